@@ -1,0 +1,123 @@
+# Helpers every subsystem uses to declare its tests, fuzz targets and benchmarks.
+
+set(CORVANE_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
+# corvane_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable; its cases are discovered when ctest runs.
+function(corvane_test name)
+  if(NOT CORVANE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
+endfunction()
+
+# corvane_fuzz(<name> SOURCES <files...> LIBS <targets...> CORPUS <dir>)
+# A fuzz target defines LLVMFuzzerTestOneInput. With CORVANE_LIBFUZZER (clang) it
+# links libFuzzer; otherwise a small driver replays every file of the corpus, and
+# ctest runs that replay under whatever sanitizers the build uses.
+function(corvane_fuzz name)
+  if(NOT CORVANE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(CORVANE_LIBFUZZER)
+    add_executable(${name} ${F_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME ${name}.replay COMMAND ${name} -runs=0 ${F_CORPUS})
+  else()
+    add_executable(${name} ${F_SOURCES} "${CORVANE_CMAKE_DIR}/FuzzReplayMain.cpp")
+    add_test(NAME ${name}.replay COMMAND ${name} ${F_CORPUS})
+  endif()
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()
+
+# corvane_bench(<name> SOURCES <files...> LIBS <targets...>)
+function(corvane_bench name)
+  if(NOT CORVANE_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# corvane_module(<target> [DEPS <targets...>] [PUBLIC_DEPS <targets...>])
+# A platform module laid out as include/<module>/, src/ and tests/: sources and
+# tests are picked up by pattern so that one module's files can grow in place.
+function(corvane_module target)
+  cmake_parse_arguments(M "" "" "DEPS;PUBLIC_DEPS;TEST_LIBS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
+  if(_src)
+    add_library(${target} STATIC ${_src})
+    target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
+    target_link_libraries(${target} PUBLIC ${M_PUBLIC_DEPS} PRIVATE ${M_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/include")
+    target_link_libraries(${target} INTERFACE ${M_PUBLIC_DEPS})
+  endif()
+  file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+  if(_tests)
+    corvane_test(${target}_tests SOURCES ${_tests} LIBS ${target} ${M_DEPS} ${M_TEST_LIBS})
+  endif()
+  file(GLOB _fuzz CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp")
+  foreach(_f IN LISTS _fuzz)
+    get_filename_component(_n "${_f}" NAME_WE)
+    corvane_fuzz(${_n} SOURCES "${_f}" LIBS ${target} ${M_DEPS}
+      CORPUS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${_n}")
+  endforeach()
+  file(GLOB _benches CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp")
+  foreach(_b IN LISTS _benches)
+    get_filename_component(_n "${_b}" NAME_WE)
+    corvane_bench(${_n} SOURCES "${_b}" LIBS ${target} ${M_DEPS} ${M_TEST_LIBS})
+  endforeach()
+endfunction()
+
+# corvane_subsystem(<target> [SHARED] [PUBLIC_DEPS <targets...>] [DEPS <targets...>]
+#                   [TEST_LIBS <targets...>])
+# A subsystem folder holds one header and one source per class at its top,
+# tests in tests/ (one executable), benchmarks in bench/ (one executable per
+# file, release preset) and fuzz targets in fuzz/ (one per file, replaying
+# fuzz/corpus/<file name without .cpp>/). Headers are included through the
+# folder's name (#include "foundation/HvString.h"): the parent folder is the
+# include root.
+function(corvane_subsystem target)
+  cmake_parse_arguments(S "SHARED" "" "DEPS;PUBLIC_DEPS;TEST_LIBS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  get_filename_component(_root "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
+  if(NOT _src)
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${_root}")
+    target_link_libraries(${target} INTERFACE ${S_PUBLIC_DEPS})
+  else()
+    if(S_SHARED)
+      add_library(${target} SHARED ${_src})
+    else()
+      add_library(${target} STATIC ${_src})
+    endif()
+    target_include_directories(${target} PUBLIC "${_root}")
+    target_link_libraries(${target} PUBLIC ${S_PUBLIC_DEPS} PRIVATE ${S_DEPS})
+  endif()
+  file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+  if(_tests)
+    corvane_test(${target}_tests SOURCES ${_tests} LIBS ${target} ${S_DEPS} ${S_TEST_LIBS})
+  endif()
+  file(GLOB _benches CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp")
+  foreach(_b IN LISTS _benches)
+    get_filename_component(_n "${_b}" NAME_WE)
+    corvane_bench(${_n} SOURCES "${_b}" LIBS ${target} ${S_DEPS} ${S_TEST_LIBS})
+  endforeach()
+  file(GLOB _fuzz CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp")
+  foreach(_f IN LISTS _fuzz)
+    get_filename_component(_n "${_f}" NAME_WE)
+    corvane_fuzz(${_n} SOURCES "${_f}" LIBS ${target} ${S_DEPS}
+      CORPUS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${_n}")
+  endforeach()
+endfunction()
