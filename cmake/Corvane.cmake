@@ -74,17 +74,16 @@ function(corvane_module target)
       CORPUS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${_n}")
   endforeach()
   file(GLOB _benches CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp")
-  foreach(_b IN LISTS _benches)
-    get_filename_component(_n "${_b}" NAME_WE)
-    corvane_bench(${_n} SOURCES "${_b}" LIBS ${target} ${M_DEPS} ${M_TEST_LIBS})
-  endforeach()
+  if(_benches)
+    corvane_bench(${target}_bench SOURCES ${_benches} LIBS ${target} ${M_DEPS} ${M_TEST_LIBS})
+  endif()
 endfunction()
 
 # corvane_subsystem(<target> [SHARED] [PUBLIC_DEPS <targets...>] [DEPS <targets...>]
 #                   [TEST_LIBS <targets...>])
 # A subsystem folder holds one header and one source per class at its top,
-# tests in tests/ (one executable), benchmarks in bench/ (one executable per
-# file, release preset) and fuzz targets in fuzz/ (one per file, replaying
+# tests in tests/ (one executable), benchmarks in bench/ (one executable,
+# <target>_bench, release preset) and fuzz targets in fuzz/ (one per file, replaying
 # fuzz/corpus/<file name without .cpp>/). Headers are included through the
 # folder's name (#include "foundation/HvString.h"): the parent folder is the
 # include root.
@@ -110,10 +109,9 @@ function(corvane_subsystem target)
     corvane_test(${target}_tests SOURCES ${_tests} LIBS ${target} ${S_DEPS} ${S_TEST_LIBS})
   endif()
   file(GLOB _benches CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp")
-  foreach(_b IN LISTS _benches)
-    get_filename_component(_n "${_b}" NAME_WE)
-    corvane_bench(${_n} SOURCES "${_b}" LIBS ${target} ${S_DEPS} ${S_TEST_LIBS})
-  endforeach()
+  if(_benches)
+    corvane_bench(${target}_bench SOURCES ${_benches} LIBS ${target} ${S_DEPS} ${S_TEST_LIBS})
+  endif()
   file(GLOB _fuzz CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp")
   foreach(_f IN LISTS _fuzz)
     get_filename_component(_n "${_f}" NAME_WE)
