@@ -1,0 +1,55 @@
+// HvLog: the game's one debug log.
+//
+// A text stream (std::iostream) over a growing in-memory buffer. Callers insert
+// the pieces of a message with operator<< (text, numbers, HvString, HvWString),
+// end a line themselves ('\n' or std::endl) and call Flush. Flush hands the text
+// inserted since the previous flush to the log file, to the debugger output
+// (core OutputDebugStringA: standard error when no debugger is attached) or to
+// standard output, and to an optional callback, then rewinds. No time stamp,
+// level or line break is added.
+//
+// The one global log is created and destroyed by the foundation set-up and
+// reached through HvLog::Get(), null before CreateGlobal and after
+// DestroyGlobal. The convention everywhere:
+//   if (HvLog* log = HvLog::Get()) { *log << "text " << n << std::endl; log->Flush(); }
+// No lock: one caller builds and flushes a message at a time, on the main thread.
+#pragma once
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+class HvLog : public std::iostream {
+public:
+    using Callback = void (*)(const char* text);
+
+    HvLog();
+    ~HvLog() override;
+    HvLog(const HvLog&) = delete;
+    HvLog& operator=(const HvLog&) = delete;
+
+    static HvLog* CreateGlobal();
+    static void DestroyGlobal();
+    static HvLog* Get();
+
+    // Opens (truncating) the log file. Fails when a file is already open or the
+    // file cannot be created: the file stream's failbit is set and
+    // "Unable to open the file [<name>]" is written and flushed through the log.
+    bool Open(const char* fileName);
+    bool IsOpen() const { return fileOpen_; }
+
+    // Sends the pending text to the file, the echo and the callback, then rewinds.
+    void Flush();
+
+    void SetEcho(bool on) { echo_ = on; }
+    void SetEchoToStdout(bool on) { echoToStdout_ = on; }
+    void SetCallback(Callback callback) { callback_ = callback; }
+
+private:
+    std::stringbuf buffer_;
+    std::ofstream file_;
+    bool fileOpen_ = false;
+    bool echo_ = true;
+    bool echoToStdout_ = false;
+    Callback callback_ = nullptr;
+};
