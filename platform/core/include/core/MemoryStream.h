@@ -1,0 +1,34 @@
+// A read-only std::istream over bytes the caller keeps alive (a mapped view, a
+// buffer). Seeking works in both directions within the range; reads past the end
+// set eof/fail as on any stream. Data() lets a reader that knows the stream scan
+// the bytes in place instead of copying them out.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <streambuf>
+
+namespace core {
+
+class MemoryStreamBuf : public std::streambuf {
+public:
+    MemoryStreamBuf(const char* data, size_t size);
+    const char* Data() const { return eback(); }
+    size_t Size() const { return size_t(egptr() - eback()); }
+
+protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
+    std::streamsize showmanyc() override;
+};
+
+class MemoryInputStream : public std::istream {
+public:
+    MemoryInputStream(const void* data, size_t size);
+    const MemoryStreamBuf& Buffer() const { return buf_; }
+
+private:
+    MemoryStreamBuf buf_;
+};
+
+} // namespace core

@@ -1,0 +1,73 @@
+// The path mapper: the one place where a Windows-form path of the system
+// ("data\save\game", "C:\Games\Corvane\mods") becomes a host path.
+//
+// Rules:
+//  - '\' and '/' both separate components; "." is dropped and ".." climbs, never
+//    above the root.
+//  - A path with a drive ("C:\x") or a leading separator ("\x") is rooted: the
+//    root is the game folder when one is set, else the host's "/". A relative
+//    path is taken from the game folder when one is set, else from the process's
+//    working folder.
+//  - Each component is matched case-insensitively against the folder's entries
+//    when the exact name is absent. A component that matches nothing is kept as
+//    given, so a path to a file about to be created maps to where it will be.
+//  - Folder listings are cached, so a lookup costs no scan per call. The cache of
+//    a folder is dropped when the program creates, renames or deletes through the
+//    functions below, and a folder is scanned again on a miss (another process may
+//    have added the name).
+// All functions are safe to call from several threads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+// Sets the host folder that drive roots and relative paths map into; an empty
+// text clears it. Drops the listing cache.
+void SetGameFolder(std::string hostFolder);
+std::string GameFolder();
+
+// Host path for a Windows-form path, resolved case-insensitively.
+std::string ToHostPath(std::string_view windowsPath);
+
+// The Windows form of the absolute path (GetFullPathName's job): a drive, then
+// the components from the root with "." and ".." removed. With a game folder set
+// the drive root stands for it ("C:\data\sound"); without, for the host root.
+std::string FullWindowsPath(std::string_view windowsPath);
+
+// The working folder in Windows form, as GetCurrentDirectory gives it: "C:\" when
+// a game folder is set (it is the drive's root), else "C:" followed by the host
+// working folder ("C:\home\me\corvane").
+std::string WorkingFolder();
+
+// Case-insensitive wildcard match of one name: '*' any run, '?' one character.
+// "*.*" matches every name, as on Windows.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+struct FolderEntry {
+    std::string name;
+    bool isFolder = false;
+};
+
+// Entries of the folder (resolved as above), sorted case-insensitively, without
+// "." and "..". Empty when the folder does not exist.
+std::vector<FolderEntry> ListFolder(std::string_view windowsFolder);
+
+// Forget the cached listing of the host folder that holds hostPath (called after
+// the program changed that folder); DropListingCache forgets all of them.
+void NoteFolderChanged(const std::string& hostPath);
+void DropListingCache();
+
+// Changes to the file system through the mapper, which keep the cache true.
+bool CreateFolder(std::string_view windowsPath);
+bool RemoveFile(std::string_view windowsPath);
+bool RenameFile(std::string_view fromWindowsPath, std::string_view toWindowsPath);
+
+// Host path for a file the caller is about to create or truncate: resolved as
+// ToHostPath, with the parent folder's listing dropped so the new file is seen.
+std::string HostPathForWrite(std::string_view windowsPath);
+
+} // namespace core

@@ -1,0 +1,320 @@
+#include "core/PathMapper.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace core {
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+std::string LowerText(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out) c = Lower(c);
+    return out;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+struct Listing {
+    std::vector<FolderEntry> entries; // sorted case-insensitively
+    std::unordered_map<std::string, size_t> exact;
+    std::unordered_map<std::string, size_t> folded; // first entry of each lower-case name
+    struct timespec mtime {};
+    bool exists = false;
+};
+
+struct MapperState {
+    std::mutex mutex;
+    std::string gameFolder;
+    std::unordered_map<std::string, std::shared_ptr<const Listing>> listings;
+};
+
+MapperState& State()
+{
+    static MapperState state;
+    return state;
+}
+
+bool StatFolderTime(const std::string& hostFolder, struct timespec& out)
+{
+    struct stat st;
+    if (::stat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    out = st.st_mtim;
+    return true;
+}
+
+std::shared_ptr<const Listing> Scan(const std::string& hostFolder)
+{
+    auto listing = std::make_shared<Listing>();
+    if (!StatFolderTime(hostFolder, listing->mtime)) return listing;
+    DIR* dir = ::opendir(hostFolder.c_str());
+    if (!dir) return listing;
+    listing->exists = true;
+    while (struct dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        bool folder = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat st;
+            std::string full = hostFolder + (hostFolder.ends_with('/') ? "" : "/") + name;
+            folder = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        listing->entries.push_back({std::move(name), folder});
+    }
+    ::closedir(dir);
+    std::sort(listing->entries.begin(), listing->entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        std::string la = LowerText(a.name), lb = LowerText(b.name);
+        return la != lb ? la < lb : a.name < b.name;
+    });
+    for (size_t i = 0; i < listing->entries.size(); ++i) {
+        listing->exact.emplace(listing->entries[i].name, i);
+        listing->folded.emplace(LowerText(listing->entries[i].name), i);
+    }
+    return listing;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::shared_ptr<const Listing> GetListing(const std::string& hostFolder, bool rescanIfChanged)
+{
+    MapperState& s = State();
+    {
+        std::lock_guard lock(s.mutex);
+        auto it = s.listings.find(hostFolder);
+        if (it != s.listings.end()) {
+            if (!rescanIfChanged) return it->second;
+            struct timespec now {};
+            bool exists = StatFolderTime(hostFolder, now);
+            if (exists == it->second->exists && (!exists || SameTime(now, it->second->mtime))) return it->second;
+        }
+    }
+    auto fresh = Scan(hostFolder);
+    std::lock_guard lock(s.mutex);
+    s.listings[hostFolder] = fresh;
+    return fresh;
+}
+
+// The real name of `component` inside hostFolder, or empty when none matches.
+std::string MatchComponent(const std::string& hostFolder, const std::string& component)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto listing = GetListing(hostFolder, attempt == 1);
+        if (listing->exact.count(component)) return component;
+        auto it = listing->folded.find(LowerText(component));
+        if (it != listing->folded.end()) return listing->entries[it->second].name;
+    }
+    return {};
+}
+
+std::string HostWorkingFolder()
+{
+    std::vector<char> buf(4096);
+    while (!::getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE || buf.size() > (1u << 20)) return "/";
+        buf.resize(buf.size() * 2);
+    }
+    return buf.data();
+}
+
+struct SplitPath {
+    std::string drive; // "C:" when given
+    bool rooted = false;
+    std::vector<std::string> components;
+};
+
+void PushComponents(std::string_view text, std::vector<std::string>& out)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsSeparator(text[i])) ++i;
+        size_t start = i;
+        while (i < text.size() && !IsSeparator(text[i])) ++i;
+        if (i == start) break;
+        std::string_view c = text.substr(start, i - start);
+        if (c == ".") continue;
+        if (c == "..") {
+            if (!out.empty()) out.pop_back();
+            continue;
+        }
+        out.emplace_back(c);
+    }
+}
+
+// Splits and normalises: the components are counted from the mapped root.
+SplitPath Normalise(std::string_view path, const std::string& gameFolder)
+{
+    SplitPath out;
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'))) {
+        out.drive = std::string(path.substr(0, 2));
+        path.remove_prefix(2);
+        out.rooted = true;
+    }
+    if (!path.empty() && IsSeparator(path[0])) out.rooted = true;
+    if (!out.rooted && gameFolder.empty()) PushComponents(HostWorkingFolder(), out.components);
+    PushComponents(path, out.components);
+    return out;
+}
+
+std::string JoinHost(const std::string& root, const std::string& name)
+{
+    if (root.empty() || root.back() == '/') return root + name;
+    return root + "/" + name;
+}
+
+std::string Resolve(std::string_view windowsPath)
+{
+    std::string game = GameFolder();
+    SplitPath split = Normalise(windowsPath, game);
+    std::string cur = game.empty() ? std::string("/") : game;
+    bool matching = true;
+    for (const std::string& c : split.components) {
+        if (matching) {
+            std::string real = MatchComponent(cur, c);
+            if (real.empty()) {
+                matching = false;
+                cur = JoinHost(cur, c);
+            } else {
+                cur = JoinHost(cur, real);
+            }
+        } else {
+            cur = JoinHost(cur, c);
+        }
+    }
+    return cur;
+}
+
+std::string ParentOf(const std::string& hostPath)
+{
+    size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return hostPath.substr(0, slash);
+}
+
+} // namespace
+
+void SetGameFolder(std::string hostFolder)
+{
+    while (hostFolder.size() > 1 && hostFolder.back() == '/') hostFolder.pop_back();
+    MapperState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.gameFolder = std::move(hostFolder);
+    s.listings.clear();
+}
+
+std::string GameFolder()
+{
+    MapperState& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.gameFolder;
+}
+
+std::string ToHostPath(std::string_view windowsPath) { return Resolve(windowsPath); }
+
+std::string FullWindowsPath(std::string_view windowsPath)
+{
+    SplitPath split = Normalise(windowsPath, GameFolder());
+    std::string out = split.drive.empty() ? std::string("C:") : split.drive;
+    if (split.components.empty()) return out + "\\";
+    for (const std::string& c : split.components) out += "\\" + c;
+    return out;
+}
+
+std::string WorkingFolder()
+{
+    if (!GameFolder().empty()) return "C:\\";
+    return FullWindowsPath(".");
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view name)
+{
+    if (pattern == "*.*") return true;
+    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::vector<FolderEntry> ListFolder(std::string_view windowsFolder)
+{
+    std::string host = Resolve(windowsFolder);
+    return GetListing(host, true)->entries;
+}
+
+void NoteFolderChanged(const std::string& hostPath)
+{
+    std::string parent = ParentOf(hostPath);
+    MapperState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.listings.erase(parent);
+    s.listings.erase(hostPath); // the path itself, when it was a folder
+}
+
+void DropListingCache()
+{
+    MapperState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.listings.clear();
+}
+
+bool CreateFolder(std::string_view windowsPath)
+{
+    std::string host = Resolve(windowsPath);
+    bool ok = ::mkdir(host.c_str(), 0777) == 0;
+    NoteFolderChanged(host);
+    return ok;
+}
+
+bool RemoveFile(std::string_view windowsPath)
+{
+    std::string host = Resolve(windowsPath);
+    bool ok = ::unlink(host.c_str()) == 0;
+    NoteFolderChanged(host);
+    return ok;
+}
+
+bool RenameFile(std::string_view fromWindowsPath, std::string_view toWindowsPath)
+{
+    std::string from = Resolve(fromWindowsPath);
+    std::string to = Resolve(toWindowsPath);
+    bool ok = std::rename(from.c_str(), to.c_str()) == 0;
+    NoteFolderChanged(from);
+    NoteFolderChanged(to);
+    return ok;
+}
+
+std::string HostPathForWrite(std::string_view windowsPath)
+{
+    std::string host = Resolve(windowsPath);
+    NoteFolderChanged(host);
+    return host;
+}
+
+} // namespace core

@@ -1,0 +1,176 @@
+#include "core/FindFile.h"
+#include "core/PathMapper.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A game folder with mixed-case names, a folder with a dot and one with spaces.
+class GameFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = fs::temp_directory_path() / ("corvane_pm_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "Data" / "Guns");
+        fs::create_directories(root_ / "Mods" / "ver1.2");
+        fs::create_directories(root_ / "Mods" / "My Mod" / "Sound");
+        Write("Data/Guns/M16.GUN", "m16");
+        Write("Data/Guns/ak47.gun", "ak");
+        Write("Data/Guns/Readme.TXT", "r");
+        Write("Data/loading1.txt", "1");
+        Write("Data/Loading2.TXT", "22");
+        Write("Data/Sword.itm", "s");
+        Write("Mods/ver1.2/ModsCont.txt", "NAME x");
+        Write("Mods/My Mod/Sound/Shot Gun.wav", "w");
+        core::SetGameFolder(root_.string());
+    }
+    void TearDown() override
+    {
+        core::SetGameFolder("");
+        fs::remove_all(root_);
+    }
+    void Write(const std::string& rel, const std::string& text)
+    {
+        std::ofstream(root_ / rel, std::ios::binary) << text;
+    }
+    std::string Host(const std::string& rel) { return (root_ / rel).string(); }
+
+    std::vector<std::string> Find(const char* pattern)
+    {
+        std::vector<std::string> names;
+        WIN32_FIND_DATA fd;
+        HANDLE h = FindFirstFile(pattern, &fd);
+        if (h == INVALID_HANDLE_VALUE) return names;
+        do names.push_back(fd.cFileName);
+        while (FindNextFile(h, &fd));
+        EXPECT_TRUE(FindClose(h));
+        return names;
+    }
+
+    fs::path root_;
+};
+
+TEST_F(GameFolderTest, ResolvesEachComponentCaseInsensitively)
+{
+    struct Case {
+        const char* windows;
+        const char* host;
+    } cases[] = {
+        {"data\\guns\\m16.gun", "Data/Guns/M16.GUN"},
+        {"DATA\\GUNS\\AK47.GUN", "Data/Guns/ak47.gun"},
+        {"C:\\Data\\Guns\\M16.GUN", "Data/Guns/M16.GUN"},
+        {"\\data\\guns\\readme.txt", "Data/Guns/Readme.TXT"},
+        {"mods\\VER1.2\\modscont.txt", "Mods/ver1.2/ModsCont.txt"},
+        {"mods\\my mod\\sound\\SHOT GUN.WAV", "Mods/My Mod/Sound/Shot Gun.wav"},
+        {"data/./guns/../guns/m16.gun", "Data/Guns/M16.GUN"},
+        {"..\\..\\data\\sword.itm", "Data/Sword.itm"}, // never above the game folder
+        {"data\\new\\file.txt", "Data/new/file.txt"},   // missing parts kept as given
+    };
+    for (const Case& c : cases) EXPECT_EQ(core::ToHostPath(c.windows), Host(c.host)) << c.windows;
+}
+
+TEST_F(GameFolderTest, WithoutGameFolderDriveRootIsHostRoot)
+{
+    core::SetGameFolder("");
+    EXPECT_EQ(core::ToHostPath("C:\\"), "/");
+    std::string rooted = "C:" + root_.string() + "/data/guns/m16.gun";
+    EXPECT_EQ(core::ToHostPath(rooted), Host("Data/Guns/M16.GUN"));
+}
+
+TEST_F(GameFolderTest, FullWindowsPathAndWorkingFolder)
+{
+    EXPECT_EQ(core::FullWindowsPath("data\\sound"), "C:\\data\\sound");
+    EXPECT_EQ(core::FullWindowsPath("\\mods\\x\\..\\y\\"), "C:\\mods\\y");
+    EXPECT_EQ(core::FullWindowsPath("d:\\tmp"), "d:\\tmp");
+    EXPECT_EQ(core::WorkingFolder(), "C:\\");
+    char buf[64];
+    char* file = nullptr;
+    EXPECT_EQ(GetFullPathName("data\\a.txt", sizeof buf, buf, &file), 13u);
+    EXPECT_STREQ(buf, "C:\\data\\a.txt");
+    EXPECT_STREQ(file, "a.txt");
+    EXPECT_EQ(GetFullPathName("data\\a.txt", 4, buf, nullptr), 14u); // size needed
+}
+
+TEST(WildcardMatch, MatchesCaseInsensitively)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.*", "noext", true},        {"*.*", "a.b", true},         {"*.itm", "SWORD.ITM", true},
+        {"*.itm", "sword.itmx", false}, {"loading*.txt", "Loading2.TXT", true},
+        {"loading*.txt", "xloading.txt", false}, {"a?c", "ABC", true}, {"a?c", "ac", false},
+        {"*", "", true},                {"", "a", false},             {"*a*b", "xaYaBb", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(core::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST_F(GameFolderTest, FindFileListsMatchesInNameOrder)
+{
+    EXPECT_EQ(Find("DATA\\*.txt"), (std::vector<std::string>{"loading1.txt", "Loading2.TXT"}));
+    EXPECT_EQ(Find("data\\LOADING*.TXT"), (std::vector<std::string>{"loading1.txt", "Loading2.TXT"}));
+    EXPECT_EQ(Find("data\\*.ITM"), (std::vector<std::string>{"Sword.itm"}));
+    EXPECT_EQ(Find("data\\*.*"),
+              (std::vector<std::string>{".", "..", "Guns", "loading1.txt", "Loading2.TXT", "Sword.itm"}));
+    EXPECT_EQ(Find("mods\\my mod\\sound\\shot gun.wav"), (std::vector<std::string>{"Shot Gun.wav"}));
+    EXPECT_TRUE(Find("data\\*.none").empty());
+    EXPECT_TRUE(Find("nowhere\\*.*").empty());
+    EXPECT_TRUE(Find("data\\").empty());
+}
+
+TEST_F(GameFolderTest, FindDataCarriesKindSizeAndTime)
+{
+    WIN32_FIND_DATA fd;
+    HANDLE h = FindFirstFile("data\\loading2.txt", &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(fd.nFileSizeLow, 2u);
+    EXPECT_FALSE(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_GT(fd.ftLastWriteTime.dwHighDateTime, 0u);
+    EXPECT_FALSE(FindNextFile(h, &fd));
+    FindClose(h);
+    h = FindFirstFile("data\\GUNS", &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    FindClose(h);
+}
+
+TEST_F(GameFolderTest, StaleHandlesAreRefused)
+{
+    WIN32_FIND_DATA fd;
+    HANDLE h = FindFirstFile("data\\*.txt", &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(FindClose(h));
+    EXPECT_FALSE(FindClose(h));
+    EXPECT_FALSE(FindNextFile(h, &fd));
+    EXPECT_FALSE(FindNextFile(INVALID_HANDLE_VALUE, &fd));
+    EXPECT_FALSE(FindNextFile(reinterpret_cast<HANDLE>(uintptr_t(0xdead)), &fd));
+}
+
+TEST_F(GameFolderTest, CacheFollowsChangesThroughTheMapperAndFromOutside)
+{
+    ASSERT_EQ(Find("data\\*.new").size(), 0u); // caches the listing of Data
+    // Created through the mapper: seen at once.
+    std::ofstream(core::HostPathForWrite("data\\Made.new")) << "x";
+    EXPECT_EQ(Find("data\\*.new"), (std::vector<std::string>{"Made.new"}));
+    EXPECT_TRUE(core::CreateFolder("data\\NewDir"));
+    EXPECT_EQ(core::ToHostPath("data\\newdir\\x"), Host("Data/NewDir/x"));
+    EXPECT_TRUE(core::RenameFile("data\\made.new", "data\\Renamed.new"));
+    EXPECT_EQ(Find("data\\*.new"), (std::vector<std::string>{"Renamed.new"}));
+    EXPECT_TRUE(core::RemoveFile("data\\renamed.NEW"));
+    EXPECT_TRUE(Find("data\\*.new").empty());
+    // Created behind the mapper's back: a lookup that misses scans again.
+    Write("Data/Outside.TXT", "o");
+    EXPECT_EQ(core::ToHostPath("data\\outside.txt"), Host("Data/Outside.TXT"));
+}
+
+} // namespace
