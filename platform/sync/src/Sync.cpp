@@ -1,0 +1,378 @@
+// One lock and one condition variable serve every object: a state change
+// wakes all waiters, who re-test their own objects. Waits are few and short
+// in this system, and one lock makes WaitForMultipleObjects (all or any)
+// simple and free of lock-order cycles.
+#include "sync/Sync.h"
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+enum class Kind { Event, Mutex, Thread };
+
+struct Object {
+    Kind kind;
+    // event
+    bool manualReset = false;
+    bool signalled = false;
+    // mutex
+    DWORD owner = 0;
+    unsigned count = 0;
+    // thread
+    bool finished = false;
+    bool suspended = false;
+    DWORD exitCode = STILL_ACTIVE;
+    DWORD threadId = 0;
+    int priority = THREAD_PRIORITY_NORMAL;
+    LPTHREAD_START_ROUTINE start = nullptr;
+    void* param = nullptr;
+    std::string name;
+};
+
+struct Table {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::unordered_map<void*, std::shared_ptr<Object>> handles;
+    std::map<std::string, std::weak_ptr<Object>> named;
+    uintptr_t next = 0x100;
+};
+
+Table& table()
+{
+    static Table t;
+    return t;
+}
+
+// A handle is an opaque number; several handles may name one object.
+HANDLE Insert(std::shared_ptr<Object> obj)
+{
+    Table& t = table();
+    t.next += 4;
+    HANDLE h = reinterpret_cast<HANDLE>(t.next);
+    t.handles[h] = std::move(obj);
+    return h;
+}
+
+constexpr uintptr_t kCurrentThreadPseudo = static_cast<uintptr_t>(-2);
+
+std::shared_ptr<Object> Find(HANDLE h)
+{
+    auto& m = table().handles;
+    auto it = m.find(h);
+    return it == m.end() ? nullptr : it->second;
+}
+
+thread_local std::shared_ptr<Object> t_self; // thread object of a CreateThread thread
+
+bool Ready(Object& o, DWORD me)
+{
+    switch (o.kind) {
+    case Kind::Event: return o.signalled;
+    case Kind::Mutex: return o.count == 0 || o.owner == me;
+    case Kind::Thread: return o.finished;
+    }
+    return false;
+}
+
+void Consume(Object& o, DWORD me)
+{
+    if (o.kind == Kind::Event && !o.manualReset) o.signalled = false;
+    if (o.kind == Kind::Mutex) {
+        o.owner = me;
+        ++o.count;
+    }
+}
+
+HANDLE CreateNamed(Kind kind, const char* name, bool* existed, const std::shared_ptr<Object>& fresh)
+{
+    Table& t = table();
+    *existed = false;
+    if (name && *name) {
+        auto it = t.named.find(name);
+        if (it != t.named.end()) {
+            if (auto obj = it->second.lock()) {
+                if (obj->kind != kind) return nullptr;
+                *existed = true;
+                return Insert(obj);
+            }
+        }
+        t.named[name] = fresh;
+    }
+    return Insert(fresh);
+}
+
+} // namespace
+
+DWORD GetCurrentThreadId()
+{
+    static thread_local DWORD id = static_cast<DWORD>(syscall(SYS_gettid));
+    return id;
+}
+
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+
+HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char* name)
+{
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    auto obj = std::make_shared<Object>();
+    obj->kind = Kind::Event;
+    obj->manualReset = manualReset;
+    obj->signalled = initialState;
+    bool existed;
+    return CreateNamed(Kind::Event, name, &existed, obj);
+}
+
+BOOL SetEvent(HANDLE h)
+{
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    auto o = Find(h);
+    if (!o || o->kind != Kind::Event) return FALSE;
+    o->signalled = true;
+    t.changed.notify_all();
+    return TRUE;
+}
+
+BOOL ResetEvent(HANDLE h)
+{
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    auto o = Find(h);
+    if (!o || o->kind != Kind::Event) return FALSE;
+    o->signalled = false;
+    return TRUE;
+}
+
+HANDLE CreateMutexA(void*, BOOL initialOwner, const char* name)
+{
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    auto obj = std::make_shared<Object>();
+    obj->kind = Kind::Mutex;
+    bool existed;
+    HANDLE h = CreateNamed(Kind::Mutex, name, &existed, obj);
+    if (h && initialOwner && !existed) {
+        obj->owner = GetCurrentThreadId();
+        obj->count = 1;
+    }
+    return h;
+}
+
+BOOL ReleaseMutex(HANDLE h)
+{
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    auto o = Find(h);
+    if (!o || o->kind != Kind::Mutex || o->count == 0 || o->owner != GetCurrentThreadId()) return FALSE;
+    if (--o->count == 0) {
+        o->owner = 0;
+        t.changed.notify_all();
+    }
+    return TRUE;
+}
+
+static void ApplyPriority(int priority)
+{
+    // Below-normal priorities lower the thread's nice value; raising it needs
+    // rights we do not ask for, so higher ones are only recorded.
+    int nice = 0;
+    if (priority <= THREAD_PRIORITY_IDLE) nice = 19;
+    else if (priority <= THREAD_PRIORITY_LOWEST) nice = 10;
+    else if (priority < THREAD_PRIORITY_NORMAL) nice = 5;
+    if (nice) setpriority(PRIO_PROCESS, static_cast<id_t>(GetCurrentThreadId()), nice);
+}
+
+HANDLE CreateThread(void*, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, void* param, DWORD flags,
+                    DWORD* threadId)
+{
+    if (!start) return nullptr;
+    (void)stackSize;
+    Table& t = table();
+    auto obj = std::make_shared<Object>();
+    obj->kind = Kind::Thread;
+    obj->start = start;
+    obj->param = param;
+    obj->suspended = (flags & CREATE_SUSPENDED) != 0;
+    HANDLE h;
+    {
+        std::lock_guard lk(t.lock);
+        h = Insert(obj);
+    }
+    try {
+        std::thread([obj] {
+            {
+                std::unique_lock lk(table().lock);
+                obj->threadId = GetCurrentThreadId();
+                table().changed.notify_all();
+                table().changed.wait(lk, [&] { return !obj->suspended; });
+            }
+            t_self = obj;
+            ApplyPriority(obj->priority);
+            DWORD code = obj->start(obj->param);
+            std::lock_guard lk(table().lock);
+            obj->exitCode = code;
+            obj->finished = true;
+            table().changed.notify_all();
+            t_self.reset();
+        }).detach();
+    } catch (...) {
+        std::lock_guard lk(t.lock);
+        t.handles.erase(h);
+        return nullptr;
+    }
+    std::unique_lock lk(t.lock);
+    t.changed.wait(lk, [&] { return obj->threadId != 0; });
+    if (threadId) *threadId = obj->threadId;
+    return h;
+}
+
+DWORD ResumeThread(HANDLE h)
+{
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    auto o = Find(h);
+    if (!o || o->kind != Kind::Thread) return 0xFFFFFFFFu;
+    DWORD was = o->suspended ? 1 : 0;
+    o->suspended = false;
+    t.changed.notify_all();
+    return was;
+}
+
+BOOL GetExitCodeThread(HANDLE h, DWORD* exitCode)
+{
+    std::lock_guard lk(table().lock);
+    auto o = Find(h);
+    if (!o || o->kind != Kind::Thread || !exitCode) return FALSE;
+    *exitCode = o->exitCode;
+    return TRUE;
+}
+
+BOOL SetThreadPriority(HANDLE h, int priority)
+{
+    std::lock_guard lk(table().lock);
+    if (reinterpret_cast<uintptr_t>(h) == kCurrentThreadPseudo) {
+        if (t_self) t_self->priority = priority;
+        ApplyPriority(priority);
+        return TRUE;
+    }
+    auto o = Find(h);
+    if (!o || o->kind != Kind::Thread) return FALSE;
+    o->priority = priority;
+    if (o->threadId && !o->finished && priority < THREAD_PRIORITY_NORMAL) {
+        int nice = priority <= THREAD_PRIORITY_IDLE ? 19 : priority <= THREAD_PRIORITY_LOWEST ? 10 : 5;
+        setpriority(PRIO_PROCESS, static_cast<id_t>(o->threadId), nice);
+    }
+    return TRUE;
+}
+
+int GetThreadPriority(HANDLE h)
+{
+    std::lock_guard lk(table().lock);
+    if (reinterpret_cast<uintptr_t>(h) == kCurrentThreadPseudo)
+        return t_self ? t_self->priority : THREAD_PRIORITY_NORMAL;
+    auto o = Find(h);
+    if (!o || o->kind != Kind::Thread) return THREAD_PRIORITY_ERROR_RETURN;
+    return o->priority;
+}
+
+HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(kCurrentThreadPseudo); }
+
+BOOL SwitchToThread()
+{
+    std::this_thread::yield();
+    return TRUE;
+}
+
+void SetCurrentThreadName(const char* name)
+{
+    if (!name) return;
+    char cut[16];
+    snprintf(cut, sizeof cut, "%s", name);
+    pthread_setname_np(pthread_self(), cut);
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms)
+{
+    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) return WAIT_FAILED;
+    Table& t = table();
+    std::unique_lock lk(t.lock);
+    std::vector<std::shared_ptr<Object>> objs(count);
+    for (DWORD i = 0; i < count; ++i) {
+        objs[i] = Find(handles[i]);
+        if (!objs[i]) return WAIT_FAILED;
+    }
+    const DWORD me = GetCurrentThreadId();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (waitAll) {
+            bool all = true;
+            for (auto& o : objs) all = all && Ready(*o, me);
+            if (all) {
+                for (auto& o : objs) Consume(*o, me);
+                return WAIT_OBJECT_0;
+            }
+        } else {
+            for (DWORD i = 0; i < count; ++i) {
+                if (Ready(*objs[i], me)) {
+                    Consume(*objs[i], me);
+                    return WAIT_OBJECT_0 + i;
+                }
+            }
+        }
+        if (ms == 0) return WAIT_TIMEOUT;
+        if (ms == INFINITE) {
+            t.changed.wait(lk);
+        } else if (t.changed.wait_until(lk, deadline) == std::cv_status::timeout) {
+            // One last look: the change may have come with the time-out.
+            if (std::chrono::steady_clock::now() >= deadline) ms = 0;
+        }
+    }
+}
+
+DWORD WaitForSingleObject(HANDLE h, DWORD ms) { return WaitForMultipleObjects(1, &h, FALSE, ms); }
+
+BOOL CloseHandle(HANDLE h)
+{
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    return t.handles.erase(h) ? TRUE : FALSE;
+}
+
+namespace {
+struct Critical {
+    std::recursive_mutex m;
+};
+} // namespace
+
+void InitializeCriticalSection(CRITICAL_SECTION* cs)
+{
+    if (cs) cs->impl = new Critical;
+}
+void DeleteCriticalSection(CRITICAL_SECTION* cs)
+{
+    if (!cs) return;
+    delete static_cast<Critical*>(cs->impl);
+    cs->impl = nullptr;
+}
+void EnterCriticalSection(CRITICAL_SECTION* cs) { static_cast<Critical*>(cs->impl)->m.lock(); }
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs)
+{
+    return static_cast<Critical*>(cs->impl)->m.try_lock() ? TRUE : FALSE;
+}
+void LeaveCriticalSection(CRITICAL_SECTION* cs) { static_cast<Critical*>(cs->impl)->m.unlock(); }
