@@ -1,0 +1,11 @@
+#include "time/Stopwatch.h"
+
+#include "time/Time.h"
+
+void HvElapsedTime::Start()
+{
+    start = timeGetTime();
+    now = start;
+}
+
+void HvElapsedTime::Update() { now = timeGetTime(); }
