@@ -1,0 +1,84 @@
+#include "foundation/HvLog.h"
+
+#include "core/DebugOutput.h"
+
+#include <cstdio>
+#include <locale>
+
+namespace {
+
+HvLog* g_log = nullptr;
+
+} // namespace
+
+HvLog::HvLog() : std::iostream(nullptr), buffer_(std::ios::in | std::ios::out)
+{
+    rdbuf(&buffer_);
+    // Numbers in the log read the same whatever locale the process runs in.
+    imbue(std::locale::classic());
+}
+
+HvLog::~HvLog()
+{
+    if (file_.is_open()) file_.close();
+}
+
+HvLog* HvLog::CreateGlobal()
+{
+    if (!g_log) g_log = new HvLog;
+    return g_log;
+}
+
+void HvLog::DestroyGlobal()
+{
+    delete g_log;
+    g_log = nullptr;
+}
+
+HvLog* HvLog::Get()
+{
+    return g_log;
+}
+
+bool HvLog::Open(const char* fileName)
+{
+    // A second Open must not break the file already being written: it is
+    // refused and reported, and the first file keeps logging.
+    if (!fileOpen_ && fileName && *fileName) {
+        // The name is a host path; the game opens the bare "Game.log", which lands
+        // in the working folder that program entry set.
+        file_.open(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
+        if (file_.is_open()) {
+            fileOpen_ = true;
+            return true;
+        }
+        file_.setstate(std::ios::failbit);
+    }
+    *this << "Unable to open the file [" << (fileName ? fileName : "") << "]" << std::endl;
+    Flush();
+    return false;
+}
+
+void HvLog::Flush()
+{
+    // The zero ends this message, so old text behind it from a longer earlier
+    // message is never shown.
+    put('\0');
+    const char* text = buffer_.view().data();
+    if (!text) text = "";
+
+    if (fileOpen_) {
+        file_ << text;
+        file_.flush();
+    }
+    if (echo_) {
+        if (echoToStdout_) {
+            std::printf("%s", text);
+            std::fflush(stdout);
+        } else if (*text) {
+            OutputDebugStringA(text);
+        }
+    }
+    if (callback_) callback_(text);
+    if (good()) seekp(0);
+}
