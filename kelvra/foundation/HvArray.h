@@ -24,6 +24,7 @@
 // The array owns its storage; it does not own what pointer elements point to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>

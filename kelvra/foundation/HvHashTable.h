@@ -18,6 +18,7 @@
 // The table owns its keys and values; it does not own what pointer values point to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 

@@ -22,6 +22,7 @@
 // Not thread-safe: pools are used from the main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <type_traits>
