@@ -4,7 +4,10 @@
 // The initial guess is assembled from the bits of the float argument: the
 // exponent by integer arithmetic, the top ten mantissa bits from a 1024-entry
 // table indexed by the lowest exponent bit and the top nine mantissa bits.
-// Newton steps in float arithmetic refine it. HvFastInvSqrt uses no division
+// Newton steps in float refine it; the products are grouped as y·(y·x) and
+// y·(y/x) so that no intermediate overflows (1/sqrt(0) stays finite, inputs
+// near FLT_MAX stay right), which the benchmark showed is also faster than
+// doing the steps in double. HvFastInvSqrt uses no division
 // and no square-root instruction; HvFastSqrt uses one division.
 //
 // The tables are constant-initialised with the values HvBuildSqrtTables
@@ -33,8 +36,8 @@ inline float HvFastInvSqrt(float x)
     const uint32_t b = std::bit_cast<uint32_t>(x);
     const uint32_t e = ((0xBE000000u - (b & 0x7F800000u)) >> 1) & 0x7F800000u;
     const float y0 = std::bit_cast<float>(e | HvInvSqrtTable[(b >> 14) & 0x3FFu]);
-    const float y1 = (3.0f - y0 * y0 * x) * y0 * 0.5f;
-    return y1 * (3.0f - y1 * y1 * x) * 0.5f;
+    const float y1 = (3.0f - y0 * (y0 * x)) * y0 * 0.5f;
+    return y1 * (3.0f - y1 * (y1 * x)) * 0.5f;
 }
 
 // Approximately sqrt(x), relative error at most about 6e-6; exact for even
@@ -46,5 +49,5 @@ inline float HvFastSqrt(float x)
     const uint32_t b = std::bit_cast<uint32_t>(x);
     const uint32_t e = (((b & 0x7F800000u) + 0x3F800000u) >> 1) & 0x7F800000u;
     const float y0 = std::bit_cast<float>(e | HvSqrtTable[(b >> 14) & 0x3FFu]);
-    return (3.0f - y0 * y0 / x) * y0 * 0.5f;
+    return (3.0f - y0 * (y0 / x)) * y0 * 0.5f;
 }

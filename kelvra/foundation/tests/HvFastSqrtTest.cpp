@@ -1,0 +1,123 @@
+#include "foundation/HvFastSqrt.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "foundation/HvMath.h"
+
+namespace {
+
+TEST(HvFastSqrt, TableEntriesAreTheDocumentedMantissaBits)
+{
+    struct Row {
+        const std::array<uint32_t, 1024>* table;
+        int index;
+        uint32_t expected;
+    };
+    const Row rows[] = {
+        {&HvInvSqrtTable, 0, 0x350000},   {&HvInvSqrtTable, 1, 0x34C000}, {&HvInvSqrtTable, 2, 0x34A000},
+        {&HvInvSqrtTable, 3, 0x346000},   {&HvInvSqrtTable, 511, 0},     {&HvInvSqrtTable, 512, 0x7FE000},
+        {&HvInvSqrtTable, 513, 0x7FC000}, {&HvSqrtTable, 0, 0x350000},   {&HvSqrtTable, 1, 0x352000},
+        {&HvSqrtTable, 2, 0x354000},      {&HvSqrtTable, 3, 0x358000},   {&HvSqrtTable, 512, 0},
+        {&HvSqrtTable, 513, 0},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ((*r.table)[r.index], r.expected)
+            << (r.table == &HvInvSqrtTable ? "inverse" : "sqrt") << " table index " << r.index;
+    for (int i = 0; i < 1024; ++i) {
+        EXPECT_EQ(HvInvSqrtTable[i] & ~0x7FE000u, 0u) << i;
+        EXPECT_EQ(HvSqrtTable[i] & ~0x7FE000u, 0u) << i;
+    }
+}
+
+// The tables are usable before the set-up builds them; building them from the
+// library square root must not change a single entry, then or later.
+TEST(HvFastSqrt, StartupTablesEqualBuiltTablesAndRebuildChangesNothing)
+{
+    const auto inv = HvInvSqrtTable;
+    const auto sq = HvSqrtTable;
+    HvBuildSqrtTables();
+    EXPECT_EQ(HvInvSqrtTable, inv);
+    EXPECT_EQ(HvSqrtTable, sq);
+    HvBuildSqrtTables();
+    EXPECT_EQ(HvInvSqrtTable, inv);
+    EXPECT_EQ(HvSqrtTable, sq);
+}
+
+TEST(HvFastSqrt, EdgeCases)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row {
+        float x;
+        float expected;
+        float relTol; // 0 = bit-exact
+    };
+    const Row rows[] = {
+        {1.0f, 1.0f, 0},
+        {4.0f, 2.0f, 0},
+        {0.25f, 0.5f, 0},
+        {2.0f, 1.4142135f, 6e-6f},
+        {1e-14f, 0.0f, 0},                 // below 2^-46
+        {0x1p-46f, 1.1920929e-7f, 1e-6f},  // exactly at the threshold
+        {0.0f, 0.0f, 0},
+        {-4.0f, 0.0f, 0},
+        {nan, 0.0f, 0},
+        {-std::numeric_limits<float>::infinity(), 0.0f, 0},
+    };
+    for (const Row& r : rows) {
+        const float got = HvFastSqrt(r.x);
+        if (r.relTol == 0)
+            EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(r.expected)) << "sqrt " << r.x;
+        else
+            EXPECT_NEAR(got, r.expected, r.expected * r.relTol) << "sqrt " << r.x;
+    }
+}
+
+TEST(HvFastInvSqrt, EdgeCases)
+{
+    // The special entry 512 gives the guess 0.99951171875 for 1.0, not 0.5.
+    EXPECT_EQ(std::bit_cast<float>(0x3F000000u | HvInvSqrtTable[512]), 0.99951171875f);
+    EXPECT_NEAR(HvFastInvSqrt(1.0f), 1.0f, 1.2e-7f);
+    EXPECT_NEAR(HvFastInvSqrt(4.0f), 0.5f, 0.5f * 1.2e-7f);
+    EXPECT_NEAR(HvFastInvSqrt(0.25f), 2.0f, 2.0f * 1.2e-7f);
+    const float atZero = HvFastInvSqrt(0.0f);
+    EXPECT_TRUE(std::isfinite(atZero));
+    EXPECT_NEAR(atZero, 2.9e19f, 0.1e19f);
+}
+
+// Sweep across the whole positive normal range, every 97th bit pattern, and
+// check the documented accuracy: about 6e-6 for the square root, float
+// precision (two ulps) for the inverse square root.
+TEST(HvFastSqrt, AccuracyOverTheNormalRange)
+{
+    double worstSqrt = 0, worstInv = 0;
+    for (uint32_t b = 0x00800000u; b < 0x7F800000u; b += 97) {
+        const float x = std::bit_cast<float>(b);
+        const double inv = 1.0 / std::sqrt(double(x));
+        worstInv = std::max(worstInv, std::fabs(HvFastInvSqrt(x) - inv) / inv);
+        if (x >= 0x1p-46f) {
+            const double s = std::sqrt(double(x));
+            worstSqrt = std::max(worstSqrt, std::fabs(HvFastSqrt(x) - s) / s);
+        }
+    }
+    EXPECT_LE(worstSqrt, 6.2e-6);
+    EXPECT_LE(worstInv, 2.4e-7);
+}
+
+TEST(HvMath, ConstantsHaveTheirFloatBits)
+{
+    const std::pair<float, uint32_t> rows[] = {
+        {kHvPi, 0x40490FDB},     {kHvHalfTurn, 0x40490FDB}, {kHvHalfPi, 0x3FC90FDB},
+        {kHvTwoPi, 0x40C90FDB},  {kHvSqrt2, 0x3FB504F3},    {kHvSqrt3, 0x3FDDB3D7},
+        {kHvFloatEpsilon, 0x34000000},
+    };
+    for (const auto& [value, bits] : rows)
+        EXPECT_EQ(std::bit_cast<uint32_t>(value), bits) << value;
+    EXPECT_EQ(kHvEpsilon, 1e-6);
+    EXPECT_EQ(kHvEpsilonSquared, 1e-6 * 1e-6);
+}
+
+} // namespace
