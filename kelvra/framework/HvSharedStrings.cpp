@@ -1,0 +1,7 @@
+#include "framework/HvSharedStrings.h"
+
+const HvSharedStrings& HvSharedStrings::Get()
+{
+    static const HvSharedStrings strings;
+    return strings;
+}

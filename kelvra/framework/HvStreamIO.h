@@ -1,0 +1,46 @@
+// Little-endian field readers and writers for the binary std::istream/std::ostream
+// forms of the framework's objects.
+//
+// Every field is written byte by byte with its explicit width. ReadLE returns
+// false and sets the stream's failbit on a short or failed stream; the value is
+// then zero, never left half-read.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <istream>
+#include <ostream>
+#include <type_traits>
+
+template <class T>
+inline void WriteLE(std::ostream& out, T value)
+{
+    static_assert(std::is_arithmetic_v<T>);
+    using U = std::conditional_t<sizeof(T) == 1, uint8_t,
+              std::conditional_t<sizeof(T) == 2, uint16_t,
+              std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+    U bits;
+    std::memcpy(&bits, &value, sizeof(T));
+    char bytes[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<char>(bits >> (8 * i));
+    out.write(bytes, sizeof(T));
+}
+
+template <class T>
+inline bool ReadLE(std::istream& in, T& value)
+{
+    static_assert(std::is_arithmetic_v<T>);
+    using U = std::conditional_t<sizeof(T) == 1, uint8_t,
+              std::conditional_t<sizeof(T) == 2, uint16_t,
+              std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+    unsigned char bytes[sizeof(T)] = {};
+    if (!in.read(reinterpret_cast<char*>(bytes), sizeof(T)) || in.gcount() != sizeof(T)) {
+        in.setstate(std::ios::failbit);
+        value = T{};
+        return false;
+    }
+    U bits = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) bits |= static_cast<U>(static_cast<U>(bytes[i]) << (8 * i));
+    std::memcpy(&value, &bits, sizeof(T));
+    return true;
+}

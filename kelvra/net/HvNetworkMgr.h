@@ -1,0 +1,36 @@
+// HvNetworkMgr: the engine's network manager, the only road by which a game
+// message reaches other peers. The game's network manager derives from it.
+//
+// Only what the game-message router needs exists so far: the class-level
+// pointer through which the router finds the manager, and SendGameMessage.
+// The transport (user connection, journal recorder) is not built yet, so
+// SendGameMessage has neither and sends nothing. The caller keeps its
+// reference on the message.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/HvManager.h"
+
+class HvGameMessage;
+
+class HvNetworkMgr : public HvManager {
+public:
+    // The published network manager, or null.
+    static HvNetworkMgr* Existing() { return s_instance; }
+    // Publishes the game's network manager (its GetInstance does this).
+    static void Publish(HvNetworkMgr* manager) { s_instance = manager; }
+
+    HvNetworkMgr();
+    ~HvNetworkMgr() override;
+
+    // Sends the message to the peers of its recipient set; with flush set the
+    // connection's pending output leaves at once.
+    virtual void SendGameMessage(HvGameMessage* message, bool flush);
+
+    HvRunnable* GetRunnable() override { return this; }
+    int32_t RegisterHandlers() override;
+
+private:
+    static inline HvNetworkMgr* s_instance = nullptr;
+};
