@@ -1,0 +1,335 @@
+#include "Ossary/CMessageQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "ByteFixture.h"
+#include "core/DebugOutput.h"
+#include "Ossary/Messages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Points the queue folder into a fresh temporary folder for each test.
+class CMessageQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv("TMPDIR");
+        if (old) oldTmp_ = old, hadTmp_ = true;
+        char pattern[] = "/tmp/ossary-queue-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        setenv("TMPDIR", root_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (hadTmp_)
+            setenv("TMPDIR", oldTmp_.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        fs::remove_all(root_);
+    }
+    fs::path QueueFolder() const { return fs::path(root_) / "q"; }
+    std::vector<uint8_t> ReadFile(const fs::path& p) const
+    {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    void WriteFile(const fs::path& p, const std::vector<uint8_t>& bytes) const
+    {
+        fs::create_directories(p.parent_path());
+        std::ofstream out(p, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    std::string root_;
+    std::string oldTmp_;
+    bool hadTmp_ = false;
+};
+
+// A message of the class whose byte form `fields` continues, with a chosen time stamp.
+template <class T>
+T* WithTime(uint32_t type, uint32_t seconds, const ByteFixture& fields)
+{
+    ByteFixture f;
+    f.U32(type).U32(seconds);
+    for (uint8_t b : fields.Data()) f.U8(b);
+    CByteArray in = f.Array();
+    auto* m = static_cast<T*>(T::CreateObject());
+    m->SerializeFromByteArray(in);
+    return m;
+}
+
+CMessage* Pager(const char* from, const char* text, uint32_t t = 100)
+{
+    return WithTime<CMessageTqNetInPager>(31, t, ByteFixture().Text(from).Text(text).Text(""));
+}
+CMessage* XFer(const char* from, const char* file)
+{
+    return new CMessagePeerReqXFer("guid", "me", from, file, "", 1);
+}
+
+TEST_F(CMessageQueueTest, EmptyQueue)
+{
+    CMessageQueue q;
+    EXPECT_EQ(q.GetNextMessageType(), 0);
+    EXPECT_EQ(q.GetNextMessage(), nullptr);
+    EXPECT_EQ(q.PeekNextMessage(), nullptr);
+    q.DropNextMessage();
+    EXPECT_TRUE(q.IsEmpty());
+    q.AddMessage(nullptr);
+    EXPECT_EQ(q.GetCount(), 0);
+}
+
+TEST_F(CMessageQueueTest, HeadOperationsHandOverOwnershipAndPeekCopies)
+{
+    CMessageQueue q;
+    q.AddMessage(new CMessageTqNetInLogin(38, 1));
+    q.AddMessageHead(new CMessageTqAUEndOfDownload(5));
+    EXPECT_EQ(q.GetNextMessageType(), 125);
+    std::unique_ptr<CMessage> a(q.PeekNextMessage()), b(q.PeekNextMessage());
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a.get(), b.get());
+    EXPECT_EQ(static_cast<CMessageTqAUEndOfDownload&>(*b).getId(), 5);
+    EXPECT_EQ(q.GetCount(), 2);
+    q.DropNextMessage();
+    std::unique_ptr<CMessage> head(q.GetNextMessage());
+    EXPECT_TRUE(head->IsKindOf(RUNTIME_CLASS(CMessageTqNetInLogin)));
+    EXPECT_TRUE(q.IsEmpty());
+}
+
+TEST_F(CMessageQueueTest, SenderLookupsMatchOnlyTransferRequestsAndPages)
+{
+    CMessageQueue q;
+    q.AddMessage(new CMessagePeerAnsXFer("guid", "me", "bob", 1)); // type 9: never matched
+    q.AddMessage(XFer("bob", "first"));
+    q.AddMessage(XFer("Bob", "other case"));
+    q.AddMessage(XFer("bob", "second"));
+    q.AddMessage(Pager("bob", "hi"));
+    q.AddMessage(new CMessage(8));  // type 8 but not a transfer request
+    q.AddMessage(new CMessage(31)); // type 31 but not a page
+
+    EXPECT_FALSE(q.IsNextMessageFromAndType("bob", 9));
+    EXPECT_EQ(q.GetNextMessageFromAndType("bob", 9), nullptr);
+    EXPECT_FALSE(q.IsNextMessageFromAndType("nobody", 8));
+
+    std::unique_ptr<CMessage> peek(q.PeekNextMessageFromAndType("bob", 8));
+    ASSERT_TRUE(peek);
+    EXPECT_EQ(static_cast<CMessagePeerReqXFer&>(*peek).GetFilename(), CString("first"));
+    EXPECT_EQ(q.GetCount(), 7);
+
+    std::unique_ptr<CMessage> got(q.GetNextMessageFromAndType("bob", 8));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(static_cast<CMessagePeerReqXFer&>(*got).GetFilename(), CString("first"));
+    EXPECT_EQ(q.GetCount(), 6);
+    std::unique_ptr<CMessage> next(q.GetNextMessageFromAndType("bob", 8));
+    EXPECT_EQ(static_cast<CMessagePeerReqXFer&>(*next).GetFilename(), CString("second"));
+    EXPECT_EQ(q.GetNextMessageFromAndType("bob", 8), nullptr);
+
+    std::unique_ptr<CMessage> page(q.GetNextMessageFromAndType("bob", 31));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(static_cast<CMessageTqNetInPager&>(*page).GetMessage(), CString("hi"));
+    EXPECT_EQ(q.GetNextMessageFromAndType("bob", 31), nullptr);
+}
+
+TEST_F(CMessageQueueTest, RemoveMessagesOfTypeAndSortByTime)
+{
+    CMessageQueue q;
+    q.AddMessage(Pager("a", "10", 10));
+    q.AddMessage(Pager("a", "30", 30));
+    q.AddMessage(new CMessageTqNetOutLoginSleep);
+    q.AddMessage(Pager("a", "20", 20));
+    q.AddMessage(Pager("b", "20 second", 20));
+    q.RemoveMessagesOfType(48);
+    EXPECT_EQ(q.GetCount(), 4);
+    q.SortMessagesByTime();
+    std::vector<std::string> order;
+    while (CMessage* m = q.GetNextMessage()) {
+        order.push_back(static_cast<CMessageTqNetInPager*>(m)->GetMessage().Str());
+        delete m;
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"30", "20", "20 second", "10"}));
+}
+
+// The archive form: id, count, then object references; a class is written in
+// full the first time and referred to by index after.
+ByteFixture QueueFixture()
+{
+    ByteFixture f;
+    f.Text("alice").U16(3);
+    const std::string pager = "CMessageTqNetInPager";
+    f.U16(0xFFFF).U16(1).U16(uint32_t(pager.size()));
+    for (char c : pager) f.U8(uint8_t(c));
+    f.U32(31).U32(100).Text("bob").Text("one").Text(""); // class index 1, object 2
+    f.U16(0x8001).U32(31).U32(200).Text("bob").Text("two").Text(""); // object 3
+    const std::string login = "CMessageTqNetInLogin";
+    f.U16(0xFFFF).U16(1).U16(uint32_t(login.size()));
+    for (char c : login) f.U8(uint8_t(c));
+    f.U32(25).U32(300).U8(38).U32(7); // class index 4, object 5
+    return f;
+}
+
+TEST_F(CMessageQueueTest, SaveFileFormMatchesTheHandBuiltFixture)
+{
+    const ByteFixture want = QueueFixture();
+    {
+        CMessageQueue q("alice");
+        EXPECT_EQ(ReadFile(QueueFolder() / "alice.q").size(), 0u); // created empty
+        q.AddMessage(Pager("bob", "one", 100));
+        q.AddMessage(Pager("bob", "two", 200));
+        q.AddMessage(WithTime<CMessageTqNetInLogin>(25, 300, ByteFixture().U8(38).U32(7)));
+        CByteArray bytes;
+        q.SerializeToByteArray(bytes);
+        EXPECT_EQ(bytes.Vector(), want.Data());
+    }
+    EXPECT_EQ(ReadFile(QueueFolder() / "alice.q"), want.Data());
+
+    CMessageQueue again("alice");
+    ASSERT_EQ(again.GetCount(), 3);
+    std::unique_ptr<CMessage> first(again.GetNextMessage());
+    EXPECT_EQ(first->GetTimestamp().GetTime(), 100u);
+    EXPECT_EQ(static_cast<CMessageTqNetInPager&>(*first).GetMessage(), CString("one"));
+    again.DropNextMessage();
+    std::unique_ptr<CMessage> last(again.GetNextMessage());
+    EXPECT_TRUE(last->IsKindOf(RUNTIME_CLASS(CMessageTqNetInLogin)));
+    EXPECT_EQ(static_cast<CMessageTqNetInLogin&>(*last).GetReason(), 7);
+}
+
+TEST_F(CMessageQueueTest, AnonymousQueuesAndCopiesWriteNoFile)
+{
+    {
+        CMessageQueue anonymous;
+        anonymous.AddMessage(Pager("a", "b"));
+        CMessageQueue named("carol");
+        named.AddMessage(Pager("a", "b"));
+        std::unique_ptr<CMessageQueue> copy(named.CreateCopy());
+        EXPECT_EQ(copy->GetQueueId(), CString("carol"));
+        EXPECT_EQ(copy->GetCount(), 1);
+        EXPECT_TRUE(copy->GetSaveFilePath().IsEmpty());
+        CMessageQueue copied(named);
+        EXPECT_EQ(copied.GetCount(), 1);
+        fs::remove(QueueFolder() / "carol.q");
+    }
+    // Only the named queue wrote its file.
+    std::vector<std::string> files;
+    for (auto& e : fs::directory_iterator(QueueFolder())) files.push_back(e.path().filename());
+    EXPECT_EQ(files, std::vector<std::string>{"carol.q"});
+}
+
+TEST_F(CMessageQueueTest, DamagedSaveFilesKeepWhatWasReadBeforeTheDamage)
+{
+    const auto good = QueueFixture().Data();
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int kept;
+    };
+    std::vector<Row> rows;
+    // Every prefix: the messages wholly inside it are kept.
+    const size_t ends[] = {51, 70, 109}; // where each message's byte form ends
+    for (size_t n = 0; n < good.size(); ++n) {
+        int whole = 0;
+        for (size_t e : ends) whole += n >= e;
+        rows.push_back({"prefix", std::vector<uint8_t>(good.begin(), good.begin() + n), whole});
+    }
+    auto patched = [&](size_t at, uint8_t v) {
+        auto b = good;
+        b[at] = v;
+        return b;
+    };
+    rows.push_back({"unknown class name", patched(14, 'X'), 0});
+    rows.push_back({"foreign schema", patched(10, 2), 0});
+    rows.push_back({"class index never written", patched(51, 0x09), 1});
+    rows.push_back({"type of another class", patched(53, 32), 1});
+    rows.push_back({"huge count", patched(6, 0xFF), 3});
+    ASSERT_EQ(good.size(), 109u);
+    static std::string reported;
+    auto sink = [](const char* text, void*) { reported += text; };
+    auto previous = core::SetDebugOutputSink(sink, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.what) + " " + std::to_string(row.bytes.size()));
+        WriteFile(QueueFolder() / "alice.q", row.bytes);
+        reported.clear();
+        CMessageQueue q("alice");
+        EXPECT_EQ(q.GetCount(), row.kept);
+        // An empty file is a new queue; anything else short of whole is reported.
+        EXPECT_EQ(reported.find("is damaged") != std::string::npos, !row.bytes.empty());
+        EXPECT_EQ(q.GetQueueId(), CString("alice"));
+        q.SetQueueId(""); // keep the damaged file as it is for the next row
+    }
+    core::SetDebugOutputSink(previous, nullptr);
+}
+
+TEST_F(CMessageQueueTest, ARepeatedObjectReferenceBecomesItsOwnCopy)
+{
+    ByteFixture f;
+    f.Text("dave").U16(2);
+    const std::string name = "CMessageTqNetInPager";
+    f.U16(0xFFFF).U16(1).U16(uint32_t(name.size()));
+    for (char c : name) f.U8(uint8_t(c));
+    f.U32(31).U32(5).Text("x").Text("y").Text("");
+    f.U16(2); // the object with index 2 again
+    WriteFile(QueueFolder() / "dave.q", f.Data());
+    CMessageQueue q("dave");
+    ASSERT_EQ(q.GetCount(), 2);
+    std::unique_ptr<CMessage> a(q.GetNextMessage()), b(q.GetNextMessage());
+    EXPECT_NE(a.get(), b.get());
+    EXPECT_EQ(static_cast<CMessageTqNetInPager&>(*b).GetFriend(), CString("x"));
+}
+
+TEST_F(CMessageQueueTest, SaveFileOfAnyIdStaysInTheQueueFolder)
+{
+    struct Row {
+        const char* id;
+        const char* file;
+    } rows[] = {
+        {"alice", "alice.q"},
+        {"Bob Smith-1", "Bob Smith-1.q"},
+        {"..", "...q"},
+        {"../../escape", "..%2F..%2Fescape.q"},
+        {"..\\..\\escape", "..%5C..%5Cescape.q"},
+        {"C:\\Windows\\x", "C%3A%5CWindows%5Cx.q"},
+        {"CON", "%43ON.q"},
+        {"lpt1.txt", "%6Cpt1.txt.q"},
+        {"COM10", "COM10.q"},
+        {"100%", "100%25.q"},
+        {"a\tb*?<>|\"", "a%09b%2A%3F%3C%3E%7C%22.q"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(CMessageQueue::FileNameOfId(row.id) + ".q", CString(row.file));
+        fs::remove_all(QueueFolder());
+        {
+            CMessageQueue q(row.id);
+            q.AddMessage(Pager("a", "b"));
+        }
+        std::vector<std::string> files;
+        for (auto& e : fs::recursive_directory_iterator(root_)) files.push_back(e.path().lexically_relative(root_));
+        EXPECT_EQ(files, (std::vector<std::string>{"q", std::string("q/") + row.file}));
+        CMessageQueue back(row.id);
+        EXPECT_EQ(back.GetCount(), 1);
+        back.SetQueueId("");
+    }
+}
+
+TEST_F(CMessageQueueTest, LoadingTwiceAppendsTheFileAgain)
+{
+    {
+        CMessageQueue q("erin");
+        q.AddMessage(Pager("a", "b"));
+    }
+    CMessageQueue q;
+    q.SetQueueId("erin");
+    q.LoadQueue();
+    EXPECT_EQ(q.GetCount(), 1);
+    q.LoadQueue();
+    EXPECT_EQ(q.GetCount(), 2);
+}
+
+} // namespace
