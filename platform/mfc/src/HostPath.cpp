@@ -1,13 +1,11 @@
 #include "HostPath.h"
 
+#include "core/PathMapper.h"
+
 namespace mfc_detail {
-// Separators only, until the core path mapper is linked in.
-std::string HostPath(const char* windowsPath, bool)
+std::string HostPath(const char* windowsPath, bool forWrite)
 {
     if (!windowsPath) return {};
-    std::string s(windowsPath);
-    for (char& c : s)
-        if (c == '\\') c = '/';
-    return s;
+    return forWrite ? core::HostPathForWrite(windowsPath) : core::ToHostPath(windowsPath);
 }
 } // namespace mfc_detail

@@ -1,0 +1,31 @@
+// Private-profile (ini) files with the rules callers rely on.
+//
+// Reading: sections ("[name]") and keys compare case-insensitively; the first
+// of duplicate sections or keys wins; blanks around keys and values are
+// dropped, and one pair of matching double or single quotes around a value is
+// removed; lines starting with ';' are comments. A null section lists the
+// section names, a null key the section's keys, each followed by a zero with
+// one more zero at the end. A result longer than the buffer is cut: a value to
+// size-1 characters (returning size-1), a list to size-2 (returning size-2).
+// A missing key gives the default with its trailing blanks dropped (a null
+// default reads as "").
+// GetPrivateProfileInt reads leading decimal digits (with a sign; "0x" for
+// hexadecimal) and gives the default when the key is missing or empty.
+// Writing: a null value deletes the key, a null key the whole section; a new
+// section goes at the end of the file, a new key after the last entry of its
+// section; every other line is kept as it was. The file is replaced by an
+// atomic rename; a new file is readable by its user alone (0600).
+// A file name without a folder lives in the user's config folder; every other
+// name goes through the path mapper. Files above 16 MiB are refused as damaged.
+#pragma once
+
+#include "core/Types.h"
+
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
+                               DWORD size, const char* fileName);
+UINT GetPrivateProfileIntA(const char* section, const char* key, INT defaultValue, const char* fileName);
+BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* fileName);
+
+#define GetPrivateProfileString GetPrivateProfileStringA
+#define GetPrivateProfileInt GetPrivateProfileIntA
+#define WritePrivateProfileString WritePrivateProfileStringA

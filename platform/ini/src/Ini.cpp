@@ -1,0 +1,295 @@
+#include "ini/Ini.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "core/PathMapper.h"
+#include "core/UserFolders.h"
+
+namespace {
+
+constexpr size_t kMaxFile = 16u << 20;
+
+std::mutex& WriteLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::string HostFile(const char* name, bool forWrite)
+{
+    std::string n(name);
+    if (n.find('\\') == std::string::npos && n.find('/') == std::string::npos)
+        return core::UserConfigFolder() + "/" + n;
+    return forWrite ? core::HostPathForWrite(n) : core::ToHostPath(n);
+}
+
+bool ReadAll(const std::string& path, std::string& out)
+{
+    out.clear();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[65536];
+    size_t n;
+    bool ok = true;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (out.size() + n > kMaxFile) {
+            std::fprintf(stderr, "ini: %s is larger than %zu bytes; not read\n", path.c_str(), kMaxFile);
+            ok = false;
+            break;
+        }
+        out.append(buf, n);
+    }
+    std::fclose(f);
+    if (!ok) out.clear();
+    return ok;
+}
+
+std::string Trim(std::string s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+    return s.substr(b, e - b);
+}
+
+struct Line {
+    std::string text; // without its line end
+    enum Kind { Other, Section, Entry } kind = Other;
+    std::string name;  // section or key name
+    std::string value; // entry value, trimmed
+};
+
+std::vector<Line> Parse(const std::string& file, bool* crlf)
+{
+    std::vector<Line> lines;
+    size_t start = 0;
+    if (crlf) *crlf = file.find("\r\n") != std::string::npos;
+    while (start < file.size()) {
+        size_t end = file.find('\n', start);
+        Line l;
+        l.text = file.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!l.text.empty() && l.text.back() == '\r') l.text.pop_back();
+        std::string t = Trim(l.text);
+        if (!t.empty() && t[0] == '[') {
+            size_t close = t.find(']');
+            if (close != std::string::npos) {
+                l.kind = Line::Section;
+                l.name = Trim(t.substr(1, close - 1));
+            }
+        } else if (!t.empty() && t[0] != ';') {
+            size_t eq = t.find('=');
+            if (eq != std::string::npos) {
+                l.kind = Line::Entry;
+                l.name = Trim(t.substr(0, eq));
+                l.value = Trim(t.substr(eq + 1));
+            }
+        }
+        lines.push_back(std::move(l));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool Same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+// Index of the first section line of that name, or -1.
+long FindSection(const std::vector<Line>& lines, const char* section)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].kind == Line::Section && Same(lines[i].name, section)) return static_cast<long>(i);
+    return -1;
+}
+
+std::string Unquote(const std::string& v)
+{
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+DWORD CopyValue(const std::string& v, char* buffer, DWORD size)
+{
+    if (!buffer || size == 0) return 0;
+    DWORD n = static_cast<DWORD>(std::min<size_t>(v.size(), size - 1));
+    std::memcpy(buffer, v.data(), n);
+    buffer[n] = 0;
+    return n;
+}
+
+DWORD CopyList(const std::vector<std::string>& names, char* buffer, DWORD size)
+{
+    if (!buffer || size == 0) return 0;
+    if (size == 1) {
+        buffer[0] = 0;
+        return 0;
+    }
+    std::string all;
+    for (const auto& n : names) {
+        all += n;
+        all += '\0';
+    }
+    if (all.size() + 1 <= size) {
+        std::memcpy(buffer, all.data(), all.size());
+        buffer[all.size()] = 0;
+        return static_cast<DWORD>(all.size());
+    }
+    // Cut: the last name is cut short and the list closed with two zeros.
+    std::memcpy(buffer, all.data(), size - 2);
+    buffer[size - 2] = 0;
+    buffer[size - 1] = 0;
+    return size - 2;
+}
+
+} // namespace
+
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
+                               DWORD size, const char* fileName)
+{
+    if (!buffer || size == 0) return 0;
+    buffer[0] = 0;
+    std::string def = defaultValue ? defaultValue : "";
+    while (!def.empty() && def.back() == ' ') def.pop_back();
+    std::string text;
+    if (!fileName || !*fileName || !ReadAll(HostFile(fileName, false), text)) {
+        if (!section || !key) return CopyList({}, buffer, size);
+        return CopyValue(def, buffer, size);
+    }
+    std::vector<Line> lines = Parse(text, nullptr);
+    if (!section) {
+        std::vector<std::string> names;
+        for (const auto& l : lines)
+            if (l.kind == Line::Section) names.push_back(l.name);
+        return CopyList(names, buffer, size);
+    }
+    long at = FindSection(lines, section);
+    if (!key) {
+        std::vector<std::string> names;
+        if (at >= 0)
+            for (size_t i = static_cast<size_t>(at) + 1; i < lines.size() && lines[i].kind != Line::Section; ++i)
+                if (lines[i].kind == Line::Entry) names.push_back(lines[i].name);
+        return CopyList(names, buffer, size);
+    }
+    if (at >= 0)
+        for (size_t i = static_cast<size_t>(at) + 1; i < lines.size() && lines[i].kind != Line::Section; ++i)
+            if (lines[i].kind == Line::Entry && Same(lines[i].name, key))
+                return CopyValue(Unquote(lines[i].value), buffer, size);
+    return CopyValue(def, buffer, size);
+}
+
+UINT GetPrivateProfileIntA(const char* section, const char* key, INT defaultValue, const char* fileName)
+{
+    if (!section || !key) return static_cast<UINT>(defaultValue);
+    char buf[256];
+    DWORD n = GetPrivateProfileStringA(section, key, "", buf, sizeof buf, fileName);
+    if (n == 0) return static_cast<UINT>(defaultValue);
+    const char* p = buf;
+    while (*p == ' ' || *p == '\t') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    unsigned base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
+    }
+    uint32_t value = 0;
+    for (;; ++p) {
+        unsigned d;
+        if (*p >= '0' && *p <= '9') d = static_cast<unsigned>(*p - '0');
+        else if (base == 16 && *p >= 'a' && *p <= 'f') d = static_cast<unsigned>(*p - 'a' + 10);
+        else if (base == 16 && *p >= 'A' && *p <= 'F') d = static_cast<unsigned>(*p - 'A' + 10);
+        else break;
+        value = value * base + d; // wraps as a 32-bit number
+    }
+    return negative ? 0u - value : value;
+}
+
+BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* fileName)
+{
+    if (!section || !*section || !fileName || !*fileName) return FALSE;
+    std::lock_guard lk(WriteLock());
+    std::string path = HostFile(fileName, true);
+    std::string text;
+    struct stat st {};
+    bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && !ReadAll(path, text)) return FALSE;
+    bool crlf = true;
+    std::vector<Line> lines = Parse(text, exists ? &crlf : nullptr);
+    if (!exists) crlf = true;
+    if (!exists && text.empty()) crlf = true;
+    long at = FindSection(lines, section);
+    auto entry = [&](const char* k, const char* v) {
+        Line l;
+        l.kind = Line::Entry;
+        l.name = k;
+        l.value = v;
+        l.text = std::string(k) + "=" + v;
+        return l;
+    };
+    if (!key) {
+        if (at < 0) return TRUE;
+        size_t end = static_cast<size_t>(at) + 1;
+        while (end < lines.size() && lines[end].kind != Line::Section) ++end;
+        lines.erase(lines.begin() + at, lines.begin() + static_cast<long>(end));
+    } else if (at < 0) {
+        if (!value) return TRUE;
+        if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back(Line{});
+        Line s;
+        s.kind = Line::Section;
+        s.name = section;
+        s.text = "[" + std::string(section) + "]";
+        lines.push_back(s);
+        lines.push_back(entry(key, value));
+    } else {
+        size_t end = static_cast<size_t>(at) + 1, lastEntry = static_cast<size_t>(at);
+        long found = -1;
+        for (; end < lines.size() && lines[end].kind != Line::Section; ++end) {
+            if (lines[end].kind == Line::Entry) {
+                lastEntry = end;
+                if (found < 0 && Same(lines[end].name, key)) found = static_cast<long>(end);
+            }
+        }
+        if (found >= 0) {
+            if (value) lines[static_cast<size_t>(found)] = entry(lines[static_cast<size_t>(found)].name.c_str(), value);
+            else lines.erase(lines.begin() + found);
+        } else if (value) {
+            lines.insert(lines.begin() + static_cast<long>(lastEntry) + 1, entry(key, value));
+        } else {
+            return TRUE;
+        }
+    }
+    std::string out;
+    for (const auto& l : lines) {
+        out += l.text;
+        out += crlf ? "\r\n" : "\n";
+    }
+    std::string tmp = path + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) return FALSE;
+    fchmod(fd, exists ? (st.st_mode & 07777) : 0600);
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bool ok = done == out.size() && fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return FALSE;
+    }
+    core::NoteFolderChanged(path);
+    return TRUE;
+}
