@@ -1,0 +1,36 @@
+#include "core/DebugOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void Record(const char* text, void* context)
+{
+    static_cast<std::vector<std::string>*>(context)->push_back(text);
+}
+
+} // namespace
+
+TEST(DebugOutput, SinkReceivesEachTextAndStandardErrorIsTheDefault)
+{
+    std::vector<std::string> seen;
+    const core::DebugOutputSink previous = core::SetDebugOutputSink(Record, &seen);
+    OutputDebugStringA("one");
+    OutputDebugStringA("two\n");
+    OutputDebugStringA(nullptr);
+    EXPECT_EQ(core::SetDebugOutputSink(previous, nullptr), &Record);
+    EXPECT_EQ(seen, (std::vector<std::string>{"one", "two\n"}));
+
+    ::testing::internal::CaptureStderr();
+    OutputDebugStringA("to stderr %s\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "to stderr %s\n");
+}
+
+TEST(DebugOutput, DebuggerPresenceIsABoolean)
+{
+    const BOOL present = IsDebuggerPresent();
+    EXPECT_TRUE(present == TRUE || present == FALSE);
+}
