@@ -6,7 +6,9 @@
 //   taken as 1). No count of used slots, no growth, no rehashing.
 // - A slot is free when its key equals emptyKey; a free slot's value is
 //   defaultValue. Keys compare with the key type's operator==.
-// - Start slot: the key's Hash(slotCount), the same hash as HvHashtable. The
+// - Start slot: the key's length times the sum of its bytes taken as signed
+//   8-bit values (a signed 32-bit product; 0 without a buffer), as a
+//   non-negative remainder modulo slotCount. The
 //   probe compares slots start .. slotCount-1, then 0 .. start-1, and does not
 //   stop at a free slot, so a missing key costs a scan of the whole table and
 //   Remove can simply free a slot.
@@ -78,9 +80,18 @@ public:
         return -1;
     }
 
+    // (length x sum of the bytes as signed 8-bit values), a wrapping signed
+    // 32-bit product, as a non-negative remainder modulo slotCount.
     int32_t StartSlot(const K& key) const
     {
-        return static_cast<int32_t>(key.Hash(static_cast<uint32_t>(slotCount_)));
+        uint32_t length = 0;
+        uint32_t sum = 0;
+        if (const char* p = key.GetBuffer()) {
+            for (; p[length]; ++length) sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(p[length])));
+        }
+        int64_t product = static_cast<int32_t>(length * sum);
+        int64_t slot = product % slotCount_;
+        return static_cast<int32_t>(slot < 0 ? slot + slotCount_ : slot);
     }
 
     int32_t SlotCount() const { return slotCount_; }

@@ -74,10 +74,8 @@ TEST(HvHashTableTest, CaseAndHighBytesMakeDistinctFindableKeys)
     EXPECT_EQ(t.Get("door"), nullptr);
     EXPECT_EQ(t.Get("Door"), kA);
 
-    HvString high = "\xE9\xE9\xE9"; // bytes sum to a negative number
-    int32_t start = t.StartSlot(high);
-    EXPECT_GE(start, 0);
-    EXPECT_LT(start, 300);
+    HvString high = "\xE9\xE9\xE9"; // 3 x (-69) = -207: slot 300 - 207
+    EXPECT_EQ(t.StartSlot(high), 93);
     ASSERT_TRUE(t.Add(high, kB));
     EXPECT_EQ(t.Get(high), kB);
 }
