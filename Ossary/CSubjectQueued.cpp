@@ -1,0 +1,118 @@
+#include "Ossary/CSubjectQueued.h"
+
+#include <algorithm>
+
+#include "Ossary/OssaryModule.h"
+#include "mfc/CWinThread.h"
+#include "sync/Sync.h"
+
+CSubjectQueued::CSubjectQueued() = default;
+
+CSubjectQueued::~CSubjectQueued()
+{
+    while (true) {
+        CObserverEx* first = nullptr;
+        {
+            CSingleLock lock(&m_lock, TRUE);
+            if (m_observers.empty()) break;
+            first = m_observers.front();
+        }
+        DetachObserver(first);
+    }
+}
+
+CMessageQueue* CSubjectQueued::QueueOf(CObserverEx* observer) const
+{
+    auto it = m_queues.find(observer);
+    return it == m_queues.end() ? nullptr : it->second;
+}
+
+void CSubjectQueued::AttachObserver(CObserverEx* observer)
+{
+    if (!observer) return;
+    CSingleLock lock(&m_lock, TRUE);
+    // A second attach would leave a queue behind and make one detach not enough.
+    if (std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end()) return;
+    if (m_observers.empty()) {
+        m_stop.ResetEvent();
+        m_done.ResetEvent();
+        if (!AfxBeginThread(&CSubjectQueued::DispatchThread, this, THREAD_PRIORITY_LOWEST)) m_done.SetEvent();
+    }
+    m_observers.push_back(observer);
+    m_queues[observer] = new CMessageQueue;
+}
+
+void CSubjectQueued::DetachObserver(CObserverEx* observer)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    auto at = std::find(m_observers.begin(), m_observers.end(), observer);
+    if (at != m_observers.end()) m_observers.erase(at);
+    if (CMessageQueue* queue = QueueOf(observer)) {
+        m_queues.erase(observer);
+        delete queue;
+    }
+    if (m_observers.empty() && WaitForSingleObject(m_done, 0) != WAIT_OBJECT_0) {
+        m_stop.SetEvent();
+        // The thread gives up on the lock held here within 10 ms, sees the
+        // stop event and ends.
+        WaitForSingleObject(m_done, INFINITE);
+        SwitchToThread();
+    }
+}
+
+void CSubjectQueued::AddMessage(CMessage& message)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    for (const auto& entry : m_queues) entry.second->AddMessage(message.CreateCopy());
+}
+
+int CSubjectQueued::GetNextMessageType(CObserverEx* observer)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    CMessageQueue* queue = QueueOf(observer);
+    return queue ? queue->GetNextMessageType() : 0;
+}
+
+CMessage* CSubjectQueued::GetNextMessage(CObserverEx* observer)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    CMessageQueue* queue = QueueOf(observer);
+    return queue ? queue->GetNextMessage() : nullptr;
+}
+
+void CSubjectQueued::DropNextMessage(CObserverEx* observer)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    if (CMessageQueue* queue = QueueOf(observer)) queue->DropNextMessage();
+}
+
+void CSubjectQueued::DispatchPass()
+{
+    const UINT windowMessage = OssaryWindowMessage();
+    for (CObserverEx* observer : m_observers) {
+        const HWND window = observer->GetObsWindow();
+        if (!window || !IsWindow(window)) continue; // stays queued
+        CMessageQueue* queue = QueueOf(observer);
+        if (!queue) continue;
+        while (!queue->IsEmpty()) {
+            const int type = queue->GetNextMessageType();
+            CMessage* message = queue->GetNextMessage();
+            if (!PostMessageA(window, windowMessage, static_cast<WPARAM>(type), reinterpret_cast<LPARAM>(message)))
+                delete message; // the window went away: nobody else would free it
+        }
+    }
+}
+
+UINT CSubjectQueued::DispatchThread(void* param)
+{
+    auto* subject = static_cast<CSubjectQueued*>(param);
+    SetCurrentThreadName("Ossary dispatch");
+    while (WaitForSingleObject(subject->m_stop, 20) == WAIT_TIMEOUT) {
+        CSingleLock lock(&subject->m_lock);
+        if (!lock.Lock(10)) continue;
+        subject->DispatchPass();
+    }
+    // Last touch of the subject: a detach may destroy it as soon as this is set.
+    subject->m_done.SetEvent();
+    return 0;
+}

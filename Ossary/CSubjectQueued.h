@@ -1,0 +1,59 @@
+// CSubjectQueued: hands every message added to it to each attached observer
+// window, in the window's own thread.
+//
+// AddMessage (from any thread) puts a copy of the message, made by CreateCopy,
+// into one queue per attached observer; the caller keeps its own message. A
+// dispatch thread, running while at least one observer is attached, posts each
+// queued copy to its observer's window as the registered window message
+// (OssaryWindowMessage: wParam the type, lParam the message, which the window
+// then owns). Observers whose window does not exist keep their messages queued
+// until the window exists or they detach; a copy whose post fails (the window
+// went away after the check) is deleted.
+//
+// Locks: an observer's lock, then the subject's, then a queue's. The dispatch
+// thread takes only the subject's lock, for at most 10 ms per pass (20 ms
+// apart), so a detach that holds the lock while it waits for the thread to end
+// never deadlocks with it. The subject's lock may be taken again by its holder.
+#pragma once
+
+#include "Ossary/CMessage.h"
+#include "Ossary/CMessageQueue.h"
+#include "Ossary/CObserverEx.h"
+#include "mfc/CMutex.h"
+#include <list>
+#include <map>
+
+class CSubjectQueued {
+public:
+    CSubjectQueued();
+    // Detaches every observer still attached (which stops the dispatch thread).
+    virtual ~CSubjectQueued();
+    CSubjectQueued(const CSubjectQueued&) = delete;
+    CSubjectQueued& operator=(const CSubjectQueued&) = delete;
+
+    // The first observer starts the dispatch thread. An observer already
+    // attached stays attached once, with its queue.
+    virtual void AttachObserver(CObserverEx* observer);
+    // Deletes the observer's queue with its messages; the last observer's
+    // detach returns only after the dispatch thread has ended.
+    virtual void DetachObserver(CObserverEx* observer);
+
+    void AddMessage(CMessage& message);
+
+    // The queue operations on one observer's queue; 0 or null (and no change)
+    // for an observer that is not attached.
+    int GetNextMessageType(CObserverEx* observer);
+    CMessage* GetNextMessage(CObserverEx* observer);
+    void DropNextMessage(CObserverEx* observer);
+
+private:
+    static UINT DispatchThread(void* subject);
+    void DispatchPass();
+    CMessageQueue* QueueOf(CObserverEx* observer) const;
+
+    std::list<CObserverEx*> m_observers;         // in order of attachment; not owned
+    std::map<CObserverEx*, CMessageQueue*> m_queues; // one owned queue per observer
+    CMutex m_lock;
+    CEvent m_stop{FALSE, TRUE}; // manual reset, clear
+    CEvent m_done{TRUE, TRUE};  // manual reset, set while no dispatch thread runs
+};
