@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <locale.h>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -209,18 +207,6 @@ TEST(HvWString, NumbersInTheCLocale)
     };
     for (const Case& c : cases) EXPECT_EQ(HvWString(c.text).ToInt(), c.expected);
     EXPECT_EQ(HvWString().ToInt(), 0);
-}
-
-TEST(HvWString, FromFloatIgnoresTheProcessLocale)
-{
-    locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", nullptr);
-    if (!comma) comma = newlocale(LC_NUMERIC_MASK, "fr_FR.UTF-8", nullptr);
-    if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
-    locale_t previous = uselocale(comma);
-    const std::u16string text = Text(HvWString::FromFloat(3.14159, 0, 2));
-    uselocale(previous);
-    freelocale(comma);
-    EXPECT_EQ(text, u"3.14");
 }
 
 TEST(HvWString, GrowAndAppendInPlace)

@@ -4,6 +4,14 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <locale.h>
 
 using namespace core;
@@ -76,21 +84,79 @@ TEST(Text, Formatting)
     EXPECT_EQ(FormatFixed(1e300, 0, 1).size(), 303u);
 }
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// glibc keeps the LOCPATH search list it builds for a locale switch; that is
+// not our leak, so the leak check is off while the test switches locales.
+struct LeakCheckOff {
+    LeakCheckOff() { __lsan_disable(); }
+    ~LeakCheckOff() { __lsan_enable(); }
+};
+#else
+struct LeakCheckOff {};
+#endif
+
+// A locale whose decimal point is a comma: an installed one, or one compiled
+// into a temporary folder when the host has the locale sources.
+class CommaLocale {
+public:
+    CommaLocale()
+    {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+            if (Usable(name)) {
+                name_ = name;
+                return;
+            }
+        folder_ = std::filesystem::temp_directory_path() / ("corvane_locale_" + std::to_string(getpid()));
+        std::error_code ignored;
+        std::filesystem::create_directories(folder_, ignored);
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + (folder_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) == -1) return;
+        setenv("LOCPATH", folder_.c_str(), 1);
+        if (Usable("de_DE.UTF-8")) name_ = "de_DE.UTF-8";
+    }
+    ~CommaLocale()
+    {
+        if (!folder_.empty()) {
+            unsetenv("LOCPATH");
+            std::filesystem::remove_all(folder_);
+        }
+    }
+    const char* Name() const { return name_; }
+
+private:
+    static bool Usable(const char* name)
+    {
+        locale_t l = newlocale(LC_NUMERIC_MASK, name, nullptr);
+        if (!l) return false;
+        freelocale(l);
+        return true;
+    }
+    const char* name_ = nullptr;
+    std::filesystem::path folder_;
+};
+
+} // namespace
+
 TEST(Text, FormattingIgnoresTheProcessLocale)
 {
-    const char* const names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
-    const char* chosen = nullptr;
-    for (const char* name : names)
-        if (std::setlocale(LC_NUMERIC, name)) {
-            chosen = name;
-            break;
-        }
-    if (!chosen) GTEST_SKIP() << "no locale with a decimal comma installed";
+    LeakCheckOff leakCheckOff;
+    CommaLocale comma;
+    if (!comma.Name() || !std::setlocale(LC_NUMERIC, comma.Name())) GTEST_SKIP() << "no decimal-comma locale";
+    char check[16];
+    std::snprintf(check, sizeof check, "%.1f", 2.5);
     const std::string fixed = FormatFixed(2.5, 0, 1);
-    const double parsed = ParseDouble("2.5");
+    const std::string formatted = FormatC("%.2f", 0.25);
+    size_t used = 0;
+    const double parsed = ParseDouble("2.5", &used);
     std::setlocale(LC_NUMERIC, "C");
+    EXPECT_STREQ(check, "2,5"); // the process locale really is in force
     EXPECT_EQ(fixed, "2.5");
+    EXPECT_EQ(formatted, "0.25");
     EXPECT_EQ(parsed, 2.5);
+    EXPECT_EQ(used, 3u);
 }
 
 TEST(Text, Parsing)
