@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "foundation/HvMathStream.h"
+#include "foundation/HvQuaternion.h"
 
 void HvMatrix3::SetIdentity()
 {
@@ -42,6 +43,27 @@ void HvMatrix3::TransformTransposed(HvVector3& out, const HvVector3& v, const Hv
     const float* m = M.m;
     out = HvVector3(v.x * m[0] + v.y * m[3] + v.z * m[6], v.x * m[1] + v.y * m[4] + v.z * m[7],
                     v.x * m[2] + v.y * m[5] + v.z * m[8]);
+}
+
+void HvMatrix3::FromQuaternion(const HvQuaternion& q)
+{
+    const float n = q.NormSquared();
+    if (!(n > 0.0f && n <= 3.402823466e38f)) {
+        SetIdentity();
+        return;
+    }
+    const float s = 2.0f / n;
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    *this = HvMatrix3(1 - s * (y * y + z * z), s * (x * y + z * w), s * (x * z - y * w),  //
+                      s * (x * y - z * w), 1 - s * (x * x + z * z), s * (y * z + x * w),  //
+                      s * (x * z + y * w), s * (y * z - x * w), 1 - s * (x * x + y * y));
+}
+
+void HvMatrix3::RotateAxisAngle(const HvVector3& axis, float angle)
+{
+    HvMatrix3 r;
+    r.FromQuaternion(HvQuaternion(axis, angle));
+    Matrix3Multiply(*this, *this, r);
 }
 
 void HvMatrix3::Orthonormalize()

@@ -14,6 +14,8 @@
 
 #include "foundation/HvVector3.h"
 
+struct HvQuaternion;
+
 struct HvMatrix3 {
     float m[9] = {};
 
@@ -37,6 +39,12 @@ struct HvMatrix3 {
     static void Transform(HvVector3& out, const HvMatrix3& M, const HvVector3& v);
     // out = v·M (row form); out may alias v.
     static void TransformTransposed(HvVector3& out, const HvVector3& v, const HvMatrix3& M);
+
+    // The rotation matrix of q in row form (s = 2 / |q|²). A zero or
+    // non-finite norm gives the identity instead of infinities.
+    void FromQuaternion(const HvQuaternion& q);
+    // this = this·R, R the matrix of the axis-angle quaternion.
+    void RotateAxisAngle(const HvVector3& axis, float angle);
 
     // Gram–Schmidt on the columns keeping column 0's direction. A zero first
     // column, or one parallel to the second, gives zero columns (no test).
