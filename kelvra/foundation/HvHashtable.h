@@ -59,6 +59,8 @@ public:
         return n ? n->value : defaultValue_;
     }
 
+    const V& Get(const HvString& key) const { return const_cast<HvHashtable*>(this)->Get(key); }
+
     Node* FindNode(const HvString& key)
     {
         if (key == nullKey_) {
@@ -74,11 +76,13 @@ public:
             NullKey("HvHashtable::Add() called with null key");
             return;
         }
-        if (Node* n = Search(key)) {
-            n->value = value;
-            return;
-        }
         Node*& head = buckets_[key.Hash(bucketCount_)];
+        for (Node* n = head; n; n = n->next) {
+            if (n->key == key) {
+                n->value = value;
+                return;
+            }
+        }
         head = new Node{key, value, head};
         ++count_;
     }
