@@ -80,27 +80,14 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data)
 
     Search search;
     search.hostFolder = core::ToHostPath(folder);
-    std::vector<core::FolderEntry> entries = core::ListFolder(folder);
     if (HasWildcard(name)) {
         struct stat st;
         if (::stat(search.hostFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             for (const char* dot : {".", ".."})
                 if (core::WildcardMatch(name, dot)) search.matches.push_back({dot, true});
         }
-        for (auto& e : entries)
-            if (core::WildcardMatch(name, e.name)) search.matches.push_back(std::move(e));
-    } else {
-        // One name: the exact entry when present, else the first of any case.
-        const core::FolderEntry* hit = nullptr;
-        for (const auto& e : entries) {
-            if (e.name == name) {
-                hit = &e;
-                break;
-            }
-            if (!hit && core::WildcardMatch(name, e.name)) hit = &e;
-        }
-        if (hit) search.matches.push_back(*hit);
     }
+    for (auto& e : core::ListMatches(folder, name)) search.matches.push_back(std::move(e));
     if (search.matches.empty()) return INVALID_HANDLE_VALUE;
 
     Fill(search.hostFolder, search.matches[0], data);

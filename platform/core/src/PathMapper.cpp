@@ -197,6 +197,21 @@ std::string Resolve(std::string_view windowsPath)
     return cur;
 }
 
+// Resolves like Resolve; false at the first component that matches nothing.
+bool ResolveExisting(std::string_view windowsPath, std::string& out)
+{
+    std::string game = GameFolder();
+    SplitPath split = Normalise(windowsPath, game);
+    out = game.empty() ? std::string("/") : game;
+    for (const std::string& c : split.components) {
+        std::string real = MatchComponent(out, c);
+        if (real.empty()) return false;
+        out = JoinHost(out, real);
+    }
+    struct stat st;
+    return split.components.empty() ? ::stat(out.c_str(), &st) == 0 : true;
+}
+
 std::string ParentOf(const std::string& hostPath)
 {
     size_t slash = hostPath.find_last_of('/');
@@ -266,6 +281,32 @@ std::vector<FolderEntry> ListFolder(std::string_view windowsFolder)
 {
     std::string host = Resolve(windowsFolder);
     return GetListing(host, true)->entries;
+}
+
+bool PathExists(std::string_view windowsPath)
+{
+    std::string host;
+    return ResolveExisting(windowsPath, host);
+}
+
+std::vector<FolderEntry> ListMatches(std::string_view windowsFolder, std::string_view pattern)
+{
+    std::vector<FolderEntry> out;
+    std::string host = Resolve(windowsFolder);
+    auto listing = GetListing(host, true);
+    bool wild = pattern.find_first_of("*?") != std::string_view::npos;
+    if (!wild) {
+        if (listing->exact.count(std::string(pattern))) {
+            out.push_back(listing->entries[listing->exact.at(std::string(pattern))]);
+        } else {
+            auto it = listing->folded.find(LowerText(pattern));
+            if (it != listing->folded.end()) out.push_back(listing->entries[it->second]);
+        }
+        return out;
+    }
+    for (const FolderEntry& e : listing->entries)
+        if (WildcardMatch(pattern, e.name)) out.push_back(e);
+    return out;
 }
 
 void NoteFolderChanged(const std::string& hostPath)

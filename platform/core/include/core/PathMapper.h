@@ -56,6 +56,13 @@ struct FolderEntry {
 // "." and "..". Empty when the folder does not exist.
 std::vector<FolderEntry> ListFolder(std::string_view windowsFolder);
 
+// True when every component of the path matches an entry (from the cache).
+bool PathExists(std::string_view windowsPath);
+
+// The entries of the folder whose names match the wildcard pattern, in listing
+// order; filtered from the cache without copying the rest.
+std::vector<FolderEntry> ListMatches(std::string_view windowsFolder, std::string_view pattern);
+
 // Forget the cached listing of the host folder that holds hostPath (called after
 // the program changed that folder); DropListingCache forgets all of them.
 void NoteFolderChanged(const std::string& hostPath);

@@ -1,0 +1,127 @@
+// HvFileData: the data-file finder, the one place where the game turns a file
+// name into a file. It resolves names against the content sources of the mods
+// system (the active source with the highest index wins; the data folder is
+// asked last), opens files for reading through a mapped view, opens files for
+// writing, and runs searches that walk the folders of every active source in
+// turn (data folder first).
+//
+// Rules:
+// - An entry is made for every distinct name (compared without regard to case)
+//   and never removed; its index is the caller's handle. Entries are found
+//   through a case-folded index, not a scan.
+// - Names and folders that would leave the game folder (a ".." component, or an
+//   absolute path or drive outside the working folder) are refused: they resolve
+//   to nothing, read streams are null and write streams fail.
+// - One global instance, created by the mods system's constructor when none
+//   exists and deleted with the mods system. Main thread only.
+#pragma once
+
+#include "foundation/HvArray.h"
+#include "foundation/HvFileName.h"
+#include "foundation/HvString.h"
+
+#include "core/FindFile.h"
+#include "core/MappedFile.h"
+
+#include <cstdint>
+#include <fstream>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+
+struct HvFileDataEntry {
+    int32_t index = 0;
+    uint32_t inUse = 1;
+    HvString name;
+    uint8_t found = 0;
+    std::unique_ptr<HvMappedFile> mappedFile;
+    uint32_t mappedSize = 0;
+    std::unique_ptr<std::fstream> outputStream;
+    HvFileName path;
+    uint8_t modSearch = 0;
+    int32_t modIndex = 0;
+    HvString folder;
+    HvString searchName;
+    HANDLE findHandle = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATA findData{};
+};
+
+class HvFileData {
+public:
+    HvFileData();
+    virtual ~HvFileData();
+    HvFileData(const HvFileData&) = delete;
+    HvFileData& operator=(const HvFileData&) = delete;
+
+    static HvFileData* Get();
+    // Used by the mods system; creates the instance unless one exists.
+    static void CreateGlobal();
+    static void DestroyGlobal();
+
+    virtual void ResetAll();
+    virtual int32_t Open(const HvString& name);
+    virtual int32_t OpenResolved(const HvFileName& name);
+    virtual HvFileDataEntry* GetEntry(int32_t index);
+    virtual void Close(const HvString& name);
+    virtual void CloseIndex(int32_t index);
+    virtual int32_t FindIndex(const HvString& name);
+    virtual bool IsValidIndex(int32_t index) const;
+    virtual HvFileName& FindFile(const HvString& name);
+    virtual HvFileName& FindFileIndex(int32_t index);
+    virtual HvFileName& MakeModPath(const HvString& name, const HvString& folder);
+    virtual HvFileName& FindFirst(const HvString& pattern, const HvString& folder, bool useMods);
+    virtual HvFileName& FindNext(int32_t index);
+    virtual void FindClose(int32_t index);
+    virtual std::istream* OpenRead(const HvString& name, std::ios::openmode mode);
+    virtual std::istream* OpenReadIndex(int32_t index, std::ios::openmode mode);
+    virtual std::istream* OpenReadBinary(const HvString& name);
+    virtual std::istream* OpenReadBinary(int32_t index);
+    virtual std::istream* OpenReadText(const HvString& name);
+    virtual std::istream* OpenReadText(int32_t index);
+    virtual std::ostream* OpenWrite(const HvString& name, std::ios::openmode mode);
+    virtual std::ostream* OpenWriteIndex(int32_t index, std::ios::openmode mode);
+    virtual std::ostream* OpenWriteBinary(const HvString& name);
+    virtual std::ostream* OpenWriteBinary(int32_t index);
+    virtual std::ostream* OpenUpdateBinary(const HvString& name);
+    virtual std::ostream* OpenUpdateBinary(int32_t index);
+    virtual std::ostream* OpenWriteText(const HvString& name);
+    virtual std::ostream* OpenWriteText(int32_t index);
+    virtual void CloseStreams(const HvString& name);
+    virtual void CloseStreams(int32_t index);
+    virtual int32_t GetEntryCount() const;
+    virtual HvFileDataEntry* GetEntry(const HvString& name);
+    virtual bool IsFound(const HvString& name);
+    virtual bool IsFound(int32_t index);
+    virtual uint32_t GetMappedSize(const HvString& name);
+    virtual uint32_t GetMappedSize(int32_t index);
+    virtual HvFileName& GetPath(const HvString& name);
+    virtual HvFileName& GetPath(int32_t index);
+    virtual std::istream* GetInputStream(const HvString& name);
+    virtual std::istream* GetInputStream(int32_t index);
+    virtual std::ostream* GetOutputStream(const HvString& name);
+    virtual std::ostream* GetOutputStream(int32_t index);
+
+    // True when the path stays inside the game folder (see the rules above).
+    static bool IsInsideGameFolder(const char* path);
+
+protected:
+    virtual HvFileName& SearchStep(HvFileDataEntry& entry, const HvString& pattern, const HvString& folder,
+                                   bool useMods);
+    virtual void PrevSource(HvFileDataEntry& entry);
+    virtual void NextSource(HvFileDataEntry& entry);
+    virtual bool IsSourceValid(const HvFileDataEntry& entry) const;
+
+private:
+    static std::string Fold(const HvString& name);
+    void CloseFind(HvFileDataEntry& entry);
+
+    HvArray<HvFileDataEntry*> entries_;
+    std::unordered_map<std::string, int32_t> byName_; // case-folded name -> latest entry
+    HvFileName empty_;
+    // The block that the game kept under the shared name "HvFileData". Nothing
+    // reads or writes it and only this process would see it, so a plain record
+    // in memory takes the place of named shared memory.
+    uint8_t sharedBlock_[24] = {};
+};

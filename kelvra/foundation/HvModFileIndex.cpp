@@ -1,0 +1,90 @@
+#include "foundation/HvModFileIndex.h"
+
+#include "core/FindFile.h"
+#include "core/PathMapper.h"
+
+namespace {
+
+std::string LowerText(const char* s)
+{
+    std::string out = s ? s : "";
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+} // namespace
+
+void HvModFileIndex::Clear()
+{
+    folders_.clear();
+    byPath_.clear();
+    byName_.clear();
+}
+
+HvModFolder* HvModFileIndex::FindFolder(const std::string& lowerPath) const
+{
+    auto it = byPath_.find(lowerPath);
+    return it == byPath_.end() ? nullptr : it->second;
+}
+
+void HvModFileIndex::IndexFile(const HvModFile* file) { byName_.emplace(file->name.CStr(), file); }
+
+void HvModFileIndex::AddFolder(const HvString& folder)
+{
+    std::string path = LowerText(core::FullWindowsPath(LowerText(folder.CStr())).c_str());
+    if (FindFolder(path)) return;
+    auto record = std::make_unique<HvModFolder>();
+    record->path.SetPath(HvString(path.c_str()));
+    std::string pattern = path + (path.ends_with('\\') ? "" : "\\") + "*.*";
+    std::string prefix = path + (path.ends_with('\\') ? "" : "\\");
+    WIN32_FIND_DATA fd;
+    HANDLE h = FindFirstFile(pattern.c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        std::vector<std::unique_ptr<HvModFile>> found;
+        do {
+            std::string name = LowerText(fd.cFileName);
+            if (name == "." || name == "..") continue;
+            auto file = std::make_unique<HvModFile>();
+            file->name = name.c_str();
+            file->path = HvFileName((prefix + fd.cFileName).c_str());
+            found.push_back(std::move(file));
+        } while (FindNextFile(h, &fd));
+        ::FindClose(h);
+        // Each record goes to the front of the list: the newest enumerated first.
+        record->files.reserve(found.size());
+        for (auto it = found.rbegin(); it != found.rend(); ++it) record->files.push_back(std::move(*it));
+    }
+    for (const auto& file : record->files) IndexFile(file.get());
+    byPath_.emplace(path, record.get());
+    folders_.push_back(std::move(record));
+}
+
+bool HvModFileIndex::AddFile(const HvString& fileName, const HvString& folder)
+{
+    std::string name = LowerText(fileName.CStr());
+    std::string dir = LowerText(folder.CStr());
+    if (dir.ends_with('\\')) dir.pop_back();
+    HvModFolder* record = FindFolder(dir);
+    if (!record || name.empty()) return false;
+    for (const auto& f : record->files)
+        if (name == f->name.CStr()) return false;
+    auto file = std::make_unique<HvModFile>();
+    file->name = name.c_str();
+    file->path = HvFileName((dir + "\\" + name).c_str());
+    record->files.push_back(std::move(file));
+    IndexFile(record->files.back().get());
+    return true;
+}
+
+bool HvModFileIndex::Lookup(HvFileName& path) const
+{
+    std::string text = path.CStr();
+    if (!text.empty() && text.find_first_of("*?") == std::string::npos && core::PathExists(text)) return true;
+    if (!(flags & 1)) return false;
+    std::string name = LowerText(path.GetFileName().CStr());
+    auto it = byName_.find(name);
+    if (it == byName_.end()) return false;
+    path = it->second->path;
+    return true;
+}

@@ -1,0 +1,52 @@
+// HvModFileIndex: the index of every file below one content source's folder,
+// kept as folder records in insertion order, each with its file records.
+//
+// Lookup by bare file name (flag 1) gives the first record in folder order, as a
+// walk of the lists would, but through a case-folded name index built as folders
+// are added, so resolving N names costs N look-ups, not N scans. Records are
+// owned by the index.
+#pragma once
+
+#include "foundation/HvFileName.h"
+#include "foundation/HvString.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct HvModFile {
+    HvString name;     // lower case
+    HvFileName path;   // folder + name
+};
+
+struct HvModFolder {
+    HvFileName path;   // lower case, absolute, no trailing backslash
+    std::vector<std::unique_ptr<HvModFile>> files; // list order (newest enumerated first)
+};
+
+class HvModFileIndex {
+public:
+    uint32_t flags = 0; // 1: look-up by bare file name
+
+    void Clear();
+    // Adds a folder and every file in it (nothing when the folder is already there).
+    void AddFolder(const HvString& folder);
+    // Adds one file the program has just created; false when the folder is not
+    // indexed or already holds the name.
+    bool AddFile(const HvString& fileName, const HvString& folder);
+    // The path as given when it exists; else (flag 1) the first record of its
+    // file name. False, path unchanged, when neither.
+    bool Lookup(HvFileName& path) const;
+
+    const std::vector<std::unique_ptr<HvModFolder>>& Folders() const { return folders_; }
+    HvModFolder* FindFolder(const std::string& lowerPath) const;
+
+private:
+    void IndexFile(const HvModFile* file);
+
+    std::vector<std::unique_ptr<HvModFolder>> folders_;
+    std::unordered_map<std::string, HvModFolder*> byPath_;
+    std::unordered_map<std::string, const HvModFile*> byName_; // first hit in list order
+};

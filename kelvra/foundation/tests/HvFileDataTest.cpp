@@ -1,0 +1,132 @@
+#include "foundation/HvFileData.h"
+
+#include "foundation/HvModsSystem.h"
+
+#include "GameFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string S(const HvString& s) { return s.CStr(); }
+
+class FileDataTest : public ::testing::Test {
+protected:
+    FileDataTest() : game_("fd")
+    {
+        game_.Write("data/items/Sword.itm", "sword");
+        game_.Write("data/items/axe.itm", "axe");
+        game_.Write("data/items/empty.itm", "");
+        game_.Write("mods/one/items/bow.itm", "bow");
+        game_.Write("mods/one/items/sword.itm", "one sword");
+        game_.Write("mods/two/items/club.itm", "club");
+        game_.Write("mods/off/items/spear.itm", "spear");
+        game_.Write("ModsSet.txt", "\"\\mods\\one\" \"\\mods\\two\"");
+        CreateModsSystem(nullptr);
+        GetModsSystem()->ScanMods();
+        fd_ = HvFileData::Get();
+    }
+    ~FileDataTest() override { DestroyModsSystem(); }
+
+    GameFolder game_;
+    HvFileData* fd_ = nullptr;
+};
+
+TEST_F(FileDataTest, EntriesByNameIgnoringCase)
+{
+    int32_t a = fd_->Open("Sword.itm");
+    EXPECT_EQ(fd_->Open("sword.itm"), a);
+    EXPECT_EQ(fd_->FindIndex("SWORD.ITM"), a);
+    EXPECT_EQ(fd_->FindIndex("none.itm"), -1);
+    EXPECT_NE(fd_->Open("axe.itm"), a);
+    EXPECT_EQ(fd_->GetEntry(a)->index, a);
+    EXPECT_EQ(fd_->GetEntry(99), nullptr);
+    EXPECT_FALSE(fd_->IsFound(99));
+}
+
+TEST_F(FileDataTest, ReadsThroughTheMappedView)
+{
+    std::istream* in = fd_->OpenReadText("sword.itm");
+    ASSERT_NE(in, nullptr);
+    std::string text;
+    std::getline(*in, text);
+    EXPECT_EQ(text, "one sword");
+    EXPECT_EQ(fd_->GetMappedSize("sword.itm"), 9u);
+    in = fd_->OpenReadBinary("sword.itm"); // rewound
+    std::getline(*in, text);
+    EXPECT_EQ(text, "one sword");
+    fd_->CloseStreams("sword.itm");
+    EXPECT_EQ(fd_->GetInputStream("sword.itm"), nullptr);
+    EXPECT_EQ(fd_->OpenReadText("empty.itm"), nullptr);
+    EXPECT_EQ(fd_->OpenReadText("missing.itm"), nullptr);
+}
+
+TEST_F(FileDataTest, SearchWalksDataFolderThenActiveModsInOrder)
+{
+    std::vector<std::string> found;
+    HvFileName& first = fd_->FindFirst("*.itm", "data\\items", true);
+    int32_t index = fd_->FindIndex("*.itm");
+    for (bool ok = fd_->IsFound(index); ok; ok = fd_->IsFound(index)) {
+        found.push_back(S(fd_->GetPath(index)));
+        fd_->FindNext(index);
+    }
+    fd_->FindClose(index);
+    (void)first;
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         "data\\items\\axe.itm", "data\\items\\empty.itm", "data\\items\\sword.itm",
+                         "mods\\one\\items\\bow.itm", "mods\\one\\items\\sword.itm", "mods\\two\\items\\club.itm"}));
+    EXPECT_FALSE(fd_->IsFound(index));
+}
+
+TEST_F(FileDataTest, WritesCreateFilesThatReadsThenSee)
+{
+    std::ostream* out = fd_->OpenWriteText("save.txt");
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(out->good());
+    *out << "saved";
+    EXPECT_TRUE(fd_->OpenWriteText("save.txt")->fail()); // already open
+    fd_->CloseStreams("save.txt");
+    EXPECT_EQ(game_.Read("save.txt"), "saved");
+    std::ostream* again = fd_->OpenUpdateBinary("save.txt");
+    ASSERT_TRUE(again->good());
+    again->seekp(0);
+    *again << "S";
+    fd_->CloseStreams("save.txt");
+    EXPECT_EQ(game_.Read("save.txt"), "Saved");
+}
+
+TEST_F(FileDataTest, PathsOutsideTheGameFolderAreRefused)
+{
+    struct Case {
+        const char* path;
+        bool inside;
+    } cases[] = {
+        {"data\\a.txt", true}, {"C:\\data\\a.txt", true}, {"\\data\\a.txt", true}, {"/data/a", true},
+        {"..\\a.txt", false},  {"data\\..\\..\\a", false}, {"d:\\a.txt", false},  {"data/../a", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HvFileData::IsInsideGameFolder(c.path), c.inside) << c.path;
+
+    std::string outside = (game_.Root().parent_path() / "corvane_escape.txt").string();
+    std::filesystem::remove(outside);
+    EXPECT_EQ(fd_->OpenReadText("..\\..\\etc\\passwd"), nullptr);
+    EXPECT_FALSE(fd_->IsFound("..\\..\\etc\\passwd"));
+    std::ostream* out = fd_->OpenWriteText("..\\corvane_escape.txt");
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(out->fail());
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    fd_->FindFirst("*.*", "..\\..", true);
+    EXPECT_FALSE(fd_->IsFound("*.*"));
+}
+
+TEST_F(FileDataTest, OpenResolvedTakesThePathAsFound)
+{
+    int32_t i = fd_->OpenResolved(HvFileName("c:\\data\\items\\axe.itm"));
+    EXPECT_TRUE(fd_->IsFound(i));
+    EXPECT_EQ(S(fd_->GetPath(i)), "c:\\data\\items\\axe.itm");
+    ASSERT_NE(fd_->OpenReadText(i), nullptr);
+}
+
+} // namespace
