@@ -1,0 +1,86 @@
+#include "foundation/HvXMLDocument.h"
+
+HvXMLDocument::HvXMLDocument() = default;
+
+HvXMLDocument::HvXMLDocument(const char* rootName) : newRoot_(HvXMLTag::Create(rootName ? rootName : "")) {}
+
+HvXMLDocument::~HvXMLDocument()
+{
+    HvXMLTag::ReleaseTree(newRoot_);
+    HvXMLTag::ReleaseTree(parsedRoot_);
+}
+
+bool HvXMLDocument::Parse(std::istream& in, const char* stopName)
+{
+    HvXMLTag::ReleaseTree(parsedRoot_);
+    parsedRoot_ = nullptr;
+    parser_ = std::make_unique<HvXMLParser>(in, stopName);
+    bool ok = parser_->Parse();
+    parsedRoot_ = parser_->TakeRoot();
+    return ok;
+}
+
+HvXMLTag* HvXMLDocument::IsRootNamed(const char* name) const
+{
+    return parsedRoot_ && name && parsedRoot_->name == name ? parsedRoot_ : nullptr;
+}
+
+HvString HvXMLDocument::GetError() const { return parser_ ? parser_->GetError() : HvString(""); }
+
+void HvXMLDocument::WriteEscaped(std::ostream& out, const HvString& text)
+{
+    const char* p = text.CStr();
+    const char* run = p;
+    for (; *p; ++p) {
+        const char* entity = nullptr;
+        switch (*p) {
+        case '"': entity = "&quot;"; break;
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        default: continue;
+        }
+        out.write(run, p - run);
+        out << entity;
+        run = p + 1;
+    }
+    out.write(run, p - run);
+}
+
+namespace {
+
+void WriteTag(std::ostream& out, const HvXMLTag* tag, int depth)
+{
+    for (int i = 0; i < depth; ++i) out << '\t';
+    out << '<' << tag->name;
+    for (const HvXMLTag::Attribute& a : tag->attributes) {
+        out << ' ' << a.key << " = \"";
+        HvXMLDocument::WriteEscaped(out, a.value);
+        out << '"';
+    }
+    if (tag->firstChild) {
+        out << '>';
+        for (const HvXMLTag* c = tag->firstChild; c; c = c->nextSibling) {
+            out << '\n';
+            WriteTag(out, c, depth + 1);
+        }
+        out << '\n';
+        for (int i = 0; i < depth; ++i) out << '\t';
+        out << "</" << tag->name << '>';
+    } else if (tag->text.Length() == 0) {
+        out << "/>";
+    } else {
+        out << '>';
+        HvXMLDocument::WriteEscaped(out, tag->text);
+        out << "</" << tag->name << '>';
+    }
+}
+
+} // namespace
+
+void HvXMLDocument::Write(std::ostream& out) const
+{
+    if (!newRoot_) return;
+    WriteTag(out, newRoot_, 0);
+    out << '\n';
+}

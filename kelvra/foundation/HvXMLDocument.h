@@ -1,0 +1,45 @@
+// HvXMLDocument: reads an XML stream into a tree of HvXMLTag, or holds a new
+// root tag for writing and writes its tree.
+//
+// Each document owns the tags of its trees (the parsed one and the one built
+// under its new root): they go back to the tag pool when the document is
+// destroyed or parses again, never while it lives, so any number of documents
+// can be open at once. Tags added under the new root become the document's.
+//
+// Writing: tab-indented, attributes as  name = "value", an element without
+// children or text as "/>", the four characters " & < > escaped as entities,
+// no declaration line; a newline after the root.
+#pragma once
+
+#include "foundation/HvString.h"
+#include "foundation/HvXMLParser.h"
+#include "foundation/HvXMLTag.h"
+
+#include <istream>
+#include <memory>
+#include <ostream>
+
+class HvXMLDocument {
+public:
+    HvXMLDocument();
+    explicit HvXMLDocument(const char* rootName);
+    virtual ~HvXMLDocument();
+    HvXMLDocument(const HvXMLDocument&) = delete;
+    HvXMLDocument& operator=(const HvXMLDocument&) = delete;
+
+    // Replaces any earlier parse; true when no error occurred. With a stop name
+    // the tree holds what came before the first element of that name.
+    bool Parse(std::istream& in, const char* stopName = nullptr);
+    HvXMLTag* IsRootNamed(const char* name) const;
+    HvXMLTag* GetParsedRoot() const { return parsedRoot_; }
+    HvXMLTag* GetRoot() const { return newRoot_; }
+    HvString GetError() const;
+    void Write(std::ostream& out) const;
+
+    static void WriteEscaped(std::ostream& out, const HvString& text);
+
+private:
+    HvXMLTag* newRoot_ = nullptr;
+    std::unique_ptr<HvXMLParser> parser_;
+    HvXMLTag* parsedRoot_ = nullptr;
+};

@@ -1,0 +1,76 @@
+// HvXMLParser: the recursive-descent parser behind HvXMLDocument. It accepts the
+// small XML subset the game writes: one root element, attributes with either
+// quote (or none), text, comments inside elements, and the entities &amp; &lt;
+// &gt; &quot;. No declaration, document type, CDATA or numeric references; an
+// end tag may carry any name; anything after the root is ignored.
+//
+// The input is scanned in place when the stream is one of our memory streams
+// (a mapped file), else read whole first. Every scan is bounded by the end of the
+// input: an unterminated string, comment or element ends the parse with
+// "XML Parse Error - unexpected end of file"; other faults with
+// "XML Parse Error - syntax error". Only the first error is kept. Names, strings
+// and text runs have no length limit. Nesting deeper than kMaxDepth fails with
+// the syntax error rather than exhausting the stack.
+#pragma once
+
+#include "foundation/HvString.h"
+#include "foundation/HvXMLTag.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <string>
+
+class HvXMLParser {
+public:
+    static constexpr int kMaxDepth = 1000;
+
+    HvXMLParser(std::istream& in, const char* stopName);
+    ~HvXMLParser();
+
+    // Parses one element into a fresh root; false on error.
+    bool Parse();
+
+    HvXMLTag* GetRoot() const { return root_; }
+    // Hands the tree to the caller (the document), which releases it.
+    HvXMLTag* TakeRoot();
+    const HvString& GetError() const { return errorText_; }
+    bool HasError() const { return error_ != 0; }
+    // Byte offset where parsing stopped (for messages).
+    size_t GetOffset() const { return pos_; }
+
+private:
+    enum class Tok { End, EndTagOpen, Comment, Decl, TagOpen, EmptyClose, TagClose, Equals, String, Name, None, Error, ErrorEof };
+
+    void Next();
+    void Fail(const char* text);
+    void FailOn(Tok t);
+    bool Expect(Tok t);
+    void ParseElement(HvXMLTag* tag, int depth);
+    void ParseContent(HvXMLTag* tag, int depth);
+    void ParseEndTag();
+    // Decodes the four entities of [b, e) into out (appending).
+    static void Decode(const char* b, const char* e, std::string& out);
+    static void AssignRange(HvString& s, const char* b, size_t n);
+    void TokenText(HvString& s) const;
+
+    std::string copy_; // the input when it could not be scanned in place
+    const char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t pos_ = 0;
+
+    uint8_t error_ = 0;
+    uint8_t done_ = 0;
+    uint8_t stop_ = 0;
+    HvString errorText_;
+    HvString stopName_;
+    bool hasStop_ = false;
+
+    Tok tok_ = Tok::End;
+    size_t tokBegin_ = 0, tokEnd_ = 0; // raw range of the token's text
+    bool tokDecoded_ = false;          // tokText_ holds the decoded text
+    std::string tokText_;
+    std::string scratch_;
+
+    HvXMLTag* root_ = nullptr;
+};

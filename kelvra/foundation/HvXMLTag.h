@@ -1,0 +1,63 @@
+// HvXMLTag: one element of the XML document model: name, attributes in the order
+// given, text, first child and next sibling.
+//
+// Tags come from the "XMLTags" memory pool (blocks of 256) and are never deleted
+// one by one: the document that holds a tree gives every tag of it back to the
+// pool when it is destroyed or parses again (HvXMLDocument). A tag taken from the
+// pool is reset: no attributes, empty text, no child, no sibling, and the given
+// name (a null name keeps the earlier one until set).
+//
+// Texts: booleans are "TRUE"/"FALSE" (true only for the exact text "TRUE");
+// vectors "%.2f;%.2f;%.2f;" in the C locale whatever the process locale; GUIDs
+// "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" in lower case.
+#pragma once
+
+#include "foundation/HvArray.h"
+#include "foundation/HvPair.h"
+#include "foundation/HvString.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct GUID; // com/Com.h
+
+class HvXMLTag {
+public:
+    using Attribute = HvPair<HvString, HvString>;
+
+    HvXMLTag();
+
+    static HvXMLTag* Create(const char* name);
+    static HvXMLTag* CreateWithText(const char* name, const char* text);
+    static HvXMLTag* CreateBool(const char* name, bool value);
+    static HvXMLTag* CreateGuid(const char* name, const GUID& guid);
+    // Gives a tag and its whole subtree (children and their siblings) back.
+    static void ReleaseTree(HvXMLTag* tag);
+    // Tags of the pool not handed out (for tests and statistics).
+    static int32_t FreeTagCount();
+
+    GUID ReadGuid() const;
+    bool ReadBool() const { return text == "TRUE"; }
+    // Writes "%.2f;%.2f;%.2f;" into buffer (at least 64 bytes for any float).
+    static void FormatVector3(float x, float y, float z, char* buffer, size_t size);
+    // Three numbers each ended by ';'; a missing number reads as 0 (false returned).
+    static bool ParseVector3(const char* text, float& x, float& y, float& z);
+
+    void AddAttribute(const char* name, const char* value);
+    void AddAttribute(const HvString& name, const HvString& value);
+    // The value of the first attribute of that name, or null.
+    const HvString* FindAttribute(const char* name) const;
+    void SetText(const HvString& value) { text = value; }
+    void AddChild(HvXMLTag* tag);
+    int32_t GetChildCount() const;
+
+    HvString name;
+    HvArray<Attribute> attributes;
+    HvString text;
+    HvXMLTag* nextSibling = nullptr;
+    HvXMLTag* firstChild = nullptr;
+    HvXMLTag* lastChild = nullptr; // end of the child list, so appends are not a walk
+
+private:
+    void ResetForUse(const char* newName);
+};

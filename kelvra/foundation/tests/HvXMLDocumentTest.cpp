@@ -1,0 +1,246 @@
+#include "foundation/HvXMLDocument.h"
+
+#include "com/Com.h"
+#include "core/MemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string S(const HvString& s) { return s.CStr(); }
+
+struct Parsed {
+    bool ok;
+    std::string error;
+};
+
+Parsed ParseText(HvXMLDocument& doc, const std::string& text, const char* stop = nullptr)
+{
+    std::istringstream in(text);
+    bool ok = doc.Parse(in, stop);
+    return {ok, S(doc.GetError())};
+}
+
+const char* const kSyntax = "XML Parse Error - syntax error";
+const char* const kEof = "XML Parse Error - unexpected end of file";
+
+TEST(HvXMLDocument, AcceptsAndRefuses)
+{
+    struct Case {
+        const char* text;
+        const char* error; // "" when the parse succeeds
+    } cases[] = {
+        {"<a/>", ""},
+        {"<a b=\"1\" c='2' d=three/>", ""},
+        {"<a><!-- note --><b/></a>", ""},
+        {"<a></wrong>", ""}, // end tags are not compared
+        {"<a/> trailing <junk", ""},
+        {"<?xml version=\"1.0\"?><a/>", kSyntax},
+        {"<!-- first --><a/>", kSyntax},
+        {"<a><b>text", kEof},
+        {"<a>", kEof},
+        {"<a b=\"never closed/>", kEof},
+        {"<a><!-- never closed", kEof},
+        {"<a><!-- bad -- comment --></a>", kSyntax},
+        {"<a><!-- a < inside --></a>", kSyntax},
+        {"<a / >", kSyntax},
+        {"<a b></a>", kSyntax},
+        {"", kSyntax},
+        {"<a>'", kEof},
+        {"<a><b></a", kSyntax}, // an end tag cut short
+    };
+    for (const Case& c : cases) {
+        HvXMLDocument doc;
+        Parsed p = ParseText(doc, c.text);
+        EXPECT_EQ(p.ok, *c.error == '\0') << c.text;
+        EXPECT_EQ(p.error, c.error) << c.text;
+    }
+}
+
+TEST(HvXMLDocument, TreeAttributesAndText)
+{
+    HvXMLDocument doc;
+    ASSERT_TRUE(ParseText(doc,
+                          "<Gun name=\"M16\" kind='rifle' mag=30>\n"
+                          "  <Caliber>5.56 mm  </Caliber>\n"
+                          "  <Note>&quot;A&quot; &amp; b &lt;c&gt; &apos;</Note>\n"
+                          "  <Quoted>\"first part\" rest</Quoted>\n"
+                          "  first run <Empty/> last run \n"
+                          "</Gun>")
+                    .ok);
+    HvXMLTag* gun = doc.IsRootNamed("Gun");
+    ASSERT_NE(gun, nullptr);
+    EXPECT_EQ(doc.IsRootNamed("gun"), nullptr);
+    ASSERT_EQ(gun->attributes.Count(), 3);
+    EXPECT_EQ(S(gun->attributes[0].key), "name");
+    EXPECT_EQ(S(gun->attributes[0].value), "M16");
+    EXPECT_EQ(S(gun->attributes[1].value), "rifle");
+    EXPECT_EQ(S(gun->attributes[2].value), "30");
+    EXPECT_EQ(gun->GetChildCount(), 4);
+    HvXMLTag* caliber = gun->firstChild;
+    EXPECT_EQ(S(caliber->text), "5.56 mm  "); // trailing blanks kept
+    EXPECT_EQ(S(caliber->nextSibling->text), "\"A\" & b <c> &apos;");
+    EXPECT_EQ(S(caliber->nextSibling->nextSibling->text), "first part rest");
+    EXPECT_EQ(S(gun->text), "last run \n"); // only the last run of text
+}
+
+TEST(HvXMLDocument, CarriageReturnLineFeedGivesTheSameTree)
+{
+    std::string lf = "<Root a=\"1\">\n\t<Item>one</Item>\n\t<Item>two\nlines</Item>\n</Root>\n";
+    std::string crlf;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    HvXMLDocument a, b;
+    ASSERT_TRUE(ParseText(a, lf).ok);
+    ASSERT_TRUE(ParseText(b, crlf).ok);
+    HvXMLTag* x = a.GetParsedRoot()->firstChild;
+    HvXMLTag* y = b.GetParsedRoot()->firstChild;
+    EXPECT_EQ(S(x->text), S(y->text));
+    EXPECT_EQ(S(x->nextSibling->text), "two\nlines");
+    EXPECT_EQ(S(y->nextSibling->text), "two\r\nlines"); // text keeps its own line ends
+}
+
+TEST(HvXMLDocument, StopName)
+{
+    HvXMLDocument doc;
+    ASSERT_TRUE(ParseText(doc, "<a><b>1</b><stop><c/></stop><d/></a>", "stop").ok);
+    HvXMLTag* a = doc.GetParsedRoot();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetChildCount(), 1); // only what came before the stop element
+    EXPECT_EQ(S(a->firstChild->name), "b");
+    ASSERT_TRUE(ParseText(doc, "<stop/>", "stop").ok);
+    EXPECT_EQ(doc.GetParsedRoot(), nullptr);
+}
+
+TEST(HvXMLDocument, DocumentsOwnTheirTagsWhileTheyLive)
+{
+    HvXMLDocument first;
+    ASSERT_TRUE(ParseText(first, "<first><x>1</x></first>").ok);
+    int32_t freeBefore = HvXMLTag::FreeTagCount();
+    {
+        HvXMLDocument second; // constructing a document reclaims nothing
+        ASSERT_TRUE(ParseText(second, "<second><y>2</y><z/></second>").ok);
+        EXPECT_EQ(S(first.GetParsedRoot()->name), "first");
+        EXPECT_EQ(S(first.GetParsedRoot()->firstChild->text), "1");
+        EXPECT_EQ(S(second.GetParsedRoot()->name), "second");
+        EXPECT_EQ(HvXMLTag::FreeTagCount(), freeBefore - 3);
+    }
+    EXPECT_EQ(HvXMLTag::FreeTagCount(), freeBefore); // the second's tags went back
+    EXPECT_EQ(S(first.GetParsedRoot()->firstChild->name), "x");
+    ASSERT_TRUE(ParseText(first, "<again/>").ok); // a new parse releases the old tree
+    EXPECT_EQ(HvXMLTag::FreeTagCount(), freeBefore + 1);
+}
+
+TEST(HvXMLDocument, WritesEscapedIndentedTrees)
+{
+    HvXMLDocument doc("Options");
+    HvXMLTag* root = doc.GetRoot();
+    root->AddAttribute("version", "1");
+    root->AddChild(HvXMLTag::CreateWithText("Name", "A & <B> \"c\" 'd'"));
+    HvXMLTag* group = HvXMLTag::Create("Group");
+    group->AddChild(HvXMLTag::CreateBool("On", true));
+    group->AddChild(HvXMLTag::Create("Empty"));
+    root->AddChild(group);
+    std::ostringstream out;
+    doc.Write(out);
+    EXPECT_EQ(out.str(), "<Options version = \"1\">\n"
+                         "\t<Name>A &amp; &lt;B&gt; &quot;c&quot; 'd'</Name>\n"
+                         "\t<Group>\n"
+                         "\t\t<On>TRUE</On>\n"
+                         "\t\t<Empty/>\n"
+                         "\t</Group>\n"
+                         "</Options>\n");
+    HvXMLDocument back;
+    std::istringstream in(out.str());
+    ASSERT_TRUE(back.Parse(in));
+    EXPECT_EQ(S(back.GetParsedRoot()->firstChild->text), "A & <B> \"c\" 'd'");
+    std::ostringstream none;
+    HvXMLDocument().Write(none);
+    EXPECT_EQ(none.str(), "");
+}
+
+TEST(HvXMLTag, BooleansVectorsAndGuids)
+{
+    HvXMLDocument doc("r"); // gives the tags below an owner
+    struct BoolCase {
+        const char* text;
+        bool value;
+    } bools[] = {{"TRUE", true}, {"FALSE", false}, {"true", false}, {"TRUE ", false}, {"1", false}, {"", false}};
+    for (const BoolCase& c : bools) {
+        HvXMLTag* t = HvXMLTag::CreateWithText("b", c.text);
+        doc.GetRoot()->AddChild(t);
+        EXPECT_EQ(t->ReadBool(), c.value) << c.text;
+    }
+    HvXMLTag* f = HvXMLTag::CreateBool("f", false);
+    doc.GetRoot()->AddChild(f);
+    EXPECT_EQ(S(f->text), "FALSE");
+
+    const char* before = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = before ? before : "C";
+    bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr; // a comma locale when installed
+    char buf[64];
+    HvXMLTag::FormatVector3(1.0f, -2.5f, 1234.567f, buf, sizeof buf);
+    EXPECT_STREQ(buf, "1.00;-2.50;1234.57;") << (comma ? "under a comma locale" : "");
+    float x, y, z;
+    EXPECT_TRUE(HvXMLTag::ParseVector3("1.5;-2;3.25;", x, y, z));
+    EXPECT_FLOAT_EQ(x, 1.5f);
+    EXPECT_FLOAT_EQ(y, -2.0f);
+    EXPECT_FLOAT_EQ(z, 3.25f);
+    EXPECT_FALSE(HvXMLTag::ParseVector3("1;2", x, y, z));
+    EXPECT_FLOAT_EQ(x, 1.0f);
+    EXPECT_FLOAT_EQ(z, 0.0f);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+
+    GUID g{};
+    g.Data1 = 0x0123abcd;
+    g.Data2 = 0x4567;
+    g.Data3 = 0x89ef;
+    const BYTE d4[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+    for (int i = 0; i < 8; ++i) g.Data4[i] = d4[i];
+    HvXMLTag* t = HvXMLTag::CreateGuid("g", g);
+    doc.GetRoot()->AddChild(t);
+    EXPECT_EQ(S(t->text), "{0123abcd-4567-89ef-0123-456789abcdef}");
+    t->text = "{0123ABCD-4567-89EF-0123-456789ABCDEF}";
+    GUID back = t->ReadGuid();
+    EXPECT_EQ(back.Data1, g.Data1);
+    EXPECT_EQ(back.Data2, g.Data2);
+    EXPECT_EQ(back.Data3, g.Data3);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(back.Data4[i], g.Data4[i]);
+    for (const char* bad : {"", "{short}"}) {
+        t->text = bad;
+        GUID zero = t->ReadGuid();
+        EXPECT_EQ(zero.Data1, 0u);
+        EXPECT_EQ(zero.Data4[7], 0);
+    }
+}
+
+TEST(HvXMLDocument, ScansMemoryStreamsInPlaceFromTheirPosition)
+{
+    const std::string text = "skip<r><v>7</v></r>";
+    core::MemoryInputStream in(text.data(), text.size());
+    in.seekg(4);
+    HvXMLDocument doc;
+    ASSERT_TRUE(doc.Parse(in));
+    EXPECT_EQ(S(doc.GetParsedRoot()->firstChild->text), "7");
+    // Cut anywhere, the document never reads past its end.
+    for (size_t n = 0; n < text.size() - 4; ++n) {
+        core::MemoryInputStream part(text.data() + 4, n);
+        HvXMLDocument d;
+        EXPECT_FALSE(d.Parse(part)) << n;
+    }
+}
+
+TEST(HvXMLDocument, DeepNestingFailsCleanly)
+{
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "<a>";
+    HvXMLDocument doc;
+    Parsed p = ParseText(doc, deep);
+    EXPECT_FALSE(p.ok);
+    EXPECT_EQ(p.error, kSyntax);
+}
+
+} // namespace
