@@ -11,10 +11,12 @@
 // The list owns its nodes; it does not own what pointer elements point to.
 //
 // HvIterator: two words, the current node and the list's head. It is at the end
-// when the current node is the head; stepping an end iterator leaves it there.
+// when the current node is the head; stepping an end iterator leaves it there,
+// and reading the element of an end iterator throws std::out_of_range.
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 
 struct HvListLink {
@@ -37,8 +39,9 @@ public:
     bool AtEnd() const { return node_ == head_; }
     // The current node, or null at the end.
     HvListNode<T>* Node() const { return AtEnd() ? nullptr : static_cast<HvListNode<T>*>(node_); }
-    T& operator*() const { return static_cast<HvListNode<T>*>(node_)->value; }
-    T* operator->() const { return &static_cast<HvListNode<T>*>(node_)->value; }
+    // The current element; the head carries none, so an end iterator throws.
+    T& operator*() const { return Checked()->value; }
+    T* operator->() const { return &Checked()->value; }
 
     // Postfix step: returns the position before the step.
     HvIterator Next()
@@ -56,6 +59,12 @@ public:
     bool operator!=(const HvIterator& o) const { return !(*this == o); }
 
 private:
+    HvListNode<T>* Checked() const
+    {
+        if (AtEnd() || !node_) throw std::out_of_range("HvIterator: no element at the end");
+        return static_cast<HvListNode<T>*>(node_);
+    }
+
     HvListLink* node_ = nullptr;
     HvListLink* head_ = nullptr;
 };
@@ -96,6 +105,8 @@ public:
     // The head's previous link: the newest node appended, or the head itself
     // when the list is empty.
     HvListLink* Last() { return head_.prev ? head_.prev : &head_; }
+    // The last node, or null when empty.
+    Node* LastNode() { return head_.prev == &head_ ? nullptr : static_cast<Node*>(head_.prev); }
 
     Node* PushBack(const T& value) { return InsertBefore(&head_, value); }
 

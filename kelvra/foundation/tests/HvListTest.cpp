@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -19,6 +20,7 @@ TEST(HvListTest, EmptyListLinksTheHeadToItself)
     EXPECT_EQ(l.Count(), 0);
     EXPECT_EQ(l.Last(), l.Head());
     EXPECT_EQ(l.First(), nullptr);
+    EXPECT_EQ(l.LastNode(), nullptr);
     EXPECT_TRUE(l.Begin() == l.End());
     EXPECT_TRUE(l.Begin().AtEnd());
 }
@@ -31,6 +33,7 @@ TEST(HvListTest, PushBackKeepsOrderAndLastIsNewest)
     EXPECT_EQ(l.Count(), 2);
     EXPECT_EQ(l.Begin().Node(), a);
     EXPECT_EQ(l.Last(), b);
+    EXPECT_EQ(l.LastNode(), b);
     EXPECT_EQ(a->next, b);
     EXPECT_EQ(b->prev, a);
     EXPECT_EQ(b->next, l.Head());
@@ -71,6 +74,8 @@ TEST(HvListTest, IteratorStepsArePostfixAndStopAtTheEnd)
     EXPECT_TRUE(atEnd.AtEnd());
     EXPECT_TRUE(it == l.End());
     EXPECT_EQ(it.Node(), nullptr);
+    EXPECT_THROW(*it, std::out_of_range); // the head carries no element
+    EXPECT_THROW(*HvIterator<int>(), std::out_of_range);
 
     HvIterator<int> copy = l.Begin();
     HvIterator<int>& self = copy;
