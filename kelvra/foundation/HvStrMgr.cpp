@@ -111,8 +111,19 @@ void HvStrMgr::Load(const char* fileName)
     }
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     core::MemoryInputStream in(bytes.data(), bytes.size());
+    Read(in, fileName);
+}
+
+bool HvStrMgr::Read(std::istream& in, const char* name)
+{
+    std::streampos start = in.tellg();
+    in.seekg(0, std::ios::end);
+    std::streampos end = in.tellg();
+    in.seekg(start);
+    uint64_t size = start >= 0 && end > start ? uint64_t(end - start) : 0;
+    // Every table takes at least 8 bytes and every keyed text 8.
     uint32_t tableCount = 0;
-    bool ok = ReadU32(in, tableCount) && uint64_t(tableCount) * 8 <= bytes.size();
+    bool ok = ReadU32(in, tableCount) && uint64_t(tableCount) * 8 <= size;
     for (uint32_t i = 0; ok && i < tableCount; ++i) {
         auto* table = new HvStringTable();
         if (!table->Read(in) || tables_.Append(table) < 0) {
@@ -121,7 +132,7 @@ void HvStrMgr::Load(const char* fileName)
         }
     }
     uint32_t keyCount = 0;
-    ok = ok && ReadU32(in, keyCount) && uint64_t(keyCount) * 8 <= bytes.size();
+    ok = ok && ReadU32(in, keyCount) && uint64_t(keyCount) * 8 <= size;
     for (uint32_t i = 0; ok && i < keyCount; ++i) {
         HvWString key, text;
         if (!HvWString::Read(in, key) || !HvWString::Read(in, text)) {
@@ -132,8 +143,9 @@ void HvStrMgr::Load(const char* fileName)
     }
     if (!ok) {
         in.clear();
-        LogDamaged(fileName, std::streamoff(in.tellg()));
+        LogDamaged(name ? name : "", std::streamoff(in.tellg()));
     }
+    return ok;
 }
 
 void HvStrMgr::LoadKeyText(const char* fileName)

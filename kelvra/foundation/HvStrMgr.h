@@ -18,6 +18,7 @@
 #include "foundation/HvWString.h"
 
 #include <cstdint>
+#include <istream>
 
 class HvStrMgr {
 public:
@@ -43,6 +44,9 @@ public:
     void ClearKeys();
     // Reads "strings.res"; a file that cannot be opened is logged and changes nothing.
     void Load(const char* fileName);
+    // Load's reading step on a binary stream; name is used in the messages.
+    // False when the stream was damaged (what was read whole is kept).
+    bool Read(std::istream& in, const char* name);
     // Reads keyed texts from a text file ("strings.txt"): per line a key and a text.
     void LoadKeyText(const char* fileName);
 

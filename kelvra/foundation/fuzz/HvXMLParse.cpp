@@ -1,0 +1,41 @@
+// Fuzz target: the XML parser over arbitrary bytes, scanned in place (as for a
+// mapped file) and through a plain stream, then written back out.
+#include "foundation/HvXMLDocument.h"
+
+#include "core/MemoryStream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    core::MemoryInputStream in(data, size);
+    HvXMLDocument a;
+    bool okA = a.Parse(in);
+    std::istringstream copy(std::string(reinterpret_cast<const char*>(data), size));
+    HvXMLDocument b;
+    bool okB = b.Parse(copy, "stop");
+    (void)okB;
+    if (okA && !a.GetParsedRoot()) __builtin_trap();
+    // Rebuild the parsed tree under a writing root and write it.
+    if (okA) {
+        HvXMLDocument out("copy");
+        HvXMLTag* r = a.GetParsedRoot();
+        for (const HvXMLTag::Attribute& at : r->attributes) {
+            bool plainName = at.key.Length() > 0;
+            for (const char* c = at.key.CStr(); *c; ++c)
+                plainName = plainName && ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || *c == '_');
+            if (plainName) out.GetRoot()->AddAttribute(at.key, at.value);
+        }
+        out.GetRoot()->SetText(r->text);
+        std::ostringstream text;
+        out.Write(text);
+        HvXMLDocument back;
+        std::istringstream again(text.str());
+        if (!back.Parse(again)) __builtin_trap(); // what we write we read
+    }
+    return 0;
+}
