@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -154,27 +153,41 @@ TEST(HvMemoryPoolTest, ReleasingNullOrAFreeElementLeavesTheFreeListIntact)
 
 TEST(HvMemoryPoolTest, GrowthWritesOneMemoryLogLineWhenTheLogIsOn)
 {
+    // The memory log is one stream per process: capture what reaches it here,
+    // wherever its file was opened.
+    std::ostream& memoryLog = HvMemoryLog::Get();
+    std::stringbuf captured;
+    std::streambuf* file = memoryLog.rdbuf(&captured);
     bool wasOn = HvMemoryLog::IsOn();
+
     HvMemoryLog::SetOn(false);
     HvMemoryPool<PooledLong> pool("HvLong", 1, 1, 1);
-    HvMemoryLog::SetOn(true);
     pool.Alloc();
-    pool.Alloc(); // grows from 1 to 2 blocks
-    HvMemoryLog::SetOn(wasOn);
-    HvMemoryLog::Get().flush();
+    pool.Alloc(); // grows while the log is off: nothing written
+    EXPECT_EQ(captured.str(), "");
 
-    std::ifstream in("memory.log");
-    ASSERT_TRUE(in.good());
+    HvMemoryLog::SetOn(true);
+    pool.Alloc(); // grows from 2 to 3 blocks
+    HvMemoryPool<PooledLong> second("HvLong", 1, 1, 1);
+    second.Alloc();
+    second.Alloc(); // grows from 1 to 2 blocks
+    HvMemoryLog::SetOn(wasOn);
+    memoryLog.rdbuf(file);
+
+    std::istringstream lines(captured.str());
     std::string line;
-    std::vector<std::string> ours;
-    while (std::getline(in, line))
-        if (line.rfind("HvMemoryPool::ExtendPool HvLong", 0) == 0) ours.push_back(line);
-    ASSERT_EQ(ours.size(), 1u);
-    const std::string prefix = "HvMemoryPool::ExtendPool HvLong to 2 = ";
-    ASSERT_EQ(ours[0].rfind(prefix, 0), 0u) << ours[0];
-    std::string bytes = ours[0].substr(prefix.size());
-    ASSERT_FALSE(bytes.empty());
-    EXPECT_EQ(bytes.find_first_not_of("0123456789"), std::string::npos) << bytes;
+    std::vector<std::string> all;
+    while (std::getline(lines, line)) all.push_back(line);
+    ASSERT_EQ(all.size(), 3u) << captured.str(); // two growths, one initial block
+    const char* prefixes[] = {"HvMemoryPool::ExtendPool HvLong to 3 = ", "HvMemoryPool::ExtendPool HvLong to 1 = ",
+                              "HvMemoryPool::ExtendPool HvLong to 2 = "};
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string prefix = prefixes[i];
+        ASSERT_EQ(all[i].rfind(prefix, 0), 0u) << all[i];
+        std::string bytes = all[i].substr(prefix.size());
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.find_first_not_of("0123456789"), std::string::npos) << bytes;
+    }
 }
 
 } // namespace
