@@ -236,13 +236,11 @@ HvString HvString::Mid(uint32_t start, uint32_t count) const
 bool HvString::FindChar(uint32_t start, char ch, uint32_t& index) const
 {
     const uint32_t length = Length();
-    for (uint32_t i = start; i < length; ++i) {
-        if (buffer_[i] == ch) {
-            index = i;
-            return true;
-        }
-    }
-    return false;
+    if (start >= length) return false;
+    const void* hit = std::memchr(buffer_ + start, ch, length - start);
+    if (!hit) return false;
+    index = static_cast<uint32_t>(static_cast<const char*>(hit) - buffer_);
+    return true;
 }
 
 void HvString::ReplaceChar(char from, char to)
