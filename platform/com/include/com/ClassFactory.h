@@ -58,9 +58,9 @@ class SingletonClassFactory final : public IClassFactory {
 public:
     // make: builds the object (and runs its creation hook); returns S_OK with
     // the object's IUnknown (its reference is the class object's own), or the
-    // failure. release: the release hook, which also frees the object.
+    // failure. release: the release hook, given the object, which it frees.
     SingletonClassFactory(ModuleCount& module, std::function<HRESULT(IUnknown**)> make,
-                          std::function<void()> release = {})
+                          std::function<void(IUnknown*)> release = {})
         : module_(module), make_(std::move(make)), release_(std::move(release))
     {
     }
@@ -87,7 +87,7 @@ public:
     {
         std::lock_guard lk(lock_);
         if (object_) {
-            if (release_) release_();
+            if (release_) release_(object_);
             object_ = nullptr;
         }
     }
@@ -132,7 +132,7 @@ public:
 private:
     ModuleCount& module_;
     std::function<HRESULT(IUnknown**)> make_;
-    std::function<void()> release_;
+    std::function<void(IUnknown*)> release_;
     std::mutex lock_;
     bool made_ = false;
     HRESULT result_ = E_UNEXPECTED;

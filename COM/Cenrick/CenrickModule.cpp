@@ -1,0 +1,105 @@
+#include "Cenrick/CenrickModule.h"
+
+#include <memory>
+
+#include "Cenrick/CoAppInfo.h"
+#include "registry/Registry.h"
+
+namespace cenrick {
+
+com::ModuleCount& Module()
+{
+    static com::ModuleCount count;
+    return count;
+}
+
+namespace {
+
+struct ServedClass {
+    com::ClassRegistration registration;
+    com::SingletonClassFactory* factory;
+};
+
+// The classes this library serves, each with its one object per process. The
+// class objects live until the library is unloaded; destroying one runs its
+// release hook and frees its object.
+const std::vector<ServedClass>& Classes()
+{
+    static com::SingletonClassFactory appInfo(
+        Module(),
+        [](IUnknown** out) {
+            auto* object = new CoAppInfo(Module());
+            *out = static_cast<ICoAppInfo*>(object);
+            return S_OK;
+        },
+        [](IUnknown* object) { delete static_cast<CoAppInfo*>(static_cast<ICoAppInfo*>(object)); });
+    static const std::vector<ServedClass> classes = {
+        {{&CLSID_CoAppInfo, "Cenrick.CoAppInfo.1", "Cenrick.CoAppInfo", "CoAppInfo Class", "Apartment"}, &appInfo},
+    };
+    return classes;
+}
+
+} // namespace
+} // namespace cenrick
+
+extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
+{
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    for (const auto& c : cenrick::Classes()) {
+        if (*c.registration.clsid == clsid) {
+            // The object is made when its class object is first asked for;
+            // a failure is kept and returned by every creation.
+            c.factory->EnsureObject();
+            return c.factory->QueryInterface(iid, object);
+        }
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+extern "C" HRESULT DllCanUnloadNow() { return cenrick::Module().Get() == 0 ? S_OK : S_FALSE; }
+
+namespace {
+std::string LibraryPath() { return com::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer)); }
+
+HRESULT RegisterTypeLibrary(const std::string& path)
+{
+    std::string key = "TypeLib\\" + GuidToString(LIBID_CENRICKLib) + "\\1.0";
+    auto set = [](const std::string& k, const std::string& value) {
+        HKEY h;
+        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, k.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) !=
+            ERROR_SUCCESS)
+            return false;
+        bool ok = RegSetValueExA(h, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                 static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+        RegCloseKey(h);
+        return ok;
+    };
+    bool ok = set(key, "Cenrick 1.0 Type Library") && set(key + "\\0\\linux", path) && set(key + "\\FLAGS", "0");
+    return ok ? S_OK : SELFREG_E_TYPELIB;
+}
+} // namespace
+
+extern "C" HRESULT DllRegisterServer()
+{
+    std::string path = LibraryPath();
+    for (const auto& c : cenrick::Classes()) {
+        HRESULT hr = com::RegisterServerClass(c.registration, path);
+        if (FAILED(hr)) return hr;
+    }
+    return RegisterTypeLibrary(path);
+}
+
+extern "C" HRESULT DllUnregisterServer()
+{
+    for (const auto& c : cenrick::Classes()) com::UnregisterServerClass(c.registration);
+    com::DeleteKeyTree(HKEY_CLASSES_ROOT, "TypeLib\\" + GuidToString(LIBID_CENRICKLib));
+    return S_OK;
+}
+
+extern "C" HRESULT DllGetVersionInfo(ModuleVersionInfo** info)
+{
+    return client::MakeModuleVersionInfo(info, {"Cenrick.dll", "1.0.0.5"});
+}
+
+extern "C" void DllReleaseVersionInfo(ModuleVersionInfo* info) { client::FreeModuleVersionInfo(info); }
