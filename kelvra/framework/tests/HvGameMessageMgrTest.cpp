@@ -64,6 +64,7 @@ TEST_F(HvGameMessageMgrTest, DescendingPriorityAndTheNewestFirstAmongEquals)
     Register(d, 200, -1);
     Send(200);
     EXPECT_EQ(calls, (std::vector<std::string>{"C", "B", "A", "D"}));
+    EXPECT_TRUE(env.net->sent.empty()) << "a fresh message names the local player alone";
 }
 
 TEST_F(HvGameMessageMgrTest, RegisteringAnObjectAgainReplacesItsRecord)
