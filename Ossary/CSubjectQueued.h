@@ -16,12 +16,13 @@
 // never deadlocks with it. The subject's lock may be taken again by its holder.
 #pragma once
 
+#include <list>
+#include <map>
+
 #include "Ossary/CMessage.h"
 #include "Ossary/CMessageQueue.h"
 #include "Ossary/CObserverEx.h"
 #include "mfc/CMutex.h"
-#include <list>
-#include <map>
 
 class CSubjectQueued {
 public:

@@ -1,6 +1,6 @@
 // The message library's module-level services: the registered window message
-// that carries messages to observer windows, and the resource-chain entry the
-// client program and plug-ins call at start-up.
+// that carries messages to observer windows, the resource-chain entry the
+// client program and plug-ins call at start-up, and the version record.
 //
 // The window message "{EC7ED183-4EEB-4d8e-B6BC-A49E7B2081E3}" is registered on
 // first use and has one number in the whole process; a posted message carries
@@ -9,6 +9,8 @@
 #pragma once
 
 #include "core/Types.h"
+
+struct ModuleVersionInfo; // the client libraries' shared version record
 
 inline constexpr const char* OSSARY_WINDOW_MESSAGE_NAME = "{EC7ED183-4EEB-4d8e-B6BC-A49E7B2081E3}";
 
@@ -19,3 +21,12 @@ UINT OssaryWindowMessage();
 // are in the process-wide registry while the library is loaded, so this only
 // makes sure the registry is there.
 void Ossary_AttachToResourceChain();
+
+// Built with the client libraries' version record (Brasswick's header).
+extern "C" {
+// The library's version record: "Ossary.dll", file version "1.0.0.4". E_POINTER
+// for a null out pointer, E_OUTOFMEMORY when the record cannot be allocated.
+HRESULT DllGetVersionInfo(ModuleVersionInfo** info);
+// Frees the record and its extended text; null frees nothing.
+void DllReleaseVersionInfo(ModuleVersionInfo* info);
+}

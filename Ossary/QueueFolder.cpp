@@ -2,14 +2,29 @@
 
 #include <cstdlib>
 
+#if OSSARY_HAVE_APP_INFO
+#include "Cenrick/ICoAppInfo.h"
+#endif
 #include "core/PathMapper.h"
 #include "core/Types.h"
 
 CString OssaryProfileRoot()
 {
-    // The application-information object of the configuration component is
-    // not part of this build yet; without it the temporary folder is used.
-    return CString();
+#if !OSSARY_HAVE_APP_INFO
+    return CString(); // no configuration component in this build: the temporary folder serves
+#else
+    ICoAppInfo* info = nullptr;
+    const HRESULT created =
+        CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
+                         IID_ICoAppInfo, reinterpret_cast<void**>(&info));
+    if (FAILED(created) || !info) return CString();
+    CString root;
+    BSTR path = nullptr;
+    if (SUCCEEDED(info->GetAppUserProfilePath(&path)) && path) root = CString(com::AnsiFromBstr(path));
+    SysFreeString(path);
+    info->Release();
+    return root;
+#endif
 }
 
 CString OssaryTempFolder()
@@ -24,6 +39,7 @@ CString OssaryTempFolder()
 
 void OssaryCreateAllDirectories(const CString& folder)
 {
+    // From the top down, each folder that ends at a separator.
     const std::string& path = folder.Str();
     for (size_t i = 1; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '\\' || path[i] == '/') {
