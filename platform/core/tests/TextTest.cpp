@@ -94,7 +94,10 @@ struct LeakCheckOff {
     ~LeakCheckOff() { __lsan_enable(); }
 };
 #else
-struct LeakCheckOff {};
+struct LeakCheckOff {
+    LeakCheckOff() {}
+    ~LeakCheckOff() {}
+};
 #endif
 
 // A locale whose decimal point is a comma: an installed one, or one compiled
