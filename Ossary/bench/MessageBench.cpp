@@ -67,6 +67,36 @@ void BM_CreateCopyOnly(benchmark::State& state)
 }
 BENCHMARK(BM_CreateCopyOnly);
 
+// One large class copied through its byte form, against the member-by-member
+// copy a caller would otherwise write.
+CMessageTqNetInRoomInfo RoomInfo()
+{
+    return CMessageTqNetInRoomInfo(2, "Beginners", 77, 3, 10, 0, 1, "host", "Kelvra", "Kelvra", "4.3.0.9", "1.2",
+                                   "welcome", 16, 3, 4, 0, "10.0.0.3", "192.168.1.3", 42);
+}
+
+void BM_RoomInfoCreateCopy(benchmark::State& state)
+{
+    CMessageTqNetInRoomInfo m = RoomInfo();
+    for (auto _ : state) {
+        std::unique_ptr<CMessage> copy(m.CreateCopy());
+        benchmark::DoNotOptimize(copy.get());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RoomInfoCreateCopy);
+
+void BM_RoomInfoMemberwiseCopy(benchmark::State& state)
+{
+    CMessageTqNetInRoomInfo m = RoomInfo();
+    for (auto _ : state) {
+        std::unique_ptr<CMessage> copy(new CMessageTqNetInRoomInfo(m));
+        benchmark::DoNotOptimize(copy.get());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RoomInfoMemberwiseCopy);
+
 struct Receiver {
     std::vector<std::chrono::steady_clock::time_point>* received = nullptr;
     std::atomic<int> count{0};
