@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,35 +11,47 @@
 
 namespace fs = std::filesystem;
 
-// One test: the memory log is one file per process, opened on first use.
-TEST(HvMemoryLog, WrittenOnlyWhenSwitchedOnAndStartsWithTheFirstLine)
-{
-    const fs::path dir = fs::temp_directory_path() / ("hvmemlog_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir);
+namespace {
 
-    EXPECT_FALSE(HvMemoryLog::IsOn());
+[[noreturn]] void Fail(const std::string& why)
+{
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::exit(1);
+}
+
+// Runs in a fresh process: the memory log is one file per process, opened on
+// its first use, and another test may already have opened it here.
+[[noreturn]] void MemoryLogScenario(const fs::path& dir)
+{
+    fs::current_path(dir);
+    if (HvMemoryLog::IsOn()) Fail("on by default");
     HvMemoryLog::WriteLine("HvMemoryPool::ExtendPool HvLong to 2");
-    EXPECT_FALSE(fs::exists(dir / "memory.log"));
+    if (fs::exists(dir / "memory.log")) Fail("memory.log created while the log is off");
 
     HvMemoryLog::SetOn(true);
     HvMemoryLog::WriteLine("Main: Memory at start");
     HvMemoryLog::Get() << "HvMemoryPool::ExtendPool HvLong to 2 = " << HvMemoryLog::UsedVirtualMemory() << std::endl;
-    HvMemoryLog::SetOn(false);
-    fs::current_path(previous);
 
     std::ifstream in(dir / "memory.log");
     std::string first, second;
-    ASSERT_TRUE(std::getline(in, first));
-    ASSERT_TRUE(std::getline(in, second));
+    if (!std::getline(in, first) || !std::getline(in, second)) Fail("lines missing");
     const std::string prefix = "Main: Memory at start = ";
-    ASSERT_EQ(first.substr(0, prefix.size()), prefix);
+    if (first.rfind(prefix, 0) != 0) Fail("first line: " + first);
     const std::string number = first.substr(prefix.size());
-    ASSERT_FALSE(number.empty());
-    EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << number;
-    EXPECT_GT(std::stoull(number), 0u);
-    EXPECT_EQ(second.rfind("HvMemoryPool::ExtendPool HvLong to 2 = ", 0), 0u);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) Fail("number: " + number);
+    if (std::stoull(number) == 0) Fail("no memory in use");
+    if (second.rfind("HvMemoryPool::ExtendPool HvLong to 2 = ", 0) != 0) Fail("second line: " + second);
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(HvMemoryLogDeathTest, WrittenOnlyWhenSwitchedOnAndStartsWithTheFirstLine)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // re-executes the binary: a fresh memory log
+    const fs::path dir = fs::temp_directory_path() / ("hvmemlog_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    EXPECT_EXIT(MemoryLogScenario(dir), ::testing::ExitedWithCode(0), "");
     fs::remove_all(dir);
 }
