@@ -212,7 +212,9 @@ bool ClosestPointOnTriangle(const HvVector3& a, const HvVector3& b, const HvVect
     HvVector3 bestPoint;
     for (const HvLineSegment& e : edges) {
         HvVector3 point;
-        dist = e.Distance(p, point);
+        const float d2 = e.DistanceSquared(p, point);
+        // HvFastSqrt turns NaN into 0, which would win; keep NaN a miss.
+        dist = std::isnan(d2) ? d2 : HvFastSqrt(d2);
         if (dist < best) {
             best = dist;
             bestPoint = point;
@@ -245,6 +247,8 @@ bool Barycentric(const HvVector3& a, const HvVector3& b, const HvVector3& c, con
 
 int SphereOverlapsBox(const HvBoundingBox& box, float radius, const HvVector3& centre)
 {
+    if (!HoldsSomething(box))
+        return 0;
     const float c[3] = {centre.x, centre.y, centre.z};
     const float mn[3] = {box.min.x, box.min.y, box.min.z};
     const float mx[3] = {box.max.x, box.max.y, box.max.z};

@@ -1,5 +1,7 @@
 #include "foundation/HvLineSegment.h"
 
+#include <cmath>
+
 #include "foundation/HvGeometry.h"
 #include "foundation/HvMath.h"
 
@@ -30,7 +32,8 @@ float HvLineSegment::DistanceSquared(const HvVector3& p, HvVector3& closest) con
 
 float HvLineSegment::Distance(const HvVector3& p, HvVector3& closest) const
 {
-    return HvFastSqrt(DistanceSquared(p, closest));
+    const float d2 = DistanceSquared(p, closest);
+    return std::isnan(d2) ? d2 : HvFastSqrt(d2); // HvFastSqrt would make NaN 0
 }
 
 bool HvLineSegment::IsParallel(const HvLineSegment& other, float angleTol) const

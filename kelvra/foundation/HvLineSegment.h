@@ -1,6 +1,7 @@
 // HvLineSegment: a segment from start to end, six floats.
 // Distances use HvFastSqrt; the closest point of a degenerate segment
-// (start == end) is its start.
+// (start == end) is its start. NaN input gives a NaN distance (not the 0
+// that HvFastSqrt makes of NaN).
 #pragma once
 
 #include "foundation/HvVector3.h"
