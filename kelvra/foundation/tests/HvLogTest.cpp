@@ -171,6 +171,7 @@ TEST_F(HvLogTest, EchoSwitches)
 
 TEST(HvLogGlobal, ExistsOnlyBetweenCreateAndDestroy)
 {
+    HvLog::DestroyGlobal(); // whatever an earlier test in this process left
     EXPECT_EQ(HvLog::Get(), nullptr);
     HvLog* log = HvLog::CreateGlobal();
     ASSERT_NE(log, nullptr);
