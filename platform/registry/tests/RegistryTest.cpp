@@ -1,0 +1,142 @@
+#include "registry/Registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/corvane-registry-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        home_ = tmpl;
+        setenv("CORVANE_HOME", home_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        std::string cmd = "rm -rf '" + home_ + "'";
+        (void)std::system(cmd.c_str());
+    }
+    std::string home_;
+};
+
+LONG WriteText(const char* path, const char* name, const std::string& text)
+{
+    HKEY k;
+    LONG r = RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+    if (r != ERROR_SUCCESS) return r;
+    r = RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>(text.size() + 1));
+    RegCloseKey(k);
+    return r;
+}
+
+std::string ReadText(const char* path, const char* name, LONG* error = nullptr)
+{
+    HKEY k;
+    LONG r = RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &k);
+    if (r == ERROR_SUCCESS) {
+        char buf[256];
+        DWORD size = sizeof buf, type = 0;
+        r = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+        RegCloseKey(k);
+        if (error) *error = r;
+        return r == ERROR_SUCCESS ? std::string(buf) : std::string();
+    }
+    if (error) *error = r;
+    return {};
+}
+
+TEST_F(RegistryTest, ValuesPersistAcrossProcessesAndConcurrentWritersKeepEachOthersValues)
+{
+    ASSERT_EQ(WriteText("Software\\Parent", "Before", "one"), ERROR_SUCCESS);
+    // Two children write at once, each many values; none may be lost.
+    pid_t kids[2];
+    for (int c = 0; c < 2; ++c) {
+        kids[c] = fork();
+        ASSERT_GE(kids[c], 0);
+        if (kids[c] == 0) {
+            for (int i = 0; i < 20; ++i) {
+                std::string name = "child" + std::to_string(c) + "_" + std::to_string(i);
+                if (WriteText("Software\\Shared", name.c_str(), "v") != ERROR_SUCCESS) _exit(2);
+            }
+            _exit(ReadText("Software\\Parent", "Before") == "one" ? 0 : 3);
+        }
+    }
+    for (pid_t k : kids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(k, &status, 0), k);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 20; ++i) {
+            std::string name = "child" + std::to_string(c) + "_" + std::to_string(i);
+            EXPECT_EQ(ReadText("Software\\Shared", name.c_str()), "v") << name;
+        }
+    struct stat st {};
+    ASSERT_EQ(stat(registry::StorePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(RegistryTest, NamesCompareWithoutCaseAndKeepTheirCase)
+{
+    ASSERT_EQ(WriteText("Software\\Oberane\\Tessary", "Directory", "C:\\Tq"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadText("SOFTWARE\\OBERANE\\tessary\\", "directory"), "C:\\Tq");
+    HKEY k;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "software\\oberane", 0, KEY_READ, &k), ERROR_SUCCESS);
+    char name[64];
+    DWORD n = sizeof name;
+    ASSERT_EQ(RegEnumKeyExA(k, 0, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_STREQ(name, "Tessary");
+    n = sizeof name;
+    EXPECT_EQ(RegEnumKeyExA(k, 1, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    RegCloseKey(k);
+}
+
+TEST_F(RegistryTest, ErrorsOfSizeAccessAndDeletion)
+{
+    ASSERT_EQ(WriteText("Software\\A\\B", "v", "0123456789"), ERROR_SUCCESS);
+    HKEY k;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\A\\B", 0, KEY_READ, &k), ERROR_SUCCESS);
+    char small[4];
+    DWORD size = sizeof small;
+    EXPECT_EQ(RegQueryValueExA(k, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(small), &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 11u);
+    DWORD one = 1;
+    EXPECT_EQ(RegSetValueExA(k, "w", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_ACCESS_DENIED);
+    // A key with subkeys is not deleted; deleting it below an open handle
+    // makes the handle report the key as gone.
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\A"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\A\\B"), ERROR_SUCCESS);
+    size = sizeof small;
+    EXPECT_EQ(RegQueryValueExA(k, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(small), &size), ERROR_KEY_DELETED);
+    RegCloseKey(k);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\A\\B", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(uintptr_t(0x1234))), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegistryTest, DamagedStoreIsSetAsideAndReadAsEmpty)
+{
+    ASSERT_EQ(WriteText("Software\\X", "v", "1"), ERROR_SUCCESS);
+    {
+        std::ofstream f(registry::StorePath(), std::ios::trunc);
+        f << "CORVANE-REGISTRY 1\nK HKCU\\Software\nV bad%zz 1 00\n";
+    }
+    LONG error = 0;
+    EXPECT_EQ(ReadText("Software\\X", "v", &error), "");
+    EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+    struct stat st {};
+    EXPECT_EQ(stat((registry::StorePath() + ".damaged").c_str(), &st), 0);
+    EXPECT_EQ(WriteText("Software\\X", "v", "2"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadText("Software\\X", "v"), "2");
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+#include "sync/Sync.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+TEST(Sync, EventsAutoAndManualReset)
+{
+    HANDLE autoEvent = CreateEventA(nullptr, FALSE, TRUE, nullptr);
+    HANDLE manual = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(autoEvent, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(autoEvent, 10), WAIT_TIMEOUT); // cleared by the wait
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+    std::thread setter([&] { SetEvent(manual); });
+    EXPECT_EQ(WaitForSingleObject(manual, 5000), WAIT_OBJECT_0);
+    setter.join();
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0); // stays set
+    HANDLE both[2] = {autoEvent, manual};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 10), WAIT_TIMEOUT);
+    SetEvent(autoEvent);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(CloseHandle(autoEvent));
+    EXPECT_FALSE(CloseHandle(autoEvent));
+    EXPECT_EQ(WaitForSingleObject(autoEvent, 0), WAIT_FAILED);
+    CloseHandle(manual);
+}
+
+TEST(Sync, NamedObjectsAreSharedAndThreadsSignalWhenDone)
+{
+    HANDLE a = CreateEventA(nullptr, TRUE, FALSE, "corvane-test-event");
+    HANDLE b = CreateEventA(nullptr, TRUE, FALSE, "corvane-test-event");
+    SetEvent(b);
+    EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(CreateMutexA(nullptr, FALSE, "corvane-test-event"), nullptr); // another kind of object
+    CloseHandle(a);
+    CloseHandle(b);
+
+    DWORD id = 0, input = 41;
+    HANDLE t = CreateThread(nullptr, 0, [](void* p) -> DWORD { return *static_cast<DWORD*>(p) + 1; }, &input, 0, &id);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(t, &code));
+    EXPECT_EQ(code, 42u);
+    CloseHandle(t);
+}
+
+TEST(Sync, MutexOwnershipIsPerThreadAndRecursive)
+{
+    HANDLE m = CreateMutexA(nullptr, TRUE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+    std::atomic<DWORD> other{0};
+    std::thread t([&] {
+        other = WaitForSingleObject(m, 10);
+        EXPECT_FALSE(ReleaseMutex(m));
+    });
+    t.join();
+    EXPECT_EQ(other.load(), WAIT_TIMEOUT);
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_TRUE(ReleaseMutex(m));
+    std::thread t2([&] {
+        other = WaitForSingleObject(m, 5000);
+        ReleaseMutex(m);
+    });
+    t2.join();
+    EXPECT_EQ(other.load(), WAIT_OBJECT_0);
+    CloseHandle(m);
+}

@@ -1,0 +1,97 @@
+#include "win/Win.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "sync/Sync.h"
+#include "win/DeviceContext.h"
+
+namespace {
+std::atomic<int> g_seen{0};
+LRESULT Proc(HWND, UINT message, WPARAM wp, LPARAM lp)
+{
+    if (message == WM_USER + 1) {
+        g_seen = static_cast<int>(wp + lp);
+        return 99;
+    }
+    return 0;
+}
+} // namespace
+
+TEST(Win, RegisteredMessagesAreOneNumberPerName)
+{
+    UINT a = RegisterWindowMessageA("{EC7ED183-4EEB-4d8e-B6BC-A49E7B2081E3}");
+    UINT b = RegisterWindowMessageA("{ec7ed183-4eeb-4D8E-b6bc-a49e7b2081e3}");
+    UINT c = RegisterWindowMessageA("Another");
+    EXPECT_GE(a, 0xC000u);
+    EXPECT_LE(a, 0xFFFFu);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(RegisterWindowMessageA(""), 0u);
+}
+
+TEST(Win, PostedMessagesReachTheWindowsThreadInOrder)
+{
+    HWND window = nullptr;
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::vector<WPARAM> got;
+    std::thread owner([&] {
+        window = CreateHeadlessWindow(&Proc);
+        SetEvent(ready);
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            if (msg.message == WM_USER) got.push_back(msg.wParam);
+            DispatchMessageA(&msg);
+        }
+        DestroyWindow(window);
+    });
+    ASSERT_EQ(WaitForSingleObject(ready, 5000), WAIT_OBJECT_0);
+    EXPECT_TRUE(IsWindow(window));
+    for (WPARAM i = 1; i <= 3; ++i) EXPECT_TRUE(PostMessageA(window, WM_USER, i, 0));
+    // A call sent from another thread runs on the window's thread and returns its result.
+    EXPECT_EQ(SendMessageA(window, WM_USER + 1, 40, 2), 99);
+    EXPECT_EQ(g_seen.load(), 42);
+    DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    EXPECT_TRUE(PostThreadMessageA(thread, WM_QUIT, 0, 0));
+    owner.join();
+    EXPECT_EQ(got, (std::vector<WPARAM>{1, 2, 3}));
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(PostMessageA(window, WM_USER, 0, 0));
+    EXPECT_EQ(SendMessageA(window, WM_USER + 1, 1, 1), 0);
+    CloseHandle(ready);
+}
+
+TEST(Win, PeekFiltersAndWindowText)
+{
+    HWND w = CreateHeadlessWindow(nullptr, "start");
+    PostMessageA(w, WM_USER + 5, 1, 0);
+    PostMessageA(w, WM_USER + 9, 2, 0);
+    MSG msg;
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_USER + 9, WM_USER + 9, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 2u);
+    EXPECT_TRUE(PeekMessageA(&msg, w, 0, 0, PM_NOREMOVE));
+    EXPECT_TRUE(PeekMessageA(&msg, w, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 5);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(WaitMessageTimeout(10));
+    char buf[4];
+    EXPECT_EQ(GetWindowTextA(w, buf, sizeof buf), 3);
+    EXPECT_STREQ(buf, "sta");
+    EXPECT_TRUE(SetWindowTextA(w, "x"));
+    EXPECT_EQ(GetWindowTextLengthA(w), 1);
+    EXPECT_TRUE(DestroyWindow(w));
+}
+
+TEST(Win, MeasureContextsAndMulDiv)
+{
+    HDC dc = CreateMeasureDC(120, 96);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 120);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_EQ(GetDeviceCaps(GetDC(nullptr), LOGPIXELSY), 96);
+    EXPECT_EQ(MulDiv(10, 3, 4), 8); // 7.5 rounds up
+    EXPECT_EQ(MulDiv(-10, 3, 4), -8);
+    EXPECT_EQ(MulDiv(1, 1, 0), -1);
+}
