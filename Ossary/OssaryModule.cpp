@@ -3,9 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if OSSARY_HAVE_VERSION_RECORD
 #include "Brasswick/ModuleVersionInfo.h"
-#endif
 #include "Ossary/CMessage.h"
 #include "com/Com.h"
 #include "win/Win.h"
@@ -22,7 +20,6 @@ void Ossary_AttachToResourceChain()
     (void)OssaryWindowMessage();
 }
 
-#if OSSARY_HAVE_VERSION_RECORD
 namespace {
 void Put(char (&field)[255], const char* text) { std::strncpy(field, text, sizeof field - 1); }
 } // namespace
@@ -57,4 +54,3 @@ extern "C" void DllReleaseVersionInfo(ModuleVersionInfo* info)
     std::free(info->pszExtendedInfo);
     std::free(info);
 }
-#endif

@@ -22,7 +22,6 @@ UINT OssaryWindowMessage();
 // makes sure the registry is there.
 void Ossary_AttachToResourceChain();
 
-// Built with the client libraries' version record (Brasswick's header).
 extern "C" {
 // The library's version record: "Ossary.dll", file version "1.0.0.4". E_POINTER
 // for a null out pointer, E_OUTOFMEMORY when the record cannot be allocated.

@@ -2,17 +2,12 @@
 
 #include <cstdlib>
 
-#if OSSARY_HAVE_APP_INFO
 #include "Cenrick/ICoAppInfo.h"
-#endif
 #include "core/PathMapper.h"
 #include "core/Types.h"
 
 CString OssaryProfileRoot()
 {
-#if !OSSARY_HAVE_APP_INFO
-    return CString(); // no configuration component in this build: the temporary folder serves
-#else
     ICoAppInfo* info = nullptr;
     const HRESULT created =
         CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
@@ -24,7 +19,6 @@ CString OssaryProfileRoot()
     SysFreeString(path);
     info->Release();
     return root;
-#endif
 }
 
 CString OssaryTempFolder()

@@ -4,16 +4,13 @@
 
 #include <cstring>
 
-#if OSSARY_HAVE_VERSION_RECORD
 #include "Brasswick/ModuleVersionInfo.h"
-#endif
 #include "com/Com.h"
 #include "mfc/CObject.h"
 #include "win/Win.h"
 
 namespace {
 
-#if OSSARY_HAVE_VERSION_RECORD
 TEST(OssaryModule, VersionRecord)
 {
     EXPECT_EQ(DllGetVersionInfo(nullptr), E_POINTER);
@@ -37,7 +34,6 @@ TEST(OssaryModule, VersionRecord)
     DllReleaseVersionInfo(info);
     DllReleaseVersionInfo(nullptr);
 }
-#endif
 
 TEST(OssaryModule, WindowMessageIsTheRegisteredName)
 {
