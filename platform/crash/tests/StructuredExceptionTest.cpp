@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <sys/wait.h>
@@ -121,6 +122,8 @@ struct FaultCase {
     int signal;
     const char* function; // a frame the walk must name, or null
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class FaultTable : public ::testing::TestWithParam<FaultCase> {};
 

@@ -1,0 +1,53 @@
+// HvSystemInfo: the machine the game runs on, gathered once and written to the
+// debug log as the "User's system configuration" block that opens "Game.log".
+//
+// Five texts: the processor's vendor, its type name and speed ("%u MHz") from
+// the processor identification (the model name from /proc/cpuinfo where the
+// identification knows no type); the memory ("%d MB", whole MB plus one); the
+// operating system ("%s %d.%d %s build %d": name, major, minor, service-pack
+// text, build). The one instance is built on the first Get and destroyed with
+// the program's statics. A second constructor takes the figures, for tests.
+#pragma once
+
+#include "core/SystemInfo.h"
+#include "foundation/HvString.h"
+
+#include <cstdint>
+#include <string>
+
+class HvSystemInfo {
+public:
+    struct Figures {
+        std::string cpuVendor;
+        std::string cpuType;
+        uint32_t cpuMhz = 0;
+        uint64_t totalPhysicalBytes = 0;
+        bool versionRead = false;
+        core::OsVersion version;
+        std::string versionError; // the system's text when the version could not be read
+    };
+
+    static HvSystemInfo& Get();
+    // What the machine reports now.
+    static Figures GatherFigures();
+    // The operating system's name for a version record.
+    static HvString OsName(const core::OsVersion& version);
+
+    explicit HvSystemInfo(const Figures& figures);
+
+    // Writes the configuration block to the debug log, when it exists.
+    void Dump() const;
+
+    const HvString& GetCpuVendor() const { return cpuVendor_; }
+    const HvString& GetCpuType() const { return cpuType_; }
+    const HvString& GetCpuSpeed() const { return cpuSpeed_; }
+    const HvString& GetRam() const { return ram_; }
+    const HvString& GetOs() const { return os_; }
+
+private:
+    HvString cpuVendor_;
+    HvString cpuType_;
+    HvString cpuSpeed_;
+    HvString ram_;
+    HvString os_;
+};
