@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <locale>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -62,10 +64,14 @@ bool HvLog::Open(const char* fileName)
 void HvLog::Flush()
 {
     // The zero ends this message, so old text behind it from a longer earlier
-    // message is never shown.
+    // message is never shown. The text is taken up to the write position from the
+    // buffer itself, so it is bounded even when the insertion failed.
     put('\0');
-    const char* text = buffer_.view().data();
-    if (!text) text = "";
+    const std::streamoff end = buffer_.pubseekoff(0, std::ios::cur, std::ios::out);
+    std::string_view pending = buffer_.view();
+    if (end >= 0 && size_t(end) < pending.size()) pending = pending.substr(0, size_t(end));
+    const std::string message(pending.substr(0, pending.find('\0')));
+    const char* text = message.c_str();
 
     if (fileOpen_) {
         file_ << text;
@@ -80,5 +86,8 @@ void HvLog::Flush()
         }
     }
     if (callback_) callback_(text);
-    if (good()) seekp(0);
+    // A failed insertion (a null C string, say) must not silence the log for
+    // the rest of the run: the state is cleared and the buffer rewound.
+    if (!good()) clear();
+    seekp(0);
 }

@@ -6,7 +6,8 @@
 // inserted since the previous flush to the log file, to the debugger output
 // (core OutputDebugStringA: standard error when no debugger is attached) or to
 // standard output, and to an optional callback, then rewinds. No time stamp,
-// level or line break is added.
+// level or line break is added. A failed insertion (a null C string, say)
+// loses only the rest of that message: Flush clears the stream's state.
 //
 // The one global log is created and destroyed by the foundation set-up and
 // reached through HvLog::Get(), null before CreateGlobal and after

@@ -169,6 +169,21 @@ TEST_F(HvLogTest, EchoSwitches)
     EXPECT_TRUE(debug_.empty());
 }
 
+TEST_F(HvLogTest, AFailedInsertionDoesNotSilenceTheLog)
+{
+    HvLog log;
+    ASSERT_TRUE(log.Open(LogPath().c_str()));
+    log << "first message, long\n";
+    log.Flush();
+    log << "cut" << static_cast<const char*>(nullptr) << " lost";
+    EXPECT_FALSE(log.good());
+    log.Flush();
+    log << "after\n";
+    log.Flush();
+    EXPECT_EQ(FileText(LogPath()), "first message, long\ncutafter\n");
+    EXPECT_EQ(debug_, (std::vector<std::string>{"first message, long\n", "cut", "after\n"}));
+}
+
 TEST(HvLogGlobal, ExistsOnlyBetweenCreateAndDestroy)
 {
     HvLog::DestroyGlobal(); // whatever an earlier test in this process left
