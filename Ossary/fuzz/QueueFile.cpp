@@ -6,28 +6,37 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Ossary/CMessageQueue.h"
 #include "core/DebugOutput.h"
 
 namespace {
-const std::string& QueueRoot()
+char g_root[64]; // plain storage: still there when the exit handler runs
+
+const char* QueueRoot()
 {
-    static const std::string root = [] {
+    static const bool made = [] {
         char pattern[] = "/tmp/ossary-fuzz-XXXXXX";
-        std::string made = mkdtemp(pattern) ? pattern : "/tmp";
-        setenv("TMPDIR", made.c_str(), 1);
+        std::snprintf(g_root, sizeof g_root, "%s", mkdtemp(pattern) ? pattern : "/tmp/ossary-fuzz");
+        setenv("TMPDIR", g_root, 1);
+        setenv("CORVANE_HOME", (std::string(g_root) + "/home").c_str(), 1); // an empty per-user store
         core::SetDebugOutputSink([](const char*, void*) {}, nullptr); // damaged files are the point
-        return made;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(g_root, ignored);
+        });
+        return true;
     }();
-    return root;
+    (void)made;
+    return g_root;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& root = QueueRoot();
+    const std::string root = QueueRoot();
     {
         CMessageQueue queue;
         CByteArray in;

@@ -26,6 +26,11 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
         setenv("TMPDIR", root_.c_str(), 1);
+        // An empty per-user store: no configuration component is registered,
+        // so the queues fall back to the temporary folder.
+        const char* home = std::getenv("CORVANE_HOME");
+        if (home) oldHome_ = home, hadHome_ = true;
+        setenv("CORVANE_HOME", (root_ + "-home").c_str(), 1);
     }
     void TearDown() override
     {
@@ -33,7 +38,12 @@ protected:
             setenv("TMPDIR", oldTmp_.c_str(), 1);
         else
             unsetenv("TMPDIR");
+        if (hadHome_)
+            setenv("CORVANE_HOME", oldHome_.c_str(), 1);
+        else
+            unsetenv("CORVANE_HOME");
         fs::remove_all(root_);
+        fs::remove_all(root_ + "-home");
     }
     fs::path QueueFolder() const { return fs::path(root_) / "q"; }
     std::vector<uint8_t> ReadFile(const fs::path& p) const
@@ -49,8 +59,8 @@ protected:
     }
 
     std::string root_;
-    std::string oldTmp_;
-    bool hadTmp_ = false;
+    std::string oldTmp_, oldHome_;
+    bool hadTmp_ = false, hadHome_ = false;
 };
 
 // A message of the class whose byte form `fields` continues, with a chosen time stamp.
