@@ -293,6 +293,24 @@ TEST_F(CMessageQueueTest, ARepeatedObjectReferenceBecomesItsOwnCopy)
     EXPECT_EQ(static_cast<CMessageTqNetInPager&>(*b).GetFriend(), CString("x"));
 }
 
+TEST_F(CMessageQueueTest, AnObjectThatIsNotAMessageEndsTheRead)
+{
+    ByteFixture f;
+    f.Text("frank").U16(2);
+    const std::string name = "CMessageQueue"; // serialisable, but not a message
+    f.U16(0xFFFF).U16(1).U16(uint32_t(name.size()));
+    for (char c : name) f.U8(uint8_t(c));
+    f.Text("inner").U16(0);
+    WriteFile(QueueFolder() / "frank.q", f.Data());
+    static std::string reported;
+    auto previous = core::SetDebugOutputSink([](const char* text, void*) { reported += text; }, nullptr);
+    CMessageQueue q("frank");
+    core::SetDebugOutputSink(previous, nullptr);
+    EXPECT_EQ(q.GetCount(), 0);
+    EXPECT_NE(reported.find("frank.q is damaged"), std::string::npos);
+    q.SetQueueId("");
+}
+
 TEST_F(CMessageQueueTest, SaveFileOfAnyIdStaysInTheQueueFolder)
 {
     struct Row {
