@@ -16,6 +16,16 @@ bool HoldsSomething(const HvBoundingBox& b)
     return b.min.x <= b.max.x && b.min.y <= b.max.y && b.min.z <= b.max.z;
 }
 
+// The unit x, y and z vectors rotated by a prepared quaternion: the columns
+// of its rotation, as HvQuaternion::RotatePrepared computes them.
+void RotatedAxes(const HvQuaternionCache& c, HvVector3 (&out)[3])
+{
+    const float n = c.invNorm;
+    out[0] = HvVector3((c.ww + c.xx - c.yy - c.zz) * n, (c.xy2 + c.zw2) * n, (c.xz2 - c.wy2) * n);
+    out[1] = HvVector3((c.xy2 - c.zw2) * n, (c.ww + c.yy - c.xx - c.zz) * n, (c.yz2 + c.xw2) * n);
+    out[2] = HvVector3((c.xz2 + c.wy2) * n, (c.yz2 - c.xw2) * n, (c.ww + c.zz - c.xx - c.yy) * n);
+}
+
 } // namespace
 
 HvBoundingBox::HvBoundingBox() : min(FLT_MAX, FLT_MAX, FLT_MAX), max(-FLT_MAX, -FLT_MAX, -FLT_MAX) {}
@@ -142,40 +152,50 @@ bool HvBoundingBox::OverlapsOriented(const HvQuaternion& qA, const HvVector3& po
     // otherwise make it overlap everything.
     if (!HoldsSomething(*this) || !HoldsSomething(boxB))
         return false;
+    // One prepared rotation per box serves its centre and its three axes.
+    HvQuaternionCache cacheA, cacheB;
+    qA.PrepareRotation(cacheA);
+    qB.PrepareRotation(cacheB);
     HvVector3 CA, CB;
-    qA.RotateVector(CA, (min + max) * 0.5f);
-    qB.RotateVector(CB, (boxB.min + boxB.max) * 0.5f);
+    HvQuaternion::RotatePrepared(CA, (min + max) * 0.5f, cacheA);
+    HvQuaternion::RotatePrepared(CB, (boxB.min + boxB.max) * 0.5f, cacheB);
     const HvVector3 D = (CB + posB) - (CA + posA);
     const HvVector3 hA = (max - min) * 0.5f;
     const HvVector3 hB = (boxB.max - boxB.min) * 0.5f;
 
-    HvVector3 axes[15];
-    const HvVector3 unit[3] = {HvVector3::kXAxis, HvVector3::kYAxis, HvVector3::kZAxis};
-    for (int i = 0; i < 3; ++i) {
-        qA.RotateVector(axes[i], unit[i]);
-        qB.RotateVector(axes[3 + i], unit[i]);
-    }
+    HvVector3 A[3], B[3];
+    RotatedAxes(cacheA, A);
+    RotatedAxes(cacheB, B);
+
+    // Written so that NaN separates: no overlap is reported for NaN input.
+    auto separates = [&](const HvVector3& L) {
+        const float rA =
+            std::fabs(hA.x * A[0].Dot(L)) + std::fabs(hA.y * A[1].Dot(L)) + std::fabs(hA.z * A[2].Dot(L));
+        const float rB =
+            std::fabs(hB.x * B[0].Dot(L)) + std::fabs(hB.y * B[1].Dot(L)) + std::fabs(hB.z * B[2].Dot(L));
+        return !(std::fabs(D.Dot(L)) <= rA + rB);
+    };
+
+    // Face axes first; the nine edge axes are only built when those fail to
+    // separate, which is where most separated pairs stop.
+    for (int i = 0; i < 3; ++i)
+        if (separates(A[i]))
+            return false;
+    for (int i = 0; i < 3; ++i)
+        if (separates(B[i]))
+            return false;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
-            HvVector3 c = axes[i].Cross(axes[3 + j]);
-            const float len2 = c.LengthSquared();
+            HvVector3 L = A[i].Cross(B[j]);
+            const float len2 = L.LengthSquared();
             // Parallel edges: the product is no axis; fall back to Ai.
             if (std::fabs(len2) <= kHvEpsilon)
-                c = axes[i];
+                L = A[i];
             else
-                c *= HvFastInvSqrt(len2);
-            axes[6 + 3 * i + j] = c;
+                L *= HvFastInvSqrt(len2);
+            if (separates(L))
+                return false;
         }
-
-    for (const HvVector3& L : axes) {
-        const float rA = std::fabs(hA.x * axes[0].Dot(L)) + std::fabs(hA.y * axes[1].Dot(L)) +
-                         std::fabs(hA.z * axes[2].Dot(L));
-        const float rB = std::fabs(hB.x * axes[3].Dot(L)) + std::fabs(hB.y * axes[4].Dot(L)) +
-                         std::fabs(hB.z * axes[5].Dot(L));
-        // Written so that NaN separates: no overlap is reported for NaN input.
-        if (!(std::fabs(D.Dot(L)) <= rA + rB))
-            return false;
-    }
     return true;
 }
 
