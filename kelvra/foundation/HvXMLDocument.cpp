@@ -7,16 +7,16 @@ HvXMLDocument::HvXMLDocument(const char* rootName) : newRoot_(HvXMLTag::Create(r
 HvXMLDocument::~HvXMLDocument()
 {
     HvXMLTag::ReleaseTree(newRoot_);
-    HvXMLTag::ReleaseTree(parsedRoot_);
+    HvXMLTag::ReleaseTags(parsedTags_);
 }
 
 bool HvXMLDocument::Parse(std::istream& in, const char* stopName)
 {
-    HvXMLTag::ReleaseTree(parsedRoot_);
+    HvXMLTag::ReleaseTags(parsedTags_);
     parsedRoot_ = nullptr;
     parser_ = std::make_unique<HvXMLParser>(in, stopName);
     bool ok = parser_->Parse();
-    parsedRoot_ = parser_->TakeRoot();
+    parsedRoot_ = parser_->TakeRoot(parsedTags_);
     return ok;
 }
 

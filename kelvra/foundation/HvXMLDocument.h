@@ -18,6 +18,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 class HvXMLDocument {
 public:
@@ -42,4 +43,5 @@ private:
     HvXMLTag* newRoot_ = nullptr;
     std::unique_ptr<HvXMLParser> parser_;
     HvXMLTag* parsedRoot_ = nullptr;
+    std::vector<HvXMLTag*> parsedTags_; // every tag of the parse, in the order taken
 };

@@ -9,10 +9,24 @@ namespace {
 const char* const kSyntaxError = "XML Parse Error - syntax error";
 const char* const kEndOfFile = "XML Parse Error - unexpected end of file";
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-bool IsNameStart(char c) { return IsAlnum(c) || c == '_' || c == ':'; }
-bool IsNameChar(char c) { return IsAlnum(c) || c == '.' || c == '-' || c == '_' || c == ':'; }
+// Character classes: 1 whitespace, 2 may start a name, 4 may continue a name.
+struct CharClasses {
+    uint8_t c[256] = {};
+    constexpr CharClasses()
+    {
+        c[uint8_t(' ')] = c[uint8_t('\t')] = c[uint8_t('\n')] = c[uint8_t('\r')] = 1;
+        for (int i = 0; i < 256; ++i) {
+            bool alnum = (i >= 'a' && i <= 'z') || (i >= 'A' && i <= 'Z') || (i >= '0' && i <= '9');
+            if (alnum || i == '_' || i == ':') c[i] |= 2 | 4;
+            if (i == '.' || i == '-') c[i] |= 4;
+        }
+    }
+};
+constexpr CharClasses kClasses;
+
+bool IsSpace(char c) { return kClasses.c[uint8_t(c)] & 1; }
+bool IsNameStart(char c) { return kClasses.c[uint8_t(c)] & 2; }
+bool IsNameChar(char c) { return kClasses.c[uint8_t(c)] & 4; }
 
 } // namespace
 
@@ -31,19 +45,38 @@ HvXMLParser::HvXMLParser(std::istream& in, const char* stopName)
             return;
         }
     }
+    std::streampos here = in.tellg();
+    if (here >= 0 && in.seekg(0, std::ios::end)) {
+        std::streampos end = in.tellg();
+        in.seekg(here);
+        if (end > here) copy_.reserve(size_t(end - here));
+    }
+    in.clear(in.rdstate() & ~std::ios::failbit);
     char chunk[65536];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) copy_.append(chunk, size_t(in.gcount()));
     data_ = copy_.data();
     size_ = copy_.size();
 }
 
-HvXMLParser::~HvXMLParser() { HvXMLTag::ReleaseTree(root_); }
+HvXMLParser::~HvXMLParser() { HvXMLTag::ReleaseTags(tags_); }
 
-HvXMLTag* HvXMLParser::TakeRoot()
+HvXMLTag* HvXMLParser::TakeRoot(std::vector<HvXMLTag*>& tags)
 {
+    tags.swap(tags_);
+    tags_.clear();
     HvXMLTag* r = root_;
     root_ = nullptr;
     return r;
+}
+
+HvXMLTag* HvXMLParser::NewTag()
+{
+    HvXMLTag* tag = HvXMLTag::Create(nullptr); // the name is set from the input
+    if (tag) {
+        tag->name.Clear();
+        tags_.push_back(tag);
+    }
+    return tag;
 }
 
 void HvXMLParser::Fail(const char* text)
@@ -108,7 +141,13 @@ void HvXMLParser::TokenText(HvString& s) const
 
 void HvXMLParser::Next()
 {
-    while (pos_ < size_ && IsSpace(data_[pos_])) ++pos_;
+    {
+        // Locals, so the loop does not store the position on every character.
+        const char* p = data_ + pos_;
+        const char* const end = data_ + size_;
+        while (p < end && IsSpace(*p)) ++p;
+        pos_ = size_t(p - data_);
+    }
     tokBegin_ = pos_;
     tokDecoded_ = false;
     auto at = [&](size_t i) { return pos_ + i < size_ ? data_[pos_ + i] : '\0'; };
@@ -193,8 +232,10 @@ void HvXMLParser::Next()
                 return;
             }
         } else if (IsNameStart(c)) {
-            ++pos_;
-            while (pos_ < size_ && IsNameChar(data_[pos_])) ++pos_;
+            const char* p = data_ + pos_ + 1;
+            const char* const end = data_ + size_;
+            while (p < end && IsNameChar(*p)) ++p;
+            pos_ = size_t(p - data_);
             tok_ = Tok::Name;
         } else {
             tok_ = Tok::None; // nothing consumed
@@ -206,14 +247,13 @@ void HvXMLParser::Next()
 bool HvXMLParser::Parse()
 {
     Next();
-    root_ = HvXMLTag::Create("");
+    root_ = NewTag();
     if (!root_) {
         Fail(kSyntaxError);
         return false;
     }
     ParseElement(root_, 0);
-    if (stop_) { // the root itself had the stop name
-        HvXMLTag::ReleaseTree(root_);
+    if (stop_) { // the root itself had the stop name (its tag goes back with the rest)
         root_ = nullptr;
         stop_ = 0;
     }
@@ -282,7 +322,7 @@ void HvXMLParser::ParseContent(HvXMLTag* tag, int depth)
         case Tok::EndTagOpen:
             return;
         case Tok::TagOpen: {
-            HvXMLTag* child = HvXMLTag::Create("");
+            HvXMLTag* child = NewTag();
             if (!child) {
                 Fail(kSyntaxError);
                 return;
@@ -290,7 +330,6 @@ void HvXMLParser::ParseContent(HvXMLTag* tag, int depth)
             ParseElement(child, depth + 1);
             if (stop_) { // the child had the stop name: it is not part of the tree
                 stop_ = 0;
-                HvXMLTag::ReleaseTree(child);
                 return;
             }
             tag->AddChild(child); // also a partial child, so the tree stays reachable

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <vector>
 
 class HvXMLParser {
 public:
@@ -32,8 +33,9 @@ public:
     bool Parse();
 
     HvXMLTag* GetRoot() const { return root_; }
-    // Hands the tree to the caller (the document), which releases it.
-    HvXMLTag* TakeRoot();
+    // Hands the tree to the caller (the document) with every tag this parse took
+    // from the pool, in the order taken; the caller gives them back.
+    HvXMLTag* TakeRoot(std::vector<HvXMLTag*>& tags);
     const HvString& GetError() const { return errorText_; }
     bool HasError() const { return error_ != 0; }
     // Byte offset where parsing stopped (for messages).
@@ -72,5 +74,8 @@ private:
     std::string tokText_;
     std::string scratch_;
 
+    HvXMLTag* NewTag();
+
     HvXMLTag* root_ = nullptr;
+    std::vector<HvXMLTag*> tags_; // every tag taken, in order: released in reverse
 };

@@ -87,15 +87,26 @@ HvXMLTag* HvXMLTag::CreateGuid(const char* name, const GUID& g)
 void HvXMLTag::ReleaseTree(HvXMLTag* tag)
 {
     // An explicit stack: deep documents must not exhaust the call stack.
-    std::vector<HvXMLTag*> stack;
+    std::vector<HvXMLTag*> stack, all;
     if (tag) stack.push_back(tag);
     while (!stack.empty()) {
         HvXMLTag* t = stack.back();
         stack.pop_back();
+        all.push_back(t);
         for (HvXMLTag* c = t->firstChild; c; c = c->nextSibling) stack.push_back(c);
-        t->firstChild = t->lastChild = t->nextSibling = nullptr;
-        Pool().Release(t);
     }
+    ReleaseTags(all);
+}
+
+void HvXMLTag::ReleaseTags(std::vector<HvXMLTag*>& tags)
+{
+    HvMemoryPool<HvXMLTag>& pool = Pool();
+    for (auto it = tags.rbegin(); it != tags.rend(); ++it) {
+        HvXMLTag* t = *it;
+        t->firstChild = t->lastChild = t->nextSibling = nullptr;
+        pool.Release(t);
+    }
+    tags.clear();
 }
 
 int32_t HvXMLTag::FreeTagCount() { return Pool().FreeCount(); }

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct GUID; // com/Com.h
 
@@ -33,6 +34,9 @@ public:
     static HvXMLTag* CreateGuid(const char* name, const GUID& guid);
     // Gives a tag and its whole subtree (children and their siblings) back.
     static void ReleaseTree(HvXMLTag* tag);
+    // Gives the tags back, last first, so that the next parse takes them (and the
+    // strings they hold) in the same order, which keeps its memory walk linear.
+    static void ReleaseTags(std::vector<HvXMLTag*>& tags);
     // Tags of the pool not handed out (for tests and statistics).
     static int32_t FreeTagCount();
 

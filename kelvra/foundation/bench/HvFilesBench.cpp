@@ -1,0 +1,172 @@
+// The XML document model against pugixml's DOM parse on a generated data-style
+// file of a few MB, and the data-file finder resolving 10,000 names in a tree of
+// 10,000 files spread over the data folder and two mods.
+#include "foundation/HvFileData.h"
+#include "foundation/HvModsSystem.h"
+#include "foundation/HvXMLDocument.h"
+
+#include "core/MemoryStream.h"
+#include "core/PathMapper.h"
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+const std::string& DataXml()
+{
+    static const std::string text = [] {
+        std::string s = "<GunFile version = \"1.06\">\r\n";
+        for (int i = 0; i < 12000; ++i) {
+            std::string n = std::to_string(i);
+            s += "\t<Gun name = \"gun_" + n + "\" id = \"" + n + "\" class = 'rifle'>\r\n";
+            s += "\t\t<DisplayName>Rifle model " + n + " &amp; scope</DisplayName>\r\n";
+            s += "\t\t<Model>data\\models\\guns\\gun_" + n + ".hvm</Model>\r\n";
+            s += "\t\t<Offset>0.25;-1.50;" + n + ".00;</Offset>\r\n";
+            s += "\t\t<Automatic>TRUE</Automatic>\r\n";
+            s += "\t\t<RateOfFire>750</RateOfFire>\r\n";
+            s += "\t\t<!-- muzzle data -->\r\n";
+            s += "\t\t<Muzzle velocity = \"880.0\" spread = \"0.02\" effect = \"MuzzleFlashRifle\"/>\r\n";
+            s += "\t\t<Sounds fire = \"rifle_fire.wav\" reload = \"rifle_reload.wav\" empty = \"click.wav\"/>\r\n";
+            s += "\t</Gun>\r\n";
+        }
+        s += "</GunFile>\r\n";
+        return s;
+    }();
+    return text;
+}
+
+void BM_HvXMLDocument_MappedStream(benchmark::State& state)
+{
+    const std::string& xml = DataXml();
+    for (auto _ : state) {
+        core::MemoryInputStream in(xml.data(), xml.size());
+        HvXMLDocument doc;
+        if (!doc.Parse(in)) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(doc.GetParsedRoot());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+}
+BENCHMARK(BM_HvXMLDocument_MappedStream)->Unit(benchmark::kMillisecond);
+
+void BM_HvXMLDocument_StringStream(benchmark::State& state)
+{
+    const std::string& xml = DataXml();
+    for (auto _ : state) {
+        std::istringstream in(xml);
+        HvXMLDocument doc;
+        if (!doc.Parse(in)) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(doc.GetParsedRoot());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+}
+BENCHMARK(BM_HvXMLDocument_StringStream)->Unit(benchmark::kMillisecond);
+
+void BM_Pugixml_LoadBuffer(benchmark::State& state)
+{
+    const std::string& xml = DataXml();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        if (!doc.load_buffer(xml.data(), xml.size())) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(doc.first_child());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+}
+BENCHMARK(BM_Pugixml_LoadBuffer)->Unit(benchmark::kMillisecond);
+
+void BM_Pugixml_LoadBufferInPlace(benchmark::State& state)
+{
+    const std::string& xml = DataXml();
+    std::string scratch;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scratch = xml; // in-place parsing writes into its buffer
+        state.ResumeTiming();
+        pugi::xml_document doc;
+        if (!doc.load_buffer_inplace(scratch.data(), scratch.size())) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(doc.first_child());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+}
+BENCHMARK(BM_Pugixml_LoadBufferInPlace)->Unit(benchmark::kMillisecond);
+
+// A game folder of 10,000 files: 8,000 in the data folder (80 folders of 100),
+// 1,000 in each of two active mods (half of them overriding data files).
+struct FinderTree {
+    std::filesystem::path root;
+    std::vector<std::string> names;
+
+    FinderTree()
+    {
+        root = std::filesystem::temp_directory_path() / ("corvane_finder_bench_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root);
+        auto touch = [&](const std::filesystem::path& p) {
+            std::filesystem::create_directories(p.parent_path());
+            std::ofstream(p) << "x";
+        };
+        for (int f = 0; f < 80; ++f)
+            for (int i = 0; i < 100; ++i) {
+                std::string name = "file_" + std::to_string(f * 100 + i) + ".dat";
+                touch(root / "data" / ("Folder" + std::to_string(f)) / name);
+                names.push_back(name);
+            }
+        for (const char* mod : {"alpha", "beta"})
+            for (int i = 0; i < 1000; ++i) {
+                // Even numbers override data files, odd ones are new.
+                int n = (std::string(mod) == "alpha" ? 0 : 1000) + i;
+                std::string name = i % 2 ? "mod_" + std::string(mod) + "_" + std::to_string(i) + ".dat"
+                                         : "file_" + std::to_string(n) + ".dat";
+                touch(root / "mods" / mod / ("sub" + std::to_string(i % 10)) / name);
+                if (i % 2) names.push_back(name);
+            }
+        names.resize(10000);
+        std::ofstream(root / "ModsSet.txt") << "\"\\mods\\alpha\"\n\"\\mods\\beta\"\n";
+        core::SetGameFolder(root.string());
+        CreateModsSystem(nullptr);
+        GetModsSystem()->ScanMods();
+    }
+    ~FinderTree()
+    {
+        DestroyModsSystem();
+        core::SetGameFolder("");
+        std::filesystem::remove_all(root);
+    }
+};
+
+void BM_HvFileData_Resolve10000(benchmark::State& state)
+{
+    FinderTree tree;
+    HvFileData* fd = HvFileData::Get();
+    std::vector<HvString> names;
+    for (const std::string& n : tree.names) names.emplace_back(n.c_str());
+    for (const HvString& n : names) fd->Open(n);
+    for (auto _ : state) {
+        fd->ResetAll(); // every name resolves again
+        for (const HvString& n : names) benchmark::DoNotOptimize(fd->FindFile(n));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(names.size()));
+}
+BENCHMARK(BM_HvFileData_Resolve10000)->Unit(benchmark::kMillisecond);
+
+void BM_HvModsSystem_ScanAndIndex10000(benchmark::State& state)
+{
+    FinderTree tree;
+    for (auto _ : state) {
+        DestroyModsSystem();
+        core::DropListingCache();
+        CreateModsSystem(nullptr);
+        GetModsSystem()->ScanMods();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 10000);
+}
+BENCHMARK(BM_HvModsSystem_ScanAndIndex10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
