@@ -3,6 +3,7 @@
 // parts and the player data file names. Built on first use, never changed.
 #pragma once
 
+#include "foundation/HvFileName.h"
 #include "foundation/HvString.h"
 
 struct HvSharedStrings {
@@ -13,9 +14,9 @@ struct HvSharedStrings {
     HvString noFolder{""};
     HvString dataFolder{"\\data"};
     HvString modsFolder{"\\mods\\"};
-    HvString unlockedMissionsFile{"unlocked_missions.xml"};
-    HvString unlockedOutfitsFile{"unlocked_outfits.xml"};
-    HvString bestTimesFile{"best_times.xml"};
+    HvFileName unlockedMissionsFile{"unlocked_missions.xml"};
+    HvFileName unlockedOutfitsFile{"unlocked_outfits.xml"};
+    HvFileName bestTimesFile{"best_times.xml"};
 
     static const HvSharedStrings& Get();
 };

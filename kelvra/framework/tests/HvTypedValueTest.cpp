@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundation/HvMemoryLog.h"
 #include "framework/HvClassUtils.h"
 
 namespace {
@@ -271,6 +274,21 @@ TEST(HvTypedValue, PoolGrowsByOneWholeBlockAndEveryValueComesBack)
     EXPECT_EQ(pool.BlockCount(), blocks + 1);
     for (HvDouble* d : held) d->Release();
     EXPECT_EQ(pool.FreeCount(), pool.BlockCount() * pool.ElementsPerBlock());
+}
+
+TEST(HvTypedValue, PoolGrowthIsWrittenToTheMemoryLog)
+{
+    HvMemoryLog::SetOn(true);
+    auto& pool = HvFloat4::Pool();
+    std::vector<HvFloat4*> held;
+    for (int32_t i = 0, n = pool.FreeCount(); i <= n; ++i) held.push_back(HvFloat4::Create());
+    const std::string line = "HvMemoryPool::ExtendPool HvFloat4 to " + std::to_string(pool.BlockCount()) + " = ";
+    for (HvFloat4* f : held) f->Release();
+    HvMemoryLog::Get().flush();
+    HvMemoryLog::SetOn(false);
+    std::ifstream file("memory.log");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(line), std::string::npos) << text;
 }
 
 TEST(HvTypedValue, ShortStreamLeavesANeutralValueAndFails)
