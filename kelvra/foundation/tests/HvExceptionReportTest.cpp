@@ -200,12 +200,15 @@ TEST(CrashReportTrace, NamesTheFaultingFunctionWithItsFileAndLine)
     CrashChild(folder.Path(), CrashByWritingNull);
     std::string report = ReadFile(folder.Path() + "/Crash.log");
     std::string trace = report.substr(report.find("Stack trace:"));
+    EXPECT_NE(trace.find("RunFramed"), std::string::npos);
+    crash::CaptureProcessFacts();
+    if (!crash::Symbolizer::HasLineInfo(crash::Facts().executablePath))
+        GTEST_SKIP() << "built without debug information";
     // The first frame is the faulting instruction; frames run on to the test body.
     EXPECT_TRUE(Like(trace, "Stack trace:\r\n%: kelvra_foundation_tests! (anonymous namespace)::"
                             "CrashByWritingNull(), HvExceptionReportTest.cpp, line " +
                                 std::to_string(kWriteLine) + "\r\n*"))
         << trace.substr(0, 600);
-    EXPECT_NE(trace.find("RunFramed"), std::string::npos);
 }
 
 // A fabricated fault, for reports written without a real crash.

@@ -18,6 +18,8 @@
 
 #define UNW_LOCAL_ONLY
 #include <elfutils/libdwfl.h>
+#include <gelf.h>
+#include <libelf.h>
 #include <libunwind.h>
 
 namespace crash {
@@ -648,6 +650,31 @@ Symbolizer::~Symbolizer()
     if (session_->dwfl)
         dwfl_end(session_->dwfl);
     delete session_;
+}
+
+bool Symbolizer::HasLineInfo(const char* path)
+{
+    if (elf_version(EV_CURRENT) == EV_NONE)
+        return false;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool found = false;
+    if (Elf* elf = elf_begin(fd, ELF_C_READ, nullptr)) {
+        size_t names = 0;
+        if (elf_getshdrstrndx(elf, &names) == 0) {
+            for (Elf_Scn* scn = elf_nextscn(elf, nullptr); scn && !found; scn = elf_nextscn(elf, scn)) {
+                GElf_Shdr header;
+                if (!gelf_getshdr(scn, &header))
+                    continue;
+                const char* name = elf_strptr(elf, names, header.sh_name);
+                found = name && std::strcmp(name, ".debug_line") == 0;
+            }
+        }
+        elf_end(elf);
+    }
+    close(fd);
+    return found;
 }
 
 bool Symbolizer::Resolve(uintptr_t pc, bool isReturnAddress, Frame& out)

@@ -130,6 +130,9 @@ TEST(CrashTools, SymbolizerNamesFunctionFileAndLine)
     ASSERT_NE(ResolveHere(frame), 0);
     EXPECT_NE(std::string(frame.symbol).find("SymbolizerNamesFunctionFileAndLine"), std::string::npos)
         << frame.symbol;
+    crash::CaptureProcessFacts();
+    if (!crash::Symbolizer::HasLineInfo(crash::Facts().executablePath))
+        GTEST_SKIP() << "built without debug information";
     EXPECT_EQ(std::string(crash::FileNamePart(frame.file)), "CrashToolsTest.cpp");
     EXPECT_EQ(frame.line, line);
 }

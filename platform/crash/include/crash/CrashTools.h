@@ -122,6 +122,10 @@ public:
     // before it is looked up, so the line is the call's.
     bool Resolve(uintptr_t pc, bool isReturnAddress, Frame& out);
 
+    // Whether the file at path carries DWARF line information (a build
+    // without -g has none, and then no file or line can be named).
+    static bool HasLineInfo(const char* path);
+
 private:
     struct Session;
     Session* session_;
