@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "HvMathTestUtil.h"
+#include "foundation/HvMath.h"
+#include "foundation/HvQuaternion.h"
 
 namespace {
 
@@ -88,6 +90,26 @@ TEST(HvMatrix3, OrthonormalizeKeepsTheFirstColumnDirection)
     HvMatrix3 zero;
     zero.Orthonormalize();
     EXPECT_EQ(zero, HvMatrix3());
+}
+
+TEST(HvMatrix3, RotateAxisAngleMultipliesOnTheRight)
+{
+    // this = this·R: in row form v·(M·R) applies M, then R.
+    HvMatrix3 m;
+    m.FromQuaternion(HvQuaternion({1, 0, 0}, kHvHalfPi)); // about x first
+    m.RotateAxisAngle({0, 0, 3}, kHvHalfPi);               // then about z
+    HvVector3 out;
+    HvMatrix3::TransformTransposed(out, {0, 0, 1}, m);
+    EXPECT_VEC3_NEAR(out, 1, 0, 0, kTol); // z → −y (about x) → +x (about z)
+
+    HvMatrix3 id;
+    id.SetIdentity();
+    id.RotateAxisAngle({0, 0, 0}, 1.0f); // a zero axis rotates nothing
+    EXPECT_EQ(id, HvMatrix3(1, 0, 0, 0, 1, 0, 0, 0, 1));
+
+    HvMatrix3 z;
+    z.FromQuaternion(HvQuaternion(0, 0, 0, 0)); // no infinities from a zero quaternion
+    EXPECT_EQ(z, HvMatrix3(1, 0, 0, 0, 1, 0, 0, 0, 1));
 }
 
 TEST(HvMatrix3, StreamFormIsNineLittleEndianFloatsRowByRow)
