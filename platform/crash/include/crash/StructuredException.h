@@ -21,8 +21,9 @@
 // of this module's own (a stack overflow still reaches it), with the other
 // fatal signals blocked: it must keep to async-signal-safe calls. The context
 // is captured before the filter runs, so code that only reads it is safe.
-// Each fault is offered once: a second fault while a filter runs ends the
-// process by the default action.
+// Each fault is offered once: a second fault while a filter runs goes straight
+// to the handling that was in place before. Only a C++ exception that no catch
+// takes is seen; one that an outer catch handles never reaches a filter.
 #pragma once
 
 #include "core/Types.h"
