@@ -100,6 +100,16 @@ void FillContext(CONTEXT& c, const ucontext_t* uc, bool signalFrame)
     c.SegGs = static_cast<WORD>(segs >> 16);
     c.SegFs = static_cast<WORD>(segs >> 32);
     c.SegSs = static_cast<WORD>(segs >> 48);
+    if (!signalFrame) {
+        // getcontext keeps no segment registers: read the current ones.
+        uint16_t cs = 0, ss = 0, ds = 0, es = 0;
+        asm volatile("mov %%cs, %0\n\tmov %%ss, %1\n\tmov %%ds, %2\n\tmov %%es, %3"
+                     : "=r"(cs), "=r"(ss), "=r"(ds), "=r"(es));
+        c.SegCs = cs;
+        c.SegSs = ss;
+        c.SegDs = ds;
+        c.SegEs = es;
+    }
     c.Pc = c.Rip;
     c.Sp = c.Rsp;
     c.Fp = c.Rbp;
@@ -368,10 +378,18 @@ int RunFramed(Body body, void* bodyUser, Filter filter, void* filterUser, Handle
     frame.code = 0;
     if (sigsetjmp(frame.jump, 1) == 0) {
         t_innermost = &frame;
-        int result = body(bodyUser);
-        t_innermost = frame.outer;
-        LeaveThread();
-        return result;
+        // Also left when a C++ exception that an outer catch takes passes
+        // through (a cleanup, not a catch: an uncaught exception still
+        // reaches std::terminate with its stack intact).
+        struct Leave {
+            Frame& frame;
+            ~Leave()
+            {
+                t_innermost = frame.outer;
+                LeaveThread();
+            }
+        } leave{frame};
+        return body(bodyUser);
     }
     // Back from a filter that chose this frame's handler; the inner frames
     // that were jumped over are left too.

@@ -188,6 +188,27 @@ TEST(StructuredException, ContinueSearchLetsTheSystemEndTheProcess)
     EXPECT_EQ(WTERMSIG(thrown.status), SIGABRT);
 }
 
+TEST(StructuredException, ExceptionCaughtOutsideLeavesTheFrame)
+{
+    bool filtered = false;
+    try {
+        TryExcept([]() -> int { throw std::runtime_error("caught"); },
+                  [&](EXCEPTION_POINTERS*) {
+                      filtered = true;
+                      return EXCEPTION_EXECUTE_HANDLER;
+                  },
+                  [](DWORD) { return -1; });
+        FAIL() << "the exception did not leave the frame";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "caught");
+    }
+    EXPECT_FALSE(filtered);
+    EXPECT_FALSE(crash::InFrame());
+    // The thread's frames work as before.
+    Child child = RunInChild(WriteNull, EXCEPTION_EXECUTE_HANDLER);
+    EXPECT_TRUE(child.gotSeen);
+}
+
 TEST(StructuredException, NestedFramesAskTheInnerFilterFirst)
 {
     std::string order;
