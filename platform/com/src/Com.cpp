@@ -14,11 +14,9 @@
 #include <vector>
 
 #include "core/Text.h"
+#include "sync/ProcessSingleton.h"
 #include "registry/Registry.h"
 
-const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const GUID GUID_NULL = {};
 
 bool GUID::operator==(const GUID& o) const
 {
@@ -174,7 +172,7 @@ void CoUninitialize()
 
 // ---- servers
 
-namespace {
+namespace com_detail {
 using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
 using CanUnloadFn = HRESULT (*)();
 
@@ -189,12 +187,9 @@ struct Servers {
     std::map<std::string, Library> byPath;
 };
 
-Servers& servers()
-{
-    static Servers s;
-    return s;
-}
-} // namespace
+Servers& servers() { return ProcessSingleton<Servers>(); }
+} // namespace com_detail
+using namespace com_detail;
 
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID iid, void** object)
 {

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "mfc/CArchive.h"
+#include "sync/ProcessSingleton.h"
 
-const CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), 0xFFFF, nullptr,
-                                             nullptr};
 
 const CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
 void CObject::Serialize(CArchive&) {}
@@ -27,24 +26,23 @@ bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const
     return false;
 }
 
-namespace {
-struct Registry {
+namespace mfc_detail {
+struct ClassRegistry {
     std::mutex lock;
     // Several libraries may register a class of one name; the latest wins
     // while it is loaded, and an earlier one returns when it is unloaded.
     std::unordered_map<std::string, std::vector<const CRuntimeClass*>> byName;
 };
-Registry& registry()
-{
-    static Registry r;
-    return r;
-}
+} // namespace mfc_detail
+
+namespace {
+mfc_detail::ClassRegistry& registry() { return ProcessSingleton<mfc_detail::ClassRegistry>(); }
 } // namespace
 
 void CRuntimeClass::Register(const CRuntimeClass* cls)
 {
     if (!cls || !cls->m_lpszClassName) return;
-    Registry& r = registry();
+    auto& r = registry();
     std::lock_guard lk(r.lock);
     r.byName[cls->m_lpszClassName].push_back(cls);
 }
@@ -52,7 +50,7 @@ void CRuntimeClass::Register(const CRuntimeClass* cls)
 void CRuntimeClass::Unregister(const CRuntimeClass* cls)
 {
     if (!cls || !cls->m_lpszClassName) return;
-    Registry& r = registry();
+    auto& r = registry();
     std::lock_guard lk(r.lock);
     auto it = r.byName.find(cls->m_lpszClassName);
     if (it == r.byName.end()) return;
@@ -68,7 +66,7 @@ void CRuntimeClass::Unregister(const CRuntimeClass* cls)
 const CRuntimeClass* CRuntimeClass::FromName(const char* className)
 {
     if (!className) return nullptr;
-    Registry& r = registry();
+    auto& r = registry();
     std::lock_guard lk(r.lock);
     auto it = r.byName.find(className);
     return it == r.byName.end() || it->second.empty() ? nullptr : it->second.back();

@@ -11,9 +11,6 @@ void IndexFault(const char* what)
 }
 } // namespace mfc_detail
 
-IMPLEMENT_SERIAL(CByteArray, CObject, 0)
-IMPLEMENT_SERIAL(CObList, CObject, 0)
-IMPLEMENT_SERIAL(CStringList, CObject, 0)
 
 void CByteArray::Serialize(CArchive& ar)
 {

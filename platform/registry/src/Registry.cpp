@@ -1,3 +1,4 @@
+#include "sync/ProcessSingleton.h"
 #include "registry/Registry.h"
 
 #include <fcntl.h>
@@ -18,7 +19,7 @@
 
 #include "core/UserFolders.h"
 
-namespace {
+namespace registry_detail {
 
 struct Value {
     std::string name;
@@ -38,7 +39,7 @@ struct Tree {
     Key roots[4];
 };
 
-const char* const kRootTokens[4] = {"HKCR", "HKCU", "HKLM", "HKU"};
+inline const char* const kRootTokens[4] = {"HKCR", "HKCU", "HKLM", "HKU"};
 
 struct Handle {
     int root = 0;
@@ -56,11 +57,7 @@ struct Store {
     uintptr_t nextHandle = 0x1000;
 };
 
-Store& store()
-{
-    static Store s;
-    return s;
-}
+Store& store() { return ProcessSingleton<Store>(); }
 
 // ---- text form: "CORVANE-REGISTRY 1", then "K <root>[\<part>...]" lines,
 // each followed by its "V <name> <type> <hex data>" lines. Names are
@@ -419,7 +416,8 @@ LONG CopyOut(const std::string& src, char* name, DWORD* nameSize)
     return ERROR_SUCCESS;
 }
 
-} // namespace
+} // namespace registry_detail
+using namespace registry_detail;
 
 namespace registry {
 std::string StorePath() { return core::UserConfigFolder() + "/registry.store"; }

@@ -2,6 +2,7 @@
 // wakes all waiters, who re-test their own objects. Waits are few and short
 // in this system, and one lock makes WaitForMultipleObjects (all or any)
 // simple and free of lock-order cycles.
+#include "sync/ProcessSingleton.h"
 #include "sync/Sync.h"
 
 #include <pthread.h>
@@ -21,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
+namespace sync_detail {
 
 enum class Kind { Event, Mutex, Thread };
 
@@ -52,11 +53,7 @@ struct Table {
     uintptr_t next = 0x100;
 };
 
-Table& table()
-{
-    static Table t;
-    return t;
-}
+Table& table() { return ProcessSingleton<Table>(); }
 
 // A handle is an opaque number; several handles may name one object.
 HANDLE Insert(std::shared_ptr<Object> obj)
@@ -77,7 +74,7 @@ std::shared_ptr<Object> Find(HANDLE h)
     return it == m.end() ? nullptr : it->second;
 }
 
-thread_local std::shared_ptr<Object> t_self; // thread object of a CreateThread thread
+static thread_local std::shared_ptr<Object> t_self; // thread object of a CreateThread thread
 
 bool Ready(Object& o, DWORD me)
 {
@@ -116,7 +113,8 @@ HANDLE CreateNamed(Kind kind, const char* name, bool* existed, const std::shared
     return Insert(fresh);
 }
 
-} // namespace
+} // namespace sync_detail
+using namespace sync_detail;
 
 DWORD GetCurrentThreadId()
 {

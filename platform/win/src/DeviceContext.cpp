@@ -1,3 +1,4 @@
+#include "sync/ProcessSingleton.h"
 #include "win/DeviceContext.h"
 
 #include <cstdint>
@@ -5,7 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
-namespace {
+namespace win_dc_detail {
 struct Caps {
     int x = 96, y = 96;
 };
@@ -13,13 +14,10 @@ struct Table {
     std::mutex lock;
     std::unordered_map<HDC, Caps> made;
 };
-Table& table()
-{
-    static Table t;
-    return t;
-}
-HDC const kScreenDC = reinterpret_cast<HDC>(uintptr_t(0xD0));
-} // namespace
+Table& table() { return ProcessSingleton<Table>(); }
+inline HDC const kScreenDC = reinterpret_cast<HDC>(uintptr_t(0xD0));
+} // namespace win_dc_detail
+using namespace win_dc_detail;
 
 HDC GetDC(HWND) { return kScreenDC; }
 int ReleaseDC(HWND, HDC dc) { return dc == kScreenDC ? 1 : 0; }

@@ -1,5 +1,6 @@
 // Windows and queues live in one table under one lock; each thread's queue
 // has its own condition variable so that a post wakes only that thread.
+#include "sync/ProcessSingleton.h"
 #include "win/Win.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@
 
 #include "sync/Sync.h"
 
-namespace {
+namespace win_detail {
 
 struct SentCall {
     MSG msg;
@@ -50,11 +51,7 @@ struct State {
     UINT nextRegistered = 0xC000;
 };
 
-State& state()
-{
-    static State s;
-    return s;
-}
+State& state() { return ProcessSingleton<State>(); }
 
 // Ends the calling thread's queue when the thread ends: pending sent calls
 // give 0 to their senders, and the thread's windows go away.
@@ -75,7 +72,7 @@ struct QueueOwner {
         }
     }
 };
-thread_local QueueOwner t_queue;
+static thread_local QueueOwner t_queue;
 
 // Caller holds the lock.
 Queue& MyQueue(State& s)
@@ -151,7 +148,8 @@ DWORD Now()
     return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-} // namespace
+} // namespace win_detail
+using namespace win_detail;
 
 UINT RegisterWindowMessageA(const char* name)
 {

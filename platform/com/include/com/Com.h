@@ -76,9 +76,9 @@ protected:
     ~IClassFactory() = default;
 };
 
-extern const IID IID_IUnknown;
-extern const IID IID_IClassFactory;
-extern const GUID GUID_NULL;
+inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+inline constexpr IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+inline constexpr GUID GUID_NULL = {};
 
 // Texts of GUIDs. GuidFromString accepts exactly the 38-character braced form.
 std::string GuidToString(REFGUID guid);

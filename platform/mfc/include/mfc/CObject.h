@@ -7,7 +7,8 @@
 // operator (`ar >> pObject`) that accepts only that class or a class derived
 // from it. A class is registered while its library is loaded (a static
 // registrar adds it, and removes it again when the library is unloaded); the
-// registry itself is a function-local static. The records are constant data.
+// registry is one per process (sync/ProcessSingleton.h), and the records are
+// constant data bound once per process, whichever modules link this library.
 #pragma once
 
 #include "core/Types.h"
@@ -61,6 +62,9 @@ protected:
     CObject& operator=(const CObject&) = default;
 };
 
+inline const CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), 0xFFFF, nullptr,
+                                                    nullptr};
+
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
 
 #define DECLARE_DYNAMIC(class_name)                                                      \
@@ -78,7 +82,7 @@ public:                                                                         
     friend CArchive& operator>>(CArchive& ar, class_name*& pOb);
 
 #define IMPLEMENT_RUNTIMECLASS_(class_name, base_class_name, wSchema, pfnNew)            \
-    const CRuntimeClass class_name::class##class_name = {                                \
+    inline const CRuntimeClass class_name::class##class_name = {                         \
         #class_name, static_cast<int>(sizeof(class_name)), wSchema, pfnNew,              \
         &class_name::_GetBaseClass};                                                     \
     const CRuntimeClass* class_name::_GetBaseClass() { return RUNTIME_CLASS(base_class_name); } \

@@ -91,7 +91,6 @@ protected:
 };
 
 class CByteArray : public CArray<BYTE, BYTE> {
-    DECLARE_SERIAL(CByteArray)
 public:
     void Serialize(CArchive& ar) override;
 };
@@ -262,14 +261,12 @@ private:
 
 // A list of object pointers; archived as object references.
 class CObList : public CList<CObject*, CObject*> {
-    DECLARE_SERIAL(CObList)
 public:
     explicit CObList(INT_PTR blockSize = 10) : CList(blockSize) {}
     void Serialize(CArchive& ar) override;
 };
 
 class CStringList : public CList<CString, const CString&> {
-    DECLARE_SERIAL(CStringList)
 public:
     explicit CStringList(INT_PTR blockSize = 10) : CList(blockSize) {}
     void Serialize(CArchive& ar) override { CList::Serialize(ar); }

@@ -1,0 +1,131 @@
+// Window classes, class-based window creation, the default window procedure,
+// the foreground window, cursors, icons, the module handle and the working
+// folder.
+//
+// A window class names a procedure; CreateWindowExA makes a window of a
+// registered class (the headless window of Win.h, which the class's procedure
+// serves). When a display exists (SDL2's video starts: a display server, or
+// SDL_VIDEODRIVER names a driver such as "dummy"), a top-level window of a
+// class also gets an SDL2 window of the given size; its events become window
+// messages when the thread pumps them (EventPump.h).
+//
+// Icons, cursors and brushes are tokens: LoadIconA/LoadCursorA/LoadImageA and
+// GetStockObject hand out a non-null value for any name, and SetCursor only
+// remembers its argument. DefWindowProcA destroys the window on WM_CLOSE and
+// answers 0 to everything else. Class names compare without regard to case.
+#pragma once
+
+#include "core/Types.h"
+#include "win/Win.h"
+
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+struct HICON__;
+using HICON = HICON__*;
+using HCURSOR = HICON;
+struct HBRUSH__;
+using HBRUSH = HBRUSH__*;
+using HGDIOBJ = void*;
+using HANDLE = void*;
+using ATOM = WORD;
+
+struct WNDCLASSEXA {
+    UINT cbSize = sizeof(WNDCLASSEXA);
+    UINT style = 0;
+    WNDPROC lpfnWndProc = nullptr;
+    int cbClsExtra = 0;
+    int cbWndExtra = 0;
+    HINSTANCE hInstance = nullptr;
+    HICON hIcon = nullptr;
+    HCURSOR hCursor = nullptr;
+    HBRUSH hbrBackground = nullptr;
+    LPCSTR lpszMenuName = nullptr;
+    LPCSTR lpszClassName = nullptr;
+    HICON hIconSm = nullptr;
+};
+
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+
+constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_ACTIVATE = 0x0006;
+constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_KILLFOCUS = 0x0008;
+constexpr UINT WM_ACTIVATEAPP = 0x001C;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+
+constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
+constexpr DWORD WS_POPUP = 0x80000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOW = 5;
+
+constexpr int NULL_BRUSH = 5;
+constexpr UINT IMAGE_ICON = 1;
+constexpr UINT LR_DEFAULTCOLOR = 0;
+
+// A resource named by number.
+inline LPCSTR MAKEINTRESOURCEA(WORD id)
+{
+    return reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(id));
+}
+inline bool IS_INTRESOURCE(LPCSTR name)
+{
+    return (reinterpret_cast<ULONG_PTR>(name) >> 16) == 0;
+}
+inline const LPCSTR IDC_ARROW = MAKEINTRESOURCEA(32512);
+
+// The class atom, or 0 when the description lacks a procedure or a name, or a
+// class of that name is registered already.
+ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
+BOOL GetClassInfoExA(HINSTANCE instance, LPCSTR className, WNDCLASSEXA* out);
+// Null when the class is not registered. WM_CREATE reaches the class's
+// procedure before this returns.
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, void* menu, HINSTANCE instance, LPVOID param);
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL ShowWindow(HWND window, int showCommand);
+BOOL SetForegroundWindow(HWND window);
+HWND GetForegroundWindow();
+
+HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags);
+HGDIOBJ GetStockObject(int object);
+// Returns the previous cursor.
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+
+// The system cursor in screen coordinates (the SDL2 window's mouse position
+// plus the window's place; headless: the last position set).
+BOOL GetCursorPos(POINT* point);
+BOOL SetCursorPos(int x, int y);
+BOOL ScreenToClient(HWND window, POINT* point);
+BOOL ClientToScreen(HWND window, POINT* point);
+UINT GetDoubleClickTime();
+
+// The program's own module: a non-null token for a null name.
+HMODULE GetModuleHandleA(LPCSTR name);
+// The executable's full path in Windows form ("C:\games\corvane\Kelvra"), cut
+// to size - 1 characters and terminated; the count of characters copied.
+DWORD GetModuleFileNameA(HMODULE module, char* buffer, DWORD size);
+BOOL SetCurrentDirectoryA(LPCSTR windowsPath);
+
+#define WNDCLASSEX WNDCLASSEXA
+#define RegisterClassEx RegisterClassExA
+#define UnregisterClass UnregisterClassA
+#define CreateWindowEx CreateWindowExA
+#define DefWindowProc DefWindowProcA
+#define LoadIcon LoadIconA
+#define LoadCursor LoadCursorA
+#define LoadImage LoadImageA
+#define MAKEINTRESOURCE MAKEINTRESOURCEA
+#define GetModuleHandle GetModuleHandleA
+#define GetModuleFileName GetModuleFileNameA
+#define SetCurrentDirectory SetCurrentDirectoryA

@@ -1,0 +1,282 @@
+#include "win/WindowClass.h"
+
+#include "core/PathMapper.h"
+#include "win/EventPump.h"
+#include "win/WindowSdl.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct ClassTable {
+    std::mutex lock;
+    std::map<std::string, WNDCLASSEXA> classes;
+    std::map<std::string, std::string> names; // class names kept alive for lpszClassName
+    ATOM nextAtom = 0xC000;
+    HWND foreground = nullptr;
+    HCURSOR cursor = nullptr;
+    POINT cursorPos;
+};
+
+ClassTable& table()
+{
+    static ClassTable t;
+    return t;
+}
+
+std::string Lower(const char* s)
+{
+    std::string out(s ? s : "");
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+// Tokens for resources: any non-null value that callers only hand back.
+template <class H>
+H Token(uintptr_t n)
+{
+    return reinterpret_cast<H>(n);
+}
+
+} // namespace
+
+ATOM RegisterClassExA(const WNDCLASSEXA* wc)
+{
+    if (!wc || !wc->lpfnWndProc || !wc->lpszClassName) return 0;
+    if (!IS_INTRESOURCE(wc->lpszClassName) && !*wc->lpszClassName) return 0;
+    if (IS_INTRESOURCE(wc->lpszClassName)) return 0;
+    ClassTable& t = table();
+    std::lock_guard lk(t.lock);
+    std::string key = Lower(wc->lpszClassName);
+    if (t.classes.count(key)) return 0;
+    WNDCLASSEXA copy = *wc;
+    t.names[key] = wc->lpszClassName;
+    copy.lpszClassName = t.names[key].c_str();
+    copy.lpszMenuName = nullptr;
+    t.classes[key] = copy;
+    return t.nextAtom++;
+}
+
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE)
+{
+    if (!className || IS_INTRESOURCE(className)) return FALSE;
+    ClassTable& t = table();
+    std::lock_guard lk(t.lock);
+    std::string key = Lower(className);
+    if (!t.classes.erase(key)) return FALSE;
+    t.names.erase(key);
+    return TRUE;
+}
+
+BOOL GetClassInfoExA(HINSTANCE, LPCSTR className, WNDCLASSEXA* out)
+{
+    if (!className || IS_INTRESOURCE(className) || !out) return FALSE;
+    ClassTable& t = table();
+    std::lock_guard lk(t.lock);
+    auto it = t.classes.find(Lower(className));
+    if (it == t.classes.end()) return FALSE;
+    *out = it->second;
+    return TRUE;
+}
+
+HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
+                     HWND parent, void*, HINSTANCE, LPVOID)
+{
+    WNDCLASSEXA wc;
+    if (!GetClassInfoExA(nullptr, className, &wc)) return nullptr;
+    if (width == CW_USEDEFAULT || width <= 0) width = 640;
+    if (height == CW_USEDEFAULT || height <= 0) height = 480;
+    if (x == CW_USEDEFAULT) x = SDL_WINDOWPOS_UNDEFINED;
+    if (y == CW_USEDEFAULT) y = SDL_WINDOWPOS_UNDEFINED;
+    HWND h = CreateHeadlessWindow(wc.lpfnWndProc, windowName ? windowName : "");
+    if (!h) return nullptr;
+    if (!parent && win::VideoAvailable()) {
+        Uint32 flags = (style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+        SDL_Window* sdl = SDL_CreateWindow(windowName ? windowName : "", x, y, width, height, flags);
+        if (sdl) win_sdl::Attach(h, sdl);
+    }
+    return h;
+}
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_CLOSE) DestroyWindow(window);
+    return 0;
+}
+
+BOOL ShowWindow(HWND window, int showCommand)
+{
+    if (!IsWindow(window)) return FALSE;
+    if (auto* sdl = static_cast<SDL_Window*>(win::SdlWindowOf(window))) {
+        if (showCommand == 0) SDL_HideWindow(sdl);
+        else SDL_ShowWindow(sdl);
+    }
+    return TRUE;
+}
+
+BOOL SetForegroundWindow(HWND window)
+{
+    if (!IsWindow(window)) return FALSE;
+    if (auto* sdl = static_cast<SDL_Window*>(win::SdlWindowOf(window))) SDL_RaiseWindow(sdl);
+    ClassTable& t = table();
+    std::lock_guard lk(t.lock);
+    t.foreground = window;
+    return TRUE;
+}
+
+HWND GetForegroundWindow()
+{
+    ClassTable& t = table();
+    std::lock_guard lk(t.lock);
+    if (t.foreground && !IsWindow(t.foreground)) t.foreground = nullptr;
+    return t.foreground;
+}
+
+HICON LoadIconA(HINSTANCE, LPCSTR)
+{
+    return Token<HICON>(0x1001);
+}
+
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR name)
+{
+    return Token<HCURSOR>(name == IDC_ARROW ? 0x2001 : 0x2002);
+}
+
+HANDLE LoadImageA(HINSTANCE, LPCSTR, UINT type, int, int, UINT)
+{
+    return Token<HANDLE>(type == IMAGE_ICON ? 0x1002 : 0x1003);
+}
+
+HGDIOBJ GetStockObject(int object)
+{
+    if (object < 0 || object > 19) return nullptr;
+    return Token<HGDIOBJ>(0x3000 + static_cast<uintptr_t>(object));
+}
+
+HCURSOR SetCursor(HCURSOR cursor)
+{
+    ClassTable& t = table();
+    std::lock_guard lk(t.lock);
+    HCURSOR old = t.cursor;
+    t.cursor = cursor;
+    return old;
+}
+
+HCURSOR GetCursor()
+{
+    ClassTable& t = table();
+    std::lock_guard lk(t.lock);
+    return t.cursor;
+}
+
+namespace {
+
+SDL_Window* MouseWindow()
+{
+    SDL_Window* w = win::VideoAvailable() ? SDL_GetMouseFocus() : nullptr;
+    if (!w) w = static_cast<SDL_Window*>(win::SdlWindowOf(GetForegroundWindow()));
+    return w;
+}
+
+} // namespace
+
+BOOL GetCursorPos(POINT* point)
+{
+    if (!point) return FALSE;
+    if (SDL_Window* w = MouseWindow()) {
+        int mx = 0, my = 0, wx = 0, wy = 0;
+        SDL_GetMouseState(&mx, &my);
+        SDL_GetWindowPosition(w, &wx, &wy);
+        point->x = mx + wx;
+        point->y = my + wy;
+        return TRUE;
+    }
+    ClassTable& t = table();
+    std::lock_guard lk(t.lock);
+    *point = t.cursorPos;
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y)
+{
+    {
+        ClassTable& t = table();
+        std::lock_guard lk(t.lock);
+        t.cursorPos.x = x;
+        t.cursorPos.y = y;
+    }
+    if (SDL_Window* w = MouseWindow()) {
+        int wx = 0, wy = 0;
+        SDL_GetWindowPosition(w, &wx, &wy);
+        if (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS) SDL_WarpMouseInWindow(w, x - wx, y - wy);
+    }
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND window, POINT* point)
+{
+    if (!point || !IsWindow(window)) return FALSE;
+    if (auto* sdl = static_cast<SDL_Window*>(win::SdlWindowOf(window))) {
+        int wx = 0, wy = 0;
+        SDL_GetWindowPosition(sdl, &wx, &wy);
+        point->x -= wx;
+        point->y -= wy;
+    }
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND window, POINT* point)
+{
+    if (!point || !IsWindow(window)) return FALSE;
+    if (auto* sdl = static_cast<SDL_Window*>(win::SdlWindowOf(window))) {
+        int wx = 0, wy = 0;
+        SDL_GetWindowPosition(sdl, &wx, &wy);
+        point->x += wx;
+        point->y += wy;
+    }
+    return TRUE;
+}
+
+UINT GetDoubleClickTime()
+{
+    return 500;
+}
+
+HMODULE GetModuleHandleA(LPCSTR name)
+{
+    return name ? nullptr : Token<HMODULE>(0x400000);
+}
+
+DWORD GetModuleFileNameA(HMODULE, char* buffer, DWORD size)
+{
+    if (!buffer || size == 0) return 0;
+    char host[4096];
+    ssize_t n = readlink("/proc/self/exe", host, sizeof host - 1);
+    if (n <= 0) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    host[n] = '\0';
+    std::string windows = "C:";
+    for (const char* p = host; *p; ++p) windows += (*p == '/') ? '\\' : *p;
+    DWORD copied = static_cast<DWORD>(std::min<size_t>(windows.size(), size - 1));
+    std::memcpy(buffer, windows.data(), copied);
+    buffer[copied] = '\0';
+    return copied;
+}
+
+BOOL SetCurrentDirectoryA(LPCSTR windowsPath)
+{
+    if (!windowsPath || !*windowsPath) return FALSE;
+    std::string host = core::ToHostPath(windowsPath);
+    return chdir(host.c_str()) == 0 ? TRUE : FALSE;
+}

@@ -1,0 +1,16 @@
+// Private to platform_win: the table of SDL2 windows behind class windows.
+#pragma once
+
+#include "win/Win.h"
+
+struct SDL_Window;
+
+namespace win_sdl {
+
+void Attach(HWND window, SDL_Window* sdl);
+// The class window of an SDL2 window id, or null.
+HWND WindowOfId(unsigned int id);
+// Destroys the SDL2 windows whose class window went away.
+void DropDeadWindows();
+
+} // namespace win_sdl
