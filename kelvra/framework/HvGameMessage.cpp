@@ -31,6 +31,16 @@ uint64_t PlayerBit(int player)
     throw HvFileException();
 }
 
+// Messages can be parameters of messages (type id 27); a peer must not be able
+// to nest them deep enough to exhaust the stack.
+constexpr int kMaxNesting = 8;
+int g_readDepth = 0;
+
+struct ReadDepth {
+    ReadDepth() { ++g_readDepth; }
+    ~ReadDepth() { --g_readDepth; }
+};
+
 } // namespace
 
 HvMemoryPool<HvGameMessage>& HvGameMessage::Pool()
@@ -240,6 +250,8 @@ void HvGameMessage::Write(std::ostream& out) const
 
 void HvGameMessage::Read(std::istream& in)
 {
+    ReadDepth depth;
+    if (g_readDepth > kMaxNesting) ReadFailure("Messages nested deeper than ", kMaxNesting);
     uint16_t id = 0, whole = 0;
     uint8_t fraction = 0, count = 0;
     if (!ReadLE(in, id) || !ReadLE(in, whole) || !ReadLE(in, fraction) || !ReadLE(in, count))

@@ -21,8 +21,9 @@
 // Recipients, where a carrier sends them, precede it as an HvInt64 form (high
 // 32 bits first). Read throws HvFileException, after a log line, for an id
 // outside the router's table, a short stream, a parameter type id that cannot
-// be made (or an HvVoidPtr, which never travels), or a parameter that cannot be
-// read; parameters read before stay in the message.
+// be made (or an HvVoidPtr, which never travels), a parameter that cannot be
+// read, or messages nested as parameters more than 8 deep; parameters read
+// before stay in the message.
 #pragma once
 
 #include <cstdint>

@@ -57,6 +57,16 @@ HvGameMessageMgr::~HvGameMessageMgr()
     if (g_router == this) g_router = nullptr;
 }
 
+bool HvGameMessageMgr::CheckRange(uint16_t id, const char* operation) const
+{
+    if (id <= maxMessageId_) return true;
+    if (HvLog* log = HvLog::Get()) {
+        *log << "HvGameMessageMgr::" << operation << "() message id out of range: " << id << '\n';
+        log->Flush();
+    }
+    return false;
+}
+
 bool HvGameMessageMgr::CheckId(uint16_t id, const char* operation) const
 {
     if (id <= maxMessageId_ && processorLists_) return true;
@@ -88,7 +98,7 @@ void HvGameMessageMgr::Post(HvGameMessage* message, bool flush)
 
 void HvGameMessageMgr::Dispatch(HvGameMessage* message, bool flush)
 {
-    if (!message) return;
+    if (!message || !CheckRange(message->GetId(), "Dispatch")) return;
     if (message->IsRouted()) {
         DeliverLocal(message);
         return;
@@ -245,7 +255,8 @@ void HvGameMessageMgr::PostIfLocalRole(uint8_t group, HvGameMessage* message, bo
 
 void HvGameMessageMgr::PostToNetworkIfLocalRole(uint8_t group, HvGameMessage* message, bool flush)
 {
-    if (!message || !IsLocalPlayerOfGroup(group)) return;
+    if (!message || !IsLocalPlayerOfGroup(group) || !CheckRange(message->GetId(), "PostToNetworkIfLocalRole"))
+        return;
     if (message->HasRemoteRecipients()) SendToNetwork(message, flush);
     Enqueue(message);
 }

@@ -20,8 +20,8 @@
 // for the next Update, which delivers it locally (messages enqueued meanwhile
 // are delivered in the same Update).
 //
-// Ids above GetMaxMessageId are refused everywhere with a log line (an owned
-// handler refused at registration is deleted). Records come from the pool
+// Ids above GetMaxMessageId are refused everywhere with a log line, also for
+// the network (an owned handler refused at registration is deleted). Records come from the pool
 // "HvGameMessageMgr::ProcessorRec" (1024 at start, 128 per growth), so neither
 // registration nor delivery allocates in the steady state.
 // Main thread only.
@@ -97,6 +97,8 @@ protected:
     void HandleDeferral(HvGameMessage* message);
 
 private:
+    // The id lies in the table (and, for CheckId, the table exists); else a log line.
+    bool CheckRange(uint16_t id, const char* operation) const;
     bool CheckId(uint16_t id, const char* operation) const;
     void FreeRecord(ProcessorRec* rec);
     void Sweep();

@@ -229,6 +229,10 @@ TEST_F(HvGameMessageMgrTest, IdsOutsideTheTableAreRefused)
     Register(a, 515, 0);
     Send(515);
     Send(600);
+    HvGameMessage* remote = HvGameMessage::Create(600);
+    remote->AddRecipient(3);
+    env.router->PostAndRelease(remote);
+    EXPECT_TRUE(env.net->sent.empty()) << "nor does it reach the network";
     env.router->UnregisterProcessor(9999, &a);
     EXPECT_EQ(calls, (std::vector<std::string>{"A"}));
 }

@@ -132,6 +132,37 @@ TEST_F(HvGameMessageTest, ReaderRefusesBadInputWithALogLineAndKeepsWhatItRead)
     }
 }
 
+// Message 90 holding one message 90 as its parameter, depth times over.
+Bytes Nested(int depth)
+{
+    Bytes b = {0x5A, 0x00, 0x00, 0x00, 0x00, static_cast<uint8_t>(depth > 0 ? 1 : 0)};
+    if (depth > 0) {
+        b.push_back(27);
+        b.push_back(0);
+        const Bytes inner = Nested(depth - 1);
+        b.insert(b.end(), inner.begin(), inner.end());
+    }
+    return b;
+}
+
+TEST_F(HvGameMessageTest, MessagesNestAsParametersOnlyEightDeep)
+{
+    LogCapture capture;
+    HvGameMessage* m = HvGameMessage::Create(0);
+    std::istringstream ok(Str(Nested(7)));
+    m->Read(ok);
+    ASSERT_EQ(m->GetParamCount(), 1);
+    EXPECT_EQ(m->GetParam(0)->GetTypeId(), HvGameMessage::kTypeId);
+    EXPECT_EQ(WriteBytes(*m), Nested(7));
+    m->Release();
+
+    m = HvGameMessage::Create(0);
+    std::istringstream tooDeep(Str(Nested(100)));
+    EXPECT_THROW(m->Read(tooDeep), HvFileException);
+    EXPECT_NE(LogCapture::Text().find("Messages nested deeper than 8"), std::string::npos);
+    m->Release();
+}
+
 TEST_F(HvGameMessageTest, CreateStampsTheGameTimeAndAddressesTheLocalPlayer)
 {
     HvClock* clock = HvClock::GetInstance();
