@@ -1,0 +1,93 @@
+#include "inet/Download.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+// Answers one request on loopback with the given raw response.
+struct OneShot {
+    int fd = -1, port = 0;
+    std::thread t;
+    explicit OneShot(std::string response)
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd, 1);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        t = std::thread([this, response] {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0) return;
+            int c = accept(fd, nullptr, nullptr);
+            if (c < 0) return;
+            char buf[2048];
+            pollfd q{c, POLLIN, 0};
+            if (poll(&q, 1, 5000) > 0) (void)read(c, buf, sizeof buf);
+            (void)send(c, response.data(), response.size(), MSG_NOSIGNAL);
+            close(c);
+        });
+    }
+    ~OneShot()
+    {
+        shutdown(fd, SHUT_RDWR);
+        t.join();
+        close(fd);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/f"; }
+};
+} // namespace
+
+TEST(Download, OnlyTheFourSchemes)
+{
+    for (const char* url : {"file:///etc/hostname", "gopher://127.0.0.1/", "ldap://127.0.0.1/", "127.0.0.1/x", ""}) {
+        std::string body;
+        EXPECT_FALSE(inet::Download(url, body).ok) << url;
+    }
+    EXPECT_TRUE(inet::IsSupportedAddress("HTTPS://x"));
+    EXPECT_TRUE(inet::IsSupportedAddress("ftps://x"));
+}
+
+TEST(Download, BodyStatusAndLimits)
+{
+    {
+        OneShot s("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+        std::string body;
+        auto r = inet::Download(s.Url(), body);
+        EXPECT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(body, "hello");
+    }
+    {
+        OneShot s("HTTP/1.0 200 OK\r\n\r\n" + std::string(2000, 'x'));
+        std::string body;
+        inet::DownloadLimits limits;
+        limits.maxBytes = 1000;
+        auto r = inet::Download(s.Url(), body, limits);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(body.empty());
+    }
+    {
+        OneShot s("HTTP/1.0 404 Not Found\r\nContent-Length: 3\r\n\r\nno!");
+        std::string body;
+        auto r = inet::Download(s.Url(), body);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.status, 404);
+    }
+    {
+        // A redirect to a scheme outside the four is not followed.
+        OneShot s("HTTP/1.0 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: 0\r\n\r\n");
+        std::string body;
+        EXPECT_FALSE(inet::Download(s.Url(), body).ok);
+        EXPECT_TRUE(body.empty());
+    }
+}
