@@ -2,7 +2,7 @@
 
 #include "core/PathMapper.h"
 #include "win/EventPump.h"
-#include "win/WindowSdl.h"
+#include "WindowSdl.h"
 
 #include <SDL2/SDL.h>
 
