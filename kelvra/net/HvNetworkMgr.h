@@ -27,6 +27,10 @@ public:
     // Sends the message to the peers of its recipient set; with flush set the
     // connection's pending output leaves at once.
     virtual void SendGameMessage(HvGameMessage* message, bool flush);
+    // Whether a replay journal is being written or played back; neither while
+    // the journal recorder is not built.
+    virtual bool IsJournalRecording() const { return false; }
+    virtual bool IsJournalPlaying() const { return false; }
 
     HvRunnable* GetRunnable() override { return this; }
     int32_t RegisterHandlers() override;
