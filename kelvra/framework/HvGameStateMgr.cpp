@@ -1,0 +1,661 @@
+#include "framework/HvGameStateMgr.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/PathMapper.h"
+#include "data/HvFileException.h"
+#include "foundation/HvLog.h"
+#include "framework/HvConstants.h"
+#include "framework/HvGameDirectories.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageHandler.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvOptions.h"
+#include "framework/HvStreamIO.h"
+#include "framework/HvTypedValue.h"
+#include "multiplayer/HvGameRulesMgr.h"
+#include "net/HvNetworkMgr.h"
+
+namespace {
+
+void Log(const char* a, const HvString& b = HvString(), const char* c = nullptr)
+{
+    if (HvLog* log = HvLog::Get()) {
+        *log << a << b;
+        if (c) *log << c;
+        *log << "\n";
+        log->Flush();
+    }
+}
+
+// Any 32-bit integer parameter, whichever integer type the sender chose.
+uint32_t ParamU32(const HvGameMessage* m, int32_t n)
+{
+    const HvObject* p = m ? m->GetParam(n) : nullptr;
+    if (!p) return 0;
+    switch (p->GetTypeId()) {
+    case HvInt::kTypeId: return static_cast<uint32_t>(p->AsInt());
+    case HvLong::kTypeId: return static_cast<uint32_t>(p->AsLong());
+    case HvULong::kTypeId: return p->AsULong();
+    default: return p->AsUInt();
+    }
+}
+
+bool ParamBool(const HvGameMessage* m, int32_t n)
+{
+    const HvObject* p = m ? m->GetParam(n) : nullptr;
+    return p && p->AsBool();
+}
+
+HvString ParamStr(const HvGameMessage* m, int32_t n)
+{
+    const HvObject* p = m ? m->GetParam(n) : nullptr;
+    return HvString(p ? p->AsStr() : "");
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// folder + "\" + name, without doubling a trailing backslash.
+HvString Join(const HvString& folder, const HvString& name)
+{
+    if (folder.Length() == 0 || IsSeparator(folder.CStr()[folder.Length() - 1])) return folder + name;
+    return folder + "\\" + name;
+}
+
+// The text after the last backslash (or slash).
+HvString FilePart(const HvString& path)
+{
+    const char* text = path.CStr();
+    const char* last = text;
+    for (const char* p = text; *p; ++p)
+        if (IsSeparator(*p)) last = p + 1;
+    return HvString(last);
+}
+
+bool HasFolderPart(const HvString& path)
+{
+    for (const char* p = path.CStr(); *p; ++p)
+        if (IsSeparator(*p) || *p == ':') return true;
+    return false;
+}
+
+HvFileName AsIs(const HvString& text)
+{
+    HvFileName name;
+    name.SetPath(text);
+    return name;
+}
+
+} // namespace
+
+HvGameStateMgr::HvGameStateMgr() = default;
+
+HvGameStateMgr::~HvGameStateMgr()
+{
+    UnregisterHandlers();
+    if (journalOutput_.is_open()) journalOutput_.close();
+    if (s_instance == this) s_instance = nullptr;
+}
+
+// ---- initialisation -------------------------------------------------------
+
+int32_t HvGameStateMgr::Initialize(const char* /*title*/, const char* commandLine)
+{
+    const int32_t r = HvManager::Initialize();
+    if (r != 0) {
+        initialized_ = false;
+        return r;
+    }
+    initialized_ = false;
+    if (commandLine && *commandLine) {
+        // Room for 254 characters and the zero: a longer line is cut.
+        std::strncpy(commandLine_, commandLine, kCommandLineSize - 1);
+        commandLine_[kCommandLineSize - 1] = '\0';
+        commandLineGiven_ = true;
+        commandLineHandled_ = false;
+        ParseCommandLine();
+    }
+    if (CreateConstants() != 0 || CreateDirectories() != 0 || CreateOptions() != 0) return -1;
+    if (CreatePlayerRecords() != 0) return -1;
+    initialized_ = true;
+    return 0;
+}
+
+void HvGameStateMgr::ParseCommandLine() {}
+
+int32_t HvGameStateMgr::CreateConstants() { return -1; }
+
+int32_t HvGameStateMgr::CreateDirectories()
+{
+    directories_ = std::make_unique<HvGameDirectories>();
+    directories_->InitFromWorkingFolder();
+    return 0;
+}
+
+int32_t HvGameStateMgr::CreateOptions()
+{
+    options_ = std::make_unique<HvOptions>(directories_.get());
+    options_->Load();
+    return 0;
+}
+
+int32_t HvGameStateMgr::CreatePlayerRecords() { return 0; }
+
+void HvGameStateMgr::OnGameLoaded() {}
+
+int32_t HvGameStateMgr::RegisterHandlers()
+{
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!router) {
+        Log("HvGameStateMgr: No message manager to register with");
+        return -1;
+    }
+    RegisterManagerHooks(*router);
+    using H = HvGameMessageHandler<HvGameStateMgr>;
+    const struct {
+        uint16_t id;
+        H::Member member;
+    } table[] = {
+        {kMsgTrackedA, &HvGameStateMgr::OnTrackedObjectA},
+        {kMsgTrackedB, &HvGameStateMgr::OnTrackedObjectB},
+        {kMsgStateBroadcast, &HvGameStateMgr::OnStateBroadcast},
+        {kMsgStateRequest, &HvGameStateMgr::ProcessMessage},
+        {kMsgTogglePlayback, &HvGameStateMgr::OnTogglePlayback},
+        {kMsgBeginRecording, &HvGameStateMgr::OnBeginRecording},
+        {kMsgBeginPlayback, &HvGameStateMgr::OnBeginPlayback},
+        {kMsgSave, &HvGameStateMgr::OnSaveRequest},
+        {kMsgLoad, &HvGameStateMgr::OnLoadRequest},
+        {kMsgQuickSave, &HvGameStateMgr::OnQuickSave},
+        {kMsgQuickLoad, &HvGameStateMgr::OnQuickLoad},
+        {kMsgToggleRecording, &HvGameStateMgr::OnToggleRecording},
+        {kMsgEnvironmentFile, &HvGameStateMgr::OnEnvironmentFile},
+        {kMsgMapFile, &HvGameStateMgr::OnMapFile},
+    };
+    for (const auto& e : table) router->RegisterProcessor(e.id, new H(this, e.member), 0, true);
+    return 0;
+}
+
+void HvGameStateMgr::UnregisterHandlers()
+{
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!router) return;
+    const uint16_t ids[] = {kMsgTrackedA,      kMsgTrackedB,       kMsgStateBroadcast, kMsgStateRequest,
+                            kMsgTogglePlayback, kMsgBeginRecording, kMsgBeginPlayback, kMsgSave,
+                            kMsgLoad,          kMsgQuickSave,      kMsgQuickLoad,      kMsgToggleRecording,
+                            kMsgEnvironmentFile, kMsgMapFile};
+    for (uint16_t id : ids) router->UnregisterProcessor(id, static_cast<const void*>(this));
+    UnregisterManagerHooks();
+}
+
+// ---- runnable face --------------------------------------------------------
+
+void HvGameStateMgr::Update()
+{
+    HvManager::Update();
+    if (HasFlags(kFlagReplay)) {
+        SetFlags(kFlagReplay, false);
+        PostLocal(HvGameMessage::Create(kMsgBeginPlayback));
+    }
+}
+
+void HvGameStateMgr::Shutdown()
+{
+    if (IsShutDown()) return;
+    if (journalInput_) CloseJournalInputStream();
+    CloseJournalOutputStream();
+    HvManager::Shutdown();
+}
+
+void HvGameStateMgr::Reset(bool arg)
+{
+    HvManager::Reset(arg);
+    trackedObjectA_ = -1;
+    trackedObjectB_ = -1;
+    playbackActive_ = false;
+}
+
+void HvGameStateMgr::Setup() {}
+
+// ---- posting --------------------------------------------------------------
+
+void HvGameStateMgr::PostLocal(HvGameMessage* message)
+{
+    if (!message) return;
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->PostAndRelease(message);
+    else message->Release();
+}
+
+bool HvGameStateMgr::IsServer()
+{
+    HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    return rules && rules->IsLocalPlayerOfGroup(1);
+}
+
+// ---- state changes --------------------------------------------------------
+
+void HvGameStateMgr::SetState(uint32_t newState)
+{
+    previousState_ = currentState_;
+    currentState_ = newState;
+    if (Level3Changed()) ClearStateStack();
+}
+
+void HvGameStateMgr::ProcessMessage(HvGameMessage* message)
+{
+    const uint32_t requested = ParamU32(message, 0);
+    if (requested == currentState_) {
+        Log("HvGameStateMgr::ProcessMessage() duplicate state change request");
+        return;
+    }
+    const uint32_t old = currentState_;
+    if (HvGameMessage* m = HvGameMessage::Create(kMsgStateChanging)) {
+        m->AddParam(HvUInt::Create(requested));
+        m->AddParam(HvUInt::Create(old));
+        PostLocal(m);
+    }
+    SetState(requested);
+    if (ui_) ui_->Update();
+    if (HvGameMessage* m = HvGameMessage::Create(kMsgStateChanged)) {
+        m->AddParam(HvUInt::Create(requested));
+        m->AddParam(HvUInt::Create(old));
+        if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Enqueue(m);
+        m->Release();
+    }
+    if (ui_) ui_->Update();
+}
+
+void HvGameStateMgr::BroadcastState(uint8_t group, bool adopt3, bool adopt2, bool adopt1, bool adopt0)
+{
+    HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!rules || !router || !rules->IsLocalPlayerOfGroup(group)) return;
+    HvGameMessage* m = HvGameMessage::Create(kMsgStateBroadcast);
+    if (!m) return;
+    m->AddParam(HvUInt::Create(currentState_));
+    m->AddParam(HvBool::Create(adopt3));
+    m->AddParam(HvBool::Create(adopt2));
+    m->AddParam(HvBool::Create(adopt1));
+    m->AddParam(HvBool::Create(adopt0));
+    m->SetRecipientsRelation3(group);
+    router->PostIfLocalRole(group, m, true);
+    m->Release();
+}
+
+void HvGameStateMgr::OnStateBroadcast(HvGameMessage* message)
+{
+    if (IsServer()) return;
+    // Only the server leads the state of the game.
+    HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    if (!rules || !message || message->GetSender() != rules->GetGroupPlayer(1)) {
+        Log("HvGameStateMgr: state broadcast from a player other than the server ignored");
+        return;
+    }
+    const uint32_t received = ParamU32(message, 0);
+    const uint32_t masks[4] = {0xFF000000u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu};
+    uint32_t state = currentState_;
+    for (int level = 0; level < 4; ++level)
+        if (ParamBool(message, 1 + level)) state = (state & ~masks[level]) | (received & masks[level]);
+    if (state == currentState_) return;
+    if (HvGameMessage* m = HvGameMessage::Create(kMsgStateRequest)) {
+        m->AddParam(HvUInt::Create(state));
+        PostLocal(m);
+    }
+}
+
+void HvGameStateMgr::OnTrackedObjectA(HvGameMessage* message) { trackedObjectA_ = static_cast<int32_t>(ParamU32(message, 0)); }
+
+void HvGameStateMgr::OnTrackedObjectB(HvGameMessage* message) { trackedObjectB_ = static_cast<int32_t>(ParamU32(message, 0)); }
+
+void HvGameStateMgr::OnEnvironmentFile(HvGameMessage* message) { environmentFile_ = AsIs(ParamStr(message, 0)); }
+
+void HvGameStateMgr::OnMapFile(HvGameMessage* message) { mapFile_ = AsIs(ParamStr(message, 0)); }
+
+// ---- state stack ----------------------------------------------------------
+
+void HvGameStateMgr::ClearStateStack()
+{
+    stateStack_ = HvArray<uint32_t>(1);
+}
+
+int32_t HvGameStateMgr::PushState() { return stateStack_.Append(currentState_); }
+
+uint32_t HvGameStateMgr::PopState()
+{
+    const int32_t n = stateStack_.Count();
+    if (n == 0) return currentState_;
+    const uint32_t top = stateStack_[n - 1];
+    HvArray<uint32_t> rest(1);
+    for (int32_t i = 0; i + 1 < n; ++i) rest.Append(stateStack_[i]);
+    stateStack_ = std::move(rest);
+    return top;
+}
+
+uint32_t HvGameStateMgr::PeekState(int32_t depth) const
+{
+    const int32_t n = stateStack_.Count();
+    if (depth < 1 || depth > n) return 0;
+    return stateStack_[n - depth];
+}
+
+// ---- playback -------------------------------------------------------------
+
+void HvGameStateMgr::StartPlayback()
+{
+    playbackActive_ = true;
+    PostLocal(HvGameMessage::Create(kMsgPlaybackOn));
+}
+
+void HvGameStateMgr::StopPlayback()
+{
+    playbackActive_ = false;
+    PostLocal(HvGameMessage::Create(kMsgPlaybackOff));
+}
+
+// ---- saved games ----------------------------------------------------------
+
+void HvGameStateMgr::Write(std::ostream& out) const
+{
+    WriteLE(out, kSaveVersion);
+    HvString::Write(out, environmentFile_);
+    HvString::Write(out, mapFile_);
+    WriteLE(out, trackedObjectA_);
+    WriteLE(out, trackedObjectB_);
+    WriteLE(out, static_cast<uint8_t>(playbackActive_ ? 1 : 0));
+    if (gameManager_) gameManager_->Write(out);
+}
+
+void HvGameStateMgr::Read(std::istream& in)
+{
+    float version = 0.0f;
+    if (!ReadLE(in, version)) {
+        Log("HvGameStateMgr: Save game ends before its version");
+        throw HvFileException();
+    }
+    loadedSaveVersion_ = version;
+    if (!(version >= kMinSaveVersion)) {
+        if (HvLog* log = HvLog::Get()) {
+            *log << " HvGameStateMgr: Cannot load save game version # " << version << ", min version is "
+                 << "1.0" << "\n";
+            log->Flush();
+        }
+        throw HvFileException();
+    }
+    HvString environment;
+    HvString map;
+    int32_t trackedA = -1;
+    int32_t trackedB = -1;
+    uint8_t playback = 0;
+    if (!HvString::Read(in, environment) || !HvString::Read(in, map) || !ReadLE(in, trackedA) ||
+        !ReadLE(in, trackedB) || !ReadLE(in, playback)) {
+        Log("HvGameStateMgr: Save game ends inside its engine block");
+        throw HvFileException();
+    }
+    playbackActive_ = playback != 0;
+
+    managersTouched_ = true;
+    if (gameManager_) gameManager_->Reset(map == HvString(mapFile_));
+    OnGameLoaded();
+    if (HvGameMessage* m = HvGameMessage::Create(kMsgEnvironmentFile)) {
+        m->AddParam(HvStr::Create(environment));
+        PostLocal(m);
+    }
+    if (gameManager_) gameManager_->Read(in);
+    if (in.fail()) {
+        Log("HvGameStateMgr: Save game ends inside the managers' states");
+        throw HvFileException();
+    }
+    if (HvGameMessage* m = HvGameMessage::Create(kMsgTrackedA)) {
+        m->AddParam(HvInt::Create(trackedA));
+        PostLocal(m);
+    }
+    if (HvGameMessage* m = HvGameMessage::Create(kMsgTrackedB)) {
+        m->AddParam(HvInt::Create(trackedB));
+        PostLocal(m);
+    }
+}
+
+bool HvGameStateMgr::IsSafeSaveName(const HvString& name)
+{
+    const std::string text = name.CStr();
+    if (text.empty() || IsSeparator(text[0]) || IsSeparator(text.back())) return false;
+    if (text.find(':') != std::string::npos) return false;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = start;
+        while (end < text.size() && !IsSeparator(text[end])) ++end;
+        const std::string part = text.substr(start, end - start);
+        if (part.empty() || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool HvGameStateMgr::SaveGame(std::ostream& out, bool forJournal)
+{
+    savingForJournal_ = forJournal;
+    saving_ = true;
+    bool ok = true;
+    try {
+        Write(out);
+        out.flush();
+        ok = out.good();
+    } catch (...) {
+        ok = false;
+    }
+    saving_ = false;
+    savingForJournal_ = false;
+    if (!ok) Log("HvGameStateMgr::SaveGame( std::ofstream ) Could not save game to stream ");
+    return ok;
+}
+
+bool HvGameStateMgr::WriteSaveFile(const HvString& path)
+{
+    // The old file stays until the new one is complete on disk.
+    const HvString temp = path + ".tmp";
+    std::ofstream out(core::HostPathForWrite(temp.CStr()), std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) {
+        Log("HvGameStateMgr::SaveGame(filename) Could not open file ", path, " to save the game");
+        return false;
+    }
+    bool ok = SaveGame(out, false);
+    out.close();
+    ok = ok && !out.fail();
+    if (ok && !core::RenameFile(temp.CStr(), path.CStr())) {
+        Log("HvGameStateMgr::SaveGame(filename) Could not replace ", path, " with the new save");
+        ok = false;
+    }
+    if (!ok) core::RemoveFile(temp.CStr());
+    return ok;
+}
+
+bool HvGameStateMgr::SaveGame(const HvFileName& fileName)
+{
+    saving_ = true;
+    const HvString folder = directories_ ? directories_->currentSaveFolder : HvString();
+    const HvString path = Join(folder, fileName);
+    CreateDirectoryPath(path);
+    const bool ok = WriteSaveFile(path);
+    saving_ = false;
+    // Quick load reads the last game that was actually written.
+    if (ok) currentSaveName_ = AsIs(FilePart(fileName));
+    return ok;
+}
+
+bool HvGameStateMgr::LoadGame(const HvFileName& fileName)
+{
+    loading_ = true;
+    const HvString folder = directories_ ? directories_->currentSaveFolder : HvString();
+    const HvString path = HasFolderPart(fileName) ? HvString(fileName) : Join(folder, fileName);
+    std::ifstream in(core::ToHostPath(path.CStr()), std::ios::binary);
+    if (!in.is_open()) {
+        Log("HvGameStateMgr::LoadGame( filename ) Could not open file ", path, " to load the game");
+        loading_ = false;
+        return false;
+    }
+    return LoadGameFromStream(in, false);
+}
+
+bool HvGameStateMgr::LoadGameFromStream(std::istream& in, bool fromJournal)
+{
+    loadingFromJournal_ = fromJournal;
+    loading_ = true;
+    managersTouched_ = false;
+    try {
+        Read(in);
+    } catch (...) {
+        Log("HvGameStateMgr::LoadGameFromStream( std::ifstream ) Could not read stream ");
+        loading_ = false;
+        loadingFromJournal_ = false;
+        if (managersTouched_) {
+            // The managers hold part of the save: leave the game for the menu.
+            managersTouched_ = false;
+            PostLocal(HvGameMessage::Create(kMsgReturnToMenu));
+        }
+        return false;
+    }
+    managersTouched_ = false;
+    if (gameManager_) gameManager_->Start();
+    loading_ = false;
+    loadingFromJournal_ = false;
+    if (gameManager_) gameManager_->ClearFlag1();
+    return true;
+}
+
+void HvGameStateMgr::OnSaveRequest(HvGameMessage* message)
+{
+    if (!message || message->IsRouted()) return;
+    const HvString name = ParamStr(message, 0);
+    if (!IsSafeSaveName(name)) {
+        Log("HvGameStateMgr: Save request refused, the name leaves the save folder: ", name);
+        return;
+    }
+    SaveGame(AsIs(name));
+}
+
+void HvGameStateMgr::OnLoadRequest(HvGameMessage* message)
+{
+    if (!message || message->IsRouted()) return;
+    const HvString name = ParamStr(message, 0);
+    if (!IsSafeSaveName(name)) {
+        Log("HvGameStateMgr: Load request refused, the name leaves the save folder: ", name);
+        return;
+    }
+    const HvString folder = directories_ ? directories_->currentSaveFolder : HvString();
+    LoadGame(AsIs(Join(folder, name)));
+}
+
+void HvGameStateMgr::OnQuickSave(HvGameMessage* message)
+{
+    if (!message || message->IsRouted()) return;
+    if (quickSaveLocked_ || IsLevel2_2or3() || !ParamBool(message, 0)) return;
+    const bool ok = SaveGame(HvFileName(kQuickSaveName));
+    if (HvGameMessage* m = HvGameMessage::Create(kMsgQuickSaveDone)) {
+        m->AddParam(HvBool::Create(ok));
+        PostLocal(m);
+    }
+}
+
+void HvGameStateMgr::OnQuickLoad(HvGameMessage* message)
+{
+    if (!message || message->IsRouted()) return;
+    HvNetworkMgr* net = HvNetworkMgr::Existing();
+    if (quickSaveLocked_ || IsLevel2_2or3() || (net && net->IsJournalPlaying()) || !ParamBool(message, 0)) return;
+    PostLocal(HvGameMessage::Create(kMsgQuickLoadBegins));
+    const bool recording = net && net->IsJournalRecording();
+    if (recording) PostLocal(HvGameMessage::Create(kMsgRecordingEnds));
+    const bool ok = LoadGame(currentSaveName_);
+    if (HvGameMessage* m = HvGameMessage::Create(kMsgQuickLoadDone)) {
+        m->AddParam(HvBool::Create(ok));
+        PostLocal(m);
+    }
+    if (recording) PostLocal(HvGameMessage::Create(kMsgBeginRecording));
+}
+
+// ---- journals -------------------------------------------------------------
+
+bool HvGameStateMgr::OpenJournalInputStream()
+{
+    const HvString folder = directories_ ? directories_->currentReplayFolder : HvString();
+    const HvString path = Join(folder, FilePart(journalInputName_));
+    journalInput_ = std::make_unique<std::ifstream>(core::ToHostPath(path.CStr()), std::ios::binary);
+    if (journalInput_->good()) return true;
+    Log("HvGameStateMgr::OpenJournalInputStream() Could not open file: ", path);
+    return false;
+}
+
+void HvGameStateMgr::CloseJournalInputStream()
+{
+    if (journalInput_) journalInput_->close();
+    journalInput_.reset();
+}
+
+bool HvGameStateMgr::OpenJournalOutputStream()
+{
+    const HvString folder = directories_ ? directories_->currentReplayFolder : HvString();
+    const HvString path = Join(folder, journalOutputName_);
+    CreateDirectoryPath(path);
+    if (!journalOutput_.is_open()) {
+        journalOutput_.clear();
+        journalOutput_.open(core::HostPathForWrite(path.CStr()), std::ios::binary | std::ios::trunc);
+    }
+    if (journalOutput_.is_open()) return true;
+    Log("HvGameStateMgr::OpenJournalOutputStream() Could not open file: ", path);
+    return false;
+}
+
+void HvGameStateMgr::CloseJournalOutputStream()
+{
+    if (journalOutput_.is_open()) journalOutput_.close();
+}
+
+float HvGameStateMgr::PeekJournalVersion(const HvFileName& fileName)
+{
+    journalInputName_ = AsIs(FilePart(fileName));
+    if (!OpenJournalInputStream()) return 0.0f;
+    float version = 0.0f;
+    ReadLE(*journalInput_, version);
+    CloseJournalInputStream();
+    return version;
+}
+
+void HvGameStateMgr::OnBeginRecording(HvGameMessage*)
+{
+    if (!IsServer()) return;
+    if (!OpenJournalOutputStream()) return;
+    if (SaveGame(journalOutput_, true)) PostLocal(HvGameMessage::Create(kMsgRecordingMayBegin));
+    else CloseJournalOutputStream();
+}
+
+void HvGameStateMgr::OnToggleRecording(HvGameMessage* message)
+{
+    if (!IsServer() || !ParamBool(message, 0)) return;
+    if (journalOutput_.is_open()) {
+        PostLocal(HvGameMessage::Create(kMsgRecordingEnds));
+        return;
+    }
+    journalOutputName_ = AsIs(HvString(kDefaultJournalName));
+    if (!OpenJournalOutputStream()) {
+        CloseJournalOutputStream();
+        return;
+    }
+    if (SaveGame(journalOutput_, true)) PostLocal(HvGameMessage::Create(kMsgRecordingMayBegin));
+}
+
+void HvGameStateMgr::OnBeginPlayback(HvGameMessage*)
+{
+    if (!OpenJournalInputStream()) return;
+    if (LoadGameFromStream(*journalInput_, true)) {
+        PostLocal(HvGameMessage::Create(kMsgPlaybackMayBegin));
+        StartPlayback();
+    } else {
+        CloseJournalInputStream();
+    }
+}
+
+void HvGameStateMgr::OnTogglePlayback(HvGameMessage* message)
+{
+    if (!ParamBool(message, 0) || !QuickSaveAllowed()) return;
+    if (playbackActive_) StopPlayback();
+    else StartPlayback();
+}

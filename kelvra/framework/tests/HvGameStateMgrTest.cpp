@@ -1,0 +1,201 @@
+#include "framework/HvGameStateMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/HvGameDirectories.h"
+#include "framework/HvOptions.h"
+#include "GameStateTestEnv.h"
+#include "LogCapture.h"
+
+namespace {
+
+constexpr uint32_t Code(uint8_t l3, uint8_t l2, uint8_t l1, uint8_t l0)
+{
+    return uint32_t(l3) << 24 | uint32_t(l2) << 16 | uint32_t(l1) << 8 | l0;
+}
+
+// A UI runnable that notes when it is updated relative to the messages.
+struct UiProbe : HvRunnable {
+    explicit UiProbe(Recorder* r) : recorder(r) {}
+    void Update() override { marks.push_back(recorder->seen.size()); }
+    Recorder* recorder;
+    std::vector<size_t> marks;
+};
+
+TEST(HvGameStateMgr, StateChangeSends38AtOnceAnd39AtTheNextFlush)
+{
+    StateFixture f;
+    Recorder rec({38, 39});
+    UiProbe ui(&rec);
+    f.state.SetUserInterface(&ui);
+
+    f.Send(37, HvULong::Create(Code(3, 1, 0, 0)));
+    ASSERT_EQ(rec.Ids(), (std::vector<uint16_t>{38}));
+    EXPECT_EQ(rec.seen[0].ints, (std::vector<uint32_t>{Code(3, 1, 0, 0), 1u})) << "new state, then old";
+    EXPECT_EQ(f.state.GetCurrentState(), Code(3, 1, 0, 0));
+    EXPECT_EQ(f.state.GetPreviousState(), 1u);
+    EXPECT_EQ(ui.marks, (std::vector<size_t>{1, 1})) << "the UI runs twice, after 38, before 39";
+
+    f.env.router->Update();
+    ASSERT_EQ(rec.Ids(), (std::vector<uint16_t>{38, 39}));
+    EXPECT_EQ(rec.seen[1].ints, (std::vector<uint32_t>{Code(3, 1, 0, 0), 1u}));
+    EXPECT_TRUE(f.state.StateChanged());
+    EXPECT_TRUE(f.state.IsLevel3_3());
+    EXPECT_TRUE(f.state.IsLevel2_1());
+}
+
+TEST(HvGameStateMgr, DuplicateRequestIsLoggedAndPostsNothing)
+{
+    LogCapture log;
+    StateFixture f;
+    Recorder rec({38, 39});
+    f.Send(37, HvUInt::Create(1));
+    f.env.router->Update();
+    EXPECT_TRUE(rec.seen.empty());
+    EXPECT_NE(LogCapture::Text().find("HvGameStateMgr::ProcessMessage() duplicate state change request"), std::string::npos);
+}
+
+TEST(HvGameStateMgr, StackSurvivesChangesBelowLevel3Only)
+{
+    StateFixture f;
+    f.Send(37, HvUInt::Create(Code(6, 1, 26, 0)));
+    EXPECT_EQ(f.state.PushState(), 0);
+    EXPECT_EQ(f.state.PushState(), 1);
+    f.Send(37, HvUInt::Create(Code(6, 1, 38, 0)));
+    EXPECT_EQ(f.state.GetStateStackCount(), 2);
+    EXPECT_EQ(f.state.PeekState(1), Code(6, 1, 26, 0));
+    EXPECT_EQ(f.state.PeekState(3), 0u);
+    f.Send(37, HvUInt::Create(Code(3, 2, 22, 0)));
+    EXPECT_EQ(f.state.GetStateStackCount(), 0);
+
+    EXPECT_EQ(f.state.PeekState(1), 0u);
+    EXPECT_EQ(f.state.PopState(), Code(3, 2, 22, 0)) << "an empty stack gives the current state";
+    EXPECT_EQ(f.state.GetStateStackCount(), 0);
+    f.state.PushState();
+    EXPECT_EQ(f.state.PopState(), Code(3, 2, 22, 0));
+    EXPECT_EQ(f.state.GetStateStackCount(), 0);
+}
+
+TEST(HvGameStateMgr, StateBroadcastIsTakenFromTheServerOnly)
+{
+    LogCapture log;
+    StateFixture f;
+    Recorder rec({37});
+    f.env.rules->SetLocalPlayer(2); // a client; the server is player 0
+    const uint32_t start = Code(3, 2, 16, 7);
+    f.Send(37, HvUInt::Create(start));
+    rec.seen.clear();
+
+    struct Case {
+        const char* what;
+        uint8_t sender;
+        bool adopt[4];
+        bool posts;
+        uint32_t expected;
+    } cases[] = {
+        {"levels 3 and 2 from the server", 0, {true, true, false, false}, true, Code(6, 1, 16, 7)},
+        {"all four from the server", 0, {true, true, true, true}, true, Code(6, 1, 9, 9)},
+        {"nothing adopted", 0, {false, false, false, false}, false, 0},
+        {"another player", 3, {true, true, true, true}, false, 0},
+    };
+    for (const Case& c : cases) {
+        rec.seen.clear();
+        HvGameMessage* m = HvGameMessage::Create(36);
+        m->AddParam(HvUInt::Create(Code(6, 1, 9, 9)));
+        for (bool b : c.adopt) m->AddParam(HvBool::Create(b));
+        m->SetSender(c.sender);
+        m->SetRouted(true);
+        f.env.router->PostAndRelease(m);
+        if (c.posts) {
+            ASSERT_EQ(rec.seen.size(), 1u) << c.what;
+            EXPECT_EQ(rec.seen[0].ints[0], c.expected) << c.what;
+            // back to the start for the next case
+            f.Send(37, HvUInt::Create(start));
+        } else {
+            EXPECT_TRUE(rec.seen.empty()) << c.what;
+        }
+    }
+
+    // The server itself never follows a broadcast.
+    f.env.rules->SetLocalPlayer(0);
+    rec.seen.clear();
+    HvGameMessage* m = HvGameMessage::Create(36);
+    m->AddParam(HvUInt::Create(Code(6, 1, 9, 9)));
+    for (int i = 0; i < 4; ++i) m->AddParam(HvBool::Create(true));
+    f.env.router->PostAndRelease(m);
+    EXPECT_TRUE(rec.seen.empty());
+}
+
+TEST(HvGameStateMgr, BroadcastGoesToTheGroupMembersOnlyFromTheGroupPlayer)
+{
+    StateFixture f;
+    f.env.rules->AddToMask(5, 1, 3);
+    f.Send(37, HvUInt::Create(Code(3, 1, 0, 0)));
+    f.state.BroadcastState(1, true, false, false, false);
+    ASSERT_EQ(f.env.net->sent.size(), 1u);
+    EXPECT_EQ(f.env.net->sent[0].id, 36);
+    EXPECT_EQ(f.env.net->sent[0].recipients, uint64_t(1) << 5);
+    EXPECT_TRUE(f.env.net->sent[0].flush);
+
+    f.env.rules->SetLocalPlayer(2);
+    f.state.BroadcastState(1, true, false, false, false);
+    EXPECT_EQ(f.env.net->sent.size(), 1u) << "a client does not broadcast";
+}
+
+TEST(HvGameStateMgr, ReplayFlagPostsBeginPlaybackOnce)
+{
+    StateFixture f;
+    Recorder rec({52});
+    f.state.SetFlags(HvGameStateMgr::kFlagReplay, true);
+    f.state.Update();
+    f.state.Update();
+    EXPECT_EQ(rec.seen.size(), 1u);
+    EXPECT_FALSE(f.state.HasFlags(HvGameStateMgr::kFlagReplay));
+}
+
+TEST(HvGameStateMgr, InitializeCutsALongCommandLineAndCreatesItsObjects)
+{
+    TempGameFolder folder;
+    FrameworkTestEnv env;
+    TestStateMgr state;
+    const std::string line(400, 'x');
+    ASSERT_EQ(state.Initialize("Kelvra", line.c_str()), 0);
+    EXPECT_EQ(std::string(state.GetCommandLine()), std::string(254, 'x'));
+    EXPECT_TRUE(state.IsCommandLineGiven());
+    ASSERT_NE(state.GetOptions(), nullptr);
+    ASSERT_NE(state.GetDirectories(), nullptr);
+    EXPECT_EQ(state.GetDirectories()->currentSaveFolder, "C:\\data\\save\\game");
+    EXPECT_EQ(state.GetConstants(), &state.constantsObject);
+
+    HvGameStateMgr engineOnly;
+    EXPECT_EQ(engineOnly.Initialize("Kelvra", nullptr), -1) << "the engine class has no constants object";
+    engineOnly.UnregisterHandlers();
+    state.UnregisterHandlers();
+}
+
+TEST(HvGameStateMgr, TrackedObjectsAndResetAndPlaybackToggle)
+{
+    StateFixture f;
+    Recorder rec({64, 65});
+    f.Send(23, HvInt::Create(17));
+    f.Send(24, HvInt::Create(-1));
+    EXPECT_EQ(f.state.GetTrackedObjectA(), 17);
+    EXPECT_EQ(f.state.GetTrackedObjectB(), -1);
+
+    f.Send(46, HvBool::Create(false));
+    EXPECT_FALSE(f.state.IsPlaybackActive()) << "false changes nothing";
+    f.Send(46, HvBool::Create(true));
+    EXPECT_TRUE(f.state.IsPlaybackActive());
+    f.Send(46, HvBool::Create(true));
+    EXPECT_FALSE(f.state.IsPlaybackActive());
+    EXPECT_EQ(rec.Ids(), (std::vector<uint16_t>{64, 65}));
+
+    f.Send(46, HvBool::Create(true));
+    f.state.Reset(true);
+    EXPECT_EQ(f.state.GetTrackedObjectA(), -1);
+    EXPECT_FALSE(f.state.IsPlaybackActive());
+}
+
+} // namespace
