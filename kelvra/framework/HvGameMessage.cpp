@@ -98,6 +98,11 @@ void HvGameMessage::Delete()
 bool HvGameMessage::AddParam(HvObject* value)
 {
     if (!value) return false;
+    if (value == this) {
+        // A message holding itself would never be released and never finish writing.
+        value->Release();
+        return false;
+    }
     if (params_.Count() >= kMaxParams) {
         if (HvLog* log = HvLog::Get()) {
             *log << "HvGameMessage: More than " << kMaxParams << " parameters for message " << id_ << '\n';

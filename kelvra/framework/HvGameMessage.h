@@ -67,7 +67,7 @@ public:
     void SetRouted(bool routed) { routed_ = routed; }
 
     // Appends the value, taking over the caller's reference. False (and the
-    // value released) for null or when the message already holds 255.
+    // value released) for null, the message itself, or when it already holds 255.
     bool AddParam(HvObject* value);
     // The n-th value (from 0), or null when there is none.
     HvObject* GetParam(int32_t n) const;

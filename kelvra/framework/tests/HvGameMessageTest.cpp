@@ -254,6 +254,9 @@ TEST_F(HvGameMessageTest, ParameterCountStopsAt255)
     EXPECT_FALSE(m->AddParam(HvUChar::Create(0)));
     EXPECT_EQ(HvUChar::Pool().FreeCount(), freeBefore) << "the refused value went back to its pool";
     EXPECT_EQ(m->GetParamCount(), 255);
+    m->AddRef();
+    EXPECT_FALSE(m->AddParam(m)) << "a message is never its own parameter";
+    EXPECT_EQ(m->GetRefCount(), 1u);
     const Bytes b = WriteBytes(*m);
     EXPECT_EQ(b[5], 255);
     EXPECT_EQ(b.size(), 6u + 255 * 3);
