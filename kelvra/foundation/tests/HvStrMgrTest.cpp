@@ -95,8 +95,11 @@ TEST_F(StrMgrTest, FormatsNumberedArguments)
 
 TEST_F(StrMgrTest, KeyTextFileReplacesAndAdds)
 {
-    game_.Write("strings.txt", "// comment line\r\nHello \"Guten Tag\"\r\nOnlyKey\r\n\r\nNew text\r\nHello Servus\n");
+    std::string longText(3000, 'w'); // lines are read whole, however long
+    game_.Write("strings.txt", "// comment line\r\nHello \"Guten Tag\"\r\nOnlyKey\r\n\r\nLong " + longText +
+                                   "\r\nNew text\r\nHello Servus\n");
     mgr_.LoadKeyText("strings.txt");
+    EXPECT_EQ(mgr_.GetTextByKey("Long").Length(), 3000u);
     EXPECT_EQ(W(mgr_.GetTextByKey("Hello")), u"Servus"); // a later line replaces the text
     EXPECT_EQ(W(mgr_.GetTextByKey("New")), u"text");
     EXPECT_FALSE(mgr_.HasKey("OnlyKey"));
