@@ -1,0 +1,279 @@
+// Saved games and replay journals of the game-state manager.
+#include "framework/HvGameStateMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "framework/HvGameDirectories.h"
+#include "GameStateTestEnv.h"
+#include "LogCapture.h"
+
+namespace {
+
+void Put32(std::string& s, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// An HvString stream form: capacity, then the buffer with its zero.
+void PutString(std::string& s, const std::string& text)
+{
+    Put32(s, static_cast<uint32_t>(text.size() + 1));
+    s += text;
+    s.push_back('\0');
+}
+
+// The engine block laid out field by field, followed by the fake game manager.
+std::string EngineBlock(uint32_t versionBits, const std::string& env, const std::string& map, int32_t a, int32_t b,
+                        uint8_t playback, int32_t gameValue)
+{
+    std::string s;
+    Put32(s, versionBits);
+    PutString(s, env);
+    PutString(s, map);
+    Put32(s, static_cast<uint32_t>(a));
+    Put32(s, static_cast<uint32_t>(b));
+    s.push_back(static_cast<char>(playback));
+    Put32(s, FakeGameMgr::kMarker);
+    Put32(s, static_cast<uint32_t>(gameValue));
+    return s;
+}
+
+constexpr uint32_t kBits106 = 0x3F87AE14; // 1.06f
+constexpr uint32_t kBits100 = 0x3F800000; // 1.0f
+constexpr uint32_t kBits099 = 0x3F7D70A4; // 0.99f
+const char* kSaveDir = "data/save/game/";
+
+TEST(HvGameStateMgrSave, WritesTheEngineBlockFieldByField)
+{
+    StateFixture f;
+    f.Send(117, HvStr::Create("maps\\Harbor.env"));
+    f.Send(120, HvStr::Create("maps\\harbor.map"));
+    f.Send(23, HvInt::Create(12));
+    f.Send(24, HvInt::Create(-1));
+    f.game.value = 99;
+    std::ostringstream out;
+    ASSERT_TRUE(f.state.SaveGame(out, false));
+    EXPECT_EQ(out.str(), EngineBlock(kBits106, "maps\\Harbor.env", "maps\\harbor.map", 12, -1, 0, 99));
+}
+
+TEST(HvGameStateMgrSave, LoadsAHandBuiltSaveAndPostsWhatItRead)
+{
+    StateFixture f;
+    Recorder rec({117, 23, 24});
+    f.Send(120, HvStr::Create("maps\\harbor.map"));
+    f.folder.Write(std::string(kSaveDir) + "hand.sav",
+                   EngineBlock(kBits100, "maps\\harbor.env", "maps\\harbor.map", 7, 8, 1, 1234));
+
+    ASSERT_TRUE(f.state.LoadGame(HvFileName("hand.sav")));
+    EXPECT_FLOAT_EQ(f.state.GetLoadedSaveVersion(), 1.0f);
+    EXPECT_EQ(f.game.value, 1234);
+    EXPECT_EQ(f.game.resets, (std::vector<bool>{true})) << "same map as the one loaded";
+    EXPECT_EQ(f.game.starts, 1);
+    EXPECT_EQ(f.game.unpauses, 1);
+    EXPECT_TRUE(f.state.IsPlaybackActive());
+    EXPECT_FALSE(f.state.IsLoading());
+    ASSERT_EQ(rec.Ids(), (std::vector<uint16_t>{117, 23, 24}));
+    EXPECT_EQ(rec.seen[0].text, "maps\\harbor.env");
+    EXPECT_EQ(f.state.GetTrackedObjectA(), 7);
+    EXPECT_EQ(f.state.GetTrackedObjectB(), 8);
+}
+
+TEST(HvGameStateMgrSave, SaveThenLoadRoundTrips)
+{
+    StateFixture f;
+    f.Send(120, HvStr::Create("maps\\a.map"));
+    f.Send(23, HvInt::Create(3));
+    f.game.value = -5;
+    ASSERT_TRUE(f.state.SaveGame(HvFileName("slot1.sav")));
+    EXPECT_EQ(f.state.GetCurrentSaveName(), "slot1.sav");
+    EXPECT_FALSE(f.folder.Exists(std::string(kSaveDir) + "slot1.sav.tmp"));
+
+    f.game.value = 0;
+    f.Send(120, HvStr::Create("maps\\b.map"));
+    f.Send(23, HvInt::Create(0));
+    ASSERT_TRUE(f.state.LoadGame(HvFileName("slot1.sav")));
+    EXPECT_EQ(f.game.value, -5);
+    EXPECT_EQ(f.state.GetTrackedObjectA(), 3);
+    EXPECT_EQ(f.game.resets, (std::vector<bool>{false})) << "another map is loaded now";
+}
+
+TEST(HvGameStateMgrSave, AFailedSaveKeepsThePreviousFile)
+{
+    LogCapture log;
+    StateFixture f;
+    Recorder rec({66});
+    f.game.value = 1;
+    ASSERT_TRUE(f.state.SaveGame(HvFileName("quick_save.sav")));
+    const std::string before = f.folder.Read(std::string(kSaveDir) + "quick_save.sav");
+    ASSERT_FALSE(before.empty());
+
+    f.game.failWrite = true; // throws after part of the managers' states
+    f.game.value = 2;
+    f.Send(61, HvBool::Create(true));
+    ASSERT_EQ(rec.seen.size(), 1u);
+    EXPECT_EQ(rec.seen[0].ints, (std::vector<uint32_t>{0})) << "the quick save reports the failure";
+    EXPECT_EQ(f.folder.Read(std::string(kSaveDir) + "quick_save.sav"), before);
+    EXPECT_FALSE(f.folder.Exists(std::string(kSaveDir) + "quick_save.sav.tmp"));
+    EXPECT_FALSE(f.state.IsSaving());
+    EXPECT_NE(LogCapture::Text().find("HvGameStateMgr::SaveGame( std::ofstream ) Could not save game to stream"),
+              std::string::npos);
+}
+
+TEST(HvGameStateMgrSave, RefusesVersionsBelowOne)
+{
+    LogCapture log;
+    StateFixture f;
+    Recorder rec({157});
+    f.folder.Write(std::string(kSaveDir) + "old.sav", EngineBlock(kBits099, "e", "m", 1, 2, 0, 5));
+    EXPECT_FALSE(f.state.LoadGame(HvFileName("old.sav")));
+    EXPECT_NE(LogCapture::Text().find(" HvGameStateMgr: Cannot load save game version # 0.99, min version is 1.0"),
+              std::string::npos);
+    EXPECT_NE(LogCapture::Text().find("HvGameStateMgr::LoadGameFromStream( std::ifstream ) Could not read stream"),
+              std::string::npos);
+    EXPECT_FLOAT_EQ(f.state.GetLoadedSaveVersion(), 0.99f);
+    EXPECT_TRUE(f.game.resets.empty()) << "nothing was touched";
+    EXPECT_TRUE(rec.seen.empty()) << "no need to leave the game";
+    EXPECT_FALSE(f.state.IsLoading());
+}
+
+TEST(HvGameStateMgrSave, ALoadThatBreaksInsideTheManagersGoesBackToTheMenu)
+{
+    StateFixture f;
+    Recorder rec({157});
+    std::string bytes = EngineBlock(kBits106, "e", "m", 1, 2, 0, 5);
+    struct Case {
+        const char* what;
+        size_t keep;
+        bool menu;
+    } cases[] = {
+        {"cut inside the version", 2, false},
+        {"cut inside the map name", 12, false},
+        {"cut inside the managers", bytes.size() - 3, true},
+    };
+    for (const Case& c : cases) {
+        rec.seen.clear();
+        std::istringstream in(bytes.substr(0, c.keep));
+        EXPECT_FALSE(f.state.LoadGameFromStream(in, false)) << c.what;
+        EXPECT_EQ(rec.seen.size(), c.menu ? 1u : 0u) << c.what;
+    }
+    EXPECT_EQ(f.game.starts, 0) << "a broken load never starts the managers";
+}
+
+TEST(HvGameStateMgrSave, RequestNamesStayInsideTheSaveFolder)
+{
+    StateFixture f;
+    f.folder.Write("outside.sav", EngineBlock(kBits106, "e", "m", 1, 2, 0, 42));
+    f.folder.Write(std::string(kSaveDir) + "inside.sav", EngineBlock(kBits106, "e", "m", 1, 2, 0, 43));
+    const char* refused[] = {"..\\..\\..\\outside.sav", "C:\\outside.sav", "\\outside.sav", "/tmp/x.sav",
+                             "sub\\..\\..\\x.sav", ""};
+    for (const char* name : refused) {
+        f.Send(60, HvStr::Create(name));
+        EXPECT_EQ(f.game.reads, 0) << name;
+        f.Send(59, HvStr::Create(name));
+    }
+    EXPECT_FALSE(f.folder.Exists("outside.sav.tmp"));
+    EXPECT_FALSE(f.folder.Exists("x.sav"));
+
+    f.Send(60, HvStr::Create("inside.sav"), /*routed=*/true);
+    EXPECT_EQ(f.game.reads, 0) << "a peer cannot load a game here";
+    f.Send(59, HvStr::Create("peer.sav"), /*routed=*/true);
+    EXPECT_FALSE(f.folder.Exists(std::string(kSaveDir) + "peer.sav"));
+
+    f.Send(60, HvStr::Create("inside.sav"));
+    EXPECT_EQ(f.game.value, 43);
+    f.Send(59, HvStr::Create("campaign\\mine.sav"));
+    EXPECT_TRUE(f.folder.Exists(std::string(kSaveDir) + "campaign/mine.sav")) << "a sub-folder is created";
+    EXPECT_EQ(f.state.GetCurrentSaveName(), "mine.sav");
+}
+
+TEST(HvGameStateMgrSave, QuickLoadBeforeAnySaveAndLockedQuickSave)
+{
+    StateFixture f;
+    Recorder rec({66, 67, 68});
+    f.state.SetQuickSaveLocked(true);
+    f.Send(61, HvBool::Create(true));
+    f.Send(62, HvBool::Create(true));
+    EXPECT_TRUE(rec.seen.empty());
+    EXPECT_FALSE(f.folder.Exists(std::string(kSaveDir) + "quick_save.sav"));
+
+    f.state.SetQuickSaveLocked(false);
+    f.Send(62, HvBool::Create(true));
+    ASSERT_EQ(rec.Ids(), (std::vector<uint16_t>{68, 67}));
+    EXPECT_EQ(rec.seen[1].ints, (std::vector<uint32_t>{0})) << "none.sav does not exist";
+
+    rec.seen.clear();
+    f.Send(37, HvUInt::Create(0x03020000)); // multiplayer: level 2 is 2
+    f.Send(61, HvBool::Create(true));
+    EXPECT_TRUE(rec.seen.empty());
+}
+
+// A network manager that reports a recording under way.
+struct RecordingJournalNet : RecordingNetworkMgr {
+    bool IsJournalRecording() const override { return true; }
+};
+
+TEST(HvGameStateMgrSave, QuickLoadWhileRecordingRestartsTheJournal)
+{
+    StateFixture f;
+    RecordingJournalNet net;
+    HvNetworkMgr::Publish(&net);
+    Recorder rec({47, 51, 67, 68});
+    ASSERT_TRUE(f.state.SaveGame(HvFileName("quick_save.sav")));
+    f.Send(62, HvBool::Create(true));
+    EXPECT_EQ(rec.Ids(), (std::vector<uint16_t>{68, 51, 67, 47}));
+    EXPECT_EQ(rec.Find(67)->ints, (std::vector<uint32_t>{1}));
+    HvNetworkMgr::Publish(f.env.net);
+}
+
+TEST(HvGameStateMgrJournal, RecordedSnapshotPlaysBack)
+{
+    StateFixture f;
+    Recorder rec({50, 51, 55, 64});
+    f.game.value = 777;
+    f.state.SetJournalOutputName(HvFileName("other.rpf"));
+    f.Send(63, HvBool::Create(true));
+    ASSERT_EQ(rec.Ids(), (std::vector<uint16_t>{50}));
+    ASSERT_TRUE(f.state.GetJournalOutputStream()->is_open());
+    // The network manager appends the start time and the traffic.
+    WriteLE(*f.state.GetJournalOutputStream(), 12.5f);
+    f.Send(63, HvBool::Create(true));
+    EXPECT_EQ(rec.Ids(), (std::vector<uint16_t>{50, 51}));
+    f.state.CloseJournalOutputStream();
+    EXPECT_TRUE(f.folder.Exists("data/save/replay/defaultReplay.rpf")) << "63 always records the default name";
+    EXPECT_FALSE(f.folder.Exists("data/save/replay/other.rpf"));
+
+    EXPECT_NEAR(f.state.PeekJournalVersion(HvFileName("somewhere\\defaultReplay.rpf")), 1.06f, 1e-6);
+
+    f.game.value = 0;
+    rec.seen.clear();
+    f.state.SetJournalInputName(HvFileName("defaultReplay.rpf"));
+    f.state.SetFlags(HvGameStateMgr::kFlagReplay, true);
+    f.state.Update(); // posts 52
+    EXPECT_EQ(f.game.value, 777);
+    EXPECT_EQ(rec.Ids(), (std::vector<uint16_t>{55, 64}));
+    EXPECT_TRUE(f.state.IsPlaybackActive());
+    ASSERT_NE(f.state.GetJournalInputStream(), nullptr);
+    float startTime = 0;
+    ASSERT_TRUE(ReadLE(*f.state.GetJournalInputStream(), startTime)) << "the stream stands behind the snapshot";
+    EXPECT_FLOAT_EQ(startTime, 12.5f);
+}
+
+TEST(HvGameStateMgrJournal, ClientsDoNotRecordAndMissingJournalsAreLogged)
+{
+    LogCapture log;
+    StateFixture f;
+    Recorder rec({50});
+    f.env.rules->SetLocalPlayer(3);
+    f.Send(47);
+    f.Send(63, HvBool::Create(true));
+    EXPECT_TRUE(rec.seen.empty());
+    EXPECT_FALSE(f.state.GetJournalOutputStream()->is_open());
+
+    EXPECT_EQ(f.state.PeekJournalVersion(HvFileName("missing.rpf")), 0.0f);
+    EXPECT_NE(LogCapture::Text().find("HvGameStateMgr::OpenJournalInputStream() Could not open file: "), std::string::npos);
+}
+
+} // namespace
