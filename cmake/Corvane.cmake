@@ -48,14 +48,21 @@ function(corvane_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# corvane_module(<target> [DEPS <targets...>] [PUBLIC_DEPS <targets...>])
+# corvane_module(<target> [STATIC] [DEPS <targets...>] [PUBLIC_DEPS <targets...>])
 # A platform module laid out as include/<module>/, src/ and tests/: sources and
 # tests are picked up by pattern so that one module's files can grow in place.
+# Modules are shared libraries: their process-wide state (class registries,
+# message queues, the path mapper's cache) must exist once in a process that
+# loads several of our libraries. STATIC is for modules only a program links.
 function(corvane_module target)
-  cmake_parse_arguments(M "" "" "DEPS;PUBLIC_DEPS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(M "STATIC" "" "DEPS;PUBLIC_DEPS;TEST_LIBS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
   if(_src)
-    add_library(${target} STATIC ${_src})
+    if(M_STATIC)
+      add_library(${target} STATIC ${_src})
+    else()
+      add_library(${target} SHARED ${_src})
+    endif()
     target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
     target_link_libraries(${target} PUBLIC ${M_PUBLIC_DEPS} PRIVATE ${M_DEPS})
   else()
