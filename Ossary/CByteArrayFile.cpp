@@ -1,5 +1,7 @@
 #include "Ossary/CByteArrayFile.h"
 
+#include "mfc/CArchive.h"
+
 CByteArrayFile::CByteArrayFile(UINT growBytes) : CMemFile(growBytes) {}
 
 CByteArrayFile::~CByteArrayFile()
@@ -53,4 +55,36 @@ void CByteArrayFile::Free(BYTE* buffer)
 {
     (void)buffer;
     if (m_pArray) m_pArray->SetSize(0);
+}
+
+namespace {
+// Unbinds the array from the file however the archive ends, so that the
+// file's storage hooks never touch the caller's array after an error.
+struct ArrayBinding {
+    CByteArrayFile& file;
+    ~ArrayBinding()
+    {
+        if (file.IsBound()) file.Detach();
+    }
+};
+} // namespace
+
+void CByteArrayFile::StoreObject(CObject& object, CByteArray& out)
+{
+    CByteArrayFile file(4096);
+    file.SetArray(&out, TRUE);
+    ArrayBinding binding{file};
+    CArchive ar(&file, CArchive::store, 4096);
+    object.Serialize(ar);
+    ar.Close();
+}
+
+void CByteArrayFile::LoadObject(CObject& object, CByteArray& in)
+{
+    CByteArrayFile file(4096);
+    file.SetArray(&in, FALSE);
+    ArrayBinding binding{file};
+    CArchive ar(&file, CArchive::load, 4096);
+    object.Serialize(ar);
+    ar.Close();
 }

@@ -21,6 +21,12 @@ public:
     CByteArray* Detach();
     bool IsBound() const { return m_pArray != nullptr; }
 
+    // An object's byte form through an archive over the array; the array is
+    // unbound however the archive ends. Loading never grows the array, so a
+    // failed read leaves it as it was. Both throw what Serialize throws.
+    static void StoreObject(CObject& object, CByteArray& out);
+    static void LoadObject(CObject& object, CByteArray& in);
+
 protected:
     BYTE* Alloc(SIZE_T bytes) override;
     BYTE* Realloc(BYTE* buffer, SIZE_T bytes) override;

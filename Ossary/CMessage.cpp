@@ -28,37 +28,14 @@ void CMessage::CheckLoadedType(int classType) const
     if (m_nType != classType && m_nType != 1) throw CArchiveException(CArchiveException::badClass);
 }
 
-namespace {
-// Unbinds the array from the file however the archive ends, so that the
-// file's storage hooks never touch the caller's array after an error.
-struct ArrayBinding {
-    CByteArrayFile& file;
-    ~ArrayBinding()
-    {
-        if (file.IsBound()) file.Detach();
-    }
-};
-} // namespace
-
 void CMessage::SerializeToByteArray(CByteArray& out)
 {
-    CByteArrayFile file(4096);
-    file.SetArray(&out, TRUE);
-    ArrayBinding binding{file};
-    CArchive ar(&file, CArchive::store, 4096);
-    Serialize(ar);
-    ar.Close();
+    CByteArrayFile::StoreObject(*this, out);
 }
 
 void CMessage::SerializeFromByteArray(CByteArray& in)
 {
-    CByteArrayFile file(4096);
-    // Reading never grows the array; a refused growth cannot touch it.
-    file.SetArray(&in, FALSE);
-    ArrayBinding binding{file};
-    CArchive ar(&file, CArchive::load, 4096);
-    Serialize(ar);
-    ar.Close();
+    CByteArrayFile::LoadObject(*this, in);
 }
 
 CMessage* CMessage::CreateCopy()

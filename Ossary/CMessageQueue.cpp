@@ -302,34 +302,14 @@ void CMessageQueue::Serialize(CArchive& ar)
     }
 }
 
-namespace {
-struct ArrayBinding {
-    CByteArrayFile& file;
-    ~ArrayBinding()
-    {
-        if (file.IsBound()) file.Detach();
-    }
-};
-} // namespace
-
 void CMessageQueue::SerializeToByteArray(CByteArray& out)
 {
-    CByteArrayFile file(4096);
-    file.SetArray(&out, TRUE);
-    ArrayBinding binding{file};
-    CArchive ar(&file, CArchive::store, 4096);
-    Serialize(ar);
-    ar.Close();
+    CByteArrayFile::StoreObject(*this, out);
 }
 
 void CMessageQueue::SerializeFromByteArray(CByteArray& in)
 {
-    CByteArrayFile file(4096);
-    file.SetArray(&in, FALSE);
-    ArrayBinding binding{file};
-    CArchive ar(&file, CArchive::load, 4096);
-    Serialize(ar);
-    ar.Close();
+    CByteArrayFile::LoadObject(*this, in);
 }
 
 CMessageQueue* CMessageQueue::CreateCopy()
