@@ -139,7 +139,37 @@ void HvXMLParser::TokenText(HvString& s) const
     else AssignRange(s, data_ + tokBegin_, tokEnd_ - tokBegin_);
 }
 
-void HvXMLParser::Next()
+// The common tokens (names, '<' before a name, '>', '=') without a call; the rest
+// in NextSlow.
+[[gnu::always_inline]] inline void HvXMLParser::Next()
+{
+    const char* p = data_ + pos_;
+    const char* const end = data_ + size_;
+    while (p < end && IsSpace(*p)) ++p;
+    if (p < end) {
+        char c = *p;
+        if (IsNameStart(c)) {
+            const char* b = p++;
+            while (p < end && IsNameChar(*p)) ++p;
+            tokBegin_ = size_t(b - data_);
+            pos_ = tokEnd_ = size_t(p - data_);
+            tokDecoded_ = false;
+            tok_ = Tok::Name;
+            return;
+        }
+        if (c == '>' || c == '=' || (c == '<' && p + 1 < end && IsNameStart(p[1]))) {
+            tokBegin_ = size_t(p - data_);
+            pos_ = tokEnd_ = tokBegin_ + 1;
+            tokDecoded_ = false;
+            tok_ = c == '>' ? Tok::TagClose : c == '=' ? Tok::Equals : Tok::TagOpen;
+            return;
+        }
+    }
+    pos_ = size_t(p - data_);
+    NextSlow();
+}
+
+void HvXMLParser::NextSlow()
 {
     {
         // Locals, so the loop does not store the position on every character.

@@ -45,6 +45,7 @@ private:
     enum class Tok { End, EndTagOpen, Comment, Decl, TagOpen, EmptyClose, TagClose, Equals, String, Name, None, Error, ErrorEof };
 
     void Next();
+    void NextSlow();
     void Fail(const char* text);
     void FailOn(Tok t);
     bool Expect(Tok t);
