@@ -313,10 +313,7 @@ void HvGameStateMgr::OnMapFile(HvGameMessage* message) { mapFile_ = AsIs(ParamSt
 
 // ---- state stack ----------------------------------------------------------
 
-void HvGameStateMgr::ClearStateStack()
-{
-    stateStack_ = HvArray<uint32_t>(1);
-}
+void HvGameStateMgr::ClearStateStack() { stateStack_.SetSize(0); }
 
 int32_t HvGameStateMgr::PushState() { return stateStack_.Append(currentState_); }
 
@@ -325,9 +322,7 @@ uint32_t HvGameStateMgr::PopState()
     const int32_t n = stateStack_.Count();
     if (n == 0) return currentState_;
     const uint32_t top = stateStack_[n - 1];
-    HvArray<uint32_t> rest(1);
-    for (int32_t i = 0; i + 1 < n; ++i) rest.Append(stateStack_[i]);
-    stateStack_ = std::move(rest);
+    stateStack_.SetSize(n - 1);
     return top;
 }
 
