@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,12 +32,23 @@ struct Listing {
     std::unordered_map<std::string, size_t> folded; // first entry of each lower-case name
     struct timespec mtime {};
     bool exists = false;
+    bool watched = false; // changes to the folder arrive as inotify events
 };
 
 struct MapperState {
     std::mutex mutex;
     std::string gameFolder;
     std::unordered_map<std::string, std::shared_ptr<const Listing>> listings;
+    // Folder watches: a miss then costs one non-blocking read of the event queue
+    // instead of a stat of the folder. Without a watch (limit reached) a miss
+    // compares the folder's modification time.
+    int inotifyFd = -1;
+    std::unordered_map<int, std::string> watchedFolders;
+
+    ~MapperState()
+    {
+        if (inotifyFd >= 0) ::close(inotifyFd);
+    }
 };
 
 MapperState& State()
@@ -53,10 +65,50 @@ bool StatFolderTime(const std::string& hostFolder, struct timespec& out)
     return true;
 }
 
+// Under the mutex: starts watching the folder; false when it cannot be watched.
+bool WatchFolder(MapperState& s, const std::string& hostFolder)
+{
+    if (s.inotifyFd < 0) s.inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (s.inotifyFd < 0) return false;
+    int wd = ::inotify_add_watch(s.inotifyFd, hostFolder.c_str(),
+                                 IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                     IN_ONLYDIR);
+    if (wd < 0) return false;
+    s.watchedFolders[wd] = hostFolder;
+    return true;
+}
+
+// Under the mutex: drops the listings of every folder that changed.
+void DrainEvents(MapperState& s)
+{
+    if (s.inotifyFd < 0) return;
+    alignas(struct inotify_event) char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(s.inotifyFd, buf, sizeof buf);
+        if (n <= 0) return;
+        for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= n;) {
+            auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
+            auto it = s.watchedFolders.find(ev->wd);
+            if (it != s.watchedFolders.end()) {
+                s.listings.erase(it->second);
+                if (ev->mask & IN_IGNORED) s.watchedFolders.erase(it);
+            }
+            if (ev->mask & IN_Q_OVERFLOW) s.listings.clear();
+            at += ssize_t(sizeof(struct inotify_event)) + ssize_t(ev->len);
+        }
+    }
+}
+
 std::shared_ptr<const Listing> Scan(const std::string& hostFolder)
 {
     auto listing = std::make_shared<Listing>();
     if (!StatFolderTime(hostFolder, listing->mtime)) return listing;
+    {
+        // Watch first, so a change made while scanning is not lost.
+        MapperState& s = State();
+        std::lock_guard lock(s.mutex);
+        listing->watched = WatchFolder(s, hostFolder);
+    }
     DIR* dir = ::opendir(hostFolder.c_str());
     if (!dir) return listing;
     listing->exists = true;
@@ -93,9 +145,10 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostFolder, bool re
     MapperState& s = State();
     {
         std::lock_guard lock(s.mutex);
+        if (rescanIfChanged) DrainEvents(s);
         auto it = s.listings.find(hostFolder);
         if (it != s.listings.end()) {
-            if (!rescanIfChanged) return it->second;
+            if (!rescanIfChanged || it->second->watched) return it->second;
             struct timespec now {};
             bool exists = StatFolderTime(hostFolder, now);
             if (exists == it->second->exists && (!exists || SameTime(now, it->second->mtime))) return it->second;
@@ -229,6 +282,9 @@ void SetGameFolder(std::string hostFolder)
     std::lock_guard lock(s.mutex);
     s.gameFolder = std::move(hostFolder);
     s.listings.clear();
+    if (s.inotifyFd >= 0) ::close(s.inotifyFd); // drops every watch
+    s.inotifyFd = -1;
+    s.watchedFolders.clear();
 }
 
 std::string GameFolder()
