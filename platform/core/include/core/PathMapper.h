@@ -13,8 +13,9 @@
 //    given, so a path to a file about to be created maps to where it will be.
 //  - Folder listings are cached, so a lookup costs no scan per call. The cache of
 //    a folder is dropped when the program creates, renames or deletes through the
-//    functions below, and a folder is scanned again on a miss (another process may
-//    have added the name).
+//    functions below; on a miss, a folder that changed behind the program's back
+//    (seen through an inotify watch, or its modification time where no watch can
+//    be set) is scanned again.
 // All functions are safe to call from several threads.
 #pragma once
 
