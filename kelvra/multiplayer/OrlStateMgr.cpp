@@ -1,0 +1,87 @@
+#include "multiplayer/OrlStateMgr.h"
+
+#include "framework/OrlConstants.h"
+
+#include <memory>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+OrlStateMgr* OrlStateMgr::GetInstance()
+{
+    if (!s_instance) s_instance = new OrlStateMgr();
+    return s_instance;
+}
+
+OrlStateMgr::OrlStateMgr()
+{
+    HvGameStateMgr::Publish(this);
+}
+
+OrlStateMgr::~OrlStateMgr()
+{
+    if (HvGameStateMgr::Existing() == this) HvGameStateMgr::Publish(nullptr);
+    if (s_instance == this) s_instance = nullptr;
+}
+
+int32_t OrlStateMgr::Initialize(const char* title, const char* commandLine)
+{
+    title_ = title ? title : "";
+    return HvGameStateMgr::Initialize(title, commandLine);
+}
+
+void OrlStateMgr::ParseCommandLine()
+{
+    std::vector<std::string> tokens;
+    std::string current;
+    for (const char* p = GetCommandLine(); *p; ++p) {
+        if (*p == ' ' || *p == '\t') {
+            if (!current.empty()) tokens.push_back(current);
+            current.clear();
+        } else {
+            current += *p;
+        }
+    }
+    if (!current.empty()) tokens.push_back(current);
+
+    auto is = [](const std::string& token, const char* name) { return strcasecmp(token.c_str(), name) == 0; };
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const bool hasNext = i + 1 < tokens.size();
+        if (is(tokens[i], "-mission") && hasNext) {
+            missionName_ = tokens[++i].c_str();
+            SetFlags(kFlagMission, true);
+        } else if (is(tokens[i], "-toe") && hasNext) {
+            toeName_ = tokens[++i].c_str();
+            SetFlags(kFlagToe, true);
+        } else if (is(tokens[i], "-server")) {
+            SetFlags(kFlagServer, true);
+        } else if (is(tokens[i], "-client") && hasNext) {
+            connectHost_ = tokens[++i].c_str();
+            SetFlags(kFlagClient, true);
+        } else if (is(tokens[i], "replay") && hasNext) {
+            HvFileName journal;
+            journal.SetPath(HvString(tokens[++i].c_str()));
+            SetJournalInputName(journal);
+            SetFlags(kFlagReplay, true);
+        }
+    }
+}
+
+const OrlStateMgr::PlayerInfo& OrlStateMgr::GetLocalPlayerInfo() const
+{
+    localPlayer_.name = GetOptions() ? GetOptions()->playerName.CStr() : "";
+    return localPlayer_;
+}
+
+int32_t OrlStateMgr::CreateConstants()
+{
+    constants_ = OrlConstants::Create(title_.CStr());
+    return constants_ ? 0 : -1;
+}
+
+int32_t OrlStateMgr::CreateOptions()
+{
+    options_ = std::make_unique<OrlOptions>(GetDirectories());
+    options_->Load();
+    return 0;
+}

@@ -1,0 +1,56 @@
+// OrlStateMgr: the game's state manager (manager id 24, "Game State"), the
+// engine's HvGameStateMgr with the game's command line, options and records.
+//
+// Command line (blank-separated tokens, switches compared without regard to
+// case): "-mission <name>" sets flag 1, "-toe <name>" flag 2, "-server" flag
+// 0x80, "-client <host>" flag 0x100, "replay <file>" names the journal to play
+// and sets flag 4. A switch whose name is missing sets nothing. Other tokens
+// (memdump among them) are left alone.
+// It makes the game's constants object (with the title), the engine's game
+// folders and the game's options (OrlOptions, then loaded).
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/HvString.h"
+#include "foundation/HvWString.h"
+#include "framework/HvGameStateMgr.h"
+#include "multiplayer/OrlOptions.h"
+
+class OrlStateMgr : public HvGameStateMgr {
+public:
+    struct PlayerInfo {
+        HvWString name;
+    };
+
+    static OrlStateMgr* GetInstance();
+    static OrlStateMgr* Existing() { return s_instance; }
+
+    ~OrlStateMgr() override;
+
+    using HvGameStateMgr::Initialize;
+    int32_t Initialize(const char* title, const char* commandLine) override;
+    void ParseCommandLine() override;
+
+    OrlOptions* GetOptions() const { return static_cast<OrlOptions*>(HvGameStateMgr::GetOptions()); }
+    // The host text that "-client" gave; empty without.
+    const HvString& GetConnectHost() const { return connectHost_; }
+    const HvString& GetMissionName() const { return missionName_; }
+    const HvString& GetToeName() const { return toeName_; }
+    // The local player's record: the player's name from the options.
+    const PlayerInfo& GetLocalPlayerInfo() const;
+
+protected:
+    int32_t CreateConstants() override;
+    int32_t CreateOptions() override;
+
+private:
+    OrlStateMgr();
+
+    static inline OrlStateMgr* s_instance = nullptr;
+    HvString title_;
+    HvString connectHost_;
+    HvString missionName_;
+    HvString toeName_;
+    mutable PlayerInfo localPlayer_;
+};

@@ -1,0 +1,28 @@
+#include "render/OrlDisplayMgr.h"
+
+OrlDisplayMgr* OrlDisplayMgr::GetInstance(int32_t gameArg)
+{
+    if (!s_instance) s_instance = new OrlDisplayMgr(gameArg);
+    return s_instance;
+}
+
+OrlDisplayMgr::OrlDisplayMgr(int32_t gameArg) : gameArg_(gameArg)
+{
+    HvDisplayMgr::Publish(this);
+}
+
+OrlDisplayMgr::~OrlDisplayMgr()
+{
+    if (s_instance == this) s_instance = nullptr;
+}
+
+void OrlDisplayMgr::AddMessageLine(const HvWString& text, const float color[4])
+{
+    if (lineCount_ == kMaxLines) {
+        for (int32_t i = 1; i < kMaxLines; ++i) lines_[i - 1] = lines_[i];
+        --lineCount_;
+    }
+    lines_[lineCount_].text = text;
+    for (int k = 0; k < 4; ++k) lines_[lineCount_].color[k] = color[k];
+    ++lineCount_;
+}

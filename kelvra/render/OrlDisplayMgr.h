@@ -1,0 +1,46 @@
+// OrlDisplayMgr: the game's display manager (manager id 33, "Display").
+//
+// Created by the game manager with the game managers (GetInstance(gameArg)),
+// initialised by the UI manager and updated as its child. The heads-up display
+// is not built yet: AddMessageLine keeps the lines handed to it, newest last,
+// at most kMaxLines of them. Colours are red, green, blue, alpha (the colour
+// class of the math library is not built yet).
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/HvArray.h"
+#include "foundation/HvWString.h"
+#include "render/HvDisplayMgr.h"
+
+class OrlDisplayMgr : public HvDisplayMgr {
+public:
+    static constexpr uint16_t kTypeId = 33;
+    static constexpr int32_t kMaxLines = 20;
+
+    struct Line {
+        HvWString text;
+        float color[4] = {0, 0, 0, 0};
+    };
+
+    static OrlDisplayMgr* GetInstance(int32_t gameArg = 0);
+    static OrlDisplayMgr* Existing() { return s_instance; }
+
+    ~OrlDisplayMgr() override;
+
+    uint16_t GetTypeId() const override { return kTypeId; }
+    const char* GetName() const override { return "Display"; }
+
+    void AddMessageLine(const HvWString& text, const float color[4]);
+    int32_t GetMessageLineCount() const { return lineCount_; }
+    // Line i from the oldest kept; null past the end.
+    const Line* GetMessageLine(int32_t i) const { return i >= 0 && i < lineCount_ ? &lines_[i] : nullptr; }
+
+private:
+    explicit OrlDisplayMgr(int32_t gameArg);
+
+    static inline OrlDisplayMgr* s_instance = nullptr;
+    int32_t gameArg_ = 0;
+    Line lines_[kMaxLines];
+    int32_t lineCount_ = 0;
+};

@@ -1,0 +1,32 @@
+#include "sim/OrlSimulationMgr.h"
+
+#include "sim/OrlObjectMgr.h"
+#include "sim/OrlSimDataMgr.h"
+
+OrlSimulationMgr* OrlSimulationMgr::GetInstance()
+{
+    if (!s_instance) s_instance = new OrlSimulationMgr();
+    return s_instance;
+}
+
+OrlSimulationMgr::OrlSimulationMgr() = default;
+
+OrlSimulationMgr::~OrlSimulationMgr()
+{
+    UnregisterManagerHooks();
+    if (s_instance == this) s_instance = nullptr;
+}
+
+int32_t OrlSimulationMgr::RegisterHandlers()
+{
+    return RegisterManagerHooks();
+}
+
+int32_t OrlSimulationMgr::Initialize()
+{
+    int32_t r = HvManager::Initialize();
+    if (r != 0) return r;
+    r = OrlObjectMgr::GetInstance()->Initialize();
+    if (r != 0) return r;
+    return OrlSimDataMgr::GetInstance()->Initialize();
+}

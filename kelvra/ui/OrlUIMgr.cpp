@@ -1,0 +1,20 @@
+#include "ui/OrlUIMgr.h"
+
+OrlUIMgr* OrlUIMgr::GetInstance()
+{
+    if (!s_instance) s_instance = new OrlUIMgr();
+    return s_instance;
+}
+
+OrlUIMgr::OrlUIMgr() = default;
+
+OrlUIMgr::~OrlUIMgr()
+{
+    if (s_instance == this) s_instance = nullptr;
+}
+
+bool OrlUIMgr::HandleWindowMessage(uintptr_t a, uintptr_t b, HWND window, UINT message, WPARAM wParam,
+                                   LPARAM lParam)
+{
+    return HvUIMgr::HandleWindowMessage(a, b, window, message, wParam, lParam);
+}
