@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "framework/HvManager.h"
+#include "net/HvAddress.h"
 
 class HvGameMessage;
 
@@ -31,6 +32,20 @@ public:
     // the journal recorder is not built.
     virtual bool IsJournalRecording() const { return false; }
     virtual bool IsJournalPlaying() const { return false; }
+    // Stores the host the client will connect to.
+    virtual void SetSelectedHost(const HvString& name, const HvAddress& gameAddress, const HvAddress& tcpAddress,
+                                 const HvAddress& infoAddress)
+    {
+        selectedHostName = name;
+        selectedGameAddress = gameAddress;
+        selectedTcpAddress = tcpAddress;
+        selectedInfoAddress = infoAddress;
+    }
+
+    HvString selectedHostName;
+    HvAddress selectedGameAddress;
+    HvAddress selectedTcpAddress;
+    HvAddress selectedInfoAddress;
 
     HvRunnable* GetRunnable() override { return this; }
     int32_t RegisterHandlers() override;
