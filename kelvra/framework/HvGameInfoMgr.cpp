@@ -1,0 +1,348 @@
+#include "framework/HvGameInfoMgr.h"
+
+#include <string>
+#include <utility>
+
+#include "core/Text.h"
+#include "foundation/HvLog.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageHandler.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvTypedValue.h"
+#include "net/HvNetworkMgr.h"
+
+namespace {
+
+void Log(const char* a, const HvString& b = HvString())
+{
+    if (HvLog* log = HvLog::Get()) {
+        *log << a << b << "\n";
+        log->Flush();
+    }
+}
+
+uint32_t ParamU32(const HvGameMessage* m, int32_t n)
+{
+    const HvObject* p = m ? m->GetParam(n) : nullptr;
+    if (!p) return 0;
+    switch (p->GetTypeId()) {
+    case HvInt::kTypeId: return static_cast<uint32_t>(p->AsInt());
+    case HvLong::kTypeId: return static_cast<uint32_t>(p->AsLong());
+    case HvULong::kTypeId: return p->AsULong();
+    default: return p->AsUInt();
+    }
+}
+
+} // namespace
+
+HvGameInfoMgr* HvGameInfoMgr::GetInstance()
+{
+    if (!s_instance) s_instance = new HvGameInfoMgr;
+    return s_instance;
+}
+
+HvGameInfoMgr::HvGameInfoMgr()
+{
+    foundHosts_.reserve(16);
+    typedHosts_.reserve(kMaxTypedHosts);
+}
+
+HvGameInfoMgr::~HvGameInfoMgr()
+{
+    UnregisterHandlers();
+    for (HostEntry* e : foundHosts_) delete e;
+    for (HostEntry* e : typedHosts_) delete e;
+    if (s_instance == this) s_instance = nullptr;
+}
+
+int32_t HvGameInfoMgr::RegisterHandlers()
+{
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!router) return -1;
+    RegisterManagerHooks(*router);
+    router->RegisterProcessor(kMsgStartBrowsing,
+                              new HvGameMessageHandler<HvGameInfoMgr>(this, &HvGameInfoMgr::OnStartBrowsing), 0, true);
+    return 0;
+}
+
+void HvGameInfoMgr::UnregisterHandlers()
+{
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!router) return;
+    router->UnregisterProcessor(kMsgStartBrowsing, static_cast<const void*>(this));
+    UnregisterManagerHooks();
+}
+
+void HvGameInfoMgr::OnStartBrowsing(HvGameMessage*) { StartBrowsing(); }
+
+void HvGameInfoMgr::OnStateChanging(HvGameMessage* message)
+{
+    const uint8_t newLevel2 = static_cast<uint8_t>(ParamU32(message, 0) >> 16);
+    const uint8_t oldLevel2 = static_cast<uint8_t>(ParamU32(message, 1) >> 16);
+    if (newLevel2 != oldLevel2 && newLevel2 == 1) {
+        StopBrowsing();
+        StopHosting();
+    }
+}
+
+void HvGameInfoMgr::Shutdown()
+{
+    if (IsShutDown()) return;
+    StopBrowsing();
+    StopHosting();
+    HvManager::Shutdown();
+}
+
+bool HvGameInfoMgr::SplitHostText(const HvString& text, HvString& host, uint16_t& port)
+{
+    const std::string s = text.CStr();
+    const size_t colon = s.find(':');
+    if (colon == std::string::npos) {
+        host = text;
+        port = 65535;
+        return host.Length() > 0;
+    }
+    host = HvString(s.substr(0, colon).c_str());
+    const std::string digits = s.substr(colon + 1);
+    size_t used = 0;
+    const int32_t value = core::ParseInt(digits, &used);
+    // The whole rest must be the number: "2400x" or "" is no port.
+    if (used == 0 || used != digits.size() || value < 1 || value > 65535) {
+        Log("HvGameInfoMgr: Invalid port in host text ", text);
+        return false;
+    }
+    port = static_cast<uint16_t>(value);
+    return host.Length() > 0;
+}
+
+HvGameInfoMgr::HostAddressSet HvGameInfoMgr::TypedAddresses(const HvString& host, uint16_t port, const HvString& name)
+{
+    HostAddressSet set;
+    set.name = name;
+    set.tcpAddress = HvAddress(HvAddress::kTcpIp, host, kTcpPort);
+    set.gameAddress = HvAddress(HvAddress::kUdp, host, port > 65534 ? kGamePort : port);
+    set.infoAddress = HvAddress(HvAddress::kUdp, host, kInfoPort);
+    set.valid = true;
+    return set;
+}
+
+HvString HvGameInfoMgr::HostTextOf(const HvAddress& address)
+{
+    const bool hasHost = address.GetKind() == HvAddress::kUdp || address.GetKind() == HvAddress::kTcpIp;
+    return hasHost ? address.GetHost() : HvString("");
+}
+
+void HvGameInfoMgr::Empty(HostEntry& entry) { entry = HostEntry(); }
+
+HvGameInfoMgr::HostEntry* HvGameInfoMgr::Entry(int32_t index, bool typed) const
+{
+    const std::vector<HostEntry*>& list = typed ? typedHosts_ : foundHosts_;
+    const int32_t count = GetCount(typed);
+    if (index < 0 || index >= count || index >= static_cast<int32_t>(list.size())) return nullptr;
+    return list[static_cast<size_t>(index)];
+}
+
+void HvGameInfoMgr::ClearTypedHosts()
+{
+    for (HostEntry* e : typedHosts_) Empty(*e);
+    typedCount_ = 0;
+}
+
+int32_t HvGameInfoMgr::AddTypedHost(const HvString& hostText, const HvString& name)
+{
+    if (typedCount_ >= kMaxTypedHosts) return -1;
+    HvString host;
+    uint16_t port = 0;
+    if (!SplitHostText(hostText, host, port)) return -1;
+    int32_t existing = -1;
+    if (FindHost(host, existing, true)) return existing;
+
+    int32_t slot = -1;
+    for (size_t i = 0; i < typedHosts_.size(); ++i)
+        if (!typedHosts_[i]->used) {
+            slot = static_cast<int32_t>(i);
+            break;
+        }
+    if (slot < 0) {
+        typedHosts_.push_back(new HostEntry);
+        slot = static_cast<int32_t>(typedHosts_.size()) - 1;
+    }
+    HostEntry& e = *typedHosts_[static_cast<size_t>(slot)];
+    e.host = TypedAddresses(host, port, name);
+    e.hostText = HostTextOf(e.host.tcpAddress);
+    e.used = true;
+    e.responded = false;
+    ++typedCount_;
+    Ping(slot, true);
+    return slot;
+}
+
+int32_t HvGameInfoMgr::RemoveTypedHost(const HvString& hostText)
+{
+    HvString host;
+    uint16_t port = 0;
+    if (!SplitHostText(hostText, host, port)) return -1;
+    int32_t index = -1;
+    if (!FindHost(host, index, true)) return -1;
+    Empty(*typedHosts_[static_cast<size_t>(index)]);
+    --typedCount_;
+    for (int32_t i = index; i < typedCount_ && i + 1 < static_cast<int32_t>(typedHosts_.size()); ++i)
+        std::swap(typedHosts_[static_cast<size_t>(i)], typedHosts_[static_cast<size_t>(i) + 1]);
+    return index;
+}
+
+bool HvGameInfoMgr::SelectHostByText(const HvString& hostText)
+{
+    HvString host;
+    uint16_t port = 0;
+    if (!SplitHostText(hostText, host, port)) {
+        Log("HvGameInfoMgr::SelectHostByText - Invalid host ", hostText);
+        return false;
+    }
+    int32_t index = -1;
+    const HostAddressSet set =
+        FindHost(host, index, true) ? typedHosts_[static_cast<size_t>(index)]->host : TypedAddresses(host, port, "");
+    GiveToNetwork(set);
+    lastHost_ = set;
+    lastHost_.valid = true;
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {
+        if (HvGameMessage* m = HvGameMessage::Create(kMsgHostSelected)) {
+            router->Enqueue(m);
+            m->Release();
+        }
+    }
+    return true;
+}
+
+void HvGameInfoMgr::GiveToNetwork(const HostAddressSet& host)
+{
+    if (HvNetworkMgr* net = HvNetworkMgr::Existing())
+        net->SetSelectedHost(host.name, host.gameAddress, host.tcpAddress, host.infoAddress);
+}
+
+void HvGameInfoMgr::RefreshAll()
+{
+    RefreshFound();
+    RefreshTyped();
+}
+
+void HvGameInfoMgr::RefreshFound()
+{
+    for (HostEntry* e : foundHosts_) e->responded = false;
+}
+
+void HvGameInfoMgr::RefreshTyped()
+{
+    if (!browsing_) return;
+    for (int32_t i = 0; i < typedCount_; ++i) {
+        HostEntry* e = Entry(i, true);
+        if (!e || !e->used) continue;
+        e->responded = false;
+        Ping(i, true);
+    }
+}
+
+bool HvGameInfoMgr::GetHostText(int32_t index, HvString& text, bool typed) const
+{
+    const HostEntry* e = Entry(index, typed);
+    if (!e || !e->used) return false;
+    text = e->hostText;
+    return true;
+}
+
+bool HvGameInfoMgr::FindHost(const HvString& text, int32_t& index, bool typed) const
+{
+    index = -1;
+    HvString host = text;
+    if (typed) {
+        uint16_t port = 0;
+        if (!SplitHostText(text, host, port)) return false;
+    }
+    for (int32_t i = 0; i < GetCount(typed); ++i) {
+        const HostEntry* e = Entry(i, typed);
+        if (e && e->used && e->hostText == host) {
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HvGameInfoMgr::HasResponded(int32_t index, bool typed) const
+{
+    const HostEntry* e = Entry(index, typed);
+    return e && e->responded;
+}
+
+bool HvGameInfoMgr::Ping(int32_t, bool)
+{
+    // The ping client of the transport (made while browsing) is not built yet:
+    // nothing is sent.
+    return false;
+}
+
+const HvGameInfoMgr::HostEntry* HvGameInfoMgr::GetHost(int32_t index, bool typed) const { return Entry(index, typed); }
+
+bool HvGameInfoMgr::SelectHost(int32_t index, bool typed)
+{
+    const HostEntry* e = Entry(index, typed);
+    if (!e || !e->used) return false;
+    GiveToNetwork(e->host);
+    lastHost_ = e->host;
+    lastHost_.valid = true;
+    return true;
+}
+
+bool HvGameInfoMgr::SelectLastHost()
+{
+    if (!lastHost_.valid) {
+        Log("HvGameInfoMgr::SelectLastHost - Not valid operation");
+        return false;
+    }
+    GiveToNetwork(lastHost_);
+    return true;
+}
+
+void HvGameInfoMgr::StartBrowsing() { browsing_ = true; }
+
+void HvGameInfoMgr::StopBrowsing()
+{
+    browsing_ = false;
+    for (HostEntry* e : foundHosts_) delete e;
+    foundHosts_.clear();
+}
+
+void HvGameInfoMgr::StartHosting() { hosting_ = true; }
+
+void HvGameInfoMgr::StopHosting() { hosting_ = false; }
+
+void HvGameInfoMgr::UpdateHostInfo(const HvString& hostText, const HvString& gameName)
+{
+    for (bool typed : {false, true}) {
+        for (int32_t i = 0; i < GetCount(typed); ++i) {
+            HostEntry* e = Entry(i, typed);
+            if (!e || !e->used || e->hostText != hostText) continue;
+            e->host.name = gameName;
+            e->responded = true;
+        }
+    }
+}
+
+int32_t HvGameInfoMgr::AddFoundHost(const HvString& name, const HvAddress& tcpAddress, const HvAddress& gameAddress,
+                                    const HvAddress& infoAddress)
+{
+    if (static_cast<int32_t>(foundHosts_.size()) >= kMaxFoundHosts) {
+        Log("HvGameInfoMgr: Found host list is full, host ignored: ", tcpAddress.GetHost());
+        return -1;
+    }
+    auto* e = new HostEntry;
+    e->host.name = name;
+    e->host.tcpAddress = tcpAddress;
+    e->host.gameAddress = gameAddress;
+    e->host.infoAddress = infoAddress;
+    e->host.valid = true;
+    e->hostText = HostTextOf(tcpAddress);
+    e->used = true;
+    foundHosts_.push_back(e);
+    return static_cast<int32_t>(foundHosts_.size()) - 1;
+}
