@@ -27,10 +27,8 @@ void CopyName(char (&field)[N], const char* name)
 
 void CJournal::StartInstance(size_t shortestGlobalName)
 {
-    if (!m_ghMutex) {
-        m_ghMutex = CreateMutexA(nullptr, TRUE, nullptr);
-        if (std::strlen(m_gszFileName) < shortestGlobalName) CopyName(m_gszFileName, kDefaultFileName);
-    }
+    if (!m_ghMutex) m_ghMutex = CreateMutexA(nullptr, TRUE, nullptr);
+    if (std::strlen(m_gszFileName) < shortestGlobalName) CopyName(m_gszFileName, kDefaultFileName);
     ++m_giNbOfInstances;
 }
 

@@ -18,28 +18,21 @@ struct CJournalAccess {
 TEST(CJournal, ShortGlobalNamesAreResetByTheRightConstructor)
 {
     CJournal::SetGlobalLogFileName("ab");
-    {
-        CJournal withName("x.log", 1, 2);
-        EXPECT_STREQ(CJournal::GetGlobalLogFileName(), "ab"); // two characters stay
-        CJournal plain;
-        EXPECT_STREQ(CJournal::GetGlobalLogFileName(), "ab"); // the mutex existed already
-    }
-    // With no object left the mutex is gone, so the next default object resets.
-    ASSERT_EQ(CJournal::GetInstanceCount(), 0);
-    {
-        CJournal plain;
-        EXPECT_STREQ(CJournal::GetGlobalLogFileName(), CJournal::kDefaultFileName);
-        EXPECT_STREQ(plain.GetLogFileName(), CJournal::kDefaultFileName);
-        EXPECT_EQ(plain.GetLogOptions(), 15u);
-        EXPECT_EQ(plain.GetLogDisplaySeverity(), 3);
-    }
+    CJournal withName("x.log", 1, 2);
+    EXPECT_STREQ(CJournal::GetGlobalLogFileName(), "ab"); // two characters stay for this one
+    EXPECT_STREQ(withName.GetLogFileName(), "x.log");
+    CJournal plain;
+    EXPECT_STREQ(CJournal::GetGlobalLogFileName(), CJournal::kDefaultFileName);
+    EXPECT_STREQ(plain.GetLogFileName(), CJournal::kDefaultFileName);
+    EXPECT_EQ(plain.GetLogOptions(), 15u);
+    EXPECT_EQ(plain.GetLogDisplaySeverity(), 3);
+    EXPECT_FALSE(plain.IsCompactLog());
     CJournal::SetGlobalLogFileName("a");
-    ASSERT_EQ(CJournal::GetInstanceCount(), 0);
-    {
-        CJournal withName("x.log", 1, 2);
-        EXPECT_STREQ(CJournal::GetGlobalLogFileName(), CJournal::kDefaultFileName);
-        EXPECT_STREQ(withName.GetLogFileName(), "x.log");
-    }
+    CJournal another("y.log", 1, 2);
+    EXPECT_STREQ(CJournal::GetGlobalLogFileName(), CJournal::kDefaultFileName);
+    CJournal::SetGlobalLogFileName("abc");
+    CJournal third;
+    EXPECT_STREQ(CJournal::GetGlobalLogFileName(), CJournal::kDefaultFileName); // at most 3 characters
 }
 
 TEST(CJournal, NamesAreCutTo254AndCountsNeverGoBelowZero)
