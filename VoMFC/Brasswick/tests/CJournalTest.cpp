@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,10 +46,17 @@ TEST(CJournal, NamesAreCutTo254AndCountsNeverGoBelowZero)
     j.SetLogFileName(longName.c_str());
     EXPECT_EQ(std::string(j.GetLogFileName()).size(), 254u);
     {
-        CJournal* extra = new CJournal;
-        int count = CJournal::GetInstanceCount();
-        delete extra;
-        EXPECT_EQ(CJournal::GetInstanceCount(), count - 1);
+        // Copies are not counted, so destroying them destroys more objects
+        // than were constructed; the count stops at 0.
+        int before = CJournal::GetInstanceCount();
+        auto* original = new CJournal;
+        auto* copy1 = new CJournal(*original);
+        auto* copy2 = new CJournal(*original);
+        EXPECT_EQ(CJournal::GetInstanceCount(), before + 1);
+        delete original;
+        delete copy1;
+        delete copy2;
+        EXPECT_EQ(CJournal::GetInstanceCount(), std::max(0, before - 2));
     }
     CJournal::GlobalLog(2, "Lobby.cpp", 10, "password %s", "secret"); // writes nothing
     j.Log("%d", 1);
