@@ -13,7 +13,6 @@
 
 #include "core/Types.h"
 
-using HANDLE = void*; // same alias as the other platform modules declare
 
 // 100-nanosecond intervals since 1 January 1601 (UTC), split in two words.
 struct FILETIME {

@@ -39,6 +39,16 @@ using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using HRESULT = int32_t;
+using HANDLE = void*;
+
+// The 64-bit counter value of the performance counter calls.
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    LONGLONG QuadPart;
+};
 
 #ifndef TRUE
 #define TRUE 1

@@ -9,7 +9,6 @@
 
 #include "core/Types.h"
 
-using HANDLE = void*;
 using LPTHREAD_START_ROUTINE = DWORD (*)(void*);
 
 constexpr DWORD WAIT_OBJECT_0 = 0;

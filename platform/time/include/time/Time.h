@@ -11,15 +11,6 @@
 
 #include "core/Types.h"
 
-// The 64-bit counter value of the performance counter calls.
-union LARGE_INTEGER {
-    struct {
-        DWORD LowPart;
-        LONG HighPart;
-    } u;
-    LONGLONG QuadPart;
-};
-
 using MMRESULT = UINT;
 constexpr MMRESULT TIMERR_NOERROR = 0;
 constexpr MMRESULT TIMERR_NOCANDO = 97;

@@ -27,7 +27,6 @@ using HCURSOR = HICON;
 struct HBRUSH__;
 using HBRUSH = HBRUSH__*;
 using HGDIOBJ = void*;
-using HANDLE = void*;
 using ATOM = WORD;
 
 struct WNDCLASSEXA {
