@@ -1,0 +1,20 @@
+// The loading and saving steps every XML data file shares (best times,
+// unlocked lists, campaign, environment, key mapping).
+//
+// Loading: open the finder index for text reading, parse, close the file, check
+// the root name. Each failure writes one line to the debug log, made of the
+// class's prefix ("BestTimes: ") and "Could not open file <path>", the parser's
+// error text or "Invalid XML root node", and gives null.
+// Saving: open the index for text writing (truncating), write the document,
+// close; a file that cannot be opened or written gives "<prefix>Could not open
+// <path> for saving" and false.
+#pragma once
+
+#include <cstdint>
+
+class HvXMLDocument;
+class HvXMLTag;
+
+// The document's root when it is named rootName, else null (logged).
+HvXMLTag* LoadXMLDataFile(int32_t fileIndex, const char* prefix, const char* rootName, HvXMLDocument& doc);
+bool SaveXMLDataFile(int32_t fileIndex, const char* prefix, const HvXMLDocument& doc);

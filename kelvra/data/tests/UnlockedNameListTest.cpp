@@ -1,0 +1,46 @@
+#include "data/UnlockedMissions.h"
+#include "data/UnlockedOutfits.h"
+
+#include <gtest/gtest.h>
+
+#include "DataTestFolder.h"
+
+namespace {
+
+TEST(UnlockedNameList, UnlockStoresTheLowerCaseFilePartOnceAndSaves)
+{
+    DataTestFolder f;
+    UnlockedOutfits outfits;
+    EXPECT_TRUE(outfits.Unlock("data\\outfits\\Desert.OUT"));
+    EXPECT_TRUE(outfits.IsUnlocked("DESERT.out"));
+    EXPECT_TRUE(outfits.IsUnlocked("other\\folder\\desert.out"));
+    EXPECT_FALSE(outfits.IsUnlocked("desert"));
+    EXPECT_TRUE(outfits.Unlock("desert.out")) << "an unlock of a present name still saves";
+    ASSERT_EQ(outfits.GetNames().Count(), 1);
+    EXPECT_EQ(outfits.GetNames()[0], "desert.out");
+    EXPECT_EQ(f.Read("unlocked_outfits.xml"), "<UnlockedOutfits>\n\t<Outfit>desert.out</Outfit>\n</UnlockedOutfits>\n");
+}
+
+TEST(UnlockedNameList, NamesFromAFileAreKeptInLowerCaseWithoutDoubles)
+{
+    DataTestFolder f;
+    UnlockedMissions missions;
+    ASSERT_TRUE(missions.LoadFromFile(f.Put("unlocked_missions.xml",
+                                            "<UnlockedMissions>\n"
+                                            "<Mission>Harbor.mis</Mission>\n"
+                                            "<Mission>harbor.mis</Mission>\n"
+                                            "<Outfit>not-a-mission</Outfit>\n"
+                                            "<Mission>dam.mis</Mission>\n"
+                                            "</UnlockedMissions>\n")));
+    ASSERT_EQ(missions.GetNames().Count(), 2);
+    EXPECT_TRUE(missions.IsUnlocked("HARBOR.MIS"));
+    missions.Unlock("Harbor.mis");
+    EXPECT_EQ(missions.GetNames().Count(), 2) << "one name is never unlocked twice";
+
+    DataTestFolder::LogText().clear();
+    EXPECT_FALSE(missions.LoadFromFile(f.Put("u.xml", "<UnlockedOutfits/>")));
+    EXPECT_NE(DataTestFolder::LogText().find("UnlockedMissions: Invalid XML root node"), std::string::npos);
+    EXPECT_EQ(missions.GetNames().Count(), 0);
+}
+
+} // namespace
