@@ -1,0 +1,3 @@
+#include "data/SetupObjectEntry.h"
+
+SetupObjectEntry::~SetupObjectEntry() = default;
