@@ -111,12 +111,17 @@ void CampaignFile::Read(std::istream& in)
         in.setstate(std::ios::failbit);
         return;
     }
+    // The counts are bounded by the bytes left; room for most of them is made at once.
+    missions.SetCapacity(static_cast<int32_t>(count < 4096 ? count : 4096));
+    missions.SetSize(0);
     for (uint32_t i = 0; i < count; ++i) {
         CampaignMission mission;
         HvString file;
         uint32_t entries = 0;
         if (!HvString::Read(in, file) || !ReadLE(in, entries) || !CountFits(in, entries)) break;
         mission.file = AsIs(file);
+        mission.intel.SetCapacity(static_cast<int32_t>(entries < 4096 ? entries : 4096));
+        mission.intel.SetSize(0);
         for (uint32_t j = 0; j < entries && in; ++j) {
             IntelEntry e;
             HvString bitmap;
