@@ -224,4 +224,50 @@ TEST(CArchive, ByteArrayCountLargerThanDataIsRefusedBeforeAllocating)
     EXPECT_THROW(a.Serialize(l.ar), CArchiveException);
 }
 
+TEST(CArchive, ListCountLargerThanDataIsRefusedBeforeReading)
+{
+    // 0xFFFF then a count of 0x7FFFFFFF, followed by one element's worth of bytes.
+    Loader l({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x02, 0x03, 0x04});
+    CList<long, long> longs;
+    try {
+        longs.Serialize(l.ar);
+        ADD_FAILURE() << "no error";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::badLength);
+    }
+    EXPECT_TRUE(longs.IsEmpty());
+}
+
+// A list of pointers to a class without an archive form (no CObject base).
+struct PlainWatcher {
+    int id = 0;
+};
+
+TEST(CArchive, ListOfElementsWithoutArchiveFormIsRefusedEitherWay)
+{
+    PlainWatcher a{1}, b{2};
+    CList<PlainWatcher*, PlainWatcher*> list;
+    list.AddTail(&a);
+    list.AddTail(&b);
+    EXPECT_EQ(list.GetHead()->id, 1);
+    EXPECT_EQ(list.Find(&b), list.GetTailPosition());
+
+    bool refused = false;
+    auto bytes = Store([&](CArchive& ar) {
+        try {
+            list.Serialize(ar);
+        } catch (const CNotSupportedException&) {
+            refused = true;
+        }
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(bytes.empty()); // not even the count
+
+    Loader l({0x01, 0x00, 0x01, 0x00, 0x00, 0x00});
+    CList<PlainWatcher*, PlainWatcher*> loaded;
+    EXPECT_THROW(loaded.Serialize(l.ar), CNotSupportedException);
+    EXPECT_TRUE(loaded.IsEmpty());
+    EXPECT_EQ(list.GetCount(), 2);
+}
+
 } // namespace

@@ -16,6 +16,13 @@ public:
     const char* what() const noexcept override { return "out of memory"; }
 };
 
+// An operation the object cannot do (a collection of elements that have no
+// archive form asked to serialise, for one).
+class CNotSupportedException : public CException {
+public:
+    const char* what() const noexcept override { return "operation not supported"; }
+};
+
 class CArchiveException : public CException {
 public:
     enum Cause {

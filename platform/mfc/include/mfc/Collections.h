@@ -7,10 +7,13 @@
 // the end. CMap iterates in key order (our maps are small and ordered
 // output keeps results reproducible). Serialize writes a count (2 bytes, or
 // 0xFFFF and 4) then the elements; CObList holds object references and does
-// not own its objects.
+// not own its objects. A CList may hold elements the archive cannot write or
+// read (pointers to plain classes, say): such a list compiles, and its
+// Serialize throws CNotSupportedException.
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -25,7 +28,14 @@ using POSITION = __POSITION*;
 
 namespace mfc_detail {
 [[noreturn]] void IndexFault(const char* what);
-}
+
+// Elements that an archive writes and reads back by value.
+template <class T>
+concept Archivable = std::default_initializable<T> && requires(CArchive& ar, T& v, const T& c) {
+    ar << c;
+    ar >> v;
+};
+} // namespace mfc_detail
 
 template <class TYPE, class ARG_TYPE = const TYPE&>
 class CArray : public CObject {
@@ -223,19 +233,27 @@ public:
         return n;
     }
 
-    // Elements in their archive form, head to tail, after a count.
+    // Elements in their archive form, head to tail, after a count. Elements
+    // without an archive form are refused, in either direction.
     void Serialize(CArchive& ar) override
     {
-        if (ar.IsStoring()) {
-            ar.WriteCount(static_cast<DWORD>(count_));
-            for (Node* n = head_; n; n = n->next) ar << n->data;
-        } else {
-            DWORD count = ar.ReadCount();
-            for (DWORD i = 0; i < count; ++i) {
-                TYPE v{};
-                ar >> v;
-                AddTail(v);
+        if constexpr (mfc_detail::Archivable<TYPE>) {
+            if (ar.IsStoring()) {
+                ar.WriteCount(static_cast<DWORD>(count_));
+                for (Node* n = head_; n; n = n->next) ar << static_cast<const TYPE&>(n->data);
+            } else {
+                const DWORD count = ar.ReadCount();
+                // Every element takes at least one byte.
+                if (count > ar.BytesLeft()) throw CArchiveException(CArchiveException::badLength);
+                for (DWORD i = 0; i < count; ++i) {
+                    TYPE v{};
+                    ar >> v;
+                    AddTail(v);
+                }
             }
+        } else {
+            (void)ar;
+            throw CNotSupportedException();
         }
     }
 
