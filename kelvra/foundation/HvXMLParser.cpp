@@ -3,6 +3,11 @@
 #include "core/MemoryStream.h"
 
 #include <cstring>
+#include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -10,23 +15,102 @@ const char* const kSyntaxError = "XML Parse Error - syntax error";
 const char* const kEndOfFile = "XML Parse Error - unexpected end of file";
 
 // Character classes: 1 whitespace, 2 may start a name, 4 may continue a name.
+enum : uint8_t { kSpace = 1, kNameStart = 2, kNameChar = 4 };
 struct CharClasses {
     uint8_t c[256] = {};
     constexpr CharClasses()
     {
-        c[uint8_t(' ')] = c[uint8_t('\t')] = c[uint8_t('\n')] = c[uint8_t('\r')] = 1;
+        c[uint8_t(' ')] = c[uint8_t('\t')] = c[uint8_t('\n')] = c[uint8_t('\r')] = kSpace;
         for (int i = 0; i < 256; ++i) {
             bool alnum = (i >= 'a' && i <= 'z') || (i >= 'A' && i <= 'Z') || (i >= '0' && i <= '9');
-            if (alnum || i == '_' || i == ':') c[i] |= 2 | 4;
-            if (i == '.' || i == '-') c[i] |= 4;
+            if (alnum || i == '_' || i == ':') c[i] |= kNameStart | kNameChar;
+            if (i == '.' || i == '-') c[i] |= kNameChar;
         }
     }
 };
 constexpr CharClasses kClasses;
 
-bool IsSpace(char c) { return kClasses.c[uint8_t(c)] & 1; }
-bool IsNameStart(char c) { return kClasses.c[uint8_t(c)] & 2; }
-bool IsNameChar(char c) { return kClasses.c[uint8_t(c)] & 4; }
+inline uint8_t ClassOf(char c) { return kClasses.c[uint8_t(c)]; }
+bool IsSpace(char c) { return ClassOf(c) & kSpace; }
+bool IsNameStart(char c) { return ClassOf(c) & kNameStart; }
+
+// The first character of [p, end) outside the class: four characters per bound check.
+[[gnu::always_inline]] inline const char* SkipClass(const char* p, const char* end, uint8_t cls)
+{
+    while (end - p >= 4) {
+        if (!(ClassOf(p[0]) & cls)) return p;
+        if (!(ClassOf(p[1]) & cls)) return p + 1;
+        if (!(ClassOf(p[2]) & cls)) return p + 2;
+        if (!(ClassOf(p[3]) & cls)) return p + 3;
+        p += 4;
+    }
+    while (p < end && (ClassOf(*p) & cls)) ++p;
+    return p;
+}
+
+// Skips blanks, tabs and line ends. Gaps are mostly none or one blank; the runs
+// between lines (line end and indentation) go sixteen at a time.
+[[gnu::always_inline]] inline const char* SkipSpace(const char* p, const char* end)
+{
+    if (p >= end || !IsSpace(*p)) return p;
+    ++p;
+    if (p >= end || !IsSpace(*p)) return p;
+#ifdef __SSE2__
+    const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'),
+                  cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i sp = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, tab)),
+                                  _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        unsigned other = unsigned(_mm_movemask_epi8(sp)) ^ 0xFFFFu;
+        if (other) return p + __builtin_ctz(other);
+        p += 16;
+    }
+#endif
+    return SkipClass(p, end, kSpace);
+}
+
+// The first a or b in [p, end), or end.
+[[gnu::always_inline]] inline const char* FindEither(const char* p, const char* end, char a, char b)
+{
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned m = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
+        if (m) return p + __builtin_ctz(m);
+        p += 16;
+    }
+#endif
+    while (p < end && *p != a && *p != b) ++p;
+    return p;
+}
+
+// memcpy for the short runs names and values mostly are, without a call.
+[[gnu::always_inline]] inline void CopyRun(char* d, const char* s, size_t n)
+{
+    if (n >= 8 && n <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+    } else if (n < 4) {
+        if (n) {
+            d[0] = s[0];
+            if (n > 1) d[1] = s[1];
+            if (n > 2) d[2] = s[2];
+        }
+    } else {
+        std::memcpy(d, s, n);
+    }
+}
 
 } // namespace
 
@@ -34,6 +118,7 @@ HvXMLParser::HvXMLParser(std::istream& in, const char* stopName)
 {
     if (stopName) {
         stopName_ = stopName;
+        stopLength_ = stopName_.Length();
         hasStop_ = true;
     }
     // Our memory streams (mapped files) are scanned where they lie.
@@ -73,22 +158,22 @@ HvXMLTag* HvXMLParser::NewTag()
 {
     HvXMLTag* tag = HvXMLTag::Create(nullptr); // the name is set from the input
     if (tag) {
-        tag->name.Clear();
+        if (char* b = tag->name.GetBuffer()) *b = '\0'; // empty, keeping the buffer
         tags_.push_back(tag);
     }
     return tag;
 }
 
-void HvXMLParser::Fail(const char* text)
+[[gnu::cold]] void HvXMLParser::Fail(const char* text)
 {
     if (error_) return;
     error_ = 1;
     errorText_ = text;
 }
 
-void HvXMLParser::FailOn(Tok t) { Fail(t == Tok::ErrorEof ? kEndOfFile : kSyntaxError); }
+[[gnu::cold]] void HvXMLParser::FailOn(Tok t) { Fail(t == Tok::ErrorEof ? kEndOfFile : kSyntaxError); }
 
-bool HvXMLParser::Expect(Tok t)
+[[gnu::always_inline]] inline bool HvXMLParser::Expect(Tok t)
 {
     if (tok_ == t) return true;
     FailOn(tok_);
@@ -125,43 +210,74 @@ void HvXMLParser::Decode(const char* b, const char* e, std::string& out)
     }
 }
 
-void HvXMLParser::AssignRange(HvString& s, const char* b, size_t n)
+inline void HvXMLParser::AssignRange(HvString& s, const char* b, size_t n)
 {
+    if (n >= std::numeric_limits<uint32_t>::max()) { // beyond what a string can hold
+        Fail(kSyntaxError);
+        return;
+    }
     char* buf = s.GetBuffer();
     if (!buf || s.Capacity() < n + 1) buf = s.AllocBuffer(uint32_t(n + 1));
-    if (n) std::memcpy(buf, b, n);
+    CopyRun(buf, b, n);
     buf[n] = '\0';
 }
 
-void HvXMLParser::TokenText(HvString& s) const
+inline void HvXMLParser::TokenText(HvString& s)
 {
     if (tokDecoded_) AssignRange(s, tokText_.data(), tokText_.size());
     else AssignRange(s, data_ + tokBegin_, tokEnd_ - tokBegin_);
 }
 
-// The common tokens (names, '<' before a name, '>', '=') without a call; the rest
-// in NextSlow.
+// The common tokens without a call: names, '<' before a name, "</", '>', "/>",
+// '=' and quoted strings without entities. The rest, and every error, in NextSlow.
 [[gnu::always_inline]] inline void HvXMLParser::Next()
 {
-    const char* p = data_ + pos_;
     const char* const end = data_ + size_;
-    while (p < end && IsSpace(*p)) ++p;
+    const char* p = SkipSpace(data_ + pos_, end);
     if (p < end) {
-        char c = *p;
-        if (IsNameStart(c)) {
-            const char* b = p++;
-            while (p < end && IsNameChar(*p)) ++p;
-            tokBegin_ = size_t(b - data_);
-            pos_ = tokEnd_ = size_t(p - data_);
+        const char c = *p;
+        if (ClassOf(c) & kNameStart) {
+            const char* e = SkipClass(p + 1, end, kNameChar);
+            tokBegin_ = size_t(p - data_);
+            pos_ = tokEnd_ = size_t(e - data_);
             tokDecoded_ = false;
             tok_ = Tok::Name;
             return;
         }
-        if (c == '>' || c == '=' || (c == '<' && p + 1 < end && IsNameStart(p[1]))) {
+        Tok t = Tok::None;
+        size_t len = 1;
+        switch (c) {
+        case '>': t = Tok::TagClose; break;
+        case '=': t = Tok::Equals; break;
+        case '<':
+            if (p + 1 < end) {
+                if (ClassOf(p[1]) & kNameStart) t = Tok::TagOpen; // the name stays
+                else if (p[1] == '/') t = Tok::EndTagOpen, len = 2;
+            }
+            break;
+        case '/':
+            if (p + 1 < end && p[1] == '>') t = Tok::EmptyClose, len = 2;
+            break;
+        case '"':
+        case '\'': {
+            const char* q = FindEither(p + 1, end, c, '&');
+            if (q < end && *q == c) {
+                tokBegin_ = size_t(p + 1 - data_);
+                tokEnd_ = size_t(q - data_);
+                pos_ = tokEnd_ + 1;
+                tokDecoded_ = false;
+                tok_ = Tok::String;
+                return;
+            }
+            break; // entities or no end: the slow path
+        }
+        default: break;
+        }
+        if (t != Tok::None) {
             tokBegin_ = size_t(p - data_);
-            pos_ = tokEnd_ = tokBegin_ + 1;
+            pos_ = tokEnd_ = tokBegin_ + len;
             tokDecoded_ = false;
-            tok_ = c == '>' ? Tok::TagClose : c == '=' ? Tok::Equals : Tok::TagOpen;
+            tok_ = t;
             return;
         }
     }
@@ -173,10 +289,7 @@ void HvXMLParser::NextSlow()
 {
     {
         // Locals, so the loop does not store the position on every character.
-        const char* p = data_ + pos_;
-        const char* const end = data_ + size_;
-        while (p < end && IsSpace(*p)) ++p;
-        pos_ = size_t(p - data_);
+        pos_ = size_t(SkipSpace(data_ + pos_, data_ + size_) - data_);
     }
     tokBegin_ = pos_;
     tokDecoded_ = false;
@@ -262,10 +375,7 @@ void HvXMLParser::NextSlow()
                 return;
             }
         } else if (IsNameStart(c)) {
-            const char* p = data_ + pos_ + 1;
-            const char* const end = data_ + size_;
-            while (p < end && IsNameChar(*p)) ++p;
-            pos_ = size_t(p - data_);
+            pos_ = size_t(SkipClass(data_ + pos_ + 1, data_ + size_, kNameChar) - data_);
             tok_ = Tok::Name;
         } else {
             tok_ = Tok::None; // nothing consumed
@@ -274,6 +384,11 @@ void HvXMLParser::NextSlow()
     tokEnd_ = pos_;
 }
 
+// The grammar works on characters where the input has its common shape and hands
+// anything else to the token loop (Next), token by token. Tokens do not depend on
+// where the grammar stands, so both ways see the same tokens, fail at the same
+// token and leave the position after it. Between the steps below the position
+// stands before the next token, which is not read yet.
 bool HvXMLParser::Parse()
 {
     Next();
@@ -282,7 +397,8 @@ bool HvXMLParser::Parse()
         Fail(kSyntaxError);
         return false;
     }
-    ParseElement(root_, 0);
+    if (Expect(Tok::TagOpen)) ParseElement(root_, 0);
+    if (!error_ && !done_) Next(); // the token after the root is read, not looked at
     if (stop_) { // the root itself had the stop name (its tag goes back with the rest)
         root_ = nullptr;
         stop_ = 0;
@@ -290,21 +406,61 @@ bool HvXMLParser::Parse()
     return !error_;
 }
 
+// Starts after the '<' of a tag open; ends after the element.
 void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
 {
     if (depth > kMaxDepth) {
         Fail(kSyntaxError);
         return;
     }
-    if (!Expect(Tok::TagOpen)) return;
     Next();
     if (!Expect(Tok::Name)) return;
-    if (hasStop_ && tokEnd_ - tokBegin_ == stopName_.Length() &&
-        std::memcmp(data_ + tokBegin_, stopName_.CStr(), tokEnd_ - tokBegin_) == 0) {
+    if (hasStop_ && tokEnd_ - tokBegin_ == stopLength_ &&
+        std::memcmp(data_ + tokBegin_, stopName_.CStr(), stopLength_) == 0) {
         done_ = stop_ = 1;
         return;
     }
     TokenText(tag->name);
+    // The common attributes  name = "value"  (either quote, no entities) and the
+    // close straight from the characters.
+    const char* const end = data_ + size_;
+    for (;;) {
+        const char* p = SkipSpace(data_ + pos_, end);
+        if (p >= end) break;
+        const char c = *p;
+        if (c == '>') {
+            pos_ = size_t(p + 1 - data_);
+            ParseContent(tag, depth);
+            return;
+        }
+        if (c == '/') {
+            if (p + 1 < end && p[1] == '>') {
+                pos_ = size_t(p + 2 - data_);
+                return;
+            }
+            break;
+        }
+        if (!(ClassOf(c) & kNameStart)) break;
+        const char* keyEnd = SkipClass(p + 1, end, kNameChar);
+        const char* eq = SkipSpace(keyEnd, end);
+        if (eq >= end || *eq != '=') break;
+        const char* quote = SkipSpace(eq + 1, end);
+        if (quote >= end || (*quote != '"' && *quote != '\'')) break;
+        const char* close = FindEither(quote + 1, end, *quote, '&');
+        if (close >= end || *close != *quote) break;
+        int32_t at = tag->attributes.Count();
+        if (!tag->attributes.SetSize(at + 1)) {
+            pos_ = size_t(keyEnd - data_); // after the name, as the token loop would stand
+            Fail(kSyntaxError);
+            return;
+        }
+        HvXMLTag::Attribute& attr = tag->attributes[at];
+        AssignRange(attr.key, p, size_t(keyEnd - p));
+        AssignRange(attr.value, quote + 1, size_t(close - quote - 1));
+        pos_ = size_t(close + 1 - data_);
+    }
+    // Any other attribute form, token by token: name (any single token), equals,
+    // value (any single token).
     Next();
     while (tok_ != Tok::TagClose && tok_ != Tok::EmptyClose) {
         if (tok_ == Tok::ErrorEof) {
@@ -328,19 +484,38 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
         TokenText(attr.value);
         Next();
     }
-    if (tok_ == Tok::EmptyClose) {
-        Next();
-        return;
-    }
-    Next();
-    ParseContent(tag, depth);
-    if (error_ || done_) return;
-    ParseEndTag();
+    if (tok_ == Tok::TagClose) ParseContent(tag, depth);
 }
 
+// Content up to and including the end tag.
 void HvXMLParser::ParseContent(HvXMLTag* tag, int depth)
 {
+    const char* const end = data_ + size_;
     for (;;) {
+        const char* p = SkipSpace(data_ + pos_, end);
+        if (p < end && *p == '<' && p + 1 < end) {
+            if (ClassOf(p[1]) & kNameStart) { // a child
+                pos_ = size_t(p + 1 - data_);
+                if (!ParseChild(tag, depth)) return;
+                continue;
+            }
+            if (p[1] == '/') {
+                pos_ = size_t(p + 2 - data_);
+                ParseEndTag();
+                return;
+            }
+        }
+        if (p < end && (ClassOf(*p) & kNameStart)) {
+            // Text starting with a name: the common case when it holds no entity.
+            const char* q = FindEither(SkipClass(p + 1, end, kNameChar), end, '<', '&');
+            if (q == end || *q == '<') {
+                AssignRange(tag->text, p, size_t(q - p));
+                pos_ = size_t(q - data_);
+                continue;
+            }
+        }
+        pos_ = size_t(p - data_);
+        Next();
         switch (tok_) {
         case Tok::End:
             Fail(kEndOfFile);
@@ -350,60 +525,76 @@ void HvXMLParser::ParseContent(HvXMLTag* tag, int depth)
             FailOn(tok_);
             return;
         case Tok::EndTagOpen:
+            ParseEndTag();
             return;
-        case Tok::TagOpen: {
-            HvXMLTag* child = NewTag();
-            if (!child) {
-                Fail(kSyntaxError);
-                return;
-            }
-            ParseElement(child, depth + 1);
-            if (stop_) { // the child had the stop name: it is not part of the tree
-                stop_ = 0;
-                return;
-            }
-            tag->AddChild(child); // also a partial child, so the tree stays reachable
-            if (error_ || done_) return;
+        case Tok::TagOpen:
+            if (!ParseChild(tag, depth)) return;
             break;
-        }
         case Tok::Comment:
-            Next();
             break;
-        default: {
-            // Text: the token, then every raw character up to the next '<'.
-            const char* lt = static_cast<const char*>(std::memchr(data_ + pos_, '<', size_ - pos_));
-            size_t end = lt ? size_t(lt - data_) : size_;
-            const char* raw = data_ + pos_;
-            size_t rawLen = end - pos_;
-            if (!tokDecoded_ && !std::memchr(data_ + tokBegin_, '&', end - tokBegin_)) {
-                // The common case: one contiguous run without entities.
-                if (tokEnd_ == pos_ && end > tokBegin_) AssignRange(tag->text, data_ + tokBegin_, end - tokBegin_);
-                else if (tokEnd_ - tokBegin_ + rawLen > 0) {
-                    scratch_.assign(data_ + tokBegin_, tokEnd_ - tokBegin_);
-                    scratch_.append(raw, rawLen);
-                    AssignRange(tag->text, scratch_.data(), scratch_.size());
-                }
-            } else {
-                scratch_.clear();
-                if (tokDecoded_) scratch_ = tokText_;
-                else Decode(data_ + tokBegin_, data_ + tokEnd_, scratch_);
-                Decode(raw, raw + rawLen, scratch_);
-                if (!scratch_.empty()) AssignRange(tag->text, scratch_.data(), scratch_.size());
-            }
-            pos_ = end;
-            Next();
+        default:
+            ParseText(tag);
             break;
-        }
         }
     }
 }
 
+// After the '<' of a child's tag open; false when the content of tag ends here.
+bool HvXMLParser::ParseChild(HvXMLTag* tag, int depth)
+{
+    HvXMLTag* child = NewTag();
+    if (!child) {
+        Fail(kSyntaxError);
+        return false;
+    }
+    ParseElement(child, depth + 1);
+    if (stop_) { // the child had the stop name: it is not part of the tree
+        stop_ = 0;
+        return false;
+    }
+    tag->AddChild(child); // also a partial child, so the tree stays reachable
+    return !error_ && !done_;
+}
+
+// Text: the current token, then every raw character up to the next '<', the
+// entities decoded; an empty result leaves the earlier text.
+void HvXMLParser::ParseText(HvXMLTag* tag)
+{
+    const char* lt = static_cast<const char*>(std::memchr(data_ + pos_, '<', size_ - pos_));
+    size_t end = lt ? size_t(lt - data_) : size_;
+    const char* raw = data_ + pos_;
+    size_t rawLen = end - pos_;
+    if (!tokDecoded_ && !std::memchr(data_ + tokBegin_, '&', end - tokBegin_)) {
+        if (tokEnd_ == pos_ && end > tokBegin_) AssignRange(tag->text, data_ + tokBegin_, end - tokBegin_);
+        else if (tokEnd_ - tokBegin_ + rawLen > 0) {
+            scratch_.assign(data_ + tokBegin_, tokEnd_ - tokBegin_);
+            scratch_.append(raw, rawLen);
+            AssignRange(tag->text, scratch_.data(), scratch_.size());
+        }
+    } else {
+        scratch_.clear();
+        if (tokDecoded_) scratch_ = tokText_;
+        else Decode(data_ + tokBegin_, data_ + tokEnd_, scratch_);
+        Decode(raw, raw + rawLen, scratch_);
+        if (!scratch_.empty()) AssignRange(tag->text, scratch_.data(), scratch_.size());
+    }
+    pos_ = end;
+}
+
+// After the "</": a name (not compared with the element's) and '>'.
 void HvXMLParser::ParseEndTag()
 {
-    if (!Expect(Tok::EndTagOpen)) return;
+    const char* const end = data_ + size_;
+    const char* p = SkipSpace(data_ + pos_, end);
+    if (p < end && (ClassOf(*p) & kNameStart)) {
+        const char* close = SkipSpace(SkipClass(p + 1, end, kNameChar), end);
+        if (close < end && *close == '>') {
+            pos_ = size_t(close + 1 - data_);
+            return;
+        }
+    }
     Next();
     if (!Expect(Tok::Name)) return;
     Next();
-    if (!Expect(Tok::TagClose)) return;
-    Next();
+    Expect(Tok::TagClose);
 }

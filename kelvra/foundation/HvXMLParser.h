@@ -51,11 +51,14 @@ private:
     bool Expect(Tok t);
     void ParseElement(HvXMLTag* tag, int depth);
     void ParseContent(HvXMLTag* tag, int depth);
+    bool ParseChild(HvXMLTag* tag, int depth);
+    void ParseText(HvXMLTag* tag);
     void ParseEndTag();
     // Decodes the four entities of [b, e) into out (appending).
     static void Decode(const char* b, const char* e, std::string& out);
-    static void AssignRange(HvString& s, const char* b, size_t n);
-    void TokenText(HvString& s) const;
+    // Fails (leaving s as it was) when the text is longer than a string can hold.
+    void AssignRange(HvString& s, const char* b, size_t n);
+    void TokenText(HvString& s);
 
     std::string copy_; // the input when it could not be scanned in place
     const char* data_ = nullptr;
@@ -67,6 +70,7 @@ private:
     uint8_t stop_ = 0;
     HvString errorText_;
     HvString stopName_;
+    size_t stopLength_ = 0;
     bool hasStop_ = false;
 
     Tok tok_ = Tok::End;
