@@ -45,6 +45,9 @@ void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept
 {
     return operator new(size, t);
 }
+// The replaced operator new allocates with malloc, so free is its match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept
 {
     std::free(p);
@@ -61,6 +64,7 @@ void operator delete[](void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
