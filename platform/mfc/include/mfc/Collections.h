@@ -31,8 +31,8 @@ namespace mfc_detail {
 
 // Elements that an archive writes and reads back by value.
 template <class T>
-concept Archivable = std::default_initializable<T> && requires(CArchive& ar, T& v, const T& c) {
-    ar << c;
+concept Archivable = std::default_initializable<T> && requires(CArchive& ar, T& v) {
+    ar << v;
     ar >> v;
 };
 } // namespace mfc_detail
@@ -240,7 +240,7 @@ public:
         if constexpr (mfc_detail::Archivable<TYPE>) {
             if (ar.IsStoring()) {
                 ar.WriteCount(static_cast<DWORD>(count_));
-                for (Node* n = head_; n; n = n->next) ar << static_cast<const TYPE&>(n->data);
+                for (Node* n = head_; n; n = n->next) ar << n->data;
             } else {
                 const DWORD count = ar.ReadCount();
                 // Every element takes at least one byte.
