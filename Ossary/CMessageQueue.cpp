@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "Brasswick/Utilities.h"
 #include "Ossary/CByteArrayFile.h"
 #include "Ossary/FriendsMessages.h"
 #include "Ossary/PeerMessages.h"
@@ -104,7 +105,8 @@ void CMessageQueue::WorkOutFolder()
     else
         folder = OssaryTempFolder();
     folder += "q\\";
-    OssaryCreateAllDirectories(folder);
+    // A folder that cannot be made shows up as the file errors that follow.
+    CreateAllDirectories(folder);
     m_strFolder = folder;
 }
 

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "Cenrick/ICoAppInfo.h"
-#include "core/PathMapper.h"
 #include "core/Types.h"
 
 CString OssaryProfileRoot()
@@ -29,16 +28,4 @@ CString OssaryTempFolder()
     const char last = folder[folder.GetLength() - 1];
     if (last != '/' && last != '\\') folder += '/';
     return folder;
-}
-
-void OssaryCreateAllDirectories(const CString& folder)
-{
-    // From the top down, each folder that ends at a separator.
-    const std::string& path = folder.Str();
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '\\' || path[i] == '/') {
-            const std::string prefix = path.substr(0, i);
-            if (!prefix.empty() && prefix.back() != ':') core::CreateFolder(prefix);
-        }
-    }
 }

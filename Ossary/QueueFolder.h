@@ -6,10 +6,8 @@
 
 #include "mfc/CString.h"
 
-// The profile root, ending in a separator; empty when it cannot be had.
+// The profile root as the application-information object reports it; empty
+// when the object cannot be created, the call fails or the text is empty.
 CString OssaryProfileRoot();
 // The system's temporary folder (at most 260 characters), ending in a separator.
 CString OssaryTempFolder();
-// Creates every missing folder on the path; failures are left to the file
-// operations that follow.
-void OssaryCreateAllDirectories(const CString& folder);

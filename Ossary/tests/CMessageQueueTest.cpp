@@ -1,15 +1,19 @@
 #include "Ossary/CMessageQueue.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "ByteFixture.h"
-#include "core/DebugOutput.h"
+#include "Cenrick/ICoAppInfo.h"
 #include "Ossary/Messages.h"
+#include "core/DebugOutput.h"
+#include "core/PathMapper.h"
 
 namespace {
 
@@ -358,6 +362,120 @@ TEST_F(CMessageQueueTest, LoadingTwiceAppendsTheFileAgain)
     EXPECT_EQ(q.GetCount(), 1);
     q.LoadQueue();
     EXPECT_EQ(q.GetCount(), 2);
+}
+
+// The configuration component, registered in the test's own per-user store by
+// its own registration entry point, as its installer does.
+class RegisteredConfigurationComponent {
+public:
+    RegisteredConfigurationComponent()
+    {
+        library_ = dlopen(OSSARY_TEST_CENRICK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library_) return;
+        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(library_, "DllRegisterServer"));
+        registered_ = reg && reg() == S_OK;
+    }
+    ~RegisteredConfigurationComponent()
+    {
+        Unregister();
+        CoFreeUnusedLibraries();
+        if (library_) dlclose(library_);
+    }
+    bool Registered() const { return registered_; }
+    void Unregister()
+    {
+        if (!registered_) return;
+        auto unreg = reinterpret_cast<HRESULT (*)()>(dlsym(library_, "DllUnregisterServer"));
+        if (unreg) unreg();
+        registered_ = false;
+    }
+    // The profile root as the application-information object reports it.
+    static std::string ReportedProfileRoot()
+    {
+        ICoAppInfo* info = nullptr;
+        if (FAILED(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo,
+                                    reinterpret_cast<void**>(&info))))
+            return {};
+        BSTR path = nullptr;
+        info->GetAppUserProfilePath(&path);
+        std::string root = com::AnsiFromBstr(path);
+        SysFreeString(path);
+        info->Release();
+        return root;
+    }
+
+private:
+    void* library_ = nullptr;
+    bool registered_ = false;
+};
+
+// The application-information object reads its profile root once, when it
+// is first made, and a loaded component library may stay loaded for the rest
+// of the process: so the folder it is given is one for the whole process.
+const std::string& ProcessAppData()
+{
+    static char folder[64];
+    static const bool made = [] {
+        char pattern[] = "/tmp/ossary-appdata-XXXXXX";
+        std::snprintf(folder, sizeof folder, "%s", mkdtemp(pattern) ? pattern : "/tmp/ossary-appdata");
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        });
+        return true;
+    }();
+    (void)made;
+    static const std::string path = folder;
+    return path;
+}
+
+TEST_F(CMessageQueueTest, QueuesLiveInTheProfileRootThatTheConfigurationComponentReports)
+{
+    const std::string appData = ProcessAppData();
+    setenv("APPDATA", appData.c_str(), 1); // read when the object is made
+    struct Unset {
+        ~Unset() { unsetenv("APPDATA"); }
+    } unsetAtEnd;
+    fs::remove_all(appData + "/Obranet");
+    {
+        RegisteredConfigurationComponent component;
+        ASSERT_TRUE(component.Registered()) << OSSARY_TEST_CENRICK_LIBRARY;
+        const std::string reported = component.ReportedProfileRoot();
+        ASSERT_EQ(reported, appData + "\\Obranet\\");
+        const std::string folder = reported + "Core\\q\\";
+        const fs::path hostFile = appData + "/Obranet/Core/q/alice.q";
+        EXPECT_EQ(core::ToHostPath(folder + "alice.q"), hostFile.string());
+        {
+            CMessageQueue q("alice");
+            EXPECT_EQ(q.GetSaveFilePath(), CString(folder + "alice.q"));
+            EXPECT_TRUE(fs::is_regular_file(hostFile)); // the folders made, the file created empty
+            EXPECT_EQ(fs::file_size(hostFile), 0u);
+            q.AddMessage(Pager("bob", "one", 100));
+            q.AddMessage(Pager("bob", "two", 200));
+        }
+        EXPECT_GT(fs::file_size(hostFile), 0u);
+        {
+            CMessageQueue back("alice");
+            ASSERT_EQ(back.GetCount(), 2);
+            std::unique_ptr<CMessage> first(back.GetNextMessage());
+            EXPECT_EQ(static_cast<CMessageTqNetInPager&>(*first).GetMessage(), CString("one"));
+            back.SetQueueId("");
+        }
+        EXPECT_FALSE(fs::exists(QueueFolder())); // the temporary folder was not used
+
+        // Once the component is no longer registered (even though it is still
+        // loaded), queues fall back to the temporary folder.
+        component.Unregister();
+        {
+            CMessageQueue q("alice");
+            EXPECT_EQ(q.GetCount(), 0);
+            q.AddMessage(Pager("carol", "three", 300));
+        }
+        EXPECT_TRUE(fs::is_regular_file(QueueFolder() / "alice.q"));
+        CMessageQueue again("alice");
+        EXPECT_EQ(again.GetCount(), 1);
+    }
+    fs::remove_all(appData + "/Obranet");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Ossary/OssaryModule.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,9 +14,16 @@ namespace {
 
 TEST(OssaryModule, VersionRecord)
 {
-    EXPECT_EQ(DllGetVersionInfo(nullptr), E_POINTER);
+    // Every client library exports these two names: a caller asks the module
+    // for its own, as this test does.
+    void* module = dlopen("libOssary.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    auto get = reinterpret_cast<decltype(&DllGetVersionInfo)>(dlsym(module, "DllGetVersionInfo"));
+    auto release = reinterpret_cast<decltype(&DllReleaseVersionInfo)>(dlsym(module, "DllReleaseVersionInfo"));
+    ASSERT_TRUE(get && release);
+    EXPECT_EQ(get(nullptr), E_POINTER);
     ModuleVersionInfo* info = nullptr;
-    ASSERT_EQ(DllGetVersionInfo(&info), 0);
+    ASSERT_EQ(get(&info), 0);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->dwSize, sizeof(ModuleVersionInfo));
     EXPECT_STREQ(info->szFileName, "Ossary.dll");
@@ -31,8 +39,9 @@ TEST(OssaryModule, VersionRecord)
     EXPECT_EQ(info->dwBuildCounter, 1u);
     EXPECT_EQ(info->iValue3, 0);
     EXPECT_EQ(info->iValue4, 0);
-    DllReleaseVersionInfo(info);
-    DllReleaseVersionInfo(nullptr);
+    release(info);
+    release(nullptr);
+    dlclose(module);
 }
 
 TEST(OssaryModule, WindowMessageIsTheRegisteredName)
