@@ -1,7 +1,5 @@
 #include "Ossary/CSubjectQueued.h"
 
-#include <algorithm>
-
 #include "Ossary/OssaryModule.h"
 #include "mfc/CWinThread.h"
 #include "sync/Sync.h"
@@ -14,8 +12,8 @@ CSubjectQueued::~CSubjectQueued()
         CObserverEx* first = nullptr;
         {
             CSingleLock lock(&m_lock, TRUE);
-            if (m_observers.empty()) break;
-            first = m_observers.front();
+            if (m_observers.IsEmpty()) break;
+            first = m_observers.GetHead();
         }
         DetachObserver(first);
     }
@@ -32,26 +30,25 @@ void CSubjectQueued::AttachObserver(CObserverEx* observer)
     if (!observer) return;
     CSingleLock lock(&m_lock, TRUE);
     // A second attach would leave a queue behind and make one detach not enough.
-    if (std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end()) return;
-    if (m_observers.empty()) {
+    if (m_observers.Find(observer)) return;
+    if (m_observers.IsEmpty()) {
         m_stop.ResetEvent();
         m_done.ResetEvent();
         if (!AfxBeginThread(&CSubjectQueued::DispatchThread, this, THREAD_PRIORITY_LOWEST)) m_done.SetEvent();
     }
-    m_observers.push_back(observer);
+    m_observers.AddTail(observer);
     m_queues[observer] = new CMessageQueue;
 }
 
 void CSubjectQueued::DetachObserver(CObserverEx* observer)
 {
     CSingleLock lock(&m_lock, TRUE);
-    auto at = std::find(m_observers.begin(), m_observers.end(), observer);
-    if (at != m_observers.end()) m_observers.erase(at);
+    if (POSITION at = m_observers.Find(observer)) m_observers.RemoveAt(at);
     if (CMessageQueue* queue = QueueOf(observer)) {
         m_queues.erase(observer);
         delete queue;
     }
-    if (m_observers.empty() && WaitForSingleObject(m_done, 0) != WAIT_OBJECT_0) {
+    if (m_observers.IsEmpty() && WaitForSingleObject(m_done, 0) != WAIT_OBJECT_0) {
         m_stop.SetEvent();
         // The thread gives up on the lock held here within 10 ms, sees the
         // stop event and ends.
@@ -89,7 +86,8 @@ void CSubjectQueued::DropNextMessage(CObserverEx* observer)
 void CSubjectQueued::DispatchPass()
 {
     const UINT windowMessage = OssaryWindowMessage();
-    for (CObserverEx* observer : m_observers) {
+    for (POSITION pos = m_observers.GetHeadPosition(); pos;) {
+        CObserverEx* observer = m_observers.GetNext(pos);
         const HWND window = observer->GetObsWindow();
         if (!window || !IsWindow(window)) continue; // stays queued
         CMessageQueue* queue = QueueOf(observer);

@@ -16,13 +16,13 @@
 // never deadlocks with it. The subject's lock may be taken again by its holder.
 #pragma once
 
-#include <list>
 #include <map>
 
 #include "Ossary/CMessage.h"
 #include "Ossary/CMessageQueue.h"
 #include "Ossary/CObserverEx.h"
 #include "mfc/CMutex.h"
+#include "mfc/Collections.h"
 
 class CSubjectQueued {
 public:
@@ -52,7 +52,7 @@ private:
     void DispatchPass();
     CMessageQueue* QueueOf(CObserverEx* observer) const;
 
-    std::list<CObserverEx*> m_observers;         // in order of attachment; not owned
+    CList<CObserverEx*, CObserverEx*> m_observers;  // in order of attachment; not owned
     std::map<CObserverEx*, CMessageQueue*> m_queues; // one owned queue per observer
     CMutex m_lock;
     CEvent m_stop{FALSE, TRUE}; // manual reset, clear
