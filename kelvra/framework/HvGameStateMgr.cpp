@@ -555,9 +555,9 @@ void HvGameStateMgr::OnQuickLoad(HvGameMessage* message)
 {
     if (!message || message->IsRouted()) return;
     HvNetworkMgr* net = HvNetworkMgr::Existing();
-    if (quickSaveLocked_ || IsLevel2_2or3() || (net && net->IsJournalPlaying()) || !ParamBool(message, 0)) return;
+    if (quickSaveLocked_ || IsLevel2_2or3() || (net && net->IsPlaying()) || !ParamBool(message, 0)) return;
     PostLocal(HvGameMessage::Create(kMsgQuickLoadBegins));
-    const bool recording = net && net->IsJournalRecording();
+    const bool recording = net && net->IsRecording();
     if (recording) PostLocal(HvGameMessage::Create(kMsgRecordingEnds));
     const bool ok = LoadGame(currentSaveName_);
     if (HvGameMessage* m = HvGameMessage::Create(kMsgQuickLoadDone)) {

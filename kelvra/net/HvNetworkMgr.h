@@ -30,8 +30,8 @@ public:
     virtual void SendGameMessage(HvGameMessage* message, bool flush);
     // Whether a replay journal is being written or played back; neither while
     // the journal recorder is not built.
-    virtual bool IsJournalRecording() const { return false; }
-    virtual bool IsJournalPlaying() const { return false; }
+    virtual bool IsRecording() const { return false; }
+    virtual bool IsPlaying() const { return false; }
     // Stores the host the client will connect to.
     virtual void SetSelectedHost(const HvString& name, const HvAddress& gameAddress, const HvAddress& tcpAddress,
                                  const HvAddress& infoAddress)

@@ -212,7 +212,7 @@ TEST(HvGameStateMgrSave, QuickLoadBeforeAnySaveAndLockedQuickSave)
 
 // A network manager that reports a recording under way.
 struct RecordingJournalNet : RecordingNetworkMgr {
-    bool IsJournalRecording() const override { return true; }
+    bool IsRecording() const override { return true; }
 };
 
 TEST(HvGameStateMgrSave, QuickLoadWhileRecordingRestartsTheJournal)
