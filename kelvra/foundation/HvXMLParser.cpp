@@ -86,6 +86,33 @@ bool IsNameStart(char c) { return ClassOf(c) & kNameStart; }
     return p;
 }
 
+// memcmp == 0 for the short runs names are, without a call.
+[[gnu::always_inline]] inline bool SameRun(const char* a, const char* b, size_t n)
+{
+    if (n >= 8 && n <= 16) {
+        uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&a1, a + n - 8, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&b1, b + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n >= 4 && n < 8) {
+        uint32_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&a1, a + n - 4, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&b1, b + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n < 4) {
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
 // memcpy for the short runs names and values mostly are, without a call.
 [[gnu::always_inline]] inline void CopyRun(char* d, const char* s, size_t n)
 {
@@ -156,11 +183,8 @@ HvXMLTag* HvXMLParser::TakeRoot(std::vector<HvXMLTag*>& tags)
 
 HvXMLTag* HvXMLParser::NewTag()
 {
-    HvXMLTag* tag = HvXMLTag::Create(nullptr); // the name is set from the input
-    if (tag) {
-        if (char* b = tag->name.GetBuffer()) *b = '\0'; // empty, keeping the buffer
-        tags_.push_back(tag);
-    }
+    HvXMLTag* tag = HvXMLTag::CreateCleared(); // the name is set from the input
+    if (tag) tags_.push_back(tag);
     return tag;
 }
 
@@ -306,28 +330,36 @@ void HvXMLParser::NextSlow()
             } else if (more(1) && at(1) == '!') {
                 if (more(2) && at(2) == '-') {
                     if (more(3) && at(3) == '-') {
-                        pos_ += 4;
-                        tok_ = Tok::ErrorEof;
-                        while (pos_ < size_) {
-                            char d = data_[pos_];
-                            if (d == '<') {
+                        // To "-->"; a '<' or a "--" before it is an error, the end of
+                        // the input an unexpected end.
+                        const char* const end = data_ + size_;
+                        const char* q = data_ + pos_ + 4;
+                        for (;;) {
+                            q = FindEither(q, end, '<', '-');
+                            if (q == end) {
+                                pos_ = size_;
+                                tok_ = Tok::ErrorEof;
+                                break;
+                            }
+                            if (*q == '<') {
+                                pos_ = size_t(q - data_);
                                 tok_ = Tok::Error;
                                 break;
                             }
-                            if (d == '-' && more(1) && at(1) == '-') {
-                                if (!more(2)) {
+                            if (q + 1 < end && q[1] == '-') {
+                                if (q + 2 == end) {
                                     pos_ = size_;
-                                    break; // unexpected end
-                                }
-                                if (at(2) == '>') {
-                                    pos_ += 3;
+                                    tok_ = Tok::ErrorEof;
+                                } else if (q[2] == '>') {
+                                    pos_ = size_t(q + 3 - data_);
                                     tok_ = Tok::Comment;
                                 } else {
+                                    pos_ = size_t(q - data_);
                                     tok_ = Tok::Error;
                                 }
                                 break;
                             }
-                            ++pos_;
+                            ++q;
                         }
                     } else {
                         pos_ = pos_ + 4 < size_ ? pos_ + 4 : size_;
@@ -421,6 +453,7 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
         return;
     }
     TokenText(tag->name);
+    const size_t nameAt = tokBegin_, nameLength = tokEnd_ - tokBegin_;
     // The common attributes  name = "value"  (either quote, no entities) and the
     // close straight from the characters.
     const char* const end = data_ + size_;
@@ -430,7 +463,7 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
         const char c = *p;
         if (c == '>') {
             pos_ = size_t(p + 1 - data_);
-            ParseContent(tag, depth);
+            ParseContent(tag, depth, nameAt, nameLength);
             return;
         }
         if (c == '/') {
@@ -484,11 +517,11 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
         TokenText(attr.value);
         Next();
     }
-    if (tok_ == Tok::TagClose) ParseContent(tag, depth);
+    if (tok_ == Tok::TagClose) ParseContent(tag, depth, nameAt, nameLength);
 }
 
-// Content up to and including the end tag.
-void HvXMLParser::ParseContent(HvXMLTag* tag, int depth)
+// Content up to and including the end tag; the element's name lies at nameAt.
+void HvXMLParser::ParseContent(HvXMLTag* tag, int depth, size_t nameAt, size_t nameLength)
 {
     const char* const end = data_ + size_;
     for (;;) {
@@ -501,18 +534,26 @@ void HvXMLParser::ParseContent(HvXMLTag* tag, int depth)
             }
             if (p[1] == '/') {
                 pos_ = size_t(p + 2 - data_);
-                ParseEndTag();
+                ParseEndTag(nameAt, nameLength);
                 return;
             }
         }
         if (p < end && (ClassOf(*p) & kNameStart)) {
-            // Text starting with a name: the common case when it holds no entity.
-            const char* q = FindEither(SkipClass(p + 1, end, kNameChar), end, '<', '&');
-            if (q == end || *q == '<') {
+            // Text starting with a name (which holds no '<' or '&'): one run up to
+            // the next '<', copied, or decoded when it holds an entity.
+            const char* q = FindEither(p + 1, end, '<', '&');
+            if (q < end && *q == '&') {
+                const char* lt = static_cast<const char*>(std::memchr(q, '<', size_t(end - q)));
+                if (!lt) lt = end;
+                scratch_.assign(p, size_t(q - p));
+                Decode(q, lt, scratch_);
+                AssignRange(tag->text, scratch_.data(), scratch_.size());
+                q = lt;
+            } else {
                 AssignRange(tag->text, p, size_t(q - p));
-                pos_ = size_t(q - data_);
-                continue;
             }
+            pos_ = size_t(q - data_);
+            continue;
         }
         pos_ = size_t(p - data_);
         Next();
@@ -525,7 +566,7 @@ void HvXMLParser::ParseContent(HvXMLTag* tag, int depth)
             FailOn(tok_);
             return;
         case Tok::EndTagOpen:
-            ParseEndTag();
+            ParseEndTag(nameAt, nameLength);
             return;
         case Tok::TagOpen:
             if (!ParseChild(tag, depth)) return;
@@ -552,7 +593,11 @@ bool HvXMLParser::ParseChild(HvXMLTag* tag, int depth)
         stop_ = 0;
         return false;
     }
-    tag->AddChild(child); // also a partial child, so the tree stays reachable
+    // Appended also when partial, so the tree stays reachable. The parser links
+    // every list itself, so lastChild is always the end.
+    if (tag->lastChild) tag->lastChild->nextSibling = child;
+    else tag->firstChild = child;
+    tag->lastChild = child;
     return !error_ && !done_;
 }
 
@@ -581,13 +626,18 @@ void HvXMLParser::ParseText(HvXMLTag* tag)
     pos_ = end;
 }
 
-// After the "</": a name (not compared with the element's) and '>'.
-void HvXMLParser::ParseEndTag()
+// After the "</": a name and '>'. The name is not compared with the element's;
+// it mostly is the element's, which finds its end without a scan.
+void HvXMLParser::ParseEndTag(size_t nameAt, size_t nameLength)
 {
     const char* const end = data_ + size_;
     const char* p = SkipSpace(data_ + pos_, end);
     if (p < end && (ClassOf(*p) & kNameStart)) {
-        const char* close = SkipSpace(SkipClass(p + 1, end, kNameChar), end);
+        const char* nameEnd = size_t(end - p) > nameLength && SameRun(p, data_ + nameAt, nameLength) &&
+                                      !(ClassOf(p[nameLength]) & kNameChar)
+                                  ? p + nameLength
+                                  : SkipClass(p + 1, end, kNameChar);
+        const char* close = SkipSpace(nameEnd, end);
         if (close < end && *close == '>') {
             pos_ = size_t(close + 1 - data_);
             return;

@@ -50,10 +50,10 @@ private:
     void FailOn(Tok t);
     bool Expect(Tok t);
     void ParseElement(HvXMLTag* tag, int depth);
-    void ParseContent(HvXMLTag* tag, int depth);
+    void ParseContent(HvXMLTag* tag, int depth, size_t nameAt, size_t nameLength);
     bool ParseChild(HvXMLTag* tag, int depth);
     void ParseText(HvXMLTag* tag);
-    void ParseEndTag();
+    void ParseEndTag(size_t nameAt, size_t nameLength);
     // Decodes the four entities of [b, e) into out (appending).
     static void Decode(const char* b, const char* e, std::string& out);
     // Fails (leaving s as it was) when the text is longer than a string can hold.

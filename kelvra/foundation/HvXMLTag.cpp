@@ -66,6 +66,18 @@ HvXMLTag* HvXMLTag::Create(const char* name)
     return tag;
 }
 
+HvXMLTag* HvXMLTag::CreateCleared()
+{
+    HvXMLTag* tag = Pool().Alloc();
+    if (tag) {
+        tag->attributes.SetSize(0);
+        if (char* b = tag->name.GetBuffer()) *b = '\0';
+        if (char* b = tag->text.GetBuffer()) *b = '\0';
+        tag->nextSibling = tag->firstChild = tag->lastChild = nullptr;
+    }
+    return tag;
+}
+
 HvXMLTag* HvXMLTag::CreateWithText(const char* name, const char* text)
 {
     HvXMLTag* tag = Create(name);

@@ -29,6 +29,9 @@ public:
     HvXMLTag();
 
     static HvXMLTag* Create(const char* name);
+    // A tag with an empty name, for the parser: as Create, and a name that had a
+    // buffer keeps it (emptied) for the text to come.
+    static HvXMLTag* CreateCleared();
     static HvXMLTag* CreateWithText(const char* name, const char* text);
     static HvXMLTag* CreateBool(const char* name, bool value);
     static HvXMLTag* CreateGuid(const char* name, const GUID& guid);
