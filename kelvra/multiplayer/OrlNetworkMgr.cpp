@@ -1,5 +1,7 @@
 #include "multiplayer/OrlNetworkMgr.h"
 
+#include "framework/HvGameInfoMgr.h"
+
 OrlNetworkMgr* OrlNetworkMgr::GetInstance()
 {
     if (!s_instance) s_instance = new OrlNetworkMgr();
@@ -13,13 +15,21 @@ OrlNetworkMgr::OrlNetworkMgr()
 
 OrlNetworkMgr::~OrlNetworkMgr()
 {
+    // The game info manager is the network manager's.
+    if (HvGameInfoMgr* info = HvGameInfoMgr::Existing()) info->Release();
     if (HvNetworkMgr::Existing() == this) HvNetworkMgr::Publish(nullptr);
     if (s_instance == this) s_instance = nullptr;
 }
 
 int32_t OrlNetworkMgr::Initialize()
 {
-    return HvManager::Initialize();
+    int32_t r = HvManager::Initialize();
+    if (r != 0) return r;
+    HvGameInfoMgr* info = HvGameInfoMgr::GetInstance();
+    r = info->Initialize();
+    if (r != 0) return r;
+    AddChild(info->GetRunnable());
+    return 0;
 }
 
 bool OrlNetworkMgr::IsPlayerKnown(int8_t) const

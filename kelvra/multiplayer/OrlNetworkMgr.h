@@ -1,8 +1,9 @@
 // OrlNetworkMgr: the game's network manager (manager id 31, "Network"), the
 // engine's HvNetworkMgr with the game's player records.
 //
-// Created by the game manager with the game managers, initialised last and
-// updated twice per frame (before and after the simulation). The transport is
+// Created by the game manager with the game managers, initialised last (it
+// initialises the game info manager, its child, which it deletes) and updated
+// twice per frame (before and after the simulation). The transport is
 // not built yet, so no player record is valid: IsPlayerKnown answers false and
 // the name getters answer empty names.
 #pragma once

@@ -13,6 +13,9 @@ OrlSimulationMgr::OrlSimulationMgr() = default;
 
 OrlSimulationMgr::~OrlSimulationMgr()
 {
+    // The game-object and sim data managers are the simulation manager's.
+    if (OrlObjectMgr* objects = OrlObjectMgr::Existing()) objects->Release();
+    if (OrlSimDataMgr* data = OrlSimDataMgr::Existing()) data->Release();
     UnregisterManagerHooks();
     if (s_instance == this) s_instance = nullptr;
 }

@@ -1,0 +1,210 @@
+#include "game/KelvraGame.h"
+
+#include "crash/StructuredException.h"
+#include "foundation/HvExceptionReport.h"
+#include "foundation/HvFastSqrt.h"
+#include "foundation/HvLog.h"
+#include "foundation/HvMemoryLog.h"
+#include "foundation/HvSystemInfo.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvTypedValue.h"
+#include "framework/OrlGameMgr.h"
+#include "render/OrlDisplayMgr.h"
+#include "time/Time.h"
+#include "ui/OrlUIMgr.h"
+#include "win/EventPump.h"
+
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+constexpr DWORD kFrameMs = 16;
+
+int32_t FoundationSetup()
+{
+    HvLog* log = HvLog::CreateGlobal();
+    if (log) log->Open("Game.log");
+    HvBuildSqrtTables();
+    HvSystemInfo::Get().Dump();
+    return 0;
+}
+
+int32_t FoundationTeardown()
+{
+    HvLog::DestroyGlobal();
+    return 0;
+}
+
+void LogLine(const char* text)
+{
+    if (HvLog* log = HvLog::Get()) {
+        *log << text << "\n";
+        log->Flush();
+    }
+}
+
+void PostBool(uint16_t id, bool value)
+{
+    HvGameMessage* msg = HvGameMessage::Create(id);
+    if (!msg) return;
+    msg->AddParam(HvBool::Create(value));
+    msg->SetRecipient(static_cast<int8_t>(HvGameMessage::LocalPlayer()));
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(msg, false);
+    msg->Release();
+}
+
+} // namespace
+
+bool CommandLineAsksMemoryLog(const char* commandLine)
+{
+    if (!commandLine) return false;
+    std::string copy(commandLine);
+    size_t i = 0;
+    while (i < copy.size()) {
+        while (i < copy.size() && copy[i] == ' ') ++i;
+        size_t end = copy.find(' ', i);
+        if (end == std::string::npos) end = copy.size();
+        if (end > i && strcasecmp(copy.substr(i, end - i).c_str(), "memdump") == 0) return true;
+        i = end;
+    }
+    return false;
+}
+
+int32_t RegisterGameWindowClass(HINSTANCE instance, bool useSystemArrow)
+{
+    WNDCLASSEXA wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = GameWindowProc;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = 0;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, kGameTitle);
+    wc.hCursor = useSystemArrow ? LoadCursorA(nullptr, IDC_ARROW)
+                                : LoadCursorA(instance, MAKEINTRESOURCEA(kGameCursorResource));
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    wc.lpszMenuName = nullptr;
+    wc.lpszClassName = kGameTitle;
+    wc.hIconSm = static_cast<HICON>(LoadImageA(instance, kGameTitle, IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    return RegisterClassExA(&wc) != 0 ? 0 : -1;
+}
+
+LRESULT GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    OrlGameMgr* game = OrlGameMgr::Existing();
+    const bool running = game && game->IsRunning();
+    if (running)
+        if (OrlUIMgr* ui = OrlUIMgr::Existing()) ui->HandleWindowMessage(0, 0, window, message, wParam, lParam);
+    switch (message) {
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_SETFOCUS:
+        if (running) PostBool(kMsgWindowFocus, true);
+        return 0;
+    case WM_KILLFOCUS:
+        if (running) PostBool(kMsgWindowFocus, false);
+        return 0;
+    case WM_ACTIVATEAPP:
+        if (running) PostBool(kMsgAppActive, wParam != 0);
+        return 0;
+    case WM_CHAR:
+        if (running) {
+            if (HvGameMessage* msg = HvGameMessage::Create(kMsgWindowChar)) {
+                msg->AddParam(HvChar::Create(static_cast<int8_t>(wParam & 0xFF)));
+                msg->SetRecipient(static_cast<int8_t>(HvGameMessage::LocalPlayer()));
+                if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(msg, false);
+                msg->Release();
+            }
+        }
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+bool DrainWindowMessages()
+{
+    win::PumpWindowEvents();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+        if (msg.message == WM_QUIT) {
+            PostBool(HvGameMgr::kMsgQuit, true);
+            if (OrlGameMgr* game = OrlGameMgr::Existing()) game->Stop();
+            return false;
+        }
+    }
+    return true;
+}
+
+int32_t RunGame(HINSTANCE instance, HINSTANCE previousInstance, char* commandLine, int showCommand)
+{
+    if (commandLine && CommandLineAsksMemoryLog(commandLine)) HvMemoryLog::SetOn(true);
+    HvMemoryLog::WriteLine("Main: Memory at start");
+
+    char path[261] = {};
+    GetModuleFileNameA(nullptr, path, 261);
+    if (char* cut = std::strrchr(path, '\\')) {
+        *cut = '\0';
+        SetCurrentDirectoryA(path);
+    }
+
+    int32_t r = FoundationSetup();
+    if (r != 0) return r;
+    HvMemoryLog::WriteLine("Main: Initial Halvorn setup");
+
+    r = RegisterGameWindowClass(instance, false);
+    if (r != 0) {
+        LogLine("RunGame: Could not register the window class");
+        return r;
+    }
+    HvMemoryLog::WriteLine("Main: Window class");
+
+    OrlGameMgr* game = OrlGameMgr::GetInstance();
+    r = game->Initialize(14, 0xC0000, 0xC0000, kGameTitle, 0, instance, previousInstance, commandLine, showCommand);
+    if (r != 0) return r;
+    HvMemoryLog::WriteLine("Main: Game initialized");
+
+    game->Setup();
+    HvMemoryLog::WriteLine("Main: Game setup");
+
+    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) SetForegroundWindow(display->GetWindow());
+    SetCursor(LoadCursorA(instance, MAKEINTRESOURCEA(kGameCursorResource)));
+    win::InstallQuitSignalHandlers();
+
+    game->Start();
+    HvMemoryLog::WriteLine("Main: Game started");
+    LogLine("RunGame: Game started");
+
+    while (game->IsRunning()) {
+        const DWORD frameStart = timeGetTime();
+        game->Update();
+        if (!DrainWindowMessages()) break;
+        const DWORD spent = timeGetTime() - frameStart;
+        if (spent < kFrameMs) Sleep(kFrameMs - spent);
+    }
+
+    LogLine("RunGame: Game stopped");
+    game->Shutdown();
+    HvMemoryLog::WriteLine("Main: Game shutdown");
+    game->Release();
+    HvMemoryLog::WriteLine("Main: Game released");
+    LogLine("RunGame: Game shut down");
+    r = FoundationTeardown();
+    if (r != 0) return r;
+    HvMemoryLog::WriteLine("Main: Leaving main");
+    return 0;
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE previousInstance, char* commandLine, int showCommand)
+{
+    return TryExcept([&] { return RunGame(instance, previousInstance, commandLine, showCommand); },
+                     [](EXCEPTION_POINTERS* pointers) {
+                         return WriteExceptionReport(pointers, "Main Thread", "Crash.log");
+                     },
+                     [](DWORD) { return -1; });
+}

@@ -1,0 +1,37 @@
+// The game program's entry, window procedure and frame loop.
+//
+// WinMain runs RunGame inside the structured-exception frame whose filter
+// writes "Crash.log" (the crash then goes on to the system's handling).
+// RunGame: the memory log switch ("memdump" among the blank-separated tokens,
+// any case), the working folder (the executable's), the foundation set-up
+// (debug log and "Game.log", square-root tables, system information), the
+// window class, the game manager (initialised, set up, started), the frame
+// loop until the game manager stops, then shutdown; each step writes a
+// "Main: ..." line to the memory log when it is on. A failing start-up step's
+// result is the exit code. WM_QUIT (the window closed, or SIGINT/SIGTERM) ends
+// the loop through message 151 and the game manager's Stop.
+// The frame loop sleeps what is left of 16 ms after a frame, so that a headless
+// game does not keep a core busy.
+#pragma once
+
+#include <cstdint>
+
+#include "win/WindowClass.h"
+
+constexpr const char* kGameTitle = "Corvane";
+constexpr WORD kGameCursorResource = 110;
+constexpr uint16_t kMsgWindowFocus = 154;
+constexpr uint16_t kMsgAppActive = 155;
+constexpr uint16_t kMsgWindowChar = 158;
+
+int WinMain(HINSTANCE instance, HINSTANCE previousInstance, char* commandLine, int showCommand);
+int32_t RunGame(HINSTANCE instance, HINSTANCE previousInstance, char* commandLine, int showCommand);
+// 0 when registered, -1 when not.
+int32_t RegisterGameWindowClass(HINSTANCE instance, bool useSystemArrow);
+LRESULT GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Whether a token of the command line is "memdump" (any case).
+bool CommandLineAsksMemoryLog(const char* commandLine);
+// One pass of the loop's message draining; false once WM_QUIT was seen (the
+// game manager is then stopped).
+bool DrainWindowMessages();

@@ -1,0 +1,99 @@
+#include "GameTestEnvironment.h"
+
+#include "dinput/DInput.h"
+#include "foundation/HvFastSqrt.h"
+#include "foundation/HvLog.h"
+#include "framework/HvGameMessageHandler.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvTypedValue.h"
+#include "game/KelvraGame.h"
+#include "multiplayer/OrlStateMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+void MessageRecorder::Listen(std::initializer_list<uint16_t> ids)
+{
+    Stop();
+    ids_.assign(ids);
+    for (uint16_t id : ids_)
+        HvGameMessageMgr::Existing()->RegisterProcessor(
+            id, new HvGameMessageHandler<MessageRecorder>(this, &MessageRecorder::OnMessage), 100, true);
+}
+
+void MessageRecorder::Stop()
+{
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing())
+        for (uint16_t id : ids_) router->UnregisterProcessor(id, this);
+    ids_.clear();
+}
+
+void MessageRecorder::OnMessage(HvGameMessage* message)
+{
+    RecordedMessage r;
+    r.id = message->GetId();
+    r.paramCount = message->GetParamCount();
+    r.recipients = message->GetRecipients();
+    for (int32_t i = 0; i < message->GetParamCount(); ++i) {
+        const HvObject* v = message->GetParam(i);
+        switch (v->GetTypeId()) {
+        case 1: r.longs.push_back(v->AsBool()); break;
+        case 4: r.longs.push_back(v->AsChar()); break;
+        case 8: r.longs.push_back(v->AsInt()); break;
+        default: r.longs.push_back(v->AsLong()); break;
+        }
+        r.bools.push_back(message->GetParam(i)->AsBool());
+    }
+    if (message->GetParamCount() > 1) r.firstText = message->GetParam(1)->AsUIStr();
+    if (message->GetParamCount() > 0) r.firstULong = message->GetParam(0)->AsULong();
+    seen.push_back(r);
+}
+
+std::vector<uint16_t> MessageRecorder::Ids() const
+{
+    std::vector<uint16_t> out;
+    for (const RecordedMessage& r : seen) out.push_back(r.id);
+    return out;
+}
+
+OrlGameMgr& TheGame()
+{
+    static OrlGameMgr* game = [] {
+        char pattern[] = "/tmp/kelvra_game_test_XXXXXX";
+        const char* dir = mkdtemp(pattern);
+        if (!dir || chdir(dir) != 0) std::abort();
+        std::filesystem::create_directories("data/save/game");
+        setenv("CORVANE_HOME", (std::string(dir) + "/home").c_str(), 1);
+        dinput::ScriptedInput::Install();
+        HvLog::CreateGlobal()->Open("Game.log");
+        HvBuildSqrtTables();
+        if (RegisterGameWindowClass(nullptr, false) != 0) std::abort();
+        OrlGameMgr* g = OrlGameMgr::GetInstance();
+        if (g->Initialize(14, 0xC0000, 0xC0000, kGameTitle, 0, nullptr, nullptr, const_cast<char*>(""), 1) != 0)
+            std::abort();
+        OrlStateMgr::Existing()->GetOptions()->introMovie = false;
+        g->Setup();
+        g->Start();
+        FlushMessages();
+        return g;
+    }();
+    return *game;
+}
+
+void FlushMessages()
+{
+    HvGameMessageMgr::Existing()->Update();
+}
+
+void EnterState(uint32_t code)
+{
+    TheGame();
+    HvGameMessage* msg = HvGameMessage::Create(37);
+    msg->AddParam(HvULong::Create(code));
+    HvGameMgr::PostToSelf(msg);
+    FlushMessages();
+}

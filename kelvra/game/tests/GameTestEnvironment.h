@@ -1,0 +1,43 @@
+// One assembled game per test process: the window class, the game manager
+// initialised and set up (intro movie off), the scripted input source in
+// place of the host's devices, a temporary game folder as working folder, and
+// a recorder of the game messages tests ask about.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/HvGameMessage.h"
+#include "framework/OrlGameMgr.h"
+
+struct RecordedMessage {
+    uint16_t id = 0;
+    std::vector<int32_t> longs; // every parameter as a number (HvBool, HvChar, HvInt, HvLong)
+    std::vector<bool> bools;    // every parameter read with AsBool
+    std::u16string firstText;   // the second parameter's AsUIStr (screen names)
+    uint32_t firstULong = 0;
+    uint64_t recipients = 0;
+    int32_t paramCount = 0;
+};
+
+class MessageRecorder {
+public:
+    // Records the ids (at priority 100, ahead of the game's own handlers).
+    void Listen(std::initializer_list<uint16_t> ids);
+    void Stop();
+    void Clear() { seen.clear(); }
+    void OnMessage(HvGameMessage* message);
+    std::vector<uint16_t> Ids() const;
+
+    std::vector<RecordedMessage> seen;
+
+private:
+    std::vector<uint16_t> ids_;
+};
+
+// The game, built on first use and kept until the process ends.
+OrlGameMgr& TheGame();
+// Delivers what was queued (the router's Update).
+void FlushMessages();
+// Asks for a game state and delivers 38 and 39.
+void EnterState(uint32_t code);

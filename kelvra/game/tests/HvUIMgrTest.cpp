@@ -1,0 +1,86 @@
+#include "GameTestEnvironment.h"
+
+#include "framework/HvTypedValue.h"
+#include "render/OrlDisplayMgr.h"
+#include "ui/OrlUIMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+void PostLine(int8_t player, int8_t channel, const char16_t* text, int8_t kind)
+{
+    HvGameMessage* msg = HvGameMessage::Create(89);
+    msg->AddParam(HvChar::Create(player));
+    msg->AddParam(HvChar::Create(channel));
+    msg->AddParam(HvUIStr::Create(text));
+    msg->AddParam(HvChar::Create(kind));
+    HvGameMgr::PostToSelf(msg);
+}
+
+TEST(HvUIMgrTest, LineLogKeepsTheNewestTwentyNewestFirst)
+{
+    TheGame();
+    OrlUIMgr* ui = OrlUIMgr::Existing();
+    HvGameMgr::PostToSelf(HvGameMessage::Create(125)); // clears the log
+    EXPECT_EQ(ui->CountLines(), 0);
+    for (int i = 0; i < 21; ++i) {
+        std::u16string text = u"line " + std::u16string(1, char16_t(u'A' + i));
+        PostLine(5, 1, text.c_str(), 0);
+    }
+    EXPECT_EQ(ui->CountLines(), 20);
+    HvWString sender, text;
+    int8_t channel = 0, kind = 0;
+    ASSERT_TRUE(ui->GetLine(0, sender, text, channel, kind));
+    EXPECT_EQ(std::u16string(text.GetBuffer()), u"line U");
+    ASSERT_TRUE(ui->GetLine(19, sender, text, channel, kind));
+    EXPECT_EQ(std::u16string(text.GetBuffer()), u"line B");
+    EXPECT_EQ(channel, 1);
+    EXPECT_FALSE(ui->GetLine(20, sender, text, channel, kind));
+    EXPECT_EQ(sender.Length(), 0) << "player 5 is not known to the network manager";
+}
+
+TEST(HvUIMgrTest, LineKindsChooseColourAndNamePrefix)
+{
+    TheGame();
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    struct Row {
+        int8_t player;
+        int8_t kind;
+        const float* color;
+        const char16_t* shown;
+    } rows[] = {{3, 0, HvUIMgr::kLineColors[0], u"hi"},   // red, no name
+                {3, 2, HvUIMgr::kLineColors[1], u": hi"}, // green, after the (empty) name
+                {0, 1, HvUIMgr::kLineColors[3], u": hi"}, // from the group-3 player: blue
+                {3, 7, HvUIMgr::kLineColors[2], u": hi"}};
+    for (const Row& r : rows) {
+        PostLine(r.player, 0, u"hi", r.kind);
+        const OrlDisplayMgr::Line* line = display->GetMessageLine(display->GetMessageLineCount() - 1);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(std::u16string(line->text.GetBuffer()), r.shown) << int(r.kind);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(line->color[k], r.color[k]) << int(r.kind);
+    }
+}
+
+TEST(HvUIMgrTest, ShortLineMessageIsRefusedAndCursorIsPosted)
+{
+    TheGame();
+    OrlUIMgr* ui = OrlUIMgr::Existing();
+    const int32_t before = ui->CountLines();
+    HvGameMessage* shortLine = HvGameMessage::Create(103);
+    shortLine->AddParam(HvChar::Create(1));
+    HvGameMgr::PostToSelf(shortLine);
+    EXPECT_EQ(ui->CountLines(), before);
+
+    MessageRecorder rec;
+    rec.Listen({168});
+    ui->SetCursorPosition(10, 20);
+    ASSERT_EQ(rec.Ids(), std::vector<uint16_t>{168});
+    EXPECT_EQ(rec.seen[0].longs, (std::vector<int32_t>{10, 20}));
+    EXPECT_EQ(ui->GetCursorX(), 10);
+    rec.Stop();
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+#include "GameTestEnvironment.h"
+
+#include "framework/HvGameMessageMgr.h"
+#include "game/KelvraGame.h"
+#include "render/OrlDisplayMgr.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(KelvraGameTest, MemdumpIsATokenOfItsOwnInAnyCase)
+{
+    struct Row {
+        const char* line;
+        bool on;
+    } rows[] = {{"memdump", true},      {"MemDump", true},           {"-server memDUMP -x", true},
+                {"  memdump  ", true},  {"-memdump", false},         {"memdumps", false},
+                {"", false},            {"-mission a -toe b", false}};
+    for (const Row& r : rows) EXPECT_EQ(CommandLineAsksMemoryLog(r.line), r.on) << r.line;
+    EXPECT_FALSE(CommandLineAsksMemoryLog(nullptr));
+}
+
+TEST(KelvraGameTest, WindowMessagesBecomeGameMessagesOnlyWhileRunning)
+{
+    OrlGameMgr& game = TheGame();
+    HWND window = OrlDisplayMgr::Existing()->GetWindow();
+    ASSERT_NE(window, nullptr);
+    MessageRecorder rec;
+    rec.Listen({kMsgWindowFocus, kMsgAppActive, kMsgWindowChar});
+    struct Row {
+        UINT message;
+        WPARAM wParam;
+        uint16_t id;
+        int32_t value;
+    } rows[] = {{WM_SETFOCUS, 0, kMsgWindowFocus, 1},
+                {WM_KILLFOCUS, 0, kMsgWindowFocus, 0},
+                {WM_ACTIVATEAPP, 5, kMsgAppActive, 1},
+                {WM_ACTIVATEAPP, 0, kMsgAppActive, 0},
+                {WM_CHAR, 0x1E9, kMsgWindowChar, -23}}; // the low byte 0xE9 as a signed char
+    for (const Row& r : rows) {
+        rec.Clear();
+        EXPECT_EQ(GameWindowProc(window, r.message, r.wParam, 0), 0);
+        ASSERT_EQ(rec.Ids(), std::vector<uint16_t>{r.id}) << r.message;
+        EXPECT_EQ(rec.seen[0].longs[0], r.value) << r.message;
+    }
+    game.Stop();
+    rec.Clear();
+    for (const Row& r : rows) EXPECT_EQ(GameWindowProc(window, r.message, r.wParam, 0), 0);
+    EXPECT_TRUE(rec.seen.empty()) << "nothing is posted while the game is not running";
+    game.Start();
+    // Input focus and activation follow (their handlers ran above).
+    GameWindowProc(window, WM_SETFOCUS, 0, 0);
+    GameWindowProc(window, WM_ACTIVATEAPP, 1, 0);
+    rec.Stop();
+}
+
+TEST(KelvraGameTest, QuitMessageStopsTheGameAndEndsTheDraining)
+{
+    OrlGameMgr& game = TheGame();
+    MessageRecorder rec;
+    rec.Listen({OrlGameMgr::kMsgQuit});
+    EXPECT_TRUE(DrainWindowMessages()) << "nothing queued";
+    PostQuitMessage(0);
+    EXPECT_FALSE(DrainWindowMessages());
+    EXPECT_FALSE(game.IsRunning());
+    ASSERT_EQ(rec.Ids(), std::vector<uint16_t>{OrlGameMgr::kMsgQuit});
+    EXPECT_TRUE(rec.seen[0].bools[0]);
+    rec.Stop();
+    game.Start();
+}
+
+TEST(KelvraGameTest, WindowClassIsRegisteredOnce)
+{
+    TheGame();
+    EXPECT_EQ(RegisterGameWindowClass(nullptr, true), -1) << "the class exists already";
+}
+
+} // namespace

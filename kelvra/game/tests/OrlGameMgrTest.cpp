@@ -1,0 +1,181 @@
+#include "GameTestEnvironment.h"
+
+#include "framework/HvGameInfoMgr.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvTypedValue.h"
+#include "multiplayer/OrlStateMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(OrlGameMgrTest, ChildrenAreUpdatedInFrameOrderWithTheNetworkTwice)
+{
+    OrlGameMgr& game = TheGame();
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < game.GetChildCount(); ++i) names.push_back(game.GetChild(i)->GetName());
+    const std::vector<std::string> expected = {"Messaging", "Clock",        "Input",      "Network",
+                                               "Simulation", "Network",     "UI",         "Data Manager",
+                                               "Game State", "HvRunnable",  "HvRunnable", "Rules"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(game.GetChild(3), game.GetChild(5));
+    EXPECT_TRUE(game.IsInitialized());
+    EXPECT_STREQ(game.GetName(), "Game");
+    EXPECT_EQ(game.GetTypeId(), 23);
+    EXPECT_NE(game.Get(OrlGameMgr::kUIMgr), nullptr);
+    EXPECT_NE(game.Get(OrlGameMgr::kConstants), nullptr);
+    EXPECT_EQ(game.Set(OrlGameMgr::kConstants, nullptr), nullptr) << "the constants entry has no setter";
+    EXPECT_NE(game.Get(OrlGameMgr::kConstants), nullptr);
+}
+
+TEST(OrlGameMgrTest, TimingsArePostedOnlyWithTheGameCounters)
+{
+    OrlGameMgr& game = TheGame();
+    OrlOptions* options = OrlStateMgr::Existing()->GetOptions();
+    MessageRecorder rec;
+    rec.Listen({OrlGameMgr::kMsgTimings});
+    options->gameCounters = false;
+    game.lastUpdateTime = 0.0;
+    game.Update();
+    game.ReportTimings();
+    EXPECT_TRUE(rec.seen.empty());
+    EXPECT_EQ(game.lastUpdateTime, 0.0);
+
+    options->gameCounters = true;
+    game.Update();
+    options->gameCounters = false;
+    ASSERT_GT(game.lastUpdateTime, 0.0);
+    game.ReportTimings();
+    ASSERT_EQ(rec.seen.size(), 12u);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(rec.seen[i].paramCount, 4);
+        EXPECT_EQ(rec.seen[i].longs[1], i);
+    }
+    rec.Stop();
+}
+
+struct StartCase {
+    const char* label;
+    uint32_t flags;
+    bool intro;
+    std::vector<uint16_t> ids; // 37, 88, 125, 181, 183, 231 in the order they arrive
+    uint32_t state;            // the requested state
+    std::u16string screen;
+};
+
+class SelectInitialStateTest : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(SelectInitialStateTest, PostsTheFirstStateAndScreen)
+{
+    const StartCase& c = GetParam();
+    OrlGameMgr& game = TheGame();
+    OrlStateMgr* state = OrlStateMgr::Existing();
+    const uint32_t allFlags = 0x1 | 0x2 | 0x20 | 0x80 | 0x100;
+    state->SetFlags(allFlags, false);
+    state->SetFlags(c.flags, true);
+    state->GetOptions()->introMovie = c.intro;
+    EnterState(0x01020304); // a known state, so a request is never equal to it
+    MessageRecorder rec;
+    rec.Listen({37, 88, 125, 181, 183, 231});
+    game.SelectInitialState();
+    FlushMessages();
+    rec.Stop();
+    state->SetFlags(allFlags, false);
+    state->GetOptions()->introMovie = false;
+
+    EXPECT_EQ(rec.Ids(), c.ids) << c.label;
+    for (const RecordedMessage& m : rec.seen) {
+        if (m.id == 37) {
+            EXPECT_EQ(m.firstULong, c.state) << c.label;
+        }
+        if (m.id == 181) {
+            EXPECT_EQ(m.firstText, c.screen) << c.label;
+        }
+        if (m.id == 231) {
+            EXPECT_EQ(m.paramCount, 5);
+            EXPECT_EQ(m.bools[3], (c.flags & 0x20) != 0) << "joining client";
+        }
+    }
+}
+
+std::vector<StartCase> StartCases()
+{
+    // With levels 3, 2, 1 replaced and level 0 (04) kept from 0x01020304.
+    return {
+        {"nothing, intro off", 0, false, {37, 125, 183, 181}, 0x03010000, u"MAIN"},
+        {"nothing, intro on", 0, true, {181}, 0, u"INTRO_MOVIE"},
+        {"mission without toe", 0x1, false, {37, 125, 183, 181}, 0x03010000, u"MAIN"},
+        {"mission and toe", 0x3, true, {37}, 0x06011A00, u""},
+        {"joining client", 0x20, true, {231, 37, 181}, 0x03021604, u"CLIENT_JOIN"},
+        {"server wins over client", 0x180, true, {231, 37, 181}, 0x03021004, u"MULTI_PREGAME"},
+        {"client", 0x100, true, {88, 181}, 0, u"CONNECTING"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Branches, SelectInitialStateTest, ::testing::ValuesIn(StartCases()));
+
+TEST(OrlGameMgrTest, StateLevelsReplaceOneLevel)
+{
+    struct Row {
+        uint32_t code;
+        int level;
+        uint8_t v;
+        uint32_t expected;
+    } rows[] = {{0x11223344, 3, 0x06, 0x06223344}, {0x11223344, 2, 0x02, 0x11023344},
+                {0x11223344, 1, 0x16, 0x11221644}, {0xFFFFFFFF, 1, 0x00, 0xFFFF00FF}};
+    for (const Row& r : rows) {
+        const uint32_t got = r.level == 3 ? OrlGameMgr::SetStateLevel3(r.code, r.v)
+                           : r.level == 2 ? OrlGameMgr::SetStateLevel2(r.code, r.v)
+                                          : OrlGameMgr::SetStateLevel1(r.code, r.v);
+        EXPECT_EQ(got, r.expected);
+    }
+}
+
+TEST(OrlGameMgrTest, ReturnToMenuGoesToTheMultiplayerSetupFromAMultiplayerState)
+{
+    TheGame();
+    MessageRecorder rec;
+    rec.Listen({37, 122, 157, 181});
+    EnterState(0x03021000);
+    rec.Clear();
+    HvGameMgr::PostToSelf(HvGameMessage::Create(157));
+    FlushMessages();
+    ASSERT_FALSE(rec.seen.empty());
+    // The server passes 157 on (to the other members: not to itself), then
+    // asks for the setup screen and resets the clients with 122.
+    bool setup = false, reset = false;
+    for (const RecordedMessage& m : rec.seen) {
+        if (m.id == 37 && m.firstULong == OrlGameMgr::kStateMultiplayerSetup) setup = true;
+        if (m.id == 181) {
+            EXPECT_EQ(m.firstText, u"MULTI_SETUP");
+        }
+        if (m.id == 122) reset = true;
+    }
+    EXPECT_TRUE(setup);
+    EXPECT_FALSE(reset) << "122 goes to the ordinary members, which a single player has none of";
+    rec.Clear();
+    HvGameMgr::PostToSelf(HvGameMessage::Create(157));
+    FlushMessages();
+    bool menu = false;
+    for (const RecordedMessage& m : rec.seen)
+        if (m.id == 37 && m.firstULong == OrlGameMgr::kStateMainMenu) menu = true;
+    EXPECT_TRUE(menu) << "from the setup state (level 2 = 1) back to the main menu";
+    rec.Stop();
+}
+
+TEST(OrlGameMgrTest, QuitMessageStopsTheFrameLoop)
+{
+    OrlGameMgr& game = TheGame();
+    ASSERT_TRUE(game.IsRunning());
+    HvGameMessage* quit = HvGameMessage::Create(OrlGameMgr::kMsgQuit);
+    quit->AddParam(HvBool::Create(true));
+    HvGameMgr::PostToSelf(quit);
+    EXPECT_FALSE(game.IsRunning());
+    game.Start();
+    EXPECT_TRUE(game.IsRunning());
+}
+
+} // namespace

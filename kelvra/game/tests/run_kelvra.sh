@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Starts the real game in a fresh game folder with the memory log on, lets it
+# run frames, ends it with SIGTERM and checks its exit code and its logs.
+set -u
+exe="$1"
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/Kelvra"
+mkdir -p "$dir/data/save/game" "$dir/data/save/replay" "$dir/mods"
+cd "$dir"
+export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+export CORVANE_HOME="$dir/home"
+
+fail() { echo "run_kelvra: $*" >&2; echo "--- Game.log" >&2; cat Game.log >&2 2>/dev/null; exit 1; }
+
+./Kelvra MemDump >stdout.txt 2>stderr.txt &
+pid=$!
+# Bounded wait for the frame loop (the sanitizer build starts slowly).
+for _ in $(seq 1 300); do
+  grep -q "RunGame: Game started" Game.log 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q "RunGame: Game started" Game.log 2>/dev/null || { kill -KILL "$pid" 2>/dev/null; cat stderr.txt >&2; fail "the game did not start"; }
+sleep 1 # frames
+kill -TERM "$pid"
+for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fail "the game did not end after SIGTERM"; fi
+wait "$pid"
+code=$?
+[ "$code" -eq 0 ] || { cat stderr.txt >&2; fail "exit code $code"; }
+
+for line in "***** User's system configuration *****" "Corvane" "RunGame: Game started" "RunGame: Game stopped" \
+            "RunGame: Game shut down"; do
+  grep -qF "$line" Game.log || fail "Game.log lacks: $line"
+done
+grep -q "Could not initialize" Game.log && fail "a start-up step failed"
+[ -f memory.log ] || fail "memdump made no memory.log"
+expected=("Main: Memory at start" "Main: Initial Halvorn setup" "Main: Window class" "Main: Game initialized"
+          "Main: Game setup" "Main: Game started" "Main: Game shutdown" "Main: Game released" "Main: Leaving main")
+mapfile -t got < <(grep '^Main: ' memory.log | sed 's/ = [0-9][0-9]*$//')
+[ "${#got[@]}" -eq "${#expected[@]}" ] || fail "memory.log has ${#got[@]} Main lines: ${got[*]}"
+for i in "${!expected[@]}"; do
+  [ "${got[$i]}" = "${expected[$i]}" ] || fail "memory.log line $i is '${got[$i]}', expected '${expected[$i]}'"
+done
+grep -Eq '^Main: Leaving main = [0-9]+$' memory.log || fail "memory lines lack their byte count"
+grep -q "OrlGameMgr::Initialize: Network manager initialized" memory.log || fail "manager lines missing"
+echo "run_kelvra: ok"
