@@ -1,0 +1,74 @@
+// Start-up failures, each in a fresh process of its own (the managers are
+// singletons and a failed start-up leaves them in memory on purpose).
+#include "foundation/HvLog.h"
+#include "framework/OrlGameMgr.h"
+#include "framework/OrlInputMgr.h"
+#include "game/KelvraGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadFile(const char* name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void EnterTempFolder()
+{
+    char pattern[] = "/tmp/kelvra_startup_XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (!dir || chdir(dir) != 0) std::_Exit(2);
+    setenv("CORVANE_HOME", dir, 1);
+}
+
+// Without the window class the display manager cannot make the game window:
+// the UI step fails, is logged with its number, and no later step runs.
+[[noreturn]] void FailAtTheUIStep()
+{
+    EnterTempFolder();
+    HvLog::CreateGlobal()->Open("Game.log");
+    OrlGameMgr* game = OrlGameMgr::GetInstance();
+    const int32_t r = game->Initialize(14, 0xC0000, 0xC0000, kGameTitle, 0, nullptr, nullptr, const_cast<char*>(""), 1);
+    HvLog::Get()->Flush();
+    const std::string log = ReadFile("Game.log");
+    bool ok = r == -1;
+    ok = ok && log.find("HvUIMgr::Initialize() : Could not initialize mDisplayMgr") != std::string::npos;
+    ok = ok && log.find("OrlGameMgr::Initialize() : Could not initialize UI_MGR: -1\n") != std::string::npos;
+    ok = ok && log.find("INPUT_MGR") == std::string::npos;
+    ok = ok && !OrlInputMgr::GetInstance()->IsInitialized() && !game->IsInitialized();
+    std::_Exit(ok ? (r & 0xFF) : 1);
+}
+
+// A class of the game's name registered before: RunGame ends with -1, after
+// opening "Game.log" in the executable's folder.
+[[noreturn]] void FailAtTheWindowClass()
+{
+    RegisterGameWindowClass(nullptr, true);
+    char line[] = "";
+    const int32_t r = RunGame(nullptr, nullptr, line, 1);
+    const bool ok = r == -1 && ReadFile("Game.log").find("RunGame: Could not register the window class") !=
+                                   std::string::npos;
+    std::_Exit(ok ? (r & 0xFF) : 1);
+}
+
+TEST(StartupFailureTest, FailingManagerStepIsLoggedAndBecomesTheExitCode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FailAtTheUIStep(), ::testing::ExitedWithCode(255), "");
+}
+
+TEST(StartupFailureTest, WindowClassFailureEndsWithMinusOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FailAtTheWindowClass(), ::testing::ExitedWithCode(255), "");
+}
+
+} // namespace
