@@ -48,13 +48,18 @@ bool IsNameStart(char c) { return ClassOf(c) & kNameStart; }
     return p;
 }
 
-// Skips blanks, tabs and line ends. Gaps are mostly none or one blank; the runs
-// between lines (line end and indentation) go sixteen at a time.
+// Skips blanks, tabs and line ends. Gaps are mostly none, one blank or a line
+// end with a few tabs; longer runs go sixteen at a time.
 [[gnu::always_inline]] inline const char* SkipSpace(const char* p, const char* end)
 {
     if (p >= end || !IsSpace(*p)) return p;
     ++p;
-    if (p >= end || !IsSpace(*p)) return p;
+    // A line end and indentation mostly fit in eight characters.
+    if (end - p >= 8) {
+        for (int i = 0; i < 8; ++i)
+            if (!IsSpace(p[i])) return p + i;
+        p += 8;
+    }
 #ifdef __SSE2__
     const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'),
                   cr = _mm_set1_epi8('\r');
@@ -116,6 +121,15 @@ bool IsNameStart(char c) { return ClassOf(c) & kNameStart; }
 // memcpy for the short runs names and values mostly are, without a call.
 [[gnu::always_inline]] inline void CopyRun(char* d, const char* s, size_t n)
 {
+#ifdef __SSE2__
+    if (n > 16 && n <= 32) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16), b);
+        return;
+    }
+#endif
     if (n >= 8 && n <= 16) {
         uint64_t a, b;
         std::memcpy(&a, s, 8);
@@ -181,7 +195,7 @@ HvXMLTag* HvXMLParser::TakeRoot(std::vector<HvXMLTag*>& tags)
     return r;
 }
 
-HvXMLTag* HvXMLParser::NewTag()
+[[gnu::always_inline]] inline HvXMLTag* HvXMLParser::NewTag()
 {
     HvXMLTag* tag = HvXMLTag::CreateCleared(); // the name is set from the input
     if (tag) tags_.push_back(tag);
@@ -445,8 +459,15 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
         Fail(kSyntaxError);
         return;
     }
-    Next();
-    if (!Expect(Tok::Name)) return;
+    if (pos_ < size_ && (ClassOf(data_[pos_]) & kNameStart)) { // the name right after the '<'
+        tokBegin_ = pos_;
+        pos_ = tokEnd_ = size_t(SkipClass(data_ + pos_ + 1, data_ + size_, kNameChar) - data_);
+        tokDecoded_ = false;
+        tok_ = Tok::Name;
+    } else {
+        Next();
+        if (!Expect(Tok::Name)) return;
+    }
     if (hasStop_ && tokEnd_ - tokBegin_ == stopLength_ &&
         std::memcmp(data_ + tokBegin_, stopName_.CStr(), stopLength_) == 0) {
         done_ = stop_ = 1;
@@ -456,18 +477,24 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
     const size_t nameAt = tokBegin_, nameLength = tokEnd_ - tokBegin_;
     // The common attributes  name = "value"  (either quote, no entities) and the
     // close straight from the characters.
+    // The attribute count is set when leaving the loop: within the capacity that
+    // only moves the count.
     const char* const end = data_ + size_;
+    HvArray<HvXMLTag::Attribute>& attributes = tag->attributes;
+    int32_t count = attributes.Count();
     for (;;) {
         const char* p = SkipSpace(data_ + pos_, end);
         if (p >= end) break;
         const char c = *p;
         if (c == '>') {
+            attributes.SetSize(count);
             pos_ = size_t(p + 1 - data_);
             ParseContent(tag, depth, nameAt, nameLength);
             return;
         }
         if (c == '/') {
             if (p + 1 < end && p[1] == '>') {
+                attributes.SetSize(count);
                 pos_ = size_t(p + 2 - data_);
                 return;
             }
@@ -481,17 +508,20 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
         if (quote >= end || (*quote != '"' && *quote != '\'')) break;
         const char* close = FindEither(quote + 1, end, *quote, '&');
         if (close >= end || *close != *quote) break;
-        int32_t at = tag->attributes.Count();
-        if (!tag->attributes.SetSize(at + 1)) {
-            pos_ = size_t(keyEnd - data_); // after the name, as the token loop would stand
-            Fail(kSyntaxError);
-            return;
+        if (count >= attributes.Capacity()) {
+            attributes.SetSize(count); // growing copies the counted ones
+            if (!attributes.SetSize(count + 1)) {
+                pos_ = size_t(keyEnd - data_); // after the name, as the token loop would stand
+                Fail(kSyntaxError);
+                return;
+            }
         }
-        HvXMLTag::Attribute& attr = tag->attributes[at];
+        HvXMLTag::Attribute& attr = attributes.Data()[count++];
         AssignRange(attr.key, p, size_t(keyEnd - p));
         AssignRange(attr.value, quote + 1, size_t(close - quote - 1));
         pos_ = size_t(close + 1 - data_);
     }
+    attributes.SetSize(count);
     // Any other attribute form, token by token: name (any single token), equals,
     // value (any single token).
     Next();
@@ -581,7 +611,7 @@ void HvXMLParser::ParseContent(HvXMLTag* tag, int depth, size_t nameAt, size_t n
 }
 
 // After the '<' of a child's tag open; false when the content of tag ends here.
-bool HvXMLParser::ParseChild(HvXMLTag* tag, int depth)
+[[gnu::always_inline]] inline bool HvXMLParser::ParseChild(HvXMLTag* tag, int depth)
 {
     HvXMLTag* child = NewTag();
     if (!child) {
@@ -628,7 +658,7 @@ void HvXMLParser::ParseText(HvXMLTag* tag)
 
 // After the "</": a name and '>'. The name is not compared with the element's;
 // it mostly is the element's, which finds its end without a scan.
-void HvXMLParser::ParseEndTag(size_t nameAt, size_t nameLength)
+[[gnu::always_inline]] inline void HvXMLParser::ParseEndTag(size_t nameAt, size_t nameLength)
 {
     const char* const end = data_ + size_;
     const char* p = SkipSpace(data_ + pos_, end);

@@ -12,7 +12,7 @@
 
 namespace {
 
-HvMemoryPool<HvXMLTag>& Pool()
+[[gnu::always_inline]] inline HvMemoryPool<HvXMLTag>& Pool()
 {
     static HvMemoryPool<HvXMLTag> pool("XMLTags", 256);
     return pool;
