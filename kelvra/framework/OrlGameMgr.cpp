@@ -4,6 +4,7 @@
 #include "data/OrlDataMgr.h"
 #include "effects/OrlEffectsMgr.h"
 #include "foundation/HvConsole.h"
+#include "foundation/HvFileData.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvMemoryLog.h"
 #include "foundation/HvModsSystem.h"
@@ -71,8 +72,7 @@ OrlGameMgr* OrlGameMgr::GetInstance()
 
 OrlGameMgr::OrlGameMgr()
 {
-    HvConsole* console = HvConsole::GetInstance();
-    console->Merge(console);
+    MergeConsole(HvConsole::GetInstance());
     mods_ = new HvModsSystem(nullptr);
     const int32_t origmiss = mods_->AddMod(HvString("origmiss"), true);
     mods_->ActivateMod(origmiss);
@@ -96,6 +96,31 @@ OrlGameMgr::~OrlGameMgr()
     if (s_instance == this) s_instance = nullptr;
     if (HvGameMgr::Existing() == this) HvGameMgr::Publish(nullptr);
     HvConsole::DestroyInstance();
+}
+
+HvStrMgr* OrlGameMgr::GetStringMgr() const
+{
+    return HvStrMgr::Get();
+}
+
+HvLog* OrlGameMgr::GetDebugLog() const
+{
+    return HvLog::Get();
+}
+
+HvFileData* OrlGameMgr::GetFinder() const
+{
+    return HvFileData::Get();
+}
+
+HvConsole* OrlGameMgr::GetConsole() const
+{
+    return HvConsole::GetInstance();
+}
+
+void OrlGameMgr::MergeConsole(HvConsole* source)
+{
+    if (source) HvConsole::GetInstance()->Merge(source);
 }
 
 void* OrlGameMgr::Set(Entry entry, void* object)

@@ -23,6 +23,9 @@
 #include "foundation/HvProfiler.h"
 #include "framework/HvGameMgr.h"
 
+class HvConsole;
+class HvFileData;
+class HvLog;
 class HvModsSystem;
 class HvStrMgr;
 
@@ -78,7 +81,13 @@ public:
     void* Get(Entry entry) const { return entry >= 0 && entry < kEntryCount ? entries_[entry] : nullptr; }
     void* Set(Entry entry, void* object);
     HvModsSystem* GetModsSystem() const { return mods_; }
-    HvStrMgr* GetStringMgr() const { return strings_; }
+    // The string manager (the program's one, whoever made it).
+    HvStrMgr* GetStringMgr() const;
+    HvLog* GetDebugLog() const;
+    HvFileData* GetFinder() const;
+    HvConsole* GetConsole() const;
+    // Hands the source's pending registrations to the console.
+    void MergeConsole(HvConsole* source);
     HvProfiler& GetProfiler() { return profiler_; }
 
     // HvGameMgr
