@@ -23,14 +23,7 @@ void Log(const char* a, const HvString& b = HvString())
 
 uint32_t ParamU32(const HvGameMessage* m, int32_t n)
 {
-    const HvObject* p = m ? m->GetParam(n) : nullptr;
-    if (!p) return 0;
-    switch (p->GetTypeId()) {
-    case HvInt::kTypeId: return static_cast<uint32_t>(p->AsInt());
-    case HvLong::kTypeId: return static_cast<uint32_t>(p->AsLong());
-    case HvULong::kTypeId: return p->AsULong();
-    default: return p->AsUInt();
-    }
+    return m ? m->GetParamU32(n) : 0;
 }
 
 } // namespace

@@ -123,6 +123,18 @@ HvObject* HvGameMessage::GetParam(int32_t n) const
     return n >= 0 && n < params_.Count() ? params_[n] : nullptr;
 }
 
+uint32_t HvGameMessage::GetParamU32(int32_t n) const
+{
+    const HvObject* p = GetParam(n);
+    if (!p) return 0;
+    switch (p->GetTypeId()) {
+    case HvInt::kTypeId: return static_cast<uint32_t>(p->AsInt());
+    case HvLong::kTypeId: return static_cast<uint32_t>(p->AsLong());
+    case HvULong::kTypeId: return p->AsULong();
+    default: return p->AsUInt();
+    }
+}
+
 void HvGameMessage::AppendParams(const HvGameMessage& other)
 {
     if (&other == this) return;
