@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/TempFolder.h"
+
 #include <cstdlib>
 #include <fstream>
 
@@ -13,18 +15,6 @@ namespace {
 
 class CenrickTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/corvane-cenrick-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home_ = tmpl;
-        setenv("CORVANE_HOME", home_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + home_ + "'";
-        (void)std::system(cmd.c_str());
-    }
     std::string Default(const std::string& path, const char* name = "")
     {
         HKEY k;
@@ -35,7 +25,8 @@ protected:
         RegCloseKey(k);
         return r == ERROR_SUCCESS ? std::string(buf) : "(none)";
     }
-    std::string home_;
+    testsupport::TempHome temp_{"corvane-cenrick"};
+    std::string home_ = temp_.path;
 };
 
 TEST_F(CenrickTest, RegistrationAndCreationByProgIdAndClassId)

@@ -1,6 +1,8 @@
 #include "Cenrick/CoAppInfo.h"
 
 #include <gtest/gtest.h>
+
+#include "testsupport/TempFolder.h"
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -9,20 +11,7 @@
 
 namespace {
 
-struct TempHome {
-    std::string path;
-    TempHome()
-    {
-        char tmpl[] = "/tmp/corvane-cenrick-XXXXXX";
-        path = mkdtemp(tmpl) ? tmpl : "/tmp";
-        setenv("CORVANE_HOME", path.c_str(), 1);
-    }
-    ~TempHome()
-    {
-        std::string cmd = "rm -rf '" + path + "'";
-        (void)std::system(cmd.c_str());
-    }
-};
+using testsupport::TempHome;
 
 std::string Take(BSTR b)
 {

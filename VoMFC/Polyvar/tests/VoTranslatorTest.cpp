@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include "testsupport/TempFolder.h"
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -47,18 +49,11 @@ class TranslatorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/corvane-polyvar-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         file_ = dir_ + "/lang.xml";
         std::ofstream(file_) << kLanguageFile;
     }
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        (void)std::system(cmd.c_str());
-    }
-    std::string dir_, file_;
+    testsupport::TempFolder temp_{"corvane-polyvar"};
+    std::string dir_ = temp_.path, file_;
 };
 
 TEST_F(TranslatorTest, LooksUpTextsAndTheTextsOfMissingKeys)

@@ -1,6 +1,8 @@
 #include "ini/Ini.h"
 
 #include <gtest/gtest.h>
+
+#include "testsupport/TempFolder.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,9 +17,6 @@ class IniTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/corvane-ini-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         file_ = dir_ + "/test.ini";
         std::ofstream f(file_);
         f << "; comment\r\n"
@@ -35,11 +34,6 @@ protected:
              "[Second]\r\n"
              "K=v\r\n";
     }
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        (void)std::system(cmd.c_str());
-    }
     std::string Get(const char* section, const char* key, const char* def = "dflt", DWORD size = 256)
     {
         std::string buf(size, '\x7f');
@@ -53,7 +47,8 @@ protected:
         s << f.rdbuf();
         return s.str();
     }
-    std::string dir_, file_;
+    testsupport::TempFolder temp_{"corvane-ini"};
+    std::string dir_ = temp_.path, file_;
 };
 
 TEST_F(IniTest, ReadingRules)

@@ -1,6 +1,8 @@
 #include "registry/Registry.h"
 
 #include <gtest/gtest.h>
+
+#include "testsupport/TempFolder.h"
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,19 +15,8 @@ namespace {
 
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/corvane-registry-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home_ = tmpl;
-        setenv("CORVANE_HOME", home_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + home_ + "'";
-        (void)std::system(cmd.c_str());
-    }
-    std::string home_;
+    testsupport::TempHome temp_{"corvane-registry"};
+    std::string home_ = temp_.path;
 };
 
 LONG WriteText(const char* path, const char* name, const std::string& text)
