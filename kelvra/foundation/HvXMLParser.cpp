@@ -75,6 +75,13 @@ bool IsNameStart(char c) { return ClassOf(c) & kNameStart; }
     return SkipClass(p, end, kSpace);
 }
 
+// SkipSpace where one blank is the rule (around an attribute's '=').
+[[gnu::always_inline]] inline const char* SkipBlank(const char* p, const char* end)
+{
+    if (p < end && *p == ' ') ++p;
+    return p < end && IsSpace(*p) ? SkipSpace(p, end) : p;
+}
+
 // The first a or b in [p, end), or end.
 [[gnu::always_inline]] inline const char* FindEither(const char* p, const char* end, char a, char b)
 {
@@ -121,8 +128,28 @@ bool IsNameStart(char c) { return ClassOf(c) & kNameStart; }
 // memcpy for the short runs names and values mostly are, without a call.
 [[gnu::always_inline]] inline void CopyRun(char* d, const char* s, size_t n)
 {
+    if (n <= 16) {
+        if (n >= 8) {
+            uint64_t a, b;
+            std::memcpy(&a, s, 8);
+            std::memcpy(&b, s + n - 8, 8);
+            std::memcpy(d, &a, 8);
+            std::memcpy(d + n - 8, &b, 8);
+        } else if (n >= 4) {
+            uint32_t a, b;
+            std::memcpy(&a, s, 4);
+            std::memcpy(&b, s + n - 4, 4);
+            std::memcpy(d, &a, 4);
+            std::memcpy(d + n - 4, &b, 4);
+        } else if (n) {
+            d[0] = s[0];
+            if (n > 1) d[1] = s[1];
+            if (n > 2) d[2] = s[2];
+        }
+        return;
+    }
 #ifdef __SSE2__
-    if (n > 16 && n <= 32) {
+    if (n <= 32) {
         __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), a);
@@ -130,27 +157,7 @@ bool IsNameStart(char c) { return ClassOf(c) & kNameStart; }
         return;
     }
 #endif
-    if (n >= 8 && n <= 16) {
-        uint64_t a, b;
-        std::memcpy(&a, s, 8);
-        std::memcpy(&b, s + n - 8, 8);
-        std::memcpy(d, &a, 8);
-        std::memcpy(d + n - 8, &b, 8);
-    } else if (n >= 4 && n < 8) {
-        uint32_t a, b;
-        std::memcpy(&a, s, 4);
-        std::memcpy(&b, s + n - 4, 4);
-        std::memcpy(d, &a, 4);
-        std::memcpy(d + n - 4, &b, 4);
-    } else if (n < 4) {
-        if (n) {
-            d[0] = s[0];
-            if (n > 1) d[1] = s[1];
-            if (n > 2) d[2] = s[2];
-        }
-    } else {
-        std::memcpy(d, s, n);
-    }
+    std::memcpy(d, s, n);
 }
 
 } // namespace
@@ -200,6 +207,33 @@ HvXMLTag* HvXMLParser::TakeRoot(std::vector<HvXMLTag*>& tags)
     HvXMLTag* tag = HvXMLTag::CreateCleared(); // the name is set from the input
     if (tag) tags_.push_back(tag);
     return tag;
+}
+
+// The entities of [b, e) decoded into d (which has room for e - b characters);
+// returns the end of what was written.
+char* HvXMLParser::DecodeRun(const char* b, const char* e, char* d)
+{
+    while (b < e) {
+        const char* amp = FindEither(b, e, '&', '&');
+        CopyRun(d, b, size_t(amp - b));
+        d += amp - b;
+        if (amp == e) break;
+        size_t left = size_t(e - amp);
+        if (left >= 4 && amp[2] == 't' && amp[3] == ';' && (amp[1] == 'l' || amp[1] == 'g')) {
+            *d++ = amp[1] == 'l' ? '<' : '>';
+            b = amp + 4;
+        } else if (left >= 5 && std::memcmp(amp + 1, "amp;", 4) == 0) {
+            *d++ = '&';
+            b = amp + 5;
+        } else if (left >= 6 && std::memcmp(amp + 1, "quot;", 5) == 0) {
+            *d++ = '"';
+            b = amp + 6;
+        } else { // any other '&' stays as it is
+            *d++ = '&';
+            b = amp + 1;
+        }
+    }
+    return d;
 }
 
 [[gnu::cold]] void HvXMLParser::Fail(const char* text)
@@ -254,8 +288,8 @@ inline void HvXMLParser::AssignRange(HvString& s, const char* b, size_t n)
         Fail(kSyntaxError);
         return;
     }
-    char* buf = s.GetBuffer();
-    if (!buf || s.Capacity() < n + 1) buf = s.AllocBuffer(uint32_t(n + 1));
+    // Without a buffer the capacity is 0.
+    char* buf = s.Capacity() > n ? s.GetBuffer() : s.AllocBuffer(uint32_t(n + 1));
     CopyRun(buf, b, n);
     buf[n] = '\0';
 }
@@ -323,6 +357,42 @@ inline void HvXMLParser::TokenText(HvString& s)
     NextSlow();
 }
 
+// After a "<!--" (from stands after it): the comment token, or an error token.
+void HvXMLParser::LexComment(const char* from)
+{
+    // To "-->"; a '<' or a "--" before it is an error, the end of
+    // the input an unexpected end.
+    const char* const end = data_ + size_;
+    const char* q = from;
+    for (;;) {
+        q = FindEither(q, end, '<', '-');
+        if (q == end) {
+            pos_ = size_;
+            tok_ = Tok::ErrorEof;
+            break;
+        }
+        if (*q == '<') {
+            pos_ = size_t(q - data_);
+            tok_ = Tok::Error;
+            break;
+        }
+        if (q + 1 < end && q[1] == '-') {
+            if (q + 2 == end) {
+                pos_ = size_;
+                tok_ = Tok::ErrorEof;
+            } else if (q[2] == '>') {
+                pos_ = size_t(q + 3 - data_);
+                tok_ = Tok::Comment;
+            } else {
+                pos_ = size_t(q - data_);
+                tok_ = Tok::Error;
+            }
+            break;
+        }
+        ++q;
+    }
+}
+
 void HvXMLParser::NextSlow()
 {
     {
@@ -344,37 +414,7 @@ void HvXMLParser::NextSlow()
             } else if (more(1) && at(1) == '!') {
                 if (more(2) && at(2) == '-') {
                     if (more(3) && at(3) == '-') {
-                        // To "-->"; a '<' or a "--" before it is an error, the end of
-                        // the input an unexpected end.
-                        const char* const end = data_ + size_;
-                        const char* q = data_ + pos_ + 4;
-                        for (;;) {
-                            q = FindEither(q, end, '<', '-');
-                            if (q == end) {
-                                pos_ = size_;
-                                tok_ = Tok::ErrorEof;
-                                break;
-                            }
-                            if (*q == '<') {
-                                pos_ = size_t(q - data_);
-                                tok_ = Tok::Error;
-                                break;
-                            }
-                            if (q + 1 < end && q[1] == '-') {
-                                if (q + 2 == end) {
-                                    pos_ = size_;
-                                    tok_ = Tok::ErrorEof;
-                                } else if (q[2] == '>') {
-                                    pos_ = size_t(q + 3 - data_);
-                                    tok_ = Tok::Comment;
-                                } else {
-                                    pos_ = size_t(q - data_);
-                                    tok_ = Tok::Error;
-                                }
-                                break;
-                            }
-                            ++q;
-                        }
+                        LexComment(data_ + pos_ + 4);
                     } else {
                         pos_ = pos_ + 4 < size_ ? pos_ + 4 : size_;
                         tok_ = Tok::None;
@@ -437,6 +477,7 @@ void HvXMLParser::NextSlow()
 // stands before the next token, which is not read yet.
 bool HvXMLParser::Parse()
 {
+    tags_.reserve(size_ / 64 + 16); // data files run to a tag per 50 bytes or so
     Next();
     root_ = NewTag();
     if (!root_) {
@@ -459,22 +500,22 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
         Fail(kSyntaxError);
         return;
     }
+    size_t nameAt, nameLength;
     if (pos_ < size_ && (ClassOf(data_[pos_]) & kNameStart)) { // the name right after the '<'
-        tokBegin_ = pos_;
-        pos_ = tokEnd_ = size_t(SkipClass(data_ + pos_ + 1, data_ + size_, kNameChar) - data_);
-        tokDecoded_ = false;
-        tok_ = Tok::Name;
+        nameAt = pos_;
+        pos_ = size_t(SkipClass(data_ + pos_ + 1, data_ + size_, kNameChar) - data_);
+        nameLength = pos_ - nameAt;
     } else {
         Next();
         if (!Expect(Tok::Name)) return;
+        nameAt = tokBegin_;
+        nameLength = tokEnd_ - tokBegin_;
     }
-    if (hasStop_ && tokEnd_ - tokBegin_ == stopLength_ &&
-        std::memcmp(data_ + tokBegin_, stopName_.CStr(), stopLength_) == 0) {
+    if (hasStop_ && nameLength == stopLength_ && std::memcmp(data_ + nameAt, stopName_.CStr(), nameLength) == 0) {
         done_ = stop_ = 1;
         return;
     }
-    TokenText(tag->name);
-    const size_t nameAt = tokBegin_, nameLength = tokEnd_ - tokBegin_;
+    AssignRange(tag->name, data_ + nameAt, nameLength);
     // The common attributes  name = "value"  (either quote, no entities) and the
     // close straight from the characters.
     // The attribute count is set when leaving the loop: within the capacity that
@@ -482,32 +523,38 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
     const char* const end = data_ + size_;
     HvArray<HvXMLTag::Attribute>& attributes = tag->attributes;
     int32_t count = attributes.Count();
+    Tok close = Tok::None; // TagClose or EmptyClose when the loop met one
     for (;;) {
-        const char* p = SkipSpace(data_ + pos_, end);
+        const char* p = SkipBlank(data_ + pos_, end);
         if (p >= end) break;
         const char c = *p;
         if (c == '>') {
-            attributes.SetSize(count);
             pos_ = size_t(p + 1 - data_);
-            ParseContent(tag, depth, nameAt, nameLength);
-            return;
+            close = Tok::TagClose;
+            break;
         }
         if (c == '/') {
             if (p + 1 < end && p[1] == '>') {
-                attributes.SetSize(count);
                 pos_ = size_t(p + 2 - data_);
-                return;
+                close = Tok::EmptyClose;
             }
             break;
         }
         if (!(ClassOf(c) & kNameStart)) break;
         const char* keyEnd = SkipClass(p + 1, end, kNameChar);
-        const char* eq = SkipSpace(keyEnd, end);
-        if (eq >= end || *eq != '=') break;
-        const char* quote = SkipSpace(eq + 1, end);
-        if (quote >= end || (*quote != '"' && *quote != '\'')) break;
-        const char* close = FindEither(quote + 1, end, *quote, '&');
-        if (close >= end || *close != *quote) break;
+        // One blank, else any whitespace, before and after the '='.
+        const char* eq = keyEnd < end && *keyEnd == ' ' ? keyEnd + 1 : keyEnd;
+        if (eq >= end || *eq != '=') {
+            eq = SkipSpace(eq, end);
+            if (eq >= end || *eq != '=') break;
+        }
+        const char* quote = eq + 1 < end && eq[1] == ' ' ? eq + 2 : eq + 1;
+        if (quote >= end || (*quote != '"' && *quote != '\'')) {
+            quote = SkipSpace(quote, end);
+            if (quote >= end || (*quote != '"' && *quote != '\'')) break;
+        }
+        const char* endQuote = FindEither(quote + 1, end, *quote, '&');
+        if (endQuote >= end || *endQuote != *quote) break;
         if (count >= attributes.Capacity()) {
             attributes.SetSize(count); // growing copies the counted ones
             if (!attributes.SetSize(count + 1)) {
@@ -518,13 +565,23 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
         }
         HvXMLTag::Attribute& attr = attributes.Data()[count++];
         AssignRange(attr.key, p, size_t(keyEnd - p));
-        AssignRange(attr.value, quote + 1, size_t(close - quote - 1));
-        pos_ = size_t(close + 1 - data_);
+        AssignRange(attr.value, quote + 1, size_t(endQuote - quote - 1));
+        pos_ = size_t(endQuote + 1 - data_);
     }
     attributes.SetSize(count);
-    // Any other attribute form, token by token: name (any single token), equals,
-    // value (any single token).
-    Next();
+    if (close == Tok::None) {
+        // Any other attribute form, token by token: name (any single token),
+        // equals, value (any single token).
+        Next();
+        ParseOtherAttributes(tag);
+        if (error_) return;
+        close = tok_;
+    }
+    if (close == Tok::TagClose) ParseContent(tag, depth, nameAt, nameLength);
+}
+
+void HvXMLParser::ParseOtherAttributes(HvXMLTag* tag)
+{
     while (tok_ != Tok::TagClose && tok_ != Tok::EmptyClose) {
         if (tok_ == Tok::ErrorEof) {
             FailOn(tok_);
@@ -547,16 +604,16 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
         TokenText(attr.value);
         Next();
     }
-    if (tok_ == Tok::TagClose) ParseContent(tag, depth, nameAt, nameLength);
 }
 
 // Content up to and including the end tag; the element's name lies at nameAt.
-void HvXMLParser::ParseContent(HvXMLTag* tag, int depth, size_t nameAt, size_t nameLength)
+[[gnu::always_inline]] inline void HvXMLParser::ParseContent(HvXMLTag* tag, int depth, size_t nameAt,
+                                                              size_t nameLength)
 {
     const char* const end = data_ + size_;
     for (;;) {
         const char* p = SkipSpace(data_ + pos_, end);
-        if (p < end && *p == '<' && p + 1 < end) {
+        if (end - p >= 2 && *p == '<') {
             if (ClassOf(p[1]) & kNameStart) { // a child
                 pos_ = size_t(p + 1 - data_);
                 if (!ParseChild(tag, depth)) return;
@@ -567,6 +624,15 @@ void HvXMLParser::ParseContent(HvXMLTag* tag, int depth, size_t nameAt, size_t n
                 ParseEndTag(nameAt, nameLength);
                 return;
             }
+            if (end - p >= 4 && p[1] == '!' && p[2] == '-' && p[3] == '-') {
+                tokBegin_ = size_t(p - data_);
+                tokDecoded_ = false;
+                LexComment(p + 4);
+                tokEnd_ = pos_;
+                if (tok_ == Tok::Comment) continue;
+                FailOn(tok_);
+                return;
+            }
         }
         if (p < end && (ClassOf(*p) & kNameStart)) {
             // Text starting with a name (which holds no '<' or '&'): one run up to
@@ -575,9 +641,11 @@ void HvXMLParser::ParseContent(HvXMLTag* tag, int depth, size_t nameAt, size_t n
             if (q < end && *q == '&') {
                 const char* lt = static_cast<const char*>(std::memchr(q, '<', size_t(end - q)));
                 if (!lt) lt = end;
-                scratch_.assign(p, size_t(q - p));
-                Decode(q, lt, scratch_);
-                AssignRange(tag->text, scratch_.data(), scratch_.size());
+                if (work_.size() < size_t(lt - p)) work_.resize(size_t(lt - p));
+                char* w = work_.data();
+                CopyRun(w, p, size_t(q - p));
+                char* d = DecodeRun(q, lt, w + (q - p));
+                AssignRange(tag->text, w, size_t(d - w));
                 q = lt;
             } else {
                 AssignRange(tag->text, p, size_t(q - p));

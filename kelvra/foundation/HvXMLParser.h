@@ -9,8 +9,13 @@
 // input: an unterminated string, comment or element ends the parse with
 // "XML Parse Error - unexpected end of file"; other faults with
 // "XML Parse Error - syntax error". Only the first error is kept. Names, strings
-// and text runs have no length limit. Nesting deeper than kMaxDepth fails with
-// the syntax error rather than exhausting the stack.
+// and text runs may be as long as a string holds (under 4 GiB; longer ones fail
+// with the syntax error). Nesting deeper than kMaxDepth fails with the syntax
+// error rather than exhausting the stack.
+//
+// The common shapes (elements, attributes  name = "value", end tags, plain text)
+// are read straight from the characters; anything else goes through the token
+// loop, which gives the same tree, error and offset.
 #pragma once
 
 #include "foundation/HvString.h"
@@ -46,16 +51,19 @@ private:
 
     void Next();
     void NextSlow();
+    void LexComment(const char* from);
     void Fail(const char* text);
     void FailOn(Tok t);
     bool Expect(Tok t);
     void ParseElement(HvXMLTag* tag, int depth);
+    void ParseOtherAttributes(HvXMLTag* tag);
     void ParseContent(HvXMLTag* tag, int depth, size_t nameAt, size_t nameLength);
     bool ParseChild(HvXMLTag* tag, int depth);
     void ParseText(HvXMLTag* tag);
     void ParseEndTag(size_t nameAt, size_t nameLength);
     // Decodes the four entities of [b, e) into out (appending).
     static void Decode(const char* b, const char* e, std::string& out);
+    static char* DecodeRun(const char* b, const char* e, char* d);
     // Fails (leaving s as it was) when the text is longer than a string can hold.
     void AssignRange(HvString& s, const char* b, size_t n);
     void TokenText(HvString& s);
@@ -78,6 +86,7 @@ private:
     bool tokDecoded_ = false;          // tokText_ holds the decoded text
     std::string tokText_;
     std::string scratch_;
+    std::vector<char> work_; // decoded text before it is assigned
 
     HvXMLTag* NewTag();
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -230,6 +232,105 @@ TEST(HvXMLDocument, ScansMemoryStreamsInPlaceFromTheirPosition)
         core::MemoryInputStream part(text.data() + 4, n);
         HvXMLDocument d;
         EXPECT_FALSE(d.Parse(part)) << n;
+    }
+}
+
+// The parser where it stops: the error and the offset after the token it met.
+TEST(HvXMLParser, ErrorsAndOffsets)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+        size_t offset;
+    } cases[] = {
+        {"<a></a b>", kSyntax, 8},               // an end tag's name must be followed by '>'
+        {"<a x=\"1\"y='2'/>", "", 15},            // no blank needed between attributes
+        {"<a><!-- x - y --></a>", "", 21},        // single dashes inside a comment
+        {"<a><!-- x --- ></a>", kSyntax, 10},     // "--" not followed by '>'
+        {"<a><!-- x -->", kEof, 13},
+        {"<a b=\"1\" c=\"&amp;\"", kSyntax, 18},  // the end of input after an attribute
+        {"<Item></It>", "", 11},
+        {"<a x = \"v\" / >", kSyntax, 14},
+        {"<r>\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t<x/></r> tail", "", 38}, // the token after the root is read
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        HvXMLParser parser(in, nullptr);
+        EXPECT_EQ(parser.Parse(), *c.error == '\0') << c.text;
+        EXPECT_EQ(S(parser.GetError()), c.error) << c.text;
+        EXPECT_EQ(parser.GetOffset(), c.offset) << c.text;
+    }
+}
+
+TEST(HvXMLDocument, EndTagsAttributeFormsAndEntities)
+{
+    HvXMLDocument doc;
+    ASSERT_TRUE(ParseText(doc, "<Root>"
+                               "<Item a\t=\r\n'1'  b =\"2\"c= \"3\"></It>"        // end tag shorter than the name
+                               "<It></Item  >"                                 // longer, with blanks before '>'
+                               "<e>word &lt;b&gt; &amp;&amp; &quot;q&quot; &unknown; &</e>"
+                               "<f>&amp;first</f>"
+                               "</Root>")
+                    .ok);
+    HvXMLTag* item = doc.GetParsedRoot()->firstChild;
+    ASSERT_EQ(item->attributes.Count(), 3);
+    EXPECT_EQ(S(item->attributes[0].key), "a");
+    EXPECT_EQ(S(item->attributes[0].value), "1");
+    EXPECT_EQ(S(item->attributes[1].key), "b");
+    EXPECT_EQ(S(item->attributes[2].value), "3");
+    EXPECT_EQ(S(item->nextSibling->name), "It");
+    HvXMLTag* e = item->nextSibling->nextSibling;
+    EXPECT_EQ(S(e->text), "word <b> && \"q\" &unknown; &");
+    EXPECT_EQ(S(e->nextSibling->text), "&first");
+
+    // More attributes than the first storage holds keep their order.
+    std::string many = "<m";
+    for (int i = 0; i < 25; ++i) many += " k" + std::to_string(i) + "=\"v" + std::to_string(i) + "\"";
+    many += "/>";
+    ASSERT_TRUE(ParseText(doc, many).ok);
+    HvXMLTag* m = doc.GetParsedRoot();
+    ASSERT_EQ(m->attributes.Count(), 25);
+    for (int i = 0; i < 25; ++i) {
+        EXPECT_EQ(S(m->attributes[i].key), "k" + std::to_string(i));
+        EXPECT_EQ(S(m->attributes[i].value), "v" + std::to_string(i));
+    }
+}
+
+// Runs of every length around the sixteen-byte steps of the scans, in a buffer
+// that ends where the document ends (the sanitizer build sees any read past it).
+TEST(HvXMLDocument, RunsOfEveryLengthInAnExactBuffer)
+{
+    const char spaces[] = " \t\r\n";
+    for (size_t n = 0; n <= 40; ++n) {
+        std::string value, word, gap, comment;
+        for (size_t i = 0; i < n; ++i) {
+            value += char('a' + i % 26);
+            word += char('A' + i % 26);
+            gap += spaces[i % 4];
+            comment += i % 3 == 2 ? '-' : 'c';
+        }
+        if (!comment.empty() && comment.back() == '-') comment.back() = 'c';
+        std::string text = "<r " + gap + "v" + gap + "=" + gap + "'" + value + "'" + gap + ">" + gap + "<!--" + comment +
+                           "-->" + gap + "<t>" + (n ? "w" : "") + word + "&amp;" + value + "</t" + gap + ">" + gap +
+                           "<" + (n ? word : "N") + "/></r" + gap + ">";
+        std::unique_ptr<char[]> exact(new char[text.size()]);
+        std::memcpy(exact.get(), text.data(), text.size());
+        core::MemoryInputStream in(exact.get(), text.size());
+        HvXMLDocument doc;
+        ASSERT_TRUE(doc.Parse(in)) << n << ": " << S(doc.GetError());
+        HvXMLTag* r = doc.GetParsedRoot();
+        ASSERT_EQ(r->attributes.Count(), 1) << n;
+        EXPECT_EQ(S(r->attributes[0].value), value) << n;
+        ASSERT_EQ(r->GetChildCount(), 2) << n;
+        EXPECT_EQ(S(r->firstChild->text), (n ? "w" : "") + word + "&" + value) << n;
+        EXPECT_EQ(S(r->firstChild->nextSibling->name), n ? word : "N") << n;
+        for (size_t cut = 0; cut < text.size(); ++cut) {
+            std::unique_ptr<char[]> part(new char[cut ? cut : 1]);
+            std::memcpy(part.get(), text.data(), cut);
+            core::MemoryInputStream partIn(part.get(), cut);
+            HvXMLDocument d;
+            EXPECT_FALSE(d.Parse(partIn)) << n << " cut at " << cut;
+        }
     }
 }
 
