@@ -215,8 +215,10 @@ void HvUIMgr::AddLine(HvGameMessage* message)
         if (rules && static_cast<uint8_t>(line.player) == rules->GetGroupPlayer(3) && kind == 1) kind = 3;
     }
     shown += line.text->AsUIStr();
-    const float* color = kind == 0 ? kLineColors[0] : kind == 2 ? kLineColors[1] : kind == 3 ? kLineColors[3]
-                                                                                          : kLineColors[2];
+    const HvColor& color = kind == 0   ? lineColors[0]
+                           : kind == 2 ? lineColors[1]
+                           : kind == 3 ? lineColors[3]
+                                       : lineColors[2];
     if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) display->AddMessageLine(shown, color);
 }
 

@@ -19,6 +19,7 @@
 #include "foundation/HvString.h"
 #include "foundation/HvWString.h"
 #include "framework/HvManager.h"
+#include "render/HvColor.h"
 #include "win/WindowClass.h"
 
 class HvDisplayMgr;
@@ -50,8 +51,8 @@ public:
         HvWString senderName;
     };
 
-    // Red, green, yellow, blue (red, green, blue, alpha).
-    static constexpr float kLineColors[4][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}, {0, 0, 1, 1}};
+    // Line colours by kind.
+    const HvColor lineColors[4] = {HvColor::Red, HvColor::Green, HvColor::Yellow, HvColor::Blue};
 
     HvUIMgr();
     ~HvUIMgr() override;

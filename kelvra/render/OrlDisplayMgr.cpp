@@ -16,13 +16,13 @@ OrlDisplayMgr::~OrlDisplayMgr()
     if (s_instance == this) s_instance = nullptr;
 }
 
-void OrlDisplayMgr::AddMessageLine(const HvWString& text, const float color[4])
+void OrlDisplayMgr::AddMessageLine(const HvWString& text, const HvColor& color)
 {
     if (lineCount_ == kMaxLines) {
         for (int32_t i = 1; i < kMaxLines; ++i) lines_[i - 1] = lines_[i];
         --lineCount_;
     }
     lines_[lineCount_].text = text;
-    for (int k = 0; k < 4; ++k) lines_[lineCount_].color[k] = color[k];
+    lines_[lineCount_].color = color;
     ++lineCount_;
 }

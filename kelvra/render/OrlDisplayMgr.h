@@ -3,14 +3,14 @@
 // Created by the game manager with the game managers (GetInstance(gameArg)),
 // initialised by the UI manager and updated as its child. The heads-up display
 // is not built yet: AddMessageLine keeps the lines handed to it, newest last,
-// at most kMaxLines of them. Colours are red, green, blue, alpha (the colour
-// class of the math library is not built yet).
+// at most kMaxLines of them.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/HvArray.h"
 #include "foundation/HvWString.h"
+#include "render/HvColor.h"
 #include "render/HvDisplayMgr.h"
 
 class OrlDisplayMgr : public HvDisplayMgr {
@@ -20,7 +20,7 @@ public:
 
     struct Line {
         HvWString text;
-        float color[4] = {0, 0, 0, 0};
+        HvColor color;
     };
 
     static OrlDisplayMgr* GetInstance(int32_t gameArg = 0);
@@ -31,7 +31,7 @@ public:
     uint16_t GetTypeId() const override { return kTypeId; }
     const char* GetName() const override { return "Display"; }
 
-    void AddMessageLine(const HvWString& text, const float color[4]);
+    void AddMessageLine(const HvWString& text, const HvColor& color);
     int32_t GetMessageLineCount() const { return lineCount_; }
     // Line i from the oldest kept; null past the end.
     const Line* GetMessageLine(int32_t i) const { return i >= 0 && i < lineCount_ ? &lines_[i] : nullptr; }

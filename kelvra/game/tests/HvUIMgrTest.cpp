@@ -49,18 +49,18 @@ TEST(HvUIMgrTest, LineKindsChooseColourAndNamePrefix)
     struct Row {
         int8_t player;
         int8_t kind;
-        const float* color;
+        HvColor color;
         const char16_t* shown;
-    } rows[] = {{3, 0, HvUIMgr::kLineColors[0], u"hi"},   // red, no name
-                {3, 2, HvUIMgr::kLineColors[1], u": hi"}, // green, after the (empty) name
-                {0, 1, HvUIMgr::kLineColors[3], u": hi"}, // from the group-3 player: blue
-                {3, 7, HvUIMgr::kLineColors[2], u": hi"}};
+    } rows[] = {{3, 0, HvColor::Red, u"hi"},      // no name
+                {3, 2, HvColor::Green, u": hi"},  // after the (empty) name
+                {0, 1, HvColor::Blue, u": hi"},   // from the group-3 player
+                {3, 7, HvColor::Yellow, u": hi"}};
     for (const Row& r : rows) {
         PostLine(r.player, 0, u"hi", r.kind);
         const OrlDisplayMgr::Line* line = display->GetMessageLine(display->GetMessageLineCount() - 1);
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(std::u16string(line->text.GetBuffer()), r.shown) << int(r.kind);
-        for (int k = 0; k < 4; ++k) EXPECT_EQ(line->color[k], r.color[k]) << int(r.kind);
+        EXPECT_EQ(line->color, r.color) << int(r.kind);
     }
 }
 
