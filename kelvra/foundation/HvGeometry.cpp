@@ -156,12 +156,7 @@ float PolygonArea(int count, const HvVector3* vertices)
 
 float AngleBetweenUnit(const HvVector3& a, const HvVector3& b)
 {
-    float d = a.Dot(b);
-    if (d < -1.0f)
-        return kHvPi;
-    if (d > 1.0f)
-        d = 1.0f;
-    return std::acos(d);
+    return HvAngleFromCosine(a.Dot(b));
 }
 
 float AngleBetween(const HvVector3& a, const HvVector3& b)

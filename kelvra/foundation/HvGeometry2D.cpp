@@ -173,12 +173,7 @@ bool CircleTouchesSegment2D(const HvVector2& a, const HvVector2& b, const HvVect
 
 float AngleBetweenUnit2D(const HvVector2& a, const HvVector2& b)
 {
-    float d = a.Dot(b);
-    if (d < -1.0f)
-        return kHvPi;
-    if (d > 1.0f)
-        d = 1.0f;
-    return std::acos(d);
+    return HvAngleFromCosine(a.Dot(b));
 }
 
 float AngleBetween2D(const HvVector2& a, const HvVector2& b)

@@ -2,6 +2,8 @@
 // goes through. Angles are radians; z is up.
 #pragma once
 
+#include <cmath>
+
 #include "foundation/HvFastSqrt.h"
 
 inline constexpr float kHvPi = static_cast<float>(3.141592653589793);
@@ -18,3 +20,14 @@ inline constexpr double kHvEpsilonSquared = kHvEpsilon * kHvEpsilon;
 
 // 2^-23, the float epsilon the line and plane tests use for "parallel".
 inline constexpr float kHvFloatEpsilon = 1.1920929e-7f;
+
+// The angle of a cosine that rounding may have pushed just outside -1..1
+// (dot products of unit vectors): clamped, so it is never NaN for such input.
+inline float HvAngleFromCosine(float d)
+{
+    if (d < -1.0f)
+        return kHvPi;
+    if (d > 1.0f)
+        d = 1.0f;
+    return std::acos(d);
+}
