@@ -4,6 +4,7 @@
 #include "foundation/HvModsSystem.h"
 
 #include "core/PathMapper.h"
+#include "core/Text.h"
 
 #include <cstring>
 
@@ -21,13 +22,6 @@ void Log(const char* text, const HvString& name)
         *log << text << name << std::endl;
         log->Flush();
     }
-}
-
-std::string LowerText(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
 }
 
 HvString WithBackslash(const HvString& folder)
@@ -61,7 +55,7 @@ void HvFileData::DestroyGlobal()
     Global() = nullptr;
 }
 
-std::string HvFileData::Fold(const HvString& name) { return LowerText(name.CStr()); }
+std::string HvFileData::Fold(const HvString& name) { return core::AsciiLower(name.CStr()); }
 
 bool HvFileData::IsInsideGameFolder(const char* path)
 {
@@ -75,8 +69,8 @@ bool HvFileData::IsInsideGameFolder(const char* path)
     }
     bool rooted = (p.size() >= 2 && p[1] == ':') || (!p.empty() && (p[0] == '\\' || p[0] == '/'));
     if (!rooted) return true;
-    std::string full = LowerText(core::FullWindowsPath(p));
-    std::string wf = LowerText(core::WorkingFolder());
+    std::string full = core::AsciiLower(core::FullWindowsPath(p));
+    std::string wf = core::AsciiLower(core::WorkingFolder());
     if (!wf.ends_with('\\')) wf += '\\';
     return (full + "\\").starts_with(wf);
 }

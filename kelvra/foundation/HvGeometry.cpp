@@ -8,6 +8,7 @@
 #include "foundation/HvGeometry2D.h"
 #include "foundation/HvLineSegment.h"
 #include "foundation/HvMath.h"
+#include "foundation/HvSweep.h"
 #include "foundation/HvPlane.h"
 #include "foundation/HvQuaternion.h"
 
@@ -284,30 +285,7 @@ bool SegmentCrossesPlane(const HvVector3& p0, const HvVector3& p1, float tol, co
 bool SweepSphereSphere(float ra, const HvVector3& centreB, float rb, const HvVector3& startA,
                        const HvVector3& endA, float& t1, float& t2)
 {
-    const HvVector3 m = endA - startA;
-    const HvVector3 w = startA - centreB;
-    const float R = ra + rb;
-    const float ww = w.Dot(w);
-    if (ww <= R * R) {
-        t1 = t2 = 0.0f;
-        return true;
-    }
-    const float a = m.Dot(m);
-    if (!(a > 0.0f))
-        return false; // not moving and not touching
-    const float b = 2.0f * w.Dot(m);
-    const float disc = b * b - 4.0f * a * (ww - R * R);
-    if (!(disc >= 0.0f))
-        return false;
-    const float inv = 1.0f / (2.0f * a);
-    const float root = HvFastSqrt(disc);
-    float r1 = (root - b) * inv;
-    float r2 = (-b - root) * inv;
-    if (r1 > r2)
-        std::swap(r1, r2);
-    t1 = r1;
-    t2 = r2;
-    return true;
+    return HvSweepSpheres(ra, centreB, rb, startA, endA, t1, t2);
 }
 
 bool IsDegenerateTriangle(const HvVector3& a, const HvVector3& b, const HvVector3& c)

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "foundation/HvMath.h"
+#include "foundation/HvSweep.h"
 
 namespace {
 
@@ -184,30 +185,7 @@ float AngleBetween2D(const HvVector2& a, const HvVector2& b)
 bool SweepCircleCircle2D(float ra, const HvVector2& centreB, float rb, const HvVector2& startA,
                          const HvVector2& endA, float& t1, float& t2)
 {
-    const HvVector2 m = endA - startA;
-    const HvVector2 w = startA - centreB;
-    const float R = ra + rb;
-    const float ww = w.Dot(w);
-    if (ww <= R * R) {
-        t1 = t2 = 0.0f;
-        return true;
-    }
-    const float a = m.Dot(m);
-    if (!(a > 0.0f))
-        return false;
-    const float b = 2.0f * w.Dot(m);
-    const float disc = b * b - 4.0f * a * (ww - R * R);
-    if (!(disc >= 0.0f))
-        return false;
-    const float inv = 1.0f / (2.0f * a);
-    const float root = HvFastSqrt(disc);
-    float r1 = (root - b) * inv;
-    float r2 = (-b - root) * inv;
-    if (r1 > r2)
-        std::swap(r1, r2);
-    t1 = r1;
-    t2 = r2;
-    return true;
+    return HvSweepSpheres(ra, centreB, rb, startA, endA, t1, t2);
 }
 
 bool CircleOverlapsRect2D(const HvVector2& c, float r, const HvVector2& rectMin, const HvVector2& rectMax)

@@ -4,23 +4,16 @@
 
 #include "core/FindFile.h"
 #include "core/PathMapper.h"
+#include "core/Text.h"
 
 #include <cstring>
 #include <fstream>
 
 namespace {
 
-std::string LowerText(const char* s)
-{
-    std::string out = s ? s : "";
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
 bool StartsWithNoCase(const std::string& text, const std::string& prefix)
 {
-    return text.size() >= prefix.size() && LowerText(text.substr(0, prefix.size()).c_str()) == LowerText(prefix.c_str());
+    return text.size() >= prefix.size() && core::AsciiLower(text.substr(0, prefix.size()).c_str()) == core::AsciiLower(prefix.c_str());
 }
 
 // The working folder in Windows form, without a trailing backslash.
@@ -84,9 +77,9 @@ bool HvModContainer::ReadContainerFile()
     };
     HvParser parser(&in);
     while (parser.NextToken()) {
-        std::string token = LowerText(parser.GetToken());
+        std::string token = core::AsciiLower(parser.GetToken());
         for (const Key& k : keys) {
-            if (token != LowerText(k.name)) continue;
+            if (token != core::AsciiLower(k.name)) continue;
             // The next token is the value, whatever it says: a value that reads
             // like a key is still a value.
             if (!parser.NextToken()) return true;
@@ -161,9 +154,9 @@ void HvModContainer::CollectFiles(HvArray<HvFileName>& list, const HvString& fol
                                   std::unordered_map<std::string, int32_t>& byName) const
 {
     if (!index_) return;
-    std::string suffix = LowerText(folderSuffix.CStr());
+    std::string suffix = core::AsciiLower(folderSuffix.CStr());
     if (suffix.ends_with('\\')) suffix.pop_back();
-    std::string ext = LowerText(extension.CStr());
+    std::string ext = core::AsciiLower(extension.CStr());
     for (const auto& folder : index_->Folders()) {
         std::string path = folder->path.CStr();
         if (!path.ends_with(suffix)) continue;

@@ -2,18 +2,7 @@
 
 #include "core/FindFile.h"
 #include "core/PathMapper.h"
-
-namespace {
-
-std::string LowerText(const char* s)
-{
-    std::string out = s ? s : "";
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
-} // namespace
+#include "core/Text.h"
 
 void HvModFileIndex::Clear()
 {
@@ -32,7 +21,7 @@ void HvModFileIndex::IndexFile(const HvModFile* file) { byName_.emplace(file->na
 
 void HvModFileIndex::AddFolder(const HvString& folder)
 {
-    std::string path = LowerText(core::FullWindowsPath(LowerText(folder.CStr())).c_str());
+    std::string path = core::AsciiLower(core::FullWindowsPath(core::AsciiLower(folder.CStr())).c_str());
     if (FindFolder(path)) return;
     auto record = std::make_unique<HvModFolder>();
     record->path.SetPath(HvString(path.c_str()));
@@ -43,7 +32,7 @@ void HvModFileIndex::AddFolder(const HvString& folder)
     if (h != INVALID_HANDLE_VALUE) {
         std::vector<std::unique_ptr<HvModFile>> found;
         do {
-            std::string name = LowerText(fd.cFileName);
+            std::string name = core::AsciiLower(fd.cFileName);
             if (name == "." || name == "..") continue;
             auto file = std::make_unique<HvModFile>();
             file->name = name.c_str();
@@ -62,8 +51,8 @@ void HvModFileIndex::AddFolder(const HvString& folder)
 
 bool HvModFileIndex::AddFile(const HvString& fileName, const HvString& folder)
 {
-    std::string name = LowerText(fileName.CStr());
-    std::string dir = LowerText(folder.CStr());
+    std::string name = core::AsciiLower(fileName.CStr());
+    std::string dir = core::AsciiLower(folder.CStr());
     if (dir.ends_with('\\')) dir.pop_back();
     HvModFolder* record = FindFolder(dir);
     if (!record || name.empty()) return false;
@@ -82,7 +71,7 @@ bool HvModFileIndex::Lookup(HvFileName& path) const
     std::string text = path.CStr();
     if (!text.empty() && text.find_first_of("*?") == std::string::npos && core::PathExists(text)) return true;
     if (!(flags & 1)) return false;
-    std::string name = LowerText(path.GetFileName().CStr());
+    std::string name = core::AsciiLower(path.GetFileName().CStr());
     auto it = byName_.find(name);
     if (it == byName_.end()) return false;
     path = it->second->path;

@@ -46,4 +46,15 @@ int32_t ParseInt(std::u16string_view text, size_t* consumed = nullptr);
 // "nan"); 0 when no number starts the text.
 double ParseDouble(std::string_view text, size_t* consumed = nullptr);
 
+// ASCII letters lowered, everything else kept: the case folding of file and
+// key names, which must not depend on the process locale. Null gives "".
+inline std::string AsciiLower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+inline std::string AsciiLower(const char* text) { return text ? AsciiLower(std::string_view(text)) : std::string(); }
+
 } // namespace core
