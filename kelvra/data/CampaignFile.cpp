@@ -6,7 +6,7 @@
 #include "data/HvXMLDataFile.h"
 #include "foundation/HvXMLDocument.h"
 #include "foundation/HvXMLTag.h"
-#include "framework/HvStreamIO.h"
+#include "foundation/HvStreamIO.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <vector>
 
+#include "foundation/HvStreamIO.h"
+
 namespace {
 
 constexpr size_t kLocalFloats = 16; // the largest math value, HvMatrix44
@@ -56,16 +58,14 @@ bool HvWriteFloats(std::ostream& out, const float* values, size_t count)
 
 bool HvReadU32(std::istream& in, uint32_t& out)
 {
-    unsigned char b[4];
-    if (!in.read(reinterpret_cast<char*>(b), 4))
-        return false;
-    out = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    uint32_t v;
+    if (!ReadLE(in, v)) return false; // a short read leaves out as it was
+    out = v;
     return true;
 }
 
 bool HvWriteU32(std::ostream& out, uint32_t value)
 {
-    const unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    return static_cast<bool>(out.write(reinterpret_cast<const char*>(b), 4));
+    WriteLE(out, value);
+    return static_cast<bool>(out);
 }

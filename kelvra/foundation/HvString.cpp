@@ -1,5 +1,7 @@
 #include "foundation/HvString.h"
 
+#include "foundation/HvStreamIO.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -301,13 +303,11 @@ uint32_t HvString::Hash(uint32_t bucketCount) const
 
 bool HvString::Read(std::istream& in, HvString& s)
 {
-    unsigned char head[4];
-    if (!in.read(reinterpret_cast<char*>(head), 4)) {
-        in.setstate(std::ios::failbit);
+    uint32_t n = 0;
+    if (!ReadLE(in, n)) {
         s.Clear();
         return false;
     }
-    const uint32_t n = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
     if (n == 0) {
         s.Clear();
         return true;
@@ -328,8 +328,7 @@ bool HvString::Read(std::istream& in, HvString& s)
 bool HvString::Write(std::ostream& out, const HvString& s)
 {
     const uint32_t n = s.capacity_;
-    const char head[4] = {char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
-    out.write(head, 4);
+    WriteLE(out, n);
     if (n) {
         // The slack behind the text is written as zeros: it carries no meaning,
         // and old text left there must not leak into files.

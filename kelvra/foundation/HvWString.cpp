@@ -1,5 +1,7 @@
 #include "foundation/HvWString.h"
 
+#include "foundation/HvStreamIO.h"
+
 #include "core/Text.h"
 #include "foundation/HvString.h"
 
@@ -394,14 +396,11 @@ HvString HvWString::ToHvString() const
 
 bool HvWString::Read(std::istream& in, HvWString& s)
 {
-    unsigned char head[4];
-    if (!in.read(reinterpret_cast<char*>(head), 4)) {
-        in.setstate(std::ios::failbit);
+    int32_t n = 0;
+    if (!ReadLE(in, n)) {
         s.Clear();
         return false;
     }
-    const int32_t n =
-        int32_t(uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24);
     if (n < 1) {
         s.Clear();
         return true;
@@ -426,8 +425,7 @@ bool HvWString::Read(std::istream& in, HvWString& s)
 bool HvWString::Write(std::ostream& out, const HvWString& s)
 {
     const uint32_t n = s.Length();
-    const char head[4] = {char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
-    out.write(head, 4);
+    WriteLE(out, n);
     if (n >= 1) {
         std::string narrow(n, '\0');
         for (uint32_t i = 0; i < n; ++i) narrow[i] = Narrow(s.rep_->buffer[i]);

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "framework/HvObject.h"
-#include "framework/HvStreamIO.h"
+#include "foundation/HvStreamIO.h"
 #include "framework/HvTypedValue.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <istream>
 #include <ostream>
 
-#include "framework/HvStreamIO.h"
+#include "foundation/HvStreamIO.h"
 #include "time/Time.h"
 
 namespace {

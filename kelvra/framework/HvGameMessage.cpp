@@ -10,7 +10,7 @@
 #include "framework/HvClassUtils.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessageMgr.h"
-#include "framework/HvStreamIO.h"
+#include "foundation/HvStreamIO.h"
 #include "framework/HvTypedValue.h"
 #include "framework/OrlMessageMgr.h"
 #include "multiplayer/HvGameRulesMgr.h"

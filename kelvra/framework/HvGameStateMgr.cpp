@@ -12,7 +12,7 @@
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvOptions.h"
-#include "framework/HvStreamIO.h"
+#include "foundation/HvStreamIO.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/HvGameRulesMgr.h"
 #include "net/HvNetworkMgr.h"

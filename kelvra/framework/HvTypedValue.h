@@ -47,7 +47,7 @@
 #include "foundation/HvVector3.h"
 #include "foundation/HvWString.h"
 #include "framework/HvObject.h"
-#include "framework/HvStreamIO.h"
+#include "foundation/HvStreamIO.h"
 
 // Pool, type id and value storage shared by every typed value.
 template <class Self, class V, uint16_t Id>

@@ -3,7 +3,7 @@
 #include <istream>
 #include <ostream>
 
-#include "framework/HvStreamIO.h"
+#include "foundation/HvStreamIO.h"
 
 HvDataFile::~HvDataFile() = default;
 

@@ -6,7 +6,7 @@
 
 #include "FuzzStateEnv.h"
 #include "framework/HvGameMessage.h"
-#include "framework/HvStreamIO.h"
+#include "foundation/HvStreamIO.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

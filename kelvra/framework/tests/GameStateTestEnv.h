@@ -17,7 +17,7 @@
 #include "framework/HvConstants.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameStateMgr.h"
-#include "framework/HvStreamIO.h"
+#include "foundation/HvStreamIO.h"
 #include "framework/HvTypedValue.h"
 #include "FrameworkTestEnv.h"
 

@@ -1,5 +1,5 @@
 // Little-endian field readers and writers for the binary std::istream/std::ostream
-// forms of the framework's objects.
+// forms of the engine's strings, math types and objects.
 //
 // Every field is written byte by byte with its explicit width. ReadLE returns
 // false and sets the stream's failbit on a short or failed stream; the value is
