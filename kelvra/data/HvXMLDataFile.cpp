@@ -9,10 +9,7 @@ namespace {
 
 void Log(const char* prefix, const char* a, const HvString& b = HvString(), const char* c = "")
 {
-    if (HvLog* log = HvLog::Get()) {
-        *log << prefix << a << b << c << "\n";
-        log->Flush();
-    }
+    HvLog::Line(prefix, a, b, c);
 }
 
 HvString PathOf(HvFileData* finder, int32_t index)

@@ -94,13 +94,7 @@ void JoinTokens(char* out, size_t size, int first, int argc, char** argv)
     out[n] = 0;
 }
 
-void LogLine(const char* text)
-{
-    if (HvLog* log = HvLog::Get()) {
-        *log << text << std::endl;
-        log->Flush();
-    }
-}
+void LogLine(const char* text) { HvLog::Line(text); }
 
 HvConsole* Console()
 {

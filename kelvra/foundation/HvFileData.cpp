@@ -16,13 +16,7 @@ HvFileData*& Global()
     return finder;
 }
 
-void Log(const char* text, const HvString& name)
-{
-    if (HvLog* log = HvLog::Get()) {
-        *log << text << name << std::endl;
-        log->Flush();
-    }
-}
+void Log(const char* text, const HvString& name) { HvLog::Line(text, name); }
 
 HvString WithBackslash(const HvString& folder)
 {

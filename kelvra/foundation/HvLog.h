@@ -13,6 +13,7 @@
 // reached through HvLog::Get(), null before CreateGlobal and after
 // DestroyGlobal. The convention everywhere:
 //   if (HvLog* log = HvLog::Get()) { *log << "text " << n << std::endl; log->Flush(); }
+// which HvLog::Line(pieces...) does in one call.
 // No lock: one caller builds and flushes a message at a time, on the main thread.
 #pragma once
 
@@ -46,7 +47,29 @@ public:
     void SetEchoToStdout(bool on) { echoToStdout_ = on; }
     void SetCallback(Callback callback) { callback_ = callback; }
 
+    // One line through the global log when there is one: the pieces, a line
+    // end, then Flush. A null C string inserts nothing.
+    template <class... Pieces>
+    static void Line(const Pieces&... pieces)
+    {
+        HvLog* log = Get();
+        if (!log) return;
+        (log->Put(pieces), ...);
+        *log << '\n';
+        log->Flush();
+    }
+
 private:
+    template <class T>
+    void Put(const T& piece)
+    {
+        *this << piece;
+    }
+    void Put(const char* text)
+    {
+        if (text) *this << text;
+    }
+
     std::stringbuf buffer_;
     std::ofstream file_;
     bool fileOpen_ = false;

@@ -28,13 +28,7 @@ HvModsSystem*& Global()
 // Deeper folder chains are not followed (a link loop would never end).
 constexpr int kMaxFolderDepth = 32;
 
-void Log(const char* text, const char* name)
-{
-    if (HvLog* log = HvLog::Get()) {
-        *log << text << name << std::endl;
-        log->Flush();
-    }
-}
+void Log(const char* text, const char* name) { HvLog::Line(text, name); }
 
 std::string WorkingFolderNoSlash()
 {

@@ -18,13 +18,7 @@ namespace {
     return pool;
 }
 
-void LogText(const char* a, const char* b = "", const char* c = "")
-{
-    if (HvLog* log = HvLog::Get()) {
-        *log << a << b << c << std::endl;
-        log->Flush();
-    }
-}
+void LogText(const char* a, const char* b = "", const char* c = "") { HvLog::Line(a, b, c); }
 
 int HexDigit(char c)
 {

@@ -13,13 +13,7 @@
 
 namespace {
 
-void Log(const char* a, const HvString& b = HvString())
-{
-    if (HvLog* log = HvLog::Get()) {
-        *log << a << b << "\n";
-        log->Flush();
-    }
-}
+void Log(const char* a, const HvString& b = HvString()) { HvLog::Line(a, b); }
 
 uint32_t ParamU32(const HvGameMessage* m, int32_t n)
 {

@@ -19,15 +19,7 @@
 
 namespace {
 
-void Log(const char* a, const HvString& b = HvString(), const char* c = nullptr)
-{
-    if (HvLog* log = HvLog::Get()) {
-        *log << a << b;
-        if (c) *log << c;
-        *log << "\n";
-        log->Flush();
-    }
-}
+void Log(const char* a, const HvString& b = HvString(), const char* c = nullptr) { HvLog::Line(a, b, c); }
 
 // Any 32-bit integer parameter, whichever integer type the sender chose.
 uint32_t ParamU32(const HvGameMessage* m, int32_t n)

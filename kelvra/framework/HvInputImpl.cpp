@@ -16,13 +16,7 @@ constexpr Range kScanRanges[] = {{1, 83},    {86, 88},   {100, 102}, {112, 112},
                                  {160, 162}, {164, 164}, {174, 174}, {176, 176}, {178, 178}, {181, 181},
                                  {183, 184}, {197, 197}, {199, 201}, {203, 203}, {205, 205}, {207, 211}};
 
-void LogLine(const char* text)
-{
-    if (HvLog* log = HvLog::Get()) {
-        *log << text << "\n";
-        log->Flush();
-    }
-}
+void LogLine(const char* text) { HvLog::Line(text); }
 
 } // namespace
 

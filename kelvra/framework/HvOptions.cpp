@@ -11,15 +11,7 @@
 
 namespace {
 
-void LogLine(const char* a, const HvString& b = HvString(), const char* c = nullptr)
-{
-    if (HvLog* log = HvLog::Get()) {
-        *log << a << b;
-        if (c) *log << c;
-        *log << "\n";
-        log->Flush();
-    }
-}
+void LogLine(const char* a, const HvString& b = HvString(), const char* c = nullptr) { HvLog::Line(a, b, c); }
 
 float ReadFloat(const HvXMLTag& tag) { return static_cast<float>(core::ParseDouble(tag.text.CStr())); }
 

@@ -25,13 +25,7 @@ float GameTime()
     return clock ? clock->gameTime : 0.0f;
 }
 
-void Log(const char* text)
-{
-    if (HvLog* log = HvLog::Get()) {
-        *log << text << "\n";
-        log->Flush();
-    }
-}
+void Log(const char* text) { HvLog::Line(text); }
 
 } // namespace
 

@@ -38,13 +38,7 @@ int32_t FoundationTeardown()
     return 0;
 }
 
-void LogLine(const char* text)
-{
-    if (HvLog* log = HvLog::Get()) {
-        *log << text << "\n";
-        log->Flush();
-    }
-}
+void LogLine(const char* text) { HvLog::Line(text); }
 
 void PostBool(uint16_t id, bool value)
 {
