@@ -44,3 +44,29 @@ inline bool ReadLE(std::istream& in, T& value)
     std::memcpy(&value, &bits, sizeof(T));
     return true;
 }
+
+// Bytes a seekable stream still holds from its read position, or -1 when it
+// cannot tell (not seekable, or no buffer). Readers compare stored counts with
+// it before they allocate.
+inline int64_t HvStreamBytesLeft(std::istream& in)
+{
+    std::streambuf* buf = in.rdbuf();
+    if (!buf || !in.good()) return -1;
+    const std::streampos here = buf->pubseekoff(0, std::ios::cur, std::ios::in);
+    if (here == std::streampos(-1)) return -1;
+    const std::streampos end = buf->pubseekoff(0, std::ios::end, std::ios::in);
+    buf->pubseekpos(here, std::ios::in);
+    if (end == std::streampos(-1) || end < here) return -1;
+    return static_cast<int64_t>(end - here);
+}
+
+// True when a record of count x unitBytes can still be in the stream: false
+// when a seekable stream holds fewer bytes. A stream that cannot tell passes,
+// and the reads that follow stop at its end.
+inline bool HvStreamHolds(std::istream& in, uint64_t count, uint64_t unitBytes)
+{
+    const int64_t left = HvStreamBytesLeft(in);
+    if (left < 0) return in.good();
+    if (unitBytes == 0) return true;
+    return count <= static_cast<uint64_t>(left) / unitBytes;
+}
