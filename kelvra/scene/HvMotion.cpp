@@ -73,7 +73,7 @@ void HvMotion::FreeSamples()
 
 bool HvMotion::FitsLimit(int64_t frames, int64_t boneCount, int32_t fps)
 {
-    if (fps < 1 || frames < 0 || boneCount < 0 || frames > INT32_MAX) return false;
+    if (fps < 1 || frames < 0 || boneCount < 0 || frames > kMaxRotations) return false;
     const int64_t count = (frames + fps - 1) / fps;
     return count * (boneCount > 0 ? boneCount : 1) <= kMaxRotations;
 }
