@@ -70,7 +70,7 @@ public:
     std::unique_ptr<HvPackedRotation[]> packedRotations;
 };
 
-class HvMotion : public IHvMotion {
+class HvMotion final : public IHvMotion {
 public:
     // Rotations over all samples a motion may hold (64 MiB unpacked).
     static constexpr int64_t kMaxRotations = int64_t(1) << 22;
