@@ -64,6 +64,12 @@ bool HvBone::EnterIntoTable(HvBoneTable& table, HvBone* bone)
     return false;
 }
 
+HvVector3 HvBone::LocalPositionOf(const HvBoneTable& table, const HvString& name)
+{
+    const HvBone* bone = table.Get(name);
+    return bone ? bone->localPosition : HvVector3::kZero;
+}
+
 void HvBone::ComputeInverseTerms()
 {
     const HvQuaternion conjugate(-worldRotation.x, -worldRotation.y, -worldRotation.z, worldRotation.w);

@@ -106,6 +106,9 @@ public:
     // Enters a bone under its name (an empty name is not entered); false with
     // a log line when the table is full.
     static bool EnterIntoTable(HvBoneTable& table, HvBone* bone);
+    // The local position of the bone the table holds under name; the zero
+    // vector when it holds none.
+    static HvVector3 LocalPositionOf(const HvBoneTable& table, const HvString& name);
 
     // --- records and files ---
     bool AllocateSkins(int32_t count);
@@ -213,6 +216,7 @@ public:
 
 private:
     bool ReadRecord(std::istream& in, int32_t& budget, HvArray<HvBone*>& entered);
+    void BeginList(float blendFrames);
     bool UpdateList(float timeStep, int32_t stepMode, uint8_t forward);
     void PoseBone(const HvMotionPlayList* list, const HvMotionPlayList* other, float weight, uint8_t scaleFlag,
                   const HvVector3& scale);

@@ -83,16 +83,22 @@ bool HvSampleListRootPosition(const HvMotionPlayList& list, HvVector3& out)
 
 // ---------------------------------------------------------------- starting
 
+// A bone that was not playing starts an empty list that fades in over the
+// motion it inherits.
+void HvBone::BeginList(float blendFrames)
+{
+    if (playbackOn) return;
+    playbackOn = 1;
+    blendingOut = 0;
+    playback.Clear();
+    blendWeight = 1.0f;
+    blendTime = blendFrames;
+}
+
 void HvBone::StartMotion(HvMotion* motion, uint8_t looping, float blendFrames, float startFrame, float fadeLength)
 {
     blendWeight = 0.0f;
-    if (!playbackOn) {
-        playbackOn = 1;
-        blendingOut = 0;
-        playback.Clear();
-        blendWeight = 1.0f;
-        blendTime = blendFrames;
-    }
+    BeginList(blendFrames);
     HvMotionPlayInfo* r = playback.tail;
     if (r && !r->active) {
         if (r->motion == motion && r->looping == looping && r->blendFrames == blendFrames &&
@@ -115,13 +121,7 @@ void HvBone::StartBlend(HvMotion* motion, uint8_t looping, float blendFrames, ui
         const HvMotionPlayInfo* newest = playback.NewestActive();
         if (newest && newest->motion == motion) return;
     }
-    if (!playbackOn) {
-        playbackOn = 1;
-        blendingOut = 0;
-        playback.Clear();
-        blendWeight = 1.0f;
-        blendTime = blendFrames;
-    }
+    BeginList(blendFrames);
     HvMotionPlayInfo* r = playback.tail;
     if (r && !r->active) {
         r->Reset();

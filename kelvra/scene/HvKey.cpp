@@ -250,3 +250,29 @@ bool HvEvaluateRotationTrack(HvQuaternion& out, HvRotationKey* const* keys, uint
         out, keys, count, t, currentIndex, [](const HvRotationKey& k) { return k.rotation; },
         [](HvQuaternion& o, const HvRotationKey& k, float s, const HvRotationKey& next) { k.Interpolate(o, s, next); });
 }
+
+bool HvEvaluateWeightTrack(HvTCBWeightKey* const* keys, uint32_t count, float t, uint32_t& lastKeyIndex,
+                           float* weights)
+{
+    if (count == 0 || !keys || !weights) return false;
+    uint32_t k0 = 0, k1 = 0;
+    if (keys[0]->time >= t) {
+        k1 = count > 1 ? 1 : 0;
+    } else if (keys[count - 1]->time <= t) {
+        k0 = count > 1 ? count - 2 : 0;
+        k1 = count - 1;
+    } else {
+        for (uint32_t i = 0; i + 1 < count; ++i) {
+            if (keys[i]->time == t || (keys[i]->time < t && keys[i + 1]->time >= t)) {
+                k0 = i;
+                k1 = i + 1;
+                lastKeyIndex = i;
+                break;
+            }
+        }
+    }
+    const float span = keys[k1]->time - keys[k0]->time;
+    const float s = span != 0.0f ? (t - keys[k0]->time) / span : 0.0f;
+    keys[k0]->Evaluate(s, *keys[k1], weights);
+    return true;
+}

@@ -138,3 +138,11 @@ bool HvEvaluatePositionTrack(HvVector3& out, HvPositionKey* const* keys, uint32_
                              uint32_t& currentIndex);
 bool HvEvaluateRotationTrack(HvQuaternion& out, HvRotationKey* const* keys, uint32_t count, float t,
                              uint32_t& currentIndex);
+// A morph's weight track at time t: the bracketing pair (the first two keys
+// at or before the first time, the last two at or after the last, else the
+// pair around t, or key 0 with itself when the keys are out of order)
+// evaluates the weights at s = (t - t0) / (t1 - t0). A track of one key, or
+// two keys at the same time, gives s = 0 instead of 0/0. lastKeyIndex
+// receives the pair's first key when the scan finds it. False without keys.
+bool HvEvaluateWeightTrack(HvTCBWeightKey* const* keys, uint32_t count, float t, uint32_t& lastKeyIndex,
+                           float* weights);

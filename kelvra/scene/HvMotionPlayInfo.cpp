@@ -108,15 +108,24 @@ bool HvRecordList<T>::Write(std::ostream& out) const
 template class HvRecordList<HvMotionPlayInfo>;
 template class HvRecordList<HvLimbAnchor>;
 
+namespace {
+
+// A list's record count, refused when the stream cannot hold that many
+// records of at least minBytes each.
+bool ReadCount(std::istream& in, uint32_t minBytes, uint32_t& n)
+{
+    if (!ReadLE(in, n)) return false;
+    if (HvStreamHolds(in, n, minBytes)) return true;
+    in.setstate(std::ios::failbit);
+    return false;
+}
+
+} // namespace
+
 bool HvLimbAnchorList::Read(std::istream& in)
 {
     uint32_t n = 0;
-    // 21 bytes a record.
-    if (!ReadLE(in, n)) return false;
-    if (!HvStreamHolds(in, n, 21)) {
-        in.setstate(std::ios::failbit);
-        return false;
-    }
+    if (!ReadCount(in, 21, n)) return false; // 21 bytes a record
     for (uint32_t i = 0; i < n; ++i) {
         HvLimbAnchor a;
         if (!a.Read(in)) return false;
@@ -147,11 +156,7 @@ bool HvMotionPlayList::Read(std::istream& in, const HvMotionTable* motions)
 {
     uint32_t n = 0;
     // At least 39 bytes a record (an empty name, both sample flags 0).
-    if (!ReadLE(in, n)) return false;
-    if (!HvStreamHolds(in, n, 39)) {
-        in.setstate(std::ios::failbit);
-        return false;
-    }
+    if (!ReadCount(in, 39, n)) return false;
     for (uint32_t i = 0; i < n; ++i) {
         HvMotionPlayInfo read;
         if (!read.Read(in, motions)) return false;

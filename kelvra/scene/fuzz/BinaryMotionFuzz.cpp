@@ -2,22 +2,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzRig.h"
 #include "scene/HvMotionLoadOptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    HvBone root;
-    root.SetName("pelvis");
-    root.firstChild = new HvBone(&root);
-    root.firstChild->SetName("spine");
-    root.firstChild->boneIndex = 1;
-    auto bones = HvBone::MakeTable();
-    HvBone::EnterIntoTable(*bones, &root);
-    HvBone::EnterIntoTable(*bones, root.firstChild);
+    FuzzRig rig;
     HvMotionTable motions(HvString(""), nullptr, 8);
     HvMotionLoadOptions options;
     options.boneCount = 2;
-    options.bones = bones.get();
+    options.bones = rig.bones.get();
     options.removeDrift[0] = 1;
     for (uint8_t forward = 0; forward < 2; ++forward) {
         options.ReadBinary(data, size, HvString("m"), motions, forward, 0, 1 + forward * 3, forward);

@@ -62,6 +62,8 @@ TEST(HvBone, SkeletonFileOfOneBone)
     EXPECT_EQ(root->volume->capsuleTop, HvVector3(0, 3, 0));
     EXPECT_EQ(root->volume->capsuleRadius, 0.5f);
     EXPECT_EQ(table->Get(HvString("pelvis")), root.get());
+    EXPECT_EQ(HvBone::LocalPositionOf(*table, HvString("pelvis")), HvVector3(0.5f, 0, 0));
+    EXPECT_EQ(HvBone::LocalPositionOf(*table, HvString("tail")), HvVector3(0, 0, 0));
     // The inverse terms come from the conjugate of the world rotation.
     EXPECT_EQ(root->inverseRotationTerms.zz, 1.0f);
     HvVector3 local;

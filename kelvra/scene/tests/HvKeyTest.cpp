@@ -192,6 +192,36 @@ TEST(HvKey, WeightKeysSplitBetweenTwoTargets)
     }
 }
 
+TEST(HvKey, WeightTrackBracketsAndNeverDividesByAZeroSpan)
+{
+    auto a = WeightKey(0, 0, 0);
+    auto b = WeightKey(2, 1, 1);
+    auto c = WeightKey(2, 1, 2); // the same time as b
+    HvTCBWeightKey* keys[] = {a.get(), b.get(), c.get()};
+    HvWeightKey* pair[] = {a.get(), b.get()};
+    float first = 0, last = 0;
+    a->Prepare(2, pair, first, last);
+    struct Row {
+        uint32_t count;
+        float t;
+        float w[3];
+    } rows[] = {
+        {2, 1, {0.5f, 0.5f, 0}},
+        {2, -1, {1.5f, -0.5f, 0}}, // before the first key: the first pair, s below 0
+        {1, 5, {0, 0, 0}},         // one key with itself: s 0, its target ends as the split 0
+        {3, 2, {0, 1, 0}},         // the last pair shares its time: s 0
+    };
+    for (const Row& r : rows) {
+        float w[3] = {9, 9, 9};
+        uint32_t index = 7;
+        ASSERT_TRUE(HvEvaluateWeightTrack(keys, r.count, r.t, index, w));
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(w[i], r.w[i]) << "t " << r.t << " weight " << i;
+    }
+    float w[3];
+    uint32_t index = 0;
+    EXPECT_FALSE(HvEvaluateWeightTrack(keys, 0, 1, index, w));
+}
+
 TEST(HvKey, StreamFormsFieldByField)
 {
     core::ByteWriter w;
