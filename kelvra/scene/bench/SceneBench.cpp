@@ -4,31 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "scene/HvBone.h"
 #include "scene/HvGeometryNode.h"
 #include "scene/HvKey.h"
-
-namespace {
-
-std::atomic<uint64_t> gAllocations{0};
-
-} // namespace
-
-void* operator new(std::size_t n)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -129,16 +112,16 @@ void Skin(Crowd& c)
 void Report(benchmark::State& state, uint64_t allocationsBefore)
 {
     state.counters["allocs/frame"] = benchmark::Counter(
-        static_cast<double>(gAllocations.load() - allocationsBefore) / static_cast<double>(state.iterations()));
+        static_cast<double>(BenchAllocationCount() - allocationsBefore) / static_cast<double>(state.iterations()));
 }
 
 void BM_AdvanceAndPose(benchmark::State& state)
 {
     Crowd& c = TheCrowd();
-    const uint64_t before = gAllocations.load();
+    const uint64_t before = BenchAllocationCount();
     for (auto _ : state) AdvanceAndPose(c);
     Report(state, before);
-    state.counters["ns/bone"] = benchmark::Counter(kCharacters * kBones * 1e-9,
+    state.counters["per_bone"] = benchmark::Counter(kCharacters * kBones,
                                                    benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
 }
@@ -148,10 +131,10 @@ void BM_Skin(benchmark::State& state)
 {
     Crowd& c = TheCrowd();
     AdvanceAndPose(c);
-    const uint64_t before = gAllocations.load();
+    const uint64_t before = BenchAllocationCount();
     for (auto _ : state) Skin(c);
     Report(state, before);
-    state.counters["ns/vertex"] = benchmark::Counter(kCharacters * kVertices * 1e-9,
+    state.counters["per_vertex"] = benchmark::Counter(kCharacters * kVertices,
                                                      benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
 }
@@ -160,7 +143,7 @@ BENCHMARK(BM_Skin);
 void BM_WholeFrame50Characters(benchmark::State& state)
 {
     Crowd& c = TheCrowd();
-    const uint64_t before = gAllocations.load();
+    const uint64_t before = BenchAllocationCount();
     for (auto _ : state) {
         AdvanceAndPose(c);
         Skin(c);
