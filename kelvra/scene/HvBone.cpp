@@ -272,6 +272,19 @@ bool HvBone::WriteSkeletonFile(std::ostream& out, const HvBone& root, uint32_t b
     return root.WriteTree(out);
 }
 
+bool HvBone::ReadCharacterGeometryFile(std::istream& in, HvBone& root, int32_t skinIndex)
+{
+    float version = 0.0f;
+    if (!ReadLE(in, version) || version != 2.0f) return false;
+    return root.ReadSkin(in, skinIndex);
+}
+
+bool HvBone::WriteCharacterGeometryFile(std::ostream& out, const HvBone& root, int32_t skinIndex)
+{
+    WriteLE(out, 2.0f);
+    return root.WriteSkin(out, skinIndex);
+}
+
 bool HvBone::ReadSkin(std::istream& in, int32_t skinIndex)
 {
     if (skinIndex < 0 || skinIndex >= skinCount) return true;

@@ -135,6 +135,12 @@ public:
     // hold, or a damaged tree.
     static HvBone* ReadSkeletonFile(std::istream& in, HvBoneTable& table, uint32_t& boneCount);
     static bool WriteSkeletonFile(std::ostream& out, const HvBone& root, uint32_t boneCount);
+    // The character geometry cache up to its geometry part: version 2.0
+    // (f32) and the skin records of one character index. The model node's
+    // geometry follows in the stream, read and written by the geometry node.
+    // A wrong version reads nothing.
+    static bool ReadCharacterGeometryFile(std::istream& in, HvBone& root, int32_t skinIndex);
+    static bool WriteCharacterGeometryFile(std::ostream& out, const HvBone& root, int32_t skinIndex);
 
     // --- playback ---
     void StartMotion(HvMotion* motion, uint8_t looping, float blendFrames, float startFrame, float fadeLength);

@@ -274,8 +274,9 @@ TEST(HvBone, GeometryCacheSkinRecordsWithSkinsOnlyOnLeaves)
     root.BindMesh(&mesh, 0, 0);
 
     core::ByteWriter w;
-    w.U32(0); // root
-    w.U32(1); // A, then its sibling B
+    w.F32(2.0f); // version
+    w.U32(0);    // root
+    w.U32(1);    // A, then its sibling B
     w.U32(5);
     scenetest::Floats(w, {1, 0, 0});
     w.U32(2);
@@ -283,7 +284,7 @@ TEST(HvBone, GeometryCacheSkinRecordsWithSkinsOnlyOnLeaves)
     w.U32(7);
     scenetest::Floats(w, {0, 2, 0, 0, 0, 3});
     std::ostringstream out;
-    root.WriteSkin(out, 0);
+    HvBone::WriteCharacterGeometryFile(out, root, 0);
     EXPECT_EQ(out.str(), scenetest::Text(w));
 
     HvBone copyRoot;
@@ -293,11 +294,16 @@ TEST(HvBone, GeometryCacheSkinRecordsWithSkinsOnlyOnLeaves)
     ca->nextSibling = cb;
     copyRoot.AllocateSkins(1);
     std::istringstream in(out.str());
-    ASSERT_TRUE(copyRoot.ReadSkin(in, 0));
+    ASSERT_TRUE(HvBone::ReadCharacterGeometryFile(in, copyRoot, 0));
     ASSERT_EQ(cb->skins[0].vertexIndices.Count(), 2);
     EXPECT_EQ(cb->skins[0].vertexIndices[1], 7u);
     EXPECT_EQ(cb->skins[0].localPositions[1], HvVector3(0, 0, 3));
     EXPECT_EQ(cb->skins[0].weighted, 0);
+
+    std::string wrongVersion = out.str();
+    wrongVersion[3] = 0x3f;
+    std::istringstream v(wrongVersion);
+    EXPECT_FALSE(HvBone::ReadCharacterGeometryFile(v, copyRoot, 0));
 
     // A count the bytes cannot hold is refused before allocating.
     core::ByteWriter forged;
