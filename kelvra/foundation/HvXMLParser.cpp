@@ -360,15 +360,15 @@ inline void HvXMLParser::TokenText(HvString& s)
 // After a "<!--" (from stands after it): the comment token, or an error token.
 void HvXMLParser::LexComment(const char* from)
 {
-    // To "-->"; a '<' or a "--" before it is an error, the end of
-    // the input an unexpected end.
+    // To "-->"; a '<', a "--" before it or the end of the input inside it is a
+    // syntax error.
     const char* const end = data_ + size_;
     const char* q = from;
     for (;;) {
         q = FindEither(q, end, '<', '-');
         if (q == end) {
             pos_ = size_;
-            tok_ = Tok::ErrorEof;
+            tok_ = Tok::Error;
             break;
         }
         if (*q == '<') {
@@ -379,7 +379,7 @@ void HvXMLParser::LexComment(const char* from)
         if (q + 1 < end && q[1] == '-') {
             if (q + 2 == end) {
                 pos_ = size_;
-                tok_ = Tok::ErrorEof;
+                tok_ = Tok::Error;
             } else if (q[2] == '>') {
                 pos_ = size_t(q + 3 - data_);
                 tok_ = Tok::Comment;
