@@ -1,7 +1,6 @@
 #include "framework/HvOptions.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "core/FindFile.h"
@@ -33,8 +32,6 @@ bool FindSize(const HvString& name, uint64_t& size)
     return true;
 }
 
-std::string ErrnoText(int error) { return error ? std::strerror(error) : "unknown error"; }
-
 // Moves a file that cannot be read out of the way, so that the save at exit
 // does not replace it with the defaults. The one log line gives the reason
 // (which names the file) and where the file went.
@@ -44,7 +41,7 @@ void KeepAside(const HvString& path, const std::string& reason)
     if (core::RenameFile(path.CStr(), aside.CStr()))
         LogLine("HvOptions: ", reason.c_str(), "; kept as ", aside, ", using defaults");
     else
-        LogLine("HvOptions: ", reason.c_str(), "; could not keep it aside (", ErrnoText(errno).c_str(),
+        LogLine("HvOptions: ", reason.c_str(), "; could not keep it aside (", HvLog::SystemError(errno),
                 "), using defaults");
 }
 
@@ -105,7 +102,7 @@ bool HvOptions::Load()
         const HvString path = finder->GetPath(index);
         finder->CloseStreams(index);
         KeepAside(fileName, std::string("Could not open file ") + path.CStr() + ": " +
-                                (size == 0 ? "the file is empty" : ErrnoText(error)));
+                                (size == 0 ? "the file is empty" : std::string(HvLog::SystemError(error))));
         return false;
     }
     HvXMLDocument doc;
@@ -241,7 +238,7 @@ bool HvOptions::Save()
     errno = 0;
     std::ostream* out = finder ? finder->OpenWriteText(index) : nullptr;
     if (!out || !out->good()) {
-        LogLine("OptionsFile: Could not open ", path, " for saving: ", ErrnoText(errno).c_str());
+        LogLine("OptionsFile: Could not open ", path, " for saving: ", HvLog::SystemError(errno));
         if (finder) finder->CloseIndex(index);
         return false;
     }
@@ -251,12 +248,12 @@ bool HvOptions::Save()
     const int writeError = errno;
     finder->CloseStreams(index);
     if (!written) {
-        LogLine("OptionsFile: Could not write ", path, ": ", ErrnoText(writeError).c_str());
+        LogLine("OptionsFile: Could not write ", path, ": ", HvLog::SystemError(writeError));
         core::RemoveFile(temp.CStr());
         return false;
     }
     if (!core::RenameFile(temp.CStr(), path.CStr())) {
-        LogLine("OptionsFile: Could not replace ", path, ": ", ErrnoText(errno).c_str());
+        LogLine("OptionsFile: Could not replace ", path, ": ", HvLog::SystemError(errno));
         core::RemoveFile(temp.CStr());
         return false;
     }
