@@ -557,7 +557,7 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
         if (endQuote >= end || *endQuote != *quote) break;
         if (count >= attributes.Capacity()) {
             attributes.SetSize(count); // growing copies the counted ones
-            if (!attributes.SetSize(count + 1)) {
+            if (!tag->ReserveAttributes() || !attributes.SetSize(count + 1)) {
                 pos_ = size_t(keyEnd - data_); // after the name, as the token loop would stand
                 Fail(kSyntaxError);
                 return;
@@ -588,7 +588,7 @@ void HvXMLParser::ParseOtherAttributes(HvXMLTag* tag)
             return;
         }
         int32_t at = tag->attributes.Count();
-        if (!tag->attributes.SetSize(at + 1)) {
+        if (!tag->ReserveAttributes() || !tag->attributes.SetSize(at + 1)) {
             Fail(kSyntaxError);
             return;
         }

@@ -43,7 +43,7 @@ size_t Format2(float v, char* out, size_t room)
 
 } // namespace
 
-HvXMLTag::HvXMLTag() : attributes(10) {}
+HvXMLTag::HvXMLTag() : attributes(0) {}
 
 void HvXMLTag::ResetForUse(const char* newName)
 {
@@ -175,7 +175,7 @@ bool HvXMLTag::ParseVector3(const char* text, float& x, float& y, float& z)
 void HvXMLTag::AddAttribute(const char* n, const char* v)
 {
     int32_t at = attributes.Count();
-    if (!attributes.SetSize(at + 1)) return;
+    if (!ReserveAttributes() || !attributes.SetSize(at + 1)) return;
     attributes[at].key = n;
     attributes[at].value = v;
 }

@@ -25,6 +25,7 @@ struct GUID; // com/Com.h
 class HvXMLTag {
 public:
     using Attribute = HvPair<HvString, HvString>;
+    static constexpr int32_t kAttributeStep = 10;
 
     HvXMLTag();
 
@@ -50,6 +51,15 @@ public:
     // Three numbers each ended by ';'; a missing number reads as 0 (false returned).
     static bool ParseVector3(const char* text, float& x, float& y, float& z);
 
+    // Gives the attribute list its storage (capacity 10, grow step 10) on the
+    // first attribute, so that storage is taken in the order tags are filled and
+    // a parse walks it in address order; false when it cannot be allocated.
+    bool ReserveAttributes()
+    {
+        if (attributes.Capacity() > 0) return true;
+        attributes = HvArray<Attribute>(kAttributeStep);
+        return attributes.Capacity() > 0;
+    }
     void AddAttribute(const char* name, const char* value);
     void AddAttribute(const HvString& name, const HvString& value);
     // The value of the first attribute of that name, or null.
