@@ -88,6 +88,15 @@ private:
     std::string scratch_;
     std::vector<char> work_; // decoded text before it is assigned
 
+    // Attributes of the tag being read, gathered before they are stored.
+    struct Pending {
+        const char* key;
+        const char* value;
+        uint32_t keyLength, valueLength;
+    };
+    static constexpr int kPendingBatch = 16;
+    Pending pending_[kPendingBatch];
+
     HvXMLTag* NewTag();
 
     HvXMLTag* root_ = nullptr;

@@ -175,7 +175,7 @@ bool HvXMLTag::ParseVector3(const char* text, float& x, float& y, float& z)
 void HvXMLTag::AddAttribute(const char* n, const char* v)
 {
     int32_t at = attributes.Count();
-    if (!ReserveAttributes() || !attributes.SetSize(at + 1)) return;
+    if (!attributes.SetSize(at + 1)) return;
     attributes[at].key = n;
     attributes[at].value = v;
 }

@@ -7,6 +7,11 @@
 // pool is reset: no attributes, empty text, no child, no sibling, and the given
 // name (a null name keeps the earlier one until set).
 //
+// The attribute list has no storage until a tag is given attributes, and then
+// just as much as it holds: a parse fills tags in order,
+// so storage taken while filling them lies with their strings, in the order a
+// later parse of the reused tags walks them again.
+//
 // Texts: booleans are "TRUE"/"FALSE" (true only for the exact text "TRUE");
 // vectors "%.2f;%.2f;%.2f;" in the C locale whatever the process locale; GUIDs
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" in lower case.
@@ -25,7 +30,6 @@ struct GUID; // com/Com.h
 class HvXMLTag {
 public:
     using Attribute = HvPair<HvString, HvString>;
-    static constexpr int32_t kAttributeStep = 10;
 
     HvXMLTag();
 
@@ -51,15 +55,6 @@ public:
     // Three numbers each ended by ';'; a missing number reads as 0 (false returned).
     static bool ParseVector3(const char* text, float& x, float& y, float& z);
 
-    // Gives the attribute list its storage (capacity 10, grow step 10) on the
-    // first attribute, so that storage is taken in the order tags are filled and
-    // a parse walks it in address order; false when it cannot be allocated.
-    bool ReserveAttributes()
-    {
-        if (attributes.Capacity() > 0) return true;
-        attributes = HvArray<Attribute>(kAttributeStep);
-        return attributes.Capacity() > 0;
-    }
     void AddAttribute(const char* name, const char* value);
     void AddAttribute(const HvString& name, const HvString& value);
     // The value of the first attribute of that name, or null.
