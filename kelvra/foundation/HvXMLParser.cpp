@@ -14,8 +14,10 @@
 // inlined copy's locals stay in the recursing frame (some 12 KB a level).
 #if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
 #define HV_XML_INLINE [[gnu::always_inline]] inline
+#define HV_XML_LAMBDA_INLINE __attribute__((always_inline))
 #else
 #define HV_XML_INLINE inline
+#define HV_XML_LAMBDA_INLINE
 #endif
 
 namespace {
@@ -486,7 +488,7 @@ void HvXMLParser::NextSlow()
 // stands before the next token, which is not read yet.
 bool HvXMLParser::Parse()
 {
-    tags_.reserve(size_ / 64 + 16); // data files run to a tag per 50 bytes or so
+    tags_.reserve(size_ / 32 + 16); // data files run to a tag per 30 to 50 bytes: no growth copy
     Next();
     root_ = NewTag();
     if (!root_) {
@@ -538,7 +540,7 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
     // the strings the parse fills next.
     Pending* const pending = pending_; // stored before any child is parsed
     int waiting = 0;
-    auto store = [&]() {
+    auto store = [&]() HV_XML_LAMBDA_INLINE {
         if (waiting == 0) return true;
         if (count + waiting > attributes.Capacity()) {
             attributes.SetSize(count); // growing copies the counted ones
