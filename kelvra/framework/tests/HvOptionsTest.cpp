@@ -171,32 +171,27 @@ TEST(HvOptions, DamagedFilesGiveOneLogLineAndTheDefaults)
 TEST(HvOptions, LogLinesNameTheFileAndTheReason)
 {
     OptionsFixture f;
-    {
-        LogCapture log;
-        f.folder.Write("options.xml", "");
-        HvOptions o(&f.dirs);
-        EXPECT_FALSE(o.Load());
-        EXPECT_EQ(LogCapture::Text(), "HvOptions: Could not open file options.xml: the file is empty; kept as "
-                                      "options.xml.damaged, using defaults\n");
-    }
-    {
-        LogCapture log;
-        f.folder.Write("options.xml", "<OptionsFile><PlayerName>x</OptionsFile>");
-        HvOptions o(&f.dirs);
-        EXPECT_FALSE(o.Load());
-        EXPECT_EQ(LogCapture::Text(), "HvOptions: XML Parse Error - unexpected end of file in options.xml; kept as "
-                                      "options.xml.damaged, using defaults\n");
-    }
-    {
+    const struct {
+        std::string bytes;
+        const char* line;
+    } cases[] = {
+        {"", "HvOptions: Could not open file options.xml: the file is empty; kept as options.xml.damaged, using "
+             "defaults\n"},
+        {"<OptionsFile><PlayerName>x</OptionsFile>",
+         "HvOptions: XML Parse Error - unexpected end of file in options.xml; kept as options.xml.damaged, using "
+         "defaults\n"},
         // Over 1 MB is refused before it is read, however well formed.
+        {"<OptionsFile><XBoxMode>TRUE</XBoxMode>" + std::string(1024 * 1024, ' ') + "</OptionsFile>",
+         "HvOptions: Could not open file options.xml: it is 1048628 bytes, over the limit of 1048576; kept as "
+         "options.xml.damaged, using defaults\n"},
+    };
+    for (const auto& c : cases) {
         LogCapture log;
-        f.folder.Write("options.xml", "<OptionsFile><XBoxMode>TRUE</XBoxMode>" + std::string(1024 * 1024, ' ') +
-                                          "</OptionsFile>");
+        f.folder.Write("options.xml", c.bytes);
         HvOptions o(&f.dirs);
         EXPECT_FALSE(o.Load());
         EXPECT_FALSE(o.xboxMode);
-        EXPECT_EQ(LogCapture::Text(), "HvOptions: Could not open file options.xml: it is 1048628 bytes, over the limit "
-                                      "of 1048576; kept as options.xml.damaged, using defaults\n");
+        EXPECT_EQ(LogCapture::Text(), c.line);
     }
     {
         // A name cut to its limit says so.
