@@ -1,16 +1,13 @@
 #include "data/HvXMLDataFile.h"
 
+#include <cerrno>
+
 #include "foundation/HvFileData.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvXMLDocument.h"
 #include "foundation/HvXMLTag.h"
 
 namespace {
-
-void Log(const char* prefix, const char* a, const HvString& b = HvString(), const char* c = "")
-{
-    HvLog::Line(prefix, a, b, c);
-}
 
 HvString PathOf(HvFileData* finder, int32_t index)
 {
@@ -22,36 +19,39 @@ HvString PathOf(HvFileData* finder, int32_t index)
 HvXMLTag* LoadXMLDataFile(int32_t fileIndex, const char* prefix, const char* rootName, HvXMLDocument& doc)
 {
     HvFileData* finder = HvFileData::Get();
+    errno = 0;
     std::istream* in = finder && finder->IsValidIndex(fileIndex) ? finder->OpenReadText(fileIndex) : nullptr;
     if (!in || !in->good()) {
-        Log(prefix, "Could not open file ", PathOf(finder, fileIndex));
+        HvLog::Line(prefix, "Could not open file ", PathOf(finder, fileIndex), ": ", HvLog::SystemError(errno));
         if (finder && finder->IsValidIndex(fileIndex)) finder->CloseStreams(fileIndex);
         return nullptr;
     }
     const bool parsed = doc.Parse(*in);
     finder->CloseStreams(fileIndex);
     if (!parsed) {
-        Log(prefix, "", doc.GetError());
+        HvLog::Line(prefix, doc.GetError(), " in ", PathOf(finder, fileIndex));
         return nullptr;
     }
     HvXMLTag* root = doc.IsRootNamed(rootName);
-    if (!root) Log(prefix, "Invalid XML root node");
+    if (!root) HvLog::Line(prefix, "Invalid XML root node in ", PathOf(finder, fileIndex));
     return root;
 }
 
 bool SaveXMLDataFile(int32_t fileIndex, const char* prefix, const HvXMLDocument& doc)
 {
     HvFileData* finder = HvFileData::Get();
+    errno = 0;
     std::ostream* out = finder && finder->IsValidIndex(fileIndex) ? finder->OpenWriteText(fileIndex) : nullptr;
     if (!out || !out->good()) {
-        Log(prefix, "Could not open ", PathOf(finder, fileIndex), " for saving");
+        HvLog::Line(prefix, "Could not open ", PathOf(finder, fileIndex), " for saving: ", HvLog::SystemError(errno));
         if (finder && finder->IsValidIndex(fileIndex)) finder->CloseIndex(fileIndex);
         return false;
     }
     doc.Write(*out);
     out->flush();
     const bool written = out->good();
+    const int writeError = errno;
     finder->CloseStreams(fileIndex);
-    if (!written) Log(prefix, "Could not open ", PathOf(finder, fileIndex), " for saving");
+    if (!written) HvLog::Line(prefix, "Could not write ", PathOf(finder, fileIndex), ": ", HvLog::SystemError(writeError));
     return written;
 }

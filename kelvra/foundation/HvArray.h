@@ -164,6 +164,10 @@ private:
 
     bool GrowTo(int32_t n, bool copy)
     {
+        if (n >= 0 && n <= capacity_) { // within the storage: only the count moves
+            count_ = n;
+            return true;
+        }
         if (n < 0) n = 0;
         int32_t wanted = 0;
         if (!RoundUp(n, wanted)) return false;

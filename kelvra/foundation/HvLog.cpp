@@ -2,7 +2,9 @@
 
 #include "core/DebugOutput.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <locale>
 #include <string>
 #include <string_view>
@@ -42,21 +44,35 @@ HvLog* HvLog::Get()
     return g_log;
 }
 
+const char* HvLog::SystemError(int error) { return error ? std::strerror(error) : "unknown error"; }
+
 bool HvLog::Open(const char* fileName)
 {
     // A second Open must not break the file already being written: it is
     // refused and reported, and the first file keeps logging.
+    const char* reason = "a log file is already open";
+    std::string keepError;
     if (!fileOpen_ && fileName && *fileName) {
         // The name is a host path; the game opens the bare "Game.log", which lands
         // in the working folder that program entry set.
+        const std::string previous = std::string(fileName) + ".1";
+        if (std::rename(fileName, previous.c_str()) != 0 && errno != ENOENT) keepError = SystemError(errno);
+        errno = 0;
         file_.open(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
         if (file_.is_open()) {
             fileOpen_ = true;
+            if (!keepError.empty()) {
+                *this << "Could not keep the previous log as [" << previous << "]: " << keepError << std::endl;
+                Flush();
+            }
             return true;
         }
+        reason = SystemError(errno);
         file_.setstate(std::ios::failbit);
+    } else if (!fileName || !*fileName) {
+        reason = "no file name";
     }
-    *this << "Unable to open the file [" << (fileName ? fileName : "") << "]" << std::endl;
+    *this << "Unable to open the file [" << (fileName ? fileName : "") << "]: " << reason << std::endl;
     Flush();
     return false;
 }

@@ -34,10 +34,17 @@ public:
     static void DestroyGlobal();
     static HvLog* Get();
 
-    // Opens (truncating) the log file. Fails when a file is already open or the
-    // file cannot be created: the file stream's failbit is set and
-    // "Unable to open the file [<name>]" is written and flushed through the log.
+    // Opens (truncating) the log file; a file already there (the previous run's
+    // log) is first renamed to "<name>.1", so a killed session's log survives the
+    // next start. Fails when a file is already open or the file cannot be
+    // created: the file stream's failbit is set and
+    // "Unable to open the file [<name>]: <reason>" is written and flushed through
+    // the log.
     bool Open(const char* fileName);
+
+    // The system's text for an errno value, for log lines that give the reason a
+    // file could not be used ("unknown error" for 0).
+    static const char* SystemError(int error);
     bool IsOpen() const { return fileOpen_; }
 
     // Sends the pending text to the file, the echo and the callback, then rewinds.

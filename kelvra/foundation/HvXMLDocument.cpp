@@ -47,6 +47,29 @@ void HvXMLDocument::WriteEscaped(std::ostream& out, const HvString& text)
     out.write(run, p - run);
 }
 
+void HvXMLDocument::WriteText(std::ostream& out, const HvString& text)
+{
+    // The parser drops leading whitespace, refuses a leading '/' and reads a
+    // leading apostrophe as the start of a quoted string. A text beginning so is
+    // written as one double-quoted string, which the parser reads back without
+    // its quotes (inner double quotes are escaped, so the string ends where
+    // meant).
+    switch (text.CStr()[0]) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case '/':
+    case '\'':
+        out << '"';
+        WriteEscaped(out, text);
+        out << '"';
+        return;
+    default:
+        WriteEscaped(out, text);
+    }
+}
+
 namespace {
 
 void WriteTag(std::ostream& out, const HvXMLTag* tag, int depth)
@@ -71,7 +94,7 @@ void WriteTag(std::ostream& out, const HvXMLTag* tag, int depth)
         out << "/>";
     } else {
         out << '>';
-        HvXMLDocument::WriteEscaped(out, tag->text);
+        HvXMLDocument::WriteText(out, tag->text);
         out << "</" << tag->name << '>';
     }
 }

@@ -8,7 +8,9 @@
 //
 // Writing: tab-indented, attributes as  name = "value", an element without
 // children or text as "/>", the four characters " & < > escaped as entities,
-// no declaration line; a newline after the root.
+// no declaration line; a newline after the root. A text beginning with
+// whitespace, '/' or an apostrophe is written double-quoted (see WriteText), so
+// that every text and attribute value written reads back as it was.
 #pragma once
 
 #include "foundation/HvString.h"
@@ -38,6 +40,9 @@ public:
     void Write(std::ostream& out) const;
 
     static void WriteEscaped(std::ostream& out, const HvString& text);
+    // An element's text as the parser reads it back: escaped, and double-quoted
+    // when it begins with whitespace, '/' or an apostrophe.
+    static void WriteText(std::ostream& out, const HvString& text);
 
 private:
     HvXMLTag* newRoot_ = nullptr;

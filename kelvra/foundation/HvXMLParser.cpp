@@ -9,6 +9,17 @@
 #include <emmintrin.h>
 #endif
 
+// Forced inline where the build optimises. Other builds keep them calls: the
+// element parse recurses, and at -O0 or with the address sanitizer every
+// inlined copy's locals stay in the recursing frame (some 12 KB a level).
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+#define HV_XML_INLINE [[gnu::always_inline]] inline
+#define HV_XML_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define HV_XML_INLINE inline
+#define HV_XML_LAMBDA_INLINE
+#endif
+
 namespace {
 
 const char* const kSyntaxError = "XML Parse Error - syntax error";
@@ -35,7 +46,7 @@ bool IsSpace(char c) { return ClassOf(c) & kSpace; }
 bool IsNameStart(char c) { return ClassOf(c) & kNameStart; }
 
 // The first character of [p, end) outside the class: four characters per bound check.
-[[gnu::always_inline]] inline const char* SkipClass(const char* p, const char* end, uint8_t cls)
+HV_XML_INLINE const char* SkipClass(const char* p, const char* end, uint8_t cls)
 {
     while (end - p >= 4) {
         if (!(ClassOf(p[0]) & cls)) return p;
@@ -50,7 +61,7 @@ bool IsNameStart(char c) { return ClassOf(c) & kNameStart; }
 
 // Skips blanks, tabs and line ends. Gaps are mostly none, one blank or a line
 // end with a few tabs; longer runs go sixteen at a time.
-[[gnu::always_inline]] inline const char* SkipSpace(const char* p, const char* end)
+HV_XML_INLINE const char* SkipSpace(const char* p, const char* end)
 {
     if (p >= end || !IsSpace(*p)) return p;
     ++p;
@@ -76,14 +87,14 @@ bool IsNameStart(char c) { return ClassOf(c) & kNameStart; }
 }
 
 // SkipSpace where one blank is the rule (around an attribute's '=').
-[[gnu::always_inline]] inline const char* SkipBlank(const char* p, const char* end)
+HV_XML_INLINE const char* SkipBlank(const char* p, const char* end)
 {
     if (p < end && *p == ' ') ++p;
     return p < end && IsSpace(*p) ? SkipSpace(p, end) : p;
 }
 
 // The first a or b in [p, end), or end.
-[[gnu::always_inline]] inline const char* FindEither(const char* p, const char* end, char a, char b)
+HV_XML_INLINE const char* FindEither(const char* p, const char* end, char a, char b)
 {
 #ifdef __SSE2__
     const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
@@ -99,7 +110,7 @@ bool IsNameStart(char c) { return ClassOf(c) & kNameStart; }
 }
 
 // memcmp == 0 for the short runs names are, without a call.
-[[gnu::always_inline]] inline bool SameRun(const char* a, const char* b, size_t n)
+HV_XML_INLINE bool SameRun(const char* a, const char* b, size_t n)
 {
     if (n >= 8 && n <= 16) {
         uint64_t a0, a1, b0, b1;
@@ -126,7 +137,7 @@ bool IsNameStart(char c) { return ClassOf(c) & kNameStart; }
 }
 
 // memcpy for the short runs names and values mostly are, without a call.
-[[gnu::always_inline]] inline void CopyRun(char* d, const char* s, size_t n)
+HV_XML_INLINE void CopyRun(char* d, const char* s, size_t n)
 {
     if (n <= 16) {
         if (n >= 8) {
@@ -202,7 +213,7 @@ HvXMLTag* HvXMLParser::TakeRoot(std::vector<HvXMLTag*>& tags)
     return r;
 }
 
-[[gnu::always_inline]] inline HvXMLTag* HvXMLParser::NewTag()
+HV_XML_INLINE HvXMLTag* HvXMLParser::NewTag()
 {
     HvXMLTag* tag = HvXMLTag::CreateCleared(); // the name is set from the input
     if (tag) tags_.push_back(tag);
@@ -245,7 +256,7 @@ char* HvXMLParser::DecodeRun(const char* b, const char* e, char* d)
 
 [[gnu::cold]] void HvXMLParser::FailOn(Tok t) { Fail(t == Tok::ErrorEof ? kEndOfFile : kSyntaxError); }
 
-[[gnu::always_inline]] inline bool HvXMLParser::Expect(Tok t)
+HV_XML_INLINE bool HvXMLParser::Expect(Tok t)
 {
     if (tok_ == t) return true;
     FailOn(tok_);
@@ -302,7 +313,7 @@ inline void HvXMLParser::TokenText(HvString& s)
 
 // The common tokens without a call: names, '<' before a name, "</", '>', "/>",
 // '=' and quoted strings without entities. The rest, and every error, in NextSlow.
-[[gnu::always_inline]] inline void HvXMLParser::Next()
+HV_XML_INLINE void HvXMLParser::Next()
 {
     const char* const end = data_ + size_;
     const char* p = SkipSpace(data_ + pos_, end);
@@ -360,15 +371,15 @@ inline void HvXMLParser::TokenText(HvString& s)
 // After a "<!--" (from stands after it): the comment token, or an error token.
 void HvXMLParser::LexComment(const char* from)
 {
-    // To "-->"; a '<' or a "--" before it is an error, the end of
-    // the input an unexpected end.
+    // To "-->"; a '<', a "--" before it or the end of the input inside it is a
+    // syntax error.
     const char* const end = data_ + size_;
     const char* q = from;
     for (;;) {
         q = FindEither(q, end, '<', '-');
         if (q == end) {
             pos_ = size_;
-            tok_ = Tok::ErrorEof;
+            tok_ = Tok::Error;
             break;
         }
         if (*q == '<') {
@@ -379,7 +390,7 @@ void HvXMLParser::LexComment(const char* from)
         if (q + 1 < end && q[1] == '-') {
             if (q + 2 == end) {
                 pos_ = size_;
-                tok_ = Tok::ErrorEof;
+                tok_ = Tok::Error;
             } else if (q[2] == '>') {
                 pos_ = size_t(q + 3 - data_);
                 tok_ = Tok::Comment;
@@ -477,7 +488,7 @@ void HvXMLParser::NextSlow()
 // stands before the next token, which is not read yet.
 bool HvXMLParser::Parse()
 {
-    tags_.reserve(size_ / 64 + 16); // data files run to a tag per 50 bytes or so
+    tags_.reserve(size_ / 32 + 16); // data files run to a tag per 30 to 50 bytes: no growth copy
     Next();
     root_ = NewTag();
     if (!root_) {
@@ -524,6 +535,30 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
     HvArray<HvXMLTag::Attribute>& attributes = tag->attributes;
     int32_t count = attributes.Count();
     Tok close = Tok::None; // TagClose or EmptyClose when the loop met one
+    // Attributes are gathered, then stored: the storage grows once to the count
+    // a tag holds, so it stays as small as the tag's attributes and lies among
+    // the strings the parse fills next.
+    Pending* const pending = pending_; // stored before any child is parsed
+    int waiting = 0;
+    auto store = [&]() HV_XML_LAMBDA_INLINE {
+        if (waiting == 0) return true;
+        if (count + waiting > attributes.Capacity()) {
+            attributes.SetSize(count); // growing copies the counted ones
+            if (!attributes.SetSize(count + waiting)) {
+                pos_ = size_t(pending[0].key + pending[0].keyLength - data_); // after the name, as the token loop would stand
+                Fail(kSyntaxError);
+                return false;
+            }
+        }
+        HvXMLTag::Attribute* to = attributes.Data() + count;
+        for (int i = 0; i < waiting; ++i) {
+            AssignRange(to[i].key, pending[i].key, pending[i].keyLength);
+            AssignRange(to[i].value, pending[i].value, pending[i].valueLength);
+        }
+        count += waiting;
+        waiting = 0;
+        return true;
+    };
     for (;;) {
         const char* p = SkipBlank(data_ + pos_, end);
         if (p >= end) break;
@@ -555,19 +590,18 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
         }
         const char* endQuote = FindEither(quote + 1, end, *quote, '&');
         if (endQuote >= end || *endQuote != *quote) break;
-        if (count >= attributes.Capacity()) {
-            attributes.SetSize(count); // growing copies the counted ones
-            if (!attributes.SetSize(count + 1)) {
-                pos_ = size_t(keyEnd - data_); // after the name, as the token loop would stand
-                Fail(kSyntaxError);
-                return;
-            }
+        const size_t keyLength = size_t(keyEnd - p), valueLength = size_t(endQuote - quote - 1);
+        if (keyLength >= std::numeric_limits<uint32_t>::max() || valueLength >= std::numeric_limits<uint32_t>::max()) {
+            if (!store()) return;
+            pos_ = size_t(keyEnd - data_);
+            Fail(kSyntaxError); // beyond what a string can hold
+            return;
         }
-        HvXMLTag::Attribute& attr = attributes.Data()[count++];
-        AssignRange(attr.key, p, size_t(keyEnd - p));
-        AssignRange(attr.value, quote + 1, size_t(endQuote - quote - 1));
+        pending[waiting++] = {p, quote + 1, uint32_t(keyLength), uint32_t(valueLength)};
         pos_ = size_t(endQuote + 1 - data_);
+        if (waiting == kPendingBatch && !store()) return;
     }
+    if (!store()) return;
     attributes.SetSize(count);
     if (close == Tok::None) {
         // Any other attribute form, token by token: name (any single token),
@@ -607,7 +641,7 @@ void HvXMLParser::ParseOtherAttributes(HvXMLTag* tag)
 }
 
 // Content up to and including the end tag; the element's name lies at nameAt.
-[[gnu::always_inline]] inline void HvXMLParser::ParseContent(HvXMLTag* tag, int depth, size_t nameAt,
+HV_XML_INLINE void HvXMLParser::ParseContent(HvXMLTag* tag, int depth, size_t nameAt,
                                                               size_t nameLength)
 {
     const char* const end = data_ + size_;
@@ -679,7 +713,7 @@ void HvXMLParser::ParseOtherAttributes(HvXMLTag* tag)
 }
 
 // After the '<' of a child's tag open; false when the content of tag ends here.
-[[gnu::always_inline]] inline bool HvXMLParser::ParseChild(HvXMLTag* tag, int depth)
+HV_XML_INLINE bool HvXMLParser::ParseChild(HvXMLTag* tag, int depth)
 {
     HvXMLTag* child = NewTag();
     if (!child) {
@@ -726,7 +760,7 @@ void HvXMLParser::ParseText(HvXMLTag* tag)
 
 // After the "</": a name and '>'. The name is not compared with the element's;
 // it mostly is the element's, which finds its end without a scan.
-[[gnu::always_inline]] inline void HvXMLParser::ParseEndTag(size_t nameAt, size_t nameLength)
+HV_XML_INLINE void HvXMLParser::ParseEndTag(size_t nameAt, size_t nameLength)
 {
     const char* const end = data_ + size_;
     const char* p = SkipSpace(data_ + pos_, end);

@@ -6,9 +6,9 @@
 //
 // The input is scanned in place when the stream is one of our memory streams
 // (a mapped file), else read whole first. Every scan is bounded by the end of the
-// input: an unterminated string, comment or element ends the parse with
-// "XML Parse Error - unexpected end of file"; other faults with
-// "XML Parse Error - syntax error". Only the first error is kept. Names, strings
+// input: an unterminated string or element ends the parse with
+// "XML Parse Error - unexpected end of file"; an unterminated comment and other
+// faults with "XML Parse Error - syntax error". Only the first error is kept. Names, strings
 // and text runs may be as long as a string holds (under 4 GiB; longer ones fail
 // with the syntax error). Nesting deeper than kMaxDepth fails with the syntax
 // error rather than exhausting the stack.
@@ -87,6 +87,15 @@ private:
     std::string tokText_;
     std::string scratch_;
     std::vector<char> work_; // decoded text before it is assigned
+
+    // Attributes of the tag being read, gathered before they are stored.
+    struct Pending {
+        const char* key;
+        const char* value;
+        uint32_t keyLength, valueLength;
+    };
+    static constexpr int kPendingBatch = 16;
+    Pending pending_[kPendingBatch];
 
     HvXMLTag* NewTag();
 

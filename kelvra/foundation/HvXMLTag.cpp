@@ -43,7 +43,7 @@ size_t Format2(float v, char* out, size_t room)
 
 } // namespace
 
-HvXMLTag::HvXMLTag() : attributes(10) {}
+HvXMLTag::HvXMLTag() : attributes(0) {}
 
 void HvXMLTag::ResetForUse(const char* newName)
 {

@@ -7,6 +7,11 @@
 // pool is reset: no attributes, empty text, no child, no sibling, and the given
 // name (a null name keeps the earlier one until set).
 //
+// The attribute list has no storage until a tag is given attributes, and then
+// just as much as it holds: a parse fills tags in order,
+// so storage taken while filling them lies with their strings, in the order a
+// later parse of the reused tags walks them again.
+//
 // Texts: booleans are "TRUE"/"FALSE" (true only for the exact text "TRUE");
 // vectors "%.2f;%.2f;%.2f;" in the C locale whatever the process locale; GUIDs
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" in lower case.

@@ -1,5 +1,7 @@
 #include "framework/HvGameStateMgr.h"
 
+#include <cerrno>
+
 #include <cstring>
 #include <string>
 
@@ -433,16 +435,19 @@ bool HvGameStateMgr::WriteSaveFile(const HvString& path)
 {
     // The old file stays until the new one is complete on disk.
     const HvString temp = path + ".tmp";
+    errno = 0;
     std::ofstream out(core::HostPathForWrite(temp.CStr()), std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
-        Log("HvGameStateMgr::SaveGame(filename) Could not open file ", path, " to save the game");
+        HvLog::Line("HvGameStateMgr::SaveGame(filename) Could not open file ", path,
+                    " to save the game: ", HvLog::SystemError(errno));
         return false;
     }
     bool ok = SaveGame(out, false);
     out.close();
     ok = ok && !out.fail();
     if (ok && !core::RenameFile(temp.CStr(), path.CStr())) {
-        Log("HvGameStateMgr::SaveGame(filename) Could not replace ", path, " with the new save");
+        HvLog::Line("HvGameStateMgr::SaveGame(filename) Could not replace ", path,
+                    " with the new save: ", HvLog::SystemError(errno));
         ok = false;
     }
     if (!ok) core::RemoveFile(temp.CStr());
@@ -467,9 +472,11 @@ bool HvGameStateMgr::LoadGame(const HvFileName& fileName)
     loading_ = true;
     const HvString folder = directories_ ? directories_->currentSaveFolder : HvString();
     const HvString path = HasFolderPart(fileName) ? HvString(fileName) : Join(folder, fileName);
+    errno = 0;
     std::ifstream in(core::ToHostPath(path.CStr()), std::ios::binary);
     if (!in.is_open()) {
-        Log("HvGameStateMgr::LoadGame( filename ) Could not open file ", path, " to load the game");
+        HvLog::Line("HvGameStateMgr::LoadGame( filename ) Could not open file ", path,
+                    " to load the game: ", HvLog::SystemError(errno));
         loading_ = false;
         return false;
     }
@@ -558,9 +565,11 @@ bool HvGameStateMgr::OpenJournalInputStream()
 {
     const HvString folder = directories_ ? directories_->currentReplayFolder : HvString();
     const HvString path = Join(folder, FilePart(journalInputName_));
+    errno = 0;
     journalInput_ = std::make_unique<std::ifstream>(core::ToHostPath(path.CStr()), std::ios::binary);
     if (journalInput_->good()) return true;
-    Log("HvGameStateMgr::OpenJournalInputStream() Could not open file: ", path);
+    HvLog::Line("HvGameStateMgr::OpenJournalInputStream() Could not open file: ", path, ": ",
+                HvLog::SystemError(errno));
     return false;
 }
 
@@ -575,12 +584,14 @@ bool HvGameStateMgr::OpenJournalOutputStream()
     const HvString folder = directories_ ? directories_->currentReplayFolder : HvString();
     const HvString path = Join(folder, journalOutputName_);
     CreateDirectoryPath(path);
+    errno = 0;
     if (!journalOutput_.is_open()) {
         journalOutput_.clear();
         journalOutput_.open(core::HostPathForWrite(path.CStr()), std::ios::binary | std::ios::trunc);
     }
     if (journalOutput_.is_open()) return true;
-    Log("HvGameStateMgr::OpenJournalOutputStream() Could not open file: ", path);
+    HvLog::Line("HvGameStateMgr::OpenJournalOutputStream() Could not open file: ", path, ": ",
+                HvLog::SystemError(errno));
     return false;
 }
 

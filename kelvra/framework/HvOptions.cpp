@@ -1,7 +1,10 @@
 #include "framework/HvOptions.h"
 
+#include <cerrno>
 #include <string>
 
+#include "core/FindFile.h"
+#include "core/PathMapper.h"
 #include "core/Text.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvLog.h"
@@ -11,7 +14,36 @@
 
 namespace {
 
-void LogLine(const char* a, const HvString& b = HvString(), const char* c = nullptr) { HvLog::Line(a, b, c); }
+template <class... Pieces>
+void LogLine(const Pieces&... pieces)
+{
+    HvLog::Line(pieces...);
+}
+
+// The size of the file, false when there is none.
+bool FindSize(const HvString& name, uint64_t& size)
+{
+    if (name.Length() == 0) return false;
+    WIN32_FIND_DATA fd;
+    HANDLE h = FindFirstFile(name.CStr(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    ::FindClose(h);
+    size = (uint64_t(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+    return true;
+}
+
+// Moves a file that cannot be read out of the way, so that the save at exit
+// does not replace it with the defaults. The one log line gives the reason
+// (which names the file) and where the file went.
+void KeepAside(const HvString& path, const std::string& reason)
+{
+    const HvString aside = path + ".damaged";
+    if (core::RenameFile(path.CStr(), aside.CStr()))
+        LogLine("HvOptions: ", reason.c_str(), "; kept as ", aside, ", using defaults");
+    else
+        LogLine("HvOptions: ", reason.c_str(), "; could not keep it aside (", HvLog::SystemError(errno),
+                "), using defaults");
+}
 
 float ReadFloat(const HvXMLTag& tag) { return static_cast<float>(core::ParseDouble(tag.text.CStr())); }
 
@@ -35,33 +67,54 @@ HvOptions::~HvOptions() = default;
 
 void HvOptions::SetPlayerName(const HvString& name)
 {
-    playerName = name.Length() > kMaxPlayerName ? name.Left(kMaxPlayerName) : name;
+    if (name.Length() <= kMaxPlayerName) {
+        playerName = name;
+        return;
+    }
+    playerName = name.Left(kMaxPlayerName);
+    LogLine("HvOptions: player name \"", name, "\" cut to its first ", kMaxPlayerName, " characters: \"", playerName,
+            "\"");
 }
 
 bool HvOptions::Load()
 {
-    if (!fileName.Exists()) {
+    uint64_t size = 0;
+    if (!FindSize(fileName, size)) { // the first run has none
         LogLine("HvOptions: Could not open options file ", fileName, " for reading, using defaults");
         return true;
     }
+    if (size > kMaxFileSize) {
+        KeepAside(fileName, std::string("Could not open file ") + fileName.CStr() + ": it is " + std::to_string(size) +
+                                " bytes, over the limit of " + std::to_string(kMaxFileSize));
+        return false;
+    }
     HvFileData* finder = HvFileData::Get();
-    const int32_t index = finder ? finder->Open(fileName) : -1;
-    std::istream* in = finder ? finder->OpenReadText(index) : nullptr;
+    if (!finder) {
+        LogLine("HvOptions: Could not open file ", fileName, ": no data-file finder");
+        return false;
+    }
+    // The name exists as it stands: no search through the mods for it.
+    const int32_t index = finder->OpenResolved(fileName);
+    errno = 0;
+    std::istream* in = finder->OpenReadText(index);
     if (!in || !in->good()) {
-        LogLine("HvOptions: Could not open file ", finder ? HvString(finder->GetPath(index)) : HvString(fileName));
-        if (finder) finder->CloseStreams(index);
+        const int error = errno;
+        const HvString path = finder->GetPath(index);
+        finder->CloseStreams(index);
+        KeepAside(fileName, std::string("Could not open file ") + path.CStr() + ": " +
+                                (size == 0 ? "the file is empty" : std::string(HvLog::SystemError(error))));
         return false;
     }
     HvXMLDocument doc;
     const bool parsed = doc.Parse(*in);
     finder->CloseStreams(index);
     if (!parsed) {
-        LogLine("HvOptions: ", doc.GetError());
+        KeepAside(fileName, std::string(doc.GetError().CStr()) + " in " + fileName.CStr());
         return false;
     }
     HvXMLTag* root = doc.IsRootNamed("OptionsFile");
     if (!root) {
-        LogLine("HvOptions: Invalid XML root node");
+        KeepAside(fileName, std::string("Invalid XML root node in ") + fileName.CStr());
         return false;
     }
     for (HvXMLTag* child = root->firstChild; child; child = child->nextSibling) ReadElement(*child);
@@ -177,18 +230,32 @@ bool HvOptions::Save()
     WriteElements(*doc.GetRoot());
 
     HvString path = directories_ ? directories_->root + "\\" + fileName.GetFileName() : HvString(fileName);
+    // Written beside the file and renamed over it: a save cut short leaves the
+    // old file whole.
+    const HvString temp = path + ".tmp";
     HvFileData* finder = HvFileData::Get();
-    const int32_t index = finder ? finder->Open(path) : -1;
+    const int32_t index = finder ? finder->OpenResolved(temp) : -1;
+    errno = 0;
     std::ostream* out = finder ? finder->OpenWriteText(index) : nullptr;
     if (!out || !out->good()) {
-        LogLine("OptionsFile: Could not open ", finder ? HvString(finder->GetPath(index)) : path, " for saving");
+        LogLine("OptionsFile: Could not open ", path, " for saving: ", HvLog::SystemError(errno));
         if (finder) finder->CloseIndex(index);
         return false;
     }
     doc.Write(*out);
     out->flush();
     const bool written = out->good();
+    const int writeError = errno;
     finder->CloseStreams(index);
-    if (!written) LogLine("OptionsFile: Could not write ", path);
-    return written;
+    if (!written) {
+        LogLine("OptionsFile: Could not write ", path, ": ", HvLog::SystemError(writeError));
+        core::RemoveFile(temp.CStr());
+        return false;
+    }
+    if (!core::RenameFile(temp.CStr(), path.CStr())) {
+        LogLine("OptionsFile: Could not replace ", path, ": ", HvLog::SystemError(errno));
+        core::RemoveFile(temp.CStr());
+        return false;
+    }
+    return true;
 }

@@ -6,11 +6,14 @@
 //   "TRUE". Numbers are written and read in the C locale whatever the process
 //   locale; a number that does not parse reads as 0, as the C library would.
 // - Load keeps every field it does not find; a missing file is not an error (the
-//   defaults stay, one log line). A file that cannot be opened or parsed, or has
-//   the wrong root, gives one log line and false; fields read before stay.
+//   defaults stay, one log line). A file that cannot be opened or parsed, has
+//   the wrong root or is over kMaxFileSize gives false and one log line naming
+//   the file and the reason, and is renamed to "<name>.damaged" so that the next
+//   Save does not replace it with the defaults.
 // - Save writes XBoxMode, Graphics, Sound, Multiplayer and PlayerName in that
-//   order, whatever order the file read had.
-// - The player name keeps at most 15 characters.
+//   order, whatever order the file read had, to "<name>.tmp", then renames it
+//   over the file: a save cut short leaves the old file.
+// - The player name keeps at most 15 characters (a longer one is logged).
 // The game's subclass adds the multiplayer items through the two Multiplayer
 // hooks. Owned by the game-state manager.
 #pragma once
@@ -27,6 +30,8 @@ class HvXMLTag;
 class HvOptions {
 public:
     static constexpr uint32_t kMaxPlayerName = 15;
+    // An options file is a few kilobytes; a bigger one is not read.
+    static constexpr uint64_t kMaxFileSize = 1024 * 1024;
 
     // Save writes into the root folder of the directories; without them, to
     // fileName as it stands.

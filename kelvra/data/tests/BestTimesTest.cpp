@@ -64,8 +64,8 @@ TEST(BestTimes, FailuresAreLoggedWithTheClassPrefix)
         const char* text;
         const char* line;
     } cases[] = {
-        {"wrong root", "<Times/>", "BestTimes: Invalid XML root node"},
-        {"not XML", "<BestTimes><Mission></BestTimes>", "BestTimes: "},
+        {"wrong root", "<Times/>", "BestTimes: Invalid XML root node in bt.xml\n"},
+        {"not XML", "<BestTimes><Mission>", "BestTimes: XML Parse Error - unexpected end of file in bt.xml\n"},
     };
     for (const auto& c : cases) {
         DataTestFolder::LogText().clear();
@@ -73,12 +73,14 @@ TEST(BestTimes, FailuresAreLoggedWithTheClassPrefix)
         t.RecordTime("kept?", "x", 1.0f);
         EXPECT_FALSE(t.LoadFromFile(f.Put("bt.xml", c.text))) << c.what;
         EXPECT_EQ(t.GetTimes().Count(), 0) << c.what << ": a failed load leaves the reset state";
-        EXPECT_NE(DataTestFolder::LogText().find(c.line), std::string::npos) << c.what;
+        EXPECT_NE(DataTestFolder::LogText().find(c.line), std::string::npos) << c.what << ": "
+                                                                            << DataTestFolder::LogText();
     }
     DataTestFolder::LogText().clear();
     BestTimes t;
     EXPECT_FALSE(t.LoadFromFile(f.Index("missing.xml")));
-    EXPECT_NE(DataTestFolder::LogText().find("BestTimes: Could not open file missing.xml"), std::string::npos)
+    EXPECT_NE(DataTestFolder::LogText().find("BestTimes: Could not open file missing.xml: No such file or directory"),
+              std::string::npos)
         << DataTestFolder::LogText();
     EXPECT_FALSE(t.LoadFromFile(-7));
 }

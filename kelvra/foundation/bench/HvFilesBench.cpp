@@ -1,5 +1,5 @@
 // The XML document model against pugixml's DOM parse on a generated data-style
-// file of a few MB, and the data-file finder resolving 10,000 names in a tree of
+// file of a few MB and on real XML files of the machine, and the data-file finder resolving 10,000 names in a tree of
 // 10,000 files spread over the data folder and two mods.
 #include "foundation/HvFileData.h"
 #include "foundation/HvModsSystem.h"
@@ -11,12 +11,15 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -44,9 +47,135 @@ const std::string& DataXml()
     return text;
 }
 
-void BM_HvXMLDocument_MappedStream(benchmark::State& state)
+// Fair terms for both parsers: the same buffer in memory, warm, each parser's
+// ordinary call, and trees of equal element and attribute counts. Memory freed
+// by one iteration stays with the allocator for the next: otherwise glibc hands
+// a multi-megabyte block back to the system after every iteration and the next
+// one pays a page fault per 4 KiB, which measures the kernel, not the parser.
+const bool kWarmHeap = [] {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
+
+struct XmlInput {
+    std::string name;
+    std::string text; // from the root element on (our parser takes no prolog)
+};
+
+// What our subset reads of a real file: from the root element on (no prolog),
+// without the comments it refuses (markup or "--" inside them). pugixml drops
+// comments too, so both parsers build the same tree from it.
+std::string FromTheRoot(const std::string& file)
 {
-    const std::string& xml = DataXml();
+    size_t at = 0;
+    for (;;) {
+        at = file.find_first_not_of(" \t\r\n", at);
+        if (at == std::string::npos) return "";
+        size_t end;
+        if (file.compare(at, 4, "<!--") == 0) end = file.find("-->", at), end = end == std::string::npos ? end : end + 3;
+        else if (file.compare(at, 2, "<?") == 0) end = file.find("?>", at), end = end == std::string::npos ? end : end + 2;
+        else if (file.compare(at, 2, "<!") == 0) { // a document type, with or without an internal subset
+            end = file.find_first_of("[>", at);
+            if (end != std::string::npos && file[end] == '[') end = file.find("]>", end), end = end == std::string::npos ? end : end + 1;
+            if (end != std::string::npos) ++end;
+        } else break;
+        if (end == std::string::npos) return "";
+        at = end;
+    }
+    std::string out;
+    out.reserve(file.size() - at);
+    while (at < file.size()) {
+        size_t open = file.find("<!--", at);
+        if (open == std::string::npos) open = file.size();
+        out.append(file, at, open - at);
+        if (open == file.size()) break;
+        size_t close = file.find("-->", open + 4);
+        if (close == std::string::npos) break;
+        const std::string inside = file.substr(open + 4, close - open - 4);
+        if (inside.find('<') == std::string::npos && inside.find("--") == std::string::npos)
+            out.append(file, open, close + 3 - open);
+        at = close + 3;
+    }
+    return out;
+}
+
+// Real XML files of this machine, where present, besides the game's shape.
+const std::vector<XmlInput>& XmlInputs()
+{
+    static const std::vector<XmlInput> inputs = [] {
+        std::vector<XmlInput> v{{"GunFiles", DataXml()}};
+        for (const char* path : {"/usr/share/mime/packages/freedesktop.org.xml", "/usr/share/xml/iso-codes/iso_639-3.xml",
+                                 "/usr/share/xml/iso-codes/iso_3166-2.xml"}) {
+            std::ifstream in(path, std::ios::binary);
+            const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (file.empty()) continue;
+            v.push_back({std::filesystem::path(path).filename().string(), FromTheRoot(file)});
+        }
+        return v;
+    }();
+    return inputs;
+}
+
+struct Counts {
+    size_t elements = 0, attributes = 0;
+    bool operator==(const Counts&) const = default;
+};
+
+Counts CountTree(const HvXMLTag* root)
+{
+    Counts c;
+    std::vector<const HvXMLTag*> stack;
+    if (root) stack.push_back(root);
+    while (!stack.empty()) {
+        const HvXMLTag* t = stack.back();
+        stack.pop_back();
+        ++c.elements;
+        c.attributes += size_t(t->attributes.Count());
+        for (const HvXMLTag* k = t->firstChild; k; k = k->nextSibling) stack.push_back(k);
+    }
+    return c;
+}
+
+Counts CountTree(const pugi::xml_node& root)
+{
+    Counts c;
+    for (pugi::xml_node n = root; n;) {
+        if (n.type() == pugi::node_element) {
+            ++c.elements;
+            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) ++c.attributes;
+        }
+        if (n.first_child()) n = n.first_child();
+        else {
+            while (n && !n.next_sibling() && n != root) n = n.parent();
+            if (!n || n == root) break;
+            n = n.next_sibling();
+        }
+    }
+    return c;
+}
+
+// Parses once with both and compares the trees' sizes; empty when they agree.
+std::string CompareTrees(const std::string& xml)
+{
+    core::MemoryInputStream in(xml.data(), xml.size());
+    HvXMLDocument ours;
+    if (!ours.Parse(in)) return std::string("HvXMLDocument: ") + ours.GetError().CStr();
+    pugi::xml_document theirs;
+    if (!theirs.load_buffer(xml.data(), xml.size())) return "pugixml: parse failed";
+    const Counts a = CountTree(ours.GetParsedRoot()), b = CountTree(theirs.document_element());
+    if (a == b) return "";
+    return "trees differ: " + std::to_string(a.elements) + "/" + std::to_string(a.attributes) + " elements/attributes against " +
+           std::to_string(b.elements) + "/" + std::to_string(b.attributes);
+}
+
+void BM_HvXMLDocument(benchmark::State& state, const XmlInput* input)
+{
+    const std::string& xml = input->text;
+    if (std::string diff = CompareTrees(xml); !diff.empty()) {
+        state.SkipWithError(diff.c_str());
+        return;
+    }
     for (auto _ : state) {
         core::MemoryInputStream in(xml.data(), xml.size());
         HvXMLDocument doc;
@@ -55,7 +184,27 @@ void BM_HvXMLDocument_MappedStream(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
-BENCHMARK(BM_HvXMLDocument_MappedStream)->Unit(benchmark::kMillisecond);
+
+void BM_Pugixml_LoadBuffer(benchmark::State& state, const XmlInput* input)
+{
+    const std::string& xml = input->text;
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        if (!doc.load_buffer(xml.data(), xml.size())) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(doc.first_child());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+}
+
+const bool kXmlRegistered = [] {
+    for (const XmlInput& input : XmlInputs()) {
+        benchmark::RegisterBenchmark(("BM_HvXMLDocument/" + input.name).c_str(), BM_HvXMLDocument, &input)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_Pugixml_LoadBuffer/" + input.name).c_str(), BM_Pugixml_LoadBuffer, &input)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 void BM_HvXMLDocument_StringStream(benchmark::State& state)
 {
@@ -69,18 +218,6 @@ void BM_HvXMLDocument_StringStream(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
 BENCHMARK(BM_HvXMLDocument_StringStream)->Unit(benchmark::kMillisecond);
-
-void BM_Pugixml_LoadBuffer(benchmark::State& state)
-{
-    const std::string& xml = DataXml();
-    for (auto _ : state) {
-        pugi::xml_document doc;
-        if (!doc.load_buffer(xml.data(), xml.size())) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(doc.first_child());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
-}
-BENCHMARK(BM_Pugixml_LoadBuffer)->Unit(benchmark::kMillisecond);
 
 void BM_Pugixml_LoadBufferInPlace(benchmark::State& state)
 {

@@ -10,6 +10,13 @@
 #include <sstream>
 #include <string>
 
+namespace {
+
+// Equal texts (a string without a buffer equals an empty one).
+bool Same(const HvString& a, const HvString& b) { return std::strcmp(a.CStr(), b.CStr()) == 0; }
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     core::MemoryInputStream in(data, size);
@@ -36,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         HvXMLDocument back;
         std::istringstream again(text.str());
         if (!back.Parse(again)) __builtin_trap(); // what we write we read
+        // ... and read it as it was.
+        const HvXMLTag* w = out.GetRoot();
+        const HvXMLTag* b = back.GetParsedRoot();
+        if (!b || !Same(b->text, w->text) || b->attributes.Count() != w->attributes.Count()) __builtin_trap();
+        for (int32_t i = 0; i < w->attributes.Count(); ++i)
+            if (!Same(b->attributes[i].key, w->attributes[i].key) || !Same(b->attributes[i].value, w->attributes[i].value))
+                __builtin_trap();
     }
     return 0;
 }

@@ -125,7 +125,7 @@ TEST_F(HvLogTest, OpeningTwiceIsRefusedAndTheFirstFileKeepsLogging)
     log.SetCallback(RecordCallback);
     ASSERT_TRUE(log.Open(LogPath().c_str()));
     EXPECT_FALSE(log.Open(LogPath().c_str()));
-    const std::string refusal = "Unable to open the file [" + LogPath() + "]\n";
+    const std::string refusal = "Unable to open the file [" + LogPath() + "]: a log file is already open\n";
     ASSERT_EQ(callback_.size(), 1u);
     EXPECT_EQ(callback_[0], refusal);
     EXPECT_EQ(debug_.back(), refusal);
@@ -143,11 +143,34 @@ TEST_F(HvLogTest, AFileThatCannotBeCreatedIsReportedThroughTheLog)
     const std::string bad = (dir_ / "no" / "such" / "folder" / "Game.log").string();
     EXPECT_FALSE(log.Open(bad.c_str()));
     EXPECT_FALSE(log.IsOpen());
-    EXPECT_EQ(callback_, (std::vector<std::string>{"Unable to open the file [" + bad + "]\n"}));
+    EXPECT_EQ(callback_,
+              (std::vector<std::string>{"Unable to open the file [" + bad + "]: No such file or directory\n"}));
     log << "after\n";
     log.Flush(); // no file: the text still reaches the echo
     EXPECT_EQ(debug_.back(), "after\n");
     EXPECT_FALSE(fs::exists(bad));
+}
+
+TEST_F(HvLogTest, ThePreviousRunsLogIsKeptAsDotOne)
+{
+    {
+        HvLog first;
+        ASSERT_TRUE(first.Open(LogPath().c_str()));
+        first << "first run\n";
+        first.Flush();
+    }
+    {
+        HvLog second;
+        ASSERT_TRUE(second.Open(LogPath().c_str()));
+        second << "second run\n";
+        second.Flush();
+        EXPECT_EQ(FileText(LogPath()), "second run\n");
+        EXPECT_EQ(FileText(LogPath() + ".1"), "first run\n");
+    }
+    HvLog third;
+    ASSERT_TRUE(third.Open(LogPath().c_str()));
+    EXPECT_EQ(FileText(LogPath()), "");
+    EXPECT_EQ(FileText(LogPath() + ".1"), "second run\n") << "only the last run is kept";
 }
 
 TEST_F(HvLogTest, EchoSwitches)

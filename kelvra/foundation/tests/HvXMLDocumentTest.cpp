@@ -46,7 +46,10 @@ TEST(HvXMLDocument, AcceptsAndRefuses)
         {"<a><b>text", kEof},
         {"<a>", kEof},
         {"<a b=\"never closed/>", kEof},
-        {"<a><!-- never closed", kEof},
+        {"<a><!-- never closed", kSyntax}, // the end of input inside a comment
+        {"<a><!--", kSyntax},
+        {"<a><!-- x --", kSyntax},
+        {"<a><!-- x -", kSyntax},
         {"<a><!-- bad -- comment --></a>", kSyntax},
         {"<a><!-- a < inside --></a>", kSyntax},
         {"<a / >", kSyntax},
@@ -162,6 +165,50 @@ TEST(HvXMLDocument, WritesEscapedIndentedTrees)
     std::ostringstream none;
     HvXMLDocument().Write(none);
     EXPECT_EQ(none.str(), "");
+}
+
+// Texts and attribute values beginning with what the parser would misread.
+TEST(HvXMLDocument, WritesTextsThatReadBackAsTheyWere)
+{
+    HvXMLDocument doc("Options");
+    doc.GetRoot()->AddChild(HvXMLTag::CreateWithText("PlayerName", "/Rook"));
+    doc.GetRoot()->AddChild(HvXMLTag::CreateWithText("Quote", "'s \"q\"'"));
+    doc.GetRoot()->AddChild(HvXMLTag::CreateWithText("Blank", " two  "));
+    doc.GetRoot()->AddChild(HvXMLTag::CreateWithText("Plain", "Rook/2 "));
+    std::ostringstream out;
+    doc.Write(out);
+    EXPECT_EQ(out.str(), "<Options>\n"
+                         "\t<PlayerName>\"/Rook\"</PlayerName>\n"
+                         "\t<Quote>\"'s &quot;q&quot;'\"</Quote>\n"
+                         "\t<Blank>\" two  \"</Blank>\n"
+                         "\t<Plain>Rook/2 </Plain>\n"
+                         "</Options>\n");
+
+    // Every short string over the characters that matter, as a text and as an
+    // attribute value.
+    const std::string alphabet = "a /'\"<>&=!-;?\t\n\r\x01\x7f\xe9";
+    std::string value;
+    for (size_t n = 1; n <= 3; ++n) {
+        size_t total = 1;
+        for (size_t i = 0; i < n; ++i) total *= alphabet.size();
+        for (size_t k = 0; k < total; ++k) {
+            value.clear();
+            for (size_t i = 0, r = k; i < n; ++i, r /= alphabet.size()) value += alphabet[r % alphabet.size()];
+            HvXMLDocument w("r");
+            w.GetRoot()->AddAttribute("v", value.c_str());
+            w.GetRoot()->AddChild(HvXMLTag::CreateWithText("t", value.c_str()));
+            std::ostringstream text;
+            w.Write(text);
+            HvXMLDocument back;
+            Parsed p = ParseText(back, text.str());
+            ASSERT_TRUE(p.ok) << text.str() << p.error;
+            HvXMLTag* r = back.GetParsedRoot();
+            ASSERT_TRUE(r && r->firstChild) << text.str();
+            ASSERT_NE(r->FindAttribute("v"), nullptr) << text.str();
+            EXPECT_EQ(S(*r->FindAttribute("v")), value) << text.str();
+            EXPECT_EQ(S(r->firstChild->text), value) << text.str();
+        }
+    }
 }
 
 TEST(HvXMLTag, BooleansVectorsAndGuids)

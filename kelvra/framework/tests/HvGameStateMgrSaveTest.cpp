@@ -274,6 +274,8 @@ TEST(HvGameStateMgrJournal, ClientsDoNotRecordAndMissingJournalsAreLogged)
 
     EXPECT_EQ(f.state.PeekJournalVersion(HvFileName("missing.rpf")), 0.0f);
     EXPECT_NE(LogCapture::Text().find("HvGameStateMgr::OpenJournalInputStream() Could not open file: "), std::string::npos);
+    EXPECT_NE(LogCapture::Text().find("missing.rpf: No such file or directory\n"), std::string::npos)
+        << "the file and the reason: " << LogCapture::Text();
 }
 
 } // namespace

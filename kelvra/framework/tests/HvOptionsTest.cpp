@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <filesystem>
 #include <string>
 
 #include "framework/HvGameDirectories.h"
@@ -154,6 +156,104 @@ TEST(HvOptions, DamagedFilesGiveOneLogLineAndTheDefaults)
         EXPECT_NE(LogCapture::Text().find(c.line), std::string::npos) << c.what << ": " << LogCapture::Text();
         EXPECT_FALSE(o.xboxMode) << c.what;
         EXPECT_TRUE(o.fullScreen) << c.what;
+        // The damaged file is kept aside, so the save at exit cannot replace it.
+        EXPECT_NE(LogCapture::Text().find("options.xml"), std::string::npos) << c.what;
+        EXPECT_NE(LogCapture::Text().find("; kept as options.xml.damaged, using defaults\n"), std::string::npos)
+            << c.what << ": " << LogCapture::Text();
+        EXPECT_FALSE(f.folder.Exists("options.xml")) << c.what;
+        EXPECT_EQ(f.folder.Read("options.xml.damaged"), c.bytes) << c.what;
+        EXPECT_EQ(std::count(LogCapture::Text().begin(), LogCapture::Text().end(), '\n'), 1) << LogCapture::Text();
+        EXPECT_TRUE(o.Save());
+        EXPECT_EQ(f.folder.Read("options.xml.damaged"), c.bytes) << c.what;
+    }
+}
+
+TEST(HvOptions, LogLinesNameTheFileAndTheReason)
+{
+    OptionsFixture f;
+    const struct {
+        std::string bytes;
+        const char* line;
+    } cases[] = {
+        {"", "HvOptions: Could not open file options.xml: the file is empty; kept as options.xml.damaged, using "
+             "defaults\n"},
+        {"<OptionsFile><PlayerName>x</OptionsFile>",
+         "HvOptions: XML Parse Error - unexpected end of file in options.xml; kept as options.xml.damaged, using "
+         "defaults\n"},
+        // Over 1 MB is refused before it is read, however well formed.
+        {"<OptionsFile><XBoxMode>TRUE</XBoxMode>" + std::string(1024 * 1024, ' ') + "</OptionsFile>",
+         "HvOptions: Could not open file options.xml: it is 1048628 bytes, over the limit of 1048576; kept as "
+         "options.xml.damaged, using defaults\n"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        f.folder.Write("options.xml", c.bytes);
+        HvOptions o(&f.dirs);
+        EXPECT_FALSE(o.Load());
+        EXPECT_FALSE(o.xboxMode);
+        EXPECT_EQ(LogCapture::Text(), c.line);
+    }
+    {
+        // A name cut to its limit says so.
+        LogCapture log;
+        HvOptions o(&f.dirs);
+        o.SetPlayerName("ABCDEFGHIJKLMNOPQRST");
+        EXPECT_EQ(o.playerName, "ABCDEFGHIJKLMNO");
+        EXPECT_EQ(LogCapture::Text(), "HvOptions: player name \"ABCDEFGHIJKLMNOPQRST\" cut to its first 15 characters: "
+                                      "\"ABCDEFGHIJKLMNO\"\n");
+        LogCapture quiet;
+        o.SetPlayerName("ABCDEFGHIJKLMNO");
+        EXPECT_EQ(LogCapture::Text(), "");
+    }
+    {
+        // A normal save and load log nothing (no finder search for the file).
+        LogCapture log;
+        HvOptions o(&f.dirs);
+        ASSERT_TRUE(o.Save());
+        HvFileData::DestroyGlobal();
+        HvFileData::CreateGlobal();
+        ASSERT_TRUE(o.Load());
+        EXPECT_EQ(LogCapture::Text(), "");
+    }
+}
+
+TEST(HvOptions, SavesThroughATemporaryFileAndARename)
+{
+    OptionsFixture f;
+    HvOptions o(&f.dirs);
+    o.SetPlayerName("Old");
+    ASSERT_TRUE(o.Save());
+    EXPECT_FALSE(f.folder.Exists("options.xml.tmp"));
+    const std::string old = f.folder.Read("options.xml");
+    ASSERT_NE(old.find("<PlayerName>Old</PlayerName>"), std::string::npos);
+
+    // A save that cannot complete leaves the old file whole.
+    std::filesystem::create_directory(f.folder.path / "options.xml.tmp");
+    LogCapture log;
+    o.SetPlayerName("New");
+    EXPECT_FALSE(o.Save());
+    EXPECT_EQ(f.folder.Read("options.xml"), old);
+    EXPECT_NE(LogCapture::Text().find("OptionsFile: Could not open C:\\options.xml for saving: "), std::string::npos)
+        << LogCapture::Text();
+    std::filesystem::remove(f.folder.path / "options.xml.tmp");
+    ASSERT_TRUE(o.Save());
+    EXPECT_NE(f.folder.Read("options.xml").find("<PlayerName>New</PlayerName>"), std::string::npos);
+}
+
+TEST(HvOptions, PlayerNamesTheParserCouldMisreadRoundTrip)
+{
+    OptionsFixture f;
+    for (const char* name : {"/Rook", " Rook", "'Rook'", "\"Rook\"", "<Rook>", "Ro&ok", "Rook  "}) {
+        HvOptions o(&f.dirs);
+        o.SetPlayerName(name);
+        ASSERT_TRUE(o.Save()) << name;
+        HvFileData::DestroyGlobal();
+        HvFileData::CreateGlobal();
+        HvOptions back(&f.dirs);
+        back.xboxMode = true;
+        ASSERT_TRUE(back.Load()) << name << ": " << f.folder.Read("options.xml");
+        EXPECT_EQ(back.playerName, name);
+        EXPECT_FALSE(back.xboxMode) << name;
     }
 }
 
