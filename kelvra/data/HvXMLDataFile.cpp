@@ -19,16 +19,19 @@ HvString PathOf(HvFileData* finder, int32_t index)
 
 } // namespace
 
-HvXMLTag* LoadXMLDataFile(int32_t fileIndex, const char* prefix, const char* rootName, HvXMLDocument& doc)
+HvString DataFilePath(int32_t fileIndex) { return PathOf(HvFileData::Get(), fileIndex); }
+
+HvXMLTag* LoadXMLDataFile(int32_t fileIndex, const char* prefix, const char* rootName, HvXMLDocument& doc,
+                          const char* stopName, const char* openFailText)
 {
     HvFileData* finder = HvFileData::Get();
     std::istream* in = finder && finder->IsValidIndex(fileIndex) ? finder->OpenReadText(fileIndex) : nullptr;
     if (!in || !in->good()) {
-        Log(prefix, "Could not open file ", PathOf(finder, fileIndex));
+        Log(prefix, openFailText, PathOf(finder, fileIndex));
         if (finder && finder->IsValidIndex(fileIndex)) finder->CloseStreams(fileIndex);
         return nullptr;
     }
-    const bool parsed = doc.Parse(*in);
+    const bool parsed = doc.Parse(*in, stopName);
     finder->CloseStreams(fileIndex);
     if (!parsed) {
         Log(prefix, "", doc.GetError());

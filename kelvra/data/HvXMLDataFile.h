@@ -12,9 +12,17 @@
 
 #include <cstdint>
 
+#include "foundation/HvString.h"
+
 class HvXMLDocument;
 class HvXMLTag;
 
 // The document's root when it is named rootName, else null (logged).
-HvXMLTag* LoadXMLDataFile(int32_t fileIndex, const char* prefix, const char* rootName, HvXMLDocument& doc);
+// A stop name ends the parse at the first element of that name (the tree read
+// so far stays).
+// openFailText replaces "Could not open file " for kinds that word it otherwise.
+HvXMLTag* LoadXMLDataFile(int32_t fileIndex, const char* prefix, const char* rootName, HvXMLDocument& doc,
+                          const char* stopName = nullptr, const char* openFailText = "Could not open file ");
+// The finder's path of the index, for log lines ("" when it has none).
+HvString DataFilePath(int32_t fileIndex);
 bool SaveXMLDataFile(int32_t fileIndex, const char* prefix, const HvXMLDocument& doc);
