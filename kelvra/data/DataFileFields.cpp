@@ -6,6 +6,7 @@
 #include <locale.h>
 #include <istream>
 #include <limits>
+#include <utility>
 
 #include "foundation/HvFileName.h"
 #include "foundation/HvXMLTag.h"
@@ -119,6 +120,7 @@ bool ReadFileName(std::istream& in, HvFileName& name)
 {
     HvString text;
     if (!HvString::Read(in, text)) return false;
-    name.SetPath(text);
+    // Taken whole, as it stands: no lower-casing, the buffer's slack kept.
+    static_cast<HvString&>(name) = std::move(text);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
+#include <utility>
 
 #include "data/DataFileFields.h"
 #include "data/HvXMLDataFile.h"
@@ -321,7 +322,7 @@ void GunFile::Read(std::istream& in)
     StreamBody(*this, [&](auto& v) { ReadLE(in, v); }, [&](HvString& s) {
         HvString text;
         HvString::Read(in, text);
-        s = text;
+        s = std::move(text);
     });
     if (!in) Reset();
     for (int32_t b = 0; b < 5; ++b) {
