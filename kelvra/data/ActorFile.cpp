@@ -93,14 +93,12 @@ bool ActorFile::LoadFromFile(int32_t fileIndex)
 {
     Reset();
     loaded = 0;
-    HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kPrefix, kRoot, doc);
-    if (!root) return false;
-    for (const HvXMLTag* c = root->firstChild; c; c = c->nextSibling) {
+    const bool read = ReadXMLDataFile(fileIndex, kPrefix, kRoot, [&](const HvXMLTag& child) {
+        const HvXMLTag* c = &child;
         bool taken = false;
         if (c->name == "VersionNumber") {
             version = TextToFloat(c->text);
-            continue;
+            return;
         }
         if (c->name == "ScaleX") scaleX = TextToFloat(c->text), taken = true;
         else if (c->name == "ScaleY") scaleY = TextToFloat(c->text), taken = true;
@@ -117,33 +115,33 @@ bool ActorFile::LoadFromFile(int32_t fileIndex)
             if (!taken && c->name == t.name) this->*(t.field) = c->text, taken = true;
         for (const IntElement& i : kInts)
             if (!taken && c->name == i.name) this->*(i.field) = TextToInt(c->text), taken = true;
-    }
+    });
+    if (!read) return false;
     loaded = 1;
     return true;
 }
 
 bool ActorFile::SaveToFile(int32_t fileIndex)
 {
-    HvXMLDocument doc(kRoot);
-    HvXMLTag& root = *doc.GetRoot();
-    AddF(root, "VersionNumber", version);
-    AddInt(root, "ArmorLevel", armorLevel);
-    AddText(root, "ActorName", actorName);
-    AddText(root, "ModelFace", modelFace);
-    AddText(root, "BlinkFaceName", blinkFaceName);
-    if (kitPath.Length() > 0) AddText(root, "KitPath", kitPath);
-    for (int32_t m = 0; m < models.Count() && m < kModelPlaces; ++m) AddText(root, kModelElements[m], models[m]);
-    AddInt(root, "Weapon", weapon);
-    AddInt(root, "Stamina", stamina);
-    AddInt(root, "Stealth", stealth);
-    AddInt(root, "Leadership", leadership);
-    for (const TextElement& t : kAttachments)
-        if ((this->*(t.field)).Length() > 0) AddText(root, t.name, this->*(t.field));
-    AddF(root, "ScaleX", scaleX);
-    AddF(root, "ScaleY", scaleY);
-    AddF(root, "ScaleZ", scaleZ);
-    AddInt(root, "VoiceType", voiceType);
-    return SaveXMLDataFile(fileIndex, kPrefix, doc);
+    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [&](HvXMLTag& root) {
+        AddF(root, "VersionNumber", version);
+        AddInt(root, "ArmorLevel", armorLevel);
+        AddText(root, "ActorName", actorName);
+        AddText(root, "ModelFace", modelFace);
+        AddText(root, "BlinkFaceName", blinkFaceName);
+        if (kitPath.Length() > 0) AddText(root, "KitPath", kitPath);
+        for (int32_t m = 0; m < models.Count() && m < kModelPlaces; ++m) AddText(root, kModelElements[m], models[m]);
+        AddInt(root, "Weapon", weapon);
+        AddInt(root, "Stamina", stamina);
+        AddInt(root, "Stealth", stealth);
+        AddInt(root, "Leadership", leadership);
+        for (const TextElement& t : kAttachments)
+            if ((this->*(t.field)).Length() > 0) AddText(root, t.name, this->*(t.field));
+        AddF(root, "ScaleX", scaleX);
+        AddF(root, "ScaleY", scaleY);
+        AddF(root, "ScaleZ", scaleZ);
+        AddInt(root, "VoiceType", voiceType);
+    });
 }
 
 void ActorFile::Write(std::ostream& out) const

@@ -103,13 +103,11 @@ bool CombatModelFile::LoadFromFile(int32_t fileIndex)
 {
     Reset();
     loaded = 0;
-    HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kPrefix, kRoot, doc);
-    if (!root) return false;
-    for (const HvXMLTag* c = root->firstChild; c; c = c->nextSibling) {
+    const bool read = ReadXMLDataFile(fileIndex, kPrefix, kRoot, [&](const HvXMLTag& child) {
+        const HvXMLTag* c = &child;
         if (c->name == "VersionNumber") {
             version = TextToFloat(c->text);
-            continue;
+            return;
         }
         for (const Element& e : kElements) {
             if (c->name != e.name) continue;
@@ -118,22 +116,22 @@ bool CombatModelFile::LoadFromFile(int32_t fileIndex)
             else this->*(e.i) = TextToInt(c->text);
             break;
         }
-    }
+    });
+    if (!read) return false;
     loaded = 1;
     return true;
 }
 
 bool CombatModelFile::SaveToFile(int32_t fileIndex)
 {
-    HvXMLDocument doc(kRoot);
-    HvXMLTag& root = *doc.GetRoot();
-    AddF(root, "VersionNumber", version);
-    for (const Element& e : kElements) {
-        if (e.chest >= 0) AddF(root, e.name, ballisticArmoredChestFactor[e.chest]);
-        else if (e.f) AddF(root, e.name, this->*(e.f));
-        else AddInt(root, e.name, this->*(e.i));
-    }
-    return SaveXMLDataFile(fileIndex, kPrefix, doc);
+    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [&](HvXMLTag& root) {
+        AddF(root, "VersionNumber", version);
+        for (const Element& e : kElements) {
+            if (e.chest >= 0) AddF(root, e.name, ballisticArmoredChestFactor[e.chest]);
+            else if (e.f) AddF(root, e.name, this->*(e.f));
+            else AddInt(root, e.name, this->*(e.i));
+        }
+    });
 }
 
 void CombatModelFile::Write(std::ostream& out) const

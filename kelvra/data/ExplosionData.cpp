@@ -4,6 +4,8 @@
 #include <ostream>
 
 #include "data/DataFileFields.h"
+#include "data/HvXMLDataFile.h"
+#include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "foundation/HvXMLTag.h"
 
@@ -40,6 +42,13 @@ const char* ExplosionData::VisualName(int32_t type)
 }
 
 void ExplosionData::Reset() { *this = ExplosionData(); }
+
+bool ExplosionData::CheckIndex(const char* prefix, int32_t fileIndex) const
+{
+    if (!badIndex_) return true;
+    HvLog::Line(prefix, "file ", DataFilePath(fileIndex), " has a combat coefficient index outside 0 to 3");
+    return false;
+}
 
 void ExplosionData::ReadZone(const HvXMLTag& element, ExplosionZone& zone)
 {

@@ -56,6 +56,8 @@ public:
     void Write(std::ostream& out) const;
     uint32_t GetStreamSize() const { return kStreamSize; }
     bool HasBadIndex() const { return badIndex_; }
+    // False, with a line naming the file under the owner's prefix, after a bad index.
+    bool CheckIndex(const char* prefix, int32_t fileIndex) const;
 
     int32_t explosionDataVersion = 1;
     uint8_t isDirectional = 0;

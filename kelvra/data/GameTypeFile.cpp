@@ -31,7 +31,7 @@ GameTypeFile::~GameTypeFile() = default;
 
 HvObject* GameTypeFile::Create() { return new GameTypeFile(); }
 
-void GameTypeFile::Reset()
+void GameTypeFile::ResetStreamed()
 {
     nameText = "";
     nameId = -1;
@@ -39,10 +39,15 @@ void GameTypeFile::Reset()
     commentId = -1;
     lobbyCfg = 1;
     maxNumberSinglePlayerMembers = 3;
-    insertion = 0;
     points = bases = centralArea = recon = hasDependencies = 0;
-    scriptBlock->Reset();
     version = 1.0f;
+}
+
+void GameTypeFile::Reset()
+{
+    ResetStreamed();
+    insertion = 0;
+    scriptBlock->Reset();
 }
 
 void GameTypeFile::CopyFrom(const GameTypeFile& o)
@@ -67,10 +72,8 @@ bool GameTypeFile::LoadFromFile(int32_t fileIndex)
 {
     Reset();
     loaded = 0;
-    HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kPrefix, kRoot, doc);
-    if (!root) return false;
-    for (const HvXMLTag* c = root->firstChild; c; c = c->nextSibling) {
+    const bool read = ReadXMLDataFile(fileIndex, kPrefix, kRoot, [&](const HvXMLTag& child) {
+        const HvXMLTag* c = &child;
         const HvString& n = c->name;
         if (n == "VersionNumber") version = TextToFloat(c->text);
         else if (n == "Name") nameText = c->text;
@@ -86,7 +89,8 @@ bool GameTypeFile::LoadFromFile(int32_t fileIndex)
                 if (n == f.name) this->*(f.field) = c->text == "1", taken = true;
             if (!taken) scriptBlock->ReadElement(*c);
         }
-    }
+    });
+    if (!read) return false;
     hasDependencies = scriptBlock->HasDependencies();
     loaded = 1;
     return true;
@@ -94,21 +98,20 @@ bool GameTypeFile::LoadFromFile(int32_t fileIndex)
 
 bool GameTypeFile::SaveToFile(int32_t fileIndex)
 {
-    HvXMLDocument doc(kRoot);
-    HvXMLTag& root = *doc.GetRoot();
-    AddF(root, "VersionNumber", version);
-    AddText(root, "Name", nameText);
-    if (nameId != -1) AddInt(root, "NameId", nameId);
-    AddText(root, "Comment", comment);
-    if (commentId != -1) AddInt(root, "CommentId", commentId);
-    AddInt(root, "LobbyCfg", lobbyCfg);
-    if (maxNumberSinglePlayerMembers != 0) AddInt(root, "MaxNumberSinglePlayerMembers", maxNumberSinglePlayerMembers);
-    AddInt(root, "Insertion", insertion);
-    for (const Flag& f : kFlags)
-        if (this->*(f.field)) AddText(root, f.name, "1");
-    scriptBlock->WriteEngine(root);
-    scriptBlock->WriteEditor(root);
-    return SaveXMLDataFile(fileIndex, kPrefix, doc);
+    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [&](HvXMLTag& root) {
+        AddF(root, "VersionNumber", version);
+        AddText(root, "Name", nameText);
+        if (nameId != -1) AddInt(root, "NameId", nameId);
+        AddText(root, "Comment", comment);
+        if (commentId != -1) AddInt(root, "CommentId", commentId);
+        AddInt(root, "LobbyCfg", lobbyCfg);
+        if (maxNumberSinglePlayerMembers != 0) AddInt(root, "MaxNumberSinglePlayerMembers", maxNumberSinglePlayerMembers);
+        AddInt(root, "Insertion", insertion);
+        for (const Flag& f : kFlags)
+            if (this->*(f.field)) AddText(root, f.name, "1");
+        scriptBlock->WriteEngine(root);
+        scriptBlock->WriteEditor(root);
+    });
 }
 
 void GameTypeFile::Write(std::ostream& out) const
@@ -136,18 +139,8 @@ void GameTypeFile::Read(std::istream& in)
     ReadLE(in, maxNumberSinglePlayerMembers);
     for (const Flag& f : kFlags) ReadLE(in, this->*(f.field));
     ReadLE(in, hasDependencies);
-    if (!in) {
-        // Defaults for the streamed fields only: the script block and
-        // insertion are not part of the stream.
-        nameText = "";
-        nameId = -1;
-        comment = "";
-        commentId = -1;
-        lobbyCfg = 1;
-        maxNumberSinglePlayerMembers = 3;
-        points = bases = centralArea = recon = hasDependencies = 0;
-        version = 1.0f;
-    }
+    // Insertion and the script block are not part of the stream.
+    if (!in) ResetStreamed();
     insertion = keptInsertion;
 }
 

@@ -51,4 +51,8 @@ public:
     uint8_t recon = 0;
     uint8_t hasDependencies = 0;
     std::unique_ptr<MissionScriptBlock> scriptBlock;
+
+private:
+    // The defaults of the fields the stream form carries.
+    void ResetStreamed();
 };

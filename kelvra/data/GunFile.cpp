@@ -146,10 +146,8 @@ void GunFile::ReadZoomSettings(const HvXMLTag& element)
 bool GunFile::LoadFromFile(int32_t fileIndex)
 {
     Reset();
-    HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kPrefix, kRoot, doc);
-    if (!root) return false;
-    for (const HvXMLTag* c = root->firstChild; c; c = c->nextSibling) {
+    const bool read = ReadXMLDataFile(fileIndex, kPrefix, kRoot, [&](const HvXMLTag& child) {
+        const HvXMLTag* c = &child;
         const HvString& n = c->name;
         if (n == "VersionNumber") version = TextToFloat(c->text);
         else if (n == "Selective") ReadSelective(*c);
@@ -169,7 +167,8 @@ bool GunFile::LoadFromFile(int32_t fileIndex)
         else if (n == "HasUnderbarrelWeapon") hasUnderbarrelWeapon = TextToInt(c->text) != 0;
         else if (n == "ForwardGrip") forwardGrip = TextToInt(c->text) != 0;
         else if (float* f = FindFloat(*this, n.CStr())) *f = TextToFloat(c->text);
-    }
+    });
+    if (!read) return false;
     if (fireModes.Count() == 0) {
         HvLog::Line(kPrefix, "file ", DataFilePath(fileIndex), " has no selector settings");
         return false;
@@ -237,9 +236,7 @@ void GunFile::WriteElements(HvXMLTag& root) const
 
 bool GunFile::SaveToFile(int32_t fileIndex)
 {
-    HvXMLDocument doc(kRoot);
-    WriteElements(*doc.GetRoot());
-    return SaveXMLDataFile(fileIndex, kPrefix, doc);
+    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [this](HvXMLTag& root) { WriteElements(root); });
 }
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include "data/DataFileFields.h"
 #include "data/HvXMLDataFile.h"
-#include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "foundation/HvXMLDocument.h"
 #include "foundation/HvXMLTag.h"
@@ -54,10 +53,8 @@ void HandHeldItemFile::CopyFrom(const HandHeldItemFile& o)
 bool HandHeldItemFile::LoadFromFile(int32_t fileIndex)
 {
     Reset();
-    HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kPrefix, kRoot, doc);
-    if (!root) return false;
-    for (const HvXMLTag* c = root->firstChild; c; c = c->nextSibling) {
+    const bool read = ReadXMLDataFile(fileIndex, kPrefix, kRoot, [&](const HvXMLTag& child) {
+        const HvXMLTag* c = &child;
         const HvString& n = c->name;
         if (n == "VersionNumber") version = TextToFloat(c->text);
         else if (n == "NameToken") nameToken = c->text;
@@ -68,9 +65,9 @@ bool HandHeldItemFile::LoadFromFile(int32_t fileIndex)
         else if (n == "IconNdx") iconIndex = TextToInt(c->text);
         else if (n == "Type") itemType = TextToInt(c->text);
         else explosion.ReadElement(*c);
-    }
-    if (explosion.HasBadIndex()) {
-        HvLog::Line(kPrefix, "file ", DataFilePath(fileIndex), " has a combat coefficient index outside 0 to 3");
+    });
+    if (!read) return false;
+    if (!explosion.CheckIndex(kPrefix, fileIndex)) {
         Reset();
         return false;
     }
@@ -91,9 +88,7 @@ void HandHeldItemFile::WriteElements(HvXMLTag& root) const
 
 bool HandHeldItemFile::SaveToFile(int32_t fileIndex)
 {
-    HvXMLDocument doc(kRoot);
-    WriteElements(*doc.GetRoot());
-    return SaveXMLDataFile(fileIndex, kPrefix, doc);
+    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [this](HvXMLTag& root) { WriteElements(root); });
 }
 
 void HandHeldItemFile::Write(std::ostream& out) const

@@ -68,20 +68,19 @@ bool KitRestriction::LoadFromFile(int32_t fileIndex)
 
 bool KitRestriction::SaveToFile(int32_t fileIndex)
 {
-    HvXMLDocument doc(kRoot);
-    HvXMLTag& root = *doc.GetRoot();
-    root.AddAttribute("Name", restrictionName.CStr());
-    for (const KitRestrictionEntry& e : entries) {
-        HvXMLTag* a = HvXMLTag::Create("Actor");
-        a->AddAttribute("Name", e.actorName.CStr());
-        for (const HvString& kit : e.kits) {
-            HvXMLTag* k = HvXMLTag::Create("Kit");
-            k->AddAttribute("Name", kit.CStr());
-            a->AddChild(k);
+    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [&](HvXMLTag& root) {
+        root.AddAttribute("Name", restrictionName.CStr());
+        for (const KitRestrictionEntry& e : entries) {
+            HvXMLTag* a = HvXMLTag::Create("Actor");
+            a->AddAttribute("Name", e.actorName.CStr());
+            for (const HvString& kit : e.kits) {
+                HvXMLTag* k = HvXMLTag::Create("Kit");
+                k->AddAttribute("Name", kit.CStr());
+                a->AddChild(k);
+            }
+            root.AddChild(a);
         }
-        root.AddChild(a);
-    }
-    return SaveXMLDataFile(fileIndex, kPrefix, doc);
+    });
 }
 
 const KitRestrictionEntry* KitRestriction::Find(const HvString& actor) const

@@ -24,11 +24,13 @@ bool MissionFile::LoadUpTo(int32_t fileIndex, const char* stopName)
 {
     Reset();
     loaded = 0;
-    HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kPrefix, kRoot, doc, stopName);
-    if (!root) return false;
-    for (const HvXMLTag* c = root->firstChild; c; c = c->nextSibling)
-        if (c->name == "VersionNumber") version = TextToFloat(c->text);
+    const bool read = ReadXMLDataFile(
+        fileIndex, kPrefix, kRoot,
+        [&](const HvXMLTag& c) {
+            if (c.name == "VersionNumber") version = TextToFloat(c.text);
+        },
+        stopName);
+    if (!read) return false;
     loaded = 1;
     return true;
 }

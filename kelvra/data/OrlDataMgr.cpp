@@ -1,5 +1,7 @@
 #include "data/OrlDataMgr.h"
 
+#include <type_traits>
+
 #include "data/ActorFile.h"
 #include "data/GameTypeFile.h"
 #include "data/GunFile.h"
@@ -100,6 +102,27 @@ void DataRecordTable<R, Index>::Clear()
     table.Clear();
     for (R* r : records) delete r;
     records.SetSize(0);
+}
+
+template <class R, class Index>
+Index DataRecordTable<R, Index>::File(const HvString& name, R* record)
+{
+    const Index at = table.Get(name);
+    if (at != missing && At(at)) {
+        delete records[at];
+        records[at] = record;
+        return at;
+    }
+    const int32_t index = records.Append(record);
+    // A 16-bit index stops below its missing value 0xFFFF.
+    const bool fits = index >= 0 && (!std::is_unsigned_v<Index> || index < static_cast<int64_t>(missing));
+    if (!fits) {
+        if (index >= 0) records.SetSize(index);
+        delete record;
+        return missing;
+    }
+    table.Add(name, static_cast<Index>(index));
+    return static_cast<Index>(index);
 }
 
 OrlDataMgr* OrlDataMgr::GetInstance()
@@ -241,33 +264,21 @@ void OrlDataMgr::LogLoadedCounts() const
 // name already filed replaces the record only when the new read succeeds.
 template <class R, class Index, class ReadFn>
 void OrlDataMgr::LoadFamily(DataRecordTable<R, Index>& t, const HvString& folder, const char* pattern,
-                            const char* error, ReadFn&& read)
+                            const char* error, ReadFn&& readRecord)
 {
     HvFileName search;
     search.SetPath(folder + pattern);
     bool found = search.FindFirstHere();
     while (found) {
         const HvString name = FoundName(search);
-        const Index at = t.table.Get(name);
         R* record = new R();
-        if (!read(*record, name)) {
-            delete record;
+        const bool read = readRecord(*record, name);
+        if (read) record->name.SetPath(name);
+        if (!read) delete record;
+        if (!read || t.File(name, record) == t.missing) {
             const HvFileName path = search;
             search.FindClose();
             Refuse(error, path);
-        }
-        record->name.SetPath(name);
-        if (at != t.missing && t.At(at)) {
-            delete t.records[at];
-            t.records[at] = record;
-        } else {
-            const int32_t index = t.records.Append(record);
-            if (index < 0) {
-                delete record;
-                search.FindClose();
-                Refuse(error, search);
-            }
-            t.table.Add(name, static_cast<Index>(index));
         }
         found = search.FindNext();
     }
@@ -351,25 +362,12 @@ void OrlDataMgr::LoadMultiplayerActors()
         mods->CollectFiles(files, HvString(kPlatoonFolders[p - 1]), HvString("atr"));
         for (const HvFileName& file : files) {
             const HvString name = file.GetFileName();
-            uint16_t index = actors_.table.Get(name);
             ActorFile* record = new ActorFile();
-            if (!ReadRecord(*record, name)) {
-                delete record;
-                Refuse("OrlDataMgr: Could not load Actor file ", name);
-            }
-            record->name.SetPath(name);
-            if (actors_.At(index)) {
-                delete actors_.records[index];
-                actors_.records[index] = record;
-            } else {
-                const int32_t at = actors_.records.Append(record);
-                if (at < 0) {
-                    delete record;
-                    Refuse("OrlDataMgr: Could not load Actor file ", name);
-                }
-                index = static_cast<uint16_t>(at);
-                actors_.table.Add(name, index);
-            }
+            const bool read = ReadRecord(*record, name);
+            if (read) record->name.SetPath(name);
+            if (!read) delete record;
+            const uint16_t index = read ? actors_.File(name, record) : kNoIndex;
+            if (index == kNoIndex) Refuse("OrlDataMgr: Could not load Actor file ", name);
             HvArray<uint16_t>& list = platoonActors_[p];
             int32_t& count = platoonActorCount_[p - 1];
             if (count >= list.Count()) list.SetSize(count + 1);
@@ -517,14 +515,7 @@ uint16_t OrlDataMgr::FindActorIndex(const HvString& name)
         Refuse("OrlDataMgr: Could not load Actor file ", fileName);
     }
     record->name.SetPath(name);
-    const int32_t index = actors_.records.Append(record);
-    if (index < 0 || index >= kNoIndex) {
-        if (index >= 0) actors_.records.SetSize(index);
-        delete record;
-        return kNoIndex;
-    }
-    actors_.table.Add(name, static_cast<uint16_t>(index));
-    return static_cast<uint16_t>(index);
+    return actors_.File(name, record);
 }
 
 void OrlDataMgr::LocalisePlatoonActors()

@@ -62,6 +62,10 @@ struct DataRecordTable {
     Index Find(const HvString& name) const;
     // Deletes every record and table node.
     void Clear();
+    // Files a record read for name: it replaces the record filed under that
+    // name, else it is appended and filed. The index, or missing (the record
+    // deleted) when the array cannot grow.
+    Index File(const HvString& name, R* record);
     int32_t Count() const { return records.Count(); }
 
     HvHashtable<Index> table;

@@ -27,15 +27,14 @@ void OutfitFile::Reset()
 bool OutfitFile::LoadFromFile(int32_t fileIndex)
 {
     Reset();
-    HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kPrefix, kRoot, doc);
-    if (!root) return false;
-    for (const HvXMLTag* c = root->firstChild; c; c = c->nextSibling) {
+    const bool read = ReadXMLDataFile(fileIndex, kPrefix, kRoot, [&](const HvXMLTag& child) {
+        const HvXMLTag* c = &child;
         if (c->name == "VersionNumber") version = TextToFloat(c->text);
         else if (c->name == "KitFileName") kitFileNames.Append(c->text);
         else if (c->name == "NameToken") nameToken = c->text;
         else if (c->name == "DescriptionToken") descriptionToken = c->text;
-    }
+    });
+    if (!read) return false;
     return true;
 }
 
@@ -49,7 +48,5 @@ void OutfitFile::WriteElements(HvXMLTag& root) const
 
 bool OutfitFile::SaveToFile(int32_t fileIndex)
 {
-    HvXMLDocument doc(kRoot);
-    WriteElements(*doc.GetRoot());
-    return SaveXMLDataFile(fileIndex, kPrefix, doc);
+    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [this](HvXMLTag& root) { WriteElements(root); });
 }

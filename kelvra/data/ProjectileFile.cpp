@@ -5,7 +5,6 @@
 
 #include "data/DataFileFields.h"
 #include "data/HvXMLDataFile.h"
-#include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "foundation/HvXMLDocument.h"
 #include "foundation/HvXMLTag.h"
@@ -58,10 +57,8 @@ void ProjectileFile::CopyFrom(const ProjectileFile& o)
 bool ProjectileFile::LoadFromFile(int32_t fileIndex)
 {
     Reset();
-    HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kPrefix, kRoot, doc);
-    if (!root) return false;
-    for (const HvXMLTag* c = root->firstChild; c; c = c->nextSibling) {
+    const bool read = ReadXMLDataFile(fileIndex, kPrefix, kRoot, [&](const HvXMLTag& child) {
+        const HvXMLTag* c = &child;
         const HvString& n = c->name;
         if (n == "VersionNumber") version = TextToFloat(c->text);
         else if (n == "Type") type = TextToInt(c->text);
@@ -74,9 +71,9 @@ bool ProjectileFile::LoadFromFile(int32_t fileIndex)
         else if (n == "DelayTime") delayTime = TextToFloat(c->text);
         else if (n == "InitialVelocity") initialVelocity = TextToFloat(c->text);
         else if (!explosion.ReadElement(*c) && n == "IconNdx") iconIndex = TextToInt(c->text);
-    }
-    if (explosion.HasBadIndex()) {
-        HvLog::Line(kPrefix, "file ", DataFilePath(fileIndex), " has a combat coefficient index outside 0 to 3");
+    });
+    if (!read) return false;
+    if (!explosion.CheckIndex(kPrefix, fileIndex)) {
         Reset();
         return false;
     }
@@ -100,9 +97,7 @@ void ProjectileFile::WriteElements(HvXMLTag& root) const
 
 bool ProjectileFile::SaveToFile(int32_t fileIndex)
 {
-    HvXMLDocument doc(kRoot);
-    WriteElements(*doc.GetRoot());
-    return SaveXMLDataFile(fileIndex, kPrefix, doc);
+    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [this](HvXMLTag& root) { WriteElements(root); });
 }
 
 void ProjectileFile::Write(std::ostream& out) const

@@ -116,20 +116,19 @@ bool VehicleFile::LoadFromFile(int32_t fileIndex)
 
 bool VehicleFile::SaveToFile(int32_t fileIndex)
 {
-    HvXMLDocument doc(kRoot);
-    HvXMLTag& root = *doc.GetRoot();
-    AddF(root, "VersionNumber", version);
-    AddInt(root, "Type", type);
-    AddText(root, "ModelName", modelName);
-    AddInt(root, "WeaponCount", weapons.Count());
-    for (const VehicleWeapon& w : weapons) {
-        HvXMLTag* t = HvXMLTag::Create("Weapon");
-        t->AddAttribute("WeaponType", FormatInt(w.weaponType).c_str());
-        t->AddAttribute("WeaponFilename", w.weaponFilename.CStr());
-        root.AddChild(t);
-    }
-    for (const FloatElement& f : kFloats) AddG(root, f.name, this->*(f.field));
-    return SaveXMLDataFile(fileIndex, kPrefix, doc);
+    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [&](HvXMLTag& root) {
+        AddF(root, "VersionNumber", version);
+        AddInt(root, "Type", type);
+        AddText(root, "ModelName", modelName);
+        AddInt(root, "WeaponCount", weapons.Count());
+        for (const VehicleWeapon& w : weapons) {
+            HvXMLTag* t = HvXMLTag::Create("Weapon");
+            t->AddAttribute("WeaponType", FormatInt(w.weaponType).c_str());
+            t->AddAttribute("WeaponFilename", w.weaponFilename.CStr());
+            root.AddChild(t);
+        }
+        for (const FloatElement& f : kFloats) AddG(root, f.name, this->*(f.field));
+    });
 }
 
 void VehicleFile::Write(std::ostream& out) const
