@@ -17,6 +17,8 @@
 #include "data/VehicleFile.h"
 #include "foundation/HvMemoryLog.h"
 #include "framework/HvClassUtils.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvTypedValue.h"
 
 namespace {
 
@@ -196,6 +198,39 @@ TEST(OrlDataMgr, MemoryFiguresAreTheProcesssOwn)
     const uint64_t used = HvMemoryLog::UsedVirtualMemory();
     EXPECT_GT(used, 0u);
     EXPECT_NEAR(static_cast<double>(used), static_cast<double>(bytes), 64.0 * 1024 * 1024);
+}
+
+} // namespace
+
+namespace {
+
+void StateChanged(OrlDataMgr& d, uint32_t newLevel2, uint32_t oldLevel2)
+{
+    HvGameMessage* m = HvGameMessage::Create(39);
+    m->AddParam(HvULong::Create(newLevel2 << 16));
+    m->AddParam(HvULong::Create(oldLevel2 << 16));
+    d.OnStateChanged(m);
+    m->Release();
+}
+
+TEST(OrlDataMgr, EnteringOrLeavingMultiplayerRereadsThePlatoonActorsOutsideAMission)
+{
+    DataGameFolder g;
+    WriteGame(g);
+    OrlDataMgr& d = g.Start();
+    ASSERT_EQ(d.Initialize(), 0) << DataGameFolder::LogText();
+    ASSERT_NE(d.GetActor(HvString("Rifleman.atr")), nullptr);
+    EXPECT_EQ(d.GetActorCount(), 2);
+
+    StateChanged(d, 3, 2);
+    EXPECT_EQ(d.GetActorCount(), 2) << "2 to 3 changes nothing";
+    d.BeginMissionUse();
+    StateChanged(d, 2, 1);
+    EXPECT_EQ(d.GetActorCount(), 2) << "refused while a mission holds the records";
+    d.EndMissionUse();
+    StateChanged(d, 2, 1);
+    EXPECT_EQ(d.GetActorCount(), 1) << "the table starts again from the platoon actors";
+    EXPECT_EQ(d.GetPlatoonActorCount(2), 1);
 }
 
 } // namespace
