@@ -10,6 +10,7 @@
 #include "data/KitRestriction.h"
 #include "data/OutfitFile.h"
 #include "data/ProjectileFile.h"
+#include "data/ShooterData.h"
 #include "data/VehicleFile.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvLog.h"
@@ -175,6 +176,7 @@ int32_t OrlDataMgr::CreatePools()
     classes->Register(CombatModelFile::kTypeId, &CombatModelFile::Create);
     classes->Register(MissionFile::kTypeId, &MissionFile::Create);
     classes->Register(GameTypeFile::kTypeId, &GameTypeFile::Create);
+    classes->Register(ShooterData::kTypeId, [] { return static_cast<HvObject*>(new ShooterData()); });
     return 0;
 }
 
@@ -219,7 +221,6 @@ int32_t OrlDataMgr::Initialize()
             MemoryLine("Characters list loaded");
             LoadJournalFiles();
             MemoryLine("Journals list loaded");
-            MemoryLine("Campaign state files loaded");
             LoadBestTimes();
             MemoryLine("Best times loaded");
             LoadGameTypes();

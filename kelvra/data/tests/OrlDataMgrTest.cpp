@@ -119,7 +119,7 @@ TEST(OrlDataMgr, StartUpFillsEveryTableWithModsOverridingTheDataFolder)
     EXPECT_FALSE(Contains(DataGameFolder::LogText(), "Could not load"));
 
     // The records are registered for creation by type id.
-    for (uint16_t id : {141, 142, 143, 144, 145, 150, 151, 165}) {
+    for (uint16_t id : {141, 142, 143, 144, 145, 150, 151, 165, 172}) {
         HvObject* o = HvClassUtils::Existing()->Create(id);
         ASSERT_NE(o, nullptr) << id;
         EXPECT_EQ(o->GetTypeId(), id);
