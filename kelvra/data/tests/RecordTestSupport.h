@@ -22,7 +22,7 @@ std::string StreamBytes(const R& record)
     return out.str();
 }
 
-// Little-endian pieces of a hand-built byte fixture.
+// Little-endian fields of a hand-built byte fixture.
 inline std::string U32(uint32_t v)
 {
     std::string s(4, '\0');
@@ -42,7 +42,7 @@ inline std::string Str(const std::string& text) { return U32(static_cast<uint32_
 // The null string's form: capacity 0.
 inline std::string NullStr() { return U32(0); }
 
-inline bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+inline bool Contains(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
 
 #include "foundation/HvXMLDocument.h"
 #include "foundation/HvXMLTag.h"
