@@ -126,6 +126,18 @@ Index DataRecordTable<R, Index>::File(const HvString& name, R* record)
     return static_cast<Index>(index);
 }
 
+// The tables the manager keeps, instantiated here for the inline look-ups of
+// the header.
+template struct DataRecordTable<HandHeldItemFile, uint16_t>;
+template struct DataRecordTable<ProjectileFile, uint16_t>;
+template struct DataRecordTable<GunFile, uint16_t>;
+template struct DataRecordTable<ActorFile, uint16_t>;
+template struct DataRecordTable<VehicleFile, uint16_t>;
+template struct DataRecordTable<GameTypeFile, uint16_t>;
+template struct DataRecordTable<MissionFile, uint16_t>;
+template struct DataRecordTable<KitRestriction, int32_t>;
+template struct DataRecordTable<OutfitFile, int32_t>;
+
 OrlDataMgr* OrlDataMgr::GetInstance()
 {
     if (!s_instance) s_instance = new OrlDataMgr();
