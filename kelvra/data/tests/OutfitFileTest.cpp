@@ -14,7 +14,7 @@ TEST(OutfitFile, KitNamesInFileOrderAndSavedBack)
         <KitFileName>one.kit</KitFileName><KitFileName></KitFileName><KitFileName>three.kit</KitFileName></OutfitFile>)")));
     EXPECT_EQ(o.nameToken, "B");
     ASSERT_EQ(o.kitFileNames.Count(), 3);
-    EXPECT_EQ(o.kitFileNames[1], "");
+    EXPECT_EQ(o.kitFileNames[1].Length(), 0u);
     const std::string text = SavedText(o, f, "b.off");
     EXPECT_TRUE(Contains(text, "<VersionNumber>1.000000</VersionNumber>")) << text;
     OutfitFile back;
