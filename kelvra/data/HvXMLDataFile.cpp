@@ -16,17 +16,20 @@ HvString PathOf(HvFileData* finder, int32_t index)
 
 } // namespace
 
-HvXMLTag* LoadXMLDataFile(int32_t fileIndex, const char* prefix, const char* rootName, HvXMLDocument& doc)
+HvString DataFilePath(int32_t fileIndex) { return PathOf(HvFileData::Get(), fileIndex); }
+
+HvXMLTag* LoadXMLDataFile(int32_t fileIndex, const char* prefix, const char* rootName, HvXMLDocument& doc,
+                          const char* stopName, const char* openFailText)
 {
     HvFileData* finder = HvFileData::Get();
     errno = 0;
     std::istream* in = finder && finder->IsValidIndex(fileIndex) ? finder->OpenReadText(fileIndex) : nullptr;
     if (!in || !in->good()) {
-        HvLog::Line(prefix, "Could not open file ", PathOf(finder, fileIndex), ": ", HvLog::SystemError(errno));
+        HvLog::Line(prefix, openFailText, PathOf(finder, fileIndex), ": ", HvLog::SystemError(errno));
         if (finder && finder->IsValidIndex(fileIndex)) finder->CloseStreams(fileIndex);
         return nullptr;
     }
-    const bool parsed = doc.Parse(*in);
+    const bool parsed = doc.Parse(*in, stopName);
     finder->CloseStreams(fileIndex);
     if (!parsed) {
         HvLog::Line(prefix, doc.GetError(), " in ", PathOf(finder, fileIndex));

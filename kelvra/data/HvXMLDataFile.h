@@ -12,9 +12,38 @@
 
 #include <cstdint>
 
-class HvXMLDocument;
-class HvXMLTag;
+#include "foundation/HvString.h"
+#include "foundation/HvXMLDocument.h"
+#include "foundation/HvXMLTag.h"
 
 // The document's root when it is named rootName, else null (logged).
-HvXMLTag* LoadXMLDataFile(int32_t fileIndex, const char* prefix, const char* rootName, HvXMLDocument& doc);
+// A stop name ends the parse at the first element of that name (the tree read
+// so far stays).
+// openFailText replaces "Could not open file " for kinds that word it otherwise.
+HvXMLTag* LoadXMLDataFile(int32_t fileIndex, const char* prefix, const char* rootName, HvXMLDocument& doc,
+                          const char* stopName = nullptr, const char* openFailText = "Could not open file ");
+// The finder's path of the index, for log lines ("" when it has none).
+HvString DataFilePath(int32_t fileIndex);
 bool SaveXMLDataFile(int32_t fileIndex, const char* prefix, const HvXMLDocument& doc);
+
+// The loading steps, then eachChild(child) for every child of the root in file
+// order; false when the file cannot be had (logged).
+template <class EachChild>
+bool ReadXMLDataFile(int32_t fileIndex, const char* prefix, const char* rootName, EachChild&& eachChild,
+                     const char* stopName = nullptr)
+{
+    HvXMLDocument doc;
+    HvXMLTag* root = LoadXMLDataFile(fileIndex, prefix, rootName, doc, stopName);
+    if (!root) return false;
+    for (const HvXMLTag* c = root->firstChild; c; c = c->nextSibling) eachChild(*c);
+    return true;
+}
+
+// A document with a new root of that name, filled by fill(root), then saved.
+template <class Fill>
+bool WriteXMLDataFile(int32_t fileIndex, const char* prefix, const char* rootName, Fill&& fill)
+{
+    HvXMLDocument doc(rootName);
+    fill(*doc.GetRoot());
+    return SaveXMLDataFile(fileIndex, prefix, doc);
+}

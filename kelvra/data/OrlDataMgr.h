@@ -1,16 +1,84 @@
-// OrlDataMgr: the game's data manager (manager id 26). Created by the game
-// manager with the core managers and initialised after the AI manager. Loading
-// the data folders into tables is not built yet: Initialize only initialises the
-// manager base.
+// OrlDataMgr: the game's data manager (manager id 26, "Data Manager"). At
+// start-up it reads every equipment, actor, vehicle, sound-volume, combat-model,
+// game-type, mission, kit-restriction and outfit file of the data folder and the
+// active mods into records it owns, files them in tables keyed by file name, and
+// answers look-ups from the rest of the game.
+//
+// Rules:
+// - Table keys are the file names with extension as they are on disk and compare
+//   case-sensitively; files are found and opened through the data-file finder,
+//   which matches names without regard to case and reads a name from the highest
+//   active mod that has it, else from the data folder.
+// - Look-ups never index with a missing id: by-index getters answer null outside
+//   0 to count-1 (so 0xFFFF and -1 give null), by-name getters null for a name
+//   not filed.
+// - A file that cannot be read stops its loader with a log line naming it and an
+//   HvFileException; the refused record is not kept, so the tables hold only
+//   whole records. At start-up this ends Initialize with -1; the reload
+//   operations swallow it after the line.
+// - Records belong to the manager; callers must not keep them across a reload.
+//   While a running mission holds them (BeginMissionUse .. EndMissionUse) every
+//   operation that would free records is refused with a log line.
+// - Main thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "data/BestTimes.h"
+#include "data/CampaignFile.h"
+#include "data/CombatModelFile.h"
+#include "data/EnvironmentFile.h"
+#include "data/MissionFile.h"
+#include "data/SoundEnvironmentTable.h"
+#include "data/SoundVol.h"
+#include "data/UnlockedMissions.h"
+#include "data/UnlockedOutfits.h"
+#include "foundation/HvArray.h"
+#include "foundation/HvFileName.h"
+#include "foundation/HvHashtable.h"
 #include "framework/HvManager.h"
+
+class ActorFile;
+class GameTypeFile;
+class GunFile;
+class HandHeldItemFile;
+class HvGameDirectories;
+class KitRestriction;
+class OutfitFile;
+class ProjectileFile;
+class VehicleFile;
+
+// Records of one kind with their table by name. Index is u16 (missing 0xFFFF)
+// or i32 (missing -1).
+template <class R, class Index>
+struct DataRecordTable {
+    DataRecordTable(uint32_t buckets, int32_t size, Index missing);
+    ~DataRecordTable();
+    DataRecordTable(const DataRecordTable&) = delete;
+    DataRecordTable& operator=(const DataRecordTable&) = delete;
+
+    // Null outside 0 to count-1.
+    R* At(int64_t index) const;
+    Index Find(const HvString& name) const;
+    // Deletes every record and table node.
+    void Clear();
+    // Files a record read for name: it replaces the record filed under that
+    // name, else it is appended and filed. The index, or missing (the record
+    // deleted) when the array cannot grow.
+    Index File(const HvString& name, R* record);
+    int32_t Count() const { return records.Count(); }
+
+    HvHashtable<Index> table;
+    HvArray<R*> records;
+    Index missing;
+};
 
 class OrlDataMgr : public HvManager {
 public:
     static constexpr uint16_t kTypeId = 26;
+    static constexpr uint16_t kNoIndex = 0xFFFF;
+    static constexpr uint16_t kMsgConnectionsReset = 230;
+    static constexpr const char* kCombatModelName = "CmbtModl.xml";
 
     // The single instance, made on the first call.
     static OrlDataMgr* GetInstance();
@@ -23,11 +91,192 @@ public:
     const char* GetName() const override { return "Data Manager"; }
     HvRunnable* GetRunnable() override { return this; }
     int32_t RegisterHandlers() override;
-    // 0 on success.
+    int32_t PostInitialize() override;
+    int32_t CreatePools() override;
+    void UnregisterHandlers() override;
+    void OnStateChanged(HvGameMessage* message) override;
+    // Loads every table; 0 on success, -1 when a file could not be read.
     virtual int32_t Initialize();
+    // Clears and reloads the tables (mods changed, connections reset). False,
+    // with nothing freed, while a mission holds the records.
+    bool ReloadAll();
+
+    // A running mission holds the records from begin to end (nested).
+    void BeginMissionUse() { ++missionUse_; }
+    void EndMissionUse() { missionUse_ = missionUse_ > 0 ? missionUse_ - 1 : 0; }
+    bool IsInMissionUse() const { return missionUse_ > 0; }
+
+    // Look-ups.
+    HandHeldItemFile* GetHandHeldItem(int64_t index) const;
+    HandHeldItemFile* GetHandHeldItem(const HvString& name) const;
+    ProjectileFile* GetProjectile(int64_t index) const;
+    ProjectileFile* GetProjectile(const HvString& name) const;
+    GunFile* GetGun(int64_t index) const;
+    GunFile* GetGun(const HvString& name) const;
+    ActorFile* GetActor(int64_t index) const;
+    // Reads the file on demand when it is not filed yet (FindActorIndex).
+    ActorFile* GetActor(const HvString& name);
+    VehicleFile* GetVehicle(int64_t index) const;
+    VehicleFile* GetVehicle(const HvString& name) const;
+    const SoundVolEntry& GetSoundVolume(const HvString& name) const;
+    int32_t GetSoundVolumeCount() const { return soundVolumeCount_; }
+    GameTypeFile* GetCurrentGameType() const;
+    GameTypeFile* GetGameType(int64_t index) const;
+    GameTypeFile* GetGameType(const HvString& name) const;
+    MissionFile* GetMission(int64_t index) const;
+    // Looks up the file-name part of the path.
+    MissionFile* GetMission(const HvFileName& path) const;
+    KitRestriction* GetKitRestriction(int64_t index) const;
+    KitRestriction* GetKitRestriction(const HvString& name) const;
+    OutfitFile* GetOutfit(int64_t index) const;
+    OutfitFile* GetOutfit(const HvString& name) const;
+    OutfitFile* GetUnlockedOutfit(int32_t i) const;
+    // A new kit restriction read from the file (whatever the read gave); the
+    // caller owns it.
+    KitRestriction* LoadKitRestriction(int32_t fileIndex) const;
+    void LocalisePlatoonActors();
+
+    uint16_t FindHandHeldItemIndex(const HvString& name) const { return items_.Find(name); }
+    uint16_t FindProjectileIndex(const HvString& name) const { return projectiles_.Find(name); }
+    uint16_t FindGunIndex(const HvString& name) const { return guns_.Find(name); }
+    // Reads the actor file on demand; 0xFFFF for a name no source has. Throws
+    // HvFileException for a file that cannot be read.
+    uint16_t FindActorIndex(const HvString& name);
+    uint16_t FindVehicleIndex(const HvString& name) const { return vehicles_.Find(name); }
+    uint16_t FindGameTypeIndex(const HvString& name) const { return gameTypes_.Find(name); }
+    uint16_t FindMissionIndex(const HvString& name) const { return missions_.Find(name); }
+    int32_t FindKitRestrictionIndex(const HvString& name) const { return kitRestrictions_.Find(name); }
+    int32_t FindOutfitIndex(const HvString& name) const { return outfits_.Find(name); }
+
+    int32_t GetHandHeldItemCount() const { return items_.Count(); }
+    int32_t GetProjectileCount() const { return projectiles_.Count(); }
+    int32_t GetGunCount() const { return guns_.Count(); }
+    int32_t GetActorCount() const { return actors_.Count(); }
+    int32_t GetVehicleCount() const { return vehicles_.Count(); }
+    int32_t GetGameTypeCount() const { return gameTypes_.Count(); }
+    int32_t GetMissionCount() const { return missions_.Count(); }
+    int32_t GetKitRestrictionCount() const { return kitRestrictions_.Count(); }
+    int32_t GetOutfitCount() const { return outfits_.Count(); }
+    int32_t GetUnlockedOutfitCount() const { return unlockedOutfits_.GetNames().Count(); }
+    // 0 for a platoon outside 1 to 4.
+    int32_t GetPlatoonActorCount(int32_t platoon) const;
+    // Element 0 unused; null outside 1 to 4.
+    const HvArray<uint16_t>* GetPlatoonActors(int32_t platoon) const;
+
+    CombatModelFile* GetCombatModel() { return &combatModel_; }
+    CampaignFile* GetCampaign() { return &campaign_; }
+    MissionFile* GetCurrentMission() { return &currentMission_; }
+    EnvironmentFile* GetEnvironment() { return &environment_; }
+    SoundEnvironmentTable& GetSoundEnvironments() { return soundEnvironments_; }
+    // Null when the index is outside the list.
+    const HvFileName* GetMissionFileName(int32_t index) const;
+    int32_t GetCharacterFileCount() const { return characterFiles_.Count(); }
+    const HvFileName* GetCharacterFileName(int32_t i) const;
+    int32_t GetJournalFileCount() const { return journalFiles_.Count(); }
+    const HvFileName* GetJournalFileName(int32_t i) const;
+    int32_t GetSpareFileCount() const { return spareFileList_.Count(); }
+    const HvFileName* GetSpareFileName(int32_t i) const;
+    int32_t GetLoadingTextCount() const { return loadingTextFiles_.Count(); }
+    const HvFileName* GetLoadingTextFile(int32_t i) const;
+    bool WereGunsLoaded() const { return gunsLoaded_ != 0; }
+
+    bool UnlockMission(const HvFileName& name) { return unlockedMissions_.Unlock(name); }
+    bool IsMissionUnlocked(const HvFileName& name) const { return unlockedMissions_.IsUnlocked(name); }
+    bool UnlockOutfit(const HvFileName& name) { return unlockedOutfits_.Unlock(name); }
+    bool IsOutfitUnlocked(const HvFileName& name) const { return unlockedOutfits_.IsUnlocked(name); }
+    void RecordBestTime(const HvString& mission, const HvString& player, float time)
+    {
+        bestTimes_.RecordTime(mission, player, time);
+    }
+    bool FindBestTime(const HvString& mission, BestTimeRecord& out) const { return bestTimes_.FindTime(mission, out); }
+    void SaveBestTimes();
+    void SetFlagA(uint8_t on) { flagA_ = on; }
+    uint8_t GetFlagA() const { return flagA_; }
+    // A new empty actor record the caller owns; DestroyActor deletes one (null allowed).
+    ActorFile* CreateActor() const;
+    void DestroyActor(ActorFile* actor) const;
+
+    // The loaders; each throws HvFileException after its log line.
+    void LoadHandHeldItems();
+    void LoadProjectiles();
+    void LoadGuns();
+    void LoadActors();
+    void LoadVehicles();
+    void LoadGameTypes();
+    void LoadMissions();
+    void LoadKitRestrictions();
+    void LoadOutfits();
+    void LoadMultiplayerActors();
+    void LoadLoadingTextFiles();
+    void LoadSoundVolumes();
+    void LoadCombatModel(const HvString& name);
+    void LoadCharacterFiles();
+    void LoadJournalFiles();
+    void LoadUnlockedMissions();
+    void LoadUnlockedOutfits();
+    void LoadBestTimes();
+    void RefreshCharacterFiles();
+    void RefreshJournalFiles();
+
+    // Each clears its table and records and runs its loader, swallowing
+    // HvFileException. False, with nothing freed, while a mission holds the records.
+    bool ReloadGuns();
+    bool ReloadHandHeldItems();
+    bool ReloadProjectiles();
+    bool ReloadVehicles();
+    bool ReloadGameTypes();
+    bool ReloadMissions();
+    bool ReloadKitRestrictions();
+    bool ReloadMultiplayerActors();
+    bool ReloadCombatModel();
 
 private:
     OrlDataMgr();
+
+    // The game folder's directories (the state manager's, else our own from the
+    // working folder).
+    const HvGameDirectories& Directories();
+    bool IsTool() const;
+    bool RefuseInMission(const char* operation) const;
+    void ClearActors();
+    void HandleConnectionsReset(HvGameMessage* message);
+    void LogLoadedCounts() const;
+    template <class R, class Index, class ReadFn>
+    void LoadFamily(DataRecordTable<R, Index>& t, const HvString& folder, const char* pattern, const char* error,
+                    ReadFn&& read);
+    template <class F>
+    bool Reload(const char* operation, F&& f);
+
+    DataRecordTable<HandHeldItemFile, uint16_t> items_{100, 10, kNoIndex};
+    DataRecordTable<ProjectileFile, uint16_t> projectiles_{100, 10, kNoIndex};
+    DataRecordTable<GunFile, uint16_t> guns_{100, 100, kNoIndex};
+    DataRecordTable<ActorFile, uint16_t> actors_{1000, 10, kNoIndex};
+    DataRecordTable<VehicleFile, uint16_t> vehicles_{100, 10, kNoIndex};
+    DataRecordTable<GameTypeFile, uint16_t> gameTypes_{20, 10, kNoIndex};
+    DataRecordTable<MissionFile, uint16_t> missions_{100, 50, kNoIndex};
+    DataRecordTable<KitRestriction, int32_t> kitRestrictions_{20, 10, -1};
+    DataRecordTable<OutfitFile, int32_t> outfits_{100, 100, -1};
+    HvArray<uint16_t> platoonActors_[5];
+    int32_t platoonActorCount_[4] = {};
+    HvHashtable<SoundVolEntry> soundVolumeTable_;
+    uint8_t gunsLoaded_ = 0;
+    HvArray<HvFileName> characterFiles_{50};
+    HvArray<HvFileName> journalFiles_{20};
+    HvArray<HvFileName> spareFileList_{20};
+    HvArray<HvFileName> loadingTextFiles_{20};
+    CombatModelFile combatModel_;
+    MissionFile currentMission_;
+    EnvironmentFile environment_;
+    uint16_t currentGameType_ = kNoIndex;
+    UnlockedMissions unlockedMissions_;
+    UnlockedOutfits unlockedOutfits_;
+    BestTimes bestTimes_;
+    CampaignFile campaign_;
+    uint8_t flagA_ = 0;
+    int32_t soundVolumeCount_ = 0;
+    SoundEnvironmentTable soundEnvironments_;
+    int32_t missionUse_ = 0;
+    HvGameDirectories* ownDirectories_ = nullptr;
 
     static inline OrlDataMgr* s_instance = nullptr;
 };

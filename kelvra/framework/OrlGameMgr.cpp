@@ -73,7 +73,10 @@ OrlGameMgr* OrlGameMgr::GetInstance()
 OrlGameMgr::OrlGameMgr()
 {
     MergeConsole(HvConsole::GetInstance());
-    mods_ = new HvModsSystem(nullptr);
+    // The published instance: the data-file finder and the loaders reach the
+    // content sources through it.
+    CreateModsSystem(nullptr);
+    mods_ = ::GetModsSystem();
     const int32_t origmiss = mods_->AddMod(HvString("origmiss"), true);
     mods_->ActivateMod(origmiss);
     mods_->SelectMod(HvString("origmiss"));
@@ -88,7 +91,7 @@ OrlGameMgr::~OrlGameMgr()
         router->UnregisterProcessor(kMsgQuit, key);
         router->UnregisterProcessor(kMsgReturnToMenu, key);
     }
-    delete mods_;
+    if (mods_ == ::GetModsSystem()) DestroyModsSystem();
     mods_ = nullptr;
     delete strings_;
     strings_ = nullptr;

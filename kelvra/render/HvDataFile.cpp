@@ -2,6 +2,7 @@
 
 #include <istream>
 #include <ostream>
+#include <utility>
 
 #include "foundation/HvStreamIO.h"
 
@@ -13,7 +14,8 @@ void HvDataFile::Read(std::istream& in)
     HvString text;
     if (!ReadLE(in, v) || !HvString::Read(in, text)) return;
     version = v;
-    name.SetPath(text);
+    // Taken whole: the buffer read (slack included) is the one written again.
+    static_cast<HvString&>(name) = std::move(text);
 }
 
 void HvDataFile::Write(std::ostream& out) const

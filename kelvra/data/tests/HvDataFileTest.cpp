@@ -33,3 +33,24 @@ TEST(HvDataFile, BaseFormIsVersionThenName)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HvDataFile, SlackBytesOfTheNameTravelAndTheAccessorGivesTheName)
+{
+    EnvironmentFile e;
+    e.name.SetPath("a-long-file-name.env");
+    e.name.SetPath("b.env"); // the buffer is kept: capacity 21 for a 5-letter name
+    ASSERT_EQ(e.name.Capacity(), 21u);
+    std::ostringstream out;
+    e.Write(out);
+    EXPECT_EQ(out.str().size(), e.GetStreamSize());
+    EnvironmentFile back;
+    std::istringstream in(out.str());
+    back.Read(in);
+    EXPECT_EQ(back.name.Capacity(), 21u) << "the capacity written is the count read";
+    EXPECT_EQ(back.GetFileName(), "b.env");
+    EXPECT_FALSE(back.loaded);
+}
+
+} // namespace

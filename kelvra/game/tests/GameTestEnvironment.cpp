@@ -67,6 +67,8 @@ OrlGameMgr& TheGame()
         const char* dir = mkdtemp(pattern);
         if (!dir || chdir(dir) != 0) std::abort();
         std::filesystem::create_directories("data/save/game");
+        // The sample data folder: the data manager's start-up reads it.
+        std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive);
         setenv("CORVANE_HOME", (std::string(dir) + "/home").c_str(), 1);
         dinput::ScriptedInput::Install();
         HvLog::CreateGlobal()->Open("Game.log");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -26,6 +27,9 @@ void EnterTempFolder()
     char pattern[] = "/tmp/kelvra_startup_XXXXXX";
     const char* dir = mkdtemp(pattern);
     if (!dir || chdir(dir) != 0) std::_Exit(2);
+    // The sample data folder, so that the steps before the one under test succeed.
+    std::error_code ec;
+    std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive, ec);
     setenv("CORVANE_HOME", dir, 1);
 }
 

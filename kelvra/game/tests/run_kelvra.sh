@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Starts the real game in a fresh game folder with the memory log on, lets it
-# run frames, ends it with SIGTERM and checks its exit code and its logs.
+# run frames, ends it with SIGTERM and checks its exit code and its logs. A
+# second argument is a data folder laid into the game folder first.
 set -u
 exe="$1"
+data="${2:-}"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 cp "$exe" "$dir/Kelvra"
 mkdir -p "$dir/data/save/game" "$dir/data/save/replay" "$dir/mods"
+[ -z "$data" ] || cp -R "$data"/. "$dir/data/"
 cd "$dir"
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export CORVANE_HOME="$dir/home"
@@ -45,4 +48,9 @@ for i in "${!expected[@]}"; do
 done
 grep -Eq '^Main: Leaving main = [0-9]+$' memory.log || fail "memory lines lack their byte count"
 grep -q "OrlGameMgr::Initialize: Network manager initialized" memory.log || fail "manager lines missing"
+if [ -n "$data" ]; then
+  grep -q "OrlDataMgr: loaded " Game.log || fail "Game.log lacks the data manager's counts"
+  grep -q "OrlDataMgr: Could not load" Game.log && fail "a data file was refused"
+  grep -q "OrlDataMgr::Initialize: Loading text files loaded" memory.log || fail "the data loads did not all run"
+fi
 echo "run_kelvra: ok"

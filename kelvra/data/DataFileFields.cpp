@@ -1,0 +1,126 @@
+#include "data/DataFileFields.h"
+
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+#include <istream>
+#include <limits>
+#include <utility>
+
+#include "foundation/HvFileName.h"
+#include "foundation/HvXMLTag.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+const char* SkipBlanks(const char* p)
+{
+    while (*p && IsBlank(*p)) ++p;
+    return p;
+}
+
+std::string Chars(double value, std::chars_format form, int precision)
+{
+    char buffer[512];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, value, form, precision);
+    return std::string(buffer, r.ptr);
+}
+
+} // namespace
+
+int32_t TextToInt(const char* text)
+{
+    if (!text) return 0;
+    const char* p = SkipBlanks(text);
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    uint32_t v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) v = v * 10u + static_cast<uint32_t>(*p - '0');
+    if (negative) v = 0u - v;
+    return static_cast<int32_t>(v);
+}
+
+float TextToFloat(const char* text)
+{
+    // The C library's own rule, in the C locale whatever the process has set.
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    if (!text) return 0.0f;
+    const double v = c ? strtod_l(text, nullptr, c) : std::strtod(text, nullptr);
+    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
+}
+
+std::string FormatF(double value) { return Chars(value, std::chars_format::fixed, 6); }
+
+std::string FormatG(double value) { return Chars(value, std::chars_format::general, 6); }
+
+std::string FormatInt(int64_t value)
+{
+    char buffer[24];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, r.ptr);
+}
+
+void AddText(HvXMLTag& parent, const char* name, const HvString& text)
+{
+    parent.AddChild(HvXMLTag::CreateWithText(name, text.CStr()));
+}
+
+void AddInt(HvXMLTag& parent, const char* name, int64_t value)
+{
+    parent.AddChild(HvXMLTag::CreateWithText(name, FormatInt(value).c_str()));
+}
+
+void AddF(HvXMLTag& parent, const char* name, float value)
+{
+    parent.AddChild(HvXMLTag::CreateWithText(name, FormatF(value).c_str()));
+}
+
+void AddG(HvXMLTag& parent, const char* name, float value)
+{
+    parent.AddChild(HvXMLTag::CreateWithText(name, FormatG(value).c_str()));
+}
+
+const char* AttributeText(const HvXMLTag& tag, const char* name)
+{
+    const HvString* v = tag.FindAttribute(name);
+    return v ? v->CStr() : "";
+}
+
+int64_t StreamBytesLeft(std::istream& in)
+{
+    if (!in) return 0;
+    const std::streampos here = in.tellg();
+    if (here < 0) {
+        in.clear(in.rdstate() & ~std::ios::failbit);
+        return -1;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streampos end = in.tellg();
+    in.seekg(here);
+    if (end < 0 || !in) {
+        in.clear();
+        in.seekg(here);
+        return -1;
+    }
+    return static_cast<int64_t>(end - here);
+}
+
+bool StreamCountFits(std::istream& in, uint64_t count, uint32_t minBytes)
+{
+    const int64_t left = StreamBytesLeft(in);
+    if (left < 0) return count <= (1u << 20);
+    return count * (minBytes ? minBytes : 1) <= static_cast<uint64_t>(left);
+}
+
+bool ReadFileName(std::istream& in, HvFileName& name)
+{
+    HvString text;
+    if (!HvString::Read(in, text)) return false;
+    // Taken whole, as it stands: no lower-casing, the buffer's slack kept.
+    static_cast<HvString&>(name) = std::move(text);
+    return true;
+}

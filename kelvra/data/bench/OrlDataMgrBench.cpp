@@ -1,0 +1,181 @@
+// The data manager loading a generated data folder of 1,000 record files of
+// mixed kinds, as at start-up; and mission files read header-only (as the
+// manager does) beside whole. Reports files per second and the process's peak
+// resident memory.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/PathMapper.h"
+#include "data/MissionFile.h"
+#include "data/OrlDataMgr.h"
+#include "foundation/HvFileData.h"
+#include "foundation/HvLog.h"
+#include "foundation/HvModsSystem.h"
+#include "framework/HvClassUtils.h"
+#include "framework/OrlMessageMgr.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kGuns = 200, kProjectiles = 150, kItems = 150, kActors = 150, kVehicles = 100, kGameTypes = 100,
+              kMissions = 100, kKits = 25, kOutfits = 25;
+constexpr int kFiles = kGuns + kProjectiles + kItems + kActors + kVehicles + kGameTypes + kMissions + kKits + kOutfits;
+static_assert(kFiles == 1000);
+
+void Put(const fs::path& p, const std::string& text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string N(int i) { return std::to_string(i); }
+
+std::string GunText(int i)
+{
+    return "<GunFile><VersionNumber>1.5</VersionNumber><ModelFileName>g" + N(i) +
+           ".mdl</ModelFileName><NameToken>GUN_" + N(i) +
+           "</NameToken><Weight>3.4</Weight><MagazineCapacity>30</MagazineCapacity><MaxRange>400</MaxRange>"
+           "<Selective><SelectiveOption RateOfFire=\"0\" RoundsPerPull=\"1\" StartSound=\"s.wav\"/>"
+           "<SelectiveOption RateOfFire=\"700\" IsFullAuto=\"1\" StartSound=\"a.wav\" EndSound=\"e.wav\"/></Selective>"
+           "<Recoil>1.2</Recoil><RunStandAccuracy>4</RunStandAccuracy><WalkStandAccuracy>2</WalkStandAccuracy>"
+           "<StationaryProneAccuracy>0.5</StationaryProneAccuracy><WeaponMotionType>1</WeaponMotionType>"
+           "<ZoomSettings><Zoom>1.5</Zoom><Zoom>3</Zoom></ZoomSettings><TracerFrequency>5</TracerFrequency>"
+           "<DescriptionToken>D</DescriptionToken></GunFile>";
+}
+
+const std::string kExplosion =
+    "<VisualExplosionType>1</VisualExplosionType><IsDirectional>FALSE</IsDirectional><BlastRadius>8</BlastRadius>"
+    "<CombatCoefficient><CombatCoefficientIndex>0</CombatCoefficientIndex><CombatCoefficientV0>1</CombatCoefficientV0>"
+    "<CombatCoefficientK1>0.8</CombatCoefficientK1></CombatCoefficient>";
+
+// A mission with a large engine section that a header read never parses.
+std::string MissionText(int i)
+{
+    std::string s = "<MissionFile><VersionNumber>2.0</VersionNumber><Shell><Name>M" + N(i) +
+                    "</Name></Shell><Lobby/><Engine>";
+    for (int k = 0; k < 200; ++k)
+        s += "<Actor Tag=\"a" + N(k) + "\" Id=\"" + N(k) + "\"><Position>1.00;2.00;3.00;</Position></Actor>";
+    return s + "</Engine><Editor/></MissionFile>";
+}
+
+struct Folder {
+    Folder()
+    {
+        char pattern[] = "/tmp/kelvra-data-bench-XXXXXX";
+        root = mkdtemp(pattern);
+        const fs::path d = root / "data";
+        for (int i = 0; i < kGuns; ++i) Put(d / "equip" / ("g" + N(i) + ".gun"), GunText(i));
+        for (int i = 0; i < kProjectiles; ++i)
+            Put(d / "equip" / ("p" + N(i) + ".prj"),
+                "<ProjectileFile><Type>1</Type><NameToken>P</NameToken><Weight>0.4</Weight>" + kExplosion +
+                    "</ProjectileFile>");
+        for (int i = 0; i < kItems; ++i)
+            Put(d / "equip" / ("h" + N(i) + ".itm"),
+                "<HandHeldItemFile><NameToken>H</NameToken><Type>2</Type>" + kExplosion + "</HandHeldItemFile>");
+        for (int i = 0; i < kActors; ++i)
+            Put(d / "actor" / "MP Actor Files" / ("Platoon " + N(1 + i % 4)) / ("mp_plt" + N(1 + i % 4) + "_" + N(i) + ".atr"),
+                "<ActorFile><ActorName>A" + N(i) + "</ActorName><ModelName>a.chr</ModelName><LOD2>b.chr</LOD2>"
+                "<Weapon>3</Weapon><HeadAttachment>helmet</HeadAttachment><VoiceType>2</VoiceType></ActorFile>");
+        for (int i = 0; i < kVehicles; ++i)
+            Put(d / "actor" / ("v" + N(i) + ".vcl"),
+                "<VehicleFile><Type>6</Type><ModelName>jeep</ModelName><WeaponCount>2</WeaponCount>"
+                "<Weapon WeaponType=\"1\" WeaponFilename=\"m60.gun\"/><Weapon WeaponType=\"2\" WeaponFilename=\"at4.gun\"/>"
+                "<BodyMass>1200</BodyMass></VehicleFile>");
+        for (int i = 0; i < kGameTypes; ++i)
+            Put(d / "mission" / ("t" + N(i) + ".gtf"),
+                "<GameTypeFile><Name>T</Name><Points>1</Points><DependencyList><Team Tag=\"a\" Id=\"1\"/>"
+                "</DependencyList><Objectives><Objective ScriptId=\"1\" Text=\"x\"/></Objectives></GameTypeFile>");
+        for (int i = 0; i < kMissions; ++i) Put(d / "mission" / ("m" + N(i) + ".mis"), MissionText(i));
+        for (int i = 0; i < kKits; ++i)
+            Put(d / "kits" / ("k" + N(i) + ".kil"),
+                "<KitRestriction Name=\"K\"><Actor Name=\"mp_plt1_a\"><Kit Name=\"a.kit\"/></Actor></KitRestriction>");
+        for (int i = 0; i < kOutfits; ++i)
+            Put(d / "outfits" / ("o" + N(i) + ".off"), "<OutfitFile><KitFileName>a.kit</KitFileName></OutfitFile>");
+        Put(d / "equip" / "CmbtModl.xml", "<CombatModelFile><VersionNumber>1.1</VersionNumber></CombatModelFile>");
+        Put(d / "sound" / "effects.xml", "<SoundVolFile><Entry Filename=\"a.wav\"/></SoundVolFile>");
+        core::SetGameFolder(root.string());
+        HvLog::CreateGlobal()->SetEcho(false);
+        CreateModsSystem(nullptr);
+        GetModsSystem()->ScanMods();
+        HvClassUtils::GetInstance()->Initialize();
+        OrlMessageMgr::GetInstance()->Initialize();
+    }
+    ~Folder()
+    {
+        OrlMessageMgr::GetInstance()->Release();
+        delete HvClassUtils::Existing();
+        DestroyModsSystem();
+        HvLog::DestroyGlobal();
+        core::SetGameFolder("");
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    fs::path root;
+};
+
+Folder& TheFolder()
+{
+    static Folder f;
+    return f;
+}
+
+double PeakResidentMiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+void BM_DataMgrStartUpLoad(benchmark::State& state)
+{
+    TheFolder();
+    int32_t loaded = 0;
+    for (auto _ : state) {
+        OrlDataMgr* d = OrlDataMgr::GetInstance();
+        if (d->Initialize() != 0) state.SkipWithError("a file was refused");
+        loaded = d->GetGunCount() + d->GetProjectileCount() + d->GetHandHeldItemCount() + d->GetActorCount() +
+                 d->GetVehicleCount() + d->GetGameTypeCount() + d->GetMissionCount() + d->GetKitRestrictionCount() +
+                 d->GetOutfitCount();
+        d->Release();
+    }
+    if (loaded != kFiles) state.SkipWithError("not every record file was loaded");
+    state.counters["files/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFiles,
+                                                   benchmark::Counter::kIsRate);
+    state.counters["peak_MiB"] = PeakResidentMiB();
+}
+BENCHMARK(BM_DataMgrStartUpLoad)->Unit(benchmark::kMillisecond);
+
+// Missions both ways: the header (up to "Engine") as the manager reads them,
+// and the whole file.
+void MissionLoad(benchmark::State& state, bool headerOnly)
+{
+    TheFolder();
+    HvFileData* finder = HvFileData::Get();
+    int32_t indices[kMissions];
+    for (int i = 0; i < kMissions; ++i) indices[i] = finder->Open(HvString(("m" + N(i) + ".mis").c_str()));
+    for (auto _ : state) {
+        for (int i = 0; i < kMissions; ++i) {
+            MissionFile m;
+            const bool ok = headerOnly ? m.LoadHeader(indices[i]) : m.LoadFromFile(indices[i]);
+            if (!ok) state.SkipWithError("a mission was refused");
+            benchmark::DoNotOptimize(m.version);
+        }
+    }
+    state.counters["files/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kMissions,
+                                                   benchmark::Counter::kIsRate);
+    state.counters["peak_MiB"] = PeakResidentMiB();
+}
+void BM_MissionsHeaderOnly(benchmark::State& state) { MissionLoad(state, true); }
+void BM_MissionsWhole(benchmark::State& state) { MissionLoad(state, false); }
+BENCHMARK(BM_MissionsHeaderOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MissionsWhole)->Unit(benchmark::kMillisecond);
+
+} // namespace

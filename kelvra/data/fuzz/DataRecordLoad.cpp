@@ -1,0 +1,108 @@
+// Feeds arbitrary text to the XML readers of the data-file records, as a
+// damaged or hostile data folder or mod could hold it. The first byte picks the
+// kind; the rest is the file. A reader must refuse bad input with false, never
+// crash or hang; a file it accepts must save, and the saved file must load
+// again.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "core/PathMapper.h"
+#include "data/ActorFile.h"
+#include "data/CombatModelFile.h"
+#include "data/GameTypeFile.h"
+#include "data/GunFile.h"
+#include "data/HandHeldItemFile.h"
+#include "data/KitRestriction.h"
+#include "data/MissionFile.h"
+#include "data/OutfitFile.h"
+#include "data/ProjectileFile.h"
+#include "data/SoundVol.h"
+#include "data/VehicleFile.h"
+#include "foundation/HvFileData.h"
+#include "foundation/HvLog.h"
+
+namespace {
+
+// One game folder for the whole run, with the finder and a silent log.
+struct Folder {
+    Folder()
+    {
+        char pattern[] = "/tmp/kelvra-data-fuzz-XXXXXX";
+        path = mkdtemp(pattern);
+        core::SetGameFolder(path);
+        HvFileData::CreateGlobal();
+        HvLog::CreateGlobal()->SetEcho(false);
+    }
+    ~Folder()
+    {
+        HvLog::DestroyGlobal();
+        HvFileData::DestroyGlobal();
+        core::SetGameFolder("");
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    int32_t Put(const char* name, const uint8_t* data, size_t size)
+    {
+        std::ofstream(std::filesystem::path(path) / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        return HvFileData::Get()->Open(HvString(name));
+    }
+    std::string path;
+};
+
+Folder& TheFolder()
+{
+    static Folder f;
+    return f;
+}
+
+template <class R>
+void Check(int32_t in, int32_t out)
+{
+    R r;
+    if (!r.LoadFromFile(in)) return;
+    if (!r.SaveToFile(out)) __builtin_trap();
+    R again;
+    if (!again.LoadFromFile(out)) __builtin_trap();
+}
+
+void CheckSound(int32_t in)
+{
+    SoundVol s;
+    s.Load(in);
+}
+
+void CheckMission(int32_t in)
+{
+    MissionFile m;
+    m.LoadHeader(in);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!data || size == 0) return 0;
+    Folder& f = TheFolder();
+    const int32_t in = f.Put("in.xml", data + 1, size - 1);
+    const int32_t out = HvFileData::Get()->Open(HvString("out.xml"));
+    switch (data[0] % 11) {
+    case 0: Check<GunFile>(in, out); break;
+    case 1: Check<ActorFile>(in, out); break;
+    case 2: Check<VehicleFile>(in, out); break;
+    case 3: Check<CombatModelFile>(in, out); break;
+    case 4: Check<GameTypeFile>(in, out); break;
+    case 5: Check<ProjectileFile>(in, out); break;
+    case 6: Check<HandHeldItemFile>(in, out); break;
+    case 7: Check<KitRestriction>(in, out); break;
+    case 8: Check<OutfitFile>(in, out); break;
+    case 9: CheckSound(in); break;
+    default: CheckMission(in); break;
+    }
+    return 0;
+}

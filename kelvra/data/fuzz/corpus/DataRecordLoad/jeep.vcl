@@ -1,0 +1,14 @@
+<VehicleFile>
+	<VersionNumber>1.000000</VersionNumber>
+	<Type>6</Type>
+	<ModelName>jeep.mdl</ModelName>
+	<WeaponCount>1</WeaponCount>
+	<Weapon WeaponType = "1" WeaponFilename = "m60.gun"/>
+	<BodyMass>1200</BodyMass>
+	<WheelMass>20</WheelMass>
+	<SuspensionStrength>115</SuspensionStrength>
+	<Acceleration>1.2</Acceleration>
+	<Deacceleration>0.6</Deacceleration>
+	<TopSpeed>3.5</TopSpeed>
+	<TurningSpeed>0.436332</TurningSpeed>
+</VehicleFile>

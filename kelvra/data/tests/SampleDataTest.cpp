@@ -1,0 +1,46 @@
+// The sample data folder kept with the game loads whole, with no file refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DataGameFolder.h"
+#include "RecordTestSupport.h"
+#include "data/ActorFile.h"
+#include "data/GameTypeFile.h"
+#include "data/GunFile.h"
+#include "data/KitRestriction.h"
+#include "data/ProjectileFile.h"
+
+namespace {
+
+TEST(SampleData, LoadsWholeWithNoRefusals)
+{
+    DataGameFolder g;
+    std::filesystem::copy(KELVRA_SAMPLE_DATA, std::filesystem::path(g.Path()) / "data",
+                          std::filesystem::copy_options::recursive);
+    OrlDataMgr& d = g.Start();
+    ASSERT_EQ(d.Initialize(), 0) << DataGameFolder::LogText();
+    const std::string& log = DataGameFolder::LogText();
+    EXPECT_FALSE(Contains(log, "Could not load")) << log;
+    EXPECT_FALSE(Contains(log, "Invalid XML root node")) << log;
+    EXPECT_FALSE(Contains(log, "has no selector settings")) << log;
+    EXPECT_TRUE(Contains(log, "OrlDataMgr: loaded 2 hand held items, 2 projectiles, 3 guns, 2 actors, 1 vehicles"))
+        << log;
+    EXPECT_EQ(d.GetGunCount(), 3);
+    EXPECT_EQ(d.GetPlatoonActorCount(1), 1);
+    EXPECT_EQ(d.GetPlatoonActorCount(2), 1);
+    EXPECT_GE(d.GetSoundVolumeCount(), 14) << "every one of the 14 sound sets has entries";
+    EXPECT_TRUE(d.GetCombatModel()->loaded);
+    EXPECT_EQ(d.GetGameTypeCount(), 1);
+    EXPECT_EQ(d.GetKitRestrictionCount(), 1);
+    EXPECT_EQ(d.GetOutfitCount(), 2);
+
+    // The launcher's round is the projectile the AT4 names.
+    const GunFile* at4 = d.GetGun(HvString("at4.gun"));
+    ASSERT_NE(at4, nullptr);
+    EXPECT_NE(d.FindProjectileIndex(at4->projectileFileName), OrlDataMgr::kNoIndex);
+    EXPECT_TRUE(d.GetKitRestriction(HvString("standard.kil"))->IsKitAllowed("mp_plt1_rifleman.atr", "medic.kit"));
+    EXPECT_NE(d.GetActor(HvString("rifleman.atr")), nullptr);
+}
+
+} // namespace
