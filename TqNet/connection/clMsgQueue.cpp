@@ -23,16 +23,35 @@ bool Outranks(const E& fresh, const E& queued, bool orEqualId)
 template <class Q, class E>
 void Place(Q& queue, E* fresh, bool orEqualId)
 {
+    clQueueShape& shape = queue.m_shape;
+    if (queue.empty()) shape = clQueueShape();
+    const uint8_t rankBits = clFlagPriorityMask | clFlagOverwrite;
     // Overwrite pass: at most one older element replaced by the new one.
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
-        const E& e = **it;
-        if ((e.m_flags & clFlagOverwrite) && e.m_kind == fresh->m_kind &&
-            (e.m_flags & clFlagPriorityMask) == (fresh->m_flags & clFlagPriorityMask) &&
-            e.m_identifier == fresh->m_identifier) {
-            queue.DeleteAt(it);
-            --queue.m_count;
-            break;
+    if (shape.overwriting > 0) {
+        for (auto it = queue.begin(); it != queue.end(); ++it) {
+            const E& e = **it;
+            if ((e.m_flags & clFlagOverwrite) && e.m_kind == fresh->m_kind &&
+                (e.m_flags & clFlagPriorityMask) == (fresh->m_flags & clFlagPriorityMask) &&
+                e.m_identifier == fresh->m_identifier) {
+                queue.DeleteAt(it);
+                --queue.m_count;
+                --shape.overwriting;
+                break;
+            }
         }
+    }
+    if (fresh->m_flags & clFlagOverwrite) ++shape.overwriting;
+    const bool sameKey = (fresh->m_flags & rankBits) == shape.flags && fresh->m_identifier == shape.identifier;
+    if (queue.empty()) {
+        shape.uniform = true;
+        shape.flags = fresh->m_flags & rankBits;
+        shape.identifier = fresh->m_identifier;
+    } else if (shape.uniform) {
+        // Against equal keys the new element outranks all or none: either way the end.
+        shape.uniform = sameKey;
+        queue.push_back(fresh);
+        ++queue.m_count;
+        return;
     }
     // Ordered insertion: once the new element outranks one, it goes before the
     // next that it does not outrank; otherwise at the end.
@@ -48,6 +67,13 @@ void Place(Q& queue, E* fresh, bool orEqualId)
     }
     queue.push_back(fresh);
     ++queue.m_count;
+}
+
+// Keeps the overwrite count when an element leaves the queue.
+template <class Q, class E>
+void Leaving(Q& queue, const E& e)
+{
+    if ((e.m_flags & clFlagOverwrite) && queue.m_shape.overwriting > 0) --queue.m_shape.overwriting;
 }
 
 void DumpFlags(uint8_t flags, int16_t identifier)
@@ -142,6 +168,7 @@ void clSendMsgQueue::DropBytes(uint32_t written)
     while (!empty()) {
         end += front()->m_length;
         if (end > written) break;
+        Leaving(*this, *front());
         DeleteFirst();
         --m_count;
     }
@@ -179,6 +206,7 @@ clMessage* clRcvMsgQueue::Pop()
     clRcvElement* e = front();
     clMessage* m = e->m_message;
     e->m_message = nullptr;
+    Leaving(*this, *e);
     DeleteFirst();
     --m_count;
     return m;

@@ -47,6 +47,16 @@ public:
 
 constexpr int16_t clMaxQueueElements = 32767;
 
+// What keeps a push from walking the whole queue: while every queued element
+// has the same rank key, a new element outranks all of them or none, so it
+// goes to the end; while none has the overwrite flag, nothing is replaced.
+struct clQueueShape {
+    bool uniform = true;
+    uint8_t flags = 0;
+    int16_t identifier = 0;
+    int32_t overwriting = 0; // queued elements with the overwrite flag
+};
+
 class clSendMsgQueue : public clPointerList<clSendElement*> {
 public:
     // False, queuing nothing, when the message does not encode or the queue is full.
@@ -58,6 +68,7 @@ public:
     void Dump() const;
 
     int16_t m_count = 0;
+    clQueueShape m_shape;
 };
 
 class clRcvMsgQueue : public clPointerList<clRcvElement*> {
@@ -68,4 +79,5 @@ public:
     void Dump() const;
 
     int16_t m_count = 0;
+    clQueueShape m_shape;
 };

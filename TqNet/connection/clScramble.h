@@ -3,8 +3,8 @@
 // Each payload byte i is XORed with the low 8 bits of i + TqSCRAMBLEKEY, then
 // the bytes are laid along the anti-diagonals of the smallest square that holds
 // them and read back row by row. Both ends must share the key. The
-// permutation is computed row by row without building the square, so one call
-// costs O(L) time and O(sqrt L) memory.
+// permutation is computed directly, without building the square: one call
+// costs O(L) time and O(sqrt L) memory (the in-place forms add one scratch copy).
 #pragma once
 
 #include <cstdint>

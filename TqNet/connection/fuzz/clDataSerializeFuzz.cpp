@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!s.Deserialize(once, again)) std::abort();
     clDataBin twice;
     s.Serialize(again, twice);
-    if (once.size() != twice.size() || std::memcmp(once.data(), twice.data(), once.size()) != 0) std::abort();
+    if (once.size() != twice.size()) std::abort();
+    if (!once.empty() && std::memcmp(once.data(), twice.data(), once.size()) != 0) std::abort();
     return 0;
 }
