@@ -30,7 +30,8 @@ constexpr int clChannelUDP = 8;
 
 // Seeds the runtime random generator with the time once per process.
 void clSeedRandomOnce();
-// A connect id from the random generator, 1 to 32767.
+constexpr int32_t clMaxConnectId = 32767;
+// A connect id from the random generator, 1 to clMaxConnectId.
 int32_t clDrawConnectId();
 // Decodes a datagram: a game message whose payload starts with the receiver's
 // connect id (4 bytes, least significant first), taken off into connectId.

@@ -79,6 +79,12 @@ int clConnectList::Accept()
     if (!m_server) return 0;
     clTCPClient* client = m_server->Accept();
     if (!client) return 0;
+    if (m_udp && m_connectIds.size() >= size_t(clMaxConnectId)) {
+        // Every connect id is taken: drawing another would never end.
+        clWarnTrace("No connect id left for a new client: connection refused\n");
+        delete client;
+        return 0;
+    }
     auto* elem = new clConnectElem(client, m_udp, m_keepAlive, m_source, m_destination, m_timeout);
     (*this)[elem->m_instanceId] = elem;
     if (m_udp) {

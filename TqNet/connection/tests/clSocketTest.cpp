@@ -104,3 +104,26 @@ TEST(clUDPProtocol, BindFailureReportsAndCloses)
     EXPECT_EQ(second.m_socket.m_handle, INVALID_SOCKET);
     EXPECT_TRUE(trace.Saw("Udp bind error"));
 }
+
+TEST(clSocket, HostAddressBecomesTheLocalAddress)
+{
+    const uint32_t previous = clGetLocalAddressValue();
+    char host[129] = "localhost";
+    ASSERT_TRUE(clGetHostAddress(host));
+    EXPECT_STREQ(host, "127.0.0.1");
+    EXPECT_EQ(clGetLocalAddressValue(), Loopback());
+    char bad[129] = "no-such-host.invalid";
+    EXPECT_FALSE(clGetHostAddress(bad));
+    clSetLocalAddressValue(previous);
+}
+
+TEST(clSocket, LocalStreamsTakeNoAddress)
+{
+    clSocket s;
+    ASSERT_TRUE(s.CreateLocal());
+    EXPECT_EQ(s.m_kind, clSocket::LocalStream);
+    EXPECT_FALSE(s.Bind(uint32_t(0), 1234));
+    EXPECT_EQ(s.GetSocketError(), WSAEAFNOSUPPORT);
+    EXPECT_TRUE(s.Close());
+    EXPECT_EQ(s.m_handle, INVALID_SOCKET);
+}
