@@ -57,6 +57,31 @@ bool clReadSmallNumber(const clDataList& list, uint32_t index, uint32_t& out)
     return list.GetNumber(out, index);
 }
 
+bool clLobbyParts(const clDataList& payload, int32_t& lobby, const clDataList*& data, bool& named,
+                  ExtAlloc::string* name)
+{
+    data = nullptr;
+    lobby = 0;
+    named = false;
+    clDataList* inner = nullptr;
+    if (payload.GetNumber(lobby, 0) && lobby != 0) {
+        if (payload.GetListItemAt(inner, 1)) data = inner;
+        return true;
+    }
+    named = true;
+    lobby = 0;
+    if (name) {
+        char text[17] = {};
+        payload.GetStringN(text, 0, sizeof text);
+        *name = text;
+    }
+    if (!payload.GetListItemAt(inner, 1)) return false;
+    inner->GetNumber(lobby, 0);
+    clDataList* d = nullptr;
+    if (inner->GetListItemAt(d, 1)) data = d;
+    return true;
+}
+
 // ---- base ------------------------------------------------------------------
 
 uint8_t* clMessage::Encode(uint32_t&) const { return nullptr; }
@@ -151,22 +176,12 @@ void DescribeServiceMessage(uint8_t type, const clDataList& payload, ExtAlloc::s
         int32_t lobby = 0;
         const clDataList* data = nullptr;
         bool quoted = false;
-        clDataList* inner;
-        if (payload.GetNumber(lobby, 0) && lobby != 0) {
-            if (payload.GetListItemAt(inner, 1)) data = inner;
-        } else {
-            char text[17] = {};
-            payload.GetStringN(text, 0, sizeof text);
+        ExtAlloc::string text;
+        clLobbyParts(payload, lobby, data, quoted, &text);
+        if (quoted) {
             out += "[\"";
             out += text;
             out += "\" ";
-            quoted = true;
-            lobby = 0;
-            if (payload.GetListItemAt(inner, 1)) {
-                inner->GetNumber(lobby, 0);
-                clDataList* d;
-                if (inner->GetListItemAt(d, 1)) data = d;
-            }
         }
         GetLobbyMessageName(lobby, name);
         OpenName(out, name, spaced);

@@ -82,23 +82,12 @@ int PasswordIndex(uint32_t number)
     }
 }
 
-// The lobby number of a LOBBY_MSG and its lobby payload.
-bool LobbyParts(const clDataList& payload, int32_t& lobby, const clDataList*& data, ExtAlloc::string* quoted)
+void LineStart(ExtAlloc::string& line, const char* tag)
 {
-    data = nullptr;
-    clDataList* inner = nullptr;
-    if (payload.GetNumber(lobby, 0) && lobby != 0) {
-        if (payload.GetListItemAt(inner, 1)) data = inner;
-        return true;
-    }
-    clDataStr* text = nullptr;
-    if (!payload.GetListItemAt(inner, 1)) return false;
-    if (quoted && payload.GetStringItem(text, 0)) *quoted = *text;
-    lobby = 0;
-    inner->GetNumber(lobby, 0);
-    clDataList* d = nullptr;
-    if (inner->GetListItemAt(d, 1)) data = d;
-    return true;
+    TimeStamp(line);
+    line += " [";
+    line += tag ? tag : "";
+    line += "] [";
 }
 
 } // namespace
@@ -146,9 +135,12 @@ void clMessageLog::MessageText(uint32_t number, const clDataList& payload, ExtAl
         int32_t lobby = 0;
         const clDataList* data = nullptr;
         ExtAlloc::string quoted;
-        const bool numbered = payload.GetNumber(lobby, 0) && lobby != 0;
-        LobbyParts(payload, lobby, data, &quoted);
-        if (!numbered) {
+        bool named = false;
+        // Item 0 is read as far as it goes: a text of any length is shown whole.
+        clLobbyParts(payload, lobby, data, named, nullptr);
+        if (named) {
+            clDataStr* text = nullptr;
+            if (payload.GetStringItem(text, 0)) quoted = *text;
             out += "[\"";
             out += quoted;
             out += "\" ";
@@ -244,10 +236,7 @@ bool clMessageLog::LogText(int32_t level, const char* name, const char* defaultN
 {
     if (level < m_level) return false;
     ExtAlloc::string line;
-    TimeStamp(line);
-    line += " [";
-    line += tag ? tag : "";
-    line += "] [";
+    LineStart(line, tag);
     line += NameOr(name, defaultName);
     line += "] [";
     line += detail ? detail : "";
@@ -265,14 +254,12 @@ bool clMessageLog::LogMessage(int32_t level, const char* name, const char* defau
     if (service && service->m_type == 209 && service->m_payload) {
         int32_t lobby = 0;
         const clDataList* data;
-        if (!LobbyParts(*service->m_payload, lobby, data, nullptr)) return false;
+        bool named;
+        if (!clLobbyParts(*service->m_payload, lobby, data, named, nullptr)) return false;
         if (!Passes(uint32_t(lobby))) return true;
     }
     ExtAlloc::string line;
-    TimeStamp(line);
-    line += " [";
-    line += tag ? tag : "";
-    line += "] [";
+    LineStart(line, tag);
     line += NameOr(name, defaultName);
     line += "] ";
     if (service) MessageText(service->m_type, service->m_payload ? *service->m_payload : clDataList(), line);
@@ -289,13 +276,11 @@ bool clMessageLog::LogRaw(int32_t level, const char* name, const char* defaultNa
     if ((number & 0xFF) == 209) {
         int32_t lobby = 0;
         const clDataList* data;
-        if (LobbyParts(payload, lobby, data, nullptr) && !Passes(uint32_t(lobby))) return true;
+        bool named;
+        if (clLobbyParts(payload, lobby, data, named, nullptr) && !Passes(uint32_t(lobby))) return true;
     }
     ExtAlloc::string line;
-    TimeStamp(line);
-    line += " [";
-    line += tag ? tag : "";
-    line += "] [";
+    LineStart(line, tag);
     line += PeerName(peerKind);
     line += "] [";
     line += NameOr(name, defaultName);

@@ -339,41 +339,29 @@ int32_t clSocket::ReceiveFrom(void* buffer, uint32_t size, char* address, uint16
     return n;
 }
 
-bool clSocket::GetPeerName(uint32_t& address, uint16_t& port)
+bool clSocket::Name(bool peer, uint32_t& address, uint16_t& port)
 {
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
-    if (!Check(getpeername(m_handle, reinterpret_cast<sockaddr*>(&sa), &len))) return false;
+    auto* p = reinterpret_cast<sockaddr*>(&sa);
+    if (!Check(peer ? getpeername(m_handle, p, &len) : getsockname(m_handle, p, &len))) return false;
     address = sa.sin_addr.s_addr;
     port = ntohs(sa.sin_port);
     return true;
 }
 
-bool clSocket::GetPeerName(char* address, uint16_t& port)
+bool clSocket::Name(bool peer, char* address, uint16_t& port)
 {
     uint32_t a = 0;
-    if (!GetPeerName(a, port)) return false;
+    if (!Name(peer, a, port)) return false;
     clAddressToText(a, address);
     return true;
 }
 
-bool clSocket::GetSockName(uint32_t& address, uint16_t& port)
-{
-    sockaddr_in sa{};
-    socklen_t len = sizeof sa;
-    if (!Check(getsockname(m_handle, reinterpret_cast<sockaddr*>(&sa), &len))) return false;
-    address = sa.sin_addr.s_addr;
-    port = ntohs(sa.sin_port);
-    return true;
-}
-
-bool clSocket::GetSockName(char* address, uint16_t& port)
-{
-    uint32_t a = 0;
-    if (!GetSockName(a, port)) return false;
-    clAddressToText(a, address);
-    return true;
-}
+bool clSocket::GetPeerName(uint32_t& address, uint16_t& port) { return Name(true, address, port); }
+bool clSocket::GetPeerName(char* address, uint16_t& port) { return Name(true, address, port); }
+bool clSocket::GetSockName(uint32_t& address, uint16_t& port) { return Name(false, address, port); }
+bool clSocket::GetSockName(char* address, uint16_t& port) { return Name(false, address, port); }
 
 bool clSocket::Close()
 {

@@ -87,6 +87,8 @@ private:
     bool Create(int type, uint8_t kind, int family = AF_INET);
     bool Check(int result);
     bool SetOption(int level, int name, bool on);
+    bool Name(bool peer, uint32_t& address, uint16_t& port);
+    bool Name(bool peer, char* address, uint16_t& port);
 };
 
 class clUDPProtocol : public virtual ExtAlloc::OverrideAllocOperators {

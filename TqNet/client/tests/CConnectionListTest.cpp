@@ -1,42 +1,16 @@
 #include "client/CConnectionList.h"
 
 #include "connection/clConnectList.h"
+#include "connection/tests/Loopback.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 
+using namespace loopback;
+
 namespace {
-
-struct LocalOnly {
-    LocalOnly() : previous(clGetLocalAddressValue()) { clSetLocalAddressValue(htonl(INADDR_LOOPBACK)); }
-    ~LocalOnly() { clSetLocalAddressValue(previous); }
-    uint32_t previous;
-};
-
-bool PumpUntil(const std::function<bool()>& step)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        if (step()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
-uint16_t FreePort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    close(fd);
-    return ntohs(sa.sin_port);
-}
 
 // A service server on loopback.
 struct Server {
