@@ -17,6 +17,10 @@ clConnectList::clConnectList(uint8_t flags, int32_t keepAlive, uint8_t source, u
 
 clConnectList::~clConnectList()
 {
+    // An element's destruction pumps it once more: it must not reach the
+    // shared socket freed below.
+    for (auto& [key, elem] : *this)
+        if (elem) elem->m_sharedUdp = nullptr;
     delete m_server;
     if (m_udp) m_udp->Close();
     delete m_udp;

@@ -243,6 +243,17 @@ clDataList::position clDataList::AddNumber(const uint8_t& value)
     return AddNumber(v);
 }
 
+clDataList::position clDataList::AddNumber(const long& value)
+{
+    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(value));
+    return AddNumber(v);
+}
+clDataList::position clDataList::AddNumber(const unsigned long& value)
+{
+    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(value));
+    return AddNumber(v);
+}
+
 clDataList::position clDataList::AddLong(const uint32_t& value)
 {
     auto* item = new clDataLong;
@@ -365,6 +376,21 @@ bool clDataList::GetNumber(int16_t& out, uint32_t index) const { return ReadNumb
 bool clDataList::GetNumber(uint16_t& out, uint32_t index) const { return ReadNumber(out, index); }
 bool clDataList::GetNumber(int8_t& out, uint32_t index) const { return ReadNumber(out, index); }
 bool clDataList::GetNumber(uint8_t& out, uint32_t index) const { return ReadNumber(out, index); }
+
+bool clDataList::GetNumber(long& out, uint32_t index) const
+{
+    int32_t v;
+    if (!ReadNumber(v, index)) return false;
+    out = v;
+    return true;
+}
+bool clDataList::GetNumber(unsigned long& out, uint32_t index) const
+{
+    uint32_t v;
+    if (!ReadNumber(v, index)) return false;
+    out = v;
+    return true;
+}
 
 bool clDataList::GetLong(uint32_t& out, uint32_t index) const
 {

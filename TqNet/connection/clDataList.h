@@ -169,6 +169,9 @@ public:
     position AddNumber(const uint16_t& value);
     position AddNumber(const int8_t& value);
     position AddNumber(const uint8_t& value);
+    // long travels as 32 bits: the value is truncated to its low 32 bits.
+    position AddNumber(const long& value);
+    position AddNumber(const unsigned long& value);
     position AddLong(const uint32_t& value);
     position AddBinary(const void* bytes, uint32_t length);
     position AddBinaryNumber(const uint32_t& value);
@@ -188,6 +191,9 @@ public:
     bool GetNumber(uint16_t& out, uint32_t index) const;
     bool GetNumber(int8_t& out, uint32_t index) const;
     bool GetNumber(uint8_t& out, uint32_t index) const;
+    // Reads the 32-bit number, sign-extended (long) or zero-extended.
+    bool GetNumber(long& out, uint32_t index) const;
+    bool GetNumber(unsigned long& out, uint32_t index) const;
     bool GetLong(uint32_t& out, uint32_t index) const;
     bool GetBinary(void* out, uint32_t expected, uint32_t index) const;
     bool GetBinaryN(void* out, uint32_t index, uint32_t size) const;

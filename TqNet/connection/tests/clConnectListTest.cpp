@@ -280,3 +280,26 @@ TEST(clConnectList, AcceptedClientsGetDistinctConnectIds)
     EXPECT_EQ(server.m_connectIds.size(), 20u);
     for (int r : raws) close(r);
 }
+
+TEST(clConnectList, DestructionWithPendingDatagramsTouchesNoFreedSocket)
+{
+    LocalOnly local;
+    auto server = std::make_unique<clConnectList>(kTcpUdp, 0, 2, 4, 180);
+    const int port = ReserveSomewhere(*server);
+    clConnectElem client(kTcpUdp, 0, 4, 2, 180);
+    ASSERT_TRUE(client.Connect("127.0.0.1", unsigned(port), 0));
+    const int id = AcceptOne(*server);
+    ASSERT_NE(id, 0);
+    clConnectElem* serverSide = (*server)[id];
+    ASSERT_TRUE(PumpUntil([&] {
+        client.Engine();
+        server->EngineAll();
+        delete client.GetMessage();
+        int from, channel;
+        delete server->GetMessage(from, channel);
+        return serverSide->m_peerUdpPort != 0 && serverSide->m_peerConnectId != 0;
+    }));
+    ASSERT_TRUE(server->SendGameMessage(id, 1, 2, clFlagOverwrite, "q", 1));
+    EXPECT_EQ(serverSide->m_pendingUdp.size(), 1u);
+    server.reset(); // the element's last pump must not use the list's freed socket
+}

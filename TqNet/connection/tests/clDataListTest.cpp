@@ -238,3 +238,21 @@ TEST(clDataList, EmptyListAndSizes)
     ASSERT_TRUE(list.CopyLastString(last));
     EXPECT_EQ(last, "z");
 }
+
+TEST(clDataList, LongIsThirtyTwoBitsOnTheWire)
+{
+    clDataList list;
+    const long big = 0x1FFFFFFFFL; // low 32 bits: -1
+    const long negative = -7;
+    list.AddNumber(big);
+    list.AddNumber(negative);
+    char text[16];
+    ASSERT_TRUE(list.GetString(text, 0));
+    EXPECT_STREQ(text, "-1");
+    long l = 0;
+    ASSERT_TRUE(list.GetNumber(l, 1));
+    EXPECT_EQ(l, -7);
+    unsigned long u = 0;
+    ASSERT_TRUE(list.GetNumber(u, 0));
+    EXPECT_EQ(u, 0xFFFFFFFFul);
+}
