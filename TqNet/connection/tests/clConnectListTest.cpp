@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <sys/resource.h>
 
 using namespace loopback;
 
@@ -302,4 +303,17 @@ TEST(clConnectList, DestructionWithPendingDatagramsTouchesNoFreedSocket)
     ASSERT_TRUE(server->SendGameMessage(id, 1, 2, clFlagOverwrite, "q", 1));
     EXPECT_EQ(serverSide->m_pendingUdp.size(), 1u);
     server.reset(); // the element's last pump must not use the list's freed socket
+}
+
+TEST(clConnectList, PortSearchEndsWhenNoPortCanBeOpened)
+{
+    // In a child without free file descriptors no port can be listened on:
+    // the search must give up with -1 instead of circling for ever.
+    const auto searchWithoutDescriptors = [] {
+        clConnectList list(clConnectFlagTCP, 0, 2, 4, 0);
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_NOFILE, &none);
+        std::_Exit(list.ReservePorts(2000, clConnectList::SearchPorts) == -1 ? 0 : 1);
+    };
+    EXPECT_EXIT(searchWithoutDescriptors(), testing::ExitedWithCode(0), "");
 }
