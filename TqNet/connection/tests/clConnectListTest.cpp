@@ -6,7 +6,6 @@
 #include <memory>
 #include <random>
 #include <set>
-#include <sys/resource.h>
 
 using namespace loopback;
 
@@ -307,13 +306,12 @@ TEST(clConnectList, DestructionWithPendingDatagramsTouchesNoFreedSocket)
 
 TEST(clConnectList, PortSearchEndsWhenNoPortCanBeOpened)
 {
-    // In a child without free file descriptors no port can be listened on:
-    // the search must give up with -1 instead of circling for ever.
-    const auto searchWithoutDescriptors = [] {
-        clConnectList list(clConnectFlagTCP, 0, 2, 4, 0);
-        rlimit none{0, 0};
-        setrlimit(RLIMIT_NOFILE, &none);
-        std::_Exit(list.ReservePorts(2000, clConnectList::SearchPorts) == -1 ? 0 : 1);
-    };
-    EXPECT_EXIT(searchWithoutDescriptors(), testing::ExitedWithCode(0), "");
+    // Bound to an address this machine does not have, no port can be listened
+    // on: the search must give up with -1 instead of circling for ever.
+    const uint32_t previous = clGetLocalAddressValue();
+    clSetLocalAddressValue(clInetAddr("192.0.2.1"));
+    clConnectList list(clConnectFlagTCP, 0, 2, 4, 0);
+    EXPECT_EQ(list.ReservePorts(2000, clConnectList::SearchPorts), -1);
+    EXPECT_EQ(list.m_server->m_error, WSAEADDRNOTAVAIL);
+    clSetLocalAddressValue(previous);
 }
