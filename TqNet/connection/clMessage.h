@@ -107,7 +107,7 @@ const char* FindLobbyMessageName(uint16_t number);
 // The message's numbered item read as a one-byte block or as decimal text.
 bool clReadSmallNumber(const clDataList& list, uint32_t index, uint32_t& out);
 
-// The parts of a LOBBY_MSG (209) payload: item 0 is the lobby number and item 1
+// The fields of a LOBBY_MSG (209) payload: item 0 is the lobby number and item 1
 // its data list, or item 0 is a text (named, when asked for) and item 1 a list
 // of the lobby number and the data list. False when it has neither form;
 // data is null when the list holds none.
