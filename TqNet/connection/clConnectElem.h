@@ -1,0 +1,90 @@
+// clConnectElem: one connection of the connection layer to a service server.
+//
+// A TCP stream carrying whole wire messages both ways, an optional UDP side
+// for game messages, a send and a receive queue, a keep-alive (STILLALIVE after
+// more than the interval without output) and a receive time-out. The owner
+// pumps it with Engine from one thread; Engine never waits, and false means
+// the connection is broken (the owner decides what to do). One pump decodes at
+// most MaxMessagesPerPump messages and reads a bounded number of bytes.
+// The UDP side: each end sends its connect id over TCP (a type-6 message),
+// the other answers EVENT_UDPCONNECT by datagram, and a datagram is accepted
+// only when it carries the receiver's own id; the server's UDP port is its TCP
+// port plus one.
+#pragma once
+
+#include "connection/clMsgQueue.h"
+#include "connection/clPointerList.h"
+#include "connection/clSocket.h"
+#include "connection/clTCPProtocol.h"
+#include "connection/clTrace.h"
+
+#include <cstdint>
+
+constexpr uint8_t clConnectFlagTCP = 0x02;
+constexpr uint8_t clConnectFlagUDP = 0x08;
+constexpr uint8_t clConnectIdType = 6;
+constexpr uint8_t clStillAliveType = 58;
+constexpr uint8_t clEventUdpConnect = 237;
+constexpr int clChannelTCP = 2;
+constexpr int clChannelUDP = 8;
+
+// Seeds the runtime random generator with the time once per process.
+void clSeedRandomOnce();
+constexpr int32_t clMaxConnectId = 32767;
+// A connect id from the random generator, 1 to clMaxConnectId.
+int32_t clDrawConnectId();
+// Decodes a datagram: a game message whose payload starts with the receiver's
+// connect id (4 bytes, least significant first), taken off into connectId.
+// Changes bytes (the payload is unscrambled in place); none when it is no such message.
+clGameMessage* clDecodeDatagram(uint8_t* bytes, uint32_t length, int32_t& connectId);
+
+class clConnectElem : public virtual ExtAlloc::OverrideAllocOperators {
+public:
+    static constexpr int MaxMessagesPerPump = 4096;
+    static constexpr uint32_t GatherSize = 1000;
+
+    clConnectElem(uint8_t flags, int32_t keepAlive, uint8_t source, uint8_t destination, int32_t timeout);
+    // An accepted connection (server side); takes ownership of client.
+    clConnectElem(clTCPClient* client, clUDPProtocol* sharedUdp, int32_t keepAlive, uint8_t source,
+                  uint8_t destination, int32_t timeout);
+    ~clConnectElem();
+    clConnectElem(const clConnectElem&) = delete;
+    clConnectElem& operator=(const clConnectElem&) = delete;
+
+    bool Connect(const char* host, unsigned port, unsigned localUdpPort);
+    bool Disconnect();
+    bool Engine();
+    bool SendMessage(uint8_t type, uint8_t source, uint8_t destination, const clDataList& payload);
+    bool QueueMessage(const clMessage& message);
+    bool SendGameMessage(uint8_t type, uint16_t sender, uint8_t flags, const void* payload, uint32_t length);
+    bool SendGameMessage(const clGameMessage& message);
+    clMessage* GetMessage();
+    clMessage* ReadUDPMessage();
+    clMessage* GetAnyMessage(int& channel);
+    bool IsUDPReady();
+    bool GetLocalAddress(char* out);
+    // Sends the own connect id over TCP.
+    void SendConnectId();
+
+    int32_t m_keepAlive;
+    uint8_t m_source;
+    uint8_t m_destination;
+    int32_t m_timeout;
+    clTCPClient* m_tcp = nullptr;
+    clUDPProtocol* m_udp = nullptr;
+    clUDPProtocol* m_sharedUdp = nullptr;
+    clPointerList<clGameMessage*> m_pendingUdp;
+    clSendMsgQueue m_send;
+    clRcvMsgQueue m_rcv;
+    int32_t m_peerConnectId = 0;
+    int32_t m_ownConnectId = 0;
+    int32_t m_instanceId;
+    uint32_t m_peerAddress = 0;
+    uint16_t m_peerUdpPort = 0;
+
+private:
+    bool ReadInput();
+    void WriteOutput();
+    void SendPendingDatagrams();
+    ExtAlloc::vector<uint8_t> m_frame; // one whole message taken off the input
+};

@@ -1,0 +1,25 @@
+// clDataSerialize: the byte form of a data tree, the payload of a service message.
+//
+// Items follow one another with a tag byte each: "s" text and NUL, "L" a 32-bit
+// number most significant byte first, "b" a 32-bit big-endian length and the
+// bytes, "[" nested items and "]". The root list has no brackets. References
+// are written as their targets. The reader checks every length against the
+// bytes left and accepts at most clDataSerialize::MaxDepth nested lists; on
+// failure it returns false with what it read so far in the out list, which the
+// caller discards.
+#pragma once
+
+#include "connection/ExtAlloc.h"
+#include "connection/clDataList.h"
+
+class clDataSerialize : public virtual ExtAlloc::OverrideAllocOperators {
+public:
+    static constexpr int MaxDepth = 64;
+
+    virtual ~clDataSerialize() = default;
+
+    bool Serialize(const clDataList& root, clDataBin& out) const;
+    bool Deserialize(const clDataBin& in, clDataList& out) const;
+    // The same reader over a plain byte range.
+    bool Deserialize(const void* bytes, uint32_t length, clDataList& out) const;
+};

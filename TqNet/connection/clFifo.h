@@ -1,0 +1,50 @@
+// clFifo: the first-in first-out byte queue behind every TCP stream.
+//
+// Bytes are stored in a chain of fixed 1024-byte blocks (clMemoryElement), so a
+// push never moves bytes already queued; a block is freed as soon as its
+// unread bytes are popped. The byte count is the number of bytes queued.
+// The file form is the queued bytes, front first, with no header.
+// A queue is used by one thread at a time.
+#pragma once
+
+#include "connection/ExtAlloc.h"
+#include "connection/clPointerList.h"
+
+#include <cstdint>
+
+class clMemoryElement : public virtual ExtAlloc::OverrideAllocOperators {
+public:
+    static constexpr uint32_t BlockSize = 1024;
+
+    clMemoryElement();
+    ~clMemoryElement();
+    clMemoryElement(const clMemoryElement&) = delete;
+    clMemoryElement& operator=(const clMemoryElement&) = delete;
+
+    bool Write(const void* source, int32_t& remaining);
+    bool Peek(int32_t& remaining, void* destination) const;
+    bool Read(int32_t& remaining, void* destination);
+    bool IsEmpty() const { return m_read == m_write; }
+    bool IsFull() const { return m_write == BlockSize; }
+
+private:
+    char* m_buffer;
+    uint32_t m_read = 0;
+    uint32_t m_write = 0;
+    bool m_failed;
+};
+
+class clFifo : public clPointerList<clMemoryElement*> {
+public:
+    clFifo() = default;
+    ~clFifo() override = default;
+
+    bool Push(const void* source, uint32_t length);
+    bool Pop(int32_t length, void* destination);
+    bool Peek(uint32_t length, void* destination) const;
+    bool Clear();
+    bool SaveToFile(const char* path) const;
+    bool LoadFromFile(const char* path);
+
+    int32_t m_byteCount = 0;
+};

@@ -1,0 +1,310 @@
+#include "connection/clMessage.h"
+
+#include "connection/clDataSerialize.h"
+#include "connection/clScramble.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+uint32_t GetMessageSize(const uint8_t* b) { return (uint32_t(b[0]) << 16) | (uint32_t(b[1]) << 8) | b[2]; }
+uint8_t GetMessageKind(const uint8_t* b) { return b[3] >> 6; }
+uint8_t GetMessageFlags(const uint8_t* b) { return b[3] & 0x3F; }
+uint8_t GetMessageType(const uint8_t* b) { return b[4]; }
+uint8_t GetMessageSource(const uint8_t* b) { return b[5] >> 4; }
+uint8_t GetMessageDestination(const uint8_t* b) { return b[5] & 0x0F; }
+uint16_t GetGameMessageSender(const uint8_t* b) { return uint16_t(b[5] | (b[6] << 8)); }
+
+void SetMessageSize(uint8_t* b, uint32_t size)
+{
+    b[0] = uint8_t(size >> 16);
+    b[1] = uint8_t(size >> 8);
+    b[2] = uint8_t(size);
+}
+void SetMessageKind(uint8_t* b, uint8_t kind) { b[3] = uint8_t((b[3] & 0x1F) | ((kind & 3) << 6)); }
+void SetMessageFlags(uint8_t* b, uint8_t flags) { b[3] |= flags & clFlagOverwrite; }
+void SetMessageType(uint8_t* b, uint8_t type) { b[4] = type; }
+void SetMessageSource(uint8_t* b, uint8_t source) { b[5] = uint8_t((b[5] & 0x0F) | ((source & 0x0F) << 4)); }
+void SetMessageDestination(uint8_t* b, uint8_t destination) { b[5] = uint8_t((b[5] & 0xF0) | (destination & 0x0F)); }
+void SetGameMessageSender(uint8_t* b, uint16_t sender)
+{
+    b[5] = uint8_t(sender);
+    b[6] = uint8_t(sender >> 8);
+}
+
+bool CheckMessageHeader(const uint8_t* bytes, uint32_t available)
+{
+    if (available < TqHEADERSIZE) return false;
+    const uint32_t size = GetMessageSize(bytes);
+    if (size > MAXMESSAGESIZE) {
+        std::printf("On a lSize>MAXMESSAGESIZE\n");
+        return false;
+    }
+    if (size < TqHEADERSIZE) {
+        std::printf("On a lSize<TqHEADERSIZE\n");
+        return false;
+    }
+    return true;
+}
+
+bool clReadSmallNumber(const clDataList& list, uint32_t index, uint32_t& out)
+{
+    uint8_t b;
+    if (list.GetBinary(&b, 1, index)) {
+        out = b;
+        return true;
+    }
+    return list.GetNumber(out, index);
+}
+
+bool clLobbyParts(const clDataList& payload, int32_t& lobby, const clDataList*& data, bool& named,
+                  ExtAlloc::string* name)
+{
+    data = nullptr;
+    lobby = 0;
+    named = false;
+    clDataList* inner = nullptr;
+    if (payload.GetNumber(lobby, 0) && lobby != 0) {
+        if (payload.GetListItemAt(inner, 1)) data = inner;
+        return true;
+    }
+    named = true;
+    lobby = 0;
+    if (name) {
+        char text[17] = {};
+        payload.GetStringN(text, 0, sizeof text);
+        *name = text;
+    }
+    if (!payload.GetListItemAt(inner, 1)) return false;
+    inner->GetNumber(lobby, 0);
+    clDataList* d = nullptr;
+    if (inner->GetListItemAt(d, 1)) data = d;
+    return true;
+}
+
+// ---- base ------------------------------------------------------------------
+
+uint8_t* clMessage::Encode(uint32_t&) const { return nullptr; }
+void clMessage::ToText(ExtAlloc::string&) const {}
+void clMessage::Print() const {}
+
+// ---- service message ---------------------------------------------------------
+
+clTqMessage::clTqMessage(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const clDataList* payload)
+    : clMessage(clMessageKindService, type, flags), m_source(source), m_destination(destination),
+      m_payload(payload ? new clDataList(*payload) : new clDataList)
+{
+}
+
+clTqMessage::clTqMessage(const clTqMessage& other)
+    : clMessage(clMessageKindService, other.m_type, other.m_flags), m_source(other.m_source),
+      m_destination(other.m_destination),
+      m_payload(other.m_payload ? new clDataList(*other.m_payload) : new clDataList)
+{
+}
+
+clTqMessage::~clTqMessage() { delete m_payload; }
+
+uint8_t* clTqMessage::Encode(uint32_t& length) const
+{
+    clDataBin body;
+    if (m_payload) clDataSerialize().Serialize(*m_payload, body);
+    const uint64_t total = TqHEADERSIZE + uint64_t(body.size());
+    if (total > MAXMESSAGESIZE) return nullptr; // no reader would take it
+    auto* out = static_cast<uint8_t*>(ExtAllocMalloc(uint32_t(total)));
+    if (!out) return nullptr;
+    length = uint32_t(total);
+    std::memset(out, 0, TqHEADERSIZE);
+    SetMessageSize(out, length);
+    SetMessageKind(out, clMessageKindService);
+    SetMessageFlags(out, m_flags);
+    SetMessageType(out, m_type);
+    SetMessageSource(out, m_source);
+    SetMessageDestination(out, m_destination);
+    if (!body.empty()) ScramblePayloadTo(reinterpret_cast<const uint8_t*>(body.data()), out + TqHEADERSIZE,
+                                         uint32_t(body.size()));
+    return out;
+}
+
+clTqMessage* clTqMessage::Decode(uint8_t* bytes, uint32_t length)
+{
+    if (!bytes || length < TqHEADERSIZE || length > MAXMESSAGESIZE || GetMessageSize(bytes) != length) return nullptr;
+    if (GetMessageKind(bytes) != clMessageKindService) return nullptr;
+    auto* message = new clTqMessage(GetMessageType(bytes), GetMessageFlags(bytes), GetMessageSource(bytes),
+                                    GetMessageDestination(bytes));
+    if (length > TqHEADERSIZE) {
+        UnscramblePayload(bytes + TqHEADERSIZE, length - TqHEADERSIZE);
+        if (!clDataSerialize().Deserialize(bytes + TqHEADERSIZE, length - TqHEADERSIZE, *message->m_payload)) {
+            delete message;
+            return nullptr;
+        }
+    }
+    return message;
+}
+
+namespace {
+
+void Append(ExtAlloc::string& out, const char* format, const char* text)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, text);
+    out += buf;
+}
+
+// "[%s" in the printed form, "[ %s " in the text form.
+void OpenName(ExtAlloc::string& out, const char* name, bool spaced)
+{
+    Append(out, spaced ? "[ %s " : "[%s", name);
+}
+
+void DescribeServiceMessage(uint8_t type, const clDataList& payload, ExtAlloc::string& out, bool spaced)
+{
+    char name[32];
+    GetTqMessageName(type, name);
+    Append(out, "[%s] ", name);
+    if (type == 38 || type == 39) {
+        uint32_t request = 0;
+        clReadSmallNumber(payload, 0, request);
+        GetTqMessageName(int(request), name);
+        OpenName(out, name, spaced);
+        clDataList* detail;
+        if (payload.GetListItemAt(detail, 1)) detail->ToText(out);
+        out += "]\n";
+        return;
+    }
+    if (type == 209) {
+        int32_t lobby = 0;
+        const clDataList* data = nullptr;
+        bool quoted = false;
+        ExtAlloc::string text;
+        clLobbyParts(payload, lobby, data, quoted, &text);
+        if (quoted) {
+            out += "[\"";
+            out += text;
+            out += "\" ";
+        }
+        GetLobbyMessageName(lobby, name);
+        OpenName(out, name, spaced);
+        if (data) {
+            if (lobby == 38 || lobby == 39) {
+                int32_t request = 0;
+                data->GetNumber(request, 0);
+                GetLobbyMessageName(request, name);
+                OpenName(out, name, spaced);
+                clDataList* detail;
+                if (data->GetListItemAt(detail, 1)) detail->ToText(out);
+            } else {
+                data->ToText(out);
+            }
+        }
+        if (quoted) out += "] ";
+        out += "]\n";
+        return;
+    }
+    payload.ToText(out);
+    out += "\n";
+}
+
+} // namespace
+
+void clTqMessage::ToText(ExtAlloc::string& out) const
+{
+    DescribeServiceMessage(m_type, m_payload ? *m_payload : clDataList(), out, true);
+}
+
+void clTqMessage::Print() const
+{
+    ExtAlloc::string text;
+    DescribeServiceMessage(m_type, m_payload ? *m_payload : clDataList(), text, false);
+    std::fputs(text.c_str(), stdout);
+}
+
+// ---- game message ------------------------------------------------------------
+
+clGameMessage::clGameMessage(uint16_t sender, uint8_t type, uint8_t flags, const void* payload, uint32_t length)
+    : clMessage(clMessageKindGame, type, flags), m_sender(sender)
+{
+    m_payload = static_cast<uint8_t*>(ExtAllocMalloc(length));
+    if (!m_payload) throw std::bad_alloc();
+    if (length) std::memcpy(m_payload, payload, length);
+    m_length = length;
+}
+
+clGameMessage::clGameMessage(const clGameMessage& other)
+    : clGameMessage(other.m_sender, other.m_type, other.m_flags, other.m_payload, other.m_length)
+{
+}
+
+clGameMessage& clGameMessage::operator=(const clGameMessage& other)
+{
+    if (this == &other) return *this;
+    auto* copy = static_cast<uint8_t*>(ExtAllocMalloc(other.m_length));
+    if (!copy) throw std::bad_alloc();
+    if (other.m_length) std::memcpy(copy, other.m_payload, other.m_length);
+    ExtAllocFree(m_payload);
+    m_payload = copy;
+    m_length = other.m_length;
+    m_sender = other.m_sender;
+    m_type = other.m_type;
+    m_flags = other.m_flags;
+    return *this;
+}
+
+clGameMessage::~clGameMessage() { ExtAllocFree(m_payload); }
+
+uint8_t* clGameMessage::Encode(uint32_t& length) const
+{
+    const uint64_t total = TqGAMEHEADERSIZE + uint64_t(m_length);
+    if (total > MAXMESSAGESIZE) return nullptr;
+    auto* out = static_cast<uint8_t*>(ExtAllocMalloc(uint32_t(total)));
+    if (!out) return nullptr;
+    length = uint32_t(total);
+    std::memset(out, 0, TqGAMEHEADERSIZE);
+    SetMessageSize(out, length);
+    SetMessageKind(out, clMessageKindGame);
+    SetMessageFlags(out, m_flags);
+    SetMessageType(out, m_type);
+    SetGameMessageSender(out, m_sender);
+    if (m_length) ScramblePayloadTo(m_payload, out + TqGAMEHEADERSIZE, m_length);
+    return out;
+}
+
+clGameMessage* clGameMessage::Decode(uint8_t* bytes, uint32_t length)
+{
+    if (!bytes || length < TqGAMEHEADERSIZE || length > MAXMESSAGESIZE || GetMessageSize(bytes) != length)
+        return nullptr;
+    if (GetMessageKind(bytes) != clMessageKindGame) return nullptr;
+    UnscramblePayload(bytes + TqGAMEHEADERSIZE, length - TqGAMEHEADERSIZE);
+    return new clGameMessage(GetGameMessageSender(bytes), GetMessageType(bytes), GetMessageFlags(bytes),
+                             bytes + TqGAMEHEADERSIZE, length - TqGAMEHEADERSIZE);
+}
+
+void clGameMessage::ToText(ExtAlloc::string& out) const
+{
+    char name[32];
+    GetGameSendModeName(m_type, name);
+    Append(out, "%s:", name);
+    GetGameEventName(*this, name);
+    Append(out, "%s:   ", name);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "  Sender=%d", m_sender);
+    out += buf;
+    out += "  Message=";
+    for (uint32_t i = 0; i < m_length; ++i) {
+        std::snprintf(buf, sizeof buf, "%d-", m_payload[i]);
+        out += buf;
+    }
+    out += "\n";
+}
+
+void clGameMessage::Print() const
+{
+    ExtAlloc::string text;
+    ToText(text);
+    std::fputs(text.c_str(), stdout);
+}
+
+void clGameMessage::PrintHeader() const
+{
+    std::printf("------- Game Message --------\nSender= %d\nType:%d\nMessage: ", m_sender, m_type);
+}

@@ -1,0 +1,115 @@
+// Wire messages of the service protocol.
+//
+// A service message (clTqMessage) is a six-byte header and the scrambled byte
+// form of its payload list; a game message (clGameMessage) has a seven-byte
+// header (sender, little-endian) and a scrambled opaque payload.
+// Header: bytes 0-2 the total length (big-endian, 6 to MAXMESSAGESIZE), byte 3
+// kind (bits 7-6), overwrite flag (bit 5) and priority (bits 4-0), byte 4 the
+// type, byte 5 the source and destination nibbles. Encoders always send
+// priority 0; decoders keep all six flag bits. Decoders refuse a length that
+// differs from the bytes given or lies outside 6 to MAXMESSAGESIZE, and a
+// payload that does not read back as a list. Messages are plain values, used
+// by one thread at a time.
+#pragma once
+
+#include "connection/ExtAlloc.h"
+#include "connection/clDataList.h"
+
+#include <cstdint>
+
+constexpr uint32_t TqHEADERSIZE = 6;
+constexpr uint32_t TqGAMEHEADERSIZE = 7;
+constexpr uint32_t MAXMESSAGESIZE = 3000000;
+
+constexpr uint8_t clMessageKindService = 0;
+constexpr uint8_t clMessageKindGame = 1;
+constexpr uint8_t clFlagOverwrite = 0x20;
+constexpr uint8_t clFlagPriorityMask = 0x1F;
+
+// Header accessors on the first bytes of an encoded message (no checks).
+uint32_t GetMessageSize(const uint8_t* b);
+uint8_t GetMessageKind(const uint8_t* b);
+uint8_t GetMessageFlags(const uint8_t* b);
+uint8_t GetMessageType(const uint8_t* b);
+uint8_t GetMessageSource(const uint8_t* b);
+uint8_t GetMessageDestination(const uint8_t* b);
+uint16_t GetGameMessageSender(const uint8_t* b);
+void SetMessageSize(uint8_t* b, uint32_t size);
+void SetMessageKind(uint8_t* b, uint8_t kind);
+void SetMessageFlags(uint8_t* b, uint8_t flags);
+void SetMessageType(uint8_t* b, uint8_t type);
+void SetMessageSource(uint8_t* b, uint8_t source);
+void SetMessageDestination(uint8_t* b, uint8_t destination);
+void SetGameMessageSender(uint8_t* b, uint16_t sender);
+
+// False for fewer than 6 bytes or a total length outside 6 to MAXMESSAGESIZE.
+bool CheckMessageHeader(const uint8_t* bytes, uint32_t available);
+
+class clMessage : public virtual ExtAlloc::OverrideAllocOperators {
+public:
+    clMessage(uint8_t kind, uint8_t type, uint8_t flags) : m_kind(kind), m_type(type), m_flags(flags) {}
+    virtual ~clMessage() = default;
+    // A new buffer with the whole wire form (free with ExtAllocFree); the base gives none.
+    virtual uint8_t* Encode(uint32_t& length) const;
+    virtual void ToText(ExtAlloc::string& out) const;
+    virtual void Print() const;
+
+    uint8_t m_kind;
+    uint8_t m_type;
+    uint8_t m_flags;
+};
+
+class clTqMessage : public clMessage {
+public:
+    clTqMessage(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const clDataList* payload = nullptr);
+    clTqMessage(const clTqMessage& other);
+    clTqMessage& operator=(const clTqMessage&) = delete;
+    ~clTqMessage() override;
+
+    uint8_t* Encode(uint32_t& length) const override;
+    void ToText(ExtAlloc::string& out) const override;
+    void Print() const override;
+    // Unscrambles the payload of bytes in place; none when the bytes are no message.
+    static clTqMessage* Decode(uint8_t* bytes, uint32_t length);
+
+    uint8_t m_source;
+    uint8_t m_destination;
+    clDataList* m_payload;
+};
+
+class clGameMessage : public clMessage {
+public:
+    clGameMessage(uint16_t sender, uint8_t type, uint8_t flags, const void* payload, uint32_t length);
+    clGameMessage(const clGameMessage& other);
+    clGameMessage& operator=(const clGameMessage& other);
+    ~clGameMessage() override;
+
+    uint8_t* Encode(uint32_t& length) const override;
+    void ToText(ExtAlloc::string& out) const override;
+    void Print() const override;
+    void PrintHeader() const;
+    static clGameMessage* Decode(uint8_t* bytes, uint32_t length);
+
+    uint8_t* m_payload = nullptr;
+    uint32_t m_length = 0;
+    uint16_t m_sender;
+};
+
+// The keyword of a number, or its decimal text ("%d"); out holds at least 25 bytes.
+void GetTqMessageName(int number, char* out);
+void GetLobbyMessageName(int number, char* out);
+void GetGameSendModeName(int mode, char* out);
+void GetGameEventName(const clGameMessage& message, char* out);
+// The keyword of a number, null when the table has none.
+const char* FindTqMessageName(uint8_t number);
+const char* FindLobbyMessageName(uint16_t number);
+
+// The message's numbered item read as a one-byte block or as decimal text.
+bool clReadSmallNumber(const clDataList& list, uint32_t index, uint32_t& out);
+
+// The fields of a LOBBY_MSG (209) payload: item 0 is the lobby number and item 1
+// its data list, or item 0 is a text (named, when asked for) and item 1 a list
+// of the lobby number and the data list. False when it has neither form;
+// data is null when the list holds none.
+bool clLobbyParts(const clDataList& payload, int32_t& lobby, const clDataList*& data, bool& named,
+                  ExtAlloc::string* name);

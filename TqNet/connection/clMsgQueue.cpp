@@ -1,0 +1,220 @@
+#include "connection/clMsgQueue.h"
+
+#include "connection/clDataSerialize.h"
+#include "connection/clScramble.h"
+#include "connection/clTrace.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Whether a new element with (priority, overwrite, id) goes before a queued one.
+template <class E>
+bool Outranks(const E& fresh, const E& queued, bool orEqualId)
+{
+    const int pf = fresh.m_flags & clFlagPriorityMask, pq = queued.m_flags & clFlagPriorityMask;
+    if (pf != pq) return pf > pq;
+    const bool of = fresh.m_flags & clFlagOverwrite, oq = queued.m_flags & clFlagOverwrite;
+    if (of != oq) return of;
+    return orEqualId ? fresh.m_identifier >= queued.m_identifier : fresh.m_identifier > queued.m_identifier;
+}
+
+template <class Q, class E>
+void Place(Q& queue, E* fresh, bool orEqualId)
+{
+    clQueueShape& shape = queue.m_shape;
+    if (queue.empty()) shape = clQueueShape();
+    const uint8_t rankBits = clFlagPriorityMask | clFlagOverwrite;
+    // Overwrite pass: at most one older element replaced by the new one.
+    if (shape.overwriting > 0) {
+        for (auto it = queue.begin(); it != queue.end(); ++it) {
+            const E& e = **it;
+            if ((e.m_flags & clFlagOverwrite) && e.m_kind == fresh->m_kind &&
+                (e.m_flags & clFlagPriorityMask) == (fresh->m_flags & clFlagPriorityMask) &&
+                e.m_identifier == fresh->m_identifier) {
+                queue.DeleteAt(it);
+                --queue.m_count;
+                --shape.overwriting;
+                break;
+            }
+        }
+    }
+    if (fresh->m_flags & clFlagOverwrite) ++shape.overwriting;
+    const bool sameKey = (fresh->m_flags & rankBits) == shape.flags && fresh->m_identifier == shape.identifier;
+    if (queue.empty()) {
+        shape.uniform = true;
+        shape.flags = fresh->m_flags & rankBits;
+        shape.identifier = fresh->m_identifier;
+    } else if (shape.uniform) {
+        // Against equal keys the new element outranks all or none: either way the end.
+        shape.uniform = sameKey;
+        queue.push_back(fresh);
+        ++queue.m_count;
+        return;
+    }
+    // Ordered insertion: once the new element outranks one, it goes before the
+    // next that it does not outrank; otherwise at the end.
+    bool outranked = false;
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        const bool wins = Outranks(*fresh, **it, orEqualId);
+        if (outranked && !wins) {
+            queue.insert(it, fresh);
+            ++queue.m_count;
+            return;
+        }
+        outranked = outranked || wins;
+    }
+    queue.push_back(fresh);
+    ++queue.m_count;
+}
+
+// Keeps the overwrite count when an element leaves the queue.
+template <class Q, class E>
+void Leaving(Q& queue, const E& e)
+{
+    if ((e.m_flags & clFlagOverwrite) && queue.m_shape.overwriting > 0) --queue.m_shape.overwriting;
+}
+
+void DumpFlags(uint8_t flags, int16_t identifier)
+{
+    std::printf("Priorite: %d", flags & clFlagPriorityMask);
+    std::printf((flags & clFlagOverwrite) ? "    Ecrasement:  OUI\n" : "   Ecrasement:  NON\n");
+    std::printf("Identificateur: %d\n", identifier);
+}
+
+} // namespace
+
+void clSendElement::Dump() const
+{
+    std::printf("------------ Message ---------\n");
+    if (m_kind == clMessageKindService) {
+        std::printf("Type:  TESSARY\n");
+        if (m_length > TqHEADERSIZE) {
+            // The stored payload is scrambled: unscramble a copy to show it.
+            const uint32_t n = m_length - TqHEADERSIZE;
+            clDataBin plain;
+            plain.resize(n);
+            UnscramblePayloadTo(m_buffer + TqHEADERSIZE, reinterpret_cast<uint8_t*>(plain.data()), n);
+            clDataList list;
+            clDataSerialize().Deserialize(plain, list);
+            list.Print();
+        } else {
+            clDataList().Print();
+        }
+    } else {
+        std::printf("Type:  GAME\n");
+    }
+    DumpFlags(m_flags, m_identifier);
+    std::printf("Taille du message: %d\n", int(m_length));
+}
+
+void clRcvElement::Dump() const
+{
+    std::printf("------------ Message ---------\n");
+    if (m_kind == clMessageKindService) {
+        std::printf("Type:  TESSARY\n");
+        if (auto* m = static_cast<clTqMessage*>(m_message); m && m->m_payload) m->m_payload->Print();
+    } else {
+        std::printf("Type:  GAME\n");
+    }
+    DumpFlags(m_flags, m_identifier);
+}
+
+bool clSendMsgQueue::Push(int16_t identifier, const clMessage& message)
+{
+    if (m_count >= clMaxQueueElements) {
+        clWarnTrace("Send queue full (%d messages): message type %d refused\n", int(m_count), message.m_type);
+        return false;
+    }
+    uint32_t length = 0;
+    uint8_t* buffer = message.Encode(length);
+    if (!buffer) {
+        clWarnTrace("Message type %d does not encode: not sent\n", message.m_type);
+        return false;
+    }
+    Place(*this, new clSendElement(message.m_kind, message.m_flags, identifier, buffer, length), true);
+    return true;
+}
+
+uint8_t* clSendMsgQueue::PeekBytes(uint32_t maximum, uint32_t& length) const
+{
+    length = 0;
+    if (empty()) return nullptr;
+    uint64_t total = 0;
+    auto stop = begin();
+    for (; stop != end(); ++stop) {
+        if (stop != begin() && total + (*stop)->m_length >= maximum) break;
+        total += (*stop)->m_length;
+        if (total >= maximum) {
+            ++stop;
+            break;
+        }
+    }
+    auto* out = static_cast<uint8_t*>(ExtAllocMalloc(uint32_t(total)));
+    if (!out) return nullptr;
+    uint8_t* p = out;
+    for (auto it = begin(); it != stop; ++it) {
+        std::memcpy(p, (*it)->m_buffer, (*it)->m_length);
+        p += (*it)->m_length;
+    }
+    length = uint32_t(total);
+    return out;
+}
+
+void clSendMsgQueue::DropBytes(uint32_t written)
+{
+    uint64_t end = 0;
+    while (!empty()) {
+        end += front()->m_length;
+        if (end > written) break;
+        Leaving(*this, *front());
+        DeleteFirst();
+        --m_count;
+    }
+}
+
+void clSendMsgQueue::Dump() const
+{
+    std::printf("************ Contenu de SendMsgQueue ***********\n");
+    for (const clSendElement* e : *this) e->Dump();
+}
+
+bool clRcvMsgQueue::Push(int16_t identifier, uint8_t* bytes, uint32_t length)
+{
+    if (m_count >= clMaxQueueElements) {
+        clWarnTrace("Receive queue full (%d messages): message dropped\n", int(m_count));
+        return false;
+    }
+    clMessage* message = nullptr;
+    if (length >= TqHEADERSIZE) {
+        const uint8_t kind = GetMessageKind(bytes);
+        if (kind == clMessageKindService) message = clTqMessage::Decode(bytes, length);
+        else if (kind == clMessageKindGame) message = clGameMessage::Decode(bytes, length);
+    }
+    if (!message) {
+        clDebugTrace("Erreur decodage message");
+        return false;
+    }
+    Place(*this, new clRcvElement(message->m_kind, message->m_flags, identifier, message), false);
+    return true;
+}
+
+clMessage* clRcvMsgQueue::Pop()
+{
+    if (empty()) return nullptr;
+    clRcvElement* e = front();
+    clMessage* m = e->m_message;
+    e->m_message = nullptr;
+    Leaving(*this, *e);
+    DeleteFirst();
+    --m_count;
+    return m;
+}
+
+void clRcvMsgQueue::Dump() const
+{
+    std::printf("************ Contenu de RcvMsgQueue ***********\n");
+    for (const clRcvElement* e : *this) e->Dump();
+    std::printf("Nombre d'elements: %d\n", int(m_count));
+}

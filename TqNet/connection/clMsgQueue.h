@@ -1,0 +1,83 @@
+// Send and receive queues of a connection element.
+//
+// clSendMsgQueue holds messages already in their wire form; clRcvMsgQueue holds
+// decoded messages waiting for the owner. Both order by priority (flag bits
+// 0-4), then overwrite flag (bit 5), then identifier, and drop the first older
+// element with the overwrite flag whose kind, priority and identifier equal a
+// new element's. With all keys equal both are first in, first out.
+// The element count is 16 bits: a queue holding MaxElements refuses the next
+// push (with a warning line). A queue belongs to one pumping thread.
+#pragma once
+
+#include "connection/clMessage.h"
+#include "connection/clPointerList.h"
+
+#include <cstdint>
+
+class clSendElement {
+public:
+    clSendElement(uint8_t kind, uint8_t flags, int16_t identifier, uint8_t* buffer, uint32_t length)
+        : m_kind(kind), m_flags(flags), m_identifier(identifier), m_buffer(buffer), m_length(length) {}
+    ~clSendElement() { ExtAllocFree(m_buffer); }
+    clSendElement(const clSendElement&) = delete;
+    clSendElement& operator=(const clSendElement&) = delete;
+    void Dump() const;
+
+    uint8_t m_kind;
+    uint8_t m_flags;
+    int16_t m_identifier;
+    uint8_t* m_buffer;
+    uint32_t m_length;
+};
+
+class clRcvElement {
+public:
+    clRcvElement(uint8_t kind, uint8_t flags, int16_t identifier, clMessage* message)
+        : m_kind(kind), m_flags(flags), m_identifier(identifier), m_message(message) {}
+    ~clRcvElement() { delete m_message; }
+    clRcvElement(const clRcvElement&) = delete;
+    clRcvElement& operator=(const clRcvElement&) = delete;
+    void Dump() const;
+
+    uint8_t m_kind;
+    uint8_t m_flags;
+    int16_t m_identifier;
+    clMessage* m_message;
+};
+
+constexpr int16_t clMaxQueueElements = 32767;
+
+// What keeps a push from walking the whole queue: while every queued element
+// has the same rank key, a new element outranks all of them or none, so it
+// goes to the end; while none has the overwrite flag, nothing is replaced.
+struct clQueueShape {
+    bool uniform = true;
+    uint8_t flags = 0;
+    int16_t identifier = 0;
+    int32_t overwriting = 0; // queued elements with the overwrite flag
+};
+
+class clSendMsgQueue : public clPointerList<clSendElement*> {
+public:
+    // False, queuing nothing, when the message does not encode or the queue is full.
+    bool Push(int16_t identifier, const clMessage& message);
+    // The wire forms of the leading elements, at most maximum bytes unless the
+    // first alone is longer (free with ExtAllocFree); none on an empty queue.
+    uint8_t* PeekBytes(uint32_t maximum, uint32_t& length) const;
+    void DropBytes(uint32_t written);
+    void Dump() const;
+
+    int16_t m_count = 0;
+    clQueueShape m_shape;
+};
+
+class clRcvMsgQueue : public clPointerList<clRcvElement*> {
+public:
+    // Decodes one whole wire message (unscrambling bytes in place) and queues it.
+    bool Push(int16_t identifier, uint8_t* bytes, uint32_t length);
+    clMessage* Pop();
+    void Dump() const;
+
+    int16_t m_count = 0;
+    clQueueShape m_shape;
+};

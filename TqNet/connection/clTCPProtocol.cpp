@@ -1,0 +1,193 @@
+#include "connection/clTCPProtocol.h"
+
+#include "connection/clTrace.h"
+
+#include <algorithm>
+#include <cstdio>
+
+clTCPProtocol::clTCPProtocol() : m_lastWriteMs(clNowMs()), m_lastReadMs(m_lastWriteMs) {}
+
+clTCPProtocol::~clTCPProtocol() = default;
+
+bool clTCPProtocol::SetTimeout(int32_t seconds)
+{
+    m_timeout = seconds;
+    return true;
+}
+
+int32_t clTCPProtocol::SendRaw(const void* bytes, uint32_t length)
+{
+    const int32_t n = m_socket.Send(bytes, length);
+    if (n < 0) m_error = m_socket.GetSocketError();
+    return n;
+}
+
+int32_t clTCPProtocol::ReceiveRaw(void* buffer, uint32_t size)
+{
+    const int32_t n = m_socket.Receive(buffer, size);
+    if (n < 0) m_error = m_socket.GetSocketError();
+    return n;
+}
+
+bool clTCPProtocol::Read()
+{
+    char buffer[SliceSize];
+    int32_t n;
+    int receives = 0;
+    do {
+        n = m_socket.Receive(buffer, sizeof buffer);
+        if (n > 0) {
+            m_input.Push(buffer, uint32_t(n));
+            m_lastReadMs = clNowMs();
+        }
+    } while (n == int32_t(SliceSize) && ++receives < MaxReceivesPerRead);
+    const int64_t now = clNowMs();
+    if (m_timeout > 0 && now - m_lastReadMs > int64_t(m_timeout) * 1000) {
+        m_error = clErrorTimeout;
+        clDebugTrace("Timeout: %lld : %lld ", static_cast<long long>(now / 1000),
+                     static_cast<long long>(m_lastReadMs / 1000));
+    }
+    if (m_socket.GetSocketError() != 0) m_error = m_socket.GetSocketError();
+    return m_error == 0;
+}
+
+bool clTCPProtocol::Flush()
+{
+    char buffer[SliceSize];
+    while (m_output.m_byteCount > 0) {
+        const uint32_t n = std::min<uint32_t>(SliceSize, uint32_t(m_output.m_byteCount));
+        m_output.Peek(n, buffer);
+        const int32_t written = m_socket.Send(buffer, n);
+        if (written <= 0) {
+            // A full socket is not an error: the bytes wait for the next flush.
+            if (written < 0 && m_socket.GetSocketError() != WSAEWOULDBLOCK) m_error = m_socket.GetSocketError();
+            break;
+        }
+        m_output.Pop(written, buffer);
+        m_lastWriteMs = clNowMs();
+    }
+    return m_error == 0;
+}
+
+bool clTCPProtocol::Send(const void* bytes, uint32_t length)
+{
+    if (length == 0) return false;
+    if (m_output.m_byteCount > 0) return m_output.Push(bytes, length);
+    const char* p = static_cast<const char*>(bytes);
+    uint32_t sent = 0;
+    while (sent < length) {
+        const int32_t n = m_socket.Send(p + sent, std::min<uint32_t>(SliceSize, length - sent));
+        if (n <= 0) {
+            if (n < 0 && m_socket.GetSocketError() != WSAEWOULDBLOCK) m_error = m_socket.GetSocketError();
+            break;
+        }
+        sent += uint32_t(n);
+        m_lastWriteMs = clNowMs();
+    }
+    if (sent == 0) return false;
+    if (sent < length) m_output.Push(p + sent, length - sent);
+    return true;
+}
+
+bool clTCPProtocol::Close()
+{
+    m_connected = 0;
+    m_output.Clear();
+    if (!m_socket.Close()) {
+        m_error = m_socket.GetSocketError();
+        return false;
+    }
+    return true;
+}
+
+bool clTCPProtocol::GetLocalAddress(char* address, uint16_t& port)
+{
+    m_socket.GetSockName(address, port);
+    return true;
+}
+bool clTCPProtocol::GetLocalAddressValue(uint32_t& address, uint16_t& port)
+{
+    m_socket.GetSockName(address, port);
+    return true;
+}
+bool clTCPProtocol::GetPeerAddress(char* address, uint16_t& port)
+{
+    m_socket.GetPeerName(address, port);
+    return true;
+}
+bool clTCPProtocol::GetPeerAddressValue(uint32_t& address, uint16_t& port)
+{
+    m_socket.GetPeerName(address, port);
+    return true;
+}
+
+void clTCPProtocol::PrintState() const { std::printf("Connection=%d\n", m_connected); }
+
+// ---- client --------------------------------------------------------------------
+
+clTCPClient::clTCPClient(clSocket& accepted) { m_socket.TakeOver(accepted); }
+
+clTCPClient::~clTCPClient() { Close(); }
+
+bool clTCPClient::Connect(uint32_t address, uint16_t port)
+{
+    if (!m_socket.CreateTCP() || !m_socket.SetNonBlocking(true) || !m_socket.Connect(address, port) ||
+        !m_socket.SetNoDelay(true)) {
+        m_error = m_socket.GetSocketError();
+        m_socket.Close();
+        return false;
+    }
+    m_error = 0;
+    m_lastWriteMs = m_lastReadMs = clNowMs();
+    m_connected = 1;
+    return true;
+}
+
+bool clTCPClient::Connect(const char* host, uint16_t port)
+{
+    uint32_t address;
+    if (!host || !clResolveHost(host, address)) {
+        m_error = WSAHOST_NOT_FOUND;
+        m_output.Clear();
+        m_connected = 0;
+        return false;
+    }
+    if (Connect(address, port)) return true;
+    m_output.Clear();
+    m_connected = 0;
+    return false;
+}
+
+// ---- server --------------------------------------------------------------------
+
+clTCPServer::~clTCPServer() { Close(); }
+
+bool clTCPServer::Listen(uint16_t port)
+{
+    if (m_socket.CreateTCP() && m_socket.SetNonBlocking(true) && m_socket.SetNoDelay(true) &&
+        m_socket.SetReuseAddress(true) && m_socket.Bind(uint32_t(0), port) && m_socket.Listen()) {
+        m_connected = 1;
+        return true;
+    }
+    m_error = m_socket.GetSocketError();
+    Close();
+    return false;
+}
+
+clTCPClient* clTCPServer::Accept()
+{
+    clSocket accepted;
+    if (!m_socket.Accept(accepted)) {
+        m_error = m_socket.GetSocketError();
+        return nullptr;
+    }
+    auto* client = new clTCPClient(accepted);
+    if (!client->m_socket.SetNonBlocking(true) || !client->m_socket.SetNoDelay(true)) {
+        m_error = client->m_socket.GetSocketError();
+        delete client;
+        return nullptr;
+    }
+    client->m_timeout = m_timeout;
+    client->m_connected = 1;
+    return client;
+}

@@ -1,0 +1,72 @@
+// The connection layer's non-blocking TCP stream with a byte FIFO on each side.
+//
+// Read appends what the socket holds to the input FIFO (in 1000-byte
+// receives, at most MaxReceivesPerRead per call); Send writes at once what
+// the socket takes and keeps the rest, in order, in the output FIFO, which
+// Flush writes later. The error code is 0 while healthy, 151 after more than
+// the receive time-out (seconds) without input, -1 after the peer closed,
+// otherwise the WSA number of the failing call; only a new Connect clears it.
+// Framing is the connection element's business. Times come from clNowMs.
+// An object is driven by one thread.
+#pragma once
+
+#include "connection/clFifo.h"
+#include "connection/clSocket.h"
+
+#include <cstdint>
+
+constexpr int32_t clErrorTimeout = 151;
+constexpr int32_t clErrorPeerClosed = -1;
+
+class clTCPProtocol : public virtual ExtAlloc::OverrideAllocOperators {
+public:
+    static constexpr uint32_t SliceSize = 1000;
+    // Bounds one Read: a peer that keeps the socket full cannot hold the pump.
+    static constexpr int MaxReceivesPerRead = 256;
+
+    clTCPProtocol();
+    virtual ~clTCPProtocol();
+    clTCPProtocol(const clTCPProtocol&) = delete;
+    clTCPProtocol& operator=(const clTCPProtocol&) = delete;
+
+    bool SetTimeout(int32_t seconds);
+    bool Read();
+    bool Flush();
+    bool Send(const void* bytes, uint32_t length);
+    int32_t SendRaw(const void* bytes, uint32_t length);
+    int32_t ReceiveRaw(void* buffer, uint32_t size);
+    bool Close();
+    bool GetLocalAddress(char* address, uint16_t& port);
+    bool GetLocalAddressValue(uint32_t& address, uint16_t& port);
+    bool GetPeerAddress(char* address, uint16_t& port);
+    bool GetPeerAddressValue(uint32_t& address, uint16_t& port);
+    void PrintState() const;
+
+    clFifo m_input;
+    clFifo m_output;
+    clSocket m_socket;
+    int32_t m_error = 0;
+    uint8_t m_connected = 0;
+    int64_t m_lastWriteMs;
+    int64_t m_lastReadMs;
+    int32_t m_timeout = 0;
+};
+
+class clTCPClient : public clTCPProtocol {
+public:
+    clTCPClient() = default;
+    // Takes over an accepted socket.
+    explicit clTCPClient(clSocket& accepted);
+    ~clTCPClient() override;
+
+    bool Connect(uint32_t address, uint16_t port);
+    bool Connect(const char* host, uint16_t port);
+};
+
+class clTCPServer : public clTCPProtocol {
+public:
+    ~clTCPServer() override;
+
+    bool Listen(uint16_t port);
+    clTCPClient* Accept();
+};

@@ -1,0 +1,249 @@
+#include "connection/clConnectElem.h"
+
+#include "Loopback.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+
+using namespace loopback;
+
+namespace {
+
+// A client element connected to a raw peer on loopback.
+struct ClientAndPeer {
+    explicit ClientAndPeer(int32_t keepAlive = 0, int32_t timeout = 180)
+        : elem(clConnectFlagTCP, keepAlive, 4, 1, timeout)
+    {
+        EXPECT_TRUE(elem.Connect("127.0.0.1", listener.port, 0));
+        peer = listener.AcceptOne();
+    }
+    ~ClientAndPeer() { close(peer); }
+    std::unique_ptr<clMessage> Next()
+    {
+        std::unique_ptr<clMessage> m;
+        PumpUntil([&] {
+            elem.Engine();
+            m.reset(elem.GetMessage());
+            return m != nullptr;
+        });
+        return m;
+    }
+    RawListener listener;
+    clConnectElem elem;
+    int peer = -1;
+};
+
+std::vector<uint8_t> Frame(uint8_t type, const char* text = nullptr)
+{
+    clDataList list;
+    if (text) list.AddString(text);
+    return EncodeMessage(clTqMessage(type, 0, 1, 4, &list));
+}
+
+} // namespace
+
+TEST(clConnectElem, MessageInTwoSegmentsIsQueuedAfterTheSecond)
+{
+    ClientAndPeer c;
+    const auto frame = Frame(24, "hello");
+    WriteAll(c.peer, frame.data(), 4);
+    ASSERT_TRUE(PumpUntil([&] { return c.elem.Engine() && c.elem.m_tcp->m_input.m_byteCount == 4; }));
+    EXPECT_EQ(c.elem.m_rcv.m_count, 0);
+    WriteAll(c.peer, frame.data() + 4, frame.size() - 4);
+    auto m = c.Next();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->m_type, 24);
+}
+
+TEST(clConnectElem, TwoMessagesInOneSegmentNeedOnePump)
+{
+    ClientAndPeer c;
+    auto both = Frame(20, "a");
+    const auto second = Frame(21, "b");
+    both.insert(both.end(), second.begin(), second.end());
+    WriteAll(c.peer, both.data(), both.size());
+    ASSERT_TRUE(PumpUntil([&] {
+        c.elem.Engine();
+        return c.elem.m_rcv.m_count == 2;
+    }));
+    EXPECT_EQ(c.elem.m_tcp->m_input.m_byteCount, 0);
+}
+
+TEST(clConnectElem, ArbitrarySegmentSplitsDeliverEveryMessageInOrder)
+{
+    ClientAndPeer c;
+    std::vector<uint8_t> stream;
+    for (int i = 0; i < 200; ++i) {
+        std::string text(size_t(i * 13 % 3000), char('a' + i % 26));
+        const auto f = Frame(uint8_t(i % 200 + 10), text.c_str());
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    std::mt19937 gen(3);
+    size_t at = 0;
+    int received = 0;
+    while (at < stream.size()) {
+        const size_t n = std::min(stream.size() - at, size_t(gen() % 1500 + 1));
+        WriteAll(c.peer, stream.data() + at, n);
+        at += n;
+        ASSERT_TRUE(c.elem.Engine());
+        while (std::unique_ptr<clMessage> m{c.elem.GetMessage()}) {
+            EXPECT_EQ(m->m_type, received % 200 + 10);
+            ++received;
+        }
+    }
+    while (received < 200) {
+        auto m = c.Next();
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->m_type, received % 200 + 10);
+        ++received;
+    }
+}
+
+TEST(clConnectElem, OversizedHeaderBreaksTheConnection)
+{
+    TraceRecorder trace;
+    ClientAndPeer c;
+    const uint8_t header[6] = {0x2D, 0xC6, 0xC1, 0, 1, 0}; // 3,000,001
+    WriteAll(c.peer, header, 6);
+    ASSERT_TRUE(PumpUntil([&] { return !c.elem.Engine(); }));
+    EXPECT_TRUE(trace.Saw("The Message format is not correct"));
+
+    ClientAndPeer d;
+    const uint8_t tiny[6] = {0, 0, 5, 0, 1, 0};
+    WriteAll(d.peer, tiny, 6);
+    EXPECT_TRUE(PumpUntil([&] { return !d.elem.Engine(); }));
+}
+
+TEST(clConnectElem, UndecodableMessageBreaksTheConnection)
+{
+    TraceRecorder trace;
+    ClientAndPeer c;
+    uint8_t frame[7] = {0, 0, 7, 0x80, 1, 0, 0}; // kind 2
+    WriteAll(c.peer, frame, 7);
+    ASSERT_TRUE(PumpUntil([&] { return !c.elem.Engine(); }));
+    EXPECT_TRUE(trace.Saw("Error decoding message"));
+}
+
+TEST(clConnectElem, KeepAliveOnTheRuleClock)
+{
+    FakeClock clock;
+    ClientAndPeer c(30);
+    ASSERT_TRUE(c.elem.Engine());
+    clock.Advance(30000);
+    ASSERT_TRUE(c.elem.Engine()); // exactly 30 s: nothing yet
+    EXPECT_EQ(c.elem.m_send.m_count, 0);
+    clock.Advance(1);
+    ASSERT_TRUE(c.elem.Engine()); // queued...
+    ASSERT_TRUE(c.elem.Engine()); // ...and written
+    const auto alive = ReadExactly(c.peer, 6);
+    EXPECT_EQ(alive, (std::vector<uint8_t>{0, 0, 6, 0, 58, 0x41}));
+    clock.Advance(29000);
+    ASSERT_TRUE(c.elem.Engine());
+    ASSERT_TRUE(c.elem.Engine());
+    EXPECT_EQ(c.elem.m_send.m_count, 0);
+    clock.Advance(1001);
+    ASSERT_TRUE(c.elem.Engine());
+    ASSERT_TRUE(c.elem.Engine());
+    EXPECT_EQ(ReadExactly(c.peer, 6).size(), 6u);
+}
+
+TEST(clConnectElem, ReceiveTimeOutOnTheRuleClock)
+{
+    FakeClock clock;
+    ClientAndPeer c(0, 180);
+    clock.Advance(180000);
+    ASSERT_TRUE(c.elem.Engine());
+    clock.Advance(1000);
+    EXPECT_FALSE(c.elem.Engine());
+    EXPECT_EQ(c.elem.m_tcp->m_error, clErrorTimeout);
+}
+
+TEST(clConnectElem, PeerCloseAndRefusedConnect)
+{
+    ClientAndPeer c;
+    close(c.peer);
+    c.peer = -1;
+    ASSERT_TRUE(PumpUntil([&] { return !c.elem.Engine(); }));
+    EXPECT_EQ(c.elem.m_tcp->m_error, clErrorPeerClosed);
+
+    clConnectElem refused(clConnectFlagTCP, 0, 4, 1, 180);
+    EXPECT_FALSE(refused.Connect("127.0.0.1", FreePort(), 0));
+    EXPECT_FALSE(refused.Engine());
+    EXPECT_FALSE(refused.Connect("not a host name at all", 80, 0));
+    RawListener later;
+    EXPECT_TRUE(refused.Connect("127.0.0.1", later.port, 0)); // reusable
+}
+
+TEST(clConnectElem, SendsMessagesAndAcceptsConnectIdSilently)
+{
+    ClientAndPeer c;
+    clDataList payload;
+    payload.AddString("alias");
+    c.elem.SendMessage(102, 4, 1, payload);
+    ASSERT_TRUE(c.elem.Engine());
+    auto expected = EncodeMessage(clTqMessage(102, 0, 4, 1, &payload));
+    EXPECT_EQ(ReadExactly(c.peer, expected.size()), expected);
+
+    clDataList id;
+    const int32_t value = 1234;
+    id.AddNumber(value);
+    auto frames = EncodeMessage(clTqMessage(clConnectIdType, 0, 2, 8, &id));
+    auto next = Frame(24, "after");
+    frames.insert(frames.end(), next.begin(), next.end());
+    WriteAll(c.peer, frames.data(), frames.size());
+    ASSERT_TRUE(PumpUntil([&] {
+        c.elem.Engine();
+        return c.elem.m_rcv.m_count == 2;
+    }));
+    EXPECT_EQ(c.elem.GetMessage(), nullptr); // consumed
+    EXPECT_EQ(c.elem.m_peerConnectId, 1234);
+    std::unique_ptr<clMessage> m(c.elem.GetMessage());
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->m_type, 24);
+}
+
+TEST(clConnectElem, OverwritingGameMessageWithoutUdpIsDroppedByThePump)
+{
+    ClientAndPeer c;
+    EXPECT_TRUE(c.elem.IsUDPReady());
+    EXPECT_TRUE(c.elem.SendGameMessage(1, 7, clFlagOverwrite, "x", 1));
+    EXPECT_EQ(c.elem.m_pendingUdp.size(), 1u);
+    ASSERT_TRUE(c.elem.Engine());
+    EXPECT_TRUE(c.elem.m_pendingUdp.empty());
+    // A game message without the flag travels by TCP with the seven-byte header.
+    EXPECT_TRUE(c.elem.SendGameMessage(4, 0x0102, 0, "ab", 2));
+    ASSERT_TRUE(c.elem.Engine());
+    const auto wire = ReadExactly(c.peer, 9);
+    ASSERT_EQ(wire.size(), 9u);
+    EXPECT_EQ(wire[3], 0x40);
+    EXPECT_EQ(wire[5], 0x02);
+    EXPECT_EQ(wire[6], 0x01);
+}
+
+TEST(clConnectElem, PendingDatagramsReplaceTheirOlderTwin)
+{
+    clConnectElem e(0, 0, 4, 1, 0); // neither side: always ready
+    e.SendGameMessage(2, 5, clFlagOverwrite, "\x01\x02\x03", 3);
+    e.SendGameMessage(2, 5, clFlagOverwrite, "\x01\x02\x04", 3); // another target
+    e.SendGameMessage(2, 5, clFlagOverwrite, "\x01\x02\x03\x09", 4);
+    e.SendGameMessage(1, 5, clFlagOverwrite, "\x01\x07", 2);
+    e.SendGameMessage(1, 5, clFlagOverwrite, "\x01\x08", 2); // mode 1 compares one byte
+    e.SendGameMessage(1, 5, clFlagOverwrite, "", 0);
+    ASSERT_EQ(e.m_pendingUdp.size(), 4u);
+    auto it = e.m_pendingUdp.begin();
+    EXPECT_EQ((*it++)->m_payload[2], 4);
+    EXPECT_EQ((*it++)->m_length, 4u);
+    EXPECT_EQ((*it++)->m_payload[1], 8);
+    EXPECT_EQ((*it)->m_length, 0u);
+}
+
+TEST(clConnectElem, MillisecondCounterRuns)
+{
+    ASSERT_TRUE(clInitTimer());
+    const int32_t a = clGetTimeMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int32_t b = clGetTimeMs();
+    EXPECT_GE(b - a, 19);
+    EXPECT_LT(b - a, 2000);
+}

@@ -1,0 +1,258 @@
+#include "connection/clDataList.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+ExtAlloc::string TextOf(const clData& d)
+{
+    ExtAlloc::string s;
+    d.ToText(s);
+    return s;
+}
+} // namespace
+
+TEST(clDataList, NumbersAsTextReadLikeAtoiAndNarrowByTruncation)
+{
+    clDataList list;
+    const int32_t minus5 = -5;
+    list.AddNumber(minus5);
+    list.AddString("12abc");
+    list.AddString("abc");
+    list.AddString("  +7");
+    list.AddBinary("\x01\x02", 2);
+    int32_t i32 = 99;
+    ASSERT_TRUE(list.GetNumber(i32, 0));
+    EXPECT_EQ(i32, -5);
+    uint8_t u8 = 0;
+    ASSERT_TRUE(list.GetNumber(u8, 0));
+    EXPECT_EQ(u8, 0xFB);
+    uint32_t u32 = 0;
+    ASSERT_TRUE(list.GetNumber(u32, 0));
+    EXPECT_EQ(u32, 0xFFFFFFFBu);
+    EXPECT_TRUE(list.GetNumber(i32, 1));
+    EXPECT_EQ(i32, 12);
+    EXPECT_TRUE(list.GetNumber(i32, 2));
+    EXPECT_EQ(i32, 0);
+    EXPECT_TRUE(list.GetNumber(i32, 3));
+    EXPECT_EQ(i32, 7);
+    i32 = 42;
+    EXPECT_FALSE(list.GetNumber(i32, 4)); // a byte block
+    EXPECT_FALSE(list.GetNumber(i32, 5)); // past the end
+    EXPECT_EQ(i32, 42);
+    char text[8];
+    ASSERT_TRUE(list.GetString(text, 0));
+    EXPECT_STREQ(text, "-5");
+}
+
+TEST(clDataList, IndexWalkFindsEveryItemAndMissesPastTheEnd)
+{
+    clDataList list;
+    list.AddString("a");
+    list.AddString("b");
+    list.AddString("c");
+    for (uint32_t i = 0; i < 3; ++i) {
+        char text[2];
+        ASSERT_TRUE(list.GetString(text, i));
+        EXPECT_EQ(text[0], char('a' + i));
+    }
+    EXPECT_EQ(list.ItemAt(3), nullptr);
+    EXPECT_EQ(list.GetCount(), 3u);
+}
+
+TEST(clDataList, StringAndBinaryReadersRespectTheirBuffers)
+{
+    clDataList list;
+    list.AddString("abc");
+    list.AddString("abcd");
+    list.AddBinary("\x01\x02", 2);
+    list.AddBinary("\x01\x02\x03", 3);
+    char buf[5] = "zzzz";
+    EXPECT_TRUE(list.GetStringN(buf, 0, 4));
+    EXPECT_EQ(std::memcmp(buf, "abc\0", 4), 0);
+    EXPECT_FALSE(list.GetStringN(buf, 1, 4));
+    EXPECT_STREQ(buf, "abc");
+    uint8_t out[4] = {9, 9, 9, 9};
+    EXPECT_FALSE(list.GetBinary(out, 4, 2));
+    EXPECT_EQ(out[0], 9);
+    EXPECT_TRUE(list.GetBinary(out, 2, 2));
+    EXPECT_EQ(out[1], 2);
+    uint8_t two[2] = {9, 9};
+    EXPECT_FALSE(list.GetBinaryN(two, 3, 2));
+    EXPECT_EQ(two[0], 0);
+    EXPECT_EQ(two[1], 0);
+    uint8_t four[4];
+    EXPECT_TRUE(list.GetBinaryN(four, 3, 4));
+    EXPECT_EQ(four[2], 3);
+    EXPECT_EQ(four[3], 0);
+}
+
+TEST(clDataList, BinaryNumbersAndLongsKeepBothByteOrders)
+{
+    clDataList list;
+    const uint32_t v = 0x01020304;
+    list.AddBinaryNumber(v);
+    list.AddLong(v);
+    uint8_t raw[4];
+    ASSERT_TRUE(list.GetBinary(raw, 4, 0));
+    EXPECT_EQ(raw[0], 0x01); // most significant first
+    EXPECT_EQ(raw[3], 0x04);
+    uint32_t back = 0;
+    ASSERT_TRUE(list.GetBinaryNumber(back, 0));
+    EXPECT_EQ(back, v);
+    ASSERT_TRUE(list.GetLong(back, 1));
+    EXPECT_EQ(back, v);
+    clDataStr* notText = nullptr;
+    EXPECT_FALSE(list.GetLastString(notText));
+    clDataLong copy;
+    ASSERT_TRUE(list.CopyLastLong(copy));
+    uint8_t net[4];
+    copy.GetNetworkValue(net);
+    EXPECT_EQ(net[0], 0x01);
+    EXPECT_EQ(net[3], 0x04);
+}
+
+TEST(clDataList, SelfReadsAndSelfAssignChangeNothing)
+{
+    clDataList list;
+    list.AddString("x");
+    clDataList nested;
+    nested.AddString("y");
+    list.AddList(nested);
+    EXPECT_FALSE(list.GetItem(list, 1));
+    EXPECT_FALSE(list.CopyFirstList(list));
+    list.Assign(list);
+    EXPECT_EQ(list.GetCount(), 2u);
+    clDataList* inner;
+    ASSERT_TRUE(list.GetListItemAt(inner, 1));
+    EXPECT_TRUE(list.GetItem(*inner, 1)); // the nested list into itself
+    EXPECT_EQ(inner->GetCount(), 1u);
+    clDataStr* s;
+    ASSERT_TRUE(list.GetStringItem(s, 0));
+    EXPECT_TRUE(list.CopyStringItem(*s, 0));
+    EXPECT_EQ(*s, "x");
+}
+
+TEST(clDataList, DeepCopySharesBorrowedTargets)
+{
+    clDataStr target("shared");
+    static const char borrowed[] = "kept";
+    clDataList list;
+    list.AddRef(&target);
+    list.AddStringRef(borrowed);
+    {
+        clDataList copy(list);
+        ASSERT_EQ(copy.GetCount(), 2u);
+        EXPECT_EQ(static_cast<clDataRef*>(copy.ItemAt(0))->GetTarget(), &target);
+        EXPECT_EQ(static_cast<clDataStrRef*>(copy.ItemAt(1))->GetText(), borrowed);
+    }
+    EXPECT_EQ(target, "shared");
+    EXPECT_EQ(list.GetSize(), 10u);
+}
+
+TEST(clDataList, ResolveFollowsOneReference)
+{
+    clDataBin bin;
+    bin.SetData("\x07", 1);
+    clDataList inner;
+    clDataList list;
+    list.AddRef(&bin);
+    list.AddRef(&inner);
+    list.AddString("t");
+    clDataBin* b = nullptr;
+    EXPECT_TRUE(list.ResolveBinary(b, 0));
+    EXPECT_EQ(b, &bin);
+    clDataList* l = nullptr;
+    EXPECT_TRUE(list.ResolveList(l, 1));
+    EXPECT_EQ(l, &inner);
+    b = &bin;
+    EXPECT_FALSE(list.ResolveBinary(b, 2));
+    EXPECT_EQ(b, nullptr);
+}
+
+TEST(clDataList, TakeLeavesAnEmptyPositionThatCountsButReadsAbsent)
+{
+    clDataList list;
+    list.AddString("a");
+    list.AddString("b");
+    clDataStr* taken = new clDataStr("old");
+    ASSERT_TRUE(list.TakeStringItem(taken, 0));
+    EXPECT_EQ(*taken, "a");
+    EXPECT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(list.ItemAt(0), nullptr);
+    EXPECT_EQ(list.First(), nullptr);
+    char buf[4];
+    EXPECT_FALSE(list.GetString(buf, 0));
+    list.RemoveAt(0);
+    EXPECT_EQ(list.GetCount(), 1u);
+    EXPECT_EQ(list.RemoveAt(5), list.end());
+    delete taken;
+}
+
+TEST(clDataList, DumpsAndOneLineText)
+{
+    clDataList list;
+    list.AddString("top");
+    clDataList nested;
+    const int32_t seven = 7;
+    nested.AddNumber(seven);
+    nested.AddLong(uint32_t(-3));
+    list.AddList(nested);
+    list.AddBinary("\x01", 1);
+    ExtAlloc::string dump;
+    list.Dump(dump, 0);
+    EXPECT_EQ(dump, "[\n  String->{top}\n]\n");
+    ExtAlloc::string all;
+    list.DumpAll(all, 0);
+    EXPECT_EQ(all, "[\n  String->{top}\n  [\n    String->{7}\n    Long->{-3}\n  ]\n]\n");
+    EXPECT_EQ(TextOf(list), "[\"top\" [\"7\"  L-3 ] b1 ]");
+    EXPECT_EQ(TextOf(clDataList()), "[]");
+}
+
+TEST(clDataList, BinaryTextByLength)
+{
+    const struct { const char* bytes; uint32_t n; const char* text; } rows[] = {
+        {"", 0, "... 0 ..."},         {"\xFF", 1, " b-1 "},           {"\x34\x12", 2, " b4660 "},
+        {"\x01\x02\x03", 3, "... 3 ..."}, {"\xFE\xFF\xFF\xFF", 4, " b-2 "},
+    };
+    for (const auto& r : rows) {
+        clDataBin b;
+        b.SetData(r.bytes, r.n);
+        EXPECT_EQ(TextOf(b), r.text) << r.n;
+    }
+}
+
+TEST(clDataList, EmptyListAndSizes)
+{
+    clDataList list;
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(list.GetSize(), 0u);
+    EXPECT_EQ(list.First(), nullptr);
+    EXPECT_EQ(list.Last(), nullptr);
+    list.AddString("abc");
+    list.AddString("de");
+    list.AddLong(1u);
+    EXPECT_EQ(list.GetSize(), 9u);
+    list.AddChar('z');
+    clDataStr last;
+    ASSERT_TRUE(list.CopyLastString(last));
+    EXPECT_EQ(last, "z");
+}
+
+TEST(clDataList, LongIsThirtyTwoBitsOnTheWire)
+{
+    clDataList list;
+    const long big = 0x1FFFFFFFFL; // low 32 bits: -1
+    const long negative = -7;
+    list.AddNumber(big);
+    list.AddNumber(negative);
+    char text[16];
+    ASSERT_TRUE(list.GetString(text, 0));
+    EXPECT_STREQ(text, "-1");
+    long l = 0;
+    ASSERT_TRUE(list.GetNumber(l, 1));
+    EXPECT_EQ(l, -7);
+    unsigned long u = 0;
+    ASSERT_TRUE(list.GetNumber(u, 0));
+    EXPECT_EQ(u, 0xFFFFFFFFul);
+}

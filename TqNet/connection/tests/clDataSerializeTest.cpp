@@ -1,0 +1,194 @@
+#include "connection/clDataSerialize.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Write(const clDataList& list, bool* ok = nullptr)
+{
+    clDataBin out;
+    const bool r = clDataSerialize().Serialize(list, out);
+    if (ok) *ok = r;
+    return Bytes(out.begin(), out.end());
+}
+
+bool Read(const Bytes& bytes, clDataList& out)
+{
+    return clDataSerialize().Deserialize(bytes.data(), uint32_t(bytes.size()), out);
+}
+
+ExtAlloc::string Text(const clDataList& list)
+{
+    ExtAlloc::string s;
+    list.ToText(s);
+    return s;
+}
+
+// The worked example: text ab, number 12 as text, block 01 02, [ empty text ].
+const Bytes kExample = {0x73, 0x61, 0x62, 0x00, 0x73, 0x31, 0x32, 0x00, 0x62, 0x00,
+                        0x00, 0x00, 0x02, 0x01, 0x02, 0x5B, 0x73, 0x00, 0x5D};
+
+} // namespace
+
+TEST(clDataSerialize, WorkedExampleWritesAndReadsBack)
+{
+    clDataList list;
+    list.AddString("ab");
+    const int32_t twelve = 12;
+    list.AddNumber(twelve);
+    list.AddBinary("\x01\x02", 2);
+    clDataList nested;
+    nested.AddString("");
+    list.AddList(nested);
+    EXPECT_EQ(Write(list), kExample);
+
+    clDataList back;
+    ASSERT_TRUE(Read(kExample, back));
+    ASSERT_EQ(back.GetCount(), 4u);
+    EXPECT_EQ(back.ItemAt(1)->GetType(), clDataTypeStr); // 12 stays a text
+    EXPECT_EQ(Text(back), Text(list));
+}
+
+TEST(clDataSerialize, EveryItemKindHasItsForm)
+{
+    static const char borrowed[] = "hi";
+    clDataStr target("t");
+    clDataList referenced;
+    referenced.AddLong(1u);
+    const struct {
+        const char* name;
+        void (*build)(clDataList&, clDataStr&, clDataList&);
+        Bytes bytes;
+    } rows[] = {
+        {"text", [](clDataList& l, clDataStr&, clDataList&) { l.AddString("\x80\xFF"); }, {0x73, 0x80, 0xFF, 0x00}},
+        {"long -2", [](clDataList& l, clDataStr&, clDataList&) { l.AddLong(uint32_t(-2)); },
+         {0x4C, 0xFF, 0xFF, 0xFF, 0xFE}},
+        {"empty block", [](clDataList& l, clDataStr&, clDataList&) { l.AddBinary(nullptr, 0); },
+         {0x62, 0, 0, 0, 0}},
+        {"borrowed text", [](clDataList& l, clDataStr&, clDataList&) { l.AddStringRef(borrowed); },
+         {0x73, 'h', 'i', 0x00}},
+        {"reference to text", [](clDataList& l, clDataStr& t, clDataList&) { l.AddRef(&t); }, {0x73, 't', 0x00}},
+        {"reference to list", [](clDataList& l, clDataStr&, clDataList& r) { l.AddRef(&r); },
+         {0x5B, 0x4C, 0, 0, 0, 1, 0x5D}},
+        {"nested empty lists",
+         [](clDataList& l, clDataStr&, clDataList&) {
+             clDataList inner;
+             inner.AddList(clDataList());
+             l.AddList(inner);
+         },
+         {0x5B, 0x5B, 0x5D, 0x5D}},
+    };
+    for (const auto& r : rows) {
+        clDataList list;
+        r.build(list, target, referenced);
+        EXPECT_EQ(Write(list), r.bytes) << r.name;
+    }
+}
+
+TEST(clDataSerialize, ReaderTable)
+{
+    const struct {
+        Bytes in;
+        bool ok;
+        const char* text;
+    } rows[] = {
+        {{}, true, "[]"},
+        {{0x5B}, true, "[[]]"},                 // a list left open at the very end
+        {{0x5D}, false, "[]"},                  // stray closing bracket
+        {{0x73, 'a', 'b'}, false, "[\"ab\" ]"}, // text without its NUL
+        {{0x4C, 1, 2, 3}, false, "[ L0 ]"},     // number cut short
+        {{0x62, 0, 0, 0, 5, 1, 2, 3}, false, "[... 0 ...]"},
+        {{0x62, 0, 0}, false, "[... 0 ...]"},
+        {{0x78}, false, "[]"}, // unknown tag
+        {{0x5B, 0x73, 'x', 0, 0x5D, 0x5D}, false, "[[\"x\" ]]"},
+        {{0x4C, 0x80, 0, 0, 0}, true, "[ L-2147483648 ]"},
+    };
+    for (const auto& r : rows) {
+        clDataList out;
+        EXPECT_EQ(Read(r.in, out), r.ok) << Text(out);
+        EXPECT_EQ(Text(out), r.text);
+    }
+}
+
+TEST(clDataSerialize, EveryTruncatedPrefixFailsOrReadsAPrefixOfTheTree)
+{
+    clDataList list;
+    list.AddString("name");
+    list.AddLong(0x12345678u);
+    list.AddBinary("\x00\x01\x02", 3);
+    clDataList nested;
+    nested.AddString("in");
+    clDataList deeper;
+    deeper.AddBinary("\x09", 1);
+    nested.AddList(deeper);
+    list.AddList(nested);
+    list.AddString("end");
+    const Bytes whole = Write(list);
+    // Sizes of the forms of the first k top-level items.
+    std::vector<size_t> boundaries;
+    {
+        clDataList head;
+        boundaries.push_back(0);
+        for (const clData* item : list) {
+            head.AddItem(clCopyItem(*item));
+            boundaries.push_back(Write(head).size());
+        }
+    }
+    const size_t leavesEnd = boundaries[3]; // text, number and block come first
+    for (size_t n = 0; n < whole.size(); ++n) {
+        Bytes prefix(whole.begin(), whole.begin() + long(n));
+        clDataList out;
+        const bool ok = Read(prefix, out);
+        auto b = std::find(boundaries.begin(), boundaries.end(), n);
+        if (b != boundaries.end()) {
+            EXPECT_TRUE(ok) << n;
+            EXPECT_EQ(out.GetCount(), uint32_t(b - boundaries.begin())) << n;
+        } else if (n < leavesEnd) {
+            EXPECT_FALSE(ok) << n; // inside a text, number or block
+        }
+        EXPECT_LE(out.GetCount(), list.GetCount()) << n;
+    }
+    clDataList out;
+    ASSERT_TRUE(Read(whole, out));
+    EXPECT_EQ(Text(out), Text(list));
+}
+
+TEST(clDataSerialize, NestingDepthIsBounded)
+{
+    Bytes deepOk(clDataSerialize::MaxDepth, 0x5B);
+    Bytes tooDeep(clDataSerialize::MaxDepth + 1, 0x5B);
+    clDataList out;
+    EXPECT_TRUE(Read(deepOk, out));
+    EXPECT_FALSE(Read(tooDeep, out));
+    Bytes million(1000000, 0x5B); // no stack exhaustion
+    EXPECT_FALSE(Read(million, out));
+
+    // The writer refuses to build what a reader would refuse.
+    clDataList root;
+    clDataList* at = &root;
+    for (int i = 0; i <= clDataSerialize::MaxDepth; ++i) {
+        auto* next = new clDataList;
+        at->AddItem(next);
+        at = next;
+    }
+    bool ok = true;
+    Write(root, &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST(clDataSerialize, ReferenceCycleFailsInsteadOfLooping)
+{
+    clDataList list;
+    auto* a = new clDataRef(nullptr);
+    auto* b = new clDataRef(a);
+    *a = clDataRef(b);
+    list.AddItem(a);
+    list.AddItem(b);
+    bool ok = true;
+    Write(list, &ok);
+    EXPECT_FALSE(ok);
+}

@@ -1,0 +1,136 @@
+#include "connection/clFifo.h"
+
+#include "testsupport/TempFolder.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <vector>
+
+namespace {
+std::vector<uint8_t> Sequence(size_t n, uint8_t start = 0)
+{
+    std::vector<uint8_t> v(n);
+    std::iota(v.begin(), v.end(), start);
+    return v;
+}
+} // namespace
+
+TEST(clFifo, PushFillsBlocksOfTheirSize)
+{
+    clFifo fifo;
+    EXPECT_TRUE(fifo.Push("x", 0));
+    EXPECT_TRUE(fifo.empty());
+    auto bytes = Sequence(2500);
+    fifo.Push(bytes.data(), 2500);
+    EXPECT_EQ(fifo.size(), 3u);
+    EXPECT_EQ(fifo.m_byteCount, 2500);
+    fifo.Push(bytes.data(), 10); // into the third block: 462 bytes
+    EXPECT_EQ(fifo.size(), 3u);
+
+    clFifo exact;
+    exact.Push(bytes.data(), 1024);
+    EXPECT_EQ(exact.size(), 1u);
+    exact.Push(bytes.data(), 1);
+    EXPECT_EQ(exact.size(), 2u);
+}
+
+TEST(clFifo, BytesComeOutInOrderAcrossBlocks)
+{
+    clFifo fifo;
+    auto in = Sequence(1500, 7);
+    fifo.Push(in.data(), 1500);
+    std::vector<uint8_t> a(1000), b(500);
+    ASSERT_TRUE(fifo.Pop(1000, a.data()));
+    EXPECT_EQ(fifo.m_byteCount, 500);
+    ASSERT_TRUE(fifo.Pop(500, b.data()));
+    a.insert(a.end(), b.begin(), b.end());
+    EXPECT_EQ(a, in);
+    EXPECT_TRUE(fifo.empty()); // the partly filled back block is freed too
+    EXPECT_EQ(fifo.m_byteCount, 0);
+
+    // Many small pushes and pops that straddle block ends.
+    std::vector<uint8_t> all, out;
+    for (int i = 0; i < 300; ++i) {
+        auto chunk = Sequence(size_t(i % 37 + 1), uint8_t(i));
+        fifo.Push(chunk.data(), uint32_t(chunk.size()));
+        all.insert(all.end(), chunk.begin(), chunk.end());
+        if (i % 3 == 0) {
+            std::vector<uint8_t> got(size_t(fifo.m_byteCount / 2));
+            ASSERT_TRUE(fifo.Pop(int32_t(got.size()), got.data()));
+            out.insert(out.end(), got.begin(), got.end());
+        }
+    }
+    std::vector<uint8_t> rest(size_t(fifo.m_byteCount));
+    ASSERT_TRUE(fifo.Pop(int32_t(rest.size()), rest.data()));
+    out.insert(out.end(), rest.begin(), rest.end());
+    EXPECT_EQ(out, all);
+}
+
+TEST(clFifo, PopAndPeekBeyondTheCount)
+{
+    clFifo fifo;
+    fifo.Push("abcd", 4);
+    char buf[8] = {};
+    EXPECT_FALSE(fifo.Pop(5, buf));
+    EXPECT_EQ(fifo.m_byteCount, 4);
+    EXPECT_EQ(buf[0], 0);
+    EXPECT_FALSE(fifo.Pop(-1, buf));
+
+    clFifo three;
+    three.Push("xyz", 3);
+    char peek[6] = {};
+    EXPECT_FALSE(three.Peek(6, peek));
+    EXPECT_STREQ(peek, "xyz");
+    EXPECT_EQ(three.m_byteCount, 3);
+    EXPECT_TRUE(three.Peek(0, peek));
+    EXPECT_TRUE(three.Clear());
+    EXPECT_TRUE(three.empty());
+    EXPECT_EQ(three.m_byteCount, 0);
+}
+
+TEST(clFifo, PeekAcrossABlockBoundary)
+{
+    clFifo fifo;
+    auto in = Sequence(1030);
+    fifo.Push(in.data(), 1030);
+    std::vector<uint8_t> skip(1020);
+    fifo.Pop(1020, skip.data());
+    uint8_t header[7];
+    ASSERT_TRUE(fifo.Peek(7, header));
+    EXPECT_EQ(header[0], in[1020]);
+    EXPECT_EQ(header[6], in[1026]);
+}
+
+TEST(clFifo, FileFormIsTheQueuedBytes)
+{
+    testsupport::TempFolder folder;
+    const std::string path = folder.path + "/fifo.bin";
+    clFifo fifo;
+    auto in = Sequence(2100, 3);
+    fifo.Push(in.data(), 2100);
+    std::vector<uint8_t> front(100);
+    fifo.Pop(100, front.data());
+    ASSERT_TRUE(fifo.SaveToFile(path.c_str()));
+    EXPECT_EQ(fifo.m_byteCount, 2000);
+
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> onDisk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(onDisk, std::vector<uint8_t>(in.begin() + 100, in.end()));
+
+    clFifo loaded;
+    loaded.Push("ab", 2);
+    ASSERT_TRUE(loaded.LoadFromFile(path.c_str()));
+    ASSERT_EQ(loaded.m_byteCount, 2002);
+    std::vector<uint8_t> back(2002);
+    loaded.Pop(2002, back.data());
+    EXPECT_EQ(back[0], 'a');
+    EXPECT_EQ(std::vector<uint8_t>(back.begin() + 2, back.end()), onDisk);
+
+    clFifo empty;
+    ASSERT_TRUE(empty.SaveToFile(path.c_str()));
+    ASSERT_TRUE(loaded.LoadFromFile(path.c_str()));
+    EXPECT_EQ(loaded.m_byteCount, 0);
+    EXPECT_FALSE(loaded.LoadFromFile((folder.path + "/missing").c_str()));
+    EXPECT_FALSE(fifo.SaveToFile((folder.path + "/no/such/dir/f").c_str()));
+}

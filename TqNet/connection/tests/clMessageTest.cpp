@@ -1,0 +1,249 @@
+#include "connection/clMessage.h"
+
+#include "connection/clDataSerialize.h"
+#include "connection/clScramble.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Encode(const clMessage& m)
+{
+    uint32_t n = 0;
+    uint8_t* p = m.Encode(n);
+    if (!p) return {};
+    Bytes b(p, p + n);
+    ExtAllocFree(p);
+    return b;
+}
+
+ExtAlloc::string Text(const clMessage& m)
+{
+    ExtAlloc::string s;
+    m.ToText(s);
+    return s;
+}
+
+} // namespace
+
+TEST(clTqMessage, EmptyPayloadIsTheBareHeader)
+{
+    clTqMessage m(58, 0x3F, 15, 0);
+    const Bytes b = Encode(m);
+    // size 6; kind 0, overwrite kept, priority never sent; source 15, destination 0.
+    EXPECT_EQ(b, (Bytes{0x00, 0x00, 0x06, 0x20, 58, 0xF0}));
+    Bytes copy = b;
+    std::unique_ptr<clTqMessage> back(clTqMessage::Decode(copy.data(), uint32_t(copy.size())));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->m_type, 58);
+    EXPECT_EQ(back->m_flags, 0x20);
+    EXPECT_EQ(back->m_source, 15);
+    EXPECT_EQ(back->m_destination, 0);
+    EXPECT_EQ(back->m_payload->GetCount(), 0u);
+
+    clTqMessage wide(1, 0, 0x1F, 0x2A); // nibbles only
+    EXPECT_EQ(Encode(wide)[5], 0xFA);
+}
+
+TEST(clTqMessage, HandBuiltFrameDecodesWithAllSixFlagBits)
+{
+    // Payload: "s" "ok" NUL, scrambled behind a header with byte 3 = 0x25.
+    Bytes payload = {0x73, 'o', 'k', 0x00};
+    ScramblePayload(payload.data(), 4);
+    Bytes frame = {0x00, 0x00, 0x0A, 0x25, 102, 0x41};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    std::unique_ptr<clTqMessage> m(clTqMessage::Decode(frame.data(), uint32_t(frame.size())));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->m_flags, 0x25);
+    EXPECT_EQ(m->m_source, 4);
+    EXPECT_EQ(m->m_destination, 1);
+    char text[4];
+    ASSERT_TRUE(m->m_payload->GetString(text, 0));
+    EXPECT_STREQ(text, "ok");
+}
+
+TEST(clTqMessage, RoundTripKeepsThePayload)
+{
+    clDataList list;
+    list.AddString("alias");
+    list.AddBinaryNumber(0xDEADBEEFu);
+    clDataList inner;
+    inner.AddLong(5u);
+    list.AddList(inner);
+    clTqMessage m(102, 0, 4, 1, &list);
+    Bytes b = Encode(m);
+    ASSERT_EQ(GetMessageSize(b.data()), b.size());
+    std::unique_ptr<clTqMessage> back(clTqMessage::Decode(b.data(), uint32_t(b.size())));
+    ASSERT_TRUE(back);
+    ExtAlloc::string a, c;
+    list.ToText(a);
+    back->m_payload->ToText(c);
+    EXPECT_EQ(a, c);
+}
+
+TEST(clTqMessage, DecoderRefusesBadFrames)
+{
+    clDataList list;
+    list.AddString("x");
+    const Bytes good = Encode(clTqMessage(20, 0, 4, 1, &list));
+    struct Row {
+        const char* name;
+        Bytes bytes;
+    };
+    Bytes longer = good;
+    longer.push_back(0);
+    Bytes wrongSize = good;
+    wrongSize[2] = uint8_t(good.size() - 1);
+    Bytes gameKind = good;
+    gameKind[3] = 0x40;
+    Bytes badPayload = {0x00, 0x00, 0x07, 0x00, 20, 0x41, 0x00};
+    ScramblePayload(badPayload.data() + 6, 1);
+    const Row rows[] = {
+        {"empty", {}},
+        {"five bytes", {0, 0, 5, 0, 0}},
+        {"size says 7 for 8 bytes", {0, 0, 7, 0, 1, 0, 0, 0}},
+        {"trailing byte", longer},
+        {"size one short", wrongSize},
+        {"game kind", gameKind},
+        {"payload is no list", badPayload},
+    };
+    for (Row r : rows) EXPECT_EQ(clTqMessage::Decode(r.bytes.data(), uint32_t(r.bytes.size())), nullptr) << r.name;
+}
+
+TEST(clMessage, HeaderCheckAtItsBounds)
+{
+    const struct {
+        uint32_t size;
+        uint32_t available;
+        bool ok;
+    } rows[] = {
+        {6, 5, false}, {5, 6, false}, {6, 6, true}, {3000000, 6, true}, {3000001, 6, false}, {0xFFFFFF, 7, false},
+    };
+    for (const auto& r : rows) {
+        uint8_t h[7] = {};
+        SetMessageSize(h, r.size);
+        EXPECT_EQ(CheckMessageHeader(h, r.available), r.ok) << r.size << " " << r.available;
+    }
+}
+
+TEST(clMessage, HeaderAccessorsTouchOnlyTheirBits)
+{
+    uint8_t h[7] = {0, 0, 0, 0x1F, 0, 0x5A, 0};
+    SetMessageSize(h, 0x123456);
+    EXPECT_EQ(h[0], 0x12);
+    EXPECT_EQ(h[2], 0x56);
+    EXPECT_EQ(GetMessageSize(h), 0x123456u);
+    SetMessageKind(h, 1);
+    EXPECT_EQ(h[3], 0x5F);
+    SetMessageFlags(h, 0x1F); // only bit 5 is ORed in
+    EXPECT_EQ(h[3], 0x5F);
+    SetMessageFlags(h, 0x20);
+    EXPECT_EQ(GetMessageFlags(h), 0x3F);
+    SetMessageSource(h, 0x13);
+    EXPECT_EQ(h[5], 0x3A);
+    SetMessageDestination(h, 0xF7);
+    EXPECT_EQ(h[5], 0x37);
+    SetGameMessageSender(h, 0x1234);
+    EXPECT_EQ(h[5], 0x34);
+    EXPECT_EQ(h[6], 0x12);
+    EXPECT_EQ(GetGameMessageSender(h), 0x1234);
+}
+
+TEST(clGameMessage, WireFormAndRoundTrip)
+{
+    const uint8_t payload[3] = {243, 1, 2};
+    clGameMessage m(0x1234, 3, 0x3F, payload, 3);
+    Bytes b = Encode(m);
+    ASSERT_EQ(b.size(), 10u);
+    EXPECT_EQ(b[2], 10);
+    EXPECT_EQ(b[3], 0x60);
+    EXPECT_EQ(b[4], 3);
+    EXPECT_EQ(b[5], 0x34);
+    EXPECT_EQ(b[6], 0x12);
+    std::unique_ptr<clGameMessage> back(clGameMessage::Decode(b.data(), uint32_t(b.size())));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->m_sender, 0x1234);
+    EXPECT_EQ(back->m_flags, 0x20);
+    ASSERT_EQ(back->m_length, 3u);
+    EXPECT_EQ(std::memcmp(back->m_payload, payload, 3), 0);
+    EXPECT_EQ(Text(*back), "SENDTOPLAYER:EVENT_NEWPLAYER:     Sender=4660  Message=243-1-2-\n");
+
+    Bytes six = {0, 0, 6, 0x40, 1, 0};
+    EXPECT_EQ(clGameMessage::Decode(six.data(), 6), nullptr);
+    clGameMessage copy(m);
+    clGameMessage other(1, 1, 0, nullptr, 0);
+    other = copy;
+    EXPECT_EQ(other.m_length, 3u);
+    EXPECT_EQ(other.m_sender, 0x1234);
+}
+
+TEST(clMessage, OversizedMessagesDoNotEncode)
+{
+    std::vector<char> big(MAXMESSAGESIZE);
+    clDataList list;
+    list.AddBinary(big.data(), uint32_t(big.size()));
+    uint32_t n = 77;
+    EXPECT_EQ(clTqMessage(1, 0, 4, 1, &list).Encode(n), nullptr);
+    EXPECT_EQ(n, 77u);
+}
+
+TEST(clMessage, NameTables)
+{
+    char out[32];
+    const struct {
+        void (*get)(int, char*);
+        int number;
+        const char* name;
+    } rows[] = {
+        {GetTqMessageName, 58, "STILLALIVE"},     {GetTqMessageName, 6, "6"},
+        {GetTqMessageName, 213, "213"},           {GetTqMessageName, 209 + 256, "LOBBY_MSG"},
+        {GetLobbyMessageName, 155, "LB_GMUPDATEGROUPSETTINGS"}, {GetLobbyMessageName, 1000, "1000"},
+        {GetLobbyMessageName, 38, "TqSUCCESS"},   {GetGameSendModeName, 5, "SENDTOALLPLAYERS"},
+        {GetGameSendModeName, 9, "9"},
+    };
+    for (const auto& r : rows) {
+        r.get(r.number, out);
+        EXPECT_STREQ(out, r.name) << r.number;
+    }
+}
+
+TEST(clTqMessage, TextFormsOfRepliesAndLobbyMessages)
+{
+    clDataList reply;
+    reply.AddBinary("\x66", 1); // answers LOGIN (102)
+    clDataList detail;
+    const int32_t reason = 3;
+    detail.AddNumber(reason);
+    reply.AddList(detail);
+    EXPECT_EQ(Text(clTqMessage(39, 0, 1, 4, &reply)), "[TqFAIL] [ LOGIN [\"3\" ]]\n");
+
+    clDataList lobby;
+    const int32_t join = 23;
+    lobby.AddNumber(join);
+    clDataList fields;
+    fields.AddString("room");
+    lobby.AddList(fields);
+    EXPECT_EQ(Text(clTqMessage(209, 0, 12, 4, &lobby)), "[LOBBY_MSG] [ LB_LOBBYJOIN [\"room\" ]]\n");
+
+    clDataList named;
+    named.AddString("srv");
+    clDataList inner;
+    const int32_t ok = 38, request = 21;
+    inner.AddNumber(ok);
+    clDataList data;
+    data.AddNumber(request);
+    data.AddList(clDataList());
+    inner.AddList(data);
+    named.AddList(inner);
+    EXPECT_EQ(Text(clTqMessage(209, 0, 12, 4, &named)),
+              "[LOBBY_MSG] [\"srv\" [ TqSUCCESS [ LB_LOBBYLOGIN []] ]\n");
+
+    clDataList plain;
+    plain.AddString("hi");
+    EXPECT_EQ(Text(clTqMessage(24, 0, 4, 1, &plain)), "[CHAT] [\"hi\" ]\n");
+}

@@ -1,0 +1,177 @@
+#include "connection/clMsgQueue.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Wire(uint8_t type, uint8_t byte3, uint32_t payloadSize = 0)
+{
+    // A service message whose byte 3 carries priority and overwrite as a peer sets them.
+    clDataList list;
+    if (payloadSize) {
+        std::vector<char> body(payloadSize - 5);
+        list.AddBinary(body.data(), uint32_t(body.size()));
+    }
+    uint32_t n = 0;
+    uint8_t* p = clTqMessage(type, 0, 1, 4, &list).Encode(n);
+    std::vector<uint8_t> b(p, p + n);
+    ExtAllocFree(p);
+    b[3] = byte3;
+    return b;
+}
+
+std::vector<int> Types(const clRcvMsgQueue& q)
+{
+    std::vector<int> t;
+    for (const clRcvElement* e : q) t.push_back(e->m_message->m_type);
+    return t;
+}
+
+bool PushRcv(clRcvMsgQueue& q, uint8_t type, uint8_t byte3, int16_t id = 0)
+{
+    auto b = Wire(type, byte3);
+    return q.Push(id, b.data(), uint32_t(b.size()));
+}
+
+} // namespace
+
+TEST(clRcvMsgQueue, EqualKeysKeepArrivalOrder)
+{
+    clRcvMsgQueue q;
+    for (uint8_t t = 1; t <= 3; ++t) ASSERT_TRUE(PushRcv(q, t, 0));
+    EXPECT_EQ(q.m_count, 3);
+    for (int t = 1; t <= 3; ++t) {
+        std::unique_ptr<clMessage> m(q.Pop());
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->m_type, t);
+    }
+    EXPECT_EQ(q.Pop(), nullptr);
+    EXPECT_EQ(q.m_count, 0);
+}
+
+TEST(clRcvMsgQueue, PriorityInsertionAsTheWalkDescribes)
+{
+    clRcvMsgQueue q;
+    PushRcv(q, 1, 1);
+    PushRcv(q, 2, 2);
+    PushRcv(q, 5, 5);
+    PushRcv(q, 3, 3); // outranks 1 and 2, stops before 5
+    EXPECT_EQ(Types(q), (std::vector<int>{1, 2, 3, 5}));
+    PushRcv(q, 0, 0); // outranks nothing: the end
+    EXPECT_EQ(Types(q), (std::vector<int>{1, 2, 3, 5, 0}));
+    PushRcv(q, 9, 9); // outranks all: still appended
+    EXPECT_EQ(Types(q).back(), 9);
+}
+
+TEST(clRcvMsgQueue, OverwriteReplacesOnlyAnOlderOverwritingElement)
+{
+    clRcvMsgQueue q;
+    PushRcv(q, 10, 0x22); // priority 2, overwrite
+    PushRcv(q, 11, 0x02);
+    EXPECT_EQ(Types(q), (std::vector<int>{11}));
+    EXPECT_EQ(q.m_count, 1);
+
+    clRcvMsgQueue plain;
+    PushRcv(plain, 10, 0x02);
+    PushRcv(plain, 11, 0x02);
+    EXPECT_EQ(plain.m_count, 2);
+
+    clRcvMsgQueue other;
+    PushRcv(other, 10, 0x22, 1);
+    PushRcv(other, 11, 0x02, 2); // another identifier
+    EXPECT_EQ(other.m_count, 2);
+}
+
+TEST(clRcvMsgQueue, UndecodableInputQueuesNothing)
+{
+    clRcvMsgQueue q;
+    auto b = Wire(1, 0x80); // kind 2
+    EXPECT_FALSE(q.Push(0, b.data(), uint32_t(b.size())));
+    std::vector<uint8_t> shortFrame = {0, 0, 9, 0, 1, 0};
+    EXPECT_FALSE(q.Push(0, shortFrame.data(), 6));
+    EXPECT_FALSE(q.Push(0, shortFrame.data(), 3));
+    EXPECT_EQ(q.m_count, 0);
+    EXPECT_TRUE(q.empty());
+}
+
+TEST(clRcvMsgQueue, CountIsCappedAtSixteenBits)
+{
+    clRcvMsgQueue q;
+    auto b = Wire(1, 0);
+    for (int i = 0; i < clMaxQueueElements; ++i) {
+        auto copy = b;
+        ASSERT_TRUE(q.Push(0, copy.data(), uint32_t(copy.size())));
+    }
+    EXPECT_EQ(q.m_count, clMaxQueueElements);
+    EXPECT_FALSE(q.Push(0, b.data(), uint32_t(b.size())));
+    EXPECT_EQ(q.m_count, clMaxQueueElements);
+    EXPECT_EQ(q.size(), size_t(clMaxQueueElements));
+}
+
+TEST(clSendMsgQueue, GathersWholeMessagesUpToTheMaximum)
+{
+    clSendMsgQueue q;
+    clDataList a, b;
+    std::vector<char> body(600 - 11), body2(400 - 11);
+    a.AddBinary(body.data(), uint32_t(body.size()));
+    b.AddBinary(body2.data(), uint32_t(body2.size()));
+    ASSERT_TRUE(q.Push(0, clTqMessage(1, 0, 4, 1, &a)));
+    ASSERT_TRUE(q.Push(0, clTqMessage(2, 0, 4, 1, &b)));
+    uint32_t n = 0;
+    uint8_t* p = q.PeekBytes(1000, n);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(n, 600u); // 600 + 400 does not stay below 1000
+    EXPECT_EQ(GetMessageType(p), 1);
+    ExtAllocFree(p);
+    q.DropBytes(n);
+    EXPECT_EQ(q.m_count, 1);
+    p = q.PeekBytes(1000, n);
+    EXPECT_EQ(n, 400u);
+    ExtAllocFree(p);
+    q.DropBytes(399); // the element reaches beyond: it stays whole
+    EXPECT_EQ(q.m_count, 1);
+    q.DropBytes(400);
+    EXPECT_EQ(q.m_count, 0);
+    EXPECT_EQ(q.PeekBytes(1000, n), nullptr);
+    EXPECT_EQ(n, 0u);
+}
+
+TEST(clSendMsgQueue, LargeFirstMessageGoesAlone)
+{
+    clSendMsgQueue q;
+    clDataList big, small;
+    std::vector<char> body(1500 - 11);
+    big.AddBinary(body.data(), uint32_t(body.size()));
+    q.Push(0, clTqMessage(1, 0, 4, 1, &big));
+    q.Push(0, clTqMessage(2, 0, 4, 1, &small));
+    q.Push(0, clTqMessage(3, 0, 4, 1, &small));
+    uint32_t n = 0;
+    uint8_t* p = q.PeekBytes(1000, n);
+    EXPECT_EQ(n, 1500u);
+    ExtAllocFree(p);
+    q.DropBytes(n);
+    p = q.PeekBytes(1000, n);
+    EXPECT_EQ(n, 12u); // both small ones
+    ExtAllocFree(p);
+    q.DropBytes(n);
+    EXPECT_TRUE(q.empty());
+}
+
+TEST(clSendMsgQueue, FifoWithEqualKeysAndPriorityForGameMessages)
+{
+    clSendMsgQueue q;
+    for (uint8_t t = 1; t <= 3; ++t) q.Push(0, clTqMessage(t, 0, 4, 1));
+    std::vector<int> types;
+    for (const clSendElement* e : q) types.push_back(GetMessageType(e->m_buffer));
+    EXPECT_EQ(types, (std::vector<int>{1, 2, 3}));
+
+    // Identifiers rank only among equal priorities; an older overwriting game
+    // message of the same sender is replaced.
+    clSendMsgQueue g;
+    g.Push(7, clGameMessage(7, 1, 0x20, "a", 1));
+    g.Push(7, clGameMessage(7, 2, 0x00, "b", 1));
+    EXPECT_EQ(g.m_count, 1);
+    EXPECT_EQ(GetMessageType(g.front()->m_buffer), 2);
+}

@@ -1,0 +1,93 @@
+#include "connection/clScramble.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The payload scrambling as the protocol describes it, with the n x n square.
+Bytes ReferenceScramble(const Bytes& in)
+{
+    const size_t L = in.size();
+    if (L == 0) return in;
+    size_t n = 0;
+    while (n * n < L) ++n;
+    std::vector<int> cell(n * n, -1);
+    size_t i = 0;
+    for (size_t d = 0; i < L; ++d) {
+        size_t r = d < n ? d : n - 1;
+        for (;; --r) {
+            const size_t c = d - r;
+            if (c >= n || i >= L) break;
+            cell[r * n + c] = (in[i] ^ uint8_t(i + TqSCRAMBLEKEY));
+            ++i;
+            if (r == 0) break;
+        }
+    }
+    Bytes out;
+    for (int v : cell)
+        if (v >= 0) out.push_back(uint8_t(v));
+    return out;
+}
+
+Bytes Random(size_t n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    Bytes b(n);
+    for (auto& x : b) x = uint8_t(gen());
+    return b;
+}
+
+} // namespace
+
+TEST(clScramble, FiveBytesFollowTheDiagonalWalk)
+{
+    // 3 x 3 square; walk (0,0) (1,0) (0,1) (2,0) (1,1); rows give x0 x2 x1 x4 x3,
+    // where xi = 0 XOR (i + key).
+    Bytes b(5, 0);
+    ScramblePayload(b.data(), 5);
+    const uint8_t k = TqSCRAMBLEKEY;
+    EXPECT_EQ(b, (Bytes{uint8_t(k), uint8_t(k + 2), uint8_t(k + 1), uint8_t(k + 4), uint8_t(k + 3)}));
+    UnscramblePayload(b.data(), 5);
+    EXPECT_EQ(b, Bytes(5, 0));
+}
+
+TEST(clScramble, MatchesTheSquareWalkForEveryLengthAndRoundTrips)
+{
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+    for (size_t n : {1023u, 1024u, 1025u, 4095u, 65536u, 99999u}) lengths.push_back(n);
+    for (size_t n : lengths) {
+        const Bytes in = Random(n, unsigned(n));
+        Bytes b = in;
+        ScramblePayload(b.data(), uint32_t(n));
+        ASSERT_EQ(b, ReferenceScramble(in)) << n;
+        UnscramblePayload(b.data(), uint32_t(n));
+        ASSERT_EQ(b, in) << n;
+    }
+}
+
+TEST(clScramble, OutOfPlaceFormsAgreeWithInPlace)
+{
+    const Bytes in = Random(3000, 5);
+    Bytes a = in, s(in.size()), u(in.size());
+    ScramblePayload(a.data(), uint32_t(a.size()));
+    ScramblePayloadTo(in.data(), s.data(), uint32_t(in.size()));
+    EXPECT_EQ(a, s);
+    UnscramblePayloadTo(s.data(), u.data(), uint32_t(s.size()));
+    EXPECT_EQ(u, in);
+}
+
+TEST(clScramble, LargestPayloadRoundTrips)
+{
+    const size_t n = 3000000 - 6;
+    const Bytes in = Random(n, 77);
+    Bytes b = in;
+    ScramblePayload(b.data(), uint32_t(n));
+    EXPECT_NE(b, in);
+    UnscramblePayload(b.data(), uint32_t(n));
+    EXPECT_EQ(b, in);
+}

@@ -1,0 +1,169 @@
+#include "connection/clTCPProtocol.h"
+
+#include "Loopback.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <numeric>
+
+using namespace loopback;
+
+namespace {
+std::vector<uint8_t> Sequence(size_t n)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = uint8_t(i * 7 + i / 251);
+    return v;
+}
+} // namespace
+
+TEST(clTCPClient, ConnectSendAndReadOverLoopback)
+{
+    RawListener listener;
+    clTCPClient client;
+    ASSERT_TRUE(client.Connect(Loopback(), listener.port));
+    EXPECT_EQ(client.m_connected, 1);
+    EXPECT_EQ(client.m_error, 0);
+    const int peer = listener.AcceptOne();
+    ASSERT_GE(peer, 0);
+
+    const auto out = Sequence(2500);
+    ASSERT_TRUE(client.Send(out.data(), 2500));
+    EXPECT_EQ(ReadExactly(peer, 2500), out);
+
+    WriteAll(peer, out.data(), 2500);
+    ASSERT_TRUE(PumpUntil([&] { return client.Read() && client.m_input.m_byteCount == 2500; }));
+    std::vector<uint8_t> in(2500);
+    client.m_input.Pop(2500, in.data());
+    EXPECT_EQ(in, out);
+
+    char address[129];
+    uint16_t port = 0;
+    client.GetPeerAddress(address, port);
+    EXPECT_STREQ(address, "127.0.0.1");
+    EXPECT_EQ(port, listener.port);
+    EXPECT_FALSE(client.Send(out.data(), 0));
+    close(peer);
+}
+
+TEST(clTCPClient, PeerCloseShowsAsMinusOne)
+{
+    RawListener listener;
+    clTCPClient client;
+    ASSERT_TRUE(client.Connect(Loopback(), listener.port));
+    close(listener.AcceptOne());
+    ASSERT_TRUE(PumpUntil([&] { return !client.Read(); }));
+    EXPECT_EQ(client.m_error, clErrorPeerClosed);
+    EXPECT_TRUE(client.Close());
+    EXPECT_EQ(client.m_connected, 0);
+}
+
+TEST(clTCPClient, RefusedConnectFailsWithTheSocketError)
+{
+    clTCPClient client;
+    EXPECT_FALSE(client.Connect(Loopback(), FreePort()));
+    EXPECT_EQ(client.m_error, WSAECONNREFUSED);
+    EXPECT_EQ(client.m_socket.m_handle, INVALID_SOCKET);
+    EXPECT_FALSE(client.Connect("no-such-host.invalid", 1));
+    EXPECT_NE(client.m_error, 0);
+
+    // A later successful connect clears the error.
+    RawListener listener;
+    ASSERT_TRUE(client.Connect("127.0.0.1", listener.port));
+    EXPECT_EQ(client.m_error, 0);
+}
+
+TEST(clTCPClient, WhatTheSocketRefusesWaitsInOrderInTheOutputFifo)
+{
+    RawListener listener;
+    clTCPClient client;
+    ASSERT_TRUE(client.Connect(Loopback(), listener.port));
+    const int peer = listener.AcceptOne();
+    int small = 4096;
+    setsockopt(client.m_socket.m_handle, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const auto out = Sequence(300000);
+    ASSERT_TRUE(client.Send(out.data(), uint32_t(out.size())));
+    EXPECT_GT(client.m_output.m_byteCount, 0);
+    const auto more = Sequence(1000);
+    ASSERT_TRUE(client.Send(more.data(), 1000)); // behind the older bytes
+    std::vector<uint8_t> got;
+    std::vector<uint8_t> want = out;
+    want.insert(want.end(), more.begin(), more.end());
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            EXPECT_TRUE(client.Flush());
+            uint8_t buf[65536];
+            ssize_t r;
+            while ((r = recv(peer, buf, sizeof buf, MSG_DONTWAIT)) > 0) got.insert(got.end(), buf, buf + r);
+            return got.size() == want.size();
+        },
+        20000))
+        << got.size() << " of " << want.size();
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(client.m_output.m_byteCount, 0);
+    close(peer);
+}
+
+TEST(clTCPClient, ReceiveTimeOutOnTheRuleClock)
+{
+    FakeClock clock;
+    RawListener listener;
+    clTCPClient client;
+    ASSERT_TRUE(client.Connect(Loopback(), listener.port));
+    const int peer = listener.AcceptOne();
+    client.SetTimeout(180);
+    clock.Advance(180000);
+    EXPECT_TRUE(client.Read()); // not more than 180 s yet
+    WriteAll(peer, "x", 1);
+    ASSERT_TRUE(PumpUntil([&] { return client.Read() && client.m_input.m_byteCount == 1; }));
+    clock.Advance(180001);
+    EXPECT_FALSE(client.Read());
+    EXPECT_EQ(client.m_error, clErrorTimeout);
+    close(peer);
+}
+
+TEST(clTCPServer, AcceptsWithoutWaitingAndStaysUsable)
+{
+    LocalOnly local;
+    clTCPServer server;
+    const uint16_t port = FreePort();
+    ASSERT_TRUE(server.Listen(port));
+    server.SetTimeout(42);
+    EXPECT_EQ(server.Accept(), nullptr);
+    EXPECT_EQ(server.m_error, WSAEWOULDBLOCK);
+    const int raw = RawConnect(port);
+    ASSERT_GE(raw, 0);
+    std::unique_ptr<clTCPClient> accepted;
+    ASSERT_TRUE(PumpUntil([&] { return (accepted.reset(server.Accept()), accepted != nullptr); }));
+    EXPECT_EQ(accepted->m_connected, 1);
+    EXPECT_EQ(accepted->m_timeout, 42);
+    WriteAll(raw, "hello", 5);
+    ASSERT_TRUE(PumpUntil([&] { return accepted->Read() && accepted->m_input.m_byteCount == 5; }));
+    close(raw);
+
+    clTCPServer second;
+    EXPECT_FALSE(second.Listen(port)); // taken
+    EXPECT_EQ(second.m_error, WSAEADDRINUSE);
+}
+
+TEST(clTCPProtocol, ReadIsBoundedPerCall)
+{
+    RawListener listener;
+    clTCPClient client;
+    ASSERT_TRUE(client.Connect(Loopback(), listener.port));
+    const int peer = listener.AcceptOne();
+    int big = 8 << 20;
+    setsockopt(client.m_socket.m_handle, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    const auto out = Sequence(1 << 20);
+    WriteAll(peer, out.data(), out.size());
+    PumpUntil([&] {
+        int waiting = 0;
+        ioctl(client.m_socket.m_handle, FIONREAD, &waiting);
+        return waiting >= int(clTCPProtocol::MaxReceivesPerRead * clTCPProtocol::SliceSize);
+    });
+    ASSERT_TRUE(client.Read());
+    EXPECT_LE(client.m_input.m_byteCount, int32_t(clTCPProtocol::MaxReceivesPerRead * clTCPProtocol::SliceSize));
+    EXPECT_GT(client.m_input.m_byteCount, 0);
+    close(peer);
+}
