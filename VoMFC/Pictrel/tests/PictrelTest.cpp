@@ -12,47 +12,10 @@
 #include "jpeg/Jpeg.h"
 #include "testsupport/LoopbackHttp.h"
 #include "testsupport/TempFolder.h"
+#include "BmpFixture.h"
 
 namespace {
-
-void Put16(std::string& s, uint32_t v)
-{
-    s += char(v & 0xFF);
-    s += char((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, uint32_t v)
-{
-    Put16(s, v & 0xFFFF);
-    Put16(s, v >> 16);
-}
-
-// A BMP file field by field: file header, 40-byte info header, palette, rows.
-struct Bmp {
-    int32_t width = 1, height = 1;
-    uint16_t bits = 24;
-    uint32_t compression = 0, coloursUsed = 0;
-    std::string palette; // 4 bytes an entry: blue, green, red, 0
-    std::string rows;    // bottom row first, each padded to 4 bytes
-    std::string Bytes() const
-    {
-        std::string s = "BM";
-        Put32(s, 0);
-        Put32(s, 0);
-        Put32(s, 0x7FFFFFFF); // data offset: never used
-        Put32(s, 40);
-        Put32(s, static_cast<uint32_t>(width));
-        Put32(s, static_cast<uint32_t>(height));
-        Put16(s, 1);
-        Put16(s, bits);
-        Put32(s, compression);
-        Put32(s, 0);
-        Put32(s, 0);
-        Put32(s, 0);
-        Put32(s, coloursUsed);
-        Put32(s, 0);
-        return s + palette + rows;
-    }
-};
+using testfixture::Bmp;
 
 unsigned LoadBmp(Pictrel& p, const std::string& bytes) { return p.LoadBMPFromMemory(bytes.data(), bytes.size()); }
 
