@@ -4,6 +4,7 @@
 
 #include "Cenrick/CoAppInfo.h"
 #include "Cenrick/CoExtendedConfig.h"
+#include "Cenrick/CoSupportedGames.h"
 #include "registry/Registry.h"
 
 namespace cenrick {
@@ -43,7 +44,18 @@ const std::vector<ServedClass>& Classes()
             return hr;
         },
         [](IUnknown* object) { delete static_cast<CoExtendedConfig*>(static_cast<ICoExtendedConfig*>(object)); });
+    static com::SingletonClassFactory supportedGames(
+        Module(),
+        [](IUnknown** out) {
+            *out = static_cast<ICoSupportedGames*>(CoSupportedGames::Make(Module()));
+            return S_OK;
+        },
+        // Unloading saves the held statuses (the catalogue's destructor) and drops the catalogue.
+        [](IUnknown* object) { delete static_cast<CoSupportedGames*>(static_cast<ICoSupportedGames*>(object)); });
     static const std::vector<ServedClass> classes = {
+        {{&CLSID_CoSupportedGames, "Cenrick.CoSupportedGames.1", "Cenrick.CoSupportedGames", "CoSupportedGames Class",
+          "Apartment"},
+         &supportedGames},
         {{&CLSID_CoAppInfo, "Cenrick.CoAppInfo.1", "Cenrick.CoAppInfo", "CoAppInfo Class", "Apartment"}, &appInfo},
         {{&CLSID_CoExtendedConfig, "Cenrick.CoExtendedConfig.1", "Cenrick.CoExtendedConfig", "CoExtendedConfig Class",
           "Apartment"},
