@@ -342,8 +342,9 @@ unsigned Pictrel::LoadJPGFromMemory(const void* data, size_t size)
         },
         [this](int row, const uint8_t* s) {
             if (row < 0 || row >= height_) return;
+            uint32_t* dst = &pixels_[Index(0, row)];
             for (int x = 0; x < width_; ++x, s += 3)
-                At(x, row) = 0xFF000000u | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2];
+                dst[x] = 0xFF000000u | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2];
         },
         error);
     if (!ok) {
@@ -406,41 +407,55 @@ void Pictrel::Display(Canvas& canvas, const RECT& destination, const RECT& sourc
     scaled.Display(canvas, destination.left, destination.top);
 }
 
+namespace {
+// One axis of the resampling: the two neighbours of each position and their byte weights.
+struct Tap {
+    int lo, hi, f, g;
+};
+
+std::vector<Tap> Taps(double start, double step, int count, int last)
+{
+    std::vector<Tap> taps(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        double v = start + i * step;
+        Tap& t = taps[static_cast<size_t>(i)];
+        t.lo = std::clamp(static_cast<int>(std::floor(v)), 0, last);
+        t.hi = std::clamp(static_cast<int>(std::ceil(v)), 0, last);
+        t.f = std::clamp(static_cast<int>((v - t.lo) * 255), 0, 255);
+        // Beyond the last column the clamped ceiling lies behind the position: weight 0.
+        t.g = v == std::floor(v) ? 255 : std::clamp(static_cast<int>((t.hi - v) * 255), 0, 255);
+    }
+    return taps;
+}
+} // namespace
+
 void Pictrel::Resample(const RECT& source, Pictrel& out) const
 {
     const int dw = out.width_, dh = out.height_;
-    const double hs = double(int64_t(source.right) - source.left) / dw;
-    const double vs = double(int64_t(source.bottom) - source.top) / dh;
-    const int lastX = width_ - 1, lastY = height_ - 1;
-    int px0 = -1, px1 = -1, py0 = -1, py1 = -1;
-    uint32_t q00 = 0, q10 = 0, q01 = 0, q11 = 0;
+    const auto cols = Taps(source.left, double(int64_t(source.right) - source.left) / dw, dw, width_ - 1);
+    const auto rows = Taps(source.top, double(int64_t(source.bottom) - source.top) / dh, dh, height_ - 1);
     for (int i = 0; i < dh; ++i) {
-        double y = source.top + i * vs;
-        int y0 = std::clamp(static_cast<int>(std::floor(y)), 0, lastY);
-        int y1 = std::clamp(static_cast<int>(std::ceil(y)), 0, lastY);
-        bool wholeY = y == std::floor(y);
-        int fy = std::clamp(static_cast<int>((y - y0) * 255), 0, 255);
-        int gy = wholeY ? 255 : std::clamp(static_cast<int>((y1 - y) * 255), 0, 255);
+        const Tap& r = rows[static_cast<size_t>(i)];
+        const uint32_t* row0 = &pixels_[Index(0, r.lo)];
+        const uint32_t* row1 = &pixels_[Index(0, r.hi)];
+        uint32_t* dst = &out.pixels_[out.Index(0, i)];
+        int px0 = -1, px1 = -1;
+        uint32_t q00 = 0, q10 = 0, q01 = 0, q11 = 0;
         for (int j = 0; j < dw; ++j) {
-            double x = source.left + j * hs;
-            int x0 = std::clamp(static_cast<int>(std::floor(x)), 0, lastX);
-            int x1 = std::clamp(static_cast<int>(std::ceil(x)), 0, lastX);
-            bool wholeX = x == std::floor(x);
-            int fx = std::clamp(static_cast<int>((x - x0) * 255), 0, 255);
-            int gx = wholeX ? 255 : std::clamp(static_cast<int>((x1 - x) * 255), 0, 255);
-            if (x0 != px0 || x1 != px1 || y0 != py0 || y1 != py1) {
-                q00 = At(x0, y0), q10 = At(x1, y0), q01 = At(x0, y1), q11 = At(x1, y1);
-                px0 = x0, px1 = x1, py0 = y0, py1 = y1;
+            const Tap& c = cols[static_cast<size_t>(j)];
+            if (c.lo != px0 || c.hi != px1) {
+                q00 = row0[c.lo], q10 = row0[c.hi], q01 = row1[c.lo], q11 = row1[c.hi];
+                px0 = c.lo, px1 = c.hi;
             }
             uint32_t word = 0;
             for (int shift = 0; shift <= 24; shift += 8) {
                 int p00 = Channel(q00, shift), p10 = Channel(q10, shift);
                 int p01 = Channel(q01, shift), p11 = Channel(q11, shift);
-                int t = (p00 + p10) / 2, b = (p01 + p11) / 2, l = (p00 + p01) / 2, r = (p10 + p11) / 2;
-                int v = (b * fy) / 512 + (r * fx) / 512 + (t * gy) / 512 + (l * gx) / 512;
+                int t = (p00 + p10) / 2, b = (p01 + p11) / 2, l = (p00 + p01) / 2, rr = (p10 + p11) / 2;
+                int v = (b * r.f) / 512 + (rr * c.f) / 512 + (t * r.g) / 512 + (l * c.g) / 512;
                 word |= uint32_t(std::min(v, 255)) << shift;
             }
-            out.At(j, i) = word;
+            dst[j] = word;
         }
     }
 }

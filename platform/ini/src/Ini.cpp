@@ -376,6 +376,7 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
         out += l.text;
         out += crlf ? "\r\n" : "\n";
     }
+    if (exists && out == text) return TRUE; // nothing changes: the file is left alone
     std::string tmp = path + ".XXXXXX";
     int fd = mkstemp(tmp.data());
     if (fd < 0) return FALSE;

@@ -14,7 +14,8 @@
 // Writing: a null value deletes the key, a null key the whole section; a new
 // section goes at the end of the file, a new key after the last entry of its
 // section; every other line is kept as it was. The file is replaced by an
-// atomic rename; a new file is readable by its user alone (0600).
+// atomic rename (not at all when its text would not change); a new file is
+// readable by its user alone (0600).
 // A file name without a folder lives in the user's config folder; every other
 // name goes through the path mapper. Files above 16 MiB are refused as damaged.
 // A read-only file (no owner write permission) is not written: the write
