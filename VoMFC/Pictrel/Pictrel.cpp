@@ -210,47 +210,31 @@ unsigned Pictrel::LoadRemote(const char* address, const char* upper)
     return result;
 }
 
-unsigned Pictrel::LoadBMPFromFile(const char* path)
+unsigned Pictrel::LoadFile(const char* path, unsigned (Pictrel::*fromStream)(FILE*))
 {
     if (!path) return kLoadCannotOpen;
     FILE* f = std::fopen(core::ToHostPath(path).c_str(), "rb");
     if (!f) return kLoadCannotOpen;
-    unsigned r = LoadBMPFromStream(f);
+    unsigned r = (this->*fromStream)(f);
     std::fclose(f);
     return r;
 }
 
-unsigned Pictrel::LoadJPGFromFile(const char* path)
-{
-    if (!path) return kLoadCannotOpen;
-    FILE* f = std::fopen(core::ToHostPath(path).c_str(), "rb");
-    if (!f) return kLoadCannotOpen;
-    unsigned r = LoadJPGFromStream(f);
-    std::fclose(f);
-    return r;
-}
-
-unsigned Pictrel::LoadBMPFromStream(FILE* stream)
+unsigned Pictrel::LoadStream(FILE* stream, const char* kind, unsigned (Pictrel::*fromMemory)(const void*, size_t))
 {
     std::vector<uint8_t> bytes;
     if (!ReadStream(stream, bytes)) {
         Destroy();
-        Refuse("BMP", "stream unreadable or too large");
+        Refuse(kind, "stream unreadable or too large");
         return kLoadUnreadable;
     }
-    return LoadBMPFromMemory(bytes.data(), bytes.size());
+    return (this->*fromMemory)(bytes.data(), bytes.size());
 }
 
-unsigned Pictrel::LoadJPGFromStream(FILE* stream)
-{
-    std::vector<uint8_t> bytes;
-    if (!ReadStream(stream, bytes)) {
-        Destroy();
-        Refuse("JPEG", "stream unreadable or too large");
-        return kLoadUnreadable;
-    }
-    return LoadJPGFromMemory(bytes.data(), bytes.size());
-}
+unsigned Pictrel::LoadBMPFromFile(const char* path) { return LoadFile(path, &Pictrel::LoadBMPFromStream); }
+unsigned Pictrel::LoadJPGFromFile(const char* path) { return LoadFile(path, &Pictrel::LoadJPGFromStream); }
+unsigned Pictrel::LoadBMPFromStream(FILE* s) { return LoadStream(s, "BMP", &Pictrel::LoadBMPFromMemory); }
+unsigned Pictrel::LoadJPGFromStream(FILE* s) { return LoadStream(s, "JPEG", &Pictrel::LoadJPGFromMemory); }
 
 unsigned Pictrel::LoadBMPFromMemory(const void* data, size_t size)
 {

@@ -131,6 +131,8 @@ private:
     void Blit(Canvas& canvas, int x, int y, int sx, int sy, int w, int h) const;
     void Resample(const RECT& source, Pictrel& out) const;
     unsigned LoadRemote(const char* address, const char* upper);
+    unsigned LoadFile(const char* path, unsigned (Pictrel::*fromStream)(FILE*));
+    unsigned LoadStream(FILE* stream, const char* kind, unsigned (Pictrel::*fromMemory)(const void*, size_t));
     template <class F> void ForEachPixel(F f);
 
     std::vector<uint32_t> pixels_;

@@ -5,12 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "Cenrick/CenrickModule.h"
 #include "Cenrick/CenrickTexts.h"
 #include "Cenrick/ProfileFiles.h"
+#include "BstrText.h"
 #include "testsupport/LoopbackHttp.h"
+#include "testsupport/ReadFile.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ZipFixture.h"
 
@@ -19,27 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // An owned BSTR for one call's argument.
-struct B {
-    explicit B(const char* text) : b(text ? com::AllocBstrFromAnsi(text) : nullptr) {}
-    ~B() { SysFreeString(b); }
-    operator BSTR() const { return b; }
-    BSTR b;
-};
+using testbstr::B;
+using testbstr::Take;
 
-std::string Take(BSTR b)
-{
-    std::string s = com::AnsiFromBstr(b);
-    SysFreeString(b);
-    return s;
-}
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+std::string Slurp(const std::string& path) { return testsupport::ReadWholeFile(path); }
 
 class CoExtendedConfigTest : public ::testing::Test {
 protected:

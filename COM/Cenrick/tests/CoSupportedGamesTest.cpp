@@ -4,32 +4,21 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "Cenrick/CenrickModule.h"
 #include "Cenrick/CoExtendedConfig.h"
 #include "ini/Ini.h"
+#include "BstrText.h"
 #include "testsupport/LoopbackHttp.h"
+#include "testsupport/ReadFile.h"
 #include "testsupport/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct B {
-    explicit B(const char* text) : b(text ? com::AllocBstrFromAnsi(text) : nullptr) {}
-    explicit B(const std::string& text) : B(text.c_str()) {}
-    ~B() { SysFreeString(b); }
-    operator BSTR() const { return b; }
-    BSTR b;
-};
-
-std::string Take(BSTR b)
-{
-    std::string s = com::AnsiFromBstr(b);
-    SysFreeString(b);
-    return s;
-}
+using testbstr::B;
+using testbstr::Take;
 
 // The catalogue as the service sends it: CR LF line ends.
 std::string Crlf(const std::string& text)
@@ -120,13 +109,7 @@ protected:
     {
         return std::make_unique<CoSupportedGames>(cenrick::Module(), root_, std::move(fetch));
     }
-    std::string Slurp(const std::string& path)
-    {
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    static std::string Slurp(const std::string& path) { return testsupport::ReadWholeFile(path); }
     testsupport::TempHome temp_{"corvane-games"};
     std::string root_ = temp_.path + "/";
 };

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "testsupport/ReadFile.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ZipFixture.h"
 
@@ -22,13 +22,7 @@ protected:
         testsupport::WriteZip(path, entries);
         return path;
     }
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    static std::string Read(const std::string& path) { return testsupport::ReadWholeFile(path); }
     testsupport::TempFolder temp_{"corvane-zip"};
     std::string target_ = temp_.path + "/out/inner";
     int n_ = 0;
