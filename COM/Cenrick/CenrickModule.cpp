@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "Cenrick/CoAppInfo.h"
+#include "Cenrick/CoExtendedConfig.h"
+#include "Cenrick/CoSupportedGames.h"
 #include "registry/Registry.h"
 
 namespace cenrick {
@@ -33,20 +35,44 @@ const std::vector<ServedClass>& Classes()
             return S_OK;
         },
         [](IUnknown* object) { delete static_cast<CoAppInfo*>(static_cast<ICoAppInfo*>(object)); });
+    static com::SingletonClassFactory extendedConfig(
+        Module(),
+        [](IUnknown** out) {
+            CoExtendedConfig* object = nullptr;
+            HRESULT hr = CoExtendedConfig::Make(Module(), &object);
+            if (SUCCEEDED(hr)) *out = static_cast<ICoExtendedConfig*>(object);
+            return hr;
+        },
+        [](IUnknown* object) { delete static_cast<CoExtendedConfig*>(static_cast<ICoExtendedConfig*>(object)); });
+    static com::SingletonClassFactory supportedGames(
+        Module(),
+        [](IUnknown** out) {
+            *out = static_cast<ICoSupportedGames*>(CoSupportedGames::Make(Module()));
+            return S_OK;
+        },
+        // Unloading saves the held statuses (the catalogue's destructor) and drops the catalogue.
+        [](IUnknown* object) { delete static_cast<CoSupportedGames*>(static_cast<ICoSupportedGames*>(object)); });
     static const std::vector<ServedClass> classes = {
+        {{&CLSID_CoSupportedGames, "Cenrick.CoSupportedGames.1", "Cenrick.CoSupportedGames", "CoSupportedGames Class",
+          "Apartment"},
+         &supportedGames},
         {{&CLSID_CoAppInfo, "Cenrick.CoAppInfo.1", "Cenrick.CoAppInfo", "CoAppInfo Class", "Apartment"}, &appInfo},
+        {{&CLSID_CoExtendedConfig, "Cenrick.CoExtendedConfig.1", "Cenrick.CoExtendedConfig", "CoExtendedConfig Class",
+          "Apartment"},
+         &extendedConfig},
     };
     return classes;
 }
 
 } // namespace
-} // namespace cenrick
 
-extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
+// The class objects, reached by the export and from inside the library
+// (never through a same-named export of another library).
+HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** object)
 {
     if (!object) return E_POINTER;
     *object = nullptr;
-    for (const auto& c : cenrick::Classes()) {
+    for (const auto& c : Classes()) {
         if (*c.registration.clsid == clsid) {
             // The object is made when its class object is first asked for;
             // a failure is kept and returned by every creation.
@@ -55,6 +81,25 @@ extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
         }
     }
     return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+HRESULT CreateOwnObject(REFCLSID clsid, REFIID iid, void** object)
+{
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    IClassFactory* factory = nullptr;
+    HRESULT hr = GetClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(hr)) return hr;
+    hr = factory->CreateInstance(nullptr, iid, object);
+    factory->Release();
+    return hr;
+}
+
+} // namespace cenrick
+
+extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
+{
+    return cenrick::GetClassObject(clsid, iid, object);
 }
 
 extern "C" HRESULT DllCanUnloadNow() { return cenrick::Module().Get() == 0 ? S_OK : S_FALSE; }

@@ -29,6 +29,9 @@ constexpr HRESULT CENRICK_E_LOCAL_FILE_OLD = static_cast<HRESULT>(0x80040822u);
 namespace cenrick {
 // What keeps the library loaded (client references and server locks).
 com::ModuleCount& Module();
+// Creates (or gets) the process's object of one of this library's classes
+// through its class object, without the registry.
+HRESULT CreateOwnObject(REFCLSID clsid, REFIID iid, void** object);
 } // namespace cenrick
 
 extern "C" {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Cenrick/CenrickModule.h"
 #include "Cenrick/ICoExtendedConfig.h"
 #include "core/PathMapper.h"
 
@@ -38,8 +39,7 @@ bool SafeLanguage(const std::string& language)
 bool ReadConfiguredLanguage(std::string& language)
 {
     ICoExtendedConfig* config = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_CoExtendedConfig, nullptr, CLSCTX_ALL, IID_ICoExtendedConfig,
-                                reinterpret_cast<void**>(&config))))
+    if (FAILED(CreateOwnObject(CLSID_CoExtendedConfig, IID_ICoExtendedConfig, reinterpret_cast<void**>(&config))))
         return false;
     BSTR section = com::AllocBstrFromAnsi("Preferences");
     BSTR key = com::AllocBstrFromAnsi("language");

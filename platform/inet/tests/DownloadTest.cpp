@@ -91,3 +91,38 @@ TEST(Download, BodyStatusAndLimits)
         EXPECT_TRUE(body.empty());
     }
 }
+
+#include "testsupport/LoopbackHttp.h"
+
+TEST(Download, DatesHeadsAndStreamedBodies)
+{
+    testsupport::LoopbackHttp server;
+    server.Set("/dated", {200, "Last-Modified: Thu, 01 Jan 2009 00:00:10 GMT\r\n", "0123456789"});
+    server.Set("/undated", {200, "", "abc"});
+    std::string body;
+    auto r = inet::Download(server.Url("/dated"), body);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.lastModified, 1230768010);
+    EXPECT_EQ(inet::Download(server.Url("/undated"), body).lastModified, -1);
+
+    auto head = inet::QueryHead(server.Url("/dated"));
+    EXPECT_TRUE(head.ok);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.lastModified, 1230768010);
+    EXPECT_EQ(server.Requests().back().rfind("HEAD /dated", 0), 0u);
+    EXPECT_FALSE(inet::QueryHead(server.Url("/missing")).ok);
+
+    std::string streamed;
+    auto s = inet::DownloadTo(server.Url("/dated"), [&](const char* d, size_t n) {
+        streamed.append(d, n);
+        return true;
+    });
+    EXPECT_TRUE(s.ok);
+    EXPECT_EQ(streamed, "0123456789");
+    auto refused = inet::DownloadTo(server.Url("/dated"), [](const char*, size_t) { return false; });
+    EXPECT_FALSE(refused.ok);
+    EXPECT_FALSE(refused.error.empty());
+    inet::DownloadLimits small;
+    small.maxBytes = 4;
+    EXPECT_FALSE(inet::DownloadTo(server.Url("/dated"), [](const char*, size_t) { return true; }, small).ok);
+}

@@ -7,12 +7,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
 #include <vector>
 
 #include "core/PathMapper.h"
+#include "core/Text.h"
 #include "core/UserFolders.h"
 
 namespace {
@@ -151,6 +155,114 @@ DWORD CopyList(const std::vector<std::string>& names, char* buffer, DWORD size)
     return size - 2;
 }
 
+
+// A parsed file indexed for lookups: the first section of a name and, in
+// it, the first entry of a key (names folded to ASCII lower case).
+struct ParsedFile {
+    struct Section {
+        std::vector<std::string> keys; // every entry name, in order
+        std::unordered_map<std::string, std::string> values;
+    };
+    std::vector<std::string> sections; // every section line's name, in order
+    std::unordered_map<std::string, Section> index;
+};
+
+std::shared_ptr<const ParsedFile> Index(const std::string& text)
+{
+    auto parsed = std::make_shared<ParsedFile>();
+    ParsedFile::Section* current = nullptr;
+    for (auto& l : Parse(text, nullptr)) {
+        if (l.kind == Line::Section) {
+            parsed->sections.push_back(l.name);
+            auto [it, fresh] = parsed->index.try_emplace(core::AsciiLower(l.name));
+            current = fresh ? &it->second : nullptr; // a later duplicate is never read
+        } else if (l.kind == Line::Entry && current) {
+            current->keys.push_back(l.name);
+            current->values.try_emplace(core::AsciiLower(l.name), Unquote(l.value));
+        }
+    }
+    return parsed;
+}
+
+// Parsed files kept while they stay as they were: the same file (device and
+// inode, so a replacing rename is seen), size and modification time to the
+// nanosecond. A caller reading many keys of one file parses it once.
+struct FileStamp {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    int64_t mtimeNs;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::shared_ptr<const ParsedFile> ReadParsed(const std::string& path)
+{
+    struct Entry {
+        FileStamp stamp;
+        std::shared_ptr<const ParsedFile> parsed;
+    };
+    static std::mutex lock;
+    static std::map<std::string, Entry> cache;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    FileStamp stamp{st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    {
+        std::lock_guard lk(lock);
+        auto it = cache.find(path);
+        if (it != cache.end() && it->second.stamp == stamp) return it->second.parsed;
+    }
+    std::string text;
+    if (!ReadAll(path, text)) return nullptr;
+    // Stamped before reading: a change while reading is seen next time.
+    auto parsed = Index(text);
+    std::lock_guard lk(lock);
+    if (cache.size() >= 64) cache.clear();
+    cache[path] = Entry{stamp, parsed};
+    return parsed;
+}
+
+// The checked hexadecimal form of a structure: two upper-case digits a byte,
+// then the low byte of the bytes' sum.
+std::string EncodeStruct(const uint8_t* data, UINT size)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve((size_t(size) + 1) * 2);
+    uint8_t sum = 0;
+    auto put = [&](uint8_t b) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    };
+    for (UINT i = 0; i < size; ++i) {
+        put(data[i]);
+        sum = uint8_t(sum + data[i]);
+    }
+    put(sum);
+    return out;
+}
+
+bool DecodeStruct(const std::string& text, uint8_t* out, UINT size)
+{
+    if (text.size() != (size_t(size) + 1) * 2) return false;
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::vector<uint8_t> bytes(size_t(size) + 1);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        int hi = digit(text[2 * i]), lo = digit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        bytes[i] = uint8_t(hi << 4 | lo);
+    }
+    uint8_t sum = 0;
+    for (UINT i = 0; i < size; ++i) sum = uint8_t(sum + bytes[i]);
+    if (sum != bytes[size]) return false;
+    if (size) std::memcpy(out, bytes.data(), size);
+    return true;
+}
+
 } // namespace
 
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
@@ -160,30 +272,19 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
     buffer[0] = 0;
     std::string def = defaultValue ? defaultValue : "";
     while (!def.empty() && def.back() == ' ') def.pop_back();
-    std::string text;
-    if (!fileName || !*fileName || !ReadAll(HostFile(fileName, false), text)) {
+    std::shared_ptr<const ParsedFile> parsed;
+    if (fileName && *fileName) parsed = ReadParsed(HostFile(fileName, false));
+    if (!parsed) {
         if (!section || !key) return CopyList({}, buffer, size);
         return CopyValue(def, buffer, size);
     }
-    std::vector<Line> lines = Parse(text, nullptr);
-    if (!section) {
-        std::vector<std::string> names;
-        for (const auto& l : lines)
-            if (l.kind == Line::Section) names.push_back(l.name);
-        return CopyList(names, buffer, size);
+    if (!section) return CopyList(parsed->sections, buffer, size);
+    auto at = parsed->index.find(core::AsciiLower(section));
+    if (!key) return CopyList(at == parsed->index.end() ? std::vector<std::string>() : at->second.keys, buffer, size);
+    if (at != parsed->index.end()) {
+        auto v = at->second.values.find(core::AsciiLower(key));
+        if (v != at->second.values.end()) return CopyValue(v->second, buffer, size);
     }
-    long at = FindSection(lines, section);
-    if (!key) {
-        std::vector<std::string> names;
-        if (at >= 0)
-            for (size_t i = static_cast<size_t>(at) + 1; i < lines.size() && lines[i].kind != Line::Section; ++i)
-                if (lines[i].kind == Line::Entry) names.push_back(lines[i].name);
-        return CopyList(names, buffer, size);
-    }
-    if (at >= 0)
-        for (size_t i = static_cast<size_t>(at) + 1; i < lines.size() && lines[i].kind != Line::Section; ++i)
-            if (lines[i].kind == Line::Entry && Same(lines[i].name, key))
-                return CopyValue(Unquote(lines[i].value), buffer, size);
     return CopyValue(def, buffer, size);
 }
 
@@ -222,6 +323,8 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
     std::string text;
     struct stat st {};
     bool exists = stat(path.c_str(), &st) == 0;
+    // A read-only file stays as it is, as the rename below would not see it.
+    if (exists && !(st.st_mode & S_IWUSR)) return FALSE;
     if (exists && !ReadAll(path, text)) return FALSE;
     bool crlf = true;
     std::vector<Line> lines = Parse(text, exists ? &crlf : nullptr);
@@ -273,6 +376,7 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
         out += l.text;
         out += crlf ? "\r\n" : "\n";
     }
+    if (exists && out == text) return TRUE; // nothing changes: the file is left alone
     std::string tmp = path + ".XXXXXX";
     int fd = mkstemp(tmp.data());
     if (fd < 0) return FALSE;
@@ -292,4 +396,24 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
     }
     core::NoteFolderChanged(path);
     return TRUE;
+}
+
+BOOL GetPrivateProfileStructA(const char* section, const char* key, void* buffer, UINT size, const char* fileName)
+{
+    if (!section || !key || !buffer || !fileName || !*fileName) return FALSE;
+    auto parsed = ReadParsed(HostFile(fileName, false));
+    if (!parsed) return FALSE;
+    auto at = parsed->index.find(core::AsciiLower(section));
+    if (at == parsed->index.end()) return FALSE;
+    auto v = at->second.values.find(core::AsciiLower(key));
+    if (v == at->second.values.end()) return FALSE;
+    return DecodeStruct(v->second, static_cast<uint8_t*>(buffer), size) ? TRUE : FALSE;
+}
+
+BOOL WritePrivateProfileStructA(const char* section, const char* key, const void* data, UINT size,
+                                const char* fileName)
+{
+    if (!data) return WritePrivateProfileStringA(section, key, nullptr, fileName);
+    std::string text = EncodeStruct(static_cast<const uint8_t*>(data), size);
+    return WritePrivateProfileStringA(section, key, text.c_str(), fileName);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -112,6 +113,70 @@ TEST_F(IniTest, NewFileIsPrivateAndAddedKeysFollowTheirSection)
     std::stringstream s;
     s << f.rdbuf();
     EXPECT_EQ(s.str(), "[S]\r\na=1\r\nb=2\r\n\r\n[T]\r\nc=3\r\n");
+}
+
+TEST_F(IniTest, StructuresInTheCheckedHexForm)
+{
+    const uint8_t data[] = {0x01, 0xAB, 0xFF};
+    ASSERT_TRUE(WritePrivateProfileStructA("Bin", "S", data, sizeof data, file_.c_str()));
+    EXPECT_EQ(Get("Bin", "S"), "01ABFFAB"); // 01 + AB + FF = 0x1AB: sum byte AB
+    uint8_t back[3] = {};
+    ASSERT_TRUE(GetPrivateProfileStructA("Bin", "S", back, sizeof back, file_.c_str()));
+    EXPECT_EQ(back[1], 0xAB);
+    EXPECT_EQ(back[2], 0xFF);
+    // Hand-written values: lower-case digits read; every fault refused and the buffer kept.
+    struct Case {
+        const char* value;
+        UINT size;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"0102ab03ae", 4, false}, // sum 01+02+AB+03 = B1, not AE
+        {"0102AB03B1", 4, true},  {"0102ab03b1", 4, true}, {"0102AB03B1", 3, false}, // another size
+        {"0102AB03B", 4, false},  {"0102XB03B1", 4, false}, {"", 0, false},           {"00", 0, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WritePrivateProfileStringA("Bin", "H", c.value, file_.c_str()));
+        uint8_t out[4] = {9, 9, 9, 9};
+        EXPECT_EQ(GetPrivateProfileStructA("Bin", "H", out, c.size, file_.c_str()) == TRUE, c.ok) << c.value;
+        if (!c.ok) {
+            EXPECT_EQ(out[0], 9) << c.value;
+        } else if (c.size) {
+            EXPECT_EQ(out[2], 0xAB) << c.value;
+        }
+    }
+    uint8_t out[1];
+    EXPECT_FALSE(GetPrivateProfileStructA("Bin", "Absent", out, 1, file_.c_str()));
+    EXPECT_FALSE(GetPrivateProfileStructA("Bin", "S", out, 1, (dir_ + "/none.ini").c_str()));
+    ASSERT_TRUE(WritePrivateProfileStructA("Bin", "S", nullptr, 0, file_.c_str())); // deletes
+    EXPECT_EQ(Get("Bin", "S"), "dflt");
+}
+
+TEST_F(IniTest, ReadOnlyFilesStayAsTheyWere)
+{
+    ASSERT_EQ(chmod(file_.c_str(), 0444), 0);
+    std::string before = Slurp();
+    EXPECT_FALSE(WritePrivateProfileStringA("Game", "Name", "Changed", file_.c_str()));
+    EXPECT_EQ(Slurp(), before);
+    ASSERT_EQ(chmod(file_.c_str(), 0644), 0);
+    EXPECT_TRUE(WritePrivateProfileStringA("Game", "Name", "Changed", file_.c_str()));
+    EXPECT_EQ(Get("Game", "Name"), "Changed");
+}
+
+TEST_F(IniTest, ParsedFilesFollowChangesBehindOurBack)
+{
+    EXPECT_EQ(Get("Second", "K"), "v");
+    {
+        std::ofstream f(file_, std::ios::trunc); // same size, other content
+        f << std::string(Slurp().size(), ' ');
+    }
+    std::ofstream(file_, std::ios::trunc) << "[Second]\r\nK=w\r\n";
+    EXPECT_EQ(Get("Second", "K"), "w");
+    std::filesystem::rename(file_, file_ + ".old");
+    std::ofstream(file_) << "[Second]\r\nK=x\r\n";
+    EXPECT_EQ(Get("Second", "K"), "x");
+    std::filesystem::remove(file_);
+    EXPECT_EQ(Get("Second", "K"), "dflt");
 }
 
 } // namespace

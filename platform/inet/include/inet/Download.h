@@ -4,10 +4,12 @@
 // 5) but never from a secure scheme (https, ftps) to a plain one. A body
 // larger than maxBytes is refused as a whole, never cut silently. Every
 // transfer is bounded in time. The result says what failed in words fit for
-// the log.
+// the log. https and ftps check the peer's certificate and host name.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace inet {
@@ -16,6 +18,7 @@ struct DownloadResult {
     bool ok = false;
     long status = 0;     // the server's answer code (HTTP status), 0 when none came
     std::string error;   // empty on success
+    int64_t lastModified = -1; // the answer's date in seconds since 1970, -1 when it gave none
 };
 
 struct DownloadLimits {
@@ -28,5 +31,14 @@ struct DownloadLimits {
 bool IsSupportedAddress(const std::string& url);
 
 DownloadResult Download(const std::string& url, std::string& body, const DownloadLimits& limits = {});
+
+// Streams the body to sink, block by block as it comes; a sink that returns
+// false ends the transfer as a failure. The size limit holds as above, so a
+// sink may see blocks of a body that is refused in the end.
+using BlockSink = std::function<bool(const char* data, size_t size)>;
+DownloadResult DownloadTo(const std::string& url, const BlockSink& sink, const DownloadLimits& limits = {});
+
+// The answer's status and date without its body (HEAD for http).
+DownloadResult QueryHead(const std::string& url, const DownloadLimits& limits = {});
 
 } // namespace inet

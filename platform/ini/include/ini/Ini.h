@@ -14,9 +14,17 @@
 // Writing: a null value deletes the key, a null key the whole section; a new
 // section goes at the end of the file, a new key after the last entry of its
 // section; every other line is kept as it was. The file is replaced by an
-// atomic rename; a new file is readable by its user alone (0600).
+// atomic rename (not at all when its text would not change); a new file is
+// readable by its user alone (0600).
 // A file name without a folder lives in the user's config folder; every other
 // name goes through the path mapper. Files above 16 MiB are refused as damaged.
+// A read-only file (no owner write permission) is not written: the write
+// gives FALSE and the file stays as it was.
+// Reading keeps each parsed file while its identity, size and modification
+// time stay the same, so reading many keys of one file parses it once.
+// Structures are stored in the checked hexadecimal form: two upper-case hex
+// digits per byte followed by the low byte of the bytes' sum; reading gives
+// FALSE for an absent key, another length, a non-hex digit or a wrong sum.
 #pragma once
 
 #include "core/Types.h"
@@ -26,6 +34,13 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
 UINT GetPrivateProfileIntA(const char* section, const char* key, INT defaultValue, const char* fileName);
 BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* fileName);
 
+BOOL GetPrivateProfileStructA(const char* section, const char* key, void* buffer, UINT size, const char* fileName);
+// A null data pointer deletes the key.
+BOOL WritePrivateProfileStructA(const char* section, const char* key, const void* data, UINT size,
+                                const char* fileName);
+
 #define GetPrivateProfileString GetPrivateProfileStringA
+#define GetPrivateProfileStruct GetPrivateProfileStructA
+#define WritePrivateProfileStruct WritePrivateProfileStructA
 #define GetPrivateProfileInt GetPrivateProfileIntA
 #define WritePrivateProfileString WritePrivateProfileStringA

@@ -22,6 +22,19 @@ struct POINT {
     LONG y = 0;
 };
 
+// A rectangle: right and bottom are outside it (width right - left).
+struct RECT {
+    LONG left = 0;
+    LONG top = 0;
+    LONG right = 0;
+    LONG bottom = 0;
+};
+
+struct SIZE {
+    LONG cx = 0;
+    LONG cy = 0;
+};
+
 struct MSG {
     HWND hwnd = nullptr;
     UINT message = 0;
