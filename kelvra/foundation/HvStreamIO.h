@@ -44,3 +44,41 @@ inline bool ReadLE(std::istream& in, T& value)
     std::memcpy(&value, &bits, sizeof(T));
     return true;
 }
+
+// Bytes a seekable stream still holds from its read position, or -1 when it
+// cannot tell (a pipe, a failed stream). Readers of outside data check a size
+// against it before they allocate.
+inline int64_t HvStreamBytesLeft(std::istream& in)
+{
+    if (!in) return -1;
+    std::streambuf* buf = in.rdbuf();
+    if (!buf) return -1;
+    const std::streampos here = buf->pubseekoff(0, std::ios::cur, std::ios::in);
+    if (here == std::streampos(-1)) return -1;
+    const std::streampos end = buf->pubseekoff(0, std::ios::end, std::ios::in);
+    buf->pubseekpos(here, std::ios::in);
+    if (end == std::streampos(-1) || end < here) return -1;
+    return static_cast<int64_t>(end - here);
+}
+
+// Whether n more bytes can be taken from the stream: checked against what a
+// seekable stream holds, and against a 256 MiB ceiling for any other, so that
+// no size read from a file makes an allocation the file cannot fill.
+inline bool HvStreamFits(std::istream& in, uint64_t n)
+{
+    const int64_t left = HvStreamBytesLeft(in);
+    if (left >= 0) return n <= uint64_t(left);
+    return in.good() && n <= (uint64_t(256) << 20);
+}
+
+// Reads exactly n bytes into out; false (failbit set) on a short stream.
+inline bool HvReadBytes(std::istream& in, void* out, size_t n)
+{
+    if (n == 0) return bool(in);
+    in.read(static_cast<char*>(out), std::streamsize(n));
+    if (in.gcount() != std::streamsize(n)) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    return true;
+}
