@@ -13,6 +13,11 @@ HvRenderDevice::~HvRenderDevice()
     if (gDevice == this) gDevice = nullptr;
 }
 
+void HvRenderDevice::ShutdownStateCache()
+{
+    cache_ = std::make_unique<HvRenderStateCache>();
+}
+
 HvRenderDevice* HvRenderDevice::Get()
 {
     return gDevice;

@@ -29,6 +29,10 @@ public:
     static void Publish(HvRenderDevice* device);
 
     HvRenderStateCache& StateCache() { return *cache_; }
+    // Destroys the cache's unheld states now, while the surfaces they name
+    // still exist, and starts an empty cache; a device's destruction does it
+    // too, but a derived device that owns the surface manager calls it first.
+    void ShutdownStateCache();
 
     HvBlendState* GetState0(uint32_t mode, uint32_t source, uint32_t destination);
     HvAlphaTestState* GetState1(uint32_t mode, uint32_t function, uint8_t reference);

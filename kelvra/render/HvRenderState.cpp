@@ -31,6 +31,12 @@ void WriteColor(std::ostream& out, const HvColor& c)
     HvColor::Write(out, c);
 }
 
+// Whether a texture name stands for a texture ("none" and "" do not).
+bool NamesTexture(const HvString& name)
+{
+    return name.Length() != 0 && !(name == "none");
+}
+
 // Acquires a surface by name for a texture state: the surface manager's
 // surface, the device's current performance class, prepared for drawing.
 HvSurface* AcquireTexture(const HvString& name, uint32_t performanceType)
@@ -276,7 +282,8 @@ void HvTextureState::SetSurface(HvSurface* newSurface)
 
 void HvTextureState::LoadTexture(uint32_t performanceType)
 {
-    if (loaded) return;
+    // A state without a texture stays without one.
+    if (loaded || !NamesTexture(textureName)) return;
     loaded = 1;
     surface = AcquireTexture(textureName, performanceType);
 }
@@ -296,7 +303,7 @@ bool HvTextureState::Read(std::istream& in)
     if (!HvString::Read(in, name) || !ReadLE(in, performanceType)) return false;
     ReleaseTexture();
     textureName = name;
-    if (!(name == "none")) LoadTexture(performanceType);
+    LoadTexture(performanceType);
     return ReadLE(in, words[0]) && ReadLE(in, words[1]) && ReadLE(in, words[2]);
 }
 
@@ -343,6 +350,7 @@ void HvTextureLayersState::SetSurface(uint32_t layer, HvSurface* newSurface)
 
 void HvTextureLayersState::LoadLayer(uint32_t layer, uint32_t performanceType)
 {
+    if (!NamesTexture(names[layer])) return;
     loaded[layer] = 1;
     surfaces[layer] = AcquireTexture(names[layer], performanceType);
 }
@@ -372,7 +380,7 @@ bool HvTextureLayersState::Read(std::istream& in)
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t performanceType = 0;
         if (!HvString::Read(in, names[i]) || !ReadLE(in, performanceType)) return false;
-        if (!(names[i] == "none")) LoadLayer(i, performanceType);
+        LoadLayer(i, performanceType);
     }
     return ReadCounted(in, n, modes) && ReadCounted(in, n, addressing) && ReadCounted(in, n, filters) &&
            ReadCounted(in, n, transforms);

@@ -1,5 +1,7 @@
 #include "render/HvRenderStateCache.h"
 
+#include <vector>
+
 namespace {
 
 bool Same(float a, float b)
@@ -15,6 +17,17 @@ bool Same(const HvColor& a, const HvColor& b)
 constexpr uint32_t kTableOfKind[HvRenderState::kKindCount] = {0, 2, 5, 4, 7, 8, 9, 10, 11, 6, 3, 1, 12};
 
 } // namespace
+
+HvRenderStateCache::~HvRenderStateCache()
+{
+    for (auto& list : lists_) {
+        std::vector<HvRenderState*> unheld;
+        for (auto* n = list.Begin(); n; n = n->next)
+            if (n->value->refCount == 0) unheld.push_back(n->value);
+        list.Clear();
+        for (HvRenderState* state : unheld) delete state;
+    }
+}
 
 uint32_t HvRenderStateCache::TableOfKind(uint32_t kind)
 {

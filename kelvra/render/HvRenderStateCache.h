@@ -28,6 +28,9 @@ public:
     static constexpr uint32_t kTableCount = 13;
 
     HvRenderStateCache() = default;
+    // Destroys the states nobody holds (count 0); held states stay with their
+    // holders, whose last release destroys them.
+    ~HvRenderStateCache();
     HvRenderStateCache(const HvRenderStateCache&) = delete;
     HvRenderStateCache& operator=(const HvRenderStateCache&) = delete;
 

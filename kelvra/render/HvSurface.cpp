@@ -23,10 +23,11 @@ HvSurface* HvSurfaceMgr::AcquireSurface(const HvString& fileName, uint32_t perfo
 void HvSurfaceMgr::ReleaseSurface(HvSurface* surface)
 {
     if (!surface || --surface->refCount > 0) return;
+    // Only the surfaces this manager made are its to destroy.
     for (auto it = cache_.begin(); it != cache_.end(); ++it)
         if (it->second == surface) {
             cache_.erase(it);
-            break;
+            DestroySurface(surface);
+            return;
         }
-    DestroySurface(surface);
 }

@@ -5,7 +5,7 @@
 // AcquireSurface answers the cached surface of a name with its count raised,
 // or asks the back end's CreateSurface on a miss (which may answer null, a
 // file that cannot be read); ReleaseSurface lowers the count and, at zero,
-// takes the surface out of the cache and destroys it through DestroySurface.
+// takes a surface it made out of the cache and destroys it (DestroySurface).
 #pragma once
 
 #include "foundation/HvString.h"
