@@ -1,7 +1,10 @@
-// A render device for tests: a recording Direct3D 8 device under the
-// Direct3D 8 state and fog back ends, a surface manager that makes a surface
-// for any name, and a text log of the texture-stage setters that have no
-// back end here. Publishes itself while it lives.
+// Render devices for tests, fuzz targets and benchmarks, each publishing
+// itself while it lives, with a surface manager that makes a surface for any
+// name:
+// - CountingDevice draws nothing and counts its setter calls;
+// - TestDevice puts a recording Direct3D 8 device under the Direct3D 8 state
+//   and fog back ends and keeps a text log of the texture-stage setters that
+//   have no back end here.
 #pragma once
 
 #include "render/HvD3D8RenderStates.h"
@@ -27,6 +30,34 @@ protected:
         s->performanceType = performanceType;
         return s;
     }
+};
+
+class CountingDevice : public HvRenderDevice {
+public:
+    CountingDevice() { Publish(this); }
+    ~CountingDevice() override
+    {
+        ShutdownStateCache();
+        Publish(nullptr);
+    }
+    void SetBlendState(uint32_t, uint32_t, uint32_t) override { ++calls; }
+    void SetAlphaTestState(uint32_t, uint32_t, uint8_t) override { ++calls; }
+    void SetFirstTextureState(HvSurface*, uint32_t, uint32_t, uint32_t) override { ++calls; }
+    void SetSecondTextureState(HvSurface*, uint32_t, uint32_t, uint32_t) override { ++calls; }
+    void SetFillModeState(uint32_t) override { ++calls; }
+    void SetCullState(uint32_t) override { ++calls; }
+    void SetFogState(uint32_t, uint32_t, uint32_t, uint32_t, float, float, float) override { ++calls; }
+    void SetMaterialState(const HvMaterial&) override { ++calls; }
+    void SetTextureLayersState(const HvTextureLayersState*) override { ++calls; }
+    void SetBaseTextureState(HvSurface*, uint32_t, uint32_t) override { ++calls; }
+    void SetTintState(uint32_t, const HvColor&, float) override { ++calls; }
+    void SetDepthState(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override { ++calls; }
+    void SetEnvironmentTextureState(HvSurface*, uint32_t, uint32_t) override { ++calls; }
+    HvSurfaceMgr* GetSurfaceMgr() override { return &surfaces; }
+    bool PrepareSurface(HvSurface*) override { return true; }
+
+    uint64_t calls = 0;
+    NamedSurfaces surfaces;
 };
 
 class TestDevice : public HvRenderDevice {
