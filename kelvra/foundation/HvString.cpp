@@ -26,26 +26,13 @@ char AsciiLower(char c)
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
-// Bytes a seekable stream still holds, or -1 when it cannot tell.
-int64_t BytesLeft(std::istream& in)
-{
-    std::streambuf* buf = in.rdbuf();
-    if (!buf) return -1;
-    const std::streampos here = buf->pubseekoff(0, std::ios::cur, std::ios::in);
-    if (here == std::streampos(-1)) return -1;
-    const std::streampos end = buf->pubseekoff(0, std::ios::end, std::ios::in);
-    buf->pubseekpos(here, std::ios::in);
-    if (end == std::streampos(-1) || end < here) return -1;
-    return static_cast<int64_t>(end - here);
-}
-
 // Reads exactly n bytes. A seekable stream is checked against what it holds
 // before anything is allocated; any other stream is read in bounded chunks, so
 // a forged size costs at most what the stream really delivers.
 bool ReadExact(std::istream& in, uint32_t n, std::vector<char>& out)
 {
     out.clear();
-    const int64_t left = BytesLeft(in);
+    const int64_t left = HvStreamBytesLeft(in);
     if (left >= 0) {
         if (uint64_t(n) > uint64_t(left)) return false;
         out.resize(n);

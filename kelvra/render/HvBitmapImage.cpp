@@ -117,31 +117,30 @@ void HvBitmapImage::SetHeaders24(uint32_t paddedWidth, uint32_t h)
 
 void HvBitmapImage::SetFromR5G6B5(const void* source, uint32_t w, uint32_t h, uint32_t pitch)
 {
-    const uint32_t padded = (w + 3) & ~3u;
-    SetHeaders24(padded, h);
-    const auto* src = static_cast<const uint8_t*>(source);
-    for (uint32_t r = 0; r < h; ++r)
-        for (uint32_t x = 0; x < w; ++x) {
-            const uint8_t* s = src + size_t(r) * pitch + size_t(x) * 2;
-            const uint32_t p = uint32_t(s[0]) | uint32_t(s[1]) << 8;
-            uint8_t* d = pixels.data() + (size_t(r) * padded + x) * 3;
-            d[0] = uint8_t((p & 31) << 3);
-            d[1] = uint8_t(((p >> 5) & 63) << 2);
-            d[2] = uint8_t(((p >> 11) & 31) << 3);
-        }
+    SetFrom(source, w, h, pitch, 2, [](const uint8_t* s, uint8_t* d) {
+        const uint32_t p = uint32_t(s[0]) | uint32_t(s[1]) << 8;
+        d[0] = uint8_t((p & 31) << 3);
+        d[1] = uint8_t(((p >> 5) & 63) << 2);
+        d[2] = uint8_t(((p >> 11) & 31) << 3);
+    });
 }
 
 void HvBitmapImage::SetFromX8R8G8B8(const void* source, uint32_t w, uint32_t h, uint32_t pitch)
+{
+    SetFrom(source, w, h, pitch, 4, [](const uint8_t* s, uint8_t* d) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+    });
+}
+
+void HvBitmapImage::SetFrom(const void* source, uint32_t w, uint32_t h, uint32_t pitch, uint32_t sourceBytes,
+                            void (*convert)(const uint8_t* source, uint8_t* blueGreenRed))
 {
     const uint32_t padded = (w + 3) & ~3u;
     SetHeaders24(padded, h);
     const auto* src = static_cast<const uint8_t*>(source);
     for (uint32_t r = 0; r < h; ++r)
-        for (uint32_t x = 0; x < w; ++x) {
-            const uint8_t* s = src + size_t(r) * pitch + size_t(x) * 4;
-            uint8_t* d = pixels.data() + (size_t(r) * padded + x) * 3;
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-        }
+        for (uint32_t x = 0; x < w; ++x)
+            convert(src + size_t(r) * pitch + size_t(x) * sourceBytes, pixels.data() + (size_t(r) * padded + x) * 3);
 }

@@ -62,4 +62,7 @@ public:
 
 private:
     void SetHeaders24(uint32_t paddedWidth, uint32_t h);
+    // A 24-bit picture of w rounded up to 4, each source pixel converted.
+    void SetFrom(const void* source, uint32_t w, uint32_t h, uint32_t pitch, uint32_t sourceBytes,
+                 void (*convert)(const uint8_t* source, uint8_t* blueGreenRed));
 };

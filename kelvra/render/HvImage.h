@@ -171,6 +171,9 @@ public:
 
 private:
     bool HasMips() const { return properties.flags[2] != 0 && properties.mipCount != 0; }
+    // The refusals both resamplers share, and the target's description and
+    // zeroed pixels of tw x th.
+    bool BeginResample(HvImage& result, uint32_t tw, uint32_t th) const;
     void ImportIndexed(const uint8_t* indices, const uint8_t* pal, uint32_t stride, uint32_t count, uint32_t w,
                        uint32_t h, bool wide);
     void BeginDirectImport(uint32_t r, uint32_t g, uint32_t b, uint32_t a, uint32_t w, uint32_t h);

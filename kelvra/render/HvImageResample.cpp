@@ -29,11 +29,9 @@ uint32_t BoxStart(uint32_t i, uint32_t source, uint32_t target)
 
 } // namespace
 
-bool HvImage::SubSample(HvImage& target, uint32_t tw, uint32_t th) const
+bool HvImage::BeginResample(HvImage& result, uint32_t tw, uint32_t th) const
 {
-    if (tw > width || th > height) return ScaleTo(target, tw, th);
-    const bool four = indexed && indexBits == 4;
-    if (four && ((tw & 1) || (th & 1))) {
+    if (indexed && indexBits == 4 && ((tw & 1) || (th & 1))) {
         HvLog::Line(kOddFourBit);
         return false;
     }
@@ -42,13 +40,20 @@ bool HvImage::SubSample(HvImage& target, uint32_t tw, uint32_t th) const
         return false;
     }
     if (pixels.size() < PixelDataSize(width, height)) return false;
-
-    HvImage result;
     result.CopyDescription(*this);
     result.width = tw;
     result.height = th;
     result.pixels.assign(size_t(result.PixelDataSize(tw, th)), 0);
     if (indexed) result.palette = palette;
+    return true;
+}
+
+bool HvImage::SubSample(HvImage& target, uint32_t tw, uint32_t th) const
+{
+    if (tw > width || th > height) return ScaleTo(target, tw, th);
+    const bool four = indexed && indexBits == 4;
+    HvImage result;
+    if (!BeginResample(result, tw, th)) return false;
 
     std::vector<uint32_t> sums(size_t(tw) * 4);
     uint64_t out = 0;
@@ -95,22 +100,8 @@ bool HvImage::SubSample(HvImage& target, uint32_t tw, uint32_t th) const
 bool HvImage::ScaleTo(HvImage& target, uint32_t tw, uint32_t th) const
 {
     const bool four = indexed && indexBits == 4;
-    if (four && ((tw & 1) || (th & 1))) {
-        HvLog::Line(kOddFourBit);
-        return false;
-    }
-    if (!SideFits(width) || !SideFits(height) || !SideFits(tw) || !SideFits(th)) {
-        HvLog::Line("HvB: ", name, ", cannot resample to or from a side of 0 or above 65535.");
-        return false;
-    }
-    if (pixels.size() < PixelDataSize(width, height)) return false;
-
     HvImage result;
-    result.CopyDescription(*this);
-    result.width = tw;
-    result.height = th;
-    result.pixels.assign(size_t(result.PixelDataSize(tw, th)), 0);
-    if (indexed) result.palette = palette;
+    if (!BeginResample(result, tw, th)) return false;
 
     for (uint32_t ty = 0; ty < th; ++ty) {
         const uint32_t sy = BoxStart(ty, height, th);

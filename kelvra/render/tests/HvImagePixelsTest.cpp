@@ -4,19 +4,10 @@
 
 #include <gtest/gtest.h>
 
+using rendertest::Direct;
 using rendertest::LogCapture;
 
 namespace {
-
-HvImage Direct(uint32_t r, uint32_t g, uint32_t b, uint32_t a, uint32_t w, uint32_t h)
-{
-    HvImage image;
-    image.SetFormat(r, g, b, a);
-    image.width = w;
-    image.height = h;
-    image.AllocateBuffers();
-    return image;
-}
 
 HvImage Indexed(uint32_t bits, uint32_t w, uint32_t h)
 {

@@ -2,6 +2,8 @@
 // little-endian byte builder for hand-made file fixtures.
 #pragma once
 
+#include "render/HvImage.h"
+
 #include "foundation/HvLog.h"
 
 #include <cstdint>
@@ -76,5 +78,16 @@ struct Bytes {
     }
     std::istringstream Stream() const { return std::istringstream(data); }
 };
+
+// A direct-colour image of the given channel widths and size, zeroed.
+inline HvImage Direct(uint32_t r, uint32_t g, uint32_t b, uint32_t a, uint32_t w, uint32_t h)
+{
+    HvImage image;
+    image.SetFormat(r, g, b, a);
+    image.width = w;
+    image.height = h;
+    image.AllocateBuffers();
+    return image;
+}
 
 } // namespace rendertest

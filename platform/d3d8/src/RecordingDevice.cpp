@@ -272,6 +272,15 @@ UINT LevelCount(UINT width, UINT height, UINT levels)
     return levels == 0 || levels > full ? full : levels;
 }
 
+// Bytes of a chain of levels on every face.
+uint64_t ChainBytes(D3DFORMAT format, UINT width, UINT height, UINT levels, UINT faces)
+{
+    uint64_t bytes = 0;
+    for (UINT i = 0; i < levels; ++i)
+        bytes += uint64_t(faces) * D3DFormatLevelSize(format, std::max(1u, width >> i), std::max(1u, height >> i));
+    return bytes;
+}
+
 class RecTexture : public RecTextureBase<IDirect3DTexture8> {
 public:
     RecTexture(RecDevice* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
@@ -1160,8 +1169,7 @@ HRESULT RecDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usa
         return D3DERR_INVALIDCALL;
     }
     levels = LevelCount(width, height, levels);
-    uint64_t bytes = 0;
-    for (UINT i = 0; i < levels; ++i) bytes += D3DFormatLevelSize(format, std::max(1u, width >> i), std::max(1u, height >> i));
+    const uint64_t bytes = ChainBytes(format, width, height, levels, 1);
     if (bytes > 0xFFFFFFFFu || !Claim(pool, UINT(bytes))) {
         LogCall("CreateTexture", {width, height, levels, usage, uint32_t(format), uint32_t(pool), 0});
         return D3DERR_OUTOFVIDEOMEMORY;
@@ -1183,8 +1191,7 @@ HRESULT RecDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFOR
         return D3DERR_INVALIDCALL;
     }
     levels = LevelCount(edge, edge, levels);
-    uint64_t bytes = 0;
-    for (UINT i = 0; i < levels; ++i) bytes += 6ull * D3DFormatLevelSize(format, std::max(1u, edge >> i), std::max(1u, edge >> i));
+    const uint64_t bytes = ChainBytes(format, edge, edge, levels, 6);
     if (bytes > 0xFFFFFFFFu || !Claim(pool, UINT(bytes))) {
         LogCall("CreateCubeTexture", {edge, levels, usage, uint32_t(format), uint32_t(pool), 0});
         return D3DERR_OUTOFVIDEOMEMORY;
