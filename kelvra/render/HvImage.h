@@ -171,6 +171,10 @@ public:
 
 private:
     bool HasMips() const { return properties.flags[2] != 0 && properties.mipCount != 0; }
+    // Every palette entry's colour as GetPaletteColor gives it, four ints an
+    // entry, and the nearest-entry search over such a table.
+    std::vector<int> DecodedPalette() const;
+    uint32_t NearestIn(const std::vector<int>& colours, int r, int g, int b, int a) const;
     // The refusals both resamplers share, and the target's description and
     // zeroed pixels of tw x th.
     bool BeginResample(HvImage& result, uint32_t tw, uint32_t th) const;

@@ -166,15 +166,25 @@ void HvImage::GetPaletteColor(uint32_t index, int& r, int& g, int& b, int& a) co
     }
 }
 
-uint32_t HvImage::NearestPaletteIndex(int r, int g, int b, int a) const
+std::vector<int> HvImage::DecodedPalette() const
 {
-    if (paletteEntryCount < 2) return 0;
+    std::vector<int> colours(size_t(paletteEntryCount) * 4);
+    for (uint32_t i = 0; i < paletteEntryCount; ++i) {
+        int* c = colours.data() + size_t(i) * 4;
+        GetPaletteColor(i, c[0], c[1], c[2], c[3]);
+    }
+    return colours;
+}
+
+uint32_t HvImage::NearestIn(const std::vector<int>& colours, int r, int g, int b, int a) const
+{
+    const uint32_t count = uint32_t(colours.size() / 4);
+    if (count < 2) return 0;
     uint32_t best = 0;
     int bestDistance = 0x7FFFFFFF;
-    for (uint32_t i = 0; i < paletteEntryCount; ++i) {
-        int pr, pg, pb, pa;
-        GetPaletteColor(i, pr, pg, pb, pa);
-        const int d = std::abs(pr - r) + std::abs(pg - g) + std::abs(pb - b) + std::abs(pa - a);
+    for (uint32_t i = 0; i < count; ++i) {
+        const int* c = colours.data() + size_t(i) * 4;
+        const int d = std::abs(c[0] - r) + std::abs(c[1] - g) + std::abs(c[2] - b) + std::abs(c[3] - a);
         if (d < bestDistance) {
             bestDistance = d;
             best = i;
@@ -182,6 +192,11 @@ uint32_t HvImage::NearestPaletteIndex(int r, int g, int b, int a) const
         if (i > 0 && d == 0) break;
     }
     return best;
+}
+
+uint32_t HvImage::NearestPaletteIndex(int r, int g, int b, int a) const
+{
+    return NearestIn(DecodedPalette(), r, g, b, a);
 }
 
 std::vector<uint8_t> HvImage::ExpandRGB565(const uint8_t* words, uint32_t w, uint32_t h)
@@ -242,6 +257,8 @@ std::vector<uint8_t> HvImage::HalveIndexed(const uint8_t* source, uint32_t w, ui
     const uint64_t count = uint64_t(ow) * oh;
     std::vector<uint8_t> out(size_t(four ? (count + 1) / 2 : count), 0);
     const bool wrap = properties.flags[5] != 0;
+    const std::vector<int> colours = DecodedPalette();
+    const uint32_t entries = uint32_t(colours.size() / 4);
     auto index = [&](uint32_t x, uint32_t y) {
         const uint64_t at = uint64_t(y) * w + x;
         return four ? Nibble(source, at) : uint32_t(source[at]);
@@ -253,9 +270,13 @@ std::vector<uint8_t> HvImage::HalveIndexed(const uint8_t* source, uint32_t w, ui
             if (filter && !pointSample) {
                 int c[4];
                 Filter(2 * i, 2 * j, w, h, wrap, 4,
-                       [&](uint32_t x, uint32_t y, int* v) { GetPaletteColor(index(x, y), v[0], v[1], v[2], v[3]); },
+                       [&](uint32_t x, uint32_t y, int* v) {
+                           const uint32_t e = index(x, y);
+                           if (e >= entries) return;
+                           for (int k = 0; k < 4; ++k) v[k] = colours[size_t(e) * 4 + k];
+                       },
                        c);
-                value = NearestPaletteIndex(c[0], c[1], c[2], c[3]);
+                value = NearestIn(colours, c[0], c[1], c[2], c[3]);
             } else {
                 value = index(2 * i, 2 * j);
             }

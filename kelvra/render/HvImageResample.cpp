@@ -55,7 +55,8 @@ bool HvImage::SubSample(HvImage& target, uint32_t tw, uint32_t th) const
     HvImage result;
     if (!BeginResample(result, tw, th)) return false;
 
-    std::vector<uint32_t> sums(size_t(tw) * 4);
+    const std::vector<int> colours = indexed ? DecodedPalette() : std::vector<int>();
+    const uint32_t entries = uint32_t(colours.size() / 4);
     uint64_t out = 0;
     for (uint32_t ty = 0; ty < th; ++ty) {
         const uint32_t y0 = BoxStart(ty, height, th), y1 = BoxStart(ty + 1, height, th);
@@ -71,7 +72,8 @@ bool HvImage::SubSample(HvImage& target, uint32_t tw, uint32_t th) const
                     } else {
                         const uint32_t index = four ? ((at & 1) ? pixels[at / 2] & 0x0F : pixels[at / 2] >> 4)
                                                     : pixels[size_t(at)];
-                        GetPaletteColor(index, c[0], c[1], c[2], c[3]);
+                        if (index < entries)
+                            for (int k = 0; k < 4; ++k) c[k] = colours[size_t(index) * 4 + k];
                     }
                     for (int k = 0; k < 4; ++k) s[k] += uint32_t(c[k]);
                 }
@@ -81,7 +83,7 @@ bool HvImage::SubSample(HvImage& target, uint32_t tw, uint32_t th) const
             if (!indexed) {
                 result.PackPixel(avg[0], avg[1], avg[2], avg[3], result.pixels.data() + out * bytesPerPixel);
             } else {
-                const uint32_t index = NearestPaletteIndex(avg[0], avg[1], avg[2], avg[3]);
+                const uint32_t index = NearestIn(colours, avg[0], avg[1], avg[2], avg[3]);
                 if (four) {
                     uint8_t& byte = result.pixels[size_t(out / 2)];
                     byte = (out & 1) ? uint8_t((byte & 0xF0) | (index & 0x0F)) : uint8_t((index & 0x0F) << 4);
