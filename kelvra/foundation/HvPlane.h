@@ -23,6 +23,15 @@ struct HvPlane {
     // FromPoints, result ignored.
     HvPlane(const HvVector3& p0, const HvVector3& p1, const HvVector3& p2) { FromPoints(p0, p1, p2); }
 
+    // The plane with normal n through p: (n, −(n.z·p.z + n.y·p.y + n.x·p.x)).
+    constexpr void FromNormalAndPoint(const HvVector3& n, const HvVector3& p)
+    {
+        a = n.x;
+        b = n.y;
+        c = n.z;
+        d = -(n.z * p.z + n.y * p.y + n.x * p.x);
+    }
+
     constexpr HvVector3 Normal() const { return {a, b, c}; }
     constexpr float SignedDistance(const HvVector3& p) const { return a * p.x + b * p.y + c * p.z + d; }
 

@@ -38,6 +38,17 @@ struct HvQuaternion {
 
     constexpr bool operator==(const HvQuaternion&) const = default;
 
+    // Sets the four floats to (0, 0, 1.0, 0): the start value that the
+    // renderer's cameras give their clip planes, not the rotation identity
+    // (which is the default (0, 0, 0, 1)).
+    constexpr void SetIdentity()
+    {
+        x = 0.0f;
+        y = 0.0f;
+        z = 1.0f;
+        w = 0.0f;
+    }
+
     constexpr float NormSquared() const { return x * x + y * y + z * z + w * w; }
 
     // The axis need not be unit length. An axis no longer than 1e-6, or a

@@ -70,3 +70,25 @@ inline bool HvStreamHolds(std::istream& in, uint64_t count, uint64_t unitBytes)
     if (unitBytes == 0) return true;
     return count <= static_cast<uint64_t>(left) / unitBytes;
 }
+
+// Whether n more bytes can be taken from the stream: checked against what a
+// seekable stream holds, and against a 256 MiB ceiling for any other, so that
+// no size read from a file makes an allocation the file cannot fill.
+inline bool HvStreamFits(std::istream& in, uint64_t n)
+{
+    const int64_t left = HvStreamBytesLeft(in);
+    if (left >= 0) return n <= uint64_t(left);
+    return in.good() && n <= (uint64_t(256) << 20);
+}
+
+// Reads exactly n bytes into out; false (failbit set) on a short stream.
+inline bool HvReadBytes(std::istream& in, void* out, size_t n)
+{
+    if (n == 0) return bool(in);
+    in.read(static_cast<char*>(out), std::streamsize(n));
+    if (in.gcount() != std::streamsize(n)) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    return true;
+}

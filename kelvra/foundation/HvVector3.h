@@ -62,6 +62,10 @@ struct HvVector3 {
 
     static constexpr HvVector3 Scale(float s, const HvVector3& v) { return {s * v.x, s * v.y, s * v.z}; }
     constexpr HvVector3 Negate() const { return {-x, -y, -z}; }
+    constexpr void Zero() { x = y = z = 0.0f; }
+    // The out-parameter forms the renderer's camera and lights use.
+    constexpr void Negate(HvVector3& out) const { out = {-x, -y, -z}; }
+    constexpr void Cross(HvVector3& out, const HvVector3& v) const { out = Cross(v); }
 
     constexpr float Dot(const HvVector3& v) const { return x * v.x + y * v.y + z * v.z; }
     // this × v

@@ -1,0 +1,74 @@
+// HvPtrList: a singly linked list of pointers with a count, a head and a tail.
+// New nodes go to the tail. The list owns its nodes, never the values: freeing
+// a node (Remove, Clear, the destructor) leaves the value alone. Callers walk
+// it from Begin() through each node's next, and may change a node's value in
+// place (the render-state record swaps values that way).
+#pragma once
+
+#include <cstdint>
+
+template <class T>
+class HvPtrList {
+public:
+    struct Node {
+        T* value = nullptr;
+        Node* next = nullptr;
+    };
+
+    HvPtrList() = default;
+    HvPtrList(const HvPtrList&) = delete;
+    HvPtrList& operator=(const HvPtrList&) = delete;
+    virtual ~HvPtrList() { Clear(); }
+
+    void Append(T* value)
+    {
+        Node* node = new Node{value, nullptr};
+        if (tail_) tail_->next = node;
+        else head_ = node;
+        tail_ = node;
+        ++count_;
+    }
+
+    // Unlinks and frees the first node holding the value; false when none does.
+    bool Remove(const T* value)
+    {
+        Node* before = nullptr;
+        for (Node* n = head_; n; before = n, n = n->next) {
+            if (n->value != value) continue;
+            (before ? before->next : head_) = n->next;
+            if (tail_ == n) tail_ = before;
+            delete n;
+            --count_;
+            return true;
+        }
+        return false;
+    }
+
+    bool Contains(const T* value) const
+    {
+        for (Node* n = head_; n; n = n->next)
+            if (n->value == value) return true;
+        return false;
+    }
+
+    // Frees every node.
+    void Clear()
+    {
+        for (Node* n = head_; n;) {
+            Node* next = n->next;
+            delete n;
+            n = next;
+        }
+        head_ = tail_ = nullptr;
+        count_ = 0;
+    }
+
+    Node* Begin() const { return head_; }
+    Node* Tail() const { return tail_; }
+    uint32_t Count() const { return count_; }
+
+private:
+    uint32_t count_ = 0;
+    Node* head_ = nullptr;
+    Node* tail_ = nullptr;
+};

@@ -1,0 +1,100 @@
+// The recording back end of the Direct3D 8 layer: a Direct3D object and
+// devices that draw nothing, keep textures, surfaces and buffers in CPU memory
+// and write every state change, draw and resource call into a call log that
+// tests read.
+//
+// Configuration (D3D8RecordingConfig): the adapters with their display modes,
+// the device capabilities, the formats that CheckDeviceFormat accepts per
+// resource type, and the texture memory budget that GetAvailableTextureMem
+// answers from and that default-pool textures and buffers draw on (a creation
+// past the budget fails with D3DERR_OUTOFVIDEOMEMORY).
+//
+// D3D8 rules kept because the engine relies on them:
+// - Reset fails with D3DERR_INVALIDCALL while any default-pool object made by
+//   the device is alive; afterwards the device state is back at its defaults.
+// - A resource is locked once at a time; Unlock without Lock is refused.
+// - Default-pool textures cannot be locked unless dynamic; write-only buffers
+//   lock as usual.
+// - A device can be made lost (SetLost): TestCooperativeLevel and Present then
+//   answer D3DERR_DEVICELOST, and D3DERR_DEVICENOTRESET once it may be reset.
+//
+// The call log: one D3D8Call per device or resource method, its name and its
+// arguments as 32-bit words (floats as their bits, pointers as the id the
+// device gave the object, 0 for null). Queries (Get*) are not logged.
+#pragma once
+
+#include "d3d8/DeviceState.h"
+#include "d3d8/d3d8.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+struct D3D8RecordingAdapter {
+    std::string description = "Corvane recording adapter";
+    std::vector<D3DDISPLAYMODE> modes;
+    D3DDISPLAYMODE current;
+};
+
+struct D3D8FormatSupport {
+    D3DRESOURCETYPE type = D3DRTYPE_TEXTURE;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    DWORD usage = 0;  // usages it also accepts (render target, depth stencil)
+};
+
+struct D3D8RecordingConfig {
+    std::vector<D3D8RecordingAdapter> adapters;
+    D3DCAPS8 caps;
+    std::vector<D3D8FormatSupport> formats;
+    UINT textureMemory = 64u << 20;
+
+    // One adapter with 640x480, 800x600 and 1024x768 in X8R8G8B8 and R5G6B5;
+    // 2048-pixel textures, 8 stages, range fog, mip maps; the 16- and 32-bit
+    // formats, the DXT formats and P8 as textures, D16 and D24S8 as depth.
+    static D3D8RecordingConfig Default();
+    bool Supports(D3DRESOURCETYPE type, D3DFORMAT format, DWORD usage) const;
+};
+
+struct D3D8Call {
+    std::string method;
+    std::vector<uint32_t> args;
+
+    bool operator==(const D3D8Call&) const = default;
+    std::string ToString() const;
+};
+
+class D3D8CallLog {
+public:
+    void Add(std::string method, std::initializer_list<uint32_t> args) { calls_.push_back({std::move(method), args}); }
+    void Add(D3D8Call call) { calls_.push_back(std::move(call)); }
+    const std::vector<D3D8Call>& Calls() const { return calls_; }
+    size_t Size() const { return calls_.size(); }
+    void Clear() { calls_.clear(); }
+    // Calls of one method, in order.
+    std::vector<D3D8Call> Of(const std::string& method) const;
+    size_t Count(const std::string& method) const;
+    // The whole log, one call a line.
+    std::string ToString() const;
+
+private:
+    std::vector<D3D8Call> calls_;
+};
+
+// A recording Direct3D object with the configuration; one reference for the
+// caller. The devices it makes log into the log given here (shared by all of
+// them), or into one of their own when it is null.
+IDirect3D8* CreateRecordingDirect3D8(const D3D8RecordingConfig& config, D3D8CallLog* log = nullptr);
+
+// Test access to a recording device (null for any other device).
+class D3D8RecordingAccess {
+public:
+    static D3D8CallLog* Log(IDirect3DDevice8* device);
+    static const D3D8DeviceState* State(IDirect3DDevice8* device);
+    // Makes the device lost (true) or ready for a reset (false after true).
+    static void SetLost(IDirect3DDevice8* device, bool lost);
+    // Default-pool objects the device made that are still alive.
+    static UINT LiveDefaultPoolObjects(IDirect3DDevice8* device);
+    // The id that the log uses for an object (0 for null).
+    static uint32_t Id(const void* object);
+};
