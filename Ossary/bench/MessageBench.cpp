@@ -119,6 +119,7 @@ void BM_DeliveryLatencyBurst(benchmark::State& state)
     const int burst = int(state.range(0));
     std::vector<double> latencies;
     double burstSeconds = 0;
+    double sendSeconds = 0; // the AddMessage loop alone
     for (auto _ : state) {
         const size_t n = static_cast<size_t>(burst);
         std::vector<std::chrono::steady_clock::time_point> sent(n), received(n);
@@ -149,6 +150,7 @@ void BM_DeliveryLatencyBurst(benchmark::State& state)
             sent[size_t(i)] = std::chrono::steady_clock::now();
             subject.AddMessage(m);
         }
+        sendSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         window.join();
         if (receiver.count.load() != burst) {
             state.SkipWithError("not every message arrived");
@@ -168,6 +170,7 @@ void BM_DeliveryLatencyBurst(benchmark::State& state)
     state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
     state.counters["max_ms"] = latencies.back();
     state.counters["burst_ms"] = 1000 * burstSeconds / double(state.iterations());
+    state.counters["send_ms"] = 1000 * sendSeconds / double(state.iterations());
 }
 BENCHMARK(BM_DeliveryLatencyBurst)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "ByteFixture.h"
 #include "MessageSamples.h"
@@ -290,6 +291,27 @@ TEST(MessageFamilies, NullGameDataIsTakenAsEmpty)
     EXPECT_EQ(photo.GetData()->GetSize(), 0);
     CMessageTqNetOutSessionSetGroupData group(3, nullptr);
     EXPECT_EQ(group.GetGroupData()->GetSize(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The lobby family's generic messages and the answers a plug-in builds empty
+// have public default constructors; other classes with fields keep theirs
+// for the factory.
+TEST(MessageFamilies, LobbyDefaultConstructorsArePublicWhereListed)
+{
+    EXPECT_TRUE(std::is_default_constructible_v<CMessageTqNetInGenericDummy04>);
+    EXPECT_TRUE(std::is_default_constructible_v<CMessageTqNetInGenericDummy06>);
+    EXPECT_TRUE(std::is_default_constructible_v<CMessageTqNetOutGenericDummy01>);
+    EXPECT_TRUE(std::is_default_constructible_v<CMessageTqNetOutGenericDummy02>);
+    EXPECT_TRUE(std::is_default_constructible_v<CMessageTqNetOutGenericDummy03>);
+    EXPECT_TRUE(std::is_default_constructible_v<CMessageTqNetInSystemPage>);
+    EXPECT_FALSE(std::is_default_constructible_v<CMessageTqNetOutJoinLobby>);
+    CMessageTqNetOutGenericDummy02 empty;
+    EXPECT_EQ(empty.GetMessageType(), 1);
+    EXPECT_TRUE(empty.GetArg1().IsEmpty());
 }
 
 } // namespace

@@ -128,8 +128,10 @@ void CJournal::FormatOptions(char* out, const char* sourceFile, int line, int le
     if ((options & 8) && level >= 0) Append(out, length, "LVL:%d|", level);
 }
 
-CJournal& TheJournal()
-{
-    static CJournal journal;
-    return journal;
-}
+namespace {
+// Made when the library loads and destroyed when it unloads. It comes after
+// the static settings above in this one file, so they are set before it.
+CJournal g_libraryJournal;
+} // namespace
+
+CJournal& TheJournal() { return g_libraryJournal; }

@@ -77,5 +77,6 @@ private:
     static int m_giNbOfInstances;
 };
 
-// The library's global logging object.
+// The library's global logging object, made with the default constructor when
+// the library loads.
 CJournal& TheJournal();

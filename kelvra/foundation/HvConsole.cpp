@@ -542,8 +542,23 @@ bool HvConsole::ExecuteFormatted(bool restricted, const char* format, ...)
     return Interpret(restricted, line);
 }
 
+// The outermost call of a line resets the line's command budget.
 bool HvConsole::Interpret(bool restricted, const char* text)
 {
+    if (interpretDepth_ == 0) {
+        lineCommands_ = 0;
+        lineStopped_ = false;
+    }
+    ++interpretDepth_;
+    bool result = InterpretCounted(restricted, text);
+    --interpretDepth_;
+    return result;
+}
+
+bool HvConsole::InterpretCounted(bool restricted, const char* text)
+{
+    if (lineStopped_)
+        return true;
     char line[kLineSize];
     std::snprintf(line, sizeof line, "%s", text ? text : "");
 
@@ -600,6 +615,12 @@ bool HvConsole::Interpret(bool restricted, const char* text)
     if (argc == 0)
         return false;
 
+    if (++lineCommands_ > kMaxLineCommands) {
+        lineStopped_ = true;
+        Printf("Line stopped: more than %d commands\n", kMaxLineCommands);
+        return true;
+    }
+
     HvString name = Lower(argv[0]);
     bool savedRestricted = currentRestricted_;
     currentRestricted_ = restricted;
@@ -625,7 +646,7 @@ bool HvConsole::Interpret(bool restricted, const char* text)
             // A copy: the alias may redefine itself while it runs.
             HvString text = *alias;
             ++nesting_;
-            Interpret(restricted, text.CStr());
+            InterpretCounted(restricted, text.CStr());
             --nesting_;
         }
     } else {
@@ -634,7 +655,7 @@ bool HvConsole::Interpret(bool restricted, const char* text)
     currentRestricted_ = savedRestricted;
 
     if (remainder)
-        return Interpret(restricted, remainder);
+        return InterpretCounted(restricted, remainder);
     return true;
 }
 
@@ -657,7 +678,9 @@ bool HvConsole::ExecFile(const char* fileName)
     bool restricted = currentRestricted_;
     ++nesting_;
     std::string line;
-    while (std::getline(in, line)) {
+    // Inside a line the file shares that line's budget; called on its own,
+    // each of its lines has its own.
+    while (!(interpretDepth_ > 0 && lineStopped_) && std::getline(in, line)) {
         if (line.size() > kFileLineSize - 1)
             line.resize(kFileLineSize - 1);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))

@@ -18,7 +18,10 @@
 // 79 characters and 32 tokens; blanks separate tokens, double quotes group,
 // a backquote stands for a double quote, ";" runs the rest as another line and
 // "//" starts a comment. Lines typed, read from a file or held by an alias are
-// never used as a format. Alias and Exec nesting stops at 16 levels.
+// never used as a format. Alias and Exec nesting stops at 16 levels, and one
+// line runs at most 4096 commands in all (aliases and Exec files it reaches
+// included): an alias that fans out ("alias a a;a") stops with a message
+// instead of running for minutes.
 //
 // Output: Printf formats at most 2047 characters; each output line becomes a
 // scroll-back entry, newest at index 0, running to the end of the text. The
@@ -80,6 +83,7 @@ public:
     static constexpr int kPrintfSize = 2048;
     static constexpr int kMaxScrollback = 512;
     static constexpr int kMaxNesting = 16;
+    static constexpr int kMaxLineCommands = 4096;
 
     // The one console, created on first use.
     static HvConsole* GetInstance();
@@ -142,6 +146,7 @@ private:
     };
 
     bool Interpret(bool restricted, const char* line);
+    bool InterpretCounted(bool restricted, const char* line);
     void AddScrollback(const char* text);
     static void ForgetIn(HvArray<PendingRecord>& list, const void* record);
 
@@ -152,5 +157,8 @@ private:
     HvArray<HvString> scrollback_{1};
     uint32_t restrictionMask_ = 0;
     int nesting_ = 0;
+    int interpretDepth_ = 0;  // Interpret calls under way; 0 between lines
+    int lineCommands_ = 0;    // commands run by the current outermost line
+    bool lineStopped_ = false; // the current line ran out of its budget
     bool currentRestricted_ = false;
 };

@@ -4,11 +4,12 @@
 // The initial guess is assembled from the bits of the float argument: the
 // exponent by integer arithmetic, the top ten mantissa bits from a 1024-entry
 // table indexed by the lowest exponent bit and the top nine mantissa bits.
-// Newton steps in float refine it; the products are grouped as y·(y·x) and
-// y·(y/x) so that no intermediate overflows (1/sqrt(0) stays finite, inputs
-// near FLT_MAX stay right), which the benchmark showed is also faster than
-// doing the steps in double. HvFastInvSqrt uses no division
-// and no square-root instruction; HvFastSqrt uses one division.
+// The Newton steps run in double, in the order they are written, and round
+// once to float: the inverse square root is then exact to float precision and
+// the square root is its one step's own result (float steps drift by one or
+// two ulps). No double intermediate overflows: 1/sqrt(0) stays finite and
+// inputs near FLT_MAX stay right. HvFastInvSqrt uses no division and no
+// square-root instruction; HvFastSqrt uses one division.
 //
 // The tables are constant-initialised with the values HvBuildSqrtTables
 // computes, so a call made before the foundation set-up (for instance from a
@@ -35,19 +36,21 @@ inline float HvFastInvSqrt(float x)
 {
     const uint32_t b = std::bit_cast<uint32_t>(x);
     const uint32_t e = ((0xBE000000u - (b & 0x7F800000u)) >> 1) & 0x7F800000u;
-    const float y0 = std::bit_cast<float>(e | HvInvSqrtTable[(b >> 14) & 0x3FFu]);
-    const float y1 = (3.0f - y0 * (y0 * x)) * y0 * 0.5f;
-    return y1 * (3.0f - y1 * (y1 * x)) * 0.5f;
+    const double y0 = std::bit_cast<float>(e | HvInvSqrtTable[(b >> 14) & 0x3FFu]);
+    const double dx = x;
+    const double y1 = (3.0 - y0 * y0 * dx) * y0 * 0.5;
+    return static_cast<float>(y1 * (3.0 - y1 * y1 * dx) * 0.5);
 }
 
-// Approximately sqrt(x), relative error at most about 6e-6; exact for even
-// powers of two. Returns 0 below 2^-46, for negative inputs and for NaN.
+// Approximately sqrt(x), relative error at most about 6e-6 (one Newton step);
+// exact for even powers of two. Returns 0 below 2^-46, for negative inputs and
+// for NaN.
 inline float HvFastSqrt(float x)
 {
     if (!(x >= 0x1p-46f)) // also catches NaN
         return 0.0f;
     const uint32_t b = std::bit_cast<uint32_t>(x);
     const uint32_t e = (((b & 0x7F800000u) + 0x3F800000u) >> 1) & 0x7F800000u;
-    const float y0 = std::bit_cast<float>(e | HvSqrtTable[(b >> 14) & 0x3FFu]);
-    return (3.0f - y0 * (y0 / x)) * y0 * 0.5f;
+    const double y0 = std::bit_cast<float>(e | HvSqrtTable[(b >> 14) & 0x3FFu]);
+    return static_cast<float>((3.0 - y0 * y0 / double(x)) * y0 * 0.5);
 }

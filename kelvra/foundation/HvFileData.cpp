@@ -53,13 +53,12 @@ std::string HvFileData::Fold(const HvString& name) { return core::AsciiLower(nam
 
 bool HvFileData::IsInsideGameFolder(const char* path)
 {
-    std::string p = path ? path : "";
-    size_t i = 0;
-    while (i <= p.size()) {
-        size_t end = p.find_first_of("\\/", i);
-        if (end == std::string::npos) end = p.size();
-        if (p.compare(i, end - i, "..") == 0 && end - i == 2) return false;
-        i = end + 1;
+    const std::string_view p = path ? path : "";
+    size_t start = 0;
+    for (size_t i = 0; i <= p.size(); ++i) {
+        if (i < p.size() && p[i] != '\\' && p[i] != '/') continue;
+        if (i - start == 2 && p[start] == '.' && p[start + 1] == '.') return false;
+        start = i + 1;
     }
     bool rooted = (p.size() >= 2 && p[1] == ':') || (!p.empty() && (p[0] == '\\' || p[0] == '/'));
     if (!rooted) return true;
@@ -93,7 +92,7 @@ int32_t HvFileData::Open(const HvString& name)
         return -1;
     }
     e->index = at;
-    byName_[Fold(name)] = at;
+    byName_.Set(Fold(name), at);
     return at;
 }
 
@@ -125,8 +124,8 @@ void HvFileData::CloseIndex(int32_t index)
 
 int32_t HvFileData::FindIndex(const HvString& name)
 {
-    auto it = byName_.find(Fold(name));
-    return it == byName_.end() ? -1 : it->second;
+    const int32_t* found = byName_.Find(Fold(name));
+    return found ? *found : -1;
 }
 
 bool HvFileData::IsValidIndex(int32_t index) const { return index >= 0 && index < entries_.Count(); }

@@ -18,6 +18,7 @@
 
 #include "foundation/HvArray.h"
 #include "foundation/HvFileName.h"
+#include "foundation/HvNameMap.h"
 #include "foundation/HvString.h"
 
 #include "core/FindFile.h"
@@ -118,7 +119,7 @@ private:
     void CloseFind(HvFileDataEntry& entry);
 
     HvArray<HvFileDataEntry*> entries_;
-    std::unordered_map<std::string, int32_t> byName_; // case-folded name -> latest entry
+    HvNameMap<int32_t> byName_; // case-folded name -> latest entry
     HvFileName empty_;
     // The block that the game kept under the shared name "HvFileData". Nothing
     // reads or writes it and only this process would see it, so a plain record

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 namespace {
 
@@ -133,10 +134,11 @@ bool HvModContainer::FindFile(HvFileName& path) const
 {
     if (!index_) return false;
     if (index_->Lookup(path)) return true;
-    HvString name = path.GetFileName();
-    std::string n = name.CStr();
-    if (n.find(".bmp") != std::string::npos && n.size() >= 4) {
-        HvFileName hvb((n.substr(0, n.size() - 4) + ".hvb").c_str());
+    // The file name part, without copying it: most names are no bitmaps.
+    std::string_view n = path.CStr();
+    if (const size_t slash = n.rfind('\\'); slash != std::string_view::npos) n.remove_prefix(slash + 1);
+    if (n.find(".bmp") != std::string_view::npos && n.size() >= 4) {
+        HvFileName hvb((std::string(n.substr(0, n.size() - 4)) + ".hvb").c_str());
         if (index_->Lookup(hvb)) {
             path = hvb;
             return true;

@@ -8,7 +8,7 @@ void HvModFileIndex::Clear()
 {
     folders_.clear();
     byPath_.clear();
-    byName_.clear();
+    byName_.Clear();
 }
 
 HvModFolder* HvModFileIndex::FindFolder(const std::string& lowerPath) const
@@ -17,7 +17,7 @@ HvModFolder* HvModFileIndex::FindFolder(const std::string& lowerPath) const
     return it == byPath_.end() ? nullptr : it->second;
 }
 
-void HvModFileIndex::IndexFile(const HvModFile* file) { byName_.emplace(file->name.CStr(), file); }
+void HvModFileIndex::IndexFile(const HvModFile* file) { byName_.Emplace(file->name.CStr(), file); }
 
 void HvModFileIndex::AddFolder(const HvString& folder)
 {
@@ -68,12 +68,14 @@ bool HvModFileIndex::AddFile(const HvString& fileName, const HvString& folder)
 
 bool HvModFileIndex::Lookup(HvFileName& path) const
 {
-    std::string text = path.CStr();
-    if (!text.empty() && text.find_first_of("*?") == std::string::npos && core::PathExists(text)) return true;
+    const std::string_view text = path.CStr();
+    const bool wild = text.find('*') != std::string_view::npos || text.find('?') != std::string_view::npos;
+    if (!text.empty() && !wild && core::PathExists(text)) return true;
     if (!(flags & 1)) return false;
-    std::string name = core::AsciiLower(path.GetFileName().CStr());
-    auto it = byName_.find(name);
-    if (it == byName_.end()) return false;
-    path = it->second->path;
+    const size_t slash = text.rfind('\\');
+    const std::string name = core::AsciiLower(slash == std::string_view::npos ? text : text.substr(slash + 1));
+    const HvModFile* const* found = byName_.Find(name);
+    if (!found) return false;
+    path = (*found)->path;
     return true;
 }

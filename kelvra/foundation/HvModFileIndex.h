@@ -8,6 +8,7 @@
 #pragma once
 
 #include "foundation/HvFileName.h"
+#include "foundation/HvNameMap.h"
 #include "foundation/HvString.h"
 
 #include <cstdint>
@@ -48,5 +49,5 @@ private:
 
     std::vector<std::unique_ptr<HvModFolder>> folders_;
     std::unordered_map<std::string, HvModFolder*> byPath_;
-    std::unordered_map<std::string, const HvModFile*> byName_; // first hit in list order
+    HvNameMap<const HvModFile*> byName_; // first hit in list order
 };

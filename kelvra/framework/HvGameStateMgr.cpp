@@ -17,7 +17,9 @@
 #include "foundation/HvStreamIO.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/HvGameRulesMgr.h"
+#include "net/HvGameInfo.h"
 #include "net/HvNetworkMgr.h"
+#include "net/HvPlayerInfo.h"
 
 namespace {
 
@@ -82,6 +84,10 @@ HvGameStateMgr::~HvGameStateMgr()
 {
     UnregisterHandlers();
     if (journalOutput_.is_open()) journalOutput_.close();
+    SetHostGameInfo(nullptr);
+    SetLocalPlayerInfo(nullptr);
+    if (playerRecord_) playerRecord_->Release();
+    playerRecord_ = nullptr;
     if (s_instance == this) s_instance = nullptr;
 }
 
@@ -127,7 +133,46 @@ int32_t HvGameStateMgr::CreateOptions()
     return 0;
 }
 
-int32_t HvGameStateMgr::CreatePlayerRecords() { return 0; }
+int32_t HvGameStateMgr::CreatePlayerRecords()
+{
+    if (!playerRecord_) playerRecord_ = static_cast<HvPlayerInfo*>(HvPlayerInfo::Create());
+    return 0;
+}
+
+void HvGameStateMgr::SetHostGameInfo(HvGameInfo* info)
+{
+    if (hostGameInfo_ && hostGameInfo_ != info) hostGameInfo_->Release();
+    hostGameInfo_ = info;
+}
+
+void HvGameStateMgr::SetLocalPlayerInfo(HvPlayerInfo* info)
+{
+    if (localPlayerInfo_ && localPlayerInfo_ != info) localPlayerInfo_->Release();
+    localPlayerInfo_ = info;
+}
+
+HvPlayerInfo* HvGameStateMgr::GetLocalPlayerInfo()
+{
+    if (!localPlayerInfo_) return nullptr;
+    if (options_) localPlayerInfo_->username = options_->playerName;
+    localPlayerInfo_->systemID = static_cast<int8_t>(HvGameMessage::LocalPlayer());
+    return localPlayerInfo_;
+}
+
+void HvGameStateMgr::ResetHostGameInfo()
+{
+    if (!hostGameInfo_) return;
+    hostGameInfo_->mGameName = "Default Game Name ";
+    hostGameInfo_->mMapName = "Default Map Name ";
+    hostGameInfo_->mMissionName = "Default Mission Name";
+    hostGameInfo_->mMultiplayerGameType = "MP Game Type";
+    hostGameInfo_->ClearPlayerNames();
+    const HvNetworkMgr* network = HvNetworkMgr::Existing();
+    if (!network) return;
+    for (int32_t i = 0; i <= network->GetHighestUserIndex(); ++i)
+        if (const HvPlayerInfo* user = network->GetUserInfo(i))
+            if (!hostGameInfo_->AddPlayerName(user->username)) break;
+}
 
 void HvGameStateMgr::OnGameLoaded() {}
 
@@ -202,7 +247,10 @@ void HvGameStateMgr::Reset(bool arg)
     playbackActive_ = false;
 }
 
-void HvGameStateMgr::Setup() {}
+void HvGameStateMgr::Setup()
+{
+    if (hostGameInfo_) hostGameInfo_->Reset();
+}
 
 // ---- posting --------------------------------------------------------------
 

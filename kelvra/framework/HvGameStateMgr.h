@@ -4,7 +4,9 @@
 // the top byte) with the previous state and a stack of saved states, and the
 // protocol by which a state change is asked for (message 37) and announced
 // (38 at once, 39 at the next flush). It creates and owns the options, the game
-// folders and the player record; it writes and reads saved games and the
+// folders and the player records (the host game information and the local
+// player's record, which the game's subclass creates, and the engine's player
+// record; it holds one reference to each); it writes and reads saved games and the
 // snapshot that opens every replay journal, and owns the journal streams.
 //
 // Rules:
@@ -42,8 +44,10 @@
 
 class HvConstants;
 class HvGameDirectories;
+class HvGameInfo;
 class HvGameMessage;
 class HvOptions;
+class HvPlayerInfo;
 
 
 class HvGameStateMgr : public HvManager {
@@ -223,7 +227,13 @@ public:
     // ".." component, not empty.
     static bool IsSafeSaveName(const HvString& name);
 
-    HvObject* GetPlayerRecord() const { return playerRecord_; }
+    // The running game's information record; null until the game's subclass
+    // created it.
+    HvGameInfo* GetHostGameInfo() const { return hostGameInfo_; }
+    // The local player's record, after copying the options' player name into
+    // it and setting its index to the local player; null without a record.
+    HvPlayerInfo* GetLocalPlayerInfo();
+    HvPlayerInfo* GetPlayerRecord() const { return playerRecord_; }
     bool HasHandlers() const { return true; }
     bool QuickSaveAllowed() const { return !IsLevel2_2or3(); }
     void StartPlayback();
@@ -239,8 +249,13 @@ public:
     virtual int32_t CreateConstants();
     virtual int32_t CreateDirectories();
     virtual int32_t CreateOptions();
+    // Engine step: creates the player record when there is none. The game's
+    // subclass first creates the host game information and the local player's
+    // record (SetHostGameInfo, SetLocalPlayerInfo).
     virtual int32_t CreatePlayerRecords();
     virtual void OnGameLoaded();
+    // Default texts, then the names of the network manager's users (at most 36).
+    virtual void ResetHostGameInfo();
     virtual void SetState(uint32_t newState);
 
     // Message handlers.
@@ -263,6 +278,10 @@ protected:
     // Posts a message to the local player, taking over the reference.
     static void PostLocal(HvGameMessage* message);
     static bool IsServer();
+
+    // Take over the caller's reference; a record held before is released.
+    void SetHostGameInfo(HvGameInfo* info);
+    void SetLocalPlayerInfo(HvPlayerInfo* info);
 
     HvConstants* constants_ = nullptr;
     std::unique_ptr<HvOptions> options_;
@@ -295,7 +314,9 @@ private:
     float loadedSaveVersion_ = 0.0f;
     HvFileName mapFile_;
     HvFileName environmentFile_;
-    HvObject* playerRecord_ = nullptr;
+    HvGameInfo* hostGameInfo_ = nullptr;
+    HvPlayerInfo* localPlayerInfo_ = nullptr;
+    HvPlayerInfo* playerRecord_ = nullptr;
     bool saving_ = false;
     bool loading_ = false;
     // Set once a load has touched the managers, so a failure goes back to the menu.

@@ -194,10 +194,12 @@ void HvUIMgr::AddLine(HvGameMessage* message)
     line.kind = message->GetParam(3)->AsChar();
     OrlNetworkMgr* network = OrlNetworkMgr::Existing();
     OrlStateMgr* state = OrlStateMgr::Existing();
-    if (state && static_cast<uint8_t>(line.player) == HvGameMessage::LocalPlayer())
-        line.senderName = state->GetLocalPlayerInfo().name;
-    else if (network && network->IsPlayerKnown(line.player))
+    if (state && static_cast<uint8_t>(line.player) == HvGameMessage::LocalPlayer()) {
+        const OrlPlayerInfo* me = state->GetLocalPlayerInfo();
+        line.senderName = me ? me->username.CStr() : "";
+    } else if (network && network->IsPlayerKnown(line.player)) {
         line.senderName = network->GetPlayerInfo(line.player).name;
+    }
     lastLineTime_ = GameTime();
 
     HvWString shown;

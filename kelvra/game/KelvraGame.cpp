@@ -1,5 +1,6 @@
 #include "game/KelvraGame.h"
 
+#include "core/PathMapper.h"
 #include "crash/StructuredException.h"
 #include "foundation/HvExceptionReport.h"
 #include "foundation/HvFastSqrt.h"
@@ -176,7 +177,11 @@ int32_t RunGame(HINSTANCE instance, HINSTANCE previousInstance, char* commandLin
 
     while (game->IsRunning()) {
         const DWORD frameStart = timeGetTime();
-        game->Update();
+        {
+            // Files changed behind the game's back are looked for once a frame.
+            core::ResolveBatch frameBatch;
+            game->Update();
+        }
         if (!DrainWindowMessages()) break;
         const DWORD spent = timeGetTime() - frameStart;
         if (spent < kFrameMs) Sleep(kFrameMs - spent);

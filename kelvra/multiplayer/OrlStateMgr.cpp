@@ -1,6 +1,7 @@
 #include "multiplayer/OrlStateMgr.h"
 
 #include "framework/OrlConstants.h"
+#include "multiplayer/OrlGameInfo.h"
 
 #include <memory>
 #include <string>
@@ -67,10 +68,11 @@ void OrlStateMgr::ParseCommandLine()
     }
 }
 
-const OrlStateMgr::PlayerInfo& OrlStateMgr::GetLocalPlayerInfo() const
+int32_t OrlStateMgr::CreatePlayerRecords()
 {
-    localPlayer_.name = GetOptions() ? GetOptions()->playerName.CStr() : "";
-    return localPlayer_;
+    if (!GetHostGameInfo()) SetHostGameInfo(static_cast<OrlGameInfo*>(OrlGameInfo::Create()));
+    if (!HvGameStateMgr::GetLocalPlayerInfo()) SetLocalPlayerInfo(static_cast<OrlPlayerInfo*>(OrlPlayerInfo::Create()));
+    return HvGameStateMgr::CreatePlayerRecords();
 }
 
 int32_t OrlStateMgr::CreateConstants()

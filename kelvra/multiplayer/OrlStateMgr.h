@@ -7,7 +7,8 @@
 // and sets flag 4. A switch whose name is missing sets nothing. Other tokens
 // (memdump among them) are left alone.
 // It makes the game's constants object (with the title), the engine's game
-// folders and the game's options (OrlOptions, then loaded).
+// folders, the game's options (OrlOptions, then loaded) and the game's player
+// records (OrlGameInfo for the host game, OrlPlayerInfo for the local player).
 #pragma once
 
 #include <cstdint>
@@ -16,13 +17,10 @@
 #include "foundation/HvWString.h"
 #include "framework/HvGameStateMgr.h"
 #include "multiplayer/OrlOptions.h"
+#include "multiplayer/OrlPlayerInfo.h"
 
 class OrlStateMgr : public HvGameStateMgr {
 public:
-    struct PlayerInfo {
-        HvWString name;
-    };
-
     static OrlStateMgr* GetInstance();
     static OrlStateMgr* Existing() { return s_instance; }
 
@@ -37,12 +35,15 @@ public:
     const HvString& GetConnectHost() const { return connectHost_; }
     const HvString& GetMissionName() const { return missionName_; }
     const HvString& GetToeName() const { return toeName_; }
-    // The local player's record: the player's name from the options.
-    const PlayerInfo& GetLocalPlayerInfo() const;
+    // The local player's record, with the options' player name and the local
+    // player's index.
+    OrlPlayerInfo* GetLocalPlayerInfo() { return static_cast<OrlPlayerInfo*>(HvGameStateMgr::GetLocalPlayerInfo()); }
 
 protected:
     int32_t CreateConstants() override;
     int32_t CreateOptions() override;
+    // The game's host information and local player records, then the engine's.
+    int32_t CreatePlayerRecords() override;
 
 private:
     OrlStateMgr();
@@ -52,5 +53,4 @@ private:
     HvString connectHost_;
     HvString missionName_;
     HvString toeName_;
-    mutable PlayerInfo localPlayer_;
 };

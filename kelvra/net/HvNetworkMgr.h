@@ -14,6 +14,7 @@
 #include "net/HvAddress.h"
 
 class HvGameMessage;
+class HvPlayerInfo;
 
 class HvNetworkMgr : public HvManager {
 public:
@@ -32,6 +33,11 @@ public:
     // the journal recorder is not built.
     virtual bool IsRecording() const { return false; }
     virtual bool IsPlaying() const { return false; }
+    // The user list runs from 0 to the highest index with an active user, -1
+    // when there is none; GetUserInfo is null for an empty place. No user is
+    // active while the user connection is not built.
+    virtual int32_t GetHighestUserIndex() const { return -1; }
+    virtual HvPlayerInfo* GetUserInfo(int32_t /*index*/) const { return nullptr; }
     // Stores the host the client will connect to.
     virtual void SetSelectedHost(const HvString& name, const HvAddress& gameAddress, const HvAddress& tcpAddress,
                                  const HvAddress& infoAddress)

@@ -16,6 +16,17 @@ struct CJournalAccess {
     }
 };
 
+// Read while the test program starts: the library has loaded, nothing has
+// asked for its journal yet.
+const int g_instancesAtStart = CJournal::GetInstanceCount();
+
+TEST(CJournal, TheLibrarysJournalExistsFromLoad)
+{
+    EXPECT_EQ(g_instancesAtStart, 1);
+    EXPECT_EQ(TheJournal().GetLogOptions(), 15u);
+    EXPECT_EQ(TheJournal().GetLogDisplaySeverity(), 3);
+}
+
 TEST(CJournal, ShortGlobalNamesAreResetByTheRightConstructor)
 {
     CJournal::SetGlobalLogFileName("ab");

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <malloc.h>
@@ -236,10 +237,13 @@ void BM_Pugixml_LoadBufferInPlace(benchmark::State& state)
 BENCHMARK(BM_Pugixml_LoadBufferInPlace)->Unit(benchmark::kMillisecond);
 
 // A game folder of 10,000 files: 8,000 in the data folder (80 folders of 100),
-// 1,000 in each of two active mods (half of them overriding data files).
+// 1,000 in each of two active mods (half of them overriding data files). The
+// 10,000 names are the 9,000 distinct ones and the 1,000 overridden ones again
+// in capitals, as data files name them.
 struct FinderTree {
     std::filesystem::path root;
     std::vector<std::string> names;
+    std::vector<std::string> overridden;
 
     FinderTree()
     {
@@ -262,9 +266,14 @@ struct FinderTree {
                 std::string name = i % 2 ? "mod_" + std::string(mod) + "_" + std::to_string(i) + ".dat"
                                          : "file_" + std::to_string(n) + ".dat";
                 touch(root / "mods" / mod / ("sub" + std::to_string(i % 10)) / name);
-                if (i % 2) names.push_back(name);
+                if (i % 2) {
+                    names.push_back(name);
+                } else {
+                    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                    overridden.push_back(name);
+                }
             }
-        names.resize(10000);
+        names.insert(names.end(), overridden.begin(), overridden.end());
         std::ofstream(root / "ModsSet.txt") << "\"\\mods\\alpha\"\n\"\\mods\\beta\"\n";
         core::SetGameFolder(root.string());
         CreateModsSystem(nullptr);
@@ -287,11 +296,29 @@ void BM_HvFileData_Resolve10000(benchmark::State& state)
     for (const HvString& n : names) fd->Open(n);
     for (auto _ : state) {
         fd->ResetAll(); // every name resolves again
+        core::ResolveBatch batch; // as a frame or a level load does
         for (const HvString& n : names) benchmark::DoNotOptimize(fd->FindFile(n));
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(names.size()));
 }
 BENCHMARK(BM_HvFileData_Resolve10000)->Unit(benchmark::kMillisecond);
+
+// The floor: the same names, folded to lower case, looked up in a hash map of
+// lower-case name to path built once.
+void BM_UnorderedMap_Resolve10000(benchmark::State& state)
+{
+    FinderTree tree;
+    std::unordered_map<std::string, std::string> paths;
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    for (const std::string& n : tree.names) paths.emplace(lower(n), "data\\" + n);
+    for (auto _ : state)
+        for (const std::string& n : tree.names) benchmark::DoNotOptimize(paths.find(lower(n)));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(tree.names.size()));
+}
+BENCHMARK(BM_UnorderedMap_Resolve10000)->Unit(benchmark::kMillisecond);
 
 void BM_HvModsSystem_ScanAndIndex10000(benchmark::State& state)
 {

@@ -273,6 +273,27 @@ TEST_F(ConsoleTest, AliasesRunTheirTextVerbatimAndStopWhenTheyLoop)
     EXPECT_EQ(Output(), "first\nsecond\n");
 }
 
+TEST_F(ConsoleTest, ALineThatFansOutStopsAtItsCommandBudget)
+{
+    // Each level doubles or triples the work: unbounded, 2^16 or 3^16 commands.
+    for (const char* text : {"\"cap x;fan;fan\"", "\"cap x;fan;fan;fan\""}) {
+        console->ExecuteLine(false, (std::string("alias fan ") + text).c_str());
+        g_captured.clear();
+        EXPECT_TRUE(console->ExecuteLine(false, "fan"));
+        std::string out = Output();
+        EXPECT_NE(out.find("Line stopped: more than 4096 commands\n"), std::string::npos) << text;
+        EXPECT_EQ(out.find("Line stopped"), out.rfind("Line stopped")) << "one message per line";
+        size_t runs = g_captured.size() / std::string("2:cap|x;").size();
+        EXPECT_LE(runs, size_t(HvConsole::kMaxLineCommands)) << text;
+        EXPECT_GT(runs, 1000u) << text;
+    }
+    // The next line has a budget of its own.
+    g_captured.clear();
+    console->ExecuteLine(false, "cap again");
+    EXPECT_EQ(g_captured, "2:cap|again;");
+    EXPECT_EQ(Output(), "");
+}
+
 class ConsoleFileTest : public ConsoleTest {
 protected:
     void SetUp() override
@@ -330,6 +351,24 @@ TEST_F(ConsoleFileTest, ExecStaysInTheWorkingFolderAndStopsWhenItRecurses)
     std::filesystem::remove("../hvconsole-outside.cfg");
     EXPECT_TRUE(console->ExecFile("sub\\inner.cfg"));
     EXPECT_EQ(g_int, 9);
+}
+
+TEST_F(ConsoleFileTest, FilesThatFanOutShareTheTypedLinesBudget)
+{
+    WriteFile("twice.cfg", "cap x\nexec twice.cfg\nexec twice.cfg\n");
+    console->ExecuteLine(false, "exec twice.cfg");
+    std::string out = Output();
+    EXPECT_NE(out.find("Line stopped: more than 4096 commands\n"), std::string::npos);
+    EXPECT_LE(g_captured.size() / std::string("2:cap|x;").size(), size_t(HvConsole::kMaxLineCommands));
+
+    // Run on its own, a file's lines are lines of their own: one stopped line
+    // does not end the file.
+    console->ExecuteLine(false, "alias fan \"fan;fan\"");
+    WriteFile("fan.cfg", "fan\ncap after\n");
+    g_captured.clear();
+    EXPECT_TRUE(console->ExecFile("fan.cfg"));
+    EXPECT_EQ(g_captured, "2:cap|after;");
+    EXPECT_NE(Output().find("Line stopped"), std::string::npos);
 }
 
 TEST_F(ConsoleTest, ScrollbackKeepsLinesNewestFirstAndIsBounded)

@@ -107,6 +107,58 @@ TEST(HvFastSqrt, AccuracyOverTheNormalRange)
     EXPECT_LE(worstInv, 2.4e-7);
 }
 
+// The documented steps in long double, rounded once to float.
+float InvSqrtSteps(float x)
+{
+    const uint32_t b = std::bit_cast<uint32_t>(x);
+    const uint32_t e = ((0xBE000000u - (b & 0x7F800000u)) >> 1) & 0x7F800000u;
+    const long double y0 = std::bit_cast<float>(e | HvInvSqrtTable[(b >> 14) & 0x3FFu]);
+    const long double y1 = (3.0L - y0 * y0 * x) * y0 * 0.5L;
+    return static_cast<float>(y1 * (3.0L - y1 * y1 * x) * 0.5L);
+}
+
+float SqrtStep(float x)
+{
+    const uint32_t b = std::bit_cast<uint32_t>(x);
+    const uint32_t e = (((b & 0x7F800000u) + 0x3F800000u) >> 1) & 0x7F800000u;
+    const long double y0 = std::bit_cast<float>(e | HvSqrtTable[(b >> 14) & 0x3FFu]);
+    return static_cast<float>((3.0L - y0 * y0 / x) * y0 * 0.5L);
+}
+
+uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+// The inverse square root is the correctly rounded 1/sqrt(x); the square root
+// is its one Newton step rounded once. Float steps missed both by an ulp or two
+// for these.
+TEST(HvFastSqrt, ResultsAreTheStepsRoundedOnceToFloat)
+{
+    for (float x : {9.0f, 10.0f, 100.0f, 123.456f, 1e6f, 2.0f, 3.0f, 0.1f, 7.5e-30f, 3.3e37f}) {
+        const float inv = static_cast<float>(1.0L / std::sqrt(static_cast<long double>(x)));
+        EXPECT_EQ(Bits(HvFastInvSqrt(x)), Bits(inv)) << "inverse of " << x;
+        EXPECT_EQ(Bits(HvFastInvSqrt(x)), Bits(InvSqrtSteps(x))) << "inverse of " << x;
+        if (x >= 0x1p-46f) {
+            EXPECT_EQ(Bits(HvFastSqrt(x)), Bits(SqrtStep(x))) << "sqrt of " << x;
+        }
+    }
+    // Over the normal range the inverse is off the exact value by at most half
+    // an ulp, a hair more only where the exact value lies nearer a tie between
+    // two floats than the two steps' own error (about 1e-4 ulp).
+    int offInverse = 0, offSqrt = 0, notRounded = 0;
+    for (uint32_t b = 0x00800000u; b < 0x7F800000u; b += 97) {
+        const float x = std::bit_cast<float>(b);
+        const float got = HvFastInvSqrt(x);
+        offInverse += Bits(got) != Bits(InvSqrtSteps(x));
+        const long double exact = 1.0L / std::sqrt(static_cast<long double>(x));
+        const long double ulp = std::nextafter(got, INFINITY) - got;
+        notRounded += std::fabs(got - exact) > ulp * (0.5L + 1e-4L);
+        if (x >= 0x1p-46f)
+            offSqrt += Bits(HvFastSqrt(x)) != Bits(SqrtStep(x));
+    }
+    EXPECT_EQ(offInverse, 0);
+    EXPECT_EQ(offSqrt, 0);
+    EXPECT_EQ(notRounded, 0);
+}
+
 TEST(HvMath, ConstantsHaveTheirFloatBits)
 {
     const std::pair<float, uint32_t> rows[] = {

@@ -11,6 +11,7 @@
 #include "framework/OrlMessageMgr.h"
 #include "multiplayer/HvGameRulesMgr.h"
 #include "net/HvNetworkMgr.h"
+#include "net/HvPlayerInfo.h"
 
 class TestRulesMgr : public HvGameRulesMgr {
 public:
@@ -26,7 +27,14 @@ public:
     };
     uint16_t GetTypeId() const override { return 31; }
     void SendGameMessage(HvGameMessage* m, bool flush) override { sent.push_back({m->GetId(), m->GetRecipients(), flush}); }
+    // A user list for the tests: null entries are empty places.
+    int32_t GetHighestUserIndex() const override { return static_cast<int32_t>(users.size()) - 1; }
+    HvPlayerInfo* GetUserInfo(int32_t index) const override
+    {
+        return index >= 0 && index < static_cast<int32_t>(users.size()) ? users[index] : nullptr;
+    }
     std::vector<Sent> sent;
+    std::vector<HvPlayerInfo*> users; // not owned
 };
 
 struct FrameworkTestEnv {

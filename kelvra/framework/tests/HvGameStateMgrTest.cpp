@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "framework/HvGameDirectories.h"
 #include "framework/HvOptions.h"
 #include "GameStateTestEnv.h"
 #include "LogCapture.h"
+#include "net/HvGameInfo.h"
+#include "net/HvPlayerInfo.h"
 
 namespace {
 
@@ -196,6 +199,85 @@ TEST(HvGameStateMgr, TrackedObjectsAndResetAndPlaybackToggle)
     f.state.Reset(true);
     EXPECT_EQ(f.state.GetTrackedObjectA(), -1);
     EXPECT_FALSE(f.state.IsPlaybackActive());
+}
+
+} // namespace
+
+namespace {
+
+class TestGameInfo : public HvGameInfo {
+public:
+    HvGameInfo* CreateNew() const override { return new TestGameInfo(); }
+};
+
+// The game's step: the host game information and the local player's record
+// first, then the engine's.
+class RecordsStateMgr : public TestStateMgr {
+public:
+    int32_t CreatePlayerRecords() override
+    {
+        SetHostGameInfo(new TestGameInfo());
+        SetLocalPlayerInfo(new HvPlayerInfo());
+        return HvGameStateMgr::CreatePlayerRecords();
+    }
+};
+
+TEST(HvGameStateMgr, EngineMakesThePlayerRecordAndTheGameItsOwnRecords)
+{
+    StateFixture f;
+    ASSERT_NE(f.state.GetPlayerRecord(), nullptr);
+    EXPECT_EQ(f.state.GetPlayerRecord()->GetTypeId(), HvPlayerInfo::kTypeId);
+    EXPECT_EQ(f.state.GetHostGameInfo(), nullptr) << "the game's subclass makes it";
+    EXPECT_EQ(f.state.GetLocalPlayerInfo(), nullptr);
+    f.state.ResetHostGameInfo(); // nothing to reset: no crash
+
+    RecordsStateMgr game;
+    ASSERT_EQ(game.Initialize("Kelvra", nullptr), 0);
+    ASSERT_NE(game.GetHostGameInfo(), nullptr);
+    ASSERT_NE(game.GetPlayerRecord(), nullptr);
+    game.GetOptions()->playerName = "Rook";
+    f.env.rules->SetLocalPlayer(3);
+    HvPlayerInfo* me = game.GetLocalPlayerInfo();
+    ASSERT_NE(me, nullptr);
+    EXPECT_STREQ(me->username.CStr(), "Rook");
+    EXPECT_EQ(me->systemID, 3);
+    game.UnregisterHandlers();
+}
+
+TEST(HvGameStateMgr, ResetHostGameInfoNamesTheNetworksUsers)
+{
+    StateFixture f;
+    RecordsStateMgr game;
+    ASSERT_EQ(game.Initialize("Kelvra", nullptr), 0);
+    HvGameInfo* info = game.GetHostGameInfo();
+    ASSERT_NE(info, nullptr);
+    info->AddPlayerName("left over");
+
+    std::vector<std::unique_ptr<HvPlayerInfo>> users;
+    for (const char* name : {"Rook", "", "Vale"}) {
+        users.push_back(std::make_unique<HvPlayerInfo>());
+        users.back()->username = name;
+    }
+    f.env.net->users = {users[0].get(), nullptr, users[2].get()};
+    game.ResetHostGameInfo();
+    EXPECT_STREQ(info->mGameName.CStr(), "Default Game Name ");
+    EXPECT_STREQ(info->mMapName.CStr(), "Default Map Name ");
+    EXPECT_STREQ(info->mMissionName.CStr(), "Default Mission Name");
+    EXPECT_STREQ(info->mMultiplayerGameType.CStr(), "MP Game Type");
+    ASSERT_EQ(info->mNumPlayers, 2u) << "the empty place is skipped";
+    EXPECT_STREQ(info->mPlayerName[0].CStr(), "Rook");
+    EXPECT_STREQ(info->mPlayerName[1].CStr(), "Vale");
+
+    f.env.net->users.assign(40, users[0].get());
+    game.ResetHostGameInfo();
+    EXPECT_EQ(info->mNumPlayers, HvGameInfo::kMaxNames);
+
+    // Setup resets the record through its own reset.
+    game.Setup();
+    EXPECT_STREQ(info->mGameName.CStr(), "[unnamed game]");
+    EXPECT_EQ(info->mNumPlayers, 0u);
+    f.env.net->users.clear();
+    game.UnregisterHandlers();
 }
 
 } // namespace

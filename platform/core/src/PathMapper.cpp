@@ -1,6 +1,7 @@
 #include "core/PathMapper.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -39,6 +40,9 @@ struct MapperState {
     std::mutex mutex;
     std::string gameFolder;
     std::unordered_map<std::string, std::shared_ptr<const Listing>> listings;
+    // Bumped (under the mutex) whenever a listing or the game folder changes,
+    // so a thread may keep the last ones it used without taking the mutex.
+    std::atomic<uint64_t> generation{1};
     // Folder watches: a miss then costs one non-blocking read of the event queue
     // instead of a stat of the folder. Without a watch (limit reached) a miss
     // compares the folder's modification time.
@@ -78,6 +82,24 @@ bool WatchFolder(MapperState& s, const std::string& hostFolder)
     return true;
 }
 
+// The calling thread's resolve batch: depth of open batches, and whether the
+// watch was read since the outermost one opened.
+thread_local int t_batchDepth = 0;
+thread_local bool t_drainedInBatch = false;
+
+// Whether a miss may still read the watch: outside a batch always, inside
+// until it has been read once.
+bool DrainPending() { return t_batchDepth == 0 || !t_drainedInBatch; }
+
+// Outside a batch always; inside, once.
+bool ShouldDrain()
+{
+    if (t_batchDepth == 0) return true;
+    if (t_drainedInBatch) return false;
+    t_drainedInBatch = true;
+    return true;
+}
+
 // Under the mutex: drops the listings of every folder that changed.
 void DrainEvents(MapperState& s)
 {
@@ -91,9 +113,13 @@ void DrainEvents(MapperState& s)
             auto it = s.watchedFolders.find(ev->wd);
             if (it != s.watchedFolders.end()) {
                 s.listings.erase(it->second);
+                s.generation.fetch_add(1, std::memory_order_release);
                 if (ev->mask & IN_IGNORED) s.watchedFolders.erase(it);
             }
-            if (ev->mask & IN_Q_OVERFLOW) s.listings.clear();
+            if (ev->mask & IN_Q_OVERFLOW) {
+                s.listings.clear();
+                s.generation.fetch_add(1, std::memory_order_release);
+            }
             at += ssize_t(sizeof(struct inotify_event)) + ssize_t(ev->len);
         }
     }
@@ -140,34 +166,74 @@ bool SameTime(const struct timespec& a, const struct timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// The listing this thread used last, valid while the generation holds.
+struct LastListing {
+    uint64_t generation = 0;
+    std::string folder;
+    std::shared_ptr<const Listing> listing;
+};
+thread_local LastListing t_lastListing;
+
+std::shared_ptr<const Listing> Remember(MapperState& s, const std::string& hostFolder, std::shared_ptr<const Listing> listing)
+{
+    t_lastListing = {s.generation.load(std::memory_order_acquire), hostFolder, listing};
+    return listing;
+}
+
 std::shared_ptr<const Listing> GetListing(const std::string& hostFolder, bool rescanIfChanged)
 {
     MapperState& s = State();
+    const bool drain = rescanIfChanged && ShouldDrain();
+    if (!drain && t_lastListing.generation == s.generation.load(std::memory_order_acquire) &&
+        t_lastListing.folder == hostFolder && (!rescanIfChanged || t_lastListing.listing->watched))
+        return t_lastListing.listing;
     {
         std::lock_guard lock(s.mutex);
-        if (rescanIfChanged) DrainEvents(s);
+        if (drain) DrainEvents(s);
         auto it = s.listings.find(hostFolder);
         if (it != s.listings.end()) {
-            if (!rescanIfChanged || it->second->watched) return it->second;
+            if (!rescanIfChanged || it->second->watched) return Remember(s, hostFolder, it->second);
             struct timespec now {};
             bool exists = StatFolderTime(hostFolder, now);
-            if (exists == it->second->exists && (!exists || SameTime(now, it->second->mtime))) return it->second;
+            if (exists == it->second->exists && (!exists || SameTime(now, it->second->mtime)))
+                return Remember(s, hostFolder, it->second);
         }
     }
     auto fresh = Scan(hostFolder);
     std::lock_guard lock(s.mutex);
     s.listings[hostFolder] = fresh;
-    return fresh;
+    s.generation.fetch_add(1, std::memory_order_release);
+    return Remember(s, hostFolder, fresh);
+}
+
+// The game folder as this thread saw it last, refreshed when the generation moved.
+const std::string& CurrentGameFolder()
+{
+    thread_local uint64_t generation = 0;
+    thread_local std::string folder;
+    MapperState& s = State();
+    if (generation != s.generation.load(std::memory_order_acquire)) {
+        std::lock_guard lock(s.mutex);
+        folder = s.gameFolder;
+        generation = s.generation.load(std::memory_order_relaxed);
+    }
+    return folder;
 }
 
 // The real name of `component` inside hostFolder, or empty when none matches.
+// The exact name wins over another entry with the same lower-case name.
 std::string MatchComponent(const std::string& hostFolder, const std::string& component)
 {
+    const std::string lower = LowerText(component);
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto listing = GetListing(hostFolder, attempt == 1);
-        if (listing->exact.count(component)) return component;
-        auto it = listing->folded.find(LowerText(component));
-        if (it != listing->folded.end()) return listing->entries[it->second].name;
+        auto it = listing->folded.find(lower);
+        if (it != listing->folded.end()) {
+            const std::string& first = listing->entries[it->second].name;
+            return first == component || listing->exact.count(component) ? component : first;
+        }
+        // A second look finds nothing new when the watch may not be read now.
+        if (listing->watched && !DrainPending()) break;
     }
     return {};
 }
@@ -230,7 +296,7 @@ std::string JoinHost(const std::string& root, const std::string& name)
 
 std::string Resolve(std::string_view windowsPath)
 {
-    std::string game = GameFolder();
+    const std::string& game = CurrentGameFolder();
     SplitPath split = Normalise(windowsPath, game);
     std::string cur = game.empty() ? std::string("/") : game;
     bool matching = true;
@@ -253,7 +319,7 @@ std::string Resolve(std::string_view windowsPath)
 // Resolves like Resolve; false at the first component that matches nothing.
 bool ResolveExisting(std::string_view windowsPath, std::string& out)
 {
-    std::string game = GameFolder();
+    const std::string& game = CurrentGameFolder();
     SplitPath split = Normalise(windowsPath, game);
     out = game.empty() ? std::string("/") : game;
     for (const std::string& c : split.components) {
@@ -275,6 +341,13 @@ std::string ParentOf(const std::string& hostPath)
 
 } // namespace
 
+ResolveBatch::ResolveBatch()
+{
+    if (t_batchDepth++ == 0) t_drainedInBatch = false;
+}
+
+ResolveBatch::~ResolveBatch() { --t_batchDepth; }
+
 void SetGameFolder(std::string hostFolder)
 {
     while (hostFolder.size() > 1 && hostFolder.back() == '/') hostFolder.pop_back();
@@ -282,6 +355,7 @@ void SetGameFolder(std::string hostFolder)
     std::lock_guard lock(s.mutex);
     s.gameFolder = std::move(hostFolder);
     s.listings.clear();
+    s.generation.fetch_add(1, std::memory_order_release);
     if (s.inotifyFd >= 0) ::close(s.inotifyFd); // drops every watch
     s.inotifyFd = -1;
     s.watchedFolders.clear();
@@ -341,8 +415,22 @@ std::vector<FolderEntry> ListFolder(std::string_view windowsFolder)
 
 bool PathExists(std::string_view windowsPath)
 {
+    // Callers often ask for one name several times in a row (once per content
+    // source): the last answer stands while no listing changed, and a "no"
+    // only while the watch may not be read again.
+    struct LastAnswer {
+        uint64_t generation = 0;
+        std::string path;
+        bool exists = false;
+    };
+    thread_local LastAnswer last;
+    const uint64_t generation = State().generation.load(std::memory_order_acquire);
+    if (last.generation == generation && last.path == windowsPath && (last.exists || !DrainPending()))
+        return last.exists;
     std::string host;
-    return ResolveExisting(windowsPath, host);
+    const bool exists = ResolveExisting(windowsPath, host);
+    last = {State().generation.load(std::memory_order_acquire), std::string(windowsPath), exists};
+    return exists;
 }
 
 std::vector<FolderEntry> ListMatches(std::string_view windowsFolder, std::string_view pattern)
@@ -372,6 +460,7 @@ void NoteFolderChanged(const std::string& hostPath)
     std::lock_guard lock(s.mutex);
     s.listings.erase(parent);
     s.listings.erase(hostPath); // the path itself, when it was a folder
+    s.generation.fetch_add(1, std::memory_order_release);
 }
 
 void DropListingCache()
@@ -379,6 +468,7 @@ void DropListingCache()
     MapperState& s = State();
     std::lock_guard lock(s.mutex);
     s.listings.clear();
+    s.generation.fetch_add(1, std::memory_order_release);
 }
 
 bool CreateFolder(std::string_view windowsPath)

@@ -173,4 +173,32 @@ TEST_F(GameFolderTest, CacheFollowsChangesThroughTheMapperAndFromOutside)
     EXPECT_EQ(core::ToHostPath("data\\outside.txt"), Host("Data/Outside.TXT"));
 }
 
+TEST_F(GameFolderTest, ABatchLooksForOutsideChangesOnceAndTheNextOneSeesThem)
+{
+    EXPECT_FALSE(core::PathExists("data\\late.txt"));
+    {
+        core::ResolveBatch batch;
+        EXPECT_FALSE(core::PathExists("data\\first.txt")); // the batch's one look at the watch
+        Write("Data/Late.txt", "l");
+        EXPECT_FALSE(core::PathExists("data\\late.txt")) << "not looked for again in this batch";
+        EXPECT_TRUE(core::PathExists("data\\sword.itm")) << "cached names resolve as always";
+        {
+            core::ResolveBatch nested; // joins the outer one
+            EXPECT_FALSE(core::PathExists("data\\late.txt"));
+        }
+        // Changes through the mapper are seen at once, batch or not.
+        std::ofstream(core::HostPathForWrite("data\\Mine.txt")) << "m";
+        EXPECT_TRUE(core::PathExists("data\\mine.txt"));
+    }
+    {
+        core::ResolveBatch next;
+        EXPECT_TRUE(core::PathExists("data\\late.txt"));
+        EXPECT_EQ(core::ToHostPath("data\\LATE.TXT"), Host("Data/Late.txt"));
+    }
+    // Outside a batch every miss looks again.
+    Write("Data/Later.txt", "l");
+    EXPECT_TRUE(core::PathExists("data\\later.txt"));
+    EXPECT_TRUE(core::PathExists("data\\LATER.txt"));
+}
+
 } // namespace

@@ -366,6 +366,9 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested)
             // An object read before in this archive.
             if (tag == 0 || tag >= m_loadMap.size() || !m_loadMap[tag].object)
                 throw CArchiveException(CArchiveException::badIndex);
+            // An object still being read may not be its own part or a part of
+            // its parts: owners would free it twice.
+            if (m_loadMap[tag].reading) throw CArchiveException(CArchiveException::badIndex);
             CObject* seen = m_loadMap[tag].object;
             if (requested && !seen->IsKindOf(requested)) throw CArchiveException(CArchiveException::badClass);
             return seen;
@@ -382,16 +385,20 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested)
         delete object;
         throw CArchiveException(CArchiveException::badIndex);
     }
-    m_loadMap.push_back({nullptr, object});
+    const size_t index = m_loadMap.size();
+    m_loadMap.push_back({nullptr, object, true});
     try {
         object->Serialize(*this);
     } catch (...) {
-        // The half-read object is nobody's: forget and free it.
-        m_loadMap.back().object = nullptr;
-        for (auto& e : m_loadMap)
-            if (e.object == object) e.object = nullptr;
+        // The half-read object is nobody's: forget it and whatever was read
+        // inside it (it may own those), then free it.
+        for (size_t i = index; i < m_loadMap.size(); ++i) {
+            m_loadMap[i].object = nullptr;
+            m_loadMap[i].reading = false;
+        }
         delete object;
         throw;
     }
+    m_loadMap[index].reading = false;
     return object;
 }

@@ -33,6 +33,19 @@ public:
 };
 IMPLEMENT_SERIAL(ArchiveOther, CObject, 1)
 
+// A node that owns its children, as a tree of game objects does.
+class ArchiveNode : public CObject {
+    DECLARE_SERIAL(ArchiveNode)
+public:
+    CObList children;
+    ~ArchiveNode() override
+    {
+        while (!children.IsEmpty()) delete children.RemoveHead();
+    }
+    void Serialize(CArchive& ar) override { children.Serialize(ar); }
+};
+IMPLEMENT_SERIAL(ArchiveNode, CObject, 1)
+
 std::vector<BYTE> Store(const std::function<void(CArchive&)>& write)
 {
     CMemFile file;
@@ -176,6 +189,46 @@ TEST(CArchive, BadInputThrowsWithACause)
             EXPECT_EQ(e.m_cause, r.cause) << r.what;
         }
     }
+}
+
+TEST(CArchive, AnObjectCannotBeItsOwnPartOrAPartOfItsParts)
+{
+    const std::vector<BYTE> nodeClass = Cat({{0xFF, 0xFF, 0x01, 0x00, 0x0B, 0x00}, Text("ArchiveNode")});
+    const struct {
+        const char* what;
+        std::vector<BYTE> bytes;
+    } rows[] = {
+        // class 1, object 2 with one child: object 2 itself.
+        {"itself", Cat({nodeClass, {0x01, 0x00}, {0x02, 0x00}})},
+        // object 2 holds object 3 (class ref 1), which holds object 2.
+        {"its parent", Cat({nodeClass, {0x01, 0x00}, {0x01, 0x80}, {0x01, 0x00}, {0x02, 0x00}})},
+        // object 2 > 3 > 4, and 4 names 2 in the long index form.
+        {"its grandparent", Cat({nodeClass, {0x01, 0x00}, {0x01, 0x80}, {0x01, 0x00}, {0x01, 0x80},
+                                 {0x01, 0x00}, {0xFF, 0x7F, 0x02, 0, 0, 0}})},
+    };
+    for (const auto& r : rows) {
+        Loader l(r.bytes);
+        try {
+            CObject* o = l.ar.ReadObject(RUNTIME_CLASS(ArchiveNode));
+            ADD_FAILURE() << r.what << ": no exception";
+            delete o;
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::badIndex) << r.what;
+        }
+    }
+
+    // A finished object may be named again: a node read first, then a node
+    // holding it.
+    Loader l(Cat({nodeClass, {0x00, 0x00}, {0x01, 0x80}, {0x01, 0x00}, {0x02, 0x00}}));
+    auto* first = static_cast<ArchiveNode*>(l.ar.ReadObject(RUNTIME_CLASS(ArchiveNode)));
+    auto* second = static_cast<ArchiveNode*>(l.ar.ReadObject(RUNTIME_CLASS(ArchiveNode)));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->children.GetCount(), 1);
+    EXPECT_EQ(second->children.GetHead(), first);
+    second->children.RemoveAll();
+    delete second;
+    delete first;
 }
 
 TEST(CArchive, ExtractionRefusesAnotherClass)

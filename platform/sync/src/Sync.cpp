@@ -1,7 +1,11 @@
-// One lock and one condition variable serve every object: a state change
-// wakes all waiters, who re-test their own objects. Waits are few and short
-// in this system, and one lock makes WaitForMultipleObjects (all or any)
-// simple and free of lock-order cycles.
+// One lock guards every object, which keeps WaitForMultipleObjects (all or
+// any) simple and free of lock-order cycles. A waiting thread registers on the
+// objects it waits for and sleeps on its own condition variable, so a state
+// change wakes only the threads waiting on that object. A mutex released or an
+// auto-reset event set while threads wait goes straight to the longest waiting
+// one (first come, first served, as the system's own objects nearly are): a
+// thread that takes a mutex again and again cannot starve another one that
+// waits on it with a time-out.
 #include "sync/ProcessSingleton.h"
 #include "sync/Sync.h"
 
@@ -12,6 +16,7 @@
 
 #include <cstdio>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -25,6 +30,17 @@
 namespace sync_detail {
 
 enum class Kind { Event, Mutex, Thread };
+
+struct Object;
+
+// A thread inside WaitForMultipleObjects, registered on each object it waits on.
+struct Waiter {
+    std::condition_variable wake;
+    DWORD thread = 0;
+    bool all = false;             // wait for every object
+    const std::vector<std::shared_ptr<Object>>* objects = nullptr;
+    long granted = -1;            // the index of the object handed over to it
+};
 
 struct Object {
     Kind kind;
@@ -43,6 +59,7 @@ struct Object {
     LPTHREAD_START_ROUTINE start = nullptr;
     void* param = nullptr;
     std::string name;
+    std::vector<Waiter*> waiters; // oldest first
 };
 
 struct Table {
@@ -75,6 +92,35 @@ std::shared_ptr<Object> Find(HANDLE h)
 }
 
 static thread_local std::shared_ptr<Object> t_self; // thread object of a CreateThread thread
+
+// Under the lock, after o became free or signalled: a mutex or an auto-reset
+// event goes to the oldest waiter that waits for any one object; waiters for
+// all of their objects, and every waiter of a manual-reset event or a thread,
+// are woken to look again.
+void Signalled(Object& o)
+{
+    const bool handOver = o.kind == Kind::Mutex || (o.kind == Kind::Event && !o.manualReset);
+    for (Waiter* w : o.waiters) {
+        if (w->granted >= 0) continue;
+        if (handOver && !w->all) {
+            const auto& objects = *w->objects;
+            for (size_t i = 0; i < objects.size(); ++i) {
+                if (objects[i].get() != &o) continue;
+                if (o.kind == Kind::Mutex) {
+                    o.owner = w->thread;
+                    o.count = 1;
+                } else {
+                    o.signalled = false;
+                }
+                w->granted = static_cast<long>(i);
+                break;
+            }
+            w->wake.notify_one();
+            return;
+        }
+        w->wake.notify_one();
+    }
+}
 
 bool Ready(Object& o, DWORD me)
 {
@@ -143,7 +189,7 @@ BOOL SetEvent(HANDLE h)
     auto o = Find(h);
     if (!o || o->kind != Kind::Event) return FALSE;
     o->signalled = true;
-    t.changed.notify_all();
+    Signalled(*o);
     return TRUE;
 }
 
@@ -180,7 +226,7 @@ BOOL ReleaseMutex(HANDLE h)
     if (!o || o->kind != Kind::Mutex || o->count == 0 || o->owner != GetCurrentThreadId()) return FALSE;
     if (--o->count == 0) {
         o->owner = 0;
-        t.changed.notify_all();
+        Signalled(*o);
     }
     return TRUE;
 }
@@ -226,7 +272,7 @@ HANDLE CreateThread(void*, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, void*
             std::lock_guard lk(table().lock);
             obj->exitCode = code;
             obj->finished = true;
-            table().changed.notify_all();
+            Signalled(*obj);
             t_self.reset();
         }).detach();
     } catch (...) {
@@ -316,31 +362,56 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         if (!objs[i]) return WAIT_FAILED;
     }
     const DWORD me = GetCurrentThreadId();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
+    // Satisfied now, consuming what it takes: WAIT_OBJECT_0 + index, or -1.
+    auto take = [&]() -> long {
         if (waitAll) {
-            bool all = true;
-            for (auto& o : objs) all = all && Ready(*o, me);
-            if (all) {
-                for (auto& o : objs) Consume(*o, me);
-                return WAIT_OBJECT_0;
-            }
-        } else {
-            for (DWORD i = 0; i < count; ++i) {
-                if (Ready(*objs[i], me)) {
-                    Consume(*objs[i], me);
-                    return WAIT_OBJECT_0 + i;
-                }
+            for (auto& o : objs)
+                if (!Ready(*o, me)) return -1;
+            for (auto& o : objs) Consume(*o, me);
+            return 0;
+        }
+        for (DWORD i = 0; i < count; ++i) {
+            if (Ready(*objs[i], me)) {
+                Consume(*objs[i], me);
+                return static_cast<long>(i);
             }
         }
-        if (ms == 0) return WAIT_TIMEOUT;
+        return -1;
+    };
+    if (long got = take(); got >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(got);
+    if (ms == 0) return WAIT_TIMEOUT;
+
+    Waiter waiter;
+    waiter.thread = me;
+    waiter.all = waitAll;
+    waiter.objects = &objs;
+    for (auto& o : objs) o->waiters.push_back(&waiter);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    DWORD result = WAIT_TIMEOUT;
+    for (;;) {
+        if (waiter.granted >= 0) {
+            result = WAIT_OBJECT_0 + static_cast<DWORD>(waiter.granted);
+            break;
+        }
+        if (long got = take(); got >= 0) {
+            result = WAIT_OBJECT_0 + static_cast<DWORD>(got);
+            break;
+        }
         if (ms == INFINITE) {
-            t.changed.wait(lk);
-        } else if (t.changed.wait_until(lk, deadline) == std::cv_status::timeout) {
+            waiter.wake.wait(lk);
+        } else if (waiter.wake.wait_until(lk, deadline) == std::cv_status::timeout &&
+                   std::chrono::steady_clock::now() >= deadline) {
             // One last look: the change may have come with the time-out.
-            if (std::chrono::steady_clock::now() >= deadline) ms = 0;
+            if (waiter.granted >= 0) result = WAIT_OBJECT_0 + static_cast<DWORD>(waiter.granted);
+            else if (long got = take(); got >= 0) result = WAIT_OBJECT_0 + static_cast<DWORD>(got);
+            break;
         }
     }
+    for (auto& o : objs) {
+        auto& list = o->waiters;
+        list.erase(std::find(list.begin(), list.end(), &waiter));
+    }
+    return result;
 }
 
 DWORD WaitForSingleObject(HANDLE h, DWORD ms) { return WaitForMultipleObjects(1, &h, FALSE, ms); }

@@ -69,3 +69,31 @@ TEST(Sync, MutexOwnershipIsPerThreadAndRecursive)
     EXPECT_EQ(other.load(), WAIT_OBJECT_0);
     CloseHandle(m);
 }
+
+// A thread that takes a mutex again and again hands it to a thread waiting
+// with a time-out at its next release: first come, first served.
+TEST(Sync, AReleasedMutexGoesToTheThreadWaitingLongest)
+{
+    HANDLE m = CreateMutexA(nullptr, FALSE, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::thread hog([&] {
+        while (!stop.load()) {
+            WaitForSingleObject(m, INFINITE);
+            rounds.fetch_add(1);
+            ReleaseMutex(m);
+        }
+    });
+    while (rounds.load() < 100) std::this_thread::yield();
+    int taken = 0;
+    for (int i = 0; i < 20; ++i) {
+        if (WaitForSingleObject(m, 200) == WAIT_OBJECT_0) {
+            ++taken;
+            ReleaseMutex(m);
+        }
+    }
+    stop.store(true);
+    hog.join();
+    EXPECT_EQ(taken, 20);
+    CloseHandle(m);
+}

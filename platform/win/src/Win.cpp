@@ -1,5 +1,6 @@
-// Windows and queues live in one table under one lock; each thread's queue
-// has its own condition variable so that a post wakes only that thread.
+// Windows and queues live in one table under one lock (an adaptive one: see
+// TableLock); each thread's queue has its own condition variable so that a post
+// wakes only that thread.
 #include "sync/ProcessSingleton.h"
 #include "win/Win.h"
 
@@ -17,7 +18,33 @@
 
 #include "sync/Sync.h"
 
+#include <pthread.h>
+
 namespace win_detail {
+
+// The table's lock: held for a few hundred nanoseconds at a time by a poster
+// and the queue's owner, so a thread that finds it taken spins a little before
+// it sleeps, instead of paying two context switches per message in a burst.
+class TableLock {
+public:
+    TableLock()
+    {
+        pthread_mutexattr_t attr;
+        pthread_mutexattr_init(&attr);
+        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&m_, &attr);
+        pthread_mutexattr_destroy(&attr);
+    }
+    ~TableLock() { pthread_mutex_destroy(&m_); }
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+    void lock() { pthread_mutex_lock(&m_); }
+    bool try_lock() { return pthread_mutex_trylock(&m_) == 0; }
+    void unlock() { pthread_mutex_unlock(&m_); }
+
+private:
+    pthread_mutex_t m_;
+};
 
 struct SentCall {
     MSG msg;
@@ -29,7 +56,7 @@ struct Queue {
     DWORD threadId = 0;
     std::deque<MSG> posted;
     std::deque<std::shared_ptr<SentCall>> sent;
-    std::condition_variable wake;
+    std::condition_variable_any wake;
     bool quit = false;
     int quitCode = 0;
 };
@@ -42,8 +69,8 @@ struct Window {
 };
 
 struct State {
-    std::mutex lock;
-    std::condition_variable sentDone;
+    TableLock lock;
+    std::condition_variable_any sentDone;
     std::unordered_map<DWORD, std::shared_ptr<Queue>> queues;
     std::unordered_map<HWND, Window> windows;
     uintptr_t nextWindow = 0x10000;
@@ -108,7 +135,7 @@ LRESULT Call(HWND hwnd, UINT message, WPARAM wp, LPARAM lp)
 
 // Handles every call sent to this thread. Caller holds `lk`; it is released
 // around each call.
-void HandleSent(State& s, Queue& q, std::unique_lock<std::mutex>& lk)
+void HandleSent(State& s, Queue& q, std::unique_lock<TableLock>& lk)
 {
     while (!q.sent.empty()) {
         auto call = q.sent.front();

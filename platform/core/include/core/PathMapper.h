@@ -16,6 +16,12 @@
 //    functions below; on a miss, a folder that changed behind the program's back
 //    (seen through an inotify watch, or its modification time where no watch can
 //    be set) is scanned again.
+//  - Looking for such changes costs a system call (a read of the watch), so a
+//    thread that resolves many names opens a ResolveBatch: while one is open
+//    the watch is read at most once, at the first miss, and names found in the
+//    cached listings cost no system call at all. Changes made behind the
+//    program's back during a batch are seen in the next one. The game opens one
+//    per frame. Outside a batch every miss reads the watch.
 // All functions are safe to call from several threads.
 #pragma once
 
@@ -68,6 +74,16 @@ std::vector<FolderEntry> ListMatches(std::string_view windowsFolder, std::string
 // the program changed that folder); DropListingCache forgets all of them.
 void NoteFolderChanged(const std::string& hostPath);
 void DropListingCache();
+
+// A resolve batch of the calling thread (see above); batches nest, the
+// outermost one counts.
+class ResolveBatch {
+public:
+    ResolveBatch();
+    ~ResolveBatch();
+    ResolveBatch(const ResolveBatch&) = delete;
+    ResolveBatch& operator=(const ResolveBatch&) = delete;
+};
 
 // Changes to the file system through the mapper, which keep the cache true.
 bool CreateFolder(std::string_view windowsPath);

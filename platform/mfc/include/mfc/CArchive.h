@@ -14,7 +14,9 @@
 //    4 bytes). Classes and objects share one index counter that starts at 1.
 //
 // Reading past the end, a length longer than the bytes left, an unknown class,
-// a foreign schema or a bad index throw CArchiveException; nothing is read
+// a foreign schema or a bad index throw CArchiveException, as does a reference
+// from an object (or its parts) back to itself while it is being read: a
+// cycle in the graph would have owners free objects twice. Nothing is read
 // past the end and no length is trusted before it is checked. Storing buffers
 // up to the buffer size given; Flush or Close writes the rest (the destructor
 // flushes too, dropping errors).
@@ -134,6 +136,7 @@ private:
     struct LoadEntry {
         const CRuntimeClass* cls = nullptr;
         CObject* object = nullptr;
+        bool reading = false; // its Serialize is under way
     };
     std::vector<LoadEntry> m_loadMap; // index 0 is the null entry
 };

@@ -1,0 +1,90 @@
+// HvNameMap: a map from a text key to a small value, for the indexes that turn
+// file names into records (tens of thousands of names looked up per frame or
+// per level load).
+//
+// Open addressing with linear probing over a power-of-two table of (hash, item)
+// slots kept at most half full; the keys and values live in one array in
+// insertion order. A missing key usually costs one cache line and no key
+// comparison, a present one that line and its item. Keys are compared as they
+// stand (callers fold case first). Entries are never removed one by one; Clear
+// empties the map.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+template <class V>
+class HvNameMap {
+public:
+    // The value stored for key, or null.
+    const V* Find(std::string_view key) const
+    {
+        if (slots_.empty()) return nullptr;
+        const uint64_t hash = Hash(key);
+        for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+            const Slot& slot = slots_[i];
+            if (slot.item == 0) return nullptr;
+            if (slot.hash == hash && items_[slot.item - 1].first == key) return &items_[slot.item - 1].second;
+        }
+    }
+    V* Find(std::string_view key) { return const_cast<V*>(std::as_const(*this).Find(key)); }
+
+    // Stores value under key unless the key is there already; true when stored.
+    bool Emplace(std::string_view key, V value)
+    {
+        if (Find(key)) return false;
+        Insert(key, std::move(value));
+        return true;
+    }
+    // Stores value under key, replacing what the key held.
+    void Set(std::string_view key, V value)
+    {
+        if (V* existing = Find(key)) *existing = std::move(value);
+        else Insert(key, std::move(value));
+    }
+
+    size_t Size() const { return items_.size(); }
+    void Clear()
+    {
+        slots_.clear();
+        items_.clear();
+    }
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        uint32_t item = 0; // index + 1 into items_; 0 for a free slot
+    };
+
+    static uint64_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+    size_t Mask() const { return slots_.size() - 1; }
+
+    void Insert(std::string_view key, V value)
+    {
+        if ((items_.size() + 1) * 2 > slots_.size()) Grow();
+        items_.emplace_back(std::string(key), std::move(value));
+        Place(Hash(key), static_cast<uint32_t>(items_.size()));
+    }
+    void Place(uint64_t hash, uint32_t item)
+    {
+        size_t i = hash & Mask();
+        while (slots_[i].item != 0) i = (i + 1) & Mask();
+        slots_[i] = {hash, item};
+    }
+    void Grow()
+    {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+        for (const Slot& slot : old)
+            if (slot.item != 0) Place(slot.hash, slot.item);
+    }
+
+    std::vector<Slot> slots_;
+    std::vector<std::pair<std::string, V>> items_;
+};
