@@ -20,7 +20,10 @@ bool HvSceneObject::ReadHeader(std::istream& in, Header& out)
     if (!HvString::Read(in, out.name)) return false;
     out.version = 0;
     if (out.name == "version") {
-        if (!ReadLE(in, out.version) || !HvString::Read(in, out.name)) return false;
+        // A fresh string, so that the name keeps its own stored capacity.
+        HvString stored;
+        if (!ReadLE(in, out.version) || !HvString::Read(in, stored)) return false;
+        out.name = std::move(stored);
     }
     return ReadLE(in, out.typeId);
 }
