@@ -2,6 +2,20 @@
 
 set(CORVANE_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
+# corvane_test_header()
+# GoogleTest and GoogleMock take longer to compile than most test files: they
+# are compiled once, as a precompiled header that every test program reuses.
+# The header is made by a small program of its own, compiled like the tests
+# (the compiler takes a precompiled header only under the same options).
+function(corvane_test_header)
+  if(CORVANE_LIBFUZZER)
+    return()
+  endif()
+  add_executable(corvane_test_header "${CORVANE_CMAKE_DIR}/TestHeader.cpp")
+  target_link_libraries(corvane_test_header PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(corvane_test_header PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
 # corvane_test(<name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable; its cases are discovered when ctest runs.
 function(corvane_test name)
@@ -11,6 +25,9 @@ function(corvane_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} corvane_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  if(TARGET corvane_test_header)
+    target_precompile_headers(${name} REUSE_FROM corvane_test_header)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     DISCOVERY_MODE PRE_TEST

@@ -1,9 +1,16 @@
 // Fuzz target for the console's line interpreter: every line of the input is
 // run as a typed line against variables of the four types, a command and the
 // built-in commands (aliases included). The first byte picks the restricted
-// flag and the restriction mask.
-#include "foundation/HvConsole.h"
+// flag and the restriction mask. Each input starts from the same console: no
+// alias, value or output of an earlier input is left, so a finding replays on
+// its own.
+//
+// The console's source is compiled into this target (the library's copy of it
+// is then not linked) because the console offers no way to forget an alias,
+// and one input's aliases would change how the next input's lines run.
+#include "foundation/HvConsole.cpp"
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,6 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HvConsole* console = HvConsole::GetInstance();
     static const bool merged = (console->Merge(console), true);
     (void)merged;
+    Aliases().Clear();
+    g_float = 0.0f;
+    g_int = 0;
+    g_bool = 0;
+    g_string = "";
+    console->EnableScrollback();
+    console->ClearScrollback();
     if (size == 0)
         return 0;
     const bool restricted = data[0] & 1;
@@ -50,8 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ++end;
         std::string line(text + start, end - start);
         // Exec would read files of the working folder: keep the run on its input.
-        if (line.find("exec") == std::string::npos && line.find("EXEC") == std::string::npos &&
-            line.find("Exec") == std::string::npos)
+        // Names are matched without case, and so is this test.
+        std::string lower(line);
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.find("exec") == std::string::npos)
             console->ExecuteLine(restricted, line.c_str());
         start = end + 1;
     }

@@ -35,6 +35,10 @@ public:
     }
 };
 
+// Get() sets the process up once (the temporary game folder, the class
+// utilities, the router); Begin() gives each input fresh managers over an
+// emptied folder, so that no input sees what an earlier one left and a finding
+// replays on its own. The folder goes when the process's static objects do.
 struct FuzzStateEnv {
     static FuzzStateEnv& Get()
     {
@@ -44,22 +48,51 @@ struct FuzzStateEnv {
     FuzzStateEnv()
     {
         char pattern[] = "/tmp/kelvra-fuzz-XXXXXX";
-        folder = mkdtemp(pattern);
+        if (!mkdtemp(pattern)) return;
+        folder = pattern;
         core::SetGameFolder(folder.string());
         HvClassUtils::GetInstance()->Initialize();
         OrlMessageMgr::GetInstance()->Initialize();
+        ready = true;
+    }
+    // The managers of the last input stay: at exit they may need objects
+    // that are already gone. Only the folder is removed.
+    ~FuzzStateEnv()
+    {
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    }
+    FuzzStateEnv(const FuzzStateEnv&) = delete;
+    FuzzStateEnv& operator=(const FuzzStateEnv&) = delete;
+
+    // Fresh rules and state managers and finder over an empty game folder;
+    // false when the state manager cannot start.
+    bool Begin()
+    {
+        End();
+        if (!ready) return false;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            std::filesystem::remove_all(entry.path(), ec);
+        HvFileData::CreateGlobal();
         rules = new FuzzRulesMgr;
         rules->ResetPlayers();
         HvGameRulesMgr::Publish(rules);
-        HvFileData::CreateGlobal();
         state = new FuzzStateMgr;
-        ready = state->Initialize("Kelvra", nullptr) == 0;
+        if (state->Initialize("Kelvra", nullptr) != 0) return false;
         state->SetGameManager(&clock);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(Get().folder, ec);
-        });
+        return true;
     }
+    void End()
+    {
+        delete state;
+        state = nullptr;
+        if (HvGameRulesMgr::Existing() == rules) HvGameRulesMgr::Publish(nullptr);
+        delete rules;
+        rules = nullptr;
+        HvFileData::DestroyGlobal();
+    }
+
     void WriteFile(const std::string& rel, const uint8_t* data, size_t size) const
     {
         std::filesystem::create_directories((folder / rel).parent_path());

@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzStateEnv& env = FuzzStateEnv::Get();
-    if (!env.ready) return 0;
+    if (!env.Begin()) return 0;
     // The finder keeps a mapped view per entry: start each input afresh.
     HvFileData::DestroyGlobal();
     env.WriteFile("options.xml", data, size);

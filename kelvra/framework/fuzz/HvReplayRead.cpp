@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzStateEnv& env = FuzzStateEnv::Get();
-    if (!env.ready) return 0;
+    if (!env.Begin()) return 0;
     env.WriteFile("data/save/replay/fuzz.rpf", data, size);
     env.state->PeekJournalVersion(HvFileName("fuzz.rpf"));
     env.state->CloseJournalInputStream();

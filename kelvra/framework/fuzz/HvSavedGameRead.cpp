@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzStateEnv& env = FuzzStateEnv::Get();
-    if (!env.ready) return 0;
+    if (!env.Begin()) return 0;
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), data ? size : 0));
     if (!env.state->LoadGameFromStream(in, false)) return 0;
     if (env.state->IsLoading()) __builtin_trap();
