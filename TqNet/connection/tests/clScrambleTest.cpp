@@ -41,6 +41,17 @@ Bytes Random(size_t n, unsigned seed)
     return b;
 }
 
+// The out-of-place forms against the square walk, on random bytes.
+bool BothWaysMatchTheSquareWalk(size_t len)
+{
+    const Bytes in = Random(len, unsigned(len));
+    const Bytes expected = ReferenceScramble(in);
+    Bytes s(len), u(len);
+    ScramblePayloadTo(in.data(), s.data(), uint32_t(len));
+    UnscramblePayloadTo(expected.data(), u.data(), uint32_t(len));
+    return s == expected && u == in;
+}
+
 } // namespace
 
 TEST(clScramble, FiveBytesFollowTheDiagonalWalk)
@@ -80,15 +91,7 @@ TEST(clScramble, MatchesTheSquareWalkAroundEverySquare)
         const size_t lo = (n - 1) * (n - 1) + 1, hi = n * n;
         std::vector<size_t> lengths{lo, lo + 1, lo + n / 2, lo + n, (lo + hi) / 2, hi - n, hi - 1, hi};
         lengths.push_back(lo + gen() % (hi - lo + 1));
-        for (size_t len : lengths) {
-            const Bytes in = Random(len, unsigned(len));
-            const Bytes expected = ReferenceScramble(in);
-            Bytes s(len), u(len);
-            ScramblePayloadTo(in.data(), s.data(), uint32_t(len));
-            ASSERT_EQ(s, expected) << len;
-            UnscramblePayloadTo(expected.data(), u.data(), uint32_t(len));
-            ASSERT_EQ(u, in) << len;
-        }
+        for (size_t len : lengths) ASSERT_TRUE(BothWaysMatchTheSquareWalk(len)) << len;
     }
 }
 
@@ -96,15 +99,8 @@ TEST(clScramble, MatchesTheSquareWalkOnLargeSides)
 {
     // 1024 x 1024 exactly (rows a power of two apart), one past it, and the
     // largest payload.
-    for (size_t len : {size_t(1) << 20, (size_t(1) << 20) + 1, size_t(3000000 - 6)}) {
-        const Bytes in = Random(len, unsigned(len));
-        const Bytes expected = ReferenceScramble(in);
-        Bytes s(len), u(len);
-        ScramblePayloadTo(in.data(), s.data(), uint32_t(len));
-        ASSERT_EQ(s, expected) << len;
-        UnscramblePayloadTo(expected.data(), u.data(), uint32_t(len));
-        ASSERT_EQ(u, in) << len;
-    }
+    for (size_t len : {size_t(1) << 20, (size_t(1) << 20) + 1, size_t(3000000 - 6)})
+        EXPECT_TRUE(BothWaysMatchTheSquareWalk(len)) << len;
 }
 
 TEST(clScramble, OutOfPlaceFormsAgreeWithInPlace)
