@@ -8,6 +8,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 uint32_t SideOf(uint32_t length)
@@ -26,6 +30,7 @@ uint32_t SideOf(uint32_t length)
 // cell of diagonal d.
 struct Layout {
     uint32_t n = 0;
+    uint32_t fullDiagonals = 0; // diagonals 0 .. fullDiagonals - 1 are completely filled
     std::vector<int64_t> rowBase;
     std::vector<uint64_t> walkStart;
 };
@@ -51,6 +56,7 @@ void BuildLayout(uint32_t length, Layout& layout)
     // The diagonal D holding walk index L - 1 and how many of its cells are filled.
     uint32_t D = 0;
     while (layout.walkStart[D + 1] < length) ++D;
+    layout.fullDiagonals = D;
     const uint32_t filledOnD = uint32_t(length - layout.walkStart[D]);
     const uint32_t rTop = D < n ? D : n - 1; // first row walked on D
     const uint32_t rLow = rTop + 1 - filledOnD;
@@ -66,19 +72,41 @@ void BuildLayout(uint32_t length, Layout& layout)
     }
 }
 
-// Calls f(walkIndex, packedIndex) for every filled cell. Rows are taken in
-// bands so that the band's read or write positions stay in the first-level
-// cache; within a band, diagonal by diagonal, the cells come in walk order.
-constexpr uint32_t kBandRows = 1024;
+// Calls cell(walkIndex, packedIndex) for every filled cell, except where a
+// whole kTile x kTile block of rows r0 .. r0 + kTile - 1 and diagonals d0 ..
+// d0 + kTile - 1 is filled: there it calls tile(r0, d0) instead. In such a
+// block, row r holds kTile consecutive packed bytes from rowBase[r] + d0, and
+// diagonal d holds kTile consecutive walk positions from WalkOf(d, r0 + kTile
+// - 1), so the block is a byte transpose between the two. Rows are taken in
+// bands of kTile so that reads and writes both stay within a few hundred
+// cache lines.
+constexpr uint32_t kTile = 16;
 
-template <class F>
-void Walk(uint32_t length, const Layout& layout, F f)
+inline uint64_t WalkOf(const Layout& layout, uint32_t d, uint32_t r)
+{
+    const uint32_t rTop = d < layout.n ? d : layout.n - 1;
+    return layout.walkStart[d] + (rTop - r);
+}
+
+template <class Cell, class Tile>
+void Walk(uint32_t length, const Layout& layout, Cell cell, Tile tile)
 {
     const uint32_t n = layout.n;
     const int64_t* base = layout.rowBase.data();
-    for (uint32_t r0 = 0; r0 < n; r0 += kBandRows) {
-        const uint32_t r1 = std::min(n, r0 + kBandRows) - 1; // last row of the band
+    for (uint32_t r0 = 0; r0 < n; r0 += kTile) {
+        const uint32_t r1 = std::min(n, r0 + kTile) - 1; // last row of the band
+        // Blocks start on the first diagonal whose band cells all have
+        // columns >= 0 and must end within the last column and below the
+        // partly filled diagonal.
+        const uint32_t tileFirst = r0 + kTile - 1;
+        const uint32_t tileEnd = std::min(r0 + n, layout.fullDiagonals);
+        const uint32_t tiles = r1 == tileFirst && tileEnd > tileFirst ? (tileEnd - tileFirst) / kTile : 0;
         for (uint32_t d = r0; d <= r1 + n - 1; ++d) {
+            if (tiles > 0 && d == tileFirst) {
+                for (uint32_t t = 0; t < tiles; ++t) tile(r0, d + t * kTile);
+                d += tiles * kTile - 1;
+                continue;
+            }
             const uint32_t rTop = d < n ? d : n - 1;
             const uint32_t rLow = d < n ? 0 : d - n + 1;
             const uint32_t hi = std::min(rTop, r1);
@@ -90,10 +118,85 @@ void Walk(uint32_t length, const Layout& layout, F f)
             if (first + count > length) count = uint32_t(length - first);
             uint32_t i = uint32_t(first);
             const int64_t* row = base + hi;
-            for (uint32_t k = 0; k < count; ++k, ++i, --row) f(i, size_t(*row + d));
+            for (uint32_t k = 0; k < count; ++k, ++i, --row) cell(i, size_t(*row + d));
         }
     }
 }
+
+#if defined(__SSE2__)
+// In-register transpose of 16 rows of 16 bytes: each round moves the bits of
+// the (row, column) index one place round, four rounds swap row and column.
+inline void Transpose16(__m128i v[16])
+{
+    for (int round = 0; round < 4; ++round) {
+        __m128i t[16];
+        for (int i = 0; i < 8; ++i) {
+            t[2 * i] = _mm_unpacklo_epi8(v[i], v[i + 8]);
+            t[2 * i + 1] = _mm_unpackhi_epi8(v[i], v[i + 8]);
+        }
+        for (int i = 0; i < 16; ++i) v[i] = t[i];
+    }
+}
+
+// The position XOR of 16 bytes starting at walk position w.
+inline __m128i KeyAt(uint64_t w)
+{
+    const __m128i ramp = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm_add_epi8(_mm_set1_epi8(char(uint8_t(w + TqSCRAMBLEKEY))), ramp);
+}
+
+static_assert(kTile == 16);
+
+// Vector k of a block is row r0 + 15 - k, so that after the transpose vector j
+// is diagonal d0 + j in walk order (rows descending).
+void ScrambleTile(const uint8_t* in, uint8_t* out, const Layout& layout, uint32_t r0, uint32_t d0)
+{
+    __m128i v[16];
+    for (uint32_t j = 0; j < 16; ++j) {
+        const uint64_t w = WalkOf(layout, d0 + j, r0 + 15);
+        v[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + w)), KeyAt(w));
+    }
+    Transpose16(v);
+    const int64_t* base = layout.rowBase.data();
+    for (uint32_t k = 0; k < 16; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + base[r0 + 15 - k] + d0), v[k]);
+}
+
+void UnscrambleTile(const uint8_t* in, uint8_t* out, const Layout& layout, uint32_t r0, uint32_t d0)
+{
+    __m128i v[16];
+    const int64_t* base = layout.rowBase.data();
+    for (uint32_t k = 0; k < 16; ++k)
+        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + base[r0 + 15 - k] + d0));
+    Transpose16(v);
+    for (uint32_t j = 0; j < 16; ++j) {
+        const uint64_t w = WalkOf(layout, d0 + j, r0 + 15);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + w), _mm_xor_si128(v[j], KeyAt(w)));
+    }
+}
+#else
+// Without byte vectors a block is walked cell by cell.
+template <class Cell>
+void CellsOfTile(const Layout& layout, uint32_t r0, uint32_t d0, Cell cell)
+{
+    for (uint32_t j = 0; j < kTile; ++j) {
+        const uint32_t d = d0 + j;
+        const uint64_t w = WalkOf(layout, d, r0 + kTile - 1);
+        for (uint32_t k = 0; k < kTile; ++k)
+            cell(uint32_t(w + k), size_t(layout.rowBase[r0 + kTile - 1 - k] + d));
+    }
+}
+
+void ScrambleTile(const uint8_t* in, uint8_t* out, const Layout& layout, uint32_t r0, uint32_t d0)
+{
+    CellsOfTile(layout, r0, d0, [&](uint32_t i, size_t packed) { out[packed] = in[i] ^ uint8_t(i + TqSCRAMBLEKEY); });
+}
+
+void UnscrambleTile(const uint8_t* in, uint8_t* out, const Layout& layout, uint32_t r0, uint32_t d0)
+{
+    CellsOfTile(layout, r0, d0, [&](uint32_t i, size_t packed) { out[i] = in[packed] ^ uint8_t(i + TqSCRAMBLEKEY); });
+}
+#endif
 
 } // namespace
 
@@ -102,7 +205,9 @@ void ScramblePayloadTo(const uint8_t* in, uint8_t* out, uint32_t length)
     if (length == 0) return;
     Layout& layout = ThreadLayout();
     BuildLayout(length, layout);
-    Walk(length, layout, [&](uint32_t i, size_t packed) { out[packed] = in[i] ^ uint8_t(i + TqSCRAMBLEKEY); });
+    Walk(
+        length, layout, [&](uint32_t i, size_t packed) { out[packed] = in[i] ^ uint8_t(i + TqSCRAMBLEKEY); },
+        [&](uint32_t r0, uint32_t d0) { ScrambleTile(in, out, layout, r0, d0); });
 }
 
 void UnscramblePayloadTo(const uint8_t* in, uint8_t* out, uint32_t length)
@@ -110,7 +215,9 @@ void UnscramblePayloadTo(const uint8_t* in, uint8_t* out, uint32_t length)
     if (length == 0) return;
     Layout& layout = ThreadLayout();
     BuildLayout(length, layout);
-    Walk(length, layout, [&](uint32_t i, size_t packed) { out[i] = in[packed] ^ uint8_t(i + TqSCRAMBLEKEY); });
+    Walk(
+        length, layout, [&](uint32_t i, size_t packed) { out[i] = in[packed] ^ uint8_t(i + TqSCRAMBLEKEY); },
+        [&](uint32_t r0, uint32_t d0) { UnscrambleTile(in, out, layout, r0, d0); });
 }
 
 namespace {

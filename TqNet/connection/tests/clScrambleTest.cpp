@@ -41,6 +41,17 @@ Bytes Random(size_t n, unsigned seed)
     return b;
 }
 
+// The out-of-place forms against the square walk, on random bytes.
+bool BothWaysMatchTheSquareWalk(size_t len)
+{
+    const Bytes in = Random(len, unsigned(len));
+    const Bytes expected = ReferenceScramble(in);
+    Bytes s(len), u(len);
+    ScramblePayloadTo(in.data(), s.data(), uint32_t(len));
+    UnscramblePayloadTo(expected.data(), u.data(), uint32_t(len));
+    return s == expected && u == in;
+}
+
 } // namespace
 
 TEST(clScramble, FiveBytesFollowTheDiagonalWalk)
@@ -68,6 +79,28 @@ TEST(clScramble, MatchesTheSquareWalkForEveryLengthAndRoundTrips)
         UnscramblePayload(b.data(), uint32_t(n));
         ASSERT_EQ(b, in) << n;
     }
+}
+
+// Lengths around every square and between squares, from squares too small for
+// block moves up to a side of 160: the block and cell paths must meet exactly
+// at the band, column and last-diagonal edges.
+TEST(clScramble, MatchesTheSquareWalkAroundEverySquare)
+{
+    std::mt19937 gen(11);
+    for (size_t n = 16; n <= 160; ++n) {
+        const size_t lo = (n - 1) * (n - 1) + 1, hi = n * n;
+        std::vector<size_t> lengths{lo, lo + 1, lo + n / 2, lo + n, (lo + hi) / 2, hi - n, hi - 1, hi};
+        lengths.push_back(lo + gen() % (hi - lo + 1));
+        for (size_t len : lengths) ASSERT_TRUE(BothWaysMatchTheSquareWalk(len)) << len;
+    }
+}
+
+TEST(clScramble, MatchesTheSquareWalkOnLargeSides)
+{
+    // 1024 x 1024 exactly (rows a power of two apart), one past it, and the
+    // largest payload.
+    for (size_t len : {size_t(1) << 20, (size_t(1) << 20) + 1, size_t(3000000 - 6)})
+        EXPECT_TRUE(BothWaysMatchTheSquareWalk(len)) << len;
 }
 
 TEST(clScramble, OutOfPlaceFormsAgreeWithInPlace)
