@@ -186,7 +186,10 @@ bool CProxyClient::Process(CMsgQueue& queue, int32_t processMs, Handle&& handle)
     for (;;) {
         const uint16_t key = queue.PeekType();
         if (key == 0) return true;
-        if (!handle(key)) delete queue.Take(key);
+        // A handler that took nothing (its service has no queue yet) must not
+        // leave the head in place, or the loop would spin on it.
+        const size_t before = queue.Count();
+        if (!handle(key) || queue.Count() == before) delete queue.Take(key);
         if (Elapsed() >= processMs) return true;
     }
 }
