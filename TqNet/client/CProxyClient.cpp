@@ -238,7 +238,7 @@ bool CProxyClient::LoginEngine(int32_t receiveMs, int32_t processMs)
     CheckConnections();
     if (!m_proxyConnected) return false;
     ReceivePending(2, receiveMs);
-    return Process(*m_loginQueue, processMs, [this](uint16_t key) { return HandleLogin(key); });
+    return ProcessLogin(processMs);
 }
 
 bool CProxyClient::FriendsEngine(int32_t receiveMs, int32_t processMs)
@@ -246,5 +246,15 @@ bool CProxyClient::FriendsEngine(int32_t receiveMs, int32_t processMs)
     CheckConnections();
     if (!m_proxyConnected) return false;
     ReceivePending(2, receiveMs);
+    return ProcessFriends(processMs);
+}
+
+bool CProxyClient::ProcessLogin(int32_t processMs)
+{
+    return Process(*m_loginQueue, processMs, [this](uint16_t key) { return HandleLogin(key); });
+}
+
+bool CProxyClient::ProcessFriends(int32_t processMs)
+{
     return Process(m_friendsQueue, processMs, [this](uint16_t key) { return HandleFriends(key); });
 }

@@ -41,6 +41,11 @@ public:
     bool LoginEngine(int32_t receiveMs, int32_t processMs);
     bool FriendsEngine(int32_t receiveMs, int32_t processMs);
 
+    // The processing phase alone: the queue's messages go to their handlers
+    // until it is empty or the budget is used.
+    bool ProcessLogin(int32_t processMs);
+    bool ProcessFriends(int32_t processMs);
+
     void CheckConnections();
     // Source 2: the main connection; other sources are the session, lobby
     // and persistent-data services', which this client does not run.
