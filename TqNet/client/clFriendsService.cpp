@@ -3,24 +3,8 @@
 #include <vector>
 
 namespace {
-const char* OrEmpty(const char* text) { return text ? text : ""; }
 constexpr uint32_t NameSize = 16, GroupSize = 36, LongTextSize = 1024, MessageSize = 1028;
 } // namespace
-
-bool clFriendsService::Init(CConnection* connection, CMsgQueue* queue)
-{
-    if (m_connection) return false;
-    m_connection = connection;
-    m_queue = queue;
-    return true;
-}
-
-bool clFriendsService::Reset()
-{
-    m_connection = nullptr;
-    m_queue = nullptr;
-    return true;
-}
 
 #define FRIENDS_SEND(type, build)                                                                                  \
     if (!m_connection) return false;                                                                               \
@@ -37,26 +21,26 @@ bool clFriendsService::Disconnect() { FRIENDS_SEND(92, (void)0); }
 bool clFriendsService::FriendList() { FRIENDS_SEND(89, (void)0); }
 bool clFriendsService::AddFriend(const char* f, const char* g, int32_t options)
 {
-    FRIENDS_SEND(75, (list.AddString(OrEmpty(f)), list.AddString(OrEmpty(g)), clAddBinary32(list, options)));
+    FRIENDS_SEND(75, (list.AddString(clOrEmpty(f)), list.AddString(clOrEmpty(g)), clAddBinary32(list, options)));
 }
 bool clFriendsService::ChangeFriend(const char* f, const char* g, int32_t options)
 {
-    FRIENDS_SEND(133, (list.AddString(OrEmpty(f)), list.AddString(OrEmpty(g)), clAddBinary32(list, options)));
+    FRIENDS_SEND(133, (list.AddString(clOrEmpty(f)), list.AddString(clOrEmpty(g)), clAddBinary32(list, options)));
 }
-bool clFriendsService::DelFriend(const char* f) { FRIENDS_SEND(76, list.AddString(OrEmpty(f))); }
-bool clFriendsService::GetSession(const char* f) { FRIENDS_SEND(87, list.AddString(OrEmpty(f))); }
+bool clFriendsService::DelFriend(const char* f) { FRIENDS_SEND(76, list.AddString(clOrEmpty(f))); }
+bool clFriendsService::GetSession(const char* f) { FRIENDS_SEND(87, list.AddString(clOrEmpty(f))); }
 bool clFriendsService::PagePlayer(const char* f, const char* message)
 {
     clDataList who;
-    who.AddString(OrEmpty(f));
-    FRIENDS_SEND(88, (list.AddList(who), list.AddString(OrEmpty(message))));
+    who.AddString(clOrEmpty(f));
+    FRIENDS_SEND(88, (list.AddList(who), list.AddString(clOrEmpty(message))));
 }
 bool clFriendsService::PeerPlayer(const char* f, const void* data, uint32_t size)
 {
     clDataList block;
     clAddBinary32(block, int32_t(size));
     block.AddBinary(data, data ? size : 0);
-    FRIENDS_SEND(91, (list.AddString(OrEmpty(f)), list.AddList(block)));
+    FRIENDS_SEND(91, (list.AddString(clOrEmpty(f)), list.AddList(block)));
 }
 bool clFriendsService::StatusChange(int32_t status, int32_t mood)
 {
@@ -66,17 +50,17 @@ bool clFriendsService::SearchPlayer(const char* alias, const char* last, const c
                                     const char* email, int32_t sex, const char* game)
 {
     const char* sexText = sex == 1 ? "1" : sex == 2 ? "2" : "0";
-    FRIENDS_SEND(8, (list.AddString(OrEmpty(alias)), list.AddString(OrEmpty(last)), list.AddString(OrEmpty(first)),
-                     list.AddString(OrEmpty(country)), list.AddString(OrEmpty(email)), list.AddString(sexText),
-                     list.AddString(OrEmpty(game))));
+    FRIENDS_SEND(8, (list.AddString(clOrEmpty(alias)), list.AddString(clOrEmpty(last)), list.AddString(clOrEmpty(first)),
+                     list.AddString(clOrEmpty(country)), list.AddString(clOrEmpty(email)), list.AddString(sexText),
+                     list.AddString(clOrEmpty(game))));
 }
-bool clFriendsService::GetPlayerScores(const char* player) { FRIENDS_SEND(152, list.AddString(OrEmpty(player))); }
+bool clFriendsService::GetPlayerScores(const char* player) { FRIENDS_SEND(152, list.AddString(clOrEmpty(player))); }
 
 bool clFriendsService::JoinedWebBased(const char* address)
 {
     if (!m_connection) return false;
     clDataList list;
-    list.AddString(OrEmpty(address));
+    list.AddString(clOrEmpty(address));
     return Send(200, list);
 }
 
@@ -84,23 +68,13 @@ bool clFriendsService::LeaveWebBased(const char* address)
 {
     if (!m_connection) return false;
     clDataList list;
-    list.AddString(OrEmpty(address));
+    list.AddString(clOrEmpty(address));
     return Send(201, list);
 }
 
 #undef FRIENDS_SEND
 
 // ---- answers and notices ---------------------------------------------------------
-
-bool clFriendsService::HandleResultOnly(uint8_t number, void (clFriendsCallbacks::*slot)(uint8_t, int32_t))
-{
-    FetchMessage(number);
-    uint8_t result;
-    int32_t reason;
-    if (!CheckReply(number, result, reason)) return false;
-    (m_callbacks->*slot)(result, reason);
-    return true;
-}
 
 bool clFriendsService::HandleFriendAnswer(uint8_t number,
                                           void (clFriendsCallbacks::*slot)(uint8_t, int32_t, const char*))

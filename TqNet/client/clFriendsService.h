@@ -11,8 +11,6 @@ public:
     // The largest peer block taken from a notice; the wire's own bound.
     static constexpr int32_t MaxPeerData = 3000000;
 
-    bool Init(CConnection* connection, CMsgQueue* queue);
-    bool Reset();
 
     bool Login(int32_t status, int32_t mood);
     bool Disconnect();
@@ -46,7 +44,6 @@ public:
     bool HandlePlayerScores();
 
 private:
-    bool HandleResultOnly(uint8_t number, void (clFriendsCallbacks::*slot)(uint8_t, int32_t));
     bool HandleFriendAnswer(uint8_t number, void (clFriendsCallbacks::*slot)(uint8_t, int32_t, const char*));
     bool HandleFriendOrFailList(uint8_t number, void (clFriendsCallbacks::*slot)(uint8_t, int32_t, const char*));
     const clDataList* Notice(uint8_t number);

@@ -1,24 +1,5 @@
 #include "client/clLoginService.h"
 
-namespace {
-const char* OrEmpty(const char* text) { return text ? text : ""; }
-} // namespace
-
-bool clLoginService::Init(CConnection* connection, CMsgQueue* queue)
-{
-    if (m_connection) return false;
-    m_connection = connection;
-    m_queue = queue;
-    return true;
-}
-
-bool clLoginService::Reset()
-{
-    m_connection = nullptr;
-    m_queue = nullptr;
-    return true;
-}
-
 bool clLoginService::Connect(const char* address, uint16_t port)
 {
     if (!m_connection) return false;
@@ -38,7 +19,7 @@ bool clLoginService::SendTexts(uint8_t type, std::initializer_list<const char*> 
 {
     if (!m_connection) return false;
     clDataList list;
-    for (const char* t : texts) list.AddString(OrEmpty(t));
+    for (const char* t : texts) list.AddString(clOrEmpty(t));
     Send(type, list);
     return true;
 }
@@ -47,9 +28,9 @@ bool clLoginService::LoginRouter(const char* alias, const char* password, const 
 {
     if (!m_connection) return false;
     clDataList list;
-    list.AddString(OrEmpty(alias));
-    list.AddString(OrEmpty(password));
-    list.AddString(OrEmpty(version));
+    list.AddString(clOrEmpty(alias));
+    list.AddString(clOrEmpty(password));
+    list.AddString(clOrEmpty(version));
     const uint8_t flag = ipAdrPublic ? 1 : 0;
     list.AddBinary(&flag, 1);
     Send(102, list);
@@ -72,16 +53,6 @@ bool clLoginService::NewUser(const char* a1, const char* a2, const char* a3, con
                              const char* a6, const char* a7)
 {
     return SendTexts(1, {a1, a2, a3, a4, a5, a6, a7});
-}
-
-bool clLoginService::HandleResultOnly(uint8_t number, void (clLoginCallbacks::*slot)(uint8_t, int32_t))
-{
-    FetchMessage(number);
-    uint8_t result;
-    int32_t reason;
-    if (!CheckReply(number, result, reason)) return false;
-    (m_callbacks->*slot)(result, reason);
-    return true;
 }
 
 bool clLoginService::HandleLoginRouter() { return HandleResultOnly(102, &clLoginCallbacks::OnLogin); }

@@ -15,8 +15,6 @@ class clLoginService : public clServiceBase<clLoginCallbacks, clLoginCB> {
 public:
     static constexpr int32_t KeepAlive = 30;
 
-    bool Init(CConnection* connection, CMsgQueue* queue);
-    bool Reset();
     bool Connect(const char* address, uint16_t port);
     bool Disconnect();
     bool OnDisconnected();
@@ -41,5 +39,4 @@ public:
 
 private:
     bool SendTexts(uint8_t type, std::initializer_list<const char*> texts);
-    bool HandleResultOnly(uint8_t number, void (clLoginCallbacks::*slot)(uint8_t, int32_t));
 };

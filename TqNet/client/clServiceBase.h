@@ -21,6 +21,8 @@ constexpr uint8_t TqFAIL = 39;
 constexpr uint8_t clKindPlayer = 4;
 constexpr uint8_t clKindRouter = 1;
 
+inline const char* clOrEmpty(const char* text) { return text ? text : ""; }
+
 // A 4-byte block read as a number, least significant byte first.
 bool clReadBinary32(const clDataList& list, uint32_t index, int32_t& out);
 // A text cut to size - 1 characters; false only when the item is no text.
@@ -86,6 +88,30 @@ public:
         clDataList* list = nullptr;
         if (!m_current || !m_current->m_data || !m_current->m_data->GetListItemAt(list, index)) return nullptr;
         return list;
+    }
+    // Stores the main connection and queue; refuses a second connection.
+    bool Init(CConnection* connection, CMsgQueue* queue)
+    {
+        if (m_connection) return false;
+        m_connection = connection;
+        m_queue = queue;
+        return true;
+    }
+    bool Reset()
+    {
+        m_connection = nullptr;
+        m_queue = nullptr;
+        return true;
+    }
+    // An answer that carries nothing but its envelope.
+    bool HandleResultOnly(uint8_t number, void (Interface::*slot)(uint8_t, int32_t))
+    {
+        FetchMessage(number);
+        uint8_t result;
+        int32_t reason;
+        if (!CheckReply(number, result, reason)) return false;
+        (m_callbacks->*slot)(result, reason);
+        return true;
     }
     bool Send(uint8_t type, const clDataList& payload)
     {
