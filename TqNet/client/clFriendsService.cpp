@@ -80,8 +80,8 @@ bool clFriendsService::HandleFriendAnswer(uint8_t number,
                                           void (clFriendsCallbacks::*slot)(uint8_t, int32_t, const char*))
 {
     FetchMessage(number);
-    uint8_t result;
-    int32_t reason;
+    uint8_t result = 0;
+    int32_t reason = 0;
     if (!CheckReply(number, result, reason)) return false;
     char name[NameSize] = "";
     if (result == TqSUCCESS && !clReadIdentifier(*m_current->m_data, 1, name, sizeof name)) return false;
@@ -93,8 +93,8 @@ bool clFriendsService::HandleFriendOrFailList(uint8_t number,
                                               void (clFriendsCallbacks::*slot)(uint8_t, int32_t, const char*))
 {
     FetchMessage(number);
-    uint8_t result;
-    int32_t reason;
+    uint8_t result = 0;
+    int32_t reason = 0;
     if (!CheckReply(number, result, reason)) return false;
     char name[NameSize] = "";
     if (result == TqSUCCESS) {
@@ -125,8 +125,8 @@ bool clFriendsService::HandlePeerPlayer() { return HandleFriendOrFailList(91, &c
 bool clFriendsService::HandleGetSession()
 {
     FetchMessage(87);
-    uint8_t result;
-    int32_t reason;
+    uint8_t result = 0;
+    int32_t reason = 0;
     if (!CheckReply(87, result, reason)) return false;
     char player[NameSize] = "", session[GroupSize] = "", name[GroupSize] = "", info[LongTextSize] = "",
          game[GroupSize] = "";
@@ -199,8 +199,8 @@ bool clFriendsService::HandleUpdateFriend()
 bool clFriendsService::HandleSearchPlayer()
 {
     FetchMessage(8);
-    uint8_t result;
-    int32_t reason;
+    uint8_t result = 0;
+    int32_t reason = 0;
     if (!CheckReply(8, result, reason)) return false;
     char player[NameSize] = "";
     int32_t status = 0;
@@ -215,8 +215,8 @@ bool clFriendsService::HandleSearchPlayer()
 bool clFriendsService::HandlePlayerScores()
 {
     FetchMessage(152);
-    uint8_t result;
-    int32_t reason;
+    uint8_t result = 0;
+    int32_t reason = 0;
     if (!CheckReply(152, result, reason)) return false;
     char player[NameSize] = "", game[GroupSize] = "", score[LongTextSize] = "";
     if (result == TqSUCCESS) {

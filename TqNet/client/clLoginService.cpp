@@ -63,8 +63,8 @@ bool clLoginService::HandleModifyUser() { return HandleResultOnly(98, &clLoginCa
 bool clLoginService::HandleJoinWaitModule()
 {
     FetchMessage(93);
-    uint8_t result;
-    int32_t reason;
+    uint8_t result = 0;
+    int32_t reason = 0;
     if (!CheckReply(93, result, reason)) return false;
     if (result == TqFAIL) {
         m_callbacks->OnJoinWaitModule(result, "", 0, reason);
@@ -81,8 +81,8 @@ bool clLoginService::HandleJoinWaitModule()
 bool clLoginService::HandlePlayerInfo()
 {
     FetchMessage(19);
-    uint8_t result;
-    int32_t reason;
+    uint8_t result = 0;
+    int32_t reason = 0;
     if (!CheckReply(19, result, reason)) return false;
     if (result == TqFAIL) {
         m_callbacks->OnPlayerInfo(result, "", "", "", "", "", "", "", reason);

@@ -107,8 +107,8 @@ public:
     bool HandleResultOnly(uint8_t number, void (Interface::*slot)(uint8_t, int32_t))
     {
         FetchMessage(number);
-        uint8_t result;
-        int32_t reason;
+        uint8_t result = 0;
+        int32_t reason = 0;
         if (!CheckReply(number, result, reason)) return false;
         (m_callbacks->*slot)(result, reason);
         return true;
