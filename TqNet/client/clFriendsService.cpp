@@ -76,8 +76,7 @@ bool clFriendsService::LeaveWebBased(const char* address)
 
 // ---- answers and notices ---------------------------------------------------------
 
-bool clFriendsService::HandleFriendAnswer(uint8_t number,
-                                          void (clFriendsCallbacks::*slot)(uint8_t, int32_t, const char*))
+bool clFriendsService::HandleFriendAnswer(uint8_t number)
 {
     FetchMessage(number);
     uint8_t result = 0;
@@ -85,12 +84,12 @@ bool clFriendsService::HandleFriendAnswer(uint8_t number,
     if (!CheckReply(number, result, reason)) return false;
     char name[NameSize] = "";
     if (result == TqSUCCESS && !clReadIdentifier(*m_current->m_data, 1, name, sizeof name)) return false;
-    (m_callbacks->*slot)(result, reason, name);
+    if (number == 75) m_callbacks->OnAddFriend(result, reason, name);
+    else m_callbacks->OnDelFriend(result, reason, name);
     return true;
 }
 
-bool clFriendsService::HandleFriendOrFailList(uint8_t number,
-                                              void (clFriendsCallbacks::*slot)(uint8_t, int32_t, const char*))
+bool clFriendsService::HandleFriendOrFailList(uint8_t number)
 {
     FetchMessage(number);
     uint8_t result = 0;
@@ -103,7 +102,8 @@ bool clFriendsService::HandleFriendOrFailList(uint8_t number,
         const clDataList* fail = ItemList(1);
         if (!fail || !clReadIdentifier(*fail, 1, name, sizeof name)) return false;
     }
-    (m_callbacks->*slot)(result, reason, name);
+    if (number == 88) m_callbacks->OnPagePlayer(result, reason, name);
+    else m_callbacks->OnPeerPlayer(result, reason, name);
     return true;
 }
 
@@ -117,10 +117,10 @@ const clDataList* clFriendsService::Notice(uint8_t number)
 bool clFriendsService::HandleLoginFriends() { return HandleResultOnly(78, &clFriendsCallbacks::OnLoginFriends); }
 bool clFriendsService::HandleChangeFriend() { return HandleResultOnly(133, &clFriendsCallbacks::OnChangeFriend); }
 bool clFriendsService::HandleStatusChange() { return HandleResultOnly(81, &clFriendsCallbacks::OnStatusChange); }
-bool clFriendsService::HandleAddFriend() { return HandleFriendAnswer(75, &clFriendsCallbacks::OnAddFriend); }
-bool clFriendsService::HandleDelFriend() { return HandleFriendAnswer(76, &clFriendsCallbacks::OnDelFriend); }
-bool clFriendsService::HandlePagePlayer() { return HandleFriendOrFailList(88, &clFriendsCallbacks::OnPagePlayer); }
-bool clFriendsService::HandlePeerPlayer() { return HandleFriendOrFailList(91, &clFriendsCallbacks::OnPeerPlayer); }
+bool clFriendsService::HandleAddFriend() { return HandleFriendAnswer(75); }
+bool clFriendsService::HandleDelFriend() { return HandleFriendAnswer(76); }
+bool clFriendsService::HandlePagePlayer() { return HandleFriendOrFailList(88); }
+bool clFriendsService::HandlePeerPlayer() { return HandleFriendOrFailList(91); }
 
 bool clFriendsService::HandleGetSession()
 {

@@ -44,7 +44,9 @@ public:
     bool HandlePlayerScores();
 
 private:
-    bool HandleFriendAnswer(uint8_t number, void (clFriendsCallbacks::*slot)(uint8_t, int32_t, const char*));
-    bool HandleFriendOrFailList(uint8_t number, void (clFriendsCallbacks::*slot)(uint8_t, int32_t, const char*));
+    // 75 or 76: the friend on success.
+    bool HandleFriendAnswer(uint8_t number);
+    // 88 or 91: the friend on success, or from the failure list.
+    bool HandleFriendOrFailList(uint8_t number);
     const clDataList* Notice(uint8_t number);
 };
