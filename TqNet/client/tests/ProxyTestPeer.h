@@ -8,8 +8,10 @@
 #include "connection/clConnectList.h"
 #include "connection/tests/Loopback.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace proxytest {
 
@@ -90,6 +92,26 @@ inline std::string Items(const clDataList& l)
         }
     }
     return out;
+}
+
+// A request, the message number it must send and its items as Items shows them.
+struct SentRow {
+    std::function<bool()> send;
+    uint8_t type;
+    const char* items;
+};
+
+inline void CheckSent(Peer& peer, const std::vector<SentRow>& rows)
+{
+    for (const auto& row : rows) {
+        ASSERT_TRUE(row.send()) << int(row.type);
+        auto m = peer.Next();
+        ASSERT_TRUE(m) << int(row.type);
+        EXPECT_EQ(m->m_type, row.type);
+        EXPECT_EQ(m->m_source, clKindPlayer);
+        EXPECT_EQ(m->m_destination, clKindRouter);
+        EXPECT_EQ(Items(*m->m_payload), row.items) << int(row.type);
+    }
 }
 
 } // namespace proxytest

@@ -51,11 +51,7 @@ TEST(clFriendsService, RequestsCarryTheirItemsInOrder)
     clFriendsService service;
     EXPECT_FALSE(service.FriendList());
     service.Init(&peer.connection, nullptr);
-    const struct {
-        std::function<bool()> send;
-        uint8_t type;
-        const char* items;
-    } rows[] = {
+    CheckSent(peer, {
         {[&] { return service.Login(2, 258); }, 78, "b:02000000 b:02010000"},
         {[&] { return service.Disconnect(); }, 92, ""},
         {[&] { return service.FriendList(); }, 89, ""},
@@ -72,14 +68,7 @@ TEST(clFriendsService, RequestsCarryTheirItemsInOrder)
         {[&] { return service.GetPlayerScores("bob"); }, 152, "s:bob"},
         {[&] { return service.JoinedWebBased("w"); }, 200, "s:w"},
         {[&] { return service.LeaveWebBased("w"); }, 201, "s:w"},
-    };
-    for (const auto& row : rows) {
-        ASSERT_TRUE(row.send());
-        auto m = peer.Next();
-        ASSERT_TRUE(m) << int(row.type);
-        EXPECT_EQ(m->m_type, row.type);
-        EXPECT_EQ(Items(*m->m_payload), row.items) << int(row.type);
-    }
+    });
 }
 
 TEST(clFriendsService, AnswersAndNoticesAreCheckedBeforeAnyCallback)

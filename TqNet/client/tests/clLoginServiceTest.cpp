@@ -49,11 +49,7 @@ TEST(clLoginService, RequestsCarryTheirItemsInOrder)
     ASSERT_TRUE(service.Init(&peer.connection, nullptr));
     CConnection other;
     EXPECT_FALSE(service.Init(&other, nullptr));
-    const struct {
-        std::function<bool()> send;
-        uint8_t type;
-        const char* items;
-    } rows[] = {
+    CheckSent(peer, {
         {[&] { return service.LoginRouter("alias", "secret", "1.0", 0); }, 102, "s:alias s:secret s:1.0 b:00"},
         {[&] { return service.LoginRouter("alias", "secret", "1.0", 5); }, 102, "s:alias s:secret s:1.0 b:01"},
         {[&] { return service.JoinWaitModule(); }, 93, ""},
@@ -63,16 +59,7 @@ TEST(clLoginService, RequestsCarryTheirItemsInOrder)
         {[&] { return service.WakeUp(); }, 180, ""},
         {[&] { return service.ModifyUser("1", "2", "3", "4", "5"); }, 98, "s: s:1 s:2 s:3 s:4 s:5"},
         {[&] { return service.NewUser("1", "2", "3", "4", "5", "6", "7"); }, 1, "s:1 s:2 s:3 s:4 s:5 s:6 s:7"},
-    };
-    for (const auto& row : rows) {
-        ASSERT_TRUE(row.send());
-        auto m = peer.Next();
-        ASSERT_TRUE(m) << int(row.type);
-        EXPECT_EQ(m->m_type, row.type);
-        EXPECT_EQ(m->m_source, clKindPlayer);
-        EXPECT_EQ(m->m_destination, clKindRouter);
-        EXPECT_EQ(Items(*m->m_payload), row.items) << int(row.type);
-    }
+    });
 }
 
 TEST(clLoginService, AnswersAreCheckedBeforeAnyCallback)
