@@ -121,3 +121,11 @@ void CMsgQueue::Clear()
     m_messages.clear();
     Unlock();
 }
+
+size_t CMsgQueue::Count()
+{
+    if (!Lock()) return 0;
+    const size_t n = m_messages.size();
+    Unlock();
+    return n;
+}

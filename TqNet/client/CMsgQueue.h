@@ -49,6 +49,7 @@ public:
     uint16_t PeekType();
     CCurMessage* Take(uint16_t key);
     void Clear();
+    size_t Count();
 
     ExtAlloc::list<CCurMessage*> m_messages;
     HANDLE m_lock;

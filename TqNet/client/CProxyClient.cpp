@@ -1,0 +1,260 @@
+#include "client/CProxyClient.h"
+
+#include "connection/clSocket.h"
+#include "connection/clTrace.h"
+
+#include <cstring>
+
+namespace {
+
+CProxyClient*& TheInstance()
+{
+    static CProxyClient* instance = nullptr;
+    return instance;
+}
+
+void CopyCut(char* out, const char* text, size_t capacity)
+{
+    size_t n = text ? std::strlen(text) : 0;
+    if (n >= capacity) n = capacity - 1;
+    if (n) std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+// The processing budget's stopwatch: restarted before each phase.
+int32_t g_stopwatchStart = 0;
+void Restart() { g_stopwatchStart = clGetTimeMs(); }
+int32_t Elapsed() { return clGetTimeMs() - g_stopwatchStart; }
+
+bool IsLoginKey(uint16_t k) { return k == 1 || k == 19 || k == 77 || k == 93 || k == 98 || k == 102 || k == 181; }
+bool IsFriendsKey(uint16_t k)
+{
+    switch (k) {
+    case 8: case 74: case 75: case 76: case 78: case 81: case 87: case 88: case 90: case 91: case 101: case 133:
+    case 152: case 200:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+CProxyClient::CProxyClient()
+{
+    m_loginQueue = new CMsgQueue;
+    m_login = new clLoginService;
+    m_friends = new clFriendsService;
+    clInitTimer();
+    // The first interface in a private range; a public one is asked for later.
+    if (!clGetLocalAddresses(m_localAddress, m_localNetmask, 0, 0)) m_localAddress[0] = m_localNetmask[0] = '\0';
+    TheInstance() = this;
+}
+
+CProxyClient::~CProxyClient()
+{
+    if (TheInstance() == this) TheInstance() = nullptr;
+    delete m_proxy;
+    delete m_loginQueue;
+    delete m_login;
+    delete m_friends;
+    delete m_matchResults;
+}
+
+CProxyClient* CProxyClient::Instance() { return TheInstance(); }
+
+bool CProxyClient::ConnectProxy(const char* host, uint16_t port)
+{
+    if (m_proxy) return m_login->Connect(host, port);
+    m_proxy = new CConnection;
+    m_login->Init(m_proxy, m_loginQueue);
+    m_proxyConnected = m_login->Connect(host, port);
+    if (!m_proxyConnected) {
+        delete m_proxy;
+        m_proxy = nullptr;
+        m_login->Reset();
+    }
+    return m_proxyConnected;
+}
+
+bool CProxyClient::DisconnectProxy()
+{
+    if (!m_proxyConnected) return false;
+    m_login->Disconnect();
+    return true;
+}
+
+bool CProxyClient::LoginRouter(const char* alias, const char* password, const char* version, uint8_t ipAdrPublic)
+{
+    CopyCut(m_alias, alias, sizeof m_alias);
+    CopyCut(m_version, version, sizeof m_version);
+    return m_login->LoginRouter(alias, password, version, ipAdrPublic);
+}
+
+bool CProxyClient::LoginWaitModule(const char* alias)
+{
+    CopyCut(m_alias, alias, sizeof m_alias);
+    return m_login->LoginWaitModule(alias);
+}
+
+bool CProxyClient::Sleep() { return m_login->Sleep(); }
+bool CProxyClient::WakeUp() { return m_login->WakeUp(); }
+
+bool CProxyClient::ConnectFriends(int32_t status, int32_t mood)
+{
+    if (!m_proxyConnected || !m_proxy) return false;
+    m_friendsQueue.Clear();
+    m_friends->Init(m_proxy, &m_friendsQueue);
+    return m_friends->Login(status, mood);
+}
+
+bool CProxyClient::InitMatchResults(uint32_t matchId)
+{
+    if (m_matchResults) return false;
+    m_matchResults = new clMatchResults(matchId);
+    return true;
+}
+
+bool CProxyClient::SetMatchResult(const char* alias, uint32_t field, int32_t value)
+{
+    if (!m_matchResults) return false;
+    m_matchResults->SetPlayerField(ExtAlloc::string(alias ? alias : ""), field, value);
+    return true;
+}
+
+bool CProxyClient::ClearMatchResult()
+{
+    if (!m_matchResults) return false;
+    delete m_matchResults;
+    m_matchResults = nullptr;
+    return true;
+}
+
+bool CProxyClient::GetLocalIPAddress(char* buffer)
+{
+    if (!m_localAddress[0] && !clGetLocalAddresses(m_localAddress, m_localNetmask, 2, 0)) {
+        m_localAddress[0] = m_localNetmask[0] = '\0';
+        return false;
+    }
+    CopyCut(buffer, m_localAddress, sizeof m_localAddress);
+    return true;
+}
+
+void CProxyClient::CheckConnections()
+{
+    if (m_proxyConnected && !m_proxy->IsConnected()) {
+        m_login->OnDisconnected();
+        m_proxyConnected = false;
+        delete m_proxy;
+        m_proxy = nullptr;
+        m_login->Reset();
+        m_friends->Reset();
+    }
+}
+
+uint16_t CProxyClient::ProxyKey(const CCurMessage& message)
+{
+    if (message.m_type == TqSUCCESS || message.m_type == TqFAIL) return CMsgRequestType(message, false);
+    return message.m_type;
+}
+
+void CProxyClient::RouteProxyMessage(CCurMessage* message)
+{
+    const uint16_t key = ProxyKey(*message);
+    if (IsLoginKey(key)) m_loginQueue->Push(message);
+    else if (IsFriendsKey(key)) m_friendsQueue.Push(message);
+    else delete message; // no service of this client takes it
+}
+
+void CProxyClient::ReceivePending(int source, int32_t budgetMs)
+{
+    Restart();
+    if (source != 2) return;
+    while (m_proxyConnected && m_proxy) {
+        CCurMessage* message = m_proxy->Receive();
+        if (!message) break;
+        RouteProxyMessage(message);
+        if (Elapsed() > budgetMs) break;
+    }
+}
+
+template <class Handle>
+bool CProxyClient::Process(CMsgQueue& queue, int32_t processMs, Handle&& handle)
+{
+    Restart();
+    if (Elapsed() >= processMs) return true;
+    for (;;) {
+        const uint16_t key = queue.PeekType();
+        if (key == 0) return true;
+        // A handler that took nothing (its service has no queue yet) must not
+        // leave the head in place, or the loop would spin on it.
+        const size_t before = queue.Count();
+        if (!handle(key) || queue.Count() == before) delete queue.Take(key);
+        if (Elapsed() >= processMs) return true;
+    }
+}
+
+bool CProxyClient::HandleLogin(uint16_t key)
+{
+    switch (key) {
+    case 1: m_login->HandleNewUser(); return true;
+    case 19: m_login->HandlePlayerInfo(); return true;
+    case 77: m_login->HandleLoginWaitModule(); return true;
+    case 93: m_login->HandleJoinWaitModule(); return true;
+    case 98:
+        m_login->HandleModifyUser();
+        delete m_loginQueue->Take(98);
+        return true;
+    case 102: m_login->HandleLoginRouter(); return true;
+    case 181: m_login->HandleSystemPage(); return true;
+    default: return false;
+    }
+}
+
+bool CProxyClient::HandleFriends(uint16_t key)
+{
+    clFriendsService& f = *m_friends;
+    switch (key) {
+    case 8: f.HandleSearchPlayer(); return true;
+    case 74: f.HandleUpdateFriend(); return true;
+    case 75: f.HandleAddFriend(); return true;
+    case 76: f.HandleDelFriend(); return true;
+    case 78: f.HandleLoginFriends(); return true;
+    case 81: f.HandleStatusChange(); return true;
+    case 87: f.HandleGetSession(); return true;
+    case 88: f.HandlePagePlayer(); return true;
+    case 90: f.HandlePeerMsg(); return true;
+    case 91: f.HandlePeerPlayer(); return true;
+    case 101: f.HandlePager(); return true;
+    case 133: f.HandleChangeFriend(); return true;
+    case 152: f.HandlePlayerScores(); return true;
+    case 200: f.HandleWebGame(); return true;
+    default: return false;
+    }
+}
+
+bool CProxyClient::LoginEngine(int32_t receiveMs, int32_t processMs)
+{
+    CheckConnections();
+    if (!m_proxyConnected) return false;
+    ReceivePending(2, receiveMs);
+    return ProcessLogin(processMs);
+}
+
+bool CProxyClient::FriendsEngine(int32_t receiveMs, int32_t processMs)
+{
+    CheckConnections();
+    if (!m_proxyConnected) return false;
+    ReceivePending(2, receiveMs);
+    return ProcessFriends(processMs);
+}
+
+bool CProxyClient::ProcessLogin(int32_t processMs)
+{
+    return Process(*m_loginQueue, processMs, [this](uint16_t key) { return HandleLogin(key); });
+}
+
+bool CProxyClient::ProcessFriends(int32_t processMs)
+{
+    return Process(m_friendsQueue, processMs, [this](uint16_t key) { return HandleFriends(key); });
+}

@@ -1,0 +1,76 @@
+// CProxyClient: the one service-client object of the process.
+//
+// Owns the main connection (router, then wait module), the login and friends
+// services, their queues and the match results being assembled. Requests
+// reach it through the flat entry points; the engines move received messages
+// from the main connection into the service queues within a receive budget,
+// then let the service handle its queue within a processing budget (both in
+// milliseconds of clGetTimeMs). Loss of the main connection is found by the
+// connection check at the start of each engine, which tells every service.
+// Used under the process-wide client lock, one thread at a time.
+#pragma once
+
+#include "client/clFriendsService.h"
+#include "client/clLoginService.h"
+
+#include "connection/clResults.h"
+
+class CProxyClient : public virtual ExtAlloc::OverrideAllocOperators {
+public:
+    CProxyClient();
+    ~CProxyClient();
+    CProxyClient(const CProxyClient&) = delete;
+    CProxyClient& operator=(const CProxyClient&) = delete;
+
+    // The instance the handler reaches, null when none lives.
+    static CProxyClient* Instance();
+
+    bool ConnectProxy(const char* host, uint16_t port);
+    bool DisconnectProxy();
+    bool LoginRouter(const char* alias, const char* password, const char* version, uint8_t ipAdrPublic);
+    bool LoginWaitModule(const char* alias);
+    bool Sleep();
+    bool WakeUp();
+    bool ConnectFriends(int32_t status, int32_t mood);
+
+    bool InitMatchResults(uint32_t matchId);
+    bool SetMatchResult(const char* alias, uint32_t field, int32_t value);
+    bool ClearMatchResult();
+    bool GetLocalIPAddress(char* buffer);
+
+    bool LoginEngine(int32_t receiveMs, int32_t processMs);
+    bool FriendsEngine(int32_t receiveMs, int32_t processMs);
+
+    // The processing phase alone: the queue's messages go to their handlers
+    // until it is empty or the budget is used.
+    bool ProcessLogin(int32_t processMs);
+    bool ProcessFriends(int32_t processMs);
+
+    void CheckConnections();
+    // Source 2: the main connection; other sources are the session, lobby
+    // and persistent-data services', which this client does not run.
+    void ReceivePending(int source, int32_t budgetMs);
+    void RouteProxyMessage(CCurMessage* message);
+    // The routing key of a main-connection message: its type, or the
+    // answered request of a reply.
+    static uint16_t ProxyKey(const CCurMessage& message);
+
+    char m_alias[16] = {};
+    char m_version[33] = {};
+    char m_localAddress[129] = {};
+    char m_localNetmask[129] = {};
+    bool m_proxyConnected = false;
+    CConnection* m_proxy = nullptr;
+    clLoginService* m_login = nullptr;
+    clFriendsService* m_friends = nullptr;
+    clMatchResults* m_matchResults = nullptr;
+    CMsgQueue* m_loginQueue = nullptr;
+    CMsgQueue m_friendsQueue;
+
+private:
+    // Handles the queue's messages until it is empty or the budget is used.
+    template <class Handle>
+    bool Process(CMsgQueue& queue, int32_t processMs, Handle&& handle);
+    bool HandleLogin(uint16_t key);
+    bool HandleFriends(uint16_t key);
+};

@@ -1,0 +1,90 @@
+#include "client/ProxyClient.h"
+
+#include <new>
+
+namespace {
+CProxyClient* g_proxy = nullptr;
+}
+
+bool ProxyCreate()
+{
+    if (g_proxy) return true; // one client per process; a second one would orphan the first
+    try {
+        g_proxy = new CProxyClient; // through the SDK's allocation hooks
+    } catch (const std::bad_alloc&) {
+        g_proxy = nullptr;
+    }
+    return true;
+}
+
+bool ProxyDestroy()
+{
+    delete g_proxy;
+    g_proxy = nullptr;
+    return true;
+}
+
+CProxyClient* ProxyInstance() { return g_proxy; }
+bool ProxyGetLocalIPAddress(char* buffer) { return g_proxy->GetLocalIPAddress(buffer); }
+
+bool ProxyLogin_Engine(int32_t r, int32_t p) { return g_proxy->LoginEngine(r, p); }
+bool ProxyFriends_Engine(int32_t r, int32_t p) { return g_proxy->FriendsEngine(r, p); }
+bool ProxyLoginSetCallbacks(clLoginCallbacks* c) { return g_proxy->m_login->SetCallbacks(c); }
+bool ProxyFriendsSetCallbacks(clFriendsCallbacks* c) { return g_proxy->m_friends->SetCallbacks(c); }
+
+bool ProxyLoginSend_Connect(const char* a, uint16_t port) { return g_proxy->ConnectProxy(a, port); }
+bool ProxyLoginSend_Disconnect() { return g_proxy->DisconnectProxy(); }
+bool ProxyLoginSend_LoginRouter(const char* alias, const char* password, const char* version, uint8_t ipAdrPublic)
+{
+    return g_proxy->LoginRouter(alias, password, version, ipAdrPublic);
+}
+bool ProxyLoginSend_LoginWaitModule(const char* alias) { return g_proxy->LoginWaitModule(alias); }
+bool ProxyLoginSend_JoinWaitModule() { return g_proxy->m_login->JoinWaitModule(); }
+bool ProxyLoginSend_PlayerInfo(const char* alias) { return g_proxy->m_login->PlayerInfo(alias); }
+bool ProxyLoginSend_Sleep() { return g_proxy->Sleep(); }
+bool ProxyLoginSend_WakeUp() { return g_proxy->WakeUp(); }
+bool ProxyLoginSend_NewUserRequest(const char* a1, const char* a2, const char* a3, const char* a4, const char* a5,
+                                   const char* a6, const char* a7)
+{
+    return g_proxy->m_login->NewUser(a1, a2, a3, a4, a5, a6, a7);
+}
+bool ProxyLoginSend_ModifyUser(const char* a1, const char* a2, const char* a3, const char* a4, const char* a5)
+{
+    return g_proxy->m_login->ModifyUser(a1, a2, a3, a4, a5);
+}
+
+bool ProxyFriendsSend_Login(int32_t s, int32_t m) { return g_proxy->ConnectFriends(s, m); }
+bool ProxyFriendsSend_Disconnect() { return g_proxy->m_friends->Disconnect(); }
+bool ProxyFriendsSend_AddFriend(const char* f, const char* g, int32_t o) { return g_proxy->m_friends->AddFriend(f, g, o); }
+bool ProxyFriendsSend_DelFriend(const char* f) { return g_proxy->m_friends->DelFriend(f); }
+bool ProxyFriendsSend_GetSession(const char* p) { return g_proxy->m_friends->GetSession(p); }
+bool ProxyFriendsSend_FriendList() { return g_proxy->m_friends->FriendList(); }
+bool ProxyFriendsSend_PagePlayer(const char* p, const char* m) { return g_proxy->m_friends->PagePlayer(p, m); }
+bool ProxyFriendsSend_PeerPlayer(const char* p, const void* d, uint32_t n) { return g_proxy->m_friends->PeerPlayer(p, d, n); }
+bool ProxyFriendsSend_StatusChange(int32_t s, int32_t m) { return g_proxy->m_friends->StatusChange(s, m); }
+bool ProxyFriendsSend_ChangeFriend(const char* f, const char* g, int32_t o)
+{
+    return g_proxy->m_friends->ChangeFriend(f, g, o);
+}
+bool ProxyFriendsSend_SearchPlayer(const char* alias, const char* lastName, const char* firstName,
+                                   const char* country, const char* email, int32_t sex, const char* game)
+{
+    return g_proxy->m_friends->SearchPlayer(alias, lastName, firstName, country, email, sex, game);
+}
+bool ProxyFriendsSend_GetPlayerScores(const char* p) { return g_proxy->m_friends->GetPlayerScores(p); }
+bool ProxyFriendsSend_JoinedWebBased(const char* a) { return g_proxy->m_friends->JoinedWebBased(a); }
+bool ProxyFriendsSend_LeaveWebBased(const char* a) { return g_proxy->m_friends->LeaveWebBased(a); }
+
+bool ProxyLobbySend_InitMatchResults(uint32_t id) { return g_proxy->InitMatchResults(id); }
+bool ProxyLobbySend_SetMatchResult(const char* a, uint32_t f, int32_t v) { return g_proxy->SetMatchResult(a, f, v); }
+bool ProxyLobbySend_ClearMatchResult() { return g_proxy->ClearMatchResult(); }
+
+#define CL_PROXY_LOGIN_SET(name, params, args)                                                                     \
+    bool ProxyLoginSet_##name(clLoginCB::name##Fn fn) { return g_proxy->m_login->Register(&clLoginCB::Set##name, fn); }
+#define CL_PROXY_FRIENDS_SET(name, params, args)                                                                   \
+    bool ProxyFriendsSet_##name(clFriendsCB::name##Fn fn)                                                          \
+    {                                                                                                              \
+        return g_proxy->m_friends->Register(&clFriendsCB::Set##name, fn);                                          \
+    }
+CL_LOGIN_OPERATIONS(CL_PROXY_LOGIN_SET)
+CL_FRIENDS_OPERATIONS(CL_PROXY_FRIENDS_SET)

@@ -1,0 +1,60 @@
+// The flat entry points of the proxy client: the only way the rest of the
+// network library reaches it. Each acts on the one process-wide CProxyClient
+// (made by ProxyCreate, destroyed by ProxyDestroy) and forwards its arguments
+// unchanged. Calls outside that span are caller errors. The callers serialise
+// them under the client lock. Registration functions (ProxyLoginSet_OnLogin
+// and so on) store one plain function in the service's default callback
+// object; null clears it.
+#pragma once
+
+#include "client/CProxyClient.h"
+
+bool ProxyCreate();
+bool ProxyDestroy();
+// The process-wide client, null outside ProxyCreate and ProxyDestroy.
+CProxyClient* ProxyInstance();
+bool ProxyGetLocalIPAddress(char* buffer);
+
+bool ProxyLogin_Engine(int32_t receiveMs, int32_t processMs);
+bool ProxyFriends_Engine(int32_t receiveMs, int32_t processMs);
+bool ProxyLoginSetCallbacks(clLoginCallbacks* callbacks);
+bool ProxyFriendsSetCallbacks(clFriendsCallbacks* callbacks);
+
+bool ProxyLoginSend_Connect(const char* address, uint16_t port);
+bool ProxyLoginSend_Disconnect();
+bool ProxyLoginSend_LoginRouter(const char* alias, const char* password, const char* version, uint8_t ipAdrPublic);
+bool ProxyLoginSend_LoginWaitModule(const char* alias);
+bool ProxyLoginSend_JoinWaitModule();
+bool ProxyLoginSend_PlayerInfo(const char* alias);
+bool ProxyLoginSend_Sleep();
+bool ProxyLoginSend_WakeUp();
+bool ProxyLoginSend_NewUserRequest(const char* a1, const char* a2, const char* a3, const char* a4, const char* a5,
+                                   const char* a6, const char* a7);
+bool ProxyLoginSend_ModifyUser(const char* a1, const char* a2, const char* a3, const char* a4, const char* a5);
+
+bool ProxyFriendsSend_Login(int32_t status, int32_t mood);
+bool ProxyFriendsSend_Disconnect();
+bool ProxyFriendsSend_AddFriend(const char* friendName, const char* group, int32_t options);
+bool ProxyFriendsSend_DelFriend(const char* friendName);
+bool ProxyFriendsSend_GetSession(const char* player);
+bool ProxyFriendsSend_FriendList();
+bool ProxyFriendsSend_PagePlayer(const char* player, const char* message);
+bool ProxyFriendsSend_PeerPlayer(const char* player, const void* data, uint32_t length);
+bool ProxyFriendsSend_StatusChange(int32_t status, int32_t mood);
+bool ProxyFriendsSend_ChangeFriend(const char* friendName, const char* group, int32_t options);
+bool ProxyFriendsSend_SearchPlayer(const char* alias, const char* lastName, const char* firstName,
+                                   const char* country, const char* email, int32_t sex, const char* game);
+bool ProxyFriendsSend_GetPlayerScores(const char* player);
+bool ProxyFriendsSend_JoinedWebBased(const char* address);
+bool ProxyFriendsSend_LeaveWebBased(const char* address);
+
+bool ProxyLobbySend_InitMatchResults(uint32_t matchId);
+bool ProxyLobbySend_SetMatchResult(const char* alias, uint32_t field, int32_t value);
+bool ProxyLobbySend_ClearMatchResult();
+
+#define CL_PROXY_LOGIN_SET(name, params, args) bool ProxyLoginSet_##name(clLoginCB::name##Fn fn);
+#define CL_PROXY_FRIENDS_SET(name, params, args) bool ProxyFriendsSet_##name(clFriendsCB::name##Fn fn);
+CL_LOGIN_OPERATIONS(CL_PROXY_LOGIN_SET)
+CL_FRIENDS_OPERATIONS(CL_PROXY_FRIENDS_SET)
+#undef CL_PROXY_LOGIN_SET
+#undef CL_PROXY_FRIENDS_SET

@@ -1,0 +1,43 @@
+// The login and friends handlers on generated answers and notices: byte 0 is
+// the message type, the rest the data tree's byte form. The message is routed
+// by the client's own rule into its queue and handled by the engine's
+// processing phase, with every callback registered. Nothing may crash, read
+// past an item or leave a message behind.
+#include "client/CProxyClient.h"
+
+#include "connection/clDataSerialize.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+#define SINK(name, params, args) void Sink##name params {}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+CL_LOGIN_OPERATIONS(SINK)
+CL_FRIENDS_OPERATIONS(SINK)
+#pragma GCC diagnostic pop
+#undef SINK
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 4000000) return 0;
+    clDataList tree;
+    if (!clDataSerialize().Deserialize(data + 1, uint32_t(size - 1), tree)) return 0;
+    static CProxyClient* client = [] {
+        auto* c = new CProxyClient;
+        c->m_login->Init(nullptr, c->m_loginQueue);
+        c->m_friends->Init(nullptr, &c->m_friendsQueue);
+#define REGISTER_LOGIN(name, params, args) c->m_login->Register(&clLoginCB::Set##name, &Sink##name);
+#define REGISTER_FRIENDS(name, params, args) c->m_friends->Register(&clFriendsCB::Set##name, &Sink##name);
+        CL_LOGIN_OPERATIONS(REGISTER_LOGIN)
+        CL_FRIENDS_OPERATIONS(REGISTER_FRIENDS)
+        return c;
+    }();
+    for (int copy = 0; copy < 2; ++copy) client->RouteProxyMessage(new CCurMessage(data[0], &tree, 0));
+    client->ProcessLogin(1 << 30);
+    client->ProcessFriends(1 << 30);
+    if (client->m_loginQueue->Count() || client->m_friendsQueue.Count()) std::abort();
+    return 0;
+}

@@ -1,0 +1,249 @@
+#include "testservice/clTestService.h"
+
+#include "connection/clSocket.h"
+#include "connection/clTrace.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+constexpr uint8_t KindRouter = 1, KindPlayer = 4;
+constexpr int32_t KeepAliveSeconds = 30;
+constexpr int32_t ReceiveTimeout = 180;
+
+void AddBinary32(clDataList& list, int32_t value)
+{
+    const uint32_t v = uint32_t(value);
+    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    list.AddBinary(b, 4);
+}
+
+bool Text(const clDataList& list, uint32_t index, std::string& out)
+{
+    clDataStr* s = nullptr;
+    if (!list.GetStringItem(s, index)) return false;
+    out.assign(s->data(), s->size());
+    return true;
+}
+
+uint16_t ChosenPort(clConnectList& list, uint16_t wanted)
+{
+    // The search walks upwards from a port the system just released.
+    if (wanted == 0) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof sa;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
+            wanted = ntohs(sa.sin_port);
+        if (fd >= 0) ::close(fd);
+        if (wanted == 0) wanted = 20000;
+    }
+    const int got = list.ReservePorts(wanted, clConnectList::SearchPorts);
+    return got > 0 ? uint16_t(got) : 0;
+}
+} // namespace
+
+clTestService::clTestService()
+    : m_router(clConnectFlagTCP, KeepAliveSeconds, KindRouter, KindPlayer, ReceiveTimeout),
+      m_wait(clConnectFlagTCP, KeepAliveSeconds, KindRouter, KindPlayer, ReceiveTimeout)
+{
+}
+
+clTestService::~clTestService() = default;
+
+bool clTestService::Start(uint16_t routerPort, uint16_t waitPort)
+{
+    // Loopback only: every socket the layer binds to address 0 takes 127.0.0.1.
+    clSetLocalAddressValue(htonl(INADDR_LOOPBACK));
+    m_routerPort = ChosenPort(m_router, routerPort);
+    m_waitPort = ChosenPort(m_wait, waitPort);
+    return m_routerPort && m_waitPort;
+}
+
+void clTestService::Pump()
+{
+    while (m_router.Accept()) {}
+    while (m_wait.Accept()) {}
+    Drain(m_router, false);
+    Drain(m_wait, true);
+    const int64_t now = clNowMs();
+    for (auto it = m_out.begin(); it != m_out.end();) {
+        if (it->due > now) {
+            ++it;
+            continue;
+        }
+        (it->wait ? m_wait : m_router).SendMessage(it->id, it->type, KindRouter, KindPlayer, it->payload);
+        it = m_out.erase(it);
+    }
+    int removed = 0;
+    while (m_router.EngineAll(removed)) {}
+    while (m_wait.EngineAll(removed)) m_players.erase(removed);
+}
+
+void clTestService::Drain(clConnectList& list, bool wait)
+{
+    int id = 0;
+    while (clMessage* m = list.GetTCPMessage(id)) {
+        if (m->m_kind == clMessageKindService) {
+            const auto& tq = static_cast<const clTqMessage&>(*m);
+            if (tq.m_payload) {
+                if (wait) HandleWait(id, tq);
+                else HandleRouter(id, tq);
+            }
+        }
+        delete m;
+    }
+}
+
+bool clTestService::Take(Refusal& refusal, int32_t& reason)
+{
+    if (refusal.count <= 0) return false;
+    --refusal.count;
+    reason = refusal.reason;
+    return true;
+}
+
+void clTestService::Queue(bool wait, int id, uint8_t type, const clDataList& payload, bool delayed)
+{
+    m_out.push_back(Outgoing{clNowMs() + (delayed ? m_delayMs : 0), wait, id, type, payload});
+}
+
+void clTestService::Answer(bool wait, int id, uint8_t request, const clDataList* data)
+{
+    clDataList reply;
+    reply.AddBinary(&request, 1);
+    if (data) reply.AddList(*data);
+    Queue(wait, id, 38, reply);
+}
+
+void clTestService::Refuse(bool wait, int id, uint8_t request, int32_t reason)
+{
+    clDataList reply, why;
+    reply.AddBinary(&request, 1);
+    AddBinary32(why, reason);
+    reply.AddList(why);
+    Queue(wait, id, 39, reply);
+}
+
+void clTestService::HandleRouter(int id, const clTqMessage& m)
+{
+    const clDataList& p = *m.m_payload;
+    switch (m.m_type) {
+    case 102: { // LOGIN: alias, password, version, public-address flag
+        std::string alias, password;
+        int32_t reason;
+        if (!Text(p, 0, alias) || !Text(p, 1, password)) return Refuse(false, id, 102, clTestReason::Malformed);
+        ++m_routerLogins;
+        m_lastPassword = password;
+        if (Take(m_refuseRouter, reason)) return Refuse(false, id, 102, reason);
+        return Answer(false, id, 102, nullptr);
+    }
+    case 93: { // JOINWAITMODULE: the wait module's address and port
+        clDataList where;
+        where.AddString("127.0.0.1");
+        AddBinary32(where, m_waitPort);
+        return Answer(false, id, 93, &where);
+    }
+    default:
+        return; // anything else a router ignores
+    }
+}
+
+int clTestService::FindPlayer(const std::string& alias) const
+{
+    for (const auto& [id, name] : m_players)
+        if (name == alias) return id;
+    return 0;
+}
+
+bool clTestService::IsLoggedIn(const std::string& alias) const { return FindPlayer(alias) != 0; }
+
+void clTestService::HandleWait(int id, const clTqMessage& m)
+{
+    const clDataList& p = *m.m_payload;
+    const uint8_t type = m.m_type;
+    if (type == 77) { // LOGINWAITMODULE: alias
+        std::string alias;
+        int32_t reason;
+        if (!Text(p, 0, alias)) return Refuse(true, id, 77, clTestReason::Malformed);
+        ++m_waitLogins;
+        if (Take(m_refuseWait, reason)) return Refuse(true, id, 77, reason);
+        m_players[id] = alias;
+        return Answer(true, id, 77, nullptr);
+    }
+    if (type == 58) return; // keep-alive
+    auto self = m_players.find(id);
+    if (self == m_players.end()) return Refuse(true, id, type, clTestReason::NotLoggedIn);
+    switch (type) {
+    case 78:  // LOGINFRIENDS
+    case 81:  // STATUSCHANGE
+    case 133: // CHANGEFRIEND
+        return Answer(true, id, type, nullptr);
+    case 19: { // PLAYERINFO: nickname, alias, names, country, e-mail, address
+        std::string alias;
+        if (!Text(p, 0, alias)) return Refuse(true, id, 19, clTestReason::Malformed);
+        const int other = FindPlayer(alias);
+        if (!other) return Refuse(true, id, 19, clTestReason::UnknownPlayer);
+        clDataList info;
+        for (const char* t : {alias.c_str(), alias.c_str(), "", "", "", "", "127.0.0.1"}) info.AddString(t);
+        return Answer(true, id, 19, &info);
+    }
+    case 88: { // PAGEPLAYER: [friend], message; the friend gets a PAGER
+        clDataList* who = nullptr;
+        std::string target, text;
+        if (!p.GetListItemAt(who, 0) || !Text(*who, 0, target) || !Text(p, 1, text))
+            return Refuse(true, id, 88, clTestReason::Malformed);
+        const int other = FindPlayer(target);
+        if (!other) {
+            clDataList reply, why;
+            const uint8_t request = 88;
+            reply.AddBinary(&request, 1);
+            AddBinary32(why, clTestReason::UnknownPlayer);
+            why.AddString(target.c_str());
+            reply.AddList(why);
+            return Queue(true, id, 39, reply);
+        }
+        clDataList page;
+        page.AddString(self->second.c_str());
+        page.AddString(text.c_str());
+        page.AddString("00:00:00");
+        Queue(true, other, 101, page);
+        clDataList reply;
+        const uint8_t request = 88;
+        reply.AddBinary(&request, 1);
+        reply.AddString(target.c_str());
+        return Queue(true, id, 38, reply);
+    }
+    default:
+        return; // requests this service does not serve stay unanswered
+    }
+}
+
+void clTestService::DropAll()
+{
+    std::vector<int> ids;
+    for (auto& [id, e] : m_router) ids.push_back(id);
+    for (int id : ids) m_router.Disconnect(id);
+    ids.clear();
+    for (auto& [id, e] : m_wait) ids.push_back(id);
+    for (int id : ids) m_wait.Disconnect(id);
+    m_players.clear();
+    m_out.clear();
+}
+
+void clTestService::SendSystemPages(int count, const char* text)
+{
+    for (const auto& [id, alias] : m_players)
+        for (int i = 0; i < count; ++i) {
+            clDataList page;
+            AddBinary32(page, i);
+            page.AddString(text);
+            Queue(true, id, 181, page, false);
+        }
+}

@@ -1,0 +1,97 @@
+// clTestService: a stand-in for the online service on 127.0.0.1, for tests
+// and for a person who wants to point the client at something.
+//
+// A router (answers the router login and the wait-module join with the wait
+// module's address) and a wait module (answers the wait-module login, then
+// serves the main connection's later requests: player information, the
+// friends login, pages between logged-in players, friend list and status).
+// Each is a server connection list with 30-second keep-alives. It speaks
+// only what the client speaks and is pumped from one thread with Pump; every
+// delay is measured with clNowMs, so a test clock drives it in milliseconds.
+// Script: refuse the next router or wait-module logins with a reason, hold
+// answers for a while, drop every connection, send a burst of system pages.
+#pragma once
+
+#include "connection/clConnectList.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+
+// The reasons this service gives where the protocol leaves the choice to it.
+// 13 and 20 are what a client compares (they move a login to the next
+// router); every other refusal here uses these.
+namespace clTestReason {
+constexpr int32_t RouterBusy = 13;
+constexpr int32_t RouterClosed = 20;
+constexpr int32_t NotLoggedIn = 2;   // a wait-module request before its login
+constexpr int32_t UnknownPlayer = 3; // a page or lookup for a player not logged in
+constexpr int32_t Malformed = 4;     // a request whose items do not read
+} // namespace clTestReason
+
+class clTestService {
+public:
+    clTestService();
+    ~clTestService();
+    clTestService(const clTestService&) = delete;
+    clTestService& operator=(const clTestService&) = delete;
+
+    // Reserves the ports (searching upwards from the given ones, 0: any free
+    // pair the system hands out); false when a server cannot listen.
+    bool Start(uint16_t routerPort = 0, uint16_t waitPort = 0);
+    uint16_t RouterPort() const { return m_routerPort; }
+    uint16_t WaitModulePort() const { return m_waitPort; }
+
+    // One step: accept, pump every connection, answer what arrived and send
+    // what is due. Never waits.
+    void Pump();
+
+    // Script.
+    void RefuseRouterLogins(int32_t reason, int count = 1) { m_refuseRouter = {reason, count}; }
+    void RefuseWaitModuleLogins(int32_t reason, int count = 1) { m_refuseWait = {reason, count}; }
+    void DelayAnswers(int64_t ms) { m_delayMs = ms; }
+    void DropAll();
+    void SendSystemPages(int count, const char* text);
+
+    // What it saw.
+    int RouterLogins() const { return m_routerLogins; }
+    int WaitModuleLogins() const { return m_waitLogins; }
+    size_t Connections() const { return m_router.size() + m_wait.size(); }
+    bool IsLoggedIn(const std::string& alias) const;
+    // The last password a router login carried (the tests check it travels).
+    const std::string& LastPassword() const { return m_lastPassword; }
+
+private:
+    struct Refusal {
+        int32_t reason = 0;
+        int count = 0;
+    };
+    struct Outgoing {
+        int64_t due;
+        bool wait; // wait module or router
+        int id;
+        uint8_t type;
+        clDataList payload;
+    };
+    void HandleRouter(int id, const clTqMessage& m);
+    void HandleWait(int id, const clTqMessage& m);
+    void Answer(bool wait, int id, uint8_t request, const clDataList* data);
+    void Refuse(bool wait, int id, uint8_t request, int32_t reason);
+    void Queue(bool wait, int id, uint8_t type, const clDataList& payload, bool delayed = true);
+    void Drain(clConnectList& list, bool wait);
+    bool Take(Refusal& refusal, int32_t& reason);
+    int FindPlayer(const std::string& alias) const;
+
+    clConnectList m_router;
+    clConnectList m_wait;
+    uint16_t m_routerPort = 0;
+    uint16_t m_waitPort = 0;
+    Refusal m_refuseRouter, m_refuseWait;
+    int64_t m_delayMs = 0;
+    std::deque<Outgoing> m_out;
+    std::map<int, std::string> m_players; // wait-module connection -> alias after its login
+    int m_routerLogins = 0;
+    int m_waitLogins = 0;
+    std::string m_lastPassword;
+};

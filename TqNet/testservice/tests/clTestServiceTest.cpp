@@ -1,0 +1,220 @@
+// The proxy client against the loopback test service, end to end.
+#include "testservice/clTestService.h"
+
+#include "client/ProxyClient.h"
+
+#include "connection/tests/Loopback.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace loopback;
+
+namespace {
+
+// The login road as the facade's callbacks drive it: router login, then
+// wait-module join, then reconnect to the wait module and log in there.
+struct Road {
+    std::string alias = "alice";
+    int32_t lastResult = 0, lastReason = 0;
+    bool loggedIn = false;
+    int losses = 0;
+    std::vector<std::string> pages;
+} g_road;
+
+void OnLogin(uint8_t result, int32_t reason)
+{
+    g_road.lastResult = result;
+    g_road.lastReason = reason;
+    if (result == 38) ProxyLoginSend_JoinWaitModule();
+}
+void OnJoin(uint8_t result, const char* address, uint16_t port, int32_t reason)
+{
+    g_road.lastResult = result;
+    g_road.lastReason = reason;
+    if (result != 38) return;
+    ProxyInstance()->m_login->Disconnect();
+    ProxyLoginSend_Connect(address, port);
+    ProxyLoginSend_LoginWaitModule(g_road.alias.c_str());
+}
+void OnWait(uint8_t result, int32_t reason)
+{
+    g_road.lastResult = result;
+    g_road.lastReason = reason;
+    g_road.loggedIn = result == 38;
+}
+void OnLost() { ++g_road.losses; }
+void OnPage(int32_t, const char* text) { g_road.pages.push_back(text); }
+
+struct Client {
+    Client()
+    {
+        g_road = Road{};
+        ProxyCreate();
+        ProxyLoginSet_OnLogin(&OnLogin);
+        ProxyLoginSet_OnJoinWaitModule(&OnJoin);
+        ProxyLoginSet_OnLoginWaitModule(&OnWait);
+        ProxyLoginSet_OnDisconnection(&OnLost);
+        ProxyLoginSet_OnSystemPage(&OnPage);
+    }
+    ~Client() { ProxyDestroy(); }
+    // One attempt on one router; the attempt's result starts cleared.
+    bool Login(clTestService& service, const char* password = "pw")
+    {
+        g_road.lastResult = g_road.lastReason = 0;
+        if (!ProxyLoginSend_Connect("127.0.0.1", service.RouterPort())) return false;
+        ProxyLoginSend_LoginRouter(g_road.alias.c_str(), password, "1.0", 0);
+        Pump(service, [] { return g_road.loggedIn || g_road.lastResult == 39; });
+        return g_road.loggedIn;
+    }
+    static bool Pump(clTestService& service, const std::function<bool()>& done, int ms = 3000)
+    {
+        return PumpUntil([&] {
+            service.Pump();
+            ProxyLogin_Engine(500, 800);
+            return done();
+        }, ms);
+    }
+};
+
+struct Service : clTestService {
+    Service() { EXPECT_TRUE(Start()); }
+};
+
+} // namespace
+
+TEST(clTestService, LoginRoadEndsAtTheWaitModule)
+{
+    LocalOnly local;
+    Service service;
+    Client client;
+    ASSERT_TRUE(client.Login(service, "hunter2"));
+    EXPECT_EQ(service.RouterLogins(), 1);
+    EXPECT_EQ(service.WaitModuleLogins(), 1);
+    EXPECT_TRUE(service.IsLoggedIn("alice"));
+    EXPECT_EQ(service.LastPassword(), "hunter2"); // it travelled where the protocol needs it
+    EXPECT_STREQ(ProxyInstance()->m_alias, "alice");
+    EXPECT_EQ(ProxyInstance()->m_proxy->m_port, service.WaitModulePort());
+}
+
+TEST(clTestService, RefusalsThirteenAndTwentyReachTheCallbackAndTheNextRouterServes)
+{
+    for (int32_t reason : {clTestReason::RouterBusy, clTestReason::RouterClosed}) {
+        LocalOnly local;
+        Service first, second;
+        first.RefuseRouterLogins(reason);
+        Client client;
+        EXPECT_FALSE(client.Login(first));
+        EXPECT_EQ(g_road.lastResult, 39);
+        EXPECT_EQ(g_road.lastReason, reason);
+        // Giving up on a router disconnects it before the next is tried.
+        EXPECT_TRUE(ProxyLoginSend_Disconnect());
+        EXPECT_TRUE(client.Login(second));
+        EXPECT_EQ(g_road.lastReason, 0);
+        EXPECT_TRUE(second.IsLoggedIn("alice"));
+    }
+}
+
+TEST(clTestService, WaitModuleRefusalStopsTheRoad)
+{
+    LocalOnly local;
+    Service service;
+    service.RefuseWaitModuleLogins(clTestReason::RouterClosed);
+    Client client;
+    EXPECT_FALSE(client.Login(service));
+    EXPECT_EQ(g_road.lastReason, 20);
+    EXPECT_FALSE(service.IsLoggedIn("alice"));
+}
+
+TEST(clTestService, DelayedAnswerArrivesWhenTheClockMoves)
+{
+    LocalOnly local;
+    FakeClock clock;
+    Service service;
+    service.DelayAnswers(30000);
+    Client client;
+    ASSERT_TRUE(ProxyLoginSend_Connect("127.0.0.1", service.RouterPort()));
+    ProxyLoginSend_LoginRouter("alice", "pw", "1.0", 0);
+    EXPECT_FALSE(Client::Pump(service, [] { return g_road.lastResult != 0; }, 100));
+    clock.Advance(29999);
+    EXPECT_FALSE(Client::Pump(service, [] { return g_road.lastResult != 0; }, 50));
+    clock.Advance(2);
+    EXPECT_TRUE(Client::Pump(service, [] { return g_road.lastResult == 38; }));
+    service.DelayAnswers(0);
+    EXPECT_TRUE(Client::Pump(service, [] { return g_road.loggedIn; }));
+}
+
+TEST(clTestService, DroppedConnectionIsReportedOnce)
+{
+    LocalOnly local;
+    Service service;
+    Client client;
+    ASSERT_TRUE(client.Login(service));
+    service.DropAll();
+    EXPECT_TRUE(Client::Pump(service, [] { return g_road.losses > 0; }));
+    EXPECT_FALSE(ProxyLogin_Engine(500, 800));
+    EXPECT_FALSE(ProxyFriends_Engine(500, 800));
+    EXPECT_EQ(g_road.losses, 1);
+    EXPECT_EQ(ProxyInstance()->m_proxy, nullptr);
+    // Restored: a new road on a new connection object.
+    g_road.loggedIn = false;
+    EXPECT_TRUE(client.Login(service));
+}
+
+TEST(clTestService, SystemPageBurstIsDeliveredInOrder)
+{
+    LocalOnly local;
+    Service service;
+    Client client;
+    ASSERT_TRUE(client.Login(service));
+    service.SendSystemPages(200, "notice");
+    EXPECT_TRUE(Client::Pump(service, [] { return g_road.pages.size() == 200; }));
+    EXPECT_EQ(g_road.pages.front(), "notice");
+}
+
+namespace {
+std::vector<std::string> g_friends;
+void Pager(const char* from, const char* text, const char*) { g_friends.push_back(std::string(from) + ":" + text); }
+void Paged(uint8_t result, int32_t reason, const char* who)
+{
+    g_friends.push_back("paged " + std::to_string(result) + " " + std::to_string(reason) + " " + who);
+}
+void FriendsLogin(uint8_t result, int32_t) { g_friends.push_back("friends " + std::to_string(result)); }
+} // namespace
+
+TEST(clTestService, FriendsPageReachesTheOtherPlayer)
+{
+    LocalOnly local;
+    Service service;
+    g_friends.clear();
+    Client alice;
+    ASSERT_TRUE(alice.Login(service));
+    CProxyClient* aliceClient = ProxyInstance();
+    // Bob is a second client object, driven directly.
+    CProxyClient bob;
+    bob.m_friends->Register(&clFriendsCB::SetOnPager, &Pager);
+    ASSERT_TRUE(bob.ConnectProxy("127.0.0.1", service.WaitModulePort()));
+    bob.LoginWaitModule("bob");
+    ASSERT_TRUE(PumpUntil([&] {
+        service.Pump();
+        bob.LoginEngine(500, 800);
+        return service.IsLoggedIn("bob");
+    }));
+    ASSERT_TRUE(bob.ConnectFriends(0, 0));
+    aliceClient->m_friends->Register(&clFriendsCB::SetOnPagePlayer, &Paged);
+    aliceClient->m_friends->Register(&clFriendsCB::SetOnLoginFriends, &FriendsLogin);
+    ASSERT_TRUE(ProxyFriendsSend_Login(1, 0));
+    ASSERT_TRUE(ProxyFriendsSend_PagePlayer("bob", "hello"));
+    ASSERT_TRUE(ProxyFriendsSend_PagePlayer("carol", "anyone?"));
+    EXPECT_TRUE(PumpUntil([&] {
+        service.Pump();
+        ProxyFriends_Engine(500, 800);
+        bob.FriendsEngine(500, 800);
+        return g_friends.size() == 4;
+    }));
+    std::sort(g_friends.begin(), g_friends.end());
+    EXPECT_EQ(g_friends, (std::vector<std::string>{"alice:hello", "friends 38", "paged 38 0 bob",
+                                                   "paged 39 3 carol"}));
+}
