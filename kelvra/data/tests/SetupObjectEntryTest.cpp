@@ -61,9 +61,9 @@ TEST(SetupObjectEntry, CloneOfATeamHasItsOwnList)
     EXPECT_EQ(t.actorIds.Count(), 3);
 
     SetupFilePlatoonEntry p;
-    p.actorIds.Append(8);
+    p.teamIds.Append(8);
     std::unique_ptr<SetupFilePlatoonEntry> pc(p.Clone());
-    EXPECT_NE(pc->actorIds.Data(), p.actorIds.Data());
+    EXPECT_NE(pc->teamIds.Data(), p.teamIds.Data());
 }
 
 TEST(SetupObjectEntry, PlanCloneCopiesEveryActionAndOwnsThem)
