@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (in.fail()) return 0;
     std::ostringstream out;
     s.Write(out);
-    const std::string read = bytes.substr(0, static_cast<size_t>(in.tellg() < 0 ? bytes.size() : in.tellg()));
+    const std::streamoff used = in.tellg();
+    const std::string read = used < 0 ? bytes : bytes.substr(0, static_cast<size_t>(used));
     if (out.str() != read || s.GetStreamSize() != out.str().size()) __builtin_trap();
     return 0;
 }
