@@ -9,13 +9,6 @@
 
 namespace {
 
-// The written text with its attributes as name="value".
-std::string Compact(std::string t)
-{
-    for (size_t at; (at = t.find(" = ")) != std::string::npos;) t.replace(at, 3, "=");
-    return t;
-}
-
 TEST(SetupFilePlanAction, EveryKindIsMadeFromItsNameAndClonedAsItsOwnClass)
 {
     for (int32_t type = 0; type < SetupFilePlanAction::kKindCount; ++type) {
