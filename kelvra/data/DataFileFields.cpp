@@ -57,6 +57,8 @@ std::string FormatF(double value) { return Chars(value, std::chars_format::fixed
 
 std::string FormatG(double value) { return Chars(value, std::chars_format::general, 6); }
 
+std::string FormatF2(double value) { return Chars(value, std::chars_format::fixed, 2); }
+
 std::string FormatInt(int64_t value)
 {
     char buffer[24];

@@ -28,6 +28,7 @@ inline float TextToFloat(const HvString& text) { return TextToFloat(text.CStr())
 
 std::string FormatF(double value); // "%f"
 std::string FormatG(double value); // "%g"
+std::string FormatF2(double value); // "%.2f"
 std::string FormatInt(int64_t value); // "%d", "%u"
 
 // Child elements for a record's save: a text, an integer, or a float in the

@@ -135,6 +135,7 @@ template struct DataRecordTable<ActorFile, uint16_t>;
 template struct DataRecordTable<VehicleFile, uint16_t>;
 template struct DataRecordTable<GameTypeFile, uint16_t>;
 template struct DataRecordTable<MissionFile, uint16_t>;
+template struct DataRecordTable<CampaignStateFile, int32_t>;
 template struct DataRecordTable<KitRestriction, int32_t>;
 template struct DataRecordTable<OutfitFile, int32_t>;
 
@@ -251,6 +252,8 @@ int32_t OrlDataMgr::Initialize()
             MemoryLine("Multiplayer Actors loaded");
             LoadLoadingTextFiles();
             MemoryLine("Loading text files loaded");
+            LoadCampaignStates();
+            MemoryLine("Campaign states loaded");
         } catch (const HvFileException&) {
             result = -1;
         }
@@ -525,7 +528,8 @@ uint16_t OrlDataMgr::FindActorIndex(const HvString& name)
     ActorFile* record = new ActorFile();
     if (!ReadRecord(*record, fileName)) {
         delete record;
-        Refuse("OrlDataMgr: Could not load Actor file ", fileName);
+        HvLog::Line("OrlDataMgr: Could not load Actor file ", fileName);
+        return kNoIndex;
     }
     record->name.SetPath(name);
     return actors_.File(name, record);
@@ -754,3 +758,81 @@ const HvFileName* OrlDataMgr::GetLoadingTextFile(int32_t i) const { return Entry
 ActorFile* OrlDataMgr::CreateActor() const { return new ActorFile(); }
 
 void OrlDataMgr::DestroyActor(ActorFile* actor) const { delete actor; }
+
+// ---- campaign states ----
+
+void OrlDataMgr::LoadCampaignStates()
+{
+    campaignStatesLoaded_ = 0;
+    HvFileData* finder = HvFileData::Get();
+    if (!finder) return;
+    HvFileName search;
+    search.SetPath(Directories().saveFolder + "\\*.csf");
+    for (bool found = search.FindFirstHere(); found; found = search.FindNext()) {
+        const HvString fileName = FoundName(search);
+        HvFileName path;
+        path.SetPath(search);
+        auto* record = new CampaignStateFile();
+        if (!record->LoadFromFile(finder->Open(path))) {
+            // One damaged save must not keep the game from starting.
+            HvLog::Line("OrlDataMgr: Could not load CampaignState file ", path);
+            delete record;
+            continue;
+        }
+        record->name = path;
+        if (campaignStates_.File(fileName, record) != campaignStates_.missing) ++campaignStatesLoaded_;
+    }
+    search.FindClose();
+}
+
+void OrlDataMgr::ReloadCampaignStates()
+{
+    const bool hadCurrent = currentCampaignState_ != nullptr;
+    const HvString base = hadCurrent ? currentCampaignState_->name.GetBaseName() : HvString();
+    currentCampaignState_ = nullptr;
+    campaignStates_.Clear();
+    LoadCampaignStates();
+    if (!hadCurrent) return;
+    for (int32_t i = 0; i < campaignStates_.Count(); ++i) {
+        CampaignStateFile* s = campaignStates_.At(i);
+        if (s && s->name.GetBaseName() == base) {
+            currentCampaignState_ = s;
+            return;
+        }
+    }
+    HvLog::Line("OrlDataMgr::ReloadCampaignStates: no campaign state matches ", base, "; none is current");
+}
+
+bool OrlDataMgr::SaveCurrentCampaignState(const HvFileName& name)
+{
+    HvFileData* finder = HvFileData::Get();
+    if (!currentCampaignState_ || !finder) return false;
+    const bool ok = currentCampaignState_->SaveToFile(finder->OpenResolved(name));
+    currentCampaignState_->name = name;
+    return ok;
+}
+
+bool OrlDataMgr::SaveCurrentCampaignStateBinary()
+{
+    HvFileData* finder = HvFileData::Get();
+    if (!currentCampaignState_ || !finder) return false;
+    HvFileName name = currentCampaignState_->name;
+    name.SetDirectory(Directories().currentSaveFolder);
+    name.SetExtension("csf");
+    return currentCampaignState_->SaveToFile(finder->OpenResolved(name));
+}
+
+CampaignStateFile* OrlDataMgr::NewCampaignState()
+{
+    auto* record = new CampaignStateFile();
+    if (campaignStates_.records.Append(record) < 0) {
+        delete record;
+        return nullptr;
+    }
+    return record;
+}
+
+void OrlDataMgr::ResetCurrentCampaignState()
+{
+    if (currentCampaignState_) currentCampaignState_->Reset(true);
+}

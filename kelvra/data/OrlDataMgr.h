@@ -26,11 +26,13 @@
 
 #include "data/BestTimes.h"
 #include "data/CampaignFile.h"
+#include "data/CampaignStateFile.h"
 #include "data/CombatModelFile.h"
 #include "data/EnvironmentFile.h"
 #include "data/MissionFile.h"
 #include "data/SoundEnvironmentTable.h"
 #include "data/SoundVol.h"
+#include "data/TOEFile.h"
 #include "data/UnlockedMissions.h"
 #include "data/UnlockedOutfits.h"
 #include "foundation/HvArray.h"
@@ -139,8 +141,8 @@ public:
     uint16_t FindHandHeldItemIndex(const HvString& name) const { return items_.Find(name); }
     uint16_t FindProjectileIndex(const HvString& name) const { return projectiles_.Find(name); }
     uint16_t FindGunIndex(const HvString& name) const { return guns_.Find(name); }
-    // Reads the actor file on demand; 0xFFFF for a name no source has. Throws
-    // HvFileException for a file that cannot be read.
+    // Reads the actor file on demand; 0xFFFF for a name no source has and for a
+    // file that cannot be read (logged). Never throws: it is called during play.
     uint16_t FindActorIndex(const HvString& name);
     uint16_t FindVehicleIndex(const HvString& name) const { return vehicles_.Find(name); }
     uint16_t FindGameTypeIndex(const HvString& name) const { return gameTypes_.Find(name); }
@@ -165,6 +167,33 @@ public:
 
     CombatModelFile* GetCombatModel() { return &combatModel_; }
     CampaignFile* GetCampaign() { return &campaign_; }
+    TOEFile* GetTOE() { return &toe_; }
+
+    // Campaign states: one record per ".csf" file of the save folder, filed by
+    // its file name (with extension); a record's name is its full path. A file
+    // that cannot be read is left out with a log line and never stops start-up.
+    void LoadCampaignStates();
+    // Reloads them and makes current again the one whose base name matches the
+    // one current before; none when no record matches, so progress is never
+    // saved into another campaign.
+    void ReloadCampaignStates();
+    // Saves the current record to that file, which becomes its name; false when
+    // there is none or it cannot be written.
+    bool SaveCurrentCampaignState(const HvFileName& name);
+    // Saves the current record into the current save folder as "<base>.csf".
+    bool SaveCurrentCampaignStateBinary();
+    // Appends a new empty record (not filed, not current) and returns it.
+    CampaignStateFile* NewCampaignState();
+    void ResetCurrentCampaignState();
+    void SetCurrentCampaignState(CampaignStateFile* state) { currentCampaignState_ = state; }
+    CampaignStateFile* GetCurrentCampaignState() const { return currentCampaignState_; }
+    int32_t GetCampaignStateCount() const { return campaignStates_.Count(); }
+    CampaignStateFile* GetCampaignState(int64_t index) const { return campaignStates_.At(index); }
+    CampaignStateFile* GetCampaignState(const HvString& fileName) const
+    {
+        return campaignStates_.At(campaignStates_.Find(fileName));
+    }
+    int32_t GetCampaignStatesLoaded() const { return campaignStatesLoaded_; }
     MissionFile* GetCurrentMission() { return &currentMission_; }
     EnvironmentFile* GetEnvironment() { return &environment_; }
     SoundEnvironmentTable& GetSoundEnvironments() { return soundEnvironments_; }
@@ -272,6 +301,10 @@ private:
     UnlockedOutfits unlockedOutfits_;
     BestTimes bestTimes_;
     CampaignFile campaign_;
+    TOEFile toe_;
+    DataRecordTable<CampaignStateFile, int32_t> campaignStates_{32, 10, -1};
+    CampaignStateFile* currentCampaignState_ = nullptr;
+    int32_t campaignStatesLoaded_ = 0;
     uint8_t flagA_ = 0;
     int32_t soundVolumeCount_ = 0;
     SoundEnvironmentTable soundEnvironments_;

@@ -18,6 +18,7 @@ public:
     HvFileName kit{"default.kit"};
     // Left alone by the mission-file readers; copied by Clone.
     uint32_t reserved = 0;
+    uint8_t hasPosition = 0;
     float position[3] = {0.0f, 0.0f, 0.0f};
     int32_t level = 0;
     float facing = 0.0f;

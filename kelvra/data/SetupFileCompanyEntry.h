@@ -12,7 +12,7 @@ public:
     // A copy with its own storage.
     SetupFileCompanyEntry* Clone() const override;
 
-    IndexList firstList{kIndexListStep};
-    IndexList secondList{kIndexListStep};
+    IndexList platoonIds{kIndexListStep};
+    IndexList vehicleIds{kIndexListStep};
     uint8_t allied = 0;
 };

@@ -12,5 +12,5 @@ public:
     // A copy with its own storage.
     SetupFilePlatoonEntry* Clone() const override;
 
-    IndexList indexList{kIndexListStep};
+    IndexList teamIds{kIndexListStep};
 };

@@ -12,7 +12,7 @@ public:
     // A copy with its own storage.
     SetupFileTeamEntry* Clone() const override;
 
-    IndexList indexList{kIndexListStep};
+    IndexList actorIds{kIndexListStep};
     uint8_t hasPlan = 0;
     int32_t plan = 0;
 };

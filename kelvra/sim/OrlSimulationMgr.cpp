@@ -33,3 +33,11 @@ int32_t OrlSimulationMgr::Initialize()
     if (r != 0) return r;
     return OrlSimDataMgr::GetInstance()->Initialize();
 }
+
+bool OrlSimulationMgr::FindPath(int32_t, const float*, const float*, OrlPath& path, int32_t)
+{
+    path.Clear();
+    return false;
+}
+
+void OrlSimulationMgr::FallbackPath(OrlPath&, int32_t) {}

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "framework/HvManager.h"
+#include "sim/OrlPath.h"
 
 class OrlSimulationMgr : public HvManager {
 public:
@@ -25,6 +26,13 @@ public:
     int32_t RegisterHandlers() override;
     // 0 on success.
     virtual int32_t Initialize();
+
+    // The path search between two points into path (emptied first); false when
+    // no path was found. No map path data is held yet, so no search succeeds.
+    bool FindPath(int32_t flag, const float from[3], const float to[3], OrlPath& path, int32_t last);
+    // What the waypoint linker calls when FindPath found nothing. It has nothing
+    // to give until map path data exists, and leaves the path as it is.
+    void FallbackPath(OrlPath& path, int32_t limit);
 
 private:
     OrlSimulationMgr();

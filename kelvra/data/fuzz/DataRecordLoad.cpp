@@ -22,6 +22,7 @@
 #include "data/OutfitFile.h"
 #include "data/ProjectileFile.h"
 #include "data/SoundVol.h"
+#include "data/TOEFile.h"
 #include "data/VehicleFile.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvLog.h"
@@ -77,10 +78,20 @@ void CheckSound(int32_t in)
     s.Load(in);
 }
 
-void CheckMission(int32_t in)
+// Every read depth; a whole mission that loads must save and load again with
+// the same setup.
+void CheckMission(int32_t in, int32_t out)
 {
     MissionFile m;
     m.LoadHeader(in);
+    m.LoadEngine(in);
+    if (!m.LoadFromFile(in)) return;
+    if (!m.SaveToFile(out)) __builtin_trap();
+    MissionFile again;
+    if (!again.LoadFromFile(out)) __builtin_trap();
+    if (again.GetSetup().actors.Count() != m.GetSetup().actors.Count() ||
+        again.GetSetup().plans.Count() != m.GetSetup().plans.Count())
+        __builtin_trap();
 }
 
 } // namespace
@@ -91,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Folder& f = TheFolder();
     const int32_t in = f.Put("in.xml", data + 1, size - 1);
     const int32_t out = HvFileData::Get()->Open(HvString("out.xml"));
-    switch (data[0] % 11) {
+    switch (data[0] % 12) {
     case 0: Check<GunFile>(in, out); break;
     case 1: Check<ActorFile>(in, out); break;
     case 2: Check<VehicleFile>(in, out); break;
@@ -102,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 7: Check<KitRestriction>(in, out); break;
     case 8: Check<OutfitFile>(in, out); break;
     case 9: CheckSound(in); break;
-    default: CheckMission(in); break;
+    case 11: Check<TOEFile>(in, out); break;
+    default: CheckMission(in, out); break;
     }
     return 0;
 }

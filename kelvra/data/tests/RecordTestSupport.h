@@ -61,3 +61,10 @@ inline std::string TreeText(const HvXMLDocument& doc)
     doc.Write(out);
     return out.str();
 }
+
+// A written tree's text with its attributes as name="value".
+inline std::string Compact(std::string t)
+{
+    for (size_t at; (at = t.find(" = ")) != std::string::npos;) t.replace(at, 3, "=");
+    return t;
+}

@@ -9,6 +9,8 @@
 #include "data/GameTypeFile.h"
 #include "data/GunFile.h"
 #include "data/KitRestriction.h"
+#include "data/MissionFile.h"
+#include "foundation/HvFileData.h"
 #include "data/ProjectileFile.h"
 
 namespace {
@@ -41,6 +43,22 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     EXPECT_NE(d.FindProjectileIndex(at4->projectileFileName), OrlDataMgr::kNoIndex);
     EXPECT_TRUE(d.GetKitRestriction(HvString("standard.kil"))->IsKitAllowed("mp_plt1_rifleman.atr", "medic.kit"));
     EXPECT_NE(d.GetActor(HvString("rifleman.atr")), nullptr);
+
+    // The sample mission with its setup, and the campaign that plays it.
+    EXPECT_EQ(d.GetMissionCount(), 2);
+    MissionFile* patrol = d.GetMission(HvFileName("patrol.mis"));
+    ASSERT_NE(patrol, nullptr);
+    EXPECT_EQ(patrol->missionName, "Patrol");
+    MissionFile whole;
+    ASSERT_TRUE(whole.LoadFromFile(HvFileData::Get()->Open(HvString("patrol.mis"))));
+    EXPECT_EQ(whole.GetSetup().actors.Count(), 2);
+    EXPECT_EQ(whole.GetSetup().plans[0].actions.Count(), 3);
+    EXPECT_EQ(whole.GetSetup().waypoints[1].linkCount, 1);
+    EXPECT_EQ(whole.GetSetup().notes.Count(), 1);
+    CampaignFile campaign;
+    ASSERT_TRUE(campaign.LoadFromFile(HvFileData::Get()->Open(HvString("sample.cmp"))));
+    EXPECT_EQ(campaign.missions.Count(), 2);
+    EXPECT_FALSE(Contains(DataGameFolder::LogText(), "MissionFile: ")) << DataGameFolder::LogText();
 }
 
 } // namespace

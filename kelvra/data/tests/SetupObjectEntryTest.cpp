@@ -14,11 +14,14 @@
 namespace {
 
 // An action that notes its destruction in a shared log.
-struct NotedAction : PlanAction {
-    NotedAction(int id, std::vector<int>* deaths) : id(id), deaths(deaths) {}
-    ~NotedAction() override { deaths->push_back(id); }
-    PlanAction* Clone() const override { return new NotedAction(id + 100, deaths); }
-    int id;
+struct NotedAction : SetupFilePlanAction {
+    NotedAction(int id, std::vector<int>* deaths) : mark(id), deaths(deaths) {}
+    ~NotedAction() override { deaths->push_back(mark); }
+    int32_t GetType() const override { return 0; }
+    SetupFilePlanAction* Clone() const override { return new NotedAction(mark + 100, deaths); }
+    void ReadAttribute(const HvString&, const HvString&) override {}
+    void WriteAttributes(HvXMLTag&) const override {}
+    int mark;
     std::vector<int>* deaths;
 };
 
@@ -34,8 +37,8 @@ TEST(SetupObjectEntry, NewActorHasTheGameDefaults)
     EXPECT_TRUE(a.name.Length() == 0);
 
     SetupFileCompanyEntry c;
-    EXPECT_EQ(c.firstList.Capacity(), 5);
-    EXPECT_EQ(c.secondList.Count(), 0);
+    EXPECT_EQ(c.platoonIds.Capacity(), 5);
+    EXPECT_EQ(c.vehicleIds.Count(), 0);
 }
 
 TEST(SetupObjectEntry, CloneOfATeamHasItsOwnList)
@@ -44,23 +47,23 @@ TEST(SetupObjectEntry, CloneOfATeamHasItsOwnList)
     t.name = "Alpha";
     t.plan = 4;
     t.hasPlan = 1;
-    for (int i : {1, 2, 3}) t.indexList.Append(i);
+    for (int i : {1, 2, 3}) t.actorIds.Append(i);
     std::unique_ptr<SetupObjectEntry> base(t.Clone());
     auto* copy = dynamic_cast<SetupFileTeamEntry*>(base.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->name, "Alpha");
     EXPECT_EQ(copy->plan, 4);
-    ASSERT_EQ(copy->indexList.Count(), 3);
-    EXPECT_EQ(copy->indexList.Capacity(), t.indexList.Capacity());
-    copy->indexList[0] = 99;
-    copy->indexList.Append(4);
-    EXPECT_EQ(t.indexList[0], 1);
-    EXPECT_EQ(t.indexList.Count(), 3);
+    ASSERT_EQ(copy->actorIds.Count(), 3);
+    EXPECT_EQ(copy->actorIds.Capacity(), t.actorIds.Capacity());
+    copy->actorIds[0] = 99;
+    copy->actorIds.Append(4);
+    EXPECT_EQ(t.actorIds[0], 1);
+    EXPECT_EQ(t.actorIds.Count(), 3);
 
     SetupFilePlatoonEntry p;
-    p.indexList.Append(8);
+    p.teamIds.Append(8);
     std::unique_ptr<SetupFilePlatoonEntry> pc(p.Clone());
-    EXPECT_NE(pc->indexList.Data(), p.indexList.Data());
+    EXPECT_NE(pc->teamIds.Data(), p.teamIds.Data());
 }
 
 TEST(SetupObjectEntry, PlanCloneCopiesEveryActionAndOwnsThem)
@@ -75,7 +78,7 @@ TEST(SetupObjectEntry, PlanCloneCopiesEveryActionAndOwnsThem)
         auto* c = static_cast<SetupFilePlanEntry*>(copy.get());
         ASSERT_EQ(c->actions.Count(), 2);
         std::vector<int> ids;
-        for (PlanAction* a : c->actions) ids.push_back(static_cast<NotedAction*>(a)->id);
+        for (SetupFilePlanAction* a : c->actions) ids.push_back(static_cast<NotedAction*>(a)->mark);
         EXPECT_EQ(ids, (std::vector<int>{101, 102})) << "new objects, same order";
         EXPECT_EQ(c->assigned, 1u);
         copy.reset();
