@@ -86,7 +86,8 @@ void BM_GenerateMips(benchmark::State& state)
 template <class Device>
 void Switching(benchmark::State& state, Device& device, uint64_t (*drain)(Device&))
 {
-    HvSurface rock("rock"), grass("grass");
+    HvSurface& rock = rendertest::NewSurface("rock");
+    HvSurface& grass = rendertest::NewSurface("grass");
     HvRenderStateSet a, b;
     a.AddState(device.GetState0(0, 2, 3));
     a.AddState(device.GetState11(1, 3, 1, 0, 0));
