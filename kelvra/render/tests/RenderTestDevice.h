@@ -70,9 +70,9 @@ public:
 
 class TestDevice : public HvRenderDevice {
 public:
-    TestDevice()
+    explicit TestDevice(const D3D8RecordingConfig& config = D3D8RecordingConfig::Default())
     {
-        d3d = CreateRecordingDirect3D8(D3D8RecordingConfig::Default());
+        d3d = CreateRecordingDirect3D8(config);
         D3DPRESENT_PARAMETERS params;
         params.Windowed = 1;
         d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &params, &device);
