@@ -273,7 +273,11 @@ TEST(HvTextureMemoryManager, BudgetReuseAndEviction)
     EXPECT_EQ(free, total);
     EXPECT_EQ(device.GetTextureMemory(0), 0u);
     EXPECT_EQ(D3D8RecordingAccess::LiveDefaultPoolObjects(device.device), 0u);
-    for (HvSurface* s : {a, b, c, d, e}) delete s;
+    // An evicted or robbed surface keeps its staging copy until released.
+    for (HvSurface* s : {a, b, c, d, e}) {
+        s->ReleaseStagingTexture();
+        delete s;
+    }
 }
 
 TEST(HvTextureMemoryManager, RestoreNeedsRoomAndEvictionOfANonResidentSurfaceIsFree)
