@@ -15,6 +15,9 @@ class HvPalette {
 public:
     virtual ~HvPalette() = default;
     virtual void GetEntry(uint32_t index, uint8_t& red, uint8_t& green, uint8_t& blue, uint8_t& flags) const = 0;
+
+    // Surfaces share a palette; the surface manager gives it back at 0.
+    int32_t refCount = 1;
 };
 
 class HvD3D8Palette : public HvPalette {

@@ -1,5 +1,7 @@
 #include "render/HvRenderDevice.h"
 
+#include <cstring>
+
 namespace {
 
 HvRenderDevice* gDevice = nullptr;
@@ -102,4 +104,86 @@ HvEnvironmentTextureState* HvRenderDevice::GetState12(HvSurface* surface, uint32
 void HvRenderDevice::ReleaseState(HvRenderState* state)
 {
     cache_->Remove(state);
+}
+
+bool HvRenderDevice::BeginFrame()
+{
+    ++frameCount;
+    return true;
+}
+
+bool HvRenderDevice::EndFrame(const void*, bool)
+{
+    if (statisticsVisible) {
+        DrawStatistics();
+        std::memset(totals, 0, sizeof totals);
+        std::memset(byCategory, 0, sizeof byCategory);
+    }
+    return true;
+}
+
+void HvRenderDevice::ToggleStatisticsPage(uint32_t page)
+{
+    if (page >= kPageCount) return;
+    pageFlags[page] = !pageFlags[page];
+    static constexpr uint32_t kBits[kPageCount] = {1, 2, 4, 8, 16, 64, 32, 128};
+    pageMask = 0;
+    for (uint32_t k = 0; k < kPageCount; ++k)
+        if (pageFlags[k]) pageMask |= kBits[k];
+}
+
+void HvRenderDevice::AddTextureMemory(uint32_t category, uint32_t bytes)
+{
+    if (category < kCategoryCount) textureMemory[category] += bytes;
+}
+
+void HvRenderDevice::SubtractTextureMemory(uint32_t category, uint32_t bytes)
+{
+    if (category < kCategoryCount) textureMemory[category] -= bytes;
+}
+
+uint32_t HvRenderDevice::GetTextureMemory(uint32_t category) const
+{
+    return category < kCategoryCount ? textureMemory[category] : 0;
+}
+
+void HvRenderDevice::AddCounter(uint32_t category, uint32_t bytes)
+{
+    if (category < kCategoryCount) geometryMemory[category] += bytes;
+}
+
+void HvRenderDevice::SubtractCounter(uint32_t category, uint32_t bytes)
+{
+    if (category < kCategoryCount) geometryMemory[category] -= bytes;
+}
+
+void HvRenderDevice::AddStatistic(uint32_t statistic, uint32_t amount)
+{
+    if (statistic >= kStatisticCount) return;
+    totals[statistic] += amount;
+    if (currentCategory < kCategoryCount) byCategory[statistic][currentCategory] += amount;
+}
+
+void HvRenderDevice::SetFillMode(uint32_t mode)
+{
+    if (!fillLocked) SetFillModeState(mode);
+}
+
+void HvRenderDevice::ForceFillMode(uint32_t mode)
+{
+    fillLocked = true;
+    SetFillModeState(mode);
+}
+
+void HvRenderDevice::SetFog(uint32_t mode, uint32_t red, uint32_t green, uint32_t blue, float start, float end,
+                            float density)
+{
+    if (!fogLocked) SetFogState(mode, red, green, blue, start, end, density);
+}
+
+void HvRenderDevice::ForceFog(uint32_t mode, uint32_t red, uint32_t green, uint32_t blue, float start, float end,
+                              float density)
+{
+    fogLocked = true;
+    SetFogState(mode, red, green, blue, start, end, density);
 }

@@ -9,6 +9,7 @@
 // through its back ends (HvD3D8RenderStates, HvD3D8Fog, the texture stages).
 #pragma once
 
+#include "render/HvColor.h"
 #include "render/HvRenderStateCache.h"
 
 #include <cstdint>
@@ -74,9 +75,68 @@ public:
     virtual HvSurfaceMgr* GetSurfaceMgr() = 0;
     // Makes a surface resident for drawing; true at once for null.
     virtual bool PrepareSurface(HvSurface* surface) = 0;
+    // Drops a surface (null accepted) from the resident set of the texture
+    // memory; the surface manager calls it before deleting a surface.
+    virtual void ForgetSurface(HvSurface*) {}
+
+    // --- frame and statistics ---
+    static constexpr uint32_t kStatisticCount = 21;
+    static constexpr uint32_t kCategoryCount = 4;
+    static constexpr uint32_t kPageCount = 8;
+
+    virtual bool BeginFrame();
+    virtual bool BeginScene() { return true; }
+    virtual bool EndScene() { return true; }
+    // Draws the statistics pages when they are visible and then starts the
+    // drawing counters again; while hidden the counters keep adding up.
+    virtual bool EndFrame(const void* rect, bool toRect);
+    virtual void DrawStatistics() {}
+    // Page k (0 to 7) on or off; the mask maps flags 5 and 6 to 64 and 32.
+    void ToggleStatisticsPage(uint32_t page);
+    virtual float GetGamma() const { return gamma_; }
+
+    void AddTextureMemory(uint32_t category, uint32_t bytes);
+    void SubtractTextureMemory(uint32_t category, uint32_t bytes);
+    uint32_t GetTextureMemory(uint32_t category) const;
+    void AddCounter(uint32_t category, uint32_t bytes);
+    void SubtractCounter(uint32_t category, uint32_t bytes);
+    // Adds to a drawing counter's total and to its value for the current
+    // geometry category.
+    void AddStatistic(uint32_t statistic, uint32_t amount);
+
+    // Fill and fog requests; once forced, the ordinary ones are ignored for
+    // the life of the device.
+    void SetFillMode(uint32_t mode);
+    void ForceFillMode(uint32_t mode);
+    void SetFog(uint32_t mode, uint32_t red, uint32_t green, uint32_t blue, float start, float end, float density);
+    void ForceFog(uint32_t mode, uint32_t red, uint32_t green, uint32_t blue, float start, float end, float density);
+
+    bool fillLocked = false;
+    bool fogLocked = false;
+    bool ready = false;
+    bool resetOnResize = false;
+    bool clearColorBuffer = true;
+    uint32_t clearColor = 0;
+    bool showFrameRate = true;
+    uint32_t frameCount = 0;
+    bool statisticsVisible = false;
+    bool pageFlags[kPageCount] = {};
+    uint32_t pageMask = 0;
+    uint32_t totals[kStatisticCount] = {};
+    uint32_t byCategory[kStatisticCount][kCategoryCount] = {};
+    uint32_t currentCategory = 0;
+    bool detailedStatistics = false;
+    bool hideRatioLines = true;
+    uint32_t textureMemory[kCategoryCount] = {};
+    uint32_t geometryMemory[kCategoryCount] = {};
+    bool compressTextures = true;
+    HvColor ambientColor{0, 0, 0, 1};
 
     // The performance class that texture loading books memory to.
     uint32_t currentPerformanceType = 0;
+
+protected:
+    float gamma_ = 0.5f;
 
 private:
     std::unique_ptr<HvRenderStateCache> cache_;

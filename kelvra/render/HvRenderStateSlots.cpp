@@ -95,11 +95,11 @@ void HvRenderStateSlots::Apply(HvRenderState* state, bool withBias)
         device->SetSecondTextureState(s->surface, s->words[0], s->words[1], s->words[2]);
         break;
     }
-    case HvRenderState::kFillMode: device->SetFillModeState(static_cast<HvFillModeState*>(state)->fillMode); break;
+    case HvRenderState::kFillMode: device->SetFillMode(static_cast<HvFillModeState*>(state)->fillMode); break;
     case HvRenderState::kCull: device->SetCullState(static_cast<HvCullState*>(state)->cullMode); break;
     case HvRenderState::kFog: {
         auto* s = static_cast<HvFogState*>(state);
-        device->SetFogState(s->mode, s->red, s->green, s->blue, s->start, s->end, s->density);
+        device->SetFog(s->mode, s->red, s->green, s->blue, s->start, s->end, s->density);
         break;
     }
     case HvRenderState::kMaterial: device->SetMaterialState(static_cast<HvMaterialState*>(state)->material); break;

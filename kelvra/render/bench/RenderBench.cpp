@@ -1,7 +1,10 @@
 // Pixel conversion and mip building of a 1024 x 1024 image (bytes of base
 // image per second), and render-state set switching through the cache and
-// the current record (ns per switch, device calls per switch).
+// the current record (ns per switch, device calls per switch); texture upload
+// of a 512 x 512 32-bit surface through its staging texture to video memory
+// on the recording device (bytes of texture per second).
 #include "render/HvImage.h"
+#include "render/HvSurface.h"
 #include "render/HvRenderStateSet.h"
 #include "render/HvRenderStateSlots.h"
 
@@ -86,7 +89,8 @@ void BM_GenerateMips(benchmark::State& state)
 template <class Device>
 void Switching(benchmark::State& state, Device& device, uint64_t (*drain)(Device&))
 {
-    HvSurface rock("rock"), grass("grass");
+    HvSurface& rock = rendertest::NewSurface("rock");
+    HvSurface& grass = rendertest::NewSurface("grass");
     HvRenderStateSet a, b;
     a.AddState(device.GetState0(0, 2, 3));
     a.AddState(device.GetState11(1, 3, 1, 0, 0));
@@ -151,3 +155,34 @@ BENCHMARK(BM_ExpandAndPack565)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateMips)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StateSwitchCounting);
 BENCHMARK(BM_StateSwitchDirect3D8);
+
+namespace {
+
+void BM_TextureUpload(benchmark::State& state)
+{
+    rendertest::TestDevice device;
+    HvSurface::ProbeFormats(device.d3d, device.device, &device.caps);
+    constexpr uint32_t side = 512;
+    HvImage source;
+    source.SetFormat(8, 8, 8, 8);
+    source.width = source.height = side;
+    source.AllocateBuffers();
+    source.pixels = Noise(source.pixels.size());
+    for (auto _ : state) {
+        HvSurface surface;
+        surface.format = 1, surface.width = surface.height = side;
+        surface.images[0] = source;
+        surface.CreateStagingTexture();
+        surface.CreateVideoTexture();
+        surface.FillTexture();
+        surface.UploadToVideo();
+        surface.ReleaseVideoTexture();
+        surface.ReleaseStagingTexture();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * side * side * 4);
+    HvSurface::ProbeFormats(nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+BENCHMARK(BM_TextureUpload)->Unit(benchmark::kMillisecond);

@@ -6,13 +6,15 @@
 
 #include <cmath>
 
+using rendertest::NewSurface;
 using rendertest::TestDevice;
 
 namespace {
 
 TEST(HvRenderStateCache, EqualKeysGiveOneObjectAndAnyChangedKeyAnother)
 {
-    HvSurface a("a"), b("b");
+    HvSurface& a = NewSurface("a");
+    HvSurface& b = NewSurface("b");
     TestDevice device;
     HvMaterial m;
     HvMaterial m2 = m;
@@ -57,7 +59,8 @@ TEST(HvRenderStateCache, EqualKeysGiveOneObjectAndAnyChangedKeyAnother)
 
 TEST(HvRenderStateCache, TextureLayersCompareLayerByLayer)
 {
-    HvSurface a("a"), b("b");
+    HvSurface& a = NewSurface("a");
+    HvSurface& b = NewSurface("b");
     TestDevice device;
     HvSurface* surfaces[2] = {&a, &b};
     uint32_t modes[2] = {1, 2}, addressing[2] = {0, 0}, filters[2] = {1, 1}, transforms[2] = {0, 1};
@@ -76,8 +79,9 @@ TEST(HvRenderStateCache, TextureLayersCompareLayerByLayer)
 
 TEST(HvRenderStateCache, TextureStatesCountTheirSurfaceOnceAndNullIsAKey)
 {
-    HvSurface wall("wall");
     TestDevice device;
+    // The manager deletes a surface at its last release, cached or not.
+    HvSurface& wall = *new HvSurface("wall");
     HvFirstTextureState* state = device.GetState2(&wall, 0, 0, 0);
     EXPECT_EQ(wall.refCount, 1);
     EXPECT_EQ(state->loaded, 1);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+using rendertest::NewSurface;
 using rendertest::TestDevice;
 
 namespace {
@@ -85,7 +86,7 @@ TEST(HvRenderStateSlots, ALockedStateIsNeitherDisplacedNorRestoredOver)
 
 TEST(HvRenderStateSlots, OnlyChangedKindsReachTheDevice)
 {
-    HvSurface surface("grass");
+    HvSurface& surface = NewSurface("grass");
     TestDevice device;
     HvRenderStateSlots slots;
     slots.Reset();

@@ -133,10 +133,11 @@ TEST(HvRenderState, TextureStatesLoadTheirSurfaceByName)
     EXPECT_EQ(second.textureName, "Wall.tga");
     EXPECT_EQ(second.surface->refCount, 1);
     EXPECT_EQ(device.currentPerformanceType, 2u);
-    EXPECT_EQ(device.prepared, (std::vector<std::string>{"Wall.tga"}));
+    // The manager loads by the lower-cased name.
+    EXPECT_EQ(device.prepared, (std::vector<std::string>{"wall.tga"}));
     // Written with the surface's own name and performance type.
     second.surface->performanceType = 3;
-    EXPECT_EQ(Written(second), Bytes().str("Wall.tga").u32(3).u32(0).u32(1).u32(0xFFFFFFFFu).data);
+    EXPECT_EQ(Written(second), Bytes().str("wall.tga").u32(3).u32(0).u32(1).u32(0xFFFFFFFFu).data);
 
     // Loading a loaded state does nothing; a release keeps the name for later.
     second.LoadTexture(1);
@@ -147,7 +148,7 @@ TEST(HvRenderState, TextureStatesLoadTheirSurfaceByName)
     EXPECT_EQ(device.surfaces.CachedCount(), 0u);
     second.LoadTexture(1);
     ASSERT_NE(second.surface, nullptr);
-    EXPECT_EQ(second.surface->name, "Wall.tga");
+    EXPECT_EQ(second.surface->name, "wall.tga");
     EXPECT_EQ(device.surfaces.created.size(), 2u);
 }
 

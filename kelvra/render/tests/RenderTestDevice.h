@@ -18,15 +18,23 @@
 
 namespace rendertest {
 
+// A surface for states to hold: the surface manager deletes it at its last
+// release, as it does every surface.
+inline HvSurface& NewSurface(const char* name)
+{
+    return *new HvSurface(name);
+}
+
 class NamedSurfaces : public HvSurfaceMgr {
 public:
     std::vector<std::string> created;
 
 protected:
-    HvSurface* CreateSurface(const HvString& fileName, uint32_t performanceType, uint32_t) override
+    HvSurface* LoadSurface(const HvString& fileName, uint32_t performanceType, uint32_t) override
     {
         created.push_back(fileName.CStr());
         auto* s = new HvSurface(fileName.CStr());
+        s->fileName = fileName;
         s->performanceType = performanceType;
         return s;
     }
@@ -62,9 +70,9 @@ public:
 
 class TestDevice : public HvRenderDevice {
 public:
-    TestDevice()
+    explicit TestDevice(const D3D8RecordingConfig& config = D3D8RecordingConfig::Default())
     {
-        d3d = CreateRecordingDirect3D8(D3D8RecordingConfig::Default());
+        d3d = CreateRecordingDirect3D8(config);
         D3DPRESENT_PARAMETERS params;
         params.Windowed = 1;
         d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &params, &device);
