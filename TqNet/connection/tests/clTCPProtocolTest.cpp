@@ -3,6 +3,7 @@
 #include "Loopback.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <numeric>
 
@@ -88,8 +89,9 @@ TEST(clTCPClient, WhatTheSocketRefusesWaitsInOrderInTheOutputFifo)
     const auto more = Sequence(1000);
     ASSERT_TRUE(client.Send(more.data(), 1000)); // behind the older bytes
     std::vector<uint8_t> got;
-    std::vector<uint8_t> want = out;
-    want.insert(want.end(), more.begin(), more.end());
+    std::vector<uint8_t> want(out.size() + more.size());
+    std::copy(out.begin(), out.end(), want.begin());
+    std::copy(more.begin(), more.end(), want.begin() + std::ptrdiff_t(out.size()));
     ASSERT_TRUE(PumpUntil(
         [&] {
             EXPECT_TRUE(client.Flush());

@@ -4,6 +4,7 @@
 
 #include "render/HvImage.h"
 
+#include "LogCapture.h"
 #include "foundation/HvLog.h"
 
 #include <cstdint>
@@ -14,33 +15,7 @@
 
 namespace rendertest {
 
-// Captures what the global log flushes while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        owns_ = HvLog::Get() == nullptr;
-        log_ = owns_ ? HvLog::CreateGlobal() : HvLog::Get();
-        log_->SetEcho(false);
-        Text().clear();
-        log_->SetCallback([](const char* text) { Text() += text; });
-    }
-    ~LogCapture()
-    {
-        log_->SetCallback(nullptr);
-        log_->SetEcho(true);
-        if (owns_) HvLog::DestroyGlobal();
-    }
-    static std::string& Text()
-    {
-        static std::string text;
-        return text;
-    }
-
-private:
-    bool owns_ = false;
-    HvLog* log_ = nullptr;
-};
+using ::LogCapture;
 
 struct Bytes {
     std::string data;

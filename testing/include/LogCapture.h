@@ -1,4 +1,6 @@
-// Captures what the global debug log flushes, for tests that check log lines.
+// Captures what the global debug log flushes while it lives, for tests that
+// check log lines. Creates the global log when none exists and removes it
+// again; echo to standard error is off meanwhile.
 #pragma once
 
 #include <string>
@@ -17,9 +19,15 @@ public:
     }
     ~LogCapture()
     {
-        if (HvLog* log = HvLog::Get()) log->SetCallback(nullptr);
+        if (HvLog* log = HvLog::Get()) {
+            log->SetCallback(nullptr);
+            log->SetEcho(true);
+        }
         if (ownsLog_) HvLog::DestroyGlobal();
     }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
     static std::string& Text()
     {
         static std::string text;
