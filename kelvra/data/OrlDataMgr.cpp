@@ -7,6 +7,7 @@
 #include "data/GunFile.h"
 #include "data/HandHeldItemFile.h"
 #include "data/HvFileException.h"
+#include "data/InventoryItem.h"
 #include "data/KitRestriction.h"
 #include "data/OutfitFile.h"
 #include "data/ProjectileFile.h"
@@ -190,6 +191,9 @@ int32_t OrlDataMgr::CreatePools()
     classes->Register(MissionFile::kTypeId, &MissionFile::Create);
     classes->Register(GameTypeFile::kTypeId, &GameTypeFile::Create);
     classes->Register(ShooterData::kTypeId, [] { return static_cast<HvObject*>(new ShooterData()); });
+    // The item classes live beside their catalogue records, which the simulation
+    // code below us cannot see, so their creators are registered here.
+    RegisterInventoryItemCreators(*classes);
     return 0;
 }
 
