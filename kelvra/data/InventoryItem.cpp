@@ -148,6 +148,7 @@ void FirearmItem::Read(std::istream& in)
     rounds.SetSize(count);
     magazineCount = count;
     currentMagazine = current;
+    ClampSelections();
     for (uint16_t i = 0; i < count; ++i)
         if (!ReadLE(in, rounds[i])) return;
     uint8_t flag = 0;
@@ -300,7 +301,7 @@ bool FirearmItem::HasForwardGrip() const
 HvString FirearmItem::GetNameToken() const
 {
     const GunFile* gun = GetGun();
-    return gun ? gun->nameToken : HvString();
+    return gun ? gun->nameToken : HvString("");
 }
 
 uint8_t FirearmItem::GetZoomLevelCount() const { return GetWeaponMotionType() == 2 ? 3 : 2; }
@@ -398,7 +399,7 @@ float ThrownItem::RecordWeight() const
 HvString ThrownItem::GetNameToken() const
 {
     const ProjectileFile* p = GetProjectile();
-    return p ? p->nameToken : HvString();
+    return p ? p->nameToken : HvString("");
 }
 
 bool ThrownItem::IsStunOnly() const
@@ -438,7 +439,7 @@ float HandHeldItem::RecordWeight() const
 HvString HandHeldItem::GetNameToken() const
 {
     const HandHeldItemFile* h = GetHandHeldItemFile();
-    return h ? h->nameToken : HvString();
+    return h ? h->nameToken : HvString("");
 }
 
 int32_t HandHeldItem::GetItemType() const
