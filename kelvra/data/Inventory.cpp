@@ -77,6 +77,14 @@ bool Inventory::SetItem(int8_t slot, InventoryItem* item)
         DestroyItem(item);
         return false;
     }
+    if (item && slots_[slot] == item) return true;
+    for (const InventoryItem* held : slots_) {
+        if (item && held == item) {
+            // One owner per item: destroying it here would leave the other slot dangling.
+            HvLog::Line(kPrefix, "the item for slot ", static_cast<int32_t>(slot), " already sits in another slot");
+            return false;
+        }
+    }
     DeleteItem(slot);
     slots_[slot] = item;
     return true;

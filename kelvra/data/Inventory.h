@@ -109,7 +109,8 @@ public:
     InventoryItem* AddHandHeldItemById(int8_t slot, uint16_t id, int32_t count) override;
     InventoryItem* AddHandHeldItemByName(int8_t slot, const HvString& name, int32_t count) override;
     // Destroys the slot's item and takes this one; false (the item destroyed)
-    // for a slot outside the row.
+    // for a slot outside the row. Placing a slot's own item again changes
+    // nothing; an item already in another slot is refused and stays there.
     bool SetItem(int8_t slot, InventoryItem* item) override;
     InventoryItem* RemoveItem(int8_t slot) override;
     void DeleteItem(int8_t slot) override;

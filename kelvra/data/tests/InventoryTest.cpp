@@ -165,6 +165,13 @@ TEST(Inventory, SlotIndicesAreCheckedAgainstTheSlotCount)
     EXPECT_TRUE(inv.IsFirearmAt(4));
     EXPECT_EQ(inv.GetMagazineCountAt(4), 1);
 
+    // An item has one slot: placing it again is harmless, a second slot is refused.
+    InventoryItem* rifle = inv.GetItem(4);
+    EXPECT_TRUE(inv.SetItem(4, rifle));
+    EXPECT_FALSE(inv.SetItem(0, rifle));
+    EXPECT_EQ(inv.GetItem(0), nullptr);
+    EXPECT_EQ(inv.GetItem(4), rifle);
+
     // RemoveItem hands the item over; DeleteItem and Clear destroy.
     InventoryItem* kept = inv.RemoveItem(4);
     ASSERT_NE(kept, nullptr);
