@@ -7,6 +7,7 @@
 #include "data/GunFile.h"
 #include "data/HandHeldItemFile.h"
 #include "data/HvFileException.h"
+#include "data/InventoryItem.h"
 #include "data/KitRestriction.h"
 #include "data/OutfitFile.h"
 #include "data/ProjectileFile.h"
@@ -190,10 +191,13 @@ int32_t OrlDataMgr::CreatePools()
     classes->Register(MissionFile::kTypeId, &MissionFile::Create);
     classes->Register(GameTypeFile::kTypeId, &GameTypeFile::Create);
     classes->Register(ShooterData::kTypeId, [] { return static_cast<HvObject*>(new ShooterData()); });
+    // The item classes live beside their catalogue records, which the simulation
+    // code below us cannot see, so their creators are registered here.
+    RegisterInventoryItemCreators(*classes);
     return 0;
 }
 
-const HvGameDirectories& OrlDataMgr::Directories()
+HvGameDirectories& OrlDataMgr::Directories()
 {
     if (HvGameStateMgr* state = HvGameStateMgr::Existing())
         if (HvGameDirectories* d = state->GetDirectories()) return *d;
@@ -234,6 +238,8 @@ int32_t OrlDataMgr::Initialize()
             MemoryLine("Characters list loaded");
             LoadJournalFiles();
             MemoryLine("Journals list loaded");
+            LoadCampaignStates();
+            MemoryLine("Campaign state files loaded");
             LoadBestTimes();
             MemoryLine("Best times loaded");
             LoadGameTypes();
@@ -252,8 +258,6 @@ int32_t OrlDataMgr::Initialize()
             MemoryLine("Multiplayer Actors loaded");
             LoadLoadingTextFiles();
             MemoryLine("Loading text files loaded");
-            LoadCampaignStates();
-            MemoryLine("Campaign states loaded");
         } catch (const HvFileException&) {
             result = -1;
         }
@@ -271,7 +275,7 @@ void OrlDataMgr::LogLoadedCounts() const
                 soundVolumeCount_, " sound volume entries, ", combatModel_.loaded ? 1 : 0, " combat model, ",
                 gameTypes_.Count(), " game types, ", missions_.Count(), " missions, ", kitRestrictions_.Count(),
                 " kit restrictions, ", outfits_.Count(), " outfits, ", loadingTextFiles_.Count(),
-                " loading texts");
+                " loading texts, ", campaignStatesLoaded_, " campaign states");
 }
 
 // One loader of the family: every file of the pattern in the folder of every
@@ -665,6 +669,7 @@ bool OrlDataMgr::ReloadAll()
     ReloadKitRestrictions();
     LoadSoundVolumes();
     Reload("ReloadAll", [this] { RefreshCharacterFiles(); });
+    ReloadCampaignStates();
     currentMission_.Reset();
     LogLoadedCounts();
     return true;
@@ -835,4 +840,24 @@ CampaignStateFile* OrlDataMgr::NewCampaignState()
 void OrlDataMgr::ResetCurrentCampaignState()
 {
     if (currentCampaignState_) currentCampaignState_->Reset(true);
+}
+
+const HvString& OrlDataMgr::GetCurrentSaveFolder() { return Directories().currentSaveFolder; }
+
+const HvString& OrlDataMgr::GetCurrentReplayFolder() { return Directories().currentReplayFolder; }
+
+void OrlDataMgr::LoadNewCampaign(const HvFileName& file)
+{
+    if (HvFileData* finder = HvFileData::Get()) campaign_.LoadFromFile(finder->OpenResolved(file));
+    HvString modFolder;
+    if (!HvModsSystem::GetModPathFromFilename(file, modFolder)) {
+        HvLog::Line("OrlDataMgr::LoadNewCampaign: Could not set save path");
+        return;
+    }
+    // From now on the campaign's saves and journals go into its own mod.
+    HvGameDirectories& dirs = Directories();
+    dirs.currentReplayFolder = modFolder + "\\save\\replay";
+    CreateDirectoryPath(dirs.currentReplayFolder + "\\");
+    dirs.currentSaveFolder = modFolder + "\\save\\game";
+    CreateDirectoryPath(dirs.currentSaveFolder + "\\");
 }

@@ -185,6 +185,13 @@ public:
     // Appends a new empty record (not filed, not current) and returns it.
     CampaignStateFile* NewCampaignState();
     void ResetCurrentCampaignState();
+    // Reads the campaign file into the campaign, then moves the current save and
+    // replay folders into the mod that holds the file ("<mod>\save\game",
+    // "<mod>\save\replay"), creating them. A file outside every mod folder
+    // keeps the folders as they were, with a log line.
+    void LoadNewCampaign(const HvFileName& file);
+    const HvString& GetCurrentSaveFolder();
+    const HvString& GetCurrentReplayFolder();
     void SetCurrentCampaignState(CampaignStateFile* state) { currentCampaignState_ = state; }
     CampaignStateFile* GetCurrentCampaignState() const { return currentCampaignState_; }
     int32_t GetCampaignStateCount() const { return campaignStates_.Count(); }
@@ -264,7 +271,7 @@ private:
 
     // The game folder's directories (the state manager's, else our own from the
     // working folder).
-    const HvGameDirectories& Directories();
+    HvGameDirectories& Directories();
     bool IsTool() const;
     bool RefuseInMission(const char* operation) const;
     void ClearActors();

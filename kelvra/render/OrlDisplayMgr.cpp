@@ -1,5 +1,8 @@
 #include "render/OrlDisplayMgr.h"
 
+#include "foundation/HvFileName.h"
+#include "foundation/HvLog.h"
+
 OrlDisplayMgr* OrlDisplayMgr::GetInstance(int32_t gameArg)
 {
     if (!s_instance) s_instance = new OrlDisplayMgr(gameArg);
@@ -26,3 +29,13 @@ void OrlDisplayMgr::AddMessageLine(const HvWString& text, const HvColor& color)
     lines_[lineCount_].color = color;
     ++lineCount_;
 }
+
+// ---- models of inventory items ----
+
+HvGeometryNode* OrlDisplayMgr::LoadItemModel(const HvFileName& modelFileName, bool, int32_t)
+{
+    HvLog::Line("InventoryItem: Could not load model ", modelFileName);
+    return nullptr;
+}
+
+void OrlDisplayMgr::ReleaseItemModel(HvGeometryNode*) {}

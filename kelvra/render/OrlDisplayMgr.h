@@ -13,6 +13,9 @@
 #include "render/HvColor.h"
 #include "render/HvDisplayMgr.h"
 
+class HvFileName;
+class HvGeometryNode;
+
 class OrlDisplayMgr : public HvDisplayMgr {
 public:
     static constexpr uint16_t kTypeId = 33;
@@ -35,6 +38,16 @@ public:
     int32_t GetMessageLineCount() const { return lineCount_; }
     // Line i from the oldest kept; null past the end.
     const Line* GetMessageLine(int32_t i) const { return i >= 0 && i < lineCount_ ? &lines_[i] : nullptr; }
+
+    // ---- models of inventory items ----
+    // The renderer has no model cache yet, so no item model can be loaded: every
+    // call logs "InventoryItem: Could not load model " with the name and answers
+    // null, and the item goes on without a model. The flags (firearm look, the
+    // value stored in the model) take effect once models load.
+    HvGeometryNode* LoadItemModel(const HvFileName& modelFileName, bool firearm, int32_t value);
+    // Gives a model back to the model cache; null is ignored. Until models load
+    // no caller holds one.
+    void ReleaseItemModel(HvGeometryNode* model);
 
 private:
     explicit OrlDisplayMgr(int32_t gameArg);

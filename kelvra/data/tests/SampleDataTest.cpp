@@ -8,6 +8,8 @@
 #include "data/ActorFile.h"
 #include "data/GameTypeFile.h"
 #include "data/GunFile.h"
+#include "data/Inventory.h"
+#include "data/InventoryItem.h"
 #include "data/KitRestriction.h"
 #include "data/MissionFile.h"
 #include "foundation/HvFileData.h"
@@ -59,6 +61,41 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     ASSERT_TRUE(campaign.LoadFromFile(HvFileData::Get()->Open(HvString("sample.cmp"))));
     EXPECT_EQ(campaign.missions.Count(), 2);
     EXPECT_FALSE(Contains(DataGameFolder::LogText(), "MissionFile: ")) << DataGameFolder::LogText();
+
+    // The campaign under way: its state is read at start-up and names the campaign.
+    EXPECT_TRUE(Contains(log, " loading texts, 1 campaign states")) << log;
+    ASSERT_EQ(d.GetCampaignStatesLoaded(), 1);
+    const CampaignStateFile* state = d.GetCampaignState(HvString("sample.csf"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->campaignPath, "sample.cmp");
+    EXPECT_EQ(state->currentTeam.teamName, "Alpha");
+    HvFileName campaignFile;
+    campaignFile.SetFileNameAndResolve(state->campaignPath);
+    EXPECT_TRUE(campaignFile.IsFound());
+
+    // Every kit the mission and the outfits name binds to catalogue records.
+    struct KitCase {
+        const char* name;
+        int8_t slot;
+        bool firearm;
+    };
+    for (const KitCase& k : {KitCase{"standard.kit", 0, true}, KitCase{"rifleman.kit", 1, true},
+                             KitCase{"medic.kit", 3, false}}) {
+        Inventory kit;
+        ASSERT_TRUE(kit.Load(HvFileData::Get()->Open(HvString(k.name)))) << k.name << DataGameFolder::LogText();
+        ASSERT_NE(kit.GetItem(k.slot), nullptr) << k.name;
+        EXPECT_EQ(kit.IsFirearmAt(k.slot), k.firearm) << k.name;
+        for (int8_t s = 0; s < kit.GetSlotCount(); ++s) {
+            if (!kit.GetItem(s)) continue;
+            EXPECT_NE(kit.GetItemId(s), InventoryItem::kNoId) << k.name << " slot " << int(s);
+        }
+        EXPECT_GT(kit.GetTotalWeight(), 0.0f) << k.name;
+    }
+    Inventory rifleman;
+    rifleman.Load(HvFileData::Get()->Open(HvString("rifleman.kit")));
+    EXPECT_EQ(static_cast<const FirearmItem*>(rifleman.GetItem(1))->projectileId,
+              d.FindProjectileIndex(HvString("at4_rocket.prj")));
+    EXPECT_EQ(rifleman.GetRoundsAt(0), 30);
 }
 
 } // namespace

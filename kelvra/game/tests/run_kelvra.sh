@@ -50,6 +50,9 @@ grep -Eq '^Main: Leaving main = [0-9]+$' memory.log || fail "memory lines lack t
 grep -q "OrlGameMgr::Initialize: Network manager initialized" memory.log || fail "manager lines missing"
 if [ -n "$data" ]; then
   grep -q "OrlDataMgr: loaded " Game.log || fail "Game.log lacks the data manager's counts"
+  if ls "$data"/save/game/*.csf >/dev/null 2>&1; then
+    grep -Eq "OrlDataMgr: loaded .*, [1-9][0-9]* campaign states" Game.log || fail "the sample campaign was not loaded"
+  fi
   grep -q "OrlDataMgr: Could not load" Game.log && fail "a data file was refused"
   grep -q "OrlDataMgr::Initialize: Loading text files loaded" memory.log || fail "the data loads did not all run"
 fi
