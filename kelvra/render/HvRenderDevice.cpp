@@ -135,7 +135,7 @@ bool HvRenderDevice::BeginFrame()
     return true;
 }
 
-bool HvRenderDevice::EndFrame(const void*, bool)
+bool HvRenderDevice::EndFrame(const HvScreenRect*, bool)
 {
     if (statisticsVisible) {
         DrawStatistics();

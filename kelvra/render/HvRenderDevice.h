@@ -211,7 +211,7 @@ public:
     virtual bool EndScene() { return true; }
     // Draws the statistics pages when they are visible and then starts the
     // drawing counters again; while hidden the counters keep adding up.
-    virtual bool EndFrame(const void* rect, bool toRect);
+    virtual bool EndFrame(const HvScreenRect* viewport, bool viewportOnly);
     virtual void DrawStatistics() {}
     // Page k (0 to 7) on or off; the mask maps flags 5 and 6 to 64 and 32.
     void ToggleStatisticsPage(uint32_t page);
