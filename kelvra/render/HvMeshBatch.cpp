@@ -23,9 +23,6 @@ ModuleState& Module()
     return state;
 }
 
-constexpr uint32_t kStatDrawCalls = 4;
-constexpr uint32_t kStatVertices = 5;
-constexpr uint32_t kStatTriangles = 9;
 
 // p·M in the device's row-vector form.
 HvVector3 Transform(const HvMeshBatch::Matrix& m, const HvVector3& p)
@@ -293,9 +290,9 @@ void HvMeshBatch::Draw(uint32_t category)
         if (canDraw) {
             device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, firstVertex[i], vertexSpan, firstIndex[i], triangles);
             if (renderDevice) {
-                renderDevice->AddStatistic(kStatDrawCalls, 1);
-                renderDevice->AddStatistic(kStatVertices, vertexSpan);
-                renderDevice->AddStatistic(kStatTriangles, triangles);
+                renderDevice->AddStatisticTo(HvRenderDevice::kDrawCalls, category, 1);
+                renderDevice->AddStatisticTo(HvRenderDevice::kVertices, category, vertexSpan);
+                renderDevice->AddStatisticTo(HvRenderDevice::kIndexedTriangles, category, triangles);
             }
         }
         i = end + 1;

@@ -69,7 +69,7 @@ public:
 struct Rig {
     Rig()
     {
-        device.contextDevice = device.device;
+        device.Context()->device = device.device;
         HvMeshBatch::SetDevice(device.device);
     }
     ~Rig()
