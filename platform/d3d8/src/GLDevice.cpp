@@ -2659,7 +2659,7 @@ D3D8RecordingConfig D3D8GLConfig()
     config.adapters[0].description = "Corvane OpenGL adapter";
     // Range fog has no GL form: the engine falls back to plain fog.
     config.caps.RasterCaps &= ~D3DPRASTERCAPS_FOGRANGE;
-    for (D3DFORMAT f : {D3DFMT_A8, D3DFMT_L8, D3DFMT_X4R4G4B4, D3DFMT_A8P8, D3DFMT_DXT2, D3DFMT_DXT4})
+    for (D3DFORMAT f : {D3DFMT_A8, D3DFMT_L8, D3DFMT_R8G8B8, D3DFMT_X4R4G4B4, D3DFMT_A8P8, D3DFMT_DXT2, D3DFMT_DXT4})
         config.formats.push_back({D3DRTYPE_TEXTURE, f, D3DUSAGE_DYNAMIC});
     return config;
 }
