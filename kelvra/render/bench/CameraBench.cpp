@@ -94,6 +94,19 @@ std::vector<std::unique_ptr<BenchPart>> Parts(int n)
     return parts;
 }
 
+// Appends the parts as a geometry node does, then one Rebuild.
+void AppendAll(HvMeshBatch& batch, const std::vector<std::unique_ptr<BenchPart>>& parts)
+{
+    for (auto& p : parts) {
+        batch.parts.push_back(p.get());
+        batch.owners.push_back(nullptr);
+        batch.totalVertices += p->VertexCount();
+        batch.totalIndices += 3 * p->TriangleCount();
+    }
+    batch.partCount = uint32_t(parts.size());
+    batch.Rebuild();
+}
+
 void MergeOneByOne(benchmark::State& state)
 {
     rendertest::TestDevice device;
@@ -119,14 +132,7 @@ void MergeThenRebuild(benchmark::State& state)
     for (auto _ : state) {
         HvMeshBatch batch;
         batch.vertexKind = 0;
-        for (auto& p : parts) {
-            batch.parts.push_back(p.get());
-            batch.owners.push_back(nullptr);
-            batch.totalVertices += p->VertexCount();
-            batch.totalIndices += 3 * p->TriangleCount();
-        }
-        batch.partCount = uint32_t(parts.size());
-        batch.Rebuild();
+        AppendAll(batch, parts);
         benchmark::DoNotOptimize(batch.totalVertices);
         device.Log().Clear();
     }
@@ -142,14 +148,7 @@ void GapFilledDraw(benchmark::State& state)
     const auto parts = Parts(1000);
     HvMeshBatch batch;
     batch.vertexKind = 0;
-    for (auto& p : parts) {
-        batch.parts.push_back(p.get());
-        batch.owners.push_back(nullptr);
-        batch.totalVertices += p->VertexCount();
-        batch.totalIndices += 3 * p->TriangleCount();
-    }
-    batch.partCount = 1000;
-    batch.Rebuild();
+    AppendAll(batch, parts);
     batch.gapVertexLimit = 300;
     batch.gapTriangleLimit = 100;
     batch.enabled = true;
