@@ -89,6 +89,49 @@ HvCamera::HvCamera() : renderQueue(&HvDrawList::Global())
 
 HvCamera::~HvCamera() = default;
 
+void HvCamera::CopyFrom(const HvCamera& o)
+{
+    if (this == &o) return;
+    HvTransformNode::operator=(o);
+    renderQueue = o.renderQueue;
+    projectionType = o.projectionType;
+    localUp = o.localUp;
+    worldUp = o.worldUp;
+    localDirection = o.localDirection;
+    target = o.target;
+    lookAt = o.lookAt;
+    forward = o.forward;
+    up = o.up;
+    side = o.side;
+    fieldOfView = o.fieldOfView;
+    aspect = o.aspect;
+    zoom = o.zoom;
+    left = o.left;
+    right = o.right;
+    top = o.top;
+    bottom = o.bottom;
+    nearZ = o.nearZ;
+    farZ = o.farZ;
+    viewport = o.viewport;
+    projectionDistance = o.projectionDistance;
+    std::copy(std::begin(o.viewMatrix), std::end(o.viewMatrix), viewMatrix);
+    std::copy(std::begin(o.projectionMatrix), std::end(o.projectionMatrix), projectionMatrix);
+    std::copy(std::begin(o.cameraMatrix), std::end(o.cameraMatrix), cameraMatrix);
+    std::copy(std::begin(o.clipMatrix), std::end(o.clipMatrix), clipMatrix);
+    halfWidth = o.halfWidth;
+    halfHeight = o.halfHeight;
+    centreX = o.centreX;
+    centreY = o.centreY;
+    planeCount = o.planeCount;
+    std::copy(std::begin(o.planes), std::end(o.planes), planes);
+    activePlaneCount = o.activePlaneCount;
+    std::copy(std::begin(o.planeActive), std::end(o.planeActive), planeActive);
+    std::copy(std::begin(o.occluders), std::end(o.occluders), occluders);
+    occluderCount = o.occluderCount;
+    streamValue = o.streamValue;
+    lightStack = o.lightStack;
+}
+
 void HvCamera::UpdateTransform()
 {
     HvTransformNode::UpdateTransform();

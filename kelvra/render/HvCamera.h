@@ -55,6 +55,12 @@ public:
     HvCamera& operator=(const HvCamera&) = delete;
     ~HvCamera() override;
 
+    // The transform node's copy, then every camera field but the owned
+    // render-state set (each camera keeps its own) and the render queue's
+    // contents; what the other camera points at (queue, occluders, lights)
+    // is shared, not copied.
+    void CopyFrom(const HvCamera& other);
+
     bool Read(std::istream& in) override;
     bool Write(std::ostream& out) const override;
     // The transform node's update, then the camera rebuild.

@@ -405,3 +405,24 @@ TEST(HvCamera, ShortStreamLeavesTheCameraAsItWas)
         EXPECT_EQ(camera.streamValue, 0u);
     }
 }
+
+TEST(HvCamera, CopyTakesTheFrameAndPlanesAsItsOwn)
+{
+    HvCamera source;
+    source.name = "main";
+    source.localPosition = HvVector3(3, 4, 5);
+    source.streamValue = 9;
+    Ready(source, kPi / 3, 2.0f);
+    HvCamera copy;
+    copy.CopyFrom(source);
+    EXPECT_STREQ(copy.name.CStr(), "main");
+    EXPECT_FLOAT_EQ(copy.localPosition.y, 4.0f);
+    EXPECT_FLOAT_EQ(copy.fieldOfView, kPi / 3);
+    EXPECT_EQ(copy.streamValue, 9u);
+    const float sphere[4] = {3, 4, 5, 0.1f}; // at the eye: before the near plane
+    EXPECT_TRUE(copy.IsSphereCulled(sphere));
+    // The planes are the copy's own: moving the source leaves them.
+    source.localPosition = HvVector3(-100, 0, 0);
+    source.UpdateTransform();
+    EXPECT_NE(copy.planes[4].d, source.planes[4].d);
+}
