@@ -1,11 +1,16 @@
 #include "d3d8/RecordingDevice.h"
 
+#include "core/DebugOutput.h"
+#include "d3d8/GLDevice.h"
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 // ---------------------------------------------------------------------------
@@ -479,9 +484,13 @@ public:
     HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
     HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
-    HRESULT Present(const RECT*, const RECT*, HWND, const void*) override
+    HRESULT Present(const RECT* source, const RECT*, HWND, const void*) override
     {
-        LogCall("Present", {});
+        // A partial present logs its source rectangle.
+        if (source)
+            LogCall("Present", {uint32_t(source->left), uint32_t(source->top), uint32_t(source->right),
+                                uint32_t(source->bottom)});
+        else LogCall("Present", {});
         if (lost_) return D3DERR_DEVICELOST;
         return D3D_OK;
     }
@@ -1325,6 +1334,13 @@ IDirect3D8* CreateRecordingDirect3D8(const D3D8RecordingConfig& config, D3D8Call
 IDirect3D8* Direct3DCreate8(UINT sdkVersion)
 {
     if (sdkVersion != D3D_SDK_VERSION) return nullptr;
+    // CORVANE_D3D8=gl picks the OpenGL back end (null when it cannot work).
+    if (const char* backEnd = std::getenv("CORVANE_D3D8"); backEnd && std::string_view(backEnd) == "gl") {
+        std::string error;
+        IDirect3D8* d3d = CreateGLDirect3D8(&error);
+        if (!d3d) OutputDebugStringA(("d3d8: the OpenGL back end cannot start: " + error + "\n").c_str());
+        return d3d;
+    }
     return CreateRecordingDirect3D8(D3D8RecordingConfig::Default());
 }
 

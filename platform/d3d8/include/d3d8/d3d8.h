@@ -13,7 +13,8 @@
 // Only as wide as our callers need; constants carry the values the engine's
 // translation tables rely on. Back ends: Direct3DCreate8 gives the recording
 // back end with its default configuration (d3d8/RecordingDevice.h builds one
-// with a chosen configuration); every back end keeps the device's state in one
+// with a chosen configuration), or the OpenGL one when CORVANE_D3D8 is "gl"
+// (d3d8/GLDevice.h); every back end keeps the device's state in one
 // shared shadow (d3d8/DeviceState.h).
 #pragma once
 
@@ -96,7 +97,12 @@ enum D3DCUBEMAP_FACES : uint32_t {
     D3DCUBEMAP_FACE_NEGATIVE_Z = 5,
 };
 enum D3DBACKBUFFER_TYPE : uint32_t { D3DBACKBUFFER_TYPE_MONO = 0 };
-enum D3DSWAPEFFECT : uint32_t { D3DSWAPEFFECT_DISCARD = 1, D3DSWAPEFFECT_FLIP = 2, D3DSWAPEFFECT_COPY = 3 };
+enum D3DSWAPEFFECT : uint32_t {
+    D3DSWAPEFFECT_DISCARD = 1,
+    D3DSWAPEFFECT_FLIP = 2,
+    D3DSWAPEFFECT_COPY = 3,
+    D3DSWAPEFFECT_COPY_VSYNC = 4,
+};
 enum D3DMULTISAMPLE_TYPE : uint32_t { D3DMULTISAMPLE_NONE = 0 };
 
 // Usage, lock and creation flags.
@@ -121,6 +127,7 @@ constexpr UINT D3DPRESENT_INTERVAL_DEFAULT = 0;
 constexpr UINT D3DPRESENT_INTERVAL_ONE = 1;
 constexpr UINT D3DPRESENT_INTERVAL_IMMEDIATE = 0x80000000u;
 constexpr DWORD D3DSGR_NO_CALIBRATION = 0;
+constexpr DWORD D3DSGR_CALIBRATE = 1;
 
 // Capability bits the engine tests.
 constexpr DWORD D3DPRASTERCAPS_DITHER = 0x1;
@@ -199,6 +206,7 @@ enum D3DRENDERSTATETYPE : uint32_t {
     D3DRS_POINTSCALEENABLE = 157,
     D3DRS_MULTISAMPLEANTIALIAS = 161,
     D3DRS_MULTISAMPLEMASK = 162,
+    D3DRS_INDEXEDVERTEXBLENDENABLE = 167,
     D3DRS_COLORWRITEENABLE = 168,
     D3DRS_BLENDOP = 171,
 };
@@ -304,10 +312,11 @@ enum D3DTEXTUREFILTERTYPE : uint32_t {
     D3DTEXF_LINEAR = 2,
     D3DTEXF_ANISOTROPIC = 3,
 };
-enum D3DTEXTURETRANSFORMFLAGS : uint32_t { D3DTTFF_DISABLE = 0, D3DTTFF_COUNT2 = 2 };
+enum D3DTEXTURETRANSFORMFLAGS : uint32_t { D3DTTFF_DISABLE = 0, D3DTTFF_COUNT2 = 2, D3DTTFF_COUNT3 = 3 };
 constexpr DWORD D3DTSS_TCI_PASSTHRU = 0x0;
 constexpr DWORD D3DTSS_TCI_CAMERASPACENORMAL = 0x10000;
 constexpr DWORD D3DTSS_TCI_CAMERASPACEPOSITION = 0x20000;
+constexpr DWORD D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR = 0x30000;
 
 // Transforms.
 enum D3DTRANSFORMSTATETYPE : uint32_t {
@@ -327,6 +336,8 @@ enum D3DPRIMITIVETYPE : uint32_t {
     D3DPT_TRIANGLESTRIP = 5,
     D3DPT_TRIANGLEFAN = 6,
 };
+
+enum D3DVERTEXBLENDFLAGS : uint32_t { D3DVBF_DISABLE = 0 };
 
 enum D3DLIGHTTYPE : uint32_t { D3DLIGHT_POINT = 1, D3DLIGHT_SPOT = 2, D3DLIGHT_DIRECTIONAL = 3 };
 
@@ -646,6 +657,7 @@ protected:
     ~IDirect3D8() = default;
 };
 
-// The recording back end with its default configuration; null for any SDK
-// version but D3D_SDK_VERSION.
+// The recording back end with its default configuration, or the OpenGL one
+// when the environment variable CORVANE_D3D8 is "gl"; null for any SDK
+// version but D3D_SDK_VERSION, and when the OpenGL back end cannot start.
 IDirect3D8* Direct3DCreate8(UINT sdkVersion);
