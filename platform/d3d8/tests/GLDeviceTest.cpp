@@ -775,3 +775,28 @@ TEST(GLBackEndChoice, EnvironmentPicksTheBackEndOfDirect3DCreate8)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GLDeviceTest, PointSpritesTakeTheTextureTopRowUp)
+{
+    // 2x2 texels: the top row red, the bottom row blue.
+    IDirect3DTexture8* texture =
+        MakeTexture(2, 2, D3DFMT_A8R8G8B8, {0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255});
+    ASSERT_NE(texture, nullptr);
+    device_->SetTexture(0, texture);
+    PointSampling();
+    device_->SetRenderState(D3DRS_POINTSPRITEENABLE, 1);
+    device_->SetRenderState(D3DRS_POINTSIZE, D3DFloatBits(16.0f));
+    Clear(0xFF000000u);
+    const ScreenVertex point{16, 16, 0.5f, 1, 0xFFFFFFFFu};
+    Draw(D3DPT_POINTLIST, 1, &point, sizeof point, kScreenFVF);
+    const Image image = Read();
+    EXPECT_EQ(image.Rgba(16, 10), 0xFF0000FFu);
+    EXPECT_EQ(image.Rgba(16, 21), 0x0000FFFFu);
+    EXPECT_EQ(image.Rgba(16, 2), 0x000000FFu);  // outside the 16-pixel sprite
+    device_->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+} // namespace
