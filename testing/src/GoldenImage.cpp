@@ -72,8 +72,10 @@ bool ReadPng(const std::string& path, Image* image, std::string* error)
         png_destroy_read_struct(&png, nullptr, nullptr);
         return failed("libpng cannot start");
     }
-    // Rows live outside the jump's reach so that a damaged file frees them.
+    // Everything the reading allocates is declared before the jump point: a
+    // damaged file longjmps back here and the destructors still run.
     Image out;
+    std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return failed(path + " is damaged");
@@ -100,7 +102,7 @@ bool ReadPng(const std::string& path, Image* image, std::string* error)
     out.width = width;
     out.height = height;
     out.rgba.assign(size_t(width) * height * 4, 0);
-    std::vector<png_bytep> rows(height);
+    rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.rgba.data() + size_t(y) * width * 4;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);

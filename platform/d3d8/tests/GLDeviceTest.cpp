@@ -435,3 +435,368 @@ TEST_F(GLDeviceTest, CapsLeaveOutWhatGLCannotDo)
 }
 
 } // namespace
+
+namespace {
+
+// Stage combiners against hand-worked results. Diffuse is ARGB 80 40 80 C0,
+// the texture ARGB 40 FF 80 00 and the texture factor ARGB C0 20 20 20; each
+// case draws one 4x4 cell of an A8R8G8B8 render target, so that alpha reads
+// back too.
+struct CombinerCase {
+    const char* name;
+    DWORD colorOp, colorArg1, colorArg2;
+    DWORD alphaOp, alphaArg1, alphaArg2;
+    uint32_t expected;  // 0xRRGGBBAA
+};
+
+const CombinerCase kCombiners[] = {
+    {"select arg1", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+     0xFF800040},
+    {"select arg2", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+     0x4080C080},
+    {"modulate", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+     0x40400020},
+    {"modulate 2x", D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+     0x80800040},
+    {"modulate 4x", D3DTOP_MODULATE4X, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE4X, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+     0xFFFF0080},
+    {"add", D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFFFFC0C0},
+    {"add signed", D3DTOP_ADDSIGNED, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_ADDSIGNED, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+     0xBF804040},
+    {"blend diffuse alpha", D3DTOP_BLENDDIFFUSEALPHA, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+     D3DTA_DIFFUSE, 0xA0806040},
+    {"blend texture alpha", D3DTOP_BLENDTEXTUREALPHA, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+     D3DTA_DIFFUSE, 0x70809040},
+    {"blend factor alpha", D3DTOP_BLENDFACTORALPHA, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+     D3DTA_DIFFUSE, 0xD0802F40},
+    {"blend current alpha", D3DTOP_BLENDCURRENTALPHA, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+     D3DTA_DIFFUSE, 0xA0806040},
+    {"texture factor", D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TFACTOR,
+     D3DTA_DIFFUSE, 0x202020C0},
+    {"complement", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, D3DTOP_SELECTARG1,
+     D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, 0x007FFFBF},
+    {"alpha replicate", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1,
+     D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x40404040},
+    {"current on stage 0 is diffuse", D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_TEXTURE, D3DTOP_SELECTARG1,
+     D3DTA_CURRENT, D3DTA_TEXTURE, 0x4080C080},
+};
+
+class GLCombinerTest : public GLDeviceTest {
+protected:
+    void SetUp() override
+    {
+        GLDeviceTest::SetUp();
+        ASSERT_EQ(device_->CreateRenderTarget(32, 32, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, &target_), D3D_OK);
+        ASSERT_EQ(device_->SetRenderTarget(target_, nullptr), D3D_OK);
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3D_OK);
+        texture_ = MakeTexture(1, 1, D3DFMT_A8R8G8B8, {0x00, 0x80, 0xFF, 0x40});
+        ASSERT_NE(texture_, nullptr);
+        device_->SetTexture(0, texture_);
+        device_->SetRenderState(D3DRS_TEXTUREFACTOR, 0xC0202020u);
+    }
+    void TearDown() override
+    {
+        device_->SetTexture(0, nullptr);
+        device_->SetTexture(1, nullptr);
+        if (texture_) texture_->Release();
+        if (target_) target_->Release();
+        GLDeviceTest::TearDown();
+    }
+    void Stage(DWORD stage, DWORD op, DWORD arg1, DWORD arg2, DWORD alphaOp, DWORD alphaArg1, DWORD alphaArg2)
+    {
+        device_->SetTextureStageState(stage, D3DTSS_COLOROP, op);
+        device_->SetTextureStageState(stage, D3DTSS_COLORARG1, arg1);
+        device_->SetTextureStageState(stage, D3DTSS_COLORARG2, arg2);
+        device_->SetTextureStageState(stage, D3DTSS_ALPHAOP, alphaOp);
+        device_->SetTextureStageState(stage, D3DTSS_ALPHAARG1, alphaArg1);
+        device_->SetTextureStageState(stage, D3DTSS_ALPHAARG2, alphaArg2);
+    }
+    uint32_t Cell(int index)
+    {
+        const float x = float(index % 8) * 4, y = float(index / 8) * 4;
+        TexturedRect(x, y, x + 4, y + 4, 0x804080C0u);
+        return Read().Rgba(uint32_t(x) + 2, uint32_t(y) + 2);
+    }
+
+    IDirect3DSurface8* target_ = nullptr;
+    IDirect3DTexture8* texture_ = nullptr;
+};
+
+TEST_F(GLCombinerTest, EachOperationGivesTheHandWorkedResult)
+{
+    int cell = 0;
+    for (const CombinerCase& c : kCombiners) {
+        SCOPED_TRACE(c.name);
+        Stage(0, c.colorOp, c.colorArg1, c.colorArg2, c.alphaOp, c.alphaArg1, c.alphaArg2);
+        EXPECT_TRUE(Near(Cell(cell++), c.expected, 3));
+    }
+    // Stage 1 without a texture works on stage 0's result.
+    Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    Stage(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TFACTOR, D3DTOP_DISABLE, D3DTA_CURRENT, D3DTA_TFACTOR);
+    EXPECT_TRUE(Near(Cell(cell++), 0x20100040, 3));
+    // A disabled stage 1 ends the chain at stage 0.
+    device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    EXPECT_TRUE(Near(Cell(cell++), 0xFF800040, 3));
+    EXPECT_TRUE(testsupport::MatchesGolden(Read(), kGolden + "/combiners.png", kTolerance));
+}
+
+TEST_F(GLCombinerTest, ArgumentsNotWrittenKeepTheirValues)
+{
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    EXPECT_TRUE(Near(Cell(0) & 0xFFFFFF00u, 0x20202000, 2));
+    // Only the operation changes: arg1 stays the factor, arg2 the default current.
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+    EXPECT_TRUE(Near(Cell(1) & 0xFFFFFF00u, 0x60A0E000, 3));
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    EXPECT_TRUE(Near(Cell(2) & 0xFFFFFF00u, 0x4080C000, 2));
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    EXPECT_TRUE(Near(Cell(3) & 0xFFFFFF00u, 0x20202000, 2));
+}
+
+TEST_F(GLDeviceTest, AlphaTestAndBlend)
+{
+    Clear(0xFF0000FFu);
+    // Red with alpha rising from 0 at the left edge to 255 at the right.
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    auto band = [&](float y1, float y2) {
+        const ScreenVertex v[4] = {{0, y1, 0.5f, 1, 0x00FF0000u}, {32, y1, 0.5f, 1, 0xFFFF0000u},
+                                   {0, y2, 0.5f, 1, 0x00FF0000u}, {32, y2, 0.5f, 1, 0xFFFF0000u}};
+        Draw(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex), kScreenFVF);
+    };
+    // Top half: alpha above 0x80 passes, no blending.
+    device_->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+    device_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device_->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    band(0, 16);
+    // Bottom half: blended over the blue by source alpha.
+    device_->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    band(16, 32);
+    const Image image = Read();
+    EXPECT_TRUE(testsupport::MatchesGolden(image, kGolden + "/alpha_test_blend.png", kTolerance));
+    EXPECT_EQ(image.Rgba(8, 8), 0x0000FFFFu);
+    EXPECT_EQ(image.Rgba(24, 8), 0xFF0000FFu);
+    EXPECT_TRUE(Near(image.Rgba(16, 24), 0x7F0080FFu, 3));
+    EXPECT_TRUE(Near(image.Rgba(0, 24), 0x0000FFFFu, 1));
+    // The "both" factor sets the destination factor from the source alpha too.
+    Clear(0xFF0000FFu);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_BOTHSRCALPHA);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    band(16, 32);
+    EXPECT_TRUE(Near(Read().Rgba(16, 24), 0x7F0080FFu, 3));
+}
+
+TEST_F(GLDeviceTest, DirectionalLightAndMaterial)
+{
+    struct LitVertex {
+        float x, y, z, nx, ny, nz;
+    };
+    // Facing the viewer (normal towards -z), lit by a light shining along +z.
+    const LitVertex v[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1},
+                            {1, -1, 0.5f, 0, 0, -1}};
+    device_->SetRenderState(D3DRS_LIGHTING, 1);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    D3DMATERIAL8 material;
+    material.Diffuse = {1, 1, 1, 1};
+    material.Ambient = {1, 1, 1, 1};
+    device_->SetMaterial(&material);
+    D3DLIGHT8 light;
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {0.5f, 0.25f, 1.0f, 1.0f};
+    light.Direction = {0, 0, 1};
+    ASSERT_EQ(device_->SetLight(3, &light), D3D_OK);
+    ASSERT_EQ(device_->LightEnable(3, 1), D3D_OK);
+    Clear(0xFF000000u);
+    Draw(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LitVertex), D3DFVF_XYZ | D3DFVF_NORMAL);
+    EXPECT_TRUE(Near(Read().Rgba(16, 16), 0x8040FFFFu, 2));
+    // The global ambient adds on; a disabled light leaves only it.
+    device_->SetRenderState(D3DRS_AMBIENT, 0xFF202020u);
+    ASSERT_EQ(device_->LightEnable(3, 0), D3D_OK);
+    Clear(0xFF000000u);
+    Draw(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LitVertex), D3DFVF_XYZ | D3DFVF_NORMAL);
+    EXPECT_TRUE(Near(Read().Rgba(16, 16), 0x202020FFu, 2));
+}
+
+TEST_F(GLDeviceTest, VertexAndIndexBuffers)
+{
+    IDirect3DVertexBuffer8* vertices = nullptr;
+    ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(ScreenVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kScreenFVF,
+                                          D3DPOOL_DEFAULT, &vertices),
+              D3D_OK);
+    IDirect3DIndexBuffer8* indices = nullptr;
+    ASSERT_EQ(device_->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices), D3D_OK);
+    auto fill = [&](DWORD color, DWORD flags) {
+        BYTE* data = nullptr;
+        ASSERT_EQ(vertices->Lock(0, 0, &data, flags), D3D_OK);
+        const ScreenVertex v[4] = {{0, 0, 0.5f, 1, color}, {32, 0, 0.5f, 1, color}, {0, 32, 0.5f, 1, color},
+                                   {32, 32, 0.5f, 1, color}};
+        std::memcpy(data, v, sizeof v);
+        ASSERT_EQ(vertices->Unlock(), D3D_OK);
+    };
+    fill(0xFFFF0000u, D3DLOCK_DISCARD);
+    BYTE* data = nullptr;
+    ASSERT_EQ(indices->Lock(0, 0, &data, 0), D3D_OK);
+    const uint8_t quad[12] = {0, 0, 1, 0, 2, 0, 1, 0, 3, 0, 2, 0};  // little-endian 16-bit
+    std::memcpy(data, quad, sizeof quad);
+    ASSERT_EQ(indices->Unlock(), D3D_OK);
+
+    device_->SetVertexShader(kScreenFVF);
+    ASSERT_EQ(device_->SetStreamSource(0, vertices, sizeof(ScreenVertex)), D3D_OK);
+    ASSERT_EQ(device_->SetIndices(indices, 0), D3D_OK);
+    Clear(0xFF000000u);
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+    EXPECT_EQ(Read().Rgba(16, 16), 0xFF0000FFu);
+    // A discarding lock gives new contents to the next draw.
+    fill(0xFF00FF00u, D3DLOCK_DISCARD);
+    EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    EXPECT_EQ(Read().Rgba(16, 16), 0x00FF00FFu);
+
+    // Draws that would read past a buffer are refused and draw nothing.
+    Clear(0xFF000000u);
+    EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 3, 2), D3DERR_INVALIDCALL);
+    ASSERT_EQ(device_->SetIndices(indices, 1), D3D_OK);  // index 3 + 1 is past the four vertices
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->DrawPrimitive(D3DPRIMITIVETYPE(99), 0, 1), D3DERR_INVALIDCALL);
+    const uint16_t wild[3] = {0, 1, 7};
+    const ScreenVertex few[4] = {};
+    EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 1, wild, D3DFMT_INDEX16, few,
+                                              sizeof(ScreenVertex)),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(Read().Rgba(16, 16), 0x000000FFu);
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    // Outside a scene nothing draws.
+    EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3DERR_INVALIDCALL);
+
+    // Buffers of another back end are not taken.
+    IDirect3D8* recording = CreateRecordingDirect3D8(D3D8RecordingConfig::Default());
+    D3DPRESENT_PARAMETERS params;
+    params.BackBufferWidth = 8;
+    params.BackBufferHeight = 8;
+    IDirect3DDevice8* other = nullptr;
+    ASSERT_EQ(recording->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &params, &other), D3D_OK);
+    IDirect3DVertexBuffer8* foreign = nullptr;
+    ASSERT_EQ(other->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &foreign), D3D_OK);
+    EXPECT_EQ(device_->SetStreamSource(0, foreign, 16), D3DERR_INVALIDCALL);
+    foreign->Release();
+    other->Release();
+    recording->Release();
+
+    // Reset refuses while a default-pool buffer lives, and works after.
+    device_->SetStreamSource(0, nullptr, 0);
+    device_->SetIndices(nullptr, 0);
+    D3DPRESENT_PARAMETERS reset;
+    reset.BackBufferWidth = 16;
+    reset.BackBufferHeight = 8;
+    reset.BackBufferFormat = D3DFMT_X8R8G8B8;
+    EXPECT_EQ(device_->Reset(&reset), D3DERR_INVALIDCALL);
+    vertices->Release();
+    indices->Release();
+    EXPECT_EQ(device_->Reset(&reset), D3D_OK);
+    // No depth buffer now: clearing one is refused.
+    EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), D3D_OK);
+    const Image image = Read();
+    EXPECT_EQ(image.width, 16u);
+    EXPECT_EQ(image.height, 8u);
+    EXPECT_EQ(image.Rgba(15, 7), 0x00FF00FFu);
+}
+
+TEST_F(GLDeviceTest, BackBufferLocksAsBGRABytesTopRowFirst)
+{
+    Clear(0xFF000000u);
+    const D3DRECT top{0, 0, 32, 1};
+    device_->Clear(1, &top, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+    IDirect3DSurface8* back = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* bytes = static_cast<const uint8_t*>(locked.pBits);
+    EXPECT_EQ(locked.Pitch, 32 * 4);
+    EXPECT_EQ(bytes[0], 0x30);
+    EXPECT_EQ(bytes[1], 0x20);
+    EXPECT_EQ(bytes[2], 0x10);
+    EXPECT_EQ(bytes[size_t(locked.Pitch)], 0x00);  // row 1 stayed black
+    EXPECT_EQ(back->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);  // locked once at a time
+    EXPECT_EQ(back->UnlockRect(), D3D_OK);
+    back->Release();
+}
+
+TEST_F(GLDeviceTest, OtherThreadsAreRefused)
+{
+    IDirect3DTexture8* texture = MakeTexture(4, 4, D3DFMT_A8R8G8B8, std::vector<uint8_t>(64, 0xFF));
+    ASSERT_NE(texture, nullptr);
+    HRESULT state = D3D_OK, clear = D3D_OK, scene = D3D_OK, lock = E_FAIL;
+    std::thread other([&] {
+        state = device_->SetRenderState(D3DRS_ZENABLE, 0);
+        clear = device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        scene = device_->BeginScene();
+        // Locks of CPU copies need no context.
+        D3DLOCKED_RECT locked;
+        lock = texture->LockRect(0, &locked, nullptr, 0);
+        if (SUCCEEDED(lock)) texture->UnlockRect(0);
+        // Releasing from here defers the GL names to the device's thread.
+        texture->Release();
+    });
+    other.join();
+    EXPECT_EQ(state, D3DERR_INVALIDCALL);
+    EXPECT_EQ(clear, D3DERR_INVALIDCALL);
+    EXPECT_EQ(scene, D3DERR_INVALIDCALL);
+    EXPECT_EQ(lock, D3D_OK);
+    DWORD z = 0;
+    device_->GetRenderState(D3DRS_ZENABLE, &z);
+    EXPECT_EQ(z, DWORD(D3DZB_TRUE));
+    // The device goes on working on its own thread.
+    Clear(0xFF00FF00u);
+    EXPECT_EQ(Read().Rgba(0, 0), 0x00FF00FFu);
+}
+
+TEST(GLBackEndChoice, EnvironmentPicksTheBackEndOfDirect3DCreate8)
+{
+    auto makesGL = [] {
+        IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        if (!d3d) return false;
+        D3DADAPTER_IDENTIFIER8 id;
+        d3d->GetAdapterIdentifier(0, 0, &id);
+        d3d->Release();
+        return std::string(id.Driver) == "corvane-opengl";
+    };
+    ::unsetenv("CORVANE_D3D8");
+    EXPECT_FALSE(makesGL());
+    ::setenv("CORVANE_D3D8", "gl", 1);
+    EXPECT_TRUE(makesGL());
+    ::setenv("CORVANE_D3D8", "recording", 1);
+    EXPECT_FALSE(makesGL());
+    ::unsetenv("CORVANE_D3D8");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GLDeviceTest, PointSpritesTakeTheTextureTopRowUp)
+{
+    // 2x2 texels: the top row red, the bottom row blue.
+    IDirect3DTexture8* texture =
+        MakeTexture(2, 2, D3DFMT_A8R8G8B8, {0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255});
+    ASSERT_NE(texture, nullptr);
+    device_->SetTexture(0, texture);
+    PointSampling();
+    device_->SetRenderState(D3DRS_POINTSPRITEENABLE, 1);
+    device_->SetRenderState(D3DRS_POINTSIZE, D3DFloatBits(16.0f));
+    Clear(0xFF000000u);
+    const ScreenVertex point{16, 16, 0.5f, 1, 0xFFFFFFFFu};
+    Draw(D3DPT_POINTLIST, 1, &point, sizeof point, kScreenFVF);
+    const Image image = Read();
+    EXPECT_EQ(image.Rgba(16, 10), 0xFF0000FFu);
+    EXPECT_EQ(image.Rgba(16, 21), 0x0000FFFFu);
+    EXPECT_EQ(image.Rgba(16, 2), 0x000000FFu);  // outside the 16-pixel sprite
+    device_->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+} // namespace
