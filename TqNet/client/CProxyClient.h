@@ -12,6 +12,7 @@
 
 #include "client/clFriendsService.h"
 #include "client/clLoginService.h"
+#include "client/clSessionService.h"
 
 #include "connection/clResults.h"
 
@@ -67,7 +68,25 @@ public:
     CMsgQueue* m_loginQueue = nullptr;
     CMsgQueue m_friendsQueue;
 
+    // ---- session ----
+    // Empties the session queue, resets and binds the session service and
+    // sends its login; the result is the session-active flag.
+    bool ConnectSession(const char* loginText, uint8_t ipAdrPublic);
+    bool SessionEngine(int32_t receiveMs, int32_t processMs);
+    // The processing phase alone; false once the session has ended.
+    bool ProcessSession(int32_t processMs);
+    // Arena messages: pings and login answers are handled at once, session
+    // keys are queued, the rest is deleted.
+    void RouteArenaMessage(CCurMessage* message);
+    bool m_sessionActive = false;
+    clSessionService* m_session = nullptr;
+    CMsgQueue m_sessionQueue;
+
 private:
+    // Session and persistent-data keys of a main-connection message; true
+    // when the message was taken.
+    bool RouteServiceMessage(CCurMessage* message, uint16_t key);
+
     // Handles the queue's messages until it is empty or the budget is used.
     template <class Handle>
     bool Process(CMsgQueue& queue, int32_t processMs, Handle&& handle);

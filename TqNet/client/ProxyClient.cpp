@@ -88,3 +88,57 @@ bool ProxyLobbySend_ClearMatchResult() { return g_proxy->ClearMatchResult(); }
     }
 CL_LOGIN_OPERATIONS(CL_PROXY_LOGIN_SET)
 CL_FRIENDS_OPERATIONS(CL_PROXY_FRIENDS_SET)
+
+// ---- session ----
+bool ProxySession_Engine(int32_t r, int32_t p) { return g_proxy->SessionEngine(r, p); }
+bool ProxySessionSetCallbacks(clSessionCallbacks* c) { return g_proxy->m_session->SetCallbacks(c); }
+bool ProxySession_SetBinaryGameResult(int32_t g, const char* p, const char* k, const void* d, uint32_t n)
+{
+    return g_proxy->m_session->SetBinaryGameResult(g, p, k, d, n);
+}
+bool ProxySession_SetStringGameResult(int32_t g, const char* p, const char* k, const char* t)
+{
+    return g_proxy->m_session->SetStringGameResult(g, p, k, t);
+}
+bool ProxySession_SetNumericGameResult(int32_t g, const char* p, const char* k, int32_t v)
+{
+    return g_proxy->m_session->SetNumericGameResult(g, p, k, v);
+}
+bool ProxySessionSend_BeginGame(int32_t g) { return g_proxy->m_session->BeginGame(g); }
+bool ProxySessionSend_BeginClientHostGame(int32_t g) { return g_proxy->m_session->BeginClientHostGame(g); }
+bool ProxySessionSend_DirectPlayStarting(int32_t g) { return g_proxy->m_session->DirectPlayStarting(g); }
+bool ProxySessionSend_CreateSession(const char* groupName, const char* game, const char* clientVersion,
+                                    const char* gameVersion, int32_t flag, int32_t maxPlayers, int32_t maxKibitzers,
+                                    const char* gameInfo, const char* password, int32_t parentId)
+{
+    return g_proxy->m_session->CreateSession(groupName, game, clientVersion, gameVersion, flag, maxPlayers,
+                                             maxKibitzers, gameInfo, password, parentId);
+}
+bool ProxySessionSend_Disconnect() { return g_proxy->m_session->Disconnect(); }
+bool ProxySessionSend_GameResult(int32_t g) { return g_proxy->m_session->GameResult(g); }
+bool ProxySessionSend_GameFinished(int32_t g) { return g_proxy->m_session->GameFinished(g); }
+bool ProxySessionSend_GetParentID(int32_t g) { return g_proxy->m_session->GetParentID(g); }
+bool ProxySessionSend_JoinedQuakeLike(const char* u, const char* a) { return g_proxy->m_session->JoinedQuakeLike(u, a); }
+bool ProxySessionSend_JoinSession(int32_t g, const char* pw, const char* v, uint8_t k)
+{
+    return g_proxy->m_session->JoinSession(g, pw, v, k);
+}
+bool ProxySessionSend_LeaveSession(int32_t g) { return g_proxy->m_session->LeaveSession(g); }
+bool ProxySessionSend_Login(const char* games, uint8_t pub) { return g_proxy->ConnectSession(games, pub); }
+bool ProxySessionSend_NewMaster(int32_t g) { return g_proxy->m_session->NewMaster(g); }
+bool ProxySessionSend_PlayerKick(const char* p, int32_t g, const char* r) { return g_proxy->m_session->PlayerKick(p, g, r); }
+bool ProxySessionSend_RootGroupSizeRequest(const int32_t* ids, int32_t n)
+{
+    return g_proxy->m_session->RootGroupSizeRequest(ids, n);
+}
+bool ProxySessionSend_SetGroupData(int32_t g, const void* d, uint32_t n) { return g_proxy->m_session->SetGroupData(g, d, n); }
+bool ProxySessionSend_ChangeRequestedGames(const char* t) { return g_proxy->m_session->ChangeRequestedGames(t); }
+bool ProxySessionSend_SetGroupSZData(int32_t g, const char* t) { return g_proxy->m_session->SetGroupSZData(g, t); }
+bool ProxySessionSend_UpdatePlayerGroupPing(int32_t g, uint16_t p) { return g_proxy->m_session->UpdatePlayerGroupPing(g, p); }
+
+#define CL_PROXY_SESSION_SET(name, params, args)                                                                   \
+    bool ProxySessionSet_##name(clSessionCB::name##Fn fn)                                                          \
+    {                                                                                                              \
+        return g_proxy->m_session->Register(&clSessionCB::Set##name, fn);                                          \
+    }
+CL_SESSION_OPERATIONS(CL_PROXY_SESSION_SET)

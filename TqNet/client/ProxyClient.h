@@ -58,3 +58,36 @@ CL_LOGIN_OPERATIONS(CL_PROXY_LOGIN_SET)
 CL_FRIENDS_OPERATIONS(CL_PROXY_FRIENDS_SET)
 #undef CL_PROXY_LOGIN_SET
 #undef CL_PROXY_FRIENDS_SET
+
+// ---- session ----
+bool ProxySession_Engine(int32_t receiveMs, int32_t processMs);
+bool ProxySessionSetCallbacks(clSessionCallbacks* callbacks);
+bool ProxySession_SetBinaryGameResult(int32_t groupId, const char* player, const char* key, const void* data,
+                                      uint32_t length);
+bool ProxySession_SetStringGameResult(int32_t groupId, const char* player, const char* key, const char* text);
+bool ProxySession_SetNumericGameResult(int32_t groupId, const char* player, const char* key, int32_t number);
+bool ProxySessionSend_BeginGame(int32_t groupId);
+bool ProxySessionSend_BeginClientHostGame(int32_t groupId);
+bool ProxySessionSend_DirectPlayStarting(int32_t groupId);
+bool ProxySessionSend_CreateSession(const char* groupName, const char* game, const char* clientVersion,
+                                    const char* gameVersion, int32_t flag, int32_t maxPlayers, int32_t maxKibitzers,
+                                    const char* gameInfo, const char* password, int32_t parentId);
+bool ProxySessionSend_Disconnect();
+bool ProxySessionSend_GameResult(int32_t groupId);
+bool ProxySessionSend_GameFinished(int32_t groupId);
+bool ProxySessionSend_GetParentID(int32_t groupId);
+bool ProxySessionSend_JoinedQuakeLike(const char* uglyName, const char* addressAndPort);
+bool ProxySessionSend_JoinSession(int32_t groupId, const char* password, const char* version, uint8_t isKibitzer);
+bool ProxySessionSend_LeaveSession(int32_t groupId);
+bool ProxySessionSend_Login(const char* requestedGames, uint8_t ipAdrPublic);
+bool ProxySessionSend_NewMaster(int32_t groupId);
+bool ProxySessionSend_PlayerKick(const char* player, int32_t groupId, const char* reason);
+bool ProxySessionSend_RootGroupSizeRequest(const int32_t* ids, int32_t count);
+bool ProxySessionSend_SetGroupData(int32_t groupId, const void* data, uint32_t length);
+bool ProxySessionSend_ChangeRequestedGames(const char* requestedGames);
+bool ProxySessionSend_SetGroupSZData(int32_t groupId, const char* text);
+bool ProxySessionSend_UpdatePlayerGroupPing(int32_t groupId, uint16_t ping);
+
+#define CL_PROXY_SESSION_SET(name, params, args) bool ProxySessionSet_##name(clSessionCB::name##Fn fn);
+CL_SESSION_OPERATIONS(CL_PROXY_SESSION_SET)
+#undef CL_PROXY_SESSION_SET
