@@ -13,6 +13,7 @@
 #pragma once
 
 #include "connection/clConnectList.h"
+#include "testservice/clTestLobbyServer.h"
 
 #include <cstdint>
 #include <deque>
@@ -62,6 +63,11 @@ public:
     // The last password a router login carried (the tests check it travels).
     const std::string& LastPassword() const { return m_lastPassword; }
 
+    // ---- lobby: the router's lobby messages and the lobby server ----
+    clTestLobbyServer& Lobby() { return m_lobby; }
+    uint16_t LobbyServerPort() const { return m_lobby.Port(); }
+    // ---- end lobby ----
+
 private:
     struct Refusal {
         int32_t reason = 0;
@@ -94,4 +100,5 @@ private:
     int m_routerLogins = 0;
     int m_waitLogins = 0;
     std::string m_lastPassword;
+    clTestLobbyServer m_lobby; // lobby
 };
