@@ -161,8 +161,10 @@ void CProxyClient::CheckConnections()
         m_login->Reset();
         m_friends->Reset();
         if (m_sessionActive) m_session->AllArenasLost();
+        if (m_lobbyActive) m_lobby->RouterLost();
     }
     if (m_sessionActive && !m_session->CheckArenas()) m_session->ArenasFailed();
+    if (m_lobbyActive && !m_lobby->IsAlive()) m_lobby->HandleIdle();
 }
 
 uint16_t CProxyClient::ProxyKey(const CCurMessage& message)
@@ -173,6 +175,7 @@ uint16_t CProxyClient::ProxyKey(const CCurMessage& message)
 
 void CProxyClient::RouteProxyMessage(CCurMessage* message)
 {
+    if (message->m_type == clLobbyMsg) return RouteLobbyRouterMessage(message);
     const uint16_t key = ProxyKey(*message);
     if (RouteServiceMessage(message, key)) return;
     if (IsLoginKey(key)) m_loginQueue->Push(message);
@@ -188,6 +191,15 @@ void CProxyClient::ReceivePending(int source, int32_t budgetMs)
             CCurMessage* message = m_session->GetMessage();
             if (!message) break;
             RouteArenaMessage(message);
+            if (Elapsed() > budgetMs) break;
+        }
+        return;
+    }
+    if (source == 8) {
+        while (m_lobbyActive) {
+            CCurMessage* message = m_lobby->GetMessage();
+            if (!message) break;
+            RouteLobbyServerMessage(message);
             if (Elapsed() > budgetMs) break;
         }
         return;
@@ -376,4 +388,114 @@ bool CProxyClient::ProcessSession(int32_t processMs)
         }
         if (Elapsed() >= processMs) return true;
     }
+}
+// ---- lobby ----------------------------------------------------------------------
+
+uint16_t CProxyClient::SubtypeOf(const CCurMessage& message)
+{
+    int32_t subtype = 0;
+    if (!message.m_data || !message.m_data->GetNumber(subtype, 0)) return 0;
+    if (subtype == TqSUCCESS || subtype == TqFAIL) {
+        clDataList* nested = nullptr;
+        subtype = 0;
+        if (message.m_data->GetListItemAt(nested, 1)) nested->GetNumber(subtype, 0);
+    }
+    return uint16_t(subtype);
+}
+
+bool CProxyClient::ConnectLobby(const char* games, uint8_t ipAdrPublic)
+{
+    if (!m_proxyConnected || !m_proxy) return false;
+    m_lobbyQueue.Clear();
+    m_lobby->Reset();
+    m_lobby->Init(m_proxy, &m_lobbyQueue, m_alias, m_localAddress, m_localNetmask);
+    m_lobby->SetRunning(true);
+    m_lobbyActive = m_lobby->LobbyLogin(games, ipAdrPublic);
+    return m_lobbyActive;
+}
+
+void CProxyClient::RouteLobbyRouterMessage(CCurMessage* message)
+{
+    // A message whose key reads as 0 would stop the engine at the queue's head.
+    if (!m_lobbyActive || !message->m_data || CMsgPeekKey(*message) == 0) {
+        delete message;
+        return;
+    }
+    const uint16_t subtype = SubtypeOf(*message);
+    m_lobbyQueue.Push(message);
+    if (subtype == clLobbyJoinNumber) m_lobby->HandleLobbySrvJoin();
+    else if (subtype == 19) m_lobby->HandleLobbySrvRemoved();
+}
+
+void CProxyClient::RouteLobbyServerMessage(CCurMessage* message)
+{
+    if (!message->m_data) {
+        delete message;
+        return;
+    }
+    if (SubtypeOf(*message) == clLobbyServerLogin) {
+        m_lobbyQueue.Push(message);
+        m_lobby->HandleLobbySrvLogin();
+        return;
+    }
+    if (CMsgPeekKey(*message) == 0) {
+        clWarnTrace("Lobby server %u: message type %d without a lobby number dropped\n", unsigned(message->m_source),
+                    int(message->m_type));
+        delete message;
+        return;
+    }
+    m_lobbyQueue.Push(message);
+}
+
+bool CProxyClient::LobbyEngine(int32_t receiveMs, int32_t processMs)
+{
+    if (!m_lobbyActive) return false;
+    CheckConnections();
+    if (!m_lobby->IsRunning()) {
+        m_lobbyActive = false;
+        m_lobby->Reset();
+        return false;
+    }
+    ReceivePending(8, receiveMs);
+    return ProcessLobby(processMs);
+}
+
+bool CProxyClient::ProcessLobby(int32_t processMs)
+{
+    Restart();
+    if (Elapsed() >= processMs) return true;
+    for (;;) {
+        const size_t before = m_lobbyQueue.Count();
+        if (before == 0) return true;
+        const uint16_t key = m_lobbyQueue.PeekType();
+        bool handled = false;
+        if (key != 0) m_lobby->Dispatch(key, handled);
+        // A key without handler, or a handler that took nothing, must not
+        // leave the head in place.
+        if (!handled || m_lobbyQueue.Count() == before) delete m_lobbyQueue.Take(key);
+        if (m_lobbyQueue.Count() == before) {
+            clWarnTrace("Lobby queue head of key %d cannot be taken: queue cleared\n", int(key));
+            m_lobbyQueue.Clear();
+        }
+        if (key == clLobbyServerLostNumber && !m_lobby->IsRunning()) {
+            m_lobbyActive = false;
+            m_lobby->Reset();
+            return false;
+        }
+        if (Elapsed() >= processMs) return true;
+    }
+}
+
+bool CProxyClient::SubmitMatchResult(int32_t groupId, int32_t serverId)
+{
+    if (!m_matchResults) return false;
+    clDataList results;
+    m_matchResults->ToDataList(&results);
+    return m_lobby->SubmitMatchResults(groupId, serverId, results);
+}
+
+bool CProxyClient::GameReady(int32_t groupId, int32_t serverId, const void* data, uint32_t length, uint16_t port,
+                             const char* address)
+{
+    return m_lobby->GameReady(groupId, serverId, data, length, address ? address : m_localAddress, port);
 }

@@ -52,6 +52,46 @@ bool ProxyLobbySend_InitMatchResults(uint32_t matchId);
 bool ProxyLobbySend_SetMatchResult(const char* alias, uint32_t field, int32_t value);
 bool ProxyLobbySend_ClearMatchResult();
 
+// ---- lobby ----------------------------------------------------------------------
+bool ProxyLobby_Engine(int32_t receiveMs, int32_t processMs);
+bool ProxyLobbySetCallbacks(clLobbyCallbacks* callbacks);
+bool ProxyLobbySend_Login(const char* games, uint8_t ipAdrPublic);
+bool ProxyLobbySend_Disconnect(int32_t server);
+bool ProxyLobbySend_DisconnectAll();
+bool ProxyLobbySend_JoinLobby(int32_t groupId, int32_t server, const char* password, int32_t config);
+bool ProxyLobbySend_JoinRoom(int32_t groupId, int32_t server, const char* password, uint8_t visitor,
+                             const char* version, int32_t config);
+bool ProxyLobbySend_LeaveGroup(int32_t groupId, int32_t server);
+bool ProxyLobbySend_CreateRoom(int32_t groupId, int32_t server, const char* a, const char* b, uint16_t n1,
+                               uint16_t n2, uint16_t n3, const void* data, uint32_t length, const char* c,
+                               const char* d, const char* e);
+bool ProxyLobbySend_StartMatch(int32_t groupId, int32_t server);
+bool ProxyLobbySend_NewMaster(int32_t groupId, int32_t server, const char* alias);
+bool ProxyLobbySend_MatchFinished(int32_t groupId, int32_t server);
+bool ProxyLobbySend_PlayerKick(int32_t groupId, int32_t server, const char* player, const char* reason);
+bool ProxyLobbySend_GetParentGroupID(int32_t groupId, int32_t server);
+bool ProxyLobbySend_UpdateGroupSettings(int32_t groupId, int32_t server, int8_t f1, int8_t f2, int8_t f3, int32_t n1,
+                                        int32_t n2, const char* text, const void* data, uint32_t length);
+bool ProxyLobbySend_SubmitMatchResult(int32_t groupId, int32_t server);
+bool ProxyLobbySend_UpdatePing(int32_t groupId, int32_t server, uint16_t ping);
+bool ProxyLobbySend_GameReady(int32_t groupId, int32_t server, const void* data, uint32_t length, uint16_t port,
+                              const char* address);
+bool ProxyLobbySend_GameFinished(int32_t groupId, int32_t server);
+bool ProxyLobbySend_GameConnected(int32_t groupId, int32_t server);
+bool ProxyLobbySend_GameStart(int32_t groupId, int32_t server);
+bool ProxyLobbySend_GroupInfoGet(int32_t groupId, int32_t server, int32_t number);
+bool ProxyLobbySend_GameUpdateInfo(int32_t groupId, int32_t server, const void* data, uint32_t length, uint16_t port,
+                                   const char* address);
+bool ProxyLobbySend_PlayerBan(int32_t groupId, int32_t server, const char* p, const char* q);
+bool ProxyLobbySend_PlayerUnban(int32_t groupId, int32_t server, const char* p);
+bool ProxyLobbySend_GetPlayerBannedList(int32_t groupId, int32_t server);
+bool ProxyLobbySend_Message42(const void* data, uint32_t length);
+bool ProxyLobbySend_PlayerGroupGet(const char* player);
+#define CL_PROXY_LOBBY_SET(name, params, args) bool ProxyLobbySet_##name(clLobbyCB::name##Fn fn);
+CL_LOBBY_OPERATIONS(CL_PROXY_LOBBY_SET)
+#undef CL_PROXY_LOBBY_SET
+// ---- end lobby ------------------------------------------------------------------
+
 #define CL_PROXY_LOGIN_SET(name, params, args) bool ProxyLoginSet_##name(clLoginCB::name##Fn fn);
 #define CL_PROXY_FRIENDS_SET(name, params, args) bool ProxyFriendsSet_##name(clFriendsCB::name##Fn fn);
 CL_LOGIN_OPERATIONS(CL_PROXY_LOGIN_SET)

@@ -64,7 +64,8 @@ bool clTestService::Start(uint16_t routerPort, uint16_t waitPort)
     clSetLocalAddressValue(htonl(INADDR_LOOPBACK));
     m_routerPort = ChosenPort(m_router, routerPort);
     m_waitPort = ChosenPort(m_wait, waitPort);
-    return m_routerPort && m_waitPort && StartArena();
+    m_lobby.SetPort(ChosenPort(m_lobby.Listener(), 0)); // lobby
+    return m_routerPort && m_waitPort && StartArena() && m_lobby.Port();
 }
 
 void clTestService::Pump()
@@ -82,6 +83,7 @@ void clTestService::Pump()
         (it->wait ? m_wait : m_router).SendMessage(it->id, it->type, KindRouter, KindPlayer, it->payload);
         it = m_out.erase(it);
     }
+    m_lobby.Pump(); // lobby
     int removed = 0;
     while (m_router.EngineAll(removed)) {}
     while (m_wait.EngineAll(removed)) m_players.erase(removed);
@@ -184,6 +186,9 @@ void clTestService::HandleWait(int id, const clTqMessage& m)
     if (self == m_players.end()) return Refuse(true, id, type, clTestReason::NotLoggedIn);
     if (HandleSessionOnWait(id, type, p)) return;
     switch (type) {
+    case 209: // LOBBY_MSG: the router's lobby answers travel back the same way
+        for (const clDataList& answer : m_lobby.RouterAnswers(self->second, p)) Queue(true, id, 209, answer);
+        return;
     case 78:  // LOGINFRIENDS
     case 81:  // STATUSCHANGE
     case 133: // CHANGEFRIEND

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "connection/clConnectList.h"
+#include "testservice/clTestLobbyServer.h"
 
 #include <cstdint>
 #include <deque>
@@ -74,6 +75,10 @@ public:
     int PingAnswers() const { return m_pingAnswers; }
     int NetworkReports() const { return m_networkReports; }
     size_t ArenaConnections() const { return m_arena.size(); }
+    // ---- lobby: the router's lobby messages and the lobby server ----
+    clTestLobbyServer& Lobby() { return m_lobby; }
+    uint16_t LobbyServerPort() const { return m_lobby.Port(); }
+    // ---- end lobby ----
 
 private:
     struct Refusal {
@@ -132,4 +137,5 @@ private:
     int m_arenaLogins = 0;
     int m_pingAnswers = 0;
     int m_networkReports = 0;
+    clTestLobbyServer m_lobby; // lobby
 };
