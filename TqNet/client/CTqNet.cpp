@@ -1,7 +1,9 @@
 #include "client/CTqNet.h"
 
 #include "client/CTqNetFriends.h"
+#include "client/CTqNetLobbySession.h"
 #include "client/CTqNetLogin.h"
+#include "client/CTqNetSession.h"
 #include "client/ProxyClient.h"
 
 #include "Cenrick/ICoAppInfo.h"
@@ -56,6 +58,8 @@ CTqNet::CTqNet()
     TqNetLoginWrapper();
     TqNetFriendsWrapper();
     TqNetFriendsListenerWrapper();
+    TqNetSessionWrapper();
+    TqNetLobbyWrapper();
     ProxyCreate();
     m_aLocalPorts.fill(0);
 }
@@ -164,6 +168,7 @@ int CTqNet::WaitAnswer(const HANDLE* events, DWORD count)
 
 void CTqNet::ReleaseItf()
 {
+    DisconnectFromSession();
     DisconnectFromFriends();
     Logout();
     CoFreeUnusedLibraries();
@@ -205,6 +210,70 @@ void CTqNet::DisconnectFromFriends()
     }
     StopListener(eFriendsThread);
     DestroyEvents(eFriendsThread);
+    CoFreeUnusedLibraries();
+}
+
+bool CTqNet::ConnectArena(eThreadsID id, AFX_THREADPROC proc, bool (*login)(const char*, int),
+                          const char* requestedGames, CString& error, HANDLE abortEvent)
+{
+    HANDLE events[3] = {};
+    if (!StartListener(id, proc, events[0], events[1]) || !events[0] || !events[1]) {
+        error = "Error.SessionLoginFailed";
+        StopListener(id);
+        return false;
+    }
+    login(requestedGames, KeepIPAddressPrivate() == 0 ? 1 : 0);
+    // Without an abort event the wait is for the two answers alone.
+    events[2] = abortEvent;
+    const DWORD count = abortEvent ? 3 : 2;
+    const int outcome = WaitAnswer(events, count);
+    if (outcome == 0) return true;
+    if (outcome < 0) return false; // the wait itself failed; the listener keeps running
+    error = outcome == int(count) ? "TqNet.Error.SessionLoginTimedOut" : "Error.SessionLoginFailed";
+    StopListener(id);
+    return false;
+}
+
+bool CTqNet::ConnectToSession(const char* requestedGames, CString& error, HANDLE abortEvent)
+{
+    if (m_bSessionConnected.load()) {
+        TqNetSessionWrapper().SessionSend_ChangeRequestedGames(requestedGames);
+        return true;
+    }
+    TqNetSessionWrapper().RegisterCallbacks();
+    const bool ok = ConnectArena(
+        eSessionThread, &SessionListenerThread,
+        [](const char* games, int pub) { return TqNetSessionWrapper().SessionSend_Login(games, pub); },
+        requestedGames, error, abortEvent);
+    if (ok) m_bSessionConnected.store(true);
+    return ok;
+}
+
+bool CTqNet::ConnectToLobbySession(const char* requestedGames, CString& error, HANDLE abortEvent)
+{
+    TqNetLobbyWrapper().RegisterCallbacks();
+    const bool ok = ConnectArena(
+        eLobbyThread, &LobbyListenerThread,
+        [](const char* games, int pub) { return TqNetLobbyWrapper().LobbySend_Login(games, pub); }, requestedGames,
+        error, abortEvent);
+    if (ok) m_bLobbyConnected.store(true);
+    return ok;
+}
+
+void CTqNet::DisconnectFromSession()
+{
+    if (m_bSessionConnected.load()) {
+        if (m_bLoggedIn.load()) TqNetSessionWrapper().SessionSend_Disconnect();
+        m_bSessionConnected.store(false);
+    } else if (m_bLobbyConnected.load()) {
+        if (m_bLoggedIn.load()) TqNetLobbyWrapper().LobbySend_DisconnectAll();
+        m_bLobbyConnected.store(false);
+    }
+    StopListener(eSessionThread);
+    StopListener(eLobbyThread);
+    DestroyEvents(eSessionThread);
+    DestroyEvents(eLobbyThread);
+    Sleep(0);
     CoFreeUnusedLibraries();
 }
 

@@ -75,6 +75,12 @@ public:
     void DisconnectFromFriends();
     void RequestFriendsList();
 
+    bool ConnectToSession(const char* requestedGames, CString& error, HANDLE abortEvent);
+    bool ConnectToLobbySession(const char* requestedGames, CString& error, HANDLE abortEvent);
+    // Ends the session connection, or when there is none the lobby one; both
+    // listeners stop in every case.
+    void DisconnectFromSession();
+
     void SetUserName(const CString& name);
     const char* GetUserName() const { return m_strUserName; }
     bool IsLoggedIn() const { return m_bLoggedIn.load(); }
@@ -111,6 +117,11 @@ private:
     // Waits for the first of the events (and the time-out): its index, or
     // count for the time-out, or -1 when the wait itself fails.
     int WaitAnswer(const HANDLE* events, DWORD count);
+
+    // The session and lobby logins: register, start the listener, send the
+    // login, wait for success, failure or the caller's abort event.
+    bool ConnectArena(eThreadsID id, AFX_THREADPROC proc, bool (*login)(const char*, int),
+                      const char* requestedGames, CString& error, HANDLE abortEvent);
 
     void CreateEvents(eThreadsID id);
     void DestroyEvents(eThreadsID id);

@@ -4,9 +4,14 @@
 #include "client/CTqNet.h"
 
 #include "client/CTqNetFriends.h"
+#include "client/CTqNetLobbySession.h"
 #include "client/CTqNetLogin.h"
+#include "client/CTqNetSession.h"
 
 #include "Ossary/Messages.h"
+
+#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -136,5 +141,176 @@ void CTqNet::HandleFriendMessage(int type, CMessage* message)
     }
 }
 
-void CTqNet::HandleSessionMessage(int, CMessage*) {}
-void CTqNet::HandleLobbyMessage(int, CMessage*) {}
+void CTqNet::HandleSessionMessage(int type, CMessage* message)
+{
+    CTqNetSession& session = TqNetSessionWrapper();
+    switch (type) {
+    case 61:
+        As<CMessageTqNetOutSessionBeginGame>(message, [&](auto& o) { session.SessionSend_BeginGame(o.GetGroupId()); });
+        break;
+    case 63:
+        As<CMessageTqNetOutSessionCreateSession>(message, [&](auto& o) {
+            session.SessionSend_CreateSession(o.GetGroup(), o.GetGame(), o.GetTqVersion(), o.GetGameVersion(),
+                                              o.GetFlag(), o.GetMaxPlayers(), o.GetMaxKibitzers(), o.GetGameInfo(),
+                                              o.GetPassword(), o.GetParentGroupId());
+        });
+        break;
+    case 64: session.SessionSend_Disconnect(); break;
+    case 65:
+        As<CMessageTqNetOutSessionGameFinished>(message, [&](auto& o) { session.SessionSend_GameFinished(o.GetGroupId()); });
+        break;
+    case 66:
+        As<CMessageTqNetOutSessionJoinQuakeLike>(message, [&](auto& o) {
+            session.SessionSend_JoinedQuakeLike(o.GetUglyName(), o.GetIpAndPort());
+        });
+        break;
+    case 67:
+        As<CMessageTqNetOutSessionJoinSession>(message, [&](auto& o) {
+            session.SessionSend_JoinSession(o.GetGroupId(), o.GetPassword(), o.GetVersion(),
+                                            o.GetIsKibitzer() == 1 ? 1 : 0);
+        });
+        break;
+    case 68:
+        As<CMessageTqNetOutSessionLeaveSession>(message, [&](auto& o) { session.SessionSend_LeaveSession(o.GetGroupId()); });
+        break;
+    case 69:
+        // The message carries no requested games: the login asks for none.
+        As<CMessageTqNetOutSessionLogin>(message, [&](auto&) {
+            session.SessionSend_Login("", KeepIPAddressPrivate() == 0 ? 1 : 0);
+        });
+        break;
+    case 70:
+        As<CMessageTqNetOutSessionPlayerKick>(message, [&](auto& o) {
+            char player[33], reason[129];
+            std::snprintf(player, sizeof player, "%s", o.GetPlayerName().Str().c_str());
+            std::snprintf(reason, sizeof reason, "%s", o.GetReason().Str().c_str());
+            session.SessionSend_PlayerKick(player, o.GetGroupId(), reason);
+        });
+        break;
+    case 71:
+        As<CMessageTqNetOutSessionNewMaster>(message, [&](auto& o) { session.SessionSend_NewMaster(o.GetGroupId()); });
+        break;
+    case 72:
+        As<CMessageTqNetOutSessionSetGroupData>(message, [&](auto& o) {
+            CByteArray* data = o.GetGroupData();
+            session.SessionSend_SetGroupData(o.GetGroupId(), data->GetData(), uint32_t(data->GetSize()));
+        });
+        break;
+    case 73:
+        As<CMessageTqNetOutSessionGetParentId>(message, [&](auto& o) { session.SessionSend_GetParentID(o.GetGroupId()); });
+        break;
+    case 75:
+        As<CMessageTqNetOutSessionRootGroupSizeRequest>(message, [&](auto& o) {
+            CList<LONG, LONG> groups(10);
+            o.GetListGroups(&groups);
+            if (groups.IsEmpty()) return;
+            std::vector<int32_t> ids;
+            ids.reserve(size_t(groups.GetCount()));
+            for (POSITION p = groups.GetHeadPosition(); p;) ids.push_back(int32_t(groups.GetNext(p)));
+            session.SessionSend_RootGroupSizeRequest(ids.data(), int32_t(ids.size()));
+        });
+        break;
+    case 141:
+        As<CMessageTqNetOutSessionDirectPlayStarting>(message, [&](auto& o) {
+            session.SessionSend_DirectPlayStarting(o.GetGroupId());
+        });
+        break;
+    case 142:
+        As<CMessageTqNetOutSessionBeginClientHostGame>(message, [&](auto& o) {
+            session.SessionSend_BeginClientHostGame(o.GetGroupId());
+        });
+        break;
+    case 145:
+        As<CMessageTqNetOutSessionSetInfo>(message, [&](auto& o) {
+            const CString info = o.GetInfo();
+            session.SessionSend_SetGroupSZData(o.GetGroupId(), info);
+        });
+        break;
+    case 196:
+        As<CMessageTqNetOutUpdatePlayerGroupPing>(message, [&](auto& o) {
+            session.SessionSend_UpdatePlayerGroupPing(o.GetGroupId(), o.GetPing());
+        });
+        break;
+    default: break; // 62 and 74 send nothing: ConnectToSession makes the connection
+    }
+}
+
+void CTqNet::HandleLobbyMessage(int type, CMessage* message)
+{
+    CTqNetLobbySession& lobby = TqNetLobbyWrapper();
+    switch (type) {
+    case 164:
+        As<CMessageTqNetOutLobbyDisconnect>(message, [&](auto& o) { lobby.LobbySend_Disconnect(o.GetLobbySrvId()); });
+        break;
+    case 165:
+        As<CMessageTqNetOutLobbyLogin>(message, [&](auto& o) {
+            lobby.LobbySend_Login(o.GetGames(), KeepIPAddressPrivate() == 0 ? 1 : 0);
+        });
+        break;
+    case 166:
+        As<CMessageTqNetOutJoinLobby>(message, [&](auto& o) {
+            lobby.LobbySend_JoinLobby(o.GetGroupId(), o.GetLobbySrvId(), o.GetPassword(), o.GetConfig());
+        });
+        break;
+    case 167:
+        As<CMessageTqNetOutJoinRoom>(message, [&](auto& o) {
+            lobby.LobbySend_JoinRoom(o.GetGroupId(), o.GetLobbySrvId(), o.GetPassword(), uint8_t(o.IsVisitor()),
+                                     o.GetVersion(), o.GetConfig());
+        });
+        break;
+    case 168:
+        As<CMessageTqNetOutLeaveGroup>(message, [&](auto& o) { lobby.LobbySend_LeaveGroup(o.GetGroupId(), o.GetLobbySrvId()); });
+        break;
+    case 173:
+        As<CMessageTqNetOutStartMatch>(message, [&](auto& o) { lobby.LobbySend_StartMatch(o.GetGroupId(), o.GetLobbySrvId()); });
+        break;
+    case 178:
+        As<CMessageTqNetOutNewMaster>(message, [&](auto& o) {
+            const CString alias = o.GetAlias();
+            lobby.LobbySend_NewMaster(o.GetGroupId(), o.GetLobbySrvId(), alias);
+        });
+        break;
+    case 179:
+        As<CMessageTqNetOutMatchFinished>(message, [&](auto& o) {
+            lobby.LobbySend_MatchFinished(o.GetGroupId(), o.GetLobbySrvId());
+        });
+        break;
+    case 180:
+        As<CMessageTqNetOutPlayerKick>(message, [&](auto& o) {
+            const CString player = o.GetPlayerName(), reason = o.GetReason();
+            lobby.LobbySend_PlayerKick(o.GetGroupId(), o.GetLobbySrvId(), player, reason);
+        });
+        break;
+    case 181:
+        As<CMessageTqNetOutGetParentGroupID>(message, [&](auto& o) {
+            lobby.LobbySend_GetParentGroupID(o.GetGroupId(), o.GetLobbySrvId());
+        });
+        break;
+    case 190:
+        As<CMessageTqNetOutUpdatePlayerPing>(message, [&](auto& o) {
+            lobby.LobbySend_UpdatePing(o.GetGroupId(), o.GetLobbySrvId(), o.GetPing());
+        });
+        break;
+    case 191:
+        As<CMessageTqNetOutInitMatchResults>(message, [&](auto& o) { lobby.LobbySend_InitMatchResults(o.GetMatchId()); });
+        break;
+    case 192:
+        As<CMessageTqNetOutSetMatchResult>(message, [&](auto& o) {
+            const CString alias = o.GetAlias();
+            lobby.LobbySend_SetMatchResult(alias, o.GetFieldId(), o.GetFieldValue());
+        });
+        break;
+    case 193:
+        As<CMessageTqNetOutSubmitMatchResult>(message, [&](auto& o) {
+            lobby.LobbySend_SubmitMatchResult(o.GetGroupId(), o.GetLobbySrvId());
+        });
+        break;
+    case 195: lobby.LobbySend_ClearMatchResult(); break;
+    case 196:
+        As<CMessageTqNetOutUpdatePlayerGroupPing>(message, [&](auto& o) {
+            lobby.LobbySend_UpdatePlayerGroupPing(o.GetGroupId(), o.GetPing());
+        });
+        break;
+    default: break; // 163, 169 to 172 and the incoming types send nothing
+    }
+}

@@ -132,3 +132,21 @@ TEST_F(CTqNetDispatch, FriendsRequestsReadTheirGetters)
         EXPECT_EQ(proxytest::Items(*m->m_payload), row.items) << int(row.type);
     }
 }
+
+TEST_F(CTqNetDispatch, RootGroupSizesGoAsOneArrayAndAnEmptyListSendsNothing)
+{
+    net->NetSendMessage(CMessageTqNetOutSessionLogin());
+    auto login = Next();
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->m_type, 94);
+    EXPECT_EQ(proxytest::Items(*login->m_payload), "s:"); // the message names no requested games
+
+    net->NetSendMessage(CMessageTqNetOutSessionRootGroupSizeRequest(CList<LONG, LONG>()));
+    CList<LONG, LONG> ids;
+    for (LONG id : {7, 3, 9}) ids.AddTail(id);
+    net->NetSendMessage(CMessageTqNetOutSessionRootGroupSizeRequest(ids));
+    auto sizes = Next();
+    ASSERT_TRUE(sizes);
+    EXPECT_EQ(sizes->m_type, 169);
+    EXPECT_EQ(proxytest::Items(*sizes->m_payload), "b:07000000 b:03000000 b:09000000");
+}

@@ -17,46 +17,8 @@ using namespace facadetest;
 
 namespace {
 
-struct Progress {
-    int code;
-    std::string text;
-    bool operator==(const Progress&) const = default;
-};
-std::vector<Progress> g_progress;
-void RecordProgress(int code, CString& text) { g_progress.push_back({code, text.Str()}); }
+class CTqNetTest : public FacadeTest {};
 
-class CTqNetTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ProcessConfiguration::Get().Registered()) << TQNET_TEST_CENRICK_LIBRARY;
-        g_progress.clear();
-        net = TqNetInstance();
-        net->SetAnswerWaitMs(5000);
-        window = std::make_unique<ObserverWindow>(*net);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        if (CTqNet::Current()) {
-            CTqNet::Current()->ReleaseItf();
-            CTqNet::DestroyInstance();
-        }
-    }
-    static void Routers(const std::vector<std::pair<std::string, int>>& r)
-    {
-        ProcessConfiguration::Get().WriteRouters(r);
-    }
-    bool Login(CArray<ErrorInfoLogin, ErrorInfoLogin>& errors, const char* user = "alice")
-    {
-        return net->Login(user, "secret", errors, &RecordProgress);
-    }
-
-    CTqNet* net = nullptr;
-    std::unique_ptr<ObserverWindow> window;
-};
-
-std::string Text(const CString& s) { return s.Str(); }
 
 } // namespace
 

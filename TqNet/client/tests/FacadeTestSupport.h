@@ -15,6 +15,7 @@
 #include "win/Win.h"
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -233,5 +234,56 @@ inline size_t ThreadCount()
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
     return n;
 }
+
+struct Progress {
+    int code;
+    std::string text;
+    bool operator==(const Progress&) const = default;
+};
+inline std::vector<Progress> g_progress;
+inline void RecordProgress(int code, CString& text) { g_progress.push_back({code, text.Str()}); }
+
+// A fresh facade per test with a window observing it; the facade is
+// released and destroyed afterwards.
+class FacadeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ProcessConfiguration::Get().Registered()) << TQNET_TEST_CENRICK_LIBRARY;
+        g_progress.clear();
+        net = TqNetInstance();
+        net->SetAnswerWaitMs(5000);
+        window = std::make_unique<ObserverWindow>(*net);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (CTqNet::Current()) {
+            CTqNet::Current()->ReleaseItf();
+            CTqNet::DestroyInstance();
+        }
+    }
+    static void Routers(const std::vector<std::pair<std::string, int>>& r)
+    {
+        ProcessConfiguration::Get().WriteRouters(r);
+    }
+    bool Login(CArray<ErrorInfoLogin, ErrorInfoLogin>& errors, const char* user = "alice")
+    {
+        return net->Login(user, "secret", errors, &RecordProgress);
+    }
+
+    // Logs in through the one router of service.
+    bool LogIn(ServiceThread& service, const char* user = "alice")
+    {
+        Routers({{"127.0.0.1", service.RouterPort()}});
+        CArray<ErrorInfoLogin, ErrorInfoLogin> errors;
+        return Login(errors, user);
+    }
+
+    CTqNet* net = nullptr;
+    std::unique_ptr<ObserverWindow> window;
+};
+
+inline std::string Text(const CString& s) { return s.Str(); }
 
 } // namespace facadetest
