@@ -41,6 +41,13 @@ public:
 protected:
     void WaitForMutex() const;
     void FreeMutex() const;
+    // One call into the proxy client under the lock; its result.
+    template <class F>
+    auto Locked(F&& call) const
+    {
+        Hold lock(*this);
+        return call();
+    }
 
 private:
     static std::atomic<HANDLE> m_ghMutex;

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int32_t kReceiveMs = 500;
-constexpr int32_t kProcessMs = 800;
 constexpr DWORD kPeriodMs = 250;
 
 CTqListenerEvents g_events;
@@ -139,13 +137,6 @@ std::unique_ptr<CMessage> NewPeerMessage(uint32_t type)
     }
 }
 
-template <class F>
-int Locked(const CTqClientSyncroObject& owner, F&& call)
-{
-    CTqClientSyncroObject::Hold lock(owner);
-    return call() ? 1 : 0;
-}
-
 } // namespace
 
 int32_t FriendsClientStatus(int32_t s)
@@ -204,60 +195,60 @@ CTqNetFriends& TqNetFriendsListenerWrapper()
     return instance;
 }
 
-int CTqNetFriends::Friends_Engine() { return Locked(*this, [] { return ProxyFriends_Engine(kReceiveMs, kProcessMs); }); }
+int CTqNetFriends::Friends_Engine() { return Locked([] { return ProxyFriends_Engine(kReceiveMs, kProcessMs); }); }
 int CTqNetFriends::FriendsSend_Login(int status, int mood)
 {
-    return Locked(*this, [&] { return ProxyFriendsSend_Login(status, mood); });
+    return Locked([&] { return ProxyFriendsSend_Login(status, mood); });
 }
-int CTqNetFriends::FriendsSend_Disconnect() { return Locked(*this, [] { return ProxyFriendsSend_Disconnect(); }); }
+int CTqNetFriends::FriendsSend_Disconnect() { return Locked([] { return ProxyFriendsSend_Disconnect(); }); }
 int CTqNetFriends::FriendsSend_AddFriend(const char* f, const char* g, int o)
 {
-    return Locked(*this, [&] { return ProxyFriendsSend_AddFriend(clOrEmpty(f), clOrEmpty(g), o); });
+    return Locked([&] { return ProxyFriendsSend_AddFriend(clOrEmpty(f), clOrEmpty(g), o); });
 }
 int CTqNetFriends::FriendsSend_DelFriend(const char* f)
 {
-    return Locked(*this, [&] { return ProxyFriendsSend_DelFriend(clOrEmpty(f)); });
+    return Locked([&] { return ProxyFriendsSend_DelFriend(clOrEmpty(f)); });
 }
 int CTqNetFriends::FriendsSend_GetSession(const char* f)
 {
-    return Locked(*this, [&] { return ProxyFriendsSend_GetSession(clOrEmpty(f)); });
+    return Locked([&] { return ProxyFriendsSend_GetSession(clOrEmpty(f)); });
 }
-int CTqNetFriends::FriendsSend_FriendList() { return Locked(*this, [] { return ProxyFriendsSend_FriendList(); }); }
+int CTqNetFriends::FriendsSend_FriendList() { return Locked([] { return ProxyFriendsSend_FriendList(); }); }
 int CTqNetFriends::FriendsSend_PagePlayer(const char* f, const char* m)
 {
-    return Locked(*this, [&] { return ProxyFriendsSend_PagePlayer(clOrEmpty(f), clOrEmpty(m)); });
+    return Locked([&] { return ProxyFriendsSend_PagePlayer(clOrEmpty(f), clOrEmpty(m)); });
 }
 int CTqNetFriends::FriendsSend_PeerPlayer(const char* to, const void* data, unsigned int size)
 {
-    return Locked(*this, [&] { return ProxyFriendsSend_PeerPlayer(clOrEmpty(to), data, size); });
+    return Locked([&] { return ProxyFriendsSend_PeerPlayer(clOrEmpty(to), data, size); });
 }
 int CTqNetFriends::FriendsSend_StatusChange(int status, int mood)
 {
-    return Locked(*this, [&] { return ProxyFriendsSend_StatusChange(status, mood); });
+    return Locked([&] { return ProxyFriendsSend_StatusChange(status, mood); });
 }
 int CTqNetFriends::FriendsSend_ChangeFriend(const char* f, const char* g, int o)
 {
-    return Locked(*this, [&] { return ProxyFriendsSend_ChangeFriend(clOrEmpty(f), clOrEmpty(g), o); });
+    return Locked([&] { return ProxyFriendsSend_ChangeFriend(clOrEmpty(f), clOrEmpty(g), o); });
 }
 int CTqNetFriends::FriendsSend_SearchPlayer(const char* alias, const char* lastName, const char* firstName,
                                             const char* country, const char* eMail, int sex, const char* game)
 {
-    return Locked(*this, [&] {
+    return Locked([&] {
         return ProxyFriendsSend_SearchPlayer(clOrEmpty(alias), clOrEmpty(lastName), clOrEmpty(firstName),
                                              clOrEmpty(country), clOrEmpty(eMail), sex, clOrEmpty(game));
     });
 }
 int CTqNetFriends::FriendsSend_GetPlayerScores(const char* p)
 {
-    return Locked(*this, [&] { return ProxyFriendsSend_GetPlayerScores(clOrEmpty(p)); });
+    return Locked([&] { return ProxyFriendsSend_GetPlayerScores(clOrEmpty(p)); });
 }
 int CTqNetFriends::FriendsSend_JoinedWebBased(const char* u)
 {
-    return Locked(*this, [&] { return ProxyFriendsSend_JoinedWebBased(clOrEmpty(u)); });
+    return Locked([&] { return ProxyFriendsSend_JoinedWebBased(clOrEmpty(u)); });
 }
 int CTqNetFriends::FriendsSend_LeaveWebBased(const char* u)
 {
-    return Locked(*this, [&] { return ProxyFriendsSend_LeaveWebBased(clOrEmpty(u)); });
+    return Locked([&] { return ProxyFriendsSend_LeaveWebBased(clOrEmpty(u)); });
 }
 
 void CTqNetFriends::RegisterCallbacks()

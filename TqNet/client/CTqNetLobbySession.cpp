@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t kReceiveMs = 500;
-constexpr int32_t kProcessMs = 800;
 constexpr DWORD kPeriodMs = 120;
 
 CTqListenerEvents g_events;
@@ -125,13 +123,6 @@ void LobbyCallback_UpdatePlayerPing(int32_t groupId, int32_t server, const char*
     Post<CMessageTqNetInUpdatePlayerPing>(groupId, server, S(alias), ping);
 }
 
-template <class F>
-bool Locked(const CTqClientSyncroObject& owner, F&& call)
-{
-    CTqClientSyncroObject::Hold lock(owner);
-    return call();
-}
-
 } // namespace
 
 CString LobbyInfoText(const void* info, int32_t length)
@@ -149,71 +140,71 @@ CTqNetLobbySession& TqNetLobbyWrapper()
     return instance;
 }
 
-bool CTqNetLobbySession::Lobby_Engine() { return Locked(*this, [] { return ProxyLobby_Engine(kReceiveMs, kProcessMs); }); }
+bool CTqNetLobbySession::Lobby_Engine() { return Locked([] { return ProxyLobby_Engine(kReceiveMs, kProcessMs); }); }
 bool CTqNetLobbySession::LobbySend_Login(const char* games, int ipAdrPublic)
 {
-    return Locked(*this, [&] { return ProxyLobbySend_Login(clOrEmpty(games), uint8_t(ipAdrPublic)); });
+    return Locked([&] { return ProxyLobbySend_Login(clOrEmpty(games), uint8_t(ipAdrPublic)); });
 }
-bool CTqNetLobbySession::LobbySend_Disconnect(int32_t s) { return Locked(*this, [&] { return ProxyLobbySend_Disconnect(s); }); }
-bool CTqNetLobbySession::LobbySend_DisconnectAll() { return Locked(*this, [] { return ProxyLobbySend_DisconnectAll(); }); }
+bool CTqNetLobbySession::LobbySend_Disconnect(int32_t s) { return Locked([&] { return ProxyLobbySend_Disconnect(s); }); }
+bool CTqNetLobbySession::LobbySend_DisconnectAll() { return Locked([] { return ProxyLobbySend_DisconnectAll(); }); }
 bool CTqNetLobbySession::LobbySend_JoinLobby(int32_t g, int32_t s, const char* password, int32_t config)
 {
-    return Locked(*this, [&] { return ProxyLobbySend_JoinLobby(g, s, clOrEmpty(password), config); });
+    return Locked([&] { return ProxyLobbySend_JoinLobby(g, s, clOrEmpty(password), config); });
 }
 bool CTqNetLobbySession::LobbySend_JoinRoom(int32_t g, int32_t s, const char* password, uint8_t visitor,
                                             const char* version, int32_t config)
 {
-    return Locked(*this, [&] {
+    return Locked([&] {
         return ProxyLobbySend_JoinRoom(g, s, clOrEmpty(password), visitor, clOrEmpty(version), config);
     });
 }
-bool CTqNetLobbySession::LobbySend_LeaveGroup(int32_t g, int32_t s) { return Locked(*this, [&] { return ProxyLobbySend_LeaveGroup(g, s); }); }
+bool CTqNetLobbySession::LobbySend_LeaveGroup(int32_t g, int32_t s) { return Locked([&] { return ProxyLobbySend_LeaveGroup(g, s); }); }
 bool CTqNetLobbySession::LobbySend_CreateRoom(int32_t g, int32_t s, const char* a, const char* b, uint16_t n1,
                                               uint16_t n2, uint16_t n3, const void* data, uint32_t length,
                                               const char* c, const char* d, const char* e)
 {
-    return Locked(*this, [&] {
+    return Locked([&] {
         return ProxyLobbySend_CreateRoom(g, s, clOrEmpty(a), clOrEmpty(b), n1, n2, n3, data, data ? length : 0,
                                          clOrEmpty(c), clOrEmpty(d), clOrEmpty(e));
     });
 }
-bool CTqNetLobbySession::LobbySend_StartMatch(int32_t g, int32_t s) { return Locked(*this, [&] { return ProxyLobbySend_StartMatch(g, s); }); }
+bool CTqNetLobbySession::LobbySend_StartMatch(int32_t g, int32_t s) { return Locked([&] { return ProxyLobbySend_StartMatch(g, s); }); }
 bool CTqNetLobbySession::LobbySend_NewMaster(int32_t g, int32_t s, const char* alias)
 {
-    return Locked(*this, [&] { return ProxyLobbySend_NewMaster(g, s, clOrEmpty(alias)); });
+    return Locked([&] { return ProxyLobbySend_NewMaster(g, s, clOrEmpty(alias)); });
 }
 bool CTqNetLobbySession::LobbySend_PlayerKick(int32_t g, int32_t s, const char* player, const char* reason)
 {
-    return Locked(*this, [&] { return ProxyLobbySend_PlayerKick(g, s, clOrEmpty(player), clOrEmpty(reason)); });
+    return Locked([&] { return ProxyLobbySend_PlayerKick(g, s, clOrEmpty(player), clOrEmpty(reason)); });
 }
 bool CTqNetLobbySession::LobbySend_MatchFinished(int32_t g, int32_t s)
 {
-    return Locked(*this, [&] { return ProxyLobbySend_MatchFinished(g, s); });
+    return Locked([&] { return ProxyLobbySend_MatchFinished(g, s); });
 }
 bool CTqNetLobbySession::LobbySend_GetParentGroupID(int32_t g, int32_t s)
 {
-    return Locked(*this, [&] { return ProxyLobbySend_GetParentGroupID(g, s); });
+    return Locked([&] { return ProxyLobbySend_GetParentGroupID(g, s); });
 }
 bool CTqNetLobbySession::LobbySend_InitMatchResults(uint32_t id)
 {
-    return Locked(*this, [&] { return ProxyLobbySend_InitMatchResults(id); });
+    return Locked([&] { return ProxyLobbySend_InitMatchResults(id); });
 }
 bool CTqNetLobbySession::LobbySend_SetMatchResult(const char* alias, uint32_t field, int32_t value)
 {
-    return Locked(*this, [&] { return ProxyLobbySend_SetMatchResult(clOrEmpty(alias), field, value); });
+    return Locked([&] { return ProxyLobbySend_SetMatchResult(clOrEmpty(alias), field, value); });
 }
 bool CTqNetLobbySession::LobbySend_SubmitMatchResult(int32_t g, int32_t s)
 {
-    return Locked(*this, [&] { return ProxyLobbySend_SubmitMatchResult(g, s); });
+    return Locked([&] { return ProxyLobbySend_SubmitMatchResult(g, s); });
 }
-bool CTqNetLobbySession::LobbySend_ClearMatchResult() { return Locked(*this, [] { return ProxyLobbySend_ClearMatchResult(); }); }
+bool CTqNetLobbySession::LobbySend_ClearMatchResult() { return Locked([] { return ProxyLobbySend_ClearMatchResult(); }); }
 bool CTqNetLobbySession::LobbySend_UpdatePing(int32_t g, int32_t s, uint16_t ping)
 {
-    return Locked(*this, [&] { return ProxyLobbySend_UpdatePing(g, s, ping); });
+    return Locked([&] { return ProxyLobbySend_UpdatePing(g, s, ping); });
 }
 bool CTqNetLobbySession::LobbySend_UpdatePlayerGroupPing(int32_t, uint16_t)
 {
-    return Locked(*this, [] { return false; });
+    return Locked([] { return false; });
 }
 
 void CTqNetLobbySession::RegisterCallbacks()

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t kReceiveMs = 500;
-constexpr int32_t kProcessMs = 800;
 constexpr DWORD kPeriodMs = 250;
 
 CTqListenerEvents g_events;

@@ -6,6 +6,11 @@
 #include "client/CTqNet.h"
 
 #include <atomic>
+#include <cstdint>
+
+// Each pump's budgets: receiving, then handling what was received.
+constexpr int32_t kReceiveMs = 500;
+constexpr int32_t kProcessMs = 800;
 
 class CTqListenerEvents {
 public:

@@ -15,6 +15,7 @@
 #include "win/Win.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -97,6 +98,7 @@ public:
     {
         m_started = m_service.Start();
         m_thread = std::thread([this] {
+            m_tid.store(int(::gettid()));
             while (!m_quit.load()) {
                 {
                     std::lock_guard lk(m_lock);
@@ -112,6 +114,8 @@ public:
         m_thread.join();
     }
     bool Started() const { return m_started; }
+    // The kernel's id of the pumping thread.
+    int Tid() const { return m_tid.load(); }
     uint16_t RouterPort() const { return m_service.RouterPort(); }
     template <class F>
     auto With(F&& f)
@@ -125,6 +129,7 @@ private:
     bool m_started = false;
     std::mutex m_lock;
     std::atomic<bool> m_quit{false};
+    std::atomic<int> m_tid{0};
     std::thread m_thread;
 };
 
