@@ -45,6 +45,7 @@ CProxyClient::CProxyClient()
     m_loginQueue = new CMsgQueue;
     m_login = new clLoginService;
     m_friends = new clFriendsService;
+    m_session = new clSessionService;
     clInitTimer();
     // The first interface in a private range; a public one is asked for later.
     if (!clGetLocalAddresses(m_localAddress, m_localNetmask, 0, 0)) m_localAddress[0] = m_localNetmask[0] = '\0';
@@ -58,6 +59,7 @@ CProxyClient::~CProxyClient()
     delete m_loginQueue;
     delete m_login;
     delete m_friends;
+    delete m_session;
     delete m_matchResults;
 }
 
@@ -97,8 +99,17 @@ bool CProxyClient::LoginWaitModule(const char* alias)
     return m_login->LoginWaitModule(alias);
 }
 
-bool CProxyClient::Sleep() { return m_login->Sleep(); }
-bool CProxyClient::WakeUp() { return m_login->WakeUp(); }
+bool CProxyClient::Sleep()
+{
+    const bool ok = m_login->Sleep();
+    return m_sessionActive ? m_session->Sleep() && ok : ok;
+}
+
+bool CProxyClient::WakeUp()
+{
+    const bool ok = m_login->WakeUp();
+    return m_sessionActive ? m_session->WakeUp() && ok : ok;
+}
 
 bool CProxyClient::ConnectFriends(int32_t status, int32_t mood)
 {
@@ -149,7 +160,11 @@ void CProxyClient::CheckConnections()
         m_proxy = nullptr;
         m_login->Reset();
         m_friends->Reset();
+        if (m_sessionActive) m_session->AllArenasLost();
+        if (m_lobbyActive) m_lobby->RouterLost();
     }
+    if (m_sessionActive && !m_session->CheckArenas()) m_session->ArenasFailed();
+    if (m_lobbyActive && !m_lobby->IsAlive()) m_lobby->HandleIdle();
 }
 
 uint16_t CProxyClient::ProxyKey(const CCurMessage& message)
@@ -160,7 +175,9 @@ uint16_t CProxyClient::ProxyKey(const CCurMessage& message)
 
 void CProxyClient::RouteProxyMessage(CCurMessage* message)
 {
+    if (message->m_type == clLobbyMsg) return RouteLobbyRouterMessage(message);
     const uint16_t key = ProxyKey(*message);
+    if (RouteServiceMessage(message, key)) return;
     if (IsLoginKey(key)) m_loginQueue->Push(message);
     else if (IsFriendsKey(key)) m_friendsQueue.Push(message);
     else delete message; // no service of this client takes it
@@ -169,6 +186,24 @@ void CProxyClient::RouteProxyMessage(CCurMessage* message)
 void CProxyClient::ReceivePending(int source, int32_t budgetMs)
 {
     Restart();
+    if (source == 4) {
+        while (m_sessionActive) {
+            CCurMessage* message = m_session->GetMessage();
+            if (!message) break;
+            RouteArenaMessage(message);
+            if (Elapsed() > budgetMs) break;
+        }
+        return;
+    }
+    if (source == 8) {
+        while (m_lobbyActive) {
+            CCurMessage* message = m_lobby->GetMessage();
+            if (!message) break;
+            RouteLobbyServerMessage(message);
+            if (Elapsed() > budgetMs) break;
+        }
+        return;
+    }
     if (source != 2) return;
     while (m_proxyConnected && m_proxy) {
         CCurMessage* message = m_proxy->Receive();
@@ -257,4 +292,210 @@ bool CProxyClient::ProcessLogin(int32_t processMs)
 bool CProxyClient::ProcessFriends(int32_t processMs)
 {
     return Process(m_friendsQueue, processMs, [this](uint16_t key) { return HandleFriends(key); });
+}
+
+// ---- session ----
+
+namespace {
+bool IsSessionKey(uint16_t k)
+{
+    switch (k) {
+    case 17: case 26: case 27: case 28: case 31: case 33: case 34: case 40: case 48: case 51: case 60: case 94:
+    case 99: case 139: case 142: case 143: case 145: case 147: case 148: case 166: case 169: case 182: case 183:
+    case 202: case 205: case 211: case 212:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool CProxyClient::RouteServiceMessage(CCurMessage* message, uint16_t key)
+{
+    switch (key) {
+    case 82: case 141: case 144: case 94: case 143: case 145: case 169:
+        if (!m_sessionActive) {
+            delete message;
+            return true;
+        }
+        m_sessionQueue.Push(message);
+        if (key == 82) m_session->HandleJoinArena();
+        else if (key == 141) m_session->HandleArenaNew();
+        else if (key == 144) m_session->HandleArenaRemoved();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CProxyClient::RouteArenaMessage(CCurMessage* message)
+{
+    if (!m_sessionActive) {
+        delete message;
+        return;
+    }
+    const uint16_t key = ProxyKey(*message);
+    if (message->m_type == 59 || ((message->m_type == TqSUCCESS || message->m_type == TqFAIL) && key == 104)) {
+        m_sessionQueue.Push(message);
+        if (key == 59) m_session->HandlePing();
+        else m_session->HandleLoginArena();
+        return;
+    }
+    if (IsSessionKey(key)) m_sessionQueue.Push(message);
+    else delete message;
+}
+
+bool CProxyClient::ConnectSession(const char* loginText, uint8_t ipAdrPublic)
+{
+    if (!m_proxyConnected || !m_proxy) return false;
+    m_sessionQueue.Clear();
+    m_session->Reset();
+    m_session->Init(m_proxy, &m_sessionQueue, m_alias);
+    m_sessionActive = m_session->Login(loginText, ipAdrPublic);
+    m_session->m_active = m_sessionActive ? 1 : 0;
+    return m_sessionActive;
+}
+
+bool CProxyClient::SessionEngine(int32_t receiveMs, int32_t processMs)
+{
+    if (!m_sessionActive) return false;
+    CheckConnections();
+    if (!m_session->m_active) {
+        m_sessionActive = false;
+        m_session->Reset();
+        return false;
+    }
+    ReceivePending(4, receiveMs);
+    return ProcessSession(processMs);
+}
+
+bool CProxyClient::ProcessSession(int32_t processMs)
+{
+    Restart();
+    if (Elapsed() >= processMs) return true;
+    for (;;) {
+        const uint16_t key = m_sessionQueue.PeekType();
+        if (key == 0) return true;
+        const size_t before = m_sessionQueue.Count();
+        m_session->Handle(key);
+        // A key without a handler, or a handler that took nothing, must not
+        // leave the head in place.
+        if (m_sessionQueue.Count() == before) delete m_sessionQueue.Take(key);
+        if (key == 139 && !m_session->m_active) {
+            m_sessionActive = false;
+            m_session->Reset();
+            return false;
+        }
+        if (Elapsed() >= processMs) return true;
+    }
+}
+// ---- lobby ----------------------------------------------------------------------
+
+uint16_t CProxyClient::SubtypeOf(const CCurMessage& message)
+{
+    int32_t subtype = 0;
+    if (!message.m_data || !message.m_data->GetNumber(subtype, 0)) return 0;
+    if (subtype == TqSUCCESS || subtype == TqFAIL) {
+        clDataList* nested = nullptr;
+        subtype = 0;
+        if (message.m_data->GetListItemAt(nested, 1)) nested->GetNumber(subtype, 0);
+    }
+    return uint16_t(subtype);
+}
+
+bool CProxyClient::ConnectLobby(const char* games, uint8_t ipAdrPublic)
+{
+    if (!m_proxyConnected || !m_proxy) return false;
+    m_lobbyQueue.Clear();
+    m_lobby->Reset();
+    m_lobby->Init(m_proxy, &m_lobbyQueue, m_alias, m_localAddress, m_localNetmask);
+    m_lobby->SetRunning(true);
+    m_lobbyActive = m_lobby->LobbyLogin(games, ipAdrPublic);
+    return m_lobbyActive;
+}
+
+void CProxyClient::RouteLobbyRouterMessage(CCurMessage* message)
+{
+    // A message whose key reads as 0 would stop the engine at the queue's head.
+    if (!m_lobbyActive || !message->m_data || CMsgPeekKey(*message) == 0) {
+        delete message;
+        return;
+    }
+    const uint16_t subtype = SubtypeOf(*message);
+    m_lobbyQueue.Push(message);
+    if (subtype == clLobbyJoinNumber) m_lobby->HandleLobbySrvJoin();
+    else if (subtype == 19) m_lobby->HandleLobbySrvRemoved();
+}
+
+void CProxyClient::RouteLobbyServerMessage(CCurMessage* message)
+{
+    if (!message->m_data) {
+        delete message;
+        return;
+    }
+    if (SubtypeOf(*message) == clLobbyServerLogin) {
+        m_lobbyQueue.Push(message);
+        m_lobby->HandleLobbySrvLogin();
+        return;
+    }
+    if (CMsgPeekKey(*message) == 0) {
+        clWarnTrace("Lobby server %u: message type %d without a lobby number dropped\n", unsigned(message->m_source),
+                    int(message->m_type));
+        delete message;
+        return;
+    }
+    m_lobbyQueue.Push(message);
+}
+
+bool CProxyClient::LobbyEngine(int32_t receiveMs, int32_t processMs)
+{
+    if (!m_lobbyActive) return false;
+    CheckConnections();
+    if (!m_lobby->IsRunning()) {
+        m_lobbyActive = false;
+        m_lobby->Reset();
+        return false;
+    }
+    ReceivePending(8, receiveMs);
+    return ProcessLobby(processMs);
+}
+
+bool CProxyClient::ProcessLobby(int32_t processMs)
+{
+    Restart();
+    if (Elapsed() >= processMs) return true;
+    for (;;) {
+        const size_t before = m_lobbyQueue.Count();
+        if (before == 0) return true;
+        const uint16_t key = m_lobbyQueue.PeekType();
+        bool handled = false;
+        if (key != 0) m_lobby->Dispatch(key, handled);
+        // A key without handler, or a handler that took nothing, must not
+        // leave the head in place.
+        if (!handled || m_lobbyQueue.Count() == before) delete m_lobbyQueue.Take(key);
+        if (m_lobbyQueue.Count() == before) {
+            clWarnTrace("Lobby queue head of key %d cannot be taken: queue cleared\n", int(key));
+            m_lobbyQueue.Clear();
+        }
+        if (key == clLobbyServerLostNumber && !m_lobby->IsRunning()) {
+            m_lobbyActive = false;
+            m_lobby->Reset();
+            return false;
+        }
+        if (Elapsed() >= processMs) return true;
+    }
+}
+
+bool CProxyClient::SubmitMatchResult(int32_t groupId, int32_t serverId)
+{
+    if (!m_matchResults) return false;
+    clDataList results;
+    m_matchResults->ToDataList(&results);
+    return m_lobby->SubmitMatchResults(groupId, serverId, results);
+}
+
+bool CProxyClient::GameReady(int32_t groupId, int32_t serverId, const void* data, uint32_t length, uint16_t port,
+                             const char* address)
+{
+    return m_lobby->GameReady(groupId, serverId, data, length, address ? address : m_localAddress, port);
 }

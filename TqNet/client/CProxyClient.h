@@ -12,8 +12,12 @@
 
 #include "client/clFriendsService.h"
 #include "client/clLoginService.h"
+#include "client/clSessionService.h"
+#include "client/clLobbyService.h"
 
 #include "connection/clResults.h"
+
+#include <memory>
 
 class CProxyClient : public virtual ExtAlloc::OverrideAllocOperators {
 public:
@@ -67,7 +71,47 @@ public:
     CMsgQueue* m_loginQueue = nullptr;
     CMsgQueue m_friendsQueue;
 
+    // ---- session ----
+    // Empties the session queue, resets and binds the session service and
+    // sends its login; the result is the session-active flag.
+    bool ConnectSession(const char* loginText, uint8_t ipAdrPublic);
+    bool SessionEngine(int32_t receiveMs, int32_t processMs);
+    // The processing phase alone; false once the session has ended.
+    bool ProcessSession(int32_t processMs);
+    // Arena messages: pings and login answers are handled at once, session
+    // keys are queued, the rest is deleted.
+    void RouteArenaMessage(CCurMessage* message);
+    bool m_sessionActive = false;
+    clSessionService* m_session = nullptr;
+    CMsgQueue m_sessionQueue;
+    // ---- lobby ------------------------------------------------------------------
+    // The lobby login through the main connection; the lobby engine runs
+    // while it is active and the lobby service keeps running.
+    bool ConnectLobby(const char* games, uint8_t ipAdrPublic);
+    bool LobbyEngine(int32_t receiveMs, int32_t processMs);
+    // The processing phase alone; false when the lobby stopped on the way.
+    bool ProcessLobby(int32_t processMs);
+    // Main-connection lobby messages: queued while the lobby is active, the
+    // lobby-server join answers and removals handled at once.
+    void RouteLobbyRouterMessage(CCurMessage* message);
+    // Lobby-server messages: queued, the lobby-server login answer handled at once.
+    void RouteLobbyServerMessage(CCurMessage* message);
+    bool SubmitMatchResult(int32_t groupId, int32_t serverId);
+    // A null address sends the local address.
+    bool GameReady(int32_t groupId, int32_t serverId, const void* data, uint32_t length, uint16_t port,
+                   const char* address);
+    // The first payload item as a number, or the request number of a relayed reply.
+    static uint16_t SubtypeOf(const CCurMessage& message);
+    std::unique_ptr<clLobbyService> m_lobby = std::make_unique<clLobbyService>();
+    CMsgQueue m_lobbyQueue;
+    bool m_lobbyActive = false;
+    // ---- end lobby --------------------------------------------------------------
+
 private:
+    // Session and persistent-data keys of a main-connection message; true
+    // when the message was taken.
+    bool RouteServiceMessage(CCurMessage* message, uint16_t key);
+
     // Handles the queue's messages until it is empty or the budget is used.
     template <class Handle>
     bool Process(CMsgQueue& queue, int32_t processMs, Handle&& handle);

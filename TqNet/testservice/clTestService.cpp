@@ -51,7 +51,8 @@ uint16_t ChosenPort(clConnectList& list, uint16_t wanted)
 
 clTestService::clTestService()
     : m_router(clConnectFlagTCP, KeepAliveSeconds, KindRouter, KindPlayer, ReceiveTimeout),
-      m_wait(clConnectFlagTCP, KeepAliveSeconds, KindRouter, KindPlayer, ReceiveTimeout)
+      m_wait(clConnectFlagTCP, KeepAliveSeconds, KindRouter, KindPlayer, ReceiveTimeout),
+      m_arena(clConnectFlagTCP, KeepAliveSeconds, 2, KindPlayer, ReceiveTimeout)
 {
 }
 
@@ -63,7 +64,8 @@ bool clTestService::Start(uint16_t routerPort, uint16_t waitPort)
     clSetLocalAddressValue(htonl(INADDR_LOOPBACK));
     m_routerPort = ChosenPort(m_router, routerPort);
     m_waitPort = ChosenPort(m_wait, waitPort);
-    return m_routerPort && m_waitPort;
+    m_lobby.SetPort(ChosenPort(m_lobby.Listener(), 0)); // lobby
+    return m_routerPort && m_waitPort && StartArena() && m_lobby.Port();
 }
 
 void clTestService::Pump()
@@ -81,9 +83,11 @@ void clTestService::Pump()
         (it->wait ? m_wait : m_router).SendMessage(it->id, it->type, KindRouter, KindPlayer, it->payload);
         it = m_out.erase(it);
     }
+    m_lobby.Pump(); // lobby
     int removed = 0;
     while (m_router.EngineAll(removed)) {}
     while (m_wait.EngineAll(removed)) m_players.erase(removed);
+    PumpArena();
 }
 
 void clTestService::Drain(clConnectList& list, bool wait)
@@ -180,7 +184,11 @@ void clTestService::HandleWait(int id, const clTqMessage& m)
     if (type == 58) return; // keep-alive
     auto self = m_players.find(id);
     if (self == m_players.end()) return Refuse(true, id, type, clTestReason::NotLoggedIn);
+    if (HandleSessionOnWait(id, type, p)) return;
     switch (type) {
+    case 209: // LOBBY_MSG: the router's lobby answers travel back the same way
+        for (const clDataList& answer : m_lobby.RouterAnswers(self->second, p)) Queue(true, id, 209, answer);
+        return;
     case 78:  // LOGINFRIENDS
     case 81:  // STATUSCHANGE
     case 133: // CHANGEFRIEND
@@ -235,6 +243,7 @@ void clTestService::DropAll()
     for (int id : ids) m_wait.Disconnect(id);
     m_players.clear();
     m_out.clear();
+    DropArenas();
 }
 
 void clTestService::SendSystemPages(int count, const char* text)
@@ -246,4 +255,174 @@ void clTestService::SendSystemPages(int count, const char* text)
             page.AddString(text);
             Queue(true, id, 181, page, false);
         }
+}
+
+// ---- arena ----
+
+// What the protocol leaves to the service, decided here: one arena with id
+// 1000 holding session ids 1000 to 1999, on 127.0.0.1; new sessions take ids
+// from 1001 upwards; a logged-in player is pinged every 10 seconds; a request
+// for another arena is refused with UnknownPlayer's code.
+namespace clTestArena {
+constexpr int32_t Id = 1000;
+constexpr int32_t Range = 1000;
+constexpr int64_t PingMs = 10000;
+} // namespace clTestArena
+
+bool clTestService::StartArena()
+{
+    m_arenaPort = ChosenPort(m_arena, 0);
+    m_nextGroup = clTestArena::Id + 1;
+    return m_arenaPort != 0;
+}
+
+bool clTestService::HandleSessionOnWait(int id, uint8_t type, const clDataList& p)
+{
+    switch (type) {
+    case 94: { // LOGINSESSION: the requested games; the answer, then the arena
+        Answer(true, id, 94, nullptr);
+        clDataList arena;
+        AddBinary32(arena, clTestArena::Id);
+        AddBinary32(arena, clTestArena::Range);
+        arena.AddString("loopback arena");
+        arena.AddString("127.0.0.1");
+        Queue(true, id, 141, arena);
+        return true;
+    }
+    case 82: { // JOINARENA: the arena's port
+        uint8_t b[4];
+        if (!p.GetBinary(b, 4, 0)) {
+            Refuse(true, id, 82, clTestReason::Malformed);
+            return true;
+        }
+        const int32_t arena = int32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
+        clDataList l;
+        if (arena != clTestArena::Id) {
+            clDataList reply, why;
+            const uint8_t request = 82;
+            reply.AddBinary(&request, 1);
+            AddBinary32(why, clTestReason::UnknownPlayer);
+            AddBinary32(why, arena);
+            reply.AddList(why);
+            Queue(true, id, 39, reply);
+            return true;
+        }
+        AddBinary32(l, arena);
+        AddBinary32(l, m_arenaPort);
+        Answer(true, id, 82, &l);
+        return true;
+    }
+    case 95:  // DISCONNECTSESSION
+    case 169: // UPDATEGROUPSIZE
+    case 188:
+    case 191:
+        return true; // taken, unanswered
+    default:
+        return false;
+    }
+}
+
+void clTestService::ArenaSend(int id, uint8_t type, const clDataList& payload)
+{
+    m_arenaOut.push_back(ArenaOutgoing{clNowMs() + m_arenaDelayMs, id, type, payload});
+}
+
+void clTestService::ArenaAnswer(int id, uint8_t request, const clDataList& data)
+{
+    clDataList reply;
+    reply.AddBinary(&request, 1);
+    reply.AddList(data);
+    ArenaSend(id, 38, reply);
+}
+
+void clTestService::HandleArena(int id, const clTqMessage& m)
+{
+    const clDataList& p = *m.m_payload;
+    clDataList one;
+    AddBinary32(one, clTestArena::Id);
+    switch (m.m_type) {
+    case 104: { // LOGINARENA: alias, flag
+        std::string alias;
+        int32_t reason;
+        if (!Text(p, 0, alias)) return;
+        ++m_arenaLogins;
+        if (Take(m_refuseArena, reason)) {
+            clDataList reply, why;
+            const uint8_t request = 104;
+            reply.AddBinary(&request, 1);
+            AddBinary32(why, reason);
+            AddBinary32(why, clTestArena::Id);
+            reply.AddList(why);
+            return ArenaSend(id, 39, reply);
+        }
+        m_arenaPlayers[id] = clNowMs();
+        return ArenaAnswer(id, 104, one);
+    }
+    case 58: return; // keep-alive
+    case 59: ++m_pingAnswers; return;
+    case 206: ++m_networkReports; return;
+    default: break;
+    }
+    if (!m_arenaPlayers.count(id)) return; // nothing before the login
+    uint8_t b[4];
+    switch (m.m_type) {
+    case 26: { // CREATESESSION: the name and a new id
+        std::string name;
+        if (!Text(p, 0, name)) return;
+        clDataList l;
+        l.AddString(name.c_str());
+        AddBinary32(l, m_nextGroup++);
+        return ArenaAnswer(id, 26, l);
+    }
+    case 28: // JOINSESSION, BEGINGAME: the group id back
+    case 40:
+        if (!p.GetBinary(b, 4, 0)) return;
+        {
+            clDataList l;
+            l.AddBinary(b, 4);
+            return ArenaAnswer(id, m.m_type, l);
+        }
+    default:
+        return; // other session requests stay unanswered
+    }
+}
+
+void clTestService::PumpArena()
+{
+    while (m_arena.Accept()) {}
+    int id = 0;
+    while (clMessage* m = m_arena.GetTCPMessage(id)) {
+        if (m->m_kind == clMessageKindService) {
+            const auto& tq = static_cast<const clTqMessage&>(*m);
+            if (tq.m_payload) HandleArena(id, tq);
+        }
+        delete m;
+    }
+    const int64_t now = clNowMs();
+    for (auto& [player, last] : m_arenaPlayers) {
+        if (now - last < clTestArena::PingMs) continue;
+        last = now;
+        clDataList ping;
+        AddBinary32(ping, clTestArena::Id);
+        ArenaSend(player, 59, ping);
+    }
+    for (auto it = m_arenaOut.begin(); it != m_arenaOut.end();) {
+        if (it->due > now) {
+            ++it;
+            continue;
+        }
+        m_arena.SendMessage(it->id, it->type, 2, KindPlayer, it->payload);
+        it = m_arenaOut.erase(it);
+    }
+    int removed = 0;
+    while (m_arena.EngineAll(removed)) m_arenaPlayers.erase(removed);
+}
+
+void clTestService::DropArenas()
+{
+    std::vector<int> ids;
+    for (auto& [id, e] : m_arena) ids.push_back(id);
+    for (int id : ids) m_arena.Disconnect(id);
+    m_arenaPlayers.clear();
+    m_arenaOut.clear();
 }

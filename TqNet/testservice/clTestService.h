@@ -13,6 +13,7 @@
 #pragma once
 
 #include "connection/clConnectList.h"
+#include "testservice/clTestLobbyServer.h"
 
 #include <cstdint>
 #include <deque>
@@ -62,6 +63,23 @@ public:
     // The last password a router login carried (the tests check it travels).
     const std::string& LastPassword() const { return m_lastPassword; }
 
+    // ---- arena ----
+    // The session login on the wait module announces one arena; the arena
+    // answers its login, a few session requests and pings its players.
+    uint16_t ArenaPort() const { return m_arenaPort; }
+    void RefuseArenaLogins(int32_t reason, int count = 1) { m_refuseArena = {reason, count}; }
+    // Holds every arena answer and ping for the given time.
+    void DelayArena(int64_t ms) { m_arenaDelayMs = ms; }
+    void DropArenas();
+    int ArenaLogins() const { return m_arenaLogins; }
+    int PingAnswers() const { return m_pingAnswers; }
+    int NetworkReports() const { return m_networkReports; }
+    size_t ArenaConnections() const { return m_arena.size(); }
+    // ---- lobby: the router's lobby messages and the lobby server ----
+    clTestLobbyServer& Lobby() { return m_lobby; }
+    uint16_t LobbyServerPort() const { return m_lobby.Port(); }
+    // ---- end lobby ----
+
 private:
     struct Refusal {
         int32_t reason = 0;
@@ -94,4 +112,30 @@ private:
     int m_routerLogins = 0;
     int m_waitLogins = 0;
     std::string m_lastPassword;
+
+    // ---- arena ----
+    struct ArenaOutgoing {
+        int64_t due;
+        int id;
+        uint8_t type;
+        clDataList payload;
+    };
+    bool StartArena();
+    void PumpArena();
+    // Session requests that reach the wait module; false for other types.
+    bool HandleSessionOnWait(int id, uint8_t type, const clDataList& p);
+    void HandleArena(int id, const clTqMessage& m);
+    void ArenaSend(int id, uint8_t type, const clDataList& payload);
+    void ArenaAnswer(int id, uint8_t request, const clDataList& data);
+    clConnectList m_arena;
+    uint16_t m_arenaPort = 0;
+    Refusal m_refuseArena;
+    int64_t m_arenaDelayMs = 0;
+    std::deque<ArenaOutgoing> m_arenaOut;
+    std::map<int, int64_t> m_arenaPlayers; // arena connection -> when it was last pinged
+    int32_t m_nextGroup = 0;
+    int m_arenaLogins = 0;
+    int m_pingAnswers = 0;
+    int m_networkReports = 0;
+    clTestLobbyServer m_lobby; // lobby
 };

@@ -1,0 +1,46 @@
+// The loop every listener thread of the facade runs, and the success and
+// failure events of the connection or login in progress that the service's
+// callbacks set. Internal to the network library.
+#pragma once
+
+#include "client/CTqNet.h"
+
+#include <atomic>
+#include <cstdint>
+
+// Each pump's budgets: receiving, then handling what was received.
+constexpr int32_t kReceiveMs = 500;
+constexpr int32_t kProcessMs = 800;
+
+class CTqListenerEvents {
+public:
+    void Take(const _ListenerThreadParam& p)
+    {
+        m_success.store(p.hSuccess);
+        m_failure.store(p.hFailure);
+    }
+    // Forgets the events when they are still the given listener's.
+    void Drop(const _ListenerThreadParam& p)
+    {
+        HANDLE s = p.hSuccess, f = p.hFailure;
+        m_success.compare_exchange_strong(s, nullptr);
+        m_failure.compare_exchange_strong(f, nullptr);
+    }
+    void Succeed() const;
+    void Fail() const;
+
+private:
+    std::atomic<HANDLE> m_success{nullptr};
+    std::atomic<HANDLE> m_failure{nullptr};
+};
+
+// Copies the parameters, takes the events, calls started (may be null) with
+// the copy, sets the start event, then pumps each time the stop event's wait
+// of periodMs ends without it; sets the done event as its last act. A wait
+// that fails ends the loop as the stop event would.
+UINT RunTqListener(void* param, DWORD periodMs, CTqListenerEvents& events, void (*pump)(),
+                   void (*started)(const _ListenerThreadParam&) = nullptr);
+
+// The callbacks' posting step: the message goes to every observer of the
+// facade; the caller destroys its own.
+void PostToObservers(CMessage& message);

@@ -1,0 +1,16 @@
+// Relayed peer blocks as the friends service hands them over: any bytes.
+// A block is rebuilt into its peer message class only when it holds its type
+// and the class reads it whole; nothing may crash or read past the block.
+#include "client/CTqNetFriends.h"
+
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 1000000) return 0;
+    // A copy of exactly the given size, so that any read past it is caught.
+    std::vector<uint8_t> block(data, data + size);
+    PostPeerBlock(block.empty() ? nullptr : block.data(), uint32_t(block.size()));
+    return 0;
+}

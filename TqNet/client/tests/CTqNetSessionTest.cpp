@@ -1,0 +1,162 @@
+// The session and lobby connections of the facade against the test
+// service's arena and lobby server: logins with their events, the abort
+// event and the time-out, the shortcut of an existing session, requests from
+// message objects answered as message objects, and the disconnections.
+#include "client/CTqNet.h"
+
+#include "client/CTqNetLobbySession.h"
+#include "client/CTqNetSession.h"
+#include "FacadeTestSupport.h"
+
+#include "testservice/clTestLobbyServer.h"
+
+#include "Ossary/Messages.h"
+#include "sync/Sync.h"
+
+#include <gtest/gtest.h>
+
+using namespace facadetest;
+
+namespace {
+class CTqNetSessionTest : public FacadeTest {};
+
+struct Event {
+    Event() : handle(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    ~Event() { CloseHandle(handle); }
+    HANDLE handle;
+};
+} // namespace
+
+TEST_F(CTqNetSessionTest, ASessionLoginSucceedsOnceAndThenOnlyChangesTheRequestedGames)
+{
+    ServiceThread service;
+    ASSERT_TRUE(LogIn(service));
+    Event abort;
+    CString error = "untouched";
+    ASSERT_TRUE(net->ConnectToSession("kel", error, abort.handle));
+    EXPECT_TRUE(net->IsSessionConnected());
+    EXPECT_TRUE(net->IsListenerRunning(eSessionThread));
+    EXPECT_TRUE(window->WaitFor<CMessageTqNetInSessionLogin>());
+    const size_t threads = ThreadCount();
+    EXPECT_TRUE(net->ConnectToSession("kel;other", error, abort.handle));
+    EXPECT_EQ(Text(error), "untouched");
+    EXPECT_EQ(ThreadCount(), threads);
+
+    // A request made from a message object comes back from the arena (the
+    // parent group names the arena that serves it).
+    net->NetSendMessage(
+        CMessageTqNetOutSessionCreateSession("match one", "kel", "1.0", "2.0", 0, 8, 2, "info", "", 1000));
+    const auto* created = window->WaitFor<CMessageTqNetInSessionCreateSession>();
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->GetResult(), 38);
+    EXPECT_EQ(Text(created->GetGroup()), "match one");
+
+    net->DisconnectFromSession();
+    EXPECT_FALSE(net->IsSessionConnected());
+    EXPECT_FALSE(net->IsListenerRunning(eSessionThread));
+    EXPECT_FALSE(net->IsListenerRunning(eLobbyThread));
+}
+
+TEST_F(CTqNetSessionTest, TheAbortEventAndTheTimeOutEndASessionLogin)
+{
+    ServiceThread service;
+    ASSERT_TRUE(LogIn(service));
+    service.With([](clTestService& s) { s.DelayAnswers(60000); });
+    net->SetAnswerWaitMs(300);
+    CString error;
+    EXPECT_FALSE(net->ConnectToSession("kel", error, nullptr));
+    EXPECT_EQ(Text(error), "TqNet.Error.SessionLoginTimedOut");
+    EXPECT_FALSE(net->IsListenerRunning(eSessionThread));
+
+    net->SetAnswerWaitMs(30000);
+    Event abort;
+    std::thread aborter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        SetEvent(abort.handle);
+    });
+    const auto start = Clock::now();
+    EXPECT_FALSE(net->ConnectToSession("kel", error, abort.handle));
+    aborter.join();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(Text(error), "Error.SessionLoginFailed");
+    EXPECT_FALSE(net->IsSessionConnected());
+    EXPECT_FALSE(net->IsListenerRunning(eSessionThread));
+    EXPECT_FALSE(window->First<CMessageTqNetInSessionLogin>());
+}
+
+TEST_F(CTqNetSessionTest, ALobbyLoginPostsItsResultAndARefusalStoresTheReason)
+{
+    ServiceThread service;
+    ASSERT_TRUE(LogIn(service));
+    service.With([](clTestService& s) {
+        s.Lobby().RefuseLobbyLogins(clTestLobbyReason::Refused);
+        return 0;
+    });
+    CString error;
+    EXPECT_FALSE(net->ConnectToLobbySession("kel", error, nullptr));
+    EXPECT_EQ(Text(error), "Error.SessionLoginFailed");
+    EXPECT_EQ(net->GetTqNetLastError(), clTestLobbyReason::Refused);
+    EXPECT_FALSE(net->IsListenerRunning(eLobbyThread));
+    EXPECT_FALSE(window->First<CMessageTqNetInLobbyLoginResult>());
+
+    ASSERT_TRUE(net->ConnectToLobbySession("kel", error, nullptr));
+    EXPECT_TRUE(net->IsLobbyConnected());
+    const auto* result = window->WaitFor<CMessageTqNetInLobbyLoginResult>();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->GetResult(), 38);
+    // The router names its lobby right after the login.
+    const auto* lobby = window->WaitFor<CMessageTqNetInNewLobby>();
+    ASSERT_TRUE(lobby);
+    EXPECT_EQ(lobby->GetGroupId(), clTestLobbyServer::LobbyId);
+    EXPECT_EQ(lobby->GetLobbySrvId(), clTestLobbyServer::ServerId);
+
+    // Without a session the disconnection ends the lobby connection.
+    net->DisconnectFromSession();
+    EXPECT_FALSE(net->IsLobbyConnected());
+    EXPECT_FALSE(net->IsListenerRunning(eLobbyThread));
+}
+
+TEST_F(CTqNetSessionTest, DestructionStopsTheLobbyListenerToo)
+{
+    ServiceThread service;
+    window.reset();
+    const size_t baseline = ThreadCount();
+    ASSERT_TRUE(LogIn(service));
+    CString error;
+    ASSERT_TRUE(net->ConnectToLobbySession("kel", error, nullptr));
+    ASSERT_TRUE(net->ConnectToSession("kel", error, nullptr));
+    EXPECT_EQ(ThreadCount(), baseline + 3);
+    CTqNet::DestroyInstance();
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == baseline; }, 2000));
+}
+
+TEST_F(CTqNetSessionTest, DisconnectingWhileLoggedOutSendsNothingButStillStopsBothListeners)
+{
+    ServiceThread service;
+    ASSERT_TRUE(LogIn(service));
+    CString error;
+    ASSERT_TRUE(net->ConnectToSession("kel", error, nullptr));
+    net->SetLoggedIn(false); // as a lost login leaves it
+    net->DisconnectFromSession();
+    EXPECT_FALSE(net->IsSessionConnected());
+    EXPECT_FALSE(net->IsListenerRunning(eSessionThread));
+    EXPECT_FALSE(net->IsListenerRunning(eLobbyThread));
+}
+
+TEST(CTqNetRecords, ConfigurationsAndInfoBytesBecomeTheMessagesFields)
+{
+    const std::pair<const char*, int32_t> configs[] = {{"12", 12}, {"7abc", 7}, {"", 0}, {"x1", 0}, {nullptr, 0},
+                                                       {"-3", -3}, {"99999999999", 0}};
+    for (auto [text, value] : configs) EXPECT_EQ(SessionConfigValue(text), value) << (text ? text : "null");
+
+    const char info[] = {'a', 'b', 0, 'c'};
+    EXPECT_EQ(LobbyInfoText(info, 4).Str(), "ab");
+    EXPECT_EQ(LobbyInfoText(info, 1).Str(), "a"); // never past the length
+    EXPECT_EQ(LobbyInfoText(nullptr, 4).Str(), "");
+    EXPECT_EQ(LobbyInfoText(info, -1).Str(), "");
+}
+
+TEST(CTqNetLobbySession, UpdatePlayerGroupPingHasNoLobbyRequest)
+{
+    EXPECT_FALSE(TqNetLobbyWrapper().LobbySend_UpdatePlayerGroupPing(5, 40));
+}
