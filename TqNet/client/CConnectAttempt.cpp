@@ -59,8 +59,7 @@ CConnectAttempt::State CConnectAttempt::Poll()
     return m_state;
 }
 
-clConnectElem* CConnectAttempt::TakeConnection(int32_t keepAlive, uint8_t source, uint8_t destination,
-                                               int32_t timeout)
+clTCPClient* CConnectAttempt::TakeClient()
 {
     if (m_state != Done) return nullptr;
     m_socket.SetNoDelay(true);
@@ -69,7 +68,14 @@ clConnectElem* CConnectAttempt::TakeConnection(int32_t keepAlive, uint8_t source
     client->m_connected = 1;
     client->m_lastWriteMs = client->m_lastReadMs = clNowMs();
     m_state = Idle;
-    return new clConnectElem(client, nullptr, keepAlive, source, destination, timeout);
+    return client;
+}
+
+clConnectElem* CConnectAttempt::TakeConnection(int32_t keepAlive, uint8_t source, uint8_t destination,
+                                               int32_t timeout)
+{
+    clTCPClient* client = TakeClient();
+    return client ? new clConnectElem(client, nullptr, keepAlive, source, destination, timeout) : nullptr;
 }
 
 void CConnectAttempt::Cancel()

@@ -31,6 +31,8 @@ public:
     // The connected stream as an element with the given keep-alive and kinds;
     // null unless the attempt is Done.
     clConnectElem* TakeConnection(int32_t keepAlive, uint8_t source, uint8_t destination, int32_t timeout);
+    // The connected stream itself, for an element that already exists.
+    clTCPClient* TakeClient();
     void Cancel();
 
     State m_state = Idle;

@@ -46,6 +46,8 @@ CProxyClient::CProxyClient()
     m_login = new clLoginService;
     m_friends = new clFriendsService;
     m_session = new clSessionService;
+    m_persistent = new clPersistentService;
+    m_handler = new CProxyHandler(&m_persistentQueue);
     clInitTimer();
     // The first interface in a private range; a public one is asked for later.
     if (!clGetLocalAddresses(m_localAddress, m_localNetmask, 0, 0)) m_localAddress[0] = m_localNetmask[0] = '\0';
@@ -61,6 +63,8 @@ CProxyClient::~CProxyClient()
     delete m_friends;
     delete m_session;
     delete m_matchResults;
+    delete m_handler;
+    delete m_persistent;
 }
 
 CProxyClient* CProxyClient::Instance() { return TheInstance(); }
@@ -161,6 +165,7 @@ void CProxyClient::CheckConnections()
         m_login->Reset();
         m_friends->Reset();
         if (m_sessionActive) m_session->AllArenasLost();
+        m_persistent->RouterLost();
     }
     if (m_sessionActive && !m_session->CheckArenas()) m_session->ArenasFailed();
 }
@@ -183,6 +188,15 @@ void CProxyClient::RouteProxyMessage(CCurMessage* message)
 void CProxyClient::ReceivePending(int source, int32_t budgetMs)
 {
     Restart();
+    if (source == 16) {
+        while (m_persistentActive) {
+            CCurMessage* message = m_persistent->GetMessage();
+            if (!message) break;
+            m_persistentQueue.Push(message);
+            if (Elapsed() > budgetMs) break;
+        }
+        return;
+    }
     if (source == 4) {
         while (m_sessionActive) {
             CCurMessage* message = m_session->GetMessage();
@@ -311,6 +325,16 @@ bool CProxyClient::RouteServiceMessage(CCurMessage* message, uint16_t key)
         else if (key == 141) m_session->HandleArenaNew();
         else if (key == 144) m_session->HandleArenaRemoved();
         return true;
+    case 204: {
+        if (!m_persistentActive) {
+            delete message;
+            return true;
+        }
+        const uint16_t subtype = SubtypeOf(*message);
+        m_persistentQueue.Push(message);
+        if (subtype == 1 || subtype == 2) m_persistent->HandleRouterRelay(subtype);
+        return true;
+    }
     default:
         return false;
     }
@@ -377,3 +401,82 @@ bool CProxyClient::ProcessSession(int32_t processMs)
         if (Elapsed() >= processMs) return true;
     }
 }
+
+// ---- persistent data ----
+
+uint16_t CProxyClient::SubtypeOf(const CCurMessage& message)
+{
+    int32_t subtype = 0;
+    if (!message.m_data || !message.m_data->GetNumber(subtype, 0)) return 0;
+    if (subtype == TqSUCCESS || subtype == TqFAIL) {
+        clDataList* nested = nullptr;
+        subtype = 0;
+        if (message.m_data->GetListItemAt(nested, 1)) nested->GetNumber(subtype, 0);
+    }
+    return uint16_t(subtype);
+}
+
+bool CProxyClient::StartPersistent()
+{
+    if (!m_proxyConnected || !m_proxy) return false;
+    if (m_persistentActive) return true;
+    m_persistent->Bind(m_proxy, &m_persistentQueue, m_handler, m_alias, m_version);
+    m_persistentActive = m_persistent->Start();
+    return m_persistentActive;
+}
+
+bool CProxyClient::StopPersistent()
+{
+    m_persistentActive = m_persistent->Stop();
+    return true;
+}
+
+bool CProxyClient::PersistentEngine(int32_t receiveMs, int32_t processMs)
+{
+    m_persistent->LinkEngine(receiveMs);
+    CheckConnections();
+    if (!m_persistentActive) return false;
+    ReceivePending(16, receiveMs);
+    return ProcessPersistent(processMs);
+}
+
+bool CProxyClient::ProcessPersistent(int32_t processMs)
+{
+    Restart();
+    if (Elapsed() >= processMs) return true;
+    for (;;) {
+        const uint16_t key = m_persistentQueue.PeekType();
+        if (key == 0) return true;
+        const size_t before = m_persistentQueue.Count();
+        bool stopped = false;
+        m_persistent->Handle(key, stopped);
+        if (m_persistentQueue.Count() == before) delete m_persistentQueue.Take(key);
+        if (stopped) {
+            m_persistentActive = false;
+            return false;
+        }
+        if (Elapsed() >= processMs) return true;
+    }
+}
+
+uint32_t CProxyClient::ReadPrivate(const char* key, int32_t first, int32_t second)
+{
+    return m_persistent->ReadPrivate(key, first, second);
+}
+uint32_t CProxyClient::WritePrivate(const char* key, int32_t first, int32_t second, const void* data, uint32_t length)
+{
+    return m_persistent->WritePrivate(key, first, second, data, length);
+}
+uint32_t CProxyClient::ReadPublic(const char* key, int32_t first, const char* player, int32_t second)
+{
+    return m_persistent->ReadPublic(key, first, player, second);
+}
+uint32_t CProxyClient::WritePublic(const char* key, int32_t first, int32_t second, const void* data, uint32_t length)
+{
+    return m_persistent->WritePublic(key, first, second, data, length);
+}
+bool CProxyClient::SetPersistentCallbacks(clPersistentCallbacks* callbacks) { return m_persistent->SetCallbacks(callbacks); }
+bool CProxyClient::SetPersistentFirst(clPersistentCB::FirstFn fn) { return m_persistent->Register(&clPersistentCB::SetFirst, fn); }
+bool CProxyClient::SetPersistentSecond(clPersistentCB::SecondFn fn) { return m_persistent->Register(&clPersistentCB::SetSecond, fn); }
+bool CProxyClient::SetPersistentFourth(clPersistentCB::FourthFn fn) { return m_persistent->Register(&clPersistentCB::SetFourth, fn); }
+bool CProxyClient::SetPersistentThird(clPersistentCB::ThirdFn fn) { return m_persistent->Register(&clPersistentCB::SetThird, fn); }
