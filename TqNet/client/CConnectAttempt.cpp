@@ -13,10 +13,10 @@ bool CConnectAttempt::Begin(const char* address, uint16_t port)
     m_error = 0;
     m_startMs = clNowMs();
     uint32_t host = clNoAddress;
-    // A dotted address needs no lookup; a name goes through the resolver.
+    // Dotted addresses only: a name lookup would wait inside the pump, and
+    // every address here comes from the service in dotted form.
     in_addr parsed{};
     if (address && inet_pton(AF_INET, address, &parsed) == 1) host = parsed.s_addr;
-    else if (!address || !clResolveHost(address, host)) host = clNoAddress;
     if (host == clNoAddress || port == 0) {
         Fail(WSAHOST_NOT_FOUND);
         return false;
