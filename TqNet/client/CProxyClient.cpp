@@ -192,7 +192,8 @@ void CProxyClient::ReceivePending(int source, int32_t budgetMs)
         while (m_persistentActive) {
             CCurMessage* message = m_persistent->GetMessage();
             if (!message) break;
-            m_persistentQueue.Push(message);
+            if (CMsgPeekKey(*message) == 0) delete message;
+            else m_persistentQueue.Push(message);
             if (Elapsed() > budgetMs) break;
         }
         return;
@@ -326,7 +327,8 @@ bool CProxyClient::RouteServiceMessage(CCurMessage* message, uint16_t key)
         else if (key == 144) m_session->HandleArenaRemoved();
         return true;
     case 204: {
-        if (!m_persistentActive) {
+        // A relay without a readable key could never be taken from the queue.
+        if (!m_persistentActive || CMsgPeekKey(*message) == 0) {
             delete message;
             return true;
         }

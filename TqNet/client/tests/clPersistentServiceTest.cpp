@@ -254,6 +254,10 @@ TEST(clPersistentService, TheProxyClientRoutesStartsAndStopsIt)
     client.m_persistent->Bind(nullptr, &client.m_persistentQueue, client.m_handler, "ann", "1.0");
     Recorder seen;
     client.SetPersistentCallbacks(&seen);
+    // A relay whose subtype does not read could never leave the queue: deleted.
+    const clDataList keyless = Texts({"J"});
+    client.RouteProxyMessage(new CCurMessage(204, &keyless, 0));
+    EXPECT_EQ(client.m_persistentQueue.Count(), 0u);
     client.m_persistent->m_link->OpenService("persistantdata", 0, 0); // makes a 200 notice
     client.ReceivePending(16, 500);
     EXPECT_TRUE(client.ProcessPersistent(800));
