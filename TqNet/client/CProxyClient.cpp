@@ -385,21 +385,29 @@ bool CProxyClient::SessionEngine(int32_t receiveMs, int32_t processMs)
 
 bool CProxyClient::ProcessSession(int32_t processMs)
 {
+    return ProcessStopping(m_sessionQueue, processMs, [this](uint16_t key) {
+        m_session->Handle(key);
+        if (key != 139 || m_session->m_active) return false;
+        m_sessionActive = false;
+        m_session->Reset();
+        return true;
+    });
+}
+
+template <class Handle>
+bool CProxyClient::ProcessStopping(CMsgQueue& queue, int32_t processMs, Handle&& handle)
+{
     Restart();
     if (Elapsed() >= processMs) return true;
     for (;;) {
-        const uint16_t key = m_sessionQueue.PeekType();
+        const uint16_t key = queue.PeekType();
         if (key == 0) return true;
-        const size_t before = m_sessionQueue.Count();
-        m_session->Handle(key);
+        const size_t before = queue.Count();
+        const bool stop = handle(key);
         // A key without a handler, or a handler that took nothing, must not
         // leave the head in place.
-        if (m_sessionQueue.Count() == before) delete m_sessionQueue.Take(key);
-        if (key == 139 && !m_session->m_active) {
-            m_sessionActive = false;
-            m_session->Reset();
-            return false;
-        }
+        if (queue.Count() == before) delete queue.Take(key);
+        if (stop) return false;
         if (Elapsed() >= processMs) return true;
     }
 }
@@ -444,21 +452,12 @@ bool CProxyClient::PersistentEngine(int32_t receiveMs, int32_t processMs)
 
 bool CProxyClient::ProcessPersistent(int32_t processMs)
 {
-    Restart();
-    if (Elapsed() >= processMs) return true;
-    for (;;) {
-        const uint16_t key = m_persistentQueue.PeekType();
-        if (key == 0) return true;
-        const size_t before = m_persistentQueue.Count();
+    return ProcessStopping(m_persistentQueue, processMs, [this](uint16_t key) {
         bool stopped = false;
         m_persistent->Handle(key, stopped);
-        if (m_persistentQueue.Count() == before) delete m_persistentQueue.Take(key);
-        if (stopped) {
-            m_persistentActive = false;
-            return false;
-        }
-        if (Elapsed() >= processMs) return true;
-    }
+        if (stopped) m_persistentActive = false;
+        return stopped;
+    });
 }
 
 uint32_t CProxyClient::ReadPrivate(const char* key, int32_t first, int32_t second)

@@ -108,6 +108,9 @@ public:
     CProxyHandler* m_handler = nullptr;
 
 private:
+    // As Process, ending with false as soon as the handler says the service stopped.
+    template <class Handle>
+    bool ProcessStopping(CMsgQueue& queue, int32_t processMs, Handle&& handle);
     // Session and persistent-data keys of a main-connection message; true
     // when the message was taken.
     bool RouteServiceMessage(CCurMessage* message, uint16_t key);
