@@ -20,7 +20,12 @@ ArenaMessage::ArenaMessage(int32_t id, uint8_t number, uint8_t destination, cons
 {
 }
 
-ArenaMessage::~ArenaMessage() { delete m_payload; }
+ArenaMessage::~ArenaMessage()
+{
+    // A held join or creation carries a password.
+    clWipeTexts(*m_payload);
+    delete m_payload;
+}
 
 CArenaConnectionList::CArenaConnectionList(CConnection* router) : m_router(router) {}
 

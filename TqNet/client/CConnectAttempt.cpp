@@ -13,10 +13,10 @@ bool CConnectAttempt::Begin(const char* address, uint16_t port)
     m_error = 0;
     m_startMs = clNowMs();
     uint32_t host = clNoAddress;
-    // A dotted address needs no lookup; a name goes through the resolver.
+    // Dotted addresses only: a name lookup would wait inside the pump, and
+    // every address here comes from the service in dotted form.
     in_addr parsed{};
     if (address && inet_pton(AF_INET, address, &parsed) == 1) host = parsed.s_addr;
-    else if (!address || !clResolveHost(address, host)) host = clNoAddress;
     if (host == clNoAddress || port == 0) {
         Fail(WSAHOST_NOT_FOUND);
         return false;
@@ -59,8 +59,7 @@ CConnectAttempt::State CConnectAttempt::Poll()
     return m_state;
 }
 
-clConnectElem* CConnectAttempt::TakeConnection(int32_t keepAlive, uint8_t source, uint8_t destination,
-                                               int32_t timeout)
+clTCPClient* CConnectAttempt::TakeClient()
 {
     if (m_state != Done) return nullptr;
     m_socket.SetNoDelay(true);
@@ -69,7 +68,14 @@ clConnectElem* CConnectAttempt::TakeConnection(int32_t keepAlive, uint8_t source
     client->m_connected = 1;
     client->m_lastWriteMs = client->m_lastReadMs = clNowMs();
     m_state = Idle;
-    return new clConnectElem(client, nullptr, keepAlive, source, destination, timeout);
+    return client;
+}
+
+clConnectElem* CConnectAttempt::TakeConnection(int32_t keepAlive, uint8_t source, uint8_t destination,
+                                               int32_t timeout)
+{
+    clTCPClient* client = TakeClient();
+    return client ? new clConnectElem(client, nullptr, keepAlive, source, destination, timeout) : nullptr;
 }
 
 void CConnectAttempt::Cancel()

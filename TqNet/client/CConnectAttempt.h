@@ -1,6 +1,6 @@
 // CConnectAttempt: a TCP connect that never waits.
 //
-// Begin starts the connect and returns at once; Poll looks at it without
+// Begin starts the connect to a dotted IPv4 address and returns at once; Poll looks at it without
 // waiting and reports it done, failed or still pending. An attempt that has
 // not completed after LimitMs of the rule clock (clNowMs) fails with
 // WSAETIMEDOUT. Every Begin clears the error of the attempt before it. Once
@@ -24,13 +24,15 @@ public:
     CConnectAttempt(const CConnectAttempt&) = delete;
     CConnectAttempt& operator=(const CConnectAttempt&) = delete;
 
-    // False when the connect cannot even start (unknown host, no socket);
+    // False when the connect cannot even start (no dotted address, no socket);
     // the state is then Failed and the error says why.
     bool Begin(const char* address, uint16_t port);
     State Poll();
     // The connected stream as an element with the given keep-alive and kinds;
     // null unless the attempt is Done.
     clConnectElem* TakeConnection(int32_t keepAlive, uint8_t source, uint8_t destination, int32_t timeout);
+    // The connected stream itself, for an element that already exists.
+    clTCPClient* TakeClient();
     void Cancel();
 
     State m_state = Idle;

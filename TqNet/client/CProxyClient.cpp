@@ -46,6 +46,8 @@ CProxyClient::CProxyClient()
     m_login = new clLoginService;
     m_friends = new clFriendsService;
     m_session = new clSessionService;
+    m_persistent = new clPersistentService;
+    m_handler = new CProxyHandler(&m_persistentQueue);
     clInitTimer();
     // The first interface in a private range; a public one is asked for later.
     if (!clGetLocalAddresses(m_localAddress, m_localNetmask, 0, 0)) m_localAddress[0] = m_localNetmask[0] = '\0';
@@ -61,6 +63,8 @@ CProxyClient::~CProxyClient()
     delete m_friends;
     delete m_session;
     delete m_matchResults;
+    delete m_handler;
+    delete m_persistent;
 }
 
 CProxyClient* CProxyClient::Instance() { return TheInstance(); }
@@ -162,6 +166,7 @@ void CProxyClient::CheckConnections()
         m_friends->Reset();
         if (m_sessionActive) m_session->AllArenasLost();
         if (m_lobbyActive) m_lobby->RouterLost();
+        m_persistent->RouterLost();
     }
     if (m_sessionActive && !m_session->CheckArenas()) m_session->ArenasFailed();
     if (m_lobbyActive && !m_lobby->IsAlive()) m_lobby->HandleIdle();
@@ -186,6 +191,16 @@ void CProxyClient::RouteProxyMessage(CCurMessage* message)
 void CProxyClient::ReceivePending(int source, int32_t budgetMs)
 {
     Restart();
+    if (source == 16) {
+        while (m_persistentActive) {
+            CCurMessage* message = m_persistent->GetMessage();
+            if (!message) break;
+            if (CMsgPeekKey(*message) == 0) delete message;
+            else m_persistentQueue.Push(message);
+            if (Elapsed() > budgetMs) break;
+        }
+        return;
+    }
     if (source == 4) {
         while (m_sessionActive) {
             CCurMessage* message = m_session->GetMessage();
@@ -323,6 +338,17 @@ bool CProxyClient::RouteServiceMessage(CCurMessage* message, uint16_t key)
         else if (key == 141) m_session->HandleArenaNew();
         else if (key == 144) m_session->HandleArenaRemoved();
         return true;
+    case 204: {
+        // A relay without a readable key could never be taken from the queue.
+        if (!m_persistentActive || CMsgPeekKey(*message) == 0) {
+            delete message;
+            return true;
+        }
+        const uint16_t subtype = SubtypeOf(*message);
+        m_persistentQueue.Push(message);
+        if (subtype == 1 || subtype == 2) m_persistent->HandleRouterRelay(subtype);
+        return true;
+    }
     default:
         return false;
     }
@@ -371,25 +397,32 @@ bool CProxyClient::SessionEngine(int32_t receiveMs, int32_t processMs)
 
 bool CProxyClient::ProcessSession(int32_t processMs)
 {
+    return ProcessStopping(m_sessionQueue, processMs, [this](uint16_t key) {
+        m_session->Handle(key);
+        if (key != 139 || m_session->m_active) return false;
+        m_sessionActive = false;
+        m_session->Reset();
+        return true;
+    });
+}
+
+template <class Handle>
+bool CProxyClient::ProcessStopping(CMsgQueue& queue, int32_t processMs, Handle&& handle)
+{
     Restart();
     if (Elapsed() >= processMs) return true;
     for (;;) {
-        const uint16_t key = m_sessionQueue.PeekType();
+        const uint16_t key = queue.PeekType();
         if (key == 0) return true;
-        const size_t before = m_sessionQueue.Count();
-        m_session->Handle(key);
+        const size_t before = queue.Count();
+        const bool stop = handle(key);
         // A key without a handler, or a handler that took nothing, must not
         // leave the head in place.
-        if (m_sessionQueue.Count() == before) delete m_sessionQueue.Take(key);
-        if (key == 139 && !m_session->m_active) {
-            m_sessionActive = false;
-            m_session->Reset();
-            return false;
-        }
+        if (queue.Count() == before) delete queue.Take(key);
+        if (stop) return false;
         if (Elapsed() >= processMs) return true;
     }
 }
-// ---- lobby ----------------------------------------------------------------------
 
 uint16_t CProxyClient::SubtypeOf(const CCurMessage& message)
 {
@@ -402,6 +435,8 @@ uint16_t CProxyClient::SubtypeOf(const CCurMessage& message)
     }
     return uint16_t(subtype);
 }
+
+// ---- lobby ----------------------------------------------------------------------
 
 bool CProxyClient::ConnectLobby(const char* games, uint8_t ipAdrPublic)
 {
@@ -499,3 +534,60 @@ bool CProxyClient::GameReady(int32_t groupId, int32_t serverId, const void* data
 {
     return m_lobby->GameReady(groupId, serverId, data, length, address ? address : m_localAddress, port);
 }
+// ---- persistent data ----
+
+bool CProxyClient::StartPersistent()
+{
+    if (!m_proxyConnected || !m_proxy) return false;
+    if (m_persistentActive) return true;
+    m_persistent->Bind(m_proxy, &m_persistentQueue, m_handler, m_alias, m_version);
+    m_persistentActive = m_persistent->Start();
+    return m_persistentActive;
+}
+
+bool CProxyClient::StopPersistent()
+{
+    m_persistentActive = m_persistent->Stop();
+    return true;
+}
+
+bool CProxyClient::PersistentEngine(int32_t receiveMs, int32_t processMs)
+{
+    m_persistent->LinkEngine(receiveMs);
+    CheckConnections();
+    if (!m_persistentActive) return false;
+    ReceivePending(16, receiveMs);
+    return ProcessPersistent(processMs);
+}
+
+bool CProxyClient::ProcessPersistent(int32_t processMs)
+{
+    return ProcessStopping(m_persistentQueue, processMs, [this](uint16_t key) {
+        bool stopped = false;
+        m_persistent->Handle(key, stopped);
+        if (stopped) m_persistentActive = false;
+        return stopped;
+    });
+}
+
+uint32_t CProxyClient::ReadPrivate(const char* key, int32_t first, int32_t second)
+{
+    return m_persistent->ReadPrivate(key, first, second);
+}
+uint32_t CProxyClient::WritePrivate(const char* key, int32_t first, int32_t second, const void* data, uint32_t length)
+{
+    return m_persistent->WritePrivate(key, first, second, data, length);
+}
+uint32_t CProxyClient::ReadPublic(const char* key, int32_t first, const char* player, int32_t second)
+{
+    return m_persistent->ReadPublic(key, first, player, second);
+}
+uint32_t CProxyClient::WritePublic(const char* key, int32_t first, int32_t second, const void* data, uint32_t length)
+{
+    return m_persistent->WritePublic(key, first, second, data, length);
+}
+bool CProxyClient::SetPersistentCallbacks(clPersistentCallbacks* callbacks) { return m_persistent->SetCallbacks(callbacks); }
+bool CProxyClient::SetPersistentFirst(clPersistentCB::FirstFn fn) { return m_persistent->Register(&clPersistentCB::SetFirst, fn); }
+bool CProxyClient::SetPersistentSecond(clPersistentCB::SecondFn fn) { return m_persistent->Register(&clPersistentCB::SetSecond, fn); }
+bool CProxyClient::SetPersistentFourth(clPersistentCB::FourthFn fn) { return m_persistent->Register(&clPersistentCB::SetFourth, fn); }
+bool CProxyClient::SetPersistentThird(clPersistentCB::ThirdFn fn) { return m_persistent->Register(&clPersistentCB::SetThird, fn); }

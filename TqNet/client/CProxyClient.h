@@ -12,6 +12,7 @@
 
 #include "client/clFriendsService.h"
 #include "client/clLoginService.h"
+#include "client/clPersistentService.h"
 #include "client/clSessionService.h"
 #include "client/clLobbyService.h"
 
@@ -107,7 +108,34 @@ public:
     bool m_lobbyActive = false;
     // ---- end lobby --------------------------------------------------------------
 
+    // ---- persistent data ----
+    bool StartPersistent();
+    bool StopPersistent();
+    bool PersistentEngine(int32_t receiveMs, int32_t processMs);
+    bool ProcessPersistent(int32_t processMs);
+    uint32_t ReadPrivate(const char* key, int32_t first, int32_t second);
+    uint32_t WritePrivate(const char* key, int32_t first, int32_t second, const void* data, uint32_t length);
+    uint32_t ReadPublic(const char* key, int32_t first, const char* player, int32_t second);
+    uint32_t WritePublic(const char* key, int32_t first, int32_t second, const void* data, uint32_t length);
+    bool SetPersistentCallbacks(clPersistentCallbacks* callbacks);
+    // In the order the default object's setters are called: first, second,
+    // then the fourth callback's function, then the third's.
+    bool SetPersistentFirst(clPersistentCB::FirstFn fn);
+    bool SetPersistentSecond(clPersistentCB::SecondFn fn);
+    bool SetPersistentFourth(clPersistentCB::FourthFn fn);
+    bool SetPersistentThird(clPersistentCB::ThirdFn fn);
+    // A relay's subtype: its first item, or for a relayed reply the head of
+    // the list at item 1 (decimal texts).
+    static uint16_t SubtypeOf(const CCurMessage& message);
+    bool m_persistentActive = false;
+    clPersistentService* m_persistent = nullptr;
+    CMsgQueue m_persistentQueue;
+    CProxyHandler* m_handler = nullptr;
+
 private:
+    // As Process, ending with false as soon as the handler says the service stopped.
+    template <class Handle>
+    bool ProcessStopping(CMsgQueue& queue, int32_t processMs, Handle&& handle);
     // Session and persistent-data keys of a main-connection message; true
     // when the message was taken.
     bool RouteServiceMessage(CCurMessage* message, uint16_t key);

@@ -420,27 +420,44 @@ const clDataList* clSessionService::Notice(uint8_t number)
     return m_current->m_data;
 }
 
-bool clSessionService::GroupAnswer(uint8_t number, void (clSessionCallbacks::*slot)(uint8_t, int32_t, int32_t))
+bool clSessionService::GroupAnswer(uint8_t number, uint8_t& result, int32_t& reason, int32_t& group)
+{
+    const clDataList* list = nullptr;
+    return Answer(number, result, reason, list) && clReadBinary32(*list, result == TqSUCCESS ? 0 : 1, group);
+}
+
+bool clSessionService::HandleBeginGame()
 {
     uint8_t result = 0;
     int32_t reason = 0, group = 0;
-    const clDataList* list = nullptr;
-    if (!Answer(number, result, reason, list) || !clReadBinary32(*list, result == TqSUCCESS ? 0 : 1, group))
-        return false;
-    (m_callbacks->*slot)(result, reason, group);
+    if (!GroupAnswer(40, result, reason, group)) return false;
+    m_callbacks->OnBeginGame(result, reason, group);
     return true;
 }
 
-bool clSessionService::HandleBeginGame() { return GroupAnswer(40, &clSessionCallbacks::OnBeginGame); }
-bool clSessionService::HandleSetGroupData() { return GroupAnswer(147, &clSessionCallbacks::OnSetGroupData); }
-bool clSessionService::HandleSetGroupSZData() { return GroupAnswer(211, &clSessionCallbacks::OnSetGroupSZData); }
+bool clSessionService::HandleSetGroupData()
+{
+    uint8_t result = 0;
+    int32_t reason = 0, group = 0;
+    if (!GroupAnswer(147, result, reason, group)) return false;
+    m_callbacks->OnSetGroupData(result, reason, group);
+    return true;
+}
+
+bool clSessionService::HandleSetGroupSZData()
+{
+    uint8_t result = 0;
+    int32_t reason = 0, group = 0;
+    if (!GroupAnswer(211, result, reason, group)) return false;
+    m_callbacks->OnSetGroupSZData(result, reason, group);
+    return true;
+}
 
 bool clSessionService::HandleJoinSession()
 {
     uint8_t result = 0;
     int32_t reason = 0, group = 0;
-    const clDataList* list = nullptr;
-    if (!Answer(28, result, reason, list) || !clReadBinary32(*list, result == TqSUCCESS ? 0 : 1, group)) return false;
+    if (!GroupAnswer(28, result, reason, group)) return false;
     if (result == TqSUCCESS && m_arenas) m_arenas->AddSession(group);
     m_callbacks->OnJoinSession(result, reason, group);
     return true;

@@ -117,7 +117,7 @@ private:
     // Fetches the answer and its item-1 list; false when either is malformed.
     bool Answer(uint8_t number, uint8_t& result, int32_t& reason, const clDataList*& list);
     // An answer whose list carries the group id (index 0 on success, 1 on failure).
-    bool GroupAnswer(uint8_t number, void (clSessionCallbacks::*slot)(uint8_t, int32_t, int32_t));
+    bool GroupAnswer(uint8_t number, uint8_t& result, int32_t& reason, int32_t& group);
     // Fetches a notice whose type is the number; its list, or null.
     const clDataList* Notice(uint8_t number);
     bool ArenaAnswer(uint8_t number, uint8_t& result, int32_t& reason, const clDataList*& list, int32_t& arena);

@@ -16,8 +16,62 @@ namespace {
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 CL_LOGIN_OPERATIONS(SINK)
 CL_FRIENDS_OPERATIONS(SINK)
+CL_SESSION_OPERATIONS(SINK)
 #pragma GCC diagnostic pop
 #undef SINK
+
+struct PersistentSink : clPersistentCallbacks {
+    void OnFirst(int32_t, int32_t) override {}
+    void OnSecond() override {}
+    void OnThird(int32_t, int32_t, int32_t, const void* data, int32_t length) override
+    {
+        // The buffer holds the data and a terminating zero.
+        if (length < 0 || static_cast<const char*>(data)[length] != 0) std::abort();
+    }
+    void OnFourth(int32_t, int32_t, int32_t) override {}
+};
+
+// The session and persistent-data handlers on the same input: as a message
+// from the main connection and as one from an arena, with both services
+// running on a connection that sends nothing.
+void FeedSessionAndPersistent(CProxyClient& client, uint8_t type, const clDataList& tree)
+{
+    static CConnection dead;
+    static PersistentSink persistent;
+    static bool once = [&] {
+#define REGISTER_SESSION(name, params, args) client.m_session->Register(&clSessionCB::Set##name, &Sink##name);
+        CL_SESSION_OPERATIONS(REGISTER_SESSION)
+#undef REGISTER_SESSION
+        client.SetPersistentCallbacks(&persistent);
+        return true;
+    }();
+    (void)once;
+    if (!client.m_session->m_arenas) client.m_session->Init(&dead, &client.m_sessionQueue, "fuzz");
+    client.m_sessionActive = true;
+    client.m_session->m_active = 1;
+    client.m_persistentActive = true;
+    client.m_persistent->Bind(&dead, &client.m_persistentQueue, client.m_handler, "fuzz", "1.0");
+    client.RouteProxyMessage(new CCurMessage(type, &tree, 0));
+    auto* fromArena = new CCurMessage(type, &tree, 0);
+    fromArena->m_source = 1000;
+    client.RouteArenaMessage(fromArena);
+    client.ProcessSession(1 << 30);
+    client.m_persistent->m_handler->OnRelay(1, type, 1, tree);
+    client.ReceivePending(16, 1 << 30);
+    client.ProcessPersistent(1 << 30);
+    if (client.m_sessionQueue.Count() || client.m_persistentQueue.Count()) std::abort();
+    // Made-up notices of the arena list drain through the session queue too.
+    if (client.m_session->m_arenas) {
+        for (int i = 0; i < 64; ++i) {
+            CCurMessage* m = client.m_session->GetMessage();
+            if (!m) break;
+            client.RouteArenaMessage(m);
+            client.ProcessSession(1 << 30);
+        }
+    }
+    // Nothing the input did may leave a connection behind.
+    client.m_persistent->m_link->Shutdown();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -39,5 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     client->ProcessLogin(1 << 30);
     client->ProcessFriends(1 << 30);
     if (client->m_loginQueue->Count() || client->m_friendsQueue.Count()) std::abort();
+    FeedSessionAndPersistent(*client, data[0], tree);
     return 0;
 }
