@@ -129,3 +129,15 @@ size_t CMsgQueue::Count()
     Unlock();
     return n;
 }
+
+CCurMessage* CMsgQueue::TakeFirst()
+{
+    if (!Lock()) return nullptr;
+    CCurMessage* head = nullptr;
+    if (!m_messages.empty()) {
+        head = m_messages.front();
+        m_messages.pop_front();
+    }
+    Unlock();
+    return head;
+}

@@ -50,6 +50,9 @@ public:
     CCurMessage* Take(uint16_t key);
     void Clear();
     size_t Count();
+    // ---- lobby: the head whatever its key, so that a head no key matches
+    // cannot stop the queue.
+    CCurMessage* TakeFirst();
 
     ExtAlloc::list<CCurMessage*> m_messages;
     HANDLE m_lock;

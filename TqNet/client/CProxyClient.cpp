@@ -509,8 +509,8 @@ bool CProxyClient::ProcessLobby(int32_t processMs)
         // leave the head in place.
         if (!handled || m_lobbyQueue.Count() == before) delete m_lobbyQueue.Take(key);
         if (m_lobbyQueue.Count() == before) {
-            clWarnTrace("Lobby queue head of key %d cannot be taken: queue cleared\n", int(key));
-            m_lobbyQueue.Clear();
+            clWarnTrace("Lobby message of key %d matches no key: dropped\n", int(key));
+            delete m_lobbyQueue.TakeFirst();
         }
         if (key == clLobbyServerLostNumber && !m_lobby->IsRunning()) {
             m_lobbyActive = false;

@@ -684,40 +684,41 @@ bool clLobbyService::HandlePlayerBannedList()
 
 // ---- answers -------------------------------------------------------------------
 
-bool clLobbyService::ResultGroup(int32_t key, void (clLobbyCallbacks::*slot)(uint8_t, int32_t, int32_t, int32_t))
+template <auto Slot>
+bool clLobbyService::ResultGroup(int32_t key)
 {
     Answer a;
     int32_t groupId = 0;
     if (!FetchAnswer(key, a) || !a.Num(0, groupId)) return false;
-    (m_callbacks->*slot)(a.result, a.reason, groupId, ServerOfCurrent());
+    (m_callbacks->*Slot)(a.result, a.reason, groupId, ServerOfCurrent());
     return true;
 }
 
-bool clLobbyService::JoinAnswer(int32_t key,
-                                void (clLobbyCallbacks::*slot)(uint8_t, int32_t, const char*, int32_t, int32_t))
+template <auto Slot>
+bool clLobbyService::JoinAnswer(int32_t key)
 {
     Answer a;
     int32_t groupId = 0;
     if (!FetchAnswer(key, a) || !a.Num(0, groupId)) return false;
     char text[ReasonSize] = {};
     if (a.x && a.x->GetCount() > a.base + 1 && !Display(a.x, a.base + 1, text, sizeof text)) return false;
-    (m_callbacks->*slot)(a.result, a.reason, text, groupId, ServerOfCurrent());
+    (m_callbacks->*Slot)(a.result, a.reason, text, groupId, ServerOfCurrent());
     return true;
 }
 
-bool clLobbyService::BanAnswer(int32_t key,
-                               void (clLobbyCallbacks::*slot)(uint8_t, int32_t, int32_t, int32_t, const char*))
+template <auto Slot>
+bool clLobbyService::BanAnswer(int32_t key)
 {
     Answer a;
     int32_t groupId = 0;
     char alias[AliasSize];
     if (!FetchAnswer(key, a) || !a.Num(0, groupId) || !a.Ident(1, alias, sizeof alias)) return false;
-    (m_callbacks->*slot)(a.result, a.reason, groupId, ServerOfCurrent(), alias);
+    (m_callbacks->*Slot)(a.result, a.reason, groupId, ServerOfCurrent(), alias);
     return true;
 }
 
-bool clLobbyService::HandleJoinLobby() { return JoinAnswer(23, &clLobbyCallbacks::OnJoinLobby); }
-bool clLobbyService::HandleJoinRoom() { return JoinAnswer(24, &clLobbyCallbacks::OnJoinRoom); }
+bool clLobbyService::HandleJoinLobby() { return JoinAnswer<&clLobbyCallbacks::OnJoinLobby>(23); }
+bool clLobbyService::HandleJoinRoom() { return JoinAnswer<&clLobbyCallbacks::OnJoinRoom>(24); }
 
 bool clLobbyService::HandleCreateRoom()
 {
@@ -735,8 +736,8 @@ bool clLobbyService::HandleCreateRoom()
     return true;
 }
 
-bool clLobbyService::HandleStartMatch() { return ResultGroup(17, &clLobbyCallbacks::OnStartMatch); }
-bool clLobbyService::HandleMatchFinished() { return ResultGroup(16, &clLobbyCallbacks::OnMatchFinished); }
+bool clLobbyService::HandleStartMatch() { return ResultGroup<&clLobbyCallbacks::OnStartMatch>(17); }
+bool clLobbyService::HandleMatchFinished() { return ResultGroup<&clLobbyCallbacks::OnMatchFinished>(16); }
 
 bool clLobbyService::HandleMasterNew()
 {
@@ -768,10 +769,10 @@ bool clLobbyService::HandleGetParentGroupID()
     return true;
 }
 
-bool clLobbyService::HandleGroupLeave() { return ResultGroup(8, &clLobbyCallbacks::OnGroupLeave); }
+bool clLobbyService::HandleGroupLeave() { return ResultGroup<&clLobbyCallbacks::OnGroupLeave>(8); }
 bool clLobbyService::HandleUpdateGroupSettings()
 {
-    return ResultGroup(31, &clLobbyCallbacks::OnUpdateGroupSettings);
+    return ResultGroup<&clLobbyCallbacks::OnUpdateGroupSettings>(31);
 }
 
 bool clLobbyService::HandleMatchResults()
@@ -783,11 +784,11 @@ bool clLobbyService::HandleMatchResults()
     return true;
 }
 
-bool clLobbyService::HandleGameStart() { return ResultGroup(15, &clLobbyCallbacks::OnGameStart); }
-bool clLobbyService::HandleGameReady() { return ResultGroup(33, &clLobbyCallbacks::OnGameReady); }
-bool clLobbyService::HandleGameUpdateInfo() { return ResultGroup(41, &clLobbyCallbacks::OnGameUpdateInfo); }
-bool clLobbyService::HandlePlayerBan() { return BanAnswer(36, &clLobbyCallbacks::OnPlayerBan); }
-bool clLobbyService::HandlePlayerUnban() { return BanAnswer(40, &clLobbyCallbacks::OnPlayerUnban); }
+bool clLobbyService::HandleGameStart() { return ResultGroup<&clLobbyCallbacks::OnGameStart>(15); }
+bool clLobbyService::HandleGameReady() { return ResultGroup<&clLobbyCallbacks::OnGameReady>(33); }
+bool clLobbyService::HandleGameUpdateInfo() { return ResultGroup<&clLobbyCallbacks::OnGameUpdateInfo>(41); }
+bool clLobbyService::HandlePlayerBan() { return BanAnswer<&clLobbyCallbacks::OnPlayerBan>(36); }
+bool clLobbyService::HandlePlayerUnban() { return BanAnswer<&clLobbyCallbacks::OnPlayerUnban>(40); }
 
 bool clLobbyService::HandleLobbyMessage42()
 {

@@ -149,10 +149,13 @@ private:
     // The current message's fields when it is the notice of the key.
     const clDataList* Notice(int32_t key);
     bool FetchAnswer(int32_t key, Answer& answer);
-    bool ResultGroup(int32_t key, void (clLobbyCallbacks::*slot)(uint8_t, int32_t, int32_t, int32_t));
-    bool JoinAnswer(int32_t key, void (clLobbyCallbacks::*slot)(uint8_t, int32_t, const char*, int32_t, int32_t));
-    bool BanAnswer(int32_t key,
-                   void (clLobbyCallbacks::*slot)(uint8_t, int32_t, int32_t, int32_t, const char*));
+    // Answers of one form; Slot is the callback operation they call.
+    template <auto Slot>
+    bool ResultGroup(int32_t key);
+    template <auto Slot>
+    bool JoinAnswer(int32_t key);
+    template <auto Slot>
+    bool BanAnswer(int32_t key);
     bool ParseRecord(const clDataList& fields, bool lobby, Record& record);
     void ReportRecord(const Record& record, bool info);
     void ApplyStopRule();

@@ -1,8 +1,9 @@
-// The login and friends handlers on generated answers and notices: byte 0 is
-// the message type, the rest the data tree's byte form. The message is routed
-// by the client's own rule into its queue and handled by the engine's
-// processing phase, with every callback registered. Nothing may crash, read
-// past an item or leave a message behind.
+// The login, friends and lobby handlers on generated answers and notices:
+// byte 0 is the message type, the rest the data tree's byte form. The message
+// is routed by the client's own rule into its queue (for the lobby also as if
+// lobby server 7 had sent it) and handled by the engine's processing phase,
+// with every callback registered. Nothing may crash, read past an item or
+// leave a message behind.
 #include "client/CProxyClient.h"
 
 #include "connection/clDataSerialize.h"
@@ -17,6 +18,7 @@ namespace {
 CL_LOGIN_OPERATIONS(SINK)
 CL_FRIENDS_OPERATIONS(SINK)
 CL_SESSION_OPERATIONS(SINK)
+CL_LOBBY_OPERATIONS(SINK)
 #pragma GCC diagnostic pop
 #undef SINK
 
@@ -87,11 +89,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 #define REGISTER_FRIENDS(name, params, args) c->m_friends->Register(&clFriendsCB::Set##name, &Sink##name);
         CL_LOGIN_OPERATIONS(REGISTER_LOGIN)
         CL_FRIENDS_OPERATIONS(REGISTER_FRIENDS)
+#define REGISTER_LOBBY(name, params, args) c->m_lobby->Set##name(&Sink##name);
+        CL_LOBBY_OPERATIONS(REGISTER_LOBBY)
         return c;
     }();
+    // A fresh lobby each time: logged in at server 7, which holds group 1.
+    // The router connection has no endpoint, so nothing is ever sent or opened.
+    static CConnection router;
+    client->m_lobby->Reset();
+    client->m_lobby->Init(&router, &client->m_lobbyQueue, "fuzz", "10.0.0.2", "255.0.0.0");
+    client->m_lobby->SetRunning(true);
+    client->m_lobbyActive = true;
+    client->m_lobby->m_list->AddGroup(1, 7);
+    client->m_lobby->m_list->m_servers[7].m_state = 2;
+    client->RouteLobbyServerMessage(new CCurMessage(data[0], &tree, 7));
     for (int copy = 0; copy < 2; ++copy) client->RouteProxyMessage(new CCurMessage(data[0], &tree, 0));
     client->ProcessLogin(1 << 30);
     client->ProcessFriends(1 << 30);
+    // A lobby that stopped on the way (its last server lost) may leave messages.
+    if (client->ProcessLobby(1 << 30) && client->m_lobbyQueue.Count()) std::abort();
+    client->m_lobbyQueue.Clear();
+    while (CCurMessage* m = client->m_lobby->GetMessage()) delete m;
     if (client->m_loginQueue->Count() || client->m_friendsQueue.Count()) std::abort();
     FeedSessionAndPersistent(*client, data[0], tree);
     return 0;

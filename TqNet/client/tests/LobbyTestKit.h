@@ -112,13 +112,13 @@ namespace lobbytest {
 // A lobby server on loopback: the list connects to it and logs in, and the
 // test reads what the list sends.
 struct ServerPeer {
-    explicit ServerPeer(CLobbySrvConnectionList& list, int32_t serverId = 7, bool logIn = true)
+    explicit ServerPeer(CLobbySrvConnectionList& list, int32_t serverId = 7, bool logIn = true, uint8_t flag = 1)
         : list(list), server(clConnectFlagTCP, 0, 2, 4, 180), serverId(serverId)
     {
         port = uint16_t(server.ReservePorts(proxytest::FreePort(), 1));
         if (!list.IsKnown(serverId)) list.AddLobbySrv(serverId, "", 0);
         list.m_servers[serverId].m_state = 1;
-        EXPECT_TRUE(list.ConnectLobbySrv(serverId, "127.0.0.1", port, 1));
+        EXPECT_TRUE(list.ConnectLobbySrv(serverId, "127.0.0.1", port, flag));
         login = Next();
         if (logIn) list.LoginSucceeded(serverId);
     }

@@ -29,7 +29,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
         return 1;
     }
-    std::printf("router 127.0.0.1:%u, wait module 127.0.0.1:%u\n", service.RouterPort(), service.WaitModulePort());
+    std::printf("router 127.0.0.1:%u, wait module 127.0.0.1:%u, lobby server 127.0.0.1:%u\n", service.RouterPort(),
+                service.WaitModulePort(), service.LobbyServerPort());
     std::fflush(stdout);
     std::signal(SIGINT, Stop);
     std::signal(SIGTERM, Stop);

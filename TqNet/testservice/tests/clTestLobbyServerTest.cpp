@@ -1,0 +1,171 @@
+// The proxy client's lobby against the test service's lobby system, end to end.
+#include "testservice/clTestService.h"
+
+#include "client/CProxyClient.h"
+#include "client/tests/LobbyTestKit.h"
+
+#include "connection/tests/Loopback.h"
+
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace lobbytest;
+using loopback::PumpUntil;
+
+namespace {
+
+int Count(const std::string& prefix)
+{
+    return int(std::count_if(g_calls.begin(), g_calls.end(),
+                             [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+}
+bool Saw(const std::string& line) { return std::find(g_calls.begin(), g_calls.end(), line) != g_calls.end(); }
+
+// A client logged in at the wait module, its lobby callbacks recorded.
+struct Player {
+    explicit Player(clTestService& service) : service(service)
+    {
+        g_calls.clear();
+        RecordAll(*client.m_lobby);
+        EXPECT_TRUE(client.ConnectProxy("127.0.0.1", service.WaitModulePort()));
+        client.LoginWaitModule("alice");
+        EXPECT_TRUE(Pump([&] { return service.IsLoggedIn("alice"); }));
+    }
+    // The login engine reads the main connection, the lobby engine the lobby servers.
+    bool Pump(const std::function<bool()>& done, int ms = 3000)
+    {
+        return PumpUntil([&] {
+            service.Pump();
+            client.LoginEngine(500, 800);
+            client.LobbyEngine(500, 800);
+            return done();
+        }, ms);
+    }
+    bool EnterLobby()
+    {
+        if (!client.ConnectLobby("kelvra", 1)) return false;
+        return Pump([] { return Count("OnNewLobby ") > 0; });
+    }
+    clTestService& service;
+    CProxyClient client;
+};
+
+struct Service : clTestService {
+    Service() { EXPECT_TRUE(Start()); }
+};
+
+constexpr int32_t kLobby = clTestLobbyServer::LobbyId, kServer = clTestLobbyServer::ServerId;
+
+} // namespace
+
+TEST(clTestLobbyServer, EnterLobbyGetRoomsAndJoinARoom)
+{
+    loopback::LocalOnly local;
+    Service service;
+    service.Lobby().AddRooms(3);
+    Player p(service);
+    ASSERT_TRUE(p.EnterLobby());
+    EXPECT_EQ(g_calls.front(), "OnLobbyLogin 38 0");
+    EXPECT_TRUE(p.client.m_lobby->m_list->IsKnown(kServer)); // named by the lobby's record
+
+    ASSERT_TRUE(p.client.m_lobby->JoinLobby(kLobby, kServer, "", 0));
+    ASSERT_TRUE(p.Pump([] { return Count("OnMemberJoined ") > 0; }));
+    EXPECT_TRUE(Saw("OnJoinLobby 38 0 '' 100 7"));
+    EXPECT_EQ(Count("OnLobbyInfo 0 Main lobby 100 7 "), 1);
+    EXPECT_EQ(Count("OnNewRoom 3 room "), 3);
+    EXPECT_TRUE(Saw("OnMemberJoined alice 0 100 7 127.0.0.1 127.0.0.1 0 null 0 0"));
+    EXPECT_EQ(service.Lobby().ServerLogins(), 1);
+    EXPECT_TRUE(p.client.m_lobby->m_list->IsLoggedIn(kServer));
+
+    ASSERT_TRUE(p.client.m_lobby->JoinRoom(1001, kServer, "", 0, "1.0", 0));
+    ASSERT_TRUE(p.Pump([] { return Saw("OnJoinRoom 38 0 '' 1001 7"); }));
+    EXPECT_TRUE(service.Lobby().InGroup("alice", 1001));
+    ASSERT_TRUE(p.client.m_lobby->JoinRoom(5555, kServer, "", 0, "1.0", 0));
+    ASSERT_TRUE(p.Pump([] { return Saw("OnJoinRoom 39 31 '' 5555 7"); }));
+
+    ASSERT_TRUE(p.client.m_lobby->CreateRoom(kLobby, kServer, "mine", "", 6, 0, 0, nullptr, 0, "", "", ""));
+    ASSERT_TRUE(p.Pump([] { return Saw("OnCreateRoom 38 0 mine 1003 7"); }));
+    EXPECT_TRUE(p.Pump([] { return Count("OnNewRoom 3 mine 1003 7 ") == 1; }));
+    EXPECT_EQ(service.Lobby().Rooms(), 4u);
+}
+
+TEST(clTestLobbyServer, DroppedLobbyServerIsReportedAndTheLobbyCanBeEnteredAgain)
+{
+    loopback::LocalOnly local;
+    Service service;
+    service.Lobby().AddRooms(2);
+    Player p(service);
+    ASSERT_TRUE(p.EnterLobby());
+    ASSERT_TRUE(p.client.m_lobby->JoinLobby(kLobby, kServer, "", 0));
+    ASSERT_TRUE(p.Pump([] { return Count("OnMemberJoined ") > 0; }));
+
+    service.Lobby().DropAll();
+    ASSERT_TRUE(p.Pump([] { return Saw("OnLobbyDisconnection 7"); }));
+    // Every group it held is reported removed, and the lobby stops.
+    EXPECT_TRUE(Saw("OnGroupRemove 100 7"));
+    EXPECT_TRUE(Saw("OnGroupRemove 1000 7"));
+    EXPECT_TRUE(Saw("OnGroupRemove 1001 7"));
+    EXPECT_TRUE(p.Pump([&] { return !p.client.m_lobbyActive; }));
+
+    g_calls.clear();
+    ASSERT_TRUE(p.EnterLobby());
+    ASSERT_TRUE(p.client.m_lobby->JoinLobby(kLobby, kServer, "", 0));
+    ASSERT_TRUE(p.Pump([] { return Saw("OnJoinLobby 38 0 '' 100 7"); }));
+    EXPECT_EQ(service.Lobby().ServerLogins(), 2);
+}
+
+TEST(clTestLobbyServer, RefusalsAnswerEveryHeldRequest)
+{
+    loopback::LocalOnly local;
+    Service service;
+    Player p(service);
+    service.Lobby().RefuseLobbyLogins(13);
+    ASSERT_TRUE(p.client.ConnectLobby("kelvra", 1));
+    ASSERT_TRUE(p.Pump([] { return Saw("OnLobbyLogin 39 13"); }));
+
+    ASSERT_TRUE(p.EnterLobby());
+    service.Lobby().RefuseServerJoins(51);
+    ASSERT_TRUE(p.client.m_lobby->JoinLobby(kLobby, kServer, "", 0));
+    ASSERT_TRUE(p.Pump([] { return Saw("OnJoinLobby 39 51 '' 100 7"); }));
+
+    service.Lobby().RefuseServerLogins(50);
+    ASSERT_TRUE(p.client.m_lobby->JoinLobby(kLobby, kServer, "", 0));
+    ASSERT_TRUE(p.client.m_lobby->GetParentGroupID(kLobby, kServer));
+    ASSERT_TRUE(p.Pump([] { return Saw("OnGetParentGroupID 39 50 100 7 0"); }));
+    EXPECT_TRUE(Saw("OnJoinLobby 39 50 '' 100 7"));
+    // The refused connection stays open: the server itself refuses what comes next.
+    ASSERT_TRUE(p.client.m_lobby->JoinLobby(kLobby, kServer, "", 0));
+    ASSERT_TRUE(p.Pump([] { return Saw("OnJoinLobby 39 33 '' 100 7"); }));
+    // A lobby server nobody named is answered at once by the client itself.
+    EXPECT_FALSE(p.client.m_lobby->JoinLobby(kLobby, 99, "", 0));
+    ASSERT_TRUE(p.Pump([] { return Saw("OnJoinLobby 39 19 '' 100 99"); }));
+}
+
+TEST(clTestLobbyServer, DelayedAnswerArrivesWhenTheClockMoves)
+{
+    loopback::LocalOnly local;
+    loopback::FakeClock clock;
+    Service service;
+    Player p(service);
+    ASSERT_TRUE(p.EnterLobby());
+    service.Lobby().DelayAnswers(20000);
+    ASSERT_TRUE(p.client.m_lobby->JoinLobby(kLobby, kServer, "", 0));
+    EXPECT_FALSE(p.Pump([] { return Count("OnJoinLobby ") > 0; }, 100));
+    clock.Advance(20001); // the login answer is due
+    EXPECT_FALSE(p.Pump([] { return Count("OnJoinLobby ") > 0; }, 100));
+    clock.Advance(20001); // and the answer to the request sent after it
+    EXPECT_TRUE(p.Pump([] { return Saw("OnJoinLobby 38 0 '' 100 7"); }));
+}
+
+TEST(clTestLobbyServer, NoticeBurstIsDeliveredWhole)
+{
+    loopback::LocalOnly local;
+    Service service;
+    Player p(service);
+    ASSERT_TRUE(p.EnterLobby());
+    ASSERT_TRUE(p.client.m_lobby->JoinLobby(kLobby, kServer, "", 0));
+    ASSERT_TRUE(p.Pump([] { return Count("OnJoinLobby ") > 0; }));
+    service.Lobby().SendNoticeBurst(500);
+    EXPECT_TRUE(p.Pump([] { return Count("OnMatchReady 100 7") == 500; }));
+}
