@@ -63,22 +63,23 @@ void HvPrimitiveSubmitter::DrawIndexedMesh(const HvPrimitiveMesh& mesh, uint32_t
     Count(category);
 }
 
-void HvPrimitiveSubmitter::DrawTriangles(const HvPrimitiveMesh& mesh, uint32_t category)
+void HvPrimitiveSubmitter::DrawList(const HvPrimitiveMesh& mesh, D3DPRIMITIVETYPE type, UINT count,
+                                    uint32_t category)
 {
     if (device_) {
         device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
         device_->SetStreamSource(0, mesh.vertexBuffer, 24);
-        device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, mesh.triangleCount);
+        device_->DrawPrimitive(type, 0, count);
     }
     Count(category);
 }
 
+void HvPrimitiveSubmitter::DrawTriangles(const HvPrimitiveMesh& mesh, uint32_t category)
+{
+    DrawList(mesh, D3DPT_TRIANGLELIST, mesh.triangleCount, category);
+}
+
 void HvPrimitiveSubmitter::DrawLines(const HvPrimitiveMesh& mesh, uint32_t category)
 {
-    if (device_) {
-        device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-        device_->SetStreamSource(0, mesh.vertexBuffer, 24);
-        device_->DrawPrimitive(D3DPT_LINELIST, 0, mesh.lineCount);
-    }
-    Count(category);
+    DrawList(mesh, D3DPT_LINELIST, mesh.lineCount, category);
 }

@@ -65,6 +65,8 @@ public:
 
 private:
     bool Bind(const HvPrimitiveMesh& mesh);
+    // A non-indexed list of 24-byte vertices.
+    void DrawList(const HvPrimitiveMesh& mesh, D3DPRIMITIVETYPE type, UINT count, uint32_t category);
     void Count(uint32_t category);
 
     IDirect3D8* d3d_ = nullptr;

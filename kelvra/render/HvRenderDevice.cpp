@@ -437,37 +437,35 @@ void HvRenderDevice::PrepareTextureStages(uint32_t count, const uint32_t record[
     PrepareBatch(count, record, lightingMode, performanceType);
 }
 
-void HvRenderDevice::BookBatch(uint32_t counter, uint32_t primitives, uint32_t vertices, uint32_t category)
+void HvRenderDevice::BeginBatchDraw(const HvPrimitiveMesh& mesh, uint32_t counter, uint32_t primitives,
+                                    uint32_t vertices, uint32_t category)
 {
     AddStatisticTo(counter, category, primitives);
     AddStatisticTo(kVertices, category, vertices);
+    PrepareBatch(0, &mesh, mesh.lightingMode, category);
 }
 
 void HvRenderDevice::DrawBatch1(const HvPrimitiveMesh& mesh, uint32_t category)
 {
-    BookBatch(kIndexedTriangles, mesh.triangleCount, mesh.vertexCount, category);
-    PrepareBatch(0, &mesh, mesh.lightingMode, category);
+    BeginBatchDraw(mesh, kIndexedTriangles, mesh.triangleCount, mesh.vertexCount, category);
     submitter_->DrawIndexedMesh(mesh, category);
 }
 
 void HvRenderDevice::DrawBatch2(const HvPrimitiveMesh& mesh, uint32_t category)
 {
-    BookBatch(kColoredTriangles, mesh.triangleCount, mesh.triangleCount, category);
-    PrepareBatch(0, &mesh, mesh.lightingMode, category);
+    BeginBatchDraw(mesh, kColoredTriangles, mesh.triangleCount, mesh.triangleCount, category);
     submitter_->DrawTriangles(mesh, category);
 }
 
 void HvRenderDevice::DrawBatch3(const HvPrimitiveMesh& mesh, uint32_t category)
 {
-    BookBatch(kIndexedTriangles, mesh.triangleCount, mesh.triangleCount, category);
-    PrepareBatch(0, &mesh, mesh.lightingMode, category);
+    BeginBatchDraw(mesh, kIndexedTriangles, mesh.triangleCount, mesh.triangleCount, category);
     submitter_->DrawTriangles(mesh, category);
 }
 
 void HvRenderDevice::DrawBatch4(const HvPrimitiveMesh& mesh, uint32_t category)
 {
-    BookBatch(kTwoStreamTriangles, mesh.triangleCount, mesh.vertexCount, category);
-    PrepareBatch(0, &mesh, mesh.lightingMode, category);
+    BeginBatchDraw(mesh, kTwoStreamTriangles, mesh.triangleCount, mesh.vertexCount, category);
     submitter_->BindMeshBuffersUnblended(mesh);
     HvPrimitiveMesh range = mesh;
     range.minIndex = 0;
@@ -479,7 +477,6 @@ void HvRenderDevice::DrawBatch4(const HvPrimitiveMesh& mesh, uint32_t category)
 
 void HvRenderDevice::DrawBatch5(const HvPrimitiveMesh& mesh, uint32_t category)
 {
-    BookBatch(kLines, mesh.lineCount, mesh.vertexCount, category);
-    PrepareBatch(0, &mesh, mesh.lightingMode, category);
+    BeginBatchDraw(mesh, kLines, mesh.lineCount, mesh.vertexCount, category);
     submitter_->DrawLines(mesh, category);
 }

@@ -273,7 +273,9 @@ protected:
     std::unique_ptr<HvFogInterface> fogBackEnd_;
 
 private:
-    void BookBatch(uint32_t counter, uint32_t primitives, uint32_t vertices, uint32_t category);
+    // Books a batch's counts and flushes the states with its lighting mode.
+    void BeginBatchDraw(const HvPrimitiveMesh& mesh, uint32_t counter, uint32_t primitives, uint32_t vertices,
+                        uint32_t category);
 
     std::unique_ptr<HvDeviceContext> context_;
     std::unique_ptr<HvPrimitiveSubmitter> submitter_;

@@ -278,26 +278,26 @@ void HvTextureCombiner::ApplyStageTexCoords()
     }
 }
 
-void HvTextureCombiner::ApplyStageAddressing()
+template <typename Field, typename Send>
+void HvTextureCombiner::ApplyChanged(uint32_t (&cache)[4], Field field, Send send)
 {
     for (uint32_t i = 0; i < bound && i < simultaneousTextures && i < 4; ++i) {
-        const uint32_t value = layers_[passStart + i].addressing;
-        if (value != addressingCache[i]) {
-            addressingCache[i] = value;
-            SetStageAddressing(i, value);
+        const uint32_t value = layers_[passStart + i].*field;
+        if (value != cache[i]) {
+            cache[i] = value;
+            (this->*send)(i, value);
         }
     }
 }
 
+void HvTextureCombiner::ApplyStageAddressing()
+{
+    ApplyChanged(addressingCache, &HvTextureLayer::addressing, &HvTextureCombiner::SetStageAddressing);
+}
+
 void HvTextureCombiner::ApplyStageFilters()
 {
-    for (uint32_t i = 0; i < bound && i < simultaneousTextures && i < 4; ++i) {
-        const uint32_t value = layers_[passStart + i].filter;
-        if (value != filterCache[i]) {
-            filterCache[i] = value;
-            SetStageFilter(i, value);
-        }
-    }
+    ApplyChanged(filterCache, &HvTextureLayer::filter, &HvTextureCombiner::SetStageFilter);
 }
 
 bool HvTextureCombiner::PrepareSurface(HvSurface* surface)

@@ -157,6 +157,8 @@ protected:
     virtual void SetLighting(bool on) = 0;
     void CountPass();
     static bool MayJoin(uint32_t previous, uint32_t next);
+    // Sends a stage's value of the bound layers when it differs from the cache.
+    template <typename Field, typename Send> void ApplyChanged(uint32_t (&cache)[4], Field field, Send send);
 
     HvTextureLayerArray layers_;
     std::unique_ptr<HvTextureMemoryManager> textureMemory_;
