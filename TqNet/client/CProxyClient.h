@@ -124,9 +124,6 @@ public:
     bool SetPersistentSecond(clPersistentCB::SecondFn fn);
     bool SetPersistentFourth(clPersistentCB::FourthFn fn);
     bool SetPersistentThird(clPersistentCB::ThirdFn fn);
-    // A relay's subtype: its first item, or for a relayed reply the head of
-    // the list at item 1 (decimal texts).
-    static uint16_t SubtypeOf(const CCurMessage& message);
     bool m_persistentActive = false;
     clPersistentService* m_persistent = nullptr;
     CMsgQueue m_persistentQueue;
