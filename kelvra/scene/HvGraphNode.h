@@ -45,6 +45,14 @@ public:
     virtual void ReleaseTextures(HvRenderStateSet* set) = 0;
     // Returns the renderer's current render states to their defaults.
     virtual void ResetStates(HvRenderStateSet* set) = 0;
+
+    // Queries the geometry nodes make of a set. A binding that cannot answer
+    // reports no state: no held state of the kind, not lit by its texture.
+    // The held state of a kind (its identity only), or null.
+    virtual const void* FindState(const HvRenderStateSet*, uint32_t /*kind*/) { return nullptr; }
+    // Whether a texture state by file name (kind 12) holds a loaded surface
+    // whose stage flag asks for lit vertices.
+    virtual bool LitByTexture(const HvRenderStateSet*) { return false; }
 };
 
 // An effect object a node owns (shadow, decal and the like).
