@@ -34,8 +34,12 @@ HvGeometryUserCallbacks& HvGeometryNode::UserCallbacks()
 
 HvGeometryNode::HvGeometryNode() { typeId = kTypeId; }
 
-HvGeometryNode::HvGeometryNode(const HvGeometryNode& other) : HvTransformNode()
+HvGeometryNode::HvGeometryNode(const HvGeometryNode& other) : HvTransformNode() { CopyGeometry(other); }
+
+void HvGeometryNode::CopyGeometry(const HvGeometryNode& other)
 {
+    if (this == &other) return;
+    DestroyParts();
     HvTransformNode::operator=(other);
     keepTextures = other.keepTextures;
     fileFlag2 = other.fileFlag2;
@@ -512,6 +516,7 @@ bool HvGeometryNode::ReadBody(std::istream& in, bool withUserObject)
     HvGeometryUserCallbacks& cb = UserCallbacks();
     if (withUserObject && userObject && cb.read && !cb.read(userObject, in)) return false;
     Commit(header);
+    typeId = kTypeId; // the class, not the stream, says what the node is
     CommitGraphFields(graph);
     CommitTransformFields(transform);
     DestroyParts();

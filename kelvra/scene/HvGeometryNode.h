@@ -60,6 +60,8 @@ public:
     // the copy) and a copy of every part bound to the copy's positions.
     explicit HvGeometryNode(const HvGeometryNode& other);
     HvGeometryNode& operator=(const HvGeometryNode&) = delete;
+    // The copy constructor's work on an existing node; its parts are replaced.
+    void CopyGeometry(const HvGeometryNode& other);
     ~HvGeometryNode() override;
 
     // A copy with its bounds, prepared, with its user object cloned.

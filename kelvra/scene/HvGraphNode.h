@@ -53,6 +53,11 @@ public:
     // Whether a texture state by file name (kind 12) holds a loaded surface
     // whose stage flag asks for lit vertices.
     virtual bool LitByTexture(const HvRenderStateSet*) { return false; }
+    // The state inheritance of a subtree: the set laid over the current
+    // render-state record, its snapshot taken, the record restored.
+    virtual void Push(HvRenderStateSet*) {}
+    virtual void Resolve(HvRenderStateSet*) {}
+    virtual void Pop(HvRenderStateSet*) {}
 };
 
 // An effect object a node owns (shadow, decal and the like).

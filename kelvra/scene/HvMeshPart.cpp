@@ -418,6 +418,7 @@ bool HvMeshPart::Read(std::istream& in)
         }
     }
     Commit(header);
+    typeId = kTypeId;
     CommitGraphFields(graph);
     CommitVertexFields(vertex);
     vertices_ = std::move(records);

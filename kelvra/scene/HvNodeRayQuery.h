@@ -8,10 +8,10 @@
 //
 // Flags:
 // - triangleTest 0 reports nodes whose bounding sphere the ray meets (one
-//   entry per node, no triangle work, left unsorted); a group then records
-//   itself and does not descend.
+//   entry per node, no triangle work, left unsorted); with nearestOnly a
+//   group then records itself and does not descend.
 // - nearestOnly with anyHit: the walk stops at the first hit found.
-// - skipGroups: groups record nothing and are always descended.
+// - triangleTest 1: groups record nothing and are always descended.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +60,6 @@ public:
     int32_t anyHit = 0;
     int32_t triangleTest = 1;
     uint8_t frontFacesOnly = 1;
-    uint8_t skipGroups = 0;
     HvGraphNode* root = nullptr;
     HvArray<HvRayQueryObject*>* objects = nullptr;
     uint8_t wantTexCoords = 0;
