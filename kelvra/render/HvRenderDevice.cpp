@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#include "d3d8/d3d8.h"
+#include "render/HvLightMgr.h"
+#include "render/HvRendererStateSets.h"
+#include "render/HvScreenRect.h"
+
 namespace {
 
 HvRenderDevice* gDevice = nullptr;
@@ -28,6 +33,9 @@ HvRenderDevice* HvRenderDevice::Get()
 void HvRenderDevice::Publish(HvRenderDevice* device)
 {
     gDevice = device;
+    // The scene nodes reach render-state sets through the renderer's binding
+    // from the moment a device exists.
+    if (device) HvRendererStateSets::Install();
 }
 
 HvBlendState* HvRenderDevice::GetState0(uint32_t mode, uint32_t source, uint32_t destination)
@@ -187,3 +195,72 @@ void HvRenderDevice::ForceFog(uint32_t mode, uint32_t red, uint32_t green, uint3
     fogLocked = true;
     SetFogState(mode, red, green, blue, start, end, density);
 }
+
+// --- camera frame, transforms, lights and batch flush ---
+
+HvLightMgr& HvRenderDevice::LightManager()
+{
+    if (!lightManager_) lightManager_ = std::make_unique<HvLightMgr>();
+    return *lightManager_;
+}
+
+void HvRenderDevice::SetCameraFrame(const float* position, const float* lookAt, const float* forward,
+                                    const float* up, float left, float right, float top, float bottom, float nearZ,
+                                    float farZ, const HvScreenRect& viewport)
+{
+    CameraFrame& f = cameraFrame;
+    f.position = position;
+    f.lookAt = lookAt;
+    f.forward = forward;
+    f.up = up;
+    f.left = left;
+    f.right = right;
+    f.top = top;
+    f.bottom = bottom;
+    f.nearZ = nearZ;
+    f.farZ = farZ;
+    f.viewport[0] = viewport.minX;
+    f.viewport[1] = viewport.maxX;
+    f.viewport[2] = viewport.minY;
+    f.viewport[3] = viewport.maxY;
+    // Whole parts, cut toward zero; a negative or non-finite edge gives 0.
+    auto whole = [](float v) { return v >= 0.0f && v < 4294967040.0f ? uint32_t(v) : 0u; };
+    f.viewportX = whole(viewport.minX);
+    f.viewportY = whole(viewport.minY);
+    f.viewportWidth = whole(viewport.maxX - viewport.minX);
+    f.viewportHeight = whole(viewport.maxY - viewport.minY);
+    if (contextDevice) {
+        D3DVIEWPORT8 vp;
+        vp.X = f.viewportX;
+        vp.Y = f.viewportY;
+        vp.Width = f.viewportWidth;
+        vp.Height = f.viewportHeight;
+        vp.MinZ = 0.0f;
+        vp.MaxZ = 1.0f;
+        contextDevice->SetViewport(&vp);
+    }
+}
+
+namespace {
+
+void SetTransform(IDirect3DDevice8* device, D3DTRANSFORMSTATETYPE which, const float* matrix)
+{
+    if (!device || !matrix) return;
+    D3DMATRIX m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) m.m[r][c] = matrix[4 * r + c];
+    device->SetTransform(which, &m);
+}
+
+} // namespace
+
+void HvRenderDevice::SetViewMatrix(const float* matrix) { SetTransform(contextDevice, D3DTS_VIEW, matrix); }
+
+void HvRenderDevice::SetProjectionMatrix(const float* matrix)
+{
+    SetTransform(contextDevice, D3DTS_PROJECTION, matrix);
+}
+
+void HvRenderDevice::SetWorldMatrix(const float* matrix) { SetTransform(contextDevice, D3DTS_WORLD, matrix); }
+
+void HvRenderDevice::PrepareBatch(uint32_t, const void*, int32_t, uint32_t category) { currentCategory = category; }

@@ -17,6 +17,9 @@
 
 class HvSurface;
 class HvSurfaceMgr;
+class HvLightMgr;
+class HvScreenRect;
+struct IDirect3DDevice8;
 
 class HvRenderDevice {
 public:
@@ -135,9 +138,42 @@ public:
     // The performance class that texture loading books memory to.
     uint32_t currentPerformanceType = 0;
 
+    // --- camera frame, transforms, lights and batch flush ---
+    // The least the camera, the light manager and the merged mesh batches
+    // call. contextDevice is the device context's Direct3D device: whoever
+    // creates the Direct3D device sets it (the Direct3D 8 device, or a test);
+    // while it is null the transforms and the viewport are only stored.
+    struct CameraFrame {
+        const float* position = nullptr; // owned by the camera
+        const float* lookAt = nullptr;
+        const float* forward = nullptr;
+        const float* up = nullptr;
+        float left = 0, right = 0, top = 0, bottom = 0, nearZ = 0, farZ = 0;
+        float viewport[4] = {}; // left, right, top, bottom
+        uint32_t viewportX = 0, viewportY = 0, viewportWidth = 0, viewportHeight = 0;
+    };
+    // The owned light manager, made on first use.
+    HvLightMgr& LightManager();
+    // Stores the frame and sets the hardware viewport to the whole parts of
+    // the rectangle's left, top, width and height, depth 0 to 1.
+    virtual void SetCameraFrame(const float* position, const float* lookAt, const float* forward, const float* up,
+                                float left, float right, float top, float bottom, float nearZ, float farZ,
+                                const HvScreenRect& viewport);
+    void SetViewMatrix(const float* matrix);
+    void SetProjectionMatrix(const float* matrix);
+    void SetWorldMatrix(const float* matrix);
+    // The state flush before a draw the caller issues itself; here it books
+    // the category the draw's statistics go to.
+    virtual void PrepareBatch(uint32_t count, const void* object, int32_t lightingMode, uint32_t category);
+
+    IDirect3DDevice8* contextDevice = nullptr;
+    CameraFrame cameraFrame;
+    float contextCameraMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
 protected:
     float gamma_ = 0.5f;
 
 private:
     std::unique_ptr<HvRenderStateCache> cache_;
+    std::unique_ptr<HvLightMgr> lightManager_; // camera and lights block
 };
