@@ -11,6 +11,7 @@
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
+#include "render/HvCamera.h"
 #include "render/HvModelCache.h"
 #include "scene/HvGeometryNode.h"
 #include "scene/HvNodeRayQuery.h"
@@ -364,6 +365,27 @@ HvBoundingBox& HvNode::GetBoundingBox(HvBoundingBox& out, bool toParent, bool re
     }
     out = box;
     return out;
+}
+
+// -------------------------------------------------------------------- draw
+
+void HvNode::Render(HvCamera* camera, int32_t flags)
+{
+    if (hidden || !camera) return;
+    for (HvLight* light : lights) camera->PushState(light);
+    bool culled = false;
+    if (cullTest) {
+        const float sphere[4] = {worldSphere.centre.x, worldSphere.centre.y, worldSphere.centre.z, worldSphere.radius};
+        culled = camera->TestClipPlanes(sphere, clipFlags);
+    }
+    if (!culled) {
+        for (HvTransformNode* c : children) {
+            if (c->sharedInstance) PlaceSharedInstance(*c);
+            c->Render(camera, flags);
+        }
+    }
+    if (cullTest) camera->ActivateClipPlanes(clipFlags);
+    for (int32_t i = 0; i < lights.Count(); ++i) camera->PopState();
 }
 
 // -------------------------------------------------------------------- pick

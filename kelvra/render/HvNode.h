@@ -119,6 +119,9 @@ public:
     void LoadTextures(uint32_t flags) override;
     void ReleaseTextures() override;
     void CaptureStates() override;
+    // The draw walk: lights pushed, the sphere tested against the camera's
+    // clip planes (when cullTest is set), the children drawn unless culled.
+    void Render(HvCamera* camera, int32_t flags) override;
     void QueryRay(const HvVector3& origin, const HvVector3& direction, HvNodeRayQuery& query) override;
     void ResetTransform() override;
     void UpdateWorld() override;
