@@ -65,6 +65,14 @@ void Multiply(float out[16], const float a[16], const float b[16])
     std::copy(r, r + 16, out);
 }
 
+D3DMATRIX ToD3D(const float m[16])
+{
+    D3DMATRIX d;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) d.m[r][c] = m[4 * r + c];
+    return d;
+}
+
 float RowDot(const float m[16], int row, const float p[3])
 {
     return m[4 * row] * p[0] + m[4 * row + 1] * p[1] + m[4 * row + 2] * p[2] + m[4 * row + 3];
@@ -181,9 +189,9 @@ void HvCamera::Apply()
 {
     HvRenderDevice* device = HvRenderDevice::Get();
     if (!device) return;
-    device->SetViewMatrix(viewMatrix);
-    device->SetProjectionMatrix(projectionMatrix);
-    std::copy(std::begin(cameraMatrix), std::end(cameraMatrix), device->contextCameraMatrix);
+    device->SetViewMatrix(ToD3D(viewMatrix));
+    device->SetProjectionMatrix(ToD3D(projectionMatrix));
+    if (HvDeviceContext* context = device->Context()) context->cameraMatrix = ToD3D(cameraMatrix);
     device->SetCameraFrame(&worldPosition.x, &lookAt.x, &forward.x, &up.x, left, right, top, bottom, nearZ, farZ,
                            viewport);
 }
@@ -265,7 +273,7 @@ void HvCamera::PushState(HvLight* light)
 {
     if (lightStack.Append(light) < 0) return;
     HvRenderDevice* device = HvRenderDevice::Get();
-    if (light && device) device->LightManager().SetLight(light, true);
+    if (light && device && device->LightMgr()) device->LightMgr()->SetLight(light, true);
 }
 
 HvLight* HvCamera::PopState()
@@ -275,13 +283,13 @@ HvLight* HvCamera::PopState()
     HvLight* light = lightStack[n - 1];
     lightStack.SetSize(n - 1);
     HvRenderDevice* device = HvRenderDevice::Get();
-    if (light && device) device->LightManager().SetLight(light, false);
+    if (light && device && device->LightMgr()) device->LightMgr()->SetLight(light, false);
     return light;
 }
 
 void HvCamera::SetWorldMatrix(const float (&matrix)[16])
 {
-    if (HvRenderDevice* device = HvRenderDevice::Get()) device->SetWorldMatrix(matrix);
+    if (HvRenderDevice* device = HvRenderDevice::Get()) device->SetWorldMatrix(ToD3D(matrix));
 }
 
 int32_t HvCamera::LightKind(const HvLight* light) const { return light ? int32_t(light->lightType) : -1; }

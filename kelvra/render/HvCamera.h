@@ -38,7 +38,7 @@
 #include "foundation/HvArray.h"
 #include "foundation/HvPlane.h"
 #include "render/HvRenderStateSet.h"
-#include "render/HvScreenRect.h"
+#include "render/HvDeviceContext.h"
 #include "scene/HvDrawList.h"
 #include "scene/HvTransformNode.h"
 

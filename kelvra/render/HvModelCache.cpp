@@ -4,13 +4,19 @@
 #include <cstring>
 
 #include "foundation/HvLog.h"
+#include "render/HvRenderDevice.h"
 #include "scene/HvGeometryNode.h"
 
 namespace {
 HvModelCache* gPublished = nullptr;
 }
 
-HvModelCache* HvModelCache::Get() { return gPublished; }
+HvModelCache* HvModelCache::Get()
+{
+    if (gPublished) return gPublished;
+    HvRenderDevice* device = HvRenderDevice::Get();
+    return device ? device->ModelCache() : nullptr;
+}
 void HvModelCache::Publish(HvModelCache* cache) { gPublished = cache; }
 
 HvModelCache::HvModelCache() : buckets_(new HvArray<Entry>[kBucketCount]) {}

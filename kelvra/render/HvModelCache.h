@@ -63,8 +63,8 @@ public:
 
     void SetLoaders(std::unique_ptr<HvModelLoader> qob, std::unique_ptr<HvModelLoader> rob);
 
-    // The render device's cache, published by the device that owns it; null
-    // before that. Scene nodes give their models back through it.
+    // The cache scene nodes use: one published here (tests, tools), else the
+    // published render device's own; null without either.
     static HvModelCache* Get();
     static void Publish(HvModelCache* cache);
 

@@ -1,11 +1,13 @@
 #include "render/HvRenderDevice.h"
 
-#include <cstring>
-
-#include "d3d8/d3d8.h"
 #include "render/HvLightMgr.h"
+#include "render/HvModelCache.h"
 #include "render/HvRendererStateSets.h"
-#include "render/HvScreenRect.h"
+#include "render/HvRenderStateInterface.h"
+#include "render/HvSurface.h"
+#include "render/HvTextureCombiner.h"
+
+#include <cstring>
 
 namespace {
 
@@ -13,10 +15,27 @@ HvRenderDevice* gDevice = nullptr;
 
 } // namespace
 
-HvRenderDevice::HvRenderDevice() : cache_(std::make_unique<HvRenderStateCache>()) {}
+HvRenderDevice::HvRenderDevice()
+    : context_(std::make_unique<HvDeviceContext>()), submitter_(std::make_unique<HvPrimitiveSubmitter>()),
+      lightMgr_(std::make_unique<HvLightMgr>()), modelCache_(std::make_unique<HvModelCache>()),
+      cache_(std::make_unique<HvRenderStateCache>())
+{
+    submitter_->SetOwner(this);
+}
 
 HvRenderDevice::~HvRenderDevice()
 {
+    context_.reset();
+    lightMgr_.reset();
+    modelCache_.reset();
+    submitter_.reset();
+    stateBackEnd_.reset();
+    // The cached states give their surfaces back while the surface manager
+    // and the texture memory still know them.
+    cache_.reset();
+    combiner_.reset();
+    fogBackEnd_.reset();
+    surfaceManager_.reset();
     if (gDevice == this) gDevice = nullptr;
 }
 
@@ -120,14 +139,19 @@ bool HvRenderDevice::BeginFrame()
     return true;
 }
 
-bool HvRenderDevice::EndFrame(const void*, bool)
+bool HvRenderDevice::EndFrame(const HvScreenRect*, bool)
 {
     if (statisticsVisible) {
         DrawStatistics();
-        std::memset(totals, 0, sizeof totals);
-        std::memset(byCategory, 0, sizeof byCategory);
+        ResetStatistics();
     }
     return true;
+}
+
+void HvRenderDevice::ResetStatistics()
+{
+    std::memset(totals, 0, sizeof totals);
+    std::memset(byCategory, 0, sizeof byCategory);
 }
 
 void HvRenderDevice::ToggleStatisticsPage(uint32_t page)
@@ -167,9 +191,14 @@ void HvRenderDevice::SubtractCounter(uint32_t category, uint32_t bytes)
 
 void HvRenderDevice::AddStatistic(uint32_t statistic, uint32_t amount)
 {
+    AddStatisticTo(statistic, currentCategory, amount);
+}
+
+void HvRenderDevice::AddStatisticTo(uint32_t statistic, uint32_t category, uint32_t amount)
+{
     if (statistic >= kStatisticCount) return;
     totals[statistic] += amount;
-    if (currentCategory < kCategoryCount) byCategory[statistic][currentCategory] += amount;
+    if (category < kCategoryCount) byCategory[statistic][category] += amount;
 }
 
 void HvRenderDevice::SetFillMode(uint32_t mode)
@@ -196,71 +225,261 @@ void HvRenderDevice::ForceFog(uint32_t mode, uint32_t red, uint32_t green, uint3
     SetFogState(mode, red, green, blue, start, end, density);
 }
 
-// --- camera frame, transforms, lights and batch flush ---
+// --- owned objects and setters ---
 
-HvLightMgr& HvRenderDevice::LightManager()
+HvSurfaceMgr* HvRenderDevice::GetSurfaceMgr()
 {
-    if (!lightManager_) lightManager_ = std::make_unique<HvLightMgr>();
-    return *lightManager_;
+    return surfaceManager_.get();
 }
+
+bool HvRenderDevice::PrepareSurface(HvSurface* surface)
+{
+    if (!surface) return true;
+    return combiner_ ? combiner_->PrepareSurface(surface) : false;
+}
+
+void HvRenderDevice::ForgetSurface(HvSurface* surface)
+{
+    if (combiner_) combiner_->ReleaseSurface(surface);
+}
+
+void HvRenderDevice::SetBlendState(uint32_t mode, uint32_t source, uint32_t destination)
+{
+    if (stateBackEnd_) stateBackEnd_->SetBlend(mode, source, destination);
+}
+
+void HvRenderDevice::SetAlphaTestState(uint32_t mode, uint32_t function, uint8_t reference)
+{
+    if (stateBackEnd_) stateBackEnd_->SetAlphaTest(mode, function, reference);
+}
+
+void HvRenderDevice::SetFirstTextureState(HvSurface* surface, uint32_t addressing, uint32_t filter,
+                                          uint32_t transform)
+{
+    if (combiner_) combiner_->SetFirstTexture(surface, addressing, filter, int32_t(transform));
+}
+
+void HvRenderDevice::SetSecondTextureState(HvSurface* surface, uint32_t addressing, uint32_t filter,
+                                           uint32_t transform)
+{
+    if (combiner_) combiner_->SetSecondTexture(surface, addressing, filter, int32_t(transform));
+}
+
+void HvRenderDevice::SetFillModeState(uint32_t fillMode)
+{
+    if (stateBackEnd_) stateBackEnd_->SetFillMode(fillMode);
+}
+
+void HvRenderDevice::SetCullState(uint32_t cullMode)
+{
+    if (stateBackEnd_) stateBackEnd_->SetCullMode(cullMode);
+}
+
+void HvRenderDevice::SetFogState(uint32_t mode, uint32_t red, uint32_t green, uint32_t blue, float start, float end,
+                                 float density)
+{
+    if (fogBackEnd_) fogBackEnd_->SetFog(mode, red, green, blue, start, end, density);
+}
+
+void HvRenderDevice::SetMaterialState(const HvMaterial& material)
+{
+    if (stateBackEnd_) stateBackEnd_->SetMaterial(material);
+    if (combiner_) combiner_->SetMaterial(&material);
+}
+
+void HvRenderDevice::SetTextureLayersState(const HvTextureLayersState* layers)
+{
+    if (!combiner_) return;
+    if (!layers || layers->LayerCount() == 0) {
+        combiner_->SetTextureLayers(0, nullptr, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    combiner_->SetTextureLayers(layers->LayerCount(), layers->surfaces.data(), layers->modes.data(),
+                                layers->addressing.data(), layers->filters.data(), layers->transforms.data());
+}
+
+void HvRenderDevice::SetBaseTextureState(HvSurface* surface, uint32_t addressing, uint32_t filter)
+{
+    if (combiner_) combiner_->SetBaseTexture(surface, addressing, filter);
+}
+
+void HvRenderDevice::SetTintState(uint32_t mode, const HvColor& color, float scale)
+{
+    if (combiner_) combiner_->SetTint(mode, color, scale);
+}
+
+void HvRenderDevice::SetDepthState(uint32_t depthTest, uint32_t function, uint32_t depthWrite, uint32_t biasMode,
+                                   uint32_t bias)
+{
+    if (!depthLocked && stateBackEnd_) stateBackEnd_->SetDepth(depthTest, function, depthWrite, biasMode, bias);
+}
+
+void HvRenderDevice::SetEnvironmentTextureState(HvSurface* surface, uint32_t addressing, uint32_t filter)
+{
+    if (combiner_) combiner_->SetEnvironmentTexture(surface, addressing, filter);
+}
+
+bool HvRenderDevice::SupportsRangeFog() const
+{
+    return fogBackEnd_ && fogBackEnd_->SupportsRangeFog();
+}
+
+bool HvRenderDevice::HandleWindowMessage(bool* handled, LRESULT*, HWND, UINT, WPARAM, LPARAM)
+{
+    if (handled) *handled = false;
+    return true;
+}
+
+void HvRenderDevice::GetFog(uint32_t& mode, uint32_t& red, uint32_t& green, uint32_t& blue, float& start,
+                            float& end, float& density) const
+{
+    if (!fogBackEnd_) return;
+    mode = fogBackEnd_->mode;
+    red = fogBackEnd_->red;
+    green = fogBackEnd_->green;
+    blue = fogBackEnd_->blue;
+    start = fogBackEnd_->start;
+    end = fogBackEnd_->end;
+    density = fogBackEnd_->density;
+}
+
+// --- camera frame and transforms ---
 
 void HvRenderDevice::SetCameraFrame(const float* position, const float* lookAt, const float* forward,
                                     const float* up, float left, float right, float top, float bottom, float nearZ,
                                     float farZ, const HvScreenRect& viewport)
 {
-    CameraFrame& f = cameraFrame;
-    f.position = position;
-    f.lookAt = lookAt;
-    f.forward = forward;
-    f.up = up;
-    f.left = left;
-    f.right = right;
-    f.top = top;
-    f.bottom = bottom;
-    f.nearZ = nearZ;
-    f.farZ = farZ;
-    f.viewport[0] = viewport.minX;
-    f.viewport[1] = viewport.maxX;
-    f.viewport[2] = viewport.minY;
-    f.viewport[3] = viewport.maxY;
-    // Whole parts, cut toward zero; a negative or non-finite edge gives 0.
-    auto whole = [](float v) { return v >= 0.0f && v < 4294967040.0f ? uint32_t(v) : 0u; };
-    f.viewportX = whole(viewport.minX);
-    f.viewportY = whole(viewport.minY);
-    f.viewportWidth = whole(viewport.maxX - viewport.minX);
-    f.viewportHeight = whole(viewport.maxY - viewport.minY);
-    if (contextDevice) {
-        D3DVIEWPORT8 vp;
-        vp.X = f.viewportX;
-        vp.Y = f.viewportY;
-        vp.Width = f.viewportWidth;
-        vp.Height = f.viewportHeight;
-        vp.MinZ = 0.0f;
-        vp.MaxZ = 1.0f;
-        contextDevice->SetViewport(&vp);
-    }
+    HvDeviceContext& c = *context_;
+    c.position = position;
+    c.lookAt = lookAt;
+    c.forward = forward;
+    c.up = up;
+    c.left = left;
+    c.right = right;
+    c.top = top;
+    c.bottom = bottom;
+    c.nearZ = nearZ;
+    c.farZ = farZ;
+    c.viewport = viewport;
+    // Whole pixels, cut toward zero; a negative edge or size gives 0, not a
+    // wrapped unsigned value.
+    auto whole = [](float v) { return v > 0.0f && v < 4294967040.0f ? DWORD(v) : DWORD(0); };
+    c.hardwareViewport.X = whole(viewport.minX);
+    c.hardwareViewport.Y = whole(viewport.minY);
+    c.hardwareViewport.Width = whole(viewport.maxX - viewport.minX);
+    c.hardwareViewport.Height = whole(viewport.maxY - viewport.minY);
+    c.hardwareViewport.MinZ = 0.0f;
+    c.hardwareViewport.MaxZ = 1.0f;
+    if (c.device) c.device->SetViewport(&c.hardwareViewport);
+    if (fogBackEnd_) fogBackEnd_->SetRange(nearZ, farZ);
 }
 
-namespace {
-
-void SetTransform(IDirect3DDevice8* device, D3DTRANSFORMSTATETYPE which, const float* matrix)
+void HvRenderDevice::GetCameraFrame(const float*& position, const float*& lookAt, const float*& forward,
+                                    const float*& up, float& left, float& right, float& top, float& bottom,
+                                    float& nearZ, float& farZ, HvScreenRect& viewport) const
 {
-    if (!device || !matrix) return;
-    D3DMATRIX m;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) m.m[r][c] = matrix[4 * r + c];
-    device->SetTransform(which, &m);
+    const HvDeviceContext& c = *context_;
+    position = c.position;
+    lookAt = c.lookAt;
+    forward = c.forward;
+    up = c.up;
+    left = c.left;
+    right = c.right;
+    top = c.top;
+    bottom = c.bottom;
+    nearZ = c.nearZ;
+    farZ = c.farZ;
+    viewport = c.viewport;
 }
 
-} // namespace
-
-void HvRenderDevice::SetViewMatrix(const float* matrix) { SetTransform(contextDevice, D3DTS_VIEW, matrix); }
-
-void HvRenderDevice::SetProjectionMatrix(const float* matrix)
+void HvRenderDevice::GetContextParams(const float* vectors[4], float numbers[6], float rect[4]) const
 {
-    SetTransform(contextDevice, D3DTS_PROJECTION, matrix);
+    const HvDeviceContext& c = *context_;
+    vectors[0] = c.position;
+    vectors[1] = c.lookAt;
+    vectors[2] = c.forward;
+    vectors[3] = c.up;
+    const float values[6] = {c.left, c.right, c.top, c.bottom, c.nearZ, c.farZ};
+    for (int i = 0; i < 6; ++i) numbers[i] = values[i];
+    rect[0] = c.viewport.minX;
+    rect[1] = c.viewport.maxX;
+    rect[2] = c.viewport.minY;
+    rect[3] = c.viewport.maxY;
 }
 
-void HvRenderDevice::SetWorldMatrix(const float* matrix) { SetTransform(contextDevice, D3DTS_WORLD, matrix); }
+void HvRenderDevice::SetViewMatrix(D3DMATRIX matrix)
+{
+    if (context_->device) context_->device->SetTransform(D3DTS_VIEW, &matrix);
+}
 
-void HvRenderDevice::PrepareBatch(uint32_t, const void*, int32_t, uint32_t category) { currentCategory = category; }
+void HvRenderDevice::SetProjectionMatrix(D3DMATRIX matrix)
+{
+    if (context_->device) context_->device->SetTransform(D3DTS_PROJECTION, &matrix);
+}
+
+void HvRenderDevice::SetWorldMatrix(const D3DMATRIX& matrix)
+{
+    if (context_->device) context_->device->SetTransform(D3DTS_WORLD, &matrix);
+}
+
+// --- batches ---
+
+void HvRenderDevice::PrepareBatch(uint32_t, const void*, uint32_t lightingMode, uint32_t category)
+{
+    currentCategory = category;
+    if (combiner_) combiner_->SetupBatch(lightingMode);
+}
+
+void HvRenderDevice::PrepareTextureStages(uint32_t count, const uint32_t record[4], uint32_t lightingMode,
+                                          uint32_t performanceType)
+{
+    currentPerformanceType = performanceType;
+    PrepareBatch(count, record, lightingMode, performanceType);
+}
+
+void HvRenderDevice::BookBatch(uint32_t counter, uint32_t primitives, uint32_t vertices, uint32_t category)
+{
+    AddStatisticTo(counter, category, primitives);
+    AddStatisticTo(kVertices, category, vertices);
+}
+
+void HvRenderDevice::DrawBatch1(const HvPrimitiveMesh& mesh, uint32_t category)
+{
+    BookBatch(kIndexedTriangles, mesh.triangleCount, mesh.vertexCount, category);
+    PrepareBatch(0, &mesh, mesh.lightingMode, category);
+    submitter_->DrawIndexedMesh(mesh, category);
+}
+
+void HvRenderDevice::DrawBatch2(const HvPrimitiveMesh& mesh, uint32_t category)
+{
+    BookBatch(kColoredTriangles, mesh.triangleCount, mesh.triangleCount, category);
+    PrepareBatch(0, &mesh, mesh.lightingMode, category);
+    submitter_->DrawTriangles(mesh, category);
+}
+
+void HvRenderDevice::DrawBatch3(const HvPrimitiveMesh& mesh, uint32_t category)
+{
+    BookBatch(kIndexedTriangles, mesh.triangleCount, mesh.triangleCount, category);
+    PrepareBatch(0, &mesh, mesh.lightingMode, category);
+    submitter_->DrawTriangles(mesh, category);
+}
+
+void HvRenderDevice::DrawBatch4(const HvPrimitiveMesh& mesh, uint32_t category)
+{
+    BookBatch(kTwoStreamTriangles, mesh.triangleCount, mesh.vertexCount, category);
+    PrepareBatch(0, &mesh, mesh.lightingMode, category);
+    submitter_->BindMeshBuffersUnblended(mesh);
+    HvPrimitiveMesh range = mesh;
+    range.minIndex = 0;
+    range.rangeVertexCount = mesh.vertexCount;
+    range.startIndex = 0;
+    range.rangePrimitiveCount = mesh.triangleCount;
+    submitter_->DrawIndexed(range, category);
+}
+
+void HvRenderDevice::DrawBatch5(const HvPrimitiveMesh& mesh, uint32_t category)
+{
+    BookBatch(kLines, mesh.lineCount, mesh.vertexCount, category);
+    PrepareBatch(0, &mesh, mesh.lightingMode, category);
+    submitter_->DrawLines(mesh, category);
+}

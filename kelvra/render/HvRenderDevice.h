@@ -1,16 +1,30 @@
-// HvRenderDevice, in the least form the render-state machinery needs: the one
-// drawing device, published through a global pointer, with its render-state
-// cache and the getters in front of it, the state setters that its back ends
-// implement, and the surface services the texture states use.
+// HvRenderDevice: the engine's one drawing interface, published through a
+// global pointer. The base keeps the frame statistics, the statistics-page
+// switches, the ambient colour and the device flags, and owns the objects
+// that every back end shares: the device context, the primitive submitter,
+// the light manager, the model cache and the render-state cache, and (made by
+// the graphics device's Initialize) the surface manager, the state, texture
+// layer and fog back ends. It destroys them in the order: context, light
+// manager, model cache, submitter, state back end, render-state cache,
+// texture layer back end, fog back end, surface manager.
 //
 // GetState0 to GetState12 forward their keys unchanged to the cache's lists 0
 // to 12 and answer the shared state; ReleaseState takes a state out of the
-// cache. The setters receive engine values; the Direct3D 8 device sends them
-// through its back ends (HvD3D8RenderStates, HvD3D8Fog, the texture stages).
+// cache. The state setters pass engine values on to the back ends unchanged;
+// the texture setters record the inputs of the next batch in the texture
+// layer combiner. A batch draw books its counts, flushes the states into
+// texture stages (PrepareBatch) and has the submitter draw.
+//
+// The graphics operations (Initialize to DrawStatistics) answer false, 0 or
+// nothing in the base; the graphics device gives them their behaviour.
 #pragma once
 
 #include "render/HvColor.h"
+#include "render/HvDeviceContext.h"
+#include "render/HvPrimitiveSubmitter.h"
 #include "render/HvRenderStateCache.h"
+
+#include "win/Win.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,8 +32,10 @@
 class HvSurface;
 class HvSurfaceMgr;
 class HvLightMgr;
-class HvScreenRect;
-struct IDirect3DDevice8;
+class HvModelCache;
+class HvRenderStateInterface;
+class HvFogInterface;
+class HvTextureCombiner;
 
 class HvRenderDevice {
 public:
@@ -56,43 +72,146 @@ public:
     HvEnvironmentTextureState* GetState12(HvSurface* surface, uint32_t w0, uint32_t w1, uint32_t w2);
     void ReleaseState(HvRenderState* state);
 
-    virtual void SetBlendState(uint32_t mode, uint32_t source, uint32_t destination) = 0;
-    virtual void SetAlphaTestState(uint32_t mode, uint32_t function, uint8_t reference) = 0;
+    virtual void SetBlendState(uint32_t mode, uint32_t source, uint32_t destination);
+    virtual void SetAlphaTestState(uint32_t mode, uint32_t function, uint8_t reference);
     virtual void SetFirstTextureState(HvSurface* surface, uint32_t addressing, uint32_t filter,
-                                      uint32_t transform) = 0;
+                                      uint32_t transform);
     virtual void SetSecondTextureState(HvSurface* surface, uint32_t addressing, uint32_t filter,
-                                       uint32_t transform) = 0;
-    virtual void SetFillModeState(uint32_t fillMode) = 0;
-    virtual void SetCullState(uint32_t cullMode) = 0;
+                                       uint32_t transform);
+    virtual void SetFillModeState(uint32_t fillMode);
+    virtual void SetCullState(uint32_t cullMode);
     virtual void SetFogState(uint32_t mode, uint32_t red, uint32_t green, uint32_t blue, float start, float end,
-                             float density) = 0;
-    virtual void SetMaterialState(const HvMaterial& material) = 0;
+                             float density);
+    virtual void SetMaterialState(const HvMaterial& material);
     // Null when the state has no layers.
-    virtual void SetTextureLayersState(const HvTextureLayersState* layers) = 0;
-    virtual void SetBaseTextureState(HvSurface* surface, uint32_t addressing, uint32_t filter) = 0;
-    virtual void SetTintState(uint32_t mode, const HvColor& color, float scale) = 0;
+    virtual void SetTextureLayersState(const HvTextureLayersState* layers);
+    virtual void SetBaseTextureState(HvSurface* surface, uint32_t addressing, uint32_t filter);
+    virtual void SetTintState(uint32_t mode, const HvColor& color, float scale);
     virtual void SetDepthState(uint32_t depthTest, uint32_t function, uint32_t depthWrite, uint32_t biasMode,
-                               uint32_t bias) = 0;
-    virtual void SetEnvironmentTextureState(HvSurface* surface, uint32_t addressing, uint32_t filter) = 0;
+                               uint32_t bias);
+    virtual void SetEnvironmentTextureState(HvSurface* surface, uint32_t addressing, uint32_t filter);
 
-    virtual HvSurfaceMgr* GetSurfaceMgr() = 0;
+    virtual HvSurfaceMgr* GetSurfaceMgr();
     // Makes a surface resident for drawing; true at once for null.
-    virtual bool PrepareSurface(HvSurface* surface) = 0;
+    virtual bool PrepareSurface(HvSurface* surface);
     // Drops a surface (null accepted) from the resident set of the texture
     // memory; the surface manager calls it before deleting a surface.
-    virtual void ForgetSurface(HvSurface*) {}
+    virtual void ForgetSurface(HvSurface* surface);
+
+    // --- the graphics device ---
+    // Flag bits of Initialize: 1 full screen, 16 a stencil buffer (and the
+    // overdraw view).
+    virtual bool Initialize(HWND, uint32_t) { return false; }
+    virtual bool Shutdown() { return true; }
+    virtual int32_t GetWidth() const { return 0; }
+    virtual int32_t GetHeight() const { return 0; }
+    virtual int32_t GetColorBits() const { return 16; }
+    virtual int32_t GetDepthBits() const { return 16; }
+    virtual bool IsVSync() const { return false; }
+    virtual bool SetSuspended(bool suspended)
+    {
+        ready = !suspended;
+        return true;
+    }
+    virtual bool IsWindowed() const { return true; }
+    virtual bool Clear(int32_t) { return true; }
+    virtual bool ClearDepth(int32_t) { return true; }
+    virtual bool SetGamma(float value)
+    {
+        gamma_ = value;
+        return true;
+    }
+    virtual bool SupportsFullScreenGamma() const { return false; }
+    // Sets *handled (false on entry) and *result when the device answers
+    // the message itself.
+    virtual bool HandleWindowMessage(bool* handled, LRESULT* result, HWND window, UINT message, WPARAM wParam,
+                                     LPARAM lParam);
+    // 1 for a 32-bit back buffer, 2 for a 16-bit one.
+    virtual int32_t GetBackBufferKind() const { return 2; }
+    virtual bool SupportsRangeFog() const;
+    virtual void SetAmbientColor(const HvColor& color) { ambientColor = color; }
+    virtual bool SupportsDXT1() const { return false; }
+    virtual bool SupportsDXT2() const { return false; }
+    virtual bool SupportsDXT3() const { return false; }
+    virtual bool SupportsDXT4() const { return false; }
+    virtual bool SupportsDXT5() const { return false; }
+    virtual bool SupportsPointSprites() const { return false; }
+    virtual void DrawText(int32_t, int32_t, uint32_t, const char*) {}
+    // The caller releases what these answer; null when there is none.
+    virtual IDirect3DSurface8* GetBackBuffer() { return nullptr; }
+    virtual IDirect3DSurface8* GetDepthStencilSurface() { return nullptr; }
+    virtual void SetRenderTarget(IDirect3DSurface8*, IDirect3DSurface8*) {}
+    virtual IDirect3DSurface8* CreateRenderTarget(uint32_t, uint32_t) { return nullptr; }
+    virtual IDirect3DSurface8* CreateDepthSurface(uint32_t, uint32_t) { return nullptr; }
+    virtual void PrepareStencil() {}
+
+    // --- camera frame and transforms ---
+    // Stores the frame in the context, sets the hardware viewport from the
+    // rectangle (each edge cut toward zero, depth 0 to 1) and hands nearZ and
+    // farZ to the fog back end.
+    void SetCameraFrame(const float* position, const float* lookAt, const float* forward, const float* up,
+                        float left, float right, float top, float bottom, float nearZ, float farZ,
+                        const HvScreenRect& viewport);
+    void GetCameraFrame(const float*& position, const float*& lookAt, const float*& forward, const float*& up,
+                        float& left, float& right, float& top, float& bottom, float& nearZ, float& farZ,
+                        HvScreenRect& viewport) const;
+    // The ten camera words (four vectors, six numbers) and the rectangle.
+    void GetContextParams(const float* vectors[4], float numbers[6], float rect[4]) const;
+    void SetViewMatrix(D3DMATRIX matrix);
+    void SetProjectionMatrix(D3DMATRIX matrix);
+    void SetWorldMatrix(const D3DMATRIX& matrix);
+    void GetFog(uint32_t& mode, uint32_t& red, uint32_t& green, uint32_t& blue, float& start, float& end,
+                float& density) const;
+
+    // --- batches ---
+    // The state flush before a draw the caller issues itself; count and
+    // object are not used.
+    void PrepareBatch(uint32_t count, const void* object, uint32_t lightingMode, uint32_t category);
+    // The effects' name of the same flush: (count, record, lighting mode,
+    // performance type), the type also taken as the batch category.
+    void PrepareTextureStages(uint32_t count, const uint32_t record[4], uint32_t lightingMode,
+                              uint32_t performanceType);
+    // Indexed triangle list from the mesh's buffers (triangles: counter 9).
+    void DrawBatch1(const HvPrimitiveMesh& mesh, uint32_t category);
+    // Non-indexed triangle lists of 24-byte vertices; the triangle count is
+    // booked as primitives and as vertices (counter 11, and 9).
+    void DrawBatch2(const HvPrimitiveMesh& mesh, uint32_t category);
+    void DrawBatch3(const HvPrimitiveMesh& mesh, uint32_t category);
+    // Indexed triangle list of a mesh with its own buffers, vertex blending
+    // off (counter 12).
+    void DrawBatch4(const HvPrimitiveMesh& mesh, uint32_t category);
+    // Line list of 24-byte vertices (counter 13).
+    void DrawBatch5(const HvPrimitiveMesh& mesh, uint32_t category);
+
+    // --- owned objects ---
+    HvDeviceContext* Context() const { return context_.get(); }
+    HvPrimitiveSubmitter* Submitter() const { return submitter_.get(); }
+    HvLightMgr* LightMgr() const { return lightMgr_.get(); }
+    HvModelCache* ModelCache() const { return modelCache_.get(); }
+    HvRenderStateInterface* StateBackEnd() const { return stateBackEnd_.get(); }
+    HvTextureCombiner* Combiner() const { return combiner_.get(); }
+    HvFogInterface* FogBackEnd() const { return fogBackEnd_.get(); }
 
     // --- frame and statistics ---
     static constexpr uint32_t kStatisticCount = 21;
     static constexpr uint32_t kCategoryCount = 4;
     static constexpr uint32_t kPageCount = 8;
+    // Counters of HvRenderStatistic that the device adds to.
+    enum : uint32_t {
+        kDrawCalls = 4,
+        kVertices = 5,
+        kIndexedTriangles = 9,
+        kColoredTriangles = 11,
+        kTwoStreamTriangles = 12,
+        kLines = 13,
+    };
 
     virtual bool BeginFrame();
     virtual bool BeginScene() { return true; }
     virtual bool EndScene() { return true; }
     // Draws the statistics pages when they are visible and then starts the
     // drawing counters again; while hidden the counters keep adding up.
-    virtual bool EndFrame(const void* rect, bool toRect);
+    virtual bool EndFrame(const HvScreenRect* viewport, bool viewportOnly);
     virtual void DrawStatistics() {}
     // Page k (0 to 7) on or off; the mask maps flags 5 and 6 to 64 and 32.
     void ToggleStatisticsPage(uint32_t page);
@@ -104,8 +223,11 @@ public:
     void AddCounter(uint32_t category, uint32_t bytes);
     void SubtractCounter(uint32_t category, uint32_t bytes);
     // Adds to a drawing counter's total and to its value for the current
-    // geometry category.
+    // geometry category (or the one given).
     void AddStatistic(uint32_t statistic, uint32_t amount);
+    void AddStatisticTo(uint32_t statistic, uint32_t category, uint32_t amount);
+    // The 21 totals and their per-category values to 0.
+    void ResetStatistics();
 
     // Fill and fog requests; once forced, the ordinary ones are ignored for
     // the life of the device.
@@ -116,6 +238,9 @@ public:
 
     bool fillLocked = false;
     bool fogLocked = false;
+    // While set, depth requests are ignored.
+    bool depthLocked = false;
+    bool deviceCreated = false;
     bool ready = false;
     bool resetOnResize = false;
     bool clearColorBuffer = true;
@@ -138,42 +263,21 @@ public:
     // The performance class that texture loading books memory to.
     uint32_t currentPerformanceType = 0;
 
-    // --- camera frame, transforms, lights and batch flush ---
-    // The least the camera, the light manager and the merged mesh batches
-    // call. contextDevice is the device context's Direct3D device: whoever
-    // creates the Direct3D device sets it (the Direct3D 8 device, or a test);
-    // while it is null the transforms and the viewport are only stored.
-    struct CameraFrame {
-        const float* position = nullptr; // owned by the camera
-        const float* lookAt = nullptr;
-        const float* forward = nullptr;
-        const float* up = nullptr;
-        float left = 0, right = 0, top = 0, bottom = 0, nearZ = 0, farZ = 0;
-        float viewport[4] = {}; // left, right, top, bottom
-        uint32_t viewportX = 0, viewportY = 0, viewportWidth = 0, viewportHeight = 0;
-    };
-    // The owned light manager, made on first use.
-    HvLightMgr& LightManager();
-    // Stores the frame and sets the hardware viewport to the whole parts of
-    // the rectangle's left, top, width and height, depth 0 to 1.
-    virtual void SetCameraFrame(const float* position, const float* lookAt, const float* forward, const float* up,
-                                float left, float right, float top, float bottom, float nearZ, float farZ,
-                                const HvScreenRect& viewport);
-    void SetViewMatrix(const float* matrix);
-    void SetProjectionMatrix(const float* matrix);
-    void SetWorldMatrix(const float* matrix);
-    // The state flush before a draw the caller issues itself; here it books
-    // the category the draw's statistics go to.
-    virtual void PrepareBatch(uint32_t count, const void* object, int32_t lightingMode, uint32_t category);
-
-    IDirect3DDevice8* contextDevice = nullptr;
-    CameraFrame cameraFrame;
-    float contextCameraMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
 protected:
     float gamma_ = 0.5f;
 
+    // Made by the graphics device's Initialize.
+    std::unique_ptr<HvSurfaceMgr> surfaceManager_;
+    std::unique_ptr<HvRenderStateInterface> stateBackEnd_;
+    std::unique_ptr<HvTextureCombiner> combiner_;
+    std::unique_ptr<HvFogInterface> fogBackEnd_;
+
 private:
+    void BookBatch(uint32_t counter, uint32_t primitives, uint32_t vertices, uint32_t category);
+
+    std::unique_ptr<HvDeviceContext> context_;
+    std::unique_ptr<HvPrimitiveSubmitter> submitter_;
+    std::unique_ptr<HvLightMgr> lightMgr_;
+    std::unique_ptr<HvModelCache> modelCache_;
     std::unique_ptr<HvRenderStateCache> cache_;
-    std::unique_ptr<HvLightMgr> lightManager_; // camera and lights block
 };

@@ -37,10 +37,18 @@ public:
     virtual void SetFogBlue(uint32_t value) = 0;
     virtual void SetFogDensity(float density) = 0;
     virtual bool SupportsRangeFog() const = 0;
+    // The camera's near and far distances, handed over with every camera frame.
+    void SetRange(float nearZ, float farZ)
+    {
+        rangeNear = nearZ;
+        rangeFar = farZ;
+    }
 
     uint32_t mode = 6;
     uint32_t red = 0, green = 0, blue = 0;
     float density = 1.0f;
     float start = 0.0f;
     float end = 1.0f;
+    float rangeNear = 0.0f;
+    float rangeFar = 0.0f;
 };

@@ -20,6 +20,10 @@ HvSurface::HvSurface(const char* surfaceName) : HvSurface()
 
 HvSurface::~HvSurface()
 {
+    // Its Direct3D textures go with it: a default-pool texture left alive
+    // would make every later device reset fail.
+    if (videoTexture) videoTexture->Release();
+    if (stagingTexture) stagingTexture->Release();
     RemoveFromDefaultPool();
 }
 

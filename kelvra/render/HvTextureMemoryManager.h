@@ -23,6 +23,8 @@ public:
     HvTextureMemoryManager(const HvTextureMemoryManager&) = delete;
     HvTextureMemoryManager& operator=(const HvTextureMemoryManager&) = delete;
 
+    // Takes the Direct3D pointers and reads the budget again.
+    virtual void Init(IDirect3D8*, IDirect3DDevice8*) {}
     virtual void GetMemory(uint32_t& total, uint32_t& free) const = 0;
     // True when the surface is resident and the newest of its category.
     virtual bool MakeResident(HvSurface* surface);
@@ -63,7 +65,7 @@ private:
 
 class HvD3D8TextureMemory : public HvTextureMemoryManager {
 public:
-    void Init(IDirect3D8* d3d, IDirect3DDevice8* device);
+    void Init(IDirect3D8* d3d, IDirect3DDevice8* device) override;
     void GetMemory(uint32_t& total, uint32_t& free) const override;
     // Re-creates the video copy of a surface whose staging copy is gone.
     bool RestoreTexture(HvSurface* surface);

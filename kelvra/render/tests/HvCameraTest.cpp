@@ -29,6 +29,14 @@ HvCamera& Ready(HvCamera& c, float fov = kPi / 2, float aspect = 1.0f, uint32_t 
     return c;
 }
 
+void ExpectRect(const HvScreenRect& r, float minX, float maxX, float minY, float maxY)
+{
+    EXPECT_FLOAT_EQ(r.minX, minX);
+    EXPECT_FLOAT_EQ(r.maxX, maxX);
+    EXPECT_FLOAT_EQ(r.minY, minY);
+    EXPECT_FLOAT_EQ(r.maxY, maxY);
+}
+
 void ExpectVec(const HvVector3& v, float x, float y, float z)
 {
     EXPECT_NEAR(v.x, x, 1e-5f);
@@ -61,7 +69,7 @@ public:
 TEST(HvCamera, NewCameraAtTheOriginLooksAlongXWithUpYAndFillsThe640By480Viewport)
 {
     TestDevice device;
-    device.contextDevice = device.device;
+    device.Context()->device = device.device;
     HvCamera camera;
     EXPECT_EQ(camera.typeId, 0);
     EXPECT_FLOAT_EQ(camera.fieldOfView, kPi * 0.25f);
@@ -94,9 +102,9 @@ TEST(HvCamera, NewCameraAtTheOriginLooksAlongXWithUpYAndFillsThe640By480Viewport
     EXPECT_FLOAT_EQ(projection.m[2][2], 1000.0f / 999.0f);
     EXPECT_FLOAT_EQ(projection.m[2][3], 1.0f);
     EXPECT_FLOAT_EQ(projection.m[3][2], -1000.0f / 999.0f);
-    EXPECT_EQ(device.cameraFrame.position, &camera.worldPosition.x);
-    EXPECT_FLOAT_EQ(device.cameraFrame.farZ, 1000.0f);
-    EXPECT_FLOAT_EQ(device.contextCameraMatrix[2], camera.cameraMatrix[2]);
+    EXPECT_EQ(device.Context()->position, &camera.worldPosition.x);
+    EXPECT_FLOAT_EQ(device.Context()->farZ, 1000.0f);
+    EXPECT_FLOAT_EQ(device.Context()->cameraMatrix.m[0][2], camera.cameraMatrix[2]);
 }
 
 TEST(HvCamera, ExtentsFollowTheProjection)
@@ -308,7 +316,7 @@ TEST(HvCamera, QueueNodeTakesMatrixModesZeroAndOneAndEndDrawDrawsThem)
 TEST(HvCamera, LightStackSwitchesLightsInTheDeviceLightManager)
 {
     TestDevice device;
-    HvLightMgr& lights = device.LightManager();
+    HvLightMgr& lights = *device.LightMgr();
     lights.SetDevice(device.d3d, device.device);
     HvCamera camera;
     HvLight a, b;
@@ -375,7 +383,7 @@ TEST(HvCamera, StreamFormMatchesAHandBuiltCamera)
     EXPECT_FLOAT_EQ(camera.aspect, 2.0f);
     EXPECT_FLOAT_EQ(camera.nearZ, 0.5f);
     EXPECT_FLOAT_EQ(camera.farZ, 250.0f);
-    EXPECT_EQ(camera.viewport, HvScreenRect(10, 330, 20, 260));
+    ExpectRect(camera.viewport, 10, 330, 20, 260);
     EXPECT_EQ(camera.streamValue, 0xA1B2C3D4u);
 
     std::ostringstream out;
@@ -393,7 +401,7 @@ TEST(HvCamera, ShortStreamLeavesTheCameraAsItWas)
         EXPECT_FALSE(camera.Read(in)) << cut;
         EXPECT_EQ(camera.projectionType, 0u);
         EXPECT_FLOAT_EQ(camera.fieldOfView, kPi * 0.25f);
-        EXPECT_EQ(camera.viewport, HvScreenRect(0, 640, 0, 480));
+        ExpectRect(camera.viewport, 0, 640, 0, 480);
         EXPECT_EQ(camera.streamValue, 0u);
     }
 }

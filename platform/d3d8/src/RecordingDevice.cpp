@@ -479,9 +479,13 @@ public:
     HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
     HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
-    HRESULT Present(const RECT*, const RECT*, HWND, const void*) override
+    HRESULT Present(const RECT* source, const RECT*, HWND, const void*) override
     {
-        LogCall("Present", {});
+        // A partial present logs its source rectangle.
+        if (source)
+            LogCall("Present", {uint32_t(source->left), uint32_t(source->top), uint32_t(source->right),
+                                uint32_t(source->bottom)});
+        else LogCall("Present", {});
         if (lost_) return D3DERR_DEVICELOST;
         return D3D_OK;
     }
