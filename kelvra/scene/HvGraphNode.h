@@ -58,6 +58,10 @@ public:
     virtual void Push(HvRenderStateSet*) {}
     virtual void Resolve(HvRenderStateSet*) {}
     virtual void Pop(HvRenderStateSet*) {}
+    // The texture a projection is laid with: -1 when the set holds no
+    // kind-6 texture state with a surface, else the image's two alpha flags
+    // (bit 0 the first, bit 1 the second).
+    virtual int32_t ProjectionTexture(const HvRenderStateSet*) { return -1; }
 };
 
 // An effect object a node owns (shadow, decal and the like).
