@@ -55,6 +55,30 @@ Pools& Shared()
 
 float Side(const HvPlane& p, const HvVector3& v) { return p.SignedDistance(v); }
 
+// One part holding the collected faces as consecutive records; with
+// ownPositions each record's position index is its own place (the caller
+// fills a position array to match).
+HvMeshPart* PartOfCollected(bool ownPositions)
+{
+    const std::vector<PooledFace*>& faces = Shared().collected;
+    const size_t n = faces.size();
+    auto* part = new HvMeshPart;
+    part->texSetCount = 1;
+    part->SetVertexCount(static_cast<int32_t>(3 * n));
+    part->SetFaceCount(static_cast<int32_t>(n));
+    for (size_t i = 0; i < n; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            const int32_t at = static_cast<int32_t>(3 * i) + k;
+            HvMeshVertex& r = part->Vertex(at);
+            r = faces[i]->corner[k]->record;
+            r.index = static_cast<uint32_t>(at);
+            if (ownPositions) r.positionIndex = static_cast<uint32_t>(at);
+            part->Faces()[static_cast<int32_t>(i)].corner[k] = static_cast<uint32_t>(at);
+        }
+    }
+    return part;
+}
+
 } // namespace
 
 HvProjectedMeshBuilder::HvProjectedMeshBuilder()
@@ -206,21 +230,9 @@ HvGeometryNode* HvProjectedMeshBuilder::BuildNode(const HvGeometryNode& node, bo
     }
     auto* out = new HvGeometryNode;
     out->positions.SetSizeNoCopy(static_cast<int32_t>(3 * n));
-    auto* part = new HvMeshPart;
-    part->texSetCount = 1;
-    part->SetVertexCount(static_cast<int32_t>(3 * n));
-    part->SetFaceCount(static_cast<int32_t>(n));
-    for (size_t i = 0; i < n; ++i) {
-        for (int k = 0; k < 3; ++k) {
-            const int32_t at = static_cast<int32_t>(3 * i) + k;
-            out->positions[at] = faces[i]->corner[k]->position;
-            HvMeshVertex& r = part->Vertex(at);
-            r = faces[i]->corner[k]->record;
-            r.index = static_cast<uint32_t>(at);
-            r.positionIndex = static_cast<uint32_t>(at);
-            part->Faces()[static_cast<int32_t>(i)].corner[k] = static_cast<uint32_t>(at);
-        }
-    }
+    HvMeshPart* part = PartOfCollected(true);
+    for (size_t i = 0; i < 3 * n; ++i)
+        out->positions[static_cast<int32_t>(i)] = faces[i / 3]->corner[i % 3]->position;
     out->AddPart(part);
     out->UpdateBounds();
     out->UpdateTransform();
@@ -237,19 +249,7 @@ HvMeshPart* HvProjectedMeshBuilder::BuildPart(HvGeometryNode& node)
         HvLog::Line("HvProjectedMeshBuilder: ", n, " more faces pass the node's 16-bit indices; no part built");
         return nullptr;
     }
-    auto* part = new HvMeshPart;
-    part->texSetCount = 1;
-    part->SetVertexCount(static_cast<int32_t>(3 * n));
-    part->SetFaceCount(static_cast<int32_t>(n));
-    for (size_t i = 0; i < n; ++i) {
-        for (int k = 0; k < 3; ++k) {
-            const int32_t at = static_cast<int32_t>(3 * i) + k;
-            HvMeshVertex& r = part->Vertex(at);
-            r = faces[i]->corner[k]->record; // keeps its index into node's positions
-            r.index = static_cast<uint32_t>(at);
-            part->Faces()[static_cast<int32_t>(i)].corner[k] = static_cast<uint32_t>(at);
-        }
-    }
+    HvMeshPart* part = PartOfCollected(false); // the records keep their indices into node's positions
     if (!node.AddPart(part)) {
         delete part;
         return nullptr;
