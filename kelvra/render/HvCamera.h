@@ -137,6 +137,10 @@ public:
     uint32_t streamValue = 0;
     HvArray<HvLight*> lightStack{1}; // not owned
 
+    // Read by the instance groups' level choice: every switch distance is
+    // scaled by it.
+    float lodDistanceScale = 1.0f;
+
 private:
     void BuildPlanes();
     bool occludersFullLogged_ = false;

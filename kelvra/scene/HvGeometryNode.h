@@ -1,16 +1,137 @@
 // HvGeometryNode: the scene node of static triangle geometry (node type 3).
-// So far it carries the vertex positions that its mesh parts share, which is
-// what skinning writes; parts, locators, device buffers and the geometry
-// stream form come with the geometry node's own work.
+// It owns one array of vertex positions that all its mesh parts share, the
+// parts themselves (HvMeshPart), a list of named locators, and the flags the
+// model loaders set from the file.
+//
+// Invariants: every part is bound to this node's positions, and every vertex
+// record's position index lies inside them (Read refuses a stream that breaks
+// this, the builders keep it). The local sphere covers the positions. The
+// node owns its parts and locators.
+//
+// User objects: an object of the scene interface's host may ride on a node;
+// five process-wide callbacks release, clone, read, write and prepare it.
+//
+// Stream form after the transform-node form: position count N, N positions
+// (x, y, z), part count P, P parts in their own form, then the user object's
+// data when a user object and the write callback are set. Read is
+// all-or-nothing and bounded: counts are checked against the bytes left, and
+// a node whose parts together would need 65,536 vertices or more (16-bit
+// indices) is refused.
+//
+// Not here yet: device buffers, mesh batches and the draw walks (Render draws
+// nothing), the render-state capture of the parts, the colour state and the
+// texture-variant swap itself.
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
+
 #include "foundation/HvArray.h"
+#include "foundation/HvQuaternion.h"
+#include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
+#include "scene/HvMeshPart.h"
 #include "scene/HvTransformNode.h"
+
+class HvGeometryNode;
+
+struct HvNamedLocator {
+    HvString name;
+    HvVector3 position;
+    HvQuaternion rotation{0, 0, 0, 1};
+    HvGeometryNode* owner = nullptr;
+};
+
+struct HvGeometryUserCallbacks {
+    void (*release)(void* object) = nullptr;
+    void* (*clone)(void* object, HvGeometryNode* fresh) = nullptr;
+    bool (*read)(void* object, std::istream& in) = nullptr;
+    bool (*write)(void* object, std::ostream& out) = nullptr;
+    void (*prepare)(void* object) = nullptr;
+};
 
 class HvGeometryNode : public HvTransformNode {
 public:
-    HvGeometryNode() { typeId = 3; }
+    static constexpr int32_t kTypeId = 3;
+    static constexpr int32_t kMaxVertices = 65535;
 
+    HvGeometryNode();
+    // The transform part, the three file flags, positions, locators (owned by
+    // the copy) and a copy of every part bound to the copy's positions.
+    explicit HvGeometryNode(const HvGeometryNode& other);
+    HvGeometryNode& operator=(const HvGeometryNode&) = delete;
+    // The copy constructor's work on an existing node; its parts are replaced.
+    void CopyGeometry(const HvGeometryNode& other);
+    ~HvGeometryNode() override;
+
+    // A copy with its bounds, prepared, with its user object cloned.
+    virtual HvGeometryNode* Clone() const;
+
+    void SetVersion(int32_t newVersion) override;
+    bool Read(std::istream& in) override;
+    bool Write(std::ostream& out) const override;
+    bool ReadGeometry(std::istream& in);
+    bool WriteGeometry(std::ostream& out) const;
+
+    uint8_t SetSorted(uint8_t value, uint32_t recursive) override;
+    void SetLightingMode(int32_t mode, uint32_t recursive) override;
+    void SetDistance(int32_t value) override; // the parts' only
+    void LoadTextures(uint32_t flags) override;
+    void ReleaseTextures() override;
+    // Base preparation, then the prepare callback.
+    void Prepare();
+    void QueryRay(const HvVector3& origin, const HvVector3& direction, HvNodeRayQuery& query) override;
+    HvBoundingBox GetBoundingBox() const override; // of the positions, local
+    void ResetTransform() override;
+    void UpdateWorld() override;
+    void ComputeWorldTransform() override;
+    bool IsGeometry() const override { return true; }
+    virtual bool ContainsPart(uint32_t serial) const;
+    virtual HvGeometryNode* FindPartOwner(uint32_t serial);
+    // The part with that serial id, or null.
+    HvMeshPart* FindPartBySerial(uint32_t serial) const;
+
+    void UpdateBounds();
+    void ComputeFacePlanes(HvMeshPart& part);
+    void ComputeAllFacePlanes();
+    void MergePartsByTexture();
+    void NormalizeVertexColors();
+    void SetPartsColor(const HvVertexColour& colour, bool force);
+    bool FindLocator(const HvString& name, int32_t& index) const;
+    bool FindLocatorContaining(const HvString& text, int32_t& index) const;
+    // The locator of that exact name, or null.
+    const HvNamedLocator* FindPart(const HvString& name) const;
+    void BuildBox(float x, float y, float z);
+    void BuildSphere(int32_t segments, float radius);
+
+    // The variant texture's file name: the base name less as many characters
+    // as the suffix has, the suffix, ".hvb". False for a base name shorter
+    // than the suffix.
+    static bool VariantFileName(const HvString& baseName, const HvString& suffix, HvString& out);
+
+    // Takes a part (owned from now), bound to the positions; false when the
+    // node's total vertex count would pass 16-bit indices.
+    bool AddPart(HvMeshPart* part);
+    int32_t TotalVertexCount() const;
+
+    static HvGeometryUserCallbacks& UserCallbacks();
+
+    uint8_t instanceMatrices = 0;
     HvArray<HvVector3> positions{1};
+    uint32_t partCount = 0;
+    HvArray<HvMeshPart*> parts{1};
+    HvArray<HvNamedLocator> locators{1};
+    uint8_t keepTextures = 0;
+    uint8_t fileFlag2 = 0;
+    uint8_t fileFlag3 = 0;
+    void* userObject = nullptr;
+    uint8_t dynamicBuffers = 0;
+    uint8_t externalGeometry = 0;
+    uint8_t batched = 1;
+
+private:
+    bool ReadBody(std::istream& in, bool withUserObject);
+    bool WriteBody(std::ostream& out, bool withUserObject) const;
+    void DestroyParts();
+    void BindParts();
 };

@@ -45,6 +45,23 @@ public:
     virtual void ReleaseTextures(HvRenderStateSet* set) = 0;
     // Returns the renderer's current render states to their defaults.
     virtual void ResetStates(HvRenderStateSet* set) = 0;
+
+    // Queries the geometry nodes make of a set. A binding that cannot answer
+    // reports no state: no held state of the kind, not lit by its texture.
+    // The held state of a kind (its identity only), or null.
+    virtual const void* FindState(const HvRenderStateSet*, uint32_t /*kind*/) { return nullptr; }
+    // Whether a texture state by file name (kind 12) holds a loaded surface
+    // whose stage flag asks for lit vertices.
+    virtual bool LitByTexture(const HvRenderStateSet*) { return false; }
+    // The state inheritance of a subtree: the set laid over the current
+    // render-state record, its snapshot taken, the record restored.
+    virtual void Push(HvRenderStateSet*) {}
+    virtual void Resolve(HvRenderStateSet*) {}
+    virtual void Pop(HvRenderStateSet*) {}
+    // The texture a projection is laid with: -1 when the set holds no
+    // kind-6 texture state with a surface, else the image's two alpha flags
+    // (bit 0 the first, bit 1 the second).
+    virtual int32_t ProjectionTexture(const HvRenderStateSet*) { return -1; }
 };
 
 // An effect object a node owns (shadow, decal and the like).

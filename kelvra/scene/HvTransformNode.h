@@ -73,6 +73,11 @@ public:
     uint8_t clipFlags[16] = {};
     HvArray<HvNodeAttachment*> attachments{1}; // not owned
 
+    // Held by the group nodes: a shared instance (a model from the model
+    // cache) hangs under several groups at once, keeps no parent and takes
+    // the world transform of whichever group draws or picks it.
+    uint8_t sharedInstance = 0;
+
 protected:
     struct TransformFields {
         int32_t matrixMode = 0;

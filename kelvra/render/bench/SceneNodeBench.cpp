@@ -1,0 +1,147 @@
+// Scene-node walks: the instance groups' level pass over 10,000 placements
+// (per placement), ray queries against a 10,000-triangle mesh, and one
+// projected-mesh build of an effect over a 2,000-triangle node.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "../../scene/tests/StateSetStub.h"
+#include "render/HvCamera.h"
+#include "render/HvInstanceGroup.h"
+#include "render/HvModelCache.h"
+#include "render/HvProjector.h"
+#include "scene/HvGeometryNode.h"
+#include "scene/HvNodeRayQuery.h"
+#include "scene/HvProjectedMeshBuilder.h"
+
+namespace {
+
+class BoxLoader : public HvModelLoader {
+public:
+    bool Load(const HvString&, HvGeometryNode& node, int32_t, bool) override
+    {
+        node.BuildBox(0.5f, 0.5f, 0.5f);
+        return true;
+    }
+};
+
+void Put(std::string& b, uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); }
+void PutF(std::string& b, float f) { b.append(reinterpret_cast<const char*>(&f), 4); }
+void PutS(std::string& b, const char* s)
+{
+    Put(b, uint32_t(std::strlen(s) + 1));
+    b.append(s, std::strlen(s) + 1);
+}
+
+void LevelPass(benchmark::State& state)
+{
+    StateSetStub sets;
+    HvModelCache cache;
+    cache.SetLoaders(std::make_unique<BoxLoader>(), std::make_unique<BoxLoader>());
+    HvModelCache::Publish(&cache);
+    constexpr int kPlacements = 10000;
+    std::string b;
+    for (float f : {-1000.f, -1000.f, -1000.f, 1000.f, 1000.f, 1000.f}) PutF(b, f);
+    Put(b, kPlacements);
+    for (int i = 0; i < kPlacements; ++i) {
+        for (float f : {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f}) PutF(b, f);
+        PutF(b, float(2 + i % 400));
+        PutF(b, float((i / 400) * 4 - 50));
+        PutF(b, 0);
+        Put(b, 2);
+        PutS(b, "tree.qob");
+        PutF(b, 60);
+        PutS(b, "bush.qob");
+        PutF(b, 300);
+    }
+    {
+        HvInstanceGroup g;
+        std::istringstream in(b);
+        g.Read(in, 0);
+        HvCamera camera;
+        camera.nearZ = 1;
+        camera.farZ = 1000;
+        camera.UpdateTransform();
+        HvInstanceGroupLodMode = 2; // coarse: every placement is tested and measured
+        for (auto _ : state) {
+            g.ChooseLevels(camera);
+            benchmark::DoNotOptimize(g.Placement(0).drawn);
+        }
+        HvInstanceGroupLodMode = 0;
+        state.SetItemsProcessed(state.iterations() * kPlacements);
+    }
+    HvModelCache::Publish(nullptr);
+}
+BENCHMARK(LevelPass);
+
+void RayQueries(benchmark::State& state)
+{
+    StateSetStub sets;
+    HvGeometryNode g;
+    g.BuildSphere(70, 10); // 70 x 70 x 4 = 19,600 faces, both sides
+    while (g.parts[0]->faceCount > 10000) g.parts[0]->SetFaceCount(10000);
+    g.UpdateTransform();
+    HvNodeRayQuery q;
+    q.root = &g;
+    float x = -5;
+    for (auto _ : state) {
+        q.Run(HvVector3(x, 0.5f, 50), HvVector3(0, 0, -1), false);
+        x = x > 5 ? -5 : x + 0.01f;
+        benchmark::DoNotOptimize(q.hitCount);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(RayQueries);
+
+class TexturedSets : public StateSetStub {
+public:
+    int32_t ProjectionTexture(const HvRenderStateSet*) override { return 0; }
+};
+
+class DownProjector : public HvProjector {
+public:
+    void SetNodeTransform(const HvVector3&, const HvMatrix3&, float) override {}
+    void ProjectPoint(const HvVector3& p, float& u, float& v) const override
+    {
+        u = p.x / width + 0.5f;
+        v = p.y / height + 0.5f;
+    }
+    bool RejectsFace(const HvVector3&, const HvVector3&, const HvVector3&) const override { return false; }
+    bool SphereOutside(const HvSphere&) const override { return false; }
+};
+
+void ProjectedBuild(benchmark::State& state)
+{
+    TexturedSets sets;
+    HvGeometryNode g;
+    g.BuildSphere(22, 10); // 1,936 faces
+    g.UpdateTransform();
+    DownProjector p;
+    p.viewDirection = HvVector3(0, 0, -1);
+    p.position = HvVector3(0, 0, 30);
+    p.target = HvVector3(0, 0, 0);
+    p.up = HvVector3(0, 1, 0);
+    p.width = p.height = 8;
+    p.farDistance = 60;
+    p.clip = 1;
+    p.backFaceTest = 1;
+    HvProjectedMeshBuilder b;
+    b.projector = &p;
+    HvProjectedVertex* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    uint32_t cv = 0, ci = 0;
+    for (auto _ : state) {
+        uint32_t nv = 0, ni = 0;
+        b.BuildArrays(g, vertices, indices, nv, ni, cv, ci);
+        benchmark::DoNotOptimize(nv);
+    }
+    state.counters["faces"] = double(HvProjectedMeshBuilder::CollectedCount());
+    delete[] vertices;
+    delete[] indices;
+}
+BENCHMARK(ProjectedBuild);
+
+} // namespace

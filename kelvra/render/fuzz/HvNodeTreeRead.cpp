@@ -1,0 +1,48 @@
+// Node trees from model files and saves: a group node's stream with its
+// geometry and group children, read whole or not at all; what reads must
+// write back, read again and write the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "../../scene/tests/StateSetStub.h"
+#include "render/HvNode.h"
+#include "scene/HvGeometryNode.h"
+#include "scene/HvNodeRayQuery.h"
+
+namespace {
+
+template <class Node>
+void ReadBack(const std::string& bytes)
+{
+    std::istringstream in(bytes);
+    Node node;
+    if (!node.Read(in)) return;
+    std::ostringstream out;
+    if (!node.Write(out)) std::abort();
+    std::istringstream again(out.str());
+    Node copy;
+    if (!copy.Read(again)) std::abort();
+    std::ostringstream out2;
+    copy.Write(out2);
+    if (out2.str() != out.str()) std::abort();
+    // The walks over what was read must stay inside it.
+    copy.UpdateWorld();
+    HvNodeRayQuery q;
+    q.root = &copy;
+    q.Run(HvVector3(0.25f, 0.25f, 10), HvVector3(0, 0, -1), false);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StateSetStub sets;
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    ReadBack<HvNode>(bytes);
+    ReadBack<HvGeometryNode>(bytes);
+    if (sets.live != 0) std::abort();
+    return 0;
+}
