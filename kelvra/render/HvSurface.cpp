@@ -32,6 +32,8 @@ HvSurfaceMgr::HvSurfaceMgr() = default;
 HvSurfaceMgr::~HvSurfaceMgr()
 {
     ForEachCached([](HvSurface* s) { delete s; });
+    // Palettes nobody released are still the manager's to free.
+    for (HvPalette* palette : palettes_) delete palette;
 }
 
 HvString HvSurfaceMgr::KeyOf(const HvString& fileName)
