@@ -92,7 +92,9 @@ bool HvTextureMemoryManager::MakeResident(HvSurface* surface)
     if (!surface) return false;
     if (!surface->videoTexture) {
         surface->category = surface->GetTextureCategory();
-        if (surface->images.empty() || surface->images[0].pixels.empty())
+        // An evicted surface keeps its staging copy: only a surface without
+        // one needs its image read again.
+        if (!surface->stagingTexture && (surface->images.empty() || surface->images[0].pixels.empty()))
             if (!LoadImage(surface)) return false;
         if (!CreateTexture(surface)) {
             if (HvSurface* reusable = FindReusable(surface)) {

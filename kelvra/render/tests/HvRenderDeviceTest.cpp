@@ -61,3 +61,134 @@ TEST(HvRenderDevice, ForcedFogAndFillLockOutTheOrdinaryRequests)
     device.ForceFog(1, 0, 0, 0, 1, 2, 0); // forcing still applies every time
     EXPECT_EQ(device.calls, 5u);
 }
+
+// --- camera frame, setters and batch draws on the Direct3D 8 device ---
+
+#include "render/HvTextureCombiner.h"
+
+using rendertest::D3D8Device;
+
+TEST(HvRenderDevice, CameraFrameSetsTheViewportCutTowardZeroAndReadsBack)
+{
+    D3D8Device d;
+    ASSERT_TRUE(d.initialized);
+    const float eye[3] = {1, 2, 3}, at[3] = {0, 0, 1}, fwd[3] = {0, 0, 1}, up[3] = {0, 1, 0};
+    struct Case {
+        HvScreenRect rect;
+        D3DVIEWPORT8 expected;
+    };
+    const Case cases[] = {
+        {{0, 640, 0, 480}, {0, 0, 640, 480, 0.0f, 1.0f}},
+        {{10.7f, 100.2f, 5.9f, 50.5f}, {10, 5, 89, 44, 0.0f, 1.0f}},
+        {{-4.0f, 20.0f, 0, 10}, {0, 0, 24, 10, 0.0f, 1.0f}}, // a negative edge is no huge unsigned value
+    };
+    for (const Case& c : cases) {
+        d->SetCameraFrame(eye, at, fwd, up, -1, 1, 0.75f, -0.75f, 0.5f, 900.0f, c.rect);
+        D3DVIEWPORT8 viewport;
+        d.State().GetViewport(&viewport);
+        EXPECT_EQ(viewport, c.expected) << c.rect.minX;
+    }
+    EXPECT_FLOAT_EQ(d->FogBackEnd()->rangeNear, 0.5f);
+    EXPECT_FLOAT_EQ(d->FogBackEnd()->rangeFar, 900.0f);
+
+    const float *p, *l, *f, *u;
+    float left, right, top, bottom, nearZ, farZ;
+    HvScreenRect rect;
+    d->GetCameraFrame(p, l, f, u, left, right, top, bottom, nearZ, farZ, rect);
+    EXPECT_EQ(p, eye);
+    EXPECT_EQ(u, up);
+    EXPECT_FLOAT_EQ(top, 0.75f);
+    EXPECT_FLOAT_EQ(farZ, 900.0f);
+    EXPECT_FLOAT_EQ(rect.minX, -4.0f);
+    const float* vectors[4];
+    float numbers[6], corners[4];
+    d->GetContextParams(vectors, numbers, corners);
+    EXPECT_EQ(vectors[1], at);
+    EXPECT_FLOAT_EQ(numbers[4], 0.5f);
+    EXPECT_FLOAT_EQ(corners[1], 20.0f);
+
+    D3DMATRIX world;
+    world.m[3][0] = 7.0f;
+    d->SetWorldMatrix(world);
+    D3DMATRIX read;
+    d.State().GetTransform(D3DTS_WORLD, &read);
+    EXPECT_EQ(read, world);
+}
+
+TEST(HvRenderDevice, StateSettersReachTheBackEndsAndTheForcedLocksHold)
+{
+    D3D8Device d;
+    d->SetCullState(0);
+    EXPECT_EQ(d.State().RenderState(D3DRS_CULLMODE), DWORD(D3DCULL_NONE));
+    d->depthLocked = true;
+    d.Log().Clear();
+    d->SetDepthState(0, 7, 0, 0, 0);
+    EXPECT_EQ(d.Log().Size(), 0u);
+    d->ForceFog(3, 10, 20, 30, 1, 50, 0.5f);
+    d->SetFog(0, 0, 0, 0, 0, 0, 0); // ignored once forced
+    uint32_t mode, r, g, b;
+    float start, end, density;
+    d->GetFog(mode, r, g, b, start, end, density);
+    EXPECT_EQ(mode, 3u);
+    EXPECT_EQ(g, 20u);
+    EXPECT_FLOAT_EQ(end, 50.0f);
+
+    HvSurface s("s");
+    d->SetFirstTextureState(&s, 3, 1, uint32_t(-1));
+    EXPECT_TRUE(d->Combiner()->first.present);
+    EXPECT_EQ(d->Combiner()->first.transform, -1);
+    d->SetFirstTextureState(nullptr, 0, 0, 0);
+    EXPECT_FALSE(d->Combiner()->first.present); // a null texture disables its layer
+}
+
+TEST(HvRenderDevice, BatchDrawsBookTheirCountsAndIssueTheirDraw)
+{
+    D3D8Device d;
+    IDirect3DVertexBuffer8* vb = nullptr;
+    IDirect3DIndexBuffer8* ib = nullptr;
+    d->Device()->CreateVertexBuffer(24 * 16, 0, 0, D3DPOOL_SYSTEMMEM, &vb);
+    d->Device()->CreateIndexBuffer(64, 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, &ib);
+    HvPrimitiveMesh mesh;
+    mesh.vertexBuffer = vb;
+    mesh.indexBuffer = ib;
+    mesh.fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    mesh.vertexCount = 12;
+    mesh.triangleCount = 5;
+    mesh.lineCount = 6;
+    mesh.lightingMode = 3;
+
+    using Draw = void (HvRenderDevice::*)(const HvPrimitiveMesh&, uint32_t);
+    struct Case {
+        Draw draw;
+        uint32_t counter, primitives, vertices;
+        const char* call;
+        uint32_t primitiveType;
+    };
+    const Case cases[] = {
+        {&HvRenderDevice::DrawBatch1, 9, 5, 12, "DrawIndexedPrimitive", D3DPT_TRIANGLELIST},
+        {&HvRenderDevice::DrawBatch2, 11, 5, 5, "DrawPrimitive", D3DPT_TRIANGLELIST},
+        {&HvRenderDevice::DrawBatch3, 9, 5, 5, "DrawPrimitive", D3DPT_TRIANGLELIST},
+        {&HvRenderDevice::DrawBatch4, 12, 5, 12, "DrawIndexedPrimitive", D3DPT_TRIANGLELIST},
+        {&HvRenderDevice::DrawBatch5, 13, 6, 12, "DrawPrimitive", D3DPT_LINELIST},
+    };
+    for (const Case& c : cases) {
+        d->ResetStatistics();
+        d.Log().Clear();
+        (d.device.*c.draw)(mesh, 2);
+        SCOPED_TRACE(c.counter);
+        EXPECT_EQ(d->totals[c.counter], c.primitives);
+        EXPECT_EQ(d->byCategory[c.counter][2], c.primitives);
+        EXPECT_EQ(d->totals[HvRenderDevice::kVertices], c.vertices);
+        EXPECT_EQ(d->byCategory[HvRenderDevice::kDrawCalls][2], 1u);
+        EXPECT_EQ(d->currentCategory, 2u);
+        ASSERT_EQ(d.Log().Count(c.call), 1u);
+        EXPECT_EQ(d.Log().Of(c.call)[0].args[0], c.primitiveType);
+        EXPECT_EQ(d.State().RenderState(D3DRS_LIGHTING), DWORD(TRUE)); // lighting mode 3
+    }
+    // The state flush alone: lighting mode 1 counts as 0.
+    d->PrepareBatch(0, nullptr, 1, 3);
+    EXPECT_EQ(d.State().RenderState(D3DRS_LIGHTING), DWORD(FALSE));
+    EXPECT_EQ(d->currentCategory, 3u);
+    vb->Release();
+    ib->Release();
+}

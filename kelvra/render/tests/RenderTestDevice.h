@@ -4,15 +4,19 @@
 // - CountingDevice draws nothing and counts its setter calls;
 // - TestDevice puts a recording Direct3D 8 device under the Direct3D 8 state
 //   and fog back ends and keeps a text log of the texture-stage setters that
-//   have no back end here.
+//   have no back end here;
+// - OpenD3D8 makes the whole Direct3D 8 render device on a recording
+//   Direct3D object of the given configuration, initialised and published.
 #pragma once
 
+#include "render/HvD3D8RenderDevice.h"
 #include "render/HvD3D8RenderStates.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvSurface.h"
 
 #include "d3d8/RecordingDevice.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,6 +144,28 @@ private:
         stageCalls.push_back(std::string(what) + " " + (s ? s->name.CStr() : "-") + " " + std::to_string(a) + " " +
                              std::to_string(f) + " " + std::to_string(int32_t(t)));
     }
+};
+
+// The Direct3D 8 render device, published while it lives.
+class D3D8Device {
+public:
+    explicit D3D8Device(const D3D8RecordingConfig& config = D3D8RecordingConfig::Default(), uint32_t flags = 0)
+    {
+        device.SetDirect3DFactory([config] { return CreateRecordingDirect3D8(config); });
+        initialized = device.Initialize(nullptr, flags);
+        HvRenderDevice::Publish(&device);
+    }
+    ~D3D8Device()
+    {
+        device.Shutdown();
+        HvRenderDevice::Publish(nullptr);
+    }
+    D3D8CallLog& Log() { return *D3D8RecordingAccess::Log(device.Device()); }
+    const D3D8DeviceState& State() { return *D3D8RecordingAccess::State(device.Device()); }
+    HvD3D8RenderDevice* operator->() { return &device; }
+
+    HvD3D8RenderDevice device;
+    bool initialized = false;
 };
 
 } // namespace rendertest
