@@ -1,11 +1,16 @@
 #include "d3d8/RecordingDevice.h"
 
+#include "core/DebugOutput.h"
+#include "d3d8/GLDevice.h"
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 // ---------------------------------------------------------------------------
@@ -1329,6 +1334,13 @@ IDirect3D8* CreateRecordingDirect3D8(const D3D8RecordingConfig& config, D3D8Call
 IDirect3D8* Direct3DCreate8(UINT sdkVersion)
 {
     if (sdkVersion != D3D_SDK_VERSION) return nullptr;
+    // CORVANE_D3D8=gl picks the OpenGL back end (null when it cannot work).
+    if (const char* backEnd = std::getenv("CORVANE_D3D8"); backEnd && std::string_view(backEnd) == "gl") {
+        std::string error;
+        IDirect3D8* d3d = CreateGLDirect3D8(&error);
+        if (!d3d) OutputDebugStringA(("d3d8: the OpenGL back end cannot start: " + error + "\n").c_str());
+        return d3d;
+    }
     return CreateRecordingDirect3D8(D3D8RecordingConfig::Default());
 }
 

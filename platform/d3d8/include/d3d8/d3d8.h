@@ -13,7 +13,8 @@
 // Only as wide as our callers need; constants carry the values the engine's
 // translation tables rely on. Back ends: Direct3DCreate8 gives the recording
 // back end with its default configuration (d3d8/RecordingDevice.h builds one
-// with a chosen configuration); every back end keeps the device's state in one
+// with a chosen configuration), or the OpenGL one when CORVANE_D3D8 is "gl"
+// (d3d8/GLDevice.h); every back end keeps the device's state in one
 // shared shadow (d3d8/DeviceState.h).
 #pragma once
 
@@ -656,6 +657,7 @@ protected:
     ~IDirect3D8() = default;
 };
 
-// The recording back end with its default configuration; null for any SDK
-// version but D3D_SDK_VERSION.
+// The recording back end with its default configuration, or the OpenGL one
+// when the environment variable CORVANE_D3D8 is "gl"; null for any SDK
+// version but D3D_SDK_VERSION, and when the OpenGL back end cannot start.
 IDirect3D8* Direct3DCreate8(UINT sdkVersion);

@@ -1,0 +1,26 @@
+// Private to platform_d3d8: one OpenGL compatibility-profile context on EGL's
+// surfaceless platform, owned by the thread that made it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <thread>
+
+class D3D8GLContext {
+public:
+    // Null with the reason in *error when EGL or the context cannot be had.
+    static std::unique_ptr<D3D8GLContext> Create(std::string* error);
+    ~D3D8GLContext();
+    D3D8GLContext(const D3D8GLContext&) = delete;
+    D3D8GLContext& operator=(const D3D8GLContext&) = delete;
+
+    bool OnOwnerThread() const { return std::this_thread::get_id() == owner_; }
+    // Makes the context current on the owner thread (a no-op when it is).
+    bool MakeCurrent();
+
+private:
+    D3D8GLContext() = default;
+    void* display_ = nullptr;
+    void* context_ = nullptr;
+    std::thread::id owner_;
+};

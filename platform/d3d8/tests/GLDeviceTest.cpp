@@ -1,0 +1,437 @@
+#include "d3d8/GLDevice.h"
+
+#include "GoldenImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using testsupport::Image;
+
+const std::string kGolden = CORVANE_D3D8_GOLDEN_DIR;
+constexpr int kTolerance = 2;
+
+struct ScreenVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE
+    float x, y, z, rhw;
+    DWORD color;
+};
+constexpr DWORD kScreenFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+
+struct ColorVertex {  // D3DFVF_XYZ | D3DFVF_DIFFUSE
+    float x, y, z;
+    DWORD color;
+};
+constexpr DWORD kColorFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+
+struct TexturedVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
+    float x, y, z, rhw;
+    DWORD color;
+    float u, v;
+};
+constexpr DWORD kTexturedFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+
+// A left-handed off-centre orthographic projection: x from l to r, y from b
+// to t, z from 0 to far onto D3D's clip space.
+D3DMATRIX Ortho(float l, float r, float b, float t, float zFar)
+{
+    D3DMATRIX m;
+    m.m[0][0] = 2.0f / (r - l);
+    m.m[1][1] = 2.0f / (t - b);
+    m.m[2][2] = 1.0f / zFar;
+    m.m[3][0] = (l + r) / (l - r);
+    m.m[3][1] = (t + b) / (b - t);
+    m.m[3][3] = 1.0f;
+    return m;
+}
+
+class GLDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override { Make(32, 32); }
+    void TearDown() override
+    {
+        if (device_) device_->Release();
+    }
+    void Make(UINT width, UINT height)
+    {
+        if (device_) device_->Release();
+        std::string error;
+        device_ = CreateGLDevice(width, height, &error);
+        ASSERT_NE(device_, nullptr) << "no OpenGL device: " << error;
+        // Plain colours: no lighting, no culling unless a test asks.
+        device_->SetRenderState(D3DRS_LIGHTING, 0);
+    }
+    Image Read()
+    {
+        Image image;
+        EXPECT_TRUE(D3D8GLAccess::ReadRenderTarget(device_, &image.width, &image.height, &image.rgba));
+        return image;
+    }
+    void Clear(D3DCOLOR color)
+    {
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, color, 1.0f, 0), D3D_OK);
+    }
+    void Draw(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride, DWORD fvf)
+    {
+        ASSERT_EQ(device_->SetVertexShader(fvf), D3D_OK);
+        ASSERT_EQ(device_->BeginScene(), D3D_OK);
+        ASSERT_EQ(device_->DrawPrimitiveUP(type, count, vertices, stride), D3D_OK);
+        ASSERT_EQ(device_->EndScene(), D3D_OK);
+    }
+    // A screen-space rectangle of one colour, two triangles clockwise.
+    void Rect(float x1, float y1, float x2, float y2, DWORD color, float z = 0.5f)
+    {
+        const ScreenVertex v[6] = {{x1, y1, z, 1, color}, {x2, y1, z, 1, color}, {x1, y2, z, 1, color},
+                                   {x2, y1, z, 1, color}, {x2, y2, z, 1, color}, {x1, y2, z, 1, color}};
+        Draw(D3DPT_TRIANGLELIST, 2, v, sizeof(ScreenVertex), kScreenFVF);
+    }
+
+    // A screen-space rectangle with texture coordinates 0..1 and a diffuse colour.
+    void TexturedRect(float x1, float y1, float x2, float y2, DWORD color = 0xFFFFFFFFu)
+    {
+        const TexturedVertex v[4] = {{x1, y1, 0.5f, 1, color, 0, 0}, {x2, y1, 0.5f, 1, color, 1, 0},
+                                     {x1, y2, 0.5f, 1, color, 0, 1}, {x2, y2, 0.5f, 1, color, 1, 1}};
+        Draw(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexturedVertex), kTexturedFVF);
+    }
+    // A managed texture filled level 0 with the bytes given, row after row.
+    IDirect3DTexture8* MakeTexture(UINT width, UINT height, D3DFORMAT format, const std::vector<uint8_t>& bytes)
+    {
+        IDirect3DTexture8* texture = nullptr;
+        EXPECT_EQ(device_->CreateTexture(width, height, 1, 0, format, D3DPOOL_MANAGED, &texture), D3D_OK);
+        if (!texture) return nullptr;
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        const UINT rows = D3DFormatIsCompressed(format) ? (height + 3) / 4 : height;
+        const size_t row = bytes.size() / rows;
+        for (UINT y = 0; y < rows; ++y)
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(y) * UINT(locked.Pitch), bytes.data() + y * row,
+                        row);
+        EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
+        return texture;
+    }
+    void PointSampling()
+    {
+        device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+        device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    }
+
+    IDirect3DDevice8* device_ = nullptr;
+};
+
+// Channel by channel within a tolerance, as 0xRRGGBBAA.
+::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
+        if (std::abs(a - e) > tolerance) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%08X, expected %08X", actual, expected);
+            return ::testing::AssertionFailure() << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(GLDeviceTest, ClearsAndReadsBackTopRowFirst)
+{
+    EXPECT_TRUE(D3D8GLAccess::IsGL(device_));
+    EXPECT_NE(D3D8GLAccess::Renderer(device_).find("Compatibility"), std::string::npos)
+        << D3D8GLAccess::Renderer(device_);
+    Clear(D3DCOLOR_ARGB(255, 10, 20, 30));
+    // A rectangle cleared in the top rows only: row 0 must come back first.
+    const D3DRECT top{0, 0, 32, 4};
+    ASSERT_EQ(device_->Clear(1, &top, D3DCLEAR_TARGET, D3DCOLOR_ARGB(255, 200, 0, 0), 1.0f, 0), D3D_OK);
+    const Image image = Read();
+    ASSERT_EQ(image.width, 32u);
+    ASSERT_EQ(image.height, 32u);
+    EXPECT_EQ(image.Rgba(0, 0), 0xC80000FFu);
+    EXPECT_EQ(image.Rgba(31, 3), 0xC80000FFu);
+    EXPECT_EQ(image.Rgba(0, 4), 0x0A141EFFu);
+    EXPECT_EQ(image.Rgba(31, 31), 0x0A141EFFu);
+}
+
+TEST_F(GLDeviceTest, OneTriangleWindingAndCulling)
+{
+    Clear(D3DCOLOR_ARGB(255, 0, 0, 0));
+    // Identity transforms: clip space is the screen, y up.
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    // Clockwise on screen (front by default): top-left, top-right, bottom-left.
+    const ColorVertex clockwise[3] = {{-0.9f, 0.9f, 0.5f, 0xFFFF0000u},
+                                      {0.9f, 0.9f, 0.5f, 0xFF00FF00u},
+                                      {-0.9f, -0.9f, 0.5f, 0xFF0000FFu}};
+    Draw(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(ColorVertex), kColorFVF);
+    // The same corners the other way round is culled by the default mode.
+    const ColorVertex counter[3] = {clockwise[0], clockwise[2], clockwise[1]};
+    const ColorVertex counterOther[3] = {{0.9f, -0.9f, 0.5f, 0xFFFFFFFFu},
+                                         {0.9f, 0.9f, 0.5f, 0xFFFFFFFFu},
+                                         {-0.9f, -0.9f, 0.5f, 0xFFFFFFFFu}};
+    Draw(D3DPT_TRIANGLELIST, 1, counterOther, sizeof(ColorVertex), kColorFVF);
+    const Image image = Read();
+    EXPECT_TRUE(testsupport::MatchesGolden(image, kGolden + "/triangle_winding.png", kTolerance));
+    // Top-left corner near the red vertex; bottom-right stays black.
+    EXPECT_GT(image.At(3, 3)[0], 200);
+    EXPECT_EQ(image.Rgba(28, 28), 0x000000FFu);
+
+    struct Case {
+        DWORD cull;
+        bool clockwiseShown, counterShown;
+    };
+    for (const Case& c : {Case{D3DCULL_NONE, true, true}, Case{D3DCULL_CW, false, true},
+                          Case{D3DCULL_CCW, true, false}}) {
+        SCOPED_TRACE(c.cull);
+        device_->SetRenderState(D3DRS_CULLMODE, c.cull);
+        Clear(0xFF000000u);
+        Draw(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(ColorVertex), kColorFVF);
+        EXPECT_EQ(Read().Rgba(8, 8) != 0x000000FFu, c.clockwiseShown);
+        Clear(0xFF000000u);
+        Draw(D3DPT_TRIANGLELIST, 1, counter, sizeof(ColorVertex), kColorFVF);
+        EXPECT_EQ(Read().Rgba(8, 8) != 0x000000FFu, c.counterShown);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GLDeviceTest, PixelCentresLieOnIntegerCoordinates)
+{
+    // D3D fills the pixels whose centres (integer coordinates) lie inside:
+    // 2..6 covers pixels 2, 3, 4 and 5, on both the screen-space and the
+    // transformed path.
+    Clear(0xFF000000u);
+    Rect(2, 2, 6, 6, 0xFFFFFFFFu);
+    Image image = Read();
+    EXPECT_TRUE(testsupport::MatchesGolden(image, kGolden + "/pixel_centre.png", 0));
+    for (uint32_t i = 0; i < 10; ++i) {
+        const bool inside = i >= 2 && i < 6;
+        EXPECT_EQ(image.Rgba(i, 3) == 0xFFFFFFFFu, inside) << "column " << i;
+        EXPECT_EQ(image.Rgba(3, i) == 0xFFFFFFFFu, inside) << "row " << i;
+    }
+
+    Clear(0xFF000000u);
+    const D3DMATRIX projection = Ortho(0, 32, 32, 0, 1);
+    device_->SetTransform(D3DTS_PROJECTION, &projection);
+    const ColorVertex v[4] = {{2, 2, 0.5f, 0xFFFFFFFFu}, {6, 2, 0.5f, 0xFFFFFFFFu}, {2, 6, 0.5f, 0xFFFFFFFFu},
+                              {6, 6, 0.5f, 0xFFFFFFFFu}};
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    Draw(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColorVertex), kColorFVF);
+    EXPECT_TRUE(testsupport::MatchesGolden(Read(), kGolden + "/pixel_centre.png", 0));
+}
+
+TEST_F(GLDeviceTest, ViewportPlacesDrawingFromTheTopLeft)
+{
+    Clear(0xFF000000u);
+    D3DVIEWPORT8 viewport;
+    viewport.X = 16;
+    viewport.Y = 0;
+    viewport.Width = 16;
+    viewport.Height = 8;
+    ASSERT_EQ(device_->SetViewport(&viewport), D3D_OK);
+    // Clear reaches the viewport only.
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), D3D_OK);
+    // A full-clip-space quad fills the viewport and nothing else.
+    const ColorVertex v[4] = {{-1, 1, 0.5f, 0xFFFF0000u}, {1, 1, 0.5f, 0xFFFF0000u}, {-1, -1, 0.5f, 0xFFFF0000u},
+                              {1, -1, 0.5f, 0xFFFF0000u}};
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    Draw(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColorVertex), kColorFVF);
+    const Image image = Read();
+    EXPECT_EQ(image.Rgba(16, 0), 0xFF0000FFu);
+    EXPECT_EQ(image.Rgba(31, 7), 0xFF0000FFu);
+    EXPECT_EQ(image.Rgba(15, 0), 0x000000FFu);
+    EXPECT_EQ(image.Rgba(16, 8), 0x000000FFu);
+    // A viewport outside the render target is refused.
+    viewport.Width = 17;
+    EXPECT_EQ(device_->SetViewport(&viewport), D3DERR_INVALIDCALL);
+}
+
+TEST_F(GLDeviceTest, DepthRangeIsZeroToOne)
+{
+    Clear(0xFF000000u);
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    // Nearer (smaller z) wins whatever the order; z = 0 is still drawn and
+    // z beyond 1 is clipped away.
+    auto quad = [&](float z, DWORD color) {
+        const ColorVertex v[4] = {{-1, 1, z, color}, {1, 1, z, color}, {-1, -1, z, color}, {1, -1, z, color}};
+        Draw(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColorVertex), kColorFVF);
+    };
+    quad(0.6f, 0xFF0000FFu);
+    quad(0.0f, 0xFF00FF00u);
+    quad(0.3f, 0xFFFF0000u);
+    EXPECT_EQ(Read().Rgba(16, 16), 0x00FF00FFu);
+    Clear(0xFF000000u);
+    quad(1.5f, 0xFFFFFFFFu);
+    EXPECT_EQ(Read().Rgba(16, 16), 0x000000FFu);
+}
+
+TEST_F(GLDeviceTest, TexturedQuadKeepsTexelRowsTopDown)
+{
+    // 4x4 texels: red grows to the right, green downwards.
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) bytes.insert(bytes.end(), {0x80, uint8_t(y * 64), uint8_t(x * 64), 0xFF});
+    IDirect3DTexture8* texture = MakeTexture(4, 4, D3DFMT_A8R8G8B8, bytes);
+    ASSERT_NE(texture, nullptr);
+    Clear(0xFF000000u);
+    device_->SetTexture(0, texture);
+    PointSampling();
+    TexturedRect(8, 8, 24, 24);
+    const Image image = Read();
+    EXPECT_TRUE(testsupport::MatchesGolden(image, kGolden + "/textured_quad.png", kTolerance));
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(image.Rgba(8 + 4 * x + 2, 8 + 4 * y + 2), (x * 64) << 24 | (y * 64) << 16 | 0x80FFu)
+                << x << "," << y;
+    device_->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(GLDeviceTest, TextureFormatsSampleAsD3DLaysThemOut)
+{
+    struct Case {
+        const char* name;
+        D3DFORMAT format;
+        std::vector<uint8_t> texel;  // one texel (one 4x4 block for DXT1)
+        uint32_t expected;           // 0xRRGGBB of the drawn pixel
+    };
+    const Case cases[] = {
+        {"A8R8G8B8", D3DFMT_A8R8G8B8, {0x10, 0x20, 0x30, 0xFF}, 0x302010},
+        {"X8R8G8B8", D3DFMT_X8R8G8B8, {0x10, 0x20, 0x30, 0x00}, 0x302010},
+        {"R8G8B8", D3DFMT_R8G8B8, {0x10, 0x20, 0x30}, 0x302010},
+        {"R5G6B5 red", D3DFMT_R5G6B5, {0x00, 0xF8}, 0xFF0000},
+        {"R5G6B5 green", D3DFMT_R5G6B5, {0xE0, 0x07}, 0x00FF00},
+        {"X1R5G5B5 green", D3DFMT_X1R5G5B5, {0xE0, 0x03}, 0x00FF00},
+        {"A1R5G5B5 blue", D3DFMT_A1R5G5B5, {0x1F, 0x80}, 0x0000FF},
+        {"A4R4G4B4 red", D3DFMT_A4R4G4B4, {0x00, 0xFF}, 0xFF0000},
+        {"A4R4G4B4 blue", D3DFMT_A4R4G4B4, {0x0F, 0xF0}, 0x0000FF},
+        {"L8", D3DFMT_L8, {0x80}, 0x808080},
+        // colour0 red above colour1 blue, every index 0: a red block.
+        {"DXT1", D3DFMT_DXT1, {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x00, 0x00, 0x00}, 0xFF0000},
+        // every index 1 picks colour1.
+        {"DXT1 second colour", D3DFMT_DXT1, {0x00, 0xF8, 0x1F, 0x00, 0x55, 0x55, 0x55, 0x55}, 0x0000FF},
+    };
+    PointSampling();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes;
+        const int copies = D3DFormatIsCompressed(c.format) ? 1 : 16;
+        for (int i = 0; i < copies; ++i) bytes.insert(bytes.end(), c.texel.begin(), c.texel.end());
+        IDirect3DTexture8* texture = MakeTexture(4, 4, c.format, bytes);
+        ASSERT_NE(texture, nullptr);
+        Clear(0xFF000000u);
+        device_->SetTexture(0, texture);
+        TexturedRect(0, 0, 32, 32);
+        EXPECT_TRUE(Near(Read().Rgba(16, 16), c.expected << 8 | 0xFF, 4));
+        device_->SetTexture(0, nullptr);
+        texture->Release();
+    }
+}
+
+TEST_F(GLDeviceTest, PalettisedTexturesFollowThePaletteAndItsChanges)
+{
+    PALETTEENTRY red[256], green[256];
+    for (int i = 0; i < 256; ++i) {
+        red[i] = {BYTE(i == 1 ? 255 : 0), 0, 0, 255};
+        green[i] = {0, BYTE(i == 1 ? 255 : 0), 0, 255};
+    }
+    ASSERT_EQ(device_->SetPaletteEntries(0, red), D3D_OK);
+    ASSERT_EQ(device_->SetPaletteEntries(1, green), D3D_OK);
+    IDirect3DTexture8* texture = MakeTexture(4, 4, D3DFMT_P8, std::vector<uint8_t>(16, 1));
+    ASSERT_NE(texture, nullptr);
+    device_->SetTexture(0, texture);
+    PointSampling();
+    auto drawn = [&] {
+        Clear(0xFF000000u);
+        TexturedRect(0, 0, 32, 32);
+        return Read().Rgba(16, 16);
+    };
+    ASSERT_EQ(device_->SetCurrentTexturePalette(0), D3D_OK);
+    EXPECT_EQ(drawn(), 0xFF0000FFu);
+    ASSERT_EQ(device_->SetCurrentTexturePalette(1), D3D_OK);
+    EXPECT_EQ(drawn(), 0x00FF00FFu);
+    // Palette 0 changes while its expansion is cached: the new entries show.
+    red[1] = {0, 0, 255, 255};
+    ASSERT_EQ(device_->SetPaletteEntries(0, red), D3D_OK);
+    ASSERT_EQ(device_->SetCurrentTexturePalette(0), D3D_OK);
+    EXPECT_EQ(drawn(), 0x0000FFFFu);
+    // So do new pixels.
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    std::memset(locked.pBits, 0, 16);
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    EXPECT_EQ(drawn(), 0x000000FFu);
+    device_->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(GLDeviceTest, RenderTargetTextureNeedsNoFlip)
+{
+    IDirect3DTexture8* target = nullptr;
+    ASSERT_EQ(device_->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
+              D3D_OK);
+    IDirect3DSurface8 *level = nullptr, *back = nullptr, *depth = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(device_->GetRenderTarget(&back), D3D_OK);
+    ASSERT_EQ(device_->GetDepthStencilSurface(&depth), D3D_OK);
+    ASSERT_EQ(device_->SetRenderTarget(level, nullptr), D3D_OK);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+    Rect(0, 0, 16, 4, 0xFFFF0000u);  // the top rows red
+    ASSERT_EQ(device_->SetRenderTarget(back, depth), D3D_OK);
+    Clear(0xFF000000u);
+    device_->SetTexture(0, target);
+    PointSampling();
+    TexturedRect(0, 0, 32, 32);
+    const Image image = Read();
+    EXPECT_EQ(image.Rgba(16, 2), 0xFF0000FFu);
+    EXPECT_EQ(image.Rgba(16, 20), 0x0000FFFFu);
+    device_->SetTexture(0, nullptr);
+    for (IUnknown* u : std::initializer_list<IUnknown*>{level, back, depth, target}) u->Release();
+}
+
+TEST_F(GLDeviceTest, LinearFogRunsFromStartToEnd)
+{
+    // Eye depth 0 at the left edge to 10 at the right; fog from 0 to 10.
+    const D3DMATRIX projection = Ortho(-1, 1, -1, 1, 10);
+    device_->SetTransform(D3DTS_PROJECTION, &projection);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetRenderState(D3DRS_FOGENABLE, 1);
+    device_->SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FFu);
+    device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    device_->SetRenderState(D3DRS_FOGSTART, D3DFloatBits(0.0f));
+    device_->SetRenderState(D3DRS_FOGEND, D3DFloatBits(10.0f));
+    Clear(0xFF000000u);
+    const ColorVertex v[4] = {{-1, 1, 0, 0xFFFF0000u}, {1, 1, 10, 0xFFFF0000u}, {-1, -1, 0, 0xFFFF0000u},
+                              {1, -1, 10, 0xFFFF0000u}};
+    Draw(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColorVertex), kColorFVF);
+    const Image image = Read();
+    EXPECT_TRUE(testsupport::MatchesGolden(image, kGolden + "/fog_linear.png", kTolerance));
+    EXPECT_TRUE(Near(image.Rgba(0, 16), 0xFC0003FFu, 8));
+    EXPECT_TRUE(Near(image.Rgba(16, 16), 0x800080FFu, 8));
+    EXPECT_TRUE(Near(image.Rgba(31, 16), 0x0400FCFFu, 8));
+    // Fog off: the plain colour everywhere.
+    device_->SetRenderState(D3DRS_FOGENABLE, 0);
+    Draw(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColorVertex), kColorFVF);
+    EXPECT_EQ(Read().Rgba(31, 16), 0xFF0000FFu);
+}
+
+TEST_F(GLDeviceTest, CapsLeaveOutWhatGLCannotDo)
+{
+    D3DCAPS8 caps;
+    ASSERT_EQ(device_->GetDeviceCaps(&caps), D3D_OK);
+    EXPECT_EQ(caps.RasterCaps & D3DPRASTERCAPS_FOGRANGE, 0u);
+    EXPECT_NE(caps.RasterCaps & D3DPRASTERCAPS_FOGTABLE, 0u);
+    EXPECT_EQ(caps.MaxActiveLights, 8u);
+    IDirect3D8* d3d = nullptr;
+    ASSERT_EQ(device_->GetDirect3D(&d3d), D3D_OK);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_DXT5), D3D_OK);
+    D3DADAPTER_IDENTIFIER8 id;
+    ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3D_OK);
+    EXPECT_STREQ(id.Driver, "corvane-opengl");
+    d3d->Release();
+}
+
+} // namespace
