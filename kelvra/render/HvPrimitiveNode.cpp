@@ -1,0 +1,241 @@
+#include "render/HvPrimitiveNode.h"
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+
+#include "foundation/HvLog.h"
+#include "foundation/HvStreamIO.h"
+#include "render/HvCamera.h"
+#include "render/HvRenderDevice.h"
+#include "render/HvRenderStateSet.h"
+
+namespace {
+
+std::vector<HvPrimitiveBuffer*>* Registry()
+{
+    static std::vector<HvPrimitiveBuffer*> lists[HvPrimitiveBuffer::kOwnerCount];
+    return lists;
+}
+
+bool ReadFloat(std::istream& in, float& f) { return ReadLE(in, f); }
+
+} // namespace
+
+const float HvPrimitiveNode::kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// ------------------------------------------------------------------ records
+
+bool HvPrimitiveVertex::Read(std::istream& in)
+{
+    return ReadFloat(in, uv[0].u) && ReadFloat(in, uv[0].v) && ReadFloat(in, uv[1].u) && ReadFloat(in, uv[1].v) &&
+           ReadFloat(in, colour.r) && ReadFloat(in, colour.g) && ReadFloat(in, colour.b) && ReadFloat(in, colour.a) &&
+           normal.Read(in) && ReadLE(in, packed) && ReadLE(in, index) && position.Read(in);
+}
+
+void HvPrimitiveVertex::Write(std::ostream& out) const
+{
+    for (float f : {uv[0].u, uv[0].v, uv[1].u, uv[1].v, colour.r, colour.g, colour.b, colour.a}) WriteLE(out, f);
+    normal.Write(out);
+    WriteLE(out, packed);
+    WriteLE(out, index);
+    position.Write(out);
+}
+
+// --------------------------------------------------------------- the node
+
+HvPrimitiveNode& HvPrimitiveNode::operator=(const HvPrimitiveNode& other)
+{
+    if (&other == this) return *this;
+    HvTransformNode::operator=(other);
+    texSetCount = other.texSetCount;
+    return *this;
+}
+
+bool HvPrimitiveNode::ReadPrimitiveFields(std::istream& in, PrimitiveFields& f)
+{
+    return ReadHeader(in, f.header) && ReadGraphFields(in, f.graph) && ReadTransformFields(in, f.transform) &&
+           ReadLE(in, f.texSetCount) && ReadLE(in, f.distance);
+}
+
+void HvPrimitiveNode::CommitPrimitiveFields(PrimitiveFields& f)
+{
+    Commit(f.header);
+    CommitGraphFields(f.graph);
+    CommitTransformFields(f.transform);
+    texSetCount = f.texSetCount;
+    distance = f.distance;
+}
+
+bool HvPrimitiveNode::Read(std::istream& in)
+{
+    PrimitiveFields f;
+    if (!ReadPrimitiveFields(in, f)) return false;
+    CommitPrimitiveFields(f);
+    return true;
+}
+
+bool HvPrimitiveNode::Write(std::ostream& out) const
+{
+    if (!HvTransformNode::Write(out)) return false;
+    WriteLE(out, texSetCount);
+    WriteLE(out, distance);
+    return static_cast<bool>(out);
+}
+
+void HvPrimitiveNode::CountStatistics(int32_t counter)
+{
+    if (statCounter != 4) return;
+    HvRenderDevice* device = HvRenderDevice::Get();
+    if (!device) return;
+    statCounter = counter >= 0 && counter < 4 ? counter : 0;
+    device->AddCounter(uint32_t(statCounter), statAmount);
+}
+
+void HvPrimitiveNode::UncountStatistics()
+{
+    if (statCounter == 4) return;
+    if (HvRenderDevice* device = HvRenderDevice::Get()) device->SubtractCounter(uint32_t(statCounter), statAmount);
+    statCounter = 4;
+}
+
+bool HvPrimitiveNode::QueueSorted(HvCamera* camera, const float (&matrix)[16], int32_t counter)
+{
+    if (!camera || !camera->sorted || !sorted || !camera->renderQueue) return false;
+    camera->renderQueue->AddWithMatrix(*camera, this, matrix, counter);
+    return true;
+}
+
+void HvPrimitiveNode::PrepareDraw(const float (&matrix)[16])
+{
+    HvRenderDevice* device = HvRenderDevice::Get();
+    if (!device) return;
+    D3DMATRIX m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) m.m[r][c] = matrix[r * 4 + c];
+    device->SetWorldMatrix(m);
+    if (stateSet) stateSet->Apply();
+}
+
+void HvPrimitiveNode::SphereOfPoints(const std::vector<HvVector3>& points, float padding)
+{
+    if (points.empty()) {
+        localSphere = HvSphere();
+        return;
+    }
+    localSphere.FromPoints(static_cast<int>(points.size()), points.data());
+    localSphere.radius += padding;
+}
+
+bool HvPrimitiveNode::ReadVertices(std::istream& in, const char* owner, std::vector<HvPrimitiveVertex>& out)
+{
+    uint32_t n = 0;
+    if (!ReadLE(in, n)) return false;
+    if (!HvStreamHolds(in, n, HvPrimitiveVertex::kBytes)) {
+        HvLog::Line(owner, ": ", n, " vertex records do not fit in the stream");
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    out.assign(n, HvPrimitiveVertex());
+    for (HvPrimitiveVertex& v : out)
+        if (!v.Read(in)) return false;
+    return true;
+}
+
+void HvPrimitiveNode::WriteVertices(std::ostream& out, const std::vector<HvPrimitiveVertex>& v)
+{
+    WriteLE(out, static_cast<uint32_t>(v.size()));
+    for (const HvPrimitiveVertex& r : v) r.Write(out);
+}
+
+int32_t HvPrimitiveNode::IndexOf(const std::vector<HvPrimitiveVertex>& v, const HvPrimitiveVertex* p)
+{
+    if (v.empty() || p < v.data() || p >= v.data() + v.size()) return -1;
+    return static_cast<int32_t>(p - v.data());
+}
+
+// --------------------------------------------------------------- buffers
+
+IDirect3DDevice8* HvPrimitiveDevice()
+{
+    HvRenderDevice* device = HvRenderDevice::Get();
+    return device && device->Context() ? device->Context()->device : nullptr;
+}
+
+HvPrimitiveBuffer::~HvPrimitiveBuffer() { Release(); }
+
+bool HvPrimitiveBuffer::Create(uint32_t bytes, bool isDynamic, DWORD fvf)
+{
+    if (buffer) buffer->Release();
+    buffer = nullptr;
+    IDirect3DDevice8* device = HvPrimitiveDevice();
+    if (!device || bytes == 0) return false;
+    dynamic = isDynamic;
+    const DWORD usage = D3DUSAGE_WRITEONLY | (dynamic ? D3DUSAGE_DYNAMIC : 0);
+    const D3DPOOL pool = dynamic ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+    if (FAILED(device->CreateVertexBuffer(bytes, usage, fvf, pool, &buffer))) {
+        HvLog::Line("HvPrimitiveBuffer: a vertex buffer of ", bytes, " bytes cannot be created");
+        buffer = nullptr;
+        return false;
+    }
+    auto& list = Registry()[owner_];
+    if (dynamic && std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+    return true;
+}
+
+bool HvPrimitiveBuffer::CreateIndices(uint32_t bytes)
+{
+    if (indices) indices->Release();
+    indices = nullptr;
+    IDirect3DDevice8* device = HvPrimitiveDevice();
+    if (!device || bytes == 0) return false;
+    const DWORD usage = D3DUSAGE_WRITEONLY | (dynamic ? D3DUSAGE_DYNAMIC : 0);
+    const D3DPOOL pool = dynamic ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+    if (FAILED(device->CreateIndexBuffer(bytes, usage, D3DFMT_INDEX16, pool, &indices))) {
+        HvLog::Line("HvPrimitiveBuffer: an index buffer of ", bytes, " bytes cannot be created");
+        indices = nullptr;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+template <class Buffer>
+bool FillBuffer(Buffer* b, bool dynamic, const void* data, uint32_t bytes)
+{
+    if (!b) return false;
+    if (bytes == 0) return true;
+    BYTE* target = nullptr;
+    if (FAILED(b->Lock(0, bytes, &target, dynamic ? D3DLOCK_DISCARD : 0)) || !target) return false;
+    std::copy_n(static_cast<const uint8_t*>(data), bytes, target);
+    b->Unlock();
+    return true;
+}
+
+} // namespace
+
+bool HvPrimitiveBuffer::Fill(const void* data, uint32_t bytes) { return FillBuffer(buffer, dynamic, data, bytes); }
+
+bool HvPrimitiveBuffer::FillIndices(const void* data, uint32_t bytes)
+{
+    return FillBuffer(indices, dynamic, data, bytes);
+}
+
+void HvPrimitiveBuffer::Release()
+{
+    auto& list = Registry()[owner_];
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (buffer) buffer->Release();
+    if (indices) indices->Release();
+    buffer = nullptr;
+    indices = nullptr;
+}
+
+void HvPrimitiveBuffer::ReleaseAll(Owner owner)
+{
+    const std::vector<HvPrimitiveBuffer*> all = Registry()[owner];
+    for (HvPrimitiveBuffer* b : all) b->Release();
+}
+
+size_t HvPrimitiveBuffer::RegisteredCount(Owner owner) { return Registry()[owner].size(); }
