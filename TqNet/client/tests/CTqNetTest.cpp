@@ -239,7 +239,7 @@ TEST_F(CTqNetTest, ReleaseAndDestructionLeaveNoListenerRunning)
     ServiceThread service;
     Routers({{"127.0.0.1", service.RouterPort()}});
     window.reset(); // no subject dispatch thread in the count
-    const size_t baseline = ThreadCount();
+    const size_t baseline = SettledThreadCount();
     CArray<ErrorInfoLogin, ErrorInfoLogin> errors;
     CString error;
 

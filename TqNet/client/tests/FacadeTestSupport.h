@@ -240,6 +240,27 @@ inline size_t ThreadCount()
     return n;
 }
 
+// The thread count once threads that are still ending have gone: it has to
+// hold for 200 ms (at most 3 s), so a baseline does not count a thread that
+// leaves a moment later.
+inline size_t SettledThreadCount()
+{
+    size_t last = ThreadCount();
+    auto stableSince = std::chrono::steady_clock::now();
+    const auto giveUp = stableSince + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const size_t now = ThreadCount();
+        if (now != last) {
+            last = now;
+            stableSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - stableSince >= std::chrono::milliseconds(200)) {
+            break;
+        }
+    }
+    return last;
+}
+
 struct Progress {
     int code;
     std::string text;
