@@ -18,22 +18,10 @@ struct ArenaServer {
     ArenaServer() : server(clConnectFlagTCP, 0, 2, 4, 180) { port = uint16_t(server.ReservePorts(FreePort(), 1)); }
     std::unique_ptr<clTqMessage> Next(CArenaConnectionList& list, int ms = 2000)
     {
-        std::unique_ptr<clTqMessage> got;
-        PumpUntil([&] {
+        return NextSent(server, [&] {
             list.Engine();
             if (int accepted = server.Accept()) id = accepted;
-            server.EngineAll();
-            int from = 0;
-            while (clMessage* m = server.GetTCPMessage(from)) {
-                if (m->m_type != 58) {
-                    got.reset(static_cast<clTqMessage*>(m));
-                    return true;
-                }
-                delete m;
-            }
-            return false;
         }, ms);
-        return got;
     }
     void Send(uint8_t type, const clDataList& payload)
     {

@@ -36,21 +36,7 @@ protected:
     // pumping that connection as its listener would.
     std::unique_ptr<clTqMessage> Next(int ms = 2000)
     {
-        std::unique_ptr<clTqMessage> got;
-        loopback::PumpUntil([&] {
-            TqNetLoginWrapper().Login_Engine();
-            server.EngineAll();
-            int from = 0;
-            while (clMessage* m = server.GetTCPMessage(from)) {
-                if (m->m_type != 58) {
-                    got.reset(static_cast<clTqMessage*>(m));
-                    return true;
-                }
-                delete m;
-            }
-            return false;
-        }, ms);
-        return got;
+        return proxytest::NextSent(server, [] { TqNetLoginWrapper().Login_Engine(); }, ms);
     }
 
     loopback::LocalOnly local;

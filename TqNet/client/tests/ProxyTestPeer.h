@@ -36,6 +36,27 @@ inline CCurMessage* Reply(uint8_t type, uint8_t request, int32_t reason = 0, con
 
 inline CCurMessage* Message(uint8_t type, const clDataList& l) { return new CCurMessage(type, &l, 0); }
 
+// Pumps step and then the server until the server has taken a message other
+// than a keep-alive (type 58); that message, or null when none came in ms.
+inline std::unique_ptr<clTqMessage> NextSent(clConnectList& server, const std::function<void()>& step, int ms)
+{
+    std::unique_ptr<clTqMessage> got;
+    PumpUntil([&] {
+        step();
+        server.EngineAll();
+        int from = 0;
+        while (clMessage* m = server.GetTCPMessage(from)) {
+            if (m->m_type != 58) {
+                got.reset(static_cast<clTqMessage*>(m));
+                return true;
+            }
+            delete m;
+        }
+        return false;
+    }, ms);
+    return got;
+}
+
 // A server on loopback with one connected CConnection.
 struct Peer {
     Peer() : server(clConnectFlagTCP, 0, 1, 4, 180)
@@ -47,21 +68,7 @@ struct Peer {
     // The next message the client sent (types 58 skipped), or none.
     std::unique_ptr<clTqMessage> Next()
     {
-        std::unique_ptr<clTqMessage> got;
-        PumpUntil([&] {
-            connection.IsConnected();
-            server.EngineAll();
-            int from = 0;
-            while (clMessage* m = server.GetTCPMessage(from)) {
-                if (m->m_type != 58) {
-                    got.reset(static_cast<clTqMessage*>(m));
-                    return true;
-                }
-                delete m;
-            }
-            return false;
-        }, 2000);
-        return got;
+        return NextSent(server, [&] { connection.IsConnected(); }, 2000);
     }
     LocalOnly local;
     clConnectList server;

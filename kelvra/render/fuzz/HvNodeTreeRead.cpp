@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 
+#include "../../scene/fuzz/NodeReadBack.h"
 #include "../../scene/tests/StateSetStub.h"
 #include "render/HvNode.h"
 #include "scene/HvGeometryNode.h"
@@ -17,17 +17,8 @@ namespace {
 template <class Node>
 void ReadBack(const std::string& bytes)
 {
-    std::istringstream in(bytes);
-    Node node;
-    if (!node.Read(in)) return;
-    std::ostringstream out;
-    if (!node.Write(out)) std::abort();
-    std::istringstream again(out.str());
     Node copy;
-    if (!copy.Read(again)) std::abort();
-    std::ostringstream out2;
-    copy.Write(out2);
-    if (out2.str() != out.str()) std::abort();
+    if (!NodeReadBack(bytes, copy)) return;
     // The walks over what was read must stay inside it.
     copy.UpdateWorld();
     HvNodeRayQuery q;

@@ -7,34 +7,21 @@
 #include <string>
 
 #include "../tests/StateSetStub.h"
+#include "NodeReadBack.h"
 #include "scene/HvTransformNode.h"
-
-namespace {
-
-template <class Node>
-void ReadBack(const std::string& bytes)
-{
-    std::istringstream in(bytes);
-    Node node;
-    if (!node.Read(in)) return;
-    std::ostringstream out;
-    if (!node.Write(out)) std::abort();
-    std::istringstream again(out.str());
-    Node copy;
-    if (!copy.Read(again)) std::abort();
-    std::ostringstream out2;
-    copy.Write(out2);
-    if (out2.str() != out.str()) std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StateSetStub sets;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    ReadBack<HvTransformNode>(bytes);
-    ReadBack<HvGraphNode>(bytes);
+    {
+        HvTransformNode copy;
+        NodeReadBack(bytes, copy);
+    }
+    {
+        HvGraphNode copy;
+        NodeReadBack(bytes, copy);
+    }
     {
         std::istringstream in(bytes);
         HvSceneObject o;

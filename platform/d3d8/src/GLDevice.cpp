@@ -29,6 +29,7 @@
 // locked render target, and gamma ramps (kept in the shadow only).
 #include "d3d8/GLDevice.h"
 
+#include "DeviceCommon.h"
 #include "GLContext.h"
 #include "core/DebugOutput.h"
 #include "win/EventPump.h"
@@ -614,21 +615,6 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
     return r;
 }
 
-UINT LevelCount(UINT width, UINT height, UINT levels)
-{
-    UINT full = 1;
-    while ((width >> full) || (height >> full)) ++full;
-    return levels == 0 || levels > full ? full : levels;
-}
-
-uint64_t ChainBytes(D3DFORMAT format, UINT width, UINT height, UINT levels, UINT faces)
-{
-    uint64_t bytes = 0;
-    for (UINT i = 0; i < levels; ++i)
-        bytes += uint64_t(faces) * D3DFormatLevelSize(format, std::max(1u, width >> i), std::max(1u, height >> i));
-    return bytes;
-}
-
 // Reads a GL colour framebuffer into top-down rows of a D3D colour format.
 void ReadFramebuffer(GLuint framebuffer, D3DFORMAT format, UINT width, UINT height, uint8_t* out)
 {
@@ -677,27 +663,16 @@ void Push(std::vector<uint32_t>& key, const D3DCOLORVALUE& c)
     for (float v : {c.r, c.g, c.b, c.a}) key.push_back(D3DFloatBits(v));
 }
 
+// What a GL back buffer can be, on top of what any device takes.
+bool GLTargetOk(const D3DPRESENT_PARAMETERS& params)
+{
+    return GLTargetFormat(params.BackBufferFormat) != 0 && params.BackBufferWidth <= 8192 &&
+           params.BackBufferHeight <= 8192;
+}
+
 bool ValidParams(const D3D8RecordingConfig& config, UINT adapter, D3DPRESENT_PARAMETERS& params)
 {
-    const D3DDISPLAYMODE& current = config.adapters[adapter].current;
-    if (params.Windowed) {
-        if (params.BackBufferFormat == D3DFMT_UNKNOWN) params.BackBufferFormat = current.Format;
-        if (params.BackBufferWidth == 0) params.BackBufferWidth = current.Width;
-        if (params.BackBufferHeight == 0) params.BackBufferHeight = current.Height;
-    } else {
-        bool found = false;
-        for (const auto& m : config.adapters[adapter].modes)
-            found = found || (m.Width == params.BackBufferWidth && m.Height == params.BackBufferHeight &&
-                              m.Format == params.BackBufferFormat);
-        if (!found) return false;
-    }
-    if (GLTargetFormat(params.BackBufferFormat) == 0) return false;
-    if (params.BackBufferWidth > 8192 || params.BackBufferHeight > 8192) return false;
-    if (params.BackBufferCount == 0) params.BackBufferCount = 1;
-    if (params.EnableAutoDepthStencil &&
-        !config.Supports(D3DRTYPE_SURFACE, params.AutoDepthStencilFormat, D3DUSAGE_DEPTHSTENCIL))
-        return false;
-    return true;
+    return D3D8ValidParams(config, adapter, params, GLTargetOk);
 }
 
 class GLDevice : public GLObject<IDirect3DDevice8> {
@@ -1007,7 +982,6 @@ private:
     bool Enter();
     void MakeSwapChain();
     void DropSwapChain();
-    void ReleaseBindings();
     void FullViewport();
     void Invalidate();
     bool CheckTextureArgs(UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -1428,7 +1402,7 @@ GLDevice::GLDevice(IDirect3D8* d3d, const D3D8RecordingConfig& config, UINT adap
 GLDevice::~GLDevice()
 {
     context_->MakeCurrent();
-    ReleaseBindings();
+    D3D8ReleaseBindings(state_);
     DropSwapChain();
     std::vector<GLTracked*> tracked;
     {
@@ -1496,24 +1470,6 @@ void GLDevice::DropSwapChain()
         }
 }
 
-void GLDevice::ReleaseBindings()
-{
-    for (DWORD stage = 0; stage < kD3DMaxTextureStages; ++stage)
-        if (IDirect3DBaseTexture8* t = state_.Texture(stage)) {
-            state_.SetTexture(stage, nullptr);
-            t->Release();
-        }
-    for (UINT stream = 0; stream < D3D8DeviceState::kMaxStreams; ++stream)
-        if (IDirect3DVertexBuffer8* b = state_.StreamSource(stream, nullptr)) {
-            state_.SetStreamSource(stream, nullptr, 0);
-            b->Release();
-        }
-    if (IDirect3DIndexBuffer8* i = state_.Indices(nullptr)) {
-        state_.SetIndices(nullptr, 0);
-        i->Release();
-    }
-}
-
 void GLDevice::FullViewport()
 {
     D3DVIEWPORT8 viewport;
@@ -1532,7 +1488,7 @@ void GLDevice::Invalidate()
 HRESULT GLDevice::Reset(D3DPRESENT_PARAMETERS* params)
 {
     if (!params || !Enter()) return D3DERR_INVALIDCALL;
-    ReleaseBindings();
+    D3D8ReleaseBindings(state_);
     if (renderTarget_ != backBuffer_) {
         renderTarget_->Release();
         renderTarget_ = backBuffer_;
@@ -1650,8 +1606,8 @@ HRESULT GLDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usag
     if (!texture || !Enter()) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     if (!CheckTextureArgs(width, height, usage, format, pool, D3DRTYPE_TEXTURE)) return D3DERR_INVALIDCALL;
-    levels = LevelCount(width, height, levels);
-    const uint64_t bytes = ChainBytes(format, width, height, levels, 1);
+    levels = D3D8LevelCount(width, height, levels);
+    const uint64_t bytes = D3D8ChainBytes(format, width, height, levels, 1);
     if (bytes > 0xFFFFFFFFu || !Claim(pool, bytes)) return D3DERR_OUTOFVIDEOMEMORY;
     *texture = new GLTexture(this, width, height, levels, usage, format, pool, UINT(bytes));
     return D3D_OK;
@@ -1663,8 +1619,8 @@ HRESULT GLDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORM
     if (!texture || !Enter()) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     if (!CheckTextureArgs(edge, edge, usage, format, pool, D3DRTYPE_CUBETEXTURE)) return D3DERR_INVALIDCALL;
-    levels = LevelCount(edge, edge, levels);
-    const uint64_t bytes = ChainBytes(format, edge, edge, levels, 6);
+    levels = D3D8LevelCount(edge, edge, levels);
+    const uint64_t bytes = D3D8ChainBytes(format, edge, edge, levels, 6);
     if (bytes > 0xFFFFFFFFu || !Claim(pool, bytes)) return D3DERR_OUTOFVIDEOMEMORY;
     *texture = new GLCubeTexture(this, edge, levels, usage, format, pool, UINT(bytes));
     return D3D_OK;
@@ -1731,23 +1687,9 @@ HRESULT GLDevice::CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, 
         src->GetKind() == GLSurface::Kind::Depth || (count && !sourceRects))
         return D3DERR_INVALIDCALL;
     if (src->OnGpu() && !ReadBack(src)) return D3DERR_INVALIDCALL;
-    const UINT bpp = D3DFormatPitch(src->Desc().Format, 1);
-    const RECT whole{0, 0, LONG(src->Desc().Width), LONG(src->Desc().Height)};
-    const UINT n = count ? count : 1;
-    for (UINT i = 0; i < n; ++i) {
-        const RECT r = count ? sourceRects[i] : whole;
-        const POINT p = destPoints ? destPoints[i] : POINT{r.left, r.top};
-        if (r.left < 0 || r.top < 0 || r.right > LONG(src->Desc().Width) || r.bottom > LONG(src->Desc().Height) ||
-            r.left >= r.right || r.top >= r.bottom || p.x < 0 || p.y < 0 ||
-            int64_t(p.x) + (r.right - r.left) > LONG(dst->Desc().Width) ||
-            int64_t(p.y) + (r.bottom - r.top) > LONG(dst->Desc().Height))
-            return D3DERR_INVALIDCALL;
-        const UINT sp = D3DFormatPitch(src->Desc().Format, src->Desc().Width);
-        const UINT dp = D3DFormatPitch(dst->Desc().Format, dst->Desc().Width);
-        for (LONG y = r.top; y < r.bottom; ++y)
-            std::memcpy(dst->Bits().data() + size_t(p.y + (y - r.top)) * dp + size_t(p.x) * bpp,
-                        src->Bits().data() + size_t(y) * sp + size_t(r.left) * bpp, size_t(r.right - r.left) * bpp);
-    }
+    if (!D3D8CopyRectBits(src->Desc(), src->Bits().data(), dst->Desc(), dst->Bits().data(), sourceRects, count,
+                          destPoints))
+        return D3DERR_INVALIDCALL;
     if (dst->Texture()) dst->Texture()->Changed();
     return D3D_OK;
 }

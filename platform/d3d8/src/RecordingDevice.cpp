@@ -1,5 +1,6 @@
 #include "d3d8/RecordingDevice.h"
 
+#include "DeviceCommon.h"
 #include "core/DebugOutput.h"
 #include "d3d8/GLDevice.h"
 
@@ -269,22 +270,6 @@ protected:
     UINT levels_;
     DWORD lod_ = 0;
 };
-
-UINT LevelCount(UINT width, UINT height, UINT levels)
-{
-    UINT full = 1;
-    while ((width >> full) || (height >> full)) ++full;
-    return levels == 0 || levels > full ? full : levels;
-}
-
-// Bytes of a chain of levels on every face.
-uint64_t ChainBytes(D3DFORMAT format, UINT width, UINT height, UINT levels, UINT faces)
-{
-    uint64_t bytes = 0;
-    for (UINT i = 0; i < levels; ++i)
-        bytes += uint64_t(faces) * D3DFormatLevelSize(format, std::max(1u, width >> i), std::max(1u, height >> i));
-    return bytes;
-}
 
 class RecTexture : public RecTextureBase<IDirect3DTexture8> {
 public:
@@ -755,7 +740,6 @@ private:
     }
     void MakeSwapChain();
     void DropSwapChain();
-    void ReleaseBindings();
     bool CheckTextureArgs(UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           D3DRESOURCETYPE type) const;
     // Claims default-pool memory; false when the budget is exhausted.
@@ -857,27 +841,9 @@ public:
         return D3D_OK;
     }
 
-    // Fills in a windowed back buffer's size and format as D3D8 does and checks
-    // a full-screen one against the adapter's modes.
     bool ValidParams(UINT adapter, D3DPRESENT_PARAMETERS& params) const
     {
-        const D3DDISPLAYMODE& current = config_.adapters[adapter].current;
-        if (params.Windowed) {
-            if (params.BackBufferFormat == D3DFMT_UNKNOWN) params.BackBufferFormat = current.Format;
-            if (params.BackBufferWidth == 0) params.BackBufferWidth = current.Width;
-            if (params.BackBufferHeight == 0) params.BackBufferHeight = current.Height;
-        } else {
-            bool found = false;
-            for (const auto& m : config_.adapters[adapter].modes)
-                found = found || (m.Width == params.BackBufferWidth && m.Height == params.BackBufferHeight &&
-                                  m.Format == params.BackBufferFormat);
-            if (!found) return false;
-        }
-        if (params.BackBufferCount == 0) params.BackBufferCount = 1;
-        if (params.EnableAutoDepthStencil &&
-            !config_.Supports(D3DRTYPE_SURFACE, params.AutoDepthStencilFormat, D3DUSAGE_DEPTHSTENCIL))
-            return false;
-        return true;
+        return D3D8ValidParams(config_, adapter, params);
     }
 
 private:
@@ -1044,7 +1010,7 @@ RecDevice::RecDevice(RecDirect3D* d3d, UINT adapter, const D3DPRESENT_PARAMETERS
 
 RecDevice::~RecDevice()
 {
-    ReleaseBindings();
+    D3D8ReleaseBindings(state_);
     DropSwapChain();
     for (RecTracked* t : tracked_) t->OrphanAll();
     d3d_->Release();
@@ -1072,24 +1038,6 @@ void RecDevice::DropSwapChain()
             (*s)->Release();
             *s = nullptr;
         }
-}
-
-void RecDevice::ReleaseBindings()
-{
-    for (DWORD stage = 0; stage < kD3DMaxTextureStages; ++stage)
-        if (IDirect3DBaseTexture8* t = state_.Texture(stage)) {
-            state_.SetTexture(stage, nullptr);
-            t->Release();
-        }
-    for (UINT stream = 0; stream < D3D8DeviceState::kMaxStreams; ++stream)
-        if (IDirect3DVertexBuffer8* b = state_.StreamSource(stream, nullptr)) {
-            state_.SetStreamSource(stream, nullptr, 0);
-            b->Release();
-        }
-    if (IDirect3DIndexBuffer8* i = state_.Indices(nullptr)) {
-        state_.SetIndices(nullptr, 0);
-        i->Release();
-    }
 }
 
 UINT RecDevice::GetAvailableTextureMem()
@@ -1127,7 +1075,7 @@ HRESULT RecDevice::Reset(D3DPRESENT_PARAMETERS* params)
     if (!params) return D3DERR_INVALIDCALL;
     if (lost_ && !resetReady_) return D3DERR_DEVICELOST;
     // Bindings hold no default-pool object alive for the rule below.
-    ReleaseBindings();
+    D3D8ReleaseBindings(state_);
     if (renderTarget_ != backBuffer_) {
         renderTarget_->Release();
         renderTarget_ = backBuffer_;
@@ -1177,8 +1125,8 @@ HRESULT RecDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usa
         LogCall("CreateTexture", {width, height, levels, usage, uint32_t(format), uint32_t(pool), 0});
         return D3DERR_INVALIDCALL;
     }
-    levels = LevelCount(width, height, levels);
-    const uint64_t bytes = ChainBytes(format, width, height, levels, 1);
+    levels = D3D8LevelCount(width, height, levels);
+    const uint64_t bytes = D3D8ChainBytes(format, width, height, levels, 1);
     if (bytes > 0xFFFFFFFFu || !Claim(pool, UINT(bytes))) {
         LogCall("CreateTexture", {width, height, levels, usage, uint32_t(format), uint32_t(pool), 0});
         return D3DERR_OUTOFVIDEOMEMORY;
@@ -1199,8 +1147,8 @@ HRESULT RecDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFOR
         LogCall("CreateCubeTexture", {edge, levels, usage, uint32_t(format), uint32_t(pool), 0});
         return D3DERR_INVALIDCALL;
     }
-    levels = LevelCount(edge, edge, levels);
-    const uint64_t bytes = ChainBytes(format, edge, edge, levels, 6);
+    levels = D3D8LevelCount(edge, edge, levels);
+    const uint64_t bytes = D3D8ChainBytes(format, edge, edge, levels, 6);
     if (bytes > 0xFFFFFFFFu || !Claim(pool, UINT(bytes))) {
         LogCall("CreateCubeTexture", {edge, levels, usage, uint32_t(format), uint32_t(pool), 0});
         return D3DERR_OUTOFVIDEOMEMORY;
@@ -1292,22 +1240,9 @@ HRESULT RecDevice::CopyRects(IDirect3DSurface8* source, const RECT* sourceRects,
     if (!src || !dst || src == dst || src->Desc().Format != dst->Desc().Format || src->Locked() || dst->Locked() ||
         D3DFormatIsCompressed(src->Desc().Format))
         return D3DERR_INVALIDCALL;
-    const UINT bpp = D3DFormatPitch(src->Desc().Format, 1);
-    RECT whole{0, 0, LONG(src->Desc().Width), LONG(src->Desc().Height)};
-    const UINT n = count ? count : 1;
-    for (UINT i = 0; i < n; ++i) {
-        const RECT r = count ? sourceRects[i] : whole;
-        const POINT p = destPoints ? destPoints[i] : POINT{r.left, r.top};
-        if (r.left < 0 || r.top < 0 || r.right > LONG(src->Desc().Width) || r.bottom > LONG(src->Desc().Height) ||
-            r.left >= r.right || r.top >= r.bottom || p.x < 0 || p.y < 0 ||
-            p.x + (r.right - r.left) > LONG(dst->Desc().Width) || p.y + (r.bottom - r.top) > LONG(dst->Desc().Height))
-            return D3DERR_INVALIDCALL;
-        const UINT sp = D3DFormatPitch(src->Desc().Format, src->Desc().Width);
-        const UINT dp = D3DFormatPitch(dst->Desc().Format, dst->Desc().Width);
-        for (LONG y = r.top; y < r.bottom; ++y)
-            std::memcpy(dst->Bits().data() + size_t(p.y + (y - r.top)) * dp + size_t(p.x) * bpp,
-                        src->Bits().data() + size_t(y) * sp + size_t(r.left) * bpp, size_t(r.right - r.left) * bpp);
-    }
+    if (!D3D8CopyRectBits(src->Desc(), src->Bits().data(), dst->Desc(), dst->Bits().data(), sourceRects, count,
+                          destPoints))
+        return D3DERR_INVALIDCALL;
     return D3D_OK;
 }
 
