@@ -3,10 +3,11 @@
 // light's stream form, 1 the placed-light record, 2 the projected light's
 // stream form, 3 its map record, 4 the camera's stream form. Short records and
 // impossible mesh counts must fail without crashing or reading past the end;
-// an accepted stream form writes back the bytes it read.
+// an accepted stream form writes what reads back the same.
 #include "render/HvCamera.h"
 #include "render/HvProjectedLight.h"
 
+#include "../../scene/fuzz/NodeReadBack.h"
 #include "../tests/LightTestModel.h"
 #include "../tests/RenderTestDevice.h"
 
@@ -17,16 +18,13 @@
 
 namespace {
 
+// A stream form need not come back byte for byte (an empty name with room
+// reserved is written without it), but what it writes must read back the same.
 template <class T>
 void RoundTrip(const std::string& bytes)
 {
-    std::istringstream in(bytes);
-    T object;
-    if (!object.Read(in)) return;
-    const std::string used = bytes.substr(0, size_t(in.tellg()));
-    std::ostringstream out;
-    object.Write(out);
-    if (out.str() != used) __builtin_trap();
+    T copy;
+    NodeReadBack(bytes, copy);
 }
 
 } // namespace
