@@ -30,6 +30,12 @@ IDirect3DDevice8* HvVertexBatch::Device()
 
 HvVertexBatch::~HvVertexBatch()
 {
+    // The members outlive the batch; they only forget it, so that none of
+    // them later leaves a batch that is gone.
+    for (HvBatchedMeshNode* node : members) {
+        node->inBatch = 0;
+        node->batch = nullptr;
+    }
     ReleaseBuffer();
 }
 

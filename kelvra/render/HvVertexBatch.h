@@ -22,7 +22,7 @@
 //
 // Failure handling: a batch whose buffer could not be created, or whose lock
 // fails, fills and draws nothing. Members are never owned: the destructor
-// releases only the buffer.
+// releases the buffer and clears each member's link to the batch.
 #pragma once
 
 #include <cstdint>

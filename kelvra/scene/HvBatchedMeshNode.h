@@ -10,8 +10,9 @@
 // - vertexData is empty until GenerateVertices runs; it holds three vertices
 //   per triangle, in the 32-byte layout of vertex type 1 (position, colour,
 //   two texture-coordinate pairs), which the batch copies byte for byte.
-// - A node destroyed while it is a member leaves its batch first, so the
-//   batch never keeps a pointer to a dead node.
+// - A node destroyed while it is a member leaves its batch first, and a
+//   batch destroyed first clears its members' links, so neither keeps a
+//   pointer to the other once it is gone.
 // - The render-state set and the lighting mode are the graph node's own.
 #pragma once
 

@@ -76,6 +76,14 @@ struct Rig {
     rendertest::D3D8Device device;
 };
 
+// A batch of vertex type 1 on the recording device.
+class HvVertexBatchOnDevice : public ::testing::Test {
+protected:
+    HvVertexBatchOnDevice() { batch.vertexType = 1; }
+    Rig rig;
+    HvVertexBatch batch;
+};
+
 D3D8Call DrawCall(uint32_t start, uint32_t primitives)
 {
     return {"DrawPrimitive", {uint32_t(D3DPT_TRIANGLELIST), start, primitives}};
@@ -121,11 +129,8 @@ TEST(HvVertexBatch, StridesByVertexType)
     for (const auto& c : cases) EXPECT_EQ(HvVertexBatch::Stride(c.type), c.stride) << c.type;
 }
 
-TEST(HvVertexBatch, AddingAMemberSizesTheBufferAndCopiesItsVertices)
+TEST_F(HvVertexBatchOnDevice, AddingAMemberSizesTheBufferAndCopiesItsVertices)
 {
-    Rig rig;
-    HvVertexBatch batch;
-    batch.vertexType = 1;
     TestMesh mesh(4, 2, 7.0f);
     batch.AddMember(&mesh);
     EXPECT_EQ(mesh.inBatch, 1);
@@ -196,11 +201,8 @@ TEST(HvVertexBatch, NodesItCannotTakeChangeNothing)
     EXPECT_EQ(batch.memberCount, 0u);
 }
 
-TEST(HvVertexBatch, RangesFollowTheTriangleCountsAndFillCopiesEachMemberThere)
+TEST_F(HvVertexBatchOnDevice, RangesFollowTheTriangleCountsAndFillCopiesEachMemberThere)
 {
-    Rig rig;
-    HvVertexBatch batch;
-    batch.vertexType = 1;
     auto meshes = Meshes({2, 0, 3});
     AddAll(batch, meshes);
     EXPECT_EQ(batch.rangeStarts, (std::vector<uint32_t>{0, 6, 6}));
@@ -225,11 +227,8 @@ TEST(HvVertexBatch, RangesFollowTheTriangleCountsAndFillCopiesEachMemberThere)
     EXPECT_EQ(second.rangeEnds[1], 2u);
 }
 
-TEST(HvVertexBatch, RemovingAMemberMovesTheLaterOnesDownAndKeepsTheBuffer)
+TEST_F(HvVertexBatchOnDevice, RemovingAMemberMovesTheLaterOnesDownAndKeepsTheBuffer)
 {
-    Rig rig;
-    HvVertexBatch batch;
-    batch.vertexType = 1;
     auto meshes = Meshes({1, 2, 3});
     AddAll(batch, meshes);
     EXPECT_EQ(rig.device.Log().Count("CreateVertexBuffer"), 3u); // the total grew each time
@@ -261,11 +260,8 @@ TEST(HvVertexBatch, RemovingAMemberMovesTheLaterOnesDownAndKeepsTheBuffer)
     EXPECT_EQ(batch.vertexBuffer, buffer);
 }
 
-TEST(HvVertexBatch, DrawJoinsRunsOfVisibleMembers)
+TEST_F(HvVertexBatchOnDevice, DrawJoinsRunsOfVisibleMembers)
 {
-    Rig rig;
-    HvVertexBatch batch;
-    batch.vertexType = 1;
     auto meshes = Meshes({1, 2, 1, 3});
     AddAll(batch, meshes);
     for (const auto& m : meshes) m->generated = 0;
@@ -300,11 +296,8 @@ TEST(HvVertexBatch, DrawJoinsRunsOfVisibleMembers)
     EXPECT_EQ(batch.members[2], meshes[2].get()); // no reordering outside compact mode
 }
 
-TEST(HvVertexBatch, DrawKeepsToTheOwnersRangeAndTheMembersThereAre)
+TEST_F(HvVertexBatchOnDevice, DrawKeepsToTheOwnersRangeAndTheMembersThereAre)
 {
-    Rig rig;
-    HvVertexBatch batch;
-    batch.vertexType = 1;
     auto meshes = Meshes({1, 1, 1});
     AddAll(batch, meshes);
     struct Case {
@@ -345,11 +338,8 @@ TEST(HvVertexBatch, DrawKeepsToTheOwnersRangeAndTheMembersThereAre)
     EXPECT_EQ(rig.device.Log().Size(), 0u);
 }
 
-TEST(HvVertexBatch, CompactModeDrawsTheWholeRangeAndMovesVisibleMembersForward)
+TEST_F(HvVertexBatchOnDevice, CompactModeDrawsTheWholeRangeAndMovesVisibleMembersForward)
 {
-    Rig rig;
-    HvVertexBatch batch;
-    batch.vertexType = 1;
     batch.compactMode = 1;
     auto meshes = Meshes({1, 2, 3});
     AddAll(batch, meshes);
@@ -393,11 +383,8 @@ TEST(HvVertexBatch, SortVisibleFirstStaysWithinTheRange)
     EXPECT_EQ(batch.visibility, (std::vector<uint8_t>{1, 0, 0, 0, 1}));
 }
 
-TEST(HvVertexBatch, FillRegeneratesOnlyDirtyOrEmptyMembersUnlessAskedForAll)
+TEST_F(HvVertexBatchOnDevice, FillRegeneratesOnlyDirtyOrEmptyMembersUnlessAskedForAll)
 {
-    Rig rig;
-    HvVertexBatch batch;
-    batch.vertexType = 1;
     auto meshes = Meshes({1, 1, 1});
     AddAll(batch, meshes);
     for (const auto& m : meshes) m->generated = 0;
@@ -477,11 +464,8 @@ TEST(HvVertexBatch, WithoutABufferNothingIsFilledOrDrawn)
     }
 }
 
-TEST(HvVertexBatch, TheFirstMembersStatesAndLightingModeSetUpTheDraw)
+TEST_F(HvVertexBatchOnDevice, TheFirstMembersStatesAndLightingModeSetUpTheDraw)
 {
-    Rig rig;
-    HvVertexBatch batch;
-    batch.vertexType = 1;
     TestMesh lead(1, 1, 0.0f), other(1, 1, 1.0f);
     lead.lightingMode = 3;
     other.lightingMode = 0;
@@ -514,11 +498,8 @@ TEST(HvVertexBatch, TheFirstMembersStatesAndLightingModeSetUpTheDraw)
     EXPECT_EQ(rig.device->currentCategory, HvVertexBatch::kEffectsCategory);
 }
 
-TEST(HvVertexBatch, ANodeLeavesItsBatchWhenItGoes)
+TEST_F(HvVertexBatchOnDevice, ANodeAndItsBatchMayGoInEitherOrder)
 {
-    Rig rig;
-    HvVertexBatch batch;
-    batch.vertexType = 1;
     TestMesh keep(1, 1, 1.0f);
     {
         TestMesh gone(2, 2, 2.0f);
@@ -533,6 +514,17 @@ TEST(HvVertexBatch, ANodeLeavesItsBatchWhenItGoes)
     rig.device.Log().Clear();
     batch.Draw();
     EXPECT_EQ(rig.Draws(), (std::vector<D3D8Call>{DrawCall(0, 1)}));
+
+    // A batch that goes first unlinks its members.
+    TestMesh outlives(1, 1, 3.0f);
+    {
+        HvVertexBatch shortLived;
+        shortLived.vertexType = 1;
+        shortLived.AddMember(&outlives);
+        ASSERT_EQ(outlives.batch, &shortLived);
+    }
+    EXPECT_EQ(outlives.batch, nullptr);
+    EXPECT_EQ(outlives.inBatch, 0);
 }
 
 } // namespace
