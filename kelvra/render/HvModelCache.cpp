@@ -6,6 +6,7 @@
 #include "foundation/HvLog.h"
 #include "render/HvRenderDevice.h"
 #include "scene/HvGeometryNode.h"
+#include "scene/HvMorphGeometryNode.h"
 
 namespace {
 HvModelCache* gPublished = nullptr;
@@ -120,6 +121,15 @@ HvGeometryNode* HvModelCache::LoadPrivate(const HvString& name, int32_t flag)
 HvGeometryNode* HvModelCache::CreateGeometryNode()
 {
     auto* node = new HvGeometryNode;
+    node->name = "no name";
+    node->refCount = 1;
+    created_.push_back(node);
+    return node;
+}
+
+HvMorphGeometryNode* HvModelCache::CreateAnimatedGeometryNode()
+{
+    auto* node = new HvMorphGeometryNode;
     node->name = "no name";
     node->refCount = 1;
     created_.push_back(node);

@@ -97,6 +97,7 @@ void HvMorphGeometryNode::ComputeTargetSpheres()
 bool HvMorphGeometryNode::Read(std::istream& in)
 {
     if (!HvGeometryNode::Read(in)) return false;
+    typeId = kTypeId; // the geometry part names its own class
     HvKeyframeController controller;
     uint32_t mode = 0, keyCount = 0, targetCount = 0;
     if (!controller.Read(in) || !ReadLE(in, mode) || !ReadLE(in, keyCount)) return false;
