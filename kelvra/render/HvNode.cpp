@@ -13,6 +13,7 @@
 #include "foundation/HvStreamIO.h"
 #include "render/HvCamera.h"
 #include "render/HvModelCache.h"
+#include "render/HvParticleSystemNode.h"
 #include "render/HvRenderState.h"
 #include "render/HvRenderStateSet.h"
 #include "render/HvRendererStateSets.h"
@@ -42,12 +43,10 @@ bool ContainsMatch(const HvString& name, const HvString& text) { return name.Con
 
 HvGeometryNode* AsGeometry(HvTransformNode* n) { return n && n->IsGeometry() ? dynamic_cast<HvGeometryNode*>(n) : nullptr; }
 
-constexpr int32_t kParticleSystemType = 5;
-
 // The keyframe controller of an animated-geometry or particle-system child.
 HvKeyframeController* TimeController(HvTransformNode* n)
 {
-    if (n->typeId != HvMorphGeometryNode::kTypeId && n->typeId != kParticleSystemType) return nullptr;
+    if (n->typeId != HvMorphGeometryNode::kTypeId && n->typeId != HvParticleSystemNode::kTypeId) return nullptr;
     return dynamic_cast<HvKeyframeController*>(n);
 }
 
@@ -528,7 +527,7 @@ HvTransformNode* HvNode::FindFirstGeometry(bool recursive) const
 HvTransformNode* HvNode::FindFirstParticleSystem(bool recursive) const
 {
     for (HvTransformNode* c : children) {
-        if (c->typeId == kParticleSystemType) return c;
+        if (c->typeId == HvParticleSystemNode::kTypeId) return c;
         if (const HvNode* g = AsGroup(c); g && recursive)
             if (HvTransformNode* found = g->FindFirstParticleSystem(true)) return found;
     }
@@ -538,7 +537,7 @@ HvTransformNode* HvNode::FindFirstParticleSystem(bool recursive) const
 HvTransformNode* HvNode::DetachFirstParticleSystem(bool recursive)
 {
     for (HvTransformNode* c : children) {
-        if (c->typeId == kParticleSystemType) {
+        if (c->typeId == HvParticleSystemNode::kTypeId) {
             RemoveChild(c);
             return c;
         }
@@ -776,6 +775,12 @@ HvNode* HvNode::CopyFrom(const HvNode& source)
             AddChild(copy);
             break;
         }
+        case HvParticleSystemNode::kTypeId: {
+            auto* copy = new HvParticleSystemNode;
+            copy->CopyFrom(*static_cast<const HvParticleSystemNode*>(c));
+            AddChild(copy);
+            break;
+        }
         default:
             break; // lights, sprite lists and other kinds are not copied
         }
@@ -850,6 +855,10 @@ HvTransformNode* HvNode::ReadChild(std::istream& in, int32_t type, const HvStrin
         g->ComputeTargetSpheres();
         return g.release();
     }
+    case HvParticleSystemNode::kTypeId: {
+        auto p = std::make_unique<HvParticleSystemNode>();
+        return p->Read(in) ? p.release() : nullptr;
+    }
     case kTypeId: {
         auto g = std::make_unique<HvNode>();
         return g->ReadTree(in, depth + 1) ? g.release() : nullptr;
@@ -907,6 +916,8 @@ int32_t HvNode::WrittenType(const HvTransformNode* c)
     if (c->typeId == HvGeometryNode::kTypeId && dynamic_cast<const HvGeometryNode*>(c)) return c->typeId;
     if (c->typeId == HvMorphGeometryNode::kTypeId && dynamic_cast<const HvMorphGeometryNode*>(c)) return c->typeId;
     if (c->typeId == HvCamera::kTypeId && dynamic_cast<const HvCamera*>(c)) return c->typeId;
+    if (c->typeId == HvParticleSystemNode::kTypeId && dynamic_cast<const HvParticleSystemNode*>(c))
+        return c->typeId;
     return -1;
 }
 

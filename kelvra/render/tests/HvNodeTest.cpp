@@ -7,6 +7,7 @@
 
 #include "NodeTestSupport.h"
 #include "render/HvCamera.h"
+#include "render/HvParticleSystemNode.h"
 #include "render/HvRenderState.h"
 #include "render/HvRenderStateSet.h"
 #include "render/HvRendererStateSets.h"
@@ -145,7 +146,7 @@ TEST(HvNode, ReadsAHandBuiltTreeAndWritesTheSameBytes)
 TEST(HvNode, AChildOfATypeTheReaderDoesNotKnowFailsTheWholeRead)
 {
     StateSetStub sets;
-    for (uint32_t type : {1u, 2u, 5u, 7u, 11u, 0xFFFFFFFFu}) {
+    for (uint32_t type : {1u, 2u, 7u, 11u, 0xFFFFFFFFu}) {
         Bytes b;
         nodetest::TransformPart(b, "root", 6);
         b.u32(2);
@@ -223,6 +224,61 @@ TEST(HvNode, EveryTruncationOfATreeWithCamerasAndAnimatedGeometryFails)
         ASSERT_EQ(rig.GetChildCount(), 0) << n;
     }
     EXPECT_EQ(sets.live, 0);
+}
+
+TEST(HvNode, ParticleSystemChildrenReadWriteAndCopy)
+{
+    StateSetStub sets;
+    HvParticleSystemNode source;
+    source.name = "sparks";
+    source.Allocate(4);
+    source.SetDirection(0, 0, 2);
+    source.loopMode = 1;
+    std::ostringstream own;
+    ASSERT_TRUE(source.Write(own));
+
+    // The tree form: the group's part, one child, its type id 5 and the
+    // particle system's own form.
+    Bytes b;
+    nodetest::TransformPart(b, "fire", 6);
+    b.u32(1).u32(5);
+    b.data += own.str();
+    std::istringstream in(b.data);
+    HvNode fire;
+    ASSERT_TRUE(fire.Read(in));
+    ASSERT_EQ(fire.GetChildCount(), 1);
+    auto* sparks = dynamic_cast<HvParticleSystemNode*>(fire.children[0]);
+    ASSERT_NE(sparks, nullptr);
+    EXPECT_EQ(sparks->parent, &fire);
+    EXPECT_STREQ(sparks->name.CStr(), "sparks");
+    EXPECT_EQ(sparks->loopMode, 1u);
+    EXPECT_EQ(fire.FindFirstParticleSystem(false), sparks);
+    std::ostringstream out;
+    ASSERT_TRUE(fire.Write(out));
+    EXPECT_EQ(out.str(), b.data);
+
+    // The time settings reach its controller.
+    fire.SetTimeFlagA(1);
+    fire.SetTimeMode(1, false);
+    EXPECT_EQ(sparks->playing, 1);
+    EXPECT_EQ(sparks->startMode, 1u);
+
+    HvNode copy;
+    copy.CopyFrom(fire);
+    ASSERT_EQ(copy.GetChildCount(), 1);
+    auto* sparksCopy = dynamic_cast<HvParticleSystemNode*>(copy.children[0]);
+    ASSERT_NE(sparksCopy, nullptr);
+    EXPECT_NE(sparksCopy, sparks);
+    EXPECT_EQ(sparksCopy->parent, &copy);
+    EXPECT_EQ(sparksCopy->loopMode, 1u);
+
+    // A damaged particle system fails the whole tree.
+    for (size_t cut : {b.data.size() - 1, b.data.size() - own.str().size() / 2}) {
+        std::istringstream shortIn(b.data.substr(0, cut));
+        HvNode again;
+        EXPECT_FALSE(again.Read(shortIn)) << cut;
+        EXPECT_EQ(again.GetChildCount(), 0) << cut;
+    }
 }
 
 TEST(HvNode, ChildrenTheReaderCannotBringBackAreNotWritten)
