@@ -1,6 +1,7 @@
 // Node trees from model files and saves: a group node's stream with its
-// camera, geometry, animated-geometry, particle-system and group
-// children, read whole or not at all; what reads must write back, read again and write the same bytes.
+// camera, geometry, animated-geometry, particle-system and group children,
+// read whole or not at all; what reads must write back, read again and write
+// the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
