@@ -87,6 +87,9 @@ private:
     Entry* Lookup(const HvString& key) const;
     bool AddEntry(const HvString& key, HvGeometryNode* node);
     void Destroy(HvGeometryNode* node);
+    // A blank node: named "no name", count 1, in the created list.
+    template <class Node>
+    Node* Adopt(Node* node);
 
     std::unique_ptr<HvArray<Entry>[]> buckets_;
     std::list<HvGeometryNode*> created_;

@@ -50,6 +50,28 @@ HvKeyframeController* TimeController(HvTransformNode* n)
     return dynamic_cast<HvKeyframeController*>(n);
 }
 
+// A setting for the time controllers of the animated children; group children
+// get it through their own operation (descend) when recursive.
+template <class Set, class Descend>
+void SetOnTimeControllers(const HvArray<HvTransformNode*>& children, bool recursive, Set set, Descend descend)
+{
+    for (HvTransformNode* c : children) {
+        if (HvKeyframeController* k = TimeController(c))
+            set(*k);
+        else if (HvNode* n = HvNode::AsGroup(c); n && recursive)
+            descend(*n);
+    }
+}
+
+// A new node of class Node copying source (which is one).
+template <class Node>
+Node* CopyOf(const HvTransformNode* source)
+{
+    auto* copy = new Node;
+    copy->CopyFrom(*static_cast<const Node*>(source));
+    return copy;
+}
+
 // Whether an image's texture animates: frames at a non-zero rate, frame
 // names, or a scroll. The rate is the first of the image's two rates.
 bool ImageAnimates(const HvSurface* surface)
@@ -302,42 +324,26 @@ void HvNode::RefreshGeometry()
 
 void HvNode::SetTimeFlagA(uint8_t value)
 {
-    for (HvTransformNode* c : children) {
-        if (HvKeyframeController* k = TimeController(c))
-            k->playing = value;
-        else if (HvNode* n = AsGroup(c))
-            n->SetTimeFlagA(value);
-    }
+    SetOnTimeControllers(children, true, [value](HvKeyframeController& k) { k.playing = value; },
+                         [value](HvNode& n) { n.SetTimeFlagA(value); });
 }
 
 void HvNode::SetTimeFlagB(uint8_t value, bool recursive)
 {
-    for (HvTransformNode* c : children) {
-        if (HvKeyframeController* k = TimeController(c))
-            k->held = value;
-        else if (HvNode* n = AsGroup(c); n && recursive)
-            n->SetTimeFlagB(value, true);
-    }
+    SetOnTimeControllers(children, recursive, [value](HvKeyframeController& k) { k.held = value; },
+                         [value](HvNode& n) { n.SetTimeFlagB(value, true); });
 }
 
 void HvNode::SetTimeMode(uint32_t value, bool recursive)
 {
-    for (HvTransformNode* c : children) {
-        if (HvKeyframeController* k = TimeController(c))
-            k->startMode = value;
-        else if (HvNode* n = AsGroup(c); n && recursive)
-            n->SetTimeMode(value, true);
-    }
+    SetOnTimeControllers(children, recursive, [value](HvKeyframeController& k) { k.startMode = value; },
+                         [value](HvNode& n) { n.SetTimeMode(value, true); });
 }
 
 void HvNode::SetTimeRestart(uint8_t value, bool recursive)
 {
-    for (HvTransformNode* c : children) {
-        if (HvKeyframeController* k = TimeController(c))
-            k->restartPending = value;
-        else if (HvNode* n = AsGroup(c); n && recursive)
-            n->SetTimeRestart(value, true);
-    }
+    SetOnTimeControllers(children, recursive, [value](HvKeyframeController& k) { k.restartPending = value; },
+                         [value](HvNode& n) { n.SetTimeRestart(value, true); });
 }
 
 void HvNode::BroadcastHook2(bool value)
@@ -745,45 +751,32 @@ HvNode* HvNode::CopyFrom(const HvNode& source)
     typeId = kTypeId;
     HvModelCache* cache = HvModelCache::Get();
     for (const HvTransformNode* c : source.children) {
+        HvTransformNode* copy = nullptr;
         switch (WrittenType(c)) {
-        case kTypeId: {
-            auto* copy = new HvNode;
-            copy->CopyFrom(*AsGroup(c));
-            AddChild(copy);
-            break;
-        }
-        case HvCamera::kTypeId: {
-            auto* copy = new HvCamera;
-            copy->CopyFrom(*static_cast<const HvCamera*>(c));
-            AddChild(copy);
-            break;
-        }
+        case kTypeId: copy = CopyOf<HvNode>(c); break;
+        case HvCamera::kTypeId: copy = CopyOf<HvCamera>(c); break;
+        case HvParticleSystemNode::kTypeId: copy = CopyOf<HvParticleSystemNode>(c); break;
         case HvGeometryNode::kTypeId: {
-            HvGeometryNode* copy = cache ? cache->CreateGeometryNode() : new HvGeometryNode;
-            copy->refCount = 1;
-            copy->CopyGeometry(*static_cast<const HvGeometryNode*>(c));
-            copy->Prepare();
-            AddChild(copy);
+            HvGeometryNode* g = cache ? cache->CreateGeometryNode() : new HvGeometryNode;
+            g->refCount = 1;
+            g->CopyGeometry(*static_cast<const HvGeometryNode*>(c));
+            g->Prepare();
+            copy = g;
             break;
         }
         case HvMorphGeometryNode::kTypeId: {
-            HvMorphGeometryNode* copy = cache ? cache->CreateAnimatedGeometryNode() : new HvMorphGeometryNode;
-            copy->refCount = 1;
-            copy->CopyMorph(*static_cast<const HvMorphGeometryNode*>(c));
-            copy->Prepare();
-            copy->ComputeTargetSpheres();
-            AddChild(copy);
-            break;
-        }
-        case HvParticleSystemNode::kTypeId: {
-            auto* copy = new HvParticleSystemNode;
-            copy->CopyFrom(*static_cast<const HvParticleSystemNode*>(c));
-            AddChild(copy);
+            HvMorphGeometryNode* g = cache ? cache->CreateAnimatedGeometryNode() : new HvMorphGeometryNode;
+            g->refCount = 1;
+            g->CopyMorph(*static_cast<const HvMorphGeometryNode*>(c));
+            g->Prepare();
+            g->ComputeTargetSpheres();
+            copy = g;
             break;
         }
         default:
             break; // lights, sprite lists and other kinds are not copied
         }
+        if (copy) AddChild(copy);
     }
     return this;
 }

@@ -86,27 +86,27 @@ void HvKeyframedNode::ClearTracks()
     rotationKeys.clear();
 }
 
-void HvKeyframedNode::SetPositionKeys(uint32_t count, HvPositionKey* const* keys)
+template <class Key>
+void HvKeyframedNode::SetTrack(std::vector<Key*>& track, uint32_t& current, uint32_t count, Key* const* keys)
 {
-    for (HvPositionKey* k : positionKeys) delete k;
-    positionKeys.assign(keys, keys + (keys ? count : 0));
-    currentPositionKey = 0;
-    if (positionKeys.empty()) return;
+    for (Key* k : track) delete k;
+    track.assign(keys, keys + (keys ? count : 0));
+    current = 0;
+    if (track.empty()) return;
     // The held kinds report no times: the range then stays as it is.
     float first = startTime, last = endTime;
-    positionKeys[0]->Prepare(count, positionKeys.data(), first, last);
+    track[0]->Prepare(count, track.data(), first, last);
     WidenRange(first, last);
+}
+
+void HvKeyframedNode::SetPositionKeys(uint32_t count, HvPositionKey* const* keys)
+{
+    SetTrack(positionKeys, currentPositionKey, count, keys);
 }
 
 void HvKeyframedNode::SetRotationKeys(uint32_t count, HvRotationKey* const* keys)
 {
-    for (HvRotationKey* k : rotationKeys) delete k;
-    rotationKeys.assign(keys, keys + (keys ? count : 0));
-    currentRotationKey = 0;
-    if (rotationKeys.empty()) return;
-    float first = startTime, last = endTime;
-    rotationKeys[0]->Prepare(count, rotationKeys.data(), first, last);
-    WidenRange(first, last);
+    SetTrack(rotationKeys, currentRotationKey, count, keys);
 }
 
 void HvKeyframedNode::Update(float time)

@@ -85,6 +85,8 @@ public:
 
 private:
     struct Tracks;
+    template <class Key>
+    void SetTrack(std::vector<Key*>& track, uint32_t& current, uint32_t count, Key* const* keys);
     // Short controller form and both tracks into tracks; false on bad input.
     bool ReadModelTracks(std::istream& in, Tracks& tracks);
     void TakeTracks(Tracks& tracks);

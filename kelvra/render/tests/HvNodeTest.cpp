@@ -115,6 +115,17 @@ HvNode* Group(const char* name)
     return n;
 }
 
+// A group "arm" under root holding a unit box "g"; the box is returned.
+HvGeometryNode* BoxUnderArm(HvNode& root)
+{
+    HvNode* arm = Group("arm");
+    root.AddChild(arm);
+    HvGeometryNode* g = Geometry("g");
+    g->BuildBox(1, 1, 1);
+    arm->AddChild(g);
+    return g;
+}
+
 } // namespace
 
 TEST(HvNode, ReadsAHandBuiltTreeAndWritesTheSameBytes)
@@ -211,21 +222,6 @@ TEST(HvNode, ReadsCameraAndAnimatedGeometryChildrenAndWritesTheSameBytes)
     for (size_t i = 0; i < written.size(); ++i) ASSERT_EQ(written[i], b.data[i]) << "byte " << i;
 }
 
-TEST(HvNode, EveryTruncationOfATreeWithCamerasAndAnimatedGeometryFails)
-{
-    StateSetStub sets;
-    const Bytes b = RigBytes();
-    for (size_t n = 0; n < b.data.size(); ++n) {
-        std::istringstream in(b.data.substr(0, n));
-        HvNode rig;
-        rig.name = "before";
-        ASSERT_FALSE(rig.Read(in)) << n;
-        ASSERT_STREQ(rig.name.CStr(), "before") << n;
-        ASSERT_EQ(rig.GetChildCount(), 0) << n;
-    }
-    EXPECT_EQ(sets.live, 0);
-}
-
 TEST(HvNode, ParticleSystemChildrenReadWriteAndCopy)
 {
     StateSetStub sets;
@@ -303,14 +299,16 @@ TEST(HvNode, ChildrenTheReaderCannotBringBackAreNotWritten)
 TEST(HvNode, EveryTruncationOfATreeFailsAndChangesNothing)
 {
     StateSetStub sets;
-    const Bytes b = TreeBytes();
-    for (size_t n = 0; n < b.data.size(); ++n) {
-        std::istringstream in(b.data.substr(0, n));
-        HvNode root;
-        root.name = "before";
-        ASSERT_FALSE(root.Read(in)) << n;
-        ASSERT_STREQ(root.name.CStr(), "before") << n;
-        ASSERT_EQ(root.GetChildCount(), 0) << n;
+    // Geometry and groups; cameras, animated geometry and a nested group.
+    for (const Bytes& b : {TreeBytes(), RigBytes()}) {
+        for (size_t n = 0; n < b.data.size(); ++n) {
+            std::istringstream in(b.data.substr(0, n));
+            HvNode root;
+            root.name = "before";
+            ASSERT_FALSE(root.Read(in)) << n;
+            ASSERT_STREQ(root.name.CStr(), "before") << n;
+            ASSERT_EQ(root.GetChildCount(), 0) << n;
+        }
     }
     EXPECT_EQ(sets.live, 0);
 }
@@ -561,11 +559,7 @@ TEST(HvNode, SerialSearchesReachTheMeshPartsOfGeometryChildren)
 {
     StateSetStub sets;
     HvNode root;
-    HvNode* arm = Group("arm");
-    root.AddChild(arm);
-    HvGeometryNode* g = Geometry("g");
-    g->BuildBox(1, 1, 1);
-    arm->AddChild(g);
+    HvGeometryNode* g = BoxUnderArm(root);
     const uint32_t part = g->parts[0]->serialId;
     EXPECT_TRUE(root.ContainsSerial(part));
     EXPECT_EQ(root.FindBySerial(part), g->parts[0]);
@@ -725,11 +719,7 @@ TEST(HvNode, RefreshGeometryMarksPlainGeometryAndItsSubMeshes)
 {
     StateSetStub sets;
     HvNode root;
-    HvNode* arm = Group("arm");
-    root.AddChild(arm);
-    HvGeometryNode* g = Geometry("g");
-    g->BuildBox(1, 1, 1);
-    arm->AddChild(g);
+    HvGeometryNode* g = BoxUnderArm(root);
     auto* morph = new HvMorphGeometryNode;
     morph->refCount = 1;
     root.AddChild(morph);
