@@ -1,5 +1,7 @@
 #include "scene/HvKeyframedNode.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -89,8 +91,11 @@ void HvKeyframedNode::ClearTracks()
 template <class Key>
 void HvKeyframedNode::SetTrack(std::vector<Key*>& track, uint32_t& current, uint32_t count, Key* const* keys)
 {
-    for (Key* k : track) delete k;
-    track.assign(keys, keys + (keys ? count : 0));
+    std::vector<Key*> fresh(keys, keys + (keys ? count : 0));
+    // Keys handed back in again stay; only the ones left out go.
+    for (Key* k : track)
+        if (std::find(fresh.begin(), fresh.end(), k) == fresh.end()) delete k;
+    track = std::move(fresh);
     current = 0;
     if (track.empty()) return;
     // The held kinds report no times: the range then stays as it is.

@@ -202,6 +202,12 @@ TEST(HvKeyframedNode, ATrackAloneMovesOnlyItsOwnPart)
     EXPECT_EQ(sliding.localPosition, HvVector3(0, 0, 2));
     EXPECT_EQ(sliding.localRotation, tilted);
 
+    // Setting a track again with some of its own keys keeps those.
+    HvPositionKey* again[1] = {position[1]};
+    sliding.SetPositionKeys(1, again);
+    ASSERT_EQ(sliding.PositionKeyCount(), 1u);
+    EXPECT_EQ(sliding.positionKeys[0]->value, HvVector3(0, 0, 4));
+
     // Without keys an update changes nothing.
     HvKeyframedNode still;
     still.localPosition = HvVector3(1, 1, 1);
