@@ -82,7 +82,7 @@ float RowDot(const float m[16], int row, const float p[3])
 
 HvCamera::HvCamera() : renderQueue(&HvDrawList::Global())
 {
-    typeId = 0;
+    typeId = kTypeId;
     for (HvPlane& p : planes) p = HvPlane(0, 0, 1, 0);
     std::fill(std::begin(planeActive), std::end(planeActive), uint8_t(1));
 }

@@ -47,6 +47,7 @@ class HvOccluder;
 
 class HvCamera : public HvTransformNode, public HvDrawListCamera {
 public:
+    static constexpr int32_t kTypeId = 0;
     static constexpr int32_t kMaxPlanes = 16;
     static constexpr int32_t kMaxOccluders = 200;
 

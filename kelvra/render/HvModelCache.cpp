@@ -6,6 +6,7 @@
 #include "foundation/HvLog.h"
 #include "render/HvRenderDevice.h"
 #include "scene/HvGeometryNode.h"
+#include "scene/HvMorphGeometryNode.h"
 
 namespace {
 HvModelCache* gPublished = nullptr;
@@ -117,14 +118,18 @@ HvGeometryNode* HvModelCache::LoadPrivate(const HvString& name, int32_t flag)
     return node;
 }
 
-HvGeometryNode* HvModelCache::CreateGeometryNode()
+template <class Node>
+Node* HvModelCache::Adopt(Node* node)
 {
-    auto* node = new HvGeometryNode;
     node->name = "no name";
     node->refCount = 1;
     created_.push_back(node);
     return node;
 }
+
+HvGeometryNode* HvModelCache::CreateGeometryNode() { return Adopt(new HvGeometryNode); }
+
+HvMorphGeometryNode* HvModelCache::CreateAnimatedGeometryNode() { return Adopt(new HvMorphGeometryNode); }
 
 void HvModelCache::Register(HvGeometryNode* node)
 {

@@ -25,6 +25,7 @@
 #include "foundation/HvString.h"
 
 class HvGeometryNode;
+class HvMorphGeometryNode;
 
 class HvModelLoader {
 public:
@@ -48,6 +49,8 @@ public:
     virtual HvGeometryNode* Load(const HvString& name, int32_t flag);
     // An empty node named "no name", count 1, owned by the cache, in no bucket.
     virtual HvGeometryNode* CreateGeometryNode();
+    // The same for an animated-geometry node (a morph node, type id 4).
+    virtual HvMorphGeometryNode* CreateAnimatedGeometryNode();
     // The cached node for its first user and a copy for every further one.
     virtual HvGeometryNode* LoadPrivate(const HvString& name, int32_t flag);
     // Files node under its own name, lower-cased; count and list unchanged.
@@ -84,6 +87,9 @@ private:
     Entry* Lookup(const HvString& key) const;
     bool AddEntry(const HvString& key, HvGeometryNode* node);
     void Destroy(HvGeometryNode* node);
+    // A blank node: named "no name", count 1, in the created list.
+    template <class Node>
+    Node* Adopt(Node* node);
 
     std::unique_ptr<HvArray<Entry>[]> buckets_;
     std::list<HvGeometryNode*> created_;

@@ -13,7 +13,14 @@
 #include "foundation/HvStreamIO.h"
 #include "render/HvCamera.h"
 #include "render/HvModelCache.h"
+#include "render/HvParticleSystemNode.h"
+#include "render/HvRenderState.h"
+#include "render/HvRenderStateSet.h"
+#include "render/HvRendererStateSets.h"
+#include "render/HvSurface.h"
 #include "scene/HvGeometryNode.h"
+#include "scene/HvKeyframeController.h"
+#include "scene/HvMorphGeometryNode.h"
 #include "scene/HvNodeRayQuery.h"
 
 namespace {
@@ -35,9 +42,70 @@ bool PrefixMatch(const HvString& name, const HvString& text)
 bool ContainsMatch(const HvString& name, const HvString& text) { return name.Contains(text); }
 
 HvGeometryNode* AsGeometry(HvTransformNode* n) { return n && n->IsGeometry() ? dynamic_cast<HvGeometryNode*>(n) : nullptr; }
-const HvGeometryNode* AsGeometry(const HvTransformNode* n)
+
+// The keyframe controller of an animated-geometry or particle-system child.
+HvKeyframeController* TimeController(HvTransformNode* n)
 {
-    return n && n->IsGeometry() ? dynamic_cast<const HvGeometryNode*>(n) : nullptr;
+    if (n->typeId != HvMorphGeometryNode::kTypeId && n->typeId != HvParticleSystemNode::kTypeId) return nullptr;
+    return dynamic_cast<HvKeyframeController*>(n);
+}
+
+// A setting for the time controllers of the animated children; group children
+// get it through their own operation (descend) when recursive.
+template <class Set, class Descend>
+void SetOnTimeControllers(const HvArray<HvTransformNode*>& children, bool recursive, Set set, Descend descend)
+{
+    for (HvTransformNode* c : children) {
+        if (HvKeyframeController* k = TimeController(c))
+            set(*k);
+        else if (HvNode* n = HvNode::AsGroup(c); n && recursive)
+            descend(*n);
+    }
+}
+
+// A new node of class Node copying source (which is one).
+template <class Node>
+Node* CopyOf(const HvTransformNode* source)
+{
+    auto* copy = new Node;
+    copy->CopyFrom(*static_cast<const Node*>(source));
+    return copy;
+}
+
+// Whether an image's texture animates: frames at a non-zero rate, frame
+// names, or a scroll. The rate is the first of the image's two rates.
+bool ImageAnimates(const HvSurface* surface)
+{
+    if (!surface || surface->images.empty()) return false;
+    const HvImageProperties& p = surface->images.front().properties;
+    return (p.flags[3] != 0 && p.pairG[0] * 1000.0f != 0.0f) || p.strings.Count() > 0 || p.flags[4] != 0;
+}
+
+// Only the renderer's binding makes real render-state sets; under any other
+// (a tool's or a test's) a set is opaque and holds no texture to look at.
+bool PartAnimates(const HvMeshPart* part, uint32_t kind)
+{
+    if (!part->stateSet || HvGraphNode::StateSetBinding() != &HvRendererStateSets::Instance()) return false;
+    const HvRenderState* state = part->stateSet->FindState(kind);
+    if (!state) return false;
+    if (kind == HvRenderState::kTextureLayers) {
+        const auto* layers = dynamic_cast<const HvTextureLayersState*>(state);
+        return layers && layers->LayerCount() > 0 && ImageAnimates(layers->surfaces[0]);
+    }
+    const auto* texture = dynamic_cast<const HvTextureState*>(state);
+    return texture && ImageAnimates(texture->surface);
+}
+
+void CollectAnimated(const HvNode& node, uint32_t kind, HvArray<HvMeshPart*>& out)
+{
+    for (HvTransformNode* c : node.children) {
+        if (const HvGeometryNode* g = AsGeometry(c)) {
+            for (HvMeshPart* p : g->parts)
+                if (PartAnimates(p, kind)) out.Append(p);
+        } else if (const HvNode* n = HvNode::AsGroup(c)) {
+            CollectAnimated(*n, kind, out);
+        }
+    }
 }
 
 } // namespace
@@ -241,6 +309,52 @@ void HvNode::SetGeometryStateValue(int32_t value)
     }
 }
 
+void HvNode::RefreshGeometry()
+{
+    for (HvTransformNode* c : children) {
+        if (HvGeometryNode* g = AsGeometry(c); g && g->typeId == HvGeometryNode::kTypeId) {
+            g->Prepare();
+            g->deviceDirty = 1;
+            for (HvMeshPart* p : g->parts) p->deviceDirty = 1;
+        } else if (HvNode* n = AsGroup(c)) {
+            n->RefreshGeometry();
+        }
+    }
+}
+
+void HvNode::SetTimeFlagA(uint8_t value)
+{
+    SetOnTimeControllers(children, true, [value](HvKeyframeController& k) { k.playing = value; },
+                         [value](HvNode& n) { n.SetTimeFlagA(value); });
+}
+
+void HvNode::SetTimeFlagB(uint8_t value, bool recursive)
+{
+    SetOnTimeControllers(children, recursive, [value](HvKeyframeController& k) { k.held = value; },
+                         [value](HvNode& n) { n.SetTimeFlagB(value, true); });
+}
+
+void HvNode::SetTimeMode(uint32_t value, bool recursive)
+{
+    SetOnTimeControllers(children, recursive, [value](HvKeyframeController& k) { k.startMode = value; },
+                         [value](HvNode& n) { n.SetTimeMode(value, true); });
+}
+
+void HvNode::SetTimeRestart(uint8_t value, bool recursive)
+{
+    SetOnTimeControllers(children, recursive, [value](HvKeyframeController& k) { k.restartPending = value; },
+                         [value](HvNode& n) { n.SetTimeRestart(value, true); });
+}
+
+void HvNode::BroadcastHook2(bool value)
+{
+    if (!value) return;
+    for (HvTransformNode* c : children)
+        if (HvNode* n = AsGroup(c)) n->BroadcastHook2(value);
+}
+
+bool HvNode::ReadAnimation(std::istream&) { return false; }
+
 void HvNode::BroadcastHook()
 {
     for (HvTransformNode* c : children)
@@ -416,6 +530,29 @@ HvTransformNode* HvNode::FindFirstGeometry(bool recursive) const
     return nullptr;
 }
 
+HvTransformNode* HvNode::FindFirstParticleSystem(bool recursive) const
+{
+    for (HvTransformNode* c : children) {
+        if (c->typeId == HvParticleSystemNode::kTypeId) return c;
+        if (const HvNode* g = AsGroup(c); g && recursive)
+            if (HvTransformNode* found = g->FindFirstParticleSystem(true)) return found;
+    }
+    return nullptr;
+}
+
+HvTransformNode* HvNode::DetachFirstParticleSystem(bool recursive)
+{
+    for (HvTransformNode* c : children) {
+        if (c->typeId == HvParticleSystemNode::kTypeId) {
+            RemoveChild(c);
+            return c;
+        }
+        if (HvNode* g = AsGroup(c); g && recursive)
+            if (HvTransformNode* found = g->DetachFirstParticleSystem(true)) return found;
+    }
+    return nullptr;
+}
+
 HvTransformNode* HvNode::DetachFirstGeometry(bool recursive)
 {
     for (HvTransformNode* c : children) {
@@ -541,6 +678,16 @@ void HvNode::CollectGeometry(HvArray<HvGeometryNode*>& out, bool recursive) cons
     }
 }
 
+void HvNode::CollectAnimatedSubMeshes(HvArray<HvMeshPart*>& out) const
+{
+    CollectAnimated(*this, HvRenderState::kBaseTexture, out);
+}
+
+void HvNode::CollectAnimatedSubMeshesKind5(HvArray<HvMeshPart*>& out) const
+{
+    CollectAnimated(*this, HvRenderState::kTextureLayers, out);
+}
+
 const HvNamedLocator* HvNode::FindPartRecord(const HvString& wanted) const
 {
     for (HvTransformNode* c : children) {
@@ -604,22 +751,32 @@ HvNode* HvNode::CopyFrom(const HvNode& source)
     typeId = kTypeId;
     HvModelCache* cache = HvModelCache::Get();
     for (const HvTransformNode* c : source.children) {
-        if (const HvNode* g = AsGroup(c)) {
-            auto* copy = new HvNode;
-            copy->CopyFrom(*g);
-            AddChild(copy);
-        } else if (const HvGeometryNode* geometry = AsGeometry(c); geometry && c->typeId == HvGeometryNode::kTypeId) {
-            HvGeometryNode* copy = nullptr;
-            if (cache) {
-                copy = cache->CreateGeometryNode();
-            } else {
-                copy = new HvGeometryNode;
-                copy->refCount = 1;
-            }
-            copy->CopyGeometry(*geometry);
-            AddChild(copy);
+        HvTransformNode* copy = nullptr;
+        switch (WrittenType(c)) {
+        case kTypeId: copy = CopyOf<HvNode>(c); break;
+        case HvCamera::kTypeId: copy = CopyOf<HvCamera>(c); break;
+        case HvParticleSystemNode::kTypeId: copy = CopyOf<HvParticleSystemNode>(c); break;
+        case HvGeometryNode::kTypeId: {
+            HvGeometryNode* g = cache ? cache->CreateGeometryNode() : new HvGeometryNode;
+            g->refCount = 1;
+            g->CopyGeometry(*static_cast<const HvGeometryNode*>(c));
+            g->Prepare();
+            copy = g;
+            break;
         }
-        // Cameras, animated geometry and particle systems are not copied yet.
+        case HvMorphGeometryNode::kTypeId: {
+            HvMorphGeometryNode* g = cache ? cache->CreateAnimatedGeometryNode() : new HvMorphGeometryNode;
+            g->refCount = 1;
+            g->CopyMorph(*static_cast<const HvMorphGeometryNode*>(c));
+            g->Prepare();
+            g->ComputeTargetSpheres();
+            copy = g;
+            break;
+        }
+        default:
+            break; // lights, sprite lists and other kinds are not copied
+        }
+        if (copy) AddChild(copy);
     }
     return this;
 }
@@ -656,68 +813,105 @@ bool HvNode::ReadModelRecord(std::istream& in, int32_t, int32_t)
 
 // -------------------------------------------------------------- stream form
 
-void HvNode::TakeChildrenFrom(HvArray<HvTransformNode*>& fresh)
+HvNode::NodePart::~NodePart()
 {
-    DestroyChildren();
-    for (HvTransformNode* c : fresh) AddChild(c);
-    fresh.SetSize(0);
+    for (HvTransformNode* c : children) delete c;
 }
 
 bool HvNode::Read(std::istream& in) { return ReadTree(in, 0); }
 
 bool HvNode::ReadTree(std::istream& in, int32_t depth)
 {
+    NodePart part;
+    return ReadNodePart(in, part, depth) && CommitNodePart(part);
+}
+
+HvTransformNode* HvNode::ReadChild(std::istream& in, int32_t type, const HvString& owner, int32_t depth)
+{
+    switch (type) {
+    case HvCamera::kTypeId: {
+        auto camera = std::make_unique<HvCamera>();
+        return camera->Read(in) ? camera.release() : nullptr;
+    }
+    case HvGeometryNode::kTypeId: {
+        auto g = std::make_unique<HvGeometryNode>();
+        if (!g->Read(in)) return nullptr;
+        g->refCount = 1;
+        g->Prepare();
+        return g.release();
+    }
+    case HvMorphGeometryNode::kTypeId: {
+        auto g = std::make_unique<HvMorphGeometryNode>();
+        if (!g->Read(in)) return nullptr;
+        g->refCount = 1;
+        g->Prepare();
+        g->ComputeTargetSpheres();
+        return g.release();
+    }
+    case HvParticleSystemNode::kTypeId: {
+        auto p = std::make_unique<HvParticleSystemNode>();
+        return p->Read(in) ? p.release() : nullptr;
+    }
+    case kTypeId: {
+        auto g = std::make_unique<HvNode>();
+        return g->ReadTree(in, depth + 1) ? g.release() : nullptr;
+    }
+    default:
+        HvLog::Line("HvNode: \"", owner.CStr(), "\" has a child of type ", type, " that cannot be read");
+        in.setstate(std::ios::failbit);
+        return nullptr;
+    }
+}
+
+bool HvNode::ReadNodePart(std::istream& in, NodePart& part, int32_t depth)
+{
     if (depth >= kMaxDepth) {
         HvLog::Line("HvNode: node tree nested deeper than ", kMaxDepth);
         return false;
     }
-    Header header;
-    GraphFields graph;
-    TransformFields transform;
-    if (!ReadHeader(in, header) || !ReadGraphFields(in, graph) || !ReadTransformFields(in, transform)) return false;
+    if (!ReadHeader(in, part.header) || !ReadGraphFields(in, part.graph) || !ReadTransformFields(in, part.transform))
+        return false;
     uint32_t n = 0;
     if (!ReadLE(in, n)) return false;
     // Every child takes its type id and a name at least.
     if (n > kMaxChildren || !HvStreamHolds(in, n, 8)) {
-        HvLog::Line("HvNode: \"", header.name.CStr(), "\" claims ", n, " children");
+        HvLog::Line("HvNode: \"", part.header.name.CStr(), "\" claims ", n, " children");
         return false;
     }
-    // Until the whole tree is read the children are held here, and dropped
-    // with it on failure.
-    struct Pending {
-        std::vector<HvTransformNode*> nodes;
-        ~Pending()
-        {
-            for (HvTransformNode* c : nodes) delete c;
-        }
-    } pending;
     for (uint32_t i = 0; i < n; ++i) {
         int32_t type = 0;
         if (!ReadLE(in, type)) return false;
-        if (type == HvGeometryNode::kTypeId) {
-            auto* g = new HvGeometryNode;
-            pending.nodes.push_back(g);
-            if (!g->Read(in)) return false;
-            g->refCount = 1;
-        } else if (type == kTypeId) {
-            auto* g = new HvNode;
-            pending.nodes.push_back(g);
-            if (!g->ReadTree(in, depth + 1)) return false;
-        } else {
-            HvLog::Line("HvNode: \"", header.name.CStr(), "\" has a child of type ", type, " that cannot be read");
-            return false;
-        }
+        HvTransformNode* child = ReadChild(in, type, part.header.name, depth);
+        if (!child) return false;
+        part.children.push_back(child);
     }
-    HvArray<HvTransformNode*> fresh(1);
-    for (HvTransformNode* c : pending.nodes)
-        if (fresh.Append(c) < 0) return false;
-    pending.nodes.clear();
-    Commit(header);
-    typeId = kTypeId;
-    CommitGraphFields(graph);
-    CommitTransformFields(transform);
-    TakeChildrenFrom(fresh);
     return true;
+}
+
+bool HvNode::CommitNodePart(NodePart& part)
+{
+    HvArray<HvTransformNode*> fresh(1);
+    for (HvTransformNode* c : part.children)
+        if (fresh.Append(c) < 0) return false;
+    part.children.clear();
+    Commit(part.header);
+    typeId = kTypeId;
+    CommitGraphFields(part.graph);
+    CommitTransformFields(part.transform);
+    DestroyChildren();
+    for (HvTransformNode* c : fresh) AddChild(c);
+    return true;
+}
+
+int32_t HvNode::WrittenType(const HvTransformNode* c)
+{
+    if (AsGroup(c)) return kTypeId;
+    if (c->typeId == HvGeometryNode::kTypeId && dynamic_cast<const HvGeometryNode*>(c)) return c->typeId;
+    if (c->typeId == HvMorphGeometryNode::kTypeId && dynamic_cast<const HvMorphGeometryNode*>(c)) return c->typeId;
+    if (c->typeId == HvCamera::kTypeId && dynamic_cast<const HvCamera*>(c)) return c->typeId;
+    if (c->typeId == HvParticleSystemNode::kTypeId && dynamic_cast<const HvParticleSystemNode*>(c))
+        return c->typeId;
+    return -1;
 }
 
 bool HvNode::Write(std::ostream& out) const { return WriteTree(out, 0); }
@@ -733,17 +927,18 @@ bool HvNode::WriteTree(std::ostream& out, int32_t depth) const
     // Only children the reader can bring back are written.
     uint32_t n = 0;
     for (const HvTransformNode* c : children)
-        if (AsGroup(c) || c->typeId == HvGeometryNode::kTypeId) ++n;
+        if (WrittenType(c) >= 0) ++n;
         else
             HvLog::Line("HvNode: a child of type ", c->typeId, " of \"", name.CStr(), "\" is not written");
     WriteLE(out, n);
     for (const HvTransformNode* c : children) {
-        if (const HvNode* g = AsGroup(c)) {
-            WriteLE(out, kTypeId);
-            if (!g->WriteTree(out, depth + 1)) return false;
-        } else if (c->typeId == HvGeometryNode::kTypeId) {
-            WriteLE(out, HvGeometryNode::kTypeId);
-            if (!c->Write(out)) return false;
+        const int32_t type = WrittenType(c);
+        if (type < 0) continue;
+        WriteLE(out, type);
+        if (type == kTypeId) {
+            if (!AsGroup(c)->WriteTree(out, depth + 1)) return false;
+        } else if (!c->Write(out)) {
+            return false;
         }
     }
     return static_cast<bool>(out);

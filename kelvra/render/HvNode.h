@@ -19,10 +19,18 @@
 //
 // Stream form after the transform-node form: the child count, then per child
 // its type id (32 bits) and its own form; a subclass of HvNode is written as
-// type 6 and comes back as a plain HvNode. Read is bounded and all-or-nothing:
-// a child of a type the reader does not know, a count the stream cannot hold,
-// more than kMaxChildren children or nesting deeper than kMaxDepth fail the
-// whole read and leave the node as it was.
+// type 6 and comes back as a plain HvNode. Children the reader could not bring
+// back (lights, sprite lists and the like) are left out of the writing, and
+// logged. Read is bounded and all-or-nothing: a child of a type the reader
+// does not know (its form cannot be skipped, so reading on would go out of
+// step), a count the stream cannot hold, more than kMaxChildren children or
+// nesting deeper than kMaxDepth fail the whole read and leave the node as it
+// was.
+//
+// Time controllers: animated-geometry and particle-system children carry a
+// keyframe controller; the Set*Time* operations reach it through the subtree
+// (first flag: playing, second flag: held, mode: start mode, restart: restart
+// request). Group subclasses with a controller of their own override them.
 //
 // HvNodeInterface is the second face through which other code reads and moves
 // a node: positions, rotations, bounds, children, names and flags.
@@ -30,6 +38,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <vector>
 
 #include "foundation/HvArray.h"
 #include "foundation/HvBoundingBox.h"
@@ -42,6 +51,7 @@
 #include "scene/HvVertexNode.h"
 
 class HvGeometryNode;
+class HvMeshPart;
 class HvNode;
 struct HvNamedLocator;
 
@@ -75,6 +85,11 @@ public:
     virtual void SetLocalScale(float s) = 0;
     virtual const HvSphere& GetWorldSphere() const = 0;
     virtual const HvSphere& GetLocalSphere() const = 0;
+    virtual void SetTimeFlagA(uint8_t value) = 0;
+    virtual bool IsPlaying() const = 0;
+    virtual void SetTimeFlagB(uint8_t value, bool recursive) = 0;
+    virtual void BroadcastHook2(bool value) = 0;
+    virtual bool IsAnimated() const = 0;
     virtual void UpdateTransformsUp() = 0;
     virtual void AddChild(HvTransformNode* child) = 0;
     virtual void RemoveChild(HvTransformNode* child) = 0;
@@ -132,9 +147,19 @@ public:
     // --- the group's own operations
     void SetGeometryColour(const HvVertexColour& colour);
     void NormaliseGeometryColours();
-    void BroadcastHook();
+    // Geometry children of type 3 prepared again and marked for the device,
+    // with every sub-mesh.
+    void RefreshGeometry();
+    // The start mode and the restart request of the time controllers below;
+    // group children only when recursive.
+    virtual void SetTimeMode(uint32_t value, bool recursive);
+    virtual void SetTimeRestart(uint8_t value, bool recursive);
+    // Passed to every group child and nothing else: a hook for subclasses.
+    virtual void BroadcastHook();
     HvTransformNode* FindFirstGeometry(bool recursive) const;
+    HvTransformNode* FindFirstParticleSystem(bool recursive) const;
     HvTransformNode* DetachFirstGeometry(bool recursive);
+    HvTransformNode* DetachFirstParticleSystem(bool recursive);
     HvGeometryNode* FindGeometryByPrefix(const HvString& text) const;
     HvGeometryNode* FindGeometryContaining(const HvString& text) const;
     HvNode* FindGroupContaining(const HvString& text) const;
@@ -144,6 +169,14 @@ public:
     void CollectGroupsContaining(const HvString& text, HvArray<HvNode*>& out, bool recursive) const;
     void CollectPartsContaining(const HvString& text, HvArray<const HvNamedLocator*>& out, bool deep) const;
     void CollectGeometry(HvArray<HvGeometryNode*>& out, bool recursive) const;
+    // Sub-meshes of the subtree's geometry whose texture animates: the image
+    // of the base texture (kind 6), or of the first layer of the texture
+    // layers (kind 5), has frames at a non-zero rate, frame names or scrolls.
+    void CollectAnimatedSubMeshes(HvArray<HvMeshPart*>& out) const;
+    void CollectAnimatedSubMeshesKind5(HvArray<HvMeshPart*>& out) const;
+    // Animation tracks from an animation file; false here: a plain group has
+    // none to take.
+    virtual bool ReadAnimation(std::istream& in);
     bool ContainsSerial(uint32_t id) const;
     // A group's FindBySerial or a geometry child's part; the node's own id is
     // not compared.
@@ -173,6 +206,14 @@ public:
     void SetLocalScale(float s) override { localScale = s; }
     const HvSphere& GetWorldSphere() const override { return worldSphere; }
     const HvSphere& GetLocalSphere() const override { return localSphere; }
+    // Playing flag of the time controllers below; group children always.
+    void SetTimeFlagA(uint8_t value) override;
+    bool IsPlaying() const override { return false; }
+    // Held flag of the time controllers below; group children when recursive.
+    void SetTimeFlagB(uint8_t value, bool recursive) override;
+    // When value is true, passed to every group child and nothing else.
+    void BroadcastHook2(bool value) override;
+    bool IsAnimated() const override { return false; }
     void UpdateTransformsUp() override { UpdateTransform(); }
     void AddChild(HvTransformNode* child) override;
     void RemoveChild(HvTransformNode* child) override;
@@ -202,6 +243,22 @@ public:
     uint8_t userFlag = 0;
 
 protected:
+    // A node's own stream form read apart from it, committed whole or
+    // dropped: the children it holds until then are deleted with it.
+    struct NodePart {
+        NodePart() = default;
+        NodePart(const NodePart&) = delete;
+        NodePart& operator=(const NodePart&) = delete;
+        ~NodePart();
+        Header header;
+        GraphFields graph;
+        TransformFields transform;
+        std::vector<HvTransformNode*> children;
+    };
+    bool ReadNodePart(std::istream& in, NodePart& part, int32_t depth);
+    // False, nothing changed, when the child array cannot take the children.
+    bool CommitNodePart(NodePart& part);
+
     // Gives the shared-instance child this node's world transform.
     void PlaceSharedInstance(HvTransformNode& child) const;
     // A geometry child back to the model cache; anything else deleted.
@@ -210,6 +267,10 @@ protected:
 private:
     bool ReadTree(std::istream& in, int32_t depth);
     bool WriteTree(std::ostream& out, int32_t depth) const;
-    void TakeChildrenFrom(HvArray<HvTransformNode*>& fresh);
+    // A child of a type the stream form carries, made and read; null when
+    // the type is unknown or its form does not read.
+    static HvTransformNode* ReadChild(std::istream& in, int32_t type, const HvString& owner, int32_t depth);
+    // The type id a child is written with, or -1 when it is not written.
+    static int32_t WrittenType(const HvTransformNode* child);
     void DestroyChildren();
 };

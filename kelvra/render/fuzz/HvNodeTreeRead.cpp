@@ -1,6 +1,7 @@
 // Node trees from model files and saves: a group node's stream with its
-// geometry and group children, read whole or not at all; what reads must
-// write back, read again and write the same bytes.
+// camera, geometry, animated-geometry, particle-system and group children,
+// read whole or not at all; what reads must write back, read again and write
+// the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,8 +9,10 @@
 
 #include "../../scene/fuzz/NodeReadBack.h"
 #include "../../scene/tests/StateSetStub.h"
+#include "render/HvCamera.h"
 #include "render/HvNode.h"
 #include "scene/HvGeometryNode.h"
+#include "scene/HvMorphGeometryNode.h"
 #include "scene/HvNodeRayQuery.h"
 
 namespace {
@@ -34,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     ReadBack<HvNode>(bytes);
     ReadBack<HvGeometryNode>(bytes);
+    ReadBack<HvMorphGeometryNode>(bytes);
+    ReadBack<HvCamera>(bytes);
     if (sets.live != 0) std::abort();
     return 0;
 }

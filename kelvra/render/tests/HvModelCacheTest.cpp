@@ -4,6 +4,7 @@
 
 #include "NodeTestSupport.h"
 #include "scene/HvGeometryNode.h"
+#include "scene/HvMorphGeometryNode.h"
 
 using nodetest::PublishedCache;
 
@@ -156,4 +157,22 @@ TEST(HvModelCache, BlankNodesRegisteredNodesAndReleaseAll)
     EXPECT_EQ(c.cache.CreatedCount(), 0);
     EXPECT_EQ(c.cache.Find(HvString("tree.qob")), nullptr);
     EXPECT_EQ(c.cache.Find(HvString("made.qob")), nullptr);
+}
+
+TEST(HvModelCache, BlankAnimatedNodesAreMorphNodesTheCacheOwns)
+{
+    PublishedCache c;
+    HvMorphGeometryNode* blank = c.cache.CreateAnimatedGeometryNode();
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(blank->typeId, HvMorphGeometryNode::kTypeId);
+    EXPECT_TRUE(blank->IsGeometry());
+    EXPECT_STREQ(blank->name.CStr(), "no name");
+    EXPECT_EQ(blank->refCount, 1);
+    EXPECT_EQ(c.cache.CreatedCount(), 1);
+    EXPECT_EQ(c.cache.Find(HvString("no name")), nullptr);
+    ++blank->refCount;
+    c.cache.Release(blank); // one of two users
+    EXPECT_EQ(c.cache.CreatedCount(), 1);
+    c.cache.Release(blank); // the last: destroyed through the geometry pointer
+    EXPECT_EQ(c.cache.CreatedCount(), 0);
 }

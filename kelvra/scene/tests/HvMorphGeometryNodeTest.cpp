@@ -199,3 +199,24 @@ TEST(HvMorphGeometryNode, DamagedStreamsFailAndKeepTheMorphFields)
         EXPECT_EQ(node.targets.size(), 1u) << c.name;
     }
 }
+
+TEST(HvMorphGeometryNode, AReadNodeStaysAnAnimatedGeometryNode)
+{
+    StateSetStub sets;
+    HvMorphGeometryNode node;
+    TwoTargets(node);
+    std::vector<std::unique_ptr<HvTCBWeightKey>> keys;
+    keys.push_back(Key(0, 0, 0, 2));
+    keys.push_back(Key(1, 1, 1, 2));
+    node.SetKeys(std::move(keys));
+    std::ostringstream out;
+    ASSERT_TRUE(node.Write(out));
+    std::istringstream in(out.str());
+    HvMorphGeometryNode back;
+    ASSERT_TRUE(back.Read(in));
+    // The geometry part of the read names its own class; the node keeps 4.
+    EXPECT_EQ(back.typeId, HvMorphGeometryNode::kTypeId);
+    EXPECT_EQ(back.keys.size(), 2u);
+    ASSERT_EQ(back.targets.size(), 2u);
+    EXPECT_EQ(back.targets[1][0], HvVector3(0, 8, 0));
+}
