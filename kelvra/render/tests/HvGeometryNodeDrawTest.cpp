@@ -449,3 +449,39 @@ TEST_F(GeometryDraw, NodesWithoutADeviceDrawNothingAndBuildNothing)
     EXPECT_EQ(node.batches.Count(), 1);
     EXPECT_EQ(Log().Count("DrawIndexedPrimitive"), 1u);
 }
+
+TEST_F(GeometryDraw, ReplacingPartsAfterADrawRebuildsTheDeviceSide)
+{
+    HvGeometryNode node;
+    AddSquare(node, HvVector3(10, -2, 0));
+    AddSquare(node, HvVector3(10, 2, 0));
+    Place(node);
+    node.Render(&camera_, 0);
+    ASSERT_EQ(node.batches.Count(), 1);
+
+    // Merging destroys both batched parts: the batch goes first.
+    node.MergePartsByTexture();
+    ASSERT_EQ(node.parts.Count(), 1);
+    EXPECT_EQ(node.batches.Count(), 0);
+    node.UpdateTransform();
+    Log().Clear();
+    node.Render(&camera_, 0);
+    ASSERT_EQ(node.batches.Count(), 1);
+    EXPECT_EQ(Log().Of("DrawIndexedPrimitive")[0].args[2], 8u);
+
+    // A part added later joins on the next draw.
+    AddSquare(node, HvVector3(10, 0, 2));
+    Place(node);
+    Log().Clear();
+    node.Render(&camera_, 0);
+    EXPECT_EQ(Log().Of("DrawIndexedPrimitive")[0].args[2], 12u);
+
+    // A copy draws on its own batches.
+    HvGeometryNode copy(node);
+    copy.UpdateTransform();
+    Log().Clear();
+    copy.Render(&camera_, 0);
+    EXPECT_EQ(copy.batches.Count(), 1);
+    EXPECT_NE(copy.batches[0], node.batches[0]);
+    EXPECT_EQ(Log().Count("DrawIndexedPrimitive"), 1u);
+}
