@@ -13,6 +13,8 @@
 #include "render/HvCamera.h"
 #include "render/HvLight.h"
 #include "render/HvMeshBatch.h"
+#include "render/HvRenderStateSet.h"
+#include "render/HvSurface.h"
 #include "scene/HvDrawList.h"
 
 namespace {
@@ -484,4 +486,64 @@ TEST_F(GeometryDraw, ReplacingPartsAfterADrawRebuildsTheDeviceSide)
     EXPECT_EQ(copy.batches.Count(), 1);
     EXPECT_NE(copy.batches[0], node.batches[0]);
     EXPECT_EQ(Log().Count("DrawIndexedPrimitive"), 1u);
+}
+
+TEST(HvGeometryNodeStates, TextureVariantSwapsEachPartsTextureKeepingItsWords)
+{
+    rendertest::TestDevice device;
+    HvGeometryNode node;
+    HvMeshPart* base = AddSquare(node, HvVector3(10, 0, 0));
+    HvMeshPart* first = AddSquare(node, HvVector3(10, 2, 0));
+    HvMeshPart* bare = AddSquare(node, HvVector3(10, 4, 0));
+    HvMeshPart* shortName = AddSquare(node, HvVector3(10, 6, 0));
+    base->useKind6Texture = 1;
+    HvSurface* wall = device.surfaces.AcquireSurface("Data\\wallb01.hvb", 2, 1);
+    HvSurface* tiny = device.surfaces.AcquireSurface("ab.hvb", 2, 1);
+    ASSERT_NE(wall, nullptr);
+    auto* baseSet = static_cast<HvRenderStateSetBase*>(base->stateSet);
+    auto* firstSet = static_cast<HvRenderStateSetBase*>(first->stateSet);
+    baseSet->AddState(device.GetState9(wall, 0, 1, 2));
+    firstSet->AddState(device.GetState2(wall, 3, 4, 5));
+    static_cast<HvRenderStateSetBase*>(shortName->stateSet)->AddState(device.GetState2(tiny, 0, 0, 0));
+    device.surfaces.ReleaseSurface(wall);
+    device.surfaces.ReleaseSurface(tiny);
+
+    node.ApplyTextureVariant(HvString("b02"));
+    const auto* swapped = static_cast<const HvTextureState*>(baseSet->FindState(HvRenderState::kBaseTexture));
+    ASSERT_NE(swapped, nullptr);
+    ASSERT_NE(swapped->surface, nullptr);
+    EXPECT_STREQ(swapped->surface->name.CStr(), "wallb02.hvb");
+    EXPECT_EQ(swapped->surface->performanceType, 2u);
+    EXPECT_EQ(swapped->words[2], 2u);
+    const auto* second = static_cast<const HvTextureState*>(firstSet->FindState(HvRenderState::kFirstTexture));
+    EXPECT_EQ(second->surface, swapped->surface); // loaded once, shared
+    EXPECT_EQ(second->words[0], 3u);
+    EXPECT_EQ(static_cast<HvRenderStateSetBase*>(bare->stateSet)->FindState(HvRenderState::kFirstTexture),
+              nullptr);
+    // A base name shorter than the suffix has no variant: the part keeps its texture.
+    const auto* kept = static_cast<const HvTextureState*>(
+        static_cast<HvRenderStateSetBase*>(shortName->stateSet)->FindState(HvRenderState::kFirstTexture));
+    EXPECT_STREQ(kept->surface->name.CStr(), "ab.hvb");
+    EXPECT_EQ(device.surfaces.created,
+              (std::vector<std::string>{"data\\wallb01.hvb", "ab.hvb", "wallb02.hvb"}));
+    EXPECT_EQ(swapped->surface->refCount, 2); // one count per state that holds it, none left over
+}
+
+TEST(HvGeometryNodeStates, ColourStateOfThePartOrElseOfTheNode)
+{
+    rendertest::TestDevice device;
+    HvGeometryNode node, plain;
+    HvMeshPart* own = AddSquare(node, HvVector3(10, 0, 0));
+    HvMeshPart* inherits = AddSquare(node, HvVector3(10, 2, 0));
+    HvMeshPart* alone = AddSquare(plain, HvVector3(10, 0, 0));
+    static_cast<HvRenderStateSetBase*>(node.stateSet)
+        ->AddState(device.GetState10(0, HvColor{0.5f, 0.25f, 1.0f, 1.0f}, 1.0f));
+    static_cast<HvRenderStateSetBase*>(own->stateSet)
+        ->AddState(device.GetState10(1, HvColor{1.0f, 0.0f, 0.0f, 1.0f}, 0.5f));
+    node.ApplyColourState();
+    plain.ApplyColourState();
+    EXPECT_EQ(own->GetPackedColour(0), 0xFF800000u);      // multiplied: 127.5 rounds to 128
+    EXPECT_EQ(inherits->GetPackedColour(3), 0xFF8040FFu); // set: 127.5, 63.75, 255
+    EXPECT_EQ(alone->GetPackedColour(0), 0xFFFFFFFFu);
+    EXPECT_TRUE(inherits->coloursDirty);
 }
