@@ -312,7 +312,7 @@ TEST_F(GeometryDraw, UnbatchedNodeLendsOneBufferToItsParts)
     Log().Clear();
     node.Render(&camera_, 3);
     EXPECT_EQ(Log().Count("CreateVertexBuffer"), 0u);
-    EXPECT_EQ(FloatsOf(node.vertexBuffer, 8 * 4 * 8)[4 * 8], 7.0f);
+    EXPECT_EQ(FloatsOf(node.vertexBuffer, 8 * 8)[4 * 8], 7.0f);
 
     node.ReleaseDeviceResources();
     EXPECT_EQ(node.parts[1]->vertexBuffer, nullptr);
