@@ -49,25 +49,20 @@ void Place(HvGeometryNode& node)
     node.UpdateTransform();
 }
 
-std::vector<uint16_t> IndicesOf(IDirect3DIndexBuffer8* buffer, size_t count)
+// The first count values of a buffer.
+template <class T, class Buffer>
+std::vector<T> ContentsOf(Buffer* buffer, size_t count)
 {
-    std::vector<uint16_t> out(count);
+    std::vector<T> out(count);
     BYTE* data = nullptr;
     if (!buffer || buffer->Lock(0, 0, &data, 0) != D3D_OK) return {};
-    std::memcpy(out.data(), data, count * 2);
+    std::memcpy(out.data(), data, count * sizeof(T));
     buffer->Unlock();
     return out;
 }
 
-std::vector<float> FloatsOf(IDirect3DVertexBuffer8* buffer, size_t count)
-{
-    std::vector<float> out(count);
-    BYTE* data = nullptr;
-    if (!buffer || buffer->Lock(0, 0, &data, 0) != D3D_OK) return {};
-    std::memcpy(out.data(), data, count * 4);
-    buffer->Unlock();
-    return out;
-}
+std::vector<uint16_t> IndicesOf(IDirect3DIndexBuffer8* buffer, size_t count) { return ContentsOf<uint16_t>(buffer, count); }
+std::vector<float> FloatsOf(IDirect3DVertexBuffer8* buffer, size_t count) { return ContentsOf<float>(buffer, count); }
 
 // The value of the last SetRenderState of a state, or -1 when none was sent.
 int64_t LastRenderState(const D3D8CallLog& log, uint32_t state)
