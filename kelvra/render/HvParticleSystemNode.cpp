@@ -17,6 +17,7 @@
 #include "render/HvNode.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvRenderStateSet.h"
+#include "render/HvRendererStateSets.h"
 #include "render/HvSpriteListNode.h"
 #include "render/HvSurface.h"
 #if __has_include("render/HvTriangleListNode.h")
@@ -67,7 +68,7 @@ const HvString kTrailInheritParentSpeed("trailInheritParentSpeed=");
 constexpr uint64_t kSpriteSlotBytes = 17 * 4 + 4; // four vec3, five floats, the tag
 constexpr uint64_t kModelSlotBytes = 16 * 4 + 4;  // no base size
 constexpr uint64_t kSpawnRecordBytes = 14 * 4;
-constexpr uint64_t kChunkParticleBytes = 13 * 4 + 4 * 4; // without the model's own form
+constexpr uint64_t kChunkParticleBytes = 14 * 4; // without the model's own form
 constexpr uint64_t kAffectorEntryBytes = 4;
 
 bool ReadVec(std::istream& in, HvVector3& v)
@@ -1124,26 +1125,38 @@ bool HvParticleSystemNode::ReadModelChunkParticles(std::istream& in, void* conte
 
 namespace {
 
-// The texture states: the surface is acquired, its states taken and the
-// surface given back (the states hold their own reference).
-void AddTextureStates(HvRenderStateSet* set, const HvString& textureName, uint32_t w0, uint32_t w1)
+// The renderer's own sets and a device: states can be looked up and added.
+HvRenderDevice* StateDevice(HvRenderStateSet* set)
 {
     HvRenderDevice* device = HvRenderDevice::Get();
+    if (!set || !device || HvGraphNode::StateSetBinding() != &HvRendererStateSets::Instance()) return nullptr;
+    return device;
+}
+
+// The texture states: the surface is acquired, its states taken and the
+// surface given back (the states hold their own reference). The blend
+// factors are the surface's image description's.
+void AddTextureStates(HvRenderStateSet* set, const HvString& textureName, uint32_t w0, uint32_t w1)
+{
+    HvRenderDevice* device = StateDevice(set);
     HvSurfaceMgr* surfaces = device ? device->GetSurfaceMgr() : nullptr;
-    if (!set || !surfaces) return;
+    if (!surfaces) return;
     HvSurface* surface = surfaces->AcquireSurface(HvFileName(textureName.CStr()), 2, 1);
     if (!surface) {
         HvLog::Line("HvParticleSystemNode: no texture \"", textureName.CStr(), "\"");
         return;
     }
+    static const HvImageProperties kNoDescription;
+    const HvImageProperties& description = surface->images.empty() ? kNoDescription : surface->images[0].properties;
     set->AddState(device->GetState9(surface, w0, w1, 0));
+    set->AddState(device->GetState0(0, description.wordB, description.wordC));
     surfaces->ReleaseSurface(surface);
 }
 
 void AddCommonStates(HvRenderStateSet* set, bool triangles)
 {
-    HvRenderDevice* device = HvRenderDevice::Get();
-    if (!set || !device) return;
+    HvRenderDevice* device = StateDevice(set);
+    if (!device) return;
     set->AddState(device->GetState11(1, 3, 0, 0, 0));
     if (triangles) set->AddState(device->GetState6(0));
 }
