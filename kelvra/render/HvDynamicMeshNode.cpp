@@ -32,7 +32,7 @@ HvDynamicMeshNode& HvDynamicMeshNode::operator=(const HvDynamicMeshNode& other)
     vertices = other.vertices;
     faces.resize(other.faces.size());
     for (size_t i = 0; i < faces.size(); ++i)
-        std::copy(std::begin(other.faces[i].corners), std::end(other.faces[i].corners), faces[i].corners);
+        std::copy(std::begin(other.faces[i].corner), std::end(other.faces[i].corner), faces[i].corner);
     activeVertexCount = other.activeVertexCount;
     activeFaceCount = other.activeFaceCount;
     return *this;
@@ -229,7 +229,7 @@ bool HvDynamicMeshNode::BuildVertices()
         static constexpr int kOrder[3] = {0, 2, 1};
         for (size_t i = 0; i < faces.size(); ++i)
             for (int c = 0; c < 3; ++c) {
-                const HvPrimitiveVertex* r = HvVertexRecords::At(vertices, int32_t(faces[i].corners[kOrder[c]]));
+                const HvPrimitiveVertex* r = HvVertexRecords::At(vertices, int32_t(faces[i].corner[kOrder[c]]));
                 // A record's index past the vertices would send the device
                 // beyond its buffer: such a corner gives vertex 0.
                 const uint32_t index = r ? (r->index & 0xFFFFu) : 0;
@@ -290,7 +290,7 @@ void HvDynamicMeshNode::Render(HvCamera* camera, int32_t counter)
         // Booked once: a buffer made again after a device reset is not new memory.
         const bool book = statCounter == 4;
         if (book && !buffer.buffer && !buffer.indices)
-            statAmount = uint32_t(vertices.size()) * HvPrimitiveVertex::kBytes + uint32_t(faces.size()) * HvMeshFace::kBytes;
+            statAmount = uint32_t(vertices.size()) * HvPrimitiveVertex::kBytes + uint32_t(faces.size()) * kFaceBytes;
         buffer.dynamic = dynamic != 0;
         if (built && stride && !vertices.empty() &&
             buffer.Create(uint32_t(vertices.size()) * stride, dynamic != 0, fvf) && book)
@@ -346,7 +346,7 @@ bool HvDynamicMeshNode::Read(std::istream& in)
     if (!ReadLE(in, n) || !CountFits(in, kOwner, "faces", n, 12)) return false;
     std::vector<HvMeshFace> fresh(n);
     for (HvMeshFace& face : fresh)
-        if (!ReadCorners(in, kOwner, uint32_t(freshVertices.size()), face.corners, 3)) return false;
+        if (!ReadCorners(in, kOwner, uint32_t(freshVertices.size()), face.corner, 3)) return false;
     uint32_t activeVertices = 0, activeFaces = 0;
     if (!ReadLE(in, activeVertices) || !ReadLE(in, activeFaces)) return false;
     if (activeVertices > freshVertices.size() || activeFaces > n) {
@@ -373,7 +373,7 @@ bool HvDynamicMeshNode::Write(std::ostream& out) const
     if (!HvPrimitiveNode::Write(out)) return false;
     WriteVertices(out, vertices);
     WriteLE(out, uint32_t(faces.size()));
-    for (const HvMeshFace& face : faces) WriteCorners(out, uint32_t(vertices.size()), face.corners, 3);
+    for (const HvMeshFace& face : faces) WriteCorners(out, uint32_t(vertices.size()), face.corner, 3);
     WriteLE(out, activeVertexCount);
     WriteLE(out, activeFaceCount);
     return static_cast<bool>(out);

@@ -14,7 +14,8 @@
 // coordinates are recomputed at every build. Indices are each corner's record
 // index (low 16 bits), corners taken first, third, second.
 //
-// Faces name their corners by array position (kNoCorner: not set). Read
+// Faces (the mesh part's face record) name their corners by array position.
+// Read
 // checks every count against the bytes left, each corner against the vertex
 // count and the active counts against the arrays, and changes nothing when
 // it fails. Drawing never reaches past the arrays or the buffers.
@@ -26,18 +27,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/HvPlane.h"
 #include "render/HvPrimitiveNode.h"
-
-struct HvMeshFace {
-    static constexpr uint32_t kBytes = 28;
-    HvPlane plane{0, 0, 1, 0};
-    uint32_t corners[3] = {HvPrimitiveNode::kNoCorner, HvPrimitiveNode::kNoCorner, HvPrimitiveNode::kNoCorner};
-};
+#include "scene/HvMeshPart.h" // HvMeshFace
 
 class HvDynamicMeshNode : public HvPrimitiveNode {
 public:
     static constexpr uint32_t kNoLayout = 13;
+    static constexpr uint32_t kFaceBytes = 28;
     static constexpr DWORD kTwoPairFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2; // 0x242
 
     HvDynamicMeshNode();
