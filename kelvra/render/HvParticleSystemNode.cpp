@@ -20,21 +20,7 @@
 #include "render/HvRendererStateSets.h"
 #include "render/HvSpriteListNode.h"
 #include "render/HvSurface.h"
-#if __has_include("render/HvTriangleListNode.h")
 #include "render/HvTriangleListNode.h"
-#define HV_TRIANGLE_LIST 1
-#else
-#define HV_TRIANGLE_LIST 0
-#endif
-
-namespace {
-// The triangle renderer as the transform node it is.
-#if HV_TRIANGLE_LIST
-HvTransformNode* Tri(HvTriangleListNode* t) { return t; }
-#else
-HvTransformNode* Tri(HvTriangleListNode*) { return nullptr; }
-#endif
-} // namespace
 #include "scene/HvParticleAffector.h"
 
 const float HvParticleSystemNode::kTwoPi = std::atan(1.0f) * 8.0f;
@@ -217,7 +203,7 @@ void HvParticleSystemNode::DestroyRenderers()
 {
     delete spriteRenderer;
     spriteRenderer = nullptr;
-    delete Tri(triangleRenderer);
+    delete triangleRenderer;
     triangleRenderer = nullptr;
 }
 
@@ -357,9 +343,9 @@ void HvParticleSystemNode::AttachTriangleRenderer(HvTriangleListNode* renderer)
     models.clear();
     modelCount = 0;
     triangleRenderer = renderer;
-    if (HvTransformNode* t = Tri(renderer)) {
-        t->parent = this;
-        t->cullTest = 0;
+    if (renderer) {
+        renderer->parent = this;
+        renderer->cullTest = 0;
     }
     liveCount = 0;
     trailCount = 0;
@@ -490,9 +476,7 @@ void HvParticleSystemNode::CopyFrom(const HvParticleSystemNode& other)
     } else if (rendererKind == kSprites && other.spriteRenderer) {
         AttachSpriteRenderer(other.spriteRenderer->Clone());
     } else if (rendererKind == kTriangles && other.triangleRenderer) {
-#if HV_TRIANGLE_LIST
         AttachTriangleRenderer(other.triangleRenderer->Clone());
-#endif
     }
     // The lists are replaced: owned affectors of this node go first.
     DestroyAffectors();
@@ -563,7 +547,7 @@ void HvParticleSystemNode::TakeStateFrom(HvParticleSystemNode& f)
     colorParticles = f.colorParticles;
     HvKeyframeController::operator=(static_cast<const HvKeyframeController&>(f));
     if (spriteRenderer) spriteRenderer->parent = this;
-    if (HvTransformNode* t = Tri(triangleRenderer)) t->parent = this;
+    if (triangleRenderer) triangleRenderer->parent = this;
     for (HvNode* m : models)
         if (m) m->parent = this;
 }
@@ -905,16 +889,19 @@ bool HvParticleSystemNode::ReadRenderers(std::istream& in)
     case kModels:
         return ReadSlots(in, false, true) && ReadSpawnRecords(in, true);
     case kTriangles: {
-#if HV_TRIANGLE_LIST
         auto r = std::make_unique<HvTriangleListNode>();
         if (!r->Read(in)) return Refuse(in, "the triangle renderer does not read");
+        // One triangle of three vertices per slot, as the simulation writes them.
+        if (r->triangles.size() < capacity) {
+            const uint32_t active = r->activeTriangleCount;
+            r->SetTriangleCount(capacity);
+            r->activeTriangleCount = active;
+        }
+        if (r->vertices.size() < 3 * uint64_t(capacity)) r->SetVertexCount(3 * capacity);
         r->parent = this;
         r->cullTest = 0;
         triangleRenderer = r.release();
         return ReadSlots(in, false, false) && ReadSpawnRecords(in, false);
-#else
-        return Refuse(in, "triangle renderers are not built yet");
-#endif
     }
     default:
         return true;
@@ -955,11 +942,9 @@ bool HvParticleSystemNode::Write(std::ostream& out) const
         if (!WriteSpawnRecords(out, true)) return false;
         break;
     case kTriangles:
-#if HV_TRIANGLE_LIST
         if (!triangleRenderer->Write(out)) return false;
         WriteSlots(out, false, false);
         if (!WriteSpawnRecords(out, false)) return false;
-#endif
         break;
     default:
         break;
@@ -1171,7 +1156,7 @@ bool HvParticleSystemNode::SetUpSpriteRenderer(bool textured, const HvString& te
     r->activeSpriteCount = n;
     for (HvSpriteRecord& s : r->sprites) s.size = size;
     r->boundsPadding = size + sizeVariance;
-    r->textured = textured ? 1 : 0;
+    r->texSetCount = textured ? 1 : 0;
     if (textured) AddTextureStates(r->stateSet, textureName, 4, 3);
     AddCommonStates(r->stateSet, false);
     r->Prepare();
@@ -1181,17 +1166,34 @@ bool HvParticleSystemNode::SetUpSpriteRenderer(bool textured, const HvString& te
 
 bool HvParticleSystemNode::SetUpTriangleRenderer(bool textured, const HvString& textureName)
 {
-#if HV_TRIANGLE_LIST
     auto r = std::make_unique<HvTriangleListNode>();
-    (void)textured;
-    (void)textureName;
+    r->SetTriangleCount(capacity);
+    if (r->vertices.size() < 3 * uint64_t(capacity)) r->SetVertexCount(3 * capacity);
+    r->activeTriangleCount = capacity;
+    const float q = size * 0.25f;
+    const float t = size * 0.75f;
+    const struct {
+        float x, y, u, v;
+    } corners[3] = {{-q, -q, 0, 0}, {-q, t, 0, 1}, {t, -q, 1, 0}};
+    for (uint32_t i = 0; i < capacity; ++i) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            HvPrimitiveVertex& v = r->vertices[3 * i + k];
+            v.position = HvVector3(corners[k].x, corners[k].y, 0.0f);
+            v.uv[0] = HvTexCoord{corners[k].u, corners[k].v};
+            v.colour = HvVertexColour{1, 1, 1, 1};
+            v.packed = 0xFFFFFFFFu;
+            v.index = 3 * i + k;
+            r->triangles[i].corners[k] = 3 * i + k;
+        }
+    }
+    r->texCoordsDirty = 1;
+    r->coloursDirty = 1;
+    r->texSetCount = textured ? 1 : 0;
+    if (textured) AddTextureStates(r->stateSet, textureName, 0, 0);
+    AddCommonStates(r->stateSet, true);
+    r->Prepare();
     AttachTriangleRenderer(r.release());
     return true;
-#else
-    (void)textured;
-    (void)textureName;
-    return false;
-#endif
 }
 
 // --------------------------------------------------------------- drawing side
@@ -1200,7 +1202,7 @@ void HvParticleSystemNode::Render(HvCamera* camera, int32_t counter)
 {
     if (ownerFlag) {
         if (spriteRenderer) spriteRenderer->Render(camera, counter);
-        if (triangleRenderer) Tri(triangleRenderer)->Render(camera, counter);
+        if (triangleRenderer) triangleRenderer->Render(camera, counter);
     }
     for (uint32_t i = 0; i < liveCount && i < models.size(); ++i)
         if (models[i]) models[i]->Render(camera, counter);
@@ -1210,7 +1212,7 @@ void HvParticleSystemNode::CaptureStates()
 {
     HvCapturedStates captured(stateSet);
     if (spriteRenderer) spriteRenderer->CaptureStates();
-    if (triangleRenderer) Tri(triangleRenderer)->CaptureStates();
+    if (triangleRenderer) triangleRenderer->CaptureStates();
     for (uint32_t i = 0; i < liveCount && i < models.size(); ++i)
         if (models[i]) models[i]->CaptureStates();
 }
@@ -1218,7 +1220,7 @@ void HvParticleSystemNode::CaptureStates()
 void HvParticleSystemNode::ResetTransform()
 {
     if (spriteRenderer) spriteRenderer->ResetTransform();
-    if (triangleRenderer) Tri(triangleRenderer)->ResetTransform();
+    if (triangleRenderer) triangleRenderer->ResetTransform();
     for (uint32_t i = 0; i < liveCount && i < models.size(); ++i)
         if (models[i]) models[i]->ResetTransform();
     HvTransformNode::ResetTransform();
@@ -1228,7 +1230,7 @@ void HvParticleSystemNode::UpdateWorld()
 {
     ComputeWorldTransform();
     if (spriteRenderer) spriteRenderer->UpdateWorld();
-    if (triangleRenderer) Tri(triangleRenderer)->UpdateWorld();
+    if (triangleRenderer) triangleRenderer->UpdateWorld();
     for (uint32_t i = 0; i < liveCount && i < models.size(); ++i)
         if (models[i]) models[i]->UpdateWorld();
     ComputeWorldBounds();
@@ -1239,7 +1241,7 @@ HvBoundingBox HvParticleSystemNode::GetBoundingBox() const
 {
     HvBoundingBox box;
     if (spriteRenderer) box.AddBox(spriteRenderer->GetBoundingBox());
-    else if (triangleRenderer) box.AddBox(Tri(triangleRenderer)->GetBoundingBox());
+    else if (triangleRenderer) box.AddBox(triangleRenderer->GetBoundingBox());
     for (uint32_t i = 0; i < modelCount && i < models.size(); ++i) {
         if (!models[i]) continue;
         HvBoundingBox sub;
@@ -1251,7 +1253,7 @@ HvBoundingBox HvParticleSystemNode::GetBoundingBox() const
 void HvParticleSystemNode::ComputeWorldBounds()
 {
     const HvTransformNode* renderer = spriteRenderer ? static_cast<const HvTransformNode*>(spriteRenderer)
-                                                     : static_cast<const HvTransformNode*>(Tri(triangleRenderer));
+                                                     : static_cast<const HvTransformNode*>(triangleRenderer);
     if (renderer) {
         worldSphere.centre = renderer->worldPosition;
         worldSphere.radius = (lifeVariance + lifeTime) * (speedVariance + 1.0f) * speed * boundScale;

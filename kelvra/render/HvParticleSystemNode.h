@@ -3,7 +3,8 @@
 // parallel arrays of fixed capacity, the spawn records and two lists of
 // particle affectors. It draws through one renderer it owns (a sprite list
 // for renderer kind 0, a triangle list for kind 2), one holder node per
-// particle (kind 1) or nothing (kind 3).
+// particle (kind 1) or nothing (kind 3). A renderer's textured flag is its
+// texSetCount (1 when the chunk named a texture).
 //
 // Second base: the keyframe controller, whose Update drives the simulation
 // and whose Read/Write are this node's own.

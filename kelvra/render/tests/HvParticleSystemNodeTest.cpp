@@ -309,7 +309,7 @@ TEST(HvParticleSystemNode, ChunkBuildsTheSpriteRendererForParticlesAndTrails)
         EXPECT_EQ(r.activeSpriteCount, c.records);
         EXPECT_FLOAT_EQ(r.sprites.back().size, 0.25f);
         EXPECT_FLOAT_EQ(r.boundsPadding, 0.375f); // size + sizeVariance
-        EXPECT_EQ(r.textured, 0);
+        EXPECT_EQ(r.texSetCount, 0);
         EXPECT_EQ(r.parent, &node);
         EXPECT_EQ(r.cullTest, 0);
         EXPECT_EQ(node.liveCount, 0u);
@@ -326,7 +326,7 @@ TEST(HvParticleSystemNode, ChunkTextureGivesTheRendererItsStatesThroughTheDevice
     HvParticleSystemNode node;
     ASSERT_TRUE(ReadChunk(node, Chunk(spec), 3));
     ASSERT_NE(node.spriteRenderer, nullptr);
-    EXPECT_EQ(node.spriteRenderer->textured, 1);
+    EXPECT_EQ(node.spriteRenderer->texSetCount, 1);
     auto* set = reinterpret_cast<HvRenderStateSet*>(node.spriteRenderer->stateSet);
     ASSERT_NE(set, nullptr);
     EXPECT_NE(set->FindState(HvRenderState::kBaseTexture), nullptr);
@@ -350,7 +350,7 @@ TEST(HvParticleSystemNode, ChunkTextureThatCannotBeFoundLeavesTheRendererTexture
     spec.particles = [](Bytes& b) { b.u8(1).str("missing.hvb"); };
     HvParticleSystemNode node;
     ASSERT_TRUE(ReadChunk(node, Chunk(spec), 3));
-    EXPECT_EQ(node.spriteRenderer->textured, 1);
+    EXPECT_EQ(node.spriteRenderer->texSetCount, 1);
     auto* set = reinterpret_cast<HvRenderStateSet*>(node.spriteRenderer->stateSet);
     EXPECT_EQ(set->FindState(HvRenderState::kBaseTexture), nullptr);
     EXPECT_EQ(set->FindState(HvRenderState::kBlend), nullptr);
