@@ -13,6 +13,7 @@
 #include "render/HvRenderState.h"
 #include "render/HvRenderStateSet.h"
 #include "render/HvSpriteListNode.h"
+#include "render/HvTriangleListNode.h"
 #include "scene/HvParticleAffector.h"
 
 using nodetest::Bytes;
@@ -1195,4 +1196,78 @@ TEST(HvParticleSystemNode, ResetTransformReachesTheRenderer)
     node.ResetTransform();
     EXPECT_EQ(node.spriteRenderer->localPosition, HvVector3(0, 0, 0));
     EXPECT_EQ(node.localPosition, HvVector3(0, 0, 0));
+}
+
+// ------------------------------------------------------------ triangle kind
+
+TEST(HvParticleSystemNode, ChunkBuildsTheTriangleRendererWithItsCornersAndStates)
+{
+    rendertest::CountingDevice device;
+    ChunkSpec spec;
+    spec.rendererKind = 2;
+    spec.capacity = 2;
+    spec.particles = [](Bytes& b) { b.u8(1).str("shard.hvb"); };
+    HvParticleSystemNode node;
+    ASSERT_TRUE(ReadChunk(node, Chunk(spec), 3));
+    ASSERT_NE(node.triangleRenderer, nullptr);
+    const HvTriangleListNode& r = *node.triangleRenderer;
+    EXPECT_EQ(r.parent, &node);
+    EXPECT_EQ(r.cullTest, 0);
+    EXPECT_EQ(r.texSetCount, 1);
+    ASSERT_EQ(r.triangles.size(), 2u);
+    ASSERT_GE(r.vertices.size(), 6u);
+    EXPECT_EQ(r.activeTriangleCount, 2u);
+    // size 0.25: corners at -s/4 and 3s/4
+    const struct {
+        float x, y, u, v;
+    } expected[3] = {{-0.0625f, -0.0625f, 0, 0}, {-0.0625f, 0.1875f, 0, 1}, {0.1875f, -0.0625f, 1, 0}};
+    for (uint32_t k = 0; k < 3; ++k) {
+        const HvPrimitiveVertex& v = r.vertices[3 + k];
+        EXPECT_EQ(v.position, HvVector3(expected[k].x, expected[k].y, 0)) << k;
+        EXPECT_FLOAT_EQ(v.uv[0].u, expected[k].u) << k;
+        EXPECT_FLOAT_EQ(v.uv[0].v, expected[k].v) << k;
+        EXPECT_FLOAT_EQ(v.colour.a, 1.0f);
+        EXPECT_EQ(v.index, 3 + k);
+        EXPECT_EQ(r.triangles[1].corners[k], 3 + k);
+    }
+    auto* set = reinterpret_cast<HvRenderStateSet*>(r.stateSet);
+    EXPECT_NE(set->FindState(HvRenderState::kBaseTexture), nullptr);
+    EXPECT_NE(set->FindState(HvRenderState::kBlend), nullptr);
+    EXPECT_NE(set->FindState(HvRenderState::kDepth), nullptr);
+    EXPECT_NE(set->FindState(HvRenderState::kCull), nullptr);
+}
+
+TEST(HvParticleSystemNode, WriteThenReadAndCopyKeepATriangleSystem)
+{
+    StateSetStub sets;
+    ChunkSpec spec;
+    spec.rendererKind = 2;
+    spec.capacity = 3;
+    spec.particles = [](Bytes& b) { b.u8(0); };
+    HvParticleSystemNode node;
+    ASSERT_TRUE(ReadChunk(node, Chunk(spec), 3));
+    EXPECT_EQ(node.triangleRenderer->texSetCount, 0);
+    node.liveCount = 2;
+    node.positions[2] = HvVector3(1, 2, 3);
+    node.lifeTimes[1] = 4;
+    const std::string bytes = Written(node);
+    std::istringstream in(bytes);
+    HvParticleSystemNode back;
+    ASSERT_TRUE(back.Read(in));
+    ASSERT_NE(back.triangleRenderer, nullptr);
+    EXPECT_EQ(back.triangleRenderer->parent, &back);
+    EXPECT_EQ(back.triangleRenderer->triangles.size(), 3u);
+    EXPECT_EQ(back.triangleRenderer->triangles[2].corners[1], 7u);
+    EXPECT_EQ(back.liveCount, 2u);
+    EXPECT_EQ(back.positions[2], HvVector3(1, 2, 3));
+    EXPECT_FLOAT_EQ(back.lifeTimes[1], 4);
+    EXPECT_EQ(Written(back), bytes);
+
+    HvParticleSystemNode copy;
+    copy.CopyFrom(node);
+    ASSERT_NE(copy.triangleRenderer, nullptr);
+    EXPECT_NE(copy.triangleRenderer, node.triangleRenderer);
+    EXPECT_EQ(copy.triangleRenderer->parent, &copy);
+    EXPECT_EQ(copy.triangleRenderer->triangles.size(), 3u);
+    EXPECT_EQ(copy.liveCount, 0u);
 }
