@@ -66,11 +66,12 @@ public:
     static constexpr int32_t kTypeId = 5;
     static constexpr uint32_t kChunkId = 51;
     // Trail capacity limit: the product of file floats is clamped to
-    // [0, kMaxTrailCapacity]; NaN gives 0.
-    static constexpr uint32_t kMaxTrailCapacity = 1u << 20;
-    // Particle capacity a stream may ask for (the arrays take about 100 bytes
-    // per slot before the renderer's records).
-    static constexpr uint32_t kMaxCapacity = 1u << 20;
+    // [0, kMaxTrailCapacity]; NaN and negative products give 0. Real systems
+    // stay in the thousands; each slot costs about 230 bytes with its record.
+    static constexpr uint32_t kMaxTrailCapacity = 1u << 18;
+    // Particle capacity a stream may ask for (about 300 bytes a slot with the
+    // spawn record and the renderer's record).
+    static constexpr uint32_t kMaxCapacity = 1u << 16;
 
     enum RendererKind : uint32_t { kSprites = 0, kModels = 1, kTriangles = 2, kNoRenderer = 3 };
     static constexpr uint32_t kTrailParticleKind = 4;
