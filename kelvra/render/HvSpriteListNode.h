@@ -76,6 +76,10 @@ public:
     std::vector<HvColouredVertex> vertexData;
     DWORD fvf = kFvf;
 
+    // Kept for the particle system that owns the list: 1 when its chunk
+    // named a texture. Not streamed.
+    uint8_t textured = 0;
+
 private:
     HvSpriteRecord* At(int32_t k);
     const HvSpriteRecord* At(int32_t k) const;
