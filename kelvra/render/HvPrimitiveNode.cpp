@@ -4,9 +4,11 @@
 #include <istream>
 #include <ostream>
 
+#include "foundation/HvFloatToInt.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "render/HvCamera.h"
+#include "render/HvMeshBatch.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvRenderStateSet.h"
 
@@ -41,6 +43,92 @@ void HvPrimitiveVertex::Write(std::ostream& out) const
     WriteLE(out, index);
     position.Write(out);
 }
+
+namespace HvVertexRecords {
+
+HvPrimitiveVertex* At(std::vector<HvPrimitiveVertex>& v, int32_t k)
+{
+    return k >= 0 && size_t(k) < v.size() ? &v[size_t(k)] : nullptr;
+}
+
+const HvPrimitiveVertex* At(const std::vector<HvPrimitiveVertex>& v, int32_t k)
+{
+    return k >= 0 && size_t(k) < v.size() ? &v[size_t(k)] : nullptr;
+}
+
+bool SetColour(std::vector<HvPrimitiveVertex>& v, int32_t k, const HvVertexColour& c)
+{
+    HvPrimitiveVertex* r = At(v, k);
+    if (!r) return false;
+    r->colour = c;
+    r->packed = HvVertexNode::Pack(c);
+    return true;
+}
+
+void SetAlphaAll(std::vector<HvPrimitiveVertex>& v, float alpha)
+{
+    const uint32_t top = uint32_t(HvFloatToInt(alpha * 255.0f) & 0xFF) << 24;
+    for (HvPrimitiveVertex& r : v) {
+        r.colour.a = alpha;
+        r.packed = (r.packed & 0x00FFFFFFu) | top;
+    }
+}
+
+HvVertexColour GetColour(const std::vector<HvPrimitiveVertex>& v, int32_t k)
+{
+    const HvPrimitiveVertex* r = At(v, k);
+    return r ? r->colour : HvVertexColour();
+}
+
+HvTexCoord GetTexCoord(const std::vector<HvPrimitiveVertex>& v, int32_t k, int32_t set)
+{
+    const HvPrimitiveVertex* r = At(v, k);
+    return r && (set == 0 || set == 1) ? r->uv[set] : HvTexCoord();
+}
+
+bool SetTexCoord(std::vector<HvPrimitiveVertex>& v, int32_t k, const HvTexCoord& uv, int32_t set)
+{
+    HvPrimitiveVertex* r = At(v, k);
+    if (!r || (set != 0 && set != 1)) return false;
+    r->uv[set] = uv;
+    return true;
+}
+
+HvVector3 GetNormal(const std::vector<HvPrimitiveVertex>& v, int32_t k)
+{
+    const HvPrimitiveVertex* r = At(v, k);
+    return r ? r->normal : HvVector3();
+}
+
+bool SetNormal(std::vector<HvPrimitiveVertex>& v, int32_t k, const HvVector3& n)
+{
+    HvPrimitiveVertex* r = At(v, k);
+    if (!r) return false;
+    r->normal = n;
+    return true;
+}
+
+uint32_t GetPacked(const std::vector<HvPrimitiveVertex>& v, int32_t k)
+{
+    const HvPrimitiveVertex* r = At(v, k);
+    return r ? r->packed : 0xFFFFFFFFu;
+}
+
+bool SetPacked(std::vector<HvPrimitiveVertex>& v, int32_t k, uint32_t argb)
+{
+    HvPrimitiveVertex* r = At(v, k);
+    if (!r) return false;
+    r->packed = argb;
+    return true;
+}
+
+void Grow(std::vector<HvPrimitiveVertex>& v, uint32_t n)
+{
+    if (n > v.size()) v.resize(n);
+    for (uint32_t k = 0; k < v.size(); ++k) v[k].index = k;
+}
+
+} // namespace HvVertexRecords
 
 // --------------------------------------------------------------- the node
 
@@ -106,6 +194,42 @@ bool HvPrimitiveNode::QueueSorted(HvCamera* camera, const float (&matrix)[16], i
     return true;
 }
 
+bool HvPrimitiveNode::CountSortAndCull(HvCamera* camera, int32_t counter)
+{
+    CountStatistics(counter);
+    if (!camera) return true;
+    const float sphere[4] = {worldSphere.centre.x, worldSphere.centre.y, worldSphere.centre.z, worldSphere.radius};
+    if (camera->sorted && sorted) {
+        if (cullTest) {
+            const bool culled = camera->TestClipPlanes(sphere, clipFlags);
+            camera->ActivateClipPlanes(clipFlags);
+            if (culled) return false;
+        }
+        QueueSorted(camera, kIdentity, counter);
+        return false;
+    }
+    return !(cullTest && camera->IsSphereCulled(sphere));
+}
+
+bool HvPrimitiveNode::MarkBatchEntry(HvMeshBatch* batch, uint32_t entry)
+{
+    if (!batch || entry >= batch->drawFlags.size()) {
+        HvLog::Line("HvPrimitiveNode: batch entry ", entry, " is not in its batch");
+        return false;
+    }
+    const int32_t e = int32_t(entry);
+    if (!batch->enabled) {
+        batch->firstVisible = e;
+        batch->lastVisible = e;
+        batch->enabled = true;
+    } else {
+        batch->firstVisible = std::min(batch->firstVisible, e);
+        batch->lastVisible = std::max(batch->lastVisible, e);
+    }
+    batch->drawFlags[entry] = 1;
+    return true;
+}
+
 void HvPrimitiveNode::PrepareDraw(const float (&matrix)[16])
 {
     HvRenderDevice* device = HvRenderDevice::Get();
@@ -130,16 +254,20 @@ void HvPrimitiveNode::SphereOfPoints(const std::vector<HvVector3>& points, float
 bool HvPrimitiveNode::ReadVertices(std::istream& in, const char* owner, std::vector<HvPrimitiveVertex>& out)
 {
     uint32_t n = 0;
-    if (!ReadLE(in, n)) return false;
-    if (!HvStreamHolds(in, n, HvPrimitiveVertex::kBytes)) {
-        HvLog::Line(owner, ": ", n, " vertex records do not fit in the stream");
-        in.setstate(std::ios::failbit);
-        return false;
-    }
+    if (!ReadLE(in, n) || !CountFits(in, owner, "vertex records", n, HvPrimitiveVertex::kBytes)) return false;
     out.assign(n, HvPrimitiveVertex());
     for (HvPrimitiveVertex& v : out)
         if (!v.Read(in)) return false;
     return true;
+}
+
+bool HvPrimitiveNode::CountFits(std::istream& in, const char* owner, const char* what, uint64_t count,
+                                uint64_t unitBytes)
+{
+    if (HvStreamFits(in, count * unitBytes)) return true;
+    HvLog::Line(owner, ": ", count, " ", what, " do not fit in the stream");
+    in.setstate(std::ios::failbit);
+    return false;
 }
 
 void HvPrimitiveNode::WriteVertices(std::ostream& out, const std::vector<HvPrimitiveVertex>& v)
@@ -235,7 +363,10 @@ void HvPrimitiveBuffer::Release()
 void HvPrimitiveBuffer::ReleaseAll(Owner owner)
 {
     const std::vector<HvPrimitiveBuffer*> all = Registry()[owner];
-    for (HvPrimitiveBuffer* b : all) b->Release();
+    for (HvPrimitiveBuffer* b : all) {
+        if (b->node_) b->node_->ReleaseDeviceData();
+        b->Release(); // a class whose release keeps the buffer still leaves the list
+    }
 }
 
 size_t HvPrimitiveBuffer::RegisteredCount(Owner owner) { return Registry()[owner].size(); }

@@ -12,7 +12,11 @@
 // the default pool and refilled with discard locks, or write-only managed),
 // its system-memory copy, the statistics amount it booked, and the class-wide
 // registry of default-pool owners that ReleaseAll empties before a device
-// reset.
+// reset. A node on such a list is given its ReleaseDeviceData there, so that
+// each class drops what its own release covers.
+//
+// Sprite and triangle lists can be drawn through a mesh batch instead of their
+// own buffer: such a node only marks its entry in the batch (MarkBatchEntry).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +29,7 @@
 #include "scene/HvVertexNode.h"
 
 class HvCamera;
+class HvMeshBatch;
 
 struct HvPrimitiveVertex {
     static constexpr uint32_t kBytes = 64;
@@ -38,6 +43,29 @@ struct HvPrimitiveVertex {
     bool Read(std::istream& in);
     void Write(std::ostream& out) const;
 };
+
+// Access to a record array by position (null outside it), and the colour
+// rules of the mesh part: a colour setter writes the four floats and the
+// packed colour, SetAlphaAll the alpha float and the packed colour's top
+// byte. The nodes mark their own dirty flags.
+namespace HvVertexRecords {
+HvPrimitiveVertex* At(std::vector<HvPrimitiveVertex>& v, int32_t k);
+const HvPrimitiveVertex* At(const std::vector<HvPrimitiveVertex>& v, int32_t k);
+bool SetColour(std::vector<HvPrimitiveVertex>& v, int32_t k, const HvVertexColour& c);
+void SetAlphaAll(std::vector<HvPrimitiveVertex>& v, float alpha);
+HvVertexColour GetColour(const std::vector<HvPrimitiveVertex>& v, int32_t k);
+HvTexCoord GetTexCoord(const std::vector<HvPrimitiveVertex>& v, int32_t k, int32_t set);
+// False for no record or a set other than 0 and 1.
+bool SetTexCoord(std::vector<HvPrimitiveVertex>& v, int32_t k, const HvTexCoord& uv, int32_t set);
+HvVector3 GetNormal(const std::vector<HvPrimitiveVertex>& v, int32_t k);
+bool SetNormal(std::vector<HvPrimitiveVertex>& v, int32_t k, const HvVector3& n);
+// 0xFFFFFFFF for no record.
+uint32_t GetPacked(const std::vector<HvPrimitiveVertex>& v, int32_t k);
+bool SetPacked(std::vector<HvPrimitiveVertex>& v, int32_t k, uint32_t argb);
+// At least n records (old ones kept, new ones default), each record k
+// given index k.
+void Grow(std::vector<HvPrimitiveVertex>& v, uint32_t n);
+} // namespace HvVertexRecords
 
 // The 24-byte device vertex of fvf 0x142: position, packed colour, one pair.
 struct HvColouredVertex {
@@ -67,6 +95,16 @@ public:
     bool Read(std::istream& in) override;
     bool Write(std::ostream& out) const override;
 
+    // What a device reset takes from the node: its buffers, and whatever
+    // else its class gives back with them.
+    virtual void ReleaseDeviceData() {}
+
+    // Marks an entry of a batch as drawn this frame: the batch is enabled
+    // (any entry marked), the entry flagged, and the lowest and highest
+    // marked entries widened; the first mark of a frame sets both. False,
+    // with a log line, for no batch or an entry it does not have.
+    static bool MarkBatchEntry(HvMeshBatch* batch, uint32_t entry);
+
     int32_t texSetCount = 0;
 
 protected:
@@ -88,12 +126,23 @@ protected:
     void UncountStatistics();
     // The camera sorts and the node is sorted: queued with the matrix.
     bool QueueSorted(HvCamera* camera, const float (&matrix)[16], int32_t counter);
+    // The steps of a world-space list's Render after its buffer is up to
+    // date: statAmount counted; with a sorting camera and a sorted node, the
+    // world sphere tested against the clip planes when cullTest is set and
+    // the node queued with the identity matrix; otherwise the sphere culled
+    // when cullTest is set. True when the caller draws now.
+    bool CountSortAndCull(HvCamera* camera, int32_t counter);
     // Sets the device's world matrix, applies the state set.
     void PrepareDraw(const float (&matrix)[16]);
     // The local sphere of these points plus padding; zero with none.
     void SphereOfPoints(const std::vector<HvVector3>& points, float padding);
     // Reads count records after checking the stream can hold them.
     static bool ReadVertices(std::istream& in, const char* owner, std::vector<HvPrimitiveVertex>& out);
+    // Whether count records of unitBytes can follow; logs and fails the
+    // stream when not. A stream that cannot tell what it holds is held to a
+    // fixed ceiling, so a stored count never sizes an allocation by itself.
+    static bool CountFits(std::istream& in, const char* owner, const char* what, uint64_t count,
+                          uint64_t unitBytes);
     static void WriteVertices(std::ostream& out, const std::vector<HvPrimitiveVertex>& v);
     // The record's position in the array, or -1.
     static int32_t IndexOf(const std::vector<HvPrimitiveVertex>& v, const HvPrimitiveVertex* p);
@@ -106,7 +155,9 @@ public:
     // The class-wide lists: each node class releases its own before a reset.
     enum Owner : int32_t { kSprites, kTriangles, kLines, kDynamicMesh, kOwnerCount };
 
-    explicit HvPrimitiveBuffer(Owner owner) : owner_(owner) {}
+    // node: whose ReleaseDeviceData a device reset calls (null: the buffers
+    // alone are released).
+    explicit HvPrimitiveBuffer(Owner owner, HvPrimitiveNode* node = nullptr) : owner_(owner), node_(node) {}
     HvPrimitiveBuffer(const HvPrimitiveBuffer&) = delete;
     HvPrimitiveBuffer& operator=(const HvPrimitiveBuffer&) = delete;
     ~HvPrimitiveBuffer();
@@ -124,7 +175,8 @@ public:
     void Release();
     bool Exists() const { return buffer != nullptr; }
 
-    // Every listed buffer of that class given back (the system copies stay).
+    // Every listed node of that class releases its device data (a buffer
+    // without a node: its buffers alone).
     static void ReleaseAll(Owner owner);
     static size_t RegisteredCount(Owner owner);
 
@@ -134,6 +186,7 @@ public:
 
 private:
     Owner owner_;
+    HvPrimitiveNode* node_;
 };
 
 // The device every primitive node draws on: the published render device's

@@ -9,7 +9,9 @@
 // bytes left and an active count above the sprite count, and changes nothing
 // when it fails.
 //
-// Batched drawing is not part of this class: a batched flag is not kept.
+// A batched node (batched set, batch and batchEntry given by whoever put it
+// in the batch, which must outlive the membership) has no buffer of its own:
+// drawing only marks its entry in the batch.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +61,8 @@ public:
     void CaptureStates() override;
     bool Read(std::istream& in) override;
     bool Write(std::ostream& out) const override;
+    // Statistics taken back, buffer released, vertexData freed.
+    void ReleaseDeviceData() override;
 
     // n records (old ones kept, new ones default), all active.
     void SetSpriteCount(uint32_t n);
@@ -72,7 +76,10 @@ public:
     uint32_t activeSpriteCount = 0;
     float boundsPadding = 0.0f;
     uint8_t dynamic = 1;
-    HvPrimitiveBuffer buffer{HvPrimitiveBuffer::kSprites};
+    uint8_t batched = 0;
+    uint32_t batchEntry = 0;
+    HvMeshBatch* batch = nullptr;
+    HvPrimitiveBuffer buffer{HvPrimitiveBuffer::kSprites, this};
     std::vector<HvColouredVertex> vertexData;
     DWORD fvf = kFvf;
 
