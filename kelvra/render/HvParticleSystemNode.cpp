@@ -701,7 +701,7 @@ bool HvParticleSystemNode::ReadSlots(std::istream& in, bool withBaseSize, bool w
     return true;
 }
 
-void HvParticleSystemNode::WriteSlots(std::ostream& out, bool withBaseSize, bool withModelByte) const
+bool HvParticleSystemNode::WriteSlots(std::ostream& out, bool withBaseSize, bool withModelByte) const
 {
     auto& self = const_cast<HvParticleSystemNode&>(*this); // the view is only read
     const SlotArrays s{self.positions, self.previousPositions, self.velocities, self.rotations, self.spins,
@@ -712,8 +712,9 @@ void HvParticleSystemNode::WriteSlots(std::ostream& out, bool withBaseSize, bool
         if (!withModelByte) continue;
         const HvNode* model = i < models.size() ? models[i] : nullptr;
         WriteLE(out, uint8_t(model ? 1 : 0));
-        if (model) model->Write(out);
+        if (model && !model->Write(out)) return false;
     }
+    return true;
 }
 
 bool HvParticleSystemNode::ReadTrailSlots(std::istream& in)
@@ -938,8 +939,7 @@ bool HvParticleSystemNode::Write(std::ostream& out) const
         if (!WriteSpawnRecords(out, false)) return false;
         break;
     case kModels:
-        WriteSlots(out, false, true);
-        if (!WriteSpawnRecords(out, true)) return false;
+        if (!WriteSlots(out, false, true) || !WriteSpawnRecords(out, true)) return false;
         break;
     case kTriangles:
         if (!triangleRenderer->Write(out)) return false;

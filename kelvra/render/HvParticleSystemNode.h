@@ -264,7 +264,7 @@ private:
     bool ReadParameters(std::istream& in);
     void WriteParameters(std::ostream& out) const;
     bool ReadSlots(std::istream& in, bool withBaseSize, bool withModelByte);
-    void WriteSlots(std::ostream& out, bool withBaseSize, bool withModelByte) const;
+    bool WriteSlots(std::ostream& out, bool withBaseSize, bool withModelByte) const;
     bool ReadTrailSlots(std::istream& in);
     void WriteTrailSlots(std::ostream& out) const;
     bool ReadSpawnRecords(std::istream& in, bool withModels);
