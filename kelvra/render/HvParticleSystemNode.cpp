@@ -319,14 +319,15 @@ void HvParticleSystemNode::Allocate(uint32_t count)
     }
 }
 
-void HvParticleSystemNode::AttachSpriteRenderer(HvSpriteListNode* renderer)
+void HvParticleSystemNode::ClearForRenderer(HvTransformNode* renderer)
 {
-    if (renderer == spriteRenderer) spriteRenderer = nullptr; // kept, not destroyed
+    // A renderer attached again is kept, not destroyed.
+    if (renderer && renderer == spriteRenderer) spriteRenderer = nullptr;
+    if (renderer && renderer == triangleRenderer) triangleRenderer = nullptr;
     DestroyRenderers();
     DestroyModels(uint32_t(models.size()));
     models.clear();
     modelCount = 0;
-    spriteRenderer = renderer;
     if (renderer) {
         renderer->parent = this;
         renderer->cullTest = 0;
@@ -335,20 +336,16 @@ void HvParticleSystemNode::AttachSpriteRenderer(HvSpriteListNode* renderer)
     trailCount = 0;
 }
 
+void HvParticleSystemNode::AttachSpriteRenderer(HvSpriteListNode* renderer)
+{
+    ClearForRenderer(renderer);
+    spriteRenderer = renderer;
+}
+
 void HvParticleSystemNode::AttachTriangleRenderer(HvTriangleListNode* renderer)
 {
-    if (renderer == triangleRenderer) triangleRenderer = nullptr;
-    DestroyRenderers();
-    DestroyModels(uint32_t(models.size()));
-    models.clear();
-    modelCount = 0;
+    ClearForRenderer(renderer);
     triangleRenderer = renderer;
-    if (renderer) {
-        renderer->parent = this;
-        renderer->cullTest = 0;
-    }
-    liveCount = 0;
-    trailCount = 0;
 }
 
 void HvParticleSystemNode::SetDirection(float x, float y, float z)

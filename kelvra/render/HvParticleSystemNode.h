@@ -257,6 +257,8 @@ private:
     void DestroyModels(uint32_t slots);
     void DestroySpawnModels();
     void DestroyAffectors();
+    // What attaching a renderer does before it stores it.
+    void ClearForRenderer(HvTransformNode* renderer);
     // Takes every field, array, renderer, model and affector of fresh, which
     // is left empty.
     void TakeStateFrom(HvParticleSystemNode& fresh);
