@@ -3,7 +3,8 @@
 // parallel arrays of fixed capacity, the spawn records and two lists of
 // particle affectors. It draws through one renderer it owns (a sprite list
 // for renderer kind 0, a triangle list for kind 2), one holder node per
-// particle (kind 1) or nothing (kind 3).
+// particle (kind 1) or nothing (kind 3). A renderer's textured flag is its
+// texSetCount (1 when the chunk named a texture).
 //
 // Second base: the keyframe controller, whose Update drives the simulation
 // and whose Read/Write are this node's own.
@@ -65,11 +66,12 @@ public:
     static constexpr int32_t kTypeId = 5;
     static constexpr uint32_t kChunkId = 51;
     // Trail capacity limit: the product of file floats is clamped to
-    // [0, kMaxTrailCapacity]; NaN gives 0.
-    static constexpr uint32_t kMaxTrailCapacity = 1u << 20;
-    // Particle capacity a stream may ask for (the arrays take about 100 bytes
-    // per slot before the renderer's records).
-    static constexpr uint32_t kMaxCapacity = 1u << 20;
+    // [0, kMaxTrailCapacity]; NaN and negative products give 0. Real systems
+    // stay in the thousands; each slot costs about 230 bytes with its record.
+    static constexpr uint32_t kMaxTrailCapacity = 1u << 18;
+    // Particle capacity a stream may ask for (about 300 bytes a slot with the
+    // spawn record and the renderer's record).
+    static constexpr uint32_t kMaxCapacity = 1u << 16;
 
     enum RendererKind : uint32_t { kSprites = 0, kModels = 1, kTriangles = 2, kNoRenderer = 3 };
     static constexpr uint32_t kTrailParticleKind = 4;
@@ -255,6 +257,8 @@ private:
     void DestroyModels(uint32_t slots);
     void DestroySpawnModels();
     void DestroyAffectors();
+    // What attaching a renderer does before it stores it.
+    void ClearForRenderer(HvTransformNode* renderer);
     // Takes every field, array, renderer, model and affector of fresh, which
     // is left empty.
     void TakeStateFrom(HvParticleSystemNode& fresh);
@@ -262,7 +266,7 @@ private:
     bool ReadParameters(std::istream& in);
     void WriteParameters(std::ostream& out) const;
     bool ReadSlots(std::istream& in, bool withBaseSize, bool withModelByte);
-    void WriteSlots(std::ostream& out, bool withBaseSize, bool withModelByte) const;
+    bool WriteSlots(std::ostream& out, bool withBaseSize, bool withModelByte) const;
     bool ReadTrailSlots(std::istream& in);
     void WriteTrailSlots(std::ostream& out) const;
     bool ReadSpawnRecords(std::istream& in, bool withModels);
@@ -272,7 +276,74 @@ private:
     bool SetUpSpriteRenderer(bool textured, const HvString& textureName);
     bool SetUpTriangleRenderer(bool textured, const HvString& textureName);
 
-    // --- simulation helpers (psim's files)
+    // --- simulation helpers (HvParticleSystemUpdate.cpp, HvParticleTrails.cpp)
+public:
+    // Deletes a model holder of the model kind; the spawn record's model it
+    // hangs is taken out first (the record owns it and writes it).
+    void DestroyModelHolder(HvNode* holder);
+    // The rotation matrix of an angle about a unit axis, rows for the
+    // renderer's row-vector convention.
+    static HvMatrix3 ParticleRotationMatrix(const HvParticleRotation& rotation);
+
+private:
+    // One set of slot arrays: the particles' (the heads' in a trail system)
+    // or the trail segments'.
+    struct SlotView {
+        HvVector3* positions = nullptr;
+        HvVector3* velocities = nullptr;
+        HvParticleRotation* rotations = nullptr;
+        float* spins = nullptr;
+        float* ages = nullptr;
+        float* lifeTimes = nullptr;
+        float* baseSizes = nullptr;
+        uint32_t* particleTags = nullptr;
+        HvVector3* previousPositions = nullptr;
+    };
+    // The particle time of one step.
+    struct StepClock {
+        float dt = 0.0f;
+        float now = 0.0f;
+        bool sample = false;
+    };
+    enum class StepKind { kSprites, kTriangles, kModels, kTrailSegments };
+
+    SlotView ParticleSlots();
+    SlotView TrailSlots();
+    // Whether the arrays hold what capacity and the counts claim (a node
+    // that fails is not stepped); grows a renderer with too few records.
+    bool SlotsReady();
+    bool IsTrailSystem() const;
+    HvVector3& PositionOf(uint32_t i);
+    HvNode* ModelOf(uint32_t i) const;
+    void MoveSlot(const SlotView& slots, uint32_t from, uint32_t to);
+    // False when the controller span is empty or a value is not finite.
+    bool ParticleTimeUsable(float t) const;
+    float ParticleTime(float controllerTime) const;
+    // dt, now and the sample test for controller time t, and the emitter
+    // transform stored; false (nothing changed) when dt is below 0.001.
+    bool BeginStep(float t, StepClock& clock);
+    const HvTransformNode& Emitter() const;
+    void StoreEmitterTransform();
+    void StepParticles(float t, StepKind kind);
+    void StepSlot(StepKind kind, const SlotView& slots, uint32_t i, const StepClock& clock);
+    void MoveWithAffectors(HvVector3& position, HvVector3& velocity, HvVector3& previous, float life,
+                           const StepClock& clock);
+    float SizeAt(float base, float life, float age) const;
+    void ColourSprite(uint32_t record, float life, float age, bool trail);
+    void FinishStep(float t, uint32_t drawn);
+    // Emission steps 1 to 4: the number of particles to be born now.
+    uint32_t DueParticles(float dt, float now);
+    void EmitParticles(const StepClock& clock, StepKind kind);
+    void BirthParticle(uint32_t j, const StepClock& clock, StepKind kind);
+    void DropSegments(uint32_t head, const HvVector3& old, float interval, float dt);
+    void BirthSegment(const HvVector3& at, const HvVector3& headVelocity, float dt);
+    // Draws of the global generator: uniform in [a, b), a variation
+    // (uniform in [0, 2) - 1) × amount, the rotation axis and the spin.
+    static float Uniform(float a, float b);
+    static float Variation(float amount);
+    HvVector3 DrawAxis() const;
+    float DrawSpin() const;
+    static HvVector3 ScaledTo(const HvVector3& v, float length);
 };
 
 // --- parameter text (the node's own rules; exposed for its tests)

@@ -4,11 +4,14 @@
 #include <istream>
 #include <ostream>
 
+#include "foundation/HvFloatToInt.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "render/HvCamera.h"
+#include "render/HvMeshBatch.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvRenderStateSet.h"
+#include "render/HvSpriteListNode.h"
 
 namespace {
 
@@ -41,6 +44,98 @@ void HvPrimitiveVertex::Write(std::ostream& out) const
     WriteLE(out, index);
     position.Write(out);
 }
+
+namespace HvVertexRecords {
+
+HvPrimitiveVertex* At(std::vector<HvPrimitiveVertex>& v, int32_t k)
+{
+    return k >= 0 && size_t(k) < v.size() ? &v[size_t(k)] : nullptr;
+}
+
+const HvPrimitiveVertex* At(const std::vector<HvPrimitiveVertex>& v, int32_t k)
+{
+    return k >= 0 && size_t(k) < v.size() ? &v[size_t(k)] : nullptr;
+}
+
+bool SetColour(std::vector<HvPrimitiveVertex>& v, int32_t k, const HvVertexColour& c)
+{
+    HvPrimitiveVertex* r = At(v, k);
+    if (!r) return false;
+    r->colour = c;
+    r->packed = HvVertexNode::Pack(c);
+    return true;
+}
+
+void SetAlphaAll(std::vector<HvPrimitiveVertex>& v, float alpha)
+{
+    const uint32_t top = uint32_t(HvFloatToInt(alpha * 255.0f) & 0xFF) << 24;
+    for (HvPrimitiveVertex& r : v) {
+        r.colour.a = alpha;
+        r.packed = (r.packed & 0x00FFFFFFu) | top;
+    }
+}
+
+HvVertexColour GetColour(const std::vector<HvPrimitiveVertex>& v, int32_t k)
+{
+    const HvPrimitiveVertex* r = At(v, k);
+    return r ? r->colour : HvVertexColour();
+}
+
+HvTexCoord GetTexCoord(const std::vector<HvPrimitiveVertex>& v, int32_t k, int32_t set)
+{
+    const HvPrimitiveVertex* r = At(v, k);
+    return r && (set == 0 || set == 1) ? r->uv[set] : HvTexCoord();
+}
+
+bool SetTexCoord(std::vector<HvPrimitiveVertex>& v, int32_t k, const HvTexCoord& uv, int32_t set)
+{
+    HvPrimitiveVertex* r = At(v, k);
+    if (!r || (set != 0 && set != 1)) return false;
+    r->uv[set] = uv;
+    return true;
+}
+
+HvVector3 GetNormal(const std::vector<HvPrimitiveVertex>& v, int32_t k)
+{
+    const HvPrimitiveVertex* r = At(v, k);
+    return r ? r->normal : HvVector3();
+}
+
+bool SetNormal(std::vector<HvPrimitiveVertex>& v, int32_t k, const HvVector3& n)
+{
+    HvPrimitiveVertex* r = At(v, k);
+    if (!r) return false;
+    r->normal = n;
+    return true;
+}
+
+uint32_t GetPacked(const std::vector<HvPrimitiveVertex>& v, int32_t k)
+{
+    const HvPrimitiveVertex* r = At(v, k);
+    return r ? r->packed : 0xFFFFFFFFu;
+}
+
+bool SetPacked(std::vector<HvPrimitiveVertex>& v, int32_t k, uint32_t argb)
+{
+    HvPrimitiveVertex* r = At(v, k);
+    if (!r) return false;
+    r->packed = argb;
+    return true;
+}
+
+void Grow(std::vector<HvPrimitiveVertex>& v, uint32_t n)
+{
+    if (n > v.size()) v.resize(n);
+}
+
+void Number(std::vector<HvPrimitiveVertex>& v)
+{
+    for (uint32_t k = 0; k < v.size(); ++k) v[k].index = k;
+}
+
+} // namespace HvVertexRecords
+
+bool HvNearPlane::FromDevice() { return HvCurrentViewWindow(left, right, top, bottom, nearZ); }
 
 // --------------------------------------------------------------- the node
 
@@ -106,6 +201,50 @@ bool HvPrimitiveNode::QueueSorted(HvCamera* camera, const float (&matrix)[16], i
     return true;
 }
 
+bool HvPrimitiveNode::CountSortAndCull(HvCamera* camera, int32_t counter)
+{
+    CountStatistics(counter);
+    if (!camera) return true;
+    const float sphere[4] = {worldSphere.centre.x, worldSphere.centre.y, worldSphere.centre.z, worldSphere.radius};
+    if (camera->sorted && sorted) {
+        if (cullTest) {
+            const bool culled = camera->TestClipPlanes(sphere, clipFlags);
+            camera->ActivateClipPlanes(clipFlags);
+            if (culled) return false;
+        }
+        QueueSorted(camera, kIdentity, counter);
+        return false;
+    }
+    return !(cullTest && camera->IsSphereCulled(sphere));
+}
+
+void HvPrimitiveNode::ReleaseList(HvPrimitiveBuffer& buffer, std::vector<HvColouredVertex>& copy)
+{
+    UncountStatistics();
+    buffer.Release();
+    copy.clear();
+    copy.shrink_to_fit();
+}
+
+bool HvPrimitiveNode::MarkBatchEntry(HvMeshBatch* batch, uint32_t entry)
+{
+    if (!batch || entry >= batch->drawFlags.size()) {
+        HvLog::Line("HvPrimitiveNode: batch entry ", entry, " is not in its batch");
+        return false;
+    }
+    const int32_t e = int32_t(entry);
+    if (!batch->enabled) {
+        batch->firstVisible = e;
+        batch->lastVisible = e;
+        batch->enabled = true;
+    } else {
+        batch->firstVisible = std::min(batch->firstVisible, e);
+        batch->lastVisible = std::max(batch->lastVisible, e);
+    }
+    batch->drawFlags[entry] = 1;
+    return true;
+}
+
 void HvPrimitiveNode::PrepareDraw(const float (&matrix)[16])
 {
     HvRenderDevice* device = HvRenderDevice::Get();
@@ -130,16 +269,39 @@ void HvPrimitiveNode::SphereOfPoints(const std::vector<HvVector3>& points, float
 bool HvPrimitiveNode::ReadVertices(std::istream& in, const char* owner, std::vector<HvPrimitiveVertex>& out)
 {
     uint32_t n = 0;
-    if (!ReadLE(in, n)) return false;
-    if (!HvStreamHolds(in, n, HvPrimitiveVertex::kBytes)) {
-        HvLog::Line(owner, ": ", n, " vertex records do not fit in the stream");
-        in.setstate(std::ios::failbit);
-        return false;
-    }
+    if (!ReadLE(in, n) || !CountFits(in, owner, "vertex records", n, HvPrimitiveVertex::kBytes)) return false;
     out.assign(n, HvPrimitiveVertex());
     for (HvPrimitiveVertex& v : out)
         if (!v.Read(in)) return false;
     return true;
+}
+
+bool HvPrimitiveNode::CountFits(std::istream& in, const char* owner, const char* what, uint64_t count,
+                                uint64_t unitBytes)
+{
+    if (HvStreamFits(in, count * unitBytes)) return true;
+    HvLog::Line(owner, ": ", count, " ", what, " do not fit in the stream");
+    in.setstate(std::ios::failbit);
+    return false;
+}
+
+bool HvPrimitiveNode::ReadCorners(std::istream& in, const char* owner, uint32_t vertexCount, uint32_t* corners,
+                                  uint32_t ends)
+{
+    for (uint32_t e = 0; e < ends; ++e) {
+        if (!ReadLE(in, corners[e])) return false;
+        if (corners[e] != kNoCorner && corners[e] >= vertexCount) {
+            HvLog::Line(owner, ": corner ", corners[e], " of ", vertexCount, " vertices");
+            in.setstate(std::ios::failbit);
+            return false;
+        }
+    }
+    return true;
+}
+
+void HvPrimitiveNode::WriteCorners(std::ostream& out, uint32_t vertexCount, const uint32_t* corners, uint32_t ends)
+{
+    for (uint32_t e = 0; e < ends; ++e) WriteLE(out, corners[e] < vertexCount ? corners[e] : kNoCorner);
 }
 
 void HvPrimitiveNode::WriteVertices(std::ostream& out, const std::vector<HvPrimitiveVertex>& v)
@@ -178,9 +340,15 @@ bool HvPrimitiveBuffer::Create(uint32_t bytes, bool isDynamic, DWORD fvf)
         buffer = nullptr;
         return false;
     }
+    capacity_ = bytes;
+    Register();
+    return true;
+}
+
+void HvPrimitiveBuffer::Register()
+{
     auto& list = Registry()[owner_];
     if (dynamic && std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
-    return true;
 }
 
 bool HvPrimitiveBuffer::CreateIndices(uint32_t bytes)
@@ -196,15 +364,21 @@ bool HvPrimitiveBuffer::CreateIndices(uint32_t bytes)
         indices = nullptr;
         return false;
     }
+    indexCapacity_ = bytes;
+    Register();
     return true;
 }
 
 namespace {
 
 template <class Buffer>
-bool FillBuffer(Buffer* b, bool dynamic, const void* data, uint32_t bytes)
+bool FillBuffer(Buffer* b, uint32_t capacity, bool dynamic, const void* data, uint32_t bytes)
 {
     if (!b) return false;
+    if (bytes > capacity) {
+        HvLog::Line("HvPrimitiveBuffer: ", bytes, " bytes do not fit a buffer of ", capacity);
+        return false;
+    }
     if (bytes == 0) return true;
     BYTE* target = nullptr;
     if (FAILED(b->Lock(0, bytes, &target, dynamic ? D3DLOCK_DISCARD : 0)) || !target) return false;
@@ -215,11 +389,11 @@ bool FillBuffer(Buffer* b, bool dynamic, const void* data, uint32_t bytes)
 
 } // namespace
 
-bool HvPrimitiveBuffer::Fill(const void* data, uint32_t bytes) { return FillBuffer(buffer, dynamic, data, bytes); }
+bool HvPrimitiveBuffer::Fill(const void* data, uint32_t bytes) { return FillBuffer(buffer, capacity_, dynamic, data, bytes); }
 
 bool HvPrimitiveBuffer::FillIndices(const void* data, uint32_t bytes)
 {
-    return FillBuffer(indices, dynamic, data, bytes);
+    return FillBuffer(indices, indexCapacity_, dynamic, data, bytes);
 }
 
 void HvPrimitiveBuffer::Release()
@@ -235,7 +409,10 @@ void HvPrimitiveBuffer::Release()
 void HvPrimitiveBuffer::ReleaseAll(Owner owner)
 {
     const std::vector<HvPrimitiveBuffer*> all = Registry()[owner];
-    for (HvPrimitiveBuffer* b : all) b->Release();
+    for (HvPrimitiveBuffer* b : all) {
+        if (b->node_) b->node_->ReleaseDeviceData();
+        b->Release(); // a class whose release keeps the buffer still leaves the list
+    }
 }
 
 size_t HvPrimitiveBuffer::RegisteredCount(Owner owner) { return Registry()[owner].size(); }

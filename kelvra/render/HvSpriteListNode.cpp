@@ -7,6 +7,8 @@
 #include "foundation/HvStreamIO.h"
 #include "render/HvCamera.h"
 #include "render/HvRenderDevice.h"
+#include "render/HvRenderStateSet.h"
+#include "render/HvRendererStateSets.h"
 
 // ------------------------------------------------------- shared helpers
 
@@ -40,21 +42,30 @@ HvCapturedStates::HvCapturedStates(HvRenderStateSet* set) : set_(set)
         set_ = nullptr;
         return;
     }
-    sets->Push(set_);
-    sets->Resolve(set_);
+    // The renderer's binding leaves the state inheritance to the sets
+    // themselves; any other binding is asked.
+    renderer_ = sets == &HvRendererStateSets::Instance();
+    if (renderer_) {
+        set_->Push();
+        set_->Resolve();
+    } else {
+        sets->Push(set_);
+        sets->Resolve(set_);
+    }
 }
 
 HvCapturedStates::~HvCapturedStates()
 {
-    if (set_)
-        if (HvStateSetBinding* sets = HvGraphNode::StateSetBinding()) sets->Pop(set_);
+    if (!set_) return;
+    if (renderer_) set_->Pop();
+    else if (HvStateSetBinding* sets = HvGraphNode::StateSetBinding()) sets->Pop(set_);
 }
 
 // ------------------------------------------------------------- the node
 
 HvSpriteListNode::HvSpriteListNode() { typeId = kTypeId; }
 
-HvSpriteListNode::~HvSpriteListNode() { UncountStatistics(); }
+HvSpriteListNode::~HvSpriteListNode() { ReleaseDeviceData(); }
 
 HvSpriteListNode& HvSpriteListNode::operator=(const HvSpriteListNode& other)
 {
@@ -174,8 +185,7 @@ void HvSpriteListNode::SetSpriteCount(uint32_t n)
     sprites.resize(n);
     for (uint32_t k = 0; k < n; ++k) sprites[k].vertex.index = k;
     activeSpriteCount = n;
-    vertexData.clear();
-    buffer.Release();
+    ReleaseDeviceData();
 }
 
 // ------------------------------------------------------------- building
@@ -215,40 +225,24 @@ bool HvSpriteListNode::BuildFromDevice()
 void HvSpriteListNode::Render(HvCamera* camera, int32_t counter)
 {
     if (hidden) return;
-    const uint32_t active = activeSpriteCount < sprites.size() ? activeSpriteCount : uint32_t(sprites.size());
-    if (!buffer.Exists()) {
-        if (!sprites.empty() && BuildFromDevice()) {
-            statAmount = uint32_t(sprites.size()) * HvSpriteRecord::kBytes;
-            if (buffer.Create(uint32_t(sprites.size()) * kVertexBytes, dynamic != 0, fvf))
-                buffer.Fill(vertexData.data(), active * kVertexBytes);
-        }
-    } else if (deviceDirty && BuildFromDevice()) {
-        buffer.Fill(vertexData.data(), active * kVertexBytes);
+    if (!batched) {
+        const uint32_t n = uint32_t(sprites.size());
+        const uint32_t active = activeSpriteCount < n ? activeSpriteCount : n;
+        UpdateListBuffer(buffer, dynamic != 0, fvf, n * kVertexBytes, active * kVertexBytes,
+                         n * HvSpriteRecord::kBytes,
+                         [this]() -> const void* { return BuildFromDevice() ? vertexData.data() : nullptr; });
     }
-    deviceDirty = 0;
-    CountStatistics(counter);
-    if (camera && camera->sorted && sorted) {
-        if (cullTest) {
-            const float sphere[4] = {worldSphere.centre.x, worldSphere.centre.y, worldSphere.centre.z,
-                                     worldSphere.radius};
-            const bool culled = camera->TestClipPlanes(sphere, clipFlags);
-            camera->ActivateClipPlanes(clipFlags);
-            if (culled) return;
-        }
-        QueueSorted(camera, kIdentity, counter);
-        return;
-    }
-    if (cullTest && camera) {
-        const float sphere[4] = {worldSphere.centre.x, worldSphere.centre.y, worldSphere.centre.z, worldSphere.radius};
-        if (camera->IsSphereCulled(sphere)) return;
-    }
-    Draw();
+    if (CountSortAndCull(camera, counter)) Draw();
 }
 
 void HvSpriteListNode::RenderQueued(HvCamera*, int32_t) { Draw(); }
 
 void HvSpriteListNode::Draw()
 {
+    if (batched) {
+        MarkBatchEntry(batch, batchEntry);
+        return;
+    }
     PrepareDraw(kIdentity);
     HvRenderDevice* device = HvRenderDevice::Get();
     if (!device || !buffer.Exists()) return;
@@ -263,6 +257,8 @@ void HvSpriteListNode::Draw()
 
 void HvSpriteListNode::CaptureStates() { HvCapturedStates captured(stateSet); }
 
+void HvSpriteListNode::ReleaseDeviceData() { ReleaseList(buffer, vertexData); }
+
 // --------------------------------------------------------------- stream
 
 bool HvSpriteListNode::Read(std::istream& in)
@@ -270,12 +266,7 @@ bool HvSpriteListNode::Read(std::istream& in)
     PrimitiveFields f;
     if (!ReadPrimitiveFields(in, f)) return false;
     uint32_t n = 0;
-    if (!ReadLE(in, n)) return false;
-    if (!HvStreamHolds(in, n, HvSpriteRecord::kBytes)) {
-        HvLog::Line("HvSpriteListNode: ", n, " sprites do not fit in the stream");
-        in.setstate(std::ios::failbit);
-        return false;
-    }
+    if (!ReadLE(in, n) || !CountFits(in, "HvSpriteListNode", "sprites", n, HvSpriteRecord::kBytes)) return false;
     std::vector<HvSpriteRecord> fresh(n);
     for (HvSpriteRecord& r : fresh)
         if (!r.vertex.Read(in) || !ReadLE(in, r.size) || !ReadLE(in, r.particleValue) || !ReadLE(in, r.cosine) ||
@@ -290,9 +281,7 @@ bool HvSpriteListNode::Read(std::istream& in)
         return false;
     }
     CommitPrimitiveFields(f);
-    buffer.Release();
-    UncountStatistics();
-    vertexData.clear();
+    ReleaseDeviceData();
     sprites = std::move(fresh);
     activeSpriteCount = active;
     boundsPadding = padding;

@@ -9,7 +9,9 @@
 // bytes left and an active count above the sprite count, and changes nothing
 // when it fails.
 //
-// Batched drawing is not part of this class: a batched flag is not kept.
+// A batched node (batched set, batch and batchEntry given by whoever put it
+// in the batch, which must outlive the membership) has no buffer of its own:
+// drawing only marks its entry in the batch.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +61,8 @@ public:
     void CaptureStates() override;
     bool Read(std::istream& in) override;
     bool Write(std::ostream& out) const override;
+    // Statistics taken back, buffer released, vertexData freed.
+    void ReleaseDeviceData() override;
 
     // n records (old ones kept, new ones default), all active.
     void SetSpriteCount(uint32_t n);
@@ -72,13 +76,12 @@ public:
     uint32_t activeSpriteCount = 0;
     float boundsPadding = 0.0f;
     uint8_t dynamic = 1;
-    HvPrimitiveBuffer buffer{HvPrimitiveBuffer::kSprites};
+    uint8_t batched = 0;
+    uint32_t batchEntry = 0;
+    HvMeshBatch* batch = nullptr;
+    HvPrimitiveBuffer buffer{HvPrimitiveBuffer::kSprites, this};
     std::vector<HvColouredVertex> vertexData;
     DWORD fvf = kFvf;
-
-    // Kept for the particle system that owns the list: 1 when its chunk
-    // named a texture. Not streamed.
-    uint8_t textured = 0;
 
 private:
     HvSpriteRecord* At(int32_t k);
@@ -92,7 +95,8 @@ private:
 bool HvCurrentCameraAxes(HvVector3& forward, HvVector3& up);
 // The view window and near distance of the current camera (l, r, t, b, n).
 bool HvCurrentViewWindow(float& left, float& right, float& top, float& bottom, float& nearZ);
-// Pushes a node's state set, resolves it, and pops it on leaving.
+// Pushes a node's state set, resolves it (its slots take the states now in
+// effect), and pops it on leaving.
 class HvCapturedStates {
 public:
     explicit HvCapturedStates(HvRenderStateSet* set);
@@ -100,6 +104,12 @@ public:
     HvCapturedStates(const HvCapturedStates&) = delete;
     HvCapturedStates& operator=(const HvCapturedStates&) = delete;
 
+    // The set as resolved between push and pop (its own set), or null.
+    HvRenderStateSet* Set() const { return set_; }
+    // Whether the set is the renderer's own (its resolved states readable).
+    bool RendererSet() const { return renderer_; }
+
 private:
     HvRenderStateSet* set_;
+    bool renderer_ = false;
 };

@@ -6,9 +6,11 @@
 #include <sstream>
 
 #include "NodeTestSupport.h"
+#include "PrimitiveTestSupport.h"
 #include "RenderTestDevice.h"
 #include "foundation/HvFloatToInt.h"
 #include "render/HvCamera.h"
+#include "render/HvMeshBatch.h"
 
 using nodetest::Bytes;
 
@@ -200,4 +202,42 @@ TEST(HvSpriteListNode, LocalSphereCoversTheCentresPlusPadding)
     node.UpdateBounds();
     EXPECT_NEAR(node.localSphere.centre.x, 0.0f, 1e-5f);
     EXPECT_NEAR(node.localSphere.radius, 1.5f, 1e-3f);
+}
+
+TEST(HvSpriteListNode, ABatchedNodeOnlyMarksItsEntryAndMakesNoBuffer)
+{
+    rendertest::D3D8Device device;
+    HvCamera camera;
+    camera.UpdateTransform();
+    camera.Apply();
+    HvMeshBatch batch;
+    batch.drawFlags.assign(3, 0);
+    HvSpriteListNode node;
+    node.SetSpriteCount(2);
+    node.cullTest = 0;
+    node.batched = 1;
+    node.batch = &batch;
+    node.batchEntry = 1;
+    device.Log().Clear();
+    node.Render(&camera, 0);
+    EXPECT_TRUE(batch.enabled);
+    EXPECT_EQ(batch.drawFlags, (std::vector<uint8_t>{0, 1, 0}));
+    EXPECT_EQ(batch.firstVisible, 1);
+    EXPECT_EQ(batch.lastVisible, 1);
+    EXPECT_FALSE(node.buffer.Exists());
+    EXPECT_EQ(device.Log().Count("CreateVertexBuffer"), 0u);
+    EXPECT_EQ(device.Log().Count("DrawPrimitive"), 0u);
+}
+
+TEST(HvSpriteListNode, AStreamThatCannotTellItsSizeStillBoundsTheSpriteCount)
+{
+    StateSetStub sets;
+    Bytes b;
+    Prefix(b);
+    b.u32(0xFFFFFFFFu); // 320 GiB of sprite records
+    primtest::ForwardOnlyBuf buf(b.data);
+    std::istream in(&buf);
+    HvSpriteListNode node;
+    EXPECT_FALSE(node.Read(in));
+    EXPECT_TRUE(node.sprites.empty());
 }

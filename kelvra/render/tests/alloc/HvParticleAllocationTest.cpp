@@ -1,0 +1,108 @@
+// After warm-up a particle system's steps allocate nothing: births take free
+// slots, deaths move the last slot, affectors and renderers write in place.
+// This program counts every operator new (scene/bench/AllocationCounter).
+#include "render/HvParticleSystemNode.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "render/HvSpriteListNode.h"
+#include "render/HvTriangleListNode.h"
+#include "scene/HvParticleAffector.h"
+#include "scene/bench/AllocationCounter.h"
+
+namespace {
+
+struct Case {
+    const char* what;
+    uint32_t rendererKind;
+    uint32_t particleKind;
+};
+
+std::unique_ptr<HvParticleSystemNode> Busy(const Case& c)
+{
+    auto node = std::make_unique<HvParticleSystemNode>();
+    node->startTime = 0;
+    node->endTime = 1000;
+    node->restartPending = 0;
+    node->simStart = 0;
+    node->simEnd = 1000;
+    node->rendererKind = c.rendererKind;
+    node->particleKind = c.particleKind;
+    node->lifeTime = 0.5f;
+    node->lifeVariance = 0.25f;
+    node->trailMultiplier = 2.0f;
+    node->speed = 3;
+    node->speedVariance = 1;
+    node->size = 0.5f;
+    node->sizeIn = 0.1f;
+    node->sizeOut = 0.1f;
+    node->colorIn = 0.1f;
+    node->alphaOut = 0.2f;
+    node->spinPeriod = 1;
+    node->directionMode = 2;
+    node->emitEnd = 100; // capacity spread over 100 s: births and deaths every step
+    node->sampleInterval = 0.05f;
+    node->Allocate(2000);
+    if (c.rendererKind == HvParticleSystemNode::kSprites) {
+        auto* r = new HvSpriteListNode;
+        r->SetSpriteCount(c.particleKind == HvParticleSystemNode::kTrailParticleKind ? node->trailCapacity : 2000);
+        node->AttachSpriteRenderer(r);
+    } else if (c.rendererKind == HvParticleSystemNode::kTriangles) {
+        auto* r = new HvTriangleListNode;
+        r->SetTriangleCount(2000);
+        r->SetVertexCount(6000);
+        for (uint32_t i = 0; i < 2000; ++i)
+            for (uint32_t k = 0; k < 3; ++k) r->triangles[i].corners[k] = 3 * i + k;
+        node->AttachTriangleRenderer(r);
+    }
+    auto* gravity = new HvConstantForce;
+    gravity->magnitude = 9.8f;
+    gravity->direction = HvVector3(0, 0, 1);
+    auto* push = new HvFalloffForce;
+    push->mode = 1;
+    push->strength = 2;
+    push->falloff = 0.5f;
+    auto* burst = new HvRegionForce;
+    burst->duration = 1000;
+    burst->strength = 1;
+    burst->radius = 5;
+    burst->shapeMode = 0;
+    auto* ball = new HvSphereCollider;
+    ball->centre = HvVector3(0, 0, -2);
+    ball->radiusSquared = 1;
+    ball->restitution = 0.5f;
+    node->affectorsA.Append(gravity);
+    node->affectorsA.Append(push);
+    node->affectorsA.Append(burst);
+    node->affectorsB.Append(ball);
+    return node;
+}
+
+} // namespace
+
+TEST(ParticleAllocation, StepsAllocateNothingAfterWarmUp)
+{
+    const Case cases[] = {{"sprites", HvParticleSystemNode::kSprites, 0},
+                          {"triangles", HvParticleSystemNode::kTriangles, 0},
+                          {"no renderer", HvParticleSystemNode::kNoRenderer, 0},
+                          {"trails", HvParticleSystemNode::kSprites, HvParticleSystemNode::kTrailParticleKind}};
+    for (const Case& c : cases) {
+        const uint64_t setUp = BenchAllocationCount();
+        auto node = Busy(c);
+        ASSERT_GT(BenchAllocationCount(), setUp) << "the counter counts"; // Allocate made the arrays
+        float t = 0.5f;
+        for (int frame = 0; frame < 60; ++frame, t += 1.0f / 60) node->Update(t);
+        const uint64_t before = BenchAllocationCount();
+        uint32_t most = 0;
+        for (int frame = 0; frame < 600; ++frame, t += 1.0f / 60) {
+            node->Update(t);
+            most = std::max(most, c.particleKind ? node->trailCount : node->liveCount);
+        }
+        const uint64_t allocations = BenchAllocationCount() - before;
+        EXPECT_EQ(allocations, 0u) << c.what;
+        EXPECT_GT(most, 10u) << c.what; // the steps did work
+    }
+}
