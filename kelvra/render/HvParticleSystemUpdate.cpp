@@ -265,6 +265,10 @@ void HvParticleSystemNode::UpdateModels(float t) { StepParticles(t, StepKind::kM
 
 void HvParticleSystemNode::StepParticles(float t, StepKind kind)
 {
+    // Each kind's records must be there (the steps are public).
+    if (!SlotsReady() || (kind == StepKind::kSprites && (!spriteRenderer || IsTrailSystem())) ||
+        (kind == StepKind::kTriangles && !triangleRenderer))
+        return;
     StepClock clock;
     if (!BeginStep(t, clock)) return;
     for (uint32_t i = 0; i < liveCount;) {

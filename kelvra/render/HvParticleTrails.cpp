@@ -23,6 +23,7 @@ constexpr float kSegmentsPerSecond = 15.0f;
 
 void HvParticleSystemNode::UpdateTrailSegments(float t)
 {
+    if (!IsTrailSystem() || !SlotsReady()) return;
     StepClock clock;
     if (!BeginStep(t, clock)) return;
     for (uint32_t k = 0; k < trailCount;) {
@@ -40,6 +41,7 @@ void HvParticleSystemNode::UpdateTrailSegments(float t)
 
 void HvParticleSystemNode::UpdateTrailHeads(float t)
 {
+    if (!IsTrailSystem() || !SlotsReady()) return;
     StepClock clock;
     if (!BeginStep(t, clock)) return;
     for (uint32_t i = 0; i < liveCount;) {

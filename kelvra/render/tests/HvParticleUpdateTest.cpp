@@ -660,3 +660,39 @@ TEST(ParticleUpdate, TransformParticlesToWorldMovesPositionsAndVelocities)
         EXPECT_EQ(node->velocities[0], HvVector3(-2, 0, 0)) << kind;
     }
 }
+
+TEST(ParticleUpdate, StepsOfAKindWhoseRecordsAreMissingDoNothing)
+{
+    auto node = System(kNone, 2);
+    node->emitEnd = 1;
+    Place(*node, HvVector3(), HvVector3(1, 0, 0), 0, 10);
+    Start(*node, 1.0f);
+    node->UpdateSprites(2.0f);
+    node->UpdateTriangles(2.0f);
+    node->UpdateTrailSegments(2.0f);
+    node->UpdateTrailHeads(2.0f);
+    EXPECT_EQ(node->lastTime, 1.0f);
+    EXPECT_EQ(node->positions[0], HvVector3());
+
+    // Arrays shorter than the capacity claims (a damaged state): no step.
+    node->capacity = 5;
+    node->Update(3.0f);
+    EXPECT_EQ(node->lastTime, 1.0f);
+    node->RemoveParticle(0);
+    EXPECT_EQ(node->liveCount, 1u);
+}
+
+TEST(ParticleUpdate, ASpriteListWithTooFewRecordsIsGrownOnce)
+{
+    auto node = System(kNone, 3);
+    node->rendererKind = kSprites;
+    node->AttachSpriteRenderer(new HvSpriteListNode); // no records
+    node->emitStart = 0.5f;
+    node->emitEnd = 1.0f;
+    Start(*node, 0.25f);
+    EXPECT_EQ(node->spriteRenderer->sprites.size(), 3u);
+    EXPECT_EQ(node->spriteRenderer->activeSpriteCount, 0u);
+    node->Update(1.25f);
+    EXPECT_EQ(node->liveCount, 3u);
+    EXPECT_EQ(node->spriteRenderer->activeSpriteCount, 3u);
+}
