@@ -2,7 +2,8 @@
 // renderer) moved by four affectors (a constant force, a falloff force, a
 // region force and a sphere collider on every step), turned, scaled and
 // coloured. Lives are long and the window closed, so every step updates all
-// 10,000; the counter reports particles updated per millisecond.
+// 10,000; the counter reports particles updated per millisecond (its "/s"
+// suffix is the library's: the value is already divided by 1000).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -10,7 +11,7 @@
 #include "foundation/HvRandom.h"
 #include "render/HvParticleSystemNode.h"
 #include "render/HvSpriteListNode.h"
-#include "scene/HvParticleAffector.h"
+#include "../tests/ParticleAffectorSet.h"
 
 namespace {
 
@@ -49,27 +50,7 @@ std::unique_ptr<HvParticleSystemNode> Steady(uint32_t rendererKind)
         node->baseSizes[i] = 0.5f;
     }
     node->liveCount = kParticles;
-    auto* gravity = new HvConstantForce;
-    gravity->magnitude = 9.8f;
-    gravity->direction = HvVector3(0, 0, 1);
-    auto* push = new HvFalloffForce;
-    push->mode = 1;
-    push->strength = 2;
-    push->falloff = 0.5f;
-    auto* burst = new HvRegionForce;
-    burst->duration = 1e9f;
-    burst->strength = 1;
-    burst->radius = 5;
-    burst->shapeMode = 0;
-    burst->falloffMode = 1;
-    auto* ball = new HvSphereCollider;
-    ball->centre = HvVector3(0, 0, -2);
-    ball->radiusSquared = 4;
-    ball->restitution = 0.5f;
-    node->affectorsA.Append(gravity);
-    node->affectorsA.Append(push);
-    node->affectorsA.Append(burst);
-    node->affectorsB.Append(ball);
+    particletest::AddFourAffectors(*node);
     return node;
 }
 

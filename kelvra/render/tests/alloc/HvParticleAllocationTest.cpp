@@ -10,8 +10,8 @@
 
 #include "render/HvSpriteListNode.h"
 #include "render/HvTriangleListNode.h"
-#include "scene/HvParticleAffector.h"
 #include "scene/bench/AllocationCounter.h"
+#include "../ParticleAffectorSet.h"
 
 namespace {
 
@@ -58,26 +58,7 @@ std::unique_ptr<HvParticleSystemNode> Busy(const Case& c)
             for (uint32_t k = 0; k < 3; ++k) r->triangles[i].corners[k] = 3 * i + k;
         node->AttachTriangleRenderer(r);
     }
-    auto* gravity = new HvConstantForce;
-    gravity->magnitude = 9.8f;
-    gravity->direction = HvVector3(0, 0, 1);
-    auto* push = new HvFalloffForce;
-    push->mode = 1;
-    push->strength = 2;
-    push->falloff = 0.5f;
-    auto* burst = new HvRegionForce;
-    burst->duration = 1000;
-    burst->strength = 1;
-    burst->radius = 5;
-    burst->shapeMode = 0;
-    auto* ball = new HvSphereCollider;
-    ball->centre = HvVector3(0, 0, -2);
-    ball->radiusSquared = 1;
-    ball->restitution = 0.5f;
-    node->affectorsA.Append(gravity);
-    node->affectorsA.Append(push);
-    node->affectorsA.Append(burst);
-    node->affectorsB.Append(ball);
+    particletest::AddFourAffectors(*node);
     return node;
 }
 
