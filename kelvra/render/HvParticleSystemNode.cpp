@@ -17,23 +17,10 @@
 #include "render/HvNode.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvRenderStateSet.h"
+#include "render/HvRendererStateSets.h"
 #include "render/HvSpriteListNode.h"
 #include "render/HvSurface.h"
-#if __has_include("render/HvTriangleListNode.h")
 #include "render/HvTriangleListNode.h"
-#define HV_TRIANGLE_LIST 1
-#else
-#define HV_TRIANGLE_LIST 0
-#endif
-
-namespace {
-// The triangle renderer as the transform node it is.
-#if HV_TRIANGLE_LIST
-HvTransformNode* Tri(HvTriangleListNode* t) { return t; }
-#else
-HvTransformNode* Tri(HvTriangleListNode*) { return nullptr; }
-#endif
-} // namespace
 #include "scene/HvParticleAffector.h"
 
 const float HvParticleSystemNode::kTwoPi = std::atan(1.0f) * 8.0f;
@@ -67,7 +54,7 @@ const HvString kTrailInheritParentSpeed("trailInheritParentSpeed=");
 constexpr uint64_t kSpriteSlotBytes = 17 * 4 + 4; // four vec3, five floats, the tag
 constexpr uint64_t kModelSlotBytes = 16 * 4 + 4;  // no base size
 constexpr uint64_t kSpawnRecordBytes = 14 * 4;
-constexpr uint64_t kChunkParticleBytes = 13 * 4 + 4 * 4; // without the model's own form
+constexpr uint64_t kChunkParticleBytes = 14 * 4; // without the model's own form
 constexpr uint64_t kAffectorEntryBytes = 4;
 
 bool ReadVec(std::istream& in, HvVector3& v)
@@ -216,7 +203,7 @@ void HvParticleSystemNode::DestroyRenderers()
 {
     delete spriteRenderer;
     spriteRenderer = nullptr;
-    delete Tri(triangleRenderer);
+    delete triangleRenderer;
     triangleRenderer = nullptr;
 }
 
@@ -356,9 +343,9 @@ void HvParticleSystemNode::AttachTriangleRenderer(HvTriangleListNode* renderer)
     models.clear();
     modelCount = 0;
     triangleRenderer = renderer;
-    if (HvTransformNode* t = Tri(renderer)) {
-        t->parent = this;
-        t->cullTest = 0;
+    if (renderer) {
+        renderer->parent = this;
+        renderer->cullTest = 0;
     }
     liveCount = 0;
     trailCount = 0;
@@ -489,9 +476,7 @@ void HvParticleSystemNode::CopyFrom(const HvParticleSystemNode& other)
     } else if (rendererKind == kSprites && other.spriteRenderer) {
         AttachSpriteRenderer(other.spriteRenderer->Clone());
     } else if (rendererKind == kTriangles && other.triangleRenderer) {
-#if HV_TRIANGLE_LIST
         AttachTriangleRenderer(other.triangleRenderer->Clone());
-#endif
     }
     // The lists are replaced: owned affectors of this node go first.
     DestroyAffectors();
@@ -562,7 +547,7 @@ void HvParticleSystemNode::TakeStateFrom(HvParticleSystemNode& f)
     colorParticles = f.colorParticles;
     HvKeyframeController::operator=(static_cast<const HvKeyframeController&>(f));
     if (spriteRenderer) spriteRenderer->parent = this;
-    if (HvTransformNode* t = Tri(triangleRenderer)) t->parent = this;
+    if (triangleRenderer) triangleRenderer->parent = this;
     for (HvNode* m : models)
         if (m) m->parent = this;
 }
@@ -716,7 +701,7 @@ bool HvParticleSystemNode::ReadSlots(std::istream& in, bool withBaseSize, bool w
     return true;
 }
 
-void HvParticleSystemNode::WriteSlots(std::ostream& out, bool withBaseSize, bool withModelByte) const
+bool HvParticleSystemNode::WriteSlots(std::ostream& out, bool withBaseSize, bool withModelByte) const
 {
     auto& self = const_cast<HvParticleSystemNode&>(*this); // the view is only read
     const SlotArrays s{self.positions, self.previousPositions, self.velocities, self.rotations, self.spins,
@@ -727,8 +712,9 @@ void HvParticleSystemNode::WriteSlots(std::ostream& out, bool withBaseSize, bool
         if (!withModelByte) continue;
         const HvNode* model = i < models.size() ? models[i] : nullptr;
         WriteLE(out, uint8_t(model ? 1 : 0));
-        if (model) model->Write(out);
+        if (model && !model->Write(out)) return false;
     }
+    return true;
 }
 
 bool HvParticleSystemNode::ReadTrailSlots(std::istream& in)
@@ -904,16 +890,19 @@ bool HvParticleSystemNode::ReadRenderers(std::istream& in)
     case kModels:
         return ReadSlots(in, false, true) && ReadSpawnRecords(in, true);
     case kTriangles: {
-#if HV_TRIANGLE_LIST
         auto r = std::make_unique<HvTriangleListNode>();
         if (!r->Read(in)) return Refuse(in, "the triangle renderer does not read");
+        // One triangle of three vertices per slot, as the simulation writes them.
+        if (r->triangles.size() < capacity) {
+            const uint32_t active = r->activeTriangleCount;
+            r->SetTriangleCount(capacity);
+            r->activeTriangleCount = active;
+        }
+        if (r->vertices.size() < 3 * uint64_t(capacity)) r->SetVertexCount(3 * capacity);
         r->parent = this;
         r->cullTest = 0;
         triangleRenderer = r.release();
         return ReadSlots(in, false, false) && ReadSpawnRecords(in, false);
-#else
-        return Refuse(in, "triangle renderers are not built yet");
-#endif
     }
     default:
         return true;
@@ -950,15 +939,12 @@ bool HvParticleSystemNode::Write(std::ostream& out) const
         if (!WriteSpawnRecords(out, false)) return false;
         break;
     case kModels:
-        WriteSlots(out, false, true);
-        if (!WriteSpawnRecords(out, true)) return false;
+        if (!WriteSlots(out, false, true) || !WriteSpawnRecords(out, true)) return false;
         break;
     case kTriangles:
-#if HV_TRIANGLE_LIST
         if (!triangleRenderer->Write(out)) return false;
         WriteSlots(out, false, false);
         if (!WriteSpawnRecords(out, false)) return false;
-#endif
         break;
     default:
         break;
@@ -1124,26 +1110,38 @@ bool HvParticleSystemNode::ReadModelChunkParticles(std::istream& in, void* conte
 
 namespace {
 
-// The texture states: the surface is acquired, its states taken and the
-// surface given back (the states hold their own reference).
-void AddTextureStates(HvRenderStateSet* set, const HvString& textureName, uint32_t w0, uint32_t w1)
+// The renderer's own sets and a device: states can be looked up and added.
+HvRenderDevice* StateDevice(HvRenderStateSet* set)
 {
     HvRenderDevice* device = HvRenderDevice::Get();
+    if (!set || !device || HvGraphNode::StateSetBinding() != &HvRendererStateSets::Instance()) return nullptr;
+    return device;
+}
+
+// The texture states: the surface is acquired, its states taken and the
+// surface given back (the states hold their own reference). The blend
+// factors are the surface's image description's.
+void AddTextureStates(HvRenderStateSet* set, const HvString& textureName, uint32_t w0, uint32_t w1)
+{
+    HvRenderDevice* device = StateDevice(set);
     HvSurfaceMgr* surfaces = device ? device->GetSurfaceMgr() : nullptr;
-    if (!set || !surfaces) return;
+    if (!surfaces) return;
     HvSurface* surface = surfaces->AcquireSurface(HvFileName(textureName.CStr()), 2, 1);
     if (!surface) {
         HvLog::Line("HvParticleSystemNode: no texture \"", textureName.CStr(), "\"");
         return;
     }
+    static const HvImageProperties kNoDescription;
+    const HvImageProperties& description = surface->images.empty() ? kNoDescription : surface->images[0].properties;
     set->AddState(device->GetState9(surface, w0, w1, 0));
+    set->AddState(device->GetState0(0, description.wordB, description.wordC));
     surfaces->ReleaseSurface(surface);
 }
 
 void AddCommonStates(HvRenderStateSet* set, bool triangles)
 {
-    HvRenderDevice* device = HvRenderDevice::Get();
-    if (!set || !device) return;
+    HvRenderDevice* device = StateDevice(set);
+    if (!device) return;
     set->AddState(device->GetState11(1, 3, 0, 0, 0));
     if (triangles) set->AddState(device->GetState6(0));
 }
@@ -1158,7 +1156,7 @@ bool HvParticleSystemNode::SetUpSpriteRenderer(bool textured, const HvString& te
     r->activeSpriteCount = n;
     for (HvSpriteRecord& s : r->sprites) s.size = size;
     r->boundsPadding = size + sizeVariance;
-    r->textured = textured ? 1 : 0;
+    r->texSetCount = textured ? 1 : 0;
     if (textured) AddTextureStates(r->stateSet, textureName, 4, 3);
     AddCommonStates(r->stateSet, false);
     r->Prepare();
@@ -1168,17 +1166,34 @@ bool HvParticleSystemNode::SetUpSpriteRenderer(bool textured, const HvString& te
 
 bool HvParticleSystemNode::SetUpTriangleRenderer(bool textured, const HvString& textureName)
 {
-#if HV_TRIANGLE_LIST
     auto r = std::make_unique<HvTriangleListNode>();
-    (void)textured;
-    (void)textureName;
+    r->SetTriangleCount(capacity);
+    if (r->vertices.size() < 3 * uint64_t(capacity)) r->SetVertexCount(3 * capacity);
+    r->activeTriangleCount = capacity;
+    const float q = size * 0.25f;
+    const float t = size * 0.75f;
+    const struct {
+        float x, y, u, v;
+    } corners[3] = {{-q, -q, 0, 0}, {-q, t, 0, 1}, {t, -q, 1, 0}};
+    for (uint32_t i = 0; i < capacity; ++i) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            HvPrimitiveVertex& v = r->vertices[3 * i + k];
+            v.position = HvVector3(corners[k].x, corners[k].y, 0.0f);
+            v.uv[0] = HvTexCoord{corners[k].u, corners[k].v};
+            v.colour = HvVertexColour{1, 1, 1, 1};
+            v.packed = 0xFFFFFFFFu;
+            v.index = 3 * i + k;
+            r->triangles[i].corners[k] = 3 * i + k;
+        }
+    }
+    r->texCoordsDirty = 1;
+    r->coloursDirty = 1;
+    r->texSetCount = textured ? 1 : 0;
+    if (textured) AddTextureStates(r->stateSet, textureName, 0, 0);
+    AddCommonStates(r->stateSet, true);
+    r->Prepare();
     AttachTriangleRenderer(r.release());
     return true;
-#else
-    (void)textured;
-    (void)textureName;
-    return false;
-#endif
 }
 
 // --------------------------------------------------------------- drawing side
@@ -1187,7 +1202,7 @@ void HvParticleSystemNode::Render(HvCamera* camera, int32_t counter)
 {
     if (ownerFlag) {
         if (spriteRenderer) spriteRenderer->Render(camera, counter);
-        if (triangleRenderer) Tri(triangleRenderer)->Render(camera, counter);
+        if (triangleRenderer) triangleRenderer->Render(camera, counter);
     }
     for (uint32_t i = 0; i < liveCount && i < models.size(); ++i)
         if (models[i]) models[i]->Render(camera, counter);
@@ -1197,7 +1212,7 @@ void HvParticleSystemNode::CaptureStates()
 {
     HvCapturedStates captured(stateSet);
     if (spriteRenderer) spriteRenderer->CaptureStates();
-    if (triangleRenderer) Tri(triangleRenderer)->CaptureStates();
+    if (triangleRenderer) triangleRenderer->CaptureStates();
     for (uint32_t i = 0; i < liveCount && i < models.size(); ++i)
         if (models[i]) models[i]->CaptureStates();
 }
@@ -1205,7 +1220,7 @@ void HvParticleSystemNode::CaptureStates()
 void HvParticleSystemNode::ResetTransform()
 {
     if (spriteRenderer) spriteRenderer->ResetTransform();
-    if (triangleRenderer) Tri(triangleRenderer)->ResetTransform();
+    if (triangleRenderer) triangleRenderer->ResetTransform();
     for (uint32_t i = 0; i < liveCount && i < models.size(); ++i)
         if (models[i]) models[i]->ResetTransform();
     HvTransformNode::ResetTransform();
@@ -1215,7 +1230,7 @@ void HvParticleSystemNode::UpdateWorld()
 {
     ComputeWorldTransform();
     if (spriteRenderer) spriteRenderer->UpdateWorld();
-    if (triangleRenderer) Tri(triangleRenderer)->UpdateWorld();
+    if (triangleRenderer) triangleRenderer->UpdateWorld();
     for (uint32_t i = 0; i < liveCount && i < models.size(); ++i)
         if (models[i]) models[i]->UpdateWorld();
     ComputeWorldBounds();
@@ -1226,7 +1241,7 @@ HvBoundingBox HvParticleSystemNode::GetBoundingBox() const
 {
     HvBoundingBox box;
     if (spriteRenderer) box.AddBox(spriteRenderer->GetBoundingBox());
-    else if (triangleRenderer) box.AddBox(Tri(triangleRenderer)->GetBoundingBox());
+    else if (triangleRenderer) box.AddBox(triangleRenderer->GetBoundingBox());
     for (uint32_t i = 0; i < modelCount && i < models.size(); ++i) {
         if (!models[i]) continue;
         HvBoundingBox sub;
@@ -1238,7 +1253,7 @@ HvBoundingBox HvParticleSystemNode::GetBoundingBox() const
 void HvParticleSystemNode::ComputeWorldBounds()
 {
     const HvTransformNode* renderer = spriteRenderer ? static_cast<const HvTransformNode*>(spriteRenderer)
-                                                     : static_cast<const HvTransformNode*>(Tri(triangleRenderer));
+                                                     : static_cast<const HvTransformNode*>(triangleRenderer);
     if (renderer) {
         worldSphere.centre = renderer->worldPosition;
         worldSphere.radius = (lifeVariance + lifeTime) * (speedVariance + 1.0f) * speed * boundScale;

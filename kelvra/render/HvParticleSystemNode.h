@@ -3,7 +3,8 @@
 // parallel arrays of fixed capacity, the spawn records and two lists of
 // particle affectors. It draws through one renderer it owns (a sprite list
 // for renderer kind 0, a triangle list for kind 2), one holder node per
-// particle (kind 1) or nothing (kind 3).
+// particle (kind 1) or nothing (kind 3). A renderer's textured flag is its
+// texSetCount (1 when the chunk named a texture).
 //
 // Second base: the keyframe controller, whose Update drives the simulation
 // and whose Read/Write are this node's own.
@@ -66,11 +67,12 @@ public:
     static constexpr int32_t kTypeId = 5;
     static constexpr uint32_t kChunkId = 51;
     // Trail capacity limit: the product of file floats is clamped to
-    // [0, kMaxTrailCapacity]; NaN gives 0.
-    static constexpr uint32_t kMaxTrailCapacity = 1u << 20;
-    // Particle capacity a stream may ask for (the arrays take about 100 bytes
-    // per slot before the renderer's records).
-    static constexpr uint32_t kMaxCapacity = 1u << 20;
+    // [0, kMaxTrailCapacity]; NaN and negative products give 0. Real systems
+    // stay in the thousands; each slot costs about 230 bytes with its record.
+    static constexpr uint32_t kMaxTrailCapacity = 1u << 18;
+    // Particle capacity a stream may ask for (about 300 bytes a slot with the
+    // spawn record and the renderer's record).
+    static constexpr uint32_t kMaxCapacity = 1u << 16;
 
     enum RendererKind : uint32_t { kSprites = 0, kModels = 1, kTriangles = 2, kNoRenderer = 3 };
     static constexpr uint32_t kTrailParticleKind = 4;
@@ -263,7 +265,7 @@ private:
     bool ReadParameters(std::istream& in);
     void WriteParameters(std::ostream& out) const;
     bool ReadSlots(std::istream& in, bool withBaseSize, bool withModelByte);
-    void WriteSlots(std::ostream& out, bool withBaseSize, bool withModelByte) const;
+    bool WriteSlots(std::ostream& out, bool withBaseSize, bool withModelByte) const;
     bool ReadTrailSlots(std::istream& in);
     void WriteTrailSlots(std::ostream& out) const;
     bool ReadSpawnRecords(std::istream& in, bool withModels);

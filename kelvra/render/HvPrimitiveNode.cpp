@@ -11,6 +11,7 @@
 #include "render/HvMeshBatch.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvRenderStateSet.h"
+#include "render/HvSpriteListNode.h"
 
 namespace {
 
@@ -125,10 +126,16 @@ bool SetPacked(std::vector<HvPrimitiveVertex>& v, int32_t k, uint32_t argb)
 void Grow(std::vector<HvPrimitiveVertex>& v, uint32_t n)
 {
     if (n > v.size()) v.resize(n);
+}
+
+void Number(std::vector<HvPrimitiveVertex>& v)
+{
     for (uint32_t k = 0; k < v.size(); ++k) v[k].index = k;
 }
 
 } // namespace HvVertexRecords
+
+bool HvNearPlane::FromDevice() { return HvCurrentViewWindow(left, right, top, bottom, nearZ); }
 
 // --------------------------------------------------------------- the node
 
@@ -211,6 +218,14 @@ bool HvPrimitiveNode::CountSortAndCull(HvCamera* camera, int32_t counter)
     return !(cullTest && camera->IsSphereCulled(sphere));
 }
 
+void HvPrimitiveNode::ReleaseList(HvPrimitiveBuffer& buffer, std::vector<HvColouredVertex>& copy)
+{
+    UncountStatistics();
+    buffer.Release();
+    copy.clear();
+    copy.shrink_to_fit();
+}
+
 bool HvPrimitiveNode::MarkBatchEntry(HvMeshBatch* batch, uint32_t entry)
 {
     if (!batch || entry >= batch->drawFlags.size()) {
@@ -270,6 +285,25 @@ bool HvPrimitiveNode::CountFits(std::istream& in, const char* owner, const char*
     return false;
 }
 
+bool HvPrimitiveNode::ReadCorners(std::istream& in, const char* owner, uint32_t vertexCount, uint32_t* corners,
+                                  uint32_t ends)
+{
+    for (uint32_t e = 0; e < ends; ++e) {
+        if (!ReadLE(in, corners[e])) return false;
+        if (corners[e] != kNoCorner && corners[e] >= vertexCount) {
+            HvLog::Line(owner, ": corner ", corners[e], " of ", vertexCount, " vertices");
+            in.setstate(std::ios::failbit);
+            return false;
+        }
+    }
+    return true;
+}
+
+void HvPrimitiveNode::WriteCorners(std::ostream& out, uint32_t vertexCount, const uint32_t* corners, uint32_t ends)
+{
+    for (uint32_t e = 0; e < ends; ++e) WriteLE(out, corners[e] < vertexCount ? corners[e] : kNoCorner);
+}
+
 void HvPrimitiveNode::WriteVertices(std::ostream& out, const std::vector<HvPrimitiveVertex>& v)
 {
     WriteLE(out, static_cast<uint32_t>(v.size()));
@@ -306,9 +340,15 @@ bool HvPrimitiveBuffer::Create(uint32_t bytes, bool isDynamic, DWORD fvf)
         buffer = nullptr;
         return false;
     }
+    capacity_ = bytes;
+    Register();
+    return true;
+}
+
+void HvPrimitiveBuffer::Register()
+{
     auto& list = Registry()[owner_];
     if (dynamic && std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
-    return true;
 }
 
 bool HvPrimitiveBuffer::CreateIndices(uint32_t bytes)
@@ -324,15 +364,21 @@ bool HvPrimitiveBuffer::CreateIndices(uint32_t bytes)
         indices = nullptr;
         return false;
     }
+    indexCapacity_ = bytes;
+    Register();
     return true;
 }
 
 namespace {
 
 template <class Buffer>
-bool FillBuffer(Buffer* b, bool dynamic, const void* data, uint32_t bytes)
+bool FillBuffer(Buffer* b, uint32_t capacity, bool dynamic, const void* data, uint32_t bytes)
 {
     if (!b) return false;
+    if (bytes > capacity) {
+        HvLog::Line("HvPrimitiveBuffer: ", bytes, " bytes do not fit a buffer of ", capacity);
+        return false;
+    }
     if (bytes == 0) return true;
     BYTE* target = nullptr;
     if (FAILED(b->Lock(0, bytes, &target, dynamic ? D3DLOCK_DISCARD : 0)) || !target) return false;
@@ -343,11 +389,11 @@ bool FillBuffer(Buffer* b, bool dynamic, const void* data, uint32_t bytes)
 
 } // namespace
 
-bool HvPrimitiveBuffer::Fill(const void* data, uint32_t bytes) { return FillBuffer(buffer, dynamic, data, bytes); }
+bool HvPrimitiveBuffer::Fill(const void* data, uint32_t bytes) { return FillBuffer(buffer, capacity_, dynamic, data, bytes); }
 
 bool HvPrimitiveBuffer::FillIndices(const void* data, uint32_t bytes)
 {
-    return FillBuffer(indices, dynamic, data, bytes);
+    return FillBuffer(indices, indexCapacity_, dynamic, data, bytes);
 }
 
 void HvPrimitiveBuffer::Release()

@@ -30,6 +30,7 @@
 
 class HvCamera;
 class HvMeshBatch;
+class HvPrimitiveBuffer;
 
 struct HvPrimitiveVertex {
     static constexpr uint32_t kBytes = 64;
@@ -62,10 +63,22 @@ bool SetNormal(std::vector<HvPrimitiveVertex>& v, int32_t k, const HvVector3& n)
 // 0xFFFFFFFF for no record.
 uint32_t GetPacked(const std::vector<HvPrimitiveVertex>& v, int32_t k);
 bool SetPacked(std::vector<HvPrimitiveVertex>& v, int32_t k, uint32_t argb);
-// At least n records (old ones kept, new ones default), each record k
-// given index k.
+// At least n records (old ones kept, new ones default).
 void Grow(std::vector<HvPrimitiveVertex>& v, uint32_t n);
+// Each record k given index k.
+void Number(std::vector<HvPrimitiveVertex>& v);
 } // namespace HvVertexRecords
+
+// The current camera's view window and near distance, and the place of a
+// screen point (x, y from 0 to 1) on its near plane in the camera's frame:
+// (N, (1 - x)(R - L) - R, (1 - y)(T - B) - T).
+struct HvNearPlane {
+    float left = 0, right = 0, top = 0, bottom = 0, nearZ = 0;
+    // False without a published device.
+    bool FromDevice();
+    float Second(float x) const { return (1.0f - x) * (right - left) - right; }
+    float Third(float y) const { return (1.0f - y) * (top - bottom) - top; }
+};
 
 // The 24-byte device vertex of fvf 0x142: position, packed colour, one pair.
 struct HvColouredVertex {
@@ -136,6 +149,15 @@ protected:
     void PrepareDraw(const float (&matrix)[16]);
     // The local sphere of these points plus padding; zero with none.
     void SphereOfPoints(const std::vector<HvVector3>& points, float padding);
+    // Brings a list's vertex buffer up to date: made (capacity bytes, this
+    // node's statistics amount booked anew) when absent or too small for
+    // the list, else refilled when deviceDirty is set; deviceDirty cleared.
+    // build() writes the system copy and answers it, or null when it cannot.
+    template <class Build>
+    void UpdateListBuffer(HvPrimitiveBuffer& buffer, bool isDynamic, DWORD fvf, uint32_t capacity, uint32_t copy,
+                          uint32_t amount, Build build);
+    // A list's device data given back: statistics, buffer, system copy.
+    void ReleaseList(HvPrimitiveBuffer& buffer, std::vector<HvColouredVertex>& copy);
     // Reads count records after checking the stream can hold them.
     static bool ReadVertices(std::istream& in, const char* owner, std::vector<HvPrimitiveVertex>& out);
     // Whether count records of unitBytes can follow; logs and fails the
@@ -146,7 +168,16 @@ protected:
     static void WriteVertices(std::ostream& out, const std::vector<HvPrimitiveVertex>& v);
     // The record's position in the array, or -1.
     static int32_t IndexOf(const std::vector<HvPrimitiveVertex>& v, const HvPrimitiveVertex* p);
+    // Reads count pairs or triples of corner positions (ends per record),
+    // each below vertexCount or kNoCorner; false, logged, otherwise.
+    static bool ReadCorners(std::istream& in, const char* owner, uint32_t vertexCount, uint32_t* corners,
+                            uint32_t ends);
+    // Writes corners, one naming no record as kNoCorner.
+    static void WriteCorners(std::ostream& out, uint32_t vertexCount, const uint32_t* corners, uint32_t ends);
     static const float kIdentity[16];
+
+public:
+    static constexpr uint32_t kNoCorner = 0xFFFFFFFFu;
 };
 
 // The buffers of one primitive node and its registry entry.
@@ -168,12 +199,16 @@ public:
     bool Create(uint32_t bytes, bool dynamic, DWORD fvf);
     // Creates the 16-bit index buffer beside it.
     bool CreateIndices(uint32_t bytes);
-    // Copies bytes into the vertex buffer (discard lock when dynamic).
+    // Copies bytes into the vertex buffer (discard lock when dynamic); false,
+    // with nothing copied, for more bytes than the buffer holds.
     bool Fill(const void* data, uint32_t bytes);
     bool FillIndices(const void* data, uint32_t bytes);
     // Both buffers given back; the owner leaves its class's list.
     void Release();
     bool Exists() const { return buffer != nullptr; }
+    // Bytes the vertex and index buffers hold (0 while absent).
+    uint32_t Capacity() const { return buffer ? capacity_ : 0; }
+    uint32_t IndexCapacity() const { return indices ? indexCapacity_ : 0; }
 
     // Every listed node of that class releases its device data (a buffer
     // without a node: its buffers alone).
@@ -185,9 +220,30 @@ public:
     bool dynamic = false;
 
 private:
+    void Register();
+
     Owner owner_;
     HvPrimitiveNode* node_;
+    uint32_t capacity_ = 0;
+    uint32_t indexCapacity_ = 0;
 };
+
+template <class Build>
+void HvPrimitiveNode::UpdateListBuffer(HvPrimitiveBuffer& buffer, bool isDynamic, DWORD fvf, uint32_t capacity,
+                                       uint32_t copy, uint32_t amount, Build build)
+{
+    if (!buffer.Exists() || buffer.Capacity() < capacity) {
+        const void* data = capacity ? build() : nullptr;
+        if (data) {
+            UncountStatistics();
+            statAmount = amount;
+            if (buffer.Create(capacity, isDynamic, fvf)) buffer.Fill(data, copy);
+        }
+    } else if (deviceDirty) {
+        if (const void* data = build()) buffer.Fill(data, copy);
+    }
+    deviceDirty = 0;
+}
 
 // The device every primitive node draws on: the published render device's
 // Direct3D device, or null.

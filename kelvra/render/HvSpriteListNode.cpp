@@ -7,6 +7,8 @@
 #include "foundation/HvStreamIO.h"
 #include "render/HvCamera.h"
 #include "render/HvRenderDevice.h"
+#include "render/HvRenderStateSet.h"
+#include "render/HvRendererStateSets.h"
 
 // ------------------------------------------------------- shared helpers
 
@@ -40,14 +42,23 @@ HvCapturedStates::HvCapturedStates(HvRenderStateSet* set) : set_(set)
         set_ = nullptr;
         return;
     }
-    sets->Push(set_);
-    sets->Resolve(set_);
+    // The renderer's binding leaves the state inheritance to the sets
+    // themselves; any other binding is asked.
+    renderer_ = sets == &HvRendererStateSets::Instance();
+    if (renderer_) {
+        set_->Push();
+        set_->Resolve();
+    } else {
+        sets->Push(set_);
+        sets->Resolve(set_);
+    }
 }
 
 HvCapturedStates::~HvCapturedStates()
 {
-    if (set_)
-        if (HvStateSetBinding* sets = HvGraphNode::StateSetBinding()) sets->Pop(set_);
+    if (!set_) return;
+    if (renderer_) set_->Pop();
+    else if (HvStateSetBinding* sets = HvGraphNode::StateSetBinding()) sets->Pop(set_);
 }
 
 // ------------------------------------------------------------- the node
@@ -215,17 +226,11 @@ void HvSpriteListNode::Render(HvCamera* camera, int32_t counter)
 {
     if (hidden) return;
     if (!batched) {
-        const uint32_t active = activeSpriteCount < sprites.size() ? activeSpriteCount : uint32_t(sprites.size());
-        if (!buffer.Exists()) {
-            if (!sprites.empty() && BuildFromDevice()) {
-                statAmount = uint32_t(sprites.size()) * HvSpriteRecord::kBytes;
-                if (buffer.Create(uint32_t(sprites.size()) * kVertexBytes, dynamic != 0, fvf))
-                    buffer.Fill(vertexData.data(), active * kVertexBytes);
-            }
-        } else if (deviceDirty && BuildFromDevice()) {
-            buffer.Fill(vertexData.data(), active * kVertexBytes);
-        }
-        deviceDirty = 0;
+        const uint32_t n = uint32_t(sprites.size());
+        const uint32_t active = activeSpriteCount < n ? activeSpriteCount : n;
+        UpdateListBuffer(buffer, dynamic != 0, fvf, n * kVertexBytes, active * kVertexBytes,
+                         n * HvSpriteRecord::kBytes,
+                         [this]() -> const void* { return BuildFromDevice() ? vertexData.data() : nullptr; });
     }
     if (CountSortAndCull(camera, counter)) Draw();
 }
@@ -252,13 +257,7 @@ void HvSpriteListNode::Draw()
 
 void HvSpriteListNode::CaptureStates() { HvCapturedStates captured(stateSet); }
 
-void HvSpriteListNode::ReleaseDeviceData()
-{
-    UncountStatistics();
-    buffer.Release();
-    vertexData.clear();
-    vertexData.shrink_to_fit();
-}
+void HvSpriteListNode::ReleaseDeviceData() { ReleaseList(buffer, vertexData); }
 
 // --------------------------------------------------------------- stream
 

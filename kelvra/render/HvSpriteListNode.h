@@ -83,10 +83,6 @@ public:
     std::vector<HvColouredVertex> vertexData;
     DWORD fvf = kFvf;
 
-    // Kept for the particle system that owns the list: 1 when its chunk
-    // named a texture. Not streamed.
-    uint8_t textured = 0;
-
 private:
     HvSpriteRecord* At(int32_t k);
     const HvSpriteRecord* At(int32_t k) const;
@@ -99,7 +95,8 @@ private:
 bool HvCurrentCameraAxes(HvVector3& forward, HvVector3& up);
 // The view window and near distance of the current camera (l, r, t, b, n).
 bool HvCurrentViewWindow(float& left, float& right, float& top, float& bottom, float& nearZ);
-// Pushes a node's state set, resolves it, and pops it on leaving.
+// Pushes a node's state set, resolves it (its slots take the states now in
+// effect), and pops it on leaving.
 class HvCapturedStates {
 public:
     explicit HvCapturedStates(HvRenderStateSet* set);
@@ -107,6 +104,12 @@ public:
     HvCapturedStates(const HvCapturedStates&) = delete;
     HvCapturedStates& operator=(const HvCapturedStates&) = delete;
 
+    // The set as resolved between push and pop (its own set), or null.
+    HvRenderStateSet* Set() const { return set_; }
+    // Whether the set is the renderer's own (its resolved states readable).
+    bool RendererSet() const { return renderer_; }
+
 private:
     HvRenderStateSet* set_;
+    bool renderer_ = false;
 };

@@ -138,7 +138,11 @@ void HvTriangleListNode::SetTriangleCount(uint32_t n)
     ReleaseDeviceData();
 }
 
-void HvTriangleListNode::SetVertexCount(uint32_t n) { HvVertexRecords::Grow(vertices, n); }
+void HvTriangleListNode::SetVertexCount(uint32_t n)
+{
+    HvVertexRecords::Grow(vertices, n);
+    HvVertexRecords::Number(vertices);
+}
 
 uint32_t HvTriangleListNode::Active() const
 {
@@ -172,18 +176,11 @@ void HvTriangleListNode::Render(HvCamera* camera, int32_t counter)
     if (hidden) return;
     if (!batched) {
         const uint32_t n = uint32_t(triangles.size());
-        if (!buffer.Exists()) {
-            if (n) {
-                BuildVertices();
-                statAmount = n * kVertexBytes;
-                if (buffer.Create(n * kVertexBytes, dynamic != 0, fvf))
-                    buffer.Fill(vertexData.data(), Active() * kVertexBytes);
-            }
-        } else if (deviceDirty) {
-            BuildVertices();
-            buffer.Fill(vertexData.data(), Active() * kVertexBytes);
-        }
-        deviceDirty = 0;
+        UpdateListBuffer(buffer, dynamic != 0, fvf, n * kVertexBytes, Active() * kVertexBytes, n * kVertexBytes,
+                         [this]() -> const void* {
+                             BuildVertices();
+                             return vertexData.data();
+                         });
     }
     if (CountSortAndCull(camera, counter)) Draw();
 }
@@ -210,13 +207,7 @@ void HvTriangleListNode::Draw()
 
 void HvTriangleListNode::CaptureStates() { HvCapturedStates captured(stateSet); }
 
-void HvTriangleListNode::ReleaseDeviceData()
-{
-    UncountStatistics();
-    buffer.Release();
-    vertexData.clear();
-    vertexData.shrink_to_fit();
-}
+void HvTriangleListNode::ReleaseDeviceData() { ReleaseList(buffer, vertexData); }
 
 // ---------------------------------------------------------------- stream
 
@@ -233,14 +224,7 @@ bool HvTriangleListNode::Read(std::istream& in)
     bool ok = true;
     for (HvPlacedTriangle& t : fresh) {
         ReadPlane(in, t.plane, ok);
-        for (uint32_t& c : t.corners) ok = ok && ReadLE(in, c);
-        if (!ok) return false;
-        for (uint32_t c : t.corners)
-            if (c != HvPlacedTriangle::kNoVertex && c >= freshVertices.size()) {
-                HvLog::Line(kOwner, ": corner ", c, " of ", freshVertices.size(), " vertices");
-                in.setstate(std::ios::failbit);
-                return false;
-            }
+        if (!ok || !ReadCorners(in, kOwner, uint32_t(freshVertices.size()), t.corners, 3)) return false;
     }
     if (active > n) {
         HvLog::Line(kOwner, ": ", active, " active triangles of ", n);
@@ -264,8 +248,7 @@ bool HvTriangleListNode::Write(std::ostream& out) const
     WriteLE(out, uint32_t(triangles.size()));
     for (const HvPlacedTriangle& t : triangles) {
         for (float v : {t.plane.a, t.plane.b, t.plane.c, t.plane.d}) WriteLE(out, v);
-        // A corner naming no record is stored as not set, so the file reads.
-        for (uint32_t c : t.corners) WriteLE(out, c < vertices.size() ? c : HvPlacedTriangle::kNoVertex);
+        WriteCorners(out, uint32_t(vertices.size()), t.corners, 3);
     }
     return static_cast<bool>(out);
 }

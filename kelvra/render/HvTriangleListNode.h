@@ -34,7 +34,7 @@
 struct HvPlacedTriangle {
     static constexpr uint32_t kBytes = 76;       // the record as the original layout sizes it
     static constexpr uint32_t kStreamBytes = 28; // plane and three corners
-    static constexpr uint32_t kNoVertex = 0xFFFFFFFFu;
+    static constexpr uint32_t kNoVertex = HvPrimitiveNode::kNoCorner;
 
     HvPlane plane{0, 0, 1, 0};
     HvVector3 offset;
