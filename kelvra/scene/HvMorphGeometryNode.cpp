@@ -96,7 +96,11 @@ void HvMorphGeometryNode::ComputeTargetSpheres()
 
 bool HvMorphGeometryNode::Read(std::istream& in)
 {
-    if (!HvGeometryNode::Read(in)) return false;
+    const bool geometryRead = HvGeometryNode::Read(in);
+    // The geometry part's read names the node a plain geometry node; the
+    // class says it is a morph node, whatever follows.
+    typeId = kTypeId;
+    if (!geometryRead) return false;
     HvKeyframeController controller;
     uint32_t mode = 0, keyCount = 0, targetCount = 0;
     if (!controller.Read(in) || !ReadLE(in, mode) || !ReadLE(in, keyCount)) return false;

@@ -26,8 +26,8 @@ HvVector3 TurnDirection(const HvVector3& d, const HvMatrix3& R)
     return r;
 }
 
-// Reads the floats in order into a scratch copy first, so that a short stream
-// leaves every field as it was.
+// Reads the floats in order. Callers read into locals and commit only when
+// all is read, so that a short stream leaves every field as it was.
 template <size_t N>
 bool ReadFloats(std::istream& in, float (&out)[N])
 {
