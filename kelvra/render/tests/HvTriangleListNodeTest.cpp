@@ -76,13 +76,7 @@ TEST(HvTriangleListNode, RefusesCountsAndCornersTheStreamCannotHoldAndChangesNot
     const size_t vertexCountAt = TwoTriangles().data.size() - 3 * 64 - 8 - 2 * 28 - 4;
     const size_t triangleCountAt = TwoTriangles().data.size() - 2 * 28 - 4;
     const size_t firstCornerAt = triangleCountAt + 4 + 16;
-    auto patched = [](size_t at, uint32_t value) {
-        Bytes b = TwoTriangles();
-        Bytes v;
-        v.u32(value);
-        b.data.replace(at, 4, v.data);
-        return b.data;
-    };
+    auto patched = [](size_t at, uint32_t value) { return primtest::Patched(TwoTriangles().data, at, value); };
     struct Case {
         const char* what;
         std::string bytes;
