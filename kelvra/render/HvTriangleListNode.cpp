@@ -112,7 +112,7 @@ void HvTriangleListNode::BuildVertices()
             HvColouredVertex& out = vertexData[size_t(i) * 3 + size_t(c)];
             const HvPrimitiveVertex* corner = HvVertexRecords::At(vertices, int32_t(t.corners[c]));
             HvVector3 p;
-            if (corner) HvMatrix3::Transform(p, t.rotation, corner->position);
+            if (corner) HvMatrix3::TransformTransposed(p, corner->position, t.rotation);
             p += t.offset;
             out = {p.x, p.y, p.z, corner ? corner->packed : 0xFFFFFFFFu, corner ? corner->uv[0].u : 0.0f,
                    corner ? corner->uv[0].v : 0.0f};

@@ -1,10 +1,12 @@
 // HvTriangleListNode (type id 12): many small triangles, each placed by its
 // own rotation and offset. A triangle record names three vertices of the
-// node's shared vertex array (vertex access as the mesh part's); its device vertices are rotation × corner
-// position + offset, in world space, so the node draws with the identity
-// world matrix. Particle systems use it as their triangle renderer (one
-// placed triangle per particle: the particle count is activeTriangleCount,
-// the textured flag is texSetCount); the effects use it for cracked glass.
+// node's shared vertex array (vertex access as the mesh part's); its device
+// vertices are corner position · rotation + offset (the renderer's
+// row-vector form, in which the particle code builds its matrices), in world
+// space, so the node draws with the identity world matrix. Particle systems
+// use it as their triangle renderer (one placed triangle per particle: the
+// particle count is activeTriangleCount, the textured flag is texSetCount);
+// the effects use it for cracked glass.
 //
 // Corners are positions in the vertex array (kNoVertex: not set). A corner
 // that names no record builds its vertex at the offset, so a triangle with
@@ -38,7 +40,7 @@ struct HvPlacedTriangle {
 
     HvPlane plane{0, 0, 1, 0};
     HvVector3 offset;
-    HvMatrix3 rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    HvMatrix3 rotation{1, 0, 0, 0, 1, 0, 0, 0, 1}; // rows; applied as v·M
     uint32_t corners[3] = {kNoVertex, kNoVertex, kNoVertex};
 };
 

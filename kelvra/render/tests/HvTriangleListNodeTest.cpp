@@ -121,8 +121,9 @@ TEST(HvTriangleListNode, PlacesEachCornerByItsRotationThenItsOffset)
     node.vertices[1].packed = 0x80112233u;
     node.vertices[2].uv[0] = HvTexCoord{0.25f, 0.75f};
     node.triangles[0].offset = HvVector3(1, 2, 3);
-    // A quarter turn about the vertical axis: (1, 0, 0) goes to (0, 1, 0).
-    node.triangles[1].rotation = HvMatrix3(0, -1, 0, 1, 0, 0, 0, 0, 1);
+    // A quarter turn about the vertical axis as the particle code builds it
+    // (rows for the row-vector form): (1, 0, 0) goes to (0, 1, 0).
+    node.triangles[1].rotation = HvMatrix3(0, 1, 0, -1, 0, 0, 0, 0, 1);
     node.triangles[1].offset = HvVector3(10, 0, 0);
     node.BuildVertices();
     ASSERT_EQ(node.vertexData.size(), 6u);
