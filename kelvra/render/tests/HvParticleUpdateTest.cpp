@@ -46,13 +46,6 @@ void BirthInOneStep(HvParticleSystemNode& node)
 
 HvMatrix3 QuarterTurnAboutZ() { return {0, -1, 0, 1, 0, 0, 0, 0, 1}; }
 
-void ExpectNear(const HvVector3& a, const HvVector3& b, float eps = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ time
@@ -538,12 +531,7 @@ TEST(ParticleUpdate, FixedAxisIsTakenAsGiven)
 TEST(ParticleUpdate, TrianglesTakePositionAndRotationAtTheFirstStepAfterBirth)
 {
     auto node = System(kTriangles, 2);
-    auto* tri = new HvTriangleListNode;
-    tri->SetTriangleCount(2);
-    tri->SetVertexCount(6);
-    for (uint32_t i = 0; i < 2; ++i)
-        for (uint32_t k = 0; k < 3; ++k) tri->triangles[i].corners[k] = 3 * i + k;
-    node->AttachTriangleRenderer(tri);
+    HvTriangleListNode* tri = node->triangleRenderer;
     node->emitEnd = 2;  // one particle a second
     node->lifeTime = 4; // fades in its second half
     node->speed = 1;
@@ -579,12 +567,7 @@ TEST(ParticleUpdate, TrianglesTakePositionAndRotationAtTheFirstStepAfterBirth)
 TEST(ParticleUpdate, TriangleRemovalKeepsEachTriangleItsOwnVertices)
 {
     auto node = System(kTriangles, 3);
-    auto* tri = new HvTriangleListNode;
-    tri->SetTriangleCount(3);
-    tri->SetVertexCount(9);
-    for (uint32_t i = 0; i < 3; ++i)
-        for (uint32_t k = 0; k < 3; ++k) tri->triangles[i].corners[k] = 3 * i + k;
-    node->AttachTriangleRenderer(tri);
+    HvTriangleListNode* tri = node->triangleRenderer;
     Place(*node, HvVector3(), HvVector3(), 0, 10);
     Place(*node, HvVector3(), HvVector3(), 0, 10);
     Place(*node, HvVector3(3, 0, 0), HvVector3(), 0, 10);

@@ -8,6 +8,7 @@
 #include "scene/HvParticleAffector.h"
 
 #include "GoldenImage.h"
+#include "ParticleTestRig.h"
 #include "RenderTestDevice.h"
 #include "d3d8/GLDevice.h"
 #include "foundation/HvRandom.h"
@@ -27,11 +28,7 @@ constexpr uint32_t kClear = 0xFF101020u;
 std::unique_ptr<HvParticleSystemNode> Fountain()
 {
     auto node = std::make_unique<HvParticleSystemNode>();
-    node->startTime = 0;
-    node->endTime = 100;
-    node->restartPending = 0;
-    node->simStart = 0;
-    node->simEnd = 100;
+    particletest::OneToOneTime(*node);
     node->rendererKind = HvParticleSystemNode::kSprites;
     node->directionMode = 1;
     node->SetDirection(0, 0, 1);

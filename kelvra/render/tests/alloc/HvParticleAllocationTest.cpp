@@ -12,6 +12,7 @@
 #include "render/HvTriangleListNode.h"
 #include "scene/bench/AllocationCounter.h"
 #include "../ParticleAffectorSet.h"
+#include "../ParticleTestRig.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ struct Case {
 std::unique_ptr<HvParticleSystemNode> Busy(const Case& c)
 {
     auto node = std::make_unique<HvParticleSystemNode>();
-    node->startTime = 0;
-    node->endTime = 1000;
-    node->restartPending = 0;
-    node->simStart = 0;
-    node->simEnd = 1000;
+    particletest::OneToOneTime(*node);
     node->rendererKind = c.rendererKind;
     node->particleKind = c.particleKind;
     node->lifeTime = 0.5f;
@@ -51,12 +48,7 @@ std::unique_ptr<HvParticleSystemNode> Busy(const Case& c)
         r->SetSpriteCount(c.particleKind == HvParticleSystemNode::kTrailParticleKind ? node->trailCapacity : 2000);
         node->AttachSpriteRenderer(r);
     } else if (c.rendererKind == HvParticleSystemNode::kTriangles) {
-        auto* r = new HvTriangleListNode;
-        r->SetTriangleCount(2000);
-        r->SetVertexCount(6000);
-        for (uint32_t i = 0; i < 2000; ++i)
-            for (uint32_t k = 0; k < 3; ++k) r->triangles[i].corners[k] = 3 * i + k;
-        node->AttachTriangleRenderer(r);
+        node->AttachTriangleRenderer(particletest::TriangleRenderer(2000));
     }
     particletest::AddFourAffectors(*node);
     return node;
