@@ -679,3 +679,26 @@ TEST(ParticleUpdate, ASpriteListWithTooFewRecordsIsGrownOnce)
     EXPECT_EQ(node->liveCount, 3u);
     EXPECT_EQ(node->spriteRenderer->activeSpriteCount, 3u);
 }
+
+TEST(ParticleUpdate, ModelHoldersFollowTheirParticlesEveryStep)
+{
+    auto node = System(kModels, 1);
+    node->speed = 1;
+    node->spinPeriod = 4; // a quarter turn a second
+    ASSERT_TRUE(node->SetSpawnRecord(0, HvVector3(), HvVector3(0, 0, 1), 0, HvVector3(1, 0, 0), 0, 0, 0, 0));
+    node->spawnRecords[0].model = new HvNode;
+    node->spawnRecordCount = 1;
+    Start(*node, 1.0f); // placed from the record
+    ASSERT_EQ(node->liveCount, 1u);
+    HvNode* holder = node->models[0];
+    node->Update(2.0f);
+    EXPECT_EQ(holder->localPosition, HvVector3(1, 0, 0));
+    EXPECT_EQ(holder->localRotation, HvParticleSystemNode::ParticleRotationMatrix(node->rotations[0]));
+    EXPECT_NEAR(node->rotations[0].angle, HvParticleSystemNode::kTwoPi / 4, 1e-6f);
+    EXPECT_EQ(holder->worldPosition, HvVector3(1, 0, 0)); // its transform was brought up to date
+
+    node->worldPosition = HvVector3(0, 0, 2);
+    node->TransformParticlesToWorld();
+    EXPECT_EQ(holder->localPosition, HvVector3(1, 0, 2));
+    EXPECT_EQ(holder->localRotation, node->worldRotation);
+}
