@@ -28,8 +28,7 @@ HvDynamicMeshNode::~HvDynamicMeshNode()
 HvDynamicMeshNode& HvDynamicMeshNode::operator=(const HvDynamicMeshNode& other)
 {
     if (&other == this) return *this;
-    HvPrimitiveNode::operator=(other);
-    vertices = other.vertices;
+    HvVertexArrayNode::operator=(other);
     faces.resize(other.faces.size());
     for (size_t i = 0; i < faces.size(); ++i)
         std::copy(std::begin(other.faces[i].corner), std::end(other.faces[i].corner), faces[i].corner);
@@ -46,54 +45,6 @@ HvDynamicMeshNode* HvDynamicMeshNode::Clone() const
 }
 
 // --------------------------------------------------------- vertex access
-
-HvVertexColour HvDynamicMeshNode::GetColour(int32_t k) const { return HvVertexRecords::GetColour(vertices, k); }
-
-void HvDynamicMeshNode::SetColour(int32_t k, const HvVertexColour& c)
-{
-    if (HvVertexRecords::SetColour(vertices, k, c)) coloursDirty = 1;
-}
-
-void HvDynamicMeshNode::SetColourAll(const HvVertexColour& c)
-{
-    for (int32_t k = 0; size_t(k) < vertices.size(); ++k) HvVertexRecords::SetColour(vertices, k, c);
-    coloursDirty = 1;
-}
-
-HvTexCoord HvDynamicMeshNode::GetTexCoord(int32_t k, int32_t set) const
-{
-    return HvVertexRecords::GetTexCoord(vertices, k, set);
-}
-
-void HvDynamicMeshNode::SetTexCoord(int32_t k, float u, float v, int32_t set)
-{
-    SetTexCoord(k, HvTexCoord{u, v}, set);
-}
-
-void HvDynamicMeshNode::SetTexCoord(int32_t k, const HvTexCoord& uv, int32_t set)
-{
-    if (HvVertexRecords::SetTexCoord(vertices, k, uv, set)) texCoordsDirty = 1;
-}
-
-HvVector3 HvDynamicMeshNode::GetNormal(int32_t k) const { return HvVertexRecords::GetNormal(vertices, k); }
-
-void HvDynamicMeshNode::SetNormal(int32_t k, const HvVector3& n)
-{
-    if (HvVertexRecords::SetNormal(vertices, k, n)) normalsDirty = 1;
-}
-
-uint32_t HvDynamicMeshNode::GetPackedColour(int32_t k) const { return HvVertexRecords::GetPacked(vertices, k); }
-
-void HvDynamicMeshNode::SetPackedColourAll(uint32_t argb)
-{
-    for (HvPrimitiveVertex& r : vertices) r.packed = argb;
-    coloursDirty = 1;
-}
-
-void HvDynamicMeshNode::SetPackedColour(int32_t k, uint32_t argb)
-{
-    if (HvVertexRecords::SetPacked(vertices, k, argb)) coloursDirty = 1;
-}
 
 uint32_t HvDynamicMeshNode::GetVertexIndex(int32_t k) const
 {
@@ -114,14 +65,6 @@ void HvDynamicMeshNode::SetVertexCount(uint32_t n)
 }
 
 void HvDynamicMeshNode::SetFaceCount(uint32_t n) { faces.resize(n); }
-
-void HvDynamicMeshNode::ComputeLocalSphere()
-{
-    std::vector<HvVector3> points;
-    points.reserve(vertices.size());
-    for (const HvPrimitiveVertex& v : vertices) points.push_back(v.position);
-    SphereOfPoints(points, 0.0f);
-}
 
 // ------------------------------------------------------ screen-space edits
 
@@ -173,21 +116,11 @@ float Aspect()
 
 } // namespace
 
-void HvDynamicMeshNode::RotateLeft()
-{
-    const float a = Aspect();
-    if (a == 0.0f) return;
-    float minX, maxX, minY, maxY;
-    Extent(minX, maxX, minY, maxY);
-    const float cx = (minX + maxX) * 0.5f, cy = (minY + maxY) * 0.5f;
-    for (HvPrimitiveVertex& v : vertices) {
-        const float x = v.position.x, y = v.position.y;
-        v.position.x = cx - (y - cy) / a;
-        v.position.y = cy + (x - cx) * a;
-    }
-}
+void HvDynamicMeshNode::RotateLeft() { Rotate(1.0f); }
 
-void HvDynamicMeshNode::RotateRight()
+void HvDynamicMeshNode::RotateRight() { Rotate(-1.0f); }
+
+void HvDynamicMeshNode::Rotate(float turn)
 {
     const float a = Aspect();
     if (a == 0.0f) return;
@@ -196,8 +129,8 @@ void HvDynamicMeshNode::RotateRight()
     const float cx = (minX + maxX) * 0.5f, cy = (minY + maxY) * 0.5f;
     for (HvPrimitiveVertex& v : vertices) {
         const float x = v.position.x, y = v.position.y;
-        v.position.x = cx + (y - cy) / a;
-        v.position.y = cy - (x - cx) * a;
+        v.position.x = cx - turn * (y - cy) / a;
+        v.position.y = cy + turn * (x - cx) * a;
     }
 }
 

@@ -27,10 +27,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/HvPrimitiveNode.h"
+#include "render/HvVertexArrayNode.h"
 #include "scene/HvMeshPart.h" // HvMeshFace
 
-class HvDynamicMeshNode : public HvPrimitiveNode {
+class HvDynamicMeshNode : public HvVertexArrayNode {
 public:
     static constexpr uint32_t kNoLayout = 13;
     static constexpr uint32_t kFaceBytes = 28;
@@ -45,24 +45,11 @@ public:
 
     virtual HvDynamicMeshNode* Clone() const;
 
-    HvVertexColour GetColour(int32_t k) const override;
-    void SetColourAll(const HvVertexColour& c) override;
-    void SetColour(int32_t k, const HvVertexColour& c) override;
-    HvTexCoord GetTexCoord(int32_t k, int32_t set) const override;
-    void SetTexCoord(int32_t k, float u, float v, int32_t set) override;
-    void SetTexCoord(int32_t k, const HvTexCoord& uv, int32_t set) override;
-    HvVector3 GetNormal(int32_t k) const override;
-    void SetNormal(int32_t k, const HvVector3& n) override;
     // When n is at least the vertex count, exactly n records (old ones kept);
     // every record gets its own index; n vertices become active.
     virtual void SetVertexCount(uint32_t n);
     virtual uint32_t GetVertexIndex(int32_t k) const;
     virtual void SetVertexIndex(int32_t k, uint32_t index);
-    virtual uint32_t GetPackedColour(int32_t k) const;
-    virtual void SetPackedColourAll(uint32_t argb);
-    virtual void SetPackedColour(int32_t k, uint32_t argb);
-    // The sphere around all vertex positions; zero with none.
-    virtual void ComputeLocalSphere();
 
     // n faces (old ones kept, new ones with the initial values).
     void SetFaceCount(uint32_t n);
@@ -95,7 +82,6 @@ public:
     static void ReleaseAll() { HvPrimitiveBuffer::ReleaseAll(HvPrimitiveBuffer::kDynamicMesh); }
 
     std::vector<HvMeshFace> faces; // faceCount is its size
-    std::vector<HvPrimitiveVertex> vertices;
     uint32_t activeVertexCount = 0;
     uint32_t activeFaceCount = 0;
     uint8_t dynamic = 1;
@@ -110,6 +96,8 @@ private:
     uint32_t ActiveVertices() const;
     uint32_t ActiveFaces() const;
     void Extent(float& minX, float& maxX, float& minY, float& maxY) const;
+    // 1 a left turn, -1 a right one.
+    void Rotate(float turn);
     void FillVertices();
     void Draw();
 };

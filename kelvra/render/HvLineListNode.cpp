@@ -28,8 +28,7 @@ HvLineListNode::~HvLineListNode() { ReleaseDeviceData(); }
 HvLineListNode& HvLineListNode::operator=(const HvLineListNode& other)
 {
     if (&other == this) return *this;
-    HvPrimitiveNode::operator=(other);
-    vertices = other.vertices;
+    HvVertexArrayNode::operator=(other);
     lines = other.lines;
     return *this;
 }
@@ -43,17 +42,7 @@ HvLineListNode* HvLineListNode::Clone() const
 
 void HvLineListNode::SetVertexCount(uint32_t n) { HvVertexRecords::Grow(vertices, n); }
 
-void HvLineListNode::ComputeLocalSphere()
-{
-    std::vector<HvVector3> points;
-    points.reserve(vertices.size());
-    for (const HvPrimitiveVertex& v : vertices) points.push_back(v.position);
-    SphereOfPoints(points, 0.0f);
-}
-
 // --------------------------------------------------------- vertex access
-
-HvVertexColour HvLineListNode::GetColour(int32_t k) const { return HvVertexRecords::GetColour(vertices, k); }
 
 void HvLineListNode::SetColour(int32_t k, const HvVertexColour& c)
 {
@@ -64,20 +53,6 @@ void HvLineListNode::SetColourAll(const HvVertexColour& c)
 {
     for (HvPrimitiveVertex& r : vertices) r.colour = c;
 }
-
-HvTexCoord HvLineListNode::GetTexCoord(int32_t k, int32_t set) const
-{
-    return HvVertexRecords::GetTexCoord(vertices, k, set);
-}
-
-void HvLineListNode::SetTexCoord(int32_t k, float u, float v, int32_t set) { SetTexCoord(k, HvTexCoord{u, v}, set); }
-
-void HvLineListNode::SetTexCoord(int32_t k, const HvTexCoord& uv, int32_t set)
-{
-    if (HvVertexRecords::SetTexCoord(vertices, k, uv, set)) texCoordsDirty = 1;
-}
-
-HvVector3 HvLineListNode::GetNormal(int32_t k) const { return HvVertexRecords::GetNormal(vertices, k); }
 
 void HvLineListNode::SetNormal(int32_t k, const HvVector3& n) { HvVertexRecords::SetNormal(vertices, k, n); }
 

@@ -23,13 +23,13 @@
 #include <vector>
 
 #include "render/HvColor.h"
-#include "render/HvPrimitiveNode.h"
+#include "render/HvVertexArrayNode.h"
 
 struct HvLinePair {
     uint32_t ends[2] = {HvPrimitiveNode::kNoCorner, HvPrimitiveNode::kNoCorner};
 };
 
-class HvLineListNode : public HvPrimitiveNode {
+class HvLineListNode : public HvVertexArrayNode {
 public:
     static constexpr uint32_t kDeviceVertexBytes = 24;
 
@@ -43,16 +43,11 @@ public:
     virtual HvLineListNode* Clone() const;
     // When n is at least the vertex count, exactly n records (old ones kept).
     virtual void SetVertexCount(uint32_t n);
-    // The sphere around all vertex positions; zero with none.
-    virtual void ComputeLocalSphere();
 
-    HvVertexColour GetColour(int32_t k) const override;
+    // Only the four floats: no packed colour, no dirty flag.
     void SetColourAll(const HvVertexColour& c) override;
     void SetColour(int32_t k, const HvVertexColour& c) override;
-    HvTexCoord GetTexCoord(int32_t k, int32_t set) const override;
-    void SetTexCoord(int32_t k, float u, float v, int32_t set) override;
-    void SetTexCoord(int32_t k, const HvTexCoord& uv, int32_t set) override;
-    HvVector3 GetNormal(int32_t k) const override;
+    // The normal only, no dirty flag.
     void SetNormal(int32_t k, const HvVector3& n) override;
 
     void Render(HvCamera* camera, int32_t counter) override;
@@ -77,7 +72,6 @@ public:
     static void ReleaseAll() { HvPrimitiveBuffer::ReleaseAll(HvPrimitiveBuffer::kLines); }
 
     std::vector<HvLinePair> lines; // lineCount is its size
-    std::vector<HvPrimitiveVertex> vertices;
     uint8_t dynamic = 1;
     HvPrimitiveBuffer buffer{HvPrimitiveBuffer::kLines, this};
     std::vector<HvColouredVertex> vertexData;

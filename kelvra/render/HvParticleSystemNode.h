@@ -42,6 +42,7 @@ class HvCamera;
 class HvNode;
 class HvParticleAffector;
 class HvSpriteListNode;
+struct HvSpriteRecord;
 class HvTriangleListNode;
 
 // One particle placed explicitly by EmitFromRecord. The four values are kept
@@ -334,6 +335,17 @@ private:
     // Emission steps 1 to 4: the number of particles to be born now.
     uint32_t DueParticles(float dt, float now);
     void EmitParticles(const StepClock& clock, StepKind kind);
+    // The first draws of every birth (offset, speed, life and size
+    // variations): age, life and tag into slot j.
+    struct BirthDraws {
+        float sv = 0.0f;
+        float zv = 0.0f;
+        float age = 0.0f;
+    };
+    BirthDraws DrawBirth(const SlotView& slots, uint32_t j, float dt);
+    HvVector3 DrawRandomDirection(float length);
+    // Axis, angle 0 and spin into slot j, and the record's turn reset.
+    void DrawTurn(const SlotView& slots, uint32_t j, HvSpriteRecord* record);
     void BirthParticle(uint32_t j, const StepClock& clock, StepKind kind);
     void DropSegments(uint32_t head, const HvVector3& old, float interval, float dt);
     void BirthSegment(const HvVector3& at, const HvVector3& headVelocity, float dt);

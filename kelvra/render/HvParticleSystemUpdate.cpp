@@ -265,6 +265,10 @@ void HvParticleSystemNode::UpdateModels(float t) { StepParticles(t, StepKind::kM
 
 void HvParticleSystemNode::StepParticles(float t, StepKind kind)
 {
+    // Each kind's records must be there (the steps are public).
+    if (!SlotsReady() || (kind == StepKind::kSprites && (!spriteRenderer || IsTrailSystem())) ||
+        (kind == StepKind::kTriangles && !triangleRenderer))
+        return;
     StepClock clock;
     if (!BeginStep(t, clock)) return;
     for (uint32_t i = 0; i < liveCount;) {
@@ -441,17 +445,46 @@ void HvParticleSystemNode::EmitParticles(const StepClock& clock, StepKind kind)
     liveCount += born;
 }
 
+HvParticleSystemNode::BirthDraws HvParticleSystemNode::DrawBirth(const SlotView& slots, uint32_t j, float dt)
+{
+    BirthDraws d;
+    const float offset = Uniform(0.0f, 1.0f) * dt;
+    d.sv = Variation(speedVariance);
+    const float lv = Variation(lifeVariance);
+    d.zv = Variation(sizeVariance);
+    d.age = dt - offset;
+    slots.ages[j] = d.age;
+    slots.lifeTimes[j] = lifeTime + lv;
+    slots.particleTags[j] = 0;
+    return d;
+}
+
+HvVector3 HvParticleSystemNode::DrawRandomDirection(float length)
+{
+    HvVector3 v;
+    v.x = 0.5f - Uniform(0.0f, 1.0f);
+    v.y = 0.5f - Uniform(0.0f, 1.0f);
+    v.z = 0.5f - Uniform(0.0f, 1.0f);
+    return ScaledTo(v, length);
+}
+
+void HvParticleSystemNode::DrawTurn(const SlotView& slots, uint32_t j, HvSpriteRecord* record)
+{
+    slots.rotations[j].axis = DrawAxis();
+    slots.rotations[j].angle = 0.0f;
+    slots.spins[j] = DrawSpin();
+    if (record) {
+        record->particleValue = 0.0f;
+        record->cosine = 1.0f;
+        record->sine = 0.0f;
+    }
+}
+
 void HvParticleSystemNode::BirthParticle(uint32_t j, const StepClock& clock, StepKind kind)
 {
-    const float dt = clock.dt;
-    const float offset = Uniform(0.0f, 1.0f) * dt;
-    const float sv = Variation(speedVariance);
-    const float lv = Variation(lifeVariance);
-    const float zv = Variation(sizeVariance);
-    const float age = dt - offset;
-    ages[j] = age;
-    lifeTimes[j] = lifeTime + lv;
-    particleTags[j] = 0;
+    const BirthDraws d = DrawBirth(ParticleSlots(), j, clock.dt);
+    const float sv = d.sv;
+    const float age = d.age;
 
     HvVector3 v;
     switch (directionMode) {
@@ -478,24 +511,14 @@ void HvParticleSystemNode::BirthParticle(uint32_t j, const StepClock& clock, Ste
         }
         break;
     case 2:
-        v.x = 0.5f - Uniform(0.0f, 1.0f);
-        v.y = 0.5f - Uniform(0.0f, 1.0f);
-        v.z = 0.5f - Uniform(0.0f, 1.0f);
-        v = ScaledTo(v, speed + sv);
+        v = DrawRandomDirection(speed + sv);
         break;
     default: // no velocity
         break;
     }
 
-    rotations[j].axis = DrawAxis();
-    rotations[j].angle = 0.0f;
-    spins[j] = DrawSpin();
     HvSpriteRecord* record = kind == StepKind::kSprites ? &spriteRenderer->sprites[j] : nullptr;
-    if (record) {
-        record->particleValue = 0.0f;
-        record->cosine = 1.0f;
-        record->sine = 0.0f;
-    }
+    DrawTurn(ParticleSlots(), j, record);
     HvVector3 local;
     local.x = Uniform(0.0f, 1.0f) * emitWidth - emitWidth * 0.5f;
     local.y = Uniform(0.0f, 1.0f) * emitHeight - emitHeight * 0.5f;
@@ -505,7 +528,7 @@ void HvParticleSystemNode::BirthParticle(uint32_t j, const StepClock& clock, Ste
     world += lastEmitterPosition;
     if (record) {
         record->vertex.position = world;
-        baseSizes[j] = size + zv;
+        baseSizes[j] = size + d.zv;
         record->size = SizeAt(baseSizes[j], lifeTimes[j], age);
     } else {
         positions[j] = world;

@@ -23,6 +23,7 @@ constexpr float kSegmentsPerSecond = 15.0f;
 
 void HvParticleSystemNode::UpdateTrailSegments(float t)
 {
+    if (!IsTrailSystem() || !SlotsReady()) return;
     StepClock clock;
     if (!BeginStep(t, clock)) return;
     for (uint32_t k = 0; k < trailCount;) {
@@ -40,6 +41,7 @@ void HvParticleSystemNode::UpdateTrailSegments(float t)
 
 void HvParticleSystemNode::UpdateTrailHeads(float t)
 {
+    if (!IsTrailSystem() || !SlotsReady()) return;
     StepClock clock;
     if (!BeginStep(t, clock)) return;
     for (uint32_t i = 0; i < liveCount;) {
@@ -85,34 +87,17 @@ void HvParticleSystemNode::DropSegments(uint32_t head, const HvVector3& old, flo
 void HvParticleSystemNode::BirthSegment(const HvVector3& at, const HvVector3& headVelocity, float dt)
 {
     const uint32_t k = trailCount;
-    const float offset = Uniform(0.0f, 1.0f) * dt;
-    const float sv = Variation(speedVariance);
-    const float lv = Variation(lifeVariance);
-    const float zv = Variation(sizeVariance);
-    const float age = dt - offset;
-    trailAges[k] = age;
-    trailLifeTimes[k] = lifeTime + lv;
-    trailTags[k] = 0;
-
-    HvVector3 random;
-    random.x = 0.5f - Uniform(0.0f, 1.0f);
-    random.y = 0.5f - Uniform(0.0f, 1.0f);
-    random.z = 0.5f - Uniform(0.0f, 1.0f);
-    random = ScaledTo(random, speed + sv);
+    const SlotView slots = TrailSlots();
+    const BirthDraws d = DrawBirth(slots, k, dt);
+    const HvVector3 random = DrawRandomDirection(speed + d.sv);
     const HvVector3 base = trailInheritParentSpeed != 0 ? HvVector3() : headVelocity * -1.0f;
     const HvVector3 velocity = random * trailDirectionChaos + base * (1.0f - trailDirectionChaos);
     trailVelocities[k] = velocity;
-
-    trailRotations[k].axis = DrawAxis();
-    trailRotations[k].angle = 0.0f;
-    trailSpins[k] = DrawSpin();
     HvSpriteRecord& record = spriteRenderer->sprites[k];
-    record.particleValue = 0.0f;
-    record.cosine = 1.0f;
-    record.sine = 0.0f;
-    record.vertex.position = at + velocity * age;
-    trailBaseSizes[k] = size + zv;
-    record.size = SizeAt(trailBaseSizes[k], trailLifeTimes[k], age);
+    DrawTurn(slots, k, &record);
+    record.vertex.position = at + velocity * d.age;
+    trailBaseSizes[k] = size + d.zv;
+    record.size = SizeAt(trailBaseSizes[k], trailLifeTimes[k], d.age);
     trailPreviousPositions[k] = record.vertex.position;
     ++trailCount;
 }

@@ -218,6 +218,26 @@ bool HvPrimitiveNode::CountSortAndCull(HvCamera* camera, int32_t counter)
     return !(cullTest && camera->IsSphereCulled(sphere));
 }
 
+void HvPrimitiveNode::DrawWorldTriangles(bool isBatched, HvMeshBatch* batch, uint32_t entry,
+                                         const HvPrimitiveBuffer& buffer, DWORD fvf, uint32_t triangles,
+                                         TriangleDraw draw)
+{
+    if (isBatched) {
+        MarkBatchEntry(batch, entry);
+        return;
+    }
+    PrepareDraw(kIdentity);
+    HvRenderDevice* device = HvRenderDevice::Get();
+    if (!device || !buffer.Exists() || triangles == 0) return;
+    HvPrimitiveMesh mesh;
+    mesh.vertexBuffer = buffer.buffer;
+    mesh.fvf = fvf;
+    mesh.triangleCount = triangles;
+    mesh.vertexCount = triangles * 3;
+    mesh.lightingMode = uint32_t(lightingMode);
+    (device->*draw)(mesh, device->currentCategory);
+}
+
 void HvPrimitiveNode::ReleaseList(HvPrimitiveBuffer& buffer, std::vector<HvColouredVertex>& copy)
 {
     UncountStatistics();

@@ -30,6 +30,8 @@
 
 class HvCamera;
 class HvMeshBatch;
+class HvRenderDevice;
+struct HvPrimitiveMesh;
 class HvPrimitiveBuffer;
 
 struct HvPrimitiveVertex {
@@ -156,6 +158,12 @@ protected:
     template <class Build>
     void UpdateListBuffer(HvPrimitiveBuffer& buffer, bool isDynamic, DWORD fvf, uint32_t capacity, uint32_t copy,
                           uint32_t amount, Build build);
+    using TriangleDraw = void (HvRenderDevice::*)(const HvPrimitiveMesh&, uint32_t);
+    // A world-space list's draw: a batched node only marks its entry; any
+    // other sets the identity world matrix, applies stateSet and draws the
+    // first triangles of its buffer (three vertices each) through draw.
+    void DrawWorldTriangles(bool isBatched, HvMeshBatch* batch, uint32_t entry, const HvPrimitiveBuffer& buffer,
+                            DWORD fvf, uint32_t triangles, TriangleDraw draw);
     // A list's device data given back: statistics, buffer, system copy.
     void ReleaseList(HvPrimitiveBuffer& buffer, std::vector<HvColouredVertex>& copy);
     // Reads count records after checking the stream can hold them.

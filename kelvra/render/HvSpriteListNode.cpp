@@ -239,20 +239,8 @@ void HvSpriteListNode::RenderQueued(HvCamera*, int32_t) { Draw(); }
 
 void HvSpriteListNode::Draw()
 {
-    if (batched) {
-        MarkBatchEntry(batch, batchEntry);
-        return;
-    }
-    PrepareDraw(kIdentity);
-    HvRenderDevice* device = HvRenderDevice::Get();
-    if (!device || !buffer.Exists()) return;
-    HvPrimitiveMesh mesh;
-    mesh.vertexBuffer = buffer.buffer;
-    mesh.fvf = fvf;
-    mesh.vertexCount = activeSpriteCount * 3;
-    mesh.triangleCount = activeSpriteCount < sprites.size() ? activeSpriteCount : uint32_t(sprites.size());
-    mesh.lightingMode = uint32_t(lightingMode);
-    if (mesh.triangleCount) device->DrawBatch2(mesh, device->currentCategory);
+    const uint32_t active = activeSpriteCount < sprites.size() ? activeSpriteCount : uint32_t(sprites.size());
+    DrawWorldTriangles(batched != 0, batch, batchEntry, buffer, fvf, active, &HvRenderDevice::DrawBatch2);
 }
 
 void HvSpriteListNode::CaptureStates() { HvCapturedStates captured(stateSet); }

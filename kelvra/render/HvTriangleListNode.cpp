@@ -31,8 +31,7 @@ HvTriangleListNode::~HvTriangleListNode() { ReleaseDeviceData(); }
 HvTriangleListNode& HvTriangleListNode::operator=(const HvTriangleListNode& other)
 {
     if (&other == this) return *this;
-    HvPrimitiveNode::operator=(other);
-    vertices = other.vertices;
+    HvVertexArrayNode::operator=(other);
     activeTriangleCount = other.activeTriangleCount;
     triangles.resize(other.triangles.size());
     for (size_t i = 0; i < triangles.size(); ++i) {
@@ -51,57 +50,9 @@ HvTriangleListNode* HvTriangleListNode::Clone() const
 
 // --------------------------------------------------------- vertex access
 
-HvVertexColour HvTriangleListNode::GetColour(int32_t k) const { return HvVertexRecords::GetColour(vertices, k); }
-
-void HvTriangleListNode::SetColour(int32_t k, const HvVertexColour& c)
-{
-    if (HvVertexRecords::SetColour(vertices, k, c)) coloursDirty = 1;
-}
-
-void HvTriangleListNode::SetColourAll(const HvVertexColour& c)
-{
-    for (int32_t k = 0; size_t(k) < vertices.size(); ++k) HvVertexRecords::SetColour(vertices, k, c);
-    coloursDirty = 1;
-}
-
 void HvTriangleListNode::SetVertexColour(int32_t k, const HvColor& c)
 {
     SetColour(k, HvVertexColour{c.red, c.green, c.blue, c.alpha});
-}
-
-HvTexCoord HvTriangleListNode::GetTexCoord(int32_t k, int32_t set) const
-{
-    return HvVertexRecords::GetTexCoord(vertices, k, set);
-}
-
-void HvTriangleListNode::SetTexCoord(int32_t k, float u, float v, int32_t set)
-{
-    SetTexCoord(k, HvTexCoord{u, v}, set);
-}
-
-void HvTriangleListNode::SetTexCoord(int32_t k, const HvTexCoord& uv, int32_t set)
-{
-    if (HvVertexRecords::SetTexCoord(vertices, k, uv, set)) texCoordsDirty = 1;
-}
-
-HvVector3 HvTriangleListNode::GetNormal(int32_t k) const { return HvVertexRecords::GetNormal(vertices, k); }
-
-void HvTriangleListNode::SetNormal(int32_t k, const HvVector3& n)
-{
-    if (HvVertexRecords::SetNormal(vertices, k, n)) normalsDirty = 1;
-}
-
-uint32_t HvTriangleListNode::GetPackedColour(int32_t k) const { return HvVertexRecords::GetPacked(vertices, k); }
-
-void HvTriangleListNode::SetPackedColourAll(uint32_t argb)
-{
-    for (HvPrimitiveVertex& r : vertices) r.packed = argb;
-    coloursDirty = 1;
-}
-
-void HvTriangleListNode::SetPackedColour(int32_t k, uint32_t argb)
-{
-    if (HvVertexRecords::SetPacked(vertices, k, argb)) coloursDirty = 1;
 }
 
 void HvTriangleListNode::SetAlphaAll(float alpha)
@@ -161,7 +112,7 @@ void HvTriangleListNode::BuildVertices()
             HvColouredVertex& out = vertexData[size_t(i) * 3 + size_t(c)];
             const HvPrimitiveVertex* corner = HvVertexRecords::At(vertices, int32_t(t.corners[c]));
             HvVector3 p;
-            if (corner) HvMatrix3::Transform(p, t.rotation, corner->position);
+            if (corner) HvMatrix3::TransformTransposed(p, corner->position, t.rotation);
             p += t.offset;
             out = {p.x, p.y, p.z, corner ? corner->packed : 0xFFFFFFFFu, corner ? corner->uv[0].u : 0.0f,
                    corner ? corner->uv[0].v : 0.0f};
@@ -189,20 +140,7 @@ void HvTriangleListNode::RenderQueued(HvCamera*, int32_t) { Draw(); }
 
 void HvTriangleListNode::Draw()
 {
-    if (batched) {
-        MarkBatchEntry(batch, batchEntry);
-        return;
-    }
-    PrepareDraw(kIdentity);
-    HvRenderDevice* device = HvRenderDevice::Get();
-    if (!device || !buffer.Exists()) return;
-    HvPrimitiveMesh mesh;
-    mesh.vertexBuffer = buffer.buffer;
-    mesh.fvf = fvf;
-    mesh.triangleCount = Active();
-    mesh.vertexCount = mesh.triangleCount * 3;
-    mesh.lightingMode = uint32_t(lightingMode);
-    if (mesh.triangleCount) device->DrawBatch3(mesh, device->currentCategory);
+    DrawWorldTriangles(batched != 0, batch, batchEntry, buffer, fvf, Active(), &HvRenderDevice::DrawBatch3);
 }
 
 void HvTriangleListNode::CaptureStates() { HvCapturedStates captured(stateSet); }

@@ -1,10 +1,12 @@
 // HvTriangleListNode (type id 12): many small triangles, each placed by its
 // own rotation and offset. A triangle record names three vertices of the
-// node's shared vertex array; its device vertices are rotation × corner
-// position + offset, in world space, so the node draws with the identity
-// world matrix. Particle systems use it as their triangle renderer (one
-// placed triangle per particle: the particle count is activeTriangleCount,
-// the textured flag is texSetCount); the effects use it for cracked glass.
+// node's shared vertex array (vertex access as the mesh part's); its device
+// vertices are corner position · rotation + offset (the renderer's
+// row-vector form, in which the particle code builds its matrices), in world
+// space, so the node draws with the identity world matrix. Particle systems
+// use it as their triangle renderer (one placed triangle per particle: the
+// particle count is activeTriangleCount, the textured flag is texSetCount);
+// the effects use it for cracked glass.
 //
 // Corners are positions in the vertex array (kNoVertex: not set). A corner
 // that names no record builds its vertex at the offset, so a triangle with
@@ -29,7 +31,7 @@
 #include "foundation/HvMatrix3.h"
 #include "foundation/HvPlane.h"
 #include "render/HvColor.h"
-#include "render/HvPrimitiveNode.h"
+#include "render/HvVertexArrayNode.h"
 
 struct HvPlacedTriangle {
     static constexpr uint32_t kBytes = 76;       // the record as the original layout sizes it
@@ -38,11 +40,11 @@ struct HvPlacedTriangle {
 
     HvPlane plane{0, 0, 1, 0};
     HvVector3 offset;
-    HvMatrix3 rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    HvMatrix3 rotation{1, 0, 0, 0, 1, 0, 0, 0, 1}; // rows; applied as v·M
     uint32_t corners[3] = {kNoVertex, kNoVertex, kNoVertex};
 };
 
-class HvTriangleListNode : public HvPrimitiveNode {
+class HvTriangleListNode : public HvVertexArrayNode {
 public:
     static constexpr int32_t kTypeId = 12;
     static constexpr uint32_t kVertexBytes = 72; // three device vertices per triangle
@@ -57,22 +59,11 @@ public:
 
     virtual HvTriangleListNode* Clone() const;
 
-    HvVertexColour GetColour(int32_t k) const override;
-    void SetColourAll(const HvVertexColour& c) override;
-    void SetColour(int32_t k, const HvVertexColour& c) override;
-    HvTexCoord GetTexCoord(int32_t k, int32_t set) const override;
-    void SetTexCoord(int32_t k, float u, float v, int32_t set) override;
-    void SetTexCoord(int32_t k, const HvTexCoord& uv, int32_t set) override;
-    HvVector3 GetNormal(int32_t k) const override;
-    void SetNormal(int32_t k, const HvVector3& n) override;
-    virtual uint32_t GetPackedColour(int32_t k) const;
-    virtual void SetPackedColourAll(uint32_t argb);
-    virtual void SetPackedColour(int32_t k, uint32_t argb);
     // The alpha float of every vertex and the top byte of its packed colour.
     virtual void SetAlphaAll(float alpha);
     virtual void UpdateBounds() { ComputeLocalSphere(); }
     // The sphere around the offsets of all triangles; zero with no vertices.
-    virtual void ComputeLocalSphere();
+    void ComputeLocalSphere() override;
     // The box around the offsets of all triangles.
     HvBoundingBox GetBoundingBox() const override;
 
@@ -101,7 +92,6 @@ public:
     static void ReleaseAll() { HvPrimitiveBuffer::ReleaseAll(HvPrimitiveBuffer::kTriangles); }
 
     std::vector<HvPlacedTriangle> triangles;
-    std::vector<HvPrimitiveVertex> vertices;
     uint32_t activeTriangleCount = 0;
     uint8_t dynamic = 0;
     uint8_t batched = 0;
@@ -112,8 +102,6 @@ public:
     DWORD fvf = kFvf;
 
 private:
-    HvPrimitiveVertex* At(int32_t k);
-    const HvPrimitiveVertex* At(int32_t k) const;
     uint32_t Active() const;
     void Draw();
 };

@@ -86,13 +86,7 @@ TEST(HvDynamicMeshNode, RefusesCountsAndCornersTheStreamCannotHoldAndChangesNoth
     const size_t size = Quad().data.size();
     const size_t vertexCountAt = size - 8 - 2 * 12 - 4 - 4 * 64 - 4;
     const size_t faceCountAt = size - 8 - 2 * 12 - 4;
-    auto patched = [](size_t at, uint32_t value) {
-        Bytes b = Quad();
-        Bytes v;
-        v.u32(value);
-        b.data.replace(at, 4, v.data);
-        return b.data;
-    };
+    auto patched = [](size_t at, uint32_t value) { return primtest::Patched(Quad().data, at, value); };
     std::string truncated = Quad().data;
     truncated.resize(size - 1);
     const struct {

@@ -71,13 +71,7 @@ TEST(HvLineListNode, RefusesCountsAndEndsTheStreamCannotHoldAndChangesNothing)
     StateSetStub sets;
     const size_t vertexCountAt = Overlay().data.size() - 4 * 64 - 4 - 16 - 4;
     const size_t lineCountAt = Overlay().data.size() - 16 - 4;
-    auto patched = [](size_t at, uint32_t value) {
-        Bytes b = Overlay();
-        Bytes v;
-        v.u32(value);
-        b.data.replace(at, 4, v.data);
-        return b.data;
-    };
+    auto patched = [](size_t at, uint32_t value) { return primtest::Patched(Overlay().data, at, value); };
     std::string truncated = Overlay().data;
     truncated.resize(truncated.size() - 2);
     const struct {

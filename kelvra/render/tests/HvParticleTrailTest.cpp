@@ -37,13 +37,6 @@ const HvVector3& RecordPosition(const HvParticleSystemNode& n, uint32_t k)
     return n.spriteRenderer->sprites[k].vertex.position;
 }
 
-void ExpectNear(const HvVector3& a, const HvVector3& b, float eps = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
 } // namespace
 
 TEST(ParticleTrail, AHeadDropsASegmentAtTheCrossingPointAndTheFurtherOnesThere)

@@ -46,13 +46,6 @@ void BirthInOneStep(HvParticleSystemNode& node)
 
 HvMatrix3 QuarterTurnAboutZ() { return {0, -1, 0, 1, 0, 0, 0, 0, 1}; }
 
-void ExpectNear(const HvVector3& a, const HvVector3& b, float eps = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ time
@@ -538,12 +531,7 @@ TEST(ParticleUpdate, FixedAxisIsTakenAsGiven)
 TEST(ParticleUpdate, TrianglesTakePositionAndRotationAtTheFirstStepAfterBirth)
 {
     auto node = System(kTriangles, 2);
-    auto* tri = new HvTriangleListNode;
-    tri->SetTriangleCount(2);
-    tri->SetVertexCount(6);
-    for (uint32_t i = 0; i < 2; ++i)
-        for (uint32_t k = 0; k < 3; ++k) tri->triangles[i].corners[k] = 3 * i + k;
-    node->AttachTriangleRenderer(tri);
+    HvTriangleListNode* tri = node->triangleRenderer;
     node->emitEnd = 2;  // one particle a second
     node->lifeTime = 4; // fades in its second half
     node->speed = 1;
@@ -579,12 +567,7 @@ TEST(ParticleUpdate, TrianglesTakePositionAndRotationAtTheFirstStepAfterBirth)
 TEST(ParticleUpdate, TriangleRemovalKeepsEachTriangleItsOwnVertices)
 {
     auto node = System(kTriangles, 3);
-    auto* tri = new HvTriangleListNode;
-    tri->SetTriangleCount(3);
-    tri->SetVertexCount(9);
-    for (uint32_t i = 0; i < 3; ++i)
-        for (uint32_t k = 0; k < 3; ++k) tri->triangles[i].corners[k] = 3 * i + k;
-    node->AttachTriangleRenderer(tri);
+    HvTriangleListNode* tri = node->triangleRenderer;
     Place(*node, HvVector3(), HvVector3(), 0, 10);
     Place(*node, HvVector3(), HvVector3(), 0, 10);
     Place(*node, HvVector3(3, 0, 0), HvVector3(), 0, 10);
@@ -659,4 +642,63 @@ TEST(ParticleUpdate, TransformParticlesToWorldMovesPositionsAndVelocities)
         EXPECT_EQ(node->previousPositions[0], HvVector3(1, 3, 3)) << kind;
         EXPECT_EQ(node->velocities[0], HvVector3(-2, 0, 0)) << kind;
     }
+}
+
+TEST(ParticleUpdate, StepsOfAKindWhoseRecordsAreMissingDoNothing)
+{
+    auto node = System(kNone, 2);
+    node->emitEnd = 1;
+    Place(*node, HvVector3(), HvVector3(1, 0, 0), 0, 10);
+    Start(*node, 1.0f);
+    node->UpdateSprites(2.0f);
+    node->UpdateTriangles(2.0f);
+    node->UpdateTrailSegments(2.0f);
+    node->UpdateTrailHeads(2.0f);
+    EXPECT_EQ(node->lastTime, 1.0f);
+    EXPECT_EQ(node->positions[0], HvVector3());
+
+    // Arrays shorter than the capacity claims (a damaged state): no step.
+    node->capacity = 5;
+    node->Update(3.0f);
+    EXPECT_EQ(node->lastTime, 1.0f);
+    node->RemoveParticle(0);
+    EXPECT_EQ(node->liveCount, 1u);
+}
+
+TEST(ParticleUpdate, ASpriteListWithTooFewRecordsIsGrownOnce)
+{
+    auto node = System(kNone, 3);
+    node->rendererKind = kSprites;
+    node->AttachSpriteRenderer(new HvSpriteListNode); // no records
+    node->emitStart = 0.5f;
+    node->emitEnd = 1.0f;
+    Start(*node, 0.25f);
+    EXPECT_EQ(node->spriteRenderer->sprites.size(), 3u);
+    EXPECT_EQ(node->spriteRenderer->activeSpriteCount, 0u);
+    node->Update(1.25f);
+    EXPECT_EQ(node->liveCount, 3u);
+    EXPECT_EQ(node->spriteRenderer->activeSpriteCount, 3u);
+}
+
+TEST(ParticleUpdate, ModelHoldersFollowTheirParticlesEveryStep)
+{
+    auto node = System(kModels, 1);
+    node->speed = 1;
+    node->spinPeriod = 4; // a quarter turn a second
+    ASSERT_TRUE(node->SetSpawnRecord(0, HvVector3(), HvVector3(0, 0, 1), 0, HvVector3(1, 0, 0), 0, 0, 0, 0));
+    node->spawnRecords[0].model = new HvNode;
+    node->spawnRecordCount = 1;
+    Start(*node, 1.0f); // placed from the record
+    ASSERT_EQ(node->liveCount, 1u);
+    HvNode* holder = node->models[0];
+    node->Update(2.0f);
+    EXPECT_EQ(holder->localPosition, HvVector3(1, 0, 0));
+    EXPECT_EQ(holder->localRotation, HvParticleSystemNode::ParticleRotationMatrix(node->rotations[0]));
+    EXPECT_NEAR(node->rotations[0].angle, HvParticleSystemNode::kTwoPi / 4, 1e-6f);
+    EXPECT_EQ(holder->worldPosition, HvVector3(1, 0, 0)); // its transform was brought up to date
+
+    node->worldPosition = HvVector3(0, 0, 2);
+    node->TransformParticlesToWorld();
+    EXPECT_EQ(holder->localPosition, HvVector3(1, 0, 2));
+    EXPECT_EQ(holder->localRotation, node->worldRotation);
 }

@@ -76,13 +76,7 @@ TEST(HvTriangleListNode, RefusesCountsAndCornersTheStreamCannotHoldAndChangesNot
     const size_t vertexCountAt = TwoTriangles().data.size() - 3 * 64 - 8 - 2 * 28 - 4;
     const size_t triangleCountAt = TwoTriangles().data.size() - 2 * 28 - 4;
     const size_t firstCornerAt = triangleCountAt + 4 + 16;
-    auto patched = [](size_t at, uint32_t value) {
-        Bytes b = TwoTriangles();
-        Bytes v;
-        v.u32(value);
-        b.data.replace(at, 4, v.data);
-        return b.data;
-    };
+    auto patched = [](size_t at, uint32_t value) { return primtest::Patched(TwoTriangles().data, at, value); };
     struct Case {
         const char* what;
         std::string bytes;
@@ -127,8 +121,9 @@ TEST(HvTriangleListNode, PlacesEachCornerByItsRotationThenItsOffset)
     node.vertices[1].packed = 0x80112233u;
     node.vertices[2].uv[0] = HvTexCoord{0.25f, 0.75f};
     node.triangles[0].offset = HvVector3(1, 2, 3);
-    // A quarter turn about the vertical axis: (1, 0, 0) goes to (0, 1, 0).
-    node.triangles[1].rotation = HvMatrix3(0, -1, 0, 1, 0, 0, 0, 0, 1);
+    // A quarter turn about the vertical axis as the particle code builds it
+    // (rows for the row-vector form): (1, 0, 0) goes to (0, 1, 0).
+    node.triangles[1].rotation = HvMatrix3(0, 1, 0, -1, 0, 0, 0, 0, 1);
     node.triangles[1].offset = HvVector3(10, 0, 0);
     node.BuildVertices();
     ASSERT_EQ(node.vertexData.size(), 6u);

@@ -4,12 +4,15 @@
 // that records its calls.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "render/HvParticleSystemNode.h"
 #include "render/HvSpriteListNode.h"
+#include "render/HvTriangleListNode.h"
 #include "scene/HvParticleAffector.h"
 
 namespace particletest {
@@ -29,8 +32,26 @@ inline void OneToOneTime(HvParticleSystemNode& n)
     n.simEnd = kSpan;
 }
 
+// A triangle list of count triangles, each over three vertices of its own.
+inline HvTriangleListNode* TriangleRenderer(uint32_t count)
+{
+    auto* r = new HvTriangleListNode;
+    r->SetTriangleCount(count);
+    r->SetVertexCount(3 * count);
+    for (uint32_t i = 0; i < count; ++i)
+        for (uint32_t k = 0; k < 3; ++k) r->triangles[i].corners[k] = 3 * i + k;
+    return r;
+}
+
+inline void ExpectNear(const HvVector3& a, const HvVector3& b, float eps = 1e-5f)
+{
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
 // A system of the kind with capacity slots, long-lived particles, no
-// emission window and (sprite kind) its renderer attached.
+// emission window and (sprite and triangle kinds) its renderer attached.
 inline std::unique_ptr<HvParticleSystemNode> System(uint32_t kind, uint32_t capacity)
 {
     auto node = std::make_unique<HvParticleSystemNode>();
@@ -43,6 +64,8 @@ inline std::unique_ptr<HvParticleSystemNode> System(uint32_t kind, uint32_t capa
         r->SetSpriteCount(node->particleKind == HvParticleSystemNode::kTrailParticleKind ? node->trailCapacity
                                                                                          : capacity);
         node->AttachSpriteRenderer(r);
+    } else if (kind == HvParticleSystemNode::kTriangles) {
+        node->AttachTriangleRenderer(TriangleRenderer(capacity));
     }
     return node;
 }

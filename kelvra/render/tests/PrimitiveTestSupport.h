@@ -33,6 +33,15 @@ inline void Vertex(Bytes& b, uint32_t index, float x, float y, float z, uint32_t
     b.f32(x).f32(y).f32(z);
 }
 
+// The bytes with the u32 at offset at replaced by value.
+inline std::string Patched(std::string bytes, size_t at, uint32_t value)
+{
+    Bytes v;
+    v.u32(value);
+    bytes.replace(at, 4, v.data);
+    return bytes;
+}
+
 // A stream that cannot tell how many bytes it still holds (no seeking).
 class ForwardOnlyBuf : public std::streambuf {
 public:

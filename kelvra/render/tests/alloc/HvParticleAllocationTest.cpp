@@ -10,8 +10,9 @@
 
 #include "render/HvSpriteListNode.h"
 #include "render/HvTriangleListNode.h"
-#include "scene/HvParticleAffector.h"
 #include "scene/bench/AllocationCounter.h"
+#include "../ParticleAffectorSet.h"
+#include "../ParticleTestRig.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ struct Case {
 std::unique_ptr<HvParticleSystemNode> Busy(const Case& c)
 {
     auto node = std::make_unique<HvParticleSystemNode>();
-    node->startTime = 0;
-    node->endTime = 1000;
-    node->restartPending = 0;
-    node->simStart = 0;
-    node->simEnd = 1000;
+    particletest::OneToOneTime(*node);
     node->rendererKind = c.rendererKind;
     node->particleKind = c.particleKind;
     node->lifeTime = 0.5f;
@@ -51,33 +48,9 @@ std::unique_ptr<HvParticleSystemNode> Busy(const Case& c)
         r->SetSpriteCount(c.particleKind == HvParticleSystemNode::kTrailParticleKind ? node->trailCapacity : 2000);
         node->AttachSpriteRenderer(r);
     } else if (c.rendererKind == HvParticleSystemNode::kTriangles) {
-        auto* r = new HvTriangleListNode;
-        r->SetTriangleCount(2000);
-        r->SetVertexCount(6000);
-        for (uint32_t i = 0; i < 2000; ++i)
-            for (uint32_t k = 0; k < 3; ++k) r->triangles[i].corners[k] = 3 * i + k;
-        node->AttachTriangleRenderer(r);
+        node->AttachTriangleRenderer(particletest::TriangleRenderer(2000));
     }
-    auto* gravity = new HvConstantForce;
-    gravity->magnitude = 9.8f;
-    gravity->direction = HvVector3(0, 0, 1);
-    auto* push = new HvFalloffForce;
-    push->mode = 1;
-    push->strength = 2;
-    push->falloff = 0.5f;
-    auto* burst = new HvRegionForce;
-    burst->duration = 1000;
-    burst->strength = 1;
-    burst->radius = 5;
-    burst->shapeMode = 0;
-    auto* ball = new HvSphereCollider;
-    ball->centre = HvVector3(0, 0, -2);
-    ball->radiusSquared = 1;
-    ball->restitution = 0.5f;
-    node->affectorsA.Append(gravity);
-    node->affectorsA.Append(push);
-    node->affectorsA.Append(burst);
-    node->affectorsB.Append(ball);
+    particletest::AddFourAffectors(*node);
     return node;
 }
 
