@@ -209,9 +209,10 @@ void HvParticleSystemNode::DestroyRenderers()
 
 void HvParticleSystemNode::DestroyModels(uint32_t slots)
 {
+    // A holder may hang a spawn record's model, which the record keeps.
     const size_t n = std::min<size_t>(slots, models.size());
     for (size_t i = 0; i < n; ++i) {
-        delete models[i];
+        DestroyModelHolder(models[i]);
         models[i] = nullptr;
     }
 }

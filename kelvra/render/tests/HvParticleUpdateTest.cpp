@@ -582,6 +582,23 @@ TEST(ParticleUpdate, TriangleRemovalKeepsEachTriangleItsOwnVertices)
 
 // ------------------------------------------------- spawn records, transform
 
+TEST(ParticleUpdate, AttachingARendererKeepsThePlacedRecordsModels)
+{
+    auto node = System(kModels, 2);
+    auto* model = new HvNode;
+    ASSERT_TRUE(node->SetSpawnRecord(0, HvVector3(1, 0, 0), HvVector3(0, 0, 1), 0, HvVector3(), 0, 0, 0, 0));
+    node->spawnRecords[0].model = model;
+    node->spawnRecordCount = 1;
+    node->EmitSpawnRecords();
+    ASSERT_EQ(model->parent, node->models[0]);
+    // The holders go; the record's model stays with the record (the
+    // sanitizer sees a use after free or a double delete otherwise).
+    node->AttachSpriteRenderer(new HvSpriteListNode);
+    EXPECT_EQ(node->liveCount, 0u);
+    EXPECT_EQ(node->spawnRecords[0].model, model);
+    EXPECT_EQ(model->parent, nullptr);
+}
+
 TEST(ParticleUpdate, EmitFromRecordPlacesAHolderAndRemovalKeepsTheRecordsModel)
 {
     auto node = System(kModels, 2);
