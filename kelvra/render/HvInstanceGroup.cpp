@@ -1,5 +1,7 @@
 #include "render/HvInstanceGroup.h"
 
+#include <algorithm>
+#include <array>
 #include <istream>
 
 #include "foundation/HvFastSqrt.h"
@@ -10,7 +12,12 @@
 #include "foundation/HvStreamIO.h"
 #include "render/HvCamera.h"
 #include "render/HvInstanceNode.h"
+#include "render/HvLight.h"
+#include "render/HvMeshBatch.h"
 #include "render/HvModelCache.h"
+#include "render/HvRenderDevice.h"
+#include "render/HvRenderStateSet.h"
+#include "render/HvRendererStateSets.h"
 #include "scene/HvGeometryNode.h"
 
 int32_t HvInstanceGroupLodMode = 0;
@@ -48,7 +55,129 @@ void MarkChanged(HvGeometryNode& g)
     for (HvMeshPart* p : g.parts) p->deviceDirty = 1;
 }
 
+// A part's set as a renderer state set; none while another binding (a stand-in
+// of the scene layer's tests) makes the sets.
+HvRenderStateSetBase* RendererSet(HvRenderStateSet* set)
+{
+    return HvGraphNode::StateSetBinding() == &HvRendererStateSets::Instance() ? set : nullptr;
+}
+
+// c projected onto the plane through p with normal n (any length).
+HvVector3 OntoPlane(const HvVector3& c, const HvVector3& p, const HvVector3& n)
+{
+    const float nn = n.LengthSquared();
+    if (!(nn > 0.0f)) return c;
+    return c - n * ((c - p).Dot(n) / nn);
+}
+
+// A geometry node as HvLight::LightModel sees it: each part's vertices as
+// software vertices (colour, normal, a copy of the position), lit there and
+// written back into the part's colours.
+class LitGeometry : public HvLitModel {
+public:
+    class Mesh : public HvLitMesh {
+    public:
+        explicit Mesh(HvMeshPart& p) : part(p)
+        {
+            const int32_t n = p.VertexCount();
+            soft.resize(size_t(n));
+            where.resize(size_t(n));
+            for (int32_t k = 0; k < n; ++k) {
+                HvSoftVertexShared& v = soft[size_t(k)];
+                const HvVertexColour c = p.GetColour(k);
+                v.color[0] = c.r;
+                v.color[1] = c.g;
+                v.color[2] = c.b;
+                v.color[3] = c.a;
+                const HvVector3 normal = p.GetNormal(k);
+                v.normal[0] = normal.x;
+                v.normal[1] = normal.y;
+                v.normal[2] = normal.z;
+                // A record without a position stays unplaced: the light skips it.
+                if (const HvVector3* at = p.GetPositionPointer(k)) {
+                    where[size_t(k)] = {at->x, at->y, at->z};
+                    v.position = where[size_t(k)].data();
+                }
+            }
+        }
+        void WriteBack()
+        {
+            for (int32_t k = 0; k < part.VertexCount(); ++k) {
+                const float* c = soft[size_t(k)].color;
+                part.SetColour(k, HvVertexColour{c[0], c[1], c[2], c[3]});
+            }
+        }
+        bool SkipsLighting() const override { return false; }
+        int32_t VertexCount() const override { return int32_t(soft.size()); }
+        HvSoftVertexShared* Vertices() override { return soft.empty() ? nullptr : soft.data(); }
+        HvArray<HvLight*>& Lights() override { return part.lights; }
+
+        HvMeshPart& part;
+        std::vector<HvSoftVertexShared> soft;
+        std::vector<std::array<float, 3>> where;
+    };
+
+    explicit LitGeometry(HvGeometryNode& g) : model(g)
+    {
+        for (HvMeshPart* p : g.parts)
+            if (p) meshes.push_back(std::make_unique<Mesh>(*p));
+    }
+    const HvTransformNode& Frame() const override { return model; }
+    int32_t MeshCount() const override { return int32_t(meshes.size()); }
+    HvLitMesh* MeshAt(int32_t i) override { return i >= 0 && i < MeshCount() ? meshes[size_t(i)].get() : nullptr; }
+    void WriteBack()
+    {
+        for (auto& m : meshes) m->WriteBack();
+    }
+
+    HvGeometryNode& model;
+    std::vector<std::unique_ptr<Mesh>> meshes;
+};
+
 } // namespace
+
+// One batch entry: a sub-mesh of one placement's model, as its batch sees it.
+struct HvInstanceGroup::Entry final : HvBatchPart {
+    Entry(HvMeshPart& p, HvGeometryNode& m) : part(p), model(m) {}
+    bool Excluded() const override { return part.sorted != 0; }
+    uint32_t VertexCount() const override { return uint32_t(part.VertexCount()); }
+    uint32_t TriangleCount() const override { return uint32_t(std::max(part.faceCount, 0)); }
+    const uint8_t* VertexData() const override { return part.vertexData.empty() ? nullptr : part.vertexData.data(); }
+    const uint16_t* Indices() const override { return part.indexData.empty() ? nullptr : part.indexData.data(); }
+    uint32_t BaseVertex() const override { return 0; }
+    HvVector3 Position(uint32_t v) const override
+    {
+        const HvVector3* at = part.GetPositionPointer(int32_t(v));
+        return at ? *at : HvVector3::kZero;
+    }
+    HvRenderStateSetBase* RenderState() const override { return RendererSet(part.stateSet); }
+    uint32_t VertexFormat() const override { return part.fvf; }
+    // A part whose device data went stale (colours, normals, coordinates)
+    // builds all of it again.
+    void UpdateVertexData() override
+    {
+        if (part.deviceDirty) {
+            part.normalsDirty = part.texCoordsDirty = part.coloursDirty = 1;
+            part.deviceDirty = 0;
+        }
+        part.BuildVertexData();
+    }
+
+    HvMeshPart& part;
+    HvGeometryNode& model;
+};
+
+// The entries of one model: the height range of its swaying is taken over
+// all of them. Models name no sway entry: their batches only place them.
+struct HvInstanceGroup::ModelEntries final : HvBatchOwner {
+    int32_t PartCount() const override { return int32_t(list.size()); }
+    const HvBatchPart* PartAt(int32_t i) const override
+    {
+        return i >= 0 && i < PartCount() ? list[size_t(i)] : nullptr;
+    }
+    int32_t BendEntry() const override { return -1; }
+    std::vector<const HvBatchPart*> list;
+};
 
 void HvLevelFade(const HvGeometryNode* source, HvGeometryNode* copy, float opacity)
 {
@@ -81,7 +210,13 @@ void HvModelInstance::RenderQueued(HvCamera* camera, int32_t flags)
     }
 }
 
-HvInstanceGroup::~HvInstanceGroup() { ReleaseModels(); }
+HvInstanceGroup::HvInstanceGroup() = default;
+
+HvInstanceGroup::~HvInstanceGroup()
+{
+    ReleaseBatches();
+    ReleaseModels();
+}
 
 void HvInstanceGroup::ReleaseModels()
 {
@@ -97,6 +232,7 @@ void HvInstanceGroup::ReleaseModels()
 
 bool HvInstanceGroup::Read(std::istream& in, int32_t)
 {
+    ReleaseBatches();
     ReleaseModels();
     loaded = 0;
     HvBoundingBox readBox;
@@ -166,7 +302,19 @@ void HvInstanceGroup::DrawLevel(HvModelInstance& p, int32_t level, HvCamera* cam
 {
     p.activeLevel = level;
     p.drawn = 1;
-    p.models[level]->Render(camera, 0);
+    HvGeometryNode& model = *p.models[level];
+    model.Render(camera, 0);
+    // The level's entries are drawn by its batches this frame.
+    for (HvMeshPart* part : model.parts) {
+        if (!part->batched || !part->batch) continue;
+        auto* batch = static_cast<HvMeshBatch*>(part->batch);
+        const int32_t e = static_cast<int32_t>(part->batchEntry);
+        if (e < 0 || size_t(e) >= batch->drawFlags.size()) continue;
+        batch->drawFlags[size_t(e)] = 1;
+        batch->firstVisible = std::min(batch->firstVisible, e);
+        batch->lastVisible = std::max(batch->lastVisible, e);
+        batch->enabled = true;
+    }
 }
 
 void HvInstanceGroup::ChooseLevels(HvCamera& camera)
@@ -212,11 +360,120 @@ void HvInstanceGroup::ChooseLevels(HvCamera& camera)
     }
 }
 
+void HvInstanceGroup::AddEntry(HvModelInstance& p, HvGeometryNode& model, HvMeshPart& part, ModelEntries& owner)
+{
+    const uint32_t key = part.vertexFormat;
+    HvRenderStateSetBase* const set = RendererSet(part.stateSet);
+    HvMeshBatch* batch = nullptr;
+    for (auto& b : batches_) {
+        if (b->vertexKind != key) continue;
+        if (!b->renderState || (set && b->renderState->Equals(*set))) {
+            batch = b.get();
+            break;
+        }
+    }
+    if (!batch) {
+        batches_.push_back(std::make_unique<HvMeshBatch>());
+        batch = batches_.back().get();
+        batch->vertexKind = key;
+        batch->partMatrices = true; // drawn in world space: each entry carries its placement
+    }
+    if (!batch->renderState) batch->renderState = set;
+    entries_.push_back(std::make_unique<Entry>(part, model));
+    Entry& entry = *entries_.back();
+    owner.list.push_back(&entry);
+    const uint32_t index = static_cast<uint32_t>(batch->parts.size());
+    batch->parts.push_back(&entry);
+    batch->owners.push_back(&owner);
+    entry.ownerBatch = batch;
+    entry.inBatch = true;
+    part.batched = 1;
+    part.batch = batch;
+    part.batchEntry = index;
+    batch->vertexFormat = part.fvf;
+    HvMeshBatch::Matrix m;
+    std::copy(std::begin(p.worldMatrix), std::end(p.worldMatrix), m.begin());
+    batch->matrices.push_back(m);
+    batch->drawFlags.push_back(0);
+    batch->totalVertices += entry.VertexCount();
+    batch->totalIndices += 3 * entry.TriangleCount();
+    batch->indicesWritten = false;
+    ++batch->partCount;
+}
+
+void HvInstanceGroup::BuildBatches(int32_t)
+{
+    ReleaseBatches();
+    for (auto& owned : placements) {
+        HvModelInstance& p = *owned;
+        for (HvGeometryNode* model : p.models) {
+            if (!model) continue;
+            // The model leaves its drawing to the batches.
+            model->externalGeometry = 1;
+            model->batched = 0;
+            modelEntries_.push_back(std::make_unique<ModelEntries>());
+            ModelEntries& owner = *modelEntries_.back();
+            for (HvMeshPart* part : model->parts) {
+                if (!part) continue;
+                part->Prepare();
+                if (part->sorted || part->VertexCount() == 0 || part->faceCount <= 0) continue;
+                if (!part->BuildVertexData()) continue; // a format without a vertex layout
+                AddEntry(p, *model, *part, owner);
+            }
+        }
+    }
+    for (auto& b : batches_) b->Rebuild();
+}
+
+void HvInstanceGroup::ReleaseBatches()
+{
+    for (auto& b : batches_) b->ReleaseBuffers();
+    for (auto& e : entries_) {
+        e->part.batched = 0;
+        e->part.batch = nullptr;
+        e->part.batchEntry = 0;
+        e->part.deviceDirty = 1;
+    }
+    for (auto& owned : placements)
+        for (HvGeometryNode* model : owned->models)
+            if (model) {
+                model->externalGeometry = 0;
+                model->batched = 1;
+                model->deviceDirty = 1;
+            }
+    batches_.clear();
+    entries_.clear();
+    modelEntries_.clear();
+}
+
+void HvInstanceGroup::ResetBatches()
+{
+    for (auto& b : batches_) {
+        b->enabled = false;
+        b->lastVisible = 0;
+        b->firstVisible = static_cast<int32_t>(b->partCount);
+        std::fill(b->drawFlags.begin(), b->drawFlags.end(), uint8_t(0));
+    }
+}
+
 void HvInstanceGroup::Draw(HvCamera* camera, int32_t)
 {
     if (!camera) return;
-    if (coloursChanged) coloursChanged = 0;
+    if (batches_.empty() && !placements.empty()) BuildBatches(0);
+    if (coloursChanged) {
+        for (auto& b : batches_) b->Fill(true);
+        coloursChanged = 0;
+    }
+    ResetBatches();
     ChooseLevels(*camera);
+    if (HvInstanceGroupBatching[0])
+        for (auto& b : batches_) b->ApplyBend();
+    if (HvRenderDevice* device = HvRenderDevice::Get()) {
+        D3DMATRIX identity = {};
+        for (int k = 0; k < 4; ++k) identity.m[k][k] = 1.0f;
+        device->SetWorldMatrix(identity);
+    }
+    for (auto& b : batches_) b->Draw(0);
 }
 
 void HvInstanceGroup::BakeTransforms()
@@ -263,4 +520,71 @@ void HvInstanceGroup::RefreshModels()
         }
     }
     coloursChanged = 1;
+}
+
+template <class PointFn, class LightFn>
+void HvInstanceGroup::ApplyLight(PointFn lightPoint, LightFn apply, HvLightTest test)
+{
+    for (auto& owned : placements) {
+        HvModelInstance& p = *owned;
+        HvVector3 point;
+        if (test && lightPoint(p.worldSphere.centre, point) && test(p.worldSphere.centre, point, p.models[0]))
+            continue;
+        for (HvGeometryNode* model : p.models) {
+            if (!model) continue;
+            if (model->sharedInstance) {
+                PlaceModel(*model, p);
+                model->UpdateTransform();
+            }
+            apply(*model);
+        }
+    }
+}
+
+void HvInstanceGroup::ApplyMapLight(const HvLightSource& light, int32_t flags, HvLightTest test)
+{
+    const uint32_t kind = light.Kind();
+    const HvVector3 position = light.Position();
+    const HvVector3 direction = light.Direction();
+    ApplyLight(
+        [&](const HvVector3& c, HvVector3& out) {
+            switch (kind) {
+            case 2:
+                out = OntoPlane(c, position, -direction);
+                return true;
+            case 3:
+            case 4:
+            case 5:
+                out = position;
+                return true;
+            case 6:
+                out = c - direction * 5000.0f;
+                return true;
+            default:
+                return false;
+            }
+        },
+        [&](HvGeometryNode& model) { light.LightGeometry(model, flags != 0); }, test);
+}
+
+void HvInstanceGroup::ApplyEngineLight(const HvLight& light, int32_t flags, HvLightTest test)
+{
+    ApplyLight(
+        [&](const HvVector3& c, HvVector3& out) {
+            if (light.lightType == 1) {
+                out = OntoPlane(c, light.worldPosition, -light.worldDirection);
+                return true;
+            }
+            if (light.lightType >= 2 && light.lightType <= 8) {
+                out = light.worldPosition;
+                return true;
+            }
+            return false;
+        },
+        [&](HvGeometryNode& model) {
+            LitGeometry lit(model);
+            light.LightModel(lit, flags != 0);
+            lit.WriteBack();
+        },
+        test);
 }

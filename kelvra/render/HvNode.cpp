@@ -231,6 +231,19 @@ void HvNode::NormaliseGeometryColours()
     }
 }
 
+void HvNode::RefreshGeometry()
+{
+    for (HvTransformNode* c : children) {
+        if (HvGeometryNode* g = AsGeometry(c); g && g->typeId == HvGeometryNode::kTypeId) {
+            g->Prepare();
+            g->deviceDirty = 1;
+            for (HvMeshPart* p : g->parts) p->deviceDirty = 1;
+        } else if (HvNode* n = AsGroup(c)) {
+            n->RefreshGeometry();
+        }
+    }
+}
+
 void HvNode::SetGeometryStateValue(int32_t value)
 {
     for (HvTransformNode* c : children) {

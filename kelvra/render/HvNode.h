@@ -130,8 +130,8 @@ public:
     using HvTransformNode::GetBoundingBox;
 
     // --- the group's own operations
-    void SetGeometryColour(const HvVertexColour& colour);
-    void NormaliseGeometryColours();
+    virtual void SetGeometryColour(const HvVertexColour& colour);
+    virtual void NormaliseGeometryColours();
     void BroadcastHook();
     HvTransformNode* FindFirstGeometry(bool recursive) const;
     HvTransformNode* DetachFirstGeometry(bool recursive);
@@ -150,6 +150,10 @@ public:
     HvGraphNode* FindBySerial(uint32_t id) const;
     void MergeGeometrySubMeshes();
     virtual bool IsInstanceGroup() const { return false; }
+    // Every geometry child of type 3 refreshes and hands its states down to
+    // its parts; it and its parts are marked for a device update. Groups
+    // recurse.
+    virtual void RefreshGeometry();
     virtual bool ReadModelRecord(std::istream& in, int32_t count, int32_t extra);
     void ReleaseAllGeometry();
     const HvNamedLocator* FindPartRecord(const HvString& name) const;
