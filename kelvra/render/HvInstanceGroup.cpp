@@ -177,6 +177,8 @@ struct HvInstanceGroup::ModelEntries final : HvBatchOwner {
     }
     int32_t BendEntry() const override { return -1; }
     std::vector<const HvBatchPart*> list;
+    HvGeometryNode* model = nullptr;
+    uint32_t bookedBytes = 0;
 };
 
 void HvLevelFade(const HvGeometryNode* source, HvGeometryNode* copy, float opacity)
@@ -367,6 +369,8 @@ void HvInstanceGroup::AddEntry(HvModelInstance& p, HvGeometryNode& model, HvMesh
     HvMeshBatch* batch = nullptr;
     for (auto& b : batches_) {
         if (b->vertexKind != key) continue;
+        // 16-bit indices reach 65,536 vertices: a full batch takes no more.
+        if (b->totalVertices + uint32_t(part.VertexCount()) > kBatchVertexLimit) continue;
         if (!b->renderState || (set && b->renderState->Equals(*set))) {
             batch = b.get();
             break;
@@ -413,6 +417,16 @@ void HvInstanceGroup::BuildBatches(int32_t)
             model->batched = 0;
             modelEntries_.push_back(std::make_unique<ModelEntries>());
             ModelEntries& owner = *modelEntries_.back();
+            owner.model = model;
+            // The bytes the model's geometry books while it is batched.
+            uint32_t faces = 0, vertices = 0;
+            for (HvMeshPart* part : model->parts)
+                if (part) {
+                    faces += uint32_t(std::max(part->faceCount, 0));
+                    vertices += uint32_t(part->VertexCount());
+                }
+            owner.bookedBytes = faces * 28 + (uint32_t(model->positions.Count()) + vertices * 5) * 12;
+            model->statAmount += owner.bookedBytes;
             for (HvMeshPart* part : model->parts) {
                 if (!part) continue;
                 part->Prepare();
@@ -441,6 +455,7 @@ void HvInstanceGroup::ReleaseBatches()
                 model->batched = 1;
                 model->deviceDirty = 1;
             }
+    for (auto& owner : modelEntries_) owner->model->statAmount -= owner->bookedBytes;
     batches_.clear();
     entries_.clear();
     modelEntries_.clear();

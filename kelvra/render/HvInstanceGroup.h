@@ -27,8 +27,10 @@
 // its placement's world matrix, and the models leave their drawing to them.
 // Per frame the batches are cleared, the level pass marks the entries of the
 // levels it draws, and the batches draw the marked entries in world space
-// (identity device world matrix). ReleaseBatches gives the batches back; the
-// next Draw builds them again.
+// (identity device world matrix). A batch holds at most kBatchVertexLimit
+// vertices (16-bit indices); further entries open another batch. While
+// batched, each model books its geometry's bytes in its statAmount.
+// ReleaseBatches gives the batches back; the next Draw builds them again.
 //
 // Lights (the static lighting of a map): a light that can be tested against
 // a placement (by its kind) asks the caller's test from the placement's
@@ -111,6 +113,8 @@ public:
     // one level of an empty name and its distance.
     static constexpr uint64_t kMinPlacementBytes = 48 + 4 + 4 + 4;
     static constexpr int32_t kMaxLevels = 2;
+    // The most vertices one batch holds: its indices are 16 bits wide.
+    static constexpr uint32_t kBatchVertexLimit = 65536;
 
     HvInstanceGroup();
     HvInstanceGroup(const HvInstanceGroup&) = delete;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -925,4 +926,45 @@ TEST(HvInstanceNode, TheLightingPassesReachTheGroupsAndThenTheChildren)
     EXPECT_EQ(node.Group(0).coloursChanged, 1);
     EXPECT_EQ(p.models[1]->parts[0]->deviceDirty, 1);
     EXPECT_EQ(child->deviceDirty, 1);
+}
+
+TEST(HvInstanceGroupBatches, AFullBatchOpensAnotherAndModelsBookTheirBytesWhileBatched)
+{
+    // Balls of 10,100 vertices: six fill a batch to 60,600, the seventh
+    // would pass 16-bit indices and opens a second batch.
+    class BallLoader : public HvModelLoader {
+    public:
+        bool Load(const HvString&, HvGeometryNode& node, int32_t, bool) override
+        {
+            node.BuildSphere(100, 0.5f);
+            return true;
+        }
+    };
+    rendertest::TestDevice device;
+    HvMeshBatch::SetDevice(device.device);
+    HvModelCache cache;
+    cache.SetLoaders(std::make_unique<BallLoader>(), std::make_unique<BallLoader>());
+    HvModelCache::Publish(&cache);
+    {
+        std::vector<Place> places;
+        for (int i = 0; i < 7; ++i) places.push_back({float(2 + i), 0, 0, {{"ball.qob", 30}}});
+        HvInstanceNode owner;
+        HvInstanceGroup g;
+        ASSERT_TRUE(ReadInto(g, owner, Element(places)));
+        HvGeometryNode& first = *g.Placement(0).models[0];
+        ASSERT_EQ(first.parts[0]->VertexCount(), 10100);
+        const uint32_t before = first.statAmount;
+        g.BuildBatches(0);
+        ASSERT_EQ(g.BatchCount(), 2);
+        EXPECT_EQ(g.Batch(0).partCount, 6u);
+        EXPECT_EQ(g.Batch(0).totalVertices, 60600u);
+        EXPECT_EQ(g.Batch(1).partCount, 1u);
+        EXPECT_EQ(g.Placement(6).models[0]->parts[0]->batchEntry, 0u);
+        // 40,000 faces, 10,100 positions and as many vertices.
+        EXPECT_EQ(first.statAmount - before, 40000u * 28 + (10100u + 10100u * 5) * 12);
+        g.ReleaseBatches();
+        EXPECT_EQ(first.statAmount, before);
+    }
+    HvModelCache::Publish(nullptr);
+    HvMeshBatch::SetDevice(nullptr);
 }
