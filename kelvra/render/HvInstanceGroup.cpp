@@ -437,6 +437,7 @@ void HvInstanceGroup::BuildBatches(int32_t)
         }
     }
     for (auto& b : batches_) b->Rebuild();
+    batchesBuilt_ = true;
 }
 
 void HvInstanceGroup::ReleaseBatches()
@@ -459,6 +460,7 @@ void HvInstanceGroup::ReleaseBatches()
     batches_.clear();
     entries_.clear();
     modelEntries_.clear();
+    batchesBuilt_ = false;
 }
 
 void HvInstanceGroup::ResetBatches()
@@ -474,7 +476,7 @@ void HvInstanceGroup::ResetBatches()
 void HvInstanceGroup::Draw(HvCamera* camera, int32_t)
 {
     if (!camera) return;
-    if (batches_.empty() && !placements.empty()) BuildBatches(0);
+    if (!batchesBuilt_) BuildBatches(0);
     if (coloursChanged) {
         for (auto& b : batches_) b->Fill(true);
         coloursChanged = 0;

@@ -172,4 +172,5 @@ private:
     std::vector<std::unique_ptr<HvMeshBatch>> batches_;
     std::vector<std::unique_ptr<Entry>> entries_;
     std::vector<std::unique_ptr<ModelEntries>> modelEntries_;
+    bool batchesBuilt_ = false; // also when no sub-mesh could join a batch
 };

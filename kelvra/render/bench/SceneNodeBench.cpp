@@ -1,16 +1,23 @@
 // Scene-node walks: the instance groups' level pass over 10,000 placements
-// (per placement), ray queries against a 10,000-triangle mesh, and one
-// projected-mesh build of an effect over a 2,000-triangle node.
+// (per placement), a whole instance-group frame over the same placements
+// through its batches on the recording device (per placement, with the heap
+// allocations of a frame), ray queries against a 10,000-triangle mesh, and
+// one projected-mesh build of an effect over a 2,000-triangle node.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "../../scene/bench/AllocationCounter.cpp" // this program's operator new counts too
 #include "../../scene/tests/StateSetStub.h"
+#include "../tests/RenderTestDevice.h"
+#include "d3d8/GLDevice.h"
 #include "render/HvCamera.h"
 #include "render/HvInstanceGroup.h"
+#include "render/HvMeshBatch.h"
 #include "render/HvModelCache.h"
 #include "render/HvProjector.h"
 #include "scene/HvGeometryNode.h"
@@ -36,13 +43,12 @@ void PutS(std::string& b, const char* s)
     b.append(s, std::strlen(s) + 1);
 }
 
-void LevelPass(benchmark::State& state)
+constexpr int kPlacements = 10000;
+
+// 10,000 placements of two levels (both boxes) on a 400 × 25 grid ahead of
+// a camera at the origin looking along +x.
+std::string PlacementRecord()
 {
-    StateSetStub sets;
-    HvModelCache cache;
-    cache.SetLoaders(std::make_unique<BoxLoader>(), std::make_unique<BoxLoader>());
-    HvModelCache::Publish(&cache);
-    constexpr int kPlacements = 10000;
     std::string b;
     for (float f : {-1000.f, -1000.f, -1000.f, 1000.f, 1000.f, 1000.f}) PutF(b, f);
     Put(b, kPlacements);
@@ -57,6 +63,16 @@ void LevelPass(benchmark::State& state)
         PutS(b, "bush.qob");
         PutF(b, 300);
     }
+    return b;
+}
+
+void LevelPass(benchmark::State& state)
+{
+    StateSetStub sets;
+    HvModelCache cache;
+    cache.SetLoaders(std::make_unique<BoxLoader>(), std::make_unique<BoxLoader>());
+    HvModelCache::Publish(&cache);
+    const std::string b = PlacementRecord();
     {
         HvInstanceGroup g;
         std::istringstream in(b);
@@ -76,6 +92,55 @@ void LevelPass(benchmark::State& state)
     HvModelCache::Publish(nullptr);
 }
 BENCHMARK(LevelPass);
+
+// Argument 0: no Direct3D device (the group's own work: reset, level pass,
+// marks); 1: the OpenGL device (its batches filled, swayed and drawn too).
+void InstanceFrame(benchmark::State& state)
+{
+    rendertest::CountingDevice device;
+    IDirect3DDevice8* gl = nullptr;
+    if (state.range(0) == 1) {
+        std::string error;
+        gl = CreateGLDevice(64, 64, &error);
+        if (!gl) {
+            state.SkipWithError(("no OpenGL device: " + error).c_str());
+            return;
+        }
+    }
+    device.Context()->device = gl;
+    HvMeshBatch::SetDevice(gl);
+    HvModelCache cache;
+    cache.SetLoaders(std::make_unique<BoxLoader>(), std::make_unique<BoxLoader>());
+    HvModelCache::Publish(&cache);
+    const std::string b = PlacementRecord();
+    {
+        HvInstanceGroup g;
+        std::istringstream in(b);
+        g.Read(in, 0);
+        HvCamera camera;
+        camera.nearZ = 1;
+        camera.farZ = 1000;
+        camera.UpdateTransform();
+        HvInstanceGroupLodMode = 2;
+        g.Draw(&camera, 0); // builds the batches
+        g.Draw(&camera, 0);
+        const uint64_t allocations = BenchAllocationCount();
+        for (auto _ : state) {
+            g.Draw(&camera, 0);
+            benchmark::DoNotOptimize(g.Placement(0).drawn);
+        }
+        state.counters["allocs/frame"] =
+            double(BenchAllocationCount() - allocations) / double(std::max<int64_t>(state.iterations(), 1));
+        state.counters["batches"] = double(g.BatchCount());
+        HvInstanceGroupLodMode = 0;
+        state.SetItemsProcessed(state.iterations() * kPlacements);
+    }
+    HvModelCache::Publish(nullptr);
+    HvMeshBatch::SetDevice(nullptr);
+    device.Context()->device = nullptr;
+    if (gl) gl->Release();
+}
+BENCHMARK(InstanceFrame)->Arg(0)->Arg(1);
 
 void RayQueries(benchmark::State& state)
 {

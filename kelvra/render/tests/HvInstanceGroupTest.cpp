@@ -659,6 +659,14 @@ TEST(HvInstanceGroupBatches, SortedAndEmptySubMeshesStayOutAndAnEmptyGroupBuilds
     EXPECT_EQ(g.BatchCount(), 0);
     EXPECT_EQ(g.Placement(0).models[0]->parts[0]->batched, 0);
     EXPECT_TRUE(rig.Draws().empty());
+    // Built once: the batches stay as they are until they are released.
+    g.Placement(0).models[0]->parts[0]->sorted = 0;
+    rig.Frame(g);
+    EXPECT_EQ(g.BatchCount(), 0);
+    g.ReleaseBatches();
+    rig.Frame(g);
+    EXPECT_EQ(g.BatchCount(), 1);
+    EXPECT_EQ(rig.Draws().size(), 1u);
 }
 
 // ----------------------------------------------------------------- lights
