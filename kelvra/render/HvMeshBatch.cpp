@@ -1,6 +1,7 @@
 #include "render/HvMeshBatch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "d3d8/d3d8.h"
@@ -84,7 +85,12 @@ HvMeshBatch::~HvMeshBatch()
 
 void HvMeshBatch::AddPart(HvBatchPart* part, HvBatchOwner* owner)
 {
-    if (!part || part->Excluded() || part->VertexCount() == 0) return;
+    if (AppendPart(part, owner)) Rebuild();
+}
+
+bool HvMeshBatch::AppendPart(HvBatchPart* part, HvBatchOwner* owner)
+{
+    if (!part || part->Excluded() || part->VertexCount() == 0) return false;
     parts.push_back(part);
     owners.push_back(owner);
     drawFlags.push_back(0);
@@ -96,7 +102,7 @@ void HvMeshBatch::AddPart(HvBatchPart* part, HvBatchOwner* owner)
     totalIndices += 3 * part->TriangleCount();
     indicesWritten = false;
     ++partCount;
-    Rebuild();
+    return true;
 }
 
 void HvMeshBatch::RemovePart(HvBatchPart* part)
@@ -108,6 +114,7 @@ void HvMeshBatch::RemovePart(HvBatchPart* part)
     owners.erase(owners.begin() + std::ptrdiff_t(i));
     drawFlags.erase(drawFlags.begin() + std::ptrdiff_t(i));
     if (i < matrices.size()) matrices.erase(matrices.begin() + std::ptrdiff_t(i));
+    if (i < matrixChanged.size()) matrixChanged.erase(matrixChanged.begin() + std::ptrdiff_t(i));
     renderState = parts.empty() ? nullptr : parts.front()->RenderState();
     part->ownerBatch = nullptr;
     part->inBatch = false;
@@ -117,6 +124,24 @@ void HvMeshBatch::RemovePart(HvBatchPart* part)
     indicesWritten = false;
     --partCount;
     Rebuild();
+}
+
+void HvMeshBatch::DetachParts()
+{
+    for (HvBatchPart* part : parts) {
+        part->ownerBatch = nullptr;
+        part->inBatch = false;
+        part->batchIndex = -1;
+    }
+    parts.clear();
+    owners.clear();
+    drawFlags.clear();
+    matrices.clear();
+    matrixChanged.clear();
+    totalVertices = totalIndices = partCount = 0;
+    indicesWritten = false;
+    firstVisible = lastVisible = 0;
+    enabled = false;
 }
 
 void HvMeshBatch::BuildBuffers()
@@ -339,6 +364,59 @@ void HvMeshBatch::ApplyBend()
         }
     }
     vertexBuffer->Unlock();
+}
+
+void HvMeshBatch::ClearMarks()
+{
+    enabled = false;
+    firstVisible = int32_t(parts.size());
+    lastVisible = 0;
+    std::fill(drawFlags.begin(), drawFlags.end(), uint8_t(0));
+}
+
+void HvMeshBatch::Mark(int32_t entry)
+{
+    if (entry < 0 || size_t(entry) >= drawFlags.size()) return;
+    drawFlags[size_t(entry)] = 1;
+    firstVisible = std::min(firstVisible, entry);
+    lastVisible = std::max(lastVisible, entry);
+    enabled = true;
+}
+
+void HvMeshBatch::UpdateMatrices()
+{
+    const uint32_t size = VertexSize(vertexKind);
+    const bool anyChanged = std::find(matrixChanged.begin(), matrixChanged.end(), 1) != matrixChanged.end();
+    if (!partMatrices || !vertexBuffer || size == 0 || !anyChanged) return;
+    BYTE* vertices = nullptr;
+    if (vertexBuffer->Lock(0, 0, &vertices, dynamic ? D3DLOCK_DISCARD : 0) != D3D_OK || !vertices) return;
+    // A discard lock hands back undefined contents: then every entry is written.
+    const bool all = dynamic;
+    const bool lit = vertexKind == 4 || vertexKind == 5;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i >= matrices.size() || (!all && (i >= matrixChanged.size() || !matrixChanged[i]))) continue;
+        const HvBatchPart* part = parts[i];
+        const uint8_t* data = part->VertexData();
+        const uint32_t count = part->VertexCount();
+        if (!data || firstVertex[i] + count > vertexCapacity) continue;
+        const Matrix& m = matrices[i];
+        uint8_t* out = vertices + size_t(firstVertex[i]) * size;
+        std::memcpy(out, data, size_t(count) * size);
+        for (uint32_t v = 0; v < count; ++v) {
+            uint8_t* at = out + size_t(v) * size;
+            StorePosition(at, Transform(m, LoadPosition(at)));
+            if (lit) {
+                const HvVector3 n = LoadPosition(at + 12);
+                HvVector3 r(n.x * m[0] + n.y * m[4] + n.z * m[8], n.x * m[1] + n.y * m[5] + n.z * m[9],
+                            n.x * m[2] + n.y * m[6] + n.z * m[10]);
+                const float len2 = r.Dot(r);
+                if (len2 > 0.0f) r = r * (1.0f / std::sqrt(len2));
+                StorePosition(at + 12, r);
+            }
+        }
+    }
+    vertexBuffer->Unlock();
+    std::fill(matrixChanged.begin(), matrixChanged.end(), uint8_t(0));
 }
 
 void HvMeshBatch::ReleaseAllDynamicBuffers()

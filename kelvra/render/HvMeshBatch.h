@@ -88,13 +88,27 @@ public:
 
     // Ignored for an excluded part or one without vertices.
     void AddPart(HvBatchPart* part, HvBatchOwner* owner);
+    // AddPart without the Rebuild, for owners that append many parts and
+    // rebuild once; false when the part was ignored.
+    bool AppendPart(HvBatchPart* part, HvBatchOwner* owner);
     void RemovePart(HvBatchPart* part);
+    // Every part leaves, its membership fields cleared, without a rebuild:
+    // for an owner about to destroy the batch.
+    void DetachParts();
     void Rebuild();
     void UpdateRanges();
     void Fill(bool allParts);
     void ReleaseBuffers();
     void Draw(uint32_t category);
     void ApplyBend();
+    // Writes again, through its entry's matrix, every entry whose
+    // matrixChanged mark is set (positions, and the normals of the lit
+    // kinds), and clears the marks. Needs partMatrices.
+    void UpdateMatrices();
+    // Entries that the owner marks visible for this frame: the flag, the
+    // visible range and the enabled switch.
+    void ClearMarks();
+    void Mark(int32_t entry);
 
     // Bytes per vertex of a kind, 0 for the kinds without buffers.
     static uint32_t VertexSize(uint32_t kind);
@@ -118,6 +132,7 @@ public:
     bool dynamic = false;
     bool partMatrices = false;
     std::vector<Matrix> matrices; // appended by the owner with its parts
+    std::vector<uint8_t> matrixChanged; // per entry, read by UpdateMatrices
     IDirect3DVertexBuffer8* vertexBuffer = nullptr;
     std::vector<uint32_t> firstVertex;
     std::vector<uint32_t> lastVertex;

@@ -58,6 +58,7 @@ void HvGeometryNode::CopyGeometry(const HvGeometryNode& other)
 
 HvGeometryNode::~HvGeometryNode()
 {
+    Unlist();
     DestroyParts();
     HvGeometryUserCallbacks& cb = UserCallbacks();
     if (cb.release) cb.release(userObject);
@@ -66,6 +67,7 @@ HvGeometryNode::~HvGeometryNode()
 
 void HvGeometryNode::DestroyParts()
 {
+    ReleaseDeviceResources();
     for (HvMeshPart* p : parts) delete p;
     parts.SetSize(0);
     partCount = 0;
@@ -96,6 +98,7 @@ void HvGeometryNode::Prepare()
 bool HvGeometryNode::AddPart(HvMeshPart* part)
 {
     if (!part) return false;
+    ReleaseDeviceResources(); // the device side is built over the parts
     if (TotalVertexCount() + part->VertexCount() > kMaxVertices) {
         HvLog::Line("HvGeometryNode: \"", name.CStr(), "\" would pass 65,535 vertices; part not added");
         return false;
@@ -266,6 +269,7 @@ void HvGeometryNode::SetPartsColor(const HvVertexColour& colour, bool force)
 
 void HvGeometryNode::MergePartsByTexture()
 {
+    if (parts.Count() > 1) ReleaseDeviceResources(); // parts are about to be replaced
     HvStateSetBinding* sets = StateSetBinding();
     const auto kind6 = [sets](const HvMeshPart* p) -> const void* {
         return sets && p->stateSet ? sets->FindState(p->stateSet, 6) : nullptr;

@@ -18,13 +18,27 @@
 // a node whose parts together would need 65,536 vertices or more (16-bit
 // indices) is refused.
 //
-// Not here yet: device buffers, mesh batches and the draw walks (Render draws
-// nothing), the render-state capture of the parts, the colour state and the
-// texture-variant swap itself.
+// Device side: a batched node (the default) puts its unsorted parts into mesh
+// batches grouped by render states and vertex format, one per group, owned by
+// the node; an unbatched node builds one vertex and one index buffer for all
+// its parts and lends them to the parts, which draw their ranges. Either is
+// made by the first Render (which needs the published device), refilled
+// while deviceDirty is set and given back by ReleaseDeviceResources; nodes
+// with default-pool buffers are listed class-wide for ReleaseAllDeviceBuffers
+// before a device reset, and their next Render makes everything again.
+// Render culls the node and then its parts by their world spheres against the
+// camera's clip planes and occluders, queues sorted parts in the camera's
+// draw list, marks batched parts, draws the others, then the batches, and
+// keeps the device's models and meshes drawn and culled tallies. Once warm, a
+// frame allocates nothing.
+//
+// Not here yet: the colour state and the texture-variant swap itself, and the
+// per-part update of the effect objects before a part is drawn.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
+#include <vector>
 
 #include "foundation/HvArray.h"
 #include "foundation/HvQuaternion.h"
@@ -34,6 +48,9 @@
 #include "scene/HvTransformNode.h"
 
 class HvGeometryNode;
+class HvMeshBatch;
+struct IDirect3DVertexBuffer8;
+struct IDirect3DIndexBuffer8;
 
 struct HvNamedLocator {
     HvString name;
@@ -80,6 +97,10 @@ public:
     void ReleaseTextures() override;
     // Base preparation, then the prepare callback.
     void Prepare();
+    void Render(HvCamera* camera, int32_t counter) override;
+    // The node's set over the current states, captured; every part captures
+    // its own under it; then the set is popped.
+    void CaptureStates() override;
     void QueryRay(const HvVector3& origin, const HvVector3& direction, HvNodeRayQuery& query) override;
     HvBoundingBox GetBoundingBox() const override; // of the positions, local
     void ResetTransform() override;
@@ -116,6 +137,20 @@ public:
 
     static HvGeometryUserCallbacks& UserCallbacks();
 
+    // The device side (see the top of this file).
+    // The interleaved vertices of all parts in the format chosen over them
+    // (false, only the indices built, for more than two texture sets).
+    bool BuildVertexData();
+    bool CreateDeviceBuffers();
+    void RefreshDeviceBuffers(bool rebuild);
+    void ReleaseDeviceResources();
+    void BuildBatches();
+    void ResetBatchMarks();
+    void DrawBatches(int32_t counter);
+    void UpdateBatchMatrices();
+    static void ReleaseAllDeviceBuffers();
+    static int32_t DefaultPoolCount();
+
     uint8_t instanceMatrices = 0;
     HvArray<HvVector3> positions{1};
     uint32_t partCount = 0;
@@ -127,11 +162,23 @@ public:
     void* userObject = nullptr;
     uint8_t dynamicBuffers = 0;
     uint8_t externalGeometry = 0;
+    IDirect3DVertexBuffer8* vertexBuffer = nullptr;
+    std::vector<uint8_t> vertexData;
+    IDirect3DIndexBuffer8* indexBuffer = nullptr;
+    std::vector<uint16_t> indexData;
+    uint8_t indicesUploaded = 0;
+    uint32_t vertexFvf = 0;
+    uint32_t vertexFormat = 13; // none chosen yet
     uint8_t batched = 1;
+    HvArray<HvMeshBatch*> batches{1}; // owned
 
 private:
     bool ReadBody(std::istream& in, bool withUserObject);
     bool WriteBody(std::ostream& out, bool withUserObject) const;
     void DestroyParts();
     void BindParts();
+    void DrawPart(HvMeshPart& part, HvCamera* camera, bool sortedWalk, int32_t counter);
+    void Unlist();
+    bool batchesBuilt_ = false; // BuildBatches ran since the last release
+    bool listed_ = false;       // on the default-pool list
 };

@@ -65,7 +65,11 @@ uint32_t PackBytes(uint8_t a, uint8_t r, uint8_t g, uint8_t b)
 
 HvMeshPart::HvMeshPart() { typeId = kTypeId; }
 
-HvMeshPart::~HvMeshPart() = default;
+HvMeshPart::~HvMeshPart()
+{
+    if (entry.ownerBatch) entry.ownerBatch->RemovePart(&entry);
+    ReleaseDeviceData();
+}
 
 int32_t HvMeshPart::Check(int32_t k) const
 {
@@ -76,6 +80,8 @@ int32_t HvMeshPart::Check(int32_t k) const
 HvMeshPart& HvMeshPart::operator=(const HvMeshPart& other)
 {
     if (this == &other) return *this;
+    if (entry.ownerBatch) entry.ownerBatch->RemovePart(&entry);
+    ReleaseDeviceData();
     HvVertexNode::operator=(other);
     useKind6Texture = other.useKind6Texture;
     std::unique_ptr<HvMeshVertex[]> records(new HvMeshVertex[static_cast<size_t>(other.vertexCount_)]);
@@ -320,16 +326,75 @@ uint32_t HvMeshPart::FvfOf(uint32_t format)
     }
 }
 
+bool HvMeshPart::NeedsNormals() const
+{
+    const int32_t L = lightingMode;
+    if (L == 3 || L == 4) return true;
+    return L >= 0 && L <= 2 && stateSet && StateSetBinding() && StateSetBinding()->LitByTexture(stateSet);
+}
+
 void HvMeshPart::ChooseVertexFormat()
 {
     const int32_t L = lightingMode;
     if (L < 0 || L >= 5 || texSetCount > 2) return;
-    bool lit = L == 3 || L == 4;
-    if (!lit && stateSet && StateSetBinding()) lit = StateSetBinding()->LitByTexture(stateSet);
+    const bool lit = NeedsNormals();
     if (texSetCount < 2)
         vertexFormat = lit ? 4 : 0;
     else
         vertexFormat = lit ? 5 : 1;
+}
+
+namespace {
+
+// One device vertex of a layout; the fields not asked for are left alone.
+void WriteDeviceVertex(uint8_t* at, uint32_t format, const HvMeshVertex& r, const HvVector3* p, bool normal,
+                       bool colour, bool texCoords)
+{
+    const bool normals = format == 4 || format == 5;
+    const bool twoSets = format == 1 || format == 5;
+    const float pos[3] = {p ? p->x : 0.0f, p ? p->y : 0.0f, p ? p->z : 0.0f};
+    std::memcpy(at, pos, 12);
+    size_t o = 12;
+    if (normals) {
+        if (normal) {
+            const float n[3] = {r.normal.x, r.normal.y, r.normal.z};
+            std::memcpy(at + o, n, 12);
+        }
+        o += 12;
+    }
+    if (colour) std::memcpy(at + o, &r.packed, 4);
+    o += 4;
+    if (texCoords) {
+        const float uv[4] = {r.uv[0].u, r.uv[0].v, r.uv[1].u, r.uv[1].v};
+        std::memcpy(at + o, uv, twoSets ? 16 : 8);
+    }
+}
+
+} // namespace
+
+bool HvMeshPart::WriteVertices(uint32_t format, uint8_t* out) const
+{
+    const uint32_t stride = StrideOf(format);
+    if (stride == 0) return false;
+    for (int32_t k = 0; k < vertexCount_; ++k)
+        WriteDeviceVertex(out + size_t(k) * stride, format, vertices_[k], GetPositionPointer(k), true, true, true);
+    return true;
+}
+
+void HvMeshPart::WriteIndices(uint16_t* out, uint32_t base) const
+{
+    for (int32_t f = 0; f < faceCount; ++f) {
+        const HvMeshFace& face = faces_[f];
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t corner = face.corner[c == 0 ? 0 : (c == 1 ? 2 : 1)];
+            // A record's own index comes from the stream: one that names no
+            // record of the part falls back to the corner, so that no index
+            // reaches past the part's vertices.
+            uint32_t index = corner < uint32_t(vertexCount_) ? vertices_[corner].index & 0xFFFF : 0;
+            if (index >= uint32_t(vertexCount_)) index = corner < uint32_t(vertexCount_) ? corner : 0;
+            out[size_t(f) * 3 + size_t(c)] = static_cast<uint16_t>((index + base) & 0xFFFF);
+        }
+    }
 }
 
 bool HvMeshPart::BuildVertexData()
@@ -337,46 +402,19 @@ bool HvMeshPart::BuildVertexData()
     ChooseVertexFormat();
     const uint32_t stride = StrideOf(vertexFormat);
     if (stride == 0) return false;
-    const bool first = vertexData.size() != size_t(vertexCount_) * stride;
+    const bool first = vertexData.size() != size_t(vertexCount_) * stride || fvf != FvfOf(vertexFormat);
     if (first) {
         vertexData.assign(size_t(vertexCount_) * stride, 0);
         fvf = FvfOf(vertexFormat);
         normalsDirty = texCoordsDirty = coloursDirty = 1;
     }
-    const bool normals = vertexFormat == 4 || vertexFormat == 5;
-    const bool twoSets = vertexFormat == 1 || vertexFormat == 5;
-    for (int32_t k = 0; k < vertexCount_; ++k) {
-        uint8_t* at = vertexData.data() + size_t(k) * stride;
-        const HvMeshVertex& r = vertices_[k];
-        const HvVector3* p = GetPositionPointer(k);
-        const float pos[3] = {p ? p->x : 0.0f, p ? p->y : 0.0f, p ? p->z : 0.0f};
-        std::memcpy(at, pos, 12);
-        size_t o = 12;
-        if (normals) {
-            if (normalsDirty) {
-                const float n[3] = {r.normal.x, r.normal.y, r.normal.z};
-                std::memcpy(at + o, n, 12);
-            }
-            o += 12;
-        }
-        if (coloursDirty) std::memcpy(at + o, &r.packed, 4);
-        o += 4;
-        if (texCoordsDirty) {
-            const float uv[4] = {r.uv[0].u, r.uv[0].v, r.uv[1].u, r.uv[1].v};
-            std::memcpy(at + o, uv, twoSets ? 16 : 8);
-        }
-    }
+    for (int32_t k = 0; k < vertexCount_; ++k)
+        WriteDeviceVertex(vertexData.data() + size_t(k) * stride, vertexFormat, vertices_[k], GetPositionPointer(k),
+                          normalsDirty, coloursDirty, texCoordsDirty);
     normalsDirty = texCoordsDirty = coloursDirty = 0;
     if (indexData.size() != size_t(faceCount) * 3) {
         indexData.resize(size_t(faceCount) * 3);
-        for (int32_t f = 0; f < faceCount; ++f) {
-            const HvMeshFace& face = faces_[f];
-            for (int c = 0; c < 3; ++c) {
-                const uint32_t corner = face.corner[c == 0 ? 0 : (c == 1 ? 2 : 1)];
-                const uint32_t index = corner < uint32_t(vertexCount_) ? vertices_[corner].index : 0;
-                indexData[size_t(f) * 3 + size_t(c)] = static_cast<uint16_t>(index & 0xFFFF);
-            }
-        }
+        WriteIndices(indexData.data(), 0);
     }
     return true;
 }
@@ -417,6 +455,8 @@ bool HvMeshPart::Read(std::istream& in)
             }
         }
     }
+    if (entry.ownerBatch) entry.ownerBatch->RemovePart(&entry);
+    ReleaseDeviceData();
     Commit(header);
     typeId = kTypeId;
     CommitGraphFields(graph);

@@ -13,6 +13,15 @@
 // layouts (format 0, 1, 4, 5: 24, 32, 36, 44 bytes) and, on the first build,
 // the 16-bit indices (corners 0, 2, 1 of every face).
 //
+// Device side: an unbatched part draws from its own vertex and index buffers
+// (dynamic in the default pool, refilled with discard locks, or write-only in
+// the managed pool), made on its first Render and refilled while deviceDirty
+// is set; default-pool parts are listed class-wide so that ReleaseAll can
+// give their buffers back before a device reset, the next draw making them
+// again. A holder may lend the part its own buffers (sharedBuffers): the part
+// then only binds and draws its range of them. A batched part has no buffers
+// of its own; its batch reads it through its batch entry.
+//
 // Stream form after the vertex-node form: vertex count, the records (60 bytes
 // each: uv0, uv1, colour floats, normal, packed colour, own index, a 32-bit
 // slot that held a pointer and reads as nothing, position index), face count,
@@ -30,10 +39,14 @@
 #include "foundation/HvArray.h"
 #include "foundation/HvPlane.h"
 #include "foundation/HvVector3.h"
+#include "render/HvMeshBatch.h"
 #include "scene/HvVertexNode.h"
 
 class HvNodeRayQuery;
+class HvMeshPart;
 struct HvMatrix3;
+struct IDirect3DVertexBuffer8;
+struct IDirect3DIndexBuffer8;
 
 struct HvMeshVertex {
     HvTexCoord uv[2];
@@ -47,6 +60,33 @@ struct HvMeshVertex {
 struct HvMeshFace {
     HvPlane plane{0, 0, 1, 0};
     uint32_t corner[3] = {};
+};
+
+// The part as its geometry node's mesh batch sees it. The batch writes the
+// membership fields: they are the part's batched flag, batch and entry number.
+class HvMeshPartBatchEntry final : public HvBatchPart {
+public:
+    explicit HvMeshPartBatchEntry(HvMeshPart& part) : part_(part) {}
+    HvMeshPartBatchEntry(const HvMeshPartBatchEntry&) = delete;
+    HvMeshPartBatchEntry& operator=(const HvMeshPartBatchEntry&) = delete;
+
+    // Sorted parts and parts without faces stay out of batches.
+    bool Excluded() const override;
+    uint32_t VertexCount() const override;
+    uint32_t TriangleCount() const override;
+    // Null while the part's vertex data is not in the batch's layout.
+    const uint8_t* VertexData() const override;
+    const uint16_t* Indices() const override;
+    uint32_t BaseVertex() const override { return 0; }
+    HvVector3 Position(uint32_t vertex) const override;
+    HvRenderStateSetBase* RenderState() const override;
+    uint32_t VertexFormat() const override;
+    void UpdateVertexData() override;
+
+    HvMeshPart& Part() const { return part_; }
+
+private:
+    HvMeshPart& part_;
 };
 
 class HvMeshPart : public HvVertexNode {
@@ -66,6 +106,12 @@ public:
     bool Read(std::istream& in) override;
     bool Write(std::ostream& out) const override;
     void Prepare() { CaptureStates(); }
+    // Device upkeep, statistics, then (unbatched) bind, apply the set and
+    // draw. The culling and sorting of parts are the holder's.
+    void Render(HvCamera* camera, int32_t counter) override;
+    void RenderQueued(HvCamera* camera, int32_t counter) override { Render(camera, counter); }
+    // The set's listed states over the current ones, captured, restored.
+    void CaptureStates() override;
     bool HitTestRay(const HvVector3& origin, const HvVector3& direction) const override;
 
     HvVertexColour GetColour(int32_t k) const override;
@@ -118,6 +164,33 @@ public:
     bool BuildVertexData();
     static uint32_t StrideOf(uint32_t format);
     static uint32_t FvfOf(uint32_t format);
+    // Whether the vertices need normals: lighting mode 3 or 4, or a
+    // texture-by-name state whose surface asks for lit vertices.
+    bool NeedsNormals() const;
+    // Every vertex in full in a format's layout (a holder's buffers); out
+    // holds VertexCount() × StrideOf(format) bytes. False for a format
+    // without a layout.
+    bool WriteVertices(uint32_t format, uint8_t* out) const;
+    // Three indices per face (corners 0, 2, 1), each the corner record's
+    // index plus base.
+    void WriteIndices(uint16_t* out, uint32_t base) const;
+
+    // Buffers made, filled and booked in statAmount; false without a
+    // device, a layout, vertices or faces, or when the device refuses.
+    bool CreateDeviceBuffers();
+    // Refills the vertex buffer (vertex data rebuilt when asked) and the
+    // indices when they are not uploaded.
+    void RefreshDeviceBuffers(bool rebuild);
+    // The statistics taken back, own buffers and system copies given back,
+    // every dirty flag set.
+    void ReleaseDeviceData();
+    // Every listed part's buffers, before a device reset.
+    static void ReleaseAll();
+    static int32_t DefaultPoolCount();
+
+    bool IsBatched() const { return entry.inBatch; }
+    HvMeshBatch* Batch() const { return entry.ownerBatch; }
+    int32_t BatchEntry() const { return entry.batchIndex; }
 
     int32_t VertexCount() const { return vertexCount_; }
     HvMeshVertex& Vertex(int32_t k) { return vertices_[Check(k)]; }
@@ -127,13 +200,15 @@ public:
 
     int32_t faceCount = 0;
     uint8_t dynamic = 0;
-    uint8_t batched = 0;
-    uint32_t batchEntry = 0;
-    void* batch = nullptr; // the geometry node's mesh batch, not owned
+    HvMeshPartBatchEntry entry{*this};
+    IDirect3DVertexBuffer8* vertexBuffer = nullptr;
     std::vector<uint8_t> vertexData;
     uint32_t firstVertex = 0;
+    IDirect3DIndexBuffer8* indexBuffer = nullptr;
     std::vector<uint16_t> indexData;
     uint32_t firstIndex = 0;
+    // The buffers are the holder's: neither made, refilled nor released here.
+    uint8_t sharedBuffers = 0;
     uint8_t indicesUploaded = 0;
     uint32_t fvf = 0;
     uint32_t vertexFormat = 13; // none chosen yet
@@ -141,6 +216,14 @@ public:
 
 private:
     int32_t Check(int32_t k) const;
+    void Bind() const;
+    void Draw(int32_t counter);
+    bool registered_ = false; // on the default-pool list
+    // Both buffers given back with the bytes they booked (the counted
+    // statistics too); the system copies stay.
+    void DropBuffers();
+    uint32_t vertexBufferBytes_ = 0;
+    uint32_t indexBufferBytes_ = 0;
 
     int32_t vertexCount_ = 0;
     std::unique_ptr<HvMeshVertex[]> vertices_;
