@@ -17,7 +17,6 @@
 #include "render/HvModelCache.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvRenderStateSet.h"
-#include "render/HvRendererStateSets.h"
 #include "scene/HvGeometryNode.h"
 
 int32_t HvInstanceGroupLodMode = 0;
@@ -53,13 +52,6 @@ void MarkChanged(HvGeometryNode& g)
 {
     g.deviceDirty = 1;
     for (HvMeshPart* p : g.parts) p->deviceDirty = 1;
-}
-
-// A part's set as a renderer state set; none while another binding (a stand-in
-// of the scene layer's tests) makes the sets.
-HvRenderStateSetBase* RendererSet(HvRenderStateSet* set)
-{
-    return HvGraphNode::StateSetBinding() == &HvRendererStateSets::Instance() ? set : nullptr;
 }
 
 // c projected onto the plane through p with normal n (any length).
@@ -135,51 +127,6 @@ public:
 };
 
 } // namespace
-
-// One batch entry: a sub-mesh of one placement's model, as its batch sees it.
-struct HvInstanceGroup::Entry final : HvBatchPart {
-    Entry(HvMeshPart& p, HvGeometryNode& m) : part(p), model(m) {}
-    bool Excluded() const override { return part.sorted != 0; }
-    uint32_t VertexCount() const override { return uint32_t(part.VertexCount()); }
-    uint32_t TriangleCount() const override { return uint32_t(std::max(part.faceCount, 0)); }
-    const uint8_t* VertexData() const override { return part.vertexData.empty() ? nullptr : part.vertexData.data(); }
-    const uint16_t* Indices() const override { return part.indexData.empty() ? nullptr : part.indexData.data(); }
-    uint32_t BaseVertex() const override { return 0; }
-    HvVector3 Position(uint32_t v) const override
-    {
-        const HvVector3* at = part.GetPositionPointer(int32_t(v));
-        return at ? *at : HvVector3::kZero;
-    }
-    HvRenderStateSetBase* RenderState() const override { return RendererSet(part.stateSet); }
-    uint32_t VertexFormat() const override { return part.fvf; }
-    // A part whose device data went stale (colours, normals, coordinates)
-    // builds all of it again.
-    void UpdateVertexData() override
-    {
-        if (part.deviceDirty) {
-            part.normalsDirty = part.texCoordsDirty = part.coloursDirty = 1;
-            part.deviceDirty = 0;
-        }
-        part.BuildVertexData();
-    }
-
-    HvMeshPart& part;
-    HvGeometryNode& model;
-};
-
-// The entries of one model: the height range of its swaying is taken over
-// all of them. Models name no sway entry: their batches only place them.
-struct HvInstanceGroup::ModelEntries final : HvBatchOwner {
-    int32_t PartCount() const override { return int32_t(list.size()); }
-    const HvBatchPart* PartAt(int32_t i) const override
-    {
-        return i >= 0 && i < PartCount() ? list[size_t(i)] : nullptr;
-    }
-    int32_t BendEntry() const override { return -1; }
-    std::vector<const HvBatchPart*> list;
-    HvGeometryNode* model = nullptr;
-    uint32_t bookedBytes = 0;
-};
 
 void HvLevelFade(const HvGeometryNode* source, HvGeometryNode* copy, float opacity)
 {
@@ -304,19 +251,8 @@ void HvInstanceGroup::DrawLevel(HvModelInstance& p, int32_t level, HvCamera* cam
 {
     p.activeLevel = level;
     p.drawn = 1;
-    HvGeometryNode& model = *p.models[level];
-    model.Render(camera, 0);
-    // The level's entries are drawn by its batches this frame.
-    for (HvMeshPart* part : model.parts) {
-        if (!part->batched || !part->batch) continue;
-        auto* batch = static_cast<HvMeshBatch*>(part->batch);
-        const int32_t e = static_cast<int32_t>(part->batchEntry);
-        if (e < 0 || size_t(e) >= batch->drawFlags.size()) continue;
-        batch->drawFlags[size_t(e)] = 1;
-        batch->firstVisible = std::min(batch->firstVisible, e);
-        batch->lastVisible = std::max(batch->lastVisible, e);
-        batch->enabled = true;
-    }
+    // A batched model only marks its entries: the batches draw them.
+    p.models[level]->Render(camera, 0);
 }
 
 void HvInstanceGroup::ChooseLevels(HvCamera& camera)
@@ -362,16 +298,16 @@ void HvInstanceGroup::ChooseLevels(HvCamera& camera)
     }
 }
 
-void HvInstanceGroup::AddEntry(HvModelInstance& p, HvGeometryNode& model, HvMeshPart& part, ModelEntries& owner)
+void HvInstanceGroup::AddEntry(HvModelInstance& p, HvMeshPart& part)
 {
     const uint32_t key = part.vertexFormat;
-    HvRenderStateSetBase* const set = RendererSet(part.stateSet);
+    HvRenderStateSetBase* const set = part.entry.RenderState();
     HvMeshBatch* batch = nullptr;
     for (auto& b : batches_) {
         if (b->vertexKind != key) continue;
         // 16-bit indices reach 65,536 vertices: a full batch takes no more.
         if (b->totalVertices + uint32_t(part.VertexCount()) > kBatchVertexLimit) continue;
-        if (!b->renderState || (set && b->renderState->Equals(*set))) {
+        if (!b->renderState || b->renderState == set || (set && b->renderState->Equals(*set))) {
             batch = b.get();
             break;
         }
@@ -382,27 +318,12 @@ void HvInstanceGroup::AddEntry(HvModelInstance& p, HvGeometryNode& model, HvMesh
         batch->vertexKind = key;
         batch->partMatrices = true; // drawn in world space: each entry carries its placement
     }
-    if (!batch->renderState) batch->renderState = set;
-    entries_.push_back(std::make_unique<Entry>(part, model));
-    Entry& entry = *entries_.back();
-    owner.list.push_back(&entry);
-    const uint32_t index = static_cast<uint32_t>(batch->parts.size());
-    batch->parts.push_back(&entry);
-    batch->owners.push_back(&owner);
-    entry.ownerBatch = batch;
-    entry.inBatch = true;
-    part.batched = 1;
-    part.batch = batch;
-    part.batchEntry = index;
-    batch->vertexFormat = part.fvf;
+    if (!batch->AppendPart(&part.entry, nullptr)) return;
+    part.entry.batchIndex = static_cast<int32_t>(batch->parts.size()) - 1;
     HvMeshBatch::Matrix m;
     std::copy(std::begin(p.worldMatrix), std::end(p.worldMatrix), m.begin());
     batch->matrices.push_back(m);
-    batch->drawFlags.push_back(0);
-    batch->totalVertices += entry.VertexCount();
-    batch->totalIndices += 3 * entry.TriangleCount();
-    batch->indicesWritten = false;
-    ++batch->partCount;
+    batch->matrixChanged.push_back(1);
 }
 
 void HvInstanceGroup::BuildBatches(int32_t)
@@ -412,65 +333,43 @@ void HvInstanceGroup::BuildBatches(int32_t)
         HvModelInstance& p = *owned;
         for (HvGeometryNode* model : p.models) {
             if (!model) continue;
-            // The model leaves its drawing to the batches.
+            // The model leaves its drawing to the batches: its own draw only
+            // marks the entries of its parts.
             model->externalGeometry = 1;
-            model->batched = 0;
-            modelEntries_.push_back(std::make_unique<ModelEntries>());
-            ModelEntries& owner = *modelEntries_.back();
-            owner.model = model;
-            // The bytes the model's geometry books while it is batched.
-            uint32_t faces = 0, vertices = 0;
-            for (HvMeshPart* part : model->parts)
-                if (part) {
-                    faces += uint32_t(std::max(part->faceCount, 0));
-                    vertices += uint32_t(part->VertexCount());
-                }
-            owner.bookedBytes = faces * 28 + (uint32_t(model->positions.Count()) + vertices * 5) * 12;
-            model->statAmount += owner.bookedBytes;
+            model->instanceMatrices = 0;
+            if (!model->vertexBuffer && !model->indexBuffer) {
+                uint32_t faces = 0;
+                for (HvMeshPart* part : model->parts) faces += uint32_t(std::max(part->faceCount, 0));
+                model->statAmount += faces * 28 +
+                                     (uint32_t(model->positions.Count()) + uint32_t(model->TotalVertexCount()) * 5) * 12;
+            }
             for (HvMeshPart* part : model->parts) {
-                if (!part) continue;
                 part->Prepare();
-                if (part->sorted || part->VertexCount() == 0 || part->faceCount <= 0) continue;
+                if (part->sorted || part->VertexCount() == 0 || part->faceCount <= 0 || part->IsBatched()) continue;
                 if (!part->BuildVertexData()) continue; // a format without a vertex layout
-                AddEntry(p, *model, *part, owner);
+                AddEntry(p, *part);
             }
         }
     }
-    for (auto& b : batches_) b->Rebuild();
+    for (auto& b : batches_) {
+        b->Rebuild();
+        b->UpdateMatrices(); // every kind in world space, normals turned too
+    }
     batchesBuilt_ = true;
 }
 
 void HvInstanceGroup::ReleaseBatches()
 {
-    for (auto& b : batches_) b->ReleaseBuffers();
-    for (auto& e : entries_) {
-        e->part.batched = 0;
-        e->part.batch = nullptr;
-        e->part.batchEntry = 0;
-        e->part.deviceDirty = 1;
-    }
-    for (auto& owned : placements)
-        for (HvGeometryNode* model : owned->models)
-            if (model) {
-                model->externalGeometry = 0;
-                model->batched = 1;
-                model->deviceDirty = 1;
-            }
-    for (auto& owner : modelEntries_) owner->model->statAmount -= owner->bookedBytes;
-    batches_.clear();
-    entries_.clear();
-    modelEntries_.clear();
-    batchesBuilt_ = false;
-}
-
-void HvInstanceGroup::ResetBatches()
-{
     for (auto& b : batches_) {
-        b->enabled = false;
-        b->lastVisible = 0;
-        b->firstVisible = static_cast<int32_t>(b->partCount);
-        std::fill(b->drawFlags.begin(), b->drawFlags.end(), uint8_t(0));
+        b->ReleaseBuffers();
+        b->DetachParts();
     }
+    batches_.clear();
+    if (batchesBuilt_)
+        for (auto& owned : placements)
+            for (HvGeometryNode* model : owned->models)
+                if (model) model->ReleaseDeviceResources();
+    batchesBuilt_ = false;
 }
 
 void HvInstanceGroup::Draw(HvCamera* camera, int32_t)
@@ -478,10 +377,17 @@ void HvInstanceGroup::Draw(HvCamera* camera, int32_t)
     if (!camera) return;
     if (!batchesBuilt_) BuildBatches(0);
     if (coloursChanged) {
-        for (auto& b : batches_) b->Fill(true);
+        for (auto& b : batches_) {
+            b->Fill(true);
+            std::fill(b->matrixChanged.begin(), b->matrixChanged.end(), uint8_t(1));
+            b->UpdateMatrices();
+        }
+        for (auto& owned : placements)
+            for (int32_t k = 0; k < owned->levelCount && k < kMaxLevels; ++k)
+                if (HvGeometryNode* model = owned->models[k]) model->RefreshDeviceBuffers(true);
         coloursChanged = 0;
     }
-    ResetBatches();
+    for (auto& b : batches_) b->ClearMarks();
     ChooseLevels(*camera);
     if (HvInstanceGroupBatching[0])
         for (auto& b : batches_) b->ApplyBend();

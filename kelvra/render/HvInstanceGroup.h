@@ -28,9 +28,10 @@
 // Per frame the batches are cleared, the level pass marks the entries of the
 // levels it draws, and the batches draw the marked entries in world space
 // (identity device world matrix). A batch holds at most kBatchVertexLimit
-// vertices (16-bit indices); further entries open another batch. While
-// batched, each model books its geometry's bytes in its statAmount.
-// ReleaseBatches gives the batches back; the next Draw builds them again.
+// vertices (16-bit indices); further entries open another batch. Batching
+// books each model's geometry bytes in its statAmount; ReleaseBatches gives
+// the batches back and has the models release their device resources; the
+// next Draw builds them again.
 //
 // Lights (the static lighting of a map): a light that can be tested against
 // a placement (by its kind) asks the caller's test from the placement's
@@ -158,19 +159,13 @@ public:
     std::vector<std::unique_ptr<HvModelInstance>> placements;
     uint8_t coloursChanged = 0;
 
-    struct Entry;
-    struct ModelEntries;
-
 private:
     void ReleaseModels();
     void DrawLevel(HvModelInstance& p, int32_t level, HvCamera* camera);
-    void ResetBatches();
-    void AddEntry(HvModelInstance& p, HvGeometryNode& model, HvMeshPart& part, ModelEntries& owner);
+    void AddEntry(HvModelInstance& p, HvMeshPart& part);
     template <class PointFn, class LightFn>
     void ApplyLight(PointFn lightPoint, LightFn apply, HvLightTest test);
 
     std::vector<std::unique_ptr<HvMeshBatch>> batches_;
-    std::vector<std::unique_ptr<Entry>> entries_;
-    std::vector<std::unique_ptr<ModelEntries>> modelEntries_;
     bool batchesBuilt_ = false; // also when no sub-mesh could join a batch
 };

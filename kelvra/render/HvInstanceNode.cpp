@@ -32,7 +32,9 @@ HvGeometryNode* HvInstanceNode::GetSharedModel(const HvString& wanted)
     for (HvGeometryNode* m : sharedModels)
         if (m->name == wanted) return m;
     HvModelCache* cache = HvModelCache::Get();
-    HvGeometryNode* model = cache ? cache->Load(wanted, 0) : nullptr;
+    // A private copy: the cache's own node may be a placement's model (its
+    // first user), which the cross-fade must not rewrite or draw blended.
+    HvGeometryNode* model = cache ? cache->LoadPrivate(wanted, 0) : nullptr;
     if (!model) return nullptr;
     for (HvMeshPart* p : model->parts) p->cullTest = 0;
     if (sharedModels.Append(model) < 0) {

@@ -53,8 +53,10 @@ public:
     void ApplyLight(const HvLightSource& light, int32_t flags, HvLightTest test);
     void ApplyNodeLight(const HvLight& light, int32_t flags, HvLightTest test);
 
-    // The shared model of that (lower-case) name, taken from the model cache
-    // on its first request; null, nothing kept, when it cannot be loaded.
+
+    // The shared model (fade copy) of that lower-case name: on its first
+    // request a private copy from the model cache, never the node a
+    // placement holds; null, nothing kept, when it cannot be loaded.
     HvGeometryNode* GetSharedModel(const HvString& modelName);
     // The group and placement indices of a placement record; false, outputs
     // untouched, when it is none of this node's.

@@ -88,9 +88,13 @@ TEST(HvInstanceGroup, ReadsPlacementsLevelsAndModelsFromAHandBuiltRecord)
     EXPECT_EQ(q.farDistance, 30.0f);
     ASSERT_NE(q.models[0], nullptr);
     EXPECT_NE(q.models[0], p.models[0]); // a private copy
-    // One fade copy per model name, shared by both placements.
+    // One fade copy per model name, shared by both placements, and never one
+    // of the placements' own models (the first user of a name included).
     EXPECT_EQ(owner.sharedModels.Count(), 2);
     EXPECT_EQ(p.fadeCopies[0], q.fadeCopies[0]);
+    for (HvModelInstance* x : {&p, &q})
+        for (HvGeometryNode* m : x->models)
+            for (HvGeometryNode* f : owner.sharedModels) EXPECT_NE(m, f);
 
     uint16_t gi = 9, ci = 9;
     EXPECT_FALSE(owner.LocateInstance(&q, gi, ci)); // g is not one of owner's groups
@@ -504,10 +508,10 @@ TEST(HvInstanceGroupBatches, EverySubMeshJoinsABatchOfItsFormatOncePerPlacementA
     EXPECT_EQ(single.matrices[1][13], 5.0f);
     // Each placement's private model: its part knows its batch and entry.
     HvMeshPart& second = *g.Placement(1).models[0]->parts[0];
-    EXPECT_EQ(second.batched, 1);
-    EXPECT_EQ(second.batch, &single);
-    EXPECT_EQ(second.batchEntry, 1u);
-    EXPECT_EQ(g.Placement(0).models[1]->parts[0]->batch, &twoSets);
+    EXPECT_TRUE(second.IsBatched());
+    EXPECT_EQ(second.Batch(), &single);
+    EXPECT_EQ(second.BatchEntry(), 1);
+    EXPECT_EQ(g.Placement(0).models[1]->parts[0]->Batch(), &twoSets);
     EXPECT_EQ(g.Placement(1).models[0]->externalGeometry, 1);
     // The buffer holds the entries in world space: the second entry is the
     // unit triangle moved to (20, 5, 0).
@@ -568,10 +572,12 @@ TEST(HvInstanceGroupBatches, TheLevelPassMarksTheEntryOfTheLevelItDraws)
         float d;
         std::vector<uint8_t> marks; // entries: level 0, level 1
         uint8_t drawn;
+        size_t draws;
     };
     const Row rows[] = {
-        {1, 5, {1, 0}, 1},  {1, 20, {0, 1}, 1}, {1, 11, {0, 0}, 1}, // queued for the cross-fade instead
-        {1, 60, {0, 0}, 0}, {0, 20, {1, 0}, 1}, {2, 5, {0, 1}, 1},
+        {1, 5, {1, 0}, 1, 1},  {1, 20, {0, 1}, 1, 1},
+        {1, 11, {0, 0}, 1, 2}, // queued: the two fade copies draw on their own
+        {1, 60, {0, 0}, 0, 0}, {0, 20, {1, 0}, 1, 1}, {2, 5, {0, 1}, 1, 1},
     };
     for (const Row& r : rows) {
         BatchRig rig;
@@ -583,7 +589,7 @@ TEST(HvInstanceGroupBatches, TheLevelPassMarksTheEntryOfTheLevelItDraws)
         ASSERT_EQ(g.BatchCount(), 1);
         EXPECT_EQ(g.Batch(0).drawFlags, r.marks) << "mode " << r.mode << " d " << r.d;
         EXPECT_EQ(g.Placement(0).drawn, r.drawn) << "mode " << r.mode << " d " << r.d;
-        EXPECT_EQ(rig.Draws().size(), size_t(r.marks[0] || r.marks[1]));
+        EXPECT_EQ(rig.Draws().size(), r.draws) << "mode " << r.mode << " d " << r.d;
     }
 }
 
@@ -632,16 +638,15 @@ TEST(HvInstanceGroupBatches, ReleasedBatchesAreBuiltAgainByTheNextDraw)
     HvMeshPart& part = *g.Placement(0).models[0]->parts[0];
     g.ReleaseBatches();
     EXPECT_EQ(g.BatchCount(), 0);
-    EXPECT_EQ(part.batched, 0);
-    EXPECT_EQ(part.batch, nullptr);
-    EXPECT_EQ(g.Placement(0).models[0]->externalGeometry, 0);
+    EXPECT_FALSE(part.IsBatched());
+    EXPECT_EQ(part.Batch(), nullptr);
     rig.Frame(g);
     ASSERT_EQ(g.BatchCount(), 1);
-    EXPECT_EQ(part.batch, &g.Batch(0));
+    EXPECT_EQ(part.Batch(), &g.Batch(0));
     EXPECT_EQ(rig.Draws().size(), 1u);
 }
 
-TEST(HvInstanceGroupBatches, SortedAndEmptySubMeshesStayOutAndAnEmptyGroupBuildsNothing)
+TEST(HvInstanceGroupBatches, SortedAndEmptySubMeshesStayOutOfTheBatchesAndAnEmptyGroupBuildsNothing)
 {
     BatchRig rig;
     {
@@ -657,8 +662,9 @@ TEST(HvInstanceGroupBatches, SortedAndEmptySubMeshesStayOutAndAnEmptyGroupBuilds
     g.Placement(1).models[0]->parts[0]->faceCount = 0;
     rig.Frame(g);
     EXPECT_EQ(g.BatchCount(), 0);
-    EXPECT_EQ(g.Placement(0).models[0]->parts[0]->batched, 0);
-    EXPECT_TRUE(rig.Draws().empty());
+    EXPECT_FALSE(g.Placement(0).models[0]->parts[0]->IsBatched());
+    // The sorted part draws through its own path; the empty one not at all.
+    EXPECT_EQ(rig.Draws().size(), 1u);
     // Built once: the batches stay as they are until they are released.
     g.Placement(0).models[0]->parts[0]->sorted = 0;
     rig.Frame(g);
@@ -936,7 +942,7 @@ TEST(HvInstanceNode, TheLightingPassesReachTheGroupsAndThenTheChildren)
     EXPECT_EQ(child->deviceDirty, 1);
 }
 
-TEST(HvInstanceGroupBatches, AFullBatchOpensAnotherAndModelsBookTheirBytesWhileBatched)
+TEST(HvInstanceGroupBatches, AFullBatchOpensAnotherAndBatchedModelsBookTheirBytes)
 {
     // Balls of 10,100 vertices: six fill a batch to 60,600, the seventh
     // would pass 16-bit indices and opens a second batch.
@@ -967,11 +973,11 @@ TEST(HvInstanceGroupBatches, AFullBatchOpensAnotherAndModelsBookTheirBytesWhileB
         EXPECT_EQ(g.Batch(0).partCount, 6u);
         EXPECT_EQ(g.Batch(0).totalVertices, 60600u);
         EXPECT_EQ(g.Batch(1).partCount, 1u);
-        EXPECT_EQ(g.Placement(6).models[0]->parts[0]->batchEntry, 0u);
+        EXPECT_EQ(g.Placement(6).models[0]->parts[0]->BatchEntry(), 0);
         // 40,000 faces, 10,100 positions and as many vertices.
         EXPECT_EQ(first.statAmount - before, 40000u * 28 + (10100u + 10100u * 5) * 12);
         g.ReleaseBatches();
-        EXPECT_EQ(first.statAmount, before);
+        EXPECT_EQ(first.statAmount, 0u); // released with the device data
     }
     HvModelCache::Publish(nullptr);
     HvMeshBatch::SetDevice(nullptr);
