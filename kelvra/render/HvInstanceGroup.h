@@ -37,6 +37,9 @@
 // a placement (by its kind) asks the caller's test from the placement's
 // world-sphere centre to a light point; a placement the light cannot reach is
 // skipped, the others have the light applied to their models.
+//
+// Not here yet: the second byte of the batching switch, which links the fade
+// copies' geometry to their source models (the geometry nodes carry no link).
 #pragma once
 
 #include <cstdint>

@@ -231,6 +231,16 @@ void HvNode::NormaliseGeometryColours()
     }
 }
 
+void HvNode::SetGeometryStateValue(int32_t value)
+{
+    for (HvTransformNode* c : children) {
+        if (c->IsGeometry())
+            c->SetLightingMode(value, 1);
+        else if (HvNode* n = AsGroup(c))
+            n->SetGeometryStateValue(value);
+    }
+}
+
 void HvNode::RefreshGeometry()
 {
     for (HvTransformNode* c : children) {
@@ -241,16 +251,6 @@ void HvNode::RefreshGeometry()
         } else if (HvNode* n = AsGroup(c)) {
             n->RefreshGeometry();
         }
-    }
-}
-
-void HvNode::SetGeometryStateValue(int32_t value)
-{
-    for (HvTransformNode* c : children) {
-        if (c->IsGeometry())
-            c->SetLightingMode(value, 1);
-        else if (HvNode* n = AsGroup(c))
-            n->SetGeometryStateValue(value);
     }
 }
 

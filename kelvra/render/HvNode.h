@@ -132,6 +132,9 @@ public:
     // --- the group's own operations
     virtual void SetGeometryColour(const HvVertexColour& colour);
     virtual void NormaliseGeometryColours();
+    // Geometry children of type 3 prepared again and marked for the device,
+    // with every sub-mesh.
+    virtual void RefreshGeometry();
     void BroadcastHook();
     HvTransformNode* FindFirstGeometry(bool recursive) const;
     HvTransformNode* DetachFirstGeometry(bool recursive);
@@ -150,10 +153,6 @@ public:
     HvGraphNode* FindBySerial(uint32_t id) const;
     void MergeGeometrySubMeshes();
     virtual bool IsInstanceGroup() const { return false; }
-    // Every geometry child of type 3 refreshes and hands its states down to
-    // its parts; it and its parts are marked for a device update. Groups
-    // recurse.
-    virtual void RefreshGeometry();
     virtual bool ReadModelRecord(std::istream& in, int32_t count, int32_t extra);
     void ReleaseAllGeometry();
     const HvNamedLocator* FindPartRecord(const HvString& name) const;

@@ -66,30 +66,41 @@ std::string PlacementRecord()
     return b;
 }
 
-void LevelPass(benchmark::State& state)
-{
-    StateSetStub sets;
-    HvModelCache cache;
-    cache.SetLoaders(std::make_unique<BoxLoader>(), std::make_unique<BoxLoader>());
-    HvModelCache::Publish(&cache);
-    const std::string b = PlacementRecord();
+// The 10,000 placements read into one group, with a camera at the origin,
+// in coarse mode (every placement is tested and measured).
+struct Field {
+    Field()
     {
-        HvInstanceGroup g;
-        std::istringstream in(b);
-        g.Read(in, 0);
-        HvCamera camera;
+        cache.SetLoaders(std::make_unique<BoxLoader>(), std::make_unique<BoxLoader>());
+        HvModelCache::Publish(&cache);
+        std::istringstream in(PlacementRecord());
+        group = std::make_unique<HvInstanceGroup>();
+        group->Read(in, 0);
         camera.nearZ = 1;
         camera.farZ = 1000;
         camera.UpdateTransform();
-        HvInstanceGroupLodMode = 2; // coarse: every placement is tested and measured
-        for (auto _ : state) {
-            g.ChooseLevels(camera);
-            benchmark::DoNotOptimize(g.Placement(0).drawn);
-        }
-        HvInstanceGroupLodMode = 0;
-        state.SetItemsProcessed(state.iterations() * kPlacements);
+        HvInstanceGroupLodMode = 2;
     }
-    HvModelCache::Publish(nullptr);
+    ~Field()
+    {
+        HvInstanceGroupLodMode = 0;
+        group.reset();
+        HvModelCache::Publish(nullptr);
+    }
+    HvModelCache cache;
+    std::unique_ptr<HvInstanceGroup> group;
+    HvCamera camera;
+};
+
+void LevelPass(benchmark::State& state)
+{
+    StateSetStub sets;
+    Field f;
+    for (auto _ : state) {
+        f.group->ChooseLevels(f.camera);
+        benchmark::DoNotOptimize(f.group->Placement(0).drawn);
+    }
+    state.SetItemsProcessed(state.iterations() * kPlacements);
 }
 BENCHMARK(LevelPass);
 
@@ -109,33 +120,21 @@ void InstanceFrame(benchmark::State& state)
     }
     device.Context()->device = gl;
     HvMeshBatch::SetDevice(gl);
-    HvModelCache cache;
-    cache.SetLoaders(std::make_unique<BoxLoader>(), std::make_unique<BoxLoader>());
-    HvModelCache::Publish(&cache);
-    const std::string b = PlacementRecord();
     {
-        HvInstanceGroup g;
-        std::istringstream in(b);
-        g.Read(in, 0);
-        HvCamera camera;
-        camera.nearZ = 1;
-        camera.farZ = 1000;
-        camera.UpdateTransform();
-        HvInstanceGroupLodMode = 2;
-        g.Draw(&camera, 0); // builds the batches
-        g.Draw(&camera, 0);
+        Field f;
+        HvInstanceGroup& g = *f.group;
+        g.Draw(&f.camera, 0); // builds the batches
+        g.Draw(&f.camera, 0);
         const uint64_t allocations = BenchAllocationCount();
         for (auto _ : state) {
-            g.Draw(&camera, 0);
+            g.Draw(&f.camera, 0);
             benchmark::DoNotOptimize(g.Placement(0).drawn);
         }
         state.counters["allocs/frame"] =
             double(BenchAllocationCount() - allocations) / double(std::max<int64_t>(state.iterations(), 1));
         state.counters["batches"] = double(g.BatchCount());
-        HvInstanceGroupLodMode = 0;
         state.SetItemsProcessed(state.iterations() * kPlacements);
     }
-    HvModelCache::Publish(nullptr);
     HvMeshBatch::SetDevice(nullptr);
     device.Context()->device = nullptr;
     if (gl) gl->Release();

@@ -732,10 +732,7 @@ TEST(HvInstanceGroupLights, MapLightsAskTheTestFromEachPlacementToTheLightPointO
     for (const auto& [kind, expect] : rows) {
         HvInstanceNode owner;
         HvInstanceGroup g;
-        g.owner = &owner;
-        const Bytes b = Element({{10, 0, 0, {{"tree.qob", 10}, {"bush.qob", 50}}}, {40, 0, 0, {{"tree.qob", 10}}}});
-        std::istringstream in(b.data);
-        ASSERT_TRUE(g.Read(in, 0));
+        ASSERT_TRUE(ReadInto(g, owner, Element({{10, 0, 0, {{"tree.qob", 10}, {"bush.qob", 50}}}, {40, 0, 0, {{"tree.qob", 10}}}})));
         TestMapLight light;
         light.kind = kind;
         gTest = {};
@@ -770,10 +767,7 @@ TEST(HvInstanceGroupLights, WithoutATestEveryModelIsLitAndSharedInstancesArePlac
     PublishedCache c;
     HvInstanceNode owner;
     HvInstanceGroup g;
-    g.owner = &owner;
-    const Bytes b = Element({{10, 0, 0, {{"tree.qob", 10}}}, {40, 2, 0, {{"bush.qob", 10}}}});
-    std::istringstream in(b.data);
-    ASSERT_TRUE(g.Read(in, 0));
+    ASSERT_TRUE(ReadInto(g, owner, Element({{10, 0, 0, {{"tree.qob", 10}}}, {40, 2, 0, {{"bush.qob", 10}}}})));
     HvGeometryNode& shared = *g.Placement(1).models[0];
     shared.sharedInstance = 1;
     shared.localPosition = HvVector3::kZero;
@@ -791,10 +785,7 @@ TEST(HvInstanceGroupLights, EngineLightsAddToTheModelsVertexColours)
     PublishedCache c;
     HvInstanceNode owner;
     HvInstanceGroup g;
-    g.owner = &owner;
-    const Bytes b = Element({{10, 0, 0, {{"tree.qob", 10}}}, {40, 0, 0, {{"tree.qob", 10}}}});
-    std::istringstream in(b.data);
-    ASSERT_TRUE(g.Read(in, 0));
+    ASSERT_TRUE(ReadInto(g, owner, Element({{10, 0, 0, {{"tree.qob", 10}}}, {40, 0, 0, {{"tree.qob", 10}}}})));
     g.SetColour(HvVertexColour{0, 0, 0, 1});
     HvLight ambient;
     ambient.lightType = 0;
