@@ -11,7 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "../../scene/bench/AllocationCounter.cpp" // this program's operator new counts too
+// This program's operator new counts too. Replaced in this file, the global
+// operators look mismatched to the compiler where it inlines them.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "../../scene/bench/AllocationCounter.cpp"
 #include "../../scene/tests/StateSetStub.h"
 #include "../tests/RenderTestDevice.h"
 #include "d3d8/GLDevice.h"
