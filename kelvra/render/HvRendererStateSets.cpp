@@ -1,6 +1,7 @@
 #include "render/HvRendererStateSets.h"
 
 #include "render/HvRenderStateSet.h"
+#include "render/HvSurface.h"
 
 HvRendererStateSets& HvRendererStateSets::Instance()
 {
@@ -49,4 +50,39 @@ void HvRendererStateSets::ReleaseTextures(HvRenderStateSet* set)
 void HvRendererStateSets::ResetStates(HvRenderStateSet* set)
 {
     if (set) set->ResetCurrentState();
+}
+
+const void* HvRendererStateSets::FindState(const HvRenderStateSet* set, uint32_t kind)
+{
+    return set ? set->FindState(kind) : nullptr;
+}
+
+bool HvRendererStateSets::LitByTexture(const HvRenderStateSet* set)
+{
+    const HvRenderState* state = set ? set->FindState(HvRenderState::kEnvironmentTexture) : nullptr;
+    const auto* texture = static_cast<const HvTextureState*>(state);
+    return texture && texture->loaded && texture->surface && texture->surface->cube;
+}
+
+void HvRendererStateSets::Push(HvRenderStateSet* set)
+{
+    if (set) set->Push();
+}
+
+void HvRendererStateSets::Resolve(HvRenderStateSet* set)
+{
+    if (set) set->Resolve();
+}
+
+void HvRendererStateSets::Pop(HvRenderStateSet* set)
+{
+    if (set) set->Pop();
+}
+
+int32_t HvRendererStateSets::ProjectionTexture(const HvRenderStateSet* set)
+{
+    const HvRenderState* state = set ? set->FindState(HvRenderState::kBaseTexture) : nullptr;
+    const auto* texture = static_cast<const HvTextureState*>(state);
+    if (!texture || !texture->surface) return -1;
+    return (texture->surface->oneBitAlpha ? 1 : 0) | (texture->surface->fullAlpha ? 2 : 0);
 }

@@ -4,6 +4,10 @@
 // binding in place; the render device does it when it is published, and it
 // stays for the rest of the program so that nodes outliving a device can
 // still let go of their sets.
+//
+// The queries answer from the set's held states. While a set is pushed its
+// list holds the states it displaced (the record swaps them in and out), so
+// ask before the push or after the pop.
 #pragma once
 
 #include "scene/HvGraphNode.h"
@@ -23,4 +27,14 @@ public:
     void LoadTextures(HvRenderStateSet* set, uint32_t flags) override;
     void ReleaseTextures(HvRenderStateSet* set) override;
     void ResetStates(HvRenderStateSet* set) override;
+
+    const void* FindState(const HvRenderStateSet* set, uint32_t kind) override;
+    // A loaded environment texture (kind 12) on a cube surface: its stage
+    // takes camera-space reflection vectors, so the vertices need normals.
+    bool LitByTexture(const HvRenderStateSet* set) override;
+    void Push(HvRenderStateSet* set) override;
+    void Resolve(HvRenderStateSet* set) override;
+    void Pop(HvRenderStateSet* set) override;
+    // The base texture (kind 6): bit 0 one-bit alpha, bit 1 full alpha.
+    int32_t ProjectionTexture(const HvRenderStateSet* set) override;
 };

@@ -32,8 +32,12 @@
 // keeps the device's models and meshes drawn and culled tallies. Once warm, a
 // frame allocates nothing.
 //
-// Not here yet: the colour state and the texture-variant swap itself, and the
-// per-part update of the effect objects before a part is drawn.
+// The colour state and the texture-variant swap read and replace states of
+// the renderer's sets; with another binding (a test stand-in) they change
+// nothing.
+//
+// Not here yet: the per-part update of the effect objects before a part is
+// drawn, and the renderer's walk of a model tree for the variant swap.
 #pragma once
 
 #include <cstdint>
@@ -118,6 +122,14 @@ public:
     void MergePartsByTexture();
     void NormalizeVertexColors();
     void SetPartsColor(const HvVertexColour& colour, bool force);
+    // Every part gets the colour state (kind 7) of its own set, or else the
+    // node's, through ApplyColour; a part with neither is left alone.
+    virtual void ApplyColourState();
+    // Every part's texture (kind 6 when useKind6Texture, else kind 1) swapped
+    // for the variant of the suffix (see VariantFileName); a part without the
+    // state, or whose variant cannot be loaded, keeps its texture. A batched
+    // part leaves its batch.
+    void ApplyTextureVariant(const HvString& suffix);
     bool FindLocator(const HvString& name, int32_t& index) const;
     bool FindLocatorContaining(const HvString& text, int32_t& index) const;
     // The locator of that exact name, or null.

@@ -78,7 +78,9 @@ void Count(Tally tally, int32_t counter)
 void Book(int32_t& statCounter, uint32_t statAmount, int32_t counter)
 {
     HvRenderDevice* device = HvRenderDevice::Get();
-    if (statCounter != 4 || !device) return;
+    // Nothing booked yet (no device side made) leaves the counter free for
+    // the draw that makes it.
+    if (statCounter != 4 || !device || statAmount == 0) return;
     statCounter = counter;
     device->AddCounter(uint32_t(counter), statAmount);
 }

@@ -371,3 +371,90 @@ TEST(HvMeshBatch, DynamicBatchesAreReleasedAndRebuiltAroundAReset)
     }
     EXPECT_EQ(HvMeshBatch::DynamicCount(), before);
 }
+
+TEST(HvMeshBatch, MarksWidenTheVisibleRangeAndEnableTheBatch)
+{
+    Rig rig;
+    auto batch = Batch();
+    TestPart a(3, 1), b(3, 1), c(3, 1);
+    for (TestPart* p : {&a, &b, &c}) EXPECT_TRUE(batch->AppendPart(p, nullptr));
+    EXPECT_EQ(rig.Log().Count("CreateVertexBuffer"), 0u); // appending builds nothing
+    batch->Rebuild();
+    EXPECT_EQ(rig.Log().Count("CreateVertexBuffer"), 1u);
+    batch->ClearMarks();
+    EXPECT_FALSE(batch->enabled);
+    EXPECT_EQ(batch->firstVisible, 3);
+    batch->Mark(2);
+    batch->Mark(1);
+    batch->Mark(7); // no such entry
+    EXPECT_TRUE(batch->enabled);
+    EXPECT_EQ(batch->firstVisible, 1);
+    EXPECT_EQ(batch->lastVisible, 2);
+    EXPECT_EQ(batch->drawFlags, (std::vector<uint8_t>{0, 1, 1}));
+    rig.Log().Clear();
+    batch->Draw(0);
+    const auto draws = rig.Log().Of("DrawIndexedPrimitive");
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].args, (std::vector<uint32_t>{D3DPT_TRIANGLELIST, 3, 6, 3, 2}));
+    TestPart excluded(3, 1);
+    excluded.excluded = true;
+    EXPECT_FALSE(batch->AppendPart(&excluded, nullptr));
+}
+
+TEST(HvMeshBatch, ChangedMatricesRewriteTheirEntriesPositionsAndLitNormals)
+{
+    Rig rig;
+    // A lit entry (36-byte vertices): position, normal (0, 0, 1), colour, uv.
+    class LitPart : public TestPart {
+    public:
+        LitPart() : TestPart(3, 1)
+        {
+            data.assign(3 * 36, 0);
+            for (size_t v = 0; v < 3; ++v) {
+                const float fields[6] = {positions[v].x, positions[v].y, positions[v].z, 0, 0, 1};
+                std::memcpy(&data[v * 36], fields, sizeof fields);
+            }
+        }
+        uint32_t VertexFormat() const override { return D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1; }
+    } part;
+    HvMeshBatch batch;
+    batch.vertexKind = 4;
+    batch.partMatrices = true;
+    ASSERT_TRUE(batch.AppendPart(&part, nullptr));
+    // A quarter turn about x (in row-vector form z becomes -y) and a move of 5 along x.
+    batch.matrices.push_back({1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 5, 0, 0, 1});
+    batch.matrixChanged.push_back(0);
+    batch.Rebuild();
+    auto v = Contents<float>(batch.vertexBuffer, nullptr, 9);
+    EXPECT_EQ(v[0], 0.0f); // kinds other than 0 are not transformed by a fill
+    batch.UpdateMatrices();
+    v = Contents<float>(batch.vertexBuffer, nullptr, 9);
+    EXPECT_EQ(v[0], 0.0f); // not marked: left alone
+    batch.matrixChanged[0] = 1;
+    batch.UpdateMatrices();
+    v = Contents<float>(batch.vertexBuffer, nullptr, 18);
+    EXPECT_EQ(v[0], 5.0f);
+    EXPECT_EQ(v[9 + 0], 6.0f); // the second vertex at x = 1
+    EXPECT_FLOAT_EQ(v[3], 0.0f);
+    EXPECT_FLOAT_EQ(v[4], -1.0f); // the normal turned with the entry
+    EXPECT_FLOAT_EQ(v[5], 0.0f);
+    EXPECT_EQ(batch.matrixChanged[0], 0);
+}
+
+TEST(HvMeshBatch, DetachedPartsForgetTheirBatch)
+{
+    Rig rig;
+    auto batch = Batch();
+    TestPart a(3, 1), b(3, 1);
+    batch->AddPart(&a, nullptr);
+    batch->AddPart(&b, nullptr);
+    batch->DetachParts();
+    for (TestPart* p : {&a, &b}) {
+        EXPECT_FALSE(p->inBatch);
+        EXPECT_EQ(p->ownerBatch, nullptr);
+        EXPECT_EQ(p->batchIndex, -1);
+    }
+    EXPECT_EQ(batch->partCount, 0u);
+    EXPECT_EQ(batch->totalVertices, 0u);
+    batch->Draw(0); // nothing left to draw
+}

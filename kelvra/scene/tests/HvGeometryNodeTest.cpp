@@ -356,3 +356,22 @@ TEST(HvGeometryNode, UserObjectCallbacks)
     EXPECT_EQ(released, 2);
     cb = saved;
 }
+
+TEST(HvGeometryNode, CaptureStatesPushesTheNodesSetAroundEveryPartsCapture)
+{
+    // Records the push, resolve and pop calls by the set's word.
+    class Recording : public StateSetStub {
+    public:
+        void Push(HvRenderStateSet* s) override { calls.push_back("push " + std::to_string(Of(s)->word)); }
+        void Resolve(HvRenderStateSet* s) override { calls.push_back("resolve " + std::to_string(Of(s)->word)); }
+        void Pop(HvRenderStateSet* s) override { calls.push_back("pop " + std::to_string(Of(s)->word)); }
+        std::vector<std::string> calls;
+    } sets;
+    HvGeometryNode g;
+    StateSetStub::Of(g.stateSet)->word = 9;
+    AddTriangle(g, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1);
+    AddTriangle(g, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, 2);
+    g.Prepare();
+    EXPECT_EQ(sets.calls, (std::vector<std::string>{"push 9", "resolve 9", "push 1", "resolve 1", "pop 1", "push 2",
+                                                    "resolve 2", "pop 2", "pop 9"}));
+}
