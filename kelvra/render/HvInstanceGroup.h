@@ -21,6 +21,25 @@
 //
 // Models are the placements' own (private copies from the model cache) and
 // go back to the cache with the element; fade copies are the owner's.
+//
+// Batches: the first Draw gathers the sub-meshes of every placement's models
+// into mesh batches by vertex format and render-state set, each entry with
+// its placement's world matrix, and the models leave their drawing to them.
+// Per frame the batches are cleared, the level pass marks the entries of the
+// levels it draws, and the batches draw the marked entries in world space
+// (identity device world matrix). A batch holds at most kBatchVertexLimit
+// vertices (16-bit indices); further entries open another batch. Batching
+// books each model's geometry bytes in its statAmount; ReleaseBatches gives
+// the batches back and has the models release their device resources; the
+// next Draw builds them again.
+//
+// Lights (the static lighting of a map): a light that can be tested against
+// a placement (by its kind) asks the caller's test from the placement's
+// world-sphere centre to a light point; a placement the light cannot reach is
+// skipped, the others have the light applied to their models.
+//
+// Not here yet: the second byte of the batching switch, which links the fade
+// copies' geometry to their source models (the geometry nodes carry no link).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +55,27 @@
 class HvCamera;
 class HvGeometryNode;
 class HvInstanceNode;
+class HvLight;
+class HvMeshBatch;
+class HvMeshPart;
+struct HvVertexColour;
+
+// The map's static light as the instance groups see it: its kind word,
+// position, direction and range, and its own lighting of one model's vertex
+// colours (added, or taken away with additive false).
+class HvLightSource {
+public:
+    virtual ~HvLightSource() = default;
+    virtual uint32_t Kind() const = 0;
+    virtual HvVector3 Position() const = 0;
+    virtual HvVector3 Direction() const = 0;
+    virtual float Range() const = 0;
+    virtual void LightGeometry(HvGeometryNode& model, bool additive) const = 0;
+};
+
+// True when the light does not reach the placement: (the placement's
+// world-sphere centre, the light point, the placement's level-0 model).
+using HvLightTest = bool (*)(const HvVector3& centre, const HvVector3& lightPoint, HvGeometryNode* model);
 
 // 0 detailed, 1 distance, 2 coarse.
 extern int32_t HvInstanceGroupLodMode;
@@ -77,21 +117,36 @@ public:
     // one level of an empty name and its distance.
     static constexpr uint64_t kMinPlacementBytes = 48 + 4 + 4 + 4;
     static constexpr int32_t kMaxLevels = 2;
+    // The most vertices one batch holds: its indices are 16 bits wide.
+    static constexpr uint32_t kBatchVertexLimit = 65536;
 
-    HvInstanceGroup() = default;
+    HvInstanceGroup();
     HvInstanceGroup(const HvInstanceGroup&) = delete;
     HvInstanceGroup& operator=(const HvInstanceGroup&) = delete;
     virtual ~HvInstanceGroup();
 
     bool Read(std::istream& in, int32_t extra);
-    // The level pass and the draws of the chosen levels.
+    // Builds the batches on the first call, refreshes their colours after
+    // RefreshModels, clears them, runs the level pass and draws them.
     virtual void Draw(HvCamera* camera, int32_t flags);
     // Chooses the level of every placement for the camera (step 4 of Draw).
     void ChooseLevels(HvCamera& camera);
     void BakeTransforms();
-    void SetColour(const struct HvVertexColour& colour);
+    void SetColour(const HvVertexColour& colour);
     void NormaliseColours();
     void RefreshModels();
+
+    // Gathers the sub-meshes of every placement's models into batches.
+    void BuildBatches(int32_t unused);
+    // Gives every batch back; the models draw on their own again until the
+    // next Draw builds the batches anew.
+    void ReleaseBatches();
+    int32_t BatchCount() const { return static_cast<int32_t>(batches_.size()); }
+    HvMeshBatch& Batch(int32_t i) { return *batches_[static_cast<size_t>(i)]; }
+
+    // additive = flags != 0. test may be null: no placement is tested.
+    void ApplyMapLight(const HvLightSource& light, int32_t flags, HvLightTest test);
+    void ApplyEngineLight(const HvLight& light, int32_t flags, HvLightTest test);
 
     int32_t PlacementCount() const { return static_cast<int32_t>(placements.size()); }
     HvModelInstance& Placement(int32_t i) { return *placements[static_cast<size_t>(i)]; }
@@ -110,4 +165,10 @@ public:
 private:
     void ReleaseModels();
     void DrawLevel(HvModelInstance& p, int32_t level, HvCamera* camera);
+    void AddEntry(HvModelInstance& p, HvMeshPart& part);
+    template <class PointFn, class LightFn>
+    void ApplyLight(PointFn lightPoint, LightFn apply, HvLightTest test);
+
+    std::vector<std::unique_ptr<HvMeshBatch>> batches_;
+    bool batchesBuilt_ = false; // also when no sub-mesh could join a batch
 };

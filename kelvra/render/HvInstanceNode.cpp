@@ -3,9 +3,11 @@
 #include <istream>
 #include <utility>
 
+#include "foundation/HvGeometry.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "render/HvCamera.h"
+#include "render/HvLight.h"
 #include "render/HvModelCache.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvRendererStateSets.h"
@@ -30,7 +32,9 @@ HvGeometryNode* HvInstanceNode::GetSharedModel(const HvString& wanted)
     for (HvGeometryNode* m : sharedModels)
         if (m->name == wanted) return m;
     HvModelCache* cache = HvModelCache::Get();
-    HvGeometryNode* model = cache ? cache->Load(wanted, 0) : nullptr;
+    // A private copy: the cache's own node may be a placement's model (its
+    // first user), which the cross-fade must not rewrite or draw blended.
+    HvGeometryNode* model = cache ? cache->LoadPrivate(wanted, 0) : nullptr;
     if (!model) return nullptr;
     for (HvMeshPart* p : model->parts) p->cullTest = 0;
     if (sharedModels.Append(model) < 0) {
@@ -135,4 +139,43 @@ bool HvInstanceNode::LocateInstance(const HvModelInstance* record, uint16_t& gro
         }
     }
     return false;
+}
+
+void HvInstanceNode::SetGeometryColour(const HvVertexColour& colour)
+{
+    for (auto& g : groups) g->SetColour(colour);
+    HvNode::SetGeometryColour(colour);
+}
+
+void HvInstanceNode::NormaliseGeometryColours()
+{
+    for (auto& g : groups) g->NormaliseColours();
+    HvNode::NormaliseGeometryColours();
+}
+
+void HvInstanceNode::RefreshGeometry()
+{
+    for (auto& g : groups) g->RefreshModels();
+    HvNode::RefreshGeometry();
+}
+
+void HvInstanceNode::ApplyLight(const HvLightSource& light, int32_t flags, HvLightTest test)
+{
+    const uint32_t kind = light.Kind();
+    const bool local = kind != 0 && kind != 2 && kind != 6;
+    const float range = light.Range();
+    const HvVector3 position = light.Position();
+    for (auto& g : groups) {
+        if (local && !SphereOverlapsBox(g->box, range, position)) continue;
+        g->ApplyMapLight(light, flags, test);
+    }
+}
+
+void HvInstanceNode::ApplyNodeLight(const HvLight& light, int32_t flags, HvLightTest test)
+{
+    const bool local = light.lightType != 0 && light.lightType != 1;
+    for (auto& g : groups) {
+        if (local && !SphereOverlapsBox(g->box, light.range, light.worldPosition)) continue;
+        g->ApplyEngineLight(light, flags, test);
+    }
 }

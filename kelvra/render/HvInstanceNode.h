@@ -5,7 +5,8 @@
 // (the fade copies of the cross-fade), culls whole groups by their box before
 // drawing them, and maps a placement back to its group and placement index.
 //
-// It keeps HvNode's type id; IsInstanceGroup answers true for it.
+// It keeps HvNode's type id; IsInstanceGroup answers true for it, and the
+// static lighting hands it its lights apart (ApplyLight, ApplyNodeLight).
 //
 // Record after the HvNode model record: bounds (min, max: 6 floats), i32
 // group count (a negative count gives no groups), the groups' records. The
@@ -40,9 +41,22 @@ public:
     // The world sphere is the local one: the placements carry their own place.
     void ComputeWorldBounds() override { worldSphere = localSphere; }
     bool IsInstanceGroup() const override { return true; }
+    // The static-lighting passes: each group's share, then HvNode's.
+    void SetGeometryColour(const HvVertexColour& colour) override;
+    void NormaliseGeometryColours() override;
+    void RefreshGeometry() override;
 
-    // The shared model of that (lower-case) name, taken from the model cache
-    // on its first request; null, nothing kept, when it cannot be loaded.
+    // A light to the groups it reaches: a light of a local kind skips every
+    // group whose box its sphere of reach (position, range) does not touch;
+    // map lights of kinds 0, 2 and 6 and engine lights of kinds 0 and 1
+    // reach every group. flags and test are handed on unchanged.
+    void ApplyLight(const HvLightSource& light, int32_t flags, HvLightTest test);
+    void ApplyNodeLight(const HvLight& light, int32_t flags, HvLightTest test);
+
+
+    // The shared model (fade copy) of that lower-case name: on its first
+    // request a private copy from the model cache, never the node a
+    // placement holds; null, nothing kept, when it cannot be loaded.
     HvGeometryNode* GetSharedModel(const HvString& modelName);
     // The group and placement indices of a placement record; false, outputs
     // untouched, when it is none of this node's.

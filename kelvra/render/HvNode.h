@@ -145,11 +145,11 @@ public:
     using HvTransformNode::GetBoundingBox;
 
     // --- the group's own operations
-    void SetGeometryColour(const HvVertexColour& colour);
-    void NormaliseGeometryColours();
+    virtual void SetGeometryColour(const HvVertexColour& colour);
+    virtual void NormaliseGeometryColours();
     // Geometry children of type 3 prepared again and marked for the device,
     // with every sub-mesh.
-    void RefreshGeometry();
+    virtual void RefreshGeometry();
     // The start mode and the restart request of the time controllers below;
     // group children only when recursive.
     virtual void SetTimeMode(uint32_t value, bool recursive);

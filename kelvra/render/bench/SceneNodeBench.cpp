@@ -1,16 +1,26 @@
 // Scene-node walks: the instance groups' level pass over 10,000 placements
-// (per placement), ray queries against a 10,000-triangle mesh, and one
-// projected-mesh build of an effect over a 2,000-triangle node.
+// (per placement), a whole instance-group frame over the same placements
+// through its batches on the recording device (per placement, with the heap
+// allocations of a frame), ray queries against a 10,000-triangle mesh, and
+// one projected-mesh build of an effect over a 2,000-triangle node.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
 
+// This program's operator new counts too. Replaced in this file, the global
+// operators look mismatched to the compiler where it inlines them.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "../../scene/bench/AllocationCounter.cpp"
 #include "../../scene/tests/StateSetStub.h"
+#include "../tests/RenderTestDevice.h"
+#include "d3d8/GLDevice.h"
 #include "render/HvCamera.h"
 #include "render/HvInstanceGroup.h"
+#include "render/HvMeshBatch.h"
 #include "render/HvModelCache.h"
 #include "render/HvProjector.h"
 #include "scene/HvGeometryNode.h"
@@ -36,13 +46,12 @@ void PutS(std::string& b, const char* s)
     b.append(s, std::strlen(s) + 1);
 }
 
-void LevelPass(benchmark::State& state)
+constexpr int kPlacements = 10000;
+
+// 10,000 placements of two levels (both boxes) on a 400 × 25 grid ahead of
+// a camera at the origin looking along +x.
+std::string PlacementRecord()
 {
-    StateSetStub sets;
-    HvModelCache cache;
-    cache.SetLoaders(std::make_unique<BoxLoader>(), std::make_unique<BoxLoader>());
-    HvModelCache::Publish(&cache);
-    constexpr int kPlacements = 10000;
     std::string b;
     for (float f : {-1000.f, -1000.f, -1000.f, 1000.f, 1000.f, 1000.f}) PutF(b, f);
     Put(b, kPlacements);
@@ -57,25 +66,83 @@ void LevelPass(benchmark::State& state)
         PutS(b, "bush.qob");
         PutF(b, 300);
     }
+    return b;
+}
+
+// The 10,000 placements read into one group, with a camera at the origin,
+// in coarse mode (every placement is tested and measured).
+struct Field {
+    Field()
     {
-        HvInstanceGroup g;
-        std::istringstream in(b);
-        g.Read(in, 0);
-        HvCamera camera;
+        cache.SetLoaders(std::make_unique<BoxLoader>(), std::make_unique<BoxLoader>());
+        HvModelCache::Publish(&cache);
+        std::istringstream in(PlacementRecord());
+        group = std::make_unique<HvInstanceGroup>();
+        group->Read(in, 0);
         camera.nearZ = 1;
         camera.farZ = 1000;
         camera.UpdateTransform();
-        HvInstanceGroupLodMode = 2; // coarse: every placement is tested and measured
-        for (auto _ : state) {
-            g.ChooseLevels(camera);
-            benchmark::DoNotOptimize(g.Placement(0).drawn);
-        }
-        HvInstanceGroupLodMode = 0;
-        state.SetItemsProcessed(state.iterations() * kPlacements);
+        HvInstanceGroupLodMode = 2;
     }
-    HvModelCache::Publish(nullptr);
+    ~Field()
+    {
+        HvInstanceGroupLodMode = 0;
+        group.reset();
+        HvModelCache::Publish(nullptr);
+    }
+    HvModelCache cache;
+    std::unique_ptr<HvInstanceGroup> group;
+    HvCamera camera;
+};
+
+void LevelPass(benchmark::State& state)
+{
+    StateSetStub sets;
+    Field f;
+    for (auto _ : state) {
+        f.group->ChooseLevels(f.camera);
+        benchmark::DoNotOptimize(f.group->Placement(0).drawn);
+    }
+    state.SetItemsProcessed(state.iterations() * kPlacements);
 }
 BENCHMARK(LevelPass);
+
+// Argument 0: no Direct3D device (the group's own work: reset, level pass,
+// marks); 1: the OpenGL device (its batches filled, swayed and drawn too).
+void InstanceFrame(benchmark::State& state)
+{
+    rendertest::CountingDevice device;
+    IDirect3DDevice8* gl = nullptr;
+    if (state.range(0) == 1) {
+        std::string error;
+        gl = CreateGLDevice(64, 64, &error);
+        if (!gl) {
+            state.SkipWithError(("no OpenGL device: " + error).c_str());
+            return;
+        }
+    }
+    device.Context()->device = gl;
+    HvMeshBatch::SetDevice(gl);
+    {
+        Field f;
+        HvInstanceGroup& g = *f.group;
+        g.Draw(&f.camera, 0); // builds the batches
+        g.Draw(&f.camera, 0);
+        const uint64_t allocations = BenchAllocationCount();
+        for (auto _ : state) {
+            g.Draw(&f.camera, 0);
+            benchmark::DoNotOptimize(g.Placement(0).drawn);
+        }
+        state.counters["allocs/frame"] =
+            double(BenchAllocationCount() - allocations) / double(std::max<int64_t>(state.iterations(), 1));
+        state.counters["batches"] = double(g.BatchCount());
+        state.SetItemsProcessed(state.iterations() * kPlacements);
+    }
+    HvMeshBatch::SetDevice(nullptr);
+    device.Context()->device = nullptr;
+    if (gl) gl->Release();
+}
+BENCHMARK(InstanceFrame)->Arg(0)->Arg(1);
 
 void RayQueries(benchmark::State& state)
 {
