@@ -12,6 +12,7 @@
 #include "render/HvRenderDevice.h"
 #include "render/HvRenderStateSet.h"
 #include "render/HvSpriteListNode.h"
+#include "scene/HvMeshDevice.h"
 
 namespace {
 
@@ -267,12 +268,8 @@ bool HvPrimitiveNode::MarkBatchEntry(HvMeshBatch* batch, uint32_t entry)
 
 void HvPrimitiveNode::PrepareDraw(const float (&matrix)[16])
 {
-    HvRenderDevice* device = HvRenderDevice::Get();
-    if (!device) return;
-    D3DMATRIX m;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) m.m[r][c] = matrix[r * 4 + c];
-    device->SetWorldMatrix(m);
+    if (!HvRenderDevice::Get()) return;
+    hvmesh::SetWorldMatrix(matrix);
     if (stateSet) stateSet->Apply();
 }
 
