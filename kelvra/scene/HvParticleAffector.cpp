@@ -8,6 +8,7 @@
 #include "foundation/HvRandom.h"
 #include "foundation/HvStreamIO.h"
 #include "render/HvNode.h"
+#include "render/HvSceneInterface.h"
 
 namespace {
 
@@ -484,21 +485,6 @@ std::unique_ptr<HvParticleAffector> HvNodeCollider::Clone() const
 
 // --- HvWorldCollider
 
-namespace {
-HvWorldCollider::WorldServices& WorldServicesSlot()
-{
-    static HvWorldCollider::WorldServices services;
-    return services;
-}
-} // namespace
-
-void HvWorldCollider::InstallWorldServices(const WorldServices& services)
-{
-    WorldServicesSlot() = services;
-}
-
-const HvWorldCollider::WorldServices& HvWorldCollider::GetWorldServices() { return WorldServicesSlot(); }
-
 HvWorldCollider::HvWorldCollider()
 {
     typeId = kTypeId;
@@ -508,11 +494,12 @@ HvWorldCollider::HvWorldCollider()
 bool HvWorldCollider::Apply(const HvVector3& from, HvVector3& position, HvVector3& velocity, float,
                             float&, float)
 {
-    const WorldServices& world = GetWorldServices();
-    if (!world.collide) return true;
+    const HvSceneInterface* scene = HvSceneInterface::Get();
+    const HvSceneInterface::CollisionTest collide = scene ? scene->GetWorldCollisionTest() : nullptr;
+    if (!collide) return true;
     HvVector3 hit, n;
     float unused = 0.0f;
-    if (!world.collide(surface, from, position, hit, n, unused)) return true;
+    if (!collide(surface, from, position, hit, n, unused)) return true;
 
     position = hit + n * 0.01f;
     HvVector3 R = velocity - n * (2.0f * velocity.Dot(n));
@@ -536,8 +523,9 @@ bool HvWorldCollider::Read(std::istream& in)
     float f[2];
     if (!ReadFloats(in, f)) return false;
     uint32_t s = surface;
-    const WorldServices& world = GetWorldServices();
-    if (world.readSurface && !world.readSurface(in, s)) return false;
+    const HvSceneInterface* scene = HvSceneInterface::Get();
+    const HvSceneInterface::SurfaceReader readSurface = scene ? scene->GetSurfaceReader() : nullptr;
+    if (readSurface && !readSurface(in, s)) return false;
     spread = f[0];
     restitution = f[1];
     surface = s;
@@ -549,8 +537,9 @@ bool HvWorldCollider::Write(std::ostream& out) const
     if (!HvParticleAffector::Write(out)) return false;
     WriteLE(out, spread);
     WriteLE(out, restitution);
-    const WorldServices& world = GetWorldServices();
-    if (world.writeSurface && !world.writeSurface(out, surface)) return false;
+    const HvSceneInterface* scene = HvSceneInterface::Get();
+    const HvSceneInterface::SurfaceWriter writeSurface = scene ? scene->GetSurfaceWriter() : nullptr;
+    if (writeSurface && !writeSurface(out, surface)) return false;
     return out.good();
 }
 

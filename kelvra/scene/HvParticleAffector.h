@@ -228,29 +228,13 @@ public:
 };
 
 // Type 6: bounces particles off the world. The world collision test and the
-// reader and writer of the `surface` reference belong to the world; the
-// effects manager installs them at start-up (InstallWorldServices). Without a
-// test nothing collides; without a reader and writer the reference is not
-// streamed. Persistent from construction.
+// reader and writer of the `surface` reference belong to the world and come
+// from the published scene interface. Without a test nothing collides;
+// without a reader and writer the reference is not streamed. Persistent from
+// construction.
 class HvWorldCollider : public HvParticleAffector {
 public:
     static constexpr uint32_t kTypeId = 6;
-
-    // (surface, from, to) -> hit, with the hit point and surface normal; the
-    // third output is not used.
-    using CollisionTest = bool (*)(uint32_t surface, const HvVector3& from, const HvVector3& to,
-                                   HvVector3& hitPoint, HvVector3& hitNormal, float& unused);
-    using SurfaceWriter = bool (*)(std::ostream& out, uint32_t surface);
-    using SurfaceReader = bool (*)(std::istream& in, uint32_t& surface);
-
-    struct WorldServices {
-        CollisionTest collide = nullptr;
-        SurfaceWriter writeSurface = nullptr;
-        SurfaceReader readSurface = nullptr;
-    };
-
-    static void InstallWorldServices(const WorldServices& services);
-    static const WorldServices& GetWorldServices();
 
     HvWorldCollider();
     HvWorldCollider(const HvWorldCollider&) = default;

@@ -12,6 +12,7 @@
 #include "foundation/HvRandom.h"
 #include "foundation/HvStreamIO.h"
 #include "render/HvNode.h"
+#include "render/HvSceneInterface.h"
 
 namespace {
 
@@ -51,14 +52,19 @@ bool WriteSurface(std::ostream& out, uint32_t surface)
 
 bool ReadSurface(std::istream& in, uint32_t& surface) { return ReadLE(in, surface); }
 
-// Installs the world's services for one test and takes them away after.
+// Publishes a scene interface with the world's services for one test; it
+// takes itself back when it goes.
 struct WorldInstalled {
     explicit WorldInstalled(bool streams = true)
     {
-        HvWorldCollider::InstallWorldServices(
-            {FloorTest, streams ? WriteSurface : nullptr, streams ? ReadSurface : nullptr});
+        scene.SetWorldCollisionTest(FloorTest);
+        if (streams) {
+            scene.SetSurfaceWriter(WriteSurface);
+            scene.SetSurfaceReader(ReadSurface);
+        }
+        HvSceneInterface::Publish(&scene);
     }
-    ~WorldInstalled() { HvWorldCollider::InstallWorldServices({}); }
+    HvSceneInterface scene;
 };
 
 // Rotation by 90 degrees about z in column form: (x, y, z) -> (-y, x, z).

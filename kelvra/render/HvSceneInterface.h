@@ -1,0 +1,47 @@
+// HvSceneInterface: the one door from the game side into the renderer's
+// world. There is one instance, published through a global pointer; callers
+// read the pointer and get nothing done when none is published.
+//
+// Of its operations only the world services the particle colliders use are
+// here: the world collision test and the reader and writer of a collider's
+// surface reference. The game's world hands them over as hooks; a hook that
+// was never set is handed out as null.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "foundation/HvVector3.h"
+
+class HvSceneInterface {
+public:
+    // (surface, from, to) -> hit, with the hit point and surface normal; the
+    // last output is the world's own and not used by the colliders.
+    using CollisionTest = bool (*)(uint32_t surface, const HvVector3& from, const HvVector3& to,
+                                   HvVector3& hitPoint, HvVector3& hitNormal, float& extra);
+    using SurfaceWriter = bool (*)(std::ostream& out, uint32_t surface);
+    using SurfaceReader = bool (*)(std::istream& in, uint32_t& surface);
+
+    HvSceneInterface() = default;
+    HvSceneInterface(const HvSceneInterface&) = delete;
+    HvSceneInterface& operator=(const HvSceneInterface&) = delete;
+    virtual ~HvSceneInterface();
+
+    // The published instance, or null; Publish(nullptr) takes it back. An
+    // instance that is destroyed while published takes itself back.
+    static HvSceneInterface* Get();
+    static void Publish(HvSceneInterface* scene);
+
+    virtual CollisionTest GetWorldCollisionTest() const { return collisionTest_; }
+    virtual SurfaceWriter GetSurfaceWriter() const { return surfaceWriter_; }
+    virtual SurfaceReader GetSurfaceReader() const { return surfaceReader_; }
+
+    void SetWorldCollisionTest(CollisionTest test) { collisionTest_ = test; }
+    void SetSurfaceWriter(SurfaceWriter writer) { surfaceWriter_ = writer; }
+    void SetSurfaceReader(SurfaceReader reader) { surfaceReader_ = reader; }
+
+private:
+    CollisionTest collisionTest_ = nullptr;
+    SurfaceWriter surfaceWriter_ = nullptr;
+    SurfaceReader surfaceReader_ = nullptr;
+};
