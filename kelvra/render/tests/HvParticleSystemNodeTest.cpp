@@ -41,7 +41,7 @@ void SphereCollider(Bytes& b, float restitution)
     b.u32(4).f32(restitution).f32(0).f32(1).f32(2).f32(3).f32(0).f32(4).f32(0).f32(0);
 }
 
-struct ChunkSpec {
+struct ChunkLayout {
     uint32_t version = 3;
     uint32_t rendererKind = 3;
     uint32_t particleKind = 0;
@@ -52,7 +52,7 @@ struct ChunkSpec {
 };
 
 // The body of chunk 51, every field distinct.
-Bytes Chunk(const ChunkSpec& s)
+Bytes Chunk(const ChunkLayout& s)
 {
     Bytes b;
     for (float f : {0.0f, 2.0f, 0.0f, -2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f}) b.f32(f); // scale 2, a quarter turn
@@ -193,8 +193,8 @@ TEST(HvParticleSystemNode, StartsWithTheDefaultsOfItsFields)
 TEST(HvParticleSystemNode, ReadsAHandBuiltChunkIntoEveryField)
 {
     StateSetStub sets;
-    ChunkSpec spec;
-    spec.affectors = [](Bytes& b) {
+    ChunkLayout layout;
+    layout.affectors = [](Bytes& b) {
         b.u32(2);
         ConstantForce(b, 2.5f);
         b.u32(4); // a collider id in the force list: skipped, nothing read for it
@@ -202,7 +202,7 @@ TEST(HvParticleSystemNode, ReadsAHandBuiltChunkIntoEveryField)
         SphereCollider(b, 0.75f);
     };
     HvParticleSystemNode node;
-    ASSERT_TRUE(ReadChunk(node, Chunk(spec), 3));
+    ASSERT_TRUE(ReadChunk(node, Chunk(layout), 3));
 
     EXPECT_EQ(node.localPosition, HvVector3(1, 2, 3));
     EXPECT_FLOAT_EQ(node.localScale, 2.0f);
@@ -218,7 +218,7 @@ TEST(HvParticleSystemNode, ReadsAHandBuiltChunkIntoEveryField)
 
     EXPECT_EQ(node.rendererKind, 3u);
     EXPECT_EQ(node.directionStyle, 6u);
-    EXPECT_STREQ(node.paramText.CStr(), spec.paramText.c_str());
+    EXPECT_STREQ(node.paramText.CStr(), layout.paramText.c_str());
     EXPECT_FLOAT_EQ(node.color.red, 0.5f);
     EXPECT_FLOAT_EQ(node.color.green, 1.0f);
     EXPECT_FLOAT_EQ(node.trailMultiplier, 2.0f);
@@ -274,10 +274,10 @@ TEST(HvParticleSystemNode, ReadsAHandBuiltChunkIntoEveryField)
 TEST(HvParticleSystemNode, ChunkVersion2HasNoParameterTextAndKeepsTheDefaults)
 {
     StateSetStub sets;
-    ChunkSpec spec;
-    spec.version = 2;
+    ChunkLayout layout;
+    layout.version = 2;
     HvParticleSystemNode node;
-    ASSERT_TRUE(ReadChunk(node, Chunk(spec), 2));
+    ASSERT_TRUE(ReadChunk(node, Chunk(layout), 2));
     EXPECT_TRUE(node.paramText.IsNull());
     EXPECT_EQ(node.color, (HvColor{1, 1, 1, 1}));
     EXPECT_EQ(node.colorStart, (HvColor{1, 1, 1, 1}));
@@ -297,13 +297,13 @@ TEST(HvParticleSystemNode, ChunkBuildsTheSpriteRendererForParticlesAndTrails)
         uint32_t records; // capacity, or (0.5 + 2) × 2 × capacity × 15 for trails
     } cases[] = {{0, 8, 8}, {4, 2, 150}};
     for (const auto& c : cases) {
-        ChunkSpec spec;
-        spec.rendererKind = 0;
-        spec.particleKind = c.particleKind;
-        spec.capacity = c.capacity;
-        spec.particles = [](Bytes& b) { b.u8(0); };
+        ChunkLayout layout;
+        layout.rendererKind = 0;
+        layout.particleKind = c.particleKind;
+        layout.capacity = c.capacity;
+        layout.particles = [](Bytes& b) { b.u8(0); };
         HvParticleSystemNode node;
-        ASSERT_TRUE(ReadChunk(node, Chunk(spec), 3)) << c.particleKind;
+        ASSERT_TRUE(ReadChunk(node, Chunk(layout), 3)) << c.particleKind;
         ASSERT_NE(node.spriteRenderer, nullptr);
         const HvSpriteListNode& r = *node.spriteRenderer;
         EXPECT_EQ(r.sprites.size(), c.records);
@@ -321,11 +321,11 @@ TEST(HvParticleSystemNode, ChunkBuildsTheSpriteRendererForParticlesAndTrails)
 TEST(HvParticleSystemNode, ChunkTextureGivesTheRendererItsStatesThroughTheDevice)
 {
     rendertest::CountingDevice device;
-    ChunkSpec spec;
-    spec.rendererKind = 0;
-    spec.particles = [](Bytes& b) { b.u8(1).str("spark.hvb"); };
+    ChunkLayout layout;
+    layout.rendererKind = 0;
+    layout.particles = [](Bytes& b) { b.u8(1).str("spark.hvb"); };
     HvParticleSystemNode node;
-    ASSERT_TRUE(ReadChunk(node, Chunk(spec), 3));
+    ASSERT_TRUE(ReadChunk(node, Chunk(layout), 3));
     ASSERT_NE(node.spriteRenderer, nullptr);
     EXPECT_EQ(node.spriteRenderer->texSetCount, 1);
     auto* set = reinterpret_cast<HvRenderStateSet*>(node.spriteRenderer->stateSet);
@@ -346,11 +346,11 @@ TEST(HvParticleSystemNode, ChunkTextureThatCannotBeFoundLeavesTheRendererTexture
         HvSurfaceMgr* GetSurfaceMgr() override { return &none; }
         NoSurfaces none;
     } device;
-    ChunkSpec spec;
-    spec.rendererKind = 0;
-    spec.particles = [](Bytes& b) { b.u8(1).str("missing.hvb"); };
+    ChunkLayout layout;
+    layout.rendererKind = 0;
+    layout.particles = [](Bytes& b) { b.u8(1).str("missing.hvb"); };
     HvParticleSystemNode node;
-    ASSERT_TRUE(ReadChunk(node, Chunk(spec), 3));
+    ASSERT_TRUE(ReadChunk(node, Chunk(layout), 3));
     EXPECT_EQ(node.spriteRenderer->texSetCount, 1);
     auto* set = reinterpret_cast<HvRenderStateSet*>(node.spriteRenderer->stateSet);
     EXPECT_EQ(set->FindState(HvRenderState::kBaseTexture), nullptr);
@@ -380,10 +380,10 @@ struct ModelReaderScope {
 TEST(HvParticleSystemNode, ChunkOfTheModelKindReadsSpawnRecordsWithTheInjectedModelReader)
 {
     StateSetStub sets;
-    ChunkSpec spec;
-    spec.rendererKind = 1;
-    spec.capacity = 2;
-    spec.particles = [](Bytes& b) {
+    ChunkLayout layout;
+    layout.rendererKind = 1;
+    layout.capacity = 2;
+    layout.particles = [](Bytes& b) {
         for (uint32_t i = 1; i <= 2; ++i) {
             b.f32(float(i)).f32(0).f32(0);         // position
             b.f32(0).f32(0).f32(1).f32(0.5f);      // axis, angle
@@ -392,7 +392,7 @@ TEST(HvParticleSystemNode, ChunkOfTheModelKindReadsSpawnRecordsWithTheInjectedMo
             b.u32(100 + i);                        // the model, as the reader takes it
         }
     };
-    const Bytes bytes = Chunk(spec);
+    const Bytes bytes = Chunk(layout);
     {
         HvParticleSystemNode node;
         EXPECT_FALSE(ReadChunk(node, bytes, 3)) << "no reader installed";
@@ -420,28 +420,28 @@ TEST(HvParticleSystemNode, ChunkThatCannotBeReadLeavesTheNodeAsItWas)
     StateSetStub sets;
     struct Case {
         const char* what;
-        ChunkSpec spec;
+        ChunkLayout layout;
     };
     std::vector<Case> cases;
     {
         Case c{"an affector type id of no list", {}};
-        c.spec.affectors = [](Bytes& b) { b.u32(2).u32(9); ConstantForce(b, 1); b.u32(0); };
+        c.layout.affectors = [](Bytes& b) { b.u32(2).u32(9); ConstantForce(b, 1); b.u32(0); };
         cases.push_back(c);
     }
     {
         Case c{"more affectors than the stream holds", {}};
-        c.spec.affectors = [](Bytes& b) { b.u32(0x40000000).u32(1); };
+        c.layout.affectors = [](Bytes& b) { b.u32(0x40000000).u32(1); };
         cases.push_back(c);
     }
     {
         Case c{"a capacity beyond the limit", {}};
-        c.spec.capacity = HvParticleSystemNode::kMaxCapacity + 1;
+        c.layout.capacity = HvParticleSystemNode::kMaxCapacity + 1;
         cases.push_back(c);
     }
     {
         Case c{"model-kind particles the stream cannot hold", {}};
-        c.spec.rendererKind = 1;
-        c.spec.capacity = 1000;
+        c.layout.rendererKind = 1;
+        c.layout.capacity = 1000;
         cases.push_back(c);
     }
     ModelReaderScope scope(&ReadTaggedModel);
@@ -451,7 +451,7 @@ TEST(HvParticleSystemNode, ChunkThatCannotBeReadLeavesTheNodeAsItWas)
         node.speed = -1;
         node.affectorsA.Append(HvParticleAffector::Create(0).release());
         int models = 0;
-        EXPECT_FALSE(ReadChunk(node, Chunk(c.spec), 3, &models)) << c.what;
+        EXPECT_FALSE(ReadChunk(node, Chunk(c.layout), 3, &models)) << c.what;
         EXPECT_EQ(node.capacity, 3u) << c.what;
         EXPECT_FLOAT_EQ(node.speed, -1) << c.what;
         EXPECT_EQ(node.localScale, 1.0f) << c.what;
@@ -459,7 +459,7 @@ TEST(HvParticleSystemNode, ChunkThatCannotBeReadLeavesTheNodeAsItWas)
     }
 
     // Every truncation of a good chunk fails and changes nothing.
-    ChunkSpec good;
+    ChunkLayout good;
     good.affectors = [](Bytes& b) { b.u32(1); ConstantForce(b, 2.5f); b.u32(1); SphereCollider(b, 1); };
     const Bytes full = Chunk(good);
     for (size_t n = 0; n < full.data.size(); ++n) {
@@ -1203,12 +1203,12 @@ TEST(HvParticleSystemNode, ResetTransformReachesTheRenderer)
 TEST(HvParticleSystemNode, ChunkBuildsTheTriangleRendererWithItsCornersAndStates)
 {
     rendertest::CountingDevice device;
-    ChunkSpec spec;
-    spec.rendererKind = 2;
-    spec.capacity = 2;
-    spec.particles = [](Bytes& b) { b.u8(1).str("shard.hvb"); };
+    ChunkLayout layout;
+    layout.rendererKind = 2;
+    layout.capacity = 2;
+    layout.particles = [](Bytes& b) { b.u8(1).str("shard.hvb"); };
     HvParticleSystemNode node;
-    ASSERT_TRUE(ReadChunk(node, Chunk(spec), 3));
+    ASSERT_TRUE(ReadChunk(node, Chunk(layout), 3));
     ASSERT_NE(node.triangleRenderer, nullptr);
     const HvTriangleListNode& r = *node.triangleRenderer;
     EXPECT_EQ(r.parent, &node);
@@ -1240,12 +1240,12 @@ TEST(HvParticleSystemNode, ChunkBuildsTheTriangleRendererWithItsCornersAndStates
 TEST(HvParticleSystemNode, WriteThenReadAndCopyKeepATriangleSystem)
 {
     StateSetStub sets;
-    ChunkSpec spec;
-    spec.rendererKind = 2;
-    spec.capacity = 3;
-    spec.particles = [](Bytes& b) { b.u8(0); };
+    ChunkLayout layout;
+    layout.rendererKind = 2;
+    layout.capacity = 3;
+    layout.particles = [](Bytes& b) { b.u8(0); };
     HvParticleSystemNode node;
-    ASSERT_TRUE(ReadChunk(node, Chunk(spec), 3));
+    ASSERT_TRUE(ReadChunk(node, Chunk(layout), 3));
     EXPECT_EQ(node.triangleRenderer->texSetCount, 0);
     node.liveCount = 2;
     node.positions[2] = HvVector3(1, 2, 3);
