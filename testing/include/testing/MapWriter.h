@@ -1,0 +1,149 @@
+// Test support: writes map files and scene-cache records from a short
+// description, field by field from the file layouts, so that the world's
+// readers can be checked against bytes they did not write themselves.
+//
+// The map: header "BeginMap 3.0", stamp, an empty shader list (id 8), one room
+// geometry per room (id 4, chunk version 8: geometry data version 4 with one
+// part, then the simulation block with a "floor" and a "wall" group of own
+// geometry), the portals (id 0, version 2, four corners), an empty occluder
+// list, the lights (id 1, version 4, format 1), the placed models (object list
+// version 5: an entry header, then a container node chunk whose own data the
+// caller gives as bytes, with one model-reference child), then the room list
+// (id 11, room records of version 3 with one level each) and the transition
+// lines (id 34). Every chunk size is back-patched once its body is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mapwriter {
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+};
+struct Vec2 {
+    float x = 0, y = 0;
+};
+
+// Little-endian byte buffer with chunk headers whose sizes are patched at End.
+class Bytes {
+public:
+    void U8(uint8_t v) { data.push_back(char(v)); }
+    void U16(uint16_t v);
+    void U32(uint32_t v);
+    void I32(int32_t v) { U32(uint32_t(v)); }
+    void F32(float v);
+    void V3(const Vec3& v) { F32(v.x), F32(v.y), F32(v.z); }
+    void V2(const Vec2& v) { F32(v.x), F32(v.y); }
+    // u32 count (text + terminating zero), the text, the zero.
+    void Str(const std::string& s);
+    // Header {size, id, tag} or, with a version, {size, id, "Version", version, tag}.
+    void BeginChunk(uint32_t id, const std::string& tag, int64_t version = -1);
+    void EndChunk();
+    size_t Size() const { return data.size(); }
+
+    std::string data;
+
+private:
+    struct Open {
+        size_t sizeAt;
+        size_t bodyAt;
+        uint32_t id;
+    };
+    std::vector<Open> open_;
+};
+
+struct Triangle {
+    Vec3 a, b, c;
+};
+struct Room {
+    std::string name;                // the decimal room number ("0", "1", …)
+    std::vector<Triangle> floors;    // group "floor"
+    std::vector<Triangle> walls;     // group "wall"
+    std::string levelName = "level0";
+};
+struct Portal {
+    std::string tag = "door";
+    Vec3 corners[4];
+    int32_t roomA = 0, roomB = 0;
+};
+struct Light {
+    int32_t room = 0;                // tag "Light<room>_<n>"
+    uint32_t kind = 1;
+    Vec3 position;
+    float range = 5.0f;
+};
+struct PlacedModel {
+    std::string name;                // "<room>_<rest>"
+    std::string model;               // geometry the node refers to
+    std::string nodeData;            // the container node's own stream form (bytes)
+};
+struct TransitionLine {
+    std::string name;
+    Vec3 a, b;
+};
+struct Map {
+    uint32_t stamp = 0x12345678;
+    std::vector<Room> rooms;
+    std::vector<Portal> portals;
+    std::vector<Light> lights;
+    std::vector<PlacedModel> models;
+    std::vector<TransitionLine> lines;
+};
+
+std::string WriteMap(const Map& map);
+// The simulation block of a room geometry alone (vertices, planes, groups).
+std::string WriteSimulationBlock(const Room& room, uint32_t version);
+
+// ---- scene-cache records
+
+struct FloorTriangleRec {
+    uint16_t index = 0, group = 0;
+    float top = 0, bottom = 0;
+    uint32_t kept = 0;
+    float lines[9] = {};
+    uint8_t inside[3] = {};
+};
+struct WallRec {
+    uint16_t flags = 0;
+    Vec3 min, max;
+    Vec2 footStart, footEnd, footDirection;
+    Vec3 facing;
+    float plane[4] = {0, 0, 1, 0};
+    float line[3] = {};
+    Vec2 normal;
+};
+struct CylinderRec {
+    Vec3 position;
+    float radius = 0, secondRadius = 0, height = 0;
+};
+struct GeometryStoreRec {
+    std::vector<FloorTriangleRec> floors, seconds;
+    std::vector<WallRec> walls;
+    std::vector<CylinderRec> cylinders;
+};
+struct PathPointRec {
+    Vec3 position;
+    std::vector<std::pair<int32_t, float>> links;
+};
+struct RouteRec {
+    std::vector<uint32_t> points;
+    float cost = 0;
+    int32_t first = -1, second = -1;
+};
+struct CoverPointRec {
+    Vec3 position;
+    Vec2 a, b;
+    float reach = 0;
+    uint8_t first = 0, second = 0, third = 0;
+};
+
+void WriteFloorTriangle(Bytes& out, const FloorTriangleRec& t); // 53 bytes, no group index
+void WriteWall(Bytes& out, const WallRec& w);                   // 98 bytes
+std::string WriteGeometryStore(const GeometryStoreRec& s);
+std::string WritePathPoint(const PathPointRec& p);
+std::string WriteRoutes(const std::vector<RouteRec>& routes);
+std::string WriteCoverPoint(const CoverPointRec& c);
+
+} // namespace mapwriter

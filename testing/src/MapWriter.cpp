@@ -1,0 +1,295 @@
+#include "testing/MapWriter.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace mapwriter {
+
+void Bytes::U16(uint16_t v)
+{
+    U8(uint8_t(v)), U8(uint8_t(v >> 8));
+}
+void Bytes::U32(uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) U8(uint8_t(v >> (8 * i)));
+}
+void Bytes::F32(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    U32(bits);
+}
+void Bytes::Str(const std::string& s)
+{
+    U32(uint32_t(s.size() + 1));
+    data += s;
+    U8(0);
+}
+
+void Bytes::BeginChunk(uint32_t id, const std::string& tag, int64_t version)
+{
+    const size_t sizeAt = data.size();
+    U32(0);
+    U32(id);
+    if (version >= 0) {
+        Str("Version");
+        U32(uint32_t(version));
+    }
+    Str(tag);
+    open_.push_back({sizeAt, data.size(), id});
+}
+
+void Bytes::EndChunk()
+{
+    const Open o = open_.back();
+    open_.pop_back();
+    // Id 8 counts from the byte after its size field; every other id its body.
+    const size_t from = o.id == 8 ? o.sizeAt + 4 : o.bodyAt;
+    const uint32_t size = uint32_t(data.size() - from);
+    for (int i = 0; i < 4; ++i) data[o.sizeAt + i] = char(uint8_t(size >> (8 * i)));
+}
+
+namespace {
+
+Vec3 Sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 Cross(const Vec3& a, const Vec3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+
+void Plane(Bytes& out, const Triangle& t)
+{
+    Vec3 n = Cross(Sub(t.b, t.a), Sub(t.c, t.a));
+    const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (len > 0) n = {n.x / len, n.y / len, n.z / len};
+    out.F32(n.x), out.F32(n.y), out.F32(n.z), out.F32(-(n.x * t.a.x + n.y * t.a.y + n.z * t.a.z));
+}
+
+std::vector<Triangle> AllTriangles(const Room& r)
+{
+    std::vector<Triangle> all = r.floors;
+    all.insert(all.end(), r.walls.begin(), r.walls.end());
+    return all;
+}
+
+// Geometry data of version 4: positions, one part, no attachments.
+void GeometryData(Bytes& out, const Room& r)
+{
+    const std::vector<Triangle> all = AllTriangles(r);
+    out.U32(uint32_t(all.size() * 3));
+    for (const Triangle& t : all) out.V3(t.a), out.V3(t.b), out.V3(t.c);
+    out.U32(1);         // part count
+    out.I32(-1);        // material index
+    out.I32(0);         // stage count
+    out.I32(0);         // not used
+    out.U32(uint32_t(all.size()));
+    for (const Triangle& t : all) Plane(out, t);
+    for (size_t f = 0; f < all.size(); ++f)
+        for (int k = 0; k < 3; ++k) out.U16(uint16_t(f * 3 + k)); // position indexes
+    for (size_t f = 0; f < all.size(); ++f)
+        for (int k = 0; k < 3; ++k) out.U16(uint16_t(f * 3 + k)); // vertex indexes
+    out.U32(uint32_t(all.size() * 3)); // vertex count
+    out.U32(0);                        // texture-coordinate sets
+    for (size_t v = 0; v < all.size() * 3; ++v) out.V3({0, 0, 1});   // normals
+    for (size_t v = 0; v < all.size() * 3; ++v) out.F32(1), out.F32(1), out.F32(1), out.F32(1); // colours
+}
+
+void SimBlock(Bytes& out, const Room& r, uint32_t version)
+{
+    const std::vector<Triangle> all = AllTriangles(r);
+    out.U32(uint32_t(all.size() * 3));
+    for (const Triangle& t : all) out.V3(t.a), out.V3(t.b), out.V3(t.c);
+    out.U32(uint32_t(all.size()));
+    for (const Triangle& t : all) Plane(out, t);
+    out.U32(2); // groups
+    out.U32(0); // level groups
+    out.U32(0); // dropped
+    size_t first = 0;
+    for (const char* name : {"floor", "wall"}) {
+        const size_t n = std::strcmp(name, "floor") == 0 ? r.floors.size() : r.walls.size();
+        out.Str(name);
+        out.U32(0); // flags
+        if (version >= 8) out.U32(0);
+        out.U32(uint32_t(n));
+        for (size_t i = first; i < first + n; ++i) {
+            out.U16(uint16_t(i * 3)), out.U16(uint16_t(i * 3 + 1)), out.U16(uint16_t(i * 3 + 2));
+            out.U16(uint16_t(i));
+        }
+        first += n;
+    }
+}
+
+} // namespace
+
+std::string WriteSimulationBlock(const Room& room, uint32_t version)
+{
+    Bytes b;
+    SimBlock(b, room, version);
+    return b.data;
+}
+
+std::string WriteMap(const Map& map)
+{
+    Bytes out;
+    out.Str("BeginMap 3.0");
+    out.U32(map.stamp);
+
+    out.BeginChunk(8, "Shaders");
+    out.I32(0);
+    out.EndChunk();
+
+    out.BeginChunk(7, "Geometry");
+    out.I32(int32_t(map.rooms.size()));
+    for (const Room& r : map.rooms) {
+        out.BeginChunk(4, r.name, 8);
+        out.BeginChunk(3, r.name, 4); // inner header: its size is the geometry data alone
+        GeometryData(out, r);
+        out.EndChunk();
+        SimBlock(out, r, 8);
+        out.EndChunk();
+    }
+    out.EndChunk();
+
+    out.BeginChunk(9, "Portals");
+    out.I32(int32_t(map.portals.size()));
+    for (const Portal& p : map.portals) {
+        out.BeginChunk(0, p.tag, 2);
+        out.I32(4);
+        for (const Vec3& c : p.corners) out.V3(c);
+        out.I32(p.roomA), out.I32(p.roomB);
+        out.U8(0); // no model
+        out.EndChunk();
+    }
+    out.EndChunk();
+
+    out.BeginChunk(40, "Occluders");
+    out.I32(0);
+    out.EndChunk();
+
+    out.BeginChunk(13, "Lights");
+    out.I32(int32_t(map.lights.size()));
+    int n = 0;
+    for (const Light& l : map.lights) {
+        const std::string tag = "Light" + std::to_string(l.room) + "_" + std::to_string(n++);
+        out.BeginChunk(1, tag, 4);
+        out.U32(1);         // format
+        out.U32(l.kind);
+        out.F32(45.0f);     // cone angle
+        out.U32(0), out.U32(0), out.U32(0), out.U32(0);
+        out.F32(l.range), out.F32(0);
+        out.V3({0, 0, -1}); // direction
+        out.F32(1), out.F32(1), out.F32(1), out.F32(1);
+        out.V3(l.position);
+        out.V3({}), out.V3({});
+        out.U8(0);
+        out.F32(1), out.F32(1), out.F32(1), out.F32(1);
+        out.U8(0), out.U8(0), out.U8(0), out.U8(0);
+        out.Str(tag);
+        out.Str("");
+        out.EndChunk();
+    }
+    out.EndChunk();
+
+    out.BeginChunk(10, "Objects", 5);
+    out.I32(int32_t(map.models.size()));
+    for (const PlacedModel& m : map.models) {
+        out.BeginChunk(47, m.name); // the entry's header: a container node follows
+        out.BeginChunk(47, m.name);
+        out.data += m.nodeData;
+        out.I32(1);
+        out.BeginChunk(46, m.model);
+        out.U8(1);
+        out.EndChunk();
+        out.EndChunk();
+        out.EndChunk();
+    }
+    out.EndChunk();
+
+    out.BeginChunk(11, "Rooms");
+    out.I32(int32_t(map.rooms.size()));
+    for (const Room& r : map.rooms) {
+        out.U32(12);
+        out.Str("Version");
+        out.U32(3);
+        out.Str(r.name);
+        out.U32(0); // map flags
+        out.U8(0);  // no extra box
+        out.I32(1); // one level
+        out.Str(r.levelName);
+        out.I32(1); // one volume: identity, unit box
+        const float m[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+        for (float f : m) out.F32(f);
+        out.V3({-1, -1, -1}), out.V3({1, 1, 1});
+        out.I32(0); // level-map values
+        out.U8(0);
+        out.I32(0); // level-map entries
+        out.I32(0); // marked values
+        out.U32(0);
+    }
+    out.EndChunk();
+
+    out.BeginChunk(34, "TransitionLines");
+    out.I32(int32_t(map.lines.size()));
+    for (const TransitionLine& l : map.lines) out.Str(l.name), out.V3(l.a), out.V3(l.b);
+    out.EndChunk();
+    return out.data;
+}
+
+void WriteFloorTriangle(Bytes& out, const FloorTriangleRec& t)
+{
+    out.U16(t.index);
+    out.F32(t.top), out.F32(t.bottom), out.U32(t.kept);
+    for (float f : t.lines) out.F32(f);
+    for (uint8_t s : t.inside) out.U8(s);
+}
+
+void WriteWall(Bytes& out, const WallRec& w)
+{
+    out.U16(w.flags);
+    out.V3(w.min), out.V3(w.max), out.V2(w.footStart), out.V2(w.footEnd), out.V2(w.footDirection), out.V3(w.facing);
+    for (float f : w.plane) out.F32(f);
+    for (float f : w.line) out.F32(f);
+    out.V2(w.normal);
+}
+
+std::string WriteGeometryStore(const GeometryStoreRec& s)
+{
+    Bytes out;
+    for (const auto* list : {&s.floors, &s.seconds}) {
+        out.U32(uint32_t(list->size()));
+        for (const FloorTriangleRec& t : *list) WriteFloorTriangle(out, t), out.U16(t.group);
+    }
+    out.U32(uint32_t(s.walls.size()));
+    for (const WallRec& w : s.walls) WriteWall(out, w);
+    out.U32(uint32_t(s.cylinders.size()));
+    for (const CylinderRec& c : s.cylinders) out.V3(c.position), out.F32(c.radius), out.F32(c.secondRadius), out.F32(c.height);
+    return out.data;
+}
+
+std::string WritePathPoint(const PathPointRec& p)
+{
+    Bytes out;
+    out.V3(p.position);
+    out.U32(uint32_t(p.links.size()));
+    for (const auto& l : p.links) out.I32(l.first), out.F32(l.second);
+    return out.data;
+}
+
+std::string WriteRoutes(const std::vector<RouteRec>& routes)
+{
+    Bytes out;
+    out.U32(uint32_t(routes.size()));
+    for (const RouteRec& r : routes) {
+        out.U32(uint32_t(r.points.size()));
+        for (uint32_t p : r.points) out.U32(p);
+        out.F32(r.cost), out.I32(r.first), out.I32(r.second);
+    }
+    return out.data;
+}
+
+std::string WriteCoverPoint(const CoverPointRec& c)
+{
+    Bytes out;
+    out.V3(c.position), out.V2(c.a), out.V2(c.b), out.F32(c.reach);
+    out.U8(c.second), out.U8(c.first), out.U8(c.third);
+    return out.data;
+}
+
+} // namespace mapwriter
