@@ -326,17 +326,34 @@ void HvBone::SkinTree(int32_t skinIndex, float& radius, const HvVector3& rootPos
                 const int32_t n = s.vertexIndices.Count();
                 const uint32_t* indices = s.vertexIndices.Data();
                 const float* weights = s.weighted && s.weights.Count() >= n ? s.weights.Data() : nullptr;
+                // Component by component, in floats: a vector built whole and
+                // copied out is read back with one 8-byte load over two 4-byte
+                // stores, which stalls store forwarding on every vertex.
+                const HvVector3* local = s.localPositions.get();
                 for (int32_t i = 0; i < n; ++i) {
                     const uint32_t v = indices[i];
                     if (v >= vertexCount) continue;
-                    HvVector3 p = s.localPositions[i];
-                    if (scaled) p = HvVector3(p.x * sc.x, p.y * sc.y, p.z * sc.z);
-                    const HvVector3 w(r00 * p.x + r01 * p.y + r02 * p.z + t.x, r10 * p.x + r11 * p.y + r12 * p.z + t.y,
-                                      r20 * p.x + r21 * p.y + r22 * p.z + t.z);
+                    float px = local[i].x, py = local[i].y, pz = local[i].z;
+                    if (scaled) {
+                        px = px * sc.x;
+                        py = py * sc.y;
+                        pz = pz * sc.z;
+                    }
+                    const float wx = r00 * px + r01 * py + r02 * pz + t.x;
+                    const float wy = r10 * px + r11 * py + r12 * pz + t.y;
+                    const float wz = r20 * px + r21 * py + r22 * pz + t.z;
+                    HvVector3& o = out[v];
                     if (s.weighted) {
-                        if (weights) out[v] += w * weights[i];
+                        if (weights) {
+                            const float weight = weights[i];
+                            o.x += wx * weight;
+                            o.y += wy * weight;
+                            o.z += wz * weight;
+                        }
                     } else {
-                        out[v] = w;
+                        o.x = wx;
+                        o.y = wy;
+                        o.z = wz;
                     }
                 }
             }

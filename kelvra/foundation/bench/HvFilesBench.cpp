@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -156,8 +157,43 @@ Counts CountTree(const pugi::xml_node& root)
     return c;
 }
 
-// Parses once with both and compares the trees' sizes; empty when they agree.
-std::string CompareTrees(const std::string& xml)
+// The first difference between the two trees walked in document order:
+// element names and attributes (names and values) always; element texts too
+// when asked (the game's files: pugixml keeps a text's leading blanks and
+// turns line ends in values into blanks, which the real files of the machine
+// hold and the game's files do not). Empty when they agree.
+std::string FirstDifference(const HvXMLTag* ours, pugi::xml_node theirs, bool texts)
+{
+    std::vector<std::pair<const HvXMLTag*, pugi::xml_node>> stack{{ours, theirs}};
+    while (!stack.empty()) {
+        auto [a, b] = stack.back();
+        stack.pop_back();
+        const std::string where = std::string(" at <") + b.name() + ">";
+        if (std::strcmp(a->name.CStr(), b.name()) != 0) return "names differ" + where;
+        pugi::xml_attribute attribute = b.first_attribute();
+        for (const HvXMLTag::Attribute& mine : a->attributes) {
+            if (!attribute || std::strcmp(mine.key.CStr(), attribute.name()) != 0 ||
+                std::strcmp(mine.value.CStr(), attribute.value()) != 0)
+                return "attributes differ" + where;
+            attribute = attribute.next_attribute();
+        }
+        if (attribute) return "attributes differ" + where;
+        if (texts && std::strcmp(a->text.CStr(), b.child_value()) != 0) return "texts differ" + where;
+        std::vector<pugi::xml_node> children;
+        for (pugi::xml_node k = b.first_child(); k; k = k.next_sibling())
+            if (k.type() == pugi::node_element) children.push_back(k);
+        size_t i = 0;
+        for (const HvXMLTag* k = a->firstChild; k; k = k->nextSibling, ++i) {
+            if (i >= children.size()) return "child counts differ" + where;
+            stack.push_back({k, children[i]});
+        }
+        if (i != children.size()) return "child counts differ" + where;
+    }
+    return "";
+}
+
+// Parses once with both and compares the trees; empty when they agree.
+std::string CompareTrees(const std::string& xml, bool texts)
 {
     core::MemoryInputStream in(xml.data(), xml.size());
     HvXMLDocument ours;
@@ -165,7 +201,7 @@ std::string CompareTrees(const std::string& xml)
     pugi::xml_document theirs;
     if (!theirs.load_buffer(xml.data(), xml.size())) return "pugixml: parse failed";
     const Counts a = CountTree(ours.GetParsedRoot()), b = CountTree(theirs.document_element());
-    if (a == b) return "";
+    if (a == b) return FirstDifference(ours.GetParsedRoot(), theirs.document_element(), texts);
     return "trees differ: " + std::to_string(a.elements) + "/" + std::to_string(a.attributes) + " elements/attributes against " +
            std::to_string(b.elements) + "/" + std::to_string(b.attributes);
 }
@@ -173,7 +209,7 @@ std::string CompareTrees(const std::string& xml)
 void BM_HvXMLDocument(benchmark::State& state, const XmlInput* input)
 {
     const std::string& xml = input->text;
-    if (std::string diff = CompareTrees(xml); !diff.empty()) {
+    if (std::string diff = CompareTrees(xml, input->name == "GunFiles"); !diff.empty()) {
         state.SkipWithError(diff.c_str());
         return;
     }

@@ -1,11 +1,15 @@
 // A frame of character animation: advance, pose and skin 50 characters of
-// 40 bones and 3,000 skinned vertices each; and key-track evaluation with
-// 10 and 1,000 keys beside a binary-search peer on the same keys.
+// 40 bones and 3,000 skinned vertices each, the skinning beside a plain
+// std::vector loop of the same arithmetic whose output must match ours bit
+// for bit; and key-track evaluation with 10 and 1,000 keys beside a
+// binary-search peer on the same keys.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -127,10 +131,118 @@ void BM_AdvanceAndPose(benchmark::State& state)
 }
 BENCHMARK(BM_AdvanceAndPose);
 
+// The peer: each character's skin records copied into plain vectors, in the
+// order SkinTree visits the bones, and skinned by a plain loop with SkinTree's
+// arithmetic (same operations, same order, float throughout) into a vector of
+// its own.
+struct PeerBone {
+    const HvBone* bone;
+    std::vector<uint32_t> indices;
+    std::vector<HvVector3> local; // empty for a bone without a skin
+};
+struct PeerCharacter {
+    const HvBone* root;
+    std::vector<PeerBone> bones;
+    std::vector<HvVector3> out;
+    float radius = 0;
+};
+
+void CollectBones(const HvBone* first, std::vector<PeerBone>& bones)
+{
+    for (const HvBone* b = first; b; b = b->nextSibling) {
+        PeerBone pb{b, {}, {}};
+        if (b->skinCount > 0 && b->skins[0].mesh && b->skins[0].localPositions) {
+            const HvBoneSkin& skin = b->skins[0];
+            pb.indices.assign(skin.vertexIndices.Data(), skin.vertexIndices.Data() + skin.vertexIndices.Count());
+            pb.local.assign(skin.localPositions.get(), skin.localPositions.get() + skin.vertexIndices.Count());
+        }
+        bones.push_back(std::move(pb));
+        if (b->firstChild) CollectBones(b->firstChild, bones);
+    }
+}
+
+std::vector<PeerCharacter> MakePeer(const Crowd& c)
+{
+    std::vector<PeerCharacter> peer;
+    for (const auto& p : c.people) {
+        PeerCharacter pc{&p->root, {}, std::vector<HvVector3>(kVertices), 0};
+        CollectBones(&p->root, pc.bones);
+        peer.push_back(std::move(pc));
+    }
+    return peer;
+}
+
+void PeerSkin(PeerCharacter& c)
+{
+    const HvVector3 rootPosition = c.root->worldPosition;
+    float radius = 0;
+    HvVector3* out = c.out.data();
+    const auto vertexCount = static_cast<uint32_t>(c.out.size());
+    for (const PeerBone& pb : c.bones) {
+        const HvBone* b = pb.bone;
+        const float distance = rootPosition.Distance(b->worldPosition);
+        if (distance > radius) radius = distance;
+        if (pb.local.empty()) continue;
+        const HvQuaternion& q = b->worldRotation;
+        const float n2 = q.NormSquared();
+        const float k = n2 > 0.0f ? 2.0f / n2 : 0.0f;
+        const float xx = q.x * q.x * k, yy = q.y * q.y * k, zz = q.z * q.z * k;
+        const float xy = q.x * q.y * k, xz = q.x * q.z * k, yz = q.y * q.z * k;
+        const float wx = q.w * q.x * k, wy = q.w * q.y * k, wz = q.w * q.z * k;
+        const float r00 = 1.0f - yy - zz, r01 = xy - wz, r02 = xz + wy;
+        const float r10 = xy + wz, r11 = 1.0f - xx - zz, r12 = yz - wx;
+        const float r20 = xz - wy, r21 = yz + wx, r22 = 1.0f - xx - yy;
+        const HvVector3 t = b->worldPosition;
+        const bool scaled = b->scaleOn != 0;
+        const HvVector3 sc = b->effectiveScale;
+        const size_t n = pb.indices.size();
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t v = pb.indices[i];
+            if (v >= vertexCount) continue;
+            float px = pb.local[i].x, py = pb.local[i].y, pz = pb.local[i].z;
+            if (scaled) {
+                px = px * sc.x;
+                py = py * sc.y;
+                pz = pz * sc.z;
+            }
+            out[v].x = r00 * px + r01 * py + r02 * pz + t.x;
+            out[v].y = r10 * px + r11 * py + r12 * pz + t.y;
+            out[v].z = r20 * px + r21 * py + r22 * pz + t.z;
+        }
+    }
+    c.radius = radius;
+}
+
+// Empty when SkinTree and the peer give the same positions and radius, bit
+// for bit, for every character of the posed crowd.
+std::string CompareWithPeer(Crowd& c, std::vector<PeerCharacter>& peer)
+{
+    for (PeerCharacter& pc : peer) std::fill(pc.out.begin(), pc.out.end(), HvVector3(-1, -1, -1));
+    for (size_t i = 0; i < c.people.size(); ++i) {
+        Character& p = *c.people[i];
+        for (int32_t v = 0; v < p.mesh.positions.Count(); ++v) p.mesh.positions[v] = HvVector3(-1, -1, -1);
+        float radius = 0;
+        p.root.SkinTree(0, radius, p.root.worldPosition);
+        PeerSkin(peer[i]);
+        if (std::memcmp(&radius, &peer[i].radius, sizeof radius) != 0)
+            return "radius differs, character " + std::to_string(i) + ": " + std::to_string(radius) + " against " +
+                   std::to_string(peer[i].radius);
+        if (static_cast<size_t>(p.mesh.positions.Count()) != peer[i].out.size() ||
+            std::memcmp(p.mesh.positions.Data(), peer[i].out.data(), peer[i].out.size() * sizeof(HvVector3)) != 0)
+            return "skinned positions differ, character " + std::to_string(i);
+    }
+    return "";
+}
+
 void BM_Skin(benchmark::State& state)
 {
     Crowd& c = TheCrowd();
     AdvanceAndPose(c);
+    std::vector<PeerCharacter> peer = MakePeer(c);
+    if (std::string diff = CompareWithPeer(c, peer); !diff.empty()) {
+        state.SkipWithError(diff.c_str());
+        return;
+    }
     const uint64_t before = BenchAllocationCount();
     for (auto _ : state) Skin(c);
     Report(state, before);
@@ -138,7 +250,26 @@ void BM_Skin(benchmark::State& state)
                                                      benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Skin);
+BENCHMARK(BM_Skin)->Unit(benchmark::kMicrosecond);
+
+void BM_SkinPlainVectorPeer(benchmark::State& state)
+{
+    Crowd& c = TheCrowd();
+    AdvanceAndPose(c);
+    std::vector<PeerCharacter> peer = MakePeer(c);
+    if (std::string diff = CompareWithPeer(c, peer); !diff.empty()) {
+        state.SkipWithError(diff.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        for (PeerCharacter& pc : peer) PeerSkin(pc);
+        benchmark::ClobberMemory();
+    }
+    state.counters["per_vertex"] = benchmark::Counter(kCharacters * kVertices,
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SkinPlainVectorPeer)->Unit(benchmark::kMicrosecond);
 
 void BM_WholeFrame50Characters(benchmark::State& state)
 {

@@ -39,6 +39,14 @@ EGLDisplay SharedDisplay(std::string* error)
     return display;
 }
 
+// The context this thread last made current, so that a device call need not
+// ask EGL (eglGetCurrentContext costs a getpid system call, its fork check,
+// every time). Our contexts are made current only here; the one other code
+// that may make a context current on a device's thread is SDL presenting a
+// window (its window surface can be drawn through a GL renderer), and Present
+// forgets the cache after it.
+thread_local void* tCurrent = nullptr;
+
 } // namespace
 
 std::unique_ptr<D3D8GLContext> D3D8GLContext::Create(std::string* error)
@@ -61,6 +69,7 @@ std::unique_ptr<D3D8GLContext> D3D8GLContext::Create(std::string* error)
         eglDestroyContext(display, context);
         return nullptr;
     }
+    tCurrent = context;
     std::unique_ptr<D3D8GLContext> out(new D3D8GLContext);
     out->display_ = display;
     out->context_ = context;
@@ -70,13 +79,22 @@ std::unique_ptr<D3D8GLContext> D3D8GLContext::Create(std::string* error)
 
 D3D8GLContext::~D3D8GLContext()
 {
-    if (eglGetCurrentContext() == context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    // EGL keeps a context destroyed while current on another thread until
+    // that thread lets it go, so no cache can name a reused handle.
+    if (tCurrent == context_) {
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        tCurrent = nullptr;
+    }
     eglDestroyContext(display_, context_);
 }
+
+void D3D8GLContext::ForgetCurrent() { tCurrent = nullptr; }
 
 bool D3D8GLContext::MakeCurrent()
 {
     if (!OnOwnerThread()) return false;
-    if (eglGetCurrentContext() == context_) return true;
-    return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+    if (tCurrent == context_) return true;
+    if (eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) != EGL_TRUE) return false;
+    tCurrent = context_;
+    return true;
 }

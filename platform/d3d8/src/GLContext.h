@@ -16,7 +16,11 @@ public:
 
     bool OnOwnerThread() const { return std::this_thread::get_id() == owner_; }
     // Makes the context current on the owner thread (a no-op when it is).
+    // What this thread has current is remembered, not asked of EGL.
     bool MakeCurrent();
+    // After code that may have made another context current on this thread
+    // (SDL drawing a window): the next MakeCurrent makes it current again.
+    static void ForgetCurrent();
 
 private:
     D3D8GLContext() = default;

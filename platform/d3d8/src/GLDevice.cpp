@@ -470,6 +470,7 @@ struct VertexLayout {
     int texSets = 0;
     int tex[8] = {};
     UINT size = 0;
+    bool operator==(const VertexLayout&) const = default;
 };
 
 bool DecodeFVF(DWORD fvf, VertexLayout* out)
@@ -663,6 +664,54 @@ void Push(std::vector<uint32_t>& key, const D3DCOLORVALUE& c)
     for (float v : {c.r, c.g, c.b, c.a}) key.push_back(D3DFloatBits(v));
 }
 
+// The render states each group of GL state is set from: its key is built
+// from them, and setting one of them marks the group for the next draw.
+constexpr D3DRENDERSTATETYPE kRasterStates[] = {
+    D3DRS_ZENABLE,      D3DRS_ZWRITEENABLE,    D3DRS_ZFUNC,           D3DRS_ALPHATESTENABLE, D3DRS_ALPHAREF,
+    D3DRS_ALPHAFUNC,    D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,       D3DRS_DESTBLEND,       D3DRS_CULLMODE,
+    D3DRS_FILLMODE,     D3DRS_SHADEMODE,       D3DRS_DITHERENABLE,    D3DRS_COLORWRITEENABLE, D3DRS_ZBIAS,
+    D3DRS_STENCILENABLE, D3DRS_STENCILFAIL,    D3DRS_STENCILZFAIL,    D3DRS_STENCILPASS,     D3DRS_STENCILFUNC,
+    D3DRS_STENCILREF,   D3DRS_STENCILMASK,     D3DRS_STENCILWRITEMASK};
+constexpr D3DRENDERSTATETYPE kLightingStates[] = {D3DRS_AMBIENT, D3DRS_LOCALVIEWER, D3DRS_NORMALIZENORMALS,
+                                                  D3DRS_COLORVERTEX, D3DRS_DIFFUSEMATERIALSOURCE,
+                                                  D3DRS_AMBIENTMATERIALSOURCE, D3DRS_EMISSIVEMATERIALSOURCE};
+constexpr D3DRENDERSTATETYPE kFogStates[] = {D3DRS_FOGENABLE,  D3DRS_FOGCOLOR, D3DRS_FOGTABLEMODE, D3DRS_FOGVERTEXMODE,
+                                             D3DRS_FOGSTART,   D3DRS_FOGEND,   D3DRS_FOGDENSITY};
+// POINTSIZE, its minimum, sprites, scaling, the scale factors A, B, C and
+// POINTSIZE_MAX (the last four have no names in our header).
+constexpr uint32_t kPointStates[] = {154u, 155u, 156u, 157u, 158u, 159u, 160u, 166u};
+
+// Groups of GL state whose inputs may have changed since the last draw. A
+// group not marked is not looked at; a marked one still compares its key, so
+// a value set again as it was costs no GL call.
+enum : uint32_t {
+    kDirtyRaster = 1u << 0,
+    kDirtyTransforms = 1u << 1,
+    kDirtyLighting = 1u << 2,
+    kDirtyFog = 1u << 3,
+    kDirtyStages = 1u << 4,
+    kDirtyPoints = 1u << 5,
+    kDirtyArrays = 1u << 6,
+    kDirtyAll = (1u << 7) - 1,
+};
+
+// The groups each render state feeds.
+struct RenderStateGroups {
+    std::array<uint8_t, kD3DRenderStateCount> of{};
+    constexpr RenderStateGroups()
+    {
+        for (auto s : kRasterStates) of[s] |= kDirtyRaster;
+        for (auto s : kLightingStates) of[s] |= kDirtyLighting;
+        for (auto s : kFogStates) of[s] |= kDirtyFog;
+        for (auto s : kPointStates) of[s] |= kDirtyPoints;
+        of[D3DRS_LIGHTING] |= kDirtyLighting;
+        of[D3DRS_SPECULARENABLE] |= kDirtyLighting | kDirtyArrays;
+        of[D3DRS_CLIPPLANEENABLE] |= kDirtyTransforms;
+        of[D3DRS_TEXTUREFACTOR] |= kDirtyStages;
+    }
+};
+constexpr RenderStateGroups kRenderStateGroups;
+
 // What a GL back buffer can be, on top of what any device takes.
 bool GLTargetOk(const D3DPRESENT_PARAMETERS& params)
 {
@@ -707,10 +756,14 @@ public:
         if (name == 0) return;
         if (context_->OnOwnerThread() && context_->MakeCurrent()) {
             deleter(1, &name);
+            // A deleted buffer is unbound from the arrays, and its name may
+            // come back for another one: specify them again.
+            dirty_ |= kDirtyArrays;
             return;
         }
         std::lock_guard lock(books_);
         pendingDeletes_.push_back({deleter, name});
+        deletesPending_.store(true, std::memory_order_release);
     }
     bool OwnerThread() const { return context_->OnOwnerThread(); }
     // Reads a GPU-held surface into its CPU copy.
@@ -729,6 +782,7 @@ public:
     bool ReadRenderTarget(UINT* width, UINT* height, std::vector<uint8_t>* rgba);
     std::string Renderer();
     UINT WindowPresents() const { return windowPresents_; }
+    uint64_t Draws() const { return draws_; }
 
     // IDirect3DDevice8
     HRESULT TestCooperativeLevel() override { return Enter() ? D3D_OK : D3DERR_INVALIDCALL; }
@@ -819,7 +873,11 @@ public:
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override
     {
-        return Enter() ? state_.SetTransform(state, matrix) : D3DERR_INVALIDCALL;
+        if (!Enter()) return D3DERR_INVALIDCALL;
+        // World, view and projection place the geometry; the view also places
+        // lights, texture matrices feed their stage.
+        dirty_ |= kDirtyTransforms | kDirtyLighting | kDirtyStages;
+        return state_.SetTransform(state, matrix);
     }
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override
     {
@@ -831,22 +889,28 @@ public:
         if (v && (v->Width == 0 || v->Height == 0 || uint64_t(v->X) + v->Width > renderTarget_->Desc().Width ||
                   uint64_t(v->Y) + v->Height > renderTarget_->Desc().Height))
             return D3DERR_INVALIDCALL;
+        dirty_ |= kDirtyTransforms | kDirtyPoints;
         return state_.SetViewport(v);
     }
     HRESULT GetViewport(D3DVIEWPORT8* viewport) override { return state_.GetViewport(viewport); }
     HRESULT SetMaterial(const D3DMATERIAL8* material) override
     {
-        return Enter() ? state_.SetMaterial(material) : D3DERR_INVALIDCALL;
+        if (!Enter()) return D3DERR_INVALIDCALL;
+        dirty_ |= kDirtyLighting;
+        return state_.SetMaterial(material);
     }
     HRESULT GetMaterial(D3DMATERIAL8* material) override { return state_.GetMaterial(material); }
     HRESULT SetLight(DWORD index, const D3DLIGHT8* light) override
     {
-        return Enter() ? state_.SetLight(index, light) : D3DERR_INVALIDCALL;
+        if (!Enter()) return D3DERR_INVALIDCALL;
+        dirty_ |= kDirtyLighting;
+        return state_.SetLight(index, light);
     }
     HRESULT GetLight(DWORD index, D3DLIGHT8* light) override { return state_.GetLight(index, light); }
     HRESULT LightEnable(DWORD index, BOOL enable) override
     {
         if (!Enter()) return D3DERR_INVALIDCALL;
+        dirty_ |= kDirtyLighting;
         const HRESULT hr = state_.LightEnable(index, enable);
         if (SUCCEEDED(hr)) {
             enabledLights_.erase(std::remove(enabledLights_.begin(), enabledLights_.end(), index),
@@ -858,12 +922,17 @@ public:
     HRESULT GetLightEnable(DWORD index, BOOL* enable) override { return state_.GetLightEnable(index, enable); }
     HRESULT SetClipPlane(DWORD index, const float* plane) override
     {
-        return Enter() ? state_.SetClipPlane(index, plane) : D3DERR_INVALIDCALL;
+        if (!Enter()) return D3DERR_INVALIDCALL;
+        dirty_ |= kDirtyTransforms;
+        return state_.SetClipPlane(index, plane);
     }
     HRESULT GetClipPlane(DWORD index, float* plane) override { return state_.GetClipPlane(index, plane); }
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
     {
-        return Enter() ? state_.SetRenderState(state, value) : D3DERR_INVALIDCALL;
+        if (!Enter()) return D3DERR_INVALIDCALL;
+        const HRESULT hr = state_.SetRenderState(state, value);
+        if (SUCCEEDED(hr)) dirty_ |= kRenderStateGroups.of[state];
+        return hr;
     }
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override
     {
@@ -881,6 +950,7 @@ public:
         if (!Enter() || stage >= kD3DMaxTextureStages) return D3DERR_INVALIDCALL;
         if (texture && !dynamic_cast<GLTextureData*>(texture)) return D3DERR_INVALIDCALL;
         Rebind(state_.Texture(stage), texture);
+        dirty_ |= kDirtyStages;
         return state_.SetTexture(stage, texture);
     }
     HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override
@@ -889,7 +959,11 @@ public:
     }
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override
     {
-        return Enter() ? state_.SetTextureStageState(stage, type, value) : D3DERR_INVALIDCALL;
+        if (!Enter()) return D3DERR_INVALIDCALL;
+        // A stage's operation decides whether the later ones run; its
+        // coordinate index picks an array.
+        dirty_ |= kDirtyStages | kDirtyArrays;
+        return state_.SetTextureStageState(stage, type, value);
     }
     HRESULT SetPaletteEntries(UINT number, const PALETTEENTRY* entries) override
     {
@@ -999,7 +1073,8 @@ private:
     void ApplyFog(const VertexLayout& layout);
     void ApplyStages(const VertexLayout& layout);
     void ApplyPoints();
-    void SetArrays(const VertexLayout& layout, const uint8_t* base, UINT stride);
+    void SetArrays(const VertexLayout& layout, GLuint buffer, const uint8_t* base, UINT stride);
+    void BindStageTextures(const VertexLayout& layout);
     void SetCombiner(UINT unit, bool alpha, DWORD op, DWORD arg1, DWORD arg2);
 
     IDirect3D8* d3d_;
@@ -1022,10 +1097,34 @@ private:
     uint64_t paletteVersions_ = 0;
     std::vector<DWORD> enabledLights_;
     StateGroup raster_, transforms_, lighting_, fog_, points_;
+    uint32_t dirty_ = kDirtyAll;
+    // The units the stages ran on at the last whole pass, with what they bound.
+    struct StageTexture {
+        GLTextureData* texture = nullptr;  // null: the white texture
+        GLenum target = GL_TEXTURE_2D;
+        DWORD lod = 0;
+    };
+    std::array<StageTexture, kD3DMaxTextureStages> stageTextures_{};
+    GLint runningUnits_ = 0;
+    // The layout inputs of the groups, as of the last draw.
+    struct LayoutInputs {
+        bool rhw = false;
+        int diffuse = -1, texSets = 0;
+        bool operator==(const LayoutInputs&) const = default;
+    } lastLayout_;
+    // The vertex arrays as last specified: the array buffer bound then (0 for
+    // the caller's memory), the base and stride, and the layout.
+    struct ArrayInputs {
+        GLuint buffer = 0;
+        const uint8_t* base = nullptr;
+        UINT stride = 0;
+        VertexLayout layout;
+    } arrays_;
     std::array<StateGroup, kD3DMaxTextureStages> stages_, samplerStates_;
     std::vector<uint32_t> key_;
     std::vector<uint8_t> scratch_;
     UINT windowPresents_ = 0;
+    uint64_t draws_ = 0;
     bool warnedThread_ = false;
 
     std::mutex books_;
@@ -1033,6 +1132,7 @@ private:
     UINT liveDefault_ = 0;
     uint64_t usedMemory_ = 0;
     std::vector<std::pair<void (*)(GLsizei, const GLuint*), GLuint>> pendingDeletes_;
+    std::atomic<bool> deletesPending_{false};
 };
 
 // --- surfaces -------------------------------------------------------------
@@ -1427,11 +1527,16 @@ bool GLDevice::Enter()
         return false;
     }
     if (!context_->MakeCurrent()) return false;
+    // The flag spares every call the lock; a name queued just after the look
+    // goes at the next call.
+    if (!deletesPending_.load(std::memory_order_acquire)) return true;
     std::vector<std::pair<void (*)(GLsizei, const GLuint*), GLuint>> deletes;
     {
         std::lock_guard lock(books_);
         deletes.swap(pendingDeletes_);
+        deletesPending_.store(false, std::memory_order_relaxed);
     }
+    dirty_ |= kDirtyArrays;
     for (auto& [deleter, name] : deletes) deleter(1, &name);
     return true;
 }
@@ -1476,6 +1581,7 @@ void GLDevice::FullViewport()
     viewport.Width = renderTarget_->Desc().Width;
     viewport.Height = renderTarget_->Desc().Height;
     state_.SetViewport(&viewport);
+    dirty_ |= kDirtyTransforms | kDirtyPoints;
 }
 
 void GLDevice::Invalidate()
@@ -1483,6 +1589,7 @@ void GLDevice::Invalidate()
     for (StateGroup* g : {&raster_, &transforms_, &lighting_, &fog_, &points_}) g->valid = false;
     for (auto& g : stages_) g.valid = false;
     for (auto& g : samplerStates_) g.valid = false;
+    dirty_ = kDirtyAll;
 }
 
 HRESULT GLDevice::Reset(D3DPRESENT_PARAMETERS* params)
@@ -1566,6 +1673,7 @@ HRESULT GLDevice::Present(const RECT*, const RECT*, HWND window, const void*)
     glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, scratch_.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, boundFramebuffer_);
     SDL_Surface* target = SDL_GetWindowSurface(sdl);
+    D3D8GLContext::ForgetCurrent();  // the window surface may be SDL's GL renderer
     SDL_Surface* source =
         SDL_CreateRGBSurfaceWithFormatFrom(scratch_.data(), int(w), int(h), 32, int(w * 4), SDL_PIXELFORMAT_ARGB8888);
     if (!target || !source) {
@@ -1577,6 +1685,7 @@ HRESULT GLDevice::Present(const RECT*, const RECT*, HWND window, const void*)
     SDL_BlitScaled(source, nullptr, target, nullptr);
     SDL_FreeSurface(source);
     SDL_UpdateWindowSurface(sdl);
+    D3D8GLContext::ForgetCurrent();
     ++windowPresents_;
     return D3D_OK;
 }
@@ -1710,6 +1819,7 @@ HRESULT GLDevice::SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* 
     if (z) z->AddRef();
     if (depthTarget_) depthTarget_->Release();
     depthTarget_ = z;
+    dirty_ |= kDirtyRaster;
     boundFramebuffer_ = 0;
     FullViewport();
     return D3D_OK;
@@ -1773,6 +1883,7 @@ HRESULT GLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     }
     glDisable(GL_SCISSOR_TEST);
     raster_.valid = false;
+    dirty_ |= kDirtyRaster;
     return D3D_OK;
 }
 
@@ -1792,13 +1903,7 @@ void GLDevice::ApplyRaster()
 {
     auto rs = [this](D3DRENDERSTATETYPE s) { return state_.RenderState(s); };
     key_.clear();
-    for (D3DRENDERSTATETYPE s :
-         {D3DRS_ZENABLE, D3DRS_ZWRITEENABLE, D3DRS_ZFUNC, D3DRS_ALPHATESTENABLE, D3DRS_ALPHAREF, D3DRS_ALPHAFUNC,
-          D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_CULLMODE, D3DRS_FILLMODE, D3DRS_SHADEMODE,
-          D3DRS_DITHERENABLE, D3DRS_COLORWRITEENABLE, D3DRS_ZBIAS, D3DRS_STENCILENABLE, D3DRS_STENCILFAIL,
-          D3DRS_STENCILZFAIL, D3DRS_STENCILPASS, D3DRS_STENCILFUNC, D3DRS_STENCILREF, D3DRS_STENCILMASK,
-          D3DRS_STENCILWRITEMASK})
-        key_.push_back(rs(s));
+    for (D3DRENDERSTATETYPE s : kRasterStates) key_.push_back(rs(s));
     key_.push_back(depthTarget_ != nullptr);
     if (!raster_.Changed(key_)) return;
 
@@ -1936,6 +2041,7 @@ void GLDevice::ApplyTransforms(const VertexLayout& layout)
     }
     lighting_.valid = false;  // lights are placed under the view matrix
     for (auto& g : stages_) g.valid = false;  // so are eye-linear coordinates
+    dirty_ |= kDirtyLighting | kDirtyStages;
 }
 
 void GLDevice::ApplyLighting(const VertexLayout& layout)
@@ -1947,10 +2053,7 @@ void GLDevice::ApplyLighting(const VertexLayout& layout)
     key_.push_back(layout.diffuse >= 0);
     key_.push_back(rs(D3DRS_SPECULARENABLE));
     if (lit) {
-        for (D3DRENDERSTATETYPE s : {D3DRS_AMBIENT, D3DRS_LOCALVIEWER, D3DRS_NORMALIZENORMALS, D3DRS_COLORVERTEX,
-                                     D3DRS_DIFFUSEMATERIALSOURCE, D3DRS_AMBIENTMATERIALSOURCE,
-                                     D3DRS_EMISSIVEMATERIALSOURCE})
-            key_.push_back(rs(s));
+        for (D3DRENDERSTATETYPE s : kLightingStates) key_.push_back(rs(s));
         D3DMATERIAL8 m;
         state_.GetMaterial(&m);
         for (const D3DCOLORVALUE* c : {&m.Diffuse, &m.Ambient, &m.Specular, &m.Emissive}) Push(key_, *c);
@@ -2066,9 +2169,7 @@ void GLDevice::ApplyFog(const VertexLayout&)
 {
     auto rs = [this](D3DRENDERSTATETYPE s) { return state_.RenderState(s); };
     key_.clear();
-    for (D3DRENDERSTATETYPE s : {D3DRS_FOGENABLE, D3DRS_FOGCOLOR, D3DRS_FOGTABLEMODE, D3DRS_FOGVERTEXMODE,
-                                 D3DRS_FOGSTART, D3DRS_FOGEND, D3DRS_FOGDENSITY})
-        key_.push_back(rs(s));
+    for (D3DRENDERSTATETYPE s : kFogStates) key_.push_back(rs(s));
     if (!fog_.Changed(key_)) return;
     // The table mode wins over the vertex mode; both work on the eye depth.
     const DWORD mode = rs(D3DRS_FOGTABLEMODE) != D3DFOG_NONE ? rs(D3DRS_FOGTABLEMODE) : rs(D3DRS_FOGVERTEXMODE);
@@ -2186,6 +2287,7 @@ void GLDevice::SetCombiner(UINT unit, bool alpha, DWORD op, DWORD arg1, DWORD ar
 void GLDevice::ApplyStages(const VertexLayout& layout)
 {
     bool running = true;
+    runningUnits_ = 0;
     for (GLint unit = 0; unit < units_; ++unit) {
         const auto stage = DWORD(unit);
         DWORD s[kD3DTextureStageStateCount];
@@ -2266,6 +2368,8 @@ void GLDevice::ApplyStages(const VertexLayout& layout)
 
         // Sampling: filters, addressing and level limits, in the unit's sampler.
         const DWORD lod = texture ? DWORD(state_.Texture(stage)->GetLOD()) : 0;
+        runningUnits_ = unit + 1;
+        stageTextures_[unit] = {texture, target, lod};
         const UINT levels = texture ? texture->Levels() : 1;
         key_.clear();
         for (D3DTEXTURESTAGESTATETYPE t :
@@ -2302,15 +2406,35 @@ void GLDevice::ApplyStages(const VertexLayout& layout)
     glActiveTexture(GL_TEXTURE0);
 }
 
+// Between changes of the stages only what the bound textures hold can move
+// (their pixels, the palette they are expanded with, their level limit):
+// bring each up to date and bind it again, as the whole pass does. A moved
+// level limit takes the whole pass.
+void GLDevice::BindStageTextures(const VertexLayout& layout)
+{
+    for (GLint unit = 0; unit < runningUnits_; ++unit) {
+        if (stageTextures_[unit].texture &&
+            DWORD(state_.Texture(DWORD(unit))->GetLOD()) != stageTextures_[unit].lod) {
+            ApplyStages(layout);
+            return;
+        }
+    }
+    for (GLint unit = 0; unit < runningUnits_; ++unit) {
+        const StageTexture& t = stageTextures_[unit];
+        glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        const GLuint name = t.texture ? t.texture->Bind(*this) : white_;
+        glBindTexture(t.target, name ? name : white_);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
 void GLDevice::ApplyPoints()
 {
     auto rs = [this](uint32_t s) { return state_.RenderState(D3DRENDERSTATETYPE(s)); };
     D3DVIEWPORT8 v;
     state_.GetViewport(&v);
     key_.clear();
-    // POINTSIZE, its minimum, sprites, scaling, the scale factors A, B, C and
-    // POINTSIZE_MAX (the last four have no names in our header).
-    for (uint32_t s : {154u, 155u, 156u, 157u, 158u, 159u, 160u, 166u}) key_.push_back(rs(s));
+    for (uint32_t s : kPointStates) key_.push_back(rs(s));
     key_.push_back(v.Height);
     if (!points_.Changed(key_)) return;
     const bool scale = rs(D3DRS_POINTSCALEENABLE) != 0;
@@ -2341,8 +2465,15 @@ void GLDevice::ApplyPoints()
     glActiveTexture(GL_TEXTURE0);
 }
 
-void GLDevice::SetArrays(const VertexLayout& layout, const uint8_t* base, UINT stride)
+void GLDevice::SetArrays(const VertexLayout& layout, GLuint buffer, const uint8_t* base, UINT stride)
 {
+    // Specifying an array again makes Mesa check the vertex layout again at
+    // the draw: only when something changed.
+    if (!(dirty_ & kDirtyArrays) && arrays_.buffer == buffer && arrays_.base == base && arrays_.stride == stride &&
+        arrays_.layout == layout)
+        return;
+    dirty_ &= ~kDirtyArrays;
+    arrays_ = {buffer, base, stride, layout};
     const auto at = [base](int offset) { return static_cast<const void*>(base + offset); };
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, GLsizei(stride), at(0));
@@ -2389,12 +2520,24 @@ void GLDevice::SetArrays(const VertexLayout& layout, const uint8_t* base, UINT s
 void GLDevice::Apply(const VertexLayout& layout)
 {
     BindTarget();
-    ApplyRaster();
-    ApplyTransforms(layout);
-    ApplyLighting(layout);
-    ApplyFog(layout);
-    ApplyStages(layout);
-    ApplyPoints();
+    const LayoutInputs inputs{layout.rhw, layout.diffuse, layout.texSets};
+    if (!(inputs == lastLayout_)) {
+        lastLayout_ = inputs;
+        dirty_ |= kDirtyTransforms | kDirtyLighting | kDirtyStages;
+    }
+    // Each group's bit is taken before it runs: a group may mark a later one.
+    const auto take = [this](uint32_t bit) {
+        const bool set = (dirty_ & bit) != 0;
+        dirty_ &= ~bit;
+        return set;
+    };
+    if (take(kDirtyRaster)) ApplyRaster();
+    if (take(kDirtyTransforms)) ApplyTransforms(layout);
+    if (take(kDirtyLighting)) ApplyLighting(layout);
+    if (take(kDirtyFog)) ApplyFog(layout);
+    if (take(kDirtyStages)) ApplyStages(layout);
+    else BindStageTextures(layout);
+    if (take(kDirtyPoints)) ApplyPoints();
 }
 
 HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count)
@@ -2409,9 +2552,9 @@ HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT co
     // The whole range read must lie inside the buffer.
     if ((uint64_t(startVertex) + n - 1) * stride + layout.size > buffer->Data().size()) return D3DERR_INVALIDCALL;
     Apply(layout);
-    buffer->Bind(GL_ARRAY_BUFFER);
-    SetArrays(layout, nullptr, stride);
+    SetArrays(layout, buffer->Bind(GL_ARRAY_BUFFER), nullptr, stride);
     glDrawArrays(PrimitiveMode(type), GLint(startVertex), GLsizei(n));
+    ++draws_;
     return D3D_OK;
 }
 
@@ -2461,11 +2604,12 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT, UINT, UINT s
     const uint64_t highest = uint64_t(MaxIndex(indices->Data().data() + size_t(startIndex) * unit, n, unit)) + baseVertex;
     if (highest * stride + layout.size > vertices->Data().size()) return D3DERR_INVALIDCALL;
     Apply(layout);
-    vertices->Bind(GL_ARRAY_BUFFER);
+    const GLuint arrayBuffer = vertices->Bind(GL_ARRAY_BUFFER);
     indices->Bind(GL_ELEMENT_ARRAY_BUFFER);
-    SetArrays(layout, nullptr, stride);
+    SetArrays(layout, arrayBuffer, nullptr, stride);
     glDrawElementsBaseVertex(PrimitiveMode(type), GLsizei(n), unit == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(uintptr_t(startIndex) * unit), GLint(baseVertex));
+    ++draws_;
     return D3D_OK;
 }
 
@@ -2481,8 +2625,9 @@ HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void*
     if (n == 0) return D3D_OK;
     Apply(layout);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    SetArrays(layout, static_cast<const uint8_t*>(vertices), stride);
+    SetArrays(layout, 0, static_cast<const uint8_t*>(vertices), stride);
     glDrawArrays(PrimitiveMode(type), 0, GLsizei(n));
+    ++draws_;
     return D3D_OK;
 }
 
@@ -2508,8 +2653,9 @@ HRESULT GLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, U
     Apply(layout);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    SetArrays(layout, static_cast<const uint8_t*>(vertices), stride);
+    SetArrays(layout, 0, static_cast<const uint8_t*>(vertices), stride);
     glDrawElements(PrimitiveMode(type), GLsizei(n), unit == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices);
+    ++draws_;
     return D3D_OK;
 }
 
@@ -2661,4 +2807,10 @@ UINT D3D8GLAccess::WindowPresents(IDirect3DDevice8* device)
 {
     GLDevice* d = AsGL(device);
     return d ? d->WindowPresents() : 0;
+}
+
+uint64_t D3D8GLAccess::Draws(IDirect3DDevice8* device)
+{
+    GLDevice* d = AsGL(device);
+    return d ? d->Draws() : 0;
 }

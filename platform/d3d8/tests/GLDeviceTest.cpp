@@ -800,3 +800,72 @@ TEST_F(GLDeviceTest, PointSpritesTakeTheTextureTopRowUp)
 }
 
 } // namespace
+
+// The device sets GL state and vertex arrays again only where something
+// changed since the last draw: every change between draws still shows, and a
+// vertex buffer released and replaced by another (GL hands the freed name
+// out again) is drawn from, not the arrays of the one gone.
+TEST_F(GLDeviceTest, ChangesBetweenDrawsShowAndReplacedBuffersAreDrawnFrom)
+{
+    PointSampling();
+    IDirect3DTexture8* red = MakeTexture(1, 1, D3DFMT_A8R8G8B8, {0x00, 0x00, 0xFF, 0xFF});
+    IDirect3DTexture8* green = MakeTexture(1, 1, D3DFMT_A8R8G8B8, {0x00, 0xFF, 0x00, 0xFF});
+    ASSERT_TRUE(red && green);
+    Clear(0xFF000000u);
+    ASSERT_EQ(device_->SetTexture(0, red), D3D_OK);
+    TexturedRect(0, 0, 16, 16);
+    ASSERT_EQ(device_->SetTexture(0, green), D3D_OK);
+    TexturedRect(16, 0, 32, 16);
+    // Blending on, then off again, with nothing else changed.
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    ASSERT_EQ(device_->SetTexture(0, red), D3D_OK);
+    TexturedRect(16, 0, 32, 8);  // green + red
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    TexturedRect(16, 8, 32, 12);  // red alone
+    // The stage turned off: the diffuse colour (blue) alone.
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    TexturedRect(0, 8, 8, 16, 0xFF0000FFu);
+    Image image = Read();
+    EXPECT_EQ(image.Rgba(4, 4), 0xFF0000FFu);
+    EXPECT_EQ(image.Rgba(20, 12), 0x00FF00FFu);
+    EXPECT_EQ(image.Rgba(20, 4), 0xFFFF00FFu);
+    EXPECT_EQ(image.Rgba(20, 10), 0xFF0000FFu);
+    EXPECT_EQ(image.Rgba(4, 12), 0x0000FFFFu);
+    device_->SetTexture(0, nullptr);
+    red->Release();
+    green->Release();
+
+    // Two buffers drawn one after the other, the first released in between.
+    auto buffer = [&](DWORD color, float x1, float x2) {
+        IDirect3DVertexBuffer8* vertices = nullptr;
+        EXPECT_EQ(device_->CreateVertexBuffer(4 * sizeof(ScreenVertex), 0, kScreenFVF, D3DPOOL_MANAGED, &vertices),
+                  D3D_OK);
+        BYTE* data = nullptr;
+        EXPECT_EQ(vertices->Lock(0, 0, &data, 0), D3D_OK);
+        const ScreenVertex v[4] = {{x1, 16, 0.5f, 1, color}, {x2, 16, 0.5f, 1, color}, {x1, 32, 0.5f, 1, color},
+                                   {x2, 32, 0.5f, 1, color}};
+        std::memcpy(data, v, sizeof v);
+        EXPECT_EQ(vertices->Unlock(), D3D_OK);
+        return vertices;
+    };
+    device_->SetVertexShader(kScreenFVF);
+    IDirect3DVertexBuffer8* first = buffer(0xFFFF0000u, 0, 16);
+    ASSERT_EQ(device_->SetStreamSource(0, first, sizeof(ScreenVertex)), D3D_OK);
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    ASSERT_EQ(device_->SetStreamSource(0, nullptr, 0), D3D_OK);
+    first->Release();
+    IDirect3DVertexBuffer8* second = buffer(0xFF00FF00u, 16, 32);
+    ASSERT_EQ(device_->SetStreamSource(0, second, sizeof(ScreenVertex)), D3D_OK);
+    EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    image = Read();
+    EXPECT_EQ(image.Rgba(8, 24), 0xFF0000FFu);
+    EXPECT_EQ(image.Rgba(24, 24), 0x00FF00FFu);
+    device_->SetStreamSource(0, nullptr, 0);
+    second->Release();
+    // Every draw accepted reached GL.
+    EXPECT_GE(D3D8GLAccess::Draws(device_), 7u);
+}

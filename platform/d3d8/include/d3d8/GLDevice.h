@@ -13,6 +13,9 @@
 //
 // The context belongs to the thread that made the device: a device call from
 // any other thread is refused with D3DERR_INVALIDCALL and never touches GL.
+// The device remembers which context it made current on that thread; other
+// code on the thread must not make its own GL context current while a device
+// lives (SDL's window drawing in Present is allowed for).
 // Resource locks work on CPU copies and may come from any thread; what they
 // changed reaches GL when the resource is next drawn with.
 //
@@ -51,4 +54,6 @@ public:
     static std::string Renderer(IDirect3DDevice8* device);
     // Times Present copied the back buffer into an SDL2 window.
     static UINT WindowPresents(IDirect3DDevice8* device);
+    // Draw calls handed to GL (those refused or drawing nothing are not).
+    static uint64_t Draws(IDirect3DDevice8* device);
 };
