@@ -377,6 +377,7 @@ TEST(clConnectElem, ReconnectStartsWithEmptyInput)
     close(peer);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 namespace {
 // Resident memory of the process in bytes.
 int64_t ResidentBytes()
@@ -389,6 +390,7 @@ int64_t ResidentBytes()
     return int64_t(resident) * sysconf(_SC_PAGESIZE);
 }
 } // namespace
+#endif
 
 TEST(clConnectElem, PartialFramesGiveTheirMemoryBackWhenTheirConnectionsGo)
 {
