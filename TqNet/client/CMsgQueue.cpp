@@ -81,6 +81,14 @@ void CMsgQueue::Unlock() { ReleaseMutex(m_lock); }
 void CMsgQueue::Push(CCurMessage* message)
 {
     if (!message) return;
+    // Type 0 is no message of the service, and 0 is what PeekType reports for
+    // an empty queue: such a message would stop every engine at the head and
+    // stay queued for ever.
+    if (message->m_type == 0) {
+        clWarnTrace("Message of type 0 from connection %u dropped\n", unsigned(message->m_source));
+        delete message;
+        return;
+    }
     // The key rules read the payload: a record without one never reaches them.
     if (!message->m_data || !Lock()) {
         clWarnTrace("Message type %d dropped: not queued\n", message->m_type);

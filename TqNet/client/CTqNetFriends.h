@@ -5,7 +5,8 @@
 // Beside it live the fourteen friends callbacks and the friends listener.
 // The callbacks post the friends answers and notices to the facade's
 // observers (failed add, delete, session, page, status and score answers post
-// nothing); the friends login callback ends ConnectToFriends' wait. A peer
+// nothing, and the peer-player and change-friend callbacks have empty bodies);
+// the friends login callback ends ConnectToFriends' wait. A peer
 // block relayed by the service is rebuilt into its peer message class only
 // when it holds at least its 4-byte type and the class reads it whole; any
 // other block is dropped with a trace line.

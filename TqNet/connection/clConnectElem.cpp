@@ -1,5 +1,6 @@
 #include "connection/clConnectElem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -110,6 +111,7 @@ void clConnectElem::SendConnectId()
 bool clConnectElem::Disconnect()
 {
     Engine();
+    m_framePending = false;
     if (m_tcp && !m_tcp->Close()) return false;
     if (m_udp) m_udp->Close();
     m_ownConnectId = m_peerConnectId = 0;
@@ -132,13 +134,33 @@ bool clConnectElem::ReadInput()
             return false;
         }
         const uint32_t size = GetMessageSize(header);
-        if (uint32_t(in.m_byteCount) < size) return true;
+        if (uint32_t(in.m_byteCount) < size) {
+            // Reading goes on until the frame is whole, however long it is.
+            m_tcp->m_inputBound = std::max<int32_t>(clTCPProtocol::InputBound, int32_t(size));
+            const int64_t now = clNowMs();
+            if (!m_framePending) {
+                m_framePending = true;
+                m_frameStartMs = now;
+            } else if (now - m_frameStartMs > FrameDeadlineMs) {
+                clWarnTrace("Frame of %u bytes not complete %lld ms after its header (%d bytes came): connection "
+                            "dropped\n",
+                            unsigned(size), static_cast<long long>(now - m_frameStartMs), int(in.m_byteCount));
+                in.Clear();
+                m_framePending = false;
+                return false;
+            }
+            return true;
+        }
+        m_framePending = false;
+        m_tcp->m_inputBound = clTCPProtocol::InputBound;
         m_frame.resize(size);
         if (!in.Pop(int32_t(size), m_frame.data())) {
             clDebugTrace("Error: could not read the fifo.");
             return false;
         }
-        if (!m_rcv.Push(0, m_frame.data(), size)) {
+        const bool decoded = m_rcv.Push(0, m_frame.data(), size);
+        if (m_frame.capacity() > FrameKeepBytes) ExtAlloc::vector<uint8_t>().swap(m_frame);
+        if (!decoded) {
             clDebugTrace("Error decoding message");
             return false;
         }

@@ -6,6 +6,12 @@
 // pumps it with Engine from one thread; Engine never waits, and false means
 // the connection is broken (the owner decides what to do). One pump decodes at
 // most MaxMessagesPerPump messages and reads a bounded number of bytes.
+// Input is held to a bound (clTCPProtocol::InputBound, or the length of the
+// frame at the front when longer), and a frame whose header arrived must be
+// complete within FrameDeadlineMs or the connection is given up: the stream
+// cannot be resynchronised past a dropped frame, and a peer that announces a
+// long frame and trickles it would otherwise hold it for the whole receive
+// time-out.
 // The UDP side: each end sends its connect id over TCP (a type-6 message),
 // the other answers EVENT_UDPCONNECT by datagram, and a datagram is accepted
 // only when it carries the receiver's own id; the server's UDP port is its TCP
@@ -42,6 +48,10 @@ class clConnectElem : public virtual ExtAlloc::OverrideAllocOperators {
 public:
     static constexpr int MaxMessagesPerPump = 4096;
     static constexpr uint32_t GatherSize = 1000;
+    // Decided here: 30 s carries a 3,000,000-byte frame at 100 kB/s.
+    static constexpr int64_t FrameDeadlineMs = 30000;
+    // A frame buffer longer than this is given back once its frame is taken.
+    static constexpr size_t FrameKeepBytes = 64 * 1024;
 
     clConnectElem(uint8_t flags, int32_t keepAlive, uint8_t source, uint8_t destination, int32_t timeout);
     // An accepted connection (server side); takes ownership of client.
@@ -87,4 +97,6 @@ private:
     void WriteOutput();
     void SendPendingDatagrams();
     ExtAlloc::vector<uint8_t> m_frame; // one whole message taken off the input
+    bool m_framePending = false;       // a header is waiting for the rest of its frame
+    int64_t m_frameStartMs = 0;        // when that header was first seen
 };

@@ -1,16 +1,45 @@
 #include "connection/clFifo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+std::atomic<int64_t> g_heldBytes{0};
+std::atomic<int64_t> g_releases{0};
+} // namespace
 
 clMemoryElement::clMemoryElement()
     : m_buffer(static_cast<char*>(ExtAllocMalloc(BlockSize))), m_failed(m_buffer == nullptr)
 {
+    if (m_buffer) g_heldBytes.fetch_add(BlockSize, std::memory_order_relaxed);
 }
 
-clMemoryElement::~clMemoryElement() { ExtAllocFree(m_buffer); }
+clMemoryElement::~clMemoryElement()
+{
+    if (m_buffer) g_heldBytes.fetch_sub(BlockSize, std::memory_order_relaxed);
+    ExtAllocFree(m_buffer);
+}
+
+int64_t clFifo::HeldBytes() { return g_heldBytes.load(std::memory_order_relaxed); }
+int64_t clFifo::Releases() { return g_releases.load(std::memory_order_relaxed); }
+
+clFifo::~clFifo() { Clear(); }
+
+void clFifo::Drained()
+{
+    if (m_peak < ReleaseThreshold) return;
+    m_peak = 0;
+    g_releases.fetch_add(1, std::memory_order_relaxed);
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 bool clMemoryElement::Write(const void* source, int32_t& remaining)
 {
@@ -59,6 +88,7 @@ bool clFifo::Push(const void* source, uint32_t length)
         p += before - remaining;
     }
     m_byteCount += int32_t(length);
+    m_peak = std::max(m_peak, m_byteCount);
     return true;
 }
 
@@ -73,6 +103,7 @@ bool clFifo::Pop(int32_t length, void* destination)
         if (front()->IsEmpty()) DeleteAt(begin());
     }
     m_byteCount -= length - remaining;
+    if (m_byteCount == 0) Drained();
     return true;
 }
 
@@ -92,6 +123,7 @@ bool clFifo::Clear()
 {
     while (!empty()) DeleteAt(begin());
     m_byteCount = 0;
+    Drained();
     return true;
 }
 

@@ -5,6 +5,10 @@
 // unread bytes are popped. The byte count is the number of bytes queued.
 // The file form is the queued bytes, front first, with no header.
 // A queue is used by one thread at a time.
+// Memory goes back to the system, not only to the heap's free lists: when a
+// queue that grew past ReleaseThreshold empties (a drained input, Clear,
+// destruction), the heap's free pages are returned (the blocks of a long
+// stream are scattered between other allocations and would otherwise stay).
 #pragma once
 
 #include "connection/ExtAlloc.h"
@@ -36,8 +40,10 @@ private:
 
 class clFifo : public clPointerList<clMemoryElement*> {
 public:
+    static constexpr int32_t ReleaseThreshold = 256 * 1024;
+
     clFifo() = default;
-    ~clFifo() override = default;
+    ~clFifo() override;
 
     bool Push(const void* source, uint32_t length);
     bool Pop(int32_t length, void* destination);
@@ -47,4 +53,13 @@ public:
     bool LoadFromFile(const char* path);
 
     int32_t m_byteCount = 0;
+
+    // Bytes held in blocks by every queue of the process.
+    static int64_t HeldBytes();
+    // How often queues gave memory back to the system.
+    static int64_t Releases();
+
+private:
+    void Drained();
+    int32_t m_peak = 0; // the most bytes queued since the queue was last empty
 };

@@ -32,15 +32,18 @@ int32_t clTCPProtocol::ReceiveRaw(void* buffer, uint32_t size)
 bool clTCPProtocol::Read()
 {
     char buffer[SliceSize];
-    int32_t n;
-    int receives = 0;
-    do {
-        n = m_socket.Receive(buffer, sizeof buffer);
+    for (int receives = 0; receives < MaxReceivesPerRead; ++receives) {
+        if (m_input.m_byteCount >= m_inputBound) {
+            m_lastReadMs = clNowMs(); // held back, not silent
+            break;
+        }
+        const int32_t n = m_socket.Receive(buffer, sizeof buffer);
         if (n > 0) {
             m_input.Push(buffer, uint32_t(n));
             m_lastReadMs = clNowMs();
         }
-    } while (n == int32_t(SliceSize) && ++receives < MaxReceivesPerRead);
+        if (n != int32_t(SliceSize)) break;
+    }
     const int64_t now = clNowMs();
     if (m_timeout > 0 && now - m_lastReadMs > int64_t(m_timeout) * 1000) {
         m_error = clErrorTimeout;
@@ -93,6 +96,9 @@ bool clTCPProtocol::Close()
 {
     m_connected = 0;
     m_output.Clear();
+    // What a closed stream left unread belongs to no later connection.
+    m_input.Clear();
+    m_inputBound = InputBound;
     if (!m_socket.Close()) {
         m_error = m_socket.GetSocketError();
         return false;

@@ -7,6 +7,10 @@
 // the receive time-out (seconds) without input, -1 after the peer closed,
 // otherwise the WSA number of the failing call; only a new Connect clears it.
 // Framing is the connection element's business. Times come from clNowMs.
+// Read stops receiving while the input holds m_inputBound bytes or more (the
+// socket's receive queue and the peer's window then hold the rest back), so a
+// peer that streams faster than its frames are taken cannot grow the input
+// without end; time spent paused so is not silence for the receive time-out.
 // An object is driven by one thread.
 #pragma once
 
@@ -23,6 +27,9 @@ public:
     static constexpr uint32_t SliceSize = 1000;
     // Bounds one Read: a peer that keeps the socket full cannot hold the pump.
     static constexpr int MaxReceivesPerRead = 256;
+    // Input held before reading pauses; the connection element raises it to
+    // the length of a frame that is longer.
+    static constexpr int32_t InputBound = 256 * 1024;
 
     clTCPProtocol();
     virtual ~clTCPProtocol();
@@ -50,6 +57,7 @@ public:
     int64_t m_lastWriteMs;
     int64_t m_lastReadMs;
     int32_t m_timeout = 0;
+    int32_t m_inputBound = InputBound;
 };
 
 class clTCPClient : public clTCPProtocol {

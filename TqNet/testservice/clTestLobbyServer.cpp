@@ -228,7 +228,7 @@ void clTestLobbyServer::ToLobby(int except, int32_t number, const clDataList& fi
 
 void clTestLobbyServer::Pump()
 {
-    while (m_list.Accept()) {}
+    m_pump.AcceptAll(m_perListener, m_room > m_list.size() ? m_room - m_list.size() : 0);
     int from = 0;
     while (clMessage* m = m_list.GetTCPMessage(from)) {
         if (m->m_kind == clMessageKindService) {
@@ -246,8 +246,7 @@ void clTestLobbyServer::Pump()
         m_list.SendMessage(it->id, it->type, KindLobbyServer, KindPlayer, it->payload);
         it = m_out.erase(it);
     }
-    int removed = 0;
-    while (m_list.EngineAll(removed)) m_players.erase(removed);
+    m_pump.Engine([this](int removed) { m_players.erase(removed); });
 }
 
 void clTestLobbyServer::Serve(int id, const clTqMessage& m)

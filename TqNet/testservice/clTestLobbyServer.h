@@ -21,6 +21,7 @@
 #pragma once
 
 #include "connection/clConnectList.h"
+#include "testservice/clReadyPump.h"
 
 #include <cstdint>
 #include <deque>
@@ -49,6 +50,13 @@ public:
     clTestLobbyServer& operator=(const clTestLobbyServer&) = delete;
 
     clConnectList& Listener() { return m_list; }
+    const clReadyPump& Ready() const { return m_pump; }
+    // The caps the next pumps accept under (see clReadyPump).
+    void SetLimits(size_t perListener, size_t room)
+    {
+        m_perListener = perListener;
+        m_room = room;
+    }
     void SetPort(uint16_t port) { m_port = port; }
     uint16_t Port() const { return m_port; }
 
@@ -109,6 +117,9 @@ private:
     const Room* FindRoom(int32_t id) const;
 
     clConnectList m_list;
+    clReadyPump m_pump{m_list};
+    size_t m_perListener = clReadyPump::DefaultPerListener;
+    size_t m_room = clReadyPump::DefaultTotal; // connections it may hold
     uint16_t m_port = 0;
     std::vector<Room> m_rooms;
     std::map<int, Player> m_players; // connection -> player after the lobby-server login

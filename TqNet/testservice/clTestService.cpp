@@ -68,10 +68,26 @@ bool clTestService::Start(uint16_t routerPort, uint16_t waitPort)
     return m_routerPort && m_waitPort && StartArena() && m_lobby.Port();
 }
 
+size_t clTestService::Room() const
+{
+    const size_t open = AllConnections();
+    return open >= m_totalConnections ? 0 : m_totalConnections - open;
+}
+
+size_t clTestService::RefusedConnections() const
+{
+    return m_routerPump.Refused() + m_waitPump.Refused() + m_arenaPump.Refused() + m_lobby.Ready().Refused();
+}
+
+uint64_t clTestService::ConnectionPumps() const
+{
+    return m_routerPump.Pumps() + m_waitPump.Pumps() + m_arenaPump.Pumps() + m_lobby.Ready().Pumps();
+}
+
 void clTestService::Pump()
 {
-    while (m_router.Accept()) {}
-    while (m_wait.Accept()) {}
+    m_routerPump.AcceptAll(m_perListener, Room());
+    m_waitPump.AcceptAll(m_perListener, Room());
     Drain(m_router, false);
     Drain(m_wait, true);
     const int64_t now = clNowMs();
@@ -83,10 +99,10 @@ void clTestService::Pump()
         (it->wait ? m_wait : m_router).SendMessage(it->id, it->type, KindRouter, KindPlayer, it->payload);
         it = m_out.erase(it);
     }
+    m_lobby.SetLimits(m_perListener, Room() + m_lobby.Connections());
     m_lobby.Pump(); // lobby
-    int removed = 0;
-    while (m_router.EngineAll(removed)) {}
-    while (m_wait.EngineAll(removed)) m_players.erase(removed);
+    m_routerPump.Engine([](int) {});
+    m_waitPump.Engine([this](int removed) { m_players.erase(removed); });
     PumpArena();
 }
 
@@ -389,7 +405,7 @@ void clTestService::HandleArena(int id, const clTqMessage& m)
 
 void clTestService::PumpArena()
 {
-    while (m_arena.Accept()) {}
+    m_arenaPump.AcceptAll(m_perListener, Room());
     int id = 0;
     while (clMessage* m = m_arena.GetTCPMessage(id)) {
         if (m->m_kind == clMessageKindService) {
@@ -414,8 +430,7 @@ void clTestService::PumpArena()
         m_arena.SendMessage(it->id, it->type, 2, KindPlayer, it->payload);
         it = m_arenaOut.erase(it);
     }
-    int removed = 0;
-    while (m_arena.EngineAll(removed)) m_arenaPlayers.erase(removed);
+    m_arenaPump.Engine([this](int removed) { m_arenaPlayers.erase(removed); });
 }
 
 void clTestService::DropArenas()

@@ -10,9 +10,13 @@
 // delay is measured with clNowMs, so a test clock drives it in milliseconds.
 // Script: refuse the next router or wait-module logins with a reason, hold
 // answers for a while, drop every connection, send a burst of system pages.
+// Each listener (router, wait module, arena, lobby server) holds at most
+// perListener connections and the service at most total (clReadyPump's
+// defaults unless set); a pump visits only the connections with work.
 #pragma once
 
 #include "connection/clConnectList.h"
+#include "testservice/clReadyPump.h"
 #include "testservice/clTestLobbyServer.h"
 
 #include <cstdint>
@@ -54,11 +58,22 @@ public:
     void DelayAnswers(int64_t ms) { m_delayMs = ms; }
     void DropAll();
     void SendSystemPages(int count, const char* text);
+    void SetConnectionLimits(size_t perListener, size_t total)
+    {
+        m_perListener = perListener;
+        m_totalConnections = total;
+    }
+    // Connections refused by the caps so far.
+    size_t RefusedConnections() const;
+    // Connection pumps so far, over every listener.
+    uint64_t ConnectionPumps() const;
 
     // What it saw.
     int RouterLogins() const { return m_routerLogins; }
     int WaitModuleLogins() const { return m_waitLogins; }
     size_t Connections() const { return m_router.size() + m_wait.size(); }
+    // Every connection of every listener.
+    size_t AllConnections() const { return Connections() + m_arena.size() + m_lobby.Connections(); }
     bool IsLoggedIn(const std::string& alias) const;
     // The last password a router login carried (the tests check it travels).
     const std::string& LastPassword() const { return m_lastPassword; }
@@ -100,9 +115,14 @@ private:
     void Drain(clConnectList& list, bool wait);
     bool Take(Refusal& refusal, int32_t& reason);
     int FindPlayer(const std::string& alias) const;
+    size_t Room() const;
 
     clConnectList m_router;
     clConnectList m_wait;
+    clReadyPump m_routerPump{m_router};
+    clReadyPump m_waitPump{m_wait};
+    size_t m_perListener = clReadyPump::DefaultPerListener;
+    size_t m_totalConnections = clReadyPump::DefaultTotal;
     uint16_t m_routerPort = 0;
     uint16_t m_waitPort = 0;
     Refusal m_refuseRouter, m_refuseWait;
@@ -128,6 +148,7 @@ private:
     void ArenaSend(int id, uint8_t type, const clDataList& payload);
     void ArenaAnswer(int id, uint8_t request, const clDataList& data);
     clConnectList m_arena;
+    clReadyPump m_arenaPump{m_arena};
     uint16_t m_arenaPort = 0;
     Refusal m_refuseArena;
     int64_t m_arenaDelayMs = 0;

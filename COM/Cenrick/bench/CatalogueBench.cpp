@@ -34,11 +34,25 @@ void BM_CatalogueLoad(benchmark::State& state)
     std::filesystem::create_directories(temp.path + "/Core");
     std::ofstream(temp.path + "/Core/Games.ini", std::ios::binary) << Catalogue(int(state.range(0)));
     std::string root = temp.path + "/";
+    const size_t games = size_t(state.range(0));
     for (auto _ : state) {
         auto catalogue = std::make_unique<GameCatalogue>(root, GameCatalogue::Fetch());
+        size_t loaded = 0;
         for (const auto& [id, key] : catalogue->Games()) {
-            HRESULT hr;
-            benchmark::DoNotOptimize(catalogue->Record(key, hr));
+            HRESULT hr = E_FAIL;
+            const auto* record = catalogue->Record(key, hr);
+            benchmark::DoNotOptimize(record);
+            // A record counts when its own fields were read (its id and the
+            // player bounds every game of this catalogue has).
+            if (record && SUCCEEDED(hr) && record->id == id && record->maxPlayers == 32 && !record->exeName.IsEmpty())
+                ++loaded;
+        }
+        if (catalogue->Games().size() != games || loaded != games) {
+            state.PauseTiming();
+            catalogue.reset();
+            state.ResumeTiming();
+            state.SkipWithError("not every game and record of the catalogue loaded");
+            return;
         }
         state.PauseTiming(); // unloading writes the statuses: not part of the load
         catalogue.reset();

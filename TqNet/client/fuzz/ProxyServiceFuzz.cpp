@@ -3,7 +3,8 @@
 // is routed by the client's own rule into its queue (for the lobby also as if
 // lobby server 7 had sent it) and handled by the engine's processing phase,
 // with every callback registered. Nothing may crash, read past an item or
-// leave a message behind.
+// leave a message behind. Every input starts from a new client, so a finding
+// replays in a fresh process.
 #include "client/CProxyClient.h"
 
 #include "connection/clDataSerialize.h"
@@ -36,19 +37,14 @@ struct PersistentSink : clPersistentCallbacks {
 // The session and persistent-data handlers on the same input: as a message
 // from the main connection and as one from an arena, with both services
 // running on a connection that sends nothing.
-void FeedSessionAndPersistent(CProxyClient& client, uint8_t type, const clDataList& tree)
+void FeedSessionAndPersistent(CProxyClient& client, CConnection& dead, PersistentSink& persistent, uint8_t type,
+                              const clDataList& tree)
 {
-    static CConnection dead;
-    static PersistentSink persistent;
-    static bool once = [&] {
 #define REGISTER_SESSION(name, params, args) client.m_session->Register(&clSessionCB::Set##name, &Sink##name);
-        CL_SESSION_OPERATIONS(REGISTER_SESSION)
+    CL_SESSION_OPERATIONS(REGISTER_SESSION)
 #undef REGISTER_SESSION
-        client.SetPersistentCallbacks(&persistent);
-        return true;
-    }();
-    (void)once;
-    if (!client.m_session->m_arenas) client.m_session->Init(&dead, &client.m_sessionQueue, "fuzz");
+    client.SetPersistentCallbacks(&persistent);
+    client.m_session->Init(&dead, &client.m_sessionQueue, "fuzz");
     client.m_sessionActive = true;
     client.m_session->m_active = 1;
     client.m_persistentActive = true;
@@ -81,22 +77,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 4000000) return 0;
     clDataList tree;
     if (!clDataSerialize().Deserialize(data + 1, uint32_t(size - 1), tree)) return 0;
-    static CProxyClient* client = [] {
-        auto* c = new CProxyClient;
-        c->m_login->Init(nullptr, c->m_loginQueue);
-        c->m_friends->Init(nullptr, &c->m_friendsQueue);
-#define REGISTER_LOGIN(name, params, args) c->m_login->Register(&clLoginCB::Set##name, &Sink##name);
-#define REGISTER_FRIENDS(name, params, args) c->m_friends->Register(&clFriendsCB::Set##name, &Sink##name);
-        CL_LOGIN_OPERATIONS(REGISTER_LOGIN)
-        CL_FRIENDS_OPERATIONS(REGISTER_FRIENDS)
-#define REGISTER_LOBBY(name, params, args) c->m_lobby->Set##name(&Sink##name);
-        CL_LOBBY_OPERATIONS(REGISTER_LOBBY)
-        return c;
-    }();
-    // A fresh lobby each time: logged in at server 7, which holds group 1.
-    // The router connection has no endpoint, so nothing is ever sent or opened.
-    static CConnection router;
-    client->m_lobby->Reset();
+    // Declared before the client: its services point at them until it is gone.
+    CConnection router, dead;
+    PersistentSink persistent;
+    CProxyClient fresh;
+    CProxyClient* client = &fresh;
+    client->m_login->Init(nullptr, client->m_loginQueue);
+    client->m_friends->Init(nullptr, &client->m_friendsQueue);
+#define REGISTER_LOGIN(name, params, args) client->m_login->Register(&clLoginCB::Set##name, &Sink##name);
+#define REGISTER_FRIENDS(name, params, args) client->m_friends->Register(&clFriendsCB::Set##name, &Sink##name);
+    CL_LOGIN_OPERATIONS(REGISTER_LOGIN)
+    CL_FRIENDS_OPERATIONS(REGISTER_FRIENDS)
+#define REGISTER_LOBBY(name, params, args) client->m_lobby->Set##name(&Sink##name);
+    CL_LOBBY_OPERATIONS(REGISTER_LOBBY)
+    // Logged in at lobby server 7, which holds group 1. The router connection
+    // has no endpoint, so nothing is ever sent or opened.
     client->m_lobby->Init(&router, &client->m_lobbyQueue, "fuzz", "10.0.0.2", "255.0.0.0");
     client->m_lobby->SetRunning(true);
     client->m_lobbyActive = true;
@@ -111,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     client->m_lobbyQueue.Clear();
     while (CCurMessage* m = client->m_lobby->GetMessage()) delete m;
     if (client->m_loginQueue->Count() || client->m_friendsQueue.Count()) std::abort();
-    FeedSessionAndPersistent(*client, data[0], tree);
+    FeedSessionAndPersistent(*client, dead, persistent, data[0], tree);
     return 0;
 }

@@ -1,8 +1,12 @@
 #include "client/CMsgQueue.h"
 
+#include "connection/clTrace.h"
+
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -104,4 +108,22 @@ TEST(CMsgQueue, PushesFromSeveralThreads)
     int taken = 0;
     while (std::unique_ptr<CCurMessage> m{q.Take(3)}) ++taken;
     EXPECT_EQ(taken, 500);
+}
+
+TEST(CMsgQueue, MessageOfTypeZeroIsDroppedWithALogLine)
+{
+    std::vector<std::string> lines;
+    const clTraceSink previous = clSetTraceSink(
+        [](const char* text, void* self) { static_cast<std::vector<std::string>*>(self)->push_back(text); },
+        &lines);
+    CMsgQueue q;
+    clDataList l;
+    l.AddNumber(int32_t(21));
+    q.Push(new CCurMessage(0, &l, 7));
+    q.Push(new CCurMessage(0, nullptr, 7));
+    clSetTraceSink(previous, nullptr);
+    EXPECT_EQ(q.Count(), 0u);
+    EXPECT_EQ(q.PeekType(), 0);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("type 0 from connection 7 dropped"), std::string::npos);
 }

@@ -2,9 +2,13 @@
 
 #include "Loopback.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
+#include <unistd.h>
 
 using namespace loopback;
 
@@ -246,4 +250,183 @@ TEST(clConnectElem, MillisecondCounterRuns)
     const int32_t b = clGetTimeMs();
     EXPECT_GE(b - a, 19);
     EXPECT_LT(b - a, 2000);
+}
+
+namespace {
+// Writes as much of bytes as the socket takes now, from offset on.
+size_t WriteSome(int fd, const std::vector<uint8_t>& bytes, size_t offset)
+{
+    while (offset < bytes.size()) {
+        const ssize_t w = send(fd, bytes.data() + offset, bytes.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (w <= 0) break;
+        offset += size_t(w);
+    }
+    return offset;
+}
+} // namespace
+
+TEST(clConnectElem, InputStaysBoundedWhileTheOwnerTakesNothing)
+{
+    // A peer streaming small valid frames faster than they are taken: the
+    // receive queue fills, then reading pauses instead of growing the input.
+    ClientAndPeer c;
+    const auto frame = Frame(24, "a frame of some length, well under a hundred bytes");
+    const size_t frames = 400000;
+    std::vector<uint8_t> stream;
+    stream.reserve(frame.size() * frames);
+    for (size_t i = 0; i < frames; ++i) stream.insert(stream.end(), frame.begin(), frame.end());
+    size_t written = 0;
+    int32_t most = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (written < stream.size() && std::chrono::steady_clock::now() < end) {
+        written = WriteSome(c.peer, stream, written);
+        ASSERT_TRUE(c.elem.Engine());
+        most = std::max(most, c.elem.m_tcp->m_input.m_byteCount);
+    }
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(c.elem.Engine());
+        most = std::max(most, c.elem.m_tcp->m_input.m_byteCount);
+    }
+    EXPECT_EQ(c.elem.m_rcv.m_count, clMaxQueueElements);
+    EXPECT_LT(written, stream.size()); // the peer was held back
+    EXPECT_LE(most, clTCPProtocol::InputBound + int32_t(clTCPProtocol::SliceSize));
+    // Taking the messages lets the rest in, every frame in order, and the
+    // drained input gives its blocks back.
+    const int64_t releases = clFifo::Releases();
+    size_t got = 0;
+    bool intact = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got < frames && std::chrono::steady_clock::now() < until) {
+        written = WriteSome(c.peer, stream, written);
+        ASSERT_TRUE(c.elem.Engine());
+        while (clMessage* m = c.elem.GetMessage()) {
+            intact = intact && m->m_type == 24;
+            delete m;
+            ++got;
+        }
+    }
+    EXPECT_TRUE(intact);
+    EXPECT_EQ(got, frames);
+    EXPECT_EQ(c.elem.m_tcp->m_input.m_byteCount, 0);
+    EXPECT_TRUE(c.elem.m_tcp->m_input.empty());
+    EXPECT_GT(clFifo::Releases(), releases);
+}
+
+struct TrickleCase {
+    const char* name;
+    int64_t stepMs;   // rule-clock time between pumps
+    bool oneByteEach; // the peer sends one more byte of the frame every step
+};
+
+class clConnectElemTrickle : public ::testing::TestWithParam<TrickleCase> {};
+
+TEST_P(clConnectElemTrickle, FrameNotCompleteWithinItsDeadlineDropsTheConnection)
+{
+    FakeClock clock;
+    TraceRecorder trace;
+    ClientAndPeer c(0, 180);
+    const uint8_t header[7] = {0x2D, 0xC6, 0xC0, 0, 24, 0x14, 0}; // 3,000,000 bytes announced
+    WriteAll(c.peer, header, sizeof header);
+    ASSERT_TRUE(PumpUntil([&] { return c.elem.Engine() && c.elem.m_tcp->m_input.m_byteCount == 7; }));
+    int64_t elapsed = 0;
+    while (elapsed + GetParam().stepMs <= clConnectElem::FrameDeadlineMs) {
+        clock.Advance(GetParam().stepMs);
+        elapsed += GetParam().stepMs;
+        if (GetParam().oneByteEach) {
+            const uint8_t b = 0;
+            WriteAll(c.peer, &b, 1);
+            const int32_t want = c.elem.m_tcp->m_input.m_byteCount + 1;
+            ASSERT_TRUE(PumpUntil([&] { return c.elem.Engine() && c.elem.m_tcp->m_input.m_byteCount == want; }));
+        } else {
+            ASSERT_TRUE(c.elem.Engine()) << "after " << elapsed << " ms";
+        }
+    }
+    clock.Advance(clConnectElem::FrameDeadlineMs + 1 - elapsed);
+    EXPECT_FALSE(c.elem.Engine());
+    EXPECT_TRUE(trace.Saw("not complete"));
+    EXPECT_EQ(c.elem.m_tcp->m_input.m_byteCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, clConnectElemTrickle,
+                         ::testing::Values(TrickleCase{"Silent", 10000, false}, TrickleCase{"OneByteASecond", 1000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(clConnectElem, ReconnectStartsWithEmptyInput)
+{
+    // A partial frame left by the first connection must not prefix the next.
+    RawListener listener;
+    clConnectElem elem(clConnectFlagTCP, 0, 4, 1, 180);
+    ASSERT_TRUE(elem.Connect("127.0.0.1", listener.port, 0));
+    int peer = listener.AcceptOne();
+    const auto frame = Frame(24, "hello");
+    WriteAll(peer, frame.data(), 4);
+    ASSERT_TRUE(PumpUntil([&] { return elem.Engine() && elem.m_tcp->m_input.m_byteCount == 4; }));
+    ASSERT_TRUE(elem.Disconnect());
+    close(peer);
+    ASSERT_TRUE(elem.Connect("127.0.0.1", listener.port, 0));
+    peer = listener.AcceptOne();
+    WriteAll(peer, frame.data(), frame.size());
+    std::unique_ptr<clMessage> m;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (!elem.Engine()) return true;
+        m.reset(elem.GetMessage());
+        return m != nullptr;
+    }));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->m_type, 24);
+    close(peer);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+// Resident memory of the process in bytes.
+int64_t ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return int64_t(resident) * sysconf(_SC_PAGESIZE);
+}
+} // namespace
+#endif
+
+TEST(clConnectElem, PartialFramesGiveTheirMemoryBackWhenTheirConnectionsGo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in quarantine";
+#else
+    // Twenty connections each hold most of a 3,000,000-byte frame; their
+    // peers go away. The heap's pages must go back, not only its free lists.
+    const int64_t heldBefore = clFifo::HeldBytes();
+    const int64_t residentBefore = ResidentBytes();
+    std::vector<std::unique_ptr<ClientAndPeer>> links;
+    std::vector<std::unique_ptr<char[]>> between; // small blocks that outlive the frames
+    const uint8_t header[7] = {0x2D, 0xC6, 0xC0, 0, 24, 0x14, 0};
+    const std::vector<uint8_t> body(2000000, 0x5A);
+    for (int i = 0; i < 20; ++i) {
+        links.push_back(std::make_unique<ClientAndPeer>());
+        ClientAndPeer& c = *links.back();
+        WriteAll(c.peer, header, sizeof header);
+        size_t written = 0;
+        ASSERT_TRUE(PumpUntil([&] {
+            written = WriteSome(c.peer, body, written);
+            between.emplace_back(new char[64]);
+            return c.elem.Engine() && c.elem.m_tcp->m_input.m_byteCount == int32_t(sizeof header + body.size());
+        }));
+    }
+    const int64_t residentHolding = ResidentBytes();
+    for (auto& c : links) {
+        close(c->peer);
+        c->peer = -1;
+        EXPECT_TRUE(PumpUntil([&] { return !c->elem.Engine(); }));
+    }
+    links.clear();
+    EXPECT_EQ(clFifo::HeldBytes(), heldBefore);
+    const int64_t residentAfter = ResidentBytes();
+    EXPECT_GT(residentHolding - residentBefore, 30 << 20);
+    EXPECT_LT(residentAfter - residentBefore, 10 << 20)
+        << "before " << residentBefore << ", holding " << residentHolding << ", after " << residentAfter;
+#endif
 }

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 namespace {
 bool g_in = false;
 CProxyClient* g_client = nullptr;
@@ -28,7 +30,10 @@ void OnPage(int32_t, const char*) { ++g_pages; }
 static void BM_LoginRoadOnLoopback(benchmark::State& state)
 {
     clTestService service;
-    service.Start();
+    if (!service.Start()) {
+        state.SkipWithError("the loopback service cannot listen");
+        return;
+    }
     for (auto _ : state) {
         CProxyClient client;
         g_client = &client;
@@ -36,11 +41,19 @@ static void BM_LoginRoadOnLoopback(benchmark::State& state)
         client.m_login->Register(&clLoginCB::SetOnJoinWaitModule, &OnJoin);
         client.m_login->Register(&clLoginCB::SetOnLoginWaitModule, &OnWait);
         g_in = false;
-        client.ConnectProxy("127.0.0.1", service.RouterPort());
+        if (!client.ConnectProxy("127.0.0.1", service.RouterPort())) {
+            state.SkipWithError("no connection to the loopback router");
+            return;
+        }
         client.LoginRouter("alice", "pw", "1.0", 0);
-        while (!g_in) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!g_in && std::chrono::steady_clock::now() < end) {
             service.Pump();
             client.LoginEngine(500, 800);
+        }
+        if (!g_in || !service.IsLoggedIn("alice")) {
+            state.SkipWithError("the login road did not reach the wait module");
+            return;
         }
         service.DropAll();
         service.Pump();
@@ -64,6 +77,11 @@ static void BM_DrainTenThousandNotices(benchmark::State& state)
         state.ResumeTiming();
         client.ProcessLogin(1 << 30);
         benchmark::DoNotOptimize(g_pages);
+        if (g_pages != 10000 || client.m_loginQueue->Count() != 0) {
+            state.SkipWithError("not every notice reached the system-page callback");
+            return;
+        }
     }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 10000);
 }
 BENCHMARK(BM_DrainTenThousandNotices)->Unit(benchmark::kMillisecond);

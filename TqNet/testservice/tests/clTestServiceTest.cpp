@@ -6,6 +6,9 @@
 #include "connection/tests/Loopback.h"
 
 #include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -217,4 +220,138 @@ TEST(clTestService, FriendsPageReachesTheOtherPlayer)
     std::sort(g_friends.begin(), g_friends.end());
     EXPECT_EQ(g_friends, (std::vector<std::string>{"alice:hello", "friends 38", "paged 38 0 bob",
                                                    "paged 39 3 carol"}));
+}
+
+// ---- what the service holds: caps, readiness, bounded input, frame deadlines ----
+
+namespace {
+bool ClosedByPeer(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 300) <= 0) return false;
+    char b;
+    return recv(fd, &b, 1, 0) == 0;
+}
+} // namespace
+
+TEST(clTestService, ConnectionsAreCappedPerListenerAndInAll)
+{
+    LocalOnly local;
+    Service service;
+    service.SetConnectionLimits(4, 6);
+    std::vector<int> router, wait;
+    for (int i = 0; i < 6; ++i) router.push_back(RawConnect(service.RouterPort()));
+    ASSERT_TRUE(PumpUntil([&] {
+        service.Pump();
+        return service.RefusedConnections() == 2;
+    }));
+    EXPECT_EQ(service.Connections(), 4u);
+    for (int i = 0; i < 3; ++i) wait.push_back(RawConnect(service.WaitModulePort()));
+    ASSERT_TRUE(PumpUntil([&] {
+        service.Pump();
+        return service.RefusedConnections() == 3;
+    }));
+    EXPECT_EQ(service.AllConnections(), 6u);
+    // The refused ones see the service close them, the others stay open.
+    EXPECT_EQ(std::count_if(router.begin(), router.end(), ClosedByPeer), 2);
+    EXPECT_EQ(std::count_if(wait.begin(), wait.end(), ClosedByPeer), 1);
+    // A connection that goes makes room again.
+    close(router[0]);
+    ASSERT_TRUE(PumpUntil([&] {
+        service.Pump();
+        return service.AllConnections() == 5u;
+    }));
+    const int again = RawConnect(service.WaitModulePort());
+    ASSERT_TRUE(PumpUntil([&] {
+        service.Pump();
+        return service.AllConnections() == 6u;
+    }));
+    EXPECT_EQ(service.RefusedConnections(), 3u);
+    for (int fd : router) close(fd);
+    for (int fd : wait) close(fd);
+    close(again);
+}
+
+TEST(clTestService, IdleConnectionsAreNotPumped)
+{
+    FakeClock clock; // the sweep does not come due while it stands still
+    LocalOnly local;
+    Service service;
+    std::vector<int> idle;
+    for (int i = 0; i < 100; ++i) idle.push_back(RawConnect(service.RouterPort()));
+    ASSERT_TRUE(PumpUntil([&] {
+        service.Pump();
+        return service.Connections() == 100u;
+    }));
+    service.Pump();
+    const uint64_t before = service.ConnectionPumps();
+    for (int i = 0; i < 50; ++i) service.Pump();
+    EXPECT_EQ(service.ConnectionPumps(), before);
+    // One with input is pumped, and the sweep visits them all once a second.
+    const auto alive = EncodeMessage(clTqMessage(58, 0, 4, 1));
+    WriteAll(idle[7], alive.data(), alive.size());
+    ASSERT_TRUE(PumpUntil([&] {
+        service.Pump();
+        return service.ConnectionPumps() > before;
+    }));
+    EXPECT_LT(service.ConnectionPumps() - before, 10u);
+    const uint64_t swept = service.ConnectionPumps();
+    clock.Advance(clReadyPump::SweepMs);
+    service.Pump();
+    EXPECT_GE(service.ConnectionPumps() - swept, 100u);
+    for (int fd : idle) close(fd);
+}
+
+TEST(clTestService, InputOfAFastPeerStaysBounded)
+{
+    // Keep-alives are the cheapest frames to send and the slowest to take
+    // (six bytes each): the service's input must still stay bounded.
+    LocalOnly local;
+    Service service;
+    const int peer = RawConnect(service.RouterPort());
+    fcntl(peer, F_SETFL, O_NONBLOCK);
+    const auto alive = EncodeMessage(clTqMessage(58, 0, 4, 1));
+    std::vector<uint8_t> chunk;
+    for (int i = 0; i < 20000; ++i) chunk.insert(chunk.end(), alive.begin(), alive.end());
+    const int64_t heldBefore = clFifo::HeldBytes();
+    int64_t most = 0;
+    size_t sent = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end) {
+        for (int k = 0; k < 8; ++k) {
+            const ssize_t w = send(peer, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            if (w <= 0) break;
+            sent += size_t(w);
+        }
+        service.Pump();
+        most = std::max(most, clFifo::HeldBytes() - heldBefore);
+    }
+    EXPECT_GT(sent, size_t(2) << 20);
+    EXPECT_EQ(service.Connections(), 1u);
+    EXPECT_LE(most, int64_t(clTCPProtocol::InputBound) + 8192);
+    close(peer);
+}
+
+TEST(clTestService, FrameNotCompletedInTimeLosesItsConnection)
+{
+    FakeClock clock;
+    LocalOnly local;
+    Service service;
+    const int peer = RawConnect(service.RouterPort());
+    const uint8_t header[7] = {0x2D, 0xC6, 0xC0, 0, 102, 0x41, 0}; // 3,000,000 bytes announced
+    WriteAll(peer, header, sizeof header);
+    const std::vector<uint8_t> some(100000, 0);
+    WriteAll(peer, some.data(), some.size());
+    ASSERT_TRUE(PumpUntil([&] {
+        service.Pump();
+        return clFifo::HeldBytes() >= int64_t(some.size());
+    }));
+    clock.Advance(clConnectElem::FrameDeadlineMs);
+    service.Pump();
+    EXPECT_EQ(service.Connections(), 1u);
+    clock.Advance(1);
+    service.Pump();
+    EXPECT_EQ(service.Connections(), 0u);
+    EXPECT_TRUE(ClosedByPeer(peer));
+    close(peer);
 }
