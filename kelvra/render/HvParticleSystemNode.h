@@ -78,9 +78,9 @@ public:
     static constexpr uint32_t kTrailParticleKind = 4;
 
     // Reads one model node of a model file's node form (mode 2, no parent) for
-    // the model kind of chunk 51. The model loader installs it; without one
-    // a chunk of the model kind cannot be read. Null from the reader fails
-    // the chunk.
+    // the model kind of chunk 51. It is the model loader's to install (there
+    // is none yet); without one a chunk of the model kind cannot be read.
+    // Null from the reader fails the chunk.
     using ModelNodeReader = HvNode* (*)(std::istream& in, void* context, int32_t mode, HvNode* parent);
     static void SetModelNodeReader(ModelNodeReader reader);
     static ModelNodeReader GetModelNodeReader();
