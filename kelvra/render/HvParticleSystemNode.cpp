@@ -28,6 +28,7 @@ const float HvParticleSystemNode::kTwoPi = std::atan(1.0f) * 8.0f;
 namespace {
 
 HvParticleSystemNode::ModelNodeReader sModelNodeReader = nullptr;
+uint32_t sCapacityLimit = HvParticleSystemNode::kMaxCapacity;
 
 // The keys of the parameter text, built at start-up.
 const HvString kAlphaIn("alphaIn=");
@@ -190,6 +191,12 @@ void HvParticleSystemNode::ApplyParamText()
 
 void HvParticleSystemNode::SetModelNodeReader(ModelNodeReader reader) { sModelNodeReader = reader; }
 HvParticleSystemNode::ModelNodeReader HvParticleSystemNode::GetModelNodeReader() { return sModelNodeReader; }
+
+void HvParticleSystemNode::SetCapacityLimit(uint32_t limit)
+{
+    sCapacityLimit = limit >= 1 && limit <= kMaxCapacity ? limit : kMaxCapacity;
+}
+uint32_t HvParticleSystemNode::CapacityLimit() { return sCapacityLimit; }
 
 HvParticleSystemNode::HvParticleSystemNode() { typeId = kTypeId; }
 
@@ -838,7 +845,7 @@ bool HvParticleSystemNode::Read(std::istream& in)
     const uint64_t slotBytes = f->rendererKind == kSprites ? kSpriteSlotBytes
                                : f->rendererKind == kModels || f->rendererKind == kTriangles ? kModelSlotBytes
                                                                                                : 0;
-    if (cap > kMaxCapacity || !Fits(in, cap, slotBytes))
+    if (cap > sCapacityLimit || !Fits(in, cap, slotBytes))
         return Refuse(in, "a capacity beyond the limit or the stream");
     f->Allocate(cap);
     if (live > cap || trails > f->trailCapacity) return Refuse(in, "more live particles than slots");
@@ -1056,7 +1063,7 @@ bool HvParticleSystemNode::ReadModelChunk(std::istream& in, void* context, uint3
 
     uint32_t cap = 0;
     if (!ReadLE(in, cap)) return false;
-    if (cap > kMaxCapacity || (f->rendererKind == kModels && !Fits(in, cap, kChunkParticleBytes)))
+    if (cap > sCapacityLimit || (f->rendererKind == kModels && !Fits(in, cap, kChunkParticleBytes)))
         return Refuse(in, "a capacity beyond the limit or the stream");
     f->Allocate(cap);
     switch (f->rendererKind) {

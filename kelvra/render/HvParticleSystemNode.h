@@ -73,6 +73,11 @@ public:
     // Particle capacity a stream may ask for (about 300 bytes a slot with the
     // spawn record and the renderer's record).
     static constexpr uint32_t kMaxCapacity = 1u << 16;
+    // The largest capacity a stream or chunk may give: kMaxCapacity unless
+    // set lower; 0 or more than kMaxCapacity restores it. The fuzz target
+    // lowers it so that one input's simulation stays small.
+    static void SetCapacityLimit(uint32_t limit);
+    static uint32_t CapacityLimit();
 
     enum RendererKind : uint32_t { kSprites = 0, kModels = 1, kTriangles = 2, kNoRenderer = 3 };
     static constexpr uint32_t kTrailParticleKind = 4;
