@@ -309,7 +309,10 @@ void HvParticleSystemNode::Allocate(uint32_t count)
     trailCount = 0;
     trailCapacity = 0;
     if (particleKind == kTrailParticleKind) {
-        trailCapacity = TrailCapacityOf(lifeVariance, lifeTime, trailMultiplier, count, kMaxTrailCapacity);
+        // A lowered capacity limit lowers the trail limit in proportion (the
+        // default keeps kMaxTrailCapacity).
+        const uint32_t trailLimit = kMaxTrailCapacity / kMaxCapacity * sCapacityLimit;
+        trailCapacity = TrailCapacityOf(lifeVariance, lifeTime, trailMultiplier, count, trailLimit);
         trailPositions.resize(trailCapacity);
         trailVelocities.resize(trailCapacity);
         trailRotations.resize(trailCapacity);

@@ -74,8 +74,10 @@ public:
     // spawn record and the renderer's record).
     static constexpr uint32_t kMaxCapacity = 1u << 16;
     // The largest capacity a stream or chunk may give: kMaxCapacity unless
-    // set lower; 0 or more than kMaxCapacity restores it. The fuzz target
-    // lowers it so that one input's simulation stays small.
+    // set lower; 0 or more than kMaxCapacity restores it. The trail limit
+    // follows it in proportion (kMaxTrailCapacity / kMaxCapacity slots per
+    // particle). The fuzz target lowers it so that one input's simulation
+    // stays small.
     static void SetCapacityLimit(uint32_t limit);
     static uint32_t CapacityLimit();
 

@@ -425,6 +425,13 @@ TEST(HvParticleSystemNode, ALowerCapacityLimitRefusesLargerChunks)
         HvParticleSystemNode node;
         EXPECT_EQ(ReadChunk(node, Chunk(layout), 3), capacity <= 8) << capacity;
     }
+    // Trails follow the limit: 4 slots a particle at most.
+    HvParticleSystemNode trails;
+    trails.particleKind = HvParticleSystemNode::kTrailParticleKind;
+    trails.lifeTime = 1e6f;
+    trails.trailMultiplier = 1e6f;
+    trails.Allocate(8);
+    EXPECT_EQ(trails.trailCapacity, 32u);
     for (uint32_t limit : {0u, HvParticleSystemNode::kMaxCapacity + 1}) {
         HvParticleSystemNode::SetCapacityLimit(limit);
         EXPECT_EQ(HvParticleSystemNode::CapacityLimit(), HvParticleSystemNode::kMaxCapacity) << limit;
