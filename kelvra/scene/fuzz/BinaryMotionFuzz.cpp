@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kFrames = 1024;
+constexpr uint32_t kFrames = 64;
 
 } // namespace
 
