@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr int kLines = 16;
-constexpr int kLineCommands = 64;
+constexpr int kLines = 8;
+constexpr int kLineCommands = 32;
 
 float g_float = 0.0f;
 int32_t g_int = 0;
