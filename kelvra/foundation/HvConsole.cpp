@@ -532,6 +532,11 @@ bool HvConsole::ExecuteLine(bool restricted, const char* line)
     return Interpret(restricted, line);
 }
 
+void HvConsole::SetLineCommandLimit(int limit)
+{
+    lineCommandLimit_ = limit >= 1 && limit <= kMaxLineCommands ? limit : kMaxLineCommands;
+}
+
 bool HvConsole::ExecuteFormatted(bool restricted, const char* format, ...)
 {
     char line[kLineSize];
@@ -615,9 +620,9 @@ bool HvConsole::InterpretCounted(bool restricted, const char* text)
     if (argc == 0)
         return false;
 
-    if (++lineCommands_ > kMaxLineCommands) {
+    if (++lineCommands_ > lineCommandLimit_) {
         lineStopped_ = true;
-        Printf("Line stopped: more than %d commands\n", kMaxLineCommands);
+        Printf("Line stopped: more than %d commands\n", lineCommandLimit_);
         return true;
     }
 

@@ -95,6 +95,12 @@ public:
 
     // Interprets line as it stands; false when it holds no token.
     bool ExecuteLine(bool restricted, const char* line);
+    // The command budget of one line (aliases and chains included):
+    // kMaxLineCommands unless set lower; a limit outside 1 to
+    // kMaxLineCommands restores it. The fuzz target lowers it so that one
+    // input's work stays small.
+    void SetLineCommandLimit(int limit);
+    int GetLineCommandLimit() const { return lineCommandLimit_; }
     // Formats (printf rules), then interprets: only with arguments after the
     // format, so a lone text is never taken as a format.
     template <class... Args>
@@ -159,6 +165,7 @@ private:
     int nesting_ = 0;
     int interpretDepth_ = 0;  // Interpret calls under way; 0 between lines
     int lineCommands_ = 0;    // commands run by the current outermost line
+    int lineCommandLimit_ = kMaxLineCommands;
     bool lineStopped_ = false; // the current line ran out of its budget
     bool currentRestricted_ = false;
 };

@@ -437,6 +437,13 @@ bool HvD3D8RenderDevice::SetDisplayMode(uint32_t width, uint32_t height, uint32_
 void HvD3D8RenderDevice::ReleaseDeviceObjects()
 {
     if (combiner_) combiner_->EvictAllSurfaces();
+    // The bound stream and indices hold their buffers too; then every class
+    // with default-pool buffers gives them back: those above this library
+    // through their hooks, the mesh batches here.
+    device_->SetStreamSource(0, nullptr, 0);
+    device_->SetIndices(nullptr, 0);
+    RunReleaseHooks();
+    HvMeshBatch::ReleaseAllDynamicBuffers();
     // Whatever still holds a default-pool texture: unlisted video textures
     // and the render targets, which come back after the reset.
     releasedTargets_.clear();
@@ -457,6 +464,8 @@ void HvD3D8RenderDevice::RestoreDeviceObjects()
 {
     for (HvSurface* s : releasedTargets_) s->CreateStagingTexture();
     releasedTargets_.clear();
+    // Geometry nodes and primitive lists make theirs again when next drawn.
+    HvMeshBatch::RebuildAllDynamic();
 }
 
 bool HvD3D8RenderDevice::ResetDevice()

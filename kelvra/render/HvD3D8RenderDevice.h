@@ -9,10 +9,13 @@
 // 640 x 480; what does not fit is left out and logged once per adapter.
 //
 // Reset order: a Direct3D 8 device cannot be reset while default-pool objects
-// live, so ResetDevice first evicts every video texture and releases the
-// render-target textures (the surfaces keep their system-memory copies), then
-// resets, hands the back ends the pointers again and re-creates the render
-// targets; evicted textures come back when next drawn.
+// live, so ResetDevice first evicts every video texture, unbinds the stream
+// and indices, runs the release hooks (geometry nodes, mesh parts, primitive
+// lists: HvRenderDevice::AddReleaseHook), releases the dynamic mesh batches'
+// buffers and the render-target textures (the surfaces keep their
+// system-memory copies), then resets, hands the back ends the pointers again,
+// re-creates the render targets and rebuilds the dynamic batches; evicted
+// textures and the nodes' buffers come back when next drawn.
 //
 // The window's size is what the window layer last reported (SetClientSize);
 // a size change that keeps the client size causes no reset. Main thread only;

@@ -28,6 +28,7 @@ const float HvParticleSystemNode::kTwoPi = std::atan(1.0f) * 8.0f;
 namespace {
 
 HvParticleSystemNode::ModelNodeReader sModelNodeReader = nullptr;
+uint32_t sCapacityLimit = HvParticleSystemNode::kMaxCapacity;
 
 // The keys of the parameter text, built at start-up.
 const HvString kAlphaIn("alphaIn=");
@@ -191,6 +192,12 @@ void HvParticleSystemNode::ApplyParamText()
 void HvParticleSystemNode::SetModelNodeReader(ModelNodeReader reader) { sModelNodeReader = reader; }
 HvParticleSystemNode::ModelNodeReader HvParticleSystemNode::GetModelNodeReader() { return sModelNodeReader; }
 
+void HvParticleSystemNode::SetCapacityLimit(uint32_t limit)
+{
+    sCapacityLimit = limit >= 1 && limit <= kMaxCapacity ? limit : kMaxCapacity;
+}
+uint32_t HvParticleSystemNode::CapacityLimit() { return sCapacityLimit; }
+
 HvParticleSystemNode::HvParticleSystemNode() { typeId = kTypeId; }
 
 HvParticleSystemNode::~HvParticleSystemNode()
@@ -302,7 +309,10 @@ void HvParticleSystemNode::Allocate(uint32_t count)
     trailCount = 0;
     trailCapacity = 0;
     if (particleKind == kTrailParticleKind) {
-        trailCapacity = TrailCapacityOf(lifeVariance, lifeTime, trailMultiplier, count, kMaxTrailCapacity);
+        // A lowered capacity limit lowers the trail limit in proportion (the
+        // default keeps kMaxTrailCapacity).
+        const uint32_t trailLimit = kMaxTrailCapacity / kMaxCapacity * sCapacityLimit;
+        trailCapacity = TrailCapacityOf(lifeVariance, lifeTime, trailMultiplier, count, trailLimit);
         trailPositions.resize(trailCapacity);
         trailVelocities.resize(trailCapacity);
         trailRotations.resize(trailCapacity);
@@ -838,7 +848,7 @@ bool HvParticleSystemNode::Read(std::istream& in)
     const uint64_t slotBytes = f->rendererKind == kSprites ? kSpriteSlotBytes
                                : f->rendererKind == kModels || f->rendererKind == kTriangles ? kModelSlotBytes
                                                                                                : 0;
-    if (cap > kMaxCapacity || !Fits(in, cap, slotBytes))
+    if (cap > sCapacityLimit || !Fits(in, cap, slotBytes))
         return Refuse(in, "a capacity beyond the limit or the stream");
     f->Allocate(cap);
     if (live > cap || trails > f->trailCapacity) return Refuse(in, "more live particles than slots");
@@ -1056,7 +1066,7 @@ bool HvParticleSystemNode::ReadModelChunk(std::istream& in, void* context, uint3
 
     uint32_t cap = 0;
     if (!ReadLE(in, cap)) return false;
-    if (cap > kMaxCapacity || (f->rendererKind == kModels && !Fits(in, cap, kChunkParticleBytes)))
+    if (cap > sCapacityLimit || (f->rendererKind == kModels && !Fits(in, cap, kChunkParticleBytes)))
         return Refuse(in, "a capacity beyond the limit or the stream");
     f->Allocate(cap);
     switch (f->rendererKind) {

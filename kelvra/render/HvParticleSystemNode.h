@@ -73,14 +73,21 @@ public:
     // Particle capacity a stream may ask for (about 300 bytes a slot with the
     // spawn record and the renderer's record).
     static constexpr uint32_t kMaxCapacity = 1u << 16;
+    // The largest capacity a stream or chunk may give: kMaxCapacity unless
+    // set lower; 0 or more than kMaxCapacity restores it. The trail limit
+    // follows it in proportion (kMaxTrailCapacity / kMaxCapacity slots per
+    // particle). The fuzz target lowers it so that one input's simulation
+    // stays small.
+    static void SetCapacityLimit(uint32_t limit);
+    static uint32_t CapacityLimit();
 
     enum RendererKind : uint32_t { kSprites = 0, kModels = 1, kTriangles = 2, kNoRenderer = 3 };
     static constexpr uint32_t kTrailParticleKind = 4;
 
     // Reads one model node of a model file's node form (mode 2, no parent) for
-    // the model kind of chunk 51. The model loader installs it; without one
-    // a chunk of the model kind cannot be read. Null from the reader fails
-    // the chunk.
+    // the model kind of chunk 51. It is the model loader's to install (there
+    // is none yet); without one a chunk of the model kind cannot be read.
+    // Null from the reader fails the chunk.
     using ModelNodeReader = HvNode* (*)(std::istream& in, void* context, int32_t mode, HvNode* parent);
     static void SetModelNodeReader(ModelNodeReader reader);
     static ModelNodeReader GetModelNodeReader();

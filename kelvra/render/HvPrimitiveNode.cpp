@@ -365,7 +365,10 @@ bool HvPrimitiveBuffer::Create(uint32_t bytes, bool isDynamic, DWORD fvf)
 void HvPrimitiveBuffer::Register()
 {
     auto& list = Registry()[owner_];
-    if (dynamic && std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+    if (dynamic && std::find(list.begin(), list.end(), this) == list.end()) {
+        list.push_back(this);
+        HvRenderDevice::AddReleaseHook(&HvPrimitiveBuffer::ReleaseEveryOwner);
+    }
 }
 
 bool HvPrimitiveBuffer::CreateIndices(uint32_t bytes)
@@ -430,6 +433,11 @@ void HvPrimitiveBuffer::ReleaseAll(Owner owner)
         if (b->node_) b->node_->ReleaseDeviceData();
         b->Release(); // a class whose release keeps the buffer still leaves the list
     }
+}
+
+void HvPrimitiveBuffer::ReleaseEveryOwner()
+{
+    for (int32_t owner = 0; owner < kOwnerCount; ++owner) ReleaseAll(Owner(owner));
 }
 
 size_t HvPrimitiveBuffer::RegisteredCount(Owner owner) { return Registry()[owner].size(); }

@@ -221,6 +221,8 @@ public:
     // Every listed node of that class releases its device data (a buffer
     // without a node: its buffers alone).
     static void ReleaseAll(Owner owner);
+    // ReleaseAll of every class: the device reset's hook for the lists.
+    static void ReleaseEveryOwner();
     static size_t RegisteredCount(Owner owner);
 
     IDirect3DVertexBuffer8* buffer = nullptr;

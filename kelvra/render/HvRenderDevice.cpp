@@ -7,6 +7,8 @@
 #include "render/HvSurface.h"
 #include "render/HvTextureCombiner.h"
 
+#include "foundation/HvLog.h"
+
 #include <cstring>
 
 namespace {
@@ -47,6 +49,32 @@ void HvRenderDevice::ShutdownStateCache()
 HvRenderDevice* HvRenderDevice::Get()
 {
     return gDevice;
+}
+
+namespace {
+
+// A handful of classes at most: a fixed table that allocates nothing.
+constexpr size_t kMaxReleaseHooks = 16;
+HvRenderDevice::ReleaseHook gReleaseHooks[kMaxReleaseHooks] = {};
+size_t gReleaseHookCount = 0;
+
+} // namespace
+
+void HvRenderDevice::AddReleaseHook(ReleaseHook hook)
+{
+    if (!hook) return;
+    for (size_t i = 0; i < gReleaseHookCount; ++i)
+        if (gReleaseHooks[i] == hook) return;
+    if (gReleaseHookCount == kMaxReleaseHooks) {
+        HvLog::Line("HvRenderDevice: no room for another release hook");
+        return;
+    }
+    gReleaseHooks[gReleaseHookCount++] = hook;
+}
+
+void HvRenderDevice::RunReleaseHooks()
+{
+    for (size_t i = 0; i < gReleaseHookCount; ++i) gReleaseHooks[i]();
 }
 
 void HvRenderDevice::Publish(HvRenderDevice* device)

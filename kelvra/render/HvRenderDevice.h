@@ -48,6 +48,16 @@ public:
     static HvRenderDevice* Get();
     static void Publish(HvRenderDevice* device);
 
+    // Default-pool release before a device reset. The classes that keep
+    // Direct3D objects in the default pool and sit above the device (geometry
+    // nodes, mesh parts, the primitive lists) hand in their class-wide release
+    // here when they make their first default-pool object, so the device
+    // needs none of their headers; a hook handed in twice is kept once.
+    // RunReleaseHooks calls them in the order they came.
+    using ReleaseHook = void (*)();
+    static void AddReleaseHook(ReleaseHook hook);
+    static void RunReleaseHooks();
+
     HvRenderStateCache& StateCache() { return *cache_; }
     // Destroys the cache's unheld states now, while the surfaces they name
     // still exist, and starts an empty cache; a device's destruction does it

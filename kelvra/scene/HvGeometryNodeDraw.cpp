@@ -107,6 +107,7 @@ bool HvGeometryNode::CreateDeviceBuffers()
     if (isDynamic && !listed_) {
         DefaultPool().push_back(this);
         listed_ = true;
+        HvRenderDevice::AddReleaseHook(&HvGeometryNode::ReleaseAllDeviceBuffers);
     }
     if (layout && !vertexBuffer) {
         vertexBuffer = hvmesh::CreateVertices(uint32_t(vertexData.size()), isDynamic, vertexFvf);

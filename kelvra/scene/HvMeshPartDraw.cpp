@@ -68,6 +68,7 @@ bool HvMeshPart::CreateDeviceBuffers()
     if (isDynamic && !registered_) {
         DefaultPool().push_back(this);
         registered_ = true;
+        HvRenderDevice::AddReleaseHook(&HvMeshPart::ReleaseAll);
     }
     const uint32_t vertexBytes = uint32_t(vertexData.size());
     vertexBuffer = hvmesh::CreateVertices(vertexBytes, isDynamic, fvf);

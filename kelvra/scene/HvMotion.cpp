@@ -154,7 +154,11 @@ bool HvMotion::Read(std::istream& in)
     uint32_t frames = 0, count = 0, fps = 0;
     if (!ReadLE(in, frames) || !ReadLE(in, count) || !ReadLE(in, fps)) return false;
     // A sample is at least 20 bytes; the name and two vectors follow.
-    if (fps < 1 || fps > INT32_MAX || frames > INT32_MAX || !HvStreamHolds(in, count, 20)) {
+    // The frames claimed must lie within what the samples cover: a forged
+    // frame count would otherwise send every walk over the frames (playback,
+    // sampling) through millions of frames that have no sample.
+    if (fps < 1 || fps > INT32_MAX || frames > INT32_MAX || !HvStreamHolds(in, count, 20) ||
+        int64_t(frames) > int64_t(count) * int64_t(fps)) {
         in.setstate(std::ios::failbit);
         return false;
     }

@@ -16,7 +16,9 @@
 //   f32, boneCount rotations 4 x f32); the name (u32 length, bytes); root
 //   velocity and start position (3 x f32 each). Packed samples are written
 //   unpacked. Every count is checked against the bytes the stream still holds
-//   before anything is allocated; a failed Read leaves the motion empty.
+//   before anything is allocated; a failed Read leaves the motion empty. The
+//   frame count must not exceed what the samples cover (sampleCount x
+//   framesPerSample).
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,12 @@
 // alias, value or output of an earlier input is left, so a finding replays on
 // its own.
 //
+// Work per input is bounded so that the fuzzer runs thousands of inputs a
+// second: at most kLines lines, each with a budget of kLineCommands commands
+// (an alias that calls itself twice would otherwise run the console's full
+// 4,096 commands on every line). The budget's own rule is tested with the
+// console.
+//
 // The console's source is compiled into this target (the library's copy of it
 // is then not linked) because the console offers no way to forget an alias,
 // and one input's aliases would change how the next input's lines run.
@@ -17,6 +23,9 @@
 #include <string>
 
 namespace {
+
+constexpr int kLines = 8;
+constexpr int kLineCommands = 32;
 
 float g_float = 0.0f;
 int32_t g_int = 0;
@@ -42,7 +51,7 @@ HvConsoleCmd g_cmd("FuzzCmd", FuzzCmd, 2);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     HvConsole* console = HvConsole::GetInstance();
-    static const bool merged = (console->Merge(console), true);
+    static const bool merged = (console->Merge(console), console->SetLineCommandLimit(kLineCommands), true);
     (void)merged;
     Aliases().Clear();
     g_float = 0.0f;
@@ -58,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* text = reinterpret_cast<const char*>(data + 1);
     const size_t length = size - 1;
     size_t start = 0;
-    while (start <= length) {
+    for (int lines = 0; start <= length && lines < kLines; ++lines) {
         size_t end = start;
         while (end < length && text[end] != '\n')
             ++end;

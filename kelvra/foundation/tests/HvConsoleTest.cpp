@@ -292,6 +292,17 @@ TEST_F(ConsoleTest, ALineThatFansOutStopsAtItsCommandBudget)
     console->ExecuteLine(false, "cap again");
     EXPECT_EQ(g_captured, "2:cap|again;");
     EXPECT_EQ(Output(), "");
+
+    // A lower budget stops the line sooner; one out of range restores 4096.
+    console->SetLineCommandLimit(10);
+    g_captured.clear();
+    console->ExecuteLine(false, "fan");
+    EXPECT_NE(Output().find("Line stopped: more than 10 commands\n"), std::string::npos);
+    EXPECT_LE(g_captured.size() / std::string("2:cap|x;").size(), 10u);
+    for (int limit : {0, -1, HvConsole::kMaxLineCommands + 1}) {
+        console->SetLineCommandLimit(limit);
+        EXPECT_EQ(console->GetLineCommandLimit(), HvConsole::kMaxLineCommands) << limit;
+    }
 }
 
 class ConsoleFileTest : public ConsoleTest {

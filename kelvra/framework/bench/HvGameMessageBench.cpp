@@ -5,7 +5,8 @@
 //
 // Heap allocations are counted by replacing the global allocation functions in
 // this executable; "allocs/msg" is measured after warm-up and should be 0 for
-// the game message.
+// the game message. Both handlers must have seen every message (their sums of
+// the parameters), or the run is an error rather than a figure.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -70,6 +71,9 @@ namespace {
 
 constexpr uint16_t kBenchMessage = 300;
 
+// The parameter sum of messages 0 to n - 1: each carries i, 2.0 and true.
+int64_t SumOf(int64_t n) { return n * (n - 1) / 2 + 3 * n; }
+
 struct Sink {
     int64_t sum = 0;
     void On(HvGameMessage* m)
@@ -103,6 +107,8 @@ void BM_GameMessagePostToTwoHandlers(benchmark::State& state)
     const uint64_t allocations = g_allocations.load() - before;
 
     benchmark::DoNotOptimize(a.sum + b.sum);
+    const int64_t expected = SumOf(1000) + SumOf(i);
+    if (a.sum != expected || b.sum != expected) state.SkipWithError("a handler missed messages");
     state.counters["allocs/msg"] = benchmark::Counter(static_cast<double>(allocations) / state.iterations());
     state.counters["ns/msg"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -143,6 +149,7 @@ void BM_StdMessagePostToTwoHandlers(benchmark::State& state)
     }
     const uint64_t allocations = g_allocations.load() - before;
     benchmark::DoNotOptimize(sum);
+    if (sum != 2 * SumOf(i)) state.SkipWithError("a handler missed messages");
     state.counters["allocs/msg"] = benchmark::Counter(static_cast<double>(allocations) / state.iterations());
     state.counters["ns/msg"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

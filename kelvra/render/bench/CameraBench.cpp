@@ -3,7 +3,10 @@
 // sorted ones); merging parts into a batch on the recording device, one part
 // at a time as AddPart does and all at once with one Rebuild (parts per
 // second), and the gap-filled draw of a batch of 1,000 parts with every
-// third part hidden (parts per second).
+// third part hidden (parts per second). Each checks its work (the nodes
+// queued are the visible sorted ones, the batch holds every part's vertices
+// in a buffer, the draw reached the device) and reports an error instead of
+// a figure when it was not done.
 #include "render/HvCamera.h"
 #include "render/HvMeshBatch.h"
 
@@ -45,19 +48,29 @@ void CullAndQueue(benchmark::State& state)
     camera.farZ = 400.0f;
     camera.UpdateTransform();
     int64_t visible = 0;
+    bool queuedAll = true;
     for (auto _ : state) {
         camera.BeginDraw();
+        int32_t sortedVisible = 0;
         for (auto& node : nodes) {
             const HvSphere& s = node->worldSphere;
             const float sphere[4] = {s.centre.x, s.centre.y, s.centre.z, s.radius};
             if (!camera.TestClipPlanes(sphere, node->clipFlags)) {
                 ++visible;
-                if (node->sorted) camera.QueueNode(node.get(), node.get(), 0);
+                if (node->sorted) {
+                    camera.QueueNode(node.get(), node.get(), 0);
+                    ++sortedVisible;
+                }
             }
             camera.ActivateClipPlanes(node->clipFlags);
         }
         benchmark::DoNotOptimize(queue.used);
+        if (queue.used != sortedVisible) queuedAll = false;
         queue.Clear();
+    }
+    if (visible == 0 || !queuedAll) {
+        state.SkipWithError("no node was visible, or the queue lost visible sorted nodes");
+        return;
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kNodes);
     state.counters["visible"] = double(visible) / double(state.iterations());
@@ -94,6 +107,15 @@ std::vector<std::unique_ptr<BenchPart>> Parts(int n)
     return parts;
 }
 
+// The batch holds every part's vertices, in a buffer on the device.
+bool HoldsAll(const HvMeshBatch& batch, const std::vector<std::unique_ptr<BenchPart>>& parts)
+{
+    uint32_t vertices = 0;
+    for (auto& p : parts) vertices += p->VertexCount();
+    return batch.partCount == parts.size() && batch.totalVertices == vertices && batch.vertexBuffer &&
+           batch.indexBuffer;
+}
+
 // Appends the parts as a geometry node does, then one Rebuild.
 void AppendAll(HvMeshBatch& batch, const std::vector<std::unique_ptr<BenchPart>>& parts)
 {
@@ -118,6 +140,11 @@ void MergeOneByOne(benchmark::State& state)
         for (auto& p : parts) batch.AddPart(p.get(), nullptr);
         benchmark::DoNotOptimize(batch.totalVertices);
         device.Log().Clear();
+        if (!HoldsAll(batch, parts)) {
+            HvMeshBatch::SetDevice(nullptr);
+            state.SkipWithError("the batch does not hold every part");
+            return;
+        }
     }
     HvMeshBatch::SetDevice(nullptr);
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
@@ -135,6 +162,11 @@ void MergeThenRebuild(benchmark::State& state)
         AppendAll(batch, parts);
         benchmark::DoNotOptimize(batch.totalVertices);
         device.Log().Clear();
+        if (!HoldsAll(batch, parts)) {
+            HvMeshBatch::SetDevice(nullptr);
+            state.SkipWithError("the batch does not hold every part");
+            return;
+        }
     }
     HvMeshBatch::SetDevice(nullptr);
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
@@ -157,6 +189,11 @@ void GapFilledDraw(benchmark::State& state)
         batch.firstVisible = 0;
         batch.lastVisible = 999;
         batch.Draw(0);
+        if (device.Log().Count("DrawIndexedPrimitive") == 0) {
+            HvMeshBatch::SetDevice(nullptr);
+            state.SkipWithError("the batch drew nothing");
+            return;
+        }
         device.Log().Clear();
     }
     HvMeshBatch::SetDevice(nullptr);

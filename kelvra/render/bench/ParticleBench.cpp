@@ -3,10 +3,12 @@
 // region force and a sphere collider on every step), turned, scaled and
 // coloured. Lives are long and the window closed, so every step updates all
 // 10,000; the counter reports particles updated per millisecond (its "/s"
-// suffix is the library's: the value is already divided by 1000).
+// suffix is the library's: the value is already divided by 1000). A run in
+// which a particle died or did not move is an error, not a figure.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "foundation/HvRandom.h"
 #include "render/HvParticleSystemNode.h"
@@ -59,6 +61,7 @@ void Step(benchmark::State& state, uint32_t rendererKind)
     auto node = Steady(rendererKind);
     float t = 1.0f;
     node->Update(t);
+    const std::vector<HvVector3> start(node->positions.begin(), node->positions.begin() + kParticles);
     for (auto _ : state) {
         t += 1.0f / 60;
         if (t > 1900.0f) { // stay inside the controller span
@@ -68,7 +71,16 @@ void Step(benchmark::State& state, uint32_t rendererKind)
         node->Update(t);
         benchmark::DoNotOptimize(node->liveCount);
     }
-    if (node->liveCount != kParticles) state.SkipWithError("particles died");
+    if (node->liveCount != kParticles) {
+        state.SkipWithError("particles died");
+        return;
+    }
+    for (uint32_t i = 0; i < kParticles; ++i) {
+        if (node->positions[i] == start[i]) {
+            state.SkipWithError("a particle did not move");
+            return;
+        }
+    }
     state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
     state.counters["particles_per_ms"] =
         benchmark::Counter(double(state.iterations()) * kParticles / 1000.0, benchmark::Counter::kIsRate);

@@ -2,7 +2,10 @@
 // image per second), and render-state set switching through the cache and
 // the current record (ns per switch, device calls per switch); texture upload
 // of a 512 x 512 32-bit surface through its staging texture to video memory
-// on the recording device (bytes of texture per second).
+// on the recording device (bytes of texture per second). Each checks its
+// work (the image's size, the 5-6-5 round trip, every mip level, device
+// calls made, the textures created) and reports an error instead of a figure
+// when it was not done.
 #include "render/HvImage.h"
 #include "render/HvSurface.h"
 #include "render/HvRenderStateSet.h"
@@ -29,7 +32,8 @@ std::vector<uint8_t> Noise(size_t n)
     return v;
 }
 
-void Import(benchmark::State& state, void (HvImage::*import)(const uint8_t*, uint32_t, uint32_t, uint32_t))
+void Import(benchmark::State& state, void (HvImage::*import)(const uint8_t*, uint32_t, uint32_t, uint32_t),
+            size_t pixelBytes)
 {
     const auto source = Noise(size_t(kSide) * kSide * 4); // TGA pixels: alpha, blue, green, red
     HvImage image;
@@ -37,20 +41,30 @@ void Import(benchmark::State& state, void (HvImage::*import)(const uint8_t*, uin
         (image.*import)(source.data(), 4, kSide, kSide);
         benchmark::DoNotOptimize(image.pixels.data());
     }
+    if (image.width != kSide || image.height != kSide || image.pixels.size() != size_t(kSide) * kSide * pixelBytes) {
+        state.SkipWithError("the import did not make the whole image");
+        return;
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size()));
 }
 
-void BM_Import565(benchmark::State& state) { Import(state, &HvImage::Import565); }
-void BM_Import4444(benchmark::State& state) { Import(state, &HvImage::Import4444); }
-void BM_ImportARGB(benchmark::State& state) { Import(state, &HvImage::ImportARGB); }
+void BM_Import565(benchmark::State& state) { Import(state, &HvImage::Import565, 2); }
+void BM_Import4444(benchmark::State& state) { Import(state, &HvImage::Import4444, 2); }
+void BM_ImportARGB(benchmark::State& state) { Import(state, &HvImage::ImportARGB, 4); }
 
 void BM_ExpandAndPack565(benchmark::State& state)
 {
     const auto words = Noise(size_t(kSide) * kSide * 2);
+    bool same = true;
     for (auto _ : state) {
         auto bytes = HvImage::ExpandRGB565(words.data(), kSide, kSide);
         auto back = HvImage::PackRGB565(bytes.data(), kSide, kSide);
         benchmark::DoNotOptimize(back.data());
+        same = same && back == words; // expanding keeps every bit, packing takes them back
+    }
+    if (!same) {
+        state.SkipWithError("packing the expanded pixels did not give the words back");
+        return;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(words.size()));
 }
@@ -77,6 +91,12 @@ void BM_GenerateMips(benchmark::State& state)
     for (auto _ : state) {
         image.GenerateMipLevels();
         benchmark::DoNotOptimize(image.mipLevels.data());
+    }
+    bool levels = !image.mipLevels.empty();
+    for (const auto& level : image.mipLevels) levels = levels && !level.empty();
+    if (!levels) {
+        state.SkipWithError("the mip chain was not built");
+        return;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.pixels.size()));
     state.SetLabel(format == 0 ? "5-6-5" : format == 1 ? "1-5-5-5" : format == 2 ? "4-4-4-4" : format == 3 ? "8-8-8"
@@ -117,6 +137,7 @@ void Switching(benchmark::State& state, Device& device, uint64_t (*drain)(Device
         if ((n & 1023) == 0) calls += drain(device);
     }
     calls += drain(device);
+    if (calls == 0) state.SkipWithError("the switches reached no device call");
     state.counters["device calls per switch"] = benchmark::Counter(double(calls) / double(state.iterations()));
     a.Clear();
     b.Clear();
@@ -168,17 +189,20 @@ void BM_TextureUpload(benchmark::State& state)
     source.width = source.height = side;
     source.AllocateBuffers();
     source.pixels = Noise(source.pixels.size());
+    bool made = true;
     for (auto _ : state) {
         HvSurface surface;
         surface.format = 1, surface.width = surface.height = side;
         surface.images[0] = source;
-        surface.CreateStagingTexture();
-        surface.CreateVideoTexture();
+        made = surface.CreateStagingTexture() && made;
+        made = surface.CreateVideoTexture() && made;
         surface.FillTexture();
         surface.UploadToVideo();
+        made = made && surface.videoTexture != nullptr;
         surface.ReleaseVideoTexture();
         surface.ReleaseStagingTexture();
     }
+    if (!made) state.SkipWithError("a texture was not created");
     state.SetBytesProcessed(int64_t(state.iterations()) * side * side * 4);
     HvSurface::ProbeFormats(nullptr, nullptr, nullptr);
 }

@@ -1,7 +1,10 @@
 // Sprite vertex building: the three camera-facing device vertices of every
 // active sprite of a list, as a particle system's sprite renderer rebuilds
 // them each frame. Counters: sprites and device vertices per second (divide
-// by 1000 for the figure per millisecond).
+// by 1000 for the figure per millisecond). The build must leave three
+// vertices per sprite, the first of one sprite checked against its record
+// (below its centre by twice its size, its colour, its texture coordinates),
+// or the run is an error rather than a figure.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -29,6 +32,19 @@ void BuildSpriteVertices(benchmark::State& state)
         node.BuildVertices(forward, up);
         benchmark::DoNotOptimize(node.vertexData.data());
         benchmark::ClobberMemory();
+    }
+    const uint32_t k = n / 2;
+    const HvSpriteRecord& r = node.sprites[k];
+    const HvVector3& p = r.vertex.position;
+    if (node.vertexData.size() != size_t(n) * 3) {
+        state.SkipWithError("the build did not leave three vertices per sprite");
+        return;
+    }
+    const HvColouredVertex& v = node.vertexData[size_t(k) * 3];
+    if (v.x != p.x || v.y != p.y || v.z != p.z - 2.0f * r.size || v.colour != r.vertex.packed ||
+        v.u != 0.5f + r.sine || v.v != 0.5f - r.cosine) {
+        state.SkipWithError("a sprite's first vertex is not where its record puts it");
+        return;
     }
     const double sprites = double(state.iterations()) * n;
     state.counters["sprites"] = benchmark::Counter(sprites, benchmark::Counter::kIsRate);

@@ -1,14 +1,16 @@
 // Node trees from model files and saves: a group node's stream with its
 // camera, geometry, animated-geometry, particle-system and group children,
 // read whole or not at all; what reads must write back, read again and write
-// the same bytes.
+// the same bytes. The render-state sets inside the tree are the renderer's
+// own, read through the real state-set reader (the counting device publishes
+// itself, and with it the renderer's set binding); a set left behind shows
+// as a leak.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "../../scene/fuzz/NodeReadBack.h"
-#include "../../scene/tests/StateSetStub.h"
+#include "../tests/RenderTestDevice.h"
 #include "render/HvCamera.h"
 #include "render/HvNode.h"
 #include "scene/HvGeometryNode.h"
@@ -33,12 +35,11 @@ void ReadBack(const std::string& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    StateSetStub sets;
+    rendertest::CountingDevice device;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     ReadBack<HvNode>(bytes);
     ReadBack<HvGeometryNode>(bytes);
     ReadBack<HvMorphGeometryNode>(bytes);
     ReadBack<HvCamera>(bytes);
-    if (sets.live != 0) std::abort();
     return 0;
 }

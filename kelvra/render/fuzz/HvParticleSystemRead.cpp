@@ -4,7 +4,10 @@
 // Counts the stream cannot hold, unknown affector ids and short streams must
 // fail without crashing, over-reading or allocating without bound; what reads
 // must write, read back and write the same bytes, and the node must then
-// stand a few updates, its world pass and its bounds.
+// stand a few updates, its world pass and its bounds. Capacities above
+// kCapacity are refused here (the node's capacity limit), so that one input's
+// simulation stays small and the fuzzer runs thousands of inputs a second: a
+// few bytes may otherwise claim 65,536 particles.
 #include "render/HvParticleSystemNode.h"
 
 #include <cstddef>
@@ -19,6 +22,8 @@
 #include "render/HvNode.h"
 
 namespace {
+
+constexpr uint32_t kCapacity = 256;
 
 // The model loader's node reader stands in as the node's own stream form.
 HvNode* ReadModel(std::istream& in, void*, int32_t, HvNode*)
@@ -42,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!data || size == 0) return 0;
     StateSetStub sets;
+    HvParticleSystemNode::SetCapacityLimit(kCapacity);
     HvParticleSystemNode::SetModelNodeReader(&ReadModel);
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     {

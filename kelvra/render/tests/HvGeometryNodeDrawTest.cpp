@@ -15,6 +15,7 @@
 #include "render/HvMeshBatch.h"
 #include "render/HvRenderStateSet.h"
 #include "render/HvSurface.h"
+#include "render/HvTriangleListNode.h"
 #include "scene/HvDrawList.h"
 
 namespace {
@@ -385,26 +386,53 @@ TEST_F(GeometryDraw, DynamicNodesAreReleasedTogetherAndDrawAgain)
     }
     batchedNode.dynamicBuffers = 1;
     plainNode.dynamicBuffers = 1;
-    const UINT deviceOwn = D3D8RecordingAccess::LiveDefaultPoolObjects(device_.device.Device());
+    // A primitive list with a default-pool buffer of its own.
+    HvTriangleListNode list;
+    list.cullTest = 0;
+    list.dynamic = 1;
+    list.SetVertexCount(3);
+    list.vertices[1].position = HvVector3(10, 1, 0);
+    list.vertices[2].position = HvVector3(10, 0, 1);
+    list.vertices[0].position = HvVector3(10, 0, 0);
+    list.SetTriangleCount(1);
+    for (uint32_t c = 0; c < 3; ++c) list.triangles[0].corners[c] = c;
+    IDirect3DDevice8* d3d = device_.device.Device();
+    const UINT deviceOwn = D3D8RecordingAccess::LiveDefaultPoolObjects(d3d);
     for (HvGeometryNode* n : {&batchedNode, &plainNode, &managedNode}) n->Render(&camera_, 0);
-    EXPECT_EQ(D3D8RecordingAccess::LiveDefaultPoolObjects(device_.device.Device()), deviceOwn + 4);
+    list.Render(&camera_, 0);
+    ASSERT_EQ(Log().Count("DrawIndexedPrimitive"), 3u);
+    ASSERT_EQ(Log().Count("DrawPrimitive"), 1u);
+    EXPECT_EQ(D3D8RecordingAccess::LiveDefaultPoolObjects(d3d), deviceOwn + 5);
     EXPECT_EQ(HvGeometryNode::DefaultPoolCount(), 1); // the plain node; batches list themselves
     EXPECT_EQ(HvMeshBatch::DynamicCount(), 1);
     const uint32_t memory = device_->geometryMemory[0];
+    // The recording device, like Direct3D 8, refuses a reset while they live.
+    D3DPRESENT_PARAMETERS params = device_->PresentParameters();
+    EXPECT_EQ(d3d->Reset(&params), D3DERR_INVALIDCALL);
 
-    // What the display manager does before a reset.
-    HvGeometryNode::ReleaseAllDeviceBuffers();
-    HvMeshBatch::ReleaseAllDynamicBuffers();
-    Unbind();
+    // What the display manager does for a mode switch: the device reset gives
+    // every default-pool buffer back first and rebuilds the dynamic batches
+    // after.
+    Log().Clear();
+    device_->ResetDevice();
+    EXPECT_EQ(Log().Count("Reset"), 1u); // the first try succeeded
     EXPECT_EQ(plainNode.vertexBuffer, nullptr);
-    EXPECT_EQ(D3D8RecordingAccess::LiveDefaultPoolObjects(device_.device.Device()), deviceOwn);
-    HvMeshBatch::RebuildAllDynamic();
+    EXPECT_FALSE(list.buffer.Exists());
+    EXPECT_EQ(HvGeometryNode::DefaultPoolCount(), 0);
+    EXPECT_EQ(D3D8RecordingAccess::LiveDefaultPoolObjects(d3d), deviceOwn + 2); // the batch's, made again
 
     Log().Clear();
     for (HvGeometryNode* n : {&batchedNode, &plainNode, &managedNode}) n->Render(&camera_, 0);
+    list.Render(&camera_, 0);
     EXPECT_EQ(Log().Count("DrawIndexedPrimitive"), 3u);
+    EXPECT_EQ(Log().Count("DrawPrimitive"), 1u);
     EXPECT_NE(plainNode.vertexBuffer, nullptr);
+    EXPECT_TRUE(list.buffer.Exists());
     EXPECT_EQ(device_->geometryMemory[0], memory);
+    // And a second mode switch works as well as the first.
+    Log().Clear();
+    device_->ResetDevice();
+    EXPECT_EQ(Log().Count("Reset"), 1u);
 }
 
 TEST_F(GeometryDraw, InstanceMatricesDrawInWorldSpaceUnderTheIdentity)

@@ -415,6 +415,33 @@ TEST(HvParticleSystemNode, ChunkOfTheModelKindReadsSpawnRecordsWithTheInjectedMo
     EXPECT_STREQ(r.model->name.CStr(), "102");
 }
 
+TEST(HvParticleSystemNode, ALowerCapacityLimitRefusesLargerChunks)
+{
+    StateSetStub sets;
+    HvParticleSystemNode::SetCapacityLimit(8);
+    for (uint32_t capacity : {8u, 9u}) {
+        ChunkLayout layout;
+        layout.capacity = capacity;
+        HvParticleSystemNode node;
+        EXPECT_EQ(ReadChunk(node, Chunk(layout), 3), capacity <= 8) << capacity;
+    }
+    // Trails follow the limit: 4 slots a particle at most.
+    HvParticleSystemNode trails;
+    trails.particleKind = HvParticleSystemNode::kTrailParticleKind;
+    trails.lifeTime = 1e6f;
+    trails.trailMultiplier = 1e6f;
+    trails.Allocate(8);
+    EXPECT_EQ(trails.trailCapacity, 32u);
+    for (uint32_t limit : {0u, HvParticleSystemNode::kMaxCapacity + 1}) {
+        HvParticleSystemNode::SetCapacityLimit(limit);
+        EXPECT_EQ(HvParticleSystemNode::CapacityLimit(), HvParticleSystemNode::kMaxCapacity) << limit;
+    }
+    ChunkLayout large;
+    large.capacity = 9;
+    HvParticleSystemNode node;
+    EXPECT_TRUE(ReadChunk(node, Chunk(large), 3));
+}
+
 TEST(HvParticleSystemNode, ChunkThatCannotBeReadLeavesTheNodeAsItWas)
 {
     StateSetStub sets;

@@ -2,7 +2,8 @@
 // list's own Sort (keys, order and moving the entries), the order alone, and
 // the plain exchange on the same compact keys, beside std::stable_sort of the
 // same keys as the peer. "Ties" draws keys from 16 values, which takes the
-// exact exchange path.
+// exact exchange path. Each checks that its keys came out farthest first and
+// reports an error instead of a figure when they did not.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +32,15 @@ public:
     void SetLightKind(HvLight*, int32_t) override {}
 };
 
+// Farthest first: no key below the one after it.
+template <class Key>
+bool Descending(int n, Key key)
+{
+    for (int i = 0; i + 1 < n; ++i)
+        if (key(i) < key(i + 1)) return false;
+    return true;
+}
+
 std::vector<float> Keys(int n, bool ties)
 {
     std::mt19937 rng(static_cast<uint32_t>(n));
@@ -54,6 +64,7 @@ void ListSort(benchmark::State& state, bool ties)
         list.Sort(camera);
         benchmark::DoNotOptimize(list.entries.Data());
     }
+    if (!Descending(n, [&](int i) { return list.entries[i].key; })) state.SkipWithError("the list is not sorted");
     state.SetItemsProcessed(state.iterations() * n);
 }
 
@@ -69,6 +80,8 @@ void Order(benchmark::State& state, bool ties)
         HvDrawList::ExchangeOrder(keys.data(), n, order.data());
         benchmark::DoNotOptimize(order.data());
     }
+    if (!Descending(n, [&](int i) { return keys[size_t(order[size_t(i)])]; }))
+        state.SkipWithError("the order is not sorted");
     state.SetItemsProcessed(state.iterations() * n);
 }
 
@@ -91,6 +104,7 @@ void BM_PlainExchange(benchmark::State& state)
         }
         benchmark::DoNotOptimize(a.data());
     }
+    if (!Descending(n, [&](int i) { return a[size_t(i)].first; })) state.SkipWithError("the keys are not sorted");
     state.SetItemsProcessed(state.iterations() * n);
 }
 
@@ -104,6 +118,7 @@ void BM_StableSortPeer(benchmark::State& state)
         std::stable_sort(a.begin(), a.end(), std::greater<float>());
         benchmark::DoNotOptimize(a.data());
     }
+    if (!Descending(n, [&](int i) { return a[size_t(i)]; })) state.SkipWithError("the keys are not sorted");
     state.SetItemsProcessed(state.iterations() * n);
 }
 

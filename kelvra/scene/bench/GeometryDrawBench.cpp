@@ -3,7 +3,9 @@
 // through their walks with the frame's heap allocations reported; after the
 // warm-up frame there must be none. The argument's bit 0 sends some parts to
 // the sorted draw list, bit 1 gives every fourth node a light. No Direct3D
-// device: the walks alone are measured.
+// device: the walks alone are measured. Every frame must draw the nodes in
+// view (the device's models-drawn tally) and queue their sorted parts, and
+// no others; a frame that does not is an error, not a figure.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -61,12 +63,24 @@ void BM_GeometryCullWalk(benchmark::State& state)
         nodes.push_back(MakeNode(HvVector3(side < 0 ? -20.0f : 40.0f, side * 30.0f + float(i % 7), 0), i, state.range(0) & 1));
         if ((state.range(0) & 2) && i % 4 == 0) nodes.back()->lights.Append(&light);
     }
+    // In view: the middle third (i % 3 == 1); its sorted parts are those of
+    // every fifth node.
+    uint32_t visible = 0;
+    int32_t queued = 0;
+    for (int i = 0; i < kNodes; ++i) {
+        if (i % 3 != 1) continue;
+        ++visible;
+        if ((state.range(0) & 1) && i % 5 == 0) ++queued;
+    }
     // The draw list's flush sorts (and allocates for it): only the walks count.
     uint64_t allocations = 0;
+    bool wrongFrame = false;
     auto frame = [&] {
+        const uint32_t drawn = device.byCategory[0][0]; // models drawn, counter 0
         const uint64_t before = BenchAllocationCount();
         for (auto& n : nodes) n->Render(&camera, 0);
         allocations += BenchAllocationCount() - before;
+        if (device.byCategory[0][0] - drawn != visible || list.used != queued) wrongFrame = true;
         list.Flush(camera); // the queued parts drawn, as at the end of a frame
     };
     frame(); // warm-up: the light stack and the draw list grow once
@@ -76,7 +90,10 @@ void BM_GeometryCullWalk(benchmark::State& state)
         benchmark::Counter(double(allocations) / double(state.iterations()));
     state.counters["per_node"] = benchmark::Counter(kNodes, benchmark::Counter::kIsIterationInvariantRate |
                                                                 benchmark::Counter::kInvert);
-    if (allocations != 0) state.SkipWithError("the culling walks allocated after the warm-up frame");
+    if (wrongFrame)
+        state.SkipWithError("a frame did not draw the nodes in view or queue their sorted parts");
+    else if (allocations != 0)
+        state.SkipWithError("the culling walks allocated after the warm-up frame");
 }
 BENCHMARK(BM_GeometryCullWalk)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 

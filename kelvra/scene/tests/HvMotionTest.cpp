@@ -171,4 +171,34 @@ TEST(HvMotion, DamagedStreamsFailBeforeAllocatingAndLeaveNoSamples)
     EXPECT_EQ(m.GetSampleCount(), 0);
 }
 
+TEST(HvMotion, FramesClaimedStayWithinWhatTheSamplesCover)
+{
+    // One sample every 2 frames covers 2 frames.
+    const std::string good = scenetest::Text(OneSampleMotion());
+    const struct {
+        uint32_t frames, samples;
+        bool reads;
+    } cases[] = {
+        {2, 1, true},           // as written
+        {1, 1, true},           // fewer frames than the sample spans
+        {3, 1, false},          // a frame past the last sample
+        {1068415058u, 1, false}, // the forged claim of a damaged cache
+        {1, 0, false},          // frames with no sample at all
+        {0, 0, true},           // the empty motion
+    };
+    for (const auto& c : cases) {
+        std::string bytes = good;
+        for (int i = 0; i < 4; ++i) bytes[size_t(i)] = char(c.frames >> (8 * i));
+        if (c.samples == 0) {
+            // Drop the sample (first frame, bone count, root, one rotation).
+            bytes[4] = 0;
+            bytes.erase(12, 36);
+        }
+        std::istringstream in(bytes);
+        HvMotion m(0, 1, 0);
+        EXPECT_EQ(m.Read(in), c.reads) << c.frames;
+        EXPECT_EQ(m.GetFrameCount(), c.reads ? int32_t(c.frames) : 0) << c.frames;
+    }
+}
+
 } // namespace
