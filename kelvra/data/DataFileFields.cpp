@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <locale.h>
 #include <istream>
-#include <limits>
 #include <utility>
 
 #include "foundation/HvFileName.h"
 #include "foundation/HvXMLTag.h"
+#include "foundation/HvStringRead.h"
 
 namespace {
 
@@ -47,10 +47,9 @@ float TextToFloat(const char* text)
     // The C library's own rule, in the C locale whatever the process has set.
     static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
     if (!text) return 0.0f;
-    const double v = c ? strtod_l(text, nullptr, c) : std::strtod(text, nullptr);
-    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
-    if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(v);
+    // Rounded to float once, from the text: a value just above the largest
+    // float that rounds to it is the largest float, beyond that infinity.
+    return c ? strtof_l(text, nullptr, c) : std::strtof(text, nullptr);
 }
 
 std::string FormatF(double value) { return Chars(value, std::chars_format::fixed, 6); }
@@ -122,7 +121,8 @@ bool ReadFileName(std::istream& in, HvFileName& name)
 {
     HvString text;
     if (!HvString::Read(in, text)) return false;
-    // Taken whole, as it stands: no lower-casing, the buffer's slack kept.
-    static_cast<HvString&>(name) = std::move(text);
+    // As it stands (no lower-casing), by the engine string's read rule: a
+    // larger buffer the name already has is kept.
+    HvTakeReadString(name, std::move(text));
     return true;
 }

@@ -5,8 +5,9 @@
 // - Text to integer is the C library's rule (leading blanks, an optional sign,
 //   digits up to the first other character, no digits give 0), with the digits
 //   taken modulo 2^32: "4294967295" reads as -1, "4294967296" as 0.
-// - Text to float is the C library's text-to-double rule, kept as a 32-bit float;
-//   no number gives 0.
+// - Text to float is the C library's text-to-float rule: the text rounded once
+//   to a 32-bit float ("3.4028235e38" is the largest float, not infinity); no
+//   number gives 0.
 // - Numbers are read and written in the C locale whatever the process locale:
 //   "%f" has six decimals, "%g" six significant digits without trailing zeros.
 // - A stream count is believable only when the bytes left could hold that many

@@ -158,6 +158,23 @@ bool SetupFile::ReadEditorElement(const HvXMLTag& e)
 
 // ---- units ----
 
+namespace {
+
+// Units are found by id (the writer, the simulation and the scripts all take
+// the first entry with an id), so a second platoon, team, soldier or vehicle
+// with an id already taken could never be reached: it would be written as a
+// copy of the first and change the mission when saved. It is refused when
+// read, with its own units, and named in the log.
+template <class E>
+bool IdTaken(const HvArray<E>& list, int32_t id, const char* kind, const char* withUnits)
+{
+    if (!FindById(list, id)) return false;
+    HvLog::Line("SetupFile: a second ", kind, " with id ", id, " is left out", withUnits, ".");
+    return true;
+}
+
+} // namespace
+
 void SetupFile::ReadUnits(const HvXMLTag& element)
 {
     for (const HvXMLTag* c = element.firstChild; c; c = c->nextSibling) {
@@ -172,6 +189,7 @@ void SetupFile::ReadUnits(const HvXMLTag& element)
             if (p->name == "Platoon") {
                 SetupFilePlatoonEntry platoon;
                 ForEachAttribute(*p, [&](const HvString& n, const HvString& v) { ReadBase(platoon, n, v, kAllBase); });
+                if (IdTaken(platoons, platoon.vaskId, "platoon", ", with its teams and soldiers")) continue;
                 companies[ci].platoonIds.Append(platoon.vaskId);
                 if (platoons.Append(platoon) < 0) return;
                 const int32_t pi = platoons.Count() - 1;
@@ -184,6 +202,7 @@ void SetupFile::ReadUnits(const HvXMLTag& element)
                             team.hasPlan = 1;
                         }
                     });
+                    if (IdTaken(teams, team.vaskId, "team", ", with its soldiers")) continue;
                     platoons[pi].teamIds.Append(team.vaskId);
                     if (teams.Append(team) < 0) return;
                     const int32_t ti = teams.Count() - 1;
@@ -209,6 +228,7 @@ void SetupFile::ReadUnits(const HvXMLTag& element)
                             else if (n == "Owner") actor.owner = Int(v);
                             else if (n == "PlatoonLeader") actor.platoonLeader = SetupBool(v);
                         });
+                        if (IdTaken(actors, actor.vaskId, "soldier", "")) continue;
                         teams[ti].actorIds.Append(actor.vaskId);
                         if (actors.Append(actor) < 0) return;
                     }
@@ -232,6 +252,7 @@ void SetupFile::ReadUnits(const HvXMLTag& element)
                         vehicle.hasPlan = 1;
                     }
                 });
+                if (IdTaken(vehicles, vehicle.vaskId, "vehicle", "")) continue;
                 companies[ci].vehicleIds.Append(vehicle.vaskId);
                 if (vehicles.Append(vehicle) < 0) return;
             }

@@ -11,7 +11,9 @@
 // - Units form a tree of ids: a company lists its platoons and vehicles, a
 //   platoon its teams, a team its actors. A lookup by id takes the first entry
 //   of the list that carries it; a writer meeting an id with no entry leaves
-//   that child out.
+//   that child out. Reading refuses a platoon, team, actor or vehicle whose id
+//   an entry of its list already has (with its own units, logged), since no
+//   lookup could reach it and saving would write the first one twice.
 // - Reading appends; only Reset and ClearForces empty lists.
 // - A waypoint keeps at most 8 links: further ids are dropped with a log line.
 //   A link to an id no waypoint carries is skipped when paths are built.

@@ -28,8 +28,10 @@ int HvBitmapImage::Read(std::istream& in)
     if (!ok || h.planes != 1) return 1;
     if (h.bitsPerPixel != 8 && h.bitsPerPixel != 24) return 2;
     if (h.compression != 0) return 3;
-    // Top-down (negative) heights are not provided for; sizes must fit.
-    if (h.width < 0 || h.height < 0) return 1;
+    // Top-down (negative) heights are not provided for; sizes must fit. A side
+    // of 0 holds no picture, and a huge height over a width of 0 would
+    // otherwise cost one pass a row for no byte at all.
+    if (h.width <= 0 || h.height <= 0) return 1;
     const uint32_t w = uint32_t(h.width), rows = uint32_t(h.height);
     const uint32_t bytes = h.bitsPerPixel / 8;
     if (uint64_t(w) * rows > kMaxPixels) return 1;

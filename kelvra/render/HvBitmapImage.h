@@ -5,7 +5,7 @@
 // The pixels hold the top row first without row padding: one index byte or
 // blue, green, red per pixel. Read answers 0 on success; 1 for a stream
 // already at its end or in error, a file shorter than its picture, planes
-// other than 1, a negative or oversized width or height, or more than 256
+// other than 1, a width or height of 0, negative or oversized, or more than 256
 // palette entries; 2 for bits per pixel other than 8 and 24; 3 for a
 // compressed file; 4 when the pixels cannot be allocated. The loaded flag is
 // set only by a successful read, and a failed read keeps the old pixels.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/HvStreamIO.h"
+#include "foundation/HvStringRead.h"
 
 HvDataFile::~HvDataFile() = default;
 
@@ -14,8 +15,9 @@ void HvDataFile::Read(std::istream& in)
     HvString text;
     if (!ReadLE(in, v) || !HvString::Read(in, text)) return;
     version = v;
-    // Taken whole: the buffer read (slack included) is the one written again.
-    static_cast<HvString&>(name) = std::move(text);
+    // As the engine string reads: a larger buffer the name already has is
+    // kept, so the stream size and the bytes written again follow it.
+    HvTakeReadString(name, std::move(text));
 }
 
 void HvDataFile::Write(std::ostream& out) const

@@ -176,7 +176,10 @@ uint64_t HvImage::PixelDataSize(uint32_t w, uint32_t h) const
     const uint64_t n = uint64_t(w) * h;
     if (!indexed) return n * bytesPerPixel;
     if (indexBits == 0 || indexBits > 8) return 0;
-    return n / (8 / indexBits);
+    // 4-bit pixels run as one nibble stream: an odd pixel count still needs
+    // the byte its last pixel's high nibble is in.
+    const uint32_t perByte = 8 / indexBits;
+    return (n + perByte - 1) / perByte;
 }
 
 void HvImage::AllocateBuffers()
@@ -348,8 +351,21 @@ bool HvImage::Write(std::ostream& out) const
     if (indexed) out.write(reinterpret_cast<const char*>(palette.data()), std::streamsize(palette.size()));
     out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
     properties.Write(out);
-    for (const auto& level : mipLevels)
-        out.write(reinterpret_cast<const char*>(level.data()), std::streamsize(level.size()));
+    // Only the live levels: DropTopLevels may leave old buffers behind the mip
+    // count. Each is written at its file size, and no more of them than the
+    // reader takes (it caps the count the same way), so the file reads back
+    // whole.
+    if (HasMips()) {
+        const uint64_t base = PixelDataSize(width, height);
+        const uint32_t levels = std::min(properties.mipCount, MaxMipCount());
+        for (uint32_t i = 1; i <= levels; ++i) {
+            const uint64_t size = i < 32 ? base >> (2 * i) : 0;
+            const std::vector<uint8_t>* level = i - 1 < mipLevels.size() ? &mipLevels[i - 1] : nullptr;
+            const uint64_t held = level ? std::min<uint64_t>(level->size(), size) : 0;
+            if (held) out.write(reinterpret_cast<const char*>(level->data()), std::streamsize(held));
+            for (uint64_t k = held; k < size; ++k) out.put(0);
+        }
+    }
     return bool(out);
 }
 

@@ -14,11 +14,13 @@
 //   7, 8  4-bit / 8-bit indices into 8-8-8-8 palette entries
 //   14 no recognised format
 // Words are little-endian; rows run top to bottom without padding; 4-bit
-// pixels share a byte, the even (left) pixel in the high nibble.
+// pixels run as one nibble stream, pixel i in byte i / 2, the even one in the
+// high nibble, so an odd pixel count takes its size rounded up to whole bytes.
 //
 // The mip count of the properties, not the size of the mip array, is what
 // users of the levels go by (mip count + 1 levels are uploaded). Level i is
 // (width >> i) x (height >> i) and holds (base pixel data size) >> 2i bytes.
+// Write writes the mip count's levels only, never buffers left behind it.
 //
 // Outside data: HvB, BMP and TGA files come from data and mod folders, so
 // Read checks every size, count and blob length against the bytes the stream

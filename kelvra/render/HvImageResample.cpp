@@ -110,10 +110,15 @@ bool HvImage::ScaleTo(HvImage& target, uint32_t tw, uint32_t th) const
         for (uint32_t tx = 0; tx < tw; ++tx) {
             const uint32_t sx = BoxStart(tx, width, tw);
             if (four) {
-                const uint8_t byte = pixels[size_t(width / 2) * sy + sx / 2];
-                const uint32_t value = (sx & 1) ? (byte & 0x0F) : (byte >> 4);
-                uint8_t& dst = result.pixels[size_t(tw / 2) * ty + tx / 2];
-                dst = (tx & 1) ? uint8_t((dst & 0xF0) | value) : uint8_t(value << 4);
+                // One nibble stream, as every reader of 4-bit pixels takes
+                // it: for even widths the same as rows of width / 2 bytes, and
+                // inside the buffer for odd ones too.
+                const uint64_t at = uint64_t(sy) * width + sx;
+                const uint8_t byte = pixels[size_t(at / 2)];
+                const uint32_t value = (at & 1) ? (byte & 0x0F) : (byte >> 4);
+                const uint64_t to = uint64_t(ty) * tw + tx;
+                uint8_t& dst = result.pixels[size_t(to / 2)];
+                dst = (to & 1) ? uint8_t((dst & 0xF0) | value) : uint8_t(value << 4);
             } else {
                 const uint8_t* src = pixels.data() + (size_t(sy) * width + sx) * bytesPerPixel;
                 uint8_t* dst = result.pixels.data() + (size_t(ty) * tw + tx) * bytesPerPixel;

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <istream>
 #include <ostream>
+#include <utility>
 
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvMathStream.h"
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvStreamIO.h"
+#include "foundation/HvStringRead.h"
 #include "render/HvLightMgr.h"
 
 namespace {
@@ -86,7 +88,7 @@ bool HvLight::ReadLightFields(std::istream& in, LightFields& out)
 
 void HvLight::CommitLightFields(LightFields& f)
 {
-    name = f.name;
+    HvTakeReadString(name, std::move(f.name));
     lightType = f.lightType;
     localDirection = f.localDirection;
     coneAngle = f.cone[0];

@@ -69,13 +69,20 @@ void WriteTextureName(std::ostream& out, const HvSurface* surface)
     }
 }
 
+// One of the layers' word arrays: its count, then that many words. An array
+// shorter than the layer count leaves layers without a word and is refused; a
+// longer one is read whole as its count says and the surplus dropped, so the
+// stream stays in step.
 bool ReadCounted(std::istream& in, uint32_t expected, std::vector<uint32_t>& values)
 {
     uint32_t count = 0;
-    if (!ReadLE(in, count) || count != expected || !HvStreamFits(in, uint64_t(count) * 4)) return false;
-    values.assign(count, 0);
-    for (uint32_t& v : values)
+    if (!ReadLE(in, count) || count < expected || !HvStreamFits(in, uint64_t(count) * 4)) return false;
+    values.assign(expected, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t v = 0;
         if (!ReadLE(in, v)) return false;
+        if (i < expected) values[i] = v;
+    }
     return true;
 }
 

@@ -4,9 +4,11 @@
 #include "render/HvRenderStateSlots.h"
 
 #include "foundation/HvStreamIO.h"
+#include "foundation/HvStringRead.h"
 
 #include <istream>
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -111,16 +113,21 @@ HvRenderState* Share(HvRenderDevice& device, HvRenderState& temp)
 
 bool HvRenderStateSetBase::Read(std::istream& in)
 {
+    // The marker is read aside and the name into a string of its own, which
+    // the name then takes by the engine string's read rule: the marker's
+    // buffer never becomes the name's, so write, read and write agree.
     HvString first;
     if (!HvString::Read(in, first)) return false;
     if (first == "version") {
         int32_t v = 0;
-        if (!ReadLE(in, v) || !HvString::Read(in, first)) return false;
+        HvString stored;
+        if (!ReadLE(in, v) || !HvString::Read(in, stored)) return false;
         version = v;
+        first = std::move(stored);
     } else {
         version = 0;
     }
-    name = first;
+    HvTakeReadString(name, std::move(first));
     return ReadLE(in, typeId);
 }
 

@@ -68,7 +68,8 @@ protected:
     bool WriteSceneObject(std::ostream& out, int32_t writtenVersion) const;
 
 public:
-    HvString name{""};
+    // The null name until the set is named, as every scene object's.
+    HvString name;
     int32_t version = 2;
     int32_t refCount = 0;
     int32_t typeId = 14;

@@ -234,7 +234,7 @@ void HvSurface::ColorToValue(uint32_t v, HvColor& out) const
     default:
         // Compressed texels have no single value: opaque black.
         r = g = b = 0;
-        HvLog::Line("ColorToValue() : Unknown bit depth\n");
+        HvLog::Line("ColorToValue() : Unknown bit depth");
         break;
     }
     out.SetBytes(r, g, b, a);
@@ -251,12 +251,13 @@ bool HvSurface::GetPixelColor(uint32_t x, uint32_t y, HvColor& out)
     uint32_t value = 0;
     switch (ResolveFormat()) {
     case 0:
+        // The fill stores blue, green, red: the little-endian 24-bit word.
         if (uint32_t(locked.Pitch) == width * 3) {
             const uint8_t* p = row + x * 3;
-            value = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            value = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
         } else {
             const uint8_t* p = row + x * 4;
-            value = uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+            value = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
         }
         break;
     case 1: {

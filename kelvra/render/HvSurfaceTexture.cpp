@@ -136,7 +136,21 @@ void HvSurface::Convert(const HvImage& image, const uint8_t* source, uint32_t w,
         p[1] = uint8_t(v >> 8);
     };
     switch (resolved) {
-    case 0: copyRows(3); break;
+    case 0:
+        // R8G8B8 is the little-endian 24-bit word 0xRRGGBB, blue in the first
+        // byte, as A8R8G8B8 below: the image's red, green, blue bytes are put
+        // in that order, not copied as they stand. Other image formats have
+        // no 24-bit form here and write nothing.
+        if (image.formatCode != kImage24 && image.formatCode != kImage32) break;
+        for (uint32_t y = 0; y < h; ++y) {
+            uint8_t* out = rows + size_t(y) * size_t(pitch);
+            for (uint32_t x = 0; x < w; ++x, out += 3) {
+                const size_t i = size_t(y) * w + x;
+                const uint8_t* p = image.formatCode == kImage24 ? source + i * 3 : source + i * 4 + 1;
+                out[0] = p[2], out[1] = p[1], out[2] = p[0];
+            }
+        }
+        break;
     case 1:
         for (uint32_t y = 0; y < h; ++y) {
             uint8_t* out = rows + size_t(y) * size_t(pitch);

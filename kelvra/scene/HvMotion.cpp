@@ -1,9 +1,11 @@
 #include "scene/HvMotion.h"
 
 #include "foundation/HvStreamIO.h"
+#include "foundation/HvStringRead.h"
 
 #include <cmath>
 #include <new>
+#include <utility>
 
 bool HvMotionSample::Allocate(int32_t bones, bool pack)
 {
@@ -196,7 +198,7 @@ bool HvMotion::Read(std::istream& in)
     frameCount = static_cast<int32_t>(frames);
     sampleCount = static_cast<int32_t>(count);
     framesPerSample = static_cast<int32_t>(fps);
-    name = n;
+    HvTakeReadString(name, std::move(n));
     rootVelocity = velocity;
     startPosition = start;
     return true;

@@ -44,7 +44,10 @@ bool ReadSampleRef(std::istream& in, const HvMotion* motion, HvMotionSample*& s)
 
 bool HvMotionPlayInfo::Write(std::ostream& out) const
 {
-    HvString::Write(out, motion ? motion->GetName() : HvString());
+    // The motion's name as it is held, spare buffer included: a copy would
+    // hold only the text.
+    static const HvString kNoMotion;
+    HvString::Write(out, motion ? motion->GetName() : kNoMotion);
     for (uint8_t b : {looping, startAtOnce, blendOption, active}) WriteLE(out, b);
     WriteLE(out, startFrame);
     WriteLE(out, frame);

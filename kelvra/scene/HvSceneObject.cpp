@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/HvStreamIO.h"
+#include "foundation/HvStringRead.h"
 
 HvSceneObject& HvSceneObject::operator=(const HvSceneObject& other)
 {
@@ -20,7 +21,8 @@ bool HvSceneObject::ReadHeader(std::istream& in, Header& out)
     if (!HvString::Read(in, out.name)) return false;
     out.version = 0;
     if (out.name == "version") {
-        // A fresh string, so that the name keeps its own stored capacity.
+        // A fresh string, so that the marker's buffer does not become the
+        // name's: the name takes its own stored capacity in Commit.
         HvString stored;
         if (!ReadLE(in, out.version) || !HvString::Read(in, stored)) return false;
         out.name = std::move(stored);
@@ -30,7 +32,8 @@ bool HvSceneObject::ReadHeader(std::istream& in, Header& out)
 
 void HvSceneObject::Commit(Header& header)
 {
-    name = std::move(header.name);
+    // The engine string's read rule: a larger buffer the name has is kept.
+    HvTakeReadString(name, std::move(header.name));
     version = header.version;
     typeId = header.typeId;
 }

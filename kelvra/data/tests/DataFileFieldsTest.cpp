@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -31,6 +32,13 @@ TEST(DataFileFields, TextToFloatFollowsTheCRule)
     } cases[] = {{"2", 2.0f}, {" 1.5e1", 15.0f}, {"-0.25;", -0.25f}, {"x", 0.0f}, {"", 0.0f}, {".5", 0.5f}};
     for (const auto& c : cases) EXPECT_FLOAT_EQ(TextToFloat(c.text), c.expected) << c.text;
     EXPECT_TRUE(std::isinf(TextToFloat("1e300"))) << "too large for a float: infinity, not undefined";
+
+    // Rounded once, to float: the text of the largest float (as "%.8g" prints
+    // it) is just above it and must read back as it, not as infinity; the
+    // next half-step up is where infinity begins.
+    EXPECT_EQ(TextToFloat("3.4028235e38"), std::numeric_limits<float>::max());
+    EXPECT_EQ(TextToFloat("-3.4028235e38"), -std::numeric_limits<float>::max());
+    EXPECT_TRUE(std::isinf(TextToFloat("3.40282357e38")));
 }
 
 TEST(DataFileFields, FormatsInTheCLocaleWhateverTheProcessLocale)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "LogCapture.h"
 #include "RecordTestSupport.h"
 
 namespace {
@@ -62,14 +63,42 @@ TEST(SetupFile, UnitTreeReadsInDocumentOrderAndWritesItsRules)
     EXPECT_EQ(back.actors[1].position[2], 3.0f);
 }
 
-TEST(SetupFile, DuplicatedPlatoonIdsWriteTheFirstEntryTwice)
+// Units are found by the first entry with an id, so a second platoon, team,
+// soldier or vehicle with a taken id is refused when read (with its own
+// units, and a log line): saved and read back, the mission is the same.
+TEST(SetupFile, ASecondUnitWithATakenIdIsRefusedWithItsUnits)
 {
+    LogCapture log;
     SetupFile s;
-    ReadEngine(s, "<Units><Company VaskId=\"1\"><Platoon VaskId=\"2\" Name=\"A\"/><Platoon VaskId=\"2\" Name=\"B\"/>"
-                  "</Company></Units>");
+    ReadEngine(s, "<Units><Company VaskId=\"1\">"
+                  "<Platoon VaskId=\"2\" Name=\"A\"><Team VaskId=\"3\"><Actor VaskId=\"4\"/></Team></Platoon>"
+                  "<Platoon VaskId=\"2\" Name=\"B\"><Team VaskId=\"13\"><Actor VaskId=\"14\"/></Team></Platoon>"
+                  "<Platoon VaskId=\"5\"><Team VaskId=\"3\" Name=\"C\"><Actor VaskId=\"15\"/></Team>"
+                  "<Team VaskId=\"6\"><Actor VaskId=\"4\" Name=\"D\"/><Actor VaskId=\"7\"/></Team></Platoon>"
+                  "<Vehicle VaskId=\"8\"/><Vehicle VaskId=\"8\" Name=\"E\"/></Company></Units>");
+    EXPECT_EQ(s.platoons.Count(), 2);
+    EXPECT_EQ(s.teams.Count(), 2);
+    EXPECT_EQ(s.actors.Count(), 2); // 4 and 7
+    EXPECT_EQ(s.vehicles.Count(), 1);
+    EXPECT_EQ(s.companies[0].platoonIds.Count(), 2);
+    EXPECT_EQ(s.companies[0].vehicleIds.Count(), 1);
+    EXPECT_EQ(s.platoons[1].teamIds.Count(), 1);
+    EXPECT_EQ(s.teams[1].actorIds.Count(), 1);
+    EXPECT_EQ(LogCapture::Text(), "SetupFile: a second platoon with id 2 is left out, with its teams and soldiers.\n"
+                                  "SetupFile: a second team with id 3 is left out, with its soldiers.\n"
+                                  "SetupFile: a second soldier with id 4 is left out.\n"
+                                  "SetupFile: a second vehicle with id 8 is left out.\n");
     const std::string text = EngineText(s);
-    EXPECT_EQ(text.find("Name=\"B\""), std::string::npos);
-    EXPECT_NE(text.find("Name=\"A\""), text.rfind("Name=\"A\""));
+    for (const char* refused : {"Name=\"B\"", "Name=\"C\"", "Name=\"D\"", "Name=\"E\""})
+        EXPECT_EQ(text.find(refused), std::string::npos) << refused;
+
+    SetupFile back;
+    ReadEngine(back, text.substr(text.find("<Units>"), text.find("</Units>") + 8 - text.find("<Units>")));
+    EXPECT_EQ(back.platoons.Count(), s.platoons.Count());
+    EXPECT_EQ(back.teams.Count(), s.teams.Count());
+    EXPECT_EQ(back.actors.Count(), s.actors.Count());
+    EXPECT_EQ(back.vehicles.Count(), s.vehicles.Count());
+    EXPECT_EQ(EngineText(back), text);
 }
 
 TEST(SetupFile, EveryListKindRoundTrips)

@@ -1,4 +1,5 @@
 #include "foundation/HvString.h"
+#include "foundation/HvStringRead.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,37 @@ TEST(HvString, ReadReusesALargerBuffer)
     EXPECT_TRUE(s == "hi");
     EXPECT_EQ(s.GetBuffer(), before);
     EXPECT_EQ(s.Capacity(), 19u);
+}
+
+// A reader that reads into a temporary and then takes it must leave the name
+// exactly as reading into the name itself would: same text, same capacity.
+TEST(HvString, TakingAReadStringGivesWhatReadingInPlaceGives)
+{
+    struct Case {
+        const char* held; // null: the null state
+        std::string stream;
+    } cases[] = {
+        {nullptr, Bytes({0, 0, 0, 0})},
+        {"", Bytes({0, 0, 0, 0})},
+        {"held text", Bytes({0, 0, 0, 0})},
+        {nullptr, Bytes({3, 0, 0, 0, 'x', 'y', 0})},
+        {"abcdefghijkl", Bytes({3, 0, 0, 0, 'x', 'y', 0})},
+        {"ab", Bytes({5, 0, 0, 0, 'x', 'y', 0, 0, 0})},
+        {"abcd", Bytes({5, 0, 0, 0, 'x', 'y', 0, 0, 0})},
+    };
+    for (const Case& c : cases) {
+        HvString inPlace(c.held), taken(c.held);
+        std::istringstream a(c.stream, std::ios::binary), b(c.stream, std::ios::binary);
+        ASSERT_TRUE(HvString::Read(a, inPlace));
+        HvString temp;
+        ASSERT_TRUE(HvString::Read(b, temp));
+        HvTakeReadString(taken, std::move(temp));
+        const std::string where = std::string(c.held ? c.held : "(null)") + " <- " + std::to_string(c.stream.size());
+        EXPECT_EQ(taken.IsNull(), inPlace.IsNull()) << where;
+        EXPECT_EQ(taken.Capacity(), inPlace.Capacity()) << where;
+        EXPECT_STREQ(taken.CStr(), inPlace.CStr()) << where;
+        EXPECT_EQ(Written(taken), Written(inPlace)) << where;
+    }
 }
 
 TEST(HvString, DamagedStreamsFailWithoutReadingPastTheEnd)

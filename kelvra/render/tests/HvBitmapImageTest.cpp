@@ -94,6 +94,11 @@ TEST(HvBitmapImage, RefusalsCarryTheirCodes)
         {"palette cut", paletteCut.data, 1},
         {"pixels cut", cut.data, 1},
         {"size overflow", overflow.data, 1},
+        // A side of 0 is refused before any row is read: the 58-byte file of
+        // width 0 and the largest height would cost one pass a row.
+        {"width 0", BmpHeaders(0, 3, 24, 0).fill(4, 0).data, 1},
+        {"height 0", BmpHeaders(4, 0, 24, 0).fill(4, 0).data, 1},
+        {"width 0, huge height", BmpHeaders(0, 0x7FFFFFFF, 24, 0).fill(4, 0).data, 1},
     };
     for (const Row& row : rows) {
         HvBitmapImage image;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 using rendertest::Direct;
 using rendertest::LogCapture;
 
@@ -299,6 +301,31 @@ TEST(HvImagePixels, DroppingTopLevels)
     EXPECT_EQ(small.width, 8u); // the third halving is not taken below 16
     EXPECT_EQ(small.properties.mipCount, 0u);
     EXPECT_EQ(small.mipLevels.size(), 5u); // old buffers stay unused
+    // ... and are not written: the file is that of the 8 x 8 image alone, and
+    // reads back and writes again to the same bytes.
+    std::ostringstream written;
+    ASSERT_TRUE(small.Write(written));
+    HvImage clean = small;
+    ASSERT_TRUE(clean.mipLevels.empty());
+    std::ostringstream expected;
+    clean.Write(expected);
+    EXPECT_EQ(written.str().size(), expected.str().size());
+    EXPECT_EQ(written.str(), expected.str());
+    std::istringstream back(written.str());
+    HvImage reread;
+    ASSERT_TRUE(reread.Read(back));
+    EXPECT_EQ(back.peek(), std::char_traits<char>::eof()); // nothing left over
+    std::ostringstream again;
+    reread.Write(again);
+    EXPECT_EQ(again.str(), written.str());
+
+    // Live levels are written whole, each at its file size.
+    HvImage live = Direct(8, 8, 8, 0, 32, 32);
+    WithMips(live, 2);
+    live.GenerateMipLevels();
+    std::ostringstream withLevels;
+    live.Write(withLevels);
+    EXPECT_EQ(withLevels.str().size(), expected.str().size() - 8 * 8 * 4 + 32 * 32 * 3 + 16 * 16 * 3 + 8 * 8 * 3);
 
     LogCapture log;
     HvImage odd = Direct(8, 8, 8, 0, 48, 32);

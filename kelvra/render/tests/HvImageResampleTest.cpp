@@ -94,6 +94,52 @@ TEST(HvImageResample, NearestNeighbourScaling)
     EXPECT_EQ(target.pixels, (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}));
 }
 
+// 4-bit pixels are one nibble stream: an odd width still has every pixel in
+// the buffer (a 5 x 5 picture takes 13 bytes, its last pixel in the high
+// nibble of byte 12), and both resamplers read pixel (x, y) at nibble
+// y * width + x.
+TEST(HvImageResample, OddWidthsAtFourBitsStayInsideTheBuffer)
+{
+    auto fourBit = [](uint32_t w, uint32_t h) {
+        HvImage image;
+        image.indexed = 1;
+        image.indexBits = 4;
+        image.SetFormat(8, 8, 8, 8);
+        image.width = w;
+        image.height = h;
+        image.AllocateBuffers();
+        for (uint32_t i = 0; i < 16; ++i) {
+            uint8_t* e = image.PaletteEntry(i);
+            e[0] = 255;
+            e[1] = uint8_t(i * 16);
+            e[2] = e[3] = 0;
+        }
+        return image;
+    };
+    HvImage five = fourBit(5, 5);
+    EXPECT_EQ(five.PixelDataSize(5, 5), 13u);
+    ASSERT_EQ(five.pixels.size(), 13u);
+    five.pixels[12] = 0xF0; // pixel (4, 4), the last one, is entry 15
+    HvImage target;
+    ASSERT_TRUE(five.SubSample(target, 2, 2));
+    // Box (1, 1) holds pixels x 2..4, y 2..4: eight of entry 0 and one of 15,
+    // red 240 / 9 = 26, nearest entry 2 (red 32).
+    EXPECT_EQ(target.pixels, (std::vector<uint8_t>{0x00, 0x02}));
+
+    // 3 x 2 with pixels 1 2 3 / 4 5 6 in three bytes, scaled to 6 x 2.
+    HvImage three = fourBit(3, 2);
+    ASSERT_EQ(three.pixels.size(), 3u);
+    three.pixels = {0x12, 0x34, 0x56};
+    ASSERT_TRUE(three.ScaleTo(target, 6, 2));
+    EXPECT_EQ(target.pixels, (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66}));
+
+    // A buffer of the old, rounded-down size is refused, not read past.
+    HvImage shortBuffer = fourBit(5, 5);
+    shortBuffer.pixels.resize(12);
+    EXPECT_FALSE(shortBuffer.SubSample(target, 2, 2));
+    EXPECT_FALSE(shortBuffer.ScaleTo(target, 10, 10));
+}
+
 TEST(HvImageResample, SquarePowerOfTwoAndSideLimits)
 {
     HvImage image = Direct(8, 8, 8, 0, 300, 200);

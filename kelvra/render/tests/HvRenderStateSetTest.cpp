@@ -154,6 +154,45 @@ TEST_F(RenderStateSet, UnknownIdsAndImpossibleCountsFailTheRead)
     }
 }
 
+// The set's name is a scene object's: null until named, and read by the
+// engine string's rule, the marker read aside so that its buffer never
+// becomes the name's.
+TEST_F(RenderStateSet, NamesAreNullUntilSetAndReadByTheEngineStringsRule)
+{
+    HvRenderStateSet fresh;
+    EXPECT_TRUE(fresh.name.IsNull());
+    EXPECT_EQ(Written(fresh), Bytes().str("version").u32(2).u32(0).u32(14).u32(0).data);
+
+    // Twelve zero bytes: the older form with the null name, type id 0 and no
+    // states. Written, read and written again: the same bytes.
+    std::istringstream zeros(std::string(12, '\0'));
+    HvRenderStateSet set;
+    ASSERT_TRUE(set.Read(zeros));
+    EXPECT_TRUE(set.name.IsNull());
+    const std::string first = Written(set);
+    EXPECT_EQ(first, Bytes().str("version").u32(2).u32(0).u32(0).u32(0).data);
+    HvRenderStateSet copy;
+    std::istringstream back(first);
+    ASSERT_TRUE(copy.Read(back));
+    EXPECT_EQ(Written(copy), first);
+
+    // A stored capacity above the name's buffer is taken; a larger buffer is kept.
+    Bytes wide;
+    wide.str("version").u32(2).u32(13).u8('x').u8('y').fill(11, 0).u32(14).u32(0);
+    HvRenderStateSet small;
+    small.name = "abcd";
+    auto in = wide.Stream();
+    ASSERT_TRUE(small.Read(in));
+    EXPECT_EQ(small.name, "xy");
+    EXPECT_EQ(small.name.Capacity(), 13u);
+    EXPECT_EQ(Written(small), wide.data);
+    HvRenderStateSet large;
+    large.name = "a name of 23 bytes ...";
+    auto in2 = Head(2, "xy").u32(0).Stream();
+    ASSERT_TRUE(large.Read(in2));
+    EXPECT_EQ(large.name.Capacity(), 23u);
+}
+
 TEST_F(RenderStateSet, PushResolvePopAndApply)
 {
     HvRenderStateSet node, child;

@@ -177,12 +177,30 @@ TEST(HvRenderState, TextureLayersStreamTheirCountedArrays)
     EXPECT_EQ(read.transforms, (std::vector<uint32_t>{7, 8}));
     EXPECT_EQ(Written(read), two.data);
 
-    // Counts that differ from the layer count, or that the stream cannot hold, are refused.
-    Bytes mismatched;
-    mismatched.u32(1).str("none").u32(0).u32(2).u32(1).u32(1).u32(1).u32(1).u32(1).u32(1).u32(1).u32(1);
+    // A word array longer than the layer count is read as its count says, the
+    // surplus dropped, and the stream goes on after it.
+    Bytes longer;
+    longer.u32(1).str("none").u32(0);
+    longer.u32(3).u32(4).u32(9).u32(9).u32(1).u32(5).u32(2).u32(6).u32(9).u32(1).u32(7).u32(0xAB);
+    HvTextureLayersState surplus;
+    auto in3 = longer.Stream();
+    ASSERT_TRUE(surplus.Read(in3));
+    EXPECT_EQ(surplus.modes, (std::vector<uint32_t>{4}));
+    EXPECT_EQ(surplus.addressing, (std::vector<uint32_t>{5}));
+    EXPECT_EQ(surplus.filters, (std::vector<uint32_t>{6}));
+    EXPECT_EQ(surplus.transforms, (std::vector<uint32_t>{7}));
+    uint32_t next = 0;
+    in3.read(reinterpret_cast<char*>(&next), 4);
+    EXPECT_EQ(next, 0xABu);
+    EXPECT_EQ(Written(surplus), Bytes().u32(1).str("none").u32(0).u32(1).u32(4).u32(1).u32(5).u32(1).u32(6).u32(1).u32(7).data);
+
+    // A shorter array leaves layers without their words, and a count the
+    // stream cannot hold is impossible: both are refused.
+    Bytes shorter;
+    shorter.u32(2).str("none").u32(0).str("none").u32(0).u32(1).u32(1).u32(2).u32(1).u32(1).u32(2).u32(1).u32(1).u32(2).u32(1).u32(1);
     Bytes huge;
     huge.u32(0x40000000u).fill(16, 0);
-    for (const Bytes* bad : {&mismatched, &huge}) {
+    for (const Bytes* bad : {&shorter, &huge}) {
         HvTextureLayersState state;
         auto s = bad->Stream();
         EXPECT_FALSE(state.Read(s));

@@ -2,9 +2,11 @@
 #include "render/HvTextureMemoryManager.h"
 
 #include "RenderTestDevice.h"
+#include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
+using rendertest::LogCapture;
 using rendertest::TestDevice;
 
 namespace {
@@ -202,6 +204,54 @@ TEST(HvSurface, A24BitImageFillsTheThirtyTwoBitFormatWithOpaqueAlpha)
     EXPECT_FLOAT_EQ(c.blue, 0x33 * HvColor::kByteScale);
     EXPECT_FLOAT_EQ(c.alpha, 1.0f * 255 * HvColor::kByteScale);
     s.ReleaseStagingTexture();
+}
+
+// On a device that offers R8G8B8 the texels are the little-endian 24-bit word
+// 0xRRGGBB, blue first in memory, as A8R8G8B8 stores them: red and blue must
+// not swap between the image and the texture.
+TEST(HvSurface, A24BitImageFillsR8G8B8InTheDevicesByteOrder)
+{
+    D3D8RecordingConfig config = D3D8RecordingConfig::Default();
+    config.formats.push_back({D3DRTYPE_TEXTURE, D3DFMT_R8G8B8, 0});
+    TestDevice device(config);
+    Probe probe(device);
+    HvSurface s;
+    s.format = 0, s.width = 2, s.height = 1;
+    HvImage& image = s.images[0];
+    image.SetFormat(8, 8, 8, 0);
+    image.width = 2, image.height = 1;
+    image.AllocateBuffers();
+    image.pixels = {0x11, 0x22, 0x33, 0xA0, 0xB0, 0xC0}; // red, green, blue each
+    ASSERT_TRUE(s.CreateStagingTexture());
+    s.FillTexture();
+    EXPECT_EQ(s.format, 0u); // supported: kept
+
+    auto* texture = static_cast<IDirect3DTexture8*>(s.stagingTexture);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    const auto* texels = static_cast<const uint8_t*>(locked.pBits);
+    EXPECT_EQ(std::vector<uint8_t>(texels, texels + 6), (std::vector<uint8_t>{0x33, 0x22, 0x11, 0xC0, 0xB0, 0xA0}));
+    texture->UnlockRect(0);
+
+    HvColor c;
+    ASSERT_TRUE(s.GetPixelColor(1, 0, c));
+    EXPECT_FLOAT_EQ(c.red, 0xA0 * HvColor::kByteScale);
+    EXPECT_FLOAT_EQ(c.green, 0xB0 * HvColor::kByteScale);
+    EXPECT_FLOAT_EQ(c.blue, 0xC0 * HvColor::kByteScale);
+    s.ReleaseStagingTexture();
+}
+
+// The debug log's line for a format without a single texel value ends with
+// one line feed, not two.
+TEST(HvSurface, ColorToValueOfAnUnknownFormatLogsOneLine)
+{
+    LogCapture log;
+    HvSurface dxt;
+    dxt.format = 6;
+    HvColor c;
+    dxt.ColorToValue(0x1234, c);
+    EXPECT_EQ(LogCapture::Text(), "ColorToValue() : Unknown bit depth\n");
+    EXPECT_FLOAT_EQ(c.red, 0);
 }
 
 namespace {

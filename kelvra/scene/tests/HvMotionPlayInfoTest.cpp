@@ -109,6 +109,30 @@ TEST(HvMotionPlayInfo, RecordStreamFormFieldByField)
     EXPECT_EQ(out.str(), scenetest::Text(w));
 }
 
+// The motion's name is written as the motion holds it, spare buffer and all,
+// as every engine string is: not as a copy holding only the text.
+TEST(HvMotionPlayInfo, WritesTheMotionsNameAsItIsHeld)
+{
+    Motions m;
+    m.walk.SetName("walking"); // an 8-byte buffer ...
+    m.walk.SetName("walk");    // ... kept for the shorter name
+    ASSERT_EQ(m.walk.GetName().Capacity(), 8u);
+    HvMotionPlayList list;
+    list.Append()->motion = &m.walk;
+    std::ostringstream out;
+    list.Write(out);
+    const std::string bytes = out.str();
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(bytes.substr(4, 4), std::string("\x08\x00\x00\x00", 4));
+    EXPECT_EQ(bytes.substr(8, 8), std::string("walk\0\0\0\0", 8));
+
+    // Without a motion the null name: one word 0.
+    HvMotionPlayInfo none;
+    std::ostringstream empty;
+    none.Write(empty);
+    EXPECT_EQ(empty.str().substr(0, 4), std::string(4, '\0'));
+}
+
 TEST(HvMotionPlayInfo, ListReadAppendsAndDropsRecordsOfUnknownMotions)
 {
     Motions m;

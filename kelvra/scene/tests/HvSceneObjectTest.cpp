@@ -93,3 +93,49 @@ TEST(HvSceneObject, ShortStreamChangesNothing)
     EXPECT_EQ(o.version, 2);
     EXPECT_EQ(o.typeId, 14);
 }
+
+// The name follows the engine string's read rule: a larger buffer the name has
+// is kept, a larger stored one is taken, and the marker's buffer never becomes
+// the name's; so a name read from either form writes, reads and writes alike.
+TEST(HvSceneObject, TheNameIsReadByTheEngineStringsRule)
+{
+    auto marked = [](uint32_t capacity, const std::string& text) {
+        core::ByteWriter w;
+        scenetest::String(w, "version");
+        w.I32(2);
+        w.U32(capacity);
+        std::string bytes = text;
+        bytes.resize(capacity, '\0');
+        for (char c : bytes) w.U8(uint8_t(c));
+        w.I32(14);
+        return Text(w);
+    };
+
+    HvSceneObject held;
+    held.name = "twelve chars"; // a 13-byte buffer
+    std::istringstream in(marked(3, "xy"));
+    ASSERT_TRUE(held.Read(in));
+    EXPECT_EQ(held.name, "xy");
+    EXPECT_EQ(held.name.Capacity(), 13u);
+
+    HvSceneObject small;
+    small.name = "ab";
+    std::istringstream in2(marked(9, "xy"));
+    ASSERT_TRUE(small.Read(in2));
+    EXPECT_EQ(small.name.Capacity(), 9u);
+
+    // The older form with the null name (twelve zero bytes: no name, type id
+    // 0, and a word left over): read, written, read and written again alike.
+    std::istringstream zeros(std::string(12, '\0'));
+    HvSceneObject old;
+    ASSERT_TRUE(old.Read(zeros));
+    EXPECT_TRUE(old.name.IsNull());
+    std::ostringstream first;
+    old.Write(first);
+    HvSceneObject copy;
+    std::istringstream back(first.str());
+    ASSERT_TRUE(copy.Read(back));
+    std::ostringstream second;
+    copy.Write(second);
+    EXPECT_EQ(second.str(), first.str());
+}
