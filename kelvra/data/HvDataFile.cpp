@@ -1,4 +1,4 @@
-#include "render/HvDataFile.h"
+#include "data/HvDataFile.h"
 
 #include <istream>
 #include <ostream>

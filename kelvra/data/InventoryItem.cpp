@@ -11,7 +11,7 @@
 #include "foundation/HvStreamIO.h"
 #include "foundation/HvXMLTag.h"
 #include "framework/HvClassUtils.h"
-#include "render/OrlDisplayMgr.h"
+#include "display/OrlDisplayMgr.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/HvDisplayMgr.h"
+#include "display/HvDisplayMgr.h"
 
 #include "foundation/HvLog.h"
 #include "framework/HvGameStateMgr.h"

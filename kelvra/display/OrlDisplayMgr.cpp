@@ -1,4 +1,4 @@
-#include "render/OrlDisplayMgr.h"
+#include "display/OrlDisplayMgr.h"
 
 #include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"

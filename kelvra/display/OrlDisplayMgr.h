@@ -11,7 +11,7 @@
 #include "foundation/HvArray.h"
 #include "foundation/HvWString.h"
 #include "render/HvColor.h"
-#include "render/HvDisplayMgr.h"
+#include "display/HvDisplayMgr.h"
 
 class HvFileName;
 class HvGeometryNode;

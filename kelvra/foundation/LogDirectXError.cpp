@@ -1,4 +1,4 @@
-#include "sound/LogDirectXError.h"
+#include "foundation/LogDirectXError.h"
 
 #include "foundation/HvLog.h"
 

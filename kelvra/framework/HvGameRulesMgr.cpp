@@ -1,4 +1,4 @@
-#include "multiplayer/HvGameRulesMgr.h"
+#include "framework/HvGameRulesMgr.h"
 
 namespace {
 uint64_t Bit(uint8_t player)

@@ -1,4 +1,4 @@
-#include "net/HvNetworkMgr.h"
+#include "framework/HvNetworkMgr.h"
 
 HvNetworkMgr::HvNetworkMgr() = default;
 

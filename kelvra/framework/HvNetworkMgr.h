@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "framework/HvManager.h"
-#include "net/HvAddress.h"
+#include "framework/HvAddress.h"
 
 class HvGameMessage;
 class HvPlayerInfo;

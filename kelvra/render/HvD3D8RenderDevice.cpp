@@ -4,9 +4,9 @@
 #include "render/HvD3D8RenderStates.h"
 #include "render/HvD3D8SurfaceMgr.h"
 #include "render/HvD3D8TextureCombiner.h"
-#include "render/HvLightMgr.h"
+#include "scene/HvLightMgr.h"
 #include "render/HvMeshBatch.h"
-#include "render/HvModelCache.h"
+#include "scene/HvModelCache.h"
 #include "render/HvSurface.h"
 
 #include "foundation/HvLog.h"

@@ -1,8 +1,8 @@
 #include "render/HvRenderDevice.h"
 
-#include "render/HvLightMgr.h"
-#include "render/HvModelCache.h"
-#include "render/HvRendererStateSets.h"
+#include "scene/HvLightMgr.h"
+#include "scene/HvModelCache.h"
+#include "scene/HvRendererStateSets.h"
 #include "render/HvRenderStateInterface.h"
 #include "render/HvSurface.h"
 #include "render/HvTextureCombiner.h"

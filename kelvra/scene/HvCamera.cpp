@@ -1,4 +1,4 @@
-#include "render/HvCamera.h"
+#include "scene/HvCamera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include "foundation/HvLog.h"
 #include "foundation/HvMathStream.h"
 #include "foundation/HvStreamIO.h"
-#include "render/HvLight.h"
-#include "render/HvLightMgr.h"
+#include "scene/HvLight.h"
+#include "scene/HvLightMgr.h"
 #include "render/HvRenderDevice.h"
 #include "scene/HvOccluder.h"
 

@@ -1,4 +1,4 @@
-#include "render/HvDynamicMeshNode.h"
+#include "scene/HvDynamicMeshNode.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +7,7 @@
 
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
-#include "render/HvCamera.h"
+#include "scene/HvCamera.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvRenderStateSet.h"
 

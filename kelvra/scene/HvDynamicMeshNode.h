@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/HvVertexArrayNode.h"
+#include "scene/HvVertexArrayNode.h"
 #include "scene/HvMeshPart.h" // HvMeshFace
 
 class HvDynamicMeshNode : public HvVertexArrayNode {

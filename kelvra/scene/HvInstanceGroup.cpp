@@ -1,4 +1,4 @@
-#include "render/HvInstanceGroup.h"
+#include "scene/HvInstanceGroup.h"
 
 #include <algorithm>
 #include <array>
@@ -10,11 +10,11 @@
 #include "foundation/HvMatrix3.h"
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvStreamIO.h"
-#include "render/HvCamera.h"
-#include "render/HvInstanceNode.h"
-#include "render/HvLight.h"
+#include "scene/HvCamera.h"
+#include "scene/HvInstanceNode.h"
+#include "scene/HvLight.h"
 #include "render/HvMeshBatch.h"
-#include "render/HvModelCache.h"
+#include "scene/HvModelCache.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvRenderStateSet.h"
 #include "scene/HvGeometryNode.h"

@@ -1,4 +1,4 @@
-#include "render/HvInstanceNode.h"
+#include "scene/HvInstanceNode.h"
 
 #include <istream>
 #include <utility>
@@ -6,11 +6,11 @@
 #include "foundation/HvGeometry.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
-#include "render/HvCamera.h"
-#include "render/HvLight.h"
-#include "render/HvModelCache.h"
+#include "scene/HvCamera.h"
+#include "scene/HvLight.h"
+#include "scene/HvModelCache.h"
 #include "render/HvRenderDevice.h"
-#include "render/HvRendererStateSets.h"
+#include "scene/HvRendererStateSets.h"
 #include "scene/HvGeometryNode.h"
 
 HvInstanceNode::~HvInstanceNode()

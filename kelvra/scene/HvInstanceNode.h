@@ -25,8 +25,8 @@
 
 #include "foundation/HvArray.h"
 #include "foundation/HvBoundingBox.h"
-#include "render/HvInstanceGroup.h"
-#include "render/HvNode.h"
+#include "scene/HvInstanceGroup.h"
+#include "scene/HvNode.h"
 
 class HvInstanceNode : public HvNode {
 public:

@@ -1,4 +1,4 @@
-#include "render/HvLODNode.h"
+#include "scene/HvLODNode.h"
 
 #include <cmath>
 #include <istream>
@@ -7,7 +7,7 @@
 #include "foundation/HvLog.h"
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvStreamIO.h"
-#include "render/HvCamera.h"
+#include "scene/HvCamera.h"
 #include "scene/HvNodeRayQuery.h"
 
 // ---------------------------------------------------------------- LOD

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "foundation/HvMatrix3.h"
-#include "render/HvNode.h"
+#include "scene/HvNode.h"
 
 class HvLODNode : public HvNode {
 public:

@@ -1,4 +1,4 @@
-#include "render/HvLight.h"
+#include "scene/HvLight.h"
 
 #include <cmath>
 #include <istream>
@@ -9,7 +9,7 @@
 #include "foundation/HvMathStream.h"
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvStreamIO.h"
-#include "render/HvLightMgr.h"
+#include "scene/HvLightMgr.h"
 
 namespace {
 

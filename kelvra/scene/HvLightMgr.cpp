@@ -1,4 +1,4 @@
-#include "render/HvLightMgr.h"
+#include "scene/HvLightMgr.h"
 
 #include <algorithm>
 #include <cmath>

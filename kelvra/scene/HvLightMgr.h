@@ -25,7 +25,7 @@
 
 #include "d3d8/d3d8.h"
 #include "render/HvColor.h"
-#include "render/HvLight.h"
+#include "scene/HvLight.h"
 
 class HvLightMgr {
 public:

@@ -1,4 +1,4 @@
-#include "render/HvLineListNode.h"
+#include "scene/HvLineListNode.h"
 
 #include <istream>
 #include <ostream>
@@ -6,10 +6,10 @@
 #include "foundation/HvFloatToInt.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
-#include "render/HvCamera.h"
+#include "scene/HvCamera.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvRenderStateSet.h"
-#include "render/HvSpriteListNode.h"
+#include "scene/HvSpriteListNode.h"
 
 namespace {
 

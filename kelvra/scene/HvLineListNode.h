@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "render/HvColor.h"
-#include "render/HvVertexArrayNode.h"
+#include "scene/HvVertexArrayNode.h"
 
 struct HvLinePair {
     uint32_t ends[2] = {HvPrimitiveNode::kNoCorner, HvPrimitiveNode::kNoCorner};

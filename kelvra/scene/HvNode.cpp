@@ -1,4 +1,4 @@
-#include "render/HvNode.h"
+#include "scene/HvNode.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,12 +11,12 @@
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
-#include "render/HvCamera.h"
-#include "render/HvModelCache.h"
-#include "render/HvParticleSystemNode.h"
+#include "scene/HvCamera.h"
+#include "scene/HvModelCache.h"
+#include "scene/HvParticleSystemNode.h"
 #include "render/HvRenderState.h"
 #include "render/HvRenderStateSet.h"
-#include "render/HvRendererStateSets.h"
+#include "scene/HvRendererStateSets.h"
 #include "render/HvSurface.h"
 #include "scene/HvGeometryNode.h"
 #include "scene/HvKeyframeController.h"

@@ -1,4 +1,4 @@
-#include "render/HvParticleSystemNode.h"
+#include "scene/HvParticleSystemNode.h"
 
 #include <cmath>
 #include <istream>
@@ -14,13 +14,13 @@
 #include "foundation/HvMathStream.h"
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvStreamIO.h"
-#include "render/HvNode.h"
+#include "scene/HvNode.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvRenderStateSet.h"
-#include "render/HvRendererStateSets.h"
-#include "render/HvSpriteListNode.h"
+#include "scene/HvRendererStateSets.h"
+#include "scene/HvSpriteListNode.h"
 #include "render/HvSurface.h"
-#include "render/HvTriangleListNode.h"
+#include "scene/HvTriangleListNode.h"
 #include "scene/HvParticleAffector.h"
 
 const float HvParticleSystemNode::kTwoPi = std::atan(1.0f) * 8.0f;

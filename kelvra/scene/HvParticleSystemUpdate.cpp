@@ -23,7 +23,7 @@
 // Every affector gets the particle's own copy of the step time: a collider
 // that shortens it for one particle must not shorten the step of the
 // particles after it.
-#include "render/HvParticleSystemNode.h"
+#include "scene/HvParticleSystemNode.h"
 
 #include <cmath>
 #include <cstdint>
@@ -32,9 +32,9 @@
 
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvRandom.h"
-#include "render/HvNode.h"
-#include "render/HvSpriteListNode.h"
-#include "render/HvTriangleListNode.h"
+#include "scene/HvNode.h"
+#include "scene/HvSpriteListNode.h"
+#include "scene/HvTriangleListNode.h"
 #include "scene/HvParticleAffector.h"
 #include "scene/HvVertexNode.h"
 

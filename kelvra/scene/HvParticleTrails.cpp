@@ -8,12 +8,12 @@
 // would be infinite or negative. The head's phase within the interval is
 // taken with fmod, so a huge age costs nothing, and the segments of one step
 // are bounded by the free trail slots, so a tiny interval cannot hang a step.
-#include "render/HvParticleSystemNode.h"
+#include "scene/HvParticleSystemNode.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "render/HvSpriteListNode.h"
+#include "scene/HvSpriteListNode.h"
 
 namespace {
 

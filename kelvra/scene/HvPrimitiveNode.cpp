@@ -1,4 +1,4 @@
-#include "render/HvPrimitiveNode.h"
+#include "scene/HvPrimitiveNode.h"
 
 #include <algorithm>
 #include <istream>
@@ -7,11 +7,11 @@
 #include "foundation/HvFloatToInt.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
-#include "render/HvCamera.h"
+#include "scene/HvCamera.h"
 #include "render/HvMeshBatch.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvRenderStateSet.h"
-#include "render/HvSpriteListNode.h"
+#include "scene/HvSpriteListNode.h"
 #include "scene/HvMeshDevice.h"
 
 namespace {

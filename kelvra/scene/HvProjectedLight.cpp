@@ -1,4 +1,4 @@
-#include "render/HvProjectedLight.h"
+#include "scene/HvProjectedLight.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include "foundation/HvMathStream.h"
 #include "foundation/HvStreamIO.h"
-#include "render/HvCamera.h"
+#include "scene/HvCamera.h"
 #include "render/HvPrimitiveSubmitter.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvRenderStateSet.h"

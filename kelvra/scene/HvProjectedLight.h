@@ -31,7 +31,7 @@
 #include <cstdint>
 
 #include "foundation/HvPlane.h"
-#include "render/HvLight.h"
+#include "scene/HvLight.h"
 
 class HvCamera;
 

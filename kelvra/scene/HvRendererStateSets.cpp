@@ -1,4 +1,4 @@
-#include "render/HvRendererStateSets.h"
+#include "scene/HvRendererStateSets.h"
 
 #include "render/HvRenderStateSet.h"
 #include "render/HvSurface.h"

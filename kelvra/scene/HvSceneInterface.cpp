@@ -1,4 +1,4 @@
-#include "render/HvSceneInterface.h"
+#include "scene/HvSceneInterface.h"
 
 namespace {
 HvSceneInterface* g_scene = nullptr;

@@ -1,14 +1,14 @@
-#include "render/HvSpriteListNode.h"
+#include "scene/HvSpriteListNode.h"
 
 #include <istream>
 #include <ostream>
 
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
-#include "render/HvCamera.h"
+#include "scene/HvCamera.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvRenderStateSet.h"
-#include "render/HvRendererStateSets.h"
+#include "scene/HvRendererStateSets.h"
 
 // ------------------------------------------------------- shared helpers
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "foundation/HvBoundingBox.h"
-#include "render/HvPrimitiveNode.h"
+#include "scene/HvPrimitiveNode.h"
 
 struct HvSpriteRecord {
     static constexpr uint32_t kBytes = 80;

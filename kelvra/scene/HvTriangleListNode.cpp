@@ -1,13 +1,13 @@
-#include "render/HvTriangleListNode.h"
+#include "scene/HvTriangleListNode.h"
 
 #include <istream>
 #include <ostream>
 
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
-#include "render/HvCamera.h"
+#include "scene/HvCamera.h"
 #include "render/HvRenderDevice.h"
-#include "render/HvSpriteListNode.h"
+#include "scene/HvSpriteListNode.h"
 
 namespace {
 

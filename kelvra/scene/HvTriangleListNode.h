@@ -31,7 +31,7 @@
 #include "foundation/HvMatrix3.h"
 #include "foundation/HvPlane.h"
 #include "render/HvColor.h"
-#include "render/HvVertexArrayNode.h"
+#include "scene/HvVertexArrayNode.h"
 
 struct HvPlacedTriangle {
     static constexpr uint32_t kBytes = 76;       // the record as the original layout sizes it

@@ -1,4 +1,4 @@
-#include "render/HvVertexArrayNode.h"
+#include "scene/HvVertexArrayNode.h"
 
 HvVertexArrayNode& HvVertexArrayNode::operator=(const HvVertexArrayNode& other)
 {

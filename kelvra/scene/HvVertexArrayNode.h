@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/HvPrimitiveNode.h"
+#include "scene/HvPrimitiveNode.h"
 
 class HvVertexArrayNode : public HvPrimitiveNode {
 public:

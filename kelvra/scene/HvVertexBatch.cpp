@@ -1,4 +1,4 @@
-#include "render/HvVertexBatch.h"
+#include "scene/HvVertexBatch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "foundation/HvLog.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvRenderStateSet.h"
-#include "render/HvRendererStateSets.h"
+#include "scene/HvRendererStateSets.h"
 #include "scene/HvBatchedMeshNode.h"
 
 uint32_t HvVertexBatch::Stride(uint32_t type)

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "framework/HvManager.h"
-#include "sim/OrlPath.h"
+#include "framework/OrlPath.h"
 
 class OrlSimulationMgr : public HvManager {
 public:

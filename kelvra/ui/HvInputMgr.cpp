@@ -1,11 +1,11 @@
-#include "framework/HvInputMgr.h"
+#include "ui/HvInputMgr.h"
 
 #include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
-#include "render/HvDisplayMgr.h"
+#include "display/HvDisplayMgr.h"
 #include "ui/OrlUIMgr.h"
 
 #include <algorithm>

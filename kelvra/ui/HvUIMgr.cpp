@@ -1,4 +1,4 @@
-#include "framework/HvUIMgr.h"
+#include "ui/HvUIMgr.h"
 
 #include "effects/OrlEffectsMgr.h"
 #include "foundation/HvLog.h"
@@ -12,7 +12,7 @@
 #include "multiplayer/OrlNetworkMgr.h"
 #include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
-#include "render/OrlDisplayMgr.h"
+#include "display/OrlDisplayMgr.h"
 #include "sound/HvSoundMgr.h"
 #include "ui/HvFontMgr.h"
 #include "ui/OrlUIDataMgr.h"

@@ -1,4 +1,4 @@
-#include "framework/OrlInputMgr.h"
+#include "ui/OrlInputMgr.h"
 
 #include "foundation/HvFileData.h"
 #include "foundation/HvFileName.h"

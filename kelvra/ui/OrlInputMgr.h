@@ -22,7 +22,7 @@
 
 #include "data/KeyMapping.h"
 #include "foundation/HvString.h"
-#include "framework/HvInputMgr.h"
+#include "ui/HvInputMgr.h"
 
 class OrlInputMgr : public HvInputMgr {
 public:

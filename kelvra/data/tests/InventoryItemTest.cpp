@@ -8,7 +8,7 @@
 #include "InventoryCatalogue.h"
 #include "RecordTestSupport.h"
 #include "data/GunFile.h"
-#include "render/OrlDisplayMgr.h"
+#include "display/OrlDisplayMgr.h"
 
 namespace {
 

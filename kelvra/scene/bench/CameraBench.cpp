@@ -4,10 +4,10 @@
 // at a time as AddPart does and all at once with one Rebuild (parts per
 // second), and the gap-filled draw of a batch of 1,000 parts with every
 // third part hidden (parts per second).
-#include "render/HvCamera.h"
+#include "scene/HvCamera.h"
 #include "render/HvMeshBatch.h"
 
-#include "../tests/RenderTestDevice.h"
+#include "render/tests/RenderTestDevice.h"
 
 #include <benchmark/benchmark.h>
 

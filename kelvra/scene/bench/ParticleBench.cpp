@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "foundation/HvRandom.h"
-#include "render/HvParticleSystemNode.h"
-#include "render/HvSpriteListNode.h"
+#include "scene/HvParticleSystemNode.h"
+#include "scene/HvSpriteListNode.h"
 #include "../tests/ParticleAffectorSet.h"
 
 namespace {

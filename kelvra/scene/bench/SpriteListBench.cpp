@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "render/HvSpriteListNode.h"
+#include "scene/HvSpriteListNode.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "../../scene/tests/StateSetStub.h"
-#include "render/HvCamera.h"
-#include "render/HvInstanceNode.h"
-#include "render/HvModelCache.h"
+#include "scene/HvCamera.h"
+#include "scene/HvInstanceNode.h"
+#include "scene/HvModelCache.h"
 #include "scene/HvGeometryNode.h"
 
 namespace {

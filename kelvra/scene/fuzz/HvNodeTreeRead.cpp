@@ -9,8 +9,8 @@
 
 #include "../../scene/fuzz/NodeReadBack.h"
 #include "../../scene/tests/StateSetStub.h"
-#include "render/HvCamera.h"
-#include "render/HvNode.h"
+#include "scene/HvCamera.h"
+#include "scene/HvNode.h"
 #include "scene/HvGeometryNode.h"
 #include "scene/HvMorphGeometryNode.h"
 #include "scene/HvNodeRayQuery.h"

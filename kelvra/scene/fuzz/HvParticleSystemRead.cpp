@@ -5,7 +5,7 @@
 // fail without crashing, over-reading or allocating without bound; what reads
 // must write, read back and write the same bytes, and the node must then
 // stand a few updates, its world pass and its bounds.
-#include "render/HvParticleSystemNode.h"
+#include "scene/HvParticleSystemNode.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@
 
 #include "../../scene/fuzz/NodeReadBack.h"
 #include "../../scene/tests/StateSetStub.h"
-#include "render/HvNode.h"
+#include "scene/HvNode.h"
 
 namespace {
 

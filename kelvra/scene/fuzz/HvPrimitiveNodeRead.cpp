@@ -11,11 +11,11 @@
 
 #include "../../scene/fuzz/NodeReadBack.h"
 #include "../../scene/tests/StateSetStub.h"
-#include "../tests/RenderTestDevice.h"
-#include "render/HvDynamicMeshNode.h"
-#include "render/HvLineListNode.h"
-#include "render/HvSpriteListNode.h"
-#include "render/HvTriangleListNode.h"
+#include "render/tests/RenderTestDevice.h"
+#include "scene/HvDynamicMeshNode.h"
+#include "scene/HvLineListNode.h"
+#include "scene/HvSpriteListNode.h"
+#include "scene/HvTriangleListNode.h"
 
 namespace {
 

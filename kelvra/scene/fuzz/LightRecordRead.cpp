@@ -4,12 +4,12 @@
 // stream form, 3 its map record, 4 the camera's stream form. Short records and
 // impossible mesh counts must fail without crashing or reading past the end;
 // an accepted stream form writes what reads back the same.
-#include "render/HvCamera.h"
-#include "render/HvProjectedLight.h"
+#include "scene/HvCamera.h"
+#include "scene/HvProjectedLight.h"
 
 #include "../../scene/fuzz/NodeReadBack.h"
 #include "../tests/LightTestModel.h"
-#include "../tests/RenderTestDevice.h"
+#include "render/tests/RenderTestDevice.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
 // Golden image on the OpenGL device: two textured boxes built by the
 // geometry node, the left one drawn through its mesh batch, the right one
 // through node-level buffers lent to its part.
-#include "render/HvCamera.h"
+#include "scene/HvCamera.h"
 #include "render/HvMeshBatch.h"
 #include "scene/HvGeometryNode.h"
 
 #include "GoldenImage.h"
-#include "RenderTestDevice.h"
+#include "render/tests/RenderTestDevice.h"
 #include "d3d8/GLDevice.h"
 
 #include <gtest/gtest.h>

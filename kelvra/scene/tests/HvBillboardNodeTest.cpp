@@ -1,4 +1,4 @@
-#include "render/HvLODNode.h"
+#include "scene/HvLODNode.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "NodeTestSupport.h"
-#include "render/HvCamera.h"
+#include "scene/HvCamera.h"
 
 namespace {
 

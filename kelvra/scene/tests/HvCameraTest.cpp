@@ -1,9 +1,9 @@
-#include "render/HvCamera.h"
+#include "scene/HvCamera.h"
 
-#include "RenderTestDevice.h"
-#include "RenderTestSupport.h"
-#include "render/HvLight.h"
-#include "render/HvLightMgr.h"
+#include "render/tests/RenderTestDevice.h"
+#include "render/tests/RenderTestSupport.h"
+#include "scene/HvLight.h"
+#include "scene/HvLightMgr.h"
 #include "scene/HvOccluder.h"
 
 #include <gtest/gtest.h>

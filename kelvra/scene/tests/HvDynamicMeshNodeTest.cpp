@@ -1,4 +1,4 @@
-#include "render/HvDynamicMeshNode.h"
+#include "scene/HvDynamicMeshNode.h"
 
 #include <gtest/gtest.h>
 

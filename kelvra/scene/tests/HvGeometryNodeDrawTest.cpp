@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "RenderTestDevice.h"
-#include "render/HvCamera.h"
-#include "render/HvLight.h"
+#include "render/tests/RenderTestDevice.h"
+#include "scene/HvCamera.h"
+#include "scene/HvLight.h"
 #include "render/HvMeshBatch.h"
 #include "render/HvRenderStateSet.h"
 #include "render/HvSurface.h"

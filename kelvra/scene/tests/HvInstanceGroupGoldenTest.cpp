@@ -2,16 +2,16 @@
 // drawn in distance mode, the near three as their detailed level (a box),
 // the far two, at twice the size, as their coarse level (an upright card),
 // all through the group's batches.
-#include "render/HvInstanceGroup.h"
+#include "scene/HvInstanceGroup.h"
 
 #include "GoldenImage.h"
-#include "RenderTestDevice.h"
-#include "RenderTestSupport.h"
+#include "render/tests/RenderTestDevice.h"
+#include "render/tests/RenderTestSupport.h"
 #include "d3d8/GLDevice.h"
-#include "render/HvCamera.h"
-#include "render/HvInstanceNode.h"
+#include "scene/HvCamera.h"
+#include "scene/HvInstanceNode.h"
 #include "render/HvMeshBatch.h"
-#include "render/HvModelCache.h"
+#include "scene/HvModelCache.h"
 #include "scene/HvGeometryNode.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "render/HvInstanceGroup.h"
+#include "scene/HvInstanceGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "NodeTestSupport.h"
-#include "RenderTestDevice.h"
-#include "render/HvCamera.h"
-#include "render/HvInstanceNode.h"
-#include "render/HvLight.h"
+#include "render/tests/RenderTestDevice.h"
+#include "scene/HvCamera.h"
+#include "scene/HvInstanceNode.h"
+#include "scene/HvLight.h"
 #include "render/HvMeshBatch.h"
 #include "scene/HvGeometryNode.h"
 

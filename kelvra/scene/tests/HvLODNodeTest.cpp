@@ -1,11 +1,11 @@
-#include "render/HvLODNode.h"
+#include "scene/HvLODNode.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "NodeTestSupport.h"
-#include "render/HvCamera.h"
+#include "scene/HvCamera.h"
 #include "scene/HvNodeRayQuery.h"
 
 using nodetest::Bytes;

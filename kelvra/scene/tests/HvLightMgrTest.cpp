@@ -1,4 +1,4 @@
-#include "render/HvLightMgr.h"
+#include "scene/HvLightMgr.h"
 
 #include "d3d8/RecordingDevice.h"
 

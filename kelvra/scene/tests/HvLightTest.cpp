@@ -1,8 +1,8 @@
-#include "render/HvLight.h"
+#include "scene/HvLight.h"
 
 #include "LightTestModel.h"
-#include "RenderTestSupport.h"
-#include "render/HvLightMgr.h"
+#include "render/tests/RenderTestSupport.h"
+#include "scene/HvLightMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "render/HvLineListNode.h"
+#include "scene/HvLineListNode.h"
 
 #include <gtest/gtest.h>
 

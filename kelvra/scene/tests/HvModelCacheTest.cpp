@@ -1,4 +1,4 @@
-#include "render/HvModelCache.h"
+#include "scene/HvModelCache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "render/HvNode.h"
+#include "scene/HvNode.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <sstream>
 
 #include "NodeTestSupport.h"
-#include "render/HvCamera.h"
-#include "render/HvParticleSystemNode.h"
+#include "scene/HvCamera.h"
+#include "scene/HvParticleSystemNode.h"
 #include "render/HvRenderState.h"
 #include "render/HvRenderStateSet.h"
-#include "render/HvRendererStateSets.h"
+#include "scene/HvRendererStateSets.h"
 #include "render/HvSurface.h"
 #include "scene/HvGeometryNode.h"
 #include "scene/HvMorphGeometryNode.h"

@@ -1,4 +1,4 @@
-#include "render/HvParticleSystemNode.h"
+#include "scene/HvParticleSystemNode.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <sstream>
 
 #include "NodeTestSupport.h"
-#include "RenderTestDevice.h"
-#include "render/HvNode.h"
+#include "render/tests/RenderTestDevice.h"
+#include "scene/HvNode.h"
 #include "render/HvRenderState.h"
 #include "render/HvRenderStateSet.h"
-#include "render/HvSpriteListNode.h"
-#include "render/HvTriangleListNode.h"
+#include "scene/HvSpriteListNode.h"
+#include "scene/HvTriangleListNode.h"
 #include "scene/HvParticleAffector.h"
 
 using nodetest::Bytes;

@@ -1,9 +1,9 @@
-#include "render/HvProjectedLight.h"
+#include "scene/HvProjectedLight.h"
 
 #include "LightTestModel.h"
-#include "RenderTestDevice.h"
-#include "RenderTestSupport.h"
-#include "render/HvLightMgr.h"
+#include "render/tests/RenderTestDevice.h"
+#include "render/tests/RenderTestSupport.h"
+#include "scene/HvLightMgr.h"
 
 #include <gtest/gtest.h>
 

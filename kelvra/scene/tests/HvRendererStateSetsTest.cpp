@@ -1,11 +1,11 @@
-#include "render/HvRendererStateSets.h"
+#include "scene/HvRendererStateSets.h"
 
 #include "render/HvRenderStateSet.h"
 #include "render/HvRenderStateSlots.h"
 #include "render/HvSurface.h"
 #include "scene/HvMeshPart.h"
 
-#include "RenderTestDevice.h"
+#include "render/tests/RenderTestDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "render/HvSceneInterface.h"
+#include "scene/HvSceneInterface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Golden image on the OpenGL device: a sprite list of three sprites of
 // different sizes, colours and turns, built from the camera's axes and drawn
 // through the render device with a round, marked texture.
-#include "render/HvCamera.h"
-#include "render/HvSpriteListNode.h"
+#include "scene/HvCamera.h"
+#include "scene/HvSpriteListNode.h"
 
 #include "GoldenImage.h"
-#include "RenderTestDevice.h"
+#include "render/tests/RenderTestDevice.h"
 #include "d3d8/GLDevice.h"
 
 #include <gtest/gtest.h>

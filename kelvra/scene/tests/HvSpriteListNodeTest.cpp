@@ -1,4 +1,4 @@
-#include "render/HvSpriteListNode.h"
+#include "scene/HvSpriteListNode.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 
 #include "NodeTestSupport.h"
 #include "PrimitiveTestSupport.h"
-#include "RenderTestDevice.h"
+#include "render/tests/RenderTestDevice.h"
 #include "foundation/HvFloatToInt.h"
-#include "render/HvCamera.h"
+#include "scene/HvCamera.h"
 #include "render/HvMeshBatch.h"
 
 using nodetest::Bytes;

@@ -1,4 +1,4 @@
-#include "render/HvTriangleListNode.h"
+#include "scene/HvTriangleListNode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "render/HvVertexBatch.h"
+#include "scene/HvVertexBatch.h"
 
 #include "render/HvRenderStateSet.h"
 #include "render/HvRenderStateSlots.h"
 #include "scene/HvBatchedMeshNode.h"
 
 #include "LogCapture.h"
-#include "RenderTestDevice.h"
+#include "render/tests/RenderTestDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Golden images on the OpenGL device: a sphere lit by each kind of hardware
 // light through the camera's light stack, and a projected light's texture
 // on a plane. Both meshes are drawn through merged mesh batches.
-#include "render/HvCamera.h"
-#include "render/HvLightMgr.h"
+#include "scene/HvCamera.h"
+#include "scene/HvLightMgr.h"
 #include "render/HvMeshBatch.h"
-#include "render/HvProjectedLight.h"
+#include "scene/HvProjectedLight.h"
 
 #include "GoldenImage.h"
-#include "RenderTestDevice.h"
+#include "render/tests/RenderTestDevice.h"
 #include "d3d8/GLDevice.h"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "../../scene/tests/StateSetStub.h"
-#include "RenderTestSupport.h"
-#include "render/HvModelCache.h"
+#include "render/tests/RenderTestSupport.h"
+#include "scene/HvModelCache.h"
 #include "scene/HvGeometryNode.h"
 
 namespace nodetest {

@@ -3,7 +3,7 @@
 // sphere collider on the sample steps. The node owns them.
 #pragma once
 
-#include "render/HvParticleSystemNode.h"
+#include "scene/HvParticleSystemNode.h"
 #include "scene/HvParticleAffector.h"
 
 namespace particletest {

@@ -2,14 +2,14 @@
 // of steps from a fixed seed, its sprites built by the sprite list from the
 // camera's axes and drawn alpha-blended. A change in the births' draws, the
 // motion, the affectors or the colour and size ramps changes the picture.
-#include "render/HvCamera.h"
-#include "render/HvParticleSystemNode.h"
-#include "render/HvSpriteListNode.h"
+#include "scene/HvCamera.h"
+#include "scene/HvParticleSystemNode.h"
+#include "scene/HvSpriteListNode.h"
 #include "scene/HvParticleAffector.h"
 
 #include "GoldenImage.h"
 #include "ParticleTestRig.h"
-#include "RenderTestDevice.h"
+#include "render/tests/RenderTestDevice.h"
 #include "d3d8/GLDevice.h"
 #include "foundation/HvRandom.h"
 

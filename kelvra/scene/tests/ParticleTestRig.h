@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "render/HvParticleSystemNode.h"
-#include "render/HvSpriteListNode.h"
-#include "render/HvTriangleListNode.h"
+#include "scene/HvParticleSystemNode.h"
+#include "scene/HvSpriteListNode.h"
+#include "scene/HvTriangleListNode.h"
 #include "scene/HvParticleAffector.h"
 
 namespace particletest {

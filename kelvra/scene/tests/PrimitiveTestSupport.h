@@ -7,8 +7,8 @@
 #include <string>
 
 #include "NodeTestSupport.h"
-#include "RenderTestDevice.h"
-#include "render/HvCamera.h"
+#include "render/tests/RenderTestDevice.h"
+#include "scene/HvCamera.h"
 
 namespace primtest {
 
