@@ -12,11 +12,13 @@ OrlDisplayMgr* OrlDisplayMgr::GetInstance(int32_t gameArg)
 OrlDisplayMgr::OrlDisplayMgr(int32_t gameArg) : gameArg_(gameArg)
 {
     HvDisplayMgr::Publish(this);
+    IOrlDisplayMgr::Publish(this);
 }
 
 OrlDisplayMgr::~OrlDisplayMgr()
 {
     if (s_instance == this) s_instance = nullptr;
+    if (IOrlDisplayMgr::Existing() == this) IOrlDisplayMgr::Publish(nullptr);
 }
 
 void OrlDisplayMgr::AddMessageLine(const HvWString& text, const HvColor& color)

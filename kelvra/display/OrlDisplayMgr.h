@@ -12,11 +12,12 @@
 #include "foundation/HvWString.h"
 #include "render/HvColor.h"
 #include "display/HvDisplayMgr.h"
+#include "framework/IOrlDisplayMgr.h"
 
 class HvFileName;
 class HvGeometryNode;
 
-class OrlDisplayMgr : public HvDisplayMgr {
+class OrlDisplayMgr : public HvDisplayMgr, public IOrlDisplayMgr {
 public:
     static constexpr uint16_t kTypeId = 33;
     static constexpr int32_t kMaxLines = 20;
@@ -44,10 +45,10 @@ public:
     // call logs "InventoryItem: Could not load model " with the name and answers
     // null, and the item goes on without a model. The flags (firearm look, the
     // value stored in the model) take effect once models load.
-    HvGeometryNode* LoadItemModel(const HvFileName& modelFileName, bool firearm, int32_t value);
+    HvGeometryNode* LoadItemModel(const HvFileName& modelFileName, bool firearm, int32_t value) override;
     // Gives a model back to the model cache; null is ignored. Until models load
     // no caller holds one.
-    void ReleaseItemModel(HvGeometryNode* model);
+    void ReleaseItemModel(HvGeometryNode* model) override;
 
 private:
     explicit OrlDisplayMgr(int32_t gameArg);

@@ -24,6 +24,7 @@
 #include "multiplayer/OrlStateMgr.h"
 #include "display/OrlDisplayMgr.h"
 #include "script/OrlScriptMgr.h"
+#include "scene/HvSceneDeviceParts.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimDataMgr.h"
 #include "sim/OrlSimulationMgr.h"
@@ -72,6 +73,9 @@ OrlGameMgr* OrlGameMgr::GetInstance()
 
 OrlGameMgr::OrlGameMgr()
 {
+    // Every render device the game makes owns the scene's parts (its light
+    // manager and model cache) and binds the scene's render-state sets.
+    HvSceneDeviceParts::Install();
     MergeConsole(HvConsole::GetInstance());
     // The published instance: the data-file finder and the loaders reach the
     // content sources through it.

@@ -1,8 +1,6 @@
 #include "render/HvRenderDevice.h"
 
-#include "scene/HvLightMgr.h"
-#include "scene/HvModelCache.h"
-#include "scene/HvRendererStateSets.h"
+#include "render/HvDeviceSceneParts.h"
 #include "render/HvRenderStateInterface.h"
 #include "render/HvSurface.h"
 #include "render/HvTextureCombiner.h"
@@ -17,9 +15,12 @@ HvRenderDevice* gDevice = nullptr;
 
 HvRenderDevice::HvRenderDevice()
     : context_(std::make_unique<HvDeviceContext>()), submitter_(std::make_unique<HvPrimitiveSubmitter>()),
-      lightMgr_(std::make_unique<HvLightMgr>()), modelCache_(std::make_unique<HvModelCache>()),
       cache_(std::make_unique<HvRenderStateCache>())
 {
+    if (const HvDeviceSceneParts* parts = HvDeviceSceneParts::Installed()) {
+        lightMgr_ = parts->MakeLightMgr();
+        modelCache_ = parts->MakeModelCache();
+    }
     submitter_->SetOwner(this);
 }
 
@@ -54,7 +55,8 @@ void HvRenderDevice::Publish(HvRenderDevice* device)
     gDevice = device;
     // The scene nodes reach render-state sets through the renderer's binding
     // from the moment a device exists.
-    if (device) HvRendererStateSets::Install();
+    if (device)
+        if (const HvDeviceSceneParts* parts = HvDeviceSceneParts::Installed()) parts->BindStateSets();
 }
 
 HvBlendState* HvRenderDevice::GetState0(uint32_t mode, uint32_t source, uint32_t destination)

@@ -12,6 +12,7 @@
 #include "../../scene/fuzz/NodeReadBack.h"
 #include "../../scene/tests/StateSetStub.h"
 #include "render/tests/RenderTestDevice.h"
+#include "scene/HvSceneDeviceParts.h"
 #include "scene/HvDynamicMeshNode.h"
 #include "scene/HvLineListNode.h"
 #include "scene/HvSpriteListNode.h"
@@ -32,6 +33,7 @@ void ReadBack(const std::string& bytes, Build build)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    HvSceneDeviceParts::Install();
     if (!data || size == 0) return 0;
     rendertest::CountingDevice device;
     StateSetStub sets;

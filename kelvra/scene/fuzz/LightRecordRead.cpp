@@ -10,6 +10,7 @@
 #include "../../scene/fuzz/NodeReadBack.h"
 #include "../tests/LightTestModel.h"
 #include "render/tests/RenderTestDevice.h"
+#include "scene/HvSceneDeviceParts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,7 @@ void RoundTrip(const std::string& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    HvSceneDeviceParts::Install();
     if (!data || size == 0) return 0;
     rendertest::CountingDevice device;
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
