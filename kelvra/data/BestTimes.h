@@ -14,7 +14,7 @@
 
 #include "foundation/HvMap.h"
 #include "foundation/HvString.h"
-#include "render/HvDataFile.h"
+#include "data/HvDataFile.h"
 
 struct BestTimeRecord {
     HvString filename;

@@ -25,7 +25,7 @@
 #include "foundation/HvFileName.h"
 #include "foundation/HvString.h"
 #include "foundation/HvWString.h"
-#include "render/HvDataFile.h"
+#include "data/HvDataFile.h"
 
 class ActorFile;
 

@@ -12,7 +12,7 @@
 //   GetStreamSize is name capacity + 96. A short stream restores the defaults.
 #pragma once
 
-#include "render/HvDataFile.h"
+#include "data/HvDataFile.h"
 
 class CombatModelFile : public HvDataFile {
 public:

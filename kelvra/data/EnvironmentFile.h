@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "foundation/HvFileName.h"
-#include "render/HvDataFile.h"
+#include "data/HvDataFile.h"
 
 class EnvironmentFile : public HvDataFile {
 public:

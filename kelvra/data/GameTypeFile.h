@@ -18,7 +18,7 @@
 
 #include "data/MissionScriptBlock.h"
 #include "foundation/HvString.h"
-#include "render/HvDataFile.h"
+#include "data/HvDataFile.h"
 
 class GameTypeFile : public HvDataFile {
 public:

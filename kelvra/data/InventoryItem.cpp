@@ -11,7 +11,7 @@
 #include "foundation/HvStreamIO.h"
 #include "foundation/HvXMLTag.h"
 #include "framework/HvClassUtils.h"
-#include "render/OrlDisplayMgr.h"
+#include "framework/IOrlDisplayMgr.h"
 
 namespace {
 
@@ -35,14 +35,14 @@ HvObject* InventoryItem::Create() { return new InventoryItem(); }
 void InventoryItem::ReleaseModel()
 {
     if (!model_) return;
-    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) display->ReleaseItemModel(model_);
+    if (IOrlDisplayMgr* display = IOrlDisplayMgr::Existing()) display->ReleaseItemModel(model_);
     model_ = nullptr;
 }
 
 bool InventoryItem::LoadModel(const HvFileName& modelFileName, bool firearm)
 {
     ReleaseModel();
-    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing())
+    if (IOrlDisplayMgr* display = IOrlDisplayMgr::Existing())
         model_ = display->LoadItemModel(modelFileName, firearm, 1);
     return true;
 }

@@ -21,7 +21,7 @@
 #include "foundation/HvArray.h"
 #include "foundation/HvMap.h"
 #include "foundation/HvString.h"
-#include "render/HvDataFile.h"
+#include "data/HvDataFile.h"
 
 class HvInputImpl;
 

@@ -16,7 +16,7 @@
 
 #include "foundation/HvArray.h"
 #include "foundation/HvString.h"
-#include "render/HvDataFile.h"
+#include "data/HvDataFile.h"
 
 struct KitRestrictionEntry {
     HvString actorName;

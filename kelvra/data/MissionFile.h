@@ -24,7 +24,7 @@
 #include "foundation/HvArray.h"
 #include "foundation/HvFileName.h"
 #include "foundation/HvString.h"
-#include "render/HvDataFile.h"
+#include "data/HvDataFile.h"
 
 class HvXMLTag;
 

@@ -6,7 +6,7 @@
 #include "data/GameTypeFile.h"
 #include "data/GunFile.h"
 #include "data/HandHeldItemFile.h"
-#include "data/HvFileException.h"
+#include "foundation/HvFileException.h"
 #include "data/InventoryItem.h"
 #include "data/KitRestriction.h"
 #include "data/OutfitFile.h"

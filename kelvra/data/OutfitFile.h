@@ -5,7 +5,7 @@
 
 #include "foundation/HvArray.h"
 #include "foundation/HvString.h"
-#include "render/HvDataFile.h"
+#include "data/HvDataFile.h"
 
 class HvXMLTag;
 

@@ -16,7 +16,7 @@
 #include "data/ExplosionData.h"
 #include "foundation/HvFileName.h"
 #include "foundation/HvString.h"
-#include "render/HvDataFile.h"
+#include "data/HvDataFile.h"
 
 class HvXMLTag;
 

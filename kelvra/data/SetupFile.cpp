@@ -8,7 +8,7 @@
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "foundation/HvXMLTag.h"
-#include "sim/OrlSimulationMgr.h"
+#include "framework/IOrlSimulationMgr.h"
 
 namespace {
 
@@ -797,7 +797,7 @@ SetupFileWaypointEntry* SetupFile::FindWaypoint(int32_t id)
 
 void SetupFile::BuildWaypointPaths()
 {
-    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
     if (!sim) return;
     for (SetupFileWaypointEntry& w : waypoints) {
         for (int32_t i = 0; i < w.linkCount && i < SetupFileWaypointEntry::kMaxLinks; ++i) {

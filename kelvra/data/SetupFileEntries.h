@@ -20,7 +20,7 @@
 #include "foundation/HvFileName.h"
 #include "foundation/HvList.h"
 #include "foundation/HvString.h"
-#include "sim/OrlPath.h"
+#include "framework/OrlPath.h"
 
 template <class D>
 class SetupEntryOf : public SetupObjectEntry {

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "data/SetupFile.h"
-#include "render/HvDataFile.h"
+#include "data/HvDataFile.h"
 
 class TOEFile : public HvDataFile {
 public:

@@ -9,7 +9,7 @@
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
-#include "net/HvNetworkMgr.h"
+#include "framework/HvNetworkMgr.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 
 #include "foundation/HvString.h"
 #include "framework/HvManager.h"
-#include "net/HvAddress.h"
+#include "framework/HvAddress.h"
 
 class HvGameInfoMgr : public HvManager {
 public:

@@ -4,7 +4,7 @@
 #include <istream>
 #include <ostream>
 
-#include "data/HvFileException.h"
+#include "foundation/HvFileException.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvMemoryPool.h"
 #include "framework/HvClassUtils.h"
@@ -13,7 +13,7 @@
 #include "foundation/HvStreamIO.h"
 #include "framework/HvTypedValue.h"
 #include "framework/OrlMessageMgr.h"
-#include "multiplayer/HvGameRulesMgr.h"
+#include "framework/HvGameRulesMgr.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "framework/HvClassUtils.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
-#include "multiplayer/HvGameRulesMgr.h"
-#include "net/HvNetworkMgr.h"
+#include "framework/HvGameRulesMgr.h"
+#include "framework/HvNetworkMgr.h"
 
 namespace {
 HvGameMessageMgr* g_router = nullptr;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/PathMapper.h"
-#include "data/HvFileException.h"
+#include "foundation/HvFileException.h"
 #include "foundation/HvLog.h"
 #include "framework/HvConstants.h"
 #include "framework/HvGameDirectories.h"
@@ -16,10 +16,10 @@
 #include "framework/HvOptions.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvTypedValue.h"
-#include "multiplayer/HvGameRulesMgr.h"
-#include "net/HvGameInfo.h"
-#include "net/HvNetworkMgr.h"
-#include "net/HvPlayerInfo.h"
+#include "framework/HvGameRulesMgr.h"
+#include "framework/HvGameInfo.h"
+#include "framework/HvNetworkMgr.h"
+#include "framework/HvPlayerInfo.h"
 
 namespace {
 

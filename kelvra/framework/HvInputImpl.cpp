@@ -1,7 +1,7 @@
 #include "framework/HvInputImpl.h"
 
 #include "foundation/HvLog.h"
-#include "sound/LogDirectXError.h"
+#include "foundation/LogDirectXError.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // HvGameInfo fields only.
 #pragma once
 
-#include "net/HvGameInfo.h"
+#include "framework/HvGameInfo.h"
 
 class OrlGameInfo : public HvGameInfo {
 public:

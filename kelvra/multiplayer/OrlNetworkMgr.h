@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "foundation/HvWString.h"
-#include "net/HvNetworkMgr.h"
+#include "framework/HvNetworkMgr.h"
 
 class OrlNetworkMgr : public HvNetworkMgr {
 public:

@@ -4,7 +4,7 @@
 // only.
 #pragma once
 
-#include "net/HvPlayerInfo.h"
+#include "framework/HvPlayerInfo.h"
 
 class OrlPlayerInfo : public HvPlayerInfo {
 public:

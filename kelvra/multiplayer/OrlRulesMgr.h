@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "foundation/HvString.h"
-#include "multiplayer/HvGameRulesMgr.h"
+#include "framework/HvGameRulesMgr.h"
 
 class OrlRulesMgr : public HvGameRulesMgr {
 public:

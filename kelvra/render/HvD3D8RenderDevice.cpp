@@ -4,9 +4,8 @@
 #include "render/HvD3D8RenderStates.h"
 #include "render/HvD3D8SurfaceMgr.h"
 #include "render/HvD3D8TextureCombiner.h"
-#include "render/HvLightMgr.h"
 #include "render/HvMeshBatch.h"
-#include "render/HvModelCache.h"
+#include "render/HvDeviceSceneParts.h"
 #include "render/HvSurface.h"
 
 #include "foundation/HvLog.h"
@@ -315,7 +314,8 @@ void HvD3D8RenderDevice::BindBackEnds()
         c->device = device_;
     }
     Submitter()->SetDevice(d3d_, device_);
-    LightMgr()->SetDevice(d3d_, device_);
+    const HvDeviceSceneParts* parts = HvDeviceSceneParts::Installed();
+    if (parts && LightMgr()) parts->SetLightDevice(*LightMgr(), d3d_, device_);
     HvMeshBatch::SetDevice(device_);
     static_cast<HvD3D8RenderStates*>(stateBackEnd_.get())->Init(d3d_, device_);
     D3D8SurfaceMgr()->SetDevice(d3d_, device_, colorClass_);
@@ -361,7 +361,8 @@ bool HvD3D8RenderDevice::Shutdown()
 {
     ready = false;
     deviceCreated = false;
-    if (ModelCache()) ModelCache()->ReleaseAll();
+    const HvDeviceSceneParts* parts = HvDeviceSceneParts::Installed();
+    if (parts && ModelCache()) parts->ReleaseModels(*ModelCache());
     // The cached states hold surfaces: they go first, so that none points at
     // a surface released below.
     ShutdownStateCache();
@@ -371,7 +372,7 @@ bool HvD3D8RenderDevice::Shutdown()
     HvSurface::ProbeFormats(nullptr, nullptr, nullptr);
     if (HvDeviceContext* c = Context()) c->d3d = nullptr, c->device = nullptr;
     Submitter()->SetDevice(nullptr, nullptr);
-    LightMgr()->SetDevice(nullptr, nullptr);
+    if (parts && LightMgr()) parts->SetLightDevice(*LightMgr(), nullptr, nullptr);
     if (HvMeshBatch::Device() == device_) HvMeshBatch::SetDevice(nullptr);
     if (device_) device_->Release();
     if (d3d_) d3d_->Release();

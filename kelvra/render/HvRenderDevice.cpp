@@ -1,8 +1,6 @@
 #include "render/HvRenderDevice.h"
 
-#include "render/HvLightMgr.h"
-#include "render/HvModelCache.h"
-#include "render/HvRendererStateSets.h"
+#include "render/HvDeviceSceneParts.h"
 #include "render/HvRenderStateInterface.h"
 #include "render/HvSurface.h"
 #include "render/HvTextureCombiner.h"
@@ -19,9 +17,12 @@ HvRenderDevice* gDevice = nullptr;
 
 HvRenderDevice::HvRenderDevice()
     : context_(std::make_unique<HvDeviceContext>()), submitter_(std::make_unique<HvPrimitiveSubmitter>()),
-      lightMgr_(std::make_unique<HvLightMgr>()), modelCache_(std::make_unique<HvModelCache>()),
       cache_(std::make_unique<HvRenderStateCache>())
 {
+    if (const HvDeviceSceneParts* parts = HvDeviceSceneParts::Installed()) {
+        lightMgr_ = parts->MakeLightMgr();
+        modelCache_ = parts->MakeModelCache();
+    }
     submitter_->SetOwner(this);
 }
 
@@ -82,7 +83,8 @@ void HvRenderDevice::Publish(HvRenderDevice* device)
     gDevice = device;
     // The scene nodes reach render-state sets through the renderer's binding
     // from the moment a device exists.
-    if (device) HvRendererStateSets::Install();
+    if (device)
+        if (const HvDeviceSceneParts* parts = HvDeviceSceneParts::Installed()) parts->BindStateSets();
 }
 
 HvBlendState* HvRenderDevice::GetState0(uint32_t mode, uint32_t source, uint32_t destination)

@@ -289,7 +289,9 @@ private:
 
     std::unique_ptr<HvDeviceContext> context_;
     std::unique_ptr<HvPrimitiveSubmitter> submitter_;
-    std::unique_ptr<HvLightMgr> lightMgr_;
-    std::unique_ptr<HvModelCache> modelCache_;
+    // Made by the installed scene parts (HvDeviceSceneParts), which give
+    // their own deleters: the types are the scene library's.
+    std::shared_ptr<HvLightMgr> lightMgr_;
+    std::shared_ptr<HvModelCache> modelCache_;
     std::unique_ptr<HvRenderStateCache> cache_;
 };

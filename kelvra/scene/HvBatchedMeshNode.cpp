@@ -1,6 +1,6 @@
 #include "scene/HvBatchedMeshNode.h"
 
-#include "render/HvVertexBatch.h"
+#include "scene/HvVertexBatch.h"
 
 HvBatchedMeshNode::~HvBatchedMeshNode()
 {

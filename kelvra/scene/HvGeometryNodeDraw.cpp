@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "render/HvCamera.h"
+#include "scene/HvCamera.h"
 #include "render/HvMeshBatch.h"
 #include "render/HvRenderDevice.h"
-#include "render/HvSpriteListNode.h"
+#include "scene/HvSpriteListNode.h"
 #include "scene/HvGeometryNode.h"
 #include "scene/HvMeshDevice.h"
 

@@ -34,7 +34,7 @@
 #include <iosfwd>
 #include <vector>
 
-#include "render/HvNode.h"
+#include "scene/HvNode.h"
 #include "scene/HvKey.h"
 #include "scene/HvKeyframeController.h"
 

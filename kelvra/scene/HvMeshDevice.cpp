@@ -5,7 +5,7 @@
 #include "foundation/HvLog.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvRenderStateSet.h"
-#include "render/HvRendererStateSets.h"
+#include "scene/HvRendererStateSets.h"
 #include "scene/HvGraphNode.h"
 
 namespace hvmesh {

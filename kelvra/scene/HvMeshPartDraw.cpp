@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "render/HvCamera.h"
+#include "scene/HvCamera.h"
 #include "render/HvRenderDevice.h"
 #include "render/HvRenderStateSet.h"
-#include "render/HvSpriteListNode.h"
+#include "scene/HvSpriteListNode.h"
 #include "scene/HvMeshDevice.h"
 #include "scene/HvMeshPart.h"
 

@@ -7,8 +7,8 @@
 
 #include "foundation/HvRandom.h"
 #include "foundation/HvStreamIO.h"
-#include "render/HvNode.h"
-#include "render/HvSceneInterface.h"
+#include "scene/HvNode.h"
+#include "scene/HvSceneInterface.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/HvLog.h"
-#include "render/HvProjector.h"
+#include "scene/HvProjector.h"
 #include "scene/HvGeometryNode.h"
 
 namespace {

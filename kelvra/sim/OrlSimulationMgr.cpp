@@ -9,7 +9,7 @@ OrlSimulationMgr* OrlSimulationMgr::GetInstance()
     return s_instance;
 }
 
-OrlSimulationMgr::OrlSimulationMgr() = default;
+OrlSimulationMgr::OrlSimulationMgr() { IOrlSimulationMgr::Publish(this); }
 
 OrlSimulationMgr::~OrlSimulationMgr()
 {
@@ -18,6 +18,7 @@ OrlSimulationMgr::~OrlSimulationMgr()
     if (OrlSimDataMgr* data = OrlSimDataMgr::Existing()) data->Release();
     UnregisterManagerHooks();
     if (s_instance == this) s_instance = nullptr;
+    if (IOrlSimulationMgr::Existing() == this) IOrlSimulationMgr::Publish(nullptr);
 }
 
 int32_t OrlSimulationMgr::RegisterHandlers()

@@ -7,9 +7,10 @@
 #include <cstdint>
 
 #include "framework/HvManager.h"
-#include "sim/OrlPath.h"
+#include "framework/IOrlSimulationMgr.h"
+#include "framework/OrlPath.h"
 
-class OrlSimulationMgr : public HvManager {
+class OrlSimulationMgr : public HvManager, public IOrlSimulationMgr {
 public:
     static constexpr uint16_t kTypeId = 30;
 
@@ -29,10 +30,10 @@ public:
 
     // The path search between two points into path (emptied first); false when
     // no path was found. No map path data is held yet, so no search succeeds.
-    bool FindPath(int32_t flag, const float from[3], const float to[3], OrlPath& path, int32_t last);
+    bool FindPath(int32_t flag, const float from[3], const float to[3], OrlPath& path, int32_t last) override;
     // What the waypoint linker calls when FindPath found nothing. It has nothing
     // to give until map path data exists, and leaves the path as it is.
-    void FallbackPath(OrlPath& path, int32_t limit);
+    void FallbackPath(OrlPath& path, int32_t limit) override;
 
 private:
     OrlSimulationMgr();

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "framework/HvUIMgr.h"
+#include "ui/HvUIMgr.h"
 
 class OrlUIMgr : public HvUIMgr {
 public:

@@ -1,5 +1,5 @@
 // The data-file base form, through one of the XML data files that keeps it.
-#include "render/HvDataFile.h"
+#include "data/HvDataFile.h"
 
 #include <gtest/gtest.h>
 

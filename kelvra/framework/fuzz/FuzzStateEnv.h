@@ -17,7 +17,7 @@
 #include "framework/HvConstants.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/OrlMessageMgr.h"
-#include "multiplayer/HvGameRulesMgr.h"
+#include "framework/HvGameRulesMgr.h"
 
 class FuzzRulesMgr : public HvGameRulesMgr {
 public:

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "data/HvFileException.h"
+#include "foundation/HvFileException.h"
 #include "framework/HvClassUtils.h"
 #include "framework/HvGameMessage.h"
 #include "framework/OrlMessageMgr.h"

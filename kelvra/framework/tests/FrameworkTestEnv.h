@@ -9,9 +9,9 @@
 #include "framework/HvClassUtils.h"
 #include "framework/HvGameMessage.h"
 #include "framework/OrlMessageMgr.h"
-#include "multiplayer/HvGameRulesMgr.h"
-#include "net/HvNetworkMgr.h"
-#include "net/HvPlayerInfo.h"
+#include "framework/HvGameRulesMgr.h"
+#include "framework/HvNetworkMgr.h"
+#include "framework/HvPlayerInfo.h"
 
 class TestRulesMgr : public HvGameRulesMgr {
 public:

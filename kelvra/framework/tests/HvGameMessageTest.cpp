@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/HvFileException.h"
+#include "foundation/HvFileException.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessageQueue.h"
 #include "framework/HvTypedValue.h"

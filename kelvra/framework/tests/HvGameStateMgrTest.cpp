@@ -9,8 +9,8 @@
 #include "framework/HvOptions.h"
 #include "GameStateTestEnv.h"
 #include "LogCapture.h"
-#include "net/HvGameInfo.h"
-#include "net/HvPlayerInfo.h"
+#include "framework/HvGameInfo.h"
+#include "framework/HvPlayerInfo.h"
 
 namespace {
 

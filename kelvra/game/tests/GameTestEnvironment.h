@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/HvGameMessage.h"
-#include "framework/OrlGameMgr.h"
+#include "game/OrlGameMgr.h"
 
 struct RecordedMessage {
     uint16_t id = 0;

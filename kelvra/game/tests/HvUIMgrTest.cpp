@@ -1,7 +1,7 @@
 #include "GameTestEnvironment.h"
 
 #include "framework/HvTypedValue.h"
-#include "render/OrlDisplayMgr.h"
+#include "display/OrlDisplayMgr.h"
 #include "ui/OrlUIMgr.h"
 
 #include <gtest/gtest.h>

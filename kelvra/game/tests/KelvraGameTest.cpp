@@ -2,7 +2,7 @@
 
 #include "framework/HvGameMessageMgr.h"
 #include "game/KelvraGame.h"
-#include "render/OrlDisplayMgr.h"
+#include "display/OrlDisplayMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "dinput/DInput.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
-#include "framework/OrlInputMgr.h"
+#include "ui/OrlInputMgr.h"
 #include "multiplayer/OrlStateMgr.h"
 
 #include <gtest/gtest.h>

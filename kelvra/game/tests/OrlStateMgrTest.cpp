@@ -1,7 +1,7 @@
 #include "GameTestEnvironment.h"
 
 #include "multiplayer/OrlStateMgr.h"
-#include "net/HvGameInfo.h"
+#include "framework/HvGameInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Start-up failures, each in a fresh process of its own (the managers are
 // singletons and a failed start-up leaves them in memory on purpose).
 #include "foundation/HvLog.h"
-#include "framework/OrlGameMgr.h"
-#include "framework/OrlInputMgr.h"
+#include "game/OrlGameMgr.h"
+#include "ui/OrlInputMgr.h"
 #include "game/KelvraGame.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "net/HvGameInfo.h"
+#include "framework/HvGameInfo.h"
 
 #include <gtest/gtest.h>
 

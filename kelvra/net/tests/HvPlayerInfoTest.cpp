@@ -1,4 +1,4 @@
-#include "net/HvPlayerInfo.h"
+#include "framework/HvPlayerInfo.h"
 
 #include <gtest/gtest.h>
 

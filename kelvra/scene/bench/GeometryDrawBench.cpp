@@ -13,8 +13,8 @@
 
 #include "../../render/tests/RenderTestDevice.h"
 #include "AllocationCounter.h"
-#include "render/HvCamera.h"
-#include "render/HvLight.h"
+#include "scene/HvCamera.h"
+#include "scene/HvLight.h"
 #include "scene/HvDrawList.h"
 #include "scene/HvGeometryNode.h"
 

@@ -11,8 +11,8 @@
 #include "StateSetStub.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvStreamIO.h"
-#include "render/HvNode.h"
-#include "render/HvSceneInterface.h"
+#include "scene/HvNode.h"
+#include "scene/HvSceneInterface.h"
 
 namespace {
 

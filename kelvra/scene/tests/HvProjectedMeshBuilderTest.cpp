@@ -6,7 +6,7 @@
 
 #include "LogCapture.h"
 #include "StateSetStub.h"
-#include "render/HvProjector.h"
+#include "scene/HvProjector.h"
 #include "scene/HvGeometryNode.h"
 
 namespace {

@@ -1,0 +1,529 @@
+#include "game/OrlGameMgr.h"
+
+#include "ai/OrlAIMgr.h"
+#include "data/OrlDataMgr.h"
+#include "effects/OrlEffectsMgr.h"
+#include "foundation/HvConsole.h"
+#include "foundation/HvFileData.h"
+#include "foundation/HvLog.h"
+#include "foundation/HvMemoryLog.h"
+#include "foundation/HvModsSystem.h"
+#include "foundation/HvStrMgr.h"
+#include "framework/HvClassUtils.h"
+#include "framework/HvClock.h"
+#include "framework/HvFileUtilsImpl.h"
+#include "framework/HvGameInfoMgr.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageHandler.h"
+#include "framework/HvTypedValue.h"
+#include "framework/OrlConstants.h"
+#include "ui/OrlInputMgr.h"
+#include "framework/OrlMessageMgr.h"
+#include "multiplayer/OrlNetworkMgr.h"
+#include "multiplayer/OrlRulesMgr.h"
+#include "multiplayer/OrlStateMgr.h"
+#include "display/OrlDisplayMgr.h"
+#include "script/OrlScriptMgr.h"
+#include "scene/HvSceneDeviceParts.h"
+#include "sim/OrlObjectMgr.h"
+#include "sim/OrlSimDataMgr.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sound/OrlSoundMgr.h"
+#include "ui/HvFontMgr.h"
+#include "ui/OrlUIDataMgr.h"
+#include "ui/OrlUIMgr.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+OrlOptions* GameOptions()
+{
+    OrlStateMgr* state = OrlStateMgr::Existing();
+    return state ? state->GetOptions() : nullptr;
+}
+
+void LogFailure(const char* text, int32_t r, bool withNumber = true)
+{
+    if (HvLog* log = HvLog::Get()) {
+        *log << text;
+        if (withNumber) *log << r;
+        *log << "\n";
+        log->Flush();
+    }
+}
+
+template <class T>
+void DeleteManager(T* manager)
+{
+    if (manager) manager->Release();
+}
+
+} // namespace
+
+OrlGameMgr* OrlGameMgr::GetInstance()
+{
+    if (!s_instance) {
+        s_instance = new OrlGameMgr();
+        HvGameMgr::Publish(s_instance);
+    }
+    return s_instance;
+}
+
+OrlGameMgr::OrlGameMgr()
+{
+    // Every render device the game makes owns the scene's parts (its light
+    // manager and model cache) and binds the scene's render-state sets.
+    HvSceneDeviceParts::Install();
+    MergeConsole(HvConsole::GetInstance());
+    // The published instance: the data-file finder and the loaders reach the
+    // content sources through it.
+    CreateModsSystem(nullptr);
+    mods_ = ::GetModsSystem();
+    const int32_t origmiss = mods_->AddMod(HvString("origmiss"), true);
+    mods_->ActivateMod(origmiss);
+    mods_->SelectMod(HvString("origmiss"));
+    mods_->ScanMods();
+    strings_ = HvStrMgr::Get() ? nullptr : new HvStrMgr();
+}
+
+OrlGameMgr::~OrlGameMgr()
+{
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {
+        const void* key = static_cast<const void*>(static_cast<OrlGameMgr*>(this));
+        router->UnregisterProcessor(kMsgQuit, key);
+        router->UnregisterProcessor(kMsgReturnToMenu, key);
+    }
+    if (mods_ == ::GetModsSystem()) DestroyModsSystem();
+    mods_ = nullptr;
+    delete strings_;
+    strings_ = nullptr;
+    for (void*& e : entries_) e = nullptr;
+    if (s_instance == this) s_instance = nullptr;
+    if (HvGameMgr::Existing() == this) HvGameMgr::Publish(nullptr);
+    HvConsole::DestroyInstance();
+}
+
+HvStrMgr* OrlGameMgr::GetStringMgr() const
+{
+    return HvStrMgr::Get();
+}
+
+HvLog* OrlGameMgr::GetDebugLog() const
+{
+    return HvLog::Get();
+}
+
+HvFileData* OrlGameMgr::GetFinder() const
+{
+    return HvFileData::Get();
+}
+
+HvConsole* OrlGameMgr::GetConsole() const
+{
+    return HvConsole::GetInstance();
+}
+
+void OrlGameMgr::MergeConsole(HvConsole* source)
+{
+    if (source) HvConsole::GetInstance()->Merge(source);
+}
+
+void* OrlGameMgr::Set(Entry entry, void* object)
+{
+    if (entry < 0 || entry >= kEntryCount || entry == kConstants) return nullptr;
+    entries_[entry] = object;
+    return object;
+}
+
+// ---- creation ---------------------------------------------------------------
+
+void OrlGameMgr::CreateCoreManagers(const char* title)
+{
+    entries_[kClock] = HvClock::GetInstance();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Clock created)");
+    entries_[kConstants] = OrlConstants::Create(title);
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Constants created)");
+    entries_[kMessageMgr] = OrlMessageMgr::GetInstance();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Message manager created)");
+    entries_[kStateMgr] = OrlStateMgr::GetInstance();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: State manager created)");
+    entries_[kRulesMgr] = OrlRulesMgr::GetInstance();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Rules manager created)");
+    entries_[kFileUtils] = HvFileUtilsImpl::GetInstance();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: File utilities created)");
+    entries_[kClassUtils] = HvClassUtils::GetInstance();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Class utilities created)");
+    entries_[kDataMgr] = OrlDataMgr::GetInstance();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Data manager created)");
+    entries_[kInputMgr] = OrlInputMgr::GetInstance();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Input manager created)");
+    createdCore_ = true;
+}
+
+void OrlGameMgr::CreateGameManagers(int32_t gameArg)
+{
+    entries_[kAIMgr] = OrlAIMgr::GetInstance();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: AI manager created)");
+    entries_[kObjectMgr] = OrlObjectMgr::GetInstance();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Game object manager created)");
+    entries_[kSimDataMgr] = OrlSimDataMgr::GetInstance();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Sim data manager created)");
+    entries_[kSimulationMgr] = OrlSimulationMgr::GetInstance();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Simulation manager created)");
+    entries_[kScriptMgr] = OrlScriptMgr::GetInstance();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Script manager created)");
+    entries_[kDisplayMgr] = OrlDisplayMgr::GetInstance(gameArg);
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Display manager created)");
+    entries_[kEffectsMgr] = OrlEffectsMgr::Create();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Effects manager created)");
+    entries_[kSoundMgr] = OrlSoundMgr::GetInstance();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Sound manager created)");
+    entries_[kUIDataMgr] = OrlUIDataMgr::Create();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: UI data manager created)");
+    entries_[kUIMgr] = OrlUIMgr::GetInstance();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: UI manager created)");
+    entries_[kGameInfoMgr] = HvGameInfoMgr::GetInstance();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Game info manager created)");
+    entries_[kNetworkMgr] = OrlNetworkMgr::GetInstance();
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Network manager created)");
+    createdGame_ = true;
+}
+
+// ---- initialisation ---------------------------------------------------------
+
+int32_t OrlGameMgr::InitializeManagers(int32_t a, uint32_t b, uint32_t c, const char* title, HINSTANCE instance,
+                                       HINSTANCE previousInstance, const char* commandLine, int32_t showCommand)
+{
+    int32_t r = HvClassUtils::GetInstance()->Initialize();
+    if (r != 0) return LogFailure("OrlGameMgr::Initialize() : Could not initialize CLASS_UTILS: ", r), r;
+    HvMemoryLog::WriteLine("OrlGameMgr::Initialize: Class utilities initialized");
+
+    r = OrlMessageMgr::GetInstance()->Initialize();
+    if (r != 0) return LogFailure("OrlGameMgr::Initialize() : Could not initialize MESSAGE_MGR: ", r), r;
+    HvMemoryLog::WriteLine("OrlGameMgr::Initialize: Message manager initialized");
+
+    OrlStateMgr* state = OrlStateMgr::GetInstance();
+    state->SetGameManager(this);
+    state->SetUserInterface(OrlUIMgr::GetInstance()->GetRunnable());
+    r = state->Initialize(title, commandLine);
+    if (r != 0) return LogFailure("OrlGameMgr::Initialize() : Could not initialize STATE_MGR: ", r), r;
+    HvMemoryLog::WriteLine("OrlGameMgr::Initialize: State manager initialized");
+
+    r = OrlRulesMgr::GetInstance()->Initialize(title, static_cast<uint8_t>(a), b, c);
+    if (r != 0) return LogFailure("OrlGameMgr::Initialize() : Could not initialize RULES_MGR: ", r), r;
+    HvMemoryLog::WriteLine("OrlGameMgr::Initialize: Rules manager initialized");
+
+    r = HvFileUtilsImpl::GetInstance()->Initialize();
+    if (r != 0) return LogFailure("OrlGameMgr::Initialize() : Could not initialize FILE_UTILS_IMPL: ", r), r;
+    HvMemoryLog::WriteLine("OrlGameMgr::Initialize: File utilities initialized");
+
+    r = OrlAIMgr::GetInstance()->Initialize();
+    if (r != 0) return LogFailure("OrlGameMgr::Initialize() : Could not initialize AI_MGR: ", r), r;
+    HvMemoryLog::WriteLine("OrlGameMgr::Initialize: AI manager initialized");
+
+    r = OrlDataMgr::GetInstance()->Initialize();
+    if (r != 0) return LogFailure("OrlGameMgr::Initialize() : Could not initialize DATA_MGR: ", r), r;
+    HvMemoryLog::WriteLine("OrlGameMgr::Initialize: Data manager initialized");
+
+    const bool isTool = title && std::strcmp(title, "Vask") == 0;
+    r = OrlUIMgr::GetInstance()->Initialize(title, instance, previousInstance, showCommand, isTool);
+    if (r != 0) return LogFailure("OrlGameMgr::Initialize() : Could not initialize UI_MGR: ", r), r;
+    HvMemoryLog::WriteLine("OrlGameMgr::Initialize: UI manager initialized");
+
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    r = OrlInputMgr::GetInstance()->Initialize(display ? display->GetWindow() : nullptr);
+    if (r != 0) return LogFailure("OrlGameMgr::Initialize() : Could not initialize INPUT_MGR", r, false), r;
+    HvMemoryLog::WriteLine("OrlGameMgr::Initialize: Input manager initialized");
+
+    r = OrlSimulationMgr::GetInstance()->Initialize();
+    if (r != 0) return LogFailure("OrlGameMgr::Initialize() : Could not initialize SIM_MGR: ", r), r;
+    HvMemoryLog::WriteLine("OrlGameMgr::Initialize: Simulation manager initialized");
+
+    r = OrlScriptMgr::GetInstance()->Initialize();
+    if (r != 0) return LogFailure("OrlGameMgr::Initialize() : Could not initialize SCRIPT_MGR: ", r), r;
+    HvMemoryLog::WriteLine("OrlGameMgr::Initialize: Script manager initialized");
+
+    r = OrlNetworkMgr::GetInstance()->Initialize();
+    if (r != 0) return LogFailure("OrlGameMgr::Initialize() : Could not initialize NETWORK_MGR: ", r), r;
+    HvMemoryLog::WriteLine("OrlGameMgr::Initialize: Network manager initialized");
+    return 0;
+}
+
+int32_t OrlGameMgr::CreateChildren()
+{
+    AddChild(OrlMessageMgr::GetInstance()->GetRunnable());
+    AddChild(HvClock::GetInstance()->GetRunnable());
+    AddChild(OrlInputMgr::GetInstance()->GetRunnable());
+    AddChild(OrlNetworkMgr::GetInstance()->GetRunnable());
+    AddChild(OrlSimulationMgr::GetInstance()->GetRunnable());
+    AddChild(OrlNetworkMgr::GetInstance()->GetRunnable());
+    AddChild(OrlUIMgr::GetInstance()->GetRunnable());
+    AddChild(OrlDataMgr::GetInstance()->GetRunnable());
+    AddChild(OrlStateMgr::GetInstance()->GetRunnable());
+    AddChild(OrlAIMgr::GetInstance()->GetRunnable());
+    AddChild(OrlScriptMgr::GetInstance()->GetRunnable());
+    AddChild(OrlRulesMgr::GetInstance()->GetRunnable());
+    if (StatsOn()) profiler_.Init(GetChildCount() + 1);
+    return 0;
+}
+
+int32_t OrlGameMgr::PostInitialize()
+{
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!router) return -1;
+    using H = HvGameMessageHandler<OrlGameMgr>;
+    router->RegisterProcessor(kMsgQuit, new H(this, &OrlGameMgr::OnQuit), 0, true);
+    router->RegisterProcessor(kMsgReturnToMenu, new H(this, &OrlGameMgr::OnReturnToMenu), 0, true);
+    return 0;
+}
+
+void OrlGameMgr::Setup()
+{
+    if (OrlStateMgr* state = OrlStateMgr::Existing()) state->Setup();
+    SelectInitialState();
+}
+
+// ---- the frame ----------------------------------------------------------------
+
+bool OrlGameMgr::StatsOn()
+{
+    OrlOptions* options = GameOptions();
+    return options && options->gameCounters;
+}
+
+void OrlGameMgr::Update()
+{
+    if (!initialized_) {
+        if (HvLog* log = HvLog::Get()) {
+            *log << "OrlGameMgr::Update() not initialized!\n";
+            log->Flush();
+        }
+    }
+    bool stats = StatsOn();
+    // The switch can be turned on after start-up; the timers are made then.
+    if (stats && profiler_.GetTimerCount() < GetChildCount() + 1) profiler_.Init(GetChildCount() + 1);
+    if (stats) profiler_.Start(0);
+    for (int32_t i = 1; i <= GetChildCount(); ++i) {
+        HvRunnable* child = GetChild(i - 1);
+        stats = StatsOn();
+        if (stats) profiler_.Start(i);
+        child->Update();
+        if (stats) {
+            profiler_.Stop(i);
+            child->lastUpdateTime = profiler_.GetLastMs(i);
+        }
+    }
+    if (StatsOn()) {
+        profiler_.Stop(0);
+        lastUpdateTime = profiler_.GetLastMs(0);
+    }
+}
+
+void OrlGameMgr::ReportTimings()
+{
+    if (!(lastUpdateTime > 0.0)) return;
+    for (int32_t i = 0; i < GetChildCount(); ++i) {
+        HvRunnable* child = GetChild(i);
+        char percent[32];
+        std::snprintf(percent, sizeof percent, "%.2f%%", child->lastUpdateTime / lastUpdateTime * 100.0);
+        HvGameMessage* msg = HvGameMessage::Create(kMsgTimings);
+        if (!msg) return;
+        msg->AddParam(HvInt::Create(0));
+        msg->AddParam(HvInt::Create(i));
+        msg->AddParam(HvStr::Create(child->GetName()));
+        msg->AddParam(HvStr::Create(percent));
+        PostToSelf(msg);
+    }
+}
+
+// ---- saved games ----------------------------------------------------------------
+
+void OrlGameMgr::Read(std::istream& in)
+{
+    HvObject* parts[] = {HvClock::Existing(), OrlSimulationMgr::Existing(), OrlAIMgr::Existing(),
+                         OrlRulesMgr::Existing(), OrlScriptMgr::Existing(), OrlDisplayMgr::Existing(),
+                         OrlEffectsMgr::Existing()};
+    for (HvObject* part : parts)
+        if (part) part->Read(in);
+}
+
+void OrlGameMgr::Write(std::ostream& out) const
+{
+    const HvObject* parts[] = {HvClock::Existing(), OrlSimulationMgr::Existing(), OrlAIMgr::Existing(),
+                               OrlRulesMgr::Existing(), OrlScriptMgr::Existing(), OrlDisplayMgr::Existing(),
+                               OrlEffectsMgr::Existing()};
+    for (const HvObject* part : parts)
+        if (part) part->Write(out);
+}
+
+// ---- shutdown ---------------------------------------------------------------------
+
+void OrlGameMgr::Shutdown()
+{
+    if (IsShutDown()) return;
+    if (OrlOptions* options = GameOptions()) {
+        if (++options->runCounter >= 5) options->runCounter = 0;
+        options->Save();
+    }
+    HvManager::Shutdown();
+    DestroyGameManagers();
+    DestroyCoreManagers();
+}
+
+void OrlGameMgr::DestroyGameManagers()
+{
+    if (!createdGame_) return;
+    createdGame_ = false;
+    DeleteManager(OrlAIMgr::Existing());
+    DeleteManager(OrlSimulationMgr::Existing());
+    DeleteManager(OrlScriptMgr::Existing());
+    DeleteManager(OrlUIMgr::Existing());
+    DeleteManager(OrlNetworkMgr::Existing());
+    for (Entry e : {kAIMgr, kSimulationMgr, kScriptMgr, kUIMgr, kNetworkMgr, kObjectMgr, kSimDataMgr, kGameInfoMgr,
+                    kDisplayMgr, kEffectsMgr, kSoundMgr, kUIDataMgr})
+        entries_[e] = nullptr;
+}
+
+void OrlGameMgr::DestroyCoreManagers()
+{
+    if (!createdCore_) return;
+    createdCore_ = false;
+    delete HvClassUtils::Existing();
+    delete OrlConstants::Existing();
+    HvFileUtilsImpl::Destroy();
+    DeleteManager(OrlDataMgr::Existing());
+    DeleteManager(OrlRulesMgr::Existing());
+    DeleteManager(OrlStateMgr::Existing());
+    DeleteManager(OrlInputMgr::Existing());
+    DeleteManager(HvClock::Existing());
+    DeleteManager(static_cast<HvGameMessageMgr*>(HvGameMessageMgr::Existing()));
+    for (Entry e : {kClassUtils, kConstants, kFileUtils, kDataMgr, kRulesMgr, kStateMgr, kInputMgr, kClock,
+                    kMessageMgr})
+        entries_[e] = nullptr;
+}
+
+// ---- first state and menu transitions ---------------------------------------------
+
+void OrlGameMgr::OpenScreen(const char16_t* name)
+{
+    HvGameMessage* msg = HvGameMessage::Create(kMsgOpenScreen);
+    if (!msg) return;
+    msg->AddParam(HvUIStr::Create(u""));
+    msg->AddParam(HvUIStr::Create(name));
+    msg->AddParam(HvBool::Create(false));
+    EnqueueToSelf(msg);
+}
+
+namespace {
+
+void PostStateRequest(uint32_t code)
+{
+    if (HvGameMessage* msg = HvGameMessage::Create(HvGameMgr::kMsgStateRequest)) {
+        msg->AddParam(HvULong::Create(code));
+        HvGameMgr::PostToSelf(msg);
+    }
+}
+
+void PostHostInfo(bool joining)
+{
+    OrlOptions* options = GameOptions();
+    HvGameMessage* msg = HvGameMessage::Create(OrlGameMgr::kMsgHostInfo);
+    if (!msg) return;
+    msg->AddParam(HvUInt::Create(15));
+    msg->AddParam(HvStr::Create(options ? options->mpGameName : HvString("---")));
+    msg->AddParam(HvStr::Create(options ? options->motd : HvString("---")));
+    msg->AddParam(HvBool::Create(joining));
+    msg->AddParam(HvBool::Create(options ? options->remoteServerAccess : false));
+    HvGameMgr::PostToServerGroup(msg, 0);
+}
+
+} // namespace
+
+void OrlGameMgr::SelectInitialState()
+{
+    OrlStateMgr* state = OrlStateMgr::Existing();
+    if (!state) {
+        GoToMainMenu();
+        return;
+    }
+    if (state->HasFlags(HvGameStateMgr::kFlagMission) && state->HasFlags(HvGameStateMgr::kFlagToe)) {
+        PostStateRequest(kStateDirectStart);
+        return;
+    }
+    if (state->HasFlags(kFlagJoinClient)) {
+        if (OrlSoundMgr* sound = OrlSoundMgr::Existing()) sound->SetStartSwitch(true);
+        HvClock::GetInstance()->Update();
+        PostHostInfo(true);
+        state->PushState();
+        uint32_t code = state->GetCurrentState();
+        code = SetStateLevel1(SetStateLevel3(SetStateLevel2(code, 2), 3), 22);
+        PostStateRequest(code);
+        OpenScreen(u"CLIENT_JOIN");
+        return;
+    }
+    if (state->HasFlags(HvGameStateMgr::kFlagServer)) {
+        HvClock::GetInstance()->Update();
+        PostHostInfo(false);
+        state->PushState();
+        uint32_t code = state->GetCurrentState();
+        code = SetStateLevel1(SetStateLevel3(SetStateLevel2(code, 2), 3), 16);
+        PostStateRequest(code);
+        OpenScreen(u"MULTI_PREGAME");
+        return;
+    }
+    if (state->HasFlags(HvGameStateMgr::kFlagClient)) {
+        HvClock::GetInstance()->Update();
+        PostToSelf(HvGameMessage::Create(kMsgStartBrowsing));
+        if (HvGameInfoMgr* info = HvGameInfoMgr::Existing()) {
+            info->SetDirectOnly(true);
+            info->SelectHostByText(state->GetConnectHost());
+        }
+        OpenScreen(u"CONNECTING");
+        return;
+    }
+    OrlOptions* options = state->GetOptions();
+    if (options && options->introMovie) {
+        OpenScreen(u"INTRO_MOVIE");
+        return;
+    }
+    GoToMainMenu();
+}
+
+void OrlGameMgr::GoToMainMenu()
+{
+    HvGameMgr::GoToMainMenu();
+    if (OrlStateMgr* state = OrlStateMgr::Existing()) state->BroadcastState(1, true, false, false, false);
+    PostToServerGroup(HvGameMessage::Create(kMsgCloseScreens), 1);
+    OpenScreen(u"MAIN");
+}
+
+void OrlGameMgr::GoToMultiplayerSetup()
+{
+    PostStateRequest(kStateMultiplayerSetup);
+    PostToSelf(HvGameMessage::Create(kMsgGameCleared));
+    PostToSelf(HvGameMessage::Create(kMsgStartBrowsing));
+    if (OrlStateMgr* state = OrlStateMgr::Existing()) state->BroadcastState(1, true, true, true, false);
+    PostToServerGroup(HvGameMessage::Create(kMsgCloseScreens), 1);
+    OpenScreen(u"MULTI_SETUP");
+}
+
+void OrlGameMgr::ReturnToMenu()
+{
+    OrlStateMgr* state = OrlStateMgr::Existing();
+    if (state && state->IsLevel2_2or3()) GoToMultiplayerSetup();
+    else GoToMainMenu();
+}
+
+void OrlGameMgr::OnReturnToMenu(HvGameMessage*)
+{
+    PostToServerGroup(HvGameMessage::Create(kMsgReturnToMenu), 3);
+    ReturnToMenu();
+    Reset(false);
+}
+
+void OrlGameMgr::OnQuit(HvGameMessage*)
+{
+    Stop();
+}

@@ -1,0 +1,178 @@
+#include "scene/HvModelCache.h"
+
+#include <gtest/gtest.h>
+
+#include "NodeTestSupport.h"
+#include "scene/HvGeometryNode.h"
+#include "scene/HvMorphGeometryNode.h"
+
+using nodetest::PublishedCache;
+
+TEST(HvModelCache, KeysAreLowerCasedFileNamesHashedOnTheirLastTwelveSignedCharacters)
+{
+    struct Row {
+        const char* name;
+        const char* key;
+        int32_t bucket;
+    };
+    const Row rows[] = {
+        {"abc", "abc", 71},
+        {"tree.qob", "tree.qob", 131},
+        {"Models\\Tree.QOB", "tree.qob", 131},
+        {"aaaa_oaktree01.qob", "aaaa_oaktree01.qob", 209},
+        {"bbbb_oaktree01.qob", "bbbb_oaktree01.qob", 209},
+        {"a\\b\\", "", 0},
+        // 0xE9 counts as -23: (-23 mod 223) is 200, not 233 mod 223 = 10.
+        {"\xE9", "\xE9", 200},
+    };
+    for (const Row& r : rows) {
+        const HvString key = HvModelCache::KeyOf(HvString(r.name));
+        EXPECT_STREQ(key.CStr(), r.key) << r.name;
+        EXPECT_EQ(HvModelCache::BucketOf(key), r.bucket) << r.name;
+    }
+}
+
+TEST(HvModelCache, OneNodeSharedByEverySpellingOfAName)
+{
+    PublishedCache c;
+    HvGeometryNode* a = c.cache.Load(HvString("Models\\Tree.QOB"), 1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->refCount, 1);
+    EXPECT_EQ(a->sharedInstance, 0);
+    EXPECT_STREQ(a->name.CStr(), "tree.qob");
+    HvGeometryNode* b = c.cache.Load(HvString("tree.qob"), 1);
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(a->refCount, 2);
+    EXPECT_EQ(a->sharedInstance, 1);
+    EXPECT_EQ(c.qobCalls, 1);
+    EXPECT_EQ(c.cache.CreatedCount(), 1);
+    EXPECT_EQ(c.cache.BucketEntries(131), 1);
+}
+
+TEST(HvModelCache, OnlyTheTwoSpellingsOfEachExtensionChooseALoader)
+{
+    struct Row {
+        const char* name;
+        bool loaded;
+        int qob, rob;
+    };
+    const Row rows[] = {
+        {"tree.qob", true, 1, 0}, {"tree.QOB", true, 1, 0}, {"tree.Qob", false, 0, 0},
+        {"rock.rob", true, 0, 1}, {"rock.ROB", true, 0, 1}, {"rock.Rob", false, 0, 0},
+        {"tree.txt", false, 0, 0}, {"tree", false, 0, 0},   {"tree.qob.bak", false, 0, 0},
+    };
+    for (const Row& r : rows) {
+        PublishedCache c; // nothing cached, so every name goes to LoadFile
+        HvGeometryNode* n = c.cache.Load(HvString(r.name), 1);
+        EXPECT_EQ(n != nullptr, r.loaded) << r.name;
+        EXPECT_EQ(c.qobCalls, r.qob) << r.name;
+        EXPECT_EQ(c.robCalls, r.rob) << r.name;
+    }
+}
+
+TEST(HvModelCache, ACachedModelIsFoundByItsKeyWhateverTheExtensionsCase)
+{
+    PublishedCache c;
+    HvGeometryNode* n = c.cache.Load(HvString("tree.qob"), 1);
+    EXPECT_EQ(c.cache.Load(HvString("TREE.Qob"), 1), n);
+    EXPECT_EQ(c.qobCalls, 1);
+}
+
+TEST(HvModelCache, AFailedLoadLeavesNothingAndIsTriedAgain)
+{
+    PublishedCache c;
+    EXPECT_EQ(c.cache.Load(HvString("missing.qob"), 1), nullptr);
+    EXPECT_EQ(c.cache.LoadPrivate(HvString("missing.qob"), 0), nullptr);
+    EXPECT_EQ(c.qobCalls, 2);
+    EXPECT_EQ(c.cache.CreatedCount(), 0);
+    EXPECT_EQ(c.cache.Find(HvString("missing.qob")), nullptr);
+}
+
+TEST(HvModelCache, PrivateLoadsHandOutTheCachedNodeThenCopies)
+{
+    PublishedCache c;
+    HvGeometryNode* first = c.cache.LoadPrivate(HvString("Tree.qob"), 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->sharedInstance, 1);
+    EXPECT_EQ(first->refCount, 1);
+    HvGeometryNode* copy = c.cache.LoadPrivate(HvString("tree.qob"), 0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, first);
+    EXPECT_STREQ(copy->name.CStr(), "tree.qob");
+    EXPECT_EQ(copy->refCount, 1);
+    EXPECT_EQ(copy->positions.Count(), 3);
+    ASSERT_EQ(copy->parts.Count(), 1);
+    EXPECT_EQ(copy->parts[0]->BoundPositions(), &copy->positions);
+    EXPECT_EQ(c.qobCalls, 1);
+    EXPECT_EQ(c.cache.CreatedCount(), 2);
+    EXPECT_EQ(c.cache.BucketEntries(131), 1); // the copy is in no bucket
+
+    c.cache.Release(copy); // destroys only the copy
+    EXPECT_EQ(c.cache.CreatedCount(), 1);
+    EXPECT_EQ(c.cache.Find(HvString("tree.qob")), first);
+}
+
+TEST(HvModelCache, ReleaseCountsDownAndTheLastOneDestroys)
+{
+    PublishedCache c;
+    HvGeometryNode* n = nullptr;
+    for (int i = 0; i < 3; ++i) n = c.cache.Load(HvString("tree.qob"), 1);
+    ASSERT_EQ(n->refCount, 3);
+    c.cache.Release(n);
+    EXPECT_EQ(n->refCount, 2);
+    c.cache.Release(n);
+    c.cache.Release(n);
+    EXPECT_EQ(c.cache.CreatedCount(), 0);
+    EXPECT_EQ(c.cache.BucketEntries(131), 0);
+    c.cache.Release(nullptr);
+    EXPECT_NE(c.cache.Load(HvString("tree.qob"), 1), nullptr);
+    EXPECT_EQ(c.qobCalls, 2); // read again
+}
+
+TEST(HvModelCache, FindChangesNothing)
+{
+    PublishedCache c;
+    HvGeometryNode* n = c.cache.Load(HvString("tree.qob"), 1);
+    EXPECT_EQ(c.cache.Find(HvString("Data\\TREE.QOB")), n);
+    EXPECT_EQ(n->refCount, 1);
+    EXPECT_EQ(n->sharedInstance, 0);
+    EXPECT_EQ(c.cache.Find(HvString("bush.qob")), nullptr);
+}
+
+TEST(HvModelCache, BlankNodesRegisteredNodesAndReleaseAll)
+{
+    PublishedCache c;
+    HvGeometryNode* blank = c.cache.CreateGeometryNode();
+    EXPECT_STREQ(blank->name.CStr(), "no name");
+    EXPECT_EQ(blank->refCount, 1);
+    EXPECT_EQ(c.cache.Find(HvString("no name")), nullptr);
+    blank->name = "Made.QOB";
+    c.cache.Register(blank);
+    EXPECT_EQ(c.cache.Find(HvString("made.qob")), blank);
+    EXPECT_EQ(blank->refCount, 1);
+    c.cache.Load(HvString("tree.qob"), 1);
+    c.cache.Load(HvString("tree.qob"), 1);
+    EXPECT_EQ(c.cache.CreatedCount(), 2);
+    c.cache.ReleaseAll(); // whatever the counts
+    EXPECT_EQ(c.cache.CreatedCount(), 0);
+    EXPECT_EQ(c.cache.Find(HvString("tree.qob")), nullptr);
+    EXPECT_EQ(c.cache.Find(HvString("made.qob")), nullptr);
+}
+
+TEST(HvModelCache, BlankAnimatedNodesAreMorphNodesTheCacheOwns)
+{
+    PublishedCache c;
+    HvMorphGeometryNode* blank = c.cache.CreateAnimatedGeometryNode();
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(blank->typeId, HvMorphGeometryNode::kTypeId);
+    EXPECT_TRUE(blank->IsGeometry());
+    EXPECT_STREQ(blank->name.CStr(), "no name");
+    EXPECT_EQ(blank->refCount, 1);
+    EXPECT_EQ(c.cache.CreatedCount(), 1);
+    EXPECT_EQ(c.cache.Find(HvString("no name")), nullptr);
+    ++blank->refCount;
+    c.cache.Release(blank); // one of two users
+    EXPECT_EQ(c.cache.CreatedCount(), 1);
+    c.cache.Release(blank); // the last: destroyed through the geometry pointer
+    EXPECT_EQ(c.cache.CreatedCount(), 0);
+}
