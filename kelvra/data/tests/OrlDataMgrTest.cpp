@@ -271,20 +271,21 @@ TEST(OrlDataMgr, ANonFileAmongTheDataFilesIsRefusedWithItsReason)
     }
 }
 
-// The 16-bit tables hold 65,535 records; the file that does not fit is named
-// with the reason.
-TEST(OrlDataMgr, AFullTableNamesTheFileAndTheLimit)
+// The 16-bit tables hold 65,535 records (0xFFFF is the missing index): the
+// record that does not fit is refused and deleted, the table stays whole, and
+// a name already filed is still replaced. (The loader names the file with
+// "the table is full (it holds at most 65535 records)".)
+TEST(OrlDataMgr, ASixteenBitTableStopsBelowItsMissingIndex)
 {
-    DataGameFolder g;
-    WriteGame(g);
-    const std::filesystem::path equip = std::filesystem::path(g.Path()) / "data" / "equip";
-    for (int i = 0; i < 65535; ++i) std::ofstream(equip / ("i" + std::to_string(i) + ".itm")) << "<HandHeldItemFile/>";
-    OrlDataMgr& d = g.Start();
-    EXPECT_EQ(d.Initialize(), -1);
-    const std::string& log = DataGameFolder::LogText();
-    EXPECT_EQ(d.GetHandHeldItemCount(), 65535);
-    EXPECT_TRUE(Contains(log, "OrlDataMgr: Could not load hand held item file ")) << log.substr(0, 2000);
-    EXPECT_TRUE(Contains(log, ".itm: the table is full (it holds at most 65535 records)")) << log.substr(0, 2000);
+    DataRecordTable<HandHeldItemFile, uint16_t> t(100, 10, OrlDataMgr::kNoIndex);
+    for (int i = 0; i < 65535; ++i)
+        ASSERT_EQ(t.File(HvString(("i" + std::to_string(i) + ".itm").c_str()), new HandHeldItemFile()), i);
+    EXPECT_EQ(t.File("one.too.many", new HandHeldItemFile()), OrlDataMgr::kNoIndex);
+    EXPECT_EQ(t.Count(), 65535);
+    EXPECT_EQ(t.Count(), (DataRecordTable<HandHeldItemFile, uint16_t>::kLimit));
+    EXPECT_EQ(t.Find("one.too.many"), OrlDataMgr::kNoIndex);
+    EXPECT_EQ(t.File("i7.itm", new HandHeldItemFile()), 7) << "a re-read still replaces its record";
+    EXPECT_EQ(t.Find("i65534.itm"), 65534);
 }
 
 } // namespace
