@@ -170,16 +170,16 @@ bool DrainWindowMessages()
 int32_t RunGame(HINSTANCE instance, HINSTANCE previousInstance, char* commandLine, int showCommand)
 {
     if (commandLine && CommandLineAsksMemoryLog(commandLine)) HvMemoryLog::SetOn(true);
-    HvMemoryLog::WriteLine("Main: Memory at start");
-
     char path[261] = {};
     GetModuleFileNameA(nullptr, path, 261);
     if (char* cut = std::strrchr(path, '\\')) {
         *cut = '\0';
         SetCurrentDirectoryA(path);
     }
-
+    // Before the first memory line, which creates "memory.log".
     MapUserFiles();
+    HvMemoryLog::WriteLine("Main: Memory at start");
+
     int32_t r = FoundationSetup();
     if (r != 0) return r;
     HvMemoryLog::WriteLine("Main: Initial Halvorn setup");
