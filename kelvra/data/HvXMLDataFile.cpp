@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "core/PathMapper.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvXMLDocument.h"
@@ -22,10 +23,11 @@ HvXMLTag* LoadXMLDataFile(int32_t fileIndex, const char* prefix, const char* roo
                           const char* stopName, const char* openFailText)
 {
     HvFileData* finder = HvFileData::Get();
-    errno = 0;
-    std::istream* in = finder && finder->IsValidIndex(fileIndex) ? finder->OpenReadText(fileIndex) : nullptr;
+    const bool valid = finder && finder->IsValidIndex(fileIndex);
+    std::istream* in = valid ? finder->OpenReadText(fileIndex) : nullptr;
     if (!in || !in->good()) {
-        HvLog::Line(prefix, openFailText, PathOf(finder, fileIndex), ": ", HvLog::SystemError(errno));
+        const char* reason = valid ? finder->GetOpenError(fileIndex) : "";
+        HvLog::Line(prefix, openFailText, PathOf(finder, fileIndex), ": ", *reason ? reason : "no such file");
         if (finder && finder->IsValidIndex(fileIndex)) finder->CloseStreams(fileIndex);
         return nullptr;
     }
@@ -43,18 +45,27 @@ HvXMLTag* LoadXMLDataFile(int32_t fileIndex, const char* prefix, const char* roo
 bool SaveXMLDataFile(int32_t fileIndex, const char* prefix, const HvXMLDocument& doc)
 {
     HvFileData* finder = HvFileData::Get();
-    errno = 0;
-    std::ostream* out = finder && finder->IsValidIndex(fileIndex) ? finder->OpenWriteText(fileIndex) : nullptr;
-    if (!out || !out->good()) {
-        HvLog::Line(prefix, "Could not open ", PathOf(finder, fileIndex), " for saving: ", HvLog::SystemError(errno));
-        if (finder && finder->IsValidIndex(fileIndex)) finder->CloseIndex(fileIndex);
+    const bool valid = finder && finder->IsValidIndex(fileIndex);
+    if (valid && !finder->IsFound(fileIndex)) finder->FindFileIndex(fileIndex);
+    const HvString path = PathOf(finder, fileIndex);
+    if (!valid || path.Length() == 0 || !HvFileData::IsInsideGameFolder(path.CStr())) {
+        HvLog::Line(prefix, "Could not open ", path, " for saving: ", HvLog::SystemError(EACCES));
+        if (valid) finder->CloseIndex(fileIndex);
         return false;
     }
-    doc.Write(*out);
-    out->flush();
-    const bool written = out->good();
-    const int writeError = errno;
+    // The view of the old file goes first; the new file replaces it whole.
     finder->CloseStreams(fileIndex);
-    if (!written) HvLog::Line(prefix, "Could not write ", PathOf(finder, fileIndex), ": ", HvLog::SystemError(writeError));
-    return written;
+    int error = 0;
+    const core::ReplaceResult r = core::WriteFileReplacing(
+        path.CStr(),
+        [&](std::ostream& out) {
+            doc.Write(out);
+            return out.good();
+        },
+        &error);
+    if (r == core::ReplaceResult::CannotOpen)
+        HvLog::Line(prefix, "Could not open ", path, " for saving: ", HvLog::SystemError(error));
+    else if (r != core::ReplaceResult::Written)
+        HvLog::Line(prefix, "Could not write ", path, ": ", HvLog::SystemError(error));
+    return r == core::ReplaceResult::Written;
 }

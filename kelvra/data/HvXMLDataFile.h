@@ -5,9 +5,11 @@
 // the root name. Each failure writes one line to the debug log, made of the
 // class's prefix ("BestTimes: ") and "Could not open file <path>", the parser's
 // error text or "Invalid XML root node", and gives null.
-// Saving: open the index for text writing (truncating), write the document,
-// close; a file that cannot be opened or written gives "<prefix>Could not open
-// <path> for saving" and false.
+// Saving: the document goes to a temporary file beside the index's path, which
+// then replaces the file (core::WriteFileReplacing), so a save cut short keeps
+// the old list whole; a file that cannot be opened gives "<prefix>Could not
+// open <path> for saving", one that cannot be written "<prefix>Could not write
+// <path>", and false.
 #pragma once
 
 #include <cstdint>

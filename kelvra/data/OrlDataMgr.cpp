@@ -72,11 +72,24 @@ bool ReadRecord(R& record, const HvString& name)
     throw HvFileException();
 }
 
+// A record read whole that its table could not take: the line says why.
+template <class Table>
+[[noreturn]] void RefuseFull(const char* error, const HvString& path, const Table& t)
+{
+    if (t.Count() >= Table::kLimit)
+        HvLog::Line(error, path, ": the table is full (it holds at most ", Table::kLimit, " records)");
+    else
+        HvLog::Line(error, path, ": out of memory");
+    throw HvFileException();
+}
+
 } // namespace
 
 template <class R, class Index>
 DataRecordTable<R, Index>::DataRecordTable(uint32_t buckets, int32_t size, Index missingIndex)
-    : table(buckets, NullKey(), missingIndex), records(size), missing(missingIndex)
+    // The tables hold whatever the data folder and the mods bring: they grow.
+    : table(buckets, NullKey(), missingIndex, HvHashtable<Index>::Growth::WithContents), records(size),
+      missing(missingIndex)
 {
 }
 
@@ -115,9 +128,8 @@ Index DataRecordTable<R, Index>::File(const HvString& name, R* record)
         records[at] = record;
         return at;
     }
-    const int32_t index = records.Append(record);
-    // A 16-bit index stops below its missing value 0xFFFF.
-    const bool fits = index >= 0 && (!std::is_unsigned_v<Index> || index < static_cast<int64_t>(missing));
+    const int32_t index = records.Count() < kLimit ? records.Append(record) : -1;
+    const bool fits = index >= 0 && index < kLimit;
     if (!fits) {
         if (index >= 0) records.SetSize(index);
         delete record;
@@ -295,10 +307,12 @@ void OrlDataMgr::LoadFamily(DataRecordTable<R, Index>& t, const HvString& folder
         const bool read = readRecord(*record, name);
         if (read) record->name.SetPath(name);
         if (!read) delete record;
-        if (!read || t.File(name, record) == t.missing) {
+        const bool filed = read && t.File(name, record) != t.missing;
+        if (!filed) {
             const HvFileName path = search;
             search.FindClose();
-            Refuse(error, path);
+            if (!read) Refuse(error, path);
+            RefuseFull(error, path, t);
         }
         found = search.FindNext();
     }
@@ -386,8 +400,9 @@ void OrlDataMgr::LoadMultiplayerActors()
             const bool read = ReadRecord(*record, name);
             if (read) record->name.SetPath(name);
             if (!read) delete record;
-            const uint16_t index = read ? actors_.File(name, record) : kNoIndex;
-            if (index == kNoIndex) Refuse("OrlDataMgr: Could not load Actor file ", name);
+            if (!read) Refuse("OrlDataMgr: Could not load Actor file ", name);
+            const uint16_t index = actors_.File(name, record);
+            if (index == kNoIndex) RefuseFull("OrlDataMgr: Could not load Actor file ", name, actors_);
             HvArray<uint16_t>& list = platoonActors_[p];
             int32_t& count = platoonActorCount_[p - 1];
             if (count >= list.Count()) list.SetSize(count + 1);

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "data/BestTimes.h"
 #include "data/CampaignFile.h"
@@ -66,8 +67,11 @@ struct DataRecordTable {
     void Clear();
     // Files a record read for name: it replaces the record filed under that
     // name, else it is appended and filed. The index, or missing (the record
-    // deleted) when the array cannot grow.
+    // deleted) when the table is full (kLimit) or the array cannot grow.
     Index File(const HvString& name, R* record);
+    // The most records a table holds: a 16-bit index stops below its missing
+    // value 0xFFFF.
+    static constexpr int64_t kLimit = std::is_unsigned_v<Index> ? 0xFFFF : 0x7FFFFFFF;
     int32_t Count() const { return records.Count(); }
 
     HvHashtable<Index> table;

@@ -1,6 +1,7 @@
 #include "foundation/HvFileData.h"
 
 #include "foundation/HvLog.h"
+#include "foundation/HvModFileIndex.h"
 #include "foundation/HvModsSystem.h"
 
 #include "core/PathMapper.h"
@@ -116,8 +117,7 @@ void HvFileData::CloseIndex(int32_t index)
 {
     HvFileDataEntry* e = GetEntry(index);
     if (!e) return;
-    e->mappedFile.reset();
-    e->mappedSize = 0;
+    GiveBack(*e);
     e->outputStream.reset();
     e->inUse = 0;
 }
@@ -144,14 +144,35 @@ HvFileName& HvFileData::FindFileIndex(int32_t index)
     }
     HvFileName path(e->name);
     if (HvModsSystem* mods = GetModsSystem()) {
+        // Every source first takes the name as given when it exists, so that
+        // check is made once, and the lower-case file name is made once for
+        // the sources' name indexes. Bitmap names (which may stand for ".hvb"
+        // files) take each source's own search.
+        const std::string_view text = e->name.CStr();
+        const size_t slash = text.rfind('\\');
+        const std::string_view file = slash == std::string_view::npos ? text : text.substr(slash + 1);
+        const bool bitmap = file.find(".bmp") != std::string_view::npos;
+        const bool wild = text.find_first_of("*?") != std::string_view::npos;
+        int asGiven = -1; // not asked yet
+        std::string folded;
         for (int32_t i = mods->GetModCount() - 1; i >= 0; --i) {
             HvModContainer* source = mods->GetMod(i);
             if (!source || !source->IsActive()) continue;
-            if (source->FindFile(path)) {
-                e->found = 1;
-                e->path.SetPath(path);
-                return e->path;
+            const HvModFileIndex* index = source->GetIndex();
+            if (bitmap || !index) {
+                if (!source->FindFile(path)) continue;
+            } else {
+                if (asGiven < 0) asGiven = !text.empty() && !wild && core::PathExists(text);
+                if (!asGiven) {
+                    if (folded.empty()) folded = core::AsciiLower(file);
+                    const HvModFile* found = index->FindByName(folded);
+                    if (!found) continue;
+                    path = found->path;
+                }
             }
+            e->found = 1;
+            e->path.SetPath(path);
+            return e->path;
         }
     }
     Log("HVFILEDATA: FindFile could not find file ", e->name);
@@ -284,16 +305,39 @@ std::istream* HvFileData::OpenRead(const HvString& name, std::ios::openmode mode
     return OpenReadIndex(Open(name), mode);
 }
 
-std::istream* HvFileData::OpenReadIndex(int32_t index, std::ios::openmode /*mode: a view has none*/)
+std::unique_ptr<HvMappedFile> HvFileData::TakeFile()
+{
+    return spareFile_ ? std::move(spareFile_) : std::make_unique<HvMappedFile>();
+}
+
+void HvFileData::GiveBack(HvFileDataEntry& e)
+{
+    if (!e.mappedFile) return;
+    e.mappedFile->Close();
+    if (!spareFile_) spareFile_ = std::move(e.mappedFile);
+    e.mappedFile.reset();
+    e.mappedSize = 0;
+}
+
+std::istream* HvFileData::OpenReadIndex(int32_t index, std::ios::openmode mode)
 {
     HvFileDataEntry* e = GetEntry(index);
     if (!e) return nullptr;
     if (!e->found) FindFileIndex(index);
-    if (!IsInsideGameFolder(e->path.CStr())) return nullptr;
+    if (!IsInsideGameFolder(e->path.CStr())) {
+        e->openError = "outside the game folder";
+        return nullptr;
+    }
     e->inUse = 1;
     if (!e->mappedFile) {
-        auto mapped = std::make_unique<HvMappedFile>();
-        if (!mapped->Open(e->path.CStr(), true)) return nullptr;
+        std::unique_ptr<HvMappedFile> mapped = TakeFile();
+        const bool text = !(mode & std::ios::binary);
+        if (!mapped->Open(e->path.CStr(), true, text ? kMaxTextFileSize : HvMappedFile::kNoSizeLimit)) {
+            e->openError = mapped->GetError();
+            if (!spareFile_) spareFile_ = std::move(mapped);
+            return nullptr;
+        }
+        e->openError.clear();
         e->mappedSize = mapped->GetSize();
         e->mappedFile = std::move(mapped);
     } else {
@@ -349,8 +393,7 @@ void HvFileData::CloseStreams(int32_t index)
 {
     HvFileDataEntry* e = GetEntry(index);
     if (!e) return;
-    e->mappedFile.reset();
-    e->mappedSize = 0;
+    GiveBack(*e);
     if (e->outputStream) {
         e->outputStream->close();
         e->outputStream->clear();
@@ -370,6 +413,11 @@ uint32_t HvFileData::GetMappedSize(int32_t index)
 {
     HvFileDataEntry* e = GetEntry(index);
     return e ? e->mappedSize : 0;
+}
+const char* HvFileData::GetOpenError(int32_t index)
+{
+    HvFileDataEntry* e = GetEntry(index);
+    return e ? e->openError.c_str() : "";
 }
 HvFileName& HvFileData::GetPath(const HvString& name) { return GetPath(FindIndex(name)); }
 HvFileName& HvFileData::GetPath(int32_t index)

@@ -12,6 +12,10 @@
 // - Names and folders that would leave the game folder (a ".." component, or an
 //   absolute path or drive outside the working folder) are refused: they resolve
 //   to nothing, read streams are null and write streams fail.
+// - A file opened for text reading (the XML data files, parsed whole into a tree
+//   that costs a few times the file) is refused above kMaxTextFileSize; a read
+//   that fails keeps its reason ("not a regular file", "empty file", the size,
+//   the system's text) for the caller's log line (GetOpenError).
 // - One global instance, created by the mods system's constructor when none
 //   exists and deleted with the mods system. Main thread only.
 #pragma once
@@ -45,12 +49,17 @@ struct HvFileDataEntry {
     int32_t modIndex = 0;
     HvString folder;
     HvString searchName;
+    std::string openError; // why the last read open failed, "" after a success
     HANDLE findHandle = INVALID_HANDLE_VALUE;
     WIN32_FIND_DATA findData{};
 };
 
 class HvFileData {
 public:
+    // The largest file read as text. Game data files are far smaller; the limit
+    // keeps one damaged or hostile file from taking the machine's memory.
+    static constexpr uint32_t kMaxTextFileSize = 32u << 20;
+
     HvFileData();
     virtual ~HvFileData();
     HvFileData(const HvFileData&) = delete;
@@ -97,6 +106,8 @@ public:
     virtual bool IsFound(int32_t index);
     virtual uint32_t GetMappedSize(const HvString& name);
     virtual uint32_t GetMappedSize(int32_t index);
+    // Why the last read open of the index failed ("" when it did not).
+    const char* GetOpenError(int32_t index);
     virtual HvFileName& GetPath(const HvString& name);
     virtual HvFileName& GetPath(int32_t index);
     virtual std::istream* GetInputStream(const HvString& name);
@@ -118,7 +129,13 @@ private:
     static std::string Fold(const HvString& name);
     void CloseFind(HvFileDataEntry& entry);
 
+    // Reads are given the file closed last, whose buffer serves the next small
+    // file, so loading a folder of small files allocates once.
+    std::unique_ptr<HvMappedFile> TakeFile();
+    void GiveBack(HvFileDataEntry& entry);
+
     HvArray<HvFileDataEntry*> entries_;
+    std::unique_ptr<HvMappedFile> spareFile_;
     HvNameMap<int32_t> byName_; // case-folded name -> latest entry
     HvFileName empty_;
     // The block that the game kept under the shared name "HvFileData". Nothing

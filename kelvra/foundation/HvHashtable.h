@@ -13,11 +13,20 @@
 //   when the key is missing.
 // - Add overwrites the value of an existing key; a new key's node goes to the
 //   head of its bucket's chain.
+// - A table built with Growth::WithContents (the data manager's record tables,
+//   whose sizes come from the data folder) instead doubles its buckets whenever
+//   it holds more than two keys per bucket, and picks a key's bucket from a
+//   hash of all its bytes: the keys found, the null key, the default value and
+//   the newest-first order of a chain stay as above. HvString::Hash sums the
+//   characters, so names that differ only in their digits would share a few
+//   buckets whatever their number.
 // The table owns its nodes and key copies; it does not own what pointer values
 // point to.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "foundation/HvString.h"
 
@@ -35,9 +44,13 @@ public:
         Node* next;
     };
 
-    HvHashtable(uint32_t bucketCount, const HvString& nullKey, const V& defaultValue)
-        : bucketCount_(bucketCount ? bucketCount : 1), nullKey_(nullKey), defaultValue_(defaultValue)
+    enum class Growth { Fixed, WithContents };
+
+    HvHashtable(uint32_t bucketCount, const HvString& nullKey, const V& defaultValue, Growth growth = Growth::Fixed)
+        : bucketCount_(bucketCount ? bucketCount : 1), grows_(growth == Growth::WithContents), nullKey_(nullKey),
+          defaultValue_(defaultValue)
     {
+        if (grows_) bucketCount_ = PowerOfTwoAtLeast(bucketCount_);
         buckets_ = new Node*[bucketCount_]();
     }
     HvHashtable(const HvHashtable&) = delete;
@@ -76,13 +89,12 @@ public:
             NullKey("HvHashtable::Add() called with null key");
             return;
         }
-        Node*& head = buckets_[key.Hash(bucketCount_)];
-        for (Node* n = head; n; n = n->next) {
-            if (n->key == key) {
-                n->value = value;
-                return;
-            }
+        if (Node* n = Search(key)) {
+            n->value = value;
+            return;
         }
+        if (grows_ && count_ >= bucketCount_ * 2) Grow();
+        Node*& head = buckets_[BucketOf(key)];
         head = new Node{key, value, head};
         ++count_;
     }
@@ -111,15 +123,55 @@ public:
     V& DefaultValue() { return defaultValue_; }
 
 private:
+    static uint32_t PowerOfTwoAtLeast(uint32_t n)
+    {
+        uint32_t p = 1;
+        while (p < n && p < (1u << 31)) p <<= 1;
+        return p;
+    }
+
+    uint32_t BucketOf(const HvString& key) const
+    {
+        if (!grows_) return key.Hash(bucketCount_);
+        const char* text = key.CStr();
+        return static_cast<uint32_t>(std::hash<std::string_view>{}(text ? text : "")) & (bucketCount_ - 1);
+    }
+
     Node* Search(const HvString& key) const
     {
-        for (Node* n = buckets_[key.Hash(bucketCount_)]; n; n = n->next)
+        for (Node* n = buckets_[BucketOf(key)]; n; n = n->next)
             if (n->key == key) return n;
         return nullptr;
     }
 
+    // Doubles the buckets. With a power-of-two count each chain splits into
+    // two; walking it in order and appending keeps the newest-first order.
+    void Grow()
+    {
+        if (bucketCount_ >= (1u << 30)) return;
+        const uint32_t newCount = bucketCount_ * 2;
+        Node** fresh = new Node*[newCount]();
+        Node** tails = new Node*[newCount]();
+        const uint32_t oldCount = bucketCount_;
+        bucketCount_ = newCount;
+        for (uint32_t b = 0; b < oldCount; ++b) {
+            for (Node* n = buckets_[b]; n;) {
+                Node* next = n->next;
+                const uint32_t to = BucketOf(n->key);
+                n->next = nullptr;
+                (tails[to] ? tails[to]->next : fresh[to]) = n;
+                tails[to] = n;
+                n = next;
+            }
+        }
+        delete[] tails;
+        delete[] buckets_;
+        buckets_ = fresh;
+    }
+
     Node** buckets_ = nullptr;
     uint32_t bucketCount_;
+    bool grows_ = false;
     uint32_t count_ = 0;
     HvString nullKey_;
     V defaultValue_;

@@ -1,5 +1,7 @@
 #include "foundation/HvMemoryLog.h"
 
+#include "core/PathMapper.h"
+
 #include "core/MemoryStatus.h"
 
 #include <fstream>
@@ -25,7 +27,7 @@ std::ostream& HvMemoryLog::Get()
 {
     // Opened on first use and closed with the program's static objects.
     static std::ofstream log = [] {
-        std::ofstream f("memory.log", std::ios::out | std::ios::trunc);
+        std::ofstream f(core::ToHostPath("memory.log"), std::ios::out | std::ios::trunc);
         f.imbue(std::locale::classic());
         return f;
     }();

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +41,14 @@ public:
     // The path as given when it exists; else (flag 1) the first record of its
     // file name. False, path unchanged, when neither.
     bool Lookup(HvFileName& path) const;
+    // The flag-1 half of Lookup for a caller that has checked the path as
+    // given itself: the first record of the lower-case file name, or null.
+    const HvModFile* FindByName(std::string_view lowerFileName) const
+    {
+        if (!(flags & 1)) return nullptr;
+        const HvModFile* const* found = byName_.Find(lowerFileName);
+        return found ? *found : nullptr;
+    }
 
     const std::vector<std::unique_ptr<HvModFolder>>& Folders() const { return folders_; }
     HvModFolder* FindFolder(const std::string& lowerPath) const;

@@ -86,11 +86,24 @@ HvSystemInfo::HvSystemInfo(const Figures& f)
 
 void HvSystemInfo::Dump() const
 {
+    DumpHeading();
+    DumpFigures();
+}
+
+void HvSystemInfo::DumpHeading()
+{
     HvLog* log = HvLog::Get();
     if (!log)
         return;
     *log << "***** User's system configuration ***** " << std::endl;
     log->Flush();
+}
+
+void HvSystemInfo::DumpFigures() const
+{
+    HvLog* log = HvLog::Get();
+    if (!log)
+        return;
     *log << "      CPU: " << cpuVendor_ << " " << cpuSpeed_ << " " << cpuType_ << std::endl;
     log->Flush();
     *log << "      RAM: " << ram_ << std::endl;

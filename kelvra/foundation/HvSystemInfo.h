@@ -37,6 +37,12 @@ public:
 
     // Writes the configuration block to the debug log, when it exists.
     void Dump() const;
+    // The block in two steps for start-up: its heading before the figures are
+    // gathered (the processor's speed takes a second to measure), so a game
+    // ended in that second leaves a log that says how far it came; then the
+    // figures. The log reads as Dump writes it.
+    static void DumpHeading();
+    void DumpFigures() const;
 
     const HvString& GetCpuVendor() const { return cpuVendor_; }
     const HvString& GetCpuType() const { return cpuType_; }

@@ -1,6 +1,7 @@
 #include "game/KelvraGame.h"
 
 #include "core/PathMapper.h"
+#include "core/UserFolders.h"
 #include "crash/StructuredException.h"
 #include "foundation/HvExceptionReport.h"
 #include "foundation/HvFastSqrt.h"
@@ -17,6 +18,7 @@
 #include "win/EventPump.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <strings.h>
 
@@ -27,9 +29,10 @@ constexpr DWORD kFrameMs = 16;
 int32_t FoundationSetup()
 {
     HvLog* log = HvLog::CreateGlobal();
-    if (log) log->Open("Game.log");
+    if (log) log->Open(core::ToHostPath("Game.log").c_str());
     HvBuildSqrtTables();
-    HvSystemInfo::Get().Dump();
+    HvSystemInfo::DumpHeading();
+    HvSystemInfo::Get().DumpFigures();
     return 0;
 }
 
@@ -52,6 +55,34 @@ void PostBool(uint16_t id, bool value)
 }
 
 } // namespace
+
+void MapUserFiles()
+{
+    namespace fs = std::filesystem;
+    const std::string config = core::UserConfigFolder(), data = core::UserDataFolder(),
+                      state = core::UserStateFolder();
+    for (const char* sub : {"game", "replay"}) {
+        // A first run starts from the saves the game folder holds (the shipped
+        // campaign, an older install's games); the player's own never are
+        // overwritten.
+        const fs::path mine = data + "/save/" + sub;
+        const bool first = !fs::exists(mine);
+        core::EnsureUserFolder(mine.string());
+        std::error_code ec;
+        if (first)
+            for (const auto& e : fs::directory_iterator(core::ToHostPath(std::string("data\\save\\") + sub), ec))
+                if (e.is_regular_file(ec)) fs::copy_file(e.path(), mine / e.path().filename(), ec);
+    }
+    for (const std::string& folder : {config, state}) core::EnsureUserFolder(folder);
+    core::MapToUserFolder("options.xml", config, false);
+    core::MapToUserFolder("Game.log", state, false);
+    core::MapToUserFolder("memory.log", state, false);
+    for (const char* list : {"unlocked_missions.xml", "unlocked_outfits.xml", "best_times.xml"})
+        core::MapToUserFolder(list, data, false);
+    core::MapToUserFolder("data\\save", data + "/save", true);
+    // A campaign of a mod keeps its saves and replays in the mod's save folder.
+    core::MapToUserFolder("mods\\*\\save", data + "/mods/*/save", true);
+}
 
 bool CommandLineAsksMemoryLog(const char* commandLine)
 {
@@ -139,14 +170,15 @@ bool DrainWindowMessages()
 int32_t RunGame(HINSTANCE instance, HINSTANCE previousInstance, char* commandLine, int showCommand)
 {
     if (commandLine && CommandLineAsksMemoryLog(commandLine)) HvMemoryLog::SetOn(true);
-    HvMemoryLog::WriteLine("Main: Memory at start");
-
     char path[261] = {};
     GetModuleFileNameA(nullptr, path, 261);
     if (char* cut = std::strrchr(path, '\\')) {
         *cut = '\0';
         SetCurrentDirectoryA(path);
     }
+    // Before the first memory line, which creates "memory.log".
+    MapUserFiles();
+    HvMemoryLog::WriteLine("Main: Memory at start");
 
     int32_t r = FoundationSetup();
     if (r != 0) return r;

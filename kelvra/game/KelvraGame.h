@@ -3,7 +3,8 @@
 // WinMain runs RunGame inside the structured-exception frame whose filter
 // writes "Crash.log" (the crash then goes on to the system's handling).
 // RunGame: the memory log switch ("memdump" among the blank-separated tokens,
-// any case), the working folder (the executable's), the foundation set-up
+// any case), the working folder (the executable's), the per-user files
+// (MapUserFiles), the foundation set-up
 // (debug log and "Game.log", square-root tables, system information), the
 // window class, the game manager (initialised, set up, started), the frame
 // loop until the game manager stops, then shutdown; each step writes a
@@ -30,6 +31,12 @@ int32_t RunGame(HINSTANCE instance, HINSTANCE previousInstance, char* commandLin
 int32_t RegisterGameWindowClass(HINSTANCE instance, bool useSystemArrow);
 LRESULT GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Maps the files a player makes (options.xml, Game.log, memory.log, the unlocked lists,
+// best times, the save and replay folders, a mod campaign's save folder) into
+// the per-user folders through the path mapper, creating those folders, so a
+// game folder that cannot be written still runs. RunGame calls it once the
+// working folder is set.
+void MapUserFiles();
 // Whether a token of the command line is "memdump" (any case).
 bool CommandLineAsksMemoryLog(const char* commandLine);
 // One pass of the loop's message draining; false once WM_QUIT was seen (the

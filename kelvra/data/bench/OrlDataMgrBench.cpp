@@ -1,16 +1,25 @@
 // The data manager loading a generated data folder of 1,000 record files of
 // mixed kinds, as at start-up; and mission files read header-only (as the
 // manager does) beside whole. Reports files per second and the process's peak
-// resident memory.
+// resident memory. The peer, in the same run: read each of the same files into
+// a buffer and parse it with pugixml (load_buffer_inplace, its fastest ordinary
+// call), checking every root element.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <pugixml.hpp>
 
 #include "core/PathMapper.h"
 #include "data/MissionFile.h"
@@ -152,6 +161,63 @@ void BM_DataMgrStartUpLoad(benchmark::State& state)
     state.counters["peak_MiB"] = PeakResidentMiB();
 }
 BENCHMARK(BM_DataMgrStartUpLoad)->Unit(benchmark::kMillisecond);
+
+// Every record file of the folder (the kinds the manager loads, found once
+// outside the timing), with the root element the manager requires.
+struct PeerFile {
+    std::string path;
+    std::string root;
+};
+
+std::vector<PeerFile> PeerFiles(const char* onlyExtension)
+{
+    const std::pair<const char*, const char*> roots[] = {
+        {".gun", "GunFile"},         {".prj", "ProjectileFile"}, {".itm", "HandHeldItemFile"},
+        {".atr", "ActorFile"},       {".vcl", "VehicleFile"},    {".gtf", "GameTypeFile"},
+        {".mis", "MissionFile"},     {".kil", "KitRestriction"}, {".off", "OutfitFile"}};
+    std::vector<PeerFile> files;
+    for (const auto& e : fs::recursive_directory_iterator(TheFolder().root / "data")) {
+        if (!e.is_regular_file()) continue;
+        const std::string ext = e.path().extension().string();
+        if (onlyExtension && ext != onlyExtension) continue;
+        for (const auto& [x, root] : roots)
+            if (ext == x) files.push_back({e.path().string(), root});
+    }
+    return files;
+}
+
+// Reads each file into one reused buffer and parses it in place.
+void PeerLoad(benchmark::State& state, const std::vector<PeerFile>& files, size_t expected)
+{
+    std::vector<char> buffer;
+    size_t parsed = 0;
+    for (auto _ : state) {
+        parsed = 0;
+        for (const PeerFile& f : files) {
+            const int fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            struct stat st;
+            if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+                buffer.resize(size_t(st.st_size));
+                const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+                pugi::xml_document doc;
+                if (n == st.st_size && doc.load_buffer_inplace(buffer.data(), size_t(n)) &&
+                    std::strcmp(doc.document_element().name(), f.root.c_str()) == 0)
+                    ++parsed;
+            }
+            ::close(fd);
+        }
+    }
+    if (parsed != expected) state.SkipWithError("not every file was read and parsed");
+    state.counters["files/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * double(files.size()),
+                                                   benchmark::Counter::kIsRate);
+}
+
+void BM_Pugixml_ReadAndParse1000(benchmark::State& state) { PeerLoad(state, PeerFiles(nullptr), kFiles); }
+BENCHMARK(BM_Pugixml_ReadAndParse1000)->Unit(benchmark::kMillisecond);
+
+void BM_Pugixml_Missions(benchmark::State& state) { PeerLoad(state, PeerFiles(".mis"), kMissions); }
+BENCHMARK(BM_Pugixml_Missions)->Unit(benchmark::kMillisecond);
 
 // Missions both ways: the header (up to "Engine") as the manager reads them,
 // and the whole file.

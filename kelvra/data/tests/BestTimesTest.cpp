@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "DataTestFolder.h"
 
 namespace {
@@ -83,6 +85,24 @@ TEST(BestTimes, FailuresAreLoggedWithTheClassPrefix)
               std::string::npos)
         << DataTestFolder::LogText();
     EXPECT_FALSE(t.LoadFromFile(-7));
+}
+
+// The save (OrlDataMgr::SaveBestTimes) replaces the file through a temporary
+// and a rename: a second name for the old file (a hard link) keeps the old
+// times, and no temporary stays.
+TEST(BestTimes, SavingReplacesTheFileWhole)
+{
+    DataTestFolder f;
+    const std::string old = "<BestTimes>\n<Mission filename = \"m1.mis\" player = \"Bo\" time = \"12\"/>\n</BestTimes>\n";
+    const int32_t index = f.Put("best_times.xml", old);
+    BestTimes t;
+    ASSERT_TRUE(t.LoadFromFile(index));
+    std::filesystem::create_hard_link(f.path / "best_times.xml", f.path / "before.xml");
+    t.RecordTime("m2.mis", "Ada", 3.0f);
+    ASSERT_TRUE(t.SaveToFile(index));
+    EXPECT_NE(f.Read("best_times.xml").find("m2.mis"), std::string::npos);
+    EXPECT_EQ(f.Read("before.xml"), old) << "the old file was rewritten in place";
+    EXPECT_FALSE(std::filesystem::exists(f.path / "best_times.xml.tmp"));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "DataGameFolder.h"
@@ -231,6 +233,59 @@ TEST(OrlDataMgr, EnteringOrLeavingMultiplayerRereadsThePlatoonActorsOutsideAMiss
     StateChanged(d, 2, 1);
     EXPECT_EQ(d.GetActorCount(), 1) << "the table starts again from the platoon actors";
     EXPECT_EQ(d.GetPlatoonActorCount(2), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Files among the data files that are no record files: each stops start-up
+// at once (no hang) with a line that names it and gives the real reason.
+TEST(OrlDataMgr, ANonFileAmongTheDataFilesIsRefusedWithItsReason)
+{
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"pipe.gun", "not a regular file"},
+        {"folder.gun", "not a regular file"},
+        {"empty.gun", "empty file"},
+        {"huge.gun", "larger than the limit of "},
+    };
+    for (const auto& c : cases) {
+        DataGameFolder g;
+        WriteGame(g);
+        const std::filesystem::path p = std::filesystem::path(g.Path()) / "data" / "equip" / c.name;
+        if (std::string(c.name) == "pipe.gun") ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+        else if (std::string(c.name) == "folder.gun") std::filesystem::create_directory(p);
+        else if (std::string(c.name) == "empty.gun") g.Write("data/equip/empty.gun", "");
+        else std::filesystem::resize_file((g.Write("data/equip/huge.gun", "<"), p), HvFileData::kMaxTextFileSize + 1);
+        OrlDataMgr& d = g.Start();
+        EXPECT_EQ(d.Initialize(), -1) << c.name;
+        const std::string& log = DataGameFolder::LogText();
+        std::string reason = c.reason;
+        if (reason.ends_with("of ")) reason += std::to_string(HvFileData::kMaxTextFileSize) + " bytes";
+        EXPECT_TRUE(Contains(log, std::string(c.name) + ": " + reason)) << log;
+        EXPECT_FALSE(Contains(log, "Resource temporarily unavailable")) << log;
+        EXPECT_EQ(d.FindGunIndex(c.name), OrlDataMgr::kNoIndex);
+    }
+}
+
+// The 16-bit tables hold 65,535 records (0xFFFF is the missing index): the
+// record that does not fit is refused and deleted, the table stays whole, and
+// a name already filed is still replaced. (The loader names the file with
+// "the table is full (it holds at most 65535 records)".)
+TEST(OrlDataMgr, ASixteenBitTableStopsBelowItsMissingIndex)
+{
+    DataRecordTable<HandHeldItemFile, uint16_t> t(100, 10, OrlDataMgr::kNoIndex);
+    for (int i = 0; i < 65535; ++i)
+        ASSERT_EQ(t.File(HvString(("i" + std::to_string(i) + ".itm").c_str()), new HandHeldItemFile()), i);
+    EXPECT_EQ(t.File("one.too.many", new HandHeldItemFile()), OrlDataMgr::kNoIndex);
+    EXPECT_EQ(t.Count(), 65535);
+    EXPECT_EQ(t.Count(), (DataRecordTable<HandHeldItemFile, uint16_t>::kLimit));
+    EXPECT_EQ(t.Find("one.too.many"), OrlDataMgr::kNoIndex);
+    EXPECT_EQ(t.File("i7.itm", new HandHeldItemFile()), 7) << "a re-read still replaces its record";
+    EXPECT_EQ(t.Find("i65534.itm"), 65534);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "DataTestFolder.h"
 
 namespace {
@@ -41,6 +43,23 @@ TEST(UnlockedNameList, NamesFromAFileAreKeptInLowerCaseWithoutDoubles)
     EXPECT_FALSE(missions.LoadFromFile(f.Put("u.xml", "<UnlockedOutfits/>")));
     EXPECT_NE(DataTestFolder::LogText().find("UnlockedMissions: Invalid XML root node"), std::string::npos);
     EXPECT_EQ(missions.GetNames().Count(), 0);
+}
+
+// Unlock replaces the file through a temporary and a rename: the old file is
+// never opened for writing, so a second name for it (a hard link) keeps the old
+// list, and no temporary is left behind.
+TEST(UnlockedNameList, UnlockReplacesTheFileWholeInsteadOfRewritingIt)
+{
+    DataTestFolder f;
+    const std::string old = "<UnlockedMissions>\n\t<Mission>dam.mis</Mission>\n</UnlockedMissions>\n";
+    UnlockedMissions missions;
+    ASSERT_TRUE(missions.LoadFromFile(f.Put("unlocked_missions.xml", old)));
+    std::filesystem::create_hard_link(f.path / "unlocked_missions.xml", f.path / "before.xml");
+    ASSERT_TRUE(missions.Unlock("harbor.mis"));
+    EXPECT_EQ(f.Read("unlocked_missions.xml"),
+              "<UnlockedMissions>\n\t<Mission>dam.mis</Mission>\n\t<Mission>harbor.mis</Mission>\n</UnlockedMissions>\n");
+    EXPECT_EQ(f.Read("before.xml"), old) << "the old file was rewritten in place";
+    EXPECT_FALSE(std::filesystem::exists(f.path / "unlocked_missions.xml.tmp"));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "foundation/HvHashtable.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <vector>
 
 #include <string>
 
@@ -110,3 +112,45 @@ TEST_F(HvHashtableTest, HighBytesAndAZeroBucketCountStayInRange)
 }
 
 } // namespace
+
+// A table that grows with its contents: same look-up rules, chains stay short
+// for names that differ only in their digits, and a chain keeps newest first
+// across growth.
+TEST_F(HvHashtableTest, AGrowingTableKeepsTheLookUpRules)
+{
+    using Table = HvHashtable<int>;
+    Table t(100, HvString(), -1, Table::Growth::WithContents);
+    for (int i = 0; i < 20000; ++i) t.Add(HvString(("g" + std::to_string(i) + ".gun").c_str()), i);
+    EXPECT_EQ(t.Count(), 20000u);
+    EXPECT_GE(t.BucketCount(), 20000u / 2);
+    uint32_t longest = 0;
+    for (uint32_t b = 0; b < t.BucketCount(); ++b) {
+        uint32_t n = 0;
+        for (auto* node = t.Bucket(b); node; node = node->next) ++n;
+        longest = std::max(longest, n);
+    }
+    EXPECT_LE(longest, 16u) << "the keys spread over the buckets";
+    for (int i = 0; i < 20000; i += 997) EXPECT_EQ(t.Get(HvString(("g" + std::to_string(i) + ".gun").c_str())), i);
+    EXPECT_EQ(t.Get("G5.gun"), -1) << "case-sensitive";
+    t.Add("g5.gun", 55);
+    EXPECT_EQ(t.Get("g5.gun"), 55) << "an existing key takes the new value";
+    EXPECT_EQ(t.Count(), 20000u);
+    EXPECT_EQ(t.Get(HvString()), -1);
+    EXPECT_EQ(g_logged, "HvHashtable::Get() called with null key");
+    t.Add("", 7); // the empty text is a real key
+    EXPECT_EQ(t.Get(""), 7);
+
+    // Two keys sharing a bucket stay newest first after the table doubles.
+    Table small(1, HvString(), 0, Table::Growth::WithContents);
+    small.Add("a", 1);
+    small.Add("b", 2);
+    for (int i = 0; i < 64; ++i) small.Add(HvString(("k" + std::to_string(i)).c_str()), i);
+    for (uint32_t b = 0; b < small.BucketCount(); ++b) {
+        std::vector<int> order;
+        for (auto* node = small.Bucket(b); node; node = node->next)
+            if (node->key.CStr()[0] == 'k') order.push_back(node->value);
+        EXPECT_TRUE(std::is_sorted(order.rbegin(), order.rend())) << "bucket " << b;
+    }
+    EXPECT_EQ(small.Get("a"), 1);
+    EXPECT_EQ(small.Get("b"), 2);
+}

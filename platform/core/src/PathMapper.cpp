@@ -8,7 +8,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <fstream>
+
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,9 +39,16 @@ struct Listing {
     bool watched = false; // changes to the folder arrive as inotify events
 };
 
+struct UserPlace {
+    std::vector<std::string> components; // lower case, from the host root; "*" any
+    std::string hostFolder;
+    bool isFolder = false;
+};
+
 struct MapperState {
     std::mutex mutex;
     std::string gameFolder;
+    std::vector<UserPlace> userPlaces;
     std::unordered_map<std::string, std::shared_ptr<const Listing>> listings;
     // Bumped (under the mutex) whenever a listing or the game folder changes,
     // so a thread may keep the last ones it used without taking the mutex.
@@ -206,19 +216,28 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostFolder, bool re
     return Remember(s, hostFolder, fresh);
 }
 
-// The game folder as this thread saw it last, refreshed when the generation moved.
-const std::string& CurrentGameFolder()
+// The game folder and the per-user places as this thread saw them last,
+// refreshed when the generation moved.
+struct Snapshot {
+    uint64_t generation = 0;
+    std::string gameFolder;
+    std::vector<UserPlace> places;
+};
+
+const Snapshot& CurrentSnapshot()
 {
-    thread_local uint64_t generation = 0;
-    thread_local std::string folder;
+    thread_local Snapshot snap;
     MapperState& s = State();
-    if (generation != s.generation.load(std::memory_order_acquire)) {
+    if (snap.generation != s.generation.load(std::memory_order_acquire)) {
         std::lock_guard lock(s.mutex);
-        folder = s.gameFolder;
-        generation = s.generation.load(std::memory_order_relaxed);
+        snap.gameFolder = s.gameFolder;
+        snap.places = s.userPlaces;
+        snap.generation = s.generation.load(std::memory_order_relaxed);
     }
-    return folder;
+    return snap;
 }
+
+const std::string& CurrentGameFolder() { return CurrentSnapshot().gameFolder; }
 
 // The real name of `component` inside hostFolder, or empty when none matches.
 // The exact name wins over another entry with the same lower-case name.
@@ -294,13 +313,42 @@ std::string JoinHost(const std::string& root, const std::string& name)
     return root + "/" + name;
 }
 
+// Where the path starts: the game folder (or "/"), or the host folder of the
+// per-user place that holds it, with the components left to match from there.
+size_t StartOf(const SplitPath& split, const std::string& game, std::string& cur)
+{
+    cur = game.empty() ? std::string("/") : game;
+    for (const UserPlace& place : CurrentSnapshot().places) {
+        const size_t n = place.components.size();
+        if (split.components.size() < n || (!place.isFolder && split.components.size() != n) || n == 0) continue;
+        std::vector<std::string> wild;
+        bool match = true;
+        for (size_t i = 0; i < n && match; ++i) {
+            const std::string lower = LowerText(split.components[i]);
+            if (place.components[i] == "*") wild.push_back(split.components[i]);
+            else if (i + 1 == n && !place.isFolder)
+                match = lower == place.components[i] || lower.starts_with(place.components[i] + ".");
+            else match = lower == place.components[i];
+        }
+        if (!match) continue;
+        std::string host = place.hostFolder;
+        for (const std::string& w : wild)
+            if (const size_t star = host.find('*'); star != std::string::npos) host.replace(star, 1, w);
+        cur = host;
+        return place.isFolder ? n : n - 1;
+    }
+    return 0;
+}
+
 std::string Resolve(std::string_view windowsPath)
 {
     const std::string& game = CurrentGameFolder();
     SplitPath split = Normalise(windowsPath, game);
-    std::string cur = game.empty() ? std::string("/") : game;
+    std::string cur;
+    const size_t first = StartOf(split, game, cur);
     bool matching = true;
-    for (const std::string& c : split.components) {
+    for (size_t i = first; i < split.components.size(); ++i) {
+        const std::string& c = split.components[i];
         if (matching) {
             std::string real = MatchComponent(cur, c);
             if (real.empty()) {
@@ -321,8 +369,9 @@ bool ResolveExisting(std::string_view windowsPath, std::string& out)
 {
     const std::string& game = CurrentGameFolder();
     SplitPath split = Normalise(windowsPath, game);
-    out = game.empty() ? std::string("/") : game;
-    for (const std::string& c : split.components) {
+    const size_t first = StartOf(split, game, out);
+    for (size_t i = first; i < split.components.size(); ++i) {
+        const std::string& c = split.components[i];
         std::string real = MatchComponent(out, c);
         if (real.empty()) return false;
         out = JoinHost(out, real);
@@ -359,6 +408,30 @@ void SetGameFolder(std::string hostFolder)
     if (s.inotifyFd >= 0) ::close(s.inotifyFd); // drops every watch
     s.inotifyFd = -1;
     s.watchedFolders.clear();
+}
+
+void MapToUserFolder(std::string_view gamePlace, std::string hostFolder, bool isFolder)
+{
+    while (hostFolder.size() > 1 && hostFolder.back() == '/') hostFolder.pop_back();
+    UserPlace place;
+    place.hostFolder = std::move(hostFolder);
+    place.isFolder = isFolder;
+    const std::string game = GameFolder();
+    // Counted as Normalise counts a relative path now; "*" survives it.
+    for (const std::string& c : Normalise(gamePlace, game).components) place.components.push_back(LowerText(c));
+    if (place.components.empty()) return;
+    MapperState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.userPlaces.push_back(std::move(place));
+    s.generation.fetch_add(1, std::memory_order_release);
+}
+
+void ClearUserFolders()
+{
+    MapperState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.userPlaces.clear();
+    s.generation.fetch_add(1, std::memory_order_release);
 }
 
 std::string GameFolder()
@@ -502,6 +575,49 @@ std::string HostPathForWrite(std::string_view windowsPath)
     std::string host = Resolve(windowsPath);
     NoteFolderChanged(host);
     return host;
+}
+
+ReplaceResult WriteFileReplacing(std::string_view windowsPath, const std::function<bool(std::ostream&)>& write,
+                                 int* error)
+{
+    int ignored = 0;
+    int& err = error ? *error : ignored;
+    err = 0;
+    const std::string temp = std::string(windowsPath) + ".tmp";
+    const std::string hostTemp = HostPathForWrite(temp);
+    errno = 0;
+    std::ofstream out(hostTemp, std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) {
+        err = errno;
+        return ReplaceResult::CannotOpen;
+    }
+    bool ok = write(out);
+    out.flush();
+    ok = ok && out.good();
+    if (!ok) err = errno;
+    out.close();
+    ok = ok && !out.fail();
+    if (ok) {
+        // The bytes reach the disk before the name moves, so the rename never
+        // publishes a file that a crash could leave empty.
+        const int fd = ::open(hostTemp.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            err = errno;
+            ok = false;
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    if (!ok) {
+        if (!err) err = EIO;
+        RemoveFile(temp);
+        return ReplaceResult::CannotWrite;
+    }
+    if (!RenameFile(temp, windowsPath)) {
+        err = errno;
+        RemoveFile(temp);
+        return ReplaceResult::CannotReplace;
+    }
+    return ReplaceResult::Written;
 }
 
 } // namespace core

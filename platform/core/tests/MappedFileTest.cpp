@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -69,6 +76,76 @@ TEST_F(MappedFileTest, OpenWithoutStreamAndClose)
     f.Close();
     EXPECT_EQ(f.GetView(), nullptr);
     EXPECT_EQ(f.GetSize(), 0u);
+}
+
+TEST_F(MappedFileTest, RefusalsSayWhy)
+{
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {"data", "not a regular file"},
+        {"data\\empty.txt", "empty file"},
+        {"data\\missing.txt", "No such file or directory"},
+        {"", "no file name"},
+    };
+    for (const auto& c : cases) {
+        HvMappedFile f;
+        errno = EAGAIN; // a stale value from elsewhere must not become the reason
+        EXPECT_EQ(f.Open(c.path, true), nullptr) << c.path;
+        EXPECT_EQ(f.GetError(), c.reason) << c.path;
+    }
+    HvMappedFile f;
+    ASSERT_NE(f.Open("data\\hello.txt", true), nullptr);
+    EXPECT_EQ(f.GetError(), "");
+}
+
+// A FIFO among the data files: opening it must neither wait for a writer nor
+// be taken for a file.
+TEST_F(MappedFileTest, NamedPipeIsRefusedWithoutBlocking)
+{
+    const fs::path pipe = root_ / "Data" / "pipe.gun";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto opened = std::async(std::launch::async, [] {
+        HvMappedFile f;
+        const void* view = f.Open("data\\pipe.gun", true);
+        return std::make_pair(view, f.GetError());
+    });
+    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Let the blocked open go, so the test ends.
+        const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        opened.wait();
+        if (writer >= 0) ::close(writer);
+        FAIL() << "opening a named pipe blocked";
+    }
+    const auto [view, error] = opened.get();
+    EXPECT_EQ(view, nullptr);
+    EXPECT_EQ(error, "not a regular file");
+}
+
+TEST_F(MappedFileTest, SizeLimitAndBothWaysOfReading)
+{
+    // Either side of the size up to which files are read rather than mapped.
+    for (const size_t size : {size_t(HvMappedFile::kReadLimit), size_t(HvMappedFile::kReadLimit) + 1}) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = char('a' + i % 26);
+        std::ofstream(root_ / "Data" / "big.dat", std::ios::binary) << bytes;
+        HvMappedFile f;
+        ASSERT_NE(f.Open("data\\big.dat", true), nullptr) << size;
+        ASSERT_EQ(f.GetSize(), size);
+        EXPECT_EQ(std::string(static_cast<const char*>(f.GetView()), size), bytes);
+        EXPECT_EQ(f.Open("data\\big.dat", true, size - 1), nullptr);
+        EXPECT_EQ(f.GetError(), "larger than the limit of " + std::to_string(size - 1) + " bytes (" +
+                                    std::to_string(size) + " bytes)");
+        EXPECT_NE(f.Open("data\\big.dat", true, size), nullptr);
+    }
+    // The buffer kept for small files serves the next one; the view follows it.
+    HvMappedFile f;
+    ASSERT_NE(f.Open("data\\hello.txt", true), nullptr);
+    ASSERT_NE(f.Open("data\\hello.txt", true), nullptr);
+    std::string word;
+    *f.GetStream() >> word;
+    EXPECT_EQ(word, "hello");
 }
 
 } // namespace

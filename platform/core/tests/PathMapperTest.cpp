@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -199,6 +200,74 @@ TEST_F(GameFolderTest, ABatchLooksForOutsideChangesOnceAndTheNextOneSeesThem)
     Write("Data/Later.txt", "l");
     EXPECT_TRUE(core::PathExists("data\\later.txt"));
     EXPECT_TRUE(core::PathExists("data\\LATER.txt"));
+}
+
+} // namespace
+
+namespace {
+
+// Per-user places: files and folders of the game folder that map into host
+// folders elsewhere; everything else stays where it was.
+TEST_F(GameFolderTest, UserPlacesMapIntoTheirHostFolders)
+{
+    const fs::path user = root_.string() + "-user";
+    fs::create_directories(user / "config");
+    fs::create_directories(user / "data" / "save" / "Game");
+    fs::create_directories(user / "data" / "mods" / "My Mod" / "save");
+    std::ofstream(user / "data" / "save" / "Game" / "one.csf") << "1";
+    core::MapToUserFolder("options.xml", (user / "config").string(), false);
+    core::MapToUserFolder("data\\save", (user / "data" / "save").string(), true);
+    core::MapToUserFolder("mods\\*\\save", (user / "data" / "mods" / "*" / "save").string(), true);
+    const struct {
+        const char* windows;
+        std::string host;
+    } cases[] = {
+        {"options.xml", (user / "config" / "options.xml").string()},
+        {"C:\\Options.XML.tmp", (user / "config" / "Options.XML.tmp").string()},
+        {"options.xmlx", Host("options.xmlx")},
+        {"data\\options.xml", Host("Data/options.xml")},
+        {"DATA\\SAVE\\game\\ONE.CSF", (user / "data" / "save" / "Game" / "one.csf").string()},
+        {"data\\save\\replay\\r.rpf", (user / "data" / "save" / "replay" / "r.rpf").string()},
+        {"data\\guns\\m16.gun", Host("Data/Guns/M16.GUN")},
+        {"mods\\my mod\\save\\game\\a.csf", (user / "data" / "mods" / "my mod" / "save" / "game" / "a.csf").string()},
+        {"mods\\my mod\\sound\\shot gun.wav", Host("Mods/My Mod/Sound/Shot Gun.wav")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(core::ToHostPath(c.windows), c.host) << c.windows;
+    EXPECT_TRUE(core::PathExists("data\\save\\game\\one.csf"));
+    EXPECT_EQ(Find("data\\save\\game\\*.csf"), std::vector<std::string>{"one.csf"});
+    int error = 0;
+    EXPECT_EQ(core::WriteFileReplacing("options.xml", [](std::ostream& out) { return bool(out << "<o/>"); }, &error),
+              core::ReplaceResult::Written);
+    std::ifstream in(user / "config" / "options.xml");
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "<o/>");
+    EXPECT_FALSE(fs::exists(root_ / "options.xml"));
+    EXPECT_FALSE(fs::exists(user / "config" / "options.xml.tmp"));
+    core::ClearUserFolders();
+    EXPECT_EQ(core::ToHostPath("options.xml"), Host("options.xml"));
+    fs::remove_all(user);
+}
+
+// The whole-or-nothing write: a failed writer leaves the old file and no
+// temporary; a folder that cannot take the file says so.
+TEST_F(GameFolderTest, WriteFileReplacingKeepsTheOldFileOnFailure)
+{
+    Write("Data/list.xml", "old");
+    EXPECT_EQ(core::WriteFileReplacing("data\\list.xml", [](std::ostream& out) {
+                  out << "half";
+                  return false;
+              }),
+              core::ReplaceResult::CannotWrite);
+    std::ifstream in(root_ / "Data" / "list.xml");
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "old");
+    EXPECT_FALSE(fs::exists(root_ / "Data" / "list.xml.tmp"));
+    int error = 0;
+    EXPECT_EQ(core::WriteFileReplacing("nowhere\\list.xml", [](std::ostream&) { return true; }, &error),
+              core::ReplaceResult::CannotOpen);
+    EXPECT_EQ(error, ENOENT);
 }
 
 } // namespace

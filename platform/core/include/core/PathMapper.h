@@ -26,6 +26,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,20 @@ namespace core {
 // text clears it. Drops the listing cache.
 void SetGameFolder(std::string hostFolder);
 std::string GameFolder();
+
+// Per-user places. The game folder may be read-only, so the files a user makes
+// (options, logs, unlocked lists, best times, saves, replays) live in the
+// per-user folders (UserFolders.h) while the data folder and the mods stay in
+// the game folder. A mapping names a place relative to the game folder (the
+// working folder when none is set, as at the call) in Windows form: a file
+// ("options.xml", which also covers its variants "options.xml.tmp",
+// "options.xml.1") or a folder ("data\save", its whole subtree). A component
+// "*" matches any one name, which replaces the "*" of the host folder in turn
+// ("mods\*\save" -> ".../mods/*/save"). Names are matched without regard to
+// case. Every function below follows the mappings; Windows-form paths do not
+// change. ClearUserFolders drops them all.
+void MapToUserFolder(std::string_view gamePlace, std::string hostFolder, bool isFolder);
+void ClearUserFolders();
 
 // Host path for a Windows-form path, resolved case-insensitively.
 std::string ToHostPath(std::string_view windowsPath);
@@ -93,5 +109,14 @@ bool RenameFile(std::string_view fromWindowsPath, std::string_view toWindowsPath
 // Host path for a file the caller is about to create or truncate: resolved as
 // ToHostPath, with the parent folder's listing dropped so the new file is seen.
 std::string HostPathForWrite(std::string_view windowsPath);
+
+// Writes a file whole or not at all: write(out) fills "<path>.tmp" beside it,
+// which is flushed to the disk and then renamed over the path, so a save cut
+// short (a crash, a full disk, a failed write) leaves the old file as it was.
+// On failure the temporary is removed; the result names the step that failed
+// and *error (when given) holds its errno.
+enum class ReplaceResult { Written, CannotOpen, CannotWrite, CannotReplace };
+ReplaceResult WriteFileReplacing(std::string_view windowsPath, const std::function<bool(std::ostream&)>& write,
+                                 int* error = nullptr);
 
 } // namespace core
