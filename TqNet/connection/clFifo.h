@@ -49,9 +49,10 @@ private:
 class clFifo : public clPointerList<clMemoryElement*> {
 public:
     static constexpr int32_t ReleaseThreshold = 256 * 1024;
-    // Decided here: 64 spare blocks, 64 KiB a queue at most, a quarter of the
-    // input bound.
-    static constexpr int MaxSpareBlocks = 64;
+    // Decided here: 16 spare blocks, 16 KiB a queue at most (a service with
+    // a thousand connections holds no more than 32 MiB so), enough for a
+    // steady stream of small messages.
+    static constexpr int MaxSpareBlocks = 16;
 
     clFifo() = default;
     ~clFifo() override;
