@@ -172,17 +172,16 @@ void clConnectElem::WriteOutput()
 {
     bool wrote = true;
     while (m_send.m_count > 0 && !m_send.empty() && wrote) {
-        uint32_t length = 0;
-        uint8_t* bytes = m_send.PeekBytes(GatherSize, length);
-        if (!bytes) break;
+        if (!m_send.PeekBytes(GatherSize, m_gather)) break;
+        const uint32_t length = uint32_t(m_gather.size());
         if (m_tcp) {
-            wrote = m_tcp->Send(bytes, length);
+            wrote = m_tcp->Send(m_gather.data(), length);
             if (wrote) m_send.DropBytes(length);
         } else {
             m_send.DropBytes(length);
         }
-        ExtAllocFree(bytes);
     }
+    if (m_gather.capacity() > FrameKeepBytes) ExtAlloc::vector<uint8_t>().swap(m_gather);
 }
 
 void clConnectElem::SendPendingDatagrams()
@@ -230,8 +229,13 @@ bool clConnectElem::Engine()
 
 bool clConnectElem::SendMessage(uint8_t type, uint8_t source, uint8_t destination, const clDataList& payload)
 {
-    clTqMessage message(type, 0, source, destination, &payload);
-    m_send.Push(0, message);
+    // Encoded straight from the caller's list: the message a copy of it would
+    // make is only ever encoded and deleted.
+    uint32_t length = 0;
+    if (uint8_t* bytes = clTqMessage::EncodeFields(type, 0, source, destination, &payload, length))
+        m_send.PushEncoded(0, clMessageKindService, 0, bytes, length);
+    else
+        clWarnTrace("Message type %d does not encode: not sent\n", type);
     return true;
 }
 

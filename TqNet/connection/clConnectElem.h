@@ -47,7 +47,11 @@ clGameMessage* clDecodeDatagram(uint8_t* bytes, uint32_t length, int32_t& connec
 class clConnectElem : public virtual ExtAlloc::OverrideAllocOperators {
 public:
     static constexpr int MaxMessagesPerPump = 4096;
-    static constexpr uint32_t GatherSize = 1000;
+    // Decided here: one write carries up to 64 KiB of whole messages (a
+    // 100-byte stream then costs one send per 650 messages, not per 9); the
+    // stream's bytes are the same as with smaller writes. Reads stay 1000-byte
+    // receives (clTCPProtocol::SliceSize).
+    static constexpr uint32_t GatherSize = 64 * 1024;
     // Decided here: 30 s carries a 3,000,000-byte frame at 100 kB/s.
     static constexpr int64_t FrameDeadlineMs = 30000;
     // A frame buffer longer than this is given back once its frame is taken.
@@ -96,7 +100,8 @@ private:
     bool ReadInput();
     void WriteOutput();
     void SendPendingDatagrams();
-    ExtAlloc::vector<uint8_t> m_frame; // one whole message taken off the input
+    ExtAlloc::vector<uint8_t> m_frame;  // one whole message taken off the input
+    ExtAlloc::vector<uint8_t> m_gather; // the whole messages of one write
     bool m_framePending = false;       // a header is waiting for the rest of its frame
     int64_t m_frameStartMs = 0;        // when that header was first seen
 };

@@ -35,6 +35,7 @@ void clFifo::Drained()
 {
     if (m_peak < ReleaseThreshold) return;
     m_peak = 0;
+    FreeSpares();
     g_releases.fetch_add(1, std::memory_order_relaxed);
 #if defined(__GLIBC__)
     malloc_trim(0);
@@ -80,7 +81,7 @@ bool clFifo::Push(const void* source, uint32_t length)
         p += before - remaining;
     }
     while (remaining > 0) {
-        auto* block = new clMemoryElement;
+        clMemoryElement* block = m_spareCount > 0 ? m_spares[--m_spareCount] : new clMemoryElement;
         push_back(block);
         const int32_t before = remaining;
         // A block without a buffer takes nothing; exhaustion is fatal here.
@@ -100,7 +101,7 @@ bool clFifo::Pop(int32_t length, void* destination)
     while (remaining > 0 && !empty()) {
         const int32_t before = remaining;
         front()->Read(remaining, out + (length - before));
-        if (front()->IsEmpty()) DeleteAt(begin());
+        if (front()->IsEmpty()) RetireFront();
     }
     m_byteCount -= length - remaining;
     if (m_byteCount == 0) Drained();
@@ -119,9 +120,27 @@ bool clFifo::Peek(uint32_t length, void* destination) const
     return remaining == 0;
 }
 
+void clFifo::RetireFront()
+{
+    clMemoryElement* block = front();
+    if (m_spareCount == MaxSpareBlocks || block->IsFailed()) {
+        DeleteAt(begin());
+        return;
+    }
+    block->Reset();
+    m_spares[m_spareCount++] = block;
+    erase(begin());
+}
+
+void clFifo::FreeSpares()
+{
+    while (m_spareCount > 0) delete m_spares[--m_spareCount];
+}
+
 bool clFifo::Clear()
 {
     while (!empty()) DeleteAt(begin());
+    FreeSpares();
     m_byteCount = 0;
     Drained();
     return true;

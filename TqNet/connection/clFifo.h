@@ -9,6 +9,11 @@
 // queue that grew past ReleaseThreshold empties (a drained input, Clear,
 // destruction), the heap's free pages are returned (the blocks of a long
 // stream are scattered between other allocations and would otherwise stay).
+// Up to MaxSpareBlocks emptied blocks are kept aside and taken by the next
+// pushes that need new blocks: a stream that fills and drains the queue again
+// and again then allocates nothing (and each 1024-byte request would make the
+// heap merge its small free chunks). The spares go with Clear, destruction
+// and the release above.
 #pragma once
 
 #include "connection/ExtAlloc.h"
@@ -30,6 +35,9 @@ public:
     bool Read(int32_t& remaining, void* destination);
     bool IsEmpty() const { return m_read == m_write; }
     bool IsFull() const { return m_write == BlockSize; }
+    bool IsFailed() const { return m_failed; }
+    // Back to a new block's state, keeping the buffer.
+    void Reset() { m_read = m_write = 0; }
 
 private:
     char* m_buffer;
@@ -41,6 +49,10 @@ private:
 class clFifo : public clPointerList<clMemoryElement*> {
 public:
     static constexpr int32_t ReleaseThreshold = 256 * 1024;
+    // Decided here: 16 spare blocks, 16 KiB a queue at most (a service with
+    // a thousand connections holds no more than 32 MiB so), enough for a
+    // steady stream of small messages.
+    static constexpr int MaxSpareBlocks = 16;
 
     clFifo() = default;
     ~clFifo() override;
@@ -61,5 +73,9 @@ public:
 
 private:
     void Drained();
+    void RetireFront();
+    void FreeSpares();
+    clMemoryElement* m_spares[MaxSpareBlocks] = {}; // emptied blocks kept for the next pushes
+    int m_spareCount = 0;
     int32_t m_peak = 0; // the most bytes queued since the queue was last empty
 };

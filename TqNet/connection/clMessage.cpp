@@ -107,22 +107,36 @@ clTqMessage::~clTqMessage() { delete m_payload; }
 
 uint8_t* clTqMessage::Encode(uint32_t& length) const
 {
-    clDataBin body;
-    if (m_payload) clDataSerialize().Serialize(*m_payload, body);
+    return EncodeFields(m_type, m_flags, m_source, m_destination, m_payload, length);
+}
+
+uint8_t* clTqMessage::EncodeFields(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,
+                                   const clDataList* payload, uint32_t& length)
+{
+    // The byte form is written into one buffer per thread that keeps its
+    // capacity, so a stream of messages allocates only their wire forms.
+    thread_local clDataBin body;
+    body.clear();
+    // A list that does not serialise whole (too deep, a cycle, a null item)
+    // would go out cut short and read back as another list.
+    if (payload && !clDataSerialize().Serialize(*payload, body)) return nullptr;
     const uint64_t total = TqHEADERSIZE + uint64_t(body.size());
-    if (total > MAXMESSAGESIZE) return nullptr; // no reader would take it
-    auto* out = static_cast<uint8_t*>(ExtAllocMalloc(uint32_t(total)));
-    if (!out) return nullptr;
-    length = uint32_t(total);
-    std::memset(out, 0, TqHEADERSIZE);
-    SetMessageSize(out, length);
-    SetMessageKind(out, clMessageKindService);
-    SetMessageFlags(out, m_flags);
-    SetMessageType(out, m_type);
-    SetMessageSource(out, m_source);
-    SetMessageDestination(out, m_destination);
-    if (!body.empty()) ScramblePayloadTo(reinterpret_cast<const uint8_t*>(body.data()), out + TqHEADERSIZE,
-                                         uint32_t(body.size()));
+    uint8_t* out = nullptr;
+    if (total <= MAXMESSAGESIZE) // no reader would take a longer one
+        out = static_cast<uint8_t*>(ExtAllocMalloc(uint32_t(total)));
+    if (out) {
+        length = uint32_t(total);
+        std::memset(out, 0, TqHEADERSIZE);
+        SetMessageSize(out, length);
+        SetMessageKind(out, clMessageKindService);
+        SetMessageFlags(out, flags);
+        SetMessageType(out, type);
+        SetMessageSource(out, source);
+        SetMessageDestination(out, destination);
+        if (!body.empty())
+            ScramblePayloadTo(reinterpret_cast<const uint8_t*>(body.data()), out + TqHEADERSIZE, uint32_t(body.size()));
+    }
+    if (body.capacity() > (1u << 20)) clDataBin().swap(body); // keep no large block per thread
     return out;
 }
 

@@ -67,6 +67,11 @@ public:
     ~clTqMessage() override;
 
     uint8_t* Encode(uint32_t& length) const override;
+    // The wire form of a service message with these fields, as Encode gives it,
+    // without building the message (no copy of the list); none when the list
+    // does not serialise or the message would exceed MAXMESSAGESIZE.
+    static uint8_t* EncodeFields(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,
+                                 const clDataList* payload, uint32_t& length);
     void ToText(ExtAlloc::string& out) const override;
     void Print() const override;
     // Unscrambles the payload of bytes in place; none when the bytes are no message.

@@ -133,24 +133,43 @@ bool clSendMsgQueue::Push(int16_t identifier, const clMessage& message)
         clWarnTrace("Message type %d does not encode: not sent\n", message.m_type);
         return false;
     }
-    Place(*this, new clSendElement(message.m_kind, message.m_flags, identifier, buffer, length), true);
+    return PushEncoded(identifier, message.m_kind, message.m_flags, buffer, length);
+}
+
+bool clSendMsgQueue::PushEncoded(int16_t identifier, uint8_t kind, uint8_t flags, uint8_t* buffer, uint32_t length)
+{
+    if (m_count >= clMaxQueueElements) {
+        clWarnTrace("Send queue full (%d messages): message type %d refused\n", int(m_count),
+                    length > 4 ? buffer[4] : 0);
+        ExtAllocFree(buffer);
+        return false;
+    }
+    Place(*this, new clSendElement(kind, flags, identifier, buffer, length), true);
     return true;
 }
+
+namespace {
+// The leading elements a gather of at most maximum bytes takes, and their length.
+template <class It>
+It GatherEnd(It first, It last, uint32_t maximum, uint64_t& total)
+{
+    total = 0;
+    It stop = first;
+    for (; stop != last; ++stop) {
+        if (stop != first && total + (*stop)->m_length >= maximum) break;
+        total += (*stop)->m_length;
+        if (total >= maximum) return ++stop;
+    }
+    return stop;
+}
+} // namespace
 
 uint8_t* clSendMsgQueue::PeekBytes(uint32_t maximum, uint32_t& length) const
 {
     length = 0;
     if (empty()) return nullptr;
     uint64_t total = 0;
-    auto stop = begin();
-    for (; stop != end(); ++stop) {
-        if (stop != begin() && total + (*stop)->m_length >= maximum) break;
-        total += (*stop)->m_length;
-        if (total >= maximum) {
-            ++stop;
-            break;
-        }
-    }
+    const auto stop = GatherEnd(begin(), end(), maximum, total);
     auto* out = static_cast<uint8_t*>(ExtAllocMalloc(uint32_t(total)));
     if (!out) return nullptr;
     uint8_t* p = out;
@@ -160,6 +179,17 @@ uint8_t* clSendMsgQueue::PeekBytes(uint32_t maximum, uint32_t& length) const
     }
     length = uint32_t(total);
     return out;
+}
+
+bool clSendMsgQueue::PeekBytes(uint32_t maximum, ExtAlloc::vector<uint8_t>& out) const
+{
+    out.clear();
+    if (empty()) return false;
+    uint64_t total = 0;
+    const auto stop = GatherEnd(begin(), end(), maximum, total);
+    out.reserve(size_t(total));
+    for (auto it = begin(); it != stop; ++it) out.insert(out.end(), (*it)->m_buffer, (*it)->m_buffer + (*it)->m_length);
+    return true;
 }
 
 void clSendMsgQueue::DropBytes(uint32_t written)

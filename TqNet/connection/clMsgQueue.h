@@ -61,9 +61,15 @@ class clSendMsgQueue : public clPointerList<clSendElement*> {
 public:
     // False, queuing nothing, when the message does not encode or the queue is full.
     bool Push(int16_t identifier, const clMessage& message);
+    // Queues a wire form already encoded (an ExtAllocMalloc buffer the queue
+    // takes over; freed at once when the queue is full, with false).
+    bool PushEncoded(int16_t identifier, uint8_t kind, uint8_t flags, uint8_t* buffer, uint32_t length);
     // The wire forms of the leading elements, at most maximum bytes unless the
     // first alone is longer (free with ExtAllocFree); none on an empty queue.
     uint8_t* PeekBytes(uint32_t maximum, uint32_t& length) const;
+    // The same bytes written into out (resized to them; it keeps its capacity
+    // for the next gather); false, with out empty, on an empty queue.
+    bool PeekBytes(uint32_t maximum, ExtAlloc::vector<uint8_t>& out) const;
     void DropBytes(uint32_t written);
     void Dump() const;
 

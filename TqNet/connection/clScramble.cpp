@@ -29,6 +29,7 @@ uint32_t SideOf(uint32_t length)
 // filled cells in the rows above r. walkStart[d] is the walk index of the first
 // cell of diagonal d.
 struct Layout {
+    uint32_t length = 0; // the payload length the layout was built for (0: none)
     uint32_t n = 0;
     uint32_t fullDiagonals = 0; // diagonals 0 .. fullDiagonals - 1 are completely filled
     std::vector<int64_t> rowBase;
@@ -43,6 +44,9 @@ Layout& ThreadLayout()
 
 void BuildLayout(uint32_t length, Layout& layout)
 {
+    // A stream of equal-sized messages reuses the layout of the last one.
+    if (layout.length == length) return;
+    layout.length = 0;
     const uint32_t n = SideOf(length);
     layout.n = n;
     layout.rowBase.assign(n, 0);
@@ -70,6 +74,7 @@ void BuildLayout(uint32_t length, Layout& layout)
         if (r >= rLow && r <= rTop) ++count;
         start += count;
     }
+    layout.length = length;
 }
 
 // Calls cell(walkIndex, packedIndex) for every filled cell, except where a

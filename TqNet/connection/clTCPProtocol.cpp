@@ -56,17 +56,18 @@ bool clTCPProtocol::Read()
 
 bool clTCPProtocol::Flush()
 {
-    char buffer[SliceSize];
+    if (m_output.m_byteCount == 0) return m_error == 0;
+    ExtAlloc::vector<char> buffer(std::min<uint32_t>(FlushChunk, uint32_t(m_output.m_byteCount)));
     while (m_output.m_byteCount > 0) {
-        const uint32_t n = std::min<uint32_t>(SliceSize, uint32_t(m_output.m_byteCount));
-        m_output.Peek(n, buffer);
-        const int32_t written = m_socket.Send(buffer, n);
+        const uint32_t n = std::min<uint32_t>(uint32_t(buffer.size()), uint32_t(m_output.m_byteCount));
+        m_output.Peek(n, buffer.data());
+        const int32_t written = m_socket.Send(buffer.data(), n);
         if (written <= 0) {
             // A full socket is not an error: the bytes wait for the next flush.
             if (written < 0 && m_socket.GetSocketError() != WSAEWOULDBLOCK) m_error = m_socket.GetSocketError();
             break;
         }
-        m_output.Pop(written, buffer);
+        m_output.Pop(written, buffer.data());
         m_lastWriteMs = clNowMs();
     }
     return m_error == 0;
@@ -79,7 +80,8 @@ bool clTCPProtocol::Send(const void* bytes, uint32_t length)
     const char* p = static_cast<const char*>(bytes);
     uint32_t sent = 0;
     while (sent < length) {
-        const int32_t n = m_socket.Send(p + sent, std::min<uint32_t>(SliceSize, length - sent));
+        // The whole rest in one call: the stack cuts it into segments itself.
+        const int32_t n = m_socket.Send(p + sent, length - sent);
         if (n <= 0) {
             if (n < 0 && m_socket.GetSocketError() != WSAEWOULDBLOCK) m_error = m_socket.GetSocketError();
             break;

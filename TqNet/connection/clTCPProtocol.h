@@ -2,8 +2,10 @@
 //
 // Read appends what the socket holds to the input FIFO (in 1000-byte
 // receives, at most MaxReceivesPerRead per call); Send writes at once what
-// the socket takes and keeps the rest, in order, in the output FIFO, which
-// Flush writes later. The error code is 0 while healthy, 151 after more than
+// the socket takes, in one call however long the buffer, and keeps the rest,
+// in order, in the output FIFO, which Flush writes later in chunks of up to
+// FlushChunk bytes (writes are not sliced: one send per buffer saves a system
+// call per 1000 bytes, and the bytes on the wire are the same). The error code is 0 while healthy, 151 after more than
 // the receive time-out (seconds) without input, -1 after the peer closed,
 // otherwise the WSA number of the failing call; only a new Connect clears it.
 // Framing is the connection element's business. Times come from clNowMs.
@@ -30,6 +32,7 @@ public:
     // Input held before reading pauses; the connection element raises it to
     // the length of a frame that is longer.
     static constexpr int32_t InputBound = 256 * 1024;
+    static constexpr uint32_t FlushChunk = 64 * 1024;
 
     clTCPProtocol();
     virtual ~clTCPProtocol();

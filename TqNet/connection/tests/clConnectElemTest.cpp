@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/tcp.h>
 #include <random>
+#include <thread>
 #include <unistd.h>
 
 using namespace loopback;
@@ -46,6 +48,100 @@ std::vector<uint8_t> Frame(uint8_t type, const char* text = nullptr)
 }
 
 } // namespace
+
+namespace {
+// Segments the socket has sent so far. The C library's tcp_info stops short
+// of the kernel's; the counter follows it there (Linux 4.2 and later).
+struct TcpInfoWithCounters {
+    tcp_info base;
+    uint64_t pacingRate, maxPacingRate, bytesAcked, bytesReceived;
+    uint32_t segsOut, segsIn;
+};
+
+uint32_t SegmentsOut(int fd)
+{
+    TcpInfoWithCounters info{};
+    socklen_t len = sizeof info;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 || len < sizeof info) return 0;
+    return info.segsOut;
+}
+
+// A service frame of exactly size bytes (at least 11) whose block comes from index.
+clDataList BlockOf(uint32_t index, size_t size)
+{
+    std::vector<uint8_t> block(size - 11);
+    for (size_t k = 0; k < block.size(); ++k) block[k] = uint8_t(index * 31 + k);
+    clDataList list;
+    list.AddBinary(block.data(), uint32_t(block.size()));
+    return list;
+}
+} // namespace
+
+TEST(clConnectElem, AFrameGoesOutInOneWriteAndArrivesWhole)
+{
+    ClientAndPeer c;
+    const clDataList payload = BlockOf(5, 4096);
+    const auto want = EncodeMessage(clTqMessage(24, 0, 4, 1, &payload));
+    ASSERT_EQ(want.size(), 4096u);
+    const uint32_t before = SegmentsOut(c.elem.m_tcp->m_socket.m_handle);
+    ASSERT_TRUE(c.elem.SendMessage(24, 4, 1, payload));
+    ASSERT_TRUE(c.elem.Engine());
+    EXPECT_EQ(c.elem.m_send.m_count, 0);
+    // One send call: the 4 KiB frame leaves as one segment, not as five.
+    EXPECT_EQ(SegmentsOut(c.elem.m_tcp->m_socket.m_handle) - before, 1u);
+    EXPECT_EQ(ReadExactly(c.peer, want.size()), want);
+
+    // Many small messages go out together, in order, their bytes unchanged.
+    std::vector<uint8_t> stream;
+    for (uint32_t i = 0; i < 300; ++i) {
+        const clDataList small = BlockOf(i, 100);
+        const auto frame = EncodeMessage(clTqMessage(24, 0, 4, 1, &small));
+        stream.insert(stream.end(), frame.begin(), frame.end());
+        c.elem.SendMessage(24, 4, 1, small);
+    }
+    ASSERT_TRUE(c.elem.Engine());
+    EXPECT_EQ(c.elem.m_send.m_count, 0);
+    EXPECT_EQ(ReadExactly(c.peer, stream.size()), stream);
+}
+
+TEST(clConnectElem, ManyFramesInOneWriteDecodeInOrder)
+{
+    ClientAndPeer c;
+    // Sizes mixed so that frames straddle the 1000-byte receives and the
+    // FIFO's blocks, and equal sizes alternate with others.
+    const size_t sizes[] = {100, 100, 11, 57, 1000, 100, 1013, 4096, 100, 1024, 999, 100};
+    std::vector<uint8_t> stream;
+    const uint32_t count = 240;
+    for (uint32_t i = 0; i < count; ++i) {
+        const clDataList payload = BlockOf(i, sizes[i % std::size(sizes)]);
+        const auto frame = EncodeMessage(clTqMessage(uint8_t(100 + i % 100), 0, 1, 4, &payload));
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    // The writer gives up after 5 s without progress rather than hang the test.
+    timeval limit{5, 0};
+    setsockopt(c.peer, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    std::thread writer([&] { WriteAll(c.peer, stream.data(), stream.size()); });
+    std::vector<std::unique_ptr<clMessage>> got;
+    PumpUntil([&] {
+        EXPECT_TRUE(c.elem.Engine());
+        while (clMessage* m = c.elem.GetMessage()) got.emplace_back(m);
+        return got.size() >= count;
+    });
+    writer.join();
+    ASSERT_EQ(got.size(), count);
+    for (uint32_t i = 0; i < count; ++i) {
+        ASSERT_EQ(got[i]->m_kind, clMessageKindService);
+        const auto& m = static_cast<const clTqMessage&>(*got[i]);
+        EXPECT_EQ(m.m_type, 100 + i % 100) << i; // never 6, the connect-id message
+        const clDataList want = BlockOf(i, sizes[i % std::size(sizes)]);
+        clDataBin* block = nullptr;
+        clDataBin* wantBlock = nullptr;
+        ASSERT_TRUE(m.m_payload->GetBinaryItemAt(block, 0)) << i;
+        ASSERT_TRUE(want.GetBinaryItemAt(wantBlock, 0));
+        EXPECT_TRUE(static_cast<ExtAlloc::vector<char>&>(*block) == static_cast<ExtAlloc::vector<char>&>(*wantBlock))
+            << "frame " << i;
+    }
+}
 
 TEST(clConnectElem, MessageInTwoSegmentsIsQueuedAfterTheSecond)
 {

@@ -134,3 +134,42 @@ TEST(clFifo, FileFormIsTheQueuedBytes)
     EXPECT_FALSE(loaded.LoadFromFile((folder.path + "/missing").c_str()));
     EXPECT_FALSE(fifo.SaveToFile((folder.path + "/no/such/dir/f").c_str()));
 }
+
+TEST(clFifo, RefillingWithSpareBlocksKeepsOrderAndGivesThemBackOnClear)
+{
+    const int64_t heldBefore = clFifo::HeldBytes();
+    {
+        clFifo fifo;
+        uint8_t counter = 0;
+        uint8_t expected = 0;
+        std::vector<uint8_t> in, out;
+        // Sizes that leave blocks part-read and part-written between rounds.
+        for (int round = 0; round < 200; ++round) {
+            const size_t n = size_t(1 + (round * 977) % 9000);
+            in.resize(n);
+            for (auto& b : in) b = counter++;
+            fifo.Push(in.data(), uint32_t(n));
+            const int32_t take = round % 3 == 2 ? fifo.m_byteCount : fifo.m_byteCount / 2;
+            out.resize(size_t(take));
+            ASSERT_TRUE(fifo.Pop(take, out.data()));
+            for (uint8_t b : out) {
+                ASSERT_EQ(b, expected++) << "round " << round;
+            }
+            if (fifo.m_byteCount == 0) {
+                EXPECT_TRUE(fifo.empty()); // an emptied block leaves the chain
+            }
+        }
+        // A push after a full drain starts a new block that holds 1024 bytes.
+        const int32_t rest = fifo.m_byteCount;
+        out.resize(size_t(rest));
+        ASSERT_TRUE(fifo.Pop(rest, out.data()));
+        EXPECT_TRUE(fifo.empty());
+        in.assign(1025, 7);
+        fifo.Push(in.data(), 1025);
+        EXPECT_EQ(fifo.size(), 2u);
+        EXPECT_TRUE(fifo.Clear());
+        EXPECT_EQ(clFifo::HeldBytes(), heldBefore);
+        fifo.Push(in.data(), 100);
+    }
+    EXPECT_EQ(clFifo::HeldBytes(), heldBefore);
+}

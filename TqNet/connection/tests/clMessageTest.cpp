@@ -192,6 +192,35 @@ TEST(clMessage, OversizedMessagesDoNotEncode)
     EXPECT_EQ(n, 77u);
 }
 
+TEST(clTqMessage, ListThatDoesNotSerialiseDoesNotEncode)
+{
+    // Too deep for any reader: sent, it would arrive cut short as another list.
+    clDataList root;
+    root.AddString("before");
+    clDataList* at = &root;
+    for (int i = 0; i <= clDataSerialize::MaxDepth; ++i) {
+        auto* next = new clDataList;
+        at->AddItem(next);
+        at = next;
+    }
+    uint32_t n = 77;
+    EXPECT_EQ(clTqMessage(24, 0, 4, 1, &root).Encode(n), nullptr);
+    EXPECT_EQ(clTqMessage::EncodeFields(24, 0, 4, 1, &root, n), nullptr);
+    EXPECT_EQ(n, 77u);
+    // The next message of the thread encodes as if none had failed before it.
+    clDataList plain;
+    plain.AddString("after");
+    uint8_t* bytes = clTqMessage::EncodeFields(24, 0, 4, 1, &plain, n);
+    ASSERT_NE(bytes, nullptr);
+    std::unique_ptr<clTqMessage> back(clTqMessage::Decode(bytes, n));
+    ExtAllocFree(bytes);
+    ASSERT_TRUE(back);
+    char text[16] = {};
+    EXPECT_TRUE(back->m_payload->GetString(text, 0));
+    EXPECT_STREQ(text, "after");
+    EXPECT_EQ(back->m_payload->GetCount(), 1u);
+}
+
 TEST(clMessage, NameTables)
 {
     char out[32];
