@@ -31,10 +31,16 @@ void WriteColor(std::ostream& out, const HvColor& c)
     HvColor::Write(out, c);
 }
 
-// Whether a texture name stands for a texture ("none" and "" do not).
+// Whether a texture name stands for a texture ("none" and "" do not). The
+// marker is taken in any case: the surface manager keeps names lower-cased,
+// so a surface loaded for "NONE" would be written back as the marker and read
+// again as no texture.
 bool NamesTexture(const HvString& name)
 {
-    return name.Length() != 0 && !(name == "none");
+    if (name.Length() == 0) return false;
+    HvString lower = name;
+    lower.ToLower();
+    return !(lower == "none");
 }
 
 // Acquires a surface by name for a texture state: the surface manager's

@@ -123,6 +123,18 @@ TEST(HvRenderState, TextureStatesLoadTheirSurfaceByName)
     EXPECT_EQ(Written(first), Bytes().str("none").u32(0).u32(1).u32(2).u32(3).data);
     EXPECT_TRUE(device.prepared.empty());
 
+    // The marker in another case is the marker too: the surface manager would
+    // load a surface named "none", which writes back as the marker and so
+    // would not read back as itself.
+    Bytes upper;
+    upper.str("NoNe").u32(2).u32(1).u32(2).u32(3);
+    HvFirstTextureState marked;
+    auto inUpper = upper.Stream();
+    ASSERT_TRUE(marked.Read(inUpper));
+    EXPECT_EQ(marked.surface, nullptr);
+    EXPECT_EQ(Written(marked), Written(first));
+    EXPECT_TRUE(device.prepared.empty());
+
     Bytes named;
     named.str("Wall.tga").u32(2).u32(0).u32(1).u32(0xFFFFFFFFu);
     HvSecondTextureState second;
