@@ -328,3 +328,98 @@ bool HvWall::Read(std::istream& in)
     normal = w.normal;
     return true;
 }
+
+// ---- Wall pieces, offsets and slices
+
+namespace {
+
+// The point of side p→q (p the bottom corner) at height z, clamped to the
+// side; the midpoint of a side without height.
+HvVector2 SideAtHeight(const HvVector3& p, const HvVector3& q, float z)
+{
+    const float dz = q.z - p.z;
+    float t = 0.5f;
+    if (std::fabs(dz) > 1e-6f) {
+        t = (z - p.z) / dz;
+        if (t < 0.0f) t = 0.0f;
+        if (t > 1.0f) t = 1.0f;
+    }
+    return {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
+}
+
+} // namespace
+
+void HvWallExtent::FromQuad(const HvVector3 (&c)[4])
+{
+    for (const HvVector3& p : c) HvBoundingBox::AddPoint(p);
+    const HvVector3 n = (c[3] - c[1]).Cross(c[2] - c[0]);
+    const float lenSq = n.LengthSquared();
+    if (lenSq > 1e-12f) facing = n * (1.0f / std::sqrt(lenSq));
+    const float zc = (min.z + max.z) * 0.5f;
+    footStart = SideAtHeight(c[0], c[1], zc);
+    footEnd = SideAtHeight(c[3], c[2], zc);
+    const HvVector2 d = footEnd - footStart;
+    const float dSq = d.x * d.x + d.y * d.y;
+    footDirection = dSq > 1e-12f ? d * (1.0f / std::sqrt(dSq)) : HvVector2(0.0f, 0.0f);
+}
+
+bool HvWall::GroundFacing(HvVector2& dir) const
+{
+    const HvVector3& f = extent.facing;
+    const float gSq = f.x * f.x + f.y * f.y;
+    if (!(gSq > 1e-12f)) return false;
+    dir = HvVector2(f.x, f.y) * (1.0f / std::sqrt(gSq));
+    return true;
+}
+
+// θ is measured from the facing's ground part g = (|f.xy|, 0) to the facing
+// (|f.xy|, f.z) in the facing's own vertical plane, negative when their cross
+// product g.x·f.z − g.y·|f.xy| is negative: the sign follows the facing's z,
+// which is what puts the wall's foot in front of an upward-facing wall and
+// behind an overhang. tan θ is then f.z / |f.xy| (no angle is formed).
+float HvWall::LeanTangent() const
+{
+    const HvVector3& f = extent.facing;
+    const float g = std::sqrt(f.x * f.x + f.y * f.y);
+    if (!(g > 1e-6f)) return 0.0f;
+    return f.z / g;
+}
+
+float HvWall::HalfHeight() const
+{
+    const float h = (extent.max.z - extent.min.z) * 0.5f;
+    return h > 0.0f ? h : 0.0f; // an empty box has no height
+}
+
+void HvWall::OffsetLine(HvVector2& a, HvVector2& b, float h) const
+{
+    const HvVector3& f = extent.facing;
+    HvVector2 dir(f.x, f.y);
+    float dist = h;
+    if (std::fabs(f.z) > 0.01f) {
+        if (!GroundFacing(dir)) {
+            a = extent.footStart;
+            b = extent.footEnd;
+            return;
+        }
+        dist = h + LeanTangent() * HalfHeight();
+    }
+    a = extent.footStart + dir * dist;
+    b = extent.footEnd + dir * dist;
+}
+
+void HvWall::SliceAtHeight(float h)
+{
+    const HvVector3& f = extent.facing;
+    HvVector2 dir;
+    if (std::fabs(f.z) <= 0.01f || !GroundFacing(dir)) return;
+    if (std::isnan(h)) return;
+    const float target = f.z <= 0.0f ? h + 1.6f : h;
+    const float half = HalfHeight();
+    float d = (extent.min.z + extent.max.z) * 0.5f - target;
+    if (d > half) d = half;
+    if (d < -half) d = -half;
+    const HvVector2 shift = dir * (LeanTangent() * d);
+    extent.footStart += shift;
+    extent.footEnd += shift;
+}

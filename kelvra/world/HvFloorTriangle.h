@@ -77,6 +77,17 @@ public:
     void SetBox(const HvVector3& mn, const HvVector3& mx);
     void AddBox(const HvBoundingBox& box) override;
     void UpdateFootprint();
+    // The extent of a quadrilateral wall piece, corners in the order start
+    // bottom, start top, end top, end bottom. The box grows by the corners.
+    // The facing is the unit cross product of the diagonals,
+    // (c3 − c1) × (c2 − c0), which points to the side the piece faces and
+    // survives two coinciding corners (a piece narrowing to a point); a quad
+    // without area (|cross| ≤ 1e-6) keeps the facing it had. The footprint
+    // runs from the start side to the end side, each taken at the box centre
+    // height (clamped to the side, the side's midpoint when it has no height),
+    // so that it lies where OffsetLine and SliceAtHeight expect it; its
+    // direction is unit, or (0, 0) for a footprint without length.
+    void FromQuad(const HvVector3 (&corners)[4]);
 
     bool Write(std::ostream& out) const;
     bool Read(std::istream& in);
@@ -100,6 +111,18 @@ public:
     bool WithinExtent(const HvVector3& q, const HvVector3& centre, float r) const;
     bool TouchCircle(const HvVector3& from, HvVector3& centre, float r, uint8_t push, uint8_t frontOnly) const;
     void ExpandedEnds(HvVector2& a, HvVector2& b, float r) const;
+    // The footprint (which lies at the box centre height) moved out along the
+    // facing's ground part: by h for a wall whose facing z is within ±0.01
+    // (direction the facing's (x, y) as it stands), else along the unit
+    // ground direction by h + tan θ · half the box height, so that it follows
+    // the wall down to its bottom edge before the push. A facing with no
+    // ground part leaves the footprint where it is.
+    void OffsetLine(HvVector2& a, HvVector2& b, float h) const;
+    // Moves the footprint in place to where the plane crosses height h (h +
+    // 1.6 for a facing that points level or down: the head height over the
+    // floor h), limited to the box. A wall whose facing z is within ±0.01 has
+    // no lean and keeps its footprint; the line and normal are left as they are.
+    void SliceAtHeight(float h);
 
     bool Write(std::ostream& out) const;
     bool Read(std::istream& in);
@@ -111,4 +134,13 @@ public:
     HvLine2D line;
     HvVector2 normal;
     uint32_t queryMark = 0;
+
+    // tan θ, θ the angle from the facing's ground part up to the facing,
+    // measured in the facing's vertical plane: positive for a facing that
+    // points up (the wall leans back, its foot lies in front of the centre),
+    // negative for one that points down (an overhang). 0 without a ground part.
+    float LeanTangent() const;
+    // The unit ground direction of the facing; false when it has none.
+    bool GroundFacing(HvVector2& dir) const;
+    float HalfHeight() const;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 #include "WorldTestBytes.h"
@@ -185,4 +186,160 @@ TEST(HvWallExtentTest, ResetAndFootprintFromTheBox)
     EXPECT_EQ(e.footDirection, HvVector2(1, 0));
     EXPECT_TRUE(PointsEqual({1, 1, 1}, {1, 1.0000005f, 1}));
     EXPECT_FALSE(PointsEqual({1, 1, 1}, {1, 1.00001f, 1}));
+}
+
+TEST(HvWallExtentTest, FromQuadFacingAndFootprint)
+{
+    struct Case {
+        const char* name;
+        HvVector3 c[4];
+        HvVector3 facing;
+        HvVector2 start, end, direction;
+    } cases[] = {
+        {"upright rectangle", {{0, 0, 0}, {0, 0, 3}, {4, 0, 3}, {4, 0, 0}}, {0, -1, 0}, {0, 0}, {4, 0}, {1, 0}},
+        // Two corners coincide where an upright triangle narrows to a point.
+        {"narrowing to a point", {{0, 0, 0}, {0, 0, 0}, {4, 0, 3}, {4, 0, 0}}, {0, -1, 0}, {0, 0}, {4, 0}, {1, 0}},
+        // Reversed order along the wall faces the other way.
+        {"other side", {{4, 0, 0}, {4, 0, 3}, {0, 0, 3}, {0, 0, 0}}, {0, 1, 0}, {4, 0}, {0, 0}, {-1, 0}},
+        // No area: the facing stays the default; the footprint still follows the corners.
+        {"collinear corners", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, {0, 0, 0}, {0.5f, 0}, {2.5f, 0}, {1, 0}},
+        // Everything at one point: no facing, a footprint without length and no direction.
+        {"one point", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, {0, 0, 0}, {1, 2}, {1, 2}, {0, 0}},
+    };
+    for (const Case& k : cases) {
+        HvWallExtent e;
+        e.FromQuad(k.c);
+        EXPECT_NEAR(e.facing.x, k.facing.x, 1e-6) << k.name;
+        EXPECT_NEAR(e.facing.y, k.facing.y, 1e-6) << k.name;
+        EXPECT_NEAR(e.facing.z, k.facing.z, 1e-6) << k.name;
+        EXPECT_NEAR(e.footStart.x, k.start.x, 1e-6) << k.name;
+        EXPECT_NEAR(e.footStart.y, k.start.y, 1e-6) << k.name;
+        EXPECT_NEAR(e.footEnd.x, k.end.x, 1e-6) << k.name;
+        EXPECT_NEAR(e.footEnd.y, k.end.y, 1e-6) << k.name;
+        EXPECT_NEAR(e.footDirection.x, k.direction.x, 1e-6) << k.name;
+        EXPECT_NEAR(e.footDirection.y, k.direction.y, 1e-6) << k.name;
+        for (const HvVector3& p : k.c) EXPECT_TRUE(e.Contains(p)) << k.name;
+    }
+}
+
+namespace {
+
+// A wall 4 long in y, 3 high, facing +x; its plane crosses x = 1 at the
+// centre height 1.5 and moves by −lean·(z − 1.5) in x. lean > 0 leans it
+// back (facing up), lean < 0 makes an overhang (facing down).
+HvWall LeaningWall(float lean)
+{
+    const float xBottom = 1 + lean * 1.5f, xTop = 1 - lean * 1.5f;
+    const HvVector3 c[4] = {{xBottom, 0, 0}, {xTop, 0, 3}, {xTop, 4, 3}, {xBottom, 4, 0}};
+    HvWall w;
+    w.extent.FromQuad(c);
+    const HvVector3& f = w.extent.facing;
+    w.plane = HvPlane(f, -f.x * 1 - f.z * 1.5f);
+    w.UpdateLine();
+    return w;
+}
+
+} // namespace
+
+TEST(HvWallTest, FromQuadOfALeaningWallFacesAlongItsPlane)
+{
+    HvWall w = LeaningWall(0.25f);
+    EXPECT_NEAR(w.extent.facing.z / w.extent.facing.x, 0.25f, 1e-6);
+    EXPECT_NEAR(w.extent.facing.y, 0, 1e-6);
+    EXPECT_NEAR(w.extent.footStart.x, 1, 1e-6); // taken at the centre height
+    EXPECT_NEAR(w.extent.footEnd.x, 1, 1e-6);
+    EXPECT_NEAR(w.HeightAt(1, 2), 1.5f, 1e-5);
+    EXPECT_NEAR(w.normal.x, 1, 1e-6);
+}
+
+TEST(HvWallTest, OffsetLineFollowsTheWallDownToItsFoot)
+{
+    struct Case {
+        const char* name;
+        float lean; // as LeaningWall
+        float h;
+        float x; // x of both offset ends
+    } cases[] = {
+        {"upright", 0, 0.35f, 1.35f},
+        {"leaning back", 0.25f, 0.35f, 1.375f + 0.35f},  // foot at 1.375
+        {"overhang", -0.25f, 0.35f, 0.625f + 0.35f},     // foot at 0.625
+        {"leaning back, no push", 0.25f, 0, 1.375f},
+    };
+    for (const Case& k : cases) {
+        HvWall w = LeaningWall(k.lean);
+        HvVector2 a, b;
+        w.OffsetLine(a, b, k.h);
+        EXPECT_NEAR(a.x, k.x, 1e-5) << k.name;
+        EXPECT_NEAR(b.x, k.x, 1e-5) << k.name;
+        EXPECT_NEAR(a.y, 0, 1e-5) << k.name;
+        EXPECT_NEAR(b.y, 4, 1e-5) << k.name;
+    }
+
+    // A facing within ±0.01 of level moves by h along its (x, y) as they stand.
+    HvWall nearLevel = WallAlongX();
+    nearLevel.extent.facing = {0, -1, 0.005f};
+    HvVector2 a, b;
+    nearLevel.OffsetLine(a, b, 0.5f);
+    EXPECT_EQ(a, HvVector2(0, -0.5f));
+    EXPECT_EQ(b, HvVector2(4, -0.5f));
+
+    // A facing straight up has no ground direction: the footprint as it is.
+    HvWall flat = WallAlongX();
+    flat.extent.facing = {0, 0, 1};
+    flat.OffsetLine(a, b, 0.5f);
+    EXPECT_EQ(a, HvVector2(0, 0));
+    EXPECT_EQ(b, HvVector2(4, 0));
+}
+
+TEST(HvWallTest, SliceAtHeightMovesTheFootprintOntoThePlaneWithinTheBox)
+{
+    struct Case {
+        const char* name;
+        float lean;
+        float h;
+        float x; // footprint x afterwards
+    } cases[] = {
+        {"leaning back at 0.5", 0.25f, 0.5f, 1.25f},
+        {"leaning back at the centre", 0.25f, 1.5f, 1},
+        {"below the wall: its bottom", 0.25f, -2, 1.375f},
+        {"above the wall: its top", 0.25f, 10, 0.625f},
+        // Facing down: the slice is at head height, h + 1.6.
+        {"overhang over a floor at 0", -0.25f, 0, 1.025f},
+        {"overhang over a floor far above", -0.25f, 5, 1.375f},
+    };
+    for (const Case& k : cases) {
+        HvWall w = LeaningWall(k.lean);
+        w.SliceAtHeight(k.h);
+        EXPECT_NEAR(w.extent.footStart.x, k.x, 1e-5) << k.name;
+        EXPECT_NEAR(w.extent.footEnd.x, k.x, 1e-5) << k.name;
+        EXPECT_NEAR(w.extent.footStart.y, 0, 1e-5) << k.name;
+        EXPECT_NEAR(w.extent.footEnd.y, 4, 1e-5) << k.name;
+    }
+
+    // The slice lies on the plane: the wall's height over it is the height asked.
+    HvWall w = LeaningWall(0.25f);
+    w.SliceAtHeight(0.8f);
+    EXPECT_NEAR(w.HeightAt(w.extent.footStart.x, w.extent.footStart.y), 0.8f, 1e-5);
+
+    // No lean, no ground direction, an empty box or no height: nothing moves.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Still {
+        const char* name;
+        HvVector3 facing;
+        float h;
+        bool emptyBox;
+    } still[] = {
+        {"within 0.01 of level", {0, -1, 0.01f}, 0.5f, false},
+        {"straight up", {0, 0, 1}, 0.5f, false},
+        {"empty box", {0, -0.97f, 0.24f}, 0.5f, true},
+        {"height not a number", {0, -0.97f, 0.24f}, nan, false},
+    };
+    for (const Still& k : still) {
+        HvWall v = WallAlongX();
+        v.extent.facing = k.facing;
+        if (!k.emptyBox) v.extent.HvBoundingBox::Set({0, 0, 0}, {4, 0, 3});
+        v.SliceAtHeight(k.h);
+        EXPECT_EQ(v.extent.footStart, HvVector2(0, 0)) << k.name;
+        EXPECT_EQ(v.extent.footEnd, HvVector2(4, 0)) << k.name;
+    }
 }
