@@ -316,12 +316,16 @@ TEST(clTestService, InputOfAFastPeerStaysBounded)
     const int64_t heldBefore = clFifo::HeldBytes();
     int64_t most = 0;
     size_t sent = 0;
+    // A short write ends inside a frame: the next one goes on from there, so
+    // that the stream stays whole frames.
+    size_t offset = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::chrono::steady_clock::now() < end) {
         for (int k = 0; k < 8; ++k) {
-            const ssize_t w = send(peer, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            const ssize_t w = send(peer, chunk.data() + offset, chunk.size() - offset, MSG_NOSIGNAL);
             if (w <= 0) break;
             sent += size_t(w);
+            offset = (offset + size_t(w)) % chunk.size();
         }
         service.Pump();
         most = std::max(most, clFifo::HeldBytes() - heldBefore);

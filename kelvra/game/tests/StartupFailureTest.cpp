@@ -52,14 +52,15 @@ void EnterTempFolder()
 }
 
 // A class of the game's name registered before: RunGame ends with -1, after
-// opening "Game.log" in the executable's folder.
+// opening "Game.log" in the user's state folder.
 [[noreturn]] void FailAtTheWindowClass()
 {
+    EnterTempFolder();
     RegisterGameWindowClass(nullptr, true);
     char line[] = "";
     const int32_t r = RunGame(nullptr, nullptr, line, 1);
-    const bool ok = r == -1 && ReadFile("Game.log").find("RunGame: Could not register the window class") !=
-                                   std::string::npos;
+    const std::string log = ReadFile((std::string(std::getenv("CORVANE_HOME")) + "/state/Game.log").c_str());
+    const bool ok = r == -1 && log.find("RunGame: Could not register the window class") != std::string::npos;
     std::_Exit(ok ? (r & 0xFF) : 1);
 }
 

@@ -418,7 +418,9 @@ TEST_F(GeometryDraw, DynamicNodesAreReleasedTogetherAndDrawAgain)
     EXPECT_EQ(Log().Count("Reset"), 1u); // the first try succeeded
     EXPECT_EQ(plainNode.vertexBuffer, nullptr);
     EXPECT_FALSE(list.buffer.Exists());
-    EXPECT_EQ(HvGeometryNode::DefaultPoolCount(), 0);
+    // The node stays listed: what it makes again on its next draw is given
+    // back by the next reset too.
+    EXPECT_EQ(HvGeometryNode::DefaultPoolCount(), 1);
     EXPECT_EQ(D3D8RecordingAccess::LiveDefaultPoolObjects(d3d), deviceOwn + 2); // the batch's, made again
 
     Log().Clear();
