@@ -164,7 +164,10 @@ DWORD IcmpSendEcho(HANDLE icmp, u_long destination, const void* requestData, WOR
         if (::poll(&p, 1, static_cast<int>(timeout - elapsed)) <= 0) break;
         sockaddr_in from{};
         int n = RecvIcmpEcho(h->socket, in, sizeof in, &from);
-        if (n == SOCKET_ERROR) continue;
+        if (n == SOCKET_ERROR) {
+            (void)WSAGetLastError(); // taken here: only the call's own outcome stays for the caller
+            continue;
+        }
         int ihl = (in[0] & 15) * 4;
         if (n < ihl + 8 || in[ihl] != 0) continue;
         WORD rid, rseq;

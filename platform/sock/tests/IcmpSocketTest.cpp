@@ -28,5 +28,6 @@ TEST(IcmpSocket, EchoToLoopbackWhereAllowed)
     EXPECT_EQ(n, 1u);
     EXPECT_EQ(reinterpret_cast<ICMP_ECHO_REPLY*>(reply)->Status, IP_SUCCESS);
     EXPECT_EQ(IcmpSendEcho(h, htonl(INADDR_LOOPBACK), nullptr, 0, nullptr, reply, 4, 1000), 0u); // too small
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
     IcmpCloseHandle(h);
 }

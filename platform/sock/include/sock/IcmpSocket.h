@@ -28,15 +28,15 @@ int RecvIcmpEcho(SOCKET s, BYTE* buffer, int size, sockaddr_in* from);
 WORD IcmpChecksum(const BYTE* data, int length);
 
 struct ICMP_ECHO_REPLY {
-    u_long Address;
-    u_long Status; // 0 = success
-    u_long RoundTripTime;
+    DWORD Address;
+    DWORD Status; // 0 = success
+    DWORD RoundTripTime;
     WORD DataSize;
     WORD Reserved;
     void* Data;
 };
-constexpr u_long IP_SUCCESS = 0;
-constexpr u_long IP_REQ_TIMED_OUT = 11010;
+constexpr DWORD IP_SUCCESS = 0;
+constexpr DWORD IP_REQ_TIMED_OUT = 11010;
 
 HANDLE IcmpCreateFile();
 BOOL IcmpCloseHandle(HANDLE icmp);
