@@ -55,12 +55,24 @@ public:
         std::lock_guard lk(m_);
         for (auto& c : clients_) (void)::send(c.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     }
+    // Drops every client's connection, as a server going away would.
+    void CloseClients()
+    {
+        std::lock_guard lk(m_);
+        for (auto& c : clients_) {
+            if (c.closed) continue;
+            ::shutdown(c.fd, SHUT_RDWR);
+            c.closed = true;
+            for (auto& [channel, nicks] : members_) nicks.erase(c.nick);
+        }
+    }
     uint16_t port = 0;
 
 private:
     struct Client {
         int fd;
         std::string nick, buffer;
+        bool closed = false;
     };
     void Send(Client& c, const std::string& line) { (void)::send(c.fd, line.data(), line.size(), MSG_NOSIGNAL); }
     void Handle(Client& c, const std::string& line)
@@ -96,20 +108,23 @@ private:
             std::vector<pollfd> p{{listen_, POLLIN, 0}};
             {
                 std::lock_guard lk(m_);
-                for (auto& c : clients_) p.push_back({c.fd, POLLIN, 0});
+                for (auto& c : clients_) p.push_back({c.closed ? -1 : c.fd, POLLIN, 0});
             }
             if (::poll(p.data(), p.size(), 20) <= 0) continue;
             std::lock_guard lk(m_);
             if (p[0].revents & POLLIN) {
                 int fd = ::accept(listen_, nullptr, nullptr);
-                if (fd >= 0) clients_.push_back({fd, "", ""});
+                if (fd >= 0) clients_.push_back({fd, "", "", false});
             }
             for (size_t i = 1; i < p.size() && i - 1 < clients_.size(); ++i) {
                 if (!(p[i].revents & (POLLIN | POLLHUP))) continue;
                 Client& c = clients_[i - 1];
                 char buf[2048];
                 ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
-                if (n <= 0) continue;
+                if (n <= 0) {
+                    c.closed = true; // the client went: no more polling of it
+                    continue;
+                }
                 c.buffer.append(buf, static_cast<size_t>(n));
                 size_t e;
                 while ((e = c.buffer.find("\r\n")) != std::string::npos) {
