@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "com/ComponentCategories.h"
 #include "core/Text.h"
 #include "sync/ProcessSingleton.h"
 #include "registry/Registry.h"
@@ -225,6 +226,9 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
 {
     if (!object) return E_POINTER;
     *object = nullptr;
+    // The categories manager belongs to this layer, not to a server library.
+    if (clsid == CLSID_StdComponentCategoriesMgr && !outer && (context & CLSCTX_INPROC_SERVER))
+        return com::CreateCategoriesManager(iid, object);
     IClassFactory* factory = nullptr;
     HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
     if (FAILED(hr)) return hr;

@@ -139,4 +139,53 @@ private:
     IUnknown* object_ = nullptr;
 };
 
+// InstanceClassFactory serves a class with one new object per creation. The
+// creation function receives the outer object (null when not aggregated) and
+// must follow the rules for inner objects itself: with an outer object only
+// IUnknown may be asked for, and the outer gets the inner's own IUnknown.
+class InstanceClassFactory final : public IClassFactory {
+public:
+    using Create = HRESULT (*)(IUnknown* outer, REFIID iid, void** out);
+    InstanceClassFactory(ModuleCount& module, Create create) : module_(module), create_(create) {}
+
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+            *out = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override
+    {
+        module_.Lock();
+        return 2;
+    }
+    ULONG Release() override
+    {
+        module_.Unlock();
+        return 1; // lives as long as its library
+    }
+    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (outer && !(iid == IID_IUnknown)) return CLASS_E_NOAGGREGATION;
+        return create_(outer, iid, out);
+    }
+    HRESULT LockServer(BOOL lock) override
+    {
+        if (lock) module_.Lock();
+        else module_.Unlock();
+        return S_OK;
+    }
+
+private:
+    ModuleCount& module_;
+    Create create_;
+};
+
 } // namespace com

@@ -1,0 +1,85 @@
+// The UDP file-transfer exchange between a sender and a receiver: frames of
+// [id (bits 0-6) | last (bit 7)] [length high] [length low] [data], ids 0..6
+// in turn, at most three frames in flight; the receiver accepts frames only
+// in order and answers every datagram with one byte, the id it just read
+// (bit 7 set in the six final acknowledgements after the last frame).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/Types.h"
+#include "sock/WinSock.h"
+
+namespace ft {
+
+constexpr size_t kHeader = 3;
+constexpr size_t kMaxData = 1277;
+constexpr size_t kMaxDatagram = kHeader + kMaxData; // 1280
+constexpr uint32_t kStartFrameSize = 253;
+constexpr int kWindowSize = 3;
+constexpr uint8_t kIds = 7;
+
+inline uint8_t NextId(uint8_t id) { return id == kIds - 1 ? 0 : static_cast<uint8_t>(id + 1); }
+
+struct FrameSlot {
+    uint8_t header = 0; // id and last flag
+    uint16_t length = 0;
+    uint8_t datagram[kMaxDatagram] = {};
+    bool empty = true;
+    DWORD sendTime = 0;
+    uint8_t* Data() { return datagram + kHeader; }
+    const uint8_t* Data() const { return datagram + kHeader; }
+};
+
+// The sender's protocol state.
+class CFTSendWindow {
+public:
+    SOCKET socket = INVALID_SOCKET;
+    uint8_t acknowledgedId = 0;
+    uint8_t expectedId = 0;
+    uint8_t nextId = 0;
+    int inFlight = 0;
+    uint32_t bytesAcknowledged = 0;
+    bool finalFlag = false;
+    FrameSlot slots[kWindowSize];
+    uint32_t lastGoodSize = kStartFrameSize;
+    bool probing = true;
+
+    // Builds the frame in the next free slot and sends it; the send's result.
+    int SendFrame(const uint8_t* data, uint16_t length, bool last);
+    // Takes one acknowledgement byte: true when it is the one awaited (the
+    // window then moves on).
+    bool TakeAck(uint8_t ack);
+    // Reads up to two pending datagrams away, then sends the frames in flight again.
+    void Resend();
+    // Frame-size rule after a valid acknowledgement (success) or before a resend.
+    void Adapt(bool success, uint32_t* frameSize);
+
+    // Acknowledged frames since the last failure, for all senders of the process.
+    static std::atomic<uint32_t> successCount;
+};
+
+// The receiver's protocol state.
+class CFTReceiveWindow {
+public:
+    SOCKET socket = INVALID_SOCKET;
+    uint8_t lastId = 0;
+    uint8_t expectedId = 0;
+    FrameSlot slot;
+    uint32_t bytesAccepted = 0;
+
+    enum Result {
+        kMalformed,  // dropped: no acknowledgement
+        kOutOfOrder, // acknowledged with its own id, nothing written
+        kValid,      // in order: its data is to be written, then acknowledged
+    };
+    // Judges one received datagram (n bytes, copied into the slot). A datagram
+    // under 3 bytes, or whose length field claims more data than it carries or
+    // more than 1277 bytes, is malformed and dropped; the transfer goes on.
+    Result Take(const uint8_t* datagram, size_t n);
+    bool SlotIsLast() const { return (slot.header & 0x80) != 0; }
+};
+
+} // namespace ft

@@ -1,0 +1,61 @@
+#include "Revisk/ReviskModule.h"
+
+#include "Revisk/Finder.h"
+#include "com/ComServer.h"
+#include "registry/Registry.h"
+
+namespace revisk {
+com::ModuleCount& Module()
+{
+    static com::ModuleCount count;
+    return count;
+}
+
+namespace {
+com::InstanceClassFactory& Factory()
+{
+    static com::InstanceClassFactory factory(Module(), &Finder::Create);
+    return factory;
+}
+const com::ClassRegistration kFinder = {&CLSID_Finder, "Revisk.Finder.1", "Revisk.Finder", "Finder Class", "Apartment"};
+} // namespace
+} // namespace revisk
+
+extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
+{
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!(clsid == CLSID_Finder)) return CLASS_E_CLASSNOTAVAILABLE;
+    return revisk::Factory().QueryInterface(iid, object);
+}
+
+extern "C" HRESULT DllCanUnloadNow() { return revisk::Module().Get() == 0 ? S_OK : S_FALSE; }
+
+extern "C" HRESULT DllRegisterServer()
+{
+    std::string path = com::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
+    HRESULT hr = com::RegisterServerClass(revisk::kFinder, path);
+    if (FAILED(hr)) return hr;
+    hr = com::RegisterTypeLibrary(LIBID_REVISKLib, "Revisk 1.0 Type Library", path);
+    if (FAILED(hr)) return hr;
+    if (!com::SetClassesValue("CLSID\\" + GuidToString(CLSID_Finder) + "\\TypeLib", "",
+                              GuidToString(LIBID_REVISKLib)))
+        return SELFREG_E_CLASS;
+    // The empty "Programmable" key, made anew with the class key.
+    return com::SetClassesValue("CLSID\\" + GuidToString(CLSID_Finder) + "\\Programmable", "", "") ? S_OK
+                                                                                                    : SELFREG_E_CLASS;
+}
+
+extern "C" HRESULT DllUnregisterServer()
+{
+    com::UnregisterServerClass(revisk::kFinder);
+    com::DeleteKeyTree(HKEY_CLASSES_ROOT, "TypeLib\\" + GuidToString(LIBID_REVISKLib));
+    return S_OK;
+}
+
+extern "C" HRESULT DllGetVersionInfo(ModuleVersionInfo** info)
+{
+    return client::MakeModuleVersionInfo(info, {"Revisk.dll", "1.0.0.5"});
+}
+
+extern "C" void DllReleaseVersionInfo(ModuleVersionInfo* info) { client::FreeModuleVersionInfo(info); }
