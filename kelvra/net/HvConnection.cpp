@@ -181,14 +181,19 @@ void HvConnection::FlushOutgoing()
 void HvConnection::ReceiveIncoming()
 {
     // Bounded by what the receive stream holds: each round pops one packet.
+    const bool keepSource = static_cast<uint8_t>(mSenderId) == HvSender::kAddress;
     while (mHasPort && mPort->IsValid() && mPort->IsOpen() && mPort->NextPacketKind() == 6) {
-        HvAddress source;
-        if (mPort->IsDatagram()) {
-            source = *mPort->GetPacketSource();
-        } else {
-            mPort->GetPeerAddress(&source);
+        if (!mInputAllowed) {
+            mPort->DiscardPacket();
+            continue;
         }
-        if (!mInputAllowed || (mFiltering && !HvAddress::SameHost(source, mFilterAddress))) {
+        // The source is needed only for the filter and for sender 253.
+        HvAddress source;
+        if (mFiltering || keepSource) {
+            if (mPort->IsDatagram()) source = *mPort->GetPacketSource();
+            else mPort->GetPeerAddress(&source);
+        }
+        if (mFiltering && !HvAddress::SameHost(source, mFilterAddress)) {
             mPort->DiscardPacket();
             continue;
         }
@@ -197,11 +202,8 @@ void HvConnection::ReceiveIncoming()
             mPort->DiscardPacket();
             continue;
         }
-        if (static_cast<uint8_t>(mSenderId) == HvSender::kAddress) {
-            mPending.push_back(new HvReceivedPacket(source, mBuffer));
-        } else {
-            mPending.push_back(new HvReceivedPacket(static_cast<uint8_t>(mSenderId), mBuffer));
-        }
+        if (keepSource) mPending.push_back(new HvReceivedPacket(source, mBuffer));
+        else mPending.push_back(new HvReceivedPacket(static_cast<uint8_t>(mSenderId), mBuffer));
     }
 }
 

@@ -77,21 +77,25 @@ void BM_ServerPump35Clients(benchmark::State& state)
     if (!server.Listen(address)) return state.SkipWithError("listen failed");
     server.StartListening();
     std::vector<std::unique_ptr<HvClient>> clients;
-    for (int i = 0; i < kClients; ++i) {
-        clients.push_back(std::make_unique<HvClient>(&ip, 0));
-        clients.back()->SetStreamSize(16384);
-        clients.back()->Register(HvPingMessage::kId, &Payload64::Create);
-        clients.back()->Connect(address);
-    }
     auto allAccepted = [&] {
         for (auto& c : clients)
             if (c->GetLocalId() == 253) return false;
         return true;
     };
-    for (int round = 0; round < 20000 && !allAccepted(); ++round) {
-        server.Pump();
-        for (auto& c : clients) c->Pump();
-        if (round > 50) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    // In batches of 4: the listening backlog is 5, and a dropped SYN is only
+    // retried a second later.
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<HvClient>(&ip, 0));
+        clients.back()->SetStreamSize(16384);
+        clients.back()->Register(HvPingMessage::kId, &Payload64::Create);
+        clients.back()->Connect(address);
+        if (i % 4 != 3 && i != kClients - 1) continue;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!allAccepted() && std::chrono::steady_clock::now() < deadline) {
+            server.Pump();
+            for (auto& c : clients) c->Pump();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
     }
     if (!allAccepted()) return state.SkipWithError("clients were not accepted");
     const Payload64 message;

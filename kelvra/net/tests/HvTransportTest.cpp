@@ -379,3 +379,27 @@ TEST(HvTransport, KeepaliveAndTimeOutOnTheInjectedClock)
     }
     EXPECT_EQ(client.GetState(), HvSocketPort::kClosed);
 }
+
+TEST(HvTransport, SendingToAVanishedPeerClosesThePort)
+{
+    // Sends carry MSG_NOSIGNAL, and the port closes on the first failed send
+    // or end of stream, so a reset peer never reaches a second send.
+    HvTCPListenPort listen(HvAddress(HvAddress::kTcpIp, "127.0.0.1", 0));
+    HvTCPPort port(HvAddress(HvAddress::kTcpIp, "127.0.0.1", listen.GetLocalAddress().GetPort()), 4096, 4096);
+    HvTCPPort* accepted = nullptr;
+    ASSERT_TRUE(nettest::PumpUntil(
+        [&] {
+            port.Update();
+            listen.Update();
+            if (!accepted && listen.HasPending()) listen.AcceptConnection(&accepted, 4096, 4096);
+        },
+        [&] { return accepted && port.GetState() == HvSocketPort::kConnected; }));
+    delete accepted;
+    const uint8_t payload[512] = {0xF5, 0x03};
+    ASSERT_TRUE(nettest::PumpUntil(
+        [&] {
+            port.Send(0x42, sizeof payload, payload);
+            port.Update();
+        },
+        [&] { return port.GetState() == HvSocketPort::kClosed; }));
+}
