@@ -394,6 +394,8 @@ void HvUDPPort::Update()
 {
     if (!IsOpen()) return;
     Flush();
+    // Datagrams from the loopback address are taken like any other: a game
+    // hosted and joined on one machine, and the tests, talk over 127.0.0.1.
     // Bounded: the socket's queue can refill while we read.
     for (int round = 0; round < 256 && mReceiveStream->GetFreeSpace() > 0; ++round) {
         sockaddr_in from{};

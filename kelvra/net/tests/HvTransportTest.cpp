@@ -403,3 +403,51 @@ TEST(HvTransport, SendingToAVanishedPeerClosesThePort)
         },
         [&] { return port.GetState() == HvSocketPort::kClosed; }));
 }
+
+namespace {
+// A message whose handling makes the server drop its sender.
+class KickMessage : public CountedMessage {
+public:
+    using CountedMessage::CountedMessage;
+    static HvNetMessage* Create(uint8_t sender, HvAddress* source, HvCommBuffer* buffer)
+    {
+        delete source;
+        return new KickMessage(sender, buffer);
+    }
+    void Handle(HvNetMessageFactory* receiver) override
+    {
+        if (auto* server = dynamic_cast<HvServer*>(receiver)) server->DisconnectClient(mSender);
+    }
+};
+class KickingServer : public TestServer {
+public:
+    explicit KickingServer(const HvNetInterface* ip) : TestServer(ip)
+    {
+        mCreators[HvPingMessage::kId] = &KickMessage::Create;
+    }
+};
+} // namespace
+
+TEST(HvTransport, AClientDroppedByAHandlerIsCountedOnce)
+{
+    HvIPInterface ip("127.0.0.1", 0);
+    KickingServer server(&ip);
+    const HvAddress address(HvAddress::kTcpIp, "127.0.0.1", nettest::FreePort());
+    ASSERT_TRUE(server.Listen(address));
+    server.StartListening();
+    TestClient a(&ip), b(&ip);
+    ASSERT_TRUE(a.Connect(address) && b.Connect(address));
+    auto step = [&] {
+        server.Pump();
+        a.Pump();
+        b.Pump();
+    };
+    ASSERT_TRUE(nettest::PumpUntil(step, [&] { return a.connected && b.connected; }));
+    CountedMessage m(1);
+    ASSERT_TRUE(a.SendTo(&m, 255));
+    ASSERT_TRUE(nettest::PumpUntil(step, [&] { return server.GetClientCount() == 1; }));
+    nettest::PumpFor(step, 20);
+    EXPECT_EQ(server.GetClientCount(), 1);
+    EXPECT_EQ(server.disconnectedIds.size(), 1u);
+    EXPECT_TRUE(nettest::PumpUntil(step, [&] { return a.disconnected == 1; }));
+}
