@@ -4,7 +4,6 @@
 #include <ostream>
 #include <string>
 
-#include "net/HvCommBuffer.h"
 #include "sock/WinSock.h"
 
 bool HvParseDottedIP(const char* text, uint32_t* ip)
@@ -152,42 +151,6 @@ void HvAddress::SetName(const char* name)
     } else {
         mName.FreeBuffer();
     }
-}
-
-bool HvAddress::Write(HvCommBuffer& b) const
-{
-    if (!IsIP()) return b.WriteU8(0);
-    const bool hasName = mNamed && !mName.IsNull();
-    return b.WriteU8(static_cast<uint8_t>(mKind)) && b.WriteString(mHost) && b.WriteU16(mPort) &&
-           b.WriteU8(mResolved ? 1 : 0) && (!mResolved || b.WriteU32(mIP)) && b.WriteU8(mNamed) &&
-           b.WriteU8(hasName ? 1 : 0) && (!hasName || b.WriteString(mName));
-}
-
-bool HvAddress::Read(HvCommBuffer& b)
-{
-    Clear();
-    uint8_t kind = 0;
-    if (!b.ReadU8(&kind)) return false;
-    if (kind == 0) return true;
-    if (kind != kTcpIp && kind != kUdp) return false;
-    HvString host;
-    uint16_t port = 0;
-    uint8_t resolved = 0, named = 0, hasName = 0;
-    uint32_t ip = 0;
-    HvString name;
-    if (!b.ReadString(&host) || !b.ReadU16(&port) || !b.ReadU8(&resolved) || (resolved && !b.ReadU32(&ip)) ||
-        !b.ReadU8(&named) || !b.ReadU8(&hasName) || (hasName && !b.ReadString(&name))) {
-        return false;
-    }
-    // Only numeric hosts travel: a name from a peer is never looked up.
-    uint32_t parsed = 0;
-    if (host != "255.255.255.255" && !HvParseDottedIP(host.GetBuffer(), &parsed)) return false;
-    if (!Set(static_cast<Kind>(kind), host.GetBuffer(), port)) return false;
-    mResolved = resolved ? 1 : 0;
-    mIP = resolved ? ip : 0;
-    mNamed = named ? 1 : 0;
-    if (hasName && mNamed && name.Length()) mName = name;
-    return true;
 }
 
 bool HvAddress::operator==(const HvAddress& o) const
