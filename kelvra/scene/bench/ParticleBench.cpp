@@ -61,7 +61,12 @@ void Step(benchmark::State& state, uint32_t rendererKind)
     auto node = Steady(rendererKind);
     float t = 1.0f;
     node->Update(t);
-    const std::vector<HvVector3> start(node->positions.begin(), node->positions.begin() + kParticles);
+    // A sprite system keeps each particle's position in its sprite.
+    auto positionOf = [&](uint32_t i) {
+        return node->spriteRenderer ? node->spriteRenderer->sprites[i].vertex.position : node->positions[i];
+    };
+    std::vector<HvVector3> start(kParticles);
+    for (uint32_t i = 0; i < kParticles; ++i) start[i] = positionOf(i);
     for (auto _ : state) {
         t += 1.0f / 60;
         if (t > 1900.0f) { // stay inside the controller span
@@ -75,12 +80,14 @@ void Step(benchmark::State& state, uint32_t rendererKind)
         state.SkipWithError("particles died");
         return;
     }
-    for (uint32_t i = 0; i < kParticles; ++i) {
-        if (node->positions[i] == start[i]) {
-            state.SkipWithError("a particle did not move");
-            return;
-        }
+    uint32_t moved = 0;
+    for (uint32_t i = 0; i < kParticles; ++i)
+        if (!(positionOf(i) == start[i])) ++moved;
+    if (moved != kParticles) {
+        state.SkipWithError("a particle did not move");
+        return;
     }
+    state.counters["moved"] = double(moved);
     state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
     state.counters["particles_per_ms"] =
         benchmark::Counter(double(state.iterations()) * kParticles / 1000.0, benchmark::Counter::kIsRate);

@@ -11,10 +11,9 @@
 #include <sstream>
 #include <string>
 
-// This program's operator new counts too. Replaced in this file, the global
-// operators look mismatched to the compiler where it inlines them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#include "../../scene/bench/AllocationCounter.cpp"
+// This program's operator new counts too (AllocationCounter.cpp, built into
+// every benchmark of this folder).
+#include "AllocationCounter.h"
 #include "../../scene/tests/StateSetStub.h"
 #include "render/tests/RenderTestDevice.h"
 #include "d3d8/GLDevice.h"
