@@ -92,6 +92,15 @@ std::string EncodeChat(const std::string& user, const Font& font, const std::str
            std::to_string(font.style) + "%" + std::to_string(font.set) + "%" + font.family + "%" + text;
 }
 
+std::string EncodeAction(const std::string& user, const Font& font, const std::string& text)
+{
+    return "\x01" "ACTION " + EncodeChat(user, font, text) + "\x01";
+}
+
+std::string GroupChannel(int32_t id) { return "#GrpChnId" + std::to_string(id); }
+std::string LobbyChannel(int32_t a, int32_t b) { return "#LobbyGrp" + std::to_string(a) + "." + std::to_string(b); }
+std::string PrivateChannel(int32_t id) { return "#PrvGroup" + std::to_string(id); }
+
 int ChannelKind(const std::string& channel, int32_t* a, int32_t* b)
 {
     *a = *b = -1;
@@ -300,6 +309,12 @@ void clChattockLib::Dispatch(const std::string& text)
 {
     Line l;
     if (!ParseLine(text, &l)) return;
+    if (cb_.rawLine) {
+        // The prefix is left out when the line has none, so no line starts with a blank.
+        std::string raw = l.prefix.empty() ? l.command : l.prefix + " " + l.command;
+        for (const auto& p : l.params) raw += " " + p;
+        cb_.rawLine(cb_.context, raw.c_str());
+    }
     int32_t numeric = 0;
     if (ParseInt(l.command, &numeric) && numeric != 0) {
         if (numeric < 0 || numeric > 599) return;
@@ -310,7 +325,16 @@ void clChattockLib::Dispatch(const std::string& text)
             return;
         case 353: return OnNames(l);
         case 366: return OnNamesEnd(l);
-        case 301: case 305: case 306: return; // away notices: not used by the chat component
+        case 301:
+            if (l.params.size() >= 3 && cb_.away) cb_.away(cb_.context, l.params[1].c_str(), l.params[2].c_str());
+            return;
+        case 305:
+            if (cb_.awayCleared) cb_.awayCleared(cb_.context);
+            return;
+        case 306:
+            if (cb_.awaySet) cb_.awaySet(cb_.context);
+            return;
+        case 400: return ServerText(l.params, 1);
         default:
             if (numeric < 400) ServerText(l.params, 1);
             return;
@@ -329,18 +353,26 @@ void clChattockLib::Dispatch(const std::string& text)
         if (l.params.empty()) return;
         int32_t a, b;
         int kind = ChannelKind(l.params[0], &a, &b);
-        if (kind != 1 && kind != 3) return;
-        if (c == "JOIN") {
-            if (cb_.join) cb_.join(cb_.context, l.prefix.c_str(), a);
-        } else if (cb_.leave) {
-            cb_.leave(cb_.context, l.prefix.c_str(), a, l.params.size() > 1 ? l.params[1].c_str() : "");
+        const char* reason = l.params.size() > 1 ? l.params[1].c_str() : "";
+        if (kind == 1 || kind == 3) {
+            if (c == "JOIN") {
+                if (cb_.join) cb_.join(cb_.context, l.prefix.c_str(), a);
+            } else if (cb_.leave) {
+                cb_.leave(cb_.context, l.prefix.c_str(), a, reason);
+            }
+        } else if (kind == 2) {
+            if (c == "JOIN") {
+                if (cb_.lobbyJoin) cb_.lobbyJoin(cb_.context, l.prefix.c_str(), a, b);
+            } else if (cb_.lobbyLeave) {
+                cb_.lobbyLeave(cb_.context, l.prefix.c_str(), a, b, reason);
+            }
         }
     } else if (c == "AUTH") {
         int32_t challenge = 0;
         if (l.params.empty() || !ParseInt(l.params[0], &challenge)) return;
         SendCommand("IAM", {DeriveKey(nick_ + ident_, "", static_cast<uint32_t>(challenge), 255)});
     } else if (c == "QUIT") {
-        return;
+        if (!l.params.empty() && cb_.quit) cb_.quit(cb_.context, l.prefix.c_str(), l.params[0].c_str());
     } else {
         ServerText(l.params, 0);
     }
@@ -350,18 +382,34 @@ void clChattockLib::OnPrivmsg(const Line& l)
 {
     if (l.params.size() < 2) return;
     std::string text = l.params[1];
-    if (!text.empty() && text[0] == '\x01') return; // actions: no callback registered by the chat component
+    bool action = false;
+    if (!text.empty() && text[0] == '\x01') {
+        // CTCP: only "ACTION <chat encoding>" up to the closing character 1.
+        size_t end = text.find('\x01', 1);
+        if (end == std::string::npos) return;
+        std::string request = text.substr(1, end - 1);
+        size_t blank = request.find(' ');
+        if (blank == std::string::npos || request.compare(0, blank, "ACTION") != 0) return;
+        text = request.substr(blank + 1);
+        action = true;
+    }
     ChatText chat;
     if (!DecodeChat(text, &chat)) return;
+    const char* nick = l.prefix.c_str();
     if (l.params[0] == nick_) {
-        if (cb_.privateMessage)
-            cb_.privateMessage(cb_.context, l.prefix.c_str(), chat.name.c_str(), chat.text.c_str(), chat.font);
+        auto fn = action ? cb_.privateAction : cb_.privateMessage;
+        if (fn) fn(cb_.context, nick, chat.name.c_str(), chat.text.c_str(), chat.font);
         return;
     }
     int32_t a, b;
     int kind = ChannelKind(l.params[0], &a, &b);
-    if ((kind == 1 || kind == 3) && cb_.groupMessage)
-        cb_.groupMessage(cb_.context, l.prefix.c_str(), chat.name.c_str(), a, chat.text.c_str(), chat.font);
+    if (kind == 1 || kind == 3) {
+        auto fn = action ? cb_.groupAction : cb_.groupMessage;
+        if (fn) fn(cb_.context, nick, chat.name.c_str(), a, chat.text.c_str(), chat.font);
+    } else if (kind == 2) {
+        auto fn = action ? cb_.lobbyAction : cb_.lobbyMessage;
+        if (fn) fn(cb_.context, nick, chat.name.c_str(), a, b, chat.text.c_str(), chat.font);
+    }
 }
 
 void clChattockLib::DeliverNames()
@@ -369,6 +417,7 @@ void clChattockLib::DeliverNames()
     int32_t a, b;
     int kind = ChannelKind(namesChannel_, &a, &b);
     if ((kind == 1 || kind == 3) && cb_.groupNames) cb_.groupNames(cb_.context, a, names_);
+    else if (kind == 2 && cb_.lobbyNames) cb_.lobbyNames(cb_.context, a, b, names_);
     names_.clear();
 }
 
@@ -426,7 +475,7 @@ void clChattockLib::RemoveKey(const std::string& channel)
 
 bool clChattockLib::JoinGroup(int32_t id, const std::string& games, const std::string& allowedGames)
 {
-    std::string channel = "#GrpChnId" + std::to_string(id);
+    std::string channel = GroupChannel(id);
     std::string key = DeriveKey(allowedGames, games, static_cast<uint32_t>(id), 23);
     AddKey(channel, key);
     return SendCommand("JOIN", {channel, key});
@@ -434,32 +483,69 @@ bool clChattockLib::JoinGroup(int32_t id, const std::string& games, const std::s
 
 bool clChattockLib::JoinPrivate(int32_t id, const std::string& password)
 {
-    std::string channel = "#PrvGroup" + std::to_string(id);
+    std::string channel = PrivateChannel(id);
     AddKey(channel, password);
     return SendCommand("JOIN", {channel, password});
 }
 
 bool clChattockLib::LeaveGroup(int32_t id, const std::string& reason)
 {
-    return SendCommand("PART", {"#GrpChnId" + std::to_string(id), reason});
+    return SendCommand("PART", {GroupChannel(id), reason});
 }
 
-bool clChattockLib::LeavePrivate(int32_t id) { return SendCommand("PART", {"#PrvGroup" + std::to_string(id)}); }
+bool clChattockLib::LeavePrivate(int32_t id) { return SendCommand("PART", {PrivateChannel(id)}); }
 
 bool clChattockLib::SayGroup(int32_t id, const std::string& text)
 {
-    return SendCommand("PRIVMSG", {"#GrpChnId" + std::to_string(id), EncodeChat(user_, font_, text)});
+    return SendCommand("PRIVMSG", {GroupChannel(id), EncodeChat(user_, font_, text)});
 }
 
 bool clChattockLib::SayPrivate(int32_t id, const std::string& text)
 {
-    return SendCommand("PRIVMSG", {"#PrvGroup" + std::to_string(id), EncodeChat(user_, font_, text)});
+    return SendCommand("PRIVMSG", {PrivateChannel(id), EncodeChat(user_, font_, text)});
 }
 
 bool clChattockLib::SayUser(const std::string& nick, const std::string& text)
 {
     return SendCommand("PRIVMSG", {nick, EncodeChat(user_, font_, text)});
 }
+
+bool clChattockLib::JoinLobby(int32_t a, int32_t b) { return SendCommand("JOIN", {LobbyChannel(a, b)}); }
+
+bool clChattockLib::LeaveLobby(int32_t a, int32_t b, const std::string& reason)
+{
+    return SendCommand("PART", {LobbyChannel(a, b), reason});
+}
+
+bool clChattockLib::SayLobby(int32_t a, int32_t b, const std::string& text)
+{
+    return SendCommand("PRIVMSG", {LobbyChannel(a, b), EncodeChat(user_, font_, text)});
+}
+
+bool clChattockLib::ActGroup(int32_t id, const std::string& text)
+{
+    return SendCommand("PRIVMSG", {GroupChannel(id), EncodeAction(user_, font_, text)});
+}
+
+bool clChattockLib::ActLobby(int32_t a, int32_t b, const std::string& text)
+{
+    return SendCommand("PRIVMSG", {LobbyChannel(a, b), EncodeAction(user_, font_, text)});
+}
+
+bool clChattockLib::ActPrivate(int32_t id, const std::string& text)
+{
+    return SendCommand("PRIVMSG", {PrivateChannel(id), EncodeAction(user_, font_, text)});
+}
+
+bool clChattockLib::ActUser(const std::string& nick, const std::string& text)
+{
+    return SendCommand("PRIVMSG", {nick, EncodeAction(user_, font_, text)});
+}
+
+bool clChattockLib::Silence(const std::string& nick) { return SendCommand("SILENCE", {"+" + nick + "!*@*"}); }
+bool clChattockLib::Unsilence(const std::string& nick) { return SendCommand("SILENCE", {"-" + nick + "!*@*"}); }
+bool clChattockLib::SetAway(const std::string& text) { return SendCommand("AWAY", {text}); }
+bool clChattockLib::ClearAway() { return SendCommand("AWAY", {}); }
 
 namespace {
 std::unique_ptr<clChattockLib>& Instance()

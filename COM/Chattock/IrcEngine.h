@@ -59,6 +59,11 @@ struct ChatText {
 };
 bool DecodeChat(const std::string& text, ChatText* out);
 std::string EncodeChat(const std::string& user, const Font& font, const std::string& text);
+std::string EncodeAction(const std::string& user, const Font& font, const std::string& text);
+// Channel names of the three kinds.
+std::string GroupChannel(int32_t id);
+std::string LobbyChannel(int32_t a, int32_t b);
+std::string PrivateChannel(int32_t id);
 
 // Kinds of channel: 0 none, 1 group, 2 lobby, 3 private group.
 int ChannelKind(const std::string& channel, int32_t* a, int32_t* b);
@@ -76,6 +81,24 @@ struct Callbacks {
     void (*leave)(void* ctx, const char* nick, int32_t group, const char* reason) = nullptr;
     void (*groupNames)(void* ctx, int32_t group, const std::vector<std::string>& names) = nullptr;
     void (*serverText)(void* ctx, const char* text) = nullptr;
+    // Lobby channels, actions, quits, away notices and every raw line: the
+    // chat component leaves these null.
+    void (*lobbyMessage)(void* ctx, const char* nick, const char* name, int32_t a, int32_t b, const char* text,
+                         const Font& font) = nullptr;
+    void (*groupAction)(void* ctx, const char* nick, const char* name, int32_t group, const char* text,
+                        const Font& font) = nullptr;
+    void (*lobbyAction)(void* ctx, const char* nick, const char* name, int32_t a, int32_t b, const char* text,
+                        const Font& font) = nullptr;
+    void (*privateAction)(void* ctx, const char* nick, const char* name, const char* text, const Font& font) = nullptr;
+    void (*lobbyJoin)(void* ctx, const char* nick, int32_t a, int32_t b) = nullptr;
+    void (*lobbyLeave)(void* ctx, const char* nick, int32_t a, int32_t b, const char* reason) = nullptr;
+    void (*quit)(void* ctx, const char* nick, const char* reason) = nullptr;
+    void (*away)(void* ctx, const char* nick, const char* message) = nullptr;
+    void (*awayCleared)(void* ctx) = nullptr;
+    void (*awaySet)(void* ctx) = nullptr;
+    void (*lobbyNames)(void* ctx, int32_t a, int32_t b, const std::vector<std::string>& names) = nullptr;
+    // Prefix (when there is one), command and parameters joined by one blank.
+    void (*rawLine)(void* ctx, const char* line) = nullptr;
     void* context = nullptr;
 };
 
@@ -98,6 +121,18 @@ public:
     bool SayGroup(int32_t id, const std::string& text);
     bool SayPrivate(int32_t id, const std::string& text);
     bool SayUser(const std::string& nick, const std::string& text);
+    bool JoinLobby(int32_t a, int32_t b);
+    bool LeaveLobby(int32_t a, int32_t b, const std::string& reason);
+    bool SayLobby(int32_t a, int32_t b, const std::string& text);
+    // Actions: the chat encoding wrapped as "\x01ACTION ...\x01".
+    bool ActGroup(int32_t id, const std::string& text);
+    bool ActLobby(int32_t a, int32_t b, const std::string& text);
+    bool ActPrivate(int32_t id, const std::string& text);
+    bool ActUser(const std::string& nick, const std::string& text);
+    bool Silence(const std::string& nick);   // SILENCE :+nick!*@*
+    bool Unsilence(const std::string& nick); // SILENCE :-nick!*@*
+    bool SetAway(const std::string& text);
+    bool ClearAway();
 
     void SetUserName(const std::string& name) { user_ = Bounded(name, 15); }
     const std::string& UserName() const { return user_; }

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -29,6 +30,18 @@ std::string Attr(CXMLElement* e, const char* name)
     return a ? a->GetValue() : std::string();
 }
 
+using com::DispArg;
+const com::DispatchMember kMembers[] = {
+    {1, "GetProductName", 1, {DispArg::OutBstr}},
+    {2, "GetVersionsFilePath", 1, {DispArg::OutBstr}},
+    {3, "GetProductVersion", 1, {DispArg::OutBstr}},
+    {4, "GetTessaryVersion", 1, {DispArg::OutBstr}},
+    {5, "Load", 3, {DispArg::InBstr, DispArg::InBstr, DispArg::InBstr}},
+    {6, "GetPatchURL", 1, {DispArg::OutBstr}},
+    {7, "IsVersionDetected", 1, {DispArg::OutLong}},
+    {8, "FindPatchURL", 3, {DispArg::InBstr, DispArg::InBstr, DispArg::OutBstr}},
+};
+
 std::string Canonical(const std::string& hostPath)
 {
     char buf[PATH_MAX];
@@ -38,6 +51,44 @@ std::string Canonical(const std::string& hostPath)
 } // namespace
 
 Finder::Finder() { revisk::Module().Lock(); }
+
+HRESULT Finder::GetTypeInfoCount(UINT* count)
+{
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT Finder::GetTypeInfo(UINT, LCID, ITypeInfo** info)
+{
+    if (info) *info = nullptr;
+    return DISP_E_BADINDEX;
+}
+
+HRESULT Finder::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids)
+{
+    return com::DispatchIdsOfNames(kMembers, std::size(kMembers), riid, names, count, ids);
+}
+
+HRESULT Finder::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                       EXCEPINFO* excepInfo, UINT* argErr)
+{
+    const com::DispatchMember* m = nullptr;
+    com::DispatchArgs a;
+    HRESULT hr = com::PrepareDispatch(kMembers, std::size(kMembers), id, riid, flags, params, result, argErr, &m, &a);
+    if (FAILED(hr)) return hr;
+    switch (m->id) {
+    case 1: hr = GetProductName(a.OutBstr(0)); break;
+    case 2: hr = GetVersionsFilePath(a.OutBstr(0)); break;
+    case 3: hr = GetProductVersion(a.OutBstr(0)); break;
+    case 4: hr = GetTessaryVersion(a.OutBstr(0)); break;
+    case 5: hr = Load(a.In(0), a.In(1), a.In(2)); break;
+    case 6: hr = GetPatchURL(a.OutBstr(0)); break;
+    case 7: hr = IsVersionDetected(a.OutLong(0)); break;
+    case 8: hr = FindPatchURL(a.In(0), a.In(1), a.OutBstr(2)); break;
+    }
+    return com::DispatchResult(hr, excepInfo);
+}
 Finder::~Finder() { revisk::Module().Unlock(); }
 
 HRESULT Finder::Create(IUnknown* outer, REFIID iid, void** out)
@@ -53,7 +104,7 @@ HRESULT Finder::Create(IUnknown* outer, REFIID iid, void** out)
 HRESULT Finder::QueryInterface(REFIID iid, void** out)
 {
     if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IFinder) {
+    if (iid == IID_IUnknown || iid == IID_IFinder || iid == IID_IDispatch) {
         *out = static_cast<IFinder*>(this);
         AddRef();
         return S_OK;

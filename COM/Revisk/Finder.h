@@ -28,6 +28,13 @@ public:
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override;
 
+    // IDispatch: the members of IFinder by their dispatch ids; no type information.
+    HRESULT GetTypeInfoCount(UINT* count) override;
+    HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
+    HRESULT Invoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* excepInfo, UINT* argErr) override;
+
     HRESULT GetProductName(BSTR* out) override;
     HRESULT GetVersionsFilePath(BSTR* out) override;
     HRESULT GetProductVersion(BSTR* out) override;

@@ -4,7 +4,7 @@
 // to and from the 8-bit code page); outputs are new BSTRs the caller frees.
 #pragma once
 
-#include "com/Com.h"
+#include "com/Dispatch.h"
 
 // {92B4DDAA-CE55-4612-8F3A-6F11E24E3721}
 inline constexpr CLSID CLSID_Finder = {0x92B4DDAA, 0xCE55, 0x4612, {0x8F, 0x3A, 0x6F, 0x11, 0xE2, 0x4E, 0x37, 0x21}};
@@ -16,7 +16,9 @@ inline constexpr GUID LIBID_REVISKLib = {0x9484A729, 0x674E, 0x4D8A, {0xBC, 0x0A
 constexpr HRESULT REVISK_E_VERSIONS_FILE = static_cast<HRESULT>(0x80040980u); // missing, unreadable, no "products"
 constexpr HRESULT REVISK_E_PRODUCT = static_cast<HRESULT>(0x80040982u);       // product or its "versions" absent
 
-struct IFinder : IUnknown {
+// Dual: the table of functions below, or IDispatch with dispatch ids 1 to 8
+// in this order.
+struct IFinder : IDispatch {
     virtual HRESULT GetProductName(BSTR* o_bstrProductName) = 0;
     virtual HRESULT GetVersionsFilePath(BSTR* o_bstrVersionsFilesPath) = 0;
     virtual HRESULT GetProductVersion(BSTR* o_bstrProductVersion) = 0;

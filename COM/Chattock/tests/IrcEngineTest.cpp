@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -213,6 +214,193 @@ TEST(IrcEngine, OverLongLinesNamesListsAndKeyListAreBounded)
     lib.FeedReceived(":s 366 me #PrvGroup0 :End\r\n");
     EXPECT_EQ(lib.KeyList().find("#PrvGroup0:"), std::string::npos);
     EXPECT_NE(lib.KeyList().find("#PrvGroup1:"), std::string::npos);
+}
+
+// Records the callbacks the chat component leaves unset, one text per call:
+// "kind|arguments".
+struct LobbyRecorder {
+    std::vector<std::string> seen;
+    static LobbyRecorder* Of(void* c) { return static_cast<LobbyRecorder*>(c); }
+    static std::string F(const irc::Font& f) { return std::to_string(f.colour) + "/" + f.family; }
+    void Attach(irc::clChattockLib& lib)
+    {
+        auto& cb = lib.Events();
+        cb.context = this;
+        cb.lobbyMessage = [](void* c, const char* nick, const char* name, int32_t a, int32_t b, const char* text,
+                             const irc::Font& f) {
+            Of(c)->seen.push_back("lobby|" + std::string(nick) + "|" + name + "|" + std::to_string(a) + "." +
+                                  std::to_string(b) + "|" + text + "|" + F(f));
+        };
+        cb.groupAction = [](void* c, const char* nick, const char* name, int32_t g, const char* text,
+                            const irc::Font& f) {
+            Of(c)->seen.push_back("groupact|" + std::string(nick) + "|" + name + "|" + std::to_string(g) + "|" + text +
+                                  "|" + F(f));
+        };
+        cb.lobbyAction = [](void* c, const char* nick, const char* name, int32_t a, int32_t b, const char* text,
+                            const irc::Font&) {
+            Of(c)->seen.push_back("lobbyact|" + std::string(nick) + "|" + name + "|" + std::to_string(a) + "." +
+                                  std::to_string(b) + "|" + text);
+        };
+        cb.privateAction = [](void* c, const char* nick, const char* name, const char* text, const irc::Font&) {
+            Of(c)->seen.push_back("privact|" + std::string(nick) + "|" + name + "|" + text);
+        };
+        cb.lobbyJoin = [](void* c, const char* nick, int32_t a, int32_t b) {
+            Of(c)->seen.push_back("lobbyjoin|" + std::string(nick) + "|" + std::to_string(a) + "." + std::to_string(b));
+        };
+        cb.lobbyLeave = [](void* c, const char* nick, int32_t a, int32_t b, const char* reason) {
+            Of(c)->seen.push_back("lobbyleave|" + std::string(nick) + "|" + std::to_string(a) + "." +
+                                  std::to_string(b) + "|" + reason);
+        };
+        cb.quit = [](void* c, const char* nick, const char* reason) {
+            Of(c)->seen.push_back("quit|" + std::string(nick) + "|" + reason);
+        };
+        cb.away = [](void* c, const char* nick, const char* message) {
+            Of(c)->seen.push_back("away|" + std::string(nick) + "|" + message);
+        };
+        cb.awayCleared = [](void* c) { Of(c)->seen.push_back("awaycleared"); };
+        cb.awaySet = [](void* c) { Of(c)->seen.push_back("awayset"); };
+        cb.lobbyNames = [](void* c, int32_t a, int32_t b, const std::vector<std::string>& names) {
+            std::string all;
+            for (const auto& n : names) all += (all.empty() ? "" : ",") + n;
+            Of(c)->seen.push_back("lobbynames|" + std::to_string(a) + "." + std::to_string(b) + "|" + all);
+        };
+        cb.serverText = [](void* c, const char* t) { Of(c)->seen.push_back("server|" + std::string(t)); };
+        cb.join = [](void* c, const char* nick, int32_t g) {
+            Of(c)->seen.push_back("join|" + std::string(nick) + "|" + std::to_string(g));
+        };
+        cb.groupMessage = [](void* c, const char* nick, const char*, int32_t, const char* text, const irc::Font&) {
+            Of(c)->seen.push_back("msg|" + std::string(nick) + "|" + text);
+        };
+        cb.privateMessage = [](void* c, const char* nick, const char*, const char* text, const irc::Font&) {
+            Of(c)->seen.push_back("priv|" + std::string(nick) + "|" + text);
+        };
+    }
+    size_t Count(const std::string& prefix) const
+    {
+        return static_cast<size_t>(std::count_if(seen.begin(), seen.end(),
+                                                 [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
+    }
+    bool Has(const std::string& s) const { return std::find(seen.begin(), seen.end(), s) != seen.end(); }
+};
+
+TEST_F(IrcEngineTest, LobbyChannelsActionsSilenceAndAwayBetweenTwoClients)
+{
+    irc::clChattockLib a("Ann"), b("Bob");
+    LobbyRecorder la, lb;
+    la.Attach(a);
+    lb.Attach(b);
+    ASSERT_TRUE(a.Connect("127.0.0.1", server_.port));
+    ASSERT_TRUE(b.Connect("127.0.0.1", server_.port));
+    a.Login("ann", "VantorIRC", "Ann");
+    b.Login("bob", "VantorIRC", "Bob");
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return server_.Saw("MODE ann :+i") && server_.Saw("MODE bob :+i"); }));
+    ASSERT_TRUE(a.JoinLobby(3, 7));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return la.Has("lobbyjoin|ann|3.7"); }));
+    ASSERT_TRUE(b.JoinLobby(3, 7));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return la.Has("lobbyjoin|bob|3.7"); }));
+    EXPECT_TRUE(server_.Saw("JOIN :#LobbyGrp3.7"));
+
+    a.FontProperties() = {0x00FF00, 12, 1, 0, "Tahoma"};
+    ASSERT_TRUE(a.SayLobby(3, 7, "hi 5% lobby"));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return lb.Has("lobby|ann|Ann|3.7|hi 5% lobby|65280/Tahoma"); }));
+    ASSERT_TRUE(a.ActLobby(3, 7, "waves"));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return lb.Has("lobbyact|ann|Ann|3.7|waves"); }));
+    EXPECT_TRUE(server_.Saw("PRIVMSG #LobbyGrp3.7 :\x01" "ACTION Ann%65280%12%1%0%Tahoma%waves\x01"));
+
+    // Group and private-group actions reach the group action callback, a nick's the private one.
+    a.JoinGroup(42, "GAME", "");
+    b.JoinGroup(42, "GAME", "");
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return la.Has("join|bob|42"); }));
+    ASSERT_TRUE(a.ActGroup(42, "nods"));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return lb.Has("groupact|ann|Ann|42|nods|65280/Tahoma"); }));
+    a.JoinPrivate(8, "pw");
+    b.JoinPrivate(8, "pw");
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return la.Has("join|bob|8"); }));
+    ASSERT_TRUE(a.ActPrivate(8, "shrugs"));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return lb.Has("groupact|ann|Ann|8|shrugs|65280/Tahoma"); }));
+    ASSERT_TRUE(b.ActUser("ann", "winks"));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return la.Has("privact|bob|Bob|winks"); }));
+    // Actions never show up as plain messages.
+    EXPECT_EQ(lb.Count("msg|") + la.Count("msg|") + la.Count("priv|") + lb.Count("priv|"), 0u);
+
+    ASSERT_TRUE(a.LeaveLobby(3, 7, "bye"));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return lb.Has("lobbyleave|ann|3.7|"); }));
+    EXPECT_TRUE(server_.Saw("PART #LobbyGrp3.7 :bye"));
+    ASSERT_TRUE(a.Silence("bob"));
+    ASSERT_TRUE(a.Unsilence("bob"));
+    ASSERT_TRUE(a.SetAway("lunch"));
+    ASSERT_TRUE(a.ClearAway());
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
+        return server_.Saw("SILENCE :+bob!*@*") && server_.Saw("SILENCE :-bob!*@*") && server_.Saw("AWAY :lunch") &&
+               server_.Saw("AWAY");
+    }));
+    a.Disconnect();
+    EXPECT_FALSE(a.JoinLobby(1, 2)); // every send needs the connection
+    EXPECT_FALSE(a.ActUser("bob", "x"));
+}
+
+TEST(IrcEngine, ReceivedLobbyActionQuitAwayAndRawLines)
+{
+    irc::clChattockLib lib("Ann");
+    LobbyRecorder r;
+    r.Attach(lib);
+    // Raw lines on their own engine: every callback shares one context.
+    std::vector<std::string> raw;
+    irc::clChattockLib rawLib("Raw");
+    rawLib.Events().context = &raw;
+    rawLib.Events().rawLine = [](void* c, const char* line) {
+        static_cast<std::vector<std::string>*>(c)->push_back(line);
+    };
+    rawLib.Dispatch(":bob!u@h PRIVMSG #GrpChnId1 :hello there");
+    rawLib.Dispatch("PING :77");
+    ASSERT_EQ(raw.size(), 2u);
+    EXPECT_EQ(raw[0], "bob PRIVMSG #GrpChnId1 hello there");
+    EXPECT_EQ(raw[1], "PING 77");
+
+    struct Row {
+        const char* line;
+        const char* expected; // "" when the line must call nothing
+    } rows[] = {
+        {":bob!u@h PRIVMSG #LobbyGrp3 :Bob%1%9%0%0%Arial%x", "lobby|bob|Bob|3.-1|x|1/Arial"},
+        {":bob PRIVMSG #LobbyGrp4.5 :\x01" "ACTION Bob%1%9%0%0%Arial%jumps\x01", "lobbyact|bob|Bob|4.5|jumps"},
+        {":bob PRIVMSG #LobbyGrp4.5 :\x01" "ACTION Bob%1%9%0%0%Arial%no end", ""},  // unclosed
+        {":bob PRIVMSG #LobbyGrp4.5 :\x01" "VERSION Bob%1%9%0%0%Arial%v\x01", ""},  // other request
+        {":bob PRIVMSG #LobbyGrp4.5 :\x01" "ACTION\x01", ""},                       // no blank
+        {":bob PRIVMSG #LobbyGrp4.5 :\x01" "ACTION %1%9%0%0%Arial%v\x01", ""},      // empty name
+        {":bob PRIVMSG #Elsewhere :\x01" "ACTION Bob%1%9%0%0%Arial%v\x01", ""},     // unknown channel
+        {":bob JOIN #LobbyGrp4.5", "lobbyjoin|bob|4.5"},
+        {":bob PART #LobbyGrp4.5 :gone home", "lobbyleave|bob|4.5|gone home"},
+        {":bob PART #LobbyGrp4.5", "lobbyleave|bob|4.5|"},
+        {":bob QUIT :tired", "quit|bob|tired"},
+        {":bob QUIT", ""}, // only a quit with a reason is reported
+        {":s 301 ann bob :gone fishing", "away|bob|gone fishing"},
+        {":s 301 ann bob", ""},
+        {":s 305 ann :You are no longer away", "awaycleared"},
+        {":s 306 ann :You are away", "awayset"},
+        {":s 400 ann :unknown reply", "server|unknown reply"},
+        {":s 401 ann bob :No such nick", ""},
+        {":s NOTICE ann :hello", "server|ann hello"},
+    };
+    for (const auto& row : rows) {
+        r.seen.clear();
+        lib.Dispatch(row.line);
+        if (*row.expected) {
+            ASSERT_EQ(r.seen.size(), 1u) << row.line;
+            EXPECT_EQ(r.seen[0], row.expected);
+        } else {
+            EXPECT_TRUE(r.seen.empty()) << row.line << " gave " << (r.seen.empty() ? "" : r.seen[0]);
+        }
+    }
+
+    // Names lists of lobby channels go to the lobby callback; a new channel delivers the last one first.
+    r.seen.clear();
+    lib.Dispatch(":s 353 ann = #LobbyGrp2.9 :@ann +bob carl");
+    lib.Dispatch(":s 353 ann = #GrpChnId3 :dave");
+    lib.Dispatch(":s 366 ann #GrpChnId3 :End");
+    lib.Dispatch(":s 366 ann #LobbyGrp6.1 :End");
+    ASSERT_EQ(r.seen.size(), 2u);
+    EXPECT_EQ(r.seen[0], "lobbynames|2.9|ann,bob,carl");
+    EXPECT_EQ(r.seen[1], "lobbynames|6.1|");
 }
 
 } // namespace

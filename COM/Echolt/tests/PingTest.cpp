@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Echolt/EcholtModule.h"
+#include "registry/Registry.h"
+#include "testsupport/TempFolder.h"
 #include "time/Time.h"
 
 namespace {
@@ -303,6 +305,56 @@ TEST(EcholtModule, VersionRecordAndClassObject)
     EXPECT_EQ(DllGetClassObject(CLSID_Ping, IID_IClassFactory, reinterpret_cast<void**>(&f)), S_OK);
     f->Release();
     EXPECT_EQ(DllCanUnloadNow(), S_OK);
+}
+
+std::string ClassesValue(const std::string& path, const char* name = "")
+{
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "(no key)";
+    char buf[1024];
+    DWORD n = sizeof buf;
+    LONG r = RegQueryValueExA(k, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &n);
+    RegCloseKey(k);
+    return r == ERROR_SUCCESS ? std::string(buf) : "(no value)";
+}
+
+TEST(EcholtModule, RegistrationWritesTheClassTheProgIdsAndTheTypeLibraryAndRemovesThem)
+{
+    testsupport::TempHome home("corvane-echolt-reg");
+    ASSERT_EQ(DllRegisterServer(), S_OK);
+    const std::string cls = "CLSID\\{842FCA95-BD90-11D5-97B5-0050046C5995}";
+    const std::string lib = "{20261654-BD9C-11D5-97B5-0050046C5995}";
+    struct Row {
+        std::string path;
+        const char* name;
+        std::string expected;
+    } rows[] = {
+        {"Echolt.Ping.1", "", "Ping Class"},
+        {"Echolt.Ping.1\\CLSID", "", "{842FCA95-BD90-11D5-97B5-0050046C5995}"},
+        {"Echolt.Ping", "", "Ping Class"},
+        {"Echolt.Ping\\CLSID", "", "{842FCA95-BD90-11D5-97B5-0050046C5995}"},
+        {cls, "", "Ping Class"},
+        {cls + "\\ProgID", "", "Echolt.Ping.1"},
+        {cls + "\\VersionIndependentProgID", "", "Echolt.Ping"},
+        {cls + "\\Programmable", "", ""},
+        {cls + "\\InprocServer32", "ThreadingModel", "Apartment"},
+        {cls + "\\TypeLib", "", lib},
+        {"TypeLib\\" + lib + "\\1.0", "", "Echolt 1.0 Type Library"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(ClassesValue(r.path, r.name), r.expected) << r.path;
+    EXPECT_NE(ClassesValue(cls + "\\InprocServer32").find("Echolt"), std::string::npos);
+
+    CLSID c;
+    ASSERT_EQ(CLSIDFromProgIDA("Echolt.Ping", &c), S_OK);
+    IPing* ping = nullptr;
+    ASSERT_EQ(CoCreateInstance(c, nullptr, CLSCTX_INPROC_SERVER, IID_IPing, reinterpret_cast<void**>(&ping)), S_OK);
+    ping->Release();
+
+    ASSERT_EQ(DllUnregisterServer(), S_OK);
+    for (const char* gone : {"Echolt.Ping.1", "Echolt.Ping"}) EXPECT_EQ(ClassesValue(gone), "(no key)") << gone;
+    EXPECT_EQ(ClassesValue(cls), "(no key)");
+    EXPECT_EQ(ClassesValue("TypeLib\\" + lib), "(no key)");
+    EXPECT_EQ(CLSIDFromProgIDA("Echolt.Ping.1", &c), CO_E_CLASSSTRING);
 }
 
 } // namespace

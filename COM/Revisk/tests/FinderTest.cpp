@@ -170,6 +170,97 @@ TEST_F(FinderTest, OnlyRegularFilesInsideTheFolderAreDigested)
     EXPECT_EQ(Get(&IFinder::GetProductVersion), "0");
 }
 
+// Late-bound calls through IDispatch reach the same members as the table of functions.
+TEST_F(FinderTest, IDispatchCallsTheMembersByTheirIds)
+{
+    IDispatch* d = nullptr;
+    ASSERT_EQ(finder_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d)), S_OK);
+    UINT infos = 9;
+    EXPECT_EQ(d->GetTypeInfoCount(&infos), S_OK);
+    EXPECT_EQ(infos, 0u);
+
+    struct Name {
+        const char* name;
+        DISPID id;
+    } names[] = {{"GetProductName", 1}, {"GetVersionsFilePath", 2}, {"GetProductVersion", 3},
+                 {"GetTessaryVersion", 4}, {"load", 5}, {"GetPatchURL", 6}, {"ISVERSIONDETECTED", 7},
+                 {"FindPatchURL", 8}, {"Unknown", DISPID_UNKNOWN}};
+    for (const auto& n : names) {
+        std::u16string w = com::Utf16(n.name);
+        LPOLESTR list[] = {w.data()};
+        DISPID id = 0;
+        EXPECT_EQ(d->GetIDsOfNames(IID_NULL, list, 1, 0, &id), n.id == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK);
+        EXPECT_EQ(id, n.id) << n.name;
+    }
+
+    std::string file = Versions(Product("Game", R"(productversion="0.9" tqversion="undetected" patchurl="http://p/def")",
+                                        std::string(R"(<v productversion="1.1" tqversion="7" patchurl="http://p/11">)") +
+                                            R"(<f name="data.pak" checksum=")" + kHello + R"("/></v>)"));
+    // Load: the arguments travel last first.
+    BSTR product = com::AllocBstrFromAnsi("Game"), path = com::AllocBstrFromAnsi(file.c_str()),
+         folder = com::AllocBstrFromAnsi(product_.c_str());
+    VARIANT load[3];
+    load[2].vt = VT_BSTR, load[2].bstrVal = product;
+    load[1].vt = VT_BSTR | VT_BYREF, load[1].pbstrVal = &path; // a reference is taken as well
+    load[0].vt = VT_BSTR, load[0].bstrVal = folder;
+    DISPPARAMS lp{load, nullptr, 3, 0};
+    VARIANT result;
+    result.vt = VT_I4;
+    EXPECT_EQ(d->Invoke(5, IID_NULL, 0, DISPATCH_METHOD, &lp, &result, nullptr, nullptr), S_OK);
+    EXPECT_EQ(result.vt, VT_EMPTY);
+
+    auto text = [&](DISPID id) {
+        BSTR out = nullptr;
+        VARIANT v;
+        v.vt = VT_BSTR | VT_BYREF, v.pbstrVal = &out;
+        DISPPARAMS p{&v, nullptr, 1, 0};
+        EXPECT_EQ(d->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr), S_OK) << id;
+        std::string r = com::AnsiFromBstr(out);
+        SysFreeString(out);
+        return r;
+    };
+    EXPECT_EQ(text(1), "Game");
+    EXPECT_EQ(text(2), product_);
+    EXPECT_EQ(text(3), "1.1");
+    EXPECT_EQ(text(4), "7");
+    EXPECT_EQ(text(6), "http://p/11");
+    LONG detected = 5;
+    VARIANT dv;
+    dv.vt = VT_I4 | VT_BYREF, dv.plVal = &detected;
+    DISPPARAMS dp{&dv, nullptr, 1, 0};
+    EXPECT_EQ(d->Invoke(7, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &dp, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(detected, 1);
+
+    BSTR tq = com::AllocBstrFromAnsi("7"), pv = com::AllocBstrFromAnsi("1.1"), patch = nullptr;
+    VARIANT find[3];
+    find[2].vt = VT_BSTR, find[2].bstrVal = tq;
+    find[1].vt = VT_BSTR, find[1].bstrVal = pv;
+    find[0].vt = VT_BSTR | VT_BYREF, find[0].pbstrVal = &patch;
+    DISPPARAMS fp{find, nullptr, 3, 0};
+    EXPECT_EQ(d->Invoke(8, IID_NULL, 0, DISPATCH_METHOD, &fp, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(com::AnsiFromBstr(patch), "http://p/11");
+    SysFreeString(patch);
+
+    // Wrong calls are refused before the member runs.
+    UINT argErr = 99;
+    find[1].vt = VT_I4, find[1].lVal = 3;
+    EXPECT_EQ(d->Invoke(8, IID_NULL, 0, DISPATCH_METHOD, &fp, nullptr, nullptr, &argErr), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(argErr, 1u);
+    DISPPARAMS two{find, nullptr, 2, 0};
+    EXPECT_EQ(d->Invoke(8, IID_NULL, 0, DISPATCH_METHOD, &two, nullptr, nullptr, nullptr), DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(d->Invoke(9, IID_NULL, 0, DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+
+    // A failing member comes back as an exception carrying its code; the state follows the failed Load.
+    BSTR missing = com::AllocBstrFromAnsi((tmp_.path + "/none.xml").c_str());
+    load[1].vt = VT_BSTR, load[1].bstrVal = missing;
+    EXCEPINFO ex;
+    EXPECT_EQ(d->Invoke(5, IID_NULL, 0, DISPATCH_METHOD, &lp, nullptr, &ex, nullptr), DISP_E_EXCEPTION);
+    EXPECT_EQ(ex.scode, REVISK_E_VERSIONS_FILE);
+    EXPECT_EQ(text(1), "");
+    for (BSTR b : {product, path, folder, tq, pv, missing}) SysFreeString(b);
+    d->Release();
+}
+
 TEST(ReviskModule, RegistrationAndVersionRecord)
 {
     testsupport::TempHome home("corvane-revisk-reg");
