@@ -17,6 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (n.size() > 50) __builtin_trap();
         };
         cb.serverText = [](void*, const char*) {};
+        cb.lobbyMessage = [](void*, const char*, const char*, int32_t, int32_t, const char*, const irc::Font&) {};
+        cb.groupAction = [](void*, const char*, const char*, int32_t, const char*, const irc::Font&) {};
+        cb.lobbyAction = [](void*, const char*, const char*, int32_t, int32_t, const char*, const irc::Font&) {};
+        cb.privateAction = [](void*, const char*, const char*, const char*, const irc::Font&) {};
+        cb.lobbyJoin = [](void*, const char*, int32_t, int32_t) {};
+        cb.lobbyLeave = [](void*, const char*, int32_t, int32_t, const char*) {};
+        cb.quit = [](void*, const char*, const char*) {};
+        cb.away = [](void*, const char*, const char*) {};
+        cb.lobbyNames = [](void*, int32_t, int32_t, const std::vector<std::string>& n) {
+            if (n.size() > 50) __builtin_trap();
+        };
+        cb.rawLine = [](void*, const char*) {};
         return l;
     }();
     std::string bytes(reinterpret_cast<const char*>(data), size);
