@@ -160,6 +160,7 @@ TEST_F(IrcEngineTest, RoomAndPrivateChatBetweenTwoClients)
     b.Login("bob", "VantorIRC", "Bob");
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return ra.welcomes && rb.welcomes; }));
     a.JoinGroup(42, "GAME", "");
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return ra.joins.size() == 1; })); // bob's join is told to members only
     b.JoinGroup(42, "GAME", "");
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return ra.joins.size() == 2; }));
     EXPECT_EQ(ra.joins[1], "bob@42");
@@ -308,12 +309,15 @@ TEST_F(IrcEngineTest, LobbyChannelsActionsSilenceAndAwayBetweenTwoClients)
     EXPECT_TRUE(server_.Saw("PRIVMSG #LobbyGrp3.7 :\x01" "ACTION Ann%65280%12%1%0%Tahoma%waves\x01"));
 
     // Group and private-group actions reach the group action callback, a nick's the private one.
+    // One join after the other: the server tells only those already in the channel.
     a.JoinGroup(42, "GAME", "");
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return la.Has("join|ann|42"); }));
     b.JoinGroup(42, "GAME", "");
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return la.Has("join|bob|42"); }));
     ASSERT_TRUE(a.ActGroup(42, "nods"));
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return lb.Has("groupact|ann|Ann|42|nods|65280/Tahoma"); }));
     a.JoinPrivate(8, "pw");
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return la.Has("join|ann|8"); }));
     b.JoinPrivate(8, "pw");
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return la.Has("join|bob|8"); }));
     ASSERT_TRUE(a.ActPrivate(8, "shrugs"));
