@@ -103,17 +103,27 @@ function(corvane_module target)
   endif()
 endfunction()
 
-# corvane_subsystem(<target> [SHARED] [PUBLIC_DEPS <targets...>] [DEPS <targets...>]
-#                   [TEST_LIBS <targets...>])
-# A subsystem folder holds one header and one source per class at its top,
-# tests in tests/ (one executable), benchmarks in bench/ (one executable,
-# <target>_bench, release preset) and fuzz targets in fuzz/ (one per file, replaying
-# fuzz/corpus/<file name without .cpp>/). Headers are included through the
-# folder's name (#include "foundation/HvString.h"): the parent folder is the
-# include root.
+# corvane_subsystem(<target> [SHARED] [SUBFOLDERS <folders...>]
+#                   [PUBLIC_DEPS <targets...>] [DEPS <targets...>] [TEST_LIBS <targets...>])
+# A subsystem folder holds one header and one source per class at its top or,
+# once it grows past a few dozen files, in the topic subfolders named by
+# SUBFOLDERS (their own subfolders too); tests in tests/ (one executable),
+# benchmarks in bench/ (one executable, <target>_bench, release preset) and fuzz
+# targets in fuzz/ (one per file, replaying fuzz/corpus/<file name without .cpp>/).
+# Subfolders are named rather than found, so that a program's main or generated
+# tables kept in a subfolder (game/main, testservice/program) never join the
+# library. Headers are included by their path from the parent folder, the
+# include root: #include "foundation/HvString.h", "scene/nodes/HvNode.h".
 function(corvane_subsystem target)
-  cmake_parse_arguments(S "SHARED" "" "DEPS;PUBLIC_DEPS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(S "SHARED" "" "DEPS;PUBLIC_DEPS;TEST_LIBS;SUBFOLDERS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(_sub IN LISTS S_SUBFOLDERS)
+    if(_sub MATCHES "^(tests|bench|fuzz)$" OR NOT IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${_sub}")
+      message(FATAL_ERROR "corvane_subsystem(${target}): ${_sub} is not a source subfolder")
+    endif()
+    file(GLOB_RECURSE _sub_src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/*.cpp")
+    list(APPEND _src ${_sub_src})
+  endforeach()
   get_filename_component(_root "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
   if(NOT _src)
     add_library(${target} INTERFACE)

@@ -10,7 +10,7 @@
 
 #include "foundation/HvArray.h"
 #include "foundation/HvWString.h"
-#include "render/HvColor.h"
+#include "render/device/HvColor.h"
 #include "display/HvDisplayMgr.h"
 #include "framework/IOrlDisplayMgr.h"
 

@@ -24,7 +24,7 @@
 #include "multiplayer/OrlStateMgr.h"
 #include "display/OrlDisplayMgr.h"
 #include "script/OrlScriptMgr.h"
-#include "scene/HvSceneDeviceParts.h"
+#include "scene/device/HvSceneDeviceParts.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimDataMgr.h"
 #include "sim/OrlSimulationMgr.h"

@@ -19,7 +19,7 @@
 #include "foundation/HvString.h"
 #include "foundation/HvWString.h"
 #include "framework/HvManager.h"
-#include "render/HvColor.h"
+#include "render/device/HvColor.h"
 #include "win/WindowClass.h"
 
 class HvDisplayMgr;

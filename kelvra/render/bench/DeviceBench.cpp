@@ -10,9 +10,9 @@
 // the scene. On the OpenGL back end (offscreen, Mesa), beside plain OpenGL
 // doing the same draws (platform/d3d8/bench/GLPeer.h), every batch must have
 // reached GL and a last draw with the red surface must leave a red pixel.
-#include "render/HvRenderDevice.h"
-#include "render/HvSurface.h"
-#include "render/HvTextureCombiner.h"
+#include "render/device/HvRenderDevice.h"
+#include "render/surfaces/HvSurface.h"
+#include "render/states/HvTextureCombiner.h"
 
 #include "../tests/RenderTestDevice.h"
 

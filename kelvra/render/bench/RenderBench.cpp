@@ -6,10 +6,10 @@
 // work (the image's size, the 5-6-5 round trip, every mip level, device
 // calls made, the textures created) and reports an error instead of a figure
 // when it was not done.
-#include "render/HvImage.h"
-#include "render/HvSurface.h"
-#include "render/HvRenderStateSet.h"
-#include "render/HvRenderStateSlots.h"
+#include "render/images/HvImage.h"
+#include "render/surfaces/HvSurface.h"
+#include "render/states/HvRenderStateSet.h"
+#include "render/states/HvRenderStateSlots.h"
 
 #include "../tests/RenderTestDevice.h"
 

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the BMP reader. It must answer an error code for
 // every damaged file without reading past the end or allocating for sizes the
 // bytes cannot fill; an accepted picture writes back and reads back the same.
-#include "render/HvBitmapImage.h"
-#include "render/HvImage.h"
+#include "render/images/HvBitmapImage.h"
+#include "render/images/HvImage.h"
 
 #include <cstddef>
 #include <cstdint>

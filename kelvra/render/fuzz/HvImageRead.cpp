@@ -3,7 +3,7 @@
 // without crashing, reading past the end or allocating for sizes the bytes
 // cannot fill, and leave the image unchanged then; what it accepts must write
 // back in a form that reads back to the same bytes.
-#include "render/HvImage.h"
+#include "render/images/HvImage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // file would. Unknown kinds and impossible counts must fail the read without
 // crashing or reading past the end; an accepted set writes back in a form
 // that reads back to the same bytes.
-#include "render/HvRenderStateSet.h"
+#include "render/states/HvRenderStateSet.h"
 
 #include "../tests/RenderTestDevice.h"
 

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the TGA reader. It must refuse every damaged or
 // unsupported file without writing past its pixel buffer or reading past the
 // end; an accepted picture holds exactly width x height x 4 bytes and imports.
-#include "render/HvImage.h"
-#include "render/HvTgaImage.h"
+#include "render/images/HvImage.h"
+#include "render/images/HvTgaImage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "render/HvBitmapImage.h"
+#include "render/images/HvBitmapImage.h"
 
 #include "RenderTestSupport.h"
 

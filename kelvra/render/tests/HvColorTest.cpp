@@ -1,4 +1,4 @@
-#include "render/HvColor.h"
+#include "render/device/HvColor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "render/HvD3D8Palette.h"
+#include "render/backends/HvD3D8Palette.h"
 
 #include "d3d8/RecordingDevice.h"
 

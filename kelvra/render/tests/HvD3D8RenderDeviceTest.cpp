@@ -1,8 +1,8 @@
-#include "render/HvD3D8RenderDevice.h"
+#include "render/backends/HvD3D8RenderDevice.h"
 
-#include "render/HvD3D8SurfaceMgr.h"
-#include "render/HvD3D8TextureCombiner.h"
-#include "render/HvSurface.h"
+#include "render/backends/HvD3D8SurfaceMgr.h"
+#include "render/backends/HvD3D8TextureCombiner.h"
+#include "render/surfaces/HvSurface.h"
 
 #include "RenderTestDevice.h"
 #include "RenderTestSupport.h"

@@ -1,6 +1,6 @@
-#include "render/HvD3D8RenderStates.h"
+#include "render/backends/HvD3D8RenderStates.h"
 
-#include "render/HvRenderState.h"
+#include "render/states/HvRenderState.h"
 
 #include "d3d8/DeviceState.h"
 #include "d3d8/RecordingDevice.h"

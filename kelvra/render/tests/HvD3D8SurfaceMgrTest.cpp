@@ -1,6 +1,6 @@
-#include "render/HvD3D8SurfaceMgr.h"
+#include "render/backends/HvD3D8SurfaceMgr.h"
 
-#include "render/HvD3D8Palette.h"
+#include "render/backends/HvD3D8Palette.h"
 
 #include "RenderTestDevice.h"
 #include "RenderTestSupport.h"

@@ -1,7 +1,7 @@
-#include "render/HvD3D8TextureCombiner.h"
+#include "render/backends/HvD3D8TextureCombiner.h"
 
-#include "render/HvDeviceContext.h"
-#include "render/HvSurface.h"
+#include "render/device/HvDeviceContext.h"
+#include "render/surfaces/HvSurface.h"
 
 #include "d3d8/RecordingDevice.h"
 

@@ -1,4 +1,4 @@
-#include "render/HvImage.h"
+#include "render/images/HvImage.h"
 
 #include "RenderTestSupport.h"
 

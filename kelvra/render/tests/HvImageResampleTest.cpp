@@ -1,6 +1,6 @@
-#include "render/HvBitmapImage.h"
-#include "render/HvImage.h"
-#include "render/HvTgaImage.h"
+#include "render/images/HvBitmapImage.h"
+#include "render/images/HvImage.h"
+#include "render/images/HvTgaImage.h"
 
 #include "RenderTestSupport.h"
 

@@ -1,7 +1,7 @@
-#include "render/HvMeshBatch.h"
+#include "render/device/HvMeshBatch.h"
 
 #include "RenderTestDevice.h"
-#include "render/HvRenderStateSet.h"
+#include "render/states/HvRenderStateSet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "render/HvPrimitiveSubmitter.h"
+#include "render/device/HvPrimitiveSubmitter.h"
 
 #include "RenderTestDevice.h"
 

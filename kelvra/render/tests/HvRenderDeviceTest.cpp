@@ -1,4 +1,4 @@
-#include "render/HvRenderDevice.h"
+#include "render/device/HvRenderDevice.h"
 
 #include "RenderTestDevice.h"
 
@@ -64,7 +64,7 @@ TEST(HvRenderDevice, ForcedFogAndFillLockOutTheOrdinaryRequests)
 
 // --- camera frame, setters and batch draws on the Direct3D 8 device ---
 
-#include "render/HvTextureCombiner.h"
+#include "render/states/HvTextureCombiner.h"
 
 using rendertest::D3D8Device;
 

@@ -1,4 +1,4 @@
-#include "render/HvSoftVertex.h"
+#include "render/device/HvSoftVertex.h"
 
 #include "foundation/HvMatrix44.h"
 #include "foundation/HvPlane.h"

@@ -1,4 +1,4 @@
-#include "render/HvRenderStateCache.h"
+#include "render/states/HvRenderStateCache.h"
 
 #include "RenderTestDevice.h"
 

@@ -1,6 +1,6 @@
-#include "render/HvRenderStateSet.h"
+#include "render/states/HvRenderStateSet.h"
 
-#include "render/HvRenderStateSlots.h"
+#include "render/states/HvRenderStateSlots.h"
 
 #include "RenderTestDevice.h"
 #include "RenderTestSupport.h"

@@ -1,4 +1,4 @@
-#include "render/HvRenderStateSlots.h"
+#include "render/states/HvRenderStateSlots.h"
 
 #include "RenderTestDevice.h"
 

@@ -1,4 +1,4 @@
-#include "render/HvRenderState.h"
+#include "render/states/HvRenderState.h"
 
 #include "RenderTestDevice.h"
 #include "RenderTestSupport.h"

@@ -1,5 +1,5 @@
-#include "render/HvSurface.h"
-#include "render/HvTextureMemoryManager.h"
+#include "render/surfaces/HvSurface.h"
+#include "render/surfaces/HvTextureMemoryManager.h"
 
 #include "RenderTestDevice.h"
 #include "RenderTestSupport.h"

@@ -1,7 +1,7 @@
-#include "render/HvTextureCombiner.h"
+#include "render/states/HvTextureCombiner.h"
 
-#include "render/HvPrimitiveSubmitter.h"
-#include "render/HvSurface.h"
+#include "render/device/HvPrimitiveSubmitter.h"
+#include "render/surfaces/HvSurface.h"
 
 #include <gtest/gtest.h>
 

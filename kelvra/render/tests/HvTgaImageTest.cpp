@@ -1,4 +1,4 @@
-#include "render/HvTgaImage.h"
+#include "render/images/HvTgaImage.h"
 
 #include "RenderTestSupport.h"
 

@@ -9,10 +9,10 @@
 //   Direct3D object of the given configuration, initialised and published.
 #pragma once
 
-#include "render/HvD3D8RenderDevice.h"
-#include "render/HvD3D8RenderStates.h"
-#include "render/HvRenderDevice.h"
-#include "render/HvSurface.h"
+#include "render/backends/HvD3D8RenderDevice.h"
+#include "render/backends/HvD3D8RenderStates.h"
+#include "render/device/HvRenderDevice.h"
+#include "render/surfaces/HvSurface.h"
 
 #include "d3d8/RecordingDevice.h"
 

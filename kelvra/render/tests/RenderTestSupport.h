@@ -2,7 +2,7 @@
 // little-endian byte builder for hand-made file fixtures.
 #pragma once
 
-#include "render/HvImage.h"
+#include "render/images/HvImage.h"
 
 #include "LogCapture.h"
 #include "foundation/HvLog.h"

@@ -7,8 +7,8 @@
 // queued are the visible sorted ones, the batch holds every part's vertices
 // in a buffer, the draw reached the device) and reports an error instead of
 // a figure when it was not done.
-#include "scene/HvCamera.h"
-#include "render/HvMeshBatch.h"
+#include "scene/camera/HvCamera.h"
+#include "render/device/HvMeshBatch.h"
 
 #include "render/tests/RenderTestDevice.h"
 

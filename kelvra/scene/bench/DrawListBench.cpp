@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "scene/HvDrawList.h"
-#include "scene/HvGraphNode.h"
+#include "scene/camera/HvDrawList.h"
+#include "scene/nodes/HvGraphNode.h"
 
 namespace {
 

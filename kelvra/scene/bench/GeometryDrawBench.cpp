@@ -13,10 +13,10 @@
 
 #include "../../render/tests/RenderTestDevice.h"
 #include "AllocationCounter.h"
-#include "scene/HvCamera.h"
-#include "scene/HvLight.h"
-#include "scene/HvDrawList.h"
-#include "scene/HvGeometryNode.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/lights/HvLight.h"
+#include "scene/camera/HvDrawList.h"
+#include "scene/geometry/HvGeometryNode.h"
 
 namespace {
 

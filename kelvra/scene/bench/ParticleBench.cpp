@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "foundation/HvRandom.h"
-#include "scene/HvParticleSystemNode.h"
-#include "scene/HvSpriteListNode.h"
+#include "scene/particles/HvParticleSystemNode.h"
+#include "scene/primitives/HvSpriteListNode.h"
 #include "../tests/ParticleAffectorSet.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "scene/HvBone.h"
-#include "scene/HvGeometryNode.h"
-#include "scene/HvKey.h"
+#include "scene/animation/HvBone.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/animation/HvKey.h"
 
 namespace {
 

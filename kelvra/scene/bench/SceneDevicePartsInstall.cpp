@@ -1,6 +1,6 @@
 // The scene's benchmarks draw through devices that own the scene's parts, as
 // the game's do: the parts are installed before any benchmark runs.
-#include "scene/HvSceneDeviceParts.h"
+#include "scene/device/HvSceneDeviceParts.h"
 
 namespace {
 [[maybe_unused]] const bool kInstalled = (HvSceneDeviceParts::Install(), true);

@@ -17,14 +17,14 @@
 #include "../../scene/tests/StateSetStub.h"
 #include "render/tests/RenderTestDevice.h"
 #include "d3d8/GLDevice.h"
-#include "scene/HvCamera.h"
-#include "scene/HvInstanceGroup.h"
-#include "render/HvMeshBatch.h"
-#include "scene/HvModelCache.h"
-#include "scene/HvProjector.h"
-#include "scene/HvGeometryNode.h"
-#include "scene/HvNodeRayQuery.h"
-#include "scene/HvProjectedMeshBuilder.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/nodes/HvInstanceGroup.h"
+#include "render/device/HvMeshBatch.h"
+#include "scene/geometry/HvModelCache.h"
+#include "scene/lights/HvProjector.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/nodes/HvNodeRayQuery.h"
+#include "scene/lights/HvProjectedMeshBuilder.h"
 
 namespace {
 

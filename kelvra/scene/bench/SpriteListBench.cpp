@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "scene/HvSpriteListNode.h"
+#include "scene/primitives/HvSpriteListNode.h"
 
 namespace {
 

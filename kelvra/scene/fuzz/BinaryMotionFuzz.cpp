@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzRig.h"
-#include "scene/HvMotionLoadOptions.h"
+#include "scene/animation/HvMotionLoadOptions.h"
 
 namespace {
 

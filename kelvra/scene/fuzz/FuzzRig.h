@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "scene/HvBone.h"
+#include "scene/animation/HvBone.h"
 
 struct FuzzRig {
     FuzzRig() : bones(HvBone::MakeTable())

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "../../scene/tests/StateSetStub.h"
-#include "scene/HvCamera.h"
-#include "scene/HvInstanceNode.h"
-#include "scene/HvModelCache.h"
-#include "scene/HvGeometryNode.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/nodes/HvInstanceNode.h"
+#include "scene/geometry/HvModelCache.h"
+#include "scene/geometry/HvGeometryNode.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "../tests/StateSetStub.h"
 #include "NodeReadBack.h"
-#include "scene/HvKeyframedNode.h"
+#include "scene/nodes/HvKeyframedNode.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 
 #include "../../scene/fuzz/NodeReadBack.h"
 #include "render/tests/RenderTestDevice.h"
-#include "scene/HvCamera.h"
-#include "scene/HvNode.h"
-#include "scene/HvSceneDeviceParts.h"
-#include "scene/HvGeometryNode.h"
-#include "scene/HvMorphGeometryNode.h"
-#include "scene/HvNodeRayQuery.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/nodes/HvNode.h"
+#include "scene/device/HvSceneDeviceParts.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvMorphGeometryNode.h"
+#include "scene/nodes/HvNodeRayQuery.h"
 
 namespace {
 

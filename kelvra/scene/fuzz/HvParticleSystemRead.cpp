@@ -8,7 +8,7 @@
 // kCapacity are refused here (the node's capacity limit), so that one input's
 // simulation stays small and the fuzzer runs thousands of inputs a second: a
 // few bytes may otherwise claim 65,536 particles.
-#include "scene/HvParticleSystemNode.h"
+#include "scene/particles/HvParticleSystemNode.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,7 @@
 
 #include "../../scene/fuzz/NodeReadBack.h"
 #include "../../scene/tests/StateSetStub.h"
-#include "scene/HvNode.h"
+#include "scene/nodes/HvNode.h"
 
 namespace {
 

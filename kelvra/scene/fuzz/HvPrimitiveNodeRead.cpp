@@ -12,11 +12,11 @@
 #include "../../scene/fuzz/NodeReadBack.h"
 #include "../../scene/tests/StateSetStub.h"
 #include "render/tests/RenderTestDevice.h"
-#include "scene/HvSceneDeviceParts.h"
-#include "scene/HvDynamicMeshNode.h"
-#include "scene/HvLineListNode.h"
-#include "scene/HvSpriteListNode.h"
-#include "scene/HvTriangleListNode.h"
+#include "scene/device/HvSceneDeviceParts.h"
+#include "scene/primitives/HvDynamicMeshNode.h"
+#include "scene/primitives/HvLineListNode.h"
+#include "scene/primitives/HvSpriteListNode.h"
+#include "scene/primitives/HvTriangleListNode.h"
 
 namespace {
 

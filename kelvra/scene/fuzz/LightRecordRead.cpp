@@ -4,13 +4,13 @@
 // stream form, 3 its map record, 4 the camera's stream form. Short records and
 // impossible mesh counts must fail without crashing or reading past the end;
 // an accepted stream form writes what reads back the same.
-#include "scene/HvCamera.h"
-#include "scene/HvProjectedLight.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/lights/HvProjectedLight.h"
 
 #include "../../scene/fuzz/NodeReadBack.h"
 #include "../tests/LightTestModel.h"
 #include "render/tests/RenderTestDevice.h"
-#include "scene/HvSceneDeviceParts.h"
+#include "scene/device/HvSceneDeviceParts.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "scene/HvMotionLoadOptions.h"
+#include "scene/animation/HvMotionLoadOptions.h"
 
 namespace {
 

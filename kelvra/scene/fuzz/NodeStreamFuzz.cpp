@@ -8,7 +8,7 @@
 
 #include "../tests/StateSetStub.h"
 #include "NodeReadBack.h"
-#include "scene/HvTransformNode.h"
+#include "scene/nodes/HvTransformNode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,7 +9,7 @@
 
 #include "../tests/StateSetStub.h"
 #include "foundation/HvStreamIO.h"
-#include "scene/HvParticleAffector.h"
+#include "scene/particles/HvParticleAffector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FuzzRig.h"
-#include "scene/HvMotionLoadOptions.h"
+#include "scene/animation/HvMotionLoadOptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

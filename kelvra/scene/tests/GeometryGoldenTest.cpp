@@ -1,9 +1,9 @@
 // Golden image on the OpenGL device: two textured boxes built by the
 // geometry node, the left one drawn through its mesh batch, the right one
 // through node-level buffers lent to its part.
-#include "scene/HvCamera.h"
-#include "render/HvMeshBatch.h"
-#include "scene/HvGeometryNode.h"
+#include "scene/camera/HvCamera.h"
+#include "render/device/HvMeshBatch.h"
+#include "scene/geometry/HvGeometryNode.h"
 
 #include "GoldenImage.h"
 #include "render/tests/RenderTestDevice.h"

@@ -1,4 +1,4 @@
-#include "scene/HvLODNode.h"
+#include "scene/nodes/HvLODNode.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "NodeTestSupport.h"
-#include "scene/HvCamera.h"
+#include "scene/camera/HvCamera.h"
 
 namespace {
 

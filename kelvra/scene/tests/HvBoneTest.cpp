@@ -1,4 +1,4 @@
-#include "scene/HvBone.h"
+#include "scene/animation/HvBone.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "SceneTestSupport.h"
-#include "scene/HvGeometryNode.h"
+#include "scene/geometry/HvGeometryNode.h"
 
 namespace {
 

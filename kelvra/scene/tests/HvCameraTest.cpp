@@ -1,10 +1,10 @@
-#include "scene/HvCamera.h"
+#include "scene/camera/HvCamera.h"
 
 #include "render/tests/RenderTestDevice.h"
 #include "render/tests/RenderTestSupport.h"
-#include "scene/HvLight.h"
-#include "scene/HvLightMgr.h"
-#include "scene/HvOccluder.h"
+#include "scene/lights/HvLight.h"
+#include "scene/lights/HvLightMgr.h"
+#include "scene/camera/HvOccluder.h"
 
 #include <gtest/gtest.h>
 

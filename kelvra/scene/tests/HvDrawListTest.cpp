@@ -1,4 +1,4 @@
-#include "scene/HvDrawList.h"
+#include "scene/camera/HvDrawList.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "SceneTestSupport.h"
-#include "scene/HvGraphNode.h"
-#include "scene/HvMaterial.h"
-#include "scene/HvVector3Array.h"
+#include "scene/nodes/HvGraphNode.h"
+#include "scene/device/HvMaterial.h"
+#include "scene/geometry/HvVector3Array.h"
 
 using scenetest::Text;
 

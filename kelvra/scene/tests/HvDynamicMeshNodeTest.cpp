@@ -1,4 +1,4 @@
-#include "scene/HvDynamicMeshNode.h"
+#include "scene/primitives/HvDynamicMeshNode.h"
 
 #include <gtest/gtest.h>
 

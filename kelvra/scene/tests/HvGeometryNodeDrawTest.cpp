@@ -2,7 +2,7 @@
 // Direct3D 8 device: buffers in each vertex format, batches, node-level
 // buffers, the culling and sorted walks, statistics and the release before a
 // device reset.
-#include "scene/HvGeometryNode.h"
+#include "scene/geometry/HvGeometryNode.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "render/tests/RenderTestDevice.h"
-#include "scene/HvCamera.h"
-#include "scene/HvLight.h"
-#include "render/HvMeshBatch.h"
-#include "render/HvRenderStateSet.h"
-#include "render/HvSurface.h"
-#include "scene/HvTriangleListNode.h"
-#include "scene/HvDrawList.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/lights/HvLight.h"
+#include "render/device/HvMeshBatch.h"
+#include "render/states/HvRenderStateSet.h"
+#include "render/surfaces/HvSurface.h"
+#include "scene/primitives/HvTriangleListNode.h"
+#include "scene/camera/HvDrawList.h"
 
 namespace {
 

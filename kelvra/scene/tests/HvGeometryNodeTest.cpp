@@ -1,4 +1,4 @@
-#include "scene/HvGeometryNode.h"
+#include "scene/geometry/HvGeometryNode.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "LogCapture.h"
 #include "SceneTestSupport.h"
 #include "StateSetStub.h"
-#include "scene/HvNodeRayQuery.h"
+#include "scene/nodes/HvNodeRayQuery.h"
 
 namespace {
 

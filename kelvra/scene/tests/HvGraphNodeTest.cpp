@@ -1,4 +1,4 @@
-#include "scene/HvGraphNode.h"
+#include "scene/nodes/HvGraphNode.h"
 
 #include <gtest/gtest.h>
 

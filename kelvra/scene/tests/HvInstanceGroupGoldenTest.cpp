@@ -2,17 +2,17 @@
 // drawn in distance mode, the near three as their detailed level (a box),
 // the far two, at twice the size, as their coarse level (an upright card),
 // all through the group's batches.
-#include "scene/HvInstanceGroup.h"
+#include "scene/nodes/HvInstanceGroup.h"
 
 #include "GoldenImage.h"
 #include "render/tests/RenderTestDevice.h"
 #include "render/tests/RenderTestSupport.h"
 #include "d3d8/GLDevice.h"
-#include "scene/HvCamera.h"
-#include "scene/HvInstanceNode.h"
-#include "render/HvMeshBatch.h"
-#include "scene/HvModelCache.h"
-#include "scene/HvGeometryNode.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/nodes/HvInstanceNode.h"
+#include "render/device/HvMeshBatch.h"
+#include "scene/geometry/HvModelCache.h"
+#include "scene/geometry/HvGeometryNode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scene/HvInstanceGroup.h"
+#include "scene/nodes/HvInstanceGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 
 #include "NodeTestSupport.h"
 #include "render/tests/RenderTestDevice.h"
-#include "scene/HvCamera.h"
-#include "scene/HvInstanceNode.h"
-#include "scene/HvLight.h"
-#include "render/HvMeshBatch.h"
-#include "scene/HvGeometryNode.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/nodes/HvInstanceNode.h"
+#include "scene/lights/HvLight.h"
+#include "render/device/HvMeshBatch.h"
+#include "scene/geometry/HvGeometryNode.h"
 
 using nodetest::Bytes;
 using nodetest::PublishedCache;

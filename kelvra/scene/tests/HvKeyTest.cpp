@@ -1,4 +1,4 @@
-#include "scene/HvKey.h"
+#include "scene/animation/HvKey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scene/HvKeyframeController.h"
+#include "scene/animation/HvKeyframeController.h"
 
 #include <gtest/gtest.h>
 

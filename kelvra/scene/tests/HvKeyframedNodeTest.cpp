@@ -1,4 +1,4 @@
-#include "scene/HvKeyframedNode.h"
+#include "scene/nodes/HvKeyframedNode.h"
 
 #include <gtest/gtest.h>
 

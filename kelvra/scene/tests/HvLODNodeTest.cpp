@@ -1,12 +1,12 @@
-#include "scene/HvLODNode.h"
+#include "scene/nodes/HvLODNode.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "NodeTestSupport.h"
-#include "scene/HvCamera.h"
-#include "scene/HvNodeRayQuery.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/nodes/HvNodeRayQuery.h"
 
 using nodetest::Bytes;
 

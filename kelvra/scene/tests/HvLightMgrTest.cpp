@@ -1,4 +1,4 @@
-#include "scene/HvLightMgr.h"
+#include "scene/lights/HvLightMgr.h"
 
 #include "d3d8/RecordingDevice.h"
 

@@ -1,8 +1,8 @@
-#include "scene/HvLight.h"
+#include "scene/lights/HvLight.h"
 
 #include "LightTestModel.h"
 #include "render/tests/RenderTestSupport.h"
-#include "scene/HvLightMgr.h"
+#include "scene/lights/HvLightMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scene/HvLineListNode.h"
+#include "scene/primitives/HvLineListNode.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "PrimitiveTestSupport.h"
-#include "render/HvRenderStateSet.h"
-#include "render/HvRenderStateSlots.h"
+#include "render/states/HvRenderStateSet.h"
+#include "render/states/HvRenderStateSlots.h"
 
 using primtest::Bytes;
 

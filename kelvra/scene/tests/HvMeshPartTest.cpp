@@ -1,4 +1,4 @@
-#include "scene/HvMeshPart.h"
+#include "scene/geometry/HvMeshPart.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "SceneTestSupport.h"
 #include "StateSetStub.h"
 #include "foundation/HvMatrix3.h"
-#include "scene/HvNodeRayQuery.h"
+#include "scene/nodes/HvNodeRayQuery.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "scene/HvModelCache.h"
+#include "scene/geometry/HvModelCache.h"
 
 #include <gtest/gtest.h>
 
 #include "NodeTestSupport.h"
-#include "scene/HvGeometryNode.h"
-#include "scene/HvMorphGeometryNode.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvMorphGeometryNode.h"
 
 using nodetest::PublishedCache;
 

@@ -1,4 +1,4 @@
-#include "scene/HvMorphGeometryNode.h"
+#include "scene/geometry/HvMorphGeometryNode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scene/HvMotionLoadOptions.h"
+#include "scene/animation/HvMotionLoadOptions.h"
 
 #include <gtest/gtest.h>
 

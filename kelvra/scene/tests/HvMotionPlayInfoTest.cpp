@@ -1,4 +1,4 @@
-#include "scene/HvMotionPlayInfo.h"
+#include "scene/animation/HvMotionPlayInfo.h"
 
 #include <gtest/gtest.h>
 

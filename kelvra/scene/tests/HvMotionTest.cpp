@@ -1,4 +1,4 @@
-#include "scene/HvMotion.h"
+#include "scene/animation/HvMotion.h"
 
 #include <gtest/gtest.h>
 

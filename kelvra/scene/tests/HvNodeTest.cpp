@@ -1,4 +1,4 @@
-#include "scene/HvNode.h"
+#include "scene/nodes/HvNode.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +6,15 @@
 #include <sstream>
 
 #include "NodeTestSupport.h"
-#include "scene/HvCamera.h"
-#include "scene/HvParticleSystemNode.h"
-#include "render/HvRenderState.h"
-#include "render/HvRenderStateSet.h"
-#include "scene/HvRendererStateSets.h"
-#include "render/HvSurface.h"
-#include "scene/HvGeometryNode.h"
-#include "scene/HvMorphGeometryNode.h"
-#include "scene/HvNodeRayQuery.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/particles/HvParticleSystemNode.h"
+#include "render/states/HvRenderState.h"
+#include "render/states/HvRenderStateSet.h"
+#include "scene/device/HvRendererStateSets.h"
+#include "render/surfaces/HvSurface.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvMorphGeometryNode.h"
+#include "scene/nodes/HvNodeRayQuery.h"
 
 using nodetest::Bytes;
 using nodetest::PublishedCache;

@@ -1,8 +1,8 @@
-#include "scene/HvOccluder.h"
+#include "scene/camera/HvOccluder.h"
 
 #include <gtest/gtest.h>
 
-#include "scene/HvTransformNode.h"
+#include "scene/nodes/HvTransformNode.h"
 
 namespace {
 

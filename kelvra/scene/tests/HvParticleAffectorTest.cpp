@@ -1,4 +1,4 @@
-#include "scene/HvParticleAffector.h"
+#include "scene/particles/HvParticleAffector.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "StateSetStub.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvStreamIO.h"
-#include "scene/HvNode.h"
+#include "scene/nodes/HvNode.h"
 #include "scene/HvSceneInterface.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "scene/HvParticleSystemNode.h"
+#include "scene/particles/HvParticleSystemNode.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 
 #include "NodeTestSupport.h"
 #include "render/tests/RenderTestDevice.h"
-#include "scene/HvNode.h"
-#include "render/HvRenderState.h"
-#include "render/HvRenderStateSet.h"
-#include "scene/HvSpriteListNode.h"
-#include "scene/HvTriangleListNode.h"
-#include "scene/HvParticleAffector.h"
+#include "scene/nodes/HvNode.h"
+#include "render/states/HvRenderState.h"
+#include "render/states/HvRenderStateSet.h"
+#include "scene/primitives/HvSpriteListNode.h"
+#include "scene/primitives/HvTriangleListNode.h"
+#include "scene/particles/HvParticleAffector.h"
 
 using nodetest::Bytes;
 

@@ -1,7 +1,7 @@
 // Trail systems: heads dropping segments at 15 × trailMultiplier a second,
 // segments stepping like sprites with their own colour rule, and the
 // removals of both.
-#include "scene/HvParticleSystemNode.h"
+#include "scene/particles/HvParticleSystemNode.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "ParticleTestRig.h"
-#include "scene/HvSpriteListNode.h"
+#include "scene/primitives/HvSpriteListNode.h"
 
 using namespace particletest;
 

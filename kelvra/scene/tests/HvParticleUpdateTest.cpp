@@ -1,7 +1,7 @@
 // The particle step: time mapping, deaths with swap-removal, motion with
 // both affector lists, spin, size and colour, the emission window and its
 // budget, births and their draws, spawn records and the world transform.
-#include "scene/HvParticleSystemNode.h"
+#include "scene/particles/HvParticleSystemNode.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 #include "ParticleTestRig.h"
 #include "foundation/HvRandom.h"
-#include "scene/HvNode.h"
-#include "scene/HvSpriteListNode.h"
-#include "scene/HvTriangleListNode.h"
+#include "scene/nodes/HvNode.h"
+#include "scene/primitives/HvSpriteListNode.h"
+#include "scene/primitives/HvTriangleListNode.h"
 
 using namespace particletest;
 

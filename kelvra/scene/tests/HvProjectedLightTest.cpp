@@ -1,9 +1,9 @@
-#include "scene/HvProjectedLight.h"
+#include "scene/lights/HvProjectedLight.h"
 
 #include "LightTestModel.h"
 #include "render/tests/RenderTestDevice.h"
 #include "render/tests/RenderTestSupport.h"
-#include "scene/HvLightMgr.h"
+#include "scene/lights/HvLightMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scene/HvProjectedMeshBuilder.h"
+#include "scene/lights/HvProjectedMeshBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "LogCapture.h"
 #include "StateSetStub.h"
-#include "scene/HvProjector.h"
-#include "scene/HvGeometryNode.h"
+#include "scene/lights/HvProjector.h"
+#include "scene/geometry/HvGeometryNode.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "scene/HvRendererStateSets.h"
+#include "scene/device/HvRendererStateSets.h"
 
-#include "render/HvRenderStateSet.h"
-#include "render/HvRenderStateSlots.h"
-#include "render/HvSurface.h"
-#include "scene/HvMeshPart.h"
+#include "render/states/HvRenderStateSet.h"
+#include "render/states/HvRenderStateSlots.h"
+#include "render/surfaces/HvSurface.h"
+#include "scene/geometry/HvMeshPart.h"
 
 #include "render/tests/RenderTestDevice.h"
 

@@ -1,4 +1,4 @@
-#include "scene/HvSceneObject.h"
+#include "scene/nodes/HvSceneObject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Golden image on the OpenGL device: a sprite list of three sprites of
 // different sizes, colours and turns, built from the camera's axes and drawn
 // through the render device with a round, marked texture.
-#include "scene/HvCamera.h"
-#include "scene/HvSpriteListNode.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/primitives/HvSpriteListNode.h"
 
 #include "GoldenImage.h"
 #include "render/tests/RenderTestDevice.h"

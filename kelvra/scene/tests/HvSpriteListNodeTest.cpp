@@ -1,4 +1,4 @@
-#include "scene/HvSpriteListNode.h"
+#include "scene/primitives/HvSpriteListNode.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "PrimitiveTestSupport.h"
 #include "render/tests/RenderTestDevice.h"
 #include "foundation/HvFloatToInt.h"
-#include "scene/HvCamera.h"
-#include "render/HvMeshBatch.h"
+#include "scene/camera/HvCamera.h"
+#include "render/device/HvMeshBatch.h"
 
 using nodetest::Bytes;
 

@@ -1,4 +1,4 @@
-#include "scene/HvTransformNode.h"
+#include "scene/nodes/HvTransformNode.h"
 
 #include <gtest/gtest.h>
 

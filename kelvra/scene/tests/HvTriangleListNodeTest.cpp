@@ -1,11 +1,11 @@
-#include "scene/HvTriangleListNode.h"
+#include "scene/primitives/HvTriangleListNode.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "PrimitiveTestSupport.h"
-#include "render/HvMeshBatch.h"
+#include "render/device/HvMeshBatch.h"
 
 using primtest::Bytes;
 

@@ -1,8 +1,8 @@
-#include "scene/HvVertexBatch.h"
+#include "scene/primitives/HvVertexBatch.h"
 
-#include "render/HvRenderStateSet.h"
-#include "render/HvRenderStateSlots.h"
-#include "scene/HvBatchedMeshNode.h"
+#include "render/states/HvRenderStateSet.h"
+#include "render/states/HvRenderStateSlots.h"
+#include "scene/primitives/HvBatchedMeshNode.h"
 
 #include "LogCapture.h"
 #include "render/tests/RenderTestDevice.h"

@@ -1,10 +1,10 @@
 // Golden images on the OpenGL device: a sphere lit by each kind of hardware
 // light through the camera's light stack, and a projected light's texture
 // on a plane. Both meshes are drawn through merged mesh batches.
-#include "scene/HvCamera.h"
-#include "scene/HvLightMgr.h"
-#include "render/HvMeshBatch.h"
-#include "scene/HvProjectedLight.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/lights/HvLightMgr.h"
+#include "render/device/HvMeshBatch.h"
+#include "scene/lights/HvProjectedLight.h"
 
 #include "GoldenImage.h"
 #include "render/tests/RenderTestDevice.h"

@@ -2,7 +2,7 @@
 // a position owned by its mesh, under one transform node as the model frame.
 #pragma once
 
-#include "scene/HvLight.h"
+#include "scene/lights/HvLight.h"
 
 #include <deque>
 #include <memory>

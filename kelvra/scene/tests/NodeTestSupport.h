@@ -10,8 +10,8 @@
 
 #include "../../scene/tests/StateSetStub.h"
 #include "render/tests/RenderTestSupport.h"
-#include "scene/HvModelCache.h"
-#include "scene/HvGeometryNode.h"
+#include "scene/geometry/HvModelCache.h"
+#include "scene/geometry/HvGeometryNode.h"
 
 namespace nodetest {
 

@@ -3,8 +3,8 @@
 // sphere collider on the sample steps. The node owns them.
 #pragma once
 
-#include "scene/HvParticleSystemNode.h"
-#include "scene/HvParticleAffector.h"
+#include "scene/particles/HvParticleSystemNode.h"
+#include "scene/particles/HvParticleAffector.h"
 
 namespace particletest {
 

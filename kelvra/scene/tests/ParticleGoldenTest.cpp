@@ -2,10 +2,10 @@
 // of steps from a fixed seed, its sprites built by the sprite list from the
 // camera's axes and drawn alpha-blended. A change in the births' draws, the
 // motion, the affectors or the colour and size ramps changes the picture.
-#include "scene/HvCamera.h"
-#include "scene/HvParticleSystemNode.h"
-#include "scene/HvSpriteListNode.h"
-#include "scene/HvParticleAffector.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/particles/HvParticleSystemNode.h"
+#include "scene/primitives/HvSpriteListNode.h"
+#include "scene/particles/HvParticleAffector.h"
 
 #include "GoldenImage.h"
 #include "ParticleTestRig.h"

@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "scene/HvParticleSystemNode.h"
-#include "scene/HvSpriteListNode.h"
-#include "scene/HvTriangleListNode.h"
-#include "scene/HvParticleAffector.h"
+#include "scene/particles/HvParticleSystemNode.h"
+#include "scene/primitives/HvSpriteListNode.h"
+#include "scene/primitives/HvTriangleListNode.h"
+#include "scene/particles/HvParticleAffector.h"
 
 namespace particletest {
 

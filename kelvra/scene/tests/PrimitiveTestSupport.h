@@ -8,7 +8,7 @@
 
 #include "NodeTestSupport.h"
 #include "render/tests/RenderTestDevice.h"
-#include "scene/HvCamera.h"
+#include "scene/camera/HvCamera.h"
 
 namespace primtest {
 

@@ -9,7 +9,7 @@
 #include <ostream>
 
 #include "foundation/HvStreamIO.h"
-#include "scene/HvGraphNode.h"
+#include "scene/nodes/HvGraphNode.h"
 
 struct StubSet {
     int32_t owners = 0;

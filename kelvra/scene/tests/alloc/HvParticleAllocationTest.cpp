@@ -1,15 +1,15 @@
 // After warm-up a particle system's steps allocate nothing: births take free
 // slots, deaths move the last slot, affectors and renderers write in place.
 // This program counts every operator new (scene/bench/AllocationCounter).
-#include "scene/HvParticleSystemNode.h"
+#include "scene/particles/HvParticleSystemNode.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
-#include "scene/HvSpriteListNode.h"
-#include "scene/HvTriangleListNode.h"
+#include "scene/primitives/HvSpriteListNode.h"
+#include "scene/primitives/HvTriangleListNode.h"
 #include "scene/bench/AllocationCounter.h"
 #include "../ParticleAffectorSet.h"
 #include "../ParticleTestRig.h"

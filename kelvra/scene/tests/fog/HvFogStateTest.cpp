@@ -1,4 +1,4 @@
-#include "scene/HvFogState.h"
+#include "scene/device/HvFogState.h"
 
 #include <gtest/gtest.h>
 

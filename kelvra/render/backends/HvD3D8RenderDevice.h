@@ -1,0 +1,171 @@
+// HvD3D8RenderDevice: the Direct3D 8 render device. It chooses the adapter
+// and the display mode, creates the Direct3D device and its back ends (render
+// states, surfaces, texture stages, fog) and hands them the Direct3D pointers,
+// switches window sizes and display modes with a device reset, answers the
+// game window's messages, sets the gamma ramp and presents every frame.
+//
+// Tables are fixed: at most 10 adapters, 150 usable modes an adapter, and
+// during enumeration 20 distinct formats and 100 distinct modes of at least
+// 640 x 480; what does not fit is left out and logged once per adapter.
+//
+// Reset order: a Direct3D 8 device cannot be reset while default-pool objects
+// live, so ResetDevice first evicts every video texture, unbinds the stream
+// and indices, runs the release hooks (geometry nodes, mesh parts, primitive
+// lists: HvRenderDevice::AddReleaseHook), releases the dynamic mesh batches'
+// buffers and the render-target textures (the surfaces keep their
+// system-memory copies), then resets, hands the back ends the pointers again,
+// re-creates the render targets and rebuilds the dynamic batches; evicted
+// textures and the nodes' buffers come back when next drawn.
+//
+// The window's size is what the window layer last reported (SetClientSize);
+// a size change that keeps the client size causes no reset. Main thread only;
+// the device is created with D3DCREATE_MULTITHREADED.
+#pragma once
+
+#include "render/device/HvRenderDevice.h"
+
+#include "d3d8/d3d8.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class HvD3D8SurfaceMgr;
+class HvD3D8TextureCombiner;
+class HvD3D8RenderStates;
+class HvD3D8Fog;
+
+struct HvD3D8ModeInfo {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    DWORD behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+};
+
+struct HvD3D8AdapterInfo {
+    static constexpr uint32_t kMaxModes = 150;
+
+    D3DADAPTER_IDENTIFIER8 identifier;
+    uint32_t ordinal = 0;
+    D3DCAPS8 caps;
+    bool canRunWindowed = false;
+    uint32_t currentMode = 0;
+    uint32_t modeCount = 0;
+    HvD3D8ModeInfo modes[kMaxModes];
+};
+
+class HvD3D8RenderDevice : public HvRenderDevice {
+public:
+    static constexpr uint32_t kMaxAdapters = 10;
+    static constexpr uint32_t kMaxFormats = 20;
+    static constexpr uint32_t kMaxEnumeratedModes = 100;
+
+    HvD3D8RenderDevice();
+    ~HvD3D8RenderDevice() override;
+
+    // Where the Direct3D object comes from (Direct3DCreate8 by default).
+    void SetDirect3DFactory(std::function<IDirect3D8*()> factory) { factory_ = std::move(factory); }
+
+    bool Initialize(HWND window, uint32_t flags) override;
+    bool Shutdown() override;
+    int32_t GetWidth() const override { return int32_t(params_.BackBufferWidth); }
+    int32_t GetHeight() const override { return int32_t(params_.BackBufferHeight); }
+    int32_t GetColorBits() const override;
+    int32_t GetDepthBits() const override;
+    bool IsVSync() const override { return params_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC; }
+    bool SetSuspended(bool suspended) override;
+    bool IsWindowed() const override { return windowed_; }
+    bool BeginScene() override;
+    bool EndFrame(const HvScreenRect* viewport, bool viewportOnly) override;
+    bool Clear(int32_t) override;
+    bool ClearDepth(int32_t) override;
+    bool SetGamma(float value) override;
+    float GetGamma() const override { return gamma_; }
+    bool SupportsFullScreenGamma() const override { return (caps_.Caps2 & D3DCAPS2_FULLSCREENGAMMA) != 0; }
+    bool HandleWindowMessage(bool* handled, LRESULT* result, HWND window, UINT message, WPARAM wParam,
+                             LPARAM lParam) override;
+    int32_t GetBackBufferKind() const override { return int32_t(colorClass_); }
+    void SetAmbientColor(const HvColor& color) override;
+    bool SupportsDXT1() const override { return IsTextureFormatSupported(D3DFMT_DXT1); }
+    bool SupportsDXT2() const override { return IsTextureFormatSupported(D3DFMT_DXT2); }
+    bool SupportsDXT3() const override { return IsTextureFormatSupported(D3DFMT_DXT3); }
+    bool SupportsDXT4() const override { return IsTextureFormatSupported(D3DFMT_DXT4); }
+    bool SupportsDXT5() const override { return IsTextureFormatSupported(D3DFMT_DXT5); }
+    bool SupportsPointSprites() const override { return caps_.MaxPointSize > 1.0f; }
+    IDirect3DSurface8* GetBackBuffer() override;
+    IDirect3DSurface8* GetDepthStencilSurface() override;
+    void SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth) override;
+    IDirect3DSurface8* CreateRenderTarget(uint32_t width, uint32_t height) override;
+
+    static int32_t ColorBitsOf(D3DFORMAT format);
+    static int32_t DepthBitsOf(D3DFORMAT format);
+    // Mode order of the table: by format rank A1R5G5B5, X1R5G5B5, R5G6B5,
+    // A8R8G8B8, X8R8G8B8 when the formats differ, else by width and height.
+    static bool CompareModes(const HvD3D8ModeInfo& a, const HvD3D8ModeInfo& b);
+    // The 256 ramp entries of a gamma value (0.5 the identity).
+    static void BuildGammaRamp(float value, D3DGAMMARAMP& ramp);
+
+    // Full screen with other colour bits than 16 or 32 changes nothing.
+    bool SetDisplayMode(uint32_t width, uint32_t height, uint32_t colorBits, uint32_t depthBits, bool vsync);
+    // False when Reset failed twice (logged).
+    bool ResetDevice();
+    void GetModeTable(const HvD3D8ModeInfo*& first, uint32_t& count) const;
+    bool IsDepthBitsSupported(D3DFORMAT backBufferFormat, uint32_t depthBits) const;
+    bool IsTextureFormatSupported(D3DFORMAT format) const;
+    // The client size the window layer reports after a size change.
+    void SetClientSize(uint32_t width, uint32_t height);
+
+    // --- read-only views for the options screen, the statistics and tests ---
+    uint32_t AdapterCount() const { return adapterCount_; }
+    const HvD3D8AdapterInfo& Adapter(uint32_t i) const { return adapters_[i]; }
+    uint32_t CurrentAdapter() const { return currentAdapter_; }
+    const D3DPRESENT_PARAMETERS& PresentParameters() const { return params_; }
+    const D3DSURFACE_DESC& BackBufferDesc() const { return backBufferDesc_; }
+    D3DFORMAT DepthFormat() const { return depthFormat_; }
+    bool OverdrawView() const { return overdraw_; }
+    const std::u16string& Description() const { return description_; }
+    IDirect3D8* Direct3D() const { return d3d_; }
+    IDirect3DDevice8* Device() const { return device_; }
+    HvD3D8SurfaceMgr* D3D8SurfaceMgr() const;
+    HvD3D8TextureCombiner* D3D8Combiner() const;
+
+    bool warningFlag = false;
+
+protected:
+    bool BuildAdapterTable();
+    bool CreateD3DDevice();
+    void BindBackEnds();
+    void RefreshRectangles();
+    // Default-pool objects out before a reset, the render targets back after.
+    void ReleaseDeviceObjects();
+    void RestoreDeviceObjects();
+
+private:
+    bool BuildAdapter(uint32_t ordinal, HvD3D8AdapterInfo& info);
+    void ClassifyBackBuffer(const char** name);
+    void ReadBackBufferDesc();
+    void ChooseDepthFormat(uint32_t depthBits);
+    void ApplyOverdrawRule();
+
+    std::function<IDirect3D8*()> factory_;
+    bool suspended_ = false;
+    uint32_t adapterCount_ = 0;
+    HvD3D8AdapterInfo adapters_[kMaxAdapters];
+    uint32_t currentAdapter_ = 0;
+    bool windowed_ = true;
+    HWND window_ = nullptr;
+    RECT windowRect_, clientRect_;
+    uint32_t reportedWidth_ = 640, reportedHeight_ = 480;
+    std::u16string description_;
+    IDirect3D8* d3d_ = nullptr;
+    IDirect3DDevice8* device_ = nullptr;
+    D3DDISPLAYMODE desktop_;
+    D3DCAPS8 caps_;
+    uint32_t colorClass_ = 2;
+    D3DPRESENT_PARAMETERS params_;
+    D3DSURFACE_DESC backBufferDesc_;
+    uint32_t autoDepth_ = 1;
+    bool overdraw_ = false;
+    D3DFORMAT depthFormat_ = D3DFMT_D16;
+    std::vector<HvSurface*> releasedTargets_;
+};

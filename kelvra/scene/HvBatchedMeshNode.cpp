@@ -1,8 +1,0 @@
-#include "scene/HvBatchedMeshNode.h"
-
-#include "scene/HvVertexBatch.h"
-
-HvBatchedMeshNode::~HvBatchedMeshNode()
-{
-    if (batch) batch->RemoveMember(this);
-}
