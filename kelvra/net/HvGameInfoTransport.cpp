@@ -47,6 +47,9 @@ HvGameInfoReply::HvGameInfoReply(uint8_t sender, HvAddress* source, HvCommBuffer
         mValid = 0;
         return;
     }
+    // A host without a record to give writes the null object (id 0): the
+    // answer stands, without a record.
+    if (length == 2 && block[0] == 0 && block[1] == 0) return;
     HvClassUtils* classes = HvClassUtils::Existing();
     if (!classes) {
         mValid = 0;
@@ -105,7 +108,14 @@ public:
 void HvGameInfoReply::Handle(HvNetMessageFactory* receiver)
 {
     auto* client = dynamic_cast<HvGameInfoTransport::PingClient*>(receiver);
-    if (!client || !mValid || !mInfo || mSender != HvSender::kAddress) return;
+    if (!client || !mValid || mSender != HvSender::kAddress) return;
+    // Another protocol's answer names no host; one without a record only
+    // tells that the host answered.
+    if (mGameId != sLocalProtocol) return;
+    if (!mInfo) {
+        client->mOwner->OnReply(mSenderAddress, nullptr);
+        return;
+    }
     mInfo->mPingTime = HvNetClock::Milliseconds() - mStamp;
     mInfo->mVersion = mVersion.GetText();
     mInfo->mRequiredVersion = mRequired.GetText();

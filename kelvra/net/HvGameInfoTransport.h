@@ -41,7 +41,8 @@ class HvHostLookup;
 // holding the hosted game's information in the class-utilities object form.
 // The block is read only when the reply's protocol byte (its game id) is the
 // receiver's own (SetLocalProtocol); a reply of another protocol carries no
-// record. Only sender 253 (an address) builds one.
+// record and credits no host. A null record (object id 0) is a valid answer
+// without a record. Only sender 253 (an address) builds one.
 class HvGameInfoReply : public HvPingReplyMessage {
 public:
     static constexpr uint16_t kMaxBlock = 16384;

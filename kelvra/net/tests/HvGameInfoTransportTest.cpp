@@ -163,6 +163,15 @@ TEST(HvGameInfoReply, CarriesTheRecordOnlyForTheOwnProtocolAndOnlyFromAnAddress)
 
     EXPECT_EQ(receive(3), nullptr) << "a reply comes from an address, never from a peer";
 
+    // A host without a record: a valid answer without one.
+    HvGameInfoReply bare(7, V(1, 5, 'A'), V(1, 0, 'A'), 9, nullptr);
+    HvCommBuffer bareBytes = Written(bare);
+    m = HvGameInfoReply::Create(253, new HvAddress(HvAddress::kUdp, "127.0.0.1", 5), &bareBytes);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->IsValid());
+    EXPECT_EQ(static_cast<HvGameInfoReply*>(m)->GetInfo(), nullptr);
+    delete m;
+
     // A block that is not a game information record makes the reply invalid.
     HvCommBuffer b;
     HvPingReplyMessage plain(7, V(1, 5, 'A'), V(1, 0, 'A'), 1);
@@ -273,6 +282,18 @@ TEST(HvGameInfoTransport, ATypedHostNameIsResolvedOffTheFrameAndPingedOnce)
     ASSERT_NE(p.joiner.GetHostInfo(0, true), nullptr);
     EXPECT_EQ(p.joiner.GetHostInfo(0, true)->mGameName, "Night Raid");
     EXPECT_EQ(p.joiner.GetCount(false), 0) << "direct only: no search results are listed";
+}
+
+TEST(HvGameInfoTransport, AHostWithoutARecordStillAnswers)
+{
+    Pair p;
+    p.settings.localInfo = nullptr;
+    p.host.SetNetwork(new HvGameInfoTransport(p.settings));
+    p.host.StartHosting();
+    p.joiner.StartBrowsing();
+    ASSERT_TRUE(nettest::PumpUntil([&] { p.Step(); }, [&] { return p.joiner.HasResponded(0, false); }));
+    EXPECT_EQ(p.joiner.GetHostInfo(0, false), nullptr);
+    EXPECT_EQ(p.joiner.GetHost(0, false)->host.name, "alpha") << "the announced name stays";
 }
 
 TEST(HvGameInfoTransport, BadNamesAndStrayRepliesCreditNobody)
