@@ -2,7 +2,8 @@
 // connection against ENet's reliable channel. Each iteration sends a batch of
 // messages from the client and pumps both ends until the server has handled
 // every one; the figure is messages per second. Both peers run in this thread,
-// warm (connected before timing), with the same batch size.
+// warm (connected before timing), with the same batch size. Rates are per
+// wall-clock second (both ends share the thread, so waiting counts).
 #include <benchmark/benchmark.h>
 
 #include <enet/enet.h>
@@ -37,7 +38,7 @@ public:
     }
     bool Write(HvCommBuffer& b) const override
     {
-        if (!b.WriteU16(kId)) return false;
+        if (!HvNetMessage::Write(b)) return false; // the id, on an emptied buffer
         for (int i = 0; i < kPayload - 2; ++i)
             if (!b.WriteU8(uint8_t(i))) return false;
         return true;
@@ -108,7 +109,7 @@ void BM_TransportReliable32(benchmark::State& state)
     // The stream's framing: a header byte and a 16-bit length before each.
     state.counters["wire_bytes_per_message"] = kPayload + 3;
 }
-BENCHMARK(BM_TransportReliable32)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TransportReliable32)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_EnetReliable32(benchmark::State& state)
 {
@@ -165,5 +166,5 @@ void BM_EnetReliable32(benchmark::State& state)
     enet_host_destroy(server);
     enet_deinitialize();
 }
-BENCHMARK(BM_EnetReliable32)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EnetReliable32)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 } // namespace
