@@ -5,6 +5,7 @@
 
 #include "core/Text.h"
 #include "foundation/HvLog.h"
+#include "framework/HvGameInfo.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
@@ -37,9 +38,48 @@ HvGameInfoMgr::HvGameInfoMgr()
 HvGameInfoMgr::~HvGameInfoMgr()
 {
     UnregisterHandlers();
-    for (HostEntry* e : foundHosts_) delete e;
-    for (HostEntry* e : typedHosts_) delete e;
+    SetNetwork(nullptr);
+    for (HostEntry* e : foundHosts_) {
+        Empty(*e);
+        delete e;
+    }
+    for (HostEntry* e : typedHosts_) {
+        Empty(*e);
+        delete e;
+    }
     if (s_instance == this) s_instance = nullptr;
+}
+
+void HvGameInfoMgr::SetNetwork(IHvGameInfoNet* network)
+{
+    if (network == network_) return;
+    StopBrowsing();
+    StopHosting();
+    delete network_;
+    network_ = network;
+}
+
+void HvGameInfoMgr::Update()
+{
+    HvManager::Update();
+    if (!network_) return;
+    if (browsing_) {
+        if (!directOnly_) {
+            std::vector<IHvGameInfoNet::FoundHost> found;
+            if (network_->TakeFoundHosts(found)) {
+                for (const IHvGameInfoNet::FoundHost& h : found) {
+                    const HvString text = HostTextOf(h.tcpAddress);
+                    int32_t index = -1;
+                    if (!FindHost(text, index, false))
+                        AddFoundHost(h.name, h.tcpAddress, h.gameAddress, h.infoAddress);
+                    network_->SendPing(h.tcpAddress, text);
+                }
+            }
+        }
+        network_->PumpPings(*this);
+    } else if (hosting_) {
+        network_->PumpHosting();
+    }
 }
 
 int32_t HvGameInfoMgr::RegisterHandlers()
@@ -119,7 +159,11 @@ HvString HvGameInfoMgr::HostTextOf(const HvAddress& address)
     return hasHost ? address.GetHost() : HvString("");
 }
 
-void HvGameInfoMgr::Empty(HostEntry& entry) { entry = HostEntry(); }
+void HvGameInfoMgr::Empty(HostEntry& entry)
+{
+    if (entry.info) entry.info->Release();
+    entry = HostEntry();
+}
 
 HvGameInfoMgr::HostEntry* HvGameInfoMgr::Entry(int32_t index, bool typed) const
 {
@@ -216,6 +260,7 @@ void HvGameInfoMgr::RefreshAll()
 void HvGameInfoMgr::RefreshFound()
 {
     for (HostEntry* e : foundHosts_) e->responded = false;
+    if (browsing_ && network_) network_->Search();
 }
 
 void HvGameInfoMgr::RefreshTyped()
@@ -261,14 +306,21 @@ bool HvGameInfoMgr::HasResponded(int32_t index, bool typed) const
     return e && e->responded;
 }
 
-bool HvGameInfoMgr::Ping(int32_t, bool)
+bool HvGameInfoMgr::Ping(int32_t index, bool typed)
 {
-    // The ping client of the transport (made while browsing) is not built yet:
-    // nothing is sent.
-    return false;
+    // The ping client exists only while browsing.
+    const HostEntry* e = Entry(index, typed);
+    if (!browsing_ || !network_ || !e || !e->used) return false;
+    return network_->SendPing(e->host.tcpAddress, e->hostText);
 }
 
 const HvGameInfoMgr::HostEntry* HvGameInfoMgr::GetHost(int32_t index, bool typed) const { return Entry(index, typed); }
+
+const HvGameInfo* HvGameInfoMgr::GetHostInfo(int32_t index, bool typed) const
+{
+    const HostEntry* e = Entry(index, typed);
+    return e ? e->info : nullptr;
+}
 
 bool HvGameInfoMgr::SelectHost(int32_t index, bool typed)
 {
@@ -290,26 +342,60 @@ bool HvGameInfoMgr::SelectLastHost()
     return true;
 }
 
-void HvGameInfoMgr::StartBrowsing() { browsing_ = true; }
+void HvGameInfoMgr::StartBrowsing()
+{
+    if (browsing_) return;
+    if (network_ && !network_->OpenBrowsing(!directOnly_)) {
+        Log("HvGameInfoMgr::StartBrowsing - Could not open the host finder");
+        network_->CloseBrowsing();
+        return;
+    }
+    browsing_ = true;
+}
 
 void HvGameInfoMgr::StopBrowsing()
 {
     browsing_ = false;
-    for (HostEntry* e : foundHosts_) delete e;
+    if (network_) network_->CloseBrowsing();
+    for (HostEntry* e : foundHosts_) {
+        Empty(*e);
+        delete e;
+    }
     foundHosts_.clear();
 }
 
-void HvGameInfoMgr::StartHosting() { hosting_ = true; }
-
-void HvGameInfoMgr::StopHosting() { hosting_ = false; }
-
-void HvGameInfoMgr::UpdateHostInfo(const HvString& hostText, const HvString& gameName)
+void HvGameInfoMgr::StartHosting()
 {
+    if (hosting_) return;
+    if (network_ && !network_->OpenHosting()) {
+        Log("HvGameInfoMgr::StartHosting - Could not open the host information server");
+        network_->CloseHosting();
+        return;
+    }
+    hosting_ = true;
+}
+
+void HvGameInfoMgr::StopHosting()
+{
+    if (!hosting_) return;
+    hosting_ = false;
+    if (network_) network_->CloseHosting();
+}
+
+void HvGameInfoMgr::UpdateHostInfo(const HvString& hostText, const HvGameInfo* info)
+{
+    if (hostText.Length() == 0) return;
     for (bool typed : {false, true}) {
         for (int32_t i = 0; i < GetCount(typed); ++i) {
             HostEntry* e = Entry(i, typed);
             if (!e || !e->used || e->hostText != hostText) continue;
-            e->host.name = gameName;
+            if (info) {
+                if (!e->info) e->info = info->CreateNew();
+                if (e->info) {
+                    e->info->Assign(*info);
+                    e->host.name = info->mGameName;
+                }
+            }
             e->responded = true;
         }
     }

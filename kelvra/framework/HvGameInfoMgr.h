@@ -14,9 +14,12 @@
 //   list's entries answer false / null and change nothing.
 // - A state change that moves level 2 of the game state to 1 stops browsing and
 //   hosting. Browsing drops the found hosts when it stops.
-// The host finder, ping client and host-information server of the network
-// transport are not built yet: browsing and hosting are switches only, pings
-// are not sent, and UpdateHostInfo is the transport's way to report an answer.
+// - The network work (host finder, ping client, host-information server and
+//   responder) is done by the transport, which sits above this library: the
+//   game installs it with SetNetwork. Without one, browsing and hosting are
+//   switches only and no ping is sent.
+// - A host that answers gets a copy of its game information (made with the
+//   answer's own CreateNew on first use, then filled with Assign).
 // Main thread only.
 #pragma once
 
@@ -26,6 +29,42 @@
 #include "foundation/HvString.h"
 #include "framework/HvManager.h"
 #include "framework/HvAddress.h"
+
+class HvGameInfo;
+class HvGameInfoMgr;
+
+// What the game info manager needs of the network transport. The transport
+// implements it; the game hands it to HvGameInfoMgr::SetNetwork.
+class IHvGameInfoNet {
+public:
+    // One host the finder reported: its name and its three addresses.
+    struct FoundHost {
+        HvString name;
+        HvAddress tcpAddress;
+        HvAddress gameAddress;
+        HvAddress infoAddress;
+    };
+
+    virtual ~IHvGameInfoNet() = default;
+    // Makes the host finder (searching the local network only when search is
+    // set) and the ping client; false when they could not be made.
+    virtual bool OpenBrowsing(bool search) = 0;
+    virtual void CloseBrowsing() = 0;
+    // Makes the host finder search again.
+    virtual void Search() = 0;
+    // Sends a ping to the address; the answer comes back through UpdateHostInfo
+    // under hostText. False when no ping client is open or the address is bad.
+    virtual bool SendPing(const HvAddress& address, const HvString& hostText) = 0;
+    // Lets the host finder work and moves its new results into out (they are
+    // removed from the finder); false when there are none.
+    virtual bool TakeFoundHosts(std::vector<FoundHost>& out) = 0;
+    // Lets the ping client work; answers reach manager.UpdateHostInfo.
+    virtual void PumpPings(HvGameInfoMgr& manager) = 0;
+    // Makes the host-information server and responder; false on failure.
+    virtual bool OpenHosting() = 0;
+    virtual void CloseHosting() = 0;
+    virtual void PumpHosting() = 0;
+};
 
 class HvGameInfoMgr : public HvManager {
 public:
@@ -51,6 +90,7 @@ public:
         bool used = false;
         bool responded = false;
         HostAddressSet host;
+        HvGameInfo* info = nullptr; // one reference, once the host answered
     };
 
     // The single instance, made on the first call; null after it was deleted.
@@ -71,6 +111,14 @@ public:
     void UnregisterHandlers() override;
     void OnStateChanging(HvGameMessage* message) override;
     void Shutdown() override;
+    // Every frame: hosts found by the search are listed and pinged, then the
+    // ping client, or (when hosting only) the information server, works.
+    void Update() override;
+
+    // Installs the transport (owned; null removes it). Browsing and hosting
+    // stop first, so no endpoint of the old transport outlives it.
+    void SetNetwork(IHvGameInfoNet* network);
+    IHvGameInfoNet* GetNetwork() const { return network_; }
 
     void SetDirectOnly(bool on) { directOnly_ = on; }
     bool IsDirectOnly() const { return directOnly_; }
@@ -91,6 +139,8 @@ public:
     bool HasResponded(int32_t index, bool typed) const;
     bool Ping(int32_t index, bool typed);
     const HostEntry* GetHost(int32_t index, bool typed) const;
+    // The host's game information; null before it answered.
+    const HvGameInfo* GetHostInfo(int32_t index, bool typed) const;
     bool SelectHost(int32_t index, bool typed);
     bool SelectLastHost();
     const HostAddressSet& GetLastHost() const { return lastHost_; }
@@ -100,9 +150,10 @@ public:
     void StartHosting();
     void StopHosting();
     bool IsHosting() const { return hosting_; }
-    // A host answered: every entry with that host text takes the game name and
-    // is marked as responded.
-    void UpdateHostInfo(const HvString& hostText, const HvString& gameName);
+    // A host answered: every entry with that host text takes a copy of the
+    // answer (when there is one), the answer's game name, and is marked as
+    // responded. An empty host text matches nothing.
+    void UpdateHostInfo(const HvString& hostText, const HvGameInfo* info);
     // The index of the new found entry, or -1 when the list is full.
     int32_t AddFoundHost(const HvString& name, const HvAddress& tcpAddress, const HvAddress& gameAddress,
                          const HvAddress& infoAddress);
@@ -117,6 +168,8 @@ private:
     HostEntry* Entry(int32_t index, bool typed) const;
 
     static inline HvGameInfoMgr* s_instance = nullptr;
+
+    IHvGameInfoNet* network_ = nullptr;
 
     bool browsing_ = false;
     bool directOnly_ = false;

@@ -1,6 +1,8 @@
 #include "multiplayer/OrlNetworkMgr.h"
 
 #include "framework/HvGameInfoMgr.h"
+#include "framework/HvGameStateMgr.h"
+#include "net/HvGameInfoTransport.h"
 
 OrlNetworkMgr* OrlNetworkMgr::GetInstance()
 {
@@ -28,6 +30,14 @@ int32_t OrlNetworkMgr::Initialize()
     HvGameInfoMgr* info = HvGameInfoMgr::GetInstance();
     r = info->Initialize();
     if (r != 0) return r;
+    // The host list's network side: pings are answered with the hosted game's
+    // record as the state manager holds it at that moment.
+    HvGameInfoTransport::Settings settings;
+    settings.localInfo = [] {
+        HvGameStateMgr* state = HvGameStateMgr::Existing();
+        return state ? state->GetHostGameInfo() : nullptr;
+    };
+    info->SetNetwork(new HvGameInfoTransport(settings));
     AddChild(info->GetRunnable());
     return 0;
 }

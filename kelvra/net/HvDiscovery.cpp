@@ -31,6 +31,13 @@ const char* HvVersion::GetText() const
     return text;
 }
 
+bool operator<(const HvVersion& a, const HvVersion& b)
+{
+    if (a.major != b.major) return a.major < b.major;
+    if (a.minor != b.minor) return a.minor < b.minor;
+    return a.letter < b.letter;
+}
+
 // ---- messages
 
 namespace {
@@ -129,6 +136,29 @@ HvNetMessage* HvVersionMessage::Create(uint8_t sender, HvAddress* source, HvComm
 bool HvVersionMessage::Write(HvCommBuffer& b) const
 {
     return HvNetMessage::Write(b) && mVersion.Write(b) && mRequired.Write(b);
+}
+
+HvVersionMessage::Verdict HvVersionMessage::Compare(const HvVersion& ownVersion, const HvVersion& ownRequired,
+                                                    const HvVersion& peerVersion, const HvVersion& peerRequired)
+{
+    if (ownVersion < peerRequired) return kOwnTooOld;
+    if (ownRequired <= peerVersion) return kPassed;
+    return kPeerTooOld;
+}
+
+HvVersionMessage::Check& HvVersionMessage::Installed()
+{
+    static Check check;
+    return check;
+}
+
+void HvVersionMessage::SetCheck(const Check* check) { Installed() = check ? *check : Check(); }
+
+void HvVersionMessage::Handle(HvNetMessageFactory*)
+{
+    const Check& check = Installed();
+    if (!mValid || !check.act) return;
+    check.act(mSender, Compare(check.version, check.required, mVersion, mRequired), check.context);
 }
 
 HvPingReplyMessage::HvPingReplyMessage(uint8_t gameId, const HvVersion& version, const HvVersion& required,

@@ -36,6 +36,10 @@ public:
     int8_t letter = 0;
 };
 
+// Versions order by major, then minor (unsigned), then letter (signed).
+bool operator<(const HvVersion& a, const HvVersion& b);
+inline bool operator<=(const HvVersion& a, const HvVersion& b) { return !(b < a); }
+
 class HvHostQueryMessage : public HvNetMessage {
 public:
     static constexpr uint16_t kId = 1001;
@@ -75,11 +79,29 @@ public:
     void Handle(HvNetMessageFactory* receiver) override;
 };
 
-// Id 1008: the server's version and required version. Its handling belongs to
-// the game's handshake, which derives from it; here Handle does nothing.
+// Id 1008: the server's version and required version. The receiving client
+// compares them with its own two records: when the server requires more than
+// the client's version it refuses the server with reason 2; when the server's
+// version is below the client's required one, with reason 3; otherwise the
+// version step has passed. The network manager, which holds the records and
+// the connection, installs the step that acts on the verdict (SetCheck);
+// without one a 1008 changes nothing.
 class HvVersionMessage : public HvNetMessage {
 public:
     static constexpr uint16_t kId = 1008;
+    enum Verdict : int32_t { kPassed = 0, kOwnTooOld = 2, kPeerTooOld = 3 };
+    struct Check {
+        HvVersion version;  // the local version
+        HvVersion required; // the version the local side requires of its peer
+        // Called with the message's sender and the verdict.
+        void (*act)(uint8_t sender, Verdict verdict, void* context) = nullptr;
+        void* context = nullptr;
+    };
+    static Verdict Compare(const HvVersion& ownVersion, const HvVersion& ownRequired, const HvVersion& peerVersion,
+                           const HvVersion& peerRequired);
+    // Null removes the check.
+    static void SetCheck(const Check* check);
+
     HvVersionMessage(const HvVersion& version, const HvVersion& required)
         : HvNetMessage(kId, HvSender::kLocal), mVersion(version), mRequired(required)
     {
@@ -88,9 +110,12 @@ public:
     static HvNetMessage* Create(uint8_t sender, HvAddress* source, HvCommBuffer* buffer);
     bool Write(HvCommBuffer& buffer) const override;
     HvNetMessage* Clone() const override { return new HvVersionMessage(*this); }
-    void Handle(HvNetMessageFactory*) override {}
+    void Handle(HvNetMessageFactory* receiver) override;
     HvVersion mVersion;
     HvVersion mRequired;
+
+private:
+    static Check& Installed();
 };
 
 class HvPingReplyMessage : public HvNetMessage {

@@ -188,7 +188,10 @@ uint32_t HvUDPReceiveStream::AddReceived(uint32_t n)
     mFill += n - kUdpPrefixSize;
     uint32_t size = 0;
     bool complete = false;
-    if (!MeasurePacket(start, &size, &complete) || !complete || start + size > mFill) {
+    // A packet of length 0 is measured complete only while a byte follows it:
+    // once the datagram's tail is cut it would read as incomplete, and Pop
+    // would then empty the stream. It carries no message: dropped.
+    if (!MeasurePacket(start, &size, &complete) || !complete || start + size > mFill || size <= 3) {
         DropIncomplete();
         return 0;
     }

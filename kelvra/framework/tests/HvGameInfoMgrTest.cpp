@@ -2,12 +2,73 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/HvGameInfo.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
 #include "GameStateTestEnv.h"
 #include "LogCapture.h"
 
 namespace {
+
+class TestGameInfo : public HvGameInfo {
+public:
+    HvGameInfo* CreateNew() const override { return new TestGameInfo(); }
+};
+
+// Records what the manager asks of the transport and hands back what a test
+// queued as found hosts.
+class FakeNet : public IHvGameInfoNet {
+public:
+    struct Log {
+        int openBrowsing = 0, closeBrowsing = 0, searches = 0, pingPumps = 0, openHosting = 0, closeHosting = 0,
+            hostingPumps = 0;
+        bool lastSearchFlag = false;
+        std::vector<std::string> pings;
+        bool alive = true;
+    };
+    explicit FakeNet(Log& log, bool openOk = true) : log_(log), openOk_(openOk) {}
+    ~FakeNet() override { log_.alive = false; }
+    bool OpenBrowsing(bool search) override
+    {
+        ++log_.openBrowsing;
+        log_.lastSearchFlag = search;
+        return openOk_;
+    }
+    void CloseBrowsing() override { ++log_.closeBrowsing; }
+    void Search() override { ++log_.searches; }
+    bool SendPing(const HvAddress& address, const HvString& hostText) override
+    {
+        log_.pings.push_back(std::string(hostText.CStr()) + "@" + std::to_string(address.GetPort()));
+        return true;
+    }
+    bool TakeFoundHosts(std::vector<FoundHost>& out) override
+    {
+        if (found.empty()) return false;
+        out.swap(found);
+        found.clear();
+        return true;
+    }
+    void PumpPings(HvGameInfoMgr&) override { ++log_.pingPumps; }
+    bool OpenHosting() override
+    {
+        ++log_.openHosting;
+        return openOk_;
+    }
+    void CloseHosting() override { ++log_.closeHosting; }
+    void PumpHosting() override { ++log_.hostingPumps; }
+
+    std::vector<FoundHost> found;
+
+private:
+    Log& log_;
+    bool openOk_;
+};
+
+IHvGameInfoNet::FoundHost Found(const char* name, const char* host)
+{
+    return {name, HvAddress(HvAddress::kTcpIp, host, 2348), HvAddress(HvAddress::kUdp, host, 2346),
+            HvAddress(HvAddress::kUdp, host, 2349)};
+}
 
 TEST(HvGameInfoMgr, HostTextGivesTheThreeAddresses)
 {
@@ -89,7 +150,9 @@ TEST(HvGameInfoMgr, FoundListGrowsPastSixteenUpToItsCap)
     EXPECT_NE(LogCapture::Text().find("Found host list is full"), std::string::npos);
     EXPECT_EQ(info.GetCount(false), HvGameInfoMgr::kMaxFoundHosts);
 
-    info.UpdateHostInfo("10.0.0.17", "Night Raid");
+    TestGameInfo answer;
+    answer.mGameName = "Night Raid";
+    info.UpdateHostInfo("10.0.0.17", &answer);
     EXPECT_TRUE(info.HasResponded(17, false));
     EXPECT_EQ(info.GetHost(17, false)->host.name, "Night Raid");
     info.RefreshFound();
@@ -146,6 +209,107 @@ TEST(HvGameInfoMgr, MessagesStartBrowsingAndALevel2ChangeTo1StopsIt)
     EXPECT_FALSE(info.IsBrowsing());
     EXPECT_FALSE(info.IsHosting());
     info.UnregisterHandlers();
+}
+
+TEST(HvGameInfoMgr, BrowsingListsFoundHostsOncePingsThemAndPumps)
+{
+    FrameworkTestEnv env;
+    FakeNet::Log log;
+    HvGameInfoMgr info;
+    auto* net = new FakeNet(log);
+    info.SetNetwork(net);
+    info.AddTypedHost("alpha:2400", "typed"); // not browsing: no ping
+    EXPECT_TRUE(log.pings.empty());
+
+    info.StartBrowsing();
+    info.StartBrowsing(); // already browsing: nothing more
+    EXPECT_EQ(log.openBrowsing, 1);
+    EXPECT_TRUE(log.lastSearchFlag);
+    EXPECT_TRUE(info.Ping(0, true));
+    EXPECT_EQ(log.pings, std::vector<std::string>{"alpha@2348"}) << "pings go to the TCP address";
+    EXPECT_FALSE(info.Ping(3, true));
+
+    log.pings.clear();
+    net->found = {Found("one", "10.0.0.1"), Found("two", "10.0.0.2")};
+    info.Update();
+    net->found = {Found("one again", "10.0.0.1")};
+    info.Update();
+    ASSERT_EQ(info.GetCount(false), 2) << "a host already listed is not added twice";
+    EXPECT_EQ(info.GetHost(0, false)->host.name, "one");
+    EXPECT_EQ(info.GetHost(1, false)->host.infoAddress.GetPort(), 2349);
+    EXPECT_EQ(log.pings, (std::vector<std::string>{"10.0.0.1@2348", "10.0.0.2@2348", "10.0.0.1@2348"}));
+    EXPECT_EQ(log.pingPumps, 2);
+    EXPECT_EQ(log.hostingPumps, 0);
+
+    info.RefreshFound();
+    EXPECT_EQ(log.searches, 1);
+
+    // An answer: a copy of the record, its game name, responded.
+    TestGameInfo answer;
+    answer.mGameName = "Night Raid";
+    answer.mPingTime = 42;
+    info.UpdateHostInfo("10.0.0.2", &answer);
+    const HvGameInfo* copy = info.GetHostInfo(1, false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, &answer);
+    EXPECT_EQ(copy->mPingTime, 42u);
+    EXPECT_EQ(info.GetHost(1, false)->host.name, "Night Raid");
+    EXPECT_EQ(info.GetHostInfo(0, false), nullptr);
+    answer.mPingTime = 7;
+    info.UpdateHostInfo("10.0.0.2", &answer);
+    EXPECT_EQ(info.GetHostInfo(1, false), copy) << "the second answer fills the same record";
+    EXPECT_EQ(copy->mPingTime, 7u);
+    info.UpdateHostInfo("", nullptr);
+
+    info.StopBrowsing();
+    EXPECT_EQ(log.closeBrowsing, 1);
+    EXPECT_EQ(info.GetCount(false), 0);
+    EXPECT_FALSE(info.Ping(0, true)) << "no ping client after browsing stopped";
+    info.SetNetwork(nullptr);
+    EXPECT_FALSE(log.alive);
+}
+
+TEST(HvGameInfoMgr, DirectOnlyBrowsingNeitherSearchesNorListsAndHostingPumpsOnlyWhenNotBrowsing)
+{
+    FrameworkTestEnv env;
+    FakeNet::Log log;
+    HvGameInfoMgr info;
+    auto* net = new FakeNet(log);
+    info.SetNetwork(net);
+    info.SetDirectOnly(true);
+    info.StartBrowsing();
+    EXPECT_FALSE(log.lastSearchFlag);
+    net->found = {Found("one", "10.0.0.1")};
+    info.Update();
+    EXPECT_EQ(info.GetCount(false), 0);
+    EXPECT_EQ(log.pingPumps, 1);
+
+    info.StartHosting();
+    info.StartHosting();
+    EXPECT_EQ(log.openHosting, 1);
+    info.Update();
+    EXPECT_EQ(log.hostingPumps, 0) << "while browsing the ping client works";
+    info.StopBrowsing();
+    info.Update();
+    EXPECT_EQ(log.hostingPumps, 1);
+    info.Shutdown();
+    EXPECT_EQ(log.closeHosting, 1);
+    EXPECT_FALSE(info.IsHosting());
+}
+
+TEST(HvGameInfoMgr, ATransportThatCannotOpenLeavesTheSwitchesOff)
+{
+    LogCapture capture;
+    FrameworkTestEnv env;
+    FakeNet::Log log;
+    HvGameInfoMgr info;
+    info.SetNetwork(new FakeNet(log, false));
+    info.StartBrowsing();
+    info.StartHosting();
+    EXPECT_FALSE(info.IsBrowsing());
+    EXPECT_FALSE(info.IsHosting());
+    EXPECT_NE(LogCapture::Text().find("Could not open the host finder"), std::string::npos);
+    EXPECT_EQ(log.closeBrowsing, 1) << "a half-made finder is taken down";
 }
 
 } // namespace

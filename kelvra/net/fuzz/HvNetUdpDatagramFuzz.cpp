@@ -1,17 +1,35 @@
 // One UDP datagram through the receive stream's prefix check and then every
 // creator of the datagram messages (13, 1001 to 1003, 1012, 1013) with a
-// source address. A datagram that completes no packet must leave the stream
+// source address, and the game form of 1012 with its game record. A datagram that completes no packet must leave the stream
 // as it was.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "NetFuzzCommon.h"
+#include "framework/HvClassUtils.h"
+#include "framework/HvGameInfo.h"
+#include "net/HvGameInfoTransport.h"
 #include "net/HvCommBuffer.h"
 #include "net/HvPacketStream.h"
 
+namespace {
+class FuzzGameInfo : public HvGameInfo {
+public:
+    static constexpr uint16_t kTypeId = 46;
+    static HvObject* Create() { return new FuzzGameInfo(); }
+    HvGameInfo* CreateNew() const override { return new FuzzGameInfo(); }
+};
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const bool registered = [] {
+        HvClassUtils::GetInstance()->Register(FuzzGameInfo::kTypeId, &FuzzGameInfo::Create);
+        HvGameInfoReply::SetLocalProtocol(7);
+        return true;
+    }();
+    (void)registered;
     HvUDPReceiveStream stream(4096);
     // One packet held already: a bad datagram must not take it away.
     const uint8_t held[] = {0xC0, 0xDE, 0xF1, 0x11, 0x42, 2, 0, 0xF5, 0x03};
@@ -37,5 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         HvCommBuffer copy(payload);
         delete row.create(253, new HvAddress(HvAddress::kUdp, "127.0.0.1", 2347), &copy);
     }
+    HvCommBuffer copy(payload);
+    delete HvGameInfoReply::Create(253, new HvAddress(HvAddress::kUdp, "127.0.0.1", 2347), &copy);
     return 0;
 }

@@ -127,6 +127,27 @@ TEST(HvPacketStream, UdpJudgesEachDatagramAlone)
     EXPECT_EQ(s.GetFill(), 12u);
 }
 
+TEST(HvPacketStream, UdpDropsAnEmptyMessageAndKeepsWhatItHolds)
+{
+    HvUDPReceiveStream s(4096);
+    ASSERT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 2, 0, 0xF5, 0x03}), 1u);
+    // Length 0 with a byte behind it: once cut to its packet it could no
+    // longer be measured complete.
+    EXPECT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 0, 0, 0xEE}), 0u);
+    EXPECT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 0, 0}), 0u);
+    EXPECT_EQ(s.GetCount(), 1u);
+    ASSERT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 2, 0, 1, 2}), 1u);
+    s.Pop();
+    uint32_t size = 0;
+    const uint8_t* p = s.FirstPacket(&size);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(p[3], 1);
+    s.Pop();
+    EXPECT_FALSE(s.HasFramingError());
+    EXPECT_EQ(s.GetCount(), 0u);
+}
+
 TEST(HvPacketStream, ConsumeMovesTheRestToTheFront)
 {
     HvTCPSendStream s(4096);
