@@ -231,11 +231,7 @@ bool clConnectElem::SendMessage(uint8_t type, uint8_t source, uint8_t destinatio
 {
     // Encoded straight from the caller's list: the message a copy of it would
     // make is only ever encoded and deleted.
-    uint32_t length = 0;
-    if (uint8_t* bytes = clTqMessage::EncodeFields(type, 0, source, destination, &payload, length))
-        m_send.PushEncoded(0, clMessageKindService, 0, bytes, length);
-    else
-        clWarnTrace("Message type %d does not encode: not sent\n", type);
+    m_send.PushFields(0, type, 0, source, destination, &payload);
     return true;
 }
 

@@ -49,8 +49,8 @@ public:
     static constexpr int MaxMessagesPerPump = 4096;
     // Decided here: one write carries up to 64 KiB of whole messages (a
     // 100-byte stream then costs one send per 650 messages, not per 9); the
-    // stream's bytes are the same as with smaller writes. Reads stay 1000-byte
-    // receives (clTCPProtocol::SliceSize).
+    // stream's bytes are the same as with smaller writes. Reads: see
+    // clTCPProtocol::Read.
     static constexpr uint32_t GatherSize = 64 * 1024;
     // Decided here: 30 s carries a 3,000,000-byte frame at 100 kB/s.
     static constexpr int64_t FrameDeadlineMs = 30000;

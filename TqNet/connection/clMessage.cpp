@@ -92,52 +92,67 @@ void clMessage::Print() const {}
 
 clTqMessage::clTqMessage(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const clDataList* payload)
     : clMessage(clMessageKindService, type, flags), m_source(source), m_destination(destination),
-      m_payload(payload ? new clDataList(*payload) : new clDataList)
+      m_payload(&m_ownPayload)
 {
+    if (payload) m_ownPayload = *payload;
 }
 
 clTqMessage::clTqMessage(const clTqMessage& other)
     : clMessage(clMessageKindService, other.m_type, other.m_flags), m_source(other.m_source),
-      m_destination(other.m_destination),
-      m_payload(other.m_payload ? new clDataList(*other.m_payload) : new clDataList)
+      m_destination(other.m_destination), m_payload(&m_ownPayload)
 {
+    if (other.m_payload) m_ownPayload = *other.m_payload;
 }
 
-clTqMessage::~clTqMessage() { delete m_payload; }
+clTqMessage::~clTqMessage()
+{
+    if (m_payload != &m_ownPayload) delete m_payload;
+}
 
 uint8_t* clTqMessage::Encode(uint32_t& length) const
 {
     return EncodeFields(m_type, m_flags, m_source, m_destination, m_payload, length);
 }
 
+namespace {
+// The byte form is written into one buffer per thread that keeps its
+// capacity, so a stream of messages allocates only their wire forms.
+thread_local clDataBin t_body;
+} // namespace
+
+const clDataBin* clTqMessage::SerializeBody(const clDataList* payload)
+{
+    t_body.clear();
+    // A list that does not serialise whole (too deep, a cycle, a null item)
+    // would go out cut short and read back as another list.
+    if (payload && !clDataSerialize().Serialize(*payload, t_body)) return nullptr;
+    return &t_body;
+}
+
+void clTqMessage::WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const clDataBin& body,
+                            uint8_t* out)
+{
+    std::memset(out, 0, TqHEADERSIZE);
+    SetMessageSize(out, TqHEADERSIZE + uint32_t(body.size()));
+    SetMessageKind(out, clMessageKindService);
+    SetMessageFlags(out, flags);
+    SetMessageType(out, type);
+    SetMessageSource(out, source);
+    SetMessageDestination(out, destination);
+    if (!body.empty())
+        ScramblePayloadTo(reinterpret_cast<const uint8_t*>(body.data()), out + TqHEADERSIZE, uint32_t(body.size()));
+}
+
+void clTqMessage::ReleaseBody()
+{
+    if (t_body.capacity() > (1u << 20)) clDataBin().swap(t_body); // keep no large block per thread
+}
+
 uint8_t* clTqMessage::EncodeFields(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,
                                    const clDataList* payload, uint32_t& length)
 {
-    // The byte form is written into one buffer per thread that keeps its
-    // capacity, so a stream of messages allocates only their wire forms.
-    thread_local clDataBin body;
-    body.clear();
-    // A list that does not serialise whole (too deep, a cycle, a null item)
-    // would go out cut short and read back as another list.
-    if (payload && !clDataSerialize().Serialize(*payload, body)) return nullptr;
-    const uint64_t total = TqHEADERSIZE + uint64_t(body.size());
-    uint8_t* out = nullptr;
-    if (total <= MAXMESSAGESIZE) // no reader would take a longer one
-        out = static_cast<uint8_t*>(ExtAllocMalloc(uint32_t(total)));
-    if (out) {
-        length = uint32_t(total);
-        std::memset(out, 0, TqHEADERSIZE);
-        SetMessageSize(out, length);
-        SetMessageKind(out, clMessageKindService);
-        SetMessageFlags(out, flags);
-        SetMessageType(out, type);
-        SetMessageSource(out, source);
-        SetMessageDestination(out, destination);
-        if (!body.empty())
-            ScramblePayloadTo(reinterpret_cast<const uint8_t*>(body.data()), out + TqHEADERSIZE, uint32_t(body.size()));
-    }
-    if (body.capacity() > (1u << 20)) clDataBin().swap(body); // keep no large block per thread
-    return out;
+    return EncodeFieldsWith(type, flags, source, destination, payload, length,
+                            [](uint32_t n) { return static_cast<uint8_t*>(ExtAllocMalloc(n)); });
 }
 
 clTqMessage* clTqMessage::Decode(uint8_t* bytes, uint32_t length)

@@ -72,6 +72,25 @@ public:
     // does not serialise or the message would exceed MAXMESSAGESIZE.
     static uint8_t* EncodeFields(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,
                                  const clDataList* payload, uint32_t& length);
+    // The same wire form written into a block that make(length) gives (null
+    // when it has none): lets a queue keep the bytes inside its own element.
+    template <class Make>
+    static uint8_t* EncodeFieldsWith(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,
+                                     const clDataList* payload, uint32_t& length, Make&& make)
+    {
+        const clDataBin* body = SerializeBody(payload);
+        uint8_t* out = nullptr;
+        if (body && TqHEADERSIZE + uint64_t(body->size()) <= MAXMESSAGESIZE) {
+            const uint32_t total = TqHEADERSIZE + uint32_t(body->size());
+            out = make(total);
+            if (out) {
+                length = total;
+                WriteWire(type, flags, source, destination, *body, out);
+            }
+        }
+        ReleaseBody();
+        return out;
+    }
     void ToText(ExtAlloc::string& out) const override;
     void Print() const override;
     // Unscrambles the payload of bytes in place; none when the bytes are no message.
@@ -79,7 +98,22 @@ public:
 
     uint8_t m_source;
     uint8_t m_destination;
+    // Points at the message's own list (kept inside the object: one
+    // allocation less per message) unless an owner puts a list made with new
+    // in its place; the destructor deletes only such a list.
     clDataList* m_payload;
+
+private:
+    // The byte form of payload in a per-thread buffer (an empty one for no
+    // list); null when the list does not serialise whole.
+    static const clDataBin* SerializeBody(const clDataList* payload);
+    // Header and scrambled body into out (6 + body bytes).
+    static void WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const clDataBin& body,
+                          uint8_t* out);
+    // Gives a large per-thread buffer back.
+    static void ReleaseBody();
+
+    clDataList m_ownPayload;
 };
 
 class clGameMessage : public clMessage {

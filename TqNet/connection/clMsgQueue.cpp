@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <typeinfo>
 
 namespace {
 
@@ -85,6 +87,27 @@ void DumpFlags(uint8_t flags, int16_t identifier)
 
 } // namespace
 
+void* clSendElement::operator new(std::size_t size) { return operator new(size, 0); }
+
+void* clSendElement::operator new(std::size_t size, uint32_t extra)
+{
+    if (size + uint64_t(extra) > UINT32_MAX) throw std::bad_alloc();
+    void* p = ExtAllocMalloc(uint32_t(size + extra));
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void clSendElement::operator delete(void* block) noexcept { ExtAllocFree(block); }
+void clSendElement::operator delete(void* block, uint32_t) noexcept { ExtAllocFree(block); }
+
+clSendElement* clSendElement::WithBuffer(uint8_t kind, uint8_t flags, int16_t identifier, uint32_t length)
+{
+    auto* e = new (length) clSendElement(kind, flags, identifier, nullptr, length);
+    e->m_buffer = reinterpret_cast<uint8_t*>(e) + sizeof(clSendElement);
+    e->m_inline = true;
+    return e;
+}
+
 void clSendElement::Dump() const
 {
     std::printf("------------ Message ---------\n");
@@ -127,6 +150,12 @@ bool clSendMsgQueue::Push(int16_t identifier, const clMessage& message)
         clWarnTrace("Send queue full (%d messages): message type %d refused\n", int(m_count), message.m_type);
         return false;
     }
+    // A service message goes the one-block way; a class of its own (with its
+    // own Encode) goes through Encode.
+    if (typeid(message) == typeid(clTqMessage)) {
+        const auto& tq = static_cast<const clTqMessage&>(message);
+        return PushFields(identifier, tq.m_type, tq.m_flags, tq.m_source, tq.m_destination, tq.m_payload);
+    }
     uint32_t length = 0;
     uint8_t* buffer = message.Encode(length);
     if (!buffer) {
@@ -145,6 +174,27 @@ bool clSendMsgQueue::PushEncoded(int16_t identifier, uint8_t kind, uint8_t flags
         return false;
     }
     Place(*this, new clSendElement(kind, flags, identifier, buffer, length), true);
+    return true;
+}
+
+bool clSendMsgQueue::PushFields(int16_t identifier, uint8_t type, uint8_t flags, uint8_t source,
+                                uint8_t destination, const clDataList* payload)
+{
+    if (m_count >= clMaxQueueElements) {
+        clWarnTrace("Send queue full (%d messages): message type %d refused\n", int(m_count), type);
+        return false;
+    }
+    clSendElement* e = nullptr;
+    uint32_t length = 0;
+    clTqMessage::EncodeFieldsWith(type, flags, source, destination, payload, length, [&](uint32_t n) {
+        e = clSendElement::WithBuffer(clMessageKindService, flags, identifier, n);
+        return e->m_buffer;
+    });
+    if (!e) {
+        clWarnTrace("Message type %d does not encode: not sent\n", type);
+        return false;
+    }
+    Place(*this, e, true);
     return true;
 }
 

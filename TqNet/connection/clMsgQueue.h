@@ -16,18 +16,34 @@
 
 class clSendElement {
 public:
+    // Takes over buffer (an ExtAllocMalloc block).
     clSendElement(uint8_t kind, uint8_t flags, int16_t identifier, uint8_t* buffer, uint32_t length)
         : m_kind(kind), m_flags(flags), m_identifier(identifier), m_buffer(buffer), m_length(length) {}
-    ~clSendElement() { ExtAllocFree(m_buffer); }
+    ~clSendElement()
+    {
+        if (!m_inline) ExtAllocFree(m_buffer);
+    }
     clSendElement(const clSendElement&) = delete;
     clSendElement& operator=(const clSendElement&) = delete;
+    // An element whose length-byte buffer lies in the same block, behind it
+    // (one allocation a message instead of two); the caller fills m_buffer.
+    static clSendElement* WithBuffer(uint8_t kind, uint8_t flags, int16_t identifier, uint32_t length);
     void Dump() const;
+
+    // Elements come from the SDK's hooks, one block with an inline buffer.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, uint32_t extra);
+    static void operator delete(void* block) noexcept;
+    static void operator delete(void* block, uint32_t extra) noexcept;
 
     uint8_t m_kind;
     uint8_t m_flags;
     int16_t m_identifier;
     uint8_t* m_buffer;
     uint32_t m_length;
+
+private:
+    bool m_inline = false; // m_buffer lies in this element's own block
 };
 
 class clRcvElement {
@@ -64,6 +80,11 @@ public:
     // Queues a wire form already encoded (an ExtAllocMalloc buffer the queue
     // takes over; freed at once when the queue is full, with false).
     bool PushEncoded(int16_t identifier, uint8_t kind, uint8_t flags, uint8_t* buffer, uint32_t length);
+    // Encodes a service message with these fields straight into a new
+    // element (no message object, one block for element and bytes); false,
+    // queuing nothing, as Push.
+    bool PushFields(int16_t identifier, uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,
+                    const clDataList* payload);
     // The wire forms of the leading elements, at most maximum bytes unless the
     // first alone is longer (free with ExtAllocFree); none on an empty queue.
     uint8_t* PeekBytes(uint32_t maximum, uint32_t& length) const;

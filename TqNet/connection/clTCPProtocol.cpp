@@ -31,18 +31,29 @@ int32_t clTCPProtocol::ReceiveRaw(void* buffer, uint32_t size)
 
 bool clTCPProtocol::Read()
 {
-    char buffer[SliceSize];
-    for (int receives = 0; receives < MaxReceivesPerRead; ++receives) {
+    // One receive per ReadChunk instead of per SliceSize: the bytes reach the
+    // input in the same order and the reading stops on the same terms (a
+    // receive that does not fill what it asked for, the per-call budget of
+    // MaxReceivesPerRead slices, the input bound), with 64 times fewer calls.
+    // The scratch buffer is per thread: a server with many connections keeps one.
+    thread_local ExtAlloc::vector<char> scratch;
+    if (scratch.size() < ReadChunk) scratch.resize(ReadChunk);
+    uint32_t budget = MaxReceivesPerRead * SliceSize;
+    while (budget > 0) {
         if (m_input.m_byteCount >= m_inputBound) {
             m_lastReadMs = clNowMs(); // held back, not silent
             break;
         }
-        const int32_t n = m_socket.Receive(buffer, sizeof buffer);
+        // Never past the bound by more than one slice would have gone.
+        const uint32_t room = uint32_t(m_inputBound - m_input.m_byteCount);
+        const uint32_t want = std::min({ReadChunk, budget, std::max(room, SliceSize)});
+        const int32_t n = m_socket.Receive(scratch.data(), want);
         if (n > 0) {
-            m_input.Push(buffer, uint32_t(n));
+            m_input.Push(scratch.data(), uint32_t(n));
             m_lastReadMs = clNowMs();
+            budget -= uint32_t(n);
         }
-        if (n != int32_t(SliceSize)) break;
+        if (n != int32_t(want)) break;
     }
     const int64_t now = clNowMs();
     if (m_timeout > 0 && now - m_lastReadMs > int64_t(m_timeout) * 1000) {

@@ -1,7 +1,8 @@
 // The connection layer's non-blocking TCP stream with a byte FIFO on each side.
 //
-// Read appends what the socket holds to the input FIFO (in 1000-byte
-// receives, at most MaxReceivesPerRead per call); Send writes at once what
+// Read appends what the socket holds to the input FIFO (at most
+// MaxReceivesPerRead slices of 1000 bytes a call, taken in receives of up to
+// ReadChunk bytes); Send writes at once what
 // the socket takes, in one call however long the buffer, and keeps the rest,
 // in order, in the output FIFO, which Flush writes later in chunks of up to
 // FlushChunk bytes (writes are not sliced: one send per buffer saves a system
@@ -29,6 +30,9 @@ public:
     static constexpr uint32_t SliceSize = 1000;
     // Bounds one Read: a peer that keeps the socket full cannot hold the pump.
     static constexpr int MaxReceivesPerRead = 256;
+    // Decided here: the most one receive asks for (a 64 KiB receive costs
+    // about what a 1000-byte one does).
+    static constexpr uint32_t ReadChunk = 64 * 1024;
     // Input held before reading pauses; the connection element raises it to
     // the length of a frame that is longer.
     static constexpr int32_t InputBound = 256 * 1024;

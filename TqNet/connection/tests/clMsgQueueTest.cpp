@@ -1,4 +1,5 @@
 #include "connection/clMsgQueue.h"
+#include "connection/clDataSerialize.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -174,4 +175,57 @@ TEST(clSendMsgQueue, FifoWithEqualKeysAndPriorityForGameMessages)
     g.Push(7, clGameMessage(7, 2, 0x00, "b", 1));
     EXPECT_EQ(g.m_count, 1);
     EXPECT_EQ(GetMessageType(g.front()->m_buffer), 2);
+}
+
+TEST(clSendMsgQueue, QueuedBytesAreTheEncodedWireForm)
+{
+    // Every way onto the queue (a message, its fields, a wire form made
+    // elsewhere) queues exactly what Encode gives, and the elements free
+    // what they hold, inline or not (the sanitizer build checks the latter).
+    clDataList list;
+    list.AddString("text");
+    list.AddNumber(int32_t(-7));
+    const std::vector<char> block(3000, 'x');
+    list.AddBinary(block.data(), uint32_t(block.size()));
+    const uint8_t flags = 3; // a priority: kept by the element, not sent
+    const clTqMessage m(24, flags, 4, 2, &list);
+    uint32_t n = 0;
+    uint8_t* expected = m.Encode(n);
+    ASSERT_NE(expected, nullptr);
+    const std::vector<uint8_t> want(expected, expected + n);
+    ExtAllocFree(expected);
+
+    clSendMsgQueue q;
+    ASSERT_TRUE(q.Push(0, m));
+    ASSERT_TRUE(q.PushFields(0, 24, flags, 4, 2, &list));
+    uint32_t n2 = 0;
+    uint8_t* elsewhere = m.Encode(n2);
+    ASSERT_TRUE(q.PushEncoded(0, clMessageKindService, flags, elsewhere, n2));
+    ASSERT_EQ(q.m_count, 3);
+    for (const clSendElement* e : q) {
+        EXPECT_EQ(e->m_flags, flags);
+        ASSERT_EQ(e->m_length, want.size());
+        EXPECT_EQ(std::vector<uint8_t>(e->m_buffer, e->m_buffer + e->m_length), want);
+    }
+    clDataList deep;
+    for (int i = 0; i < clDataSerialize::MaxDepth + 2; ++i) {
+        clDataList outer;
+        outer.AddList(deep);
+        deep = outer;
+    }
+    EXPECT_FALSE(q.PushFields(0, 24, 0, 4, 2, &deep)); // too deep to serialise: nothing queued
+    EXPECT_EQ(q.m_count, 3);
+}
+
+TEST(clTqMessage, PayloadReplacedByTheOwnerIsDeletedWithTheMessage)
+{
+    auto* m = new clTqMessage(24, 0, 4, 2);
+    auto* list = new clDataList;
+    list->AddString("replaced");
+    m->m_payload = list;
+    const clTqMessage copy(*m);
+    delete m; // frees the new list; the leak check of the sanitizer build sees it
+    char text[16] = {};
+    ASSERT_TRUE(copy.m_payload->GetString(text, 0));
+    EXPECT_STREQ(text, "replaced");
 }
