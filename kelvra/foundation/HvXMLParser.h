@@ -46,7 +46,8 @@ public:
 
     HvXMLTag* GetRoot() const { return root_; }
     // Hands the tree to the caller (the document) with every tag this parse took
-    // from the pool, in the order taken; the caller gives them back.
+    // from the pool, in the order taken; the caller gives them back before the
+    // parser goes, since the tree's strings lie in the parser's string block.
     HvXMLTag* TakeRoot(std::vector<HvXMLTag*>& tags);
     const HvString& GetError() const { return errorText_; }
     bool HasError() const { return error_ != 0; }
