@@ -63,10 +63,28 @@ HvString::HvString(const HvString& other)
     Assign(other.buffer_);
 }
 
-HvString::HvString(HvString&& other) noexcept : capacity_(other.capacity_), buffer_(other.buffer_)
+HvString::HvString(HvString&& other) noexcept
 {
+    TakeFrom(other);
+}
+
+void HvString::TakeFrom(HvString& other) noexcept
+{
+    if (other.borrowed_) {
+        // The owner of the borrowed bytes may go before this string: copy them,
+        // capacity kept as a move keeps it. Allocation failure ends the program
+        // as any failed allocation in a noexcept move would.
+        buffer_ = new char[other.capacity_];
+        capacity_ = other.capacity_;
+        std::memcpy(buffer_, other.buffer_, ScanLength(other.buffer_) + 1);
+    } else {
+        capacity_ = other.capacity_;
+        buffer_ = other.buffer_;
+    }
+    borrowed_ = false;
     other.capacity_ = 0;
     other.buffer_ = nullptr;
+    other.borrowed_ = false;
 }
 
 HvString::~HvString()
@@ -99,13 +117,6 @@ void HvString::Assign(const char* text)
     std::memmove(buffer_, text, n);
 }
 
-void HvString::FreeBuffer()
-{
-    delete[] buffer_;
-    buffer_ = nullptr;
-    capacity_ = 0;
-}
-
 HvString& HvString::operator=(const char* text)
 {
     if (text != buffer_) Assign(text);
@@ -122,10 +133,7 @@ HvString& HvString::operator=(HvString&& other) noexcept
 {
     if (this != &other) {
         FreeBuffer();
-        capacity_ = other.capacity_;
-        buffer_ = other.buffer_;
-        other.capacity_ = 0;
-        other.buffer_ = nullptr;
+        TakeFrom(other);
     }
     return *this;
 }
@@ -146,7 +154,7 @@ HvString& HvString::operator+=(const char* text)
     if (length) std::memcpy(grown, buffer_, length);
     std::memcpy(grown + length, text, added); // text may be our old buffer: copy before freeing
     grown[length + added] = '\0';
-    delete[] buffer_;
+    FreeBuffer();
     buffer_ = grown;
     capacity_ = need;
     return *this;

@@ -9,6 +9,12 @@
 // - Assign reuses a buffer that is large enough, so the capacity can stay larger
 //   than the text; appending allocates exactly what it needs.
 // - Null C strings are accepted everywhere and mean "no text".
+// - A string may borrow its buffer (Borrow): storage owned elsewhere, such as
+//   the string block of a parsed XML document, which outlives the string's use
+//   of it. A borrowed string behaves as any other (it writes into the borrowed
+//   bytes within its capacity) but never frees them; anything that needs more
+//   room takes a buffer of its own. Copies and moves of a borrowed string own
+//   their bytes, so no string made from one depends on the owner's lifetime.
 //
 // Stream form (binary std::istream/std::ostream, little-endian):
 //   u32 capacity, then that many bytes of the buffer (text, zero and slack).
@@ -34,7 +40,27 @@ public:
     // the null state and returns null.
     char* AllocBuffer(uint32_t n);
     void Assign(const char* text);
-    void FreeBuffer();
+    void FreeBuffer()
+    {
+        if (buffer_ && !borrowed_) delete[] buffer_; // no call for the null state
+        borrowed_ = false;
+        buffer_ = nullptr;
+        capacity_ = 0;
+    }
+    // Uses n bytes at storage as the buffer without owning them (any earlier
+    // buffer is freed). The bytes must hold a zero within them before the text
+    // is read, and stay valid and writable while the string uses them: until it
+    // frees, replaces or outgrows its buffer. n = 0 or null storage gives the
+    // null state.
+    void Borrow(char* storage, uint32_t n)
+    {
+        FreeBuffer();
+        if (!storage || n == 0) return;
+        buffer_ = storage;
+        capacity_ = n;
+        borrowed_ = true;
+    }
+    bool IsBorrowed() const { return borrowed_; }
 
     HvString& operator=(const char* text);
     HvString& operator=(const HvString& other);
@@ -87,7 +113,11 @@ public:
     static bool Write(std::ostream& out, const HvString& s);
 
 private:
+    // Takes other's buffer (moves), or a copy of it when other borrows.
+    void TakeFrom(HvString& other) noexcept;
+
     uint32_t capacity_ = 0;
+    bool borrowed_ = false; // buffer_ is not ours to free
     char* buffer_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/MemoryStream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -293,17 +294,64 @@ void HvXMLParser::Decode(const char* b, const char* e, std::string& out)
     }
 }
 
+HV_XML_INLINE char* HvXMLParser::TakeStrings(size_t n)
+{
+    if (n > blockLeft_) return TakeStringsSlow(n);
+    char* p = blockNext_;
+    blockNext_ += n;
+    blockLeft_ -= n;
+    return p;
+}
+
+// The chunk size is the one choice here. A small document's strings mostly fit
+// one chunk of its own size (each string's characters and terminator stand for
+// at least as many characters of input, unless an element's text is replaced by
+// a longer one), a large one's go in 64 KiB chunks, so the block wastes at most
+// a chunk's tail beside what the strings hold. A string longer than half a
+// chunk gets storage of its own.
+char* HvXMLParser::TakeStringsSlow(size_t n)
+{
+    constexpr size_t kChunk = 64 * 1024;
+    const size_t chunk = std::min(kChunk, size_ + 64);
+    if (n > chunk / 2) { // alone, keeping the current chunk's room for what follows
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(n));
+        return blocks_.back().get();
+    }
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(chunk));
+    blockNext_ = blocks_.back().get() + n;
+    blockLeft_ = chunk - n;
+    return blocks_.back().get();
+}
+
+// An attribute slot of a tag taken for this parse: a string borrowed from an
+// earlier parse's block (gone) is replaced without being read; any other
+// string is filled as AssignRange fills it.
+HV_XML_INLINE void HvXMLParser::AssignSlot(HvString& s, const char* b, size_t n)
+{
+    if (s.IsBorrowed()) s.FreeBuffer();
+    AssignRange(s, b, n);
+}
+
 inline void HvXMLParser::AssignRange(HvString& s, const char* b, size_t n)
 {
     if (n >= std::numeric_limits<uint32_t>::max()) { // beyond what a string can hold
         Fail(kSyntaxError);
         return;
     }
-    // Without a buffer the capacity is 0.
-    char* buf = s.Capacity() > n ? s.GetBuffer() : s.AllocBuffer(uint32_t(n + 1));
+    // Without a buffer the capacity is 0. A buffer that fits (a string read
+    // earlier in this parse, or a pooled tag's own) is written over.
+    char* buf;
+    if (s.Capacity() > n) {
+        buf = s.GetBuffer();
+    } else {
+        buf = TakeStrings(n + 1);
+        s.Borrow(buf, uint32_t(n + 1));
+    }
     CopyRun(buf, b, n);
     buf[n] = '\0';
 }
+
+
 
 inline void HvXMLParser::TokenText(HvString& s)
 {
@@ -552,8 +600,8 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
         }
         HvXMLTag::Attribute* to = attributes.Data() + count;
         for (int i = 0; i < waiting; ++i) {
-            AssignRange(to[i].key, pending[i].key, pending[i].keyLength);
-            AssignRange(to[i].value, pending[i].value, pending[i].valueLength);
+            AssignSlot(to[i].key, pending[i].key, pending[i].keyLength);
+            AssignSlot(to[i].value, pending[i].value, pending[i].valueLength);
         }
         count += waiting;
         waiting = 0;
@@ -627,6 +675,9 @@ void HvXMLParser::ParseOtherAttributes(HvXMLTag* tag)
             return;
         }
         HvXMLTag::Attribute& attr = tag->attributes[at];
+        // Slots past the count may hold strings of a parse that is gone.
+        if (attr.key.IsBorrowed()) attr.key.FreeBuffer();
+        if (attr.value.IsBorrowed()) attr.value.FreeBuffer();
         TokenText(attr.key);
         Next();
         if (!Expect(Tok::Equals)) return;

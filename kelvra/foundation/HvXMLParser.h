@@ -13,6 +13,12 @@
 // with the syntax error). Nesting deeper than kMaxDepth fails with the syntax
 // error rather than exhausting the stack.
 //
+// The names, values and texts of one parse lie together in the parser's string
+// block, which the tags' strings borrow (HvString::Borrow): a few large
+// allocations instead of one per string, in the order the tree is read. The
+// block lives as long as the parser (the document keeps it with the tree); the
+// tags let go of it when they go back to the pool.
+//
 // The common shapes (elements, attributes  name = "value", end tags, plain text)
 // are read straight from the characters; anything else goes through the token
 // loop, which gives the same tree, error and offset.
@@ -24,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +46,8 @@ public:
 
     HvXMLTag* GetRoot() const { return root_; }
     // Hands the tree to the caller (the document) with every tag this parse took
-    // from the pool, in the order taken; the caller gives them back.
+    // from the pool, in the order taken; the caller gives them back before the
+    // parser goes, since the tree's strings lie in the parser's string block.
     HvXMLTag* TakeRoot(std::vector<HvXMLTag*>& tags);
     const HvString& GetError() const { return errorText_; }
     bool HasError() const { return error_ != 0; }
@@ -66,7 +74,11 @@ private:
     static char* DecodeRun(const char* b, const char* e, char* d);
     // Fails (leaving s as it was) when the text is longer than a string can hold.
     void AssignRange(HvString& s, const char* b, size_t n);
+    void AssignSlot(HvString& s, const char* b, size_t n);
     void TokenText(HvString& s);
+    // n bytes of the string block.
+    char* TakeStrings(size_t n);
+    char* TakeStringsSlow(size_t n);
 
     std::string copy_; // the input when it could not be scanned in place
     const char* data_ = nullptr;
@@ -98,6 +110,11 @@ private:
     Pending pending_[kPendingBatch];
 
     HvXMLTag* NewTag();
+
+    // The string block: chunks taken as the parse needs them, never moved.
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* blockNext_ = nullptr;
+    size_t blockLeft_ = 0;
 
     HvXMLTag* root_ = nullptr;
     std::vector<HvXMLTag*> tags_; // every tag taken, in order: released in reverse

@@ -45,9 +45,19 @@ size_t Format2(float v, char* out, size_t room)
 
 HvXMLTag::HvXMLTag() : attributes(0) {}
 
+void HvXMLTag::DropBorrowedAttributes()
+{
+    Attribute* a = attributes.Data();
+    for (int32_t i = 0, n = attributes.Capacity(); i < n; ++i) {
+        if (a[i].key.IsBorrowed()) a[i].key.FreeBuffer();
+        if (a[i].value.IsBorrowed()) a[i].value.FreeBuffer();
+    }
+}
+
 void HvXMLTag::ResetForUse(const char* newName)
 {
-    attributes.SetSize(0); // keeps the storage and the strings' buffers for reuse
+    DropBorrowedAttributes(); // a parse's slots may point into its freed block
+    attributes.SetSize(0); // keeps the storage and the strings' own buffers for reuse
     text.Clear();
     nextSibling = firstChild = lastChild = nullptr;
     if (newName) name = newName;
@@ -107,8 +117,15 @@ void HvXMLTag::ReleaseTree(HvXMLTag* tag)
 void HvXMLTag::ReleaseTags(std::vector<HvXMLTag*>& tags)
 {
     HvMemoryPool<HvXMLTag>& pool = Pool();
+    // The name and text let go of a parse's string block here: the block goes
+    // with the parse, the tag stays in the pool. The attribute slots are left
+    // as they are (their storage lies elsewhere, and touching it would cost a
+    // cache miss per tag): whoever fills a slot again drops a borrowed string
+    // in it first, without reading it (see DropBorrowedAttributes).
     for (auto it = tags.rbegin(); it != tags.rend(); ++it) {
         HvXMLTag* t = *it;
+        if (t->name.IsBorrowed()) t->name.FreeBuffer();
+        if (t->text.IsBorrowed()) t->text.FreeBuffer();
         t->firstChild = t->lastChild = t->nextSibling = nullptr;
         pool.Release(t);
     }
@@ -176,6 +193,9 @@ void HvXMLTag::AddAttribute(const char* n, const char* v)
 {
     int32_t at = attributes.Count();
     if (!attributes.SetSize(at + 1)) return;
+    // A slot past the count may still hold a string of a parse that is gone.
+    if (attributes[at].key.IsBorrowed()) attributes[at].key.FreeBuffer();
+    if (attributes[at].value.IsBorrowed()) attributes[at].value.FreeBuffer();
     attributes[at].key = n;
     attributes[at].value = v;
 }

@@ -7,6 +7,12 @@
 // pool is reset: no attributes, empty text, no child, no sibling, and the given
 // name (a null name keeps the earlier one until set).
 //
+// Strings of a parsed tree borrow the parse's string block (HvXMLParser). When
+// the tags go back to the pool their names and texts let go of it; attribute
+// slots are dropped lazily, by Create and AddAttribute and by the parser, which
+// never read a borrowed string in a slot they are about to fill. Slots past an
+// array's count therefore hold nothing usable.
+//
 // The attribute list has no storage until a tag is given attributes, and then
 // just as much as it holds: a parse fills tags in order,
 // so storage taken while filling them lies with their strings, in the order a
@@ -72,4 +78,5 @@ public:
 
 private:
     void ResetForUse(const char* newName);
+    void DropBorrowedAttributes();
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -413,4 +414,73 @@ TEST(HvString, ReadFromANonSeekableStreamLongerThanOneChunk)
     ASSERT_TRUE(HvString::Read(in, s));
     EXPECT_EQ(s.Length(), 200000u);
     EXPECT_EQ(s.Capacity(), 200001u);
+}
+
+TEST(HvString, ABorrowedBufferIsUsedInPlaceAndNeverFreed)
+{
+    // The storage outlives the string here; ASan reports any free of it.
+    char storage[8] = "abc";
+    {
+        HvString s;
+        s.Borrow(storage, sizeof storage);
+        EXPECT_TRUE(s.IsBorrowed());
+        EXPECT_EQ(s.GetBuffer(), storage);
+        EXPECT_EQ(s.Capacity(), 8u);
+        EXPECT_TRUE(s == "abc");
+        s.ToUpper(); // in the borrowed bytes
+        EXPECT_STREQ(storage, "ABC");
+        s = "wxyz"; // fits: written over, still borrowed
+        EXPECT_TRUE(s.IsBorrowed());
+        EXPECT_STREQ(storage, "wxyz");
+        std::string expected = Bytes({8, 0, 0, 0}) + "wxyz" + std::string(4, '\0');
+        EXPECT_EQ(Written(s), expected); // capacity as held, as for an owned buffer
+        s += "1234"; // outgrows it: a buffer of its own, the borrowed bytes stay
+        EXPECT_FALSE(s.IsBorrowed());
+        EXPECT_TRUE(s == "wxyz1234");
+        EXPECT_STREQ(storage, "wxyz");
+    }
+    HvString t;
+    t.Borrow(storage, sizeof storage);
+    t.FreeBuffer();
+    EXPECT_TRUE(t.IsNull());
+    EXPECT_FALSE(t.IsBorrowed());
+    t.Borrow(nullptr, 4);
+    EXPECT_TRUE(t.IsNull());
+    t.Borrow(storage, 0);
+    EXPECT_TRUE(t.IsNull());
+}
+
+TEST(HvString, CopiesAndMovesOfABorrowedStringOwnTheirBytes)
+{
+    auto storage = std::make_unique<char[]>(16);
+    std::strcpy(storage.get(), "borrowed");
+    HvString b;
+    b.Borrow(storage.get(), 16);
+
+    HvString copy(b), assigned, moved(std::move(b)), moveAssigned;
+    assigned = moved;
+    EXPECT_FALSE(copy.IsBorrowed());
+    EXPECT_NE(copy.GetBuffer(), storage.get());
+    EXPECT_EQ(copy.Capacity(), 9u); // a copy is exact, as of any string
+
+    EXPECT_FALSE(moved.IsBorrowed()); // a move keeps the capacity but not the storage
+    EXPECT_NE(moved.GetBuffer(), storage.get());
+    EXPECT_EQ(moved.Capacity(), 16u);
+    EXPECT_TRUE(b.IsNull());
+
+    HvString again;
+    again.Borrow(storage.get(), 16);
+    moveAssigned = std::move(again);
+    EXPECT_FALSE(moveAssigned.IsBorrowed());
+    EXPECT_TRUE(again.IsNull());
+
+    HvString taken("xx");
+    HvString read;
+    read.Borrow(storage.get(), 16);
+    HvTakeReadString(taken, std::move(read)); // larger: taken over, as its own copy
+    EXPECT_FALSE(taken.IsBorrowed());
+
+    storage.reset(); // the owner goes: every string made from the borrowed one stays whole
+    for (const HvString* s : {&copy, &assigned, &moved, &moveAssigned, &taken}) EXPECT_TRUE(*s == "borrowed");
+    EXPECT_EQ(moved.Length(), 8u);
 }

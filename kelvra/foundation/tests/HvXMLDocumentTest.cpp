@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -392,3 +393,47 @@ TEST(HvXMLDocument, DeepNestingFailsCleanly)
 }
 
 } // namespace
+
+
+TEST(HvXMLDocument, StringsTakenFromAParsedTreeOutliveIt)
+{
+    HvString name, value, text, moved;
+    {
+        HvXMLDocument doc;
+        // A tag whose text is replaced by a longer one, and one by a shorter one.
+        ASSERT_TRUE(ParseText(doc, "<root a = \"1\" bb = 'two'><k x = \"y\">kid</k>t<!--c-->longer text"
+                                   "<k>abcdef<!--c-->xy</k></root>")
+                        .ok);
+        HvXMLTag* root = doc.GetParsedRoot();
+        EXPECT_EQ(S(root->text), "longer text");
+        EXPECT_EQ(S(root->firstChild->nextSibling->text), "xy");
+        name = root->name;
+        value = *root->FindAttribute("bb");
+        text = root->text;
+        moved = std::move(root->firstChild->text);
+        EXPECT_TRUE(root->firstChild->text.IsNull());
+        root->firstChild->name = "a much longer name than before"; // outgrows: its own buffer
+        EXPECT_FALSE(root->firstChild->name.IsBorrowed());
+    }
+    // The document and its string block are gone; what was taken from it stays.
+    EXPECT_EQ(S(name), "root");
+    EXPECT_EQ(S(value), "two");
+    EXPECT_EQ(S(text), "longer text");
+    EXPECT_EQ(S(moved), "kid");
+    for (const HvString* s : {&name, &value, &text, &moved}) EXPECT_FALSE(s->IsBorrowed());
+
+    // Tags that held borrowed strings go back to the pool and serve documents
+    // built by hand and later parses (ASan finds any use of the old block).
+    HvXMLDocument built("out");
+    for (int i = 0; i < 8; ++i) {
+        HvXMLTag* t = HvXMLTag::CreateWithText("item", "text");
+        t->AddAttribute("key", "value");
+        built.GetRoot()->AddChild(t);
+    }
+    std::ostringstream out;
+    built.Write(out);
+    EXPECT_NE(out.str().find("\t<item key = \"value\">text</item>\n"), std::string::npos);
+    HvXMLDocument again;
+    ASSERT_TRUE(ParseText(again, "<r><s z = \"1\">q</s></r>").ok);
+    EXPECT_EQ(S(*again.GetParsedRoot()->firstChild->FindAttribute("z")), "1");
+}
