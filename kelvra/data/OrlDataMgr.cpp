@@ -1,5 +1,7 @@
 #include "data/OrlDataMgr.h"
 
+#include "core/PathMapper.h"
+
 #include <type_traits>
 
 #include "data/ActorFile.h"
@@ -229,6 +231,10 @@ bool OrlDataMgr::IsTool() const
 
 int32_t OrlDataMgr::Initialize()
 {
+    // The load resolves thousands of names: one batch, so the path mapper
+    // looks for changes made behind the program's back once, not at every
+    // name it misses (the finder asks for each bare name as given first).
+    core::ResolveBatch batch;
     int32_t result = HvManager::Initialize();
     if (result == 0) {
         try {

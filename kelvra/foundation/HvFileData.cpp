@@ -8,6 +8,7 @@
 #include "core/Text.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -52,6 +53,14 @@ void HvFileData::DestroyGlobal()
 
 std::string HvFileData::Fold(const HvString& name) { return core::AsciiLower(name.CStr()); }
 
+const std::string& HvFileData::FoldInto(std::string& buffer, std::string_view text)
+{
+    buffer.assign(text);
+    for (char& c : buffer)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return buffer;
+}
+
 bool HvFileData::IsInsideGameFolder(const char* path)
 {
     const std::string_view p = path ? path : "";
@@ -62,11 +71,7 @@ bool HvFileData::IsInsideGameFolder(const char* path)
         start = i + 1;
     }
     bool rooted = (p.size() >= 2 && p[1] == ':') || (!p.empty() && (p[0] == '\\' || p[0] == '/'));
-    if (!rooted) return true;
-    std::string full = core::AsciiLower(core::FullWindowsPath(p));
-    std::string wf = core::AsciiLower(core::WorkingFolder());
-    if (!wf.ends_with('\\')) wf += '\\';
-    return (full + "\\").starts_with(wf);
+    return !rooted || core::IsInWorkingFolder(p);
 }
 
 void HvFileData::CloseFind(HvFileDataEntry& e)
@@ -124,54 +129,98 @@ void HvFileData::CloseIndex(int32_t index)
 
 int32_t HvFileData::FindIndex(const HvString& name)
 {
-    const int32_t* found = byName_.Find(Fold(name));
+    const char* text = name.CStr();
+    const int32_t* found = byName_.Find(FoldInto(foldedName_, text ? text : ""));
     return found ? *found : -1;
 }
 
 bool HvFileData::IsValidIndex(int32_t index) const { return index >= 0 && index < entries_.Count(); }
 
-HvFileName& HvFileData::FindFile(const HvString& name) { return FindFileIndex(Open(name)); }
+HvFileName& HvFileData::FindFile(const HvString& name)
+{
+    // As FindFileIndex(Open(name)), with the name folded and hashed once for
+    // the finder's own index and the sources' ones.
+    const std::string_view text = name.CStr() ? name.CStr() : "";
+    const std::string& folded = FoldInto(foldedFileName_, text);
+    const uint32_t hash = HvNameHash(folded);
+    const int32_t* known = byName_.Find(folded, hash);
+    if (!known) return FindFileIndex(Open(name));
+    HvFileDataEntry* e = GetEntry(*known);
+    if (!e) return empty_ = HvFileName("");
+    if (e->found) return e->path;
+    return Resolve(*e, text, &folded, hash);
+}
 
 HvFileName& HvFileData::FindFileIndex(int32_t index)
 {
     HvFileDataEntry* e = GetEntry(index);
     if (!e) return empty_ = HvFileName("");
     if (e->found) return e->path;
-    if (!IsInsideGameFolder(e->name.CStr())) {
+    return Resolve(*e, e->name.CStr() ? e->name.CStr() : "", nullptr, 0);
+}
+
+HvFileName& HvFileData::Resolve(HvFileDataEntry& entry, std::string_view text, const std::string* foldedText,
+                                uint32_t textHash)
+{
+    HvFileDataEntry* e = &entry;
+    // text is NUL-terminated (an HvString's text), and the check is case-blind.
+    if (!IsInsideGameFolder(text.data())) {
         Log("HVFILEDATA: refused a path outside the game folder: ", e->name);
         e->path.SetPath(e->name);
         return e->path;
     }
-    HvFileName path(e->name);
     if (HvModsSystem* mods = GetModsSystem()) {
         // Every source first takes the name as given when it exists, so that
         // check is made once, and the lower-case file name is made once for
         // the sources' name indexes. Bitmap names (which may stand for ".hvb"
-        // files) take each source's own search.
-        const std::string_view text = e->name.CStr();
-        const size_t slash = text.rfind('\\');
-        const std::string_view file = slash == std::string_view::npos ? text : text.substr(slash + 1);
+        // files) take each source's own search. The name as a path is built
+        // only for those searches and for a name found as given.
+        // One pass over the name (find_first_of would scan the set per character).
+        size_t fileAt = 0;
+        bool wild = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\') fileAt = i + 1;
+            else if (text[i] == '*' || text[i] == '?') wild = true;
+        }
+        const std::string_view file = text.substr(fileAt);
         const bool bitmap = file.find(".bmp") != std::string_view::npos;
-        const bool wild = text.find_first_of("*?") != std::string_view::npos;
         int asGiven = -1; // not asked yet
-        std::string folded;
+        bool folded = false;
+        std::string_view foldedFile;
+        uint32_t fileHash = 0;
+        std::optional<HvFileName> path;
         for (int32_t i = mods->GetModCount() - 1; i >= 0; --i) {
             HvModContainer* source = mods->GetMod(i);
             if (!source || !source->IsActive()) continue;
             const HvModFileIndex* index = source->GetIndex();
             if (bitmap || !index) {
-                if (!source->FindFile(path)) continue;
+                if (!path) path.emplace(e->name);
+                if (!source->FindFile(*path)) continue;
+                e->path.SetPath(*path);
             } else {
                 if (asGiven < 0) asGiven = !text.empty() && !wild && core::PathExists(text);
-                if (!asGiven) {
-                    if (folded.empty()) folded = core::AsciiLower(file);
-                    const HvModFile* found = index->FindByName(folded);
+                if (asGiven) {
+                    e->path.SetPath(path ? *path : HvFileName(e->name));
+                } else {
+                    if (!folded) {
+                        // The folded file name is the tail of the folded name
+                        // (folding keeps lengths), and for a bare name its hash
+                        // too. Nothing in this loop folds into that buffer again.
+                        if (foldedText) {
+                            foldedFile = std::string_view(*foldedText).substr(fileAt);
+                            fileHash = fileAt == 0 ? textHash : HvNameHash(foldedFile);
+                        } else {
+                            foldedFile = FoldInto(foldedFileName_, file);
+                            fileHash = HvNameHash(foldedFile);
+                        }
+                        folded = true;
+                    }
+                    const HvModFile* found = index->FindByName(foldedFile, fileHash);
                     if (!found) continue;
-                    path = found->path;
+                    e->path.SetPath(found->path);
                 }
             }
             e->found = 1;
-            e->path.SetPath(path);
             return e->path;
         }
     }

@@ -34,6 +34,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 struct HvFileDataEntry {
@@ -127,7 +128,14 @@ protected:
 
 private:
     static std::string Fold(const HvString& name);
+    // The lower-case form of text in a buffer kept for the next call, so a
+    // look-up allocates nothing; valid until the next call.
+    const std::string& FoldInto(std::string& buffer, std::string_view text);
     void CloseFind(HvFileDataEntry& entry);
+    // Resolves the entry. text is its name in any case (the caller's copy,
+    // which is warm); folded, when given, is text in lower case and hash its
+    // HvNameHash.
+    HvFileName& Resolve(HvFileDataEntry& entry, std::string_view text, const std::string* folded, uint32_t hash);
 
     // Reads are given the file closed last, whose buffer serves the next small
     // file, so loading a folder of small files allocates once.
@@ -137,6 +145,8 @@ private:
     HvArray<HvFileDataEntry*> entries_;
     std::unique_ptr<HvMappedFile> spareFile_;
     HvNameMap<int32_t> byName_; // case-folded name -> latest entry
+    std::string foldedName_;     // FindIndex's key
+    std::string foldedFileName_; // FindFile's key, and Resolve's for the sources' indexes
     HvFileName empty_;
     // The block that the game kept under the shared name "HvFileData". Nothing
     // reads or writes it and only this process would see it, so a plain record

@@ -45,8 +45,13 @@ public:
     // given itself: the first record of the lower-case file name, or null.
     const HvModFile* FindByName(std::string_view lowerFileName) const
     {
+        return FindByName(lowerFileName, HvNameHash(lowerFileName));
+    }
+    // The same with the name's HvNameHash given (one per name for every source).
+    const HvModFile* FindByName(std::string_view lowerFileName, uint32_t hash) const
+    {
         if (!(flags & 1)) return nullptr;
-        const HvModFile* const* found = byName_.Find(lowerFileName);
+        const HvModFile* const* found = byName_.Find(lowerFileName, hash);
         return found ? *found : nullptr;
     }
 

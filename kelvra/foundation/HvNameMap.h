@@ -3,7 +3,8 @@
 // per level load).
 //
 // Open addressing with linear probing over a power-of-two table of (hash, item)
-// slots kept at most half full; the keys and values live in one array in
+// slots of 8 bytes (a 32-bit hash: eight slots to a cache line), kept at most
+// half full; the keys and values live in one array in
 // insertion order. A missing key usually costs one cache line and no key
 // comparison, a present one that line and its item. Keys are compared as they
 // stand (callers fold case first). Entries are never removed one by one; Clear
@@ -18,14 +19,27 @@
 #include <utility>
 #include <vector>
 
+// The hash every map uses for a key, whatever its value type: a caller that
+// looks one key up in several maps computes it once and passes it to Find.
+inline uint32_t HvNameHash(std::string_view key)
+{
+    // Both halves of the 64-bit hash folded in: the table's low bits pick the
+    // slot, and the whole 32 bits keep a key comparison rare.
+    const uint64_t h = std::hash<std::string_view>{}(key);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
 template <class V>
 class HvNameMap {
 public:
+    static uint32_t Hash(std::string_view key) { return HvNameHash(key); }
+
     // The value stored for key, or null.
-    const V* Find(std::string_view key) const
+    const V* Find(std::string_view key) const { return Find(key, Hash(key)); }
+    // The same with the key's HvNameHash given.
+    const V* Find(std::string_view key, uint32_t hash) const
     {
         if (slots_.empty()) return nullptr;
-        const uint64_t hash = Hash(key);
         for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
             const Slot& slot = slots_[i];
             if (slot.item == 0) return nullptr;
@@ -57,11 +71,10 @@ public:
 
 private:
     struct Slot {
-        uint64_t hash = 0;
+        uint32_t hash = 0;
         uint32_t item = 0; // index + 1 into items_; 0 for a free slot
     };
 
-    static uint64_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
     size_t Mask() const { return slots_.size() - 1; }
 
     void Insert(std::string_view key, V value)
@@ -70,7 +83,7 @@ private:
         items_.emplace_back(std::string(key), std::move(value));
         Place(Hash(key), static_cast<uint32_t>(items_.size()));
     }
-    void Place(uint64_t hash, uint32_t item)
+    void Place(uint32_t hash, uint32_t item)
     {
         size_t i = hash & Mask();
         while (slots_[i].item != 0) i = (i + 1) & Mask();

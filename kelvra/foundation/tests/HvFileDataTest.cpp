@@ -129,4 +129,33 @@ TEST_F(FileDataTest, OpenResolvedTakesThePathAsFound)
     ASSERT_NE(fd_->OpenReadText(i), nullptr);
 }
 
+// FindFile and FindFileIndex(Open) resolve a name alike, in any case, with or
+// without a folder, found as given in the game folder, in a mod, or nowhere.
+TEST_F(FileDataTest, FindFileResolvesEveryFormOfANameAlike)
+{
+    game_.Write("Top.itm", "top");
+    const struct {
+        const char* name;
+        const char* path;
+        bool found;
+    } cases[] = {
+        {"Sword.itm", "c:\\mods\\one\\items\\sword.itm", true},      // the highest active mod wins
+        {"SWORD.ITM", "c:\\mods\\one\\items\\sword.itm", true},      // the same entry
+        {"AXE.itm", "c:\\data\\items\\axe.itm", true},                 // the data folder is asked last
+        {"items\\Club.ITM", "c:\\mods\\two\\items\\club.itm", true}, // a folder: its file name counts
+        {"Data\\Items\\Axe.itm", "data\\items\\axe.itm", true},       // there as given
+        {"TOP.ITM", "top.itm", true},                                 // a bare name there as given
+        {"spear.itm", "spear.itm", false},                            // only in an inactive mod
+        {"none.itm", "none.itm", false},
+    };
+    for (const auto& c : cases) {
+        fd_->ResetAll();
+        EXPECT_EQ(S(fd_->FindFile(c.name)), c.path) << c.name;
+        EXPECT_EQ(fd_->IsFound(c.name), c.found) << c.name;
+        fd_->ResetAll();
+        EXPECT_EQ(S(fd_->FindFileIndex(fd_->Open(c.name))), c.path) << c.name;
+    }
+    EXPECT_EQ(S(fd_->GetEntry("sword.itm")->name), "Sword.itm") << "the entry keeps its first spelling";
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include <fstream>
@@ -92,10 +93,16 @@ bool WatchFolder(MapperState& s, const std::string& hostFolder)
     return true;
 }
 
+// The per-thread state below is read several times per resolved name. This
+// library is linked into the program, never loaded later, so its thread
+// variables can sit in the static TLS block and be reached without a
+// __tls_get_addr call each time.
+#define CORE_THREAD_LOCAL thread_local __attribute__((tls_model("initial-exec")))
+
 // The calling thread's resolve batch: depth of open batches, and whether the
 // watch was read since the outermost one opened.
-thread_local int t_batchDepth = 0;
-thread_local bool t_drainedInBatch = false;
+CORE_THREAD_LOCAL int t_batchDepth = 0;
+CORE_THREAD_LOCAL bool t_drainedInBatch = false;
 
 // Whether a miss may still read the watch: outside a batch always, inside
 // until it has been read once.
@@ -182,11 +189,14 @@ struct LastListing {
     std::string folder;
     std::shared_ptr<const Listing> listing;
 };
-thread_local LastListing t_lastListing;
+CORE_THREAD_LOCAL LastListing t_lastListing;
 
 std::shared_ptr<const Listing> Remember(MapperState& s, const std::string& hostFolder, std::shared_ptr<const Listing> listing)
 {
-    t_lastListing = {s.generation.load(std::memory_order_acquire), hostFolder, listing};
+    // Assigned in place: the folder text keeps its buffer from call to call.
+    t_lastListing.generation = s.generation.load(std::memory_order_acquire);
+    t_lastListing.folder = hostFolder;
+    t_lastListing.listing = listing;
     return listing;
 }
 
@@ -226,7 +236,7 @@ struct Snapshot {
 
 const Snapshot& CurrentSnapshot()
 {
-    thread_local Snapshot snap;
+    CORE_THREAD_LOCAL Snapshot snap;
     MapperState& s = State();
     if (snap.generation != s.generation.load(std::memory_order_acquire)) {
         std::lock_guard lock(s.mutex);
@@ -239,22 +249,33 @@ const Snapshot& CurrentSnapshot()
 
 const std::string& CurrentGameFolder() { return CurrentSnapshot().gameFolder; }
 
-// The real name of `component` inside hostFolder, or empty when none matches.
-// The exact name wins over another entry with the same lower-case name.
-std::string MatchComponent(const std::string& hostFolder, const std::string& component)
+// Appends name to a host path, with a separator where one is needed.
+void AppendHost(std::string& path, std::string_view name)
 {
-    const std::string lower = LowerText(component);
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+}
+
+// Appends to hostFolder the real name of `component` inside it; false, and
+// nothing appended, when none matches. The exact name wins over another entry
+// with the same lower-case name.
+bool AppendMatch(std::string& hostFolder, const std::string& component)
+{
+    CORE_THREAD_LOCAL std::string lower; // keeps its buffer for the next component
+    lower.assign(component);
+    for (char& c : lower) c = Lower(c);
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto listing = GetListing(hostFolder, attempt == 1);
         auto it = listing->folded.find(lower);
         if (it != listing->folded.end()) {
             const std::string& first = listing->entries[it->second].name;
-            return first == component || listing->exact.count(component) ? component : first;
+            AppendHost(hostFolder, first == component || listing->exact.count(component) ? component : first);
+            return true;
         }
         // A second look finds nothing new when the watch may not be read now.
         if (listing->watched && !DrainPending()) break;
     }
-    return {};
+    return false;
 }
 
 std::string HostWorkingFolder()
@@ -307,12 +328,6 @@ SplitPath Normalise(std::string_view path, const std::string& gameFolder)
     return out;
 }
 
-std::string JoinHost(const std::string& root, const std::string& name)
-{
-    if (root.empty() || root.back() == '/') return root + name;
-    return root + "/" + name;
-}
-
 // Where the path starts: the game folder (or "/"), or the host folder of the
 // per-user place that holds it, with the components left to match from there.
 size_t StartOf(const SplitPath& split, const std::string& game, std::string& cur)
@@ -349,17 +364,9 @@ std::string Resolve(std::string_view windowsPath)
     bool matching = true;
     for (size_t i = first; i < split.components.size(); ++i) {
         const std::string& c = split.components[i];
-        if (matching) {
-            std::string real = MatchComponent(cur, c);
-            if (real.empty()) {
-                matching = false;
-                cur = JoinHost(cur, c);
-            } else {
-                cur = JoinHost(cur, real);
-            }
-        } else {
-            cur = JoinHost(cur, c);
-        }
+        if (matching && AppendMatch(cur, c)) continue;
+        matching = false;
+        AppendHost(cur, c);
     }
     return cur;
 }
@@ -371,10 +378,7 @@ bool ResolveExisting(std::string_view windowsPath, std::string& out)
     SplitPath split = Normalise(windowsPath, game);
     const size_t first = StartOf(split, game, out);
     for (size_t i = first; i < split.components.size(); ++i) {
-        const std::string& c = split.components[i];
-        std::string real = MatchComponent(out, c);
-        if (real.empty()) return false;
-        out = JoinHost(out, real);
+        if (!AppendMatch(out, split.components[i])) return false;
     }
     struct stat st;
     return split.components.empty() ? ::stat(out.c_str(), &st) == 0 : true;
@@ -458,6 +462,17 @@ std::string WorkingFolder()
     return FullWindowsPath(".");
 }
 
+bool IsInWorkingFolder(std::string_view windowsPath)
+{
+    const bool drive = windowsPath.size() >= 2 && windowsPath[1] == ':' &&
+                       ((windowsPath[0] >= 'a' && windowsPath[0] <= 'z') || (windowsPath[0] >= 'A' && windowsPath[0] <= 'Z'));
+    if (!CurrentGameFolder().empty()) return !drive || Lower(windowsPath[0]) == 'c'; // the working folder is "C:\"
+    std::string full = LowerText(FullWindowsPath(windowsPath));
+    std::string working = LowerText(WorkingFolder());
+    if (!working.ends_with('\\')) working += '\\';
+    return (full + "\\").starts_with(working);
+}
+
 bool WildcardMatch(std::string_view pattern, std::string_view name)
 {
     if (pattern == "*.*") return true;
@@ -486,6 +501,47 @@ std::vector<FolderEntry> ListFolder(std::string_view windowsFolder)
     return GetListing(host, true)->entries;
 }
 
+namespace {
+
+// Whether a per-user place of one component may take the bare name (lower
+// case), as StartOf would match it.
+bool PlaceMayHold(const UserPlace& place, std::string_view lower)
+{
+    if (place.components.size() != 1) return false;
+    const std::string& c = place.components[0];
+    if (c == "*" || lower == c) return true;
+    return !place.isFolder && lower.size() > c.size() && lower.starts_with(c) && lower[c.size()] == '.';
+}
+
+// The common question of the finder: does a bare file name ("gun.xml": no
+// drive, no separator, not "." or "..") exist in the game folder? Answered
+// from the game folder's listing without building a path; nullopt when the
+// name is not of that form or a per-user place may hold it (ResolveExisting
+// then answers).
+std::optional<bool> BareNameExists(std::string_view name)
+{
+    if (name.empty() || name == "." || name == ".." || (name.size() >= 2 && name[1] == ':')) return std::nullopt;
+    CORE_THREAD_LOCAL std::string lower;
+    lower.resize(name.size());
+    for (size_t i = 0; i < name.size(); ++i) { // one pass: fold, and look for separators
+        if (IsSeparator(name[i])) return std::nullopt;
+        lower[i] = Lower(name[i]);
+    }
+    const Snapshot& snap = CurrentSnapshot();
+    if (snap.gameFolder.empty()) return std::nullopt;
+    for (const UserPlace& place : snap.places)
+        if (PlaceMayHold(place, lower)) return std::nullopt;
+    // As AppendMatch: the second look reads the watch when it may.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto listing = GetListing(snap.gameFolder, attempt == 1);
+        if (listing->folded.count(lower)) return true;
+        if (listing->watched && !DrainPending()) break;
+    }
+    return false;
+}
+
+} // namespace
+
 bool PathExists(std::string_view windowsPath)
 {
     // Callers often ask for one name several times in a row (once per content
@@ -496,13 +552,20 @@ bool PathExists(std::string_view windowsPath)
         std::string path;
         bool exists = false;
     };
-    thread_local LastAnswer last;
+    CORE_THREAD_LOCAL LastAnswer last;
     const uint64_t generation = State().generation.load(std::memory_order_acquire);
     if (last.generation == generation && last.path == windowsPath && (last.exists || !DrainPending()))
         return last.exists;
-    std::string host;
-    const bool exists = ResolveExisting(windowsPath, host);
-    last = {State().generation.load(std::memory_order_acquire), std::string(windowsPath), exists};
+    bool exists = false;
+    if (const std::optional<bool> bare = BareNameExists(windowsPath)) {
+        exists = *bare;
+    } else {
+        std::string host;
+        exists = ResolveExisting(windowsPath, host);
+    }
+    last.generation = State().generation.load(std::memory_order_acquire);
+    last.path.assign(windowsPath); // keeps its buffer for the next name
+    last.exists = exists;
     return exists;
 }
 

@@ -174,6 +174,56 @@ TEST_F(GameFolderTest, CacheFollowsChangesThroughTheMapperAndFromOutside)
     EXPECT_EQ(core::ToHostPath("data\\outside.txt"), Host("Data/Outside.TXT"));
 }
 
+// A bare name (no folder) is looked up in the game folder's listing directly;
+// it follows every rule a longer path does.
+TEST_F(GameFolderTest, BareNamesFollowTheRulesOfEveryPath)
+{
+    Write("Top.TXT", "t");
+    Write("Gone.txt", "g");
+    const struct {
+        const char* path;
+        bool exists;
+    } cases[] = {
+        {"top.txt", true}, {"TOP.txt", true}, {"top.tx", false}, {"top.txt.", false},
+        {"DATA", true},    {"guns", false},   {".", true},       {"..", true},
+        {"C:top.txt", true}, {"\\Top.txt", true}, {"data\\..\\top.txt", true}, {"data/guns", true},
+        {"*.txt", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(core::PathExists(c.path), c.exists) << c.path;
+
+    // A per-user place holds its names, wherever the game folder has them.
+    const fs::path user = root_.string() + "-user";
+    fs::create_directories(user);
+    Write("options.xml", "o");
+    core::MapToUserFolder("options.xml", user.string(), false);
+    EXPECT_FALSE(core::PathExists("options.xml"));
+    EXPECT_FALSE(core::PathExists("OPTIONS.XML.1"));
+    std::ofstream(user / "Options.xml.1") << "1";
+    EXPECT_TRUE(core::PathExists("options.xml.1"));
+    EXPECT_TRUE(core::PathExists("top.txt")) << "other names stay in the game folder";
+    core::ClearUserFolders();
+    EXPECT_TRUE(core::PathExists("options.xml"));
+    fs::remove_all(user);
+
+    // Files that appear or vanish behind the program's back: a batch keeps
+    // the listing it has, the next batch sees the change.
+    EXPECT_TRUE(core::PathExists("gone.txt"));
+    {
+        core::ResolveBatch batch;
+        EXPECT_FALSE(core::PathExists("nothing.txt")); // the batch's one look at the watch
+        fs::remove(root_ / "Gone.txt");
+        Write("Late.txt", "l");
+        EXPECT_TRUE(core::PathExists("GONE.TXT"));
+        EXPECT_FALSE(core::PathExists("late.txt"));
+    }
+    {
+        core::ResolveBatch next;
+        EXPECT_TRUE(core::PathExists("LATE.TXT"));
+        EXPECT_FALSE(core::PathExists("gone.txt"));
+    }
+    EXPECT_EQ(core::ToHostPath("late.txt"), Host("Late.txt"));
+}
+
 TEST_F(GameFolderTest, ABatchLooksForOutsideChangesOnceAndTheNextOneSeesThem)
 {
     EXPECT_FALSE(core::PathExists("data\\late.txt"));

@@ -66,6 +66,11 @@ std::string FullWindowsPath(std::string_view windowsPath);
 // working folder ("C:\home\me\corvane").
 std::string WorkingFolder();
 
+// True when FullWindowsPath(windowsPath) lies in WorkingFolder(), compared
+// without regard to case. With a game folder set that is every path on drive C
+// or on none, answered without building either text.
+bool IsInWorkingFolder(std::string_view windowsPath);
+
 // Case-insensitive wildcard match of one name: '*' any run, '?' one character.
 // "*.*" matches every name, as on Windows.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
