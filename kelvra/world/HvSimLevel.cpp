@@ -1,5 +1,6 @@
 #include "world/HvSimLevel.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -423,5 +424,59 @@ bool HvSimLevel::ReadCacheLines(std::istream& in)
         lines.Append(scene ? scene->GetTransitionLine(index) : nullptr);
     }
     transitionLines = std::move(lines);
+    return true;
+}
+
+const HvFloorTriangle* HvSimLevel::FindFloorUnderWall(HvWall& wall, float& height) const
+{
+    const HvSceneSettings* s = HvSceneSettings::Get();
+    const float radius = s ? s->bodyRadius : 0.35f;
+    const float step = s ? s->stepHeight : 0.61f;
+    const float zmin = wall.extent.min.z, zmax = wall.extent.max.z;
+    HvVector2 a2, b2;
+    wall.OffsetLine(a2, b2, radius);
+    const HvVector3 a(a2.x, a2.y, wall.extent.min.z), b(b2.x, b2.y, wall.extent.min.z);
+    if (!geometry || !grid.HasCells()) return nullptr;
+    int32_t ia, ja, ib, jb;
+    grid.CellAt(a, ia, ja);
+    grid.CellAt(b, ib, jb);
+    const HvFloorTriangle* kept = nullptr;
+    float keptGap = FLT_MAX, keptH = 0.0f;
+    for (int32_t i = std::min(ia, ib); i <= std::max(ia, ib); ++i)
+        for (int32_t j = std::min(ja, jb); j <= std::max(ja, jb); ++j) {
+            const HvLevelGridCell* c = grid.GetCell(i, j);
+            if (!c) continue;
+            for (uint16_t index : c->floorTriangles) {
+                const HvFloorTriangle* t = FloorTriangle(index);
+                HvVector3 at;
+                if (!t || !t->SegmentPoint(a, b, at)) continue;
+                const float h = t->HeightAt(at.x, at.y);
+                const float gap = zmax - 0.02f - h;
+                if (h < zmax - 0.02f && gap < keptGap) {
+                    keptGap = gap;
+                    keptH = h;
+                    kept = t;
+                }
+            }
+        }
+    if (!kept) return nullptr;
+    height = keptH;
+    if (zmax >= keptH && keptH + 0.002f >= zmin) wall.flags |= 0x4000;
+    if ((zmin <= keptH + 1.8f && zmax >= keptH + step) || (zmax >= keptH && zmin <= keptH - step)) return kept;
+    return nullptr;
+}
+
+bool HvSimLevel::AddCylinder(int32_t index, const HvStaticCylinder& cylinder)
+{
+    grid.AddCylinder(index);
+    const HvSceneSettings* s = HvSceneSettings::Get();
+    const float minRadius = s ? s->coverCylinderMinRadius : 0.1f;
+    const float minHeight = s ? s->coverCylinderMinHeight : 1.15f;
+    if (!(cylinder.radius >= minRadius && cylinder.height >= minHeight)) return false;
+    HvCoverPoint c;
+    c.position = cylinder.position;
+    c.reach = cylinder.radius;
+    const int32_t at = coverPoints.Append(c);
+    if (at >= 0) grid.AddCoverPoint(at, c.position);
     return true;
 }

@@ -33,6 +33,7 @@ class HvFloorTriangle;
 class HvRoomGeometryStore;
 class HvSimRoom;
 class HvTransitionLine;
+struct HvStaticCylinder;
 class HvWall;
 
 struct HvLevelVolume {
@@ -69,6 +70,11 @@ public:
     bool RemovePathPoint(int32_t index);
     void RemovePathDataFromAll(uint32_t key);
     void RenumberWalls(int32_t removed);
+    // The floor triangle under a wall's pushed-out footprint (sets the wall's
+    // reaches-the-floor bit), with the floor height; null when the wall
+    // does not stand on this level.
+    const HvFloorTriangle* FindFloorUnderWall(HvWall& wall, float& height) const;
+    bool AddCylinder(int32_t index, const HvStaticCylinder& cylinder);
 
     // ---- queries (allocation-free)
     bool GetFloorHeightAt(const HvVector3& p, float& height, const HvFloorTriangle*& triangle) const;

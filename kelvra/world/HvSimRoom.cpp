@@ -1,6 +1,9 @@
 #include "world/HvSimRoom.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstring>
 
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
@@ -9,6 +12,7 @@
 #include "world/HvSimLevel.h"
 #include "world/HvSimPortal.h"
 #include "world/HvSimScene.h"
+#include "world/HvWallBuilder.h"
 
 namespace {
 
@@ -273,4 +277,210 @@ void HvSimRoom::RemovePortal(HvSimPortal* portal)
             portals.SetSize(portals.Count() - 1);
             return;
         }
+}
+
+// ---- contents
+
+namespace {
+
+constexpr float kFloorNormalZ = 0.7753981f;  // pi/4 - 0.01: faces up
+constexpr float kWallNormalZ = 0.7953982f;   // pi/4 + 0.01: steeper is a wall candidate
+constexpr float kVerticalZ = 0.0001f;
+constexpr float kUntaggedFloorRise = 0.4f;
+constexpr float kCylinderGrowth = 0.001f;
+constexpr float kWallSlope = 0.01f;
+
+bool HasVertices(const HvModelPolygon& t) { return t.plane && t.vertex[0] && t.vertex[1] && t.vertex[2]; }
+
+} // namespace
+
+void HvSimRoom::ComputeBox()
+{
+    box.Reset();
+    if (!model) return;
+    for (const HvPolygonGroup* g : model->groups) {
+        if (!g || (g->flags & 0xC) == 0xC) continue;
+        for (const HvModelPolygon& t : g->polygons)
+            for (const HvVector3* v : t.vertex)
+                if (v) box.AddPoint(*v);
+    }
+    const HvVector3 margin = IsOutdoor() ? HvVector3(1.5f, 1.5f, 1000.0f) : HvVector3(1.5f, 1.5f, 1.5f);
+    const HvVector3 mx = box.max + margin, mn = box.min - margin;
+    box.AddPoint(mx);
+    box.AddPoint(mn);
+}
+
+void HvSimRoom::BuildPartition()
+{
+    if (!partition) return;
+    partition->SetBounds(box.min, box.max);
+    partition->AddRoomTriangles(model);
+    for (int32_t k = 0; k < portals.Count() && k <= 0xFFFF; ++k) partition->AddPortal(portals[k], uint16_t(k), this);
+    if (partition->IsOutdoor()) {
+        box.min.z = -3.4028235e38f;
+        box.max.z = 3.4028235e38f;
+    }
+}
+
+void HvSimRoom::ComputeCentre()
+{
+    if (store.floorTriangles.Count() > 0) {
+        const HvModelPolygon* t = store.floorTriangles[0].polygon;
+        if (t && HasVertices(*t)) {
+            centre = (*t->vertex[0] + *t->vertex[1] + *t->vertex[2]) * (1.0f / 3.0f);
+            return;
+        }
+    }
+    if (portals.Count() > 0 && portals[0]) {
+        const HvSimPortal& p = *portals[0];
+        HvVector3 n(p.plane.a, p.plane.b, p.plane.c);
+        if (p.roomB == this) n = -n;
+        centre = p.referencePoint + n * 0.01f;
+    }
+}
+
+void HvSimRoom::BuildContents()
+{
+    if (!model) return;
+    // 1. Floors and wall candidates.
+    bool tagged = false;
+    for (const HvPolygonGroup* g : model->groups)
+        if (g && (g->flags & 0x10)) tagged = true;
+    const float margin = IsOutdoor() ? 1000.0f : 1.5f;
+    const float ceiling = box.min.z + margin + kUntaggedFloorRise;
+    HvWallBuilder walls;
+    bool reported = false;
+    for (const HvPolygonGroup* g : model->groups) {
+        if (!g || (g->flags & 0x2)) continue;
+        for (int32_t k = 0; k < g->polygons.Count(); ++k) {
+            const HvModelPolygon& t = g->polygons[k];
+            if (!HasVertices(t)) continue;
+            const float nz = t.plane->c;
+            bool wallCandidate = true;
+            if (nz >= kFloorNormalZ || (g->flags & 0x10)) {
+                if (nz < 0.0f) {
+                    if (HvLog* log = HvLog::Get()) {
+                        if (!reported) {
+                            const char* banner = "+++++++++++++++++++++++++++++++++++++++++++++++++++++++\n";
+                            *log << banner << banner << "Ceilings tagged as a floors in room " << GetName() << "\n"
+                                 << "This can cause problems with placing objects in this room with Vask.\n"
+                                 << banner << banner;
+                            log->Flush();
+                        }
+                        *log << "Bad floor triangle: NORMAL: ";
+                        Vector3Print(*log, HvVector3(t.plane->a, t.plane->b, t.plane->c));
+                        *log << " V0: ";
+                        Vector3Print(*log, *t.vertex[0]);
+                        *log << " " << " V1: ";
+                        Vector3Print(*log, *t.vertex[1]);
+                        *log << " " << " V2: ";
+                        Vector3Print(*log, *t.vertex[2]);
+                        *log << "\n";
+                        log->Flush();
+                    }
+                    reported = true;
+                } else if (nz > kVerticalZ) {
+                    wallCandidate = false;
+                    bool floor = false;
+                    if (tagged) {
+                        floor = (g->flags & 0x10) != 0;
+                    } else {
+                        floor = (g->flags & 0x40) || (t.vertex[0]->z <= ceiling && t.vertex[1]->z <= ceiling &&
+                                                      t.vertex[2]->z <= ceiling);
+                    }
+                    if (floor) {
+                        HvFloorTriangle f;
+                        f.Build(&t, uint16_t(k));
+                        f.kept = g->flags;
+                        store.floorTriangles.Append(f);
+                    }
+                }
+            }
+            if (wallCandidate && nz > -kWallNormalZ && nz < kWallNormalZ) walls.AddTriangle(t, g->flags);
+        }
+    }
+    walls.BuildPieces();
+    walls.AppendWalls(store.walls);
+
+    // 3. Floor triangles to levels (16-bit indices: the store holds at most 65536).
+    const int32_t floors = std::min(store.floorTriangles.Count(), 0x10000);
+    for (int32_t f = 0; f < floors; ++f) {
+        if (levels.Count() == 1) {
+            levels[0]->AddFloorTriangle(f);
+            continue;
+        }
+        for (HvSimLevel* l : levels)
+            if (l->ContainsTriangle(store.floorTriangles[f])) {
+                l->AddFloorTriangle(f);
+                break;
+            }
+    }
+    // 5. Grids.
+    for (HvSimLevel* l : levels) {
+        if (!l->BuildGrid()) continue;
+        for (uint16_t f : l->floorIndices) l->grid.AddFloorTriangle(f);
+        for (uint16_t f : l->secondIndices) l->grid.AddSecondTriangle(f);
+    }
+    // 6. Static cylinders from marked groups.
+    for (const HvPolygonGroup* g : model->groups) {
+        if (!g || std::strncmp(g->name.CStr(), "staticcylinder", 14) != 0) continue;
+        HvBoundingBox b;
+        for (const HvModelPolygon& t : g->polygons)
+            for (const HvVector3* v : t.vertex)
+                if (v) b.AddPoint(*v);
+        if (!(b.min.x <= b.max.x)) continue;
+        b.Grow(HvVector3(kCylinderGrowth, kCylinderGrowth, kCylinderGrowth));
+        HvStaticCylinder c;
+        c.Set(HvVector3((b.min.x + b.max.x) * 0.5f, (b.min.y + b.max.y) * 0.5f, b.min.z),
+              0.5f * std::max(b.max.x - b.min.x, b.max.y - b.min.y), 0.0f, b.max.z - b.min.z);
+        const int32_t at = store.cylinders.Append(c);
+        if (at < 0) continue;
+        for (HvSimLevel* l : levels) {
+            HvVector3 floorPoint;
+            if (l->FloorPointAt(c.position, floorPoint)) l->AddCylinder(at, c);
+        }
+    }
+    // 7. Walls to levels.
+    const int32_t wallCount = std::min(store.walls.Count(), 0x10000);
+    for (int32_t w = 0; w < wallCount; ++w) {
+        HvWall& wall = store.walls[w];
+        for (HvSimLevel* l : levels) {
+            if (l->floorIndices.Count() == 0) continue;
+            float h = 0.0f;
+            const HvFloorTriangle* t = l->FindFloorUnderWall(wall, h);
+            if (!t) continue;
+            if (std::fabs(wall.extent.facing.z) > kWallSlope) {
+                const HvVector2 a = wall.extent.footStart, b = wall.extent.footEnd;
+                const float d = (t->HeightAt(a.x, a.y) - t->HeightAt(b.x, b.y)) -
+                                (wall.HeightAt(a.x, a.y) - wall.HeightAt(b.x, b.y));
+                if (d >= -kWallSlope && d <= kWallSlope) wall.SliceAtHeight(h);
+            }
+            wall.flags |= 0x1000;
+            l->wallIndices.Append(uint16_t(w));
+        }
+    }
+    // 8. Walls that stand on no level go.
+    for (int32_t w = 0; w < store.walls.Count();) {
+        if (store.walls[w].flags & 0x1000) {
+            ++w;
+            continue;
+        }
+        for (int32_t m = w; m + 1 < store.walls.Count(); ++m) store.walls[m] = store.walls[m + 1];
+        store.walls.SetSize(store.walls.Count() - 1);
+        for (HvSimLevel* l : levels) l->RenumberWalls(w);
+    }
+    // 9. Walls into the grids.
+    for (HvSimLevel* l : levels)
+        for (uint16_t w : l->wallIndices) l->grid.AddWall(w);
+}
+
+void HvSimRoom::ResetContents()
+{
+    if (needsCacheData) {
+        if (partition) partition->Clear();
+        store.Reset();
+        entries = HvArray<HvLevelMapEntry>(1);
+        DeleteLevels();
+        extraBox = 0;
+    }
 }

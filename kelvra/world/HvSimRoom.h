@@ -59,6 +59,17 @@ public:
     void UseOutdoorPartition();
     bool IsOutdoor() const;
 
+    // ---- contents (built once per map load)
+    void ComputeBox();
+    // Floors, walls, levels' shares and grids, and static cylinders from the
+    // collision geometry. The second triangle list, foliage, and the marker
+    // points (cover and path points) need the renderer's surface records and
+    // marker points and are not entered here yet.
+    void BuildContents();
+    void BuildPartition();
+    void ComputeCentre();
+    void ResetContents();
+
     // ---- queries (allocation-free: they run on every move)
     HvSimLevel* FindFloorBelow(const HvVector3& p, const HvFloorTriangle*& triangle, float& height) const;
     HvSimLevel* FindFloorLevel(const HvVector3& p) const;
