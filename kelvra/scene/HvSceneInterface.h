@@ -2,10 +2,11 @@
 // world. There is one instance, published through a global pointer; callers
 // read the pointer and get nothing done when none is published.
 //
-// Of its operations only the world services the particle colliders use are
-// here (the world collision test and the reader and writer of a collider's
-// surface reference), and the object-model query of the world's shadow test. The game's world hands them over as hooks; a hook that
-// was never set is handed out as null.
+// Of its operations only these are here: the world services the particle
+// colliders use (the world collision test and the reader and writer of a
+// collider's surface reference) and the object-model query of the world's
+// shadow test. They are handed over as hooks; a hook that was never set is
+// handed out as null.
 #pragma once
 
 #include <cstdint>

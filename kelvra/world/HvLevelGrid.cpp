@@ -267,6 +267,34 @@ bool HvLevelGrid::SecondTriangleAt(const HvVector3& p, float& height, const HvFl
     return true;
 }
 
+bool HvLevelGrid::FindCylinderNearSegment(const HvVector3& a, const HvVector3& b, float radius, uint32_t mark,
+                                          HvVector3& centre, float& cylinderRadius) const
+{
+    if (!store_ || cells_.Count() == 0) return false;
+    int32_t i0, j0, i1, j1;
+    CellAt({std::min(a.x, b.x) - radius, std::min(a.y, b.y) - radius, 0.0f}, i0, j0);
+    CellAt({std::max(a.x, b.x) + radius, std::max(a.y, b.y) + radius, 0.0f}, i1, j1);
+    HvArray<HvStaticCylinder>& list = store_->cylinders;
+    for (int32_t i = i0; i <= i1; ++i)
+        for (int32_t j = j0; j <= j1; ++j) {
+            const HvLevelGridCell* c = GetCell(i, j);
+            if (!c) continue;
+            for (uint16_t index : c->cylinders) {
+                if (index >= list.Count()) continue;
+                HvStaticCylinder& cyl = list[index];
+                if (cyl.queryMark == mark) continue;
+                cyl.queryMark = mark;
+                const float reach = cyl.radius + radius;
+                if (reach * reach > DistanceSquaredToSegment2D({cyl.position.x, cyl.position.y}, {a.x, a.y}, {b.x, b.y})) {
+                    centre = cyl.position;
+                    cylinderRadius = cyl.radius;
+                    return true;
+                }
+            }
+        }
+    return false;
+}
+
 bool HvLevelGrid::Write(std::ostream& out) const
 {
     WriteLE(out, min_.x), WriteLE(out, min_.y), WriteLE(out, max_.x), WriteLE(out, max_.y);

@@ -72,6 +72,10 @@ public:
 
     bool FloorBelow(const HvVector3& p, float& height, const HvFloorTriangle*& triangle, uint32_t mark) const;
     bool SecondTriangleAt(const HvVector3& p, float& height, const HvFloorTriangle*& triangle, uint32_t mark) const;
+    // The first cylinder, in cell order, whose circle widened by radius
+    // reaches the segment a-b in the ground plane.
+    bool FindCylinderNearSegment(const HvVector3& a, const HvVector3& b, float radius, uint32_t mark,
+                                 HvVector3& centre, float& cylinderRadius) const;
 
     bool Write(std::ostream& out) const;
     bool Read(std::istream& in);

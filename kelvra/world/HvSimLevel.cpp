@@ -189,6 +189,12 @@ bool HvSimLevel::GetSecondTriangleHeightAt(const HvVector3& p, float& height, co
     return grid.SecondTriangleAt(p, height, triangle, NextFloorMark());
 }
 
+bool HvSimLevel::FindCylinderNearSegment(const HvVector3& a, const HvVector3& b, float radius, HvVector3& centre,
+                                         float& cylinderRadius) const
+{
+    return grid.FindCylinderNearSegment(a, b, radius, NextFloorMark(), centre, cylinderRadius);
+}
+
 bool HvSimLevel::FindFloorTriangle(const HvVector3& p, float& height, const HvFloorTriangle*& triangle) const
 {
     if (triangle && triangle->Contains(p)) {

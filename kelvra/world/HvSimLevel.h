@@ -79,6 +79,8 @@ public:
     // ---- queries (allocation-free)
     bool GetFloorHeightAt(const HvVector3& p, float& height, const HvFloorTriangle*& triangle) const;
     bool GetSecondTriangleHeightAt(const HvVector3& p, float& height, const HvFloorTriangle*& triangle) const;
+    bool FindCylinderNearSegment(const HvVector3& a, const HvVector3& b, float radius, HvVector3& centre,
+                                 float& cylinderRadius) const;
     bool FindFloorTriangle(const HvVector3& p, float& height, const HvFloorTriangle*& triangle) const;
     bool HasFloorAt(const HvVector3& p) const;
     bool FloorPointAt(const HvVector3& p, HvVector3& out) const;

@@ -486,3 +486,57 @@ TEST(HvSimSceneTest, RoomCacheRoundTripKeepsLevelsIndicesGridAndCover)
         EXPECT_EQ(copy.levels.Count(), 1);
     }
 }
+
+TEST(HvSimSceneTest, TransitionLineIndicesFromTheCacheAreChecked)
+{
+    TwoRooms w;
+    auto* line = new HvTransitionLine();
+    line->SetEnds({2, 0}, {2, 4});
+    line->levelA = w.roomA->GetLevel(0);
+    line->levelB = w.roomA->GetLevel(0);
+    w.scene.AddTransitionLine(line);
+    mapwriter::Bytes b;
+    b.U32(3), b.I32(0), b.I32(7), b.I32(-2);
+    HvSimLevel* level = w.roomA->GetLevel(0);
+    std::istringstream in(b.data);
+    ASSERT_TRUE(level->ReadCacheLines(in));
+    ASSERT_EQ(level->transitionLines.Count(), 3);
+    EXPECT_EQ(level->transitionLines[0], line);
+    EXPECT_EQ(level->transitionLines[1], nullptr); // names no line
+    HvTransitionLine* crossed = nullptr;
+    EXPECT_EQ(level->FindTransitionLineAt({1, 2, 0}, {3, 2, 0}, crossed), level);
+    EXPECT_EQ(crossed, line);
+    // A count beyond the bytes is refused and keeps the list.
+    mapwriter::Bytes big;
+    big.U32(1000000);
+    std::istringstream bin(big.data);
+    EXPECT_FALSE(level->ReadCacheLines(bin));
+    EXPECT_EQ(level->transitionLines.Count(), 3);
+}
+
+TEST(HvSimSceneTest, StaticCylindersBecomeCoverAndAreFoundNearASegment)
+{
+    World w;
+    mapwriter::Room r;
+    r.name = "0";
+    Floor(r.floors, 0, 0, 8, 8, 0);
+    HvSimRoom* room = w.Load(r);
+    HvSimLevel* level = room->GetLevel(0);
+    // Radius 0.1 and height 1.15 are cover; radius 0.09 is not.
+    HvStaticCylinder post, thin;
+    post.Set({2, 2, 0}, 0.1f, 0.0f, 1.15f);
+    thin.Set({6, 6, 0}, 0.09f, 0.0f, 2.0f);
+    const int32_t a = room->store.cylinders.Append(post);
+    const int32_t b = room->store.cylinders.Append(thin);
+    EXPECT_TRUE(level->AddCylinder(a, post));
+    EXPECT_FALSE(level->AddCylinder(b, thin));
+    ASSERT_EQ(level->coverPoints.Count(), 1);
+    EXPECT_FLOAT_EQ(level->GetCoverPoint(0)->reach, 0.1f);
+    EXPECT_EQ(level->GetCoverPoint(1), nullptr);
+    HvVector3 centre;
+    float radius = 0;
+    EXPECT_TRUE(level->FindCylinderNearSegment({0, 2.3f, 0}, {4, 2.3f, 0}, 0.25f, centre, radius));
+    EXPECT_EQ(centre, HvVector3(2, 2, 0));
+    EXPECT_FLOAT_EQ(radius, 0.1f);
+    EXPECT_FALSE(level->FindCylinderNearSegment({0, 2.4f, 0}, {4, 2.4f, 0}, 0.25f, centre, radius));
+}
