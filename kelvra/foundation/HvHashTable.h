@@ -70,6 +70,14 @@ public:
         values_[i] = defaultValue_;
     }
 
+    // Frees slot i (nothing outside the table).
+    void RemoveAt(int32_t i)
+    {
+        if (i < 0 || i >= slotCount_) return;
+        keys_[i] = emptyKey_;
+        values_[i] = defaultValue_;
+    }
+
     int32_t ProbeIndex(int32_t start, const K& key) const
     {
         if (start < 0 || start >= slotCount_) return -1;

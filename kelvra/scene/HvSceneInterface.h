@@ -2,16 +2,19 @@
 // world. There is one instance, published through a global pointer; callers
 // read the pointer and get nothing done when none is published.
 //
-// Of its operations only the world services the particle colliders use are
-// here: the world collision test and the reader and writer of a collider's
-// surface reference. The game's world hands them over as hooks; a hook that
-// was never set is handed out as null.
+// Of its operations only these are here: the world services the particle
+// colliders use (the world collision test and the reader and writer of a
+// collider's surface reference) and the object-model query of the world's
+// shadow test. They are handed over as hooks; a hook that was never set is
+// handed out as null.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
 
 #include "foundation/HvVector3.h"
+
+class HvPolygonModel;
 
 class HvSceneInterface {
 public:
@@ -21,6 +24,9 @@ public:
                                    HvVector3& hitPoint, HvVector3& hitNormal, float& extra);
     using SurfaceWriter = bool (*)(std::ostream& out, uint32_t surface);
     using SurfaceReader = bool (*)(std::istream& in, uint32_t& surface);
+    // The collision model the display side keeps for a simulated object (by
+    // object id), or null; the world's shadow test passes over it.
+    using ObjectModelQuery = const HvPolygonModel* (*)(uint32_t objectId);
 
     HvSceneInterface() = default;
     HvSceneInterface(const HvSceneInterface&) = delete;
@@ -36,7 +42,13 @@ public:
     virtual SurfaceWriter GetSurfaceWriter() const { return surfaceWriter_; }
     virtual SurfaceReader GetSurfaceReader() const { return surfaceReader_; }
 
+    virtual const HvPolygonModel* GetObjectModel(uint32_t objectId) const
+    {
+        return objectModel_ ? objectModel_(objectId) : nullptr;
+    }
+
     void SetWorldCollisionTest(CollisionTest test) { collisionTest_ = test; }
+    void SetObjectModelQuery(ObjectModelQuery query) { objectModel_ = query; }
     void SetSurfaceWriter(SurfaceWriter writer) { surfaceWriter_ = writer; }
     void SetSurfaceReader(SurfaceReader reader) { surfaceReader_ = reader; }
 
@@ -44,4 +56,5 @@ private:
     CollisionTest collisionTest_ = nullptr;
     SurfaceWriter surfaceWriter_ = nullptr;
     SurfaceReader surfaceReader_ = nullptr;
+    ObjectModelQuery objectModel_ = nullptr;
 };

@@ -105,7 +105,7 @@ void SimBlock(Bytes& out, const Room& r, uint32_t version)
     for (const char* name : {"floor", "wall"}) {
         const size_t n = std::strcmp(name, "floor") == 0 ? r.floors.size() : r.walls.size();
         out.Str(name);
-        out.U32(0); // flags
+        out.U32(std::strcmp(name, "floor") == 0 ? r.floorFlags : r.wallFlags);
         if (version >= 8) out.U32(0);
         out.U32(uint32_t(n));
         for (size_t i = first; i < first + n; ++i) {
@@ -123,6 +123,31 @@ std::string WriteSimulationBlock(const Room& room, uint32_t version)
     Bytes b;
     SimBlock(b, room, version);
     return b.data;
+}
+
+std::string WriteRoomBody(const Room& r)
+{
+    Bytes out;
+    out.U32(0); // map flags
+    out.U8(0);  // no extra box
+    std::vector<Level> levels = r.levels;
+    if (levels.empty()) levels.push_back(Level{r.levelName, {-1, -1, -1}, {1, 1, 1}, {}});
+    out.I32(int32_t(levels.size()));
+    for (const Level& l : levels) {
+        out.Str(l.name);
+        out.I32(1); // one volume: identity
+        const float m[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+        for (float f : m) out.F32(f);
+        out.V3(l.min), out.V3(l.max);
+        out.I32(int32_t(l.values.size()));
+        for (float v : l.values) out.F32(v);
+        out.U8(0);
+    }
+    out.I32(int32_t(r.entries.size()));
+    for (float e : r.entries) out.F32(e), out.U32(0);
+    out.I32(0); // marked values
+    out.U32(0);
+    return out.data;
 }
 
 std::string WriteMap(const Map& map)
@@ -209,19 +234,7 @@ std::string WriteMap(const Map& map)
         out.Str("Version");
         out.U32(3);
         out.Str(r.name);
-        out.U32(0); // map flags
-        out.U8(0);  // no extra box
-        out.I32(1); // one level
-        out.Str(r.levelName);
-        out.I32(1); // one volume: identity, unit box
-        const float m[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-        for (float f : m) out.F32(f);
-        out.V3({-1, -1, -1}), out.V3({1, 1, 1});
-        out.I32(0); // level-map values
-        out.U8(0);
-        out.I32(0); // level-map entries
-        out.I32(0); // marked values
-        out.U32(0);
+        out.data += WriteRoomBody(r);
     }
     out.EndChunk();
 

@@ -57,11 +57,19 @@ private:
 struct Triangle {
     Vec3 a, b, c;
 };
+struct Level {
+    std::string name;
+    Vec3 min{-1, -1, -1}, max{1, 1, 1}; // one volume, identity transform
+    std::vector<float> values;          // level-map values
+};
 struct Room {
     std::string name;                // the decimal room number ("0", "1", …)
     std::vector<Triangle> floors;    // group "floor"
     std::vector<Triangle> walls;     // group "wall"
     std::string levelName = "level0";
+    std::vector<Level> levels;       // empty: one level named levelName with a unit volume
+    std::vector<float> entries;      // level-map entries (second word 0, none marked)
+    uint32_t floorFlags = 0, wallFlags = 0; // the two groups' flag words
 };
 struct Portal {
     std::string tag = "door";
@@ -93,6 +101,9 @@ struct Map {
 };
 
 std::string WriteMap(const Map& map);
+// A room record's body after its name (version 3): map flags, no extra box,
+// the levels and the level-map entries.
+std::string WriteRoomBody(const Room& room);
 // The simulation block of a room geometry alone (vertices, planes, groups).
 std::string WriteSimulationBlock(const Room& room, uint32_t version);
 

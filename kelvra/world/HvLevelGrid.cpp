@@ -1,0 +1,349 @@
+#include "world/HvLevelGrid.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "foundation/HvGeometry2D.h"
+#include "foundation/HvLog.h"
+#include "foundation/HvStreamIO.h"
+#include "world/HvFloorTriangle.h"
+#include "world/HvPolygonModel.h"
+#include "world/HvRoomGeometryStore.h"
+
+namespace {
+
+constexpr float kBoxPad = 0.05f;
+constexpr float kFloorAbove = 1.1920929e-7f; // a floor less than this above the point is under it
+
+bool Overlaps(const HvLevelGridCell& c, const HvVector2& mn, const HvVector2& mx)
+{
+    return c.min.x <= mx.x && c.max.x >= mn.x && c.min.y <= mx.y && c.max.y >= mn.y;
+}
+
+bool Listed(const HvArray<uint16_t>& list, uint16_t index)
+{
+    for (uint16_t v : list)
+        if (v == index) return true;
+    return false;
+}
+
+bool TriangleTouchesCell(const HvLevelGridCell& c, const HvVector2 (&v)[3])
+{
+    for (const HvVector2& p : v)
+        if (c.Contains(p.x, p.y)) return true;
+    const HvVector2 corners[4] = {c.min, {c.max.x, c.min.y}, c.max, {c.min.x, c.max.y}};
+    for (int e = 0; e < 3; ++e) {
+        const HvVector2& a = v[e];
+        const HvVector2& b = v[(e + 1) % 3];
+        if (SegmentsIntersect2D(a, b, corners[0], corners[2]) != 0) return true;
+        if (SegmentsIntersect2D(a, b, corners[1], corners[3]) != 0) return true;
+    }
+    for (const HvVector2& k : corners)
+        if (PointInTriangle2D(k, v[0], v[1], v[2])) return true;
+    return false;
+}
+
+bool WriteList(std::ostream& out, const HvArray<uint16_t>& list)
+{
+    WriteLE<uint32_t>(out, uint32_t(list.Count()));
+    for (uint16_t v : list) WriteLE<uint16_t>(out, v);
+    return bool(out);
+}
+
+bool ReadList(std::istream& in, HvArray<uint16_t>& list)
+{
+    uint32_t n = 0;
+    if (!ReadLE(in, n) || n > 0xFFFF || !HvStreamHolds(in, n, 2)) return false;
+    HvArray<uint16_t> read(n > 0 ? int32_t(n) : 1);
+    if (!read.SetSizeNoCopy(int32_t(n))) return false;
+    for (uint32_t k = 0; k < n; ++k)
+        if (!ReadLE(in, read[int32_t(k)])) return false;
+    list = std::move(read);
+    return true;
+}
+
+} // namespace
+
+bool HvLevelGrid::SetCount(int32_t nx, int32_t ny)
+{
+    if (nx < 1 || ny < 1 || nx > kMaxCells || ny > kMaxCells) return false;
+    nx_ = nx;
+    ny_ = ny;
+    return true;
+}
+
+void HvLevelGrid::SetBox(const HvVector3& mn, const HvVector3& mx)
+{
+    min_ = {mn.x - kBoxPad, mn.y - kBoxPad};
+    max_ = {mx.x + kBoxPad, mx.y + kBoxPad};
+    built_ = 1;
+}
+
+bool HvLevelGrid::Build()
+{
+    if (!built_ || nx_ < 1 || ny_ < 1 || nx_ > kMaxCells || ny_ > kMaxCells) return false;
+    size_ = {(max_.x - min_.x) / float(nx_), (max_.y - min_.y) / float(ny_)};
+    recip_ = {size_.x != 0.0f ? 1.0f / size_.x : 0.0f, size_.y != 0.0f ? 1.0f / size_.y : 0.0f};
+    HvArray<HvLevelGridCell> cells(nx_ * ny_);
+    if (!cells.SetSize(nx_ * ny_)) return false;
+    for (int32_t i = 0; i < nx_; ++i)
+        for (int32_t j = 0; j < ny_; ++j) {
+            HvLevelGridCell& c = cells[i * ny_ + j];
+            c.min = {min_.x + float(i) * size_.x, min_.y + float(j) * size_.y};
+            c.max = {c.min.x + size_.x, c.min.y + size_.y};
+        }
+    cells_ = std::move(cells);
+    return true;
+}
+
+void HvLevelGrid::Clear()
+{
+    cells_ = HvArray<HvLevelGridCell>(0);
+    nx_ = ny_ = 0;
+    built_ = 0;
+}
+
+void HvLevelGrid::Swap(HvLevelGrid& other)
+{
+    std::swap(min_, other.min_), std::swap(max_, other.max_), std::swap(size_, other.size_);
+    std::swap(recip_, other.recip_), std::swap(nx_, other.nx_), std::swap(ny_, other.ny_);
+    std::swap(built_, other.built_), std::swap(cells_, other.cells_);
+}
+
+void HvLevelGrid::CellAt(const HvVector3& p, int32_t& i, int32_t& j) const
+{
+    // The float is clamped before the conversion: a point far outside (or a
+    // NaN) must not overflow the integer.
+    auto index = [](float t, int32_t n) {
+        if (!(t >= 0.0f)) return 0;
+        if (t >= float(n)) return n - 1;
+        return std::min(int32_t(std::floor(t)), n - 1);
+    };
+    i = index((p.x - min_.x) * recip_.x, nx_);
+    j = index((p.y - min_.y) * recip_.y, ny_);
+}
+
+const HvLevelGridCell* HvLevelGrid::GetCell(int32_t i, int32_t j) const
+{
+    if (i < 0 || j < 0 || i >= nx_ || j >= ny_ || cells_.Count() != nx_ * ny_) return nullptr;
+    return &cells_[i * ny_ + j];
+}
+
+HvLevelGridCell* HvLevelGrid::GetCell(int32_t i, int32_t j)
+{
+    return const_cast<HvLevelGridCell*>(static_cast<const HvLevelGrid*>(this)->GetCell(i, j));
+}
+
+bool HvLevelGrid::AddTriangle(int32_t index, bool second)
+{
+    if (!store_ || index < 0 || index > 0xFFFF) return false;
+    const HvArray<HvFloorTriangle>& list = second ? store_->secondTriangles : store_->floorTriangles;
+    if (index >= list.Count()) return false;
+    const HvModelPolygon* poly = list[index].polygon;
+    if (!poly || !poly->vertex[0] || !poly->vertex[1] || !poly->vertex[2]) return false;
+    const HvVector2 v[3] = {{poly->vertex[0]->x, poly->vertex[0]->y},
+                            {poly->vertex[1]->x, poly->vertex[1]->y},
+                            {poly->vertex[2]->x, poly->vertex[2]->y}};
+    const HvVector2 mn{std::min({v[0].x, v[1].x, v[2].x}), std::min({v[0].y, v[1].y, v[2].y})};
+    const HvVector2 mx{std::max({v[0].x, v[1].x, v[2].x}), std::max({v[0].y, v[1].y, v[2].y})};
+    bool any = false;
+    for (HvLevelGridCell& c : cells_) {
+        if (!Overlaps(c, mn, mx)) continue;
+        HvArray<uint16_t>& cellList = second ? c.secondTriangles : c.floorTriangles;
+        if (Listed(cellList, uint16_t(index))) {
+            any = true;
+        } else if (TriangleTouchesCell(c, v)) {
+            cellList.Append(uint16_t(index));
+            any = true;
+        }
+    }
+    return any;
+}
+
+bool HvLevelGrid::AddFloorTriangle(int32_t index) { return AddTriangle(index, false); }
+bool HvLevelGrid::AddSecondTriangle(int32_t index) { return AddTriangle(index, true); }
+
+bool HvLevelGrid::AddWall(int32_t index)
+{
+    if (!store_ || index < 0 || index > 0xFFFF || index >= store_->walls.Count()) return false;
+    const HvWall& w = store_->walls[index];
+    const HvVector2 a = w.extent.footStart, b = w.extent.footEnd;
+    bool any = false;
+    for (HvLevelGridCell& c : cells_) {
+        if (Listed(c.walls, uint16_t(index))) {
+            any = true;
+            continue;
+        }
+        const HvVector2 bl = c.min, br{c.max.x, c.min.y}, tr = c.max, tl{c.min.x, c.max.y};
+        // A segment that crosses the rectangle crosses its bottom, left or top edge.
+        if (c.Contains(a.x, a.y) || c.Contains(b.x, b.y) || SegmentsIntersect2D(a, b, bl, br) == 1 ||
+            SegmentsIntersect2D(a, b, bl, tl) == 1 || SegmentsIntersect2D(a, b, tl, tr) == 1) {
+            c.walls.Append(uint16_t(index));
+            any = true;
+        }
+    }
+    return any;
+}
+
+bool HvLevelGrid::AddCylinder(int32_t index)
+{
+    if (!store_ || index < 0 || index > 0xFFFF || index >= store_->cylinders.Count()) return false;
+    const HvStaticCylinder& cyl = store_->cylinders[index];
+    const float reach = cyl.secondRadius > 0.0f ? cyl.secondRadius : cyl.radius;
+    const HvVector2 mn{cyl.position.x - reach, cyl.position.y - reach};
+    const HvVector2 mx{cyl.position.x + reach, cyl.position.y + reach};
+    bool any = false;
+    for (HvLevelGridCell& c : cells_)
+        if (Overlaps(c, mn, mx)) {
+            c.cylinders.Append(uint16_t(index));
+            any = true;
+        }
+    return any;
+}
+
+void HvLevelGrid::AddCoverPoint(int32_t index, const HvVector3& point)
+{
+    if (index < 0 || index > 0xFFFF || cells_.Count() == 0) return;
+    int32_t i, j;
+    CellAt(point, i, j);
+    if (HvLevelGridCell* c = GetCell(i, j)) c->coverPoints.Append(uint16_t(index));
+}
+
+bool HvLevelGrid::FloorBelow(const HvVector3& p, float& height, const HvFloorTriangle*& triangle, uint32_t mark) const
+{
+    if (!store_ || cells_.Count() == 0) return false;
+    int32_t i, j;
+    CellAt(p, i, j);
+    const HvLevelGridCell* c = GetCell(i, j);
+    if (!c) return false;
+    HvArray<HvFloorTriangle>& list = store_->floorTriangles;
+    float best = -FLT_MAX;
+    const HvFloorTriangle* kept = nullptr;
+    for (uint16_t index : c->floorTriangles) {
+        if (index >= list.Count()) continue;
+        HvFloorTriangle& t = list[index];
+        if (t.queryMark == mark) continue;
+        t.queryMark = mark;
+        if (!t.Contains(p)) continue;
+        const float h = t.HeightAt(p.x, p.y);
+        if (h > best && h - p.z < kFloorAbove) {
+            best = h;
+            kept = &t;
+        }
+    }
+    if (!kept) return false;
+    height = best;
+    triangle = kept;
+    return true;
+}
+
+bool HvLevelGrid::SecondTriangleAt(const HvVector3& p, float& height, const HvFloorTriangle*& triangle,
+                                   uint32_t mark) const
+{
+    if (!store_ || cells_.Count() == 0) return false;
+    int32_t i, j;
+    CellAt(p, i, j);
+    const HvLevelGridCell* c = GetCell(i, j);
+    if (!c) return false;
+    HvArray<HvFloorTriangle>& list = store_->secondTriangles;
+    float best = -FLT_MAX;
+    const HvFloorTriangle* kept = nullptr;
+    for (uint16_t index : c->secondTriangles) {
+        if (index >= list.Count()) continue;
+        HvFloorTriangle& t = list[index];
+        if (t.queryMark == mark) continue;
+        t.queryMark = mark;
+        if (!t.Contains(p)) continue;
+        const float h = t.HeightAt(p.x, p.y);
+        if (h > best) {
+            best = h;
+            kept = &t;
+        }
+    }
+    if (!kept) return false;
+    height = best;
+    triangle = kept;
+    return true;
+}
+
+bool HvLevelGrid::FindCylinderNearSegment(const HvVector3& a, const HvVector3& b, float radius, uint32_t mark,
+                                          HvVector3& centre, float& cylinderRadius) const
+{
+    if (!store_ || cells_.Count() == 0) return false;
+    int32_t i0, j0, i1, j1;
+    CellAt({std::min(a.x, b.x) - radius, std::min(a.y, b.y) - radius, 0.0f}, i0, j0);
+    CellAt({std::max(a.x, b.x) + radius, std::max(a.y, b.y) + radius, 0.0f}, i1, j1);
+    HvArray<HvStaticCylinder>& list = store_->cylinders;
+    for (int32_t i = i0; i <= i1; ++i)
+        for (int32_t j = j0; j <= j1; ++j) {
+            const HvLevelGridCell* c = GetCell(i, j);
+            if (!c) continue;
+            for (uint16_t index : c->cylinders) {
+                if (index >= list.Count()) continue;
+                HvStaticCylinder& cyl = list[index];
+                if (cyl.queryMark == mark) continue;
+                cyl.queryMark = mark;
+                const float reach = cyl.radius + radius;
+                if (reach * reach > DistanceSquaredToSegment2D({cyl.position.x, cyl.position.y}, {a.x, a.y}, {b.x, b.y})) {
+                    centre = cyl.position;
+                    cylinderRadius = cyl.radius;
+                    return true;
+                }
+            }
+        }
+    return false;
+}
+
+bool HvLevelGrid::Write(std::ostream& out) const
+{
+    WriteLE(out, min_.x), WriteLE(out, min_.y), WriteLE(out, max_.x), WriteLE(out, max_.y);
+    WriteLE(out, size_.x), WriteLE(out, size_.y);
+    WriteLE<int32_t>(out, nx_), WriteLE<int32_t>(out, ny_);
+    // Only a grid with its cells counts as built in the record: the reader
+    // takes the cells to follow.
+    const bool withCells = built_ && nx_ > 0 && ny_ > 0 && cells_.Count() == nx_ * ny_;
+    WriteLE<uint8_t>(out, withCells ? 1 : 0);
+    if (withCells)
+        for (const HvLevelGridCell& c : cells_) {
+            WriteList(out, c.walls), WriteList(out, c.floorTriangles), WriteList(out, c.secondTriangles);
+            WriteList(out, c.coverPoints), WriteList(out, c.cylinders), WriteList(out, c.spare);
+            WriteLE(out, c.min.x), WriteLE(out, c.min.y), WriteLE(out, c.max.x), WriteLE(out, c.max.y);
+        }
+    return bool(out);
+}
+
+bool HvLevelGrid::Read(std::istream& in)
+{
+    HvLevelGrid read;
+    read.store_ = store_;
+    HvVector2 size;
+    int32_t nx = 0, ny = 0;
+    ReadLE(in, read.min_.x), ReadLE(in, read.min_.y), ReadLE(in, read.max_.x), ReadLE(in, read.max_.y);
+    ReadLE(in, size.x), ReadLE(in, size.y);
+    ReadLE(in, nx), ReadLE(in, ny);
+    ReadLE(in, read.built_);
+    if (!in) return false;
+    if (!read.built_) { // a level whose grid was never built: no cells were written
+        Clear();
+        return true;
+    }
+    if (!read.SetCount(nx, ny)) {
+        HvLog::Line("HvLevelGrid: a grid of ", nx, " by ", ny, " cells is refused (at most ", kMaxCells, " a side)");
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    read.built_ = 1;
+    if (!read.Build()) return false;
+    for (HvLevelGridCell& c : read.cells_) {
+        if (!ReadList(in, c.walls) || !ReadList(in, c.floorTriangles) || !ReadList(in, c.secondTriangles) ||
+            !ReadList(in, c.coverPoints) || !ReadList(in, c.cylinders) || !ReadList(in, c.spare)) {
+            in.setstate(std::ios::failbit);
+            return false;
+        }
+        ReadLE(in, c.min.x), ReadLE(in, c.min.y), ReadLE(in, c.max.x), ReadLE(in, c.max.y);
+        if (!in) return false;
+    }
+    Swap(read);
+    return true;
+}

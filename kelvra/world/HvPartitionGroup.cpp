@@ -1,0 +1,491 @@
+#include "world/HvPartitionGroup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "foundation/HvGeometry2D.h"
+#include "foundation/HvLog.h"
+#include "foundation/HvStreamIO.h"
+#include "foundation/HvTriangleCube.h"
+#include "world/HvPolygonModel.h"
+#include "world/HvSimPortal.h"
+#include "world/HvSimRoom.h"
+
+namespace {
+
+constexpr float kBoundsPad = 0.05f;
+constexpr float kQueryPad = 0.001f;
+constexpr float kFaceNudge = 0.00001f;
+constexpr float kBig = 3.4028235e38f;
+
+// ceil(extent / size), clamped to lo..hi; NaN and negative extents give lo.
+int32_t CountFor(float extent, float size, int32_t lo, int32_t hi)
+{
+    const float n = std::ceil(extent / size);
+    if (!(n >= float(lo))) return lo;
+    if (n >= float(hi)) return hi;
+    return int32_t(n);
+}
+
+float Nudge(float c)
+{
+    if (c > 0.5f && c < 0.5f + kFaceNudge) return 0.5f - kFaceNudge;
+    if (c > -0.5f - kFaceNudge && c < -0.5f) return -0.5f + kFaceNudge;
+    return c;
+}
+
+bool InRect(const HvBoundingBox& r, float x, float y)
+{
+    return x >= r.min.x && x <= r.max.x && y >= r.min.y && y <= r.max.y;
+}
+
+} // namespace
+
+float& HvIndoorCellSize()
+{
+    static float size = 2.0f;
+    return size;
+}
+
+float& HvOutdoorCellSize()
+{
+    static float size = 4.0f;
+    return size;
+}
+
+// ---- voxel
+
+bool HvVoxel::HasTriangle(const HvModelPolygon* triangle) const
+{
+    for (const HvModelPolygon* t : triangles)
+        if (t == triangle) return true;
+    return false;
+}
+
+bool HvVoxel::AddTriangle(const HvVector3& p1, const HvVector3& p2, const HvVector3& p3, HvModelPolygon* triangle)
+{
+    if (HasTriangle(triangle)) return true;
+    const HvVector3 c = (cell.min + cell.max) * 0.5f;
+    const HvVector3 e = cell.max - cell.min;
+    auto unit = [&](const HvVector3& p) {
+        const HvVector3 d = p - c;
+        return HvVector3(Nudge(e.x != 0.0f ? d.x / e.x : 0.0f), Nudge(e.y != 0.0f ? d.y / e.y : 0.0f),
+                         Nudge(e.z != 0.0f ? d.z / e.z : 0.0f));
+    };
+    if (TriangleCubeOverlap(unit(p1), unit(p2), unit(p3)) != 0) return false;
+    top = std::max({top, p1.z, p2.z, p3.z});
+    triangles.Append(triangle);
+    return true;
+}
+
+bool HvVoxel::AddTriangleColumn(const HvVector3& p1, const HvVector3& p2, const HvVector3& p3,
+                                HvModelPolygon* triangle)
+{
+    if (HasTriangle(triangle)) return true;
+    const HvVector2 v[3] = {{p1.x, p1.y}, {p2.x, p2.y}, {p3.x, p3.y}};
+    const HvVector2 r[4] = {{cell.min.x, cell.min.y}, {cell.max.x, cell.min.y}, {cell.max.x, cell.max.y},
+                            {cell.min.x, cell.max.y}};
+    bool touches = false;
+    for (const HvVector2& p : v)
+        if (InRect(cell, p.x, p.y)) touches = true;
+    for (int a = 0; a < 3 && !touches; ++a)
+        for (int b = 0; b < 4 && !touches; ++b)
+            if (SegmentsIntersect2D(v[a], v[(a + 1) % 3], r[b], r[(b + 1) % 4]) != 0) touches = true;
+    if (!touches) {
+        const HvVector2 centroid{(v[0].x + v[1].x + v[2].x) / 3.0f, (v[0].y + v[1].y + v[2].y) / 3.0f};
+        touches = InRect(cell, centroid.x, centroid.y);
+    }
+    if (!touches && triangle && triangle->plane && std::fabs(triangle->plane->c) > 0.0001f) {
+        const HvVector2 mid{(cell.min.x + cell.max.x) * 0.5f, (cell.min.y + cell.max.y) * 0.5f};
+        touches = PointInTriangle2D(mid, v[0], v[1], v[2]);
+    }
+    if (!touches) return false;
+    top = std::max({top, p1.z, p2.z, p3.z});
+    triangles.Append(triangle);
+    return true;
+}
+
+// ---- iterator
+
+void HvVoxelIterator::Step()
+{
+    if (!current_ || !group_) return;
+    if (walk_ == Walk::All) {
+        current_ = next_ < group_->VoxelCount() ? &group_->voxels_[next_++] : nullptr;
+        return;
+    }
+    if (++cell_.i > high_.i) {
+        cell_.i = low_.i;
+        if (++cell_.j > high_.j) {
+            cell_.j = low_.j;
+            if (++cell_.k > high_.k) {
+                current_ = nullptr;
+                return;
+            }
+        }
+    }
+    current_ = group_->VoxelAt(cell_.i, cell_.j, cell_.k);
+}
+
+// ---- partition
+
+HvPartitionGroup::~HvPartitionGroup() { HvPartitionGroup::Clear(); }
+
+void HvPartitionGroup::Clear()
+{
+    delete[] voxels_;
+    voxels_ = nullptr;
+    nx_ = ny_ = nz_ = 0;
+    size_ = HvVector3();
+    built_ = 0;
+}
+
+bool HvPartitionGroup::BuildCells()
+{
+    if (!CountsAllowed(nx_, ny_, nz_)) return false;
+    voxels_ = new (std::nothrow) HvVoxel[size_t(nx_) * size_t(ny_) * size_t(nz_)];
+    if (!voxels_) return false;
+    bounds_.AddPoint(bounds_.min - HvVector3(kBoundsPad, kBoundsPad, kBoundsPad));
+    bounds_.AddPoint(bounds_.max + HvVector3(kBoundsPad, kBoundsPad, kBoundsPad));
+    size_ = {(bounds_.max.x - bounds_.min.x) / float(nx_), (bounds_.max.y - bounds_.min.y) / float(ny_),
+             (bounds_.max.z - bounds_.min.z) / float(nz_)};
+    for (int32_t i = 0; i < nx_; ++i)
+        for (int32_t j = 0; j < ny_; ++j)
+            for (int32_t k = 0; k < nz_; ++k) {
+                const HvVector3 lo(bounds_.min.x + float(i) * size_.x, bounds_.min.y + float(j) * size_.y,
+                                   bounds_.min.z + float(k) * size_.z);
+                voxels_[(i * ny_ + j) * nz_ + k].cell.Set(lo, lo + size_);
+            }
+    return true;
+}
+
+HvVoxel* HvPartitionGroup::VoxelAt(int32_t i, int32_t j, int32_t k) const
+{
+    if (!voxels_ || i < 0 || j < 0 || k < 0 || i >= nx_ || j >= ny_ || k >= nz_) return nullptr;
+    return &voxels_[(i * ny_ + j) * nz_ + k];
+}
+
+void HvPartitionGroup::Cell(const HvVector3& p, HvVoxelCell& cell) const
+{
+    // Clamped as a float first so that a point far outside cannot overflow
+    // the conversion; truncation toward zero as the grid lays out its cells.
+    auto index = [](float d, float size, int32_t n) {
+        const float t = size != 0.0f ? d / size : 0.0f;
+        if (!(t > 0.0f)) return 0;
+        if (t >= float(n)) return n - 1;
+        return std::min(int32_t(t), n - 1);
+    };
+    cell.i = index(p.x - bounds_.min.x, size_.x, nx_);
+    cell.j = index(p.y - bounds_.min.y, size_.y, ny_);
+    cell.k = IsOutdoor() ? 0 : index(p.z - bounds_.min.z, size_.z, nz_);
+}
+
+HvVoxel* HvPartitionGroup::GetVoxelAt(const HvVector3& p) const
+{
+    HvVoxelCell cell;
+    return GetVoxelAt(p, cell);
+}
+
+HvVoxel* HvPartitionGroup::GetVoxelAt(const HvVector3& p, HvVoxelCell& cell) const
+{
+    if (!voxels_) return nullptr;
+    Cell(p, cell);
+    return VoxelAt(cell.i, cell.j, cell.k);
+}
+
+bool HvPartitionGroup::ContainsPoint(const HvVector3& p) const { return bounds_.Contains(p); }
+
+bool HvPartitionGroup::ContainsSphere(const HvVector3& c, float r) const
+{
+    return c.x - r >= bounds_.min.x && c.y - r >= bounds_.min.y && c.z - r >= bounds_.min.z &&
+           c.x + r <= bounds_.max.x && c.y + r <= bounds_.max.y && c.z + r <= bounds_.max.z;
+}
+
+HvVoxelIterator HvPartitionGroup::IterateBox(const HvVector3& qmin, const HvVector3& qmax) const
+{
+    HvVoxelIterator it;
+    it.group_ = this;
+    it.walk_ = HvVoxelIterator::Walk::Box;
+    if (!voxels_) return it;
+    float lo[3] = {qmin.x, qmin.y, qmin.z}, hi[3] = {qmax.x, qmax.y, qmax.z};
+    const float bmin[3] = {bounds_.min.x, bounds_.min.y, bounds_.min.z};
+    const float bmax[3] = {bounds_.max.x, bounds_.max.y, bounds_.max.z};
+    for (int a = 0; a < 3; ++a) {
+        if (lo[a] <= bmin[a]) lo[a] = std::min(bmin[a] + kQueryPad, hi[a]);
+        if (hi[a] >= bmax[a]) hi[a] = std::max(bmax[a] - kQueryPad, lo[a]);
+    }
+    const HvVector3 cmin(lo[0], lo[1], lo[2]), cmax(hi[0], hi[1], hi[2]);
+    if (!ContainsPoint(cmin)) {
+        it.cell_ = HvVoxelCell{};
+        return it;
+    }
+    Cell(cmin, it.low_);
+    Cell(cmax, it.high_);
+    it.cell_ = it.low_;
+    it.current_ = VoxelAt(it.cell_.i, it.cell_.j, it.cell_.k);
+    return it;
+}
+
+HvVoxelIterator HvPartitionGroup::IterateCylinder(const HvVector3& base, float height, float radius) const
+{
+    return IterateBox({base.x - radius, base.y - radius, base.z}, {base.x + radius, base.y + radius, base.z + height});
+}
+
+HvVoxelIterator HvPartitionGroup::IterateSphere(const HvVector3& c, float r) const
+{
+    return IterateBox(c - HvVector3(r, r, r), c + HvVector3(r, r, r));
+}
+
+HvVoxelIterator HvPartitionGroup::IterateAll() const
+{
+    HvVoxelIterator it;
+    it.group_ = this;
+    it.walk_ = HvVoxelIterator::Walk::All;
+    if (voxels_ && VoxelCount() > 0) {
+        it.current_ = &voxels_[0];
+        it.next_ = 1;
+    }
+    return it;
+}
+
+int32_t HvPartitionGroup::AddTriangle(const HvVector3& p1, const HvVector3& p2, const HvVector3& p3,
+                                      HvModelPolygon* triangle)
+{
+    const HvVector3 pad(kQueryPad, kQueryPad, kQueryPad);
+    const HvVector3 mn(std::min({p1.x, p2.x, p3.x}), std::min({p1.y, p2.y, p3.y}), std::min({p1.z, p2.z, p3.z}));
+    const HvVector3 mx(std::max({p1.x, p2.x, p3.x}), std::max({p1.y, p2.y, p3.y}), std::max({p1.z, p2.z, p3.z}));
+    int32_t count = 0;
+    for (HvVoxelIterator it = IterateBox(mn - pad, mx + pad); it.Current(); it.Step())
+        if (it.Current()->AddTriangle(p1, p2, p3, triangle)) ++count;
+    return count;
+}
+
+void HvPartitionGroup::RemoveTriangle(HvModelPolygon* triangle)
+{
+    if (!triangle || !triangle->vertex[0] || !triangle->vertex[1] || !triangle->vertex[2]) return;
+    const HvVector3 &p1 = *triangle->vertex[0], &p2 = *triangle->vertex[1], &p3 = *triangle->vertex[2];
+    const HvVector3 pad(kQueryPad, kQueryPad, kQueryPad);
+    const HvVector3 mn(std::min({p1.x, p2.x, p3.x}), std::min({p1.y, p2.y, p3.y}), std::min({p1.z, p2.z, p3.z}));
+    const HvVector3 mx(std::max({p1.x, p2.x, p3.x}), std::max({p1.y, p2.y, p3.y}), std::max({p1.z, p2.z, p3.z}));
+    HvVector3 qmin = mn - pad, qmax = mx + pad;
+    if (IsOutdoor()) qmin.z = bounds_.min.z, qmax.z = bounds_.max.z;
+    for (HvVoxelIterator it = IterateBox(qmin, qmax); it.Current(); it.Step()) {
+        HvArray<HvModelPolygon*>& list = it.Current()->triangles;
+        for (int32_t n = 0; n < list.Count();) {
+            if (list[n] == triangle) {
+                list[n] = list[list.Count() - 1];
+                list.SetSize(list.Count() - 1);
+            } else {
+                ++n;
+            }
+        }
+    }
+}
+
+bool HvPartitionGroup::AddRoomTriangles(HvPolygonModel* geometry)
+{
+    if (!voxels_ || !geometry) return false;
+    for (HvPolygonGroup* g : geometry->groups) {
+        if (!g || (g->flags & 0x8)) continue;
+        for (HvModelPolygon& t : g->polygons) {
+            if (!t.vertex[0] || !t.vertex[1] || !t.vertex[2]) return false;
+            const HvVector3 a = *t.vertex[0], b = *t.vertex[1], c = *t.vertex[2];
+            if (AddTriangle(a, b, c, &t) == 0) return false;
+        }
+    }
+    return true;
+}
+
+bool HvPartitionGroup::AddPortal(HvSimPortal* portal, uint16_t index, const HvSimRoom* room)
+{
+    if (!portal) return false;
+    HvBoundingBox box;
+    portal->AddCornersToBox(box);
+    box.Grow(HvVector3(kQueryPad, kQueryPad, kQueryPad));
+    HvVoxelIterator it = IterateBox(box.min, box.max);
+    if (!it.Current()) return false;
+    for (; it.Current(); it.Step()) {
+        it.Current()->portals.Append(index);
+        portal->AddSideCell(room, it.Cell().i, it.Cell().j, it.Cell().k);
+    }
+    return true;
+}
+
+// ---- indoor
+
+void HvIndoorPartitionGroup::SetBounds(const HvVector3& mn, const HvVector3& mx)
+{
+    Clear();
+    const float size = HvIndoorCellSize();
+    nx_ = CountFor(mx.x - mn.x, size, 1, kMaxIndoorXY);
+    ny_ = CountFor(mx.y - mn.y, size, 1, kMaxIndoorXY);
+    nz_ = CountFor(mx.z - mn.z, size, 1, kMaxIndoorZ);
+    bounds_.Set(mn, mx);
+    if (BuildCells()) built_ = 1;
+    else Clear();
+}
+
+bool HvIndoorPartitionGroup::CountsAllowed(int32_t nx, int32_t ny, int32_t nz) const
+{
+    return nx >= 1 && ny >= 1 && nz >= 1 && nx <= kMaxIndoorXY && ny <= kMaxIndoorXY && nz <= kMaxIndoorZ;
+}
+
+// ---- outdoor
+
+void HvOutdoorPartitionGroup::SetBounds(const HvVector3& mn, const HvVector3& mx)
+{
+    Clear();
+    const float size = HvOutdoorCellSize();
+    // No clamp below the column limit; a room without extent gets no columns.
+    nx_ = CountFor(mx.x - mn.x, size, 0, kMaxOutdoorColumns);
+    ny_ = CountFor(mx.y - mn.y, size, 0, kMaxOutdoorColumns);
+    nz_ = 1;
+    bounds_.Set(mn, mx);
+    if (!CountsAllowed(nx_, ny_, nz_)) {
+        HvLog::Line("HvOutdoorPartitionGroup: a room of ", nx_, " by ", ny_, " columns is refused");
+        Clear();
+        return;
+    }
+    if (BuildCells()) built_ = 1;
+    else Clear();
+}
+
+bool HvOutdoorPartitionGroup::CountsAllowed(int32_t nx, int32_t ny, int32_t nz) const
+{
+    return nz == 1 && nx >= 1 && ny >= 1 && int64_t(nx) * int64_t(ny) <= kMaxOutdoorColumns;
+}
+
+bool HvOutdoorPartitionGroup::BuildCells()
+{
+    if (!HvPartitionGroup::BuildCells()) return false;
+    for (int32_t v = 0; v < VoxelCount(); ++v) {
+        voxels_[v].cell.min.z = kBig;
+        voxels_[v].cell.max.z = -kBig;
+    }
+    return true;
+}
+
+int32_t HvOutdoorPartitionGroup::AddTriangle(const HvVector3& p1, const HvVector3& p2, const HvVector3& p3,
+                                             HvModelPolygon* triangle)
+{
+    const HvVector3 mn(std::min({p1.x, p2.x, p3.x}) - kQueryPad, std::min({p1.y, p2.y, p3.y}) - kQueryPad,
+                       bounds_.min.z);
+    const HvVector3 mx(std::max({p1.x, p2.x, p3.x}) + kQueryPad, std::max({p1.y, p2.y, p3.y}) + kQueryPad,
+                       bounds_.max.z);
+    int32_t count = 0;
+    for (HvVoxelIterator it = IterateBox(mn, mx); it.Current(); it.Step())
+        if (it.Current()->AddTriangleColumn(p1, p2, p3, triangle)) ++count;
+    return count;
+}
+
+bool HvOutdoorPartitionGroup::ContainsPoint(const HvVector3& p) const { return bounds_.ContainsXY(p); }
+
+bool HvOutdoorPartitionGroup::ContainsSphere(const HvVector3& c, float r) const
+{
+    return c.x - r >= bounds_.min.x && c.y - r >= bounds_.min.y && c.x + r <= bounds_.max.x &&
+           c.y + r <= bounds_.max.y;
+}
+
+// ---- cache record
+
+bool HvPartitionGroup::Write(std::ostream& out, const HvSimRoom&) const
+{
+    WriteLE<int32_t>(out, nx_), WriteLE<int32_t>(out, ny_), WriteLE<int32_t>(out, nz_);
+    bounds_.Write(out);
+    for (int32_t v = 0; voxels_ && v < VoxelCount(); ++v) {
+        const HvVoxel& vox = voxels_[v];
+        WriteLE<uint16_t>(out, uint16_t(vox.triangles.Count()));
+        for (const HvModelPolygon* t : vox.triangles) {
+            const HvPolygonModel* owner = t->owner;
+            const bool known = owner && t->groupIndex < owner->groups.Count() && owner->groups[t->groupIndex];
+            WriteLE<uint16_t>(out, known ? owner->groups[t->groupIndex]->IndexOfPolygon(t) : 0);
+        }
+        for (const HvModelPolygon* t : vox.triangles) WriteLE<uint16_t>(out, t->groupIndex);
+        WriteLE<uint16_t>(out, uint16_t(vox.portals.Count()));
+        for (uint16_t p : vox.portals) WriteLE<uint16_t>(out, p);
+        WriteLE<uint16_t>(out, 0); // foliage: the forest is not entered into voxels yet
+        WriteLE<int32_t>(out, vox.reserved);
+        WriteLE<float>(out, vox.top);
+    }
+    WriteLE<uint8_t>(out, built_);
+    return bool(out);
+}
+
+bool HvPartitionGroup::Read(std::istream& in, const HvSimRoom& room)
+{
+    int32_t nx = 0, ny = 0, nz = 0;
+    HvBoundingBox grown;
+    ReadLE(in, nx), ReadLE(in, ny), ReadLE(in, nz);
+    if (!in || !grown.Read(in)) return false;
+    constexpr uint64_t kMinVoxelBytes = 2 + 2 + 2 + 4 + 4;
+    if (!CountsAllowed(nx, ny, nz) || !HvStreamHolds(in, uint64_t(nx) * uint64_t(ny) * uint64_t(nz), kMinVoxelBytes)) {
+        HvLog::Line("HvPartitionGroup: a partition of ", nx, " by ", ny, " by ", nz, " cells is refused in room \"",
+                    room.GetName(), "\"");
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    // Read into a partition of the same kind, then take its cells.
+    HvPartitionGroup* read = IsOutdoor() ? static_cast<HvPartitionGroup*>(new HvOutdoorPartitionGroup())
+                                         : static_cast<HvPartitionGroup*>(new HvIndoorPartitionGroup());
+    read->nx_ = nx, read->ny_ = ny, read->nz_ = nz;
+    read->bounds_.Set(grown.min + HvVector3(kBoundsPad, kBoundsPad, kBoundsPad),
+                      grown.max - HvVector3(kBoundsPad, kBoundsPad, kBoundsPad));
+    bool ok = read->BuildCells();
+    const HvPolygonModel* model = room.model;
+    for (int32_t v = 0; ok && v < read->VoxelCount(); ++v) {
+        HvVoxel& vox = read->voxels_[v];
+        uint16_t n = 0;
+        ok = ReadLE(in, n) && HvStreamHolds(in, n, 4);
+        HvArray<uint16_t> indices(n > 0 ? n : 1);
+        for (uint16_t t = 0; ok && t < n; ++t) ok = ReadLE(in, indices.At(t));
+        for (uint16_t t = 0; ok && t < n; ++t) {
+            uint16_t g = 0;
+            ok = ReadLE(in, g);
+            if (!ok) break;
+            const HvPolygonGroup* group = model && g < model->groups.Count() ? model->groups[g] : nullptr;
+            if (!group || indices[t] >= group->polygons.Count()) {
+                HvLog::Line("HvPartitionGroup: room \"", room.GetName(), "\" has no triangle ", indices[t],
+                            " in group ", g);
+                ok = false;
+                break;
+            }
+            vox.triangles.Append(const_cast<HvModelPolygon*>(&group->polygons[indices[t]]));
+        }
+        uint16_t m = 0;
+        ok = ok && ReadLE(in, m) && HvStreamHolds(in, m, 2);
+        for (uint16_t p = 0; ok && p < m; ++p) {
+            uint16_t index = 0;
+            ok = ReadLE(in, index);
+            if (ok && index >= room.portals.Count()) {
+                HvLog::Line("HvPartitionGroup: room \"", room.GetName(), "\" has no portal ", index);
+                ok = false;
+            }
+            if (ok) vox.portals.Append(index);
+        }
+        uint16_t f = 0;
+        ok = ok && ReadLE(in, f) && HvStreamHolds(in, f, 4);
+        for (uint16_t k = 0; ok && k < f; ++k) { // foliage is not kept by the voxels yet
+            uint16_t section = 0, object = 0;
+            ok = ReadLE(in, section) && ReadLE(in, object);
+        }
+        ok = ok && ReadLE(in, vox.reserved) && ReadLE(in, vox.top);
+    }
+    uint8_t built = 0;
+    ok = ok && ReadLE(in, built);
+    if (!ok) {
+        delete read;
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    Clear();
+    nx_ = read->nx_, ny_ = read->ny_, nz_ = read->nz_;
+    size_ = read->size_;
+    bounds_ = read->bounds_;
+    voxels_ = read->voxels_;
+    built_ = built;
+    read->voxels_ = nullptr;
+    read->nx_ = read->ny_ = read->nz_ = 0;
+    delete read;
+    return true;
+}

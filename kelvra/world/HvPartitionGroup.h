@@ -1,0 +1,163 @@
+// HvPartitionGroup: a room's voxel partition. (The name follows the world's
+// own use: the partition of one room, not a group of rooms; the groups of
+// connected indoor rooms are HvRoomGroup.)
+//
+// The room box is cut into a regular grid of voxels, each listing the room's
+// collision triangles and portal indices that touch it and the highest point
+// of what it holds. Indoor rooms get a three-dimensional grid of at most
+// 12 × 12 × 6 cells; outdoor rooms vertical columns of 4 × 4 units with
+// no subdivision in height.
+//
+// Cache record (little-endian): i32 nx, ny, nz; the grown bounds (six f32);
+// nx × ny × nz voxels, each u16 n, n × u16 triangle index in its group,
+// n × u16 group index, u16 m, m × u16 portal index, u16 f, f × (u16 section,
+// u16 object), i32 reserved, f32 top; then u8 built. Counts beyond the
+// kind's limits or the bytes left, and triangle or portal indices the room
+// does not have, refuse the record before anything is allocated or stored;
+// a refused record leaves the partition as it was.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
+#include "foundation/HvArray.h"
+#include "foundation/HvBoundingBox.h"
+#include "foundation/HvVector3.h"
+
+class HvModelPolygon;
+class HvPartitionGroup;
+class HvPolygonModel;
+class HvSimPortal;
+class HvSimRoom;
+
+// Cell sizes read by every SetBounds (the simulation's voxel test changes them).
+float& HvIndoorCellSize();
+float& HvOutdoorCellSize();
+
+class HvVoxel {
+public:
+    virtual ~HvVoxel() = default;
+
+    bool AddTriangle(const HvVector3& p1, const HvVector3& p2, const HvVector3& p3, HvModelPolygon* triangle);
+    bool AddTriangleColumn(const HvVector3& p1, const HvVector3& p2, const HvVector3& p3, HvModelPolygon* triangle);
+    bool HasTriangle(const HvModelPolygon* triangle) const;
+
+    HvArray<HvModelPolygon*> triangles{1};
+    HvArray<uint16_t> portals{1};
+    HvBoundingBox cell;
+    float top = -3.4028235e38f;
+    int32_t reserved = -1;
+};
+
+struct HvVoxelCell {
+    int32_t i = -1, j = -1, k = -1;
+};
+
+// A walk over voxels: while Current() is not null, use it, then Step().
+class HvVoxelIterator {
+public:
+    enum class Walk : uint8_t { None, Box, All };
+
+    virtual ~HvVoxelIterator() = default;
+
+    HvVoxel* Current() const { return current_; }
+    const HvVoxelCell& Cell() const { return cell_; }
+    void Step();
+
+private:
+    friend class HvPartitionGroup;
+
+    const HvPartitionGroup* group_ = nullptr;
+    HvVoxel* current_ = nullptr;
+    HvVoxelCell cell_;
+    HvVoxelCell low_;
+    HvVoxelCell high_;
+    Walk walk_ = Walk::None;
+    int32_t next_ = 0; // the all walk's counter
+};
+
+class HvPartitionGroup {
+public:
+    static constexpr int32_t kMaxIndoorXY = 12;
+    static constexpr int32_t kMaxIndoorZ = 6;
+
+    HvPartitionGroup() = default;
+    HvPartitionGroup(const HvPartitionGroup&) = delete;
+    HvPartitionGroup& operator=(const HvPartitionGroup&) = delete;
+    virtual ~HvPartitionGroup();
+
+    virtual void SetBounds(const HvVector3& min, const HvVector3& max) = 0;
+    virtual void Clear();
+    virtual int32_t AddTriangle(const HvVector3& p1, const HvVector3& p2, const HvVector3& p3,
+                                HvModelPolygon* triangle);
+    virtual void RemoveTriangle(HvModelPolygon* triangle);
+    virtual HvVoxel* GetVoxelAt(const HvVector3& p) const;
+    virtual HvVoxel* GetVoxelAt(const HvVector3& p, HvVoxelCell& cell) const;
+    virtual HvVoxel* GetNearestVoxel(const HvVector3& p) const { return GetVoxelAt(p); }
+    virtual HvVoxel* GetNearestVoxel(const HvVector3& p, HvVoxelCell& cell) const { return GetVoxelAt(p, cell); }
+    virtual bool ContainsPoint(const HvVector3& p) const;
+    virtual bool ContainsSphere(const HvVector3& centre, float radius) const;
+    virtual HvVoxelIterator IterateBox(const HvVector3& min, const HvVector3& max) const;
+    virtual HvVoxelIterator IterateCylinder(const HvVector3& base, float height, float radius) const;
+    virtual HvVoxelIterator IterateSphere(const HvVector3& centre, float radius) const;
+    virtual HvVoxelIterator IterateAll() const;
+    virtual bool IsOutdoor() const = 0;
+    virtual bool BuildCells();
+
+    bool AddRoomTriangles(HvPolygonModel* geometry);
+    bool AddPortal(HvSimPortal* portal, uint16_t index, const HvSimRoom* room);
+
+    bool Write(std::ostream& out, const HvSimRoom& room) const;
+    bool Read(std::istream& in, const HvSimRoom& room);
+
+    HvVoxel* VoxelAt(int32_t i, int32_t j, int32_t k) const;
+    int32_t CountX() const { return nx_; }
+    int32_t CountY() const { return ny_; }
+    int32_t CountZ() const { return nz_; }
+    int32_t VoxelCount() const { return nx_ * ny_ * nz_; }
+    const HvBoundingBox& Bounds() const { return bounds_; }
+    HvVector3 CellSize() const { return size_; }
+    bool IsBuilt() const { return built_ != 0; }
+
+protected:
+    // Whether a grid of these counts may be laid out for this kind.
+    virtual bool CountsAllowed(int32_t nx, int32_t ny, int32_t nz) const = 0;
+    void Cell(const HvVector3& p, HvVoxelCell& cell) const;
+
+    int32_t nx_ = 0, ny_ = 0, nz_ = 0;
+    HvVector3 size_;
+    HvVoxel* voxels_ = nullptr;
+    HvBoundingBox bounds_;
+    uint8_t built_ = 0;
+
+    friend class HvVoxelIterator;
+};
+
+class HvIndoorPartitionGroup : public HvPartitionGroup {
+public:
+    void SetBounds(const HvVector3& min, const HvVector3& max) override;
+    bool IsOutdoor() const override { return false; }
+
+protected:
+    bool CountsAllowed(int32_t nx, int32_t ny, int32_t nz) const override;
+};
+
+class HvOutdoorPartitionGroup : public HvPartitionGroup {
+public:
+    // Outdoor grids grow with the room; this many columns is the most one
+    // may hold (a 2 km square at the default cell size): a damaged vertex or
+    // cache record must not size an allocation the memory cannot hold.
+    static constexpr int32_t kMaxOutdoorColumns = 512 * 512;
+
+    void SetBounds(const HvVector3& min, const HvVector3& max) override;
+    bool IsOutdoor() const override { return true; }
+    int32_t AddTriangle(const HvVector3& p1, const HvVector3& p2, const HvVector3& p3,
+                        HvModelPolygon* triangle) override;
+    bool ContainsPoint(const HvVector3& p) const override;
+    bool ContainsSphere(const HvVector3& centre, float radius) const override;
+    bool BuildCells() override;
+
+protected:
+    bool CountsAllowed(int32_t nx, int32_t ny, int32_t nz) const override;
+};

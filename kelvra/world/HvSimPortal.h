@@ -1,0 +1,46 @@
+// HvSimPortal: a named opening between two rooms (they may be the same
+// room). Only the fields the rooms, their groups and their partitions use
+// are here; the loader's linking fills the rest.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/HvArray.h"
+#include "foundation/HvBoundingBox.h"
+#include "foundation/HvPlane.h"
+#include "foundation/HvString.h"
+#include "foundation/HvVector3.h"
+
+class HvSimRoom;
+
+struct HvPortalCell {
+    int32_t i = 0, j = 0, k = 0;
+};
+
+class HvSimPortal {
+public:
+    virtual ~HvSimPortal() = default;
+
+    // Sets the name and the flags it implies: D when it holds a "d"
+    // anywhere, W when it holds no "d" but a "w".
+    void SetName(const HvString& text);
+    // The other room of the portal as seen from room.
+    HvSimRoom* OtherRoom(const HvSimRoom* room) const { return roomA == room ? roomB : roomA; }
+    void AddCornersToBox(HvBoundingBox& box) const;
+    // Records that the portal occupies cell (i, j, k) of room's partition.
+    void AddSideCell(const HvSimRoom* room, int32_t i, int32_t j, int32_t k);
+
+    HvString name;
+    void* renderPortal = nullptr;
+    HvSimRoom* roomA = nullptr;
+    HvSimRoom* roomB = nullptr;
+    uint32_t queryMark = 0;
+    HvVector3 referencePoint;
+    HvPlane plane{0.0f, 0.0f, 1.0f, 0.0f};
+    HvVector3 corners[4];
+    uint8_t removeOnQuickReset = 0;
+    uint8_t flagD = 0;
+    uint8_t flagW = 0;
+    HvArray<HvPortalCell> cellsA{1};
+    HvArray<HvPortalCell> cellsB{1};
+};

@@ -1,0 +1,486 @@
+#include "world/HvSimRoom.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "foundation/HvLog.h"
+#include "foundation/HvStreamIO.h"
+#include "world/HvPartitionGroup.h"
+#include "world/HvPolygonModel.h"
+#include "world/HvSimLevel.h"
+#include "world/HvSimPortal.h"
+#include "world/HvSimScene.h"
+#include "world/HvWallBuilder.h"
+
+namespace {
+
+// A level record holds at least its name's size word, its two counts and
+// the dropped byte.
+constexpr uint64_t kMinLevelMapBytes = 4 + 4 + 4 + 1;
+constexpr float kSmallestPositive = 1.1754944e-38f; // entries at or below 0 are never a floor below
+
+} // namespace
+
+uint16_t& HvSimRoom::NextId()
+{
+    static uint16_t counter = 0;
+    return counter;
+}
+
+HvSimRoom::HvSimRoom() { id = NextId()++; }
+
+HvSimRoom::~HvSimRoom()
+{
+    delete partition;
+    DeleteLevels();
+}
+
+void HvSimRoom::DeleteLevels()
+{
+    for (HvSimLevel* l : levels) delete l;
+    levels = HvArray<HvSimLevel*>(1);
+}
+
+const HvString& HvSimRoom::GetName() const
+{
+    static const HvString none("");
+    return model ? model->name : none;
+}
+
+void HvSimRoom::UseIndoorPartition()
+{
+    delete partition;
+    partition = new HvIndoorPartitionGroup();
+}
+
+void HvSimRoom::UseOutdoorPartition()
+{
+    delete partition;
+    partition = new HvOutdoorPartitionGroup();
+}
+
+bool HvSimRoom::IsOutdoor() const { return partition && partition->IsOutdoor(); }
+
+bool HvSimRoom::ReadMap(std::istream& in, uint32_t version)
+{
+    uint32_t flags = 0;
+    if (version < 3) {
+        uint8_t a = 0, b = 0;
+        ReadLE(in, a);
+        if (a == 0) ReadLE(in, b);
+        ReadLE(in, b);
+    } else {
+        ReadLE(in, flags);
+    }
+    uint8_t extra = 0;
+    HvVector3 emin, emax;
+    ReadLE(in, extra);
+    if (extra) {
+        ReadLE(in, emin.x), ReadLE(in, emin.y), ReadLE(in, emin.z);
+        ReadLE(in, emax.x), ReadLE(in, emax.y), ReadLE(in, emax.z);
+    }
+    int32_t count = 0;
+    if (!ReadLE(in, count)) return false;
+    if (count < 0 || count > 0xFFFF || !HvStreamHolds(in, uint64_t(count), kMinLevelMapBytes)) {
+        HvLog::Line("HvSimRoom: room \"", GetName(), "\" names ", count, " levels, more than its record holds");
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    HvArray<HvSimLevel*> read(count > 0 ? count : 1);
+    bool ok = true;
+    for (int32_t k = 0; k < count && ok; ++k) {
+        HvSimLevel* level = new HvSimLevel();
+        ok = level->ReadMap(in);
+        level->SetRoom(this, &store);
+        read.Append(level);
+    }
+    if (!ok) {
+        for (HvSimLevel* l : read) delete l;
+        return false;
+    }
+    DeleteLevels();
+    levels = std::move(read);
+    mapFlags = flags;
+    extraBox = extra;
+    extraMin = emin;
+    extraMax = emax;
+    if (!ReadMapLevelMaps(in, version)) return false;
+    if (version >= 3) {
+        uint32_t dropped = 0;
+        if (!ReadLE(in, dropped)) return false;
+    }
+    return true;
+}
+
+bool HvSimRoom::ReadMapLevelMaps(std::istream& in, uint32_t)
+{
+    int32_t n = 0;
+    if (!ReadLE(in, n) || n < 0 || !HvStreamHolds(in, uint64_t(n), 8)) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    HvArray<HvLevelMapEntry> read(n > 0 ? n : 1);
+    if (!read.SetSizeNoCopy(n)) return false;
+    for (HvLevelMapEntry& e : read) {
+        ReadLE(in, e.value), ReadLE(in, e.word);
+        e.flag = 0;
+    }
+    int32_t m = 0;
+    if (!ReadLE(in, m) || m < 0 || !HvStreamHolds(in, uint64_t(m), 4)) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    for (int32_t k = 0; k < m; ++k) {
+        float marked = 0.0f;
+        if (!ReadLE(in, marked)) return false;
+        for (HvLevelMapEntry& e : read)
+            if (e.value == marked) e.flag = 1;
+    }
+    entries = std::move(read);
+    return true;
+}
+
+bool HvSimRoom::WriteCache(std::ostream& out) const
+{
+    store.Write(out);
+    WriteLE<uint32_t>(out, uint32_t(levels.Count()));
+    for (const HvSimLevel* l : levels) l->WriteCache(out);
+    WriteLE<uint32_t>(out, uint32_t(entries.Count()));
+    for (const HvLevelMapEntry& e : entries) WriteLE(out, e.value), WriteLE(out, e.word), WriteLE(out, e.flag);
+    return bool(out);
+}
+
+bool HvSimRoom::ReadCache(std::istream& in)
+{
+    if (!store.Read(in, model)) return false;
+    uint32_t count = 0;
+    if (!ReadLE(in, count) || count > 0xFFFF || !HvStreamHolds(in, count, 64)) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    HvArray<HvSimLevel*> read(count > 0 ? int32_t(count) : 1);
+    bool ok = true;
+    for (uint32_t k = 0; k < count && ok; ++k) {
+        HvSimLevel* level = new HvSimLevel();
+        level->SetRoom(this, &store);
+        ok = level->ReadCache(in);
+        read.Append(level);
+    }
+    uint32_t n = 0;
+    ok = ok && ReadLE(in, n) && HvStreamHolds(in, n, 9) && n <= 0xFFFF;
+    HvArray<HvLevelMapEntry> readEntries(n > 0 && ok ? int32_t(n) : 1);
+    if (ok && readEntries.SetSizeNoCopy(int32_t(n)))
+        for (HvLevelMapEntry& e : readEntries) ReadLE(in, e.value), ReadLE(in, e.word), ReadLE(in, e.flag);
+    if (!ok || !in) {
+        for (HvSimLevel* l : read) delete l;
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    DeleteLevels();
+    levels = std::move(read);
+    entries = std::move(readEntries);
+    return true;
+}
+
+bool HvSimRoom::WriteCacheLines(std::ostream& out) const
+{
+    for (const HvSimLevel* l : levels) l->WriteCacheLines(out);
+    return bool(out);
+}
+
+bool HvSimRoom::ReadCacheLines(std::istream& in)
+{
+    for (HvSimLevel* l : levels)
+        if (!l->ReadCacheLines(in)) return false;
+    return true;
+}
+
+bool HvSimRoom::WriteCachePartition(std::ostream& out) const { return partition && partition->Write(out, *this); }
+
+bool HvSimRoom::ReadCachePartition(std::istream& in) { return partition && partition->Read(in, *this); }
+
+HvSimLevel* HvSimRoom::FindFloorBelow(const HvVector3& p, const HvFloorTriangle*& triangle, float& height) const
+{
+    float best = -FLT_MAX;
+    HvSimLevel* kept = nullptr;
+    for (HvSimLevel* level : levels) {
+        float h;
+        const HvFloorTriangle* t = nullptr;
+        if (level->GetFloorHeightAt(p, h, t) && h > best) {
+            best = h;
+            kept = level;
+            triangle = t;
+        }
+    }
+    height = best;
+    return kept;
+}
+
+HvSimLevel* HvSimRoom::FindFloorLevel(const HvVector3& p) const
+{
+    const HvFloorTriangle* t = nullptr;
+    float h;
+    return FindFloorBelow(p, t, h);
+}
+
+int32_t HvSimRoom::FloorIndexOfEntry(int32_t j) const
+{
+    const HvSimScene* scene = HvSimScene::Get();
+    if (!scene || j < 0 || j >= entries.Count()) return -1;
+    const float v = entries[j].value;
+    for (int32_t k = 0; k < scene->levelMapValues.Count(); ++k) {
+        const float d = scene->levelMapValues[k] - v;
+        if ((d < 0.0f ? -d : d) <= FLT_EPSILON) return k;
+    }
+    return -1;
+}
+
+int32_t HvSimRoom::FloorIndexBelow(float height) const
+{
+    if (entries.Count() == 0) return -1;
+    if (entries.Count() == 1) return FloorIndexOfEntry(0);
+    float best = kSmallestPositive;
+    int32_t chosen = -1;
+    for (int32_t j = 0; j < entries.Count(); ++j)
+        if (entries[j].value < height && entries[j].value > best) {
+            best = entries[j].value;
+            chosen = j;
+        }
+    return FloorIndexOfEntry(chosen < 0 ? 0 : chosen);
+}
+
+HvSimLevel* HvSimRoom::FindLevelByName(const HvString& levelName) const
+{
+    for (HvSimLevel* l : levels)
+        if (l->name == levelName) return l;
+    return nullptr;
+}
+
+void HvSimRoom::AddPortal(HvSimPortal* portal)
+{
+    if (!portal) return;
+    portals.Append(portal);
+    HvSimRoom* other = portal->OtherRoom(this);
+    if (!other) return;
+    for (HvSimRoom* n : neighbours)
+        if (n == other) return;
+    neighbours.Append(other);
+}
+
+void HvSimRoom::RemovePortal(HvSimPortal* portal)
+{
+    for (int32_t k = 0; k < portals.Count(); ++k)
+        if (portals[k] == portal) {
+            for (int32_t m = k; m + 1 < portals.Count(); ++m) portals[m] = portals[m + 1];
+            portals.SetSize(portals.Count() - 1);
+            return;
+        }
+}
+
+// ---- contents
+
+namespace {
+
+constexpr float kFloorNormalZ = 0.7753981f;  // pi/4 - 0.01: faces up
+constexpr float kWallNormalZ = 0.7953982f;   // pi/4 + 0.01: steeper is a wall candidate
+constexpr float kVerticalZ = 0.0001f;
+constexpr float kUntaggedFloorRise = 0.4f;
+constexpr float kCylinderGrowth = 0.001f;
+constexpr float kWallSlope = 0.01f;
+
+bool HasVertices(const HvModelPolygon& t) { return t.plane && t.vertex[0] && t.vertex[1] && t.vertex[2]; }
+
+} // namespace
+
+void HvSimRoom::ComputeBox()
+{
+    box.Reset();
+    if (!model) return;
+    for (const HvPolygonGroup* g : model->groups) {
+        if (!g || (g->flags & 0xC) == 0xC) continue;
+        for (const HvModelPolygon& t : g->polygons)
+            for (const HvVector3* v : t.vertex)
+                if (v) box.AddPoint(*v);
+    }
+    const HvVector3 margin = IsOutdoor() ? HvVector3(1.5f, 1.5f, 1000.0f) : HvVector3(1.5f, 1.5f, 1.5f);
+    const HvVector3 mx = box.max + margin, mn = box.min - margin;
+    box.AddPoint(mx);
+    box.AddPoint(mn);
+}
+
+void HvSimRoom::BuildPartition()
+{
+    if (!partition) return;
+    partition->SetBounds(box.min, box.max);
+    partition->AddRoomTriangles(model);
+    for (int32_t k = 0; k < portals.Count() && k <= 0xFFFF; ++k) partition->AddPortal(portals[k], uint16_t(k), this);
+    if (partition->IsOutdoor()) {
+        box.min.z = -3.4028235e38f;
+        box.max.z = 3.4028235e38f;
+    }
+}
+
+void HvSimRoom::ComputeCentre()
+{
+    if (store.floorTriangles.Count() > 0) {
+        const HvModelPolygon* t = store.floorTriangles[0].polygon;
+        if (t && HasVertices(*t)) {
+            centre = (*t->vertex[0] + *t->vertex[1] + *t->vertex[2]) * (1.0f / 3.0f);
+            return;
+        }
+    }
+    if (portals.Count() > 0 && portals[0]) {
+        const HvSimPortal& p = *portals[0];
+        HvVector3 n(p.plane.a, p.plane.b, p.plane.c);
+        if (p.roomB == this) n = -n;
+        centre = p.referencePoint + n * 0.01f;
+    }
+}
+
+void HvSimRoom::BuildContents()
+{
+    if (!model) return;
+    // 1. Floors and wall candidates.
+    bool tagged = false;
+    for (const HvPolygonGroup* g : model->groups)
+        if (g && (g->flags & 0x10)) tagged = true;
+    const float margin = IsOutdoor() ? 1000.0f : 1.5f;
+    const float ceiling = box.min.z + margin + kUntaggedFloorRise;
+    HvWallBuilder walls;
+    bool reported = false;
+    for (const HvPolygonGroup* g : model->groups) {
+        if (!g || (g->flags & 0x2)) continue;
+        for (int32_t k = 0; k < g->polygons.Count(); ++k) {
+            const HvModelPolygon& t = g->polygons[k];
+            if (!HasVertices(t)) continue;
+            const float nz = t.plane->c;
+            bool wallCandidate = true;
+            if (nz >= kFloorNormalZ || (g->flags & 0x10)) {
+                if (nz < 0.0f) {
+                    if (HvLog* log = HvLog::Get()) {
+                        if (!reported) {
+                            const char* banner = "+++++++++++++++++++++++++++++++++++++++++++++++++++++++\n";
+                            *log << banner << banner << "Ceilings tagged as a floors in room " << GetName() << "\n"
+                                 << "This can cause problems with placing objects in this room with Vask.\n"
+                                 << banner << banner;
+                            log->Flush();
+                        }
+                        *log << "Bad floor triangle: NORMAL: ";
+                        Vector3Print(*log, HvVector3(t.plane->a, t.plane->b, t.plane->c));
+                        *log << " V0: ";
+                        Vector3Print(*log, *t.vertex[0]);
+                        *log << " " << " V1: ";
+                        Vector3Print(*log, *t.vertex[1]);
+                        *log << " " << " V2: ";
+                        Vector3Print(*log, *t.vertex[2]);
+                        *log << "\n";
+                        log->Flush();
+                    }
+                    reported = true;
+                } else if (nz > kVerticalZ) {
+                    wallCandidate = false;
+                    bool floor = false;
+                    if (tagged) {
+                        floor = (g->flags & 0x10) != 0;
+                    } else {
+                        floor = (g->flags & 0x40) || (t.vertex[0]->z <= ceiling && t.vertex[1]->z <= ceiling &&
+                                                      t.vertex[2]->z <= ceiling);
+                    }
+                    if (floor) {
+                        HvFloorTriangle f;
+                        f.Build(&t, uint16_t(k));
+                        f.kept = g->flags;
+                        store.floorTriangles.Append(f);
+                    }
+                }
+            }
+            if (wallCandidate && nz > -kWallNormalZ && nz < kWallNormalZ) walls.AddTriangle(t, g->flags);
+        }
+    }
+    walls.BuildPieces();
+    walls.AppendWalls(store.walls);
+
+    // 3. Floor triangles to levels (16-bit indices: the store holds at most 65536).
+    const int32_t floors = std::min(store.floorTriangles.Count(), 0x10000);
+    for (int32_t f = 0; f < floors; ++f) {
+        if (levels.Count() == 1) {
+            levels[0]->AddFloorTriangle(f);
+            continue;
+        }
+        for (HvSimLevel* l : levels)
+            if (l->ContainsTriangle(store.floorTriangles[f])) {
+                l->AddFloorTriangle(f);
+                break;
+            }
+    }
+    // 5. Grids.
+    for (HvSimLevel* l : levels) {
+        if (!l->BuildGrid()) continue;
+        for (uint16_t f : l->floorIndices) l->grid.AddFloorTriangle(f);
+        for (uint16_t f : l->secondIndices) l->grid.AddSecondTriangle(f);
+    }
+    // 6. Static cylinders from marked groups.
+    for (const HvPolygonGroup* g : model->groups) {
+        if (!g || std::strncmp(g->name.CStr(), "staticcylinder", 14) != 0) continue;
+        HvBoundingBox b;
+        for (const HvModelPolygon& t : g->polygons)
+            for (const HvVector3* v : t.vertex)
+                if (v) b.AddPoint(*v);
+        if (!(b.min.x <= b.max.x)) continue;
+        b.Grow(HvVector3(kCylinderGrowth, kCylinderGrowth, kCylinderGrowth));
+        HvStaticCylinder c;
+        c.Set(HvVector3((b.min.x + b.max.x) * 0.5f, (b.min.y + b.max.y) * 0.5f, b.min.z),
+              0.5f * std::max(b.max.x - b.min.x, b.max.y - b.min.y), 0.0f, b.max.z - b.min.z);
+        const int32_t at = store.cylinders.Append(c);
+        if (at < 0) continue;
+        for (HvSimLevel* l : levels) {
+            HvVector3 floorPoint;
+            if (l->FloorPointAt(c.position, floorPoint)) l->AddCylinder(at, c);
+        }
+    }
+    // 7. Walls to levels.
+    const int32_t wallCount = std::min(store.walls.Count(), 0x10000);
+    for (int32_t w = 0; w < wallCount; ++w) {
+        HvWall& wall = store.walls[w];
+        for (HvSimLevel* l : levels) {
+            if (l->floorIndices.Count() == 0) continue;
+            float h = 0.0f;
+            const HvFloorTriangle* t = l->FindFloorUnderWall(wall, h);
+            if (!t) continue;
+            if (std::fabs(wall.extent.facing.z) > kWallSlope) {
+                const HvVector2 a = wall.extent.footStart, b = wall.extent.footEnd;
+                const float d = (t->HeightAt(a.x, a.y) - t->HeightAt(b.x, b.y)) -
+                                (wall.HeightAt(a.x, a.y) - wall.HeightAt(b.x, b.y));
+                if (d >= -kWallSlope && d <= kWallSlope) wall.SliceAtHeight(h);
+            }
+            wall.flags |= 0x1000;
+            l->wallIndices.Append(uint16_t(w));
+        }
+    }
+    // 8. Walls that stand on no level go.
+    for (int32_t w = 0; w < store.walls.Count();) {
+        if (store.walls[w].flags & 0x1000) {
+            ++w;
+            continue;
+        }
+        for (int32_t m = w; m + 1 < store.walls.Count(); ++m) store.walls[m] = store.walls[m + 1];
+        store.walls.SetSize(store.walls.Count() - 1);
+        for (HvSimLevel* l : levels) l->RenumberWalls(w);
+    }
+    // 9. Walls into the grids.
+    for (HvSimLevel* l : levels)
+        for (uint16_t w : l->wallIndices) l->grid.AddWall(w);
+}
+
+void HvSimRoom::ResetContents()
+{
+    if (needsCacheData) {
+        if (partition) partition->Clear();
+        store.Reset();
+        entries = HvArray<HvLevelMapEntry>(1);
+        DeleteLevels();
+        extraBox = 0;
+    }
+}

@@ -1,0 +1,106 @@
+// HvSimRoom: one room of the map with its levels, its geometry store, its
+// portals and neighbours and its voxel partition.
+//
+// Map record body (after the record's name; little-endian): below version 3
+// u8 a, one more u8 when a is 0, then one more u8 (dropped; map flags 0);
+// from version 3 a u32 map flags word. u8 extra-box flag (two vec3 when set);
+// i32 level count and the level records (HvSimLevel::ReadMap); i32 entry
+// count n, n × {f32 value, u32 word}, i32 m, m × f32 marked values; from
+// version 3 one more u32 (dropped). Counts are checked against the bytes left
+// before anything is allocated; a damaged record leaves the room as it was.
+//
+// Cache part 1: the geometry store's record, u32 level count and each level's
+// record, u32 entry count and per entry f32 value, u32 word, u8 flag.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
+#include "foundation/HvArray.h"
+#include "foundation/HvBoundingBox.h"
+#include "foundation/HvString.h"
+#include "foundation/HvVector3.h"
+#include "world/HvRoomGeometryStore.h"
+
+class HvFloorTriangle;
+class HvPartitionGroup;
+class HvPolygonModel;
+class HvSimLevel;
+class HvSimPortal;
+
+struct HvLevelMapEntry {
+    float value = 0.0f;
+    uint32_t word = 0;
+    uint8_t flag = 0;
+};
+
+class HvSimRoom {
+public:
+    HvSimRoom();
+    HvSimRoom(const HvSimRoom&) = delete;
+    HvSimRoom& operator=(const HvSimRoom&) = delete;
+    virtual ~HvSimRoom();
+
+    static uint16_t& NextId(); // the global room counter
+
+    virtual bool ReadMap(std::istream& in, uint32_t version);
+    virtual bool ReadMapLevelMaps(std::istream& in, uint32_t version);
+    virtual int32_t Spare() { return 0; }
+    virtual bool WriteCache(std::ostream& out) const;
+    virtual bool WriteCacheLines(std::ostream& out) const;
+    virtual bool WriteCachePartition(std::ostream& out) const;
+    virtual bool ReadCache(std::istream& in);
+    virtual bool ReadCacheLines(std::istream& in);
+    virtual bool ReadCachePartition(std::istream& in);
+
+    // ---- partition
+    void UseIndoorPartition();
+    void UseOutdoorPartition();
+    bool IsOutdoor() const;
+
+    // ---- contents (built once per map load)
+    void ComputeBox();
+    // Floors, walls, levels' shares and grids, and static cylinders from the
+    // collision geometry. The second triangle list, foliage, and the marker
+    // points (cover and path points) need the renderer's surface records and
+    // marker points and are not entered here yet.
+    void BuildContents();
+    void BuildPartition();
+    void ComputeCentre();
+    void ResetContents();
+
+    // ---- queries (allocation-free: they run on every move)
+    HvSimLevel* FindFloorBelow(const HvVector3& p, const HvFloorTriangle*& triangle, float& height) const;
+    HvSimLevel* FindFloorLevel(const HvVector3& p) const;
+    int32_t FloorIndexOfEntry(int32_t j) const;
+    int32_t FloorIndexBelow(float height) const;
+    HvSimLevel* FindLevelByName(const HvString& levelName) const;
+    HvSimLevel* GetLevel(int32_t i) const { return i >= 0 && i < levels.Count() ? levels[i] : nullptr; }
+    const HvString& GetName() const;
+
+    // ---- small operations
+    void AddPortal(HvSimPortal* portal);
+    void RemovePortal(HvSimPortal* portal);
+    void DeleteLevels();
+
+    uint16_t id = 0;
+    HvPolygonModel* model = nullptr; // collision geometry; the room's name is its name
+    uint32_t renderRoom = 0;
+    HvArray<HvSimPortal*> portals{1};
+    HvArray<HvSimRoom*> neighbours{1};
+    HvBoundingBox box;
+    uint32_t mapFlags = 0;
+    uint8_t needsCacheData = 1;
+    uint8_t extraBox = 0;
+    HvVector3 extraMin;
+    HvVector3 extraMax;
+    HvRoomGeometryStore store;
+    HvArray<HvSimLevel*> levels{1};
+    HvPartitionGroup* partition = nullptr;
+    HvArray<HvLevelMapEntry> entries{1};
+    HvVector3 centre;
+    uint32_t contentsFields[5] = {0, 0, 0, 0, 0};
+    uint32_t contentsField19 = 19;
+    int32_t index = -1;
+};

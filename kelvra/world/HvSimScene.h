@@ -1,0 +1,100 @@
+// HvSimScene: the simulation's world of the loaded map: rooms, portals,
+// transition lines, room groups and the sorted level-map values that number
+// the floors. One scene exists, reached through Get().
+//
+// The point look-ups (FindLevelAtPoint, FindRoomAtPoint) run for every
+// moving object: they test each room's box before they ask the room, and
+// allocate nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/HvArray.h"
+#include "foundation/HvBoundingBox.h"
+#include "foundation/HvHashTable.h"
+#include "foundation/HvString.h"
+#include "foundation/HvVector3.h"
+
+class HvPolygonModel;
+class HvRoomGroup;
+class HvSimLevel;
+class HvSimPortal;
+class HvSimRoom;
+class HvTransitionLine;
+struct HvRayHit;
+
+class HvSimScene {
+public:
+    // A room's ray cast (origin, unit direction, maximum distance, query
+    // flags, hit) → hit; the rooms install theirs here.
+    using RoomRayCast = bool (*)(HvSimRoom& room, const HvVector3& origin, const HvVector3& direction,
+                                 float maxDistance, uint32_t flags, HvRayHit& hit);
+
+    // IsShadowed goes on past the object's own model or foreign geometry at
+    // most this many times; a way still open after that counts as open.
+    static constexpr int32_t kMaxShadowSteps = 32;
+
+    HvSimScene();
+    HvSimScene(const HvSimScene&) = delete;
+    HvSimScene& operator=(const HvSimScene&) = delete;
+    virtual ~HvSimScene();
+
+    static HvSimScene* Get();
+    static void SetGlobal(HvSimScene* scene);
+
+    // ---- building (the map loader's callbacks)
+    // The room of the model's name, created (and its id taken from the room
+    // counter) when it does not exist yet.
+    HvSimRoom* AddRoom(HvPolygonModel* model, uint32_t renderRoom);
+    // Takes the portal, lists it by name and in the portal lists of both rooms.
+    void AddPortal(HvSimPortal* portal);
+    // Takes the line, gives it its index and lists it with both its levels.
+    void AddTransitionLine(HvTransitionLine* line);
+    // The sorted distinct first values of every room's level-map entries.
+    void BuildLevelMapValues();
+    void BuildRoomGroups();
+    void ComputeBox();
+
+    // ---- look-ups
+    HvSimRoom* FindRoomByName(const HvString& name) const;
+    HvSimRoom* FindRoomById(uint16_t id) const;
+    HvSimPortal* FindPortalByName(const HvString& name) const;
+    HvTransitionLine* GetTransitionLine(int32_t index) const;
+    HvSimLevel* FindLevelById(uint16_t id) const;
+    HvSimLevel* FindLevelAtPoint(const HvVector3& p) const;
+    HvSimRoom* FindRoomAtPoint(const HvVector3& p) const;
+    HvRoomGroup* GetRoomGroup(int32_t index) const;
+    HvRoomGroup* FindRoomGroupOfRoom(uint16_t roomId) const;
+    uint16_t FindRoomIdNear(const HvVector3& p, HvVector3& out) const;
+    bool IsShadowed(const HvVector3& from, const HvVector3& to, uint32_t objectId) const;
+
+    // ---- changes
+    virtual void RemovePortal(int32_t index);
+    void QuickReset();
+    void ResetQueryMarks();
+
+    void SetRoomRayCast(RoomRayCast cast) { rayCast_ = cast; }
+
+    HvArray<HvRoomGroup*> roomGroups{1};
+    HvHashTable<HvString, HvSimRoom*> roomNames;
+    HvHashTable<HvString, HvSimPortal*> portalNames;
+    HvArray<HvSimRoom*> rooms{1};
+    HvArray<HvSimPortal*> portals{1};
+    HvArray<HvTransitionLine*> transitionLines{1};
+    HvArray<float> levelMapValues{1};
+    HvBoundingBox box;
+    uint32_t searchSerialA = 0;
+    uint32_t searchSerialB = 0;
+    uint32_t mapIdentity = 0;
+    float cacheVersion = 2.907f;
+    float spareFactor = 1.0f;
+    float cacheValue = 1.0f;
+    uint32_t queryMarks[3] = {0, 0, 0}; // polygons and foliage, simulated objects, portals
+
+private:
+    HvSimLevel* FloorAtPoint(const HvVector3& p, HvSimRoom*& room) const;
+    void DeleteRoomGroups();
+    void GrowGroup(HvRoomGroup& group, HvSimRoom& from, HvArray<uint8_t>& visited);
+
+    RoomRayCast rayCast_ = nullptr;
+};

@@ -1,0 +1,49 @@
+// HvTransitionLine: a line on the ground where one walkable level meets
+// another (doorways, stair ends, ladders). Level A lies on the left of the
+// direction from end A to end B, level B on the right; the normal points to
+// side A.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+
+#include "foundation/HvString.h"
+#include "foundation/HvVector2.h"
+#include "foundation/HvVector3.h"
+#include "world/HvFloorTriangle.h"
+
+class HvSimLevel;
+
+class HvTransitionLine {
+public:
+    // Sets both ends and derives the length, the line equation and the normal.
+    void SetEnds(const HvVector2& a, const HvVector2& b);
+
+    // Level B when the given level is level A, otherwise level A.
+    HvSimLevel* GetOtherLevel(const HvSimLevel* level) const { return level == levelA ? levelB : levelA; }
+    // The step from → to crosses when it starts on the infinite line or its
+    // ends lie strictly on opposite sides, and the two segments cross
+    // properly; a step that only ends on the line does not cross.
+    bool IsCrossedBy(const HvVector3& from, const HvVector3& to) const;
+    // The segment lies within radius of the point in the ground plane.
+    bool IsNear(const HvVector3& point, float radius) const;
+
+    uint32_t kind = 2;
+    uint32_t reserved1 = 0;
+    HvString name;
+    int32_t index = -1;
+    uint8_t ladder = 0;
+    HvVector2 endA;
+    HvVector2 endB;
+    float length = 0.0f;
+    HvSimLevel* levelA = nullptr;
+    HvSimLevel* levelB = nullptr;
+    float floorHeightA = FLT_MAX;
+    HvLine2D line;
+    HvVector2 normal;
+    HvVector3 floorPointA;
+    HvVector3 floorPointB;
+    int32_t sideIndexA = -1;
+    int32_t sideIndexB = -1;
+    uint32_t reserved2 = 0;
+};

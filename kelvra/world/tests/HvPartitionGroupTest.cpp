@@ -1,0 +1,215 @@
+#include "world/HvPartitionGroup.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "WorldRoomsFixture.h"
+#include "foundation/HvStreamIO.h"
+#include "world/HvLevelGrid.h"
+#include "world/HvRoomGeometryStore.h"
+
+using namespace worldrooms;
+
+TEST(HvPartitionGroupTest, IndoorCountsAreClampedAndLookupsClampToTheBorder)
+{
+    HvIndoorPartitionGroup p;
+    p.SetBounds({0, 0, 0}, {30, 3, 1});
+    EXPECT_EQ(p.CountX(), 12);
+    EXPECT_EQ(p.CountY(), 2);
+    EXPECT_EQ(p.CountZ(), 1);
+    EXPECT_TRUE(p.IsBuilt());
+    EXPECT_EQ(p.GetVoxelAt({-5, -5, -5}), p.VoxelAt(0, 0, 0));
+    EXPECT_EQ(p.GetVoxelAt({1e30f, 1e30f, 1e30f}), p.VoxelAt(11, 1, 0));
+    HvVoxelCell cell;
+    EXPECT_NE(p.GetVoxelAt({std::nanf(""), 1, 0}, cell), nullptr);
+    HvIndoorPartitionGroup flat;
+    flat.SetBounds({0, 0, 2}, {4, 4, 2});
+    EXPECT_EQ(flat.CountZ(), 1);
+    HvIndoorPartitionGroup tall;
+    tall.SetBounds({0, 0, 0}, {1000, 1000, 1000});
+    EXPECT_EQ(tall.VoxelCount(), 12 * 12 * 6);
+}
+
+TEST(HvPartitionGroupTest, TrianglesOnACellFaceCountForBothCells)
+{
+    HvIndoorPartitionGroup p;
+    p.SetBounds({0, 0, 0}, {4, 2, 2}); // two cells along x
+    ASSERT_EQ(p.CountX(), 2);
+    const float face = p.VoxelAt(0, 0, 0)->cell.max.x;
+    HvModelPolygon tri;
+    EXPECT_EQ(p.AddTriangle({face, 0.5f, 0.5f}, {face, 1.5f, 0.5f}, {face, 1.0f, 1.5f}, &tri), 2);
+    // Entering it again keeps one entry per voxel and still reports both.
+    EXPECT_EQ(p.AddTriangle({face, 0.5f, 0.5f}, {face, 1.5f, 0.5f}, {face, 1.0f, 1.5f}, &tri), 2);
+    EXPECT_EQ(p.VoxelAt(0, 0, 0)->triangles.Count(), 1);
+    EXPECT_EQ(p.VoxelAt(1, 0, 0)->triangles.Count(), 1);
+    EXPECT_FLOAT_EQ(p.VoxelAt(1, 0, 0)->top, 1.5f);
+}
+
+TEST(HvPartitionGroupTest, BoxWalkVisitsEachCellOnceAndRemovalKeepsTheTop)
+{
+    World w;
+    mapwriter::Room r;
+    r.name = "0";
+    Floor(r.floors, 0, 0, 8, 8, 0);
+    HvSimRoom* room = w.Load(r);
+    HvPartitionGroup* p = room->partition;
+    ASSERT_TRUE(p && p->IsBuilt());
+    int visited = 0;
+    for (HvVoxelIterator it = p->IterateAll(); it.Current(); it.Step()) ++visited;
+    EXPECT_EQ(visited, p->VoxelCount());
+    visited = 0;
+    for (HvVoxelIterator it = p->IterateBox({0, 0, -0.5f}, {3, 3, 0.5f}); it.Current(); it.Step()) ++visited;
+    HvVoxelCell lo, hi;
+    p->GetVoxelAt({0, 0, -0.5f}, lo);
+    p->GetVoxelAt({3, 3, 0.5f}, hi);
+    EXPECT_EQ(visited, (hi.i - lo.i + 1) * (hi.j - lo.j + 1) * (hi.k - lo.k + 1));
+    EXPECT_GT(visited, 1);
+    // A box wholly outside the bounds on its low side walks nothing.
+    EXPECT_EQ(p->IterateBox({100, 100, 100}, {200, 200, 200}).Current(), nullptr);
+
+    HvModelPolygon* tri = &room->model->groups[0]->polygons[0];
+    HvVoxel* v = p->GetVoxelAt({1, 1, 0});
+    ASSERT_TRUE(v->HasTriangle(tri));
+    const float top = v->top;
+    p->RemoveTriangle(tri);
+    EXPECT_FALSE(v->HasTriangle(tri));
+    EXPECT_EQ(v->top, top);
+}
+
+TEST(HvPartitionGroupTest, OutdoorColumnsHoldAVerticalTriangleByItsEdges)
+{
+    HvOutdoorPartitionGroup p;
+    p.SetBounds({0, 0, 0}, {16, 16, 10});
+    EXPECT_EQ(p.CountX(), 4);
+    EXPECT_EQ(p.CountZ(), 1);
+    HvPlane vertical{1, 0, 0, -6};
+    HvModelPolygon tri;
+    tri.plane = &vertical;
+    EXPECT_GE(p.AddTriangle({6, 1, 0}, {6, 7, 0}, {6, 4, 8}, &tri), 2);
+    EXPECT_TRUE(p.GetVoxelAt({5, 1, 900})->HasTriangle(&tri));
+    EXPECT_TRUE(p.ContainsPoint({1, 1, -1e6f}));
+}
+
+TEST(HvPartitionGroupTest, OversizedCountsAreRefusedNeverAllocated)
+{
+    HvOutdoorPartitionGroup huge;
+    huge.SetBounds({0, 0, 0}, {1e9f, 1e9f, 1});
+    EXPECT_FALSE(huge.IsBuilt());
+    EXPECT_EQ(huge.VoxelCount(), 0);
+
+    World w;
+    mapwriter::Room r;
+    r.name = "0";
+    Floor(r.floors, 0, 0, 4, 4, 0);
+    HvSimRoom* room = w.Load(r);
+    std::ostringstream out;
+    ASSERT_TRUE(room->WriteCachePartition(out));
+    const std::string good = out.str();
+    HvSimRoom copy;
+    copy.model = room->model;
+    copy.UseIndoorPartition();
+    {
+        std::istringstream in(good);
+        ASSERT_TRUE(copy.ReadCachePartition(in));
+        EXPECT_EQ(in.peek(), EOF);
+    }
+    const HvPartitionGroup& a = *room->partition;
+    const HvPartitionGroup& b = *copy.partition;
+    EXPECT_EQ(b.CountX(), a.CountX());
+    EXPECT_EQ(b.Bounds().min, a.Bounds().min);
+    EXPECT_EQ(b.Bounds().max, a.Bounds().max);
+    EXPECT_EQ(b.VoxelAt(0, 0, 0)->triangles.Count(), a.VoxelAt(0, 0, 0)->triangles.Count());
+    EXPECT_EQ(b.VoxelAt(0, 0, 0)->top, a.VoxelAt(0, 0, 0)->top);
+    EXPECT_EQ(b.VoxelAt(0, 0, 0)->reserved, -1);
+    EXPECT_TRUE(b.IsBuilt());
+
+    // 13 cells along x, a layer count of 7, a triangle index the room lacks,
+    // and every truncation: refused, the copy keeps what it had.
+    auto patched = [&](size_t at, int32_t v) {
+        std::string s = good;
+        for (int k = 0; k < 4; ++k) s[at + k] = char((uint32_t(v) >> (8 * k)) & 0xFF);
+        return s;
+    };
+    std::string badTriangle = good;
+    const size_t firstVoxel = 12 + 24;
+    ASSERT_GT(a.VoxelAt(0, 0, 0)->triangles.Count(), 0);
+    badTriangle[firstVoxel + 2] = '\x40';
+    std::vector<std::string> bad = {patched(0, 13), patched(8, 7), patched(0, -1), badTriangle};
+    for (size_t n = 0; n < good.size(); n += 5) bad.push_back(good.substr(0, n));
+    for (const std::string& s : bad) {
+        std::istringstream in(s);
+        EXPECT_FALSE(copy.ReadCachePartition(in));
+        EXPECT_EQ(copy.partition->CountX(), a.CountX());
+        EXPECT_EQ(copy.partition->VoxelAt(0, 0, 0)->triangles.Count(), a.VoxelAt(0, 0, 0)->triangles.Count());
+    }
+}
+
+TEST(HvLevelGridTest, LayoutAndFloorBelow)
+{
+    World w;
+    mapwriter::Room r;
+    r.name = "0";
+    Floor(r.floors, 0, 0, 40, 3, 1);
+    r.floorFlags = 0x40;
+    HvSimRoom* room = w.Load(r);
+    HvSimLevel* level = room->GetLevel(0);
+    EXPECT_EQ(level->grid.CountX(), 16); // clamped
+    EXPECT_EQ(level->grid.CountY(), 4);  // 3 + 2 × 0.35 rounded up
+    float h;
+    const HvFloorTriangle* t = nullptr;
+    EXPECT_TRUE(level->GetFloorHeightAt({20, 1, 1}, h, t)); // exactly on the floor
+    EXPECT_FLOAT_EQ(h, 1.0f);
+    // Within 2^-23 below still stands on it; further below does not.
+    EXPECT_TRUE(level->GetFloorHeightAt({20, 1, std::nextafter(1.0f, 0.0f)}, h, t));
+    EXPECT_FALSE(level->GetFloorHeightAt({20, 1, 1.0f - 1e-6f}, h, t));
+    EXPECT_FALSE(level->GetSecondTriangleHeightAt({20, 1, 5}, h, t));
+    // A triangle that covers a cell with no vertex inside it is listed there.
+    int32_t i, j;
+    level->grid.CellAt({20, 1.5f, 0}, i, j);
+    EXPECT_GT(level->grid.GetCell(i, j)->floorTriangles.Count(), 0);
+    // The grid of an empty level is never built and answers false.
+    HvSimLevel empty;
+    EXPECT_FALSE(empty.BuildGrid());
+    EXPECT_FALSE(empty.GetFloorHeightAt({0, 0, 0}, h, t));
+}
+
+TEST(HvLevelGridTest, CacheRecordRefusesOversizedGridsAndBadIndicesAreSkipped)
+{
+    HvRoomGeometryStore store;
+    HvLevelGrid grid;
+    grid.SetStore(&store);
+    ASSERT_TRUE(grid.SetCount(2, 2));
+    grid.SetBox({0, 0, 0}, {2, 2, 0});
+    ASSERT_TRUE(grid.Build());
+    // An index the store does not hold (as a damaged cache may name) is passed over.
+    grid.GetCell(0, 0)->floorTriangles.Append(500);
+    float h;
+    const HvFloorTriangle* t = nullptr;
+    EXPECT_FALSE(grid.FloorBelow({0.5f, 0.5f, 0}, h, t, 1));
+    std::ostringstream out;
+    ASSERT_TRUE(grid.Write(out));
+    const std::string good = out.str();
+    HvLevelGrid read;
+    read.SetStore(&store);
+    {
+        std::istringstream in(good);
+        ASSERT_TRUE(read.Read(in));
+        EXPECT_EQ(in.peek(), EOF);
+    }
+    EXPECT_EQ(read.CountX(), 2);
+    EXPECT_EQ(read.GetCell(0, 0)->floorTriangles.Count(), 1);
+    for (int32_t n : {17, 0, -1, 1 << 30}) {
+        std::string s = good;
+        for (int k = 0; k < 4; ++k) s[24 + k] = char((uint32_t(n) >> (8 * k)) & 0xFF);
+        std::istringstream in(s);
+        EXPECT_FALSE(read.Read(in)) << n;
+        EXPECT_EQ(read.CountX(), 2);
+    }
+    for (size_t n = 1; n < good.size(); n += 3) {
+        std::istringstream in(good.substr(0, n));
+        EXPECT_FALSE(read.Read(in));
+        EXPECT_EQ(read.CountX(), 2);
+    }
+    EXPECT_FALSE(grid.SetCount(17, 1));
+}
