@@ -24,16 +24,15 @@ namespace {
 constexpr float kRadiusEpsilon = 0.000001f;
 constexpr uint16_t kTriggerMessages[] = {411, 443, 430, 405, 419, 434, 418, 464, 417};
 
-int32_t ParamLong(HvGameMessage* message, int32_t n)
-{
-    HvObject* p = message ? message->GetParam(n) : nullptr;
-    return p ? p->AsLong() : 0;
-}
-
+// Parameters are read whatever 32-bit integer type the sender used.
 uint32_t ParamULong(HvGameMessage* message, int32_t n)
 {
-    HvObject* p = message ? message->GetParam(n) : nullptr;
-    return p ? p->AsULong() : 0;
+    return message ? message->GetParamU32(n) : 0;
+}
+
+int32_t ParamLong(HvGameMessage* message, int32_t n)
+{
+    return static_cast<int32_t>(ParamULong(message, n));
 }
 
 float BitsToFloat(uint32_t bits)
