@@ -162,8 +162,11 @@ void HvScriptMgr::EnableGroup(int32_t group)
     // Activation may finish nothing, but a copy keeps the walk safe whatever the
     // game's hook does.
     const std::vector<Block*> list(blocks_.begin(), blocks_.end());
+    // A finished block waiting for its last queue entry is gone from the
+    // program: activating it again would leave its watch entry behind when it
+    // is deleted.
     for (Block* block : list)
-        if (block->group == group) ActivateBlock(block);
+        if (block->group == group && !block->finished) ActivateBlock(block);
 }
 
 void HvScriptMgr::DisableGroup(int32_t group)
@@ -171,7 +174,7 @@ void HvScriptMgr::DisableGroup(int32_t group)
     if (enabledGroups_.erase(group) == 0) return;
     const std::vector<Block*> list(blocks_.begin(), blocks_.end());
     for (Block* block : list)
-        if (block->group == group) DeactivateBlock(block);
+        if (block->group == group && !block->finished) DeactivateBlock(block);
 }
 
 // ---- interpreter ---------------------------------------------------------------
@@ -235,5 +238,8 @@ void HvScriptMgr::FinishBlock(Block* block)
         return;
     }
     blocks_.remove(block);
+    OnBlockDeleted(block);
     delete block;
 }
+
+void HvScriptMgr::OnBlockDeleted(Block*) {}

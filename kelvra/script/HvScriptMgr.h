@@ -110,6 +110,8 @@ public:
     uint32_t GetUserValue() const { return userValue_; }
 
 protected:
+    // Called just before a finished block is deleted, to drop every pointer to it.
+    virtual void OnBlockDeleted(Block* block);
     // Deletes the program's blocks and empties the program containers.
     void ResetProgram();
     // Logs one refusal of the script reader.

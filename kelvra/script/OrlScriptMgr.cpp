@@ -598,6 +598,15 @@ void OrlScriptMgr::EndBlock(Block* block)
     }
 }
 
+void OrlScriptMgr::OnBlockDeleted(Block* block)
+{
+    // Blocks of types 0 and 38 stay in their arrays after they ran; once
+    // deleted they must not be reached from there.
+    std::erase(startBlocks_, block);
+    std::erase(firstUpdateBlocks_, block);
+    if (callbackBlock_ == block) callbackBlock_ = nullptr;
+}
+
 // ---- commands --------------------------------------------------------------------------
 
 bool OrlScriptMgr::ExecuteCommand(uint32_t id)

@@ -99,6 +99,7 @@ public:
     uint32_t CallFunction(uint32_t id) override;
     void BeginBlock(Block* block) override;
     void EndBlock(Block* block) override;
+    void OnBlockDeleted(Block* block) override;
 
     // Runnable face.
     void Update() override;

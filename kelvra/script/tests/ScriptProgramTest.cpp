@@ -309,3 +309,37 @@ TEST(ScriptInterpreter, PoppingAnEmptyStackYieldsZero)
 }
 
 } // namespace
+
+namespace {
+
+// A finished block that waits for its last queue entry is not activated again
+// when its group is: its watch entry would outlive it.
+TEST(ScriptInterpreter, FinishedQueuedBlockIsNotActivatedAgain)
+{
+    ScriptTestEnv env;
+    ASSERT_TRUE(env.Load(R"(
+        block 21 group 5
+          push 1
+          cmd 4
+        end
+        block 22 group -1
+          push 5
+          cmd 16
+          push 5
+          cmd 15
+        end
+    )"));
+    env.mgr->EnableGroup(5);
+    env.mgr->OnEvent21();
+    HvGameMessage* m = HvGameMessage::Create(419);
+    env.mgr->OnMessage419(m);
+    m->Release();
+    env.mgr->OnEvent21();
+    env.mgr->RunQueue();
+    EXPECT_EQ(IntVar(*env.mgr, 1), 1);
+    EXPECT_TRUE(env.mgr->Blocks().empty());
+    env.mgr->OnEvent21();
+    EXPECT_TRUE(env.mgr->RunQueueEntries().empty());
+}
+
+} // namespace
