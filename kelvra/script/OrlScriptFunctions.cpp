@@ -112,6 +112,57 @@ void Centre(const OrlScriptMgr::Area& a, float out[3])
     for (int i = 0; i < 3; ++i) out[i] = a.kind == 1 ? (a.boxMin[i] + a.boxMax[i]) / 2.0f : a.centre[i];
 }
 
+// The arithmetic, conversion, comparison and logic functions (2 to 13, 15 to
+// 17): they read no state, and the interpreter's fast path calls them on the
+// stack's words directly.
+uint32_t Arithmetic(uint32_t id, uint32_t a0, uint32_t a1, uint32_t a2)
+{
+    const uint32_t a[3] = {a0, a1, a2};
+    const int32_t ia = static_cast<int32_t>(a0), ib = static_cast<int32_t>(a1);
+    switch (id) {
+    case 2: return a[0] + a[1];
+    case 3: return a[0] - a[1];
+    case 4: return a[0] * a[1];
+    case 5:
+        if (ib == 0) return a[0];
+        // INT_MIN / -1 overflows; integer operations wrap, so it gives INT_MIN.
+        if (ib == -1) return 0u - a[0];
+        return static_cast<uint32_t>(ia / ib);
+    case 6: return W(F(a[0]) + F(a[1]));
+    case 7: return W(F(a[0]) - F(a[1]));
+    case 8: return W(F(a[0]) * F(a[1]));
+    case 9:
+        if (std::fabs(static_cast<double>(F(a[1]))) <= 0.000001) return a[0];
+        return W(F(a[0]) / F(a[1]));
+    case 10: return W(static_cast<float>(ia));
+    case 11: {
+        // Out-of-range floats (and NaN) are clamped: the conversion is undefined there.
+        const float f = F(a[0]);
+        if (!(f > -2147483648.0f)) return f != f ? 0u : 0x80000000u;
+        if (f >= 2147483648.0f) return 0x7FFFFFFFu;
+        return static_cast<uint32_t>(static_cast<int32_t>(f));
+    }
+    case 12:
+        switch (static_cast<int32_t>(a[2])) {
+        case 0: return B(ia == ib);
+        case 1: return B(ia < ib);
+        case 2: return B(ia > ib);
+        case 3: return B(ia <= ib);
+        case 4: return B(ia >= ib);
+        case 5: return B(ia != ib);
+        default: return 0;
+        }
+    case 13:
+        if (a[2] == 0) return B(F(a[0]) < F(a[1]));
+        if (a[2] == 1) return B(F(a[0]) > F(a[1]));
+        return 0;
+    case 15: return B(T(a[0]) && T(a[1]));
+    case 16: return B(T(a[0]) || T(a[1]));
+    case 17: return B(!T(a[0]));    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 // ---- tags and texts -----------------------------------------------------------------------
@@ -324,6 +375,17 @@ void OrlScriptMgr::ReleaseTemporaries()
 uint32_t OrlScriptMgr::CallFunction(uint32_t id)
 {
     if (id >= static_cast<uint32_t>(kFunctionCount)) return 0;
+    // Fast path of the stateless functions that every condition uses: their
+    // words are taken off the stack in place.
+    if (id >= 2 && id <= 17 && id != 14) {
+        const size_t n = kArgCounts[id];
+        if (stack_.size() >= n) {
+            const uint32_t* top = stack_.data() + stack_.size() - n;
+            const uint32_t r = Arithmetic(id, top[0], n > 1 ? top[1] : 0, n > 2 ? top[2] : 0);
+            stack_.resize(stack_.size() - n);
+            return r;
+        }
+    }
     return FunctionResult(id);
 }
 
@@ -391,42 +453,9 @@ uint32_t OrlScriptMgr::FunctionResult(uint32_t id)
         auto it = intVariables.find(ia);
         return it == intVariables.end() ? 0u : static_cast<uint32_t>(it->second);
     }
-    case 2: return a[0] + a[1];
-    case 3: return a[0] - a[1];
-    case 4: return a[0] * a[1];
-    case 5:
-        if (ib == 0) return a[0];
-        // INT_MIN / -1 overflows; integer operations wrap, so it gives INT_MIN.
-        if (ib == -1) return 0u - a[0];
-        return static_cast<uint32_t>(ia / ib);
-    case 6: return W(F(a[0]) + F(a[1]));
-    case 7: return W(F(a[0]) - F(a[1]));
-    case 8: return W(F(a[0]) * F(a[1]));
-    case 9:
-        if (std::fabs(static_cast<double>(F(a[1]))) <= 0.000001) return a[0];
-        return W(F(a[0]) / F(a[1]));
-    case 10: return W(static_cast<float>(ia));
-    case 11: {
-        // Out-of-range floats (and NaN) are clamped: the conversion is undefined there.
-        const float f = F(a[0]);
-        if (!(f > -2147483648.0f)) return f != f ? 0u : 0x80000000u;
-        if (f >= 2147483648.0f) return 0x7FFFFFFFu;
-        return static_cast<uint32_t>(static_cast<int32_t>(f));
-    }
-    case 12:
-        switch (static_cast<int32_t>(a[2])) {
-        case 0: return B(ia == ib);
-        case 1: return B(ia < ib);
-        case 2: return B(ia > ib);
-        case 3: return B(ia <= ib);
-        case 4: return B(ia >= ib);
-        case 5: return B(ia != ib);
-        default: return 0;
-        }
-    case 13:
-        if (a[2] == 0) return B(F(a[0]) < F(a[1]));
-        if (a[2] == 1) return B(F(a[0]) > F(a[1]));
-        return 0;
+    case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
+    case 15: case 16: case 17:
+        return Arithmetic(id, a[0], a[1], a[2]);
     case 14: {
         bool same = a[0] == a[1];
         if (!same) {
@@ -443,9 +472,6 @@ uint32_t OrlScriptMgr::FunctionResult(uint32_t id)
         if (a[2] == 1) return B(!same);
         return 0;
     }
-    case 15: return B(T(a[0]) && T(a[1]));
-    case 16: return B(T(a[0]) || T(a[1]));
-    case 17: return B(!T(a[0]));
     case 18: {
         int32_t o = 0;
         if (!world || !object(a[0], o)) return 0;
