@@ -112,6 +112,48 @@ void Centre(const OrlScriptMgr::Area& a, float out[3])
     for (int i = 0; i < 3; ++i) out[i] = a.kind == 1 ? (a.boxMin[i] + a.boxMax[i]) / 2.0f : a.centre[i];
 }
 
+// Awareness targets: one object, or the humans of a fire team, platoon or company.
+enum { kObjectTarget, kTeamTarget, kPlatoonTarget, kCompanyTarget };
+constexpr int32_t kHostageBehaviour = 26;
+constexpr int32_t kCaptiveBehaviour = 27;
+
+// Whether an enabled, living observer's awareness list (0 A, 1 B) holds the
+// target. List A asks a unit target's records for awareness kind 1; both lists
+// want a human of the target's company, platoon and fire team as the level needs.
+bool Knows(const IOrlScriptWorld& w, int32_t observer, int list, int level, uint32_t target)
+{
+    if (w.IsObjectDisabled(observer) || w.IsObjectDestroyed(observer)) return false;
+    for (int32_t i = 0, n = w.GetAwarenessCount(observer, list); i < n; ++i) {
+        OrlScriptAwareness rec;
+        if (!w.GetAwareness(observer, list, i, rec)) continue;
+        if (level == kObjectTarget) {
+            if (rec.objectId == static_cast<int32_t>(target)) return true;
+            continue;
+        }
+        if (list == 0 && (rec.flags & 0x1E0u) != 0x20u) continue;
+        if (w.GetObjectKind(rec.objectId) != IOrlScriptWorld::kHuman) continue;
+        if (w.GetObjectCompany(rec.objectId) != static_cast<int32_t>(target >> 24)) continue;
+        if (level != kCompanyTarget && w.GetObjectPlatoon(rec.objectId) != static_cast<int32_t>((target >> 16) & 0xFF))
+            continue;
+        if (level == kTeamTarget && w.GetObjectFireTeam(rec.objectId) != static_cast<int32_t>((target >> 8) & 0xFF))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+// Whether any observer soldier of a company (or of a platoon only) knows the target.
+bool KnownToSoldiers(const IOrlScriptWorld& w, uint32_t observer, bool platoonOnly, int list, int level, uint32_t target)
+{
+    bool found = false;
+    const auto visit = [&](const OrlScriptMember& m) {
+        if (!found) found = Knows(w, m.objectId, list, level, target);
+    };
+    if (platoonOnly) ForEachSoldierOfPlatoon(w, observer, visit);
+    else ForEachSoldierOfCompany(w, observer, visit);
+    return found;
+}
+
 // The arithmetic, conversion, comparison and logic functions (2 to 13, 15 to
 // 17): they read no state, and the interpreter's fast path calls them on the
 // stack's words directly.
@@ -683,18 +725,138 @@ uint32_t OrlScriptMgr::FunctionResult(uint32_t id)
     }
     case 94:
         return B(areaAliases.count(ia) != 0);
-    default:
-        // Not built yet: the awareness, room, door, named-object, hostage, item,
-        // mission-area and company-record queries answer their neutral value.
-        switch (id) {
-        case 39: case 40: case 62: case 88: case 89: case 90: case 91: case 93:
-            return kNone;
-        case 55: case 98:
-            return 1;
-        case 57:
-            return kNone;
-        default:
+    case 39: case 40: {
+        int32_t o = 0;
+        if (!world || !object(a[0], o)) return kNone;
+        const int32_t attacker = world->GetLastAttacker(o);
+        return attacker == -1 ? kNone : static_cast<uint32_t>(NewObjectVariable(attacker));
+    }
+    case 43: case 44: case 83: case 84: {
+        int32_t target = 0, observer = 0;
+        uint32_t company = 0;
+        if (!world || !object(a[0], target)) return 0;
+        const int list = id == 43 || id == 83 ? 0 : 1;
+        if (id >= 83) {
+            if (!object(a[1], observer)) return 0;
+            return B(Knows(*world, observer, list, kObjectTarget, static_cast<uint32_t>(target)));
+        }
+        if (!unit(a[1], company)) return 0;
+        return B(KnownToSoldiers(*world, company, false, list, kObjectTarget, static_cast<uint32_t>(target)));
+    }
+    case 63: case 64: case 65: case 66: case 67: case 68: case 85: case 86: {
+        uint32_t target = 0, observer = 0;
+        if (!world || !unit(a[0], target) || !unit(a[1], observer)) return 0;
+        const int list = (id & 1) ? 0 : 1;
+        const int level = id <= 64 ? kTeamTarget : id <= 66 || id >= 85 ? kPlatoonTarget : kCompanyTarget;
+        return B(KnownToSoldiers(*world, observer, id >= 85, list, level, target));
+    }
+    case 55: case 56: {
+        // A room id that no room has: "set" is true and "clear" false.
+        const int32_t flag = world ? world->GetRoomLightFlag(ia) : -1;
+        if (flag == -1) return B(id == 55);
+        return B(id == 55 ? flag != 0 : flag == 0);
+    }
+    case 57: {
+        Area area;
+        if (!world || !FindArea(ia, area)) return kNone;
+        float c[3];
+        Centre(area, c);
+        const int32_t room = world->FindRoomAt(c);
+        return room == -1 ? kNone : static_cast<uint32_t>(room) & 0xFFFFu;
+    }
+    case 58: case 92: case 93: {
+        HvString name;
+        GetScriptString(ia, name);
+        const int32_t o = world ? world->FindObjectByName(Text(name)) : -1;
+        if (o == -1) return id == 93 ? kNone : 0u;
+        if (id == 58) {
+            const int32_t kind = world->GetObjectKind(o);
+            if (kind == IOrlScriptWorld::kTarget) return B(world->IsTargetKnockedDown(o));
+            if (kind == IOrlScriptWorld::kDynamicObject) return B(world->IsObjectDestroyed(o));
             return 0;
         }
+        const int32_t target = world->GetSpotlightTarget(o);
+        if (id == 92) return B(target != -1);
+        return target == -1 ? kNone : static_cast<uint32_t>(NewObjectVariable(target));
+    }
+    case 59: case 60: {
+        if (!world || !missionRecord_) return 0;
+        const auto& doors = missionRecord_->dependencies[MissionScriptBlock::kDoor];
+        for (int32_t i = 0; i < doors.Count(); ++i) {
+            if (doors[i].id != ia) continue;
+            const int32_t o = world->FindObjectByName(Text(doors[i].tag));
+            if (o == -1 || world->GetObjectKind(o) != IOrlScriptWorld::kDoor) return 0;
+            return B(world->IsDoorOpen(o) == (id == 59));
+        }
+        return 0;
+    }
+    case 61: case 62: {
+        uint32_t u = 0;
+        const uint32_t neutral = id == 61 ? 0u : kNone;
+        OrlScriptHeldState held;
+        if (!world || !unit(a[0], u) ||
+            !world->GetFireTeamHeldState(u >> 24, (u >> 16) & 0xFF, (u >> 8) & 0xFF, held))
+            return neutral;
+        if (held.behaviour != kHostageBehaviour && held.behaviour != kCaptiveBehaviour) return neutral;
+        if (id == 61) return B(!held.innerStackEmpty);
+        if (held.innerStackEmpty || held.heldObject == -1) return kNone;
+        const int32_t c = world->GetObjectCompany(held.heldObject);
+        return c < 0 ? kNone : static_cast<uint32_t>(NewUnitVariable(CompanyUnit(c)));
+    }
+    case 81: case 82: {
+        uint32_t u = 0;
+        if (!world || !unit(a[0], u)) return 0;
+        uint32_t total = 0;
+        const bool arcade = world->IsArcadeMode();
+        ForEachSoldierOfPlatoon(*world, u, [&](const OrlScriptMember& m) {
+            const int32_t o = m.objectId;
+            if (world->GetObjectKind(o) == IOrlScriptWorld::kNoObject) return;
+            const bool respawn = world->CanRespawn(o);
+            if (world->IsObjectDestroyed(o) && !respawn) return;
+            for (int32_t i = 0, n = world->GetInventoryCount(o); i < n; ++i) {
+                OrlScriptItem item;
+                if (!world->GetInventoryItem(o, i, item)) continue;
+                const bool wanted = id == 81 ? item.kind == OrlScriptItem::kHandHeld && item.itemClass == 3
+                                             : item.kind == OrlScriptItem::kFirearm && item.weaponType == 5;
+                if (!wanted) continue;
+                // A soldier that can come back, or any soldier in arcade mode,
+                // counts as a flat 1000 however much it carries.
+                if (respawn || arcade) {
+                    total += 1000;
+                    return;
+                }
+                total += static_cast<uint32_t>(id == 81 ? item.count : item.rounds);
+            }
+        });
+        return total;
+    }
+    case 87: {
+        int32_t o = 0;
+        return B(world && object(a[0], o) && world->HasEventTimeStamp(o));
+    }
+    case 88: case 89: case 90: case 91: {
+        if (!world || (id == 91 && (ia < 0 || ia > 3))) return kNone;
+        for (int32_t i = 0, n = world->GetMissionAreaCount(); i < n; ++i) {
+            OrlScriptMissionArea area;
+            if (!world->GetMissionArea(i, area)) continue;
+            if (id == 91 ? area.index == ia : area.flags[id - 88] != 0)
+                return static_cast<uint32_t>(NewAreaAlias(area.id));
+        }
+        return kNone;
+    }
+    case 95: case 99: {
+        uint32_t u = 0;
+        int32_t v1 = 0, v2 = 0;
+        if (!world || !unit(a[0], u) || !world->GetCompanyValues(static_cast<int32_t>(u >> 24), v1, v2)) return 0;
+        return id == 95 ? static_cast<uint32_t>(v1) : static_cast<uint32_t>(v2) - 1u;
+    }
+    case 97: {
+        uint32_t u = 0;
+        return B(world && unit(a[0], u) && world->GetCompanyPlayerMask(static_cast<int32_t>(u >> 24), 1) != 0);
+    }
+    case 98:
+        return B(!world || !world->IsFlaggedCampaign());
+    default:
+        return 0;
     }
 }

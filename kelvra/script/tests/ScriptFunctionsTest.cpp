@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "ScriptTestEnv.h"
 #include "foundation/HvStrMgr.h"
@@ -367,6 +369,255 @@ TEST(ScriptFunctions, TextsAndOrganisation)
     env.world.rulesValue = 2;
     EXPECT_EQ(Call(m, 26, {}) & 0xFF, 1u);
     EXPECT_EQ(Call(m, 24, {}) & 0xFF, 0u);
+}
+
+// The world-query functions, one row per case: the arguments, what the fake
+// world answers, and the result. A small fixed world underlies every row:
+// humans 1 and 2 in company 0 (platoon 0, teams 0 and 1), humans 3 and 4 in
+// company 1 (platoons 0 and 1), a target, a crate, a door and a lamp.
+TEST(ScriptFunctions, WorldQueriesTable)
+{
+    enum Kind { kWord, kBool, kObject, kUnit, kAlias };
+    constexpr uint32_t kNoneWord = 0xFFFFFFFFu;
+    using Setup = std::function<void(FakeScriptWorld&)>;
+    struct Row {
+        const char* what;
+        uint32_t id;
+        std::vector<uint32_t> args;
+        Setup setup;
+        Kind kind;
+        uint32_t want; // the word, the bool, or the object id / address / area id behind the temporary
+    };
+    const auto aware = [](int32_t observer, int list, uint32_t flags, int32_t object) {
+        return [=](FakeScriptWorld& w) { w.objects[observer].awareness[list].push_back({flags, object}); };
+    };
+    const auto held = [](int32_t behaviour, bool innerEmpty, int32_t object) {
+        return [=](FakeScriptWorld& w) { w.held[0x00000000u] = {behaviour, innerEmpty, object}; };
+    };
+    const auto firearm = [](int32_t type, int32_t rounds) {
+        OrlScriptItem item;
+        item.kind = OrlScriptItem::kFirearm;
+        item.weaponType = type;
+        item.rounds = rounds;
+        return item;
+    };
+    const auto handHeld = [](int32_t itemClass, int32_t count) {
+        OrlScriptItem item;
+        item.kind = OrlScriptItem::kHandHeld;
+        item.itemClass = itemClass;
+        item.count = count;
+        return item;
+    };
+    const auto room = [](FakeScriptWorld& w, int32_t id, int32_t light) {
+        FakeScriptWorld::Room r;
+        r.id = id;
+        r.light = light;
+        for (int i = 0; i < 3; ++i) r.min[i] = 0, r.max[i] = 2;
+        w.rooms.push_back(r);
+    };
+    const auto areas = [](FakeScriptWorld& w) {
+        w.missionAreas.push_back({50, 1, {0, 1, 0}});
+        w.missionAreas.push_back({51, 2, {1, 1, 0}});
+    };
+    const Setup none = [](FakeScriptWorld&) {};
+    // Object variables 101 to 104 name humans 1 to 4; unit variables: 201 company 0,
+    // 202 platoon 0/0, 203 team 0/0/0, 204 team 1/0/0, 205 platoon 1/0,
+    // 206 company 1, 207 platoon 1/1. Strings 301 "?target", 302 "?crate",
+    // 303 "?lamp", 304 "nobody"; door table entry 7 names "door1".
+    const Row rows[] = {
+        {"last attacker", 39, {101}, [](auto& w) { w.objects[1].lastAttacker = 3; }, kObject, 3},
+        {"no last attacker", 39, {101}, none, kObject, kNoneWord},
+        {"second form", 40, {102}, [](auto& w) { w.objects[2].lastAttacker = 4; }, kObject, 4},
+        {"attacker of a non-object", 40, {999}, none, kObject, kNoneWord},
+
+        {"A: object in a company soldier's list", 43, {103, 201}, aware(1, 0, 0, 3), kBool, 1},
+        {"A: disabled observer", 43, {103, 201},
+         [&](auto& w) { aware(1, 0, 0, 3)(w); w.objects[1].disabled = true; }, kBool, 0},
+        {"A: destroyed observer, a later one knows", 43, {103, 201},
+         [&](auto& w) { aware(1, 0, 0, 3)(w); aware(2, 0, 0, 3)(w); w.objects[1].destroyed = true; }, kBool, 1},
+        {"A: only in list B", 43, {103, 201}, aware(1, 1, 0, 3), kBool, 0},
+        {"A: observer not a unit", 43, {103, 999}, aware(1, 0, 0, 3), kBool, 0},
+        {"B: object", 44, {103, 201}, aware(2, 1, 0, 3), kBool, 1},
+        {"A: fire team, kind 1", 63, {204, 201}, aware(1, 0, 0x20, 3), kBool, 1},
+        {"A: fire team, other kind", 63, {204, 201}, aware(1, 0, 0x40, 3), kBool, 0},
+        {"A: fire team, other team's human", 63, {204, 201}, aware(1, 0, 0x20, 4), kBool, 0},
+        {"B: fire team, any kind", 64, {204, 201}, aware(1, 1, 0x40, 3), kBool, 1},
+        {"B: fire team, not a human", 64, {204, 201},
+         [&](auto& w) { aware(1, 1, 0, 10)(w); w.objects[10].company = 1; w.objects[10].platoon = 0; }, kBool, 0},
+        {"A: platoon", 65, {205, 201}, aware(2, 0, 0x20, 3), kBool, 1},
+        {"A: other platoon", 65, {207, 201}, aware(2, 0, 0x20, 3), kBool, 0},
+        {"B: platoon", 66, {205, 201}, aware(1, 1, 0, 3), kBool, 1},
+        {"A: company, any platoon", 67, {206, 201}, aware(1, 0, 0x20, 4), kBool, 1},
+        {"B: company", 68, {206, 201}, aware(1, 1, 0, 4), kBool, 1},
+        {"B: company, own humans", 68, {201, 206}, aware(1, 1, 0, 4), kBool, 0},
+        {"A: observer object", 83, {103, 101}, aware(1, 0, 0, 3), kBool, 1},
+        {"A: another observer", 83, {103, 102}, aware(1, 0, 0, 3), kBool, 0},
+        {"B: observer object", 84, {103, 101}, aware(1, 1, 0, 3), kBool, 1},
+        {"A: platoon observers", 85, {205, 202}, aware(2, 0, 0x20, 3), kBool, 1},
+        {"A: platoon observers elsewhere", 85, {205, 207}, aware(1, 0, 0x20, 3), kBool, 0},
+        {"B: platoon observers", 86, {205, 202}, aware(1, 1, 0, 3), kBool, 1},
+
+        {"no such room: set", 55, {5}, none, kBool, 1},
+        {"light clear: set", 55, {5}, [&](auto& w) { room(w, 5, 0); }, kBool, 0},
+        {"light set: set", 55, {5}, [&](auto& w) { room(w, 5, 1); }, kBool, 1},
+        {"no such room: clear", 56, {5}, none, kBool, 0},
+        {"light clear: clear", 56, {5}, [&](auto& w) { room(w, 5, 0); }, kBool, 1},
+        {"room at a location", 57, {401}, [&](auto& w) { room(w, 9, 0); }, kWord, 9},
+        {"no room there", 57, {401}, none, kWord, kNoneWord},
+        {"unknown location", 57, {999}, [&](auto& w) { room(w, 9, 0); }, kWord, kNoneWord},
+
+        {"target knocked down", 58, {301}, [](auto& w) { w.objects[10].knockedDown = true; }, kBool, 1},
+        {"target standing", 58, {301}, none, kBool, 0},
+        {"dynamic object destroyed", 58, {302}, [](auto& w) { w.objects[11].destroyed = true; }, kBool, 1},
+        {"other object destroyed", 58, {303}, [](auto& w) { w.objects[13].destroyed = true; }, kBool, 0},
+        {"no object of that name", 58, {304}, none, kBool, 0},
+        {"door open", 59, {7}, [](auto& w) { w.objects[12].doorOpen = true; }, kBool, 1},
+        {"door closed: open", 59, {7}, none, kBool, 0},
+        {"door closed", 60, {7}, none, kBool, 1},
+        {"door open: closed", 60, {7}, [](auto& w) { w.objects[12].doorOpen = true; }, kBool, 0},
+        {"no door entry: open", 59, {8}, none, kBool, 0},
+        {"no door entry: closed", 60, {8}, none, kBool, 0},
+        {"not a door: closed", 60, {7}, [](auto& w) { w.objects[12].kind = IOrlScriptWorld::kOther; }, kBool, 0},
+        {"spotlight with target", 92, {303}, [](auto& w) { w.objects[13].spotlightTarget = 2; }, kBool, 1},
+        {"spotlight without target", 92, {303}, none, kBool, 0},
+        {"spotlight target", 93, {303}, [](auto& w) { w.objects[13].spotlightTarget = 2; }, kObject, 2},
+        {"no spotlight target", 93, {303}, none, kObject, kNoneWord},
+        {"no spotlight of that name", 93, {304}, none, kObject, kNoneWord},
+
+        {"hostage held", 61, {203}, held(26, false, 3), kBool, 1},
+        {"captive not held", 61, {203}, held(27, true, 3), kBool, 0},
+        {"other behaviour", 61, {203}, held(5, false, 3), kBool, 0},
+        {"no behaviour record", 61, {203}, none, kBool, 0},
+        {"hostage holder", 62, {203}, held(26, false, 3), kUnit, 0x01FFFF00},
+        {"captive holder", 62, {203}, held(27, false, 4), kUnit, 0x01FFFF00},
+        {"hostage holding nobody", 62, {203}, held(26, false, -1), kUnit, kNoneWord},
+        {"empty inner stack", 62, {203}, held(26, true, 3), kUnit, kNoneWord},
+        {"other behaviour's holder", 62, {203}, held(5, false, 3), kUnit, kNoneWord},
+
+        {"rounds: respawner counts 1000", 82, {202},
+         [&](auto& w) {
+             w.objects[1].inventory = {firearm(5, 30)};
+             w.objects[2].inventory = {firearm(5, 1)};
+             w.respawn[1] = true;
+         },
+         kWord, 1001},
+        {"rounds: arcade mode", 82, {202},
+         [&](auto& w) {
+             w.objects[1].inventory = {firearm(5, 30), firearm(5, 9)};
+             w.objects[2].inventory = {OrlScriptItem(), firearm(5, 1)};
+             w.arcade = true;
+         },
+         kWord, 2000},
+        {"rounds: other weapon types and the dead", 82, {202},
+         [&](auto& w) {
+             w.objects[1].inventory = {firearm(4, 30), firearm(5, 3), firearm(5, 2)};
+             w.objects[2].inventory = {firearm(5, 8)};
+             w.objects[2].destroyed = true;
+         },
+         kWord, 5},
+        {"hand-held: none of class 3", 81, {202},
+         [&](auto& w) {
+             w.objects[1].inventory = {firearm(5, 30)};
+             w.respawn[1] = true;
+         },
+         kWord, 0},
+        {"hand-held: counts of class 3", 81, {202},
+         [&](auto& w) { w.objects[1].inventory = {handHeld(2, 9), handHeld(3, 4), handHeld(3, 2)}; }, kWord, 6},
+        {"hand-held: not a unit", 81, {999}, [&](auto& w) { w.objects[1].inventory = {handHeld(3, 4)}; }, kWord, 0},
+
+        {"event stamp", 87, {101}, [](auto& w) { w.objects[1].eventStamp = true; }, kBool, 1},
+        {"no event stamp", 87, {101}, none, kBool, 0},
+        {"first area with flag A", 88, {}, areas, kAlias, 51},
+        {"first area with flag B", 89, {}, areas, kAlias, 50},
+        {"no area with flag C", 90, {}, areas, kAlias, kNoneWord},
+        {"area with index 2", 91, {2}, areas, kAlias, 51},
+        {"no area with index 3", 91, {3}, areas, kAlias, kNoneWord},
+        {"index 4", 91, {4}, areas, kAlias, kNoneWord},
+        {"index -1", 91, {kNoneWord}, areas, kAlias, kNoneWord},
+
+        {"company value 1", 95, {206}, [](auto& w) { w.companies[1].value1 = 42; }, kWord, 42},
+        {"company value 1 of a non-unit", 95, {999}, [](auto& w) { w.companies[1].value1 = 42; }, kWord, 0},
+        {"company value 2 less 1", 99, {206}, [](auto& w) { w.companies[1].value2 = 5; }, kWord, 4},
+        {"company value 2 less 1, wraps", 99, {206}, [](auto& w) { w.companies[1].value2 = INT32_MIN; }, kWord,
+         0x7FFFFFFF},
+        {"relation-1 players", 97, {205}, [](auto& w) { w.companies[1].relation1Players = 4; }, kBool, 1},
+        {"no relation-1 players", 97, {206}, none, kBool, 0},
+        {"flagged campaign", 98, {}, [](auto& w) { w.flaggedCampaign = true; }, kBool, 0},
+        {"not a flagged campaign", 98, {}, none, kBool, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "function " << r.id << ": " << r.what);
+        ScriptTestEnv env;
+        FakeScriptWorld& w = env.world;
+        w.AddObject(1, "hero", 0, 0, 0);
+        w.AddObject(2, "mate", 0, 0, 0);
+        w.AddObject(3, "enemy", 0, 0, 0);
+        w.AddObject(4, "enemy2", 0, 0, 0);
+        w.AddObject(10, "target", 0, 0, 0, IOrlScriptWorld::kTarget);
+        w.AddObject(11, "crate", 0, 0, 0, IOrlScriptWorld::kDynamicObject);
+        w.AddObject(12, "door1", 0, 0, 0, IOrlScriptWorld::kDoor);
+        w.AddObject(13, "lamp", 0, 0, 0, IOrlScriptWorld::kOther);
+        w.AddMember(0, 0, 0, 1);
+        w.AddMember(0, 0, 1, 2);
+        w.AddMember(1, 0, 0, 3);
+        w.AddMember(1, 1, 0, 4);
+        w.locations[401] = {1, 1, 1};
+        DependencyEntry door;
+        door.tag = "door1";
+        door.id = 7;
+        w.mission.dependencies[MissionScriptBlock::kDoor].Append(door);
+        w.mission.table = -1;
+        r.setup(w);
+        ASSERT_TRUE(env.Load(R"(
+            string 301 "?target"
+            string 302 "?crate"
+            string 303 "?lamp"
+            string 304 "nobody"
+        )"));
+        OrlScriptMgr& m = *env.mgr;
+        for (int32_t o = 1; o <= 4; ++o) m.objectVariables[100 + o] = o;
+        m.unitVariables[201] = 0x00FFFF00;
+        m.unitVariables[202] = 0x0000FF00;
+        m.unitVariables[203] = 0x00000000;
+        m.unitVariables[204] = 0x01000000;
+        m.unitVariables[205] = 0x0100FF00;
+        m.unitVariables[206] = 0x01FFFF00;
+        m.unitVariables[207] = 0x0101FF00;
+        const size_t before = m.objectVariables.size() + m.unitVariables.size() + m.areaAliases.size();
+        for (uint32_t a : r.args) m.PushOperand(a);
+        const uint32_t got = m.CallFunction(r.id);
+        EXPECT_EQ(m.OperandCount(), 0u);
+        const size_t after = m.objectVariables.size() + m.unitVariables.size() + m.areaAliases.size();
+        switch (r.kind) {
+        case kWord: EXPECT_EQ(got, r.want); break;
+        case kBool: EXPECT_EQ(got & 0xFF, r.want); break;
+        case kObject: case kUnit: case kAlias:
+            if (r.want == kNoneWord) {
+                EXPECT_EQ(got, kNoneWord);
+                EXPECT_EQ(after, before); // none registers nothing
+                break;
+            }
+            ASSERT_GE(got, static_cast<uint32_t>(OrlScriptMgr::kTempBase));
+            if (r.kind == kObject) {
+                EXPECT_EQ(static_cast<uint32_t>(m.objectVariables.at(got)), r.want);
+            } else if (r.kind == kUnit) {
+                EXPECT_EQ(m.unitVariables.at(got), r.want);
+            } else {
+                EXPECT_EQ(static_cast<uint32_t>(m.areaAliases.at(got)), r.want);
+            }
+            break;
+        }
+    }
+}
+
+TEST(ScriptFunctions, AreaWithIndexOutsideZeroToThreeWalksNothing)
+{
+    ScriptTestEnv env;
+    env.world.missionAreas.push_back({50, 3, {1, 1, 1}});
+    for (uint32_t index : {4u, 0xFFFFFFFFu}) EXPECT_EQ(Call(*env.mgr, 91, {index}), 0xFFFFFFFFu);
+    EXPECT_EQ(env.world.missionAreaWalks, 0);
+    EXPECT_EQ(env.mgr->areaAliases.at(static_cast<int32_t>(Call(*env.mgr, 91, {3}))), 50);
+    EXPECT_EQ(env.world.missionAreaWalks, 1);
 }
 
 } // namespace

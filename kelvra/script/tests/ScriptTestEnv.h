@@ -33,8 +33,22 @@ public:
         int32_t kills = 0;
         int32_t company = -1;
         int32_t platoon = -1;
+        int32_t team = -1;
         bool disabled = false;
         bool levelOk = true;
+        int32_t lastAttacker = -1;
+        bool knockedDown = false;
+        bool doorOpen = false;
+        int32_t spotlightTarget = -1;
+        bool eventStamp = false;
+        std::vector<OrlScriptAwareness> awareness[2]; // lists A and B
+        std::vector<OrlScriptItem> inventory;
+    };
+    struct Room {
+        int32_t id = 0;
+        int32_t light = 0;
+        float min[3] = {0, 0, 0};
+        float max[3] = {0, 0, 0};
     };
     struct Team {
         std::string name;
@@ -47,6 +61,9 @@ public:
     struct Company {
         std::string name;
         bool flagged = false;
+        int32_t value1 = 0; // next-to-last record value
+        int32_t value2 = 0; // last record value
+        uint64_t relation1Players = 0;
         std::vector<Platoon> platoons;
     };
 
@@ -62,6 +79,12 @@ public:
     std::map<int32_t, bool> respawn;
     int32_t player = -1;
     int32_t rulesValue = 0;
+    std::vector<Room> rooms;
+    std::vector<OrlScriptMissionArea> missionAreas;
+    std::map<uint32_t, OrlScriptHeldState> held; // by fire-team address
+    bool arcade = false;
+    bool flaggedCampaign = false;
+    mutable int missionAreaWalks = 0;
 
     Object& AddObject(int32_t id, const std::string& name, float x, float y, float z, int32_t kind = kHuman)
     {
@@ -109,6 +132,7 @@ public:
         if (it != objects.end()) {
             it->second.company = c;
             it->second.platoon = p;
+            it->second.team = t;
         }
     }
 
@@ -176,8 +200,77 @@ public:
     }
     int32_t GetObjectCompany(int32_t id) const override { return Find(id) ? Find(id)->company : -1; }
     int32_t GetObjectPlatoon(int32_t id) const override { return Find(id) ? Find(id)->platoon : -1; }
+    int32_t GetObjectFireTeam(int32_t id) const override
+    {
+        return Find(id) && Find(id)->kind == kHuman ? Find(id)->team : -1;
+    }
     int32_t GetPlayerObject() const override { return player; }
     bool IsObjectDisabled(int32_t id) const override { return Find(id) && Find(id)->disabled; }
+    int32_t GetLastAttacker(int32_t id) const override
+    {
+        return Find(id) && Find(id)->kind == kHuman ? Find(id)->lastAttacker : -1;
+    }
+    bool IsTargetKnockedDown(int32_t id) const override
+    {
+        return Find(id) && Find(id)->kind == kTarget && Find(id)->knockedDown;
+    }
+    bool IsDoorOpen(int32_t id) const override { return Find(id) && Find(id)->kind == kDoor && Find(id)->doorOpen; }
+    int32_t GetSpotlightTarget(int32_t id) const override { return Find(id) ? Find(id)->spotlightTarget : -1; }
+    bool HasEventTimeStamp(int32_t id) const override { return Find(id) && Find(id)->eventStamp; }
+    int32_t GetAwarenessCount(int32_t id, int32_t list) const override
+    {
+        return Find(id) && (list == 0 || list == 1) ? static_cast<int32_t>(Find(id)->awareness[list].size()) : 0;
+    }
+    bool GetAwareness(int32_t id, int32_t list, int32_t index, OrlScriptAwareness& out) const override
+    {
+        if (index < 0 || index >= GetAwarenessCount(id, list)) return false;
+        out = Find(id)->awareness[list][index];
+        return true;
+    }
+    int32_t GetInventoryCount(int32_t id) const override
+    {
+        return Find(id) ? static_cast<int32_t>(Find(id)->inventory.size()) : 0;
+    }
+    bool GetInventoryItem(int32_t id, int32_t index, OrlScriptItem& out) const override
+    {
+        if (index < 0 || index >= GetInventoryCount(id)) return false;
+        out = Find(id)->inventory[index];
+        return true;
+    }
+    int32_t GetRoomLightFlag(int32_t id) const override
+    {
+        for (const Room& r : rooms)
+            if (r.id == id) return r.light;
+        return -1;
+    }
+    int32_t FindRoomAt(const float p[3]) const override
+    {
+        for (const Room& r : rooms)
+            if (r.min[0] <= p[0] && p[0] <= r.max[0] && r.min[1] <= p[1] && p[1] <= r.max[1] && r.min[2] <= p[2] &&
+                p[2] <= r.max[2])
+                return r.id;
+        return -1;
+    }
+    int32_t GetMissionAreaCount() const override
+    {
+        ++missionAreaWalks;
+        return static_cast<int32_t>(missionAreas.size());
+    }
+    bool GetMissionArea(int32_t i, OrlScriptMissionArea& out) const override
+    {
+        if (i < 0 || size_t(i) >= missionAreas.size()) return false;
+        out = missionAreas[i];
+        return true;
+    }
+    bool GetFireTeamHeldState(int32_t c, int32_t p, int32_t t, OrlScriptHeldState& out) const override
+    {
+        auto it = held.find((uint32_t(c) << 24) | (uint32_t(p & 0xFF) << 16) | (uint32_t(t & 0xFF) << 8));
+        if (it == held.end()) return false;
+        out = it->second;
+        return true;
+    }
+    bool IsArcadeMode() const override { return arcade; }
+    bool IsFlaggedCampaign() const override { return flaggedCampaign; }
 
     int32_t GetCompanyCount() const override { return static_cast<int32_t>(companies.size()); }
     bool GetCompanyName(int32_t c, HvString& name) const override
@@ -240,6 +333,17 @@ public:
     }
     bool IsCompanyFlagged(int32_t c) const override { return c >= 0 && c < GetCompanyCount() && companies[c].flagged; }
     int32_t GetRulesValue() const override { return rulesValue; }
+    bool GetCompanyValues(int32_t c, int32_t& v1, int32_t& v2) const override
+    {
+        if (c < 0 || c >= GetCompanyCount()) return false;
+        v1 = companies[c].value1;
+        v2 = companies[c].value2;
+        return true;
+    }
+    uint64_t GetCompanyPlayerMask(int32_t c, int32_t relation) const override
+    {
+        return c >= 0 && c < GetCompanyCount() && relation == 1 ? companies[c].relation1Players : 0;
+    }
 };
 
 class TestScriptRules : public HvGameRulesMgr {
