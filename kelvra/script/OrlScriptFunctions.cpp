@@ -9,6 +9,8 @@
 #include "foundation/HvRandom.h"
 #include "foundation/HvStrMgr.h"
 #include "foundation/HvWString.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvTypedValue.h"
 #include "script/OrlScriptMgr.h"
 
 namespace {
@@ -283,6 +285,28 @@ bool OrlScriptMgr::GetScriptString(int32_t id, HvString& out) const
     if (!out.StartsWith("?")) return false;
     out = HvString(Text(out) + 1);
     return true;
+}
+
+bool OrlScriptMgr::AddTextParams(HvGameMessage* message, int32_t stringId) const
+{
+    if (!message) return false;
+    uint32_t textId = kNone;
+    HvString text("");
+    auto ref = textReferences.find(stringId);
+    if (ref != textReferences.end()) {
+        textId = ref->second;
+        // Without a string manager the text cannot be checked: it counts as
+        // empty, as the receiver could not show it either.
+        const HvStrMgr* strings = HvStrMgr::Get();
+        if (textId == kNone || !strings) return false;
+        const HvWString wide = strings->GetText(textId);
+        if (!wide.GetBuffer() || !*wide.GetBuffer()) return false;
+    } else {
+        GetScriptString(stringId, text);
+        if (!*Text(text)) return false;
+    }
+    const bool first = message->AddParam(HvUInt::Create(textId));
+    return message->AddParam(HvStr::Create(text)) && first;
 }
 
 // ---- areas ---------------------------------------------------------------------------------

@@ -121,6 +121,10 @@ public:
     void BindTags();
     void BuildTextReferences();
     bool GetScriptString(int32_t id, HvString& out) const;
+    // Appends a text argument to a message as two parameters: a text
+    // reference's text id and an empty HvStr, or 0xFFFFFFFF and the script
+    // string's text. False, with nothing appended, when there is no text.
+    bool AddTextParams(HvGameMessage* message, int32_t stringId) const;
     bool FindArea(int32_t id, Area& area) const;
     bool IsObjectInArea(int32_t objectId, const Area& area) const;
     int32_t CountTeamInArea(uint32_t address, const Area& area) const;

@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "ScriptTestEnv.h"
@@ -618,6 +620,86 @@ TEST(ScriptFunctions, AreaWithIndexOutsideZeroToThreeWalksNothing)
     EXPECT_EQ(env.world.missionAreaWalks, 0);
     EXPECT_EQ(env.mgr->areaAliases.at(static_cast<int32_t>(Call(*env.mgr, 91, {3}))), 50);
     EXPECT_EQ(env.world.missionAreaWalks, 1);
+}
+
+// "strings.res" with one table of two texts: id 0 is empty, id 1 "Hello".
+std::string TwoTexts()
+{
+    std::string out;
+    const auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const auto text = [&](const std::string& t) {
+        u32(static_cast<uint32_t>(t.size()));
+        out += t;
+        out += std::string(2, '\0'); // the entry's 16-bit value
+    };
+    u32(1); // one table
+    u32(2);
+    text("");
+    text("Hello");
+    u32(0); // no extras
+    u32(0); // no keyed texts
+    return out;
+}
+
+TEST(ScriptFunctions, AddTextParams)
+{
+    ScriptTestEnv env;
+    HvStrMgr strings;
+    std::istringstream res(TwoTexts());
+    ASSERT_TRUE(strings.Read(res, "strings.res"));
+    env.world.mission.table = 0;
+    ASSERT_TRUE(env.Load(R"(
+        string 10 "?empty"
+        string 11 "?hello"
+        string 12 "plain"
+        string 13 ""
+    )"));
+    OrlScriptMgr& m = *env.mgr;
+    ASSERT_EQ(m.textReferences.at(11), 1u);
+    m.textReferences[14] = 0xFFFFFFFFu;
+    struct Row {
+        int32_t id;
+        bool appended;
+        uint32_t textId;
+        const char* text;
+    } rows[] = {
+        {11, true, 1, ""},               // a text reference: its id and an empty text
+        {12, true, 0xFFFFFFFF, "plain"}, // a literal: -1 and the text
+        {10, false, 0, nullptr},         // a reference to an empty text
+        {14, false, 0, nullptr},         // a reference to text id -1
+        {13, false, 0, nullptr},         // an empty literal
+        {99, false, 0, nullptr},         // no such string
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
+        HvGameMessage* msg = HvGameMessage::Create(39);
+        ASSERT_NE(msg, nullptr);
+        EXPECT_EQ(m.AddTextParams(msg, r.id), r.appended);
+        ASSERT_EQ(msg->GetParamCount(), r.appended ? 2 : 0);
+        if (r.appended) {
+            EXPECT_EQ(msg->GetParamU32(0), r.textId);
+            auto* text = dynamic_cast<HvStr*>(msg->GetParam(1));
+            ASSERT_NE(text, nullptr);
+            EXPECT_STREQ(text->Get().GetBuffer() ? text->Get().GetBuffer() : "", r.text);
+        }
+        msg->Release();
+    }
+}
+
+TEST(ScriptFunctions, AddTextParamsDropsTheMarkOfALiteral)
+{
+    ScriptTestEnv env;
+    env.world.mission.table = -1; // no text table: "?" strings are literals
+    ASSERT_TRUE(env.Load("string 10 \"?lit\"\n"));
+    HvGameMessage* msg = HvGameMessage::Create(39);
+    ASSERT_NE(msg, nullptr);
+    EXPECT_TRUE(env.mgr->AddTextParams(msg, 10));
+    ASSERT_EQ(msg->GetParamCount(), 2);
+    EXPECT_EQ(msg->GetParamU32(0), 0xFFFFFFFFu);
+    EXPECT_STREQ(dynamic_cast<HvStr*>(msg->GetParam(1))->Get().GetBuffer(), "lit");
+    msg->Release();
 }
 
 } // namespace
