@@ -34,8 +34,9 @@
 
 #include "foundation/HvString.h"
 #include "framework/HvManager.h"
+#include "script/IHvScriptMgr.h"
 
-class HvScriptMgr : public HvManager {
+class HvScriptMgr : public IHvScriptMgr, public HvManager {
 public:
     static constexpr uint16_t kTypeId = 49;
     static constexpr uint32_t kMaxTriggerType = 41;
@@ -69,13 +70,15 @@ public:
     const char* GetName() const override { return "Scripting"; }
 
     // Engine face.
+    int32_t Initialize() override { return HvManager::Initialize(); }
+    HvRunnable* GetRunnable() override = 0;
     // Empties the program (blocks, strings, enabled groups, run queue); the
     // game's manager empties its own state first.
     using HvManager::Reset;
-    virtual void Reset();
-    virtual uint32_t SetUserValue(uint32_t value);
+    void Reset() override;
+    uint32_t SetUserValue(uint32_t value) override;
     // Reads a compiled program; false (program emptied, log line) when it is bad.
-    virtual bool LoadProgram(std::istream& in);
+    bool LoadProgram(std::istream& in) override;
     virtual uint32_t GetTriggerParamCount(uint32_t type) const;
     virtual void ActivateBlock(Block* block);
     virtual void DeactivateBlock(Block* block);

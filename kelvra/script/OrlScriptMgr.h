@@ -30,6 +30,7 @@
 
 #include "foundation/HvString.h"
 #include "script/HvScriptMgr.h"
+#include "script/IOrlScriptMgr.h"
 #include "script/IOrlScriptWorld.h"
 
 class HvGameMessage;
@@ -40,7 +41,7 @@ class HvGameMessage;
 void AutoWinCommand(void* context, int argc, char** argv);
 void AutoLoseCommand(void* context, int argc, char** argv);
 
-class OrlScriptMgr : public HvScriptMgr {
+class OrlScriptMgr : public IOrlScriptMgr, public HvScriptMgr {
 public:
     static constexpr int32_t kTempBase = 1000000000;
     static constexpr int32_t kFunctionCount = 100;
@@ -69,22 +70,24 @@ public:
     ~OrlScriptMgr() override;
 
     // Primary face.
-    virtual int32_t Initialize();
+    int32_t Initialize() override;
     HvRunnable* GetRunnable() override { return this; }
     void Reset() override;
     using HvScriptMgr::Reset;
-    virtual void Start();
+    uint32_t SetUserValue(uint32_t value) override { return HvScriptMgr::SetUserValue(value); }
+    bool LoadProgram(std::istream& in) override { return HvScriptMgr::LoadProgram(in); }
+    void Start() override;
     using HvManager::Start;
-    virtual void OnTimeLimitReached();
-    virtual void OnPositionReport(const float position[3]);
-    virtual void OnDoorOpened(int32_t objectId);
-    virtual void OnDoorClosed(int32_t objectId);
-    virtual void OnDynamicObjectHit(int32_t objectId);
-    virtual void OnManipulatableObjectEvent(int32_t objectId);
-    virtual void OnEvent21();
-    virtual void OnObjectEvent26(int32_t objectId);
-    virtual void OnObjectEvent27(int32_t objectId);
-    virtual void OnObjectEvent28(int32_t objectId);
+    void OnTimeLimitReached() override;
+    void OnPositionReport(const float position[3]) override;
+    void OnDoorOpened(int32_t objectId) override;
+    void OnDoorClosed(int32_t objectId) override;
+    void OnDynamicObjectHit(int32_t objectId) override;
+    void OnManipulatableObjectEvent(int32_t objectId) override;
+    void OnEvent21() override;
+    void OnObjectEvent26(int32_t objectId) override;
+    void OnObjectEvent27(int32_t objectId) override;
+    void OnObjectEvent28(int32_t objectId) override;
 
     // Decodes the letters "A" to "P" (two per byte, low half first) and loads the
     // program; false when it is refused (nothing loaded).

@@ -342,4 +342,22 @@ TEST(ScriptInterpreter, FinishedQueuedBlockIsNotActivatedAgain)
     EXPECT_TRUE(env.mgr->RunQueueEntries().empty());
 }
 
+// The game reaches the manager through its two interfaces; both lead to the one object.
+TEST(ScriptManager, InterfacesReachTheManager)
+{
+    ScriptTestEnv env;
+    IOrlScriptMgr* game = env.mgr;
+    IHvScriptMgr* engine = env.mgr;
+    EXPECT_EQ(game->GetRunnable(), static_cast<HvRunnable*>(env.mgr));
+    EXPECT_EQ(engine->GetRunnable(), static_cast<HvRunnable*>(env.mgr));
+    EXPECT_EQ(game->SetUserValue(5), 5u);
+    EXPECT_EQ(engine->SetUserValue(6), 6u);
+    EXPECT_EQ(env.mgr->GetUserValue(), 6u);
+    std::istringstream bad("\x01");
+    EXPECT_FALSE(engine->LoadProgram(bad));
+    ASSERT_TRUE(env.Load("string 10 \"x\"\n"));
+    game->Reset();
+    EXPECT_TRUE(env.mgr->Strings().empty());
+}
+
 } // namespace
