@@ -1,16 +1,66 @@
 // OrlScriptMgr: the game's mission-script manager. Created by the game manager
 // with the game managers, initialised after the simulation, updated as its child.
-// Only its manager life cycle exists so far; its stream form (inside a saved
-// game, fifth) is the manager base's.
+//
+// It ties the engine's script program (HvScriptMgr) to the game: the watch
+// structure of every trigger type, the timers, the script's variables and areas,
+// the tag binding at Start, the per-frame work and the handlers of the game
+// messages that fire triggers, and the script's part of saved games (inside a
+// saved game, fifth).
+//
+// Rules:
+// - Update works only on the server's peer (the local player leads group 1),
+//   while the game state's class byte (bits 24 to 31) is 6 and the world reports
+//   the mission ready.
+// - Notifications only queue blocks; the queue runs in the next Update.
+// - The saved form writes no finished block and no queue entry of one, so a
+//   block that ended while queued stays ended after a load; Read bounds every
+//   count and string by the bytes left and fails the load (failbit) on a bad
+//   block, leaving the script empty.
+// - The world (IOrlScriptWorld) answers every question about objects, areas and
+//   the force organisation; without one nothing is found.
+// Commands: only the timer, variable, stop, keep-block and group commands
+// (0 to 5 and 11 to 16) exist so far; any other command stops its block.
 #pragma once
 
 #include <cstdint>
+#include <list>
+#include <map>
+#include <utility>
+#include <vector>
 
-#include "framework/HvManager.h"
+#include "foundation/HvString.h"
+#include "script/HvScriptMgr.h"
+#include "script/IOrlScriptMgr.h"
+#include "script/IOrlScriptWorld.h"
 
-class OrlScriptMgr : public HvManager {
+class HvGameMessage;
+
+// The console's "autowin" and "autolose": end the running mission at once with
+// a win (end code 1) or a loss (2) by posting messages 212 and 37 to the local
+// player alone. Arguments are ignored.
+void AutoWinCommand(void* context, int argc, char** argv);
+void AutoLoseCommand(void* context, int argc, char** argv);
+
+class OrlScriptMgr : public IOrlScriptMgr, public HvScriptMgr {
 public:
-    static constexpr uint16_t kTypeId = 0;
+    static constexpr int32_t kTempBase = 1000000000;
+    static constexpr int32_t kFunctionCount = 100;
+
+    struct Timer {
+        int32_t id = 0;
+        float period = 0.0f;
+        float due = 0.0f;
+    };
+
+    // The answer of FindArea.
+    struct Area {
+        int32_t kind = 0; // 0 sphere or point, 1 box
+        float centre[3] = {0, 0, 0};
+        float radius = 0.0f;
+        float boxMin[3] = {0, 0, 0};
+        float boxMax[3] = {0, 0, 0};
+        int32_t level = -1;
+    };
 
     // The single instance, made on the first call.
     static OrlScriptMgr* GetInstance();
@@ -19,14 +69,156 @@ public:
 
     ~OrlScriptMgr() override;
 
-    uint16_t GetTypeId() const override { return kTypeId; }
+    // Primary face.
+    int32_t Initialize() override;
     HvRunnable* GetRunnable() override { return this; }
+    void Reset() override;
+    using HvScriptMgr::Reset;
+    uint32_t SetUserValue(uint32_t value) override { return HvScriptMgr::SetUserValue(value); }
+    bool LoadProgram(std::istream& in) override { return HvScriptMgr::LoadProgram(in); }
+    void Start() override;
+    using HvManager::Start;
+    void OnTimeLimitReached() override;
+    void OnPositionReport(const float position[3]) override;
+    void OnDoorOpened(int32_t objectId) override;
+    void OnDoorClosed(int32_t objectId) override;
+    void OnDynamicObjectHit(int32_t objectId) override;
+    void OnManipulatableObjectEvent(int32_t objectId) override;
+    void OnEvent21() override;
+    void OnObjectEvent26(int32_t objectId) override;
+    void OnObjectEvent27(int32_t objectId) override;
+    void OnObjectEvent28(int32_t objectId) override;
+
+    // Decodes the letters "A" to "P" (two per byte, low half first) and loads the
+    // program; false when it is refused (nothing loaded).
+    bool LoadCompiledScript(const char* text);
+    static std::vector<uint8_t> DecodeScriptText(const char* text);
+
+    // Engine face.
+    uint32_t GetTriggerParamCount(uint32_t type) const override;
+    void ActivateBlock(Block* block) override;
+    void DeactivateBlock(Block* block) override;
+    bool ExecuteCommand(uint32_t id) override;
+    uint32_t CallFunction(uint32_t id) override;
+    void BeginBlock(Block* block) override;
+    void EndBlock(Block* block) override;
+    void OnBlockDeleted(Block* block) override;
+
+    // Runnable face.
+    void Update() override;
+    void Shutdown() override;
     int32_t RegisterHandlers() override;
-    // 0 on success.
-    virtual int32_t Initialize();
+    void OnStateChanged(HvGameMessage* message) override;
+
+    // Streamable face: the script's part of a saved game.
+    void Read(std::istream& in) override;
+    void Write(std::ostream& out) const override;
+
+    // Timers and triggers.
+    void ScheduleTimer(const Timer& timer);
+    void CancelTimer(int32_t id);
+    void RunPeriodicChecks();
+    void AddEventValue(uint32_t value) { eventValues_.push_back(value); }
+
+    // Variables, tags and areas.
+    void BindTags();
+    void BuildTextReferences();
+    bool GetScriptString(int32_t id, HvString& out) const;
+    // Appends a text argument to a message as two parameters: a text
+    // reference's text id and an empty HvStr, or 0xFFFFFFFF and the script
+    // string's text. False, with nothing appended, when there is no text.
+    bool AddTextParams(HvGameMessage* message, int32_t stringId) const;
+    bool FindArea(int32_t id, Area& area) const;
+    bool IsObjectInArea(int32_t objectId, const Area& area) const;
+    int32_t CountTeamInArea(uint32_t address, const Area& area) const;
+    int32_t CountPlatoonInArea(uint32_t address, const Area& area) const;
+    int32_t CountCompanyInArea(uint32_t address, const Area& area) const;
+
+    // Temporaries of one block run.
+    int32_t NewObjectVariable(int32_t objectId);
+    int32_t NewUnitVariable(uint32_t address);
+    int32_t NewAreaAlias(int32_t areaId);
+    int32_t NewString(const HvString& text);
+    void ReleaseTemporaries();
+
+    // Message handlers.
+    void OnHumanDown411(HvGameMessage* message);
+    void OnMessage443(HvGameMessage* message);
+    void OnHumanDown430(HvGameMessage* message);
+    void OnMessage405(HvGameMessage* message);
+    void OnMessage419(HvGameMessage* message);
+    void OnMessage434(HvGameMessage* message);
+    void OnMessage417(HvGameMessage* message);
+
+    // State, for the commands, the functions and tests.
+    std::map<int32_t, bool> boolVariables;
+    std::map<int32_t, int32_t> intVariables;
+    std::map<int32_t, int32_t> objectVariables;
+    std::map<int32_t, uint32_t> unitVariables;
+    std::map<int32_t, int32_t> areaAliases;
+    std::map<int32_t, uint32_t> textReferences;
+    const std::list<Timer>& Timers() const { return timers_; }
+    float GetScriptTime() const { return scriptTime_; }
+    float GetNextPeriodicCheck() const { return nextPeriodicCheck_; }
+    int32_t GetNextBlockTimerId() const { return nextBlockTimerId_; }
+    bool IsStarted() const { return started_; }
+    bool IsFirstUpdateDone() const { return firstUpdateDone_; }
+    const MissionScriptBlock* GetMissionRecord() const { return missionRecord_; }
+    // The nine trigger handlers are registered on the router.
+    bool HasTriggerHandlers() const { return triggerHandlers_; }
+
+    uint8_t voiceUsed[3] = {0, 0, 0};
+    uint8_t ending = 0;
+    float endingDelay = 0.0f;
+    int32_t endKind = 0;
+    int32_t winningCompany = -1;
+    HvString winnerName{""};
+    uint8_t eliminationDone = 0;
+    uint8_t announceElimination = 1;
+    uint8_t automaticFailure = 1;
 
 private:
     OrlScriptMgr();
 
+    using BlockList = std::list<Block*>;
+    using PairList = std::list<std::pair<int32_t, Block*>>;
+    // The block list of a trigger type with one, or null.
+    BlockList* ListOf(uint32_t type);
+    PairList* PairListOf(uint32_t type);
+    void FireList(uint32_t type);
+    void FireObjectVariableList(uint32_t type, int32_t objectId);
+    void FirePairs(uint32_t type, int32_t objectId);
+    void FireTimer(int32_t id);
+    // The unit-variable blocks of a list whose address names the given unit.
+    void FireUnitList(uint32_t type, int32_t company, int32_t platoon, int32_t team, int level);
+    void HumanDown(int32_t human, bool rule430, uint32_t objectType, uint32_t teamType, uint32_t platoonType,
+                   uint32_t companyType);
+    bool TeamDown(int32_t company, int32_t platoon, int32_t team, int32_t human, bool rule430) const;
+    void RegisterTriggerHandlers();
+    void UnregisterTriggerHandlers();
+    void ClearGameState();
+    static float TimerPeriod(uint32_t bits);
+    uint32_t FunctionResult(uint32_t id);
+
     static inline OrlScriptMgr* s_instance = nullptr;
+
+    int32_t nextBlockTimerId_ = -1;
+    std::list<Timer> timers_;
+    float scriptTime_ = 0.0f;
+    std::vector<Block*> startBlocks_;
+    std::vector<Block*> firstUpdateBlocks_;
+    std::map<int32_t, Block*> timerBlocks_;
+    // Watch lists of the types 2 to 16 and 20 to 41 that have a plain list.
+    BlockList lists_[42];
+    PairList pairs_[42];
+    bool assignNewTimers_ = true;
+    float nextPeriodicCheck_ = 1.0f;
+    bool started_ = false;
+    bool firstUpdateDone_ = false;
+    const MissionScriptBlock* missionRecord_ = nullptr;
+    int32_t tempVariableCounter_ = kTempBase;
+    int32_t tempStringCounter_ = kTempBase;
+    Block* callbackBlock_ = nullptr;
+    std::list<uint32_t> eventValues_;
+    bool triggerHandlers_ = false;
 };
