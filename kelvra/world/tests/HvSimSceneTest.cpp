@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "WorldRoomsFixture.h"
+#include "foundation/HvQuaternion.h"
 #include "foundation/HvStreamIO.h"
 #include "scene/HvSceneInterface.h"
 #include "world/HvPartitionGroup.h"
@@ -539,4 +540,18 @@ TEST(HvSimSceneTest, StaticCylindersBecomeCoverAndAreFoundNearASegment)
     EXPECT_EQ(centre, HvVector3(2, 2, 0));
     EXPECT_FLOAT_EQ(radius, 0.1f);
     EXPECT_FALSE(level->FindCylinderNearSegment({0, 2.4f, 0}, {4, 2.4f, 0}, 0.25f, centre, radius));
+    // The circle and rectangle queries of the level take a fresh floor mark
+    // each time, so asking twice answers the same.
+    for (int k = 0; k < 2; ++k) {
+        bool foliage = false, hit = false;
+        const HvWall* wall = nullptr;
+        HvVector3 p{2.2f, 2, 0};
+        EXPECT_TRUE(level->MoveCircle(p, p, 0.35f, 1.8f, true, foliage, hit, wall, false, true, false));
+        EXPECT_NEAR(p.x, 2.455f, 1e-5);
+        // The stored thin cylinder, widened, reaches the post 5.657 away.
+        EXPECT_TRUE(level->CircleOverlaps(room->store.cylinders[b], 5.5f));
+        EXPECT_FALSE(level->CircleOverlaps(room->store.cylinders[b], 5.4f));
+        EXPECT_TRUE(level->RectangleOverlaps({2, 1.5f, 0}, HvQuaternion(), {-0.5f, -0.5f}, {0.5f, 0.5f}, 1.8f,
+                                             foliage, false, true));
+    }
 }
