@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/HvLog.h"
+#include "scene/HvSceneInterface.h"
 #include "foundation/HvStreamIO.h"
 #include "world/HvPartitionGroup.h"
 #include "world/HvPolygonModel.h"
@@ -440,6 +442,8 @@ void HvSimRoom::BuildContents()
             if (l->FloorPointAt(c.position, floorPoint)) l->AddCylinder(at, c);
         }
     }
+    // 6. Cover and path points from the designer's marker points.
+    AddMarkerPoints();
     // 7. Walls to levels.
     const int32_t wallCount = std::min(store.walls.Count(), 0x10000);
     for (int32_t w = 0; w < wallCount; ++w) {
@@ -474,8 +478,66 @@ void HvSimRoom::BuildContents()
         for (uint16_t w : l->wallIndices) l->grid.AddWall(w);
 }
 
+namespace {
+
+// The leading decimal integer of text: optional blanks and sign, then the
+// digits (none give 0). Saturates rather than overflowing on a long run.
+int32_t LeadingInteger(const char* text, const char* end)
+{
+    while (text < end && (*text == ' ' || *text == '\t')) ++text;
+    bool negative = false;
+    if (text < end && (*text == '+' || *text == '-')) negative = *text++ == '-';
+    int64_t value = 0;
+    for (; text < end && *text >= '0' && *text <= '9'; ++text) value = std::min<int64_t>(value * 10 + (*text - '0'), INT32_MAX);
+    return int32_t(negative ? -value : value);
+}
+
+constexpr float kPi = 3.14159265f;
+constexpr float kDegreesToRadians = 0.0055555557f; // 1/180
+
+} // namespace
+
+void HvSimRoom::AddMarkerPoints()
+{
+    const HvSceneInterface* scene = HvSceneInterface::Get();
+    if (!scene) return;
+    const int32_t count = scene->CountNamedPoints(renderRoom);
+    for (int32_t n = 0; n < count; ++n) {
+        HvVector3 at;
+        HvString name;
+        if (!scene->GetNamedPoint(renderRoom, n, at, name)) continue;
+        const char* text = name.CStr();
+        if (std::strncmp(text, "CoverPt_", 8) == 0) {
+            // "CoverPt_" + half-angle in degrees + "_" + id; the cover faces
+            // the marker "CoverDir_" + id. Anything else is passed over.
+            const char* first = std::strchr(text, '_');
+            const char* second = first ? std::strchr(first + 1, '_') : nullptr;
+            if (!second) continue;
+            const float half = std::min(float(LeadingInteger(first + 1, second)) * kPi * kDegreesToRadians, kPi * 0.5f);
+            HvVector3 dir;
+            if (!scene->FindNamedPoint(renderRoom, HvString("CoverDir_") + (second + 1), dir)) continue;
+            const float heading = std::atan2(dir.y - at.y, dir.x - at.x);
+            const HvVector2 edgeA{std::cos(heading + half), std::sin(heading + half)};
+            const HvVector2 edgeB{std::cos(heading - half), std::sin(heading - half)};
+            for (HvSimLevel* l : levels) {
+                HvVector3 floorPoint;
+                if (l->FloorPointAt(at, floorPoint)) l->AddCoverPoint(floorPoint, edgeA, edgeB, 0, 1);
+            }
+        } else if (std::strncmp(text, "pathpoint", 9) == 0) {
+            for (HvSimLevel* l : levels) {
+                HvVector3 floorPoint;
+                if (l->FloorPointAt(at, floorPoint)) {
+                    l->AddPathPoint(floorPoint);
+                    break;
+                }
+            }
+        }
+    }
+}
+
 void HvSimRoom::ResetContents()
 {
+    const uint8_t rebuilt = needsCacheData;
     if (needsCacheData) {
         if (partition) partition->Clear();
         store.Reset();
@@ -483,4 +545,7 @@ void HvSimRoom::ResetContents()
         DeleteLevels();
         extraBox = 0;
     }
+    // Releasing the voxel links of the kept partition belongs with the links
+    // themselves, which the simulated objects bring.
+    if (HvSceneInterface* scene = HvSceneInterface::Get()) scene->NotifyRoomReset(renderRoom, rebuilt);
 }

@@ -61,13 +61,15 @@ public:
 
     // ---- contents (built once per map load)
     void ComputeBox();
-    // Floors, walls, levels' shares and grids, and static cylinders from the
-    // collision geometry. The second triangle list, foliage, and the marker
-    // points (cover and path points) need the renderer's surface records and
-    // marker points and are not entered here yet.
+    // Floors, walls, levels' shares and grids, static cylinders from the
+    // collision geometry, and cover and path points from the marker points
+    // of the published scene interface. The second triangle list and foliage
+    // need the renderer's surface records and forests and are not entered
+    // here yet.
     void BuildContents();
     void BuildPartition();
     void ComputeCentre();
+    // Also tells the published scene interface, with the needs-cache-data flag.
     void ResetContents();
 
     // ---- queries (allocation-free: they run on every move)
@@ -83,6 +85,7 @@ public:
     void AddPortal(HvSimPortal* portal);
     void RemovePortal(HvSimPortal* portal);
     void DeleteLevels();
+    void AddMarkerPoints();
 
     uint16_t id = 0;
     HvPolygonModel* model = nullptr; // collision geometry; the room's name is its name

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <cstring>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "WorldRoomsFixture.h"
 #include "foundation/HvQuaternion.h"
@@ -554,4 +558,102 @@ TEST(HvSimSceneTest, StaticCylindersBecomeCoverAndAreFoundNearASegment)
         EXPECT_TRUE(level->RectangleOverlaps({2, 1.5f, 0}, HvQuaternion(), {-0.5f, -0.5f}, {0.5f, 0.5f}, 1.8f,
                                              foliage, false, true));
     }
+}
+
+namespace {
+
+// A scene interface with the marker points of one render room, recording
+// the reset notices it is given.
+class MarkerScene : public HvSceneInterface {
+public:
+    struct Point {
+        const char* name;
+        HvVector3 at;
+    };
+    explicit MarkerScene(std::vector<Point> points) : points_(std::move(points)) { Publish(this); }
+    ~MarkerScene() override { Publish(nullptr); }
+
+    int32_t CountNamedPoints(uint32_t) const override { return int32_t(points_.size()); }
+    bool GetNamedPoint(uint32_t, int32_t index, HvVector3& position, HvString& name) const override
+    {
+        if (index < 0 || index >= int32_t(points_.size())) return false;
+        position = points_[size_t(index)].at;
+        name = points_[size_t(index)].name;
+        return true;
+    }
+    bool FindNamedPoint(uint32_t, const HvString& name, HvVector3& position) const override
+    {
+        for (const Point& p : points_)
+            if (std::strcmp(p.name, name.CStr()) == 0) {
+                position = p.at;
+                return true;
+            }
+        return false;
+    }
+    void NotifyRoomReset(uint32_t renderRoom, uint8_t flag) override { resets.push_back({renderRoom, flag}); }
+
+    std::vector<std::pair<uint32_t, uint8_t>> resets;
+
+private:
+    std::vector<Point> points_;
+};
+
+} // namespace
+
+TEST(HvSimSceneTest, MarkerPointsBecomeCoverAndPathPoints)
+{
+    MarkerScene markers({{"CoverPt_45_a", {2, 2, 1.5f}},
+                         {"CoverDir_a", {2, 5, 1.5f}},     // heading +y
+                         {"CoverPt_120_b", {4, 4, 1.5f}},  // clamped to 90 degrees
+                         {"CoverDir_b", {6, 4, 0}},        // heading +x
+                         {"CoverPt_wide_c", {5, 5, 1.5f}}, // no number: 0
+                         {"CoverDir_c", {5, 1, 0}},        // heading −y
+                         {"CoverPt_30_d", {6, 6, 1.5f}},   // no direction point: dropped
+                         {"CoverPt_30", {6, 2, 1.5f}},     // one "_" only: dropped
+                         {"pathpoint12", {3, 6, 2.0f}},
+                         {"pathpoint", {30, 30, 2.0f}}, // over no floor
+                         {"coverpt_45_a", {1, 1, 1}}}); // names are case-sensitive
+    World w;
+    mapwriter::Room r;
+    r.name = "0";
+    Floor(r.floors, 0, 0, 8, 8, 0);
+    HvSimRoom* room = w.Load(r);
+    ASSERT_NE(room, nullptr);
+    HvSimLevel* level = room->GetLevel(0);
+    ASSERT_EQ(level->coverPoints.Count(), 3);
+    struct Want {
+        HvVector3 at;
+        float a, b; // edge angles in radians
+    };
+    const float pi = 3.14159265f;
+    const Want want[3] = {{{2, 2, 0}, pi * 0.75f, pi * 0.25f}, {{4, 4, 0}, pi * 0.5f, -pi * 0.5f},
+                          {{5, 5, 0}, -pi * 0.5f, -pi * 0.5f}};
+    for (int k = 0; k < 3; ++k) {
+        const HvCoverPoint* c = level->GetCoverPoint(k);
+        ASSERT_NE(c, nullptr);
+        EXPECT_NEAR(c->position.x, want[k].at.x, 1e-5) << k;
+        EXPECT_NEAR(c->position.y, want[k].at.y, 1e-5) << k;
+        EXPECT_NEAR(c->position.z, 0.0f, 1e-5) << k; // on the floor under the marker
+        EXPECT_FLOAT_EQ(c->reach, 0.0f);
+        EXPECT_EQ(c->thirdFlag, 1);
+        EXPECT_NEAR(c->directionA.x, std::cos(want[k].a), 1e-5) << k;
+        EXPECT_NEAR(c->directionA.y, std::sin(want[k].a), 1e-5) << k;
+        EXPECT_NEAR(c->directionB.x, std::cos(want[k].b), 1e-5) << k;
+        EXPECT_NEAR(c->directionB.y, std::sin(want[k].b), 1e-5) << k;
+    }
+    // Cover points are entered into the grid cell at their position.
+    int32_t i, j;
+    level->grid.CellAt({2, 2, 0}, i, j);
+    EXPECT_EQ(level->grid.GetCell(i, j)->coverPoints.Count(), 1);
+    ASSERT_EQ(level->pathPoints.Count(), 1);
+    EXPECT_NEAR(level->pathPoints[0].position.x, 3.0f, 1e-5);
+    EXPECT_NEAR(level->pathPoints[0].position.z, 0.0f, 1e-5);
+
+    // A reset tells the scene interface, with the needs-cache-data flag.
+    room->needsCacheData = 0;
+    room->ResetContents();
+    room->needsCacheData = 1;
+    room->ResetContents();
+    EXPECT_EQ(markers.resets, (std::vector<std::pair<uint32_t, uint8_t>>{{0, 0}, {0, 1}}));
+    EXPECT_EQ(room->levels.Count(), 0);
 }
