@@ -271,6 +271,15 @@ void HvSimRoom::AddPortal(HvSimPortal* portal)
     neighbours.Append(other);
 }
 
+void HvSimRoom::RemoveController(HvSimController* object)
+{
+    for (auto it = controllers.Begin(); !it.AtEnd(); ++it)
+        if (*it == object) {
+            controllers.Remove(it.Node());
+            return;
+        }
+}
+
 void HvSimRoom::RemovePortal(HvSimPortal* portal)
 {
     for (int32_t k = 0; k < portals.Count(); ++k)

@@ -19,6 +19,7 @@
 
 #include "foundation/HvArray.h"
 #include "foundation/HvBoundingBox.h"
+#include "foundation/HvList.h"
 #include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
 #include "world/HvRoomGeometryStore.h"
@@ -28,6 +29,7 @@ class HvPartitionGroup;
 class HvPolygonModel;
 class HvSimLevel;
 class HvSimPortal;
+class HvSimController;
 
 struct HvLevelMapEntry {
     float value = 0.0f;
@@ -84,6 +86,9 @@ public:
     // ---- small operations
     void AddPortal(HvSimPortal* portal);
     void RemovePortal(HvSimPortal* portal);
+    // Takes the first entry of the object out of the object list; an object
+    // not listed leaves the list as it is.
+    void RemoveController(HvSimController* object);
     void DeleteLevels();
     void AddMarkerPoints();
 
@@ -100,6 +105,9 @@ public:
     HvVector3 extraMax;
     HvRoomGeometryStore store;
     HvArray<HvSimLevel*> levels{1};
+    // The simulated objects now in the room; the objects keep it up to date
+    // as they move. The room owns the nodes, not the objects.
+    HvList<HvSimController*> controllers;
     HvPartitionGroup* partition = nullptr;
     HvArray<HvLevelMapEntry> entries{1};
     HvVector3 centre;

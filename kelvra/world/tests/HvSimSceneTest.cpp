@@ -657,3 +657,29 @@ TEST(HvSimSceneTest, MarkerPointsBecomeCoverAndPathPoints)
     EXPECT_EQ(markers.resets, (std::vector<std::pair<uint32_t, uint8_t>>{{0, 0}, {0, 1}}));
     EXPECT_EQ(room->levels.Count(), 0);
 }
+
+TEST(HvSimSceneTest, RemoveControllerTakesTheFirstEntryOnly)
+{
+    HvSimRoom room;
+    // The list holds pointers it never follows; distinct addresses stand in
+    // for the objects.
+    char objects[3];
+    auto* a = reinterpret_cast<HvSimController*>(&objects[0]);
+    auto* b = reinterpret_cast<HvSimController*>(&objects[1]);
+    auto* stranger = reinterpret_cast<HvSimController*>(&objects[2]);
+    room.controllers.PushBack(a);
+    room.controllers.PushBack(b);
+    room.controllers.PushBack(a);
+    room.RemoveController(stranger);
+    EXPECT_EQ(room.controllers.Count(), 3);
+    room.RemoveController(a);
+    ASSERT_EQ(room.controllers.Count(), 2);
+    std::vector<HvSimController*> left;
+    for (HvSimController* c : room.controllers) left.push_back(c);
+    EXPECT_EQ(left, (std::vector<HvSimController*>{b, a}));
+    room.RemoveController(a);
+    room.RemoveController(b);
+    EXPECT_TRUE(room.controllers.IsEmpty());
+    room.RemoveController(a); // nothing left: no effect
+    EXPECT_TRUE(room.controllers.IsEmpty());
+}
