@@ -299,6 +299,12 @@ constexpr float kWallNormalZ = 0.7953982f;   // pi/4 + 0.01: steeper is a wall c
 constexpr float kVerticalZ = 0.0001f;
 constexpr float kUntaggedFloorRise = 0.4f;
 constexpr float kCylinderGrowth = 0.001f;
+
+// A group's surface type is the code its material record begins with (the
+// code that hits report as the material); a group without a material record
+// (own geometry, or one the display side's group hook refused) has none.
+constexpr int32_t kSecondListSurface = 10;
+int32_t SurfaceType(const HvPolygonGroup& g) { return g.material ? int32_t(g.material[0]) : -1; }
 constexpr float kWallSlope = 0.01f;
 
 bool HasVertices(const HvModelPolygon& t) { return t.plane && t.vertex[0] && t.vertex[1] && t.vertex[2]; }
@@ -413,6 +419,20 @@ void HvSimRoom::BuildContents()
     walls.BuildPieces();
     walls.AppendWalls(store.walls);
 
+    // 2. The second list: the triangles of surface type 10 that are not
+    // vertical, whatever the group's flags.
+    for (const HvPolygonGroup* g : model->groups) {
+        if (!g || SurfaceType(*g) != kSecondListSurface) continue;
+        for (int32_t k = 0; k < g->polygons.Count(); ++k) {
+            const HvModelPolygon& t = g->polygons[k];
+            if (!HasVertices(t) || std::fabs(t.plane->c) <= kVerticalZ) continue;
+            HvFloorTriangle f;
+            f.Build(&t, uint16_t(k));
+            f.kept = g->flags;
+            store.secondTriangles.Append(f);
+        }
+    }
+
     // 3. Floor triangles to levels (16-bit indices: the store holds at most 65536).
     const int32_t floors = std::min(store.floorTriangles.Count(), 0x10000);
     for (int32_t f = 0; f < floors; ++f) {
@@ -423,6 +443,19 @@ void HvSimRoom::BuildContents()
         for (HvSimLevel* l : levels)
             if (l->ContainsTriangle(store.floorTriangles[f])) {
                 l->AddFloorTriangle(f);
+                break;
+            }
+    }
+    // 4. The same for the second list.
+    const int32_t seconds = std::min(store.secondTriangles.Count(), 0x10000);
+    for (int32_t f = 0; f < seconds; ++f) {
+        if (levels.Count() == 1) {
+            levels[0]->AddSecondTriangle(f);
+            continue;
+        }
+        for (HvSimLevel* l : levels)
+            if (l->ContainsTriangle(store.secondTriangles[f])) {
+                l->AddSecondTriangle(f);
                 break;
             }
     }

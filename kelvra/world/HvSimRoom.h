@@ -63,11 +63,10 @@ public:
 
     // ---- contents (built once per map load)
     void ComputeBox();
-    // Floors, walls, levels' shares and grids, static cylinders from the
-    // collision geometry, and cover and path points from the marker points
-    // of the published scene interface. The second triangle list and foliage
-    // need the renderer's surface records and forests and are not entered
-    // here yet.
+    // Floors, walls, the second triangle list, levels' shares and grids,
+    // static cylinders from the collision geometry, and cover and path points
+    // from the marker points of the published scene interface. Foliage needs
+    // the renderer's forests and is not entered here yet.
     void BuildContents();
     void BuildPartition();
     void ComputeCentre();

@@ -683,3 +683,46 @@ TEST(HvSimSceneTest, RemoveControllerTakesTheFirstEntryOnly)
     room.RemoveController(a); // nothing left: no effect
     EXPECT_TRUE(room.controllers.IsEmpty());
 }
+
+TEST(HvSimSceneTest, GroupsOfSurfaceTypeTenMakeTheSecondList)
+{
+    // A room whose "wall" group (flagged 0x2: no floors or walls) holds a
+    // horizontal square at 0.5 and an upright one; its material code is 10.
+    mapwriter::Room r;
+    r.name = "0";
+    Floor(r.floors, 0, 0, 8, 8, 0);
+    Floor(r.walls, 1, 1, 4, 4, 0.5f);
+    WallX(r.walls, 6, 1, 3, 0, 2);
+    r.wallFlags = 0x2;
+    for (int surface : {10, 9, -1}) {
+        World w;
+        std::istringstream sim(mapwriter::WriteSimulationBlock(r, 8));
+        w.models.emplace_back(ReadPolygonModel(sim, r.name.c_str(), 8, 0));
+        const uint8_t material[4] = {uint8_t(surface), 0, 0, 0};
+        for (HvPolygonGroup* g : w.models.back()->groups)
+            if (g && std::strcmp(g->name.CStr(), "wall") == 0 && surface >= 0) g->material = material;
+        HvSimRoom* room = w.scene.AddRoom(w.models.back().get(), 0);
+        ASSERT_NE(room, nullptr);
+        room->UseIndoorPartition();
+        room->ComputeBox();
+        std::istringstream body(mapwriter::WriteRoomBody(r));
+        ASSERT_TRUE(room->ReadMap(body, 3));
+        room->BuildContents();
+        HvSimLevel* level = room->GetLevel(0);
+        float h = 0;
+        const HvFloorTriangle* t = nullptr;
+        if (surface == 10) {
+            EXPECT_EQ(room->store.secondTriangles.Count(), 2); // the upright square is left out
+            EXPECT_EQ(level->secondIndices.Count(), 2);
+            EXPECT_TRUE(level->GetSecondTriangleHeightAt({2, 2, -5}, h, t)); // whatever the point's height
+            EXPECT_FLOAT_EQ(h, 0.5f);
+            EXPECT_FALSE(level->GetSecondTriangleHeightAt({6, 6, 0}, h, t));
+        } else {
+            EXPECT_EQ(room->store.secondTriangles.Count(), 0) << surface;
+            EXPECT_FALSE(level->GetSecondTriangleHeightAt({2, 2, -5}, h, t));
+        }
+        // The floor is unchanged by the second list.
+        EXPECT_TRUE(level->GetFloorHeightAt({2, 2, 0.1f}, h, t));
+        EXPECT_FLOAT_EQ(h, 0.0f);
+    }
+}
