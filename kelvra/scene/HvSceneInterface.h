@@ -4,14 +4,17 @@
 //
 // Of its operations only these are here: the world services the particle
 // colliders use (the world collision test and the reader and writer of a
-// collider's surface reference) and the object-model query of the world's
-// shadow test. They are handed over as hooks; a hook that was never set is
-// handed out as null.
+// collider's surface reference), the object-model query of the world's
+// shadow test, and the rooms' marker points and reset notice. The first are
+// handed over as hooks; a hook that was never set is handed out as null. The
+// room operations are the display side's to override; this base knows no
+// marker points and ignores the notice.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
 
+#include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
 
 class HvPolygonModel;
@@ -46,6 +49,22 @@ public:
     {
         return objectModel_ ? objectModel_(objectId) : nullptr;
     }
+
+    // ---- rooms, by render room: the level designer's named marker points
+    // and the notice that a room's contents were reset (flag: rebuilt).
+    virtual int32_t CountNamedPoints(uint32_t /*renderRoom*/) const { return 0; }
+    // False for an index out of range (position and name left as they are).
+    virtual bool GetNamedPoint(uint32_t /*renderRoom*/, int32_t /*index*/, HvVector3& /*position*/,
+                               HvString& /*name*/) const
+    {
+        return false;
+    }
+    // The point of exactly this name.
+    virtual bool FindNamedPoint(uint32_t /*renderRoom*/, const HvString& /*name*/, HvVector3& /*position*/) const
+    {
+        return false;
+    }
+    virtual void NotifyRoomReset(uint32_t /*renderRoom*/, uint8_t /*flag*/) {}
 
     void SetWorldCollisionTest(CollisionTest test) { collisionTest_ = test; }
     void SetObjectModelQuery(ObjectModelQuery query) { objectModel_ = query; }

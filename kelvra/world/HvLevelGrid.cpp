@@ -6,10 +6,12 @@
 
 #include "foundation/HvGeometry2D.h"
 #include "foundation/HvLog.h"
+#include "foundation/HvQuaternion.h"
 #include "foundation/HvStreamIO.h"
 #include "world/HvFloorTriangle.h"
 #include "world/HvPolygonModel.h"
 #include "world/HvRoomGeometryStore.h"
+#include "world/HvSceneSettings.h"
 
 namespace {
 
@@ -61,6 +63,72 @@ bool ReadList(std::istream& in, HvArray<uint16_t>& list)
         if (!ReadLE(in, read[int32_t(k)])) return false;
     list = std::move(read);
     return true;
+}
+
+constexpr float kPushClear = 0.005f;     // a pushed circle ends this far beyond touching
+constexpr uint16_t kWallFlagSkipped = 4; // walls the movement queries pass over unless asked
+constexpr float kDefaultStepHeight = 0.61f;
+
+float StepHeight()
+{
+    const HvSceneSettings* s = HvSceneSettings::Get();
+    return s ? s->stepHeight : kDefaultStepHeight;
+}
+
+HvVector3 ForwardAxis()
+{
+    const HvSceneSettings* s = HvSceneSettings::Get();
+    return s ? s->forwardAxis : HvVector3{1.0f, 0.0f, 0.0f};
+}
+
+// The vertical filter of the overlap queries: a thing from bottom to top
+// takes part when something of the given height standing at z reaches its
+// bottom and a step up from z stays under its top.
+bool InHeight(float z, float height, float step, float bottom, float top)
+{
+    return z + height >= bottom && z + step < top;
+}
+
+// One static cylinder against a circle of radius r that moved from start to
+// position (ground plane only). Touching counts as contact. The position is
+// moved only when there is contact: back to the first touching point of a
+// long move, and with push out to kPushClear beyond touching.
+bool CylinderContact(const HvStaticCylinder& cyl, const HvVector3& start, HvVector3& position, float r, bool push,
+                     bool& inFoliage)
+{
+    const HvVector2 c{cyl.position.x, cyl.position.y};
+    HvVector2 p{position.x, position.y};
+    float d2 = (p - c).LengthSquared();
+    if (cyl.secondRadius != 0.0f) {
+        const float outer = r + cyl.secondRadius;
+        if (d2 > outer * outer) return false;
+        inFoliage = true;
+    }
+    const float R = cyl.radius;
+    if (d2 > (r + R) * (r + R)) return false;
+    const HvVector2 s{start.x, start.y};
+    if ((p - s).LengthSquared() > R * R) {
+        float t1 = 0.0f, t2 = 0.0f;
+        if (!SweepCircleCircle2D(r, c, R, s, p, t1, t2) || t1 < 0.0f || t1 > 1.0f) return false;
+        p = s + (p - s) * t1;
+        d2 = (p - c).LengthSquared();
+    }
+    if (push) {
+        HvVector2 dir{0.0f, 1.0f};
+        const HvVector2 diff = p - c;
+        if (std::fabs(diff.x) > 0.000001f || std::fabs(diff.y) > 0.000001f) dir = diff * (1.0f / std::sqrt(diff.LengthSquared()));
+        p = p + dir * ((r + R) - std::sqrt(d2) + kPushClear);
+    }
+    position.x = p.x;
+    position.y = p.y;
+    return true;
+}
+
+// Takes a world point of the ground plane into a rectangle's frame.
+HvVector2 ToFrame(const HvVector2& p, const HvVector2& centre, float cosA, float sinA)
+{
+    const HvVector2 d = p - centre;
+    return {d.x * cosA - d.y * sinA, d.x * sinA + d.y * cosA};
 }
 
 } // namespace
@@ -346,4 +414,151 @@ bool HvLevelGrid::Read(std::istream& in)
     }
     Swap(read);
     return true;
+}
+
+bool HvLevelGrid::CellRange(const HvVector2& mn, const HvVector2& mx, int32_t& i0, int32_t& j0, int32_t& i1,
+                            int32_t& j1) const
+{
+    if (!store_ || cells_.Count() == 0 || cells_.Count() != nx_ * ny_) return false;
+    CellAt({mn.x, mn.y, 0.0f}, i0, j0);
+    CellAt({mx.x, mx.y, 0.0f}, i1, j1);
+    return true;
+}
+
+bool HvLevelGrid::CircleOverlaps(const HvStaticCylinder& circle, float extraRadius, uint32_t mark) const
+{
+    const float r = circle.radius + extraRadius;
+    const HvVector2 c{circle.position.x, circle.position.y};
+    int32_t i0, j0, i1, j1;
+    if (!CellRange({c.x - r, c.y - r}, {c.x + r, c.y + r}, i0, j0, i1, j1)) return false;
+    HvArray<HvWall>& walls = store_->walls;
+    HvArray<HvStaticCylinder>& cylinders = store_->cylinders;
+    for (int32_t i = i0; i <= i1; ++i)
+        for (int32_t j = j0; j <= j1; ++j) {
+            const HvLevelGridCell& cell = cells_[i * ny_ + j];
+            for (uint16_t index : cell.walls) {
+                if (index >= walls.Count()) continue;
+                HvWall& w = walls[index];
+                if (w.queryMark == mark) continue;
+                w.queryMark = mark;
+                HvVector3 at = circle.position;
+                if (w.TouchCircle(circle.position, at, r, 0, 1)) return true;
+            }
+            for (uint16_t index : cell.cylinders) {
+                if (index >= cylinders.Count()) continue;
+                HvStaticCylinder& cyl = cylinders[index];
+                if (&cyl == &circle || cyl.queryMark == mark) continue;
+                cyl.queryMark = mark;
+                HvVector3 at = circle.position;
+                bool foliage = false;
+                if (CylinderContact(cyl, circle.position, at, r, false, foliage)) return true;
+            }
+        }
+    return false;
+}
+
+bool HvLevelGrid::MoveCircle(const HvVector3& start, HvVector3& position, float radius, float height, bool push,
+                             uint32_t mark, bool& inFoliage, bool& wallHit, const HvWall*& wall,
+                             bool includeFlaggedWalls, bool withCylinders, bool frontOnly) const
+{
+    inFoliage = false;
+    wallHit = false;
+    const HvVector2 mn{std::min(start.x, position.x) - radius, std::min(start.y, position.y) - radius};
+    const HvVector2 mx{std::max(start.x, position.x) + radius, std::max(start.y, position.y) + radius};
+    int32_t i0, j0, i1, j1;
+    if (!CellRange(mn, mx, i0, j0, i1, j1)) return false;
+    const float step = StepHeight();
+    HvArray<HvWall>& walls = store_->walls;
+    HvArray<HvStaticCylinder>& cylinders = store_->cylinders;
+    HvVector3 moved = position;
+    bool contact = false;
+    for (int32_t i = i0; i <= i1; ++i)
+        for (int32_t j = j0; j <= j1; ++j) {
+            const HvLevelGridCell& cell = cells_[i * ny_ + j];
+            for (uint16_t index : cell.walls) {
+                if (index >= walls.Count()) continue;
+                HvWall& w = walls[index];
+                if (w.queryMark == mark) continue;
+                w.queryMark = mark;
+                if (!includeFlaggedWalls && (w.flags & kWallFlagSkipped)) continue;
+                if (!InHeight(moved.z, height, step, w.extent.min.z, w.extent.max.z)) continue;
+                if (!w.TouchCircle(start, moved, radius, push ? 1 : 0, frontOnly ? 1 : 0)) continue;
+                wallHit = true;
+                wall = &w;
+                contact = true;
+                if (!push) return true;
+            }
+            if (!withCylinders) continue;
+            for (uint16_t index : cell.cylinders) {
+                if (index >= cylinders.Count()) continue;
+                HvStaticCylinder& cyl = cylinders[index];
+                if (cyl.queryMark == mark) continue;
+                cyl.queryMark = mark;
+                if (!InHeight(moved.z, height, step, cyl.position.z, cyl.position.z + cyl.height)) continue;
+                HvVector3 at = moved;
+                if (!CylinderContact(cyl, start, at, radius, push, inFoliage)) continue;
+                contact = true;
+                if (!push) return true;
+                moved = at;
+            }
+        }
+    if (push && contact) position = moved;
+    return contact;
+}
+
+bool HvLevelGrid::RectangleOverlaps(const HvVector3& centre, const HvQuaternion& orientation,
+                                    const HvVector2& localMin, const HvVector2& localMax, float height, uint32_t mark,
+                                    bool& inFoliage, bool includeFlaggedWalls, bool withCylinders) const
+{
+    // The angle that turns the orientation's image of the forward axis back
+    // onto the axis, signed (counter-clockwise positive): turning a world
+    // offset by it gives the offset in the rectangle's frame.
+    const HvVector3 axis = ForwardAxis();
+    HvVector3 image;
+    orientation.RotateVector(image, axis);
+    const float angle = std::atan2(image.x * axis.y - image.y * axis.x, image.x * axis.x + image.y * axis.y);
+    const float cosA = std::cos(angle), sinA = std::sin(angle);
+
+    const HvVector2 c{centre.x, centre.y};
+    HvVector2 mn{FLT_MAX, FLT_MAX}, mx{-FLT_MAX, -FLT_MAX};
+    const HvVector2 corners[4] = {localMin, {localMax.x, localMin.y}, localMax, {localMin.x, localMax.y}};
+    for (const HvVector2& k : corners) {
+        HvVector3 w;
+        orientation.RotateVector(w, {k.x, k.y, 0.0f});
+        mn = {std::min(mn.x, w.x + c.x), std::min(mn.y, w.y + c.y)};
+        mx = {std::max(mx.x, w.x + c.x), std::max(mx.y, w.y + c.y)};
+    }
+    int32_t i0, j0, i1, j1;
+    if (!CellRange(mn, mx, i0, j0, i1, j1)) return false;
+    const float step = StepHeight();
+    HvArray<HvWall>& walls = store_->walls;
+    HvArray<HvStaticCylinder>& cylinders = store_->cylinders;
+    for (int32_t i = i0; i <= i1; ++i)
+        for (int32_t j = j0; j <= j1; ++j) {
+            const HvLevelGridCell& cell = cells_[i * ny_ + j];
+            for (uint16_t index : cell.walls) {
+                if (index >= walls.Count()) continue;
+                HvWall& w = walls[index];
+                if (w.queryMark == mark) continue;
+                w.queryMark = mark;
+                if (!includeFlaggedWalls && (w.flags & kWallFlagSkipped)) continue;
+                if (!InHeight(centre.z, height, step, w.extent.min.z, w.extent.max.z)) continue;
+                HvVector2 a = ToFrame(w.extent.footStart, c, cosA, sinA);
+                HvVector2 b = ToFrame(w.extent.footEnd, c, cosA, sinA);
+                if (ClipSegmentToRect(a, b, localMin, localMax)) return true;
+            }
+            if (!withCylinders) continue;
+            for (uint16_t index : cell.cylinders) {
+                if (index >= cylinders.Count()) continue;
+                HvStaticCylinder& cyl = cylinders[index];
+                if (cyl.queryMark == mark) continue;
+                cyl.queryMark = mark;
+                if (!InHeight(centre.z, height, step, cyl.position.z, cyl.position.z + cyl.height)) continue;
+                const HvVector2 local = ToFrame({cyl.position.x, cyl.position.y}, c, cosA, sinA);
+                if (cyl.secondRadius != 0.0f && CircleOverlapsRect2D(local, cyl.secondRadius, localMin, localMax))
+                    inFoliage = true;
+                if (CircleOverlapsRect2D(local, cyl.radius, localMin, localMax)) return true;
+            }
+        }
+    return false;
 }

@@ -26,6 +26,9 @@
 
 class HvFloorTriangle;
 class HvRoomGeometryStore;
+class HvWall;
+struct HvQuaternion;
+struct HvStaticCylinder;
 
 struct HvLevelGridCell {
     HvVector2 min;
@@ -77,6 +80,21 @@ public:
     bool FindCylinderNearSegment(const HvVector3& a, const HvVector3& b, float radius, uint32_t mark,
                                  HvVector3& centre, float& cylinderRadius) const;
 
+    // Whether the circle of a cylinder record, widened by extraRadius, meets a
+    // wall or another cylinder of the grid (no height filter, no wall flag).
+    bool CircleOverlaps(const HvStaticCylinder& circle, float extraRadius, uint32_t mark) const;
+    // Collides a circle that moved from start to position with the walls and
+    // (withCylinders) the cylinders; with push the position is written back
+    // moved clear of everything it touched. True on any contact.
+    bool MoveCircle(const HvVector3& start, HvVector3& position, float radius, float height, bool push,
+                    uint32_t mark, bool& inFoliage, bool& wallHit, const HvWall*& wall, bool includeFlaggedWalls,
+                    bool withCylinders, bool frontOnly) const;
+    // Whether the rectangle localMin..localMax (x, y), turned by orientation
+    // and standing at centre, meets a wall or (withCylinders) a cylinder.
+    bool RectangleOverlaps(const HvVector3& centre, const HvQuaternion& orientation, const HvVector2& localMin,
+                           const HvVector2& localMax, float height, uint32_t mark, bool& inFoliage,
+                           bool includeFlaggedWalls, bool withCylinders) const;
+
     bool Write(std::ostream& out) const;
     bool Read(std::istream& in);
 
@@ -90,6 +108,10 @@ public:
 
 private:
     bool AddTriangle(int32_t index, bool second);
+    // The cells from the one at mn to the one at mx (mapped by CellAt, so a
+    // box outside the grid reaches the border cells); false without cells.
+    bool CellRange(const HvVector2& mn, const HvVector2& mx, int32_t& i0, int32_t& j0, int32_t& i1,
+                   int32_t& j1) const;
 
     HvRoomGeometryStore* store_ = nullptr;
     HvVector2 min_;

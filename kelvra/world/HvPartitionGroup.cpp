@@ -115,6 +115,15 @@ void HvVoxelIterator::Step()
         current_ = next_ < group_->VoxelCount() ? &group_->voxels_[next_++] : nullptr;
         return;
     }
+    if (walk_ == Walk::Segment) {
+        const bool outdoor = group_->IsOutdoor();
+        const bool past = outdoor ? t_ >= limit_ : t_ > limit_;
+        current_ = past ? nullptr : group_->VoxelAt(nextCell_.i, nextCell_.j, nextCell_.k);
+        if (!current_) return;
+        cell_ = nextCell_;
+        NextBoundary();
+        return;
+    }
     if (++cell_.i > high_.i) {
         cell_.i = low_.i;
         if (++cell_.j > high_.j) {
@@ -126,6 +135,41 @@ void HvVoxelIterator::Step()
         }
     }
     current_ = group_->VoxelAt(cell_.i, cell_.j, cell_.k);
+}
+
+void HvVoxelIterator::NextBoundary()
+{
+    constexpr float kFar = 3.4028235e38f;
+    constexpr float kFlat = 0.0001f; // a direction component this small never reaches a face
+    const HvPartitionGroup& g = *group_;
+    const bool outdoor = g.IsOutdoor();
+    const float dir[3] = {direction_.x, direction_.y, direction_.z};
+    nextCell_ = cell_;
+    if (outdoor && dir[0] == 0.0f && dir[1] == 0.0f) { // straight up or down: this column only
+        entry_ = entry_ + direction_ * 100000.0f;
+        t_ = kFar;
+        return;
+    }
+    const float entry[3] = {entry_.x, entry_.y, entry_.z};
+    const float lo[3] = {g.bounds_.min.x, g.bounds_.min.y, g.bounds_.min.z};
+    const float size[3] = {g.size_.x, g.size_.y, g.size_.z};
+    const float recip[3] = {recip_.x, recip_.y, recip_.z};
+    const int32_t index[3] = {cell_.i, cell_.j, cell_.k};
+    float dist[3] = {kFar, kFar, kFar};
+    const int axes = outdoor ? 2 : 3;
+    for (int a = 0; a < axes; ++a) {
+        if (std::fabs(dir[a]) <= kFlat) continue;
+        const float face = lo[a] + float(index[a] + (dir[a] >= 0.0f ? 1 : 0)) * size[a];
+        dist[a] = (face - entry[a]) * recip[a];
+    }
+    // On equal distances the later axis wins.
+    int win = 0;
+    for (int a = 1; a < axes; ++a)
+        if (dist[a] <= dist[win]) win = a;
+    int32_t* next[3] = {&nextCell_.i, &nextCell_.j, &nextCell_.k};
+    *next[win] += step_[win];
+    entry_ = entry_ + direction_ * dist[win];
+    t_ += dist[win];
 }
 
 // ---- partition
@@ -235,6 +279,28 @@ HvVoxelIterator HvPartitionGroup::IterateCylinder(const HvVector3& base, float h
 HvVoxelIterator HvPartitionGroup::IterateSphere(const HvVector3& c, float r) const
 {
     return IterateBox(c - HvVector3(r, r, r), c + HvVector3(r, r, r));
+}
+
+HvVoxelIterator HvPartitionGroup::IterateSegment(const HvRay& ray, const HvVector3& reference,
+                                                 float maxDistance) const
+{
+    HvVoxelIterator it;
+    it.group_ = this;
+    it.walk_ = HvVoxelIterator::Walk::Segment;
+    if (!voxels_) return it;
+    const HvVector3& d = ray.direction;
+    it.direction_ = d;
+    it.step_[0] = d.x > 0.0f ? 1 : -1;
+    it.step_[1] = d.y > 0.0f ? 1 : -1;
+    it.step_[2] = d.z > 0.0f ? 1 : -1;
+    it.recip_ = {d.x != 0.0f ? 1.0f / d.x : 0.0f, d.y != 0.0f ? 1.0f / d.y : 0.0f, d.z != 0.0f ? 1.0f / d.z : 0.0f};
+    it.t_ = PointsEqual(reference, ray.origin) ? 0.0f : (ray.origin - reference).Length();
+    it.limit_ = maxDistance;
+    it.entry_ = ray.origin;
+    Cell(ray.origin, it.cell_);
+    it.current_ = VoxelAt(it.cell_.i, it.cell_.j, it.cell_.k);
+    if (it.current_) it.NextBoundary();
+    return it;
 }
 
 HvVoxelIterator HvPartitionGroup::IterateAll() const

@@ -23,6 +23,7 @@
 
 #include "foundation/HvArray.h"
 #include "foundation/HvBoundingBox.h"
+#include "foundation/HvRay.h"
 #include "foundation/HvVector3.h"
 
 class HvModelPolygon;
@@ -57,7 +58,7 @@ struct HvVoxelCell {
 // A walk over voxels: while Current() is not null, use it, then Step().
 class HvVoxelIterator {
 public:
-    enum class Walk : uint8_t { None, Box, All };
+    enum class Walk : uint8_t { None, Box, All, Segment };
 
     virtual ~HvVoxelIterator() = default;
 
@@ -65,8 +66,16 @@ public:
     const HvVoxelCell& Cell() const { return cell_; }
     void Step();
 
+    // The distance along the segment walk's ray from its reference point to
+    // where it leaves the current voxel.
+    float Travelled() const { return t_; }
+
 private:
     friend class HvPartitionGroup;
+
+    // The segment walk: the cell after the current one, the point where the
+    // ray enters it and the distance travelled to there.
+    void NextBoundary();
 
     const HvPartitionGroup* group_ = nullptr;
     HvVoxel* current_ = nullptr;
@@ -75,6 +84,14 @@ private:
     HvVoxelCell high_;
     Walk walk_ = Walk::None;
     int32_t next_ = 0; // the all walk's counter
+    // segment walk
+    HvVector3 entry_;
+    HvVector3 direction_;
+    HvVector3 recip_;
+    int32_t step_[3] = {1, 1, 1};
+    HvVoxelCell nextCell_;
+    float t_ = 0.0f;
+    float limit_ = 0.0f;
 };
 
 class HvPartitionGroup {
@@ -101,6 +118,9 @@ public:
     virtual HvVoxelIterator IterateBox(const HvVector3& min, const HvVector3& max) const;
     virtual HvVoxelIterator IterateCylinder(const HvVector3& base, float height, float radius) const;
     virtual HvVoxelIterator IterateSphere(const HvVector3& centre, float radius) const;
+    // The voxels a ray passes in order, from the one at its origin, until it
+    // leaves the grid or has gone maxDistance from the reference point.
+    virtual HvVoxelIterator IterateSegment(const HvRay& ray, const HvVector3& reference, float maxDistance) const;
     virtual HvVoxelIterator IterateAll() const;
     virtual bool IsOutdoor() const = 0;
     virtual bool BuildCells();

@@ -195,6 +195,27 @@ bool HvSimLevel::FindCylinderNearSegment(const HvVector3& a, const HvVector3& b,
     return grid.FindCylinderNearSegment(a, b, radius, NextFloorMark(), centre, cylinderRadius);
 }
 
+bool HvSimLevel::CircleOverlaps(const HvStaticCylinder& circle, float extraRadius) const
+{
+    return grid.CircleOverlaps(circle, extraRadius, NextFloorMark());
+}
+
+bool HvSimLevel::MoveCircle(const HvVector3& start, HvVector3& position, float radius, float height, bool push,
+                            bool& inFoliage, bool& wallHit, const HvWall*& wall, bool includeFlaggedWalls,
+                            bool withCylinders, bool frontOnly) const
+{
+    return grid.MoveCircle(start, position, radius, height, push, NextFloorMark(), inFoliage, wallHit, wall,
+                           includeFlaggedWalls, withCylinders, frontOnly);
+}
+
+bool HvSimLevel::RectangleOverlaps(const HvVector3& centre, const HvQuaternion& orientation,
+                                   const HvVector2& localMin, const HvVector2& localMax, float height,
+                                   bool& inFoliage, bool includeFlaggedWalls, bool withCylinders) const
+{
+    return grid.RectangleOverlaps(centre, orientation, localMin, localMax, height, NextFloorMark(), inFoliage,
+                                  includeFlaggedWalls, withCylinders);
+}
+
 bool HvSimLevel::FindFloorTriangle(const HvVector3& p, float& height, const HvFloorTriangle*& triangle) const
 {
     if (triangle && triangle->Contains(p)) {

@@ -34,6 +34,7 @@ class HvRoomGeometryStore;
 class HvSimRoom;
 class HvTransitionLine;
 struct HvStaticCylinder;
+struct HvQuaternion;
 class HvWall;
 
 struct HvLevelVolume {
@@ -81,6 +82,13 @@ public:
     bool GetSecondTriangleHeightAt(const HvVector3& p, float& height, const HvFloorTriangle*& triangle) const;
     bool FindCylinderNearSegment(const HvVector3& a, const HvVector3& b, float radius, HvVector3& centre,
                                  float& cylinderRadius) const;
+    bool CircleOverlaps(const HvStaticCylinder& circle, float extraRadius) const;
+    bool MoveCircle(const HvVector3& start, HvVector3& position, float radius, float height, bool push,
+                    bool& inFoliage, bool& wallHit, const HvWall*& wall, bool includeFlaggedWalls, bool withCylinders,
+                    bool frontOnly) const;
+    bool RectangleOverlaps(const HvVector3& centre, const HvQuaternion& orientation, const HvVector2& localMin,
+                           const HvVector2& localMax, float height, bool& inFoliage, bool includeFlaggedWalls,
+                           bool withCylinders) const;
     bool FindFloorTriangle(const HvVector3& p, float& height, const HvFloorTriangle*& triangle) const;
     bool HasFloorAt(const HvVector3& p) const;
     bool FloorPointAt(const HvVector3& p, HvVector3& out) const;

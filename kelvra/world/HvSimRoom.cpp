@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/HvLog.h"
+#include "scene/HvSceneInterface.h"
 #include "foundation/HvStreamIO.h"
 #include "world/HvPartitionGroup.h"
 #include "world/HvPolygonModel.h"
@@ -269,6 +271,15 @@ void HvSimRoom::AddPortal(HvSimPortal* portal)
     neighbours.Append(other);
 }
 
+void HvSimRoom::RemoveController(HvSimController* object)
+{
+    for (auto it = controllers.Begin(); !it.AtEnd(); ++it)
+        if (*it == object) {
+            controllers.Remove(it.Node());
+            return;
+        }
+}
+
 void HvSimRoom::RemovePortal(HvSimPortal* portal)
 {
     for (int32_t k = 0; k < portals.Count(); ++k)
@@ -288,6 +299,12 @@ constexpr float kWallNormalZ = 0.7953982f;   // pi/4 + 0.01: steeper is a wall c
 constexpr float kVerticalZ = 0.0001f;
 constexpr float kUntaggedFloorRise = 0.4f;
 constexpr float kCylinderGrowth = 0.001f;
+
+// A group's surface type is the code its material record begins with (the
+// code that hits report as the material); a group without a material record
+// (own geometry, or one the display side's group hook refused) has none.
+constexpr int32_t kSecondListSurface = 10;
+int32_t SurfaceType(const HvPolygonGroup& g) { return g.material ? int32_t(g.material[0]) : -1; }
 constexpr float kWallSlope = 0.01f;
 
 bool HasVertices(const HvModelPolygon& t) { return t.plane && t.vertex[0] && t.vertex[1] && t.vertex[2]; }
@@ -402,6 +419,20 @@ void HvSimRoom::BuildContents()
     walls.BuildPieces();
     walls.AppendWalls(store.walls);
 
+    // 2. The second list: the triangles of surface type 10 that are not
+    // vertical, whatever the group's flags.
+    for (const HvPolygonGroup* g : model->groups) {
+        if (!g || SurfaceType(*g) != kSecondListSurface) continue;
+        for (int32_t k = 0; k < g->polygons.Count(); ++k) {
+            const HvModelPolygon& t = g->polygons[k];
+            if (!HasVertices(t) || std::fabs(t.plane->c) <= kVerticalZ) continue;
+            HvFloorTriangle f;
+            f.Build(&t, uint16_t(k));
+            f.kept = g->flags;
+            store.secondTriangles.Append(f);
+        }
+    }
+
     // 3. Floor triangles to levels (16-bit indices: the store holds at most 65536).
     const int32_t floors = std::min(store.floorTriangles.Count(), 0x10000);
     for (int32_t f = 0; f < floors; ++f) {
@@ -412,6 +443,19 @@ void HvSimRoom::BuildContents()
         for (HvSimLevel* l : levels)
             if (l->ContainsTriangle(store.floorTriangles[f])) {
                 l->AddFloorTriangle(f);
+                break;
+            }
+    }
+    // 4. The same for the second list.
+    const int32_t seconds = std::min(store.secondTriangles.Count(), 0x10000);
+    for (int32_t f = 0; f < seconds; ++f) {
+        if (levels.Count() == 1) {
+            levels[0]->AddSecondTriangle(f);
+            continue;
+        }
+        for (HvSimLevel* l : levels)
+            if (l->ContainsTriangle(store.secondTriangles[f])) {
+                l->AddSecondTriangle(f);
                 break;
             }
     }
@@ -440,6 +484,8 @@ void HvSimRoom::BuildContents()
             if (l->FloorPointAt(c.position, floorPoint)) l->AddCylinder(at, c);
         }
     }
+    // 6. Cover and path points from the designer's marker points.
+    AddMarkerPoints();
     // 7. Walls to levels.
     const int32_t wallCount = std::min(store.walls.Count(), 0x10000);
     for (int32_t w = 0; w < wallCount; ++w) {
@@ -474,8 +520,66 @@ void HvSimRoom::BuildContents()
         for (uint16_t w : l->wallIndices) l->grid.AddWall(w);
 }
 
+namespace {
+
+// The leading decimal integer of text: optional blanks and sign, then the
+// digits (none give 0). Saturates rather than overflowing on a long run.
+int32_t LeadingInteger(const char* text, const char* end)
+{
+    while (text < end && (*text == ' ' || *text == '\t')) ++text;
+    bool negative = false;
+    if (text < end && (*text == '+' || *text == '-')) negative = *text++ == '-';
+    int64_t value = 0;
+    for (; text < end && *text >= '0' && *text <= '9'; ++text) value = std::min<int64_t>(value * 10 + (*text - '0'), INT32_MAX);
+    return int32_t(negative ? -value : value);
+}
+
+constexpr float kPi = 3.14159265f;
+constexpr float kDegreesToRadians = 0.0055555557f; // 1/180
+
+} // namespace
+
+void HvSimRoom::AddMarkerPoints()
+{
+    const HvSceneInterface* scene = HvSceneInterface::Get();
+    if (!scene) return;
+    const int32_t count = scene->CountNamedPoints(renderRoom);
+    for (int32_t n = 0; n < count; ++n) {
+        HvVector3 at;
+        HvString name;
+        if (!scene->GetNamedPoint(renderRoom, n, at, name)) continue;
+        const char* text = name.CStr();
+        if (std::strncmp(text, "CoverPt_", 8) == 0) {
+            // "CoverPt_" + half-angle in degrees + "_" + id; the cover faces
+            // the marker "CoverDir_" + id. Anything else is passed over.
+            const char* first = std::strchr(text, '_');
+            const char* second = first ? std::strchr(first + 1, '_') : nullptr;
+            if (!second) continue;
+            const float half = std::min(float(LeadingInteger(first + 1, second)) * kPi * kDegreesToRadians, kPi * 0.5f);
+            HvVector3 dir;
+            if (!scene->FindNamedPoint(renderRoom, HvString("CoverDir_") + (second + 1), dir)) continue;
+            const float heading = std::atan2(dir.y - at.y, dir.x - at.x);
+            const HvVector2 edgeA{std::cos(heading + half), std::sin(heading + half)};
+            const HvVector2 edgeB{std::cos(heading - half), std::sin(heading - half)};
+            for (HvSimLevel* l : levels) {
+                HvVector3 floorPoint;
+                if (l->FloorPointAt(at, floorPoint)) l->AddCoverPoint(floorPoint, edgeA, edgeB, 0, 1);
+            }
+        } else if (std::strncmp(text, "pathpoint", 9) == 0) {
+            for (HvSimLevel* l : levels) {
+                HvVector3 floorPoint;
+                if (l->FloorPointAt(at, floorPoint)) {
+                    l->AddPathPoint(floorPoint);
+                    break;
+                }
+            }
+        }
+    }
+}
+
 void HvSimRoom::ResetContents()
 {
+    const uint8_t rebuilt = needsCacheData;
     if (needsCacheData) {
         if (partition) partition->Clear();
         store.Reset();
@@ -483,4 +587,7 @@ void HvSimRoom::ResetContents()
         DeleteLevels();
         extraBox = 0;
     }
+    // Releasing the voxel links of the kept partition belongs with the links
+    // themselves, which the simulated objects bring.
+    if (HvSceneInterface* scene = HvSceneInterface::Get()) scene->NotifyRoomReset(renderRoom, rebuilt);
 }

@@ -19,6 +19,7 @@
 
 #include "foundation/HvArray.h"
 #include "foundation/HvBoundingBox.h"
+#include "foundation/HvList.h"
 #include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
 #include "world/HvRoomGeometryStore.h"
@@ -28,6 +29,7 @@ class HvPartitionGroup;
 class HvPolygonModel;
 class HvSimLevel;
 class HvSimPortal;
+class HvSimController;
 
 struct HvLevelMapEntry {
     float value = 0.0f;
@@ -61,13 +63,14 @@ public:
 
     // ---- contents (built once per map load)
     void ComputeBox();
-    // Floors, walls, levels' shares and grids, and static cylinders from the
-    // collision geometry. The second triangle list, foliage, and the marker
-    // points (cover and path points) need the renderer's surface records and
-    // marker points and are not entered here yet.
+    // Floors, walls, the second triangle list, levels' shares and grids,
+    // static cylinders from the collision geometry, and cover and path points
+    // from the marker points of the published scene interface. Foliage needs
+    // the renderer's forests and is not entered here yet.
     void BuildContents();
     void BuildPartition();
     void ComputeCentre();
+    // Also tells the published scene interface, with the needs-cache-data flag.
     void ResetContents();
 
     // ---- queries (allocation-free: they run on every move)
@@ -82,7 +85,11 @@ public:
     // ---- small operations
     void AddPortal(HvSimPortal* portal);
     void RemovePortal(HvSimPortal* portal);
+    // Takes the first entry of the object out of the object list; an object
+    // not listed leaves the list as it is.
+    void RemoveController(HvSimController* object);
     void DeleteLevels();
+    void AddMarkerPoints();
 
     uint16_t id = 0;
     HvPolygonModel* model = nullptr; // collision geometry; the room's name is its name
@@ -97,6 +104,9 @@ public:
     HvVector3 extraMax;
     HvRoomGeometryStore store;
     HvArray<HvSimLevel*> levels{1};
+    // The simulated objects now in the room; the objects keep it up to date
+    // as they move. The room owns the nodes, not the objects.
+    HvList<HvSimController*> controllers;
     HvPartitionGroup* partition = nullptr;
     HvArray<HvLevelMapEntry> entries{1};
     HvVector3 centre;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
+#include <vector>
 
 #include "WorldRoomsFixture.h"
 #include "foundation/HvStreamIO.h"
@@ -212,4 +214,76 @@ TEST(HvLevelGridTest, CacheRecordRefusesOversizedGridsAndBadIndicesAreSkipped)
         EXPECT_EQ(read.CountX(), 2);
     }
     EXPECT_FALSE(grid.SetCount(17, 1));
+}
+
+namespace {
+
+std::vector<std::array<int32_t, 3>> SegmentCells(const HvPartitionGroup& p, const HvVector3& origin,
+                                                 const HvVector3& direction, const HvVector3& reference,
+                                                 float maxDistance)
+{
+    std::vector<std::array<int32_t, 3>> cells;
+    for (HvVoxelIterator it = p.IterateSegment({origin, direction}, reference, maxDistance); it.Current(); it.Step()) {
+        cells.push_back({it.Cell().i, it.Cell().j, it.Cell().k});
+        EXPECT_EQ(it.Current(), p.VoxelAt(it.Cell().i, it.Cell().j, it.Cell().k));
+        if (cells.size() > 100) break;
+    }
+    return cells;
+}
+
+using Cells = std::vector<std::array<int32_t, 3>>;
+
+} // namespace
+
+TEST(HvPartitionGroupTest, SegmentWalkVisitsTheCellsAlongTheRayInOrder)
+{
+    HvIndoorPartitionGroup p;
+    p.SetBounds({0, 0, 0}, {8, 4, 2});
+    ASSERT_EQ(p.CountX(), 4);
+    ASSERT_EQ(p.CountY(), 2);
+    ASSERT_EQ(p.CountZ(), 1);
+    const HvVector3 o{1, 1, 1};
+    EXPECT_EQ(SegmentCells(p, o, {1, 0, 0}, o, 100), (Cells{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}));
+    EXPECT_EQ(SegmentCells(p, {7, 3, 1}, {-1, 0, 0}, {7, 3, 1}, 100),
+              (Cells{{3, 1, 0}, {2, 1, 0}, {1, 1, 0}, {0, 1, 0}}));
+    // The distance is counted from the reference point: the walk stops at
+    // the first cell entered beyond the limit.
+    const float firstFace = p.Bounds().min.x + p.CellSize().x - 1.0f;
+    {
+        HvVoxelIterator it = p.IterateSegment({o, {1, 0, 0}}, o, 100);
+        EXPECT_NEAR(it.Travelled(), firstFace, 1e-5);
+    }
+    EXPECT_EQ(SegmentCells(p, o, {1, 0, 0}, o, firstFace + 1.0f).size(), 2u);
+    EXPECT_EQ(SegmentCells(p, o, {1, 0, 0}, {-4, 1, 1}, 5.5f).size(), 1u);
+    // A component of 0.0001 or less never reaches a face.
+    EXPECT_EQ(SegmentCells(p, o, {1, 0.0001f, 0}, o, 100).size(), 4u);
+    // A walk from outside starts in the border cell; an unbuilt partition walks nothing.
+    EXPECT_EQ(SegmentCells(p, {-10, 1, 1}, {0, 1, 0}, {-10, 1, 1}, 100), (Cells{{0, 0, 0}, {0, 1, 0}}));
+    HvIndoorPartitionGroup empty;
+    EXPECT_EQ(empty.IterateSegment({o, {1, 0, 0}}, o, 100).Current(), nullptr);
+}
+
+TEST(HvPartitionGroupTest, SegmentWalkBreaksTiesTowardTheLaterAxis)
+{
+    // Equal x and y layouts make the diagonal's face distances equal exactly.
+    HvIndoorPartitionGroup p;
+    p.SetBounds({0, 0, 0}, {4, 4, 4});
+    ASSERT_EQ(p.CountX(), p.CountY());
+    ASSERT_EQ(p.CountX(), 2);
+    const HvVector3 mid = p.Bounds().min + p.CellSize() * 0.5f;
+    EXPECT_EQ(SegmentCells(p, {mid.x, mid.y, 1}, {1, 1, 0}, mid, 100), (Cells{{0, 0, 0}, {0, 1, 0}, {1, 1, 0}}));
+    // Outdoor columns: the second axis wins a tie; a vertical ray stays in its column.
+    HvOutdoorPartitionGroup out;
+    out.SetBounds({0, 0, 0}, {8, 8, 10});
+    ASSERT_EQ(out.CountX(), 2);
+    const HvVector3 c = out.Bounds().min + out.CellSize() * 0.5f;
+    EXPECT_EQ(SegmentCells(out, {c.x, c.y, 5}, {1, 1, 0.5f}, {c.x, c.y, 5}, 100),
+              (Cells{{0, 0, 0}, {0, 1, 0}, {1, 1, 0}}));
+    EXPECT_EQ(SegmentCells(out, {c.x, c.y, 5}, {0, 0, -1}, {c.x, c.y, 5}, 1e30f), (Cells{{0, 0, 0}}));
+    // Outdoor walks end on reaching the limit, indoor ones only past it.
+    HvVoxelIterator first = out.IterateSegment({{c.x, c.y, 5}, {1, 0, 0}}, {c.x, c.y, 5}, 100);
+    const float leave = first.Travelled();
+    EXPECT_EQ(SegmentCells(out, {c.x, c.y, 5}, {1, 0, 0}, {c.x, c.y, 5}, leave).size(), 1u);
+    HvVoxelIterator inFirst = p.IterateSegment({{mid.x, mid.y, 1}, {1, 0, 0}}, {mid.x, mid.y, 1}, 100);
+    EXPECT_EQ(SegmentCells(p, {mid.x, mid.y, 1}, {1, 0, 0}, {mid.x, mid.y, 1}, inFirst.Travelled()).size(), 2u);
 }

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <cstring>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "WorldRoomsFixture.h"
+#include "foundation/HvQuaternion.h"
 #include "foundation/HvStreamIO.h"
 #include "scene/HvSceneInterface.h"
 #include "world/HvPartitionGroup.h"
@@ -539,4 +544,185 @@ TEST(HvSimSceneTest, StaticCylindersBecomeCoverAndAreFoundNearASegment)
     EXPECT_EQ(centre, HvVector3(2, 2, 0));
     EXPECT_FLOAT_EQ(radius, 0.1f);
     EXPECT_FALSE(level->FindCylinderNearSegment({0, 2.4f, 0}, {4, 2.4f, 0}, 0.25f, centre, radius));
+    // The circle and rectangle queries of the level take a fresh floor mark
+    // each time, so asking twice answers the same.
+    for (int k = 0; k < 2; ++k) {
+        bool foliage = false, hit = false;
+        const HvWall* wall = nullptr;
+        HvVector3 p{2.2f, 2, 0};
+        EXPECT_TRUE(level->MoveCircle(p, p, 0.35f, 1.8f, true, foliage, hit, wall, false, true, false));
+        EXPECT_NEAR(p.x, 2.455f, 1e-5);
+        // The stored thin cylinder, widened, reaches the post 5.657 away.
+        EXPECT_TRUE(level->CircleOverlaps(room->store.cylinders[b], 5.5f));
+        EXPECT_FALSE(level->CircleOverlaps(room->store.cylinders[b], 5.4f));
+        EXPECT_TRUE(level->RectangleOverlaps({2, 1.5f, 0}, HvQuaternion(), {-0.5f, -0.5f}, {0.5f, 0.5f}, 1.8f,
+                                             foliage, false, true));
+    }
+}
+
+namespace {
+
+// A scene interface with the marker points of one render room, recording
+// the reset notices it is given.
+class MarkerScene : public HvSceneInterface {
+public:
+    struct Point {
+        const char* name;
+        HvVector3 at;
+    };
+    explicit MarkerScene(std::vector<Point> points) : points_(std::move(points)) { Publish(this); }
+    ~MarkerScene() override { Publish(nullptr); }
+
+    int32_t CountNamedPoints(uint32_t) const override { return int32_t(points_.size()); }
+    bool GetNamedPoint(uint32_t, int32_t index, HvVector3& position, HvString& name) const override
+    {
+        if (index < 0 || index >= int32_t(points_.size())) return false;
+        position = points_[size_t(index)].at;
+        name = points_[size_t(index)].name;
+        return true;
+    }
+    bool FindNamedPoint(uint32_t, const HvString& name, HvVector3& position) const override
+    {
+        for (const Point& p : points_)
+            if (std::strcmp(p.name, name.CStr()) == 0) {
+                position = p.at;
+                return true;
+            }
+        return false;
+    }
+    void NotifyRoomReset(uint32_t renderRoom, uint8_t flag) override { resets.push_back({renderRoom, flag}); }
+
+    std::vector<std::pair<uint32_t, uint8_t>> resets;
+
+private:
+    std::vector<Point> points_;
+};
+
+} // namespace
+
+TEST(HvSimSceneTest, MarkerPointsBecomeCoverAndPathPoints)
+{
+    MarkerScene markers({{"CoverPt_45_a", {2, 2, 1.5f}},
+                         {"CoverDir_a", {2, 5, 1.5f}},     // heading +y
+                         {"CoverPt_120_b", {4, 4, 1.5f}},  // clamped to 90 degrees
+                         {"CoverDir_b", {6, 4, 0}},        // heading +x
+                         {"CoverPt_wide_c", {5, 5, 1.5f}}, // no number: 0
+                         {"CoverDir_c", {5, 1, 0}},        // heading −y
+                         {"CoverPt_30_d", {6, 6, 1.5f}},   // no direction point: dropped
+                         {"CoverPt_30", {6, 2, 1.5f}},     // one "_" only: dropped
+                         {"pathpoint12", {3, 6, 2.0f}},
+                         {"pathpoint", {30, 30, 2.0f}}, // over no floor
+                         {"coverpt_45_a", {1, 1, 1}}}); // names are case-sensitive
+    World w;
+    mapwriter::Room r;
+    r.name = "0";
+    Floor(r.floors, 0, 0, 8, 8, 0);
+    HvSimRoom* room = w.Load(r);
+    ASSERT_NE(room, nullptr);
+    HvSimLevel* level = room->GetLevel(0);
+    ASSERT_EQ(level->coverPoints.Count(), 3);
+    struct Want {
+        HvVector3 at;
+        float a, b; // edge angles in radians
+    };
+    const float pi = 3.14159265f;
+    const Want want[3] = {{{2, 2, 0}, pi * 0.75f, pi * 0.25f}, {{4, 4, 0}, pi * 0.5f, -pi * 0.5f},
+                          {{5, 5, 0}, -pi * 0.5f, -pi * 0.5f}};
+    for (int k = 0; k < 3; ++k) {
+        const HvCoverPoint* c = level->GetCoverPoint(k);
+        ASSERT_NE(c, nullptr);
+        EXPECT_NEAR(c->position.x, want[k].at.x, 1e-5) << k;
+        EXPECT_NEAR(c->position.y, want[k].at.y, 1e-5) << k;
+        EXPECT_NEAR(c->position.z, 0.0f, 1e-5) << k; // on the floor under the marker
+        EXPECT_FLOAT_EQ(c->reach, 0.0f);
+        EXPECT_EQ(c->thirdFlag, 1);
+        EXPECT_NEAR(c->directionA.x, std::cos(want[k].a), 1e-5) << k;
+        EXPECT_NEAR(c->directionA.y, std::sin(want[k].a), 1e-5) << k;
+        EXPECT_NEAR(c->directionB.x, std::cos(want[k].b), 1e-5) << k;
+        EXPECT_NEAR(c->directionB.y, std::sin(want[k].b), 1e-5) << k;
+    }
+    // Cover points are entered into the grid cell at their position.
+    int32_t i, j;
+    level->grid.CellAt({2, 2, 0}, i, j);
+    EXPECT_EQ(level->grid.GetCell(i, j)->coverPoints.Count(), 1);
+    ASSERT_EQ(level->pathPoints.Count(), 1);
+    EXPECT_NEAR(level->pathPoints[0].position.x, 3.0f, 1e-5);
+    EXPECT_NEAR(level->pathPoints[0].position.z, 0.0f, 1e-5);
+
+    // A reset tells the scene interface, with the needs-cache-data flag.
+    room->needsCacheData = 0;
+    room->ResetContents();
+    room->needsCacheData = 1;
+    room->ResetContents();
+    EXPECT_EQ(markers.resets, (std::vector<std::pair<uint32_t, uint8_t>>{{0, 0}, {0, 1}}));
+    EXPECT_EQ(room->levels.Count(), 0);
+}
+
+TEST(HvSimSceneTest, RemoveControllerTakesTheFirstEntryOnly)
+{
+    HvSimRoom room;
+    // The list holds pointers it never follows; distinct addresses stand in
+    // for the objects.
+    char objects[3];
+    auto* a = reinterpret_cast<HvSimController*>(&objects[0]);
+    auto* b = reinterpret_cast<HvSimController*>(&objects[1]);
+    auto* stranger = reinterpret_cast<HvSimController*>(&objects[2]);
+    room.controllers.PushBack(a);
+    room.controllers.PushBack(b);
+    room.controllers.PushBack(a);
+    room.RemoveController(stranger);
+    EXPECT_EQ(room.controllers.Count(), 3);
+    room.RemoveController(a);
+    ASSERT_EQ(room.controllers.Count(), 2);
+    std::vector<HvSimController*> left;
+    for (HvSimController* c : room.controllers) left.push_back(c);
+    EXPECT_EQ(left, (std::vector<HvSimController*>{b, a}));
+    room.RemoveController(a);
+    room.RemoveController(b);
+    EXPECT_TRUE(room.controllers.IsEmpty());
+    room.RemoveController(a); // nothing left: no effect
+    EXPECT_TRUE(room.controllers.IsEmpty());
+}
+
+TEST(HvSimSceneTest, GroupsOfSurfaceTypeTenMakeTheSecondList)
+{
+    // A room whose "wall" group (flagged 0x2: no floors or walls) holds a
+    // horizontal square at 0.5 and an upright one; its material code is 10.
+    mapwriter::Room r;
+    r.name = "0";
+    Floor(r.floors, 0, 0, 8, 8, 0);
+    Floor(r.walls, 1, 1, 4, 4, 0.5f);
+    WallX(r.walls, 6, 1, 3, 0, 2);
+    r.wallFlags = 0x2;
+    for (int surface : {10, 9, -1}) {
+        World w;
+        std::istringstream sim(mapwriter::WriteSimulationBlock(r, 8));
+        w.models.emplace_back(ReadPolygonModel(sim, r.name.c_str(), 8, 0));
+        const uint8_t material[4] = {uint8_t(surface), 0, 0, 0};
+        for (HvPolygonGroup* g : w.models.back()->groups)
+            if (g && std::strcmp(g->name.CStr(), "wall") == 0 && surface >= 0) g->material = material;
+        HvSimRoom* room = w.scene.AddRoom(w.models.back().get(), 0);
+        ASSERT_NE(room, nullptr);
+        room->UseIndoorPartition();
+        room->ComputeBox();
+        std::istringstream body(mapwriter::WriteRoomBody(r));
+        ASSERT_TRUE(room->ReadMap(body, 3));
+        room->BuildContents();
+        HvSimLevel* level = room->GetLevel(0);
+        float h = 0;
+        const HvFloorTriangle* t = nullptr;
+        if (surface == 10) {
+            EXPECT_EQ(room->store.secondTriangles.Count(), 2); // the upright square is left out
+            EXPECT_EQ(level->secondIndices.Count(), 2);
+            EXPECT_TRUE(level->GetSecondTriangleHeightAt({2, 2, -5}, h, t)); // whatever the point's height
+            EXPECT_FLOAT_EQ(h, 0.5f);
+            EXPECT_FALSE(level->GetSecondTriangleHeightAt({6, 6, 0}, h, t));
+        } else {
+            EXPECT_EQ(room->store.secondTriangles.Count(), 0) << surface;
+            EXPECT_FALSE(level->GetSecondTriangleHeightAt({2, 2, -5}, h, t));
+        }
+        // The floor is unchanged by the second list.
+        EXPECT_TRUE(level->GetFloorHeightAt({2, 2, 0.1f}, h, t));
+        EXPECT_FLOAT_EQ(h, 0.0f);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "../WorldRoomsFixture.h"
 #include "AllocationCounter.h"
+#include "foundation/HvQuaternion.h"
 
 using namespace worldrooms;
 
@@ -30,6 +31,13 @@ TEST(WorldQueryAllocationTest, LevelRoomAndFloorQueriesDoNotAllocate)
             const HvFloorTriangle* t = nullptr;
             found += level->GetFloorHeightAt(p, h, t);
             found += level->FindFloorTriangle(p, h, t);
+            // The movement collision against walls and cylinders.
+            bool foliage = false, hit = false;
+            const HvWall* wall = nullptr;
+            HvVector3 moved{p.x + 0.2f, p.y, p.z};
+            found += level->MoveCircle(p, moved, 0.35f, 1.8f, true, foliage, hit, wall, true, true, false);
+            found += level->RectangleOverlaps(p, HvQuaternion(), {-0.5f, -0.3f}, {0.5f, 0.3f}, 1.8f, foliage, true,
+                                              true);
         }
     EXPECT_EQ(BenchAllocationCount() - before, 0u);
     EXPECT_GT(found, 0);
