@@ -5,10 +5,11 @@
 // Of its operations only these are here: the world services the particle
 // colliders use (the world collision test and the reader and writer of a
 // collider's surface reference), the object-model query of the world's
-// shadow test, and the rooms' marker points and reset notice. The first are
+// shadow test, the rooms' marker points and reset notice, and the rooms'
+// foliage forests with the collision geometry of their models. The first are
 // handed over as hooks; a hook that was never set is handed out as null. The
-// room operations are the display side's to override; this base knows no
-// marker points and ignores the notice.
+// room and foliage operations are the display side's to override; this base
+// knows no marker points, ignores the notice and has no forest.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
+#include "scene/HvFoliage.h"
 
 class HvPolygonModel;
 
@@ -65,6 +67,28 @@ public:
         return false;
     }
     virtual void NotifyRoomReset(uint32_t /*renderRoom*/, uint8_t /*flag*/) {}
+
+    // ---- foliage: a render room's forest (or null), its sections, the
+    // objects of a section, and an object's (section, index) pair (false when
+    // the object is not the forest's).
+    virtual HvForest* GetForest(uint32_t /*renderRoom*/) const { return nullptr; }
+    virtual uint16_t GetForestGroupCount(const HvForest* /*forest*/) const { return 0; }
+    virtual uint16_t GetForestItemCount(const HvForest* /*forest*/, uint16_t /*section*/) const { return 0; }
+    // Null for a section or index out of range.
+    virtual HvFoliageObject* GetForestItem(const HvForest* /*forest*/, uint16_t /*section*/,
+                                           uint16_t /*index*/) const
+    {
+        return nullptr;
+    }
+    virtual bool GetForestItemIndex(const HvForest* /*forest*/, const HvFoliageObject* /*object*/,
+                                    uint16_t& /*section*/, uint16_t& /*index*/) const
+    {
+        return false;
+    }
+
+    // ---- models: the collision geometry (groups with flag words and
+    // triangles) of a model handle, or null.
+    virtual const HvPolygonModel* GetModelCollisionGeometry(uint32_t /*model*/) const { return nullptr; }
 
     void SetWorldCollisionTest(CollisionTest test) { collisionTest_ = test; }
     void SetObjectModelQuery(ObjectModelQuery query) { objectModel_ = query; }

@@ -8,6 +8,7 @@
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "foundation/HvTriangleCube.h"
+#include "scene/HvSceneInterface.h"
 #include "world/HvPolygonModel.h"
 #include "world/HvSimPortal.h"
 #include "world/HvSimRoom.h"
@@ -363,6 +364,53 @@ bool HvPartitionGroup::AddRoomTriangles(HvPolygonModel* geometry)
     return true;
 }
 
+void HvVoxel::AddForestObject(HvFoliageObject* object, float objectTop)
+{
+    top = std::max(top, objectTop);
+    foliage.Append(object);
+}
+
+bool HvPartitionGroup::AddForestObjectToVoxels(HvForest* forest)
+{
+    const HvSceneInterface* scene = HvSceneInterface::Get();
+    if (!scene || !forest) return false;
+    const uint16_t sections = scene->GetForestGroupCount(forest);
+    for (uint16_t s = 0; s < sections; ++s) {
+        const uint16_t objects = scene->GetForestItemCount(forest, s);
+        for (uint16_t o = 0; o < objects; ++o) {
+            HvFoliageObject* object = scene->GetForestItem(forest, s, o);
+            if (!object) continue;
+            const HvPolygonModel* model = scene->GetModelCollisionGeometry(object->model);
+            if (!model) continue;
+            bool solid = false;
+            for (const HvPolygonGroup* g : model->groups)
+                if (g && !(g->flags & 0x8)) solid = true;
+            if (!solid) continue;
+            // The model's bounds: every vertex of its geometry.
+            HvBoundingBox local;
+            for (const HvVector3& v : model->vertices) local.AddPoint(v);
+            if (!(local.min.x <= local.max.x)) continue;
+            HvVector3 a, b;
+            object->placement.TransformPoint(a, local.min - HvVector3(kQueryPad, kQueryPad, kQueryPad));
+            object->placement.TransformPoint(b, local.max + HvVector3(kQueryPad, kQueryPad, kQueryPad));
+            HvBoundingBox box;
+            box.AddPoint(a);
+            box.AddPoint(b);
+            HvVoxelIterator it = IterateBox(box.min, box.max);
+            if (!it.Current()) {
+                if (HvLog* log = HvLog::Get()) {
+                    *log << "HvPartitionGroup::AddForestObjectToVoxels -- object section index " << s
+                         << " object index " << o << " is outside of the room boundary" << '\n';
+                    log->Flush();
+                }
+                continue;
+            }
+            for (; it.Current(); it.Step()) it.Current()->AddForestObject(object, box.max.z);
+        }
+    }
+    return true;
+}
+
 bool HvPartitionGroup::AddPortal(HvSimPortal* portal, uint16_t index, const HvSimRoom* room)
 {
     if (!portal) return false;
@@ -455,8 +503,10 @@ bool HvOutdoorPartitionGroup::ContainsSphere(const HvVector3& c, float r) const
 
 // ---- cache record
 
-bool HvPartitionGroup::Write(std::ostream& out, const HvSimRoom&) const
+bool HvPartitionGroup::Write(std::ostream& out, const HvSimRoom& room) const
 {
+    const HvSceneInterface* scene = HvSceneInterface::Get();
+    const HvForest* forest = scene ? scene->GetForest(room.renderRoom) : nullptr;
     WriteLE<int32_t>(out, nx_), WriteLE<int32_t>(out, ny_), WriteLE<int32_t>(out, nz_);
     bounds_.Write(out);
     for (int32_t v = 0; voxels_ && v < VoxelCount(); ++v) {
@@ -470,7 +520,14 @@ bool HvPartitionGroup::Write(std::ostream& out, const HvSimRoom&) const
         for (const HvModelPolygon* t : vox.triangles) WriteLE<uint16_t>(out, t->groupIndex);
         WriteLE<uint16_t>(out, uint16_t(vox.portals.Count()));
         for (uint16_t p : vox.portals) WriteLE<uint16_t>(out, p);
-        WriteLE<uint16_t>(out, 0); // foliage: the forest is not entered into voxels yet
+        WriteLE<uint16_t>(out, uint16_t(vox.foliage.Count()));
+        for (const HvFoliageObject* f : vox.foliage) {
+            uint16_t section = 0, index = 0;
+            // An object the forest does not know is written as a pair no
+            // forest has, so the record is refused on reading and rebuilt.
+            if (!scene || !scene->GetForestItemIndex(forest, f, section, index)) section = index = 0xFFFF;
+            WriteLE<uint16_t>(out, section), WriteLE<uint16_t>(out, index);
+        }
         WriteLE<int32_t>(out, vox.reserved);
         WriteLE<float>(out, vox.top);
     }
@@ -499,6 +556,8 @@ bool HvPartitionGroup::Read(std::istream& in, const HvSimRoom& room)
                       grown.max - HvVector3(kBoundsPad, kBoundsPad, kBoundsPad));
     bool ok = read->BuildCells();
     const HvPolygonModel* model = room.model;
+    HvSceneInterface* scene = HvSceneInterface::Get();
+    HvForest* forest = scene ? scene->GetForest(room.renderRoom) : nullptr;
     for (int32_t v = 0; ok && v < read->VoxelCount(); ++v) {
         HvVoxel& vox = read->voxels_[v];
         uint16_t n = 0;
@@ -531,9 +590,21 @@ bool HvPartitionGroup::Read(std::istream& in, const HvSimRoom& room)
         }
         uint16_t f = 0;
         ok = ok && ReadLE(in, f) && HvStreamHolds(in, f, 4);
-        for (uint16_t k = 0; ok && k < f; ++k) { // foliage is not kept by the voxels yet
-            uint16_t section = 0, object = 0;
-            ok = ReadLE(in, section) && ReadLE(in, object);
+        for (uint16_t k = 0; ok && k < f; ++k) {
+            uint16_t section = 0, index = 0;
+            ok = ReadLE(in, section) && ReadLE(in, index);
+            if (!ok) break;
+            HvFoliageObject* object = scene && forest && section < scene->GetForestGroupCount(forest) &&
+                                              index < scene->GetForestItemCount(forest, section)
+                                          ? scene->GetForestItem(forest, section, index)
+                                          : nullptr;
+            if (!object) {
+                HvLog::Line("HvPartitionGroup: room \"", room.GetName(), "\" has no foliage object ", index,
+                            " in section ", section);
+                ok = false;
+                break;
+            }
+            vox.foliage.Append(object);
         }
         ok = ok && ReadLE(in, vox.reserved) && ReadLE(in, vox.top);
     }

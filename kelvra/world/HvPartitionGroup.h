@@ -3,8 +3,8 @@
 // connected indoor rooms are HvRoomGroup.)
 //
 // The room box is cut into a regular grid of voxels, each listing the room's
-// collision triangles and portal indices that touch it and the highest point
-// of what it holds. Indoor rooms get a three-dimensional grid of at most
+// collision triangles, portal indices and foliage objects (of the render
+// room's forest) that touch it and the highest point of what it holds. Indoor rooms get a three-dimensional grid of at most
 // 12 × 12 × 6 cells; outdoor rooms vertical columns of 4 × 4 units with
 // no subdivision in height.
 //
@@ -13,7 +13,8 @@
 // n × u16 group index, u16 m, m × u16 portal index, u16 f, f × (u16 section,
 // u16 object), i32 reserved, f32 top; then u8 built. Counts beyond the
 // kind's limits or the bytes left, and triangle or portal indices the room
-// does not have, refuse the record before anything is allocated or stored;
+// does not have, and foliage pairs the room's forest does not have, refuse
+// the record before anything is allocated or stored;
 // a refused record leaves the partition as it was.
 #pragma once
 
@@ -26,6 +27,8 @@
 #include "foundation/HvRay.h"
 #include "foundation/HvVector3.h"
 
+class HvForest;
+struct HvFoliageObject;
 class HvModelPolygon;
 class HvPartitionGroup;
 class HvPolygonModel;
@@ -43,9 +46,12 @@ public:
     bool AddTriangle(const HvVector3& p1, const HvVector3& p2, const HvVector3& p3, HvModelPolygon* triangle);
     bool AddTriangleColumn(const HvVector3& p1, const HvVector3& p2, const HvVector3& p3, HvModelPolygon* triangle);
     bool HasTriangle(const HvModelPolygon* triangle) const;
+    // Lists the object and raises the top to the object's upper height.
+    void AddForestObject(HvFoliageObject* object, float objectTop);
 
     HvArray<HvModelPolygon*> triangles{1};
     HvArray<uint16_t> portals{1};
+    HvArray<HvFoliageObject*> foliage{1};
     HvBoundingBox cell;
     float top = -3.4028235e38f;
     int32_t reserved = -1;
@@ -127,6 +133,10 @@ public:
 
     bool AddRoomTriangles(HvPolygonModel* geometry);
     bool AddPortal(HvSimPortal* portal, uint16_t index, const HvSimRoom* room);
+    // Enters every foliage object of the forest (through the published scene
+    // interface) into the voxels its placed model bounds touch; an object
+    // outside the room is logged and held by no voxel.
+    bool AddForestObjectToVoxels(HvForest* forest);
 
     bool Write(std::ostream& out, const HvSimRoom& room) const;
     bool Read(std::istream& in, const HvSimRoom& room);

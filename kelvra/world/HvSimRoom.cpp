@@ -332,10 +332,60 @@ void HvSimRoom::BuildPartition()
     if (!partition) return;
     partition->SetBounds(box.min, box.max);
     partition->AddRoomTriangles(model);
+    if (const HvSceneInterface* scene = HvSceneInterface::Get())
+        if (HvForest* forest = scene->GetForest(renderRoom)) partition->AddForestObjectToVoxels(forest);
     for (int32_t k = 0; k < portals.Count() && k <= 0xFFFF; ++k) partition->AddPortal(portals[k], uint16_t(k), this);
     if (partition->IsOutdoor()) {
         box.min.z = -3.4028235e38f;
         box.max.z = 3.4028235e38f;
+    }
+}
+
+void HvSimRoom::AddFoliageCylinders()
+{
+    const HvSceneInterface* scene = HvSceneInterface::Get();
+    const HvForest* forest = scene ? scene->GetForest(renderRoom) : nullptr;
+    if (!forest) return;
+    const uint16_t sections = scene->GetForestGroupCount(forest);
+    for (uint16_t s = 0; s < sections; ++s) {
+        const uint16_t objects = scene->GetForestItemCount(forest, s);
+        for (uint16_t o = 0; o < objects; ++o) {
+            const HvFoliageObject* object = scene->GetForestItem(forest, s, o);
+            const HvPolygonModel* geometry = object ? scene->GetModelCollisionGeometry(object->model) : nullptr;
+            if (!geometry) continue;
+            // The trunk (solid) and the crown ("staticfoliage"), in model space.
+            HvBoundingBox solid, crown;
+            bool hasSolid = false, hasCrown = false;
+            for (const HvPolygonGroup* g : geometry->groups) {
+                if (!g) continue;
+                const bool isCrown = g->name == "staticfoliage";
+                if (!isCrown && (g->flags & 0x2)) continue;
+                HvBoundingBox& into = isCrown ? crown : solid;
+                (isCrown ? hasCrown : hasSolid) = true;
+                for (const HvModelPolygon& t : g->polygons)
+                    for (const HvVector3* v : t.vertex)
+                        if (v) into.AddPoint(*v);
+            }
+            if (!hasSolid || !(solid.min.x <= solid.max.x)) continue;
+            solid.Grow(HvVector3(kCylinderGrowth, kCylinderGrowth, kCylinderGrowth));
+            const float sc = object->scale;
+            const HvVector3 p = object->position;
+            float outer = 0.0f;
+            if (hasCrown && crown.min.x <= crown.max.x) {
+                crown.Grow(HvVector3(kCylinderGrowth, kCylinderGrowth, kCylinderGrowth));
+                outer = sc * 0.5f * std::max(crown.max.x - crown.min.x, crown.max.y - crown.min.y);
+            }
+            HvStaticCylinder c;
+            c.Set(HvVector3(p.x, p.y, p.z + sc * solid.min.z),
+                  sc * 0.5f * std::max(solid.max.x - solid.min.x, solid.max.y - solid.min.y), outer,
+                  sc * (solid.max.z - solid.min.z));
+            const int32_t at = store.cylinders.Append(c);
+            if (at < 0) continue;
+            for (HvSimLevel* l : levels) {
+                HvVector3 floorPoint;
+                if (l->FloorPointAt(c.position, floorPoint)) l->AddCylinder(at, c);
+            }
+        }
     }
 }
 
@@ -484,6 +534,8 @@ void HvSimRoom::BuildContents()
             if (l->FloorPointAt(c.position, floorPoint)) l->AddCylinder(at, c);
         }
     }
+    // 6. Static cylinders from the foliage of the render room's forest.
+    AddFoliageCylinders();
     // 6. Cover and path points from the designer's marker points.
     AddMarkerPoints();
     // 7. Walls to levels.

@@ -64,9 +64,9 @@ public:
     // ---- contents (built once per map load)
     void ComputeBox();
     // Floors, walls, the second triangle list, levels' shares and grids,
-    // static cylinders from the collision geometry, and cover and path points
-    // from the marker points of the published scene interface. Foliage needs
-    // the renderer's forests and is not entered here yet.
+    // static cylinders from the collision geometry and from the foliage of the
+    // render room's forest, and cover and path points from the marker points
+    // of the published scene interface.
     void BuildContents();
     void BuildPartition();
     void ComputeCentre();
@@ -90,6 +90,7 @@ public:
     void RemoveController(HvSimController* object);
     void DeleteLevels();
     void AddMarkerPoints();
+    void AddFoliageCylinders();
 
     uint16_t id = 0;
     HvPolygonModel* model = nullptr; // collision geometry; the room's name is its name
