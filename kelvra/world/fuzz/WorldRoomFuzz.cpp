@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "scene/HvSceneInterface.h"
 #include "world/HvLevelGrid.h"
 #include "world/HvPartitionGroup.h"
 #include "world/HvPolygonModel.h"
@@ -45,6 +46,25 @@ HvPolygonModel& Model()
     return *model;
 }
 
+// A forest of one section with two objects, so that partition records can
+// name (and miss) foliage pairs.
+class ForestScene : public HvSceneInterface {
+public:
+    HvForest* GetForest(uint32_t renderRoom) const override
+    {
+        return renderRoom == 0 ? reinterpret_cast<HvForest*>(const_cast<ForestScene*>(this)) : nullptr;
+    }
+    uint16_t GetForestGroupCount(const HvForest*) const override { return 1; }
+    uint16_t GetForestItemCount(const HvForest*, uint16_t section) const override { return section == 0 ? 2 : 0; }
+    HvFoliageObject* GetForestItem(const HvForest*, uint16_t section, uint16_t index) const override
+    {
+        return section == 0 && index < 2 ? const_cast<HvFoliageObject*>(&objects_[index]) : nullptr;
+    }
+
+private:
+    HvFoliageObject objects_[2];
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -69,10 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         break;
     }
-    case 2:
+    case 2: {
+        ForestScene forest;
+        HvSceneInterface::Publish(&forest);
         high ? room->UseOutdoorPartition() : room->UseIndoorPartition();
         room->ReadCachePartition(in);
+        HvSceneInterface::Publish(nullptr);
         break;
+    }
     case 3:
         if (room->ReadCache(in)) {
             room->FindFloorLevel({1, 1, 1});
