@@ -278,24 +278,27 @@ void HvLevelGrid::AddCoverPoint(int32_t index, const HvVector3& point)
     if (HvLevelGridCell* c = GetCell(i, j)) c->coverPoints.Append(uint16_t(index));
 }
 
-bool HvLevelGrid::FloorBelow(const HvVector3& p, float& height, const HvFloorTriangle*& triangle, uint32_t mark) const
+// The highest triangle of one of the cell's lists that holds p, each triangle
+// tested once per mark; a floor counts only up to kFloorAbove over p.
+bool HvLevelGrid::HighestTriangleAt(const HvVector3& p, bool second, float& height,
+                                    const HvFloorTriangle*& triangle, uint32_t mark) const
 {
     if (!store_ || cells_.Count() == 0) return false;
     int32_t i, j;
     CellAt(p, i, j);
     const HvLevelGridCell* c = GetCell(i, j);
     if (!c) return false;
-    HvArray<HvFloorTriangle>& list = store_->floorTriangles;
+    HvArray<HvFloorTriangle>& list = second ? store_->secondTriangles : store_->floorTriangles;
     float best = -FLT_MAX;
     const HvFloorTriangle* kept = nullptr;
-    for (uint16_t index : c->floorTriangles) {
+    for (uint16_t index : second ? c->secondTriangles : c->floorTriangles) {
         if (index >= list.Count()) continue;
         HvFloorTriangle& t = list[index];
         if (t.queryMark == mark) continue;
         t.queryMark = mark;
         if (!t.Contains(p)) continue;
         const float h = t.HeightAt(p.x, p.y);
-        if (h > best && h - p.z < kFloorAbove) {
+        if (h > best && (second || h - p.z < kFloorAbove)) {
             best = h;
             kept = &t;
         }
@@ -306,33 +309,15 @@ bool HvLevelGrid::FloorBelow(const HvVector3& p, float& height, const HvFloorTri
     return true;
 }
 
+bool HvLevelGrid::FloorBelow(const HvVector3& p, float& height, const HvFloorTriangle*& triangle, uint32_t mark) const
+{
+    return HighestTriangleAt(p, false, height, triangle, mark);
+}
+
 bool HvLevelGrid::SecondTriangleAt(const HvVector3& p, float& height, const HvFloorTriangle*& triangle,
                                    uint32_t mark) const
 {
-    if (!store_ || cells_.Count() == 0) return false;
-    int32_t i, j;
-    CellAt(p, i, j);
-    const HvLevelGridCell* c = GetCell(i, j);
-    if (!c) return false;
-    HvArray<HvFloorTriangle>& list = store_->secondTriangles;
-    float best = -FLT_MAX;
-    const HvFloorTriangle* kept = nullptr;
-    for (uint16_t index : c->secondTriangles) {
-        if (index >= list.Count()) continue;
-        HvFloorTriangle& t = list[index];
-        if (t.queryMark == mark) continue;
-        t.queryMark = mark;
-        if (!t.Contains(p)) continue;
-        const float h = t.HeightAt(p.x, p.y);
-        if (h > best) {
-            best = h;
-            kept = &t;
-        }
-    }
-    if (!kept) return false;
-    height = best;
-    triangle = kept;
-    return true;
+    return HighestTriangleAt(p, true, height, triangle, mark);
 }
 
 bool HvLevelGrid::FindCylinderNearSegment(const HvVector3& a, const HvVector3& b, float radius, uint32_t mark,

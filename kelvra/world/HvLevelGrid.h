@@ -108,6 +108,8 @@ public:
 
 private:
     bool AddTriangle(int32_t index, bool second);
+    bool HighestTriangleAt(const HvVector3& p, bool second, float& height, const HvFloorTriangle*& triangle,
+                           uint32_t mark) const;
     // The cells from the one at mn to the one at mx (mapped by CellAt, so a
     // box outside the grid reaches the border cells); false without cells.
     bool CellRange(const HvVector2& mn, const HvVector2& mx, int32_t& i0, int32_t& j0, int32_t& i1,
