@@ -28,7 +28,12 @@ int32_t SideOfEdge(const HvPolygonEdge& edge, float u, float v, float tolerance)
 HvVector3 TriangleNormal(const HvVector3& p0, const HvVector3& p1, const HvVector3& p2);
 // 0, 1 or 2: the normal's largest component; −1 when they do not compare (NaN).
 int32_t DominantAxis(const HvVector3& normal);
+// The world's own test, with an area tolerance; the foundation's routine of
+// the same name asks for an exact zero, so this one keeps to its namespace
+// (two definitions of one symbol would leave the choice to the linker).
+namespace hvworld {
 bool IsDegenerateTriangle(const HvVector3& p0, const HvVector3& p1, const HvVector3& p2);
+} // namespace hvworld
 
 class HvPlanarPolygon {
 public:
