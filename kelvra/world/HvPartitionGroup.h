@@ -33,8 +33,12 @@ struct HvFoliageObject;
 class HvModelPolygon;
 class HvPartitionGroup;
 class HvPolygonModel;
+class HvSimController;
 class HvSimPortal;
 class HvSimRoom;
+struct HvPassThroughHit;
+struct HvRayHit;
+struct HvTraceHit;
 
 // Cell sizes read by every SetBounds (the simulation's voxel test changes them).
 float& HvIndoorCellSize();
@@ -49,6 +53,27 @@ public:
     bool HasTriangle(const HvModelPolygon* triangle) const;
     // Lists the object and raises the top to the object's upper height.
     void AddForestObject(HvFoliageObject* object, float objectTop);
+
+    // ---- hit tests: the nearest qualifying contact in this voxel. Each
+    // triangle, foliage object, portal and object is tested once per query
+    // (the scene's marks); flags 0x100 two-sided, 0x1000 counting, 0x2000
+    // collecting; see HvSimRoom::RayCast for the masks.
+    bool RayQueryTriangles(HvSimRoom* room, const HvRay& ray, HvRayHit& hit, HvArray<HvPassThroughHit>& collected,
+                           const HvVector3& origin, uint32_t flags, uint32_t excludeMask, uint32_t includeMask);
+    // The nearest portal of roomPortals listed here that the ray crosses, or
+    // null; a beaten portal's mark goes back to 0.
+    HvSimPortal* RayQueryPortals(const HvRay& ray, const HvArray<HvSimPortal*>& roomPortals, HvVector3& crossing);
+    bool RayQueryControllers(const HvRay& ray, const HvVector3& origin, HvRayHit& hit, HvSimController* ignore,
+                             HvSimRoom* room, uint32_t flags, uint32_t excludeMask);
+    bool SweepQueryTriangles(HvSimRoom* room, const HvVector3& start, const HvVector3& end, float radius,
+                             HvTraceHit& result, HvArray<HvPassThroughHit>& collected, bool sweep, uint32_t flags,
+                             uint32_t excludeMask, uint32_t includeMask);
+    HvSimPortal* SweepQueryPortals(const HvVector3& start, const HvVector3& end, float radius,
+                                   const HvVector3& direction, const HvArray<HvSimPortal*>& roomPortals,
+                                   HvVector3& contact);
+    bool SweepQueryControllers(const HvVector3& start, const HvVector3& end, float radius, const HvVector3& direction,
+                               HvTraceHit& result, HvSimController* ignore, bool sweep, HvSimRoom* room,
+                               uint32_t flags, uint32_t excludeMask);
 
     HvArray<HvModelPolygon*> triangles{1};
     HvArray<uint16_t> portals{1};

@@ -13,6 +13,7 @@
 #include "world/HvPartitionGroup.h"
 #include "world/HvPolygonModel.h"
 #include "world/HvSimController.h"
+#include "world/HvSphereProbe.h"
 
 namespace {
 
@@ -164,23 +165,6 @@ bool SphereTouchesTriangle(const HvVector3& p, float r, const HvVector3& n, floa
         }
     }
     return best <= r;
-}
-
-// The probe point of a sphere moving from s to e onto the plane (n, d): s
-// when it touches there already, else where the centre's path crosses the
-// plane (or e when it stops short). False when it never reaches it.
-bool SweepOntoPlane(const HvVector3& s, const HvVector3& e, float r, const HvVector3& n, float d, HvVector3& p)
-{
-    const float d0 = n.Dot(s) + d, d1 = n.Dot(e) + d;
-    if (std::fabs(d0) <= r) {
-        p = s;
-        return true;
-    }
-    if (!(d0 > r && d1 < r)) return false; // d0 > d1 below: no division by zero
-    float t = d0 / (d0 - d1);
-    if (t > 1.0f) t = 1.0f;
-    p = s + (e - s) * t;
-    return true;
 }
 
 bool Finite(const HvVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -546,7 +530,7 @@ bool HvSimController::SphereVsPolygonModels(const HvVector3& start, const HvVect
                 const float d = PlaneOffset(poly);
                 if (!twoSided && n.Dot(ms) + d <= -kPlaneSide) continue;
                 HvVector3 p = me;
-                if (sweep && !SweepOntoPlane(ms, me, radius, n, d, p)) continue;
+                if (sweep && !HvSphereProbeOnPlane(ms, me, radius, n, d, p)) continue;
                 HvVector3 touch;
                 if (!SphereTouchesTriangle(p, radius, n, d, *poly.vertex[0], *poly.vertex[1], *poly.vertex[2], touch))
                     continue;

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "foundation/HvGeometry.h"
+#include "scene/HvSceneInterface.h"
+
 void HvSimPortal::SetName(const HvString& text)
 {
     name = text;
@@ -31,4 +34,67 @@ void HvSimPortal::RemoveController(HvSimController* object)
             controllers.SetSize(n - 1);
             return;
         }
+}
+
+namespace {
+
+bool InsideQuad(const HvVector3 (&c)[4], const HvVector3& p, const HvVector3& n)
+{
+    return PointInTriangle(p, c[0], c[1], c[2], n) || PointInTriangle(p, c[0], c[2], c[3], n);
+}
+
+float DistanceToSegment(const HvVector3& p, const HvVector3& a, const HvVector3& b)
+{
+    const HvVector3 ab = b - a;
+    const float len = ab.LengthSquared();
+    float t = len > 0.0f ? (p - a).Dot(ab) / len : 0.0f;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return (p - (a + ab * t)).Length();
+}
+
+// The plane of the corners, whatever the portal's stored plane says.
+bool CornerPlane(const HvVector3 (&c)[4], HvPlane& plane)
+{
+    return plane.FromPoints(c[0], c[1], c[2]);
+}
+
+} // namespace
+
+bool HvSimPortal::IntersectRay(const HvRay& ray, HvVector3& point, float& distance) const
+{
+    const HvSceneInterface* scene = HvSceneInterface::Get();
+    if (scene && scene->HasPortalOpenings()) return scene->RayHitsPortal(renderPortal, ray, point, distance);
+    HvPlane p;
+    if (!CornerPlane(corners, p)) return false;
+    HvVector3 at;
+    float t = 0.0f;
+    if (!HvPlane::IntersectRay(ray, p, at, t) || !(t >= 0.0f)) return false;
+    if (!InsideQuad(corners, at, p.Normal())) return false;
+    point = at;
+    distance = t;
+    return true;
+}
+
+bool HvSimPortal::IntersectSphere(const HvVector3& start, const HvVector3& end, float radius,
+                                  const HvVector3& direction, HvVector3& point, float& distance) const
+{
+    const HvSceneInterface* scene = HvSceneInterface::Get();
+    if (scene && scene->HasPortalOpenings())
+        return scene->SphereHitsPortal(renderPortal, start, end, radius, direction, point, distance);
+    HvPlane p;
+    if (!CornerPlane(corners, p)) return false;
+    HvVector3 at;
+    float t = 0.0f;
+    if (!HvPlane::IntersectRay(HvRay(start, direction), p, at, t) || t < -0.0001f) return false;
+    if (!InsideQuad(corners, at, p.Normal())) {
+        float nearest = 3.4028235e38f;
+        for (int k = 0; k < 4; ++k) {
+            const float d = DistanceToSegment(at, corners[k], corners[(k + 1) % 4]);
+            if (d < nearest) nearest = d;
+        }
+        if (!(nearest <= radius)) return false;
+    }
+    point = at;
+    distance = t;
+    return true;
 }

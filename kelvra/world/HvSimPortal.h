@@ -8,6 +8,7 @@
 #include "foundation/HvArray.h"
 #include "foundation/HvBoundingBox.h"
 #include "foundation/HvPlane.h"
+#include "foundation/HvRay.h"
 #include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
 
@@ -35,6 +36,15 @@ public:
     void AddController(HvSimController* object);
     // Takes out the first entry of the object, keeping the others' order.
     void RemoveController(HvSimController* object);
+    // The ray, or a sphere moving from start along the unit direction,
+    // against the opening: through the scene interface's test of the
+    // render-side opening when it has one, else against the portal's own
+    // four corners (two triangles, either side). A sphere's cut with the
+    // opening's plane may lie at most 0.0001 behind the start and counts
+    // when it is within the radius of the opening.
+    bool IntersectRay(const HvRay& ray, HvVector3& point, float& distance) const;
+    bool IntersectSphere(const HvVector3& start, const HvVector3& end, float radius, const HvVector3& direction,
+                         HvVector3& point, float& distance) const;
 
     HvString name;
     void* renderPortal = nullptr;

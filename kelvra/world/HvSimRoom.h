@@ -25,6 +25,9 @@
 #include "world/HvRoomGeometryStore.h"
 
 class HvFloorTriangle;
+struct HvRay;
+struct HvRayHit;
+struct HvTraceHit;
 class HvPartitionGroup;
 class HvPolygonModel;
 class HvSimLevel;
@@ -81,6 +84,33 @@ public:
     HvSimLevel* FindLevelByName(const HvString& levelName) const;
     HvSimLevel* GetLevel(int32_t i) const { return i >= 0 && i < levels.Count() ? levels[i] : nullptr; }
     const HvString& GetName() const;
+
+    // ---- ray casts and sphere traces through the rooms
+    // A walk crosses at most this many portals; a loop of openings that keeps
+    // answering "crossed" ends there instead of recursing without end.
+    static constexpr int32_t kMaxPortalCrossings = 64;
+
+    // The nearest hit within maxDistance of the ray (origin, unit direction),
+    // walking this room's voxels and on through the portals it crosses. ignore
+    // is never tested. A zero, infinite or NaN ray hits nothing.
+    bool RayCast(const HvRay& ray, HvRayHit* hit, float maxDistance, HvSimController* ignore, uint32_t flags,
+                 uint32_t excludeMask, uint32_t includeMask);
+    // The nearest contact of a sphere of radius moving from start to end; a
+    // zero-length trace answers false at once with distance 0.
+    bool TraceSegment(const HvVector3& start, const HvVector3& end, float radius, HvTraceHit* hit,
+                      HvSimController* ignore, uint32_t flags, uint32_t excludeMask, uint32_t includeMask);
+    // The first of this room's portals the ray crosses within maxDistance.
+    bool FindCrossedPortal(const HvRay& ray, float maxDistance, HvSimPortal*& portal);
+    bool RayCrossesAnyPortal(const HvRay& ray) const;
+    // The ray against every triangle of the collision geometry, no voxels.
+    virtual bool RayCastGeometry(const HvRay& ray, HvVector3& point, float& t) const;
+    bool ContainsPoint(const HvVector3& p) const;
+    // Times sampleCount casts from points 1.75 above the floor triangles in
+    // random directions (a fixed seed; the generator is left as it was);
+    // average is in milliseconds. Nothing without floor triangles.
+    void BenchmarkRayCasts(int32_t sampleCount, float& average);
+    // The sampler the benchmark casts from: origins and unit directions.
+    void SampleRays(int32_t sampleCount, HvArray<HvRay>& rays) const;
 
     // ---- small operations
     void AddPortal(HvSimPortal* portal);

@@ -1,6 +1,7 @@
 // Two rooms joined by a doorway, with the door entered in both partitions, for
 // the simulated-object tests: room 0 is 0..4 × 0..4 with a wall at x = 0 and
-// one at y = 4, room 1 is 4..8 × 0..4 with a wall at x = 8; the door stands
+// one at y = 4, room 1 is 4..8 × 0..4 with a wall at x = 8 facing back into
+// it (-x); the door stands
 // at x = 4 over y 1.5..2.5, z 0..2.
 #pragma once
 
@@ -18,6 +19,13 @@ inline void WallY(std::vector<mapwriter::Triangle>& out, float y, float x0, floa
     out.push_back(T({x0, y, z0}, {x0, y, z1}, {x1, y, z1}));
 }
 
+// An upright rectangle at x, y0..y1, z0..z1, facing -x.
+inline void WallXBack(std::vector<mapwriter::Triangle>& out, float x, float y0, float y1, float z0, float z1)
+{
+    out.push_back(T({x, y0, z0}, {x, y1, z1}, {x, y1, z0}));
+    out.push_back(T({x, y0, z0}, {x, y0, z1}, {x, y1, z1}));
+}
+
 struct DoorRooms : World {
     DoorRooms()
     {
@@ -29,7 +37,7 @@ struct DoorRooms : World {
         mapwriter::Room b;
         b.name = "1";
         Floor(b.floors, 4, 0, 8, 4, 0);
-        WallX(b.walls, 8, 0, 4, 0, 3);
+        WallXBack(b.walls, 8, 0, 4, 0, 3);
         roomA = Load(a);
         roomB = Load(b);
         door = new HvSimPortal();

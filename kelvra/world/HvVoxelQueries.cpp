@@ -1,0 +1,367 @@
+// The per-voxel hit tests of the room queries: rays and spheres against the
+// voxel's collision triangles and foliage, its portals and the simulated
+// objects linked to it. Each returns the nearest qualifying contact here;
+// the room walks compare voxels and follow portals.
+#include <cfloat>
+#include <cmath>
+
+#include "foundation/HvGeometry.h"
+#include "foundation/HvMatrix3.h"
+#include "scene/HvFoliage.h"
+#include "scene/HvSceneInterface.h"
+#include "world/HvPartitionGroup.h"
+#include "world/HvPolygonModel.h"
+#include "world/HvQueryMarks.h"
+#include "world/HvRayHit.h"
+#include "world/HvSimController.h"
+#include "world/HvSimPortal.h"
+#include "world/HvSphereProbe.h"
+
+namespace {
+
+constexpr float kBig = 3.4028235e38f;
+constexpr float kDet = 0.0001f;
+constexpr uint32_t kTwoSided = 0x100;
+constexpr uint32_t kCount = 0x1000;
+constexpr uint32_t kCollect = 0x2000;
+
+bool Bound(const HvModelPolygon& p) { return p.vertex[0] && p.vertex[1] && p.vertex[2] && p.plane; }
+
+// Möller–Trumbore; t at least 0 and strictly below best.
+bool RayTriangle(const HvVector3& o, const HvVector3& d, const HvModelPolygon& tri, bool twoSided, float best,
+                 float& t)
+{
+    const HvVector3& a = *tri.vertex[0];
+    const HvVector3 e1 = *tri.vertex[1] - a, e2 = *tri.vertex[2] - a;
+    const HvVector3 p = d.Cross(e2);
+    const float det = e1.Dot(p);
+    if (!(det <= -kDet || det >= kDet)) return false; // grazing, or NaN
+    if (!twoSided && det < kDet) return false;
+    const HvVector3 s = o - a;
+    const float u = s.Dot(p) / det;
+    if (!(u >= 0.0f && u <= 1.0f)) return false;
+    const HvVector3 q = s.Cross(e1);
+    const float v = d.Dot(q) / det;
+    if (!(v >= 0.0f) || u + v > 1.0f) return false;
+    const float tt = e2.Dot(q) / det;
+    if (!(tt >= 0.0f && tt < best)) return false;
+    t = tt;
+    return true;
+}
+
+// The foliage object's model-space frame: position, then the inverse of its
+// rotation (model to world in row form), then the scale.
+struct FoliageFrame {
+    const HvFoliageObject& o;
+    HvVector3 PointIn(const HvVector3& p) const
+    {
+        HvVector3 r;
+        HvMatrix3::Transform(r, o.rotation, p - o.position);
+        return r * (o.scale != 0.0f ? 1.0f / o.scale : 0.0f);
+    }
+    HvVector3 DirectionIn(const HvVector3& d) const
+    {
+        HvVector3 r;
+        HvMatrix3::Transform(r, o.rotation, d);
+        return r;
+    }
+    HvVector3 DirectionOut(const HvVector3& d) const
+    {
+        HvVector3 r;
+        HvMatrix3::TransformTransposed(r, d, o.rotation);
+        return r;
+    }
+    HvVector3 PointOut(const HvVector3& p) const { return DirectionOut(p * o.scale) + o.position; }
+};
+
+const HvPolygonModel* FoliageModel(const HvFoliageObject& object)
+{
+    const HvSceneInterface* scene = HvSceneInterface::Get();
+    return scene ? scene->GetModelCollisionGeometry(object.model) : nullptr;
+}
+
+void Collect(HvArray<HvPassThroughHit>& list, const HvVector3& n, const HvVector3& p, float t,
+             const HvModelPolygon* polygon, HvSimRoom* room)
+{
+    HvPassThroughHit e;
+    e.normal = n;
+    e.point = p;
+    e.distance = t;
+    e.polygon = polygon;
+    e.room = room;
+    list.Append(e); // a failed growth drops the entry and keeps the list
+}
+
+// A triangle of flags f is tested at all: not excluded, or counted/collected.
+bool Tested(uint32_t f, uint32_t flags, uint32_t exclude, uint32_t include, uint32_t passBits)
+{
+    if (!(f & exclude)) return true;
+    return (flags & passBits) && (f & include);
+}
+
+} // namespace
+
+bool HvVoxel::RayQueryTriangles(HvSimRoom* room, const HvRay& ray, HvRayHit& hit, HvArray<HvPassThroughHit>& collected,
+                                const HvVector3& origin, uint32_t flags, uint32_t excludeMask, uint32_t includeMask)
+{
+    uint32_t* marks = HvQueryMarks();
+    const uint32_t mark = marks[0];
+    hit.distance = kBig;
+    const bool twoSided = (flags & kTwoSided) != 0;
+    const HvVector3& d = ray.direction;
+    bool found = false;
+    for (HvModelPolygon* tri : triangles) {
+        if (!tri || tri->queryMark == mark) continue;
+        tri->queryMark = mark;
+        const uint32_t f = tri->maskWord;
+        if (!Tested(f, flags, excludeMask, includeMask, kCount | kCollect) || !Bound(*tri)) continue;
+        float t = 0.0f;
+        if (!RayTriangle(origin, d, *tri, twoSided, hit.distance, t)) continue;
+        const HvVector3 p = origin + d * t;
+        const HvVector3 n = tri->plane->Normal();
+        if ((flags & kCount) && (f & includeMask)) ++hit.passThroughCount;
+        if ((flags & kCollect) && (f & includeMask)) Collect(collected, n, p, t, tri, room);
+        if (f & excludeMask) continue;
+        hit.kind = 0;
+        hit.distance = t;
+        hit.point = hit.secondPoint = p;
+        hit.normal = hit.secondNormal = n;
+        hit.polygon = tri;
+        hit.room = room;
+        hit.object = nullptr;
+        hit.hitCode = 0;
+        found = true;
+    }
+    for (HvFoliageObject* object : foliage) {
+        if (!object || object->queryMark == mark) continue;
+        object->queryMark = mark;
+        const HvPolygonModel* model = FoliageModel(*object);
+        if (!model) continue;
+        const FoliageFrame frame{*object};
+        const HvVector3 om = frame.PointIn(origin), dm = frame.DirectionIn(d);
+        const float scale = object->scale;
+        for (const HvPolygonGroup* part : model->groups) {
+            if (!part || (part->flags & 8) || part->polygons.Count() == 0) continue;
+            const uint32_t pf = part->polygons[0].maskWord;
+            if (!Tested(pf, flags, excludeMask, includeMask, kCount | kCollect)) continue;
+            for (const HvModelPolygon& tri : part->polygons) {
+                if (!Bound(tri)) continue;
+                float t = 0.0f;
+                const float limit = scale > 0.0f ? hit.distance / scale : kBig;
+                if (!RayTriangle(om, dm, tri, twoSided, limit, t)) continue;
+                if ((flags & kCount) && (tri.maskWord & includeMask)) {
+                    ++hit.passThroughCount; // counted foliage never becomes the hit
+                    continue;
+                }
+                const float tw = t * scale;
+                const HvVector3 p = origin + d * tw;
+                const HvVector3 n = frame.DirectionOut(tri.plane->Normal());
+                if ((flags & kCollect) && (pf & includeMask)) Collect(collected, n, p, tw, &tri, room);
+                if (pf & excludeMask) continue;
+                hit.kind = 0;
+                hit.distance = tw;
+                hit.point = hit.secondPoint = p;
+                hit.normal = hit.secondNormal = n;
+                hit.polygon = &tri;
+                hit.room = room;
+                hit.object = nullptr;
+                hit.hitCode = 0;
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+HvSimPortal* HvVoxel::RayQueryPortals(const HvRay& ray, const HvArray<HvSimPortal*>& roomPortals,
+                                      HvVector3& crossing)
+{
+    const uint32_t mark = HvQueryMarks()[2];
+    float best = kBig;
+    HvSimPortal* winner = nullptr;
+    for (uint16_t index : portals) {
+        if (index >= roomPortals.Count()) continue;
+        HvSimPortal* portal = roomPortals[index];
+        if (!portal || portal->queryMark == mark) continue;
+        portal->queryMark = mark;
+        HvVector3 at;
+        float distance = 0.0f;
+        if (!portal->IntersectRay(ray, at, distance) || !(distance < best)) continue;
+        if (winner) winner->queryMark = 0; // a later voxel may test it again
+        winner = portal;
+        best = distance;
+        crossing = at;
+    }
+    return winner;
+}
+
+bool HvVoxel::RayQueryControllers(const HvRay& ray, const HvVector3& origin, HvRayHit& hit, HvSimController* ignore,
+                                  HvSimRoom* room, uint32_t flags, uint32_t excludeMask)
+{
+    const uint32_t mark = HvQueryMarks()[1];
+    hit.distance = kBig;
+    float distance = kBig;
+    bool found = false;
+    for (HvVoxelControllerLink* l = links.First(); l; l = links.Next(l)) {
+        HvSimController* object = l->controller;
+        if (!object) return false;
+        if (object == ignore || object->queryMark == mark || (object->queryFlags & flags)) continue;
+        object->queryMark = mark;
+        HvVector3 localHit, point, localNormal, normal;
+        const HvModelPolygon* polygon = nullptr;
+        uint8_t kind = 0;
+        uint32_t code = 0;
+        if (!object->IntersectRay(ray, origin, localHit, point, distance, localNormal, normal, kBig, polygon, kind,
+                                  code, flags, excludeMask))
+            continue;
+        if (!(distance < hit.distance)) continue;
+        hit.kind = kind;
+        hit.distance = distance;
+        hit.point = localHit;
+        hit.secondPoint = point;
+        hit.normal = localNormal;
+        hit.secondNormal = normal;
+        hit.object = object;
+        hit.polygon = polygon;
+        hit.room = room;
+        hit.hitCode = code;
+        found = true;
+    }
+    return found;
+}
+
+namespace {
+
+// The sphere at the probe point against one triangle: the contact and its
+// distance from start, or false.
+bool SphereTriangle(const HvVector3& start, const HvVector3& end, float radius, bool sweep, bool twoSided,
+                    const HvModelPolygon& tri, HvVector3& contact, float& distance)
+{
+    const HvPlane& plane = *tri.plane;
+    const HvVector3 n = plane.Normal();
+    if (!twoSided && n.Dot(start) + plane.d <= -0.0005f) return false;
+    HvVector3 p = end;
+    if (sweep && !HvSphereProbeOnPlane(start, end, radius, n, plane.d, p)) return false;
+    float dist = 0.0f;
+    if (!ClosestPointOnTriangle(*tri.vertex[0], *tri.vertex[1], *tri.vertex[2], plane, p, radius, contact, dist))
+        return false;
+    distance = (contact - start).Length();
+    return true;
+}
+
+} // namespace
+
+bool HvVoxel::SweepQueryTriangles(HvSimRoom* room, const HvVector3& start, const HvVector3& end, float radius,
+                                  HvTraceHit& result, HvArray<HvPassThroughHit>& collected, bool sweep,
+                                  uint32_t flags, uint32_t excludeMask, uint32_t includeMask)
+{
+    const uint32_t mark = HvQueryMarks()[0];
+    result.distance = kBig;
+    const bool twoSided = (flags & kTwoSided) != 0;
+    bool found = false;
+    for (HvModelPolygon* tri : triangles) {
+        if (!tri || tri->queryMark == mark) continue;
+        tri->queryMark = mark;
+        const uint32_t f = tri->maskWord;
+        if (!Tested(f, flags, excludeMask, includeMask, kCollect) || !Bound(*tri)) continue;
+        HvVector3 contact;
+        float distance = 0.0f;
+        if (!SphereTriangle(start, end, radius, sweep, twoSided, *tri, contact, distance)) continue;
+        if (distance > result.distance) continue;
+        if ((flags & kCollect) && (f & includeMask)) Collect(collected, tri->plane->Normal(), contact, distance, tri, room);
+        if (f & excludeMask) continue;
+        result.distance = distance;
+        result.point = contact;
+        result.normal = tri->plane->Normal();
+        result.polygon = tri;
+        result.room = room;
+        result.object = nullptr;
+        found = true;
+    }
+    for (HvFoliageObject* object : foliage) {
+        if (!object || object->queryMark == mark) continue;
+        object->queryMark = mark;
+        const HvPolygonModel* model = FoliageModel(*object);
+        if (!model || !(object->scale > 0.0f)) continue;
+        const FoliageFrame frame{*object};
+        const HvVector3 sm = frame.PointIn(start), em = frame.PointIn(end);
+        const float rm = radius / object->scale;
+        for (const HvPolygonGroup* part : model->groups) {
+            if (!part || (part->flags & 8) || part->polygons.Count() == 0) continue;
+            const uint32_t pf = part->polygons[0].maskWord;
+            if (!Tested(pf, flags, excludeMask, includeMask, kCollect)) continue;
+            for (const HvModelPolygon& tri : part->polygons) {
+                if (!Bound(tri)) continue;
+                HvVector3 contact;
+                float distance = 0.0f;
+                if (!SphereTriangle(sm, em, rm, sweep, twoSided, tri, contact, distance)) continue;
+                const float dw = distance * object->scale;
+                if (dw > result.distance) continue;
+                const HvVector3 cw = frame.PointOut(contact);
+                const HvVector3 nw = frame.DirectionOut(tri.plane->Normal());
+                if ((flags & kCollect) && (pf & includeMask)) Collect(collected, nw, cw, dw, &tri, room);
+                if (pf & excludeMask) continue;
+                result.distance = dw;
+                result.point = cw;
+                result.normal = nw;
+                result.polygon = &tri;
+                result.room = room;
+                result.object = nullptr;
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+HvSimPortal* HvVoxel::SweepQueryPortals(const HvVector3& start, const HvVector3& end, float radius,
+                                        const HvVector3& direction, const HvArray<HvSimPortal*>& roomPortals,
+                                        HvVector3& contact)
+{
+    const uint32_t mark = HvQueryMarks()[2];
+    float best = kBig;
+    HvSimPortal* winner = nullptr;
+    for (uint16_t index : portals) {
+        if (index >= roomPortals.Count()) continue;
+        HvSimPortal* portal = roomPortals[index];
+        if (!portal || portal->queryMark == mark) continue;
+        portal->queryMark = mark;
+        HvVector3 at;
+        float distance = 0.0f;
+        if (!portal->IntersectSphere(start, end, radius, direction, at, distance) || !(distance < best)) continue;
+        if (winner) winner->queryMark = 0;
+        winner = portal;
+        best = distance;
+        contact = at;
+    }
+    return winner;
+}
+
+bool HvVoxel::SweepQueryControllers(const HvVector3& start, const HvVector3& end, float radius,
+                                    const HvVector3& direction, HvTraceHit& result, HvSimController* ignore,
+                                    bool sweep, HvSimRoom* room, uint32_t flags, uint32_t excludeMask)
+{
+    const uint32_t mark = HvQueryMarks()[1];
+    result.distance = kBig;
+    float distance = kBig;
+    bool found = false;
+    for (HvVoxelControllerLink* l = links.First(); l; l = links.Next(l)) {
+        HvSimController* object = l->controller;
+        if (!object) return false;
+        if (object == ignore || object->queryMark == mark || (object->queryFlags & flags)) continue;
+        object->queryMark = mark;
+        HvVector3 contact, normal;
+        if (!object->IntersectSweptSphere(start, end, radius, direction, sweep, contact, distance, normal, flags,
+                                          excludeMask))
+            continue;
+        if (!(distance < result.distance)) continue;
+        result.distance = distance;
+        result.point = contact;
+        result.normal = normal;
+        result.object = object;
+        result.polygon = nullptr;
+        result.room = room;
+        found = true;
+    }
+    return found;
+}
