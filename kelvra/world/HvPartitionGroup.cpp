@@ -117,7 +117,7 @@ void HvVoxelIterator::Step()
         return;
     }
     if (walk_ == Walk::Segment) {
-        const bool outdoor = group_->IsOutdoor();
+        const bool outdoor = outdoor_;
         const bool past = outdoor ? t_ >= limit_ : t_ > limit_;
         current_ = past ? nullptr : group_->VoxelAt(nextCell_.i, nextCell_.j, nextCell_.k);
         if (!current_) return;
@@ -143,7 +143,7 @@ void HvVoxelIterator::NextBoundary()
     constexpr float kFar = 3.4028235e38f;
     constexpr float kFlat = 0.0001f; // a direction component this small never reaches a face
     const HvPartitionGroup& g = *group_;
-    const bool outdoor = g.IsOutdoor();
+    const bool outdoor = outdoor_;
     const float dir[3] = {direction_.x, direction_.y, direction_.z};
     nextCell_ = cell_;
     if (outdoor && dir[0] == 0.0f && dir[1] == 0.0f) { // straight up or down: this column only
@@ -293,6 +293,7 @@ HvVoxelIterator HvPartitionGroup::IterateSegment(const HvRay& ray, const HvVecto
     HvVoxelIterator it;
     it.group_ = this;
     it.walk_ = HvVoxelIterator::Walk::Segment;
+    it.outdoor_ = IsOutdoor();
     if (!voxels_) return it;
     const HvVector3& d = ray.direction;
     it.direction_ = d;

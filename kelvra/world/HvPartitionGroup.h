@@ -127,6 +127,7 @@ private:
     HvVoxelCell nextCell_;
     float t_ = 0.0f;
     float limit_ = 0.0f;
+    bool outdoor_ = false; // the group's kind, asked once per walk
 };
 
 class HvPartitionGroup {

@@ -52,20 +52,26 @@ float DistanceToSegment(const HvVector3& p, const HvVector3& a, const HvVector3&
     return (p - (a + ab * t)).Length();
 }
 
-// The plane of the corners, whatever the portal's stored plane says.
-bool CornerPlane(const HvVector3 (&c)[4], HvPlane& plane)
-{
-    return plane.FromPoints(c[0], c[1], c[2]);
-}
-
 } // namespace
+
+bool HvSimPortal::CornerPlane(HvPlane& out) const
+{
+    if (!cornerPlaneValid_ || !(planeCorners_[0] == corners[0]) || !(planeCorners_[1] == corners[1]) ||
+        !(planeCorners_[2] == corners[2])) {
+        cornerPlaneValid_ = cornerPlane_.FromPoints(corners[0], corners[1], corners[2]);
+        for (int k = 0; k < 3; ++k) planeCorners_[k] = corners[k];
+        if (!cornerPlaneValid_) return false;
+    }
+    out = cornerPlane_;
+    return true;
+}
 
 bool HvSimPortal::IntersectRay(const HvRay& ray, HvVector3& point, float& distance) const
 {
     const HvSceneInterface* scene = HvSceneInterface::Get();
     if (scene && scene->HasPortalOpenings()) return scene->RayHitsPortal(renderPortal, ray, point, distance);
     HvPlane p;
-    if (!CornerPlane(corners, p)) return false;
+    if (!CornerPlane(p)) return false;
     HvVector3 at;
     float t = 0.0f;
     if (!HvPlane::IntersectRay(ray, p, at, t) || !(t >= 0.0f)) return false;
@@ -82,7 +88,7 @@ bool HvSimPortal::IntersectSphere(const HvVector3& start, const HvVector3& end, 
     if (scene && scene->HasPortalOpenings())
         return scene->SphereHitsPortal(renderPortal, start, end, radius, direction, point, distance);
     HvPlane p;
-    if (!CornerPlane(corners, p)) return false;
+    if (!CornerPlane(p)) return false;
     HvVector3 at;
     float t = 0.0f;
     if (!HvPlane::IntersectRay(HvRay(start, direction), p, at, t) || t < -0.0001f) return false;

@@ -60,4 +60,11 @@ public:
     HvArray<HvPortalCell> cellsA{1};
     HvArray<HvPortalCell> cellsB{1};
     HvArray<HvSimController*> controllers{1};
+
+private:
+    // The plane of the four corners, made again only when they change.
+    bool CornerPlane(HvPlane& out) const;
+    mutable HvVector3 planeCorners_[3];
+    mutable HvPlane cornerPlane_;
+    mutable bool cornerPlaneValid_ = false;
 };

@@ -108,11 +108,12 @@ bool WalkRay(HvSimRoom& room, const HvVector3& working, RayQuery& q)
     HvVoxelIterator it = partition.IterateSegment(ray, q.origin, q.maxDistance);
     float entryT = (working - q.origin).Dot(d);
     HvArray<HvPassThroughHit>& scratch = RayScratch();
+    HvRayHit local; // reused: the voxel tests set what they report
     for (; HvVoxel* voxel = it.Current(); entryT = it.Travelled(), it.Step()) {
         const float exitT = it.Travelled();
         const float zIn = q.origin.z + d.z * entryT, zOut = q.origin.z + d.z * exitT;
-        if (std::fmin(zIn, zOut) <= voxel->top) {
-            HvRayHit local;
+        if ((zIn < zOut ? zIn : zOut) <= voxel->top) {
+            local.passThroughCount = 0;
             scratch.SetSize(0);
             if (voxel->RayQueryTriangles(&room, ray, local, scratch, q.origin, q.flags, q.exclude, q.include) &&
                 local.distance < hit.distance) {
@@ -131,8 +132,7 @@ bool WalkRay(HvSimRoom& room, const HvVector3& working, RayQuery& q)
             hit.passThroughCount += local.passThroughCount;
             AppendScratch(hit.records, scratch);
         }
-        if (ObjectsTested(q.flags)) {
-            HvRayHit local;
+        if (ObjectsTested(q.flags) && !voxel->links.IsEmpty()) {
             if (voxel->RayQueryControllers(ray, q.origin, local, q.ignore, &room, q.flags, q.exclude) &&
                 local.distance < hit.distance) {
                 hit.kind = local.kind;
@@ -149,7 +149,7 @@ bool WalkRay(HvSimRoom& room, const HvVector3& working, RayQuery& q)
             }
         }
         HvVector3 crossing;
-        if (HvSimPortal* portal = voxel->RayQueryPortals(ray, room.portals, crossing)) {
+        if (HvSimPortal* portal = voxel->portals.Count() ? voxel->RayQueryPortals(ray, room.portals, crossing) : nullptr) {
             if (partition.GetVoxelAt(crossing) == voxel) {
                 if ((crossing - q.origin).LengthSquared() > hit.distance * hit.distance) return found;
                 HvSimRoom* next = portal->OtherRoom(&room);

@@ -15,21 +15,6 @@ HvVoxelLinkList::~HvVoxelLinkList()
     else UnlinkAllInControllerChain();
 }
 
-bool HvVoxelLinkList::IsEmpty() const { return First() == nullptr; }
-
-HvVoxelControllerLink* HvVoxelLinkList::First() const
-{
-    HvVoxelControllerLink* l = chain_ == Chain::Voxel ? head.nextInVoxel : head.nextInController;
-    return l == &tail ? nullptr : l;
-}
-
-HvVoxelControllerLink* HvVoxelLinkList::Next(const HvVoxelControllerLink* link) const
-{
-    if (!link) return nullptr;
-    HvVoxelControllerLink* l = chain_ == Chain::Voxel ? link->nextInVoxel : link->nextInController;
-    return l == &tail ? nullptr : l;
-}
-
 int32_t HvVoxelLinkList::Count() const
 {
     int32_t n = 0;

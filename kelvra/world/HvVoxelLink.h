@@ -41,11 +41,20 @@ public:
     HvVoxelLinkList& operator=(const HvVoxelLinkList&) = delete;
     ~HvVoxelLinkList();
 
-    bool IsEmpty() const;
+    bool IsEmpty() const { return First() == nullptr; }
     // The first link of the list's chain, or null when it is empty.
-    HvVoxelControllerLink* First() const;
+    HvVoxelControllerLink* First() const
+    {
+        HvVoxelControllerLink* l = chain_ == Chain::Voxel ? head.nextInVoxel : head.nextInController;
+        return l == &tail ? nullptr : l;
+    }
     // The link after link in the list's chain, or null at the end.
-    HvVoxelControllerLink* Next(const HvVoxelControllerLink* link) const;
+    HvVoxelControllerLink* Next(const HvVoxelControllerLink* link) const
+    {
+        if (!link) return nullptr;
+        HvVoxelControllerLink* l = chain_ == Chain::Voxel ? link->nextInVoxel : link->nextInController;
+        return l == &tail ? nullptr : l;
+    }
     int32_t Count() const;
 
     void UnlinkAllInVoxelChain();

@@ -49,6 +49,21 @@ bool RayTriangle(const HvVector3& o, const HvVector3& d, const HvModelPolygon& t
     return true;
 }
 
+// A cheap reject before the triangle test, never wrong: a triangle whose
+// plane the ray does not reach between 0 and best, by more than a margin far
+// above the plane's rounding, cannot pass the exact test either.
+bool PlaneOutOfReach(const HvPlane& plane, const HvVector3& o, const HvVector3& d, float best)
+{
+    const float s0 = plane.SignedDistance(o);
+    const float nd = plane.a * d.x + plane.b * d.y + plane.c * d.z;
+    const float reach = best < kBig ? best * nd : 0.0f;
+    // The margin grows with the magnitudes that round (far from the origin).
+    const float margin = 0.001f + 1e-5f * (std::fabs(plane.d) + std::fabs(s0) + std::fabs(reach));
+    if (s0 > margin) return nd >= 0.0f || (best < kBig && s0 + reach > margin);
+    if (s0 < -margin) return nd <= 0.0f || (best < kBig && s0 + reach < -margin);
+    return false;
+}
+
 // The foliage object's model-space frame: position, then the inverse of its
 // rotation (model to world in row form), then the scale.
 struct FoliageFrame {
@@ -115,6 +130,7 @@ bool HvVoxel::RayQueryTriangles(HvSimRoom* room, const HvRay& ray, HvRayHit& hit
         tri->queryMark = mark;
         const uint32_t f = tri->maskWord;
         if (!Tested(f, flags, excludeMask, includeMask, kCount | kCollect) || !Bound(*tri)) continue;
+        if (PlaneOutOfReach(*tri->plane, origin, d, hit.distance)) continue;
         float t = 0.0f;
         if (!RayTriangle(origin, d, *tri, twoSided, hit.distance, t)) continue;
         const HvVector3 p = origin + d * t;
