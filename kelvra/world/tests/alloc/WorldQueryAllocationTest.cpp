@@ -5,6 +5,10 @@
 #include "../WorldRoomsFixture.h"
 #include "AllocationCounter.h"
 #include "foundation/HvQuaternion.h"
+#include "../SimObjectFakes.h"
+#include "../SimRoomsFixture.h"
+#include "world/HvRayHit.h"
+#include "world/HvSimRoom.h"
 
 using namespace worldrooms;
 
@@ -41,4 +45,37 @@ TEST(WorldQueryAllocationTest, LevelRoomAndFloorQueriesDoNotAllocate)
         }
     EXPECT_EQ(BenchAllocationCount() - before, 0u);
     EXPECT_GT(found, 0);
+}
+
+// Rays and sphere traces through two rooms and a doorway, and relinking an
+// object that walks up to the door (linked on both sides there): once the link
+// pool and the scratch lists have grown, nothing more. (A change of room puts
+// the object in the new room's list, a list node of its own.)
+TEST(WorldQueryAllocationTest, RayCastsTracesAndRelinkingDoNotAllocate)
+{
+    simrooms::DoorRooms w;
+    simfakes::Object walker("walker", {1, 2, 0});
+    walker.controller.hitRadius = 0.35f;
+    walker.controller.hitHeight = 1.7f;
+    walker.controller.UpdateRoom(nullptr);
+    walker.controller.RelinkToVoxels();
+    HvRayHit ray;
+    HvTraceHit trace;
+    auto round = [&](int k) {
+        int found = 0;
+        walker.MoveTo({0.5f + float(k % 34) * 0.1f, 2, 0});
+        walker.controller.UpdateRoom(walker.controller.room);
+        walker.controller.RelinkToVoxels();
+        found += w.roomA->RayCast(HvRay({1, 2, 1}, {1, 0, 0}), &ray, 100.0f, nullptr, 0, 0, 0);
+        found += w.roomA->RayCast(HvRay({1, 2, 1}, {0.6f, 0.8f, 0}), &ray, 100.0f, nullptr, 0x100, 0, 0);
+        found += w.roomA->TraceSegment({1, 2, 1}, {7.5f, 2, 1}, 0.2f, &trace, nullptr, 0, 0, 0);
+        return found;
+    };
+    for (int k = 0; k < 80; ++k) round(k); // warm-up: the pool and the scratch lists grow
+    const uint64_t before = BenchAllocationCount();
+    int found = 0;
+    for (int k = 0; k < 1000; ++k) found += round(k);
+    EXPECT_EQ(BenchAllocationCount() - before, 0u);
+    EXPECT_GT(found, 0);
+    walker.controller.SetRoom(nullptr);
 }
