@@ -11,7 +11,6 @@
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 
-void Vector3Print(std::ostream& out, const HvVector3& v);
 
 HvSimController::HvSimController(const HvString& objectName) : name(objectName) {}
 

@@ -117,6 +117,8 @@ public:
 
     // ---- voxels and portals
     void UnlinkFromVoxels();
+    // The same as UnlinkFromVoxels, under the name the simulation uses.
+    void ClearVoxelLinks() { UnlinkFromVoxels(); }
     // Appends (no duplicate check); the caller has put the object in the
     // portal's own list.
     void AddPortal(HvSimPortal* portal);

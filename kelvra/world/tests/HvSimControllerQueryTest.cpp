@@ -136,6 +136,8 @@ TEST(HvSimControllerQueryTest, SphereAndNoneKindsAnswerOnlyTheFlaggedBoxQuery)
         EXPECT_TRUE(a.hit);
         EXPECT_FLOAT_EQ(a.distance, 4.0f);
         EXPECT_TRUE(Sweep(c, {0, 0, 0}, {10, 0, 0}, 0.5f, true, 0x40).hit);
+        // A flagged query that misses the box is no hit either.
+        EXPECT_FALSE(Cast(c, {0, 5, 0}, {1, 0, 0}, 0x40).hit);
     }
 }
 

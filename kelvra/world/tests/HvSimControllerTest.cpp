@@ -4,7 +4,10 @@
 
 #include <cmath>
 
+#include <string>
+
 #include "SimObjectFakes.h"
+#include "foundation/HvLog.h"
 #include "SimRoomsFixture.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimPortal.h"
@@ -16,6 +19,9 @@ using simrooms::DoorRooms;
 using simrooms::LinkedIn;
 
 namespace {
+
+std::string g_log;
+void Capture(const char* text) { g_log += text; }
 
 int ListCount(HvSimRoom& room, const HvSimController* object)
 {
@@ -123,10 +129,17 @@ TEST(HvSimControllerTest, UpdateRoomFallsBackToTheSceneAndHandsItsRoomToTheChild
     // The child got room 1 as hint, stands in room 0, and searched the scene.
     EXPECT_EQ(child.controller.room, w.roomA);
 
-    // Nowhere: room and level stay, the children get the same hint.
+    // Nowhere: room and level stay, the children get the same hint, the log says so.
     parent.MoveTo({100, 100, 100});
     child.MoveTo({100, 100, 100});
+    HvLog::CreateGlobal();
+    HvLog::Get()->SetCallback(Capture);
+    g_log.clear();
     parent.controller.UpdateRoom(nullptr);
+    HvLog::DestroyGlobal();
+    EXPECT_NE(g_log.find("HvSimController: Couldn't find a room for truck at location <100, 100, 100>\n"),
+              std::string::npos)
+        << g_log;
     EXPECT_EQ(parent.controller.room, w.roomB);
     EXPECT_EQ(child.controller.room, w.roomA);
     parent.controller.SetRoom(nullptr);
