@@ -1,5 +1,7 @@
 #include "scene/HvSceneInterface.h"
 
+#include "scene/HvSimShape.h"
+
 namespace {
 HvSceneInterface* g_scene = nullptr;
 } // namespace
@@ -12,3 +14,5 @@ HvSceneInterface::~HvSceneInterface()
 HvSceneInterface* HvSceneInterface::Get() { return g_scene; }
 
 void HvSceneInterface::Publish(HvSceneInterface* scene) { g_scene = scene; }
+
+void HvSceneInterface::RemoveSceneObject(HvSimShape* shape) { delete shape; }

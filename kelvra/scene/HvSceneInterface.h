@@ -20,6 +20,8 @@
 #include "scene/HvFoliage.h"
 
 class HvPolygonModel;
+class HvSimShape;
+struct HvRay;
 
 class HvSceneInterface {
 public:
@@ -89,6 +91,45 @@ public:
     // ---- models: the collision geometry (groups with flag words and
     // triangles) of a model handle, or null.
     virtual const HvPolygonModel* GetModelCollisionGeometry(uint32_t /*model*/) const { return nullptr; }
+    // A model's bounding sphere in its own space, and that of one of its
+    // render parts; false when the model (or part) is unknown, and the
+    // world's tests then go on without the early rejection.
+    virtual bool GetModelBoundingSphere(uint32_t /*model*/, HvVector3& /*centre*/, float& /*radius*/) const
+    {
+        return false;
+    }
+    virtual bool GetPartBoundingSphere(uint32_t /*model*/, int32_t /*part*/, HvVector3& /*centre*/,
+                                       float& /*radius*/) const
+    {
+        return false;
+    }
+    // Model space: a segment's two points, or a ray's origin and direction,
+    // into the model's space (in place); a hit point and normal out of it.
+    // This base places every model at the world origin, unturned.
+    virtual void MapSegmentToModel(uint32_t /*model*/, HvVector3& /*a*/, HvVector3& /*b*/) const {}
+    virtual void MapRayToModel(uint32_t /*model*/, HvVector3& /*origin*/, HvVector3& /*direction*/) const {}
+    virtual void MapHitFromModel(uint32_t /*model*/, HvVector3& /*point*/, HvVector3& /*normal*/) const {}
+
+    // ---- portal openings (the portal's render-side opening): the ray, or a
+    // sphere moving from start along the unit direction, against the opening;
+    // the crossing point and the distance along the way. This base knows no
+    // openings: the world then tests the portal's own four corners.
+    virtual bool HasPortalOpenings() const { return false; }
+    virtual bool RayHitsPortal(const void* /*opening*/, const HvRay& /*ray*/, HvVector3& /*point*/,
+                               float& /*distance*/) const
+    {
+        return false;
+    }
+    virtual bool SphereHitsPortal(const void* /*opening*/, const HvVector3& /*start*/, const HvVector3& /*end*/,
+                                  float /*radius*/, const HvVector3& /*direction*/, HvVector3& /*point*/,
+                                  float& /*distance*/) const
+    {
+        return false;
+    }
+
+    // ---- simulated objects: takes the shape out of its display list and
+    // deletes it (this base only deletes it).
+    virtual void RemoveSceneObject(HvSimShape* shape);
 
     void SetWorldCollisionTest(CollisionTest test) { collisionTest_ = test; }
     void SetObjectModelQuery(ObjectModelQuery query) { objectModel_ = query; }

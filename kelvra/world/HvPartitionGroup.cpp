@@ -186,6 +186,11 @@ void HvPartitionGroup::Clear()
     built_ = 0;
 }
 
+void HvPartitionGroup::UnlinkAllControllers()
+{
+    for (int32_t v = 0; voxels_ && v < VoxelCount(); ++v) voxels_[v].links.UnlinkAllInVoxelChain();
+}
+
 bool HvPartitionGroup::BuildCells()
 {
     if (!CountsAllowed(nx_, ny_, nz_)) return false;

@@ -26,6 +26,7 @@
 #include "foundation/HvBoundingBox.h"
 #include "foundation/HvRay.h"
 #include "foundation/HvVector3.h"
+#include "world/HvVoxelLink.h"
 
 class HvForest;
 struct HvFoliageObject;
@@ -55,6 +56,9 @@ public:
     HvBoundingBox cell;
     float top = -3.4028235e38f;
     int32_t reserved = -1;
+    // The simulated objects overlapping the voxel; a voxel that goes away
+    // releases its links, so no object keeps one into freed cells.
+    HvVoxelLinkList links{HvVoxelLinkList::Chain::Voxel};
 };
 
 struct HvVoxelCell {
@@ -137,6 +141,8 @@ public:
     // interface) into the voxels its placed model bounds touch; an object
     // outside the room is logged and held by no voxel.
     bool AddForestObjectToVoxels(HvForest* forest);
+    // Releases every link of every voxel back to the pool.
+    void UnlinkAllControllers();
 
     bool Write(std::ostream& out, const HvSimRoom& room) const;
     bool Read(std::istream& in, const HvSimRoom& room);

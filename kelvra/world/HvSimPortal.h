@@ -11,6 +11,7 @@
 #include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
 
+class HvSimController;
 class HvSimRoom;
 
 struct HvPortalCell {
@@ -29,6 +30,11 @@ public:
     void AddCornersToBox(HvBoundingBox& box) const;
     // Records that the portal occupies cell (i, j, k) of room's partition.
     void AddSideCell(const HvSimRoom* room, int32_t i, int32_t j, int32_t k);
+    // The simulated objects standing at the portal; the object records the
+    // portal on its side (HvSimController::AddPortal).
+    void AddController(HvSimController* object);
+    // Takes out the first entry of the object, keeping the others' order.
+    void RemoveController(HvSimController* object);
 
     HvString name;
     void* renderPortal = nullptr;
@@ -43,4 +49,5 @@ public:
     uint8_t flagW = 0;
     HvArray<HvPortalCell> cellsA{1};
     HvArray<HvPortalCell> cellsB{1};
+    HvArray<HvSimController*> controllers{1};
 };

@@ -11,6 +11,7 @@
 #include "foundation/HvStreamIO.h"
 #include "world/HvPartitionGroup.h"
 #include "world/HvPolygonModel.h"
+#include "world/HvSimController.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimPortal.h"
 #include "world/HvSimScene.h"
@@ -278,6 +279,59 @@ void HvSimRoom::RemoveController(HvSimController* object)
             controllers.Remove(it.Node());
             return;
         }
+}
+
+void HvSimRoom::AddController(HvSimController* object) { controllers.PushBack(object); }
+
+namespace {
+
+// The voxels of one room's partition the object's query shape covers.
+HvVoxelIterator ShapeVoxels(const HvPartitionGroup& partition, HvSimController& object, const HvBoundingBox& box)
+{
+    if (object.movementMode == HvSimController::kShapeCylinder)
+        return partition.IterateCylinder(object.WorldCentre(), object.hitHeight, object.hitRadius);
+    return partition.IterateBox(box.min, box.max);
+}
+
+void LinkInRoom(HvSimRoom& room, HvSimController& object, const HvBoundingBox& box, HvArray<HvSimRoom*>* others,
+                int32_t* otherCount)
+{
+    if (!room.partition) return;
+    for (HvVoxelIterator it = ShapeVoxels(*room.partition, object, box); HvVoxel* voxel = it.Current(); it.Step()) {
+        AcquireLink(voxel, &object);
+        if (!others) continue;
+        for (uint16_t index : voxel->portals) {
+            if (index >= room.portals.Count() || !room.portals[index]) continue;
+            HvSimRoom* other = room.portals[index]->OtherRoom(&room);
+            // A portal back into the same room would link its voxels twice.
+            if (!other || other == &room) continue;
+            bool listed = false;
+            for (int32_t k = 0; k < *otherCount && !listed; ++k) listed = (*others)[k] == other;
+            if (!listed) (*others).At((*otherCount)++) = other;
+        }
+    }
+}
+
+HvArray<HvSimRoom*>& NeighbourList(int32_t kind)
+{
+    static HvArray<HvSimRoom*> boxRooms(1), modelRooms(1), cylinderRooms(1);
+    return kind == HvSimController::kShapeCylinder ? cylinderRooms
+           : kind == HvSimController::kShapePolygon ? modelRooms
+                                                     : boxRooms;
+}
+
+} // namespace
+
+void HvSimRoom::LinkController(HvSimController* object)
+{
+    if (!object) return;
+    const int32_t kind = object->movementMode;
+    if (kind < HvSimController::kShapeBox || kind > HvSimController::kShapeSphere) return;
+    const HvBoundingBox box = object->QueryWorldBox();
+    HvArray<HvSimRoom*>& others = NeighbourList(kind);
+    int32_t count = 0;
+    LinkInRoom(*this, *object, box, &others, &count);
+    for (int32_t k = 0; k < count; ++k) LinkInRoom(*others[k], *object, box, nullptr, nullptr);
 }
 
 void HvSimRoom::RemovePortal(HvSimPortal* portal)

@@ -88,6 +88,14 @@ public:
     // Takes the first entry of the object out of the object list; an object
     // not listed leaves the list as it is.
     void RemoveController(HvSimController* object);
+    // Appends the object at the end of the object list.
+    void AddController(HvSimController* object);
+    // Links the object into the voxels its query shape covers, here and in
+    // the rooms behind the portals of those voxels (one step, no further):
+    // box and sphere kinds by their world box, the cylinder by its cylinder,
+    // polygon models by the box of their bounding spheres; other kinds never.
+    // Each voxel gets one link per call.
+    void LinkController(HvSimController* object);
     void DeleteLevels();
     void AddMarkerPoints();
     void AddFoliageCylinders();
