@@ -1,7 +1,7 @@
 #include "sim/OrlObjectMgr.h"
 
 #include "sim/HvGameObject.h"
-#include "sim/IOrlSimController.h"
+#include "sim/OrlSimController.h"
 
 OrlObjectMgr* OrlObjectMgr::GetInstance()
 {
@@ -40,4 +40,9 @@ ISimVehicle* OrlObjectMgr::GetSimVehicle(int32_t id)
 {
     IOrlSimController* sim = GetSimController(id);
     return sim ? sim->GetSimVehicle() : nullptr;
+}
+
+OrlSimController* OrlObjectMgr::FindSimController(int32_t id) const
+{
+    return dynamic_cast<OrlSimController*>(HvGameObjectMgr::GetGameObject(id));
 }
