@@ -135,7 +135,7 @@ struct SimTestEnv {
     }
     ~SimTestEnv()
     {
-        objects->Release();
+        if (ownsObjects) objects->Release();
         clock->Release();
         rules->Release();
         router->Release();
@@ -165,6 +165,8 @@ struct SimTestEnv {
     }
     TestObject* Object(int32_t id) const { return dynamic_cast<TestObject*>(objects->GetGameObject(id)); }
 
+    // Cleared when the simulation manager has taken the object manager over.
+    bool ownsObjects = true;
     HvClassUtils* classes;
     OrlMessageMgr* router;
     SimTestRulesMgr* rules;
