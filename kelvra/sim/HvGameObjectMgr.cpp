@@ -720,6 +720,10 @@ void HvGameObjectMgr::Read(std::istream& in)
         const int32_t oid = static_cast<int32_t>(id);
         if (HvGameObject* existing = GetGameObject(oid)) {
             existing->Read(in);
+            if (existing->GetObjectId() != oid) {
+                existing->SetObjectId(oid); // its handlers are registered under the entry's id
+                BadSave("object form names another id than its entry: ", oid);
+            }
             if (!in) BadSave("short object form of id ", oid);
             continue;
         }
@@ -735,11 +739,15 @@ void HvGameObjectMgr::Read(std::istream& in)
         } catch (...) {
             ok = false;
         }
-        if (!ok) {
+        // The object's own form carries its id again; it must be the entry's,
+        // under which its handlers are registered.
+        const bool sameId = object->GetObjectId() == oid;
+        if (!ok || !sameId) {
             // The half-read object leaves again, with its handlers.
+            object->SetObjectId(oid);
             Rec(oid)->markedForDeletion = 1;
             DeleteGameObject(oid);
-            BadSave("short object form of id ", oid);
+            BadSave(sameId ? "short object form of id " : "object form names another id than its entry: ", oid);
         }
         PostCreated(object, oid);
     }

@@ -23,7 +23,8 @@
 // - Saves: highestObjectId (i32), count of alive records (u32), then per alive
 //   record in id order: id (u32), class id (u16), the object's own form. Read
 //   checks the count against the bytes left and every id against the cap; a
-//   bad save is logged and throws HvFileException. An object created by the
+//   bad save is logged and throws HvFileException, as does an object form
+//   whose own id is not its entry's. An object created by the
 //   failing entry is deleted again; the entries read before it stay.
 // - Records and handler records come from pools that never shrink, so the
 //   steady-state Update and routing allocate nothing.

@@ -13,7 +13,7 @@ class HvSimController;
 class HvSimShape;
 class HvSimShapeNode;
 class HvString;
-class HvVector3;
+struct HvVector3;
 class ISimHuman;
 class ISimVehicle;
 class OrlSimController;

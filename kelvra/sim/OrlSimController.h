@@ -92,7 +92,8 @@ public:
     // Game object.
     void InitFromMessage(HvGameMessage* message) override;
 
-    // IOrlSimController
+    // IOrlSimController (its GetName stands beside the runnable's).
+    using HvRunnable::GetName;
     int32_t GetObjectId() const override { return objectId; }
     ISimHuman* GetSimHuman() override { return nullptr; }
     ISimVehicle* GetSimVehicle() override { return nullptr; }

@@ -171,13 +171,8 @@ private:
     uint32_t randomStartRoom_ = 0;
     uint8_t mapLoaded_ = 0;
     uint16_t forceMemberCount_ = 0;
-    HvFileName organisationFiles_[kOrganisationFiles];
-    uint32_t organisationFileCount_ = 0;
     uint8_t transferSwitch_ = 1;
     HvArray<ScheduledExplosion> scheduledExplosions_{1};
-    int32_t serverSoldier_ = -1;
-    uint32_t teamZones_[4] = {0, 1, 2, 3};
-    uint32_t spawnZones_[36] = {};
     HvArray<HvVector3> kind2Points_{1};
     uint8_t readyNotice_ = 0;
     uint8_t environmentFlag_ = 0;

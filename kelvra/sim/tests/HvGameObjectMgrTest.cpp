@@ -267,6 +267,9 @@ TEST_F(HvGameObjectMgrTest, ABadSaveThrowsAndLeavesNoHalfReadObject)
         {Bytes({0, 0x40, 0, 0, 0, 0, 0, 0}), "highest object id out of range"},
         {Bytes({0, 0, 0, 0, 1, 0, 0, 0, 0, 0x40, 0, 0, 200, 0, 0, 0, 0, 0}), "object id out of range: 16384"},
         {Bytes({0, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 199, 0, 0, 0, 0, 0}), "Could not create object 3 with class 199"},
+        // Entry 3 whose object form says 4: its handlers under 3 must go with it.
+        {Bytes({3, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 200, 0, 4, 0, 0, 0, 0, 0, 0, 0}),
+         "object form names another id than its entry: 3"},
     };
     for (const Case& c : cases) {
         env.objects->Shutdown();
@@ -275,7 +278,17 @@ TEST_F(HvGameObjectMgrTest, ABadSaveThrowsAndLeavesNoHalfReadObject)
         EXPECT_THROW(env.objects->Read(in), HvFileException) << c.log;
         EXPECT_NE(LogCapture::Text().find(c.log), std::string::npos) << LogCapture::Text();
         EXPECT_EQ(TestObject::live, 0);
+        SimTestEnv::Send(TestObject::kMsgPoke, 3); // no handler left behind
+        EXPECT_NE(LogCapture::Text().find("game object id: 3"), std::string::npos);
     }
+    // An object already there must read its own id as well.
+    env.objects->Shutdown();
+    SimTestEnv::Create(TestObject::kClassId, 3);
+    std::istringstream in(Bytes({3, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 200, 0, 4, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_THROW(env.objects->Read(in), HvFileException);
+    EXPECT_EQ(env.Object(3)->GetObjectId(), 3);
+    SimTestEnv::Send(TestObject::kMsgPoke, 3);
+    EXPECT_EQ(env.Object(3)->pokes, 1);
 }
 
 TEST_F(HvGameObjectMgrTest, ReplicationKeepsAShadowStateAndPerChannelPlayerSets)
