@@ -6,6 +6,8 @@
 #include <string>
 
 #include "foundation/HvFileException.h"
+#include "framework/HvGameStateMgr.h"
+#include "framework/HvNetworkMgr.h"
 #include "LogCapture.h"
 #include "SimTestEnv.h"
 
@@ -311,6 +313,65 @@ TEST_F(HvGameObjectMgrTest, ReplicationKeepsAShadowStateAndPerChannelPlayerSets)
     env.objects->SetReplication(false);
     EXPECT_EQ(env.objects->GetRecord(3)->replicating, 0);
     EXPECT_EQ(env.objects->GetRecord(3)->shadow, nullptr);
+}
+
+// Records what the router hands to the network.
+class SentRecorder : public HvNetworkMgr {
+public:
+    struct Sent {
+        uint16_t id;
+        uint64_t recipients;
+        int32_t objectId;
+        int32_t value;
+    };
+    uint16_t GetTypeId() const override { return 31; }
+    void SendGameMessage(HvGameMessage* m, bool) override
+    {
+        sent.push_back({m->GetId(), m->GetRecipients(), static_cast<int32_t>(m->GetParamU32(0)),
+                        static_cast<int32_t>(m->GetParamU32(1))});
+    }
+    std::vector<Sent> sent;
+};
+
+TEST_F(HvGameObjectMgrTest, UpdateSendsTheStateOfObjectsWhoseStateChangedToTheirChannel)
+{
+    SentRecorder* net = new SentRecorder;
+    HvNetworkMgr::Publish(net);
+    HvGameStateMgr* states = new HvGameStateMgr;
+    HvGameStateMgr::Publish(states);
+    SimTestEnv::Create(TestObject::kClassId, 3, 0);
+    TestObject* object = env.Object(3);
+    env.objects->SetReplication(true);
+    env.objects->AssignPlayerChannel(4, 0);
+    object->state.value = 8;
+
+    states->SetState(0x03000000); // not a mission state: nothing is built
+    env.objects->Update();
+    EXPECT_TRUE(net->sent.empty());
+
+    states->SetState(0x06000000);
+    env.objects->Update();
+    ASSERT_EQ(net->sent.size(), 1u);
+    EXPECT_EQ(net->sent[0].id, TestState::kEncodedId);
+    EXPECT_EQ(net->sent[0].recipients, uint64_t{1} << 4);
+    EXPECT_EQ(net->sent[0].objectId, 3);
+    EXPECT_EQ(net->sent[0].value, 8);
+    env.objects->Update(); // unchanged: nothing more
+    EXPECT_EQ(net->sent.size(), 1u);
+    object->state.value = 9;
+    env.objects->Update();
+    ASSERT_EQ(net->sent.size(), 2u);
+    EXPECT_EQ(net->sent[1].value, 9);
+    // The update timer was scheduled from the game time.
+    EXPECT_EQ(object->GetNextUpdateTime(), env.clock->gameTime + object->GetUpdateInterval());
+
+    // Replication off: no more state messages.
+    env.objects->SetReplication(false);
+    object->state.value = 10;
+    env.objects->Update();
+    EXPECT_EQ(net->sent.size(), 2u);
+    states->Release();
+    net->Release();
 }
 
 TEST_F(HvGameObjectMgrTest, PlayerMessagesOfAnotherGroupChangeNothing)
