@@ -399,3 +399,29 @@ TEST_F(HvGameObjectMgrTest, OwnerChangeMovesTheOwnerBetweenChannels)
 }
 
 } // namespace
+
+namespace {
+
+// A peer's creation data is read as a nested message; one that breaks off
+// inside must give back what it had read (here a game object parameter).
+TEST_F(HvGameObjectMgrTest, ABrokenNestedMessageFromAPeerLeaksNothing)
+{
+    HvGameMessage* inner = HvGameMessage::Create(0);
+    inner->AddParam(TestObject::Make());
+    inner->AddParam(HvInt::Create(5));
+    HvGameMessage* outer = HvGameMessage::Create(69);
+    outer->AddParam(inner);
+    std::ostringstream out;
+    outer->Write(out);
+    outer->Release();
+    EXPECT_EQ(TestObject::live, 0);
+    std::string bytes = out.str();
+    bytes.resize(bytes.size() - 2); // cut inside the inner message's last parameter
+    std::istringstream in(bytes);
+    HvGameMessage* read = HvGameMessage::Create(0);
+    EXPECT_THROW(read->Read(in), HvFileException);
+    read->Release();
+    EXPECT_EQ(TestObject::live, 0);
+}
+
+} // namespace
