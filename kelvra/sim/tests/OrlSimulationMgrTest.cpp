@@ -10,6 +10,7 @@
 #include "LogCapture.h"
 #include "SimTestEnv.h"
 #include "framework/HvGameStateMgr.h"
+#include "framework/HvGameMessageMgr.h"
 #include "sim/OrlSimDataMgr.h"
 
 namespace {
@@ -255,6 +256,23 @@ TEST_F(OrlSimulationMgrTest, EnvironmentMessagesAndTheSaveOfTheObjects)
     EXPECT_EQ(Runner::live, 0);
     EXPECT_FALSE(sim->IsMapLoaded());
     EXPECT_EQ(sim->GetTransferSwitch(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(OrlSimDataMgrTest, InitializeSetsReadyAndPassesTheStartUpsResultOn)
+{
+    ASSERT_EQ(HvGameMessageMgr::Existing(), nullptr); // no router: the start-up fails
+    OrlSimDataMgr* data = OrlSimDataMgr::GetInstance();
+    EXPECT_EQ(data, OrlSimDataMgr::GetInstance());
+    EXPECT_EQ(data->ready, 0);
+    EXPECT_NE(data->Initialize(), 0);
+    EXPECT_EQ(data->ready, 1);
+    EXPECT_FALSE(data->IsInitialized());
+    data->Release();
+    EXPECT_EQ(OrlSimDataMgr::Existing(), nullptr);
 }
 
 } // namespace
