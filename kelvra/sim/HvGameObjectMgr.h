@@ -138,6 +138,8 @@ public:
     const char* GetName() const override { return "Object Manager"; }
     void Update() override;
     virtual void InitMission(bool quick);
+    // The runnable's mission reset.
+    void Reset(bool quick) override { InitMission(quick); }
     void Shutdown() override;
     int32_t RegisterHandlers() override;
     void OnStateChanged(HvGameMessage* message) override;

@@ -89,6 +89,8 @@ public:
     // Manager life cycle.
     int32_t Initialize() override;
     int32_t InitMission(bool quick) override;
+    // The runnable's mission reset, which the game manager sends every manager.
+    void Reset(bool quick) override { InitMission(quick); }
     void Shutdown() override;
     int32_t CreateChildren() override { return 0; }
     int32_t CreateObjects() override { return 0; }

@@ -249,10 +249,14 @@ TEST_F(OrlSimulationMgrTest, EnvironmentMessagesAndTheSaveOfTheObjects)
     EXPECT_EQ(viaSim.str(), viaObjects.str());
     EXPECT_GT(viaSim.str().size(), 8u);
 
-    // A full restart deletes the objects and clears the map-loaded flag.
+    // A quick restart keeps the objects and the map; a full one (the game
+    // manager's runnable reset) deletes them and clears the map-loaded flag.
     MapLoaded();
     EXPECT_TRUE(sim->IsMapLoaded());
-    sim->InitMission(false);
+    sim->Reset(true);
+    EXPECT_EQ(Runner::live, 1);
+    EXPECT_TRUE(sim->IsMapLoaded());
+    sim->Reset(false);
     EXPECT_EQ(Runner::live, 0);
     EXPECT_FALSE(sim->IsMapLoaded());
     EXPECT_EQ(sim->GetTransferSwitch(), 1);
