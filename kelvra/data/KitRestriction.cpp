@@ -108,3 +108,23 @@ HvString KitRestriction::GetDefaultKit(const HvString& actor) const
     const KitRestrictionEntry* e = Find(actor);
     return e && e->kits.Count() > 0 ? e->kits[0] : HvString("");
 }
+
+const KitRestrictionEntry* KitRestriction::GetEntry(int32_t platoon, int32_t position) const
+{
+    if (platoon < 1 || platoon >= kPlatoonCount) return nullptr;
+    const HvArray<int32_t>& list = platoons[platoon];
+    if (position < 0 || position >= list.Count()) return nullptr;
+    const int32_t index = list[position];
+    return index >= 0 && index < entries.Count() ? &entries[index] : nullptr;
+}
+
+int32_t KitRestriction::FindActorIndex(int32_t platoon, const HvString& actor) const
+{
+    if (platoon < 1 || platoon >= kPlatoonCount || platoons[platoon].Count() < 1) return -1;
+    const HvArray<int32_t>& list = platoons[platoon];
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const int32_t index = list[i];
+        if (index >= 0 && index < entries.Count() && entries[index].actorName == actor) return i;
+    }
+    return -1;
+}

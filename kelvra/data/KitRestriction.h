@@ -41,6 +41,12 @@ public:
     const HvArray<KitRestrictionEntry>& GetEntries() const { return entries; }
     // 1 to 3 for names that begin "mp_plt1" to "mp_plt3" (case matters), else 4.
     static int32_t PlatoonOf(const HvString& actor);
+    // The entry at position i of platoon k's list (k 1 to 4); null for a
+    // platoon or position outside the lists.
+    const KitRestrictionEntry* GetEntry(int32_t platoon, int32_t position) const;
+    // The first position in platoon k's list whose actor name equals the name
+    // (byte for byte), or -1; -1 at once for an empty or unknown platoon.
+    int32_t FindActorIndex(int32_t platoon, const HvString& actor) const;
 
     HvString restrictionName{"Uninitialized"};
     HvArray<KitRestrictionEntry> entries{1};

@@ -285,7 +285,12 @@ void HvGameMessage::Read(std::istream& in)
         if (!ReadLE(in, typeId)) ReadFailure("Stream ended before parameter ", i);
         HvObject* value = typeId == HvVoidPtr::kTypeId || !classes ? nullptr : classes->Create(typeId);
         if (!value) ReadFailure("Could not create object for id ", typeId);
-        value->Read(in);
+        try {
+            value->Read(in);
+        } catch (...) {
+            value->Release(); // a nested message that failed, with what it had read
+            throw;
+        }
         if (in.fail()) {
             value->Release();
             ReadFailure("Could not read parameter of type id ", typeId);

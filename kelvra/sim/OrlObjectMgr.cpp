@@ -1,25 +1,48 @@
 #include "sim/OrlObjectMgr.h"
 
+#include "sim/HvGameObject.h"
+#include "sim/OrlSimController.h"
+
 OrlObjectMgr* OrlObjectMgr::GetInstance()
 {
     if (!s_instance) s_instance = new OrlObjectMgr();
     return s_instance;
 }
 
-OrlObjectMgr::OrlObjectMgr() = default;
+OrlObjectMgr::OrlObjectMgr()
+{
+    IOrlObjectMgr::Publish(this);
+    HvGameObjectMgr::Publish(this);
+}
 
 OrlObjectMgr::~OrlObjectMgr()
 {
-    UnregisterManagerHooks();
     if (s_instance == this) s_instance = nullptr;
+    if (IOrlObjectMgr::Existing() == this) IOrlObjectMgr::Publish(nullptr);
 }
 
-int32_t OrlObjectMgr::RegisterHandlers()
+int32_t OrlObjectMgr::Initialize() { return HvGameObjectMgr::Initialize(); }
+
+float OrlObjectMgr::GetFieldOfView(int32_t) { return kDefaultFieldOfView; }
+
+IOrlSimController* OrlObjectMgr::GetSimController(int32_t id)
 {
-    return RegisterManagerHooks();
+    return dynamic_cast<IOrlSimController*>(HvGameObjectMgr::GetGameObject(id));
 }
 
-int32_t OrlObjectMgr::Initialize()
+ISimHuman* OrlObjectMgr::GetSimHuman(int32_t id)
 {
-    return HvManager::Initialize();
+    IOrlSimController* sim = GetSimController(id);
+    return sim ? sim->GetSimHuman() : nullptr;
+}
+
+ISimVehicle* OrlObjectMgr::GetSimVehicle(int32_t id)
+{
+    IOrlSimController* sim = GetSimController(id);
+    return sim ? sim->GetSimVehicle() : nullptr;
+}
+
+OrlSimController* OrlObjectMgr::FindSimController(int32_t id) const
+{
+    return dynamic_cast<OrlSimController*>(HvGameObjectMgr::GetGameObject(id));
 }

@@ -21,5 +21,7 @@ int32_t OrlSimDataMgr::RegisterHandlers()
 
 int32_t OrlSimDataMgr::Initialize()
 {
-    return HvManager::Initialize();
+    const int32_t r = HvManager::Initialize();
+    ready = 1;
+    return r;
 }

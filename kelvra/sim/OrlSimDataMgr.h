@@ -1,5 +1,8 @@
-// OrlSimDataMgr: the simulation data manager (manager id 51). Created by the game
-// manager, initialised by the simulation manager. Only its life cycle exists so far.
+// OrlSimDataMgr: the simulation data manager (manager id 51, "Sim Data
+// Manager"). It holds no data of its own and only takes part in the manager
+// life cycle: created by the game manager, initialised and updated by the
+// simulation manager as its child. Initialize sets ready even when the
+// manager start-up fails, and passes the start-up's result on.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +25,12 @@ public:
     HvRunnable* GetRunnable() override { return this; }
     int32_t RegisterHandlers() override;
     // 0 on success.
-    virtual int32_t Initialize();
+    int32_t Initialize() override;
+    // The manager part.
+    HvRunnable* GetManager() { return this; }
+    void Update() override {}
+
+    uint8_t ready = 0;
 
 private:
     OrlSimDataMgr();

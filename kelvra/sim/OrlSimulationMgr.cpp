@@ -1,7 +1,122 @@
 #include "sim/OrlSimulationMgr.h"
 
+#include <cmath>
+
+#include "foundation/HvMemoryLog.h"
+#include "framework/HvClock.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageHandler.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvGameStateMgr.h"
+#include "sim/HvGameObjectMgr.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimDataMgr.h"
+#include "world/HvNameTables.h"
+#include "world/HvSimScene.h"
+
+namespace {
+
+constexpr uint8_t kMissionStateKind = 6;
+
+OrlSimulationMgr::Handler Entry(void (OrlSimulationMgr::*member)(HvGameMessage*)) { return member; }
+
+} // namespace
+
+// In registration order. Handlers of parts not built yet (mission loading,
+// forces, control, soldier switching, weapons, respawn, the environment's
+// display side) are null: their ids are kept here and not registered.
+const OrlSimulationMgr::MessageEntry OrlSimulationMgr::kMessages[kMessageCount] = {
+    {116, nullptr}, // HandleLoadMission
+    {117, nullptr}, // HandleLoadEnvironment
+    {118, nullptr}, // HandleLoadTOE
+    {232, nullptr}, // HandleCreateMPToe
+    {344, nullptr}, // HandleSoldierReplaced
+    {120, nullptr}, // HandleLoadMap
+    {55, Entry(&OrlSimulationMgr::HandleMessageEntry)},
+    {469, Entry(&OrlSimulationMgr::HandleFullMapToggle)},
+    {64, nullptr},  // HandleViewSubjectSuspend
+    {65, nullptr},  // HandleViewSubjectResume
+    {376, nullptr}, // HandleForceCount
+    {70, Entry(&OrlSimulationMgr::HandleGameObjectCreated)},
+    {71, Entry(&OrlSimulationMgr::HandleDeleteGameObject)},
+    {425, Entry(&OrlSimulationMgr::HandleDetachGameObject)},
+    {21, nullptr},  // HandleControlMessages
+    {22, nullptr},
+    {23, nullptr},
+    {31, nullptr},  // HandleObserveHuman
+    {97, nullptr},  // HandleNetworkStateChange
+    {25, nullptr},  // HandleNextTeam
+    {26, nullptr},  // HandlePreviousTeam
+    {27, nullptr},  // HandleNextMember
+    {28, nullptr},  // HandlePreviousMember
+    {227, nullptr}, // HandleSelectTeam
+    {228, nullptr},
+    {229, nullptr},
+    {412, nullptr}, // HandleMagazineChange
+    {413, nullptr}, // HandleFireModeChange
+    {406, nullptr}, // HandleDetonation
+    {441, nullptr},
+    {405, nullptr}, // HandleResolveShot
+    {407, nullptr}, // HandleSurfaceHit
+    {408, nullptr}, // HandleObjectHit
+    {409, nullptr}, // HandleShotMissed
+    {410, nullptr}, // HandleImpactEffect
+    {411, nullptr}, // HandleWound
+    {463, nullptr}, // HandleFireBlockEnded
+    {421, nullptr}, // HandleBulletHit
+    {443, nullptr}, // HandleVehicleHit
+    {386, nullptr}, // HandleShotFired
+    {414, nullptr}, // HandleFireWeapon
+    {415, nullptr}, // HandleReload
+    {416, nullptr}, // HandleLaunchProjectile
+    {442, nullptr}, // HandlePlaceExplosive
+    {422, nullptr}, // HandleUseObject
+    {109, Entry(&OrlSimulationMgr::HandleMessageEntry)},
+    {380, nullptr}, // HandleSkySetup
+    {381, nullptr}, // HandleWeatherDisplay
+    {432, nullptr}, // HandleSetHumanMode
+    {337, nullptr}, // HandleRespawn
+    {448, nullptr}, // HandleKitBroadcast
+    {113, Entry(&OrlSimulationMgr::HandleWeatherValue)},
+    {115, Entry(&OrlSimulationMgr::HandleEnvironmentFlag)},
+    {138, nullptr}, // HandlePlayerLeft
+    {458, nullptr}, // HandleProjectileToggle
+    {465, nullptr}, // HandleHumanEffectToggle
+};
+
+// Class ids and their creators; classes not built yet have none.
+const OrlSimulationMgr::ClassEntry OrlSimulationMgr::kClasses[kClassCount] = {
+    {59, &OrlSimController::Create},
+    {57, nullptr},  // SimHuman
+    {58, nullptr},  // SimHumanState
+    {61, nullptr},  // SimProjectile
+    {62, nullptr},  // SimProjectileState
+    {64, nullptr},  // InventoryItem
+    {65, nullptr},  // FirearmItem
+    {66, nullptr},  // ThrownItem
+    {67, &OrlSimController::Create},
+    {68, nullptr},  // SimVehicleState
+    {70, nullptr},  // SimAirVehicle
+    {71, nullptr},  // SimGroundVehicle
+    {72, nullptr},  // SimDynamic
+    {73, nullptr},  // SimDynamicState
+    {76, nullptr},  // SimDoor
+    {77, nullptr},  // SimDoorState
+    {78, nullptr},  // SimGlass
+    {79, nullptr},  // SimGlassState
+    {80, nullptr},  // HandHeldItem
+    {81, nullptr},  // SimTarget
+    {82, nullptr},  // SimTargetState
+    {83, nullptr},  // SimGun
+    {84, nullptr},  // SimGunState
+    {85, nullptr},  // SimExplosive
+    {86, nullptr},  // SimSpotlight
+    {87, nullptr},  // SimSpotlightState
+    {166, nullptr}, // SimBird
+    {167, nullptr}, // SimBirdState
+    {173, nullptr}, // SimManipulatableObject
+    {174, nullptr}, // SimManipulatableObjectState
+};
 
 OrlSimulationMgr* OrlSimulationMgr::GetInstance()
 {
@@ -9,30 +124,321 @@ OrlSimulationMgr* OrlSimulationMgr::GetInstance()
     return s_instance;
 }
 
-OrlSimulationMgr::OrlSimulationMgr() { IOrlSimulationMgr::Publish(this); }
+OrlSimulationMgr::OrlSimulationMgr()
+{
+    listHead_.nextObject = &listTail_;
+    listTail_.previousObject = &listHead_;
+    IOrlSimulationMgr::Publish(this);
+}
 
 OrlSimulationMgr::~OrlSimulationMgr()
 {
-    // The game-object and sim data managers are the simulation manager's.
-    if (OrlObjectMgr* objects = OrlObjectMgr::Existing()) objects->Release();
-    if (OrlSimDataMgr* data = OrlSimDataMgr::Existing()) data->Release();
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {
+        for (const MessageEntry& e : kMessages)
+            if (e.handler) router->UnregisterProcessor(e.id, this);
+    }
+    ReleaseControllers();
+    pendingDeletions_.Clear();
+    pendingDetachments_.Clear();
     UnregisterManagerHooks();
     if (s_instance == this) s_instance = nullptr;
     if (IOrlSimulationMgr::Existing() == this) IOrlSimulationMgr::Publish(nullptr);
 }
 
-int32_t OrlSimulationMgr::RegisterHandlers()
-{
-    return RegisterManagerHooks();
-}
-
 int32_t OrlSimulationMgr::Initialize()
 {
-    int32_t r = HvManager::Initialize();
-    if (r != 0) return r;
-    r = OrlObjectMgr::GetInstance()->Initialize();
-    if (r != 0) return r;
-    return OrlSimDataMgr::GetInstance()->Initialize();
+    const int32_t r = HvSimulationMgr::Initialize();
+    // The display's polygon-model factory, the awareness manager and the
+    // mini-map belong to parts not built yet.
+    initialized_ = true;
+    return r;
+}
+
+int32_t OrlSimulationMgr::RegisterMessageHandlers()
+{
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!router) return 0;
+    for (const MessageEntry& e : kMessages) {
+        if (!e.handler) continue;
+        router->RegisterProcessor(e.id, new HvGameMessageHandler<OrlSimulationMgr>(this, e.handler), 0, true);
+    }
+    return 0;
+}
+
+int32_t OrlSimulationMgr::RegisterClasses()
+{
+    HvClassUtils* classes = HvClassUtils::Existing();
+    if (!classes) return 0;
+    for (const ClassEntry& e : kClasses)
+        if (e.creator) classes->Register(e.id, e.creator);
+    return 0;
+}
+
+int32_t OrlSimulationMgr::InitMission(bool quick)
+{
+    HvSimulationMgr::InitMission(quick);
+    missionRunning_ = 0;
+    readyNotice_ = 0;
+    speedFactor_ = 1.0f;
+    if (quick) {
+        QuickShutdown();
+        return QuickStartup();
+    }
+    Shutdown();
+    return Startup();
+}
+
+int32_t OrlSimulationMgr::Startup()
+{
+    HvMemoryLog::WriteLine("OrlSimulationMgr::Startup: Base simulation manager initialized");
+    if (!HvSimScene::Get()) HvSimScene::SetGlobal(new HvSimScene());
+    HvMemoryLog::WriteLine("OrlSimulationMgr::Startup: Scene initialized");
+    delete controllerNames_;
+    controllerNames_ = new HvHashTable<HvString, OrlSimController*>(HvString(), nullptr, kControllerSlots);
+    HvMemoryLog::WriteLine("OrlSimulationMgr::Startup: controller hash table created");
+    viewRecord_ = ViewRecord{};
+    return 0;
+}
+
+int32_t OrlSimulationMgr::QuickStartup()
+{
+    viewRecord_ = ViewRecord{};
+    return 0;
+}
+
+void OrlSimulationMgr::ClearEndOfMissionState()
+{
+    randomStartRoom_ = 0;
+    scheduledExplosions_.SetSize(0);
+    explosionStamp_ = 0;
+    pendingDetachments_.Clear();
+    pendingDeletions_.Clear();
+    transferSwitch_ = 1;
+    kind2Points_.SetSize(0);
+}
+
+void OrlSimulationMgr::Shutdown()
+{
+    HvMemoryLog::WriteLine("OrlSimulationMgr::Shutdown: preparing to shut down");
+    ReleaseControllers();
+    if (mGameObjectMgr) mGameObjectMgr->Shutdown();
+    if (HvSimScene* scene = HvSimScene::Get()) {
+        HvSimScene::SetGlobal(nullptr);
+        delete scene;
+        mapLoaded_ = 0;
+    }
+    ClearEndOfMissionState();
+    HvMemoryLog::WriteLine("OrlSimulationMgr::Shutdown: done shutting down");
+}
+
+void OrlSimulationMgr::QuickShutdown()
+{
+    HvMemoryLog::WriteLine("OrlSimulationMgr::QuickShutdown: preparing to shutdown");
+    if (HvSimScene* scene = HvSimScene::Get()) scene->QuickReset();
+    HvMemoryLog::WriteLine("OrlSimulationMgr::QuickShutdown: done shutting down");
+    ClearEndOfMissionState();
+}
+
+void OrlSimulationMgr::Update()
+{
+    HvClock* clock = HvClock::Existing();
+    const float step = clock ? clock->frameTime : 0.0f;
+    if (std::fabs(step) <= kMinFrameStep) return;
+    HvGameStateMgr* states = HvGameStateMgr::Existing();
+    if (states && states->GetCurrentLevel3() == kMissionStateKind) {
+        if (!mapLoaded_) return;
+        if (!missionRunning_) {
+            missionRunning_ = 1;
+        } else if (!readyNotice_) {
+            readyNotice_ = 1;
+        }
+        if (IsReplicationEnabled()) {
+            // Scheduled explosions, in scheduling order; the count is read anew
+            // at every index, so one scheduled while firing is reached too.
+            const float now = clock ? clock->gameTime : 0.0f;
+            for (int32_t i = 0; i < scheduledExplosions_.Count();) {
+                if (now >= scheduledExplosions_.Data()[i].fireTime) {
+                    ++explosionStamp_;
+                    ScheduledExplosion* data = scheduledExplosions_.Data();
+                    for (int32_t j = i + 1; j < scheduledExplosions_.Count(); ++j) data[j - 1] = data[j];
+                    scheduledExplosions_.SetSize(scheduledExplosions_.Count() - 1);
+                } else {
+                    ++i;
+                }
+            }
+            // Controllers, in list order; the next link is read after the call.
+            for (OrlSimController* c = listHead_.nextObject; c && c != &listTail_; c = c->nextObject) {
+                if (!c->detached) c->Update();
+            }
+            // End-of-tick removals.
+            for (OrlSimController* c : pendingDetachments_) {
+                c->SetRoom(nullptr);
+                c->UnlinkFromVoxels();
+            }
+            pendingDetachments_.Clear();
+            for (OrlSimController* c : pendingDeletions_) {
+                c->SetRoom(nullptr);
+                c->UnlinkFromVoxels();
+                UnregisterController(c);
+            }
+            pendingDeletions_.Clear();
+        }
+    }
+    HvSimulationMgr::Update();
+}
+
+void OrlSimulationMgr::Render() {}
+
+void OrlSimulationMgr::HandleGameMessage(HvGameMessage* message)
+{
+    if (!message) return;
+    switch (message->GetId()) {
+    case 55:
+        mapLoaded_ = 1;
+        break;
+    case 109:
+        // The display's scene interface, which takes the visibility distance
+        // (the first parameter minus 10.0), does not exist yet.
+        break;
+    default:
+        break;
+    }
+}
+
+void OrlSimulationMgr::HandleFullMapToggle(HvGameMessage*)
+{
+    // Without an obstacle map (before the first start, after a shutdown, and
+    // while the obstacle map is not built) the toggle does nothing.
+}
+
+void OrlSimulationMgr::HandleWeatherValue(HvGameMessage* message)
+{
+    HvObject* value = message ? message->GetParam(0) : nullptr;
+    if (value) weatherValue_ = value->AsFloat();
+}
+
+void OrlSimulationMgr::HandleEnvironmentFlag(HvGameMessage* message)
+{
+    HvObject* value = message ? message->GetParam(0) : nullptr;
+    if (value) environmentFlag_ = value->AsBool() ? 1 : 0;
+}
+
+bool OrlSimulationMgr::IsQueuedClass(uint16_t classId)
+{
+    switch (classId) {
+    case 57: case 61: case 70: case 71: case 72: case 76: case 78:
+    case 81: case 83: case 85: case 86: case 166: case 173:
+        return true;
+    default:
+        return false;
+    }
+}
+
+OrlSimController* OrlSimulationMgr::QueuedController(HvGameMessage* message) const
+{
+    if (!message || !message->GetParam(0) || !mGameObjectMgr) return nullptr;
+    const int32_t id = static_cast<int32_t>(message->GetParamU32(0));
+    HvGameObject* object = mGameObjectMgr->GetGameObject(id);
+    if (!object || !IsQueuedClass(object->GetTypeId())) return nullptr;
+    OrlSimController* controller = dynamic_cast<OrlSimController*>(object);
+    // Only listed controllers leave the list at the end of the tick.
+    if (!controller || !controller->previousObject) return nullptr;
+    return controller;
+}
+
+void OrlSimulationMgr::HandleGameObjectCreated(HvGameMessage* message)
+{
+    OrlSimController* controller = message ? dynamic_cast<OrlSimController*>(message->GetParam(0)) : nullptr;
+    if (!controller) return;
+    switch (controller->GetTypeId()) {
+    case 57: case 61: case 70: case 71: case 83: case 85: case 173:
+        RegisterController(controller);
+        break;
+    default: // the map's objects are registered by the map load
+        break;
+    }
+}
+
+void OrlSimulationMgr::HandleDeleteGameObject(HvGameMessage* message)
+{
+    if (OrlSimController* c = QueuedController(message)) {
+        if (pendingDeletions_.Find(c) == pendingDeletions_.End()) pendingDeletions_.PushBack(c);
+    }
+}
+
+void OrlSimulationMgr::HandleDetachGameObject(HvGameMessage* message)
+{
+    if (OrlSimController* c = QueuedController(message)) pendingDetachments_.PushBack(c);
+}
+
+void OrlSimulationMgr::RegisterController(OrlSimController* controller)
+{
+    if (!controller || controller->previousObject) return; // listed already
+    // An object without a name is listed but has no name to be found by.
+    if (controllerNames_ && controller->name.Length() > 0)
+        AddToNameTable(*controllerNames_, controller->name, controller, "OrlSimulationMgr");
+    OrlSimController* last = listTail_.previousObject;
+    controller->previousObject = last;
+    controller->nextObject = &listTail_;
+    last->nextObject = controller;
+    listTail_.previousObject = controller;
+    static_cast<HvGameObject*>(controller)->AddRef();
+}
+
+void OrlSimulationMgr::UnregisterController(OrlSimController* controller)
+{
+    if (!controller || !controller->previousObject) return;
+    // The slot of this controller: another object of the same name keeps its own.
+    if (controllerNames_ && controller->name.Length() > 0) {
+        const int32_t slots = controllerNames_->SlotCount();
+        const int32_t start = controllerNames_->StartSlot(controller->name);
+        for (int32_t n = 0; n < slots; ++n) {
+            const int32_t i = (start + n) % slots;
+            if (controllerNames_->ValueAt(i) == controller && controllerNames_->KeyAt(i) == controller->name) {
+                controllerNames_->RemoveAt(i);
+                break;
+            }
+        }
+    }
+    controller->previousObject->nextObject = controller->nextObject;
+    controller->nextObject->previousObject = controller->previousObject;
+    controller->previousObject = controller->nextObject = nullptr;
+    static_cast<HvGameObject*>(controller)->Release();
+}
+
+void OrlSimulationMgr::ReleaseControllers()
+{
+    delete controllerNames_;
+    controllerNames_ = nullptr;
+    OrlSimController* c = listHead_.nextObject;
+    listHead_.nextObject = &listTail_;
+    listTail_.previousObject = &listHead_;
+    while (c && c != &listTail_) {
+        OrlSimController* next = c->nextObject;
+        c->previousObject = c->nextObject = nullptr;
+        static_cast<HvGameObject*>(c)->Release();
+        c = next;
+    }
+    forceMemberCount_ = 0;
+}
+
+OrlSimController* OrlSimulationMgr::FindControllerByName(const HvString& controllerName) const
+{
+    return controllerNames_ ? controllerNames_->Get(controllerName) : nullptr;
+}
+
+void OrlSimulationMgr::ScheduleExplosion(float delay, uint32_t explosionIndex, const HvVector3& position,
+                                         HvSimRoom* room)
+{
+    HvClock* clock = HvClock::Existing();
+    ScheduledExplosion e;
+    e.fireTime = (clock ? clock->gameTime : 0.0f) + delay;
+    e.explosionIndex = explosionIndex;
+    e.position[0] = position.x;
+    e.position[1] = position.y;
+    e.position[2] = position.z;
+    e.room = room;
+    scheduledExplosions_.Append(e);
 }
 
 bool OrlSimulationMgr::FindPath(int32_t, const float*, const float*, OrlPath& path, int32_t)

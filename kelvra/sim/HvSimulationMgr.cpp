@@ -1,0 +1,89 @@
+#include "sim/HvSimulationMgr.h"
+
+#include "foundation/HvLog.h"
+#include "foundation/HvMemoryLog.h"
+#include "framework/HvGameMessageHandler.h"
+#include "framework/HvGameMessageMgr.h"
+#include "sim/HvGameObjectMgr.h"
+#include "sim/OrlSimDataMgr.h"
+
+HvSimulationMgr::~HvSimulationMgr()
+{
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->UnregisterProcessor(kMsgMapCheck, this);
+    // The children are this manager's, also when Initialize never took them.
+    if (HvGameObjectMgr* objects = mGameObjectMgr ? mGameObjectMgr : HvGameObjectMgr::Existing()) objects->Release();
+    if (OrlSimDataMgr* data = mSimDataMgr ? mSimDataMgr : OrlSimDataMgr::Existing()) data->Release();
+}
+
+int32_t HvSimulationMgr::Initialize()
+{
+    int32_t r = HvManager::Initialize();
+    if (r != 0) {
+        initialized_ = false;
+        return r;
+    }
+    if (!mGameObjectMgr) {
+        mGameObjectMgr = HvGameObjectMgr::GetInstance();
+    }
+    r = mGameObjectMgr->Initialize();
+    if (r != 0) {
+        HvLog::Line("HvGameDataMgr::Initialize() : Could not initialize mGameObjectMgr: ", r);
+        return r;
+    }
+    HvMemoryLog::WriteLine("HvSimulationMgr::Initialize: Game Object manager initialized");
+    if (!mSimDataMgr) {
+        mSimDataMgr = OrlSimDataMgr::GetInstance();
+    }
+    r = mSimDataMgr->Initialize();
+    if (r != 0) {
+        HvLog::Line("mSimDataMgr::Initialize() : Could not initialize mSimDataMgr: ", r);
+        return r;
+    }
+    HvMemoryLog::WriteLine("HvSimulationMgr::Initialize: Sim data manager initialized");
+    AddChild(mGameObjectMgr->GetRunnable());
+    AddChild(mSimDataMgr->GetRunnable());
+    initialized_ = true;
+    return 0;
+}
+
+bool HvSimulationMgr::IsReplicationEnabled() const { return mGameObjectMgr && mGameObjectMgr->IsReplicationEnabled(); }
+
+void HvSimulationMgr::HandleMapCheck(HvGameMessage*) {}
+
+int32_t HvSimulationMgr::InitMission(bool quick)
+{
+    HvMemoryLog::WriteLine("HvSimulationMgr::ResetMission: Started initializing");
+    HvMemoryLog::WriteLine("HvSimulationMgr::InitMission: Finished initializing");
+    if (!mGameObjectMgr) return 0;
+    if (quick) mGameObjectMgr->InitMission(true);
+    else mGameObjectMgr->Shutdown();
+    return 0;
+}
+
+int32_t HvSimulationMgr::RegisterHandlers()
+{
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!router) return -1;
+    const int32_t r = RegisterManagerHooks(*router);
+    if (r != 0) return r;
+    router->RegisterProcessor(kMsgMapCheck,
+                              new HvGameMessageHandler<HvSimulationMgr>(this, &HvSimulationMgr::HandleMapCheck), 0,
+                              true);
+    return 0;
+}
+
+void HvSimulationMgr::Update()
+{
+    if (mGameObjectMgr) mGameObjectMgr->Update();
+    if (mSimDataMgr) mSimDataMgr->Update();
+}
+
+void HvSimulationMgr::Read(std::istream& in)
+{
+    if (mGameObjectMgr) mGameObjectMgr->Read(in);
+}
+
+void HvSimulationMgr::Write(std::ostream& out) const
+{
+    if (mGameObjectMgr) mGameObjectMgr->Write(out);
+}
