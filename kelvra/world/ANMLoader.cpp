@@ -42,17 +42,14 @@ bool ANMLoader::Read(std::istream& in, const char* name, HvNode* root)
             HvLog::Line("ANMLoader: file [", name, "] ends inside chunk ", i);
             return false;
         }
-        const int64_t body = static_cast<int64_t>(in.tellg());
-        if (!HvChunkBodyFits(in, h.size)) {
-            HvLog::Line("ANMLoader: file [", name, "] chunk [", h.tag.CStr(), "] runs past the file");
-            return false;
-        }
         HvNode* node = HvFindNodeByName(root, h.tag);
         if (!node) {
             HvLog::Line("ANMLoader: Couldn't find animation node [", h.tag.CStr(), "]");
             return false;
         }
-        if (!node->ReadAnimation(in) || static_cast<int64_t>(in.tellg()) > body + int64_t(h.size)) {
+        // The chunk's size is not used: the node reads exactly its data,
+        // bounded by the bytes left.
+        if (!node->ReadAnimation(in)) {
             HvLog::Line("ANMLoader: file [", name, "] node [", h.tag.CStr(), "] refused its animation");
             return false;
         }

@@ -2,7 +2,8 @@
 // from a ".pob" file. Layout: a string holding "BeginANM", two u32 the loader
 // keeps, an i32 chunk count, then per chunk a header whose tag names the node
 // and the node's own animation data (HvNode::ReadAnimation), which the node
-// must read exactly: the chunk's size must cover it, or the file is refused.
+// must read exactly (the chunk's size is not used; the node's reader is
+// bounded by the bytes left).
 //
 // A chunk naming no node of the tree stops the load (the chunks before it
 // stay applied); so does a node that refuses its data. After the last chunk

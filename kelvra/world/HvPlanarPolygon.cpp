@@ -29,7 +29,7 @@ int32_t DominantAxis(const HvVector3& n)
     return -1;
 }
 
-bool IsDegenerateTriangle(const HvVector3& p0, const HvVector3& p1, const HvVector3& p2)
+bool IsNearlyDegenerateTriangle(const HvVector3& p0, const HvVector3& p1, const HvVector3& p2)
 {
     const HvVector3 n = Cross(p1 - p0, p2 - p0);
     return n.x * n.x + n.y * n.y + n.z * n.z <= 0.000001f;
@@ -57,7 +57,7 @@ bool HvPlanarPolygon::Build(int32_t count, const HvVector3* pts)
     if (count < 3 || !pts) return false;
     // Refused before anything is kept: collinear leading corners give no
     // normal, and corners off the plane of the first three give no polygon.
-    if (IsDegenerateTriangle(pts[0], pts[1], pts[2])) {
+    if (IsNearlyDegenerateTriangle(pts[0], pts[1], pts[2])) {
         HvLog::Line("HvPlanarPolygon: first three corners are collinear");
         pointCount = 0;
         return false;

@@ -28,7 +28,9 @@ int32_t SideOfEdge(const HvPolygonEdge& edge, float u, float v, float tolerance)
 HvVector3 TriangleNormal(const HvVector3& p0, const HvVector3& p1, const HvVector3& p2);
 // 0, 1 or 2: the normal's largest component; −1 when they do not compare (NaN).
 int32_t DominantAxis(const HvVector3& normal);
-bool IsDegenerateTriangle(const HvVector3& p0, const HvVector3& p1, const HvVector3& p2);
+// Twice the area below 0.001 (squared cross product at most 1e-6). Not the
+// foundation's IsDegenerateTriangle, which only refuses exactly zero.
+bool IsNearlyDegenerateTriangle(const HvVector3& p0, const HvVector3& p1, const HvVector3& p2);
 
 class HvPlanarPolygon {
 public:

@@ -134,8 +134,12 @@ bool HvSimMAPLoader::LoadRoomList()
             HvLog::Line("HvSimMAPLoader: room ", name.CStr(), " of map ", fileName_.CStr(), " is damaged");
             return false;
         }
+        // The derived contents: box, floors, walls, levels' grids, then the
+        // partition over the box and the room's centre.
+        room->ComputeBox();
         room->BuildContents();
         room->BuildPartition();
+        room->ComputeCentre();
     }
     return true;
 }

@@ -149,7 +149,7 @@ void HvWallBuilder::CutPolygon(const HvOutlinePolygon& polygonIn)
         for (int32_t i = 0; i < edges.Count() && edges.Count() > 3;) {
             HvOutlineEdge& e = edges[i];
             HvOutlineEdge& f = edges[(i + 1) % edges.Count()];
-            if (PointsEqual(e.b, f.a) && IsDegenerateTriangle(e.a, e.b, f.b)) {
+            if (PointsEqual(e.b, f.a) && IsNearlyDegenerateTriangle(e.a, e.b, f.b)) {
                 e.Set(e.a, f.b);
                 const int32_t drop = (i + 1) % edges.Count();
                 for (int32_t m = drop; m + 1 < edges.Count(); ++m) edges[m] = edges[m + 1];

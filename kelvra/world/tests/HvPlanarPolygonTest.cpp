@@ -74,9 +74,9 @@ TEST(PlaneRoutinesTest, DominantAxisAndDegenerateTriangles)
     EXPECT_EQ(DominantAxis({0, -2, 1}), 1);
     EXPECT_EQ(DominantAxis({0, 0, -1}), 2);
     EXPECT_EQ(DominantAxis({NAN, NAN, NAN}), -1);
-    EXPECT_TRUE(IsDegenerateTriangle({0, 0, 0}, {1, 1, 1}, {2, 2, 2}));
-    EXPECT_TRUE(IsDegenerateTriangle({0, 0, 0}, {0.001f, 0, 0}, {0, 0.5f, 0})); // doubled area 0.0005
-    EXPECT_FALSE(IsDegenerateTriangle({0, 0, 0}, {0.01f, 0, 0}, {0, 0.5f, 0}));
+    EXPECT_TRUE(IsNearlyDegenerateTriangle({0, 0, 0}, {1, 1, 1}, {2, 2, 2}));
+    EXPECT_TRUE(IsNearlyDegenerateTriangle({0, 0, 0}, {0.001f, 0, 0}, {0, 0.5f, 0})); // doubled area 0.0005
+    EXPECT_FALSE(IsNearlyDegenerateTriangle({0, 0, 0}, {0.01f, 0, 0}, {0, 0.5f, 0}));
     const HvVector3 n = TriangleNormal({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
     EXPECT_NEAR(n.z, 1.0f, 1e-6);
 }

@@ -1,0 +1,336 @@
+// The map loaders on maps the map writer and the sample content make: the
+// render side (map root) and the simulation side (scene rooms, portals,
+// levels, transition lines), each refusal, and clean state after a failure.
+#include "world/HvSimMAPLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "LogCapture.h"
+#include "MapFileTestSupport.h"
+#include "core/MappedFile.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/nodes/HvNode.h"
+#include "testing/MapWriter.h"
+#include "testing/SampleContent.h"
+#include "world/HvPolygonModel.h"
+#include "world/HvSimLevel.h"
+#include "world/HvSimPortal.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
+#include "world/HvTransitionLine.h"
+#include "world/MAPLoader.h"
+
+using namespace mapfiletest;
+
+namespace {
+
+HvSimRoom* Room(const char* name) { return HvSimScene::Get()->FindRoomByName(HvString(name)); }
+
+bool Neighbours(const HvSimRoom* a, const HvSimRoom* b)
+{
+    for (const HvSimRoom* n : a->neighbours)
+        if (n == b) return true;
+    return false;
+}
+
+} // namespace
+
+TEST(HvMapLoaderTest, SampleMapBuildsRoomsPortalsLightsAndObjects)
+{
+    LoaderRig rig;
+    const std::string path = rig.Write("training.map", mapwriter::WriteMap(sample::TrainingMap()));
+    OrlMAPLoader loader;
+    ASSERT_TRUE(loader.Load(path.c_str()));
+
+    HvMapRoot* root = HvMapRoot::Get();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->rooms.size(), 4u);
+    EXPECT_STREQ(root->rooms[1]->Name().CStr(), "1");
+    ASSERT_EQ(root->portals.size(), 3u);
+    EXPECT_STREQ(root->portals[0]->name.CStr(), "0door");
+    EXPECT_STREQ(root->portals[2]->name.CStr(), "2door");
+    EXPECT_EQ(root->portals[2]->roomA, 0);
+    EXPECT_EQ(root->portals[2]->roomB, 1);
+    EXPECT_NEAR(root->portals[0]->centre.x, 10.0f, 1e-5f);
+    ASSERT_EQ(root->lights.size(), 3u);
+    EXPECT_EQ(root->lights[0].room, 0);
+    EXPECT_EQ(root->lights[1].room, 3);
+    EXPECT_EQ(root->lights[2].room, 1);
+    // The point lights (kind 2) stay in their rooms; the yard's sun (kind 1)
+    // reaches room "0" through the yard door.
+    EXPECT_TRUE(root->lights[0].otherRooms.empty());
+    ASSERT_EQ(root->lights[2].otherRooms.size(), 1u);
+    EXPECT_EQ(root->lights[2].otherRooms[0], 0);
+    ASSERT_EQ(root->objects.size(), 7u);
+    EXPECT_STREQ(root->objects[0]->name.CStr(), "1_crate01");
+    EXPECT_EQ(root->objects[0]->room, 1);
+    EXPECT_EQ(root->objects[3]->room, 3);
+    ASSERT_EQ(root->objects[0]->node->children.Count(), 1);
+    EXPECT_STREQ(root->objects[0]->node->children[0]->name.CStr(), "crate");
+    EXPECT_NEAR(root->objects[0]->node->GetLocalPosition().x, 20.0f, 1e-5f);
+    EXPECT_EQ(root->objects[5]->node->children.Count(), 0); // the zone marker "1_Start"
+
+    // Props keep their collision model, made available by name.
+    HvGeometryNode* crate = rig.cache.Find(HvString("crate"));
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(crate->userObject, nullptr);
+    EXPECT_EQ(static_cast<HvPolygonModel*>(crate->userObject)->groups.Count(), 2);
+
+    HvSimScene* scene = HvSimScene::Get();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->mapIdentity, 0x54524E31u);
+    ASSERT_EQ(scene->rooms.Count(), 4);
+    ASSERT_EQ(scene->portals.Count(), 3);
+    EXPECT_TRUE(Room("1")->IsOutdoor());
+    EXPECT_FALSE(Room("0")->IsOutdoor());
+    EXPECT_FALSE(Room("2")->IsOutdoor());
+    EXPECT_EQ(scene->portals[0]->roomA, Room("0"));
+    EXPECT_EQ(scene->portals[0]->roomB, Room("2"));
+    EXPECT_EQ(scene->portals[0]->flagD, 1);
+    EXPECT_TRUE(Neighbours(Room("0"), Room("2")));
+    EXPECT_TRUE(Neighbours(Room("0"), Room("1")));
+    EXPECT_FALSE(Neighbours(Room("0"), Room("3")));
+    EXPECT_EQ(Room("2")->portals.Count(), 2);
+
+    LogCapture log;
+    ASSERT_TRUE(loader.LoadRoomData());
+    EXPECT_EQ(LogCapture::Text().find("ERROR"), std::string::npos) << LogCapture::Text();
+    ASSERT_EQ(Room("1")->levels.Count(), 2);
+    EXPECT_STREQ(Room("1")->levels[0]->name.CStr(), "ground");
+    EXPECT_STREQ(Room("1")->levels[1]->name.CStr(), "upper");
+    EXPECT_GT(Room("1")->levels[1]->floorIndices.Count(), 0); // ramp and platform
+    EXPECT_EQ(Room("0")->levels.Count(), 1);
+    ASSERT_EQ(scene->transitionLines.Count(), 1);
+    const HvTransitionLine* ramp = scene->transitionLines[0];
+    EXPECT_STREQ(ramp->name.CStr(), "ramp");
+    EXPECT_EQ(ramp->levelA, Room("1")->levels[1]); // normal (1, 0): side A is the ramp
+    EXPECT_EQ(ramp->levelB, Room("1")->levels[0]);
+    EXPECT_EQ(ramp->ladder, 0);
+    // The platform is a floor 3 up in the yard.
+    EXPECT_EQ(scene->FindLevelAtPoint(HvVector3(80, 10, 3.2f)), Room("1")->levels[1]);
+}
+
+TEST(HvMapLoaderTest, BaseLoaderMakesEveryRoomIndoorAndTellsNoObject)
+{
+    LoaderRig rig;
+    const std::string path = rig.Write("training.map", mapwriter::WriteMap(sample::TrainingMap()));
+    static int objects = 0;
+    objects = 0;
+    OrlMAPLoader::SetModelNodeHooks([](HvMapObject*) { ++objects; }, nullptr);
+    {
+        HvSimMAPLoader loader;
+        ASSERT_TRUE(loader.Load(path.c_str()));
+        EXPECT_FALSE(Room("1")->IsOutdoor());
+    }
+    EXPECT_EQ(objects, 0);
+    delete HvSimScene::Get();
+    HvSimScene::SetGlobal(nullptr);
+    delete HvMapRoot::Get();
+    HvMapRoot::SetGlobal(nullptr);
+    {
+        OrlMAPLoader loader;
+        ASSERT_TRUE(loader.Load(path.c_str()));
+    }
+    EXPECT_EQ(objects, 7);
+    OrlMAPLoader::SetModelNodeHooks(nullptr, nullptr);
+}
+
+namespace {
+
+struct Refusal {
+    const char* what;
+    std::function<void(mapwriter::Map&)> change;
+    const char* logged;
+};
+
+} // namespace
+
+TEST(HvMapLoaderTest, DamagedMapsAreRefusedWithOneLineAndLeaveNothingBehind)
+{
+    const Refusal cases[] = {
+        {"not a map", [](mapwriter::Map& m) { m.header = "BeginModel"; }, "is not a valid map file"},
+        {"second map version", [](mapwriter::Map& m) { m.header = "BeginMap 3.0 BeginMap 4.0"; },
+         "second map version"},
+        {"version text", [](mapwriter::Map& m) { m.header = "BeginMap x.y"; }, "is not a valid map file"},
+        {"portal room missing", [](mapwriter::Map& m) { m.portals[0].roomB = 9; }, "Failed to load portals"},
+        {"light tag short", [](mapwriter::Map& m) { m.lights[0].tag = "Lt0_"; }, "shorter than six characters"},
+        {"light tag unlabeled", [](mapwriter::Map& m) { m.lights[0].tag = "Lightxyz"; }, "is labeled improperly!"},
+        {"light room missing", [](mapwriter::Map& m) { m.lights[0].tag = "Light9_0"; }, "Could not find its room!"},
+        {"object room missing", [](mapwriter::Map& m) { m.models[0].name = "7_crate"; },
+         "Could not find room 7 for object 7_crate"},
+        {"object without room", [](mapwriter::Map& m) { m.models[0].name = "crate"; },
+         "Could not find room name in crate"},
+        {"model missing", [](mapwriter::Map& m) { m.models[0].model = "anvil"; }, "names no loaded geometry"},
+        {"occluder room missing",
+         [](mapwriter::Map& m) {
+             mapwriter::Bytes b;
+             b.BeginChunk(42, "occ");
+             b.U16(1), b.U32(8);
+             for (int i = 0; i < 8; ++i) b.F32(0);
+             b.EndChunk();
+             m.occluders.push_back(b.data);
+         },
+         "Couldn't find room for occluder: occ"},
+        {"occluder kind",
+         [](mapwriter::Map& m) {
+             mapwriter::Bytes b;
+             b.BeginChunk(43, "occ");
+             b.U16(1), b.U32(0);
+             b.EndChunk();
+             m.occluders.push_back(b.data);
+         },
+         "Error reading occluder header."},
+    };
+    for (const Refusal& c : cases) {
+        LoaderRig rig;
+        LogCapture log;
+        mapwriter::Map map = sample::TrainingMap();
+        c.change(map);
+        const std::string path = rig.Write("bad.map", mapwriter::WriteMap(map));
+        OrlMAPLoader loader;
+        EXPECT_FALSE(loader.Load(path.c_str())) << c.what;
+        EXPECT_NE(LogCapture::Text().find(c.logged), std::string::npos) << c.what << ": " << LogCapture::Text();
+        EXPECT_EQ(HvSimScene::Get(), nullptr) << c.what;
+        EXPECT_EQ(HvMapRoot::Get(), nullptr) << c.what;
+        // Only the props made available by name could stay in the cache; none does.
+        EXPECT_EQ(rig.cache.CreatedCount(), 0) << c.what;
+    }
+}
+
+TEST(HvMapLoaderTest, PatchedCountsAndSizesAreRefused)
+{
+    const std::string good = mapwriter::WriteMap(sample::TrainingMap());
+    const size_t afterHeader = 4 + std::strlen("BeginMap 3.0") + 1 + 4; // header string, stamp
+    struct Patch {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    };
+    // The geometry list's header follows the shader list (size, id, tag "Shaders", count).
+    const size_t geometryList = afterHeader + 4 + 4 + 4 + 8 + 4;
+    const size_t geometryCount = geometryList + 4 + 4 + 4 + 9;
+    const Patch patches[] = {
+        {"shader list size below its header", afterHeader, 2},
+        {"shader list past the end", afterHeader, 0x7FFFFFF0},
+        {"geometry list past the end", geometryList, 0x7FFFFFF0},
+        {"geometry count beyond the bytes", geometryCount, 0x10000000},
+    };
+    for (const Patch& p : patches) {
+        LoaderRig rig;
+        LogCapture log;
+        std::string bytes = good;
+        for (int i = 0; i < 4; ++i) bytes[p.at + i] = char(uint8_t(p.value >> (8 * i)));
+        const std::string path = rig.Write("bad.map", bytes);
+        OrlMAPLoader loader;
+        EXPECT_FALSE(loader.Load(path.c_str())) << p.what;
+        EXPECT_EQ(HvMapRoot::Get(), nullptr) << p.what;
+        EXPECT_EQ(HvSimScene::Get(), nullptr) << p.what;
+    }
+}
+
+TEST(HvMapLoaderTest, TruncatedMapsFailCleanlyAndTheNextLoadStartsClean)
+{
+    const std::string good = mapwriter::WriteMap(sample::TrainingMap());
+    LoaderRig rig;
+    LogCapture log;
+    for (size_t cut = 0; cut < good.size(); cut += 97) {
+        const std::string path = rig.Write("cut.map", good.substr(0, cut));
+        OrlMAPLoader loader;
+        if (!loader.Load(path.c_str())) {
+            EXPECT_EQ(HvMapRoot::Get(), nullptr) << cut;
+            EXPECT_EQ(HvSimScene::Get(), nullptr) << cut;
+            EXPECT_EQ(rig.cache.CreatedCount(), 0) << cut;
+            continue;
+        }
+        loader.LoadRoomData(); // the room part may be cut: it stops where the bytes end
+        delete HvSimScene::Get();
+        HvSimScene::SetGlobal(nullptr);
+        delete HvMapRoot::Get();
+        HvMapRoot::SetGlobal(nullptr);
+    }
+    const std::string path = rig.Write("good.map", good);
+    OrlMAPLoader loader;
+    ASSERT_TRUE(loader.Load(path.c_str()));
+    EXPECT_EQ(HvSimScene::Get()->rooms.Count(), 4);
+    EXPECT_EQ(HvSimScene::Get()->rooms[0]->id, 0);
+    EXPECT_EQ(HvMapRoot::Get()->rooms.size(), 4u);
+}
+
+TEST(HvMapLoaderTest, SecondLoadIntoTheSameRootReusesGeometriesSkipsPortalsAndReattachesObjects)
+{
+    LoaderRig rig;
+    const std::string path = rig.Write("training.map", mapwriter::WriteMap(sample::TrainingMap()));
+    static int calls = 0;
+    calls = 0;
+    MAPLoader loader;
+    loader.objectCallback = [](HvMapObject*) { ++calls; };
+    HvMappedFile first, second;
+    uint32_t stamp = 0;
+    ASSERT_TRUE(loader.Load(path.c_str(), first, stamp, 0));
+    EXPECT_EQ(stamp, 0x54524E31u);
+    HvNode* crateNode = HvMapRoot::Get()->objects[0]->node;
+    ASSERT_TRUE(loader.Load(path.c_str(), second, stamp, 0));
+    HvMapRoot* root = HvMapRoot::Get();
+    EXPECT_EQ(root->rooms.size(), 4u);
+    EXPECT_EQ(root->portals.size(), 3u);
+    EXPECT_EQ(root->objects.size(), 7u);
+    EXPECT_EQ(root->objects[0]->node, crateNode);
+    EXPECT_EQ(calls, 14);
+    // Every room geometry is held once by its room node and not copied.
+    EXPECT_EQ(root->rooms[0]->model, rig.cache.Find(HvString("0")));
+}
+
+TEST(HvMapLoaderTest, RoomPartRefusals)
+{
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> change;
+        const char* logged;
+    };
+    const std::string good = mapwriter::WriteMap(sample::TrainingMap());
+    const size_t roomList = good.find("Rooms") - 12; // size, id, tag count
+    const Case cases[] = {
+        {"room record type",
+         [&](std::string& b) { b[roomList + 4 + 4 + 4 + 6 + 4] = 13; },
+         "Invalid room chunk type."},
+        {"room not in the map",
+         [&](std::string& b) {
+             const size_t name = b.find("Version", roomList) + 8 + 4 + 4; // "Version", u32, count
+             b[name] = '7';
+         },
+         "HvSimMAPLoader ERROR: Room 7 not found."},
+        {"no room list",
+         [&](std::string& b) { b[roomList + 4] = 99; },
+         "Couldn't find Room List ID"},
+    };
+    for (const Case& c : cases) {
+        LoaderRig rig;
+        LogCapture log;
+        std::string bytes = good;
+        c.change(bytes);
+        const std::string path = rig.Write("rooms.map", bytes);
+        OrlMAPLoader loader;
+        ASSERT_TRUE(loader.Load(path.c_str())) << c.what;
+        EXPECT_FALSE(loader.LoadRoomData()) << c.what;
+        EXPECT_NE(LogCapture::Text().find(c.logged), std::string::npos) << c.what << ": " << LogCapture::Text();
+    }
+}
+
+TEST(HvMapLoaderTest, StandaloneLoadTellsTheSimulationNothing)
+{
+    LoaderRig rig;
+    const std::string path = rig.Write("training.map", mapwriter::WriteMap(sample::TrainingMap()));
+    OrlMAPLoader sim; // its callbacks are installed on its own map loader only
+    MAPLoader loader;
+    loader.roomGeometry = [](HvPolygonModel*, HvRoomNode*) -> void* { ADD_FAILURE(); return nullptr; };
+    HvMapRoot* root = loader.LoadStandalone(path.c_str(), 0, false);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->rooms.size(), 4u);
+    EXPECT_EQ(HvMapRoot::Get(), nullptr);
+    EXPECT_EQ(HvSimScene::Get(), nullptr);
+    EXPECT_NE(loader.roomGeometry, nullptr); // put back afterwards
+    delete root;
+}
