@@ -332,6 +332,32 @@ std::string NodeChunk(uint32_t id, const std::string& tag, const std::string& ow
     return out.data;
 }
 
+std::string KeyframeTracks(float start, float end, const std::vector<std::pair<float, Vec3>>& positions)
+{
+    Bytes out;
+    out.U32(0), out.U32(1), out.U32(9);
+    out.F32(start), out.F32(end), out.F32(1), out.F32(0);
+    out.U8(0), out.U8(0), out.U8(3);
+    out.U32(uint32_t(positions.size()));
+    for (const auto& [time, at] : positions) out.U32(3), out.U32(0), out.F32(time), out.V3(at);
+    out.U32(0);
+    return out.data;
+}
+
+std::string WriteANM(const std::vector<std::pair<std::string, std::string>>& chunks)
+{
+    Bytes out;
+    out.Str("BeginANM");
+    out.U32(1), out.U32(0);
+    out.I32(int32_t(chunks.size()));
+    for (const auto& [tag, data] : chunks) {
+        out.BeginChunk(50, tag);
+        out.data += data;
+        out.EndChunk();
+    }
+    return out.data;
+}
+
 std::string ModelReference(const std::string& model, bool shared)
 {
     Bytes out;

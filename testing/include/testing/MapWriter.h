@@ -116,6 +116,13 @@ std::string WritePOB(const std::vector<Room>& geometries, const std::string& tre
 // A container node chunk (id 47 to 52) with its own data and child chunks.
 std::string NodeChunk(uint32_t id, const std::string& tag, const std::string& ownData,
                       const std::vector<std::string>& children);
+// A keyframed node's tracks in the model and animation form: the short
+// controller form (loop mode 1, times start to end), linear position keys
+// (type 3) at the given times and places, no rotation keys.
+std::string KeyframeTracks(float start, float end, const std::vector<std::pair<float, Vec3>>& positions);
+// An ".anm": "BeginANM", two u32, then per entry a chunk tagged with the
+// node's name holding its animation data.
+std::string WriteANM(const std::vector<std::pair<std::string, std::string>>& chunks);
 // A model-reference chunk (id 46).
 std::string ModelReference(const std::string& model, bool shared);
 // A group node's model record: the model name, then a 4x3 transform (identity
