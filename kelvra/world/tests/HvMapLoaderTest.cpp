@@ -334,3 +334,101 @@ TEST(HvMapLoaderTest, StandaloneLoadTellsTheSimulationNothing)
     EXPECT_NE(loader.roomGeometry, nullptr); // put back afterwards
     delete root;
 }
+
+TEST(HvMapLoaderTest, OccludersByKindAndDuplicateNumbersSkippedBySize)
+{
+    LoaderRig rig;
+    mapwriter::Map map = sample::RowOfRooms(1);
+    mapwriter::Bytes polygon, axis, cone, again;
+    polygon.BeginChunk(41, "wall", 2);
+    polygon.U16(1), polygon.U32(2000);
+    polygon.U8(1), polygon.U8(1), polygon.F32(20); // has distance: flag, distance
+    polygon.U8(1), polygon.Str("crate");           // has model
+    polygon.U8(1);                                  // the polygon's own flag
+    polygon.I32(3), polygon.V3({0, 0, 0}), polygon.V3({1, 0, 0}), polygon.V3({0, 0, 1});
+    polygon.EndChunk();
+    axis.BeginChunk(42, "pillar");
+    axis.U16(2), axis.U32(2000), axis.V3({5, 5, 0}), axis.V3({5, 5, 3}), axis.F32(0.5f), axis.F32(1);
+    axis.EndChunk();
+    cone.BeginChunk(44, "cone");
+    cone.U16(3), cone.U32(2000), cone.V3({2, 2, 0}), cone.V3({2, 2, 2}), cone.F32(1), cone.F32(0.5f), cone.F32(0.2f);
+    cone.EndChunk();
+    // The number 2 again in the same room: the rest of its chunk is skipped.
+    again.BeginChunk(41, "again");
+    again.U16(2), again.U32(2000), again.I32(1000000);
+    again.EndChunk();
+    map.occluders = {polygon.data, axis.data, cone.data, again.data};
+    const std::string path = rig.Write("occ.map", mapwriter::WriteMap(map));
+    MAPLoader loader;
+    HvMappedFile file;
+    uint32_t stamp = 0;
+    ASSERT_TRUE(loader.Load(path.c_str(), file, stamp, 0));
+    const HvMapRoot* root = HvMapRoot::Get();
+    ASSERT_EQ(root->occluders.size(), 3u);
+    const HvMapOccluder& p = root->occluders[0];
+    EXPECT_EQ(p.kind, 41u);
+    EXPECT_EQ(p.hasDistance, 1);
+    EXPECT_EQ(p.distanceSquared, 400.0f);
+    EXPECT_STREQ(p.model.CStr(), "crate");
+    EXPECT_EQ(p.flag, 1);
+    ASSERT_EQ(p.points.size(), 3u);
+    EXPECT_NEAR(p.plane.b, -1.0f, 1e-6f); // (1,0,0) x (0,0,1) = (0,-1,0)
+    EXPECT_EQ(root->occluders[1].numbers, (std::vector<float>{1, 0.5f}));       // (q, p)
+    EXPECT_EQ(root->occluders[2].numbers, (std::vector<float>{0.5f, 0.2f, 1})); // (q, r, p)
+    EXPECT_EQ(root->rooms[0]->occluders.size(), 3u);
+}
+
+TEST(HvMapLoaderTest, LightBodiesByVersion)
+{
+    LoaderRig rig;
+    mapwriter::Map map = sample::RowOfRooms(1);
+    map.lights.clear();
+    const std::string path = rig.Write("lights.map", mapwriter::WriteMap(map));
+    // Replace the empty light list by one of a version-3 light and a version-5
+    // light of format 6 (every optional field).
+    std::string bytes = mapwriter::WriteMap(map);
+    const size_t list = bytes.find("Lights") - 12;
+    mapwriter::Bytes b;
+    b.BeginChunk(13, "Lights");
+    b.I32(2);
+    b.BeginChunk(1, "Light2000_old", 3);
+    b.U32(2), b.U32(11), b.U32(12), b.F32(6), b.F32(1), b.V3({0, 0, -1});
+    b.F32(1), b.F32(0.5f), b.F32(0.25f), b.F32(1), b.V3({5, 5, 2});
+    b.V3({}), b.V3({}), b.U8(1), b.F32(0), b.F32(0), b.F32(0), b.F32(0), b.U8(0), b.U8(0), b.U8(0);
+    b.Str("lamp");
+    b.EndChunk();
+    b.BeginChunk(1, "Light2000_spot", 5);
+    b.U32(6), b.U32(5), b.F32(60), b.U32(1), b.U32(2), b.U32(3), b.U32(4), b.F32(9), b.F32(2), b.V3({0, 0, -1});
+    b.F32(1), b.F32(1), b.F32(1), b.F32(1), b.V3({3, 3, 2.5f}), b.V3({}), b.V3({}), b.U8(0);
+    b.F32(0), b.F32(0), b.F32(0), b.F32(0), b.U8(0), b.U8(0), b.U8(0), b.U8(0);
+    b.Str("spot"), b.Str("second"), b.U8(0), b.U32(7), b.U8(1), b.F32(3), b.U8(1);
+    b.EndChunk();
+    b.EndChunk();
+    const uint32_t oldSize = uint32_t(uint8_t(bytes[list])) | uint32_t(uint8_t(bytes[list + 1])) << 8 |
+                             uint32_t(uint8_t(bytes[list + 2])) << 16 | uint32_t(uint8_t(bytes[list + 3])) << 24;
+    bytes.replace(list, 4 + 4 + 4 + 7 + oldSize, b.data);
+    rig.Write("lights.map", bytes);
+    MAPLoader loader;
+    HvMappedFile file;
+    uint32_t stamp = 0;
+    ASSERT_TRUE(loader.Load(path.c_str(), file, stamp, 0));
+    const HvMapRoot* root = HvMapRoot::Get();
+    ASSERT_EQ(root->lights.size(), 2u);
+    const HvMapLight& old = root->lights[0];
+    EXPECT_STREQ(old.name.CStr(), "lamp"); // the body's name replaces the tag
+    EXPECT_EQ(old.kind, 2u);
+    EXPECT_EQ(old.range, 6.0f);
+    EXPECT_EQ(old.position, HvVector3(5, 5, 2));
+    EXPECT_EQ(old.room, 0);
+    const HvMapLight& spot = root->lights[1];
+    EXPECT_EQ(spot.kind, 5u);
+    EXPECT_NEAR(spot.coneHalfAngle, 3.14159265f / 6.0f, 1e-6f);
+    EXPECT_NEAR(spot.coneCosSquared, 0.25f, 1e-6f);
+    EXPECT_EQ(spot.formatWord, 7u);
+    EXPECT_EQ(spot.distanceSquared, 9.0f);
+    EXPECT_EQ(spot.lastFlag, 1);
+    float half = 0;
+    std::memcpy(&half, &spot.values[0], 4); // the first light value is the half angle
+    EXPECT_EQ(half, spot.coneHalfAngle);
+    EXPECT_EQ(spot.values[1], 2u);
+}
