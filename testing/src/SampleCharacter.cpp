@@ -144,7 +144,7 @@ std::vector<ContentFile> SoldierFiles()
 
     std::ostringstream crp(std::ios::binary);
     HvBone::WriteCharacterGeometryFile(crp, *root, 0);
-    if (!mesh.Write(crp)) return {};
+    if (!mesh.WriteGeometry(crp)) return {};
     files.push_back({"characters/soldier/soldier.CRP", crp.str()});
 
     // The mesh as a model file: its geometry made available by name and a

@@ -4,6 +4,9 @@
 // placed models, and the character its skeleton, skinned mesh and motions.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -16,6 +19,7 @@
 #include "scene/animation/HvBone.h"
 #include "scene/animation/HvMotion.h"
 #include "scene/animation/HvMotionLoadOptions.h"
+#include "scene/animation/OrlMotionMgr.h"
 #include "scene/device/HvRendererStateSets.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/nodes/HvNode.h"
@@ -142,4 +146,101 @@ TEST(SampleContentTest, CharacterSkeletonMeshAndMotionsLoad)
         EXPECT_EQ(m->GetFrameCount(), 30) << name;
     }
     for (int32_t i = 0; i < motions.SlotCount(); ++i) delete motions.ValueAt(i);
+}
+
+TEST(SampleContentTest, MotionManagerLoadsAndPlaysTheSampleCharacter)
+{
+    const std::string folder = kData + "/characters/soldier";
+    HvRendererStateSets::Install();
+    LoaderRig rig;
+    HvMotionTable motions(HvString(""), nullptr, 64);
+    {
+        OrlMotionMgr mgr(2, HvVector3(0.01f, 0.01f, 0.01f));
+        mgr.SetMotionTable(&motions);
+        EXPECT_FALSE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), 0, 0)); // no slots yet
+        ASSERT_TRUE(mgr.SetCharacterCount(1));
+        EXPECT_FALSE(mgr.SetCharacterCount(2));
+        EXPECT_EQ(mgr.GetCharacterCount(), 1);
+        EXPECT_FALSE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), -1, 0));
+        EXPECT_FALSE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), 1, 0));
+        ASSERT_TRUE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), 0, 0));
+        EXPECT_EQ(mgr.GetBoneCount(), 5);
+        ASSERT_NE(mgr.GetBoneName(2), nullptr);
+        EXPECT_STREQ(mgr.GetBoneName(2)->CStr(), "head");
+        EXPECT_EQ(mgr.GetCurrentNode(), nullptr); // current is -1
+        EXPECT_EQ(mgr.SetCurrentCharacter(0), 0);
+        EXPECT_EQ(mgr.currentChanged, 1);
+        HvGeometryNode* node = mgr.GetCurrentNode();
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->positions.Count(), 40);
+        EXPECT_EQ(mgr.FindBone(HvString("thigh_l"))->skins[0].mesh, node);
+
+        mgr.SetMotionFolder(HvString(folder.c_str()));
+        for (const std::string& name : sample::SoldierMotions())
+            ASSERT_TRUE(mgr.LoadMotion(HvString(name.c_str()), 0, 1, HvString(""), 0, 1, 0, 513, 0)) << name;
+        HvMotion* walk = motions.Get(HvString("walk"));
+        ASSERT_NE(walk, nullptr);
+        EXPECT_EQ(mgr.GetMotionFlags(walk), 513u);
+
+        const HvVector3 headBefore = node->positions[2 * 8];
+        mgr.PlayMotion(HvString("walk"), 1, 0, HvString(""), 0, 0);
+        for (int i = 0; i < 10; ++i) mgr.Advance(1.0f / 60.0f);
+        mgr.ComputePose();
+        mgr.SkinCurrent();
+        EXPECT_EQ(mgr.GetActiveMotion(HvString("")), walk);
+        EXPECT_EQ(mgr.GetLastMotion(HvString("head")), walk); // the root plays for the head
+        EXPECT_GT(mgr.GetActiveFrame(HvString("")), 0.0f);
+        // Walking moves the root forward along y, and the mesh with it.
+        HvVector3 position;
+        HvQuaternion rotation;
+        ASSERT_TRUE(mgr.GetBoneWorldTransform(HvString("pelvis"), position, rotation));
+        EXPECT_GT(position.y, 0.0f);
+        EXPECT_GT(node->positions[2 * 8].y, headBefore.y);
+        EXPECT_GT(node->localSphere.radius, 0.5f);
+
+        mgr.SetFrameTime(0.005f, HvString(""));
+        EXPECT_EQ(mgr.GetFrameTime(HvString("")), 0.01f);
+        mgr.SetFrameTime(250.0f, HvString(""));
+        EXPECT_EQ(mgr.GetFrameTime(HvString("")), 100.0f);
+        mgr.SetFrameTime(0.0f, HvString(""));
+        EXPECT_EQ(mgr.GetFrameTime(HvString("")), 0.0f);
+        HvVector3 normal;
+        mgr.GetVolumeNormal(normal, HvString(""), HvVector3());
+        EXPECT_EQ(normal, HvVector3(0, 1, 0)); // an empty name names no bone here
+        EXPECT_FALSE(mgr.SetRotationOverride(HvString("tail"), HvQuaternion(), 1));
+        mgr.ComputeBounds();
+        EXPECT_TRUE(mgr.GetBoundingBox()->Contains(position));
+    }
+    for (int32_t i = 0; i < motions.SlotCount(); ++i) delete motions.ValueAt(i);
+}
+
+TEST(SampleContentTest, MotionManagerRefusesOldAndStaleCaches)
+{
+    HvRendererStateSets::Install();
+    LoaderRig rig;
+    LogCapture log;
+    const std::string skl = ReadFile(kData + "/characters/soldier/soldier.SKL");
+    std::string old = skl;
+    const float one = 1.0f;
+    std::memcpy(old.data(), &one, 4);
+    rig.Write("old.SKL", old);
+    OrlMotionMgr mgr(2, HvVector3(0.01f, 0.01f, 0.01f));
+    mgr.SetCharacterCount(1);
+    EXPECT_FALSE(mgr.LoadCharacter(HvString(rig.dir.path.c_str()), HvString("old"), 0, 0));
+    EXPECT_NE(LogCapture::Text().find("MOTIONMANAGER: Skeleton file "), std::string::npos);
+    EXPECT_NE(LogCapture::Text().find(" is an old version; regenerate with an up-to-date .exe"), std::string::npos);
+
+    // A cache older than its text source is not used, and says nothing.
+    LogCapture::Text().clear();
+    const std::string cache = rig.Write("stale.SKL", skl);
+    const std::string source = rig.Write("stale.POZ", "text source");
+    std::filesystem::last_write_time(cache, std::filesystem::last_write_time(source) - std::chrono::hours(1));
+    OrlMotionMgr stale(2, HvVector3(0.01f, 0.01f, 0.01f));
+    stale.SetCharacterCount(1);
+    EXPECT_FALSE(stale.LoadSkeletonBinary(HvString(rig.dir.path.c_str()), HvString("stale")));
+    EXPECT_EQ(LogCapture::Text(), "");
+    // Newer than its source, it is used.
+    std::filesystem::last_write_time(cache, std::filesystem::last_write_time(source) + std::chrono::hours(1));
+    EXPECT_TRUE(stale.LoadSkeletonBinary(HvString(rig.dir.path.c_str()), HvString("stale")));
+    EXPECT_EQ(stale.GetBoneCount(), 5);
 }
