@@ -162,6 +162,7 @@ bool OrlMotionMgr::LoadGeometryBinary(const HvString& folder, const HvString& na
         for (HvMeshPart* part : node->parts)
             if (part) part->SetColourAll(HvVertexColour{1, 1, 1, 1});
         node->SetDistance(INT_MAX);
+        cache->Register(node); // a second human of this character takes an instance of it
     } else {
         node = cache->LoadPrivate(name, 0);
         if (!node) return false;

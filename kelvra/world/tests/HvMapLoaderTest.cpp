@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -431,4 +432,50 @@ TEST(HvMapLoaderTest, LightBodiesByVersion)
     std::memcpy(&half, &spot.values[0], 4); // the first light value is the half angle
     EXPECT_EQ(half, spot.coneHalfAngle);
     EXPECT_EQ(spot.values[1], 2u);
+}
+
+TEST(HvMapLoaderTest, PortalLinksTakeTheirCornersPlaneAndDoorOrWindowFlag)
+{
+    LoaderRig rig;
+    mapwriter::Map map = sample::TrainingMap();
+    map.portals[0].tag = "arch_w"; // a "w" and no "d" ("window" holds a "d")
+    map.portals[1].tag = "dw"; // both letters: a door only
+    const std::string path = rig.Write("flags.map", mapwriter::WriteMap(map));
+    OrlMAPLoader loader;
+    ASSERT_TRUE(loader.Load(path.c_str()));
+    const HvSimScene* scene = HvSimScene::Get();
+    const HvSimPortal* window = scene->FindPortalByName(HvString("0arch_w"));
+    const HvSimPortal* both = scene->FindPortalByName(HvString("1dw"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(window->flagW, 1);
+    EXPECT_EQ(window->flagD, 0);
+    EXPECT_EQ(both->flagD, 1);
+    EXPECT_EQ(both->flagW, 0);
+    // The door at x = 10: corners (10,104,0), (10,106,0), (10,106,2.2): the
+    // plane's normal is (1, 0, 0) up to sign, through x = 10.
+    EXPECT_NEAR(std::fabs(window->plane.a), 1.0f, 1e-5f);
+    EXPECT_NEAR(window->plane.a * 10 + window->plane.d, 0.0f, 1e-5f);
+    EXPECT_EQ(window->corners[2], HvVector3(10, 106, 2.2f));
+    EXPECT_NEAR(window->referencePoint.y, 105.0f, 1e-5f); // the render portal's centre
+}
+
+TEST(HvMapLoaderTest, PortalWithOtherThanFourCornersIsRefused)
+{
+    const std::string good = mapwriter::WriteMap(sample::TrainingMap());
+    // The first portal's corner count follows its tag "door".
+    const size_t at = good.find(std::string("door\0", 5), good.find("Portals")) + 5;
+    for (uint8_t corners : {3, 5}) {
+        LoaderRig rig;
+        LogCapture log;
+        std::string bytes = good;
+        ASSERT_EQ(bytes[at], 4);
+        bytes[at] = char(corners);
+        const std::string path = rig.Write("corners.map", bytes);
+        OrlMAPLoader loader;
+        EXPECT_FALSE(loader.Load(path.c_str()));
+        EXPECT_NE(LogCapture::Text().find("corners, not 4"), std::string::npos) << LogCapture::Text();
+        EXPECT_EQ(HvSimScene::Get(), nullptr);
+        EXPECT_EQ(HvMapRoot::Get(), nullptr);
+    }
 }

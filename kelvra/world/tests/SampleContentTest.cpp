@@ -244,3 +244,21 @@ TEST(SampleContentTest, MotionManagerRefusesOldAndStaleCaches)
     EXPECT_TRUE(stale.LoadSkeletonBinary(HvString(rig.dir.path.c_str()), HvString("stale")));
     EXPECT_EQ(stale.GetBoneCount(), 5);
 }
+
+TEST(SampleContentTest, SecondCharacterKeepsTheSkeletonAndTakesAnInstanceOfTheMesh)
+{
+    const std::string folder = kData + "/characters/soldier";
+    HvRendererStateSets::Install();
+    LoaderRig rig;
+    OrlMotionMgr mgr(2, HvVector3(0.01f, 0.01f, 0.01f));
+    ASSERT_TRUE(mgr.SetCharacterCount(2));
+    ASSERT_TRUE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), 0, 0));
+    const HvBone* skeleton = mgr.skeleton.get();
+    ASSERT_TRUE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), 1, 0));
+    EXPECT_EQ(mgr.skeleton.get(), skeleton);
+    ASSERT_NE(mgr.nodes[1], nullptr);
+    const HvBone* head = mgr.FindBone(HvString("head"));
+    EXPECT_EQ(head->skins[0].mesh, mgr.nodes[0]);
+    EXPECT_EQ(head->skins[1].mesh, mgr.nodes[1]); // the model cache's instance of the first load's model
+    EXPECT_EQ(head->skins[1].vertexIndices.Count(), 8);
+}
