@@ -104,3 +104,15 @@ bool HvSimPortal::IntersectSphere(const HvVector3& start, const HvVector3& end, 
     distance = t;
     return true;
 }
+
+void HvSimPortal::Link(const HvVector3 newCorners[4], const HvVector3& centre)
+{
+    referencePoint = centre;
+    for (int i = 0; i < 4; ++i) corners[i] = newCorners[i];
+    const HvVector3 u = corners[1] - corners[0], v = corners[2] - corners[0];
+    HvVector3 n(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
+    const float len = n.Length();
+    if (len > 0.0f) n = n * (1.0f / len);
+    plane = HvPlane(n.x, n.y, n.z, -(n.x * corners[0].x + n.y * corners[0].y + n.z * corners[0].z));
+    SetName(name);
+}

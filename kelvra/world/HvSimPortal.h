@@ -29,6 +29,9 @@ public:
     // The other room of the portal as seen from room.
     HvSimRoom* OtherRoom(const HvSimRoom* room) const { return roomA == room ? roomB : roomA; }
     void AddCornersToBox(HvBoundingBox& box) const;
+    // The map loader's link: the centre, the four corners, the plane through
+    // the first three, and the door and window flags from the name again.
+    void Link(const HvVector3 newCorners[4], const HvVector3& centre);
     // Records that the portal occupies cell (i, j, k) of room's partition.
     void AddSideCell(const HvSimRoom* room, int32_t i, int32_t j, int32_t k);
     // The simulated objects standing at the portal; the object records the

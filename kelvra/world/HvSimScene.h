@@ -50,6 +50,10 @@ public:
     void AddPortal(HvSimPortal* portal);
     // Takes the line, gives it its index and lists it with both its levels.
     void AddTransitionLine(HvTransitionLine* line);
+    // A line of the map file: its levels found by probing half a metre to
+    // each side of its midpoint; a line whose sides find no level, the same
+    // level or no floor is logged and left out.
+    void AddTransitionLine(const HvString& name, const HvVector3& a, const HvVector3& b);
     // The sorted distinct first values of every room's level-map entries.
     void BuildLevelMapValues();
     void BuildRoomGroups();

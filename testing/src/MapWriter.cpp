@@ -153,7 +153,7 @@ std::string WriteRoomBody(const Room& r)
 std::string WriteMap(const Map& map)
 {
     Bytes out;
-    out.Str("BeginMap 3.0");
+    out.Str(map.header);
     out.U32(map.stamp);
 
     out.BeginChunk(8, "Shaders");
@@ -161,15 +161,16 @@ std::string WriteMap(const Map& map)
     out.EndChunk();
 
     out.BeginChunk(7, "Geometry");
-    out.I32(int32_t(map.rooms.size()));
-    for (const Room& r : map.rooms) {
-        out.BeginChunk(4, r.name, 8);
-        out.BeginChunk(3, r.name, 4); // inner header: its size is the geometry data alone
-        GeometryData(out, r);
-        out.EndChunk();
-        SimBlock(out, r, 8);
-        out.EndChunk();
-    }
+    out.I32(int32_t(map.rooms.size() + map.props.size()));
+    for (const auto* list : {&map.rooms, &map.props})
+        for (const Room& r : *list) {
+            out.BeginChunk(list == &map.rooms ? 4 : 5, r.name, 8);
+            out.BeginChunk(3, r.name, 4); // inner header: its size is the geometry data alone
+            GeometryData(out, r);
+            out.EndChunk();
+            SimBlock(out, r, 8);
+            out.EndChunk();
+        }
     out.EndChunk();
 
     out.BeginChunk(9, "Portals");
@@ -185,14 +186,16 @@ std::string WriteMap(const Map& map)
     out.EndChunk();
 
     out.BeginChunk(40, "Occluders");
-    out.I32(0);
+    out.I32(int32_t(map.occluders.size()));
+    for (const std::string& o : map.occluders) out.data += o;
     out.EndChunk();
 
     out.BeginChunk(13, "Lights");
     out.I32(int32_t(map.lights.size()));
     int n = 0;
     for (const Light& l : map.lights) {
-        const std::string tag = "Light" + std::to_string(l.room) + "_" + std::to_string(n++);
+        const std::string tag = !l.tag.empty() ? l.tag : "Light" + std::to_string(l.room) + "_" + std::to_string(n);
+        ++n;
         out.BeginChunk(1, tag, 4);
         out.U32(1);         // format
         out.U32(l.kind);
@@ -218,10 +221,12 @@ std::string WriteMap(const Map& map)
         out.BeginChunk(47, m.name); // the entry's header: a container node follows
         out.BeginChunk(47, m.name);
         out.data += m.nodeData;
-        out.I32(1);
-        out.BeginChunk(46, m.model);
-        out.U8(1);
-        out.EndChunk();
+        out.I32(m.model.empty() ? 0 : 1);
+        if (!m.model.empty()) {
+            out.BeginChunk(46, m.model);
+            out.U8(1);
+            out.EndChunk();
+        }
         out.EndChunk();
         out.EndChunk();
     }
@@ -243,6 +248,146 @@ std::string WriteMap(const Map& map)
     for (const TransitionLine& l : map.lines) out.Str(l.name), out.V3(l.a), out.V3(l.b);
     out.EndChunk();
     return out.data;
+}
+
+namespace {
+
+void EmptyShaders(Bytes& out)
+{
+    out.BeginChunk(8, "Shaders");
+    out.I32(0);
+    out.EndChunk();
+}
+
+void GeometryChunk(Bytes& out, uint32_t id, const Room& r)
+{
+    out.BeginChunk(id, r.name, 8);
+    out.BeginChunk(3, r.name, 4);
+    GeometryData(out, r);
+    out.EndChunk();
+    SimBlock(out, r, 8);
+    out.EndChunk();
+}
+
+} // namespace
+
+std::string WriteQOB(const Room& geometry)
+{
+    Bytes out;
+    out.Str("BeginModel");
+    EmptyShaders(out);
+    out.BeginChunk(7, "Geometry");
+    out.U32(1);
+    out.BeginChunk(3, geometry.name, 4);
+    GeometryData(out, geometry);
+    out.EndChunk();
+    out.EndChunk();
+    out.Str("EndModel");
+    return out.data;
+}
+
+std::string WriteROB(const Room& geometry)
+{
+    Bytes out;
+    out.Str("BeginModel");
+    EmptyShaders(out);
+    out.BeginChunk(7, "Geometry");
+    out.U32(1);
+    GeometryChunk(out, 35, geometry);
+    out.EndChunk();
+    out.Str("EndModel");
+    return out.data;
+}
+
+std::string WritePOB(const std::vector<Room>& geometries, const std::string& tree)
+{
+    Bytes out;
+    out.Str("BeginPOB");
+    out.U32(1), out.U32(0);
+    out.Str("BeginModel");
+    EmptyShaders(out);
+    out.BeginChunk(7, "Geometry");
+    out.I32(int32_t(geometries.size()));
+    for (const Room& g : geometries) GeometryChunk(out, 4, g);
+    out.EndChunk();
+    out.Str("EndModel");
+    out.BeginChunk(10, "Objects", 5);
+    out.U32(1);
+    out.BeginChunk(47, "object");
+    out.EndChunk();
+    out.data += tree;
+    out.EndChunk();
+    return out.data;
+}
+
+std::string NodeChunk(uint32_t id, const std::string& tag, const std::string& ownData,
+                      const std::vector<std::string>& children)
+{
+    Bytes out;
+    out.BeginChunk(id, tag);
+    out.data += ownData;
+    out.I32(int32_t(children.size()));
+    for (const std::string& c : children) out.data += c;
+    out.EndChunk();
+    return out.data;
+}
+
+std::string KeyframeTracks(float start, float end, const std::vector<std::pair<float, Vec3>>& positions)
+{
+    Bytes out;
+    out.U32(0), out.U32(1), out.U32(9);
+    out.F32(start), out.F32(end), out.F32(1), out.F32(0);
+    out.U8(0), out.U8(0), out.U8(3);
+    out.U32(uint32_t(positions.size()));
+    for (const auto& [time, at] : positions) out.U32(3), out.U32(0), out.F32(time), out.V3(at);
+    out.U32(0);
+    return out.data;
+}
+
+std::string WriteANM(const std::vector<std::pair<std::string, std::string>>& chunks)
+{
+    Bytes out;
+    out.Str("BeginANM");
+    out.U32(1), out.U32(0);
+    out.I32(int32_t(chunks.size()));
+    for (const auto& [tag, data] : chunks) {
+        out.BeginChunk(50, tag);
+        out.data += data;
+        out.EndChunk();
+    }
+    return out.data;
+}
+
+std::string ModelReference(const std::string& model, bool shared)
+{
+    Bytes out;
+    out.BeginChunk(46, model);
+    out.U8(shared ? 1 : 0);
+    out.EndChunk();
+    return out.data;
+}
+
+std::string NodeRecord(const std::string& model, const Vec3& position)
+{
+    Bytes out;
+    out.Str(model);
+    const float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (float f : rotation) out.F32(f);
+    out.V3(position);
+    return out.data;
+}
+
+void AddBox(Room& room, const Vec3& lo, const Vec3& hi)
+{
+    const Vec3 c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
+                       {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
+    room.floors.push_back({c[4], c[5], c[6]});
+    room.floors.push_back({c[4], c[6], c[7]});
+    const int sides[4][4] = {{0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    for (const auto& q : sides) {
+        room.walls.push_back({c[q[0]], c[q[1]], c[q[2]]});
+        room.walls.push_back({c[q[0]], c[q[2]], c[q[3]]});
+    }
 }
 
 void WriteFloorTriangle(Bytes& out, const FloorTriangleRec& t)

@@ -2,10 +2,11 @@
 // description, field by field from the file layouts, so that the world's
 // readers can be checked against bytes they did not write themselves.
 //
-// The map: header "BeginMap 3.0", stamp, an empty shader list (id 8), one room
-// geometry per room (id 4, chunk version 8: geometry data version 4 with one
-// part, then the simulation block with a "floor" and a "wall" group of own
-// geometry), the portals (id 0, version 2, four corners), an empty occluder
+// The map: header ("BeginMap 3.0" unless the map says otherwise), stamp, an
+// empty shader list (id 8), one room geometry per room (id 4, chunk version 8:
+// geometry data version 4 with one part, then the simulation block with a
+// "floor" and a "wall" group of own geometry) and one geometry entry of id 5
+// per prop (the same form), the portals (id 0, version 2, four corners), an empty occluder
 // list, the lights (id 1, version 4, format 1), the placed models (object list
 // version 5: an entry header, then a container node chunk whose own data the
 // caller gives as bytes, with one model-reference child), then the room list
@@ -77,14 +78,15 @@ struct Portal {
     int32_t roomA = 0, roomB = 0;
 };
 struct Light {
-    int32_t room = 0;                // tag "Light<room>_<n>"
+    int32_t room = 0;                // tag "Light<room>_<n>" unless tag is set
     uint32_t kind = 1;
     Vec3 position;
     float range = 5.0f;
+    std::string tag;
 };
 struct PlacedModel {
     std::string name;                // "<room>_<rest>"
-    std::string model;               // geometry the node refers to
+    std::string model;               // geometry the node refers to; empty: no child
     std::string nodeData;            // the container node's own stream form (bytes)
 };
 struct TransitionLine {
@@ -92,15 +94,42 @@ struct TransitionLine {
     Vec3 a, b;
 };
 struct Map {
+    std::string header = "BeginMap 3.0";
     uint32_t stamp = 0x12345678;
     std::vector<Room> rooms;
+    std::vector<Room> props;         // geometries only made available by name (id 5)
     std::vector<Portal> portals;
     std::vector<Light> lights;
     std::vector<PlacedModel> models;
     std::vector<TransitionLine> lines;
+    std::vector<std::string> occluders; // whole occluder chunks, as bytes
 };
 
 std::string WriteMap(const Map& map);
+// Model files of one geometry (the room's triangles): ".qob" (geometry chunk
+// id 3) and ".rob" (id 35: inner header, geometry data, simulation block).
+std::string WriteQOB(const Room& geometry);
+std::string WriteROB(const Room& geometry);
+// A ".pob": the geometries, then the object list (version 5) with one node
+// tree given as bytes (node chunks, see NodeChunk).
+std::string WritePOB(const std::vector<Room>& geometries, const std::string& tree);
+// A container node chunk (id 47 to 52) with its own data and child chunks.
+std::string NodeChunk(uint32_t id, const std::string& tag, const std::string& ownData,
+                      const std::vector<std::string>& children);
+// A keyframed node's tracks in the model and animation form: the short
+// controller form (loop mode 1, times start to end), linear position keys
+// (type 3) at the given times and places, no rotation keys.
+std::string KeyframeTracks(float start, float end, const std::vector<std::pair<float, Vec3>>& positions);
+// An ".anm": "BeginANM", two u32, then per entry a chunk tagged with the
+// node's name holding its animation data.
+std::string WriteANM(const std::vector<std::pair<std::string, std::string>>& chunks);
+// A model-reference chunk (id 46).
+std::string ModelReference(const std::string& model, bool shared);
+// A group node's model record: the model name, then a 4x3 transform (identity
+// rotation, the position as translation).
+std::string NodeRecord(const std::string& model, const Vec3& position);
+// The triangles of an axis-aligned box: its top as floors, its sides as walls.
+void AddBox(Room& room, const Vec3& min, const Vec3& max);
 // A room record's body after its name (version 3): map flags, no extra box,
 // the levels and the level-map entries.
 std::string WriteRoomBody(const Room& room);

@@ -1,0 +1,156 @@
+// The model files' loaders: HvQOBLoader (".qob": materials, textures and one
+// geometry), ROBLoader (".rob": the same with the simulation block after the
+// geometry) and POBLoader (".pob": several geometries and a tree of scene
+// nodes). The map loader derives from ROBLoader and reuses its sections.
+//
+// Every count read from a file is checked before it is used: against the
+// bytes the stream still holds, against 65535 where the arrays are 16-bit,
+// stages against 4, and every index against the array it names. A chunk whose
+// size would end before its own header, or past the end of the file, is a bad
+// file. A failure logs one line naming the file (when the caller named one)
+// and leaves nothing behind: a partly read geometry is not registered.
+//
+// What the display side does with the part references (render states,
+// surfaces, the default texture) is not here: the loaders keep the material
+// and texture tables and each part's references (HvPartReferences), and the
+// geometry keeps positions, parts, faces, vertices and attachments.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "foundation/HvString.h"
+#include "foundation/HvVector3.h"
+#include "scene/geometry/HvModelCache.h"
+#include "world/HvChunk.h"
+
+class HvGeometryNode;
+class HvNode;
+class HvPolygonModel;
+
+// A material record in Direct3D 8's layout (colours red, green, blue, alpha).
+struct HvLoaderMaterial {
+    float diffuse[4] = {0, 0, 0, 0};
+    float ambient[4] = {1, 1, 1, 1};
+    float specular[4] = {0, 0, 0, 0};
+    float emissive[4] = {0, 0, 0, 0};
+    float power = 0.0f;
+};
+
+struct HvLoaderTexture {
+    HvString name;            // lower-cased; empty for no texture
+    uint32_t addressWord = 3;
+    uint32_t filterWord = 0;
+    uint32_t blendWord = 1;
+    float value = 0.0f;
+    uint8_t special = 0;
+    uint8_t generated = 0;
+    uint8_t generatorByte = 0;
+    uint32_t generatorA = 0, generatorB = 0;
+    HvVector3 generatorVector;
+    HvString faces[6];
+};
+
+// What a part of a geometry refers to in the loader's tables (-1 = none).
+struct HvPartReferences {
+    uint8_t flagA = 1, flagB = 0, flagC = 0;
+    int32_t material = -1;
+    int32_t stageCount = 0;
+    int32_t stages[4] = {-1, -1, -1, -1};
+    int32_t extraStage1 = -1, extraStage2 = -1, defaultTextureMarker = -1;
+};
+
+class HvQOBLoader : public HvModelLoader {
+public:
+    static constexpr int32_t kMaxStages = 4;
+    static constexpr uint32_t kMax16 = 65535;
+    // More coordinate sets than this in one part is a damaged file: a part has
+    // at most four stages, and our vertices keep two sets (the rest are read
+    // and dropped).
+    static constexpr uint32_t kMaxCoordinateSets = 8;
+
+    HvQOBLoader();
+    ~HvQOBLoader() override;
+
+    // The model cache's entry: resolves the name through the data-file finder
+    // when asked, maps the file and reads the model into node.
+    bool Load(const HvString& name, HvGeometryNode& node, int32_t flags, bool resolve) override;
+    // Begin check, shader list, geometry section, end check.
+    bool ReadModel(std::istream& in, HvGeometryNode& node, uint32_t flags);
+
+    virtual bool CheckBegin(std::istream& in);
+    virtual bool CheckEnd(std::istream& in);
+    virtual bool ReadShaderList(std::istream& in, uint32_t flags);
+    virtual bool ReadCombinedMaterial(std::istream& in, int32_t index, uint32_t flags);
+    virtual bool ReadGeometrySection(std::istream& in, HvGeometryNode& node);
+
+    bool ReadMaterialOnly(std::istream& in, int32_t index);
+    bool ReadTexture(std::istream& in, int32_t index);
+    // Geometry data of version V; it must end by limit (a stream position).
+    bool ReadGeometryData(std::istream& in, HvGeometryNode& node, uint32_t version, int64_t limit);
+
+    uint8_t preload = 1;
+    uint8_t extraStageUsed = 0;
+    std::vector<HvLoaderMaterial> materials{1};
+    std::vector<HvLoaderTexture> textures{1};
+    // Per part of the last geometry read, in part order.
+    std::vector<HvPartReferences> partReferences;
+    void (*progress)() = nullptr;
+
+protected:
+    bool ReadPart(std::istream& in, HvGeometryNode& node, uint32_t version, int64_t limit);
+};
+
+// The reader of the simulation block after a geometry (the world's
+// ReadPolygonModel); installed by the simulation's map loader. Without one
+// the block is skipped.
+using HvPolygonModelReader = HvPolygonModel* (*)(std::istream& in, const HvString& name, uint32_t version,
+                                                 uint32_t modelValue);
+
+class ROBLoader : public HvQOBLoader {
+public:
+    static void SetPolygonModelReader(HvPolygonModelReader reader);
+    static HvPolygonModelReader GetPolygonModelReader();
+
+    bool ReadGeometrySection(std::istream& in, HvGeometryNode& node) override;
+    // The body of a chunk of the outer header (size, version; the header
+    // ended at bodyStart): inner header, geometry data, simulation block.
+    bool ReadGeometryChunkBody(std::istream& in, HvGeometryNode& node, const HvChunkHeader& outer,
+                               int64_t bodyStart);
+};
+
+class POBLoader {
+public:
+    static constexpr int32_t kMaxDepth = 64;
+
+    POBLoader();
+    virtual ~POBLoader();
+
+    HvNode* Load(const HvString& fileName, uint32_t modelFlags, uint32_t nodeFlags);
+    // The POB layout from the stream; name is for the messages.
+    HvNode* ReadFile(std::istream& in, const char* name, uint32_t modelFlags);
+    // One node chunk and, for containers, its children. Null on bad input
+    // (a node made for it is destroyed; a parent keeps what it had).
+    HvNode* ReadNode(std::istream& in, uint32_t fileVersion, uint32_t flags, HvNode* parent);
+    // The POB geometry list (chunk 7): entries the model cache does not hold
+    // yet are read, prepared and registered.
+    bool ReadGeometryList(std::istream& in);
+
+    uint32_t headerA = 0, headerB = 0;
+    ROBLoader geometryLoader;
+
+private:
+    HvNode* ReadNodeAt(std::istream& in, uint32_t fileVersion, uint32_t flags, HvNode* parent, int32_t depth);
+};
+
+// The node tree's "finish": world transforms and bounds from the root down.
+void HvFinishNodeTree(HvNode* root);
+// The node of that name in the tree of root (root itself included), or null.
+HvNode* HvFindNodeByName(HvNode* root, const HvString& name);
+// The file's path: through the data-file finder when resolve is set and a
+// finder exists (false when it finds nothing), else the name as given.
+bool HvResolveModelFile(const HvString& name, bool resolve, std::string& path);
+// Whether a chunk's body of n bytes still fits in the stream.
+bool HvChunkBodyFits(std::istream& in, int64_t n);

@@ -1,0 +1,245 @@
+#include "world/HvSimMAPLoader.h"
+
+#include <string>
+
+#include "foundation/HvLog.h"
+#include "foundation/HvStreamIO.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "world/HvChunk.h"
+#include "world/HvPolygonModel.h"
+#include "world/HvSimPortal.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
+#include "world/MAPLoader.h"
+
+namespace {
+
+OrlMAPLoader::ModelNodeHook g_addToScene = nullptr;
+OrlMAPLoader::ModelNodeHook g_sendTagged = nullptr;
+
+bool ReadVec3(std::istream& in, HvVector3& v) { return ReadLE(in, v.x) && ReadLE(in, v.y) && ReadLE(in, v.z); }
+
+void ReleasePolygonModel(void* object) { delete static_cast<HvPolygonModel*>(object); }
+
+void* ClonePolygonModel(void* object, HvGeometryNode* fresh)
+{
+    return static_cast<HvPolygonModel*>(object)->Clone(fresh ? fresh->serialId : 0);
+}
+
+} // namespace
+
+void HvInstallPolygonModelHooks()
+{
+    ROBLoader::SetPolygonModelReader(&ReadPolygonModel);
+    HvGeometryUserCallbacks& cb = HvGeometryNode::UserCallbacks();
+    cb.release = &ReleasePolygonModel;
+    cb.clone = &ClonePolygonModel;
+}
+
+HvSimMAPLoader::HvSimMAPLoader() : mapLoader_(std::make_unique<MAPLoader>())
+{
+    mapLoader_->portalCreated = &HvSimMAPLoader::OnPortalCreated;
+    mapLoader_->roomGeometry = &HvSimMAPLoader::OnRoomGeometry;
+    mapLoader_->portalLinked = &HvSimMAPLoader::OnPortalLinked;
+    HvInstallPolygonModelHooks();
+}
+
+HvSimMAPLoader::~HvSimMAPLoader()
+{
+    mapLoader_.reset();
+    mappedFile_.Close();
+}
+
+bool HvSimMAPLoader::Load(const char* fileName)
+{
+    fileName_ = HvString(fileName);
+    if (!HvSimScene::Get()) HvSimScene::SetGlobal(new HvSimScene());
+    HvSimRoom::NextId() = 0;
+    uint32_t stamp = 0;
+    if (!mapLoader_->Load(fileName, mappedFile_, stamp, 0)) {
+        delete HvSimScene::Get();
+        HvSimScene::SetGlobal(nullptr);
+        return false;
+    }
+    HvSimScene::Get()->mapIdentity = stamp;
+    return true;
+}
+
+bool HvSimMAPLoader::LoadRoomData()
+{
+    if (!LoadRoomList()) return false;
+    return LoadTransitionLines();
+}
+
+bool HvSimMAPLoader::FindChunk(uint32_t id)
+{
+    std::istream* in = mappedFile_.GetStream();
+    return in && ::FindChunk(*in, id);
+}
+
+bool HvSimMAPLoader::ReadRoomHeader(HvString& name, uint32_t& version)
+{
+    std::istream& in = *mappedFile_.GetStream();
+    uint32_t type = 0;
+    if (!ReadLE(in, type)) return false;
+    if (type != 12) {
+        HvLog::Line("HvSimMAPLoader: Invalid room chunk type.");
+        return false;
+    }
+    if (!HvString::Read(in, name)) return false;
+    version = 0;
+    if (name == "Version") {
+        if (!ReadLE(in, version) || !HvString::Read(in, name)) return false;
+    }
+    return true;
+}
+
+bool HvSimMAPLoader::LoadRoomList()
+{
+    HvSimScene* scene = HvSimScene::Get();
+    if (!scene || !FindChunk(11)) {
+        HvLog::Line("HvSimMAPLoader: Couldn't find Room List ID");
+        return false;
+    }
+    std::istream& in = *mappedFile_.GetStream();
+    int32_t count = 0;
+    if (!ReadLE(in, count)) return false;
+    if (count < 1) return true;
+    // A room record holds at least its type, a name and its body's counts.
+    if (!HvStreamHolds(in, uint64_t(count), 4 + 4 + 4 + 1 + 4 + 4 + 4)) {
+        HvLog::Line("HvSimMAPLoader: ", count, " rooms do not fit map ", fileName_.CStr());
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        HvString name;
+        uint32_t version = 0;
+        if (!ReadRoomHeader(name, version)) {
+            HvLog::Line("HvSimMAPLoader: Failed to read room header for room");
+            return false;
+        }
+        HvSimRoom* room = scene->FindRoomByName(name);
+        if (!room) {
+            const std::string stars(78, '*');
+            HvLog::Line(stars);
+            HvLog::Line(stars);
+            HvLog::Line("HvSimMAPLoader ERROR: Room ", name.CStr(), " not found.");
+            HvLog::Line("    Possible causes: ");
+            HvLog::Line("\t1) Room is listed in the room list.txt file, but not in the map.");
+            HvLog::Line("\t2) Room is not connected to any other room in the map.");
+            HvLog::Line(stars);
+            HvLog::Line(stars);
+            return false;
+        }
+        if (!room->ReadMap(in, version)) {
+            HvLog::Line("HvSimMAPLoader: room ", name.CStr(), " of map ", fileName_.CStr(), " is damaged");
+            return false;
+        }
+        // The derived contents: box, floors, walls, levels' grids, then the
+        // partition over the box and the room's centre.
+        room->ComputeBox();
+        room->BuildContents();
+        room->BuildPartition();
+        room->ComputeCentre();
+    }
+    return true;
+}
+
+bool HvSimMAPLoader::LoadTransitionLines()
+{
+    HvSimScene* scene = HvSimScene::Get();
+    if (!scene || !FindChunk(34)) {
+        HvLog::Line("HvSimMAPLoader: Couldn't find HvTransitionLine List ID");
+        return false;
+    }
+    std::istream& in = *mappedFile_.GetStream();
+    int32_t count = 0;
+    if (!ReadLE(in, count)) return false;
+    if (count < 0 || !HvStreamHolds(in, uint64_t(count), 4 + 24)) {
+        HvLog::Line("HvSimMAPLoader: ", count, " transition lines do not fit map ", fileName_.CStr());
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        HvString name;
+        HvVector3 a, b;
+        if (!HvString::Read(in, name) || !ReadVec3(in, a) || !ReadVec3(in, b)) return false;
+        scene->AddTransitionLine(name, a, b);
+    }
+    return true;
+}
+
+void* HvSimMAPLoader::AddRoom(HvPolygonModel* model, HvRoomNode* node, bool outdoor)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    if (!scene || !model) return nullptr;
+    if (HvSimRoom* room = scene->FindRoomByName(model->name)) {
+        room->model = model;
+        return room;
+    }
+    HvSimRoom* room = scene->AddRoom(model, node ? uint32_t(node->index) : 0);
+    if (!room) return nullptr;
+    if (outdoor)
+        room->UseOutdoorPartition();
+    else
+        room->UseIndoorPartition();
+    return room;
+}
+
+void* HvSimMAPLoader::OnRoomGeometry(HvPolygonModel* model, HvRoomNode* room) { return AddRoom(model, room, false); }
+
+void HvSimMAPLoader::OnPortalCreated(const HvString& name, HvPortal* renderPortal)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    if (!scene) return;
+    auto* portal = new HvSimPortal();
+    portal->SetName(name);
+    portal->renderPortal = renderPortal;
+    scene->AddPortal(portal); // no rooms yet: they come with the link
+}
+
+void HvSimMAPLoader::OnPortalLinked(const HvString& name, int32_t roomA, int32_t roomB, const HvVector3 corners[4],
+                                    const HvVector3& centre)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    if (!scene) return;
+    HvSimPortal* portal = scene->FindPortalByName(name);
+    if (!portal) return;
+    const int32_t n = scene->rooms.Count();
+    // The render rooms and the scene's rooms are made in the same order; a
+    // geometry without a simulation block made no room, and such a portal
+    // joins nothing.
+    if (roomA < 0 || roomA >= n || roomB < 0 || roomB >= n) {
+        HvLog::Line("HvSimMAPLoader: portal ", name.CStr(), " names a room the scene does not hold");
+        return;
+    }
+    portal->roomA = scene->rooms[roomA];
+    portal->roomB = scene->rooms[roomB];
+    portal->Link(corners, centre);
+    portal->roomA->AddPortal(portal);
+    if (roomA != roomB) portal->roomB->AddPortal(portal);
+}
+
+// ------------------------------------------------------------------ Orl
+
+OrlMAPLoader::OrlMAPLoader()
+{
+    mapLoader_->objectCallback = &OrlMAPLoader::OnObjectNode;
+    mapLoader_->roomGeometry = &OrlMAPLoader::OnRoomGeometry;
+}
+
+void OrlMAPLoader::SetModelNodeHooks(ModelNodeHook addToScene, ModelNodeHook sendTagged)
+{
+    g_addToScene = addToScene;
+    g_sendTagged = sendTagged;
+}
+
+void OrlMAPLoader::OnObjectNode(HvMapObject* object)
+{
+    if (g_addToScene) g_addToScene(object);
+    if (g_sendTagged) g_sendTagged(object);
+}
+
+void* OrlMAPLoader::OnRoomGeometry(HvPolygonModel* model, HvRoomNode* room)
+{
+    const bool outdoor = model && model->name.CStr()[0] == '1';
+    return AddRoom(model, room, outdoor);
+}

@@ -1,0 +1,264 @@
+// The committed sample content of kelvra/game/data: it matches what the
+// generator writes, and it loads through the real loaders: the environment
+// file names the map, the map gives its rooms, portals, levels, lights and
+// placed models, and the character its skeleton, skinned mesh and motions.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "LogCapture.h"
+#include "MapFileTestSupport.h"
+#include "core/PathMapper.h"
+#include "data/EnvironmentFile.h"
+#include "foundation/HvFileData.h"
+#include "scene/animation/HvBone.h"
+#include "scene/animation/HvMotion.h"
+#include "scene/animation/HvMotionLoadOptions.h"
+#include "scene/animation/OrlMotionMgr.h"
+#include "scene/device/HvRendererStateSets.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/nodes/HvNode.h"
+#include "testing/SampleCharacter.h"
+#include "testing/SampleContent.h"
+#include "world/HvModelFileLoaders.h"
+#include "world/HvSimLevel.h"
+#include "world/HvSimMAPLoader.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
+#include "world/MAPLoader.h"
+
+using namespace mapfiletest;
+
+namespace {
+
+const std::string kData = CORVANE_SAMPLE_DATA_DIR;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST(SampleContentTest, CommittedFilesMatchTheGenerator)
+{
+    std::vector<sample::ContentFile> files = sample::SoldierFiles();
+    files.push_back({"maps/training.map", mapwriter::WriteMap(sample::TrainingMap())});
+    files.push_back({"maps/training.env", sample::TrainingEnvironment()});
+    for (const sample::ContentFile& f : files)
+        EXPECT_TRUE(ReadFile(kData + "/" + f.path) == f.bytes)
+            << f.path << " differs from the generator's: run script/make-sample-content";
+}
+
+TEST(SampleContentTest, EnvironmentNamesTheMapAndTheMapLoads)
+{
+    core::SetGameFolder(kData);
+    HvFileData::CreateGlobal();
+    EnvironmentFile environment;
+    const bool read = environment.LoadFromFile(HvFileData::Get()->Open(HvString("maps\\training.env")));
+    HvFileData::DestroyGlobal();
+    core::SetGameFolder("");
+    ASSERT_TRUE(read);
+    ASSERT_STREQ(environment.mapFileName.CStr(), "maps\\training.map");
+
+    LoaderRig rig;
+    LogCapture log;
+    OrlMAPLoader loader;
+    ASSERT_TRUE(loader.Load((kData + "/maps/training.map").c_str()));
+    ASSERT_TRUE(loader.LoadRoomData());
+    EXPECT_EQ(LogCapture::Text().find("ERROR"), std::string::npos) << LogCapture::Text();
+
+    HvSimScene* scene = HvSimScene::Get();
+    ASSERT_EQ(scene->rooms.Count(), 4);
+    EXPECT_EQ(scene->portals.Count(), 3);
+    EXPECT_EQ(scene->transitionLines.Count(), 1);
+    const HvSimRoom* yard = scene->FindRoomByName(HvString("1"));
+    ASSERT_NE(yard, nullptr);
+    EXPECT_TRUE(yard->IsOutdoor());
+    EXPECT_EQ(yard->levels.Count(), 2);
+    // Standing in room "3" and on the yard's platform.
+    EXPECT_EQ(scene->FindRoomAtPoint(HvVector3(25, 105, 0.5f)), scene->FindRoomByName(HvString("3")));
+    EXPECT_EQ(scene->FindLevelAtPoint(HvVector3(90, 10, 3.5f)), yard->levels[1]);
+
+    const HvMapRoot* root = HvMapRoot::Get();
+    EXPECT_EQ(root->lights.size(), 3u);
+    ASSERT_EQ(root->objects.size(), 7u);
+    // The missions' zones are where their ZoneList puts them.
+    bool start = false, exit = false;
+    for (const auto& o : root->objects) {
+        if (o->name == "1_Start") start = o->node->GetLocalPosition() == HvVector3(7.5f, 5, 0);
+        if (o->name == "1_Exit") exit = o->node->GetLocalPosition() == HvVector3(95, 95, 0);
+    }
+    EXPECT_TRUE(start);
+    EXPECT_TRUE(exit);
+    // Every prop carries its collision model.
+    for (const char* prop : {"crate", "table", "barrel"}) {
+        const HvGeometryNode* g = rig.cache.Find(HvString(prop));
+        ASSERT_NE(g, nullptr) << prop;
+        EXPECT_NE(g->userObject, nullptr) << prop;
+    }
+}
+
+TEST(SampleContentTest, CharacterSkeletonMeshAndMotionsLoad)
+{
+    const std::string folder = kData + "/characters/soldier";
+    auto table = HvBone::MakeTable();
+    uint32_t boneCount = 0;
+    std::istringstream skl(ReadFile(folder + "/soldier.SKL"), std::ios::binary);
+    std::unique_ptr<HvBone> root(HvBone::ReadSkeletonFile(skl, *table, boneCount));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(boneCount, 5u);
+    for (const std::string& name : sample::SoldierBones()) EXPECT_NE(table->Get(HvString(name.c_str())), nullptr) << name;
+
+    root->AllocateSkins(1);
+    for (HvBone* b : {table->Get(HvString("spine")), table->Get(HvString("head")), table->Get(HvString("thigh_l")),
+                      table->Get(HvString("thigh_r"))})
+        b->AllocateSkins(1);
+    std::istringstream crp(ReadFile(folder + "/soldier.CRP"), std::ios::binary);
+    ASSERT_TRUE(HvBone::ReadCharacterGeometryFile(crp, *root, 0));
+    HvRendererStateSets::Install();
+    HvGeometryNode mesh;
+    ASSERT_TRUE(mesh.Read(crp));
+    EXPECT_EQ(mesh.positions.Count(), 40);
+    EXPECT_EQ(table->Get(HvString("head"))->skins[0].vertexIndices.Count(), 8);
+
+    LoaderRig rig;
+    POBLoader pob;
+    std::unique_ptr<HvNode> model(pob.Load(HvString((folder + "/soldier.pob").c_str()), 0, 0));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->children.Count(), 1);
+
+    HvMotionTable motions(HvString(""), nullptr, 64);
+    HvMotionLoadOptions options;
+    options.axisMode = 2;
+    for (const std::string& name : sample::SoldierMotions()) {
+        EXPECT_TRUE(options.LoadMotion(HvString(folder.c_str()), HvString(name.c_str()), &motions, table.get(), 0,
+                                       HvString(""), 0, 0, 1, 0, nullptr, 0))
+            << name;
+        const HvMotion* m = motions.Get(HvString(name.c_str()));
+        ASSERT_NE(m, nullptr) << name;
+        EXPECT_EQ(m->GetFrameCount(), 30) << name;
+    }
+    for (int32_t i = 0; i < motions.SlotCount(); ++i) delete motions.ValueAt(i);
+}
+
+TEST(SampleContentTest, MotionManagerLoadsAndPlaysTheSampleCharacter)
+{
+    const std::string folder = kData + "/characters/soldier";
+    HvRendererStateSets::Install();
+    LoaderRig rig;
+    HvMotionTable motions(HvString(""), nullptr, 64);
+    {
+        OrlMotionMgr mgr(2, HvVector3(0.01f, 0.01f, 0.01f));
+        mgr.SetMotionTable(&motions);
+        EXPECT_FALSE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), 0, 0)); // no slots yet
+        ASSERT_TRUE(mgr.SetCharacterCount(1));
+        EXPECT_FALSE(mgr.SetCharacterCount(2));
+        EXPECT_EQ(mgr.GetCharacterCount(), 1);
+        EXPECT_FALSE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), -1, 0));
+        EXPECT_FALSE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), 1, 0));
+        ASSERT_TRUE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), 0, 0));
+        EXPECT_EQ(mgr.GetBoneCount(), 5);
+        ASSERT_NE(mgr.GetBoneName(2), nullptr);
+        EXPECT_STREQ(mgr.GetBoneName(2)->CStr(), "head");
+        EXPECT_EQ(mgr.GetCurrentNode(), nullptr); // current is -1
+        EXPECT_EQ(mgr.SetCurrentCharacter(0), 0);
+        EXPECT_EQ(mgr.currentChanged, 1);
+        HvGeometryNode* node = mgr.GetCurrentNode();
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->positions.Count(), 40);
+        EXPECT_EQ(mgr.FindBone(HvString("thigh_l"))->skins[0].mesh, node);
+
+        mgr.SetMotionFolder(HvString(folder.c_str()));
+        for (const std::string& name : sample::SoldierMotions())
+            ASSERT_TRUE(mgr.LoadMotion(HvString(name.c_str()), 0, 1, HvString(""), 0, 1, 0, 513, 0)) << name;
+        HvMotion* walk = motions.Get(HvString("walk"));
+        ASSERT_NE(walk, nullptr);
+        EXPECT_EQ(mgr.GetMotionFlags(walk), 513u);
+
+        const HvVector3 headBefore = node->positions[2 * 8];
+        mgr.PlayMotion(HvString("walk"), 1, 0, HvString(""), 0, 0);
+        for (int i = 0; i < 10; ++i) mgr.Advance(1.0f / 60.0f);
+        mgr.ComputePose();
+        mgr.SkinCurrent();
+        EXPECT_EQ(mgr.GetActiveMotion(HvString("")), walk);
+        EXPECT_EQ(mgr.GetLastMotion(HvString("head")), walk); // the root plays for the head
+        EXPECT_GT(mgr.GetActiveFrame(HvString("")), 0.0f);
+        // Walking moves the root forward along y, and the mesh with it.
+        HvVector3 position;
+        HvQuaternion rotation;
+        ASSERT_TRUE(mgr.GetBoneWorldTransform(HvString("pelvis"), position, rotation));
+        EXPECT_GT(position.y, 0.0f);
+        EXPECT_GT(node->positions[2 * 8].y, headBefore.y);
+        EXPECT_GT(node->localSphere.radius, 0.5f);
+
+        mgr.SetFrameTime(0.005f, HvString(""));
+        EXPECT_EQ(mgr.GetFrameTime(HvString("")), 0.01f);
+        mgr.SetFrameTime(250.0f, HvString(""));
+        EXPECT_EQ(mgr.GetFrameTime(HvString("")), 100.0f);
+        mgr.SetFrameTime(0.0f, HvString(""));
+        EXPECT_EQ(mgr.GetFrameTime(HvString("")), 0.0f);
+        HvVector3 normal;
+        mgr.GetVolumeNormal(normal, HvString(""), HvVector3());
+        EXPECT_EQ(normal, HvVector3(0, 1, 0)); // an empty name names no bone here
+        EXPECT_FALSE(mgr.SetRotationOverride(HvString("tail"), HvQuaternion(), 1));
+        mgr.ComputeBounds();
+        EXPECT_TRUE(mgr.GetBoundingBox()->Contains(position));
+    }
+    for (int32_t i = 0; i < motions.SlotCount(); ++i) delete motions.ValueAt(i);
+}
+
+TEST(SampleContentTest, MotionManagerRefusesOldAndStaleCaches)
+{
+    HvRendererStateSets::Install();
+    LoaderRig rig;
+    LogCapture log;
+    const std::string skl = ReadFile(kData + "/characters/soldier/soldier.SKL");
+    std::string old = skl;
+    const float one = 1.0f;
+    std::memcpy(old.data(), &one, 4);
+    rig.Write("old.SKL", old);
+    OrlMotionMgr mgr(2, HvVector3(0.01f, 0.01f, 0.01f));
+    mgr.SetCharacterCount(1);
+    EXPECT_FALSE(mgr.LoadCharacter(HvString(rig.dir.path.c_str()), HvString("old"), 0, 0));
+    EXPECT_NE(LogCapture::Text().find("MOTIONMANAGER: Skeleton file "), std::string::npos);
+    EXPECT_NE(LogCapture::Text().find(" is an old version; regenerate with an up-to-date .exe"), std::string::npos);
+
+    // A cache older than its text source is not used, and says nothing.
+    LogCapture::Text().clear();
+    const std::string cache = rig.Write("stale.SKL", skl);
+    const std::string source = rig.Write("stale.POZ", "text source");
+    std::filesystem::last_write_time(cache, std::filesystem::last_write_time(source) - std::chrono::hours(1));
+    OrlMotionMgr stale(2, HvVector3(0.01f, 0.01f, 0.01f));
+    stale.SetCharacterCount(1);
+    EXPECT_FALSE(stale.LoadSkeletonBinary(HvString(rig.dir.path.c_str()), HvString("stale")));
+    EXPECT_EQ(LogCapture::Text(), "");
+    // Newer than its source, it is used.
+    std::filesystem::last_write_time(cache, std::filesystem::last_write_time(source) + std::chrono::hours(1));
+    EXPECT_TRUE(stale.LoadSkeletonBinary(HvString(rig.dir.path.c_str()), HvString("stale")));
+    EXPECT_EQ(stale.GetBoneCount(), 5);
+}
+
+TEST(SampleContentTest, SecondCharacterKeepsTheSkeletonAndTakesAnInstanceOfTheMesh)
+{
+    const std::string folder = kData + "/characters/soldier";
+    HvRendererStateSets::Install();
+    LoaderRig rig;
+    OrlMotionMgr mgr(2, HvVector3(0.01f, 0.01f, 0.01f));
+    ASSERT_TRUE(mgr.SetCharacterCount(2));
+    ASSERT_TRUE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), 0, 0));
+    const HvBone* skeleton = mgr.skeleton.get();
+    ASSERT_TRUE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), 1, 0));
+    EXPECT_EQ(mgr.skeleton.get(), skeleton);
+    ASSERT_NE(mgr.nodes[1], nullptr);
+    const HvBone* head = mgr.FindBone(HvString("head"));
+    EXPECT_EQ(head->skins[0].mesh, mgr.nodes[0]);
+    EXPECT_EQ(head->skins[1].mesh, mgr.nodes[1]); // the model cache's instance of the first load's model
+    EXPECT_EQ(head->skins[1].vertexIndices.Count(), 8);
+}

@@ -1,0 +1,32 @@
+// The game's sample content, described once: the sample map (written to
+// kelvra/game/data/maps by the generator in testing/tools) and the
+// generated maps of the load benchmark.
+//
+// Sample map "training.map" (world axes, z up, metres):
+// - rooms "0" and "3", two indoor rooms 10 x 10 with walls 3 high, joined by
+//   the corridor "2" through door portals at x = 10 and x = 20;
+// - the outdoor yard "1" (100 x 100; names beginning with "1" are outdoor)
+//   with a door portal into room "0", its ground level "ground" and a second
+//   level "upper": a ramp from x = 40 to 60 rising to a platform 3 high, the
+//   two levels joined by the transition line "ramp" at the ramp's foot;
+// - three lights (one in each of rooms "0" and "3", a sun over the yard);
+// - props with collision models (crate, table, barrel) placed in the rooms;
+// - the sample missions' zones as marker objects "1_Start" and "1_Exit" in
+//   the yard, where the missions' ZoneList puts them (the mission's first and
+//   third coordinates are the map's x and y).
+#pragma once
+
+#include <string>
+
+#include "testing/MapWriter.h"
+
+namespace sample {
+
+mapwriter::Map TrainingMap();
+// The environment file that names the sample map ("maps\training.map").
+std::string TrainingEnvironment();
+// A map of n indoor rooms in a row, each joined to the next by a door, with
+// one light and one placed crate per room (the load benchmark's).
+mapwriter::Map RowOfRooms(int n);
+
+} // namespace sample

@@ -1,0 +1,135 @@
+#include "testing/SampleContent.h"
+
+namespace sample {
+
+using mapwriter::Level;
+using mapwriter::Map;
+using mapwriter::Room;
+using mapwriter::Vec3;
+
+namespace {
+
+void Quad(std::vector<mapwriter::Triangle>& out, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d)
+{
+    out.push_back({a, b, c});
+    out.push_back({a, c, d});
+}
+
+// A walled room over [x0, x1] x [y0, y1]: its floor at z 0 and four walls.
+Room WalledRoom(const std::string& name, float x0, float y0, float x1, float y1, float height)
+{
+    Room r;
+    r.name = name;
+    Quad(r.floors, {x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0});
+    Quad(r.walls, {x0, y0, 0}, {x1, y0, 0}, {x1, y0, height}, {x0, y0, height});
+    Quad(r.walls, {x1, y0, 0}, {x1, y1, 0}, {x1, y1, height}, {x1, y0, height});
+    Quad(r.walls, {x1, y1, 0}, {x0, y1, 0}, {x0, y1, height}, {x1, y1, height});
+    Quad(r.walls, {x0, y1, 0}, {x0, y0, 0}, {x0, y0, height}, {x0, y1, height});
+    r.levels.push_back(Level{"level0", {x0 - 0.5f, y0 - 0.5f, -0.5f}, {x1 + 0.5f, y1 + 0.5f, height}, {}});
+    return r;
+}
+
+mapwriter::Portal Door(float x0, float y0, float x1, float y1, int a, int b)
+{
+    mapwriter::Portal p;
+    p.tag = "door";
+    p.corners[0] = {x0, y0, 0}, p.corners[1] = {x1, y1, 0};
+    p.corners[2] = {x1, y1, 2.2f}, p.corners[3] = {x0, y0, 2.2f};
+    p.roomA = a, p.roomB = b;
+    return p;
+}
+
+Room Prop(const std::string& name, const Vec3& lo, const Vec3& hi)
+{
+    Room r;
+    r.name = name;
+    mapwriter::AddBox(r, lo, hi);
+    return r;
+}
+
+mapwriter::PlacedModel Place(const std::string& name, const std::string& model, const Vec3& at)
+{
+    return {name, model, mapwriter::NodeRecord(model, at)};
+}
+
+} // namespace
+
+Map TrainingMap()
+{
+    Map m;
+    m.stamp = 0x54524E31; // "1NRT"
+    m.rooms.push_back(WalledRoom("0", 0, 100, 10, 110, 3));
+    Room yard;
+    yard.name = "1";
+    Quad(yard.floors, {0, 20, 0}, {100, 20, 0}, {100, 100, 0}, {0, 100, 0});
+    Quad(yard.floors, {0, 0, 0}, {40, 0, 0}, {40, 20, 0}, {0, 20, 0});
+    Quad(yard.floors, {40, 0, 0}, {60, 0, 3}, {60, 20, 3}, {40, 20, 0}); // the ramp
+    Quad(yard.floors, {60, 0, 3}, {100, 0, 3}, {100, 20, 3}, {60, 20, 3}); // the platform
+    Quad(yard.walls, {60, 20, 0}, {100, 20, 0}, {100, 20, 3}, {60, 20, 3}); // the platform's face
+    for (const auto& w : {std::pair<Vec3, Vec3>{{0, 0, 0}, {100, 0, 0}}, {{100, 0, 0}, {100, 100, 0}},
+                          {{100, 100, 0}, {0, 100, 0}}, {{0, 100, 0}, {0, 0, 0}}})
+        Quad(yard.walls, w.first, w.second, {w.second.x, w.second.y, 2}, {w.first.x, w.first.y, 2});
+    // Floors tagged as floors (group flag 0x10): untagged outdoor floors count
+    // only near the ground, and the platform stands 3 up.
+    yard.floorFlags = 0x10;
+    yard.levels.push_back(Level{"ground", {-1, -1, -0.5f}, {101, 101, 0.5f}, {}});
+    yard.levels.push_back(Level{"upper", {39.5f, -0.5f, -0.5f}, {100.5f, 20.5f, 3.5f}, {}});
+    m.rooms.push_back(yard);
+    m.rooms.push_back(WalledRoom("2", 10, 104, 20, 106, 2.5f));
+    m.rooms.push_back(WalledRoom("3", 20, 100, 30, 110, 3));
+
+    m.portals.push_back(Door(10, 104, 10, 106, 0, 2));
+    m.portals.push_back(Door(20, 104, 20, 106, 2, 3));
+    m.portals.push_back(Door(4, 100, 6, 100, 0, 1));
+
+    m.lights.push_back({0, 2, {5, 105, 2.5f}, 8, ""});
+    m.lights.push_back({3, 2, {25, 105, 2.5f}, 8, ""});
+    m.lights.push_back({1, 1, {50, 50, 30}, 200, ""});
+
+    m.props.push_back(Prop("crate", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 1}));
+    m.props.push_back(Prop("table", {-1, -0.5f, 0}, {1, 0.5f, 0.8f}));
+    m.props.push_back(Prop("barrel", {-0.4f, -0.4f, 0}, {0.4f, 0.4f, 1.2f}));
+    m.models.push_back(Place("1_crate01", "crate", {20, 50, 0}));
+    m.models.push_back(Place("1_crate02", "crate", {21.2f, 50, 0}));
+    m.models.push_back(Place("1_barrel01", "barrel", {70, 10, 3}));
+    m.models.push_back(Place("3_table01", "table", {25, 105, 0}));
+    m.models.push_back(Place("0_crate03", "crate", {2, 108, 0}));
+    m.models.push_back(Place("1_Start", "", {7.5f, 5, 0}));
+    m.models.push_back(Place("1_Exit", "", {95, 95, 0}));
+
+    // Its ends stand half a metre up: each side's probe must lie above its floor.
+    m.lines.push_back({"ramp", {40, 20, 0.5f}, {40, 0, 0.5f}});
+    return m;
+}
+
+std::string TrainingEnvironment()
+{
+    return "<EnvironmentFile>\n"
+           "\t<VersionNumber>1.000000</VersionNumber>\n"
+           "\t<MapFileName>maps\\training.map</MapFileName>\n"
+           "\t<FarPlane>300</FarPlane>\n"
+           "\t<MaxSpot>75</MaxSpot>\n"
+           "\t<Fog Near=\"200\" Far=\"300\" Red=\"160\" Green=\"170\" Blue=\"180\" LayerRange=\"90\" "
+           "LayerHeight=\"20\"/>\n"
+           "</EnvironmentFile>\n";
+}
+
+Map RowOfRooms(int n)
+{
+    Map m;
+    m.props.push_back(Prop("crate", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 1}));
+    for (int i = 0; i < n; ++i) {
+        const float x = float(i) * 10;
+        // Room names are decimal numbers; outdoor names begin with "1", so
+        // a row of indoor rooms takes numbers that begin with "2".
+        const int number = 2000 + i;
+        Room r = WalledRoom(std::to_string(number), x, 0, x + 10, 10, 3);
+        m.rooms.push_back(r);
+        if (i > 0) m.portals.push_back(Door(x, 4, x, 6, 2000 + i - 1, number));
+        m.lights.push_back({number, 2, {x + 5, 5, 2.5f}, 8, ""});
+        m.models.push_back(Place(std::to_string(number) + "_crate", "crate", {x + 2, 2, 0}));
+    }
+    return m;
+}
+
+} // namespace sample

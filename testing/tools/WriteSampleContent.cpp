@@ -1,0 +1,105 @@
+// Writes the game's sample content into a data folder (kelvra/game/data by
+// script/make-sample-content): "maps/training.map" and "maps/training.env",
+// and the sample character under "characters/soldier". The files are
+// committed; the world's tests check that they match what this writes.
+// With --fuzz-seeds WORLD-FUZZ-CORPUS it writes the seeds of the world's map,
+// model, animation and character fuzz targets instead.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "testing/SampleCharacter.h"
+#include "testing/SampleContent.h"
+
+namespace {
+
+bool Put(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    std::printf("%s: %zu bytes\n", path.string().c_str(), bytes.size());
+    return true;
+}
+
+bool WriteSeeds(const std::filesystem::path& corpus)
+{
+    using namespace mapwriter;
+    bool ok = true;
+    const auto seed = [&](const char* target, const char* name, const std::string& bytes) {
+        ok = Put(corpus / target / name, bytes) && ok;
+    };
+    seed("MapFileFuzz", "training", WriteMap(sample::TrainingMap()));
+    seed("MapFileFuzz", "two-rooms", WriteMap(sample::RowOfRooms(2)));
+    Map withOccluders = sample::RowOfRooms(1);
+    {
+        Bytes polygon, axis, cone;
+        polygon.BeginChunk(41, "wall", 2);
+        polygon.U16(1), polygon.U32(2000), polygon.U8(1), polygon.U8(0), polygon.F32(20), polygon.U8(0);
+        polygon.U8(0), polygon.I32(3), polygon.V3({0, 0, 0}), polygon.V3({1, 0, 0}), polygon.V3({0, 0, 1});
+        polygon.EndChunk();
+        axis.BeginChunk(42, "pillar");
+        axis.U16(2), axis.U32(2000), axis.V3({5, 5, 0}), axis.V3({5, 5, 3}), axis.F32(0.5f), axis.F32(1);
+        axis.EndChunk();
+        cone.BeginChunk(44, "cone");
+        cone.U16(3), cone.U32(2000), cone.V3({2, 2, 0}), cone.V3({2, 2, 2}), cone.F32(1), cone.F32(0.5f);
+        cone.F32(0.2f);
+        cone.EndChunk();
+        withOccluders.occluders = {polygon.data, axis.data, cone.data};
+    }
+    seed("MapFileFuzz", "occluders", WriteMap(withOccluders));
+
+    Room crate;
+    crate.name = "crate";
+    AddBox(crate, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 1});
+    const std::string door = NodeChunk(50, "door", NodeRecord("", {1, 0, 0}) +
+                                                       KeyframeTracks(0, 2, {{0, {1, 0, 0}}, {2, {3, 0, 0}}}), {});
+    const std::string tree =
+        NodeChunk(47, "root", NodeRecord("", {0, 0, 0}), {ModelReference("crate", true), door,
+                                                          NodeChunk(48, "sign", NodeRecord("", {0, 0, 2}) +
+                                                                                    std::string(4, '\0'), {})});
+    seed("ModelFileFuzz", "qob", std::string(1, '\0') + WriteQOB(crate));
+    seed("ModelFileFuzz", "rob", std::string(1, '\1') + WriteROB(crate));
+    seed("ModelFileFuzz", "pob", std::string(1, '\2') + WritePOB({crate}, tree));
+
+    seed("AnimationFileFuzz", "door", WriteANM({{"door", KeyframeTracks(0, 1, {{0, {7, 0, 0}}, {1, {8, 0, 0}}})}}));
+    seed("AnimationFileFuzz", "empty", WriteANM({}));
+    seed("AnimationFileFuzz", "missing", WriteANM({{"hinge", KeyframeTracks(0, 1, {{0, {7, 0, 0}}})}}));
+
+    for (const sample::ContentFile& f : sample::SoldierFiles()) {
+        const std::string ext = f.path.substr(f.path.size() - 3);
+        if (ext == "SKL") seed("CharacterFilesFuzz", "skeleton", std::string(1, '\0') + f.bytes);
+        if (ext == "CRP") seed("CharacterFilesFuzz", "geometry", std::string(1, '\1') + f.bytes);
+        if (f.path.find("walk.DAM") != std::string::npos)
+            seed("CharacterFilesFuzz", "walk", std::string(1, '\2') + f.bytes);
+    }
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--fuzz-seeds") return WriteSeeds(argv[2]) ? 0 : 1;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DATA-FOLDER | --fuzz-seeds WORLD-FUZZ-CORPUS\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path data(argv[1]);
+    bool ok = Put(data / "maps" / "training.map", mapwriter::WriteMap(sample::TrainingMap()));
+    ok = Put(data / "maps" / "training.env", sample::TrainingEnvironment()) && ok;
+    const std::vector<sample::ContentFile> soldier = sample::SoldierFiles();
+    if (soldier.empty()) {
+        std::fprintf(stderr, "the sample character could not be built\n");
+        return 1;
+    }
+    for (const sample::ContentFile& f : soldier) ok = Put(data / f.path, f.bytes) && ok;
+    return ok ? 0 : 1;
+}
