@@ -362,13 +362,23 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* processId)
     return it->second.threadId;
 }
 
+// The text is stored first, then WM_SETTEXT tells the procedure (a control
+// repaints, an edit moves its caret); a procedure need not store it itself.
+// From another thread the message is posted with no text, so that a worker
+// setting a window's text never waits for the window's thread.
 BOOL SetWindowTextA(HWND window, const char* text)
 {
     State& s = state();
-    std::lock_guard lk(s.lock);
-    auto it = s.windows.find(window);
-    if (it == s.windows.end()) return FALSE;
-    it->second.text = text ? text : "";
+    bool own;
+    {
+        std::lock_guard lk(s.lock);
+        auto it = s.windows.find(window);
+        if (it == s.windows.end()) return FALSE;
+        it->second.text = text ? text : "";
+        own = it->second.threadId == GetCurrentThreadId();
+    }
+    if (own) SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+    else PostMessageA(window, WM_SETTEXT, 0, 0);
     return TRUE;
 }
 

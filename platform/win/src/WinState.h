@@ -54,6 +54,8 @@ struct ModalFrame {
     HWND window = nullptr;
     bool ended = false;
     int result = 0;
+    win::PreTranslate pre = nullptr;
+    void* user = nullptr;
 };
 
 struct Queue {

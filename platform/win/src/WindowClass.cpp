@@ -323,3 +323,14 @@ BOOL SetCurrentDirectoryA(LPCSTR windowsPath)
     std::string host = core::ToHostPath(windowsPath);
     return chdir(host.c_str()) == 0 ? TRUE : FALSE;
 }
+
+int GetSystemMetrics(int index)
+{
+    if (index != SM_CXSCREEN && index != SM_CYSCREEN) return 0;
+    SDL_Rect r{0, 0, 1024, 768};
+    if (win::VideoAvailable()) {
+        SDL_Rect got;
+        if (SDL_GetDisplayBounds(0, &got) == 0 && got.w > 0 && got.h > 0) r = got;
+    }
+    return index == SM_CXSCREEN ? r.w : r.h;
+}

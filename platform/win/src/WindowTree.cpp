@@ -938,6 +938,8 @@ int RunModalLoop(HWND window, PreTranslate pre, void* user)
         Queue& q = MyQueue(s);
         ModalFrame f;
         f.window = window;
+        f.pre = pre;
+        f.user = user;
         q.modal.push_back(f);
         observer = s.modalObserver;
         observerUser = s.modalObserverUser;
@@ -976,8 +978,7 @@ int RunModalLoop(HWND window, PreTranslate pre, void* user)
             PostQuitMessage(code);
             return r;
         }
-        if (pre && pre(msg, user)) continue;
-        if (CallMsgFilterA(&msg, MSGF_DIALOGBOX)) continue;
+        if (PreTranslateModal(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
@@ -1018,6 +1019,23 @@ bool InModalLoop(HWND window)
     for (const ModalFrame& f : q->second->modal)
         if (f.window == window && !f.ended) return true;
     return false;
+}
+
+bool PreTranslateModal(MSG& msg)
+{
+    PreTranslate pre = nullptr;
+    void* user = nullptr;
+    {
+        State& s = state();
+        std::lock_guard lk(s.lock);
+        Queue& q = MyQueue(s);
+        auto it = std::find_if(q.modal.rbegin(), q.modal.rend(), [](const ModalFrame& f) { return !f.ended; });
+        if (it == q.modal.rend()) return false;
+        pre = it->pre;
+        user = it->user;
+    }
+    if (pre && pre(msg, user)) return true;
+    return CallMsgFilterA(&msg, MSGF_DIALOGBOX) != FALSE;
 }
 
 void SetModalObserver(ModalObserver observer, void* user)

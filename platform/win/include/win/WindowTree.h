@@ -212,6 +212,11 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 // Runs the thread's WH_MSGFILTER hooks; true when one of them took the message.
 BOOL CallMsgFilterA(MSG* msg, int code);
 
+// The screen: 1024 by 768 headless; the first display's size under SDL2.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+int GetSystemMetrics(int index);
+
 // Rectangles
 BOOL SetRect(RECT* rect, int left, int top, int right, int bottom);
 BOOL IsRectEmpty(const RECT* rect);
@@ -255,6 +260,11 @@ using PreTranslate = bool (*)(MSG& msg, void* user);
 int RunModalLoop(HWND window, PreTranslate preTranslate = nullptr, void* user = nullptr);
 BOOL EndModalLoop(HWND window, int result);
 bool InModalLoop(HWND window);
+// What a modal loop does with a message before dispatching it, for a pump
+// that serves messages inside a modal loop in its stead (the test driver):
+// the innermost running loop's `preTranslate`, then the WH_MSGFILTER hooks.
+// True when the message was taken; false outside modal loops.
+bool PreTranslateModal(MSG& msg);
 // Called on the loop's thread as each modal loop starts (the test driver
 // answers dialogs and message boxes through it); null removes it.
 using ModalObserver = void (*)(HWND window, void* user);
