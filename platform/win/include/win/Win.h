@@ -67,8 +67,6 @@ HWND CreateHeadlessWindow(WNDPROC proc, const char* text = "");
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
-// Stores the text, then sends WM_SETTEXT (lParam: the text) to the window;
-// from another thread than the window's, posts it with lParam 0.
 BOOL SetWindowTextA(HWND window, const char* text);
 int GetWindowTextA(HWND window, char* buffer, int size);
 int GetWindowTextLengthA(HWND window);

@@ -24,6 +24,9 @@
 //   the deepest visible, enabled window under the point whose WM_NCHITTEST
 //   does not answer HTTRANSPARENT; keys go to the focus window, else to the
 //   active window. Input is posted, so that hooks and message filters see it.
+// - SetWindowText stores the text, then sends WM_SETTEXT (lParam: the text)
+//   so that a control can repaint; from another thread than the window's it
+//   posts WM_SETTEXT with lParam 0 instead, so a worker never waits.
 #pragma once
 
 #include "core/Types.h"
