@@ -9,7 +9,7 @@
 
 #include "core/Types.h"
 #include "mfc/CString.h"
-#include "win/DeviceContext.h"
+#include "gdi/DeviceContext.h"
 
 int GetIniString(const char* fileName, const char* section, const char* key, CString& text);
 int GetIniInt(const char* fileName, const char* section, const char* key, unsigned int& value);

@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "Pictrel/Canvas.h"
+#include "gdi/Canvas.h"
 #include "win/Win.h"
 
 class Pictrel {

@@ -3,6 +3,7 @@
 // wakes only that thread.
 #include "sync/ProcessSingleton.h"
 #include "win/Win.h"
+#include "WinState.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,66 +23,10 @@
 
 namespace win_detail {
 
-// The table's lock: held for a few hundred nanoseconds at a time by a poster
-// and the queue's owner, so a thread that finds it taken spins a little before
-// it sleeps, instead of paying two context switches per message in a burst.
-class TableLock {
-public:
-    TableLock()
-    {
-        pthread_mutexattr_t attr;
-        pthread_mutexattr_init(&attr);
-        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
-        pthread_mutex_init(&m_, &attr);
-        pthread_mutexattr_destroy(&attr);
-    }
-    ~TableLock() { pthread_mutex_destroy(&m_); }
-    TableLock(const TableLock&) = delete;
-    TableLock& operator=(const TableLock&) = delete;
-    void lock() { pthread_mutex_lock(&m_); }
-    bool try_lock() { return pthread_mutex_trylock(&m_) == 0; }
-    void unlock() { pthread_mutex_unlock(&m_); }
-
-private:
-    pthread_mutex_t m_;
-};
-
-struct SentCall {
-    MSG msg;
-    LRESULT result = 0;
-    bool done = false;
-};
-
-struct Queue {
-    DWORD threadId = 0;
-    std::deque<MSG> posted;
-    std::deque<std::shared_ptr<SentCall>> sent;
-    std::condition_variable_any wake;
-    bool quit = false;
-    int quitCode = 0;
-};
-
-struct Window {
-    WNDPROC proc = nullptr;
-    DWORD threadId = 0;
-    std::string text;
-    LONG_PTR user = 0;
-};
-
-struct State {
-    TableLock lock;
-    std::condition_variable_any sentDone;
-    std::unordered_map<DWORD, std::shared_ptr<Queue>> queues;
-    std::unordered_map<HWND, Window> windows;
-    uintptr_t nextWindow = 0x10000;
-    std::map<std::string, UINT> registered;
-    UINT nextRegistered = 0xC000;
-};
-
 State& state() { return ProcessSingleton<State>(); }
 
 // Ends the calling thread's queue when the thread ends: pending sent calls
-// give 0 to their senders, and the thread's windows go away.
+// give 0 to their senders, and the thread's windows and timers go away.
 struct QueueOwner {
     std::shared_ptr<Queue> queue;
     ~QueueOwner()
@@ -92,16 +37,20 @@ struct QueueOwner {
         for (auto& call : queue->sent) call->done = true;
         queue->sent.clear();
         s.sentDone.notify_all();
-        s.queues.erase(queue->threadId);
+        const DWORD tid = queue->threadId;
+        s.queues.erase(tid);
         for (auto it = s.windows.begin(); it != s.windows.end();) {
-            if (it->second.threadId == queue->threadId) it = s.windows.erase(it);
+            if (it->second.threadId == tid) it = s.windows.erase(it);
             else ++it;
         }
+        std::erase_if(s.topLevels, [&](HWND h) { return !s.windows.count(h); });
+        for (auto& [h, w] : s.windows) std::erase_if(w.children, [&](HWND c) { return !s.windows.count(c); });
+        std::erase_if(s.timers, [&](const Timer& t) { return t.threadId == tid; });
+        std::erase_if(s.hooks, [&](const Hook& k) { return k.threadId == tid; });
     }
 };
 static thread_local QueueOwner t_queue;
 
-// Caller holds the lock.
 Queue& MyQueue(State& s)
 {
     if (!t_queue.queue) {
@@ -111,6 +60,19 @@ Queue& MyQueue(State& s)
         t_queue.queue = q;
     }
     return *t_queue.queue;
+}
+
+Window* Find(State& s, HWND window)
+{
+    auto it = s.windows.find(window);
+    return it == s.windows.end() ? nullptr : &it->second;
+}
+
+DWORD ClockNow(State& s)
+{
+    if (s.manualClock) return s.manualNow;
+    using namespace std::chrono;
+    return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 bool Matches(const MSG& m, HWND filter, UINT lo, UINT hi)
@@ -126,11 +88,37 @@ LRESULT Call(HWND hwnd, UINT message, WPARAM wp, LPARAM lp)
     {
         State& s = state();
         std::lock_guard lk(s.lock);
-        auto it = s.windows.find(hwnd);
-        if (it == s.windows.end()) return 0;
-        proc = it->second.proc;
+        Window* w = Find(s, hwnd);
+        if (!w) return 0;
+        proc = w->proc;
     }
     return proc ? proc(hwnd, message, wp, lp) : 0;
+}
+
+// The WH_CALLWNDPROC hooks of the calling thread see a sent message before its window.
+void CallWndProcHooks(HWND hwnd, UINT message, WPARAM wp, LPARAM lp)
+{
+    std::vector<HOOKPROC> procs;
+    {
+        State& s = state();
+        std::lock_guard lk(s.lock);
+        const DWORD me = GetCurrentThreadId();
+        for (const Hook& h : s.hooks)
+            if (h.type == WH_CALLWNDPROC && h.threadId == me) procs.push_back(h.proc);
+    }
+    if (procs.empty()) return;
+    CWPSTRUCT cwp;
+    cwp.hwnd = hwnd;
+    cwp.message = message;
+    cwp.wParam = wp;
+    cwp.lParam = lp;
+    for (HOOKPROC p : procs) p(HC_ACTION, 1, reinterpret_cast<LPARAM>(&cwp));
+}
+
+LRESULT CallSent(HWND hwnd, UINT message, WPARAM wp, LPARAM lp)
+{
+    CallWndProcHooks(hwnd, message, wp, lp);
+    return Call(hwnd, message, wp, lp);
 }
 
 // Handles every call sent to this thread. Caller holds `lk`; it is released
@@ -141,7 +129,7 @@ void HandleSent(State& s, Queue& q, std::unique_lock<TableLock>& lk)
         auto call = q.sent.front();
         q.sent.pop_front();
         lk.unlock();
-        LRESULT r = Call(call->msg.hwnd, call->msg.message, call->msg.wParam, call->msg.lParam);
+        LRESULT r = CallSent(call->msg.hwnd, call->msg.message, call->msg.wParam, call->msg.lParam);
         lk.lock();
         call->result = r;
         call->done = true;
@@ -149,8 +137,94 @@ void HandleSent(State& s, Queue& q, std::unique_lock<TableLock>& lk)
     }
 }
 
-// Takes the first matching posted message; WM_QUIT comes once no other is left.
-bool Take(Queue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove)
+bool VisibleChain(State& s, HWND window)
+{
+    for (HWND h = window; h;) {
+        Window* w = Find(s, h);
+        if (!w || !(w->style & WS_VISIBLE)) return false;
+        h = w->parent;
+    }
+    return true;
+}
+
+// A WM_PAINT for the first invalid, shown window of the thread whose
+// ancestors are all valid (parents paint before children).
+bool TakePaint(State& s, DWORD tid, MSG* out, HWND filter, UINT lo, UINT hi)
+{
+    if (filter) { // a filtered look asks for that window's own paint
+        Window* w = Find(s, filter);
+        if (!w || w->threadId != tid || !w->dirty || !VisibleChain(s, filter)) return false;
+        MSG m;
+        m.hwnd = filter;
+        m.message = WM_PAINT;
+        m.time = ClockNow(s);
+        if (!Matches(m, filter, lo, hi)) return false;
+        *out = m;
+        return true;
+    }
+    for (auto& [h, w] : s.windows) {
+        if (w.threadId != tid || !w.dirty || !VisibleChain(s, h)) continue;
+        HWND pick = h;
+        for (HWND p = w.parent; p;) {
+            Window* pw = Find(s, p);
+            if (!pw) break;
+            if (pw->dirty) pick = p;
+            p = pw->parent;
+        }
+        MSG m;
+        m.hwnd = pick;
+        m.message = WM_PAINT;
+        m.time = ClockNow(s);
+        if (!Matches(m, filter, lo, hi)) continue;
+        *out = m;
+        return true;
+    }
+    return false;
+}
+
+// The most overdue timer of the thread; removing it starts its next period.
+bool TakeTimer(State& s, DWORD tid, MSG* out, HWND filter, UINT lo, UINT hi, bool remove)
+{
+    const DWORD now = ClockNow(s);
+    Timer* best = nullptr;
+    for (Timer& t : s.timers) {
+        if (t.threadId != tid || static_cast<int32_t>(now - t.due) < 0) continue;
+        MSG m;
+        m.hwnd = t.window;
+        m.message = WM_TIMER;
+        if (!Matches(m, filter, lo, hi)) continue;
+        if (!best || static_cast<int32_t>(t.due - best->due) < 0) best = &t;
+    }
+    if (!best) return false;
+    *out = MSG{};
+    out->hwnd = best->window;
+    out->message = WM_TIMER;
+    out->wParam = best->id;
+    out->lParam = reinterpret_cast<LPARAM>(best->proc);
+    out->time = now;
+    if (remove) best->due = now + best->interval;
+    return true;
+}
+
+// Milliseconds until the thread's next timer is due; INFINITE for none, or
+// with a manual clock (AdvanceClock wakes the thread).
+DWORD UntilNextTimer(State& s, DWORD tid)
+{
+    if (s.manualClock) return INFINITE;
+    const DWORD now = ClockNow(s);
+    DWORD best = INFINITE;
+    for (const Timer& t : s.timers) {
+        if (t.threadId != tid) continue;
+        int32_t left = static_cast<int32_t>(t.due - now);
+        DWORD wait = left < 0 ? 0 : static_cast<DWORD>(left);
+        best = std::min(best, wait);
+    }
+    return best;
+}
+
+// Takes the first matching message: posted ones, then WM_QUIT once no other
+// is posted, then WM_PAINT, then WM_TIMER.
+bool Take(State& s, Queue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove)
 {
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if (Matches(*it, filter, lo, hi)) {
@@ -166,14 +240,26 @@ bool Take(Queue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove)
         if (remove) q.quit = false;
         return true;
     }
-    return false;
+    if (TakePaint(s, q.threadId, out, filter, lo, hi)) return true;
+    return TakeTimer(s, q.threadId, out, filter, lo, hi, remove);
 }
 
-DWORD Now()
+// The WH_GETMESSAGE hooks of the calling thread see (and may change) each
+// message GetMessage or PeekMessage hands out.
+void GetMessageHooks(MSG* msg, bool removed)
 {
-    using namespace std::chrono;
-    return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    std::vector<HOOKPROC> procs;
+    {
+        State& s = state();
+        std::lock_guard lk(s.lock);
+        const DWORD me = GetCurrentThreadId();
+        for (const Hook& h : s.hooks)
+            if (h.type == WH_GETMESSAGE && h.threadId == me) procs.push_back(h.proc);
+    }
+    for (HOOKPROC p : procs) p(HC_ACTION, removed ? PM_REMOVE : PM_NOREMOVE, reinterpret_cast<LPARAM>(msg));
 }
+
+DWORD Now() { return ClockNow(state()); }
 
 } // namespace win_detail
 using namespace win_detail;
@@ -195,38 +281,65 @@ UINT RegisterWindowMessageA(const char* name)
 
 HWND CreateHeadlessWindow(WNDPROC proc, const char* text)
 {
-    State& s = state();
-    HWND h;
-    {
-        std::lock_guard lk(s.lock);
-        MyQueue(s);
-        s.nextWindow += 0x10;
-        h = reinterpret_cast<HWND>(s.nextWindow);
-        Window w;
-        w.proc = proc;
-        w.threadId = GetCurrentThreadId();
-        w.text = text ? text : "";
-        s.windows[h] = std::move(w);
-    }
-    Call(h, WM_CREATE, 0, 0);
-    return h;
+    return CreateTreeWindow(proc, text, "", 0, 0, RECT{}, nullptr, 0, nullptr);
 }
+
+namespace {
+
+// The window and its descendants, parents first.
+void Subtree(State& s, HWND window, std::vector<HWND>& out)
+{
+    Window* w = Find(s, window);
+    if (!w) return;
+    out.push_back(window);
+    std::vector<HWND> kids = w->children;
+    for (HWND c : kids) Subtree(s, c, out);
+}
+
+} // namespace
 
 BOOL DestroyWindow(HWND window)
 {
     State& s = state();
+    std::vector<HWND> doomed;
+    std::vector<HWND> owned;
     {
         std::lock_guard lk(s.lock);
-        auto it = s.windows.find(window);
-        if (it == s.windows.end() || it->second.threadId != GetCurrentThreadId()) return FALSE;
+        Window* w = Find(s, window);
+        if (!w || w->threadId != GetCurrentThreadId()) return FALSE;
+        Subtree(s, window, doomed);
+        for (auto& [h, other] : s.windows)
+            if (other.owner == window && h != window) owned.push_back(h);
     }
-    Call(window, WM_DESTROY, 0, 0);
+    // Owned windows go first, then WM_DESTROY reaches the window before its children.
+    for (HWND h : owned) DestroyWindow(h);
+    {
+        std::lock_guard lk(s.lock);
+        Queue& q = MyQueue(s);
+        for (HWND h : doomed) {
+            if (q.capture == h) q.capture = nullptr;
+            if (q.focus == h) q.focus = nullptr;
+            if (q.active == h) q.active = nullptr;
+        }
+    }
+    for (HWND h : doomed)
+        if (IsWindow(h)) Call(h, WM_DESTROY, 0, 0);
     std::lock_guard lk(s.lock);
-    s.windows.erase(window);
+    if (Window* w = Find(s, window)) {
+        if (Window* p = Find(s, w->parent)) std::erase(p->children, window);
+    }
+    std::erase(s.topLevels, window);
+    for (HWND h : doomed) {
+        s.windows.erase(h);
+        std::erase_if(s.timers, [&](const Timer& t) { return t.window == h; });
+    }
     auto q = s.queues.find(GetCurrentThreadId());
     if (q != s.queues.end()) {
         auto& posted = q->second->posted;
-        posted.erase(std::remove_if(posted.begin(), posted.end(), [&](const MSG& m) { return m.hwnd == window; }),
+        posted.erase(std::remove_if(posted.begin(), posted.end(),
+                                    [&](const MSG& m) {
+                                        return std::find(doomed.begin(), doomed.end(), m.hwnd) != doomed.end();
+                                    }),
                      posted.end());
     }
     return TRUE;
@@ -249,13 +362,23 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* processId)
     return it->second.threadId;
 }
 
+// The text is stored first, then WM_SETTEXT tells the procedure (a control
+// repaints, an edit moves its caret); a procedure need not store it itself.
+// From another thread the message is posted with no text, so that a worker
+// setting a window's text never waits for the window's thread.
 BOOL SetWindowTextA(HWND window, const char* text)
 {
     State& s = state();
-    std::lock_guard lk(s.lock);
-    auto it = s.windows.find(window);
-    if (it == s.windows.end()) return FALSE;
-    it->second.text = text ? text : "";
+    bool own;
+    {
+        std::lock_guard lk(s.lock);
+        auto it = s.windows.find(window);
+        if (it == s.windows.end()) return FALSE;
+        it->second.text = text ? text : "";
+        own = it->second.threadId == GetCurrentThreadId();
+    }
+    if (own) SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+    else PostMessageA(window, WM_SETTEXT, 0, 0);
     return TRUE;
 }
 
@@ -284,23 +407,40 @@ int GetWindowTextLengthA(HWND window)
 
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value)
 {
-    if (index != GWLP_USERDATA) return 0;
     State& s = state();
     std::lock_guard lk(s.lock);
-    auto it = s.windows.find(window);
-    if (it == s.windows.end()) return 0;
-    LONG_PTR old = it->second.user;
-    it->second.user = value;
+    Window* w = Find(s, window);
+    if (!w) return 0;
+    LONG_PTR old = 0;
+    switch (index) {
+    case GWLP_USERDATA: old = w->user; w->user = value; break;
+    case GWLP_WNDPROC:
+        old = reinterpret_cast<LONG_PTR>(w->proc);
+        w->proc = reinterpret_cast<WNDPROC>(value);
+        break;
+    case GWLP_ID: old = w->id; w->id = value; break;
+    case GWL_STYLE: old = static_cast<LONG>(w->style); w->style = static_cast<DWORD>(value); break;
+    case GWL_EXSTYLE: old = static_cast<LONG>(w->exStyle); w->exStyle = static_cast<DWORD>(value); break;
+    default: return 0;
+    }
     return old;
 }
 
 LONG_PTR GetWindowLongPtrA(HWND window, int index)
 {
-    if (index != GWLP_USERDATA) return 0;
     State& s = state();
     std::lock_guard lk(s.lock);
-    auto it = s.windows.find(window);
-    return it == s.windows.end() ? 0 : it->second.user;
+    Window* w = Find(s, window);
+    if (!w) return 0;
+    switch (index) {
+    case GWLP_USERDATA: return w->user;
+    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_ID: return w->id;
+    case GWL_STYLE: return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
+    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
+    default: return 0;
+    }
 }
 
 static BOOL PostTo(State& s, DWORD threadId, const MSG& m)
@@ -349,7 +489,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     DWORD target = it->second.threadId;
     if (target == GetCurrentThreadId()) {
         lk.unlock();
-        return Call(window, message, wParam, lParam);
+        return CallSent(window, message, wParam, lParam);
     }
     auto qit = s.queues.find(target);
     if (qit == s.queues.end()) return 0;
@@ -386,24 +526,35 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT lo, UINT hi)
 {
     if (!msg) return -1;
     State& s = state();
-    std::unique_lock lk(s.lock);
-    if (window && !s.windows.count(window)) return -1;
-    Queue& q = MyQueue(s);
-    for (;;) {
-        HandleSent(s, q, lk);
-        if (Take(q, msg, window, lo, hi, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
-        q.wake.wait(lk);
+    {
+        std::unique_lock lk(s.lock);
+        if (window && !s.windows.count(window)) return -1;
+        Queue& q = MyQueue(s);
+        for (;;) {
+            HandleSent(s, q, lk);
+            if (Take(s, q, msg, window, lo, hi, true)) break;
+            DWORD wait = UntilNextTimer(s, q.threadId);
+            if (wait == INFINITE) q.wake.wait(lk);
+            else q.wake.wait_for(lk, std::chrono::milliseconds(wait));
+        }
     }
+    GetMessageHooks(msg, true);
+    return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL PeekMessageA(MSG* msg, HWND window, UINT lo, UINT hi, UINT removeMsg)
 {
     if (!msg) return FALSE;
     State& s = state();
-    std::unique_lock lk(s.lock);
-    Queue& q = MyQueue(s);
-    HandleSent(s, q, lk);
-    return Take(q, msg, window, lo, hi, (removeMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
+    const bool remove = (removeMsg & PM_REMOVE) != 0;
+    {
+        std::unique_lock lk(s.lock);
+        Queue& q = MyQueue(s);
+        HandleSent(s, q, lk);
+        if (!Take(s, q, msg, window, lo, hi, remove)) return FALSE;
+    }
+    GetMessageHooks(msg, remove);
+    return TRUE;
 }
 
 BOOL WaitMessageTimeout(DWORD ms)
@@ -411,18 +562,50 @@ BOOL WaitMessageTimeout(DWORD ms)
     State& s = state();
     std::unique_lock lk(s.lock);
     Queue& q = MyQueue(s);
-    auto ready = [&] { return !q.posted.empty() || !q.sent.empty() || q.quit; };
+    auto ready = [&] {
+        MSG probe;
+        return !q.sent.empty() || Take(s, q, &probe, nullptr, 0, 0, false);
+    };
+    const auto step = [&](DWORD limit) {
+        DWORD timer = UntilNextTimer(s, q.threadId);
+        DWORD wait = std::min(limit, timer);
+        if (wait == INFINITE) q.wake.wait(lk);
+        else q.wake.wait_for(lk, std::chrono::milliseconds(wait));
+    };
     if (ms == INFINITE) {
-        q.wake.wait(lk, ready);
+        while (!ready()) step(INFINITE);
         return TRUE;
     }
-    return q.wake.wait_for(lk, std::chrono::milliseconds(ms), ready) ? TRUE : FALSE;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!ready()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return FALSE;
+        step(static_cast<DWORD>(left.count()));
+    }
+    return TRUE;
 }
 
 LRESULT DispatchMessageA(const MSG* msg)
 {
-    if (!msg || !msg->hwnd) return 0;
-    return Call(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    if (!msg) return 0;
+    if (msg->message == WM_TIMER && msg->lParam) {
+        auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+        return 0;
+    }
+    if (!msg->hwnd) return 0;
+    if (msg->message != WM_PAINT) return Call(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    State& s = state();
+    unsigned before = 0;
+    {
+        std::lock_guard lk(s.lock);
+        if (Window* w = Find(s, msg->hwnd)) before = w->invalidations;
+    }
+    LRESULT r = Call(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    std::lock_guard lk(s.lock);
+    Window* w = Find(s, msg->hwnd);
+    if (w && w->dirty && w->invalidations == before) w->dirty = w->erase = false;
+    return r;
 }
 
 BOOL TranslateMessage(const MSG*) { return FALSE; }

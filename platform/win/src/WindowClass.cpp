@@ -3,6 +3,8 @@
 #include "core/PathMapper.h"
 #include "win/EventPump.h"
 #include "WindowSdl.h"
+#include "WinState.h"
+#include "win/WindowTree.h"
 
 #include <SDL2/SDL.h>
 
@@ -88,19 +90,31 @@ BOOL GetClassInfoExA(HINSTANCE, LPCSTR className, WNDCLASSEXA* out)
     return TRUE;
 }
 
-HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
-                     HWND parent, void*, HINSTANCE, LPVOID)
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, void* menu, HINSTANCE, LPVOID param)
 {
     WNDCLASSEXA wc;
     if (!GetClassInfoExA(nullptr, className, &wc)) return nullptr;
-    if (width == CW_USEDEFAULT || width <= 0) width = 640;
-    if (height == CW_USEDEFAULT || height <= 0) height = 480;
-    if (x == CW_USEDEFAULT) x = SDL_WINDOWPOS_UNDEFINED;
-    if (y == CW_USEDEFAULT) y = SDL_WINDOWPOS_UNDEFINED;
-    HWND h = CreateHeadlessWindow(wc.lpfnWndProc, windowName ? windowName : "");
+    const bool child = parent && (style & WS_CHILD);
+    if (!child) {
+        if (width == CW_USEDEFAULT || width <= 0) width = 640;
+        if (height == CW_USEDEFAULT || height <= 0) height = 480;
+    }
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    const int treeX = x == CW_USEDEFAULT ? 0 : x;
+    const int treeY = y == CW_USEDEFAULT ? 0 : y;
+    // A child's "menu" is its control id.
+    const LONG_PTR id = child ? static_cast<LONG_PTR>(reinterpret_cast<uintptr_t>(menu)) : 0;
+    HWND h = win_detail::CreateTreeWindow(wc.lpfnWndProc, windowName ? windowName : "", wc.lpszClassName, style,
+                                          exStyle, RECT{treeX, treeY, treeX + width, treeY + height}, parent, id,
+                                          param);
     if (!h) return nullptr;
-    if (!parent && win::VideoAvailable()) {
+    if (!child && win::VideoAvailable()) {
+        if (x == CW_USEDEFAULT) x = SDL_WINDOWPOS_UNDEFINED;
+        if (y == CW_USEDEFAULT) y = SDL_WINDOWPOS_UNDEFINED;
         Uint32 flags = (style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+        if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
         SDL_Window* sdl = SDL_CreateWindow(windowName ? windowName : "", x, y, width, height, flags);
         if (sdl) win_sdl::Attach(h, sdl);
     }
@@ -109,18 +123,29 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM)
 {
-    if (message == WM_CLOSE) DestroyWindow(window);
-    return 0;
+    switch (message) {
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_PAINT: ValidateRect(window, nullptr); return 0;
+    case WM_NCHITTEST: return HTCLIENT;
+    default: return 0;
+    }
 }
 
+// Windows' answer: nonzero when the window was visible before.
 BOOL ShowWindow(HWND window, int showCommand)
 {
     if (!IsWindow(window)) return FALSE;
+    const BOOL was = (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) ? TRUE : FALSE;
     if (auto* sdl = static_cast<SDL_Window*>(win::SdlWindowOf(window))) {
-        if (showCommand == 0) SDL_HideWindow(sdl);
+        if (showCommand == SW_HIDE) SDL_HideWindow(sdl);
         else SDL_ShowWindow(sdl);
     }
-    return TRUE;
+    UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
+    if (showCommand == SW_HIDE) flags |= SWP_HIDEWINDOW | SWP_NOACTIVATE;
+    else flags |= SWP_SHOWWINDOW;
+    if (showCommand == SW_SHOWNOACTIVATE || showCommand == SW_SHOWNA) flags |= SWP_NOACTIVATE;
+    SetWindowPos(window, nullptr, 0, 0, 0, 0, flags);
+    return was;
 }
 
 BOOL SetForegroundWindow(HWND window)
@@ -222,27 +247,45 @@ BOOL SetCursorPos(int x, int y)
     return TRUE;
 }
 
-BOOL ScreenToClient(HWND window, POINT* point)
+namespace {
+
+// A window's client origin in screen space: the tree's offsets, from the
+// SDL2 window's place when the top-level window has one.
+bool ClientOrigin(HWND window, POINT* origin)
 {
-    if (!point || !IsWindow(window)) return FALSE;
-    if (auto* sdl = static_cast<SDL_Window*>(win::SdlWindowOf(window))) {
+    RECT r;
+    if (!GetWindowRect(window, &r)) return false;
+    origin->x = r.left;
+    origin->y = r.top;
+    HWND top = GetAncestor(window, GA_ROOT);
+    if (auto* sdl = static_cast<SDL_Window*>(win::SdlWindowOf(top))) {
+        RECT tr;
+        GetWindowRect(top, &tr);
         int wx = 0, wy = 0;
         SDL_GetWindowPosition(sdl, &wx, &wy);
-        point->x -= wx;
-        point->y -= wy;
+        origin->x += wx - tr.left;
+        origin->y += wy - tr.top;
     }
+    return true;
+}
+
+} // namespace
+
+BOOL ScreenToClient(HWND window, POINT* point)
+{
+    POINT o;
+    if (!point || !ClientOrigin(window, &o)) return FALSE;
+    point->x -= o.x;
+    point->y -= o.y;
     return TRUE;
 }
 
 BOOL ClientToScreen(HWND window, POINT* point)
 {
-    if (!point || !IsWindow(window)) return FALSE;
-    if (auto* sdl = static_cast<SDL_Window*>(win::SdlWindowOf(window))) {
-        int wx = 0, wy = 0;
-        SDL_GetWindowPosition(sdl, &wx, &wy);
-        point->x += wx;
-        point->y += wy;
-    }
+    POINT o;
+    if (!point || !ClientOrigin(window, &o)) return FALSE;
+    point->x += o.x;
+    point->y += o.y;
     return TRUE;
 }
 
@@ -279,4 +322,15 @@ BOOL SetCurrentDirectoryA(LPCSTR windowsPath)
     if (!windowsPath || !*windowsPath) return FALSE;
     std::string host = core::ToHostPath(windowsPath);
     return chdir(host.c_str()) == 0 ? TRUE : FALSE;
+}
+
+int GetSystemMetrics(int index)
+{
+    if (index != SM_CXSCREEN && index != SM_CYSCREEN) return 0;
+    SDL_Rect r{0, 0, 1024, 768};
+    if (win::VideoAvailable()) {
+        SDL_Rect got;
+        if (SDL_GetDisplayBounds(0, &got) == 0 && got.w > 0 && got.h > 0) r = got;
+    }
+    return index == SM_CXSCREEN ? r.w : r.h;
 }

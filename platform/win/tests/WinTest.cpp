@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "sync/Sync.h"
-#include "win/DeviceContext.h"
 
 namespace {
 std::atomic<int> g_seen{0};
@@ -84,14 +83,3 @@ TEST(Win, PeekFiltersAndWindowText)
     EXPECT_TRUE(DestroyWindow(w));
 }
 
-TEST(Win, MeasureContextsAndMulDiv)
-{
-    HDC dc = CreateMeasureDC(120, 96);
-    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 120);
-    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
-    EXPECT_TRUE(DeleteDC(dc));
-    EXPECT_EQ(GetDeviceCaps(GetDC(nullptr), LOGPIXELSY), 96);
-    EXPECT_EQ(MulDiv(10, 3, 4), 8); // 7.5 rounds up
-    EXPECT_EQ(MulDiv(-10, 3, 4), -8);
-    EXPECT_EQ(MulDiv(1, 1, 0), -1);
-}

@@ -1,4 +1,4 @@
-#include "Pictrel/Canvas.h"
+#include "gdi/Canvas.h"
 
 #include <algorithm>
 

@@ -1,0 +1,77 @@
+#include "DmCore/CommandLine.h"
+
+namespace client {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+} // namespace
+
+bool SplitCommandLine(std::string_view text, std::vector<std::string>& tokens)
+{
+    tokens.clear();
+    constexpr auto npos = std::string_view::npos;
+    size_t pos = text.find_first_of("+-");
+    if (pos == npos) return false;
+    bool first = true;
+    while (pos != npos) {
+        const size_t open = first ? text.find('"') : text.find('"', pos);
+        size_t close = npos;
+        if (open != npos) {
+            close = text.find('"', open + 1);
+            if (close == npos) {
+                tokens.clear();
+                return false;
+            }
+        }
+        auto quoted = [&](size_t i) { return open != npos && i > open && i < close; };
+        const char kind = text[pos];
+        size_t end = pos + 1;
+        for (; end < text.size(); ++end) {
+            const char c = text[end];
+            const bool ends = kind == '-' ? c == '-' : (c == '+' || c == '-');
+            if (ends && !quoted(end)) break;
+        }
+        tokens.emplace_back(text.substr(pos, end - pos));
+        pos = end < text.size() ? end : npos;
+        first = false;
+    }
+    return true;
+}
+
+std::string TokenName(std::string_view token)
+{
+    if (token.empty()) return {};
+    std::string_view rest = token.substr(1);
+    size_t blank = 0;
+    while (blank < rest.size() && !IsBlank(rest[blank])) ++blank;
+    return std::string(rest.substr(0, blank));
+}
+
+std::string TokenArguments(std::string_view token)
+{
+    size_t blank = 0;
+    while (blank < token.size() && !IsBlank(token[blank])) ++blank;
+    if (blank >= token.size()) return {};
+    size_t a = blank, b = token.size();
+    while (a < b && IsBlank(token[a])) ++a;
+    while (b > a && IsBlank(token[b - 1])) --b;
+    return std::string(token.substr(a, b - a));
+}
+
+bool HandOffLineAcceptable(std::string_view text)
+{
+    std::vector<std::string> tokens;
+    if (!SplitCommandLine(text, tokens)) return true; // no switch of it would be handled
+    bool user = false, password = false;
+    for (const std::string& t : tokens) {
+        if (t[0] != '+') continue;
+        const std::string key = "+" + TokenName(t);
+        user = user || key == "+user";
+        password = password || key == "+pswd";
+    }
+    return !password || user;
+}
+
+} // namespace client

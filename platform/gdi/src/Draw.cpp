@@ -1,0 +1,344 @@
+#include "gdi/Gdi.h"
+
+#include "GdiState.h"
+#include "Raster.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace gdi_detail;
+
+namespace gdi_detail {
+
+uint32_t Word(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+COLORREF Colorref(uint32_t w) { return RGB((w >> 16) & 0xFF, (w >> 8) & 0xFF, w & 0xFF); }
+
+uint32_t Blend(uint32_t dst, uint32_t src, unsigned alpha)
+{
+    if (alpha >= 255) return src | 0xFF000000u;
+    if (alpha == 0) return dst;
+    auto mix = [&](int shift) {
+        unsigned s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+        return ((s * alpha + d * (255 - alpha) + 127) / 255) << shift;
+    };
+    return 0xFF000000u | mix(16) | mix(8) | mix(0);
+}
+
+void FillCanvas(Canvas& c, const RECT& clip, RECT r, uint32_t word)
+{
+    if (!IntersectRect(&r, &r, &clip)) return;
+    for (int y = r.top; y < r.bottom; ++y) std::fill(c.Row(y) + r.left, c.Row(y) + r.right, word);
+}
+
+} // namespace gdi_detail
+
+namespace {
+
+// The context's canvas and its clip box cut by the canvas's own, with the
+// rectangle moved into canvas pixels.
+struct Target {
+    Canvas* canvas = nullptr;
+    RECT clip;
+    POINT origin;
+};
+
+bool TargetOf(Table& t, HDC dc, Target* out, Dc** dcOut = nullptr)
+{
+    Dc* d = FindDc(t, dc);
+    if (!d || !d->canvas) return false;
+    out->canvas = d->canvas;
+    RECT own = d->canvas->ClipBox();
+    IntersectRect(&out->clip, &d->now.clip, &own);
+    out->origin = d->now.origin;
+    if (dcOut) *dcOut = d;
+    return true;
+}
+
+RECT Moved(const RECT& r, POINT o)
+{
+    RECT m = r;
+    OffsetRect(&m, o.x, o.y);
+    return m;
+}
+
+void Plot(const Target& g, int x, int y, uint32_t word)
+{
+    POINT p{x, y};
+    if (PtInRect(&g.clip, p)) g.canvas->Row(y)[x] = word;
+}
+
+} // namespace
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
+{
+    if (!rect) return 0;
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    Target g;
+    Object* b = FindObject(t, brush);
+    if (!TargetOf(t, dc, &g) || !b || b->kind != Kind::Brush) return 0;
+    if (!b->hollow) FillCanvas(*g.canvas, g.clip, Moved(*rect, g.origin), Word(b->color));
+    return 1;
+}
+
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush)
+{
+    if (!rect || IsRectEmpty(rect)) return 0;
+    const RECT& r = *rect;
+    RECT sides[] = {{r.left, r.top, r.right, r.top + 1},
+                    {r.left, r.bottom - 1, r.right, r.bottom},
+                    {r.left, r.top, r.left + 1, r.bottom},
+                    {r.right - 1, r.top, r.right, r.bottom}};
+    for (const RECT& s : sides) FillRect(dc, &s, brush);
+    return 1;
+}
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
+{
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    Target g;
+    Dc* d;
+    if (!TargetOf(t, dc, &g, &d)) return FALSE;
+    Object* pen = FindObject(t, d->now.pen);
+    Object* brush = FindObject(t, d->now.brush);
+    RECT r{left, top, right, bottom};
+    if (brush && !brush->hollow) FillCanvas(*g.canvas, g.clip, Moved(r, g.origin), Word(brush->color));
+    if (pen && !pen->hollow) {
+        const uint32_t w = Word(pen->color);
+        RECT sides[] = {{left, top, right, top + 1},
+                        {left, bottom - 1, right, bottom},
+                        {left, top, left + 1, bottom},
+                        {right - 1, top, right, bottom}};
+        for (const RECT& s : sides) FillCanvas(*g.canvas, g.clip, Moved(s, g.origin), w);
+    }
+    return TRUE;
+}
+
+BOOL MoveToEx(HDC dc, int x, int y, POINT* old)
+{
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    Dc* d = FindDc(t, dc);
+    if (!d) return FALSE;
+    if (old) *old = d->now.position;
+    d->now.position = POINT{x, y};
+    return TRUE;
+}
+
+BOOL LineTo(HDC dc, int x, int y)
+{
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    Target g;
+    Dc* d;
+    if (!TargetOf(t, dc, &g, &d)) {
+        if (Dc* m = FindDc(t, dc)) m->now.position = POINT{x, y};
+        return FindDc(t, dc) ? TRUE : FALSE;
+    }
+    Object* pen = FindObject(t, d->now.pen);
+    int x0 = d->now.position.x, y0 = d->now.position.y;
+    d->now.position = POINT{x, y};
+    if (!pen || pen->hollow) return TRUE;
+    const uint32_t w = Word(pen->color);
+    // Bresenham, the last point left out as Windows does.
+    int dx = std::abs(x - x0), sx = x0 < x ? 1 : -1;
+    int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
+    int err = dx + dy;
+    while (x0 != x || y0 != y) {
+        for (int k = 0; k < pen->penWidth; ++k) {
+            if (dx >= -dy) Plot(g, x0 + g.origin.x, y0 + k + g.origin.y, w);
+            else Plot(g, x0 + k + g.origin.x, y0 + g.origin.y, w);
+        }
+        int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+    return TRUE;
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color)
+{
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    Target g;
+    if (!TargetOf(t, dc, &g)) return CLR_INVALID;
+    POINT p{x + g.origin.x, y + g.origin.y};
+    if (!PtInRect(&g.clip, p)) return CLR_INVALID;
+    g.canvas->Row(p.y)[p.x] = Word(color);
+    return color & 0xFFFFFF;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y)
+{
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    Dc* d = FindDc(t, dc);
+    if (!d || !d->canvas) return CLR_INVALID;
+    int cx = x + d->now.origin.x, cy = y + d->now.origin.y;
+    if (cx < 0 || cy < 0 || cx >= d->canvas->Width() || cy >= d->canvas->Height()) return CLR_INVALID;
+    return Colorref(d->canvas->Row(cy)[cx]);
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop)
+{
+    if (rop != SRCCOPY) return FALSE;
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    Target g;
+    Dc* s = FindDc(t, source);
+    if (!TargetOf(t, dest, &g) || !s || !s->canvas) return FALSE;
+    const Canvas& from = *s->canvas;
+    const int fx = sx + s->now.origin.x, fy = sy + s->now.origin.y;
+    RECT to{x + g.origin.x, y + g.origin.y, x + g.origin.x + width, y + g.origin.y + height};
+    // Only source pixels inside the source canvas are copied.
+    RECT fromBox{to.left - fx, to.top - fy, to.left - fx + from.Width(), to.top - fy + from.Height()};
+    if (!IntersectRect(&to, &to, &g.clip) || !IntersectRect(&to, &to, &fromBox)) return TRUE;
+    // Rows are copied through a buffer, so a blit within one canvas is safe.
+    std::vector<uint32_t> row(static_cast<size_t>(to.right - to.left));
+    for (int yy = to.top; yy < to.bottom; ++yy) {
+        const uint32_t* src = from.Row(yy - (y + g.origin.y) + fy) + (to.left - (x + g.origin.x) + fx);
+        std::copy_n(src, row.size(), row.data());
+        std::copy(row.begin(), row.end(), g.canvas->Row(yy) + to.left);
+    }
+    return TRUE;
+}
+
+namespace gdi {
+
+BOOL DrawCanvas(HDC dc, int x, int y, const Canvas& picture)
+{
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    Target g;
+    if (!TargetOf(t, dc, &g)) return FALSE;
+    RECT to{x + g.origin.x, y + g.origin.y, x + g.origin.x + picture.Width(), y + g.origin.y + picture.Height()};
+    if (!IntersectRect(&to, &to, &g.clip)) return TRUE;
+    for (int yy = to.top; yy < to.bottom; ++yy) {
+        const uint32_t* src = picture.Row(yy - y - g.origin.y);
+        uint32_t* dst = g.canvas->Row(yy);
+        for (int xx = to.left; xx < to.right; ++xx) {
+            uint32_t p = src[xx - x - g.origin.x];
+            dst[xx] = Blend(dst[xx], p, p >> 24);
+        }
+    }
+    return TRUE;
+}
+
+} // namespace gdi
+
+BOOL DrawFocusRect(HDC dc, const RECT* rect)
+{
+    if (!rect) return FALSE;
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    Target g;
+    if (!TargetOf(t, dc, &g)) return FALSE;
+    RECT r = Moved(*rect, g.origin);
+    // Every other pixel of the outline, inverted.
+    auto flip = [&](int px, int py) {
+        POINT p{px, py};
+        if (PtInRect(&g.clip, p)) g.canvas->Row(py)[px] ^= 0x00FFFFFFu;
+    };
+    for (int px = r.left; px < r.right; px += 2) {
+        flip(px, r.top);
+        if (r.bottom - 1 > r.top) flip(px, r.bottom - 1);
+    }
+    for (int py = r.top + 2; py < r.bottom - 1; py += 2) {
+        flip(r.left, py);
+        if (r.right - 1 > r.left) flip(r.right - 1, py);
+    }
+    return TRUE;
+}
+
+BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT)
+{
+    if (!rect) return FALSE;
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    Target g;
+    if (!TargetOf(t, dc, &g)) return FALSE;
+    RECT r = Moved(*rect, g.origin);
+    const uint32_t light = Word(GetSysColor(COLOR_BTNHIGHLIGHT)), shadow = Word(GetSysColor(COLOR_BTNSHADOW)),
+                   dark = Word(GetSysColor(COLOR_3DDKSHADOW)), face = Word(GetSysColor(COLOR_BTNFACE));
+    // Outer then inner ring: top-left colour, bottom-right colour.
+    uint32_t rings[2][2];
+    if (edge == EDGE_SUNKEN) {
+        rings[0][0] = shadow; rings[0][1] = light;
+        rings[1][0] = dark; rings[1][1] = face;
+    } else if (edge == EDGE_ETCHED) {
+        rings[0][0] = shadow; rings[0][1] = light;
+        rings[1][0] = light; rings[1][1] = shadow;
+    } else {
+        rings[0][0] = face; rings[0][1] = dark;
+        rings[1][0] = light; rings[1][1] = shadow;
+    }
+    for (auto& ring : rings) {
+        if (r.right - r.left < 2 || r.bottom - r.top < 2) break;
+        FillCanvas(*g.canvas, g.clip, RECT{r.left, r.top, r.right - 1, r.top + 1}, ring[0]);
+        FillCanvas(*g.canvas, g.clip, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, ring[0]);
+        FillCanvas(*g.canvas, g.clip, RECT{r.left, r.bottom - 1, r.right, r.bottom}, ring[1]);
+        FillCanvas(*g.canvas, g.clip, RECT{r.right - 1, r.top, r.right, r.bottom}, ring[1]);
+        InflateRect(&r, -1, -1);
+    }
+    *rect = r;
+    OffsetRect(rect, -g.origin.x, -g.origin.y);
+    return TRUE;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF color)
+{
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    Dc* d = FindDc(t, dc);
+    if (!d) return CLR_INVALID;
+    COLORREF old = d->now.text;
+    d->now.text = color & 0xFFFFFF;
+    return old;
+}
+
+COLORREF GetTextColor(HDC dc)
+{
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    Dc* d = FindDc(t, dc);
+    return d ? d->now.text : CLR_INVALID;
+}
+
+COLORREF SetBkColor(HDC dc, COLORREF color)
+{
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    Dc* d = FindDc(t, dc);
+    if (!d) return CLR_INVALID;
+    COLORREF old = d->now.back;
+    d->now.back = color & 0xFFFFFF;
+    return old;
+}
+
+COLORREF GetBkColor(HDC dc)
+{
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    Dc* d = FindDc(t, dc);
+    return d ? d->now.back : CLR_INVALID;
+}
+
+int SetBkMode(HDC dc, int mode)
+{
+    if (mode != TRANSPARENT && mode != OPAQUE) return 0;
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    Dc* d = FindDc(t, dc);
+    if (!d) return 0;
+    int old = d->now.backMode;
+    d->now.backMode = mode;
+    return old;
+}

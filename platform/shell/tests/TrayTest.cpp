@@ -1,0 +1,51 @@
+#include "shell/Tray.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(TrayTest, AddChangeAndRemoveFollowTheShellsRulesAndAreLogged)
+{
+    shell::ClearTray();
+    NOTIFYICONDATAA d;
+    d.cbSize = NOTIFYICONDATAA_SIZE;
+    d.hWnd = reinterpret_cast<HWND>(0x100);
+    d.uID = 3;
+    d.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    d.uCallbackMessage = 0x8001;
+    d.hIcon = reinterpret_cast<HICON>(0x11);
+    std::strcpy(d.szTip, "Vantor");
+    EXPECT_TRUE(Shell_NotifyIconA(NIM_ADD, &d));
+    EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &d)) << "already there";
+    d.uFlags = NIF_ICON;
+    d.hIcon = reinterpret_cast<HICON>(0x12);
+    std::strcpy(d.szTip, "ignored without NIF_TIP");
+    EXPECT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &d));
+    ASSERT_EQ(shell::TrayIcons().size(), 1u);
+    EXPECT_EQ(shell::TrayIcons()[0].icon, reinterpret_cast<HICON>(0x12));
+    EXPECT_EQ(shell::TrayIcons()[0].tip, "Vantor");
+    // A tip that fills its buffer with no terminator is read within it.
+    std::memset(d.szTip, 'x', sizeof d.szTip);
+    d.uFlags = NIF_TIP;
+    EXPECT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &d));
+    EXPECT_EQ(shell::TrayIcons()[0].tip.size(), 128u);
+    EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &d));
+    EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &d));
+    EXPECT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &d)) << "the shell has no such icon";
+    const auto calls = shell::TrayCalls();
+    ASSERT_EQ(calls.size(), 7u);
+    EXPECT_EQ(calls[0].message, NIM_ADD);
+    EXPECT_TRUE(calls[0].answer);
+    EXPECT_FALSE(calls[1].answer);
+    EXPECT_EQ(calls[0].data.cbSize, 488u);
+    shell::SetTrayRefusesAdd(true);
+    EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &d));
+    shell::SetWindowsVersion(3, 51);
+    EXPECT_EQ(GetVersion() & 0xFF, 3u);
+    shell::ClearTray();
+    EXPECT_EQ(GetVersion() & 0xFF, 5u);
+}
+
+} // namespace

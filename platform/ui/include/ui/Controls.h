@@ -1,0 +1,110 @@
+// The standard controls as window classes of the window tree: "Button",
+// "Static" and "Edit", drawn with platform/gdi in the classic grey look, and
+// the message box.
+//
+// They tell their parent what happened the Windows way: WM_COMMAND with the
+// control id and the notification code in wParam and the control in lParam
+// (BN_CLICKED; EN_CHANGE after each change of an edit's text, EN_SETFOCUS,
+// EN_KILLFOCUS), and ask it for colours with WM_CTLCOLORSTATIC/WM_CTLCOLOREDIT/
+// WM_CTLCOLORBTN (wParam the context, lParam the control; a non-null brush
+// answer paints the background, the text colour set into the context is
+// used). WM_SETFONT picks a control's font (the dialog font until then).
+//
+// RegisterControlClasses must run once before such windows are made (it is
+// idempotent); MessageBoxA calls it itself.
+#pragma once
+
+#include "core/Types.h"
+#include "gdi/Gdi.h"
+#include "win/WindowTree.h"
+
+constexpr UINT WM_SETFONT = 0x0030;
+constexpr UINT WM_GETFONT = 0x0031;
+constexpr UINT WM_GETDLGCODE = 0x0087;
+constexpr UINT WM_CTLCOLOREDIT = 0x0133;
+constexpr UINT WM_CTLCOLORBTN = 0x0135;
+constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
+
+// Button
+constexpr DWORD BS_PUSHBUTTON = 0x0;
+constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
+constexpr DWORD BS_CHECKBOX = 0x2;
+constexpr DWORD BS_AUTOCHECKBOX = 0x3;
+constexpr DWORD BS_GROUPBOX = 0x7;
+constexpr DWORD BS_TYPEMASK = 0xF;
+constexpr UINT BM_GETCHECK = 0x00F0;
+constexpr UINT BM_SETCHECK = 0x00F1;
+constexpr UINT BM_GETSTATE = 0x00F2;
+constexpr UINT BM_SETSTATE = 0x00F3;
+constexpr UINT BM_CLICK = 0x00F5;
+constexpr WPARAM BST_UNCHECKED = 0;
+constexpr WPARAM BST_CHECKED = 1;
+constexpr LRESULT BST_PUSHED = 4;
+constexpr WORD BN_CLICKED = 0;
+
+// Static
+constexpr DWORD SS_LEFT = 0x0;
+constexpr DWORD SS_CENTER = 0x1;
+constexpr DWORD SS_RIGHT = 0x2;
+constexpr DWORD SS_NOTIFY = 0x100;
+constexpr WORD STN_CLICKED = 0;
+
+// Edit
+constexpr DWORD ES_PASSWORD = 0x0020;
+constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+constexpr DWORD ES_READONLY = 0x0800;
+constexpr DWORD ES_NUMBER = 0x2000;
+constexpr UINT EM_GETSEL = 0x00B0;
+constexpr UINT EM_SETSEL = 0x00B1;
+constexpr UINT EM_REPLACESEL = 0x00C2;
+constexpr UINT EM_LIMITTEXT = 0x00C5;
+constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
+constexpr UINT EM_SETREADONLY = 0x00CF;
+constexpr WORD EN_SETFOCUS = 0x0100;
+constexpr WORD EN_KILLFOCUS = 0x0200;
+constexpr WORD EN_CHANGE = 0x0300;
+constexpr WORD EN_MAXTEXT = 0x0501;
+
+// Virtual keys the controls and dialogs use.
+constexpr UINT VK_BACK = 0x08;
+constexpr UINT VK_TAB = 0x09;
+constexpr UINT VK_RETURN = 0x0D;
+constexpr UINT VK_ESCAPE = 0x1B;
+constexpr UINT VK_SPACE = 0x20;
+constexpr UINT VK_END = 0x23;
+constexpr UINT VK_HOME = 0x24;
+constexpr UINT VK_LEFT = 0x25;
+constexpr UINT VK_RIGHT = 0x27;
+constexpr UINT VK_DELETE = 0x2E;
+
+// Message box
+constexpr UINT MB_OK = 0x00;
+constexpr UINT MB_OKCANCEL = 0x01;
+constexpr UINT MB_YESNOCANCEL = 0x03;
+constexpr UINT MB_YESNO = 0x04;
+constexpr UINT MB_ICONHAND = 0x10;
+constexpr UINT MB_ICONQUESTION = 0x20;
+constexpr UINT MB_ICONEXCLAMATION = 0x30;
+constexpr UINT MB_ICONASTERISK = 0x40;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+// The static text of a message box.
+constexpr int IDC_MESSAGE_TEXT = 0xFFFF;
+
+constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return static_cast<WPARAM>(low) | (static_cast<WPARAM>(high) << 16); }
+constexpr WORD LOWORD(uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
+constexpr WORD HIWORD(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
+
+namespace ui {
+
+void RegisterControlClasses();
+
+} // namespace ui
+
+// A modal box on the calling thread: the owner is disabled while it runs.
+// The button pressed; Escape gives IDCANCEL (IDNO for MB_YESNO), Enter the
+// first button. 0 when the box cannot be made.
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+#define MessageBox MessageBoxA

@@ -1,0 +1,447 @@
+#include "ui/Controls.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+struct ControlState {
+    HFONT font = nullptr;
+    bool pressed = false;   // a push button held down
+    bool checked = false;
+    bool focused = false;
+    size_t selStart = 0, selEnd = 0; // an edit's selection; the caret is at selEnd
+    size_t limit = 30000;
+    char password = 0;
+};
+
+struct States {
+    std::mutex lock;
+    std::unordered_map<HWND, ControlState> map;
+};
+
+States& states()
+{
+    static States s;
+    return s;
+}
+
+// A copy of the control's state, changed through Update.
+ControlState Get(HWND h)
+{
+    std::lock_guard lk(states().lock);
+    return states().map[h];
+}
+
+template <class F>
+void Update(HWND h, F f)
+{
+    std::lock_guard lk(states().lock);
+    f(states().map[h]);
+}
+
+void Forget(HWND h)
+{
+    std::lock_guard lk(states().lock);
+    states().map.erase(h);
+}
+
+std::string TextOf(HWND h)
+{
+    std::string s(static_cast<size_t>(GetWindowTextLengthA(h)), '\0');
+    if (!s.empty()) GetWindowTextA(h, s.data(), static_cast<int>(s.size()) + 1);
+    return s;
+}
+
+DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)); }
+
+void Notify(HWND control, WORD code)
+{
+    HWND parent = GetParent(control);
+    if (!parent) return;
+    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code),
+                 reinterpret_cast<LPARAM>(control));
+}
+
+HFONT FontOf(const ControlState& s) { return s.font ? s.font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+// Asks the parent for the background brush; the default when it has none.
+HBRUSH Background(HWND control, HDC dc, UINT message, HBRUSH fallback)
+{
+    HWND parent = GetParent(control);
+    LRESULT r = parent ? SendMessageA(parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control))
+                       : 0;
+    return r ? reinterpret_cast<HBRUSH>(r) : fallback;
+}
+
+// Common handling of every control; true when the message was taken.
+bool Common(HWND h, UINT m, WPARAM wp, LRESULT* result)
+{
+    switch (m) {
+    case WM_SETFONT:
+        Update(h, [&](ControlState& s) { s.font = reinterpret_cast<HFONT>(wp); });
+        InvalidateRect(h, nullptr, TRUE);
+        *result = 0;
+        return true;
+    case WM_GETFONT: *result = reinterpret_cast<LRESULT>(FontOf(Get(h))); return true;
+    case WM_SETTEXT:
+    case WM_ENABLE:
+        InvalidateRect(h, nullptr, TRUE);
+        *result = TRUE;
+        return true;
+    case WM_ERASEBKGND: *result = 1; return true; // each control paints all of itself
+    case WM_DESTROY: Forget(h); *result = 0; return true;
+    default: return false;
+    }
+}
+
+// --- Button ---------------------------------------------------------------
+
+void Click(HWND h)
+{
+    const DWORD type = StyleOf(h) & BS_TYPEMASK;
+    if (type == BS_AUTOCHECKBOX) {
+        Update(h, [](ControlState& s) { s.checked = !s.checked; });
+        InvalidateRect(h, nullptr, TRUE);
+    }
+    Notify(h, BN_CLICKED);
+}
+
+void PaintButton(HWND h)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    const ControlState st = Get(h);
+    const DWORD style = StyleOf(h);
+    const DWORD type = style & BS_TYPEMASK;
+    const bool enabled = IsWindowEnabled(h);
+    RECT r;
+    GetClientRect(h, &r);
+    SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    FillRect(dc, &r, Background(h, dc, WM_CTLCOLORBTN, GetSysColorBrush(COLOR_BTNFACE)));
+    SetBkMode(dc, TRANSPARENT);
+    SelectObject(dc, FontOf(st));
+    const std::string text = TextOf(h);
+    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
+        const int box = 13;
+        RECT b{0, (r.bottom - box) / 2, box, (r.bottom - box) / 2 + box};
+        RECT edge = b;
+        DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+        FillRect(dc, &edge, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+        if (st.checked) { // the tick: two strokes, 3 pixels thick
+            HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
+            HGDIOBJ old = SelectObject(dc, pen);
+            for (int k = 0; k < 3; ++k) {
+                MoveToEx(dc, b.left + 3, b.top + 5 + k, nullptr);
+                LineTo(dc, b.left + 5, b.top + 7 + k);
+                LineTo(dc, b.left + 10, b.top + 2 + k);
+            }
+            SelectObject(dc, old);
+            DeleteObject(pen);
+        }
+        RECT t{box + 4, 0, r.right, r.bottom};
+        DrawTextA(dc, text.c_str(), -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        if (st.focused) {
+            RECT f = t;
+            DrawTextA(dc, text.c_str(), -1, &f, DT_CALCRECT | DT_SINGLELINE);
+            OffsetRect(&f, 0, (r.bottom - (f.bottom - f.top)) / 2);
+            InflateRect(&f, 1, 1);
+            DrawFocusRect(dc, &f);
+        }
+    } else if (type == BS_GROUPBOX) {
+        TEXTMETRICA tm;
+        GetTextMetricsA(dc, &tm);
+        RECT frame{0, tm.tmHeight / 2, r.right, r.bottom};
+        DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+        SIZE ext;
+        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &ext);
+        RECT label{8, 0, 8 + ext.cx + 4, tm.tmHeight};
+        FillRect(dc, &label, GetSysColorBrush(COLOR_BTNFACE));
+        RECT t{10, 0, r.right, tm.tmHeight};
+        DrawTextA(dc, text.c_str(), -1, &t, DT_LEFT | DT_SINGLELINE);
+    } else {
+        RECT e = r;
+        if (type == BS_DEFPUSHBUTTON || st.focused) { // the default button's black ring
+            HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+            FrameRect(dc, &e, black);
+            InflateRect(&e, -1, -1);
+        }
+        DrawEdge(dc, &e, st.pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        RECT t = r;
+        if (st.pressed) OffsetRect(&t, 1, 1);
+        DrawTextA(dc, text.c_str(), -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        if (st.focused) {
+            RECT f = r;
+            InflateRect(&f, -4, -4);
+            DrawFocusRect(dc, &f);
+        }
+    }
+    EndPaint(h, &ps);
+}
+
+LRESULT ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    LRESULT r = 0;
+    if (Common(h, m, wp, &r)) return r;
+    const DWORD type = StyleOf(h) & BS_TYPEMASK;
+    switch (m) {
+    case WM_PAINT: PaintButton(h); return 0;
+    case WM_LBUTTONDOWN:
+        if (type == BS_GROUPBOX) return 0;
+        SetFocus(h);
+        SetCapture(h);
+        Update(h, [](ControlState& s) { s.pressed = true; });
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_LBUTTONUP: {
+        const bool was = Get(h).pressed;
+        Update(h, [](ControlState& s) { s.pressed = false; });
+        if (GetCapture() == h) ReleaseCapture();
+        InvalidateRect(h, nullptr, TRUE);
+        RECT c;
+        GetClientRect(h, &c);
+        POINT p{static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(lp))), static_cast<SHORT>(HIWORD(static_cast<uintptr_t>(lp)))};
+        if (was && PtInRect(&c, p)) Click(h);
+        return 0;
+    }
+    case WM_KEYUP:
+        if (wp == VK_SPACE && type != BS_GROUPBOX) Click(h);
+        return 0;
+    case BM_CLICK:
+        if (IsWindowEnabled(h)) Click(h);
+        return 0;
+    case BM_GETCHECK: return Get(h).checked ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK:
+        Update(h, [&](ControlState& s) { s.checked = wp == BST_CHECKED; });
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case BM_GETSTATE: {
+        ControlState s = Get(h);
+        return (s.checked ? BST_CHECKED : 0) | (s.pressed ? BST_PUSHED : 0);
+    }
+    case BM_SETSTATE:
+        Update(h, [&](ControlState& s) { s.pressed = wp != 0; });
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        Update(h, [&](ControlState& s) { s.focused = m == WM_SETFOCUS; });
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    default: return DefWindowProcA(h, m, wp, lp);
+    }
+}
+
+// --- Static ---------------------------------------------------------------
+
+LRESULT StaticProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    LRESULT r = 0;
+    if (Common(h, m, wp, &r)) return r;
+    switch (m) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT c;
+        GetClientRect(h, &c);
+        SetTextColor(dc, GetSysColor(IsWindowEnabled(h) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        FillRect(dc, &c, Background(h, dc, WM_CTLCOLORSTATIC, GetSysColorBrush(COLOR_BTNFACE)));
+        SetBkMode(dc, TRANSPARENT);
+        SelectObject(dc, FontOf(Get(h)));
+        const DWORD style = StyleOf(h);
+        UINT format = DT_WORDBREAK;
+        if ((style & 0x3) == SS_CENTER) format |= DT_CENTER;
+        else if ((style & 0x3) == SS_RIGHT) format |= DT_RIGHT;
+        const std::string text = TextOf(h);
+        DrawTextA(dc, text.c_str(), -1, &c, format);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    case WM_NCHITTEST: return (StyleOf(h) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    case WM_LBUTTONUP:
+        if (StyleOf(h) & SS_NOTIFY) Notify(h, STN_CLICKED);
+        return 0;
+    default: return DefWindowProcA(h, m, wp, lp);
+    }
+}
+
+// --- Edit -----------------------------------------------------------------
+
+// Replaces the selection with `with`, keeps the limit, puts the caret after
+// it and tells the parent.
+void ReplaceSelection(HWND h, const std::string& with, bool notify)
+{
+    std::string text = TextOf(h);
+    ControlState st = Get(h);
+    size_t a = std::min(std::min(st.selStart, st.selEnd), text.size());
+    size_t b = std::min(std::max(st.selStart, st.selEnd), text.size());
+    std::string insert = with;
+    const size_t room = st.limit > text.size() - (b - a) ? st.limit - (text.size() - (b - a)) : 0;
+    if (insert.size() > room) insert.resize(room);
+    if (insert.empty() && a == b) {
+        if (!with.empty()) Notify(h, EN_MAXTEXT);
+        return;
+    }
+    text.replace(a, b - a, insert);
+    const size_t caret = a + insert.size();
+    // Setting the text resets the caret (WM_SETTEXT); it goes after the new
+    // text before EN_CHANGE, so that a parent rewriting text and caret there
+    // has the last word.
+    SetWindowTextA(h, text.c_str());
+    Update(h, [&](ControlState& s) { s.selStart = s.selEnd = caret; });
+    if (notify) Notify(h, EN_CHANGE);
+}
+
+void PaintEdit(HWND h)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    const ControlState st = Get(h);
+    const DWORD style = StyleOf(h);
+    RECT c;
+    GetClientRect(h, &c);
+    const bool enabled = IsWindowEnabled(h);
+    SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    HBRUSH back = GetSysColorBrush(enabled && !(style & ES_READONLY) ? COLOR_WINDOW : COLOR_BTNFACE);
+    back = Background(h, dc, WM_CTLCOLOREDIT, back);
+    RECT e = c;
+    DrawEdge(dc, &e, EDGE_SUNKEN, BF_RECT);
+    FillRect(dc, &e, back);
+    SetBkMode(dc, TRANSPARENT);
+    SelectObject(dc, FontOf(st));
+    std::string text = TextOf(h);
+    if (st.password) text.assign(text.size(), st.password);
+    RECT t = e;
+    t.left += 2;
+    DrawTextA(dc, text.c_str(), -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (st.focused) { // the caret: a one-pixel bar after the caret's character
+        SIZE upTo;
+        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(std::min(st.selEnd, text.size())), &upTo);
+        TEXTMETRICA tm;
+        GetTextMetricsA(dc, &tm);
+        const int top = (t.top + t.bottom - tm.tmHeight) / 2;
+        RECT caret{t.left + upTo.cx, top, t.left + upTo.cx + 1, top + tm.tmHeight};
+        FillRect(dc, &caret, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
+    EndPaint(h, &ps);
+}
+
+LRESULT EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_SETTEXT) { // a text set from outside puts the caret at its start
+        Update(h, [](ControlState& s) { s.selStart = s.selEnd = 0; });
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    }
+    LRESULT r = 0;
+    if (Common(h, m, wp, &r)) return r;
+    const DWORD style = StyleOf(h);
+    switch (m) {
+    case WM_CREATE:
+        if (style & ES_PASSWORD) Update(h, [](ControlState& s) { s.password = '*'; });
+        return 0;
+    case WM_PAINT: PaintEdit(h); return 0;
+    case WM_LBUTTONDOWN: SetFocus(h); return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        Update(h, [&](ControlState& s) { s.focused = m == WM_SETFOCUS; });
+        InvalidateRect(h, nullptr, TRUE);
+        Notify(h, m == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
+        return 0;
+    case WM_CHAR: {
+        if (style & ES_READONLY) return 0;
+        const auto ch = static_cast<unsigned char>(wp);
+        if (ch == VK_BACK) {
+            ControlState st = Get(h);
+            if (st.selStart == st.selEnd && st.selEnd > 0)
+                Update(h, [](ControlState& s) { s.selStart = s.selEnd - 1; });
+            ReplaceSelection(h, "", true);
+            return 0;
+        }
+        if (ch < 0x20 || ch == 0x7F) return 0; // Enter, Escape and Tab belong to the dialog
+        if ((style & ES_NUMBER) && (ch < '0' || ch > '9')) return 0;
+        ReplaceSelection(h, std::string(1, static_cast<char>(ch)), true);
+        return 0;
+    }
+    case WM_KEYDOWN: {
+        const size_t len = static_cast<size_t>(GetWindowTextLengthA(h));
+        Update(h, [&](ControlState& s) {
+            size_t caret = std::min(s.selEnd, len);
+            if (wp == VK_LEFT && caret > 0) --caret;
+            else if (wp == VK_RIGHT && caret < len) ++caret;
+            else if (wp == VK_HOME) caret = 0;
+            else if (wp == VK_END) caret = len;
+            if (wp == VK_LEFT || wp == VK_RIGHT || wp == VK_HOME || wp == VK_END) s.selStart = s.selEnd = caret;
+        });
+        if (wp == VK_DELETE && !(style & ES_READONLY)) {
+            ControlState st = Get(h);
+            if (st.selStart == st.selEnd && st.selEnd < len) Update(h, [](ControlState& s) { s.selEnd++; });
+            ReplaceSelection(h, "", true);
+        }
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
+    case EM_GETSEL: {
+        ControlState st = Get(h);
+        if (wp) *reinterpret_cast<DWORD*>(wp) = static_cast<DWORD>(st.selStart);
+        if (lp) *reinterpret_cast<DWORD*>(lp) = static_cast<DWORD>(st.selEnd);
+        return static_cast<LRESULT>((st.selStart & 0xFFFF) | ((st.selEnd & 0xFFFF) << 16));
+    }
+    case EM_SETSEL: {
+        // -1 as the start removes the selection; -1 as the end is the text's end.
+        const size_t len = static_cast<size_t>(GetWindowTextLengthA(h));
+        const auto start = static_cast<intptr_t>(wp), end = static_cast<intptr_t>(lp);
+        Update(h, [&](ControlState& s) {
+            if (start < 0) {
+                s.selStart = s.selEnd;
+                return;
+            }
+            s.selStart = std::min(static_cast<size_t>(start), len);
+            s.selEnd = end < 0 ? len : std::min(static_cast<size_t>(end), len);
+        });
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
+    case EM_REPLACESEL:
+        ReplaceSelection(h, lp ? reinterpret_cast<const char*>(lp) : "", false);
+        return 0;
+    case EM_LIMITTEXT:
+        Update(h, [&](ControlState& s) { s.limit = wp ? static_cast<size_t>(wp) : 0x7FFFFFFE; });
+        return 0;
+    case EM_SETPASSWORDCHAR:
+        Update(h, [&](ControlState& s) { s.password = static_cast<char>(wp); });
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case EM_SETREADONLY:
+        SetWindowLongA(h, GWL_STYLE, static_cast<LONG>(wp ? (style | ES_READONLY) : (style & ~ES_READONLY)));
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    default: return DefWindowProcA(h, m, wp, lp);
+    }
+}
+
+} // namespace
+
+namespace ui {
+
+void RegisterControlClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct {
+            const char* name;
+            WNDPROC proc;
+        } classes[] = {{"Button", ButtonProc}, {"Static", StaticProc}, {"Edit", EditProc}};
+        for (auto& c : classes) {
+            WNDCLASSEXA wc;
+            wc.lpfnWndProc = c.proc;
+            wc.lpszClassName = c.name;
+            RegisterClassExA(&wc);
+        }
+    });
+}
+
+} // namespace ui

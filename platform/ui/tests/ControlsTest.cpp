@@ -1,0 +1,219 @@
+#include "ui/Controls.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "GoldenImage.h"
+#include "testsupport/WindowDriver.h"
+
+namespace {
+
+const std::string kGolden = CORVANE_UI_GOLDEN_DIR;
+
+std::vector<std::pair<int, int>> g_commands; // (id, code)
+bool g_upperCase = false;
+HBRUSH g_staticBrush = nullptr;
+
+LRESULT DialogProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    switch (m) {
+    case WM_COMMAND:
+        g_commands.push_back({LOWORD(wp), HIWORD(wp)});
+        // A parent that rewrites an edit's text and caret as it changes.
+        if (g_upperCase && HIWORD(wp) == EN_CHANGE) {
+            HWND edit = reinterpret_cast<HWND>(lp);
+            char text[64];
+            GetWindowTextA(edit, text, sizeof text);
+            std::string up(text);
+            for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (up != text) {
+                DWORD start = 0, end = 0;
+                SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+                SetWindowTextA(edit, up.c_str());
+                SendMessageA(edit, EM_SETSEL, end, end);
+            }
+        }
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        if (g_staticBrush) {
+            SetTextColor(reinterpret_cast<HDC>(wp), RGB(255, 255, 255));
+            return reinterpret_cast<LRESULT>(g_staticBrush);
+        }
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT r;
+        GetClientRect(h, &r);
+        FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+        EndPaint(h, &ps);
+        return 0;
+    }
+    default: return DefWindowProcA(h, m, wp, lp);
+    }
+}
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui::RegisterControlClasses();
+        WNDCLASSEXA wc;
+        wc.lpfnWndProc = DialogProc;
+        wc.lpszClassName = "ControlsTestDialog";
+        RegisterClassExA(&wc);
+        g_commands.clear();
+        g_upperCase = false;
+        g_staticBrush = nullptr;
+        dialog = CreateWindowExA(0, "ControlsTestDialog", "Controls", WS_POPUP | WS_VISIBLE, 50, 50, 200, 120,
+                                 nullptr, nullptr, nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        DestroyWindow(dialog);
+        driver.Pump();
+        UnregisterClassA("ControlsTestDialog", nullptr);
+    }
+    HWND Make(const char* cls, const char* text, DWORD style, int id, RECT r)
+    {
+        return CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                               r.bottom - r.top, dialog, reinterpret_cast<void*>(static_cast<uintptr_t>(id)),
+                               nullptr, nullptr);
+    }
+    testsupport::WindowDriver driver;
+    HWND dialog = nullptr;
+};
+
+TEST_F(ControlsTest, ButtonsTellTheirParentAndCheckBoxesToggle)
+{
+    HWND ok = Make("Button", "OK", BS_DEFPUSHBUTTON, 1, {10, 80, 85, 103});
+    HWND check = Make("Button", "&Remember me", BS_AUTOCHECKBOX, 20, {10, 10, 150, 26});
+    driver.Pump();
+    EXPECT_EQ(driver.Find(dialog, 20), check);
+    driver.Click(ok);
+    driver.Click(check);
+    EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), static_cast<LRESULT>(BST_CHECKED));
+    driver.Click(check);
+    EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), static_cast<LRESULT>(BST_UNCHECKED));
+    EXPECT_EQ(g_commands, (std::vector<std::pair<int, int>>{{1, BN_CLICKED}, {20, BN_CLICKED}, {20, BN_CLICKED}}));
+    EXPECT_EQ(GetFocus(), check) << "a click gives the focus";
+
+    // Pressed inside and released outside: no click.
+    g_commands.clear();
+    HWND top = dialog;
+    win::InjectMouse(top, WM_LBUTTONDOWN, 20, 85, MK_LBUTTON);
+    driver.Pump();
+    EXPECT_EQ(SendMessageA(ok, BM_GETSTATE, 0, 0) & BST_PUSHED, BST_PUSHED);
+    win::InjectMouse(top, WM_LBUTTONUP, 190, 110, 0);
+    driver.Pump();
+    EXPECT_TRUE(g_commands.empty());
+    // Disabled: nothing; the space key clicks the focused button.
+    EnableWindow(ok, FALSE);
+    driver.Click(ok);
+    EXPECT_TRUE(g_commands.empty());
+    EnableWindow(ok, TRUE);
+    SetFocus(ok);
+    driver.Key(VK_SPACE);
+    EXPECT_EQ(g_commands, (std::vector<std::pair<int, int>>{{1, BN_CLICKED}}));
+}
+
+TEST_F(ControlsTest, EditsTypeDeleteKeepTheirLimitAndLetTheParentRewrite)
+{
+    HWND edit = Make("Edit", "", WS_TABSTOP, 30, {10, 10, 190, 30});
+    driver.Click(edit);
+    driver.Type("helo");
+    driver.Key(VK_LEFT);
+    driver.Type("l");
+    char text[32];
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, "hello");
+    driver.Key(VK_END);
+    driver.Type("\b");
+    driver.Key(VK_HOME);
+    driver.Key(VK_DELETE);
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, "ell");
+    size_t changes = 0;
+    for (auto& c : g_commands) changes += c.first == 30 && c.second == EN_CHANGE;
+    EXPECT_EQ(changes, 7u);
+    EXPECT_EQ(g_commands.front(), (std::pair<int, int>{30, EN_SETFOCUS}));
+
+    SendMessageA(edit, EM_LIMITTEXT, 5, 0);
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    driver.Type("abcdefg");
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, "abcde") << "typing over the selection, cut at the limit";
+
+    // The parent rewrites the text on EN_CHANGE and sets the caret: its word stands.
+    g_upperCase = true;
+    SetWindowTextA(edit, "");
+    SendMessageA(edit, EM_LIMITTEXT, 0, 0);
+    driver.Type("ab");
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, "AB");
+    DWORD start = 0, end = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(end, 2u);
+
+    // Number-only edits drop other characters; read-only ones take none.
+    HWND number = Make("Edit", "", ES_NUMBER, 31, {10, 40, 100, 60});
+    SetFocus(number);
+    driver.Type("1a2");
+    GetWindowTextA(number, text, sizeof text);
+    EXPECT_STREQ(text, "12");
+    SendMessageA(number, EM_SETREADONLY, TRUE, 0);
+    driver.Type("3");
+    GetWindowTextA(number, text, sizeof text);
+    EXPECT_STREQ(text, "12");
+}
+
+TEST_F(ControlsTest, MessageBoxesAreAnsweredThroughTheDriverEvenNested)
+{
+    std::vector<int> inner;
+    driver.OnModal([&](HWND box) {
+        char title[64];
+        GetWindowTextA(box, title, sizeof title);
+        if (std::string(title) == "Outer") {
+            EXPECT_FALSE(IsWindowEnabled(dialog)) << "the owner waits";
+            inner.push_back(MessageBoxA(box, "Sure?", "Inner", MB_YESNO | MB_ICONQUESTION));
+            driver.Click(driver.Find(box, IDCANCEL));
+        } else {
+            HWND text = driver.Find(box, IDC_MESSAGE_TEXT);
+            char body[64];
+            GetWindowTextA(text, body, sizeof body);
+            EXPECT_STREQ(body, "Sure?");
+            driver.Key(VK_ESCAPE);
+        }
+    });
+    EXPECT_EQ(MessageBoxA(dialog, "Log in failed.", "Outer", MB_OKCANCEL | MB_ICONEXCLAMATION), IDCANCEL);
+    EXPECT_EQ(inner, std::vector<int>{IDNO}) << "Escape on Yes/No answers No";
+    EXPECT_TRUE(IsWindowEnabled(dialog));
+    EXPECT_EQ(driver.ModalTitles(), (std::vector<std::string>{"Outer", "Inner"}));
+
+    driver.OnModal([&](HWND) { driver.Key(VK_RETURN); });
+    EXPECT_EQ(MessageBoxA(nullptr, "Done", "Plain", MB_OK), IDOK);
+    EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr) << "the box is gone afterwards";
+}
+
+TEST_F(ControlsTest, ADialogWithItsControlsMatchesTheGolden)
+{
+    g_staticBrush = CreateSolidBrush(RGB(0, 64, 128));
+    Make("Static", "User name:", SS_LEFT, 10, {8, 8, 80, 24});
+    HWND edit = Make("Edit", "player", 0, 11, {84, 6, 192, 26});
+    Make("Button", "&Remember me", BS_AUTOCHECKBOX, 12, {8, 34, 150, 50});
+    Make("Button", "OK", BS_DEFPUSHBUTTON, 1, {30, 86, 105, 109});
+    Make("Button", "Cancel", 0, 2, {112, 86, 187, 109});
+    driver.Click(driver.Find(dialog, 12));
+    SetFocus(edit);
+    SendMessageA(edit, EM_SETSEL, 6, 6);
+    const testsupport::Image image = driver.Snapshot(dialog);
+    EXPECT_EQ(image.width, 200u);
+    EXPECT_TRUE(testsupport::MatchesGolden(image, kGolden + "/dialog_controls.png", 0));
+    DeleteObject(g_staticBrush);
+    g_staticBrush = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// Private to platform_win: the one table of windows, queues, timers and hooks,
+// shared by the message functions (Win.cpp), the window tree (WindowTree.cpp)
+// and class windows (WindowClass.cpp).
+#pragma once
+
+#include "win/Win.h"
+#include "win/WindowClass.h"
+#include "win/WindowTree.h"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <pthread.h>
+
+namespace win_detail {
+
+// The table's lock: held for a few hundred nanoseconds at a time by a poster
+// and the queue's owner, so a thread that finds it taken spins a little before
+// it sleeps, instead of paying two context switches per message in a burst.
+class TableLock {
+public:
+    TableLock()
+    {
+        pthread_mutexattr_t attr;
+        pthread_mutexattr_init(&attr);
+        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&m_, &attr);
+        pthread_mutexattr_destroy(&attr);
+    }
+    ~TableLock() { pthread_mutex_destroy(&m_); }
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+    void lock() { pthread_mutex_lock(&m_); }
+    bool try_lock() { return pthread_mutex_trylock(&m_) == 0; }
+    void unlock() { pthread_mutex_unlock(&m_); }
+
+private:
+    pthread_mutex_t m_;
+};
+
+struct SentCall {
+    MSG msg;
+    LRESULT result = 0;
+    bool done = false;
+};
+
+struct ModalFrame {
+    HWND window = nullptr;
+    bool ended = false;
+    int result = 0;
+    win::PreTranslate pre = nullptr;
+    void* user = nullptr;
+};
+
+struct Queue {
+    DWORD threadId = 0;
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<SentCall>> sent;
+    std::condition_variable_any wake;
+    bool quit = false;
+    int quitCode = 0;
+    // The thread's input state, as each UI thread has its own.
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    std::vector<ModalFrame> modal;
+};
+
+struct Window {
+    WNDPROC proc = nullptr;
+    DWORD threadId = 0;
+    std::string text;
+    std::string className;
+    LONG_PTR user = 0;
+    HWND parent = nullptr;       // a child's parent; null for a top-level window
+    HWND owner = nullptr;        // a top-level window's owner
+    std::vector<HWND> children;  // z-order, the topmost first
+    RECT rect;                   // in the parent's client space; a top-level window's in screen space
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    LONG_PTR id = 0;             // a child's control id
+    bool dirty = false;          // has an update region (kept as its bounding box)
+    bool erase = false;
+    RECT update;                 // in the window's client space
+    unsigned invalidations = 0;  // counts InvalidateRect calls, so a paint can tell a new one
+};
+
+struct Timer {
+    HWND window = nullptr;
+    UINT_PTR id = 0;
+    DWORD threadId = 0;
+    DWORD interval = 0;
+    DWORD due = 0;
+    TIMERPROC proc = nullptr;
+};
+
+struct Hook {
+    int type = 0;
+    HOOKPROC proc = nullptr;
+    DWORD threadId = 0;
+    uintptr_t handle = 0;
+};
+
+struct State {
+    TableLock lock;
+    std::condition_variable_any sentDone;
+    std::unordered_map<DWORD, std::shared_ptr<Queue>> queues;
+    std::unordered_map<HWND, Window> windows;
+    std::vector<HWND> topLevels;  // z-order, the topmost first
+    uintptr_t nextWindow = 0x10000;
+    std::map<std::string, UINT> registered;
+    UINT nextRegistered = 0xC000;
+    std::vector<Timer> timers;
+    UINT_PTR nextTimerId = 0x7F00;
+    std::vector<Hook> hooks;
+    uintptr_t nextHook = 0x100;
+    bool manualClock = false;
+    DWORD manualNow = 0;
+    win::ModalObserver modalObserver = nullptr;
+    void* modalObserverUser = nullptr;
+};
+
+State& state();
+// Caller holds the lock.
+Queue& MyQueue(State& s);
+Window* Find(State& s, HWND window);
+DWORD ClockNow(State& s);
+// The window's place in its top-level window's client space.
+POINT OriginInTop(State& s, HWND window);
+HWND TopOf(State& s, HWND window);
+bool VisibleChain(State& s, HWND window);
+// Calls the window's procedure without holding the lock.
+LRESULT Call(HWND hwnd, UINT message, WPARAM wp, LPARAM lp);
+// Makes a window in the tree and sends WM_CREATE; null when the parent is not a window.
+HWND CreateTreeWindow(WNDPROC proc, const char* text, const char* className, DWORD style, DWORD exStyle,
+                      const RECT& rect, HWND parent, LONG_PTR id, LPVOID createParam);
+
+} // namespace win_detail

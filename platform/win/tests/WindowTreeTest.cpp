@@ -1,0 +1,370 @@
+#include "win/WindowTree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "win/WindowClass.h"
+
+namespace {
+
+struct Seen {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<Seen> g_log;
+LRESULT g_hitAnswer = HTCLIENT;
+HWND g_transparent = nullptr;
+
+LRESULT Recording(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_NCHITTEST) return h == g_transparent ? HTTRANSPARENT : g_hitAnswer;
+    g_log.push_back({h, m, wp, lp});
+    if (m == WM_PAINT) ValidateRect(h, nullptr);
+    return 0;
+}
+
+void Drain()
+{
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) continue;
+        DispatchMessageA(&m);
+    }
+}
+
+std::vector<UINT> MessagesOf(HWND h, std::initializer_list<UINT> interesting)
+{
+    std::vector<UINT> out;
+    for (const Seen& s : g_log)
+        if (s.hwnd == h && std::find(interesting.begin(), interesting.end(), s.message) != interesting.end())
+            out.push_back(s.message);
+    return out;
+}
+
+class WindowTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WNDCLASSEXA wc;
+        wc.lpfnWndProc = Recording;
+        wc.lpszClassName = "TreeRec";
+        RegisterClassExA(&wc);
+        g_log.clear();
+        g_hitAnswer = HTCLIENT;
+        g_transparent = nullptr;
+        win::UseManualClock(1000);
+    }
+    void TearDown() override
+    {
+        for (HWND h : made) DestroyWindow(h);
+        Drain();
+        win::UseSystemClock();
+        UnregisterClassA("TreeRec", nullptr);
+    }
+    HWND Top(const char* title, DWORD style = WS_POPUP | WS_VISIBLE, int w = 200, int h = 100)
+    {
+        HWND t = CreateWindowExA(0, "TreeRec", title, style, 10, 20, w, h, nullptr, nullptr, nullptr, nullptr);
+        made.push_back(t);
+        return t;
+    }
+    HWND Child(HWND parent, int id, RECT r, DWORD style = WS_CHILD | WS_VISIBLE)
+    {
+        return CreateWindowExA(0, "TreeRec", "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
+                               reinterpret_cast<void*>(static_cast<uintptr_t>(id)), nullptr, nullptr);
+    }
+    std::vector<HWND> made;
+};
+
+TEST_F(WindowTreeTest, ChildrenStandInCreationOrderAndAreFoundByIdClassAndTitle)
+{
+    HWND top = Top("Tree main");
+    HWND a = Child(top, 101, {0, 0, 50, 20});
+    HWND b = Child(top, 102, {60, 0, 110, 20});
+    EXPECT_EQ(GetParent(a), top);
+    EXPECT_EQ(GetDlgItem(top, 102), b);
+    EXPECT_EQ(GetDlgItem(top, 999), nullptr);
+    EXPECT_EQ(GetDlgCtrlID(a), 101);
+    EXPECT_EQ(GetWindow(top, GW_CHILD), a);
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+    EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), nullptr);
+    EXPECT_TRUE(IsChild(top, b));
+    EXPECT_EQ(GetAncestor(b, GA_ROOT), top);
+    EXPECT_EQ(FindWindowA("treerec", "Tree main"), top);
+    EXPECT_EQ(FindWindowA(nullptr, "Tree main"), top);
+    EXPECT_EQ(FindWindowA("TreeRec", "tree main"), nullptr) << "titles compare exactly";
+    EXPECT_EQ(FindWindowExA(top, a, "TreeRec", nullptr), b);
+
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(b, &r));
+    EXPECT_EQ(r.left, 70);
+    EXPECT_EQ(r.top, 20);
+    POINT p{75, 25};
+    ScreenToClient(b, &p);
+    EXPECT_EQ(p.x, 5);
+    EXPECT_EQ(p.y, 5);
+
+    SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(top, GW_CHILD), b);
+    // Destroying the parent takes its children, each told once, parent first.
+    g_log.clear();
+    DestroyWindow(top);
+    made.clear();
+    EXPECT_FALSE(IsWindow(a));
+    EXPECT_FALSE(IsWindow(b));
+    ASSERT_EQ(g_log.size(), 3u);
+    EXPECT_EQ(g_log[0].hwnd, top);
+    EXPECT_EQ(g_log[0].message, WM_DESTROY);
+}
+
+TEST_F(WindowTreeTest, PaintComesAfterPostsParentsFirstAndOnceValidated)
+{
+    HWND top = Top("Paint");
+    HWND child = Child(top, 1, {10, 10, 30, 30});
+    Drain();
+    g_log.clear();
+    RECT area{0, 0, 20, 20};
+    InvalidateRect(top, &area, TRUE);
+    PostMessageA(top, WM_USER, 0, 0);
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(child, &u, FALSE)) << "the covered part of the child is invalid too";
+    EXPECT_EQ(u.right, 10);
+    Drain();
+    std::vector<std::pair<HWND, UINT>> order;
+    for (const Seen& s : g_log) order.push_back({s.hwnd, s.message});
+    EXPECT_EQ(order, (std::vector<std::pair<HWND, UINT>>{{top, WM_USER}, {top, WM_PAINT}, {child, WM_PAINT}}));
+    MSG m;
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+
+    // A hidden window gets no paint until shown; a procedure that ignores
+    // WM_PAINT is validated by the dispatch instead of spinning.
+    ShowWindow(child, SW_HIDE);
+    Drain();
+    InvalidateRect(child, nullptr, FALSE);
+    EXPECT_FALSE(PeekMessageA(&m, child, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    SetWindowLongPtrA(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+                          return 0;
+                      }));
+    ShowWindow(child, SW_SHOW);
+    ASSERT_TRUE(PeekMessageA(&m, child, WM_PAINT, WM_PAINT, PM_REMOVE));
+    DispatchMessageA(&m);
+    EXPECT_FALSE(GetUpdateRect(child, nullptr, FALSE));
+}
+
+TEST_F(WindowTreeTest, TimersFireOnTheManualClockOncePerPeriodAndStopWhenKilled)
+{
+    HWND top = Top("Timers");
+    Drain();
+    g_log.clear();
+    ASSERT_EQ(SetTimer(top, 7, 4000, nullptr), 7u);
+    MSG m;
+    win::AdvanceClock(3999);
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    win::AdvanceClock(1);
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_EQ(m.wParam, 7u);
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << "next period starts when one is taken";
+    win::AdvanceClock(20000);
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << "late timers do not pile up";
+    EXPECT_TRUE(KillTimer(top, 7));
+    win::AdvanceClock(8000);
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(KillTimer(top, 7));
+
+    // A timer procedure is called by the dispatch; a blocked GetMessage wakes
+    // when another thread moves the clock.
+    static int calls = 0;
+    SetTimer(top, 8, 100, [](HWND, UINT, UINT_PTR id, DWORD) { calls += static_cast<int>(id); });
+    std::thread mover([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        win::AdvanceClock(100);
+    });
+    ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+    mover.join();
+    DispatchMessageA(&m);
+    EXPECT_EQ(calls, 8);
+}
+
+TEST_F(WindowTreeTest, MouseInputIsHitTestedToTheDeepestWindowAndHonoursCapture)
+{
+    HWND top = Top("Mouse");
+    HWND panel = Child(top, 1, {10, 10, 110, 60});
+    HWND button = Child(panel, 2, {5, 5, 45, 25});
+    HWND cover = Child(top, 3, {10, 10, 110, 60}); // below panel in z-order: never reached
+    Drain();
+    g_log.clear();
+    EXPECT_EQ(win::InjectMouse(top, WM_LBUTTONDOWN, 20, 20), button);
+    EXPECT_EQ(win::InjectMouse(top, WM_LBUTTONDOWN, 100, 50), panel);
+    EXPECT_EQ(win::InjectMouse(top, WM_LBUTTONDOWN, 150, 80), top);
+    EXPECT_EQ(win::InjectMouse(top, WM_LBUTTONDOWN, 500, 80), nullptr);
+    Drain();
+    ASSERT_FALSE(g_log.empty());
+    bool found = false;
+    for (const Seen& s : g_log)
+        if (s.hwnd == button && s.message == WM_LBUTTONDOWN) {
+            EXPECT_EQ(s.lParam, (5 | (5 << 16))) << "client coordinates of the button";
+            found = true;
+        }
+    EXPECT_TRUE(found);
+
+    g_transparent = panel;
+    EXPECT_EQ(win::InjectMouse(top, WM_LBUTTONDOWN, 20, 20), cover) << "a transparent hit test passes below";
+    g_transparent = nullptr;
+    EnableWindow(panel, FALSE);
+    EXPECT_EQ(win::InjectMouse(top, WM_LBUTTONDOWN, 20, 20), nullptr) << "disabled windows take no input";
+    EnableWindow(panel, TRUE);
+
+    SetCapture(button);
+    EXPECT_EQ(win::InjectMouse(top, WM_MOUSEMOVE, 190, 90), button);
+    ReleaseCapture();
+    Drain();
+    EXPECT_EQ(MessagesOf(button, {WM_CAPTURECHANGED}).size(), 1u);
+    EXPECT_EQ(win::InjectMouse(top, WM_MOUSEMOVE, 190, 90), top);
+
+    g_hitAnswer = HTCAPTION;
+    g_log.clear();
+    EXPECT_EQ(win::InjectMouse(top, WM_LBUTTONDOWN, 150, 80), top);
+    Drain();
+    EXPECT_EQ(MessagesOf(top, {WM_NCLBUTTONDOWN, WM_LBUTTONDOWN}), std::vector<UINT>{WM_NCLBUTTONDOWN});
+}
+
+TEST_F(WindowTreeTest, FocusAndActivationTellBothWindowsAndKeysGoToTheFocus)
+{
+    HWND first = Top("First");
+    HWND second = Top("Second");
+    HWND edit = Child(second, 5, {0, 0, 10, 10});
+    SetActiveWindow(first);
+    g_log.clear();
+    SetFocus(edit);
+    EXPECT_EQ(GetActiveWindow(), second);
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_EQ(MessagesOf(first, {WM_ACTIVATE}), std::vector<UINT>{WM_ACTIVATE});
+    EXPECT_EQ(MessagesOf(second, {WM_ACTIVATE}), std::vector<UINT>{WM_ACTIVATE});
+    EXPECT_EQ(MessagesOf(edit, {WM_SETFOCUS}), std::vector<UINT>{WM_SETFOCUS});
+    EXPECT_EQ(GetTopWindow(nullptr), second);
+    EXPECT_EQ(win::InjectChar('x'), edit);
+    EXPECT_EQ(win::InjectKey(0x0D, true), edit);
+    EnableWindow(edit, FALSE);
+    EXPECT_EQ(GetFocus(), nullptr) << "a disabled window loses the focus";
+    EXPECT_EQ(SetFocus(edit), nullptr);
+    EXPECT_EQ(win::InjectChar('y'), second);
+}
+
+LRESULT CountingHook(int, WPARAM, LPARAM lp)
+{
+    auto* m = reinterpret_cast<MSG*>(lp);
+    if (m->message == WM_USER + 5) m->wParam = 42; // a hook may change the message
+    return 0;
+}
+
+TEST_F(WindowTreeTest, GetMessageHooksSeeAndChangeMessages)
+{
+    HWND top = Top("Hooks");
+    Drain();
+    HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, CountingHook, nullptr, 0);
+    ASSERT_NE(hook, nullptr);
+    PostMessageA(top, WM_USER + 5, 1, 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 42u);
+    EXPECT_TRUE(UnhookWindowsHookEx(hook));
+    EXPECT_FALSE(UnhookWindowsHookEx(hook));
+    PostMessageA(top, WM_USER + 5, 1, 0);
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 1u);
+}
+
+struct ModalScript {
+    HWND outer = nullptr;
+    HWND inner = nullptr;
+    std::vector<std::string> steps;
+};
+
+TEST_F(WindowTreeTest, NestedModalLoopsEndInnerFirstAndPassFiltersAndQuit)
+{
+    static ModalScript script;
+    script = ModalScript{};
+    script.outer = Top("Outer");
+    script.inner = Top("Inner");
+    static HHOOK filter = SetWindowsHookExA(
+        WH_MSGFILTER,
+        [](int code, WPARAM, LPARAM lp) -> LRESULT {
+            auto* m = reinterpret_cast<MSG*>(lp);
+            if (code == MSGF_DIALOGBOX && m->message == WM_USER + 9) {
+                script.steps.push_back("filtered");
+                return 1;
+            }
+            return 0;
+        },
+        nullptr, 0);
+    win::SetModalObserver(
+        [](HWND w, void*) {
+            if (w == script.outer) {
+                script.steps.push_back("outer starts");
+                PostMessageA(script.outer, WM_USER + 9, 0, 0);
+                script.steps.push_back("inner gives " + std::to_string(win::RunModalLoop(script.inner)));
+                PostMessageA(script.outer, WM_USER + 10, 0, 0);
+            } else {
+                script.steps.push_back("inner starts");
+                EXPECT_TRUE(win::InModalLoop(script.inner));
+                win::EndModalLoop(script.inner, 2);
+            }
+        },
+        nullptr);
+    int r = win::RunModalLoop(script.outer, [](MSG& m, void*) {
+        if (m.message == WM_USER + 9) script.steps.push_back("pretranslate saw it");
+        if (m.message != WM_USER + 10) return false;
+        win::EndModalLoop(script.outer, 1);
+        return true;
+    });
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(script.steps, (std::vector<std::string>{"outer starts", "inner starts", "inner gives 2",
+                                                      "pretranslate saw it", "filtered"}));
+    // WM_QUIT ends a loop and is posted again for the loop outside.
+    win::SetModalObserver([](HWND, void*) { PostQuitMessage(3); }, nullptr);
+    EXPECT_EQ(win::RunModalLoop(script.outer), -1);
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 3u);
+    win::SetModalObserver(nullptr, nullptr);
+    UnhookWindowsHookEx(filter);
+}
+
+TEST_F(WindowTreeTest, SendMessageReachesAWindowOnAnotherUiThreadWhilePostsQueue)
+{
+    HWND top = Top("Sender");
+    std::atomic<HWND> other{nullptr};
+    std::atomic<bool> stop{false};
+    std::thread ui([&] {
+        WNDCLASSEXA wc;
+        wc.lpfnWndProc = [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_USER + 1) return static_cast<LRESULT>(wp * 2);
+            return DefWindowProcA(h, m, wp, lp);
+        };
+        wc.lpszClassName = "TreeOtherThread";
+        RegisterClassExA(&wc);
+        HWND h = CreateWindowExA(0, "TreeOtherThread", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        other = h;
+        MSG m;
+        while (!stop) {
+            if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+            else WaitMessageTimeout(10);
+        }
+        DestroyWindow(h);
+    });
+    while (!other) std::this_thread::yield();
+    EXPECT_EQ(SendMessageA(other, WM_USER + 1, 21, 0), 42);
+    EXPECT_NE(GetWindowThreadProcessId(other, nullptr), GetWindowThreadProcessId(top, nullptr));
+    stop = true;
+    ui.join();
+    UnregisterClassA("TreeOtherThread", nullptr);
+}
+
+} // namespace
