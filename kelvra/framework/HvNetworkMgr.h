@@ -14,7 +14,9 @@
 #include "framework/HvAddress.h"
 
 class HvGameMessage;
+class HvObject;
 class HvPlayerInfo;
+class IHvUserConnection;
 
 class HvNetworkMgr : public HvManager {
 public:
@@ -38,6 +40,25 @@ public:
     // active while the user connection is not built.
     virtual int32_t GetHighestUserIndex() const { return -1; }
     virtual HvPlayerInfo* GetUserInfo(int32_t /*index*/) const { return nullptr; }
+    virtual int32_t CountUsers() const { return 0; }
+    virtual bool IsUserActive(int32_t /*index*/) const { return false; }
+    virtual int32_t GetUserValue(int32_t /*index*/) const { return 0; }
+    // A user left the game: the game is told when the user had a tag.
+    virtual void UserLeft(int32_t /*index*/) {}
+
+    // The handshake machine of the current multiplayer game, or null; set by
+    // the owner of the machine, which deletes it. Every state change of the
+    // machine, also one it makes itself, comes through SetState here, so that
+    // the game's network manager sees it.
+    void SetUserConnection(IHvUserConnection* connection) { mUserConnection = connection; }
+    IHvUserConnection* GetUserConnection() const { return mUserConnection; }
+    virtual bool IsConnected(int32_t user) const;
+    virtual bool IsConnecting(int32_t user) const;
+    virtual bool IsDisconnecting(int32_t user) const;
+    virtual float GetStateTime(int32_t user) const;
+    virtual int16_t GetState(int32_t user) const;
+    virtual void SetState(int32_t user, int16_t state, HvObject* value = nullptr);
+    virtual void Disconnect(int32_t user, int16_t reason);
     // Stores the host the client will connect to.
     virtual void SetSelectedHost(const HvString& name, const HvAddress& gameAddress, const HvAddress& tcpAddress,
                                  const HvAddress& infoAddress)
@@ -58,4 +79,5 @@ public:
 
 private:
     static inline HvNetworkMgr* s_instance = nullptr;
+    IHvUserConnection* mUserConnection = nullptr;
 };
