@@ -717,6 +717,14 @@ void HvServerUserConnection::CheckTimeouts()
                 if (auto* port = GetServerPort()) port->DisconnectClient(static_cast<uint8_t>(user));
             }
             break;
+        case 7:
+            // Disconnect does nothing in state 7, so a silent aborting client
+            // would stay forever: its connection is dropped (state 8) instead.
+            if (elapsed > kPendingLimit) {
+                HvLog::Line("[NETWORKING] Timed out in connection state ", 7, "\n");
+                if (auto* port = GetServerPort()) port->DisconnectClient(static_cast<uint8_t>(user));
+            }
+            break;
         default:
             if (elapsed > kPendingLimit) {
                 HvLog::Line("[NETWORKING] Timed out in connection state ", static_cast<int32_t>(s), "\n");

@@ -72,12 +72,25 @@ struct Seen {
     std::vector<int32_t> ints;
 };
 
+// A small integer parameter, whichever type carries it; 0 for any other.
+inline int32_t AsInt(const HvObject* v)
+{
+    switch (v->GetTypeId()) {
+    case HvChar::kTypeId: return v->AsChar();
+    case HvUChar::kTypeId: return v->AsUChar();
+    case HvShort::kTypeId: return v->AsShort();
+    case HvUShort::kTypeId: return v->AsUShort();
+    case HvInt::kTypeId: return v->AsInt();
+    default: return 0;
+    }
+}
+
 class Catcher {
 public:
     void On(HvGameMessage* m)
     {
         Seen s{m->GetId(), m->GetSender(), m->GetRecipients(), {}};
-        for (int32_t i = 0; i < m->GetParamCount(); ++i) s.ints.push_back(m->GetParam(i)->AsInt());
+        for (int32_t i = 0; i < m->GetParamCount(); ++i) s.ints.push_back(AsInt(m->GetParam(i)));
         seen.push_back(s);
     }
     int Count(uint16_t id) const
