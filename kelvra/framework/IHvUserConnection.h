@@ -24,4 +24,10 @@ public:
     virtual int16_t GetState(int32_t user) const = 0;
     virtual void SetState(int32_t user, int16_t state, HvObject* value) = 0;
     virtual void Disconnect(int32_t user, int16_t reason) = 0;
+    // Sends a carrier (an HvObject that is a network message): on a client to
+    // the server; on the server to each player of the recipient mask 1 to 35,
+    // reliably unless asked otherwise. Nothing while stopping.
+    virtual void SendCarrier(HvObject* carrier, uint64_t recipients, bool reliable) = 0;
+    // Lets queued output leave now, without handling received messages.
+    virtual void Flush() = 0;
 };

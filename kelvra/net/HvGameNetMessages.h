@@ -23,13 +23,14 @@
 #include "foundation/HvList.h"
 #include "foundation/HvString.h"
 #include "framework/HvObject.h"
+#include "framework/IHvNetGameCarrier.h"
 #include "net/HvDiscovery.h"
 #include "net/HvNetMessage.h"
 
 class HvGameMessage;
 class HvPlayerInfo;
 
-class HvNetGameMessage : public HvNetMessage, public HvObject {
+class HvNetGameMessage : public HvNetMessage, public HvObject, public IHvNetGameCarrier {
 public:
     static constexpr uint32_t kScratchBytes = 16384;
     // Players named by the recipient list on the server.
@@ -43,10 +44,11 @@ public:
     bool Write(HvCommBuffer& buffer) const override;
     using HvObject::Write;
     using HvObject::Read;
-    virtual void SetGameMessage(HvGameMessage* message);
-    virtual bool SendsUnreliably() const { return false; }
-    HvGameMessage* GetGameMessage() const { return mGameMessage; }
-    float GetTime() const;
+    void SetGameMessage(HvGameMessage* message) override;
+    bool SendsUnreliably() const override { return false; }
+    HvGameMessage* GetGameMessage() const override { return mGameMessage; }
+    float GetTime() const override;
+    void DeliverLocally() override { Handle(nullptr); }
     // The players the server sends to: those of the mask 0 to 35, ascending.
     HvList<uint8_t>& GetRecipientList() { return mRecipients; }
     // True when this peer is the server (the rules manager's group 1).

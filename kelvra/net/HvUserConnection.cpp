@@ -161,6 +161,11 @@ bool HvUserConnection::SelectTransport(const Transport& entry)
     return true;
 }
 
+void HvUserConnection::Flush()
+{
+    if (mStarted && !mStopping && mPort) mPort->Flush();
+}
+
 void HvUserConnection::Retire()
 {
     mRetireCurrent = 1;
@@ -419,6 +424,13 @@ void HvClientUserConnection::SetState(int32_t user, int16_t state, HvObject* val
     }
 }
 
+void HvClientUserConnection::SendCarrier(HvObject* carrier, uint64_t, bool)
+{
+    // A client sends only to the server, and only reliably.
+    auto* m = dynamic_cast<HvNetMessage*>(carrier);
+    if (m && !mStopping && mPort) mPort->SendTo(m, HvSender::kServer);
+}
+
 void HvClientUserConnection::SendPassword(int8_t kind, const HvString& password)
 {
     Send(new HvPasswordReply(kind, password));
@@ -620,6 +632,20 @@ void HvServerUserConnection::SetState(int32_t user, int16_t state, HvObject* val
     default:
         return illegal();
     }
+}
+
+void HvServerUserConnection::SendCarrier(HvObject* carrier, uint64_t recipients, bool reliable)
+{
+    auto* m = dynamic_cast<HvNetMessage*>(carrier);
+    if (!m || mStopping || !mPort) return;
+    HvPeerIdSet ids;
+    for (uint8_t user = 1; user <= kMaxUser; ++user)
+        if ((recipients & (uint64_t{1} << user)) && mStates[user] == kUserConnectState_Connected) ids.insert(user);
+    if (ids.empty()) return;
+    if (reliable)
+        mPort->SendToMany(m, ids);
+    else
+        mPort->SendUnreliableToMany(m, ids);
 }
 
 void HvServerUserConnection::OnNewUser(uint8_t user)

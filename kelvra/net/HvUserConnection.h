@@ -84,6 +84,7 @@ public:
     void Update() override;
     void Shutdown() override;
     bool IsStopping() const override { return mStopping != 0; }
+    void Flush() override;
     void SetTransport(uint32_t code) override;
     bool IsConnected(int32_t user) const override { return GetState(user) == kUserConnectState_Connected; }
     bool IsConnecting(int32_t user) const override;
@@ -173,6 +174,7 @@ public:
     void Reset() override;
     bool Open(HvNetPeer* port) override;
     void RegisterTransports() override;
+    void SendCarrier(HvObject* carrier, uint64_t recipients, bool reliable) override;
     void SendPassword(int8_t kind, const HvString& password);
     int16_t GetReason() const { return mReason; }
 
@@ -206,6 +208,7 @@ public:
     void Reset() override;
     bool Open(HvNetPeer* port) override;
     void RegisterTransports() override;
+    void SendCarrier(HvObject* carrier, uint64_t recipients, bool reliable) override;
     virtual void ForgetUser(int32_t) {}
     bool IsAcceptingPlayers() const { return mAccepting != 0; }
     void SetAcceptingPlayers(bool on) { mAccepting = on ? 1 : 0; }
