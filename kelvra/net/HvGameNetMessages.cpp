@@ -91,6 +91,7 @@ bool HvNetGameMessage::Write(HvCommBuffer& buffer) const
     if (!HvNetMessage::Write(buffer) || !mGameMessage) return false;
     std::ostringstream out;
     WritePayload(out);
+    WriteTrailer(out);
     const std::string bytes = out.str();
     if (bytes.size() > kScratchBytes) return false;
     return buffer.WriteBytes(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint16_t>(bytes.size()));
@@ -106,7 +107,11 @@ void HvNetGameMessage::ReadBlock(HvCommBuffer& buffer)
         return;
     }
     std::istringstream in(std::string(reinterpret_cast<const char*>(scratch), n));
-    if (!ReadPayload(in)) mValid = 0;
+    if (!ReadPayload(in)) {
+        mValid = 0;
+        return;
+    }
+    ReadTrailer(in);
 }
 
 void HvNetGameMessage::Deliver(HvGameMessage* message, uint8_t player, bool localIsServer, bool fromServer) const
@@ -211,9 +216,19 @@ void HvGameMessageRelay::WritePayload(std::ostream& out) const
     if (!mGameMessage) return;
     mGameMessage->WriteRecipients(out);
     mGameMessage->Write(out);
+}
+
+void HvGameMessageRelay::WriteTrailer(std::ostream& out) const
+{
     // A forwarded relay names its first sender after the game message; a
     // reader that stops at the game message loses nothing else.
     if (mOrigin != kNoOrigin) out.put(static_cast<char>(mOrigin));
+}
+
+void HvGameMessageRelay::ReadTrailer(std::istream& in)
+{
+    const int origin = in.get();
+    mOrigin = origin == std::char_traits<char>::eof() ? kNoOrigin : static_cast<uint8_t>(origin);
 }
 
 bool HvGameMessageRelay::ReadPayload(std::istream& in)
@@ -231,8 +246,6 @@ bool HvGameMessageRelay::ReadPayload(std::istream& in)
     m->SetRecipients(mask);
     SetGameMessage(m);
     m->Release();
-    const int origin = in.get();
-    mOrigin = origin == std::char_traits<char>::eof() ? kNoOrigin : static_cast<uint8_t>(origin);
     return true;
 }
 

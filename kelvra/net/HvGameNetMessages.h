@@ -58,6 +58,9 @@ protected:
     // The payload's own stream form (the game message; 3010 adds its mask).
     virtual void WritePayload(std::ostream& out) const = 0;
     virtual bool ReadPayload(std::istream& in) = 0;
+    // Bytes after the payload inside the wire block only (not in a journal).
+    virtual void WriteTrailer(std::ostream&) const {}
+    virtual void ReadTrailer(std::istream&) {}
     void ReadBlock(HvCommBuffer& buffer);
     // Dispatches the game message locally with the given sender, when the
     // origin table accepts it.
@@ -109,6 +112,8 @@ public:
 protected:
     void WritePayload(std::ostream& out) const override;
     bool ReadPayload(std::istream& in) override;
+    void WriteTrailer(std::ostream& out) const override;
+    void ReadTrailer(std::istream& in) override;
     uint8_t mOrigin = kNoOrigin;
 };
 
