@@ -77,7 +77,8 @@ public:
     uint16_t GetPort2() const { return 2348; }
     uint16_t GetPort3() const { return 2347; }
     uint16_t GetPort4() const { return 2349; }
-    uint16_t GetGamePort() const { return mPorts[1]; }
+    // The TCP port the server listens on: the one host lists give clients (2348).
+    uint16_t GetGamePort() const { return mPorts[0]; }
     void SetPorts(uint16_t a, uint16_t b, uint16_t c);
 
     virtual void Flush();

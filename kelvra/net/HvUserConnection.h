@@ -152,7 +152,7 @@ public:
     void OnPeerConnected(uint8_t id) override;
     void OnPeerDisconnected(uint8_t id) override;
     // Tells the players who is in the game (game messages 139 and 137).
-    void OnUserEntered(int32_t user, HvPlayerInfo* info, bool local);
+    virtual void OnUserEntered(int32_t user, HvPlayerInfo* info, bool local);
     void GetUserText(int32_t user, HvString& text) const;
 
 private:
