@@ -10,6 +10,8 @@
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlConnections.h"
+#include "multiplayer/OrlGameInfo.h"
+#include "multiplayer/OrlPlayerInfo.h"
 #include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
 #include "net/HvGameInfoTransport.h"
@@ -41,9 +43,11 @@ IHvUserConnection* MakeClientSet(const char*, uint8_t flag)
     return new OrlClientNetworkSet(InterfaceHost(), flag != 0, SessionSettings());
 }
 
-IHvUserConnection* MakeServerSet(const char*, uint8_t flag)
+IHvUserConnection* MakeServerSet(const char*, uint8_t)
 {
-    return new OrlServerNetworkSet(InterfaceHost(), flag != 0, SessionSettings());
+    // Without the unreliable channel: its datagram port would be the host
+    // information server's (2348), and every carrier goes reliably.
+    return new OrlServerNetworkSet(InterfaceHost(), true, SessionSettings());
 }
 
 bool FromServer(const HvGameMessage* m)
@@ -127,6 +131,9 @@ int32_t OrlNetworkMgr::RegisterHandlers()
     if (HvClassUtils* classes = HvClassUtils::Existing()) {
         classes->Register(HvGameMessageTransfer::kTypeId, &HvGameMessageTransfer::CreateObject);
         classes->Register(HvGameMessageRelay::kTypeId, &HvGameMessageRelay::CreateObject);
+        // The records the handshake and the host lists carry (3005, 1012).
+        classes->Register(OrlPlayerInfo::kTypeId, &OrlPlayerInfo::Create);
+        classes->Register(OrlGameInfo::kTypeId, &OrlGameInfo::Create);
     }
     return 0;
 }

@@ -42,7 +42,7 @@ uint64_t AllPlayers() { return HvGameMessage::PlayerMask(0, 1); }
 // ---- base -------------------------------------------------------------------
 
 HvUserConnection::HvUserConnection(const char* host, bool flag, const Settings& settings)
-    : mInterface(host, flag ? 0 : 1), mSettings(settings)
+    : mInterface(host, flag ? 0 : 1), mHostText(host ? host : ""), mSettings(settings)
 {
 }
 
@@ -525,8 +525,8 @@ bool HvServerUserConnection::Open(HvNetPeer* port)
 {
     auto* server = dynamic_cast<HvGameServer*>(port);
     if (!mStarted || mPort || !server) return false;
-    const HvAddress* local = mInterface.GetTCPAddress();
-    HvAddress listen(HvAddress::kTcpIp, local ? local->GetHostText() : "0.0.0.0", mSettings.gamePort);
+    // The host the machine was made for; "0.0.0.0" listens on every interface.
+    HvAddress listen(HvAddress::kTcpIp, mHostText.Length() ? mHostText.GetBuffer() : "0.0.0.0", mSettings.gamePort);
     if (!server->Listen(listen)) return false;
     mAccepting = 1;
     server->StartListening();

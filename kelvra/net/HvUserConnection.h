@@ -120,6 +120,7 @@ protected:
     uint8_t mReady = 0;
     uint32_t mTransportCode = 0;
     HvIPInterface mInterface;
+    HvString mHostText{""};
     HvNetPeer* mPort = nullptr;
     HvNetPeer* mRetiring = nullptr;
     uint8_t mRetireCurrent = 0;
