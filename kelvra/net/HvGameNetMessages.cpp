@@ -1,6 +1,8 @@
 #include "net/HvGameNetMessages.h"
 
-#include <sstream>
+#include <istream>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 #include "foundation/HvFileException.h"
@@ -36,6 +38,53 @@ uint8_t LocalPlayer()
 {
     HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
     return rules ? rules->GetLocalPlayer() : 0;
+}
+
+// The shared scratch of the payloads: one buffer of 16384 bytes with one
+// stream over it for writing and one for reading, used by one message at a
+// time on the main thread. A payload that does not fit fails the stream.
+class ScratchOut : public std::streambuf {
+public:
+    std::ostream& Begin()
+    {
+        setp(mBytes, mBytes + sizeof mBytes);
+        mStream.clear();
+        return mStream;
+    }
+    bool Good() const { return static_cast<bool>(mStream); }
+    const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(pbase()); }
+    uint16_t Size() const { return static_cast<uint16_t>(pptr() - pbase()); }
+
+private:
+    char mBytes[HvNetGameMessage::kScratchBytes];
+    std::ostream mStream{this};
+};
+
+class ScratchIn : public std::streambuf {
+public:
+    std::istream& Begin(uint16_t n)
+    {
+        setg(mBytes, mBytes, mBytes + n);
+        mStream.clear();
+        return mStream;
+    }
+    uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(mBytes); }
+
+private:
+    char mBytes[HvNetGameMessage::kScratchBytes];
+    std::istream mStream{this};
+};
+
+ScratchOut& Out()
+{
+    static ScratchOut scratch;
+    return scratch;
+}
+
+ScratchIn& In()
+{
+    static ScratchIn scratch;
+    return scratch;
 }
 
 void LogRefused(uint16_t id, uint8_t player)
@@ -89,24 +138,23 @@ float HvNetGameMessage::GetTime() const { return mGameMessage ? mGameMessage->Ge
 bool HvNetGameMessage::Write(HvCommBuffer& buffer) const
 {
     if (!HvNetMessage::Write(buffer) || !mGameMessage) return false;
-    std::ostringstream out;
+    ScratchOut& scratch = Out();
+    std::ostream& out = scratch.Begin();
     WritePayload(out);
     WriteTrailer(out);
-    const std::string bytes = out.str();
-    if (bytes.size() > kScratchBytes) return false;
-    return buffer.WriteBytes(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint16_t>(bytes.size()));
+    return scratch.Good() && buffer.WriteBytes(scratch.Data(), scratch.Size());
 }
 
 void HvNetGameMessage::ReadBlock(HvCommBuffer& buffer)
 {
     if (!mValid) return;
-    static uint8_t scratch[kScratchBytes];
+    ScratchIn& scratch = In();
     uint16_t n = 0;
-    if (!buffer.ReadBytes(scratch, sizeof scratch, &n)) {
+    if (!buffer.ReadBytes(scratch.Bytes(), kScratchBytes, &n)) {
         mValid = 0;
         return;
     }
-    std::istringstream in(std::string(reinterpret_cast<const char*>(scratch), n));
+    std::istream& in = scratch.Begin(n);
     if (!ReadPayload(in)) {
         mValid = 0;
         return;
@@ -335,15 +383,15 @@ HvPlayerInfoReport::HvPlayerInfoReport(uint8_t sender, HvCommBuffer* buffer) : H
 {
     if (!mValid) return;
     mValid = 0;
-    static uint8_t scratch[HvNetGameMessage::kScratchBytes];
+    ScratchIn& scratch = In();
     uint16_t n = 0;
-    if (!buffer->ReadBytes(scratch, sizeof scratch, &n) || n < 2) return;
-    const uint16_t type = static_cast<uint16_t>(scratch[0] | (scratch[1] << 8));
+    if (!buffer->ReadBytes(scratch.Bytes(), HvNetGameMessage::kScratchBytes, &n) || n < 2) return;
+    const uint16_t type = static_cast<uint16_t>(scratch.Bytes()[0] | (scratch.Bytes()[1] << 8));
     bool allowed = false;
     for (uint16_t t : kPlayerInfoTypes) allowed = allowed || t == type;
     HvClassUtils* classes = HvClassUtils::Existing();
     if (!allowed || !classes) return;
-    std::istringstream in(std::string(reinterpret_cast<const char*>(scratch), n));
+    std::istream& in = scratch.Begin(n);
     HvObject* object = nullptr;
     try {
         object = classes->ReadObject(in);
@@ -373,11 +421,9 @@ bool HvPlayerInfoReport::Write(HvCommBuffer& b) const
 {
     HvClassUtils* classes = HvClassUtils::Existing();
     if (!HvNetMessage::Write(b) || !mInfo || !classes) return false;
-    std::ostringstream out;
-    classes->WriteObject(mInfo, out);
-    const std::string bytes = out.str();
-    if (bytes.size() > HvNetGameMessage::kScratchBytes) return false;
-    return b.WriteBytes(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint16_t>(bytes.size()));
+    ScratchOut& scratch = Out();
+    classes->WriteObject(mInfo, scratch.Begin());
+    return scratch.Good() && b.WriteBytes(scratch.Data(), scratch.Size());
 }
 
 void HvPlayerInfoReport::Handle(HvNetMessageFactory* receiver)

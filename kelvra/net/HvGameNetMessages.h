@@ -79,6 +79,7 @@ public:
     static HvNetMessage* Create(uint8_t sender, HvAddress* source, HvCommBuffer* buffer);
     static HvObject* CreateObject();
     uint16_t GetTypeId() const override { return kTypeId; }
+    using HvNetGameMessage::Write;
     void Read(std::istream& in) override;
     void Write(std::ostream& out) const override { WritePayload(out); }
     HvNetMessage* Clone() const override { return new HvGameMessageTransfer(*this); }
@@ -103,6 +104,7 @@ public:
     static HvNetMessage* Create(uint8_t sender, HvAddress* source, HvCommBuffer* buffer);
     static HvObject* CreateObject();
     uint16_t GetTypeId() const override { return kTypeId; }
+    using HvNetGameMessage::Write;
     void Read(std::istream& in) override;
     void Write(std::ostream& out) const override { WritePayload(out); }
     HvNetMessage* Clone() const override { return new HvGameMessageRelay(*this); }
