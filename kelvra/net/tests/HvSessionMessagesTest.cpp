@@ -11,6 +11,7 @@
 
 #include "SessionTestEnv.h"
 #include "framework/HvMessageOrigin.h"
+#include "net/HvGameInfoTransport.h"
 #include "net/HvPackedValues.h"
 #include "net/HvUserConnection.h"
 
@@ -299,4 +300,37 @@ TEST(HvPackedValues, Angles)
     ASSERT_EQ(m->GetParamCount(), 2);
     EXPECT_NEAR(m->GetParam(1)->AsFloat(), 3.1415927f, 0.02f);
     m->Release();
+}
+
+TEST(HvSessionMessages, GameInfoReplyReadsOnlyGameInformation)
+{
+    Env env;
+    HvGameInfoReply::SetLocalProtocol(14);
+    auto reply = [](std::vector<uint8_t> block) {
+        std::vector<uint8_t> bytes = {0xF4, 0x03, 14, 1, 2, 'a', 1, 2, 'a', 0, 1, 0, 0, 0};
+        bytes.push_back(static_cast<uint8_t>(block.size()));
+        bytes.push_back(static_cast<uint8_t>(block.size() >> 8));
+        bytes.insert(bytes.end(), block.begin(), block.end());
+        return bytes;
+    };
+    // A typed value (class 8) where the record belongs: dropped unread.
+    HvCommBuffer b = Buffer(reply({8, 0, 1, 0, 0, 0}));
+    HvNetMessage* m = HvGameInfoReply::Create(HvSender::kAddress, new HvAddress(HvAddress::kUdp, "127.0.0.1", 5), &b);
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(m->IsValid());
+    delete m;
+    // The engine's record (class 46) is read.
+    std::ostringstream out;
+    sessiontest::Game info;
+    info.mMaxPlayers = 9;
+    env.classes->Register(46, [] { return static_cast<HvObject*>(new sessiontest::Game); });
+    env.classes->WriteObject(&info, out);
+    const std::string s = out.str();
+    HvCommBuffer g = Buffer(reply(std::vector<uint8_t>(s.begin(), s.end())));
+    auto* ok = static_cast<HvGameInfoReply*>(
+        HvGameInfoReply::Create(HvSender::kAddress, new HvAddress(HvAddress::kUdp, "127.0.0.1", 5), &g));
+    ASSERT_NE(ok, nullptr);
+    ASSERT_TRUE(ok->IsValid());
+    EXPECT_EQ(ok->GetInfo()->mMaxPlayers, 9u);
+    delete ok;
 }

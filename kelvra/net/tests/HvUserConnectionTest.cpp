@@ -234,6 +234,19 @@ TEST(HvServerUserConnection, PasswordRightWrongAndThreeTries)
     EXPECT_EQ(s.env.capture.Text().find("guess"), std::string::npos);
 }
 
+TEST(HvServerUserConnection, PasswordOfAnUnknownKindIsRefused)
+{
+    ServerSide s;
+    s.env.rules->SetGroupPassword(0, HvString("pw"));
+    FakeClient& c = s.ToPendingInfo();
+    s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
+    ASSERT_TRUE(s.Until([&] { return c.Last(3009) != nullptr; }));
+    s.Send(c, new HvPasswordReply(2, HvString("pw"))); // kinds are 0 and 1
+    ASSERT_TRUE(s.Until([&] { return c.Last(3007) != nullptr; }));
+    EXPECT_EQ(c.Last(3007)->bytes[2], 4);
+    EXPECT_NE(s.env.capture.Text().find("Password reply of kind 2 from user 1 refused"), std::string::npos);
+}
+
 TEST(HvServerUserConnection, OutOfOrderMessagesDisconnect)
 {
     struct Case {
