@@ -17,14 +17,14 @@ struct Entry {
 // - from the server only: the user records and tags (137-140), the recipient
 //   masks and assignments (100, 149, 241, 254, 296, 305, 307, 318, 343, 385),
 //   and the game's state changes (32-35, 122);
-// - client to server: the chat request (89), which the chat master relays as 91;
-// - everything else (chat relay 91, synch request, reply and outcome 95-97,
-//   the players' own traffic) is relayable.
+// - everything else (the chat lines 89-91, synch request, reply and outcome
+//   95-97, the players' own traffic) is relayable. No message is yet only a
+//   client's request to the server (kClientToServer).
 constexpr Entry kTable[] = {
     {32, kServerToPeers},  {33, kServerToPeers},  {34, kServerToPeers},  {35, kServerToPeers},
     {38, kLocalOnly},      {39, kLocalOnly},      {50, kLocalOnly},      {51, kLocalOnly},
     {55, kLocalOnly},      {56, kLocalOnly},      {57, kLocalOnly},      {58, kLocalOnly},
-    {81, kLocalOnly},      {89, kClientToServer}, {90, kLocalOnly},      {92, kLocalOnly},
+    {81, kLocalOnly},      {92, kLocalOnly},
     {93, kLocalOnly},      {94, kLocalOnly},      {99, kLocalOnly},      {100, kServerToPeers},
     {122, kServerToPeers}, {125, kLocalOnly},     {137, kServerToPeers}, {138, kServerToPeers},
     {139, kServerToPeers}, {140, kServerToPeers}, {149, kServerToPeers}, {241, kServerToPeers},

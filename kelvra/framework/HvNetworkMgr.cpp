@@ -341,7 +341,6 @@ int32_t HvNetworkMgr::RegisterHandlers()
     for (uint16_t id : {50, 51}) add(id, &HvNetworkMgr::OnRecording);
     for (uint16_t id : {55, 56, 57, 58}) add(id, &HvNetworkMgr::OnPlayback);
     for (uint16_t id : {80, 81, 98, 137, 138, 139, 140}) add(id, &HvNetworkMgr::OnUserMessage);
-    for (uint16_t id : {89, 91}) add(id, &HvNetworkMgr::OnChat);
     for (uint16_t id : {94, 95, 96}) add(id, &HvNetworkMgr::HandleMasterSynch);
     return 0;
 }
@@ -392,27 +391,6 @@ void HvNetworkMgr::OnUserMessage(HvGameMessage* m)
     }
     default: break;
     }
-}
-
-void HvNetworkMgr::OnChat(HvGameMessage* m)
-{
-    if (m->GetId() == 89) {
-        HvGameMessage* copy = HvGameMessage::Create(91);
-        if (!copy) return;
-        copy->AppendParams(*m);
-        copy->SetRecipients(HvGameMessage::PlayerMask(3, 2));
-        if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(copy, false);
-        copy->Release();
-        return;
-    }
-    // The chat master's recipient mask belongs to the game's rules manager,
-    // which is not built; every peer shows the chat it receives.
-    HvGameMessage* shown = HvGameMessage::Create(90);
-    if (!shown) return;
-    shown->AppendParams(*m);
-    shown->SetRecipients(Bit(HvGameMessage::LocalPlayer()));
-    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(shown, false);
-    shown->Release();
 }
 
 // ---- recording --------------------------------------------------------------

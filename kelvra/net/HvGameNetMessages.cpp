@@ -87,6 +87,16 @@ ScratchIn& In()
     return scratch;
 }
 
+// A game message from a user the server has not admitted (state 5) is not
+// taken: the handshake comes first.
+bool Admitted(HvGameServer* server, uint8_t user)
+{
+    if (!server->GetOwner() || server->GetOwner()->IsConnected(user)) return true;
+    HvLog::Line("[NETWORKING] Dropped a game message from user ", static_cast<int32_t>(user),
+                ", who is not connected\n");
+    return false;
+}
+
 void LogRefused(uint16_t id, uint8_t player)
 {
     HvLog::Line("[NETWORKING] Dropped game message ", static_cast<int32_t>(id), " from player ",
@@ -238,11 +248,11 @@ void HvGameMessageTransfer::Handle(HvNetMessageFactory* receiver)
         if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Dispatch(mGameMessage, false);
         return;
     }
-    const bool server = dynamic_cast<HvGameServer*>(receiver) != nullptr;
-    if (server)
-        Deliver(mGameMessage, mSender, true, false);
-    else
-        Deliver(mGameMessage, ServerPlayer(), false, mSender == HvSender::kServer);
+    if (auto* server = dynamic_cast<HvGameServer*>(receiver)) {
+        if (Admitted(server, mSender)) Deliver(mGameMessage, mSender, true, false);
+        return;
+    }
+    Deliver(mGameMessage, ServerPlayer(), false, mSender == HvSender::kServer);
 }
 
 // ---- 3010 -------------------------------------------------------------------
@@ -327,6 +337,7 @@ void HvGameMessageRelay::Handle(HvNetMessageFactory* receiver)
         return;
     }
     const uint8_t from = mSender;
+    if (!Admitted(server, from)) return;
     if (mask & bit) Deliver(m, from, true, false);
     const uint64_t rest = mask & ~bit;
     if (!rest) return;

@@ -169,7 +169,7 @@ TEST(HvSessionMessages, OriginTable)
         {305, false, false, false}, // the same relayed from a client
         {305, true, false, false},  // a client's forged one at the server
         {137, false, false, false}, {140, false, true, true}, {57, false, true, false},
-        {38, true, false, false},   {89, true, false, true},  {89, false, true, false},
+        {38, true, false, false},   {89, true, false, true},  {92, false, true, false},
         {91, false, false, true},   {91, true, false, true},  {2000, false, false, true},
     };
     for (const Case& c : cases)

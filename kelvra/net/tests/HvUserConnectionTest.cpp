@@ -131,7 +131,7 @@ struct ServerSide {
         return c;
     }
 
-    Env env{{99, 137, 139, 140}};
+    Env env{{91, 99, 137, 139, 140}};
     HvIPInterface ip;
     uint16_t port = 0;
     std::unique_ptr<HvServerUserConnection> server;
@@ -320,6 +320,33 @@ TEST(HvServerUserConnection, PasswordWaitIs90Seconds)
     s.env.clock->realTime = start + 90.5f;
     s.Step();
     EXPECT_EQ(s.State(1), kUserConnectState_Aborting);
+}
+
+TEST(HvServerUserConnection, GameMessagesOnlyFromAdmittedUsers)
+{
+    ServerSide s;
+    FakeClient& c = s.ToPendingInfo();
+    auto chat = [] {
+        HvGameMessage* m = HvGameMessage::Create(91);
+        m->SetRecipients(1);
+        HvNetMessage* t = new HvGameMessageTransfer(m);
+        m->Release();
+        return t;
+    };
+    s.Send(c, chat()); // before the handshake: dropped
+    nettest::PumpFor([&] { s.Step(); }, 30);
+    EXPECT_EQ(s.env.catcher.Count(91), 0);
+    EXPECT_NE(s.env.capture.Text().find("Dropped a game message from user 1, who is not connected"),
+              std::string::npos);
+    s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
+    ASSERT_TRUE(s.Until([&] { return c.Last(3006) != nullptr; }));
+    HvPlayerInfo* info = new HvPlayerInfo;
+    s.Send(c, new HvPlayerInfoReport(info));
+    info->Release();
+    ASSERT_TRUE(s.Until([&] { return s.State(1) == kUserConnectState_Connected; }));
+    s.Send(c, chat());
+    ASSERT_TRUE(s.Until([&] { return s.env.catcher.Count(91) == 1; }));
+    EXPECT_EQ(s.env.catcher.Last(91)->sender, 1);
 }
 
 TEST(HvServerUserConnection, ConnectedUserLeavingIsAnnounced)
