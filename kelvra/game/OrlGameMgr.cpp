@@ -480,13 +480,6 @@ void OrlGameMgr::SelectInitialState()
             info->SetDirectOnly(true);
             info->SelectHostByText(state->GetConnectHost());
         }
-        // The joining peer's state (client kind 3, state 16), which the
-        // CONNECTING screen requests once the host is selected; the screens
-        // are not built, so the request is made here.
-        state->PushState();
-        uint32_t code = state->GetCurrentState();
-        code = SetStateLevel1(SetStateLevel3(SetStateLevel2(code, 3), 3), 16);
-        PostStateRequest(code);
         OpenScreen(u"CONNECTING");
         return;
     }

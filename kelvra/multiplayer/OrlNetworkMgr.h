@@ -71,6 +71,7 @@ public:
     void HandlePasswordReply(HvGameMessage* message);
     void HandleConnectionStatus(HvGameMessage* message);
     void HandleKickPlayer(HvGameMessage* message);
+    void HandleHostSelected(HvGameMessage* message);
     // Logs that the session reached state 5 on this peer (once per change).
     void SetState(int32_t user, int16_t state, HvObject* value = nullptr) override;
 
@@ -85,4 +86,5 @@ private:
     HvString interfaceHost_{""};
     uint16_t status_ = kNoStatus;
     uint8_t statusSet_ = 0;
+    uint8_t joinRequested_ = 0;
 };
