@@ -79,3 +79,33 @@ void HvGameRulesMgr::OnGameCleared(HvGameMessage*)
 {
     ResetPlayers();
 }
+
+bool HvGameRulesMgr::IsGroupPasswordSet(uint8_t group) const
+{
+    return group < kPasswordGroups && passwordSet_[group] != 0;
+}
+
+void HvGameRulesMgr::SetGroupPassword(uint8_t group, const HvString& text)
+{
+    if (group >= kPasswordGroups) return;
+    passwords_[group].Assign(text.GetBuffer() ? text.GetBuffer() : "");
+    passwordSet_[group] = text.Length() ? 1 : 0;
+}
+
+const HvString& HvGameRulesMgr::GetGroupPassword(uint8_t group) const
+{
+    static const HvString none("");
+    return group < kPasswordGroups ? passwords_[group] : none;
+}
+
+bool HvGameRulesMgr::GroupPasswordEquals(uint8_t group, const HvString& text) const
+{
+    if (group >= kPasswordGroups) return false;
+    const char* a = passwords_[group].GetBuffer() ? passwords_[group].GetBuffer() : "";
+    const char* b = text.GetBuffer() ? text.GetBuffer() : "";
+    const uint32_t na = passwords_[group].Length();
+    const uint32_t nb = text.Length();
+    uint32_t diff = na ^ nb;
+    for (uint32_t i = 0; i < nb; ++i) diff |= static_cast<uint8_t>(b[i]) ^ static_cast<uint8_t>(i < na ? a[i] : 0);
+    return diff == 0;
+}

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "foundation/HvString.h"
 #include "framework/HvManager.h"
 
 class HvGameRulesMgr : public HvManager {
@@ -38,6 +39,17 @@ public:
     virtual void RemoveFromMask(uint8_t player, uint8_t group, uint8_t relation);
     virtual void ResetPlayers();
 
+    // The access passwords of groups 0 (joining the game) and 1 (the server):
+    // a set flag and the text. Other groups have none. The text is never logged.
+    static constexpr uint8_t kPasswordGroups = 2;
+    virtual bool IsGroupPasswordSet(uint8_t group) const;
+    // An empty text clears the password.
+    virtual void SetGroupPassword(uint8_t group, const HvString& text);
+    const HvString& GetGroupPassword(uint8_t group) const;
+    // Compares every byte, whatever the first difference, so that the time
+    // taken tells nothing about the password.
+    virtual bool GroupPasswordEquals(uint8_t group, const HvString& text) const;
+
     HvRunnable* GetRunnable() override { return this; }
     int32_t RegisterHandlers() override;
     // Message 125: the game went back to the front end.
@@ -49,4 +61,6 @@ private:
     uint8_t localPlayer_ = 0;
     uint8_t groupPlayers_[kGroupCount] = {};
     uint64_t masks_[kGroupCount][kRelationCount] = {};
+    uint8_t passwordSet_[kPasswordGroups] = {};
+    HvString passwords_[kPasswordGroups] = {HvString(""), HvString("")};
 };

@@ -1,8 +1,11 @@
 #include "multiplayer/OrlStateMgr.h"
 
+#include "foundation/HvLog.h"
 #include "framework/OrlConstants.h"
 #include "multiplayer/OrlGameInfo.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <strings.h>
@@ -59,6 +62,19 @@ void OrlStateMgr::ParseCommandLine()
         } else if (is(tokens[i], "-client") && hasNext) {
             connectHost_ = tokens[++i].c_str();
             SetFlags(kFlagClient, true);
+        } else if (is(tokens[i], "-password") && hasNext) {
+            joinPassword_ = tokens[++i];
+            joinPasswordSet_ = true;
+        } else if (is(tokens[i], "-passwordfile") && hasNext) {
+            std::ifstream file(tokens[++i]);
+            std::string line;
+            if (file && std::getline(file, line)) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                joinPassword_ = line;
+                joinPasswordSet_ = true;
+            } else {
+                HvLog::Line("OrlStateMgr: the password file could not be read");
+            }
         } else if (is(tokens[i], "replay") && hasNext) {
             HvFileName journal;
             journal.SetPath(HvString(tokens[++i].c_str()));
@@ -66,6 +82,20 @@ void OrlStateMgr::ParseCommandLine()
             SetFlags(kFlagReplay, true);
         }
     }
+    if (!joinPasswordSet_)
+        if (const char* env = std::getenv("KELVRA_JOIN_PASSWORD"); env && *env) {
+            joinPassword_ = env;
+            joinPasswordSet_ = true;
+        }
+}
+
+HvString OrlStateMgr::TakeJoinPassword()
+{
+    HvString text(joinPassword_.c_str());
+    for (char& c : joinPassword_) c = '\0';
+    joinPassword_.clear();
+    joinPasswordSet_ = false;
+    return text;
 }
 
 int32_t OrlStateMgr::CreatePlayerRecords()

@@ -4,14 +4,21 @@
 // Command line (blank-separated tokens, switches compared without regard to
 // case): "-mission <name>" sets flag 1, "-toe <name>" flag 2, "-server" flag
 // 0x80, "-client <host>" flag 0x100, "replay <file>" names the journal to play
-// and sets flag 4. A switch whose name is missing sets nothing. Other tokens
-// (memdump among them) are left alone.
+// and sets flag 4, "-password <text>" gives the join password. A switch whose
+// name is missing sets nothing. Other tokens (memdump among them) are left
+// alone.
+// The join password need not stand on the command line, where every user of
+// the machine can read it: "-passwordfile <path>" reads it from the first line
+// of a file, and without either switch the environment variable
+// KELVRA_JOIN_PASSWORD gives it. It is never logged; the network manager
+// hands it to the rules manager (group 0) and it is wiped here.
 // It makes the game's constants object (with the title), the engine's game
 // folders, the game's options (OrlOptions, then loaded) and the game's player
 // records (OrlGameInfo for the host game, OrlPlayerInfo for the local player).
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/HvString.h"
 #include "foundation/HvWString.h"
@@ -33,6 +40,9 @@ public:
     OrlOptions* GetOptions() const { return static_cast<OrlOptions*>(HvGameStateMgr::GetOptions()); }
     // The host text that "-client" gave; empty without.
     const HvString& GetConnectHost() const { return connectHost_; }
+    bool HasJoinPassword() const { return joinPasswordSet_; }
+    // The join password, once: the copy kept here is wiped.
+    HvString TakeJoinPassword();
     const HvString& GetMissionName() const { return missionName_; }
     const HvString& GetToeName() const { return toeName_; }
     // The local player's record, with the options' player name and the local
@@ -50,6 +60,8 @@ private:
 
     static inline OrlStateMgr* s_instance = nullptr;
     HvString title_;
+    bool joinPasswordSet_ = false;
+    std::string joinPassword_;
     HvString connectHost_;
     HvString missionName_;
     HvString toeName_;

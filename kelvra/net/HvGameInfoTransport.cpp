@@ -1,5 +1,7 @@
 #include "net/HvGameInfoTransport.h"
 
+#include "foundation/HvFileException.h"
+
 #include <arpa/inet.h>
 
 #include <sstream>
@@ -55,9 +57,23 @@ HvGameInfoReply::HvGameInfoReply(uint8_t sender, HvAddress* source, HvCommBuffer
         mValid = 0;
         return;
     }
-    std::istringstream in(std::string(reinterpret_cast<const char*>(block), length));
-    HvObject* object = classes->ReadObject(in);
+    // Only a game information record is read from the block: the class is
+    // made empty first and anything else is dropped unread.
+    if (length < 2) {
+        mValid = 0;
+        return;
+    }
+    const uint16_t type = static_cast<uint16_t>(block[0] | (block[1] << 8));
+    HvObject* object = classes->Create(type);
     mInfo = dynamic_cast<HvGameInfo*>(object);
+    std::istringstream in(std::string(reinterpret_cast<const char*>(block) + 2, length - 2u));
+    if (mInfo) {
+        try {
+            mInfo->Read(in);
+        } catch (const HvFileException&) {
+            in.setstate(std::ios::failbit);
+        }
+    }
     if (!mInfo || in.fail()) {
         if (object) object->Release();
         mInfo = nullptr;

@@ -489,6 +489,11 @@ HvTCPListenPort::HvTCPListenPort(const HvAddress& local)
         fail();
         return;
     }
+    // A port whose last connections wait out their close (TIME_WAIT) can be
+    // listened on again at once, as on the original platform; two listeners on
+    // one port are still refused.
+    const int reuse = 1;
+    setsockopt(mListenSocket, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
     if (bind(mListenSocket, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
         LogError("Farrow: TCP/IP listening port bind() error ", WSAGetLastError());
         fail();

@@ -1,0 +1,57 @@
+#include "framework/HvMessageOrigin.h"
+
+namespace HvMessageOrigin {
+
+namespace {
+
+struct Entry {
+    uint16_t id;
+    Origin origin;
+};
+
+// The one table. Reasons, by group:
+// - local only: the network manager's own hooks and notices (38 mode, 39
+//   transport, 125 reset, 50/51 recording, 55-58 playback, 81 drop of a silent
+//   player, 90 chat shown here, 92/93 connection lost, 94 synch start, 99
+//   password prompt) and the transport's success and failure notices 348-357;
+// - from the server only: the user records and tags (137-140), the recipient
+//   masks and assignments (100, 149, 241, 254, 296, 305, 307, 318, 343, 385),
+//   and the game's state changes (32-35, 122);
+// - everything else (the chat lines 89-91, synch request, reply and outcome
+//   95-97, the players' own traffic) is relayable. No message is yet only a
+//   client's request to the server (kClientToServer).
+constexpr Entry kTable[] = {
+    {32, kServerToPeers},  {33, kServerToPeers},  {34, kServerToPeers},  {35, kServerToPeers},
+    {38, kLocalOnly},      {39, kLocalOnly},      {50, kLocalOnly},      {51, kLocalOnly},
+    {55, kLocalOnly},      {56, kLocalOnly},      {57, kLocalOnly},      {58, kLocalOnly},
+    {81, kLocalOnly},      {92, kLocalOnly},
+    {93, kLocalOnly},      {94, kLocalOnly},      {99, kLocalOnly},      {100, kServerToPeers},
+    {122, kServerToPeers}, {125, kLocalOnly},     {137, kServerToPeers}, {138, kServerToPeers},
+    {139, kServerToPeers}, {140, kServerToPeers}, {149, kServerToPeers}, {241, kServerToPeers},
+    {254, kServerToPeers}, {296, kServerToPeers}, {305, kServerToPeers}, {307, kServerToPeers},
+    {318, kServerToPeers}, {343, kServerToPeers}, {348, kLocalOnly},     {349, kLocalOnly},
+    {350, kLocalOnly},     {351, kLocalOnly},     {354, kLocalOnly},     {355, kLocalOnly},
+    {356, kLocalOnly},     {357, kLocalOnly},     {385, kServerToPeers},
+};
+
+} // namespace
+
+Origin Of(uint16_t id)
+{
+    for (const Entry& e : kTable)
+        if (e.id == id) return e.origin;
+    return kRelayable;
+}
+
+bool Accepts(uint16_t id, bool localIsServer, bool fromServer)
+{
+    switch (Of(id)) {
+    case kLocalOnly: return false;
+    case kServerToPeers: return !localIsServer && fromServer;
+    case kClientToServer: return localIsServer && !fromServer;
+    case kRelayable: return true;
+    }
+    return false;
+}
+
+} // namespace HvMessageOrigin

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Two copies of the real game on loopback: one started with -server, one with
+# -client 127.0.0.1, each in its own game folder and per-user folder. Both must
+# log that the handshake admitted the client (the client as player 1, the
+# server seeing user 1), then end cleanly on SIGTERM.
+set -u
+exe="$1"
+data="$2"
+root="$(mktemp -d)"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done; rm -rf "$root"; }
+trap cleanup EXIT
+export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+
+fail() {
+  echo "run_session: $*" >&2
+  for side in server client; do echo "--- $side Game.log" >&2; cat "$root/$side/home/state/Game.log" >&2 2>/dev/null; done
+  exit 1
+}
+
+start() { # side, arguments...
+  local side="$1"; shift
+  local dir="$root/$side"
+  mkdir -p "$dir/data/save/game" "$dir/data/save/replay" "$dir/mods"
+  cp "$exe" "$dir/Kelvra"
+  cp -R "$data"/. "$dir/data/"
+  (cd "$dir" && CORVANE_HOME="$dir/home" exec ./Kelvra "$@" >stdout.txt 2>stderr.txt) &
+  pids+=($!)
+}
+
+wait_for() { # side, text, tenths of a second
+  local log="$root/$1/home/state/Game.log"
+  for _ in $(seq 1 "$3"); do grep -qF "$2" "$log" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+
+start server -server
+wait_for server "OrlNetworkMgr: user 0 connected; local player 0" 300 || fail "the server did not start hosting"
+start client -client 127.0.0.1
+wait_for client "OrlNetworkMgr: user -1 connected; local player 1" 300 || fail "the client was not admitted"
+wait_for server "OrlNetworkMgr: user 1 connected; local player 0" 100 || fail "the server did not admit user 1"
+
+for i in 1 0; do
+  kill -TERM "${pids[$i]}"
+  for _ in $(seq 1 300); do kill -0 "${pids[$i]}" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "${pids[$i]}" 2>/dev/null && fail "a game did not end after SIGTERM"
+  wait "${pids[$i]}"
+  code=$?
+  [ "$code" -eq 0 ] || fail "a game ended with exit code $code"
+done
+for side in server client; do
+  grep -qF "RunGame: Game shut down" "$root/$side/home/state/Game.log" || fail "the $side did not shut down"
+done
+echo "run_session: ok"
