@@ -53,6 +53,7 @@ private:
     const void* Fail(std::string reason);
 
     std::unique_ptr<core::MemoryInputStream> stream_;
+    std::unique_ptr<core::MemoryInputStream> spareStream_; // the last stream, reused by the next
     DWORD size_ = 0;
     const void* view_ = nullptr;
     bool mapped_ = false;
