@@ -84,9 +84,9 @@ HvString HvFileName::GetFileName() const
     return HvString(slash == std::string::npos ? t.c_str() : t.c_str() + slash + 1);
 }
 
-void HvFileName::SetFileName(const HvString& name)
+void HvFileName::SetFileName(const char* name)
 {
-    if (name.Length() == 0) return;
+    if (!name || !*name) return;
     // GetDrive() + GetDirectory() + name, cut from the text in place: a search
     // sets the name of every file it finds.
     const std::string_view t = CStr();
@@ -98,7 +98,7 @@ void HvFileName::SetFileName(const HvString& name)
         if (const size_t colon = folder.find(':'); colon != std::string_view::npos) folder.remove_prefix(colon + 1);
         text.append(folder);
     }
-    text.append(name.CStr());
+    text.append(name);
     Assign(text.c_str());
     Lower();
 }

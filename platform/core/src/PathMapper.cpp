@@ -413,8 +413,10 @@ std::string Resolve(std::string_view windowsPath)
         const std::string_view folder = windowsPath.substr(0, lastAt);
         for (const ResolvedFolder& f : t_resolvedFolders) {
             if (f.generation != generation || f.windowsFolder != folder) continue;
-            std::string cur = f.hostFolder;
             const std::string_view last = windowsPath.substr(lastAt, lastLength);
+            std::string cur;
+            cur.reserve(f.hostFolder.size() + 1 + last.size());
+            cur = f.hostFolder;
             CORE_THREAD_LOCAL std::string component;
             component.assign(last);
             if (!AppendMatch(cur, component)) AppendHost(cur, component);
@@ -664,18 +666,24 @@ std::vector<FolderEntry> ListMatches(std::string_view windowsFolder, std::string
 
 bool StatEntry(const std::string& hostFolder, std::string_view name, struct stat& out)
 {
-    std::string full = hostFolder;
-    AppendHost(full, name);
+    CORE_THREAD_LOCAL std::string key, full; // keep their buffers from entry to entry
+    auto statOf = [&](struct stat& st) {
+        full.assign(hostFolder);
+        AppendHost(full, name);
+        return ::stat(full.c_str(), &st) == 0;
+    };
     const std::shared_ptr<const Listing> listing = GetListing(hostFolder, false);
-    const auto at = listing->watched ? listing->exact.find(std::string(name)) : listing->exact.end();
-    if (at == listing->exact.end()) return ::stat(full.c_str(), &out) == 0;
+    if (!listing->watched) return statOf(out);
+    key.assign(name);
+    const auto at = listing->exact.find(key);
+    if (at == listing->exact.end()) return statOf(out);
     std::lock_guard lock(listing->statMutex);
     if (listing->statState.empty()) {
         listing->statState.assign(listing->entries.size(), 0);
         listing->stats.resize(listing->entries.size());
     }
     uint8_t& state = listing->statState[at->second];
-    if (state == 0) state = ::stat(full.c_str(), &listing->stats[at->second]) == 0 ? 1 : 2;
+    if (state == 0) state = statOf(listing->stats[at->second]) ? 1 : 2;
     if (state == 1) out = listing->stats[at->second];
     return state == 1;
 }
