@@ -196,22 +196,26 @@ struct LastListing {
 };
 CORE_THREAD_LOCAL LastListing t_lastListing;
 
-std::shared_ptr<const Listing> Remember(MapperState& s, const std::string& hostFolder, std::shared_ptr<const Listing> listing)
+// The listing stays alive through t_lastListing until this thread's next
+// GetListing, so callers get a plain pointer (no reference count to move on
+// every component of every path).
+const Listing* Remember(MapperState& s, const std::string& hostFolder, std::shared_ptr<const Listing> listing)
 {
     // Assigned in place: the folder text keeps its buffer from call to call.
     t_lastListing.generation = s.generation.load(std::memory_order_acquire);
     t_lastListing.folder = hostFolder;
-    t_lastListing.listing = listing;
-    return listing;
+    t_lastListing.listing = std::move(listing);
+    return t_lastListing.listing.get();
 }
 
-std::shared_ptr<const Listing> GetListing(const std::string& hostFolder, bool rescanIfChanged)
+// Valid until the calling thread's next GetListing.
+const Listing* GetListing(const std::string& hostFolder, bool rescanIfChanged)
 {
     MapperState& s = State();
     const bool drain = rescanIfChanged && ShouldDrain();
     if (!drain && t_lastListing.generation == s.generation.load(std::memory_order_acquire) &&
         t_lastListing.folder == hostFolder && (!rescanIfChanged || t_lastListing.listing->watched))
-        return t_lastListing.listing;
+        return t_lastListing.listing.get();
     {
         std::lock_guard lock(s.mutex);
         if (drain) DrainEvents(s);
@@ -407,7 +411,9 @@ std::string Resolve(std::string_view windowsPath)
     const size_t lastAt = LastComponentAt(windowsPath, lastLength);
     // A relative path without a game folder starts at the working folder,
     // which may change without the generation moving.
-    const bool rooted = !windowsPath.empty() && (IsSeparator(windowsPath[0]) || (windowsPath.size() >= 2 && windowsPath[1] == ':'));
+    const bool drive = windowsPath.size() >= 2 && windowsPath[1] == ':' &&
+                       ((windowsPath[0] >= 'a' && windowsPath[0] <= 'z') || (windowsPath[0] >= 'A' && windowsPath[0] <= 'Z'));
+    const bool rooted = drive || (!windowsPath.empty() && IsSeparator(windowsPath[0])); // as Normalise counts it
     const bool cacheable = lastAt != std::string_view::npos && (rooted || !game.empty());
     if (cacheable) {
         const std::string_view folder = windowsPath.substr(0, lastAt);
@@ -672,7 +678,7 @@ bool StatEntry(const std::string& hostFolder, std::string_view name, struct stat
         AppendHost(full, name);
         return ::stat(full.c_str(), &st) == 0;
     };
-    const std::shared_ptr<const Listing> listing = GetListing(hostFolder, false);
+    const Listing* listing = GetListing(hostFolder, false);
     if (!listing->watched) return statOf(out);
     key.assign(name);
     const auto at = listing->exact.find(key);
