@@ -76,7 +76,7 @@ const FloatElement kFloats[] = {
 float* FindFloat(GunFields& g, const char* name)
 {
     for (const FloatElement& e : kFloats)
-        if (std::strcmp(e.name, name) == 0) return &e.ref(g);
+        if (e.name[0] == name[0] && std::strcmp(e.name, name) == 0) return &e.ref(g);
     return nullptr;
 }
 

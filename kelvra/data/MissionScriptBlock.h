@@ -59,11 +59,17 @@ public:
     // True when any list but the Door list holds an entry.
     bool HasDependencies() const;
 
-    HvArray<DependencyEntry> dependencies[kListCount];
+    // No storage until a list takes its first entry: most lists of most
+    // records stay empty, and every mission and game type holds ten.
+    HvArray<DependencyEntry> dependencies[kListCount] = {
+        {1, kHvArrayDeferStorage}, {1, kHvArrayDeferStorage}, {1, kHvArrayDeferStorage}, {1, kHvArrayDeferStorage},
+        {1, kHvArrayDeferStorage}, {1, kHvArrayDeferStorage}, {1, kHvArrayDeferStorage}, {1, kHvArrayDeferStorage},
+        {1, kHvArrayDeferStorage}, {1, kHvArrayDeferStorage}};
+    static_assert(kListCount == 10);
     HvString scriptCompiled;
     HvString scriptSource;
     int32_t table = -1;
-    HvArray<MissionObjective> objectives{1};
+    HvArray<MissionObjective> objectives{1, kHvArrayDeferStorage};
 
 private:
     void ReadObjectives(const HvXMLTag& element);

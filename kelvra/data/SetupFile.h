@@ -6,7 +6,8 @@
 // one and uses only the unit tree.
 //
 // Rules:
-// - Each list's first capacity is also its grow step; a pointer to an entry is
+// - Each list's first capacity is also its grow step (storage is taken at the
+//   first entry: most records never fill most lists); a pointer to an entry is
 //   valid only until the next append to the same list.
 // - Units form a tree of ids: a company lists its platoons and vehicles, a
 //   platoon its teams, a team its actors. A lookup by id takes the first entry
@@ -70,22 +71,22 @@ public:
     // Asks the simulation's path search for the path of every waypoint link.
     void BuildWaypointPaths();
 
-    HvArray<SetupFileActorEntry> actors{20};
-    HvArray<SetupFileCompanyEntry> companies{2};
-    HvArray<SetupFileEffectEntry> effects{5};
-    HvArray<SetupFileNoteEntry> notes{2};
-    HvArray<SetupFileObjectEntry> objects{2};
-    HvArray<SetupFilePlanEntry> plans{20};
-    HvArray<SetupFilePlatoonEntry> platoons{10};
-    HvArray<SetupFileRoomEntry> rooms{5};
-    HvArray<SetupFileDoorEntry> doors{5};
-    HvArray<SetupFileSoundEntry> sounds{5};
-    HvArray<SetupFileStationEntry> stations{10};
-    HvArray<SetupFileTeamEntry> teams{5};
-    HvArray<SetupFileVehicleEntry> vehicles{5};
-    HvArray<SetupFileWaypointEntry> waypoints{20};
-    HvArray<SetupFileZoneEntry> zones{5};
-    HvArray<SetupFileDefaultPlanEntry> defaultPlans{1};
+    HvArray<SetupFileActorEntry> actors{20, kHvArrayDeferStorage};
+    HvArray<SetupFileCompanyEntry> companies{2, kHvArrayDeferStorage};
+    HvArray<SetupFileEffectEntry> effects{5, kHvArrayDeferStorage};
+    HvArray<SetupFileNoteEntry> notes{2, kHvArrayDeferStorage};
+    HvArray<SetupFileObjectEntry> objects{2, kHvArrayDeferStorage};
+    HvArray<SetupFilePlanEntry> plans{20, kHvArrayDeferStorage};
+    HvArray<SetupFilePlatoonEntry> platoons{10, kHvArrayDeferStorage};
+    HvArray<SetupFileRoomEntry> rooms{5, kHvArrayDeferStorage};
+    HvArray<SetupFileDoorEntry> doors{5, kHvArrayDeferStorage};
+    HvArray<SetupFileSoundEntry> sounds{5, kHvArrayDeferStorage};
+    HvArray<SetupFileStationEntry> stations{10, kHvArrayDeferStorage};
+    HvArray<SetupFileTeamEntry> teams{5, kHvArrayDeferStorage};
+    HvArray<SetupFileVehicleEntry> vehicles{5, kHvArrayDeferStorage};
+    HvArray<SetupFileWaypointEntry> waypoints{20, kHvArrayDeferStorage};
+    HvArray<SetupFileZoneEntry> zones{5, kHvArrayDeferStorage};
+    HvArray<SetupFileDefaultPlanEntry> defaultPlans{1, kHvArrayDeferStorage};
 
 private:
     void ReadZones(const HvXMLTag& list);

@@ -31,9 +31,18 @@
 #include <stdexcept>
 #include <utility>
 
+// Asks HvArray for its grow step without storage yet (see below).
+struct HvArrayDeferStorage {};
+inline constexpr HvArrayDeferStorage kHvArrayDeferStorage{};
+
 template <class T>
 class HvArray {
 public:
+    // Grow step n (1 for n <= 0) and no storage until the first growth, which
+    // then takes whole steps as any other: for lists a record rarely fills,
+    // whose n default elements would otherwise be built with every record.
+    HvArray(int32_t size, HvArrayDeferStorage) : growStep_(size > 0 ? size : 1) {}
+
     explicit HvArray(int32_t size = 1)
     {
         if (size <= 0) {

@@ -287,7 +287,7 @@ HvFileName& HvFileData::SearchStep(HvFileDataEntry& e, const HvString& firstPatt
         if (h != INVALID_HANDLE_VALUE) {
             e.findHandle = h;
             e.path.SetPath(path);
-            e.path.SetFileName(HvString(e.findData.cFileName));
+            e.path.SetFileName(e.findData.cFileName);
             e.found = 1;
             return e.path;
         }
@@ -308,7 +308,7 @@ HvFileName& HvFileData::FindNext(int32_t index)
     if (!e) return empty_ = HvFileName("");
     e->found = 0;
     if (e->findHandle != INVALID_HANDLE_VALUE && FindNextFile(e->findHandle, &e->findData)) {
-        e->path.SetFileName(HvString(e->findData.cFileName));
+        e->path.SetFileName(e->findData.cFileName);
         e->found = 1;
         return e->path;
     }

@@ -37,16 +37,17 @@
 #include <string_view>
 #include <unordered_map>
 
+// The fields every look-up reads (found, path) come first, in one cache line.
 struct HvFileDataEntry {
     int32_t index = 0;
     uint32_t inUse = 1;
-    HvString name;
     uint8_t found = 0;
+    uint8_t modSearch = 0;
+    HvFileName path;
+    HvString name;
     std::unique_ptr<HvMappedFile> mappedFile;
     uint32_t mappedSize = 0;
     std::unique_ptr<std::fstream> outputStream;
-    HvFileName path;
-    uint8_t modSearch = 0;
     int32_t modIndex = 0;
     HvString folder;
     HvString searchName;

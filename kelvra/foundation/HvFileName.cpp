@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -83,11 +84,22 @@ HvString HvFileName::GetFileName() const
     return HvString(slash == std::string::npos ? t.c_str() : t.c_str() + slash + 1);
 }
 
-void HvFileName::SetFileName(const HvString& name)
+void HvFileName::SetFileName(const char* name)
 {
-    if (name.Length() == 0) return;
-    HvString text = GetDrive() + GetDirectory() + name;
-    Assign(text.CStr());
+    if (!name || !*name) return;
+    // GetDrive() + GetDirectory() + name, cut from the text in place: a search
+    // sets the name of every file it finds.
+    const std::string_view t = CStr();
+    thread_local std::string text; // keeps its storage from name to name
+    text.clear();
+    if (const size_t colon = t.find(':'); colon != std::string_view::npos) text.append(t.substr(0, colon + 1));
+    if (const size_t slash = t.rfind('\\'); slash != std::string_view::npos) {
+        std::string_view folder = t.substr(0, slash + 1);
+        if (const size_t colon = folder.find(':'); colon != std::string_view::npos) folder.remove_prefix(colon + 1);
+        text.append(folder);
+    }
+    text.append(name);
+    Assign(text.c_str());
     Lower();
 }
 

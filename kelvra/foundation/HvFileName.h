@@ -63,7 +63,8 @@ public:
     HvString GetDirectory() const;
     void SetDirectory(const HvString& folder);
     HvString GetFileName() const;
-    void SetFileName(const HvString& name);
+    void SetFileName(const HvString& name) { SetFileName(name.CStr()); }
+    void SetFileName(const char* name);
     void SetFileNameWithExtension(const HvString& name) { SetFileName(name); }
     HvString GetBaseName() const;
     HvString GetExtension() const;

@@ -165,13 +165,6 @@ HvString& HvString::operator+=(const HvString& other)
     return *this += other.buffer_;
 }
 
-bool HvString::operator==(const char* text) const
-{
-    if (buffer_ == text) return true;
-    if (!buffer_ || !text) return false;
-    return std::strcmp(buffer_, text) == 0;
-}
-
 bool HvString::operator==(const HvString& other) const
 {
     return *this == other.buffer_;

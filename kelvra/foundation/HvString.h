@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 
 class HvString {
@@ -68,7 +69,14 @@ public:
     HvString& operator+=(const char* text);
     HvString& operator+=(const HvString& other);
 
-    bool operator==(const char* text) const;
+    // Inline, with the first bytes compared before any call: element and key
+    // names are matched against long chains of candidates.
+    bool operator==(const char* text) const
+    {
+        if (buffer_ == text) return true;
+        if (!buffer_ || !text) return false;
+        return buffer_[0] == text[0] && (buffer_[0] == '\0' || std::strcmp(buffer_ + 1, text + 1) == 0);
+    }
     bool operator!=(const char* text) const { return !(*this == text); }
     bool operator==(const HvString& other) const;
     bool operator!=(const HvString& other) const { return !(*this == other); }

@@ -203,7 +203,11 @@ HvXMLParser::HvXMLParser(std::istream& in, const char* stopName)
     size_ = copy_.size();
 }
 
-HvXMLParser::~HvXMLParser() { HvXMLTag::ReleaseTags(tags_); }
+HvXMLParser::~HvXMLParser()
+{
+    HvXMLTag::ReleaseTags(tags_);
+    KeepLargestChunk(); // no string of the parse is read any more
+}
 
 HvXMLTag* HvXMLParser::TakeRoot(std::vector<HvXMLTag*>& tags)
 {
@@ -309,6 +313,20 @@ HV_XML_INLINE char* HvXMLParser::TakeStrings(size_t n)
 // a longer one), a large one's go in 64 KiB chunks, so the block wastes at most
 // a chunk's tail beside what the strings hold. A string longer than half a
 // chunk gets storage of its own.
+namespace {
+
+// The largest chunk of the parses of this thread that are gone, for the next
+// parse: a program reads file after file, and each would otherwise allocate
+// and free a chunk of its size (a large request, which makes the allocator
+// consolidate its small free lists every time).
+struct SpareChunk {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+};
+thread_local SpareChunk t_spareChunk;
+
+} // namespace
+
 char* HvXMLParser::TakeStringsSlow(size_t n)
 {
     constexpr size_t kChunk = 64 * 1024;
@@ -317,10 +335,28 @@ char* HvXMLParser::TakeStringsSlow(size_t n)
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(n));
         return blocks_.back().get();
     }
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(chunk));
+    size_t room = chunk;
+    if (t_spareChunk.size >= chunk) {
+        room = t_spareChunk.size;
+        blocks_.push_back(std::move(t_spareChunk.bytes));
+        t_spareChunk.size = 0;
+    } else {
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(chunk));
+    }
+    chunkSizes_.emplace_back(blocks_.size() - 1, room);
     blockNext_ = blocks_.back().get() + n;
-    blockLeft_ = chunk - n;
+    blockLeft_ = room - n;
     return blocks_.back().get();
+}
+
+void HvXMLParser::KeepLargestChunk()
+{
+    for (const auto& [at, size] : chunkSizes_) {
+        if (size <= t_spareChunk.size || !blocks_[at]) continue;
+        t_spareChunk.bytes = std::move(blocks_[at]);
+        t_spareChunk.size = size;
+    }
+    chunkSizes_.clear();
 }
 
 // An attribute slot of a tag taken for this parse: a string borrowed from an

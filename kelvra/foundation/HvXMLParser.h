@@ -32,6 +32,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class HvXMLParser {
@@ -113,6 +114,8 @@ private:
 
     // The string block: chunks taken as the parse needs them, never moved.
     std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::pair<size_t, size_t>> chunkSizes_; // (block, bytes) of the shared-size chunks
+    void KeepLargestChunk();
     char* blockNext_ = nullptr;
     size_t blockLeft_ = 0;
 

@@ -167,3 +167,38 @@ TEST(HvArrayTest, CapacityPastThe32BitRangeFails)
 }
 
 } // namespace
+
+// An array that defers its storage has its grow step and nothing else until it
+// first grows, which then takes whole steps as a constructed one would.
+TEST(HvArrayTest, DeferredStorageComesWithTheFirstGrowth)
+{
+    struct Grow {
+        const char* what;
+        void (*op)(HvArray<HvString>&);
+        int32_t capacity, count;
+    } cases[] = {
+        {"Append", [](HvArray<HvString>& a) { a.Append(HvString("x")); }, 4, 1},
+        {"At(9)", [](HvArray<HvString>& a) { a.At(9) = "x"; }, 12, 10},
+        {"SetSize(5)", [](HvArray<HvString>& a) { a.SetSize(5); }, 8, 5},
+        {"SetSize(0)", [](HvArray<HvString>& a) { a.SetSize(0); }, 0, 0},
+        {"SetCapacity(0)", [](HvArray<HvString>& a) { a.SetCapacity(0); }, 4, 0},
+    };
+    for (const Grow& g : cases) {
+        HvArray<HvString> a(4, kHvArrayDeferStorage);
+        EXPECT_EQ(a.GrowStep(), 4);
+        EXPECT_EQ(a.Capacity(), 0);
+        EXPECT_EQ(a.Data(), nullptr);
+        EXPECT_EQ(a.begin(), a.end());
+        EXPECT_THROW(a[0], std::out_of_range);
+        g.op(a);
+        EXPECT_EQ(a.Capacity(), g.capacity) << g.what;
+        EXPECT_EQ(a.Count(), g.count) << g.what;
+        const HvArray<HvString> copy(a);
+        EXPECT_EQ(copy.Capacity(), a.Capacity()) << g.what;
+        EXPECT_EQ(copy.GrowStep(), 4) << g.what;
+    }
+    HvArray<int> nonPositive(0, kHvArrayDeferStorage);
+    EXPECT_EQ(nonPositive.GrowStep(), 1);
+    EXPECT_EQ(nonPositive.Append(7), 0);
+    EXPECT_EQ(nonPositive.Capacity(), 1);
+}

@@ -66,6 +66,32 @@ TEST(HvFileName, Setters)
     EXPECT_EQ(S(f), "c:\\x.y"); // a setter lower-cases the whole path
 }
 
+// SetFileName keeps the drive (through the first ':') and the folder (through
+// the last '\', less any drive in it), whatever odd places the separators
+// take, and gives what GetDrive() + GetDirectory() + the name give.
+TEST(HvFileName, SetFileNameKeepsDriveAndFolderAsTheGettersSplitThem)
+{
+    const char* const paths[] = {"c:\\game\\save\\a.sav", "a.sav", "", "c:a.sav", "ab:c", "x\\y:z", "x\\y:z\\w",
+                                 "\\lead\\a", "folder\\", "c:\\", "a:b:c\\d", "UPPER\\Case.TXT"};
+    for (const char* p : paths) {
+        for (const char* name : {"b.sav", "New.GUN", "x"}) {
+            HvFileName f;
+            f.SetPath(p);
+            const HvString expected = f.GetDrive() + f.GetDirectory() + name;
+            f.SetFileName(name);
+            HvString lower = expected;
+            lower.ToLower();
+            EXPECT_EQ(S(f), S(lower)) << p << " + " << name;
+        }
+    }
+    HvFileName null;
+    null.SetFileName("A.B");
+    EXPECT_EQ(S(null), "a.b");
+    HvFileName self("c:\\d\\e.f");
+    self.SetFileName(self); // the name may be the path itself
+    EXPECT_EQ(S(self), "c:\\d\\c:\\d\\e.f");
+}
+
 TEST(HvFileName, ExistsAndIsOlderThan)
 {
     GameFolder game("fn");

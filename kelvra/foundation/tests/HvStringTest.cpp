@@ -484,3 +484,27 @@ TEST(HvString, CopiesAndMovesOfABorrowedStringOwnTheirBytes)
     for (const HvString* s : {&copy, &assigned, &moved, &moveAssigned, &taken}) EXPECT_TRUE(*s == "borrowed");
     EXPECT_EQ(moved.Length(), 8u);
 }
+
+// Equality with a C string, as the element-name chains use it: the first
+// bytes decide most cases before any full comparison.
+TEST(HvString, EqualityWithCStrings)
+{
+    const HvString null, empty(""), a("a"), ab("ab"), abc("abc"), abd("abd"), high("\xe9t\xe9");
+    const char* const nothing = nullptr;
+    struct Case {
+        const HvString* s;
+        const char* text;
+        bool equal;
+    } cases[] = {
+        {&null, nothing, true},  {&null, "", false},    {&empty, nothing, false}, {&empty, "", true},
+        {&empty, "a", false},    {&a, "", false},       {&a, "a", true},          {&a, "ab", false},
+        {&ab, "a", false},       {&abc, "abc", true},   {&abc, "abd", false},     {&abd, "abc", false},
+        {&abc, "Abc", false},    {&high, "\xe9t\xe9", true}, {&high, "\xe9t", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(*c.s == c.text, c.equal) << '"' << c.s->CStr() << "\" == " << (c.text ? c.text : "null");
+        EXPECT_EQ(*c.s != c.text, !c.equal);
+        EXPECT_EQ(*c.s == HvString(c.text), c.equal);
+    }
+    EXPECT_TRUE(abc == abc.CStr()); // its own buffer
+}

@@ -140,6 +140,44 @@ TEST(HvXMLDocument, DocumentsOwnTheirTagsWhileTheyLive)
     EXPECT_EQ(HvXMLTag::FreeTagCount(), freeBefore + 1);
 }
 
+// The string storage of a parse that is gone serves the next one: documents
+// open at once keep their own texts, whichever storage each got, and texts
+// larger than the kept storage take new storage.
+TEST(HvXMLDocument, StringStorageOfGoneParsesServesLaterOnes)
+{
+    auto text = [](const std::string& tag, size_t n, char fill) {
+        return "<" + tag + " a = \"" + std::string(n, fill) + "\">" + std::string(n, char(fill + 1)) + "</" + tag + ">";
+    };
+    auto check = [](const HvXMLDocument& doc, const std::string& tag, size_t n, char fill) {
+        const HvXMLTag* root = doc.GetParsedRoot();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(S(root->name), tag);
+        ASSERT_EQ(root->attributes.Count(), 1);
+        EXPECT_EQ(S(root->attributes[0].value), std::string(n, fill));
+        EXPECT_EQ(S(root->text), std::string(n, char(fill + 1)));
+    };
+    auto a = std::make_unique<HvXMLDocument>();
+    ASSERT_TRUE(ParseText(*a, text("a", 300, 'a')).ok);
+    {
+        HvXMLDocument b;
+        ASSERT_TRUE(ParseText(b, text("b", 100, 'c')).ok);
+        a.reset(); // its storage is kept for the next parse
+        HvXMLDocument c, d;
+        ASSERT_TRUE(ParseText(c, text("c", 50, 'e')).ok);
+        ASSERT_TRUE(ParseText(d, text("d", 5000, 'g')).ok);
+        check(b, "b", 100, 'c');
+        check(c, "c", 50, 'e');
+        check(d, "d", 5000, 'g');
+        ASSERT_TRUE(ParseText(c, text("c2", 20, 'i')).ok); // again, in its own storage
+        check(c, "c2", 20, 'i');
+        check(b, "b", 100, 'c');
+        check(d, "d", 5000, 'g');
+    }
+    HvXMLDocument e;
+    ASSERT_TRUE(ParseText(e, text("e", 4000, 'k')).ok);
+    check(e, "e", 4000, 'k');
+}
+
 TEST(HvXMLDocument, WritesEscapedIndentedTrees)
 {
     HvXMLDocument doc("Options");

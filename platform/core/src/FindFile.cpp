@@ -44,9 +44,8 @@ void Fill(const std::string& hostFolder, const core::FolderEntry& entry, WIN32_F
     size_t n = std::min(entry.name.size(), size_t(MAX_PATH - 1));
     std::memcpy(data->cFileName, entry.name.data(), n);
     data->dwFileAttributes = entry.isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-    std::string full = hostFolder + (hostFolder.ends_with('/') ? "" : "/") + entry.name;
     struct stat st;
-    if (entry.name != "." && entry.name != ".." && ::stat(full.c_str(), &st) == 0) {
+    if (entry.name != "." && entry.name != ".." && core::StatEntry(hostFolder, entry.name, st)) {
         if (!S_ISDIR(st.st_mode)) {
             data->nFileSizeLow = DWORD(uint64_t(st.st_size));
             data->nFileSizeHigh = DWORD(uint64_t(st.st_size) >> 32);

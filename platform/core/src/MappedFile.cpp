@@ -77,10 +77,19 @@ const void* HvMappedFile::Open(const char* path, bool makeStream, uint64_t maxSi
 
 void HvMappedFile::ResetStream()
 {
-    stream_ = std::make_unique<core::MemoryInputStream>(view_, view_ ? size_ : 0);
+    if (!stream_) stream_ = std::move(spareStream_);
+    if (stream_) stream_->Reset(view_, view_ ? size_ : 0);
+    else stream_ = std::make_unique<core::MemoryInputStream>(view_, view_ ? size_ : 0);
 }
 
-void HvMappedFile::DeleteStream() { stream_.reset(); }
+void HvMappedFile::DeleteStream()
+{
+    // Kept, pointing at nothing, for the next file's stream.
+    if (stream_) {
+        stream_->Reset(nullptr, 0);
+        spareStream_ = std::move(stream_);
+    }
+}
 
 void HvMappedFile::Close()
 {

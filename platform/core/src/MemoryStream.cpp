@@ -2,7 +2,9 @@
 
 namespace core {
 
-MemoryStreamBuf::MemoryStreamBuf(const char* data, size_t size)
+MemoryStreamBuf::MemoryStreamBuf(const char* data, size_t size) { Reset(data, size); }
+
+void MemoryStreamBuf::Reset(const char* data, size_t size)
 {
     char* begin = const_cast<char*>(data ? data : ""); // the get area is only read
     setg(begin, begin, begin + (data ? size : 0));
@@ -34,6 +36,19 @@ MemoryInputStream::MemoryInputStream(const void* data, size_t size)
     : std::istream(nullptr), buf_(static_cast<const char*>(data), size)
 {
     rdbuf(&buf_);
+}
+
+void MemoryInputStream::Reset(const void* data, size_t size)
+{
+    buf_.Reset(static_cast<const char*>(data), size);
+    exceptions(std::ios::goodbit);
+    clear();
+    flags(std::ios::skipws | std::ios::dec);
+    width(0);
+    precision(6);
+    fill(widen(' '));
+    tie(nullptr);
+    if (const std::locale global; getloc() != global) imbue(global);
 }
 
 } // namespace core

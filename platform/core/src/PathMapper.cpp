@@ -38,6 +38,11 @@ struct Listing {
     struct timespec mtime {};
     bool exists = false;
     bool watched = false; // changes to the folder arrive as inotify events
+    // The entries' status, taken at the first ask (StatEntry) for watched
+    // listings, which go with any change to the folder or its files.
+    mutable std::mutex statMutex;
+    mutable std::vector<uint8_t> statState; // per entry: 0 not asked, 1 held, 2 no such entry
+    mutable std::vector<struct stat> stats;
 };
 
 struct UserPlace {
@@ -87,7 +92,7 @@ bool WatchFolder(MapperState& s, const std::string& hostFolder)
     if (s.inotifyFd < 0) return false;
     int wd = ::inotify_add_watch(s.inotifyFd, hostFolder.c_str(),
                                  IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
-                                     IN_ONLYDIR);
+                                     IN_CLOSE_WRITE | IN_ATTRIB | IN_ONLYDIR);
     if (wd < 0) return false;
     s.watchedFolders[wd] = hostFolder;
     return true;
@@ -191,22 +196,26 @@ struct LastListing {
 };
 CORE_THREAD_LOCAL LastListing t_lastListing;
 
-std::shared_ptr<const Listing> Remember(MapperState& s, const std::string& hostFolder, std::shared_ptr<const Listing> listing)
+// The listing stays alive through t_lastListing until this thread's next
+// GetListing, so callers get a plain pointer (no reference count to move on
+// every component of every path).
+const Listing* Remember(MapperState& s, const std::string& hostFolder, std::shared_ptr<const Listing> listing)
 {
     // Assigned in place: the folder text keeps its buffer from call to call.
     t_lastListing.generation = s.generation.load(std::memory_order_acquire);
     t_lastListing.folder = hostFolder;
-    t_lastListing.listing = listing;
-    return listing;
+    t_lastListing.listing = std::move(listing);
+    return t_lastListing.listing.get();
 }
 
-std::shared_ptr<const Listing> GetListing(const std::string& hostFolder, bool rescanIfChanged)
+// Valid until the calling thread's next GetListing.
+const Listing* GetListing(const std::string& hostFolder, bool rescanIfChanged)
 {
     MapperState& s = State();
     const bool drain = rescanIfChanged && ShouldDrain();
     if (!drain && t_lastListing.generation == s.generation.load(std::memory_order_acquire) &&
         t_lastListing.folder == hostFolder && (!rescanIfChanged || t_lastListing.listing->watched))
-        return t_lastListing.listing;
+        return t_lastListing.listing.get();
     {
         std::lock_guard lock(s.mutex);
         if (drain) DrainEvents(s);
@@ -355,14 +364,86 @@ size_t StartOf(const SplitPath& split, const std::string& game, std::string& cur
     return 0;
 }
 
+// The host folders of the last few folders resolved, while no listing, game
+// folder or per-user place changed: the files of one folder are resolved one
+// after another, and only their last component then needs a look-up. A folder
+// is kept only when every one of its components matched an entry, so its host
+// folder is what a full resolve would reach from the same listings.
+struct ResolvedFolder {
+    uint64_t generation = 0;
+    std::string windowsFolder; // the path's text before its last component
+    std::string hostFolder;
+};
+constexpr size_t kResolvedFolders = 4;
+CORE_THREAD_LOCAL ResolvedFolder t_resolvedFolders[kResolvedFolders];
+CORE_THREAD_LOCAL size_t t_nextResolvedFolder = 0;
+
+// Where the last component of a path starts (trailing separators ignored), or
+// npos when the path has no last component the folder cache may take: none,
+// "." or "..", which change the folder itself.
+size_t LastComponentAt(std::string_view path, size_t& length)
+{
+    size_t end = path.size();
+    while (end > 0 && IsSeparator(path[end - 1])) --end;
+    size_t at = end;
+    while (at > 0 && !IsSeparator(path[at - 1])) --at;
+    length = end - at;
+    const std::string_view last = path.substr(at, length);
+    if (length == 0 || last == "." || last == ".." || (at == 0 && length >= 2 && last[1] == ':')) return std::string_view::npos;
+    return at;
+}
+
+// Whether the folder of a path of folderComponents components (plus its last
+// one) starts where the whole path does: no per-user place has as many
+// components as the folder, so none can tell the two apart.
+bool PlacesAgree(size_t folderComponents)
+{
+    for (const UserPlace& place : CurrentSnapshot().places)
+        if (place.components.size() >= folderComponents) return false;
+    return true;
+}
+
 std::string Resolve(std::string_view windowsPath)
 {
+    const uint64_t generation = State().generation.load(std::memory_order_acquire);
     const std::string& game = CurrentGameFolder();
+    size_t lastLength = 0;
+    const size_t lastAt = LastComponentAt(windowsPath, lastLength);
+    // A relative path without a game folder starts at the working folder,
+    // which may change without the generation moving.
+    const bool drive = windowsPath.size() >= 2 && windowsPath[1] == ':' &&
+                       ((windowsPath[0] >= 'a' && windowsPath[0] <= 'z') || (windowsPath[0] >= 'A' && windowsPath[0] <= 'Z'));
+    const bool rooted = drive || (!windowsPath.empty() && IsSeparator(windowsPath[0])); // as Normalise counts it
+    const bool cacheable = lastAt != std::string_view::npos && (rooted || !game.empty());
+    if (cacheable) {
+        const std::string_view folder = windowsPath.substr(0, lastAt);
+        for (const ResolvedFolder& f : t_resolvedFolders) {
+            if (f.generation != generation || f.windowsFolder != folder) continue;
+            const std::string_view last = windowsPath.substr(lastAt, lastLength);
+            std::string cur;
+            cur.reserve(f.hostFolder.size() + 1 + last.size());
+            cur = f.hostFolder;
+            CORE_THREAD_LOCAL std::string component;
+            component.assign(last);
+            if (!AppendMatch(cur, component)) AppendHost(cur, component);
+            return cur;
+        }
+    }
     SplitPath split = Normalise(windowsPath, game);
     std::string cur;
     const size_t first = StartOf(split, game, cur);
+    // The folder is the components but the last (Normalise keeps a plain last
+    // component last).
+    const size_t folderEnd = split.components.empty() ? 0 : split.components.size() - 1;
+    const bool keepFolder = cacheable && first <= folderEnd && PlacesAgree(folderEnd);
     bool matching = true;
     for (size_t i = first; i < split.components.size(); ++i) {
+        if (i == folderEnd && keepFolder && matching) {
+            ResolvedFolder& f = t_resolvedFolders[t_nextResolvedFolder++ % kResolvedFolders];
+            f.generation = generation;
+            f.windowsFolder.assign(windowsPath.substr(0, lastAt));
+            f.hostFolder = cur;
+        }
         const std::string& c = split.components[i];
         if (matching && AppendMatch(cur, c)) continue;
         matching = false;
@@ -587,6 +668,30 @@ std::vector<FolderEntry> ListMatches(std::string_view windowsFolder, std::string
     for (const FolderEntry& e : listing->entries)
         if (WildcardMatch(pattern, e.name)) out.push_back(e);
     return out;
+}
+
+bool StatEntry(const std::string& hostFolder, std::string_view name, struct stat& out)
+{
+    CORE_THREAD_LOCAL std::string key, full; // keep their buffers from entry to entry
+    auto statOf = [&](struct stat& st) {
+        full.assign(hostFolder);
+        AppendHost(full, name);
+        return ::stat(full.c_str(), &st) == 0;
+    };
+    const Listing* listing = GetListing(hostFolder, false);
+    if (!listing->watched) return statOf(out);
+    key.assign(name);
+    const auto at = listing->exact.find(key);
+    if (at == listing->exact.end()) return statOf(out);
+    std::lock_guard lock(listing->statMutex);
+    if (listing->statState.empty()) {
+        listing->statState.assign(listing->entries.size(), 0);
+        listing->stats.resize(listing->entries.size());
+    }
+    uint8_t& state = listing->statState[at->second];
+    if (state == 0) state = statOf(listing->stats[at->second]) ? 1 : 2;
+    if (state == 1) out = listing->stats[at->second];
+    return state == 1;
 }
 
 void NoteFolderChanged(const std::string& hostPath)

@@ -149,3 +149,51 @@ TEST_F(MappedFileTest, SizeLimitAndBothWaysOfReading)
 }
 
 } // namespace
+
+namespace {
+
+// One object reads file after file and keeps its stream: each open gives a
+// stream as a new one would be, whatever the last reader left in it.
+TEST_F(MappedFileTest, ReusedStreamStartsFreshForEachFile)
+{
+    std::ofstream(root_ / "Data" / "numbers.txt", std::ios::binary) << "12 ff x";
+    HvMappedFile f;
+    ASSERT_NE(f.Open("data\\numbers.txt", true), nullptr);
+    std::istream* in = f.GetStream();
+    int a = 0, b = 0, c = 0;
+    *in >> a >> std::hex >> b;
+    EXPECT_EQ(a, 12);
+    EXPECT_EQ(b, 0xff);
+    in->width(3);
+    in->precision(2);
+    in->fill('*');
+    in->imbue(std::locale::classic());
+    *in >> c; // fails on "x"
+    EXPECT_TRUE(in->fail());
+    in->exceptions(std::ios::badbit);
+    ASSERT_NE(f.Open("data\\hello.txt", true), nullptr);
+    std::istream* again = f.GetStream();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->good());
+    EXPECT_EQ(again->exceptions(), std::ios::goodbit);
+    EXPECT_EQ(again->flags(), std::ios::skipws | std::ios::dec);
+    EXPECT_EQ(again->width(), 0);
+    EXPECT_EQ(again->precision(), 6);
+    EXPECT_EQ(again->fill(), ' ');
+    EXPECT_TRUE(again->getloc() == std::locale());
+    EXPECT_EQ(again->tellg(), 0);
+    std::string word;
+    *again >> word;
+    EXPECT_EQ(word, "hello");
+    // Closed: no stream; opened again: one at the first byte.
+    f.Close();
+    EXPECT_EQ(f.GetStream(), nullptr);
+    ASSERT_NE(f.Open("data\\numbers.txt", true), nullptr);
+    *f.GetStream() >> word;
+    EXPECT_EQ(word, "12");
+    // A failed open leaves no stream.
+    EXPECT_EQ(f.Open("data\\empty.txt", true), nullptr);
+    EXPECT_EQ(f.GetStream(), nullptr);
+}
+
+} // namespace

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -321,3 +324,113 @@ TEST_F(GameFolderTest, WriteFileReplacingKeepsTheOldFileOnFailure)
 }
 
 } // namespace
+
+// Files of one folder resolve through the folder's host path kept from the
+// last resolve: every path resolves as it would alone, whatever came before,
+// and the kept folder goes with any change the mapper sees.
+TEST_F(GameFolderTest, PathsOfOneFolderResolveAsAloneAfterEachOther)
+{
+    const fs::path user = root_.string() + "-user";
+    fs::create_directories(user / "special");
+    fs::create_directories(user / "save");
+    struct Case {
+        const char* windows;
+        std::string host;
+    };
+    const std::vector<Case> plain = {
+        {"data\\guns\\m16.gun", Host("Data/Guns/M16.GUN")},
+        {"data\\guns\\AK47.gun", Host("Data/Guns/ak47.gun")},
+        {"data\\guns\\new.gun", Host("Data/Guns/new.gun")},
+        {"data\\guns\\", Host("Data/Guns")},
+        {"data\\guns\\.", Host("Data/Guns")},
+        {"data\\guns\\..", Host("Data")},
+        {"data\\guns\\..\\sword.itm", Host("Data/Sword.itm")},
+        {"data\\guns\\..\\loading2.txt", Host("Data/Loading2.TXT")},
+        {"data\\missing\\a.gun", Host("Data/missing/a.gun")},
+        {"data\\missing\\b.gun", Host("Data/missing/b.gun")},
+        {"C:\\data\\guns\\readme.txt", Host("Data/Guns/Readme.TXT")},
+        {"C:\\data\\guns\\m16.gun", Host("Data/Guns/M16.GUN")},
+        {"sword.itm", Host("sword.itm")},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case& c : plain) EXPECT_EQ(core::ToHostPath(c.windows), c.host) << c.windows << " pass " << pass;
+
+    // A place of a file in that folder, and one of a folder of its depth,
+    // take their paths though the folder was resolved just before.
+    core::MapToUserFolder("data\\guns\\special.gun", (user / "special").string(), false);
+    core::MapToUserFolder("data\\save", (user / "save").string(), true);
+    const std::vector<Case> placed = {
+        {"data\\guns\\m16.gun", Host("Data/Guns/M16.GUN")},
+        {"data\\guns\\special.gun", (user / "special" / "special.gun").string()},
+        {"data\\guns\\ak47.gun", Host("Data/Guns/ak47.gun")},
+        {"data\\save\\a.sav", (user / "save" / "a.sav").string()},
+        {"data\\sword.itm", Host("Data/Sword.itm")},
+        {"data\\save\\b.sav", (user / "save" / "b.sav").string()},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case& c : placed) EXPECT_EQ(core::ToHostPath(c.windows), c.host) << c.windows << " pass " << pass;
+    core::ClearUserFolders();
+    EXPECT_EQ(core::ToHostPath("data\\guns\\special.gun"), Host("Data/Guns/special.gun"));
+
+    // A folder renamed through the mapper is not taken from the kept one.
+    EXPECT_EQ(core::ToHostPath("data\\guns\\m16.gun"), Host("Data/Guns/M16.GUN"));
+    EXPECT_TRUE(core::RenameFile("data\\guns", "data\\Rifles"));
+    fs::create_directories(root_ / "Data" / "guns");
+    Write("Data/guns/m16.gun", "new");
+    EXPECT_EQ(core::ToHostPath("data\\guns\\m16.gun"), Host("Data/guns/m16.gun"));
+    EXPECT_EQ(core::ToHostPath("data\\rifles\\m16.gun"), Host("Data/Rifles/M16.GUN"));
+    fs::remove_all(user);
+}
+
+// Without a game folder a relative path starts at the working folder, which
+// moves without any listing changing.
+TEST_F(GameFolderTest, RelativePathsFollowTheWorkingFolder)
+{
+    core::SetGameFolder("");
+    const fs::path before = fs::current_path();
+    fs::current_path(root_ / "Data");
+    EXPECT_EQ(core::ToHostPath("guns\\m16.gun"), Host("Data/Guns/M16.GUN"));
+    fs::current_path(root_ / "Mods");
+    EXPECT_EQ(core::ToHostPath("guns\\m16.gun"), Host("Mods/guns/m16.gun"));
+    fs::current_path(before);
+}
+
+// A search reports each file's size, time and attributes as they are: a file
+// written and closed, or given new attributes, behind the program's back is
+// seen by the next search outside a batch.
+TEST_F(GameFolderTest, FindDataFollowsWritesAndAttributes)
+{
+    auto sizeOf = [](const char* pattern, DWORD* attributes = nullptr) {
+        WIN32_FIND_DATA fd;
+        HANDLE h = FindFirstFile(pattern, &fd);
+        if (h == INVALID_HANDLE_VALUE) return DWORD(-1);
+        FindClose(h);
+        if (attributes) *attributes = fd.dwFileAttributes;
+        return fd.nFileSizeLow;
+    };
+    EXPECT_EQ(sizeOf("data\\loading2.txt"), 2u);
+    EXPECT_EQ(sizeOf("data\\loading2.txt"), 2u); // from the kept status
+    Write("Data/Loading2.TXT", "twelve bytes");
+    EXPECT_EQ(sizeOf("data\\loading2.txt"), 12u);
+    DWORD attributes = 0;
+    EXPECT_EQ(sizeOf("data\\loading2.txt", &attributes), 12u);
+    EXPECT_FALSE(attributes & FILE_ATTRIBUTE_READONLY);
+    fs::permissions(root_ / "Data" / "Loading2.TXT", fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_EQ(sizeOf("data\\loading2.txt", &attributes), 12u);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);
+    // Every file of a search has its own status.
+    WIN32_FIND_DATA fd;
+    HANDLE h = FindFirstFile("data\\*.txt", &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::vector<std::pair<std::string, DWORD>> seen;
+    do seen.emplace_back(fd.cFileName, fd.nFileSizeLow);
+    while (FindNextFile(h, &fd));
+    FindClose(h);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, DWORD>>{{"loading1.txt", 1}, {"Loading2.TXT", 12}}));
+    // A status asked of a name the folder does not hold, or of a folder never
+    // listed, comes from the system.
+    struct stat st;
+    EXPECT_FALSE(core::StatEntry(Host("Data"), "absent.txt", st));
+    EXPECT_TRUE(core::StatEntry(Host("Mods/My Mod/Sound"), "Shot Gun.wav", st));
+    EXPECT_EQ(st.st_size, 1);
+}

@@ -10,7 +10,8 @@
 // system's text). Small files are read into a buffer the object keeps and
 // reuses for the next small file; larger ones are mapped. The object owns the
 // bytes and the stream; Close (and the destructor) releases the stream and any
-// mapping.
+// mapping. The stream object itself is kept and made new again for the next
+// file (MemoryInputStream::Reset), so opening costs no stream set-up.
 #pragma once
 
 #include "core/MemoryStream.h"
@@ -53,6 +54,7 @@ private:
     const void* Fail(std::string reason);
 
     std::unique_ptr<core::MemoryInputStream> stream_;
+    std::unique_ptr<core::MemoryInputStream> spareStream_; // the last stream, reused by the next
     DWORD size_ = 0;
     const void* view_ = nullptr;
     bool mapped_ = false;

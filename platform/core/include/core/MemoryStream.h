@@ -13,6 +13,7 @@ namespace core {
 class MemoryStreamBuf : public std::streambuf {
 public:
     MemoryStreamBuf(const char* data, size_t size);
+    void Reset(const char* data, size_t size);
     const char* Data() const { return eback(); }
     size_t Size() const { return size_t(egptr() - eback()); }
 
@@ -26,6 +27,11 @@ class MemoryInputStream : public std::istream {
 public:
     MemoryInputStream(const void* data, size_t size);
     const MemoryStreamBuf& Buffer() const { return buf_; }
+    // Makes the stream what a new one over these bytes would be: positioned at
+    // the start, state, exception mask, format flags, width, precision, fill
+    // and locale as constructed. Cheaper than building a stream (its locale
+    // set-up) for each file a reader opens.
+    void Reset(const void* data, size_t size);
 
 private:
     MemoryStreamBuf buf_;

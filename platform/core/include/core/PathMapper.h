@@ -32,6 +32,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace core {
 
 // Sets the host folder that drive roots and relative paths map into; an empty
@@ -90,6 +92,15 @@ bool PathExists(std::string_view windowsPath);
 // The entries of the folder whose names match the wildcard pattern, in listing
 // order; filtered from the cache without copying the rest.
 std::vector<FolderEntry> ListMatches(std::string_view windowsFolder, std::string_view pattern);
+
+// The status (stat) of the entry `name` of a host folder, as a listing of it
+// names it; false when there is none. A watched folder's listing keeps each
+// entry's status from the first ask until the listing goes, which any change
+// seen in the folder makes it do: an entry created, deleted, renamed, written
+// and closed, or given new attributes. (A file still open for writing shows
+// its status as at the last ask, as the directory entries of Windows do.)
+// Without a watch the system is asked every time.
+bool StatEntry(const std::string& hostFolder, std::string_view name, struct stat& out);
 
 // Forget the cached listing of the host folder that holds hostPath (called after
 // the program changed that folder); DropListingCache forgets all of them.
