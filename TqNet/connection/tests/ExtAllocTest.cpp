@@ -115,3 +115,18 @@ TEST(ExtAlloc, BlocksCrossThreadsAndAThreadsEndGivesItsKeptBlocksBack)
     }
     ExtAllocTrim();
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(ExtAllocDeathTest, AKeptBlockStaysPoisonedForTheSanitizer)
+{
+    // Keeping a block must not hide a use after free from the checker.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto* p = static_cast<volatile uint8_t*>(ExtAllocMalloc(64));
+            ExtAllocFree(const_cast<uint8_t*>(p));
+            p[10] = 1;
+        },
+        "use-after-poison|use-after-free");
+}
+#endif

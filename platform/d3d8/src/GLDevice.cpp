@@ -2339,13 +2339,21 @@ void GLDevice::SetCombiner(UINT unit, bool alpha, DWORD op, DWORD arg1, DWORD ar
 void GLDevice::ApplyStages(const VertexLayout& layout)
 {
     bool running = true;
+    const GLint ranBefore = runningUnits_;
     runningUnits_ = 0;
     for (GLint unit = 0; unit < units_; ++unit) {
         const auto stage = DWORD(unit);
-        DWORD s[kD3DTextureStageStateCount];
-        for (DWORD t = 0; t < kD3DTextureStageStateCount; ++t)
-            state_.GetTextureStageState(stage, D3DTEXTURESTAGESTATETYPE(t), &s[t]);
-        running = running && s[D3DTSS_COLOROP] != D3DTOP_DISABLE;
+        DWORD colorOp = D3DTOP_DISABLE;
+        state_.GetTextureStageState(stage, D3DTSS_COLOROP, &colorOp);
+        running = running && colorOp != D3DTOP_DISABLE;
+        // The units past the last that ran at the pass before were off then
+        // and are off now (a stage that is off turns off all later ones):
+        // nothing of theirs is looked at again.
+        if (!running && unit >= ranBefore && stages_[unit].valid) break;
+        DWORD s[kD3DTextureStageStateCount] = {};
+        if (running)
+            for (DWORD t = 0; t < kD3DTextureStageStateCount; ++t)
+                state_.GetTextureStageState(stage, D3DTEXTURESTAGESTATETYPE(t), &s[t]);
         // A unit that stays off is not made active: eight units asked for
         // on every pass cost more than the pass's own calls.
         if (running) ActiveUnit(unit);
