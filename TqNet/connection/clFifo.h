@@ -1,8 +1,8 @@
 // clFifo: the first-in first-out byte queue behind every TCP stream.
 //
 // Bytes are stored in a chain of fixed 1024-byte blocks (clMemoryElement), so a
-// push never moves bytes already queued; a block is freed as soon as its
-// unread bytes are popped. The byte count is the number of bytes queued.
+// push never moves bytes already queued; a block leaves the chain as soon as
+// its unread bytes are popped. The byte count is the number of bytes queued.
 // The file form is the queued bytes, front first, with no header.
 // A queue is used by one thread at a time.
 // Memory goes back to the system, not only to the heap's free lists: when a
@@ -14,7 +14,8 @@
 // stream that fills and drains its input again and again then allocates
 // nothing (each 1024-byte request would make the heap merge all its small free
 // chunks, which a burst of messages leaves by the thousand). Pooled blocks
-// count in no queue's held bytes; the release above empties the pool too.
+// count in no queue's held bytes; the release above empties the pool, and the
+// thread's kept small blocks (ExtAllocTrim), too.
 #pragma once
 
 #include "connection/ExtAlloc.h"
