@@ -917,7 +917,8 @@ TEST_F(GLDeviceTest, ASecondStageTurnedOnOffAndOnAgainShowsEachTime)
     PointSampling();
     IDirect3DTexture8* red = MakeTexture(1, 1, D3DFMT_A8R8G8B8, {0x00, 0x00, 0xFF, 0xFF});
     IDirect3DTexture8* green = MakeTexture(1, 1, D3DFMT_A8R8G8B8, {0x00, 0xFF, 0x00, 0xFF});
-    ASSERT_TRUE(red && green);
+    IDirect3DTexture8* blue = MakeTexture(1, 1, D3DFMT_A8R8G8B8, {0xFF, 0x00, 0x00, 0xFF});
+    ASSERT_TRUE(red && green && blue);
     Clear(0xFF000000u);
     device_->SetTexture(0, red);
     device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
@@ -930,18 +931,19 @@ TEST_F(GLDeviceTest, ASecondStageTurnedOnOffAndOnAgainShowsEachTime)
     device_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
     TexturedRect(8, 0, 16, 32); // red + green
     device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    device_->SetTexture(0, green);
-    TexturedRect(16, 0, 24, 32); // stage 0 alone, now green
+    device_->SetTexture(0, blue);
+    TexturedRect(16, 0, 24, 32); // stage 0 alone, now blue
     device_->SetTexture(0, red);
     device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
     TexturedRect(24, 0, 32, 32);
     const Image image = Read();
     EXPECT_EQ(image.Rgba(4, 16), 0xFF0000FFu);
     EXPECT_EQ(image.Rgba(12, 16), 0xFFFF00FFu);
-    EXPECT_EQ(image.Rgba(20, 16), 0x00FF00FFu);
+    EXPECT_EQ(image.Rgba(20, 16), 0x0000FFFFu);
     EXPECT_EQ(image.Rgba(28, 16), 0xFFFF00FFu);
     device_->SetTexture(0, nullptr);
     device_->SetTexture(1, nullptr);
     red->Release();
     green->Release();
+    blue->Release();
 }
