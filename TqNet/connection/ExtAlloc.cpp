@@ -2,15 +2,132 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define EXTALLOC_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EXTALLOC_POISON 1
+#endif
+#endif
+#if defined(EXTALLOC_POISON)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace ExtAlloc {
+
+namespace {
+
+// Small blocks freed on a thread are kept by that thread for its next requests
+// of the same size class: a burst of messages allocates and frees thousands of
+// small blocks (elements, list nodes, decoded items), and the heap would merge
+// its small free chunks again and again, which cost more than the messages'
+// own work. Every block carries a 16-byte header in front (which keeps the
+// heap's alignment) naming its class; class 0 is a block too large to keep.
+constexpr uint32_t kHeader = 16;
+constexpr uint32_t kGrain = 16;
+constexpr uint32_t kLargestKept = 512;
+constexpr uint32_t kClasses = kLargestKept / kGrain + 1;
+// Decided here: a thread keeps at most 4 MiB of freed blocks (a 10,000-message
+// burst of 100-byte frames frees about 3 MiB at once: queue elements, their
+// list nodes and the decoded messages); what is beyond goes back to the heap
+// at once, and ExtAllocTrim gives all of it back.
+constexpr size_t kKeptBytes = 4u << 20;
+
+struct Header {
+    uint32_t sizeClass; // 0: not kept; else the usable size is sizeClass * kGrain
+    uint32_t unused;
+    Header* next; // while kept: the next kept block of the class
+};
+static_assert(sizeof(Header) == kHeader);
+
+// Trivially destructible, so that blocks freed late in the thread's end (by
+// thread_local or static objects) still find it; the closer empties it first
+// and marks it closed, after which blocks go straight back to the heap.
+struct Cache {
+    Header* heads[kClasses];
+    size_t bytes;
+    bool closed;
+};
+thread_local Cache t_cache{};
+
+void Drain()
+{
+    for (Header*& head : t_cache.heads) {
+        while (Header* h = head) {
+            head = h->next;
+            free(h);
+        }
+    }
+    t_cache.bytes = 0;
+}
+
+struct CacheCloser {
+    ~CacheCloser()
+    {
+        Drain();
+        t_cache.closed = true;
+    }
+};
+
+void Poison(Header* h, bool on)
+{
+#if defined(EXTALLOC_POISON)
+    const size_t n = size_t(h->sizeClass) * kGrain;
+    if (on) ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(h) + kHeader, n);
+    else ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<char*>(h) + kHeader, n);
+#else
+    (void)h;
+    (void)on;
+#endif
+}
+
+} // namespace
 
 void* ExtAllocMalloc(uint32_t size)
 {
-    // malloc(0) may give null; a zero-byte request still yields a block.
-    return std::malloc(size ? size : 1);
+    // A zero-byte request still yields a block.
+    const uint32_t n = size ? size : 1;
+    if (n <= kLargestKept) {
+        const uint32_t c = (n + kGrain - 1) / kGrain;
+        if (Header* h = t_cache.heads[c]) {
+            t_cache.heads[c] = h->next;
+            // The next block of the class is likely cold (a burst frees thousands): fetch it ahead.
+            if (h->next) __builtin_prefetch(h->next, 1);
+            t_cache.bytes -= size_t(c) * kGrain + kHeader;
+            Poison(h, false);
+            return reinterpret_cast<char*>(h) + kHeader;
+        }
+        auto* h = static_cast<Header*>(std::malloc(size_t(c) * kGrain + kHeader));
+        if (!h) return nullptr;
+        h->sizeClass = c;
+        return reinterpret_cast<char*>(h) + kHeader;
+    }
+    auto* h = static_cast<Header*>(std::malloc(size_t(n) + kHeader));
+    if (!h) return nullptr;
+    h->sizeClass = 0;
+    return reinterpret_cast<char*>(h) + kHeader;
 }
 
-void ExtAllocFree(void* block) { std::free(block); }
+void ExtAllocFree(void* block)
+{
+    if (!block) return;
+    auto* h = reinterpret_cast<Header*>(static_cast<char*>(block) - kHeader);
+    const size_t cost = size_t(h->sizeClass) * kGrain + kHeader;
+    if (h->sizeClass == 0 || t_cache.closed || t_cache.bytes + cost > kKeptBytes) {
+        std::free(h);
+        return;
+    }
+    static thread_local CacheCloser closer; // registered with the thread's first kept block
+    (void)closer;
+    h->next = t_cache.heads[h->sizeClass];
+    t_cache.heads[h->sizeClass] = h;
+    t_cache.bytes += cost;
+    Poison(h, true);
+}
+
+void ExtAllocTrim() { Drain(); }
+
+size_t ExtAllocKeptBytes() { return t_cache.bytes; }
 
 void* OverrideAllocOperators::operator new(std::size_t size)
 {

@@ -5,6 +5,10 @@
 // OverrideAllocOperators so that new and delete on them use the hooks too.
 // Exhaustion is fatal for class allocations (operator new throws bad_alloc);
 // callers of ExtAllocMalloc itself test for null.
+// A block of up to 512 bytes freed on a thread is kept (up to 4 MiB a thread)
+// for that thread's next request of its size; ExtAllocTrim gives the calling
+// thread's kept blocks back to the heap, and a thread's end does too. Blocks
+// from ExtAllocMalloc go back through ExtAllocFree only, never free.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +23,9 @@ namespace ExtAlloc {
 
 void* ExtAllocMalloc(uint32_t size);
 void ExtAllocFree(void* block);
+void ExtAllocTrim();
+// Bytes of freed blocks the calling thread keeps.
+size_t ExtAllocKeptBytes();
 
 template <class T>
 struct Allocator {
@@ -70,3 +77,4 @@ using string = std::basic_string<char, std::char_traits<char>, Allocator<char>>;
 
 using ExtAlloc::ExtAllocFree;
 using ExtAlloc::ExtAllocMalloc;
+using ExtAlloc::ExtAllocTrim;

@@ -12,6 +12,56 @@
 namespace {
 std::atomic<int64_t> g_heldBytes{0};
 std::atomic<int64_t> g_releases{0};
+
+// The thread's emptied blocks. Trivially destructible, so that a queue
+// destroyed late in the thread's end (a thread_local or static one) still
+// finds it; the closer below empties it first and marks it closed, and blocks
+// retired after that go straight back to the heap.
+struct BlockPool {
+    clMemoryElement* blocks[clFifo::PoolBlocks];
+    int count;
+    bool closed;
+};
+thread_local BlockPool t_pool{};
+
+void FreePool()
+{
+    while (t_pool.count > 0) {
+        // A block's destructor takes it off the held bytes, which a pooled block has left already.
+        g_heldBytes.fetch_add(clMemoryElement::BlockSize, std::memory_order_relaxed);
+        delete t_pool.blocks[--t_pool.count];
+    }
+}
+
+struct PoolCloser {
+    ~PoolCloser()
+    {
+        FreePool();
+        t_pool.closed = true;
+    }
+};
+
+// A block with nothing in it for a push; held bytes count it from here.
+clMemoryElement* TakeBlock()
+{
+    if (t_pool.count == 0) return new clMemoryElement;
+    g_heldBytes.fetch_add(clMemoryElement::BlockSize, std::memory_order_relaxed);
+    return t_pool.blocks[--t_pool.count];
+}
+
+// Takes an emptied block out of the held bytes into the pool, or deletes it.
+void GiveBlock(clMemoryElement* block)
+{
+    static thread_local PoolCloser closer; // registered with the thread's first pooled block
+    (void)closer;
+    if (t_pool.closed || t_pool.count == clFifo::PoolBlocks || block->IsFailed()) {
+        delete block;
+        return;
+    }
+    block->Reset();
+    g_heldBytes.fetch_sub(clMemoryElement::BlockSize, std::memory_order_relaxed);
+    t_pool.blocks[t_pool.count++] = block;
+}
 } // namespace
 
 clMemoryElement::clMemoryElement()
@@ -28,6 +78,7 @@ clMemoryElement::~clMemoryElement()
 
 int64_t clFifo::HeldBytes() { return g_heldBytes.load(std::memory_order_relaxed); }
 int64_t clFifo::Releases() { return g_releases.load(std::memory_order_relaxed); }
+int clFifo::PooledBlocks() { return t_pool.count; }
 
 clFifo::~clFifo() { Clear(); }
 
@@ -35,7 +86,8 @@ void clFifo::Drained()
 {
     if (m_peak < ReleaseThreshold) return;
     m_peak = 0;
-    FreeSpares();
+    FreePool();
+    ExtAllocTrim();
     g_releases.fetch_add(1, std::memory_order_relaxed);
 #if defined(__GLIBC__)
     malloc_trim(0);
@@ -81,7 +133,7 @@ bool clFifo::Push(const void* source, uint32_t length)
         p += before - remaining;
     }
     while (remaining > 0) {
-        clMemoryElement* block = m_spareCount > 0 ? m_spares[--m_spareCount] : new clMemoryElement;
+        clMemoryElement* block = TakeBlock();
         push_back(block);
         const int32_t before = remaining;
         // A block without a buffer takes nothing; exhaustion is fatal here.
@@ -123,24 +175,13 @@ bool clFifo::Peek(uint32_t length, void* destination) const
 void clFifo::RetireFront()
 {
     clMemoryElement* block = front();
-    if (m_spareCount == MaxSpareBlocks || block->IsFailed()) {
-        DeleteAt(begin());
-        return;
-    }
-    block->Reset();
-    m_spares[m_spareCount++] = block;
     erase(begin());
-}
-
-void clFifo::FreeSpares()
-{
-    while (m_spareCount > 0) delete m_spares[--m_spareCount];
+    GiveBlock(block);
 }
 
 bool clFifo::Clear()
 {
-    while (!empty()) DeleteAt(begin());
-    FreeSpares();
+    while (!empty()) RetireFront();
     m_byteCount = 0;
     Drained();
     return true;

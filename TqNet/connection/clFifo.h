@@ -1,19 +1,21 @@
 // clFifo: the first-in first-out byte queue behind every TCP stream.
 //
 // Bytes are stored in a chain of fixed 1024-byte blocks (clMemoryElement), so a
-// push never moves bytes already queued; a block is freed as soon as its
-// unread bytes are popped. The byte count is the number of bytes queued.
+// push never moves bytes already queued; a block leaves the chain as soon as
+// its unread bytes are popped. The byte count is the number of bytes queued.
 // The file form is the queued bytes, front first, with no header.
 // A queue is used by one thread at a time.
 // Memory goes back to the system, not only to the heap's free lists: when a
 // queue that grew past ReleaseThreshold empties (a drained input, Clear,
 // destruction), the heap's free pages are returned (the blocks of a long
 // stream are scattered between other allocations and would otherwise stay).
-// Up to MaxSpareBlocks emptied blocks are kept aside and taken by the next
-// pushes that need new blocks: a stream that fills and drains the queue again
-// and again then allocates nothing (and each 1024-byte request would make the
-// heap merge its small free chunks). The spares go with Clear, destruction
-// and the release above.
+// Emptied blocks go to a pool of the thread (up to PoolBlocks) and are taken
+// by the next pushes of any queue on that thread that need new blocks: a
+// stream that fills and drains its input again and again then allocates
+// nothing (each 1024-byte request would make the heap merge all its small free
+// chunks, which a burst of messages leaves by the thousand). Pooled blocks
+// count in no queue's held bytes; the release above empties the pool, and the
+// thread's kept small blocks (ExtAllocTrim), too.
 #pragma once
 
 #include "connection/ExtAlloc.h"
@@ -49,10 +51,10 @@ private:
 class clFifo : public clPointerList<clMemoryElement*> {
 public:
     static constexpr int32_t ReleaseThreshold = 256 * 1024;
-    // Decided here: 16 spare blocks, 16 KiB a queue at most (a service with
-    // a thousand connections holds no more than 32 MiB so), enough for a
-    // steady stream of small messages.
-    static constexpr int MaxSpareBlocks = 16;
+    // Decided here: 320 pooled blocks a thread (320 KiB however many
+    // connections it drives): a whole input bound of 256 KiB and a spilled
+    // 64 KiB write refill from the pool.
+    static constexpr int PoolBlocks = 320;
 
     clFifo() = default;
     ~clFifo() override;
@@ -70,12 +72,11 @@ public:
     static int64_t HeldBytes();
     // How often queues gave memory back to the system.
     static int64_t Releases();
+    // Blocks in the calling thread's pool.
+    static int PooledBlocks();
 
 private:
     void Drained();
     void RetireFront();
-    void FreeSpares();
-    clMemoryElement* m_spares[MaxSpareBlocks] = {}; // emptied blocks kept for the next pushes
-    int m_spareCount = 0;
     int32_t m_peak = 0; // the most bytes queued since the queue was last empty
 };

@@ -237,8 +237,12 @@ bool clSendMsgQueue::PeekBytes(uint32_t maximum, ExtAlloc::vector<uint8_t>& out)
     if (empty()) return false;
     uint64_t total = 0;
     const auto stop = GatherEnd(begin(), end(), maximum, total);
-    out.reserve(size_t(total));
-    for (auto it = begin(); it != stop; ++it) out.insert(out.end(), (*it)->m_buffer, (*it)->m_buffer + (*it)->m_length);
+    out.resize(size_t(total));
+    uint8_t* p = out.data();
+    for (auto it = begin(); it != stop; ++it) {
+        std::memcpy(p, (*it)->m_buffer, (*it)->m_length);
+        p += (*it)->m_length;
+    }
     return true;
 }
 

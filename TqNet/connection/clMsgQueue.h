@@ -55,6 +55,10 @@ public:
     clRcvElement& operator=(const clRcvElement&) = delete;
     void Dump() const;
 
+    // Elements come from the SDK's hooks, as every block of the layer.
+    static void* operator new(std::size_t size) { return ExtAlloc::OverrideAllocOperators::operator new(size); }
+    static void operator delete(void* block) noexcept { ExtAllocFree(block); }
+
     uint8_t m_kind;
     uint8_t m_flags;
     int16_t m_identifier;

@@ -2,6 +2,7 @@
 
 #include "testsupport/TempFolder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -170,6 +171,54 @@ TEST(clFifo, RefillingWithSpareBlocksKeepsOrderAndGivesThemBackOnClear)
         EXPECT_TRUE(fifo.Clear());
         EXPECT_EQ(clFifo::HeldBytes(), heldBefore);
         fifo.Push(in.data(), 100);
+    }
+    EXPECT_EQ(clFifo::HeldBytes(), heldBefore);
+}
+
+TEST(clFifo, EmptiedBlocksServeOtherQueuesOfTheThreadUpToThePoolBound)
+{
+    // Blocks a drained queue gave up fill the next queue's pushes: the pool
+    // shrinks by what the second queue takes and grows back when it drains.
+    const int64_t heldBefore = clFifo::HeldBytes();
+    const std::vector<uint8_t> in = Sequence(20 * 1024);
+    std::vector<uint8_t> out(in.size());
+    {
+        clFifo first;
+        first.Push(in.data(), uint32_t(in.size()));
+        ASSERT_TRUE(first.Pop(int32_t(in.size()), out.data()));
+        EXPECT_EQ(out, in);
+    }
+    const int pooled = clFifo::PooledBlocks();
+    EXPECT_GE(pooled, 20);
+    EXPECT_EQ(clFifo::HeldBytes(), heldBefore);
+    {
+        clFifo second;
+        second.Push(in.data(), 10 * 1024);
+        EXPECT_EQ(clFifo::PooledBlocks(), pooled - 10);
+        EXPECT_EQ(clFifo::HeldBytes(), heldBefore + 10 * 1024);
+        std::vector<uint8_t> half(10 * 1024);
+        ASSERT_TRUE(second.Pop(int32_t(half.size()), half.data()));
+        EXPECT_TRUE(std::equal(half.begin(), half.end(), in.begin()));
+        EXPECT_EQ(clFifo::PooledBlocks(), pooled);
+    }
+    // More than the pool holds: the rest goes back to the heap.
+    {
+        std::vector<uint8_t> big(size_t(clFifo::PoolBlocks + 50) * 1024, 5);
+        clFifo large;
+        large.Push(big.data(), uint32_t(big.size()));
+        large.Pop(int32_t(big.size()), big.data());
+    }
+    EXPECT_LE(clFifo::PooledBlocks(), clFifo::PoolBlocks);
+    EXPECT_EQ(clFifo::HeldBytes(), heldBefore);
+    // Past the release threshold a drained queue empties the pool.
+    {
+        std::vector<uint8_t> big(size_t(clFifo::ReleaseThreshold) + 1, 6);
+        clFifo large;
+        const int64_t releases = clFifo::Releases();
+        large.Push(big.data(), uint32_t(big.size()));
+        large.Pop(int32_t(big.size()), big.data());
+        EXPECT_GT(clFifo::Releases(), releases);
+        EXPECT_EQ(clFifo::PooledBlocks(), 0);
     }
     EXPECT_EQ(clFifo::HeldBytes(), heldBefore);
 }

@@ -672,6 +672,14 @@ constexpr D3DRENDERSTATETYPE kRasterStates[] = {
     D3DRS_FILLMODE,     D3DRS_SHADEMODE,       D3DRS_DITHERENABLE,    D3DRS_COLORWRITEENABLE, D3DRS_ZBIAS,
     D3DRS_STENCILENABLE, D3DRS_STENCILFAIL,    D3DRS_STENCILZFAIL,    D3DRS_STENCILPASS,     D3DRS_STENCILFUNC,
     D3DRS_STENCILREF,   D3DRS_STENCILMASK,     D3DRS_STENCILWRITEMASK};
+// A raster state's place in the raster key; the depth target's presence follows the states.
+constexpr size_t RasterAt(D3DRENDERSTATETYPE s)
+{
+    for (size_t i = 0; i < std::size(kRasterStates); ++i)
+        if (kRasterStates[i] == s) return i;
+    return std::size(kRasterStates);
+}
+constexpr size_t kRasterTarget = std::size(kRasterStates);
 constexpr D3DRENDERSTATETYPE kLightingStates[] = {D3DRS_AMBIENT, D3DRS_LOCALVIEWER, D3DRS_NORMALIZENORMALS,
                                                   D3DRS_COLORVERTEX, D3DRS_DIFFUSEMATERIALSOURCE,
                                                   D3DRS_AMBIENTMATERIALSOURCE, D3DRS_EMISSIVEMATERIALSOURCE};
@@ -1076,6 +1084,13 @@ private:
     void SetArrays(const VertexLayout& layout, GLuint buffer, const uint8_t* base, UINT stride);
     void BindStageTextures(const VertexLayout& layout);
     void SetCombiner(UINT unit, bool alpha, DWORD op, DWORD arg1, DWORD arg2);
+    // Makes unit the active texture unit, asking GL only when it is another.
+    void ActiveUnit(GLint unit)
+    {
+        if (unit == activeUnit_) return;
+        glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        activeUnit_ = unit;
+    }
 
     IDirect3D8* d3d_;
     const D3D8RecordingConfig& config_;
@@ -1122,6 +1137,8 @@ private:
     } arrays_;
     std::array<StateGroup, kD3DMaxTextureStages> stages_, samplerStates_;
     std::vector<uint32_t> key_;
+    std::vector<uint32_t> lastRaster_; // the raster key of the pass before, while the group is valid
+    GLint activeUnit_ = -1;             // the active texture unit GL was last given; -1: not known
     std::vector<uint8_t> scratch_;
     UINT windowPresents_ = 0;
     uint64_t draws_ = 0;
@@ -1589,6 +1606,7 @@ void GLDevice::Invalidate()
     for (StateGroup* g : {&raster_, &transforms_, &lighting_, &fog_, &points_}) g->valid = false;
     for (auto& g : stages_) g.valid = false;
     for (auto& g : samplerStates_) g.valid = false;
+    activeUnit_ = -1;
     dirty_ = kDirtyAll;
 }
 
@@ -1905,64 +1923,98 @@ void GLDevice::ApplyRaster()
     key_.clear();
     for (D3DRENDERSTATETYPE s : kRasterStates) key_.push_back(rs(s));
     key_.push_back(depthTarget_ != nullptr);
+    // Only the GL states whose inputs moved since the last pass are set: a
+    // state toggled on every draw (blending, say) costs its own call, not the
+    // group's twenty. A group made invalid (a clear, a new context) sets all.
+    const bool all = !raster_.valid;
+    if (!all) lastRaster_ = raster_.last;
     if (!raster_.Changed(key_)) return;
+    const auto moved = [&](std::initializer_list<D3DRENDERSTATETYPE> inputs, bool target = false) {
+        if (all || (target && lastRaster_[kRasterTarget] != key_[kRasterTarget])) return true;
+        for (D3DRENDERSTATETYPE s : inputs)
+            if (lastRaster_[RasterAt(s)] != key_[RasterAt(s)]) return true;
+        return false;
+    };
 
-    const bool depth = depthTarget_ && rs(D3DRS_ZENABLE) != D3DZB_FALSE;
-    if (depth) glEnable(GL_DEPTH_TEST);
-    else glDisable(GL_DEPTH_TEST);
-    glDepthMask(rs(D3DRS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
-    glDepthFunc(CompareFunc(rs(D3DRS_ZFUNC)));
-
-    if (rs(D3DRS_ALPHATESTENABLE)) glEnable(GL_ALPHA_TEST);
-    else glDisable(GL_ALPHA_TEST);
-    glAlphaFunc(CompareFunc(rs(D3DRS_ALPHAFUNC)), float(rs(D3DRS_ALPHAREF) & 0xFF) / 255.0f);
-
-    if (rs(D3DRS_ALPHABLENDENABLE)) glEnable(GL_BLEND);
-    else glDisable(GL_BLEND);
-    GLenum src = BlendFactor(rs(D3DRS_SRCBLEND)), dst = BlendFactor(rs(D3DRS_DESTBLEND));
-    // The "both" factors set the destination from the source.
-    if (rs(D3DRS_SRCBLEND) == D3DBLEND_BOTHSRCALPHA) {
-        src = GL_SRC_ALPHA;
-        dst = GL_ONE_MINUS_SRC_ALPHA;
-    } else if (rs(D3DRS_SRCBLEND) == D3DBLEND_BOTHINVSRCALPHA) {
-        src = GL_ONE_MINUS_SRC_ALPHA;
-        dst = GL_SRC_ALPHA;
+    if (moved({D3DRS_ZENABLE}, true)) {
+        if (depthTarget_ && rs(D3DRS_ZENABLE) != D3DZB_FALSE) glEnable(GL_DEPTH_TEST);
+        else glDisable(GL_DEPTH_TEST);
     }
-    glBlendFunc(src, dst);
-    glBlendEquation(GL_FUNC_ADD);
+    if (moved({D3DRS_ZWRITEENABLE})) glDepthMask(rs(D3DRS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
+    if (moved({D3DRS_ZFUNC})) glDepthFunc(CompareFunc(rs(D3DRS_ZFUNC)));
 
-    switch (rs(D3DRS_CULLMODE)) {
-    case D3DCULL_NONE: glDisable(GL_CULL_FACE); break;
-    case D3DCULL_CW:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
-        break;
-    default:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        break;
+    if (moved({D3DRS_ALPHATESTENABLE})) {
+        if (rs(D3DRS_ALPHATESTENABLE)) glEnable(GL_ALPHA_TEST);
+        else glDisable(GL_ALPHA_TEST);
     }
-    const DWORD fill = rs(D3DRS_FILLMODE);
-    glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
-    glShadeModel(rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
-    if (rs(D3DRS_DITHERENABLE)) glEnable(GL_DITHER);
-    else glDisable(GL_DITHER);
-    const DWORD write = rs(D3DRS_COLORWRITEENABLE);
-    glColorMask((write & 1) != 0, (write & 2) != 0, (write & 4) != 0, (write & 8) != 0);
+    if (moved({D3DRS_ALPHAFUNC, D3DRS_ALPHAREF}))
+        glAlphaFunc(CompareFunc(rs(D3DRS_ALPHAFUNC)), float(rs(D3DRS_ALPHAREF) & 0xFF) / 255.0f);
+
+    if (moved({D3DRS_ALPHABLENDENABLE})) {
+        if (rs(D3DRS_ALPHABLENDENABLE)) glEnable(GL_BLEND);
+        else glDisable(GL_BLEND);
+    }
+    if (moved({D3DRS_SRCBLEND, D3DRS_DESTBLEND})) {
+        GLenum src = BlendFactor(rs(D3DRS_SRCBLEND)), dst = BlendFactor(rs(D3DRS_DESTBLEND));
+        // The "both" factors set the destination from the source.
+        if (rs(D3DRS_SRCBLEND) == D3DBLEND_BOTHSRCALPHA) {
+            src = GL_SRC_ALPHA;
+            dst = GL_ONE_MINUS_SRC_ALPHA;
+        } else if (rs(D3DRS_SRCBLEND) == D3DBLEND_BOTHINVSRCALPHA) {
+            src = GL_ONE_MINUS_SRC_ALPHA;
+            dst = GL_SRC_ALPHA;
+        }
+        glBlendFunc(src, dst);
+    }
+    if (all) glBlendEquation(GL_FUNC_ADD);
+
+    if (moved({D3DRS_CULLMODE})) {
+        switch (rs(D3DRS_CULLMODE)) {
+        case D3DCULL_NONE: glDisable(GL_CULL_FACE); break;
+        case D3DCULL_CW:
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT);
+            break;
+        default:
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            break;
+        }
+    }
+    if (moved({D3DRS_FILLMODE})) {
+        const DWORD fill = rs(D3DRS_FILLMODE);
+        glPolygonMode(GL_FRONT_AND_BACK,
+                      fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+    }
+    if (moved({D3DRS_SHADEMODE})) glShadeModel(rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
+    if (moved({D3DRS_DITHERENABLE})) {
+        if (rs(D3DRS_DITHERENABLE)) glEnable(GL_DITHER);
+        else glDisable(GL_DITHER);
+    }
+    if (moved({D3DRS_COLORWRITEENABLE})) {
+        const DWORD write = rs(D3DRS_COLORWRITEENABLE);
+        glColorMask((write & 1) != 0, (write & 2) != 0, (write & 4) != 0, (write & 8) != 0);
+    }
     // ZBIAS 0 to 16 pulls a polygon towards the viewer.
-    if (const DWORD bias = rs(D3DRS_ZBIAS)) {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(0.0f, -float(std::min<DWORD>(bias, 16)));
-    } else {
-        glDisable(GL_POLYGON_OFFSET_FILL);
+    if (moved({D3DRS_ZBIAS})) {
+        if (const DWORD bias = rs(D3DRS_ZBIAS)) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(0.0f, -float(std::min<DWORD>(bias, 16)));
+        } else {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
     }
-    if (depthTarget_ && rs(D3DRS_STENCILENABLE)) glEnable(GL_STENCIL_TEST);
-    else glDisable(GL_STENCIL_TEST);
-    glStencilFunc(CompareFunc(rs(D3DRS_STENCILFUNC)), GLint(rs(D3DRS_STENCILREF) & 0xFF),
-                  rs(D3DRS_STENCILMASK) & 0xFF);
-    glStencilOp(StencilOp(rs(D3DRS_STENCILFAIL)), StencilOp(rs(D3DRS_STENCILZFAIL)),
-                StencilOp(rs(D3DRS_STENCILPASS)));
-    glStencilMask(rs(D3DRS_STENCILWRITEMASK) & 0xFF);
+    if (moved({D3DRS_STENCILENABLE}, true)) {
+        if (depthTarget_ && rs(D3DRS_STENCILENABLE)) glEnable(GL_STENCIL_TEST);
+        else glDisable(GL_STENCIL_TEST);
+    }
+    if (moved({D3DRS_STENCILFUNC, D3DRS_STENCILREF, D3DRS_STENCILMASK}))
+        glStencilFunc(CompareFunc(rs(D3DRS_STENCILFUNC)), GLint(rs(D3DRS_STENCILREF) & 0xFF),
+                      rs(D3DRS_STENCILMASK) & 0xFF);
+    if (moved({D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS}))
+        glStencilOp(StencilOp(rs(D3DRS_STENCILFAIL)), StencilOp(rs(D3DRS_STENCILZFAIL)),
+                    StencilOp(rs(D3DRS_STENCILPASS)));
+    if (moved({D3DRS_STENCILWRITEMASK})) glStencilMask(rs(D3DRS_STENCILWRITEMASK) & 0xFF);
 }
 
 void GLDevice::ApplyTransforms(const VertexLayout& layout)
@@ -2287,14 +2339,24 @@ void GLDevice::SetCombiner(UINT unit, bool alpha, DWORD op, DWORD arg1, DWORD ar
 void GLDevice::ApplyStages(const VertexLayout& layout)
 {
     bool running = true;
+    const GLint ranBefore = runningUnits_;
     runningUnits_ = 0;
     for (GLint unit = 0; unit < units_; ++unit) {
         const auto stage = DWORD(unit);
-        DWORD s[kD3DTextureStageStateCount];
-        for (DWORD t = 0; t < kD3DTextureStageStateCount; ++t)
-            state_.GetTextureStageState(stage, D3DTEXTURESTAGESTATETYPE(t), &s[t]);
-        running = running && s[D3DTSS_COLOROP] != D3DTOP_DISABLE;
-        glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        DWORD colorOp = D3DTOP_DISABLE;
+        state_.GetTextureStageState(stage, D3DTSS_COLOROP, &colorOp);
+        running = running && colorOp != D3DTOP_DISABLE;
+        // The units past the last that ran at the pass before were off then
+        // and are off now (a stage that is off turns off all later ones):
+        // nothing of theirs is looked at again.
+        if (!running && unit >= ranBefore && stages_[unit].valid) break;
+        DWORD s[kD3DTextureStageStateCount] = {};
+        if (running)
+            for (DWORD t = 0; t < kD3DTextureStageStateCount; ++t)
+                state_.GetTextureStageState(stage, D3DTEXTURESTAGESTATETYPE(t), &s[t]);
+        // A unit that stays off is not made active: eight units asked for
+        // on every pass cost more than the pass's own calls.
+        if (running) ActiveUnit(unit);
         auto* texture = running && state_.Texture(stage) ? dynamic_cast<GLTextureData*>(state_.Texture(stage))
                                                          : nullptr;
         const GLuint name = texture ? texture->Bind(*this) : white_;
@@ -2313,6 +2375,7 @@ void GLDevice::ApplyStages(const VertexLayout& layout)
             Push(key_, m);
         }
         if (stages_[unit].Changed(key_)) {
+            ActiveUnit(unit);
             if (!running) {
                 glDisable(GL_TEXTURE_2D);
                 glDisable(GL_TEXTURE_CUBE_MAP);
@@ -2403,7 +2466,7 @@ void GLDevice::ApplyStages(const VertexLayout& layout)
             glBindSampler(GLuint(unit), sampler);
         }
     }
-    glActiveTexture(GL_TEXTURE0);
+    ActiveUnit(0);
 }
 
 // Between changes of the stages only what the bound textures hold can move
@@ -2421,11 +2484,11 @@ void GLDevice::BindStageTextures(const VertexLayout& layout)
     }
     for (GLint unit = 0; unit < runningUnits_; ++unit) {
         const StageTexture& t = stageTextures_[unit];
-        glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        ActiveUnit(unit);
         const GLuint name = t.texture ? t.texture->Bind(*this) : white_;
         glBindTexture(t.target, name ? name : white_);
     }
-    glActiveTexture(GL_TEXTURE0);
+    ActiveUnit(0);
 }
 
 void GLDevice::ApplyPoints()
@@ -2459,10 +2522,10 @@ void GLDevice::ApplyPoints()
     if (sprite) glEnable(GL_POINT_SPRITE);
     else glDisable(GL_POINT_SPRITE);
     for (GLint unit = 0; unit < units_; ++unit) {
-        glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        ActiveUnit(unit);
         glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, sprite ? GL_TRUE : GL_FALSE);
     }
-    glActiveTexture(GL_TEXTURE0);
+    ActiveUnit(0);
 }
 
 void GLDevice::SetArrays(const VertexLayout& layout, GLuint buffer, const uint8_t* base, UINT stride)

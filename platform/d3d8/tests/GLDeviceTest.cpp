@@ -869,3 +869,81 @@ TEST_F(GLDeviceTest, ChangesBetweenDrawsShowAndReplacedBuffersAreDrawnFrom)
     // Every draw accepted reached GL.
     EXPECT_GE(D3D8GLAccess::Draws(device_), 7u);
 }
+
+TEST_F(GLDeviceTest, EachRasterStateChangedAloneBetweenDrawsTakesEffect)
+{
+    // No clear between the draws: each change reaches GL on its own, also
+    // next to a state toggled on every draw.
+    Clear(0xFF000000u);
+    Rect(0, 0, 8, 8, 0xFFFF0000u);
+    device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    Rect(0, 0, 8, 8, 0xFFFFFFFFu); // written nowhere
+    device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    Rect(8, 0, 16, 8, 0xFF00FF00u);
+    Rect(8, 0, 16, 8, 0xFFFF0000u); // added: yellow
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW); // the rectangles wind clockwise
+    Rect(16, 0, 24, 8, 0xFF0000FFu);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    Rect(24, 0, 32, 8, 0xFF0000FFu);
+    // Depth: red at 0.5, then green behind it twice, under two functions.
+    Rect(0, 16, 16, 32, 0xFFFF0000u, 0.5f);
+    device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
+    Rect(0, 16, 8, 32, 0xFF00FF00u, 0.75f); // farther passes GREATER
+    device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    Rect(8, 16, 16, 32, 0xFF00FF00u, 0.75f); // farther fails LESSEQUAL
+    device_->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    Rect(16, 16, 32, 32, 0xFF0000FFu, 0.25f); // drawn, depth kept at 1
+    device_->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    Rect(24, 16, 32, 32, 0xFFFFFFFFu, 0.75f); // nearer than the kept 1
+    const Image image = Read();
+    EXPECT_EQ(image.Rgba(4, 4), 0xFF0000FFu);
+    EXPECT_EQ(image.Rgba(12, 4), 0xFFFF00FFu);
+    EXPECT_EQ(image.Rgba(20, 4), 0x000000FFu);
+    EXPECT_EQ(image.Rgba(28, 4), 0x0000FFFFu);
+    EXPECT_EQ(image.Rgba(4, 24), 0x00FF00FFu);
+    EXPECT_EQ(image.Rgba(12, 24), 0xFF0000FFu);
+    EXPECT_EQ(image.Rgba(20, 24), 0x0000FFFFu);
+    EXPECT_EQ(image.Rgba(28, 24), 0xFFFFFFFFu);
+}
+
+TEST_F(GLDeviceTest, ASecondStageTurnedOnOffAndOnAgainShowsEachTime)
+{
+    PointSampling();
+    IDirect3DTexture8* red = MakeTexture(1, 1, D3DFMT_A8R8G8B8, {0x00, 0x00, 0xFF, 0xFF});
+    IDirect3DTexture8* green = MakeTexture(1, 1, D3DFMT_A8R8G8B8, {0x00, 0xFF, 0x00, 0xFF});
+    IDirect3DTexture8* blue = MakeTexture(1, 1, D3DFMT_A8R8G8B8, {0xFF, 0x00, 0x00, 0xFF});
+    ASSERT_TRUE(red && green && blue);
+    Clear(0xFF000000u);
+    device_->SetTexture(0, red);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    TexturedRect(0, 0, 8, 32); // stage 1 off: red
+    device_->SetTexture(1, green);
+    device_->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    device_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    TexturedRect(8, 0, 16, 32); // red + green
+    device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device_->SetTexture(0, blue);
+    TexturedRect(16, 0, 24, 32); // stage 0 alone, now blue
+    device_->SetTexture(0, red);
+    device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    TexturedRect(24, 0, 32, 32);
+    const Image image = Read();
+    EXPECT_EQ(image.Rgba(4, 16), 0xFF0000FFu);
+    EXPECT_EQ(image.Rgba(12, 16), 0xFFFF00FFu);
+    EXPECT_EQ(image.Rgba(20, 16), 0x0000FFFFu);
+    EXPECT_EQ(image.Rgba(28, 16), 0xFFFF00FFu);
+    device_->SetTexture(0, nullptr);
+    device_->SetTexture(1, nullptr);
+    red->Release();
+    green->Release();
+    blue->Release();
+}
