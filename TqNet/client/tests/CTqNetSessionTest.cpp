@@ -119,8 +119,8 @@ TEST_F(CTqNetSessionTest, ALobbyLoginPostsItsResultAndARefusalStoresTheReason)
 TEST_F(CTqNetSessionTest, DestructionStopsTheLobbyListenerToo)
 {
     ServiceThread service;
-    window.reset();
-    const size_t baseline = ThreadCount();
+    window.reset(); // its dispatch thread may still be ending: settle before counting
+    const size_t baseline = SettledThreadCount();
     ASSERT_TRUE(LogIn(service));
     CString error;
     ASSERT_TRUE(net->ConnectToLobbySession("kel", error, nullptr));
