@@ -49,7 +49,8 @@ struct OrlScriptBehaviour {
     uint8_t flag = 0;
     // Names: animation, voice, target, vehicle; a state change's text.
     HvString text;
-    // Seconds (Delay), the escort float, the Flee parameter.
+    // Seconds (Delay), the escort float, a cover's time. (Flee carries its
+    // parameter, 6, in value.)
     float number = 0.0f;
     // The plan a restart behaviour runs again.
     int32_t planId = 0;

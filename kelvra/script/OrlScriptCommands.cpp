@@ -31,6 +31,8 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr float kTwoPi = 6.283185307178f;
 constexpr const char* kPlatoonPrefix = "_Platoon";
 constexpr const char* kAnnounceSound = "i_ui6.wav";
+constexpr int32_t kMaxOpposingFiles = 1000;
+constexpr int32_t kMaxTeams = 256;
 
 // Words each command pops (push order is the row's argument order): every
 // command consumes exactly these before it looks anything up.
@@ -1067,10 +1069,12 @@ void OrlScriptMgr::SpawnOpposingForce(int32_t teams)
     const auto count = [&world](const char* format) {
         int32_t n = 0;
         char name[64];
-        for (;; ++n) {
+        // Bounded: a finder that resolves every name must not hang the start.
+        for (; n < kMaxOpposingFiles; ++n) {
             std::snprintf(name, sizeof name, format, n);
-            if (!world.ResolvesDataFile(name)) return n;
+            if (!world.ResolvesDataFile(name)) break;
         }
+        return n;
     };
     const int32_t characters = count("opposing_force_%i.atr");
     const int32_t kits = count("opposing_force_%i.kit");
@@ -1091,6 +1095,9 @@ void OrlScriptMgr::SpawnOpposingForce(int32_t teams)
         return;
     }
     char text[128];
+    // Team indices are one byte of a unit address: a larger count from a
+    // damaged script stops there instead of spawning without end.
+    if (teams > kMaxTeams) teams = kMaxTeams;
     for (int32_t i = 0; i < teams; ++i) {
         SetupFileTeamEntry team;
         std::snprintf(text, sizeof text, "%s%i", opposingTeamName, i);

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "SampleMissionWorld.h"
 #include "SampleScripts.h"
 #include "ScriptCommandEnv.h"
 #include "core/PathMapper.h"
@@ -88,38 +89,6 @@ struct MissionFolder {
     std::string path;
 };
 
-// The script world of a sample mission: the mission's zones as its area
-// table, its plans, the gate door, a room over the whole map, and the two
-// opposing-force character files and one kit file of the sample data.
-void BuildWorld(CommandEnv& e, MissionFile& mission)
-{
-    const SetupFile& setup = mission.GetSetup();
-    for (int32_t i = 0; i < setup.zones.Count(); ++i) {
-        OrlScriptAreaRecord a;
-        a.id = setup.zones[i].vaskId;
-        a.shape = 0;
-        for (int k = 0; k < 3; ++k) a.first[k] = setup.zones[i].corner0[k], a.second[k] = setup.zones[i].corner1[k];
-        e.world.areas[a.id] = a;
-    }
-    for (int32_t i = 0; i < setup.plans.Count(); ++i) e.world.plans.Append(setup.plans[i]);
-    e.world.worldObjects[60] = "gate";
-    e.world.AddObject(60, "gate", 50, 50, 0, IOrlScriptWorld::kDoor);
-    FakeScriptWorld::Room room;
-    room.id = 1;
-    room.min[0] = room.min[1] = room.min[2] = -1000;
-    room.max[0] = room.max[1] = room.max[2] = 1000;
-    e.world.rooms.push_back(room);
-    for (const char* f : {"opposing_force_0.atr", "opposing_force_1.atr", "opposing_force_0.kit"})
-        if (std::filesystem::exists(std::string(KELVRA_SAMPLE_DATA) + (std::string(f).ends_with(".kit") ? "/kits/" : "/actor/") + f))
-            e.world.dataFiles.insert(f);
-    // The players' own force: one soldier of a "_Platoon" platoon, alive.
-    e.world.AddObject(1, "player", 5, 5, 0);
-    e.world.AddMember(0, 0, 0, 1);
-    e.world.companies[0].flagged = true;
-    e.world.companies[0].platoons[0].name = "_Platoon 1";
-    e.world.activeMembers[1] = true;
-}
-
 std::vector<std::string> Texts(const RecordingRouter& r, uint16_t id)
 {
     std::vector<std::string> texts;
@@ -134,7 +103,7 @@ TEST(SampleScripts, PatrolRunsFromItsStartToTheEndByTimeLimit)
     MissionFile mission;
     ASSERT_TRUE(folder.Load("patrol.mis", mission));
     CommandEnv e;
-    BuildWorld(e, mission);
+    BuildSampleMissionWorld(e.world, mission);
     ASSERT_TRUE(e.mgr->LoadCompiledScript(mission.GetScriptBlock().scriptCompiled.CStr()));
     for (int t = 0; t < 2; ++t) e.world.Team(1, 0, t); // the opposing force's teams
     e.world.Team(2, 0, 0);                              // the spawned fire team
@@ -190,7 +159,7 @@ TEST(SampleScripts, TrainingEndsByAutowin)
     MissionFile mission;
     ASSERT_TRUE(folder.Load("training.mis", mission));
     CommandEnv e;
-    BuildWorld(e, mission);
+    BuildSampleMissionWorld(e.world, mission);
     HvConsole* console = HvConsole::GetInstance();
     console->Merge(console);
     ASSERT_TRUE(e.mgr->LoadCompiledScript(mission.GetScriptBlock().scriptCompiled.CStr()));

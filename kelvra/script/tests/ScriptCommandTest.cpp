@@ -703,6 +703,21 @@ TEST(ScriptSpawn, OpposingForce)
     EXPECT_GT(patrols, 0);
 }
 
+TEST(ScriptSpawn, OpposingForceFromDamagedDataStaysBounded)
+{
+    struct EveryFile : CommandWorld {
+        bool ResolvesDataFile(const char*) const override { return true; }
+    };
+    CommandEnv e;
+    EveryFile world;
+    IOrlScriptWorld::Publish(&world);
+    e.Run(118, {100000});
+    // One company, one platoon and 256 teams of one soldier: the team byte's range.
+    EXPECT_EQ(world.created.size(), 2u + 2u * 256u);
+    EXPECT_EQ(world.GetTeamCount(0, 0), 256);
+    IOrlScriptWorld::Publish(&e.world);
+}
+
 // ---- event runs ------------------------------------------------------------------------------
 
 TEST(ScriptEvents, RunsOfBlocksWaitingOnScriptEvents)
