@@ -12,7 +12,15 @@
 #include <cstdint>
 
 class HvString;
+class IOrlScriptController;
 class MissionScriptBlock;
+class SetupFileActorEntry;
+class SetupFileCompanyEntry;
+class SetupFilePlanEntry;
+class SetupFilePlatoonEntry;
+class SetupFileTeamEntry;
+template <class T>
+class HvArray;
 
 // One entry of the mission world record's area table.
 struct OrlScriptAreaRecord {
@@ -21,6 +29,16 @@ struct OrlScriptAreaRecord {
     float first[3] = {0, 0, 0};
     float second[3] = {0, 0, 0};
     int32_t level = -1;
+    int32_t marker = -1; // map marker id, -1 none
+};
+
+// One entry of the world record's location table.
+struct OrlScriptLocationRecord {
+    int32_t id = 0;
+    const char* effect = ""; // effect name (the world keeps the text)
+    float position[3] = {0, 0, 0};
+    float heading = 0.0f; // radians
+    int32_t room = 0;     // room number, looked up in the scene by its decimal name
 };
 
 // One member of a fire team's record.
@@ -62,7 +80,7 @@ struct OrlScriptHeldState {
 
 class IOrlScriptWorld {
 public:
-    enum ObjectKind : int32_t { kNoObject = 0, kHuman = 1, kDynamicObject = 2, kTarget = 3, kManipulatable = 4, kDoor = 5, kOther = 6 };
+    enum ObjectKind : int32_t { kNoObject = 0, kHuman = 1, kDynamicObject = 2, kTarget = 3, kManipulatable = 4, kDoor = 5, kOther = 6, kVehicle = 7 };
 
     // --- the mission ------------------------------------------------------------
     // The simulation manager's readiness query.
@@ -157,6 +175,73 @@ public:
     virtual bool GetCompanyValues(int32_t company, int32_t& nextToLast, int32_t& last) const = 0;
     // The rules manager's company mask query: the union of the platoons' player masks of a relation.
     virtual uint64_t GetCompanyPlayerMask(int32_t company, int32_t relation) const = 0;
+
+    // --- what the commands do to the world -----------------------------------------
+    // Every operation below answers its neutral value (or does nothing) unless the
+    // world implements it, so a world that only answers questions stays valid.
+
+    // The world record's location table, in full.
+    virtual bool FindLocationRecord(int32_t, OrlScriptLocationRecord&) const { return false; }
+    // The scene's room of a name: its 16-bit number, or -1.
+    virtual int32_t FindRoomByName(const char*) const { return -1; }
+    // The game constants' direction of the map-marker effect.
+    virtual void GetMarkerEffectDirection(float direction[3]) const
+    {
+        direction[0] = 0.0f, direction[1] = 0.0f, direction[2] = 1.0f;
+    }
+    // An object's controller: its control kind (1 computer) and the player
+    // index that owns it (-1 none).
+    virtual int32_t GetControlKind(int32_t) const { return 1; }
+    virtual int32_t GetOwningPlayer(int32_t) const { return -1; }
+    // A simulated human's wound state is not zero.
+    virtual bool IsWounded(int32_t) const { return false; }
+    // The simulation controller's damage and perception flags.
+    virtual void SetDamageFlag(int32_t, bool) {}
+    virtual void SetPerceptionFlag(int32_t, bool) {}
+    // Sets a human's or vehicle's world position; false for anything else.
+    virtual bool SetObjectPosition(int32_t, const float[3]) { return false; }
+    // The head death motion the human motion picks at random.
+    virtual int32_t PickHeadDeathMotion() { return 0; }
+    // The rules manager lists a pending grant of the item for the object.
+    virtual bool HasPendingItemGrant(int32_t, int32_t) const { return false; }
+    // A company record's number that message 460 carries; false for no record.
+    virtual bool GetCompanyNumber(int32_t, int32_t&) const { return false; }
+    // A company record's player-company flag.
+    virtual bool IsPlayerCompany(int32_t) const { return false; }
+    // The rules manager's flag of message 445 (its accessor).
+    virtual bool GetRulesFlag() const { return false; }
+    // The simulation manager's flag of commands 93 and 94.
+    virtual void SetSimulationFlag(bool) {}
+    // The data manager's sound-volume record of a file name.
+    virtual bool FindSoundVolume(const char*, float&) const { return false; }
+    // The winner name of a company result: in a multiplayer game whose game
+    // type is of kind 3, the name of the first listed player in the mask.
+    virtual bool GetWinnerName(uint64_t, HvString&) const { return false; }
+    // The data manager's partial-defeat flag and the mission record's.
+    virtual bool IsPartialDefeatAllowed() const { return false; }
+    // The data manager's per-shooter statistics update at the mission's end.
+    virtual void UpdateShooterStatistics() {}
+    // The data-file finder resolves the name.
+    virtual bool ResolvesDataFile(const char*) const { return false; }
+
+    // The mission world record's plan list, or null.
+    virtual const HvArray<SetupFilePlanEntry>* GetPlanList() const { return nullptr; }
+    // AI controllers: of a fire team, of a platoon, a human's soldier
+    // controller, and the soldier controller found among the soldiers of the
+    // human's company controller.
+    virtual IOrlScriptController* GetTeamController(int32_t, int32_t, int32_t) { return nullptr; }
+    virtual IOrlScriptController* GetPlatoonController(int32_t, int32_t) { return nullptr; }
+    virtual IOrlScriptController* GetSoldierController(int32_t) { return nullptr; }
+    virtual IOrlScriptController* FindCompanySoldierController(int32_t) { return nullptr; }
+
+    // Spawning: the simulation manager's create operations and placement tests.
+    virtual bool CreateCompany(const SetupFileCompanyEntry&, int32_t, int32_t) { return false; }
+    virtual bool CreatePlatoon(const SetupFilePlatoonEntry&, int32_t, int32_t, bool) { return false; }
+    virtual bool CreateFireTeam(const SetupFileTeamEntry&, int32_t, int32_t, int32_t, int32_t, bool) { return false; }
+    virtual bool CreateSoldier(const SetupFileActorEntry&, int32_t, int32_t, int32_t, int32_t, bool) { return false; }
+    // The position can take a soldier (the scene's height of the level is the
+    // world's to apply when level is not -1).
+    virtual bool IsPositionUsable(const float[3], int32_t) const { return false; }
 
     // The published world, or null.
     static IOrlScriptWorld* Existing() { return s_instance; }

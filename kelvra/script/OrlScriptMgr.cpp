@@ -136,6 +136,7 @@ void OrlScriptMgr::ClearGameState()
     areaAliases.clear();
     nextPeriodicCheck_ = 1.0f;
     std::memset(voiceUsed, 0, sizeof voiceUsed);
+    pendingItemSlot = 0;
     ending = 0;
     endingDelay = 0.0f;
     endKind = 0;
@@ -225,8 +226,8 @@ void OrlScriptMgr::Update()
         nextPeriodicCheck_ = scriptTime_ + 1.0f;
     }
     RunQueue();
-    // The mission-end step (ending countdown, elimination check) comes with the
-    // mission-end commands.
+    if (ending) RunEndCountdown(HvClock::Existing() ? HvClock::Existing()->frameTime : 0.0f);
+    else CheckElimination();
 }
 
 void OrlScriptMgr::FireTimer(int32_t id)
@@ -374,12 +375,6 @@ void OrlScriptMgr::FirePairs(uint32_t type, int32_t objectId)
 {
     for (const auto& p : pairs_[type])
         if (p.first == objectId) QueueBlock(p.second);
-}
-
-void OrlScriptMgr::OnTimeLimitReached()
-{
-    // The time-limit announcement and automatic failure come with the mission end.
-    FireList(3);
 }
 
 void OrlScriptMgr::OnPositionReport(const float position[3])
@@ -605,60 +600,6 @@ void OrlScriptMgr::OnBlockDeleted(Block* block)
     std::erase(startBlocks_, block);
     std::erase(firstUpdateBlocks_, block);
     if (callbackBlock_ == block) callbackBlock_ = nullptr;
-}
-
-// ---- commands --------------------------------------------------------------------------
-
-bool OrlScriptMgr::ExecuteCommand(uint32_t id)
-{
-    switch (id) {
-    case 0: {
-        const float seconds = BitsToFloat(PopOperand());
-        const int32_t timer = static_cast<int32_t>(PopOperand());
-        const float period = seconds >= 1.0f ? seconds : 1.0f;
-        ScheduleTimer({timer, period, scriptTime_ + period});
-        return true;
-    }
-    case 1:
-        CancelTimer(static_cast<int32_t>(PopOperand()));
-        return true;
-    case 2: {
-        const bool value = (PopOperand() & 0xFF) != 0;
-        boolVariables[static_cast<int32_t>(PopOperand())] = value;
-        return true;
-    }
-    case 3: {
-        const int32_t value = static_cast<int32_t>(PopOperand());
-        intVariables[static_cast<int32_t>(PopOperand())] = value;
-        return true;
-    }
-    case 4:
-    case 5: {
-        const int32_t var = static_cast<int32_t>(PopOperand());
-        auto it = intVariables.find(var);
-        const uint32_t old = it == intVariables.end() ? 0u : static_cast<uint32_t>(it->second);
-        intVariables[var] = static_cast<int32_t>(id == 4 ? old + 1u : old - 1u);
-        return true;
-    }
-    case 11:
-        return (PopOperand() & 0xFF) == 0;
-    case 12:
-        return (PopOperand() & 0xFF) != 0;
-    case 13:
-        keepBlock_ = true;
-        return true;
-    case 14:
-        keepBlock_ = false;
-        return true;
-    case 15:
-        EnableGroup(static_cast<int32_t>(PopOperand()));
-        return true;
-    case 16:
-        DisableGroup(static_cast<int32_t>(PopOperand()));
-        return true;
-    default:
-        return HvScriptMgr::ExecuteCommand(id);
-    }
 }
 
 // ---- saved games ------------------------------------------------------------------------

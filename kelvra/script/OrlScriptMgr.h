@@ -18,13 +18,18 @@
 //   block, leaving the script empty.
 // - The world (IOrlScriptWorld) answers every question about objects, areas and
 //   the force organisation; without one nothing is found.
-// Commands: only the timer, variable, stop, keep-block and group commands
-// (0 to 5 and 11 to 16) exist so far; any other command stops its block.
+// - Commands (0 to 143) pop exactly their arguments first; an id above 143
+//   does nothing. What they do to the simulation and the AI goes through the
+//   world and its AI controllers (IOrlScriptController); messages go out by
+//   the role-gated post for group 1.
+// - The mission's end: an ending command, the time limit or the elimination
+//   check announces it; 3 seconds later 212 and 37 are posted.
 #pragma once
 
 #include <cstdint>
 #include <list>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -45,6 +50,7 @@ class OrlScriptMgr : public IOrlScriptMgr, public HvScriptMgr {
 public:
     static constexpr int32_t kTempBase = 1000000000;
     static constexpr int32_t kFunctionCount = 100;
+    static constexpr int32_t kCommandCount = 144;
 
     struct Timer {
         int32_t id = 0;
@@ -120,6 +126,17 @@ public:
     void RunPeriodicChecks();
     void AddEventValue(uint32_t value) { eventValues_.push_back(value); }
 
+    // The mission's end.
+    void CheckElimination();
+    void RunEndCountdown(float dt);
+
+    // Command 117's guard: a console line a mission may run (one command or
+    // variable of the allow-list, no chained line). Every line is logged.
+    static bool IsConsoleLineAllowed(const char* line);
+    // Console variables a mission may set, by lower-case name.
+    static std::vector<std::string>& ConsoleVariableAllowList();
+    void RunConsoleLine(const char* line);
+
     // Variables, tags and areas.
     void BindTags();
     void BuildTextReferences();
@@ -176,6 +193,14 @@ public:
     uint8_t eliminationDone = 0;
     uint8_t announceElimination = 1;
     uint8_t automaticFailure = 1;
+    // The inventory slot of the item being given (commands 58, 99, 100).
+    int32_t pendingItemSlot = 0;
+    // The names the opposing force's units get; the last two are followed by
+    // the team index.
+    static inline const char* opposingCompanyName = "_Opposing Company";
+    static inline const char* opposingPlatoonName = "_Opposing Platoon";
+    static inline const char* opposingTeamName = "_Opposing Team";
+    static inline const char* opposingHumanName = "_Opposing Human";
 
 private:
     OrlScriptMgr();
@@ -199,6 +224,24 @@ private:
     void ClearGameState();
     static float TimerPeriod(uint32_t bits);
     uint32_t FunctionResult(uint32_t id);
+
+    // Commands.
+    bool RunCommand(uint32_t id, const uint32_t* args);
+    bool FindObjectVariable(uint32_t id, int32_t& objectId) const;
+    bool FindUnitVariable(uint32_t id, uint32_t& address) const;
+    template <class Fn>
+    void FireKeyed(uint32_t type, int32_t key, Fn&& f);
+    static void PlaceCentre(const Area& area, float p[3]);
+    bool HasPlan(int32_t planId) const;
+    void GiveItem(int32_t objectId, int32_t item);
+    void ObjectiveResult(int32_t objective, bool completed, uint64_t mask);
+    void PlayCasualtyVoice(const uint32_t* args);
+    void AreaMarker(uint32_t id, const uint32_t* args);
+    void Spawn(uint32_t id, const uint32_t* args);
+    void SpawnActor(const uint32_t* args);
+    void SpawnOpposingForce(int32_t teams);
+    bool IsSoldierNear(const float p[3]) const;
+    void AnnounceAutomaticEnd(uint32_t textId, int32_t kind);
 
     static inline OrlScriptMgr* s_instance = nullptr;
 

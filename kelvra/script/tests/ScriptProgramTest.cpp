@@ -280,18 +280,20 @@ TEST(ScriptInterpreter, OpcodesOutsidePushCommandAndCallDoNothing)
     EXPECT_EQ(env.mgr->OperandCount(), 1u); // the extra push of 4 stays
 }
 
-TEST(ScriptInterpreter, CommandsThatDoNotExistStopTheBlock)
+TEST(ScriptInterpreter, CommandsAboveTheTableAreIgnoredAndLeaveTheStack)
 {
     ScriptTestEnv env;
     ASSERT_TRUE(env.Load(R"(
         block 38
-          cmd 143
-          push 1
-          cmd 4
+          push 7
+          cmd 144
+          cmd -1          # negative ids are above 143 too
+          cmd 4           # still finds the 7 pushed first
         end
     )"));
     env.mgr->Start();
-    EXPECT_EQ(IntVar(*env.mgr, 1), 0);
+    EXPECT_EQ(IntVar(*env.mgr, 7), 1);
+    EXPECT_EQ(env.mgr->OperandCount(), 0u);
 }
 
 TEST(ScriptInterpreter, PoppingAnEmptyStackYieldsZero)

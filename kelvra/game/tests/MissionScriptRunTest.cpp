@@ -1,0 +1,69 @@
+// The sample patrol mission's script in the running game: the game's own
+// script manager, router, rules and state managers, with the mission read by
+// the game's data-file finder. The simulation is not built, so the script's
+// world is the script tests' mission world over the mission file's zones and
+// plans (the game installs none yet).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "GameTestEnvironment.h"
+#include "SampleMissionWorld.h"
+#include "data/MissionFile.h"
+#include "foundation/HvFileData.h"
+#include "framework/HvClock.h"
+#include "framework/HvGameStateMgr.h"
+#include "script/OrlScriptMgr.h"
+
+namespace {
+
+TEST(MissionScriptRun, PatrolRunsFromItsStartToItsEndInTheGame)
+{
+    TheGame();
+    MessageRecorder rec;
+    rec.Listen({478, 505, 435, 438, 457, 454, 212});
+    EnterState(0x06011A00);
+    OrlScriptMgr* script = OrlScriptMgr::Existing();
+    ASSERT_NE(script, nullptr);
+    MissionFile mission;
+    ASSERT_TRUE(mission.LoadFromFile(HvFileData::Get()->Open(HvString("patrol.mis"))));
+    CommandWorld world;
+    BuildSampleMissionWorld(world, mission);
+    for (int t = 0; t < 2; ++t) world.Team(1, 0, t);
+    world.Team(2, 0, 0);
+    IOrlScriptWorld::Publish(&world);
+    script->Reset();
+    ASSERT_TRUE(script->LoadCompiledScript(mission.GetScriptBlock().scriptCompiled.CStr()));
+    script->Start();
+    FlushMessages();
+    EXPECT_EQ(world.GetCompanyCount(), 3) << "the opposing force and the spawned company";
+    EXPECT_EQ(world.Team(2, 0, 0).stack.size(), 2u) << "the perimeter plan";
+
+    HvClock* clock = HvClock::Existing();
+    ASSERT_NE(clock, nullptr);
+    const float frame = clock->frameTime;
+    clock->frameTime = 0.5f;
+    for (int i = 0; i < 12; ++i) {
+        script->Update();
+        FlushMessages();
+    }
+    world.objects[60].doorOpen = true;
+    script->OnDoorOpened(60);
+    script->Update();
+    script->OnTimeLimitReached();
+    for (int i = 0; i < 8; ++i) {
+        script->Update();
+        FlushMessages();
+    }
+    clock->frameTime = frame;
+    const std::vector<uint16_t> ids = rec.Ids();
+    rec.Stop();
+    for (uint16_t id : {435, 478, 505, 457, 438, 454, 212})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << "message " << id;
+    EXPECT_EQ(HvGameStateMgr::Level3(HvGameStateMgr::Existing()->GetCurrentState()), 7) << "the mission ended";
+    script->Reset();
+    IOrlScriptWorld::Publish(nullptr);
+    EnterState(0x03010000);
+}
+
+} // namespace
