@@ -92,7 +92,7 @@ bool WatchFolder(MapperState& s, const std::string& hostFolder)
     if (s.inotifyFd < 0) return false;
     int wd = ::inotify_add_watch(s.inotifyFd, hostFolder.c_str(),
                                  IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
-                                     IN_CLOSE_WRITE | IN_ATTRIB | IN_ONLYDIR);
+                                     IN_CLOSE_WRITE | IN_ATTRIB | IN_MODIFY | IN_ONLYDIR);
     if (wd < 0) return false;
     s.watchedFolders[wd] = hostFolder;
     return true;
@@ -133,7 +133,15 @@ void DrainEvents(MapperState& s)
         for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= n;) {
             auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
             auto it = s.watchedFolders.find(ev->wd);
-            if (it != s.watchedFolders.end()) {
+            if (it != s.watchedFolders.end() && ev->mask == IN_MODIFY) {
+                // New contents or a new time alone (a write still open, or a time
+                // set without the access time): the names stand, the statuses go.
+                auto listing = s.listings.find(it->second);
+                if (listing != s.listings.end()) {
+                    std::lock_guard statLock(listing->second->statMutex);
+                    listing->second->statState.clear();
+                }
+            } else if (it != s.watchedFolders.end()) {
                 s.listings.erase(it->second);
                 s.generation.fetch_add(1, std::memory_order_release);
                 if (ev->mask & IN_IGNORED) s.watchedFolders.erase(it);
@@ -680,6 +688,13 @@ bool StatEntry(const std::string& hostFolder, std::string_view name, struct stat
     };
     const Listing* listing = GetListing(hostFolder, false);
     if (!listing->watched) return statOf(out);
+    // A held status is good until the watch reports a change to the folder or
+    // the file; read the watch first (outside a batch always, inside once), so a
+    // write or a new time set a moment ago is seen.
+    if (DrainPending()) {
+        listing = GetListing(hostFolder, true);
+        if (!listing->watched) return statOf(out);
+    }
     key.assign(name);
     const auto at = listing->exact.find(key);
     if (at == listing->exact.end()) return statOf(out);

@@ -418,6 +418,24 @@ TEST_F(GameFolderTest, FindDataFollowsWritesAndAttributes)
     fs::permissions(root_ / "Data" / "Loading2.TXT", fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_EQ(sizeOf("data\\loading2.txt", &attributes), 12u);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);
+    fs::permissions(root_ / "Data" / "Loading2.TXT", fs::perms::owner_write, fs::perm_options::add);
+    // A new write time set alone, and a write not yet closed, are seen too.
+    auto timeOf = [] {
+        WIN32_FIND_DATA fd;
+        HANDLE h = FindFirstFile("data\\loading2.txt", &fd);
+        if (h == INVALID_HANDLE_VALUE) return uint64_t(0);
+        FindClose(h);
+        return (uint64_t(fd.ftLastWriteTime.dwHighDateTime) << 32) | fd.ftLastWriteTime.dwLowDateTime;
+    };
+    const uint64_t written = timeOf();
+    fs::last_write_time(root_ / "Data" / "Loading2.TXT",
+                        fs::last_write_time(root_ / "Data" / "Loading2.TXT") + std::chrono::hours(1));
+    EXPECT_EQ(timeOf(), written + uint64_t(36000000000)); // an hour in 100 ns steps
+    {
+        std::ofstream open(root_ / "Data" / "Loading2.TXT", std::ios::app | std::ios::binary);
+        open << "+more" << std::flush;
+        EXPECT_EQ(sizeOf("data\\loading2.txt"), 17u);
+    }
     // Every file of a search has its own status.
     WIN32_FIND_DATA fd;
     HANDLE h = FindFirstFile("data\\*.txt", &fd);
@@ -426,7 +444,7 @@ TEST_F(GameFolderTest, FindDataFollowsWritesAndAttributes)
     do seen.emplace_back(fd.cFileName, fd.nFileSizeLow);
     while (FindNextFile(h, &fd));
     FindClose(h);
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, DWORD>>{{"loading1.txt", 1}, {"Loading2.TXT", 12}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, DWORD>>{{"loading1.txt", 1}, {"Loading2.TXT", 17}}));
     // A status asked of a name the folder does not hold, or of a folder never
     // listed, comes from the system.
     struct stat st;
