@@ -14,8 +14,8 @@ constexpr int kPlanTeams = 12;
 constexpr int kActions = 30;
 
 // Path, wait, alertness, combat ROE, cover, two zones closed by a patrol,
-// formation, grenades, pace: ten actions, three times; 27 behaviours a team
-// (each zone pair gives one patrol).
+// formation, pace: ten actions, three times; 24 behaviours a team (the two
+// zones give none of their own: the patrol that closes them carries them).
 void BuildPlan(HvArray<SetupFilePlanEntry>& plans)
 {
     SetupFilePlanEntry plan;
@@ -86,8 +86,10 @@ void BM_MissionStartForcesAndPlans(benchmark::State& state)
         e.reset();
         state.ResumeTiming();
     }
-    if (behaviours != size_t(kPlanTeams) * 27 || created != 2 + 2 * 6) {
-        state.SkipWithError("the start block did not build the force and the plans");
+    if (behaviours != size_t(kPlanTeams) * 24 || created != 2 + 2 * 6) {
+        const std::string why = "the start block did not build the force and the plans (" +
+                                std::to_string(behaviours) + " behaviours, " + std::to_string(created) + " created)";
+        state.SkipWithError(why.c_str());
         return;
     }
     state.counters["behaviours"] = double(behaviours);
