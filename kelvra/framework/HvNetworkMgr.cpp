@@ -243,7 +243,7 @@ void HvNetworkMgr::SetNetworkMode(uint8_t mode)
 {
     if (mode == mNetworkMode) return;
     mNetworkMode = mode;
-    // Any switch lets the current connection go first; the spec'd direct
+    // Any switch lets the current connection go first; a direct
     // switch between two sessions would leak it.
     if (mUserConnection) ReleaseUserConnection();
     if (mode == 1) {
