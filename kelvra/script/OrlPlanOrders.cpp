@@ -69,6 +69,35 @@ void AddZone(std::optional<OrlScriptBehaviour>& zone, int32_t type, const PlanAc
     zone->shapes.push_back(s);
 }
 
+// Behaviours both a fire team's and a vehicle's plan give, each with its own
+// type: a target by name, a restart of the plan, a delay (none for a wait of
+// zero or less).
+OrlScriptBehaviour Targeted(int32_t type, const SetupFilePlanAction& a)
+{
+    OrlScriptBehaviour b;
+    b.type = type;
+    b.text = As<PlanActionDestroyTarget>(a).target;
+    return b;
+}
+
+OrlScriptBehaviour Restart(int32_t type, int32_t planId)
+{
+    OrlScriptBehaviour b;
+    b.type = type;
+    b.planId = planId;
+    return b;
+}
+
+void AppendDelay(IOrlScriptController& to, const SetupFilePlanAction& a)
+{
+    const float seconds = As<PlanActionWait>(a).value;
+    if (!(seconds > 0.0f)) return;
+    OrlScriptBehaviour b;
+    b.type = OrlScriptBehaviour::kDelay;
+    b.number = seconds;
+    to.AppendBehaviour(b);
+}
+
 OrlScriptBehaviour Cover(const PlanActionCover& a)
 {
     OrlScriptBehaviour b;
@@ -152,13 +181,9 @@ void AssignTeamPlan(IOrlScriptController& team, const OrlPlanList* plans, int32_
             AddZone(patrol, B::kTeamPatrolZone, As<PlanActionAddZone>(a));
             AddZone(defend, B::kTeamDefendZone, As<PlanActionAddZone>(a));
             return;
-        case 10: {
-            B b;
-            b.type = B::kDestroyTarget;
-            b.text = As<PlanActionDestroyTarget>(a).target;
-            team.AppendBehaviour(b);
+        case 10:
+            team.AppendBehaviour(Targeted(B::kDestroyTarget, a));
             return;
-        }
         case 11:
             team.AppendBehaviour(StateChange(10, 0, false));
             return;
@@ -200,13 +225,9 @@ void AssignTeamPlan(IOrlScriptController& team, const OrlPlanList* plans, int32_
             patrol.reset();
             defend.reset();
             return;
-        case 19: {
-            B b;
-            b.type = B::kTeamRestartPlan;
-            b.planId = planId;
-            team.AppendBehaviour(b);
+        case 19:
+            team.AppendBehaviour(Restart(B::kTeamRestartPlan, planId));
             return;
-        }
         case 21: {
             const auto& x = As<PlanActionStance>(a);
             team.AppendBehaviour(StateChange(4, Map(x.type, {0, 1, 1, 3}), x.change == 1));
@@ -215,15 +236,9 @@ void AssignTeamPlan(IOrlScriptController& team, const OrlPlanList* plans, int32_
         case 22:
             team.AppendBehaviour(StateChange(8, (As<PlanActionToggleAI>(a).flag & 0xFF) == 0 ? 1 : 0, false));
             return;
-        case 23: {
-            const float seconds = As<PlanActionWait>(a).value;
-            if (!(seconds > 0.0f)) return;
-            B b;
-            b.type = B::kDelay;
-            b.number = seconds;
-            team.AppendBehaviour(b);
+        case 23:
+            AppendDelay(team, a);
             return;
-        }
         case 24: {
             const auto& x = As<PlanActionWeaponSelect>(a);
             team.AppendBehaviour(StateChange(6, Map(x.type, {0, 1, -1}), x.change == 1));
@@ -258,20 +273,12 @@ void AssignVehiclePlan(IOrlScriptController& vehicle, const OrlPlanList* plans, 
             vehicle.FinishRoute();
             return;
         }
-        case 10: {
-            B b;
-            b.type = B::kVehicleDestroyTarget;
-            b.text = As<PlanActionDestroyTarget>(a).target;
-            vehicle.AppendBehaviour(b);
+        case 10:
+            vehicle.AppendBehaviour(Targeted(B::kVehicleDestroyTarget, a));
             return;
-        }
-        case 19: {
-            B b;
-            b.type = B::kVehicleRestartPlan;
-            b.planId = planId;
-            vehicle.AppendBehaviour(b);
+        case 19:
+            vehicle.AppendBehaviour(Restart(B::kVehicleRestartPlan, planId));
             return;
-        }
         case 20: {
             // The speed action's field A is its value, taken whole.
             B b;
@@ -281,15 +288,9 @@ void AssignVehiclePlan(IOrlScriptController& vehicle, const OrlPlanList* plans, 
             vehicle.AppendBehaviour(b);
             return;
         }
-        case 23: {
-            const float seconds = As<PlanActionWait>(a).value;
-            if (!(seconds > 0.0f)) return;
-            B b;
-            b.type = B::kDelay;
-            b.number = seconds;
-            vehicle.AppendBehaviour(b);
+        case 23:
+            AppendDelay(vehicle, a);
             return;
-        }
         default:
             return;
         }
