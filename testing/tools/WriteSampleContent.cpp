@@ -18,10 +18,16 @@ bool Put(const std::filesystem::path& path, const std::string& bytes)
 {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // Written beside the file and renamed over it, so a run cut short leaves
+    // the committed file as it was.
+    std::filesystem::path temporary = path;
+    temporary += ".tmp";
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << bytes;
     out.close();
-    if (!out) {
+    if (out) std::filesystem::rename(temporary, path, ec);
+    if (!out || ec) {
+        std::filesystem::remove(temporary, ec);
         std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
         return false;
     }

@@ -60,8 +60,17 @@ TEST(SampleScripts, MissionFilesHoldTheAssembledScripts)
         const std::string path = MissionPath(s.file);
         const std::string now = ReadFile(path);
         const std::string wanted = WithScript(now, scriptasm::Assemble(s.listing));
-        if (write && now != wanted) std::ofstream(path, std::ios::binary) << wanted;
-        else EXPECT_EQ(now, wanted) << s.file << ": run the script tests with CORVANE_WRITE_SAMPLE_SCRIPTS=1";
+        if (write && now != wanted) {
+            // Beside the mission and renamed over it: a run cut short keeps the file whole.
+            const std::string temporary = path + ".tmp";
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            out << wanted;
+            out.close();
+            ASSERT_TRUE(out) << temporary;
+            std::error_code ec;
+            std::filesystem::rename(temporary, path, ec);
+            ASSERT_FALSE(ec) << path << ": " << ec.message();
+        } else EXPECT_EQ(now, wanted) << s.file << ": run the script tests with CORVANE_WRITE_SAMPLE_SCRIPTS=1";
     }
 }
 
