@@ -39,6 +39,7 @@ struct HvLevelGridCell {
     HvArray<uint16_t> cylinders{1};
     HvArray<uint16_t> coverPoints{1};
     HvArray<uint16_t> spare{1}; // nothing fills it; kept for the cache record
+    uint32_t visitMark = 0;     // the cover search that last looked here; not cached
 
     bool Contains(float x, float y) const { return x >= min.x && x <= max.x && y >= min.y && y <= max.y; }
 };

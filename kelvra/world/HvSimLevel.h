@@ -100,6 +100,30 @@ public:
     bool FindTransitionLineNear(const HvVector3& p, float radius, HvSimRoom*& outRoom, HvSimLevel*& outLevel) const;
     bool FindTransitionLineWithin(const HvVector3& p, float radius, HvTransitionLine*& line) const;
 
+    // ---- straight paths, walls and cover (a null level answers "nothing",
+    // "not blocked" or false; the marks belong to the search in progress)
+    // Moves the point clear of walls and cylinders; false (point unchanged)
+    // when there is no level or the point is stuck.
+    static bool PushPointClear(HvVector3& point, const HvSimLevel* level);
+    // The segment properly crosses the footprint of one of the level's walls.
+    static bool SegmentCrossesWalls(const HvVector3& a, const HvVector3& b, const HvSimRoom* room,
+                                    const HvSimLevel* level);
+    static bool IsPathBlocked(const HvVector3& p0, const HvVector3& p1, const HvSimLevel* level, float radius,
+                              float height, uint8_t& vault, bool frontOnly, bool heightCheck);
+    static bool IsWallBlocking(const HvVector3& p0, const HvVector3& p1, const HvVector2& direction,
+                               const HvVector2& wallStart, const HvVector2& wallEnd, float wallBottom, float wallTop,
+                               float radius, float height, HvSimLevel* level, uint8_t& vault, bool heightCheck);
+    static const HvWall* FindNearestWallHit(const HvVector3& a, const HvVector3& b, const HvSimLevel* level,
+                                            float height, HvVector2& hitPoint, float& distance);
+    static bool BestCoverInCell(const HvLevelGridCell* cell, const HvSimLevel* level, const HvVector3& point,
+                                const HvVector3* threat, const HvCoverPoint*& cover);
+    static bool FindNearestCover(const HvVector3& point, const HvVector3* threat, HvSimLevel* level, float radius,
+                                 uint32_t mark, const HvCoverPoint*& cover);
+    static void CollectCover(const HvVector3& point, const HvVector3* threat, HvSimLevel* level, float radius,
+                             uint32_t mark, const HvCoverPoint** out, int32_t& count, int32_t maxCount);
+    static bool FindCoverNearSegment(HvSimLevel* level, const HvVector3& a, const HvVector3& b, float segmentRadius,
+                                     float clearanceRadius, uint32_t mark, const HvCoverPoint*& cover);
+
     // The floor triangle of the room's store at a listed index, or null.
     const HvFloorTriangle* FloorTriangle(uint16_t index) const;
 

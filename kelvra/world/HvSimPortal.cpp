@@ -114,5 +114,27 @@ void HvSimPortal::Link(const HvVector3 newCorners[4], const HvVector3& centre)
     const float len = n.Length();
     if (len > 0.0f) n = n * (1.0f / len);
     plane = HvPlane(n.x, n.y, n.z, -(n.x * corners[0].x + n.y * corners[0].y + n.z * corners[0].z));
+    polygon = std::make_unique<HvPlanarPolygon>();
+    polygon->Build(4, corners);
     SetName(name);
+}
+
+HvWallExtent HvSimPortal::GetBox() const
+{
+    HvWallExtent box;
+    box.facing = plane.Normal();
+    for (const HvVector3& c : corners) box.AddPoint(c);
+    return box;
+}
+
+void HvSimPortal::GetEndPoints2D(HvVector2& a, HvVector2& b) const
+{
+    a = polygon ? polygon->extentA : HvVector2();
+    b = polygon ? polygon->extentB : HvVector2();
+}
+
+void HvSimPortal::ClearSideCells()
+{
+    cellsA.SetSize(0);
+    cellsB.SetSize(0);
 }

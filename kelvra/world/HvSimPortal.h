@@ -1,9 +1,11 @@
 // HvSimPortal: a named opening between two rooms (they may be the same
-// room). Only the fields the rooms, their groups and their partitions use
-// are here; the loader's linking fills the rest.
+// room). The map loader's link gives it its corners, plane and polygon; the
+// polygon's ground extent is the opening's segment on the map, and GetBox
+// the directed box the post-load steps cut transition lines from.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/HvArray.h"
 #include "foundation/HvBoundingBox.h"
@@ -11,6 +13,8 @@
 #include "foundation/HvRay.h"
 #include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
+#include "world/HvFloorTriangle.h"
+#include "world/HvPlanarPolygon.h"
 
 class HvSimController;
 class HvSimRoom;
@@ -21,6 +25,7 @@ struct HvPortalCell {
 
 class HvSimPortal {
 public:
+    HvSimPortal() : polygon(std::make_unique<HvPlanarPolygon>()) {}
     virtual ~HvSimPortal() = default;
 
     // Sets the name and the flags it implies: D when it holds a "d"
@@ -30,8 +35,17 @@ public:
     HvSimRoom* OtherRoom(const HvSimRoom* room) const { return roomA == room ? roomB : roomA; }
     void AddCornersToBox(HvBoundingBox& box) const;
     // The map loader's link: the centre, the four corners, the plane through
-    // the first three, and the door and window flags from the name again.
+    // the first three, the polygon of the four corners (left empty, with one
+    // log line, when they make no plane), and the door and window flags from
+    // the name again.
     void Link(const HvVector3 newCorners[4], const HvVector3& centre);
+    // The box over the four corners, facing along the plane normal, with the
+    // ground footprint derived from that facing.
+    HvWallExtent GetBox() const;
+    // The ends of the polygon's ground extent; (0, 0) both before a link.
+    void GetEndPoints2D(HvVector2& a, HvVector2& b) const;
+    // Empties both side-cell lists, keeping their storage.
+    void ClearSideCells();
     // Records that the portal occupies cell (i, j, k) of room's partition.
     void AddSideCell(const HvSimRoom* room, int32_t i, int32_t j, int32_t k);
     // The simulated objects standing at the portal; the object records the
@@ -57,6 +71,7 @@ public:
     HvVector3 referencePoint;
     HvPlane plane{0.0f, 0.0f, 1.0f, 0.0f};
     HvVector3 corners[4];
+    std::unique_ptr<HvPlanarPolygon> polygon;
     uint8_t removeOnQuickReset = 0;
     uint8_t flagD = 0;
     uint8_t flagW = 0;

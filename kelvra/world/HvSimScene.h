@@ -21,7 +21,10 @@ class HvSimLevel;
 class HvSimPortal;
 class HvSimRoom;
 class HvTransitionLine;
+class HvWall;
+struct HvCoverPoint;
 struct HvRayHit;
+struct HvVector2;
 
 class HvSimScene {
 public:
@@ -71,6 +74,26 @@ public:
     HvRoomGroup* FindRoomGroupOfRoom(uint16_t roomId) const;
     uint16_t FindRoomIdNear(const HvVector3& p, HvVector3& out) const;
     bool IsShadowed(const HvVector3& from, const HvVector3& to, uint32_t objectId) const;
+
+    // ---- straight paths and cover across transition lines
+    // True when the way from a to b is blocked; the walk follows the
+    // transition lines it crosses, and ends blocked on a level other than a
+    // given end level. vault says the way climbs over a wall.
+    static bool IsStraightPathBlocked(const HvVector3& a, const HvVector3& b, HvSimLevel* startLevel, float radius,
+                                      float height, uint8_t& vault, bool frontOnly, const HvSimLevel* endLevel,
+                                      bool heightCheck);
+    static const HvWall* FindNearestWallHit(const HvVector3& a, const HvVector3& b, HvSimLevel* startLevel,
+                                            float height, HvVector2& hitPoint, float& distance,
+                                            HvSimLevel*& outLevel);
+    static const HvCoverPoint* FindCoverNearSegment(HvSimScene* scene, const HvVector3& a, HvSimLevel* startLevel,
+                                                    const HvVector3& b, float segmentRadius, float clearanceRadius,
+                                                    HvSimLevel*& outLevel);
+    static bool FindCoverExpanding(const HvVector3& point, HvSimLevel* startLevel, const HvVector3* threat,
+                                   HvSimScene* scene, HvSimLevel*& outLevel, const HvCoverPoint*& cover,
+                                   float maxRadius);
+    static int32_t CollectCoverExpanding(const HvVector3& point, HvSimLevel* startLevel, const HvVector3* threat,
+                                         HvSimScene* scene, const HvCoverPoint** out, int32_t maxCount,
+                                         float maxRadius);
 
     // ---- changes
     virtual void RemovePortal(int32_t index);

@@ -26,7 +26,7 @@ void HvSimScene::AddTransitionLine(const HvString& name, const HvVector3& a, con
     auto* line = new HvTransitionLine();
     line->name = name;
     line->ladder = std::strstr(name.CStr(), "ladder") ? 1 : 0;
-    line->SetEnds(HvVector2(a.x, a.y), HvVector2(b.x, b.y));
+    line->SetEndPoints(HvVector2(a.x, a.y), HvVector2(b.x, b.y));
     const HvVector3 mid((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f);
     const HvVector3 side(line->normal.x * 0.5f, line->normal.y * 0.5f, 0.0f);
     const HvVector3 probeA = mid + side, probeB = mid - side;

@@ -2,16 +2,84 @@
 
 #include <cmath>
 
+#include "foundation/HvFastSqrt.h"
 #include "foundation/HvGeometry2D.h"
+#include "world/HvSceneSettings.h"
+#include "world/HvSimLevel.h"
 
-void HvTransitionLine::SetEnds(const HvVector2& a, const HvVector2& b)
+void HvTransitionLine::SetEndPoints(const HvVector2& a, const HvVector2& b)
 {
     endA = a;
     endB = b;
     const float dx = b.x - a.x, dy = b.y - a.y;
-    length = std::sqrt(dx * dx + dy * dy);
+    const float lenSq = dx * dx + dy * dy;
+    length = HvFastSqrt(lenSq);
     line = HvLine2D::Through(a.x, a.y, b.x, b.y);
-    normal = length > 0.0f ? HvVector2(-dy / length, dx / length) : HvVector2(0.0f, 0.0f);
+    if (lenSq > 0.0f) {
+        const float inv = HvFastInvSqrt(lenSq);
+        normal = HvVector2(-dy * inv, dx * inv);
+    } else {
+        normal = HvVector2(0.0f, 0.0f);
+    }
+}
+
+float HvTransitionLine::SignedDistance(const HvVector3& point) const
+{
+    return (point.x - endA.x) * normal.x + (point.y - endA.y) * normal.y;
+}
+
+HvVector3& HvTransitionLine::GetMidpoint(HvVector3& out) const
+{
+    out = HvVector3((endA.x + endB.x) * 0.5f, (endA.y + endB.y) * 0.5f, floorHeightA);
+    return out;
+}
+
+float HvTransitionLine::MidpointDistance(const HvTransitionLine& other) const
+{
+    const float dx = (endA.x + endB.x) * 0.5f - (other.endA.x + other.endB.x) * 0.5f;
+    const float dy = (endA.y + endB.y) * 0.5f - (other.endA.y + other.endB.y) * 0.5f;
+    const float dz = floorHeightA - other.floorHeightA;
+    const float d = HvFastSqrt(dx * dx + dy * dy + dz * dz);
+    return d < 1.0f ? FLT_MAX : d;
+}
+
+void HvTransitionLine::SetFloorPoints(const HvVector3& first, const HvVector3& second)
+{
+    floorPointB = first;
+    floorPointA = second;
+}
+
+bool HvTransitionLine::SetSideIndex(const HvSimLevel* level, int32_t sideIndex)
+{
+    if (level == levelA)
+        sideIndexA = sideIndex;
+    else if (level == levelB)
+        sideIndexB = sideIndex;
+    else
+        return false;
+    return true;
+}
+
+bool HvTransitionLine::GetSideForLevel(const HvSimLevel* level, int32_t& sideIndex) const
+{
+    if (level == levelA)
+        sideIndex = sideIndexA;
+    else if (level == levelB)
+        sideIndex = sideIndexB;
+    else
+        return false;
+    return true;
+}
+
+bool HvTransitionLine::IsStepTooHigh() const
+{
+    if (!levelA || !levelB) return false;
+    int32_t a = -1, b = -1;
+    if (!GetSideForLevel(levelA, a) || !GetSideForLevel(levelB, b)) return false;
+    if (a < 0 || a >= levelA->pathPoints.Count() || b < 0 || b >= levelB->pathPoints.Count()) return false;
+    const HvSceneSettings* s = HvSceneSettings::Get();
+    const float vault = s ? s->vaultHeight : 1.0f;
+    return std::fabs(levelA->pathPoints[a].position.z - levelB->pathPoints[b].position.z) > vault;
 }
 
 bool HvTransitionLine::IsCrossedBy(const HvVector3& from, const HvVector3& to) const

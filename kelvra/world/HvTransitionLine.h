@@ -16,8 +16,12 @@ class HvSimLevel;
 
 class HvTransitionLine {
 public:
-    // Sets both ends and derives the length, the line equation and the normal.
-    void SetEnds(const HvVector2& a, const HvVector2& b);
+    HvTransitionLine() = default;
+    HvTransitionLine(const HvVector2& a, const HvVector2& b) { SetEndPoints(a, b); }
+
+    // Sets both ends and derives the length, the line equation and the normal
+    // (fast square roots; a line without length keeps a zero normal).
+    void SetEndPoints(const HvVector2& a, const HvVector2& b);
 
     // Level B when the given level is level A, otherwise level A.
     HvSimLevel* GetOtherLevel(const HvSimLevel* level) const { return level == levelA ? levelB : levelA; }
@@ -27,6 +31,20 @@ public:
     bool IsCrossedBy(const HvVector3& from, const HvVector3& to) const;
     // The segment lies within radius of the point in the ground plane.
     bool IsNear(const HvVector3& point, float radius) const;
+    // (point − A) · normal in the ground plane: positive on side A.
+    float SignedDistance(const HvVector3& point) const;
+    // The 2-D midpoint at floor height A; out is returned.
+    HvVector3& GetMidpoint(HvVector3& out) const;
+    // Distance between the two midpoints; below 1.0 it counts as FLT_MAX.
+    float MidpointDistance(const HvTransitionLine& other) const;
+    void FlipNormal() { normal = HvVector2(-normal.x, -normal.y); }
+    // Floor point B becomes first, floor point A second.
+    void SetFloorPoints(const HvVector3& first, const HvVector3& second);
+    // The side index of the given level (A first); false for any other level.
+    bool SetSideIndex(const HvSimLevel* level, int32_t sideIndex);
+    bool GetSideForLevel(const HvSimLevel* level, int32_t& sideIndex) const;
+    // The two side path points differ in height by more than the vault height.
+    bool IsStepTooHigh() const;
 
     uint32_t kind = 2;
     uint32_t reserved1 = 0;

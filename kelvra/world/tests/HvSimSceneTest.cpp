@@ -190,7 +190,7 @@ TEST(HvSimSceneTest, StairBetweenTwoLevelsWithTransitionLine)
 
     // A transition line across the top of the stair.
     auto* line = new HvTransitionLine();
-    line->SetEnds({8, 0}, {8, 4});
+    line->SetEndPoints({8, 0}, {8, 4});
     line->levelA = upper; // left of (8,0)→(8,4) is −x... the test only needs both sides
     line->levelB = ground;
     w.scene.AddTransitionLine(line);
@@ -496,7 +496,7 @@ TEST(HvSimSceneTest, TransitionLineIndicesFromTheCacheAreChecked)
 {
     TwoRooms w;
     auto* line = new HvTransitionLine();
-    line->SetEnds({2, 0}, {2, 4});
+    line->SetEndPoints({2, 0}, {2, 4});
     line->levelA = w.roomA->GetLevel(0);
     line->levelB = w.roomA->GetLevel(0);
     w.scene.AddTransitionLine(line);
