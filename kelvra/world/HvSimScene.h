@@ -22,6 +22,8 @@ class HvSimPortal;
 class HvSimRoom;
 class HvTransitionLine;
 class HvWall;
+class HvLevelRoutes;
+class HvSimMAPLoader;
 struct HvCoverPoint;
 struct HvRayHit;
 struct HvVector2;
@@ -75,6 +77,28 @@ public:
     uint16_t FindRoomIdNear(const HvVector3& p, HvVector3& out) const;
     bool IsShadowed(const HvVector3& from, const HvVector3& to, uint32_t objectId) const;
 
+    // ---- the post-load steps of a rebuild: lines through the portals, the
+    // path graph, the routes between transition lines and the cover points
+    static constexpr int32_t kMaxPathPointsPerLevel = 4096;
+    virtual void PostLoadChecks();
+    void AddPortalTransitionLines(HvSimPortal* portal);
+    void AddSidePathPoints();
+    void AddTransitionLinePathPoint(HvTransitionLine* line, HvSimLevel* level);
+    void AddWallEndPathPoints(const HvWall& wall, HvSimLevel* level, HvSimRoom* room);
+    bool CanPlacePathPoint(HvSimLevel* level, HvSimRoom* room, const HvVector3& point);
+    void LinkPathPoints();
+    void PrunePathPoints();
+    void BuildLevelRoutes();
+    bool FindLevelRoute(int32_t start, int32_t goal, HvSimLevel* level, HvLevelRoutes& table, int32_t firstLine,
+                        int32_t secondLine);
+    // Fails when the start is the goal: the start is closed before the goal
+    // could be selected.
+    bool SearchLevelPath(HvSimLevel* level, uint32_t key, int32_t start, int32_t goal);
+    bool StoreLevelRoute(uint32_t key, int32_t goal, HvSimLevel* level, HvLevelRoutes& table, int32_t firstLine,
+                         int32_t secondLine);
+    void AddWallCoverPoints();
+    bool TryAddCoverPoint(HvSimLevel* level, HvSimRoom* room, const HvWall& wall, HvVector3 point);
+
     // ---- straight paths and cover across transition lines
     // True when the way from a to b is blocked; the walk follows the
     // transition lines it crosses, and ends blocked on a level other than a
@@ -119,6 +143,7 @@ public:
     uint32_t queryMarks[3] = {0, 0, 0}; // polygons and foliage, simulated objects, portals
 
 private:
+    bool RoomForPathPoint(HvSimLevel* level);
     HvSimLevel* FloorAtPoint(const HvVector3& p, HvSimRoom*& room) const;
     void DeleteRoomGroups();
     void GrowGroup(HvRoomGroup& group, HvSimRoom& from, HvArray<uint8_t>& visited);

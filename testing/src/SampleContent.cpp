@@ -1,5 +1,9 @@
 #include "testing/SampleContent.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace sample {
 
 using mapwriter::Level;
@@ -15,16 +19,51 @@ void Quad(std::vector<mapwriter::Triangle>& out, const Vec3& a, const Vec3& b, c
     out.push_back({a, c, d});
 }
 
-// A walled room over [x0, x1] x [y0, y1]: its floor at z 0 and four walls.
-Room WalledRoom(const std::string& name, float x0, float y0, float x1, float y1, float height)
+// A door opening on a wall: its two ground ends; doors are 2.2 high.
+struct Opening {
+    float x0, y0, x1, y1;
+};
+constexpr float kDoorHeight = 2.2f;
+
+// One side of a wall from p to q, height high, with the openings that lie on
+// it cut out: full-height pieces beside each opening and a lintel above it.
+void WallSide(std::vector<mapwriter::Triangle>& out, const Vec3& p, const Vec3& q, float height,
+              const std::vector<Opening>& openings)
+{
+    const float dx = q.x - p.x, dy = q.y - p.y, len2 = dx * dx + dy * dy;
+    std::vector<std::pair<float, float>> cuts;
+    for (const Opening& o : openings) {
+        auto along = [&](float x, float y) { return ((x - p.x) * dx + (y - p.y) * dy) / len2; };
+        auto off = [&](float x, float y) { return (x - p.x) * dy - (y - p.y) * dx; };
+        if (off(o.x0, o.y0) != 0.0f || off(o.x1, o.y1) != 0.0f) continue;
+        float a = along(o.x0, o.y0), b = along(o.x1, o.y1);
+        if (a > b) std::swap(a, b);
+        if (b <= 0.0f || a >= 1.0f) continue;
+        cuts.push_back({a, b});
+    }
+    std::sort(cuts.begin(), cuts.end());
+    auto at = [&](float t, float z) { return Vec3{p.x + t * dx, p.y + t * dy, z}; };
+    float t = 0.0f;
+    for (const auto& c : cuts) {
+        if (c.first > t) Quad(out, at(t, 0), at(c.first, 0), at(c.first, height), at(t, height));
+        Quad(out, at(c.first, kDoorHeight), at(c.second, kDoorHeight), at(c.second, height), at(c.first, height));
+        t = c.second;
+    }
+    if (t < 1.0f) Quad(out, at(t, 0), at(1, 0), at(1, height), at(t, height));
+}
+
+// A walled room over [x0, x1] x [y0, y1]: its floor at z 0 and four walls
+// facing the room, with the door openings cut out of them.
+Room WalledRoom(const std::string& name, float x0, float y0, float x1, float y1, float height,
+                const std::vector<Opening>& openings = {})
 {
     Room r;
     r.name = name;
     Quad(r.floors, {x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0});
-    Quad(r.walls, {x0, y0, 0}, {x1, y0, 0}, {x1, y0, height}, {x0, y0, height});
-    Quad(r.walls, {x1, y0, 0}, {x1, y1, 0}, {x1, y1, height}, {x1, y0, height});
-    Quad(r.walls, {x1, y1, 0}, {x0, y1, 0}, {x0, y1, height}, {x1, y1, height});
-    Quad(r.walls, {x0, y1, 0}, {x0, y0, 0}, {x0, y0, height}, {x0, y1, height});
+    WallSide(r.walls, {x1, y0, 0}, {x0, y0, 0}, height, openings);
+    WallSide(r.walls, {x1, y1, 0}, {x1, y0, 0}, height, openings);
+    WallSide(r.walls, {x0, y1, 0}, {x1, y1, 0}, height, openings);
+    WallSide(r.walls, {x0, y0, 0}, {x0, y1, 0}, height, openings);
     r.levels.push_back(Level{"level0", {x0 - 0.5f, y0 - 0.5f, -0.5f}, {x1 + 0.5f, y1 + 0.5f, height}, {}});
     return r;
 }
@@ -58,25 +97,26 @@ Map TrainingMap()
 {
     Map m;
     m.stamp = 0x54524E31; // "1NRT"
-    m.rooms.push_back(WalledRoom("0", 0, 100, 10, 110, 3));
+    m.rooms.push_back(WalledRoom("0", 0, 100, 10, 110, 3, {{10, 104, 10, 106}, {4, 100, 6, 100}}));
     Room yard;
     yard.name = "1";
     Quad(yard.floors, {0, 20, 0}, {100, 20, 0}, {100, 100, 0}, {0, 100, 0});
     Quad(yard.floors, {0, 0, 0}, {40, 0, 0}, {40, 20, 0}, {0, 20, 0});
     Quad(yard.floors, {40, 0, 0}, {60, 0, 3}, {60, 20, 3}, {40, 20, 0}); // the ramp
     Quad(yard.floors, {60, 0, 3}, {100, 0, 3}, {100, 20, 3}, {60, 20, 3}); // the platform
-    Quad(yard.walls, {60, 20, 0}, {100, 20, 0}, {100, 20, 3}, {60, 20, 3}); // the platform's face
-    for (const auto& w : {std::pair<Vec3, Vec3>{{0, 0, 0}, {100, 0, 0}}, {{100, 0, 0}, {100, 100, 0}},
-                          {{100, 100, 0}, {0, 100, 0}}, {{0, 100, 0}, {0, 0, 0}}})
-        Quad(yard.walls, w.first, w.second, {w.second.x, w.second.y, 2}, {w.first.x, w.first.y, 2});
+    Quad(yard.walls, {100, 20, 0}, {60, 20, 0}, {60, 20, 3}, {100, 20, 3}); // the platform's face
+    // The yard's walls face in; the door into room "0" is cut out of the north wall.
+    for (const auto& w : {std::pair<Vec3, Vec3>{{100, 0, 0}, {0, 0, 0}}, {{100, 100, 0}, {100, 0, 0}},
+                          {{0, 100, 0}, {100, 100, 0}}, {{0, 0, 0}, {0, 100, 0}}})
+        WallSide(yard.walls, w.first, w.second, 2, {{4, 100, 6, 100}});
     // Floors tagged as floors (group flag 0x10): untagged outdoor floors count
     // only near the ground, and the platform stands 3 up.
     yard.floorFlags = 0x10;
     yard.levels.push_back(Level{"ground", {-1, -1, -0.5f}, {101, 101, 0.5f}, {}});
     yard.levels.push_back(Level{"upper", {39.5f, -0.5f, -0.5f}, {100.5f, 20.5f, 3.5f}, {}});
     m.rooms.push_back(yard);
-    m.rooms.push_back(WalledRoom("2", 10, 104, 20, 106, 2.5f));
-    m.rooms.push_back(WalledRoom("3", 20, 100, 30, 110, 3));
+    m.rooms.push_back(WalledRoom("2", 10, 104, 20, 106, 2.5f, {{10, 104, 10, 106}, {20, 104, 20, 106}}));
+    m.rooms.push_back(WalledRoom("3", 20, 100, 30, 110, 3, {{20, 104, 20, 106}}));
 
     m.portals.push_back(Door(10, 104, 10, 106, 0, 2));
     m.portals.push_back(Door(20, 104, 20, 106, 2, 3));
@@ -123,7 +163,10 @@ Map RowOfRooms(int n)
         // Room names are decimal numbers; outdoor names begin with "1", so
         // a row of indoor rooms takes numbers that begin with "2".
         const int number = 2000 + i;
-        Room r = WalledRoom(std::to_string(number), x, 0, x + 10, 10, 3);
+        std::vector<Opening> doors;
+        if (i > 0) doors.push_back({x, 4, x, 6});
+        if (i + 1 < n) doors.push_back({x + 10, 4, x + 10, 6});
+        Room r = WalledRoom(std::to_string(number), x, 0, x + 10, 10, 3, doors);
         m.rooms.push_back(r);
         if (i > 0) m.portals.push_back(Door(x, 4, x, 6, 2000 + i - 1, number));
         m.lights.push_back({number, 2, {x + 5, 5, 2.5f}, 8, ""});

@@ -4,7 +4,9 @@
 //
 // Sample map "training.map" (world axes, z up, metres):
 // - rooms "0" and "3", two indoor rooms 10 x 10 with walls 3 high, joined by
-//   the corridor "2" through door portals at x = 10 and x = 20;
+//   the corridor "2" through door portals at x = 10 and x = 20; every wall
+//   faces into its room and has its doors cut out of it (2.2 high openings
+//   with a lintel above);
 // - the outdoor yard "1" (100 x 100; names beginning with "1" are outdoor)
 //   with a door portal into room "0", its ground level "ground" and a second
 //   level "upper": a ramp from x = 40 to 60 rising to a platform 3 high, the
