@@ -8,6 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
 
 #include "foundation/HvArray.h"
 #include "foundation/HvBoundingBox.h"
@@ -76,6 +79,30 @@ public:
     HvRoomGroup* FindRoomGroupOfRoom(uint16_t roomId) const;
     uint16_t FindRoomIdNear(const HvVector3& p, HvVector3& out) const;
     bool IsShadowed(const HvVector3& from, const HvVector3& to, uint32_t objectId) const;
+
+    // ---- the scene build and its cache file (see HvSimSceneBuild.cpp)
+    // Gives the rooms their simulation data, from the scene cache when it
+    // passes every check, else from the map's room part and the post-load
+    // steps (and then writes the cache); then the scene box, the room
+    // centres, the level-map values and the room groups.
+    void Build(HvSimMAPLoader* loader, const char* mapFileName, uint8_t hook);
+    // The start-up switch "-buildbinary": every build rebuilds.
+    static void SetBuildBinary(bool on);
+    static bool BuildBinary();
+    // The cache of a map: the per-user cache folder's "scenes/<stem>-<hash of
+    // the map's host path>.sht".
+    static std::string CacheFileName(const char* mapFileName);
+    // Through a temporary file renamed over the old cache; false (one log
+    // line) when it cannot be written.
+    bool WriteCacheFile(const std::string& fileName, const char* mapFileName) const;
+    // False with the reason in why (empty when there is no file) when the
+    // file fails a check; a body that fails leaves the scene as it was.
+    bool ReadCacheFile(const std::string& fileName, const char* mapFileName, std::string& why);
+    virtual bool ReadCacheBody(std::istream& in, uint8_t skipLines);
+    virtual bool WriteCacheBody(std::ostream& out) const;
+    // Runs between the data and the post-load steps when the build asks.
+    virtual void BuildHook() {}
+    void DeleteTransitionLines();
 
     // ---- the post-load steps of a rebuild: lines through the portals, the
     // path graph, the routes between transition lines and the cover points
