@@ -114,3 +114,90 @@ TEST(ObstacleMapTest, SampleMapMatchesItsGolden)
     HvSceneSettings::Destroy();
     EXPECT_TRUE(testsupport::MatchesGolden(ToImage(pixels, 240, 240, 240), kGolden + "/training_obstacles.png", 0));
 }
+
+#include "world/HvSimLevel.h"
+#include "world/HvSimRoom.h"
+#include "world/VaskObstacleMap.h"
+
+TEST(VaskObstacleMapTest, ZoomIsKeptWithinTheExtentAndAbove001)
+{
+    VaskObstacleMap view(nullptr);
+    view.SetClientSize(200, 200);
+    view.SetZoom(0.001f);
+    EXPECT_FLOAT_EQ(view.GetZoom(), 0.01f);
+    view.SetZoom(5.0f);
+    EXPECT_FLOAT_EQ(view.GetZoom(), 2.0f); // 400 units over 200 pixels
+    EXPECT_FLOAT_EQ(view.inverseZoom, 0.5f);
+    // The whole extent is shown, so the centre stays at home.
+    view.SetCentre({150, -150, 0});
+    EXPECT_FLOAT_EQ(view.GetCentre().x, 0.0f);
+    EXPECT_FLOAT_EQ(view.GetCentre().y, 0.0f);
+    // A 0 size counts as 1.
+    view.SetClientSize(0, 0);
+    EXPECT_EQ(view.clientWidth, 1);
+    EXPECT_EQ(view.clientHeight, 1);
+}
+
+TEST(VaskObstacleMapTest, ScreenAndWorldMapBothWays)
+{
+    VaskObstacleMap view(nullptr);
+    view.SetClientSize(100, 50);
+    view.ResetView(); // zoom 0.2 at home (0, 0): the view is 20 x 10
+    HvVector2 min, max;
+    view.GetViewRect(min, max);
+    EXPECT_FLOAT_EQ(min.x, -10.0f);
+    EXPECT_FLOAT_EQ(max.y, 5.0f);
+    HvVector3 w;
+    ASSERT_TRUE(view.ScreenToWorld({0, 0}, w)); // top left pixel's centre
+    EXPECT_NEAR(w.x, -9.9f, 1e-5f);
+    EXPECT_NEAR(w.y, 4.9f, 1e-5f);
+    HvVector2 p;
+    view.WorldToScreen(w, p);
+    EXPECT_NEAR(p.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(p.y, 0.5f, 1e-4f);
+    EXPECT_FALSE(view.ScreenToWorld({100, 0}, w));
+    EXPECT_FALSE(view.ScreenToWorld({0, -1}, w));
+}
+
+TEST(VaskObstacleMapTest, FitSceneSizesTheExtentFromTheFloors)
+{
+    struct Case {
+        float sx, sy, extent;
+    } cases[] = {{100, 30, 400}, {500, 30, 540}};
+    for (const Case& c : cases) {
+        HvSimScene scene;
+        auto* room = new HvSimRoom();
+        scene.rooms.Append(room);
+        auto* level = new HvSimLevel();
+        level->floorBox.Set({10, 20, 0}, {10 + c.sx, 20 + c.sy, 1});
+        room->levels.Append(level);
+        room->levels.Append(new HvSimLevel()); // an unset floor box is skipped
+        VaskObstacleMap view(&scene);
+        view.FitScene();
+        EXPECT_FLOAT_EQ(view.extentWidth, c.extent);
+        EXPECT_FLOAT_EQ(view.extentHeight, c.extent);
+        EXPECT_FLOAT_EQ(view.home.x, 10 + c.sx / 2);
+        EXPECT_FLOAT_EQ(view.home.y, 20 + c.sy / 2);
+        EXPECT_EQ(view.GetRoomCount(), 1);
+        EXPECT_EQ(view.GetFloorCount(), 0);
+    }
+}
+
+TEST(VaskObstacleMapTest, RoomNumbersAndCentresOfTheSampleMap)
+{
+    LoaderRig rig;
+    OrlMAPLoader loader;
+    ASSERT_TRUE(loader.Load((kData + "/maps/training.map").c_str()));
+    ASSERT_TRUE(loader.LoadRoomData());
+    VaskObstacleMap view(HvSimScene::Get());
+    EXPECT_EQ(view.GetRoomCount(), 4);
+    EXPECT_EQ(view.GetRoomNumber(2), 2);
+    EXPECT_EQ(view.GetRoomNumber(9), -1);
+    HvVector3 c;
+    int32_t floor = 5;
+    ASSERT_TRUE(view.GetRoomCentre(3, c, floor));
+    EXPECT_FLOAT_EQ(c.x, 25.0f);
+    EXPECT_FLOAT_EQ(c.y, 105.0f);
+    EXPECT_EQ(floor, 0); // no level-map values: floor 0
+    EXPECT_FALSE(view.GetRoomCentre(7, c, floor));
+}
