@@ -358,3 +358,42 @@ TEST(HvSimScenePostLoadTest, TransitionLineOperations)
     line.sideIndexB = 1; // outside level B's points
     EXPECT_FALSE(line.IsStepTooHigh());
 }
+
+TEST(HvSimScenePostLoadTest, CoverSearchesSkipFlaggedAndThreatenedRecords)
+{
+    Settings settings;
+    LoaderRig rig;
+    OrlMAPLoader loader;
+    HvSimScene* scene = LoadSample(loader);
+    ASSERT_NE(scene, nullptr);
+    scene->PostLoadChecks();
+    HvSimLevel* room0 = LevelOf(scene, "0");
+    ASSERT_GE(room0->coverPoints.Count(), 2);
+    const HvVector3 centre(5, 105, 0);
+    HvSimLevel* at = nullptr;
+    const HvCoverPoint* cover = nullptr;
+    ASSERT_TRUE(HvSimScene::FindCoverExpanding(centre, room0, nullptr, scene, at, cover, 20.0f));
+    EXPECT_EQ(at, room0);
+    // The nearest one: no record of the level lies closer.
+    auto d2 = [&](const HvCoverPoint& c) {
+        const HvVector3 d = c.position - centre;
+        return d.x * d.x + d.y * d.y + d.z * d.z;
+    };
+    for (const HvCoverPoint& c : room0->coverPoints) EXPECT_LE(d2(*cover), d2(c));
+    EXPECT_FALSE(HvSimScene::FindCoverExpanding(centre, room0, nullptr, scene, at, cover, 0.0f));
+    // A threat standing on a record keeps that record out.
+    const HvCoverPoint* nearest = cover;
+    const HvVector3 threat = nearest->position + HvVector3(0.5f, 0, 0);
+    const HvCoverPoint* other = nullptr;
+    if (HvSimScene::FindCoverExpanding(centre, room0, &threat, scene, at, other, 20.0f)) {
+        EXPECT_NE(other, nearest);
+    }
+    // Flagged records are never the nearest, but are collected.
+    for (HvCoverPoint& c : room0->coverPoints) c.secondFlag = 1;
+    EXPECT_FALSE(HvSimLevel::FindNearestCover(centre, nullptr, room0, 20.0f, ++scene->searchSerialA, cover));
+    const HvCoverPoint* found[64] = {};
+    const int32_t n = HvSimScene::CollectCoverExpanding(centre, room0, nullptr, scene, found, 64, 20.0f);
+    EXPECT_GE(n, room0->coverPoints.Count());
+    // The count stops at the maximum.
+    EXPECT_EQ(HvSimScene::CollectCoverExpanding(centre, room0, nullptr, scene, found, 1, 20.0f), 1);
+}
