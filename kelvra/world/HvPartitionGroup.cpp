@@ -64,6 +64,15 @@ bool HvVoxel::HasTriangle(const HvModelPolygon* triangle) const
     return false;
 }
 
+void HvVoxel::ListRayRecord(const HvArray<HvVoxelTriangle>* table, uint32_t record)
+{
+    if (rayRecords.Count() != triangles.Count() - 1) return; // out of step already
+    if (rayTable && rayTable != table) return;                  // another partition's records
+    if (rayRecords.Append(record) < 0) return;
+    rayTable = table;
+    if (record == kNoRayRecord) ++rayUnbound;
+}
+
 bool HvVoxel::AddTriangle(const HvVector3& p1, const HvVector3& p2, const HvVector3& p3, HvModelPolygon* triangle)
 {
     if (HasTriangle(triangle)) return true;
@@ -181,6 +190,8 @@ void HvPartitionGroup::Clear()
 {
     delete[] voxels_;
     voxels_ = nullptr;
+    rayTable_ = HvArray<HvVoxelTriangle>(64, kHvArrayDeferStorage);
+    rayIndex_.clear();
     nx_ = ny_ = nz_ = 0;
     size_ = HvVector3();
     built_ = 0;
@@ -329,9 +340,37 @@ int32_t HvPartitionGroup::AddTriangle(const HvVector3& p1, const HvVector3& p2, 
     const HvVector3 mn(std::min({p1.x, p2.x, p3.x}), std::min({p1.y, p2.y, p3.y}), std::min({p1.z, p2.z, p3.z}));
     const HvVector3 mx(std::max({p1.x, p2.x, p3.x}), std::max({p1.y, p2.y, p3.y}), std::max({p1.z, p2.z, p3.z}));
     int32_t count = 0;
-    for (HvVoxelIterator it = IterateBox(mn - pad, mx + pad); it.Current(); it.Step())
-        if (it.Current()->AddTriangle(p1, p2, p3, triangle)) ++count;
+    for (HvVoxelIterator it = IterateBox(mn - pad, mx + pad); HvVoxel* voxel = it.Current(); it.Step()) {
+        const int32_t before = voxel->triangles.Count();
+        if (voxel->AddTriangle(p1, p2, p3, triangle)) ++count;
+        ListRayRecord(*voxel, before, triangle);
+    }
     return count;
+}
+
+uint32_t HvPartitionGroup::RayRecordFor(HvModelPolygon* triangle)
+{
+    if (!triangle || !triangle->vertex[0] || !triangle->vertex[1] || !triangle->vertex[2] || !triangle->plane)
+        return HvVoxel::kNoRayRecord;
+    const auto known = rayIndex_.find(triangle);
+    if (known != rayIndex_.end()) return known->second;
+    HvVoxelTriangle r;
+    r.corner = *triangle->vertex[0];
+    r.edge1 = *triangle->vertex[1] - r.corner;
+    r.edge2 = *triangle->vertex[2] - r.corner;
+    const HvPlane& plane = *triangle->plane;
+    r.plane[0] = plane.a, r.plane[1] = plane.b, r.plane[2] = plane.c, r.plane[3] = plane.d;
+    r.maskWord = triangle->maskWord;
+    r.polygon = triangle;
+    const int32_t at = rayTable_.Append(r);
+    if (at < 0) return HvVoxel::kNoRayRecord;
+    rayIndex_.emplace(triangle, uint32_t(at));
+    return uint32_t(at);
+}
+
+void HvPartitionGroup::ListRayRecord(HvVoxel& voxel, int32_t countBefore, HvModelPolygon* triangle)
+{
+    if (voxel.triangles.Count() == countBefore + 1) voxel.ListRayRecord(&rayTable_, RayRecordFor(triangle));
 }
 
 void HvPartitionGroup::RemoveTriangle(HvModelPolygon* triangle)
@@ -344,11 +383,19 @@ void HvPartitionGroup::RemoveTriangle(HvModelPolygon* triangle)
     HvVector3 qmin = mn - pad, qmax = mx + pad;
     if (IsOutdoor()) qmin.z = bounds_.min.z, qmax.z = bounds_.max.z;
     for (HvVoxelIterator it = IterateBox(qmin, qmax); it.Current(); it.Step()) {
-        HvArray<HvModelPolygon*>& list = it.Current()->triangles;
+        HvVoxel& voxel = *it.Current();
+        HvArray<HvModelPolygon*>& list = voxel.triangles;
+        const bool inStep = voxel.rayRecords.Count() == list.Count();
+        HvArray<uint32_t>& records = voxel.rayRecords;
         for (int32_t n = 0; n < list.Count();) {
             if (list[n] == triangle) {
                 list[n] = list[list.Count() - 1];
                 list.SetSize(list.Count() - 1);
+                if (inStep) { // the same swap, so the records stay entry for entry
+                    if (records[n] == HvVoxel::kNoRayRecord) --voxel.rayUnbound;
+                    records[n] = records[records.Count() - 1];
+                    records.SetSize(records.Count() - 1);
+                }
             } else {
                 ++n;
             }
@@ -494,8 +541,11 @@ int32_t HvOutdoorPartitionGroup::AddTriangle(const HvVector3& p1, const HvVector
     const HvVector3 mx(std::max({p1.x, p2.x, p3.x}) + kQueryPad, std::max({p1.y, p2.y, p3.y}) + kQueryPad,
                        bounds_.max.z);
     int32_t count = 0;
-    for (HvVoxelIterator it = IterateBox(mn, mx); it.Current(); it.Step())
-        if (it.Current()->AddTriangleColumn(p1, p2, p3, triangle)) ++count;
+    for (HvVoxelIterator it = IterateBox(mn, mx); HvVoxel* voxel = it.Current(); it.Step()) {
+        const int32_t before = voxel->triangles.Count();
+        if (voxel->AddTriangleColumn(p1, p2, p3, triangle)) ++count;
+        ListRayRecord(*voxel, before, triangle);
+    }
     return count;
 }
 
@@ -581,7 +631,9 @@ bool HvPartitionGroup::Read(std::istream& in, const HvSimRoom& room)
                 ok = false;
                 break;
             }
-            vox.triangles.Append(const_cast<HvModelPolygon*>(&group->polygons[indices[t]]));
+            HvModelPolygon* triangle = const_cast<HvModelPolygon*>(&group->polygons[indices[t]]);
+            vox.triangles.Append(triangle);
+            read->ListRayRecord(vox, vox.triangles.Count() - 1, triangle);
         }
         uint16_t m = 0;
         ok = ok && ReadLE(in, m) && HvStreamHolds(in, m, 2);
@@ -626,6 +678,10 @@ bool HvPartitionGroup::Read(std::istream& in, const HvSimRoom& room)
     size_ = read->size_;
     bounds_ = read->bounds_;
     voxels_ = read->voxels_;
+    rayTable_ = std::move(read->rayTable_);
+    rayIndex_ = std::move(read->rayIndex_);
+    for (int32_t v = 0; v < VoxelCount(); ++v)
+        if (voxels_[v].rayTable) voxels_[v].rayTable = &rayTable_;
     built_ = built;
     read->voxels_ = nullptr;
     read->nx_ = read->ny_ = read->nz_ = 0;

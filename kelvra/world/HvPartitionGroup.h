@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <istream>
 #include <ostream>
+#include <unordered_map>
 
 #include "foundation/HvArray.h"
 #include "foundation/HvBoundingBox.h"
@@ -44,6 +45,19 @@ struct HvTraceHit;
 float& HvIndoorCellSize();
 float& HvOutdoorCellSize();
 
+// A listed triangle as the plain ray test reads it: the first corner, the
+// two edges from it and the plane, copied once per partition so the test
+// reads one cache line instead of the polygon, its plane and three vertices
+// (and the partition's triangles stay few enough to stay cached). The values
+// are the ones the polygon test computes, bit for bit. Room geometry does
+// not move once it is partitioned.
+struct alignas(64) HvVoxelTriangle {
+    HvVector3 corner, edge1, edge2;
+    float plane[4] = {0, 0, 0, 0};
+    uint32_t maskWord = 0;
+    HvModelPolygon* polygon = nullptr;
+};
+
 class HvVoxel {
 public:
     virtual ~HvVoxel() = default;
@@ -58,8 +72,11 @@ public:
     // triangle, foliage object, portal and object is tested once per query
     // (the scene's marks); flags 0x100 two-sided, 0x1000 counting, 0x2000
     // collecting; see HvSimRoom::RayCast for the masks.
+    // A query that neither counts nor collects may pass the nearest distance
+    // it already holds as limit: contacts at or beyond it are not reported.
     bool RayQueryTriangles(HvSimRoom* room, const HvRay& ray, HvRayHit& hit, HvArray<HvPassThroughHit>& collected,
-                           const HvVector3& origin, uint32_t flags, uint32_t excludeMask, uint32_t includeMask);
+                           const HvVector3& origin, uint32_t flags, uint32_t excludeMask, uint32_t includeMask,
+                           float limit = 3.4028235e38f);
     // The nearest portal of roomPortals listed here that the ray crosses, or
     // null; a beaten portal's mark goes back to 0.
     HvSimPortal* RayQueryPortals(const HvRay& ray, const HvArray<HvSimPortal*>& roomPortals, HvVector3& crossing);
@@ -75,15 +92,31 @@ public:
                                HvTraceHit& result, HvSimController* ignore, bool sweep, HvSimRoom* room,
                                uint32_t flags, uint32_t excludeMask);
 
+    // The record in `table` of the triangle just appended to `triangles`
+    // (kNoRayRecord for one without vertices or plane). The records stay in
+    // step with `triangles`, entry for entry, while every addition comes
+    // with its record; a voxel out of step is tested through its polygons.
+    static constexpr uint32_t kNoRayRecord = 0xFFFFFFFFu;
+    void ListRayRecord(const HvArray<HvVoxelTriangle>* table, uint32_t record);
+    bool RayRecordsInStep() const
+    {
+        return rayTable && rayUnbound == 0 && rayRecords.Count() == triangles.Count();
+    }
+
+    // What every ray step reads comes first, so a visited voxel costs one or
+    // two cache lines: the top, the ray records, then the lists' counts.
+    float top = -3.4028235e38f;
+    int32_t rayUnbound = 0;
+    const HvArray<HvVoxelTriangle>* rayTable = nullptr;
+    HvArray<uint32_t> rayRecords{4, kHvArrayDeferStorage};
     HvArray<HvModelPolygon*> triangles{1};
     HvArray<uint16_t> portals{1};
     HvArray<HvFoliageObject*> foliage{1};
-    HvBoundingBox cell;
-    float top = -3.4028235e38f;
-    int32_t reserved = -1;
     // The simulated objects overlapping the voxel; a voxel that goes away
     // releases its links, so no object keeps one into freed cells.
     HvVoxelLinkList links{HvVoxelLinkList::Chain::Voxel};
+    HvBoundingBox cell;
+    int32_t reserved = -1;
 };
 
 struct HvVoxelCell {
@@ -187,9 +220,17 @@ protected:
     virtual bool CountsAllowed(int32_t nx, int32_t ny, int32_t nz) const = 0;
     void Cell(const HvVector3& p, HvVoxelCell& cell) const;
 
+    // The record of a triangle in rayTable_, made the first time it is
+    // listed; kNoRayRecord when it has no vertices or plane, or no room.
+    uint32_t RayRecordFor(HvModelPolygon* triangle);
+    // Lists the ray record of each voxel's triangle the walk just added.
+    void ListRayRecord(HvVoxel& voxel, int32_t countBefore, HvModelPolygon* triangle);
+
     int32_t nx_ = 0, ny_ = 0, nz_ = 0;
     HvVector3 size_;
     HvVoxel* voxels_ = nullptr;
+    HvArray<HvVoxelTriangle> rayTable_{64, kHvArrayDeferStorage};
+    std::unordered_map<const HvModelPolygon*, uint32_t> rayIndex_;
     HvBoundingBox bounds_;
     uint8_t built_ = 0;
 

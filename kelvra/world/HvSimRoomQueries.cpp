@@ -115,7 +115,8 @@ bool WalkRay(HvSimRoom& room, const HvVector3& working, RayQuery& q)
         if ((zIn < zOut ? zIn : zOut) <= voxel->top) {
             local.passThroughCount = 0;
             scratch.SetSize(0);
-            if (voxel->RayQueryTriangles(&room, ray, local, scratch, q.origin, q.flags, q.exclude, q.include) &&
+            if (voxel->RayQueryTriangles(&room, ray, local, scratch, q.origin, q.flags, q.exclude, q.include,
+                                         hit.distance) &&
                 local.distance < hit.distance) {
                 hit.kind = 0;
                 hit.normal = local.normal;

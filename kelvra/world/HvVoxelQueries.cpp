@@ -27,12 +27,11 @@ constexpr uint32_t kCollect = 0x2000;
 
 bool Bound(const HvModelPolygon& p) { return p.vertex[0] && p.vertex[1] && p.vertex[2] && p.plane; }
 
-// Möller–Trumbore; t at least 0 and strictly below best.
-bool RayTriangle(const HvVector3& o, const HvVector3& d, const HvModelPolygon& tri, bool twoSided, float best,
-                 float& t)
+// Möller–Trumbore from the first corner and the edges from it; t at least 0
+// and strictly below best.
+inline bool RayTriangle(const HvVector3& o, const HvVector3& d, const HvVector3& a, const HvVector3& e1,
+                        const HvVector3& e2, bool twoSided, float best, float& t)
 {
-    const HvVector3& a = *tri.vertex[0];
-    const HvVector3 e1 = *tri.vertex[1] - a, e2 = *tri.vertex[2] - a;
     const HvVector3 p = d.Cross(e2);
     const float det = e1.Dot(p);
     if (!(det <= -kDet || det >= kDet)) return false; // grazing, or NaN
@@ -49,19 +48,32 @@ bool RayTriangle(const HvVector3& o, const HvVector3& d, const HvModelPolygon& t
     return true;
 }
 
+bool RayTriangle(const HvVector3& o, const HvVector3& d, const HvModelPolygon& tri, bool twoSided, float best,
+                 float& t)
+{
+    const HvVector3& a = *tri.vertex[0];
+    return RayTriangle(o, d, a, *tri.vertex[1] - a, *tri.vertex[2] - a, twoSided, best, t);
+}
+
 // A cheap reject before the triangle test, never wrong: a triangle whose
 // plane the ray does not reach between 0 and best, by more than a margin far
 // above the plane's rounding, cannot pass the exact test either.
-bool PlaneOutOfReach(const HvPlane& plane, const HvVector3& o, const HvVector3& d, float best)
+inline bool PlaneOutOfReach(float pa, float pb, float pc, float pd, const HvVector3& o, const HvVector3& d,
+                            float best)
 {
-    const float s0 = plane.SignedDistance(o);
-    const float nd = plane.a * d.x + plane.b * d.y + plane.c * d.z;
+    const float s0 = pa * o.x + pb * o.y + pc * o.z + pd;
+    const float nd = pa * d.x + pb * d.y + pc * d.z;
     const float reach = best < kBig ? best * nd : 0.0f;
     // The margin grows with the magnitudes that round (far from the origin).
-    const float margin = 0.001f + 1e-5f * (std::fabs(plane.d) + std::fabs(s0) + std::fabs(reach));
+    const float margin = 0.001f + 1e-5f * (std::fabs(pd) + std::fabs(s0) + std::fabs(reach));
     if (s0 > margin) return nd >= 0.0f || (best < kBig && s0 + reach > margin);
     if (s0 < -margin) return nd <= 0.0f || (best < kBig && s0 + reach < -margin);
     return false;
+}
+
+bool PlaneOutOfReach(const HvPlane& plane, const HvVector3& o, const HvVector3& d, float best)
+{
+    return PlaneOutOfReach(plane.a, plane.b, plane.c, plane.d, o, d, best);
 }
 
 // The foliage object's model-space frame: position, then the inverse of its
@@ -117,7 +129,8 @@ bool Tested(uint32_t f, uint32_t flags, uint32_t exclude, uint32_t include, uint
 } // namespace
 
 bool HvVoxel::RayQueryTriangles(HvSimRoom* room, const HvRay& ray, HvRayHit& hit, HvArray<HvPassThroughHit>& collected,
-                                const HvVector3& origin, uint32_t flags, uint32_t excludeMask, uint32_t includeMask)
+                                const HvVector3& origin, uint32_t flags, uint32_t excludeMask, uint32_t includeMask,
+                                float limit)
 {
     uint32_t* marks = HvQueryMarks();
     const uint32_t mark = marks[0];
@@ -125,28 +138,58 @@ bool HvVoxel::RayQueryTriangles(HvSimRoom* room, const HvRay& ray, HvRayHit& hit
     const bool twoSided = (flags & kTwoSided) != 0;
     const HvVector3& d = ray.direction;
     bool found = false;
-    for (HvModelPolygon* tri : triangles) {
-        if (!tri || tri->queryMark == mark) continue;
-        tri->queryMark = mark;
-        const uint32_t f = tri->maskWord;
-        if (!Tested(f, flags, excludeMask, includeMask, kCount | kCollect) || !Bound(*tri)) continue;
-        if (PlaneOutOfReach(*tri->plane, origin, d, hit.distance)) continue;
-        float t = 0.0f;
-        if (!RayTriangle(origin, d, *tri, twoSided, hit.distance, t)) continue;
-        const HvVector3 p = origin + d * t;
-        const HvVector3 n = tri->plane->Normal();
-        if ((flags & kCount) && (f & includeMask)) ++hit.passThroughCount;
-        if ((flags & kCollect) && (f & includeMask)) Collect(collected, n, p, t, tri, room);
-        if (f & excludeMask) continue;
-        hit.kind = 0;
-        hit.distance = t;
-        hit.point = hit.secondPoint = p;
-        hit.normal = hit.secondNormal = n;
-        hit.polygon = tri;
-        hit.room = room;
-        hit.object = nullptr;
-        hit.hitCode = 0;
-        found = true;
+    // A query that neither counts nor collects needs no per-query marks: a
+    // triangle listed in several voxels gives the same distance each time and
+    // never beats itself, so the partition's flat records serve, in list order.
+    if (!(flags & (kCount | kCollect)) && RayRecordsInStep()) {
+        hit.distance = limit < kBig ? limit : kBig;
+        const HvVoxelTriangle* table = rayTable->Data();
+        const HvVoxelTriangle* best = nullptr;
+        for (const uint32_t index : rayRecords) {
+            const HvVoxelTriangle& r = table[index];
+            if (r.maskWord & excludeMask) continue;
+            if (PlaneOutOfReach(r.plane[0], r.plane[1], r.plane[2], r.plane[3], origin, d, hit.distance)) continue;
+            float t = 0.0f;
+            if (!RayTriangle(origin, d, r.corner, r.edge1, r.edge2, twoSided, hit.distance, t)) continue;
+            hit.distance = t;
+            best = &r;
+        }
+        if (best) {
+            hit.kind = 0;
+            hit.point = hit.secondPoint = origin + d * hit.distance;
+            hit.normal = hit.secondNormal = HvVector3(best->plane[0], best->plane[1], best->plane[2]);
+            hit.polygon = best->polygon;
+            hit.room = room;
+            hit.object = nullptr;
+            hit.hitCode = 0;
+            found = true;
+        } else {
+            hit.distance = kBig;
+        }
+    } else {
+        for (HvModelPolygon* tri : triangles) {
+            if (!tri || tri->queryMark == mark) continue;
+            tri->queryMark = mark;
+            const uint32_t f = tri->maskWord;
+            if (!Tested(f, flags, excludeMask, includeMask, kCount | kCollect) || !Bound(*tri)) continue;
+            if (PlaneOutOfReach(*tri->plane, origin, d, hit.distance)) continue;
+            float t = 0.0f;
+            if (!RayTriangle(origin, d, *tri, twoSided, hit.distance, t)) continue;
+            const HvVector3 p = origin + d * t;
+            const HvVector3 n = tri->plane->Normal();
+            if ((flags & kCount) && (f & includeMask)) ++hit.passThroughCount;
+            if ((flags & kCollect) && (f & includeMask)) Collect(collected, n, p, t, tri, room);
+            if (f & excludeMask) continue;
+            hit.kind = 0;
+            hit.distance = t;
+            hit.point = hit.secondPoint = p;
+            hit.normal = hit.secondNormal = n;
+            hit.polygon = tri;
+            hit.room = room;
+            hit.object = nullptr;
+            hit.hitCode = 0;
+            found = true;
+        }
     }
     for (HvFoliageObject* object : foliage) {
         if (!object || object->queryMark == mark) continue;

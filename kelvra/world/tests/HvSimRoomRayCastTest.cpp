@@ -3,9 +3,11 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 #include "SimObjectFakes.h"
 #include "SimRoomsFixture.h"
+#include "world/HvPartitionGroup.h"
 #include "world/HvPolygonModel.h"
 #include "world/HvRayHit.h"
 #include "world/HvSimController.h"
@@ -243,4 +245,77 @@ TEST(HvSimRoomRayCastTest, BenchmarkLeavesTheGeneratorAsItWas)
     float untouched = -1.0f;
     empty.BenchmarkRayCasts(50, untouched);
     EXPECT_EQ(untouched, -1.0f);
+}
+
+namespace {
+
+// Every voxel lists its triangles' ray records entry for entry, from the
+// partition's own table.
+void ExpectRecordsInStep(const HvPartitionGroup& partition)
+{
+    for (int32_t i = 0; i < partition.CountX(); ++i)
+        for (int32_t j = 0; j < partition.CountY(); ++j)
+            for (int32_t k = 0; k < partition.CountZ(); ++k) {
+                const HvVoxel& v = *partition.VoxelAt(i, j, k);
+                if (v.triangles.Count() == 0) continue;
+                ASSERT_TRUE(v.RayRecordsInStep()) << i << " " << j << " " << k;
+                for (int32_t n = 0; n < v.triangles.Count(); ++n)
+                    EXPECT_EQ(v.rayTable->Data()[v.rayRecords[n]].polygon, v.triangles[n]);
+            }
+}
+
+} // namespace
+
+// The plain ray test reads flat copies of the triangles; a counting query
+// (nothing included, so nothing counted) walks the polygons themselves. Both
+// must give the same hit, bit for bit, also after a triangle is removed and
+// for a partition read back from its cache record.
+TEST(HvSimRoomRayCastTest, FlatTriangleRecordsAnswerAsThePolygonsDo)
+{
+    DoorRooms w;
+    ExpectRecordsInStep(*w.roomA->partition);
+    HvArray<HvRay> rays(1);
+    w.roomA->SampleRays(300, rays);
+    ASSERT_EQ(rays.Count(), 300);
+    auto compare = [&](HvSimRoom* room) {
+        int hits = 0;
+        for (const HvRay& ray : rays) {
+            HvRayHit flat, polygons;
+            const bool a = room->RayCast(ray, &flat, FLT_MAX, nullptr, 0x100, 0, 0);
+            const bool b = room->RayCast(ray, &polygons, FLT_MAX, nullptr, 0x1100, 0, 0);
+            EXPECT_EQ(a, b);
+            if (!a || !b) continue;
+            ++hits;
+            EXPECT_EQ(flat.distance, polygons.distance);
+            EXPECT_EQ(flat.polygon, polygons.polygon);
+            EXPECT_EQ(flat.normal, polygons.normal);
+            EXPECT_EQ(flat.point, polygons.point);
+            EXPECT_EQ(flat.room, polygons.room);
+        }
+        return hits;
+    };
+    EXPECT_GT(compare(w.roomA), 150); // the rooms have no ceiling
+
+    // Removing the wall the first ray hits keeps the records in step.
+    HvRayHit first;
+    ASSERT_TRUE(Cast(w.roomA, {2, 2, 1}, {-1, 0, 0}, first));
+    HvModelPolygon* wall = const_cast<HvModelPolygon*>(first.polygon);
+    w.roomA->partition->RemoveTriangle(wall);
+    ExpectRecordsInStep(*w.roomA->partition);
+    HvRayHit after;
+    if (Cast(w.roomA, {2, 2, 1}, {-1, 0, 0}, after)) {
+        EXPECT_NE(after.polygon, wall);
+    }
+    compare(w.roomA);
+
+    // A partition read from its cache record has records of its own.
+    std::ostringstream out;
+    ASSERT_TRUE(w.roomB->WriteCachePartition(out));
+    std::istringstream in(out.str());
+    ASSERT_TRUE(w.roomB->ReadCachePartition(in));
+    ExpectRecordsInStep(*w.roomB->partition);
+    HvArray<HvRay> raysB(1);
+    w.roomB->SampleRays(100, raysB);
+    rays = raysB;
+    EXPECT_GT(compare(w.roomB), 20);
 }
