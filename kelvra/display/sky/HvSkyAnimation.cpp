@@ -12,6 +12,7 @@
 #include "scene/nodes/HvNodeRayQuery.h"
 
 void HvSkyMarkColours(HvGeometryNode& node, const HvColor* colour);
+HvMatrix3 HvSkyRotationMatrix(const HvQuaternion& q);
 
 namespace {
 
@@ -107,10 +108,7 @@ void HvSky::UpdateSun(float dt)
     const HvQuaternion spin(HvVector3(1, 0, 0), flareSpin);
     const HvQuaternion arc =
         HvQuaternionFromTwoVectors(HvVector3(1, 0, 0), HvVector3(-sunDirection.x, -sunDirection.y, -sunDirection.z));
-    HvMatrix3 m;
-    m.FromQuaternion(arc * spin);
-    m.Transpose();
-    lensFlare->localRotation = m;
+    lensFlare->localRotation = HvSkyRotationMatrix(arc * spin);
     lensFlare->ComputeWorldTransform();
 }
 

@@ -159,6 +159,17 @@ HvGeometryNode* HvSky::MakeFogLayer() const
     return node;
 }
 
+// The local rotation a node takes for q: the engine's FromQuaternion gives the
+// row-vector form, so its transpose is the matrix a node applies as
+// localRotation x v, turning local x where q turns it.
+HvMatrix3 HvSkyRotationMatrix(const HvQuaternion& q)
+{
+    HvMatrix3 m;
+    m.FromQuaternion(q);
+    m.Transpose();
+    return m;
+}
+
 HvMatrix3 HvSky::FacingMatrix(const HvVector3& p, bool randomRoll)
 {
     HvVector3 h(-p.x, -p.y, 0.0f);
@@ -168,14 +179,9 @@ HvMatrix3 HvSky::FacingMatrix(const HvVector3& p, bool randomRoll)
     h = length > 0.0f ? HvVector3(h.x / length, h.y / length, 0.0f) : HvVector3(-1.0f, 0.0f, 0.0f);
     const HvQuaternion q1 = HvQuaternionFromTwoVectors(HvVector3(1, 0, 0), h);
     const HvQuaternion q2 = HvQuaternionFromTwoVectors(h, HvVector3(-p.x, -p.y, -p.z));
-    HvQuaternion qr;
-    qr.SetIdentity();
+    HvQuaternion qr; // the default is the identity (SetIdentity is not)
     if (randomRoll) qr = HvQuaternion(HvVector3(1, 0, 0), g_HvRandom.NextBool() ? 0.0f : kPi);
-    const HvQuaternion q = (q2 * q1) * qr;
-    HvMatrix3 m;
-    m.FromQuaternion(q);
-    m.Transpose();
-    return m;
+    return HvSkyRotationMatrix((q2 * q1) * qr);
 }
 
 HvColor HvSky::SampleTexel(float u, float v, HvSurface* surface, bool)
