@@ -155,6 +155,8 @@ bool HvDisplayMgr::CreateDevice()
     if (device_) return true;
     device_ = std::make_unique<HvD3D8RenderDevice>();
     if (d3dFactory_) device_->SetDirect3DFactory(d3dFactory_);
+    // The back buffer takes the game window's client area.
+    device_->SetClientSize(uint32_t(width_), uint32_t(height_));
     uint32_t flags = kDeviceBase;
     if (StateFlag(kStateFlagOverdraw)) flags |= kDeviceOverdraw;
     if (fullScreen_) flags |= kDeviceFullScreen;

@@ -47,12 +47,14 @@ void HvSky::Render(HvCamera* camera, int32_t flags)
         camera->fieldOfView = kPi / 2.0f;
         camera->aspect = 1.0f;
         camera->Rebuild();
+        camera->Apply();
     }
     Draw(skybox, camera, flags);
     if (widen) {
         camera->fieldOfView = fov;
         camera->aspect = aspect;
         camera->Rebuild();
+        camera->Apply();
     }
     for (HvGeometryNode* glow : glows) Draw(glow, camera, flags);
     Draw(cloudLayer, camera, flags);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
+#include "display/tests/DisplayTestSupport.h"
 #include "core/UserFolders.h"
 #include "d3d8/GLDevice.h"
 #include "win/WindowTree.h"
@@ -20,25 +21,7 @@
 
 namespace {
 
-LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-struct WindowClass {
-    WindowClass()
-    {
-        WNDCLASSEXA wc;
-        wc.lpfnWndProc = WindowProc;
-        wc.lpszClassName = HvDisplayMgr::kWindowClass;
-        registered = RegisterClassExA(&wc) != 0;
-    }
-    ~WindowClass()
-    {
-        if (registered) UnregisterClassA(HvDisplayMgr::kWindowClass, nullptr);
-    }
-    bool registered = false;
-};
+using displaytest::WindowClass;
 
 class DisplayMgr : public ::testing::Test {
 protected:
