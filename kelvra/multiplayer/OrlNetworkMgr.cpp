@@ -83,12 +83,18 @@ int32_t OrlNetworkMgr::Initialize()
     int32_t r = HvManager::Initialize();
     if (r != 0) return r;
     if (OrlRulesMgr* rules = OrlRulesMgr::Existing()) {
-        gameId_ = rules->GetA();
-        version_ = rules->GetB();
-        requiredVersion_ = rules->GetC();
+        gameId_ = static_cast<uint8_t>(rules->GetMode());
+        version_ = rules->GetVersion();
+        requiredVersion_ = rules->GetExtra();
     }
+    // "-password" goes to slot 0. A host started with one also requires it:
+    // the session settings' own password-required switch is not applied yet,
+    // and a password given to a server must never be ignored.
     if (OrlStateMgr* state = OrlStateMgr::Existing(); state && state->HasJoinPassword())
-        if (HvGameRulesMgr* rules = HvGameRulesMgr::Existing()) rules->SetGroupPassword(0, state->TakeJoinPassword());
+        if (HvGameRulesMgr* rules = HvGameRulesMgr::Existing()) {
+            const HvString password = state->TakeJoinPassword();
+            if (rules->SetPassword(0, password) >= 0) rules->SetPasswordRequired(0, password.Length() ? 1 : 0);
+        }
     HvGameInfoReply::SetLocalProtocol(gameId_);
     r = InitializeNetwork();
     if (r != 0) return r;

@@ -688,7 +688,7 @@ void HvServerUserConnection::OnVersionReport(uint8_t user, uint8_t protocol, con
         return;
     }
     HvGameRulesMgr* rules = Rules();
-    ChangeState(user, rules && rules->IsGroupPasswordSet(0) ? kUserConnectState_PendingPassword
+    ChangeState(user, rules && rules->IsPasswordRequired(0) ? kUserConnectState_PendingPassword
                                                            : kUserConnectState_PendingEntry);
 }
 
@@ -696,13 +696,13 @@ void HvServerUserConnection::OnPasswordReply(uint8_t user, int8_t kind, const Hv
 {
     if (!Expect(user, kUserConnectState_PendingPassword, "Password reply")) return;
     HvGameRulesMgr* rules = Rules();
-    if (kind < 0 || kind >= HvGameRulesMgr::kPasswordGroups) {
+    if (kind < 0 || kind >= HvGameRulesMgr::kPasswordSlots) {
         HvLog::Line("[NETWORKING] Password reply of kind ", static_cast<int32_t>(kind), " from user ",
                     static_cast<int32_t>(user), " refused\n");
         Disconnect(user, 4);
         return;
     }
-    if (rules && rules->GroupPasswordEquals(static_cast<uint8_t>(kind), password)) {
+    if (rules && rules->PasswordEquals(static_cast<uint8_t>(kind), password)) {
         ChangeState(user, kUserConnectState_PendingEntry);
         return;
     }

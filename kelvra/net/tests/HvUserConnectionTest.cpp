@@ -205,7 +205,7 @@ TEST(HvServerUserConnection, PasswordRightWrongAndThreeTries)
 {
     {
         ServerSide s;
-        s.env.rules->SetGroupPassword(0, HvString("hunter2"));
+        s.env.rules->RequirePassword("hunter2");
         FakeClient& c = s.ToPendingInfo();
         s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
         ASSERT_TRUE(s.Until([&] { return c.Last(3009) != nullptr; }));
@@ -216,7 +216,7 @@ TEST(HvServerUserConnection, PasswordRightWrongAndThreeTries)
         EXPECT_EQ(s.env.capture.Text().find("hunter2"), std::string::npos);
     }
     ServerSide s;
-    s.env.rules->SetGroupPassword(0, HvString("hunter2"));
+    s.env.rules->RequirePassword("hunter2");
     FakeClient& c = s.ToPendingInfo();
     s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
     ASSERT_TRUE(s.Until([&] { return c.Last(3009) != nullptr; }));
@@ -237,7 +237,7 @@ TEST(HvServerUserConnection, PasswordRightWrongAndThreeTries)
 TEST(HvServerUserConnection, PasswordOfAnUnknownKindIsRefused)
 {
     ServerSide s;
-    s.env.rules->SetGroupPassword(0, HvString("pw"));
+    s.env.rules->RequirePassword("pw");
     FakeClient& c = s.ToPendingInfo();
     s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
     ASSERT_TRUE(s.Until([&] { return c.Last(3009) != nullptr; }));
@@ -267,7 +267,7 @@ TEST(HvServerUserConnection, OutOfOrderMessagesDisconnect)
     };
     for (const Case& k : cases) {
         ServerSide s;
-        if (k.password) s.env.rules->SetGroupPassword(0, HvString("pw"));
+        if (k.password) s.env.rules->RequirePassword("pw");
         FakeClient& c = s.ToPendingInfo();
         if (k.sendVersion) {
             s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
@@ -309,7 +309,7 @@ TEST(HvServerUserConnection, TimeOutsOnTheInjectedClock)
 TEST(HvServerUserConnection, PasswordWaitIs90Seconds)
 {
     ServerSide s;
-    s.env.rules->SetGroupPassword(0, HvString("pw"));
+    s.env.rules->RequirePassword("pw");
     FakeClient& c = s.ToPendingInfo();
     s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
     ASSERT_TRUE(s.Until([&] { return c.Last(3009) != nullptr; }));
