@@ -147,6 +147,21 @@ int32_t OrlNetworkMgr::RegisterHandlers()
     return 0;
 }
 
+uint8_t OrlNetworkMgr::GetVersionMajor() const
+{
+    return HvVersion(version_).major;
+}
+
+uint8_t OrlNetworkMgr::GetVersionMinor() const
+{
+    return HvVersion(version_).minor;
+}
+
+char OrlNetworkMgr::GetVersionLetter() const
+{
+    return static_cast<char>(HvVersion(version_).letter);
+}
+
 bool OrlNetworkMgr::ShouldRecord(const HvGameMessage* m) const
 {
     const uint16_t id = m->GetId();

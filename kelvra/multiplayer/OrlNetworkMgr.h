@@ -55,6 +55,10 @@ public:
     uint8_t GetGameId() const { return gameId_; }
     uint32_t GetPackedVersion() const { return version_; }
     uint32_t GetPackedRequiredVersion() const { return requiredVersion_; }
+    // The three version bytes of the packed version: two numbers and a letter.
+    uint8_t GetVersionMajor() const;
+    uint8_t GetVersionMinor() const;
+    char GetVersionLetter() const;
     // The host text the server listens on and the client's interface is built
     // for; empty: every interface of this machine.
     void SetInterfaceHost(const char* host) { interfaceHost_.Assign(host ? host : ""); }

@@ -47,8 +47,10 @@ public:
     uint32_t runCounter = 0;
     HvString mpGameName{"---"};
     HvString motd{"---"};
-    uint16_t joinPort = 2346;
-    uint16_t announcePort = 2347;
+    static constexpr uint16_t kDefaultJoinPort = 2346;
+    static constexpr uint16_t kDefaultAnnouncePort = 2347;
+    uint16_t joinPort = kDefaultJoinPort;
+    uint16_t announcePort = kDefaultAnnouncePort;
     bool behindFirewall = false;
     HvString preferredIP{""};
     bool remoteServerAccess = false;

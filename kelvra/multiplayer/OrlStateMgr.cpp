@@ -24,6 +24,7 @@ OrlStateMgr::OrlStateMgr()
 
 OrlStateMgr::~OrlStateMgr()
 {
+    if (gameInfo_) gameInfo_->Release();
     if (HvGameStateMgr::Existing() == this) HvGameStateMgr::Publish(nullptr);
     if (s_instance == this) s_instance = nullptr;
 }
@@ -100,8 +101,9 @@ HvString OrlStateMgr::TakeJoinPassword()
 
 int32_t OrlStateMgr::CreatePlayerRecords()
 {
-    if (!GetHostGameInfo()) SetHostGameInfo(static_cast<OrlGameInfo*>(OrlGameInfo::Create()));
-    if (!HvGameStateMgr::GetLocalPlayerInfo()) SetLocalPlayerInfo(static_cast<OrlPlayerInfo*>(OrlPlayerInfo::Create()));
+    if (!gameInfo_) gameInfo_ = OrlGameInfo::CreateReset();
+    if (!GetHostGameInfo()) SetHostGameInfo(OrlGameInfo::CreateReset());
+    if (!HvGameStateMgr::GetLocalPlayerInfo()) SetLocalPlayerInfo(OrlPlayerInfo::CreateReset());
     return HvGameStateMgr::CreatePlayerRecords();
 }
 

@@ -23,6 +23,7 @@
 #include "foundation/HvString.h"
 #include "foundation/HvWString.h"
 #include "framework/HvGameStateMgr.h"
+#include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlOptions.h"
 #include "multiplayer/OrlPlayerInfo.h"
 
@@ -48,6 +49,14 @@ public:
     // The local player's record, with the options' player name and the local
     // player's index.
     OrlPlayerInfo* GetLocalPlayerInfo() { return static_cast<OrlPlayerInfo*>(HvGameStateMgr::GetLocalPlayerInfo()); }
+    // The local game's settings (the server's are the ones every peer gets);
+    // null before the records are made.
+    OrlGameInfo* GetGameInfo() const { return gameInfo_; }
+    // The host's record as this peer last got it.
+    OrlGameInfo* GetHostInfo() const { return static_cast<OrlGameInfo*>(GetHostGameInfo()); }
+    // The version-check switch: whether a game record of another version is read.
+    void SetAcceptAnyVersion(bool on) { acceptAnyVersion_ = on; }
+    bool AcceptsAnyVersion() const { return acceptAnyVersion_; }
 
 protected:
     int32_t CreateConstants() override;
@@ -65,4 +74,6 @@ private:
     HvString connectHost_;
     HvString missionName_;
     HvString toeName_;
+    OrlGameInfo* gameInfo_ = nullptr; // one reference
+    bool acceptAnyVersion_ = false;
 };
