@@ -12,6 +12,7 @@
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlConnections.h"
 #include "multiplayer/OrlGameInfo.h"
+#include "multiplayer/OrlNetMessages.h"
 #include "multiplayer/OrlPlayerInfo.h"
 #include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
@@ -140,6 +141,10 @@ int32_t OrlNetworkMgr::RegisterHandlers()
     if (HvClassUtils* classes = HvClassUtils::Existing()) {
         classes->Register(HvGameMessageTransfer::kTypeId, &HvGameMessageTransfer::CreateObject);
         classes->Register(HvGameMessageRelay::kTypeId, &HvGameMessageRelay::CreateObject);
+        // The replicated message family, in its registration order.
+        int32_t count = 0;
+        const OrlNetMessages::Identity* family = OrlNetMessages::Table(count);
+        for (int32_t i = 0; i < count; ++i) classes->Register(family[i].typeCode, family[i].createObject);
         // The records the handshake and the host lists carry (3005, 1012).
         classes->Register(OrlPlayerInfo::kTypeId, &OrlPlayerInfo::Create);
         classes->Register(OrlGameInfo::kTypeId, &OrlGameInfo::Create);
@@ -160,6 +165,13 @@ uint8_t OrlNetworkMgr::GetVersionMinor() const
 char OrlNetworkMgr::GetVersionLetter() const
 {
     return static_cast<char>(HvVersion(version_).letter);
+}
+
+void OrlNetworkMgr::RegisterNetCodes()
+{
+    int32_t count = 0;
+    const OrlNetMessages::Identity* family = OrlNetMessages::Table(count);
+    for (int32_t i = 0; i < count; ++i) SetNetCode(family[i].gameMessageId, family[i].typeCode);
 }
 
 bool OrlNetworkMgr::ShouldRecord(const HvGameMessage* m) const

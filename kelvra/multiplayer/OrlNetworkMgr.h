@@ -44,6 +44,8 @@ public:
     int32_t Initialize() override;
     int32_t RegisterHandlers() override;
     void RegisterSessionKinds() override;
+    // The replicated message family's type codes for its twelve game messages.
+    void RegisterNetCodes() override;
     bool ShouldRecord(const HvGameMessage* message) const override;
 
     bool IsPlayerKnown(int8_t player) const;
