@@ -1,5 +1,7 @@
 #include "multiplayer/OrlGameInfo.h"
 
+#include <sstream>
+
 #include "foundation/HvStreamIO.h"
 #include "multiplayer/OrlNetworkMgr.h"
 #include "multiplayer/OrlOptions.h"
@@ -189,4 +191,46 @@ void OrlGameInfo::ClearPlayers()
     ClearPlayerNames();
     playerValues = {};
     playerFlags = {};
+}
+
+void OrlGameInfo::Dump(std::ostream& out) const
+{
+    out << "[ OrlGameInfo: game = " << mGameName.CStr() << " map = " << mMapName.CStr()
+        << " mission = " << mMissionName.CStr() << " type = " << mMultiplayerGameType.CStr()
+        << " inGame = " << mInGame << " playerPassword = " << mPlayerPasswordRequired
+        << " maxPlayers = " << mMaxPlayers << " players =";
+    for (uint32_t i = 0; i < mNumPlayers && i < kMaxNames; ++i)
+        out << " " << mPlayerName[i].CStr() << "/" << playerValues[i] << "/" << int(playerFlags[i]);
+    out << " observerPassword = " << mObserverPasswordRequired << " maxObservers = " << mMaxObservers
+        << " observers =";
+    for (uint32_t i = 0; i < mNumObservers && i < kMaxNames; ++i) out << " " << mObserverName[i].CStr();
+    out << " values =";
+    for (uint16_t v : values) out << " " << v;
+    out << " mod = " << activeMod.CStr() << " dedicated = " << int(dedicatedServer) << " hostTime = " << hostTime
+        << " phase = " << playPhase << " lobby = " << lobbyConfig << " motd = " << serverMessage.CStr()
+        << " respawnType = " << respawnType << " timeLimit = " << gameTimeLimit << " voting = " << int(playerVoting)
+        << " platoons =";
+    for (uint32_t p = 0; p < kPlatoons; ++p) out << " " << platoonCompanies[p];
+    out << " autoStart = " << int(autoStart) << " setup = " << setupTime << "/" << remainingSetupTime
+        << " afterAction = " << afterActionTime << " difficulty = " << difficulty << " respawns = " << respawnCount
+        << " switches = " << int(randomZones) << int(allowObservers) << int(allowAutoTarget) << int(heartbeatOn)
+        << int(arcadeMode) << int(aiBackup) << int(randomTeams) << " iff = " << iff
+        << " threat = " << int(threatIndicator) << " mission = " << missionIndex << " gameType = " << gameTypeIndex
+        << " serverAccess = " << int(serverAccessAllowed) << " kits = " << kitRestrictionFile.CStr()
+        << " semaphore = " << int(serverSemaphore) << " scriptMods = " << mapScriptMods[0] << "/" << mapScriptMods[1]
+        << " kick = " << int(voteToKickActive) << "/" << int(voteToKickPlayer) << " textIds = " << mapNameTextId
+        << "/" << missionNameTextId << "/" << gameTypeTextId << " countdown = " << int(countdownActive) << " ]";
+}
+
+uint64_t OrlGameInfo::Digest() const
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    Dump(text);
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : text.str()) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
 }

@@ -83,6 +83,14 @@ public:
     HvGameInfo* CreateNew() const override { return new OrlGameInfo(); }
     void Read(std::istream& in) override;
     void Write(std::ostream& out) const override;
+    // "[ OrlGameInfo: " with every travelling field (the engine part's names,
+    // limits and values, then the settings), no line end. Left out: the ping
+    // time and the discovery versions, which do not travel, and the platoon
+    // values, which a copy keeps as they were.
+    void Dump(std::ostream& out) const override;
+    // A 64-bit FNV-1a digest of Dump's text: two peers that hold the same
+    // game information log the same digest.
+    uint64_t Digest() const;
     // The defaults; the platoon values stay, the ports come from the player
     // options and the network manager.
     void Reset() override;

@@ -31,8 +31,9 @@ void OrlPlayerInfo::Read(std::istream& in)
         return;
     std::memcpy(teams, t, sizeof teams);
     assigned = a;
-    kitFile = HvFileName(kit);
-    actorFile = HvFileName(actor);
+    // As they travelled: a copy keeps the text as given.
+    kitFile.HvString::operator=(kit);
+    actorFile.HvString::operator=(actor);
     platoonLeaderVote = static_cast<int8_t>(static_cast<uint8_t>(leader & 0xFF));
     observer = obs;
     ready = rdy;

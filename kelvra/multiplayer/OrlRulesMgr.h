@@ -8,6 +8,7 @@
 
 #include "foundation/HvString.h"
 #include "framework/HvGameRulesMgr.h"
+#include "multiplayer/OrlPlayerInfo.h"
 
 class OrlRulesMgr : public HvGameRulesMgr {
 public:
@@ -25,6 +26,10 @@ public:
     // The engine part's initialisation; on failure logs "OrlRulesMgr: Could
     // not initialize HvGameRulesMgr" and returns its result.
     int32_t Initialize(const char* name, int8_t mode, uint32_t version, uint32_t extra) override;
+
+    // The team-assignment test: the record exists and its three team numbers
+    // are all set.
+    bool IsTeamAssigned(const OrlPlayerInfo* record) const { return record && record->HasTeams(); }
 
 private:
     OrlRulesMgr();

@@ -58,6 +58,12 @@ public:
     void SetAcceptAnyVersion(bool on) { acceptAnyVersion_ = on; }
     bool AcceptsAnyVersion() const { return acceptAnyVersion_; }
 
+    int32_t RegisterHandlers() override;
+    // Game message 259 on a client: the host's game information replaces the
+    // copy held here (a clone filled from it); a record of another version
+    // is not taken. The digest of the record taken is logged.
+    void HandleHostGameInfo(HvGameMessage* message);
+
 protected:
     int32_t CreateConstants() override;
     int32_t CreateOptions() override;
