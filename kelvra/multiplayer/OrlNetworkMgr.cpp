@@ -83,8 +83,8 @@ uint32_t StateKind()
 
 const OrlOptions* Options()
 {
-    const OrlStateMgr* state = OrlStateMgr::Existing();
-    return state ? state->GetOptions() : nullptr;
+    const HvGameStateMgr* state = HvGameStateMgr::Existing();
+    return state ? dynamic_cast<const OrlOptions*>(state->GetOptions()) : nullptr;
 }
 
 int32_t CharParam(const HvGameMessage* m, int32_t n)
