@@ -6,6 +6,7 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameRulesMgr.h"
 #include "framework/OrlConstants.h"
+#include "multiplayer/OrlGameDirectories.h"
 #include "multiplayer/OrlGameInfo.h"
 
 #include <cstdio>
@@ -145,6 +146,13 @@ int32_t OrlStateMgr::CreateConstants()
 {
     constants_ = OrlConstants::Create(title_.CStr());
     return constants_ ? 0 : -1;
+}
+
+int32_t OrlStateMgr::CreateDirectories()
+{
+    directories_ = std::make_unique<OrlGameDirectories>();
+    directories_->InitFromWorkingFolder();
+    return 0;
 }
 
 int32_t OrlStateMgr::CreateOptions()

@@ -66,6 +66,8 @@ public:
 
 protected:
     int32_t CreateConstants() override;
+    // The game's folder table (OrlGameDirectories), rooted at the working folder.
+    int32_t CreateDirectories() override;
     int32_t CreateOptions() override;
     // The game's host information and local player records, then the engine's.
     int32_t CreatePlayerRecords() override;
