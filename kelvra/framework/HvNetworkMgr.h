@@ -151,6 +151,10 @@ public:
         selectedInfoAddress = infoAddress;
     }
 
+    // The dotted IP text of the first address of the selected host; empty
+    // when it holds no IP.
+    HvString GetSelectedHostText() const;
+
     HvString selectedHostName;
     HvAddress selectedGameAddress;
     HvAddress selectedTcpAddress;

@@ -369,6 +369,15 @@ void OrlNetworkMgr::SendHostGameInfo(int32_t player)
     m->Release();
 }
 
+HvString OrlNetworkMgr::GetLocalAddressText() const
+{
+    HvIPInterface ip = useThisMachine_ ? HvIPInterface(uint8_t{0}) : HvIPInterface(preferredIP_.CStr(), 0);
+    const HvAddress* address = ip.GetTCPAddressOnPort(GetJoinPort());
+    char text[16];
+    const char* dotted = address ? address->GetDottedIP(text) : nullptr;
+    return HvString(dotted ? dotted : "");
+}
+
 void OrlNetworkMgr::UpdateNetworkSettings()
 {
     if (StateKind() != 1) {

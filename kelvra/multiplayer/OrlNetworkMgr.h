@@ -94,6 +94,11 @@ public:
     // The network options screen's step: the options' ports, firewall flag
     // and preferred IP applied again; only in single player (kind 1).
     void UpdateNetworkSettings();
+    // The dotted IP text of this peer's interface on the join port: the
+    // preferred IP, or this machine's address.
+    HvString GetLocalAddressText() const;
+    // Every IPv4 address of this machine, as dotted texts.
+    void GetLocalAddresses(std::set<std::string>& out) const { out = LocalAddresses(); }
     // The addresses of this machine (dotted IPv4 texts). Tests set their own.
     using AddressSource = std::set<std::string> (*)();
     static void SetAddressSource(AddressSource source) { s_addresses = source; }

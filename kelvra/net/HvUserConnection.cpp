@@ -9,6 +9,7 @@
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvNetworkMgr.h"
+#include "net/HvConnection.h"
 #include "framework/HvPlayerInfo.h"
 #include "framework/HvTypedValue.h"
 #include "net/HvGameNetMessages.h"
@@ -619,6 +620,13 @@ void HvServerUserConnection::SetState(int32_t user, int16_t state, HvObject* val
     }
     case kUserConnectState_Disconnecting:
     case kUserConnectState_Aborting:
+        // A leaving user is heard no more: only the notice still goes out.
+        if (HvGameServer* port = GetServerPort())
+            if (HvConnection* c = port->GetClientConnection(user); c && c->IsOpen()) {
+                c->SetOutputAllowed(true);
+                c->SetInputAllowed(false);
+                c->ClearPending();
+            }
         SendTo(new HvDisconnectNotice(static_cast<int16_t>(ValueAsInt(value))), user);
         break;
     case kUserConnectState_Disconnected:

@@ -20,6 +20,7 @@
 #include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlOptions.h"
 #include "multiplayer/OrlPlayerInfo.h"
+#include "net/HvIPInterface.h"
 
 namespace {
 
@@ -269,6 +270,7 @@ TEST(OrlNetworkMgrTest, NetworkSettingsFollowTheOptions)
     EXPECT_EQ(env.net->GetGamePort(), 2348);
     EXPECT_FALSE(env.net->UsesThisMachine());
     EXPECT_STREQ(env.net->GetInterfaceHost().CStr(), "10.0.0.5");
+    EXPECT_STREQ(env.net->GetLocalAddressText().CStr(), "10.0.0.5");
     EXPECT_EQ(env.net->GetInterfaceChanges(), 1u);
     // Unchanged: no new interface.
     env.net->UpdateNetworkSettings();
@@ -279,9 +281,19 @@ TEST(OrlNetworkMgrTest, NetworkSettingsFollowTheOptions)
     EXPECT_TRUE(env.net->UsesThisMachine());
     EXPECT_STREQ(env.net->GetInterfaceHost().CStr(), "");
     EXPECT_EQ(env.net->GetInterfaceChanges(), 2u);
+    EXPECT_STREQ(env.net->GetLocalAddressText().CStr(), GetLocalIPAddress());
     // The firewall flag alone rebuilds it too.
     env.options->behindFirewall = true;
     env.net->UpdateNetworkSettings();
     EXPECT_TRUE(env.net->IsBehindFirewall());
     EXPECT_EQ(env.net->GetInterfaceChanges(), 3u);
+}
+
+TEST(OrlNetworkMgrTest, SelectedHostText)
+{
+    Env env;
+    EXPECT_STREQ(env.net->GetSelectedHostText().CStr(), "");
+    env.net->SetSelectedHost(HvString("Ridge"), HvAddress(HvAddress::kTcpIp, "192.0.2.7", 2348), HvAddress(),
+                             HvAddress());
+    EXPECT_STREQ(env.net->GetSelectedHostText().CStr(), "192.0.2.7");
 }
