@@ -150,6 +150,26 @@ void HvGameMessage::WriteParam(int32_t n, std::ostream& out) const
     if (HvObject* p = GetParam(n)) p->Write(out);
 }
 
+void HvGameMessage::WriteTimeStamp(std::ostream& out) const
+{
+    // Through a 64-bit integer: a stamp out of range keeps its low bits
+    // instead of an undefined conversion.
+    const double t = timeStamp_ > -1e15f && timeStamp_ < 1e15f ? timeStamp_ : 0.0;
+    const int64_t whole = static_cast<int64_t>(t);
+    const int64_t fraction = static_cast<int64_t>((t - static_cast<double>(whole)) * 256.0);
+    WriteLE(out, static_cast<uint16_t>(whole & 0xFFFF));
+    WriteLE(out, static_cast<uint8_t>(fraction & 0xFF));
+}
+
+bool HvGameMessage::ReadTimeStamp(std::istream& in)
+{
+    uint16_t whole = 0;
+    uint8_t fraction = 0;
+    if (!ReadLE(in, whole) || !ReadLE(in, fraction)) return false;
+    timeStamp_ = static_cast<float>(whole) + static_cast<float>(fraction) / 256.0f;
+    return true;
+}
+
 uint8_t HvGameMessage::LocalPlayer()
 {
     HvGameRulesMgr* rules = HvGameRulesMgr::Existing();

@@ -98,6 +98,11 @@ public:
     bool IsForLocal() const;
     bool HasRemoteRecipients() const;
 
+    // The time stamp in 3 bytes: 16-bit whole seconds, then the fraction in
+    // 256ths, both truncated. Read returns false (stamp unchanged) when short.
+    void WriteTimeStamp(std::ostream& out) const;
+    bool ReadTimeStamp(std::istream& in);
+
     // The recipient set as an HvInt64 form (8 bytes, high 32 bits first). Read
     // returns false, leaving the set unchanged, on a short stream.
     bool ReadRecipients(std::istream& in);

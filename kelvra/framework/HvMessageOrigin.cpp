@@ -15,7 +15,8 @@ struct Entry {
 //   player, 90 chat shown here, 92/93 connection lost, 94 synch start, 99
 //   password prompt) and the transport's success and failure notices 348-357;
 // - from the server only: the user records and tags (137-140), the recipient
-//   masks and assignments (100, 149, 241, 254, 296, 305, 307, 318, 343, 385),
+//   masks and assignments (100, 149, 241, 254, 256, 258, 283, 285, 296, 305,
+//   307, 318, 343, 385), the host's game information (259),
 //   and the game's state changes (32-35, 122);
 // - everything else (the chat lines 89-91, synch request, reply and outcome
 //   95-97, the players' own traffic) is relayable. No message is yet only a
@@ -28,7 +29,8 @@ constexpr Entry kTable[] = {
     {93, kLocalOnly},      {94, kLocalOnly},      {99, kLocalOnly},      {100, kServerToPeers},
     {122, kServerToPeers}, {125, kLocalOnly},     {137, kServerToPeers}, {138, kServerToPeers},
     {139, kServerToPeers}, {140, kServerToPeers}, {149, kServerToPeers}, {241, kServerToPeers},
-    {254, kServerToPeers}, {296, kServerToPeers}, {305, kServerToPeers}, {307, kServerToPeers},
+    {254, kServerToPeers}, {256, kServerToPeers},  {258, kServerToPeers},  {259, kServerToPeers},
+    {283, kServerToPeers}, {285, kServerToPeers},  {296, kServerToPeers}, {305, kServerToPeers}, {307, kServerToPeers},
     {318, kServerToPeers}, {343, kServerToPeers}, {348, kLocalOnly},     {349, kLocalOnly},
     {350, kLocalOnly},     {351, kLocalOnly},     {354, kLocalOnly},     {355, kLocalOnly},
     {356, kLocalOnly},     {357, kLocalOnly},     {385, kServerToPeers},

@@ -94,6 +94,13 @@ int32_t HvNetworkMgr::InitializeNetwork()
     return 0;
 }
 
+HvString HvNetworkMgr::GetSelectedHostText() const
+{
+    char text[16];
+    const char* dotted = selectedGameAddress.GetDottedIP(text);
+    return HvString(dotted ? dotted : "");
+}
+
 void HvNetworkMgr::SetPorts(uint16_t a, uint16_t b, uint16_t c)
 {
     mPorts[0] = a;

@@ -80,6 +80,9 @@ public:
     uint16_t GetPort4() const { return 2349; }
     // The TCP port the server listens on: the one host lists give clients (2348).
     uint16_t GetGamePort() const { return mPorts[0]; }
+    // The ports the options give for joining and for announcing the game.
+    uint16_t GetJoinPort() const { return mPorts[1]; }
+    uint16_t GetAnnouncePort() const { return mPorts[2]; }
     void SetPorts(uint16_t a, uint16_t b, uint16_t c);
 
     virtual void Flush();
@@ -147,6 +150,10 @@ public:
         selectedTcpAddress = tcpAddress;
         selectedInfoAddress = infoAddress;
     }
+
+    // The dotted IP text of the first address of the selected host; empty
+    // when it holds no IP.
+    HvString GetSelectedHostText() const;
 
     HvString selectedHostName;
     HvAddress selectedGameAddress;

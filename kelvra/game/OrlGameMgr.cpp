@@ -211,7 +211,7 @@ int32_t OrlGameMgr::InitializeManagers(int32_t a, uint32_t b, uint32_t c, const 
     if (r != 0) return LogFailure("OrlGameMgr::Initialize() : Could not initialize STATE_MGR: ", r), r;
     HvMemoryLog::WriteLine("OrlGameMgr::Initialize: State manager initialized");
 
-    r = OrlRulesMgr::GetInstance()->Initialize(title, static_cast<uint8_t>(a), b, c);
+    r = OrlRulesMgr::GetInstance()->Initialize(title, static_cast<int8_t>(a), b, c);
     if (r != 0) return LogFailure("OrlGameMgr::Initialize() : Could not initialize RULES_MGR: ", r), r;
     HvMemoryLog::WriteLine("OrlGameMgr::Initialize: Rules manager initialized");
 

@@ -4,6 +4,7 @@
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
+#include "multiplayer/OrlNetMessages.h"
 
 namespace {
 
@@ -27,7 +28,41 @@ void Announce(int32_t user, uint8_t group, bool local, int32_t value)
     HvUserConnection::Post(98, all, HvChar::Create(static_cast<int8_t>(user)), HvInt::Create(value));
 }
 
+// The state and event messages of the family, 3012 to 3022, in id order.
+void RegisterGameMessages(HvNetMessageFactory& port)
+{
+    port.Register(OrlNetMessage327::kId, &OrlNetMessage327::Create);
+    port.Register(OrlNetMessage332::kId, &OrlNetMessage332::Create);
+    port.Register(OrlNetMessage386::kId, &OrlNetMessage386::Create);
+    port.Register(OrlNetMessage414::kId, &OrlNetMessage414::Create);
+    port.Register(OrlNetMessage415::kId, &OrlNetMessage415::Create);
+    port.Register(OrlNetMessage416::kId, &OrlNetMessage416::Create);
+    port.Register(OrlNetMessage408::kId, &OrlNetMessage408::Create);
+    port.Register(OrlNetMessage407::kId, &OrlNetMessage407::Create);
+    port.Register(OrlNetMessage409::kId, &OrlNetMessage409::Create);
+    port.Register(OrlNetMessage411::kId, &OrlNetMessage411::Create);
+    port.Register(OrlNetMessage410::kId, &OrlNetMessage410::Create);
+}
+
 } // namespace
+
+OrlClientSetupConnection::OrlClientSetupConnection(HvClientUserConnection* owner, const HvNetInterface* ip)
+    : HvGameClient(owner, ip)
+{
+    Register(OrlNetMessage362::kId, &OrlNetMessage362::Create);
+}
+
+OrlClientGameConnection::OrlClientGameConnection(HvClientUserConnection* owner, const HvNetInterface* ip)
+    : HvGameClient(owner, ip)
+{
+    RegisterGameMessages(*this);
+}
+
+OrlServerGameConnection::OrlServerGameConnection(HvServerUserConnection* owner, const HvNetInterface* ip)
+    : HvGameServer(owner, ip)
+{
+    RegisterGameMessages(*this);
+}
 
 void OrlServerSetupConnection::OnUserEntered(int32_t user, HvPlayerInfo* info, bool local)
 {

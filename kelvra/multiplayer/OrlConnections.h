@@ -8,8 +8,10 @@
 //   server set: (2, 22) setup port, 354 / 355, only with start-up flag 32;
 //               (2, 16) setup port, 354 / 355; (2, 26) game port, 356 / 357
 //
-// The replicated message family (ids 3012 to 3023) is not built, so the ports
-// register only the session's own messages.
+// Of the replicated message family (OrlNetMessages.h) the client's setup port
+// takes only the bulk data (3023), the game ports of both roles the state and
+// event messages (3012 to 3022), the server's setup port none: a message that
+// arrives in another state is not created.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +20,12 @@
 
 class OrlClientSetupConnection : public HvGameClient {
 public:
-    using HvGameClient::HvGameClient;
+    OrlClientSetupConnection(HvClientUserConnection* owner, const HvNetInterface* ip);
 };
 
 class OrlClientGameConnection : public HvGameClient {
 public:
-    using HvGameClient::HvGameClient;
+    OrlClientGameConnection(HvClientUserConnection* owner, const HvNetInterface* ip);
 };
 
 class OrlServerSetupConnection : public HvGameServer {
@@ -37,7 +39,7 @@ public:
 
 class OrlServerGameConnection : public HvGameServer {
 public:
-    using HvGameServer::HvGameServer;
+    OrlServerGameConnection(HvServerUserConnection* owner, const HvNetInterface* ip);
     // After the engine's announcement: the player joins group 5; value 2.
     void OnUserEntered(int32_t user, HvPlayerInfo* info, bool local) override;
 };

@@ -10,17 +10,26 @@
 // initialises the game info manager, its child, which it deletes) and updated
 // twice per frame (before and after the simulation).
 //
-// Not built: the replicated message family and its codes (12 game messages),
-// the per-player assignments (254, 256, 258, 283, 285) and the player
-// options' network settings; the engine's generic carriers carry everything.
+// The server's per-player assignments (254, 256, 258, 283, 285) and the kick
+// (307) are taken only from the server (the lead of group 1); each refusal is
+// one log line. When a user reaches state 5 on the server, the user gets the
+// host's game information (259) and the local player message 101.
+// Network settings: the join and announce ports and the behind-firewall flag
+// come from the player options; a preferred IP that is one of this machine's
+// addresses becomes the interface host, on which the next network set listens
+// and from which it connects (this manager holds the host text, not an
+// interface object: each network set builds its own from it).
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "foundation/HvWString.h"
 #include "framework/HvNetworkMgr.h"
 
 class HvGameMessage;
+class OrlPlayerInfo;
 
 class OrlNetworkMgr : public HvNetworkMgr {
 public:
@@ -44,6 +53,8 @@ public:
     int32_t Initialize() override;
     int32_t RegisterHandlers() override;
     void RegisterSessionKinds() override;
+    // The replicated message family's type codes for its twelve game messages.
+    void RegisterNetCodes() override;
     bool ShouldRecord(const HvGameMessage* message) const override;
 
     bool IsPlayerKnown(int8_t player) const;
@@ -55,6 +66,10 @@ public:
     uint8_t GetGameId() const { return gameId_; }
     uint32_t GetPackedVersion() const { return version_; }
     uint32_t GetPackedRequiredVersion() const { return requiredVersion_; }
+    // The three version bytes of the packed version: two numbers and a letter.
+    uint8_t GetVersionMajor() const;
+    uint8_t GetVersionMinor() const;
+    char GetVersionLetter() const;
     // The host text the server listens on and the client's interface is built
     // for; empty: every interface of this machine.
     void SetInterfaceHost(const char* host) { interfaceHost_.Assign(host ? host : ""); }
@@ -68,6 +83,38 @@ public:
     bool HasConnectionStatus() const { return statusSet_ != 0; }
     uint16_t GetConnectionStatus() const { return status_; }
 
+    uint16_t GetJoinPortDefault() const { return 2346; }
+    uint16_t GetAnnouncePortDefault() const { return 2347; }
+    uint16_t GetUdpPort() const { return 2349; }
+    bool IsBehindFirewall() const { return behindFirewall_ != 0; }
+    bool UsesThisMachine() const { return useThisMachine_ != 0; }
+    const HvString& GetPreferredIP() const { return preferredIP_; }
+    // How often the interface host was chosen anew (start-up not counted).
+    uint32_t GetInterfaceChanges() const { return interfaceChanges_; }
+    // The network options screen's step: the options' ports, firewall flag
+    // and preferred IP applied again; only in single player (kind 1).
+    void UpdateNetworkSettings();
+    // The dotted IP text of this peer's interface on the join port: the
+    // preferred IP, or this machine's address.
+    HvString GetLocalAddressText() const;
+    // Every IPv4 address of this machine, as dotted texts.
+    void GetLocalAddresses(std::set<std::string>& out) const { out = LocalAddresses(); }
+    // The addresses of this machine (dotted IPv4 texts). Tests set their own.
+    using AddressSource = std::set<std::string> (*)();
+    static void SetAddressSource(AddressSource source) { s_addresses = source; }
+
+    // The record of an active user with that player id, or null.
+    OrlPlayerInfo* FindPlayerInfo(int32_t id) const;
+    bool HasPlayerInfo(int32_t id) const { return FindPlayerInfo(id) != nullptr; }
+    // When hosting (kind 2): game message 259 with the host's game
+    // information to that player alone.
+    void SendHostGameInfo(int32_t player);
+
+    void HandleMPTeamAssignment(HvGameMessage* message);
+    void HandleKitAssignment(HvGameMessage* message);
+    void HandleActorAssignment(HvGameMessage* message);
+    void HandlePlatoonLeaderVoteAssignment(HvGameMessage* message);
+    void HandleObserverModeAssignment(HvGameMessage* message);
     void HandlePasswordReply(HvGameMessage* message);
     void HandleConnectionStatus(HvGameMessage* message);
     void HandleKickPlayer(HvGameMessage* message);
@@ -87,4 +134,10 @@ private:
     uint16_t status_ = kNoStatus;
     uint8_t statusSet_ = 0;
     uint8_t joinRequested_ = 0;
+    uint8_t behindFirewall_ = 0;
+    uint8_t useThisMachine_ = 1;
+    HvString preferredIP_{""};
+    uint32_t interfaceChanges_ = 0;
+    static std::set<std::string> LocalAddresses();
+    static inline AddressSource s_addresses = nullptr;
 };

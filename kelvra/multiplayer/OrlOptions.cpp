@@ -1,9 +1,12 @@
 #include "multiplayer/OrlOptions.h"
 
 #include <fcntl.h>
+#include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/SystemInfo.h"
 #include "core/Text.h"
 #include "core/UserFolders.h"
 #include "foundation/HvLog.h"
@@ -21,14 +24,213 @@ HvXMLTag* FloatTag(const char* name, float v)
     return HvXMLTag::CreateWithText(name, core::FormatC("%f", static_cast<double>(v)).c_str());
 }
 
+HvXMLTag* WordTag(const char* name, const char* const (&words)[3], int32_t v)
+{
+    return HvXMLTag::CreateWithText(name, words[v >= 0 && v < 3 ? v : 0]);
+}
+
+// The index of the exact word, or the field unchanged.
+void ReadWord(const HvXMLTag& tag, const char* const (&words)[3], int32_t& field)
+{
+    for (int32_t i = 0; i < 3; ++i)
+        if (tag.text == words[i]) {
+            field = i;
+            return;
+        }
+}
+
+int32_t Int(const HvXMLTag& tag)
+{
+    return core::ParseInt(tag.text.CStr());
+}
+
+float Real(const HvXMLTag& tag)
+{
+    return static_cast<float>(core::ParseDouble(tag.text.CStr()));
+}
+
+uint8_t Switch(const HvXMLTag& tag)
+{
+    return tag.ReadBool() ? 1 : 0;
+}
+
+float Within(float v, float low, float high)
+{
+    return v < low ? low : v > high ? high : v;
+}
+
+int32_t TextureDetail(int32_t v)
+{
+    return v >= 0 && v <= 2 ? v : 2;
+}
+
+int32_t ZBufferBits(int32_t v)
+{
+    v = v < 16 ? 16 : v > 32 ? 32 : v;
+    return v == 24 || v == 32 ? v : 16;
+}
+
+// An 8-bit text widened, and a wide text narrowed, character by character.
+HvWString Widen(const HvString& text)
+{
+    std::u16string wide;
+    for (uint32_t i = 0; i < text.Length(); ++i) wide += static_cast<char16_t>(static_cast<uint8_t>(text.CStr()[i]));
+    return HvWString(wide.c_str());
+}
+
+std::string Narrow(const HvWString& text)
+{
+    std::string narrow;
+    for (uint32_t i = 0; i < text.Length(); ++i) narrow += static_cast<char>(text[i] & 0xFF);
+    return narrow;
+}
+
+bool IsTrueText(const HvString* text)
+{
+    return text && strcasecmp(text->CStr(), "true") == 0;
+}
+
 } // namespace
+
+OrlOptions::OrlOptions(const HvGameDirectories* directories) : HvOptions(directories)
+{
+    ApplyHardwarePreset(core::ReadCpuDescription().mhz, core::TotalPhysicalBytes());
+}
+
+void OrlOptions::ApplyHardwarePreset(uint32_t mhz, uint64_t physicalBytes)
+{
+    const bool fast = mhz >= 800;
+    const bool veryFast = mhz >= 1000;
+    const bool large = physicalBytes > 209715200ull;
+    humanShadowDetail = vehicleShadowDetail = fast ? 1 : 0;
+    particleDetail = !fast ? 0 : large ? 2 : 1;
+    charVertexWeight = fast ? 1 : 0;
+    bulletHoleMax = large ? 200 : fast ? 100 : 50;
+    recordGame = fast && large ? 1 : 0;
+    levelTextureDetail = characterTextureDetail = effectTextureDetail = large ? 2 : fast ? 1 : 0;
+    treeModelDetail = characterModelDetail = veryFast ? 2 : fast ? 1 : 0;
+    uiTextureDetail = 2;
+}
+
+void OrlOptions::ReadElement(const HvXMLTag& tag)
+{
+    const HvString& n = tag.name;
+    if (n == "MouseRadiansPerPixel") mouseRadiansPerPixel = Real(tag);
+    else if (n == "UseMouseInput") useMouseInput = Switch(tag);
+    else if (n == "MoveShuffleThreshold") moveShuffleThreshold = Int(tag);
+    else if (n == "MoveNormalThreshold") moveNormalThreshold = Int(tag);
+    else if (n == "MoveFastThreshold") moveFastThreshold = Int(tag);
+    else if (n == "MouseLookReverseY") mouseLookReverseY = Switch(tag);
+    else if (n == "DefaultKeyMappingFilename") keyFileName = HvFileName(tag.text);
+    else if (n == "Gameplay") {
+        for (HvXMLTag* c = tag.firstChild; c; c = c->nextSibling) ReadGameplayItem(*c);
+    } else if (n == "ShellBackgroundIndex") shellBackgroundIndex = Int(tag);
+    else if (n == "ReticuleColorR") reticleColor[0] = Int(tag);
+    else if (n == "ReticuleColorG") reticleColor[1] = Int(tag);
+    else if (n == "ReticuleColorB") reticleColor[2] = Int(tag);
+    else if (n == "ReticuleIFFColorR") reticleIFFColor[0] = Int(tag);
+    else if (n == "ReticuleIFFColorG") reticleIFFColor[1] = Int(tag);
+    else if (n == "ReticuleIFFColorB") reticleIFFColor[2] = Int(tag);
+    else HvOptions::ReadElement(tag);
+}
+
+void OrlOptions::ReadGameplayItem(const HvXMLTag& tag)
+{
+    const HvString& n = tag.name;
+    if (n == "RecordGame") recordGame = Switch(tag);
+    else if (n == "ShowIntro") introMovie = tag.ReadBool();
+    else if (n == "InitialRateOfFire") ReadWord(tag, kRateOfFireWords, initialRateOfFire);
+    else if (n == "AlwaysRun") alwaysRun = Switch(tag);
+    else if (n == "IFFType") ReadWord(tag, kIFFWords, iffType);
+    else if (n == "AutoReloadOn") autoReloadOn = Switch(tag);
+    else if (n == "UseDefaultPlan") useDefaultPlan = Switch(tag);
+    else if (n == "AutoTarget") ReadWord(tag, kAutoTargetWords, autoTarget);
+    else if (n == "ThreatIndicatorEnabled") threatIndicatorEnabled = Switch(tag);
+    else if (n == "HeartbeatAlwaysOn") heartbeatAlwaysOn = Switch(tag);
+}
+
+void OrlOptions::WriteElements(HvXMLTag& root)
+{
+    root.AddChild(FloatTag("MouseRadiansPerPixel", mouseRadiansPerPixel));
+    root.AddChild(HvXMLTag::CreateBool("UseMouseInput", useMouseInput));
+    root.AddChild(IntTag("MoveShuffleThreshold", moveShuffleThreshold));
+    root.AddChild(IntTag("MoveNormalThreshold", moveNormalThreshold));
+    root.AddChild(IntTag("MoveFastThreshold", moveFastThreshold));
+    root.AddChild(HvXMLTag::CreateBool("MouseLookReverseY", mouseLookReverseY));
+    root.AddChild(HvXMLTag::CreateWithText("DefaultKeyMappingFilename", keyFileName.CStr()));
+    HvXMLTag* gameplay = HvXMLTag::Create("Gameplay");
+    gameplay->AddChild(HvXMLTag::CreateBool("RecordGame", recordGame));
+    gameplay->AddChild(HvXMLTag::CreateBool("ShowIntro", introMovie));
+    gameplay->AddChild(WordTag("InitialRateOfFire", kRateOfFireWords, initialRateOfFire));
+    gameplay->AddChild(HvXMLTag::CreateBool("AlwaysRun", alwaysRun));
+    gameplay->AddChild(WordTag("IFFType", kIFFWords, iffType));
+    gameplay->AddChild(HvXMLTag::CreateBool("AutoReloadOn", autoReloadOn));
+    gameplay->AddChild(HvXMLTag::CreateBool("UseDefaultPlan", useDefaultPlan));
+    gameplay->AddChild(WordTag("AutoTarget", kAutoTargetWords, autoTarget));
+    gameplay->AddChild(HvXMLTag::CreateBool("ThreatIndicatorEnabled", threatIndicatorEnabled));
+    gameplay->AddChild(HvXMLTag::CreateBool("HeartbeatAlwaysOn", heartbeatAlwaysOn));
+    root.AddChild(gameplay);
+    root.AddChild(IntTag("ShellBackgroundIndex", shellBackgroundIndex));
+    root.AddChild(IntTag("ReticuleColorR", reticleColor[0]));
+    root.AddChild(IntTag("ReticuleColorG", reticleColor[1]));
+    root.AddChild(IntTag("ReticuleColorB", reticleColor[2]));
+    root.AddChild(IntTag("ReticuleIFFColorR", reticleIFFColor[0]));
+    root.AddChild(IntTag("ReticuleIFFColorG", reticleIFFColor[1]));
+    root.AddChild(IntTag("ReticuleIFFColorB", reticleIFFColor[2]));
+    HvOptions::WriteElements(root);
+}
+
+void OrlOptions::ReadGraphicsItem(const HvXMLTag& tag, const HvString& n)
+{
+    if (n == "HumanShadowDetail") humanShadowDetail = Int(tag);
+    else if (n == "VehicleShadowDetail") vehicleShadowDetail = Int(tag);
+    else if (n == "BulletHoleMax") bulletHoleMax = Int(tag);
+    else if (n == "Gamma") gamma = Within(Real(tag), 0.1f, 0.9f);
+    else if (n == "DefaultMipMapping") defaultMipMapping = Switch(tag);
+    else if (n == "MipMapLODBias") mipMapLodBias = Within(Real(tag), -10.0f, 0.0f);
+    else if (n == "ShowDeadBodies") showDeadBodies = Switch(tag);
+    else if (n == "CharVertexWeight") charVertexWeight = Switch(tag);
+    else if (n == "ParticleDetail") particleDetail = Int(tag);
+    else if (n == "UITextureDetail") uiTextureDetail = TextureDetail(Int(tag));
+    else if (n == "LevelTextureDetail") levelTextureDetail = TextureDetail(Int(tag));
+    else if (n == "CharacterTextureDetail") characterTextureDetail = TextureDetail(Int(tag));
+    else if (n == "EffectTextureDetail") effectTextureDetail = TextureDetail(Int(tag));
+    else if (n == "ZBufferBits") zBufferBits = ZBufferBits(Int(tag));
+    else if (n == "TreeModelDetail") ReadWord(tag, kDetailWords, treeModelDetail);
+    else if (n == "CharacterModelDetail") ReadWord(tag, kDetailWords, characterModelDetail);
+    else HvOptions::ReadGraphicsItem(tag, n);
+}
+
+void OrlOptions::WriteGraphicsItems(HvXMLTag& tag)
+{
+    HvOptions::WriteGraphicsItems(tag);
+    tag.AddChild(IntTag("HumanShadowDetail", humanShadowDetail));
+    tag.AddChild(IntTag("VehicleShadowDetail", vehicleShadowDetail));
+    tag.AddChild(IntTag("BulletHoleMax", bulletHoleMax));
+    tag.AddChild(FloatTag("Gamma", gamma));
+    tag.AddChild(HvXMLTag::CreateBool("DefaultMipMapping", defaultMipMapping));
+    tag.AddChild(FloatTag("MipMapLODBias", mipMapLodBias));
+    tag.AddChild(HvXMLTag::CreateBool("ShowDeadBodies", showDeadBodies));
+    tag.AddChild(HvXMLTag::CreateBool("CharVertexWeight", charVertexWeight));
+    tag.AddChild(IntTag("ParticleDetail", particleDetail));
+    tag.AddChild(IntTag("UITextureDetail", uiTextureDetail));
+    tag.AddChild(IntTag("LevelTextureDetail", levelTextureDetail));
+    tag.AddChild(IntTag("CharacterTextureDetail", characterTextureDetail));
+    tag.AddChild(IntTag("EffectTextureDetail", effectTextureDetail));
+    tag.AddChild(IntTag("ZBufferBits", zBufferBits));
+    tag.AddChild(WordTag("TreeModelDetail", kDetailWords, treeModelDetail));
+    tag.AddChild(WordTag("CharacterModelDetail", kDetailWords, characterModelDetail));
+}
 
 std::string OrlOptions::RemotePasswordPath() { return core::UserStateFolder() + "/" + kRemotePasswordFile; }
 
 bool OrlOptions::Load()
 {
     ipAddressCount = 0;
-    return HvOptions::Load();
+    chatMessageCount = 0;
+    const bool ok = HvOptions::Load();
+    if (ok) loadedFrameRate = showFrameRate ? 1 : 0;
+    return ok;
 }
 
 bool OrlOptions::Save()
@@ -39,7 +241,13 @@ bool OrlOptions::Save()
 
 void OrlOptions::ReadMultiplayerItem(const HvXMLTag& tag, const HvString& name)
 {
-    if (name == "MPGameName") mpGameName = tag.text;
+    if (name == "ChatMsg") {
+        if (chatMessageCount >= kChatMessageCount) return;
+        ChatMessage& c = chatMessages[chatMessageCount++];
+        const HvString* text = tag.FindAttribute("text");
+        c.text = Widen(text ? *text : HvString(""));
+        c.team = IsTrueText(tag.FindAttribute("team")) ? 1 : 0;
+    } else if (name == "MPGameName") mpGameName = tag.text;
     else if (name == "MOTD") motd = tag.text;
     else if (name == "JoinPort") joinPort = static_cast<uint16_t>(core::ParseInt(tag.text.CStr()));
     else if (name == "AnnouncePort") announcePort = static_cast<uint16_t>(core::ParseInt(tag.text.CStr()));
@@ -63,6 +271,12 @@ void OrlOptions::ReadMultiplayerItem(const HvXMLTag& tag, const HvString& name)
 
 void OrlOptions::WriteMultiplayerItems(HvXMLTag& tag)
 {
+    for (const ChatMessage& c : chatMessages) {
+        HvXMLTag* chat = HvXMLTag::Create("ChatMsg");
+        chat->AddAttribute("text", Narrow(c.text).c_str());
+        chat->AddAttribute("team", c.team ? "true" : "false");
+        tag.AddChild(chat);
+    }
     tag.AddChild(HvXMLTag::CreateWithText("MPGameName", mpGameName.CStr()));
     tag.AddChild(HvXMLTag::CreateWithText("MOTD", motd.CStr()));
     tag.AddChild(IntTag("JoinPort", joinPort));

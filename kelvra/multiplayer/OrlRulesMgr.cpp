@@ -19,9 +19,9 @@ OrlRulesMgr::~OrlRulesMgr()
     if (s_instance == this) s_instance = nullptr;
 }
 
-int32_t OrlRulesMgr::Initialize(const char* title, uint8_t a, uint32_t b, uint32_t c)
+int32_t OrlRulesMgr::Initialize(const char* name, int8_t mode, uint32_t version, uint32_t extra)
 {
-    int32_t r = HvManager::Initialize();
+    const int32_t r = HvGameRulesMgr::Initialize(name, mode, version, extra);
     if (r != 0) {
         if (HvLog* log = HvLog::Get()) {
             *log << "OrlRulesMgr: Could not initialize HvGameRulesMgr\n";
@@ -29,13 +29,5 @@ int32_t OrlRulesMgr::Initialize(const char* title, uint8_t a, uint32_t b, uint32
         }
         return r;
     }
-    title_ = title ? title : "";
-    if (HvLog* log = HvLog::Get()) {
-        *log << title_.CStr() << "\n";
-        log->Flush();
-    }
-    a_ = a;
-    b_ = b;
-    c_ = c;
     return 0;
 }

@@ -1,13 +1,14 @@
 // OrlRulesMgr: the game's rules manager (manager id 25, "Rules") over the
 // engine's player table (HvGameRulesMgr). Created by the game manager with the
-// core managers and initialised fourth, with the title and three numbers that
-// it keeps for the game's rules (their use is not built yet).
+// core managers and initialised fourth, with the title, the game's mode byte,
+// its version and the version it requires of peers.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/HvString.h"
 #include "framework/HvGameRulesMgr.h"
+#include "multiplayer/OrlPlayerInfo.h"
 
 class OrlRulesMgr : public HvGameRulesMgr {
 public:
@@ -22,22 +23,16 @@ public:
     const char* GetName() const override { return "Rules"; }
 
     using HvGameRulesMgr::Initialize;
-    // Initialises the engine part, then keeps the title (written to the debug
-    // log) and the numbers; on failure logs "OrlRulesMgr: Could not initialize
-    // HvGameRulesMgr" and returns the engine part's result.
-    virtual int32_t Initialize(const char* title, uint8_t a, uint32_t b, uint32_t c);
+    // The engine part's initialisation; on failure logs "OrlRulesMgr: Could
+    // not initialize HvGameRulesMgr" and returns its result.
+    int32_t Initialize(const char* name, int8_t mode, uint32_t version, uint32_t extra) override;
 
-    const HvString& GetTitle() const { return title_; }
-    uint8_t GetA() const { return a_; }
-    uint32_t GetB() const { return b_; }
-    uint32_t GetC() const { return c_; }
+    // The team-assignment test: the record exists and its three team numbers
+    // are all set.
+    bool IsTeamAssigned(const OrlPlayerInfo* record) const { return record && record->HasTeams(); }
 
 private:
     OrlRulesMgr();
 
     static inline OrlRulesMgr* s_instance = nullptr;
-    HvString title_;
-    uint8_t a_ = 0;
-    uint32_t b_ = 0;
-    uint32_t c_ = 0;
 };

@@ -1,9 +1,15 @@
 #include "multiplayer/OrlStateMgr.h"
 
 #include "foundation/HvLog.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageHandler.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvGameRulesMgr.h"
 #include "framework/OrlConstants.h"
+#include "multiplayer/OrlGameDirectories.h"
 #include "multiplayer/OrlGameInfo.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -24,6 +30,7 @@ OrlStateMgr::OrlStateMgr()
 
 OrlStateMgr::~OrlStateMgr()
 {
+    if (gameInfo_) gameInfo_->Release();
     if (HvGameStateMgr::Existing() == this) HvGameStateMgr::Publish(nullptr);
     if (s_instance == this) s_instance = nullptr;
 }
@@ -98,10 +105,40 @@ HvString OrlStateMgr::TakeJoinPassword()
     return text;
 }
 
+int32_t OrlStateMgr::RegisterHandlers()
+{
+    const int32_t r = HvGameStateMgr::RegisterHandlers();
+    if (r != 0) return r;
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing())
+        router->RegisterProcessor(259, new HvGameMessageHandler<OrlStateMgr>(this, &OrlStateMgr::HandleHostGameInfo),
+                                  0, true);
+    return 0;
+}
+
+void OrlStateMgr::HandleHostGameInfo(HvGameMessage* m)
+{
+    // The server's record is its own; the origin table has already kept a
+    // client's forgery away.
+    HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    if (!rules || rules->IsServer()) return;
+    const auto* info = dynamic_cast<const OrlGameInfo*>(m->GetParam(0));
+    if (!info || !info->valid) {
+        HvLog::Line("OrlStateMgr: host game information refused");
+        return;
+    }
+    OrlGameInfo* copy = info->Clone();
+    copy->CopyFrom(*info);
+    SetHostGameInfo(copy);
+    char digest[17];
+    std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(copy->Digest()));
+    HvLog::Line("OrlStateMgr: host game information ", digest, " taken");
+}
+
 int32_t OrlStateMgr::CreatePlayerRecords()
 {
-    if (!GetHostGameInfo()) SetHostGameInfo(static_cast<OrlGameInfo*>(OrlGameInfo::Create()));
-    if (!HvGameStateMgr::GetLocalPlayerInfo()) SetLocalPlayerInfo(static_cast<OrlPlayerInfo*>(OrlPlayerInfo::Create()));
+    if (!gameInfo_) gameInfo_ = OrlGameInfo::CreateReset();
+    if (!GetHostGameInfo()) SetHostGameInfo(OrlGameInfo::CreateReset());
+    if (!HvGameStateMgr::GetLocalPlayerInfo()) SetLocalPlayerInfo(OrlPlayerInfo::CreateReset());
     return HvGameStateMgr::CreatePlayerRecords();
 }
 
@@ -109,6 +146,13 @@ int32_t OrlStateMgr::CreateConstants()
 {
     constants_ = OrlConstants::Create(title_.CStr());
     return constants_ ? 0 : -1;
+}
+
+int32_t OrlStateMgr::CreateDirectories()
+{
+    directories_ = std::make_unique<OrlGameDirectories>();
+    directories_->InitFromWorkingFolder();
+    return 0;
 }
 
 int32_t OrlStateMgr::CreateOptions()

@@ -23,6 +23,7 @@
 #include "foundation/HvString.h"
 #include "foundation/HvWString.h"
 #include "framework/HvGameStateMgr.h"
+#include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlOptions.h"
 #include "multiplayer/OrlPlayerInfo.h"
 
@@ -48,9 +49,25 @@ public:
     // The local player's record, with the options' player name and the local
     // player's index.
     OrlPlayerInfo* GetLocalPlayerInfo() { return static_cast<OrlPlayerInfo*>(HvGameStateMgr::GetLocalPlayerInfo()); }
+    // The local game's settings (the server's are the ones every peer gets);
+    // null before the records are made.
+    OrlGameInfo* GetGameInfo() const { return gameInfo_; }
+    // The host's record as this peer last got it.
+    OrlGameInfo* GetHostInfo() const { return static_cast<OrlGameInfo*>(GetHostGameInfo()); }
+    // The version-check switch: whether a game record of another version is read.
+    void SetAcceptAnyVersion(bool on) { acceptAnyVersion_ = on; }
+    bool AcceptsAnyVersion() const { return acceptAnyVersion_; }
+
+    int32_t RegisterHandlers() override;
+    // Game message 259 on a client: the host's game information replaces the
+    // copy held here (a clone filled from it); a record of another version
+    // is not taken. The digest of the record taken is logged.
+    void HandleHostGameInfo(HvGameMessage* message);
 
 protected:
     int32_t CreateConstants() override;
+    // The game's folder table (OrlGameDirectories), rooted at the working folder.
+    int32_t CreateDirectories() override;
     int32_t CreateOptions() override;
     // The game's host information and local player records, then the engine's.
     int32_t CreatePlayerRecords() override;
@@ -65,4 +82,6 @@ private:
     HvString connectHost_;
     HvString missionName_;
     HvString toeName_;
+    OrlGameInfo* gameInfo_ = nullptr; // one reference
+    bool acceptAnyVersion_ = false;
 };

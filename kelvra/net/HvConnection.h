@@ -57,6 +57,8 @@ public:
     uint8_t GetSenderId() const { return static_cast<uint8_t>(mSenderId); }
     void SetInputAllowed(bool on) { mInputAllowed = on ? 1 : 0; }
     void SetOutputAllowed(bool on) { mOutputAllowed = on ? 1 : 0; }
+    bool IsInputAllowed() const { return mInputAllowed != 0; }
+    bool IsOutputAllowed() const { return mOutputAllowed != 0; }
 
     void WriteText(std::ostream& out) const;
 

@@ -183,6 +183,21 @@ void HvNetGameMessage::Deliver(HvGameMessage* message, uint8_t player, bool loca
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Dispatch(message, false);
 }
 
+void HvNetGameMessage::DeliverReceived(HvNetMessageFactory* receiver) const
+{
+    if (!mValid || !mGameMessage) return;
+    if (!receiver) { // played back from a journal: recorded here, delivered as it was
+        mGameMessage->SetRouted(true);
+        if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Dispatch(mGameMessage, false);
+        return;
+    }
+    if (auto* server = dynamic_cast<HvGameServer*>(receiver)) {
+        if (Admitted(server, mSender)) Deliver(mGameMessage, mSender, true, false);
+        return;
+    }
+    Deliver(mGameMessage, ServerPlayer(), false, mSender == HvSender::kServer);
+}
+
 namespace {
 
 // A game message from the pool read from the stream; null (nothing kept) when
@@ -242,17 +257,7 @@ void HvGameMessageTransfer::Read(std::istream& in)
 
 void HvGameMessageTransfer::Handle(HvNetMessageFactory* receiver)
 {
-    if (!mValid || !mGameMessage) return;
-    if (!receiver) { // played back from a journal: recorded here, delivered as it was
-        mGameMessage->SetRouted(true);
-        if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Dispatch(mGameMessage, false);
-        return;
-    }
-    if (auto* server = dynamic_cast<HvGameServer*>(receiver)) {
-        if (Admitted(server, mSender)) Deliver(mGameMessage, mSender, true, false);
-        return;
-    }
-    Deliver(mGameMessage, ServerPlayer(), false, mSender == HvSender::kServer);
+    DeliverReceived(receiver);
 }
 
 // ---- 3010 -------------------------------------------------------------------

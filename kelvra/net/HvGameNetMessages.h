@@ -65,6 +65,10 @@ protected:
     // Dispatches the game message locally with the given sender, when the
     // origin table accepts it.
     void Deliver(HvGameMessage* message, uint8_t player, bool localIsServer, bool fromServer) const;
+    // A received carrier's delivery: on the server from the user (once
+    // admitted), on a client from the server's player; without a receiver (a
+    // journal's playback) as it was recorded.
+    void DeliverReceived(HvNetMessageFactory* receiver) const;
 
     HvGameMessage* mGameMessage = nullptr;
     HvList<uint8_t> mRecipients;

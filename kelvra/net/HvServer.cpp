@@ -187,6 +187,11 @@ bool HvServer::IsConnectedSlot(uint8_t clientId) const
     return s.inUse && port && port->GetState() == HvSocketPort::kConnected;
 }
 
+HvConnection* HvServer::GetClientConnection(uint8_t clientId) const
+{
+    return IsConnectedSlot(clientId) ? mSlots[clientId - 1].connection : nullptr;
+}
+
 bool HvServer::SendToMany(const HvNetMessage* message, const HvPeerIdSet& ids)
 {
     if (!IsOpen() || !message) return false;

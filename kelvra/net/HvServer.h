@@ -49,6 +49,8 @@ public:
     virtual uint16_t GetMaxClients() const { return kSlots; }
     virtual void GetClientText(uint8_t clientId, HvString& text) const;
     void DisconnectClient(uint8_t clientId);
+    // The transport connection of a client whose socket is connected, or null.
+    HvConnection* GetClientConnection(uint8_t clientId) const;
 
     uint16_t GetClientCount() const { return mClientCount; }
     uint16_t GetNextStart() const { return mNextStart; }

@@ -9,6 +9,7 @@
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvNetworkMgr.h"
+#include "net/HvConnection.h"
 #include "framework/HvPlayerInfo.h"
 #include "framework/HvTypedValue.h"
 #include "net/HvGameNetMessages.h"
@@ -619,6 +620,13 @@ void HvServerUserConnection::SetState(int32_t user, int16_t state, HvObject* val
     }
     case kUserConnectState_Disconnecting:
     case kUserConnectState_Aborting:
+        // A leaving user is heard no more: only the notice still goes out.
+        if (HvGameServer* port = GetServerPort())
+            if (HvConnection* c = port->GetClientConnection(user); c && c->IsOpen()) {
+                c->SetOutputAllowed(true);
+                c->SetInputAllowed(false);
+                c->ClearPending();
+            }
         SendTo(new HvDisconnectNotice(static_cast<int16_t>(ValueAsInt(value))), user);
         break;
     case kUserConnectState_Disconnected:
@@ -688,7 +696,7 @@ void HvServerUserConnection::OnVersionReport(uint8_t user, uint8_t protocol, con
         return;
     }
     HvGameRulesMgr* rules = Rules();
-    ChangeState(user, rules && rules->IsGroupPasswordSet(0) ? kUserConnectState_PendingPassword
+    ChangeState(user, rules && rules->IsPasswordRequired(0) ? kUserConnectState_PendingPassword
                                                            : kUserConnectState_PendingEntry);
 }
 
@@ -696,13 +704,13 @@ void HvServerUserConnection::OnPasswordReply(uint8_t user, int8_t kind, const Hv
 {
     if (!Expect(user, kUserConnectState_PendingPassword, "Password reply")) return;
     HvGameRulesMgr* rules = Rules();
-    if (kind < 0 || kind >= HvGameRulesMgr::kPasswordGroups) {
+    if (kind < 0 || kind >= HvGameRulesMgr::kPasswordSlots) {
         HvLog::Line("[NETWORKING] Password reply of kind ", static_cast<int32_t>(kind), " from user ",
                     static_cast<int32_t>(user), " refused\n");
         Disconnect(user, 4);
         return;
     }
-    if (rules && rules->GroupPasswordEquals(static_cast<uint8_t>(kind), password)) {
+    if (rules && rules->PasswordEquals(static_cast<uint8_t>(kind), password)) {
         ChangeState(user, kUserConnectState_PendingEntry);
         return;
     }

@@ -13,6 +13,7 @@
 #include "../../framework/tests/GameStateTestEnv.h"
 #include "LogCapture.h"
 #include "framework/HvGameDirectories.h"
+#include "multiplayer/OrlGameDirectories.h"
 
 namespace {
 
@@ -126,4 +127,134 @@ TEST(OrlOptions, PasswordFoundInTheClearIsTakenOnceAndMoved)
     EXPECT_EQ(LogCapture::Text().find("oldpass"), std::string::npos);
     ASSERT_TRUE(back.Save());
     EXPECT_EQ(f.OptionsText().find("oldpass"), std::string::npos);
+}
+
+namespace {
+
+// Loads options from a hand-written file body (inside the root element).
+void LoadBody(Fixture& f, OrlOptions& o, const std::string& body)
+{
+    OrlOptions writer(&f.dirs);
+    ASSERT_TRUE(writer.Save());
+    fs::path file;
+    for (const fs::path& root : {fs::path(f.home), f.folder.path})
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.path().filename() == "options.xml") file = e.path();
+    ASSERT_FALSE(file.empty());
+    std::ofstream(file) << "<OptionsFile>" << body << "</OptionsFile>\n";
+    ASSERT_TRUE(o.Load());
+}
+
+} // namespace
+
+TEST(OrlOptions, HardwarePresets)
+{
+    OrlOptions o;
+    // 900 MHz with 128 MiB: fast, small memory.
+    o.ApplyHardwarePreset(900, 128ull << 20);
+    EXPECT_EQ(o.humanShadowDetail, 1);
+    EXPECT_EQ(o.particleDetail, 1);
+    EXPECT_EQ(o.bulletHoleMax, 100);
+    EXPECT_EQ(o.recordGame, 0);
+    EXPECT_EQ(o.levelTextureDetail, 1);
+    EXPECT_EQ(o.treeModelDetail, 1);
+    EXPECT_EQ(o.characterModelDetail, 1);
+    o.ApplyHardwarePreset(1200, 512ull << 20);
+    EXPECT_EQ(o.particleDetail, 2);
+    EXPECT_EQ(o.bulletHoleMax, 200);
+    EXPECT_EQ(o.recordGame, 1);
+    EXPECT_EQ(o.treeModelDetail, 2);
+    EXPECT_EQ(o.effectTextureDetail, 2);
+    o.ApplyHardwarePreset(500, 64ull << 20);
+    EXPECT_EQ(o.vehicleShadowDetail, 0);
+    EXPECT_EQ(o.particleDetail, 0);
+    EXPECT_EQ(o.bulletHoleMax, 50);
+    EXPECT_EQ(o.charVertexWeight, 0);
+    EXPECT_EQ(o.uiTextureDetail, 2);
+}
+
+TEST(OrlOptions, GraphicsValuesAreKeptInRange)
+{
+    const struct {
+        const char* zBits;
+        int want;
+    } zCases[] = {{"8", 16}, {"24", 24}, {"64", 32}, {"20", 16}, {"32", 32}};
+    for (const auto& c : zCases) {
+        Fixture f;
+        OrlOptions o(&f.dirs);
+        LoadBody(f, o, std::string("<Graphics><ZBufferBits>") + c.zBits + "</ZBufferBits></Graphics>");
+        EXPECT_EQ(o.zBufferBits, c.want) << c.zBits;
+    }
+    const struct {
+        const char* gamma;
+        const char* bias;
+        float wantGamma, wantBias;
+    } realCases[] = {{"1.5", "2.0", 0.9f, 0.0f}, {"0.05", "-12", 0.1f, -10.0f}, {"0.3", "-1.5", 0.3f, -1.5f}};
+    for (const auto& c : realCases) {
+        Fixture f;
+        OrlOptions o(&f.dirs);
+        LoadBody(f, o,
+                 std::string("<Graphics><Gamma>") + c.gamma + "</Gamma><MipMapLODBias>" + c.bias +
+                     "</MipMapLODBias><LevelTextureDetail>5</LevelTextureDetail><TreeModelDetail>MEDIUM"
+                     "</TreeModelDetail><FullScreen>FALSE</FullScreen></Graphics>");
+        EXPECT_FLOAT_EQ(o.gamma, c.wantGamma);
+        EXPECT_FLOAT_EQ(o.mipMapLodBias, c.wantBias);
+        EXPECT_EQ(o.levelTextureDetail, 2);
+        EXPECT_EQ(o.treeModelDetail, 1);
+        EXPECT_FALSE(o.fullScreen); // the engine's own items still read
+    }
+}
+
+TEST(OrlOptions, GameplayWordsAndChatMessages)
+{
+    Fixture f;
+    OrlOptions o(&f.dirs);
+    std::string chats;
+    for (int i = 0; i < 11; ++i)
+        chats += "<ChatMsg text=\"line " + std::to_string(i) + "\" team=\"" + (i % 2 ? "TRUE" : "no") + "\"/>";
+    LoadBody(f, o,
+             "<Gameplay><IFFType>names</IFFType><AutoTarget>SNAP</AutoTarget><InitialRateOfFire>FULL AUTO"
+             "</InitialRateOfFire><ShowIntro>FALSE</ShowIntro><AlwaysRun>TRUE</AlwaysRun></Gameplay>"
+             "<MouseRadiansPerPixel>0.01</MouseRadiansPerPixel><ReticuleColorG>99</ReticuleColorG>"
+             "<Multiplayer>" + chats + "<JoinPort>4100</JoinPort></Multiplayer>");
+    EXPECT_EQ(o.iffType, 1); // a lower-case word is no word of the list
+    EXPECT_EQ(o.autoTarget, 1);
+    EXPECT_EQ(o.initialRateOfFire, 2);
+    EXPECT_FALSE(o.introMovie);
+    EXPECT_EQ(o.alwaysRun, 1);
+    EXPECT_FLOAT_EQ(o.mouseRadiansPerPixel, 0.01f);
+    EXPECT_EQ(o.reticleColor[1], 99);
+    EXPECT_EQ(o.joinPort, 4100);
+    ASSERT_EQ(o.chatMessageCount, 10);
+    EXPECT_EQ(o.chatMessages[9].text, HvWString("line 9"));
+    EXPECT_EQ(o.chatMessages[9].team, 1);
+    EXPECT_EQ(o.chatMessages[8].team, 0);
+
+    // Written back: ten chat messages, the words in their lists.
+    ASSERT_TRUE(o.Save());
+    const std::string text = f.OptionsText();
+    size_t chatsWritten = 0;
+    for (size_t at = text.find("<ChatMsg"); at != std::string::npos; at = text.find("<ChatMsg", at + 1))
+        ++chatsWritten;
+    EXPECT_EQ(chatsWritten, 10u);
+    EXPECT_NE(text.find("FULL AUTO"), std::string::npos);
+    EXPECT_LT(text.find("MouseRadiansPerPixel"), text.find("XBoxMode"));
+    OrlOptions back(&f.dirs);
+    ASSERT_TRUE(back.Load());
+    EXPECT_EQ(back.chatMessages[3].text, HvWString("line 3"));
+    EXPECT_EQ(back.initialRateOfFire, 2);
+    EXPECT_EQ(back.reticleColor[1], 99);
+}
+
+TEST(OrlOptions, GameFoldersFollowTheRoot)
+{
+    OrlGameDirectories d;
+    d.SetRoot(HvString("c:\\game\\"));
+    EXPECT_EQ(d.GetEquipFolder(), "c:\\game\\data\\equip");
+    EXPECT_EQ(d.GetTempFolder(), "c:\\game\\data\\temp");
+    EXPECT_EQ(d.GetKitsFolder(), "c:\\game\\data\\kits");
+    EXPECT_EQ(d.GetScriptSaveFolder(), "c:\\game\\data\\save\\script");
+    EXPECT_EQ(d.GetShellFolder(), "c:\\game\\data\\shell");
+    EXPECT_EQ(d.GetOutfitsFolder(), "c:\\game\\data\\outfits");
+    EXPECT_EQ(d.actorFolder, "c:\\game\\data\\actor");
 }

@@ -2,7 +2,9 @@
 # Two copies of the real game on loopback: one started with -server, one with
 # -client 127.0.0.1, each in its own game folder and per-user folder. Both must
 # log that the handshake admitted the client (the client as player 1, the
-# server seeing user 1), then end cleanly on SIGTERM.
+# server seeing user 1), and hold the same game information (the digest the
+# server logs when it sends its record to player 1 is the one the client logs
+# when it takes it), then end cleanly on SIGTERM.
 set -u
 exe="$1"
 data="$2"
@@ -39,6 +41,11 @@ wait_for server "OrlNetworkMgr: user 0 connected; local player 0" 300 || fail "t
 start client -client 127.0.0.1
 wait_for client "OrlNetworkMgr: user -1 connected; local player 1" 300 || fail "the client was not admitted"
 wait_for server "OrlNetworkMgr: user 1 connected; local player 0" 100 || fail "the server did not admit user 1"
+wait_for client "OrlStateMgr: host game information " 100 || fail "the client got no game information"
+sent="$(sed -n 's/.*OrlNetworkMgr: game information \([0-9a-f]*\) sent to player 1.*/\1/p' "$root/server/home/state/Game.log" | tail -1)"
+taken="$(sed -n 's/.*OrlStateMgr: host game information \([0-9a-f]*\) taken.*/\1/p' "$root/client/home/state/Game.log" | tail -1)"
+[ -n "$sent" ] || fail "the server logged no game information sent to player 1"
+[ "$sent" = "$taken" ] || fail "the game information differs: server $sent, client ${taken:-none}"
 
 for i in 1 0; do
   kill -TERM "${pids[$i]}"
@@ -51,4 +58,4 @@ done
 for side in server client; do
   grep -qF "RunGame: Game shut down" "$root/$side/home/state/Game.log" || fail "the $side did not shut down"
 done
-echo "run_session: ok"
+echo "run_session: ok, both hold game information $sent"

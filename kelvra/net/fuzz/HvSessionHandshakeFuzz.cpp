@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     m.SetAcceptingPlayers(true);
     env.net->SetUserConnection(&m);
     env.net->users = 1;
-    env.rules->SetGroupPassword(0, HvString(""));
+    env.rules->RequirePassword("");
     env.clock->realTime = 100.0f;
     Track track[40];
     for (size_t i = 0; i + 1 < size; i += 2) {
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             v.minor = static_cast<uint8_t>(arg & 7);
             if (before == kUserConnectState_PendingInfo) {
                 track[user].version = true;
-                track[user].passwordNeeded = env.rules->IsGroupPasswordSet(0);
+                track[user].passwordNeeded = env.rules->IsPasswordRequired(0);
             }
             m.OnVersionReport(user, arg & 0x80 ? 8 : 7, v);
             break;
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 5: m.OnUserClosed(user); break;
         case 6: m.Disconnect(user, static_cast<int16_t>(arg)); break;
-        case 7: env.rules->SetGroupPassword(0, HvString(arg & 1 ? "pw" : "")); break;
+        case 7: env.rules->RequirePassword(arg & 1 ? "pw" : ""); break;
         }
         for (uint8_t u = 1; u <= 4; ++u) {
             const int16_t s = m.GetState(u);

@@ -2,6 +2,7 @@
 // the real server machine, and a scripted server against the real client
 // machine, with the clock's real time set by the tests.
 #include "net/HvUserConnection.h"
+#include "net/HvConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -205,7 +206,7 @@ TEST(HvServerUserConnection, PasswordRightWrongAndThreeTries)
 {
     {
         ServerSide s;
-        s.env.rules->SetGroupPassword(0, HvString("hunter2"));
+        s.env.rules->RequirePassword("hunter2");
         FakeClient& c = s.ToPendingInfo();
         s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
         ASSERT_TRUE(s.Until([&] { return c.Last(3009) != nullptr; }));
@@ -216,7 +217,7 @@ TEST(HvServerUserConnection, PasswordRightWrongAndThreeTries)
         EXPECT_EQ(s.env.capture.Text().find("hunter2"), std::string::npos);
     }
     ServerSide s;
-    s.env.rules->SetGroupPassword(0, HvString("hunter2"));
+    s.env.rules->RequirePassword("hunter2");
     FakeClient& c = s.ToPendingInfo();
     s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
     ASSERT_TRUE(s.Until([&] { return c.Last(3009) != nullptr; }));
@@ -237,7 +238,7 @@ TEST(HvServerUserConnection, PasswordRightWrongAndThreeTries)
 TEST(HvServerUserConnection, PasswordOfAnUnknownKindIsRefused)
 {
     ServerSide s;
-    s.env.rules->SetGroupPassword(0, HvString("pw"));
+    s.env.rules->RequirePassword("pw");
     FakeClient& c = s.ToPendingInfo();
     s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
     ASSERT_TRUE(s.Until([&] { return c.Last(3009) != nullptr; }));
@@ -267,7 +268,7 @@ TEST(HvServerUserConnection, OutOfOrderMessagesDisconnect)
     };
     for (const Case& k : cases) {
         ServerSide s;
-        if (k.password) s.env.rules->SetGroupPassword(0, HvString("pw"));
+        if (k.password) s.env.rules->RequirePassword("pw");
         FakeClient& c = s.ToPendingInfo();
         if (k.sendVersion) {
             s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
@@ -309,7 +310,7 @@ TEST(HvServerUserConnection, TimeOutsOnTheInjectedClock)
 TEST(HvServerUserConnection, PasswordWaitIs90Seconds)
 {
     ServerSide s;
-    s.env.rules->SetGroupPassword(0, HvString("pw"));
+    s.env.rules->RequirePassword("pw");
     FakeClient& c = s.ToPendingInfo();
     s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
     ASSERT_TRUE(s.Until([&] { return c.Last(3009) != nullptr; }));
@@ -360,8 +361,21 @@ TEST(HvServerUserConnection, ConnectedUserLeavingIsAnnounced)
     info->Release();
     ASSERT_TRUE(s.Until([&] { return s.State(1) == kUserConnectState_Connected; }));
     // Disconnecting: 3007, then 5 s later the server drops the silent client.
+    HvConnection* link = s.server->GetServerPort()->GetClientConnection(1);
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->IsInputAllowed());
     s.server->Disconnect(1, 0);
     EXPECT_EQ(s.State(1), kUserConnectState_Disconnecting);
+    // Nothing more is taken from the leaving user; the notice still goes.
+    EXPECT_FALSE(link->IsInputAllowed());
+    EXPECT_TRUE(link->IsOutputAllowed());
+    HvGameMessage* late = HvGameMessage::Create(91);
+    late->SetRecipients(1);
+    s.Send(c, new HvGameMessageTransfer(late));
+    late->Release();
+    ASSERT_TRUE(s.Until([&] { return c.Last(3007) != nullptr; }));
+    for (int i = 0; i < 20; ++i) s.Step();
+    EXPECT_EQ(s.env.catcher.Count(91), 0);
     s.env.clock->realTime += 5.5f;
     ASSERT_TRUE(s.Until([&] { return s.State(1) == kUserConnectState_Unconnected; }));
     EXPECT_EQ(s.env.catcher.Count(140), 1);

@@ -28,6 +28,12 @@ namespace sessiontest {
 class Rules : public HvGameRulesMgr {
 public:
     uint16_t GetTypeId() const override { return 25; }
+    // The join password, required when not empty.
+    void RequirePassword(const char* text)
+    {
+        SetPassword(0, HvString(text));
+        SetPasswordRequired(0, text[0] ? 1 : 0);
+    }
 };
 
 class Network : public HvNetworkMgr {
