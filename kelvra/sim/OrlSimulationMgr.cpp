@@ -8,6 +8,7 @@
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameStateMgr.h"
+#include "scene/HvSceneInterface.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimDataMgr.h"
@@ -297,8 +298,12 @@ void OrlSimulationMgr::HandleGameMessage(HvGameMessage* message)
         mapLoaded_ = 1;
         break;
     case 109:
-        // The display's scene interface, which takes the visibility distance
-        // (the first parameter minus 10.0), does not exist yet.
+        // The environment's spotting distance, less a margin, is how far the
+        // display lets the player see.
+        if (HvObject* distance = message->GetParam(0)) {
+            if (HvSceneInterface* display = HvSceneInterface::Get())
+                display->SetVisibilityDistance(distance->AsFloat() - 10.0f);
+        }
         break;
     default:
         break;

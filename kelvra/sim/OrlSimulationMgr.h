@@ -71,10 +71,6 @@ public:
         float position[3] = {0.0f, 0.0f, 0.0f};
         HvSimRoom* room = nullptr;
     };
-    struct ViewRecord {
-        uint32_t values[3] = {0, 0, 0};
-        uint8_t flag = 0;
-    };
 
     // The single instance, made on the first call.
     static OrlSimulationMgr* GetInstance();
@@ -103,7 +99,7 @@ public:
     void QuickShutdown();
     // The simulation tick.
     void Update() override;
-    void Render();
+    void Render() override;
 
     // Messages.
     void HandleGameMessage(HvGameMessage* message) override;
@@ -121,16 +117,110 @@ public:
     void ReleaseControllers();
     OrlSimController* FindControllerByName(const HvString& name) const;
 
-    // The manager's own operations of its main interface.
-    void RestartMission() { InitMission(false); }
-    bool IsMissionRunning() const { return missionRunning_ != 0; }
-    IOrlSimController* GetListHead() { return &listHead_; }
-    IOrlSimController* GetListTail() { return &listTail_; }
-    int32_t GetValue32() const { return listSearchValue_; }
-    float GetWeatherValue() const { return weatherValue_; }
-    int32_t SetHumanDetailLevel(int32_t level) { return humanDetailLevel_ = level; }
-    const ViewRecord* GetRecord() const { return &viewRecord_; }
-    uint8_t GetRecordFlag() const { return viewRecord_.flag; }
+    // ---- The main interface, in its order (see OrlSimulationMgrQueries.cpp
+    // for what each answers while its subsystem is not built).
+    HvRunnable* GetRunnable() override { return HvSimulationMgr::GetRunnable(); }
+    bool IsReplicationEnabled() const override { return HvSimulationMgr::IsReplicationEnabled(); }
+    void RestartMission() override { InitMission(false); }
+    bool IsMissionRunning() const override { return missionRunning_ != 0; }
+    Inventory* CreateInventory() override;
+    HvGeometryNode* GetRoomNodeByIndex(int32_t index) override;
+    HvGeometryNode* GetRoomNodeAtPoint(const HvVector3& point) override;
+    int16_t GetRoomIdAtPoint(const HvVector3& point) override;
+    int32_t GetRoomNumberAtPoint(const HvVector3& point) override;
+    bool DropToLevelFloor(HvVector3& point, float levelMapValue) override;
+    bool DropToHighestFloor(HvVector3& point) override;
+    bool CastDownToGround(HvVector3& point) override;
+    VaskObstacleMap* CreateObstacleMap() override { return nullptr; }
+    int32_t FindKnownObjectPosition(IOrlSimController*, int32_t, HvVector3&, float&) override { return 0; }
+    void SetVoxelTestParameters(float indoorStart, float indoorStep, float outdoorStart, float outdoorStep,
+                                int32_t steps, int32_t lineChecks, uint8_t rewrite) override;
+    IOrlSimController* GetListHead() override { return &listHead_; }
+    IOrlSimController* GetListTail() override { return &listTail_; }
+    IOrlSimController* GetSubjectInterface() override { return nullptr; }
+    int32_t GetSubjectId() const override { return -1; }
+    IOrlSimController* GetObserveeInterface() override { return nullptr; }
+    int32_t GetObserveeId() const override { return -1; }
+    bool IsPlayerHumanHeld() override { return false; }
+    float GetPlayerHoldRemaining() override { return 0.0f; }
+    void CollectHumanActorNames(HvArray<HvString>&) override {}
+    void RefreshHumanActorData() override {}
+    HvVector3 GetCameraViewPoint() override { return HvVector3(); }
+    bool GetCameraFlag() override { return false; }
+    const HvBoundingBox* GetSceneBox() override;
+    uint16_t FindRoomIdNear(const HvVector3& point, HvVector3& out) override;
+    bool RequestPath(uint8_t toFloors, const HvVector3& start, const HvVector3& goal, OrlPath& out,
+                     int32_t ownerId) override;
+    int32_t GetValue32() const override { return listSearchValue_; }
+    uint32_t ProcessPathRequests(OrlPath&, int32_t) override { return 0; }
+    void CancelPathRequests() override { listSearchValue_ = -1; }
+    bool TraceSegmentInRoom(uint16_t roomKey, const HvVector3&, const HvVector3&, float, HvVector3&, HvVector3&,
+                            uint32_t& hitValue, uint16_t& outRoomKey, uint32_t, IOrlSimController*) override;
+    float GetOcclusionAlong(const HvVector3&, const HvVector3&, HvSimRoom*, uint32_t) override { return 0.0f; }
+    SoundOcclusionFn GetSoundOcclusionFunction() override { return nullptr; }
+    IOrlSimController* GetLookTarget(IOrlSimController*, float, bool& isHuman) override;
+    bool GetLookSurface(IOrlSimController*, uint32_t& value, float& distance, uint32_t& material) override;
+    IOrlSimController* GetAimedObject(IOrlSimController*, float) override { return nullptr; }
+    bool RayHitsRoomPolygon(HvSimRoom*, const HvRay&) override { return false; }
+    RayTestSegmentFn GetRayTestSegmentFunction() override { return nullptr; }
+    LookUpRoomByNameFn GetLookUpRoomByNameFunction() override { return &LookUpRoomByName; }
+    CopyRoomNameFn GetCopyRoomNameFunction() override { return &CopyRoomName; }
+    bool CastRayInRoom(HvSimRoom* room, int32_t, const HvVector3&, const HvVector3&, HvVector3&, HvVector3&,
+                       uint16_t& outRoomId) override;
+    bool DropToOutdoorFloor(HvVector3&, uint32_t&, HvVector3&) override { return false; }
+    bool MeasureFallDistance(const HvVector3&, float&) override { return false; }
+    float GetLevelMapValue(int32_t index) override;
+    float GetObjectLevelMapValue(IOrlSimController* object) override;
+    bool ObjectsShareLevelMap(IOrlSimController* a, IOrlSimController* b) override;
+    int32_t GetLevelMapValueCount() override;
+    bool GetOtherLevelMapValue(const HvVector3& point, float value, float& out) override;
+    int32_t FindLevelMapValueIndex(float value) override;
+    int32_t GetRoomCount() override;
+    int32_t GetRoomTransitionCount(int32_t) override { return 0; }
+    void GetRoomTransitionEnds(int32_t, int32_t, float[2], float[2]) override {}
+    int32_t GetTransitionLineCount() override;
+    void GetTransitionLineEnds(int32_t index, float a[2], float b[2]) override;
+    void CollectFloorPolygons(HvArray<const HvFloorTriangle*>& list) override;
+    void CollectCoverPoints(HvArray<const HvCoverPoint*>& list) override;
+    void DescribeObject(int32_t objectId, HvString& out) override;
+    void* GetFirstContact() override { return nullptr; }
+    void ClearContacts() override {}
+    int32_t QueryContact(int32_t) override { return 0; }
+    int32_t QueryContactPair(int32_t, int32_t) override { return 0; }
+    int32_t QueryContactOf(int32_t) override { return 0; }
+    int32_t GetWeaponSkillLevel(IOrlSimController*) override { return 0; }
+    float GetWeaponSkill(IOrlSimController*) override { return 0.0f; }
+    float GetStealthSkill(IOrlSimController*) override { return 0.0f; }
+    void AwardCampaignMedals() override {}
+    int32_t GetObjectRelation(int32_t) override { return 0; }
+    void AddGeneralExplosion(float delay, uint32_t explosionIndex, const HvVector3& position,
+                             HvSimRoom* room) override
+    {
+        ScheduleExplosion(delay, explosionIndex, position, room);
+    }
+    HvVector3& GetObjectBrassEjectionPoint(HvVector3& out, IOrlSimController* object) override;
+    HvVector3& GetGunBrassEjectionPoint(HvVector3& out, IOrlSimController*) override { return out; }
+    bool IsPointOnLevel(const HvVector3& point) override;
+    bool FindNearestPathPoint(float levelMapValue, const HvVector3& point, HvVector3& out) override;
+    bool IsFirstPersonView() override { return false; }
+    float GetWeatherValue() const override { return weatherValue_; }
+    uint8_t GetKiteSwitch() const override { return kiteSwitch_; }
+    int32_t SetHumanDetailLevel(int32_t level) override { return humanDetailLevel_ = level; }
+    const ViewRecord* GetRecord() const override { return &viewRecord_; }
+    uint8_t GetRecordFlag() const override { return viewRecord_.flag; }
+    SimMiniMap* GetMiniMap() override { return nullptr; }
+
+    // The plain functions handed out above.
+    static bool LookUpRoomByName(const HvString& name, HvSimRoom*& room);
+    static bool CopyRoomName(HvString& name, const HvSimRoom* room);
+    // The seven values SetVoxelTestParameters stores.
+    struct VoxelTestParameters {
+        float indoorStart = 0.0f, indoorStep = 0.0f, outdoorStart = 0.0f, outdoorStep = 0.0f;
+        int32_t steps = 0, lineChecks = 0;
+        uint8_t rewrite = 0;
+    };
+    const VoxelTestParameters& GetVoxelTestParameters() const { return voxelTest_; }
+
     // Schedules an explosion delay seconds from now.
     void ScheduleExplosion(float delay, uint32_t explosionIndex, const HvVector3& position, HvSimRoom* room);
 
@@ -177,6 +267,8 @@ private:
     HvArray<ScheduledExplosion> scheduledExplosions_{1};
     HvArray<HvVector3> kind2Points_{1};
     uint8_t readyNotice_ = 0;
+    uint8_t kiteSwitch_ = 0;
+    VoxelTestParameters voxelTest_;
     uint8_t environmentFlag_ = 0;
     float weatherValue_ = 0.0f;
     uint32_t explosionStamp_ = 0;
