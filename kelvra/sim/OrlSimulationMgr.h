@@ -39,8 +39,18 @@
 #include "sim/HvSimulationMgr.h"
 #include "sim/OrlSimController.h"
 
+class HvDataFile;
 class HvGameMessage;
+class HvNode;
 class HvSimRoom;
+class SetupFile;
+class SetupFileActorEntry;
+class SetupFileCompanyEntry;
+class SetupFileObjectEntry;
+class SetupFilePlatoonEntry;
+class SetupFileTeamEntry;
+class SetupFileZoneEntry;
+struct HvMapObject;
 
 class OrlSimulationMgr : public HvSimulationMgr, public IOrlSimulationMgr {
 public:
@@ -115,6 +125,9 @@ public:
     void RegisterController(OrlSimController* controller);
     void UnregisterController(OrlSimController* controller);
     void ReleaseControllers();
+    // Quick shutdown: every controller that does not stay is unregistered and
+    // its object deleted (76); the force member count goes to 0.
+    void ClearControllersForRestart();
     OrlSimController* FindControllerByName(const HvString& name) const;
 
     // ---- The main interface, in its order (see OrlSimulationMgrQueries.cpp
@@ -210,6 +223,60 @@ public:
     uint8_t GetRecordFlag() const override { return viewRecord_.flag; }
     SimMiniMap* GetMiniMap() override { return nullptr; }
 
+    // ---- Mission loading: 116 mission, 117 environment, 120 map, 118
+    // organisation (OrlSimulationMgrMission.cpp). A failed step logs one line
+    // naming the file, undoes what the chain made and sends the game back to
+    // its menu (157).
+    static constexpr float kMissionVersion = 2.0f;
+    static constexpr float kEnvironmentVersion = 1.0f;
+    static constexpr float kTOEVersion = 2.0f;
+    void HandleLoadMission(HvGameMessage* message);
+    void HandleLoadEnvironment(HvGameMessage* message);
+    void HandleLoadMap(HvGameMessage* message);
+    void HandleLoadTOE(HvGameMessage* message);
+    // The organisation file the command line named (-toe), used by the next
+    // mission load instead of the game folder's "avatar.toe"; empty for none.
+    void SetCommandLineTOE(const HvString& name) { commandLineTOE_ = name; }
+    // The map loader's per-object hooks (installed on OrlMAPLoader).
+    static void AddModelNodeToScene(HvMapObject* object);
+    static void SendTaggedNode(HvMapObject* object);
+    // The class id of the first object tag in a model name; 0 for none or "<pid>".
+    static uint16_t ObjectTagClass(const HvString& modelName);
+    void SendTaggedNodeMessage(HvNode* node, HvNode* model, const HvString& modelName, bool flag, void* extra);
+    bool PickPointInZone(const HvVector3& position, HvVector3& out);
+    bool FindNearbyPoint(const HvVector3& position, HvVector3& out, float radius) const;
+    void FillZoneTables();
+    const uint32_t* GetTeamZoneTable() const { return teamZones_; }
+    const uint32_t* GetSpawnZoneTable() const { return spawnZones_; }
+
+    // ---- Forces (OrlSimulationMgrForces.cpp).
+    bool CreateCompany(const SetupFileCompanyEntry& company, SetupFile& setup, bool companyFlag);
+    bool CreatePlatoon(const SetupFilePlatoonEntry& platoon, SetupFile& setup, uint32_t company, bool companyFlag);
+    bool CreateFireTeam(const SetupFileTeamEntry& team, SetupFile& setup, uint32_t company, uint32_t platoon,
+                        bool fireTeamFlag, bool companyFlag);
+    // The one place a soldier (class 57) is asked for.
+    bool CreateSoldier(const SetupFileActorEntry& actor, uint32_t company, uint32_t platoon, uint32_t team,
+                       uint32_t member, bool companyFlag);
+    bool CreateStationaryGun(const SetupFileObjectEntry& entry, uint8_t owner);
+    bool CreateManipulatableObject(const SetupFileObjectEntry& entry, uint8_t owner);
+    void NextForceMember() { ++forceMemberCount_; }
+    uint16_t GetForceMemberCount() const { return forceMemberCount_; }
+
+    // ---- Placement (OrlSimulationMgrPlacement.cpp).
+    void SnapSetupToFloors(SetupFile& setup);
+    void PlaceAtInsertion(HvVector3& position, float& heading, uint32_t company);
+    void PlaceAtSoloSpawn(HvVector3& position);
+    bool PlaceInZone(HvVector3& position, const SetupFileZoneEntry& zone);
+    void PlaceRandomly(HvVector3& position, float& heading);
+    void RandomFloorPoint(HvVector3& position);
+    void BuildSpawnCandidates();
+    void FreeSpawnCandidates();
+    // Puts the point on the floor of the level of the scene's level-map value
+    // at levelIndex, or on the highest floor when the scene has none.
+    bool PlaceOnFloor(HvVector3& point, int32_t levelIndex);
+    uint32_t GetRandomStartRoom() const { return randomStartRoom_; }
+    int32_t GetKind2PointCount() const { return kind2Points_.Count(); }
+
     // The plain functions handed out above.
     static bool LookUpRoomByName(const HvString& name, HvSimRoom*& room);
     static bool CopyRoomName(HvString& name, const HvSimRoom* room);
@@ -249,6 +316,17 @@ private:
     static bool IsQueuedClass(uint16_t classId);
     OrlSimController* QueuedController(HvGameMessage* message) const;
     void ClearEndOfMissionState();
+    // Mission loading's shared steps.
+    bool LoadRecord(HvDataFile& record, const HvString& name) const;
+    void FailMissionLoad();
+    // The count the rules manager keeps per force level; see Forces.
+    struct ForceCounts {
+        uint32_t companies = 0;
+        HvArray<uint32_t> platoons{4};
+        HvArray<uint32_t> teams{8}; // by company * kMaxPlatoons + platoon
+        void Clear();
+    };
+    static constexpr uint32_t kMaxPlatoons = 64;
 
     static inline OrlSimulationMgr* s_instance = nullptr;
 
@@ -268,6 +346,12 @@ private:
     HvArray<HvVector3> kind2Points_{1};
     uint8_t readyNotice_ = 0;
     uint8_t kiteSwitch_ = 0;
+    HvString commandLineTOE_;
+    HvString currentMapFile_;
+    ForceCounts forceCounts_;
+    uint32_t teamZones_[4] = {0, 1, 2, 3};
+    uint32_t spawnZones_[36] = {};
+    HvArray<HvVector3>* spawnCandidates_ = nullptr;
     VoxelTestParameters voxelTest_;
     uint8_t environmentFlag_ = 0;
     float weatherValue_ = 0.0f;
