@@ -127,6 +127,11 @@ public:
         return false;
     }
 
+    // ---- the view: how far the player can see (the environment's spotting
+    // distance less a margin). This base keeps it; the display side applies it.
+    virtual void SetVisibilityDistance(float distance) { visibilityDistance_ = distance; }
+    float GetVisibilityDistance() const { return visibilityDistance_; }
+
     // ---- simulated objects: takes the shape out of its display list and
     // deletes it (this base only deletes it).
     virtual void RemoveSceneObject(HvSimShape* shape);
@@ -141,4 +146,5 @@ private:
     SurfaceWriter surfaceWriter_ = nullptr;
     SurfaceReader surfaceReader_ = nullptr;
     ObjectModelQuery objectModel_ = nullptr;
+    float visibilityDistance_ = 0.0f;
 };

@@ -135,6 +135,9 @@ public:
     virtual bool AcceptsQuery(void*, void*, void*) { return true; }
     virtual void Refresh() {}
     virtual void UpdatePlacement() {}
+    // Whether the object stays registered across a quick restart (the map's
+    // own objects); forces and everything created during play do not.
+    virtual bool StaysOnRestart() const { return false; }
     virtual bool IsDynamic() { return false; }
     virtual bool IsProjectile() { return false; }
     virtual bool IsGlass() { return false; }

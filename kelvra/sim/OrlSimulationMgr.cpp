@@ -8,11 +8,15 @@
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameStateMgr.h"
+#include "framework/HvTypedValue.h"
+#include "scene/HvSceneInterface.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimDataMgr.h"
 #include "world/HvNameTables.h"
+#include "world/HvSimMAPLoader.h"
 #include "world/HvSimScene.h"
+#include "world/MAPLoader.h"
 
 namespace {
 
@@ -26,12 +30,12 @@ OrlSimulationMgr::Handler Entry(void (OrlSimulationMgr::*member)(HvGameMessage*)
 // forces, control, soldier switching, weapons, respawn, the environment's
 // display side) are null: their ids are kept here and not registered.
 const OrlSimulationMgr::MessageEntry OrlSimulationMgr::kMessages[kMessageCount] = {
-    {116, nullptr}, // HandleLoadMission
-    {117, nullptr}, // HandleLoadEnvironment
-    {118, nullptr}, // HandleLoadTOE
+    {116, Entry(&OrlSimulationMgr::HandleLoadMission)},
+    {117, Entry(&OrlSimulationMgr::HandleLoadEnvironment)},
+    {118, Entry(&OrlSimulationMgr::HandleLoadTOE)},
     {232, nullptr}, // HandleCreateMPToe
     {344, nullptr}, // HandleSoldierReplaced
-    {120, nullptr}, // HandleLoadMap
+    {120, Entry(&OrlSimulationMgr::HandleLoadMap)},
     {55, Entry(&OrlSimulationMgr::HandleMessageEntry)},
     {469, Entry(&OrlSimulationMgr::HandleFullMapToggle)},
     {64, nullptr},  // HandleViewSubjectSuspend
@@ -129,6 +133,8 @@ OrlSimulationMgr::OrlSimulationMgr()
     listHead_.nextObject = &listTail_;
     listTail_.previousObject = &listHead_;
     IOrlSimulationMgr::Publish(this);
+    // Every object node of a map this manager loads comes to it.
+    OrlMAPLoader::SetModelNodeHooks(&OrlSimulationMgr::AddModelNodeToScene, &OrlSimulationMgr::SendTaggedNode);
 }
 
 OrlSimulationMgr::~OrlSimulationMgr()
@@ -141,6 +147,8 @@ OrlSimulationMgr::~OrlSimulationMgr()
     pendingDeletions_.Clear();
     pendingDetachments_.Clear();
     UnregisterManagerHooks();
+    OrlMAPLoader::SetModelNodeHooks(nullptr, nullptr);
+    FreeSpawnCandidates();
     if (s_instance == this) s_instance = nullptr;
     if (IOrlSimulationMgr::Existing() == this) IOrlSimulationMgr::Publish(nullptr);
 }
@@ -225,8 +233,14 @@ void OrlSimulationMgr::Shutdown()
     if (HvSimScene* scene = HvSimScene::Get()) {
         HvSimScene::SetGlobal(nullptr);
         delete scene;
+        // The display's map root goes with the scene it was loaded with.
+        delete HvMapRoot::Get();
+        HvMapRoot::SetGlobal(nullptr);
         mapLoaded_ = 0;
     }
+    currentMapFile_ = HvString();
+    forceCounts_.Clear();
+    FreeSpawnCandidates();
     ClearEndOfMissionState();
     HvMemoryLog::WriteLine("OrlSimulationMgr::Shutdown: done shutting down");
 }
@@ -234,6 +248,8 @@ void OrlSimulationMgr::Shutdown()
 void OrlSimulationMgr::QuickShutdown()
 {
     HvMemoryLog::WriteLine("OrlSimulationMgr::QuickShutdown: preparing to shutdown");
+    ClearControllersForRestart();
+    forceCounts_.Clear();
     if (HvSimScene* scene = HvSimScene::Get()) scene->QuickReset();
     HvMemoryLog::WriteLine("OrlSimulationMgr::QuickShutdown: done shutting down");
     ClearEndOfMissionState();
@@ -297,8 +313,12 @@ void OrlSimulationMgr::HandleGameMessage(HvGameMessage* message)
         mapLoaded_ = 1;
         break;
     case 109:
-        // The display's scene interface, which takes the visibility distance
-        // (the first parameter minus 10.0), does not exist yet.
+        // The environment's spotting distance, less a margin, is how far the
+        // display lets the player see.
+        if (HvObject* distance = message->GetParam(0)) {
+            if (HvSceneInterface* display = HvSceneInterface::Get())
+                display->SetVisibilityDistance(distance->AsFloat() - 10.0f);
+        }
         break;
     default:
         break;
@@ -417,6 +437,28 @@ void OrlSimulationMgr::ReleaseControllers()
         OrlSimController* next = c->nextObject;
         c->previousObject = c->nextObject = nullptr;
         static_cast<HvGameObject*>(c)->Release();
+        c = next;
+    }
+    forceMemberCount_ = 0;
+}
+
+void OrlSimulationMgr::ClearControllersForRestart()
+{
+    OrlSimController* c = listHead_.nextObject;
+    while (c && c != &listTail_) {
+        OrlSimController* next = c->nextObject; // read first: c leaves the list
+        if (!c->StaysOnRestart()) {
+            c->SetRoom(nullptr);
+            c->UnlinkFromVoxels();
+            const int32_t id = c->GetObjectId();
+            UnregisterController(c);
+            if (HvGameMessage* gone = HvGameMessage::Create(HvGameObjectMgr::kMsgDeleteNow)) {
+                gone->AddParam(HvLong::Create(id));
+                gone->SetRecipientsRelation0(1);
+                if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(gone, false);
+                gone->Release();
+            }
+        }
         c = next;
     }
     forceMemberCount_ = 0;

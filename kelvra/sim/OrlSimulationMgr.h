@@ -39,8 +39,18 @@
 #include "sim/HvSimulationMgr.h"
 #include "sim/OrlSimController.h"
 
+class HvDataFile;
 class HvGameMessage;
+class HvNode;
 class HvSimRoom;
+class SetupFile;
+class SetupFileActorEntry;
+class SetupFileCompanyEntry;
+class SetupFileObjectEntry;
+class SetupFilePlatoonEntry;
+class SetupFileTeamEntry;
+class SetupFileZoneEntry;
+struct HvMapObject;
 
 class OrlSimulationMgr : public HvSimulationMgr, public IOrlSimulationMgr {
 public:
@@ -71,10 +81,6 @@ public:
         float position[3] = {0.0f, 0.0f, 0.0f};
         HvSimRoom* room = nullptr;
     };
-    struct ViewRecord {
-        uint32_t values[3] = {0, 0, 0};
-        uint8_t flag = 0;
-    };
 
     // The single instance, made on the first call.
     static OrlSimulationMgr* GetInstance();
@@ -103,7 +109,7 @@ public:
     void QuickShutdown();
     // The simulation tick.
     void Update() override;
-    void Render();
+    void Render() override;
 
     // Messages.
     void HandleGameMessage(HvGameMessage* message) override;
@@ -119,18 +125,169 @@ public:
     void RegisterController(OrlSimController* controller);
     void UnregisterController(OrlSimController* controller);
     void ReleaseControllers();
+    // Quick shutdown: every controller that does not stay is unregistered and
+    // its object deleted (76); the force member count goes to 0.
+    void ClearControllersForRestart();
     OrlSimController* FindControllerByName(const HvString& name) const;
 
-    // The manager's own operations of its main interface.
-    void RestartMission() { InitMission(false); }
-    bool IsMissionRunning() const { return missionRunning_ != 0; }
-    IOrlSimController* GetListHead() { return &listHead_; }
-    IOrlSimController* GetListTail() { return &listTail_; }
-    int32_t GetValue32() const { return listSearchValue_; }
-    float GetWeatherValue() const { return weatherValue_; }
-    int32_t SetHumanDetailLevel(int32_t level) { return humanDetailLevel_ = level; }
-    const ViewRecord* GetRecord() const { return &viewRecord_; }
-    uint8_t GetRecordFlag() const { return viewRecord_.flag; }
+    // ---- The main interface, in its order (see OrlSimulationMgrQueries.cpp
+    // for what each answers while its subsystem is not built).
+    HvRunnable* GetRunnable() override { return HvSimulationMgr::GetRunnable(); }
+    bool IsReplicationEnabled() const override { return HvSimulationMgr::IsReplicationEnabled(); }
+    void RestartMission() override { InitMission(false); }
+    bool IsMissionRunning() const override { return missionRunning_ != 0; }
+    Inventory* CreateInventory() override;
+    HvGeometryNode* GetRoomNodeByIndex(int32_t index) override;
+    HvGeometryNode* GetRoomNodeAtPoint(const HvVector3& point) override;
+    int16_t GetRoomIdAtPoint(const HvVector3& point) override;
+    int32_t GetRoomNumberAtPoint(const HvVector3& point) override;
+    bool DropToLevelFloor(HvVector3& point, float levelMapValue) override;
+    bool DropToHighestFloor(HvVector3& point) override;
+    bool CastDownToGround(HvVector3& point) override;
+    VaskObstacleMap* CreateObstacleMap() override { return nullptr; }
+    int32_t FindKnownObjectPosition(IOrlSimController*, int32_t, HvVector3&, float&) override { return 0; }
+    void SetVoxelTestParameters(float indoorStart, float indoorStep, float outdoorStart, float outdoorStep,
+                                int32_t steps, int32_t lineChecks, uint8_t rewrite) override;
+    IOrlSimController* GetListHead() override { return &listHead_; }
+    IOrlSimController* GetListTail() override { return &listTail_; }
+    IOrlSimController* GetSubjectInterface() override { return nullptr; }
+    int32_t GetSubjectId() const override { return -1; }
+    IOrlSimController* GetObserveeInterface() override { return nullptr; }
+    int32_t GetObserveeId() const override { return -1; }
+    bool IsPlayerHumanHeld() override { return false; }
+    float GetPlayerHoldRemaining() override { return 0.0f; }
+    void CollectHumanActorNames(HvArray<HvString>&) override {}
+    void RefreshHumanActorData() override {}
+    HvVector3 GetCameraViewPoint() override { return HvVector3(); }
+    bool GetCameraFlag() override { return false; }
+    const HvBoundingBox* GetSceneBox() override;
+    uint16_t FindRoomIdNear(const HvVector3& point, HvVector3& out) override;
+    bool RequestPath(uint8_t toFloors, const HvVector3& start, const HvVector3& goal, OrlPath& out,
+                     int32_t ownerId) override;
+    int32_t GetValue32() const override { return listSearchValue_; }
+    uint32_t ProcessPathRequests(OrlPath&, int32_t) override { return 0; }
+    void CancelPathRequests() override { listSearchValue_ = -1; }
+    bool TraceSegmentInRoom(uint16_t roomKey, const HvVector3&, const HvVector3&, float, HvVector3&, HvVector3&,
+                            uint32_t& hitValue, uint16_t& outRoomKey, uint32_t, IOrlSimController*) override;
+    float GetOcclusionAlong(const HvVector3&, const HvVector3&, HvSimRoom*, uint32_t) override { return 0.0f; }
+    SoundOcclusionFn GetSoundOcclusionFunction() override { return nullptr; }
+    IOrlSimController* GetLookTarget(IOrlSimController*, float, bool& isHuman) override;
+    bool GetLookSurface(IOrlSimController*, uint32_t& value, float& distance, uint32_t& material) override;
+    IOrlSimController* GetAimedObject(IOrlSimController*, float) override { return nullptr; }
+    bool RayHitsRoomPolygon(HvSimRoom*, const HvRay&) override { return false; }
+    RayTestSegmentFn GetRayTestSegmentFunction() override { return nullptr; }
+    LookUpRoomByNameFn GetLookUpRoomByNameFunction() override { return &LookUpRoomByName; }
+    CopyRoomNameFn GetCopyRoomNameFunction() override { return &CopyRoomName; }
+    bool CastRayInRoom(HvSimRoom* room, int32_t, const HvVector3&, const HvVector3&, HvVector3&, HvVector3&,
+                       uint16_t& outRoomId) override;
+    bool DropToOutdoorFloor(HvVector3&, uint32_t&, HvVector3&) override { return false; }
+    bool MeasureFallDistance(const HvVector3&, float&) override { return false; }
+    float GetLevelMapValue(int32_t index) override;
+    float GetObjectLevelMapValue(IOrlSimController* object) override;
+    bool ObjectsShareLevelMap(IOrlSimController* a, IOrlSimController* b) override;
+    int32_t GetLevelMapValueCount() override;
+    bool GetOtherLevelMapValue(const HvVector3& point, float value, float& out) override;
+    int32_t FindLevelMapValueIndex(float value) override;
+    int32_t GetRoomCount() override;
+    int32_t GetRoomTransitionCount(int32_t) override { return 0; }
+    void GetRoomTransitionEnds(int32_t, int32_t, float[2], float[2]) override {}
+    int32_t GetTransitionLineCount() override;
+    void GetTransitionLineEnds(int32_t index, float a[2], float b[2]) override;
+    void CollectFloorPolygons(HvArray<const HvFloorTriangle*>& list) override;
+    void CollectCoverPoints(HvArray<const HvCoverPoint*>& list) override;
+    void DescribeObject(int32_t objectId, HvString& out) override;
+    void* GetFirstContact() override { return nullptr; }
+    void ClearContacts() override {}
+    int32_t QueryContact(int32_t) override { return 0; }
+    int32_t QueryContactPair(int32_t, int32_t) override { return 0; }
+    int32_t QueryContactOf(int32_t) override { return 0; }
+    int32_t GetWeaponSkillLevel(IOrlSimController*) override { return 0; }
+    float GetWeaponSkill(IOrlSimController*) override { return 0.0f; }
+    float GetStealthSkill(IOrlSimController*) override { return 0.0f; }
+    void AwardCampaignMedals() override {}
+    int32_t GetObjectRelation(int32_t) override { return 0; }
+    void AddGeneralExplosion(float delay, uint32_t explosionIndex, const HvVector3& position,
+                             HvSimRoom* room) override
+    {
+        ScheduleExplosion(delay, explosionIndex, position, room);
+    }
+    HvVector3& GetObjectBrassEjectionPoint(HvVector3& out, IOrlSimController* object) override;
+    HvVector3& GetGunBrassEjectionPoint(HvVector3& out, IOrlSimController*) override { return out; }
+    bool IsPointOnLevel(const HvVector3& point) override;
+    bool FindNearestPathPoint(float levelMapValue, const HvVector3& point, HvVector3& out) override;
+    bool IsFirstPersonView() override { return false; }
+    float GetWeatherValue() const override { return weatherValue_; }
+    uint8_t GetKiteSwitch() const override { return kiteSwitch_; }
+    int32_t SetHumanDetailLevel(int32_t level) override { return humanDetailLevel_ = level; }
+    const ViewRecord* GetRecord() const override { return &viewRecord_; }
+    uint8_t GetRecordFlag() const override { return viewRecord_.flag; }
+    SimMiniMap* GetMiniMap() override { return nullptr; }
+
+    // ---- Mission loading: 116 mission, 117 environment, 120 map, 118
+    // organisation (OrlSimulationMgrMission.cpp). A failed step logs one line
+    // naming the file, undoes what the chain made and sends the game back to
+    // its menu (157).
+    static constexpr float kMissionVersion = 2.0f;
+    static constexpr float kEnvironmentVersion = 1.0f;
+    static constexpr float kTOEVersion = 2.0f;
+    void HandleLoadMission(HvGameMessage* message);
+    void HandleLoadEnvironment(HvGameMessage* message);
+    void HandleLoadMap(HvGameMessage* message);
+    void HandleLoadTOE(HvGameMessage* message);
+    // The organisation file the command line named (-toe), used by the next
+    // mission load instead of the game folder's "avatar.toe"; empty for none.
+    void SetCommandLineTOE(const HvString& name) { commandLineTOE_ = name; }
+    // The map loader's per-object hooks (installed on OrlMAPLoader).
+    static void AddModelNodeToScene(HvMapObject* object);
+    static void SendTaggedNode(HvMapObject* object);
+    // The class id of the first object tag in a model name; 0 for none or "<pid>".
+    static uint16_t ObjectTagClass(const HvString& modelName);
+    void SendTaggedNodeMessage(HvNode* node, HvNode* model, const HvString& modelName, bool flag, void* extra);
+    bool PickPointInZone(const HvVector3& position, HvVector3& out);
+    bool FindNearbyPoint(const HvVector3& position, HvVector3& out, float radius) const;
+    void FillZoneTables();
+    const uint32_t* GetTeamZoneTable() const { return teamZones_; }
+    const uint32_t* GetSpawnZoneTable() const { return spawnZones_; }
+
+    // ---- Forces (OrlSimulationMgrForces.cpp).
+    bool CreateCompany(const SetupFileCompanyEntry& company, SetupFile& setup, bool companyFlag);
+    bool CreatePlatoon(const SetupFilePlatoonEntry& platoon, SetupFile& setup, uint32_t company, bool companyFlag);
+    bool CreateFireTeam(const SetupFileTeamEntry& team, SetupFile& setup, uint32_t company, uint32_t platoon,
+                        bool fireTeamFlag, bool companyFlag);
+    // The one place a soldier (class 57) is asked for.
+    bool CreateSoldier(const SetupFileActorEntry& actor, uint32_t company, uint32_t platoon, uint32_t team,
+                       uint32_t member, bool companyFlag);
+    bool CreateStationaryGun(const SetupFileObjectEntry& entry, uint8_t owner);
+    bool CreateManipulatableObject(const SetupFileObjectEntry& entry, uint8_t owner);
+    void NextForceMember() { ++forceMemberCount_; }
+    uint16_t GetForceMemberCount() const { return forceMemberCount_; }
+
+    // ---- Placement (OrlSimulationMgrPlacement.cpp).
+    void SnapSetupToFloors(SetupFile& setup);
+    void PlaceAtInsertion(HvVector3& position, float& heading, uint32_t company);
+    void PlaceAtSoloSpawn(HvVector3& position);
+    bool PlaceInZone(HvVector3& position, const SetupFileZoneEntry& zone);
+    void PlaceRandomly(HvVector3& position, float& heading);
+    void RandomFloorPoint(HvVector3& position);
+    void BuildSpawnCandidates();
+    void FreeSpawnCandidates();
+    // Puts the point on the floor of the level of the scene's level-map value
+    // at levelIndex, or on the highest floor when the scene has none.
+    bool PlaceOnFloor(HvVector3& point, int32_t levelIndex);
+    uint32_t GetRandomStartRoom() const { return randomStartRoom_; }
+    int32_t GetKind2PointCount() const { return kind2Points_.Count(); }
+
+    // The plain functions handed out above.
+    static bool LookUpRoomByName(const HvString& name, HvSimRoom*& room);
+    static bool CopyRoomName(HvString& name, const HvSimRoom* room);
+    // The seven values SetVoxelTestParameters stores.
+    struct VoxelTestParameters {
+        float indoorStart = 0.0f, indoorStep = 0.0f, outdoorStart = 0.0f, outdoorStep = 0.0f;
+        int32_t steps = 0, lineChecks = 0;
+        uint8_t rewrite = 0;
+    };
+    const VoxelTestParameters& GetVoxelTestParameters() const { return voxelTest_; }
+
     // Schedules an explosion delay seconds from now.
     void ScheduleExplosion(float delay, uint32_t explosionIndex, const HvVector3& position, HvSimRoom* room);
 
@@ -159,6 +316,17 @@ private:
     static bool IsQueuedClass(uint16_t classId);
     OrlSimController* QueuedController(HvGameMessage* message) const;
     void ClearEndOfMissionState();
+    // Mission loading's shared steps.
+    bool LoadRecord(HvDataFile& record, const HvString& name) const;
+    void FailMissionLoad();
+    // The count the rules manager keeps per force level; see Forces.
+    struct ForceCounts {
+        uint32_t companies = 0;
+        HvArray<uint32_t> platoons{4};
+        HvArray<uint32_t> teams{8}; // by company * kMaxPlatoons + platoon
+        void Clear();
+    };
+    static constexpr uint32_t kMaxPlatoons = 64;
 
     static inline OrlSimulationMgr* s_instance = nullptr;
 
@@ -177,6 +345,14 @@ private:
     HvArray<ScheduledExplosion> scheduledExplosions_{1};
     HvArray<HvVector3> kind2Points_{1};
     uint8_t readyNotice_ = 0;
+    uint8_t kiteSwitch_ = 0;
+    HvString commandLineTOE_;
+    HvString currentMapFile_;
+    ForceCounts forceCounts_;
+    uint32_t teamZones_[4] = {0, 1, 2, 3};
+    uint32_t spawnZones_[36] = {};
+    HvArray<HvVector3>* spawnCandidates_ = nullptr;
+    VoxelTestParameters voxelTest_;
     uint8_t environmentFlag_ = 0;
     float weatherValue_ = 0.0f;
     uint32_t explosionStamp_ = 0;

@@ -1,6 +1,7 @@
 #include "testing/SampleContent.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -152,6 +153,48 @@ std::string TrainingEnvironment()
            "\t<Fog Near=\"200\" Far=\"300\" Red=\"160\" Green=\"170\" Blue=\"180\" LayerRange=\"90\" "
            "LayerHeight=\"20\"/>\n"
            "</EnvironmentFile>\n";
+}
+
+std::string YardMission()
+{
+    // Setup points are (x, height, y): Start lies around the map's "1_Start"
+    // marker at (7.5, 5), Exit around "1_Exit" at (95, 95).
+    return "<MissionFile>\n"
+           "\t<VersionNumber>2.000000</VersionNumber>\n"
+           "\t<Shell>\n"
+           "\t\t<Environment>maps\\training.env</Environment>\n"
+           "\t\t<MapName>Training Yard</MapName>\n"
+           "\t\t<ZoneList>\n"
+           "\t\t\t<Zone VaskId=\"101\" Name=\"Start\" Type=\"0\" Pos0=\"5;0;2.5;\" Pos1=\"10;0;7.5;\" "
+           "Facing=\"1.5\" Insertion=\"1\"/>\n"
+           "\t\t\t<Zone VaskId=\"102\" Name=\"Exit\" Type=\"0\" Pos0=\"92.5;0;92.5;\" Pos1=\"97.5;0;97.5;\" "
+           "Extraction=\"1\"/>\n"
+           "\t\t</ZoneList>\n"
+           "\t</Shell>\n"
+           "\t<Engine/>\n"
+           "\t<Editor/>\n"
+           "</MissionFile>\n";
+}
+
+std::string TrainingOrganisation()
+{
+    std::string teams;
+    const char* names[2] = {"Red", "Blue"};
+    for (int t = 0; t < 2; ++t) {
+        teams += "\t\t\t<Team VaskId=\"" + std::to_string(3 + t * 10) + "\" Name=\"" + names[t] + "\">\n";
+        for (int a = 1; a <= 2; ++a)
+            teams += "\t\t\t\t<Actor VaskId=\"" + std::to_string(3 + t * 10 + a) + "\" Name=\"" + names[t] + " " +
+                     std::to_string(a) + "\" File=\"rifleman.atr\" Kit=\"rifleman.kit\"/>\n";
+        teams += "\t\t\t</Team>\n";
+    }
+    return "<TOEFile>\n"
+           "\t<VersionNumber>2.000000</VersionNumber>\n"
+           "\t<Company VaskId=\"1\" Name=\"Training Company\" Allied=\"1\">\n"
+           "\t\t<Platoon VaskId=\"2\" Name=\"Platoon 1\">\n" +
+           teams +
+           "\t\t</Platoon>\n"
+           "\t</Company>\n"
+           "</TOEFile>\n";
 }
 
 Map RowOfRooms(int n)

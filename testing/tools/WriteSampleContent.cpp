@@ -1,5 +1,6 @@
 // Writes the game's sample content into a data folder (kelvra/game/data by
 // script/make-sample-content): "maps/training.map" and "maps/training.env",
+// the mission "mission/yard.mis" with its organisation "mission/training.toe",
 // and the sample character under "characters/soldier". The files are
 // committed; the world's tests check that they match what this writes.
 // With --fuzz-seeds WORLD-FUZZ-CORPUS it writes the seeds of the world's map,
@@ -101,6 +102,8 @@ int main(int argc, char** argv)
     const std::filesystem::path data(argv[1]);
     bool ok = Put(data / "maps" / "training.map", mapwriter::WriteMap(sample::TrainingMap()));
     ok = Put(data / "maps" / "training.env", sample::TrainingEnvironment()) && ok;
+    ok = Put(data / "mission" / "yard.mis", sample::YardMission()) && ok;
+    ok = Put(data / "mission" / "training.toe", sample::TrainingOrganisation()) && ok;
     const std::vector<sample::ContentFile> soldier = sample::SoldierFiles();
     if (soldier.empty()) {
         std::fprintf(stderr, "the sample character could not be built\n");

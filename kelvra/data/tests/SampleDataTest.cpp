@@ -47,7 +47,10 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     EXPECT_NE(d.GetActor(HvString("rifleman.atr")), nullptr);
 
     // The sample mission with its setup, and the campaign that plays it.
-    EXPECT_EQ(d.GetMissionCount(), 2);
+    // Three missions: patrol, training and the yard mission of the simulation's
+    // mission load.
+    EXPECT_EQ(d.GetMissionCount(), 3);
+    EXPECT_NE(d.GetMission(HvFileName("yard.mis")), nullptr);
     MissionFile* patrol = d.GetMission(HvFileName("patrol.mis"));
     ASSERT_NE(patrol, nullptr);
     EXPECT_EQ(patrol->missionName, "Patrol");

@@ -35,6 +35,9 @@ public:
     {
         if (g_calls) g_calls->push_back(name.CStr());
     }
+    // Stands for the map's objects, which a quick restart keeps.
+    bool StaysOnRestart() const override { return stays; }
+    bool stays = true;
 };
 
 class OrlSimulationMgrTest : public ::testing::Test {

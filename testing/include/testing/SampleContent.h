@@ -27,6 +27,13 @@ namespace sample {
 mapwriter::Map TrainingMap();
 // The environment file that names the sample map ("maps\training.map").
 std::string TrainingEnvironment();
+// The sample mission on the sample map ("mission/yard.mis"): it names the
+// map's environment and has an insertion zone "Start" and an extraction zone
+// "Exit" at the map's markers.
+std::string YardMission();
+// The sample organisation ("mission/training.toe"): one company of one
+// platoon with the fire teams "Red" and "Blue" of two riflemen each.
+std::string TrainingOrganisation();
 // A map of n indoor rooms in a row, each joined to the next by a door, with
 // one light and one placed crate per room (the load benchmark's).
 mapwriter::Map RowOfRooms(int n);

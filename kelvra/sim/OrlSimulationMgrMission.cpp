@@ -1,0 +1,462 @@
+// Mission loading: the chain of messages 116 (mission), 117 (environment),
+// 120 (map) and 118 (organisation), each posted by the one before and
+// delivered at once, and the map loader's per-object hooks.
+//
+// Decisions:
+// - The data manager keeps one record of each kind (current mission,
+//   environment, organisation) and no handler fills them by name, so the
+//   chain reads the named file into that record itself (LoadRecord).
+// - A step that fails logs one line naming the file, then undoes the chain:
+//   the controllers, the scene and the map go (a full restart of this
+//   manager) and the game is sent back to its menu (157). A later mission
+//   therefore starts clean.
+// - "Same map" is the map this manager loaded last and still holds.
+// - Managers not built yet are skipped where the chain calls them: the
+//   display's scene interface beyond the visibility distance (map load end,
+//   lighting, shadows, loading-screen refresh, adding nodes), the special
+//   effects, the script manager, the simulation camera, the state manager's
+//   start flags and the rules manager's observers, game types and lobby.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <cstdlib>
+
+#include "data/EnvironmentFile.h"
+#include "data/MissionFile.h"
+#include "data/OrlDataMgr.h"
+#include "data/SetupFile.h"
+#include "data/TOEFile.h"
+#include "foundation/HvFileData.h"
+#include "foundation/HvLog.h"
+#include "foundation/HvMemoryLog.h"
+#include "foundation/HvRandom.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvGameMgr.h"
+#include "framework/HvTypedValue.h"
+#include "scene/nodes/HvNode.h"
+#include "sim/HvGameObjectMgr.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/SetupCoordinates.h"
+#include "world/HvSimLevel.h"
+#include "world/HvSimMAPLoader.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
+#include "world/MAPLoader.h"
+
+namespace {
+
+constexpr uint8_t kServerGroup = 1;
+
+const char* ParamText(HvGameMessage* message, int32_t n)
+{
+    HvObject* p = message ? message->GetParam(n) : nullptr;
+    return p ? p->AsStr() : "";
+}
+
+bool ParamBool(HvGameMessage* message, int32_t n)
+{
+    HvObject* p = message ? message->GetParam(n) : nullptr;
+    return p && p->AsBool();
+}
+
+// Posts from the server only, to group 1 with the given relation, and drops
+// the poster's reference.
+void SendFromServer(HvGameMessage* message, uint8_t relation)
+{
+    if (!message) return;
+    switch (relation) {
+    case 0: message->SetRecipientsRelation0(kServerGroup); break;
+    case 1: message->SetRecipientsRelation1(kServerGroup); break;
+    default: message->SetRecipientsRelation2(kServerGroup); break;
+    }
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->PostIfLocalRole(kServerGroup, message, false);
+    message->Release();
+}
+
+HvGameMessage* Make(uint16_t id) { return HvGameMessage::Create(id); }
+
+OrlDataMgr* Data() { return OrlDataMgr::Existing(); }
+
+} // namespace
+
+bool OrlSimulationMgr::LoadRecord(HvDataFile& record, const HvString& name) const
+{
+    record.Reset();
+    HvFileData* files = HvFileData::Get();
+    if (!files || name.Length() == 0) return false;
+    const int32_t index = files->Open(name);
+    bool ok = index >= 0 && record.LoadFromFile(index);
+    if (index >= 0) files->CloseIndex(index);
+    // Not every reader raises the loaded flag; a read that succeeded is loaded.
+    record.loaded = ok ? 1 : 0;
+    if (ok) record.name = HvFileName(name);
+    return ok;
+}
+
+void OrlSimulationMgr::FailMissionLoad()
+{
+    // Nothing the chain made stays: controllers, scene and map go, and the
+    // manager is ready for the next mission.
+    Shutdown();
+    currentMapFile_ = HvString();
+    Startup();
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {
+        HvGameMessage* menu = Make(HvGameMgr::kMsgReturnToMenu);
+        router->PostAndRelease(menu);
+    }
+}
+
+// ------------------------------------------------------------------ 116
+
+void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
+{
+    const HvFileName name(HvString(ParamText(message, 0)));
+    OrlDataMgr* data = Data();
+    MissionFile* mission = data ? data->GetCurrentMission() : nullptr;
+    if (!mission || !LoadRecord(*mission, name)) {
+        HvLog::Line("OrlSimulationMgr: Could not load mission file ", name.CStr());
+        HvGameMessage* refused = Make(146);
+        refused->AddParam(HvUInt::Create(0));
+        SendFromServer(refused, 1);
+        FailMissionLoad();
+        return;
+    }
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Mission file loaded");
+    if (mission->version > kMissionVersion) {
+        HvLog::Line("OrlSimulationMgr: You need a more recent version of the game for this mission(mis) file: ",
+                    name.CStr());
+        FailMissionLoad();
+        return;
+    }
+    HvGameMessage* environment = Make(117);
+    environment->AddParam(HvStr::Create(mission->environmentFile));
+    SendFromServer(environment, 0);
+    if (!mapLoaded_) return; // the map failed (and undid the chain), or delivery is deferred
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Environment loaded");
+
+    SetupFile& setup = mission->GetSetup();
+    for (const SetupFileCompanyEntry& company : setup.companies) {
+        if (!CreateCompany(company, setup, company.allied != 0))
+            HvLog::Line("OrlSimulationMgr: Could not create company ", company.name.CStr());
+    }
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Setup data loaded");
+
+    for (const SetupFileObjectEntry& object : setup.objects) {
+        HvString extension = object.file.GetExtension();
+        std::string lower(extension.CStr());
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == "gun") {
+            if (!CreateStationaryGun(object, 0))
+                HvLog::Line("OrlSimulationMgr: Could not create stationary gun ", object.name.CStr());
+        } else if (lower == "pob") {
+            // Skipped under a game type; the rules manager that knows one is not built.
+            if (!CreateManipulatableObject(object, 0))
+                HvLog::Line("OrlSimulationMgr: Could not create manipulatable object ", object.name.CStr());
+        } else {
+            HvLog::Line("OrlSimulationMgr: Invalid object file extension [ ", extension.CStr(), " ] for object ",
+                        object.name.CStr());
+        }
+    }
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Mission objects created");
+
+    // Doors are the map's SimDoor objects, which are not built yet: none is
+    // found, and each entry is reported.
+    for (const SetupFileDoorEntry& door : setup.doors) {
+        if (!FindControllerByName(door.door))
+            HvLog::Line("OrlSimulationMgr::HandleLoadMission: Asked to set attributes for door ", door.door.CStr(),
+                        " but door does not exist");
+    }
+
+    HvSimScene* scene = HvSimScene::Get();
+    for (const SetupFileEffectEntry& effect : setup.effects) {
+        if (!effect.startup) continue;
+        const HvString roomName(std::to_string(effect.room).c_str());
+        HvSimRoom* room = scene ? scene->FindRoomByName(roomName) : nullptr;
+        if (!room) {
+            HvLog::Line("Room ", roomName.CStr(), " not found for effect ", effect.type.CStr());
+            continue;
+        }
+        const HvVector3 at = SetupToWorld(effect.position);
+        const float facing[3] = {std::cos(effect.facing), std::sin(effect.facing), 0.0f};
+        HvGameMessage* m = Make(400);
+        m->AddParam(HvStr::Create(effect.type));
+        m->AddParam(HvFloat3::Create(at));
+        m->AddParam(HvFloat3::Create(HvVector3(facing[0], facing[1], facing[2])));
+        m->AddParam(HvUShort::Create(room->id));
+        SendFromServer(m, 1);
+    }
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Initial effects activated");
+
+    FillZoneTables();
+    // Single player: the command line's organisation file, else the game
+    // folder's "avatar.toe".
+    HvGameMessage* toe = Make(118);
+    if (commandLineTOE_.Length() > 0) {
+        toe->AddParam(HvStr::Create(commandLineTOE_));
+        commandLineTOE_ = HvString();
+    } else {
+        toe->AddParam(HvStr::Create(HvString("avatar.toe")));
+    }
+    toe->AddParam(HvBool::Create(false));
+    SendFromServer(toe, 0);
+    if (!mapLoaded_) return; // the organisation failed and undid the chain
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: TOE file loaded");
+
+    HvGameMessage* count = Make(376);
+    count->AddParam(HvUShort::Create(forceMemberCount_));
+    count->AddParam(HvLong::Create(-1));
+    SendFromServer(count, 1);
+    HvGameMessage* start = Make(94);
+    start->AddParam(HvInt::Create(1));
+    start->AddParam(HvInt::Create(1));
+    start->AddParam(HvULong::Create(0x06001A00u));
+    start->AddParam(HvFloat::Create(0.0f));
+    start->AddParam(HvBool::Create(true));
+    SendFromServer(start, 0);
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Start synchronized");
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Done loading mission");
+}
+
+// ------------------------------------------------------------------ 117
+
+void OrlSimulationMgr::HandleLoadEnvironment(HvGameMessage* message)
+{
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadEnvironment: About to load environment");
+    const HvFileName name(HvString(ParamText(message, 0)));
+    OrlDataMgr* data = Data();
+    EnvironmentFile* environment = data ? data->GetEnvironment() : nullptr;
+    // A missing environment stops the chain as a too new one does.
+    if (!environment || !LoadRecord(*environment, name)) {
+        HvLog::Line("OrlSimulationMgr: Could not load environment file ", name.CStr());
+        FailMissionLoad();
+        return;
+    }
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadEnvironment: Environment file loaded");
+    if (environment->version > kEnvironmentVersion) {
+        HvLog::Line("OrlSimulationMgr: You need a more recent version of the game for this environment(env) file: ",
+                    name.CStr());
+        FailMissionLoad();
+        return;
+    }
+    const bool sameMap = mapLoaded_ && HvSimScene::Get() && currentMapFile_.Length() > 0 &&
+                         currentMapFile_ == environment->mapFileName;
+
+    HvGameMessage* reset = Make(HvGameMgr::kMsgReset);
+    reset->AddParam(HvBool::Create(sameMap));
+    SendFromServer(reset, 1);
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadEnvironment: Mission reset");
+
+    HvGameMessage* map = Make(120);
+    map->AddParam(HvStr::Create(environment->mapFileName));
+    map->AddParam(HvBool::Create(sameMap));
+    SendFromServer(map, 1);
+    if (!mapLoaded_) return; // the map failed and undid the chain
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadEnvironment: Map loaded");
+
+    HvGameMessage* spot = Make(109);
+    spot->AddParam(HvFloat::Create(environment->maxSpot));
+    SendFromServer(spot, 1);
+
+    MissionFile* mission = data->GetCurrentMission();
+    if (mission && mission->loaded) {
+        HvGameMessage* weather = Make(401);
+        weather->AddParam(HvInt::Create(mission->rain ? 1 : mission->snow ? 2 : 0));
+        weather->AddParam(HvFloat::Create(mission->weather));
+        weather->AddParam(HvFloat::Create(mission->wind));
+        SendFromServer(weather, 1);
+    }
+    HvGameMessage* value = Make(113);
+    value->AddParam(HvFloat::Create(mission && mission->loaded ? mission->weather : 0.0f));
+    SendFromServer(value, 1);
+    HvGameMessage* flag = Make(115);
+    flag->AddParam(HvBool::Create(environment->night));
+    SendFromServer(flag, 1);
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadEnvironment: Weather and spotting distance set");
+    if (!sameMap && environment->hasSkybox) {
+        HvGameMessage* sky = Make(380);
+        sky->AddParam(HvStr::Create(environment->skyboxFileName));
+        SendFromServer(sky, 1);
+    }
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadEnvironment: Skybox loaded");
+}
+
+// ------------------------------------------------------------------ 120
+
+void OrlSimulationMgr::HandleLoadMap(HvGameMessage* message)
+{
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Starting map load");
+    const HvString name(ParamText(message, 0));
+    // Through the data-file finder (the data folder and the active mods).
+    HvFileData* files = HvFileData::Get();
+    const HvFileName path = files ? HvFileName(files->FindFile(name)) : HvFileName(name);
+    const bool sameMap = ParamBool(message, 1) && HvSimScene::Get() && currentMapFile_ == name;
+    if (sameMap) {
+        HvSimScene::Get()->ResetQueryMarks();
+        HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Scene quickbuilt");
+    } else {
+        OrlMAPLoader loader;
+        if (!loader.Load(path.CStr()) || !loader.LoadRoomData()) {
+            HvLog::Line("SIMENGINE: LoadMap: Could not load map file ", name.CStr());
+            FailMissionLoad();
+            return;
+        }
+        HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Map loaded");
+        if (HvSimScene* scene = HvSimScene::Get()) {
+            scene->BuildLevelMapValues();
+            scene->BuildRoomGroups();
+            scene->ComputeBox();
+        }
+        HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Scene built");
+        currentMapFile_ = name;
+    }
+    mapLoaded_ = 1;
+    OrlDataMgr* data = Data();
+    MissionFile* mission = data ? data->GetCurrentMission() : nullptr;
+    if (mission && mission->loaded) {
+        SnapSetupToFloors(mission->GetSetup());
+        HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Floor heights adjusted");
+    }
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Done with map load");
+}
+
+// ------------------------------------------------------------------ 118
+
+void OrlSimulationMgr::HandleLoadTOE(HvGameMessage* message)
+{
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadTOE: About to load TOE file");
+    const HvFileName name(HvString(ParamText(message, 0)));
+    OrlDataMgr* data = Data();
+    TOEFile* toe = data ? data->GetTOE() : nullptr;
+    if (!toe || !LoadRecord(*toe, name)) {
+        HvLog::Line("OrlSimulationMgr: Could not load toe file ", name.CStr());
+        FailMissionLoad();
+        return;
+    }
+    if (toe->version > kTOEVersion) {
+        HvLog::Line("OrlSimulationMgr: You need a more recent version of the game for this .toe file: ", name.CStr());
+        FailMissionLoad();
+        return;
+    }
+    if (!mapLoaded_) return;
+    // Without the rules manager's player slots the organisation adds its
+    // company (the single-player case).
+    SetupFile& setup = toe->GetOrganisation();
+    if (setup.companies.Count() == 0) {
+        HvLog::Line("OrlSimulationMgr: Could not create company  (no company in ", name.CStr(), ")");
+    } else if (!CreateCompany(setup.companies[0], setup, true)) {
+        HvLog::Line("OrlSimulationMgr: Could not create company ", setup.companies[0].name.CStr());
+    }
+    HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadTOE: TOE file loaded");
+}
+
+// ------------------------------------------------------------ object tags
+
+uint16_t OrlSimulationMgr::ObjectTagClass(const HvString& modelName)
+{
+    static const struct {
+        const char* tag;
+        uint16_t classId;
+    } kTags[] = {{"<pid>", 0},        {"<dyn>", 72},        {"<door>", 76},   {"<adoor>", 76},      {"<glass>", 78},
+                 {"<target>", 81},    {"<spotlight>", 86},  {"<bird>", 166},  {"<manipobj>", 173}};
+    const std::string text(modelName.CStr());
+    for (const auto& t : kTags)
+        if (text.find(t.tag) != std::string::npos) return t.classId;
+    return 0;
+}
+
+void OrlSimulationMgr::AddModelNodeToScene(HvMapObject*)
+{
+    // The display manager that takes the node is not built yet.
+}
+
+void OrlSimulationMgr::SendTaggedNode(HvMapObject* object)
+{
+    OrlSimulationMgr* sim = Existing();
+    if (!sim || !object) return;
+    sim->SendTaggedNodeMessage(object->node, object->node, object->name, true, nullptr);
+}
+
+void OrlSimulationMgr::SendTaggedNodeMessage(HvNode* node, HvNode* model, const HvString& modelName, bool flag,
+                                             void* extra)
+{
+    const uint16_t classId = ObjectTagClass(modelName);
+    if (classId == 0 || !mGameObjectMgr) return; // plain geometry; the display keeps it
+    const int32_t id = mGameObjectMgr->AllocateGameObjectId();
+    HvGameMessage* init = Make(333);
+    init->AddParam(HvVoidPtr::Create(node));
+    init->AddParam(HvVoidPtr::Create(model));
+    init->AddParam(HvVoidPtr::Create(extra));
+    init->AddParam(HvBool::Create(flag));
+    HvGameMessage* create = Make(HvGameObjectMgr::kMsgCreateGameObject);
+    create->AddParam(HvUShort::Create(classId));
+    create->AddParam(HvLong::Create(id));
+    create->AddParam(HvChar::Create(0));
+    create->AddParam(init);
+    create->SetRecipientsRelation0(kServerGroup);
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(create, false);
+    create->Release();
+    // Every peer builds the map's objects itself; a class not built yet was
+    // refused (and logged) by the object manager and leaves nothing here.
+    if (OrlSimController* c = dynamic_cast<OrlSimController*>(mGameObjectMgr->GetGameObject(id)))
+        RegisterController(c);
+}
+
+// ---------------------------------------------------------- zone queries
+
+bool OrlSimulationMgr::PickPointInZone(const HvVector3& position, HvVector3& out)
+{
+    OrlDataMgr* data = Data();
+    MissionFile* mission = data ? data->GetCurrentMission() : nullptr;
+    if (!mission || !mission->loaded) return false;
+    const HvVector3 p(position.x, position.y, 0.0f);
+    for (const SetupFileZoneEntry& zone : mission->GetSetup().zones) {
+        const HvVector3 a = SetupToWorld(zone.corner0);
+        const HvVector3 b = SetupToWorld(zone.corner1);
+        bool holds;
+        float r = 0.0f;
+        if (zone.type == 0) {
+            holds = p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) && p.y >= std::min(a.y, b.y) &&
+                    p.y <= std::max(a.y, b.y);
+        } else {
+            r = (b - a).Length();
+            holds = (p.x - a.x) * (p.x - a.x) + (p.y - a.y) * (p.y - a.y) < r * r;
+        }
+        if (!holds) continue;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            HvVector3 c;
+            if (zone.type == 0) {
+                c = HvVector3(g_HvRandom.RangeFloat(a.x, b.x), g_HvRandom.RangeFloat(a.y, b.y), std::max(a.z, b.z));
+            } else {
+                const float angle = g_HvRandom.RangeFloat(0.0f, 6.2831855f);
+                const float length = g_HvRandom.RangeFloat(0.0f, r);
+                c = HvVector3(a.x + std::cos(angle) * length, a.y + std::sin(angle) * length, a.z);
+            }
+            if (PlaceOnFloor(c, zone.level)) {
+                out = c;
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+bool OrlSimulationMgr::FindNearbyPoint(const HvVector3& position, HvVector3& out, float radius) const
+{
+    for (const HvVector3& p : kind2Points_) {
+        if ((position - p).LengthSquared() < radius * radius) {
+            out = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+void OrlSimulationMgr::FillZoneTables()
+{
+    // Random zones are a multiplayer setting; the single-player tables are in order.
+    for (uint32_t i = 0; i < 4; ++i) teamZones_[i] = i;
+    for (uint32_t i = 0; i < 36; ++i) spawnZones_[i] = i;
+}

@@ -1,0 +1,390 @@
+// The mission loading chain on the sample content: mission, environment,
+// map and organisation in order, the force placed in the mission's insertion
+// zone, and each refusal undoing the chain.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "LogCapture.h"
+#include "MapFileTestSupport.h"
+#include "SimTestEnv.h"
+#include "core/PathMapper.h"
+#include "data/OrlDataMgr.h"
+#include "data/SetupFile.h"
+#include "foundation/HvFileData.h"
+#include "foundation/HvRandom.h"
+#include "framework/HvGameMgr.h"
+#include "framework/HvGameStateMgr.h"
+#include "sim/OrlSimulationMgr.h"
+#include "testing/SampleContent.h"
+#include "testsupport/TempFolder.h"
+#include "world/HvSimLevel.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
+#include "world/MAPLoader.h"
+
+namespace {
+
+const std::string kData = CORVANE_SAMPLE_DATA_DIR;
+
+// A soldier stand-in (class 57) until the humans come: it takes its name and
+// place from the initialisation message 326 and stands in the world there.
+class Soldier : public OrlSimController {
+public:
+    static inline int live = 0;
+    static HvObject* Make() { return new Soldier; }
+    Soldier() { ++live; }
+    ~Soldier() override { --live; }
+    uint16_t GetTypeId() const override { return 57; }
+    void InitFromMessage(HvGameMessage* m) override
+    {
+        if (!m) return;
+        name = HvString(m->GetParam(0)->AsStr());
+        const float* p = m->GetParam(2)->AsFloat3();
+        worldCentre = HvVector3(p[0], p[1], p[2]);
+        positionDirty = transformDirty = 0;
+        PlaceInWorld();
+    }
+    void Update() override { ++ticks; }
+    int ticks = 0;
+};
+
+// Records the ids of the chain's messages in the order they are posted.
+struct Order {
+    explicit Order(std::vector<uint16_t> watched) : ids(std::move(watched))
+    {
+        for (uint16_t id : ids)
+            OrlMessageMgr::GetInstance()->RegisterProcessor(
+                id, new HvGameMessageHandler<Order>(this, &Order::On), 100, true);
+    }
+    ~Order()
+    {
+        for (uint16_t id : ids) OrlMessageMgr::GetInstance()->UnregisterProcessor(id, this);
+    }
+    void On(HvGameMessage* m)
+    {
+        seen.push_back(m->GetId());
+        if (m->GetId() == 122) resets.push_back(m->GetParam(0)->AsBool());
+    }
+    std::vector<uint16_t> ids;
+    std::vector<uint16_t> seen;
+    std::vector<bool> resets;
+};
+
+// The game manager's part of the chain: 122 restarts every manager.
+struct ResetRelay {
+    ResetRelay()
+    {
+        OrlMessageMgr::GetInstance()->RegisterProcessor(
+            HvGameMgr::kMsgReset, new HvGameMessageHandler<ResetRelay>(this, &ResetRelay::On), 0, true);
+    }
+    ~ResetRelay() { OrlMessageMgr::GetInstance()->UnregisterProcessor(HvGameMgr::kMsgReset, this); }
+    void On(HvGameMessage* m) { OrlSimulationMgr::GetInstance()->Reset(m->GetParam(0)->AsBool()); }
+};
+
+class MissionLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Soldier::live = 0;
+        env.ownsObjects = false;
+        env.classes->Register(57, &Soldier::Make);
+        states = new HvGameStateMgr;
+        HvGameStateMgr::Publish(states);
+        states->SetState(0x06000000);
+        data = OrlDataMgr::GetInstance();
+        UseFolder(kData);
+        sim = OrlSimulationMgr::GetInstance();
+        ASSERT_EQ(sim->Initialize(), 0);
+        sim->InitMission(false);
+        env.clock->frameTime = 0.02f;
+        env.objects->SetReplication(true);
+        g_HvRandom.Seed(42);
+    }
+    void TearDown() override
+    {
+        sim->Release();
+        data->Release();
+        states->Release();
+        HvFileData::DestroyGlobal();
+        core::SetGameFolder("");
+    }
+    void UseFolder(const std::string& folder)
+    {
+        HvFileData::DestroyGlobal();
+        core::SetGameFolder(folder);
+        HvFileData::CreateGlobal();
+    }
+    void Load(const char* mission, const char* toe = "mission\\training.toe")
+    {
+        sim->SetCommandLineTOE(HvString(toe));
+        HvGameMessage* m = HvGameMessage::Create(116);
+        m->AddParam(HvStr::Create(HvString(mission)));
+        env.router->PostAndRelease(m);
+    }
+    std::vector<Soldier*> Soldiers()
+    {
+        std::vector<Soldier*> out;
+        for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != sim->GetListTail();
+             c = c->GetNextObject())
+            if (Soldier* s = dynamic_cast<Soldier*>(c)) out.push_back(s);
+        return out;
+    }
+    // Nothing of a failed chain is left.
+    void ExpectNothingMade()
+    {
+        EXPECT_FALSE(sim->IsMapLoaded());
+        EXPECT_EQ(HvSimScene::Get() ? HvSimScene::Get()->rooms.Count() : 0, 0);
+        EXPECT_EQ(HvMapRoot::Get(), nullptr);
+        EXPECT_EQ(Soldier::live, 0);
+        EXPECT_EQ(sim->GetListHead()->GetNextObject(), sim->GetListTail());
+    }
+
+    LogCapture capture;
+    SimTestEnv env;
+    ResetRelay relay;
+    mapfiletest::LoaderRig rig; // the display's model cache the map loader fills
+    HvGameStateMgr* states = nullptr;
+    OrlDataMgr* data = nullptr;
+    OrlSimulationMgr* sim = nullptr;
+};
+
+TEST_F(MissionLoadTest, TheSampleMissionLoadsInOrderAndItsForceStandsInTheStartZone)
+{
+    Order order({116, 117, 122, 120, 109, 113, 115, 118, 141, 142, 143, 69, 144, 376, 94});
+    Load("mission\\yard.mis");
+    ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+
+    // The chain: mission, environment, reset, map, the environment's notices,
+    // then the organisation's company, platoon and teams with their soldiers.
+    const auto first = [&](uint16_t id) {
+        return std::find(order.seen.begin(), order.seen.end(), id) - order.seen.begin();
+    };
+    EXPECT_LT(first(116), first(117));
+    EXPECT_LT(first(117), first(122));
+    EXPECT_LT(first(122), first(120));
+    EXPECT_LT(first(120), first(109));
+    EXPECT_LT(first(109), first(118));
+    EXPECT_LT(first(118), first(141));
+    EXPECT_LT(first(141), first(142));
+    EXPECT_LT(first(142), first(143));
+    EXPECT_LT(first(143), first(69));
+    EXPECT_LT(first(69), first(376));
+    EXPECT_EQ(std::count(order.seen.begin(), order.seen.end(), 143), 2);
+    EXPECT_EQ(std::count(order.seen.begin(), order.seen.end(), 144), 4);
+    ASSERT_EQ(order.resets.size(), 1u);
+    EXPECT_FALSE(order.resets[0]); // a new map: the full restart
+
+    HvSimScene* scene = HvSimScene::Get();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->rooms.Count(), 4);
+    HvSimRoom* yard = scene->FindRoomByName(HvString("1"));
+    const std::vector<Soldier*> soldiers = Soldiers();
+    ASSERT_EQ(soldiers.size(), 4u) << LogCapture::Text();
+    EXPECT_EQ(sim->GetForceMemberCount(), 4);
+    EXPECT_NE(sim->FindControllerByName(HvString("Red 1")), nullptr);
+    EXPECT_NE(sim->FindControllerByName(HvString("Blue 2")), nullptr);
+    for (Soldier* s : soldiers) {
+        const HvVector3 p = s->WorldCentre();
+        EXPECT_EQ(s->room, yard) << s->name.CStr();
+        EXPECT_GE(p.x, 5.0f);
+        EXPECT_LE(p.x, 10.0f);
+        EXPECT_GE(p.y, 2.5f);
+        EXPECT_LE(p.y, 7.5f);
+        EXPECT_NEAR(p.z, 0.01f, 1e-4f); // on the ground, lifted by 0.01
+    }
+
+    // Headless: the mission runs 600 ticks with every soldier in its room
+    // (replication is switched on at the start of play, message 73).
+    env.objects->SetReplication(true);
+    for (int i = 0; i < 600; ++i) sim->Update();
+    EXPECT_TRUE(sim->IsMissionRunning());
+    for (Soldier* s : Soldiers()) {
+        EXPECT_EQ(s->ticks, 600) << s->name.CStr();
+        EXPECT_EQ(s->room, yard);
+    }
+}
+
+TEST_F(MissionLoadTest, ASecondMissionOnTheSameMapRestartsQuicklyAndReusesTheScene)
+{
+    Load("mission\\yard.mis");
+    ASSERT_TRUE(sim->IsMapLoaded());
+    HvSimScene* scene = HvSimScene::Get();
+    Order order({122, 120, 380});
+    Load("mission\\yard.mis");
+    EXPECT_TRUE(sim->IsMapLoaded());
+    EXPECT_EQ(HvSimScene::Get(), scene);
+    ASSERT_EQ(order.resets.size(), 1u);
+    EXPECT_TRUE(order.resets[0]);
+    EXPECT_EQ(std::count(order.seen.begin(), order.seen.end(), 380), 0);
+}
+
+TEST_F(MissionLoadTest, ABadStepLogsItsFileUndoesTheChainAndAGoodMissionThenLoadsClean)
+{
+    testsupport::TempFolder folder("corvane-missions");
+    const std::filesystem::path root(folder.path);
+    std::filesystem::create_directories(root / "maps");
+    std::filesystem::create_directories(root / "mission");
+    std::filesystem::copy_file(kData + "/maps/training.map", root / "maps" / "training.map");
+    const auto put = [&](const std::string& name, const std::string& text) {
+        std::ofstream(root / name, std::ios::binary) << text;
+    };
+    std::string mission = sample::YardMission();
+    put("maps/training.env", sample::TrainingEnvironment());
+    put("mission/yard.mis", mission);
+    put("mission/training.toe", sample::TrainingOrganisation());
+    std::string newer = mission;
+    newer.replace(newer.find("2.000000"), 8, "2.010000");
+    put("mission/newer.mis", newer);
+    std::string noEnv = mission;
+    noEnv.replace(noEnv.find("maps\\training.env"), 17, "maps\\nothere.env");
+    put("mission/noenv.mis", noEnv);
+    std::string env = sample::TrainingEnvironment();
+    env.replace(env.find("maps\\training.map"), 17, "maps\\nothere.map");
+    put("maps/nomap.env", env);
+    std::string noMap = mission;
+    noMap.replace(noMap.find("maps\\training.env"), 17, "maps\\nomap.env");
+    put("mission/nomap.mis", noMap);
+    UseFolder(folder.path);
+
+    const struct {
+        const char* mission;
+        const char* toe;
+        const char* line;
+    } kCases[] = {
+        {"mission\\missing.mis", "mission\\training.toe", "Could not load mission file mission\\missing.mis"},
+        {"mission\\newer.mis", "mission\\training.toe",
+         "more recent version of the game for this mission(mis) file: mission\\newer.mis"},
+        {"mission\\noenv.mis", "mission\\training.toe", "Could not load environment file maps\\nothere.env"},
+        {"mission\\nomap.mis", "mission\\training.toe", "SIMENGINE: LoadMap: Could not load map file maps\\nothere.map"},
+        {"mission\\yard.mis", "mission\\missing.toe", "Could not load toe file mission\\missing.toe"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.mission);
+        LogCapture::Text().clear();
+        MessageRecorder menu(HvGameMgr::kMsgReturnToMenu);
+        Load(c.mission, c.toe);
+        EXPECT_NE(LogCapture::Text().find(c.line), std::string::npos) << LogCapture::Text();
+        EXPECT_EQ(menu.count, 1);
+        ExpectNothingMade();
+    }
+
+    // After all that, the good mission loads as on a fresh start.
+    Load("mission\\yard.mis");
+    EXPECT_TRUE(sim->IsMapLoaded());
+    EXPECT_EQ(Soldiers().size(), 4u) << LogCapture::Text();
+}
+
+TEST_F(MissionLoadTest, ListIdsThatNameNoEntryFailTheirLevelWithTheId)
+{
+    Load("mission\\yard.mis");
+    ASSERT_TRUE(sim->IsMapLoaded());
+    const int before = Soldier::live;
+    SetupFile setup;
+    SetupFileCompanyEntry company;
+    company.name = HvString("C");
+    company.platoonIds.Append(7);
+    SetupFilePlatoonEntry platoon;
+    platoon.vaskId = 7;
+    platoon.name = HvString("P");
+    platoon.teamIds.Append(8);
+    SetupFileTeamEntry team;
+    team.vaskId = 8;
+    team.name = HvString("T");
+    team.actorIds.Append(9);
+    team.actorIds.Append(99); // no such actor
+    SetupFileActorEntry actor;
+    actor.vaskId = 9;
+    actor.name = HvString("A");
+    setup.platoons.Append(platoon);
+    setup.teams.Append(team);
+    setup.actors.Append(actor);
+
+    LogCapture::Text().clear();
+    EXPECT_FALSE(sim->CreateCompany(company, setup, true));
+    EXPECT_NE(LogCapture::Text().find("Could not create human  (no actor of id 99)"), std::string::npos)
+        << LogCapture::Text();
+    EXPECT_NE(LogCapture::Text().find("Could not create fire team T"), std::string::npos);
+    EXPECT_EQ(Soldier::live, before + 1); // the actor before the bad id was made
+
+    company.platoonIds.Append(70);
+    setup.teams[0].actorIds.SetSize(1);
+    LogCapture::Text().clear();
+    EXPECT_FALSE(sim->CreateCompany(company, setup, true));
+    EXPECT_NE(LogCapture::Text().find("Could not create platoon  (no platoon of id 70)"), std::string::npos)
+        << LogCapture::Text();
+}
+
+TEST_F(MissionLoadTest, ASoldierWithNoFloorUnderItsPlaceIsLoggedAndNotMade)
+{
+    Load("mission\\yard.mis");
+    ASSERT_TRUE(sim->IsMapLoaded());
+    const int before = Soldier::live;
+    SetupFileActorEntry actor;
+    actor.name = HvString("Lost");
+    actor.hasPosition = 1;
+    actor.position[0] = -500.0f; // setup points are (x, height, y)
+    actor.position[2] = -500.0f;
+    LogCapture::Text().clear();
+    EXPECT_TRUE(sim->CreateSoldier(actor, 0, 0, 0, 0, true)); // its team goes on
+    EXPECT_NE(LogCapture::Text().find("No floor under the place of soldier Lost"), std::string::npos);
+    EXPECT_EQ(Soldier::live, before);
+
+    // A fixed place on the platform keeps its place and heading.
+    actor.name = HvString("Fixed");
+    actor.position[0] = 90.0f;
+    actor.position[1] = 3.0f;
+    actor.position[2] = 10.0f;
+    actor.facing = 0.5f;
+    EXPECT_TRUE(sim->CreateSoldier(actor, 0, 0, 0, 1, false));
+    OrlSimController* fixed = sim->FindControllerByName(HvString("Fixed"));
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->WorldCentre(), HvVector3(90, 10, 3));
+    EXPECT_EQ(fixed->level, HvSimScene::Get()->FindRoomByName(HvString("1"))->levels[1]);
+}
+
+TEST_F(MissionLoadTest, PlacementFallsBackToARandomFloorPointWhenTheZoneIsOutOfPlay)
+{
+    Load("mission\\yard.mis");
+    ASSERT_TRUE(sim->IsMapLoaded());
+    SetupFileZoneEntry zone;
+    zone.corner0[0] = -600.0f, zone.corner0[2] = -600.0f;
+    zone.corner1[0] = -590.0f, zone.corner1[2] = -590.0f;
+    HvVector3 p;
+    EXPECT_FALSE(sim->PlaceInZone(p, zone));
+    float heading = 0.0f;
+    sim->PlaceRandomly(p, heading);
+    // The sample map has no path points: a floor triangle's centre, on a floor.
+    EXPECT_NE(HvSimScene::Get()->FindLevelAtPoint(HvVector3(p.x, p.y, p.z + 1.0f)), nullptr);
+    EXPECT_GE(heading, 0.0f);
+    EXPECT_LE(heading, 6.2831855f);
+}
+
+TEST(SampleMissionContentTest, CommittedFilesMatchTheGenerator)
+{
+    for (const auto& [path, bytes] : {std::pair<std::string, std::string>{"mission/yard.mis", sample::YardMission()},
+                                      {"mission/training.toe", sample::TrainingOrganisation()}}) {
+        std::ifstream in(kData + "/" + path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_TRUE(text == bytes) << path << " differs from the generator's: run script/make-sample-content";
+    }
+}
+
+TEST_F(MissionLoadTest, ObjectTagsPickTheirClassAndPidWins)
+{
+    const struct {
+        const char* name;
+        uint16_t classId;
+    } kCases[] = {{"crate", 0},           {"x<dyn>", 72},       {"<door>a", 76},     {"<adoor>", 76},
+                  {"<pid><door>", 0},     {"<glass>", 78},      {"<target>", 81},    {"<spotlight>", 86},
+                  {"<bird>", 166},        {"<manipobj>", 173}};
+    for (const auto& c : kCases) EXPECT_EQ(OrlSimulationMgr::ObjectTagClass(HvString(c.name)), c.classId) << c.name;
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// The main interface's queries over the sample map, and the environment's
+// spotting distance reaching the display.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LogCapture.h"
+#include "MapFileTestSupport.h"
+#include "SimTestEnv.h"
+#include "data/Inventory.h"
+#include "framework/HvGameStateMgr.h"
+#include "scene/HvSceneInterface.h"
+#include "sim/OrlSimulationMgr.h"
+#include "world/HvSimLevel.h"
+#include "world/HvSimMAPLoader.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
+
+using namespace mapfiletest;
+
+namespace {
+
+class QueriesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env.ownsObjects = false;
+        states = new HvGameStateMgr;
+        HvGameStateMgr::Publish(states);
+        sim = OrlSimulationMgr::GetInstance();
+        ASSERT_EQ(sim->Initialize(), 0);
+        sim->InitMission(false);
+        OrlMAPLoader loader;
+        ASSERT_TRUE(loader.Load((std::string(CORVANE_SAMPLE_DATA_DIR) + "/maps/training.map").c_str()));
+        ASSERT_TRUE(loader.LoadRoomData());
+        scene = HvSimScene::Get();
+        ASSERT_NE(scene, nullptr);
+    }
+    void TearDown() override
+    {
+        sim->Release();
+        states->Release();
+    }
+
+    LogCapture capture;
+    SimTestEnv env;
+    LoaderRig rig;
+    HvGameStateMgr* states = nullptr;
+    OrlSimulationMgr* sim = nullptr;
+    HvSimScene* scene = nullptr;
+};
+
+TEST_F(QueriesTest, RoomsAndFloorsOfTheSampleMap)
+{
+    IOrlSimulationMgr* api = IOrlSimulationMgr::Existing();
+    ASSERT_EQ(api, sim);
+    EXPECT_EQ(api->GetRoomCount(), 4);
+    EXPECT_EQ(api->GetTransitionLineCount(), 1);
+    const HvVector3 inRoom3(25, 105, 0.5f);
+    EXPECT_EQ(api->GetRoomIdAtPoint(inRoom3), static_cast<int16_t>(scene->FindRoomByName(HvString("3"))->id));
+    EXPECT_EQ(api->GetRoomNumberAtPoint(inRoom3), 3);
+    // Outside every room.
+    EXPECT_EQ(api->GetRoomIdAtPoint(HvVector3(-500, -500, 0)), -1);
+    EXPECT_EQ(api->GetRoomNumberAtPoint(HvVector3(-500, -500, 0)), 0);
+
+    // A point on the platform keeps its height; one above the yard's ground
+    // drops onto it; one outside every room is left as it was.
+    HvVector3 onPlatform(90, 10, 3.0f);
+    EXPECT_TRUE(api->DropToHighestFloor(onPlatform));
+    EXPECT_FLOAT_EQ(onPlatform.z, 3.0f);
+    HvVector3 aboveGround(20, 20, 0.5f);
+    EXPECT_TRUE(api->DropToHighestFloor(aboveGround));
+    EXPECT_FLOAT_EQ(aboveGround.z, 0.0f);
+    HvVector3 outside(-500, -500, 7.0f);
+    EXPECT_FALSE(api->DropToHighestFloor(outside));
+    EXPECT_FLOAT_EQ(outside.z, 7.0f);
+
+    EXPECT_TRUE(api->IsPointOnLevel(HvVector3(20, 20, 0)));
+    EXPECT_NE(api->GetSceneBox(), nullptr);
+    // A value not in the scene's list answers the first index.
+    EXPECT_EQ(api->FindLevelMapValueIndex(12345.0f), 0);
+
+    HvArray<const HvFloorTriangle*> floors{8};
+    api->CollectFloorPolygons(floors);
+    EXPECT_GT(floors.Count(), 0);
+
+    HvSimRoom* found = nullptr;
+    EXPECT_TRUE(api->GetLookUpRoomByNameFunction()(HvString("2"), found));
+    EXPECT_EQ(found, scene->FindRoomByName(HvString("2")));
+    HvString name;
+    EXPECT_TRUE(api->GetCopyRoomNameFunction()(name, found));
+    EXPECT_EQ(name, "2");
+    EXPECT_TRUE(api->GetLookUpRoomByNameFunction()(HvString("nowhere"), found));
+    EXPECT_EQ(found, nullptr);
+}
+
+TEST_F(QueriesTest, SmallOperationsOfTheManager)
+{
+    IOrlSimulationMgr* api = sim;
+    EXPECT_EQ(api->SetHumanDetailLevel(2), 2);
+    EXPECT_EQ(api->GetRecordFlag(), 0);
+    EXPECT_EQ(api->GetListHead()->GetNextObject(), api->GetListTail());
+    Inventory* inventory = api->CreateInventory();
+    EXPECT_NE(inventory, nullptr);
+    delete inventory;
+    api->SetVoxelTestParameters(2.0f, 0.5f, 4.0f, 1.0f, 5, 7, 1);
+    EXPECT_EQ(sim->GetVoxelTestParameters().lineChecks, 7);
+    EXPECT_EQ(sim->GetVoxelTestParameters().rewrite, 1);
+
+    // Without a path search the request answers the goal alone, at once.
+    OrlPath path;
+    EXPECT_TRUE(api->RequestPath(0, HvVector3(1, 2, 3), HvVector3(4, 5, 6), path, 9));
+    ASSERT_EQ(path.Count(), 1);
+    EXPECT_EQ((*path.begin()).position[0], 4.0f);
+    EXPECT_EQ(api->GetValue32(), 9);
+    api->CancelPathRequests();
+    EXPECT_EQ(api->GetValue32(), -1);
+
+    api->AddGeneralExplosion(1.0f, 3, HvVector3(), nullptr);
+    EXPECT_EQ(sim->GetScheduledExplosionCount(), 1);
+}
+
+TEST_F(QueriesTest, TheSpottingDistanceLessTenReachesTheDisplay)
+{
+    HvSceneInterface display;
+    HvSceneInterface::Publish(&display);
+    HvGameMessage* m = HvGameMessage::Create(109);
+    m->AddParam(HvFloat::Create(150.0f));
+    env.router->PostAndRelease(m);
+    EXPECT_FLOAT_EQ(display.GetVisibilityDistance(), 140.0f);
+    HvSceneInterface::Publish(nullptr);
+    // Without a display the message does nothing.
+    HvGameMessage* again = HvGameMessage::Create(109);
+    again->AddParam(HvFloat::Create(90.0f));
+    env.router->PostAndRelease(again);
+}
+
+} // namespace
