@@ -44,6 +44,7 @@ std::string Folder(const char* xdgVar, const char* homeDefault, const char* sub)
 std::string UserConfigFolder() { return Folder("XDG_CONFIG_HOME", "/.config", "config"); }
 std::string UserDataFolder() { return Folder("XDG_DATA_HOME", "/.local/share", "data"); }
 std::string UserStateFolder() { return Folder("XDG_STATE_HOME", "/.local/state", "state"); }
+std::string UserCacheFolder() { return Folder("XDG_CACHE_HOME", "/.cache", "cache"); }
 
 bool EnsureUserFolder(const std::string& hostPath)
 {

@@ -29,7 +29,7 @@ struct SavedEnv {
 
 TEST(UserFolders, XdgFoldersAndCorvaneHome)
 {
-    SavedEnv env{"CORVANE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "HOME"};
+    SavedEnv env{"CORVANE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "HOME"};
     unsetenv("CORVANE_HOME");
     setenv("XDG_CONFIG_HOME", "/x/config/", 1);
     setenv("XDG_DATA_HOME", "relative/is/ignored", 1);
@@ -38,10 +38,15 @@ TEST(UserFolders, XdgFoldersAndCorvaneHome)
     EXPECT_EQ(core::UserDataFolder(), "/home/someone/.local/share/corvane");
     unsetenv("XDG_STATE_HOME");
     EXPECT_EQ(core::UserStateFolder(), "/home/someone/.local/state/corvane");
+    unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(core::UserCacheFolder(), "/home/someone/.cache/corvane");
+    setenv("XDG_CACHE_HOME", "/x/cache", 1);
+    EXPECT_EQ(core::UserCacheFolder(), "/x/cache/corvane");
     setenv("CORVANE_HOME", "/tmp/corvane-home-test/", 1);
     EXPECT_EQ(core::UserConfigFolder(), "/tmp/corvane-home-test/config");
     EXPECT_EQ(core::UserDataFolder(), "/tmp/corvane-home-test/data");
     EXPECT_EQ(core::UserStateFolder(), "/tmp/corvane-home-test/state");
+    EXPECT_EQ(core::UserCacheFolder(), "/tmp/corvane-home-test/cache");
     EXPECT_TRUE(core::EnsureUserFolder("/tmp/corvane-home-test/data/a/b"));
     struct stat st {};
     ASSERT_EQ(stat("/tmp/corvane-home-test/data/a", &st), 0);
