@@ -78,7 +78,7 @@ public:
     // when asked, maps the file and reads the model into node.
     bool Load(const HvString& name, HvGeometryNode& node, int32_t flags, bool resolve) override;
     // Begin check, shader list, geometry section, end check.
-    bool ReadModel(std::istream& in, HvGeometryNode& node, uint32_t flags) override;
+    bool ReadModel(std::istream& in, HvGeometryNode& node, uint32_t flags);
 
     virtual bool CheckBegin(std::istream& in);
     virtual bool CheckEnd(std::istream& in);

@@ -31,6 +31,8 @@ constexpr uint32_t kModelMode = 1;
 // draws with 16-bit indices.
 constexpr int32_t kMaxBlock = HvGeometryNode::kMaxVertices;
 
+HvCharacterModelReader g_modelReader = nullptr;
+
 float Quantise(float c) { return std::trunc(c * 255.0f) / 255.0f; }
 
 bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
@@ -112,6 +114,9 @@ public:
 private:
     HvParser parser_;
 };
+
+void CharacterLoader::SetModelReader(HvCharacterModelReader reader) { g_modelReader = reader; }
+HvCharacterModelReader CharacterLoader::GetModelReader() { return g_modelReader; }
 
 CharacterLoader::CharacterLoader(int32_t mode) : axisMode(mode) {}
 
@@ -234,7 +239,7 @@ bool CharacterLoader::ReadCharacterCHR(std::istream& in, const HvString& fileNam
     node = cache->CreateGeometryNode();
     node->dynamicBuffers = 1;
     node->name = BaseName(fileName);
-    if (!cache->ReadModel(in, *node, kModelMode)) return Refuse("model of character file");
+    if (!g_modelReader || !g_modelReader(in, *node, kModelMode)) return Refuse("model of character file");
     node->deviceDirty = 1;
     for (HvMeshPart* part : node->parts)
         if (part) part->SetColourAll(HvVertexColour{1, 1, 1, 1});

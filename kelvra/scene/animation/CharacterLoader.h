@@ -2,7 +2,7 @@
 // into the skeleton of HvBone records, and binds the two. Two kinds of file:
 //
 //  - the CHR model file (LoadCharacterCHR): a 32-bit value, the model in the
-//    model loader's format (read through the model cache's loader, mode 1),
+//    model loader's format (read by the installed model reader, mode 1),
 //    the bone tree (records tagged 37: two ignored fields, name, local
 //    position, rotation, vertex list, children) and, when bytes remain, the
 //    skin section (groups of vertices, each with its weighted bone names);
@@ -31,6 +31,10 @@
 
 class HvGeometryNode;
 class HvParser;
+
+// The model loader's reader of a model inside an open stream (mode 1 for a
+// character's model); the world's model loaders install it.
+using HvCharacterModelReader = bool (*)(std::istream& in, HvGeometryNode& node, uint32_t mode);
 
 class CharacterLoader {
 public:
@@ -69,6 +73,9 @@ public:
         std::vector<PartVertex> vertices;
         std::vector<int32_t> corners; // three per triangle
     };
+
+    static void SetModelReader(HvCharacterModelReader reader);
+    static HvCharacterModelReader GetModelReader();
 
     explicit CharacterLoader(int32_t axisMode);
     CharacterLoader(const CharacterLoader&) = delete;

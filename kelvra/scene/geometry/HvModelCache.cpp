@@ -36,11 +36,6 @@ void HvModelCache::SetLoaders(std::unique_ptr<HvModelLoader> qob, std::unique_pt
     robLoader_ = std::move(rob);
 }
 
-bool HvModelCache::ReadModel(std::istream& in, HvGeometryNode& node, uint32_t mode)
-{
-    return qobLoader_ && qobLoader_->ReadModel(in, node, mode);
-}
-
 HvString HvModelCache::KeyOf(const HvString& name)
 {
     const char* text = name.CStr() ? name.CStr() : "";

@@ -18,7 +18,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <list>
 #include <memory>
 
@@ -34,9 +33,6 @@ public:
     // Fills node from the named file; false when it is missing or damaged
     // (the loader writes its own messages). lookUp: search the game's folders.
     virtual bool Load(const HvString& name, HvGeometryNode& node, int32_t flag, bool lookUp) = 0;
-    // Fills node from a model inside an open stream (a character file holds
-    // one); false when the loader cannot.
-    virtual bool ReadModel(std::istream&, HvGeometryNode&, uint32_t /*mode*/) { return false; }
 };
 
 class HvModelCache {
@@ -69,9 +65,6 @@ public:
     HvGeometryNode* Find(const HvString& path) const;
 
     void SetLoaders(std::unique_ptr<HvModelLoader> qob, std::unique_ptr<HvModelLoader> rob);
-    // A model in the model format read from the stream by the ".qob" loader;
-    // false without one.
-    bool ReadModel(std::istream& in, HvGeometryNode& node, uint32_t mode);
 
     // The cache scene nodes use: one published here (tests, tools), else the
     // published render device's own; null without either.
