@@ -11,6 +11,7 @@
 #include "foundation/HvMatrix3.h"
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvStreamIO.h"
+#include "scene/animation/CharacterLoader.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvMeshPart.h"
 #include "scene/nodes/HvInstanceNode.h"
@@ -46,7 +47,19 @@ bool HvChunkBodyFits(std::istream& in, int64_t n) { return n >= 0 && HvStreamFit
 
 // ------------------------------------------------------------------ QOB
 
-HvQOBLoader::HvQOBLoader() = default;
+namespace {
+
+// A character file's model, read by a loader of its own.
+bool ReadCharacterModel(std::istream& in, HvGeometryNode& node, uint32_t mode)
+{
+    HvQOBLoader loader;
+    return loader.ReadModel(in, node, mode);
+}
+
+} // namespace
+
+// Every model loader makes the character files' model reader available.
+HvQOBLoader::HvQOBLoader() { CharacterLoader::SetModelReader(&ReadCharacterModel); }
 HvQOBLoader::~HvQOBLoader() = default;
 
 bool HvQOBLoader::Load(const HvString& name, HvGeometryNode& node, int32_t flags, bool resolve)

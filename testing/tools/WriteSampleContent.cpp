@@ -86,6 +86,14 @@ bool WriteSeeds(const std::filesystem::path& corpus)
         if (ext == "CRP") seed("CharacterFilesFuzz", "geometry", std::string(1, '\1') + f.bytes);
         if (f.path.find("walk.DAM") != std::string::npos)
             seed("CharacterFilesFuzz", "walk", std::string(1, '\2') + f.bytes);
+        // CHR files and text sources in axis mode 2, as new skeletons and
+        // against the sample one (selector + 5 x (mode + 4 x given)).
+        for (const int given : {0, 1}) {
+            const std::string suffix = given ? "-given-skeleton" : "";
+            const char mode = char(5 * (2 + 4 * given));
+            if (ext == "CHR") seed("CharacterFilesFuzz", ("chr" + suffix).c_str(), std::string(1, char(3 + mode)) + f.bytes);
+            if (ext == "POZ") seed("CharacterFilesFuzz", ("poz" + suffix).c_str(), std::string(1, char(4 + mode)) + f.bytes);
+        }
     }
     return ok;
 }

@@ -1,11 +1,23 @@
 #include "scene/animation/OrlMotionMgr.h"
 
+#include <unistd.h>
+
 #include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
 
 #include "core/MappedFile.h"
+#include "core/PathMapper.h"
+#include "core/UserFolders.h"
 #include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
+#include "scene/animation/CharacterLoader.h"
 #include "scene/animation/HvMotion.h"
 #include "scene/animation/HvMotionLoadOptions.h"
 #include "scene/geometry/HvGeometryNode.h"
@@ -24,12 +36,91 @@ HvString PathOf(const HvString& folder, const HvString& name, const char* extens
     return path;
 }
 
-// A cache is used when it exists and its source does not exist or is not
-// newer than it.
-bool CacheIsFresh(const HvString& cache, const HvString& source)
+// Character caches. The folder's own ("<folder>\<name>.SKL", shipped with
+// the data) is only read: the data folder may be read-only. A load from the
+// text source writes the user's copy instead, in the per-user cache folder:
+// "<cache>/characters/<name>-<h>.<ext>", h the FNV-1a hash (16 hex digits) of
+// the folder's full Windows path in lower case, so that two spellings of one
+// folder share their copies. A name that holds a separator, or only dots, has
+// no user copy. Readers take the fresher of the two copies (the folder's on a
+// tie), each under the freshness rule: a cache is used when it exists and its
+// source does not exist or is not newer than it.
+namespace fs = std::filesystem;
+
+bool Stamp(const std::string& hostPath, fs::file_time_type& out)
 {
-    const HvFileName c(cache), s(source);
-    return c.Exists() && !(s.Exists() && c.IsOlderThan(s));
+    std::error_code ec;
+    if (!fs::is_regular_file(hostPath, ec)) return false;
+    out = fs::last_write_time(hostPath, ec);
+    return !ec;
+}
+
+std::string UserCachePath(const HvString& folder, const HvString& name, const char* extension)
+{
+    const std::string n(name.CStr());
+    if (n.empty() || n.find_first_of("/\\") != std::string::npos || n.find_first_not_of('.') == std::string::npos)
+        return std::string();
+    uint64_t h = 14695981039346656037ull;
+    for (char c : core::FullWindowsPath(folder.CStr())) {
+        h ^= uint8_t(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        h *= 1099511628211ull;
+    }
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(h));
+    return core::UserCacheFolder() + "/characters/" + n + "-" + hash + "." + extension;
+}
+
+// The fresh cache of a character file, open for reading; no stream when there
+// is none. path names the copy chosen, for the messages.
+class CacheFile {
+public:
+    std::istream* Open(const HvString& folder, const HvString& name, const char* extension)
+    {
+        const HvString own = PathOf(folder, name, extension);
+        const std::string user = UserCachePath(folder, name, extension);
+        fs::file_time_type source{}, ownTime{}, userTime{};
+        const bool hasSource = Stamp(core::ToHostPath(PathOf(folder, name, "POZ").CStr()), source);
+        const bool ownFresh = Stamp(core::ToHostPath(own.CStr()), ownTime) && !(hasSource && ownTime < source);
+        const bool userFresh = !user.empty() && Stamp(user, userTime) && !(hasSource && userTime < source);
+        if (userFresh && (!ownFresh || ownTime < userTime)) {
+            std::ifstream in(user, std::ios::binary);
+            bytes_.assign(std::istreambuf_iterator<char>(in), {});
+            if (!in && !in.eof()) return nullptr;
+            text_ = std::make_unique<std::istringstream>(bytes_, std::ios::binary);
+            path = HvString(user.c_str());
+            return text_.get();
+        }
+        if (!ownFresh || !mapped_.Open(own.CStr(), true)) return nullptr;
+        path = own;
+        return mapped_.GetStream();
+    }
+
+    HvString path;
+
+private:
+    HvMappedFile mapped_;
+    std::string bytes_;
+    std::unique_ptr<std::istringstream> text_;
+};
+
+// Writes the user's copy whole or not at all: into a temporary beside it,
+// renamed over it. A copy that cannot be written is not written.
+void WriteUserCache(const std::string& path, const std::function<bool(std::ostream&)>& write)
+{
+    if (path.empty()) return;
+    const fs::path target(path);
+    if (!core::EnsureUserFolder(target.parent_path().string())) return;
+    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+    bool ok = false;
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        ok = out && write(out);
+        out.flush();
+        ok = ok && bool(out);
+    }
+    std::error_code ec;
+    if (ok) fs::rename(temporary, target, ec);
+    if (!ok || ec) fs::remove(temporary, ec);
 }
 
 void OldVersion(const char* what, const HvString& path)
@@ -108,16 +199,15 @@ bool OrlMotionMgr::LoadCharacter(const HvString& folder, const HvString& name, i
 
 bool OrlMotionMgr::LoadSkeletonBinary(const HvString& folder, const HvString& name)
 {
-    const HvString path = PathOf(folder, name, "SKL");
-    if (!CacheIsFresh(path, PathOf(folder, name, "POZ"))) return false;
+    CacheFile file;
+    std::istream* stream = file.Open(folder, name, "SKL");
+    if (!stream) return false;
     skeleton = std::make_unique<HvBone>();
     skeleton->parent = nullptr;
-    HvMappedFile file;
-    if (!file.Open(path.CStr(), true) || !file.GetStream()) return false;
-    std::istream& in = *file.GetStream();
+    std::istream& in = *stream;
     float version = 0.0f;
     if (!ReadLE(in, version) || version != 2.0f) {
-        OldVersion("Skeleton file ", path);
+        OldVersion("Skeleton file ", file.path);
         return false;
     }
     in.seekg(0);
@@ -134,14 +224,14 @@ bool OrlMotionMgr::LoadSkeletonBinary(const HvString& folder, const HvString& na
 
 bool OrlMotionMgr::LoadGeometryBinary(const HvString& folder, const HvString& name, int32_t index)
 {
-    const HvString path = PathOf(folder, name, "CRP");
-    if (!skeleton || !CacheIsFresh(path, PathOf(folder, name, "POZ"))) return false;
-    HvMappedFile file;
-    if (!file.Open(path.CStr(), true) || !file.GetStream()) return false;
-    std::istream& in = *file.GetStream();
+    if (!skeleton) return false;
+    CacheFile file;
+    std::istream* stream = file.Open(folder, name, "CRP");
+    if (!stream) return false;
+    std::istream& in = *stream;
     float version = 0.0f;
     if (!ReadLE(in, version) || version != 2.0f) {
-        OldVersion("Character geometry file ", path);
+        OldVersion("Character geometry file ", file.path);
         return false;
     }
     HvModelCache* cache = HvModelCache::Get();
@@ -174,10 +264,63 @@ bool OrlMotionMgr::LoadGeometryBinary(const HvString& folder, const HvString& na
     return true;
 }
 
-// The text source (".POZ") is the character loader's, which is not built:
-// without fresh caches the character does not load.
-bool OrlMotionMgr::LoadFromSource(const HvString&, const HvString&, int32_t, bool, uint8_t) { return false; }
-bool OrlMotionMgr::LoadCharacterCHR(const HvString&, int32_t, uint8_t) { return false; }
+bool OrlMotionMgr::LoadFromSource(const HvString& folder, const HvString& name, int32_t index, bool loadSkeleton,
+                                  uint8_t writeCache)
+{
+    if (index < 0 || index >= count || (!loadSkeleton && !skeleton)) return false;
+    CharacterLoader loader(axisMode);
+    loader.sourceScale = sourceScale;
+    if (!loadSkeleton) loader.skeleton = skeleton.get();
+    HvString file = name;
+    file += ".POZ";
+    if (!loader.LoadCharacterText(folder, file, boneTable.get(), index, count, loadSkeleton ? 1 : 0)) return false;
+    HvGeometryNode* node = loader.TakeNode();
+    if (nodes[size_t(index)]) {
+        if (HvModelCache* cache = HvModelCache::Get())
+            cache->Release(nodes[size_t(index)]);
+        else
+            delete nodes[size_t(index)];
+    }
+    nodes[size_t(index)] = node;
+    if (loadSkeleton) {
+        skeleton.reset(loader.TakeSkeleton());
+        boneCount = loader.boneCounter;
+    }
+    if (writeCache == 1 && skeleton && node) {
+        if (loadSkeleton)
+            WriteUserCache(UserCachePath(folder, name, "SKL"), [&](std::ostream& out) {
+                return HvBone::WriteSkeletonFile(out, *skeleton, uint32_t(boneCount));
+            });
+        WriteUserCache(UserCachePath(folder, name, "CRP"), [&](std::ostream& out) {
+            return HvBone::WriteCharacterGeometryFile(out, *skeleton, index) && node->WriteGeometry(out);
+        });
+    }
+    return true;
+}
+
+// The skeleton is made when there is none yet, else the file's bones are
+// found by name in it. An index outside the characters loads nothing.
+bool OrlMotionMgr::LoadCharacterCHR(const HvString& fileName, int32_t index, uint8_t weighted)
+{
+    if (index < 0 || index >= count) return false;
+    CharacterLoader loader(axisMode);
+    loader.sourceScale = sourceScale;
+    const bool create = !skeleton;
+    if (!create) loader.skeleton = skeleton.get();
+    if (!loader.LoadCharacterCHR(fileName, boneTable.get(), index, count, create ? 1 : 0, weighted)) return false;
+    if (nodes[size_t(index)]) {
+        if (HvModelCache* cache = HvModelCache::Get())
+            cache->Release(nodes[size_t(index)]);
+        else
+            delete nodes[size_t(index)];
+    }
+    nodes[size_t(index)] = loader.TakeNode();
+    if (create) {
+        skeleton.reset(loader.TakeSkeleton());
+        boneCount = loader.boneCounter;
+    }
+    return true;
+}
 
 void OrlMotionMgr::SetRemoveDrift(const uint8_t xyz[3])
 {

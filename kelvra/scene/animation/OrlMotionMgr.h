@@ -1,12 +1,14 @@
 // OrlMotionMgr: one animated human's skeleton, character meshes, bone table
 // and playback, over the game's shared motion table (not owned).
 //
-// Characters load from the folder's binary caches ("<name>.SKL", the
-// skeleton, and "<name>.CRP", the skins and the mesh of one character
-// index): a cache is used when it exists and is not older than the text
-// source "<name>.POZ". The text source and the CHR model files are read by
-// the character loader, which is not built yet: without fresh caches a
-// character does not load (LoadCharacter and LoadCharacterCHR answer false).
+// Characters load from the binary caches ("<name>.SKL", the skeleton, and
+// "<name>.CRP", the skins and the mesh of one character index): a cache is
+// used when it exists and is not older than the text source "<name>.POZ".
+// Without fresh caches the character loader reads the text source, and with
+// the write-cache flag the caches are written again, into the per-user cache
+// folder (the data folder is only read; see CacheFile in the .cpp for where
+// the copies go and which one is read). LoadCharacterCHR reads a CHR model
+// file through the same loader.
 //
 // Bone operations find their bone through the table (255 slots) and do
 // nothing without it; operations on the pose need the skeleton.

@@ -7,14 +7,24 @@
 // restarts on its map), so the geometry entries are skipped by size.
 // Counters: held_kB, the heap the loaded map holds once loaded (mallinfo2),
 // and peak_rss_MB, the process's peak resident size so far.
+//
+// Character loads: the sample soldier through the motion manager, cold (a
+// new manager and an empty model table each time) from its text source alone,
+// and from its fresh skeleton and geometry caches.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "scene/animation/OrlMotionMgr.h"
+#include "scene/device/HvRendererStateSets.h"
+#include "testing/SampleCharacter.h"
 
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvModelCache.h"
@@ -109,8 +119,48 @@ void BM_SampleMapWarm(benchmark::State& s) { MapLoad(s, Sample(), true); }
 void BM_HundredRoomsCold(benchmark::State& s) { MapLoad(s, Hundred(), false); }
 void BM_HundredRoomsWarm(benchmark::State& s) { MapLoad(s, Hundred(), true); }
 
+void CharacterLoad(benchmark::State& state, bool fromCaches)
+{
+    HvRendererStateSets::Install();
+    testsupport::TempFolder dir("corvane-charbench");
+    const std::string source = dir.path + "/soldier.POZ";
+    for (const sample::ContentFile& f : sample::SoldierFiles()) {
+        const std::string name = f.path.substr(f.path.rfind('/') + 1);
+        if (name == "soldier.POZ" || (fromCaches && (name == "soldier.SKL" || name == "soldier.CRP")))
+            std::ofstream(dir.path + "/" + name, std::ios::binary) << f.bytes;
+    }
+    // The caches are not older than their source.
+    if (fromCaches)
+        for (const char* e : {"SKL", "CRP"})
+            std::filesystem::last_write_time(dir.path + "/soldier." + e,
+                                             std::filesystem::last_write_time(source) + std::chrono::seconds(1));
+    HvModelCache cache;
+    HvModelCache::Publish(&cache);
+    bool ok = true;
+    const HvString folder(dir.path.c_str());
+    for (auto _ : state) {
+        {
+            OrlMotionMgr mgr(2, HvVector3(0.01f, 0.01f, 0.01f));
+            mgr.SetCharacterCount(1);
+            ok = mgr.LoadCharacter(folder, HvString("soldier"), 0, 0) && mgr.GetBoneCount() == 5 && mgr.nodes[0] &&
+                 mgr.nodes[0]->positions.Count() == 40;
+        }
+        state.PauseTiming();
+        cache.ReleaseAll();
+        state.ResumeTiming();
+        if (!ok) break;
+    }
+    HvModelCache::Publish(nullptr);
+    if (!ok) state.SkipWithError("the character did not load whole");
+}
+
+void BM_CharacterFromSource(benchmark::State& s) { CharacterLoad(s, false); }
+void BM_CharacterFromCaches(benchmark::State& s) { CharacterLoad(s, true); }
+
 } // namespace
 
+BENCHMARK(BM_CharacterFromSource)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CharacterFromCaches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleMapCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleMapWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HundredRoomsCold)->Unit(benchmark::kMillisecond);

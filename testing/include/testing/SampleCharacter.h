@@ -1,10 +1,13 @@
-// The game's sample character "soldier", built in memory and written in the
-// forms the motion loading reads: the skeleton cache ("soldier.SKL": five
-// bones, pelvis at the root with spine, head and both thighs), the character
-// geometry cache ("soldier.CRP": the skin records of character 0, then the
-// skinned mesh as a geometry node, one box of eight positions per bone), the
-// same mesh as a model file ("soldier.pob") and six motion caches (".DAM":
-// stand, walk, run, crouch, prone, fire; 30 frames, one sample every frame).
+// The game's sample character "soldier", written in the forms the motion
+// loading reads: the text source ("soldier.POZ", in centimetres: five bones,
+// pelvis at the root with spine, head and both thighs; one box of eight
+// positions per bone, the head's in a textured material of its own), the
+// caches made from it by the character loader as the motion manager reads it
+// (axis mode 2, scale 0.01): the skeleton ("soldier.SKL") and the character
+// geometry ("soldier.CRP": the skin records of character 0, then the mesh),
+// the same boxes as a CHR model file with weighted skins ("soldier.CHR"), the
+// mesh as a model file ("soldier.pob") and six motion caches (".DAM": stand,
+// walk, run, crouch, prone, fire; 30 frames, one sample every frame).
 #pragma once
 
 #include <string>

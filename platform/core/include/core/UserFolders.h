@@ -4,8 +4,8 @@
 // ~/.config, ~/.local/share, ~/.local/state and ~/.cache when a variable is
 // unset or not absolute). When CORVANE_HOME is set (tests set it to a
 // temporary folder) the four are its subfolders "config", "data", "state"
-// and "cache". The cache folder holds only what can be made again (derived
-// files such as the scene caches of maps). The environment is read on every call, so a
+// and "cache". The cache folder holds only what can be made again from the
+// data (the scene caches of maps, rebuilt character caches). The environment is read on every call, so a
 // test may change it. EnsureUserFolder creates a folder and its parents, new
 // ones readable by the user alone (0700).
 #pragma once
