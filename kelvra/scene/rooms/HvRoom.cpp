@@ -1,6 +1,5 @@
 #include "scene/rooms/HvRoom.h"
 
-#include "render/device/HvRenderDevice.h"
 #include "scene/camera/HvOccluder.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvModelCache.h"
@@ -43,8 +42,7 @@ HvGeometryLitModel& RoomLitModel()
 void GiveBack(HvGeometryNode* geometry)
 {
     if (!geometry) return;
-    HvRenderDevice* device = HvRenderDevice::Get();
-    if (HvModelCache* cache = device ? device->ModelCache() : nullptr) cache->Release(geometry);
+    if (HvModelCache* cache = HvModelCache::Get()) cache->Release(geometry);
 }
 
 } // namespace
