@@ -186,7 +186,7 @@ void* HvSimMAPLoader::AddRoom(HvPolygonModel* model, HvRoomNode* node, bool outd
 
 void* HvSimMAPLoader::OnRoomGeometry(HvPolygonModel* model, HvRoomNode* room) { return AddRoom(model, room, false); }
 
-void HvSimMAPLoader::OnPortalCreated(const HvString& name, HvPortal* renderPortal)
+void HvSimMAPLoader::OnPortalCreated(const HvString& name, HvMapPortal* renderPortal)
 {
     HvSimScene* scene = HvSimScene::Get();
     if (!scene) return;

@@ -26,7 +26,7 @@ class HvPolygonModel;
 class HvSimRoom;
 class MAPLoader;
 struct HvMapObject;
-struct HvPortal;
+struct HvMapPortal;
 struct HvRoomNode;
 
 // Installs the polygon-model reader of the geometry chunks and the geometry
@@ -48,7 +48,7 @@ public:
     bool FindChunk(uint32_t id);
 
     static void* OnRoomGeometry(HvPolygonModel* model, HvRoomNode* room);
-    static void OnPortalCreated(const HvString& name, HvPortal* portal);
+    static void OnPortalCreated(const HvString& name, HvMapPortal* portal);
     static void OnPortalLinked(const HvString& name, int32_t roomA, int32_t roomB, const HvVector3 corners[4],
                                const HvVector3& centre);
 

@@ -328,8 +328,8 @@ bool MAPLoader::ReadPortal(std::istream& in, int32_t& counter)
         HvLog::Line("MAPLoader: Error reading portal header.");
         return false;
     }
-    root_->portals.push_back(std::make_unique<HvPortal>());
-    HvPortal& portal = *root_->portals.back();
+    root_->portals.push_back(std::make_unique<HvMapPortal>());
+    HvMapPortal& portal = *root_->portals.back();
     const int32_t index = int32_t(root_->portals.size()) - 1;
     portal.name = HvString(std::to_string(counter).c_str());
     portal.name += h.tag;
@@ -554,7 +554,7 @@ void MAPLoader::SpreadLights()
         HvMapLight& light = root_->lights[i];
         if (light.kind == 0 || light.kind == 2 || light.kind == 6 || light.room < 0) continue;
         for (int32_t k : root_->rooms[size_t(light.room)]->portals) {
-            const HvPortal& p = *root_->portals[size_t(k)];
+            const HvMapPortal& p = *root_->portals[size_t(k)];
             const int32_t other = p.roomA == light.room ? p.roomB : p.roomA;
             if (other == light.room || other < 0) continue;
             if ((p.centre - light.position).Length() > light.range + p.radius) continue;

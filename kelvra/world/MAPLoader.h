@@ -45,7 +45,7 @@ struct HvRoomNode {
     const HvString& Name() const;
 };
 
-struct HvPortal {
+struct HvMapPortal {
     HvString name;
     HvVector3 corners[4];
     int32_t roomA = -1, roomB = -1; // room node indexes
@@ -111,7 +111,7 @@ public:
     HvMapObject* FindObject(const HvString& name);
 
     std::vector<std::unique_ptr<HvRoomNode>> rooms;
-    std::vector<std::unique_ptr<HvPortal>> portals;
+    std::vector<std::unique_ptr<HvMapPortal>> portals;
     std::vector<HvMapLight> lights;
     std::vector<HvMapOccluder> occluders;
     std::vector<std::unique_ptr<HvMapObject>> objects;
@@ -123,7 +123,7 @@ public:
 class MAPLoader : public ROBLoader {
 public:
     using ObjectCallback = void (*)(HvMapObject* object);
-    using PortalCreatedCallback = void (*)(const HvString& name, HvPortal* portal);
+    using PortalCreatedCallback = void (*)(const HvString& name, HvMapPortal* portal);
     using RoomGeometryCallback = void* (*)(HvPolygonModel* model, HvRoomNode* room);
     using PortalLinkedCallback = void (*)(const HvString& name, int32_t roomA, int32_t roomB,
                                           const HvVector3 corners[4], const HvVector3& centre);

@@ -130,6 +130,14 @@ public:
     // state, or whose variant cannot be loaded, keeps its texture. A batched
     // part leaves its batch.
     void ApplyTextureVariant(const HvString& suffix);
+    // The static-lighting steps of a room or scene object: every vertex
+    // colour starts at the ambient colour, the lights add to (or take from)
+    // it, Finish clamps each channel to 0..1 and packs it (a sum past full
+    // brightness stays at 255 instead of wrapping), Commit marks the node and
+    // its parts for the device. None of them allocates.
+    void BeginLighting(const HvVertexColour& ambient);
+    void FinishLighting();
+    void CommitLighting();
     bool FindLocator(const HvString& name, int32_t& index) const;
     bool FindLocatorContaining(const HvString& text, int32_t& index) const;
     // The locator of that exact name, or null.
@@ -183,6 +191,9 @@ public:
     uint32_t vertexFormat = 13; // none chosen yet
     uint8_t batched = 1;
     HvArray<HvMeshBatch*> batches{1}; // owned
+    // Set on geometry that the map's static lights and light switches leave
+    // alone (its colours and textures are its own).
+    uint8_t excludedFromStaticLighting = 0;
 
 private:
     bool ReadBody(std::istream& in, bool withUserObject);

@@ -1,0 +1,115 @@
+#include "display/HvMapScene.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "foundation/HvLog.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/lights/HvSceneLight.h"
+#include "scene/rooms/HvPortal.h"
+#include "scene/rooms/HvRoom.h"
+#include "scene/rooms/HvScene.h"
+#include "world/MAPLoader.h"
+
+namespace {
+
+float AsFloat(uint32_t bits)
+{
+    float f = 0.0f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+HvRoom* RoomAt(HvScene& scene, int32_t index)
+{
+    return index >= 0 && index < scene.rooms.Count() ? scene.rooms[index] : nullptr;
+}
+
+} // namespace
+
+void HvMapScene::FillLight(const HvMapLight& r, HvSceneLight& l)
+{
+    // The loader names the record's rotation "colour" and its colour
+    // "secondColour"; values[] hold the words between the type and the range.
+    l.type = r.kind;
+    l.range = r.range;
+    l.rangeSq = r.secondDistance;
+    l.direction = r.direction;
+    l.rotation = HvQuaternion(r.colour[0], r.colour[1], r.colour[2], r.colour[3]);
+    l.position = r.position;
+    l.enabled = r.flags[0];
+    l.colour = HvColor{r.secondColour[0], r.secondColour[1], r.secondColour[2], r.secondColour[3]};
+    l.flagB = r.flags[1];
+    l.flagC = r.flags[2];
+    l.flagD = r.flags[3];
+    l.name = r.name;
+    if (r.version <= 3) {
+        // The old form: angle and half cone as stored; cos² and sin² from the
+        // angle, as the scene light's own reader derives them.
+        const float angle = AsFloat(r.values[0]);
+        l.coneAngle = angle;
+        l.halfCone = AsFloat(r.values[1]);
+        const float x = 3.1415927f * angle * 0.0055555557f;
+        l.coneCosSq = std::cos(x) * std::cos(x);
+        l.coneSinSq = std::sin(x) * std::sin(x);
+        return;
+    }
+    const uint32_t v = r.format;
+    l.recordWord = r.values[1];
+    l.boxHalfWidth = AsFloat(r.values[2]);
+    l.boxHalfHeight = AsFloat(r.values[3]);
+    l.flagE = r.flags[4];
+    l.textureName = HvFileName(r.second);
+    l.inverseSquare = v >= 2 ? r.formatFlag : 1;
+    if (v >= 4) l.switchGroup = r.formatWord;
+    if (v >= 5) {
+        l.useInnerRadius = r.distanceFlag;
+        l.SetInnerRadius(r.distance);
+    }
+    if (v >= 6) l.flagA = r.lastFlag;
+    // The loader keeps the half cone it derived; the angle comes back from it.
+    l.SetConeAngle(r.coneHalfAngle * 2.0f * 57.29577951f);
+}
+
+bool HvMapScene::Build(const HvMapRoot& root, HvScene& scene)
+{
+    for (const auto& node : root.rooms) {
+        HvRoom* room = scene.CreateRoom();
+        if (!room) return false;
+        room->scene = &scene;
+        room->simRoom = node->simRoom;
+        if (node->model) {
+            ++node->model->refCount; // the room's own use, given back when it dies
+            room->geometry = node->model;
+        }
+    }
+    for (const auto& record : root.portals) {
+        HvPortal* p = scene.CreatePortal();
+        if (!p) return false;
+        p->name = record->name;
+        for (int i = 0; i < 4; ++i) p->corners[i] = record->corners[i];
+        p->plane = record->plane;
+        p->roomA = RoomAt(scene, record->roomA);
+        p->roomB = RoomAt(scene, record->roomB);
+        p->attachedModel = record->model;
+        p->ComputeEdgePlanes();
+        p->ComputeBounds();
+        if (p->roomA) p->roomA->AddPortal(p);
+        if (p->roomB && p->roomB != p->roomA) p->roomB->AddPortal(p);
+    }
+    for (const HvMapLight& record : root.lights) {
+        HvRoom* own = RoomAt(scene, record.room);
+        if (!own) {
+            HvLog::Line("HvMapScene: light ", record.name.CStr(), " names no room of the map");
+            return false;
+        }
+        HvSceneLight* l = scene.CreateLight();
+        if (!l) return false;
+        FillLight(record, *l);
+        own->AddLight(l, true);
+        for (int32_t other : record.otherRooms)
+            if (HvRoom* r = RoomAt(scene, other)) r->AddLight(l, false);
+        l->CreateRenderNode();
+    }
+    return true;
+}

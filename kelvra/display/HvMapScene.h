@@ -1,0 +1,30 @@
+// HvMapScene: the display side of a loaded map: the render scene's rooms,
+// portals and lights made from the records the map loader left in the map
+// root (HvMapRoot).
+//
+// - A room per room node, holding one more use of the room's geometry (the
+//   room gives it back to the model cache when it dies) and its simulation
+//   room.
+// - A portal per portal record, joined to both of its rooms, with its edge
+//   planes and bounds.
+// - A light per light record, owned by its own room and listed by the rooms
+//   it spreads to, with its render light. The loader reads the light chunks
+//   itself; the fields land here as the scene light's own record forms name
+//   them (the old form for chunk versions 0 to 3, the new one for 4 and 5).
+#pragma once
+
+class HvMapRoot;
+class HvScene;
+class HvSceneLight;
+struct HvMapLight;
+
+namespace HvMapScene {
+
+// Fills an empty scene. False, with a log line, for a record that names a
+// room the root does not hold; what was made stays with the scene.
+bool Build(const HvMapRoot& root, HvScene& scene);
+
+// The scene light's fields from a light record of the map.
+void FillLight(const HvMapLight& record, HvSceneLight& light);
+
+} // namespace HvMapScene
