@@ -62,6 +62,12 @@ void AddFolders(const char* folders)
 
 namespace limner {
 
+std::recursive_mutex& SkinMutex()
+{
+    static std::recursive_mutex m;
+    return m;
+}
+
 HINSTANCE ProgramInstance() { return GetModuleHandleA(nullptr); }
 
 bool FindTemplate(HINSTANCE owner, WORD id, HINSTANCE* found)

@@ -8,6 +8,8 @@
 // the threads that use them one at a time.
 #pragma once
 
+#include <mutex>
+
 #include "Limner/CXMLControl.h"
 #include "Pictrel/PictrelBroker.h"
 #include "Polyvar/VoTranslator.h"
@@ -44,6 +46,10 @@ PictrelBroker* GetImgBroker();
 int DoMsgBox(const char* text, const char* caption, UINT style, CWnd* owner = nullptr);
 
 namespace limner {
+// Held while a window reads the shared skin reader of its module (it keeps
+// the picked section), since several UI threads of one module may skin
+// windows at once. Callers of GetXMLParser from more than one thread hold it too.
+std::recursive_mutex& SkinMutex();
 // The modules searched for a dialog template: the owner first, then the chain.
 bool FindTemplate(HINSTANCE owner, WORD id, HINSTANCE* found);
 // Open dialogs of a module, so that LimnerUpdate can skin them again.

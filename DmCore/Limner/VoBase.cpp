@@ -12,7 +12,11 @@ VoBase::VoBase(HINSTANCE owner) : owner_(owner ? owner : limner::ProgramInstance
 
 bool VoBase::LoadAndCreateFont(CWnd* window, HFONT& font, const char* skinKey)
 {
-    const CString spec = GetXMLParser(owner_)->GetSafeElementText(skinKey);
+    CString spec;
+    {
+        std::lock_guard lk(limner::SkinMutex());
+        spec = GetXMLParser(owner_)->GetSafeElementText(skinKey);
+    }
     std::vector<std::string> parts;
     std::string s = spec.Str();
     size_t start = 0;

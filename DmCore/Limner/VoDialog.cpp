@@ -72,7 +72,12 @@ LRESULT VoDialog::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         limner::RemoveDialog(self);
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         self->m_hWnd = nullptr;
-        self->PostNcDestroy(); // may delete the object
+        // A dialog whose making failed belongs to the caller of Create, who
+        // was told so; only one that came up is handed to PostNcDestroy.
+        if (self->live_) {
+            self->live_ = false;
+            self->PostNcDestroy(); // may delete the object
+        }
         return 0;
     }
     return self->WindowProc(message, wParam, lParam);
@@ -119,6 +124,7 @@ HWND VoDialog::Make(HWND parent)
     t_making = this;
     HWND h = ui::CreateDialogFromTemplate(module, static_cast<WORD>(templateId_), kWindowClass, parent, this);
     t_making = outer;
+    live_ = h != nullptr;
     return h;
 }
 
@@ -197,6 +203,7 @@ int VoDialog::OnCreate(CREATESTRUCTA* create)
 
 BOOL VoDialog::VoInit()
 {
+    std::lock_guard lk(limner::SkinMutex());
     CXMLControl* skin = GetXMLParser(owner_);
     skin->SetCtrlType(CXMLControl::kDialog);
     skin->InitControl(static_cast<int>(templateId_));
@@ -213,6 +220,7 @@ BOOL VoDialog::VoInit()
 // on every reskin.
 static void PlaceControls(HWND dialog, HINSTANCE owner, UINT templateId)
 {
+    std::lock_guard lk(limner::SkinMutex());
     CXMLControl* skin = GetXMLParser(owner);
     skin->SetCtrlType(CXMLControl::kDialog);
     if (!skin->InitControl(static_cast<int>(templateId))) return;
@@ -264,6 +272,7 @@ void VoDialog::OnPaint()
         background_->Display(canvas, 0, 0);
         gdi::DrawCanvas(dc, 0, 0, canvas);
     } else {
+        std::lock_guard lk(limner::SkinMutex());
         CXMLControl* skin = GetXMLParser(owner_);
         skin->SetCtrlType(CXMLControl::kDialog);
         skin->InitControl(static_cast<int>(templateId_));

@@ -92,7 +92,8 @@ protected:
     // their handlers and the rest to DefWindowProc.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // After the window is gone (the object no longer has a handle): a
-    // modeless object that owns itself deletes itself here.
+    // modeless object that owns itself deletes itself here. Not called when
+    // Create or DoModal failed: the caller still owns the object then.
     virtual void PostNcDestroy() {}
 
     UINT templateId_;
@@ -112,6 +113,7 @@ private:
     void Save();
 
     bool modal_ = false;
+    bool live_ = false; // made, not yet destroyed
     Pictrel* background_ = nullptr;
     std::map<HWND, Anchor> anchors_;
     CSize anchorBase_;
