@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "Limner/VoBase.h"
-#include "mfc/CDataExchange.h"
+#include "Limner/CDataExchange.h"
 #include "mfc/CRect.h"
 #include "ui/Dialog.h"
 

@@ -1,5 +1,6 @@
-// Dialog data exchange: moves values between a dialog's controls (found by
-// id) and the variables of its object. UpdateData(FALSE) fills the controls,
+// Dialog data exchange, kept with the dialogs that use it: moves values
+// between a dialog's controls (found by id) and the variables of its object.
+// UpdateData(FALSE) fills the controls,
 // UpdateData(TRUE) reads them back. A text that is not a whole number, read
 // into a number, fails the exchange: the variable keeps its value, the focus
 // goes to the control and m_bFail is set, so that the dialog stays open.

@@ -1,4 +1,4 @@
-#include "mfc/CDataExchange.h"
+#include "Limner/CDataExchange.h"
 
 #include <cerrno>
 #include <climits>
