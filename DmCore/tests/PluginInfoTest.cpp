@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Hearthen/HearthenModule.h"
 #include "Limner/Limner.h"
 #include "PluginList.h"
 #include "registry/Registry.h"
@@ -70,10 +69,13 @@ protected:
 <entry id="FailedConnectToHost"><en>Could not connect %s</en></entry></section></stringtable></languagefile>)";
         ASSERT_NE(LimnerStringTableInit((home_.path + "/core_english.xml").c_str(), nullptr), 0);
         GetTranslator(nullptr)->SetLanguage("English");
-        IClassFactory* factory = nullptr;
-        ASSERT_EQ(DllGetClassObject(CLSID_Host, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IHost, reinterpret_cast<void**>(&host_)), S_OK);
-        factory->Release();
+        // The host as the client makes it: registered, then created through COM.
+        void* hearthen = dlopen(VANTOR_HEARTHEN, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(hearthen, nullptr);
+        auto registerServer = reinterpret_cast<HRESULT (*)()>(dlsym(hearthen, "DllRegisterServer"));
+        ASSERT_EQ(registerServer(), S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_Host, nullptr, CLSCTX_INPROC_SERVER, IID_IHost, reinterpret_cast<void**>(&host_)),
+                  S_OK);
         PluginLog();
         driver_.OnModal([this](HWND box) {
             char text[256] = {};
