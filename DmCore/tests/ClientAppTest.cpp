@@ -115,6 +115,17 @@ class ClientAppTest : public ::testing::TestWithParam<StartCase> {};
 // The configuration component keeps one application object per process, with
 // the profile folder it found first; so every case shares one home, and each
 // starts from an empty configuration and machine key.
+// Start-up makes the program's folder the current one; the tests' folders go
+// away, so each test puts the current folder back.
+struct KeepFolder {
+    fs::path was = fs::current_path();
+    ~KeepFolder()
+    {
+        std::error_code ec;
+        fs::current_path(was, ec);
+    }
+};
+
 std::string SharedHome()
 {
     static testsupport::TempHome home("corvane-client-start");
@@ -149,6 +160,7 @@ TEST_P(ClientAppTest, StartUp)
 {
     const StartCase& c = GetParam();
     SharedHome();
+    KeepFolder folder;
     testsupport::TempFolder program;
     RegisterServer(VANTOR_CENRICK);
     RegisterServer(VANTOR_HEARTHEN);
@@ -233,6 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ClientAppSplashTest, AMissingSplashKeyShowsTheSplashAndWritesOne)
 {
     SharedHome();
+    KeepFolder folder;
     testsupport::TempFolder program;
     RegisterServer(VANTOR_CENRICK);
     RegisterServer(VANTOR_HEARTHEN);
@@ -261,6 +274,7 @@ TEST(ClientAppSplashTest, AMissingSplashKeyShowsTheSplashAndWritesOne)
 TEST(ClientAppHandOffTest, ASecondStartHandsItsCommandLineToTheButtonBar)
 {
     SharedHome();
+    KeepFolder folder;
     testsupport::TempFolder program;
     RegisterServer(VANTOR_CENRICK);
     RegisterServer(VANTOR_HEARTHEN);
