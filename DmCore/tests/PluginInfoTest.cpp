@@ -260,3 +260,39 @@ TEST_F(PluginTest, RegisteredMenuEntriesAndTheirCommands)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SampleClientFolderTest, ItsFilesServeTheClient)
+{
+    const std::string sample = VANTOR_SAMPLE_DIR;
+    CPluginTables tables(CString(sample + "/"));
+    tables.LoadPluginList();
+    ASSERT_EQ(tables.Records().size(), 2u);
+    ASSERT_NE(tables.Find("l"), nullptr);
+    ASSERT_NE(tables.Find("f"), nullptr);
+    EXPECT_TRUE(tables.Find("l")->m_bInMenu);
+
+    const HINSTANCE module = reinterpret_cast<HINSTANCE>(uintptr_t(0x5A11));
+    ASSERT_NE(LimnerStringTableInit((sample + "/core_english.xml").c_str(), module), 0);
+    VoTranslator* t = GetTranslator(module);
+    ASSERT_TRUE(t->SetLanguage("English"));
+    for (const char* key : {"General.AppName", "General.CouldNotGetIniFile", "General.CannotReadIniFile",
+                            "Plugins.CreationFailure", "Plugins.FailedConnectToHost"}) {
+        const std::string text = t->Lookup(key).Str();
+        EXPECT_FALSE(text.empty()) << key;
+        EXPECT_EQ(text.find("!!"), std::string::npos) << key;
+        EXPECT_EQ(text.find("?def_nf?"), std::string::npos) << key;
+    }
+    ASSERT_NE(LimnerInit((sample + "/dmtoolbar.xml").c_str(), nullptr, module), 0);
+    CXMLControl* skin = GetXMLParser(module);
+    skin->SetCtrlType(CXMLControl::kDialog);
+    ASSERT_TRUE(skin->InitControl(140));
+    EXPECT_EQ(skin->GetSafeElementText("image.background"), CString("splash.bmp"));
+    std::ifstream ini(sample + "/Core/Tq.ini");
+    const std::string text((std::istreambuf_iterator<char>(ini)), {});
+    EXPECT_NE(text.find("IRCIP0=127.0.0.1"), std::string::npos);
+    LimnerCleanup(module);
+}
+
+} // namespace
