@@ -58,6 +58,7 @@ int CWinThread::Run()
 {
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (PreTranslateMessage(&msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
@@ -67,6 +68,8 @@ int CWinThread::Run()
 }
 
 int CWinThread::ExitInstance() { return 0; }
+
+BOOL CWinThread::PreTranslateMessage(MSG*) { return FALSE; }
 
 CWinThread* AfxBeginThread(AFX_THREADPROC proc, void* param, int priority, UINT stackSize, DWORD createFlags,
                            void* security)

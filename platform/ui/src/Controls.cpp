@@ -1,5 +1,7 @@
 #include "ui/Controls.h"
 
+#include "ui/CommonControls.h"
+
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -442,6 +444,7 @@ void RegisterControlClasses()
             RegisterClassExA(&wc);
         }
     });
+    RegisterCommonControlClasses();
 }
 
 } // namespace ui

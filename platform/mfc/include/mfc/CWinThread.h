@@ -29,6 +29,8 @@ public:
     virtual BOOL InitInstance();
     virtual int Run();
     virtual int ExitInstance();
+    // Run offers each message here first; TRUE: taken, not dispatched.
+    virtual BOOL PreTranslateMessage(MSG* msg);
 
     HANDLE m_hThread = nullptr;
     DWORD m_nThreadID = 0;

@@ -1,0 +1,157 @@
+#include "Limner/VoControls.h"
+
+#include <strings.h>
+
+#include <string>
+#include <vector>
+
+CString VoComboBox::GetLBText(int index) const
+{
+    const LRESULT length = Send(CB_GETLBTEXTLEN, static_cast<WPARAM>(index));
+    if (length < 0) return CString();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    Send(CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    return CString(text);
+}
+
+int VoListCtrl::InsertColumn(int index, const char* heading, int width)
+{
+    LVCOLUMNA col;
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.pszText = const_cast<char*>(heading ? heading : "");
+    col.cx = width;
+    return static_cast<int>(Send(LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&col)));
+}
+
+int VoListCtrl::GetColumnCount() const
+{
+    int n = 0;
+    LVCOLUMNA col;
+    col.mask = LVCF_WIDTH;
+    while (Send(LVM_GETCOLUMNA, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(&col))) ++n;
+    return n;
+}
+
+void VoListCtrl::RemoveAllColumns()
+{
+    for (int n = GetColumnCount(); n > 0; --n) DeleteColumn(n - 1);
+}
+
+int VoListCtrl::InsertItem(int index, const char* text, LPARAM data)
+{
+    LVITEMA item;
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = index;
+    item.pszText = const_cast<char*>(text ? text : "");
+    item.lParam = data;
+    return static_cast<int>(Send(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+BOOL VoListCtrl::SetItemText(int index, int column, const char* text)
+{
+    LVITEMA item;
+    item.iSubItem = column;
+    item.pszText = const_cast<char*>(text ? text : "");
+    return static_cast<BOOL>(Send(LVM_SETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
+}
+
+CString VoListCtrl::GetItemText(int index, int column) const
+{
+    // Grows the buffer until the text fits.
+    for (int size = 256;; size *= 4) {
+        std::string buffer(static_cast<size_t>(size), '\0');
+        LVITEMA item;
+        item.iSubItem = column;
+        item.pszText = buffer.data();
+        item.cchTextMax = size;
+        const LRESULT n = Send(LVM_GETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        if (n < size - 1 || size >= (1 << 20)) return CString(buffer.c_str());
+    }
+}
+
+LPARAM VoListCtrl::GetItemData(int index) const
+{
+    LVITEMA item;
+    item.mask = LVIF_PARAM;
+    item.iItem = index;
+    Send(LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    return item.lParam;
+}
+
+BOOL VoListCtrl::SetItemData(int index, LPARAM data)
+{
+    LVITEMA item;
+    item.mask = LVIF_PARAM;
+    item.iItem = index;
+    item.lParam = data;
+    return static_cast<BOOL>(Send(LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+DWORD VoListCtrl::SetListCtrlStyle(DWORD add, DWORD remove)
+{
+    const DWORD old = static_cast<DWORD>(GetWindowLongA(m_hWnd, GWL_STYLE));
+    SetWindowLongA(m_hWnd, GWL_STYLE, static_cast<LONG>((old & ~remove) | add));
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+    return old;
+}
+
+void VoListCtrl::ToggleSort(int column)
+{
+    if (column == sortColumn_) ascending_ = !ascending_;
+    else SetSortOrder(column, true);
+    VoSortItems();
+}
+
+namespace {
+
+struct CustomSort {
+    PFNLVCOMPARE compare;
+    LPARAM data;
+    bool ascending;
+};
+
+int CustomCompare(LPARAM a, LPARAM b, LPARAM sort)
+{
+    auto* s = reinterpret_cast<const CustomSort*>(sort);
+    const int r = s->compare(a, b, s->data);
+    return s->ascending ? r : -r;
+}
+
+struct TextSort {
+    const std::vector<CString>* texts;
+    bool ascending;
+};
+
+// The user values stand for the rows' places while the default sort runs.
+int TextCompare(LPARAM a, LPARAM b, LPARAM sort)
+{
+    auto* s = reinterpret_cast<const TextSort*>(sort);
+    const int r = strcasecmp((*s->texts)[static_cast<size_t>(a)], (*s->texts)[static_cast<size_t>(b)]);
+    return s->ascending ? r : -r;
+}
+
+} // namespace
+
+BOOL VoListCtrl::VoSortItems()
+{
+    if (!m_hWnd) return FALSE;
+    if (compare_) {
+        CustomSort sort{compare_, compareData_, ascending_};
+        return static_cast<BOOL>(Send(LVM_SORTITEMS, reinterpret_cast<WPARAM>(&sort),
+                                      reinterpret_cast<LPARAM>(CustomCompare)));
+    }
+    const int count = GetItemCount();
+    std::vector<CString> texts;
+    std::vector<LPARAM> data;
+    for (int i = 0; i < count; ++i) {
+        texts.push_back(GetItemText(i, sortColumn_));
+        data.push_back(GetItemData(i));
+        SetItemData(i, i);
+    }
+    TextSort sort{&texts, ascending_};
+    const BOOL ok =
+        static_cast<BOOL>(Send(LVM_SORTITEMS, reinterpret_cast<WPARAM>(&sort), reinterpret_cast<LPARAM>(TextCompare)));
+    for (int i = 0; i < count; ++i) SetItemData(i, data[static_cast<size_t>(GetItemData(i))]);
+    return ok;
+}

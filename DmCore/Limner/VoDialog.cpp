@@ -1,0 +1,407 @@
+#include "Limner/VoDialog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <strings.h>
+
+#include "Limner/Limner.h"
+#include "Pictrel/Pictrel.h"
+#include "registry/Registry.h"
+#include "ui/Controls.h"
+
+namespace {
+
+// Each dialog being made on this thread, for the WM_CREATE that names it.
+thread_local VoDialog* t_making = nullptr;
+
+int ShareOf(LONG grown, LONG percent) { return static_cast<int>(grown * percent / 100); }
+
+} // namespace
+
+VoDialog::VoDialog(UINT templateId, CWnd* parent, HINSTANCE owner)
+    : VoBase(owner), templateId_(templateId), parent_(parent)
+{
+}
+
+VoDialog::~VoDialog()
+{
+    limner::RemoveDialog(this);
+    if (background_) GetImgBroker()->ReleaseImage(background_);
+    if (m_hWnd && IsWindow(m_hWnd)) {
+        SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
+        ::DestroyWindow(m_hWnd);
+    }
+}
+
+void VoDialog::RegisterClassOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ui::RegisterControlClasses();
+        WNDCLASSEXA wc;
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = kWindowClass;
+        RegisterClassExA(&wc);
+    });
+}
+
+VoDialog* VoDialog::FromHandle(HWND window)
+{
+    char name[32] = {};
+    if (!window || !GetClassNameA(window, name, sizeof name)) return nullptr;
+    if (strcasecmp(name, kWindowClass) != 0) return nullptr;
+    return reinterpret_cast<VoDialog*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+LRESULT VoDialog::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    VoDialog* self = reinterpret_cast<VoDialog*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self && message == WM_CREATE) {
+        self = static_cast<VoDialog*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        if (!self) self = t_making;
+        if (!self) return -1;
+        self->m_hWnd = window;
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    if (!self) return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_DESTROY) {
+        self->Save();
+        self->OnDestroy();
+        limner::RemoveDialog(self);
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        self->m_hWnd = nullptr;
+        // A dialog whose making failed belongs to the caller of Create, who
+        // was told so; only one that came up is handed to PostNcDestroy.
+        if (self->live_) {
+            self->live_ = false;
+            self->PostNcDestroy(); // may delete the object
+        }
+        return 0;
+    }
+    return self->WindowProc(message, wParam, lParam);
+}
+
+LRESULT VoDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE: return OnCreate(reinterpret_cast<CREATESTRUCTA*>(lParam));
+    case WM_INITDIALOG: return OnInitDialog();
+    case WM_TIMER: OnTimer(wParam); return 0;
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_ERASEBKGND: return 1; // OnPaint covers the whole window
+    case WM_SIZE:
+        OnSize(static_cast<UINT>(wParam), LOWORD(static_cast<uintptr_t>(lParam)),
+               HIWORD(static_cast<uintptr_t>(lParam)));
+        return 0;
+    case WM_SETCURSOR:
+        return OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(static_cast<uintptr_t>(lParam)),
+                           HIWORD(static_cast<uintptr_t>(lParam)));
+    case WM_SETFOCUS: OnSetFocus(reinterpret_cast<HWND>(wParam)); return 0;
+    case WM_SYSCOMMAND: OnSysCommand(static_cast<UINT>(wParam), lParam); return 0;
+    case WM_NCHITTEST: {
+        POINT p{static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
+                static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam)))};
+        return OnNcHitTest(p);
+    }
+    case WM_COMMAND: return OnCommand(wParam, lParam) ? 0 : DefWindowProcA(m_hWnd, message, wParam, lParam);
+    case WM_NOTIFY: {
+        LRESULT result = 0;
+        return OnNotify(wParam, lParam, &result) ? result : 0;
+    }
+    case WM_CLOSE: OnCancel(); return 0;
+    default: return DefWindowProcA(m_hWnd, message, wParam, lParam);
+    }
+}
+
+HWND VoDialog::Make(HWND parent)
+{
+    RegisterClassOnce();
+    HINSTANCE module = nullptr;
+    if (!limner::FindTemplate(owner_, static_cast<WORD>(templateId_), &module)) return nullptr;
+    VoDialog* outer = t_making;
+    t_making = this;
+    HWND h = ui::CreateDialogFromTemplate(module, static_cast<WORD>(templateId_), kWindowClass, parent, this);
+    t_making = outer;
+    live_ = h != nullptr;
+    return h;
+}
+
+BOOL VoDialog::Create(UINT templateId, CWnd* parent)
+{
+    if (templateId) templateId_ = templateId;
+    if (parent) parent_ = parent;
+    modal_ = false;
+    return Make(parent_ ? parent_->GetSafeHwnd() : nullptr) ? TRUE : FALSE;
+}
+
+INT_PTR VoDialog::DoModal()
+{
+    HWND owner = parent_ ? parent_->GetSafeHwnd() : nullptr;
+    modal_ = true;
+    HWND h = Make(owner);
+    if (!h) {
+        modal_ = false;
+        return -1;
+    }
+    const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+    if (ownerWasEnabled) EnableWindow(owner, FALSE);
+    if (!IsWindowVisible(h)) ShowWindow(h, SW_SHOW);
+    const int result = win::RunModalLoop(h, ModalFilter, this);
+    if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
+    if (owner && IsWindow(owner)) SetActiveWindow(owner);
+    if (IsWindow(h)) ::DestroyWindow(h);
+    modal_ = false;
+    return result;
+}
+
+bool VoDialog::ModalFilter(MSG& msg, void* self)
+{
+    return static_cast<VoDialog*>(self)->PreTranslateMessage(&msg) != FALSE;
+}
+
+void VoDialog::EndDialog(int result)
+{
+    if (!m_hWnd) return;
+    if (modal_) win::EndModalLoop(m_hWnd, result);
+    else ::DestroyWindow(m_hWnd); // a modeless dialog ends by going away
+}
+
+BOOL VoDialog::PreTranslateMessage(MSG* msg)
+{
+    if (!msg || !m_hWnd || msg->message != WM_KEYDOWN) return FALSE;
+    if (msg->hwnd != m_hWnd && !IsChild(m_hWnd, msg->hwnd)) return FALSE;
+    if (msg->wParam == VK_ESCAPE) {
+        OnCancel();
+        return TRUE;
+    }
+    if (msg->wParam == VK_RETURN) {
+        OnOK();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL VoDialog::UpdateData(BOOL saveAndValidate)
+{
+    if (!m_hWnd) return FALSE;
+    CDataExchange dx(m_hWnd, saveAndValidate);
+    DoDataExchange(&dx);
+    return dx.m_bFail ? FALSE : TRUE;
+}
+
+void VoDialog::DoDataExchange(CDataExchange*) {}
+
+int VoDialog::OnCreate(CREATESTRUCTA* create)
+{
+    limner::AddDialog(owner_, this);
+    minTrack_ = CSize(create ? create->cx : 0, create ? create->cy : 0);
+    maxTrack_ = CSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    return VoInit() ? 0 : -1;
+}
+
+BOOL VoDialog::VoInit()
+{
+    std::lock_guard lk(limner::SkinMutex());
+    CXMLControl* skin = GetXMLParser(owner_);
+    skin->SetCtrlType(CXMLControl::kDialog);
+    skin->InitControl(static_cast<int>(templateId_));
+    if (background_) GetImgBroker()->ReleaseImage(background_);
+    const CString picture = skin->GetSafeElementText("image.background");
+    if (!picture.IsEmpty()) {
+        background_ = GetImgBroker()->GetImage(picture);
+        if (!background_) return FALSE;
+    }
+    return TRUE;
+}
+
+// Control places come after the controls exist, so they are applied here and
+// on every reskin.
+static void PlaceControls(HWND dialog, HINSTANCE owner, UINT templateId)
+{
+    std::lock_guard lk(limner::SkinMutex());
+    CXMLControl* skin = GetXMLParser(owner);
+    skin->SetCtrlType(CXMLControl::kDialog);
+    if (!skin->InitControl(static_cast<int>(templateId))) return;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        const std::string key = "layout." + std::to_string(GetDlgCtrlID(c));
+        const POINT p = skin->GetCtrlPosition(key.c_str());
+        const CSize s = skin->GetCtrlSize(key.c_str());
+        if (p.x < 0 && s.cx < 0) continue;
+        RECT r;
+        GetWindowRect(c, &r);
+        POINT at{r.left, r.top};
+        ScreenToClient(dialog, &at);
+        MoveWindow(c, p.x >= 0 ? p.x : at.x, p.x >= 0 ? p.y : at.y, s.cx >= 0 ? s.cx : r.right - r.left,
+                   s.cx >= 0 ? s.cy : r.bottom - r.top, TRUE);
+    }
+}
+
+BOOL VoDialog::OnInitDialog()
+{
+    PlaceControls(m_hWnd, owner_, templateId_);
+    RECT c;
+    GetClientRect(m_hWnd, &c);
+    anchorBase_ = CSize(c.right, c.bottom);
+    UpdateData(FALSE);
+    Restore();
+    return TRUE;
+}
+
+void VoDialog::Reskin()
+{
+    if (!m_hWnd) return;
+    VoInit();
+    PlaceControls(m_hWnd, owner_, templateId_);
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void VoDialog::OnDestroy() {}
+
+void VoDialog::OnTimer(UINT_PTR) {}
+
+void VoDialog::OnPaint()
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(m_hWnd, &ps);
+    RECT c;
+    GetClientRect(m_hWnd, &c);
+    if (background_ && background_->IsCreated()) {
+        MemoryCanvas canvas(background_->GetWidth(), background_->GetHeight(), 0xFF000000u);
+        background_->Display(canvas, 0, 0);
+        gdi::DrawCanvas(dc, 0, 0, canvas);
+    } else {
+        std::lock_guard lk(limner::SkinMutex());
+        CXMLControl* skin = GetXMLParser(owner_);
+        skin->SetCtrlType(CXMLControl::kDialog);
+        skin->InitControl(static_cast<int>(templateId_));
+        HBRUSH brush = GetSysColorBrush(COLOR_BTNFACE);
+        HBRUSH made = nullptr;
+        if (skin->GetElement("color.background")) {
+            const unsigned long rgb = skin->GetRGBColor("color.background");
+            made = CreateSolidBrush(RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8),
+                                        static_cast<BYTE>(rgb)));
+            brush = made;
+        }
+        FillRect(dc, &c, brush);
+        if (made) DeleteObject(made);
+    }
+    EndPaint(m_hWnd, &ps);
+}
+
+void VoDialog::OnSize(UINT, int cx, int cy)
+{
+    const LONG dx = cx - anchorBase_.cx, dy = cy - anchorBase_.cy;
+    for (auto it = anchors_.begin(); it != anchors_.end();) {
+        if (!IsWindow(it->first)) {
+            it = anchors_.erase(it);
+            continue;
+        }
+        const Anchor& a = it->second;
+        const int left = a.start.left + ShareOf(dx, a.topLeft.x);
+        const int top = a.start.top + ShareOf(dy, a.topLeft.y);
+        int right = left + a.start.Width(), bottom = top + a.start.Height();
+        if (a.bottomRight.x >= 0 && a.bottomRight.y >= 0) {
+            right = a.start.right + ShareOf(dx, a.bottomRight.x);
+            bottom = a.start.bottom + ShareOf(dy, a.bottomRight.y);
+        }
+        MoveWindow(it->first, left, top, std::max(0, right - left), std::max(0, bottom - top), TRUE);
+        ++it;
+    }
+}
+
+BOOL VoDialog::OnSetCursor(HWND, UINT, UINT) { return FALSE; }
+
+void VoDialog::OnSetFocus(HWND) {}
+
+void VoDialog::OnSysCommand(UINT, LPARAM) {}
+
+LRESULT VoDialog::OnNcHitTest(POINT) { return HTCLIENT; }
+
+BOOL VoDialog::OnCommand(WPARAM wParam, LPARAM)
+{
+    if (HIWORD(wParam) != BN_CLICKED) return FALSE;
+    if (LOWORD(wParam) == IDOK) {
+        OnOK();
+        return TRUE;
+    }
+    if (LOWORD(wParam) == IDCANCEL) {
+        OnCancel();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL VoDialog::OnNotify(WPARAM, LPARAM, LRESULT*) { return FALSE; }
+
+void VoDialog::OnOK()
+{
+    if (UpdateData(TRUE)) EndDialog(IDOK);
+}
+
+void VoDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void VoDialog::AddAnchor(HWND child, POINT topLeft, POINT bottomRight)
+{
+    if (!m_hWnd || !child || GetParent(child) != m_hWnd) return;
+    RECT r;
+    GetWindowRect(child, &r);
+    POINT tl{r.left, r.top};
+    ScreenToClient(m_hWnd, &tl);
+    if (anchorBase_.cx == 0 && anchorBase_.cy == 0) {
+        RECT c;
+        GetClientRect(m_hWnd, &c);
+        anchorBase_ = CSize(c.right, c.bottom);
+    }
+    anchors_[child] = Anchor{CRect(tl.x, tl.y, tl.x + (r.right - r.left), tl.y + (r.bottom - r.top)), topLeft,
+                             bottomRight};
+}
+
+void VoDialog::AddAnchor(UINT id, POINT topLeft, POINT bottomRight)
+{
+    AddAnchor(GetDlgItem(m_hWnd, static_cast<int>(id)), topLeft, bottomRight);
+}
+
+void VoDialog::RemoveAnchor(HWND child) { anchors_.erase(child); }
+
+void VoDialog::EnableSaveRestore(const char* folder, const char* name)
+{
+    saveFolder_ = folder ? folder : "";
+    saveName_ = name ? name : "";
+    if (m_hWnd) Restore();
+}
+
+void VoDialog::Restore()
+{
+    if (saveFolder_.IsEmpty() || saveName_.IsEmpty() || !m_hWnd) return;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, saveFolder_, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    char text[96] = {};
+    DWORD size = sizeof text - 1, type = 0;
+    const LONG read = RegQueryValueExA(key, saveName_, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS || type != REG_SZ) return;
+    text[std::min<DWORD>(size, sizeof text - 1)] = '\0';
+    int l = 0, t = 0, r = 0, b = 0, used = 0;
+    if (std::sscanf(text, "%d,%d,%d,%d%n", &l, &t, &r, &b, &used) != 4 || text[used] != '\0') return;
+    const int w = std::clamp<int>(r - l, minTrack_.cx, std::max(minTrack_.cx, maxTrack_.cx));
+    const int h = std::clamp<int>(b - t, minTrack_.cy, std::max(minTrack_.cy, maxTrack_.cy));
+    SetWindowPos(m_hWnd, nullptr, l, t, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void VoDialog::Save()
+{
+    if (saveFolder_.IsEmpty() || saveName_.IsEmpty() || !m_hWnd) return;
+    RECT r;
+    if (!GetWindowRect(m_hWnd, &r)) return;
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, saveFolder_, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    const std::string text = std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+                             "," + std::to_string(r.bottom);
+    RegSetValueExA(key, saveName_, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>(text.size() + 1));
+    RegCloseKey(key);
+}

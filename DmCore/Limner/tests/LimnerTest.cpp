@@ -1,0 +1,443 @@
+#include "Limner/Limner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Limner/VoControls.h"
+#include "Limner/VoDialog.h"
+#include "Limner/VoSnappableDialog.h"
+#include "registry/Registry.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/WindowDriver.h"
+
+namespace {
+
+HINSTANCE Module(uintptr_t n) { return reinterpret_cast<HINSTANCE>(n); }
+
+void Write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+const char* kLayout = R"(<limner>
+  <dialog id="300">
+    <entry key="layout.11" x="20" y="30" cx="90" cy="20"/>
+    <entry key="color.background">#102030</entry>
+    <entry key="private.font">DejaVu Sans,10,bold</entry>
+    <entry key="private.count">42</entry>
+    <entry key="private.bad">4x2</entry>
+    <entry key="private.count">7</entry>
+    <entry key="tiling.button" source="buttons.bmp" column="2" row="1" cx="16" cy="14"/>
+    <entry key="tiling.broken" source="buttons.bmp" column="2"/>
+  </dialog>
+  <list id="300"><entry key="color.header">00FF00</entry></list>
+  <dialog id="301"><entry key="image.background">missing.bmp</entry></dialog>
+</limner>)";
+
+TEST(CXMLControlTest, SectionsAndEntries)
+{
+    testsupport::TempFolder folder;
+    const std::string path = folder.path + "/layout.xml";
+    Write(path, kLayout);
+    CXMLControl skin;
+    EXPECT_EQ(skin.GetSafeElementText("color.background"), CString()); // nothing loaded
+    ASSERT_TRUE(skin.LoadLayout(path.c_str()));
+    EXPECT_FALSE(skin.InitControl(300)); // no type picked yet
+    skin.SetCtrlType(CXMLControl::kDialog);
+    ASSERT_TRUE(skin.InitControl(300));
+    EXPECT_EQ(skin.GetCtrlPosition("layout.11").x, 20);
+    EXPECT_EQ(skin.GetCtrlPosition("layout.11").y, 30);
+    EXPECT_EQ(skin.GetCtrlSize("layout.11"), CSize(90, 20));
+    EXPECT_EQ(skin.GetCtrlPosition("layout.12").x, -1);
+    EXPECT_EQ(skin.GetCtrlSize("color.background"), CSize(-1, -1)); // present, but no size
+    EXPECT_EQ(skin.GetRGBColor("color.background"), 0x102030u);
+    EXPECT_EQ(skin.GetRGBColor("private.count"), 0u); // not a colour
+    EXPECT_EQ(skin.GetSafeElementNumber("private.count"), 42); // the first entry of a key counts
+    EXPECT_EQ(skin.GetSafeElementNumber("private.bad"), 0);
+    EXPECT_EQ(skin.GetSafeElementNumber("private.none"), 0);
+    EXPECT_EQ(skin.GetSafeElementText("private.none"), CString());
+    EXPECT_EQ(skin.GetElement("private.none"), nullptr);
+    POINT tile{};
+    CString source;
+    CSize size;
+    ASSERT_TRUE(skin.GetTileInfo("tiling.button", tile, source, size));
+    EXPECT_EQ(tile.x, 2);
+    EXPECT_EQ(tile.y, 1);
+    EXPECT_EQ(source, CString("buttons.bmp"));
+    EXPECT_EQ(size, CSize(16, 14));
+    EXPECT_FALSE(skin.GetTileInfo("tiling.broken", tile, source, size));
+
+    skin.SetCtrlType(CXMLControl::kList); // the same id in another type is another section
+    ASSERT_TRUE(skin.InitControl(300));
+    EXPECT_EQ(skin.GetRGBColor("color.header"), 0x00FF00u);
+    EXPECT_EQ(skin.GetElement("color.background"), nullptr);
+    EXPECT_FALSE(skin.InitControl(999));
+    EXPECT_EQ(skin.GetElement("color.header"), nullptr); // a failed pick leaves no section
+
+    Write(path, "<other/>");
+    EXPECT_FALSE(skin.LoadLayout(path.c_str()));
+    EXPECT_FALSE(skin.IsLoaded());
+    Write(path, "<limner><dialog id=");
+    EXPECT_FALSE(skin.LoadLayout(path.c_str()));
+    EXPECT_FALSE(skin.LoadLayout((folder.path + "/none.xml").c_str()));
+}
+
+TEST(LimnerTest, ModulesHaveTheirOwnTranslatorAndSkin)
+{
+    testsupport::TempFolder folder;
+    const std::string lang = folder.path + "/core_english.xml";
+    Write(lang, R"(<languagefile><enumlang><lang code="en">English</lang></enumlang>
+<stringtable><section id="General"><entry id="AppName"><en>Vantor</en></entry></section></stringtable></languagefile>)");
+    const std::string layout = folder.path + "/layout.xml";
+    Write(layout, kLayout);
+    EXPECT_NE(GetTranslator(Module(0x7001)), nullptr); // never none, even before initialising
+    EXPECT_EQ(LimnerStringTableInit((folder.path + "/none.xml").c_str(), Module(0x7001)), 0);
+    EXPECT_NE(LimnerStringTableInit(lang.c_str(), Module(0x7001)), 0);
+    VoTranslator* t = GetTranslator(Module(0x7001));
+    t->SetLanguage("English");
+    EXPECT_EQ(t->Lookup("General.AppName"), CString("Vantor"));
+    EXPECT_NE(GetTranslator(Module(0x7002)), t);
+    EXPECT_FALSE(GetTranslator(Module(0x7002))->IsInitialised());
+
+    EXPECT_NE(LimnerInit(layout.c_str(), folder.path.c_str(), Module(0x7001)), 0);
+    EXPECT_TRUE(GetXMLParser(Module(0x7001))->IsLoaded());
+    EXPECT_FALSE(GetXMLParser(Module(0x7002))->IsLoaded());
+    EXPECT_EQ(GetImgBroker(), GetImgBroker());
+    LimnerCleanup(Module(0x7001));
+    EXPECT_FALSE(GetXMLParser(Module(0x7001))->IsLoaded());
+    LimnerCleanup(Module(0x7001));
+    LimnerCleanup(Module(0x7002));
+}
+
+// A dialog with an edit for a name, an edit for a number, a check box and OK/Cancel.
+constexpr WORD kDialogId = 300;
+void RegisterTestDialog(HINSTANCE module)
+{
+    ui::DialogTemplate t;
+    t.id = kDialogId;
+    t.style = WS_POPUP | WS_VISIBLE;
+    t.x = 10;
+    t.y = 10;
+    t.cx = 160;
+    t.cy = 100;
+    t.caption = "Settings";
+    t.items = {{"Edit", "", 11, WS_VISIBLE | WS_TABSTOP, 4, 4, 80, 12},
+               {"Edit", "", 12, WS_VISIBLE | WS_TABSTOP, 4, 20, 40, 12},
+               {"Button", "Remember", 13, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 4, 36, 80, 12},
+               {"Button", "OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 60, 80, 40, 14},
+               {"Button", "Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 110, 80, 40, 14}};
+    ui::RegisterDialogTemplate(module, t);
+}
+
+class SettingsDialog : public VoDialog {
+public:
+    using VoDialog::VoDialog;
+    CString name = "alice";
+    int count = 3;
+    int remember = 1;
+    std::vector<std::string> calls;
+
+protected:
+    int OnCreate(CREATESTRUCTA* cs) override
+    {
+        calls.push_back("create");
+        return VoDialog::OnCreate(cs);
+    }
+    BOOL OnInitDialog() override
+    {
+        VoDialog::OnInitDialog();
+        calls.push_back("init");
+        return TRUE;
+    }
+    void DoDataExchange(CDataExchange* dx) override
+    {
+        DDX_Text(dx, 11, name);
+        DDX_Text(dx, 12, count);
+        DDX_Check(dx, 13, remember);
+    }
+    void OnDestroy() override { calls.push_back("destroy"); }
+};
+
+class LimnerDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Write(folder_.path + "/layout.xml", kLayout);
+        ASSERT_NE(LimnerInit((folder_.path + "/layout.xml").c_str(), folder_.path.c_str(), module_), 0);
+        RegisterTestDialog(module_);
+    }
+    void TearDown() override { LimnerCleanup(module_); }
+
+    testsupport::TempHome folder_;
+    HINSTANCE module_ = Module(0x7100);
+    testsupport::WindowDriver driver_;
+};
+
+TEST_F(LimnerDialogTest, ModalRunExchangesDataAndDisablesItsParent)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateHeadless());
+    SettingsDialog dialog(kDialogId, &parent, module_);
+    std::vector<std::string> seen;
+    driver_.OnModal([&](HWND h) {
+        EXPECT_FALSE(IsWindowEnabled(parent));
+        char text[32];
+        GetWindowTextA(GetDlgItem(h, 11), text, sizeof text);
+        seen.push_back(text); // filled from the object
+        GetWindowTextA(GetDlgItem(h, 12), text, sizeof text);
+        seen.push_back(text);
+        EXPECT_EQ(SendMessageA(GetDlgItem(h, 13), BM_GETCHECK, 0, 0), BST_CHECKED);
+        // The skin placed control 11.
+        RECT r, d;
+        GetWindowRect(GetDlgItem(h, 11), &r);
+        GetWindowRect(h, &d);
+        EXPECT_EQ(r.left - d.left, 20);
+        EXPECT_EQ(r.right - r.left, 90);
+
+        SetWindowTextA(GetDlgItem(h, 11), "bob");
+        SetWindowTextA(GetDlgItem(h, 12), "12a");
+        driver_.Click(GetDlgItem(h, IDOK)); // not a number: the dialog stays
+        EXPECT_TRUE(IsWindow(h));
+        EXPECT_EQ(GetFocus(), GetDlgItem(h, 12));
+        SetWindowTextA(GetDlgItem(h, 12), " 17 ");
+        driver_.Click(GetDlgItem(h, 13));
+        driver_.Click(GetDlgItem(h, IDOK));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(seen, (std::vector<std::string>{"alice", "3"}));
+    EXPECT_EQ(dialog.name, CString("bob"));
+    EXPECT_EQ(dialog.count, 17);
+    EXPECT_EQ(dialog.remember, 0);
+    EXPECT_TRUE(IsWindowEnabled(parent));
+    EXPECT_EQ(dialog.calls, (std::vector<std::string>{"create", "init", "destroy"}));
+    EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
+    parent.DestroyWindow();
+}
+
+TEST_F(LimnerDialogTest, EscapeCancelsAndAMissingTemplateOrPictureFails)
+{
+    SettingsDialog dialog(kDialogId, nullptr, module_);
+    driver_.OnModal([&](HWND h) {
+        SetWindowTextA(GetDlgItem(h, 11), "changed");
+        driver_.Key(VK_ESCAPE);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.name, CString("alice")); // a cancel reads nothing back
+
+    SettingsDialog unknown(999, nullptr, module_);
+    EXPECT_EQ(unknown.DoModal(), -1);
+    EXPECT_FALSE(unknown.Create());
+
+    // Template 301's skin names a picture that is not there.
+    ui::DialogTemplate t;
+    t.id = 301;
+    t.cx = t.cy = 40;
+    ui::RegisterDialogTemplate(module_, t);
+    VoDialog pictureless(301, nullptr, module_);
+    EXPECT_FALSE(pictureless.Create());
+    EXPECT_EQ(FindWindowA(VoDialog::kWindowClass, nullptr), nullptr);
+}
+
+TEST_F(LimnerDialogTest, TemplatesOfTheResourceChain)
+{
+    const HINSTANCE other = Module(0x7200);
+    ui::DialogTemplate t;
+    t.id = 310;
+    t.cx = t.cy = 40;
+    ui::RegisterDialogTemplate(other, t);
+    VoDialog dialog(310, nullptr, module_);
+    EXPECT_FALSE(dialog.Create()); // another module's template
+    LimnerInit(nullptr, nullptr, other);
+    LimnerAttachToResourceChain();
+    EXPECT_TRUE(dialog.Create());
+    dialog.DestroyWindow();
+    LimnerCleanup(other);
+    EXPECT_FALSE(dialog.Create()); // off the chain again
+}
+
+TEST_F(LimnerDialogTest, AnchorsFollowTheSize)
+{
+    VoDialog dialog(kDialogId, nullptr, module_);
+    ASSERT_TRUE(dialog.Create());
+    HWND ok = GetDlgItem(dialog, IDOK), edit = GetDlgItem(dialog, 12), check = GetDlgItem(dialog, 13);
+    auto place = [&](HWND h) {
+        RECT r, d;
+        GetWindowRect(h, &r);
+        GetWindowRect(dialog, &d);
+        return CRect(r.left - d.left, r.top - d.top, r.right - d.left, r.bottom - d.top);
+    };
+    const CRect okAt = place(ok), editAt = place(edit), checkAt = place(check);
+    dialog.AddAnchor(IDOK, POINT{100, 100});                       // moves with the bottom-right corner
+    dialog.AddAnchor(12, POINT{0, 0}, POINT{50, 100});              // grows by half the width and all the height
+    dialog.AddAnchor(13, POINT{20, 0});
+    dialog.RemoveAnchor(check);
+    RECT d;
+    GetWindowRect(dialog, &d);
+    SetWindowPos(dialog, nullptr, 0, 0, d.right - d.left + 100, d.bottom - d.top + 40, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(place(ok), CRect(okAt.left + 100, okAt.top + 40, okAt.right + 100, okAt.bottom + 40));
+    EXPECT_EQ(place(edit), CRect(editAt.left, editAt.top, editAt.right + 50, editAt.bottom + 40));
+    EXPECT_EQ(place(check), checkAt);
+    EXPECT_EQ(dialog.GetMinTrackSize(), CSize(d.right - d.left, d.bottom - d.top));
+    dialog.DestroyWindow();
+}
+
+TEST_F(LimnerDialogTest, SaveAndRestoreThePlace)
+{
+    const char* folder = "Software\\Oberane\\Tessary\\Windows";
+    {
+        VoDialog dialog(kDialogId, nullptr, module_);
+        ASSERT_TRUE(dialog.Create());
+        dialog.EnableSaveRestore(folder, "Settings");
+        SetWindowPos(dialog, nullptr, 33, 44, 400, 300, SWP_NOZORDER);
+        dialog.DestroyWindow();
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, folder, 0, KEY_READ, &key), ERROR_SUCCESS);
+    char text[64] = {};
+    DWORD size = sizeof text;
+    ASSERT_EQ(RegQueryValueExA(key, "Settings", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+    EXPECT_STREQ(text, "33,44,433,344");
+    auto restoredRect = [&] {
+        VoDialog again(kDialogId, nullptr, module_);
+        again.Create();
+        again.EnableSaveRestore(folder, "Settings");
+        RECT r;
+        GetWindowRect(again, &r);
+        again.DestroyWindow();
+        return CRect(r);
+    };
+    EXPECT_EQ(restoredRect(), CRect(33, 44, 433, 344));
+    // Too small a size is held at the size the dialog was made with; a damaged value is ignored.
+    const std::vector<std::pair<std::string, CRect>> cases = {
+        {"5,6,7,8", CRect(5, 6, 5 + 240, 6 + 163)},
+        {"1,2,3", CRect(15, 16, 15 + 240, 16 + 163)},
+        {"1,2,300,400x", CRect(15, 16, 15 + 240, 16 + 163)},
+    };
+    RegCloseKey(key);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, folder, 0, KEY_WRITE, &key), ERROR_SUCCESS);
+    for (const auto& [value, expected] : cases) {
+        RegSetValueExA(key, "Settings", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+        VoDialog again(kDialogId, nullptr, module_);
+        again.Create();
+        again.EnableSaveRestore(folder, "Settings");
+        RECT r;
+        GetWindowRect(again, &r);
+        EXPECT_EQ(CRect(r), expected) << value;
+        again.EnableSaveRestore(nullptr, nullptr); // keeps the value for the next case
+        again.DestroyWindow();
+    }
+    RegCloseKey(key);
+}
+
+TEST_F(LimnerDialogTest, SnappedWindowsMoveWithTheDialog)
+{
+    VoSnappableMaster master(kDialogId, nullptr, module_);
+    ASSERT_TRUE(master.Create());
+    CWnd friends;
+    ASSERT_TRUE(friends.CreateHeadless());
+    SetWindowPos(friends, nullptr, 400, 30, 100, 200, SWP_NOZORDER);
+    master.FixedSnap(&friends);
+    RECT m;
+    GetWindowRect(master, &m);
+    SetWindowPos(master, nullptr, m.left + 50, m.top + 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT f;
+    GetWindowRect(friends, &f);
+    EXPECT_EQ(CRect(f), CRect(450, 35, 550, 235));
+    master.RemoveFixedSnap(&friends);
+    SetWindowPos(master, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    GetWindowRect(friends, &f);
+    EXPECT_EQ(f.left, 450);
+    master.FixedSnap(&friends);
+    friends.DestroyWindow();
+    master.UpdateSnapped(); // a window gone is forgotten
+    EXPECT_EQ(master.SnappedCount(), 0u);
+    master.DestroyWindow();
+}
+
+TEST_F(LimnerDialogTest, FontFromTheSkinAndMessageBox)
+{
+    VoDialog dialog(kDialogId, nullptr, module_);
+    ASSERT_TRUE(dialog.Create());
+    CWnd edit(GetDlgItem(dialog, 11));
+    GetXMLParser(module_)->SetCtrlType(CXMLControl::kDialog);
+    GetXMLParser(module_)->InitControl(kDialogId);
+    HFONT font = nullptr;
+    ASSERT_TRUE(dialog.LoadAndCreateFont(&edit, font, "private.font"));
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0)), font);
+    LOGFONTA lf;
+    GetObjectA(font, sizeof lf, &lf);
+    EXPECT_EQ(lf.lfHeight, -13);
+    EXPECT_EQ(lf.lfWeight, FW_BOLD);
+    EXPECT_STREQ(lf.lfFaceName, "DejaVu Sans");
+    HFONT kept = font;
+    EXPECT_FALSE(dialog.LoadAndCreateFont(&edit, font, "private.count"));
+    EXPECT_FALSE(dialog.LoadAndCreateFont(&edit, font, "private.none"));
+    EXPECT_EQ(font, kept);
+    DeleteObject(font);
+
+    driver_.OnModal([&](HWND h) { driver_.Click(driver_.Find(h, IDYES)); });
+    EXPECT_EQ(DoMsgBox("Log off?", "Vantor", 0x24, &dialog), IDYES);
+    ASSERT_EQ(driver_.ModalTitles().size(), 1u);
+    EXPECT_EQ(driver_.ModalTitles()[0], "Vantor");
+    dialog.DestroyWindow();
+}
+
+int ByData(LPARAM a, LPARAM b, LPARAM)
+{
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+TEST_F(LimnerDialogTest, ListControlSorts)
+{
+    ui::DialogTemplate t;
+    t.id = 320;
+    t.cx = 200;
+    t.cy = 100;
+    t.items = {{"SysListView32", "", 40, WS_VISIBLE | LVS_REPORT, 0, 0, 200, 100}};
+    ui::RegisterDialogTemplate(module_, t);
+    VoDialog dialog(320, nullptr, module_);
+    ASSERT_TRUE(dialog.Create());
+    VoListCtrl list;
+    list.Attach(GetDlgItem(dialog, 40));
+    list.InsertColumn(0, "Name", 100);
+    list.InsertColumn(1, "Ping", 50);
+    EXPECT_EQ(list.GetColumnCount(), 2);
+    const char* names[] = {"carol", "Alice", "bob"};
+    const char* pings[] = {"30", "10", "20"};
+    for (int i = 0; i < 3; ++i) {
+        list.InsertItem(i, names[i], 100 + (2 - i));
+        list.SetItemText(i, 1, pings[i]);
+    }
+    auto column = [&](int c) {
+        std::string all;
+        for (int i = 0; i < list.GetItemCount(); ++i) all += std::string(list.GetItemText(i, c)) + " ";
+        return all;
+    };
+    list.SetSortOrder(0, true);
+    EXPECT_TRUE(list.VoSortItems());
+    EXPECT_EQ(column(0), "Alice bob carol "); // without regard to case
+    EXPECT_EQ(column(1), "10 20 30 ");
+    EXPECT_EQ(list.GetItemData(0), 101); // the user values stay with their rows
+    list.ToggleSort(0);
+    EXPECT_FALSE(list.IsSortingAscend());
+    EXPECT_EQ(column(0), "carol bob Alice ");
+    list.ToggleSort(1);
+    EXPECT_TRUE(list.IsSortingAscend());
+    EXPECT_EQ(list.GetSortCol(), 1);
+    EXPECT_EQ(column(1), "10 20 30 ");
+    list.SetCompareCB(ByData, 0);
+    list.SetSortOrder(0, false);
+    list.VoSortItems();
+    EXPECT_EQ(column(0), "carol Alice bob "); // data 102, 101, 100 descending
+    list.SetCompareCBDefault();
+    list.RemoveAllColumns();
+    EXPECT_EQ(list.GetColumnCount(), 0);
+    dialog.DestroyWindow();
+}
+
+} // namespace

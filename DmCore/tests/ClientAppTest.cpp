@@ -1,0 +1,331 @@
+#include "ClientApp.h"
+
+#include "Cenrick/ICoAppInfo.h"
+#include "com/Com.h"
+#include "core/PathMapper.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Limner/VoDialog.h"
+#include "SplashScreen.h"
+#include "registry/Registry.h"
+#include "testsupport/LoopbackHttp.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/WindowDriver.h"
+#include "ui/Controls.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+const std::string kSample = VANTOR_SAMPLE_DIR;
+
+void RegisterServer(const char* path)
+{
+    void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << path;
+    auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK) << path;
+}
+
+std::string WindowsForm(const std::string& host)
+{
+    std::string w = "C:" + host;
+    for (char& c : w)
+        if (c == '/') c = '\\';
+    return w;
+}
+
+void SetMachine(const char* name, DWORD value)
+{
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, CClientApp::kMachineKey, 0, nullptr, 0, KEY_WRITE, nullptr, &k,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(k);
+}
+
+void SetMachine(const char* name, const std::string& value)
+{
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, CClientApp::kMachineKey, 0, nullptr, 0, KEY_WRITE, nullptr, &k,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(k);
+}
+
+std::string Language(const char* word, const char* name, const char* code)
+{
+    return std::string(R"(<languagefile><enumlang><lang code=")") + code + "\">" + name +
+           R"(</lang></enumlang><stringtable><section id="General"><entry id="AppName"><)" + code + ">Vantor</" +
+           code + R"(></entry><entry id="CannotReadIniFile"><)" + code + ">No Tq.ini (" + word + ")</" + code +
+           R"(></entry><entry id="CouldNotGetIniFile"><)" + code + ">No download (" + word + ")</" + code +
+           "></entry></section></stringtable></languagefile>";
+}
+
+// One start-up, in a fresh home and program folder.
+struct StartCase {
+    std::string name;
+    std::function<void(const std::string& programFolder)> arrange; // files and registry
+    std::vector<std::pair<const char*, const char*>> preferences;   // before the start
+    std::string commandLine;
+    bool started;
+    std::vector<std::string> boxes;  // message texts shown during start-up
+    std::string language;            // "Preferences"/"language" afterwards ("" = not looked at)
+    bool updateDue;
+    std::string iniAfter = {}; // the configuration file's contents afterwards ("" = not looked at)
+};
+
+std::string Preference(ICoExtendedConfig* config, const char* key)
+{
+    BSTR section = com::AllocBstrFromAnsi("Preferences"), name = com::AllocBstrFromAnsi(key), value = nullptr;
+    config->GetConfigString(section, name, &value);
+    std::string text = com::AnsiFromBstr(value);
+    SysFreeString(section);
+    SysFreeString(name);
+    SysFreeString(value);
+    return text;
+}
+
+void SetPreference(ICoExtendedConfig* config, const char* key, const char* value)
+{
+    BSTR section = com::AllocBstrFromAnsi("Preferences"), name = com::AllocBstrFromAnsi(key),
+         text = com::AllocBstrFromAnsi(value);
+    config->SetConfigString(section, name, text);
+    SysFreeString(section);
+    SysFreeString(name);
+    SysFreeString(text);
+}
+
+class ClientAppTest : public ::testing::TestWithParam<StartCase> {};
+
+// The configuration component keeps one application object per process, with
+// the profile folder it found first; so every case shares one home, and each
+// starts from an empty configuration and machine key.
+// Start-up makes the program's folder the current one; the tests' folders go
+// away, so each test puts the current folder back.
+struct KeepFolder {
+    fs::path was = fs::current_path();
+    ~KeepFolder()
+    {
+        std::error_code ec;
+        fs::current_path(was, ec);
+    }
+};
+
+std::string SharedHome()
+{
+    static testsupport::TempHome home("corvane-client-start");
+    return home.path;
+}
+
+void CleanHome()
+{
+    SharedHome();
+    com::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Oberane\\Tessary");
+    CoInitialize(nullptr);
+    ICoAppInfo* app = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo,
+                               reinterpret_cast<void**>(&app)),
+              S_OK);
+    BSTR profile = nullptr;
+    app->GetAppUserProfilePath(&profile);
+    const std::string root = com::AnsiFromBstr(profile);
+    SysFreeString(profile);
+    app->Release();
+    for (const char* name : {"Core\\Tq.cfg", "Core\\Tq.ini"}) std::remove(core::ToHostPath(root + name).c_str());
+    CoUninitialize();
+}
+
+testsupport::LoopbackHttp& Http()
+{
+    static testsupport::LoopbackHttp http;
+    return http;
+}
+
+TEST_P(ClientAppTest, StartUp)
+{
+    const StartCase& c = GetParam();
+    SharedHome();
+    KeepFolder folder;
+    testsupport::TempFolder program;
+    RegisterServer(VANTOR_CENRICK);
+    RegisterServer(VANTOR_HEARTHEN);
+    CleanHome();
+    fs::copy(kSample + "/dmtoolbar.xml", program.path + "/dmtoolbar.xml");
+    fs::copy(kSample + "/images", program.path + "/images");
+    std::ofstream(program.path + "/core_english.xml") << Language("english", "English", "en");
+    c.arrange(program.path);
+    {
+        CoInitialize(nullptr);
+        ICoExtendedConfig* config = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_CoExtendedConfig, nullptr, CLSCTX_INPROC_SERVER, IID_ICoExtendedConfig,
+                                   reinterpret_cast<void**>(&config)),
+                  S_OK);
+        SetPreference(config, "Splash", "0");
+        for (auto& [key, value] : c.preferences) SetPreference(config, key, value);
+        config->Release();
+    }
+
+    testsupport::WindowDriver driver;
+    std::vector<std::string> boxes;
+    driver.OnModal([&](HWND box) {
+        char text[256] = {};
+        GetWindowTextA(driver.Find(box, IDC_MESSAGE_TEXT), text, sizeof text);
+        boxes.push_back(text);
+        driver.Click(driver.Find(box, IDOK));
+    });
+    CClientApp app(WindowsForm(program.path) + "\\Vantor.exe", "Vantor.exe " + c.commandLine);
+    EXPECT_EQ(app.InitInstance() != FALSE, c.started);
+    EXPECT_EQ(boxes, c.boxes);
+    if (!c.language.empty()) {
+        ASSERT_NE(app.m_pConfig, nullptr);
+        EXPECT_EQ(Preference(app.m_pConfig, "language"), c.language);
+        EXPECT_EQ(Preference(app.m_pConfig, "LanguageChanged"), "");
+    }
+    if (c.started) {
+        EXPECT_EQ(app.m_bUpdateCheckDue, c.updateDue);
+        EXPECT_NE(app.m_pHost, nullptr);
+        EXPECT_FALSE(app.m_bSplashStarted); // "Splash" is 0
+        if (!c.iniAfter.empty()) {
+            std::ifstream in(core::ToHostPath(app.m_strConfigFile.Str()));
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.iniAfter);
+        }
+        app.WaitConfigDownload();
+    }
+    app.ExitInstance();
+    CoUninitialize();
+}
+
+const std::string kIni = "[Servers]\nChat=127.0.0.1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClientAppTest,
+    ::testing::Values(
+        StartCase{"PlainLocalStart", [](const std::string&) {}, {}, "", true, {}, "english", true},
+        StartCase{"MissingLanguageFallsBackToEnglish", [](const std::string&) {}, {{"language", "german"}}, "", true,
+                  {}, "english", true},
+        StartCase{"ChangedLanguageTakesEffect",
+                  [](const std::string& p) {
+                      std::ofstream(p + "/core_german.xml") << Language("german", "Deutsch", "de");
+                  },
+                  {{"language", "english"}, {"LanguageChanged", "german"}}, "", true, {}, "german", true},
+        StartCase{"NoLanguageTableEnds", [](const std::string& p) { fs::remove(p + "/core_english.xml"); },
+                  {{"language", "german"}}, "", false, {"No valid string table was found!"}, "", true},
+        StartCase{"LocalIniFileMissingEnds", [](const std::string&) { SetMachine("LocalIniFile", 1); }, {}, "", false,
+                  {"No Tq.ini (english)"}, "", true},
+        StartCase{"NoPatchSwitch", [](const std::string&) {}, {}, "+user bob -nopatch", true, {}, "", false},
+        StartCase{"NoAutoPatchValue", [](const std::string&) { SetMachine("NoAutoPatch", 1); }, {}, "", true, {}, "",
+                  false},
+        StartCase{"ConnectUrlDownloadsTheIni",
+                  [](const std::string&) {
+                      Http().Set("/tqinit.php?user=&dp=TqCLIENT1.0", {200, "", kIni});
+                      // %n and %x stay as they stand: the value is not a printf format.
+                      SetMachine("ConnectURL", Http().Url("/tqinit.php?user=%s&dp=%s"));
+                  },
+                  {}, "", true, {}, "", true, kIni},
+        StartCase{"ConnectUrlFailureEnds",
+                  [](const std::string&) { SetMachine("ConnectURL", Http().Url("/missing?%n%x")); }, {}, "", false,
+                  {"No download (english)"}, "", true}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+
+TEST(ClientAppSplashTest, AMissingSplashKeyShowsTheSplashAndWritesOne)
+{
+    SharedHome();
+    KeepFolder folder;
+    testsupport::TempFolder program;
+    RegisterServer(VANTOR_CENRICK);
+    RegisterServer(VANTOR_HEARTHEN);
+    CleanHome();
+    fs::copy(kSample + "/dmtoolbar.xml", program.path + "/dmtoolbar.xml");
+    fs::copy(kSample + "/images", program.path + "/images");
+    std::ofstream(program.path + "/core_english.xml") << Language("english", "English", "en");
+    CClientApp app(WindowsForm(program.path) + "\\Vantor.exe", "Vantor.exe");
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_TRUE(app.m_bSplashStarted);
+    EXPECT_EQ(Preference(app.m_pConfig, "Splash"), "1");
+    HWND splash = nullptr;
+    for (int i = 0; i < 500 && !(splash = FindWindowA(VoDialog::kWindowClass, nullptr)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(splash, nullptr);
+    win::InjectMouse(splash, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+    for (int i = 0; i < 500 && IsWindow(splash); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(IsWindow(splash));
+    testsupport::WindowDriver driver;
+    driver.OnModal([&](HWND box) { driver.Click(driver.Find(box, IDOK)); });
+    app.WaitConfigDownload();
+    app.ExitInstance();
+    CoUninitialize();
+}
+
+TEST(ClientAppHandOffTest, ASecondStartHandsItsCommandLineToTheButtonBar)
+{
+    SharedHome();
+    KeepFolder folder;
+    testsupport::TempFolder program;
+    RegisterServer(VANTOR_CENRICK);
+    RegisterServer(VANTOR_HEARTHEN);
+    CleanHome();
+    fs::copy(kSample + "/dmtoolbar.xml", program.path + "/dmtoolbar.xml");
+    std::ofstream(program.path + "/core_english.xml") << Language("english", "English", "en");
+    const std::string exe = WindowsForm(program.path) + "\\Vantor.exe";
+    testsupport::WindowDriver driver;
+    driver.OnModal([&](HWND box) { driver.Click(driver.Find(box, IDOK)); });
+
+    CClientApp first(exe, "Vantor.exe");
+    ASSERT_TRUE(first.InitInstance());
+    ASSERT_FALSE(first.m_bHandedOff);
+    std::vector<std::string> received;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &received;
+    WNDCLASSEXA wc;
+    wc.lpszClassName = "ClientAppTestBar";
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_COPYDATA) {
+            auto* data = reinterpret_cast<const COPYDATASTRUCT*>(l);
+            if (data->dwData == 1) sink->push_back(std::string(static_cast<const char*>(data->lpData), data->cbData));
+            return TRUE;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    RegisterClassExA(&wc);
+
+    // No button bar yet (the login dialog stands): the line is dropped.
+    CClientApp early(exe, "Vantor.exe +user early");
+    EXPECT_TRUE(early.InitInstance());
+    EXPECT_TRUE(early.m_bHandedOff);
+    EXPECT_EQ(early.m_pHost, nullptr); // it made nothing
+    first.DeliverHandOffs(200);
+    EXPECT_TRUE(received.empty());
+
+    HWND bar = CreateWindowExA(0, CClientApp::kButtonBarClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                               nullptr);
+    ASSERT_NE(bar, nullptr);
+    SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc.lpfnWndProc));
+    CClientApp second(exe, "C:\\Games\\Vantor.exe +user bob");
+    EXPECT_TRUE(second.InitInstance());
+    EXPECT_TRUE(second.m_bHandedOff);
+    CClientApp tooLong(exe, std::string(1100, 'x'));
+    EXPECT_TRUE(tooLong.InitInstance());
+    first.DeliverHandOffs(200);
+    EXPECT_EQ(received, (std::vector<std::string>{std::string("C:\\Games\\Vantor.exe +user bob") + '\0'}));
+    DestroyWindow(bar);
+    first.WaitConfigDownload();
+    first.ExitInstance();
+    CoUninitialize();
+}
+
+} // namespace

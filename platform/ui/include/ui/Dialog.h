@@ -1,0 +1,71 @@
+// Dialogs made from templates: each module registers its dialog templates
+// (its resource script, written as tables in the module's own source) once at
+// load, and a dialog is made from a template by (module, id).
+//
+// Template coordinates are dialog units. The one choice of this layer: the
+// dialog font's base units are 6 by 13 pixels (the 8-point dialog face at
+// 96 dpi), so x pixels = x units * 6 / 4 and y pixels = y units * 13 / 8,
+// rounded to the nearest (MapDialogRect).
+//
+// CreateDialogFromTemplate makes the dialog window of the class given (the
+// caller's dialog procedure serves it), with the template's caption, style and
+// rectangle; WM_CREATE carries the caller's parameter in lpCreateParams. The
+// controls follow in template order (the tab order), each given the dialog
+// font, then WM_INITDIALOG (wParam: the first tab stop, lParam: the parameter)
+// reaches the dialog; a non-zero answer puts the focus on that first tab stop.
+// A template with WS_VISIBLE is shown last, DS_CENTER centres it on its parent
+// (the screen for none). A control class that is not registered fails the
+// dialog: it is destroyed and null is returned.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/Types.h"
+#include "win/WindowClass.h"
+#include "win/WindowTree.h"
+
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_SETCURSOR = 0x0020;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_NOTIFY = 0x004E;
+constexpr UINT WM_VSCROLL = 0x0115;
+constexpr DWORD DS_SETFONT = 0x0040;
+constexpr DWORD DS_MODALFRAME = 0x0080;
+constexpr DWORD DS_CENTER = 0x0800;
+
+struct NMHDR {
+    HWND hwndFrom = nullptr;
+    UINT_PTR idFrom = 0;
+    UINT code = 0;
+};
+
+namespace ui {
+
+struct DialogItem {
+    std::string className;
+    std::string text;
+    int id = 0;
+    DWORD style = 0;
+    int x = 0, y = 0, cx = 0, cy = 0; // dialog units
+};
+
+struct DialogTemplate {
+    WORD id = 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int x = 0, y = 0, cx = 0, cy = 0; // dialog units
+    std::string caption;
+    std::vector<DialogItem> items;
+};
+
+// A later registration of the same (module, id) replaces the earlier one.
+void RegisterDialogTemplate(HINSTANCE module, const DialogTemplate& dialog);
+// A copy of the template, looked up for the module and then for the null
+// module (the program's shared templates); false when neither has it.
+bool FindDialogTemplate(HINSTANCE module, WORD id, DialogTemplate* out);
+// Dialog units to pixels, in place.
+void MapDialogRect(RECT* rect);
+HWND CreateDialogFromTemplate(HINSTANCE module, WORD id, LPCSTR dialogClass, HWND parent, LPVOID param);
+
+} // namespace ui
