@@ -42,7 +42,10 @@ HvString MotionFolder()
 {
     if (HvGameStateMgr* state = HvGameStateMgr::Existing())
         if (HvGameDirectories* d = state->GetDirectories()) return d->motionFolder;
-    return HvString();
+    // Before the game state exists (tools, tests): the folders of the working folder.
+    HvGameDirectories own;
+    own.InitFromWorkingFolder();
+    return own.motionFolder;
 }
 
 } // namespace
