@@ -21,6 +21,7 @@
 #include "sim/human/HumanMotion.h"
 #include "sim/human/MotionNames.h"
 #include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
 
 namespace {
 
@@ -386,7 +387,14 @@ protected:
         m->Release();
         return r;
     }
+    // The world of the test stands in for whatever scene an earlier test left
+    // published, which is published again afterwards.
+    struct KeepScene {
+        HvSimScene* previous = HvSimScene::Get();
+        ~KeepScene() { HvSimScene::SetGlobal(previous); }
+    };
     SoldierGameFolder folder;
+    KeepScene keep;
     worldrooms::World world;
     HvSimRoom* room = nullptr;
 };
