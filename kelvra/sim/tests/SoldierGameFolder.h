@@ -15,6 +15,7 @@
 #include "scene/animation/HvMotion.h"
 #include "scene/animation/HvMotionPlayInfo.h"
 #include "sim/human/HumanMotion.h"
+#include "sim/human/MotionNames.h"
 
 class SoldierGameFolder {
 public:
@@ -79,6 +80,15 @@ public:
                                                      "<ActorName>") +
                                              name + "</ActorName>\n<ModelFace>face.tga</ModelFace>\n" + body +
                                              "</ActorFile>\n");
+    }
+    // Every motion of the registration table, each a copy of the sample walk
+    // (before Start).
+    void WriteWholeMotionSet()
+    {
+        const std::string walk = Read(std::string(CORVANE_SAMPLE_DATA_DIR) + "/characters/soldier/walk.DAM");
+        for (int32_t r = 0; r < HumanMotion::kRowCount; ++r)
+            for (int32_t i = HumanMotion::kRows[r].first; i <= HumanMotion::kRows[r].last; ++i)
+                game.Write(std::string("data/motion/") + kMotionNames[i] + ".DAM", walk);
     }
     OrlDataMgr& Start() { return game.Start(); }
 
