@@ -13,6 +13,9 @@
 #include "scene/HvSimShape.h"
 #include "scene/animation/OrlMotionMgr.h"
 #include "sim/human/HumanMotion.h"
+#include "world/HvFloorTriangle.h"
+#include "world/HvPolygonModel.h"
+#include "world/HvRayHit.h"
 #include "world/HvSceneSettings.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimRoom.h"
@@ -370,4 +373,95 @@ void SimHuman::UpdateBodyPoints()
 void SimHuman::GetMotionVector(HvVector3& out)
 {
     out = motion ? motion->moveVelocity : HvVector3(0.0f, 0.0f, 0.0f);
+}
+
+namespace {
+
+// The level's floor height under p probed from probeHeight; false without one.
+bool FloorUnder(const HvSimLevel* level, HvVector3 p, float probeHeight, float& height)
+{
+    if (!level) return false;
+    p.z = probeHeight;
+    const HvFloorTriangle* triangle = nullptr;
+    return level->GetFloorHeightAt(p, height, triangle);
+}
+
+// Three heights agree when none lies more than 1.2 from both others.
+int32_t Outlier(const float h[3])
+{
+    for (int32_t i = 0; i < 3; ++i) {
+        const float a = std::fabs(h[i] - h[(i + 1) % 3]), b = std::fabs(h[i] - h[(i + 2) % 3]);
+        if (a > 1.2f && b > 1.2f) return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void SimHuman::UpdateGroundFrame()
+{
+    UpdateUprightFrame();
+    const HvQuaternion upright = bodyRotation;
+    const HvVector3 up = UpAxis();
+    HvVector3 normal;
+    bool found = false;
+
+    HvVector3 pelvis;
+    GetBoneWorldPosition(pelvis, 1);
+    const HvVector3 d(currentState.bodyDirection.x, currentState.bodyDirection.y, 0.0f);
+    const HvVector3 n(-d.y, d.x, 0.0f);
+    const float probe = pelvis.z + 1.7f;
+    HvVector3 points[3] = {pelvis, pelvis + d * 0.4f + n * 0.4f, pelvis + d * 0.4f - n * 0.4f};
+    float h[3];
+    bool all = true;
+    for (int32_t i = 0; i < 3; ++i) all = all && FloorUnder(level, points[i], probe, h[i]);
+    if (all) {
+        int32_t odd = Outlier(h);
+        if (odd >= 0) {
+            points[odd] = points[odd] + d * 0.4f;
+            all = FloorUnder(level, points[odd], probe, h[odd]) && Outlier(h) < 0;
+        }
+    }
+    if (all) {
+        for (int32_t i = 0; i < 3; ++i) points[i].z = h[i];
+        const HvVector3 e1 = points[1] - points[0], e2 = points[2] - points[0];
+        normal = HvVector3(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
+        if (normal.x * up.x + normal.y * up.y + normal.z * up.z < 0.0f) normal = normal * -1.0f;
+        found = true;
+    } else if (level) {
+        HvVector3 p = currentState.position;
+        p.z += 1.2f;
+        float height = 0.0f;
+        const HvFloorTriangle* triangle = nullptr;
+        if (level->GetFloorHeightAt(p, height, triangle) && triangle && triangle->polygon && triangle->polygon->plane) {
+            const HvPlane& plane = *triangle->polygon->plane;
+            normal = HvVector3(plane.a, plane.b, plane.c);
+            if (normal.x * up.x + normal.y * up.y + normal.z * up.z < 0.0f) normal = normal * -1.0f;
+            found = true;
+        }
+    }
+    if (found) {
+        HvQuaternion tilt;
+        tilt.FromTwoVectors(up, normal);
+        bodyRotation = tilt * upright;
+    }
+    MarkBoundsDirty();
+}
+
+int32_t SimHuman::GetWallClearance()
+{
+    HvVector3 neck;
+    GetBoneWorldPosition(neck, 6);
+    HvVector3 origin = currentState.position;
+    origin.z = neck.z;
+    int32_t result = 0;
+    HvRayHit hit;
+    if (room && room->RayCast(HvRay(origin, currentState.facing), &hit, 1.2f, this, 0, 0, 0)) {
+        if (hit.distance > 0.96f) result = 1;
+        else if (hit.distance > 0.72f) result = 2;
+        else result = 3;
+    }
+    if (forcedClearance != 0) result = forcedClearance;
+    if (IsLocallyOwned()) currentState.flagD = result != 0 ? 1 : 0;
+    return result;
 }

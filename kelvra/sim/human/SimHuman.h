@@ -89,9 +89,17 @@ public:
     void WorldToBoneFrame(HvVector3& out, const HvVector3& v, int32_t bone);
     void BoneFrameToWorld(HvVector3& out, const HvVector3& v, int32_t bone);
     void UpdateUprightFrame();
+    // The upright frame tilted to the floor under the pelvis and two points
+    // ahead of it (a probe that meets a step of more than 1.2 is taken again
+    // 0.4 further on); the floor polygon under the soldier, or the upright
+    // frame, when no three consistent points are found.
+    void UpdateGroundFrame();
     void UpdateSeatFrame();
     void UpdateBodyPoints();
     void GetMotionVector(HvVector3& out);
+    // 0 nothing within 1.2 in front of the neck along the facing, 1 a hit
+    // beyond 0.96, 2 beyond 0.72, 3 nearer; a forced clearance replaces it.
+    int32_t GetWallClearance();
     void SetForcedClearance(bool on) { forcedClearance = on ? 3 : 0; }
     bool HasForcedClearance() const { return forcedClearance != 0; }
 

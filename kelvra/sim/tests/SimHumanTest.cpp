@@ -293,7 +293,8 @@ TEST_F(SoldierLoadTest, BoneNamesAndBodyFrameOnTheCanonicalSkeleton)
     ASSERT_EQ(map.boneCount, 5);
     EXPECT_STREQ(map.GetBoneName(7).CStr(), "Head");
     EXPECT_STREQ(map.GetBoneName(1).CStr(), "SpineRoot01");
-    EXPECT_STREQ(map.GetBoneName(6).CStr(), ""); // no neck
+    EXPECT_STREQ(map.GetBoneName(6).CStr(), "Neck");
+    EXPECT_STREQ(map.GetBoneName(3).CStr(), ""); // no mid spine
     EXPECT_EQ(map.GetCanonicalBone(map.GetBoneIndex(18)), 18);
 
     OrlMotionMgr* mgr = h.motion->motionMgr;
@@ -311,9 +312,9 @@ TEST_F(SoldierLoadTest, BoneNamesAndBodyFrameOnTheCanonicalSkeleton)
     EXPECT_TRUE(Near(head, HvVector3(10 - headLocal.y, 20 + headLocal.x, headLocal.z))) << head.x << " " << head.y;
     h.UpdateBodyPoints();
     EXPECT_TRUE(Near(h.bodyPoints[0], head));
-    HvVector3 neck;
-    h.GetBoneWorldPosition(neck, 6); // a bone the character lacks: the body's origin
-    EXPECT_TRUE(Near(neck, h.currentState.position));
+    HvVector3 spine;
+    h.GetBoneWorldPosition(spine, 3); // a bone the character lacks: the body's origin
+    EXPECT_TRUE(Near(spine, h.currentState.position));
 
     // The two frame conversions undo each other.
     const HvVector3 v(0.3f, -1.2f, 0.7f);
@@ -524,4 +525,76 @@ TEST_F(SoldierSpawnTest, InventoryFilesLoadOnlyFromTheDataFolders)
     EXPECT_FALSE(h.LoadInventoryFile(HvString("absent.kit")));
     EXPECT_NE(DataGameFolder::LogText().find("SimHuman: inventory file not found: absent.kit"), std::string::npos);
     EXPECT_TRUE(h.LoadInventoryFile(HvString("tiny.kit"))) << DataGameFolder::LogText();
+}
+
+TEST_F(SoldierSpawnTest, GroundFrameFollowsTheFloor)
+{
+    // Flat ground: the ground frame is the upright frame.
+    SimHuman flat{HvString()};
+    Creation c;
+    c.actor = "canon.atr";
+    c.position[0] = 2.0f, c.position[1] = 2.0f;
+    c.yaw = 0.5f;
+    ASSERT_TRUE(Spawn(flat, c));
+    flat.motion->motionMgr->ComputePose();
+    flat.UpdateUprightFrame();
+    const HvQuaternion upright = flat.bodyRotation;
+    flat.UpdateGroundFrame();
+    HvVector3 up;
+    flat.bodyRotation.RotateVector(up, HvVector3(0, 0, 1));
+    EXPECT_TRUE(Near(up, HvVector3(0, 0, 1)));
+    HvVector3 a, b;
+    upright.RotateVector(a, HvVector3(1, 0, 0));
+    flat.bodyRotation.RotateVector(b, HvVector3(1, 0, 0));
+    EXPECT_TRUE(Near(a, b));
+
+    // A ramp rising 0.1 per unit along x tilts the body back against it.
+    worldrooms::World slope;
+    mapwriter::Room r;
+    r.name = "8";
+    worldrooms::Ramp(r.floors, 0, 0, 8, 4, 0, 0.8f);
+    r.floorFlags = 0x40; // floors at any height
+    r.levels = {{"ground", {-1, -1, -1}, {9, 5, 3}, {0.0f}}};
+    r.entries = {0.0f};
+    ASSERT_NE(slope.Load(r), nullptr);
+    slope.scene.BuildLevelMapValues();
+    SimHuman tilted{HvString()};
+    c.position[0] = 4.0f, c.position[2] = 0.45f; // just above the ramp
+    c.yaw = 0.0f;
+    ASSERT_TRUE(Spawn(tilted, c));
+    ASSERT_NE(tilted.level, nullptr);
+    tilted.motion->motionMgr->ComputePose();
+    tilted.UpdateGroundFrame();
+    tilted.bodyRotation.RotateVector(up, HvVector3(0, 0, 1));
+    const float k = 1.0f / std::sqrt(1.01f);
+    EXPECT_TRUE(Near(up, HvVector3(-0.1f * k, 0, k), 2e-3f)) << up.x << " " << up.y << " " << up.z;
+}
+
+TEST_F(SoldierSpawnTest, WallClearanceInFrontOfTheFace)
+{
+    struct Case {
+        float wallX; // none when below 0
+        int32_t clearance;
+    };
+    const Case cases[] = {{-1.0f, 0}, {2.2f, 2}, {2.0f, 1}, {2.6f, 3}};
+    for (const Case& k : cases) {
+        worldrooms::World w;
+        mapwriter::Room r;
+        r.name = "9";
+        worldrooms::Floor(r.floors, 0, 0, 4, 4, 0);
+        if (k.wallX >= 0) worldrooms::WallX(r.walls, k.wallX, 0, 4, 0, 3);
+        ASSERT_NE(w.Load(r), nullptr);
+        SimHuman h{HvString()};
+        h.SetOwnerPlayer(HvGameMessage::LocalPlayer());
+        Creation c;
+        c.actor = "canon.atr";
+        c.position[0] = 3.0f, c.position[1] = 2.0f;
+        c.yaw = 3.14159265f; // facing -x
+        ASSERT_TRUE(Spawn(h, c));
+        h.motion->motionMgr->ComputePose();
+        EXPECT_EQ(h.GetWallClearance(), k.clearance) << k.wallX;
+        EXPECT_EQ(h.currentState.flagD, k.clearance != 0 ? 1 : 0) << k.wallX;
+        h.SetForcedClearance(true);
+        EXPECT_EQ(h.GetWallClearance(), 3) << k.wallX;
+    }
 }

@@ -50,7 +50,7 @@ public:
             uint32_t count = 0;
             std::istringstream skl(Read(sample + "soldier.SKL"), std::ios::binary);
             std::unique_ptr<HvBone> root(HvBone::ReadSkeletonFile(skl, *table, count));
-            const char* renames[][2] = {{"pelvis", "SpineRoot01"}, {"spine", "SpineMid"}, {"head", "Head"},
+            const char* renames[][2] = {{"pelvis", "SpineRoot01"}, {"spine", "Neck"}, {"head", "Head"},
                                         {"thigh_l", "LThigh"}, {"thigh_r", "RThigh"}};
             for (const auto& r : renames)
                 if (HvBone* b = table->Get(HvString(r[0]))) b->SetName(HvString(r[1]));
