@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "data/ActorFile.h"
+#include "data/GunFile.h"
+#include "data/InventoryItem.h"
 #include "data/OrlDataMgr.h"
 #include "foundation/HvLog.h"
+#include "foundation/HvRandom.h"
 #include "foundation/HvStrMgr.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
@@ -288,7 +291,19 @@ HvVector3* SimHuman::GetLocalCameraOffset(HvVector3* out)
 
 bool SimHuman::IsTypedItem(uint8_t slot)
 {
-    return slot < inventory.GetSlotCount() && (inventory.IsFirearmAt(int8_t(slot)) || inventory.IsHandHeldItemAt(int8_t(slot)));
+    InventoryItem* item = GetInventoryItem(slot);
+    if (const FirearmItem* gun = dynamic_cast<const FirearmItem*>(item)) {
+        const GunFile* record = gun->GetGun();
+        return record && record->iconIndex != 0;
+    }
+    if (const HandHeldItem* held = dynamic_cast<const HandHeldItem*>(item)) return held->GetItemType() != 0;
+    return false;
+}
+
+void SimHuman::ScheduleNextUpdate()
+{
+    HvGameObject::ScheduleNextUpdate();
+    nextUpdateTime += updateInterval * g_HvRandom.RangeFloat(-0.5f, 0.1f);
 }
 
 bool SimHuman::IsSlot1Flagged()

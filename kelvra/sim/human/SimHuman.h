@@ -106,6 +106,9 @@ public:
     // The game object.
     HvGameObjectState* GetStateRecord() override { return &currentState; }
     void ResetStateRecord() override { currentState.actionFlags = 0; }
+    // The base schedule, then shifted by updateInterval x a draw in -0.5..0.1,
+    // so that soldiers made together do not update together.
+    void ScheduleNextUpdate() override;
 
     // The main table.
     bool IsDamageable() override { return true; }

@@ -152,6 +152,22 @@ TEST(SimHumanTest, ActorKindsAndRequestedMotions)
     }
 }
 
+TEST(SimHumanTest, UpdatesAreSpreadAndEmptySlotsAreUntyped)
+{
+    SimHuman h(HvString("s"));
+    h.SetUpdateInterval(2.0f);
+    g_HvRandom.Seed(3);
+    for (int i = 0; i < 50; ++i) {
+        const float now = HvGameObjectState::GameTime();
+        h.ScheduleNextUpdate();
+        EXPECT_GE(h.GetNextUpdateTime(), now + 2.0f * 0.5f - 1e-4f);
+        EXPECT_LE(h.GetNextUpdateTime(), now + 2.0f * 1.1f + 1e-4f);
+    }
+    for (uint8_t slot : {0, 1, 3, 200}) EXPECT_FALSE(h.IsTypedItem(slot)) << int(slot);
+    EXPECT_EQ(h.GetInventoryItem(-1), nullptr);
+    EXPECT_EQ(h.GetInventoryItem(1000), nullptr);
+}
+
 TEST(SimHumanTest, ConsoleCommands)
 {
     for (const char* c : {"ToggleUseSimHumanInterleave", "i8086mode", "showMotions", "showFacing", "ShowGuns"}) {
