@@ -13,6 +13,7 @@
 #include "sim/HvGameObjectMgr.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimDataMgr.h"
+#include "sim/human/SimHuman.h"
 #include "world/HvNameTables.h"
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimScene.h"
@@ -91,7 +92,7 @@ const OrlSimulationMgr::MessageEntry OrlSimulationMgr::kMessages[kMessageCount] 
 // Class ids and their creators; classes not built yet have none.
 const OrlSimulationMgr::ClassEntry OrlSimulationMgr::kClasses[kClassCount] = {
     {59, &OrlSimController::Create},
-    {57, nullptr},  // SimHuman
+    {57, &SimHuman::Create},
     {58, nullptr},  // SimHumanState
     {61, nullptr},  // SimProjectile
     {62, nullptr},  // SimProjectileState

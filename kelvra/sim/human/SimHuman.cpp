@@ -1,0 +1,482 @@
+#include "sim/human/SimHuman.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "data/ActorFile.h"
+#include "data/GunFile.h"
+#include "data/InventoryItem.h"
+#include "data/OrlDataMgr.h"
+#include "foundation/HvLog.h"
+#include "foundation/HvRandom.h"
+#include "foundation/HvStrMgr.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvTypedValue.h"
+#include "scene/HvSimShape.h"
+#include "scene/animation/OrlMotionMgr.h"
+#include "sim/human/HumanMotion.h"
+#include "world/HvFloorTriangle.h"
+#include "world/HvPolygonModel.h"
+#include "world/HvRayHit.h"
+#include "world/HvSceneSettings.h"
+#include "world/HvSimLevel.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
+
+uint32_t SimHuman::humansCreated = 0;
+bool SimHuman::interleaveEnabled = false;
+bool SimHuman::debugMode8086 = false;
+float SimHuman::modelUpdateTable[3] = {-100.0f, 0.1f, 0.2f};
+bool SimHuman::showMotions = false;
+bool SimHuman::showFacing = false;
+bool SimHuman::showGuns = false;
+
+namespace {
+
+// The canonical bones of the six body points, in the order of bodyPoints.
+constexpr int32_t kBodyPointBones[6] = {7, 1, 8, 11, 13, 10};
+
+void LogLine(const char* text, const HvString& name)
+{
+    if (HvLog* log = HvLog::Get()) {
+        *log << text << name.CStr() << '\n';
+        log->Flush();
+    }
+}
+
+template <class T>
+T* Param(HvGameMessage* message, int32_t n)
+{
+    return dynamic_cast<T*>(message->GetParam(n));
+}
+
+HvVector3 UpAxis()
+{
+    const HvSceneSettings* s = HvSceneSettings::Get();
+    return s ? s->upAxis : HvVector3(0.0f, 0.0f, 1.0f);
+}
+
+HvVector3 ForwardAxis()
+{
+    const HvSceneSettings* s = HvSceneSettings::Get();
+    return s ? s->forwardAxis : HvVector3(1.0f, 0.0f, 0.0f);
+}
+
+} // namespace
+
+bool SimHuman::RunConsoleCommand(const std::string& command, const std::vector<std::string>& args)
+{
+    if (command == "ToggleUseSimHumanInterleave") {
+        interleaveEnabled = !interleaveEnabled;
+    } else if (command == "i8086mode") {
+        debugMode8086 = !debugMode8086;
+    } else if (command == "modelupdate") {
+        if (args.size() < 2) return true;
+        long i = std::strtol(args[0].c_str(), nullptr, 10);
+        i = i < 0 ? 0 : (i > 2 ? 2 : i);
+        modelUpdateTable[i] = std::strtof(args[1].c_str(), nullptr);
+    } else if (command == "showMotions") {
+        showMotions = !showMotions;
+    } else if (command == "showFacing") {
+        showFacing = !showFacing;
+    } else if (command == "ShowGuns") {
+        showGuns = !showGuns;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+HvObject* SimHuman::Create()
+{
+    return static_cast<HvGameObject*>(new SimHuman(HvString()));
+}
+
+SimHuman::SimHuman(const HvString& objectName) : OrlSimController(objectName)
+{
+    motion = new HumanMotion(this);
+    ++humansCreated;
+    updatePhase = humansCreated % interleaveDivisor;
+}
+
+SimHuman::~SimHuman()
+{
+    attachedEffectActive = 0;
+    attachedEffect = nullptr;
+    delete motion;
+    motion = nullptr;
+}
+
+uint8_t SimHuman::MapActorKind(int32_t kind, uint8_t current)
+{
+    static const uint8_t kKinds[7] = {0, 1, 2, 6, 7, 8, 9};
+    return kind >= 0 && kind <= 6 ? kKinds[kind] : current;
+}
+
+bool SimHuman::Load(const HvFileName& actorFile, bool multiplayerActor)
+{
+    actorRecord = nullptr;
+    mpActorEntry = nullptr;
+    // The data manager keeps no multiplayer actor block yet, so a multiplayer
+    // actor finds no record.
+    if (!multiplayerActor)
+        if (OrlDataMgr* data = OrlDataMgr::Existing()) actorRecord = data->GetActor(actorFile.GetFileName());
+    if (!actorRecord) {
+        LogLine("SimHuman: Load: could not parse ", actorFile);
+        return false;
+    }
+    const HvString& text = actorRecord->actorName;
+    if (text.Length() > 0 && text.CStr()[0] == '@') {
+        const HvStrMgr* strings = HvStrMgr::Get();
+        displayName = strings ? strings->GetText(uint32_t(std::strtoul(text.CStr() + 1, nullptr, 10)))
+                              : HvWString(text.CStr());
+    } else {
+        displayName = HvWString(text.CStr());
+    }
+    if (!SetUpModels()) {
+        LogLine("SimHuman: Could not initialize models for actor file ", actorFile);
+        return false;
+    }
+    return true;
+}
+
+bool SimHuman::SetUpModels()
+{
+    if (!motion) return false;
+    motion->Load(actorRecord);
+    bool result = motion->motionMgr->GetCurrentNode() != nullptr;
+    if (result) {
+        eyesClosed = 0;
+        nextBlinkTime = HvGameObjectState::GameTime() + 5.0f;
+    }
+    collisionRadius = hitRadius = 0.35f;
+    collisionHeight = hitHeight = 1.7f;
+    centreOffset = HvVector3(0.0f, 0.0f, 0.0f);
+    headLevel = level;
+    previousCentreOffset = HvVector3(0.0f, 0.0f, 0.0f);
+    InvalidateWorldBounds();
+    alertLevel = kAlertFloor;
+    floorMaterial = nullptr;
+    floorPolygon = nullptr;
+    footDownA = footDownB = 1;
+    footFlagC = 0;
+    climbingPrevious = 0;
+    woundByte = 0;
+    return result;
+}
+
+bool SimHuman::InitFromCreationMessage(HvGameMessage* message)
+{
+    if (!message || message->GetParamCount() < kCreationParams) {
+        LogLine("SimHuman: creation message refused: too few parameters for ", name);
+        return false;
+    }
+    HvStr* objectName = Param<HvStr>(message, 0);
+    HvStr* actorPath = Param<HvStr>(message, 1);
+    HvFloat4* position = Param<HvFloat4>(message, 2);
+    HvULong* indices[4] = {Param<HvULong>(message, 4), Param<HvULong>(message, 5), Param<HvULong>(message, 6),
+                           Param<HvULong>(message, 7)};
+    HvBool* avatar = Param<HvBool>(message, 8);
+    HvBool* multiplayer = Param<HvBool>(message, 9);
+    HvFloat* yawValue = Param<HvFloat>(message, 10);
+    HvInt* postureValue = Param<HvInt>(message, 11);
+    HvULong* code = Param<HvULong>(message, 12);
+    HvInt* streamValue = Param<HvInt>(message, 13);
+    HvBool* standardSet = Param<HvBool>(message, 14);
+    HvInt* aiValueParam = Param<HvInt>(message, 15);
+    bool typesOk = objectName && actorPath && position && avatar && multiplayer && yawValue && postureValue && code &&
+                   streamValue && standardSet && aiValueParam;
+    for (HvULong* v : indices) typesOk = typesOk && v;
+    if (!typesOk) {
+        LogLine("SimHuman: creation message refused: a parameter of the wrong type for ", name);
+        return false;
+    }
+    const HvVector3 p(position->value[0], position->value[1], position->value[2]);
+    const float yaw = yawValue->value;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(yaw)) {
+        LogLine("SimHuman: creation message refused: a position or yaw that is not a number for ", name);
+        return false;
+    }
+    if (!HumanMotion::IsValidPosture(postureValue->value)) {
+        LogLine("SimHuman: creation message refused: posture outside 0 to 3 for ", objectName->value);
+        return false;
+    }
+
+    name = objectName->value;
+    HvFileName f(actorPath->value);
+    actorFileName = HvFileName(f.GetFileName());
+    index = int32_t(indices[0]->value);
+    companyIndex = int32_t(indices[1]->value);
+    platoonIndex = int32_t(indices[2]->value);
+    teamIndex = int32_t(indices[3]->value);
+    motion->SetPosture(postureValue->value);
+    if (code->value < 19) spawnCode = code->value;
+    streamValueB = streamValue->value;
+    motion->altMotionSet = standardSet->value ? 0 : 1;
+    aiValue = aiValueParam->value;
+
+    if (avatar->value && IsLocallyOwned()) SetAIControlled(0);
+    else SetAIControlled(IsLocallyOwned() ? 1 : 2);
+
+    Load(f, multiplayer->value);
+
+    HvSimScene* scene = HvSimScene::Get();
+    HvSimRoom* r = scene ? scene->FindRoomAtPoint(p) : nullptr;
+    if (!r) return true;
+    InvalidateWorldBounds();
+    if (bounds) bounds->SetWorldPosition(p);
+    else worldCentre = p;
+    SetRoom(r);
+    headPoint = p;
+    headPoint.z += kHeadHeight;
+    HvSimRoom* headRoom = scene->FindRoomAtPoint(headPoint);
+    viewRoom = cameraRoom = headRoom ? headRoom : r;
+    level = headLevel = r->FindFloorLevel(p);
+
+    SimHumanState& s = currentState;
+    if (std::fabs(yaw) <= 0.000001f) s.bodyDirection = s.facing = ForwardAxis();
+    else s.bodyDirection = s.facing = HvVector3(std::cos(yaw), std::sin(yaw), 0.0f);
+    s.velocity = HvVector3(0.0f, 0.0f, 0.0f);
+    s.timeStamp = HvGameObjectState::GameTime();
+    s.heading = yaw;
+    s.yaw = yaw;
+    s.pitch = 0.0f;
+    s.position = p;
+    networkState.CopyFieldsFrom(s);
+    previousState.CopyFieldsFrom(s);
+    floorPolygon = nullptr;
+    floorMaterial = nullptr;
+    footDownA = footDownB = 1;
+    footFlagC = 0;
+    climbingPrevious = 0;
+    runIntent = 0;
+    UpdateUprightFrame();
+    return true;
+}
+
+void SimHuman::SetRequestedMotion(int32_t motionIndex)
+{
+    requestedMotion = HumanMotion::IsValidMotionIndex(motionIndex) ? uint32_t(motionIndex) : 0;
+}
+
+bool SimHuman::LoadInventoryFile(const HvString& fileName)
+{
+    const char* text = fileName.CStr();
+    // A bare file name: no drive, no folder, no way up.
+    if (fileName.Length() == 0 || std::strpbrk(text, "\\/:") || std::strstr(text, "..")) {
+        LogLine("SimHuman: inventory file refused: ", fileName);
+        return false;
+    }
+    HvFileName f;
+    f.SetFileNameAndResolve(fileName);
+    if (!f.IsFound()) {
+        LogLine("SimHuman: inventory file not found: ", fileName);
+        return false;
+    }
+    return inventory.Load(f.FindIndex());
+}
+
+InventoryItem* SimHuman::GetInventoryItem(int32_t slot)
+{
+    if (slot < 0 || slot >= inventory.GetSlotCount()) return nullptr;
+    return inventory.GetItem(int8_t(slot));
+}
+
+HvVector3* SimHuman::GetLocalCameraOffset(HvVector3* out)
+{
+    *out = motion ? motion->eyeOffset : HvVector3(0.0f, 0.0f, 0.0f);
+    return out;
+}
+
+bool SimHuman::IsTypedItem(uint8_t slot)
+{
+    InventoryItem* item = GetInventoryItem(slot);
+    if (const FirearmItem* gun = dynamic_cast<const FirearmItem*>(item)) {
+        const GunFile* record = gun->GetGun();
+        return record && record->iconIndex != 0;
+    }
+    if (const HandHeldItem* held = dynamic_cast<const HandHeldItem*>(item)) return held->GetItemType() != 0;
+    return false;
+}
+
+void SimHuman::ScheduleNextUpdate()
+{
+    HvGameObject::ScheduleNextUpdate();
+    nextUpdateTime += updateInterval * g_HvRandom.RangeFloat(-0.5f, 0.1f);
+}
+
+bool SimHuman::IsSlot1Flagged()
+{
+    return motion && motion->itemUseBRequested && currentState.itemIndex == 1;
+}
+
+bool SimHuman::IsEnemy() { return motion && motion->altMotionSet; }
+
+bool SimHuman::IsMoving()
+{
+    if (IsDisabled()) return false;
+    return (currentState.statusFlags & 0x3) != 0 || (currentState.actionFlags & 0xF) != 0;
+}
+
+int32_t SimHuman::GetStance() { return motion ? motion->posture : 0; }
+
+bool SimHuman::WoundedIn(int32_t first, int32_t last) const
+{
+    for (int32_t k = first; k <= last; ++k)
+        if ((currentState.woundBits >> k) & 1u) return true;
+    return false;
+}
+
+bool SimHuman::BonePose(int32_t bone, HvVector3& position, HvQuaternion& rotation)
+{
+    position = HvVector3(0.0f, 0.0f, 0.0f);
+    rotation = HvQuaternion();
+    if (!motion || !motion->boneMap || motion->boneMap->GetBoneIndex(bone) < 0) return false;
+    return motion->motionMgr->GetBoneWorldTransform(motion->boneMap->GetBoneName(bone), position, rotation);
+}
+
+void SimHuman::GetBoneWorldPosition(HvVector3& out, int32_t bone)
+{
+    HvVector3 local;
+    HvQuaternion unused;
+    BonePose(bone, local, unused);
+    if (BoundsDirty()) UpdateWorldBounds();
+    bodyRotation.RotateVector(out, local);
+    out = out + currentState.position;
+}
+
+void SimHuman::WorldToBoneFrame(HvVector3& out, const HvVector3& v, int32_t bone)
+{
+    HvVector3 unused;
+    HvQuaternion boneRotation;
+    BonePose(bone, unused, boneRotation);
+    const HvQuaternion q = bodyRotation * boneRotation;
+    const HvQuaternion inverse(-q.x, -q.y, -q.z, q.w);
+    inverse.RotateVector(out, v);
+}
+
+void SimHuman::BoneFrameToWorld(HvVector3& out, const HvVector3& v, int32_t bone)
+{
+    HvVector3 unused;
+    HvQuaternion boneRotation;
+    BonePose(bone, unused, boneRotation);
+    (bodyRotation * boneRotation).RotateVector(out, v);
+}
+
+void SimHuman::UpdateUprightFrame()
+{
+    const HvVector3 forward = ForwardAxis();
+    const HvVector3& d = currentState.bodyDirection;
+    // The turn about the vertical from the forward axis to the heading.
+    const float angle = std::atan2(d.y, d.x) - std::atan2(forward.y, forward.x);
+    bodyRotation.FromAxisAngle(UpAxis(), angle);
+    MarkBoundsDirty();
+}
+
+void SimHuman::UpdateSeatFrame()
+{
+    bodyRotation = seatRotation;
+    MarkBoundsDirty();
+}
+
+void SimHuman::UpdateBodyPoints()
+{
+    for (int32_t i = 0; i < 6; ++i) GetBoneWorldPosition(bodyPoints[i], kBodyPointBones[i]);
+}
+
+void SimHuman::GetMotionVector(HvVector3& out)
+{
+    out = motion ? motion->moveVelocity : HvVector3(0.0f, 0.0f, 0.0f);
+}
+
+namespace {
+
+// The level's floor height under p probed from probeHeight; false without one.
+bool FloorUnder(const HvSimLevel* level, HvVector3 p, float probeHeight, float& height)
+{
+    if (!level) return false;
+    p.z = probeHeight;
+    const HvFloorTriangle* triangle = nullptr;
+    return level->GetFloorHeightAt(p, height, triangle);
+}
+
+// Three heights agree when none lies more than 1.2 from both others.
+int32_t Outlier(const float h[3])
+{
+    for (int32_t i = 0; i < 3; ++i) {
+        const float a = std::fabs(h[i] - h[(i + 1) % 3]), b = std::fabs(h[i] - h[(i + 2) % 3]);
+        if (a > 1.2f && b > 1.2f) return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void SimHuman::UpdateGroundFrame()
+{
+    UpdateUprightFrame();
+    const HvQuaternion upright = bodyRotation;
+    const HvVector3 up = UpAxis();
+    HvVector3 normal;
+    bool found = false;
+
+    HvVector3 pelvis;
+    GetBoneWorldPosition(pelvis, 1);
+    const HvVector3 d(currentState.bodyDirection.x, currentState.bodyDirection.y, 0.0f);
+    const HvVector3 n(-d.y, d.x, 0.0f);
+    const float probe = pelvis.z + 1.7f;
+    HvVector3 points[3] = {pelvis, pelvis + d * 0.4f + n * 0.4f, pelvis + d * 0.4f - n * 0.4f};
+    float h[3];
+    bool all = true;
+    for (int32_t i = 0; i < 3; ++i) all = all && FloorUnder(level, points[i], probe, h[i]);
+    if (all) {
+        int32_t odd = Outlier(h);
+        if (odd >= 0) {
+            points[odd] = points[odd] + d * 0.4f;
+            all = FloorUnder(level, points[odd], probe, h[odd]) && Outlier(h) < 0;
+        }
+    }
+    if (all) {
+        for (int32_t i = 0; i < 3; ++i) points[i].z = h[i];
+        const HvVector3 e1 = points[1] - points[0], e2 = points[2] - points[0];
+        normal = HvVector3(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
+        if (normal.x * up.x + normal.y * up.y + normal.z * up.z < 0.0f) normal = normal * -1.0f;
+        found = true;
+    } else if (level) {
+        HvVector3 p = currentState.position;
+        p.z += 1.2f;
+        float height = 0.0f;
+        const HvFloorTriangle* triangle = nullptr;
+        if (level->GetFloorHeightAt(p, height, triangle) && triangle && triangle->polygon && triangle->polygon->plane) {
+            const HvPlane& plane = *triangle->polygon->plane;
+            normal = HvVector3(plane.a, plane.b, plane.c);
+            if (normal.x * up.x + normal.y * up.y + normal.z * up.z < 0.0f) normal = normal * -1.0f;
+            found = true;
+        }
+    }
+    if (found) {
+        HvQuaternion tilt;
+        tilt.FromTwoVectors(up, normal);
+        bodyRotation = tilt * upright;
+    }
+    MarkBoundsDirty();
+}
+
+int32_t SimHuman::GetWallClearance()
+{
+    HvVector3 neck;
+    GetBoneWorldPosition(neck, 6);
+    HvVector3 origin = currentState.position;
+    origin.z = neck.z;
+    int32_t result = 0;
+    HvRayHit hit;
+    if (room && room->RayCast(HvRay(origin, currentState.facing), &hit, 1.2f, this, 0, 0, 0)) {
+        if (hit.distance > 0.96f) result = 1;
+        else if (hit.distance > 0.72f) result = 2;
+        else result = 3;
+    }
+    if (forcedClearance != 0) result = forcedClearance;
+    if (IsLocallyOwned()) currentState.flagD = result != 0 ? 1 : 0;
+    return result;
+}

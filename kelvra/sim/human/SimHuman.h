@@ -1,0 +1,324 @@
+// SimHuman: the simulated soldier, player-controlled or driven by the AI,
+// local or a copy of another machine's. An OrlSimController with class id 57
+// that adds the ISimHuman face; it owns its HumanMotion, its three state
+// records (network, current, previous), its inventory and two shooting
+// records.
+//
+// Rules:
+// - Construction counts the soldiers made (humansCreated) and gives each an
+//   interleave phase of that count modulo 2: the first soldier 1, the next 0.
+// - Load finds the actor record for an actor file name and sets up the
+//   models; InitFromCreationMessage builds a soldier from the 16 parameters of
+//   its creation message and refuses a message whose parameters are missing
+//   or of the wrong type, or whose posture lies outside 0 to 3.
+// - Bones are named by canonical number (BoneNameMap.h); a bone the
+//   character lacks sits at the body's origin.
+// - Outside inventory files (message 379) load by bare file name through the
+//   data-file finder only, so only a file inside the data folders loads.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/Inventory.h"
+#include "data/ShooterData.h"
+#include "foundation/HvFileName.h"
+#include "foundation/HvQuaternion.h"
+#include "foundation/HvString.h"
+#include "foundation/HvVector3.h"
+#include "foundation/HvWString.h"
+#include "sim/OrlSimController.h"
+#include "sim/SimHumanState.h"
+#include "sim/human/ISimHuman.h"
+
+class ActorFile;
+class HumanMotion;
+class HvSimLevel;
+
+class SimHuman : public OrlSimController, public ISimHuman {
+public:
+    static constexpr uint16_t kClassId = 57;
+    // The human category of the world object (vehicles carry 8).
+    static constexpr uint32_t kHumanCategory = 16;
+    static constexpr int32_t kCreationParams = 16;
+    static constexpr float kHeadHeight = 1.8f;
+
+    // Module statics.
+    static uint32_t humansCreated;
+    static constexpr uint32_t interleaveDivisor = 2;
+    static bool interleaveEnabled;
+    static bool debugMode8086;
+    static float modelUpdateTable[3];
+    static bool showMotions;
+    static bool showFacing;
+    static bool showGuns;
+    // Runs one of the module's console commands ("ToggleUseSimHumanInterleave",
+    // "i8086mode", "modelupdate", "showMotions", "showFacing", "ShowGuns");
+    // false for another name.
+    static bool RunConsoleCommand(const std::string& name, const std::vector<std::string>& args);
+
+    // The class registry's creator: a soldier with an empty name.
+    static HvObject* Create();
+
+    explicit SimHuman(const HvString& name);
+    ~SimHuman() override;
+
+    uint16_t GetTypeId() const override { return kClassId; }
+
+    // Loading (the actor record and the models).
+    bool Load(const HvFileName& actorFile, bool multiplayerActor);
+    bool SetUpModels();
+    // The actor record's kind 0 to 6 as the soldier's actorKind; other kinds
+    // leave current.
+    static uint8_t MapActorKind(int32_t kind, uint8_t current);
+
+    // The spawn.
+    void InitFromMessage(HvGameMessage* message) override { InitFromCreationMessage(message); }
+    // False, the soldier left as constructed, for a refused message.
+    bool InitFromCreationMessage(HvGameMessage* message);
+
+    // Outside requests.
+    // requestedMotion = the index for a registered motion (1 to 617), else 0.
+    void SetRequestedMotion(int32_t index);
+    bool LoadInventoryFile(const HvString& name);
+
+    // Body frame and bone points.
+    void GetBoneWorldPosition(HvVector3& out, int32_t bone);
+    void WorldToBoneFrame(HvVector3& out, const HvVector3& v, int32_t bone);
+    void BoneFrameToWorld(HvVector3& out, const HvVector3& v, int32_t bone);
+    void UpdateUprightFrame();
+    // The upright frame tilted to the floor under the pelvis and two points
+    // ahead of it (a probe that meets a step of more than 1.2 is taken again
+    // 0.4 further on); the floor polygon under the soldier, or the upright
+    // frame, when no three consistent points are found.
+    void UpdateGroundFrame();
+    void UpdateSeatFrame();
+    void UpdateBodyPoints();
+    void GetMotionVector(HvVector3& out);
+    // 0 nothing within 1.2 in front of the neck along the facing, 1 a hit
+    // beyond 0.96, 2 beyond 0.72, 3 nearer; a forced clearance replaces it.
+    int32_t GetWallClearance();
+    void SetForcedClearance(bool on) { forcedClearance = on ? 3 : 0; }
+    bool HasForcedClearance() const { return forcedClearance != 0; }
+
+    // The game object.
+    HvGameObjectState* GetStateRecord() override { return &currentState; }
+    void ResetStateRecord() override { currentState.actionFlags = 0; }
+    // The base schedule, then shifted by updateInterval x a draw in -0.5..0.1,
+    // so that soldiers made together do not update together.
+    void ScheduleNextUpdate() override;
+
+    // The main table.
+    bool IsDamageable() override { return true; }
+    uint32_t GetTargetPointCount() override { return 3; }
+    InventoryItem* GetInventoryItem(int32_t slot) override;
+    const HvVector3* GetEyePosition() override { return &eyePoint; }
+    HvVector3* GetLocalCameraOffset(HvVector3* out) override;
+    const HvVector3* GetHeadDirection() const { return &currentState.facing; }
+
+    // IOrlSimController, answered alike through both faces.
+    int32_t GetObjectId() const override { return OrlSimController::GetObjectId(); }
+    ISimHuman* GetSimHuman() override { return this; }
+    ISimVehicle* GetSimVehicle() override { return nullptr; }
+    HvSimController* GetSimController() override { return this; }
+    OrlSimController* GetOrlSimController() override { return this; }
+    const HvVector3* GetViewPosition() override { return &currentState.bodyDirection; }
+    const HvVector3* GetOrientation() override { return &currentState.facing; }
+    const HvString* GetName() override { return &name; }
+    const HvVector3* GetWorldPosition() override { return OrlSimController::GetWorldPosition(); }
+    HvSimShapeNode* GetSceneNode() override { return sceneNode; }
+    HvSimShape* GetBounds() override { return bounds; }
+    bool IsDisabled() override { return currentState.IsDead(); }
+    bool QueryStateA() override { return (currentState.woundBits & 0xF0000000u) != 0; }
+    bool IsGun() override { return false; }
+    bool IsHuman() override { return true; }
+    bool IsVehicle() override { return false; }
+    bool IsDoor() override { return false; }
+    bool QueryStateB() override { return itemUseFlag != 0; }
+    bool QueryStateC() override { return false; }
+    bool QueryStateD() override { return currentState.stateFlag != 0; }
+    bool QueryWorldFlag() override { return OrlSimController::QueryWorldFlag(); }
+    bool IsInWorld() override { return detached == 0; }
+    const HvVector3* GetAimPoint() override { return &aimPoint; }
+    uint16_t GetLevelId() override { return OrlSimController::GetLevelId(); }
+    int32_t GetRoomId() override { return OrlSimController::GetRoomId(); }
+    int32_t GetRoomNumber() override { return OrlSimController::GetRoomNumber(); }
+    int32_t GetIndex() override { return index; }
+    IOrlSimController* GetParent() override { return OrlSimController::GetParent(); }
+    IOrlSimController* GetChild(int32_t i) override { return OrlSimController::GetChild(i); }
+    IOrlSimController* GetNextObject() override { return nextObject; }
+    IOrlSimController* GetPreviousObject() override { return previousObject; }
+    bool QueryFlagArg(uint8_t flags) override { return (flags & 1) != 0; }
+    const HvString* GetFileName() override { return &fileName; }
+    float GetSightFactor() override { return sightFactor; }
+    float GetVisibilityFactor() override { return visibilityFactor; }
+
+    // ISimHuman.
+    const HvVector3* GetPosition() override { return &currentState.position; }
+    const HvVector3* GetCameraPoint() override { return &headPoint; }
+    Inventory* GetInventory() override { return &inventory; }
+    const HvWString* GetDisplayName() override { return &displayName; }
+    bool IsTypedItem(uint8_t slot) override;
+    int32_t GetPlatoon() override { return platoonIndex; }
+    int32_t GetFireTeam() override { return teamIndex; }
+    int32_t GetTeamMember() override { return index; }
+    const ActorFile* GetActorRecord() override { return actorRecord; }
+    int32_t GetItemIndex() override { return currentState.itemIndex; }
+    uint8_t GetByteA() override { return nightVisionOn; }
+    HvVector3* GetBrassEjectionPosition(HvVector3* out) override { return GetBrassEjectionPoint(out); }
+    HvVector3* GetViewBrassEjectionPosition(HvVector3* out) override { return GetBrassEjectionPoint(out); }
+    bool IsHeadWounded() override { return WoundedIn(5, 7); }
+    bool IsTorsoWounded() override { return WoundedIn(1, 4); }
+    bool IsLeftArmWounded() override { return WoundedIn(11, 13); }
+    bool IsRightArmWounded() override { return WoundedIn(8, 10); }
+    bool IsLeftLegWounded() override { return WoundedIn(18, 21); }
+    bool IsRightLegWounded() override { return WoundedIn(14, 17); }
+    void* GetCampaignRecord() override { return nullptr; }
+    bool IsWoundedInZone(uint32_t zone) override { return (currentState.woundBits >> (zone % 32)) & 1u; }
+    bool IsSlot1Flagged() override;
+    bool HasPendingAction() override { return mannedGun != nullptr; }
+    bool IsInPlayerTeam() override { return false; }
+    bool IsMale() override { return actorKind != 0; }
+    uint8_t GetBodyType() override { return actorKind; }
+    uint8_t SetBodyType(uint8_t value) override { return actorKind = value; }
+    bool IsEnemy() override;
+    ShooterData* GetBulletStats() override { return &shooterDataA; }
+    ShooterData* GetBlastStats() override { return &shooterDataB; }
+    void SetLastAttackerName(const HvWString& text) override { wideLabel = text; }
+    const HvWString* GetLastAttackerName() override { return &wideLabel; }
+    bool IsMoving() override;
+    void* GetSurface() override { return floorMaterial; }
+    bool IsVoicePlaying() override { return false; }
+    void PlayVoice(void* source) override { soundHandles[5] = source; }
+    int32_t GetStance() override;
+    int32_t GetValueA() override { return aiValue; }
+    uint8_t GetByteB() override { return managerMark; }
+    int32_t GetCompanyIndex() override { return companyIndex; }
+    const HvVector3* GetHeadPoint() override { return &headPoint; }
+    bool IsNightVisionOn() override { return nightVisionOn != 0; }
+    void* GetMpActorEntry() override { return mpActorEntry; }
+    bool IsManningGun() override { return mannedGun != nullptr; }
+
+    // Own fields, in declaration order.
+    uint8_t alwaysUpdate = 1;
+    uint32_t updatePhase = 0;
+    float nextUpdateDue = 0.0f;
+    float receiveTimes[16] = {};
+    float receiveInterval = 0.0f;
+    uint8_t updateLate = 0;
+    SimHumanState networkState;
+    SimHumanState currentState;
+    SimHumanState previousState;
+    int32_t companyIndex = -1;
+    int32_t platoonIndex = -1;
+    int32_t teamIndex = -1;
+    int32_t lastTargetBone = 0;
+    SimHuman* leaderCache = nullptr;
+    HumanMotion* motion = nullptr;
+    float bodyTurnRate = 0.0f;
+    float lastSpeed = 0.0f;
+    HvVector3 headPoint;
+    HvVector3 previousCentreOffset;
+    int32_t contactCount = 0;
+    OrlSimController* contacts[4] = {};
+    HvQuaternion bodyRotation;
+    const ActorFile* actorRecord = nullptr;
+    void* mpActorEntry = nullptr;
+    uint8_t pivotLeft = 0;
+    uint8_t pivotRight = 0;
+    uint8_t woundByte = 0;
+    uint8_t footDownA = 1;
+    uint8_t footDownB = 1;
+    uint8_t footFlagC = 0;
+    uint8_t inWater = 0;
+    uint8_t footstepFlags[3] = {};
+    float waterCheckValue = -1.0f;
+    float floorTimer = -1.0f;
+    uint8_t eyesClosed = 0;
+    float nextBlinkTime = 0.0f;
+    uint8_t inHitReaction = 0;
+    float throwChargeTime = 0.0f;
+    Inventory inventory;
+    uint8_t itemUseFlag = 0;
+    HvVector3 aimPoint;
+    HvVector3 eyePoint;
+    // The six tracked body points: head, pelvis, right and left shoulder,
+    // left and right hand (canonical bones 7, 1, 8, 11, 13, 10).
+    HvVector3 bodyPoints[6];
+    uint8_t cameraViewed = 0;
+    uint8_t nightVisionOn = 0;
+    OrlSimController* mannedGun = nullptr;
+    void* soundHandles[6] = {};
+    uint8_t switchRequest[4] = {};
+    uint8_t zoomed = 0;
+    uint8_t actorKind = 1;
+    uint8_t nearListener = 0;
+    uint32_t requestedMotion = 0;
+    uint32_t requestedMotionB = 0;
+    void* floorPolygon = nullptr;
+    void* floorMaterial = nullptr;
+    ShooterData shooterDataA;
+    ShooterData shooterDataB;
+    HvWString wideLabel;
+    uint8_t devicePlaced = 0;
+    int32_t placedDeviceId = -1;
+    uint8_t surrenderRequested = 0;
+    HvFileName actorFileName;
+    uint32_t spawnCode = 0;
+    int32_t pendingItemValue = -1;
+    int32_t blastDirection = 0;
+    HvVector3 fallVelocity;
+    float fallSpeed = 0.0f;
+    float fallStartHeight = 0.0f;
+    uint8_t landed = 0;
+    uint8_t settling = 0;
+    uint8_t inVehicle = 0;
+    int32_t seatIndex = -1;
+    HvQuaternion seatRotation;
+    HvVector3 seatFacing{1.0f, 0.0f, 0.0f};
+    uint8_t climbing = 0;
+    uint8_t climbingPrevious = 0;
+    uint8_t turningInPlace = 0;
+    uint32_t actorEntryValue = 0;
+    HvWString displayName;
+    HvString labelText;
+    int32_t aiValue = 0;
+    float bodyRemovalTime = 0.0f;
+    uint8_t managerMark = 0;
+    float hitFlashTimer = 0.0f;
+    uint8_t driving = 0;
+    uint8_t firstFrame = 1;
+    uint8_t itemActionFlag = 0;
+    int32_t zoomStep = 0;
+    uint8_t attachedEffectActive = 0;
+    void* attachedEffect = nullptr;
+    HvString attachmentNames[6];
+    uint8_t attachmentShown[6] = {};
+    float lightUpdateTime = -100.0f;
+    float lightFullUpdateTime = -100.0f;
+    uint8_t lightQueryState = 0;
+    uint8_t weaponStowed = 0;
+    uint8_t reloadRequest = 0;
+    int32_t pendingMannedGunId = -1;
+    uint32_t carryMode = 0;
+    float nextBumpCheckTime = -1.0f;
+    float timeSinceLoad = 100.0f;
+    uint8_t holdActive = 0;
+    float holdStartTime = 0.0f;
+    float holdDuration = 0.0f;
+    uint8_t hitFlash = 0;
+    uint8_t poseResetPending = 1;
+    uint8_t solidToHumans = 1;
+    uint8_t runIntent = 0;
+    int32_t forcedClearance = 0;
+    uint32_t categoryBits = kHumanCategory;
+    HvSimLevel* headLevel = nullptr;
+
+private:
+    bool WoundedIn(int32_t first, int32_t last) const;
+    // The bone's pose relative to the body; false (origin, no rotation) for a
+    // bone the character lacks.
+    bool BonePose(int32_t bone, HvVector3& position, HvQuaternion& rotation);
+};
