@@ -261,6 +261,7 @@ TEST(ClientAppSplashTest, AMissingSplashKeyShowsTheSplashAndWritesOne)
     for (int i = 0; i < 500 && !(splash = FindWindowA(VoDialog::kWindowClass, nullptr)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_NE(splash, nullptr);
+    SendMessageA(splash, WM_NULL, 0, 0); // its thread has reached its loop
     win::InjectMouse(splash, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
     for (int i = 0; i < 500 && IsWindow(splash); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(IsWindow(splash));

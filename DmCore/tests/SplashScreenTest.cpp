@@ -129,6 +129,7 @@ TEST_F(SplashScreenTest, OnItsThreadAClickAfterOneSecondEndsSplashAndThread)
         return splash && IsWindowVisible(splash);
     }));
     EXPECT_EQ(GetWindowThreadProcessId(splash, nullptr), id);
+    SendMessageA(splash, WM_NULL, 0, 0); // the thread is in its loop, the timer set
     win::AdvanceClock(1000);
     win::InjectMouse(splash, WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(splash) && ThreadEnded(id); }));
@@ -143,6 +144,9 @@ TEST_F(SplashScreenTest, OnItsThreadItEndsAfterFourSecondsWithoutInput)
     const DWORD id = thread->m_nThreadID;
     HWND splash = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (splash = FindWindowA(VoDialog::kWindowClass, nullptr)) != nullptr; }));
+    // The window exists before its creation sets the timer: a message the
+    // splash thread answers means it has reached its loop, timer set.
+    SendMessageA(splash, WM_NULL, 0, 0);
     win::AdvanceClock(3999);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(IsWindow(splash));

@@ -174,7 +174,11 @@ bool SimHuman::InitFromCreationMessage(HvGameMessage* message)
     }
     HvStr* objectName = Param<HvStr>(message, 0);
     HvStr* actorPath = Param<HvStr>(message, 1);
-    HvFloat4* position = Param<HvFloat4>(message, 2);
+    // The soldier's creator sends the place as three floats, the spawn reads
+    // four of which the first three are x, y, z: either form is the place.
+    const float* position = nullptr;
+    if (HvFloat4* four = Param<HvFloat4>(message, 2)) position = four->value;
+    else if (HvFloat3* three = Param<HvFloat3>(message, 2)) position = three->value;
     HvULong* indices[4] = {Param<HvULong>(message, 4), Param<HvULong>(message, 5), Param<HvULong>(message, 6),
                            Param<HvULong>(message, 7)};
     HvBool* avatar = Param<HvBool>(message, 8);
@@ -192,7 +196,7 @@ bool SimHuman::InitFromCreationMessage(HvGameMessage* message)
         LogLine("SimHuman: creation message refused: a parameter of the wrong type for ", name);
         return false;
     }
-    const HvVector3 p(position->value[0], position->value[1], position->value[2]);
+    const HvVector3 p(position[0], position[1], position[2]);
     const float yaw = yawValue->value;
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(yaw)) {
         LogLine("SimHuman: creation message refused: a position or yaw that is not a number for ", name);

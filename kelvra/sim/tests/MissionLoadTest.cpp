@@ -33,7 +33,7 @@ namespace {
 
 const std::string kData = CORVANE_SAMPLE_DATA_DIR;
 
-// A soldier stand-in (class 57) until the humans come: it takes its name and
+// A soldier stand-in (class 57), lighter than the soldier: it takes its name and
 // place from the initialisation message 326 and stands in the world there.
 class Soldier : public OrlSimController {
 public:
@@ -94,7 +94,6 @@ protected:
     {
         Soldier::live = 0;
         env.ownsObjects = false;
-        env.classes->Register(57, &Soldier::Make);
         states = new HvGameStateMgr;
         HvGameStateMgr::Publish(states);
         states->SetState(0x06000000);
@@ -102,6 +101,9 @@ protected:
         UseFolder(kData);
         sim = OrlSimulationMgr::GetInstance();
         ASSERT_EQ(sim->Initialize(), 0);
+        // After the manager's own registrations, so the stand-in is made in
+        // place of the soldier class.
+        env.classes->Register(57, &Soldier::Make);
         sim->InitMission(false);
         env.clock->frameTime = 0.02f;
         env.objects->SetReplication(true);
