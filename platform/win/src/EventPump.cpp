@@ -161,8 +161,18 @@ bool QuitSignalPending()
     return g_quitSignal != 0;
 }
 
+namespace {
+// SDL keeps data per thread (its error text) that it frees only when asked:
+// every thread that asks for video asks SDL to let its data go at its end.
+struct SdlThreadData {
+    ~SdlThreadData() { SDL_TLSCleanup(); }
+};
+} // namespace
+
 bool VideoAvailable()
 {
+    thread_local SdlThreadData cleanup;
+    (void)cleanup;
     SdlState& s = sdl();
     std::lock_guard lk(s.lock);
     if (!s.tried) {
@@ -172,6 +182,13 @@ bool VideoAvailable()
         if (DisplayNamed() && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) s.video = true;
     }
     return s.video;
+}
+
+bool VideoStarted()
+{
+    SdlState& s = sdl();
+    std::lock_guard lk(s.lock);
+    return s.tried && s.video;
 }
 
 void* SdlWindowOf(HWND window)

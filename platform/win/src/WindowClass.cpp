@@ -328,7 +328,9 @@ int GetSystemMetrics(int index)
 {
     if (index != SM_CXSCREEN && index != SM_CYSCREEN) return 0;
     SDL_Rect r{0, 0, 1024, 768};
-    if (win::VideoAvailable()) {
+    // Asked from any window thread (a splash thread centres itself): SDL is
+    // started by the main thread's windows, never from here.
+    if (win::VideoStarted()) {
         SDL_Rect got;
         if (SDL_GetDisplayBounds(0, &got) == 0 && got.w > 0 && got.h > 0) r = got;
     }

@@ -30,6 +30,9 @@ void PumpWindowEvents();
 // Starts SDL2's video once when a display exists (a display server is named in
 // the environment, or SDL_VIDEODRIVER is set); false when headless.
 bool VideoAvailable();
+// Whether the video subsystem is already up, without starting it: for callers
+// off the main thread, where starting SDL would leave its thread data behind.
+bool VideoStarted();
 // The SDL_Window* of a window, or null (headless, or not a class window).
 void* SdlWindowOf(HWND window);
 
