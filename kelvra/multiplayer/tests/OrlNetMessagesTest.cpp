@@ -11,23 +11,11 @@
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlConnections.h"
 
+using sessiontest::Buffer;
+using sessiontest::Bytes;
 using sessiontest::Env;
 
 namespace {
-
-std::vector<uint8_t> Bytes(const HvNetMessage& m)
-{
-    HvCommBuffer b;
-    EXPECT_TRUE(m.Write(b));
-    return std::vector<uint8_t>(b.GetData(), b.GetData() + b.GetLength());
-}
-
-HvCommBuffer Buffer(const std::vector<uint8_t>& bytes)
-{
-    HvCommBuffer b;
-    b.SetData(static_cast<uint16_t>(bytes.size()), bytes.data(), 0);
-    return b;
-}
 
 template <class Net>
 HvGameMessage* RoundTrip(HvGameMessage* sent, std::vector<uint8_t>* wire = nullptr)

@@ -15,23 +15,11 @@
 #include "net/HvPackedValues.h"
 #include "net/HvUserConnection.h"
 
+using sessiontest::Buffer;
+using sessiontest::Bytes;
 using sessiontest::Env;
 
 namespace {
-
-std::vector<uint8_t> Bytes(const HvNetMessage& m)
-{
-    HvCommBuffer b;
-    EXPECT_TRUE(m.Write(b));
-    return std::vector<uint8_t>(b.GetData(), b.GetData() + b.GetLength());
-}
-
-HvCommBuffer Buffer(const std::vector<uint8_t>& bytes)
-{
-    HvCommBuffer b;
-    b.SetData(static_cast<uint16_t>(bytes.size()), bytes.data(), 0);
-    return b;
-}
 
 HvGameMessage* Chat(uint16_t id, uint64_t recipients)
 {

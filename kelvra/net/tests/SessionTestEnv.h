@@ -25,6 +25,22 @@
 
 namespace sessiontest {
 
+// A message's wire bytes (none when it cannot be written), and a buffer
+// holding given bytes to read one from.
+inline std::vector<uint8_t> Bytes(const HvNetMessage& m)
+{
+    HvCommBuffer b;
+    if (!m.Write(b)) return {};
+    return std::vector<uint8_t>(b.GetData(), b.GetData() + b.GetLength());
+}
+
+inline HvCommBuffer Buffer(const std::vector<uint8_t>& bytes)
+{
+    HvCommBuffer b;
+    b.SetData(static_cast<uint16_t>(bytes.size()), bytes.data(), 0);
+    return b;
+}
+
 class Rules : public HvGameRulesMgr {
 public:
     uint16_t GetTypeId() const override { return 25; }
