@@ -1,5 +1,22 @@
 #include "ai/OrlAIMgr.h"
 
+#include <istream>
+#include <memory>
+#include <ostream>
+
+#include "ai/behaviours/AIBehaviors.h"
+#include "ai/controllers/AIControllers.h"
+#include "ai/manager/AIBehaviorRegistry.h"
+#include "ai/path/AIPathSearch.h"
+#include "foundation/HvStreamIO.h"
+#include "framework/HvClassUtils.h"
+
+namespace {
+// The AI state's first word: a company count (version 1, no vehicle kinds)
+// or this tag followed by the count (version 2, a kind byte per vehicle).
+constexpr int32_t kVersion2Tag = -2;
+} // namespace
+
 OrlAIMgr* OrlAIMgr::GetInstance()
 {
     if (!s_instance) s_instance = new OrlAIMgr();
@@ -11,6 +28,12 @@ OrlAIMgr::OrlAIMgr() = default;
 OrlAIMgr::~OrlAIMgr()
 {
     UnregisterManagerHooks();
+    ClearCompanies();
+    engageThreatPool_.reset();
+    coverAreaPool_.reset();
+    moveInFormationPool_.reset();
+    locationPool_.reset();
+    stackPool_.reset();
     if (s_instance == this) s_instance = nullptr;
 }
 
@@ -21,5 +44,196 @@ int32_t OrlAIMgr::RegisterHandlers()
 
 int32_t OrlAIMgr::Initialize()
 {
-    return HvManager::Initialize();
+    const int32_t result = HvManager::Initialize();
+    if (result != 0) return result;
+    CreatePoolsNow();
+    return 0;
+}
+
+int32_t OrlAIMgr::CreateObjects()
+{
+    return RegisterBehaviourCreators();
+}
+
+int32_t OrlAIMgr::RegisterBehaviourCreators()
+{
+    HvClassUtils* utils = HvClassUtils::GetInstance();
+    const AIBehaviorClass* classes = AIBehaviorClasses();
+    for (int32_t i = 0; i < kAIBehaviorClassCount; ++i)
+        utils->Register(classes[i].classId, classes[i].createObject);
+    return 0;
+}
+
+void OrlAIMgr::CreatePoolsNow()
+{
+    if (stackPool_) return;
+    stackPool_ = std::make_unique<HvMemoryPool<AIBehaviorStack>>("AIBehaviorBehaviorStack", 50, 1, 12);
+    locationPool_ = std::make_unique<HvMemoryPool<LocationBehavior>>("LocationBehavior", 50, 1, 4);
+    moveInFormationPool_ =
+        std::make_unique<HvMemoryPool<MoveInFormationBehavior>>("MoveInFormationBehavior", 10, 1, 5);
+    coverAreaPool_ = std::make_unique<HvMemoryPool<CoverAreaBehavior>>("CoverAreaBehavior", 5, 1, 10);
+    engageThreatPool_ = std::make_unique<HvMemoryPool<EngageThreatBehavior>>("EngageThreatBehavior", 5, 1, 10);
+}
+
+void OrlAIMgr::Update()
+{
+    if (gates_.mode1Active && gates_.mode1Active()) return;
+    if (gates_.inStateGroup6 && !gates_.inStateGroup6()) return;
+    if (gates_.objectsActive && !gates_.objectsActive()) return;
+    if (gates_.ensureAwareness) gates_.ensureAwareness();
+    for (AICompanyController* c : companies_) c->PreUpdate();
+    for (AICompanyController* c : companies_) c->Update();
+}
+
+void OrlAIMgr::Reset(bool arg)
+{
+    HvManager::Reset(arg);
+    ClearCompanies();
+    aiEnabled_ = true;
+}
+
+AICompanyController* OrlAIMgr::CreateCompany(int32_t number, const HvString& name)
+{
+    if (number != GetCompanyCount()) return nullptr;
+    auto c = std::make_unique<AICompanyController>();
+    c->name = name;
+    companies_.push_back(c.get());
+    return c.release();
+}
+
+AICompanyController* OrlAIMgr::GetCompany(int32_t number) const
+{
+    return number >= 0 && number < GetCompanyCount() ? companies_[size_t(number)] : nullptr;
+}
+
+void OrlAIMgr::ClearCompanies()
+{
+    for (AICompanyController*& c : companies_) {
+        delete c;
+        c = nullptr;
+    }
+    companies_.clear();
+    companies_.shrink_to_fit();
+}
+
+bool OrlAIMgr::RunPathSearch(HvSimLevel* startLevel, const HvVector3& start, const HvVector3& goal)
+{
+    AIPathSearch search;
+    search.Reset();
+    HvSimLevel* goalLevel = nullptr;
+    bool finished = false;
+    if (search.Start(start, goal, startLevel, goalLevel)) {
+        for (;;) {
+            bool done = false;
+            if (!search.Step(50, done)) break;
+            if (done) {
+                finished = true;
+                break;
+            }
+        }
+    }
+    search.Reset();
+    return finished;
+}
+
+void OrlAIMgr::Read(std::istream& in)
+{
+    // A load replaces the companies: appending would double a mission's AI.
+    ClearCompanies();
+    int32_t first = 0;
+    if (!ReadLE(in, first)) return;
+    int32_t version = 1, count = first;
+    if (first == kVersion2Tag) {
+        version = 2;
+        if (!ReadLE(in, count)) return;
+    }
+    // The smallest company record: an empty base part and two zero counts.
+    if (count < 0 || count > kMaxCompanies || !HvStreamHolds(in, uint64_t(count), 4 + 2 + 4 + 4)) {
+        in.setstate(std::ios::failbit);
+        return;
+    }
+    AIBehaviorReadLimits limits;
+    for (int32_t i = 0; i < count; ++i) {
+        auto c = std::make_unique<AICompanyController>();
+        if (!c->Read(in, limits, version)) {
+            in.setstate(std::ios::failbit);
+            ClearCompanies();
+            return;
+        }
+        companies_.push_back(c.release());
+    }
+}
+
+void OrlAIMgr::Write(std::ostream& out) const
+{
+    WriteLE<int32_t>(out, kVersion2Tag);
+    WriteLE<int32_t>(out, GetCompanyCount());
+    for (const AICompanyController* c : companies_) c->Write(out);
+}
+
+// ---- pools
+
+AIBehaviorStack* OrlAIMgr::AllocStack()
+{
+    CreatePoolsNow();
+    return stackPool_->Alloc();
+}
+
+void OrlAIMgr::FreeStack(AIBehaviorStack* stack)
+{
+    if (stack && stackPool_) stackPool_->Release(stack);
+}
+
+LocationBehavior* OrlAIMgr::AllocLocationBehavior()
+{
+    CreatePoolsNow();
+    return locationPool_->Alloc();
+}
+
+MoveInFormationBehavior* OrlAIMgr::AllocMoveInFormationBehavior()
+{
+    CreatePoolsNow();
+    return moveInFormationPool_->Alloc();
+}
+
+CoverAreaBehavior* OrlAIMgr::AllocCoverAreaBehavior()
+{
+    CreatePoolsNow();
+    return coverAreaPool_->Alloc();
+}
+
+EngageThreatBehavior* OrlAIMgr::AllocEngageThreatBehavior()
+{
+    CreatePoolsNow();
+    return engageThreatPool_->Alloc();
+}
+
+void OrlAIMgr::FreeLocationBehavior(LocationBehavior* b)
+{
+    if (locationPool_) locationPool_->Release(b);
+}
+
+void OrlAIMgr::FreeMoveInFormationBehavior(MoveInFormationBehavior* b)
+{
+    if (moveInFormationPool_) moveInFormationPool_->Release(b);
+}
+
+void OrlAIMgr::FreeCoverAreaBehavior(CoverAreaBehavior* b)
+{
+    if (coverAreaPool_) coverAreaPool_->Release(b);
+}
+
+void OrlAIMgr::FreeEngageThreatBehavior(EngageThreatBehavior* b)
+{
+    if (engageThreatPool_) engageThreatPool_->Release(b);
+}
+
+HvMemoryPool<AIBehaviorStack>* OrlAIMgr::StackPool()
+{
+    return stackPool_.get();
+}
+
+HvMemoryPool<LocationBehavior>* OrlAIMgr::LocationPool()
+{
+    return locationPool_.get();
 }

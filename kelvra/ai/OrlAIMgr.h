@@ -1,16 +1,55 @@
 // OrlAIMgr: the game's artificial-intelligence manager. Created by the game
-// manager with the game managers, initialised after the file utilities, updated
-// as its child and shut down with it. Only its manager life cycle exists so far;
-// its stream form (inside a saved game, third) is the manager base's.
+// manager with the game managers, initialised after the file utilities,
+// updated as its child after the simulation and shut down with it.
+//
+// It owns the company controllers (index = company number, created strictly
+// in number order), the five pools that behaviour stacks and the four most
+// frequent behaviours come from, the registration of the behaviour creators,
+// and the AI part of the saved state: a 32-bit company count, then each
+// company's record.
+//
+// The pools exist from Initialize; a manager asked for a pool record before
+// that makes them then, so that behaviours built by tools and tests before the
+// game starts still come from them. The manager must outlive every AI object.
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <vector>
 
+#include "ai/behaviours/AIBehaviorStack.h"
+#include "foundation/HvMemoryPool.h"
+#include "foundation/HvString.h"
 #include "framework/HvManager.h"
+
+class AIBehavior;
+class AIBehaviorStack;
+class AICompanyController;
+class LocationBehavior;
+class MoveInFormationBehavior;
+class CoverAreaBehavior;
+class EngageThreatBehavior;
+class HvSimLevel;
+struct HvVector3;
 
 class OrlAIMgr : public HvManager {
 public:
-    static constexpr uint16_t kTypeId = 0;
+    static constexpr uint16_t kTypeId = 20;
+    // Companies in one save at most; a larger count is damage.
+    static constexpr int32_t kMaxCompanies = 64;
+
+    // The gates Update checks, in this order, before it touches anything: the
+    // network's mode-1 flag, the state group 6 test and the simulation's
+    // objects-active test; then the awareness tables are made sure of. Those
+    // answers belong to the network, state and simulation managers, which
+    // install them here; a gate left empty passes.
+    struct Gates {
+        bool (*mode1Active)() = nullptr;
+        bool (*inStateGroup6)() = nullptr;
+        bool (*objectsActive)() = nullptr;
+        void (*ensureAwareness)() = nullptr;
+    };
 
     // The single instance, made on the first call.
     static OrlAIMgr* GetInstance();
@@ -22,11 +61,67 @@ public:
     uint16_t GetTypeId() const override { return kTypeId; }
     HvRunnable* GetRunnable() override { return this; }
     int32_t RegisterHandlers() override;
-    // 0 on success.
+    // 0 on success: the manager set-up, then the pools.
     virtual int32_t Initialize();
+    // The third create hook: the behaviour creators with the class utilities.
+    int32_t CreateObjects() override;
+    static int32_t RegisterBehaviourCreators();
+
+    void Update() override;
+    // Runnable reset: empties the companies and enables the AI again.
+    void Reset(bool arg) override;
+
+    // ---- companies
+    // None unless number is the current count.
+    AICompanyController* CreateCompany(int32_t number, const HvString& name);
+    AICompanyController* GetCompany(int32_t number) const;
+    int32_t GetCompanyCount() const { return int32_t(companies_.size()); }
+    void ClearCompanies();
+
+    bool IsAIEnabled() const { return aiEnabled_; }
+    void SetAIEnabled(bool on) { aiEnabled_ = on; }
+    void ToggleAI() { aiEnabled_ = !aiEnabled_; }
+    void SetGates(const Gates& gates) { gates_ = gates; }
+
+    // Synchronous path test (the console's testpath): true when a search from
+    // start to goal completes with budgets of 50.
+    static bool RunPathSearch(HvSimLevel* startLevel, const HvVector3& start, const HvVector3& goal);
+
+    // ---- the saved AI state
+    // Read replaces the companies by those of the stream; a damaged record
+    // fails the stream (failbit) and leaves no companies.
+    void Read(std::istream& in) override;
+    void Write(std::ostream& out) const override;
+
+    // ---- pools
+    AIBehaviorStack* AllocStack();
+    void FreeStack(AIBehaviorStack* stack);
+    LocationBehavior* AllocLocationBehavior();
+    MoveInFormationBehavior* AllocMoveInFormationBehavior();
+    CoverAreaBehavior* AllocCoverAreaBehavior();
+    EngageThreatBehavior* AllocEngageThreatBehavior();
+    void FreeLocationBehavior(LocationBehavior* b);
+    void FreeMoveInFormationBehavior(MoveInFormationBehavior* b);
+    void FreeCoverAreaBehavior(CoverAreaBehavior* b);
+    void FreeEngageThreatBehavior(EngageThreatBehavior* b);
+    bool HasPools() const { return stackPool_ != nullptr; }
+    HvMemoryPool<AIBehaviorStack>* StackPool();
+    HvMemoryPool<LocationBehavior>* LocationPool();
 
 private:
     OrlAIMgr();
+    void CreatePoolsNow();
 
     static inline OrlAIMgr* s_instance = nullptr;
+
+    // Destroyed in reverse order: the behaviour pools give their records'
+    // sub-stacks back to the stack pool, which goes last.
+    std::unique_ptr<HvMemoryPool<AIBehaviorStack>> stackPool_;
+    std::unique_ptr<HvMemoryPool<LocationBehavior>> locationPool_;
+    std::unique_ptr<HvMemoryPool<MoveInFormationBehavior>> moveInFormationPool_;
+    std::unique_ptr<HvMemoryPool<CoverAreaBehavior>> coverAreaPool_;
+    std::unique_ptr<HvMemoryPool<EngageThreatBehavior>> engageThreatPool_;
+    std::vector<AICompanyController*> companies_;
+    bool aiEnabled_ = true;
+    Gates gates_;
 };

@@ -1,0 +1,57 @@
+#include "ai/behaviours/AIBehaviors.h"
+
+#include "ai/OrlAIMgr.h"
+#include "framework/HvClock.h"
+#include "foundation/HvLog.h"
+#include "sim/human/MotionNames.h"
+#include "world/HvSimScene.h"
+
+HvSimLevel* AIFindLevelForLocation(const HvVector3& point, float raise)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    HvSimLevel* level = scene ? scene->FindLevelAtPoint(HvVector3(point.x, point.y, point.z + raise)) : nullptr;
+    if (!level)
+        HvLog::Line("warning:  could not find level for location ", "<", point.x, ", ", point.y, ", ", point.z, ">");
+    return level;
+}
+
+void LocationBehavior::Release()
+{
+    Reset();
+    OrlAIMgr::GetInstance()->FreeLocationBehavior(this);
+}
+
+void EngageThreatBehavior::Release()
+{
+    Reset();
+    OrlAIMgr::GetInstance()->FreeEngageThreatBehavior(this);
+}
+
+void MoveInFormationBehavior::Release()
+{
+    Reset();
+    OrlAIMgr::GetInstance()->FreeMoveInFormationBehavior(this);
+}
+
+void CoverAreaBehavior::Release()
+{
+    Reset();
+    OrlAIMgr::GetInstance()->FreeCoverAreaBehavior(this);
+}
+
+void DelayBehavior::Tick(float duration, float& startTime, bool& done)
+{
+    const HvClock* clock = HvClock::Existing();
+    const float now = clock ? clock->gameTime : 0.0f;
+    if (startTime < 0.0f) {
+        startTime = now;
+        return;
+    }
+    if (now - startTime > duration) done = true;
+}
+
+void TeamAnimationBehavior::SetMotionByName(const char* name)
+{
+    const int32_t index = FindMotionIndex(name);
+    if (index >= 0) motion = index;
+}

@@ -1,0 +1,139 @@
+// The company controller and, at their own place, the parts of the platoon
+// and vehicle controllers that the company creates, runs and streams.
+//
+// Company record: base part, i32 platoon count and the platoons, i32 vehicle
+// count and the vehicles. Platoon record: base part, i32 parent (company)
+// number, i32 fire-team count and the fire teams, i32 waypoint count and the
+// waypoints (41 bytes each), one flag byte, i32 waypoint assignment state.
+// Vehicle record: base part (twice for an air controller), then its fields.
+//
+// Save versions of the AI state: version 1 wrote vehicle records without
+// their kind, so an air controller's record could not be told from a ground
+// one and misread everything after it. Version 2 puts a kind byte (0 ground,
+// 1 air) in front of every vehicle record; version 1 records still read as
+// ground controllers.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <vector>
+
+#include "ai/behaviours/AIBehaviors.h"
+#include "ai/controllers/AIController.h"
+
+class AIFireTeamController;
+
+// Children in one record at most; larger counts are damage.
+inline constexpr int32_t kAIMaxChildren = 4096;
+
+struct AIPlatoonWaypoint {
+    HvVector3 position;
+    HvVector3 facing;
+    float halfAngle = 0.0f;
+    uint8_t kind = 0;
+    int32_t priority = 0;
+    int32_t assignedObject = -1;
+    int32_t number = 0;
+    template <class V> void Fields(V& v) { v(position); v(facing); v(halfAngle); v(kind); v(priority); v(assignedObject); v(number); }
+};
+
+class AIPlatoonController : public AIController {
+public:
+    ~AIPlatoonController() override;
+    bool Read(std::istream& in, AIBehaviorReadLimits& limits) override;
+    void Write(std::ostream& out) const override;
+    // Runs nothing yet: the fire teams are created and run by their own
+    // controller, which is still to come.
+    void Update() override {}
+    bool IsPlatoon() const override { return true; }
+    int32_t CountAlive() const { return 0; }
+
+    int32_t parentNumber = 0;
+    std::vector<AIFireTeamController*> fireTeams;
+    std::vector<AIPlatoonWaypoint> waypoints;
+    bool flag = false;
+    int32_t waypointAssignmentState = 0;
+};
+
+class AIVehicleController : public AIController {
+public:
+    enum Kind : uint8_t { kGround = 0, kAir = 1 };
+    explicit AIVehicleController(Kind kind) : kind_(kind) {}
+    bool Read(std::istream& in, AIBehaviorReadLimits& limits) override;
+    void Write(std::ostream& out) const override;
+    void Update() override {}
+    virtual void PreUpdate() {}
+    bool IsVehicle() const override { return true; }
+    bool IsGroundVehicle() const { return kind_ == kGround; }
+    Kind GetKind() const { return kind_; }
+
+    uint32_t vehicleId = 0;
+    int32_t companyNumber = 0;
+    // The weapon selector's part.
+    bool hasItems = false;
+    int32_t wantedKind = 0;
+    bool ready = false;
+    int32_t waypointsIssued = 0;
+    bool routeForward = true;
+    int32_t routeMode = 0;
+    std::vector<AIWaypoint> route;
+    HvVector3 position;
+    HvVector3 facing;
+    float cruiseSpeed = 0.0f;
+    float turnStep = 0.0f;
+    uint8_t flag1 = 0;
+    uint8_t flag2 = 0;
+    HvVector3 vector1;
+    HvVector3 vector2;
+
+    template <class V> void Fields(V& v)
+    {
+        v(vehicleId); v(companyNumber); v(hasItems); v(wantedKind); v(ready); v(waypointsIssued); v(routeForward);
+        v(routeMode); v(AIList<AIWaypoint>{route, 12, kAIListMaxRoute}); v(position); v(facing); v(cruiseSpeed);
+        v(turnStep); v(flag1); v(flag2); v(vector1); v(vector2);
+    }
+
+private:
+    static constexpr int32_t kAIListMaxRoute = 65536;
+    Kind kind_;
+};
+
+class AIGroundVehicleController : public AIVehicleController {
+public:
+    AIGroundVehicleController() : AIVehicleController(kGround) {}
+};
+
+class AIAirVehicleController : public AIVehicleController {
+public:
+    AIAirVehicleController() : AIVehicleController(kAir) {}
+};
+
+class AICompanyController : public AIController {
+public:
+    ~AICompanyController() override;
+    // version: the AI state's save version (1 or 2).
+    bool Read(std::istream& in, AIBehaviorReadLimits& limits, int32_t version);
+    bool Read(std::istream& in, AIBehaviorReadLimits& limits) override { return Read(in, limits, 2); }
+    void Write(std::ostream& out) const override;
+    void Update() override;
+    void PreUpdate();
+    bool IsCompany() const override { return true; }
+
+    AIPlatoonController* GetPlatoon(int32_t j) const;
+    AIVehicleController* GetVehicleController(int32_t i) const;
+    int32_t GetPlatoonCount() const { return int32_t(platoons.size()); }
+    int32_t GetVehicleCount() const { return int32_t(vehicles.size()); }
+    AIPlatoonController* CreatePlatoon(int32_t company, int32_t platoon, const HvString& name);
+    AIVehicleController* CreateGroundVehicleController(int32_t company, int32_t vehicle, const HvString& name,
+                                                       uint32_t objectId);
+    AIVehicleController* CreateAirVehicleController(int32_t company, int32_t vehicle, const HvString& name,
+                                                    uint32_t objectId);
+    int32_t CountAlive() const;
+
+    std::vector<AIPlatoonController*> platoons;
+    std::vector<AIVehicleController*> vehicles;
+
+private:
+    AIVehicleController* AddVehicle(AIVehicleController* v, int32_t company, int32_t vehicle, const HvString& name,
+                                    uint32_t objectId);
+};

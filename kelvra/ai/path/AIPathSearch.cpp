@@ -1,0 +1,545 @@
+#include "ai/path/AIPathSearch.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <functional>
+
+#include "ai/OrlAIMgr.h"
+#include "ai/behaviours/AIBehaviors.h"
+#include "foundation/HvFastSqrt.h"
+#include "foundation/HvGeometry2D.h"
+#include "foundation/HvLog.h"
+#include "world/HvPathPoint.h"
+#include "world/HvSceneSettings.h"
+#include "world/HvSimLevel.h"
+#include "world/HvSimScene.h"
+#include "world/HvTransitionLine.h"
+
+namespace {
+float Distance(const HvVector3& a, const HvVector3& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return HvFastSqrt(dx * dx + dy * dy + dz * dz);
+}
+
+HvVector3 Midpoint(const HvTransitionLine& line)
+{
+    HvVector3 m;
+    return line.GetMidpoint(m);
+}
+
+// Lines at one place (midpoints closer than 1.0) are never joined.
+float LineDistance(const HvTransitionLine& a, const HvTransitionLine& b)
+{
+    const float d = Distance(Midpoint(a), Midpoint(b));
+    return d < 1.0f ? FLT_MAX : d;
+}
+
+// The clearance of a standing body, and the height above which a line is
+// steep: the scene settings' body radius and height and its vault height.
+struct Clearance {
+    float radius = 0.35f;
+    float height = 1.8f;
+    float steep = 1.0f;
+};
+Clearance GetClearance()
+{
+    Clearance c;
+    if (const HvSceneSettings* s = HvSceneSettings::Get()) {
+        c.radius = s->bodyRadius;
+        c.height = s->bodyHeight;
+        c.steep = s->vaultHeight;
+    }
+    return c;
+}
+
+// Min-heap order on (g + h, index): the lowest cost, then the lowest index,
+// as a scan from the first point with a strict comparison picks.
+struct HeapAfter {
+    bool operator()(const std::pair<float, int32_t>& a, const std::pair<float, int32_t>& b) const
+    {
+        return a.first != b.first ? a.first > b.first : a.second > b.second;
+    }
+};
+} // namespace
+
+bool AIPathSearch::WorldSight(HvSimLevel* level, const HvVector3& a, const HvVector3& b)
+{
+    const Clearance c = GetClearance();
+    uint8_t vault = 0;
+    if (HvSimScene::IsStraightPathBlocked(a, b, level, c.radius, c.height, vault, false, nullptr, true)) return false;
+    return level->LevelAcrossTransitionAt(a, b) == level;
+}
+
+AIPathSearch::AIPathSearch() : sight_(&WorldSight) {}
+
+AIPathSearch::~AIPathSearch()
+{
+    // The per-point records go back to their pool even when the caller did
+    // not Reset: a search dropped half-way must not leave them behind.
+    ReleaseStacks();
+    ReleaseRecords();
+}
+
+AIBehaviorStack* AIPathSearch::Take(int32_t i)
+{
+    AIBehaviorStack* s = stacks_[i];
+    stacks_[i] = nullptr;
+    return s;
+}
+
+void AIPathSearch::ReleaseStacks()
+{
+    OrlAIMgr* mgr = OrlAIMgr::Existing();
+    for (AIBehaviorStack*& s : stacks_) {
+        if (!s) continue;
+        s->Clear();
+        if (mgr) mgr->FreeStack(s);
+        s = nullptr;
+    }
+}
+
+void AIPathSearch::ReleaseRecords()
+{
+    if (searchId_ >= 0)
+        for (HvSimLevel* level : touched_) level->RemovePathDataFromAll(uint32_t(searchId_));
+    touched_.clear();
+    recordsLevel_ = nullptr;
+    records_.clear();
+    open_.clear();
+}
+
+void AIPathSearch::Reset()
+{
+    running_ = false;
+    ReleaseStacks();
+    route_.clear();
+    ReleaseRecords();
+    startLevel_ = goalLevel_ = nullptr;
+    searchId_ = -1;
+    finalPoint_ = -1;
+}
+
+bool AIPathSearch::Start(const HvVector3& start, const HvVector3& goal, HvSimLevel* startLevel,
+                         HvSimLevel*& goalLevel)
+{
+    if (running_ || !startLevel) return false;
+    HvSimScene* scene = HvSimScene::Get();
+    // A search left over from an earlier Start gives its records back first.
+    ReleaseRecords();
+    running_ = true;
+    pathLength_ = 0.0f;
+    seedIndex_ = 0;
+    expansions_ = 0;
+    searchId_ = scene ? int32_t(++scene->searchSerialB & 0x7FFFFFFF) : 1;
+    if (!goalLevel && scene) goalLevel = scene->FindLevelAtPoint(goal);
+    if (!goalLevel) {
+        running_ = false;
+        return false;
+    }
+    start_ = start;
+    goal_ = goal;
+    startLevel_ = startLevel;
+    goalLevel_ = goalLevel;
+    ReleaseStacks();
+    OrlAIMgr* mgr = OrlAIMgr::GetInstance();
+    levelStage_ = 0;
+    crossStage_ = 0;
+    if (startLevel == goalLevel) {
+        mode_ = 0;
+        stacks_[0] = mgr->AllocStack();
+    } else {
+        mode_ = 1;
+        for (AIBehaviorStack*& s : stacks_) s = mgr->AllocStack();
+    }
+    finalPoint_ = -1;
+    route_.clear();
+    return true;
+}
+
+bool AIPathSearch::Step(int32_t budget, bool& done)
+{
+    done = false;
+    if (!running_) return false;
+    if (mode_ == 0) return LevelSearch(budget, done, start_, goal_, startLevel_, stacks_[0]);
+    return CrossLevelStep(budget, done);
+}
+
+void AIPathSearch::PushLocation(AIBehaviorStack* stack, const HvVector3& p, HvSimLevel* level)
+{
+    LocationBehavior* b = OrlAIMgr::GetInstance()->AllocLocationBehavior();
+    if (!b) return;
+    b->target = p;
+    b->targetLevel = level;
+    stack->PushFront(b);
+}
+
+void AIPathSearch::BindRecords(HvSimLevel* level)
+{
+    if (recordsLevel_ == level) return;
+    recordsLevel_ = level;
+    open_.clear();
+    HvArray<HvPathPoint>& points = level->pathPoints;
+    records_.resize(size_t(points.Count()));
+    for (int32_t i = 0; i < points.Count(); ++i) records_[size_t(i)] = points[i].FindOrCreate(uint32_t(searchId_));
+    if (std::find(touched_.begin(), touched_.end(), level) == touched_.end()) touched_.push_back(level);
+}
+
+int32_t AIPathSearch::PopBest(HvSimLevel* level)
+{
+    const int32_t n = level->pathPoints.Count();
+    if (literalScan_) {
+        int32_t best = -1;
+        float bestValue = FLT_MAX;
+        for (int32_t k = 0; k < n; ++k) {
+            const PathFindingData* r = records_[size_t(k)];
+            if (r->closed) continue;
+            const float f = r->cost + r->estimate;
+            if (f < bestValue) {
+                bestValue = f;
+                best = k;
+            }
+        }
+        return best;
+    }
+    while (!open_.empty()) {
+        std::pop_heap(open_.begin(), open_.end(), HeapAfter());
+        const int32_t k = open_.back().second;
+        open_.pop_back();
+        // Entries of points closed since, or improved since, are stale; an
+        // improved point has a newer entry with a smaller value.
+        if (!records_[size_t(k)]->closed) return k;
+    }
+    return -1;
+}
+
+bool AIPathSearch::LevelSearch(int32_t& budget, bool& done, const HvVector3& from, const HvVector3& to,
+                               HvSimLevel* level, AIBehaviorStack* stack)
+{
+    HvArray<HvPathPoint>& points = level->pathPoints;
+    const int32_t n = points.Count();
+    if (levelStage_ == 0) {
+        if (sight_(level, from, to)) {
+            PushLocation(stack, to, level);
+            PushLocation(stack, from, level);
+            pathLength_ += Distance(from, to);
+            done = true;
+            return true;
+        }
+        levelStage_ = 1;
+        seedIndex_ = 0;
+        recordsLevel_ = nullptr;
+        BindRecords(level);
+    }
+    if (levelStage_ == 1) {
+        BindRecords(level);
+        int32_t used = 0, seeded = 0;
+        while (seedIndex_ < n && used <= budget) {
+            PathFindingData* r = records_[size_t(seedIndex_)];
+            r->closed = 0;
+            r->previous = -1;
+            r->cost = FLT_MAX;
+            r->estimate = FLT_MAX;
+            const HvVector3& p = points[seedIndex_].position;
+            if (sight_(level, from, p)) {
+                r->cost = Distance(from, p);
+                r->estimate = Distance(p, to);
+                const float f = r->cost + r->estimate;
+                if (f < FLT_MAX) {
+                    open_.emplace_back(f, seedIndex_);
+                    std::push_heap(open_.begin(), open_.end(), HeapAfter());
+                }
+            }
+            ++seedIndex_;
+            if (++seeded == kSeedPointsPerUnit) {
+                seeded = 0;
+                ++used;
+            }
+        }
+        if (seeded > 0) ++used;
+        budget -= used;
+        if (seedIndex_ < n) return true;
+        seedIndex_ = 0;
+        levelStage_ = 2;
+    }
+    if (levelStage_ == 2) {
+        BindRecords(level);
+        do {
+            const int32_t best = PopBest(level);
+            if (best < 0) return false;
+            PathFindingData* b = records_[size_t(best)];
+            b->closed = 1;
+            ++expansions_;
+            budget -= kExpansionUnits;
+            if (b->previous < -1 || b->previous >= n) {
+                HvLog::Line("PATHFINDER ERROR: Could not find pathPoint ", b->previous, " in level ", level->name);
+                return false;
+            }
+            const HvVector3& bp = points[best].position;
+            if (sight_(level, bp, to)) {
+                finalPoint_ = best;
+                pathLength_ += b->cost + b->estimate;
+                levelStage_ = 3;
+                break;
+            }
+            for (const HvPathLink& link : points[best].links) {
+                if (link.index < 0 || link.index >= n) continue;
+                PathFindingData* r = records_[size_t(link.index)];
+                if (r->closed) continue;
+                if (r->estimate == FLT_MAX) r->estimate = Distance(points[link.index].position, to);
+                const float g = link.cost + b->cost;
+                if (g < r->cost) {
+                    r->cost = g;
+                    r->previous = best;
+                    const float f = g + r->estimate;
+                    if (f < FLT_MAX) {
+                        open_.emplace_back(f, link.index);
+                        std::push_heap(open_.begin(), open_.end(), HeapAfter());
+                    }
+                }
+            }
+        } while (budget > 0);
+        if (levelStage_ != 3) return true;
+    }
+    if (levelStage_ == 3) {
+        if (finalPoint_ >= 0) {
+            PushLocation(stack, to, level);
+            int32_t k = finalPoint_;
+            for (int32_t guard = 0; k >= 0 && k < n && guard <= n; ++guard) {
+                PushLocation(stack, points[k].position, level);
+                k = records_[size_t(k)]->previous;
+            }
+            PushLocation(stack, from, level);
+        }
+        done = true;
+    }
+    return true;
+}
+
+float AIPathSearch::LinePenalty(const HvTransitionLine& line)
+{
+    if (!line.levelA || !line.levelB) return 0.0f;
+    HvVector3 a, b;
+    const int32_t ia = line.sideIndexA, ib = line.sideIndexB;
+    if (ia < 0 || ia >= line.levelA->pathPoints.Count() || ib < 0 || ib >= line.levelB->pathPoints.Count())
+        return 0.0f;
+    a = line.levelA->pathPoints[ia].position;
+    b = line.levelB->pathPoints[ib].position;
+    const float d = std::fabs(a.z - b.z);
+    if (d <= GetClearance().steep) return 0.0f;
+    float p = 2.0f * d + 250.0f;
+    if (p < 750.0f) p += 750.0f;
+    return p;
+}
+
+bool AIPathSearch::PointOnSide(HvTransitionLine* line, HvSimLevel* level, HvVector3& out) const
+{
+    int32_t side = -1;
+    if (line->levelA == level) side = line->sideIndexA;
+    else if (line->levelB == level) side = line->sideIndexB;
+    if (side < 0 || side >= level->pathPoints.Count()) return false;
+    out = level->pathPoints[side].position;
+    return true;
+}
+
+bool AIPathSearch::FindTransitionRoute()
+{
+    if (startLevel_ == goalLevel_) return false;
+    HvSimScene* scene = HvSimScene::Get();
+    if (!scene) return false;
+    const int32_t count = scene->transitionLines.Count();
+    lines_.assign(size_t(count), LineState{FLT_MAX, -1, false, 0});
+    auto indexOf = [&](const HvTransitionLine* l) {
+        return l && l->index >= 0 && l->index < count && scene->transitionLines[l->index] == l ? l->index : -1;
+    };
+    for (HvTransitionLine* l : startLevel_->transitionLines) {
+        const int32_t i = indexOf(l);
+        if (i < 0) continue;
+        const HvVector3 m = Midpoint(*l);
+        lines_[size_t(i)].cost = LinePenalty(*l) + Distance(m, start_) + Distance(m, goal_);
+    }
+    auto hasBothSides = [](const HvTransitionLine* l) {
+        return l->levelA && l->levelB && l->sideIndexA >= 0 && l->sideIndexA < l->levelA->pathPoints.Count() &&
+               l->sideIndexB >= 0 && l->sideIndexB < l->levelB->pathPoints.Count();
+    };
+    for (;;) {
+        int32_t best = -1;
+        float bestCost = FLT_MAX;
+        for (int32_t i = 0; i < count; ++i) {
+            const LineState& s = lines_[size_t(i)];
+            if (s.closed || !(s.cost < bestCost) || !hasBothSides(scene->transitionLines[i])) continue;
+            bestCost = s.cost;
+            best = i;
+        }
+        if (best < 0) return false;
+        LineState& bs = lines_[size_t(best)];
+        bs.closed = true;
+        HvTransitionLine* line = scene->transitionLines[best];
+        HvSimLevel* current = nullptr;
+        if (bs.previous < 0) {
+            bs.hops = 1;
+            current = line->levelA == startLevel_ ? line->levelB : line->levelA;
+        } else {
+            const HvTransitionLine* prev = scene->transitionLines[bs.previous];
+            bs.hops = lines_[size_t(bs.previous)].hops + 1;
+            if (line->levelA == prev->levelA || line->levelA == prev->levelB) current = line->levelB;
+            else if (line->levelB == prev->levelA || line->levelB == prev->levelB) current = line->levelA;
+        }
+        if (current == goalLevel_) {
+            pathLength_ += bs.cost;
+            route_.assign(size_t(bs.hops), nullptr);
+            int32_t k = best;
+            for (int32_t pos = bs.hops - 1; pos >= 0 && k >= 0; --pos) {
+                route_[size_t(pos)] = scene->transitionLines[k];
+                k = lines_[size_t(k)].previous;
+            }
+            return true;
+        }
+        if (!current) continue;
+        HvLevelRoutes& table = current->routes;
+        for (int32_t r = 0; r < table.Count(); ++r) {
+            int32_t first = -1, second = -1;
+            float routeCost = 0.0f;
+            if (!table.GetRouteLines(r, first, second) || !table.GetRouteCost(r, routeCost)) continue;
+            auto lineAt = [&](int32_t i) {
+                return i >= 0 && i < current->transitionLines.Count() ? current->transitionLines[i] : nullptr;
+            };
+            HvTransitionLine* a = lineAt(first);
+            HvTransitionLine* b = lineAt(second);
+            HvTransitionLine* other = a == line ? b : (b == line ? a : nullptr);
+            const int32_t oi = indexOf(other);
+            if (oi < 0 || lines_[size_t(oi)].closed) continue;
+            const float cost = LineDistance(*line, *other) + routeCost + LinePenalty(*other) + bs.cost;
+            if (lines_[size_t(oi)].cost > cost) {
+                lines_[size_t(oi)].cost = cost;
+                lines_[size_t(oi)].previous = best;
+            }
+        }
+    }
+}
+
+void AIPathSearch::BuildMiddleStack()
+{
+    HvSimLevel* level = goalLevel_;
+    for (int32_t i = int32_t(route_.size()) - 1; i >= 1; --i) {
+        HvTransitionLine* li = route_[size_t(i)];
+        HvTransitionLine* lp = route_[size_t(i - 1)];
+        level = li->GetOtherLevel(level);
+        if (!level) return;
+        HvLevelRoutes& table = level->routes;
+        for (int32_t r = 0; r < table.Count(); ++r) {
+            int32_t first = -1, second = -1;
+            if (!table.GetRouteLines(r, first, second)) continue;
+            auto lineAt = [&](int32_t k) {
+                return k >= 0 && k < level->transitionLines.Count() ? level->transitionLines[k] : nullptr;
+            };
+            HvTransitionLine* a = lineAt(first);
+            HvTransitionLine* b = lineAt(second);
+            const bool forward = a == li && b == lp;
+            const bool backward = a == lp && b == li;
+            if (!forward && !backward) continue;
+            const int32_t n = table.GetRoutePointCount(r);
+            for (int32_t k = 0; k < n; ++k) {
+                const int32_t pos = forward ? k : n - 1 - k;
+                int32_t point = -1;
+                if (!table.GetRoutePoint(r, pos, point) || point < 0 || point >= level->pathPoints.Count()) continue;
+                PushLocation(stacks_[1], level->pathPoints[point].position, level);
+            }
+            break;
+        }
+    }
+}
+
+namespace {
+// The stack's behaviour before its last, and whether it holds two or more.
+AIBehavior* NextToLast(AIBehaviorStack* s)
+{
+    AIBehavior* tail = s->Tail();
+    return tail ? tail->previous : nullptr;
+}
+
+LocationBehavior* AsLocation(AIBehavior* b)
+{
+    return b && b->typeIndex == LocationBehavior::kTypeIndex ? static_cast<LocationBehavior*>(b) : nullptr;
+}
+
+void SmoothJunction(AIBehaviorStack* a, AIBehaviorStack* b, AIPathSearch::SightTest sight)
+{
+    if (!a || !b || !a->Head() || !b->Head()) return;
+    LocationBehavior* p = AsLocation(NextToLast(a));
+    if (!AsLocation(a->Head()) || !p) return;
+    if (!AsLocation(b->Head()) || !b->Head()->next) return;
+    LocationBehavior* q = AsLocation(b->Head()->next);
+    if (!q || !p->targetLevel || !q->targetLevel) return;
+    if (!sight(p->targetLevel, p->target, q->target) || !sight(q->targetLevel, p->target, q->target)) return;
+    HvTransitionLine* line = nullptr;
+    p->targetLevel->FindTransitionLineAt(p->target, q->target, line);
+    if (!line) return;
+    HvVector2 x;
+    float s = 0.0f;
+    if (SegmentIntersection2D(HvVector2(p->target.x, p->target.y), HvVector2(q->target.x, q->target.y), line->endA,
+                              line->endB, x, s) != 1)
+        return;
+    float dx = q->target.x - p->target.x, dy = q->target.y - p->target.y;
+    const float len2 = dx * dx + dy * dy;
+    if (len2 <= 0.0f) return;
+    const float inv = HvFastInvSqrt(len2);
+    dx *= inv;
+    dy *= inv;
+    HvVector3 c1(x.x - 0.5f * dx, x.y - 0.5f * dy, 0.0f), c2(x.x + 0.5f * dx, x.y + 0.5f * dy, 0.0f);
+    float h1 = 0.0f, h2 = 0.0f;
+    const HvFloorTriangle* t = nullptr;
+    if (!p->targetLevel->GetFloorHeightAt(c1, h1, t) || !q->targetLevel->GetFloorHeightAt(c2, h2, t)) return;
+    c1.z = h1;
+    c2.z = h2;
+    if (LocationBehavior* last = AsLocation(a->Tail())) last->target = c1;
+    if (LocationBehavior* first = AsLocation(b->Head())) first->target = c2;
+}
+} // namespace
+
+void AIPathSearch::SmoothJunctions()
+{
+    const bool has0 = stacks_[0] && stacks_[0]->Head();
+    const bool has1 = stacks_[1] && stacks_[1]->Head();
+    const bool has2 = stacks_[2] && stacks_[2]->Head();
+    if (has0 && has1) SmoothJunction(stacks_[0], stacks_[1], sight_);
+    if (has1 && has2) SmoothJunction(stacks_[1], stacks_[2], sight_);
+    if (!has1 && has0 && has2) SmoothJunction(stacks_[0], stacks_[2], sight_);
+}
+
+bool AIPathSearch::CrossLevelStep(int32_t& budget, bool& done)
+{
+    if (crossStage_ == 0) {
+        if (!FindTransitionRoute() || route_.empty()) return false;
+        BuildMiddleStack();
+        crossStage_ = 1;
+        levelStage_ = 0;
+    }
+    if (crossStage_ == 1) {
+        HvVector3 p;
+        if (!PointOnSide(route_.front(), startLevel_, p)) return false;
+        bool legDone = false;
+        if (!LevelSearch(budget, legDone, start_, p, startLevel_, stacks_[0])) return false;
+        if (!legDone || budget <= 0) {
+            if (legDone) {
+                crossStage_ = 2;
+                levelStage_ = 0;
+            }
+            return true;
+        }
+        crossStage_ = 2;
+        levelStage_ = 0;
+    }
+    if (crossStage_ == 2) {
+        HvVector3 p;
+        if (!PointOnSide(route_.back(), goalLevel_, p)) return false;
+        bool legDone = false;
+        if (!LevelSearch(budget, legDone, p, goal_, goalLevel_, stacks_[2])) return false;
+        if (legDone) {
+            SmoothJunctions();
+            done = true;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,127 @@
+// AIPathSearch: an incremental route search over the world's path data, from
+// a start position to a goal, handed back as stacks of location behaviours.
+//
+// Same level: one best-first search over the level's path points (stack 0).
+// Different levels: a search over the transition lines, whose intermediate
+// levels are crossed along their stored line-to-line routes (stack 1), then
+// a point search on the start level to the first line (stack 0) and one on
+// the goal level from the last line (stack 2).
+//
+// The point search expands the open point of smallest g + h, ties to the
+// lowest point index, exactly as a scan of every point would, but takes it
+// from a binary heap. Its budget therefore counts work done, not points
+// scanned: see kSeedPointsPerUnit and kExpansionUnits.
+//
+// Calling order: Reset, Start, Step until it fails or sets done, take the
+// stacks, Reset. The per-point records live in the world's path points, keyed
+// by the search id; Reset and the destructor give them back.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "foundation/HvVector3.h"
+
+class AIBehaviorStack;
+class HvPathPoint;
+class HvSimLevel;
+class HvTransitionLine;
+struct PathFindingData;
+
+class AIPathSearch {
+public:
+    // Work units of the budget. Seeding (a straight-path test from the start
+    // to each point of the level) costs one unit per kSeedPointsPerUnit
+    // points; each expansion (take the best open point, test its sight of the
+    // goal, relax its links) costs kExpansionUnits. A step expands at least
+    // one point once seeding is over.
+    static constexpr int32_t kSeedPointsPerUnit = 8;
+    static constexpr int32_t kExpansionUnits = 1;
+
+    // The straight-path test the search asks: true when a walker gets from a
+    // to b on the level without leaving it. Tests may give their own.
+    using SightTest = bool (*)(HvSimLevel* level, const HvVector3& a, const HvVector3& b);
+    static bool WorldSight(HvSimLevel* level, const HvVector3& a, const HvVector3& b);
+
+    AIPathSearch();
+    AIPathSearch(const AIPathSearch&) = delete;
+    AIPathSearch& operator=(const AIPathSearch&) = delete;
+    ~AIPathSearch();
+
+    // False while running, without a start level, or when the goal lies on no level.
+    bool Start(const HvVector3& start, const HvVector3& goal, HvSimLevel* startLevel, HvSimLevel*& goalLevel);
+    // True while in progress or complete (done set); false when it failed or is not running.
+    bool Step(int32_t budget, bool& done);
+    void Reset();
+    AIBehaviorStack* TakeStack0() { return Take(0); }
+    AIBehaviorStack* TakeStack1() { return Take(1); }
+    AIBehaviorStack* TakeStack2() { return Take(2); }
+    void ReleaseStacks();
+
+    float GetPathLength() const { return pathLength_; }
+    int32_t GetRouteLength() const { return int32_t(route_.size()); }
+    HvTransitionLine* GetRouteLine(int32_t i) const { return i >= 0 && i < GetRouteLength() ? route_[size_t(i)] : nullptr; }
+    AIBehaviorStack* GetStack(int32_t i) const { return i >= 0 && i < 3 ? stacks_[i] : nullptr; }
+    bool IsRunning() const { return running_; }
+    int32_t GetSearchId() const { return searchId_; }
+
+    void SetSightTest(SightTest test) { sight_ = test ? test : &WorldSight; }
+    // Pick the best open point by scanning every point (the reference order
+    // the heap must reproduce); for tests and the benchmark's comparison.
+    void SetLiteralScan(bool on) { literalScan_ = on; }
+    // Points expanded since Start.
+    int32_t GetExpansions() const { return expansions_; }
+
+    // A line's cost on the route search when steep: 2d + 250, plus 750 while
+    // that is below 750; 0 otherwise.
+    static float LinePenalty(const HvTransitionLine& line);
+
+private:
+    AIBehaviorStack* Take(int32_t i);
+    bool LevelSearch(int32_t& budget, bool& done, const HvVector3& from, const HvVector3& to, HvSimLevel* level,
+                     AIBehaviorStack* stack);
+    bool CrossLevelStep(int32_t& budget, bool& done);
+    bool FindTransitionRoute();
+    void BuildMiddleStack();
+    void SmoothJunctions();
+    void PushLocation(AIBehaviorStack* stack, const HvVector3& p, HvSimLevel* level);
+    int32_t PopBest(HvSimLevel* level);
+    void ReleaseRecords();
+    void BindRecords(HvSimLevel* level);
+    bool PointOnSide(HvTransitionLine* line, HvSimLevel* level, HvVector3& out) const;
+
+    int32_t searchId_ = -1;
+    bool running_ = false;
+    int32_t seedIndex_ = 0;
+    int32_t mode_ = 0;
+    int32_t levelStage_ = 0;
+    int32_t crossStage_ = 0;
+    HvVector3 start_;
+    HvVector3 goal_;
+    HvSimLevel* startLevel_ = nullptr;
+    HvSimLevel* goalLevel_ = nullptr;
+    int32_t finalPoint_ = -1;
+    std::vector<HvTransitionLine*> route_;
+    AIBehaviorStack* stacks_[3] = {nullptr, nullptr, nullptr};
+    float pathLength_ = 0.0f;
+
+    SightTest sight_;
+    bool literalScan_ = false;
+    int32_t expansions_ = 0;
+    // The records of the level being searched, by point index, and the open
+    // points as (g + h, index) in a min-heap.
+    HvSimLevel* recordsLevel_ = nullptr;
+    std::vector<PathFindingData*> records_;
+    std::vector<std::pair<float, int32_t>> open_;
+    // Levels whose points hold records of this search.
+    std::vector<HvSimLevel*> touched_;
+    // The transition lines' search fields, by scene index.
+    struct LineState {
+        float cost;
+        int32_t previous;
+        bool closed;
+        int32_t hops;
+    };
+    std::vector<LineState> lines_;
+};
