@@ -1,0 +1,227 @@
+// The path search on hand-built levels (sight given by a wall list) and on
+// the sample map: routes, ties, failures, budgets, the cross-level route.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "AITestSupport.h"
+#include "ai/path/AIPathSearch.h"
+#include "foundation/HvGeometry2D.h"
+#include "world/HvPathPoint.h"
+#include "world/HvSimLevel.h"
+#include "world/HvTransitionLine.h"
+
+using namespace aitest;
+
+namespace {
+
+// Walls as 2-D segments; sight is blocked by any wall the segment crosses.
+struct Wall {
+    HvVector2 a, b;
+};
+std::vector<Wall>& Walls()
+{
+    static std::vector<Wall> w;
+    return w;
+}
+bool WallSight(HvSimLevel*, const HvVector3& a, const HvVector3& b)
+{
+    for (const Wall& w : Walls())
+        if (SegmentsIntersect2D(HvVector2(a.x, a.y), HvVector2(b.x, b.y), w.a, w.b) != 0) return false;
+    return true;
+}
+
+std::vector<HvVector3> Route(AIBehaviorStack* s)
+{
+    std::vector<HvVector3> r;
+    for (AIBehavior* b = s ? s->Head() : nullptr; b; b = b->next) r.push_back(static_cast<LocationBehavior*>(b)->target);
+    return r;
+}
+
+void Link(HvSimLevel& level, int32_t i, int32_t j)
+{
+    const HvVector3 a = level.pathPoints[i].position, b = level.pathPoints[j].position;
+    const float d = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    level.pathPoints[i].AddLink(j, d);
+    level.pathPoints[j].AddLink(i, d);
+}
+
+struct Outcome {
+    bool ok = false;
+    int steps = 0;
+    std::vector<HvVector3> route;
+    float length = 0.0f;
+};
+
+Outcome Search(HvSimLevel& level, HvVector3 from, HvVector3 to, bool literal = false, int32_t budget = 50)
+{
+    AIPathSearch search;
+    search.SetSightTest(&WallSight);
+    search.SetLiteralScan(literal);
+    search.Reset();
+    HvSimLevel* goalLevel = &level;
+    Outcome o;
+    if (!search.Start(from, to, &level, goalLevel)) return o;
+    for (o.steps = 1; o.steps < 100000; ++o.steps) {
+        bool done = false;
+        if (!search.Step(budget, done)) break;
+        if (done) {
+            o.ok = true;
+            o.route = Route(search.GetStack(0));
+            o.length = search.GetPathLength();
+            break;
+        }
+    }
+    search.Reset();
+    return o;
+}
+
+class PathTest : public ::testing::Test {
+protected:
+    void SetUp() override { Walls().clear(); }
+    void TearDown() override { Walls().clear(); }
+    HvSimLevel level;
+};
+
+TEST_F(PathTest, StraightSightGivesStartAndGoal)
+{
+    level.AddPathPoint({5, 5, 0});
+    const Outcome o = Search(level, {0, 0, 0}, {3, 4, 0});
+    ASSERT_TRUE(o.ok);
+    EXPECT_EQ(o.steps, 1);
+    ASSERT_EQ(o.route.size(), 2u);
+    EXPECT_EQ(o.route[0].x, 0.0f);
+    EXPECT_EQ(o.route[1].y, 4.0f);
+    EXPECT_NEAR(o.length, 5.0f, 0.01f);
+}
+
+TEST_F(PathTest, RoundAWall)
+{
+    // A wall between start and goal, open at its top end; points 0 and 1
+    // lead round it, point 2 is a dead end.
+    Walls().push_back({{5, -10}, {5, 10}});
+    level.AddPathPoint({4, 11, 0});
+    level.AddPathPoint({6, 11, 0});
+    level.AddPathPoint({2, -5, 0});
+    Link(level, 0, 1);
+    Link(level, 0, 2);
+    const Outcome o = Search(level, {0, 0, 0}, {10, 0, 0});
+    ASSERT_TRUE(o.ok);
+    ASSERT_EQ(o.route.size(), 4u);
+    EXPECT_EQ(o.route[1].x, 4.0f);
+    EXPECT_EQ(o.route[2].x, 6.0f);
+    EXPECT_EQ(o.route[3].x, 10.0f);
+}
+
+TEST_F(PathTest, NoRoute)
+{
+    // Nothing in sight of the start: no open point at the first scan.
+    Walls().push_back({{1, -10}, {1, 10}});
+    for (int i = 0; i < 5; ++i) level.AddPathPoint({3, float(i), 0});
+    EXPECT_FALSE(Search(level, {0, 0, 0}, {5, 0, 0}).ok);
+    // Points in sight of the start but none with sight of the goal.
+    Walls().push_back({{4, -10}, {4, 10}});
+    Walls().erase(Walls().begin());
+    EXPECT_FALSE(Search(level, {0, 0, 0}, {5, 0, 0}).ok);
+}
+
+TEST_F(PathTest, EqualCostsGoToTheLowerIndex)
+{
+    // Two mirror-image ways round a wall; both seeds cost the same.
+    Walls().push_back({{5, -3}, {5, 3}});
+    level.AddPathPoint({5, 4, 0});
+    level.AddPathPoint({5, -4, 0});
+    Outcome o = Search(level, {0, 0, 0}, {10, 0, 0});
+    ASSERT_TRUE(o.ok);
+    ASSERT_EQ(o.route.size(), 3u);
+    EXPECT_EQ(o.route[1].y, 4.0f);
+    // Swap the points: the other one now wins.
+    std::swap(level.pathPoints[0].position, level.pathPoints[1].position);
+    o = Search(level, {0, 0, 0}, {10, 0, 0});
+    ASSERT_TRUE(o.ok);
+    EXPECT_EQ(o.route[1].y, -4.0f);
+}
+
+TEST_F(PathTest, SeedingSpreadsOverSteps)
+{
+    // No point in sight of the start: seeding alone, then the failing scan.
+    Walls().push_back({{-2, -1000}, {-2, 1000}});
+    for (int i = 0; i < 2000; ++i) level.AddPathPoint({float(i % 40), float(i / 40), 0});
+    // A step seeds while the units used do not exceed 50: 51 units of 8
+    // points, 408 points. Four steps seed 1,632; the fifth seeds the other
+    // 368 and fails with budget left.
+    const Outcome o = Search(level, {-5, 0, 0}, {100, 0, 0});
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.steps, 5);
+}
+
+TEST_F(PathTest, HeapExpandsInTheScanOrderOnRandomGraphs)
+{
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<float> coord(0.0f, 100.0f);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        HvSimLevel g;
+        Walls().clear();
+        for (int w = 0; w < 12; ++w) Walls().push_back({{coord(rng), coord(rng)}, {coord(rng), coord(rng)}});
+        const int n = 30 + round * 5;
+        for (int i = 0; i < n; ++i) {
+            // Points on a coarse grid give many equal costs.
+            g.AddPathPoint({std::floor(coord(rng) / 10) * 10, std::floor(coord(rng) / 10) * 10, 0});
+        }
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const int j = int(rng() % uint32_t(n));
+                if (j != i && WallSight(&g, g.pathPoints[i].position, g.pathPoints[j].position)) Link(g, i, j);
+            }
+        const HvVector3 from(coord(rng), coord(rng), 0), to(coord(rng), coord(rng), 0);
+        const Outcome heap = Search(g, from, to, false, 1 << 20);
+        const Outcome scan = Search(g, from, to, true, 1 << 20);
+        ASSERT_EQ(heap.ok, scan.ok);
+        ASSERT_EQ(heap.route.size(), scan.route.size());
+        for (size_t k = 0; k < heap.route.size(); ++k) {
+            EXPECT_EQ(heap.route[k].x, scan.route[k].x);
+            EXPECT_EQ(heap.route[k].y, scan.route[k].y);
+        }
+        EXPECT_EQ(heap.length, scan.length);
+    }
+}
+
+TEST_F(PathTest, RecordsGoBackWhenASearchIsDropped)
+{
+    Walls().push_back({{5, -10}, {5, 10}});
+    level.AddPathPoint({4, 11, 0});
+    {
+        AIPathSearch search;
+        search.SetSightTest(&WallSight);
+        HvSimLevel* goal = &level;
+        ASSERT_TRUE(search.Start({0, 0, 0}, {10, 0, 0}, &level, goal));
+        bool done = false;
+        search.Step(50, done);
+        EXPECT_GT(level.pathPoints[0].records.Count(), 0);
+    }
+    EXPECT_EQ(level.pathPoints[0].records.Count(), 0);
+}
+
+TEST(PathLines, SteepPenalty)
+{
+    HvSimLevel a, b;
+    a.AddPathPoint({0, 0, 0});
+    b.AddPathPoint({0, 0, 3});
+    HvTransitionLine line;
+    line.levelA = &a;
+    line.levelB = &b;
+    line.sideIndexA = 0;
+    line.sideIndexB = 0;
+    EXPECT_FLOAT_EQ(AIPathSearch::LinePenalty(line), 1006.0f);
+    b.pathPoints[0].position.z = 300.0f;
+    EXPECT_FLOAT_EQ(AIPathSearch::LinePenalty(line), 850.0f);
+    b.pathPoints[0].position.z = 0.5f;
+    EXPECT_FLOAT_EQ(AIPathSearch::LinePenalty(line), 0.0f);
+    line.sideIndexB = -1;
+    b.pathPoints[0].position.z = 3.0f;
+    EXPECT_FLOAT_EQ(AIPathSearch::LinePenalty(line), 0.0f);
+}
+
+} // namespace
