@@ -10,6 +10,7 @@
 #include "foundation/HvGeometry2D.h"
 #include "world/HvPathPoint.h"
 #include "world/HvSimLevel.h"
+#include "world/HvSimScene.h"
 #include "world/HvTransitionLine.h"
 
 using namespace aitest;
@@ -222,6 +223,95 @@ TEST(PathLines, SteepPenalty)
     line.sideIndexB = -1;
     b.pathPoints[0].position.z = 3.0f;
     EXPECT_FLOAT_EQ(AIPathSearch::LinePenalty(line), 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// Four levels in a row along x, joined by lines at x = 10, 20 and 30; the
+// middle levels hold routes from one line to the other through a point off
+// the straight way.
+class CrossLevelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Walls().clear();
+        HvSimScene::SetGlobal(&scene);
+        for (int k = 0; k < 3; ++k) {
+            const float x = 10.0f * float(k + 1);
+            HvSimLevel& a = levels[k];
+            HvSimLevel& b = levels[k + 1];
+            a.AddPathPoint({x - 1, 1, 0});
+            b.AddPathPoint({x + 1, 1, 0});
+            auto* line = new HvTransitionLine(HvVector2(x, 0), HvVector2(x, 2));
+            line->levelA = &a;
+            line->levelB = &b;
+            line->floorHeightA = 0.0f;
+            line->sideIndexA = a.pathPoints.Count() - 1;
+            line->sideIndexB = b.pathPoints.Count() - 1;
+            scene.AddTransitionLine(line);
+        }
+        for (int k = 1; k <= 2; ++k) {
+            HvSimLevel& m = levels[k];
+            m.AddPathPoint({10.0f * float(k) + 5, 5, 0}); // index 2: the detour point
+            // Level k's lines: [line k-1, line k]; points 0 and 1 serve them.
+            const int32_t r = m.routes.AddRoute();
+            m.routes.SetRoutePointCount(r, 3);
+            m.routes.SetRoutePoint(r, 0, 0);
+            m.routes.SetRoutePoint(r, 1, 2);
+            m.routes.SetRoutePoint(r, 2, 1);
+            m.routes.SetRouteCost(r, 12.0f);
+            m.routes.SetRouteLines(r, 0, 1);
+        }
+    }
+    void TearDown() override { HvSimScene::SetGlobal(nullptr); }
+
+    HvSimLevel levels[4];
+    HvSimScene scene;
+};
+
+TEST_F(CrossLevelTest, ThreeLineRouteWithTheMiddleLevelsInWalkingOrder)
+{
+    AIPathSearch search;
+    search.SetSightTest(&WallSight);
+    search.Reset();
+    HvSimLevel* goalLevel = &levels[3];
+    ASSERT_TRUE(search.Start({2, 1, 0}, {38, 1, 0}, &levels[0], goalLevel));
+    bool done = false;
+    ASSERT_TRUE(search.Step(50, done));
+    ASSERT_TRUE(done);
+    ASSERT_EQ(search.GetRouteLength(), 3);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(search.GetRouteLine(k), scene.transitionLines[k]);
+    const auto s0 = Route(search.GetStack(0)), s1 = Route(search.GetStack(1)), s2 = Route(search.GetStack(2));
+    ASSERT_EQ(s0.size(), 2u);
+    EXPECT_EQ(s0[1].x, 9.0f);
+    const float middle[] = {11, 15, 19, 21, 25, 29};
+    ASSERT_EQ(s1.size(), 6u);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(s1[size_t(k)].x, middle[k]) << k;
+    EXPECT_EQ(s1[1].y, 5.0f);
+    ASSERT_EQ(s2.size(), 2u);
+    EXPECT_EQ(s2[0].x, 31.0f);
+    EXPECT_EQ(s2[1].x, 38.0f);
+    // Line 0's start cost (its midpoint to start and goal), then two hops of
+    // the midpoint distance and the table cost, then both legs.
+    EXPECT_NEAR(search.GetPathLength(), 8.0f + 28.0f + 2 * (10.0f + 12.0f) + 7.0f + 7.0f, 0.05f);
+    search.Reset();
+}
+
+TEST_F(CrossLevelTest, LinesAtOnePlaceAreNeverJoined)
+{
+    // Move line 1 to within 0.5 of line 0: the table's join is refused and
+    // the goal cannot be reached.
+    scene.transitionLines[1]->SetEndPoints(HvVector2(10.25f, 0), HvVector2(10.25f, 2));
+    scene.transitionLines[1]->floorHeightA = 0.0f;
+    AIPathSearch search;
+    search.SetSightTest(&WallSight);
+    HvSimLevel* goalLevel = &levels[3];
+    ASSERT_TRUE(search.Start({2, 1, 0}, {38, 1, 0}, &levels[0], goalLevel));
+    bool done = false;
+    EXPECT_FALSE(search.Step(50, done));
+    search.Reset();
 }
 
 } // namespace
