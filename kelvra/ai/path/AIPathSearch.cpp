@@ -402,9 +402,7 @@ bool AIPathSearch::FindTransitionRoute()
             int32_t first = -1, second = -1;
             float routeCost = 0.0f;
             if (!table.GetRouteLines(r, first, second) || !table.GetRouteCost(r, routeCost)) continue;
-            auto lineAt = [&](int32_t i) {
-                return i >= 0 && i < current->transitionLines.Count() ? current->transitionLines[i] : nullptr;
-            };
+            auto lineAt = [&](int32_t i) { return scene->GetTransitionLine(i); };
             HvTransitionLine* a = lineAt(first);
             HvTransitionLine* b = lineAt(second);
             HvTransitionLine* other = a == line ? b : (b == line ? a : nullptr);
@@ -421,6 +419,7 @@ bool AIPathSearch::FindTransitionRoute()
 
 void AIPathSearch::BuildMiddleStack()
 {
+    HvSimScene* scene = HvSimScene::Get();
     HvSimLevel* level = goalLevel_;
     for (int32_t i = int32_t(route_.size()) - 1; i >= 1; --i) {
         HvTransitionLine* li = route_[size_t(i)];
@@ -431,9 +430,7 @@ void AIPathSearch::BuildMiddleStack()
         for (int32_t r = 0; r < table.Count(); ++r) {
             int32_t first = -1, second = -1;
             if (!table.GetRouteLines(r, first, second)) continue;
-            auto lineAt = [&](int32_t k) {
-                return k >= 0 && k < level->transitionLines.Count() ? level->transitionLines[k] : nullptr;
-            };
+            auto lineAt = [&](int32_t k) { return scene ? scene->GetTransitionLine(k) : nullptr; };
             HvTransitionLine* a = lineAt(first);
             HvTransitionLine* b = lineAt(second);
             const bool forward = a == li && b == lp;

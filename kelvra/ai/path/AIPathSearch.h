@@ -12,6 +12,9 @@
 // from a binary heap. Its budget therefore counts work done, not points
 // scanned: see kSeedPointsPerUnit and kExpansionUnits.
 //
+// A level's route table names its lines by their index in the scene, as the
+// world builds it.
+//
 // Calling order: Reset, Start, Step until it fails or sets done, take the
 // stacks, Reset. The per-point records live in the world's path points, keyed
 // by the search id; Reset and the destructor give them back.

@@ -255,14 +255,15 @@ protected:
         for (int k = 1; k <= 2; ++k) {
             HvSimLevel& m = levels[k];
             m.AddPathPoint({10.0f * float(k) + 5, 5, 0}); // index 2: the detour point
-            // Level k's lines: [line k-1, line k]; points 0 and 1 serve them.
+            // Level k's lines are lines k-1 and k (the table names them by
+            // their scene index); points 0 and 1 serve them.
             const int32_t r = m.routes.AddRoute();
             m.routes.SetRoutePointCount(r, 3);
             m.routes.SetRoutePoint(r, 0, 0);
             m.routes.SetRoutePoint(r, 1, 2);
             m.routes.SetRoutePoint(r, 2, 1);
             m.routes.SetRouteCost(r, 12.0f);
-            m.routes.SetRouteLines(r, 0, 1);
+            m.routes.SetRouteLines(r, k - 1, k);
         }
     }
     void TearDown() override { HvSimScene::SetGlobal(nullptr); }
