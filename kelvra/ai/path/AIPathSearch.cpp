@@ -132,6 +132,7 @@ bool AIPathSearch::Start(const HvVector3& start, const HvVector3& goal, HvSimLev
     pathLength_ = 0.0f;
     seedIndex_ = 0;
     expansions_ = 0;
+    expansionCredit_ = 0;
     searchId_ = scene ? int32_t(++scene->searchSerialB & 0x7FFFFFFF) : 1;
     if (!goalLevel && scene) goalLevel = scene->FindLevelAtPoint(goal);
     if (!goalLevel) {
@@ -271,7 +272,10 @@ bool AIPathSearch::LevelSearch(int32_t& budget, bool& done, const HvVector3& fro
             PathFindingData* b = records_[size_t(best)];
             b->closed = 1;
             ++expansions_;
-            budget -= kExpansionUnits;
+            if (++expansionCredit_ == kExpansionsPerUnit) {
+                expansionCredit_ = 0;
+                --budget;
+            }
             if (b->previous < -1 || b->previous >= n) {
                 HvLog::Line("PATHFINDER ERROR: Could not find pathPoint ", b->previous, " in level ", level->name);
                 return false;

@@ -10,7 +10,7 @@
 // The point search expands the open point of smallest g + h, ties to the
 // lowest point index, exactly as a scan of every point would, but takes it
 // from a binary heap. Its budget therefore counts work done, not points
-// scanned: see kSeedPointsPerUnit and kExpansionUnits.
+// scanned: see kSeedPointsPerUnit and kExpansionsPerUnit.
 //
 // A level's route table names its lines by their index in the scene, as the
 // world builds it.
@@ -34,13 +34,16 @@ struct PathFindingData;
 
 class AIPathSearch {
 public:
-    // Work units of the budget. Seeding (a straight-path test from the start
-    // to each point of the level) costs one unit per kSeedPointsPerUnit
-    // points; each expansion (take the best open point, test its sight of the
-    // goal, relax its links) costs kExpansionUnits. A step expands at least
-    // one point once seeding is over.
+    // Work units of the budget. A scan of every point per expansion made a
+    // 200-point search take about 100 steps of 50; with the heap a unit is
+    // about the same work whatever the level's size: seeding (a straight-path
+    // test from the start to each point) costs one unit per
+    // kSeedPointsPerUnit points, and expanding (take the best open point,
+    // test its sight of the goal, relax its links) one unit per
+    // kExpansionsPerUnit points. So a 200-point level completes in two or
+    // three steps of 50. A step expands at least one point once seeding is over.
     static constexpr int32_t kSeedPointsPerUnit = 8;
-    static constexpr int32_t kExpansionUnits = 1;
+    static constexpr int32_t kExpansionsPerUnit = 4;
 
     // The straight-path test the search asks: true when a walker gets from a
     // to b on the level without leaving it. Tests may give their own.
@@ -112,6 +115,7 @@ private:
     SightTest sight_;
     bool literalScan_ = false;
     int32_t expansions_ = 0;
+    int32_t expansionCredit_ = 0; // expansions not yet charged to a unit
     // The records of the level being searched, by point index, and the open
     // points as (g + h, index) in a min-heap.
     HvSimLevel* recordsLevel_ = nullptr;
