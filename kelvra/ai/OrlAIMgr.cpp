@@ -50,7 +50,7 @@ int32_t OrlAIMgr::Initialize()
     return 0;
 }
 
-int32_t OrlAIMgr::CreateObjects()
+int32_t OrlAIMgr::CreatePools()
 {
     return RegisterBehaviourCreators();
 }

@@ -64,7 +64,7 @@ public:
     // 0 on success: the manager set-up, then the pools.
     virtual int32_t Initialize();
     // The third create hook: the behaviour creators with the class utilities.
-    int32_t CreateObjects() override;
+    int32_t CreatePools() override;
     static int32_t RegisterBehaviourCreators();
 
     void Update() override;

@@ -4,6 +4,9 @@
 
 #include "AITestSupport.h"
 #include "ai/controllers/AIControllers.h"
+#include "framework/HvClassUtils.h"
+#include "framework/OrlMessageMgr.h"
+#include "world/HvSimLevel.h"
 
 using namespace aitest;
 
@@ -277,6 +280,40 @@ TEST_F(ManagerTest, DamagedStatesFailTheLoadAndKeepNothing)
         EXPECT_TRUE(in.fail());
         EXPECT_EQ(mgr->GetCompanyCount(), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(AIManagerSetUp, InitializeMakesThePoolsAndRegistersTheBehaviours)
+{
+    OrlAIMgr* mgr = OrlAIMgr::GetInstance();
+    HvClassUtils* utils = HvClassUtils::GetInstance();
+    utils->Initialize(); // no behaviour creators
+    OrlMessageMgr::GetInstance(); // the router the manager's hooks go to
+    EXPECT_EQ(utils->Create(118), nullptr);
+    ASSERT_EQ(mgr->Initialize(), 0);
+    EXPECT_TRUE(mgr->HasPools());
+    EXPECT_EQ(mgr->LocationPool()->Name(), HvString("LocationBehavior"));
+    HvObject* delay = utils->Create(118);
+    ASSERT_NE(delay, nullptr);
+    EXPECT_EQ(delay->GetTypeId(), 118);
+    delay->Release();
+    // A pooled class comes from its pool through the class utilities too.
+    const int32_t free = mgr->LocationPool()->FreeCount();
+    HvObject* location = utils->Create(106);
+    EXPECT_EQ(mgr->LocationPool()->FreeCount(), free - 1);
+    location->Release();
+    EXPECT_EQ(mgr->LocationPool()->FreeCount(), free);
+}
+
+TEST(AIManagerSetUp, SynchronousPathTest)
+{
+    HvSimLevel level;
+    EXPECT_FALSE(OrlAIMgr::RunPathSearch(nullptr, {0, 0, 0}, {1, 0, 0}));
+    // No scene: the goal's level cannot be found.
+    EXPECT_FALSE(OrlAIMgr::RunPathSearch(&level, {0, 0, 0}, {1, 0, 0}));
 }
 
 } // namespace
