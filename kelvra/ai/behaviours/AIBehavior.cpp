@@ -66,16 +66,15 @@ void AIBehavior::UpdateSoldier(AISoldierController* controller, bool& done, AIBe
 
 int32_t AIBehavior::GetActivity()
 {
-    // Walk down the groups instead of recursing; each generic group on the
-    // way keeps what its head reports.
-    std::vector<AIBehavior*> groups;
+    // Walk down the groups instead of recursing, twice: once to find what the
+    // innermost head reports, once to store it in every group on the way.
+    auto descends = [](const AIBehavior* b) {
+        return b->IsGeneric() && b->subStack && b->subStack->Head() && !b->subStack->IsEmpty();
+    };
     AIBehavior* b = this;
-    while (b->IsGeneric() && b->subStack && !b->subStack->IsEmpty() && b->subStack->Head()) {
-        groups.push_back(b);
-        b = b->subStack->Head();
-    }
+    while (descends(b)) b = b->subStack->Head();
     const int32_t found = b->activity;
-    for (AIBehavior* g : groups) g->activity = found;
+    for (AIBehavior* g = this; descends(g); g = g->subStack->Head()) g->activity = found;
     return activity;
 }
 

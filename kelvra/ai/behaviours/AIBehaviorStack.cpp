@@ -151,7 +151,9 @@ bool AIBehaviorStack::Read(std::istream& in)
 
 bool AIBehaviorStack::Read(std::istream& in, AIBehaviorReadLimits& limits)
 {
-    head_ = tail_ = nullptr;
+    // Read is meant for new or cleared stacks; anything still held is ended
+    // rather than lost.
+    Clear();
     bool ok = true;
     AIBehavior* first = AIBehaviorChain::ReadClass(in, limits, ok);
     if (!ok) {

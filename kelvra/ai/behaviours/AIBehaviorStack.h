@@ -53,7 +53,8 @@ public:
     void UpdateVehicle(AIVehicleController* controller);
     void UpdateTeam(AIFireTeamController* controller);
 
-    // Replaces the list (expected empty) by the chain in the stream; false
+    // Replaces the list by the chain in the stream (what it held is ended
+    // first); false
     // with the stream's failbit set, and the list empty, on a bad chain.
     bool Read(std::istream& in);
     bool Read(std::istream& in, AIBehaviorReadLimits& limits);
