@@ -189,6 +189,30 @@ TEST_F(PathTest, HeapExpandsInTheScanOrderOnRandomGraphs)
     }
 }
 
+TEST_F(PathTest, StartRefusals)
+{
+    AIPathSearch search;
+    search.SetSightTest(&WallSight);
+    HvSimLevel* goal = &level;
+    EXPECT_FALSE(search.Start({0, 0, 0}, {1, 0, 0}, nullptr, goal)); // no start level
+    HvSimLevel* none = nullptr;
+    EXPECT_FALSE(search.Start({0, 0, 0}, {1, 0, 0}, &level, none)); // no scene to find the goal's level in
+    EXPECT_FALSE(search.IsRunning());
+    ASSERT_TRUE(search.Start({0, 0, 0}, {1, 0, 0}, &level, goal));
+    EXPECT_FALSE(search.Start({0, 0, 0}, {1, 0, 0}, &level, goal)); // already running
+    bool done = false;
+    EXPECT_TRUE(search.Step(50, done));
+    EXPECT_TRUE(done);
+    // Taken stacks belong to the caller.
+    AIBehaviorStack* taken = search.TakeStack0();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(search.GetStack(0), nullptr);
+    search.Reset();
+    EXPECT_FALSE(search.Step(50, done)); // not running
+    taken->Clear();
+    OrlAIMgr::GetInstance()->FreeStack(taken);
+}
+
 TEST_F(PathTest, RecordsGoBackWhenASearchIsDropped)
 {
     Walls().push_back({{5, -10}, {5, 10}});
