@@ -260,6 +260,7 @@ BOOL CClientApp::InitInstance()
 
     // 15. The update check is due unless "-nopatch" or NoAutoPatch says no.
     m_bUpdateCheckDue = commandLine_.find("-nopatch") == std::string::npos && noAutoPatch == 0;
+    if (m_bUpdateCheckDue) CheckForUpdate();
 
     // 16. The plug-in host.
     if (FAILED(CoCreateInstance(CLSID_Host, nullptr, kServerKinds, IID_IHost, reinterpret_cast<void**>(&m_pHost))) ||
