@@ -7,6 +7,7 @@
 #include "Brasswick/SafeFormat.h"
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoSupportedGames.h"
+#include "CommandLine.h"
 #include "Limner/Limner.h"
 #include "Ossary/OssaryModule.h"
 #include "SplashScreen.h"
@@ -343,6 +344,9 @@ void CClientApp::DeliverHandOffs(int timeoutMs)
 {
     if (!instance_) return;
     for (const std::string& line : instance_->Receive(timeoutMs)) {
+        // A password needs the account it belongs to: a line that carries
+        // "+pswd" without "+user" is refused.
+        if (!client::HandOffLineAcceptable(line)) continue;
         HWND bar = FindWindowA(kButtonBarClass, nullptr);
         if (!bar) continue; // no button bar yet: nothing is handed over
         // The text came with its zero, or gets one here.

@@ -21,18 +21,13 @@
 #include <vector>
 
 #include "Cenrick/ICoExtendedConfig.h"
+#include "CopyData.h"
 #include "Hearthen/IHost.h"
 #include "WorkerThread.h"
 #include "mfc/CString.h"
 #include "mfc/CWinThread.h"
 #include "shell/SingleInstance.h"
 
-constexpr UINT WM_COPYDATA = 0x004A;
-struct COPYDATASTRUCT {
-    ULONG_PTR dwData = 0;
-    DWORD cbData = 0;
-    void* lpData = nullptr;
-};
 
 // The games catalogue download (the configuration component's games object).
 class CConfigDownloadThread : public CWorkerThread {

@@ -21,6 +21,7 @@
 
 #include "DialogStatusWait.h"
 #include "Limner/VoDialog.h"
+#include "SharedHome.h"
 #include "Signing.h"
 #include "SplashScreen.h"
 #include "registry/Registry.h"
@@ -131,11 +132,6 @@ struct KeepFolder {
     }
 };
 
-std::string SharedHome()
-{
-    static testsupport::TempHome home("corvane-client-start");
-    return home.path;
-}
 
 void CleanHome()
 {
@@ -326,6 +322,9 @@ TEST(ClientAppHandOffTest, ASecondStartHandsItsCommandLineToTheButtonBar)
     EXPECT_TRUE(second.m_bHandedOff);
     CClientApp tooLong(exe, std::string(1100, 'x'));
     EXPECT_TRUE(tooLong.InitInstance());
+    // A password without the account it belongs to is not passed on.
+    CClientApp passwordAlone(exe, "C:\\Games\\Vantor.exe +pswd guess");
+    EXPECT_TRUE(passwordAlone.InitInstance());
     first.DeliverHandOffs(200);
     EXPECT_EQ(received, (std::vector<std::string>{std::string("C:\\Games\\Vantor.exe +user bob") + '\0'}));
     DestroyWindow(bar);
