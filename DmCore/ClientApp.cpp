@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Brasswick/SafeFormat.h"
+#include "Brasswick/SoundEvents.h"
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoSupportedGames.h"
 #include "CommandLine.h"
@@ -12,6 +13,7 @@
 #include "Ossary/OssaryModule.h"
 #include "SplashScreen.h"
 #include "VantorResources.h"
+#include "client/CTqNet.h"
 #include "core/PathMapper.h"
 #include "registry/Registry.h"
 #include "time/Time.h"
@@ -273,11 +275,19 @@ BOOL CClientApp::InitInstance()
 
     // 17. The games catalogue, in the background.
     StartConfigDownload();
+
+    // 18. The main window: its initialisation runs the whole login cycle, so
+    // this returns when the user quits; its answer is not looked at.
+    if (m_pfnCreateMainWindow) m_pfnCreateMainWindow(*this);
     return TRUE;
 }
 
 int CClientApp::ExitInstance()
 {
+    // Out of the service: every connection closed, no listener left running.
+    // (A session that never used the network has no facade to release.)
+    if (CTqNet* net = CTqNet::Current()) net->ReleaseItf();
+    StopPlayingSoundEvent();
     LimnerCleanup(GetModuleHandleA(nullptr));
     if (m_pHost) {
         m_pHost->Release();

@@ -75,6 +75,9 @@ public:
 
     // Ends the program at once (the C library's exit; tests put in their own).
     void (*m_pfnEndProgram)(int) = &std::exit;
+    // Start-up's last step, the main window (the program sets it; without
+    // one, start-up ends after the catalogue download has started).
+    bool (*m_pfnCreateMainWindow)(CClientApp& app) = nullptr;
     // Told of the update check's wait window once it is up (tests look at it).
     std::function<void(HWND)> m_onWaitWindow;
 

@@ -28,6 +28,7 @@
 #include "testsupport/LoopbackHttp.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/WindowDriver.h"
+#include "client/CTqNet.h"
 #include "ui/Controls.h"
 
 namespace {
@@ -270,6 +271,36 @@ TEST(ClientAppSplashTest, AMissingSplashKeyShowsTheSplashAndWritesOne)
     driver.OnModal([&](HWND box) { driver.Click(driver.Find(box, IDOK)); });
     app.WaitConfigDownload();
     app.ExitInstance();
+    CoUninitialize();
+}
+
+TEST(ClientAppExitTest, ShutdownLogsOutOfTheServiceAndStartUpEndsWithTheMainWindow)
+{
+    SharedHome();
+    KeepFolder folder;
+    testsupport::TempFolder program;
+    RegisterServer(VANTOR_CENRICK);
+    RegisterServer(VANTOR_HEARTHEN);
+    CleanHome();
+    fs::copy(kSample + "/dmtoolbar.xml", program.path + "/dmtoolbar.xml");
+    std::ofstream(program.path + "/core_english.xml") << Language("english", "English", "en");
+    testsupport::WindowDriver driver;
+    driver.OnModal([&](HWND box) { driver.Click(driver.Find(box, IDOK)); });
+    CClientApp app(WindowsForm(program.path) + "\\Vantor.exe", "Vantor.exe -nopatch");
+    static CClientApp* made = nullptr;
+    made = nullptr;
+    app.m_pfnCreateMainWindow = [](CClientApp& a) {
+        made = &a;
+        return true;
+    };
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(made, &app); // the last step, with everything before it done
+    EXPECT_NE(app.m_pHost, nullptr);
+    TqNetInstance()->SetLoggedIn(true);
+    app.WaitConfigDownload();
+    app.ExitInstance();
+    EXPECT_FALSE(CTqNet::Current()->IsLoggedIn());
+    EXPECT_EQ(app.m_pHost, nullptr);
     CoUninitialize();
 }
 

@@ -83,7 +83,8 @@ protected:
 <section id="General"><entry id="AppName"><en>Vantor</en></entry></section></stringtable></languagefile>)";
         ASSERT_NE(LimnerStringTableInit((folder_.path + "/core_english.xml").c_str(), nullptr), 0);
         GetTranslator(nullptr)->SetLanguage("English");
-        ASSERT_EQ(CoCreateInstance(CLSID_Host, nullptr, CLSCTX_INPROC_SERVER, IID_IHost, reinterpret_cast<void**>(&host_)),
+        ASSERT_EQ(CoCreateInstance(CLSID_Host, nullptr, CLSCTX_INPROC_SERVER, IID_IHost,
+                                   reinterpret_cast<void**>(&host_)),
                   S_OK);
         current_ = this;
         main_ = CreateHeadlessWindow(&MainProc, "main");
@@ -162,7 +163,8 @@ protected:
                 ++current_->loaded_;
                 return t.OnPluginLoaded(w, l);
             }
-            if (m == WM_APP_RUN_COMMAND_LINE) return t.OnProcessCommandLine(static_cast<int>(w), reinterpret_cast<const char*>(l));
+            if (m == WM_APP_RUN_COMMAND_LINE)
+                return t.OnProcessCommandLine(static_cast<int>(w), reinterpret_cast<const char*>(l));
             if (m == WM_COPYDATA) {
                 t.OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(l));
                 return TRUE;
