@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ClientApp.h"
+#include "ui/Display.h"
 
 #if __has_include("DialogMain.h")
 #include "DialogMain.h"
@@ -49,17 +50,25 @@ int main(int argc, char** argv)
     std::string commandLine = "\"" + host + "\"";
     for (const std::string& a : arguments) commandLine += " " + Quoted(a);
 
+    // With a display, the windows are shown from this thread (every SDL call
+    // is made here); headless, nothing is shown.
+    ui::StartDisplay();
     CClientApp app(windows, commandLine);
     app.SetArguments(arguments);
 #ifdef VANTOR_HAS_MAIN_WINDOW
     app.m_pfnCreateMainWindow = &CreateMainWindow;
 #endif
-    if (!app.InitInstance()) return app.ExitInstance();
-    if (app.m_bHandedOff || !app.m_pfnCreateMainWindow) {
+    int code = 0;
+    if (!app.InitInstance()) {
+        code = app.ExitInstance();
+    } else if (app.m_bHandedOff || !app.m_pfnCreateMainWindow) {
         if (!app.m_bHandedOff) std::fprintf(stderr, "Vantor: this build has no main window yet; start-up ended.\n");
         app.WaitConfigDownload();
-        return app.ExitInstance();
+        code = app.ExitInstance();
+    } else {
+        // The main window has run the login cycle and posted the quit message.
+        code = app.Run();
     }
-    // The main window has run the login cycle and posted the quit message.
-    return app.Run();
+    ui::StopDisplay();
+    return code;
 }
