@@ -397,6 +397,8 @@ struct UpdateCase {
 
 int g_ended = -1;
 
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
+
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
