@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Cenrick/ICoAppInfo.h"
+#include "Cenrick/ICoExtendedConfig.h"
 #include "Limner/Limner.h"
 #include "PluginList.h"
 #include "SharedHome.h"
@@ -289,6 +290,44 @@ TEST_F(PluginTableTest, TheLoaderCreatesShowsAndDeliversTheArgumentsInOrder)
 
     tables_->Shutdown();
     EXPECT_NE(PluginLog().find("F:disconnected;F:released;"), std::string::npos);
+}
+
+TEST_F(PluginTableTest, TheAutomaticStartQueuesTheListedPluginsBeforeTheLoaderRuns)
+{
+    SetCurrentUser("carol");
+    ICoAppInfo* app = nullptr;
+    ICoExtendedConfig* config = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo,
+                               reinterpret_cast<void**>(&app)),
+              S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_CoExtendedConfig, nullptr, CLSCTX_INPROC_SERVER, IID_ICoExtendedConfig,
+                               reinterpret_cast<void**>(&config)),
+              S_OK);
+    BSTR file = nullptr;
+    app->GetCurrentUserConfigFile(&file);
+    auto text = [](const char* t) { return com::AllocBstrFromAnsi(t); };
+    BSTR profile = text("Profile"), launch = text("LaunchPluginsOnStart"), run = text("RunPlugins"),
+         lobbyKey = text(kLobby), friendsKey = text(kFriends), one = text("1"), empty = text("");
+    config->SetConfigLongEx(file, profile, launch, 1);
+    config->SetConfigStringEx(file, run, lobbyKey, one);
+    config->SetConfigStringEx(file, run, friendsKey, empty); // an empty value does not count
+    for (BSTR b : {file, profile, launch, run, lobbyKey, friendsKey, one, empty}) SysFreeString(b);
+    config->Release();
+    app->Release();
+
+    WriteList(Plugin("f", "Friends", kFriends) + Plugin("l", "Lobby", kLobby));
+    ASSERT_EQ(tables_->BuildPluginTable(), 1);
+    EXPECT_EQ(CPluginTables::QueuedLoads(), 1u);
+    EXPECT_TRUE(tables_->PluginLoading());
+    EXPECT_EQ(tray_, (std::vector<std::string>{"start"}));
+    PluginLog();
+    tables_->StartLoaderThread(); // the queued record wakes the loader at once
+    WaitLoaded(1);
+    EXPECT_TRUE(tables_->PluginByClsid(kLobby)->m_bCreated);
+    EXPECT_FALSE(tables_->PluginByClsid(kFriends)->m_bCreated);
+    EXPECT_EQ(PluginLog().find("F:"), std::string::npos);
+    tables_->Shutdown();
+    SetCurrentUser("");
 }
 
 TEST_F(PluginTableTest, AccountSwitches)
