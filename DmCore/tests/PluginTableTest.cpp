@@ -61,12 +61,19 @@ std::string PluginLog()
     return text;
 }
 
-// Where each marker first appears in the log, in the order given; npos for a missing one.
-std::vector<size_t> Positions(const std::string& log, const std::vector<std::string>& markers)
+// Whether the log's entries (separated by ';') hold the given ones in this
+// order, other entries between them allowed (the loader thread and the
+// window thread log at the same time).
+bool InOrder(const std::string& log, const std::vector<std::string>& wanted)
 {
-    std::vector<size_t> at;
-    for (const std::string& m : markers) at.push_back(log.find(m));
-    return at;
+    size_t next = 0, from = 0;
+    while (next < wanted.size() && from < log.size()) {
+        const size_t end = log.find(';', from);
+        if (log.substr(from, end - from) == wanted[next]) ++next;
+        if (end == std::string::npos) break;
+        from = end + 1;
+    }
+    return next == wanted.size();
 }
 
 class PluginTableTest : public ::testing::Test {
@@ -246,13 +253,11 @@ TEST_F(PluginTableTest, TheLoaderCreatesShowsAndDeliversTheArgumentsInOrder)
     EXPECT_TRUE(tables_->PendingArguments().empty());
     EXPECT_TRUE(lobby->m_bCreated);
     const std::string log = PluginLog();
-    // Created on the loader thread in queue order; each shown, then its text;
-    // the lobby's follow-up event because friends came with it.
-    const std::vector<std::string> order = {"F:created;F:connected;", "created;connected;", "F:9;", "F:14();",
-                                            "20;", "14(+sg \"Kelvra\");"};
-    const std::vector<size_t> at = Positions(log, order);
-    for (size_t i = 0; i < at.size(); ++i) ASSERT_NE(at[i], std::string::npos) << order[i] << " in " << log;
-    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << log;
+    // Created on the loader thread in queue order; each shown, then given its
+    // text; the lobby's follow-up event because friends came with it.
+    EXPECT_TRUE(InOrder(log, {"F:created", "F:connected", "created", "connected"})) << log;
+    EXPECT_TRUE(InOrder(log, {"F:connected", "F:9", "F:14()"})) << log;
+    EXPECT_TRUE(InOrder(log, {"connected", "9", "20", "14(+sg \"Kelvra\")"})) << log;
 
     // The same line from a second instance: both run, so the texts go at once, no follow-up.
     const std::string line = "\"C:\\Games\\Vantor.exe\" -f -l +sg \"Kelvra\"";
