@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "Brasswick/SafeFormat.h"
+#include "Brasswick/SoundEvents.h"
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoSupportedGames.h"
+#include "CommandLine.h"
 #include "Limner/Limner.h"
 #include "Ossary/OssaryModule.h"
 #include "SplashScreen.h"
 #include "VantorResources.h"
+#include "client/CTqNet.h"
 #include "core/PathMapper.h"
 #include "registry/Registry.h"
 #include "time/Time.h"
@@ -260,6 +263,7 @@ BOOL CClientApp::InitInstance()
 
     // 15. The update check is due unless "-nopatch" or NoAutoPatch says no.
     m_bUpdateCheckDue = commandLine_.find("-nopatch") == std::string::npos && noAutoPatch == 0;
+    if (m_bUpdateCheckDue) CheckForUpdate();
 
     // 16. The plug-in host.
     if (FAILED(CoCreateInstance(CLSID_Host, nullptr, kServerKinds, IID_IHost, reinterpret_cast<void**>(&m_pHost))) ||
@@ -271,11 +275,19 @@ BOOL CClientApp::InitInstance()
 
     // 17. The games catalogue, in the background.
     StartConfigDownload();
+
+    // 18. The main window: its initialisation runs the whole login cycle, so
+    // this returns when the user quits; its answer is not looked at.
+    if (m_pfnCreateMainWindow) m_pfnCreateMainWindow(*this);
     return TRUE;
 }
 
 int CClientApp::ExitInstance()
 {
+    // Out of the service: every connection closed, no listener left running.
+    // (A session that never used the network has no facade to release.)
+    if (CTqNet* net = CTqNet::Current()) net->ReleaseItf();
+    StopPlayingSoundEvent();
     LimnerCleanup(GetModuleHandleA(nullptr));
     if (m_pHost) {
         m_pHost->Release();
@@ -342,6 +354,9 @@ void CClientApp::DeliverHandOffs(int timeoutMs)
 {
     if (!instance_) return;
     for (const std::string& line : instance_->Receive(timeoutMs)) {
+        // A password needs the account it belongs to: a line that carries
+        // "+pswd" without "+user" is refused.
+        if (!client::HandOffLineAcceptable(line)) continue;
         HWND bar = FindWindowA(kButtonBarClass, nullptr);
         if (!bar) continue; // no button bar yet: nothing is handed over
         // The text came with its zero, or gets one here.

@@ -14,22 +14,20 @@
 // zero; a longer one is not handed over.
 #pragma once
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Cenrick/ICoExtendedConfig.h"
+#include "CopyData.h"
 #include "Hearthen/IHost.h"
 #include "WorkerThread.h"
 #include "mfc/CString.h"
 #include "mfc/CWinThread.h"
 #include "shell/SingleInstance.h"
 
-constexpr UINT WM_COPYDATA = 0x004A;
-struct COPYDATASTRUCT {
-    ULONG_PTR dwData = 0;
-    DWORD cbData = 0;
-    void* lpData = nullptr;
-};
 
 // The games catalogue download (the configuration component's games object).
 class CConfigDownloadThread : public CWorkerThread {
@@ -45,6 +43,9 @@ public:
     static constexpr const char* kButtonBarClass = "DmButtonbar v4";
     static constexpr const char* kMachineKey = "SOFTWARE\\Oberane\\Tessary\\";
     static constexpr const char* kProductId = "TqCLIENT1.0";
+    // The patcher's registration (machine-wide) and its answer (per user).
+    static constexpr const char* kPatcherKey = "SOFTWARE\\Oberane\\DadeVAZuzud\\";
+    static constexpr DWORD kUpdatePending = 1638;
 
     // The program's path in Windows form (its folder holds "dmtoolbar.xml",
     // "images\" and the language tables) and its command line.
@@ -61,6 +62,24 @@ public:
     bool WaitConfigDownload();
     // Passes the command lines handed over by later instances to the button bar.
     void DeliverHandOffs(int timeoutMs = 0);
+
+    // Start-up's step 15 (UpdateCheck.cpp): may end the program through
+    // m_pfnEndProgram when an update is pending and not taken.
+    void CheckForUpdate();
+    // The program's arguments after its own name, as the system gave them;
+    // without them the command line is split the C runtime's way.
+    void SetArguments(std::vector<std::string> arguments);
+    std::vector<std::string> Arguments() const;
+    // What stands for administrator rights: the install folder can be written.
+    bool CanWriteInstallFolder() const;
+
+    // Ends the program at once (the C library's exit; tests put in their own).
+    void (*m_pfnEndProgram)(int) = &std::exit;
+    // Start-up's last step, the main window (the program sets it; without
+    // one, start-up ends after the catalogue download has started).
+    bool (*m_pfnCreateMainWindow)(CClientApp& app) = nullptr;
+    // Told of the update check's wait window once it is up (tests look at it).
+    std::function<void(HWND)> m_onWaitWindow;
 
     // What start-up found, for the main window and the tests.
     CString m_strExternalAddress;
@@ -83,6 +102,8 @@ private:
 
     std::string programPath_;
     std::string commandLine_;
+    std::vector<std::string> arguments_;
+    bool argumentsGiven_ = false;
     std::unique_ptr<shell::SingleInstance> instance_;
     CConfigDownloadThread* download_ = nullptr;
     bool comInitialised_ = false;

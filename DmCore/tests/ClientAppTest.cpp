@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <zip.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <filesystem>
@@ -16,12 +19,16 @@
 #include <thread>
 #include <vector>
 
+#include "DialogStatusWait.h"
 #include "Limner/VoDialog.h"
+#include "SharedHome.h"
+#include "Signing.h"
 #include "SplashScreen.h"
 #include "registry/Registry.h"
 #include "testsupport/LoopbackHttp.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/WindowDriver.h"
+#include "client/CTqNet.h"
 #include "ui/Controls.h"
 
 namespace {
@@ -126,11 +133,6 @@ struct KeepFolder {
     }
 };
 
-std::string SharedHome()
-{
-    static testsupport::TempHome home("corvane-client-start");
-    return home.path;
-}
 
 void CleanHome()
 {
@@ -272,6 +274,36 @@ TEST(ClientAppSplashTest, AMissingSplashKeyShowsTheSplashAndWritesOne)
     CoUninitialize();
 }
 
+TEST(ClientAppExitTest, ShutdownLogsOutOfTheServiceAndStartUpEndsWithTheMainWindow)
+{
+    SharedHome();
+    KeepFolder folder;
+    testsupport::TempFolder program;
+    RegisterServer(VANTOR_CENRICK);
+    RegisterServer(VANTOR_HEARTHEN);
+    CleanHome();
+    fs::copy(kSample + "/dmtoolbar.xml", program.path + "/dmtoolbar.xml");
+    std::ofstream(program.path + "/core_english.xml") << Language("english", "English", "en");
+    testsupport::WindowDriver driver;
+    driver.OnModal([&](HWND box) { driver.Click(driver.Find(box, IDOK)); });
+    CClientApp app(WindowsForm(program.path) + "\\Vantor.exe", "Vantor.exe -nopatch");
+    static CClientApp* made = nullptr;
+    made = nullptr;
+    app.m_pfnCreateMainWindow = [](CClientApp& a) {
+        made = &a;
+        return true;
+    };
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(made, &app); // the last step, with everything before it done
+    EXPECT_NE(app.m_pHost, nullptr);
+    TqNetInstance()->SetLoggedIn(true);
+    app.WaitConfigDownload();
+    app.ExitInstance();
+    EXPECT_FALSE(CTqNet::Current()->IsLoggedIn());
+    EXPECT_EQ(app.m_pHost, nullptr);
+    CoUninitialize();
+}
+
 TEST(ClientAppHandOffTest, ASecondStartHandsItsCommandLineToTheButtonBar)
 {
     SharedHome();
@@ -321,6 +353,9 @@ TEST(ClientAppHandOffTest, ASecondStartHandsItsCommandLineToTheButtonBar)
     EXPECT_TRUE(second.m_bHandedOff);
     CClientApp tooLong(exe, std::string(1100, 'x'));
     EXPECT_TRUE(tooLong.InitInstance());
+    // A password without the account it belongs to is not passed on.
+    CClientApp passwordAlone(exe, "C:\\Games\\Vantor.exe +pswd guess");
+    EXPECT_TRUE(passwordAlone.InitInstance());
     first.DeliverHandOffs(200);
     EXPECT_EQ(received, (std::vector<std::string>{std::string("C:\\Games\\Vantor.exe +user bob") + '\0'}));
     DestroyWindow(bar);
@@ -328,5 +363,271 @@ TEST(ClientAppHandOffTest, ASecondStartHandsItsCommandLineToTheButtonBar)
     first.ExitInstance();
     CoUninitialize();
 }
+
+
+// The update check, run by start-up against the loopback server and the fake patcher.
+namespace update {
+
+const std::string kLanguage =
+    R"(<languagefile><enumlang><lang code="en">English</lang></enumlang><stringtable>)"
+    R"(<section id="General"><entry id="AppName"><en>Vantor</en></entry></section>)"
+    R"(<section id="AutoUpdate"><section id="General">)"
+    R"(<entry id="AdminRightsForUpdate"><en>No rights</en></entry>)"
+    R"(<entry id="WishUpdate"><en>Update now?</en></entry>)"
+    R"(<entry id="UpdateNotSuccess"><en>Not updated</en></entry>)"
+    R"(</section></section></stringtable></languagefile>)";
+const char* kLastModified = "Last-Modified: Wed, 01 Jan 2025 00:00:00 GMT\r\n";
+
+enum class Archive { Missing, Signed, Unsigned, SignedByStranger, Damaged };
+
+struct UpdateCase {
+    std::string name;
+    bool keySet;
+    Archive archive;
+    bool pending;             // the patcher's peek answers "update pending"
+    int answer;               // to the question, when asked
+    std::string commandLine;  // after the program's quoted path
+    bool installWritable;
+    // Expected:
+    std::vector<std::string> runs;  // the patcher's runs, arguments joined by '|'
+    std::vector<std::string> boxes; // message texts
+    int ended;                      // the exit code asked for, -1: start-up went on
+    bool waitWindow;                // the wait window came up with its three texts
+};
+
+int g_ended = -1;
+
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An archive holding the fake patcher under the name the registration gives.
+std::string PatcherArchive(const std::string& folder)
+{
+    const std::string path = folder + "/TqPatcher.zip";
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z) return {};
+    zip_source_t* src = zip_source_file(z, VANTOR_FAKE_PATCHER, 0, -1);
+    if (!src || zip_file_add(z, "TqPatcher", src, ZIP_FL_OVERWRITE) < 0) {
+        zip_source_free(src);
+        zip_discard(z);
+        return {};
+    }
+    if (zip_close(z) != 0) return {};
+    return ReadAll(path);
+}
+
+std::string ProfileCore()
+{
+    ICoAppInfo* app = nullptr;
+    CoInitialize(nullptr);
+    CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo, reinterpret_cast<void**>(&app));
+    BSTR profile = nullptr;
+    app->GetAppUserProfilePath(&profile);
+    const std::string root = com::AnsiFromBstr(profile);
+    SysFreeString(profile);
+    app->Release();
+    CoUninitialize();
+    return core::ToHostPath(root + "Core") + "/";
+}
+
+class UpdateCheckTest : public ::testing::TestWithParam<UpdateCase> {};
+
+TEST_P(UpdateCheckTest, Check)
+{
+    const UpdateCase& c = GetParam();
+    SharedHome();
+    KeepFolder keep;
+    testsupport::TempFolder program, work;
+    RegisterServer(VANTOR_CENRICK);
+    RegisterServer(VANTOR_HEARTHEN);
+    CleanHome();
+    com::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Oberane\\DadeVAZuzud");
+    com::DeleteKeyTree(HKEY_CURRENT_USER, "SOFTWARE\\Oberane\\DadeVAZuzud");
+    const std::string core = ProfileCore();
+    fs::create_directories(core);
+    for (const char* f : {"TqPatcher.zip", "TqPatcher.zip.sig", "TqPatcher"}) fs::remove(core + f);
+    fs::copy(kSample + "/dmtoolbar.xml", program.path + "/dmtoolbar.xml");
+    std::ofstream(program.path + "/core_english.xml") << kLanguage;
+
+    // The web folder: an archive, its signature, a date.
+    const std::string prefix = "/" + c.name + "/";
+    testsign::Publisher publisher, stranger;
+    std::string archive = PatcherArchive(work.path);
+    ASSERT_FALSE(archive.empty());
+    std::string signature = publisher.Sign(archive);
+    if (c.archive == Archive::SignedByStranger) signature = stranger.Sign(archive);
+    if (c.archive == Archive::Damaged) archive[archive.size() / 2] ^= 0x20;
+    if (c.archive != Archive::Missing) Http().Set(prefix + "TqPatcher.zip", {200, kLastModified, archive});
+    if (c.archive != Archive::Missing && c.archive != Archive::Unsigned)
+        Http().Set(prefix + "TqPatcher.zip.sig", {200, kLastModified, signature});
+    std::ofstream(core + "Tq.ini") << "[Maintenance]\nPatchURL=" << Http().Url(prefix) << "\n";
+
+    SetMachine("LocalIniFile", 1);
+    if (!c.installWritable) SetMachine("NoAutoPatch", 1); // run by hand below, from another folder
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, CClientApp::kPatcherKey, 0, nullptr, 0, KEY_WRITE, nullptr, &k,
+                              nullptr),
+              ERROR_SUCCESS);
+    auto setString = [&](const char* name, const std::string& value) {
+        RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+    };
+    setString("PatcherExe", "TqPatcher");
+    setString("PatcherDir", "C:\\Patcher");
+    if (c.keySet) setString("PatcherPublicKey", publisher.Hex());
+    RegCloseKey(k);
+
+    const std::string log = work.path + "/runs";
+    setenv("VANTOR_FAKE_PATCHER_LOG", log.c_str(), 1);
+    setenv("VANTOR_FAKE_PATCHER_PENDING", c.pending ? "1" : "0", 1);
+
+    testsupport::WindowDriver driver;
+    std::vector<std::string> boxes;
+    driver.OnModal([&](HWND box) {
+        char text[256] = {};
+        GetWindowTextA(driver.Find(box, IDC_MESSAGE_TEXT), text, sizeof text);
+        boxes.push_back(text);
+        const HWND yes = driver.Find(box, c.answer);
+        driver.Click(yes ? yes : driver.Find(box, IDOK));
+    });
+    const std::string exe = WindowsForm(program.path) + "\\Vantor.exe";
+    CClientApp app(exe, "\"" + exe + "\" " + c.commandLine);
+    g_ended = -1;
+    app.m_pfnEndProgram = [](int code) { g_ended = code; };
+    std::vector<std::string> waitTexts;
+    app.m_onWaitWindow = [&](HWND wait) {
+        char text[128] = {};
+        GetWindowTextA(wait, text, sizeof text);
+        waitTexts.push_back(text);
+        for (int id : {IDC_STATUS_UPPER, IDC_STATUS_BOTTOM}) {
+            GetWindowTextA(GetDlgItem(wait, id), text, sizeof text);
+            waitTexts.push_back(text);
+        }
+    };
+    ASSERT_TRUE(app.InitInstance());
+    if (!c.installWritable) {
+        app.m_strProgramFolder = WindowsForm(work.path) + "\\missing\\";
+        app.CheckForUpdate();
+    }
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(g_ended, c.ended);
+    const std::vector<std::string> shown = {"Obranet Auto Patcher", "Please wait.", "Updating patcher..."};
+    EXPECT_EQ(waitTexts, c.waitWindow ? shown : std::vector<std::string>());
+    EXPECT_EQ(FindWindowA(nullptr, "Obranet Auto Patcher"), nullptr); // closed again
+    // The update run does not wait: give it a moment to write its line.
+    auto lines = [&] {
+        const std::string text = ReadAll(log);
+        return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    };
+    for (int i = 0; i < 300 && lines() < c.runs.size(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string expected;
+    for (const std::string& r : c.runs) expected += r + "\n";
+    EXPECT_EQ(ReadAll(log), expected);
+    // An archive that does not verify is not kept, and nothing of it is unpacked.
+    const bool verified = c.keySet && (c.archive == Archive::Signed);
+    EXPECT_EQ(fs::exists(core + "TqPatcher"), verified);
+    EXPECT_EQ(fs::exists(core + "TqPatcher.zip"), verified);
+
+    app.WaitConfigDownload();
+    app.ExitInstance();
+    unsetenv("VANTOR_FAKE_PATCHER_LOG");
+    unsetenv("VANTOR_FAKE_PATCHER_PENDING");
+    CoUninitialize();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpdateCheckTest,
+    ::testing::Values(
+        UpdateCase{"NothingPending", true, Archive::Signed, false, IDYES, "+user bob", true, {"-peek"}, {}, -1, true},
+        UpdateCase{"PendingAndAccepted", true, Archive::Signed, true, IDYES, "+user bob", true,
+                   {"-peek", "+user|bob"}, {"Update now?"}, -1, true},
+        // Each argument reaches the patcher as it came: quotes group, blanks stay inside.
+        UpdateCase{"AcceptedArgumentsStayWhole", true, Archive::Signed, true, IDYES, "-l +sg \"Kelvra 2\" x;y", true,
+                   {"-peek", "-l|+sg|Kelvra 2|x;y"}, {"Update now?"}, -1, true},
+        UpdateCase{"PendingAndDeclined", true, Archive::Signed, true, IDNO, "+user bob", true, {"-peek"},
+                   {"Update now?", "Not updated"}, 0, true},
+        UpdateCase{"PendingWithoutRightsToTheInstallFolder", true, Archive::Signed, true, IDYES, "", false, {"-peek"},
+                   {"No rights"}, 0, true},
+        UpdateCase{"NoPublisherKeyRunsNothing", false, Archive::Signed, true, IDYES, "", true, {}, {}, -1, false},
+        UpdateCase{"UnsignedArchiveRunsNothing", true, Archive::Unsigned, true, IDYES, "", true, {}, {}, -1, true},
+        UpdateCase{"StrangersSignatureRunsNothing", true, Archive::SignedByStranger, true, IDYES, "", true, {}, {}, -1,
+                   true},
+        UpdateCase{"DamagedArchiveRunsNothing", true, Archive::Damaged, true, IDYES, "", true, {}, {}, -1, true},
+        UpdateCase{"FailedDownloadRunsNothing", true, Archive::Missing, true, IDYES, "", true, {}, {}, -1, true}),
+    [](const ::testing::TestParamInfo<UpdateCase>& info) { return info.param.name; });
+
+// An archive whose date has not changed is not fetched again; the peek still runs.
+TEST(UpdateCheckAgainTest, AnUnchangedArchiveIsNotFetchedAgain)
+{
+    SharedHome();
+    KeepFolder keep;
+    testsupport::TempFolder program, work;
+    RegisterServer(VANTOR_CENRICK);
+    RegisterServer(VANTOR_HEARTHEN);
+    CleanHome();
+    com::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Oberane\\DadeVAZuzud");
+    const std::string core = ProfileCore();
+    fs::create_directories(core);
+    for (const char* f : {"TqPatcher.zip", "TqPatcher.zip.sig", "TqPatcher"}) fs::remove(core + f);
+    fs::copy(kSample + "/dmtoolbar.xml", program.path + "/dmtoolbar.xml");
+    std::ofstream(program.path + "/core_english.xml") << kLanguage;
+    testsign::Publisher publisher;
+    const std::string archive = PatcherArchive(work.path);
+    Http().Set("/again/TqPatcher.zip", {200, kLastModified, archive});
+    Http().Set("/again/TqPatcher.zip.sig", {200, kLastModified, publisher.Sign(archive)});
+    std::ofstream(core + "Tq.ini") << "[Maintenance]\nPatchURL=" << Http().Url("/again/") << "\n";
+    SetMachine("LocalIniFile", 1);
+    SetMachine("NoAutoPatch", 1);
+    HKEY k = nullptr;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, CClientApp::kPatcherKey, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr);
+    for (auto [name, value] : {std::pair<const char*, std::string>{"PatcherExe", "TqPatcher"},
+                               {"PatcherDir", "C:\\Patcher"}, {"PatcherPublicKey", publisher.Hex()}})
+        RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(k);
+    const std::string log = work.path + "/runs";
+    setenv("VANTOR_FAKE_PATCHER_LOG", log.c_str(), 1);
+    setenv("VANTOR_FAKE_PATCHER_PENDING", "0", 1);
+    testsupport::WindowDriver driver;
+    driver.OnModal([&](HWND box) { driver.Click(driver.Find(box, IDOK)); });
+
+    const std::string exe = WindowsForm(program.path) + "\\Vantor.exe";
+    CClientApp app(exe, exe);
+    ASSERT_TRUE(app.InitInstance());
+    int waits = 0;
+    app.m_onWaitWindow = [&](HWND) { ++waits; };
+    auto fetches = [] {
+        int n = 0;
+        for (const std::string& r : Http().Requests()) n += r.rfind("GET /again/TqPatcher.zip ", 0) == 0;
+        return n;
+    };
+    app.CheckForUpdate();
+    EXPECT_EQ(fetches(), 1);
+    app.CheckForUpdate();
+    EXPECT_EQ(fetches(), 1);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(ReadAll(log), "-peek\n-peek\n");
+    // A stale "pending" from an earlier run is reset before the question.
+    HKEY user = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, CClientApp::kPatcherKey, 0, KEY_READ, &user), ERROR_SUCCESS);
+    DWORD value = 99, size = sizeof value;
+    RegQueryValueExA(user, "CurrentUpdate", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(user);
+    EXPECT_EQ(value, 0u);
+
+    app.WaitConfigDownload();
+    app.ExitInstance();
+    unsetenv("VANTOR_FAKE_PATCHER_LOG");
+    unsetenv("VANTOR_FAKE_PATCHER_PENDING");
+    CoUninitialize();
+}
+
+} // namespace update
 
 } // namespace

@@ -2,7 +2,9 @@
 // link interface. kGoodPlugin connects its sink to the host and keeps a log of
 // the events addressed to it or broadcast; on event 9 it makes a window and
 // hands it out on event 8, on event 10 it destroys it. kNoConnectPlugin
-// refuses to connect. The log is read through TestPluginLog.
+// refuses to connect. kFriendsPlugin behaves as kGoodPlugin with its log
+// lines marked "F:". Event 14's text is logged with it. The log is read
+// through TestPluginLog.
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -17,6 +19,8 @@ namespace {
 constexpr CLSID kGoodPlugin = {0x6F1B3E0A, 0x1C2D, 0x4E5F, {0x8A, 0x9B, 0x0C, 0x1D, 0x2E, 0x3F, 0x4A, 0x01}};
 // {6F1B3E0A-1C2D-4E5F-8A9B-0C1D2E3F4A02}
 constexpr CLSID kNoConnectPlugin = {0x6F1B3E0A, 0x1C2D, 0x4E5F, {0x8A, 0x9B, 0x0C, 0x1D, 0x2E, 0x3F, 0x4A, 0x02}};
+// {6F1B3E0A-1C2D-4E5F-8A9B-0C1D2E3F4A03}
+constexpr CLSID kFriendsPlugin = {0x6F1B3E0A, 0x1C2D, 0x4E5F, {0x8A, 0x9B, 0x0C, 0x1D, 0x2E, 0x3F, 0x4A, 0x03}};
 
 std::mutex g_lock;
 std::string g_log;
@@ -29,7 +33,7 @@ void Log(const std::string& line)
 
 class Plugin final : public IPluginLink, public IHostEvents {
 public:
-    explicit Plugin(const CLSID& clsid) : clsid_(clsid) {}
+    explicit Plugin(const CLSID& clsid) : clsid_(clsid), mark_(clsid == kFriendsPlugin ? "F:" : "") {}
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
         if (iid == IID_IUnknown || iid == IID_IPluginLink) *out = static_cast<IPluginLink*>(this);
@@ -46,7 +50,7 @@ public:
     {
         const ULONG n = --refs_;
         if (n == 0) {
-            Log("released");
+            Log(mark_ + "released");
             delete this;
         }
         return n;
@@ -60,12 +64,12 @@ public:
         HRESULT hr = container->FindConnectionPoint(sinkIid, &point_);
         container->Release();
         if (SUCCEEDED(hr)) hr = point_->Advise(static_cast<IHostEvents*>(this), &cookie_);
-        Log(SUCCEEDED(hr) ? "connected" : "connect failed");
+        Log(mark_ + (SUCCEEDED(hr) ? "connected" : "connect failed"));
         return hr;
     }
     HRESULT Disconnect() override
     {
-        Log("disconnected");
+        Log(mark_ + "disconnected");
         if (point_) {
             point_->Unadvise(cookie_);
             point_->Release();
@@ -86,9 +90,10 @@ public:
             window_ = nullptr;
         }
         if (event == 19) line += "(" + std::to_string(p1) + ")";
+        if (event == 14) line += "(" + std::string(reinterpret_cast<const char*>(first)) + ")";
         if (event == 21) line += "(" + std::string(*reinterpret_cast<const CLSID*>(first) == clsid_ ? "me" : "other") +
                                  "," + std::to_string(p2) + ")";
-        Log(line);
+        Log(mark_ + line);
         return event == 0 ? static_cast<HRESULT>(0x12) : S_OK;
     }
     HRESULT OnPTMEvent(UINT, LONG_PTR*) override { return S_FALSE; }
@@ -96,6 +101,7 @@ public:
 private:
     ~Plugin() = default;
     CLSID clsid_;
+    std::string mark_;
     std::atomic<ULONG> refs_{1};
     IConnectionPoint* point_ = nullptr;
     DWORD cookie_ = 0;
@@ -122,7 +128,7 @@ public:
         auto* p = new Plugin(clsid_);
         const HRESULT hr = static_cast<IPluginLink*>(p)->QueryInterface(iid, out);
         static_cast<IPluginLink*>(p)->Release();
-        if (SUCCEEDED(hr)) Log("created");
+        if (SUCCEEDED(hr)) Log(clsid_ == kFriendsPlugin ? "F:created" : "created");
         return hr;
     }
     HRESULT LockServer(BOOL) override { return S_OK; }
@@ -135,8 +141,9 @@ private:
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
 {
-    static Factory good(kGoodPlugin), noConnect(kNoConnectPlugin);
+    static Factory good(kGoodPlugin), noConnect(kNoConnectPlugin), friends(kFriendsPlugin);
     if (clsid == kGoodPlugin) return good.QueryInterface(iid, out);
+    if (clsid == kFriendsPlugin) return friends.QueryInterface(iid, out);
     if (clsid == kNoConnectPlugin) return noConnect.QueryInterface(iid, out);
     *out = nullptr;
     return CLASS_E_CLASSNOTAVAILABLE;

@@ -1,0 +1,3 @@
+#include "SoundEvents.h"
+
+void StopPlayingSoundEvent() {}

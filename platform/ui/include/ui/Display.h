@@ -1,0 +1,33 @@
+// Showing the window tree to a person: one SDL2 window per visible top-level
+// window of the tree, its surface uploaded as a texture whenever it was
+// painted, and the SDL2 window's mouse, key and text events fed into the
+// tree's input path (win::InjectMouse/InjectKey/InjectChar), the path the
+// test driver uses. Headless (no display), nothing of this runs.
+//
+// Every SDL call is made on the thread that started the display, the main
+// thread: other UI threads only hand over their frames (the pixels are copied
+// when a surface changes, under a lock) and the main thread's pump shows
+// them. StartDisplay installs a thread timer (every 15 ms) on the main thread
+// whose procedure pumps, so the display stays live inside every message loop
+// and modal loop of that thread.
+#pragma once
+
+#include "core/Types.h"
+#include "win/Win.h"
+
+struct SDL_Window;
+
+namespace ui {
+
+// Starts the display on the calling thread when a display exists; false when
+// headless. Idempotent on the thread that started it.
+bool StartDisplay();
+// Makes, resizes and drops the SDL2 windows, shows the frames handed over and
+// turns the SDL2 events into input. Only on the display's thread.
+void PumpDisplay();
+// Drops every SDL2 window and stops taking frames.
+void StopDisplay();
+// The SDL2 window that shows a top-level window, or null.
+SDL_Window* DisplayWindowOf(HWND topLevel);
+
+} // namespace ui

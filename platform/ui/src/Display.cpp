@@ -1,0 +1,309 @@
+#include "ui/Display.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "gdi/DeviceContext.h"
+#include "sync/Sync.h"
+#include "ui/Controls.h"
+#include "win/EventPump.h"
+#include "win/WindowTree.h"
+
+namespace ui {
+
+namespace {
+
+struct Frame {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    bool fresh = false;
+};
+
+struct Shown {
+    SDL_Window* window = nullptr;
+    bool borrowed = false; // the window layer's own SDL2 window of a class window
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+};
+
+struct DisplayState {
+    std::mutex lock;            // guards frames
+    std::map<HWND, Frame> frames; // handed over by any UI thread
+    std::map<HWND, Shown> shown;  // the display thread's alone
+    bool running = false;
+    DWORD thread = 0;
+    UINT_PTR timer = 0;
+    WPARAM buttons = 0; // the mouse buttons held, as MK_ flags
+};
+
+DisplayState& display()
+{
+    static DisplayState s;
+    return s;
+}
+
+constexpr WPARAM kMiddleButton = 0x0010; // MK_MBUTTON
+
+// Called on the painting thread: the frame is copied for the display thread.
+void OnSurfaceChanged(HWND top, void*)
+{
+    Frame f;
+    if (!gdi::CopyWindowPixels(top, &f.width, &f.height, &f.pixels)) return;
+    f.fresh = true;
+    DisplayState& s = display();
+    std::lock_guard lk(s.lock);
+    s.frames[top] = std::move(f);
+}
+
+// A borrowed window belongs to the window layer, which destroys it with its
+// tree window: here it is only hidden.
+void Drop(HWND h, Shown& w)
+{
+    if (w.texture) SDL_DestroyTexture(w.texture);
+    if (w.renderer) SDL_DestroyRenderer(w.renderer);
+    if (w.window && !w.borrowed) SDL_DestroyWindow(w.window);
+    if (w.window && w.borrowed && win::SdlWindowOf(h) == w.window) SDL_HideWindow(w.window);
+    w = Shown{};
+}
+
+HWND TreeWindowOf(Uint32 sdlId, bool* borrowed = nullptr)
+{
+    for (auto& [h, w] : display().shown)
+        if (w.window && SDL_GetWindowID(w.window) == sdlId) {
+            if (borrowed) *borrowed = w.borrowed;
+            return h;
+        }
+    return nullptr;
+}
+
+UINT VirtualKey(SDL_Keycode k)
+{
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<UINT>('A' + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<UINT>('0' + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<UINT>(0x70 + (k - SDLK_F1));
+    switch (k) {
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return 0x20;
+    case SDLK_PAGEUP: return 0x21;
+    case SDLK_PAGEDOWN: return 0x22;
+    case SDLK_END: return 0x23;
+    case SDLK_HOME: return 0x24;
+    case SDLK_LEFT: return 0x25;
+    case SDLK_UP: return 0x26;
+    case SDLK_RIGHT: return 0x27;
+    case SDLK_DOWN: return 0x28;
+    case SDLK_INSERT: return 0x2D;
+    case SDLK_DELETE: return 0x2E;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return 0x10;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return 0x11;
+    case SDLK_LALT:
+    case SDLK_RALT: return 0x12;
+    default: return 0;
+    }
+}
+
+// UTF-8 text as the characters the tree takes (Latin-1 and ASCII; others are dropped).
+void InjectText(const char* text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        unsigned cp = 0;
+        int len = 1;
+        if (*p < 0x80) cp = *p;
+        else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; len = 2; }
+        else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; len = 3; }
+        else if ((*p & 0xF8) == 0xF0) { cp = *p & 0x07; len = 4; }
+        else { ++p; continue; }
+        int i = 1;
+        for (; i < len && (p[i] & 0xC0) == 0x80; ++i) cp = (cp << 6) | (p[i] & 0x3F);
+        p += i;
+        if (i == len && cp < 0x100) win::InjectChar(cp);
+    }
+}
+
+void OnEvent(const SDL_Event& e, void*)
+{
+    DisplayState& s = display();
+    switch (e.type) {
+    case SDL_MOUSEMOTION:
+        if (HWND h = TreeWindowOf(e.motion.windowID))
+            win::InjectMouse(h, WM_MOUSEMOVE, e.motion.x, e.motion.y, s.buttons);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        HWND h = TreeWindowOf(e.button.windowID);
+        if (!h) break;
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        UINT message = 0;
+        WPARAM flag = 0;
+        switch (e.button.button) {
+        case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; flag = MK_LBUTTON; break;
+        case SDL_BUTTON_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; flag = MK_RBUTTON; break;
+        case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; flag = kMiddleButton; break;
+        default: break;
+        }
+        if (!message) break;
+        s.buttons = down ? (s.buttons | flag) : (s.buttons & ~flag);
+        win::InjectMouse(h, message, e.button.x, e.button.y, s.buttons);
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (!TreeWindowOf(e.key.windowID)) break;
+        if (const UINT vk = VirtualKey(e.key.keysym.sym)) win::InjectKey(vk, e.type == SDL_KEYDOWN);
+        break;
+    // The window layer turns the text and the close request of its own SDL2
+    // windows into messages already.
+    case SDL_TEXTINPUT: {
+        bool borrowed = false;
+        if (TreeWindowOf(e.text.windowID, &borrowed) && !borrowed) InjectText(e.text.text);
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            bool borrowed = false;
+            HWND h = TreeWindowOf(e.window.windowID, &borrowed);
+            if (h && !borrowed) PostMessageA(h, WM_CLOSE, 0, 0);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void OnTimer(HWND, UINT, UINT_PTR, DWORD) { PumpDisplay(); }
+
+// The visible top-level windows of the tree, but those whose SDL2 window
+// draws with OpenGL itself (the game's).
+std::vector<HWND> VisibleTopLevels()
+{
+    std::vector<HWND> out;
+    for (HWND h = FindWindowExA(nullptr, nullptr, nullptr, nullptr); h;
+         h = FindWindowExA(nullptr, h, nullptr, nullptr)) {
+        auto* own = static_cast<SDL_Window*>(win::SdlWindowOf(h));
+        if (IsWindowVisible(h) && !(own && (SDL_GetWindowFlags(own) & SDL_WINDOW_OPENGL))) out.push_back(h);
+    }
+    return out;
+}
+
+} // namespace
+
+bool StartDisplay()
+{
+    DisplayState& s = display();
+    if (s.running) return s.thread == GetCurrentThreadId();
+    if (!win::VideoAvailable()) return false;
+    s.running = true;
+    s.thread = GetCurrentThreadId();
+    gdi::SetSurfaceChanged(&OnSurfaceChanged, nullptr);
+    win::AddEventWatch(&OnEvent, nullptr);
+    s.timer = SetTimer(nullptr, 0, 15, &OnTimer);
+    return true;
+}
+
+void PumpDisplay()
+{
+    DisplayState& s = display();
+    if (!s.running || s.thread != GetCurrentThreadId()) return;
+    win::PumpWindowEvents(); // input first: it goes to the windows shown so far
+
+    const std::vector<HWND> visible = VisibleTopLevels();
+    for (auto it = s.shown.begin(); it != s.shown.end();) {
+        if (std::find(visible.begin(), visible.end(), it->first) == visible.end()) {
+            Drop(it->first, it->second);
+            it = s.shown.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (HWND h : visible) {
+        RECT r{};
+        GetWindowRect(h, &r);
+        const int w = r.right - r.left, ht = r.bottom - r.top;
+        if (w <= 0 || ht <= 0) continue;
+        Shown& shown = s.shown[h];
+        if (!shown.window) {
+            // A class window has its SDL2 window from the window layer already.
+            if (auto* own = static_cast<SDL_Window*>(win::SdlWindowOf(h))) {
+                shown.window = own;
+                shown.borrowed = true;
+                SDL_ShowWindow(own);
+            }
+        }
+        if (!shown.window) {
+            char title[256] = {};
+            GetWindowTextA(h, title, sizeof title);
+            const bool caption = (GetWindowLongPtrA(h, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+            shown.window = SDL_CreateWindow(title, r.left, r.top, w, ht,
+                                            SDL_WINDOW_SHOWN | (caption ? 0u : Uint32(SDL_WINDOW_BORDERLESS)));
+            if (!shown.window) continue;
+        } else if (shown.width != w || shown.height != ht) {
+            SDL_SetWindowSize(shown.window, w, ht);
+        }
+        if (!shown.renderer) {
+            shown.renderer = SDL_CreateRenderer(shown.window, -1, SDL_RENDERER_SOFTWARE);
+            // Whatever was painted before the window was shown is shown too.
+            OnSurfaceChanged(h, nullptr);
+        }
+        if (!shown.renderer) continue;
+        if (!shown.texture || shown.width != w || shown.height != ht) {
+            if (shown.texture) SDL_DestroyTexture(shown.texture);
+            shown.texture =
+                SDL_CreateTexture(shown.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, ht);
+            shown.width = w;
+            shown.height = ht;
+        }
+        Frame frame;
+        {
+            std::lock_guard lk(s.lock);
+            auto f = s.frames.find(h);
+            if (f == s.frames.end() || !f->second.fresh) continue;
+            f->second.fresh = false;
+            frame = f->second;
+        }
+        if (!shown.texture || frame.width != w || frame.height != ht) continue;
+        SDL_UpdateTexture(shown.texture, nullptr, frame.pixels.data(), w * 4);
+        SDL_RenderClear(shown.renderer);
+        SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
+        SDL_RenderPresent(shown.renderer);
+    }
+    std::lock_guard lk(s.lock);
+    for (auto it = s.frames.begin(); it != s.frames.end();)
+        it = IsWindow(it->first) ? std::next(it) : s.frames.erase(it);
+}
+
+void StopDisplay()
+{
+    DisplayState& s = display();
+    if (!s.running || s.thread != GetCurrentThreadId()) return;
+    gdi::SetSurfaceChanged(nullptr, nullptr);
+    win::RemoveEventWatch(&OnEvent, nullptr);
+    if (s.timer) KillTimer(nullptr, s.timer);
+    s.timer = 0;
+    for (auto& [h, w] : s.shown) Drop(h, w);
+    s.shown.clear();
+    std::lock_guard lk(s.lock);
+    s.frames.clear();
+    s.running = false;
+}
+
+SDL_Window* DisplayWindowOf(HWND top)
+{
+    DisplayState& s = display();
+    auto it = s.shown.find(top);
+    return it == s.shown.end() ? nullptr : it->second.window;
+}
+
+} // namespace ui

@@ -1,0 +1,122 @@
+#include "ui/Display.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "gdi/DeviceContext.h"
+#include "testsupport/WindowDriver.h"
+#include "ui/Controls.h"
+#include "win/WindowClass.h"
+
+namespace {
+
+std::vector<UINT> g_seen; // WM_CLOSE and the button's clicks, as the top window got them
+
+LRESULT TopProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_CLOSE) {
+        g_seen.push_back(WM_CLOSE);
+        return 0;
+    }
+    if (m == WM_COMMAND && HIWORD(w) == BN_CLICKED) {
+        g_seen.push_back(LOWORD(w));
+        return 0;
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+
+void Push(SDL_Event e)
+{
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+// The dummy video driver stands in for a display: real SDL2 windows, no screen.
+TEST(DisplayTest, TopLevelWindowsAreShownAndTheirEventsBecomeInput)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!ui::StartDisplay()) GTEST_SKIP() << "SDL2's video cannot start here";
+    testsupport::WindowDriver driver;
+    ui::RegisterControlClasses();
+    WNDCLASSEXA wc;
+    wc.lpszClassName = "DisplayTestTop";
+    wc.lpfnWndProc = &TopProc;
+    RegisterClassExA(&wc);
+    HWND top = CreateWindowExA(0, "DisplayTestTop", "Shown", WS_POPUP | WS_VISIBLE, 40, 30, 200, 120, nullptr, nullptr,
+                               nullptr, nullptr);
+    // A window of the tree with no SDL2 window from the window layer.
+    HWND hidden = CreateHeadlessWindow(&TopProc, "Hidden");
+    SetWindowPos(hidden, nullptr, 0, 0, 50, 40, SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(top && hidden);
+    HWND button = CreateWindowExA(0, "Button", "OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 20, 80, 30, top,
+                                  reinterpret_cast<void*>(uintptr_t(7)), nullptr, nullptr);
+    ASSERT_NE(button, nullptr);
+    UpdateWindow(top);
+    ui::PumpDisplay();
+
+    SDL_Window* shown = ui::DisplayWindowOf(top);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(ui::DisplayWindowOf(hidden), nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(shown, &w, &h);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 120);
+    // What the window painted is what the display shows.
+    std::vector<uint32_t> painted;
+    int pw = 0, ph = 0;
+    ASSERT_TRUE(gdi::CopyWindowPixels(top, &pw, &ph, &painted));
+    std::vector<uint32_t> screen(static_cast<size_t>(w) * static_cast<size_t>(h));
+    ASSERT_EQ(SDL_RenderReadPixels(SDL_GetRenderer(shown), nullptr, SDL_PIXELFORMAT_ARGB8888, screen.data(), w * 4), 0)
+        << SDL_GetError();
+    for (auto [x, y] : {std::pair{25, 25}, std::pair{60, 35}, std::pair{150, 100}}) {
+        const size_t at = static_cast<size_t>(y * w + x);
+        EXPECT_EQ(screen[at] & 0xFFFFFFu, painted[at] & 0xFFFFFFu) << x << "," << y;
+    }
+
+    // A click on the SDL2 window reaches the button; a close request, the window.
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = SDL_GetWindowID(shown);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 50;
+    e.button.y = 35;
+    Push(e);
+    e.type = SDL_MOUSEBUTTONUP;
+    Push(e);
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.windowID = SDL_GetWindowID(shown);
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    Push(close);
+    g_seen.clear();
+    ui::PumpDisplay();
+    driver.Pump();
+    EXPECT_EQ(g_seen, (std::vector<UINT>{7, WM_CLOSE}));
+
+    // Hidden, then shown again, and gone: its SDL2 window follows.
+    ShowWindow(top, SW_HIDE);
+    ui::PumpDisplay();
+    EXPECT_EQ(ui::DisplayWindowOf(top), nullptr);
+    ShowWindow(hidden, SW_SHOW);
+    ui::PumpDisplay();
+    SDL_Window* own = ui::DisplayWindowOf(hidden);
+    ASSERT_NE(own, nullptr);
+    SDL_GetWindowSize(own, &w, &h);
+    EXPECT_EQ(w, 50);
+    EXPECT_EQ(h, 40);
+    close.window.windowID = SDL_GetWindowID(own);
+    Push(close);
+    g_seen.clear();
+    ui::PumpDisplay();
+    driver.Pump();
+    EXPECT_EQ(g_seen, (std::vector<UINT>{WM_CLOSE}));
+    DestroyWindow(hidden);
+    ui::PumpDisplay();
+    EXPECT_EQ(ui::DisplayWindowOf(hidden), nullptr);
+    DestroyWindow(top);
+    ui::StopDisplay();
+}
+
+} // namespace
