@@ -10,6 +10,7 @@
 #include "Pictrel/Pictrel.h"
 #include "registry/Registry.h"
 #include "ui/Controls.h"
+#include "ui/ToolTip.h"
 
 namespace {
 
@@ -67,6 +68,8 @@ LRESULT VoDialog::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (!self) return DefWindowProcA(window, message, wParam, lParam);
     if (message == WM_DESTROY) {
+        if (self->toolTip_ && IsWindow(self->toolTip_)) ::DestroyWindow(self->toolTip_);
+        self->toolTip_ = nullptr;
         self->Save();
         self->OnDestroy();
         limner::RemoveDialog(self);
@@ -168,8 +171,36 @@ void VoDialog::EndDialog(int result)
     else ::DestroyWindow(m_hWnd); // a modeless dialog ends by going away
 }
 
+BOOL VoDialog::EnableToolTips(BOOL enable)
+{
+    if (!m_hWnd) return FALSE;
+    if (!enable) {
+        if (toolTip_) SendMessageA(toolTip_, TTM_ACTIVATE, FALSE, 0);
+        return TRUE;
+    }
+    if (!toolTip_) {
+        toolTip_ = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "tooltips_class32", "", WS_POPUP, 0, 0, 0, 0,
+                                   m_hWnd, nullptr, nullptr, nullptr);
+        if (!toolTip_) return FALSE;
+        TOOLINFOA tool;
+        tool.hwnd = m_hWnd;
+        tool.uId = 0;
+        tool.rect = RECT{0, 0, 0x7FFF, 0x7FFF}; // the client area, however the dialog grows
+        tool.lpszText = LPSTR_TEXTCALLBACKA;
+        SendMessageA(toolTip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    SendMessageA(toolTip_, TTM_ACTIVATE, TRUE, 0);
+    return TRUE;
+}
+
 BOOL VoDialog::PreTranslateMessage(MSG* msg)
 {
+    if (msg && toolTip_ && IsWindow(toolTip_) && m_hWnd && (msg->hwnd == m_hWnd || IsChild(m_hWnd, msg->hwnd))) {
+        const UINT m = msg->message;
+        if (m == WM_MOUSEMOVE || m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN ||
+            m == WM_KEYDOWN || m == WM_SYSKEYDOWN)
+            SendMessageA(toolTip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg));
+    }
     if (!msg || !m_hWnd || msg->message != WM_KEYDOWN) return FALSE;
     if (msg->hwnd != m_hWnd && !IsChild(m_hWnd, msg->hwnd)) return FALSE;
     if (msg->wParam == VK_ESCAPE) {

@@ -60,6 +60,12 @@ public:
     void SetMinTrackSize(const CSize& size) { minTrack_ = size; }
     void SetMaxTrackSize(const CSize& size) { maxTrack_ = size; }
 
+    // Tool tips: one tool (id 0) over the whole client area whose text the
+    // dialog gives when asked (WM_NOTIFY TTN_NEEDTEXT to OnNotify); the
+    // dialog relays its own and its children's mouse messages to it.
+    BOOL EnableToolTips(BOOL enable = TRUE);
+    HWND GetToolTipWindow() const { return toolTip_; }
+
     // The background picture of the skin, or null.
     Pictrel* GetBackgroundImage() const { return background_; }
     // Runs the skin set-up again (a new layout) and repaints.
@@ -113,6 +119,7 @@ private:
     void Save();
 
     bool modal_ = false;
+    HWND toolTip_ = nullptr;
     bool live_ = false; // made, not yet destroyed
     Pictrel* background_ = nullptr;
     std::map<HWND, Anchor> anchors_;
