@@ -61,6 +61,8 @@ public:
     bool WaitConfigDownload();
     // Passes the command lines handed over by later instances to the button bar.
     void DeliverHandOffs(int timeoutMs = 0);
+    // The command line the program was started with.
+    const std::string& CommandLine() const { return commandLine_; }
 
     // What start-up found, for the main window and the tests.
     CString m_strExternalAddress;

@@ -52,7 +52,10 @@ VoDialog* VoDialog::FromHandle(HWND window)
 {
     char name[32] = {};
     if (!window || !GetClassNameA(window, name, sizeof name)) return nullptr;
-    if (strcasecmp(name, kWindowClass) != 0) return nullptr;
+    if (strcasecmp(name, kWindowClass) != 0) {
+        WNDCLASSEXA wc;
+        if (!GetClassInfoExA(nullptr, name, &wc) || wc.lpfnWndProc != &Proc) return nullptr;
+    }
     return reinterpret_cast<VoDialog*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
@@ -123,9 +126,15 @@ HWND VoDialog::Make(HWND parent)
     RegisterClassOnce();
     HINSTANCE module = nullptr;
     if (!limner::FindTemplate(owner_, static_cast<WORD>(templateId_), &module)) return nullptr;
+    if (strcasecmp(windowClass_, kWindowClass) != 0) {
+        WNDCLASSEXA wc;
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = windowClass_;
+        RegisterClassExA(&wc); // a class registered already keeps its registration
+    }
     VoDialog* outer = t_making;
     t_making = this;
-    HWND h = ui::CreateDialogFromTemplate(module, static_cast<WORD>(templateId_), kWindowClass, parent, this);
+    HWND h = ui::CreateDialogFromTemplate(module, static_cast<WORD>(templateId_), windowClass_, parent, this);
     t_making = outer;
     live_ = h != nullptr;
     return h;
