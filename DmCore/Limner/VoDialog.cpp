@@ -65,7 +65,13 @@ LRESULT VoDialog::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (!self && message == WM_CREATE) {
         self = static_cast<VoDialog*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
         if (!self) self = t_making;
-        if (!self) return -1;
+        if (!self) {
+            // A window of a program's own dialog class made without a dialog
+            // object (another process's stand-in, a test) is a plain window.
+            char name[64] = {};
+            GetClassNameA(window, name, sizeof name);
+            return strcasecmp(name, kWindowClass) == 0 ? -1 : DefWindowProcA(window, message, wParam, lParam);
+        }
         self->m_hWnd = window;
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }

@@ -98,19 +98,34 @@ protected:
         LimnerCleanup(nullptr);
     }
     CString Profile(const char* user) const { return root + "Core\\Profiles\\" + user + ".cfg"; }
-    void Routers(const std::vector<std::pair<std::string, int>>& r) { ProcessConfiguration::Get().WriteRouters(r); }
+    // The router list, in the "Tq.ini" of the profile folder the configuration
+    // component of this process uses (another test of the process may have
+    // made it first, with another folder).
+    void Routers(const std::vector<std::pair<std::string, int>>& r)
+    {
+        const std::string path = HostOf(root + "Core\\Tq.ini");
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f << "[Servers]\r\n";
+        for (size_t i = 0; i < r.size(); ++i)
+            f << "RouterIP" << i << "=" << r[i].first << "\r\nRouterPort" << i << "=" << r[i].second << "\r\n";
+    }
 
     // Runs the dialog; `answer` works it (and every message box, whose text
     // is kept) with the driver.
     INT_PTR Run(CDialogLogin& dialog, const std::function<void(HWND)>& work)
     {
+        HWND dialogWindow = nullptr;
         driver.OnModal([&](HWND window) {
             if (HWND text = driver.Find(window, IDC_MESSAGE_TEXT)) {
                 boxes.push_back(WindowText(text));
                 if (onBox) onBox(window);
+                // A box nobody expected: the user gives up, so the test ends.
+                else if (dialogWindow) PostMessageA(dialogWindow, WM_COMMAND, MAKEWPARAM(IDC_LOGIN_CANCEL, BN_CLICKED), 0);
                 driver.Click(driver.Find(window, IDOK));
                 return;
             }
+            dialogWindow = window;
             if (work) work(window);
         });
         return dialog.DoModal();

@@ -16,6 +16,7 @@
 #include "Limner/StatusPopup.h"
 #include "Ossary/Messages.h"
 #include "VantorResources.h"
+#include "core/PathMapper.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/Controls.h"
 
@@ -113,12 +114,23 @@ protected:
     // Logs "alice" in through the facade, as the login dialog would.
     void LogIn(ServiceThread& service)
     {
-        ProcessConfiguration::Get().WriteRouters({{"127.0.0.1", service.RouterPort()}});
+        Routers({{"127.0.0.1", service.RouterPort()}});
         CArray<ErrorInfoLogin, ErrorInfoLogin> errors;
         ASSERT_TRUE(net->Login("alice", "secret", errors, nullptr));
         client::SetCurrentUser(app, "alice");
     }
     CString Profile() const { return root + "Core\\Profiles\\alice.cfg"; }
+    // The router list, in the "Tq.ini" of the profile folder this process's
+    // configuration component uses.
+    void Routers(const std::vector<std::pair<std::string, int>>& r)
+    {
+        const std::string path = core::ToHostPath((root + "Core\\Tq.ini").Str());
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f << "[Servers]\r\n";
+        for (size_t i = 0; i < r.size(); ++i)
+            f << "RouterIP" << i << "=" << r[i].first << "\r\nRouterPort" << i << "=" << r[i].second << "\r\n";
+    }
     CString RealIP() const
     {
         BSTR b = nullptr;
