@@ -455,4 +455,53 @@ TEST_F(DialogLoginTest, TheProgressPopupFollowsTheRunAndDisablesTheDialog)
     EXPECT_EQ(step, 3); // 1 at the start, one for the router list, one for the attempt
 }
 
+// The account and forgotten-password pages: addresses from "Tq.ini" with the
+// language code as their one text field (a configuration text is never a
+// printf format), opened through the main window.
+TEST_F(DialogLoginTest, AccountPagesOpenThroughTheMainWindow)
+{
+    std::vector<std::string> opened;
+    CDialogMain::SetLauncher([&](const std::string&, const std::string& address) {
+        opened.push_back(address);
+        return true;
+    });
+    const CString ini = root + "Core\\Tq.ini";
+    struct Case {
+        const char* name;
+        const char* accountUrl; // "" = none
+        const char* forgotUrl;
+        bool newUserEnds; // New User ends the dialog (the client then closes)
+        std::vector<std::string> opened;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"both pages known", "http://acct.example/new?lang=%s&x=%n", "https://acct.example/forgot/%s",
+         true, {"https://acct.example/forgot/en", "http://acct.example/new?lang=en&x=%n"}, {}},
+        // No forgotten-password address: its button does nothing.
+        {"no account page", "", "", false, {}, {"The account page is not known."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        boxes.clear();
+        Routers({});
+        client::WriteStringEx(config, ini, "Maintenance", "VantorUserAccountURL", c.accountUrl);
+        client::WriteStringEx(config, ini, "Maintenance", "ForgotPasswordURL", c.forgotUrl);
+        CDialogLogin dialog(main.get());
+        bool stillRunning = false;
+        onBox = [&](HWND) {};
+        const INT_PTR result = Run(dialog, [&](HWND w) {
+            driver.Click(driver.Find(w, IDC_LOGIN_FORGOT));
+            driver.Click(driver.Find(w, IDC_LOGIN_NEW_USER));
+            stillRunning = win::InModalLoop(w);
+            if (stillRunning) driver.Click(driver.Find(w, IDC_LOGIN_CANCEL));
+        });
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(stillRunning, !c.newUserEnds);
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(boxes, c.boxes);
+    }
+    onBox = nullptr;
+    CDialogMain::SetLauncher(nullptr);
+}
+
 } // namespace
