@@ -364,9 +364,19 @@ bool CDialogMain::OpenUrl(const char* address)
     return launcher("xdg-open", address);
 }
 
-bool CreateMainWindow(CClientApp& app)
+namespace {
+std::unique_ptr<CDialogMain>& MainWindowObject()
 {
     static std::unique_ptr<CDialogMain> main;
+    return main;
+}
+} // namespace
+
+void DestroyMainWindow() { MainWindowObject().reset(); }
+
+bool CreateMainWindow(CClientApp& app)
+{
+    std::unique_ptr<CDialogMain>& main = MainWindowObject();
     main = std::make_unique<CDialogMain>(nullptr);
     main->SetHost(app.m_pHost);
     main->SetApp(&app);

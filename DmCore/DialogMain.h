@@ -127,3 +127,5 @@ protected:
 // initialisation runs the whole login cycle, so this returns when the user
 // quits. True when the main window could be made.
 bool CreateMainWindow(CClientApp& app);
+// The application's shutdown: the main window object made above goes.
+void DestroyMainWindow();
