@@ -94,10 +94,12 @@ BOOL CDialogStatus::OnInitDialog()
         SetTimer(m_hWnd, kProgressTimer, kProgressIntervalMs, nullptr);
         if (back_) { // the text gives the meter its room at the bottom
             HWND text = GetDlgItem(m_hWnd, IDC_STATUS_TEXT);
-            RECT r;
+            // Both rectangles in the tree's own coordinates (a shown window's
+            // screen origin may be the display's, not the tree's).
+            RECT r, dialog;
             GetWindowRect(text, &r);
-            POINT tl{r.left, r.top};
-            ScreenToClient(m_hWnd, &tl);
+            GetWindowRect(m_hWnd, &dialog);
+            const POINT tl{r.left - dialog.left, r.top - dialog.top};
             MoveWindow(text, tl.x, tl.y, r.right - r.left, std::max<LONG>(0, r.bottom - r.top - back_->GetHeight()),
                        TRUE);
         }
