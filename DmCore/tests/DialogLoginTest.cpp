@@ -436,10 +436,12 @@ TEST_F(DialogLoginTest, TheProgressPopupFollowsTheRunAndDisablesTheDialog)
         Fill(w, "gina", "pw");
         driver.Click(driver.Find(w, IDC_LOGIN_LOGIN));
         CStatusPopupManager* popup = GetStatusPopupManager();
-        // The worker's reports arrive: reading the routers, then connecting.
+        // The worker's reports arrive: reading the routers, then connecting
+        // (each report moves the meter first, then the text).
         WaitUntil([&] {
             driver.Pump();
-            return popup->GetStep() >= 3;
+            return popup->GetStep() >= 3 &&
+                   WindowText(driver.Find(popup->GetPopupWindow(), IDC_STATUS_TEXT)).rfind("Connecting", 0) == 0;
         });
         driver.Pump();
         disabled = !IsWindowEnabled(w);
