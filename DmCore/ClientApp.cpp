@@ -10,6 +10,7 @@
 #include "Cenrick/ICoSupportedGames.h"
 #include "CommandLine.h"
 #include "Limner/Limner.h"
+#include "Limner/VoDialog.h"
 #include "Ossary/OssaryModule.h"
 #include "SplashScreen.h"
 #include "VantorResources.h"
@@ -51,8 +52,6 @@ bool HostFileExists(const CString& windowsPath)
     std::fclose(f);
     return true;
 }
-
-LRESULT DefaultProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
 } // namespace
 
@@ -126,11 +125,12 @@ BOOL CClientApp::InitInstance()
     // 2. COM for this thread.
     comInitialised_ = SUCCEEDED(CoInitialize(nullptr));
 
-    // 3. The window classes the main window's and the button bar's templates name.
+    // 3. The window classes the main window's and the button bar's templates
+    // name; both windows are skinned dialogs, served by the dialogs' procedure.
     for (const char* name : {kMainWindowClass, kButtonBarClass}) {
         WNDCLASSEXA wc;
         wc.style = CS_DBLCLKS | CS_SAVEBITS;
-        wc.lpfnWndProc = DefaultProc;
+        wc.lpfnWndProc = VoDialog::ClassProcedure();
         wc.cbWndExtra = DLGWINDOWEXTRA;
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);

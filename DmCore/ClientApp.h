@@ -62,6 +62,8 @@ public:
     bool WaitConfigDownload();
     // Passes the command lines handed over by later instances to the button bar.
     void DeliverHandOffs(int timeoutMs = 0);
+    // The command line the program was started with.
+    const std::string& CommandLine() const { return commandLine_; }
 
     // Start-up's step 15 (UpdateCheck.cpp): may end the program through
     // m_pfnEndProgram when an update is pending and not taken.

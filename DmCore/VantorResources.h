@@ -6,5 +6,7 @@
 #include "win/WindowClass.h"
 
 constexpr unsigned IDD_SPLASH = 140;
+// The main window (208), the button bar (172) and the login dialog (325)
+// are named by their own headers.
 
 void RegisterVantorResources();

@@ -10,6 +10,7 @@
 #include "Pictrel/Pictrel.h"
 #include "registry/Registry.h"
 #include "ui/Controls.h"
+#include "ui/ToolTip.h"
 
 namespace {
 
@@ -51,7 +52,10 @@ VoDialog* VoDialog::FromHandle(HWND window)
 {
     char name[32] = {};
     if (!window || !GetClassNameA(window, name, sizeof name)) return nullptr;
-    if (strcasecmp(name, kWindowClass) != 0) return nullptr;
+    if (strcasecmp(name, kWindowClass) != 0) {
+        WNDCLASSEXA wc;
+        if (!GetClassInfoExA(nullptr, name, &wc) || wc.lpfnWndProc != &Proc) return nullptr;
+    }
     return reinterpret_cast<VoDialog*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
@@ -61,12 +65,20 @@ LRESULT VoDialog::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (!self && message == WM_CREATE) {
         self = static_cast<VoDialog*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
         if (!self) self = t_making;
-        if (!self) return -1;
+        if (!self) {
+            // A window of a program's own dialog class made without a dialog
+            // object (another process's stand-in, a test) is a plain window.
+            char name[64] = {};
+            GetClassNameA(window, name, sizeof name);
+            return strcasecmp(name, kWindowClass) == 0 ? -1 : DefWindowProcA(window, message, wParam, lParam);
+        }
         self->m_hWnd = window;
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
     if (!self) return DefWindowProcA(window, message, wParam, lParam);
     if (message == WM_DESTROY) {
+        if (self->toolTip_ && IsWindow(self->toolTip_)) ::DestroyWindow(self->toolTip_);
+        self->toolTip_ = nullptr;
         self->Save();
         self->OnDestroy();
         limner::RemoveDialog(self);
@@ -120,9 +132,15 @@ HWND VoDialog::Make(HWND parent)
     RegisterClassOnce();
     HINSTANCE module = nullptr;
     if (!limner::FindTemplate(owner_, static_cast<WORD>(templateId_), &module)) return nullptr;
+    if (strcasecmp(windowClass_, kWindowClass) != 0) {
+        WNDCLASSEXA wc;
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = windowClass_;
+        RegisterClassExA(&wc); // a class registered already keeps its registration
+    }
     VoDialog* outer = t_making;
     t_making = this;
-    HWND h = ui::CreateDialogFromTemplate(module, static_cast<WORD>(templateId_), kWindowClass, parent, this);
+    HWND h = ui::CreateDialogFromTemplate(module, static_cast<WORD>(templateId_), windowClass_, parent, this);
     t_making = outer;
     live_ = h != nullptr;
     return h;
@@ -168,8 +186,36 @@ void VoDialog::EndDialog(int result)
     else ::DestroyWindow(m_hWnd); // a modeless dialog ends by going away
 }
 
+BOOL VoDialog::EnableToolTips(BOOL enable)
+{
+    if (!m_hWnd) return FALSE;
+    if (!enable) {
+        if (toolTip_) SendMessageA(toolTip_, TTM_ACTIVATE, FALSE, 0);
+        return TRUE;
+    }
+    if (!toolTip_) {
+        toolTip_ = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "tooltips_class32", "", WS_POPUP, 0, 0, 0, 0,
+                                   m_hWnd, nullptr, nullptr, nullptr);
+        if (!toolTip_) return FALSE;
+        TOOLINFOA tool;
+        tool.hwnd = m_hWnd;
+        tool.uId = 0;
+        tool.rect = RECT{0, 0, 0x7FFF, 0x7FFF}; // the client area, however the dialog grows
+        tool.lpszText = LPSTR_TEXTCALLBACKA;
+        SendMessageA(toolTip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    SendMessageA(toolTip_, TTM_ACTIVATE, TRUE, 0);
+    return TRUE;
+}
+
 BOOL VoDialog::PreTranslateMessage(MSG* msg)
 {
+    if (msg && toolTip_ && IsWindow(toolTip_) && m_hWnd && (msg->hwnd == m_hWnd || IsChild(m_hWnd, msg->hwnd))) {
+        const UINT m = msg->message;
+        if (m == WM_MOUSEMOVE || m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN ||
+            m == WM_KEYDOWN || m == WM_SYSKEYDOWN)
+            SendMessageA(toolTip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg));
+    }
     if (!msg || !m_hWnd || msg->message != WM_KEYDOWN) return FALSE;
     if (msg->hwnd != m_hWnd && !IsChild(m_hWnd, msg->hwnd)) return FALSE;
     if (msg->wParam == VK_ESCAPE) {

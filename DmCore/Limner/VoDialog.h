@@ -60,13 +60,24 @@ public:
     void SetMinTrackSize(const CSize& size) { minTrack_ = size; }
     void SetMaxTrackSize(const CSize& size) { maxTrack_ = size; }
 
+    // Tool tips: one tool (id 0) over the whole client area whose text the
+    // dialog gives when asked (WM_NOTIFY TTN_NEEDTEXT to OnNotify); the
+    // dialog relays its own and its children's mouse messages to it.
+    BOOL EnableToolTips(BOOL enable = TRUE);
+    HWND GetToolTipWindow() const { return toolTip_; }
+
     // The background picture of the skin, or null.
     Pictrel* GetBackgroundImage() const { return background_; }
     // Runs the skin set-up again (a new layout) and repaints.
     void Reskin();
 
-    // The dialog object of a window of this class, or null.
+    // The dialog object of a window of this class (or of a class registered
+    // with ClassProcedure), or null.
     static VoDialog* FromHandle(HWND window);
+    // The procedure of the dialogs' window classes: a program that registers a
+    // class of its own for a dialog (one that other windows find by class
+    // name) gives it this procedure.
+    static WNDPROC ClassProcedure() { return &Proc; }
 
 protected:
     // -1 fails the creation.
@@ -96,6 +107,10 @@ protected:
     // Create or DoModal failed: the caller still owns the object then.
     virtual void PostNcDestroy() {}
 
+    // Made with this window class instead of kWindowClass; registered here
+    // with ClassProcedure unless the program registered it already.
+    void SetWindowClass(const char* name) { windowClass_ = name; }
+
     UINT templateId_;
     CWnd* parent_;
 
@@ -113,6 +128,8 @@ private:
     void Save();
 
     bool modal_ = false;
+    const char* windowClass_ = kWindowClass;
+    HWND toolTip_ = nullptr;
     bool live_ = false; // made, not yet destroyed
     Pictrel* background_ = nullptr;
     std::map<HWND, Anchor> anchors_;

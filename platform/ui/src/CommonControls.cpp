@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int kHeaderHeight = 20;
+constexpr int kEditableComboHeight = 21;
+constexpr int kComboEditId = 1001; // the edit field's id, as on Windows
 constexpr int kRowHeight = 17;
 
 struct Column {
@@ -36,6 +38,7 @@ struct ComboState {
     std::vector<ComboEntry> entries;
     int selection = -1;
     HFONT font = nullptr;
+    HWND edit = nullptr; // the edit field of an editable (CBS_DROPDOWN) box
 };
 struct SpinState {
     int low = 0, high = 100, pos = 0;
@@ -377,12 +380,26 @@ void PaintCombo(HWND h)
     SelectObject(dc, Or(s.font));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(IsWindowEnabled(h) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-    if (s.selection >= 0 && static_cast<size_t>(s.selection) < s.entries.size()) {
+    if (!s.edit && s.selection >= 0 && static_cast<size_t>(s.selection) < s.entries.size()) {
         RECT text{4, 2, button.left - 2, c.bottom - 2};
         DrawTextA(dc, s.entries[static_cast<size_t>(s.selection)].text.c_str(), -1, &text,
                   DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     }
     EndPaint(h, &ps);
+}
+
+// An editable box shows the picked entry in its edit field, as Windows does
+// for every change of the selection.
+void ShowSelectionInEdit(HWND h)
+{
+    std::string text;
+    {
+        std::lock_guard lk(combos().lock);
+        const ComboState& s = combos().map[h];
+        if (!s.edit || s.selection < 0 || static_cast<size_t>(s.selection) >= s.entries.size()) return;
+        text = s.entries[static_cast<size_t>(s.selection)].text;
+    }
+    SetWindowTextA(h, text.c_str());
 }
 
 // Moves the selection by `step`, kept in the list; true when it moved.
@@ -399,21 +416,84 @@ bool StepCombo(HWND h, int step)
         s.selection = next;
     }
     if (moved) {
+        ShowSelectionInEdit(h);
         InvalidateRect(h, nullptr, TRUE);
         Command(h, CBN_SELCHANGE);
     }
     return moved;
 }
 
+std::string WindowText(HWND h)
+{
+    std::string s(static_cast<size_t>(GetWindowTextLengthA(h)), '\0');
+    if (!s.empty()) GetWindowTextA(h, s.data(), static_cast<int>(s.size()) + 1);
+    return s;
+}
+
+bool IsEditable(HWND h) { return (static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)) & 0x3) == CBS_DROPDOWN; }
+
 LRESULT ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
 {
     auto& map = combos();
     switch (m) {
-    case WM_SETFONT: map[h].font = reinterpret_cast<HFONT>(wp); InvalidateRect(h, nullptr, TRUE); return 0;
+    case WM_CREATE:
+        if (IsEditable(h)) {
+            // The template's height counts the list, which is never dropped
+            // here: the box is as tall as its edit field.
+            RECT r;
+            GetWindowRect(h, &r);
+            const int width = r.right - r.left;
+            SetWindowPos(h, nullptr, 0, 0, width, kEditableComboHeight, SWP_NOMOVE | SWP_NOZORDER);
+            const int arrow = std::min<int>(16, width);
+            HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 2, 2,
+                                        std::max(0, width - arrow - 4), kEditableComboHeight - 4, h,
+                                        reinterpret_cast<void*>(static_cast<uintptr_t>(kComboEditId)), nullptr,
+                                        nullptr);
+            map[h].edit = edit;
+        }
+        return 0;
+    case WM_SETFONT:
+        map[h].font = reinterpret_cast<HFONT>(wp);
+        if (HWND edit = map[h].edit) SendMessageA(edit, WM_SETFONT, wp, lp);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(Or(map[h].font));
     case WM_ERASEBKGND: return 1;
     case WM_DESTROY: map.erase(h); return 0;
     case WM_PAINT: PaintCombo(h); return 0;
+    case WM_SETFOCUS:
+        if (HWND edit = map[h].edit) SetFocus(edit);
+        return 0;
+    case WM_SETTEXT: {
+        // The box's text is its edit field's: keep the two the same.
+        HWND edit = map[h].edit;
+        if (!edit) return TRUE;
+        const std::string text = WindowText(h);
+        if (WindowText(edit) != text) SetWindowTextA(edit, text.c_str());
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (HWND edit = map[h].edit; edit && reinterpret_cast<HWND>(lp) == edit && HIWORD(wp) == EN_CHANGE) {
+            SetWindowTextA(h, WindowText(edit).c_str());
+            Command(h, CBN_EDITCHANGE);
+        }
+        return 0;
+    case CB_LIMITTEXT:
+        if (HWND edit = map[h].edit) SendMessageA(edit, EM_LIMITTEXT, wp, 0);
+        return TRUE;
+    case CB_SETEDITSEL: {
+        HWND edit = map[h].edit;
+        if (!edit) return CB_ERR;
+        const auto start = static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lp)));
+        const auto end = static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lp)));
+        SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(static_cast<intptr_t>(start)), end);
+        return TRUE;
+    }
+    case CB_GETEDITSEL: {
+        HWND edit = map[h].edit;
+        if (!edit) return CB_ERR;
+        return SendMessageA(edit, EM_GETSEL, wp, lp);
+    }
     case WM_LBUTTONDOWN:
         SetFocus(h);
         // Past the last entry the list wraps to the first, as a drop-down picked again.
@@ -428,6 +508,7 @@ LRESULT ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
                 }
             }
             if (wrap) {
+                ShowSelectionInEdit(h);
                 InvalidateRect(h, nullptr, TRUE);
                 Command(h, CBN_SELCHANGE);
             }
@@ -444,6 +525,15 @@ LRESULT ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         const char* text = reinterpret_cast<const char*>(lp);
         size_t at = s.entries.size();
         if (m == CB_INSERTSTRING && static_cast<intptr_t>(wp) >= 0) at = std::min(at, static_cast<size_t>(wp));
+        // A sorted box adds after the entries that do not sort after the new
+        // one (letter case aside); an insert names its place all the same.
+        if (m == CB_ADDSTRING && (static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)) & CBS_SORT)) {
+            const char* key = text ? text : "";
+            at = static_cast<size_t>(
+                std::upper_bound(s.entries.begin(), s.entries.end(), key,
+                                 [](const char* k, const ComboEntry& e) { return strcasecmp(k, e.text.c_str()) < 0; }) -
+                s.entries.begin());
+        }
         s.entries.insert(s.entries.begin() + static_cast<long>(at), ComboEntry{text ? text : "", 0});
         if (s.selection >= static_cast<int>(at)) ++s.selection;
         return static_cast<LRESULT>(at);
@@ -474,15 +564,17 @@ LRESULT ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         return map.map[h].selection;
     }
     case CB_SETCURSEL: {
-        std::lock_guard lk(map.lock);
-        ComboState& s = map.map[h];
-        InvalidateRect(h, nullptr, TRUE);
-        if (static_cast<intptr_t>(wp) < 0 || wp >= s.entries.size()) {
-            s.selection = -1;
-            return CB_ERR;
+        int picked = -1;
+        {
+            std::lock_guard lk(map.lock);
+            ComboState& s = map.map[h];
+            if (static_cast<intptr_t>(wp) >= 0 && wp < s.entries.size()) picked = static_cast<int>(wp);
+            s.selection = picked;
         }
-        s.selection = static_cast<int>(wp);
-        return s.selection;
+        InvalidateRect(h, nullptr, TRUE);
+        if (picked < 0) return CB_ERR;
+        ShowSelectionInEdit(h);
+        return picked;
     }
     case CB_GETLBTEXTLEN:
     case CB_GETLBTEXT: {

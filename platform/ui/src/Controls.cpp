@@ -1,6 +1,7 @@
 #include "ui/Controls.h"
 
 #include "ui/CommonControls.h"
+#include "ui/ToolTip.h"
 
 #include <algorithm>
 #include <mutex>
@@ -445,6 +446,7 @@ void RegisterControlClasses()
         }
     });
     RegisterCommonControlClasses();
+    RegisterToolTipClass();
 }
 
 } // namespace ui

@@ -13,7 +13,13 @@
 // closed. The list is not dropped down: a click picks the next entry (after
 // the last, the first again), the Down key picks
 // the next one and Up the one before, each sending CBN_SELCHANGE; CB_SETCURSEL
-// picks without telling.
+// picks without telling. CBS_SORT keeps added entries in order, letter case
+// aside. The editable kind (CBS_DROPDOWN) has an edit field (id 1001) over its
+// text area, 21 pixels tall whatever the template says: the box's window text
+// is the field's text both ways, typing sends CBN_EDITCHANGE, a change of the
+// selection puts the picked entry into the field, the focus goes to the field,
+// and CB_LIMITTEXT/CB_SETEDITSEL/CB_GETEDITSEL reach it. Owner-drawn item
+// styles draw the entries' texts as the plain kind does.
 //
 // Spin button: a position in a range (UDM_SETRANGE32, 0..100 at first); a
 // click on its upper half steps up, on its lower half down, the position
@@ -103,9 +109,18 @@ constexpr UINT CB_SETCURSEL = 0x014E;
 constexpr UINT CB_GETITEMDATA = 0x0150;
 constexpr UINT CB_SETITEMDATA = 0x0151;
 constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
+constexpr UINT CB_GETEDITSEL = 0x0140;
+constexpr UINT CB_LIMITTEXT = 0x0141;
+constexpr UINT CB_SETEDITSEL = 0x0142;
 constexpr LRESULT CB_ERR = -1;
 constexpr WORD CBN_SELCHANGE = 1;
+constexpr WORD CBN_EDITCHANGE = 5;
+constexpr DWORD CBS_DROPDOWN = 0x0002;
 constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+constexpr DWORD CBS_OWNERDRAWFIXED = 0x0010;
+constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
+constexpr DWORD CBS_SORT = 0x0100;
+constexpr DWORD CBS_HASSTRINGS = 0x0200;
 constexpr UINT VK_UP = 0x26;
 constexpr UINT VK_DOWN = 0x28;
 

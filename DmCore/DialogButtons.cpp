@@ -1,0 +1,194 @@
+#include "DialogButtons.h"
+
+#include "ClientConfig.h"
+#include "DialogMain.h"
+#include "Limner/Limner.h"
+#include "Limner/StatusPopup.h"
+#include "client/CTqNet.h"
+#include "com/Com.h"
+#include "core/DebugOutput.h"
+#include "ui/Controls.h"
+
+namespace {
+
+CString Lookup(const char* key) { return GetTranslator(nullptr)->Lookup(key); }
+
+} // namespace
+
+UINT CDialogButtons::EndSessionMessage()
+{
+    static const UINT message = RegisterWindowMessageA("{F51417BA-A4E9-4ccf-BDB1-821953565D08}");
+    return message;
+}
+
+UINT CDialogButtons::ExitMessage()
+{
+    static const UINT message = RegisterWindowMessageA("{21D01D45-0396-11d5-A430-0001023B4289}");
+    return message;
+}
+
+CDialogButtons::CDialogButtons(CWnd* parent) : VoDialog(IDD_BUTTON_BAR, parent)
+{
+    SetWindowClass(kButtonBarClassName);
+}
+
+CDialogButtons::~CDialogButtons()
+{
+    if (m_spHost) m_spHost->Release();
+    if (m_spAppInfo) m_spAppInfo->Release();
+    if (m_spConfig) m_spConfig->Release();
+}
+
+void CDialogButtons::SetHost(IHost* host)
+{
+    if (host) host->AddRef();
+    if (m_spHost) m_spHost->Release();
+    m_spHost = host;
+}
+
+int CDialogButtons::OnCreate(CREATESTRUCTA* create)
+{
+    if (VoDialog::OnCreate(create) != 0) {
+        m_nExitReason = kExitNotCreated;
+        return -1;
+    }
+    m_spAppInfo = client::CreateAppInfo();
+    if (!m_spAppInfo) {
+        OutputDebugStringA("ERROR: Could not create instance of AppInfo in CDialogButtons::OnCreate\n");
+        m_nExitReason = kExitNotCreated;
+        return -1;
+    }
+    m_spConfig = client::CreateExtendedConfig();
+    if (!m_spConfig) {
+        OutputDebugStringA("ERROR: Could not create instance of ExtendedConfig in CDialogButtons::OnCreate\n");
+        m_nExitReason = kExitNotCreated;
+        return -1;
+    }
+    if (!ConnectFriends())
+        DoMsgBox(Lookup("General.FriendLogonFailed"), Lookup("General.AppName"), MB_OK | MB_ICONEXCLAMATION, nullptr);
+    m_strUserName = client::CurrentUser(m_spAppInfo);
+    BSTR root = nullptr;
+    if (SUCCEEDED(m_spAppInfo->GetAppRootPath(&root))) m_strAppFolder = com::AnsiFromBstr(root).c_str();
+    SysFreeString(root);
+    m_strProfileFolder = client::AppUserProfilePath(m_spAppInfo);
+    m_hMainWnd = FindWindowA(kMainWindowClassName, nullptr);
+    const CString profile = client::CurrentUserConfigFile(m_spAppInfo);
+    if (FAILED(client::ReadLongEx(m_spConfig, profile, "Profile", "AlwaysOnTop", m_nAlwaysOnTop))) {
+        client::WriteLongEx(m_spConfig, profile, "Profile", "AlwaysOnTop", 0);
+        m_nAlwaysOnTop = 0;
+    }
+    if (m_nAlwaysOnTop) SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    m_spAppInfo->SetCurrentStatus(13);
+    m_spAppInfo->SetCurrentMood(0);
+    return 0;
+}
+
+bool CDialogButtons::ConnectFriends()
+{
+    m_spAppInfo->SetCurrentMood(0);
+    m_spAppInfo->SetCurrentStatus(13);
+    CString error;
+    if (TqNetInstance()->ConnectToFriends(7, 0, error)) return true;
+    DoMsgBox(Lookup(error), Lookup("General.AppName"), MB_OK | MB_ICONEXCLAMATION, nullptr);
+    return false;
+}
+
+BOOL CDialogButtons::OnInitDialog()
+{
+    VoDialog::OnInitDialog();
+    SetWindowText(Lookup("DialogButtons.General.Title"));
+    SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOREDRAW);
+    ShowWindow(m_hWnd, SW_HIDE);
+    m_bReady = true;
+    if (HWND main = FindWindowA(kMainWindowClassName, nullptr)) {
+        SendMessageA(main, RegisterWindowMessageA("MDM_STOPTRAYANIMATION"), 0, 0);
+        SendMessageA(main, RegisterWindowMessageA("MDM_RESETTRAYICON"), 0, 0);
+    }
+    return TRUE;
+}
+
+void CDialogButtons::OnDestroy()
+{
+    TqNetInstance()->DisconnectFromFriends();
+    if (m_spAppInfo && m_spConfig) {
+        m_spAppInfo->ClearGameStatus();
+        LONG status = 0;
+        m_spAppInfo->GetCurrentStatus(&status, 0);
+        client::WriteLongEx(m_spConfig, client::CurrentUserConfigFile(m_spAppInfo), "Profile", "Status",
+                            status == 13 ? 1 : status);
+    }
+    m_bReady = false;
+    if (m_spHost) {
+        m_spHost->Release();
+        m_spHost = nullptr;
+    }
+    VoDialog::OnDestroy();
+    if (m_nExitReason == kExitProgram || m_nExitReason == kExitLogOff) {
+        TqNetInstance()->Logout();
+    } else if (m_nExitReason == kExitConnectionLost) {
+        DoMsgBox(Lookup("General.ErrorNetworkDisconnection"), Lookup("General.AppName"), MB_OK | MB_ICONHAND,
+                 nullptr);
+        TqNetInstance()->Logout();
+    }
+    CoFreeUnusedLibraries();
+}
+
+void CDialogButtons::Exit()
+{
+    GetStatusPopupManager()->Hide();
+    m_nExitReason = kExitProgram;
+    if (m_hMainWnd) SendMessageA(m_hMainWnd, RegisterWindowMessageA("MDM_STOPTRAYANIMATION"), 0, 0);
+    EndDialog(IDCANCEL);
+}
+
+void CDialogButtons::LogOff()
+{
+    m_nExitReason = kExitLogOff;
+    EndDialog(IDOK);
+}
+
+void CDialogButtons::ConnectionLost()
+{
+    m_nExitReason = kExitConnectionLost;
+    EndDialog(IDOK);
+}
+
+LRESULT CDialogButtons::OnTrayNotify(WPARAM, LPARAM mouse)
+{
+    if (mouse == WM_LBUTTONDOWN && IsWindowVisible(m_hWnd))
+        SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (mouse == WM_RBUTTONDOWN) {
+        CDialogMain* main = dynamic_cast<CDialogMain*>(VoDialog::FromHandle(m_hMainWnd));
+        if (main && main->IsDisconnectPending()) main->AutoReconnect();
+    }
+    return 1;
+}
+
+BOOL CDialogButtons::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    if (id == kCommandExit || (id == IDC_BUTTONS_EXIT && HIWORD(wParam) == BN_CLICKED)) {
+        Exit();
+        return TRUE;
+    }
+    if (id == kCommandLogOff) {
+        LogOff();
+        return TRUE;
+    }
+    return VoDialog::OnCommand(wParam, lParam);
+}
+
+LRESULT CDialogButtons::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == EndSessionMessage()) {
+        if (wParam == 1) ConnectionLost();
+        else LogOff();
+        return 0;
+    }
+    if (message == ExitMessage()) {
+        Exit();
+        return 0;
+    }
+    if (message == WM_APP + 4) return OnTrayNotify(wParam, lParam);
+    return VoDialog::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,72 @@
+// CDialogButtons: the client's session window (template 172, class
+// "DmButtonbar v4"). One lives for one logged-in session: the main window
+// makes it after each login, hands it the host and the command line and runs
+// it modally, then reads its exit reason. It is never seen: it shrinks to
+// nothing and hides itself. It connects the friends service for the session,
+// keeps the presence status, and ends with exit (3), log off (4) or a lost
+// connection (6); the main window's end-session message asks for 6 or 4.
+#pragma once
+
+#include "Cenrick/ICoAppInfo.h"
+#include "Cenrick/ICoExtendedConfig.h"
+#include "Hearthen/IHost.h"
+#include "Limner/VoDialog.h"
+#include "mfc/CString.h"
+
+constexpr UINT IDD_BUTTON_BAR = 172;
+constexpr UINT kCommandLogOff = 2925;
+constexpr UINT kCommandExit = 2926;
+constexpr int IDC_BUTTONS_EXIT = 1204;
+
+enum ButtonBarExit : int {
+    kExitNone = 0,
+    kExitNotCreated = 1,
+    kExitProgram = 3,
+    kExitLogOff = 4,
+    kExitConnectionLost = 6,
+};
+
+class CDialogButtons : public VoDialog {
+public:
+    explicit CDialogButtons(CWnd* parent);
+    ~CDialogButtons() override;
+
+    // Takes a reference of its own; released when the window goes.
+    void SetHost(IHost* host);
+    void SetCommandLine(const CString& line) { m_strCommandLine = line; }
+    const CString& GetCommandLine() const { return m_strCommandLine; }
+    int GetExitReason() const { return m_nExitReason; }
+    bool IsReady() const { return m_bReady; }
+
+    // "{F51417BA-A4E9-4ccf-BDB1-821953565D08}": end the session (wParam 1: the connection was lost).
+    static UINT EndSessionMessage();
+    // "{21D01D45-0396-11d5-A430-0001023B4289}": exit the program.
+    static UINT ExitMessage();
+
+protected:
+    int OnCreate(CREATESTRUCTA* create) override;
+    BOOL OnInitDialog() override;
+    void OnDestroy() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnPaint() override {}
+    void OnCancel() override {}
+
+    bool ConnectFriends();
+    LRESULT OnTrayNotify(WPARAM id, LPARAM mouse);
+    void Exit();
+    void LogOff();
+    void ConnectionLost();
+
+    IHost* m_spHost = nullptr;
+    ICoAppInfo* m_spAppInfo = nullptr;
+    ICoExtendedConfig* m_spConfig = nullptr;
+    CString m_strUserName;
+    CString m_strAppFolder;
+    CString m_strProfileFolder;
+    LONG m_nAlwaysOnTop = 0;
+    int m_nExitReason = kExitNone;
+    CString m_strCommandLine;
+    bool m_bReady = false;
+    HWND m_hMainWnd = nullptr;
+};

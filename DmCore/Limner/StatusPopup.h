@@ -1,0 +1,119 @@
+// The status popup: a small modeless window (dialog 9997 of the widget
+// library) with a text, an optional progress meter and one button that reads
+// Cancel or Close, shown while a window waits for the service. One manager
+// per process (GetStatusPopupManager) keeps at most one popup; while it is up
+// the window that asked for it is disabled, and that window is enabled again
+// however the popup goes.
+//
+// The busy form has no button, ignores Escape and shows the wait cursor. The
+// progress form draws the skin's "image.progressback" with the left share of
+// "image.progressmeter" (step / total, at least one pixel) over it, at
+// "private_layout.progressback_position" and "…progressmeter_position"; a
+// missing picture draws no meter.
+//
+// Show and Close belong to the window thread. SetStep, SetText and
+// SetWaitCursor may come from any thread (the login run's worker drives the
+// meter): they keep the value under the manager's lock and post the popup a
+// refresh, which its own thread serves.
+#pragma once
+
+#include <mutex>
+
+#include "Limner/VoDialog.h"
+#include "mfc/CString.h"
+
+constexpr UINT IDD_STATUS_POPUP = 9997;
+constexpr int IDC_STATUS_TEXT = 1194;
+constexpr int IDC_STATUS_BUTTON = 1193;
+
+class CStatusPopupManager;
+
+class CDialogStatus : public VoDialog {
+public:
+    CDialogStatus(CWnd* owner, bool busy, bool progress);
+
+    // The registered close request "{6080667A-D7B9-49d9-9303-577D6088E849}".
+    static UINT CloseMessage();
+    // The cancel notice "{C857817B-0B37-405b-9DC1-61940CB37629}" sent to the owner (wParam the popup id).
+    static UINT CancelMessage();
+
+    bool IsBusy() const { return busy_; }
+    bool HasProgress() const { return progress_; }
+    void SetPopupId(UINT id) { popupId_ = id; }
+    void ShowCancel(bool show);
+    void ShowClose(bool show);
+
+protected:
+    int OnCreate(CREATESTRUCTA* create) override;
+    BOOL OnInitDialog() override;
+    void OnPaint() override;
+    void OnCancel() override;
+    void OnOK() override {}
+    BOOL OnSetCursor(HWND window, UINT hitTest, UINT message) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnDestroy() override;
+    void PostNcDestroy() override { delete this; }
+
+private:
+    friend class CStatusPopupManager;
+    void Refresh();
+
+    CWnd* ownerWindow_;
+    bool busy_, progress_;
+    UINT popupId_ = 0;
+    Pictrel* back_ = nullptr;
+    Pictrel* meter_ = nullptr;
+    RECT backRect_{}, meterRect_{};
+    HCURSOR previous_ = nullptr;
+    bool waitCursor_ = false;
+};
+
+class CStatusPopupManager {
+public:
+    ~CStatusPopupManager();
+
+    // Closes a popup that is up, disables the owner, shows a new one with the
+    // text; a time-out above 0 starts the timer (id, procedure) on it.
+    void Show(const char* text, bool busy, bool progress, CWnd* owner, UINT popupId, UINT_PTR timerId,
+              UINT timeoutMs, TIMERPROC timerProc);
+    // Enables the disabled owner, closes the popup; nothing else when none is up.
+    void Close();
+    void Hide() { Close(); }
+    bool IsOpen() const;
+
+    void SetStepCount(int total);
+    void SetStep(int step);
+    void SetText(const char* text);
+    void SetWaitCursor(bool on);
+    void ShowCancel(bool show);
+    void ShowClose(bool show);
+
+    CString GetText() const;
+    bool GetWaitCursor() const;
+    int GetStep() const;
+    int GetStepCount() const;
+    // step / total, 0 without a total.
+    double GetFraction() const;
+    HWND GetPopupWindow() const;
+    HWND GetDisabledWindow() const;
+
+    // The popup's own cancel: it is gone.
+    void PopupGone(CDialogStatus* popup);
+
+private:
+    void PostRefresh();
+
+    mutable std::mutex lock_;
+    CDialogStatus* popup_ = nullptr;
+    HWND popupWindow_ = nullptr;
+    HWND disabled_ = nullptr;
+    UINT_PTR timerId_ = 0;
+    UINT timeout_ = 0;
+    CString text_;
+    int total_ = 0;
+    int step_ = 0;
+    bool waitCursor_ = false;
+};
+
+CStatusPopupManager* GetStatusPopupManager();
