@@ -1,12 +1,9 @@
 // OrlStateMgr: the game's state manager (manager id 24, "Game State"), the
 // engine's HvGameStateMgr with the game's command line, options and records.
 //
-// Command line (blank-separated tokens, switches compared without regard to
-// case): "-mission <name>" sets flag 1, "-toe <name>" flag 2, "-server" flag
-// 0x80, "-client <host>" flag 0x100, "replay <file>" names the journal to play
-// and sets flag 4, "-password <text>" gives the join password. A switch whose
-// name is missing sets nothing. Other tokens (memdump among them) are left
-// alone.
+// The command line is read once (OrlCommandLine.h gives the switches): the
+// flags go to the engine's start flags, the names are kept here, the voxel
+// test values go to the simulation manager.
 // The join password need not stand on the command line, where every user of
 // the machine can read it: "-passwordfile <path>" reads it from the first line
 // of a file, and without either switch the environment variable
