@@ -55,6 +55,10 @@ public:
     void SetAcceptAnyVersion(bool on) { acceptAnyVersion_ = on; }
     bool AcceptsAnyVersion() const { return acceptAnyVersion_; }
 
+    // The ready check's flag (stored by message 319): no vote to kick meanwhile.
+    uint8_t GetReadyCheckFlag() const { return readyCheckFlag_; }
+    void SetReadyCheckFlag(uint8_t on) { readyCheckFlag_ = on; }
+
     int32_t RegisterHandlers() override;
     // Game message 259 on a client: the host's game information replaces the
     // copy held here (a clone filled from it); a record of another version
@@ -81,4 +85,5 @@ private:
     HvString toeName_;
     OrlGameInfo* gameInfo_ = nullptr; // one reference
     bool acceptAnyVersion_ = false;
+    uint8_t readyCheckFlag_ = 0;
 };
