@@ -98,11 +98,14 @@ void OrlRulesMgr::HandleRequestTeamAssignment(HvGameMessage* m)
     if (!info) return;
     OrlPlayerInfo* record = PlayerRecord(player);
     uint32_t reason = 0;
+    // (0, 0, 0) leaves a position: every player without one holds it, and
+    // company 0 is no company, so neither the position nor the company's
+    // configuration can refuse it.
     const bool leaving = company == 0 && platoon == 0 && team == 0;
     if (record && record->observer) reason = 0x2600195;
     else if (!leaving && IsPositionTaken(company, platoon, team, player)) reason = 0x2600155;
     else if (info->randomTeams) reason = 0x2600156;
-    else if (company >= 0 && company < static_cast<int32_t>(OrlGameSettings::kPlatoons) &&
+    else if (!leaving && company >= 0 && company < static_cast<int32_t>(OrlGameSettings::kPlatoons) &&
              info->platoonCompanies[static_cast<size_t>(company)] == 5)
         reason = 0x2600196;
     else if (info->lobbyConfig == 2 && !HasSelectedGameType() && platoon == 3) reason = 0x2600197;
