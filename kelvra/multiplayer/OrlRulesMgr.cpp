@@ -364,6 +364,14 @@ void OrlRulesMgr::IndexTeamRecord(int32_t key, int16_t slot)
 }
 
 namespace {
+// A team record's values travel as game messages (134-136, 377, 378) carried
+// as parameters; any other value is not one of them.
+void ApplyTeamValue(OrlUnitInfo& record, const HvObject* value)
+{
+    if (value && value->GetTypeId() == HvGameMessage::kTypeId)
+        record.HandleMessage(*static_cast<const HvGameMessage*>(value));
+}
+
 // First byte times 256 plus the owner, as the 16-bit key: first byte -1 with
 // owner 255 is the null key 65535.
 int32_t TeamKey(int8_t first, uint8_t owner)
@@ -444,7 +452,7 @@ void OrlRulesMgr::HandleTeamRecordCreate(HvGameMessage* m)
     auto* record = new OrlUnitInfo();
     slots_[slot] = record;
     record->SetId(slot);
-    for (int32_t i = 3; i < m->GetParamCount(); ++i) record->ApplyValue(m->GetParam(i));
+    for (int32_t i = 3; i < m->GetParamCount(); ++i) ApplyTeamValue(*record, m->GetParam(i));
     record->SetOwner(owner);
     IndexTeamRecord(TeamKey(first, owner), static_cast<int16_t>(slot));
 }
@@ -476,7 +484,7 @@ void OrlRulesMgr::HandleTeamRecordUpdate(HvGameMessage* m)
         HvLog::Line("OrlRulesMgr: team record update for an empty slot dropped");
         return;
     }
-    for (int32_t i = m->GetParamCount() - 1; i >= 1; --i) record->ApplyValue(m->GetParam(i));
+    for (int32_t i = m->GetParamCount() - 1; i >= 1; --i) ApplyTeamValue(*record, m->GetParam(i));
 }
 
 // --- Result ---
