@@ -30,6 +30,7 @@ OrlRulesMgr::OrlRulesMgr()
 OrlRulesMgr::~OrlRulesMgr()
 {
     for (int32_t i = 0; i < kTeamRecordSlots; ++i) ReleaseSlot(i);
+    ClearOrganisation();
     if (HvGameRulesMgr::Existing() == this) HvGameRulesMgr::Publish(nullptr);
     if (s_instance == this) s_instance = nullptr;
 }
@@ -257,6 +258,20 @@ int32_t OrlRulesMgr::RegisterHandlers()
         {315, &OrlRulesMgr::HandleRequestPlayerNameUpdate},
         {313, &OrlRulesMgr::HandleRegisterVoteRequest},
         {67, &OrlRulesMgr::HandleMissionStart},
+        {141, &OrlRulesMgr::HandleAddCompany},
+        {142, &OrlRulesMgr::HandleAddPlatoon},
+        {143, &OrlRulesMgr::HandleAddFireTeam},
+        {144, &OrlRulesMgr::HandleAddMemberEntry},
+        {145, &OrlRulesMgr::HandleAddCompanyEntry},
+        {296, &OrlRulesMgr::HandleCompanyNumbers},
+        {460, &OrlRulesMgr::HandleSetCompanyValue},
+        {241, &OrlRulesMgr::HandleUpdatePlatoonLeader},
+        {343, &OrlRulesMgr::HandleIncCompanyRespawns},
+        {50, &OrlRulesMgr::HandleRecording},
+        {51, &OrlRulesMgr::HandleRecording},
+        {55, &OrlRulesMgr::HandlePlaybackStarted},
+        {57, &OrlRulesMgr::HandlePlaybackStopped},
+        {58, &OrlRulesMgr::HandlePlaybackStopped},
     };
     (void)&Ignore;
     for (const Registration& reg : kTable)
@@ -307,7 +322,7 @@ void OrlRulesMgr::HandleMissionReset(HvGameMessage*)
 void OrlRulesMgr::ResetMission()
 {
     previousResult_ = result_;
-    for (FireTeamEntry& e : fireTeams_) e.valid = 0;
+    ClearOrganisation();
     result_.detail = -1;
     result_.code = 0;
     timeLimitReached_ = 0;

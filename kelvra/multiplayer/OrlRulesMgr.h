@@ -39,7 +39,10 @@
 #include "multiplayer/OrlPlayerInfo.h"
 
 class HvGameMessage;
+class OrlCompanyInfo;
+class OrlFireTeamInfo;
 class OrlGameInfo;
+class OrlPlatoonInfo;
 class OrlUnitInfo;
 
 class OrlRulesMgr : public HvGameRulesMgr {
@@ -133,6 +136,49 @@ public:
     OrlUnitInfo* GetTeamRecordBySlot(int32_t slot) const;
     OrlUnitInfo* GetLocalTeamRecord() const;
     void GetLocalTeamRecordSlots(int16_t* slots, int32_t& count, int32_t max) const;
+
+    // --- Organisation: companies, platoons, fire teams (key = mask 0 to 5) ---
+    int32_t GetCompanyCount() const { return static_cast<int32_t>(companies_.size()); }
+    OrlCompanyInfo* GetCompany(int32_t company) const;
+    OrlPlatoonInfo* GetPlatoon(int32_t company, int32_t platoon) const;
+    OrlFireTeamInfo* GetFireTeam(int32_t company, int32_t platoon, int32_t team) const;
+    uint64_t GetCompanyMask(int32_t company, int32_t key) const;
+    uint64_t GetPlatoonMask(int32_t company, int32_t platoon, int32_t key) const;
+    void AddPlayerToCompanyMask(int32_t company, int32_t player, int32_t key);
+    void RemovePlayerFromCompanyMask(int32_t company, int32_t player, int32_t key);
+    void AddPlayerToPlatoonMask(int32_t company, int32_t platoon, int32_t player, int32_t key);
+    void RemovePlayerFromPlatoonMask(int32_t company, int32_t platoon, int32_t player, int32_t key);
+    void AddPlayerToAllCompanies(int32_t player, int32_t key);
+    void RemovePlayerFromAllCompanies(int32_t player, int32_t key);
+    // The first company whose mask for the key has the player; -1 when none.
+    int32_t FindPlayerCompany(int32_t player, int32_t key) const;
+    uint64_t GetAllCompanyPlayers() const;
+    uint32_t GetCompanyValue(int32_t company) const;
+    bool IsPlatoonLeader(int32_t company, int32_t platoon, uint8_t player) const;
+    bool FindAlphaTeam(int32_t company, int32_t platoon, int32_t& team) const;
+    bool FindBravoTeam(int32_t company, int32_t platoon, int32_t& team) const;
+    bool FindCharlieTeam(int32_t company, int32_t platoon, int32_t& team) const;
+    // The platoon standing for a company number (none when that number's
+    // configuration is 5).
+    bool FindCompanyNumberPlatoon(int32_t number, int32_t& company, int32_t& platoon) const;
+    bool GetCompanyNumberLeader(int32_t number, int8_t& leader) const;
+    bool GetCompanyNumberLeaderValue(int32_t number, int32_t& value) const;
+    bool GetCompanyNumberCode(int32_t number, int32_t& code) const;
+    int32_t GetCompanyEntriesApplied() const { return companyEntriesApplied_; }
+    // Deletes every company and marks the local fire-team entries invalid.
+    void ClearOrganisation();
+    void HandleAddCompany(HvGameMessage* message);
+    void HandleAddPlatoon(HvGameMessage* message);
+    void HandleAddFireTeam(HvGameMessage* message);
+    void HandleAddMemberEntry(HvGameMessage* message);
+    void HandleAddCompanyEntry(HvGameMessage* message);
+    void HandleCompanyNumbers(HvGameMessage* message);
+    void HandleSetCompanyValue(HvGameMessage* message);
+    void HandleUpdatePlatoonLeader(HvGameMessage* message);
+    void HandleIncCompanyRespawns(HvGameMessage* message);
+    void HandleRecording(HvGameMessage* message);
+    void HandlePlaybackStarted(HvGameMessage* message);
+    void HandlePlaybackStopped(HvGameMessage* message);
 
     // --- Mission time and objectives ---
     bool HasTimeLimit() const;
@@ -322,6 +368,7 @@ private:
     std::vector<Objective> objectives_;
     std::vector<Triple> triples_;
     std::vector<Triple> tripleCopy_;
+    std::vector<OrlCompanyInfo*> companies_; // owned
     uint64_t downMask_ = 0;
     uint64_t observerMask_ = 0;
 };

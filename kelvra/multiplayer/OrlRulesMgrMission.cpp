@@ -3,6 +3,7 @@
 #include "multiplayer/OrlRulesMgr.h"
 
 #include <cmath>
+#include <memory>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
+#include "multiplayer/OrlCompanyInfo.h"
 #include "multiplayer/OrlGameInfo.h"
 
 namespace {
@@ -295,8 +297,8 @@ void OrlRulesMgr::Write(std::ostream& out) const
     WriteLE(out, timeLimitReached_);
     WriteLE(out, missionValues_[0]);
     WriteLE(out, missionValues_[1]);
-    // The organisation records are not kept by this peer: none to write.
-    WriteLE(out, uint32_t{0});
+    WriteLE(out, static_cast<uint32_t>(companies_.size()));
+    for (const OrlCompanyInfo* c : companies_) c->WriteBin(out);
     WriteLE(out, resultLocked_);
     WriteLE(out, result_.code);
     WriteLE(out, result_.detail);
@@ -331,8 +333,14 @@ void OrlRulesMgr::Read(std::istream& in)
     int32_t values[2];
     values[0] = Take<int32_t>(in, "values");
     values[1] = Take<int32_t>(in, "values");
-    const uint32_t companies = Take<uint32_t>(in, "company count");
-    if (companies != 0) Damaged("company records");
+    const uint32_t companyCount = Take<uint32_t>(in, "company count");
+    // A company's stream form takes at least 25 bytes.
+    if (companyCount > Remaining(in) / 25) Damaged("company count");
+    std::vector<std::unique_ptr<OrlCompanyInfo>> companies;
+    for (uint32_t i = 0; i < companyCount; ++i) {
+        companies.push_back(std::make_unique<OrlCompanyInfo>());
+        if (!companies.back()->ReadBin(in)) Damaged("company records");
+    }
     const uint8_t locked = Take<uint8_t>(in, "result");
     const int32_t code = Take<int32_t>(in, "result");
     const int32_t detail = Take<int32_t>(in, "result");
@@ -367,6 +375,8 @@ void OrlRulesMgr::Read(std::istream& in)
     if (!HvString::Read(in, rulesFile)) Damaged("rules file");
     const float elapsed = Take<float>(in, "elapsed time");
 
+    ClearOrganisation();
+    for (auto& c : companies) companies_.push_back(c.release());
     timeLimitReached_ = limitReached;
     missionValues_[0] = values[0];
     missionValues_[1] = values[1];

@@ -9,6 +9,7 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
+#include "multiplayer/OrlCompanyInfo.h"
 #include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlOptions.h"
 #include "multiplayer/OrlStateMgr.h"
@@ -77,14 +78,18 @@ int8_t OrlRulesMgr::TallyLeaderVotes(int32_t company) const
     return best;
 }
 
-uint64_t OrlRulesMgr::GetRecipientMask(uint8_t /*player*/, int8_t kind, uint8_t key) const
+uint64_t OrlRulesMgr::GetRecipientMask(uint8_t player, int8_t kind, uint8_t key) const
 {
     switch (kind) {
     case -1: return 0;
-    // The company and platoon masks live in the organisation records, which
-    // this peer has not built: nobody.
-    case 1:
-    case 2: return 0;
+    case 1: return GetCompanyMask(FindPlayerCompany(player, key), key);
+    case 2: {
+        const int32_t company = FindPlayerCompany(player, key);
+        OrlCompanyInfo* c = GetCompany(company);
+        for (int32_t p = 0; c && p < c->GetPlatoonCount(); ++p)
+            if (GetPlatoonMask(company, p, key) >> (player & 63) & 1) return GetPlatoonMask(company, p, key);
+        return 0;
+    }
     case 3: return GetOthersMask(5) | observerMask_ | downMask_;
     default: return GetMembersMask(key);
     }

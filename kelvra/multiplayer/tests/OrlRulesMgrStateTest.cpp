@@ -11,6 +11,7 @@
 #include "data/CampaignStateFile.h"
 #include "foundation/HvFileException.h"
 #include "framework/HvClock.h"
+#include "multiplayer/OrlCompanyInfo.h"
 #include "multiplayer/OrlOptions.h"
 #include "multiplayer/OrlUnitInfo.h"
 
@@ -363,4 +364,115 @@ TEST(OrlRulesMgrSaveBlock, DamagedBlocksChangeNothing)
         EXPECT_EQ(other.rules->GetDifficulty(), 1);
         EXPECT_EQ(other.rules->GetObjectiveCount(), 0);
     }
+}
+
+namespace {
+
+// Company 0 "A" (flag set) with platoon "_Platoon1" holding "_Bravo" and
+// "_Charlie", player 3 a member of it; company 1 "B" without platoons.
+void BuildForces(RulesEnv& env)
+{
+    env.Deliver(0, 141, {S("A"), HvUInt::Create(0u), B(true)});
+    env.Deliver(0, 141, {S("B"), HvUInt::Create(0u), B(false)});
+    env.Deliver(0, 142, {S("_Platoon1"), HvUInt::Create(0u), HvUInt::Create(0u)});
+    env.Deliver(0, 142, {S("_Platoon1"), HvUInt::Create(7u), HvUInt::Create(0u)}); // no company 7
+    env.Deliver(0, 143, {S("_Bravo"), HvUInt::Create(0u), HvUInt::Create(0u), HvUInt::Create(0u)});
+    env.Deliver(0, 143, {S("_Charlie"), HvUInt::Create(0u), HvUInt::Create(0u), HvUInt::Create(0u)});
+    // member 1001 into fire team 0, player 3, masks set, not leader
+    env.Deliver(0, 144, {I(1001), HvUInt::Create(0u), HvUInt::Create(0u), HvUInt::Create(0u), HvUInt::Create(0u),
+                         B(false), C(3), B(true), B(false)});
+    env.Deliver(0, 145, {I(2001), HvUInt::Create(0u), HvUInt::Create(1u)});
+}
+
+} // namespace
+
+TEST(OrlRulesMgrForces, ListsMasksAndNumbers)
+{
+    RulesEnv env;
+    BuildForces(env);
+    ASSERT_EQ(env.rules->GetCompanyCount(), 2);
+    EXPECT_EQ(env.rules->GetCompanyMask(0, 1), uint64_t{1} << 3);
+    EXPECT_EQ(env.rules->GetCompanyMask(1, 1), 0u); // no platoons
+    EXPECT_EQ(env.rules->GetCompanyMask(2, 1), 0u); // no such company
+    EXPECT_EQ(env.rules->FindPlayerCompany(3, 1), 0);
+    EXPECT_EQ(env.rules->FindPlayerCompany(4, 1), -1);
+    EXPECT_EQ(env.rules->GetRecipientMask(3, 1, 1), uint64_t{1} << 3);
+    EXPECT_EQ(env.rules->GetRecipientMask(3, 2, 1), uint64_t{1} << 3);
+    EXPECT_EQ(env.rules->GetCompanyEntriesApplied(), 1);
+    int32_t team = -1;
+    EXPECT_FALSE(env.rules->FindAlphaTeam(0, 0, team));
+    EXPECT_TRUE(env.rules->FindCharlieTeam(0, 0, team));
+    EXPECT_EQ(team, 1);
+    // Recording adds the recorder's pseudo-player to every company.
+    env.Deliver(0, 50, {});
+    EXPECT_EQ(env.rules->GetAllCompanyPlayers(), uint64_t{1} << 3 | uint64_t{1} << 61);
+    env.Deliver(0, 51, {});
+    // Company numbers come from the server's player only.
+    env.Deliver(3, 296, {HvUInt::Create(0u), HvUInt::Create(0u), I(2), I(1)});
+    int32_t c = 0, p = 0;
+    EXPECT_FALSE(env.rules->FindCompanyNumberPlatoon(1, c, p));
+    env.Deliver(0, 296, {HvUInt::Create(0u), HvUInt::Create(0u), I(2), I(1)});
+    EXPECT_TRUE(env.rules->FindCompanyNumberPlatoon(1, c, p));
+    int32_t code = 0;
+    EXPECT_TRUE(env.rules->GetCompanyNumberCode(1, code));
+    EXPECT_EQ(code, 2);
+    env.Deliver(0, 296, {HvUInt::Create(5u), HvUInt::Create(0u), I(2), I(1)});
+    EXPECT_TRUE(Logged("company numbers for a missing company or platoon dropped"));
+    // A company number whose configuration is 5 has no platoon.
+    env.Info()->platoonCompanies[1] = 5;
+    EXPECT_FALSE(env.rules->FindCompanyNumberPlatoon(1, c, p));
+    EXPECT_EQ(c, -1);
+}
+
+TEST(OrlRulesMgrForces, LeaderUpdateAndRespawns)
+{
+    RulesEnv env;
+    BuildForces(env);
+    // From a client: logged and dropped.
+    env.Deliver(3, 241, {I(0), I(0), C(0), I(1001)});
+    EXPECT_TRUE(Logged("OrlRulesMgr::HandleUpdatePlatoonLeader - message received from invalid source"));
+    EXPECT_FALSE(env.rules->IsPlatoonLeader(0, 0, 0));
+    // The same leader twice: one chat line to the local player.
+    env.Deliver(0, 241, {I(0), I(0), C(0), I(1001)});
+    env.Deliver(0, 241, {I(0), I(0), C(0), I(1002)});
+    const std::vector<Sent> sent = env.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, 89);
+    EXPECT_EQ(sent[0].to, uint64_t{1});
+    EXPECT_TRUE(env.rules->IsPlatoonLeader(0, 0, 0));
+    int32_t value = 0;
+    env.Deliver(0, 296, {HvUInt::Create(0u), HvUInt::Create(0u), I(2), I(1)});
+    EXPECT_TRUE(env.rules->GetCompanyNumberLeaderValue(1, value));
+    EXPECT_EQ(value, 1002);
+    env.Deliver(3, 343, {I(0)});
+    env.Deliver(0, 343, {I(0)});
+    env.Deliver(0, 343, {I(9)});
+    EXPECT_EQ(env.rules->GetCompany(0)->value2, 1u);
+    // The mission reset clears the organisation.
+    env.Deliver(0, 122, {});
+    EXPECT_EQ(env.rules->GetCompanyCount(), 0);
+}
+
+TEST(OrlRulesMgrForces, SaveBlockKeepsCompanies)
+{
+    std::string block;
+    {
+        RulesEnv env;
+        BuildForces(env);
+        std::ostringstream out;
+        env.rules->Write(out);
+        block = out.str();
+    }
+    RulesEnv env;
+    std::istringstream in(block);
+    env.rules->Read(in);
+    ASSERT_EQ(env.rules->GetCompanyCount(), 2);
+    EXPECT_STREQ(env.rules->GetCompany(1)->name.CStr(), "B");
+    EXPECT_EQ(env.rules->GetCompanyMask(0, 1), uint64_t{1} << 3);
+    // A company count the bytes cannot hold is damage.
+    std::string huge = block;
+    huge[9] = '\x7f';
+    std::istringstream bad(huge);
+    EXPECT_THROW(env.rules->Read(bad), HvFileException);
+    EXPECT_EQ(env.rules->GetCompanyCount(), 2);
 }
