@@ -1,6 +1,13 @@
 #include "multiplayer/OrlStateMgr.h"
 
+#include "core/PathMapper.h"
+#include "data/CampaignStateFile.h"
+#include "data/MissionFile.h"
+#include "data/OrlDataMgr.h"
+#include "foundation/HvFileException.h"
 #include "foundation/HvLog.h"
+#include "foundation/HvStreamIO.h"
+#include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
@@ -10,6 +17,7 @@
 #include "multiplayer/OrlCommandLine.h"
 #include "multiplayer/OrlGameDirectories.h"
 #include "multiplayer/OrlGameInfo.h"
+#include "multiplayer/OrlRulesMgr.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -155,4 +163,108 @@ int32_t OrlStateMgr::CreateOptions()
     options_ = std::make_unique<OrlOptions>(GetDirectories());
     options_->Load();
     return 0;
+}
+
+// --- Saved games ---
+
+void OrlStateMgr::FillSaveGameHeader(const HvFileName& fileName)
+{
+    const OrlConstants* constants = dynamic_cast<const OrlConstants*>(GetConstants());
+    const HvString checkpoint = constants ? constants->checkpointFileName : HvString("checkpoint.sav");
+    if (!(HvString(fileName.CStr()) == checkpoint)) ++saveCount_;
+    OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    MissionFile* mission = data ? data->GetCurrentMission() : nullptr;
+    const float elapsed = HvClock::GetInstance()->gameTime - (rules ? rules->GetMissionStartTime() : 0.0f);
+    const bool gameType = rules && rules->HasSelectedGameType();
+    const char* name = mission ? (gameType ? mission->mapName.CStr() : mission->missionName.CStr()) : "";
+    header_.description = OrlSaveGameHeader::Describe(name, elapsed);
+    header_.missionFile = mission ? mission->GetFileName() : HvFileName("");
+    header_.gameTypeFile = rules ? HvFileName(rules->GetGameTypeFile().CStr()) : HvFileName("");
+    const bool quick = HvString(fileName.CStr()) == HvString(kQuickSaveName);
+    header_.title = quick && pendingSaveTitle_.Length() == 0 ? header_.description : pendingSaveTitle_;
+    pendingSaveTitle_ = u"";
+    CampaignStateFile* campaign = data ? data->GetCurrentCampaignState() : nullptr;
+    header_.campaignFile = campaign ? campaign->GetFileName() : HvFileName("");
+    header_.difficulty = rules ? rules->GetDifficulty() : 0;
+}
+
+bool OrlStateMgr::SaveGame(const HvFileName& fileName)
+{
+    FillSaveGameHeader(fileName);
+    return HvGameStateMgr::SaveGame(fileName);
+}
+
+bool OrlStateMgr::LoadGame(const HvFileName& fileName)
+{
+    const bool ok = HvGameStateMgr::LoadGame(fileName);
+    ++loadCount_;
+    return ok;
+}
+
+void OrlStateMgr::Write(std::ostream& out) const
+{
+    header_.Write(out);
+    HvString::Write(out, header_.missionFile);
+    HvString::Write(out, header_.gameTypeFile);
+    HvGameStateMgr::Write(out);
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    CampaignStateFile* campaign = data ? data->GetCurrentCampaignState() : nullptr;
+    if (campaign && !IsSavingForJournal()) {
+        WriteLE(out, uint8_t{1});
+        campaign->WriteBin(out, true);
+    } else {
+        WriteLE(out, uint8_t{0});
+    }
+    if (gameInfo_) gameInfo_->Write(out);
+    WriteLE(out, saveCount_);
+    WriteLE(out, loadCount_);
+}
+
+void OrlStateMgr::Read(std::istream& in)
+{
+    OrlSaveGameHeader dropped;
+    HvString mission, second;
+    if (!dropped.Read(in) || !HvString::Read(in, mission) || !HvString::Read(in, second)) {
+        HvLog::Line("OrlStateMgr: Error reading a file");
+        throw HvFileException();
+    }
+    loadedMissionFile_ = HvFileName(mission.CStr());
+    loadedSecondFile_ = HvFileName(second.CStr());
+    HvGameStateMgr::Read(in);
+    uint8_t campaignByte = 0;
+    if (!ReadLE(in, campaignByte)) {
+        HvLog::Line("OrlStateMgr: Error reading a file");
+        throw HvFileException();
+    }
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    CampaignStateFile* campaign = data ? data->GetCurrentCampaignState() : nullptr;
+    if (campaignByte == 1) {
+        if (!campaign || !campaign->ReadBin(in, true)) {
+            HvLog::Line("OrlStateMgr: Error reading a file");
+            throw HvFileException();
+        }
+    }
+    if (IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing(); sim && (campaignByte == 1 || IsLoading()))
+        sim->RefreshHumanActorData();
+    if (!gameInfo_) gameInfo_ = OrlGameInfo::CreateReset();
+    gameInfo_->Read(in);
+    int32_t saves = 0, loads = 0;
+    if (!in || !ReadLE(in, saves) || !ReadLE(in, loads)) {
+        HvLog::Line("OrlStateMgr: Error reading a file");
+        throw HvFileException();
+    }
+    saveCount_ = saves;
+    loadCount_ = loads;
+}
+
+bool OrlStateMgr::LoadSaveGameHeader(const HvFileName& fileName, OrlSaveGameHeader& header) const
+{
+    std::ifstream in(core::ToHostPath(fileName.CStr()), std::ios::binary);
+    if (!in.is_open()) {
+        HvLog::Line("OrlStateMgr::LoadSaveGameHeader() Could not open file ", fileName.CStr());
+        return false;
+    }
+    // A short file would leave a half-read record that looks like a save.
+    return header.Read(in);
 }

@@ -23,6 +23,7 @@
 #include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlOptions.h"
 #include "multiplayer/OrlPlayerInfo.h"
+#include "multiplayer/OrlSaveGameHeader.h"
 
 class OrlStateMgr : public HvGameStateMgr {
 public:
@@ -59,6 +60,28 @@ public:
     uint8_t GetReadyCheckFlag() const { return readyCheckFlag_; }
     void SetReadyCheckFlag(uint8_t on) { readyCheckFlag_ = on; }
 
+    // Saved games. The stream: the header, the mission and game type file
+    // names again, the engine's part, a campaign byte (1 and the campaign
+    // state when a campaign is active and the save is not a journal's), the
+    // game information, the save count and the load count.
+    bool SaveGame(const HvFileName& fileName) override;
+    bool LoadGame(const HvFileName& fileName) override;
+    void Write(std::ostream& out) const override;
+    void Read(std::istream& in) override;
+    // The header of one save file; false, with a log line when it cannot be
+    // opened, and false for a file shorter than a header (the record then
+    // stays as it was).
+    bool LoadSaveGameHeader(const HvFileName& fileName, OrlSaveGameHeader& header) const;
+    // Fills the header as the next save writes it (SaveGame does this first).
+    void FillSaveGameHeader(const HvFileName& fileName);
+    const OrlSaveGameHeader& GetSaveGameHeader() const { return header_; }
+    void SetPendingSaveTitle(const HvWString& title) { pendingSaveTitle_ = title; }
+    int32_t GetSaveCount() const { return saveCount_; }
+    int32_t GetLoadCount() const { return loadCount_; }
+    void ResetLoadCount() { loadCount_ = 0; }
+    const HvFileName& GetLoadedMissionFile() const { return loadedMissionFile_; }
+    const HvFileName& GetLoadedSecondFile() const { return loadedSecondFile_; }
+
     int32_t RegisterHandlers() override;
     // Game message 259 on a client: the host's game information replaces the
     // copy held here (a clone filled from it); a record of another version
@@ -86,4 +109,10 @@ private:
     OrlGameInfo* gameInfo_ = nullptr; // one reference
     bool acceptAnyVersion_ = false;
     uint8_t readyCheckFlag_ = 0;
+    OrlSaveGameHeader header_;
+    HvWString pendingSaveTitle_{u""};
+    int32_t saveCount_ = 0;
+    int32_t loadCount_ = 0;
+    HvFileName loadedMissionFile_{""};
+    HvFileName loadedSecondFile_{""};
 };
