@@ -476,3 +476,18 @@ TEST(OrlRulesMgrForces, SaveBlockKeepsCompanies)
     EXPECT_THROW(env.rules->Read(bad), HvFileException);
     EXPECT_EQ(env.rules->GetCompanyCount(), 2);
 }
+
+TEST(OrlRulesMgrState, PasswordLookupStaysOnThePeer)
+{
+    RulesEnv env;
+    env.rules->SetPassword(0, HvString("join"));
+    env.rules->SetPassword(1, HvString("access"));
+    env.Deliver(0, 99, {C(1)});
+    env.Deliver(0, 99, {C(0)});
+    env.Deliver(0, 99, {C(2)}); // no such group
+    const std::vector<Sent> sent = env.Take();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], (Sent{100, {"c1", "'access'"}, 0}));
+    EXPECT_EQ(sent[1], (Sent{100, {"c0", "'join'"}, 0}));
+    EXPECT_EQ(sent[0].to, uint64_t{1}); // the local player alone
+}

@@ -8,8 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "../../framework/tests/GameStateTestEnv.h"
+#include <filesystem>
+#include <fstream>
+
+#include <stdlib.h>
+
 #include "LogCapture.h"
+#include "core/PathMapper.h"
+#include "foundation/HvFileData.h"
 #include "foundation/HvStrMgr.h"
 #include "framework/HvClassUtils.h"
 #include "framework/HvGameMessage.h"
@@ -96,6 +102,27 @@ inline Sent ChatLine(int speaker, int kind, const std::string& text)
     return {90, {"c" + std::to_string(speaker), "u8:" + std::to_string(kind), text, "u8:0"}, 0};
 }
 
+// A temporary game folder (no test framework needed: the benchmarks use it too).
+struct RulesGameFolder {
+    RulesGameFolder()
+    {
+        char pattern[] = "/tmp/kelvra-rules-XXXXXX";
+        path = mkdtemp(pattern);
+        core::SetGameFolder(path.string());
+    }
+    ~RulesGameFolder()
+    {
+        core::SetGameFolder("");
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    void Write(const std::string& rel, const std::string& bytes) const
+    {
+        std::ofstream(path / rel, std::ios::binary) << bytes;
+    }
+    std::filesystem::path path;
+};
+
 struct RulesEnv {
     static constexpr uint32_t kLobbyState = 0x03020000; // main state 3, hosting (mode 2)
 
@@ -168,7 +195,7 @@ struct RulesEnv {
     }
 
     LogCapture log;
-    TempGameFolder folder;
+    RulesGameFolder folder;
     HvStrMgr strings;
     HvClassUtils* classes;
     RecordingRouter* router;
