@@ -216,7 +216,6 @@ public:
     virtual bool LoadGame(const HvFileName& fileName);
     virtual bool LoadGameFromStream(std::istream& in, bool fromJournal);
     bool IsSaving() const { return saving_; }
-    bool IsSavingForJournal() const { return savingForJournal_; }
     virtual bool SaveGame(const HvFileName& fileName);
     virtual bool SaveGame(std::ostream& out, bool forJournal);
     const HvFileName& GetCurrentSaveName() const { return currentSaveName_; }

@@ -394,7 +394,8 @@ void OrlRulesMgr::HandleAIBackupRequest(HvGameMessage* m)
             refused = true;
         }
         if (refused) {
-            ChatTo(m->GetSender(), refusal);
+            // To the requester alone, as an announcement (kind 0).
+            SendTo(Chat(GetLocalPlayer(), 0, refusal), m->GetSender());
             return;
         }
     }

@@ -195,6 +195,14 @@ bool OrlStateMgr::SaveGame(const HvFileName& fileName)
     return HvGameStateMgr::SaveGame(fileName);
 }
 
+bool OrlStateMgr::SaveGame(std::ostream& out, bool forJournal)
+{
+    savingForJournal_ = forJournal;
+    const bool ok = HvGameStateMgr::SaveGame(out, forJournal);
+    savingForJournal_ = false;
+    return ok;
+}
+
 bool OrlStateMgr::LoadGame(const HvFileName& fileName)
 {
     const bool ok = HvGameStateMgr::LoadGame(fileName);
@@ -210,7 +218,7 @@ void OrlStateMgr::Write(std::ostream& out) const
     HvGameStateMgr::Write(out);
     OrlDataMgr* data = OrlDataMgr::Existing();
     CampaignStateFile* campaign = data ? data->GetCurrentCampaignState() : nullptr;
-    if (campaign && !IsSavingForJournal()) {
+    if (campaign && !savingForJournal_) {
         WriteLE(out, uint8_t{1});
         campaign->WriteBin(out, true);
     } else {

@@ -65,6 +65,8 @@ public:
     // state when a campaign is active and the save is not a journal's), the
     // game information, the save count and the load count.
     bool SaveGame(const HvFileName& fileName) override;
+    // Notes whether the stream save is a journal's (which leaves the campaign out).
+    bool SaveGame(std::ostream& out, bool forJournal) override;
     bool LoadGame(const HvFileName& fileName) override;
     void Write(std::ostream& out) const override;
     void Read(std::istream& in) override;
@@ -109,6 +111,7 @@ private:
     OrlGameInfo* gameInfo_ = nullptr; // one reference
     bool acceptAnyVersion_ = false;
     uint8_t readyCheckFlag_ = 0;
+    bool savingForJournal_ = false;
     OrlSaveGameHeader header_;
     HvWString pendingSaveTitle_{u""};
     int32_t saveCount_ = 0;

@@ -105,6 +105,9 @@ TEST(OrlRulesMgrSettings, RequestTable)
          {ChatLine(0, 0, Texts({0x260021C}, "7")), {309, {"0", "7"}, 0}}},
         {"ready for oneself", nullptr, 3, 292, [] { return std::vector<HvObject*>{C(3)}; }, {{293, {"c3"}, 0}}},
         {"ready for another", nullptr, 3, 292, [] { return std::vector<HvObject*>{C(0)}; }, {}},
+        {"AI backup refused to the requester", [](RulesEnv& e) { e.Info()->respawnType = 1; e.Info()->lobbyConfig = 3; },
+         0, 274, [] { return std::vector<HvObject*>{B(true)}; },
+         {ChatLine(0, 0, Texts({0x2600181, 0x26001D0, 0x260013C}))}},
         {"unknown kit restriction file", nullptr, 0, 288, [] { return std::vector<HvObject*>{S("nope.kil")}; },
          {ChatLine(0, 0, Texts({0x260023C}, "no_restrictions.kil")), {289, {"'no_restrictions.kil'"}, 0}}},
     };
