@@ -73,6 +73,28 @@ constexpr uint16_t kSimHumanType = 57;
 // The bulk message's rebuilt values: at most what a message holds beside the
 // two header parameters.
 constexpr int32_t kMaxBulkValues = 253;
+// The smallest value a bulk message carries: a data record's version (4
+// bytes) and an empty name (its 4-byte capacity). A count that the payload
+// cannot hold is refused before anything is made.
+constexpr int32_t kMinBulkValueBytes = 8;
+
+// Only the data manager sends bulk messages, and only with its data records:
+// guns 141, hand-held items 142, actors 143, projectiles 144, vehicles 145,
+// the combat model 150, missions 151 and game types 165. The type code comes
+// from the wire, so no other class is ever made from it.
+bool IsBulkRecordType(uint16_t type)
+{
+    switch (type) {
+    case 141: case 142: case 143: case 144: case 145: case 150: case 151: case 165: return true;
+    default: return false;
+    }
+}
+
+std::streamsize Remaining(std::istream& in)
+{
+    const std::streamsize n = in.rdbuf() ? in.rdbuf()->in_avail() : 0;
+    return n > 0 ? n : 0;
+}
 
 const HvObject* Param(const HvGameMessage& m, int32_t n)
 {
@@ -189,10 +211,11 @@ HvGameMessage* ReadBulk(std::istream& in)
 {
     uint16_t id = 0, type = 0;
     int32_t n = 0;
-    if (!ReadLE(in, id) || !ReadLE(in, type)) return nullptr;
+    if (!ReadLE(in, id) || !ReadLE(in, type) || !IsBulkRecordType(type)) return nullptr;
     HvGameMessage* m = HvGameMessage::Create(id);
     if (!m) return nullptr;
-    if (!m->ReadTimeStamp(in) || !ReadLE(in, n) || n > kMaxBulkValues) {
+    if (!m->ReadTimeStamp(in) || !ReadLE(in, n) || n > kMaxBulkValues ||
+        static_cast<int64_t>(n) * kMinBulkValueBytes > Remaining(in)) {
         m->Release();
         return nullptr;
     }

@@ -33,8 +33,9 @@
 //   sent; it arrives false); the flag asks for the connection's unreliable
 //   form. Every other class uses the reliable one.
 // - A bulk message (362) rebuilds a message of any id from values of one type
-//   code; one whose type code has no creator, whose count is above 253 or that
-//   ends early is refused (not delivered). A short payload of any class is
+//   code, which must be one of the data manager's record types (141-145, 150,
+//   151, 165); one with another type code, a count above 253 or above what the
+//   payload can hold, or that ends early is refused (not delivered). A short payload of any class is
 //   refused the same way.
 #pragma once
 

@@ -1,12 +1,9 @@
 // OrlStateMgr: the game's state manager (manager id 24, "Game State"), the
 // engine's HvGameStateMgr with the game's command line, options and records.
 //
-// Command line (blank-separated tokens, switches compared without regard to
-// case): "-mission <name>" sets flag 1, "-toe <name>" flag 2, "-server" flag
-// 0x80, "-client <host>" flag 0x100, "replay <file>" names the journal to play
-// and sets flag 4, "-password <text>" gives the join password. A switch whose
-// name is missing sets nothing. Other tokens (memdump among them) are left
-// alone.
+// The command line is read once (OrlCommandLine.h gives the switches): the
+// flags go to the engine's start flags, the names are kept here, the voxel
+// test values go to the simulation manager.
 // The join password need not stand on the command line, where every user of
 // the machine can read it: "-passwordfile <path>" reads it from the first line
 // of a file, and without either switch the environment variable
@@ -26,6 +23,7 @@
 #include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlOptions.h"
 #include "multiplayer/OrlPlayerInfo.h"
+#include "multiplayer/OrlSaveGameHeader.h"
 
 class OrlStateMgr : public HvGameStateMgr {
 public:
@@ -58,6 +56,34 @@ public:
     void SetAcceptAnyVersion(bool on) { acceptAnyVersion_ = on; }
     bool AcceptsAnyVersion() const { return acceptAnyVersion_; }
 
+    // The ready check's flag (stored by message 319): no vote to kick meanwhile.
+    uint8_t GetReadyCheckFlag() const { return readyCheckFlag_; }
+    void SetReadyCheckFlag(uint8_t on) { readyCheckFlag_ = on; }
+
+    // Saved games. The stream: the header, the mission and game type file
+    // names again, the engine's part, a campaign byte (1 and the campaign
+    // state when a campaign is active and the save is not a journal's), the
+    // game information, the save count and the load count.
+    bool SaveGame(const HvFileName& fileName) override;
+    // Notes whether the stream save is a journal's (which leaves the campaign out).
+    bool SaveGame(std::ostream& out, bool forJournal) override;
+    bool LoadGame(const HvFileName& fileName) override;
+    void Write(std::ostream& out) const override;
+    void Read(std::istream& in) override;
+    // The header of one save file; false, with a log line when it cannot be
+    // opened, and false for a file shorter than a header (the record then
+    // stays as it was).
+    bool LoadSaveGameHeader(const HvFileName& fileName, OrlSaveGameHeader& header) const;
+    // Fills the header as the next save writes it (SaveGame does this first).
+    void FillSaveGameHeader(const HvFileName& fileName);
+    const OrlSaveGameHeader& GetSaveGameHeader() const { return header_; }
+    void SetPendingSaveTitle(const HvWString& title) { pendingSaveTitle_ = title; }
+    int32_t GetSaveCount() const { return saveCount_; }
+    int32_t GetLoadCount() const { return loadCount_; }
+    void ResetLoadCount() { loadCount_ = 0; }
+    const HvFileName& GetLoadedMissionFile() const { return loadedMissionFile_; }
+    const HvFileName& GetLoadedSecondFile() const { return loadedSecondFile_; }
+
     int32_t RegisterHandlers() override;
     // Game message 259 on a client: the host's game information replaces the
     // copy held here (a clone filled from it); a record of another version
@@ -84,4 +110,12 @@ private:
     HvString toeName_;
     OrlGameInfo* gameInfo_ = nullptr; // one reference
     bool acceptAnyVersion_ = false;
+    uint8_t readyCheckFlag_ = 0;
+    bool savingForJournal_ = false;
+    OrlSaveGameHeader header_;
+    HvWString pendingSaveTitle_{u""};
+    int32_t saveCount_ = 0;
+    int32_t loadCount_ = 0;
+    HvFileName loadedMissionFile_{""};
+    HvFileName loadedSecondFile_{""};
 };

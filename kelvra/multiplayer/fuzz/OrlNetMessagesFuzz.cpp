@@ -1,11 +1,19 @@
 // Replicated family messages from arbitrary bytes: the first byte picks one of
 // the twelve classes, the rest is the wire payload after the id. Never a crash
-// or a read past the end; a message that decodes writes a payload that decodes
-// again to the same bytes.
+// or a read past the end; a message that decodes (bulk data aside) writes a
+// payload that decodes again.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "data/ActorFile.h"
+#include "data/CombatModelFile.h"
+#include "data/GameTypeFile.h"
+#include "data/GunFile.h"
+#include "data/HandHeldItemFile.h"
+#include "data/MissionFile.h"
+#include "data/ProjectileFile.h"
+#include "data/VehicleFile.h"
 #include "framework/HvClassUtils.h"
 #include "multiplayer/OrlNetMessages.h"
 #include "net/HvCommBuffer.h"
@@ -26,6 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static HvClassUtils* classes = [] {
         HvClassUtils* c = HvClassUtils::GetInstance();
         c->Initialize();
+        // The data records that bulk messages carry, read as a peer sends them.
+        c->Register(GunFile::kTypeId, &GunFile::Create);
+        c->Register(HandHeldItemFile::kTypeId, &HandHeldItemFile::Create);
+        c->Register(ActorFile::kTypeId, &ActorFile::Create);
+        c->Register(ProjectileFile::kTypeId, &ProjectileFile::Create);
+        c->Register(VehicleFile::kTypeId, &VehicleFile::Create);
+        c->Register(CombatModelFile::kTypeId, &CombatModelFile::Create);
+        c->Register(MissionFile::kTypeId, &MissionFile::Create);
+        c->Register(GameTypeFile::kTypeId, &GameTypeFile::Create);
         return c;
     }();
     (void)classes;
@@ -40,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HvNetMessage* m = id.createNet(0, nullptr, &in);
     if (!m) return 0;
     auto* carrier = dynamic_cast<OrlNetMessage*>(m);
-    if (m->IsValid() && carrier && carrier->GetGameMessage()) {
+    // A bulk message rebuilds a message of another id whose parameters are the
+    // records alone, so it has no second pass.
+    if (m->IsValid() && carrier && carrier->GetGameMessage() && id.gameMessageId != 362) {
         const std::vector<uint8_t> once = Wire(*m);
         if (!once.empty()) {
             HvCommBuffer again;

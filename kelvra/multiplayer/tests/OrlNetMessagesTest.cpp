@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../net/tests/SessionTestEnv.h"
+#include "data/GunFile.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlConnections.h"
 
@@ -183,40 +184,53 @@ TEST(OrlNetMessages, VehicleEventAndTheEventPlaceFlag)
 TEST(OrlNetMessages, BulkDataRebuildsTheInnerMessage)
 {
     Env env;
+    HvClassUtils::GetInstance()->Register(GunFile::kTypeId, &GunFile::Create);
     HvGameMessage* m = HvGameMessage::Create(362);
     m->SetTimeStamp(1.0f);
     m->AddParam(HvUShort::Create(uint16_t{360}));
-    m->AddParam(HvUShort::Create(HvInt::kTypeId));
-    m->AddParam(HvInt::Create(11));
-    m->AddParam(HvInt::Create(-12));
+    m->AddParam(HvUShort::Create(GunFile::kTypeId));
+    for (const char* name : {"m4.gun", "mp5.gun"}) {
+        auto* gun = static_cast<GunFile*>(GunFile::Create());
+        gun->name = HvFileName(name);
+        gun->magazineCapacity = 30;
+        m->AddParam(gun);
+    }
     HvGameMessage* r = RoundTrip<OrlNetMessage362>(m);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->GetId(), 360);
     EXPECT_FLOAT_EQ(r->GetTimeStamp(), 1.0f);
     ASSERT_EQ(r->GetParamCount(), 2);
-    EXPECT_EQ(r->GetParam(1)->AsInt(), -12);
+    ASSERT_EQ(r->GetParam(1)->GetTypeId(), GunFile::kTypeId);
+    const auto* second = static_cast<const GunFile*>(r->GetParam(1));
+    EXPECT_EQ(second->name, HvString("mp5.gun"));
+    EXPECT_EQ(second->magazineCapacity, 30);
     r->Release();
     m->Release();
 
     // No records: a count of 0 and an empty message with the inner id.
     HvGameMessage* empty = HvGameMessage::Create(362);
     empty->AddParam(HvUShort::Create(uint16_t{360}));
-    empty->AddParam(HvUShort::Create(HvInt::kTypeId));
+    empty->AddParam(HvUShort::Create(GunFile::kTypeId));
     std::vector<uint8_t> wire;
     HvGameMessage* re = RoundTrip<OrlNetMessage362>(empty, &wire);
     ASSERT_NE(re, nullptr);
     EXPECT_EQ(re->GetId(), 360);
     EXPECT_EQ(re->GetParamCount(), 0);
-    EXPECT_EQ(wire, (std::vector<uint8_t>{0xCF, 0x0B, 11, 0, 0x68, 1, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(wire, (std::vector<uint8_t>{0xCF, 0x0B, 11, 0, 0x68, 1, 141, 0, 0, 0, 0, 0, 0, 0, 0}));
     re->Release();
     empty->Release();
 
-    // A type code without a creator, a count above what a message holds, or
-    // values cut short: refused.
+    // Refused: a type code outside the data records (a registered plain int,
+    // and one with no creator), a count above what a message holds, a count
+    // the payload cannot hold (a negative-looking huge one too), and a record
+    // cut short.
     const std::vector<std::vector<uint8_t>> refused = {
+        {0xCF, 0x0B, 15, 0, 0x68, 1, HvInt::kTypeId, 0, 0, 0, 0, 1, 0, 0, 0, 1, 2, 3, 4},
         {0xCF, 0x0B, 15, 0, 0x68, 1, 0xEE, 0xEE, 0, 0, 0, 1, 0, 0, 0, 1, 2, 3, 4},
-        {0xCF, 0x0B, 11, 0, 0x68, 1, 8, 0, 0, 0, 0, 0xFF, 0, 0, 0},
-        {0xCF, 0x0B, 13, 0, 0x68, 1, 8, 0, 0, 0, 0, 1, 0, 0, 0, 1, 2},
+        {0xCF, 0x0B, 11, 0, 0x68, 1, 141, 0, 0, 0, 0, 0xFF, 0, 0, 0},
+        {0xCF, 0x0B, 19, 0, 0x68, 1, 141, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0xC0, 0x3F, 0, 0, 0, 0},
+        {0xCF, 0x0B, 11, 0, 0x68, 1, 141, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F},
+        {0xCF, 0x0B, 19, 0, 0x68, 1, 141, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0xC0, 0x3F, 9, 0, 0, 0},
     };
     for (const auto& bytes : refused) {
         HvCommBuffer b = Buffer(bytes);
