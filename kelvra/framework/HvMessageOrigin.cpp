@@ -21,8 +21,10 @@ struct Entry {
 //   the game's state changes (32-35, 122), and the data transfer a client
 //   files as its own tables (360, 361, 363-368, 370, 372-375, 382);
 // - everything else (the chat lines 89-91, synch request, reply and outcome
-//   95-97, the players' own traffic) is relayable. No message is yet only a
-//   client's request to the server (kClientToServer).
+//   95-97, the players' own traffic) is relayable;
+// - the settings protocol: the requests (127, 132, 233-324, 384) are only a
+//   client's to the server, the server's answers (128-145, 234-325) only the
+//   server's.
 constexpr Entry kTable[] = {
     {32, kServerToPeers},  {33, kServerToPeers},  {34, kServerToPeers},  {35, kServerToPeers},
     {38, kLocalOnly},      {39, kLocalOnly},      {50, kLocalOnly},      {51, kLocalOnly},
@@ -41,6 +43,28 @@ constexpr Entry kTable[] = {
     {367, kServerToPeers}, {368, kServerToPeers}, {370, kServerToPeers}, {372, kServerToPeers},
     {373, kServerToPeers}, {374, kServerToPeers}, {375, kServerToPeers}, {382, kServerToPeers},
     {385, kServerToPeers},
+    // The settings protocol: requests go to the server, its answers to every peer.
+    {127, kClientToServer},  {128, kServerToPeers},  {131, kServerToPeers},  {132, kClientToServer},
+    {133, kServerToPeers},  {141, kServerToPeers},  {142, kServerToPeers},  {143, kServerToPeers},
+    {144, kServerToPeers},  {145, kServerToPeers},  {233, kClientToServer},  {234, kServerToPeers},
+    {235, kClientToServer},  {236, kServerToPeers},  {237, kClientToServer},  {238, kServerToPeers},
+    {240, kServerToPeers},  {242, kServerToPeers},  {243, kClientToServer},  {244, kServerToPeers},
+    {245, kClientToServer},  {246, kServerToPeers},  {247, kClientToServer},  {248, kServerToPeers},
+    {249, kClientToServer},  {250, kServerToPeers},  {251, kClientToServer},  {252, kServerToPeers},
+    {253, kClientToServer},  {255, kClientToServer},  {257, kClientToServer},  {260, kClientToServer},
+    {261, kServerToPeers},  {262, kClientToServer},  {263, kServerToPeers},  {264, kClientToServer},
+    {265, kServerToPeers},  {266, kClientToServer},  {267, kServerToPeers},  {268, kClientToServer},
+    {269, kServerToPeers},  {270, kClientToServer},  {271, kServerToPeers},  {272, kClientToServer},
+    {273, kServerToPeers},  {274, kClientToServer},  {275, kServerToPeers},  {276, kClientToServer},
+    {277, kServerToPeers},  {278, kClientToServer},  {279, kServerToPeers},  {282, kClientToServer},
+    {284, kClientToServer},  {288, kClientToServer},  {289, kServerToPeers},  {290, kClientToServer},
+    {291, kServerToPeers},  {292, kClientToServer},  {293, kServerToPeers},  {298, kClientToServer},
+    {299, kClientToServer},  {300, kServerToPeers},  {301, kClientToServer},  {302, kServerToPeers},
+    {303, kServerToPeers},  {304, kServerToPeers},  {308, kClientToServer},  {309, kServerToPeers},
+    {310, kServerToPeers},  {311, kServerToPeers},  {312, kServerToPeers},  {313, kClientToServer},
+    {314, kServerToPeers},  {315, kClientToServer},  {316, kServerToPeers},  {320, kClientToServer},
+    {321, kServerToPeers},  {322, kClientToServer},  {323, kServerToPeers},  {324, kClientToServer},
+    {325, kServerToPeers},  {384, kClientToServer},
 };
 
 } // namespace

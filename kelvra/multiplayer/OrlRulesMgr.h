@@ -2,17 +2,75 @@
 // engine's player table (HvGameRulesMgr). Created by the game manager with the
 // core managers and initialised fourth, with the title, the game's mode byte,
 // its version and the version it requires of peers.
+//
+// On the server it is the authority for the multiplayer settings: every peer
+// (the server's own player included) posts Request messages to it; the
+// handlers check the sender, compare with the stored value, refuse what the
+// rules forbid with a chat line (90) and broadcast the Assign message (the
+// request id + 1) that every peer's state manager applies. The manager itself
+// never writes a setting. It also keeps the replicated team records, the
+// mission result, the objectives, the mission times and its save block.
+//
+// Sender checks (beyond the origin table, which keeps a client's forgery of a
+// server-only id away): a player request names a player, and only that player
+// or the server's own player may send it; the platoon-leader update (241),
+// the company respawn (343) and the company numbers (296) come only from the
+// server; a kick request and a server-access release come from anyone, the
+// handlers decide.
+//
+// Broadcasts go to every peer, (group 1, relation 1), through the role-gated
+// post for group 1, so only a server posts them; refusals to one player use
+// the plain post with that player's bit.
+//
+// Files: OrlRulesMgr.cpp (core, flags, team records, result), OrlRulesMgrSettings.cpp
+// (setting requests), OrlRulesMgrAccess.cpp (server access, votes, the mission
+// lock), OrlRulesMgrPlayers.cpp (player requests), OrlRulesMgrSquads.cpp
+// (positions, votes, chat masks, effective settings), OrlRulesMgrMission.cpp
+// (objectives, mission time, the save block).
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
+#include <vector>
 
 #include "foundation/HvString.h"
+#include "foundation/HvWString.h"
 #include "framework/HvGameRulesMgr.h"
 #include "multiplayer/OrlPlayerInfo.h"
+
+class HvGameMessage;
+class OrlGameInfo;
+class OrlUnitInfo;
 
 class OrlRulesMgr : public HvGameRulesMgr {
 public:
     static constexpr uint16_t kTypeId = 25;
+    static constexpr int32_t kTeamRecordSlots = 64;
+    static constexpr int32_t kNoKey = 65535;
+    static constexpr int32_t kMaxPlayersLimit = 36;
+    static constexpr uint8_t kNobody = 255;
+
+    enum Flag : uint8_t { kShadow, kTeamShadow, kSuperman, kTeamSuperman, kMissionEnd, kScript, kFlagCount };
+    enum ObjectiveState : int32_t { kObjectiveOpen = 0, kObjectiveCompleted = 1, kObjectiveFailed = 2 };
+
+    struct Result {
+        int32_t code = 0; // 0 none, 1 won, 2 lost
+        int32_t detail = -1;
+        HvString text{""};
+    };
+    struct FireTeamEntry {
+        uint8_t valid = 0;
+        int32_t company = 0;
+        int32_t platoon = 0;
+        int32_t team = 0;
+    };
+    struct Objective {
+        int32_t id = 0;
+        int32_t state = kObjectiveOpen;
+    };
+    struct Triple {
+        int32_t v[3] = {0, 0, 0};
+    };
 
     static OrlRulesMgr* GetInstance();
     static OrlRulesMgr* Existing() { return s_instance; }
@@ -24,15 +82,246 @@ public:
 
     using HvGameRulesMgr::Initialize;
     // The engine part's initialisation; on failure logs "OrlRulesMgr: Could
-    // not initialize HvGameRulesMgr" and returns its result.
+    // not initialize HvGameRulesMgr" and returns its result. On success every
+    // team-record slot is emptied.
     int32_t Initialize(const char* name, int8_t mode, uint32_t version, uint32_t extra) override;
+    int32_t RegisterHandlers() override;
+    // The game time limit (once a mission), then the children.
+    void Update() override;
+    // Message 125: the mission reset, then the player table's.
+    void OnGameCleared(HvGameMessage* message) override;
+    void OnStateChanging(HvGameMessage* message) override;
+    void OnStateChanged(HvGameMessage* message) override;
+
+    // The save block (every save game), little-endian. Read throws
+    // HvFileException, after a log line, on a short or damaged block; a count
+    // that cannot fit in the bytes left is damage.
+    void Read(std::istream& in) override;
+    void Write(std::ostream& out) const override;
 
     // The team-assignment test: the record exists and its three team numbers
     // are all set.
     bool IsTeamAssigned(const OrlPlayerInfo* record) const { return record && record->HasTeams(); }
 
+    // --- Flags, values, result ---
+    bool GetFlag(Flag flag) const { return flags_[flag] != 0; }
+    int32_t GetDifficulty() const { return difficulty_; }
+    void SetDifficulty(int32_t value) { difficulty_ = value; }
+    int32_t GetSecondValue() const { return secondValue_; }
+    void SetSecondValue(int32_t value) { secondValue_ = value; }
+    bool IsPlayerInMaskA(uint8_t player) const { return player < 64 && (downMask_ >> player & 1) != 0; }
+    uint64_t GetDownMask() const { return downMask_; }
+    uint64_t GetObserverMask() const { return observerMask_; }
+    void SetDownMask(uint64_t mask) { downMask_ = mask; }
+    void SetObserverMask(uint64_t mask) { observerMask_ = mask; }
+    const Result& GetResult() const { return result_; }
+    const Result& GetPreviousResult() const { return previousResult_; }
+    int32_t GetResultCode() const { return result_.code; }
+    int32_t GetResultDetail() const { return result_.detail; }
+    const HvString& GetResultText() const { return result_.text; }
+    bool IsResultLocked() const { return resultLocked_ != 0; }
+    bool IsResultSet() const { return resultSet_ != 0; }
+    bool IsTimeLimitReached() const { return timeLimitReached_ != 0; }
+    const HvString& GetRulesFileName() const { return rulesFile_; }
+    // The mission reset of message 122.
+    void ResetMission();
+
+    // --- Team records ---
+    // The slot of the key (first byte x 256 + owner), -1 when missing.
+    int16_t FindTeamRecordSlot(int8_t first, uint8_t second) const;
+    OrlUnitInfo* GetTeamRecord(int8_t first, uint8_t second) const;
+    OrlUnitInfo* GetTeamRecordBySlot(int32_t slot) const;
+    OrlUnitInfo* GetLocalTeamRecord() const;
+    void GetLocalTeamRecordSlots(int16_t* slots, int32_t& count, int32_t max) const;
+
+    // --- Mission time and objectives ---
+    bool HasTimeLimit() const;
+    int64_t GetTimeLimit() const;
+    int32_t GetDifficultyFactor() const;
+    bool HasSelectedGameType() const;
+    HvWString GetSelectedGameTypeName() const;
+    const HvString& GetGameTypeFile() const { return gameTypeFile_; }
+    void SetGameTypeFile(const HvString& name) { gameTypeFile_ = name; }
+    float GetMissionStartTime() const { return missionStart_; }
+    float GetMissionEndTime() const { return missionEnd_; }
+    float GetTimeOffset() const { return timeOffset_; }
+    int32_t GetObjectiveCount() const { return static_cast<int32_t>(objectives_.size()); }
+    const Objective* GetObjective(int32_t index) const;
+    int32_t GetObjectiveState(int32_t id) const;
+    HvWString GetObjectiveTitle(int32_t index) const;
+    HvWString GetObjectiveText(int32_t index) const;
+    HvWString GetObjectiveName(int32_t id) const;
+    int32_t GetObjectiveTitleId(int32_t index) const;
+    int32_t GetObjectiveTextId(int32_t index) const;
+    int32_t GetObjectiveTitleIdById(int32_t id) const;
+    int32_t GetTripleCount() const { return static_cast<int32_t>(triples_.size()); }
+    const Triple* GetTriple(int32_t index) const;
+    FireTeamEntry GetFireTeamEntry(int32_t i) const { return i >= 0 && i < 3 ? fireTeams_[i] : FireTeamEntry{}; }
+    void SetFireTeamEntry(int32_t i, const FireTeamEntry& entry)
+    {
+        if (i >= 0 && i < 3) fireTeams_[i] = entry;
+    }
+    bool GetAlphaIndices(int32_t& company, int32_t& platoon, int32_t& team) const;
+    bool GetBravoIndices(int32_t& company, int32_t& platoon, int32_t& team) const;
+    bool GetCharlieIndices(int32_t& company, int32_t& platoon, int32_t& team) const;
+
+    // --- Positions, votes, chat ---
+    // The network manager's record of the player holds company, platoon and
+    // fire team, all non-zero.
+    bool HasPosition(const OrlPlayerInfo* record) const;
+    // Another user than the player holds exactly that position (never in single player).
+    bool IsPositionTaken(int32_t company, int32_t platoon, int32_t team, int8_t player) const;
+    // The most voted player among the users of the company; the first counted
+    // among equals; -1 when nobody voted; the local player in single player.
+    int8_t TallyLeaderVotes(int32_t company) const;
+    uint64_t GetRecipientMask(uint8_t player, int8_t kind, uint8_t key) const;
+    uint64_t GetChatRecipientMask(int8_t speaker, int8_t channel, int8_t origin) const;
+    bool HasNonObserverUser() const;
+    bool HasGroup5Members() const { return GetOthersMask(5) != 0; }
+    int32_t GetEffectiveAutoTarget() const;
+    uint8_t GetEffectiveUseDefaultPlan() const;
+    uint8_t GetEffectiveAutoReload() const;
+    uint8_t GetEffectiveHeartbeat() const;
+    uint8_t GetEffectiveThreatIndicator() const;
+    // Announces the end of a player's server access: chat 0x26001d5 with the
+    // player's name, 304, then 302 (player, reason != 0[, reason]).
+    void ReleaseServerAccess(uint8_t player, int32_t reason);
+
+    // --- Handlers ---
+    void HandleFlagToggle(HvGameMessage* message);
+    void HandleFlagSet(HvGameMessage* message);
+    void HandleMissionReset(HvGameMessage* message);
+    void HandleTeamRecordCreateRequest(HvGameMessage* message);
+    void HandleTeamRecordCreate(HvGameMessage* message);
+    void HandleTeamRecordDelete(HvGameMessage* message);
+    void HandleTeamRecordUpdateRequest(HvGameMessage* message);
+    void HandleTeamRecordUpdate(HvGameMessage* message);
+    void HandleResult(HvGameMessage* message);
+    void HandleResultLocked(HvGameMessage* message);
+    void HandlePasswordLookup(HvGameMessage* message);
+    void HandleStateChange(HvGameMessage* message);
+    void HandleMissionStart(HvGameMessage* message);
+    void HandleResetObjectives(HvGameMessage* message);
+    void HandleAddObjective(HvGameMessage* message);
+    void HandleRemoveObjective(HvGameMessage* message);
+    void HandleCompleteObjective(HvGameMessage* message);
+    void HandleFailObjective(HvGameMessage* message);
+    void HandleAddTriple(HvGameMessage* message);
+    void HandleRulesFile(HvGameMessage* message);
+    void HandlePlayerLeftGroup(HvGameMessage* message) override;
+
+    // Setting requests.
+    void HandleMaxPlayersRequest(HvGameMessage* message);
+    void HandlePasswdReqdRequest(HvGameMessage* message);
+    void HandleThreatIndicatorRequest(HvGameMessage* message);
+    void HandleIFFRequest(HvGameMessage* message);
+    void HandleMapScriptModsRequest(HvGameMessage* message);
+    void HandlePlayerReadyRequest(HvGameMessage* message);
+    void HandleLobbyConfigRequest(HvGameMessage* message);
+    void HandleActiveModRequest(HvGameMessage* message);
+    void HandleGameTimeLimitRequest(HvGameMessage* message);
+    void HandleRespawnTypeRequest(HvGameMessage* message);
+    void HandlePlatoonCompanyRequest(HvGameMessage* message);
+    void HandleAutoStartRequest(HvGameMessage* message);
+    void HandleSetupTimeRequest(HvGameMessage* message);
+    void HandleAfterActionTimeRequest(HvGameMessage* message);
+    void HandleDifficultyRequest(HvGameMessage* message);
+    void HandleRespawnCountRequest(HvGameMessage* message);
+    void HandleRandomZonesRequest(HvGameMessage* message);
+    void HandleAllowObserversRequest(HvGameMessage* message);
+    void HandleAllowAutoTargetRequest(HvGameMessage* message);
+    void HandleHeartbeatOnRequest(HvGameMessage* message);
+    void HandleArcadeModeRequest(HvGameMessage* message);
+    void HandleAIBackupRequest(HvGameMessage* message);
+    void HandleRandomTeamsRequest(HvGameMessage* message);
+    void HandleKitRestrictRequest(HvGameMessage* message);
+    void HandlePlayerVotingRequest(HvGameMessage* message);
+
+    // Server access, votes, the mission lock.
+    void HandleRequestServerAccess(HvGameMessage* message);
+    void HandleReleaseServerAccess(HvGameMessage* message);
+    void HandleRequestToLockMission(HvGameMessage* message);
+    void HandleVoteToKickRequest(HvGameMessage* message);
+    void HandleRegisterVoteRequest(HvGameMessage* message);
+
+    // Player requests.
+    void HandleRequestKit(HvGameMessage* message);
+    void HandleRequestActor(HvGameMessage* message);
+    void HandleRequestTeamAssignment(HvGameMessage* message);
+    void HandleRequestPlatoonLeaderVote(HvGameMessage* message);
+    void HandleRequestObserverMode(HvGameMessage* message);
+    void HandleRequestPlayerNameUpdate(HvGameMessage* message);
+
+    // The text of a string-table id (empty without a string manager).
+    static HvWString Text(uint32_t id);
+
 private:
     OrlRulesMgr();
 
+    // The game info record every peer's state manager keeps; null before it exists.
+    static OrlGameInfo* Info();
+    // The network manager's record of a player, or null.
+    static OrlPlayerInfo* PlayerRecord(int32_t player);
+    // Every player record of the network manager's user list, in index order.
+    static std::vector<OrlPlayerInfo*> PlayerRecords();
+    static bool IsMultiplayerMode();
+    static bool IsSinglePlayerMode();
+    static float GameTime();
+
+    // Broadcast to every peer (group 1, relation 1) through the role-gated post.
+    static void Broadcast(HvGameMessage* message);
+    // To one player with the plain post.
+    static void SendTo(HvGameMessage* message, uint8_t player);
+    // To the given mask with the role-gated post.
+    static void SendMask(HvGameMessage* message, uint64_t mask);
+    // Chat line 90: speaker, kind, text, 0.
+    static HvGameMessage* Chat(uint8_t speaker, uint8_t kind, const HvWString& text);
+    void Announce(const HvWString& text) const;
+    void ChatTo(uint8_t player, const HvWString& text) const;
+    static void SendTeamAssignment(int8_t player, int32_t company, int32_t platoon, int32_t team);
+
+    // The common first steps of a setting request: the server test and the
+    // server-access test; false (with the handler's log line) when they fail.
+    bool AcceptSettingRequest(HvGameMessage* message, const char* handler, bool accessCheck) const;
+    static bool OnlyServer(const char* handler);
+    // A player request names a player: only that player or the server's own
+    // player may send it.
+    bool MaySpeakFor(const HvGameMessage* message, int8_t player) const;
+    // Assign = the request's id + 1 with every parameter of the request.
+    static void BroadcastCopy(const HvGameMessage* request);
+    static void SendLeaveAssignmentsForCompanyOne();
+
+    void ReleaseSlot(int32_t slot);
+    void IndexTeamRecord(int32_t key, int16_t slot);
+    int16_t LookUpKey(int32_t key) const;
+
     static inline OrlRulesMgr* s_instance = nullptr;
+
+    // Team records: one reference per occupied slot; the index maps a key to
+    // its slot in 16 chains (bucket = key modulo 16).
+    OrlUnitInfo* slots_[kTeamRecordSlots] = {};
+    std::vector<std::pair<int32_t, int16_t>> index_[16];
+
+    uint8_t flags_[kFlagCount] = {};
+    uint8_t timeLimitReached_ = 0;
+    FireTeamEntry fireTeams_[3];
+    uint8_t resultLocked_ = 0;
+    uint8_t resultSet_ = 0;
+    Result result_;
+    Result previousResult_;
+    int32_t difficulty_ = 0;
+    int32_t secondValue_ = 0;
+    // The mission state's two values of the save block (cleared by the reset).
+    int32_t missionValues_[2] = {0, 0};
+    int32_t companyEntriesApplied_ = 0;
+    float missionStart_ = 0.0f;
+    float missionEnd_ = 0.0f;
+    float timeOffset_ = 0.0f;
+    HvString rulesFile_{""};
+    HvString gameTypeFile_{""};
+    std::vector<Objective> objectives_;
+    std::vector<Triple> triples_;
+    std::vector<Triple> tripleCopy_;
+    uint64_t downMask_ = 0;
+    uint64_t observerMask_ = 0;
 };

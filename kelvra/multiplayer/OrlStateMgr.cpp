@@ -5,7 +5,9 @@
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameRulesMgr.h"
+#include "framework/IOrlSimulationMgr.h"
 #include "framework/OrlConstants.h"
+#include "multiplayer/OrlCommandLine.h"
 #include "multiplayer/OrlGameDirectories.h"
 #include "multiplayer/OrlGameInfo.h"
 
@@ -38,62 +40,55 @@ OrlStateMgr::~OrlStateMgr()
 int32_t OrlStateMgr::Initialize(const char* title, const char* commandLine)
 {
     title_ = title ? title : "";
-    return HvGameStateMgr::Initialize(title, commandLine);
+    const int32_t r = HvGameStateMgr::Initialize(title, commandLine);
+    ParseCommandLine();
+    return r;
 }
 
 void OrlStateMgr::ParseCommandLine()
 {
-    std::vector<std::string> tokens;
-    std::string current;
-    for (const char* p = GetCommandLine(); *p; ++p) {
-        if (*p == ' ' || *p == '\t') {
-            if (!current.empty()) tokens.push_back(current);
-            current.clear();
-        } else {
-            current += *p;
-        }
+    // Runs once: the engine calls it when it stores the text, Initialize again.
+    if (!IsCommandLineGiven() || IsCommandLineHandled()) return;
+    OrlCommandLine line = OrlCommandLine::Parse(GetCommandLine());
+    SetFlags(line.flags, true);
+    if (line.flags & kFlagMission) missionName_ = line.missionName.c_str();
+    if (line.flags & kFlagToe) toeName_ = line.toeName.c_str();
+    if (line.flags & kFlagClient) connectHost_ = line.clientHost.c_str();
+    if (line.flags & kFlagReplay) {
+        HvFileName journal;
+        journal.SetPath(HvString(line.replayFile.c_str()));
+        SetJournalInputName(journal);
     }
-    if (!current.empty()) tokens.push_back(current);
-
-    auto is = [](const std::string& token, const char* name) { return strcasecmp(token.c_str(), name) == 0; };
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        const bool hasNext = i + 1 < tokens.size();
-        if (is(tokens[i], "-mission") && hasNext) {
-            missionName_ = tokens[++i].c_str();
-            SetFlags(kFlagMission, true);
-        } else if (is(tokens[i], "-toe") && hasNext) {
-            toeName_ = tokens[++i].c_str();
-            SetFlags(kFlagToe, true);
-        } else if (is(tokens[i], "-server")) {
-            SetFlags(kFlagServer, true);
-        } else if (is(tokens[i], "-client") && hasNext) {
-            connectHost_ = tokens[++i].c_str();
-            SetFlags(kFlagClient, true);
-        } else if (is(tokens[i], "-password") && hasNext) {
-            joinPassword_ = tokens[++i];
+    if (line.flags & kFlagVoxelTest)
+        if (IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing())
+            sim->SetVoxelTestParameters(line.voxelFloats[0], line.voxelFloats[1], line.voxelFloats[2],
+                                        line.voxelFloats[3], line.voxelSteps, line.voxelLineChecks,
+                                        line.voxelWrite ? 1 : 0);
+    // The password waits here until the network manager hands it to the rules
+    // manager's join slot: the rules manager is initialised after this one.
+    if (line.hasPassword) {
+        joinPassword_.swap(line.password);
+        joinPasswordSet_ = true;
+    }
+    line.ForgetPassword();
+    if (!line.passwordFile.empty()) {
+        std::ifstream file(line.passwordFile);
+        std::string text;
+        if (file && std::getline(file, text)) {
+            if (!text.empty() && text.back() == '\r') text.pop_back();
+            joinPassword_ = text;
             joinPasswordSet_ = true;
-        } else if (is(tokens[i], "-passwordfile") && hasNext) {
-            std::ifstream file(tokens[++i]);
-            std::string line;
-            if (file && std::getline(file, line)) {
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                joinPassword_ = line;
-                joinPasswordSet_ = true;
-            } else {
-                HvLog::Line("OrlStateMgr: the password file could not be read");
-            }
-        } else if (is(tokens[i], "replay") && hasNext) {
-            HvFileName journal;
-            journal.SetPath(HvString(tokens[++i].c_str()));
-            SetJournalInputName(journal);
-            SetFlags(kFlagReplay, true);
+        } else {
+            HvLog::Line("OrlStateMgr: the password file could not be read");
         }
     }
+    if (line.failed) HvLog::Line("OrlStateMgr: Could not parse command-line; boy are we in trouble!");
     if (!joinPasswordSet_)
         if (const char* env = std::getenv("KELVRA_JOIN_PASSWORD"); env && *env) {
             joinPassword_ = env;
             joinPasswordSet_ = true;
         }
+    SetCommandLineHandled(true);
 }
 
 HvString OrlStateMgr::TakeJoinPassword()

@@ -1,12 +1,9 @@
 // OrlStateMgr: the game's state manager (manager id 24, "Game State"), the
 // engine's HvGameStateMgr with the game's command line, options and records.
 //
-// Command line (blank-separated tokens, switches compared without regard to
-// case): "-mission <name>" sets flag 1, "-toe <name>" flag 2, "-server" flag
-// 0x80, "-client <host>" flag 0x100, "replay <file>" names the journal to play
-// and sets flag 4, "-password <text>" gives the join password. A switch whose
-// name is missing sets nothing. Other tokens (memdump among them) are left
-// alone.
+// The command line is read once (OrlCommandLine.h gives the switches): the
+// flags go to the engine's start flags, the names are kept here, the voxel
+// test values go to the simulation manager.
 // The join password need not stand on the command line, where every user of
 // the machine can read it: "-passwordfile <path>" reads it from the first line
 // of a file, and without either switch the environment variable
@@ -58,6 +55,10 @@ public:
     void SetAcceptAnyVersion(bool on) { acceptAnyVersion_ = on; }
     bool AcceptsAnyVersion() const { return acceptAnyVersion_; }
 
+    // The ready check's flag (stored by message 319): no vote to kick meanwhile.
+    uint8_t GetReadyCheckFlag() const { return readyCheckFlag_; }
+    void SetReadyCheckFlag(uint8_t on) { readyCheckFlag_ = on; }
+
     int32_t RegisterHandlers() override;
     // Game message 259 on a client: the host's game information replaces the
     // copy held here (a clone filled from it); a record of another version
@@ -84,4 +85,5 @@ private:
     HvString toeName_;
     OrlGameInfo* gameInfo_ = nullptr; // one reference
     bool acceptAnyVersion_ = false;
+    uint8_t readyCheckFlag_ = 0;
 };

@@ -1,0 +1,103 @@
+// The start-up switches: keywords in any case, quoted values, arguments that
+// look like keywords, missing arguments, the voxel test values; and the state
+// manager applying them once.
+#include "multiplayer/OrlCommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include "../../framework/tests/GameStateTestEnv.h"
+#include "LogCapture.h"
+#include "framework/HvGameStateMgr.h"
+#include "multiplayer/OrlStateMgr.h"
+
+namespace {
+
+using S = HvGameStateMgr;
+
+struct LineCase {
+    const char* text;
+    uint32_t flags;
+    const char* mission;
+    const char* toe;
+    const char* host;
+    const char* replay;
+    bool failed;
+};
+
+} // namespace
+
+TEST(OrlCommandLine, Table)
+{
+    const LineCase cases[] = {
+        {"", 0, "", "", "", "", false},
+        {"-MISSION m01 -TOE t01", S::kFlagMission | S::kFlagToe, "m01", "t01", "", "", false},
+        {"-mission \"two words\"", S::kFlagMission, "two words", "", "", "", false},
+        // The tests after -toe compare its argument.
+        {"-toe -server", S::kFlagToe | S::kFlagServer, "", "-server", "", "", false},
+        {"-client", S::kFlagClient, "", "", "", "", true},
+        {"-client 10.0.0.2 -server", S::kFlagClient | S::kFlagServer, "", "", "10.0.0.2", "", false},
+        {"-mission", 0, "", "", "", "", true},
+        {"-foo bar -buildbinary +STENCIL", S::kFlagBuildBinary | S::kFlagStencil, "", "", "", "", false},
+        {"replay demo.rpl", S::kFlagReplay, "", "", "", "demo.rpl", false},
+        {"-server // -client x\n -mission /* -toe t */ m02", S::kFlagServer | S::kFlagMission, "m02", "", "", "", false},
+        {"voxeltest 1 2", 0, "", "", "", "", true},
+        {"-mission m03 -toe", S::kFlagMission, "m03", "", "", "", true},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const OrlCommandLine line = OrlCommandLine::Parse(c.text);
+        EXPECT_EQ(line.flags, c.flags);
+        EXPECT_EQ(line.missionName, c.mission);
+        EXPECT_EQ(line.toeName, c.toe);
+        EXPECT_EQ(line.clientHost, c.host);
+        EXPECT_EQ(line.replayFile, c.replay);
+        EXPECT_EQ(line.failed, c.failed);
+    }
+}
+
+TEST(OrlCommandLine, VoxelTestAndPassword)
+{
+    OrlCommandLine line = OrlCommandLine::Parse("voxeltest 1 2.5 x 4 5 6 0 -password \"a b\"");
+    EXPECT_EQ(line.flags, S::kFlagVoxelTest);
+    EXPECT_FLOAT_EQ(line.voxelFloats[0], 1.0f);
+    EXPECT_FLOAT_EQ(line.voxelFloats[1], 2.5f);
+    EXPECT_FLOAT_EQ(line.voxelFloats[2], 0.0f); // no number
+    EXPECT_FLOAT_EQ(line.voxelFloats[3], 4.0f);
+    EXPECT_EQ(line.voxelSteps, 5);
+    EXPECT_EQ(line.voxelLineChecks, 6);
+    EXPECT_FALSE(line.voxelWrite);
+    EXPECT_TRUE(line.hasPassword);
+    EXPECT_EQ(line.password, "a b");
+    line.ForgetPassword();
+    EXPECT_FALSE(line.hasPassword);
+    EXPECT_TRUE(line.password.empty());
+    EXPECT_TRUE(OrlCommandLine::Parse("voxeltest 0 0 0 0 1 1 7").voxelWrite);
+}
+
+TEST(OrlCommandLine, StateManagerAppliesOnce)
+{
+    LogCapture log;
+    TempGameFolder folder;
+    HvFileData::CreateGlobal();
+    HvClassUtils* classes = HvClassUtils::GetInstance();
+    classes->Initialize();
+    OrlMessageMgr* router = OrlMessageMgr::GetInstance();
+    router->Initialize();
+    OrlStateMgr* state = OrlStateMgr::GetInstance();
+    ASSERT_EQ(state->Initialize("Kelvra", "-Mission m01 -toe t01 -client"), 0);
+    EXPECT_TRUE(state->HasFlags(S::kFlagMission));
+    EXPECT_TRUE(state->HasFlags(S::kFlagToe));
+    EXPECT_TRUE(state->HasFlags(S::kFlagClient)); // a bare -client still sets its flag
+    EXPECT_STREQ(state->GetMissionName().CStr(), "m01");
+    EXPECT_STREQ(state->GetToeName().CStr(), "t01");
+    EXPECT_TRUE(state->IsCommandLineHandled());
+    EXPECT_NE(LogCapture::Text().find("Could not parse command-line; boy are we in trouble!"), std::string::npos);
+    // A second parse finds the text handled and changes nothing.
+    state->SetFlags(S::kFlagMission, false);
+    state->ParseCommandLine();
+    EXPECT_FALSE(state->HasFlags(S::kFlagMission));
+    state->Release();
+    router->Release();
+    delete classes;
+    HvFileData::DestroyGlobal();
+}
