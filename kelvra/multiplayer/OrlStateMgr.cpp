@@ -32,7 +32,6 @@ OrlStateMgr::OrlStateMgr()
 
 OrlStateMgr::~OrlStateMgr()
 {
-    if (gameInfo_) gameInfo_->Release();
     if (HvGameStateMgr::Existing() == this) HvGameStateMgr::Publish(nullptr);
     if (s_instance == this) s_instance = nullptr;
 }
@@ -131,7 +130,6 @@ void OrlStateMgr::HandleHostGameInfo(HvGameMessage* m)
 
 int32_t OrlStateMgr::CreatePlayerRecords()
 {
-    if (!gameInfo_) gameInfo_ = OrlGameInfo::CreateReset();
     if (!GetHostGameInfo()) SetHostGameInfo(OrlGameInfo::CreateReset());
     if (!HvGameStateMgr::GetLocalPlayerInfo()) SetLocalPlayerInfo(OrlPlayerInfo::CreateReset());
     return HvGameStateMgr::CreatePlayerRecords();

@@ -46,9 +46,10 @@ public:
     // The local player's record, with the options' player name and the local
     // player's index.
     OrlPlayerInfo* GetLocalPlayerInfo() { return static_cast<OrlPlayerInfo*>(HvGameStateMgr::GetLocalPlayerInfo()); }
-    // The local game's settings (the server's are the ones every peer gets);
-    // null before the records are made.
-    OrlGameInfo* GetGameInfo() const { return gameInfo_; }
+    // The game's settings: one record, the host's, which the server's
+    // assignments change on every peer and message 259 replaces on a joined
+    // one; null before the records are made.
+    OrlGameInfo* GetGameInfo() const { return GetHostInfo(); }
     // The host's record as this peer last got it.
     OrlGameInfo* GetHostInfo() const { return static_cast<OrlGameInfo*>(GetHostGameInfo()); }
     // The version-check switch: whether a game record of another version is read.
@@ -83,7 +84,6 @@ private:
     HvString connectHost_;
     HvString missionName_;
     HvString toeName_;
-    OrlGameInfo* gameInfo_ = nullptr; // one reference
     bool acceptAnyVersion_ = false;
     uint8_t readyCheckFlag_ = 0;
 };
