@@ -23,7 +23,8 @@ void OrlStateMgr::OnQuickSave(HvGameMessage* message)
 void OrlStateMgr::OnQuickLoad(HvGameMessage* message)
 {
     const HvObject* p = message ? message->GetParam(0) : nullptr;
-    const bool counted = p && p->AsBool();
+    // Counted as the engine takes requests: this peer's own, not a peer's.
+    const bool counted = message && !message->IsRouted() && p && p->AsBool();
     // A loaded game may bring its own count: the count is ours.
     const uint32_t kept = quickLoadCount_;
     HvGameStateMgr::OnQuickLoad(message);
