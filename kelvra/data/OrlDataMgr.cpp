@@ -183,6 +183,7 @@ int32_t OrlDataMgr::PostInitialize()
         router->RegisterProcessor(
             kMsgConnectionsReset,
             new HvGameMessageHandler<OrlDataMgr>(this, &OrlDataMgr::HandleConnectionsReset), 0, true);
+    RegisterSynchHandlers();
     return 0;
 }
 
@@ -190,6 +191,7 @@ void OrlDataMgr::UnregisterHandlers()
 {
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing())
         router->UnregisterProcessor(kMsgConnectionsReset, static_cast<const void*>(this));
+    UnregisterSynchHandlers();
     UnregisterManagerHooks();
 }
 

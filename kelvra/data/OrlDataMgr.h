@@ -270,7 +270,71 @@ public:
     bool ReloadMultiplayerActors();
     bool ReloadCombatModel();
 
+    // Data synchronisation (OrlDataMgrSynch.cpp): the server sends a joined
+    // client its tables, mods and current mission; the client throws its own
+    // tables away at the start (361) and files what it receives until the end
+    // (363). Rules:
+    // - Only the server (local player 0) answers a request (101); elsewhere it
+    //   is logged as a possible cheat and nothing is sent.
+    // - The client takes data only as it arrives from the network (routed),
+    //   which the origin table lets through only from the server, and records
+    //   only of the kind the message names, read whole, with a plain file name
+    //   (and, for guns, fire modes, as the file reader wants).
+    // - While a mission holds the records nothing is freed or changed: the
+    //   transfer is refused with a log line and what arrives is ignored.
+    static constexpr uint32_t kSynchMessageBudget = 1000;
+    static constexpr uint32_t kCurrentMissionLimit = 16384;
+    void HandleSynchData(HvGameMessage* message);
+    void BeginSynch(HvGameMessage* message);
+    void EndSynch(HvGameMessage* message);
+    void ReceiveGuns(HvGameMessage* message);
+    void ReceiveHandHeldItems(HvGameMessage* message);
+    void ReceiveActors(HvGameMessage* message);
+    void ReceiveProjectiles(HvGameMessage* message);
+    void ReceiveVehicles(HvGameMessage* message);
+    void ReceiveCombatModel(HvGameMessage* message);
+    void ReceiveCurrentMission(HvGameMessage* message);
+    void ReceiveCharacterFiles(HvGameMessage* message);
+    void ReceiveGameTypes(HvGameMessage* message);
+    void ReceiveMissions(HvGameMessage* message);
+    void ReceiveMod(HvGameMessage* message);
+    void SendGuns(uint8_t player);
+    void SendHandHeldItems(uint8_t player);
+    void SendActors(uint8_t player);
+    void SendVehicles(uint8_t player);
+    void SendProjectiles(uint8_t player);
+    void SendCombatModel(uint8_t player);
+    void SendGameTypes(uint8_t player);
+    void SendMissions(uint8_t player);
+    void SendCharacterFiles(uint8_t player);
+    void SendMods(uint8_t player);
+    void SendCurrentMission(uint8_t player);
+    bool IsAcceptingSynchData() const { return acceptSynchData_ != 0; }
+    bool WasSynchDataReceived() const { return synchDataReceived_ != 0; }
+    // The server's mods this client lacks (name, author, support text); ""
+    // outside the list.
+    int32_t GetMissingModCount() const { return missingMods_.Count(); }
+    const HvString& GetMissingModEntry(int32_t i) const;
+    const HvString& GetMissingModAuthor(int32_t i) const;
+    const HvString& GetMissingModSupport(int32_t i) const;
+
 private:
+    struct MissingMod {
+        HvString name;
+        HvString author;
+        HvString support;
+    };
+    void RegisterSynchHandlers();
+    void UnregisterSynchHandlers();
+    // Whether a client handler takes the message: from the network, on a
+    // client, while no mission holds the records, and (accepting) inside a
+    // transfer.
+    bool TakesSynch(const HvGameMessage* message, bool needsTransfer, const char* operation) const;
+    template <class R, class Index>
+    void ReceiveRecords(HvGameMessage* message, DataRecordTable<R, Index>& t, const char* operation);
+    template <class R, class Index>
+    void SendRecords(uint8_t player, const DataRecordTable<R, Index>& t, uint16_t target);
+
     OrlDataMgr();
 
     // The game folder's directories (the state manager's, else our own from the
@@ -320,6 +384,9 @@ private:
     int32_t soundVolumeCount_ = 0;
     SoundEnvironmentTable soundEnvironments_;
     int32_t missionUse_ = 0;
+    uint8_t acceptSynchData_ = 0;
+    uint8_t synchDataReceived_ = 0;
+    HvArray<MissingMod> missingMods_{4};
     HvGameDirectories* ownDirectories_ = nullptr;
 
     static inline OrlDataMgr* s_instance = nullptr;

@@ -13,11 +13,13 @@ struct Entry {
 // - local only: the network manager's own hooks and notices (38 mode, 39
 //   transport, 125 reset, 50/51 recording, 55-58 playback, 81 drop of a silent
 //   player, 90 chat shown here, 92/93 connection lost, 94 synch start, 99
-//   password prompt) and the transport's success and failure notices 348-357;
+//   password prompt, 101 a joined client's data request, posted by the
+//   server to itself) and the transport's success and failure notices 348-357;
 // - from the server only: the user records and tags (137-140), the recipient
 //   masks and assignments (100, 149, 241, 254, 256, 258, 283, 285, 296, 305,
 //   307, 318, 343, 385), the host's game information (259),
-//   and the game's state changes (32-35, 122);
+//   the game's state changes (32-35, 122), and the data transfer a client
+//   files as its own tables (360, 361, 363-368, 370, 372-375, 382);
 // - everything else (the chat lines 89-91, synch request, reply and outcome
 //   95-97, the players' own traffic) is relayable;
 // - the settings protocol: the requests (127, 132, 233-324, 384) are only a
@@ -29,13 +31,18 @@ constexpr Entry kTable[] = {
     {55, kLocalOnly},      {56, kLocalOnly},      {57, kLocalOnly},      {58, kLocalOnly},
     {81, kLocalOnly},      {92, kLocalOnly},
     {93, kLocalOnly},      {94, kLocalOnly},      {99, kLocalOnly},      {100, kServerToPeers},
+    {101, kLocalOnly},
     {122, kServerToPeers}, {125, kLocalOnly},     {137, kServerToPeers}, {138, kServerToPeers},
     {139, kServerToPeers}, {140, kServerToPeers}, {149, kServerToPeers}, {241, kServerToPeers},
     {254, kServerToPeers}, {256, kServerToPeers},  {258, kServerToPeers},  {259, kServerToPeers},
     {283, kServerToPeers}, {285, kServerToPeers},  {296, kServerToPeers}, {305, kServerToPeers}, {307, kServerToPeers},
     {318, kServerToPeers}, {343, kServerToPeers}, {348, kLocalOnly},     {349, kLocalOnly},
     {350, kLocalOnly},     {351, kLocalOnly},     {354, kLocalOnly},     {355, kLocalOnly},
-    {356, kLocalOnly},     {357, kLocalOnly},     {385, kServerToPeers},
+    {356, kLocalOnly},     {357, kLocalOnly},     {360, kServerToPeers}, {361, kServerToPeers},
+    {363, kServerToPeers}, {364, kServerToPeers}, {365, kServerToPeers}, {366, kServerToPeers},
+    {367, kServerToPeers}, {368, kServerToPeers}, {370, kServerToPeers}, {372, kServerToPeers},
+    {373, kServerToPeers}, {374, kServerToPeers}, {375, kServerToPeers}, {382, kServerToPeers},
+    {385, kServerToPeers},
     // The settings protocol: requests go to the server, its answers to every peer.
     {127, kClientToServer},  {128, kServerToPeers},  {131, kServerToPeers},  {132, kClientToServer},
     {133, kServerToPeers},  {141, kServerToPeers},  {142, kServerToPeers},  {143, kServerToPeers},

@@ -40,7 +40,6 @@ OrlStateMgr::OrlStateMgr()
 
 OrlStateMgr::~OrlStateMgr()
 {
-    if (gameInfo_) gameInfo_->Release();
     if (HvGameStateMgr::Existing() == this) HvGameStateMgr::Publish(nullptr);
     if (s_instance == this) s_instance = nullptr;
 }
@@ -115,31 +114,12 @@ int32_t OrlStateMgr::RegisterHandlers()
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing())
         router->RegisterProcessor(259, new HvGameMessageHandler<OrlStateMgr>(this, &OrlStateMgr::HandleHostGameInfo),
                                   0, true);
+    RegisterAssignmentHandlers();
     return 0;
-}
-
-void OrlStateMgr::HandleHostGameInfo(HvGameMessage* m)
-{
-    // The server's record is its own; the origin table has already kept a
-    // client's forgery away.
-    HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
-    if (!rules || rules->IsServer()) return;
-    const auto* info = dynamic_cast<const OrlGameInfo*>(m->GetParam(0));
-    if (!info || !info->valid) {
-        HvLog::Line("OrlStateMgr: host game information refused");
-        return;
-    }
-    OrlGameInfo* copy = info->Clone();
-    copy->CopyFrom(*info);
-    SetHostGameInfo(copy);
-    char digest[17];
-    std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(copy->Digest()));
-    HvLog::Line("OrlStateMgr: host game information ", digest, " taken");
 }
 
 int32_t OrlStateMgr::CreatePlayerRecords()
 {
-    if (!gameInfo_) gameInfo_ = OrlGameInfo::CreateReset();
     if (!GetHostGameInfo()) SetHostGameInfo(OrlGameInfo::CreateReset());
     if (!HvGameStateMgr::GetLocalPlayerInfo()) SetLocalPlayerInfo(OrlPlayerInfo::CreateReset());
     return HvGameStateMgr::CreatePlayerRecords();

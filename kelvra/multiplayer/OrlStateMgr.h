@@ -47,9 +47,10 @@ public:
     // The local player's record, with the options' player name and the local
     // player's index.
     OrlPlayerInfo* GetLocalPlayerInfo() { return static_cast<OrlPlayerInfo*>(HvGameStateMgr::GetLocalPlayerInfo()); }
-    // The local game's settings (the server's are the ones every peer gets);
-    // null before the records are made.
-    OrlGameInfo* GetGameInfo() const { return gameInfo_; }
+    // The game's settings: one record, the host's, which the server's
+    // assignments change on every peer and message 259 replaces on a joined
+    // one; null before the records are made.
+    OrlGameInfo* GetGameInfo() const { return GetHostInfo(); }
     // The host's record as this peer last got it.
     OrlGameInfo* GetHostInfo() const { return static_cast<OrlGameInfo*>(GetHostGameInfo()); }
     // The version-check switch: whether a game record of another version is read.
@@ -85,6 +86,57 @@ public:
     const HvFileName& GetLoadedSecondFile() const { return loadedSecondFile_; }
 
     int32_t RegisterHandlers() override;
+
+    // Setting assignments (OrlStateMgrAssignments.cpp): the server's answers
+    // to setting requests, taken on every peer only from the server (the lead
+    // of group 1); a refusal is one log line "<handler> - Only server should
+    // send this". The settings go into the game-information record, the local
+    // player's into its record (281 tells the screens). The plain settings are
+    // one table there; the rest have their own handlers.
+    void HandleSettingAssign(HvGameMessage* message);
+    void HandleLocalGameInfo(HvGameMessage* message);
+    void HandleGameTypeAssign(HvGameMessage* message);
+    void HandleMissionNameAssign(HvGameMessage* message);
+    void HandleAutoStartAssign(HvGameMessage* message);
+    void HandleSetupTimeAssign(HvGameMessage* message);
+    void HandleMPTeamAssignment(HvGameMessage* message);
+    void HandleKitAssignment(HvGameMessage* message);
+    void HandleActorAssignment(HvGameMessage* message);
+    void HandlePlatoonLeaderVoteAssignment(HvGameMessage* message);
+    void HandleObserverModeAssignment(HvGameMessage* message);
+    void HandlePlayerReadyAssign(HvGameMessage* message);
+    void HandlePlayerNameUpdate(HvGameMessage* message);
+    void HandleActivateVoteToKickPlayer(HvGameMessage* message);
+    void HandleDeactivateVoteToKickPlayer(HvGameMessage* message);
+    void HandlePlayerIsEligible(HvGameMessage* message);
+    void HandleRegisterVote(HvGameMessage* message);
+    void HandleCancelKickVote(HvGameMessage* message);
+    // Set when the game information changed; the multiplayer update posts 280.
+    bool IsGameInfoChanged() const { return changed_; }
+    void SetGameInfoChanged(bool on) { changed_ = on; }
+    bool IsKickVoteOver() const { return kickVoteOver_; }
+
+    // The multiplayer update (OrlStateMgrUpdate.cpp): launch countdown,
+    // status and vote to kick, every frame in kinds 2 and 3.
+    void Update() override;
+    void Reset(bool arg) override;
+    void OnStateChanged(HvGameMessage* message) override;
+    void UpdateMultiplayer();
+    bool IsCountdownActive() const;
+    void SetLaunchPending(bool on);
+    void SetCountdown(bool on);
+    bool IsLaunching() const { return launching_; }
+    bool IsLaunchPending() const { return launchPending_; }
+    void HandleCountdown(HvGameMessage* message);
+    void HandleMissionLoaded(HvGameMessage* message);
+
+    // Quick save, quick load and journal time (OrlStateMgrOverrides.cpp).
+    // Quick save is ignored while a campaign runs whose state forbids saves;
+    // the quick-load count counts the requests with a true parameter.
+    uint32_t GetQuickLoadCount() const { return quickLoadCount_; }
+    // The float after the journal header and two strings; 0.0 when the file
+    // cannot be opened or ends before it.
+    float ReadJournalTime(const HvFileName& fileName);
     // Game message 259 on a client: the host's game information replaces the
     // copy held here (a clone filled from it); a record of another version
     // is not taken. The digest of the record taken is logged.
@@ -108,8 +160,48 @@ private:
     HvString connectHost_;
     HvString missionName_;
     HvString toeName_;
-    OrlGameInfo* gameInfo_ = nullptr; // one reference
     bool acceptAnyVersion_ = false;
+
+    // Assignments.
+    void RegisterAssignmentHandlers();
+    bool FromServer(const HvGameMessage* message, const char* handler) const;
+    bool changed_ = false;
+    float kickVoteStart_ = 0.0f;
+    float lastKickVoteEvaluation_ = 0.0f;
+    float hostInfoReceiptTime_ = 0.0f;
+    float hostTimeAtReceipt_ = 0.0f;
+    float setupStartTime_ = 0.0f;
+    bool kickVoteOver_ = false;
+    // The update.
+    struct KickTally {
+        int32_t yes = 0;
+        int32_t no = 0;
+        int32_t other = 0;
+        int32_t eligible = 0;
+        bool passed = false;
+    };
+    bool IsSetupTimeOver() const;
+    bool AreAllPlayersReady() const;
+    bool TickLaunchCountdown();
+    void AbortLaunch(int32_t reason);
+    void RequestLaunch();
+    void EvaluateKickVote();
+    bool TallyKickVote();
+    void ReportKickVote();
+    void ConcludeKickVote();
+    void PeriodicPass();
+    float lastPeriodic_ = 0.0f;
+    bool countdownRequested_ = false;
+    bool launching_ = false;
+    bool launchPending_ = false;
+    int16_t countdownRemaining_ = 0;
+    bool firstTickPending_ = false;
+    float lastTickTime_ = 0.0f;
+    KickTally tally_;
+    // Overrides.
+    void OnQuickSave(HvGameMessage* message) override;
+    void OnQuickLoad(HvGameMessage* message) override;
+    uint32_t quickLoadCount_ = 0;
     uint8_t readyCheckFlag_ = 0;
     bool savingForJournal_ = false;
     OrlSaveGameHeader header_;

@@ -1,0 +1,299 @@
+// Data synchronisation: what the server sends a joined client, and what the
+// client files of it, through a stand-in transport that rebuilds bulk data as
+// the network does (a message of the inner id holding fresh records read from
+// the senders' stream form, sender 0, routed).
+#include "data/OrlDataMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DataGameFolder.h"
+#include "data/ActorFile.h"
+#include "data/GunFile.h"
+#include "framework/HvClassUtils.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvGameRulesMgr.h"
+#include "framework/HvNetworkMgr.h"
+#include "framework/HvTypedValue.h"
+
+namespace {
+
+class Rules : public HvGameRulesMgr {
+public:
+    uint16_t GetTypeId() const override { return 25; }
+};
+
+// Keeps what the router sends to other players.
+class Net : public HvNetworkMgr {
+public:
+    uint16_t GetTypeId() const override { return 31; }
+    void SendGameMessage(HvGameMessage* m, bool) override
+    {
+        m->AddRef();
+        sent.push_back(m);
+    }
+    ~Net() override { Drop(); }
+    void Drop()
+    {
+        for (HvGameMessage* m : sent) m->Release();
+        sent.clear();
+    }
+    std::vector<HvGameMessage*> sent;
+};
+
+std::string Gun(const std::string& token)
+{
+    return "<GunFile><NameToken>" + token + "</NameToken><Selective><SelectiveOption RateOfFire=\"1\"/></Selective></GunFile>";
+}
+
+struct Peers {
+    explicit Peers(DataGameFolder& g) : data(g.Start())
+    {
+        HvClassUtils* classes = HvClassUtils::GetInstance();
+        data.CreatePools();
+        (void)classes;
+        EXPECT_EQ(data.Initialize(), 0) << DataGameFolder::LogText();
+        data.PostInitialize();
+        rules = new Rules;
+        rules->ResetPlayers();
+        HvGameRulesMgr::Publish(rules);
+        net = new Net;
+        HvNetworkMgr::Publish(net);
+    }
+    ~Peers()
+    {
+        net->Drop();
+        HvNetworkMgr::Publish(nullptr);
+        net->Release();
+        HvGameRulesMgr::Publish(nullptr);
+        rules->Release();
+    }
+    void BeServer() { rules->ResetPlayers(); }
+    void BeClient()
+    {
+        rules->ResetPlayers();
+        rules->SetLocalPlayer(1);
+        rules->AddToMask(0, 0, 1);
+    }
+    // The server's answer to a joined player 1.
+    void Request()
+    {
+        HvGameMessage* m = HvGameMessage::Create(101);
+        m->AddParam(HvChar::Create(int8_t{1}));
+        HvGameMessageMgr::Existing()->Post(m, false);
+        m->Release();
+    }
+    // What the client would receive: bulk data rebuilt with fresh records.
+    std::vector<HvGameMessage*> Arrived()
+    {
+        std::vector<HvGameMessage*> out;
+        for (HvGameMessage* m : net->sent) {
+            HvGameMessage* r = nullptr;
+            if (m->GetId() == 362) {
+                r = HvGameMessage::Create(m->GetParam(0)->AsUShort());
+                for (int32_t i = 2; i < m->GetParamCount(); ++i) {
+                    std::stringstream s;
+                    m->GetParam(i)->Write(s);
+                    HvObject* copy = HvClassUtils::Existing()->Create(m->GetParam(1)->AsUShort());
+                    copy->Read(s);
+                    r->AddParam(copy);
+                }
+            } else {
+                r = HvGameMessage::Create(m->GetId());
+                r->AppendParams(*m);
+            }
+            r->SetSender(0);
+            r->SetRouted(true);
+            out.push_back(r);
+        }
+        net->Drop();
+        return out;
+    }
+    static void Deliver(std::vector<HvGameMessage*>& arrived)
+    {
+        for (HvGameMessage* m : arrived) {
+            HvGameMessageMgr::Existing()->Dispatch(m, false);
+            m->Release();
+        }
+        arrived.clear();
+    }
+    static HvGameMessage* Arrival(uint16_t id, std::initializer_list<HvObject*> params)
+    {
+        HvGameMessage* m = HvGameMessage::Create(id);
+        for (HvObject* p : params) m->AddParam(p);
+        m->SetRouted(true);
+        m->SetSender(0);
+        return m;
+    }
+    static void DeliverOne(HvGameMessage* m)
+    {
+        std::vector<HvGameMessage*> one{m};
+        Deliver(one);
+    }
+
+    OrlDataMgr& data;
+    Rules* rules = nullptr;
+    Net* net = nullptr;
+};
+
+void WriteGame(DataGameFolder& g)
+{
+    g.Write("data/equip/Alpha.gun", Gun("alpha"));
+    g.Write("data/equip/bravo.gun", Gun("bravo"));
+    g.Write("data/equip/frag.prj", "<ProjectileFile><Type>1</Type></ProjectileFile>");
+    g.Write("data/actor/MP Actor Files/Platoon 2/mp_plt2_medic.atr",
+            "<ActorFile><ActorName>Medic</ActorName></ActorFile>");
+    g.Write("data/mission/hunt.gtf", "<GameTypeFile><Name>Hunt</Name></GameTypeFile>");
+    g.Write("data/mission/m01.mis", "<MissionFile><VersionNumber>2.0</VersionNumber><Engine/></MissionFile>");
+    g.Write("data/equip/CmbtModl.xml", "<CombatModelFile><BallisticHeadFactor>3</BallisticHeadFactor></CombatModelFile>");
+}
+
+} // namespace
+
+TEST(OrlDataMgrSynch, TheClientTakesTheServersChangedRecords)
+{
+    DataGameFolder g;
+    WriteGame(g);
+    Peers peers(g);
+    OrlDataMgr& d = peers.data;
+    ASSERT_EQ(d.GetGunCount(), 2);
+    ASSERT_TRUE(d.ReloadMultiplayerActors());
+    const int32_t actorCount = d.GetActorCount();
+
+    peers.Request();
+    std::vector<uint16_t> ids;
+    for (HvGameMessage* m : peers.net->sent) {
+        ids.push_back(m->GetId() == 362 ? m->GetParam(0)->AsUShort() : m->GetId());
+        EXPECT_EQ(m->GetRecipients(), uint64_t{1} << 1) << m->GetId();
+    }
+    const std::vector<uint16_t> want = {361, 360, 365, 366, 368, 373, 374, 370, 382, 363};
+    EXPECT_EQ(ids, want);
+    std::vector<HvGameMessage*> arrived = peers.Arrived();
+
+    // The client had its own, changed, tables.
+    peers.BeClient();
+    d.GetGun(HvString("Alpha.gun"))->nameToken = "the client's own";
+    d.GetCombatModel()->ballisticHeadFactor = 9.0f;
+    Peers::Deliver(arrived);
+
+    EXPECT_FALSE(d.IsAcceptingSynchData());
+    EXPECT_TRUE(d.WasSynchDataReceived());
+    ASSERT_EQ(d.GetGunCount(), 2);
+    EXPECT_EQ(d.GetGun(HvString("Alpha.gun"))->nameToken, "alpha");
+    EXPECT_EQ(d.GetGun(HvString("bravo.gun"))->nameToken, "bravo");
+    EXPECT_EQ(d.GetProjectileCount(), 1);
+    EXPECT_EQ(d.GetGameTypeCount(), 1);
+    EXPECT_EQ(d.GetMissionCount(), 1);
+    EXPECT_EQ(d.GetActorCount(), actorCount);
+    EXPECT_FLOAT_EQ(d.GetCombatModel()->ballisticHeadFactor, 3.0f);
+    // The platoon actor lands in platoon 2 again.
+    ASSERT_EQ(d.GetPlatoonActorCount(2), 1);
+    EXPECT_EQ(d.GetActor((*d.GetPlatoonActors(2))[0])->name, "mp_plt2_medic.atr");
+    EXPECT_EQ(d.GetPlatoonActorCount(1), 0);
+
+    // After the end, data is ignored; a second begin starts from empty tables.
+    Peers::DeliverOne(Peers::Arrival(360, {}));
+    auto* late = static_cast<GunFile*>(GunFile::Create());
+    late->name.SetPath(HvString("late.gun"));
+    late->fireModes.SetSize(1);
+    Peers::DeliverOne(Peers::Arrival(360, {late}));
+    EXPECT_EQ(d.GetGunCount(), 2);
+    Peers::DeliverOne(Peers::Arrival(361, {}));
+    EXPECT_EQ(d.GetGunCount(), 0);
+    EXPECT_TRUE(d.IsAcceptingSynchData());
+}
+
+TEST(OrlDataMgrSynch, RefusedRequestsAndRecords)
+{
+    DataGameFolder g;
+    WriteGame(g);
+    Peers peers(g);
+    OrlDataMgr& d = peers.data;
+
+    // A request on a client: logged, nothing sent.
+    peers.BeClient();
+    DataGameFolder::LogText().clear();
+    peers.Request();
+    EXPECT_TRUE(peers.net->sent.empty());
+    EXPECT_NE(DataGameFolder::LogText().find("OrlDataMgr::HandleSynchData - Possible cheat detected"), std::string::npos);
+
+    // A begin posted on this peer, not from the network: no transfer.
+    HvGameMessage* local = HvGameMessage::Create(361);
+    HvGameMessageMgr::Existing()->Post(local, false);
+    local->Release();
+    EXPECT_FALSE(d.IsAcceptingSynchData());
+    EXPECT_EQ(d.GetGunCount(), 2);
+
+    // While a mission holds the records nothing is freed.
+    d.BeginMissionUse();
+    Peers::DeliverOne(Peers::Arrival(361, {}));
+    EXPECT_FALSE(d.IsAcceptingSynchData());
+    EXPECT_EQ(d.GetGunCount(), 2);
+    d.EndMissionUse();
+
+    Peers::DeliverOne(Peers::Arrival(361, {}));
+    ASSERT_TRUE(d.IsAcceptingSynchData());
+    auto gun = [](const char* name, int32_t modes) {
+        auto* r = static_cast<GunFile*>(GunFile::Create());
+        r->name.SetPath(HvString(name));
+        r->fireModes.SetSize(modes);
+        return r;
+    };
+    auto* actor = static_cast<ActorFile*>(ActorFile::Create());
+    actor->name.SetPath(HvString("soldier.atr"));
+    // Kept: the one whole gun. Refused: a gun without fire modes, names that
+    // are paths or empty, and an actor in the guns' message.
+    Peers::DeliverOne(Peers::Arrival(
+        360, {gun("ok.gun", 1), gun("nomodes.gun", 0), gun("..\\..\\x.gun", 1), gun("a/b.gun", 1), gun("", 1),
+              gun("..", 1), actor, HvInt::Create(3)}));
+    ASSERT_EQ(d.GetGunCount(), 1);
+    EXPECT_NE(d.GetGun(HvString("ok.gun")), nullptr);
+    EXPECT_EQ(d.GetActorCount(), 0);
+    // Character file names are plain names too.
+    Peers::DeliverOne(Peers::Arrival(372, {HvStr::Create("rifleman.chr"), HvStr::Create("..\\secret.chr"),
+                                           HvInt::Create(4)}));
+    ASSERT_EQ(d.GetCharacterFileCount(), 1);
+    EXPECT_EQ(*d.GetCharacterFileName(0), "rifleman.chr");
+    // A mod the client lacks: kept in the list, and the end posts 81.
+    Peers::DeliverOne(Peers::Arrival(375, {HvStr::Create("\\mods\\absent"), HvInt::Create(1), HvStr::Create("Absent"),
+                                           HvStr::Create("Someone"), HvStr::Create("absent.example")}));
+    ASSERT_EQ(d.GetMissingModCount(), 1);
+    EXPECT_EQ(d.GetMissingModEntry(0), "Absent");
+    EXPECT_EQ(d.GetMissingModAuthor(0), "Someone");
+    EXPECT_EQ(d.GetMissingModSupport(0), "absent.example");
+    EXPECT_EQ(d.GetMissingModSupport(1).Length(), 0u);
+}
+
+TEST(OrlDataMgrSynch, GunsTravelInChunksWithinTheBudget)
+{
+    DataGameFolder g;
+    WriteGame(g);
+    for (int32_t i = 0; i < 40; ++i) g.Write("data/equip/g" + std::to_string(i) + ".gun", Gun(std::string(60, 'x')));
+    Peers peers(g);
+    OrlDataMgr& d = peers.data;
+    ASSERT_EQ(d.GetGunCount(), 42);
+    d.SendGuns(1);
+    int32_t records = 0;
+    ASSERT_GT(peers.net->sent.size(), 2u);
+    for (size_t k = 0; k < peers.net->sent.size(); ++k) {
+        HvGameMessage* m = peers.net->sent[k];
+        ASSERT_EQ(m->GetId(), 362);
+        EXPECT_EQ(m->GetParam(0)->AsUShort(), 360);
+        EXPECT_EQ(m->GetParam(1)->AsUShort(), GunFile::kTypeId);
+        uint32_t size = 0;
+        for (int32_t i = 2; i < m->GetParamCount(); ++i)
+            size += static_cast<const GunFile*>(m->GetParam(i))->GetStreamSize();
+        EXPECT_LE(size, OrlDataMgr::kSynchMessageBudget);
+        // Full: the next message's first record would not have fitted.
+        if (k + 1 < peers.net->sent.size()) {
+            EXPECT_GT(size + static_cast<const GunFile*>(peers.net->sent[k + 1]->GetParam(2))->GetStreamSize(),
+                      OrlDataMgr::kSynchMessageBudget);
+        }
+        records += m->GetParamCount() - 2;
+    }
+    EXPECT_EQ(records, 42);
+}
