@@ -1,0 +1,111 @@
+// What every replicated state record shares: creation by class id through
+// the simulation manager's class table, the message each one names, the
+// forced pass, and the record that carries nothing.
+#include <gtest/gtest.h>
+
+#include "StateRecordTestKit.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/SimHumanState.h"
+#include "sim/state/SimDynamicState.h"
+#include "sim/state/SimGunState.h"
+#include "sim/state/SimManipulatableObjectState.h"
+#include "sim/state/SimProjectileState.h"
+#include "sim/state/SimVehicleState.h"
+
+namespace {
+
+class StateRecordFamilyTest : public ::testing::Test {
+protected:
+    SimTestEnv env;
+};
+
+HvClassUtils::Creator CreatorOf(uint16_t id)
+{
+    for (const auto& e : OrlSimulationMgr::kClasses)
+        if (e.id == id) return e.creator;
+    return nullptr;
+}
+
+TEST_F(StateRecordFamilyTest, EveryRecordIsMadeFromItsClassIdAndNamesItsMessage)
+{
+    struct Row {
+        uint16_t classId;
+        uint16_t messageId;
+        int32_t params; // after Encode, the object id included
+    } rows[] = {
+        {58, 327, 12}, {62, 329, 11}, {68, 332, 19}, {73, 334, 2},
+        {77, 334, 3},  {79, 334, 2},  {84, 339, 3},  {174, 347, 1},
+    };
+    for (const Row& r : rows) {
+        HvClassUtils::Creator make = CreatorOf(r.classId);
+        ASSERT_NE(make, nullptr) << r.classId;
+        env.classes->Register(r.classId, make);
+        HvObject* made = env.classes->Create(r.classId);
+        HvGameObjectState* s = dynamic_cast<HvGameObjectState*>(made);
+        ASSERT_NE(s, nullptr) << r.classId;
+        EXPECT_EQ(s->GetTypeId(), r.classId);
+        EXPECT_EQ(s->GetRefCount(), 1u);
+        EXPECT_EQ(s->fullSendMark, 0xFFFF);
+        EXPECT_EQ(s->headerB, 0xFFFF);
+        EXPECT_TRUE(s->ValidateA(0));
+        EXPECT_TRUE(s->ValidateB(0));
+        HvGameMessage* m = EncodeFrame(*s, 5, 1.0f);
+        EXPECT_EQ(m->GetId(), r.messageId) << r.classId;
+        EXPECT_EQ(m->GetParamCount(), r.params) << r.classId;
+        EXPECT_EQ(m->GetParamU32(0), 5u) << r.classId;
+        m->Release();
+        made->Release();
+    }
+}
+
+TEST_F(StateRecordFamilyTest, AForcedPassReportsAChangeExceptForAManipulatableObject)
+{
+    env.clock->gameTime = 2.0f;
+    SimHumanState human, humanNow;
+    SimProjectileState projectile, projectileNow;
+    SimManipulatableObjectState handled, handledNow;
+    struct Row {
+        HvGameObjectState& sent;
+        HvGameObjectState& current;
+        bool forcedDiffers;
+    } rows[] = {
+        {human, humanNow, true},
+        {projectile, projectileNow, true},
+        {handled, handledNow, false},
+    };
+    for (const Row& r : rows) {
+        EXPECT_FALSE(r.sent.UpdateFrom(r.current)) << r.sent.GetTypeId();
+        EXPECT_EQ(r.sent.timeStamp, 2.0f); // stamped even when equal
+        r.sent.SetFullSendMark(0);
+        EXPECT_EQ(r.sent.UpdateFrom(r.current), r.forcedDiffers) << r.sent.GetTypeId();
+    }
+    // A record of another class: false and no stamp.
+    SimGunState gun;
+    env.clock->gameTime = 3.0f;
+    EXPECT_FALSE(gun.UpdateFrom(human));
+    EXPECT_EQ(gun.timeStamp, 0.0f);
+}
+
+TEST_F(StateRecordFamilyTest, TheManipulatableRecordCarriesNothingButCopies)
+{
+    SimManipulatableObjectState a;
+    HvGameMessage* m = EncodeFrame(a, 12, 1.0f);
+    EXPECT_EQ(MessageBytes(*m), WireBytes().Head(347, 1, 0, 1).P(10, int32_t(12)).bytes);
+    a.word = 7;
+    a.Decode(m);
+    m->Release();
+    EXPECT_EQ(a.word, 7u);
+    EXPECT_EQ(a.timeStamp, 0.0f);
+    EXPECT_EQ(StreamBytes(a), "");
+    a.halfWord = 3;
+    a.timeStamp = 4.0f;
+    a.SetHeaderA(1);
+    SimManipulatableObjectState b;
+    b.CopyFrom(a);
+    EXPECT_EQ(b.word, 7u);
+    EXPECT_EQ(b.halfWord, 3);
+    EXPECT_EQ(b.timeStamp, 4.0f);
+    EXPECT_EQ(b.headerA, 1);
+}
+
+} // namespace
