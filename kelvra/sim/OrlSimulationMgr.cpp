@@ -116,12 +116,12 @@ const OrlSimulationMgr::ClassEntry OrlSimulationMgr::kClasses[kClassCount] = {
     {79, &SimGlassState::Create},
     {80, nullptr},  // HandHeldItem
     {81, nullptr},  // SimTarget
-    {82, nullptr},  // SimTargetState
+    {82, &SimTargetState::Create},
     {83, nullptr},  // SimGun
     {84, &SimGunState::Create},
     {85, nullptr},  // SimExplosive
     {86, nullptr},  // SimSpotlight
-    {87, nullptr},  // SimSpotlightState
+    {87, &SimSpotlightState::Create},
     {166, nullptr}, // SimBird
     {167, nullptr}, // SimBirdState
     {173, nullptr}, // SimManipulatableObject

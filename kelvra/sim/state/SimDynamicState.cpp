@@ -12,6 +12,8 @@
 HvObject* SimDynamicState::Create() { return new (std::nothrow) SimDynamicState; }
 HvObject* SimDoorState::Create() { return new (std::nothrow) SimDoorState; }
 HvObject* SimGlassState::Create() { return new (std::nothrow) SimGlassState; }
+HvObject* SimTargetState::Create() { return new (std::nothrow) SimTargetState; }
+HvObject* SimSpotlightState::Create() { return new (std::nothrow) SimSpotlightState; }
 
 void SimDynamicState::Read(std::istream& in)
 {

@@ -1,6 +1,7 @@
 // SimDynamicState: the replicated state record of a dynamic prop (class id
-// 73), and the records of its subclasses that add to it: SimDoorState (77,
-// one float more) and SimGlassState (79, nothing more).
+// 73), and the records of its subclasses: SimDoorState (77, one float more),
+// SimGlassState (79), SimTargetState (82) and SimSpotlightState (87), the
+// last three the prop's record under their own class ids.
 //
 // A prop's record is sent only on a forced pass of the object manager: the
 // prop forces one exactly when its state changes, so DiffersFrom never
@@ -80,6 +81,22 @@ public:
 class SimGlassState : public SimDynamicState {
 public:
     static constexpr uint16_t kClassId = 79;
+    static HvObject* Create();
+
+    uint16_t GetTypeId() const override { return kClassId; }
+};
+
+class SimTargetState : public SimDynamicState {
+public:
+    static constexpr uint16_t kClassId = 82;
+    static HvObject* Create();
+
+    uint16_t GetTypeId() const override { return kClassId; }
+};
+
+class SimSpotlightState : public SimDynamicState {
+public:
+    static constexpr uint16_t kClassId = 87;
     static HvObject* Create();
 
     uint16_t GetTypeId() const override { return kClassId; }

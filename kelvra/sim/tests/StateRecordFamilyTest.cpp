@@ -34,7 +34,7 @@ TEST_F(StateRecordFamilyTest, EveryRecordIsMadeFromItsClassIdAndNamesItsMessage)
         int32_t params; // after Encode, the object id included
     } rows[] = {
         {58, 327, 12}, {62, 329, 11}, {68, 332, 19}, {73, 334, 2},
-        {77, 334, 3},  {79, 334, 2},  {84, 339, 3},  {174, 347, 1},
+        {77, 334, 3},  {79, 334, 2},  {82, 334, 2},  {84, 339, 3}, {87, 334, 2}, {174, 347, 1},
     };
     for (const Row& r : rows) {
         HvClassUtils::Creator make = CreatorOf(r.classId);
