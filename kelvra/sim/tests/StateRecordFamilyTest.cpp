@@ -3,7 +3,11 @@
 // forced pass, and the record that carries nothing.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "StateRecordTestKit.h"
+#include "framework/HvGameStateMgr.h"
+#include "framework/HvNetworkMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/SimHumanState.h"
 #include "sim/state/SimDynamicState.h"
@@ -106,6 +110,64 @@ TEST_F(StateRecordFamilyTest, TheManipulatableRecordCarriesNothingButCopies)
     EXPECT_EQ(b.halfWord, 3);
     EXPECT_EQ(b.timeStamp, 4.0f);
     EXPECT_EQ(b.headerA, 1);
+}
+
+// A test object whose replicated record is a door's.
+class DoorTestObject : public TestObject {
+public:
+    static constexpr uint16_t kClassId = 203;
+    static HvObject* Make() { return new DoorTestObject; }
+    uint16_t GetTypeId() const override { return kClassId; }
+    HvGameObjectState* GetStateRecord() override { return &door; }
+    SimDoorState door;
+};
+
+class SentStates : public HvNetworkMgr {
+public:
+    uint16_t GetTypeId() const override { return 31; }
+    void SendGameMessage(HvGameMessage* m, bool) override
+    {
+        if (m->GetId() == SimDynamicState::kMessageId) flags.push_back(m->GetParam(1)->AsUChar());
+    }
+    std::vector<uint8_t> flags;
+};
+
+TEST_F(StateRecordFamilyTest, APropsStateTravelsOnTheForcedPassOfItsRefreshTime)
+{
+    env.classes->Register(DoorTestObject::kClassId, &DoorTestObject::Make);
+    env.classes->Register(SimDoorState::kClassId, &SimDoorState::Create);
+    SentStates* net = new SentStates;
+    HvNetworkMgr::Publish(net);
+    HvGameStateMgr* states = new HvGameStateMgr;
+    HvGameStateMgr::Publish(states);
+    states->SetState(0x06000000);
+    SimTestEnv::Create(DoorTestObject::kClassId, 3, 0);
+    auto* door = dynamic_cast<DoorTestObject*>(env.objects->GetGameObject(3));
+    ASSERT_NE(door, nullptr);
+    door->SetUpdateInterval(5.0f);
+    env.objects->SetReplication(true);
+    env.objects->AssignPlayerChannel(4, 0);
+    ASSERT_NE(env.objects->GetRecord(3)->shadow, nullptr);
+    EXPECT_EQ(env.objects->GetRecord(3)->shadow->headerA, 1); // the shadow is marked as such
+
+    door->door.flags = SimDoorState::kAnimating;
+    env.clock->gameTime = 1.0f;
+    env.objects->Update(); // the refresh time has come: forced, sent
+    ASSERT_EQ(net->flags.size(), 1u);
+    EXPECT_EQ(net->flags[0], SimDoorState::kAnimating);
+    door->door.flags = SimDoorState::kOpen;
+    env.clock->gameTime = 2.0f;
+    env.objects->Update(); // an ordinary pass never sends a prop's record
+    EXPECT_EQ(net->flags.size(), 1u);
+    env.clock->gameTime = 6.5f;
+    env.objects->Update(); // refresh due again
+    ASSERT_EQ(net->flags.size(), 2u);
+    EXPECT_EQ(net->flags[1], SimDoorState::kOpen);
+    EXPECT_EQ(env.objects->GetRecord(3)->shadow->headerB, 0);
+
+    env.objects->SetReplication(false);
+    states->Release();
+    net->Release();
 }
 
 } // namespace
