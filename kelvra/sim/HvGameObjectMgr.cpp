@@ -536,6 +536,7 @@ void HvGameObjectMgr::StartReplicating(GameObjectRec& rec)
         if (made) made->Release();
         return; // an object without a replicated state has nothing to send
     }
+    shadow->SetHeaderA(1); // the manager's copy of what was last sent
     rec.shadow = shadow;
     rec.replicating = 1;
 }
@@ -640,11 +641,17 @@ void HvGameObjectMgr::HandlePlayerRemoved(HvGameMessage* message)
     SetReplication(false);
 }
 
-HvGameMessage* HvGameObjectMgr::BuildStateMessage(GameObjectRec& rec, int32_t id, int32_t /*mode*/)
+HvGameMessage* HvGameObjectMgr::BuildStateMessage(GameObjectRec& rec, int32_t id, int32_t mode)
 {
     if (!rec.replicating || !rec.shadow || rec.channelMasks[0] == 0) return nullptr;
     HvGameObjectState* current = rec.object->GetStateRecord();
-    if (!current || !rec.shadow->UpdateFrom(*current)) return nullptr;
+    if (!current) return nullptr;
+    // Mode 0 is the forced refresh of an object whose refresh time came: the
+    // records then report a change whatever changed (a prop's record sends
+    // only then).
+    rec.shadow->SetHeaderB(0);
+    rec.shadow->SetFullSendMark(mode == 0 ? 0 : 1);
+    if (!rec.shadow->UpdateFrom(*current)) return nullptr;
     HvGameMessage* message = HvGameMessage::Create(0);
     if (!message) return nullptr;
     message->SetRecipients(rec.channelMasks[0]);

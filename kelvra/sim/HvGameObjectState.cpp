@@ -26,4 +26,4 @@ bool HvGameObjectState::ValidateB(int32_t) { return true; }
 
 void HvGameObjectState::Encode(HvGameMessage*) {}
 
-bool HvGameObjectState::DiffersFrom(const HvGameObjectState&) const { return false; }
+bool HvGameObjectState::DiffersFrom(const HvGameObjectState&) { return false; }

@@ -12,6 +12,12 @@
 //   do nothing here, record classes stream their own fields. The type id is
 //   the record class's (a base record answers 0).
 // - UpdateFrom stamps the time only when both records are of one class.
+// - DiffersFrom is asked of the last record sent with the object's current
+//   one; when it answers true it has taken the compared fields over, so it
+//   is not const.
+// - A Decode that finds a parameter missing, of another type or not a
+//   finite number drops the whole message with a log line and changes
+//   nothing (state/StateRecordIO.h).
 // Main thread only.
 #pragma once
 
@@ -40,8 +46,9 @@ public:
     virtual void SetHeaderA(uint16_t value) { headerA = value; }
     virtual void SetHeaderB(uint16_t value) { headerB = value; }
     virtual void SetFullSendMark(uint16_t value) { fullSendMark = value; }
-    // Record classes compare field by field with fixed thresholds.
-    virtual bool DiffersFrom(const HvGameObjectState& other) const;
+    // Record classes compare field by field with fixed thresholds and take
+    // the compared fields over when they answer true.
+    virtual bool DiffersFrom(const HvGameObjectState& other);
 
     // The game clock's time, 0 without a clock.
     static float GameTime();

@@ -14,6 +14,11 @@
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimDataMgr.h"
 #include "sim/human/SimHuman.h"
+#include "sim/state/SimDynamicState.h"
+#include "sim/state/SimGunState.h"
+#include "sim/state/SimManipulatableObjectState.h"
+#include "sim/state/SimProjectileState.h"
+#include "sim/state/SimVehicleState.h"
 #include "world/HvNameTables.h"
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimScene.h"
@@ -93,34 +98,34 @@ const OrlSimulationMgr::MessageEntry OrlSimulationMgr::kMessages[kMessageCount] 
 const OrlSimulationMgr::ClassEntry OrlSimulationMgr::kClasses[kClassCount] = {
     {59, &OrlSimController::Create},
     {57, &SimHuman::Create},
-    {58, nullptr},  // SimHumanState
+    {58, &SimHumanState::Create},
     {61, nullptr},  // SimProjectile
-    {62, nullptr},  // SimProjectileState
+    {62, &SimProjectileState::Create},
     {64, nullptr},  // InventoryItem
     {65, nullptr},  // FirearmItem
     {66, nullptr},  // ThrownItem
     {67, &OrlSimController::Create},
-    {68, nullptr},  // SimVehicleState
+    {68, &SimVehicleState::Create},
     {70, nullptr},  // SimAirVehicle
     {71, nullptr},  // SimGroundVehicle
     {72, nullptr},  // SimDynamic
-    {73, nullptr},  // SimDynamicState
+    {73, &SimDynamicState::Create},
     {76, nullptr},  // SimDoor
-    {77, nullptr},  // SimDoorState
+    {77, &SimDoorState::Create},
     {78, nullptr},  // SimGlass
-    {79, nullptr},  // SimGlassState
+    {79, &SimGlassState::Create},
     {80, nullptr},  // HandHeldItem
     {81, nullptr},  // SimTarget
-    {82, nullptr},  // SimTargetState
+    {82, &SimTargetState::Create},
     {83, nullptr},  // SimGun
-    {84, nullptr},  // SimGunState
+    {84, &SimGunState::Create},
     {85, nullptr},  // SimExplosive
     {86, nullptr},  // SimSpotlight
-    {87, nullptr},  // SimSpotlightState
+    {87, &SimSpotlightState::Create},
     {166, nullptr}, // SimBird
     {167, nullptr}, // SimBirdState
     {173, nullptr}, // SimManipulatableObject
-    {174, nullptr}, // SimManipulatableObjectState
+    {174, &SimManipulatableObjectState::Create},
 };
 
 OrlSimulationMgr* OrlSimulationMgr::GetInstance()

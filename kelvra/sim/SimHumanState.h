@@ -9,11 +9,20 @@
 // requested posture (0 to 3). woundBits: bit k for canonical bone k, the top
 // four bits count the wounds.
 //
-// Only the fields and their defaults are here so far; the stream, message and
-// threshold forms are not built yet.
+// Message 327 (after the object id): the incremental flag (HvBool), position,
+// velocity (HvFloat3), yaw, pitch (HvFloat), actionFlags (HvUShort),
+// statusFlags (HvUChar), itemIndex (HvChar), targetFieldOfView (HvFloat),
+// motionIndex (HvUShort), the packed flag byte (HvUChar). Decode takes a
+// message only when it is newer than the record, and whole (all ten fields
+// present, of their types, finite) or not at all.
+// Packed flag byte: bits 0-1 modeB, 2-3 modeA, 4-6 modeC, bit 7 flagD set.
+// Stream form: 23 items, 84 bytes (see Write); alive and turnRates are not
+// in it.
+// Angles: yaw is kept in [0, 2π), pitch in ±(π/2 - 0.08).
 #pragma once
 
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/HvVector3.h"
@@ -25,7 +34,48 @@ public:
     // The game constants' default field of view, pi/2.
     static constexpr float kDefaultFieldOfView = 1.5707964f;
 
+    static constexpr uint16_t kMessageId = 327;
+    static constexpr size_t kStreamBytes = 84;
+    static constexpr float kPitchLimit = 1.5707964f - 0.08f;
+    static constexpr float kPositionThreshold = 4.0f;
+    static constexpr float kVelocityThreshold = 0.5f;
+    static constexpr float kAngleThreshold = 3.14159265f / 36.0f;
+    static constexpr float kFieldOfViewThreshold = 0.0001f;
+    static constexpr float kThrottleSpacing = 0.3f;
+    static constexpr float kPlausibleJump = 15.0f;
+    static constexpr float kPlausibleSpeed = 32767.0f / 512.0f;
+    static HvObject* Create();
+
     uint16_t GetTypeId() const override { return kClassId; }
+    void Read(std::istream& in) override;
+    void Write(std::ostream& out) const override;
+    void Decode(HvGameMessage* message) override;
+    void Encode(HvGameMessage* message) override;
+    bool DiffersFrom(const HvGameObjectState& other) override;
+    // Every own field back to its constructor value; the base fields stay.
+    virtual void Reset();
+
+    uint8_t PackedFlags() const;
+    void UnpackFlags(uint8_t packed);
+
+    void ComputeDirectionFromHeading();
+    void ComputeFacingFromAngles();
+    void ComputeHeadingFromDirection();
+    void ComputeAnglesFromFacing();
+    // Dead reckoning from advanceTime to time; keepAngles leaves yaw and
+    // pitch where they are.
+    void Advance(float time, bool keepAngles);
+    void StopMotion();
+    void AddWound(uint32_t zone);
+    // Keeps the first time of death.
+    void MarkDead();
+    // Whether a state message of this soldier may be applied: false for dt
+    // not above 0 (or not finite), a claimed position missing or not finite, a
+    // jump of 15 units² or more, or a speed above 32767/512 units per second
+    // along any axis. The vertical speed is bounded like the other two, so a
+    // peer cannot lift a soldier at any speed.
+    bool IsPlausibleUpdate(const HvGameMessage* message, float dt) const;
+
     bool IsDead() const { return deathTime != FLT_MAX; }
     // Every field of the other record, the base's included.
     void CopyFieldsFrom(const SimHumanState& other);

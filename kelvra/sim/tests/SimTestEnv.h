@@ -33,7 +33,7 @@ public:
     static constexpr uint16_t kClassId = 201;
     static HvObject* Make() { return new TestState; }
     uint16_t GetTypeId() const override { return kClassId; }
-    bool DiffersFrom(const HvGameObjectState& other) const override
+    bool DiffersFrom(const HvGameObjectState& other) override
     {
         const TestState* o = dynamic_cast<const TestState*>(&other);
         return !o || o->value != value;
