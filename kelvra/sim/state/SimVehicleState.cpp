@@ -151,9 +151,14 @@ void SimVehicleState::Decode(HvGameMessage* message)
     // Parameter 1, the incremental flag, is not read.
     if (!StateParamsMatch(message, "SimVehicleState",
                           {kShort, kShort, kShort, kShort, kShort, kShort, kUChar, kUChar, kUChar, kUChar, kShort,
-                           kShort, kShort, kChar, kShort, kShort, kShort},
+                           kShort, kShort, kChar},
                           2))
         return;
+    // The compact layout of the replicated family ends at the weapon index:
+    // without parameters 16-18 the acceleration keeps its value; when any of
+    // them is there, all three must be.
+    const bool withAcceleration = message->GetParamCount() > 16;
+    if (withAcceleration && !StateParamsMatch(message, "SimVehicleState", {kShort, kShort, kShort}, 16)) return;
     const HvGameMessage& m = *message;
     position = TakeShorts(m, 2, 0.015625f);
     velocity = TakeShorts(m, 5, 1.0f / kVelocityScale);
@@ -165,7 +170,7 @@ void SimVehicleState::Decode(HvGameMessage* message)
     weaponBits = m.GetParam(11)->AsUChar();
     aimPoint = TakeShorts(m, 12, 0.015625f);
     weaponIndex = m.GetParam(15)->AsChar();
-    acceleration = TakeShorts(m, 16, 1.0f / kAccelerationScale);
+    if (withAcceleration) acceleration = TakeShorts(m, 16, 1.0f / kAccelerationScale);
     speed = HvFastSqrt(velocity.LengthSquared());
 }
 

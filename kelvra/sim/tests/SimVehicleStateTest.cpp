@@ -285,3 +285,38 @@ TEST_F(SimVehicleStateTest, PlausibilityRefusals)
 }
 
 } // namespace
+
+// The compact layout ends at the weapon index: its acceleration is absent and
+// keeps the old value; a message with only part of it is dropped whole.
+TEST_F(SimVehicleStateTest, CompactMessagesKeepTheAcceleration)
+{
+    auto build = [](int32_t count) {
+        WireBytes w;
+        w.Head(332, 3, 0, count).P(10, int32_t(4)).P(1, uint8_t(1));
+        for (int16_t s : {int16_t(64), int16_t(0), int16_t(0), int16_t(0), int16_t(0), int16_t(0)}) w.P(6, s);
+        for (uint8_t b : {uint8_t(0), uint8_t(0), uint8_t(2), uint8_t(1)}) w.P(5, b);
+        for (int16_t s : {int16_t(0), int16_t(0), int16_t(0)}) w.P(6, s);
+        w.P(4, int8_t(2));
+        for (int32_t extra = 16; extra < count; ++extra) w.P(6, int16_t(2048));
+        return w.bytes;
+    };
+    HvGameMessage* m = ReadMessage(build(16));
+    ASSERT_NE(m, nullptr);
+    SimVehicleState v;
+    v.acceleration = HvVector3{0.5f, 0.25f, 0.0f};
+    v.Decode(m);
+    m->Release();
+    EXPECT_EQ(v.position, (HvVector3{1.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(v.weaponIndex, 2);
+    EXPECT_EQ(v.acceleration, (HvVector3{0.5f, 0.25f, 0.0f}));
+
+    m = ReadMessage(build(17));
+    ASSERT_NE(m, nullptr);
+    LogCapture log;
+    SimVehicleState u;
+    u.Decode(m);
+    m->Release();
+    EXPECT_EQ(u.position, HvVector3{});
+    EXPECT_NE(log.Text().find("SimVehicleState: state message 332 dropped: parameter 17 missing"), std::string::npos)
+        << log.Text();
+}
