@@ -133,6 +133,10 @@ public:
     virtual void ParseCommandLine();
     bool HasFlags(uint32_t mask) const { return (flags_ & mask) != 0; }
     void SetFlags(uint32_t mask, bool on) { flags_ = on ? (flags_ | mask) : (flags_ & ~mask); }
+    // The mission and organisation file the command line named (flags 0x1 and
+    // 0x2); the game's state manager parses them, the engine's knows none.
+    virtual HvString GetCommandLineMission() const { return HvString(); }
+    virtual HvString GetCommandLineTOE() const { return HvString(); }
     const char* GetCommandLine() const { return commandLine_; }
     void SetCommandLineGiven(bool on) { commandLineGiven_ = on; }
     bool IsCommandLineGiven() const { return commandLineGiven_; }

@@ -44,6 +44,8 @@ public:
     HvString TakeJoinPassword();
     const HvString& GetMissionName() const { return missionName_; }
     const HvString& GetToeName() const { return toeName_; }
+    HvString GetCommandLineMission() const override { return missionName_; }
+    HvString GetCommandLineTOE() const override { return toeName_; }
     // The local player's record, with the options' player name and the local
     // player's index.
     OrlPlayerInfo* GetLocalPlayerInfo() { return static_cast<OrlPlayerInfo*>(HvGameStateMgr::GetLocalPlayerInfo()); }

@@ -268,6 +268,7 @@ void OrlSimulationMgr::Update()
     if (std::fabs(step) <= kMinFrameStep) return;
     HvGameStateMgr* states = HvGameStateMgr::Existing();
     if (states && states->GetCurrentLevel3() == kMissionStateKind) {
+        RunDirectStart(*states);
         if (!mapLoaded_) return;
         if (!missionRunning_) {
             missionRunning_ = 1;

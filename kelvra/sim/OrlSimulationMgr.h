@@ -41,6 +41,7 @@
 
 class HvDataFile;
 class HvGameMessage;
+class HvGameStateMgr;
 class HvNode;
 class HvSimRoom;
 class SetupFile;
@@ -319,6 +320,9 @@ private:
     // Mission loading's shared steps.
     bool LoadRecord(HvDataFile& record, const HvString& name) const;
     void FailMissionLoad();
+    // A command line that named a mission and an organisation file starts
+    // that mission at the first mission tick.
+    void RunDirectStart(HvGameStateMgr& states);
     // The count the rules manager keeps per force level; see Forces.
     struct ForceCounts {
         uint32_t companies = 0;

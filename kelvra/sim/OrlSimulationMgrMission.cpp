@@ -34,6 +34,7 @@
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameMgr.h"
+#include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
 #include "scene/nodes/HvNode.h"
 #include "sim/HvGameObjectMgr.h"
@@ -93,6 +94,21 @@ bool OrlSimulationMgr::LoadRecord(HvDataFile& record, const HvString& name) cons
     record.loaded = ok ? 1 : 0;
     if (ok) record.name = HvFileName(name);
     return ok;
+}
+
+void OrlSimulationMgr::RunDirectStart(HvGameStateMgr& states)
+{
+    if (!states.HasFlags(HvGameStateMgr::kFlagMission) || !states.HasFlags(HvGameStateMgr::kFlagToe)) return;
+    const HvString mission = states.GetCommandLineMission();
+    HvGameMessage* select = Make(383);
+    select->AddParam(HvStr::Create(mission));
+    select->AddParam(HvBool::Create(false));
+    SendFromServer(select, 0);
+    // Flag 0x2 stays: the mission load takes the organisation file from it.
+    states.SetFlags(HvGameStateMgr::kFlagMission, false);
+    HvGameMessage* load = Make(116);
+    load->AddParam(HvStr::Create(mission));
+    SendFromServer(load, 0);
 }
 
 void OrlSimulationMgr::FailMissionLoad()
@@ -193,9 +209,13 @@ void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
     // Single player: the command line's organisation file, else the game
     // folder's "avatar.toe".
     HvGameMessage* toe = Make(118);
+    HvGameStateMgr* states = HvGameStateMgr::Existing();
     if (commandLineTOE_.Length() > 0) {
         toe->AddParam(HvStr::Create(commandLineTOE_));
         commandLineTOE_ = HvString();
+    } else if (states && states->HasFlags(HvGameStateMgr::kFlagToe)) {
+        states->SetFlags(HvGameStateMgr::kFlagToe, false);
+        toe->AddParam(HvStr::Create(states->GetCommandLineTOE()));
     } else {
         toe->AddParam(HvStr::Create(HvString("avatar.toe")));
     }

@@ -157,6 +157,39 @@ protected:
     OrlSimulationMgr* sim = nullptr;
 };
 
+// A state manager whose command line named a mission and an organisation file.
+class CommandLineStates : public HvGameStateMgr {
+public:
+    HvString GetCommandLineMission() const override { return HvString("mission\\yard.mis"); }
+    HvString GetCommandLineTOE() const override { return HvString("mission\\training.toe"); }
+};
+
+TEST_F(MissionLoadTest, ACommandLineMissionStartsAtTheFirstMissionTick)
+{
+    states->Release();
+    states = new CommandLineStates;
+    HvGameStateMgr::Publish(states);
+    states->SetFlags(HvGameStateMgr::kFlagMission | HvGameStateMgr::kFlagToe, true);
+
+    // Outside a mission state nothing starts.
+    states->SetState(0x01000000);
+    Order order({383, 116, 118});
+    sim->Update();
+    EXPECT_TRUE(order.seen.empty());
+
+    states->SetState(0x06011A00);
+    sim->Update();
+    ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+    EXPECT_EQ(order.seen, (std::vector<uint16_t>{383, 116, 118}));
+    EXPECT_FALSE(states->HasFlags(HvGameStateMgr::kFlagMission));
+    EXPECT_FALSE(states->HasFlags(HvGameStateMgr::kFlagToe)); // the load took the organisation file
+    EXPECT_EQ(Soldiers().size(), 4u);
+
+    // Started once: later ticks send nothing more.
+    sim->Update();
+    EXPECT_EQ(order.seen.size(), 3u);
+}
+
 TEST_F(MissionLoadTest, TheSampleMissionLoadsInOrderAndItsForceStandsInTheStartZone)
 {
     Order order({116, 117, 122, 120, 109, 113, 115, 118, 141, 142, 143, 69, 144, 376, 94});
