@@ -204,7 +204,7 @@ void OrlStateMgr::Write(std::ostream& out) const
     } else {
         WriteLE(out, uint8_t{0});
     }
-    if (gameInfo_) gameInfo_->Write(out);
+    if (OrlGameInfo* info = GetHostInfo()) info->Write(out);
     WriteLE(out, saveCount_);
     WriteLE(out, loadCount_);
 }
@@ -235,8 +235,8 @@ void OrlStateMgr::Read(std::istream& in)
     }
     if (IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing(); sim && (campaignByte == 1 || IsLoading()))
         sim->RefreshHumanActorData();
-    if (!gameInfo_) gameInfo_ = OrlGameInfo::CreateReset();
-    gameInfo_->Read(in);
+    if (!GetHostInfo()) SetHostGameInfo(OrlGameInfo::CreateReset());
+    GetHostInfo()->Read(in);
     int32_t saves = 0, loads = 0;
     if (!in || !ReadLE(in, saves) || !ReadLE(in, loads)) {
         HvLog::Line("OrlStateMgr: Error reading a file");
