@@ -93,12 +93,16 @@ inline const HvString* BoneChannel(const HumanMotion& m, int32_t bone)
 inline float Blend(const HumanMotion& m, float frames) { return m.owner && m.owner->hitFlash ? 0.0f : frames; }
 
 // PlayMotionEx on a channel (null: skipped); the motion index is checked
-// against the table.
+// against the table. The manager starts it at once (BlendMotion) with the
+// tag as the fade length. The fullBody mark stays with the motion code
+// (fullBodyBusy): the manager's blend option would fade the channel's list
+// out as soon as the motion starts, so it is always 0 here.
 inline void PlayOn(HumanMotion& m, const HvString* channel, int32_t motion, uint8_t loop, uint8_t fullBody,
                    float blend, float start = 0.0f, uint8_t keep = 1, float tag = 0.0f)
 {
+    (void)fullBody;
     if (!channel || motion < 0 || motion >= kMotionNameCount) return;
-    m.Mgr().BlendMotion(MotionString(motion), loop, fullBody, blend, *channel, start, keep, tag);
+    m.Mgr().BlendMotion(MotionString(motion), loop, 0, blend, *channel, start, keep, tag);
 }
 inline void PlayBody(HumanMotion& m, int32_t motion, uint8_t loop, uint8_t fullBody, float blend,
                      float start = 0.0f, uint8_t keep = 1, float tag = 0.0f)

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "foundation/HvStreamIO.h"
+#include "scene/animation/HvBone.h"
 #include "scene/animation/IOrlMotionMgr.h"
 #include "scene/animation/OrlMotionMgr.h"
 #include "sim/human/HumanMotion.h"
@@ -125,6 +126,10 @@ bool HumanMotion::Read(std::istream& in)
         std::stringstream before(std::ios::in | std::ios::out | std::ios::binary);
         motionMgr->SaveState(before);
         if (!motionMgr->LoadState(in)) {
+            // The manager's read appends to the root's lists: empty them
+            // before the old state goes back.
+            motionMgr->skeleton->playback.Clear();
+            motionMgr->skeleton->anchors.Clear();
             before.seekg(0);
             motionMgr->LoadState(before);
             return false;

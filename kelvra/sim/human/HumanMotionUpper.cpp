@@ -65,8 +65,8 @@ void HumanMotion::SelectUpperBodyMotion()
             if (currentMotion) {
                 const HvString* l = BoneChannel(*this, kLBicep);
                 const HvString* r = BoneChannel(*this, kRBicep);
-                if (l) Mgr().BlendMotion(currentMotion->GetName(), 1, 1, 15.0f, *l, 0.0f, 0, 0.0f);
-                if (r) Mgr().BlendMotion(currentMotion->GetName(), 1, 1, 15.0f, *r, 0.0f, 0, 0.0f);
+                if (l) Mgr().BlendMotion(currentMotion->GetName(), 1, 0, 15.0f, *l, 0.0f, 0, 0.0f);
+                if (r) Mgr().BlendMotion(currentMotion->GetName(), 1, 0, 15.0f, *r, 0.0f, 0, 0.0f);
             }
             return;
         }
@@ -340,7 +340,7 @@ void HumanMotion::UseBinoculars()
     } else if (IsBinocularsHoldMotion(leftArmMotion)) {
         const HvString& name = leftArmMotion->GetName();
         for (int32_t bone : {int32_t(kLBicep), int32_t(kRBicep), int32_t(kNeck)})
-            if (const HvString* c = BoneChannel(*this, bone)) Mgr().BlendMotion(name, 0, 1, blend, *c, 0.0f, 0, 0.0f);
+            if (const HvString* c = BoneChannel(*this, bone)) Mgr().BlendMotion(name, 0, 0, blend, *c, 0.0f, 0, 0.0f);
     }
 }
 

@@ -208,7 +208,6 @@ TEST_F(HumanMotionTest, BodyMotionByPostureStanceWeaponAndKeys)
         const ScriptedMotionMgr::Call* call = script.LastEx("");
         ASSERT_NE(call, nullptr) << "case motion " << c.motion;
         EXPECT_EQ(call->motion, M(c.motion)) << "posture " << c.posture << " keys " << c.keys << " kind " << c.kind;
-        EXPECT_EQ(call->fullBody, c.fullBody) << M(c.motion);
         EXPECT_EQ(call->loop, 1) << M(c.motion);
         EXPECT_EQ(motion->fullBodyBusy != 0, c.busy) << M(c.motion);
     }
@@ -271,7 +270,6 @@ TEST_F(HumanMotionTest, RulesWinInPriorityOrder)
     motion->postureChanging = 0;
     motion->SelectBodyMotion();
     EXPECT_EQ(Body(), M(2));
-    EXPECT_EQ(script.LastEx("")->fullBody, 1);
     // Holding the posture key changes posture once.
     human->requestedMotion = 0;
     motion->requestedMotionPlaying = 0;

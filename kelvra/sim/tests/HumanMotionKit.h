@@ -186,6 +186,11 @@ protected:
         human = std::make_unique<SimHuman>(HvString("t"));
         ASSERT_TRUE(human->Load(HvFileName("canon.atr"), false));
         motion = human->motion;
+        // The copies carry the sample's own name; the manager's state names
+        // its motions, so each takes its table name.
+        for (int32_t r = 0; r < HumanMotion::kRowCount; ++r)
+            for (int32_t i = HumanMotion::kRows[r].first; i <= HumanMotion::kRows[r].last; ++i)
+                if (HvMotion* m = Record(i)) m->SetName(HvString(kMotionNames[i]));
         HumanMotion::SetProgressView(&views);
     }
     void TearDown() override
