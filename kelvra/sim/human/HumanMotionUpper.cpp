@@ -134,7 +134,7 @@ void HumanMotion::SelectUpperBodyMotion()
                     startHold();
                 } else if (fire) m = altMotionSet ? 39 : moving ? SelectUprightRifleFireMotion() : 228;
                 else if (sniper) m = 19;
-                else if (altMotionSet) m = h.IsCarriageMode(1) ? 83 : 40;
+                else if (altMotionSet) m = h.IsCarriageMode(1) ? 83 : h.streamValueA == 3 ? 39 : 40;
                 else m = 2;
             }
         } else if (grenade) {

@@ -311,3 +311,62 @@ TEST_F(HumanMotionTest, SniperFireRuleOnlyStillAndUnleaned)
         EXPECT_EQ(motion->fireHoldActive != 0, c.fires);
     }
 }
+
+// The arms' choice by posture, weapon or item, firing and the fire hold.
+TEST_F(HumanMotionTest, UpperBodyMotionByPostureWeaponAndFiring)
+{
+    UseScript();
+    enum State { kIdle, kFiring, kHeld };
+    struct Case {
+        int32_t posture;
+        int kind; // gun type, 10 grenade, 20.. hand-held class
+        State state;
+        uint16_t keys;
+        uint8_t alt;
+        int32_t motion;
+        float blend;
+    } cases[] = {
+        {0, 1, kIdle, 0, 0, 2, 15},      {0, 1, kFiring, 0, 0, 253, 5},   {0, 1, kHeld, 0, 0, 228, 15},
+        {0, 1, kFiring, 0, 1, 260, 15},  {0, 1, kHeld, 0, 1, 39, 15},     {0, 1, kIdle, 0, 1, 40, 15},
+        {0, 1, kHeld, B, 0, 273, 15},    {0, 1, kFiring, L, 0, 278, 5},   {0, 0, kIdle, 0, 0, 232, 15},
+        {0, 0, kFiring, 0, 0, 252, 5},   {0, 0, kHeld, F, 0, 303, 15},    {0, 2, kIdle, 0, 0, 19, 15},
+        {0, 2, kFiring, 0, 0, 237, 5},   {1, 1, kIdle, 0, 0, 156, 15},    {1, 1, kFiring, 0, 0, 254, 5},
+        {1, 1, kHeld, F, 0, 275, 15},    {1, 0, kFiring, 0, 0, 257, 15},  {1, 0, kHeld, 0, 0, 256, 15},
+        {1, 0, kIdle, 0x40, 0, 132, 15}, {1, 0, kIdle, 0, 1, 42, 15},     {2, 0, kFiring, 0, 0, 241, 0},
+        {2, 0, kIdle, 0, 0, 20, 15},     {2, 1, kFiring, 0, 0, 255, 15},  {2, 4, kIdle, 0, 0, 177, 15},
+        {0, 5, kIdle, 0, 0, 26, 15},     {1, 5, kIdle, 0, 0, 27, 15},     {0, 10, kIdle, 0, 0, 14, 15},
+        {0, 10, kIdle, 0, 1, 41, 15},    {2, 10, kIdle, 0, 0, 21, 15},    {0, 20, kIdle, 0, 0, 15, 15},
+        {1, 20, kIdle, 0x80, 0, 129, 15}, {2, 20, kIdle, 0, 0, 25, 15},   {0, 21, kIdle, 0, 0, 17, 15},
+        {2, 23, kIdle, 0, 0, 23, 15},    {0, 22, kIdle, 0, 0, 18, 15},    {0, 3, kIdle, 0, 0, 19, 15},
+        {2, 3, kIdle, 0, 0, 177, 15},
+    };
+    for (const Case& c : cases) {
+        human->inventory.Clear();
+        if (c.kind < 8) GiveGun(c.kind, 0);
+        else if (c.kind == 10) GiveGrenade(0);
+        else GiveItem(c.kind - 20, 0);
+        Hold(0);
+        motion->posture = c.posture;
+        motion->altMotionSet = c.alt;
+        motion->speedClass = 1;
+        human->firing = c.state == kFiring;
+        motion->fireHoldActive = c.state == kHeld;
+        motion->fireHoldTime = 0.5f;
+        Keys(c.keys);
+        PrevKeys(c.keys);
+        script.Clear();
+        motion->SelectUpperBodyMotion();
+        const ScriptedMotionMgr::Call* l = script.LastEx("LBicep");
+        const ScriptedMotionMgr::Call* r = script.LastEx("RBicep");
+        ASSERT_NE(l, nullptr) << M(c.motion);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(l->motion, M(c.motion)) << "posture " << c.posture << " kind " << c.kind << " state " << c.state
+                                          << " keys " << c.keys << " alt " << int(c.alt);
+        EXPECT_EQ(r->motion, l->motion);
+        EXPECT_EQ(l->blend, c.blend) << M(c.motion);
+        EXPECT_EQ(l->loop, 1);
+        if (c.state == kFiring && c.posture != 2) {
+            EXPECT_TRUE(motion->fireHoldActive) << M(c.motion);
+        }
+    }
+}
