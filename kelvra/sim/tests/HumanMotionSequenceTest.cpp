@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "HumanMotionKit.h"
+#include "WorldRoomsFixture.h"
 #include "foundation/HvRandom.h"
 
 namespace {
@@ -556,4 +557,69 @@ TEST_F(HumanMotionTest, FlashBangDazeLoopsAndJitters)
     human->currentState.woundBits = 1u << 2;
     motion->PlayHitReaction();
     EXPECT_NE(Body(), M(615));
+}
+
+// On a floor of 20 x 20: level ground, a running death, the edge of the map
+// and a device placed under the hands.
+TEST_F(HumanMotionTest, LevelGroundDeathsAndDevicePlacement)
+{
+    struct KeepScene {
+        HvSimScene* previous = HvSimScene::Get();
+        ~KeepScene() { HvSimScene::SetGlobal(previous); }
+    } keep;
+    worldrooms::World world;
+    mapwriter::Room r;
+    r.name = "9";
+    worldrooms::Floor(r.floors, 0, 0, 20, 20, 0);
+    HvSimRoom* room = world.Load(r);
+    ASSERT_NE(room, nullptr);
+    human->currentState.position = HvVector3(10.0f, 10.0f, 0.0f);
+    human->level = world.scene.FindLevelAtPoint(HvVector3(10.0f, 10.0f, 1.0f));
+    ASSERT_NE(human->level, nullptr);
+    GiveGun(1);
+    Hold(0);
+    EXPECT_FALSE(motion->IsGroundUnevenAround());
+    // Without a weapon slot selected, whatever the bone.
+    Hold(3);
+    for (int32_t bone : {3, 7, 12, 20}) EXPECT_EQ(motion->SelectDeathMotion(bone), 551) << bone;
+    Hold(0);
+    // Running forward upright for over a second.
+    Keys(0x11);
+    motion->speedClass = 2;
+    motion->forwardRunTime = 1.5f;
+    EXPECT_TRUE(motion->CanDieRunning());
+    EXPECT_EQ(motion->SelectDeathMotion(12), 569);
+    EXPECT_EQ(motion->SelectDeathMotion(9), 565);
+    motion->forwardRunTime = 0.5f;
+    EXPECT_FALSE(motion->CanDieRunning());
+    // At the edge no probe finds a level in front: the upright rules apply.
+    motion->forwardRunTime = 1.5f;
+    human->currentState.position = HvVector3(18.2f, 10.0f, 0.0f);
+    EXPECT_FALSE(motion->CanDieRunning());
+    EXPECT_EQ(motion->SelectDeathMotion(12), 528);
+    human->currentState.position = HvVector3(10.0f, 10.0f, 0.0f);
+    Keys(0);
+
+    // A sensor used: the whole motion plays; the hands of this character
+    // (it has no hand bones) find no floor, so nothing is placed or used up.
+    human->inventory.Clear();
+    InventoryItem* sensor = GiveItem(1, 3);
+    static_cast<CountedItem*>(sensor)->count = 2;
+    Hold(3);
+    UseScript();
+    Keys(0, 0x1);
+    PrevKeys(0, 0);
+    ASSERT_TRUE(motion->UseItemA());
+    EXPECT_EQ(Body(), M(371));
+    PrevKeys(0, 0x1);
+    for (int i = 0; i < 200 && !motion->itemUseAPlaced; ++i) ASSERT_TRUE(motion->UseItemA());
+    EXPECT_TRUE(motion->itemUseAPlaced);
+    EXPECT_NEAR(motion->itemUseATime, 1.75f + 2 * kFrame, 2 * kFrame);
+    EXPECT_EQ(static_cast<CountedItem*>(sensor)->count, 2);
+    // Holding the key starts no second use.
+    for (int i = 0; i < 10; ++i) motion->UseItemA();
+    EXPECT_FALSE(motion->itemUseAActive);
+    // An empty sensor: the first use answers false.
+    static_cast<CountedItem*>(sensor)->count = 0;
+    EXPECT_FALSE(motion->UseItemA());
 }
