@@ -139,6 +139,8 @@ public:
     uint32_t mapFlags = 0;
     uint8_t needsCacheData = 1;
     uint8_t extraBox = 0;
+    // Soldiers in the room show their breath (a cold room).
+    uint8_t breathEffect = 0;
     HvVector3 extraMin;
     HvVector3 extraMax;
     HvRoomGeometryStore store;

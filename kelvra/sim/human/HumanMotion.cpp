@@ -15,6 +15,7 @@
 namespace {
 
 HvMotionTable* g_sharedMotions = nullptr;
+IHumanProgressView* g_progressView = nullptr;
 
 // The display's motion-manager factory values: axis mode 2, source scale 0.01.
 constexpr int32_t kAxisMode = 2;
@@ -243,6 +244,11 @@ const HumanMotionRow HumanMotion::kRows[] = {
 const int32_t HumanMotion::kRowCount = int32_t(sizeof(kRows) / sizeof(kRows[0]));
 
 void HumanMotion::SetSharedMotionTable(HvMotionTable* table) { g_sharedMotions = table; }
+
+HumanMotionConstants HumanMotion::constants;
+void HumanMotion::SetProgressView(IHumanProgressView* view) { g_progressView = view; }
+IHumanProgressView* HumanMotion::GetProgressView() { return g_progressView; }
+void HumanMotion::UseMotionManager(IOrlMotionMgr* mgr) { driver = mgr ? mgr : motionMgr; }
 HvMotionTable* HumanMotion::GetSharedMotionTable() { return g_sharedMotions; }
 
 int32_t HumanMotion::PickRandomHeadDeathMotion()
@@ -256,6 +262,7 @@ HumanMotion::HumanMotion(SimHuman* human) : owner(human)
 {
     motionMgr = new OrlMotionMgr(kAxisMode, HvVector3(kSourceScale, kSourceScale, kSourceScale));
     motionMgr->SetMotionTable(g_sharedMotions);
+    driver = motionMgr;
     boneMap = new BoneNameMap();
     breathPhase = g_HvRandom.RangeFloat(0.0f, 5.0f);
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvString.h"
@@ -27,8 +28,37 @@
 
 class ActorFile;
 class HvMotion;
+class IOrlMotionMgr;
+class InventoryItem;
 class OrlMotionMgr;
 class SimHuman;
+
+// The display's progress view of a soldier's longer actions (reload 1, item
+// use 3, 6 and 7, bolt cycle 5, item switch 8, timed actions 0, 9 and 10,
+// throw 11). The display installs one (HumanMotion::SetProgressView); without
+// one the views are simply not shown.
+class IHumanProgressView {
+public:
+    virtual ~IHumanProgressView() = default;
+    // Shows (or updates) a view of the kind at the progress; answers its id.
+    virtual int32_t ShowProgressView(float progress, int32_t kind) = 0;
+    virtual void SetViewVisible(bool visible, int32_t id) = 0;
+};
+
+// The fixed values the motion code reads (the game constants of the motion).
+struct HumanMotionConstants {
+    float breathRateLow = 2.0f;
+    float breathRateHigh = 4.0f;
+    float breathAmplitude = 0.025f;
+    float breathScaleX = 1.0f;
+    float breathScaleY = 0.8f;
+    float breathScaleZ = 1.0f;
+    uint8_t boneScaleFlag = 0;
+    int32_t deviceUseCount = 1;
+    uint8_t freezeDeadBodies = 1;
+    float longThrowSpeed = 25.0f;
+    float shortThrowSpeed = 10.0f;
+};
 
 // The motion flag word: kind bits registered with every motion.
 enum : uint32_t {
@@ -103,6 +133,117 @@ public:
     // The spawn's posture: refused (false, nothing changed) outside 0 to 3;
     // otherwise posture takes it and the owner's state records its request.
     bool SetPosture(int32_t value);
+
+    static HumanMotionConstants constants;
+    static void SetProgressView(IHumanProgressView* view);
+    static IHumanProgressView* GetProgressView();
+    // The motion manager the selection drives: the own one unless a test
+    // hands it another (not owned); null gives the own one back.
+    void UseMotionManager(IOrlMotionMgr* mgr);
+    IOrlMotionMgr& Mgr() const { return *driver; }
+
+    // The per-frame pair (HumanMotionPose.cpp).
+    void Update();
+    void FinishPose();
+    void TwistSpineToAim();
+    void UpdateEyePoint();
+    bool PeekActiveOrRecent();
+    bool IntersectRay(const float ray[6], const HvQuaternion& bodyRotation, const HvVector3& bodyPosition,
+                      uint32_t& bone, float& radial, HvVector3& point);
+    void TwistForMountedGun();
+    bool CanGripWeapon();
+    void GripWeapon();
+
+    // The body selection and its stand and movement handlers (HumanMotionBody.cpp).
+    void SelectBodyMotion();
+    void UpdateSpeedClass();
+    void PlayStandMotion(float blendFrames);
+    void PlayStandMotionDefault();
+    void MoveForward();
+    void MoveBackward();
+    void MoveLeft();
+    void MoveRight();
+    void TakeForwardVelocity();
+    void TakeBackwardVelocity();
+    // Posture, pivot, peek, climb, fall, surrender and requested motions.
+    void StartCrouch();
+    void StartStand();
+    void FinishPostureChange();
+    void PivotLeft();
+    void PivotRight();
+    void Peek(int32_t side);
+    void StartClimb(int32_t kind);
+    void Climb();
+    void Fall();
+    void Surrender();
+    void PlayRequestedMotion();
+    void PlayRequestedMotionB();
+    void CommitRequestedPosture();
+
+    // The upper body (HumanMotionUpper.cpp).
+    void SelectUpperBodyMotion();
+    void Reload(int32_t weaponType);
+    void SwitchItem();
+    void UseBinoculars();
+    bool UseItemA();
+    void UseItemB();
+    void CloseItemView();
+
+    // Deaths and hit reactions (HumanMotionDeath.cpp).
+    int32_t SelectDeathMotion(int32_t hitBone);
+    bool IsGroundUnevenAround();
+    bool CanDieRunning();
+    void PlayDeath();
+    void PlayHitReaction();
+
+    // Choices (HumanMotionChoice.cpp).
+    int32_t SelectUprightRifleFireMotion();
+    int32_t SelectUprightRifleRecoilMotion();
+    int32_t SelectCrouchedRifleFireMotion();
+    int32_t SelectCrouchedRifleRecoilMotion();
+    int32_t SelectUprightPistolFireMotion();
+    int32_t SelectUprightPistolRecoilMotion();
+    int32_t SelectCrouchedPistolFireMotion();
+    int32_t SelectCrouchedPistolRecoilMotion();
+    int32_t SelectHolsterMotion(int32_t& motion);
+    int32_t SelectDrawMotion(uint8_t slot);
+    bool SelectPeekMotion(int32_t side, int32_t& motion, float& holdFrame);
+    static bool IsTurnMotion(int32_t motion);
+    bool TakeTurnReport(int32_t& degrees);
+    bool IsBinocularsRaiseMotion(const HvMotion* record) const;
+    bool IsBinocularsHoldMotion(const HvMotion* record) const;
+    bool IsUprightMotion(const HvMotion* m) const { return HasFlag(m, kMotionUpright); }
+    bool IsCrouchedMotion(const HvMotion* m) const { return HasFlag(m, kMotionCrouched); }
+    bool IsThrowMotion(const HvMotion* m) const { return HasFlag(m, kMotionThrow); }
+    bool IsPostureChangeMotion(const HvMotion* m) const { return HasFlag(m, kMotionPostureChange); }
+    bool CurrentIsOverride() const { return HasFlag(currentMotion, kMotionOverride); }
+    bool CurrentIsHitOrDeath() const { return HasFlag(currentMotion, kMotionHitOrDeath); }
+    bool CurrentIsHitReaction() const { return HasFlag(currentMotion, kMotionHitReaction); }
+    bool CurrentIsDeath() const { return HasFlag(currentMotion, kMotionDeath); }
+    bool CurrentIsPeek() const { return HasFlag(currentMotion, kMotionPeek); }
+    bool LegsInLocomotion();
+    bool CanReload();
+    bool NeedsItemSwitch();
+
+    // Throws, sniper fire, timed actions, pull-up, fixed gun (HumanMotionActions.cpp).
+    void ThrowGrenade();
+    void FireSniper();
+    void DoorAction();
+    void CancelDoorAction();
+    int32_t RequestObjectiveAction(int32_t motion, float seconds);
+    void ObjectiveAction();
+    void CancelObjectiveAction();
+    void PullUp(int32_t weaponType);
+    void ManFixedGun();
+    void StartHolster();
+    void HolsterStep();
+    void DrawStep();
+
+    // The stream form (HumanMotionStream.cpp): the 66 values, then the
+    // manager's state when it has a skeleton. Read checks every value and
+    // changes nothing unless the whole record is sound.
+    void Write(std::ostream& out) const;
+    bool Read(std::istream& in);
 
     OrlMotionMgr* motionMgr = nullptr;
     SimHuman* owner = nullptr;
@@ -224,4 +365,12 @@ public:
     float eyeHeight = 0.0f;
     float climbHeight = 0.0f;
     int32_t actionAViewKind = 0;
+    // The slot an item switch takes out.
+    uint8_t switchSlot = 0;
+
+private:
+    bool HasFlag(const HvMotion* m, uint32_t flag) const;
+    // Helpers shared by the handlers (HumanMotionBody.cpp).
+    friend struct HumanMotionAccess;
+    IOrlMotionMgr* driver = nullptr;
 };

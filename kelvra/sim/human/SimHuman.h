@@ -101,6 +101,29 @@ public:
     // beyond 0.96, 2 beyond 0.72, 3 nearer; a forced clearance replaces it.
     int32_t GetWallClearance();
     void SetForcedClearance(bool on) { forcedClearance = on ? 3 : 0; }
+    // The obstruction test of the weapon pull-up: the wall clearance.
+    int32_t CheckObstruction() { return GetWallClearance(); }
+
+    // What the motion code asks of the soldier.
+    // The weapon motion type of the firearm in hand, -1 without one.
+    int32_t GetWeaponType();
+    // The carriage mode (the state record's modeC) equals n.
+    bool IsCarriageMode(uint32_t n) const { return currentState.modeC == n; }
+    // While holdActive: 1 - (now - holdStartTime) / holdDuration, not below 0;
+    // 0 without a hold.
+    float GetHoldRemaining() const;
+    // Refills the firearm in hand (the reload's swap frame).
+    void CompleteReload();
+    // Message 422 to the server for the object worked on; nothing without one.
+    void CompleteObjectAction();
+    void GetLaunchPoint(HvVector3& out, uint8_t slot);
+    // The breath effect belongs to the effects library above this one: the
+    // request is counted for it to show.
+    void EmitBreath() { ++breathRequests; }
+    // The headroom test sets lowCeiling; standing up needs it clear.
+    bool HasHeadroom() const { return lowCeiling == 0; }
+    // Takes the item of the slot into the hand.
+    void SelectItem(uint8_t slot) { currentState.itemIndex = int8_t(slot); }
     bool HasForcedClearance() const { return forcedClearance != 0; }
 
     // The game object.
@@ -315,6 +338,14 @@ public:
     int32_t forcedClearance = 0;
     uint32_t categoryBits = kHumanCategory;
     HvSimLevel* headLevel = nullptr;
+    // Frame values of the current state that its record does not carry.
+    uint8_t firing = 0;
+    uint8_t airborne = 0;
+    uint32_t statusWord = 0;
+    float lastThrowTime = 0.0f;
+    uint32_t workedObjectId = 0xFFFFFFFFu;
+    uint32_t breathRequests = 0;
+    uint8_t lowCeiling = 0;
 
 private:
     bool WoundedIn(int32_t first, int32_t last) const;
