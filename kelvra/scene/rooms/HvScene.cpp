@@ -21,7 +21,13 @@ T* AppendNew(HvArray<T*>& list)
     return made;
 }
 
+HvScene* g_current = nullptr;
+
 } // namespace
+
+HvScene* HvScene::Current() { return g_current; }
+
+void HvScene::SetCurrent(HvScene* scene) { g_current = scene; }
 
 HvScene::HvScene()
 {
@@ -31,6 +37,7 @@ HvScene::HvScene()
 
 HvScene::~HvScene()
 {
+    if (g_current == this) g_current = nullptr;
     for (HvSceneLight* l : lights) delete l;
     lights.SetSize(0);
     delete sky;

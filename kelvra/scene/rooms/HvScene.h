@@ -47,6 +47,11 @@ public:
     // the portals, then the batches.
     virtual ~HvScene();
 
+    // The one render scene of the loaded map, or null. A scene destroyed while
+    // current takes itself back.
+    static HvScene* Current();
+    static void SetCurrent(HvScene* scene);
+
     // Each made with its default constructor and appended to its list; a
     // room also learns its index and its scene. Null when the list cannot
     // grow.
