@@ -284,9 +284,9 @@ public:
     // nothing for a scene node the list does not hold.
     virtual void DestroySceneNode(HvSceneNode* node);
     virtual void DestroyScene();
-    // The plain sky becomes the scene's sky (the old one deleted) even when
-    // its model fails to load; the answer is the load's. False without a
-    // scene.
+    // The plain sky becomes the scene's sky (the old one deleted); one whose
+    // model fails to load is deleted and the scene's sky stays. False then,
+    // and without a scene.
     virtual bool CreateSimpleSky(const HvString& name);
     // The mission sky lives above this library: the display side makes it.
     // This base has none and answers false.

@@ -370,10 +370,15 @@ bool HvSceneInterface::CreateSimpleSky(const HvString& name)
 {
     HvScene* scene = HvScene::Current();
     if (!scene) return false;
+    // A sky whose model failed to load would only draw nothing in place of
+    // the one the scene has: it goes, as a failed mission sky does.
     auto* sky = new HvSimpleSky;
-    const bool loaded = sky->Load(name);
+    if (!sky->Load(name)) {
+        delete sky;
+        return false;
+    }
     scene->SetSky(sky);
-    return loaded;
+    return true;
 }
 
 void HvSceneInterface::UpdateDynamicLighting()

@@ -112,4 +112,7 @@ public:
 
 private:
     bool roomsFullLogged_ = false;
+    // BuildBatches ran since the last ReleaseBatches: a map whose geometry
+    // gives no batch is not built again (and booked again) every frame.
+    bool batchesBuilt_ = false;
 };

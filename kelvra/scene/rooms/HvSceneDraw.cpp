@@ -24,7 +24,7 @@ constexpr int32_t kGapTriangleLimit = 100;
 void HvScene::Draw(HvCamera& camera)
 {
     if (batchingEnabled) {
-        if (batches.Count() == 0) BuildBatches();
+        if (!batchesBuilt_) BuildBatches();
         if (restorePending) {
             RestoreBatches(true);
             restorePending = false;
@@ -84,6 +84,7 @@ void HvScene::BuildBatches()
         }
     }
     for (HvMeshBatch* b : batches) b->Rebuild();
+    batchesBuilt_ = true;
 }
 
 HvMeshBatch* HvScene::FindBatch(HvRenderStateSetBase* state, uint32_t vertexKind)
@@ -134,6 +135,7 @@ void HvScene::ReleaseBatches()
         delete b;
     }
     batches.SetSize(0);
+    batchesBuilt_ = false;
     for (HvRoom* r : rooms)
         if (r->geometry) r->geometry->ReleaseDeviceResources();
 }

@@ -4,7 +4,8 @@
 // The render scene owns it as its sky, like the mission sky.
 //
 // Only the first geometry node of the model (depth first) is drawn. A model
-// the cache cannot give leaves a sky that draws nothing.
+// the cache cannot give leaves a sky that draws nothing (the scene interface
+// does not keep such a sky).
 #pragma once
 
 #include "foundation/HvString.h"

@@ -275,16 +275,44 @@ TEST_F(CurrentScene, OutdoorColoursScaleAndClampPerChannel)
     outdoor->geometry = indoor->geometry = nullptr;
 }
 
-TEST_F(CurrentScene, PlainSkyIsKeptEvenWhenItsModelFailsToLoad)
+namespace {
+
+// A model cache that makes "dome.qob": one geometry node of two vertices.
+class DomeCache : public HvModelCache {
+public:
+    HvGeometryNode* LoadFile(const HvString& name, int32_t) override
+    {
+        if (!(name == HvString("dome.qob"))) return nullptr;
+        HvGeometryNode* g = roomtest::MakeGeometry({{HvVector3(0, 0, 5), HvVector3(0, 0, -1)},
+                                                    {HvVector3(1, 0, 5), HvVector3(0, 0, -1)}});
+        g->name = name;
+        return g;
+    }
+};
+
+} // namespace
+
+TEST_F(CurrentScene, PlainSkyReplacesTheOldAndIsDroppedWhenItsModelFailsToLoad)
 {
-    HvModelCache cache;
+    DomeCache cache;
     HvModelCache::Publish(&cache);
+    ASSERT_TRUE(door.CreateSimpleSky(HvString("dome.qob")));
+    auto* sky = dynamic_cast<HvSimpleSky*>(scene->sky);
+    ASSERT_NE(sky, nullptr);
+    ASSERT_NE(sky->model, nullptr);
+    const HvVertexColour c = sky->model->parts[0]->GetColour(1);
+    EXPECT_EQ(c.r + c.g + c.b + c.a, 4.0f) << "the model's colours become white";
+    EXPECT_EQ(sky->FindFirstGeometry(true), sky->model);
+
     EXPECT_FALSE(door.CreateSimpleSky(HvString("nowhere.qob")));
-    EXPECT_NE(dynamic_cast<HvSimpleSky*>(scene->sky), nullptr);
-    EXPECT_FALSE(door.CreateSimpleSky(HvString("again.qob"))) << "the first sky is deleted, not leaked";
+    EXPECT_EQ(scene->sky, sky) << "a failed load leaves the scene's sky";
+    ASSERT_TRUE(door.CreateSimpleSky(HvString("dome.qob")));
+    EXPECT_NE(scene->sky, nullptr);
+
     HvScene::SetCurrent(nullptr);
-    EXPECT_FALSE(door.CreateSimpleSky(HvString("nowhere.qob"))) << "no scene";
+    EXPECT_FALSE(door.CreateSimpleSky(HvString("dome.qob"))) << "no scene";
     HvScene::SetCurrent(scene);
+    scene->SetSky(nullptr); // gives the model back while the cache lives
     HvModelCache::Publish(nullptr);
 }
 

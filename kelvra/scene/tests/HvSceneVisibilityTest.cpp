@@ -4,6 +4,7 @@
 #include "scene/rooms/HvScene.h"
 
 #include "LogCapture.h"
+#include "RoomTestSupport.h"
 #include "scene/camera/HvOccluder.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvPortal.h"
@@ -323,4 +324,21 @@ TEST_F(Walk, ViewHoldsAtMostAHundredRoomsAndLogsTheFirstRefusal)
     LogCapture::Text().clear();
     Update(row[0]);
     EXPECT_NE(LogCapture::Text().find(line), std::string::npos) << "and again in the next frame's view";
+}
+
+TEST_F(Walk, GeometryWithoutBatchablePartsIsBookedOnceNotEveryFrame)
+{
+    HvRoom* a = Room();
+    // Vertices but no faces: nothing for a batch.
+    a->geometry = roomtest::MakeGeometry({{HvVector3(1, 0, 0), HvVector3(0, 0, 1)}});
+    Update(a);
+    scene.Draw(camera);
+    const uint32_t booked = a->geometry->statAmount;
+    EXPECT_GT(booked, 0u);
+    scene.Draw(camera);
+    scene.Draw(camera);
+    EXPECT_EQ(a->geometry->statAmount, booked);
+    EXPECT_EQ(scene.batches.Count(), 0);
+    delete a->geometry;
+    a->geometry = nullptr;
 }
