@@ -10,18 +10,46 @@
 // handed over as hooks; a hook that was never set is handed out as null. The
 // room and foliage operations are the display side's to override; this base
 // knows no marker points, ignores the notice and has no forest.
+//
+// The render scene's door: the hooks through which the renderer's loaders and
+// geometry nodes call back into the game, and the services over the render
+// scene (HvScene::Current()), its rooms, portals and scene nodes and the
+// geometry of loaded models. An object is anything with the scene-graph
+// interface (its AsNode() is the node walked); a model is a geometry node.
+// The operations on the render scene do nothing without one; the others
+// expect the room, portal, node or model they are given. The kinds above this
+// library (the mission sky) are made by the display side's override.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
 
+#include "foundation/HvArray.h"
+#include "foundation/HvQuaternion.h"
+#include "foundation/HvSphere.h"
 #include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
 #include "scene/HvFoliage.h"
 
+class HvGeometryNode;
+class HvNode;
+class HvNodeInterface;
 class HvPolygonModel;
+class HvPortal;
+class HvRoom;
+class HvSceneNode;
 class HvSimShape;
+class HvTransformNode;
+struct HvMeshFace;
 struct HvRay;
+
+
+// Receives points one by one (VisitVertices, VisitRoomPoints).
+class HvPointVisitor {
+public:
+    virtual ~HvPointVisitor() = default;
+    virtual void Point(const HvVector3& point) = 0;
+};
 
 class HvSceneInterface {
 public:
@@ -136,6 +164,147 @@ public:
     // deletes it (this base only deletes it).
     virtual void RemoveSceneObject(HvSimShape* shape);
 
+    // ==== the render scene's door
+
+    // ---- hooks. The model, loader and geometry-node hooks are kept for the
+    // loaders and nodes to call when set; the simulation hook and the
+    // collision-model create hook are kept and never called.
+    using CollisionModelBuilder = void* (*)(std::istream& model, const HvString& name, uint32_t version,
+                                            HvGeometryNode* geometry);
+    using ObjectPlacedHook = void (*)(HvSceneNode* placed);
+    using PortalCreatedHook = void (*)(const HvString& name, HvPortal* portal);
+    using RoomGeometryHook = void* (*)(void* collisionModel, HvRoom* room);
+    using PortalLinkHook = void (*)(const HvString& name, int32_t roomA, int32_t roomB,
+                                    const HvVector3 (&corners)[4], const HvSphere& bounds);
+    using SimulationHook = void (*)();
+    using CollisionModelDeleteHook = void (*)(void* model);
+    using CollisionModelCreateHook = void* (*)();
+    using CollisionModelCopyHook = void* (*)(void* model, HvGeometryNode* copy);
+    using CollisionModelReadHook = bool (*)(void* model, std::istream& in);
+    using CollisionModelWriteHook = bool (*)(void* model, std::ostream& out);
+    using CollisionModelRefreshHook = void (*)(void* model);
+    // Whether the straight line from the light reaches the node unblocked.
+    using LightLineOfSight = bool (*)(const HvVector3& light, const HvVector3& node, HvSceneNode* sceneNode);
+
+    virtual void SetCollisionModelBuilder(CollisionModelBuilder hook) { hooks_.builder = hook; }
+    virtual void SetObjectPlacedHook(ObjectPlacedHook hook) { hooks_.objectPlaced = hook; }
+    virtual void SetPortalCreatedHook(PortalCreatedHook hook) { hooks_.portalCreated = hook; }
+    virtual void SetRoomGeometryHook(RoomGeometryHook hook) { hooks_.roomGeometry = hook; }
+    virtual void SetPortalLinkHook(PortalLinkHook hook) { hooks_.portalLink = hook; }
+    virtual void SetSimulationHook(SimulationHook hook) { hooks_.simulation = hook; }
+    virtual void SetCollisionModelDeleteHook(CollisionModelDeleteHook hook) { hooks_.modelDelete = hook; }
+    virtual void SetCollisionModelCreateHook(CollisionModelCreateHook hook) { hooks_.modelCreate = hook; }
+    virtual void SetCollisionModelCopyHook(CollisionModelCopyHook hook) { hooks_.modelCopy = hook; }
+    virtual void SetCollisionModelReadHook(CollisionModelReadHook hook) { hooks_.modelRead = hook; }
+    virtual void SetCollisionModelWriteHook(CollisionModelWriteHook hook) { hooks_.modelWrite = hook; }
+    virtual void SetCollisionModelRefreshHook(CollisionModelRefreshHook hook) { hooks_.modelRefresh = hook; }
+    // Also installs the static lighting's occlusion test, which asks it.
+    virtual void SetLightLineOfSightHook(LightLineOfSight hook);
+
+    struct Hooks {
+        CollisionModelBuilder builder = nullptr;
+        ObjectPlacedHook objectPlaced = nullptr;
+        PortalCreatedHook portalCreated = nullptr;
+        RoomGeometryHook roomGeometry = nullptr;
+        PortalLinkHook portalLink = nullptr;
+        SimulationHook simulation = nullptr;
+        CollisionModelDeleteHook modelDelete = nullptr;
+        CollisionModelCreateHook modelCreate = nullptr;
+        CollisionModelCopyHook modelCopy = nullptr;
+        CollisionModelReadHook modelRead = nullptr;
+        CollisionModelWriteHook modelWrite = nullptr;
+        CollisionModelRefreshHook modelRefresh = nullptr;
+        LightLineOfSight lineOfSight = nullptr;
+    };
+    const Hooks& GetHooks() const { return hooks_; }
+
+    // ---- model geometry
+    virtual const HvMeshFace* GetFace(const HvGeometryNode* model, int32_t part, int32_t face) const;
+    virtual int32_t GetFaceCount(const HvGeometryNode* model, int32_t part) const;
+    // The vertex indices of the face's three corners.
+    virtual void GetFaceVertices(const HvGeometryNode* model, int32_t part, int32_t face, uint32_t& a, uint32_t& b,
+                                 uint32_t& c) const;
+    virtual const HvVector3* GetVertex(const HvGeometryNode* model, int32_t index) const;
+    virtual HvSphere GetPartBounds(const HvGeometryNode* model, int32_t part) const;
+    virtual int32_t GetMarkerCount(const HvGeometryNode* model) const;
+    virtual void GetMarker(const HvGeometryNode* model, int32_t index, HvVector3& position, HvString& name) const;
+    // False, position untouched, when the model has no marker of that name.
+    virtual bool FindMarkerPosition(const HvGeometryNode* model, const HvString& name, HvVector3& position) const;
+    virtual void VisitVertices(const HvGeometryNode* model, HvPointVisitor& visitor) const;
+    // Releases the device resources and takes the mode: mode 3 marks the
+    // geometry for rebuilding with white parts, any other begins lighting
+    // from black.
+    virtual void ResetGeometryLighting(HvGeometryNode* model, int32_t mode);
+
+    // ---- frames: world = s · (R · local) + P of the node's world transform
+    virtual void WorldToLocalPoints(const HvTransformNode* node, HvVector3& a, HvVector3& b) const;
+    virtual HvRay& WorldToLocalRay(HvRay& out, const HvTransformNode* node, const HvRay& ray) const;
+    virtual void LocalToWorldRay(const HvTransformNode* node, HvVector3& point, HvVector3& direction) const;
+    virtual HvSphere GetLocalBounds(const HvTransformNode* node) const;
+    virtual HvSphere GetObjectBounds(const HvTransformNode* node) const;
+    virtual HvSphere& CopyObjectBounds(const HvTransformNode* node, HvSphere& out) const;
+    virtual int32_t GetLightingMode(const HvTransformNode* node) const;
+
+    // ---- node trees of objects (children in order; groups walked)
+    virtual void CollectGroupChildren(HvNodeInterface* object, HvArray<HvNodeInterface*>& list) const;
+    virtual int32_t CountGroupChildren(HvNodeInterface* object) const;
+    // True when a render light was met anywhere in the walk.
+    virtual bool SetLightNodesEnabled(HvNodeInterface* object, bool enabled);
+    virtual void RegisterLightNodes(HvNodeInterface* object, HvRoom* room);
+    virtual void UnregisterLightNodes(HvNodeInterface* object, HvRoom* room);
+    // Depth first, children in order: the first geometry with a marker of
+    // the name gives its parent's interface, the position and orientation.
+    virtual bool FindMarker(HvNodeInterface* object, const HvString& name, HvNodeInterface*& owner,
+                            HvVector3& position, HvQuaternion& orientation) const;
+    virtual void DeleteNode(HvNodeInterface* object);
+    virtual HvNodeInterface* GetGraphInterface(HvNode* node) const;
+    virtual HvNodeInterface* GetParentInterface(HvNodeInterface* object) const;
+    virtual HvNodeInterface* GetParentInterfaceOfNode(HvTransformNode* node) const;
+
+    // ---- portals and rooms
+    virtual bool PortalIntersectRay(const HvPortal* portal, const HvRay& ray, HvVector3& point, float& t) const;
+    virtual bool PortalSweepSphere(const HvPortal* portal, const HvVector3& origin, const HvVector3& spare,
+                                   float radius, const HvVector3& direction, HvVector3& point, float& t) const;
+    virtual void PortalClosestPoint(const HvPortal* portal, const HvVector3& point, HvVector3& nearest) const;
+    // Each vertex of the room geometry, then the four corners of each portal.
+    virtual void VisitRoomPoints(const HvRoom* room, HvPointVisitor& visitor) const;
+    virtual void ReleaseRoomGeometry(HvRoom* room, bool release);
+    virtual HvNodeInterface* GetRoomContent(HvRoom* room) const;
+    virtual void* GetSimRoom(const HvRoom* room) const;
+    virtual void MarkRoomForRelight(HvRoom* room);
+    virtual bool AreRoomLightsOn(const HvRoom* room) const;
+    // Switches the room's lights when their state differs from on.
+    virtual void SetRoomLightsOn(HvRoom* room, bool on);
+    virtual void EmptyOperation() {}
+
+    // ---- the render scene
+    virtual void RelightAllRooms();
+    virtual HvSceneNode* CreateSceneNode();
+    // Out of the scene's list (the last entry takes its place) and deleted;
+    // nothing for a scene node the list does not hold.
+    virtual void DestroySceneNode(HvSceneNode* node);
+    virtual void DestroyScene();
+    // The plain sky becomes the scene's sky (the old one deleted); one whose
+    // model fails to load is deleted and the scene's sky stays. False then,
+    // and without a scene.
+    virtual bool CreateSimpleSky(const HvString& name);
+    // The mission sky lives above this library: the display side makes it.
+    // This base has none and answers false.
+    virtual bool CreateSky(const HvString& /*name*/, bool /*fogLayer*/, uint32_t /*red*/, uint32_t /*green*/,
+                           uint32_t /*blue*/, float /*radius*/, float /*spin*/)
+    {
+        return false;
+    }
+    virtual void SetSkyFarDistance(float /*distance*/) {}
+    virtual void UpdateDynamicLighting();
+    virtual void CheckSunLights();
+    // Outdoor rooms (geometry named "1…"): each corner's packed colour from
+    // its float channels, red, green and blue times factor, each channel
+    // clamped to 0..255 so that it never spills into the next byte.
+    virtual void ScaleOutdoorVertexColours(float factor);
+    // Marks the scene node dynamically lit and lights it in its room.
+    virtual void LightSceneNode(HvSceneNode* node);
+
     void SetWorldCollisionTest(CollisionTest test) { collisionTest_ = test; }
     void SetObjectModelQuery(ObjectModelQuery query) { objectModel_ = query; }
     void SetSurfaceWriter(SurfaceWriter writer) { surfaceWriter_ = writer; }
@@ -147,4 +316,5 @@ private:
     SurfaceReader surfaceReader_ = nullptr;
     ObjectModelQuery objectModel_ = nullptr;
     float visibilityDistance_ = 0.0f;
+    Hooks hooks_;
 };

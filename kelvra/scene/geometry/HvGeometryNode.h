@@ -194,6 +194,9 @@ public:
     // Set on geometry that the map's static lights and light switches leave
     // alone (its colours and textures are its own).
     uint8_t excludedFromStaticLighting = 0;
+    // Set on geometry whose colours were lit beforehand: the scene node that
+    // holds it is not lit dynamically.
+    uint8_t preLit = 0;
 
 private:
     bool ReadBody(std::istream& in, bool withUserObject);

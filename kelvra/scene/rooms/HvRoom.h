@@ -66,6 +66,14 @@ public:
     // render lights).
     void LightObject(HvSceneNode& node, const HvVertexColour& ambient);
 
+    // ---- visibility: the scene nodes of this room that the camera sees and
+    // that were not reached yet in the view, stamped and (when they want to
+    // be drawn) listed in the room view; then those of the rooms behind each
+    // portal the camera stands in, seen through portals and touching the
+    // portal, listed in this room's view.
+    void CollectVisibleNodes(HvCamera& camera, HvRoomView& roomView);
+    void CollectNodesNearPortals(HvCamera& camera, HvRoomView& roomView);
+
     void ReleaseGeometry(bool release);
     void DetachContent();
 

@@ -1,0 +1,53 @@
+// The display side of the scene interface: the map loader it owns, the load
+// that makes and fills the render scene, and the mission sky's creation.
+#include "display/HvDisplaySceneInterface.h"
+
+#include "scene/geometry/HvModelCache.h"
+#include "scene/nodes/HvNode.h"
+#include "scene/rooms/HvPortal.h"
+#include "scene/rooms/HvRoom.h"
+#include "scene/rooms/HvScene.h"
+#include "core/MappedFile.h"
+#include "world/MAPLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(HvDisplaySceneInterface, LoaderIsReplacedAndReleasedAndTheLoadFillsTheScene)
+{
+    HvModelCache cache;
+    HvModelCache::Publish(&cache);
+    {
+        HvDisplaySceneInterface door;
+        HvMappedFile file;
+        uint32_t stamp = 0;
+        EXPECT_FALSE(door.LoadMap("whatever.map", file, stamp, 0)) << "no loader yet";
+        MAPLoader* first = door.CreateMapLoader();
+        MAPLoader* second = door.CreateMapLoader(); // the first is deleted, not lost
+        EXPECT_EQ(door.GetMapLoader(), second);
+        (void)first;
+        const std::string path = std::string(CORVANE_SAMPLE_DATA_DIR) + "/maps/training.map";
+        ASSERT_TRUE(door.LoadMap(path.c_str(), file, stamp, 0));
+        HvScene* scene = HvScene::Current();
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->rooms.Count(), 4);
+        EXPECT_EQ(scene->portals.Count(), 3);
+        EXPECT_GT(scene->portals[0]->bounds.radius, 0.0f) << "finished: the portals have their bounds";
+
+        // A sky that fails to load leaves the scene's sky as it was.
+        auto* kept = new HvNode;
+        scene->SetSky(kept);
+        EXPECT_FALSE(door.CreateSky(HvString("no-such-sky.pob"), true, 1, 2, 3, 100, 20));
+        EXPECT_EQ(scene->sky, kept);
+        door.SetSkyFarDistance(50); // not a mission sky: nothing
+
+        door.DestroyScene();
+        EXPECT_EQ(HvScene::Current(), nullptr);
+        door.ReleaseMapLoader();
+        door.ReleaseMapLoader(); // harmless
+        EXPECT_EQ(door.GetMapLoader(), nullptr);
+    }
+    cache.ReleaseAll();
+    HvModelCache::Publish(nullptr);
+}
