@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Starts the game on the sample mission from the command line, headless, and
+# checks that the mission loads to its end and the game then shuts down clean.
+set -u
+exe="$1"
+data="$2"
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/Kelvra"
+mkdir -p "$dir/data/save/game" "$dir/data/save/replay" "$dir/mods"
+cp -R "$data"/. "$dir/data/"
+cd "$dir"
+export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+export CORVANE_HOME="$dir/home"
+log="$CORVANE_HOME/state/Game.log"
+memlog="$CORVANE_HOME/state/memory.log"
+
+fail() { echo "run_kelvra_mission: $*" >&2; echo "--- Game.log" >&2; cat "$log" >&2 2>/dev/null; exit 1; }
+
+./Kelvra MemDump -mission 'mission\yard.mis' -toe 'mission\training.toe' >stdout.txt 2>stderr.txt &
+pid=$!
+for _ in $(seq 1 600); do
+  grep -q "HandleLoadMission: Done loading mission" "$memlog" 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q "HandleLoadMission: Done loading mission" "$memlog" 2>/dev/null ||
+  { kill -KILL "$pid" 2>/dev/null; cat stderr.txt >&2; fail "the mission did not load"; }
+sleep 1 # mission frames
+kill -TERM "$pid"
+for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fail "the game did not end after SIGTERM"; fi
+wait "$pid"
+code=$?
+[ "$code" -eq 0 ] || { cat stderr.txt >&2; fail "exit code $code"; }
+for line in "HandleLoadMission: Mission file loaded" "HandleLoadTOE: TOE file loaded" "Main: Game shutdown"; do
+  grep -qF "$line" "$memlog" || fail "memory.log lacks: $line"
+done
+grep -q "Could not load mission file" "$log" && fail "the mission file was refused"
+echo "run_kelvra_mission: ok"
