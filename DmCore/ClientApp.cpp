@@ -28,14 +28,7 @@ constexpr UINT CS_DBLCLKS = 0x0008;
 constexpr UINT CS_SAVEBITS = 0x0800;
 constexpr int DLGWINDOWEXTRA = 30;
 
-// A BSTR for the call, freed when it goes.
-struct Bstr {
-    BSTR b;
-    explicit Bstr(const char* text) : b(com::AllocBstrFromAnsi(text ? text : "")) {}
-    ~Bstr() { SysFreeString(b); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-};
+using Bstr = com::AnsiBstr;
 
 CString Take(BSTR text)
 {

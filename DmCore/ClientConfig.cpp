@@ -8,13 +8,7 @@ namespace {
 
 constexpr DWORD kServerKinds = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
 
-struct Bstr {
-    BSTR b;
-    explicit Bstr(const char* text) : b(com::AllocBstrFromAnsi(text ? text : "")) {}
-    ~Bstr() { SysFreeString(b); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-};
+using Bstr = com::AnsiBstr;
 
 CString Take(BSTR text)
 {

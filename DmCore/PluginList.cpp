@@ -15,17 +15,7 @@ std::string Attribute(CMyXML& xml, const std::string& path, const char* name)
     return xml.GetAttributeText(path.c_str(), name);
 }
 
-bool ReadString(HKEY key, const char* name, std::string& out)
-{
-    char buffer[2048] = {};
-    DWORD size = sizeof buffer - 1, type = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return false;
-    buffer[size < sizeof buffer ? size : sizeof buffer - 1] = '\0';
-    out = buffer;
-    return true;
-}
+using registry::ReadString;
 
 bool ReadDword(HKEY key, const char* name, DWORD& out)
 {

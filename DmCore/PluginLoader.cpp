@@ -35,13 +35,7 @@ struct LoaderParameters {
     HWND buttonBar;
 };
 
-struct Bstr {
-    BSTR b;
-    explicit Bstr(const char* text) : b(com::AllocBstrFromAnsi(text ? text : "")) {}
-    ~Bstr() { SysFreeString(b); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-};
+using Bstr = com::AnsiBstr;
 
 // Whether an object of the class can be made at all (it is let go at once).
 bool CanCreate(const char* classIdText)

@@ -34,13 +34,7 @@ constexpr DWORD kServerKinds = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CL
 constexpr UINT kInformation = 0x40; // MB_ICONINFORMATION
 constexpr UINT kForeground = 0x00010000; // MB_SETFOREGROUND
 
-struct Bstr {
-    BSTR b;
-    explicit Bstr(const char* text) : b(com::AllocBstrFromAnsi(text ? text : "")) {}
-    ~Bstr() { SysFreeString(b); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-};
+using Bstr = com::AnsiBstr;
 
 std::string Take(BSTR text)
 {
@@ -57,17 +51,7 @@ template <class T> struct Released {
     }
 };
 
-bool ReadString(HKEY key, const char* name, std::string& out)
-{
-    char buffer[1024] = {};
-    DWORD size = sizeof buffer - 1, type = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return false;
-    buffer[size < sizeof buffer ? size : sizeof buffer - 1] = '\0';
-    out = buffer;
-    return true;
-}
+using registry::ReadString;
 
 void Log(const std::string& text) { OutputDebugStringA(("Vantor update check: " + text + "\n").c_str()); }
 

@@ -421,6 +421,18 @@ using namespace registry_detail;
 
 namespace registry {
 std::string StorePath() { return core::UserConfigFolder() + "/registry.store"; }
+
+bool ReadString(HKEY key, const char* name, std::string& out)
+{
+    char buffer[2048] = {};
+    DWORD size = sizeof buffer - 1, type = 0;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return false;
+    buffer[size < sizeof buffer ? size : sizeof buffer - 1] = '\0';
+    out = buffer;
+    return true;
+}
 } // namespace registry
 
 LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD, REGSAM desired, PHKEY result)

@@ -116,6 +116,15 @@ BSTR AllocBstrFromAnsi(const char* text);
 std::string AnsiFromBstr(const OLECHAR* text);
 std::u16string Utf16(const char* ascii);
 
+// A BSTR made from 8-bit text for one call, freed when it goes.
+struct AnsiBstr {
+    BSTR b;
+    explicit AnsiBstr(const char* text) : b(AllocBstrFromAnsi(text ? text : "")) {}
+    ~AnsiBstr() { SysFreeString(b); }
+    AnsiBstr(const AnsiBstr&) = delete;
+    AnsiBstr& operator=(const AnsiBstr&) = delete;
+};
+
 // Registration of an in-process server class under HKEY_CLASSES_ROOT:
 // both ProgID keys (description, subkey "CLSID"), and "CLSID\{id}" made anew
 // with the description, "ProgID", "VersionIndependentProgID" and

@@ -102,4 +102,7 @@ LONG RegQueryInfoKeyA(HKEY key, char* className, DWORD* classSize, DWORD* reserv
 namespace registry {
 // Host path of the store file (follows CORVANE_HOME / XDG_CONFIG_HOME).
 std::string StorePath();
+// A string value (REG_SZ) of an open key, at most 2,047 bytes; false when it
+// is missing or of another type.
+bool ReadString(HKEY key, const char* name, std::string& out);
 }
