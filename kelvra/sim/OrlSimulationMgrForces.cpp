@@ -27,6 +27,7 @@
 #include "sim/HvGameObjectMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/SetupCoordinates.h"
+#include "sim/SimServerPost.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimScene.h"
 
@@ -37,15 +38,6 @@ constexpr uint16_t kClassHuman = 57;
 constexpr uint16_t kClassGun = 83;
 constexpr uint16_t kClassManipulatable = 173;
 constexpr int32_t kDifficulty = 1;
-
-void SendFromServer(HvGameMessage* message, uint8_t relation)
-{
-    if (!message) return;
-    if (relation == 0) message->SetRecipientsRelation0(kServerGroup);
-    else message->SetRecipientsRelation1(kServerGroup);
-    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->PostIfLocalRole(kServerGroup, message, false);
-    message->Release();
-}
 
 template <class E>
 const E* FindEntry(const HvArray<E>& list, int32_t id)

@@ -40,6 +40,7 @@
 #include "sim/HvGameObjectMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/SetupCoordinates.h"
+#include "sim/SimServerPost.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimRoom.h"
@@ -62,8 +63,12 @@ bool ParamBool(HvGameMessage* message, int32_t n)
     return p && p->AsBool();
 }
 
-// Posts from the server only, to group 1 with the given relation, and drops
-// the poster's reference.
+HvGameMessage* Make(uint16_t id) { return HvGameMessage::Create(id); }
+
+OrlDataMgr* Data() { return OrlDataMgr::Existing(); }
+
+} // namespace
+
 void SendFromServer(HvGameMessage* message, uint8_t relation)
 {
     if (!message) return;
@@ -75,12 +80,6 @@ void SendFromServer(HvGameMessage* message, uint8_t relation)
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->PostIfLocalRole(kServerGroup, message, false);
     message->Release();
 }
-
-HvGameMessage* Make(uint16_t id) { return HvGameMessage::Create(id); }
-
-OrlDataMgr* Data() { return OrlDataMgr::Existing(); }
-
-} // namespace
 
 bool OrlSimulationMgr::LoadRecord(HvDataFile& record, const HvString& name) const
 {

@@ -1,0 +1,9 @@
+// The simulation manager's posts that only the server sends: to group 1 with
+// relation 0, 1 or (any other value) 2; the poster's reference is dropped.
+#pragma once
+
+#include <cstdint>
+
+class HvGameMessage;
+
+void SendFromServer(HvGameMessage* message, uint8_t relation);
