@@ -254,6 +254,12 @@ void HvGameStateMgr::Setup()
 
 // ---- posting --------------------------------------------------------------
 
+void HvGameStateMgr::SignalMissionEntry()
+{
+    missionEntered_ = 1;
+    PostLocal(HvGameMessage::Create(64));
+}
+
 void HvGameStateMgr::PostLocal(HvGameMessage* message)
 {
     if (!message) return;

@@ -195,8 +195,7 @@ int32_t OrlRulesMgr::RegisterHandlers()
     if (r != 0) return r;
     HvGameMessageMgr* router = HvGameMessageMgr::Existing();
     if (!router) return 0;
-    // Ids without a handler here (421, 56, the organisation and leadership
-    // messages) are handled by the organisation's own code when it is there.
+    // Ids without a handler here (421, 56) are not the rules manager's yet.
     static const Registration kTable[] = {
         {32, &OrlRulesMgr::HandleFlagToggle},
         {33, &OrlRulesMgr::HandleFlagToggle},
@@ -267,6 +266,13 @@ int32_t OrlRulesMgr::RegisterHandlers()
         {460, &OrlRulesMgr::HandleSetCompanyValue},
         {241, &OrlRulesMgr::HandleUpdatePlatoonLeader},
         {343, &OrlRulesMgr::HandleIncCompanyRespawns},
+        {451, &OrlRulesMgr::HandlePlayerDown},
+        {22, &OrlRulesMgr::HandlePlayerBack},
+        {411, &OrlRulesMgr::HandleMemberOutOfAction},
+        {430, &OrlRulesMgr::HandleMemberSecondFlag},
+        {443, &OrlRulesMgr::HandleVehicleOutOfAction},
+        {29, &OrlRulesMgr::HandleFireTeamIndices},
+        {376, &OrlRulesMgr::HandleMissionEntry},
         {50, &OrlRulesMgr::HandleRecording},
         {51, &OrlRulesMgr::HandleRecording},
         {55, &OrlRulesMgr::HandlePlaybackStarted},

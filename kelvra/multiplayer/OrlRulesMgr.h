@@ -25,8 +25,10 @@
 // Files: OrlRulesMgr.cpp (core, flags, team records, result), OrlRulesMgrSettings.cpp
 // (setting requests), OrlRulesMgrAccess.cpp (server access, votes, the mission
 // lock), OrlRulesMgrPlayers.cpp (player requests), OrlRulesMgrSquads.cpp
-// (positions, votes, chat masks, effective settings), OrlRulesMgrMission.cpp
-// (objectives, mission time, the save block).
+// (positions, votes, chat masks, effective settings), OrlRulesMgrForces.cpp
+// (the organisation records), OrlRulesMgrLeadership.cpp (leaders, respawns,
+// active members, mission entry), OrlRulesMgrMission.cpp (objectives, mission
+// time, the save block).
 #pragma once
 
 #include <cstdint>
@@ -38,7 +40,9 @@
 #include "framework/HvGameRulesMgr.h"
 #include "multiplayer/OrlPlayerInfo.h"
 
+class GameTypeFile;
 class HvGameMessage;
+class ISimHuman;
 class OrlCompanyInfo;
 class OrlFireTeamInfo;
 class OrlGameInfo;
@@ -186,6 +190,10 @@ public:
     int32_t GetDifficultyFactor() const;
     bool HasSelectedGameType() const;
     HvWString GetSelectedGameTypeName() const;
+    // Multiplayer: the data manager's game type at the game information's
+    // index (none for 65535); otherwise the one named by the game type file
+    // (none when the name is empty).
+    GameTypeFile* GetSelectedGameTypeRecord() const;
     const HvString& GetGameTypeFile() const { return gameTypeFile_; }
     void SetGameTypeFile(const HvString& name) { gameTypeFile_ = name; }
     float GetMissionStartTime() const { return missionStart_; }
@@ -202,6 +210,11 @@ public:
     int32_t GetObjectiveTitleIdById(int32_t id) const;
     int32_t GetTripleCount() const { return static_cast<int32_t>(triples_.size()); }
     const Triple* GetTriple(int32_t index) const;
+    // The triples list into its backup and back (whole lists, the backup's
+    // previous entries replaced).
+    void CopyTriplesToBackup();
+    void CopyTriplesFromBackup();
+    int32_t GetTripleBackupCount() const { return static_cast<int32_t>(tripleCopy_.size()); }
     FireTeamEntry GetFireTeamEntry(int32_t i) const { return i >= 0 && i < 3 ? fireTeams_[i] : FireTeamEntry{}; }
     void SetFireTeamEntry(int32_t i, const FireTeamEntry& entry)
     {
@@ -229,6 +242,39 @@ public:
     uint8_t GetEffectiveAutoReload() const;
     uint8_t GetEffectiveHeartbeat() const;
     uint8_t GetEffectiveThreatIndicator() const;
+    // --- Leadership, respawns, active members (OrlRulesMgrLeadership.cpp) ---
+    // Not single player, not flagged no-respawn, its player a member of the
+    // game, its platoon named "_Platoon...", and the game's respawn type
+    // allows it (0 never, 1 own count below the limit, 2 the company's count
+    // below the limit, 3 always).
+    bool CanRespawn(ISimHuman* human) const;
+    // True for a missing fire team, a member whose active flag is set, or one
+    // that can respawn.
+    bool IsMemberActive(int32_t company, int32_t platoon, int32_t team, int32_t member) const;
+    int32_t CountActiveCompanies() const;
+    int32_t CountActiveMembers() const;
+    int32_t CountActiveCompanyMembers(int32_t company) const;
+    bool GetCompanyNumberOfHuman(int32_t humanId, int32_t& number) const;
+    bool FindCompanyNumberAlphaTeam(int32_t number, int32_t& company, int32_t& platoon, int32_t& team) const;
+    bool FindCompanyNumberBravoTeam(int32_t number, int32_t& company, int32_t& platoon, int32_t& team) const;
+    bool FindCompanyNumberCharlieTeam(int32_t number, int32_t& company, int32_t& platoon, int32_t& team) const;
+    // Server only: a random player-controlled member of the platoon that is
+    // not down and not the excluded player (-1 none) becomes its leader (241
+    // to every peer). True on the server, false elsewhere.
+    bool ElectPlatoonLeader(int32_t company, int32_t platoon, int8_t excluded);
+    // The local soldier's "_Alpha", "_Bravo" and "_Charlie" fire teams; true
+    // when one was found (and on a dedicated server, which has none).
+    bool EstablishLocalFireTeamIndices();
+    // The first player-controlled member in organisation order, or -1.
+    int32_t DetermineInitialObservee() const;
+    void HandlePlayerDown(HvGameMessage* message);         // 451
+    void HandlePlayerBack(HvGameMessage* message);         // 22
+    void HandleMemberOutOfAction(HvGameMessage* message);  // 411
+    void HandleMemberSecondFlag(HvGameMessage* message);   // 430
+    void HandleVehicleOutOfAction(HvGameMessage* message); // 443
+    void HandleFireTeamIndices(HvGameMessage* message);    // 29
+    void HandleMissionEntry(HvGameMessage* message);       // 376
+
     // Announces the end of a player's server access: chat 0x26001d5 with the
     // player's name, 304, then 302 (player, reason != 0[, reason]).
     void ReleaseServerAccess(uint8_t player, int32_t reason);
@@ -336,6 +382,12 @@ private:
     // Assign = the request's id + 1 with every parameter of the request.
     static void BroadcastCopy(const HvGameMessage* request);
     static void SendLeaveAssignmentsForCompanyOne();
+
+    // The mission entry's set-ups (server only).
+    void SetUpPlatoonLeaders();
+    void SetUpCompanyNumbers();
+    // New leaders for every platoon the player led (the player excluded).
+    void ReelectLeadersOf(uint8_t player);
 
     void ReleaseSlot(int32_t slot);
     void IndexTeamRecord(int32_t key, int16_t slot);

@@ -73,18 +73,21 @@ bool OrlRulesMgr::HasSelectedGameType() const
     return gameTypeFile_.Length() > 0;
 }
 
-HvWString OrlRulesMgr::GetSelectedGameTypeName() const
+GameTypeFile* OrlRulesMgr::GetSelectedGameTypeRecord() const
 {
     OrlDataMgr* data = OrlDataMgr::Existing();
-    GameTypeFile* record = nullptr;
-    if (data) {
-        if (IsMultiplayerMode()) {
-            OrlGameInfo* info = Info();
-            if (info && info->gameTypeIndex != OrlGameSettings::kNoIndex) record = data->GetGameType(info->gameTypeIndex);
-        } else if (gameTypeFile_.Length() > 0) {
-            record = data->GetGameType(gameTypeFile_);
-        }
+    if (!data) return nullptr;
+    if (IsMultiplayerMode()) {
+        OrlGameInfo* info = Info();
+        return info && info->gameTypeIndex != OrlGameSettings::kNoIndex ? data->GetGameType(info->gameTypeIndex)
+                                                                        : nullptr;
     }
+    return gameTypeFile_.Length() > 0 ? data->GetGameType(gameTypeFile_) : nullptr;
+}
+
+HvWString OrlRulesMgr::GetSelectedGameTypeName() const
+{
+    const GameTypeFile* record = GetSelectedGameTypeRecord();
     if (!record) return Text(0x26001a5);
     return record->nameId != -1 ? Text(static_cast<uint32_t>(record->nameId)) : HvWString(record->nameText.CStr());
 }
@@ -97,6 +100,16 @@ const OrlRulesMgr::Objective* OrlRulesMgr::GetObjective(int32_t index) const
 const OrlRulesMgr::Triple* OrlRulesMgr::GetTriple(int32_t index) const
 {
     return index >= 0 && index < GetTripleCount() ? &triples_[static_cast<size_t>(index)] : nullptr;
+}
+
+void OrlRulesMgr::CopyTriplesToBackup()
+{
+    tripleCopy_ = triples_;
+}
+
+void OrlRulesMgr::CopyTriplesFromBackup()
+{
+    triples_ = tripleCopy_;
 }
 
 int32_t OrlRulesMgr::GetObjectiveState(int32_t id) const

@@ -181,6 +181,7 @@ void OrlRulesMgr::HandlePlayerLeftGroup(HvGameMessage* m)
     if (player == GetGroupPlayer(1)) return;
     OrlGameInfo* info = Info();
     if (info && info->serverSemaphore == player) ReleaseServerAccess(player, 0);
+    ReelectLeadersOf(player);
 }
 
 void OrlRulesMgr::OnStateChanging(HvGameMessage* m)

@@ -63,6 +63,12 @@ public:
     virtual bool IsNightVisionOn() = 0;
     virtual void* GetMpActorEntry() = 0;
     virtual bool IsManningGun() = 0;
+    // The respawn rule of the rules manager: the soldier's own respawn count
+    // and its no-respawn flag, and the out-of-action test of message 411 (the
+    // flag's lowest bit).
+    virtual int32_t GetRespawnCount() = 0;
+    virtual uint8_t GetNoRespawnFlag() = 0;
+    virtual bool CheckOutOfActionFlag(uint8_t flag) = 0;
 
 protected:
     ~ISimHuman() = default;

@@ -223,6 +223,9 @@ public:
     bool IsNightVisionOn() override { return nightVisionOn != 0; }
     void* GetMpActorEntry() override { return mpActorEntry; }
     bool IsManningGun() override { return mannedGun != nullptr; }
+    int32_t GetRespawnCount() override { return respawnCount; }
+    uint8_t GetNoRespawnFlag() override { return noRespawn; }
+    bool CheckOutOfActionFlag(uint8_t flag) override { return (flag & 1) != 0; }
 
     // Own fields, in declaration order.
     uint8_t alwaysUpdate = 1;
@@ -328,6 +331,11 @@ public:
     uint32_t carryMode = 0;
     float nextBumpCheckTime = -1.0f;
     float timeSinceLoad = 100.0f;
+    // Read by the rules manager's respawn rule. Nothing sets them yet: the
+    // spawn message and the stream form carry neither, so every soldier may
+    // respawn and has respawned 0 times.
+    int32_t respawnCount = 0;
+    uint8_t noRespawn = 0;
     uint8_t holdActive = 0;
     float holdStartTime = 0.0f;
     float holdDuration = 0.0f;
