@@ -29,6 +29,14 @@ bool ValidKey(int32_t key)
     return key >= 0 && key < OrlPlatoonInfo::kMaskCount;
 }
 
+// A company or platoon index of the organisation messages: unsigned 32-bit
+// on the wire (a signed value is taken as well). A value past 2^31 turns
+// negative and so names no record.
+int32_t Index(const HvGameMessage* m, int32_t n)
+{
+    return static_cast<int32_t>(m->GetParamU32(n));
+}
+
 bool ValidPlayer(int32_t player)
 {
     return player >= 0 && player < 64;
@@ -229,13 +237,13 @@ void OrlRulesMgr::HandleAddPlatoon(HvGameMessage* m)
 {
     if (m->GetParamCount() < 2) return;
     // The third value is not kept: a platoon's own values are set later.
-    if (OrlCompanyInfo* c = GetCompany(m->GetParam(1)->AsInt())) c->AddPlatoon(HvString(m->GetParam(0)->AsStr()));
+    if (OrlCompanyInfo* c = GetCompany(Index(m, 1))) c->AddPlatoon(HvString(m->GetParam(0)->AsStr()));
 }
 
 void OrlRulesMgr::HandleAddFireTeam(HvGameMessage* m)
 {
     if (m->GetParamCount() < 3) return;
-    if (OrlPlatoonInfo* p = GetPlatoon(m->GetParam(1)->AsInt(), m->GetParam(2)->AsInt()))
+    if (OrlPlatoonInfo* p = GetPlatoon(Index(m, 1), Index(m, 2)))
         p->AddFireTeam(HvString(m->GetParam(0)->AsStr()));
 }
 
@@ -243,7 +251,7 @@ void OrlRulesMgr::HandleAddMemberEntry(HvGameMessage* m)
 {
     // member id, company, platoon, fire team, slot, replace, player, set masks, set leader
     if (m->GetParamCount() < 9) return;
-    OrlCompanyInfo* c = GetCompany(m->GetParam(1)->AsInt());
+    OrlCompanyInfo* c = GetCompany(Index(m, 1));
     if (!c) return;
     OrlMemberAssignment a;
     a.memberId = m->GetParamU32(0);
@@ -259,7 +267,7 @@ void OrlRulesMgr::HandleAddMemberEntry(HvGameMessage* m)
 void OrlRulesMgr::HandleAddCompanyEntry(HvGameMessage* m)
 {
     if (m->GetParamCount() < 2) return;
-    OrlCompanyInfo* c = GetCompany(m->GetParam(1)->AsInt());
+    OrlCompanyInfo* c = GetCompany(Index(m, 1));
     if (!c) return;
     c->AddEntry(m->GetParamU32(0));
     ++companyEntriesApplied_;
@@ -283,7 +291,7 @@ void OrlRulesMgr::HandleCompanyNumbers(HvGameMessage* m)
 void OrlRulesMgr::HandleSetCompanyValue(HvGameMessage* m)
 {
     if (m->GetParamCount() < 2) return;
-    if (OrlCompanyInfo* c = GetCompany(m->GetParam(0)->AsInt())) c->value = m->GetParamU32(1);
+    if (OrlCompanyInfo* c = GetCompany(Index(m, 0))) c->value = m->GetParamU32(1);
 }
 
 void OrlRulesMgr::HandleUpdatePlatoonLeader(HvGameMessage* m)
