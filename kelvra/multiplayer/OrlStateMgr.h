@@ -59,9 +59,77 @@ public:
     void SetAcceptAnyVersion(bool on) { acceptAnyVersion_ = on; }
     bool AcceptsAnyVersion() const { return acceptAnyVersion_; }
 
-    // The ready check's flag (stored by message 319): no vote to kick meanwhile.
-    uint8_t GetReadyCheckFlag() const { return readyCheckFlag_; }
-    void SetReadyCheckFlag(uint8_t on) { readyCheckFlag_ = on; }
+    // The state word's sub-state (byte 1) now and before, and its detail
+    // (byte 0). There is no previous-state test for sub-state 25.
+    bool IsCurrentSubState1() const { return GetCurrentLevel1() == 1; }
+    bool IsCurrentSubState2() const { return GetCurrentLevel1() == 2; }
+    bool IsCurrentSubState3() const { return GetCurrentLevel1() == 3; }
+    bool IsCurrentSubState4() const { return GetCurrentLevel1() == 4; }
+    bool IsCurrentSubState5() const { return GetCurrentLevel1() == 5; }
+    bool IsCurrentSubState6() const { return GetCurrentLevel1() == 6; }
+    bool IsCurrentSubState7() const { return GetCurrentLevel1() == 7; }
+    bool IsCurrentSubState8() const { return GetCurrentLevel1() == 8; }
+    bool IsCurrentSubState9() const { return GetCurrentLevel1() == 9; }
+    bool IsCurrentSubState10() const { return GetCurrentLevel1() == 10; }
+    bool IsCurrentSubState11() const { return GetCurrentLevel1() == 11; }
+    bool IsCurrentSubState12() const { return GetCurrentLevel1() == 12; }
+    bool IsCurrentSubState13() const { return GetCurrentLevel1() == 13; }
+    bool IsCurrentSubState14() const { return GetCurrentLevel1() == 14; }
+    bool IsCurrentSubState15() const { return GetCurrentLevel1() == 15; }
+    bool IsCurrentSubState16() const { return GetCurrentLevel1() == 16; }
+    bool IsCurrentSubState17() const { return GetCurrentLevel1() == 17; }
+    bool IsCurrentSubState18() const { return GetCurrentLevel1() == 18; }
+    bool IsCurrentSubState19() const { return GetCurrentLevel1() == 19; }
+    bool IsCurrentSubState20() const { return GetCurrentLevel1() == 20; }
+    bool IsCurrentSubState21() const { return GetCurrentLevel1() == 21; }
+    bool IsCurrentSubState22() const { return GetCurrentLevel1() == 22; }
+    bool IsCurrentSubState23() const { return GetCurrentLevel1() == 23; }
+    bool IsCurrentSubState24() const { return GetCurrentLevel1() == 24; }
+    bool IsCurrentSubState25() const { return GetCurrentLevel1() == 25; }
+    bool IsCurrentSubState26() const { return GetCurrentLevel1() == 26; }
+    bool WasPreviousSubState1() const { return GetPreviousLevel1() == 1; }
+    bool WasPreviousSubState2() const { return GetPreviousLevel1() == 2; }
+    bool WasPreviousSubState3() const { return GetPreviousLevel1() == 3; }
+    bool WasPreviousSubState4() const { return GetPreviousLevel1() == 4; }
+    bool WasPreviousSubState5() const { return GetPreviousLevel1() == 5; }
+    bool WasPreviousSubState6() const { return GetPreviousLevel1() == 6; }
+    bool WasPreviousSubState7() const { return GetPreviousLevel1() == 7; }
+    bool WasPreviousSubState8() const { return GetPreviousLevel1() == 8; }
+    bool WasPreviousSubState9() const { return GetPreviousLevel1() == 9; }
+    bool WasPreviousSubState10() const { return GetPreviousLevel1() == 10; }
+    bool WasPreviousSubState11() const { return GetPreviousLevel1() == 11; }
+    bool WasPreviousSubState12() const { return GetPreviousLevel1() == 12; }
+    bool WasPreviousSubState13() const { return GetPreviousLevel1() == 13; }
+    bool WasPreviousSubState14() const { return GetPreviousLevel1() == 14; }
+    bool WasPreviousSubState15() const { return GetPreviousLevel1() == 15; }
+    bool WasPreviousSubState16() const { return GetPreviousLevel1() == 16; }
+    bool WasPreviousSubState17() const { return GetPreviousLevel1() == 17; }
+    bool WasPreviousSubState18() const { return GetPreviousLevel1() == 18; }
+    bool WasPreviousSubState19() const { return GetPreviousLevel1() == 19; }
+    bool WasPreviousSubState20() const { return GetPreviousLevel1() == 20; }
+    bool WasPreviousSubState21() const { return GetPreviousLevel1() == 21; }
+    bool WasPreviousSubState22() const { return GetPreviousLevel1() == 22; }
+    bool WasPreviousSubState23() const { return GetPreviousLevel1() == 23; }
+    bool WasPreviousSubState24() const { return GetPreviousLevel1() == 24; }
+    bool WasPreviousSubState26() const { return GetPreviousLevel1() == 26; }
+    bool IsCurrentDetail1() const { return GetCurrentLevel0() == 1; }
+    bool IsCurrentDetail2() const { return GetCurrentLevel0() == 2; }
+    bool IsCurrentDetail3() const { return GetCurrentLevel0() == 3; }
+
+    // The ready check's flag: the game information's byte that message 319
+    // stores (no vote to kick meanwhile); 0 before the record exists.
+    uint8_t GetReadyCheckFlag() const
+    {
+        const OrlGameInfo* info = GetGameInfo();
+        return info ? info->countdownActive : 0;
+    }
+
+    // The engine's state change, then (OrlStateMgrStates.cpp): entering main
+    // state 5 resets the save count; entering main state 6 in single player,
+    // with no replay playing and no command-line mission, saves the game
+    // under the automatic save name with the title 0x2600038; leaving a
+    // multiplayer mode for single player resets the local player's record.
+    void SetState(uint32_t newState) override;
 
     // Saved games. The stream: the header, the mission and game type file
     // names again, the engine's part, a campaign byte (1 and the campaign
@@ -86,6 +154,10 @@ public:
     void ResetLoadCount() { loadCount_ = 0; }
     const HvFileName& GetLoadedMissionFile() const { return loadedMissionFile_; }
     const HvFileName& GetLoadedSecondFile() const { return loadedSecondFile_; }
+    // After a load: 383 to the local player with the loaded mission file, a
+    // boolean telling whether a second (game type) file was loaded, and that
+    // file when it was.
+    void OnGameLoaded() override;
 
     int32_t RegisterHandlers() override;
 
@@ -204,7 +276,6 @@ private:
     void OnQuickSave(HvGameMessage* message) override;
     void OnQuickLoad(HvGameMessage* message) override;
     uint32_t quickLoadCount_ = 0;
-    uint8_t readyCheckFlag_ = 0;
     bool savingForJournal_ = false;
     OrlSaveGameHeader header_;
     HvWString pendingSaveTitle_{u""};
