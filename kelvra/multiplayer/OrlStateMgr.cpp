@@ -58,8 +58,8 @@ void OrlStateMgr::ParseCommandLine()
     if (!IsCommandLineGiven() || IsCommandLineHandled()) return;
     OrlCommandLine line = OrlCommandLine::Parse(GetCommandLine());
     SetFlags(line.flags, true);
-    if (line.flags & kFlagMission) missionName_ = line.missionName.c_str();
-    if (line.flags & kFlagToe) toeName_ = line.toeName.c_str();
+    if (line.flags & kFlagMission) missionName_ = HvFileName(line.missionName.c_str());
+    if (line.flags & kFlagToe) toeName_ = HvFileName(line.toeName.c_str());
     if (line.flags & kFlagClient) connectHost_ = line.clientHost.c_str();
     if (line.flags & kFlagReplay) {
         HvFileName journal;

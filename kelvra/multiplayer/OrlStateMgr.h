@@ -42,8 +42,10 @@ public:
     bool HasJoinPassword() const { return joinPasswordSet_; }
     // The join password, once: the copy kept here is wiped.
     HvString TakeJoinPassword();
-    const HvString& GetMissionName() const { return missionName_; }
-    const HvString& GetToeName() const { return toeName_; }
+    // The mission and organisation file that "-mission" and "-toe" named, as
+    // file names (the file-name type's case); empty without.
+    const HvFileName& GetCmdLineMission() const { return missionName_; }
+    const HvFileName& GetCmdLineTOE() const { return toeName_; }
     HvString GetCommandLineMission() const override { return missionName_; }
     HvString GetCommandLineTOE() const override { return toeName_; }
     // The local player's record, with the options' player name and the local
@@ -232,8 +234,8 @@ private:
     bool joinPasswordSet_ = false;
     std::string joinPassword_;
     HvString connectHost_;
-    HvString missionName_;
-    HvString toeName_;
+    HvFileName missionName_{""};
+    HvFileName toeName_{""};
     bool acceptAnyVersion_ = false;
 
     // Assignments.

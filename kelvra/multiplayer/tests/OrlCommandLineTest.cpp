@@ -8,6 +8,8 @@
 #include "../../framework/tests/GameStateTestEnv.h"
 #include "LogCapture.h"
 #include "framework/HvGameStateMgr.h"
+#include "multiplayer/OrlNetworkMgr.h"
+#include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
 
 namespace {
@@ -84,18 +86,54 @@ TEST(OrlCommandLine, StateManagerAppliesOnce)
     OrlMessageMgr* router = OrlMessageMgr::GetInstance();
     router->Initialize();
     OrlStateMgr* state = OrlStateMgr::GetInstance();
-    ASSERT_EQ(state->Initialize("Kelvra", "-Mission m01 -toe t01 -client"), 0);
+    ASSERT_EQ(state->Initialize("Kelvra", "-Mission M01 -TOE \"Forces\\Training One.toe\" -client"), 0);
     EXPECT_TRUE(state->HasFlags(S::kFlagMission));
     EXPECT_TRUE(state->HasFlags(S::kFlagToe));
     EXPECT_TRUE(state->HasFlags(S::kFlagClient)); // a bare -client still sets its flag
-    EXPECT_STREQ(state->GetMissionName().CStr(), "m01");
-    EXPECT_STREQ(state->GetToeName().CStr(), "t01");
+    // The names are file names: the file-name type's case, a quoted blank kept.
+    EXPECT_STREQ(state->GetCmdLineMission().CStr(), HvFileName("M01").CStr());
+    EXPECT_STREQ(state->GetCmdLineTOE().CStr(), HvFileName("Forces\\Training One.toe").CStr());
+    EXPECT_STREQ(state->GetCmdLineMission().CStr(), "m01");
     EXPECT_TRUE(state->IsCommandLineHandled());
     EXPECT_NE(LogCapture::Text().find("Could not parse command-line; boy are we in trouble!"), std::string::npos);
     // A second parse finds the text handled and changes nothing.
     state->SetFlags(S::kFlagMission, false);
     state->ParseCommandLine();
     EXPECT_FALSE(state->HasFlags(S::kFlagMission));
+    state->Release();
+    router->Release();
+    delete classes;
+    HvFileData::DestroyGlobal();
+}
+
+// The state manager reads the line before the rules manager exists; the
+// network manager, initialised after both, hands the password to the join
+// slot (group 0), and no copy stays in the state manager.
+TEST(OrlCommandLine, PasswordReachesTheJoinSlotOnceTheNetworkIsUp)
+{
+    LogCapture log;
+    TempGameFolder folder;
+    HvFileData::CreateGlobal();
+    HvClassUtils* classes = HvClassUtils::GetInstance();
+    classes->Initialize();
+    OrlMessageMgr* router = OrlMessageMgr::GetInstance();
+    router->Initialize();
+    OrlStateMgr* state = OrlStateMgr::GetInstance();
+    ASSERT_EQ(state->Initialize("Kelvra", "-server -password \"open sesame\""), 0);
+    EXPECT_TRUE(state->HasJoinPassword());
+    OrlRulesMgr* rules = OrlRulesMgr::GetInstance();
+    ASSERT_EQ(rules->Initialize("Kelvra", 1, 0x100, 0x100), 0);
+    EXPECT_FALSE(rules->PasswordEquals(0, HvString("open sesame")));
+    OrlNetworkMgr* net = OrlNetworkMgr::GetInstance();
+    EXPECT_EQ(net->Initialize(), 0);
+    EXPECT_TRUE(rules->IsPasswordSet(0));
+    EXPECT_TRUE(rules->PasswordEquals(0, HvString("open sesame")));
+    EXPECT_TRUE(rules->IsPasswordRequired(0));
+    EXPECT_FALSE(state->HasJoinPassword());
+    EXPECT_EQ(LogCapture::Text().find("open sesame"), std::string::npos);
+    net->Shutdown();
+    net->Release();
+    rules->Release();
     state->Release();
     router->Release();
     delete classes;
