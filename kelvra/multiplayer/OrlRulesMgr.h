@@ -159,6 +159,21 @@ public:
     uint64_t GetAllCompanyPlayers() const;
     uint32_t GetCompanyValue(int32_t company) const;
     bool IsPlatoonLeader(int32_t company, int32_t platoon, uint8_t player) const;
+    bool IsLocalPlayerPlatoonLeader(int32_t company, int32_t platoon) const
+    {
+        return IsPlatoonLeader(company, platoon, GetLocalPlayer());
+    }
+    // Organisation queries: 0 (and id -1, flag 0) past the counts; a
+    // member's status is IsMemberActive.
+    int32_t GetPlatoonCount(int32_t company) const;
+    int32_t GetPlatoonMemberCount(int32_t company, int32_t platoon) const;
+    int32_t GetTeamMemberCount(int32_t company, int32_t platoon, int32_t team) const;
+    int32_t GetTeamMemberId(int32_t company, int32_t platoon, int32_t team, int32_t member) const;
+    uint8_t GetTeamMemberFlag(int32_t company, int32_t platoon, int32_t team, int32_t member) const;
+    bool GetTeamMemberStatus(int32_t company, int32_t platoon, int32_t team, int32_t member) const
+    {
+        return IsMemberActive(company, platoon, team, member);
+    }
     bool FindAlphaTeam(int32_t company, int32_t platoon, int32_t& team) const;
     bool FindBravoTeam(int32_t company, int32_t platoon, int32_t& team) const;
     bool FindCharlieTeam(int32_t company, int32_t platoon, int32_t& team) const;

@@ -72,6 +72,43 @@ HvGameMessage* LeaderUpdate(int32_t company, int32_t platoon, int8_t leader, int
 
 } // namespace
 
+// --- Organisation queries ---
+
+int32_t OrlRulesMgr::GetPlatoonCount(int32_t company) const
+{
+    const OrlCompanyInfo* c = GetCompany(company);
+    return c ? c->GetPlatoonCount() : 0;
+}
+
+int32_t OrlRulesMgr::GetPlatoonMemberCount(int32_t company, int32_t platoon) const
+{
+    const OrlPlatoonInfo* p = GetPlatoon(company, platoon);
+    int32_t count = 0;
+    for (int32_t t = 0; p && t < p->GetFireTeamCount(); ++t)
+        count += p->GetFireTeam(static_cast<uint32_t>(t))->GetMemberCount();
+    return count;
+}
+
+int32_t OrlRulesMgr::GetTeamMemberCount(int32_t company, int32_t platoon, int32_t team) const
+{
+    const OrlFireTeamInfo* t = GetFireTeam(company, platoon, team);
+    return t ? t->GetMemberCount() : 0;
+}
+
+int32_t OrlRulesMgr::GetTeamMemberId(int32_t company, int32_t platoon, int32_t team, int32_t member) const
+{
+    const OrlFireTeamInfo* t = GetFireTeam(company, platoon, team);
+    const OrlFireTeamInfo::Member* m = t && member >= 0 ? t->GetMember(static_cast<uint32_t>(member)) : nullptr;
+    return m ? MemberId(*m) : -1;
+}
+
+uint8_t OrlRulesMgr::GetTeamMemberFlag(int32_t company, int32_t platoon, int32_t team, int32_t member) const
+{
+    const OrlFireTeamInfo* t = GetFireTeam(company, platoon, team);
+    const OrlFireTeamInfo::Member* m = t && member >= 0 ? t->GetMember(static_cast<uint32_t>(member)) : nullptr;
+    return m ? m->flagA : 0;
+}
+
 // --- Respawns and active members ---
 
 bool OrlRulesMgr::CanRespawn(ISimHuman* human) const
@@ -222,7 +259,8 @@ void OrlRulesMgr::HandlePlayerDown(HvGameMessage* m)
         downMask_ |= Bit(player);
         const int32_t company = human->GetCompanyIndex();
         const int32_t platoon = human->GetPlatoon();
-        if (IsPlatoonLeader(company, platoon, player)) ElectPlatoonLeader(company, platoon, static_cast<int8_t>(player));
+        if (IsPlatoonLeader(company, platoon, player))
+            ElectPlatoonLeader(company, platoon, static_cast<int8_t>(player));
     }
     if (!IsMultiplayerMode()) return;
     HvWString text = *human->GetDisplayName();

@@ -13,9 +13,9 @@
 class FakeSimulation : public IOrlSimulationMgr {
 public:
     FakeSimulation() { Publish(this); }
-    ~FakeSimulation()
-    {
-        if (Existing() == this) Publish(nullptr);
+    ~FakeSimulation() {
+        if (Existing() == this)
+            Publish(nullptr);
     }
     FakeSimulation(const FakeSimulation&) = delete;
     FakeSimulation& operator=(const FakeSimulation&) = delete;
@@ -39,8 +39,12 @@ public:
     bool DropToHighestFloor(HvVector3& point) override { return {}; }
     bool CastDownToGround(HvVector3& point) override { return {}; }
     VaskObstacleMap* CreateObstacleMap() override { return nullptr; }
-    int32_t FindKnownObjectPosition(IOrlSimController* target, int32_t side, HvVector3& position, float& time) override { return {}; }
-    void SetVoxelTestParameters(float indoorStart, float indoorStep, float outdoorStart, float outdoorStep, int32_t steps, int32_t lineChecks, uint8_t rewrite) override {}
+    int32_t FindKnownObjectPosition(IOrlSimController* target, int32_t side, HvVector3& position,
+                                    float& time) override {
+        return {};
+    }
+    void SetVoxelTestParameters(float indoorStart, float indoorStep, float outdoorStart, float outdoorStep,
+                                int32_t steps, int32_t lineChecks, uint8_t rewrite) override {}
     IOrlSimController* GetListHead() override { return nullptr; }
     IOrlSimController* GetListTail() override { return nullptr; }
     int32_t GetSubjectId() const override { return {}; }
@@ -54,21 +58,36 @@ public:
     bool GetCameraFlag() override { return {}; }
     const HvBoundingBox* GetSceneBox() override { return nullptr; }
     uint16_t FindRoomIdNear(const HvVector3& point, HvVector3& out) override { return {}; }
-    bool RequestPath(uint8_t toFloors, const HvVector3& start, const HvVector3& goal, OrlPath& out, int32_t ownerId) override { return {}; }
+    bool RequestPath(uint8_t toFloors, const HvVector3& start, const HvVector3& goal, OrlPath& out,
+                     int32_t ownerId) override {
+        return {};
+    }
     int32_t GetValue32() const override { return {}; }
     uint32_t ProcessPathRequests(OrlPath& out, int32_t budget) override { return {}; }
     void CancelPathRequests() override {}
-    bool TraceSegmentInRoom(uint16_t roomKey, const HvVector3& from, const HvVector3& to, float radius, HvVector3& hitPoint, HvVector3& normal, uint32_t& hitValue, uint16_t& outRoomKey, uint32_t flags, IOrlSimController* ignore) override { return {}; }
-    float GetOcclusionAlong(const HvVector3& direction, const HvVector3& from, HvSimRoom* room, uint32_t flags) override { return {}; }
+    bool TraceSegmentInRoom(uint16_t roomKey, const HvVector3& from, const HvVector3& to, float radius,
+                            HvVector3& hitPoint, HvVector3& normal, uint32_t& hitValue, uint16_t& outRoomKey,
+                            uint32_t flags, IOrlSimController* ignore) override {
+        return {};
+    }
+    float GetOcclusionAlong(const HvVector3& direction, const HvVector3& from, HvSimRoom* room,
+                            uint32_t flags) override {
+        return {};
+    }
     SoundOcclusionFn GetSoundOcclusionFunction() override { return {}; }
     IOrlSimController* GetLookTarget(IOrlSimController* viewer, float range, bool& isHuman) override { return nullptr; }
-    bool GetLookSurface(IOrlSimController* viewer, uint32_t& value, float& distance, uint32_t& material) override { return {}; }
+    bool GetLookSurface(IOrlSimController* viewer, uint32_t& value, float& distance, uint32_t& material) override {
+        return {};
+    }
     IOrlSimController* GetAimedObject(IOrlSimController* viewer, float range) override { return nullptr; }
     bool RayHitsRoomPolygon(HvSimRoom* room, const HvRay& ray) override { return {}; }
     RayTestSegmentFn GetRayTestSegmentFunction() override { return {}; }
     LookUpRoomByNameFn GetLookUpRoomByNameFunction() override { return {}; }
     CopyRoomNameFn GetCopyRoomNameFunction() override { return {}; }
-    bool CastRayInRoom(HvSimRoom* room, int32_t ignoreId, const HvVector3& from, const HvVector3& to, HvVector3& hitPoint, HvVector3& normal, uint16_t& outRoomId) override { return {}; }
+    bool CastRayInRoom(HvSimRoom* room, int32_t ignoreId, const HvVector3& from, const HvVector3& to,
+                       HvVector3& hitPoint, HvVector3& normal, uint16_t& outRoomId) override {
+        return {};
+    }
     bool DropToOutdoorFloor(HvVector3& point, uint32_t& material, HvVector3& levelPosition) override { return {}; }
     bool MeasureFallDistance(const HvVector3& point, float& distance) override { return {}; }
     float GetLevelMapValue(int32_t index) override { return {}; }
@@ -95,9 +114,16 @@ public:
     float GetStealthSkill(IOrlSimController* human) override { return {}; }
     void AwardCampaignMedals() override {}
     int32_t GetObjectRelation(int32_t objectId) override { return {}; }
-    void AddGeneralExplosion(float delay, uint32_t explosionIndex, const HvVector3& position, HvSimRoom* room) override {}
-    HvVector3& GetObjectBrassEjectionPoint(HvVector3& out, IOrlSimController* object) override { static std::remove_reference_t<HvVector3&> value; return value; }
-    HvVector3& GetGunBrassEjectionPoint(HvVector3& out, IOrlSimController* gun) override { static std::remove_reference_t<HvVector3&> value; return value; }
+    void AddGeneralExplosion(float delay, uint32_t explosionIndex, const HvVector3& position,
+                             HvSimRoom* room) override {}
+    HvVector3& GetObjectBrassEjectionPoint(HvVector3& out, IOrlSimController* object) override {
+        static std::remove_reference_t<HvVector3&> value;
+        return value;
+    }
+    HvVector3& GetGunBrassEjectionPoint(HvVector3& out, IOrlSimController* gun) override {
+        static std::remove_reference_t<HvVector3&> value;
+        return value;
+    }
     bool IsPointOnLevel(const HvVector3& point) override { return {}; }
     bool FindNearestPathPoint(float levelMapValue, const HvVector3& point, HvVector3& out) override { return {}; }
     bool IsFirstPersonView() override { return {}; }
@@ -107,7 +133,9 @@ public:
     const ViewRecord* GetRecord() const override { return nullptr; }
     uint8_t GetRecordFlag() const override { return {}; }
     SimMiniMap* GetMiniMap() override { return nullptr; }
-    bool FindPath(int32_t flag, const float from[3], const float to[3], OrlPath& path, int32_t last) override { return {}; }
+    bool FindPath(int32_t flag, const float from[3], const float to[3], OrlPath& path, int32_t last) override {
+        return {};
+    }
     void FallbackPath(OrlPath& path, int32_t limit) override {}
 };
 

@@ -131,7 +131,9 @@ struct LeadershipEnv : RulesEnv {
 
 Sent Leader(int32_t company, int32_t platoon, int player, int32_t id)
 {
-    return {241, {std::to_string(company), std::to_string(platoon), "c" + std::to_string(player), std::to_string(id)}, 0};
+    return {241,
+            {std::to_string(company), std::to_string(platoon), "c" + std::to_string(player), std::to_string(id)},
+            0};
 }
 
 // The candidate the generator picks from a list of n after seeding with seed.
@@ -202,6 +204,7 @@ TEST(OrlRulesMgrLeadership, PlayerDownAndBack)
 {
     LeadershipEnv env;
     env.Lead(0, 0, 1, 101);
+    EXPECT_FALSE(env.rules->IsLocalPlayerPlatoonLeader(0, 0));
     {
         SeedScope scope(9);
         env.Deliver(0, 451, {I(101), I(201)});
@@ -327,6 +330,16 @@ TEST(OrlRulesMgrLeadership, ActiveMembersAndCounts)
     EXPECT_TRUE(env.rules->IsMemberActive(0, 0, 5, 0));
     EXPECT_TRUE(env.rules->IsMemberActive(4, 0, 0, 0));
     EXPECT_FALSE(env.rules->IsMemberActive(0, 0, 0, 7));
+    // The organisation queries.
+    EXPECT_EQ(env.rules->GetPlatoonCount(0), 1);
+    EXPECT_EQ(env.rules->GetPlatoonCount(3), 0);
+    EXPECT_EQ(env.rules->GetPlatoonMemberCount(0, 0), 4);
+    EXPECT_EQ(env.rules->GetTeamMemberCount(0, 0, 1), 2);
+    EXPECT_EQ(env.rules->GetTeamMemberId(0, 0, 1, 1), 104);
+    EXPECT_EQ(env.rules->GetTeamMemberId(0, 0, 1, 2), -1);
+    EXPECT_EQ(env.rules->GetTeamMemberFlag(0, 0, 0, 0), 0); // out of action above
+    EXPECT_EQ(env.rules->GetTeamMemberFlag(0, 0, 0, 1), 1);
+    EXPECT_FALSE(env.rules->GetTeamMemberStatus(1, 0, 0, 0));
     // 430 sets the second flag of the soldier's entry; an unknown id nothing.
     env.Deliver(0, 430, {I(104)});
     env.Deliver(0, 430, {I(999)});
@@ -406,7 +419,8 @@ TEST(OrlRulesMgrLeadership, MissionEntry)
     // The observer's entry (64, then 24 with the value), the election for the
     // leaderless platoon (company 1 has no players), then company 0's numbers:
     // its first player (1) stands in company number 2, configuration 4.
-    const std::vector<Sent> expected = {{64, {}, 0}, {24, {"42"}, 0}, choices[Pick(11, 3)], {296, {"u0", "u0", "4", "2"}, 0}};
+    const std::vector<Sent> expected = {
+        {64, {}, 0}, {24, {"42"}, 0}, choices[Pick(11, 3)], {296, {"u0", "u0", "4", "2"}, 0}};
     EXPECT_EQ(sent, expected);
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[3].to, env.rules->GetOthersMask(1));
