@@ -254,12 +254,6 @@ void HvGameStateMgr::Setup()
 
 // ---- posting --------------------------------------------------------------
 
-void HvGameStateMgr::SignalMissionEntry()
-{
-    missionEntered_ = 1;
-    PostLocal(HvGameMessage::Create(64));
-}
-
 void HvGameStateMgr::PostLocal(HvGameMessage* message)
 {
     if (!message) return;

@@ -243,10 +243,6 @@ public:
     void StartPlayback();
     void StopPlayback();
     bool IsQuickSaveLocked() const { return quickSaveLocked_; }
-    // An observer's entry into a mission: the mission-entry byte is set and
-    // message 64 goes to the local player.
-    void SignalMissionEntry();
-    bool IsMissionEntered() const { return missionEntered_ != 0; }
     void SetQuickSaveLocked(bool on) { quickSaveLocked_ = on; }
 
     // Collaborators (not owned).
@@ -301,7 +297,6 @@ private:
     static inline HvGameStateMgr* s_instance = nullptr;
 
     uint32_t flags_ = 0;
-    uint8_t missionEntered_ = 0;
     char commandLine_[kCommandLineSize] = {};
     bool commandLineGiven_ = false;
     bool commandLineHandled_ = false;

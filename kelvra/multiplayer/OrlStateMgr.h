@@ -132,6 +132,10 @@ public:
     // under the automatic save name with the title 0x2600038; leaving a
     // multiplayer mode for single player resets the local player's record.
     void SetState(uint32_t newState) override;
+    // An observer's entry into a mission: the mission-entry byte is set and
+    // message 64 goes to the local player.
+    void SignalMissionEntry();
+    bool IsMissionEntered() const { return missionEntered_ != 0; }
 
     // Saved games. The stream: the header, the mission and game type file
     // names again, the engine's part, a campaign byte (1 and the campaign
@@ -282,6 +286,7 @@ private:
     OrlSaveGameHeader header_;
     HvWString pendingSaveTitle_{u""};
     int32_t saveCount_ = 0;
+    uint8_t missionEntered_ = 0;
     int32_t loadCount_ = 0;
     HvFileName loadedMissionFile_{""};
     HvFileName loadedSecondFile_{""};

@@ -35,6 +35,12 @@ void OrlStateMgr::SetState(uint32_t newState)
         if (OrlPlayerInfo* local = GetLocalPlayerInfo()) local->Reset();
 }
 
+void OrlStateMgr::SignalMissionEntry()
+{
+    missionEntered_ = 1;
+    PostLocal(HvGameMessage::Create(64));
+}
+
 void OrlStateMgr::OnGameLoaded()
 {
     HvGameStateMgr::OnGameLoaded();
