@@ -50,7 +50,8 @@ protected:
         ASSERT_TRUE(HvMapScene::Build(*root_, *scene_));
         scene_->FinishLoading();
         // Each room lit by an ambient of its own colour, so that the pictures
-        // show which rooms were drawn, and where.
+        // show which rooms were drawn, and where. The map's placed objects
+        // are not lit here: they show white as loaded (room 3's table).
         Named("0")->Relight(kRoom0, 1);
         Named("1")->Relight(kYard, 1);
         Named("2")->Relight(kCorridor, 1);
