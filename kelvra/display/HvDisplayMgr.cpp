@@ -17,6 +17,9 @@
 #include "render/states/HvTextureCombiner.h"
 #include "render/surfaces/HvSurface.h"
 #include "scene/camera/HvCamera.h"
+#include "scene/nodes/HvCameraGroup.h"
+#include "scene/nodes/HvInstanceGroup.h"
+#include "time/Time.h"
 #include "win/WindowTree.h"
 
 namespace {
@@ -64,6 +67,7 @@ HvDisplayMgr::~HvDisplayMgr()
     }
     mainCamera_.reset();
     overlayCamera_.reset();
+    cameraGroup_.reset();
     ReleaseDevice();
     CloseWindows();
     if (s_instance == this) s_instance = nullptr;
@@ -168,6 +172,8 @@ bool HvDisplayMgr::CreateDevice()
         return false;
     }
     if (HvSurfaceMgr* surfaces = device_->GetSurfaceMgr()) {
+        // A surface whose file cannot be read comes out white.
+        surfaces->fallbackFileName = HvFileName("white.hvb");
         whiteSurface_ = surfaces->AcquireSurface(HvString("white.hvb"), 3, 1);
         if (HvTextureCombiner* combiner = device_->Combiner()) combiner->defaultSurface = whiteSurface_;
     }
@@ -189,8 +195,11 @@ void HvDisplayMgr::ReleaseDevice()
 
 void HvDisplayMgr::CreateMainCamera()
 {
+    mainCamera_.reset(); // before the group it points at
+    cameraGroup_ = std::make_unique<HvCameraGroup>();
     mainCamera_ = std::make_unique<HvCamera>();
     HvCamera& c = *mainCamera_;
+    c.group = cameraGroup_.get();
     c.localUp = HvVector3(0, 0, 1);
     c.aspect = float(width_) / float(height_);
     c.viewport = HvScreenRect{0, float(width_), 0, float(height_)};
@@ -228,7 +237,64 @@ bool HvDisplayMgr::HandleWindowMessage(bool* handled, LRESULT* result, HWND wind
                                        LPARAM lParam)
 {
     if (!ready_ || !device_) return true;
-    return device_->HandleWindowMessage(handled, result, window, message, wParam, lParam);
+    switch (message) {
+    case WM_SIZE:
+        pending_.window = window;
+        pending_.resize = true;
+        pending_.lastResizeMs = Now();
+        pending_.width = uint32_t(lParam) & 0xFFFF;
+        pending_.height = (uint32_t(lParam) >> 16) & 0xFFFF;
+        if (handled) *handled = false;
+        return true;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ACTIVATEAPP:
+        pending_.window = window;
+        pending_.focus = true;
+        pending_.focusMessage = message;
+        pending_.focusWParam = wParam;
+        if (handled) *handled = false;
+        return true;
+    case WM_CLOSE:
+        pending_.window = window;
+        pending_.close = true;
+        if (handled) *handled = false;
+        return true;
+    default:
+        return device_->HandleWindowMessage(handled, result, window, message, wParam, lParam);
+    }
+}
+
+uint32_t HvDisplayMgr::Now() const { return now_ ? now_() : uint32_t(timeGetTime()); }
+
+void HvDisplayMgr::Forward(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    bool handled = false;
+    LRESULT result = 0;
+    device_->HandleWindowMessage(&handled, &result, window, message, wParam, lParam);
+}
+
+void HvDisplayMgr::FlushWindowEvents()
+{
+    if (!ready_ || !device_) return;
+    constexpr UINT kExitSizeMove = 0x0232; // the device resets to the new client size on it
+    if (pending_.resize && Now() - pending_.lastResizeMs >= kResizeSettleMs) {
+        pending_.resize = false;
+        if (pending_.width > 0 && pending_.height > 0) { // a minimised window keeps the old size
+            device_->SetClientSize(pending_.width, pending_.height);
+            Forward(pending_.window, kExitSizeMove, 0, 0);
+            SetSize(device_->GetWidth(), device_->GetHeight());
+            UpdateViewports();
+        }
+    }
+    if (pending_.focus) {
+        pending_.focus = false;
+        Forward(pending_.window, pending_.focusMessage, pending_.focusWParam, 0);
+    }
+    if (pending_.close) {
+        pending_.close = false;
+        Forward(pending_.window, WM_CLOSE, 0, 0);
+    }
 }
 
 void HvDisplayMgr::SetFog(bool on, int32_t red, int32_t green, int32_t blue, float start, float end)
@@ -249,11 +315,68 @@ void HvDisplayMgr::DestroySurface(HvSurface* surface) { delete surface; }
 
 uint32_t HvDisplayMgr::GetFrameCount() const { return device_ ? device_->frameCount : 0; }
 
+void HvDisplayMgr::PostDisplayMessages()
+{
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    for (uint16_t id : {kMsgDisplayFirst, kMsgDisplaySecond}) {
+        HvGameMessage* m = HvGameMessage::Create(id);
+        if (!m) continue;
+        m->SetRecipients(HvGameMessage::PlayerMask(1, 0));
+        if (router) router->Post(m, false);
+        m->Release();
+    }
+}
+
+void HvDisplayMgr::ToggleStatistics()
+{
+    if (device_) device_->statisticsVisible = !device_->statisticsVisible;
+}
+
+void HvDisplayMgr::ToggleFrameRate()
+{
+    if (device_) device_->showFrameRate = !device_->showFrameRate;
+}
+
+void HvDisplayMgr::ToggleStatisticsPage(uint32_t page)
+{
+    if (device_) device_->ToggleStatisticsPage(page);
+}
+
+void HvDisplayMgr::ToggleBatching()
+{
+    for (uint8_t& b : HvInstanceGroupBatching) b = b ? 0 : 1;
+}
+
+void HvDisplayMgr::SetBatching(bool on)
+{
+    for (uint8_t& b : HvInstanceGroupBatching) b = on ? 1 : 0;
+}
+
+void HvDisplayMgr::ToggleStaggeredUpdate()
+{
+    if (HvSurfaceMgr* surfaces = device_ ? device_->GetSurfaceMgr() : nullptr)
+        surfaces->staggeredUpdate = !surfaces->staggeredUpdate;
+}
+
+void HvDisplayMgr::SetStaggeredUpdate(bool on)
+{
+    if (HvSurfaceMgr* surfaces = device_ ? device_->GetSurfaceMgr() : nullptr) surfaces->staggeredUpdate = on;
+}
+
+bool HvDisplayMgr::SetGamma(float value) { return device_ && device_->SetGamma(value); }
+
+float HvDisplayMgr::GetGamma() const { return device_ ? device_->GetGamma() : 0.0f; }
+
+bool HvDisplayMgr::CanSetGamma() const { return device_ && device_->SupportsFullScreenGamma(); }
+
+bool HvDisplayMgr::SupportsRangeFog() const { return device_ && device_->SupportsRangeFog(); }
+
 float HvDisplayMgr::GetDistanceScale() const { return mainCamera_ ? mainCamera_->lodDistanceScale : 0.0f; }
 
 void HvDisplayMgr::BeginFrame()
 {
     if (!device_) return;
+    FlushWindowEvents();
     HvGameStateMgr* state = HvGameStateMgr::Existing();
     HvOptions* options = Options();
     if (state && HvGameStateMgr::Level3(state->GetCurrentState()) == kPlayStateGroup) {

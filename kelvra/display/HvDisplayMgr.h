@@ -21,6 +21,17 @@
 //
 // GetInstance answers the published display manager (the game's makes itself
 // with OrlDisplayMgr::GetInstance first), or null.
+//
+// Window events, once ready, are debounced (FlushWindowEvents, run by
+// BeginFrame): a burst of size changes reaches the device as one end of a
+// size-or-move (its reset path) at the last client size once no size change
+// came for kResizeSettleMs, and the cameras follow that size;
+// focus changes reach it as the last one of the burst; repeated close requests
+// as one. Everything else goes through at once.
+//
+// The rest of the game sees it through IHvDisplayMgr; the switches after it
+// act on the render device (statistics, frame rate, pages, gamma), on the
+// instance groups' batching and on the surface layer's staggered updates.
 #pragma once
 
 #include <cstdint>
@@ -29,21 +40,25 @@
 #include <string>
 #include <vector>
 
+#include "display/IHvDisplayMgr.h"
 #include "framework/HvManager.h"
 #include "win/WindowClass.h"
 
 class HvCamera;
+class HvCameraGroup;
 class HvD3D8RenderDevice;
 class HvGameMessage;
 class HvSurface;
 struct IDirect3D8;
 
-class HvDisplayMgr : public HvManager {
+class HvDisplayMgr : public IHvDisplayMgr, public HvManager {
 public:
     static constexpr const char* kWindowClass = "Corvane";
     static constexpr uint16_t kMsgFarDistance = 109;
     static constexpr uint16_t kMsgNearDistance = 110;
+    static constexpr uint16_t kMsgDisplayFirst = 190, kMsgDisplaySecond = 191;
     static constexpr int32_t kMaxScreenShots = 99; // ScreenShot0 to ScreenShot98
+    static constexpr uint32_t kResizeSettleMs = 100;
     // Device creation flags.
     static constexpr uint32_t kDeviceBase = 0x8, kDeviceFullScreen = 0x1, kDeviceOverdraw = 0x10,
                               kDevicePrimaryDisplay = 0x20, kDeviceOtherDisplay = 0x40;
@@ -56,32 +71,62 @@ public:
     HvDisplayMgr();
     ~HvDisplayMgr() override;
 
+    // ---- IHvDisplayMgr
+    HvManager* GetManager() override { return this; }
+    void Unused1() override {}
     // 0 on success; -1 when the window or the device cannot be made.
-    virtual int32_t Initialize(HINSTANCE instance, HINSTANCE previousInstance, int32_t showCommand,
-                               bool forceWindowed);
+    int32_t Initialize(HINSTANCE instance, HINSTANCE previousInstance, int32_t showCommand,
+                       bool forceWindowed) override;
     // Until ready, true without touching the device; then the device's answer.
     bool HandleWindowMessage(bool* handled, LRESULT* result, HWND window, UINT message, WPARAM wParam,
-                             LPARAM lParam);
-    HWND GetWindow() const { return window_; }
-    int32_t GetWidth() const { return width_; }
-    int32_t GetHeight() const { return height_; }
-    bool IsFullScreen() const { return fullScreen_; }
-    bool IsWindowed() const { return !fullScreen_; }
-    bool IsFlagClear() const { return !spareFlag_; }
+                             LPARAM lParam) override;
+    HWND GetWindow() const override { return window_; }
+    int32_t GetWidth() const override { return width_; }
+    int32_t GetHeight() const override { return height_; }
+    bool IsFullScreen() const override { return fullScreen_; }
+    bool IsWindowed() const override { return !fullScreen_; }
+    bool IsFlagClear() const override { return !spareFlag_; }
+    void SetFog(bool on, int32_t red, int32_t green, int32_t blue, float start, float end) override;
+    // A scratch surface of the device's surface manager, "Scratch%d", one
+    // reference raised; null without a device.
+    HvSurface* CreateSurface(uint32_t width, uint32_t height) override;
+    void DestroySurface(HvSurface* surface) override;
+    void SetUserValue(int32_t value) override { userValue_ = value; }
+    void Unused14(uint32_t, uint32_t, uint32_t) override {}
+    bool Unused15(uint32_t, uint32_t, uint32_t) override { return true; }
+    uint32_t GetFrameCount() const override;
+    // Game messages 190 and 191, without parameters, to the local players.
+    void PostDisplayMessages() override;
+    void Unused18(uint32_t, uint32_t) override {}
+    void Unused19(uint32_t) override {}
+    float GetDistanceScale() const override;
+
+    // ---- switches; nothing happens without a device
+    void ToggleStatistics();
+    void ToggleFrameRate();
+    void ToggleStatisticsPage(uint32_t page); // 0 to 7
+    // Both bytes of the instance groups' batching switch.
+    void ToggleBatching();
+    void SetBatching(bool on);
+    // The surface manager's staggered update of dynamic surfaces.
+    void ToggleStaggeredUpdate();
+    void SetStaggeredUpdate(bool on);
+    bool SetGamma(float value);
+    float GetGamma() const;
+    bool CanSetGamma() const;
+    bool SupportsRangeFog() const;
+
     bool IsReady() const { return ready_; }
     void SetSize(int32_t width, int32_t height)
     {
         width_ = width;
         height_ = height;
     }
-    void SetFog(bool on, int32_t red, int32_t green, int32_t blue, float start, float end);
-    // A scratch surface of the device's surface manager, "Scratch%d", one
-    // reference raised; null without a device.
-    HvSurface* CreateSurface(uint32_t width, uint32_t height);
-    void DestroySurface(HvSurface* surface);
-    void SetUserValue(int32_t value) { userValue_ = value; }
-    uint32_t GetFrameCount() const;
-    float GetDistanceScale() const;
+    int32_t GetUserValue() const { return userValue_; }
+    // Hands the device what the debounced window events left (see the top).
+    void FlushWindowEvents();
+    // Milliseconds for the resize settling (tests); timeGetTime otherwise.
+    void SetTimeSource(std::function<uint32_t()> source) { now_ = std::move(source); }
 
     // The path the next screenshot takes; false when none is written.
     virtual bool TakeScreenShot(std::string* writtenPath = nullptr);
@@ -109,6 +154,7 @@ public:
     HvD3D8RenderDevice* GetDevice() const { return device_.get(); }
     HvCamera* GetMainCamera() const { return mainCamera_.get(); }
     HvCamera* GetOverlayCamera() const { return overlayCamera_.get(); }
+    HvCameraGroup* GetCameraGroup() const { return cameraGroup_.get(); }
     const std::vector<HWND>& GetWindows() const { return windows_; }
     // Where the device's Direct3D object comes from (tests, offscreen tools);
     // the device's own default otherwise.
@@ -143,8 +189,23 @@ private:
     static inline HvDisplayMgr* s_instance = nullptr;
     std::unique_ptr<HvCamera> overlayCamera_;
     std::unique_ptr<HvCamera> mainCamera_;
+    std::unique_ptr<HvCameraGroup> cameraGroup_;
     std::vector<HWND> windows_;
     std::unique_ptr<HvD3D8RenderDevice> device_;
     HvSurface* whiteSurface_ = nullptr;
     std::function<IDirect3D8*()> d3dFactory_;
+    std::function<uint32_t()> now_;
+
+    struct PendingWindowEvents {
+        HWND window = nullptr;
+        bool resize = false;
+        uint32_t lastResizeMs = 0;
+        uint32_t width = 0, height = 0;
+        bool focus = false;
+        UINT focusMessage = 0;
+        WPARAM focusWParam = 0;
+        bool close = false;
+    } pending_;
+    uint32_t Now() const;
+    void Forward(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };

@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "foundation/HvLog.h"
+#include "scene/camera/HvOccluder.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/lights/HvSceneLight.h"
 #include "scene/rooms/HvPortal.h"
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
+#include "scene/rooms/HvSceneNode.h"
 #include "world/MAPLoader.h"
 
 namespace {
@@ -71,7 +73,57 @@ void HvMapScene::FillLight(const HvMapLight& r, HvSceneLight& l)
     l.SetConeAngle(r.coneHalfAngle * 2.0f * 57.29577951f);
 }
 
-bool HvMapScene::Build(const HvMapRoot& root, HvScene& scene)
+HvOccluder* HvMapScene::MakeOccluder(const HvMapOccluder& r)
+{
+    HvOccluder* made = nullptr;
+    // The file gives the axis shapes as (base, axis, p, q[, r]); the loader
+    // keeps the numbers as (q, p) and (q, r, p). p is the height, q the half
+    // width (the cone's top one) and r the cone's bottom half width.
+    switch (r.kind) {
+    case 41: {
+        auto* o = new HvPolygonOccluder(r.number);
+        o->oneSided = r.flag;
+        for (const HvVector3& p : r.points) o->points.Append(p);
+        o->Prepare(); // fewer than three corners: never useful
+        made = o;
+        break;
+    }
+    case 42: {
+        if (r.points.size() < 2 || r.numbers.size() < 2) return nullptr;
+        auto* o = new HvCylinderOccluder(r.number);
+        o->base = r.points[0];
+        o->axis = r.points[1];
+        o->height = r.numbers[1];
+        o->halfWidth = r.numbers[0];
+        o->Prepare();
+        made = o;
+        break;
+    }
+    case 44: {
+        if (r.points.size() < 2 || r.numbers.size() < 3) return nullptr;
+        auto* o = new HvConeOccluder(r.number);
+        o->base = r.points[0];
+        o->axis = r.points[1];
+        o->height = r.numbers[2];
+        o->topHalfWidth = r.numbers[0];
+        o->bottomHalfWidth = r.numbers[1];
+        o->Prepare();
+        made = o;
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    made->distanceCheck = r.hasDistance;
+    if (made->distanceCheck) {
+        made->inverted = r.secondFlag;
+        made->distance = r.distance;
+        made->distanceSquared = r.distanceSquared;
+    }
+    return made;
+}
+
+bool HvMapScene::Build(HvMapRoot& root, HvScene& scene)
 {
     for (const auto& node : root.rooms) {
         HvRoom* room = scene.CreateRoom();
@@ -110,6 +162,29 @@ bool HvMapScene::Build(const HvMapRoot& root, HvScene& scene)
         for (int32_t other : record.otherRooms)
             if (HvRoom* r = RoomAt(scene, other)) r->AddLight(l, false);
         l->CreateRenderNode();
+    }
+    for (const HvMapOccluder& record : root.occluders) {
+        HvRoom* room = RoomAt(scene, record.room);
+        HvOccluder* o = room ? MakeOccluder(record) : nullptr;
+        if (!o) {
+            HvLog::Line("HvMapScene: occluder ", uint32_t(record.number), " of kind ", record.kind,
+                        " names no room of the map or no shape");
+            return false;
+        }
+        room->AddOccluder(o);
+    }
+    for (const auto& object : root.objects) {
+        HvRoom* room = RoomAt(scene, object->room);
+        if (!room || !object->node) continue; // the loader refuses an object without a room
+        HvSceneNode* s = scene.CreateSceneNode();
+        if (!s) return false;
+        s->name = object->name;
+        // The tree is the scene node's from now (it deletes it); the map root
+        // must not delete it too.
+        s->SetNode(object->node);
+        object->node = nullptr;
+        s->SetPlacementType(1);
+        s->SetRoom(room);
     }
     return true;
 }

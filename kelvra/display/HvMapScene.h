@@ -11,18 +11,26 @@
 //   it spreads to, with its render light. The loader reads the light chunks
 //   itself; the fields land here as the scene light's own record forms name
 //   them (the old form for chunk versions 0 to 3, the new one for 4 and 5).
+// - The occluders of each room, owned by the room.
+// - A scene node per placed object, in the object's room: the node tree
+//   passes from the map root to the scene node, which draws it as it stands.
 #pragma once
 
 class HvMapRoot;
+class HvOccluder;
 class HvScene;
 class HvSceneLight;
 struct HvMapLight;
+struct HvMapOccluder;
 
 namespace HvMapScene {
 
 // Fills an empty scene. False, with a log line, for a record that names a
 // room the root does not hold; what was made stays with the scene.
-bool Build(const HvMapRoot& root, HvScene& scene);
+bool Build(HvMapRoot& root, HvScene& scene);
+
+// The occluder of a record (null for a kind the loader does not make).
+HvOccluder* MakeOccluder(const HvMapOccluder& record);
 
 // The scene light's fields from a light record of the map.
 void FillLight(const HvMapLight& record, HvSceneLight& light);

@@ -131,6 +131,10 @@ public:
     float flareIntensity = 1.0f;
     float flareTarget = 1.0f;
     float flareSpin = 0.0f;
+    // Automatic strikes are not made: the scene interface clears this flag
+    // on every sky it loads and nothing sets it again, so lightning comes
+    // only from strike requests. The flag and the next strike time are kept
+    // as fields; nothing reads them.
     uint8_t automaticLightning = 1;
     HvArray<HvLightningDescriptor> descriptors{1};
     HvArray<HvFlashSlot> flashSlots{1};

@@ -17,6 +17,11 @@
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "render/images/HvBitmapImage.h"
 #include "scene/camera/HvCamera.h"
+#include "scene/nodes/HvCameraGroup.h"
+#include "scene/nodes/HvInstanceGroup.h"
+#include "framework/HvGameMessageHandler.h"
+#include "framework/HvGameMessageMgr.h"
+#include "render/surfaces/HvSurface.h"
 #include "testsupport/TempFolder.h"
 
 namespace {
@@ -214,3 +219,183 @@ TEST_F(DisplayMgr, ScreenShotHoldsTheFramePixelByPixel)
 }
 
 } // namespace
+
+namespace {
+
+// Notes the ids and recipients of the messages it is registered for.
+class DisplayMessages {
+public:
+    explicit DisplayMessages(std::vector<uint16_t> ids) : ids_(std::move(ids))
+    {
+        for (uint16_t id : ids_)
+            HvGameMessageMgr::Existing()->RegisterProcessor(
+                id, new HvGameMessageHandler<DisplayMessages>(this, &DisplayMessages::Note), 0, true);
+    }
+    ~DisplayMessages()
+    {
+        if (HvGameMessageMgr* r = HvGameMessageMgr::Existing())
+            for (uint16_t id : ids_) r->UnregisterProcessor(id, this);
+    }
+    void Note(HvGameMessage* m) { seen.push_back({m->GetId(), m->GetParamCount(), m->GetRecipients()}); }
+    struct Seen {
+        uint16_t id;
+        int32_t params;
+        uint64_t recipients;
+    };
+    std::vector<Seen> seen;
+
+private:
+    std::vector<uint16_t> ids_;
+};
+
+} // namespace
+
+TEST_F(DisplayMgr, ReachedThroughItsInterface)
+{
+    WindowClass wc;
+    HvDisplayMgr& d = Make();
+    IHvDisplayMgr& face = d;
+    EXPECT_EQ(face.GetManager(), static_cast<HvManager*>(&d));
+    ASSERT_EQ(face.Initialize(nullptr, nullptr, SW_SHOW, true), 0);
+    EXPECT_EQ(face.GetWindow(), d.GetWindow());
+    EXPECT_EQ(face.GetWidth(), 640);
+    EXPECT_EQ(face.GetHeight(), 480);
+    EXPECT_TRUE(face.IsWindowed());
+    EXPECT_FALSE(face.IsFullScreen());
+    EXPECT_TRUE(face.IsFlagClear());
+    EXPECT_TRUE(face.Unused15(1, 2, 3));
+    face.SetUserValue(17);
+    EXPECT_EQ(d.GetUserValue(), 17);
+    EXPECT_FLOAT_EQ(face.GetDistanceScale(), 1.0f);
+    EXPECT_EQ(face.GetFrameCount(), d.GetFrameCount());
+    HvSurface* scratch = face.CreateSurface(16, 8);
+    ASSERT_NE(scratch, nullptr);
+    face.DestroySurface(scratch);
+    face.DestroySurface(nullptr);
+    d.Shutdown();
+}
+
+TEST_F(DisplayMgr, DisplayMessagesGoOutInOrderToTheLocalPlayers)
+{
+    DisplayMessages messages({HvDisplayMgr::kMsgDisplayFirst, HvDisplayMgr::kMsgDisplaySecond});
+    HvDisplayMgr& d = Make();
+    d.PostDisplayMessages();
+    ASSERT_EQ(messages.seen.size(), 2u);
+    EXPECT_EQ(messages.seen[0].id, 190);
+    EXPECT_EQ(messages.seen[1].id, 191);
+    for (const auto& m : messages.seen) {
+        EXPECT_EQ(m.params, 0);
+        EXPECT_EQ(m.recipients, HvGameMessage::PlayerMask(1, 0));
+    }
+}
+
+TEST_F(DisplayMgr, SwitchesReachTheDeviceTheBatchingAndTheSurfaces)
+{
+    WindowClass wc;
+    HvDisplayMgr& d = Make();
+    // Without a device nothing happens and nothing breaks.
+    d.ToggleStatistics();
+    d.ToggleFrameRate();
+    d.ToggleStatisticsPage(0);
+    d.ToggleStaggeredUpdate();
+    EXPECT_FALSE(d.SetGamma(1.0f));
+    EXPECT_EQ(d.GetGamma(), 0.0f);
+    EXPECT_FALSE(d.CanSetGamma());
+
+    ASSERT_EQ(d.Initialize(nullptr, nullptr, SW_SHOW, true), 0);
+    HvD3D8RenderDevice& dev = *d.GetDevice();
+    const bool stats = dev.statisticsVisible, rate = dev.showFrameRate;
+    d.ToggleStatistics();
+    d.ToggleFrameRate();
+    EXPECT_EQ(dev.statisticsVisible, !stats);
+    EXPECT_EQ(dev.showFrameRate, !rate);
+    d.ToggleStatisticsPage(5);
+    EXPECT_TRUE(dev.pageFlags[5]);
+    EXPECT_EQ(dev.pageMask, 64u);
+    d.ToggleStatisticsPage(5);
+    EXPECT_EQ(dev.pageMask, 0u);
+
+    const uint8_t saved[2] = {HvInstanceGroupBatching[0], HvInstanceGroupBatching[1]};
+    d.SetBatching(true);
+    d.ToggleBatching();
+    EXPECT_EQ(HvInstanceGroupBatching[0], 0);
+    EXPECT_EQ(HvInstanceGroupBatching[1], 0);
+    d.SetBatching(true);
+    EXPECT_EQ(HvInstanceGroupBatching[0], 1);
+    EXPECT_EQ(HvInstanceGroupBatching[1], 1);
+    HvInstanceGroupBatching[0] = saved[0], HvInstanceGroupBatching[1] = saved[1];
+
+    HvSurfaceMgr& surfaces = *dev.GetSurfaceMgr();
+    d.SetStaggeredUpdate(false);
+    d.ToggleStaggeredUpdate();
+    EXPECT_TRUE(surfaces.staggeredUpdate);
+    d.SetStaggeredUpdate(false);
+    EXPECT_FALSE(surfaces.staggeredUpdate);
+    EXPECT_STREQ(surfaces.fallbackFileName.CStr(), "white.hvb") << "unreadable surfaces come out white";
+
+    EXPECT_TRUE(d.SetGamma(0.8f));
+    EXPECT_FLOAT_EQ(d.GetGamma(), 0.8f);
+    EXPECT_EQ(d.CanSetGamma(), dev.SupportsFullScreenGamma());
+    EXPECT_EQ(d.SupportsRangeFog(), dev.SupportsRangeFog());
+    d.Shutdown();
+}
+
+TEST_F(DisplayMgr, MainCameraHoldsTheEmptyCameraGroup)
+{
+    WindowClass wc;
+    HvDisplayMgr& d = Make();
+    ASSERT_EQ(d.Initialize(nullptr, nullptr, SW_SHOW, true), 0);
+    ASSERT_NE(d.GetCameraGroup(), nullptr);
+    EXPECT_EQ(d.GetMainCamera()->group, d.GetCameraGroup());
+    EXPECT_EQ(d.GetCameraGroup()->EntryCount(), 0);
+    EXPECT_EQ(d.GetOverlayCamera()->group, nullptr);
+    d.Shutdown();
+}
+
+TEST_F(DisplayMgr, WindowEventBurstsReachTheDeviceOnceSettled)
+{
+    WindowClass wc;
+    HvDisplayMgr& d = Make();
+    uint32_t now = 1000;
+    d.SetTimeSource([&] { return now; });
+    ASSERT_EQ(d.Initialize(nullptr, nullptr, SW_SHOW, true), 0);
+    HvD3D8RenderDevice& dev = *d.GetDevice();
+    const auto size = [](uint32_t w, uint32_t h) { return LPARAM(w | (h << 16)); };
+    bool handled = true;
+    LRESULT result = 0;
+
+    // A drag: sizes 20 ms apart; nothing reaches the device while it goes on.
+    for (uint32_t w = 700; w <= 800; w += 20, now += 20) {
+        EXPECT_TRUE(d.HandleWindowMessage(&handled, &result, d.GetWindow(), WM_SIZE, 0, size(w, 600)));
+        EXPECT_FALSE(handled);
+        d.BeginFrame();
+        d.EndFrame();
+        EXPECT_EQ(dev.GetWidth(), 640) << w;
+    }
+    now += HvDisplayMgr::kResizeSettleMs - 21;
+    d.FlushWindowEvents();
+    EXPECT_EQ(dev.GetWidth(), 640) << "not settled yet";
+    now += 1;
+    d.BeginFrame();
+    d.EndFrame();
+    EXPECT_EQ(dev.GetWidth(), 800) << "the last size";
+    EXPECT_EQ(dev.GetHeight(), 600);
+    EXPECT_TRUE(dev.ready);
+    EXPECT_EQ(d.GetWidth(), 800);
+    EXPECT_FLOAT_EQ(d.GetMainCamera()->aspect, 800.0f / 600.0f);
+    EXPECT_FLOAT_EQ(d.GetOverlayCamera()->viewport.maxY, 600.0f);
+
+    // Minimised (a zero size): the device keeps its size.
+    d.HandleWindowMessage(&handled, &result, d.GetWindow(), WM_SIZE, 1, size(0, 0));
+    now += 500;
+    d.FlushWindowEvents();
+    EXPECT_EQ(dev.GetWidth(), 800);
+
+    // Focus and close bursts leave nothing pending after one flush.
+    for (UINT m : {WM_KILLFOCUS, WM_SETFOCUS, WM_KILLFOCUS, WM_CLOSE, WM_CLOSE})
+        EXPECT_TRUE(d.HandleWindowMessage(&handled, &result, d.GetWindow(), m, 0, 0));
+    d.FlushWindowEvents();
+    d.FlushWindowEvents();
+    EXPECT_EQ(dev.GetWidth(), 800);
+    d.Shutdown();
+}

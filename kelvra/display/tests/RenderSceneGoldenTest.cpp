@@ -1,7 +1,8 @@
 // Golden images on the OpenGL device: the sample map drawn by the render
 // scene (visibility walk, then the draw with the material batches) from its
 // first room looking east through the door into the corridor and the room
-// beyond, and from the yard looking north through the door into room "0".
+// beyond, and from the yard looking north through the door into room "0";
+// and the yard under a sky with its sun.
 #include "display/HvMapScene.h"
 
 #include "GoldenImage.h"
@@ -14,6 +15,8 @@
 #include "scene/rooms/HvScene.h"
 #include "scene/rooms/HvSceneCamera.h"
 #include "world/MAPLoader.h"
+#include "display/sky/HvSky.h"
+#include "SkyTestModel.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +53,8 @@ protected:
         ASSERT_TRUE(HvMapScene::Build(*root_, *scene_));
         scene_->FinishLoading();
         // Each room lit by an ambient of its own colour, so that the pictures
-        // show which rooms were drawn, and where.
+        // show which rooms were drawn, and where. The map's placed objects
+        // are not lit here: they show white as loaded (room 3's table).
         Named("0")->Relight(kRoom0, 1);
         Named("1")->Relight(kYard, 1);
         Named("2")->Relight(kCorridor, 1);
@@ -98,6 +102,40 @@ protected:
         return image;
     }
 
+    // The yard from its middle looking north under a sky: a skybox of its own
+    // sky blue ("<vc>" keeps the colours) with a sun to the north-west (its
+    // glow and sun textures are missing: the quads show the sun's colour). The test's device applies no render states, so the sky's
+    // depth state (no test, no writes) is set on the GL device around the
+    // sky's own draw, which comes first as in the scene's draw.
+    testsupport::Image SkyFrame()
+    {
+        HvNode* model = skytest::Model({{"sun[2][g.hvb][s.hvb][255][230][120]", {-10, 40, 12}}}, "<skybox><vc>");
+        auto* box = static_cast<HvGeometryNode*>(HvNode::AsGroup(model->children[0])->children[0]);
+        for (HvMeshPart* part : box->parts) part->SetColourAll({0.3f, 0.5f, 0.9f, 1});
+        HvSky sky;
+        EXPECT_TRUE(sky.LoadFromModel(model, false, 0, 0, 0, 1, 1));
+        camera_.room = Named("1");
+        camera_.localPosition = HvVector3(50, 60, 1.6f);
+        camera_.localDirection = HvVector3(0, 1, 0.15f);
+        camera_.UpdateTransform();
+        sky.rootModel->SetLocalPosition(camera_.worldPosition);
+        sky.rootModel->UpdateWorld();
+        EXPECT_EQ(gl_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(gl_->BeginScene(), D3D_OK);
+        gl_->SetRenderState(D3DRS_ZENABLE, FALSE);
+        gl_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        camera_.Apply();
+        sky.Render(&camera_, 0);
+        gl_->SetRenderState(D3DRS_ZENABLE, TRUE);
+        gl_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        camera_.UpdateScene();
+        camera_.DrawScene();
+        EXPECT_EQ(gl_->EndScene(), D3D_OK);
+        testsupport::Image image;
+        EXPECT_TRUE(D3D8GLAccess::ReadRenderTarget(gl_, &image.width, &image.height, &image.rgba));
+        return image;
+    }
+
     HvModelCache cache_;
     IDirect3DDevice8* gl_ = nullptr;
     rendertest::CountingDevice device_;
@@ -133,6 +171,29 @@ int Whitish(const testsupport::Image& image)
     return n;
 }
 
+// The yard's ambient grey, and the sun's colour.
+int Grey(const testsupport::Image& image)
+{
+    int n = 0;
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x) {
+            const auto* p = image.At(x, y);
+            n += p[0] == p[1] && p[1] == p[2] && p[0] > 100 && p[0] < 160 ? 1 : 0;
+        }
+    return n;
+}
+
+int Sunny(const testsupport::Image& image)
+{
+    int n = 0;
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x) {
+            const auto* p = image.At(x, y);
+            n += p[0] > 240 && p[1] > 200 && p[2] < 160 ? 1 : 0;
+        }
+    return n;
+}
+
 } // namespace
 
 TEST_F(RenderSceneGolden, FirstRoomThroughTheDoorIntoTheCorridor)
@@ -152,4 +213,13 @@ TEST_F(RenderSceneGolden, YardThroughTheDoorIntoTheFirstRoom)
     EXPECT_GT(Tinted(image, 0), 0) << "room 0 through the door";
     EXPECT_EQ(Whitish(image) + Tinted(image, 2), 0) << "the corridor and room 3 are not reached";
     EXPECT_TRUE(testsupport::MatchesGolden(image, kGolden + "/scene_yard_north.png", kTolerance));
+}
+
+TEST_F(RenderSceneGolden, SkyWithItsSunOverTheYard)
+{
+    const testsupport::Image image = SkyFrame();
+    EXPECT_GT(Tinted(image, 2), 1000) << "sky blue above the yard";
+    EXPECT_GT(Grey(image), 100) << "the yard's ground below it";
+    EXPECT_GT(Sunny(image), 0) << "the sun";
+    EXPECT_TRUE(testsupport::MatchesGolden(image, kGolden + "/scene_yard_sky.png", kTolerance));
 }

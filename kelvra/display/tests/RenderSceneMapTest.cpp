@@ -143,6 +143,9 @@ TEST_F(SampleMapScene, RectanglesNarrowDoorByDoor)
 TEST_F(SampleMapScene, DrawsTheSkyFirstThenTheRoomsBatchesThenTheirNodes)
 {
     D3D8CallLog& log = device_.Log();
+    // The map's own objects are hidden: every indexed draw below is a batch.
+    ASSERT_GT(scene_->sceneNodes.Count(), 0);
+    for (HvSceneNode* placed : scene_->sceneNodes) placed->Hide();
     scene_->SetSky(new Marker(log, "sky"));
     HvSceneNode* lamp = scene_->CreateSceneNode();
     auto* lampNode = new Marker(log, "node in 3");

@@ -158,6 +158,9 @@ public:
 
     HvFileName fallbackFileName;
     int32_t qualityTable[4][3] = {};
+    // Dynamic surfaces spread their updates over frames (set by the display
+    // manager's switch; no surface reads it yet).
+    bool staggeredUpdate = false;
 
     virtual HvPalette* CreatePalette(const uint8_t* entries, uint32_t count, uint32_t kind);
 

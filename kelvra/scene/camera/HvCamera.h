@@ -42,6 +42,7 @@
 #include "scene/camera/HvDrawList.h"
 #include "scene/nodes/HvTransformNode.h"
 
+class HvCameraGroup;
 class HvLight;
 class HvOccluder;
 
@@ -141,6 +142,8 @@ public:
     // Read by the instance groups' level choice: every switch distance is
     // scaled by it.
     float lodDistanceScale = 1.0f;
+    // The group its owner gives it (not owned).
+    HvCameraGroup* group = nullptr;
 
 private:
     void BuildPlanes();

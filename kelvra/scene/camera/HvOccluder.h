@@ -48,6 +48,10 @@ public:
     float distance = 0.0f;
     float distanceSquared = 0.0f;
     HvRenderState* texture = nullptr; // kept, not used by the occluder
+    // A node that shows the occluder (not owned), drawn with its room while
+    // the display flag is set.
+    uint8_t displayed = 0;
+    HvTransformNode* displayNode = nullptr;
 
 protected:
     // The distance rule of IsUseful over an outline whose fan triangles start

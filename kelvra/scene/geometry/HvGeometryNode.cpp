@@ -45,6 +45,7 @@ void HvGeometryNode::CopyGeometry(const HvGeometryNode& other)
     fileFlag2 = other.fileFlag2;
     fileFlag3 = other.fileFlag3;
     positions = other.positions;
+    normals = other.normals;
     locators = other.locators;
     for (HvNamedLocator& l : locators) l.owner = this;
     for (const HvMeshPart* source : other.parts) {

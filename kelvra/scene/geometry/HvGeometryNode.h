@@ -173,6 +173,8 @@ public:
 
     uint8_t instanceMatrices = 0;
     HvArray<HvVector3> positions{1};
+    // Normals that faces built at run time refer to by index.
+    HvArray<HvVector3> normals{1};
     uint32_t partCount = 0;
     HvArray<HvMeshPart*> parts{1};
     HvArray<HvNamedLocator> locators{1};

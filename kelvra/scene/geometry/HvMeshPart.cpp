@@ -84,6 +84,7 @@ HvMeshPart& HvMeshPart::operator=(const HvMeshPart& other)
     ReleaseDeviceData();
     HvVertexNode::operator=(other);
     useKind6Texture = other.useKind6Texture;
+    skipLighting = other.skipLighting;
     std::unique_ptr<HvMeshVertex[]> records(new HvMeshVertex[static_cast<size_t>(other.vertexCount_)]);
     std::copy(other.vertices_.get(), other.vertices_.get() + other.vertexCount_, records.get());
     HvArray<HvMeshFace> faces(1);

@@ -55,6 +55,7 @@ struct HvMeshVertex {
     uint32_t packed = 0xFFFFFFFFu; // A8R8G8B8
     uint32_t index = 0;         // own index; its low 16 bits are the index-buffer value
     uint32_t positionIndex = 0; // into the holder's positions
+    uint32_t normalIndex = 0;   // into the holder's normal table, for faces built at run time
 };
 
 struct HvMeshFace {
@@ -213,6 +214,8 @@ public:
     uint32_t fvf = 0;
     uint32_t vertexFormat = 13; // none chosen yet
     uint8_t useKind6Texture = 0;
+    // Set on a part the static lighting leaves alone.
+    uint8_t skipLighting = 0;
 
 private:
     int32_t Check(int32_t k) const;

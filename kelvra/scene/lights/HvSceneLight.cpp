@@ -442,7 +442,7 @@ void HvSceneLight::LightGeometry(HvGeometryNode& node, bool additive)
     // 4. and 5.
     sLightingFactor = 64.0f / (range * 25.0f);
     for (HvMeshPart* part : node.parts) {
-        if (!part) continue;
+        if (!part || part->skipLighting) continue;
         const int32_t count = part->VertexCount();
         for (int32_t i = 0; i < count; ++i) {
             const HvVector3* p = part->GetPositionPointer(i);

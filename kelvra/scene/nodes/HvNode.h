@@ -183,6 +183,10 @@ public:
     HvGraphNode* FindBySerial(uint32_t id) const;
     void MergeGeometrySubMeshes();
     virtual bool IsInstanceGroup() const { return false; }
+    // Gives the shared-instance child this node's world transform: drawing,
+    // picking and lighting place a model shared by several groups in the
+    // group that reaches it.
+    void PlaceSharedInstance(HvTransformNode& child) const;
     virtual bool ReadModelRecord(std::istream& in, int32_t count, int32_t extra);
     void ReleaseAllGeometry();
     const HvNamedLocator* FindPartRecord(const HvString& name) const;
@@ -259,8 +263,6 @@ protected:
     // False, nothing changed, when the child array cannot take the children.
     bool CommitNodePart(NodePart& part);
 
-    // Gives the shared-instance child this node's world transform.
-    void PlaceSharedInstance(HvTransformNode& child) const;
     // A geometry child back to the model cache; anything else deleted.
     static void GiveBack(HvTransformNode* child);
 

@@ -41,6 +41,13 @@ HvTransformNode& HvTransformNode::operator=(const HvTransformNode& other)
 
 void HvTransformNode::AddAttachment(HvNodeAttachment* element) { attachments.Append(element); }
 
+HvNodeAttachment* HvTransformNode::FirstAttachment(int32_t kind) const
+{
+    for (HvNodeAttachment* element : attachments)
+        if (element && element->kind == kind) return element;
+    return nullptr;
+}
+
 bool HvTransformNode::RemoveAttachment(HvNodeAttachment* element)
 {
     const int32_t n = attachments.Count();

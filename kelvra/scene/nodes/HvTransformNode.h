@@ -25,6 +25,11 @@ public:
     virtual ~HvNodeAttachment() = default;
     // Removes the element from node's attachments and forgets the node.
     virtual void DetachFrom(HvTransformNode* node) = 0;
+
+    // What the element is, as its maker says (the scene objects ask for kind
+    // 1), and a flag byte of the element's own.
+    int32_t kind = 0;
+    uint8_t flag = 0;
 };
 
 class HvTransformNode : public HvGraphNode {
@@ -59,6 +64,8 @@ public:
     // linear search (false when the element is not attached).
     void AddAttachment(HvNodeAttachment* element);
     bool RemoveAttachment(HvNodeAttachment* element);
+    // The first attached element of the kind, or null.
+    HvNodeAttachment* FirstAttachment(int32_t kind) const;
 
     int32_t matrixMode = 0; // 0 world position/rotation/scale, 1 world matrix
     uint8_t inheritsTransform = 0;

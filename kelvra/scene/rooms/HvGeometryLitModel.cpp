@@ -9,6 +9,8 @@ HvLitMesh* HvGeometryLitModel::MeshAt(int32_t index)
     return index >= 0 && index < meshCount_ ? &meshes_[size_t(index)] : nullptr;
 }
 
+bool HvGeometryLitModel::Mesh::SkipsLighting() const { return part->skipLighting != 0; }
+
 HvArray<HvLight*>& HvGeometryLitModel::Mesh::Lights() { return part->lights; }
 
 void HvGeometryLitModel::Light(const HvLight& light, HvGeometryNode& node, bool add)

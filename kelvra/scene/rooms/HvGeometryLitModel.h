@@ -25,7 +25,7 @@ public:
 private:
     class Mesh final : public HvLitMesh {
     public:
-        bool SkipsLighting() const override { return false; }
+        bool SkipsLighting() const override;
         int32_t VertexCount() const override { return count; }
         HvSoftVertexShared* Vertices() override { return vertices; }
         HvArray<HvLight*>& Lights() override;

@@ -87,6 +87,8 @@ void HvRoom::Draw(HvCamera& camera)
 {
     if (geometry) geometry->Render(&camera, 0);
     contentNode.Render(&camera, 0);
+    for (HvOccluder* o : occluders)
+        if (o && o->displayed && o->displayNode) o->displayNode->Render(&camera, 0);
 }
 
 void HvRoom::AddLight(HvSceneLight* light, bool setOwner)

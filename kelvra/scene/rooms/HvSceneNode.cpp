@@ -8,6 +8,7 @@
 #include "render/device/HvRenderDevice.h"
 #include "scene/camera/HvCamera.h"
 #include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvMeshPart.h"
 #include "scene/lights/HvLight.h"
 #include "scene/lights/HvLightMgr.h"
 #include "scene/lights/HvSceneLight.h"
@@ -101,6 +102,41 @@ void HvSceneNode::SetRoom(HvRoom* value)
     if (room) room->RemoveObject(this);
     if (value) value->AddObject(this);
     room = value;
+}
+
+void HvSceneNode::ResetNodeState(int32_t value)
+{
+    if (!node) return;
+    node->SetGeometryStateValue(0);
+    if (value != 0) node->AsInterface()->SetGeometryStateValue(value);
+}
+
+bool HvSceneNode::HasFlaggedAttachment() const
+{
+    const HvNodeAttachment* element = node ? node->FirstAttachment(1) : nullptr;
+    return element && element->flag != 0;
+}
+
+bool HvSceneNode::LinkTriangle(HvGeometryNode& geometry, int32_t part, int32_t face,
+                               const uint32_t (&normalIndex)[3], const uint32_t (&vertexIndex)[3])
+{
+    if (part < 0 || part >= geometry.parts.Count() || !geometry.parts[part]) return false;
+    HvMeshPart& p = *geometry.parts[part];
+    if (face < 0 || face >= p.Faces().Count()) return false;
+    for (int k = 0; k < 3; ++k)
+        if (vertexIndex[k] >= uint32_t(p.VertexCount()) || normalIndex[k] >= uint32_t(geometry.normals.Count()))
+            return false;
+    HvMeshFace& f = p.Faces()[face];
+    for (int k = 0; k < 3; ++k) {
+        f.corner[k] = vertexIndex[k];
+        HvMeshVertex& v = p.Vertex(int32_t(vertexIndex[k]));
+        v.index = vertexIndex[k];
+        // A vertex holds its normal by value: the table's entry is copied, and
+        // its index kept so the normal can be found there again.
+        v.normal = geometry.normals[int32_t(normalIndex[k])];
+        v.normalIndex = normalIndex[k];
+    }
+    return true;
 }
 
 bool HvSceneNode::IsVisited() const
@@ -230,6 +266,8 @@ void HvSceneNode::LightNodeTree(HvNode& node, HvSceneLight& light, bool additive
         static_cast<HvInstanceNode&>(node).ApplyLight(SceneLightSource(light), additive ? 1 : 0, sOcclusionTest);
     for (HvTransformNode* child : node.children) {
         if (HvGeometryNode* g = LitGeometry(child)) {
+            // A model shared by several groups is lit where this group holds it.
+            if (g->sharedInstance) node.PlaceSharedInstance(*g);
             const HvVector3& centre = g->worldSphere.centre;
             HvVector3 point;
             bool hasPoint = true;
@@ -291,6 +329,8 @@ void HvSceneNode::AssignRenderLightTree(HvNode& node, HvLight& light, bool add)
         static_cast<HvInstanceNode&>(node).ApplyNodeLight(light, add ? 1 : 0, sOcclusionTest);
     for (HvTransformNode* child : node.children) {
         if (HvGeometryNode* g = LitGeometry(child)) {
+            // A model shared by several groups is lit where this group holds it.
+            if (g->sharedInstance) node.PlaceSharedInstance(*g);
             const HvVector3& centre = g->worldSphere.centre;
             HvVector3 point;
             bool hasPoint = true;

@@ -69,10 +69,15 @@ public:
     // Leaves the current room, joins the new one (null allowed).
     virtual void SetRoom(HvRoom* value);
     virtual HvRoom* GetRoom() const { return room; }
+    // The node's state value back to 0, then to the value when it is not 0
+    // (the node's interface passes it on to its geometry).
+    virtual void ResetNodeState(int32_t value);
     // Reached by the current visibility pass of the room's scene.
     virtual bool IsVisited() const;
     // Placement 2: position, rotation and scale into the node, which refreshes.
     virtual void UpdateNodeTransform();
+    // The node's first attachment of kind 1 exists and has its flag byte set.
+    virtual bool HasFlaggedAttachment() const;
     // Draws the object with the camera (the view is not used); true.
     virtual bool Draw(HvCamera& camera, void* view);
     virtual bool ReadName(std::istream& in);
@@ -95,6 +100,14 @@ public:
     // From the light's test point to a geometry node's centre; true when the
     // way is blocked. Installed by the scene interface; none: nothing blocks.
     static inline HvLightTest sOcclusionTest = nullptr;
+
+    // Builds a face at run time (the shadow code and code-built geometry):
+    // the part's face takes the three vertices as its corners, and each vertex
+    // records its own index and its normal from the node's normal table with
+    // that normal's index. False, and nothing changed, when the part, the face,
+    // a vertex or a normal index is out of range.
+    static bool LinkTriangle(HvGeometryNode& geometry, int32_t part, int32_t face, const uint32_t (&normalIndex)[3],
+                             const uint32_t (&vertexIndex)[3]);
 
     HvString name{"Unnamed"};
     HvNode* node = nullptr; // owned

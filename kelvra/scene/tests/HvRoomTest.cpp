@@ -1,5 +1,6 @@
 #include "scene/rooms/HvRoom.h"
 
+#include "scene/camera/HvCamera.h"
 #include "scene/camera/HvOccluder.h"
 #include "scene/lights/HvLight.h"
 #include "scene/lights/HvSceneLight.h"
@@ -295,4 +296,42 @@ TEST(HvRoomLifetime, DestroyedRoomSendsItsObjectsAway)
     delete room;
     EXPECT_EQ(a.GetRoom(), nullptr);
     EXPECT_EQ(b.GetRoom(), nullptr);
+}
+
+namespace {
+
+// Counts its draws and the flag each was given.
+class CountingNode : public HvNode {
+public:
+    void Render(HvCamera*, int32_t flags) override
+    {
+        ++draws;
+        lastFlags = flags;
+    }
+    int draws = 0;
+    int32_t lastFlags = -1;
+};
+
+} // namespace
+
+TEST_F(Rooms, DrawShowsTheDisplayNodesOfDisplayedOccludersOnly)
+{
+    HvRoom* room = Room();
+    CountingNode shown, hidden;
+    auto* withNode = new StubOccluder(1);
+    withNode->displayed = 1;
+    withNode->displayNode = &shown;
+    auto* flagClear = new StubOccluder(2);
+    flagClear->displayNode = &hidden;
+    auto* noNode = new StubOccluder(3);
+    noNode->displayed = 1;
+    room->AddOccluder(withNode);
+    room->AddOccluder(flagClear);
+    room->AddOccluder(noNode);
+
+    HvCamera camera;
+    room->Draw(camera);
+    EXPECT_EQ(shown.draws, 1);
+    EXPECT_EQ(shown.lastFlags, 0);
+    EXPECT_EQ(hidden.draws, 0);
 }

@@ -2,6 +2,7 @@
 
 #include "scene/camera/HvCamera.h"
 #include "scene/lights/HvSceneLight.h"
+#include "scene/lights/HvLight.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <sstream>
 
 using roomtest::Colour;
@@ -232,4 +235,171 @@ TEST(HvSceneNode, ExcludedGeometryIsNeitherLitNorStartedByTheLightingSteps)
     root->children.SetSize(1);
     delete lit;
     delete own;
+}
+
+namespace {
+
+class FlaggedElement : public HvNodeAttachment {
+public:
+    FlaggedElement(int32_t k, uint8_t f)
+    {
+        kind = k;
+        flag = f;
+    }
+    void DetachFrom(HvTransformNode* node) override
+    {
+        if (node) node->RemoveAttachment(this);
+    }
+};
+
+// Counts the state values its geometry is given.
+class StateNode : public HvNode {
+public:
+    void SetGeometryStateValue(int32_t value) override { values.push_back(value); }
+    std::vector<int32_t> values;
+};
+
+} // namespace
+
+TEST(HvSceneNode, FlaggedAttachmentIsTheFirstOfKindOneWithItsFlagSet)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, uint8_t>> elements;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"none", {}, false},
+        {"kind 1 flagged", {{1, 1}}, true},
+        {"kind 1 clear", {{1, 0}}, false},
+        {"only other kinds flagged", {{0, 1}, {2, 1}}, false},
+        {"the first of kind 1 decides", {{2, 1}, {1, 0}, {1, 1}}, false},
+        {"after another kind", {{0, 0}, {1, 7}}, true},
+    };
+    for (const Case& c : cases) {
+        HvSceneNode n;
+        EXPECT_FALSE(n.HasFlaggedAttachment()) << "no node";
+        auto* root = new HvNode;
+        n.SetNode(root);
+        std::vector<std::unique_ptr<FlaggedElement>> elements;
+        for (auto [kind, flag] : c.elements) {
+            elements.push_back(std::make_unique<FlaggedElement>(kind, flag));
+            root->AddAttachment(elements.back().get());
+        }
+        EXPECT_EQ(n.HasFlaggedAttachment(), c.expected) << c.what;
+        for (auto& e : elements) root->RemoveAttachment(e.get());
+    }
+}
+
+TEST(HvSceneNode, ResetNodeStateClearsThenSetsAValueThatIsNotZero)
+{
+    HvSceneNode n;
+    n.ResetNodeState(3); // no node: nothing
+    auto* root = new StateNode;
+    n.SetNode(root);
+    n.ResetNodeState(0);
+    EXPECT_EQ(root->values, (std::vector<int32_t>{0}));
+    root->values.clear();
+    n.ResetNodeState(5);
+    EXPECT_EQ(root->values, (std::vector<int32_t>{0, 5}));
+}
+
+TEST(HvSceneNode, LinkTriangleSetsCornersAndEachVertexsIndexAndNormal)
+{
+    HvGeometryNode* g = MakeGeometry({{HvVector3(0, 0, 0), HvVector3(0, 0, 1)},
+                                      {HvVector3(1, 0, 0), HvVector3(0, 0, 1)},
+                                      {HvVector3(0, 1, 0), HvVector3(0, 0, 1)},
+                                      {HvVector3(1, 1, 0), HvVector3(0, 0, 1)}});
+    g->normals.Append(HvVector3(1, 0, 0));
+    g->normals.Append(HvVector3(0, 1, 0));
+    g->normals.Append(HvVector3(0, 0, -1));
+    HvMeshPart& p = *g->parts[0];
+    p.Faces().SetSize(2);
+
+    ASSERT_TRUE(HvSceneNode::LinkTriangle(*g, 0, 1, {2, 0, 1}, {3, 1, 2}));
+    const HvMeshFace& f = p.Faces()[1];
+    EXPECT_EQ(f.corner[0], 3u);
+    EXPECT_EQ(f.corner[1], 1u);
+    EXPECT_EQ(f.corner[2], 2u);
+    const uint32_t vertices[3] = {3, 1, 2}, normals[3] = {2, 0, 1};
+    for (int k = 0; k < 3; ++k) {
+        const HvMeshVertex& v = p.Vertex(int32_t(vertices[k]));
+        EXPECT_EQ(v.index, vertices[k]);
+        EXPECT_EQ(v.normalIndex, normals[k]);
+        EXPECT_EQ(v.normal, g->normals[int32_t(normals[k])]);
+    }
+    EXPECT_EQ(p.Vertex(0).normal, HvVector3(0, 0, 1)) << "a vertex the face does not name stays";
+
+    // Out of range anywhere: false, and face 0 keeps its corners.
+    struct Bad {
+        const char* what;
+        int32_t part, face;
+        uint32_t n[3], v[3];
+    };
+    const Bad bad[] = {
+        {"part", 1, 0, {0, 0, 0}, {0, 1, 2}},      {"negative part", -1, 0, {0, 0, 0}, {0, 1, 2}},
+        {"face", 0, 2, {0, 0, 0}, {0, 1, 2}},      {"negative face", 0, -1, {0, 0, 0}, {0, 1, 2}},
+        {"vertex", 0, 0, {0, 0, 0}, {0, 1, 4}},    {"normal", 0, 0, {0, 3, 0}, {0, 1, 2}},
+    };
+    for (const Bad& b : bad) {
+        EXPECT_FALSE(HvSceneNode::LinkTriangle(*g, b.part, b.face, b.n, b.v)) << b.what;
+        EXPECT_EQ(p.Faces()[0].corner[2], 0u) << b.what;
+    }
+    delete g;
+}
+
+TEST(HvSceneNode, SharedModelIsLitWhereTheWalkingGroupHoldsIt)
+{
+    // One model under two groups, the second 10 units away from the light:
+    // lit from the first, it must not keep the first group's place.
+    HvGeometryNode* g = MakeGeometry({{HvVector3(), HvVector3(0, 0, 1)}});
+    g->sharedInstance = 1;
+    HvNode nearGroup, farGroup;
+    nearGroup.children.Append(g);
+    farGroup.children.Append(g);
+    farGroup.localPosition = HvVector3(10, 0, 0);
+    nearGroup.UpdateTransform();
+    farGroup.UpdateTransform();
+
+    HvSceneLight l;
+    l.type = HvSceneLight::kPoint;
+    l.position = HvVector3(0, 0, 1);
+    l.SetRange(4.0f);
+    l.useInnerRadius = 0;
+    HvSceneNode::LightNodeTree(nearGroup, l, true);
+    const float nearRed = Colour(*g, 0).r;
+    EXPECT_GT(nearRed, 0.0f);
+    HvSceneNode::LightNodeTree(farGroup, l, true);
+    EXPECT_EQ(Colour(*g, 0).r, nearRed) << "out of the light's range from the far group";
+    EXPECT_EQ(g->worldPosition, HvVector3(10, 0, 0));
+    nearGroup.children.SetSize(0);
+    farGroup.children.SetSize(0);
+    delete g;
+}
+
+TEST(HvSceneNode, SkippedPartsAreLeftByBothKindsOfLight)
+{
+    HvSceneNode n;
+    auto* root = new HvNode;
+    HvGeometryNode* g = MakeGeometry({{HvVector3(), HvVector3(0, 0, 1)}});
+    root->children.Append(g);
+    n.SetNode(root);
+    g->parts[0]->skipLighting = 1;
+
+    HvSceneLight ambient;
+    ambient.type = HvSceneLight::kAmbient;
+    ambient.colour = HvColor{0.5f, 0.5f, 0.5f, 0};
+    HvLight renderAmbient;
+    renderAmbient.lightType = 0;
+    renderAmbient.ambientColor = HvColor{0, 0, 0.25f, 1};
+    n.ApplyLight(ambient, true);
+    n.ApplyRenderLight(renderAmbient, true);
+    EXPECT_EQ(Colour(*g, 0).r, 0.0f);
+    EXPECT_EQ(Colour(*g, 0).b, 0.0f);
+
+    g->parts[0]->skipLighting = 0;
+    n.ApplyLight(ambient, true);
+    n.ApplyRenderLight(renderAmbient, true);
+    EXPECT_FLOAT_EQ(Colour(*g, 0).r, 0.5f);
+    EXPECT_FLOAT_EQ(Colour(*g, 0).b, 0.75f);
 }
