@@ -1,6 +1,7 @@
 #include "ui/Controls.h"
 
 #include "ui/CommonControls.h"
+#include "ui/Menu.h"
 #include "ui/ToolTip.h"
 
 #include <algorithm>
@@ -447,6 +448,7 @@ void RegisterControlClasses()
     });
     RegisterCommonControlClasses();
     RegisterToolTipClass();
+    RegisterMenuClass();
 }
 
 } // namespace ui
