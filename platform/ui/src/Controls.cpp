@@ -2,6 +2,7 @@
 
 #include "ui/CommonControls.h"
 #include "ui/Menu.h"
+#include "ui/Toolbar.h"
 #include "ui/ToolTip.h"
 
 #include <algorithm>
@@ -449,6 +450,7 @@ void RegisterControlClasses()
     RegisterCommonControlClasses();
     RegisterToolTipClass();
     RegisterMenuClass();
+    RegisterToolbarClass();
 }
 
 } // namespace ui
