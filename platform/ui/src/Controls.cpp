@@ -2,6 +2,7 @@
 
 #include "ui/CommonControls.h"
 #include "ui/Menu.h"
+#include "ui/RichEdit.h"
 #include "ui/Toolbar.h"
 #include "ui/ToolTip.h"
 
@@ -451,6 +452,7 @@ void RegisterControlClasses()
     RegisterToolTipClass();
     RegisterMenuClass();
     RegisterToolbarClass();
+    RegisterRichEditClass();
 }
 
 } // namespace ui
