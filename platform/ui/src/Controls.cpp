@@ -1,5 +1,6 @@
 #include "ui/Controls.h"
 
+#include "ui/Animate.h"
 #include "ui/CommonControls.h"
 #include "ui/Menu.h"
 #include "ui/RichEdit.h"
@@ -453,6 +454,7 @@ void RegisterControlClasses()
     RegisterMenuClass();
     RegisterToolbarClass();
     RegisterRichEditClass();
+    RegisterAnimateClass();
 }
 
 } // namespace ui
