@@ -224,7 +224,10 @@ BOOL Open(HWND h, HINSTANCE module, LPCSTR name)
     if (!name) return FALSE; // closing
     std::vector<uint8_t> bytes;
     if (IS_INTRESOURCE(name)) {
-        if (!ui::FindAviResource(module, static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)), &bytes)) return FALSE;
+        // No module given: the program's, then the shared resources.
+        if (!ui::FindAviResource(module ? module : GetModuleHandleA(nullptr),
+                                 static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)), &bytes))
+            return FALSE;
     } else {
         std::ifstream in(core::ToHostPath(name), std::ios::binary);
         if (!in) return FALSE;
