@@ -17,7 +17,9 @@
 // as it opens; ACS_CENTER centres the frame in the window (else it is drawn
 // at the top left); ACS_TRANSPARENT draws the first frame's top-left
 // colour as the parent's background (WM_CTLCOLORSTATIC). The parent gets
-// WM_COMMAND ACN_START and ACN_STOP.
+// WM_COMMAND ACN_START and ACN_STOP. A control made from a dialog template
+// opens the clip its text names: "#367" resource 367 of the program (then
+// of the shared resources), any other text a file.
 #pragma once
 
 #include <cstdint>
