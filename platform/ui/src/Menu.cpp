@@ -542,7 +542,7 @@ BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSub, LPCSTR
     HMENU where = menu;
     size_t index = it->second.items.size();
     if (!(flags & MF_BYPOSITION)) {
-        if (!Locate(m, menu, position, flags, &where, &index)) where = menu, index = it->second.items.size();
+        if (!Locate(m, menu, position, flags, &where, &index)) return FALSE; // no such command
     } else if (position < it->second.items.size()) {
         index = position;
     }

@@ -111,6 +111,7 @@ TEST_F(MenuTest, ItemsAreFoundByCommandThroughSubMenusAndByPosition)
     // Insert before a command (in the sub-menu that holds it), modify, remove.
     EXPECT_TRUE(InsertMenuA(menu, 202, MF_BYCOMMAND, 203, "Half"));
     EXPECT_EQ(GetMenuItemID(recent, 1), 203u);
+    EXPECT_FALSE(InsertMenuA(menu, 999, MF_BYCOMMAND, 205, "Nowhere")) << "before a command that is not there";
     EXPECT_TRUE(ModifyMenuA(menu, 203, MF_BYCOMMAND, 204, "Other"));
     EXPECT_EQ(GetMenuItemID(recent, 1), 204u);
     EXPECT_TRUE(RemoveMenu(menu, 204, MF_BYCOMMAND));

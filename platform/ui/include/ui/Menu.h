@@ -16,18 +16,20 @@
 //   its parent, 0 for the root) before each level opens; for each owner-drawn
 //   item WM_MEASUREITEM and WM_DRAWITEM (CtlType ODT_MENU, itemData the
 //   item's data; hwndItem is the menu handle);
-// - the mouse is captured by the root level: moving over an item makes it the
-//   hot one, resting on or clicking a sub-menu item opens the sub-menu beside
+// - every mouse and key message of the thread goes to the menu while it is
+//   up, whichever window it was for: moving over an item makes it the hot
+//   one, moving onto or clicking a sub-menu item opens the sub-menu beside
 //   it, releasing the left button (and the right one with TPM_RIGHTBUTTON)
-//   over an enabled command item picks it; a press outside every level
-//   dismisses the menu;
+//   over an enabled command item picks it; a press on any other window of
+//   the thread dismisses the menu;
 // - keys: Down and Up move the hot item over enabled items and sub-menus
 //   (wrapping), Right or Enter on a sub-menu opens it, Left or Escape closes
 //   the innermost sub-menu (Escape at the root dismisses), Enter picks.
 // With TPM_RETURNCMD the picked command is returned (0 for none); otherwise
 // WM_COMMAND (the command in the low word) is posted to the owner and the
 // result is non-zero when an item was picked. Grayed and disabled items and
-// separators are never picked. The windows go before the call returns.
+// separators are never picked. The windows go before the call returns. One
+// menu is tracked at a time on a thread; EndMenu dismisses it.
 //
 // Menu templates are the menu resources of a module: registered once at
 // load, found by (module, id) and then by (null module, id), as dialog
