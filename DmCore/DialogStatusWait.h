@@ -13,6 +13,8 @@ constexpr UINT IDD_STATUS_WAIT = 366;
 constexpr int IDC_STATUS_BOTTOM = 2000;
 constexpr int IDC_STATUS_UPPER = 2003;
 constexpr int IDC_STATUS_ANIMATION = 2004;
+// The clip the animation control plays.
+constexpr UINT IDR_STATUS_WAIT_CLIP = 367;
 
 class CDialogStatusWait : public VoDialog {
 public:

@@ -1,6 +1,7 @@
-// The program's resource script: its dialog templates, registered for the
-// program's module once before its first window (RegisterVantorResources is
-// idempotent).
+// The program's resources (resources/Vantor.rc, compiled as the program
+// builds): its dialog templates and the wait window's clip, registered for
+// the program's module once before its first window (RegisterVantorResources
+// is idempotent).
 #pragma once
 
 #include "win/WindowClass.h"

@@ -153,3 +153,18 @@ function(corvane_subsystem target)
       CORPUS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${_n}")
   endforeach()
 endfunction()
+
+# corvane_resources(<target> <script> <function> [DEPENDS <files...>])
+# Compiles a module's resource script (platform/ui/tools/ResourceScript.h) at
+# build time with corvane_rc into a source of the target that defines
+# void <function>(HINSTANCE module); the files the script embeds go in DEPENDS.
+function(corvane_resources target script function)
+  cmake_parse_arguments(R "" "" "DEPENDS" ${ARGN})
+  get_filename_component(_script "${script}" ABSOLUTE)
+  set(_out "${CMAKE_CURRENT_BINARY_DIR}/${function}.cpp")
+  add_custom_command(OUTPUT "${_out}"
+    COMMAND corvane_rc "${_script}" "${_out}" "${function}"
+    DEPENDS corvane_rc "${_script}" ${R_DEPENDS}
+    COMMENT "Compiling the resource script ${script}" VERBATIM)
+  target_sources(${target} PRIVATE "${_out}")
+endfunction()

@@ -7,6 +7,9 @@
 #include "Pictrel/Pictrel.h"
 #include "ui/Controls.h"
 
+// Compiled from resources/Limner.rc as the library builds.
+void RegisterResources_Limner(HINSTANCE module);
+
 namespace {
 
 // Sent (posted) to the popup when a value changed on any thread.
@@ -18,18 +21,8 @@ const LPCSTR kWaitCursor = MAKEINTRESOURCEA(32514);
 void RegisterTemplate()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        // The program's shared templates hold it, so every module's windows find it.
-        ui::DialogTemplate t;
-        t.id = IDD_STATUS_POPUP;
-        t.style = WS_POPUP;
-        t.exStyle = WS_EX_TOOLWINDOW;
-        t.cx = 180;
-        t.cy = 52;
-        t.items = {{"Static", "", IDC_STATUS_TEXT, WS_VISIBLE | SS_LEFT, 7, 7, 166, 22},
-                   {"Button", "Cancel", IDC_STATUS_BUTTON, WS_VISIBLE | WS_TABSTOP, 123, 33, 50, 14}};
-        ui::RegisterDialogTemplate(nullptr, t);
-    });
+    // The program's shared templates hold it, so every module's windows find it.
+    std::call_once(once, [] { RegisterResources_Limner(nullptr); });
 }
 
 RECT Placed(CXMLControl* skin, const char* key, const Pictrel* picture)

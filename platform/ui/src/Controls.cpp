@@ -1,6 +1,10 @@
 #include "ui/Controls.h"
 
+#include "ui/Animate.h"
 #include "ui/CommonControls.h"
+#include "ui/Menu.h"
+#include "ui/RichEdit.h"
+#include "ui/Toolbar.h"
 #include "ui/ToolTip.h"
 
 #include <algorithm>
@@ -447,6 +451,10 @@ void RegisterControlClasses()
     });
     RegisterCommonControlClasses();
     RegisterToolTipClass();
+    RegisterMenuClass();
+    RegisterToolbarClass();
+    RegisterRichEditClass();
+    RegisterAnimateClass();
 }
 
 } // namespace ui

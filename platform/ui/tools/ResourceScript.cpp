@@ -1,0 +1,384 @@
+#include "ResourceScript.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+namespace rc {
+
+namespace {
+
+enum class Kind { Name, Number, String, Comma, Bar, Open, Close, Include, End };
+
+struct Token {
+    Kind kind = Kind::End;
+    std::string text;
+    int line = 0;
+};
+
+struct Failure {
+    int line;
+    std::string why;
+};
+
+class Lexer {
+public:
+    explicit Lexer(const std::string& s) : s_(s) {}
+
+    std::vector<Token> All()
+    {
+        std::vector<Token> out;
+        for (;;) {
+            Token t = Next();
+            out.push_back(t);
+            if (t.kind == Kind::End) return out;
+        }
+    }
+
+private:
+    Token Next()
+    {
+        Skip();
+        Token t;
+        t.line = line_;
+        if (i_ >= s_.size()) return t;
+        const char c = s_[i_];
+        if (c == ',') return ++i_, t.kind = Kind::Comma, t;
+        if (c == '|') return ++i_, t.kind = Kind::Bar, t;
+        if (c == '{') return ++i_, t.kind = Kind::Open, t;
+        if (c == '}') return ++i_, t.kind = Kind::Close, t;
+        if (c == '"') return String(t);
+        if (c == '#') {
+            size_t e = i_;
+            while (e < s_.size() && s_[e] != '\n') ++e;
+            std::string directive = s_.substr(i_, e - i_);
+            i_ = e;
+            if (directive.rfind("#include", 0) != 0) throw Failure{t.line, "unknown directive " + directive};
+            t.kind = Kind::Include;
+            t.text = directive.substr(8);
+            const size_t a = t.text.find_first_not_of(" \t");
+            const size_t b = t.text.find_last_not_of(" \t\r");
+            t.text = a == std::string::npos ? std::string() : t.text.substr(a, b - a + 1);
+            if (t.text.size() < 3 || !((t.text.front() == '"' && t.text.back() == '"') ||
+                                       (t.text.front() == '<' && t.text.back() == '>')))
+                throw Failure{t.line, "#include needs a quoted or bracketed name"};
+            return t;
+        }
+        if (std::isdigit(static_cast<unsigned char>(c)) || (c == '-' && i_ + 1 < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_ + 1])))) {
+            size_t e = i_ + 1;
+            while (e < s_.size() && std::isalnum(static_cast<unsigned char>(s_[e]))) ++e;
+            t.kind = Kind::Number;
+            t.text = s_.substr(i_, e - i_);
+            i_ = e;
+            const std::string digits = t.text[0] == '-' ? t.text.substr(1) : t.text;
+            const bool hex = digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+            for (size_t k = hex ? 2 : 0; k < digits.size(); ++k)
+                if (!(hex ? std::isxdigit(static_cast<unsigned char>(digits[k])) : std::isdigit(static_cast<unsigned char>(digits[k]))))
+                    throw Failure{t.line, "bad number " + t.text};
+            return t;
+        }
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            size_t e = i_ + 1;
+            while (e < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[e])) || s_[e] == '_')) ++e;
+            t.kind = Kind::Name;
+            t.text = s_.substr(i_, e - i_);
+            i_ = e;
+            if (t.text == "BEGIN") t.kind = Kind::Open;
+            else if (t.text == "END") t.kind = Kind::Close;
+            return t;
+        }
+        throw Failure{t.line, std::string("unexpected character '") + c + "'"};
+    }
+
+    Token String(Token t)
+    {
+        ++i_;
+        t.kind = Kind::String;
+        for (;;) {
+            if (i_ >= s_.size() || s_[i_] == '\n') throw Failure{t.line, "unterminated string"};
+            const char c = s_[i_++];
+            if (c == '"') {
+                if (i_ < s_.size() && s_[i_] == '"') {
+                    t.text += '"';
+                    ++i_;
+                    continue;
+                }
+                return t;
+            }
+            if (c == '\\' && i_ < s_.size()) {
+                const char e = s_[i_++];
+                if (e == 'n') t.text += '\n';
+                else if (e == 't') t.text += '\t';
+                else if (e == '\\' || e == '"') t.text += e;
+                else throw Failure{t.line, std::string("unknown escape \\") + e};
+                continue;
+            }
+            t.text += c;
+        }
+    }
+
+    void Skip()
+    {
+        while (i_ < s_.size()) {
+            const char c = s_[i_];
+            if (c == '\n') {
+                ++line_;
+                ++i_;
+            } else if (std::isspace(static_cast<unsigned char>(c))) {
+                ++i_;
+            } else if (s_.compare(i_, 2, "//") == 0) {
+                while (i_ < s_.size() && s_[i_] != '\n') ++i_;
+            } else if (s_.compare(i_, 2, "/*") == 0) {
+                const size_t e = s_.find("*/", i_ + 2);
+                if (e == std::string::npos) throw Failure{line_, "unterminated comment"};
+                for (size_t k = i_; k < e; ++k)
+                    if (s_[k] == '\n') ++line_;
+                i_ = e + 2;
+            } else {
+                return;
+            }
+        }
+    }
+
+    const std::string& s_;
+    size_t i_ = 0;
+    int line_ = 1;
+};
+
+// A C++ string literal; bytes outside printable ASCII as three-digit octal
+// escapes, so that no following digit joins them.
+std::string Literal(const std::string& s)
+{
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7F && c != '?') {
+            out += static_cast<char>(c);
+        } else {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\%03o", c);
+            out += b;
+        }
+    }
+    return out + "\"";
+}
+
+class Parser {
+public:
+    Parser(std::vector<Token> tokens, std::string folder) : t_(std::move(tokens)), folder_(std::move(folder)) {}
+
+    void Run(std::string& includes, std::string& data, std::string& body)
+    {
+        int avis = 0;
+        while (Peek().kind != Kind::End) {
+            if (Peek().kind == Kind::Include) {
+                includes += "#include " + Take().text + "\n";
+                continue;
+            }
+            const Token id = Id();
+            const Token what = Expect(Kind::Name, "a resource type");
+            if (what.text == "DIALOG" || what.text == "DIALOGEX") body += Dialog(id);
+            else if (what.text == "MENU" || what.text == "MENUEX") body += Menu(id);
+            else if (what.text == "AVI") body += Avi(id, avis++, data);
+            else throw Failure{what.line, "unknown resource type " + what.text};
+        }
+    }
+
+private:
+    const Token& Peek() const { return t_[std::min(at_, t_.size() - 1)]; }
+    Token Take()
+    {
+        Token t = Peek();
+        if (at_ < t_.size() - 1) ++at_;
+        return t;
+    }
+    Token Expect(Kind k, const char* what)
+    {
+        if (Peek().kind != k) throw Failure{Peek().line, std::string("expected ") + what};
+        return Take();
+    }
+    void Comma() { Expect(Kind::Comma, "a comma"); }
+    Token Id()
+    {
+        if (Peek().kind != Kind::Name && Peek().kind != Kind::Number) throw Failure{Peek().line, "expected an id"};
+        return Take();
+    }
+    std::string Number()
+    {
+        const Token n = Expect(Kind::Number, "a number");
+        return n.text;
+    }
+    // Names and numbers joined by |.
+    std::string Style()
+    {
+        std::string out = Id().text;
+        while (Peek().kind == Kind::Bar) {
+            Take();
+            out += " | " + Id().text;
+        }
+        return out;
+    }
+
+    std::string Dialog(const Token& id)
+    {
+        std::string x = Number();
+        Comma();
+        std::string y = Number();
+        Comma();
+        std::string cx = Number();
+        Comma();
+        std::string cy = Number();
+        std::string style = "0", exStyle = "0", caption;
+        bool hasCaption = false;
+        while (Peek().kind == Kind::Name) {
+            const Token option = Take();
+            if (option.text == "STYLE") style = Style();
+            else if (option.text == "EXSTYLE") exStyle = Style();
+            else if (option.text == "CAPTION") caption = Expect(Kind::String, "the caption").text, hasCaption = true;
+            else if (option.text == "FONT") {
+                Number();
+                Comma();
+                Expect(Kind::String, "the font's face");
+                while (Peek().kind == Kind::Comma) Take(), Id(); // weight, italic, charset
+            } else {
+                throw Failure{option.line, "unknown dialog option " + option.text};
+            }
+        }
+        Expect(Kind::Open, "BEGIN");
+        std::string items;
+        while (Peek().kind != Kind::Close) {
+            const Token control = Expect(Kind::Name, "CONTROL or END");
+            if (control.text != "CONTROL") throw Failure{control.line, "unknown dialog statement " + control.text};
+            const std::string text = Expect(Kind::String, "the control's text").text;
+            Comma();
+            const std::string cid = Id().text;
+            Comma();
+            const std::string cls = Expect(Kind::String, "the control's class").text;
+            Comma();
+            const std::string cstyle = Style();
+            std::string n[4];
+            for (std::string& v : n) {
+                Comma();
+                v = Number();
+            }
+            items += "            {" + Literal(cls) + ", " + Literal(text) + ", " + cid + ", " + cstyle + ", " + n[0] +
+                     ", " + n[1] + ", " + n[2] + ", " + n[3] + "},\n";
+        }
+        Take();
+        std::string out = "    {\n        ui::DialogTemplate t;\n";
+        out += "        t.id = static_cast<WORD>(" + id.text + ");\n";
+        out += "        t.style = " + style + ";\n        t.exStyle = " + exStyle + ";\n";
+        out += "        t.x = " + x + ";\n        t.y = " + y + ";\n        t.cx = " + cx + ";\n        t.cy = " + cy + ";\n";
+        if (hasCaption) out += "        t.caption = " + Literal(caption) + ";\n";
+        if (!items.empty()) out += "        t.items = {\n" + items + "        };\n";
+        out += "        ui::RegisterDialogTemplate(module, t);\n    }\n";
+        return out;
+    }
+
+    std::string MenuItems(int depth, const std::string& indent)
+    {
+        if (depth > 16) throw Failure{Peek().line, "menus nested too deep"};
+        Expect(Kind::Open, "BEGIN");
+        std::string out;
+        while (Peek().kind != Kind::Close) {
+            const Token what = Expect(Kind::Name, "MENUITEM, POPUP or END");
+            if (what.text == "MENUITEM" && Peek().kind == Kind::Name && Peek().text == "SEPARATOR") {
+                Take();
+                out += indent + "{\"\", 0, MF_SEPARATOR, {}},\n";
+                continue;
+            }
+            if (what.text != "MENUITEM" && what.text != "POPUP")
+                throw Failure{what.line, "unknown menu statement " + what.text};
+            const std::string text = Expect(Kind::String, "the item's text").text;
+            std::string id = "0";
+            if (what.text == "MENUITEM") {
+                Comma();
+                id = Id().text;
+            }
+            std::string flags = what.text == "POPUP" ? "MF_POPUP" : "0";
+            while (Peek().kind == Kind::Comma) {
+                Take();
+                const Token o = Expect(Kind::Name, "an item option");
+                if (o.text == "GRAYED") flags += " | MF_GRAYED";
+                else if (o.text == "INACTIVE") flags += " | MF_DISABLED";
+                else if (o.text == "CHECKED") flags += " | MF_CHECKED";
+                else throw Failure{o.line, "unknown item option " + o.text};
+            }
+            if (what.text == "POPUP") {
+                const std::string sub = MenuItems(depth + 1, indent + "    ");
+                out += indent + "{" + Literal(text) + ", 0, " + flags + ", {\n" + sub + indent + "}},\n";
+            } else {
+                out += indent + "{" + Literal(text) + ", static_cast<UINT>(" + id + "), " + flags + ", {}},\n";
+            }
+        }
+        Take();
+        return out;
+    }
+
+    std::string Menu(const Token& id)
+    {
+        const std::string items = MenuItems(0, "            ");
+        std::string out = "    {\n        ui::MenuTemplate m;\n";
+        out += "        m.id = static_cast<WORD>(" + id.text + ");\n";
+        if (!items.empty()) out += "        m.items = {\n" + items + "        };\n";
+        out += "        ui::RegisterMenuTemplate(module, m);\n    }\n";
+        return out;
+    }
+
+    std::string Avi(const Token& id, int n, std::string& data)
+    {
+        const Token file = Expect(Kind::String, "the AVI file's name");
+        if (file.text.find("..") != std::string::npos || file.text.empty() || file.text[0] == '/')
+            throw Failure{file.line, "the AVI file must lie beside the script: " + file.text};
+        std::ifstream in(folder_ + "/" + file.text, std::ios::binary);
+        if (!in) throw Failure{file.line, "cannot read " + file.text};
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string name = "kAvi" + std::to_string(n);
+        data += "const uint8_t " + name + "[] = {";
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (i % 16 == 0) data += "\n   ";
+            data += " " + std::to_string(static_cast<unsigned char>(bytes[i])) + ",";
+        }
+        data += "\n};\n";
+        return "    ui::RegisterAviResource(module, static_cast<WORD>(" + id.text + "), std::vector<uint8_t>(" + name +
+               ", " + name + " + sizeof " + name + "));\n";
+    }
+
+    std::vector<Token> t_;
+    size_t at_ = 0;
+    std::string folder_;
+};
+
+} // namespace
+
+bool Compile(const std::string& script, const std::string& scriptName, const std::string& scriptFolder,
+             const std::string& function, std::string* out, std::string* error)
+{
+    try {
+        Lexer lexer(script);
+        Parser parser(lexer.All(), scriptFolder);
+        std::string includes, data, body;
+        parser.Run(includes, data, body);
+        std::ostringstream o;
+        const size_t slash = scriptName.find_last_of('/');
+        const std::string base = slash == std::string::npos ? scriptName : scriptName.substr(slash + 1);
+        o << "// Made by corvane_rc from " << base << " as the module builds; edit the script, not this.\n"
+          << "#include <cstdint>\n#include <vector>\n\n"
+          << "#include \"ui/Animate.h\"\n#include \"ui/CommonControls.h\"\n#include \"ui/Controls.h\"\n"
+          << "#include \"ui/Dialog.h\"\n#include \"ui/Menu.h\"\n#include \"ui/RichEdit.h\"\n#include \"ui/Toolbar.h\"\n"
+          << includes << "\nnamespace {\n" << data << "} // namespace\n\n"
+          << "void " << function << "(HINSTANCE module)\n{\n" << body << "    (void)module;\n}\n";
+        *out = o.str();
+        return true;
+    } catch (const Failure& f) {
+        *error = scriptName + ":" + std::to_string(f.line) + ": " + f.why;
+        return false;
+    }
+}
+
+} // namespace rc
