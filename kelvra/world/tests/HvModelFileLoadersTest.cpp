@@ -12,6 +12,7 @@
 #include "MapFileTestSupport.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvMeshPart.h"
+#include "scene/HvSceneInterface.h"
 #include "scene/lights/HvProjectedLight.h"
 #include "scene/nodes/HvKeyframedNode.h"
 #include "scene/nodes/HvNode.h"
@@ -534,4 +535,51 @@ TEST(HvModelFileLoadersTest, NodeKind54IsAProjectedLightAndTheRecordStringIsTheP
     EXPECT_EQ(loader.Load(HvString(rig.Write("alone.pob", mapwriter::WritePOB({Crate()}, ProjectedLight("t", 0))).c_str()),
                           0, 0),
               nullptr);
+}
+
+namespace {
+
+int g_built = 0;
+void* BuildFromInterface(std::istream& in, const HvString& name, uint32_t version, HvGeometryNode* geometry)
+{
+    ++g_built;
+    // Takes the block whole, as a collision-model builder does.
+    HvPolygonModel* model = ReadPolygonModel(in, name, version, geometry ? uint32_t(geometry->serialId) : 0);
+    return model;
+}
+
+} // namespace
+
+// Without a reader of its own the ROB loader hands the simulation block to the
+// published scene interface's collision-model builder; with neither it skips it.
+TEST(HvModelFileLoadersTest, RobSimulationBlockGoesToTheInterfacesBuilderWhenNoReaderIsSet)
+{
+    LoaderRig rig;
+    HvInstallPolygonModelHooks();
+    const HvPolygonModelReader saved = ROBLoader::GetPolygonModelReader();
+    ROBLoader::SetPolygonModelReader(nullptr);
+    const std::string rob = mapwriter::WriteROB(Crate());
+    {
+        ROBLoader loader;
+        HvGeometryNode skipped;
+        auto in = In(rob);
+        ASSERT_TRUE(loader.ReadModel(in, skipped, 0));
+        EXPECT_EQ(skipped.userObject, nullptr) << "no reader, no builder: the block is skipped";
+    }
+    HvSceneInterface scene;
+    scene.SetCollisionModelBuilder(&BuildFromInterface);
+    HvSceneInterface::Publish(&scene);
+    g_built = 0;
+    {
+        ROBLoader loader;
+        HvGeometryNode built;
+        auto in = In(rob);
+        ASSERT_TRUE(loader.ReadModel(in, built, 0));
+        EXPECT_EQ(g_built, 1);
+        ASSERT_NE(built.userObject, nullptr);
+        EXPECT_EQ(static_cast<const HvPolygonModel*>(built.userObject)->groups.Count(), 2);
+        EXPECT_EQ(scene.GetCollisionModel(&built), built.userObject);
+    }
+    HvSceneInterface::Publish(nullptr);
+    ROBLoader::SetPolygonModelReader(saved);
 }
