@@ -81,6 +81,9 @@ public:
 
     virtual bool IsServer() const;
     virtual bool IsNotServer() const;
+    // Whether a multiplayer game is being played: the game's rules manager
+    // answers; this base knows no game type and answers false.
+    virtual bool IsMultiplayer() const { return false; }
     virtual bool IsLocalPlayerOfGroup(uint8_t group) const;
     virtual bool IsNotLocalPlayerOfGroup(uint8_t group) const;
     virtual uint8_t GetLocalPlayer() const;

@@ -93,6 +93,8 @@ public:
     // team-record slot is emptied.
     int32_t Initialize(const char* name, int8_t mode, uint32_t version, uint32_t extra) override;
     int32_t RegisterHandlers() override;
+    // The multiplayer test for the layers below (IsMultiplayerMode).
+    bool IsMultiplayer() const override { return IsMultiplayerMode(); }
     // The game time limit (once a mission), then the children.
     void Update() override;
     // Message 125: the mission reset, then the player table's.

@@ -305,6 +305,18 @@ public:
     // Marks the scene node dynamically lit and lights it in its room.
     virtual void LightSceneNode(HvSceneNode* node);
 
+    // ---- collision models (HvSceneInterfaceCollision.cpp). A geometry
+    // node's collision model is the one the collision-model builder made for
+    // it (its userObject); geometry that carries none has none.
+    // Children in order: a geometry child with a collision model appends it;
+    // any other child that is a group is walked when recurse is set.
+    virtual void CollectCollisionModels(HvNodeInterface* object, HvArray<HvPolygonModel*>& list,
+                                        bool recurse) const;
+    // The model's collision model, or null (also for a null model).
+    virtual HvPolygonModel* GetCollisionModel(const HvGeometryNode* model) const;
+    // The collision model of the room's geometry, or null.
+    virtual HvPolygonModel* GetRoomCollisionModel(const HvRoom* room) const;
+
     void SetWorldCollisionTest(CollisionTest test) { collisionTest_ = test; }
     void SetObjectModelQuery(ObjectModelQuery query) { objectModel_ = query; }
     void SetSurfaceWriter(SurfaceWriter writer) { surfaceWriter_ = writer; }

@@ -2,10 +2,14 @@
 
 #include "foundation/HvLog.h"
 #include "foundation/HvMemoryLog.h"
+#include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
+#include "framework/HvGameRulesMgr.h"
+#include "framework/HvTypedValue.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/OrlSimDataMgr.h"
+#include "world/HvSimScene.h"
 
 HvSimulationMgr::~HvSimulationMgr()
 {
@@ -48,7 +52,32 @@ int32_t HvSimulationMgr::Initialize()
 
 bool HvSimulationMgr::IsReplicationEnabled() const { return mGameObjectMgr && mGameObjectMgr->IsReplicationEnabled(); }
 
-void HvSimulationMgr::HandleMapCheck(HvGameMessage*) {}
+bool HvSimulationMgr::IsMultiplayerGame()
+{
+    const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    return rules && rules->IsMultiplayer();
+}
+
+void HvSimulationMgr::HandleMapCheck(HvGameMessage* message)
+{
+    if (!message || message->GetParamCount() < 1 || !IsMultiplayerGame()) return;
+    const HvSimScene* scene = HvSimScene::Get();
+    const uint32_t ours = scene ? scene->mapIdentity : 0;
+    if (message->GetParamU32(0) == ours) return;
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!router) return;
+    const uint8_t sender = message->GetSender();
+    HvGameMessage* refused = HvGameMessage::Create(kMsgMapMismatch);
+    refused->AddParam(HvShort::Create(int16_t(kMapMismatchCode)));
+    refused->SetRecipient(static_cast<int8_t>(sender));
+    router->PostIfLocalRole(kServerGroup, refused, false);
+    refused->Release();
+    HvGameMessage* notice = HvGameMessage::Create(kMsgPlayerMapDiffers);
+    notice->AddParam(HvChar::Create(static_cast<int8_t>(sender)));
+    notice->SetRecipient(static_cast<int8_t>(HvGameMessage::LocalPlayer()));
+    router->Post(notice, false);
+    notice->Release();
+}
 
 int32_t HvSimulationMgr::InitMission(bool quick)
 {

@@ -11,8 +11,10 @@
 //   children so the game manager's frame and shutdown reach them.
 // - RegisterHandlers registers the manager hooks 38, 39 and 125 and the map
 //   check 148.
-// - The map check compares a peer's map identity only in a multiplayer game;
-//   this peer has no multiplayer state yet, so it answers nothing.
+// - The map check (148) compares a peer's map identity with the scene's, only
+//   in a multiplayer game (the rules manager's IsMultiplayer): on a mismatch
+//   the server tells the sender (149 with 8) and the local player learns
+//   which player's map differs (81 with the sender's index).
 // - The destructor deletes both children.
 #pragma once
 
@@ -28,6 +30,12 @@ class OrlSimDataMgr;
 class HvSimulationMgr : public HvManager {
 public:
     static constexpr uint16_t kMsgMapCheck = 148;
+    static constexpr uint16_t kMsgMapMismatch = 149;
+    static constexpr uint16_t kMsgPlayerMapDiffers = 81;
+    static constexpr int16_t kMapMismatchCode = 8;
+    static constexpr uint8_t kServerGroup = 1;
+    // Whether the rules manager reports a multiplayer game (false without one).
+    static bool IsMultiplayerGame();
 
     HvSimulationMgr() = default;
     ~HvSimulationMgr() override;

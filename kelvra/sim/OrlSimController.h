@@ -42,6 +42,7 @@
 #include "sim/IOrlSimController.h"
 #include "world/HvSimController.h"
 
+class HvNodeInterface;
 class HvSimRoom;
 class InventoryItem;
 
@@ -192,6 +193,17 @@ public:
 
     // "box" 0, "cylinder" 1, "sphere" 3, "polygon" 2, else 4; case matters.
     static uint32_t ParseCollisionShape(const HvString& word);
+    // The polygon collision set (polygonModels) from a model's node tree,
+    // through the published scene interface (nothing without one): a node
+    // whose property text has a "collision3d=" line adds the collision
+    // models of its own geometry children when force is set or the shape is
+    // "polygon"; its collidable group children are then visited, unforced.
+    void InitCollisionGeometry(HvNodeInterface* node, bool force);
+    // The same models of the node and every collidable descendant, keys or not.
+    void CollectAllCollisionGeometry(HvNodeInterface* node);
+    // A child that reports itself as not collidable is left out of both
+    // walks: a hidden node, which is neither drawn nor picked.
+    static bool IsCollidable(const HvNodeInterface& node);
     // Writes "<name>[ <owner> (<id>) ]".
     static std::ostream& DescribeForLog(std::ostream& out, const OrlSimController& object);
 

@@ -261,6 +261,26 @@ void OrlSimulationMgr::QuickShutdown()
     ClearEndOfMissionState();
 }
 
+// The first running tick of a multiplayer game: the local player learns the
+// mission runs (171), the other players get this peer's map identity to
+// check against their own (148).
+void OrlSimulationMgr::AnnounceMapIdentity()
+{
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!router) return;
+    HvGameMessage* running = HvGameMessage::Create(kMsgMissionRunning);
+    running->AddParam(HvBool::Create(true));
+    running->SetRecipient(static_cast<int8_t>(HvGameMessage::LocalPlayer()));
+    router->Post(running, false);
+    running->Release();
+    const HvSimScene* scene = HvSimScene::Get();
+    HvGameMessage* check = HvGameMessage::Create(kMsgMapCheck);
+    check->AddParam(HvULong::Create(scene ? scene->mapIdentity : 0));
+    check->SetRecipientsRelation2(kServerGroup);
+    router->Post(check, false);
+    check->Release();
+}
+
 void OrlSimulationMgr::Update()
 {
     HvClock* clock = HvClock::Existing();
@@ -272,6 +292,7 @@ void OrlSimulationMgr::Update()
         if (!mapLoaded_) return;
         if (!missionRunning_) {
             missionRunning_ = 1;
+            if (IsMultiplayerGame()) AnnounceMapIdentity();
         } else if (!readyNotice_) {
             readyNotice_ = 1;
         }

@@ -110,6 +110,8 @@ public:
     void QuickShutdown();
     // The simulation tick.
     void Update() override;
+    static constexpr uint16_t kMsgMissionRunning = 171;
+    void AnnounceMapIdentity();
     void Render() override;
 
     // Messages.

@@ -11,12 +11,14 @@
 #include "foundation/HvMatrix3.h"
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvStreamIO.h"
+#include "scene/HvSceneInterface.h"
 #include "scene/animation/CharacterLoader.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvMeshPart.h"
 #include "scene/nodes/HvInstanceNode.h"
 #include "scene/nodes/HvKeyframedNode.h"
 #include "scene/nodes/HvLODNode.h"
+#include "scene/lights/HvProjectedLight.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/particles/HvParticleSystemNode.h"
 #include "world/HvPolygonModel.h"
@@ -60,7 +62,7 @@ bool ReadCharacterModel(std::istream& in, HvGeometryNode& node, uint32_t mode)
 
 // Every model loader makes the character files' model reader available.
 HvQOBLoader::HvQOBLoader() { CharacterLoader::SetModelReader(&ReadCharacterModel); }
-HvQOBLoader::~HvQOBLoader() = default;
+HvQOBLoader::~HvQOBLoader() { ResetTextures(0); }
 
 bool HvQOBLoader::Load(const HvString& name, HvGeometryNode& node, int32_t flags, bool resolve)
 {
@@ -133,7 +135,7 @@ bool HvQOBLoader::ReadShaderList(std::istream& in, uint32_t flags)
         return false;
     }
     materials.assign(size_t(m), HvLoaderMaterial{});
-    textures.assign(size_t(m), HvLoaderTexture{});
+    ResetTextures(size_t(m));
     if (h.version <= 1) {
         for (int32_t i = 0; i < m; ++i)
             if (!ReadCombinedMaterial(in, i, flags)) {
@@ -149,7 +151,7 @@ bool HvQOBLoader::ReadShaderList(std::istream& in, uint32_t flags)
         }
     int32_t x = 0;
     if (!ReadLE(in, x) || x < 0 || !HvStreamHolds(in, uint64_t(x), 21)) return false;
-    textures.assign(size_t(x), HvLoaderTexture{});
+    ResetTextures(size_t(x));
     for (int32_t i = 0; i < x; ++i)
         if (!ReadTexture(in, i)) {
             HvLog::Line("HvQOBLoader: Unable to load texture [", i, "]");
@@ -203,6 +205,7 @@ bool HvQOBLoader::ReadCombinedMaterial(std::istream& in, int32_t index, uint32_t
     t.name.ToLower();
     t.value = float(value);
     t.addressWord = 3, t.filterWord = 0, t.blendWord = 1;
+    if (t.name.Length() > 0) AcquireTextureSurface(t);
     materials[size_t(index)] = m;
     textures[size_t(index)] = std::move(t);
     return true;
@@ -242,6 +245,7 @@ bool HvQOBLoader::ReadTexture(std::istream& in, int32_t index)
                 if (!HvString::Read(in, face)) return false;
     }
     t.blendWord = 1;
+    if (!(t.name == "none")) AcquireTextureSurface(t);
     textures[size_t(index)] = std::move(t);
     return true;
 }
@@ -443,6 +447,8 @@ bool HvQOBLoader::ReadPart(std::istream& in, HvGeometryNode& node, uint32_t vers
         if (len > 0.0f) normal = normal * (1.0f / len);
         face.plane = HvPlane(normal.x, normal.y, normal.z, -(normal.x * p0.x + normal.y * p0.y + normal.z * p0.z));
     }
+    if (t == 0 && DefaultTexture()) HvApplyPlanarCoordinates(*part, node.positions);
+    ApplyPartStates(*part, r);
     if (!node.AddPart(part.get())) {
         HvLog::Line("HvQOBLoader: the geometry's parts pass 65535 vertices");
         return false;
@@ -454,6 +460,25 @@ bool HvQOBLoader::ReadPart(std::istream& in, HvGeometryNode& node, uint32_t vers
 }
 
 // ------------------------------------------------------------------ ROB
+
+namespace {
+
+// A geometry's collision model given back the way geometry nodes give theirs
+// back (their release callback, else the scene interface's delete hook);
+// without either it is the world's polygon model.
+void ReleaseCollisionModel(void* model)
+{
+    if (!model) return;
+    if (HvGeometryNode::UserCallbacks().release) {
+        HvGeometryNode::UserCallbacks().release(model);
+        return;
+    }
+    const HvSceneInterface* scene = HvSceneInterface::Get();
+    if (scene && scene->GetHooks().modelDelete) scene->GetHooks().modelDelete(model);
+    else delete static_cast<HvPolygonModel*>(model);
+}
+
+} // namespace
 
 void ROBLoader::SetPolygonModelReader(HvPolygonModelReader reader) { g_polygonReader = reader; }
 HvPolygonModelReader ROBLoader::GetPolygonModelReader() { return g_polygonReader; }
@@ -503,18 +528,20 @@ bool ROBLoader::ReadGeometryChunkBody(std::istream& in, HvGeometryNode& node, co
         HvLog::Line("ROBLoader: geometry data does not fill its ", inner.size, " bytes");
         return false;
     }
-    if (g_polygonReader && end > Tell(in)) {
-        HvPolygonModel* model = g_polygonReader(in, node.name, outer.version, uint32_t(node.serialId));
+    // The simulation block's reader: the one installed here, else the
+    // collision-model builder of the published scene interface.
+    const HvSceneInterface* scene = HvSceneInterface::Get();
+    const HvSceneInterface::CollisionModelBuilder builder = scene ? scene->GetHooks().builder : nullptr;
+    if ((g_polygonReader || builder) && end > Tell(in)) {
+        void* model = g_polygonReader ? g_polygonReader(in, node.name, outer.version, uint32_t(node.serialId))
+                                      : builder(in, node.name, outer.version, &node);
         if (!model) return false;
         if (!in.good() || Tell(in) > end) {
             HvLog::Line("ROBLoader: the simulation block runs past its chunk");
-            delete model;
+            ReleaseCollisionModel(model);
             return false;
         }
-        if (node.userObject && HvGeometryNode::UserCallbacks().release)
-            HvGeometryNode::UserCallbacks().release(node.userObject);
-        else if (node.userObject)
-            delete static_cast<HvPolygonModel*>(node.userObject);
+        ReleaseCollisionModel(node.userObject);
         node.userObject = model;
     }
     in.seekg(end);
@@ -674,9 +701,21 @@ HvNode* POBLoader::ReadNodeAt(std::istream& in, uint32_t fileVersion, uint32_t f
         return parent;
     }
     case 52: made = std::make_unique<HvInstanceNode>(); break;
+    case 54: { // a projected light in its map record, lighting no listed models
+        if (!parent) return nullptr;
+        auto light = std::make_unique<HvProjectedLight>();
+        light->name = h.tag;
+        if (!light->ReadMapRecord(in, nullptr) || Tell(in) > body + int64_t(h.size)) {
+            HvLog::Line("POBLoader: projected light [", Text(h.tag), "] does not read");
+            return nullptr;
+        }
+        light->UpdateTransform();
+        parent->AddChild(light.release());
+        return parent;
+    }
     default:
-        // Kinds 53 and 54 (render objects of the display side) are not built
-        // yet: they are skipped like any other kind the reader does not know.
+        // Kind 53 (a render object of the display side whose class no reader
+        // names yet) is skipped like any other kind the reader does not know.
         HvLog::Line("MAPLoader: Unsupported object found: ", Text(h.tag));
         in.seekg(body + int64_t(h.size));
         return in ? (parent ? parent : nullptr) : nullptr;

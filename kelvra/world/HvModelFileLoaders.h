@@ -10,10 +10,11 @@
 // file. A failure logs one line naming the file (when the caller named one)
 // and leaves nothing behind: a partly read geometry is not registered.
 //
-// What the display side does with the part references (render states,
-// surfaces, the default texture) is not here: the loaders keep the material
-// and texture tables and each part's references (HvPartReferences), and the
-// geometry keeps positions, parts, faces, vertices and attachments.
+// The display side (HvModelPartStates.cpp): with a render device published,
+// every texture entry holds its surface, and every part gets its render
+// states from its references (white colour, material, stage 0 or the
+// default texture, the extra stages); without one the loaders read geometry
+// only. The part references (HvPartReferences) are kept per part either way.
 #pragma once
 
 #include <cstdint>
@@ -21,14 +22,17 @@
 #include <string>
 #include <vector>
 
+#include "foundation/HvArray.h"
 #include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
 #include "scene/geometry/HvModelCache.h"
 #include "world/HvChunk.h"
 
 class HvGeometryNode;
+class HvMeshPart;
 class HvNode;
 class HvPolygonModel;
+class HvSurface;
 
 // A material record in Direct3D 8's layout (colours red, green, blue, alpha).
 struct HvLoaderMaterial {
@@ -51,6 +55,9 @@ struct HvLoaderTexture {
     uint32_t generatorA = 0, generatorB = 0;
     HvVector3 generatorVector;
     HvString faces[6];
+    // The entry's surface, one acquisition held by the loader's table (null
+    // for none, or without a render device).
+    HvSurface* surface = nullptr;
 };
 
 // What a part of a geometry refers to in the loader's tables (-1 = none).
@@ -87,6 +94,20 @@ public:
     virtual bool ReadGeometrySection(std::istream& in, HvGeometryNode& node);
 
     bool ReadMaterialOnly(std::istream& in, int32_t index);
+    // The texture table sized to n empty entries, the old surfaces given back.
+    void ResetTextures(size_t n);
+    // The entry's surface from the render device's surface manager (see
+    // HvModelPartStates.cpp); nothing without a device.
+    void AcquireTextureSurface(HvLoaderTexture& texture);
+    // The part's render states from its references, and its ordering value.
+    void ApplyPartStates(HvMeshPart& part, const HvPartReferences& references);
+    // The display side's default texture: parts without a stage-0 texture
+    // take it, and parts without texture coordinates get planar ones for it.
+    // Null (the default) for none; not held.
+    static void SetDefaultTexture(HvSurface* surface);
+    static HvSurface* DefaultTexture();
+    // The ordering value every part is given: the largest signed 32-bit value.
+    static constexpr int32_t kPartOrder = 2147483647;
     bool ReadTexture(std::istream& in, int32_t index);
     // Geometry data of version V; it must end by limit (a stream position).
     bool ReadGeometryData(std::istream& in, HvGeometryNode& node, uint32_t version, int64_t limit);
@@ -152,5 +173,10 @@ HvNode* HvFindNodeByName(HvNode* root, const HvString& name);
 // The file's path: through the data-file finder when resolve is set and a
 // finder exists (false when it finds nothing), else the name as given.
 bool HvResolveModelFile(const HvString& name, bool resolve, std::string& path);
+// Stage-0 coordinates for a part that has none: every vertex (0, 0), then
+// each face's corners projected from their positions onto the plane of the
+// axis its normal leans on most (x: (y, z), y: (x, z), z: (x, y)), one
+// texture repeat per world unit. The part gets one coordinate set.
+void HvApplyPlanarCoordinates(HvMeshPart& part, const HvArray<HvVector3>& positions);
 // Whether a chunk's body of n bytes still fits in the stream.
 bool HvChunkBodyFits(std::istream& in, int64_t n);

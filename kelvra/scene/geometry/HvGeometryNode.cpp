@@ -9,6 +9,7 @@
 #include "foundation/HvLog.h"
 #include "foundation/HvMatrix3.h"
 #include "foundation/HvStreamIO.h"
+#include "scene/HvSceneInterface.h"
 #include "scene/nodes/HvNodeRayQuery.h"
 
 namespace {
@@ -31,6 +32,28 @@ HvGeometryUserCallbacks& HvGeometryNode::UserCallbacks()
     static HvGeometryUserCallbacks callbacks;
     return callbacks;
 }
+
+namespace {
+
+// The user object is the node's collision model. Its callbacks are the ones
+// installed here directly; a callback left unset falls back to the matching
+// collision-model hook of the published scene interface (delete, copy, read,
+// write, refresh), so a game that installs its hooks only there is served too.
+HvGeometryUserCallbacks CollisionCallbacks()
+{
+    HvGeometryUserCallbacks cb = HvGeometryNode::UserCallbacks();
+    if (const HvSceneInterface* scene = HvSceneInterface::Get()) {
+        const HvSceneInterface::Hooks& h = scene->GetHooks();
+        if (!cb.release) cb.release = h.modelDelete;
+        if (!cb.clone) cb.clone = h.modelCopy;
+        if (!cb.read) cb.read = h.modelRead;
+        if (!cb.write) cb.write = h.modelWrite;
+        if (!cb.prepare) cb.prepare = h.modelRefresh;
+    }
+    return cb;
+}
+
+} // namespace
 
 HvGeometryNode::HvGeometryNode() { typeId = kTypeId; }
 
@@ -61,7 +84,7 @@ HvGeometryNode::~HvGeometryNode()
 {
     Unlist();
     DestroyParts();
-    HvGeometryUserCallbacks& cb = UserCallbacks();
+    const HvGeometryUserCallbacks cb = CollisionCallbacks();
     if (cb.release) cb.release(userObject);
     userObject = nullptr;
 }
@@ -84,7 +107,7 @@ HvGeometryNode* HvGeometryNode::Clone() const
     auto* copy = new HvGeometryNode(*this);
     copy->UpdateBounds();
     copy->Prepare();
-    HvGeometryUserCallbacks& cb = UserCallbacks();
+    const HvGeometryUserCallbacks cb = CollisionCallbacks();
     if (userObject && cb.clone) copy->userObject = cb.clone(userObject, copy);
     return copy;
 }
@@ -92,7 +115,7 @@ HvGeometryNode* HvGeometryNode::Clone() const
 void HvGeometryNode::Prepare()
 {
     HvGraphNode::Prepare();
-    HvGeometryUserCallbacks& cb = UserCallbacks();
+    const HvGeometryUserCallbacks cb = CollisionCallbacks();
     if (cb.prepare) cb.prepare(userObject);
 }
 
@@ -518,7 +541,7 @@ bool HvGeometryNode::ReadBody(std::istream& in, bool withUserObject)
         }
         readParts.push_back(std::move(part));
     }
-    HvGeometryUserCallbacks& cb = UserCallbacks();
+    const HvGeometryUserCallbacks cb = CollisionCallbacks();
     if (withUserObject && userObject && cb.read && !cb.read(userObject, in)) return false;
     Commit(header);
     typeId = kTypeId; // the class, not the stream, says what the node is
@@ -545,7 +568,7 @@ bool HvGeometryNode::WriteBody(std::ostream& out, bool withUserObject) const
     WriteLE(out, uint32_t(parts.Count()));
     for (const HvMeshPart* p : parts)
         if (!p->Write(out)) return false;
-    HvGeometryUserCallbacks& cb = UserCallbacks();
+    const HvGeometryUserCallbacks cb = CollisionCallbacks();
     if (withUserObject && userObject && cb.write && !cb.write(userObject, out)) return false;
     return static_cast<bool>(out);
 }

@@ -197,12 +197,14 @@ bool HvKeyframedNode::ReadModelRecord(std::istream& in, int32_t count, int32_t e
 {
     // What the group's record sets, put back when the tracks do not read.
     const HvString oldModelName = modelName;
+    const HvString oldPropertyText = propertyText;
     const HvVector3 oldPosition = localPosition;
     const HvMatrix3 oldRotation = localRotation;
     const float oldScale = localScale;
     if (!HvNode::ReadModelRecord(in, count, extra)) return false;
     if (!ReadAnimation(in)) {
         modelName = oldModelName;
+        propertyText = oldPropertyText;
         localPosition = oldPosition;
         localRotation = oldRotation;
         localScale = oldScale;

@@ -749,6 +749,7 @@ HvNode* HvNode::CopyFrom(const HvNode& source)
     if (&source == this) return this;
     HvTransformNode::operator=(source);
     typeId = kTypeId;
+    propertyText = source.propertyText;
     HvModelCache* cache = HvModelCache::Get();
     for (const HvTransformNode* c : source.children) {
         HvTransformNode* copy = nullptr;
@@ -799,6 +800,7 @@ bool HvNode::ReadModelRecord(std::istream& in, int32_t, int32_t)
     for (float& f : m)
         if (!ReadLE(in, f)) return false;
     if (modelName.Length() == 0) modelName = stored;
+    propertyText = stored;
     SetLocalPosition(HvVector3(m[9], m[10], m[11]));
     const float scale = HvVector3(m[0], m[1], m[2]).Length();
     SetLocalScale(scale);

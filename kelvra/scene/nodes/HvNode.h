@@ -244,6 +244,11 @@ public:
     uint8_t spareFlag = 1;
     HvArray<HvTransformNode*> children{1};
     HvString modelName{""};
+    // The level designer's key=value lines of the node (collision shapes,
+    // sounds, switches), read by the simulated objects. They are the string
+    // of the model-file record: every record read sets them, while the model
+    // name takes that string only once. Copies carry them.
+    HvString propertyText{""};
     uint8_t userFlag = 0;
 
 protected:

@@ -9,6 +9,9 @@
 #include "LogCapture.h"
 #include "SimTestEnv.h"
 #include "WorldRoomsFixture.h"
+#include "scene/HvSceneInterface.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/nodes/HvNode.h"
 #include "world/HvSimRoom.h"
 
 namespace {
@@ -357,3 +360,95 @@ TEST_F(PlacementTest, ControlChangeRenamesTheOwner)
 }
 
 } // namespace
+
+namespace {
+
+// A geometry node standing for a mesh with the collision model given.
+HvGeometryNode* CollisionMesh(int& tag)
+{
+    auto* g = new HvGeometryNode;
+    g->userObject = &tag;
+    return g;
+}
+
+HvNode* Group(const char* properties)
+{
+    auto* n = new HvNode;
+    n->propertyText = HvString(properties);
+    return n;
+}
+
+std::vector<void*> Listed(const OrlSimController& object)
+{
+    std::vector<void*> out;
+    for (HvPolygonModel* m : object.polygonModels) out.push_back(m);
+    return out;
+}
+
+// Geometry children go back to no model cache here: take them out first.
+void Dismantle(HvNode& node)
+{
+    for (int32_t i = node.children.Count() - 1; i >= 0; --i) {
+        HvTransformNode* c = node.children[i];
+        if (c->IsGeometry()) {
+            static_cast<HvGeometryNode*>(c)->userObject = nullptr;
+            node.RemoveChild(c);
+            delete c;
+        } else if (HvNode* g = HvNode::AsGroup(c)) {
+            Dismantle(*g);
+        }
+    }
+}
+
+} // namespace
+
+// The model's tree: the root says "collision3d=polygon" and holds mesh a and
+// three groups: one keyed "box" with mesh b (itself holding a "polygon" group
+// with mesh c), one without a key holding mesh d, and a hidden "polygon"
+// group with mesh e.
+TEST(OrlSimControllerTest, CollisionGeometryFollowsTheCollision3dKeysOfTheModelsNodes)
+{
+    int a = 0, b = 0, c = 0, d = 0, e = 0;
+    HvNode root;
+    root.propertyText = HvString("hitSound=x.wav\r\ncollision3d=polygon\r\ndebris=rock");
+    root.AddChild(CollisionMesh(a));
+    HvNode* boxed = Group("collision3d=box");
+    boxed->AddChild(CollisionMesh(b));
+    HvNode* inner = Group("collision3d=polygon");
+    inner->AddChild(CollisionMesh(c));
+    boxed->AddChild(inner);
+    HvNode* plain = Group("");
+    plain->AddChild(CollisionMesh(d));
+    HvNode* hidden = Group("collision3d=polygon");
+    hidden->AddChild(CollisionMesh(e));
+    hidden->SetHidden(true);
+    root.AddChild(boxed);
+    root.AddChild(plain);
+    root.AddChild(hidden);
+
+    OrlSimController object;
+    object.InitCollisionGeometry(root.AsInterface(), false);
+    EXPECT_TRUE(object.polygonModels.Count() == 0) << "no scene interface published: nothing listed";
+
+    HvSceneInterface scene;
+    HvSceneInterface::Publish(&scene);
+    object.InitCollisionGeometry(root.AsInterface(), false);
+    EXPECT_EQ(Listed(object), (std::vector<void*>{&a, &c})) << "polygon nodes only, children unforced";
+
+    OrlSimController forced;
+    forced.InitCollisionGeometry(boxed->AsInterface(), true);
+    EXPECT_EQ(Listed(forced), (std::vector<void*>{&b, &c})) << "force takes the box node's own meshes";
+
+    OrlSimController unkeyed;
+    unkeyed.InitCollisionGeometry(plain->AsInterface(), true);
+    EXPECT_TRUE(unkeyed.polygonModels.Count() == 0) << "a node without the key adds nothing, even forced";
+
+    OrlSimController all;
+    all.CollectAllCollisionGeometry(root.AsInterface());
+    EXPECT_EQ(Listed(all), (std::vector<void*>{&a, &b, &c, &d})) << "every collidable node, keys or not";
+    all.CollectAllCollisionGeometry(nullptr);
+    EXPECT_EQ(all.polygonModels.Count(), 4);
+
+    HvSceneInterface::Publish(nullptr);
+    Dismantle(root);
+}

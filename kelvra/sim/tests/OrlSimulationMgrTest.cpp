@@ -12,6 +12,7 @@
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvGameMessageMgr.h"
 #include "sim/OrlSimDataMgr.h"
+#include "world/HvSimScene.h"
 
 namespace {
 
@@ -283,3 +284,59 @@ TEST(OrlSimDataMgrTest, InitializeSetsReadyAndPassesTheStartUpsResultOn)
 }
 
 } // namespace
+
+namespace {
+
+// Message 148 as a peer sends it: its map identity, from the given player.
+void MapCheck(OrlSimulationMgr& sim, uint32_t identity, uint8_t sender)
+{
+    HvGameMessage* m = HvGameMessage::Create(148);
+    m->AddParam(HvULong::Create(identity));
+    m->SetSender(sender);
+    sim.HandleMapCheck(m);
+    m->Release();
+}
+
+} // namespace
+
+TEST_F(OrlSimulationMgrTest, MapCheckAnswersADifferentMapOnlyInAMultiplayerGame)
+{
+    HvSimScene* scene = HvSimScene::Get(); // the manager's start-up made it
+    ASSERT_NE(scene, nullptr);
+    scene->mapIdentity = 0x1234;
+    MessageRecorder mismatch(149), differs(81);
+    struct Row {
+        bool multiplayer;
+        uint32_t identity;
+        int expected;
+    } rows[] = {{false, 0x9999, 0}, {true, 0x1234, 0}, {true, 0x9999, 1}};
+    for (const Row& r : rows) {
+        mismatch.count = differs.count = 0;
+        env.rules->multiplayer = r.multiplayer;
+        MapCheck(*sim, r.identity, 0);
+        EXPECT_EQ(mismatch.count, r.expected) << r.multiplayer << " " << r.identity;
+        EXPECT_EQ(differs.count, r.expected) << r.multiplayer << " " << r.identity;
+    }
+    // A message without its parameter is ignored.
+    mismatch.count = 0;
+    HvGameMessage* empty = HvGameMessage::Create(148);
+    sim->HandleMapCheck(empty);
+    empty->Release();
+    EXPECT_EQ(mismatch.count, 0);
+}
+
+TEST_F(OrlSimulationMgrTest, TheFirstRunningTickOfAMultiplayerGameAnnouncesTheMap)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    ASSERT_NE(scene, nullptr);
+    scene->mapIdentity = 77;
+    env.objects->SetReplication(true);
+    env.rules->multiplayer = true;
+    MessageRecorder running(171), mismatch(149);
+    MapLoaded();
+    Tick();
+    EXPECT_EQ(running.count, 1);
+    EXPECT_EQ(mismatch.count, 0) << "our own identity reaches us and matches";
+    Tick();
+    EXPECT_EQ(running.count, 1) << "only the first running tick";
+}

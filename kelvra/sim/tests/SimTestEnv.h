@@ -25,6 +25,8 @@
 class SimTestRulesMgr : public HvGameRulesMgr {
 public:
     uint16_t GetTypeId() const override { return 25; }
+    bool IsMultiplayer() const override { return multiplayer; }
+    bool multiplayer = false;
 };
 
 // A replicated record of the test object: one value, differing when unequal.

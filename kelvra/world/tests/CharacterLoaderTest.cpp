@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 
 #include "LogCapture.h"
+#include "foundation/HvMemoryLog.h"
 #include "MapFileTestSupport.h"
 #include "scene/animation/CharacterLoader.h"
 #include "scene/animation/HvBone.h"
@@ -602,4 +606,67 @@ TEST(CharacterLoaderTest, MotionManagerRefusesABadSourceAndLoadsChrFiles)
     chr.ComputePose();
     chr.SkinCurrent();
     EXPECT_NEAR((node->positions[0] - before).Length(), 0.0f, 1e-4f); // the bind pose gives the mesh back
+}
+
+namespace {
+
+[[noreturn]] void MemoryLogFail(const std::string& why)
+{
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::exit(1);
+}
+
+// Whether line is prefix, " = " and a number of bytes above 0.
+bool IsMemoryLine(const std::string& line, const std::string& prefix)
+{
+    if (line.rfind(prefix + " = ", 0) != 0) return false;
+    const std::string number = line.substr(prefix.size() + 3);
+    return !number.empty() && number.find_first_not_of("0123456789") == std::string::npos && std::stoull(number) > 0;
+}
+
+// In a fresh process: the memory log is one file per process.
+[[noreturn]] void ChrMemoryLogScenario(const fs::path& dir)
+{
+    fs::current_path(dir);
+    HvMemoryLog::SetOn(true);
+    {
+        Rig rig;
+        if (!ReadChr(ReadFile(kSoldier + "/soldier.CHR"), 1).ok) MemoryLogFail("the sample did not load");
+    }
+    std::ifstream in(dir / "memory.log");
+    std::string before, after, more;
+    if (!std::getline(in, before) || !std::getline(in, after)) MemoryLogFail("lines missing");
+    if (!IsMemoryLine(before, "CharacterLoader::LoadCharacterCHR: Memory before Model is loaded  test.CHR"))
+        MemoryLogFail("before: " + before);
+    if (!IsMemoryLine(after, "CharacterLoader::LoadCharacterCHR: Memory after Model is loaded   test.CHR"))
+        MemoryLogFail("after: " + after);
+    if (std::getline(in, more)) MemoryLogFail("one more line: " + more);
+    std::exit(0);
+}
+
+} // namespace
+
+// With "memdump" the CHR loader writes the memory in use before and after the
+// model (two and three blanks before the file name); without it, nothing.
+TEST(CharacterLoaderDeathTest, ChrLoadWritesItsTwoMemoryLogLines)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // re-executes the binary: a fresh memory log
+    const fs::path dir = fs::temp_directory_path() / ("chrmemlog_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    EXPECT_EXIT(ChrMemoryLogScenario(dir), ::testing::ExitedWithCode(0), "");
+    fs::remove_all(dir);
+
+    // This process has the log off: a load writes no file.
+    const fs::path quiet = fs::temp_directory_path() / ("chrmemlog_off_" + std::to_string(getpid()));
+    fs::create_directories(quiet);
+    const fs::path here = fs::current_path();
+    fs::current_path(quiet);
+    {
+        Rig rig;
+        EXPECT_TRUE(ReadChr(ReadFile(kSoldier + "/soldier.CHR"), 1).ok);
+    }
+    EXPECT_FALSE(fs::exists(quiet / "memory.log"));
+    fs::current_path(here);
+    fs::remove_all(quiet);
 }

@@ -12,6 +12,8 @@
 #include "MapFileTestSupport.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvMeshPart.h"
+#include "scene/HvSceneInterface.h"
+#include "scene/lights/HvProjectedLight.h"
 #include "scene/nodes/HvKeyframedNode.h"
 #include "scene/nodes/HvNode.h"
 #include "testing/MapWriter.h"
@@ -482,4 +484,102 @@ TEST(HvModelFileLoadersTest, UnsupportedNodeKindsAreSkippedBySize)
     EXPECT_NE(LogCapture::Text().find("MAPLoader: Unsupported object found: mystery"), std::string::npos);
     ASSERT_EQ(root->children.Count(), 1);
     delete root;
+}
+
+namespace {
+
+// Node chunk 54: a projected light's map record, given mode m; short cuts it.
+std::string ProjectedLight(const std::string& tag, int32_t mode, bool shortRecord = false)
+{
+    Bytes b;
+    b.BeginChunk(54, tag);
+    const float m[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 4, 5, 6};
+    for (float f : m) b.F32(f);
+    b.U32(8);
+    for (int c = 0; c < 3; ++c) Colour(b, 1, 1, 1, 1);
+    b.F32(0.75f), b.F32(0), b.F32(0), b.F32(0), b.F32(20), b.U8(0), b.U32(0);
+    if (!shortRecord) {
+        b.I32(mode), b.U32(1), b.U32(1), b.U32(0), b.U32(0), b.F32(2), b.F32(3), b.Str("slide");
+    }
+    b.EndChunk();
+    return b.data;
+}
+
+} // namespace
+
+TEST(HvModelFileLoadersTest, NodeKind54IsAProjectedLightAndTheRecordStringIsThePropertyText)
+{
+    LoaderRig rig;
+    LogCapture log;
+    const std::string tree = mapwriter::NodeChunk(47, "root", mapwriter::NodeRecord("collision3d=polygon", {0, 0, 0}),
+                                                  {ProjectedLight("torch", 1), mapwriter::ModelReference("crate", false)});
+    POBLoader loader;
+    HvNode* root = loader.Load(HvString(rig.Write("lit.pob", mapwriter::WritePOB({Crate()}, tree)).c_str()), 0, 0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->propertyText.CStr(), "collision3d=polygon");
+    ASSERT_EQ(root->children.Count(), 2);
+    ASSERT_TRUE(root->children[0]->IsLight());
+    auto* light = dynamic_cast<HvProjectedLight*>(root->children[0]);
+    ASSERT_NE(light, nullptr);
+    EXPECT_STREQ(light->name.CStr(), "torch");
+    EXPECT_EQ(light->KindMode(), 1);
+    EXPECT_EQ(light->localPosition, HvVector3(4, 5, 6));
+    EXPECT_EQ(light->intensity, 0.75f);
+    EXPECT_EQ(log.Text().find("Unsupported object"), std::string::npos);
+    delete root;
+
+    // A record cut short fails the tree; a light first in a tree has no parent.
+    const std::string cut = mapwriter::NodeChunk(47, "root", mapwriter::NodeRecord("", {0, 0, 0}),
+                                                 {ProjectedLight("torch", 1, true)});
+    EXPECT_EQ(loader.Load(HvString(rig.Write("cut.pob", mapwriter::WritePOB({Crate()}, cut)).c_str()), 0, 0), nullptr);
+    EXPECT_EQ(loader.Load(HvString(rig.Write("alone.pob", mapwriter::WritePOB({Crate()}, ProjectedLight("t", 0))).c_str()),
+                          0, 0),
+              nullptr);
+}
+
+namespace {
+
+int g_built = 0;
+void* BuildFromInterface(std::istream& in, const HvString& name, uint32_t version, HvGeometryNode* geometry)
+{
+    ++g_built;
+    // Takes the block whole, as a collision-model builder does.
+    HvPolygonModel* model = ReadPolygonModel(in, name, version, geometry ? uint32_t(geometry->serialId) : 0);
+    return model;
+}
+
+} // namespace
+
+// Without a reader of its own the ROB loader hands the simulation block to the
+// published scene interface's collision-model builder; with neither it skips it.
+TEST(HvModelFileLoadersTest, RobSimulationBlockGoesToTheInterfacesBuilderWhenNoReaderIsSet)
+{
+    LoaderRig rig;
+    HvInstallPolygonModelHooks();
+    const HvPolygonModelReader saved = ROBLoader::GetPolygonModelReader();
+    ROBLoader::SetPolygonModelReader(nullptr);
+    const std::string rob = mapwriter::WriteROB(Crate());
+    {
+        ROBLoader loader;
+        HvGeometryNode skipped;
+        auto in = In(rob);
+        ASSERT_TRUE(loader.ReadModel(in, skipped, 0));
+        EXPECT_EQ(skipped.userObject, nullptr) << "no reader, no builder: the block is skipped";
+    }
+    HvSceneInterface scene;
+    scene.SetCollisionModelBuilder(&BuildFromInterface);
+    HvSceneInterface::Publish(&scene);
+    g_built = 0;
+    {
+        ROBLoader loader;
+        HvGeometryNode built;
+        auto in = In(rob);
+        ASSERT_TRUE(loader.ReadModel(in, built, 0));
+        EXPECT_EQ(g_built, 1);
+        ASSERT_NE(built.userObject, nullptr);
+        EXPECT_EQ(static_cast<const HvPolygonModel*>(built.userObject)->groups.Count(), 2);
+        EXPECT_EQ(scene.GetCollisionModel(&built), built.userObject);
+    }
+    HvSceneInterface::Publish(nullptr);
+    ROBLoader::SetPolygonModelReader(saved);
 }
