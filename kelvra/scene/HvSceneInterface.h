@@ -39,6 +39,10 @@ class HvPortal;
 class HvRoom;
 class HvSceneNode;
 class HvSimShape;
+class HvTableNode;
+struct HvTableItem;
+struct HvTableRecord;
+struct HvPlane;
 class HvTransformNode;
 struct HvMeshFace;
 struct HvRay;
@@ -305,6 +309,68 @@ public:
     // Marks the scene node dynamically lit and lights it in its room.
     virtual void LightSceneNode(HvSceneNode* node);
 
+    // ==== part surfaces, texture animation, table nodes, debug shapes and
+    // the procedural geometry builder (HvSceneInterfaceBuild.cpp)
+
+    // Word A (the surface kind) of the texture properties of the first image
+    // of the part's base-texture surface; 0 when the part has no base-texture
+    // state or the state no surface.
+    virtual uint32_t GetPartSurfaceKind(const HvGeometryNode* model, int32_t part) const;
+    // Every texture animation of the node's geometry children (and, with
+    // recurse, of its groups' below) keeps its phase on the shared clock and
+    // takes the new duration.
+    virtual void SetTextureAnimationRate(HvNode* node, float duration, float offset, bool recurse);
+    // Whether the object's node has a geometry child directly under it (the
+    // node's non-recursive first-geometry search).
+    virtual bool HasMatchingChild(HvNodeInterface* object) const;
+
+    // Table nodes: the first scene node of the room whose node is a table
+    // node, or null; the record's (group, index); the counts; a record (null
+    // out of range); an item's value. A null table has no groups.
+    virtual HvTableNode* FindModelInRoom(const HvRoom* room) const;
+    virtual bool FindTableRecord(const HvTableNode* table, const HvTableRecord* record, uint16_t& group,
+                                 uint16_t& index) const;
+    virtual uint16_t GetTableGroupCount(const HvTableNode* table) const;
+    virtual uint16_t GetTableRecordCount(const HvTableNode* table, uint16_t group) const;
+    virtual HvTableRecord* GetTableRecord(const HvTableNode* table, uint16_t group, uint16_t index) const;
+    virtual void SetTableItemValue(HvTableItem* item, uint32_t value);
+
+    // Translucent debug shapes hung under the object's node: a red box of
+    // half-extents a, b, c standing on the node's origin (0 to 2c along the
+    // third axis); an open box of four sides through eight corners (p0 to p3
+    // one end, p4 to p7 the other); a sphere of 12 segments. The box and the
+    // sphere come from the model cache and get one random colour at alpha
+    // 0.5; none of them is made without a node (or, for the cache's, without
+    // a cache).
+    virtual void AttachDebugVolume(HvNodeInterface* object, float a, float b, float c);
+    virtual void AttachDebugBox(HvNodeInterface* object, const HvVector3 (&corners)[8]);
+    virtual void AttachDebugShape(HvNodeInterface* object, float radius);
+
+    // The procedural geometry builder: BeginGeometry takes a new geometry
+    // node of one part from the model cache (vertexCount positions and
+    // corners, faceCount faces); SetQuad and SetFace fill it; EndGeometry
+    // computes its bounds and updates it; AddGeometryToRoom puts it under a
+    // new scene node's new group in the scene's room of that index.
+    // Decided here: AddGeometryToRoom hands the node over (the builder then
+    // holds none, so a second call adds nothing twice), and a node begun but
+    // never added is given back to the cache by the next BeginGeometry or by
+    // the interface's destructor. Every step without a node does nothing; so
+    // do indices outside the node's part, vertices, corners or faces.
+    struct QuadCorner {
+        int32_t index = 0; // the vertex and the part's corner of that index
+        HvVector3 position;
+        HvVector3 normal;
+    };
+    virtual void BeginGeometry(int32_t vertexCount, int32_t faceCount);
+    virtual void SetQuad(int32_t part, const QuadCorner (&corners)[4]);
+    virtual void SetFace(int32_t part, int32_t face, uint32_t vertexA, uint32_t vertexB, uint32_t vertexC,
+                         uint32_t cornerA, uint32_t cornerB, uint32_t cornerC, const HvPlane& plane);
+    virtual void EndGeometry();
+    // The new scene node, or null without a scene, a room of that index or a
+    // node being built.
+    virtual HvSceneNode* AddGeometryToRoom(int32_t roomIndex);
+    HvGeometryNode* GetBuildGeometry() const { return buildGeometry_; }
+
     void SetWorldCollisionTest(CollisionTest test) { collisionTest_ = test; }
     void SetObjectModelQuery(ObjectModelQuery query) { objectModel_ = query; }
     void SetSurfaceWriter(SurfaceWriter writer) { surfaceWriter_ = writer; }
@@ -317,4 +383,5 @@ private:
     ObjectModelQuery objectModel_ = nullptr;
     float visibilityDistance_ = 0.0f;
     Hooks hooks_;
+    HvGeometryNode* buildGeometry_ = nullptr; // one use of the model cache's node, until added to a room
 };
