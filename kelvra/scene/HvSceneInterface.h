@@ -5,11 +5,10 @@
 // Of its operations only these are here: the world services the particle
 // colliders use (the world collision test and the reader and writer of a
 // collider's surface reference), the object-model query of the world's
-// shadow test, the rooms' marker points and reset notice, and the rooms'
-// foliage forests with the collision geometry of their models. The first are
-// handed over as hooks; a hook that was never set is handed out as null. The
-// room and foliage operations are the display side's to override; this base
-// knows no marker points, ignores the notice and has no forest.
+// shadow test, the rooms' reset notice and the collision geometry of the
+// foliage models. The first are handed over as hooks; a hook that was never
+// set is handed out as null. The room operations are the display side's to
+// override; this base ignores the notice.
 //
 // The render scene's door: the hooks through which the renderer's loaders and
 // geometry nodes call back into the game, and the services over the render
@@ -86,39 +85,9 @@ public:
         return objectModel_ ? objectModel_(objectId) : nullptr;
     }
 
-    // ---- rooms, by render room: the level designer's named marker points
-    // and the notice that a room's contents were reset (flag: rebuilt).
-    virtual int32_t CountNamedPoints(uint32_t /*renderRoom*/) const { return 0; }
-    // False for an index out of range (position and name left as they are).
-    virtual bool GetNamedPoint(uint32_t /*renderRoom*/, int32_t /*index*/, HvVector3& /*position*/,
-                               HvString& /*name*/) const
-    {
-        return false;
-    }
-    // The point of exactly this name.
-    virtual bool FindNamedPoint(uint32_t /*renderRoom*/, const HvString& /*name*/, HvVector3& /*position*/) const
-    {
-        return false;
-    }
+    // ---- rooms, by render room: the notice that a room's contents were
+    // reset (flag: rebuilt).
     virtual void NotifyRoomReset(uint32_t /*renderRoom*/, uint8_t /*flag*/) {}
-
-    // ---- foliage: a render room's forest (or null), its sections, the
-    // objects of a section, and an object's (section, index) pair (false when
-    // the object is not the forest's).
-    virtual HvForest* GetForest(uint32_t /*renderRoom*/) const { return nullptr; }
-    virtual uint16_t GetForestGroupCount(const HvForest* /*forest*/) const { return 0; }
-    virtual uint16_t GetForestItemCount(const HvForest* /*forest*/, uint16_t /*section*/) const { return 0; }
-    // Null for a section or index out of range.
-    virtual HvFoliageObject* GetForestItem(const HvForest* /*forest*/, uint16_t /*section*/,
-                                           uint16_t /*index*/) const
-    {
-        return nullptr;
-    }
-    virtual bool GetForestItemIndex(const HvForest* /*forest*/, const HvFoliageObject* /*object*/,
-                                    uint16_t& /*section*/, uint16_t& /*index*/) const
-    {
-        return false;
-    }
 
     // ---- models: the collision geometry (groups with flag words and
     // triangles) of a model handle, or null.
