@@ -111,23 +111,6 @@ public:
     virtual void MapRayToModel(uint32_t /*model*/, HvVector3& /*origin*/, HvVector3& /*direction*/) const {}
     virtual void MapHitFromModel(uint32_t /*model*/, HvVector3& /*point*/, HvVector3& /*normal*/) const {}
 
-    // ---- portal openings (the portal's render-side opening): the ray, or a
-    // sphere moving from start along the unit direction, against the opening;
-    // the crossing point and the distance along the way. This base knows no
-    // openings: the world then tests the portal's own four corners.
-    virtual bool HasPortalOpenings() const { return false; }
-    virtual bool RayHitsPortal(const void* /*opening*/, const HvRay& /*ray*/, HvVector3& /*point*/,
-                               float& /*distance*/) const
-    {
-        return false;
-    }
-    virtual bool SphereHitsPortal(const void* /*opening*/, const HvVector3& /*start*/, const HvVector3& /*end*/,
-                                  float /*radius*/, const HvVector3& /*direction*/, HvVector3& /*point*/,
-                                  float& /*distance*/) const
-    {
-        return false;
-    }
-
     // ---- the view: how far the player can see (the environment's spotting
     // distance less a margin). This base keeps it; the display side applies it.
     virtual void SetVisibilityDistance(float distance) { visibilityDistance_ = distance; }
