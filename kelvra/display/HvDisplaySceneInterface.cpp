@@ -3,6 +3,9 @@
 #include "display/HvMapScene.h"
 #include "display/sky/HvSky.h"
 #include "scene/rooms/HvScene.h"
+#include "scene/rooms/HvPortal.h"
+#include "world/HvSimPortal.h"
+#include "world/HvSimScene.h"
 #include "world/MAPLoader.h"
 
 HvDisplaySceneInterface::~HvDisplaySceneInterface() { ReleaseMapLoader(); }
@@ -31,7 +34,16 @@ bool HvDisplaySceneInterface::LoadMap(const char* name, HvMappedFile& mappedFile
     HvScene::SetCurrent(scene);
     const bool built = HvMapScene::Build(*root, *scene);
     scene->FinishLoading();
+    LinkTransitionLines(*scene);
     return built;
+}
+
+void HvDisplaySceneInterface::LinkTransitionLines(const HvScene& scene)
+{
+    HvSimScene* sim = HvSimScene::Get();
+    if (!sim) return;
+    for (const HvPortal* portal : scene.portals)
+        if (HvSimPortal* line = portal ? sim->FindPortalByName(portal->name) : nullptr) line->renderPortal = portal;
 }
 
 bool HvDisplaySceneInterface::CreateSky(const HvString& name, bool fogLayer, uint32_t red, uint32_t green,

@@ -7,7 +7,10 @@
 //   does.
 // - LoadMap loads the map into the global map root and, when there is no
 //   render scene yet, makes one current and fills it with the root's rooms,
-//   portals and lights, ending with the scene's FinishLoading.
+//   portals and lights, ending with the scene's FinishLoading; then every
+//   transition line of the simulation's scene is linked to the render
+//   portal of its name, so that the world's portal tests go through the
+//   interface's portal operations.
 // - CreateSky: a new HvSky loaded with the seven values; on success its
 //   automatic lightning is off and it replaces (deletes) the scene's sky, on
 //   failure it is deleted and the scene's sky stays.
@@ -16,6 +19,7 @@
 #include "scene/HvSceneInterface.h"
 
 class HvMappedFile;
+class HvScene;
 class MAPLoader;
 
 class HvDisplaySceneInterface : public HvSceneInterface {
@@ -34,6 +38,10 @@ public:
                    float halfHeight) override;
     // The mission sky's fog layer follows the far distance.
     void SetSkyFarDistance(float distance) override;
+
+    // Each transition line of the simulation's scene gets the scene's portal
+    // of its name (lines without one keep theirs).
+    static void LinkTransitionLines(const HvScene& scene);
 
 private:
     MAPLoader* mapLoader_ = nullptr; // owned

@@ -22,6 +22,7 @@
 #include "multiplayer/OrlNetworkMgr.h"
 #include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "display/HvDisplaySceneInterface.h"
 #include "display/OrlDisplayMgr.h"
 #include "script/OrlScriptMgr.h"
 #include "scene/device/HvSceneDeviceParts.h"
@@ -99,6 +100,8 @@ OrlGameMgr::~OrlGameMgr()
     mods_ = nullptr;
     delete strings_;
     strings_ = nullptr;
+    delete sceneInterface_; // when the game managers were never destroyed
+    sceneInterface_ = nullptr;
     for (void*& e : entries_) e = nullptr;
     if (s_instance == this) s_instance = nullptr;
     if (HvGameMgr::Existing() == this) HvGameMgr::Publish(nullptr);
@@ -164,6 +167,11 @@ void OrlGameMgr::CreateCoreManagers(const char* title)
 
 void OrlGameMgr::CreateGameManagers(int32_t gameArg)
 {
+    // First, so that every manager made after it finds the renderer's door.
+    delete sceneInterface_;
+    sceneInterface_ = new HvDisplaySceneInterface;
+    HvSceneInterface::Publish(sceneInterface_);
+    HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Scene interface created)");
     entries_[kAIMgr] = OrlAIMgr::GetInstance();
     HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: AI manager created)");
     entries_[kObjectMgr] = OrlObjectMgr::GetInstance();
@@ -384,6 +392,9 @@ void OrlGameMgr::DestroyGameManagers()
     for (Entry e : {kAIMgr, kSimulationMgr, kScriptMgr, kUIMgr, kNetworkMgr, kObjectMgr, kSimDataMgr, kGameInfoMgr,
                     kDisplayMgr, kEffectsMgr, kSoundMgr, kUIDataMgr})
         entries_[e] = nullptr;
+    // After the managers that call through it; its destruction takes it back.
+    delete sceneInterface_;
+    sceneInterface_ = nullptr;
 }
 
 void OrlGameMgr::DestroyCoreManagers()

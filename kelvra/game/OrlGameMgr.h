@@ -4,7 +4,9 @@
 // GetInstance makes it on the first call (console, profiler, mods system with
 // the fixed mod "origmiss", string manager) and publishes it; the program
 // holds that one reference and its Release deletes it.
-// Initialize (HvGameMgr) creates the managers in two groups, then initialises
+// Initialize (HvGameMgr) creates the managers in two groups (the game
+// managers' group first makes and publishes the scene interface, which their
+// destruction deletes), then initialises
 // them in the fixed order class utilities, message, state, rules, file
 // utilities, AI, data, UI, input, simulation, script, network; the first
 // failure is logged as "OrlGameMgr::Initialize() : Could not initialize <ID>: "
@@ -24,6 +26,7 @@
 #include "framework/HvGameMgr.h"
 
 class HvConsole;
+class HvDisplaySceneInterface;
 class HvFileData;
 class HvLog;
 class HvModsSystem;
@@ -81,6 +84,10 @@ public:
     void* Get(Entry entry) const { return entry >= 0 && entry < kEntryCount ? entries_[entry] : nullptr; }
     void* Set(Entry entry, void* object);
     HvModsSystem* GetModsSystem() const { return mods_; }
+    // The scene interface the game managers' creation made and published
+    // (the world and the simulation reach it through HvSceneInterface::Get),
+    // or null outside the game managers' lifetime.
+    HvDisplaySceneInterface* GetSceneInterface() const { return sceneInterface_; }
     // The string manager (the program's one, whoever made it).
     HvStrMgr* GetStringMgr() const;
     HvLog* GetDebugLog() const;
@@ -127,6 +134,7 @@ private:
     HvProfiler profiler_;
     HvModsSystem* mods_ = nullptr;
     HvStrMgr* strings_ = nullptr;
+    HvDisplaySceneInterface* sceneInterface_ = nullptr; // owned
     void* entries_[kEntryCount] = {};
     bool createdCore_ = false;
     bool createdGame_ = false;

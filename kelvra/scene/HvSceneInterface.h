@@ -5,11 +5,10 @@
 // Of its operations only these are here: the world services the particle
 // colliders use (the world collision test and the reader and writer of a
 // collider's surface reference), the object-model query of the world's
-// shadow test, the rooms' marker points and reset notice, and the rooms'
-// foliage forests with the collision geometry of their models. The first are
-// handed over as hooks; a hook that was never set is handed out as null. The
-// room and foliage operations are the display side's to override; this base
-// knows no marker points, ignores the notice and has no forest.
+// shadow test, the rooms' reset notice and the collision geometry of the
+// foliage models. The first are handed over as hooks; a hook that was never
+// set is handed out as null. The room operations are the display side's to
+// override; this base ignores the notice.
 //
 // The render scene's door: the hooks through which the renderer's loaders and
 // geometry nodes call back into the game, and the services over the render
@@ -39,6 +38,10 @@ class HvPortal;
 class HvRoom;
 class HvSceneNode;
 class HvSimShape;
+class HvTableNode;
+struct HvTableItem;
+struct HvTableRecord;
+struct HvPlane;
 class HvTransformNode;
 struct HvMeshFace;
 struct HvRay;
@@ -82,39 +85,9 @@ public:
         return objectModel_ ? objectModel_(objectId) : nullptr;
     }
 
-    // ---- rooms, by render room: the level designer's named marker points
-    // and the notice that a room's contents were reset (flag: rebuilt).
-    virtual int32_t CountNamedPoints(uint32_t /*renderRoom*/) const { return 0; }
-    // False for an index out of range (position and name left as they are).
-    virtual bool GetNamedPoint(uint32_t /*renderRoom*/, int32_t /*index*/, HvVector3& /*position*/,
-                               HvString& /*name*/) const
-    {
-        return false;
-    }
-    // The point of exactly this name.
-    virtual bool FindNamedPoint(uint32_t /*renderRoom*/, const HvString& /*name*/, HvVector3& /*position*/) const
-    {
-        return false;
-    }
+    // ---- rooms, by render room: the notice that a room's contents were
+    // reset (flag: rebuilt).
     virtual void NotifyRoomReset(uint32_t /*renderRoom*/, uint8_t /*flag*/) {}
-
-    // ---- foliage: a render room's forest (or null), its sections, the
-    // objects of a section, and an object's (section, index) pair (false when
-    // the object is not the forest's).
-    virtual HvForest* GetForest(uint32_t /*renderRoom*/) const { return nullptr; }
-    virtual uint16_t GetForestGroupCount(const HvForest* /*forest*/) const { return 0; }
-    virtual uint16_t GetForestItemCount(const HvForest* /*forest*/, uint16_t /*section*/) const { return 0; }
-    // Null for a section or index out of range.
-    virtual HvFoliageObject* GetForestItem(const HvForest* /*forest*/, uint16_t /*section*/,
-                                           uint16_t /*index*/) const
-    {
-        return nullptr;
-    }
-    virtual bool GetForestItemIndex(const HvForest* /*forest*/, const HvFoliageObject* /*object*/,
-                                    uint16_t& /*section*/, uint16_t& /*index*/) const
-    {
-        return false;
-    }
 
     // ---- models: the collision geometry (groups with flag words and
     // triangles) of a model handle, or null.
@@ -137,23 +110,6 @@ public:
     virtual void MapSegmentToModel(uint32_t /*model*/, HvVector3& /*a*/, HvVector3& /*b*/) const {}
     virtual void MapRayToModel(uint32_t /*model*/, HvVector3& /*origin*/, HvVector3& /*direction*/) const {}
     virtual void MapHitFromModel(uint32_t /*model*/, HvVector3& /*point*/, HvVector3& /*normal*/) const {}
-
-    // ---- portal openings (the portal's render-side opening): the ray, or a
-    // sphere moving from start along the unit direction, against the opening;
-    // the crossing point and the distance along the way. This base knows no
-    // openings: the world then tests the portal's own four corners.
-    virtual bool HasPortalOpenings() const { return false; }
-    virtual bool RayHitsPortal(const void* /*opening*/, const HvRay& /*ray*/, HvVector3& /*point*/,
-                               float& /*distance*/) const
-    {
-        return false;
-    }
-    virtual bool SphereHitsPortal(const void* /*opening*/, const HvVector3& /*start*/, const HvVector3& /*end*/,
-                                  float /*radius*/, const HvVector3& /*direction*/, HvVector3& /*point*/,
-                                  float& /*distance*/) const
-    {
-        return false;
-    }
 
     // ---- the view: how far the player can see (the environment's spotting
     // distance less a margin). This base keeps it; the display side applies it.
@@ -317,6 +273,68 @@ public:
     // The collision model of the room's geometry, or null.
     virtual HvPolygonModel* GetRoomCollisionModel(const HvRoom* room) const;
 
+    // ==== part surfaces, texture animation, table nodes, debug shapes and
+    // the procedural geometry builder (HvSceneInterfaceBuild.cpp)
+
+    // Word A (the surface kind) of the texture properties of the first image
+    // of the part's base-texture surface; 0 when the part has no base-texture
+    // state or the state no surface.
+    virtual uint32_t GetPartSurfaceKind(const HvGeometryNode* model, int32_t part) const;
+    // Every texture animation of the node's geometry children (and, with
+    // recurse, of its groups' below) keeps its phase on the shared clock and
+    // takes the new duration.
+    virtual void SetTextureAnimationRate(HvNode* node, float duration, float offset, bool recurse);
+    // Whether the object's node has a geometry child directly under it (the
+    // node's non-recursive first-geometry search).
+    virtual bool HasMatchingChild(HvNodeInterface* object) const;
+
+    // Table nodes: the first scene node of the room whose node is a table
+    // node, or null; the record's (group, index); the counts; a record (null
+    // out of range); an item's value. A null table has no groups.
+    virtual HvTableNode* FindModelInRoom(const HvRoom* room) const;
+    virtual bool FindTableRecord(const HvTableNode* table, const HvTableRecord* record, uint16_t& group,
+                                 uint16_t& index) const;
+    virtual uint16_t GetTableGroupCount(const HvTableNode* table) const;
+    virtual uint16_t GetTableRecordCount(const HvTableNode* table, uint16_t group) const;
+    virtual HvTableRecord* GetTableRecord(const HvTableNode* table, uint16_t group, uint16_t index) const;
+    virtual void SetTableItemValue(HvTableItem* item, uint32_t value);
+
+    // Translucent debug shapes hung under the object's node: a red box of
+    // half-extents a, b, c standing on the node's origin (0 to 2c along the
+    // third axis); an open box of four sides through eight corners (p0 to p3
+    // one end, p4 to p7 the other); a sphere of 12 segments. The box and the
+    // sphere come from the model cache and get one random colour at alpha
+    // 0.5; none of them is made without a node (or, for the cache's, without
+    // a cache).
+    virtual void AttachDebugVolume(HvNodeInterface* object, float a, float b, float c);
+    virtual void AttachDebugBox(HvNodeInterface* object, const HvVector3 (&corners)[8]);
+    virtual void AttachDebugShape(HvNodeInterface* object, float radius);
+
+    // The procedural geometry builder: BeginGeometry takes a new geometry
+    // node of one part from the model cache (vertexCount positions and
+    // corners, faceCount faces); SetQuad and SetFace fill it; EndGeometry
+    // computes its bounds and updates it; AddGeometryToRoom puts it under a
+    // new scene node's new group in the scene's room of that index.
+    // Decided here: AddGeometryToRoom hands the node over (the builder then
+    // holds none, so a second call adds nothing twice), and a node begun but
+    // never added is given back to the cache by the next BeginGeometry or by
+    // the interface's destructor. Every step without a node does nothing; so
+    // do indices outside the node's part, vertices, corners or faces.
+    struct QuadCorner {
+        int32_t index = 0; // the vertex and the part's corner of that index
+        HvVector3 position;
+        HvVector3 normal;
+    };
+    virtual void BeginGeometry(int32_t vertexCount, int32_t faceCount);
+    virtual void SetQuad(int32_t part, const QuadCorner (&corners)[4]);
+    virtual void SetFace(int32_t part, int32_t face, uint32_t vertexA, uint32_t vertexB, uint32_t vertexC,
+                         uint32_t cornerA, uint32_t cornerB, uint32_t cornerC, const HvPlane& plane);
+    virtual void EndGeometry();
+    // The new scene node, or null without a scene, a room of that index or a
+    // node being built.
+    virtual HvSceneNode* AddGeometryToRoom(int32_t roomIndex);
+    HvGeometryNode* GetBuildGeometry() const { return buildGeometry_; }
+
     void SetWorldCollisionTest(CollisionTest test) { collisionTest_ = test; }
     void SetObjectModelQuery(ObjectModelQuery query) { objectModel_ = query; }
     void SetSurfaceWriter(SurfaceWriter writer) { surfaceWriter_ = writer; }
@@ -329,4 +347,5 @@ private:
     ObjectModelQuery objectModel_ = nullptr;
     float visibilityDistance_ = 0.0f;
     Hooks hooks_;
+    HvGeometryNode* buildGeometry_ = nullptr; // one use of the model cache's node, until added to a room
 };

@@ -427,11 +427,11 @@ bool HvPartitionGroup::AddForestObjectToVoxels(HvForest* forest)
 {
     const HvSceneInterface* scene = HvSceneInterface::Get();
     if (!scene || !forest) return false;
-    const uint16_t sections = scene->GetForestGroupCount(forest);
+    const uint16_t sections = scene->GetTableGroupCount(forest);
     for (uint16_t s = 0; s < sections; ++s) {
-        const uint16_t objects = scene->GetForestItemCount(forest, s);
+        const uint16_t objects = scene->GetTableRecordCount(forest, s);
         for (uint16_t o = 0; o < objects; ++o) {
-            HvFoliageObject* object = scene->GetForestItem(forest, s, o);
+            HvFoliageObject* object = scene->GetTableRecord(forest, s, o);
             if (!object) continue;
             const HvPolygonModel* model = scene->GetModelCollisionGeometry(object->model);
             if (!model) continue;
@@ -562,7 +562,7 @@ bool HvOutdoorPartitionGroup::ContainsSphere(const HvVector3& c, float r) const
 bool HvPartitionGroup::Write(std::ostream& out, const HvSimRoom& room) const
 {
     const HvSceneInterface* scene = HvSceneInterface::Get();
-    const HvForest* forest = scene ? scene->GetForest(room.renderRoom) : nullptr;
+    const HvForest* forest = scene ? scene->FindModelInRoom(room.RenderRoom()) : nullptr;
     WriteLE<int32_t>(out, nx_), WriteLE<int32_t>(out, ny_), WriteLE<int32_t>(out, nz_);
     bounds_.Write(out);
     for (int32_t v = 0; voxels_ && v < VoxelCount(); ++v) {
@@ -581,7 +581,7 @@ bool HvPartitionGroup::Write(std::ostream& out, const HvSimRoom& room) const
             uint16_t section = 0, index = 0;
             // An object the forest does not know is written as a pair no
             // forest has, so the record is refused on reading and rebuilt.
-            if (!scene || !scene->GetForestItemIndex(forest, f, section, index)) section = index = 0xFFFF;
+            if (!scene || !scene->FindTableRecord(forest, f, section, index)) section = index = 0xFFFF;
             WriteLE<uint16_t>(out, section), WriteLE<uint16_t>(out, index);
         }
         WriteLE<int32_t>(out, vox.reserved);
@@ -613,7 +613,7 @@ bool HvPartitionGroup::Read(std::istream& in, const HvSimRoom& room)
     bool ok = read->BuildCells();
     const HvPolygonModel* model = room.model;
     HvSceneInterface* scene = HvSceneInterface::Get();
-    HvForest* forest = scene ? scene->GetForest(room.renderRoom) : nullptr;
+    HvForest* forest = scene ? scene->FindModelInRoom(room.RenderRoom()) : nullptr;
     for (int32_t v = 0; ok && v < read->VoxelCount(); ++v) {
         HvVoxel& vox = read->voxels_[v];
         uint16_t n = 0;
@@ -652,9 +652,9 @@ bool HvPartitionGroup::Read(std::istream& in, const HvSimRoom& room)
             uint16_t section = 0, index = 0;
             ok = ReadLE(in, section) && ReadLE(in, index);
             if (!ok) break;
-            HvFoliageObject* object = scene && forest && section < scene->GetForestGroupCount(forest) &&
-                                              index < scene->GetForestItemCount(forest, section)
-                                          ? scene->GetForestItem(forest, section, index)
+            HvFoliageObject* object = scene && forest && section < scene->GetTableGroupCount(forest) &&
+                                              index < scene->GetTableRecordCount(forest, section)
+                                          ? scene->GetTableRecord(forest, section, index)
                                           : nullptr;
             if (!object) {
                 HvLog::Line("HvPartitionGroup: room \"", room.GetName(), "\" has no foliage object ", index,

@@ -27,10 +27,9 @@
 #include "foundation/HvBoundingBox.h"
 #include "foundation/HvRay.h"
 #include "foundation/HvVector3.h"
+#include "scene/HvFoliage.h"
 #include "world/HvVoxelLink.h"
 
-class HvForest;
-struct HvFoliageObject;
 class HvModelPolygon;
 class HvPartitionGroup;
 class HvPolygonModel;

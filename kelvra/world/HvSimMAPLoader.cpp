@@ -186,13 +186,13 @@ void* HvSimMAPLoader::AddRoom(HvPolygonModel* model, HvRoomNode* node, bool outd
 
 void* HvSimMAPLoader::OnRoomGeometry(HvPolygonModel* model, HvRoomNode* room) { return AddRoom(model, room, false); }
 
-void HvSimMAPLoader::OnPortalCreated(const HvString& name, HvMapPortal* renderPortal)
+void HvSimMAPLoader::OnPortalCreated(const HvString& name, HvMapPortal*)
 {
     HvSimScene* scene = HvSimScene::Get();
     if (!scene) return;
     auto* portal = new HvSimPortal();
     portal->SetName(name);
-    portal->renderPortal = renderPortal;
+    // The render scene's portal comes later: the display links it by name.
     scene->AddPortal(portal); // no rooms yet: they come with the link
 }
 

@@ -69,7 +69,7 @@ bool HvSimPortal::CornerPlane(HvPlane& out) const
 bool HvSimPortal::IntersectRay(const HvRay& ray, HvVector3& point, float& distance) const
 {
     const HvSceneInterface* scene = HvSceneInterface::Get();
-    if (scene && scene->HasPortalOpenings()) return scene->RayHitsPortal(renderPortal, ray, point, distance);
+    if (scene && renderPortal) return scene->PortalIntersectRay(renderPortal, ray, point, distance);
     HvPlane p;
     if (!CornerPlane(p)) return false;
     HvVector3 at;
@@ -85,8 +85,8 @@ bool HvSimPortal::IntersectSphere(const HvVector3& start, const HvVector3& end, 
                                   const HvVector3& direction, HvVector3& point, float& distance) const
 {
     const HvSceneInterface* scene = HvSceneInterface::Get();
-    if (scene && scene->HasPortalOpenings())
-        return scene->SphereHitsPortal(renderPortal, start, end, radius, direction, point, distance);
+    if (scene && renderPortal)
+        return scene->PortalSweepSphere(renderPortal, start, end, radius, direction, point, distance);
     HvPlane p;
     if (!CornerPlane(p)) return false;
     HvVector3 at;

@@ -16,6 +16,7 @@
 #include "world/HvFloorTriangle.h"
 #include "world/HvPlanarPolygon.h"
 
+class HvPortal;
 class HvSimController;
 class HvSimRoom;
 
@@ -54,9 +55,9 @@ public:
     // Takes out the first entry of the object, keeping the others' order.
     void RemoveController(HvSimController* object);
     // The ray, or a sphere moving from start along the unit direction,
-    // against the opening: through the scene interface's test of the
-    // render-side opening when it has one, else against the portal's own
-    // four corners (two triangles, either side). A sphere's cut with the
+    // against the opening: through the scene interface's portal tests of the
+    // render scene's portal when the line is linked to one, else against the
+    // portal's own four corners (two triangles, either side). A sphere's cut with the
     // opening's plane may lie at most 0.0001 behind the start and counts
     // when it is within the radius of the opening.
     bool IntersectRay(const HvRay& ray, HvVector3& point, float& distance) const;
@@ -64,7 +65,9 @@ public:
                          HvVector3& point, float& distance) const;
 
     HvString name;
-    void* renderPortal = nullptr;
+    // The render scene's portal of this line: set by the display side when
+    // it fills the render scene from the map; null until then.
+    const HvPortal* renderPortal = nullptr;
     HvSimRoom* roomA = nullptr;
     HvSimRoom* roomB = nullptr;
     uint32_t queryMark = 0;

@@ -8,6 +8,9 @@
 
 #include "foundation/HvLog.h"
 #include "scene/HvSceneInterface.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/rooms/HvRoom.h"
+#include "scene/rooms/HvScene.h"
 #include "foundation/HvStreamIO.h"
 #include "world/HvPartitionGroup.h"
 #include "world/HvPolygonModel.h"
@@ -387,7 +390,7 @@ void HvSimRoom::BuildPartition()
     partition->SetBounds(box.min, box.max);
     partition->AddRoomTriangles(model);
     if (const HvSceneInterface* scene = HvSceneInterface::Get())
-        if (HvForest* forest = scene->GetForest(renderRoom)) partition->AddForestObjectToVoxels(forest);
+        if (HvForest* forest = scene->FindModelInRoom(RenderRoom())) partition->AddForestObjectToVoxels(forest);
     for (int32_t k = 0; k < portals.Count() && k <= 0xFFFF; ++k) partition->AddPortal(portals[k], uint16_t(k), this);
     if (partition->IsOutdoor()) {
         box.min.z = -3.4028235e38f;
@@ -398,13 +401,13 @@ void HvSimRoom::BuildPartition()
 void HvSimRoom::AddFoliageCylinders()
 {
     const HvSceneInterface* scene = HvSceneInterface::Get();
-    const HvForest* forest = scene ? scene->GetForest(renderRoom) : nullptr;
+    const HvForest* forest = scene ? scene->FindModelInRoom(RenderRoom()) : nullptr;
     if (!forest) return;
-    const uint16_t sections = scene->GetForestGroupCount(forest);
+    const uint16_t sections = scene->GetTableGroupCount(forest);
     for (uint16_t s = 0; s < sections; ++s) {
-        const uint16_t objects = scene->GetForestItemCount(forest, s);
+        const uint16_t objects = scene->GetTableRecordCount(forest, s);
         for (uint16_t o = 0; o < objects; ++o) {
-            const HvFoliageObject* object = scene->GetForestItem(forest, s, o);
+            const HvFoliageObject* object = scene->GetTableRecord(forest, s, o);
             const HvPolygonModel* geometry = object ? scene->GetModelCollisionGeometry(object->model) : nullptr;
             if (!geometry) continue;
             // The trunk (solid) and the crown ("staticfoliage"), in model space.
@@ -645,15 +648,24 @@ constexpr float kDegreesToRadians = 0.0055555557f; // 1/180
 
 } // namespace
 
+HvRoom* HvSimRoom::RenderRoom() const
+{
+    HvScene* scene = HvScene::Current();
+    return scene && renderRoom < uint32_t(scene->rooms.Count()) ? scene->rooms[int32_t(renderRoom)] : nullptr;
+}
+
 void HvSimRoom::AddMarkerPoints()
 {
     const HvSceneInterface* scene = HvSceneInterface::Get();
-    if (!scene) return;
-    const int32_t count = scene->CountNamedPoints(renderRoom);
+    const HvRoom* render = RenderRoom();
+    // The level designer's markers are those of the render room's geometry.
+    const HvGeometryNode* geometry = render ? render->geometry : nullptr;
+    if (!scene || !geometry) return;
+    const int32_t count = scene->GetMarkerCount(geometry);
     for (int32_t n = 0; n < count; ++n) {
         HvVector3 at;
         HvString name;
-        if (!scene->GetNamedPoint(renderRoom, n, at, name)) continue;
+        scene->GetMarker(geometry, n, at, name);
         const char* text = name.CStr();
         if (std::strncmp(text, "CoverPt_", 8) == 0) {
             // "CoverPt_" + half-angle in degrees + "_" + id; the cover faces
@@ -663,7 +675,7 @@ void HvSimRoom::AddMarkerPoints()
             if (!second) continue;
             const float half = std::min(float(LeadingInteger(first + 1, second)) * kPi * kDegreesToRadians, kPi * 0.5f);
             HvVector3 dir;
-            if (!scene->FindNamedPoint(renderRoom, HvString("CoverDir_") + (second + 1), dir)) continue;
+            if (!scene->FindMarkerPosition(geometry, HvString("CoverDir_") + (second + 1), dir)) continue;
             const float heading = std::atan2(dir.y - at.y, dir.x - at.x);
             const HvVector2 edgeA{std::cos(heading + half), std::sin(heading + half)};
             const HvVector2 edgeB{std::cos(heading - half), std::sin(heading - half)};

@@ -24,6 +24,7 @@
 #include "foundation/HvVector3.h"
 #include "world/HvRoomGeometryStore.h"
 
+class HvRoom;
 class HvFloorTriangle;
 struct HvRay;
 struct HvRayHit;
@@ -129,10 +130,13 @@ public:
     void DeleteLevels();
     void AddMarkerPoints();
     void AddFoliageCylinders();
+    // The render scene's room of this room (the current scene's room of index
+    // renderRoom), or null without a scene or such a room.
+    HvRoom* RenderRoom() const;
 
     uint16_t id = 0;
     HvPolygonModel* model = nullptr; // collision geometry; the room's name is its name
-    uint32_t renderRoom = 0;
+    uint32_t renderRoom = 0; // the index of the render scene's room of this room
     HvArray<HvSimPortal*> portals{1};
     HvArray<HvSimRoom*> neighbours{1};
     HvBoundingBox box;

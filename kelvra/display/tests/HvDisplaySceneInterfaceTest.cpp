@@ -8,6 +8,8 @@
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
 #include "core/MappedFile.h"
+#include "world/HvSimPortal.h"
+#include "world/HvSimScene.h"
 #include "world/MAPLoader.h"
 
 #include <gtest/gtest.h>
@@ -50,4 +52,25 @@ TEST(HvDisplaySceneInterface, LoaderIsReplacedAndReleasedAndTheLoadFillsTheScene
     }
     cache.ReleaseAll();
     HvModelCache::Publish(nullptr);
+}
+
+TEST(HvDisplaySceneInterface, TransitionLinesAreLinkedToTheRenderPortalsOfTheirNames)
+{
+    HvSimScene sim;
+    HvSimScene::SetGlobal(&sim);
+    auto* east = new HvSimPortal();
+    east->SetName("east");
+    auto* lone = new HvSimPortal();
+    lone->SetName("lone");
+    sim.AddPortal(east);
+    sim.AddPortal(lone);
+    HvScene scene;
+    HvPortal* west = scene.CreatePortal();
+    west->name = "west";
+    HvPortal* door = scene.CreatePortal();
+    door->name = "east";
+    HvDisplaySceneInterface::LinkTransitionLines(scene);
+    EXPECT_EQ(east->renderPortal, door);
+    EXPECT_EQ(lone->renderPortal, nullptr) << "no render portal of that name";
+    HvSimScene::SetGlobal(nullptr);
 }

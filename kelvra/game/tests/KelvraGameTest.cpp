@@ -2,6 +2,7 @@
 
 #include "framework/HvGameMessageMgr.h"
 #include "game/KelvraGame.h"
+#include "display/HvDisplaySceneInterface.h"
 #include "display/OrlDisplayMgr.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,14 @@ TEST(KelvraGameTest, MemdumpIsATokenOfItsOwnInAnyCase)
                 {"", false},            {"-mission a -toe b", false}};
     for (const Row& r : rows) EXPECT_EQ(CommandLineAsksMemoryLog(r.line), r.on) << r.line;
     EXPECT_FALSE(CommandLineAsksMemoryLog(nullptr));
+}
+
+TEST(KelvraGameTest, TheGamesStartUpPublishesTheDisplaysSceneInterface)
+{
+    OrlGameMgr& game = TheGame();
+    HvDisplaySceneInterface* door = game.GetSceneInterface();
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(HvSceneInterface::Get(), door) << "where the world and the simulation look for it";
 }
 
 TEST(KelvraGameTest, WindowMessagesBecomeGameMessagesOnlyWhileRunning)

@@ -77,6 +77,12 @@ int32_t HvMeshPart::Check(int32_t k) const
     return k;
 }
 
+float& HvTextureAnimation::Clock()
+{
+    static float clock = 0.0f;
+    return clock;
+}
+
 HvMeshPart& HvMeshPart::operator=(const HvMeshPart& other)
 {
     if (this == &other) return *this;
@@ -85,6 +91,7 @@ HvMeshPart& HvMeshPart::operator=(const HvMeshPart& other)
     HvVertexNode::operator=(other);
     useKind6Texture = other.useKind6Texture;
     skipLighting = other.skipLighting;
+    textureAnimation = other.textureAnimation;
     std::unique_ptr<HvMeshVertex[]> records(new HvMeshVertex[static_cast<size_t>(other.vertexCount_)]);
     std::copy(other.vertices_.get(), other.vertices_.get() + other.vertexCount_, records.get());
     HvArray<HvMeshFace> faces(1);

@@ -63,6 +63,18 @@ struct HvMeshFace {
     uint32_t corner[3] = {};
 };
 
+// A part's texture animation: its frames run from start (plus delay) over
+// duration seconds of the shared texture-animation clock, which whoever runs
+// the animation update sets and the scene interface's rate change reads.
+struct HvTextureAnimation {
+    uint8_t active = 0; // the part has an animation
+    float start = 0.0f;
+    float delay = 0.0f;
+    float duration = 1.0f;
+    int32_t frameCount = 0;
+    static float& Clock();
+};
+
 // The part as its geometry node's mesh batch sees it. The batch writes the
 // membership fields: they are the part's batched flag, batch and entry number.
 class HvMeshPartBatchEntry final : public HvBatchPart {
@@ -216,6 +228,7 @@ public:
     uint8_t useKind6Texture = 0;
     // Set on a part the static lighting leaves alone.
     uint8_t skipLighting = 0;
+    HvTextureAnimation textureAnimation;
 
 private:
     int32_t Check(int32_t k) const;

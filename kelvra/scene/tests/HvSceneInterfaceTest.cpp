@@ -34,16 +34,16 @@ TEST(HvSceneInterface, PublishedInstanceHandsOutTheHooksItWasGiven)
     HvSceneInterface::Publish(nullptr);
 }
 
-TEST(HvSceneInterface, BaseHasNoForestAndNoModelGeometry)
+TEST(HvSceneInterface, NoRoomHasNoForestAndTheBaseNoModelGeometry)
 {
     HvSceneInterface scene;
-    EXPECT_EQ(scene.GetForest(0), nullptr);
-    EXPECT_EQ(scene.GetForestGroupCount(nullptr), 0);
-    EXPECT_EQ(scene.GetForestItemCount(nullptr, 0), 0);
-    EXPECT_EQ(scene.GetForestItem(nullptr, 0, 0), nullptr);
+    EXPECT_EQ(scene.FindModelInRoom(nullptr), nullptr);
+    EXPECT_EQ(scene.GetTableGroupCount(nullptr), 0);
+    EXPECT_EQ(scene.GetTableRecordCount(nullptr, 0), 0);
+    EXPECT_EQ(scene.GetTableRecord(nullptr, 0, 0), nullptr);
     uint16_t section = 7, index = 9;
     HvFoliageObject object;
-    EXPECT_FALSE(scene.GetForestItemIndex(nullptr, &object, section, index));
+    EXPECT_FALSE(scene.FindTableRecord(nullptr, &object, section, index));
     EXPECT_EQ(section, 7);
     EXPECT_EQ(index, 9);
     EXPECT_EQ(scene.GetModelCollisionGeometry(1), nullptr);

@@ -7,6 +7,10 @@
 #include <string>
 
 #include "scene/HvSceneInterface.h"
+#include "scene/nodes/HvTableNode.h"
+#include "scene/rooms/HvRoom.h"
+#include "scene/rooms/HvScene.h"
+#include "scene/rooms/HvSceneNode.h"
 #include "world/HvLevelGrid.h"
 #include "world/HvPartitionGroup.h"
 #include "world/HvPolygonModel.h"
@@ -46,23 +50,26 @@ HvPolygonModel& Model()
     return *model;
 }
 
-// A forest of one section with two objects, so that partition records can
-// name (and miss) foliage pairs.
+// A forest of one section with two objects, standing in render room 0 of a
+// scene of its own, so that partition records can name (and miss) foliage
+// pairs.
 class ForestScene : public HvSceneInterface {
 public:
-    HvForest* GetForest(uint32_t renderRoom) const override
+    ForestScene()
     {
-        return renderRoom == 0 ? reinterpret_cast<HvForest*>(const_cast<ForestScene*>(this)) : nullptr;
+        HvScene::SetCurrent(&scene_);
+        auto* table = new HvTableNode;
+        table->AddGroup();
+        table->AddRecord(0, new HvTableRecord);
+        table->AddRecord(0, new HvTableRecord);
+        HvSceneNode* holder = scene_.CreateSceneNode();
+        holder->SetNode(table);
+        holder->SetRoom(scene_.CreateRoom());
     }
-    uint16_t GetForestGroupCount(const HvForest*) const override { return 1; }
-    uint16_t GetForestItemCount(const HvForest*, uint16_t section) const override { return section == 0 ? 2 : 0; }
-    HvFoliageObject* GetForestItem(const HvForest*, uint16_t section, uint16_t index) const override
-    {
-        return section == 0 && index < 2 ? const_cast<HvFoliageObject*>(&objects_[index]) : nullptr;
-    }
+    ~ForestScene() override { HvScene::SetCurrent(nullptr); }
 
 private:
-    HvFoliageObject objects_[2];
+    HvScene scene_;
 };
 
 } // namespace

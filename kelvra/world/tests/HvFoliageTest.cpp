@@ -1,6 +1,7 @@
 // Foliage of a render room's forest: the static cylinders it makes, its
-// entries in the room's voxels and their cache record, through a scene
-// interface set up here with two trees, a bush and a stray plant.
+// entries in the room's voxels and their cache record, through the scene
+// interface's table-node operations on a forest of two trees, a bush and a
+// stray plant.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +13,10 @@
 #include "foundation/HvLog.h"
 #include "foundation/HvQuaternion.h"
 #include "scene/HvSceneInterface.h"
+#include "scene/nodes/HvTableNode.h"
+#include "scene/rooms/HvRoom.h"
+#include "scene/rooms/HvScene.h"
+#include "scene/rooms/HvSceneNode.h"
 #include "world/HvPartitionGroup.h"
 #include "world/HvRoomGeometryStore.h"
 
@@ -67,7 +72,8 @@ HvFoliageObject Place(uint32_t model, HvVector3 at, float scale)
     return o;
 }
 
-// The forest of render room 0: section 0 holds two trees (a trunk with a
+// The forest of render room 0, a table node standing in the first room of a
+// render scene made current here: section 0 holds two trees (a trunk with a
 // crown), section 1 a bush that is all crown and a tree outside the room.
 class ForestScene : public HvSceneInterface {
 public:
@@ -77,42 +83,45 @@ public:
                                     {"staticfoliage", 0, {-1, -1, 1.5f}, {1, 1, 3}},
                                     {"cards", 0x2, {-5, -5, 0}, {5, 5, 9}}}));
         models.push_back(MakeModel({{"staticfoliage", 0, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 1}}}));
-        sections = {{Place(1, {2, 2, 0}, 1), Place(1, {6, 5, 0}, 2)}, {Place(2, {5, 1, 0}, 1), Place(1, {90, 90, 0}, 1)}};
+        HvScene::SetCurrent(&scene_);
+        room_ = scene_.CreateRoom();
+        holder_ = scene_.CreateSceneNode();
+        Plant({{Place(1, {2, 2, 0}, 1), Place(1, {6, 5, 0}, 2)}, {Place(2, {5, 1, 0}, 1), Place(1, {90, 90, 0}, 1)}});
+        holder_->SetRoom(room_);
         Publish(this);
     }
-    ~ForestScene() override { Publish(nullptr); }
+    ~ForestScene() override
+    {
+        Publish(nullptr);
+        HvScene::SetCurrent(nullptr);
+    }
 
-    HvForest* GetForest(uint32_t renderRoom) const override
+    // A new forest of these sections in place of the old one.
+    void Plant(const std::vector<std::vector<HvFoliageObject>>& sections)
     {
-        return renderRoom == 0 ? reinterpret_cast<HvForest*>(const_cast<ForestScene*>(this)) : nullptr;
+        auto* table = new HvTableNode;
+        for (const auto& section : sections) {
+            const int32_t g = table->AddGroup();
+            for (const HvFoliageObject& o : section) table->AddRecord(uint16_t(g), new HvFoliageObject(o));
+        }
+        delete holder_->GetNode();
+        holder_->SetNode(table);
+        table_ = table;
     }
-    uint16_t GetForestGroupCount(const HvForest*) const override { return uint16_t(sections.size()); }
-    uint16_t GetForestItemCount(const HvForest*, uint16_t s) const override
-    {
-        return s < sections.size() ? uint16_t(sections[s].size()) : 0;
-    }
-    HvFoliageObject* GetForestItem(const HvForest*, uint16_t s, uint16_t i) const override
-    {
-        if (s >= sections.size() || i >= sections[s].size()) return nullptr;
-        return const_cast<HvFoliageObject*>(&sections[s][i]);
-    }
-    bool GetForestItemIndex(const HvForest*, const HvFoliageObject* o, uint16_t& s, uint16_t& i) const override
-    {
-        for (size_t a = 0; a < sections.size(); ++a)
-            for (size_t b = 0; b < sections[a].size(); ++b)
-                if (&sections[a][b] == o) {
-                    s = uint16_t(a), i = uint16_t(b);
-                    return true;
-                }
-        return false;
-    }
+    HvFoliageObject* Object(uint16_t section, uint16_t index) const { return table_->Record(section, index); }
+
     const HvPolygonModel* GetModelCollisionGeometry(uint32_t model) const override
     {
         return model >= 1 && model <= models.size() ? models[model - 1].get() : nullptr;
     }
 
     std::vector<std::unique_ptr<HvPolygonModel>> models;
-    std::vector<std::vector<HvFoliageObject>> sections;
+
+private:
+    HvScene scene_;
+    HvRoom* room_ = nullptr;
+    HvSceneNode* holder_ = nullptr;
+    HvTableNode* table_ = nullptr;
 };
 
 std::string g_logged;
@@ -188,10 +197,10 @@ TEST(HvFoliageTest, ForestObjectsAreEnteredIntoTheVoxelsTheirPlacedBoundsTouch)
     ASSERT_NE(room, nullptr);
     const HvPartitionGroup* p = room->partition;
     ASSERT_TRUE(p && p->IsBuilt());
-    const HvFoliageObject* treeA = &forest.sections[0][0];
-    const HvFoliageObject* treeB = &forest.sections[0][1];
-    const HvFoliageObject* bush = &forest.sections[1][0];
-    const HvFoliageObject* stray = &forest.sections[1][1];
+    const HvFoliageObject* treeA = forest.Object(0, 0);
+    const HvFoliageObject* treeB = forest.Object(0, 1);
+    const HvFoliageObject* bush = forest.Object(1, 0);
+    const HvFoliageObject* stray = forest.Object(1, 1);
     // The placed bounds cover the cards too (every model vertex): tree A
     // reaches 5 units around (2, 2), so every voxel near x = 7 and y = 7 has it.
     EXPECT_TRUE(Holds(p->GetVoxelAt({2, 2, 1}), treeA));
@@ -213,11 +222,11 @@ TEST(HvFoliageTest, ForestObjectsOnlyInSkippedPartsAreNotEntered)
 {
     ForestScene forest;
     forest.models.push_back(MakeModel({{"ghost", 0x8, {-1, -1, 0}, {1, 1, 2}}}));
-    forest.sections[1][0].model = 3;
+    forest.Object(1, 0)->model = 3;
     World w;
     HvSimRoom* room = w.Load(Clearing());
     ASSERT_NE(room, nullptr);
-    const HvFoliageObject* ghost = &forest.sections[1][0];
+    const HvFoliageObject* ghost = forest.Object(1, 0);
     for (HvVoxelIterator it = room->partition->IterateAll(); it.Current(); it.Step())
         EXPECT_FALSE(Holds(it.Current(), ghost));
 }
@@ -258,8 +267,7 @@ TEST(HvFoliageTest, CacheRecordKeepsFoliageAsSectionIndexPairs)
 
     // A record naming an object the forest no longer has, or read with no
     // forest at all, is refused and the copy keeps its cells.
-    forest.sections[1].pop_back();
-    forest.sections[1].pop_back();
+    forest.Plant({{Place(1, {2, 2, 0}, 1), Place(1, {6, 5, 0}, 2)}, {}});
     {
         std::istringstream in(record);
         EXPECT_FALSE(copy.ReadCachePartition(in));

@@ -14,6 +14,8 @@
 #include "world/HvSimPortal.h"
 #include "world/HvSimRoom.h"
 #include "foundation/HvRandom.h"
+#include "scene/HvSceneInterface.h"
+#include "scene/rooms/HvPortal.h"
 
 using simfakes::Object;
 using simrooms::DoorRooms;
@@ -149,12 +151,11 @@ TEST(HvSimRoomRayCastTest, ZeroOrNaNRaysHitNothing)
 
 namespace {
 
-// Every portal opening answers "crossed, here": a walk that trusted it alone
+// Every render portal answers "crossed, here": a walk that trusted it alone
 // would go back and forth between the rooms.
 class EveryPortalCrossed : public HvSceneInterface {
 public:
-    bool HasPortalOpenings() const override { return true; }
-    bool RayHitsPortal(const void*, const HvRay& ray, HvVector3& point, float& distance) const override
+    bool PortalIntersectRay(const HvPortal*, const HvRay& ray, HvVector3& point, float& distance) const override
     {
         point = ray.origin;
         distance = 0.0f;
@@ -178,10 +179,13 @@ TEST(HvSimRoomRayCastTest, AWalkThroughALoopOfPortalsEnds)
     w.scene.AddPortal(back);
     for (HvSimRoom* r : {w.roomA, w.roomB}) r->partition->AddPortal(back, uint16_t(r->portals.Count() - 1), r);
     EveryPortalCrossed scene;
+    HvPortal opening;
+    w.door->renderPortal = back->renderPortal = &opening;
     HvSceneInterface::Publish(&scene);
     HvRayHit hit;
     Cast(w.roomA, {3.9f, 2, 1}, {1, 0, 0}, hit, FLT_MAX, 0x200);
     HvSceneInterface::Publish(nullptr);
+    EXPECT_GT(scene.calls, 0) << "the walk asked the render portals";
     EXPECT_LE(hit.records.Count(), HvSimRoom::kMaxPortalCrossings);
     EXPECT_NE(hit.firstPortal, nullptr);
 }

@@ -13,6 +13,9 @@
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvStreamIO.h"
 #include "scene/HvSceneInterface.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/rooms/HvRoom.h"
+#include "scene/rooms/HvScene.h"
 #include "world/HvPartitionGroup.h"
 #include "world/HvRayHit.h"
 #include "world/HvRoomGroup.h"
@@ -562,40 +565,42 @@ TEST(HvSimSceneTest, StaticCylindersBecomeCoverAndAreFoundNearASegment)
 
 namespace {
 
-// A scene interface with the marker points of one render room, recording
-// the reset notices it is given.
+// A scene interface over a render scene whose room 0 has geometry with these
+// markers, recording the reset notices it is given.
 class MarkerScene : public HvSceneInterface {
 public:
     struct Point {
         const char* name;
         HvVector3 at;
     };
-    explicit MarkerScene(std::vector<Point> points) : points_(std::move(points)) { Publish(this); }
-    ~MarkerScene() override { Publish(nullptr); }
+    explicit MarkerScene(const std::vector<Point>& points)
+    {
+        HvScene::SetCurrent(&scene_);
+        HvRoom* room = scene_.CreateRoom();
+        room->geometry = &geometry_;
+        for (const Point& p : points) {
+            HvNamedLocator marker;
+            marker.name = p.name;
+            marker.position = p.at;
+            marker.owner = &geometry_;
+            geometry_.locators.Append(marker);
+        }
+        Publish(this);
+    }
+    ~MarkerScene() override
+    {
+        Publish(nullptr);
+        scene_.rooms[0]->geometry = nullptr; // the geometry is this fixture's
+        HvScene::SetCurrent(nullptr);
+    }
 
-    int32_t CountNamedPoints(uint32_t) const override { return int32_t(points_.size()); }
-    bool GetNamedPoint(uint32_t, int32_t index, HvVector3& position, HvString& name) const override
-    {
-        if (index < 0 || index >= int32_t(points_.size())) return false;
-        position = points_[size_t(index)].at;
-        name = points_[size_t(index)].name;
-        return true;
-    }
-    bool FindNamedPoint(uint32_t, const HvString& name, HvVector3& position) const override
-    {
-        for (const Point& p : points_)
-            if (std::strcmp(p.name, name.CStr()) == 0) {
-                position = p.at;
-                return true;
-            }
-        return false;
-    }
     void NotifyRoomReset(uint32_t renderRoom, uint8_t flag) override { resets.push_back({renderRoom, flag}); }
 
     std::vector<std::pair<uint32_t, uint8_t>> resets;
 
 private:
-    std::vector<Point> points_;
+    HvGeometryNode geometry_;
+    HvScene scene_;
 };
 
 } // namespace
