@@ -225,7 +225,9 @@ TEST_F(SoldierLoadTest, LoadsTheSampleCharacterAndItsMotionSet)
 
     OrlMotionMgr* mgr = h.motion->motionMgr;
     EXPECT_EQ(mgr->GetCharacterCount(), 4);
-    EXPECT_EQ(mgr->GetCurrentCharacter(), 3); // the last of the list
+    // The motion load makes the last of the list current; the set-up then
+    // chooses detail level 0.
+    EXPECT_EQ(mgr->GetCurrentCharacter(), 0);
     EXPECT_NE(mgr->GetCurrentNode(), nullptr);
     EXPECT_EQ(mgr->GetBoneCount(), 5);
     EXPECT_EQ(Count(DataGameFolder::LogText(), "HumanMotion: Could not load character: "), 1u)
