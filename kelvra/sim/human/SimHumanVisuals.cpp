@@ -199,7 +199,8 @@ void SimHuman::UpdatePlacement()
         BonePose(kRightHandBone, p, r);
         HvVector3 point;
         HvQuaternion unused;
-        if (item->IsThrownItem() && GetNamedPoint(handModel, HvString("RightHandPoint"), point, unused)) {
+        static const HvString kHandPoint("RightHandPoint");
+        if (item->IsThrownItem() && GetNamedPoint(handModel, kHandPoint, point, unused)) {
             HvVector3 turned;
             r.RotateVector(turned, kThrownItemOffset);
             p = p + turned;
