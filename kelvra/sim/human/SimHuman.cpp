@@ -263,6 +263,12 @@ bool SimHuman::InitFromCreationMessage(HvGameMessage* message)
     climbingPrevious = 0;
     runIntent = 0;
     UpdateUprightFrame();
+    // The first pose, so the soldier stands in it before its first frame.
+    if (motion && motion->motionMgr) {
+        motion->Update();
+        motion->FinishPose();
+        motion->Mgr().SkinCurrent();
+    }
     return true;
 }
 

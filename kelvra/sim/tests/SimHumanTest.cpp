@@ -448,6 +448,8 @@ TEST_F(SoldierSpawnTest, ASoldierFromItsCreationMessage)
     EXPECT_TRUE(Near(h.headPoint, HvVector3(1, 1, 1.8f)));
     EXPECT_TRUE(Near(*h.GetPosition(), HvVector3(1, 1, 0)));
     EXPECT_TRUE(Near(h.currentState.facing, HvVector3(1, 0, 0))); // yaw 0: the scene's forward axis
+    // The first pose ran: the eye point is set (never below 0.1).
+    EXPECT_GE(h.motion->eyeOffset.z, 0.1f);
     for (const SimHumanState* s : {&h.networkState, &h.previousState}) {
         EXPECT_TRUE(Near(s->position, h.currentState.position));
         EXPECT_TRUE(Near(s->bodyDirection, h.currentState.bodyDirection));
