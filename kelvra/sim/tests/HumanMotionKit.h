@@ -200,6 +200,13 @@ protected:
         std::string foreGrip = KitGun("FOREGRIP", 1);
         foreGrip.insert(foreGrip.rfind("</GunFile>"), "<ForwardGrip>1</ForwardGrip>");
         folder.game.Write("data/equip/fg.gun", foreGrip);
+        // A rifle with an icon.
+        std::string icon = KitGun("ICONED", 1);
+        icon.insert(icon.rfind("</GunFile>"), "<IconNdx>3</IconNdx>");
+        folder.game.Write("data/equip/icon.gun", icon);
+        std::string noIcon = KitGun("UNICONED", 1);
+        noIcon.insert(noIcon.rfind("</GunFile>"), "<IconNdx>0</IconNdx>");
+        folder.game.Write("data/equip/noicon.gun", noIcon);
         folder.game.Write("data/equip/frag.prj", "<ProjectileFile><NameToken>FRAG</NameToken></ProjectileFile>");
         const char* items[][2] = {{"BINOCULARS", "0"}, {"SENSOR", "1"}, {"PDA", "2"}, {"MARKER", "3"}};
         for (const auto& i : items)

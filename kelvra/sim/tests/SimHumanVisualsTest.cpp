@@ -486,3 +486,21 @@ TEST_F(HumanVisualsTest, DeviceIsPlacedOnTheFloorUnderTheHands)
     EXPECT_TRUE(motion->itemUseAPlaced);
     EXPECT_EQ(static_cast<CountedItem*>(sensor)->count, 1);
 }
+
+TEST_F(HumanVisualsTest, TypedItemsAreIconedFirearmsAndTypedHandHeldItems)
+{
+    ASSERT_NE(human->inventory.AddFirearmByName(0, HvString("icon.gun"), 1), nullptr);
+    ASSERT_NE(human->inventory.AddFirearmByName(1, HvString("noicon.gun"), 1), nullptr);
+    GiveGrenade(2);      // thrown: never typed
+    GiveItem(1, 3);      // sensor, type 1
+    struct Case {
+        uint8_t slot;
+        bool typed;
+    } cases[] = {{0, true}, {1, false}, {2, false}, {3, true}, {4, false}, {200, false}};
+    for (const Case& c : cases) EXPECT_EQ(human->IsTypedItem(c.slot), c.typed) << int(c.slot);
+    human->inventory.Clear();
+    GiveItem(0, 3); // binoculars, type 0
+    EXPECT_FALSE(human->IsTypedItem(3));
+    GiveGun(1, 0); // a gun file without "IconNdx" keeps -1, which is not 0
+    EXPECT_TRUE(human->IsTypedItem(0));
+}
