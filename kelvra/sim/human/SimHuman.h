@@ -234,7 +234,9 @@ public:
     bool IsWoundedInZone(uint32_t zone) override { return (currentState.woundBits >> (zone % 32)) & 1u; }
     bool IsSlot1Flagged() override;
     bool HasPendingAction() override { return mannedGun != nullptr; }
-    bool IsInPlayerTeam() override { return false; }
+    // The AI's answer through the installed ISimHumanTeams; false without one
+    // or without a soldier controller at the soldier's numbers.
+    bool IsInPlayerTeam() override;
     bool IsMale() override { return actorKind != 0; }
     uint8_t GetBodyType() override { return actorKind; }
     uint8_t SetBodyType(uint8_t value) override { return actorKind = value; }

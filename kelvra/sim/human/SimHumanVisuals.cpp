@@ -28,6 +28,7 @@
 #include "scene/rooms/HvSceneNode.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/IHumanEffects.h"
+#include "sim/human/ISimHumanTeams.h"
 #include "sim/human/SimHuman.h"
 #include "world/HvFloorTriangle.h"
 #include "world/HvPolygonModel.h"
@@ -250,4 +251,12 @@ void SimHuman::UpdatePlacement()
         if (IHumanEffects* effects = IHumanEffects::Installed())
             effects->DrawSimpleShadow(displayNode, floor, normal, left, right);
     }
+}
+
+bool SimHuman::IsInPlayerTeam()
+{
+    ISimHumanTeams* teams = ISimHumanTeams::Installed();
+    bool notPlayerTeam = false;
+    if (!teams || !teams->FindSoldier(companyIndex, platoonIndex, teamIndex, index, notPlayerTeam)) return false;
+    return !notPlayerTeam;
 }

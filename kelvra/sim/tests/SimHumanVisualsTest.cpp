@@ -16,6 +16,7 @@
 #include "scene/rooms/HvScene.h"
 #include "scene/rooms/HvSceneNode.h"
 #include "sim/human/IHumanEffects.h"
+#include "sim/human/ISimHumanTeams.h"
 
 namespace {
 
@@ -503,4 +504,43 @@ TEST_F(HumanVisualsTest, TypedItemsAreIconedFirearmsAndTypedHandHeldItems)
     EXPECT_FALSE(human->IsTypedItem(3));
     GiveGun(1, 0); // a gun file without "IconNdx" keeps -1, which is not 0
     EXPECT_TRUE(human->IsTypedItem(0));
+}
+
+namespace {
+
+class TeamsScript : public ISimHumanTeams {
+public:
+    bool FindSoldier(int32_t company, int32_t platoon, int32_t fireTeam, int32_t member, bool& notPlayer) override
+    {
+        asked = {company, platoon, fireTeam, member};
+        notPlayer = notPlayerTeam;
+        return found;
+    }
+    std::vector<int32_t> asked;
+    bool found = false, notPlayerTeam = false;
+};
+
+} // namespace
+
+TEST_F(HumanVisualsTest, PlayerTeamIsTheAIsAnswerAtTheSoldiersNumbers)
+{
+    human->companyIndex = 1;
+    human->platoonIndex = 2;
+    human->teamIndex = 3;
+    human->index = 4;
+    EXPECT_FALSE(human->IsInPlayerTeam()) << "no AI installed";
+    TeamsScript teams;
+    ISimHumanTeams::Install(&teams);
+    struct Case {
+        bool found, notPlayer, inTeam;
+    } cases[] = {{false, false, false}, {true, false, true}, {true, true, false}};
+    for (const Case& c : cases) {
+        teams.found = c.found;
+        teams.notPlayerTeam = c.notPlayer;
+        EXPECT_EQ(human->IsInPlayerTeam(), c.inTeam) << c.found << c.notPlayer;
+    }
+    EXPECT_EQ(teams.asked, (std::vector<int32_t>{1, 2, 3, 4}));
+    // Through the interface face as well.
+    EXPECT_FALSE(static_cast<ISimHuman*>(human.get())->IsInPlayerTeam());
+    ISimHumanTeams::Install(nullptr);
 }
