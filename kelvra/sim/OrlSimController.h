@@ -136,6 +136,9 @@ public:
     virtual bool AcceptsQuery(void*, void*, void*) { return true; }
     virtual void Refresh() {}
     virtual void UpdatePlacement() {}
+    // The object's model object in the render scene (named points, parts), or
+    // null: this base has none.
+    virtual HvNodeInterface* GetModelObject() { return nullptr; }
     // Whether the object stays registered across a quick restart (the map's
     // own objects); forces and everything created during play do not.
     virtual bool StaysOnRestart() const { return false; }

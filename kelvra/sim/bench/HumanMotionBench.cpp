@@ -2,7 +2,8 @@
 // sample character with the whole motion set: a mix walking, running,
 // crouched, sidestepping and standing, after 120 frames of warm-up. Reports
 // the time per frame of all 64 and the heap allocations per frame (0 in the
-// steady state); an error when a soldier plays no motion.
+// steady state); an error when a soldier plays no motion. The second adds
+// each soldier's placement of its visuals (mesh, gear, held item, light).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,7 +19,7 @@ namespace {
 
 constexpr int kSoldiers = 64;
 
-void BM_MotionUpdate64Soldiers(benchmark::State& state)
+void RunFrames(benchmark::State& state, bool placement)
 {
     SoldierGameFolder folder;
     folder.WriteWholeMotionSet();
@@ -46,6 +47,7 @@ void BM_MotionUpdate64Soldiers(benchmark::State& state)
         for (auto& h : soldiers) {
             h->motion->Update();
             h->motion->FinishPose();
+            if (placement) h->UpdatePlacement();
         }
     };
     for (int i = 0; i < 120; ++i) frame();
@@ -53,15 +55,26 @@ void BM_MotionUpdate64Soldiers(benchmark::State& state)
     for (auto _ : state) frame();
     const uint64_t allocations = BenchAllocationCount() - before;
     int playing = 0;
-    for (auto& h : soldiers) playing += h->motion->currentMotion != nullptr;
+    int shown = 0;
+    for (auto& h : soldiers) {
+        playing += h->motion->currentMotion != nullptr;
+        shown += h->shownMesh != nullptr;
+    }
     clock->Release();
     if (playing != kSoldiers) {
         state.SkipWithError("a soldier plays no motion");
         return;
     }
+    if (placement && shown != kSoldiers) {
+        state.SkipWithError("a soldier's model object shows no mesh");
+        return;
+    }
     state.counters["soldiers"] = kSoldiers;
     state.counters["allocations/frame"] = double(allocations) / double(state.iterations());
 }
+void BM_MotionUpdate64Soldiers(benchmark::State& state) { RunFrames(state, false); }
+void BM_MotionAndPlacement64Soldiers(benchmark::State& state) { RunFrames(state, true); }
 BENCHMARK(BM_MotionUpdate64Soldiers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MotionAndPlacement64Soldiers)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -347,6 +347,41 @@ void HumanMotion::PullUp(int32_t weaponType)
     }
 }
 
+namespace {
+
+// The hands on the manned gun's grips: each named point of the gun's model
+// object, carried into world space by the gun's place and turn, then into the
+// soldier's own space. A point the model lacks (or a gun without a model)
+// leaves that hand where the motion puts it.
+void HoldGunGrips(HumanMotion& m)
+{
+    SimHuman& h = *m.owner;
+    OrlSimController* gun = h.mannedGun;
+    HvNodeInterface* model = gun ? gun->GetModelObject() : nullptr;
+    if (!model) return;
+    static const HvString kPoints[2] = {HvString("RightHandPoint"), HvString("LeftHandPoint")};
+    static const int32_t kBones[2] = {kRHand, kLHand};
+    const HvQuaternion& gunTurn = gun->WorldRotation();
+    const HvVector3 gunPlace = *gun->GetWorldPosition();
+    const HvQuaternion& body = h.bodyRotation;
+    const HvQuaternion inverse(-body.x, -body.y, -body.z, body.w);
+    const HvVector3 origin = *h.GetWorldPosition();
+    for (int32_t i = 0; i < 2; ++i) {
+        HvVector3 point;
+        HvQuaternion unused;
+        const HvString* bone = BoneChannel(m, kBones[i]);
+        if (!bone || !SimHuman::GetNamedPoint(model, kPoints[i], point, unused)) continue;
+        HvVector3 world;
+        gunTurn.RotateVector(world, point);
+        world = world + gunPlace;
+        HvVector3 local;
+        inverse.RotateVector(local, world - origin);
+        m.Mgr().SetLimbAnchor(*bone, local, 0.0f);
+    }
+}
+
+} // namespace
+
 void HumanMotion::ManFixedGun()
 {
     SimHuman& h = *owner;
@@ -376,8 +411,7 @@ void HumanMotion::ManFixedGun()
         else if (aimYaw > 0.7853975f) f = 98.0f;
         else f = (aimYaw + 0.7853975f) * 0.6366203f * 100.0f;
         PlayBody(*this, 85, 0, 1, 0.0f, f, 0);
-        // The grips: the gun's named points are its model's business; a gun
-        // without a model leaves the hands where the motion puts them.
+        HoldGunGrips(*this);
         return;
     }
     ReleaseHands(*this);

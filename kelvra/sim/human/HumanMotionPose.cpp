@@ -7,6 +7,7 @@
 #include "data/InventoryItem.h"
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvRay.h"
+#include "scene/nodes/HvNode.h"
 #include "sim/human/HumanMotionShared.h"
 #include "world/HvSceneSettings.h"
 #include "world/HvSimRoom.h"
@@ -231,12 +232,33 @@ bool HumanMotion::CanGripWeapon()
 
 void HumanMotion::GripWeapon()
 {
-    // The held-item model's grip points belong to the hand model, which the
-    // soldier does not carry yet: without it nothing is gripped.
     SimHuman& h = *owner;
     const uint8_t slot = SelectedSlot(h);
     const InventoryItem* item = ItemInHand(h);
-    if (!item || (slot != 0 && slot != 1)) return;
+    if (!h.handModel || !item || (slot != 0 && slot != 1)) return;
     const int32_t t = h.GetWeaponType();
     if (!(t == 1 || t == 2 || t == 3 || t == 6 || t == 7)) return;
+    static const HvString kLeftPoint("LeftHandPoint");
+    static const HvString kRightPoint("RightHandPoint");
+    HvVector3 left, right;
+    HvQuaternion unused;
+    if (!SimHuman::GetNamedPoint(h.handModel, kLeftPoint, left, unused) ||
+        !SimHuman::GetNamedPoint(h.handModel, kRightPoint, right, unused))
+        return;
+    const HvString* rHand = BoneChannel(*this, kRHand);
+    const HvString* lHand = BoneChannel(*this, kLHand);
+    if (!rHand || !lHand) return;
+    HvVector3 p;
+    HvQuaternion r;
+    if (!Mgr().GetBoneWorldTransform(*rHand, p, r)) return;
+    HvVector3 turned;
+    r.RotateVector(turned, left - right);
+    Mgr().SetLimbAnchor(*lHand, p + turned, 0.0f);
+    if (item->IsFirearm() && static_cast<const FirearmItem*>(item)->HasForwardGrip()) {
+        if (const HvString* forearm = BoneChannel(*this, kLForearm)) {
+            HvQuaternion quarter;
+            quarter.FromAxisAngle(HvVector3(0.0f, 1.0f, 0.0f), 1.5707963f);
+            Mgr().SetPostRotation(*forearm, quarter);
+        }
+    }
 }

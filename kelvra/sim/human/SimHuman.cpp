@@ -104,6 +104,7 @@ SimHuman::~SimHuman()
 {
     attachedEffectActive = 0;
     attachedEffect = nullptr;
+    ReleaseVisuals();
     delete motion;
     motion = nullptr;
 }
@@ -144,9 +145,13 @@ bool SimHuman::Load(const HvFileName& actorFile, bool multiplayerActor)
 bool SimHuman::SetUpModels()
 {
     if (!motion) return false;
+    CreateVisuals();
     motion->Load(actorRecord);
-    bool result = motion->motionMgr->GetCurrentNode() != nullptr;
+    SetDetailLevel(0);
+    HvGeometryNode* geometry = motion->motionMgr->GetCurrentNode();
+    bool result = geometry != nullptr;
     if (result) {
+        ShowMesh(geometry);
         eyesClosed = 0;
         nextBlinkTime = HvGameObjectState::GameTime() + 5.0f;
     }
@@ -155,6 +160,8 @@ bool SimHuman::SetUpModels()
     centreOffset = HvVector3(0.0f, 0.0f, 0.0f);
     headLevel = level;
     previousCentreOffset = HvVector3(0.0f, 0.0f, 0.0f);
+    CreateGear();
+    SelectItem(0);
     InvalidateWorldBounds();
     alertLevel = kAlertFloor;
     floorMaterial = nullptr;
@@ -256,6 +263,12 @@ bool SimHuman::InitFromCreationMessage(HvGameMessage* message)
     climbingPrevious = 0;
     runIntent = 0;
     UpdateUprightFrame();
+    // The first pose, so the soldier stands in it before its first frame.
+    if (motion && motion->motionMgr) {
+        motion->Update();
+        motion->FinishPose();
+        motion->Mgr().SkinCurrent();
+    }
     return true;
 }
 
@@ -337,7 +350,7 @@ bool SimHuman::BonePose(int32_t bone, HvVector3& position, HvQuaternion& rotatio
     position = HvVector3(0.0f, 0.0f, 0.0f);
     rotation = HvQuaternion();
     if (!motion || !motion->boneMap || motion->boneMap->GetBoneIndex(bone) < 0) return false;
-    return motion->motionMgr->GetBoneWorldTransform(motion->boneMap->GetBoneName(bone), position, rotation);
+    return motion->Mgr().GetBoneWorldTransform(motion->boneMap->GetBoneName(bone), position, rotation);
 }
 
 void SimHuman::GetBoneWorldPosition(HvVector3& out, int32_t bone)

@@ -35,6 +35,11 @@
 
 class ActorFile;
 class HumanMotion;
+class HvFloorTriangle;
+class HvGeometryNode;
+class HvNode;
+class HvNodeInterface;
+class HvSceneNode;
 class HvSimLevel;
 
 class SimHuman : public OrlSimController, public ISimHuman {
@@ -122,9 +127,36 @@ public:
     void EmitBreath() { ++breathRequests; }
     // The headroom test sets lowCeiling; standing up needs it clear.
     bool HasHeadroom() const { return lowCeiling == 0; }
-    // Takes the item of the slot into the hand.
-    void SelectItem(uint8_t slot) { currentState.itemIndex = int8_t(slot); }
+    // Takes the item of the slot into the hand (SimHumanVisuals.cpp): the
+    // hand model shows its model; a slot outside the inventory selects
+    // nothing (255). The target field of view returns to the default.
+    void SelectItem(int8_t slot);
     bool HasForcedClearance() const { return forcedClearance != 0; }
+
+    // The visuals (SimHumanVisuals.cpp), through the scene interface.
+    // Selects the motion manager's detail level min(level, count - 1);
+    // nothing for a character without detail levels.
+    void SetDetailLevel(int32_t level);
+    // Once per displayed frame: the current mesh, the gear and the held item
+    // placed on their bones, the light level and the simple shadow.
+    void UpdatePlacement() override;
+    HvNodeInterface* GetModelObject() override;
+    // A named point of a model in the model's own space, found through the
+    // published scene interface; false without one or without the point.
+    static bool GetNamedPoint(HvNodeInterface* model, const HvString& name, HvVector3& position,
+                              HvQuaternion& rotation);
+    // The held-item model's offset for a thrown item when the model carries
+    // a "RightHandPoint", in hand space.
+    static const HvVector3 kThrownItemOffset;
+    // Bones (standard numbers) the six attachments follow, in slot order.
+    static const int32_t kAttachmentBones[6];
+    // The human the simulation camera follows in first person (set by the
+    // camera; none: null): it casts no simple shadow.
+    static SimHuman* firstPersonHuman;
+    // Whether simple shadows are drawn at all: the game state's flag 0x20
+    // clear and the player setting "HumanShadowDetail" 1. Both live above
+    // this library; the layer that holds them sets this (off until then).
+    static bool simpleShadowsOn;
 
     // The game object.
     HvGameObjectState* GetStateRecord() override { return &currentState; }
@@ -202,7 +234,9 @@ public:
     bool IsWoundedInZone(uint32_t zone) override { return (currentState.woundBits >> (zone % 32)) & 1u; }
     bool IsSlot1Flagged() override;
     bool HasPendingAction() override { return mannedGun != nullptr; }
-    bool IsInPlayerTeam() override { return false; }
+    // The AI's answer through the installed ISimHumanTeams; false without one
+    // or without a soldier controller at the soldier's numbers.
+    bool IsInPlayerTeam() override;
     bool IsMale() override { return actorKind != 0; }
     uint8_t GetBodyType() override { return actorKind; }
     uint8_t SetBodyType(uint8_t value) override { return actorKind = value; }
@@ -267,6 +301,10 @@ public:
     uint8_t inHitReaction = 0;
     float throwChargeTime = 0.0f;
     Inventory inventory;
+    // The weapon-motion-kind-5 flag: set by GetWeaponType when the firearm
+    // in hand has weapon motion type 5, cleared by any other answer; the
+    // first flag query (QueryStateB) reports it and the firing code reads it
+    // as the soldier's steady-aim requirement.
     uint8_t itemUseFlag = 0;
     HvVector3 aimPoint;
     HvVector3 eyePoint;
@@ -283,7 +321,7 @@ public:
     uint8_t nearListener = 0;
     uint32_t requestedMotion = 0;
     uint32_t requestedMotionB = 0;
-    void* floorPolygon = nullptr;
+    const HvFloorTriangle* floorPolygon = nullptr;
     void* floorMaterial = nullptr;
     ShooterData shooterDataA;
     ShooterData shooterDataB;
@@ -354,8 +392,30 @@ public:
     uint32_t workedObjectId = 0xFFFFFFFFu;
     uint32_t breathRequests = 0;
     uint8_t lowCeiling = 0;
+    // The render side: the soldier's node in the render scene (null without
+    // a scene), its model object (a group the node owns, or the soldier
+    // without a node), the held-item model and the six gear models under it,
+    // and the character mesh the model object shows now.
+    HvSceneNode* displayNode = nullptr;
+    HvNode* modelObject = nullptr;
+    HvNode* handModel = nullptr;
+    HvNode* attachments[6] = {};
+    HvGeometryNode* shownMesh = nullptr;
+    // The firing flag at the last placement: a change asks for the light.
+    uint8_t placedFiring = 0;
 
 private:
+    // SetUpModels' render steps: the scene node and the model object; the
+    // hand model and the gear (once the motion has named the gear).
+    void CreateVisuals();
+    void CreateGear();
+    // The model object shows the mesh in place of the one it showed.
+    void ShowMesh(HvGeometryNode* mesh);
+    // Gives every render object back; the meshes the soldier only shows (the
+    // character's and the held item's) stay with their owners.
+    void ReleaseVisuals();
+    // Takes every shown model out of the hand model without releasing it.
+    void EmptyHandModel();
     bool WoundedIn(int32_t first, int32_t last) const;
     // The bone's pose relative to the body; false (origin, no rotation) for a
     // bone the character lacks.

@@ -11,8 +11,9 @@
 int32_t SimHuman::GetWeaponType()
 {
     const InventoryItem* item = GetInventoryItem(currentState.itemIndex);
-    if (!item || !item->IsFirearm()) return -1;
-    return static_cast<const FirearmItem*>(item)->GetWeaponMotionType();
+    const int32_t type = item && item->IsFirearm() ? static_cast<const FirearmItem*>(item)->GetWeaponMotionType() : -1;
+    itemUseFlag = type == 5 ? 1 : 0;
+    return type;
 }
 
 float SimHuman::GetHoldRemaining() const

@@ -85,6 +85,28 @@ public:
         return true;
     }
     void ReleaseLimbAnchor(const HvString& bone, float) override { released.push_back(Channel(bone)); }
+    bool SetLimbAnchor(const HvString& bone, const HvVector3& point, float) override
+    {
+        anchors[Channel(bone)] = point;
+        return true;
+    }
+    bool SetPostRotation(const HvString& bone, const HvQuaternion& q) override
+    {
+        postRotations[Channel(bone)] = q;
+        return true;
+    }
+    // Bones answer the pose the test gives them; others are unknown.
+    bool GetBoneWorldTransform(const HvString& bone, HvVector3& p, HvQuaternion& r) override
+    {
+        auto i = bonePoses.find(Channel(bone));
+        if (i == bonePoses.end()) return false;
+        p = i->second.first;
+        r = i->second.second;
+        return true;
+    }
+    int32_t GetCharacterCount() const override { return characterCount; }
+    int32_t SetCurrentCharacter(int32_t index) override { return selectedCharacter = index; }
+    HvGeometryNode* GetCurrentNode() override { return currentNode; }
     void ComputePose() override { ++poses; }
     void ApplyAims(float) override { ++aims; }
     void SkinCurrent() override { ++writes; }
@@ -121,6 +143,11 @@ public:
     std::map<std::string, HvVector3> scales;
     std::map<std::string, HvQuaternion> rotations;
     std::vector<std::string> released;
+    std::map<std::string, HvVector3> anchors;
+    std::map<std::string, HvQuaternion> postRotations;
+    std::map<std::string, std::pair<HvVector3, HvQuaternion>> bonePoses;
+    int32_t characterCount = 0, selectedCharacter = -1;
+    HvGeometryNode* currentNode = nullptr;
     std::vector<float> advances;
     HvVector3 velocity;
     int poses = 0, aims = 0, writes = 0;
@@ -169,6 +196,17 @@ protected:
         folder.WriteWholeMotionSet();
         for (int t = 0; t < 8; ++t)
             folder.game.Write(std::string("data/equip/g") + std::to_string(t) + ".gun", KitGun(kGuns[t], t));
+        // A rifle with a fore-grip.
+        std::string foreGrip = KitGun("FOREGRIP", 1);
+        foreGrip.insert(foreGrip.rfind("</GunFile>"), "<ForwardGrip>1</ForwardGrip>");
+        folder.game.Write("data/equip/fg.gun", foreGrip);
+        // A rifle with an icon.
+        std::string icon = KitGun("ICONED", 1);
+        icon.insert(icon.rfind("</GunFile>"), "<IconNdx>3</IconNdx>");
+        folder.game.Write("data/equip/icon.gun", icon);
+        std::string noIcon = KitGun("UNICONED", 1);
+        noIcon.insert(noIcon.rfind("</GunFile>"), "<IconNdx>0</IconNdx>");
+        folder.game.Write("data/equip/noicon.gun", noIcon);
         folder.game.Write("data/equip/frag.prj", "<ProjectileFile><NameToken>FRAG</NameToken></ProjectileFile>");
         const char* items[][2] = {{"BINOCULARS", "0"}, {"SENSOR", "1"}, {"PDA", "2"}, {"MARKER", "3"}};
         for (const auto& i : items)

@@ -600,8 +600,9 @@ TEST_F(HumanMotionTest, LevelGroundDeathsAndDevicePlacement)
     human->currentState.position = HvVector3(10.0f, 10.0f, 0.0f);
     Keys(0);
 
-    // A sensor used: the whole motion plays; the hands of this character
-    // (it has no hand bones) find no floor, so nothing is placed or used up.
+    // A sensor used: the whole motion plays; the probe above the hands lies
+    // above this floor-only room's box and finds no floor, so nothing is
+    // placed or used up (the floor path: SimHumanVisualsTest).
     human->inventory.Clear();
     InventoryItem* sensor = GiveItem(1, 3);
     static_cast<CountedItem*>(sensor)->count = 2;

@@ -225,7 +225,9 @@ TEST_F(SoldierLoadTest, LoadsTheSampleCharacterAndItsMotionSet)
 
     OrlMotionMgr* mgr = h.motion->motionMgr;
     EXPECT_EQ(mgr->GetCharacterCount(), 4);
-    EXPECT_EQ(mgr->GetCurrentCharacter(), 3); // the last of the list
+    // The motion load makes the last of the list current; the set-up then
+    // chooses detail level 0.
+    EXPECT_EQ(mgr->GetCurrentCharacter(), 0);
     EXPECT_NE(mgr->GetCurrentNode(), nullptr);
     EXPECT_EQ(mgr->GetBoneCount(), 5);
     EXPECT_EQ(Count(DataGameFolder::LogText(), "HumanMotion: Could not load character: "), 1u)
@@ -446,6 +448,8 @@ TEST_F(SoldierSpawnTest, ASoldierFromItsCreationMessage)
     EXPECT_TRUE(Near(h.headPoint, HvVector3(1, 1, 1.8f)));
     EXPECT_TRUE(Near(*h.GetPosition(), HvVector3(1, 1, 0)));
     EXPECT_TRUE(Near(h.currentState.facing, HvVector3(1, 0, 0))); // yaw 0: the scene's forward axis
+    // The first pose ran: the eye point is set (never below 0.1).
+    EXPECT_GE(h.motion->eyeOffset.z, 0.1f);
     for (const SimHumanState* s : {&h.networkState, &h.previousState}) {
         EXPECT_TRUE(Near(s->position, h.currentState.position));
         EXPECT_TRUE(Near(s->bodyDirection, h.currentState.bodyDirection));

@@ -1,0 +1,38 @@
+// IHumanEffects: what a soldier asks of the effects manager, which lies above
+// the simulation: the light level at the soldier, the simple shadow under it
+// and the release of the extra parts of a model. The effects layer installs
+// its implementation (Install); with none installed the light level keeps its
+// value, no shadow is drawn and a model's extra parts stay.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/HvVector3.h"
+
+class HvNodeInterface;
+class HvSceneNode;
+class HvSimRoom;
+class HvSimShape;
+
+class IHumanEffects {
+public:
+    virtual ~IHumanEffects() = default;
+
+    // The light level (0 to 1) at point for the soldier's shape and its
+    // held-item model; kind is 2 for a soldier; state is the soldier's byte
+    // that the query reads and writes between calls.
+    virtual float QueryLight(HvSimShape* shape, HvNodeInterface* handModel, bool visible, bool firing,
+                             HvSimRoom* room, const HvVector3& point, int32_t kind, bool refresh,
+                             uint8_t* state) = 0;
+    virtual void DrawSimpleShadow(HvSceneNode* node, const HvVector3& floorPoint, const HvVector3& floorNormal,
+                                  const HvVector3& leftFoot, const HvVector3& rightFoot) = 0;
+    // Releases every part of the model past its first.
+    virtual void ReleaseExtraParts(HvNodeInterface* model) = 0;
+
+    // The installed implementation, or null; Install(nullptr) takes it back.
+    static IHumanEffects* Installed() { return installed_; }
+    static void Install(IHumanEffects* effects) { installed_ = effects; }
+
+private:
+    static inline IHumanEffects* installed_ = nullptr;
+};

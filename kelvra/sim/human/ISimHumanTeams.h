@@ -1,0 +1,27 @@
+// ISimHumanTeams: what a soldier asks of the AI manager, which lies above the
+// simulation: whether a soldier AI controller stands at the soldier's
+// numbers, and whether its fire team is one of the player's. The AI layer
+// installs its implementation (Install); with none installed no soldier is
+// in the player's team.
+#pragma once
+
+#include <cstdint>
+
+class ISimHumanTeams {
+public:
+    virtual ~ISimHumanTeams() = default;
+
+    // False when no soldier controller stands at (company, platoon, fire
+    // team, member). Otherwise true, with notPlayerTeam set when the
+    // controller's fire team is marked as not one of the player's (false for
+    // a controller without a fire team).
+    virtual bool FindSoldier(int32_t company, int32_t platoon, int32_t fireTeam, int32_t member,
+                             bool& notPlayerTeam) = 0;
+
+    // The installed implementation, or null; Install(nullptr) takes it back.
+    static ISimHumanTeams* Installed() { return installed_; }
+    static void Install(ISimHumanTeams* teams) { installed_ = teams; }
+
+private:
+    static inline ISimHumanTeams* installed_ = nullptr;
+};

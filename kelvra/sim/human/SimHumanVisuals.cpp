@@ -1,0 +1,262 @@
+// The soldier's render side: its node in the render scene, its model object
+// with the held-item model and the gear under it, the detail level, the
+// per-frame placement and the held-item selection.
+//
+// Decided here:
+// - Model objects are scene group nodes (HvNode) reached through their
+//   model-object face (HvNodeInterface); named points are the markers of
+//   their geometry, found through the published scene interface.
+// - The scene node comes from the scene interface with placement 2 (the
+//   node kind the soldier asks for): its position and rotation, the body's,
+//   are pushed into the model object every frame. The scene owns the node and
+//   the model object under it, so soldiers end before their scene.
+// - The model object shows the character mesh and the hand model shows the
+//   held item's model without owning them (the motion manager and the item
+//   keep theirs); both are taken out again before a model object goes.
+// - Visible: the scene node was reached by the current visibility pass and
+//   its bounding sphere is not empty.
+#include <cmath>
+
+#include "data/InventoryItem.h"
+#include "framework/HvClock.h"
+#include "scene/HvSceneInterface.h"
+#include "scene/animation/IOrlMotionMgr.h"
+#include "scene/animation/OrlMotionMgr.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/nodes/HvNode.h"
+#include "scene/rooms/HvScene.h"
+#include "scene/rooms/HvSceneNode.h"
+#include "sim/human/HumanMotion.h"
+#include "sim/human/IHumanEffects.h"
+#include "sim/human/ISimHumanTeams.h"
+#include "sim/human/SimHuman.h"
+#include "world/HvFloorTriangle.h"
+#include "world/HvPolygonModel.h"
+
+const HvVector3 SimHuman::kThrownItemOffset(-0.06f, 0.12f, 0.02f);
+const int32_t SimHuman::kAttachmentBones[6] = {7, 18, 14, 2, 3, 5};
+SimHuman* SimHuman::firstPersonHuman = nullptr;
+bool SimHuman::simpleShadowsOn = false;
+
+namespace {
+
+// The placement kind of the soldier's scene node: its transform is pushed
+// into the model object.
+constexpr uint32_t kNodeKind = 2;
+// The display mode a loaded gear model is given: its geometry state value.
+constexpr int32_t kGearDisplayMode = 3;
+constexpr int32_t kRightHandBone = 10;
+constexpr int32_t kLeftFootBone = 20;
+constexpr int32_t kRightFootBone = 16;
+
+float Now()
+{
+    HvClock* c = HvClock::Existing();
+    return c ? c->gameTime : 0.0f;
+}
+
+bool Listed(const HvSceneNode* node)
+{
+    HvScene* scene = HvScene::Current();
+    if (!scene || !node) return false;
+    for (const HvSceneNode* n : scene->sceneNodes)
+        if (n == node) return true;
+    return false;
+}
+
+} // namespace
+
+bool SimHuman::GetNamedPoint(HvNodeInterface* model, const HvString& name, HvVector3& position,
+                             HvQuaternion& rotation)
+{
+    HvSceneInterface* scene = HvSceneInterface::Get();
+    HvNodeInterface* owner = nullptr;
+    return scene && model && scene->FindMarker(model, name, owner, position, rotation);
+}
+
+HvNodeInterface* SimHuman::GetModelObject() { return modelObject; }
+
+void SimHuman::CreateVisuals()
+{
+    ReleaseVisuals();
+    modelObject = new HvNode();
+    if (HvSceneInterface* scene = HvSceneInterface::Get()) displayNode = scene->CreateSceneNode();
+    if (displayNode) {
+        displayNode->SetNodeFromModel(modelObject);
+        displayNode->SetPlacementType(kNodeKind);
+        displayNode->SetName(name);
+    }
+}
+
+void SimHuman::ShowMesh(HvGeometryNode* mesh)
+{
+    if (!modelObject || !mesh || mesh == shownMesh) return;
+    if (shownMesh) modelObject->RemoveChild(shownMesh);
+    modelObject->AddChild(mesh);
+    shownMesh = mesh;
+}
+
+void SimHuman::CreateGear()
+{
+    if (!modelObject) return;
+    handModel = new HvNode();
+    modelObject->AddChild(handModel);
+    for (int32_t i = 0; i < 6; ++i) {
+        attachmentShown[i] = 0;
+        if (attachmentNames[i].Length() == 0) continue;
+        attachmentShown[i] = 1;
+        attachments[i] = new HvNode();
+        modelObject->AddChild(attachments[i]);
+        if (!attachments[i]->LoadModel(attachmentNames[i], false)) attachmentShown[i] = 0;
+        else attachments[i]->SetGeometryStateValue(kGearDisplayMode);
+    }
+}
+
+void SimHuman::EmptyHandModel()
+{
+    if (!handModel) return;
+    while (handModel->GetChildCount() > 0) handModel->RemoveChild(handModel->children[0]);
+}
+
+void SimHuman::ReleaseVisuals()
+{
+    // A node its scene no longer lists went with that scene, and the model
+    // object under it: nothing of it is touched.
+    if (!displayNode || Listed(displayNode)) {
+        EmptyHandModel();
+        if (modelObject && shownMesh) modelObject->RemoveChild(shownMesh);
+        if (displayNode) {
+            displayNode->SetNode(nullptr);
+            if (HvSceneInterface* scene = HvSceneInterface::Get()) scene->DestroySceneNode(displayNode);
+        }
+        delete modelObject;
+    }
+    displayNode = nullptr;
+    modelObject = nullptr;
+    handModel = nullptr;
+    shownMesh = nullptr;
+    for (HvNode*& a : attachments) a = nullptr;
+}
+
+void SimHuman::SetDetailLevel(int32_t level)
+{
+    if (!motion) return;
+    IOrlMotionMgr& mgr = motion->Mgr();
+    const int32_t n = mgr.GetCharacterCount();
+    if (n < 1) return;
+    mgr.SetCurrentCharacter(level < n - 1 ? (level < 0 ? 0 : level) : n - 1);
+}
+
+void SimHuman::SelectItem(int8_t slot)
+{
+    if (handModel) {
+        if (handModel->GetChildCount() > 1)
+            if (IHumanEffects* effects = IHumanEffects::Installed()) effects->ReleaseExtraParts(handModel);
+        EmptyHandModel();
+    }
+    if (slot < 0 || slot >= inventory.GetSlotCount()) {
+        currentState.itemIndex = -1; // 255 as the byte: nothing selected
+    } else {
+        currentState.itemIndex = slot;
+        InventoryItem* item = inventory.GetItem(slot);
+        const bool shown = item && (item->IsFirearm() || item->IsThrownItem() || item->IsHandHeldItem());
+        if (shown && handModel && item->GetModel()) handModel->AddChild(item->GetModel());
+    }
+    currentState.targetFieldOfView = SimHumanState::kDefaultFieldOfView;
+}
+
+void SimHuman::UpdatePlacement()
+{
+    const bool visible = displayNode && displayNode->IsVisited() && displayNode->boundingSphere.radius > 0.0f;
+    const bool shadow = this != firstPersonHuman && simpleShadowsOn && visible && !IsDisabled();
+
+    // The current mesh, and the pose again once it still has to settle.
+    if (motion && modelObject) {
+        ShowMesh(motion->Mgr().GetCurrentNode());
+        if (poseResetPending && visible) motion->Mgr().SkinCurrent();
+    }
+
+    // The gear on its bones.
+    for (int32_t i = 0; i < 6; ++i) {
+        HvNode* gear = attachments[i];
+        if (!gear) continue;
+        if (!attachmentShown[i]) {
+            gear->SetHidden(true);
+            continue;
+        }
+        HvVector3 p;
+        HvQuaternion r;
+        BonePose(kAttachmentBones[i], p, r);
+        gear->SetLocalPosition(p);
+        gear->SetLocalRotationFromQuaternion(r);
+        gear->SetHidden(false);
+    }
+
+    // The held item in the right hand.
+    const InventoryItem* item = GetInventoryItem(currentState.itemIndex);
+    if (item && handModel) {
+        HvVector3 p;
+        HvQuaternion r;
+        BonePose(kRightHandBone, p, r);
+        HvVector3 point;
+        HvQuaternion unused;
+        static const HvString kHandPoint("RightHandPoint");
+        if (item->IsThrownItem() && GetNamedPoint(handModel, kHandPoint, point, unused)) {
+            HvVector3 turned;
+            r.RotateVector(turned, kThrownItemOffset);
+            p = p + turned;
+        }
+        handModel->SetLocalPosition(p);
+        handModel->SetLocalRotationFromQuaternion(r);
+        handModel->SetHidden(weaponStowed != 0);
+    }
+
+    // The body into the scene node, then its per-frame update.
+    if (displayNode) {
+        displayNode->SetPosition(currentState.position);
+        displayNode->SetRotation(bodyRotation);
+        displayNode->UpdateNodeTransform();
+    }
+
+    // The light level: every frame while seen, once a second otherwise, and
+    // at once when the soldier starts or stops firing.
+    const float now = Now();
+    HvVector3 p = *GetWorldPosition();
+    p.z += collisionHeight * 0.5f;
+    const float interval = visible ? 0.1f : 1.0f;
+    bool refresh = false;
+    if (now - lightUpdateTime >= interval) {
+        lightUpdateTime = now;
+        refresh = true;
+    }
+    const bool firingChanged = firing != placedFiring;
+    placedFiring = firing;
+    if (visible || refresh || firingChanged || now - lightFullUpdateTime >= 1.0f) {
+        lightFullUpdateTime = now;
+        if (IHumanEffects* effects = IHumanEffects::Installed())
+            lightFactor = effects->QueryLight(bounds, handModel, visible, firing != 0, room, p, 2, refresh,
+                                              &lightQueryState);
+    }
+
+    if (shadow) {
+        HvVector3 floor = *GetWorldPosition();
+        HvVector3 normal(0.0f, 0.0f, 1.0f);
+        if (floorPolygon) {
+            floor.z = floorPolygon->HeightAt(floor);
+            if (floorPolygon->polygon && floorPolygon->polygon->plane) normal = floorPolygon->polygon->plane->Normal();
+        }
+        HvVector3 left, right;
+        GetBoneWorldPosition(left, kLeftFootBone);
+        GetBoneWorldPosition(right, kRightFootBone);
+        if (IHumanEffects* effects = IHumanEffects::Installed())
+            effects->DrawSimpleShadow(displayNode, floor, normal, left, right);
+    }
+}
+
+bool SimHuman::IsInPlayerTeam()
+{
+    ISimHumanTeams* teams = ISimHumanTeams::Installed();
+    bool notPlayerTeam = false;
+    if (!teams || !teams->FindSoldier(companyIndex, platoonIndex, teamIndex, index, notPlayerTeam)) return false;
+    return !notPlayerTeam;
+}
