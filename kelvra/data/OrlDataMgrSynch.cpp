@@ -428,6 +428,8 @@ void OrlDataMgr::EndSynch(HvGameMessage* message)
         sound->ReloadSoundVolumes();
         sound->PlayShellMusic();
     }
+    HvLog::Line("OrlDataMgr::EndSynch: the server's data taken");
+    LogLoadedCounts();
 }
 
 template <class R, class Index>
@@ -500,8 +502,12 @@ void OrlDataMgr::ReceiveCombatModel(HvGameMessage* message)
 void OrlDataMgr::ReceiveCurrentMission(HvGameMessage* message)
 {
     if (!TakesSynch(message, false, "ReceiveCurrentMission")) return;
-    // The current mission is named as it was chosen, a path in the data folders.
-    const MissionFile* from = Received<MissionFile>(message->GetParam(0), true);
+    // The current mission is named as it was chosen, a path in the data
+    // folders; one without a name is the server's before it chose one.
+    const HvObject* p = message->GetParam(0);
+    const bool unnamed = p && p->GetTypeId() == MissionFile::kTypeId &&
+                         static_cast<const MissionFile*>(p)->name.Length() == 0;
+    const MissionFile* from = unnamed ? static_cast<const MissionFile*>(p) : Received<MissionFile>(p, true);
     // A copy that does not read back keeps the mission we had.
     MissionFile copy;
     if (!from || !CopyRecord(copy, *from) || !CopyRecord(currentMission_, copy)) {

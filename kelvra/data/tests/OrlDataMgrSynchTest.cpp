@@ -393,9 +393,18 @@ TEST(OrlDataMgrSynch, ANewCurrentMissionEmptiesTheObjectivesTheRulesBuilt)
     peers.BeClient();
     Peers::Deliver(arrived);
     EXPECT_EQ(peers.rules->objectivesCleared, 1);
+    EXPECT_EQ(peers.data.GetCurrentMission()->name, "mission\\m01.mis");
     // A refused record changes nothing, so nothing is stale.
+    auto* outside = static_cast<MissionFile*>(MissionFile::Create());
+    outside->name = HvFileName(HvString("..\\m01.mis"));
     Peers::DeliverOne(Peers::Arrival(370, {HvInt::Create(1)}));
+    Peers::DeliverOne(Peers::Arrival(370, {outside}));
     EXPECT_EQ(peers.rules->objectivesCleared, 1);
+    EXPECT_EQ(peers.data.GetCurrentMission()->name, "mission\\m01.mis");
+    // The server's before it chose one has no name: taken.
+    Peers::DeliverOne(Peers::Arrival(370, {MissionFile::Create()}));
+    EXPECT_EQ(peers.rules->objectivesCleared, 2);
+    EXPECT_EQ(peers.data.GetCurrentMission()->name.Length(), 0u);
 }
 
 TEST(OrlDataMgrSynch, SelectingAMissionReadsItsSetupAndTellsEveryPeer)
