@@ -493,9 +493,11 @@ void OrlDataMgr::ReceiveActors(HvGameMessage* message)
 void OrlDataMgr::ReceiveCombatModel(HvGameMessage* message)
 {
     if (!TakesSynch(message, true, "ReceiveCombatModel")) return;
-    if (const CombatModelFile* from = Received<CombatModelFile>(message->GetParam(0)))
+    if (const CombatModelFile* from = Received<CombatModelFile>(message->GetParam(0))) {
         combatModel_.CopyFrom(*from);
-    else
+        // The loaded flag does not travel; what did is a whole model.
+        combatModel_.loaded = 1;
+    } else
         LogRefusedRecord("ReceiveCombatModel", 0);
 }
 

@@ -250,6 +250,7 @@ TEST(OrlDataMgrSynch, TheClientTakesTheServersChangedRecords)
     EXPECT_EQ(d.GetMissionCount(), 2);
     EXPECT_EQ(d.GetActorCount(), actorCount);
     EXPECT_FLOAT_EQ(d.GetCombatModel()->ballisticHeadFactor, 3.0f);
+    EXPECT_TRUE(d.GetCombatModel()->loaded);
     // The platoon actor lands in platoon 2 again.
     ASSERT_EQ(d.GetPlatoonActorCount(2), 1);
     EXPECT_EQ(d.GetActor((*d.GetPlatoonActors(2))[0])->name, "mp_plt2_medic.atr");

@@ -51,7 +51,7 @@ taken="$(sed -n 's/.*OrlStateMgr: host game information \([0-9a-f]*\) taken.*/\1
 # transfer carries is what the server loaded.
 wait_for client "OrlDataMgr::EndSynch: the server's data taken" 100 || fail "the client took no data from the server"
 carried() { # log, which line: first or last
-  sed -n 's/.*OrlDataMgr: loaded \([0-9]* hand held items, [0-9]* projectiles, [0-9]* guns, [0-9]* actors, [0-9]* vehicles\).*, [0-9]* combat model, \([0-9]* game types, [0-9]* missions\).*/\1, \2/p' "$1" | sed -n "$2"
+  sed -n 's/.*OrlDataMgr: loaded \([0-9]* hand held items, [0-9]* projectiles, [0-9]* guns, [0-9]* actors, [0-9]* vehicles\).*, \([0-9]* combat model, [0-9]* game types, [0-9]* missions\).*/\1, \2/p' "$1" | sed -n "$2"
 }
 hosted="$(carried "$root/server/home/state/Game.log" 1p)"
 joined="$(carried "$root/client/home/state/Game.log" '$p')"
