@@ -249,6 +249,23 @@ bool MissionFile::LoadEngine(int32_t fileIndex) { return LoadUpTo(fileIndex, "Ed
 
 bool MissionFile::LoadFromFile(int32_t fileIndex) { return LoadUpTo(fileIndex, nullptr, 4); }
 
+bool MissionFile::LoadEditorSection(int32_t fileIndex)
+{
+    // What the section holds (the setup's notes and the script block) is
+    // replaced; the rest of the record (the setup's other lists, what the
+    // server sent of the mission) stays.
+    setup->notes.SetSize(0);
+    script->Reset();
+    const bool read = ReadXMLDataFile(fileIndex, kPrefix, kRoot, [&](const HvXMLTag& c) {
+        if (c.name == "Editor") ReadEditor(c);
+    });
+    if (!read) {
+        setup->notes.SetSize(0);
+        script->Reset();
+    }
+    return read;
+}
+
 void MissionFile::RecomputeModeFlags()
 {
     const HvArray<SetupFileZoneEntry>& zones = setup->zones;

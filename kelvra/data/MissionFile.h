@@ -47,6 +47,9 @@ public:
     bool LoadHeader(int32_t fileIndex);
     bool LoadEngine(int32_t fileIndex);
     bool LoadFromFile(int32_t fileIndex) override;
+    // Reads only the "Editor" section: the setup's notes and the script block
+    // are replaced, everything else stays. A failed read leaves both empty.
+    bool LoadEditorSection(int32_t fileIndex);
     bool SaveToFile(int32_t fileIndex) override;
     void Reset() override;
 

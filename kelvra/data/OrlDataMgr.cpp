@@ -710,6 +710,9 @@ void OrlDataMgr::OnStateChanged(HvGameMessage* message)
     const uint8_t newLevel2 = HvGameStateMgr::Level2(message->GetParamU32(0));
     const uint8_t oldLevel2 = HvGameStateMgr::Level2(message->GetParamU32(1));
     if ((oldLevel2 == 1 && newLevel2 == 2) || (oldLevel2 == 3 && newLevel2 == 1)) ReloadMultiplayerActors();
+    // Hosting (2) plays with our own data; joining (3) waits for the server's.
+    if (newLevel2 != oldLevel2 && newLevel2 == 3) synchDataReceived_ = 0;
+    if (newLevel2 != oldLevel2 && newLevel2 == 2) synchDataReceived_ = 1;
 }
 
 HandHeldItemFile* OrlDataMgr::GetHandHeldItem(int64_t index) const { return items_.At(index); }

@@ -31,6 +31,7 @@
 #include "data/CombatModelFile.h"
 #include "data/EnvironmentFile.h"
 #include "data/MissionFile.h"
+#include "data/ShooterRecord.h"
 #include "data/SoundEnvironmentTable.h"
 #include "data/SoundVol.h"
 #include "data/TOEFile.h"
@@ -309,6 +310,18 @@ public:
     void SendCharacterFiles(uint8_t player);
     void SendMods(uint8_t player);
     void SendCurrentMission(uint8_t player);
+    // The current mission to every other peer (370), under the same size limit.
+    void BroadcastCurrentMission();
+    // The shooter table to every other peer (369), when it is not empty.
+    void SendShooterTable();
+    // 383 [mission file][with game type][game-type file]: the mission's setup
+    // becomes the current mission's, the game type (or none) is chosen, and the
+    // server tells every peer (370, then 382).
+    void SelectMission(HvGameMessage* message);
+    // 369: the sender's shooter table replaces ours.
+    void ReceiveShooterTable(HvGameMessage* message);
+    ShooterTable& GetShooterTable() { return shooterTable_; }
+    uint16_t GetCurrentGameTypeIndex() const { return currentGameType_; }
     bool IsAcceptingSynchData() const { return acceptSynchData_ != 0; }
     bool WasSynchDataReceived() const { return synchDataReceived_ != 0; }
     // The server's mods this client lacks (name, author, support text); ""
@@ -330,6 +343,7 @@ private:
     // client, while no mission holds the records, and (accepting) inside a
     // transfer.
     bool TakesSynch(const HvGameMessage* message, bool needsTransfer, const char* operation) const;
+    void PostMissionChanged() const;
     template <class R, class Index>
     void ReceiveRecords(HvGameMessage* message, DataRecordTable<R, Index>& t, const char* operation);
     template <class R, class Index>
@@ -372,6 +386,7 @@ private:
     MissionFile currentMission_;
     EnvironmentFile environment_;
     uint16_t currentGameType_ = kNoIndex;
+    ShooterTable shooterTable_;
     UnlockedMissions unlockedMissions_;
     UnlockedOutfits unlockedOutfits_;
     BestTimes bestTimes_;

@@ -11,7 +11,10 @@
 #include "data/HandHeldItemFile.h"
 #include "data/MissionFile.h"
 #include "data/OrlDataMgr.h"
+#include "data/IOrlSoundMgr.h"
+#include "data/IOrlUIMgr.h"
 #include "data/ProjectileFile.h"
+#include "data/ShooterData.h"
 #include "data/VehicleFile.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvFileException.h"
@@ -21,6 +24,7 @@
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameRulesMgr.h"
+#include "framework/HvNetworkMgr.h"
 #include "framework/HvTypedValue.h"
 
 namespace {
@@ -35,13 +39,16 @@ constexpr uint16_t kMsgActors = 365;
 constexpr uint16_t kMsgProjectiles = 366;
 constexpr uint16_t kMsgVehicles = 367;
 constexpr uint16_t kMsgCombatModel = 368;
+constexpr uint16_t kMsgShooterTable = 369;
 constexpr uint16_t kMsgCurrentMission = 370;
 constexpr uint16_t kMsgCharacterFiles = 372;
 constexpr uint16_t kMsgGameTypes = 373;
 constexpr uint16_t kMsgMissions = 374;
 constexpr uint16_t kMsgMod = 375;
 constexpr uint16_t kMsgMissionChanged = 382;
+constexpr uint16_t kMsgSelectMission = 383;
 constexpr uint16_t kMsgMissingMods = 81;
+constexpr uint8_t kServerGroup = 1;
 
 const char* const kPlatoonPrefixes[4] = {"mp_plt1", "mp_plt2", "mp_plt3", "mp_plt4"};
 
@@ -79,14 +86,38 @@ bool IsPlainFileName(const HvString& name)
     return !(t[0] == '.' && (t[1] == '\0' || (t[1] == '.' && t[2] == '\0')));
 }
 
+// A mission named by a peer lies inside the data folders: a relative path
+// ("mission\\yard.mis") with no ".." part.
+bool IsDataRelativePath(const HvString& name)
+{
+    const char* t = name.CStr();
+    if (!t || !t[0] || t[0] == '/' || t[0] == '\\') return false;
+    const char* part = t;
+    for (const char* c = t;; ++c) {
+        if (*c == ':') return false;
+        if (*c == '/' || *c == '\\' || *c == '\0') {
+            if (c - part == 2 && part[0] == '.' && part[1] == '.') return false;
+            if (*c == '\0') return true;
+            part = c + 1;
+        }
+    }
+}
+
+bool IsConnectionStarted()
+{
+    // The network manager has started its connection object: it holds one.
+    const HvNetworkMgr* net = HvNetworkMgr::Existing();
+    return net && net->GetUserConnection() != nullptr;
+}
+
 // A received record of class R: of R's type, with a plain name, and as the
 // file reader would keep it.
 template <class R>
-const R* Received(const HvObject* p)
+const R* Received(const HvObject* p, bool pathName = false)
 {
     if (!p || p->GetTypeId() != R::kTypeId) return nullptr;
     const R* r = static_cast<const R*>(p);
-    if (!IsPlainFileName(r->name)) return nullptr;
+    if (!(pathName ? IsDataRelativePath(r->name) : IsPlainFileName(r->name))) return nullptr;
     if constexpr (std::is_same_v<R, GunFile>)
         if (r->fireModes.Count() == 0) return nullptr;
     return r;
@@ -121,6 +152,7 @@ void OrlDataMgr::RegisterSynchHandlers()
     if (!router) return;
     using Handler = void (OrlDataMgr::*)(HvGameMessage*);
     const std::pair<uint16_t, Handler> handlers[] = {
+        {kMsgSelectMission, &OrlDataMgr::SelectMission},
         {kMsgRequest, &OrlDataMgr::HandleSynchData},
         {kMsgBegin, &OrlDataMgr::BeginSynch},
         {kMsgEnd, &OrlDataMgr::EndSynch},
@@ -131,6 +163,7 @@ void OrlDataMgr::RegisterSynchHandlers()
         {kMsgVehicles, &OrlDataMgr::ReceiveVehicles},
         {kMsgCombatModel, &OrlDataMgr::ReceiveCombatModel},
         {kMsgCurrentMission, &OrlDataMgr::ReceiveCurrentMission},
+        {kMsgShooterTable, &OrlDataMgr::ReceiveShooterTable},
         {kMsgCharacterFiles, &OrlDataMgr::ReceiveCharacterFiles},
         {kMsgGameTypes, &OrlDataMgr::ReceiveGameTypes},
         {kMsgMissions, &OrlDataMgr::ReceiveMissions},
@@ -144,9 +177,9 @@ void OrlDataMgr::UnregisterSynchHandlers()
 {
     HvGameMessageMgr* router = HvGameMessageMgr::Existing();
     if (!router) return;
-    for (uint16_t id : {kMsgRequest, kMsgBegin, kMsgEnd, kMsgGuns, kMsgHandHeldItems, kMsgActors, kMsgProjectiles,
-                        kMsgVehicles, kMsgCombatModel, kMsgCurrentMission, kMsgCharacterFiles, kMsgGameTypes,
-                        kMsgMissions, kMsgMod})
+    for (uint16_t id : {kMsgSelectMission, kMsgShooterTable, kMsgRequest, kMsgBegin, kMsgEnd, kMsgGuns,
+                        kMsgHandHeldItems, kMsgActors, kMsgProjectiles, kMsgVehicles, kMsgCombatModel,
+                        kMsgCurrentMission, kMsgCharacterFiles, kMsgGameTypes, kMsgMissions, kMsgMod})
         router->UnregisterProcessor(id, static_cast<const void*>(this));
 }
 
@@ -262,6 +295,77 @@ void OrlDataMgr::SendCurrentMission(uint8_t p)
     SendTo(p, m);
 }
 
+void OrlDataMgr::BroadcastCurrentMission()
+{
+    if (currentMission_.GetStreamSize() > kCurrentMissionLimit) return;
+    HvGameMessage* m = StartChunk(kMsgCurrentMission, MissionFile::kTypeId);
+    currentMission_.AddRef();
+    m->AddParam(&currentMission_);
+    m->SetRecipientsRelation3(kServerGroup);
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->PostIfLocalRole(kServerGroup, m, true);
+    m->Release();
+}
+
+void OrlDataMgr::SendShooterTable()
+{
+    if (shooterTable_.Count() == 0) return;
+    HvGameMessage* m = HvGameMessage::Create(kMsgShooterTable);
+    m->AddParam(HvUShort::Create(ShooterData::kTypeId));
+    // Copies travel: the table may change while the message waits in a queue.
+    for (auto* n = shooterTable_.Begin(); n; n = shooterTable_.Next(n)) {
+        m->AddParam(HvInt::Create(n->pair.key));
+        m->AddParam(new ShooterData(n->pair.value.gunfire));
+        m->AddParam(new ShooterData(n->pair.value.explosives));
+        m->AddParam(HvUIStr::Create(n->pair.value.name));
+    }
+    m->SetRecipientsRelation3(kServerGroup);
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->PostIfLocalRole(kServerGroup, m, true);
+    m->Release();
+}
+
+void OrlDataMgr::PostMissionChanged() const
+{
+    HvGameMessage* m = HvGameMessage::Create(kMsgMissionChanged);
+    m->SetRecipientsRelation1(kServerGroup);
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->PostIfLocalRole(kServerGroup, m, false);
+    m->Release();
+}
+
+void OrlDataMgr::SelectMission(HvGameMessage* message)
+{
+    if (!message) return;
+    const HvObject* fileParam = message->GetParam(0);
+    const HvString file(fileParam ? fileParam->AsStr() : "");
+    if (!IsDataRelativePath(file)) {
+        HvLog::Line("OrlDataMgr::SelectMission: refused mission name \"", file.CStr(), "\"");
+        return;
+    }
+    // The running mission holds the current mission's setup.
+    if (RefuseInMission("SelectMission")) return;
+    HvFileData* finder = HvFileData::Get();
+    const int32_t index = finder ? finder->Open(file) : -1;
+    if (index < 0 || !currentMission_.LoadEditorSection(index))
+        HvLog::Line("OrlDataMgr::SelectMission: could not read the setup of ", file.CStr());
+    if (index >= 0) finder->CloseIndex(index);
+    currentMission_.name = HvFileName(file);
+
+    HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    const HvObject* withType = message->GetParam(1);
+    if (withType && withType->AsBool()) {
+        const HvObject* typeParam = message->GetParam(2);
+        const HvString typeFile(typeParam ? typeParam->AsStr() : "");
+        if (rules) rules->SetGameTypeFile(typeFile);
+        currentGameType_ = FindGameTypeIndex(typeFile);
+        // The game type places the forces: the mission's own lists go.
+        currentMission_.GetSetup().Reset();
+    } else {
+        if (rules) rules->SetGameTypeFile(HvString(""));
+        currentGameType_ = kNoIndex;
+    }
+    BroadcastCurrentMission();
+    PostMissionChanged();
+}
+
 // The client.
 
 bool OrlDataMgr::TakesSynch(const HvGameMessage* message, bool needsTransfer, const char* operation) const
@@ -308,12 +412,24 @@ void OrlDataMgr::EndSynch(HvGameMessage* message)
     }
     if (mods) mods->SortMods();
     if (HvFileData* finder = HvFileData::Get()) finder->ResetAll();
+    if (IOrlUIMgr* ui = IOrlUIMgr::Existing()) ui->ReloadKeyTexts();
     ReloadKitRestrictions();
+    IOrlSoundMgr* sound = IOrlSoundMgr::Existing();
+    if (sound) {
+        sound->StopMusic(false);
+        sound->ResetSounds(true);
+    }
     try {
         LoadSoundVolumes();
     } catch (const HvFileException&) {
         // The loader has logged the file.
     }
+    if (sound) {
+        sound->ReloadSoundVolumes();
+        sound->PlayShellMusic();
+    }
+    HvLog::Line("OrlDataMgr::EndSynch: the server's data taken");
+    LogLoadedCounts();
 }
 
 template <class R, class Index>
@@ -377,19 +493,31 @@ void OrlDataMgr::ReceiveActors(HvGameMessage* message)
 void OrlDataMgr::ReceiveCombatModel(HvGameMessage* message)
 {
     if (!TakesSynch(message, true, "ReceiveCombatModel")) return;
-    if (const CombatModelFile* from = Received<CombatModelFile>(message->GetParam(0)))
+    if (const CombatModelFile* from = Received<CombatModelFile>(message->GetParam(0))) {
         combatModel_.CopyFrom(*from);
-    else
+        // The loaded flag does not travel; what did is a whole model.
+        combatModel_.loaded = 1;
+    } else
         LogRefusedRecord("ReceiveCombatModel", 0);
 }
 
 void OrlDataMgr::ReceiveCurrentMission(HvGameMessage* message)
 {
     if (!TakesSynch(message, false, "ReceiveCurrentMission")) return;
-    const MissionFile* from = Received<MissionFile>(message->GetParam(0));
+    // The current mission is named as it was chosen, a path in the data
+    // folders; one without a name is the server's before it chose one.
+    const HvObject* p = message->GetParam(0);
+    const bool unnamed = p && p->GetTypeId() == MissionFile::kTypeId &&
+                         static_cast<const MissionFile*>(p)->name.Length() == 0;
+    const MissionFile* from = unnamed ? static_cast<const MissionFile*>(p) : Received<MissionFile>(p, true);
     // A copy that does not read back keeps the mission we had.
     MissionFile copy;
-    if (!from || !CopyRecord(copy, *from) || !CopyRecord(currentMission_, copy)) LogRefusedRecord("ReceiveCurrentMission", 0);
+    if (!from || !CopyRecord(copy, *from) || !CopyRecord(currentMission_, copy)) {
+        LogRefusedRecord("ReceiveCurrentMission", 0);
+        return;
+    }
+    // What the rules built from the mission we had is stale now.
+    if (HvGameRulesMgr* rules = HvGameRulesMgr::Existing()) rules->ClearMissionObjectives();
 }
 
 void OrlDataMgr::ReceiveCharacterFiles(HvGameMessage* message)
@@ -423,6 +551,38 @@ void OrlDataMgr::ReceiveMod(HvGameMessage* message)
     if (index <= mods->GetLastFixedMod()) return;
     mods->ActivateMod(index);
     mods->SetModOrder(index, message->GetParam(1)->AsInt());
+}
+
+void OrlDataMgr::ReceiveShooterTable(HvGameMessage* message)
+{
+    if (!message) return;
+    if (!IsConnectionStarted() && !TakesSynch(message, true, "ReceiveShooterTable")) return;
+    // The whole table or none of it: [172] then (id, gunfire, explosives, name) groups.
+    const int32_t count = message->GetParamCount();
+    const HvObject* type = message->GetParam(0);
+    bool whole = type && type->GetTypeId() == HvUShort::kTypeId && type->AsUShort() == ShooterData::kTypeId &&
+                 (count - 1) % 4 == 0;
+    for (int32_t i = 1; whole && i < count; i += 4) {
+        const HvObject* id = message->GetParam(i);
+        const HvObject* gunfire = message->GetParam(i + 1);
+        const HvObject* explosives = message->GetParam(i + 2);
+        const HvObject* name = message->GetParam(i + 3);
+        whole = id && id->GetTypeId() == HvInt::kTypeId && gunfire && gunfire->GetTypeId() == ShooterData::kTypeId &&
+                explosives && explosives->GetTypeId() == ShooterData::kTypeId && name &&
+                name->GetTypeId() == HvUIStr::kTypeId;
+    }
+    if (!whole) {
+        HvLog::Line("OrlDataMgr::ReceiveShooterTable: refused a table that is not whole");
+        return;
+    }
+    shooterTable_.Clear();
+    for (int32_t i = 1; i < count; i += 4) {
+        ShooterRecord record;
+        record.gunfire = *static_cast<const ShooterData*>(message->GetParam(i + 1));
+        record.explosives = *static_cast<const ShooterData*>(message->GetParam(i + 2));
+        record.name = static_cast<const HvUIStr*>(message->GetParam(i + 3))->Get();
+        shooterTable_.Insert(message->GetParam(i)->AsInt(), record);
+    }
 }
 
 namespace {

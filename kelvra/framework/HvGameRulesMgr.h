@@ -101,6 +101,13 @@ public:
     virtual void RemoveFromMask(uint8_t player, uint8_t group, uint8_t relation);
     virtual void RemovePlayer(uint8_t player);
     virtual void ResetPlayers();
+
+    // What the data manager sets or empties of the game's rules (the engine
+    // keeps neither): the game-type file a selected mission is played as ("" for
+    // none), and the objectives the rules built from the current mission, which
+    // a new current mission from the server makes stale.
+    virtual void SetGameTypeFile(const HvString&) {}
+    virtual void ClearMissionObjectives() {}
     // Who receives a message of a player to a target in group g: target -1 or
     // 1..3 is nobody, any other target every member of g.
     virtual uint64_t GetRecipientsFor(uint8_t player, int8_t target, uint8_t group) const;

@@ -19,7 +19,9 @@ struct Entry {
 //   masks and assignments (100, 149, 241, 254, 256, 258, 283, 285, 296, 305,
 //   307, 318, 343, 385), the host's game information (259),
 //   the game's state changes (32-35, 122), and the data transfer a client
-//   files as its own tables (360, 361, 363-368, 370, 372-375, 382);
+//   files as its own tables (360, 361, 363-368, 370, 372-375, 382), the
+//   shooter table (369) and a mission selection (383: the server's rules
+//   manager checks who may choose one before it posts it);
 // - everything else (the chat lines 89-91, synch request, reply and outcome
 //   95-97, the players' own traffic) is relayable;
 // - the settings protocol: the requests (127, 132, 233-324, 384) are only a
@@ -40,9 +42,9 @@ constexpr Entry kTable[] = {
     {350, kLocalOnly},     {351, kLocalOnly},     {354, kLocalOnly},     {355, kLocalOnly},
     {356, kLocalOnly},     {357, kLocalOnly},     {360, kServerToPeers}, {361, kServerToPeers},
     {363, kServerToPeers}, {364, kServerToPeers}, {365, kServerToPeers}, {366, kServerToPeers},
-    {367, kServerToPeers}, {368, kServerToPeers}, {370, kServerToPeers}, {372, kServerToPeers},
+    {367, kServerToPeers}, {368, kServerToPeers}, {369, kServerToPeers}, {370, kServerToPeers}, {372, kServerToPeers},
     {373, kServerToPeers}, {374, kServerToPeers}, {375, kServerToPeers}, {382, kServerToPeers},
-    {385, kServerToPeers},
+    {383, kServerToPeers}, {385, kServerToPeers},
     // The settings protocol: requests go to the server, its answers to every peer.
     {127, kClientToServer},  {128, kServerToPeers},  {131, kServerToPeers},  {132, kClientToServer},
     {133, kServerToPeers},  {141, kServerToPeers},  {142, kServerToPeers},  {143, kServerToPeers},

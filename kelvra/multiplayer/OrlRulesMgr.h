@@ -212,7 +212,8 @@ public:
     // (none when the name is empty).
     GameTypeFile* GetSelectedGameTypeRecord() const;
     const HvString& GetGameTypeFile() const { return gameTypeFile_; }
-    void SetGameTypeFile(const HvString& name) { gameTypeFile_ = name; }
+    void SetGameTypeFile(const HvString& name) override { gameTypeFile_ = name; }
+    void ClearMissionObjectives() override { objectives_.clear(); }
     float GetMissionStartTime() const { return missionStart_; }
     float GetMissionEndTime() const { return missionEnd_; }
     float GetTimeOffset() const { return timeOffset_; }

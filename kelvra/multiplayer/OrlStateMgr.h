@@ -209,6 +209,8 @@ public:
     bool IsLaunchPending() const { return launchPending_; }
     void HandleCountdown(HvGameMessage* message);
     void HandleMissionLoaded(HvGameMessage* message);
+    // 280 (the game information changed) is the screens'; here it changes nothing.
+    void HandleInfoChanged(HvGameMessage* message);
 
     // Quick save, quick load and journal time (OrlStateMgrOverrides.cpp).
     // Quick save is ignored while a campaign runs whose state forbids saves;

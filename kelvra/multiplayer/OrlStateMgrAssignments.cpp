@@ -176,6 +176,7 @@ void OrlStateMgr::RegisterAssignmentHandlers()
         {318, &OrlStateMgr::HandleCancelKickVote},
         {319, &OrlStateMgr::HandleCountdown},
         {385, &OrlStateMgr::HandleMissionLoaded},
+        {280, &OrlStateMgr::HandleInfoChanged},
     };
     for (const auto& [id, member] : own) add(id, member);
 }

@@ -330,6 +330,12 @@ void OrlStateMgr::HandleMissionLoaded(HvGameMessage*)
     });
 }
 
+void OrlStateMgr::HandleInfoChanged(HvGameMessage*)
+{
+    // Only the question is asked; the answer is the screens' to act on.
+    if (const HvGameRulesMgr* rules = Rules()) (void)rules->IsServer();
+}
+
 void OrlStateMgr::OnStateChanged(HvGameMessage* message)
 {
     HvGameStateMgr::OnStateChanged(message);

@@ -13,18 +13,67 @@
 #include "DataGameFolder.h"
 #include "data/ActorFile.h"
 #include "data/GunFile.h"
+#include "data/IOrlSoundMgr.h"
+#include "data/IOrlUIMgr.h"
+#include "data/ShooterData.h"
+#include "foundation/HvWString.h"
 #include "framework/HvClassUtils.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvNetworkMgr.h"
 #include "framework/HvTypedValue.h"
+#include "framework/IHvUserConnection.h"
 
 namespace {
 
 class Rules : public HvGameRulesMgr {
 public:
     uint16_t GetTypeId() const override { return 25; }
+    void SetGameTypeFile(const HvString& name) override { gameTypeFile = name.CStr(); }
+    void ClearMissionObjectives() override { ++objectivesCleared; }
+    std::string gameTypeFile = "unset";
+    int objectivesCleared = 0;
+};
+
+// The sound and UI managers as the data manager sees them: each call noted.
+class Listeners : public IOrlSoundMgr, public IOrlUIMgr {
+public:
+    Listeners()
+    {
+        IOrlSoundMgr::Publish(this);
+        IOrlUIMgr::Publish(this);
+    }
+    ~Listeners()
+    {
+        IOrlSoundMgr::Publish(nullptr);
+        IOrlUIMgr::Publish(nullptr);
+    }
+    void StopMusic(bool fade) override { calls.push_back(fade ? "StopMusic(true)" : "StopMusic(false)"); }
+    void ResetSounds(bool all) override { calls.push_back(all ? "ResetSounds(true)" : "ResetSounds(false)"); }
+    void ReloadSoundVolumes() override { calls.push_back("ReloadSoundVolumes"); }
+    void PlayShellMusic() override { calls.push_back("PlayShellMusic"); }
+    void ReloadKeyTexts() override { calls.push_back("ReloadKeyTexts"); }
+    std::vector<std::string> calls;
+};
+
+// A connection that is only there: the network manager has started one.
+class Started : public IHvUserConnection {
+public:
+    void Start() override {}
+    void Update() override {}
+    void Shutdown() override {}
+    bool IsStopping() const override { return false; }
+    void SetTransport(uint32_t) override {}
+    bool IsConnected(int32_t) const override { return true; }
+    bool IsConnecting(int32_t) const override { return false; }
+    bool IsDisconnecting(int32_t) const override { return false; }
+    float GetStateTime(int32_t) const override { return 0; }
+    int16_t GetState(int32_t) const override { return 5; }
+    void SetState(int32_t, int16_t, HvObject*) override {}
+    void Disconnect(int32_t, int16_t) override {}
+    void SendCarrier(HvObject*, uint64_t, bool) override {}
+    void Flush() override {}
 };
 
 // Keeps what the router sends to other players.
@@ -60,6 +109,8 @@ struct Peers {
         data.PostInitialize();
         rules = new Rules;
         rules->ResetPlayers();
+        rules->AddToMask(1, 1, HvGameRulesMgr::kRelationOthers);
+        rules->AddToMask(1, 1, HvGameRulesMgr::kRelationMembers);
         HvGameRulesMgr::Publish(rules);
         net = new Net;
         HvNetworkMgr::Publish(net);
@@ -72,7 +123,12 @@ struct Peers {
         HvGameRulesMgr::Publish(nullptr);
         rules->Release();
     }
-    void BeServer() { rules->ResetPlayers(); }
+    void BeServer()
+    {
+        rules->ResetPlayers();
+        rules->AddToMask(1, 1, HvGameRulesMgr::kRelationOthers);
+        rules->AddToMask(1, 1, HvGameRulesMgr::kRelationMembers);
+    }
     void BeClient()
     {
         rules->ResetPlayers();
@@ -149,6 +205,10 @@ void WriteGame(DataGameFolder& g)
             "<ActorFile><ActorName>Medic</ActorName></ActorFile>");
     g.Write("data/mission/hunt.gtf", "<GameTypeFile><Name>Hunt</Name></GameTypeFile>");
     g.Write("data/mission/m01.mis", "<MissionFile><VersionNumber>2.0</VersionNumber><Engine/></MissionFile>");
+    g.Write("data/mission/m02.mis",
+            "<MissionFile><VersionNumber>2.0</VersionNumber><Shell><MapName>Yard</MapName></Shell><Engine/><Editor>"
+            "<NoteList><Note VaskId=\"9\" Text=\"north door\" Pos=\"1;0;2;\"/></NoteList>"
+            "<Table>4</Table></Editor></MissionFile>");
     g.Write("data/equip/CmbtModl.xml", "<CombatModelFile><BallisticHeadFactor>3</BallisticHeadFactor></CombatModelFile>");
 }
 
@@ -187,9 +247,10 @@ TEST(OrlDataMgrSynch, TheClientTakesTheServersChangedRecords)
     EXPECT_EQ(d.GetGun(HvString("bravo.gun"))->nameToken, "bravo");
     EXPECT_EQ(d.GetProjectileCount(), 1);
     EXPECT_EQ(d.GetGameTypeCount(), 1);
-    EXPECT_EQ(d.GetMissionCount(), 1);
+    EXPECT_EQ(d.GetMissionCount(), 2);
     EXPECT_EQ(d.GetActorCount(), actorCount);
     EXPECT_FLOAT_EQ(d.GetCombatModel()->ballisticHeadFactor, 3.0f);
+    EXPECT_TRUE(d.GetCombatModel()->loaded);
     // The platoon actor lands in platoon 2 again.
     ASSERT_EQ(d.GetPlatoonActorCount(2), 1);
     EXPECT_EQ(d.GetActor((*d.GetPlatoonActors(2))[0])->name, "mp_plt2_medic.atr");
@@ -296,4 +357,200 @@ TEST(OrlDataMgrSynch, GunsTravelInChunksWithinTheBudget)
         records += m->GetParamCount() - 2;
     }
     EXPECT_EQ(records, 42);
+}
+
+TEST(OrlDataMgrSynch, TheEndOfATransferReloadsTextsAndSoundsInTheirOrder)
+{
+    DataGameFolder g;
+    WriteGame(g);
+    Peers peers(g);
+    Listeners listeners;
+    peers.Request();
+    std::vector<HvGameMessage*> arrived = peers.Arrived();
+    peers.BeClient();
+    Peers::Deliver(arrived);
+    const std::vector<std::string> want = {"ReloadKeyTexts", "StopMusic(false)", "ResetSounds(true)",
+                                           "ReloadSoundVolumes", "PlayShellMusic"};
+    EXPECT_EQ(listeners.calls, want);
+
+    // With a mod missing the player's own mods come back and nothing reloads.
+    listeners.calls.clear();
+    Peers::DeliverOne(Peers::Arrival(361, {}));
+    Peers::DeliverOne(Peers::Arrival(375, {HvStr::Create("\\mods\\absent"), HvInt::Create(1), HvStr::Create("Absent"),
+                                           HvStr::Create(""), HvStr::Create("")}));
+    Peers::DeliverOne(Peers::Arrival(363, {}));
+    EXPECT_TRUE(listeners.calls.empty());
+}
+
+TEST(OrlDataMgrSynch, ANewCurrentMissionEmptiesTheObjectivesTheRulesBuilt)
+{
+    DataGameFolder g;
+    WriteGame(g);
+    Peers peers(g);
+    peers.data.GetCurrentMission()->name = HvFileName(HvString("mission\\m01.mis"));
+    peers.data.SendCurrentMission(1);
+    std::vector<HvGameMessage*> arrived = peers.Arrived();
+    ASSERT_EQ(arrived.size(), 1u);
+    peers.BeClient();
+    Peers::Deliver(arrived);
+    EXPECT_EQ(peers.rules->objectivesCleared, 1);
+    EXPECT_EQ(peers.data.GetCurrentMission()->name, "mission\\m01.mis");
+    // A refused record changes nothing, so nothing is stale.
+    auto* outside = static_cast<MissionFile*>(MissionFile::Create());
+    outside->name = HvFileName(HvString("..\\m01.mis"));
+    Peers::DeliverOne(Peers::Arrival(370, {HvInt::Create(1)}));
+    Peers::DeliverOne(Peers::Arrival(370, {outside}));
+    EXPECT_EQ(peers.rules->objectivesCleared, 1);
+    EXPECT_EQ(peers.data.GetCurrentMission()->name, "mission\\m01.mis");
+    // The server's before it chose one has no name: taken.
+    Peers::DeliverOne(Peers::Arrival(370, {MissionFile::Create()}));
+    EXPECT_EQ(peers.rules->objectivesCleared, 2);
+    EXPECT_EQ(peers.data.GetCurrentMission()->name.Length(), 0u);
+}
+
+TEST(OrlDataMgrSynch, SelectingAMissionReadsItsSetupAndTellsEveryPeer)
+{
+    DataGameFolder g;
+    WriteGame(g);
+    Peers peers(g);
+    OrlDataMgr& d = peers.data;
+    auto select = [](const char* mission, bool withType, const char* type) {
+        HvGameMessage* m = HvGameMessage::Create(383);
+        m->AddParam(HvStr::Create(mission));
+        m->AddParam(HvBool::Create(withType));
+        if (type) m->AddParam(HvStr::Create(type));
+        HvGameMessageMgr::Existing()->Post(m, false);
+        m->Release();
+    };
+    auto sentIds = [&] {
+        std::vector<uint16_t> ids;
+        for (HvGameMessage* m : peers.net->sent) ids.push_back(m->GetId() == 362 ? m->GetParam(0)->AsUShort() : m->GetId());
+        return ids;
+    };
+
+    select("mission\\m02.mis", false, nullptr);
+    EXPECT_EQ(d.GetCurrentMission()->name, "mission\\m02.mis");
+    ASSERT_EQ(d.GetCurrentMission()->GetSetup().notes.Count(), 1) << DataGameFolder::LogText();
+    EXPECT_EQ(d.GetCurrentMission()->GetSetup().notes[0].text, "north door");
+    EXPECT_EQ(d.GetCurrentMission()->GetScriptBlock().table, 4);
+    EXPECT_EQ(peers.rules->gameTypeFile, "");
+    EXPECT_EQ(d.GetCurrentGameTypeIndex(), OrlDataMgr::kNoIndex);
+    // The mission to every other peer, then the change to every member.
+    EXPECT_EQ(sentIds(), (std::vector<uint16_t>{370, 382}));
+    for (HvGameMessage* m : peers.net->sent) EXPECT_EQ(m->GetRecipients() & 1, 0u) << m->GetId();
+    peers.net->Drop();
+
+    // With a game type: it is chosen and the mission's own forces go.
+    select("mission\\m02.mis", true, "hunt.gtf");
+    EXPECT_EQ(peers.rules->gameTypeFile, "hunt.gtf");
+    EXPECT_EQ(d.GetCurrentGameTypeIndex(), d.FindGameTypeIndex(HvString("hunt.gtf")));
+    EXPECT_NE(d.GetCurrentGameType(), nullptr);
+    EXPECT_EQ(d.GetCurrentMission()->GetSetup().notes.Count(), 0);
+    peers.net->Drop();
+
+    // A name outside the data folders is refused; nothing is read or sent.
+    DataGameFolder::LogText().clear();
+    for (const char* bad : {"..\\..\\secret.mis", "mission\\..\\..\\x.mis", "\\abs.mis", "/abs.mis", "c:x.mis", ""}) {
+        select(bad, false, nullptr);
+        EXPECT_EQ(d.GetCurrentMission()->name, "mission\\m02.mis") << bad;
+    }
+    EXPECT_TRUE(peers.net->sent.empty());
+    EXPECT_NE(DataGameFolder::LogText().find("OrlDataMgr::SelectMission: refused mission name"), std::string::npos);
+
+    // While a mission holds the records the selection waits.
+    d.BeginMissionUse();
+    select("mission\\m01.mis", false, nullptr);
+    EXPECT_EQ(d.GetCurrentMission()->name, "mission\\m02.mis");
+    d.EndMissionUse();
+
+    // On a client the mission is read, but only the server tells the others.
+    peers.BeClient();
+    select("mission\\m02.mis", false, nullptr);
+    EXPECT_EQ(d.GetCurrentMission()->GetSetup().notes.Count(), 1);
+    EXPECT_TRUE(peers.net->sent.empty());
+}
+
+TEST(OrlDataMgrSynch, TheShooterTableTravelsWhole)
+{
+    DataGameFolder g;
+    WriteGame(g);
+    Peers peers(g);
+    OrlDataMgr& d = peers.data;
+    ShooterRecord a;
+    a.gunfire.shots = 10;
+    a.gunfire.hits = 4;
+    a.explosives.kills = 2;
+    a.name = HvWString(u"Red 1");
+    ShooterRecord b;
+    b.gunfire.friendlyKills = 1;
+    b.name = HvWString(u"Blue 1");
+    d.GetShooterTable().Insert(7, a);
+    d.GetShooterTable().Insert(3, b);
+
+    d.SendShooterTable();
+    ASSERT_EQ(peers.net->sent.size(), 1u);
+    HvGameMessage* sent = peers.net->sent[0];
+    EXPECT_EQ(sent->GetId(), 369);
+    ASSERT_EQ(sent->GetParamCount(), 9);
+    EXPECT_EQ(sent->GetParam(0)->AsUShort(), ShooterData::kTypeId);
+    EXPECT_EQ(sent->GetParam(1)->AsInt(), 3); // id order
+    EXPECT_EQ(sent->GetParam(5)->AsInt(), 7);
+    EXPECT_EQ(sent->GetRecipients() & 1, 0u);
+    std::vector<HvGameMessage*> arrived = peers.Arrived();
+
+    // A client outside a transfer and without a started connection ignores it.
+    peers.BeClient();
+    d.GetShooterTable().Clear();
+    HvGameMessage* again = arrived[0];
+    again->AddRef();
+    Peers::Deliver(arrived);
+    EXPECT_EQ(d.GetShooterTable().Count(), 0);
+
+    // With the connection started it is taken at any time.
+    Started connection;
+    peers.net->SetUserConnection(&connection);
+    again->AddRef();
+    Peers::DeliverOne(again);
+    ASSERT_EQ(d.GetShooterTable().Count(), 2);
+    const ShooterRecord* got = d.GetShooterTable().Get(7);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->gunfire.shots, 10);
+    EXPECT_EQ(got->gunfire.hits, 4);
+    EXPECT_EQ(got->explosives.kills, 2);
+    EXPECT_EQ(got->name, HvWString(u"Red 1"));
+    EXPECT_EQ(d.GetShooterTable().Get(3)->gunfire.friendlyKills, 1);
+
+    // A table with one bad field is refused whole; the old one stays.
+    Peers::DeliverOne(Peers::Arrival(369, {HvUShort::Create(172), HvInt::Create(1), new ShooterData, new ShooterData,
+                                           HvUIStr::Create(HvWString(u"x")), HvInt::Create(2), new ShooterData,
+                                           HvInt::Create(5), HvUIStr::Create(HvWString(u"y"))}));
+    Peers::DeliverOne(Peers::Arrival(369, {HvUShort::Create(172), HvInt::Create(1), new ShooterData}));
+    Peers::DeliverOne(Peers::Arrival(369, {HvUShort::Create(99)}));
+    EXPECT_EQ(d.GetShooterTable().Count(), 2);
+    // An empty table is a whole one.
+    Peers::DeliverOne(Peers::Arrival(369, {HvUShort::Create(172)}));
+    EXPECT_EQ(d.GetShooterTable().Count(), 0);
+    peers.net->SetUserConnection(nullptr);
+    again->Release();
+}
+
+TEST(OrlDataMgrSynch, JoiningWaitsForTheServersDataAndHostingHasItsOwn)
+{
+    DataGameFolder g;
+    WriteGame(g);
+    Peers peers(g);
+    OrlDataMgr& d = peers.data;
+    auto changed = [&](uint32_t now, uint32_t before) {
+        HvGameMessage* m = HvGameMessage::Create(39);
+        m->AddParam(HvULong::Create(now << 16));
+        m->AddParam(HvULong::Create(before << 16));
+        d.OnStateChanged(m);
+        m->Release();
+    };
+    changed(2, 1);
+    EXPECT_TRUE(d.WasSynchDataReceived());
+    changed(3, 1);
+    EXPECT_FALSE(d.WasSynchDataReceived());
+    changed(2, 3);
+    EXPECT_TRUE(d.WasSynchDataReceived());
 }

@@ -4,7 +4,8 @@
 # log that the handshake admitted the client (the client as player 1, the
 # server seeing user 1), and hold the same game information (the digest the
 # server logs when it sends its record to player 1 is the one the client logs
-# when it takes it), then end cleanly on SIGTERM.
+# when it takes it), the client take the server's data tables (the same counts
+# as the server loaded), then end cleanly on SIGTERM.
 set -u
 exe="$1"
 data="$2"
@@ -46,6 +47,16 @@ sent="$(sed -n 's/.*OrlNetworkMgr: game information \([0-9a-f]*\) sent to player
 taken="$(sed -n 's/.*OrlStateMgr: host game information \([0-9a-f]*\) taken.*/\1/p' "$root/client/home/state/Game.log" | tail -1)"
 [ -n "$sent" ] || fail "the server logged no game information sent to player 1"
 [ "$sent" = "$taken" ] || fail "the game information differs: server $sent, client ${taken:-none}"
+# The server's data reached the client whole: what it counts of the tables the
+# transfer carries is what the server loaded.
+wait_for client "OrlDataMgr::EndSynch: the server's data taken" 100 || fail "the client took no data from the server"
+carried() { # log, which line: first or last
+  sed -n 's/.*OrlDataMgr: loaded \([0-9]* hand held items, [0-9]* projectiles, [0-9]* guns, [0-9]* actors, [0-9]* vehicles\).*, \([0-9]* combat model, [0-9]* game types, [0-9]* missions\).*/\1, \2/p' "$1" | sed -n "$2"
+}
+hosted="$(carried "$root/server/home/state/Game.log" 1p)"
+joined="$(carried "$root/client/home/state/Game.log" '$p')"
+[ -n "$hosted" ] || fail "the server logged no loaded tables"
+[ "$hosted" = "$joined" ] || fail "the client's tables differ from the server's: server $hosted, client ${joined:-none}"
 
 for i in 1 0; do
   kill -TERM "${pids[$i]}"

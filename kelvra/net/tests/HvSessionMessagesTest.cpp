@@ -159,6 +159,9 @@ TEST(HvSessionMessages, OriginTable)
         {137, false, false, false}, {140, false, true, true}, {57, false, true, false},
         {38, true, false, false},   {89, true, false, true},  {92, false, true, false},
         {91, false, false, true},   {91, true, false, true},  {2000, false, false, true},
+        // A mission choice and the shooter table only from the server (the rules
+        // manager checks who may choose a mission before it posts 383).
+        {383, true, false, false},  {383, false, true, true}, {369, true, false, false}, {369, false, true, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Accepts(c.id, c.localIsServer, c.fromServer), c.accepted)
