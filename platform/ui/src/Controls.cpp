@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -102,14 +103,67 @@ bool Common(HWND h, UINT m, WPARAM wp, LRESULT* result)
 
 // --- Button ---------------------------------------------------------------
 
+bool IsRadio(DWORD type) { return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON; }
+
+void SetChecked(HWND h, bool checked)
+{
+    bool changed = false;
+    Update(h, [&](ControlState& s) {
+        changed = s.checked != checked;
+        s.checked = checked;
+    });
+    if (changed) InvalidateRect(h, nullptr, TRUE);
+}
+
+// The automatic radio buttons of h's group other than h itself.
+std::vector<HWND> RadioGroup(HWND h)
+{
+    HWND parent = GetParent(h);
+    std::vector<HWND> siblings;
+    for (HWND c = parent ? GetWindow(parent, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT))
+        siblings.push_back(c);
+    const auto at = std::find(siblings.begin(), siblings.end(), h);
+    if (at == siblings.end()) return {};
+    auto first = at;
+    while (first != siblings.begin() && !(StyleOf(*first) & WS_GROUP)) --first;
+    auto last = at + 1;
+    while (last != siblings.end() && !(StyleOf(*last) & WS_GROUP)) ++last;
+    std::vector<HWND> group;
+    for (auto i = first; i != last; ++i)
+        if (*i != h && (StyleOf(*i) & BS_TYPEMASK) == BS_AUTORADIOBUTTON) group.push_back(*i);
+    return group;
+}
+
 void Click(HWND h)
 {
     const DWORD type = StyleOf(h) & BS_TYPEMASK;
     if (type == BS_AUTOCHECKBOX) {
         Update(h, [](ControlState& s) { s.checked = !s.checked; });
         InvalidateRect(h, nullptr, TRUE);
+    } else if (type == BS_AUTORADIOBUTTON) {
+        for (HWND other : RadioGroup(h)) SetChecked(other, false);
+        SetChecked(h, true);
     }
     Notify(h, BN_CLICKED);
+}
+
+// The radio button's round box: a 12-pixel ring drawn pixel by pixel (the
+// raster has no ellipse), sunken like the check box, with a 4-pixel dot.
+void PaintRadioBox(HDC dc, int top, bool enabled, bool checked)
+{
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW), light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    const COLORREF fill = GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE);
+    const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const double dx = x - 5.5, dy = y - 5.5, d = dx * dx + dy * dy;
+            if (d > 36.0) continue;
+            COLORREF c = fill;
+            if (d > 20.25) c = (dx + dy < 0) ? shadow : light; // the ring, dark at the top left
+            else if (checked && d <= 4.5) c = ink;
+            SetPixel(dc, x, top + y, c);
+        }
+    }
 }
 
 void PaintButton(HWND h)
@@ -127,13 +181,17 @@ void PaintButton(HWND h)
     SetBkMode(dc, TRANSPARENT);
     SelectObject(dc, FontOf(st));
     const std::string text = TextOf(h);
-    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
+    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || IsRadio(type)) {
         const int box = 13;
         RECT b{0, (r.bottom - box) / 2, box, (r.bottom - box) / 2 + box};
-        RECT edge = b;
-        DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
-        FillRect(dc, &edge, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
-        if (st.checked) { // the tick: two strokes, 3 pixels thick
+        if (IsRadio(type)) {
+            PaintRadioBox(dc, b.top, enabled, st.checked);
+        } else {
+            RECT edge = b;
+            DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+            FillRect(dc, &edge, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+        }
+        if (st.checked && !IsRadio(type)) { // the tick: two strokes, 3 pixels thick
             HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
             HGDIOBJ old = SelectObject(dc, pen);
             for (int k = 0; k < 3; ++k) {
@@ -216,10 +274,7 @@ LRESULT ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         if (IsWindowEnabled(h)) Click(h);
         return 0;
     case BM_GETCHECK: return Get(h).checked ? BST_CHECKED : BST_UNCHECKED;
-    case BM_SETCHECK:
-        Update(h, [&](ControlState& s) { s.checked = wp == BST_CHECKED; });
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
+    case BM_SETCHECK: SetChecked(h, wp == BST_CHECKED); return 0;
     case BM_GETSTATE: {
         ControlState s = Get(h);
         return (s.checked ? BST_CHECKED : 0) | (s.pressed ? BST_PUSHED : 0);
@@ -450,3 +505,24 @@ void RegisterControlClasses()
 }
 
 } // namespace ui
+
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check)
+{
+    for (int id = first; id <= last; ++id)
+        if (HWND button = GetDlgItem(dialog, id)) SetChecked(button, id == check);
+    return TRUE;
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check)
+{
+    HWND button = GetDlgItem(dialog, id);
+    if (!button) return FALSE;
+    SendMessageA(button, BM_SETCHECK, check, 0);
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id)
+{
+    HWND button = GetDlgItem(dialog, id);
+    return button ? static_cast<UINT>(SendMessageA(button, BM_GETCHECK, 0, 0)) : 0;
+}

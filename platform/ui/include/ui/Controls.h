@@ -30,6 +30,12 @@ constexpr DWORD BS_PUSHBUTTON = 0x0;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
 constexpr DWORD BS_CHECKBOX = 0x2;
 constexpr DWORD BS_AUTOCHECKBOX = 0x3;
+// Radio buttons: a click on the automatic kind checks it and clears the other
+// automatic radio buttons of its group (the siblings from the last WS_GROUP
+// control before it up to the next WS_GROUP control); the plain kind only
+// tells its parent.
+constexpr DWORD BS_RADIOBUTTON = 0x4;
+constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
 constexpr DWORD BS_GROUPBOX = 0x7;
 // Drawn as a push button here; the widget library's skin may draw over it.
 constexpr DWORD BS_OWNERDRAW = 0xB;
@@ -105,6 +111,12 @@ namespace ui {
 void RegisterControlClasses();
 
 } // namespace ui
+
+// Checks the button `check` of the dialog and clears the others with ids from
+// first to last; the buttons' parent is not told.
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
 
 // A modal box on the calling thread: the owner is disabled while it runs.
 // The button pressed; Escape gives IDCANCEL (IDNO for MB_YESNO), Enter the
