@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "ConfigPropPageCredits.h"
+#include "ConfigPropPageGeneral.h"
+#include "ConfigPropPagePlugins.h"
 #include "DialogButtons.h"
 #include "DialogLogin.h"
 #include "DialogMain.h"
@@ -79,5 +82,69 @@ void RegisterVantorResources()
             {"Button", "Forgot Passwd?", IDC_LOGIN_FORGOT, kOwnerDrawn, 123, 108, 56, 14},
         };
         ui::RegisterDialogTemplate(program, login);
+
+        // The settings sheet's pages: child dialogs of 229 by 202 units.
+        constexpr DWORD kPage = WS_CHILD | DS_SETFONT;
+        constexpr DWORD kCheck = kChild | WS_TABSTOP | BS_AUTOCHECKBOX;
+        ui::DialogTemplate general;
+        general.id = IDD_CONFIG_GENERAL;
+        general.style = kPage;
+        general.cx = 229;
+        general.cy = 202;
+        general.caption = "General";
+        general.items = {
+            {"Button", "Settings", IDC_GENERAL_SETTINGS_FRAME, kChild | BS_GROUPBOX, 7, 7, 215, 98},
+            {"Button", "Start with Windows", IDC_GENERAL_START_WITH_WINDOWS, kCheck, 14, 20, 200, 10},
+            {"Static", "Language", IDC_GENERAL_LANGUAGE_LABEL, kChild | SS_LEFT, 14, 37, 60, 8},
+            {"ComboBox", "", IDC_GENERAL_LANGUAGE, kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT, 80,
+             35, 130, 60},
+            {"Button", "Splash", IDC_GENERAL_SPLASH, kCheck, 14, 56, 200, 10},
+            {"Button", "Auto connect", IDC_GENERAL_AUTO_CONNECT, kCheck, 14, 70, 200, 10},
+            {"Button", "Auto reconnect", IDC_GENERAL_AUTO_RECONNECT, kCheck, 14, 84, 200, 10},
+            {"Button", "Network", IDC_GENERAL_NETWORK_FRAME, kChild | BS_GROUPBOX, 7, 112, 215, 50},
+            {"Button", "External", IDC_GENERAL_EXTERNAL_IP, kChild | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 14,
+             126, 200, 10},
+            {"Button", "Internal", IDC_GENERAL_INTERNAL_IP, kChild | BS_AUTORADIOBUTTON, 14, 142, 200, 10},
+        };
+        ui::RegisterDialogTemplate(program, general);
+        ui::DialogTemplate plugins;
+        plugins.id = IDD_CONFIG_PLUGINS;
+        plugins.style = kPage;
+        plugins.cx = 229;
+        plugins.cy = 202;
+        plugins.caption = "Plugins";
+        plugins.items = {
+            {"Button", "", IDC_PLUGINS_LAUNCH_FRAME, kChild | BS_GROUPBOX, 7, 7, 215, 30},
+            {"Button", "Launch on start", IDC_PLUGINS_LAUNCH_ON_START, kCheck, 14, 19, 200, 10},
+            {"Button", "Detected plug-ins", IDC_PLUGINS_DETECTED_FRAME, kChild | BS_GROUPBOX, 7, 43, 215, 152},
+            {"SysListView32", "", IDC_PLUGINS_LIST,
+             kChild | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER, 14,
+             56, 201, 113},
+            // Made hidden: the page never shows it.
+            {"Button", "Configure", IDC_PLUGINS_CONFIGURE, WS_TABSTOP, 165, 175, 50, 14},
+        };
+        ui::RegisterDialogTemplate(program, plugins);
+        constexpr DWORD kReadOnlyText =
+            kChild | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_NOHIDESEL;
+        ui::DialogTemplate credits;
+        credits.id = IDD_CONFIG_CREDITS;
+        credits.style = kPage;
+        credits.cx = 229;
+        credits.cy = 202;
+        credits.caption = "Credits";
+        credits.items = {
+            {"Static", "", IDC_CREDITS_HEADER, kChild | SS_CENTER, 7, 7, 215, 20},
+            {"Static", "", IDC_CREDITS_BODY_TITLE, kChild | SS_LEFT, 7, 32, 215, 8},
+            {"Edit", "", IDC_READONLY_TEXT, kReadOnlyText, 7, 43, 215, 152},
+        };
+        ui::RegisterDialogTemplate(program, credits);
+        ui::DialogTemplate version;
+        version.id = IDD_CONFIG_VERSION;
+        version.style = kPage;
+        version.cx = 229;
+        version.cy = 202;
+        version.caption = "Version";
+        version.items = {{"Edit", "", IDC_READONLY_TEXT, kReadOnlyText, 16, 11, 198, 182}};
+        ui::RegisterDialogTemplate(program, version);
     });
 }

@@ -506,6 +506,10 @@ void PaintCombo(HWND h)
     HDC dc = BeginPaint(h, &ps);
     RECT c;
     GetClientRect(h, &c);
+    // The closed box is at most as tall as an editable one; a taller window
+    // holds the dropped list too, which is never dropped here, so the rest is
+    // left to the parent's background.
+    c.bottom = std::min<LONG>(c.bottom, kEditableComboHeight);
     FillRect(dc, &c, GetSysColorBrush(COLOR_WINDOW));
     ComboState s = combos()[h];
     RECT edge = c;

@@ -19,6 +19,8 @@ struct ControlState {
     size_t selStart = 0, selEnd = 0; // an edit's selection; the caret is at selEnd
     size_t limit = 30000;
     char password = 0;
+    bool caretHidden = false;
+    int firstLine = 0; // a multi-line edit's first visible line
 };
 
 struct States {
@@ -353,6 +355,52 @@ void ReplaceSelection(HWND h, const std::string& with, bool notify)
     if (notify) Notify(h, EN_CHANGE);
 }
 
+// A multi-line text's lines, "\r\n" or "\n" ending each.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\n') lines.emplace_back();
+        else lines.back() += text[i];
+    }
+    return lines;
+}
+
+// The raw line holding the text position.
+int LineOf(const std::string& text, size_t position)
+{
+    int line = 0;
+    for (size_t i = 0; i < std::min(position, text.size()); ++i)
+        if (text[i] == '\n') ++line;
+    return line;
+}
+
+void PaintMultiLine(HWND h, HDC dc, const ControlState& st, RECT t)
+{
+    const std::string text = TextOf(h);
+    const std::vector<std::string> lines = Lines(text);
+    TEXTMETRICA tm;
+    GetTextMetricsA(dc, &tm);
+    const int caretLine = LineOf(text, st.selEnd);
+    int y = t.top + 1;
+    for (size_t i = static_cast<size_t>(std::max(st.firstLine, 0)); i < lines.size() && y < t.bottom; ++i) {
+        RECT r{t.left, y, t.right - 1, t.bottom};
+        RECT measure = r;
+        DrawTextA(dc, lines[i].c_str(), -1, &measure, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+        DrawTextA(dc, lines[i].c_str(), -1, &r, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+        if (st.focused && !st.caretHidden && static_cast<int>(i) == caretLine) {
+            const size_t lineStart = text.rfind('\n', st.selEnd ? st.selEnd - 1 : 0);
+            const size_t from = (lineStart == std::string::npos || st.selEnd == 0) ? 0 : lineStart + 1;
+            SIZE upTo{};
+            GetTextExtentPoint32A(dc, text.c_str() + from, static_cast<int>(st.selEnd - from), &upTo);
+            RECT caret{t.left + upTo.cx, y, t.left + upTo.cx + 1, y + tm.tmHeight};
+            FillRect(dc, &caret, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        }
+        y += std::max<LONG>(tm.tmHeight, measure.bottom - measure.top);
+    }
+}
+
 void PaintEdit(HWND h)
 {
     PAINTSTRUCT ps;
@@ -374,8 +422,13 @@ void PaintEdit(HWND h)
     if (st.password) text.assign(text.size(), st.password);
     RECT t = e;
     t.left += 2;
+    if (style & ES_MULTILINE) {
+        PaintMultiLine(h, dc, st, t);
+        EndPaint(h, &ps);
+        return;
+    }
     DrawTextA(dc, text.c_str(), -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    if (st.focused) { // the caret: a one-pixel bar after the caret's character
+    if (st.focused && !st.caretHidden) { // the caret: a one-pixel bar after the caret's character
         SIZE upTo;
         GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(std::min(st.selEnd, text.size())), &upTo);
         TEXTMETRICA tm;
@@ -401,6 +454,25 @@ LRESULT EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     case WM_CREATE:
         if (style & ES_PASSWORD) Update(h, [](ControlState& s) { s.password = '*'; });
         return 0;
+    case EM_LINESCROLL: {
+        if (!(style & ES_MULTILINE)) return FALSE;
+        const int count = static_cast<int>(Lines(TextOf(h)).size());
+        Update(h, [&](ControlState& s) { s.firstLine = std::clamp(s.firstLine + static_cast<int>(lp), 0, count - 1); });
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    }
+    case EM_GETFIRSTVISIBLELINE: return Get(h).firstLine;
+    case EM_GETLINECOUNT: return static_cast<LRESULT>(Lines(TextOf(h)).size());
+    case EM_SCROLLCARET: {
+        if (!(style & ES_MULTILINE)) return TRUE;
+        const std::string text = TextOf(h);
+        const int line = LineOf(text, Get(h).selEnd);
+        Update(h, [&](ControlState& s) {
+            if (line < s.firstLine) s.firstLine = line;
+        });
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    }
     case WM_PAINT: PaintEdit(h); return 0;
     case WM_LBUTTONDOWN: SetFocus(h); return 0;
     case WM_SETFOCUS:
@@ -425,6 +497,10 @@ LRESULT EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         return 0;
     }
     case WM_KEYDOWN: {
+        if ((style & ES_MULTILINE) && (wp == VK_UP || wp == VK_DOWN)) {
+            SendMessageA(h, EM_LINESCROLL, 0, wp == VK_UP ? -1 : 1);
+            return 0;
+        }
         const size_t len = static_cast<size_t>(GetWindowTextLengthA(h));
         Update(h, [&](ControlState& s) {
             size_t caret = std::min(s.selEnd, len);
@@ -526,3 +602,21 @@ UINT IsDlgButtonChecked(HWND dialog, int id)
     HWND button = GetDlgItem(dialog, id);
     return button ? static_cast<UINT>(SendMessageA(button, BM_GETCHECK, 0, 0)) : 0;
 }
+
+BOOL HideCaret(HWND window)
+{
+    if (!IsWindow(window)) return FALSE;
+    Update(window, [](ControlState& s) { s.caretHidden = true; });
+    InvalidateRect(window, nullptr, TRUE);
+    return TRUE;
+}
+
+BOOL ShowCaret(HWND window)
+{
+    if (!IsWindow(window)) return FALSE;
+    Update(window, [](ControlState& s) { s.caretHidden = false; });
+    InvalidateRect(window, nullptr, TRUE);
+    return TRUE;
+}
+
+bool IsCaretShown(HWND window) { return IsWindow(window) && !Get(window).caretHidden; }

@@ -24,7 +24,7 @@
 // row's image; icons are tokens in this layer, so the place stays empty.
 //
 // Combo box: a list of texts with user values and a current selection, drawn
-// closed. The list is not dropped down: a click picks the next entry (after
+// closed, at most 21 pixels tall (a taller window's height counts the list). The list is not dropped down: a click picks the next entry (after
 // the last, the first again), the Down key picks
 // the next one and Up the one before, each sending CBN_SELCHANGE; CB_SETCURSEL
 // picks without telling. CBS_SORT keeps added entries in order, letter case
