@@ -12,6 +12,7 @@ const char* TagOf(int type)
     case CXMLControl::kDialog: return "dialog";
     case CXMLControl::kList: return "list";
     case CXMLControl::kToolbar: return "toolbar";
+    case CXMLControl::kMenu: return "menu";
     default: return nullptr;
     }
 }

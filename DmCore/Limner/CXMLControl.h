@@ -5,7 +5,7 @@
 // The layout format (this library's own):
 //
 //   <limner>
-//     <dialog id="140">                      type 4; "list" is 7, "toolbar" 18
+//     <dialog id="140">                      type 4; "list" is 7, "toolbar" 18, "menu" 19
 //       <entry key="image.background">splash.bmp</entry>
 //       <entry key="layout.1001" x="10" y="20" cx="75" cy="23"/>
 //       <entry key="color.text">FF8000</entry>      hexadecimal RRGGBB, '#' allowed
@@ -32,6 +32,8 @@ public:
     static constexpr int kDialog = 4;
     static constexpr int kList = 7;
     static constexpr int kToolbar = 18;
+    // This library's own: the skin of the owner-drawn menus ("menu").
+    static constexpr int kMenu = 19;
 
     CXMLControl();
     ~CXMLControl();

@@ -2,8 +2,11 @@
 
 #include <strings.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "Limner/Limner.h"
 
 CString VoComboBox::GetLBText(int index) const
 {
@@ -154,4 +157,71 @@ BOOL VoListCtrl::VoSortItems()
         static_cast<BOOL>(Send(LVM_SORTITEMS, reinterpret_cast<WPARAM>(&sort), reinterpret_cast<LPARAM>(TextCompare)));
     for (int i = 0; i < count; ++i) SetItemData(i, data[static_cast<size_t>(GetItemData(i))]);
     return ok;
+}
+
+BOOL VoToolbarCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    ui::RegisterControlClasses();
+    m_hWnd = CreateWindowExA(0, "ToolbarWindow32", "", style | WS_CHILD, rect.left, rect.top, rect.right - rect.left,
+                             rect.bottom - rect.top, parent ? parent->GetSafeHwnd() : nullptr,
+                             reinterpret_cast<void*>(static_cast<uintptr_t>(id)), nullptr, nullptr);
+    if (!m_hWnd) return FALSE;
+    ApplySkin();
+    return TRUE;
+}
+
+BOOL VoToolbarCtrl::ApplySkin()
+{
+    if (!m_hWnd) return FALSE;
+    POINT at;
+    CSize size, button;
+    {
+        std::lock_guard lk(limner::SkinMutex());
+        CXMLControl* skin = GetXMLParser(owner_);
+        skin->SetCtrlType(CXMLControl::kToolbar);
+        if (!skin->InitControl(GetDlgCtrlID(m_hWnd))) return FALSE;
+        at = skin->GetCtrlPosition("layout.position");
+        size = skin->GetCtrlSize("layout.size");
+        button = skin->GetCtrlSize("size.button");
+    }
+    RECT r;
+    GetWindowRect(m_hWnd, &r);
+    POINT origin{r.left, r.top};
+    ScreenToClient(GetParent(m_hWnd), &origin);
+    const int x = at.x >= 0 ? at.x : origin.x, y = at.y >= 0 ? at.y : origin.y;
+    const int cx = size.cx >= 0 ? size.cx : r.right - r.left, cy = size.cy >= 0 ? size.cy : r.bottom - r.top;
+    MoveWindow(m_hWnd, x, y, cx, cy, TRUE);
+    if (button.cx > 0 && button.cy > 0) SetButtonSize(button);
+    return TRUE;
+}
+
+BOOL VoRichEditCtrl::AutoURLDetect(BOOL enable)
+{
+    Send(EM_AUTOURLDETECT, static_cast<WPARAM>(enable));
+    const DWORD mask = GetEventMask();
+    SetEventMask(enable ? (mask | ENM_LINK) : (mask & ~ENM_LINK));
+    return TRUE;
+}
+
+void VoRichEditCtrl::GetSel(LONG& start, LONG& end) const
+{
+    CHARRANGE range;
+    Send(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    start = range.cpMin;
+    end = range.cpMax;
+}
+
+CString VoRichEditCtrl::GetTextRange(LONG first, LONG last) const
+{
+    const int length = GetWindowTextLengthA(m_hWnd);
+    if (last < 0 || last > length) last = length;
+    if (first < 0) first = 0;
+    if (first >= last) return CString();
+    std::string buffer(static_cast<size_t>(last - first) + 1, '\0');
+    TEXTRANGEA range;
+    range.chrg = CHARRANGE{first, last};
+    range.lpstrText = buffer.data();
+    const LRESULT n = Send(EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+    buffer.resize(static_cast<size_t>(n));
+    return CString(buffer.c_str());
 }

@@ -14,10 +14,13 @@
 #include "mfc/CRect.h"
 #include "mfc/CString.h"
 #include "ui/CommonControls.h"
+#include "ui/RichEdit.h"
+#include "ui/Toolbar.h"
 
 class VoControl : public CWnd, public VoBase {
 public:
-    VoControl() = default;
+    // A null owner is the program's module (its skin and translator).
+    explicit VoControl(HINSTANCE owner = nullptr) : VoBase(owner) {}
     void Attach(HWND window) { m_hWnd = window; }
     LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
     {
@@ -133,4 +136,99 @@ private:
     bool ascending_ = true;
     PFNLVCOMPARE compare_ = nullptr;
     LPARAM compareData_ = 0;
+};
+
+class VoToolbarCtrl : public VoControl {
+public:
+    explicit VoToolbarCtrl(HINSTANCE owner = nullptr) : VoControl(owner) {}
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    // Places the toolbar by its skin section (see above); false when it has none.
+    BOOL ApplySkin();
+    void SetButtonStructSize(int size) { Send(TB_BUTTONSTRUCTSIZE, static_cast<WPARAM>(size)); }
+    // A list of texts each ended by a terminator, the list by an empty one; the first one's index.
+    int AddStrings(const char* list) { return static_cast<int>(Send(TB_ADDSTRINGA, 0, reinterpret_cast<LPARAM>(list))); }
+    BOOL AddButtons(int count, const TBBUTTON* buttons)
+    {
+        return static_cast<BOOL>(Send(TB_ADDBUTTONSA, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(buttons)));
+    }
+    BOOL DeleteButton(int index) { return static_cast<BOOL>(Send(TB_DELETEBUTTON, static_cast<WPARAM>(index))); }
+    BOOL EnableButton(int command, BOOL enable = TRUE) { return StateCall(TB_ENABLEBUTTON, command, enable); }
+    BOOL CheckButton(int command, BOOL check = TRUE) { return StateCall(TB_CHECKBUTTON, command, check); }
+    BOOL PressButton(int command, BOOL press = TRUE) { return StateCall(TB_PRESSBUTTON, command, press); }
+    BOOL HideButton(int command, BOOL hide = TRUE) { return StateCall(TB_HIDEBUTTON, command, hide); }
+    BOOL IsButtonEnabled(int command) const { return static_cast<BOOL>(Send(TB_ISBUTTONENABLED, static_cast<WPARAM>(command))); }
+    BOOL IsButtonChecked(int command) const { return static_cast<BOOL>(Send(TB_ISBUTTONCHECKED, static_cast<WPARAM>(command))); }
+    BOOL SetState(int command, UINT state) { return StateCall(TB_SETSTATE, command, static_cast<BOOL>(state)); }
+    int GetState(int command) const { return static_cast<int>(Send(TB_GETSTATE, static_cast<WPARAM>(command))); }
+    int GetButtonCount() const { return static_cast<int>(Send(TB_BUTTONCOUNT)); }
+    int CommandToIndex(int command) const { return static_cast<int>(Send(TB_COMMANDTOINDEX, static_cast<WPARAM>(command))); }
+    BOOL GetItemRect(int index, RECT* rect) const
+    {
+        return static_cast<BOOL>(Send(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));
+    }
+    HIMAGELIST SetImageList(HIMAGELIST list) { return ListCall(TB_SETIMAGELIST, list); }
+    HIMAGELIST SetHotImageList(HIMAGELIST list) { return ListCall(TB_SETHOTIMAGELIST, list); }
+    HIMAGELIST SetDisabledImageList(HIMAGELIST list) { return ListCall(TB_SETDISABLEDIMAGELIST, list); }
+    DWORD SetExtendedStyle(DWORD style) { return static_cast<DWORD>(Send(TB_SETEXTENDEDSTYLE, 0, static_cast<LPARAM>(style))); }
+    BOOL SetButtonSize(const CSize& size)
+    {
+        return static_cast<BOOL>(Send(TB_SETBUTTONSIZE, 0, MAKELPARAM(static_cast<WORD>(size.cx), static_cast<WORD>(size.cy))));
+    }
+    void AutoSize() { Send(TB_AUTOSIZE); }
+    HWND GetToolTips() const { return reinterpret_cast<HWND>(Send(TB_GETTOOLTIPS)); }
+
+private:
+    BOOL StateCall(UINT message, int command, BOOL on)
+    {
+        return static_cast<BOOL>(Send(message, static_cast<WPARAM>(command), MAKELPARAM(static_cast<WORD>(on), 0)));
+    }
+    HIMAGELIST ListCall(UINT message, HIMAGELIST list)
+    {
+        return reinterpret_cast<HIMAGELIST>(Send(message, 0, reinterpret_cast<LPARAM>(list)));
+    }
+};
+
+class VoRichEditCtrl : public VoControl {
+public:
+    BOOL AutoURLDetect(BOOL enable);
+    DWORD SetEventMask(DWORD mask) { return static_cast<DWORD>(Send(EM_SETEVENTMASK, 0, static_cast<LPARAM>(mask))); }
+    DWORD GetEventMask() const { return static_cast<DWORD>(Send(EM_GETEVENTMASK)); }
+    void SetSel(LONG start, LONG end)
+    {
+        CHARRANGE range{start, end};
+        Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    }
+    void GetSel(LONG& start, LONG& end) const;
+    void ReplaceSel(const char* text, BOOL canUndo = FALSE)
+    {
+        Send(EM_REPLACESEL, static_cast<WPARAM>(canUndo), reinterpret_cast<LPARAM>(text));
+    }
+    BOOL SetSelectionCharFormat(const CHARFORMATA& format)
+    {
+        return static_cast<BOOL>(Send(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format)));
+    }
+    BOOL SetDefaultCharFormat(const CHARFORMATA& format)
+    {
+        return static_cast<BOOL>(Send(EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format)));
+    }
+    DWORD GetSelectionCharFormat(CHARFORMATA& format) const
+    {
+        return static_cast<DWORD>(Send(EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format)));
+    }
+    DWORD GetDefaultCharFormat(CHARFORMATA& format) const
+    {
+        return static_cast<DWORD>(Send(EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format)));
+    }
+    // The colour before; a non-zero sysColor goes back to the window colour.
+    COLORREF SetBackgroundColor(BOOL sysColor, COLORREF colour)
+    {
+        return static_cast<COLORREF>(Send(EM_SETBKGNDCOLOR, static_cast<WPARAM>(sysColor), static_cast<LPARAM>(colour)));
+    }
+    void LimitText(LONG limit) { Send(EM_EXLIMITTEXT, 0, limit); }
+    int GetLineCount() const { return static_cast<int>(Send(EM_GETLINECOUNT)); }
+    int GetFirstVisibleLine() const { return static_cast<int>(Send(EM_GETFIRSTVISIBLELINE)); }
+    BOOL LineScroll(int lines) { return static_cast<BOOL>(Send(EM_LINESCROLL, 0, lines)); }
+    CString GetTextRange(LONG first, LONG last) const;
+    void SetRect(const RECT& rect) { Send(EM_SETRECT, 0, reinterpret_cast<LPARAM>(&rect)); }
+    BOOL SetReadOnly(BOOL readOnly = TRUE) { return static_cast<BOOL>(Send(EM_SETREADONLY, static_cast<WPARAM>(readOnly))); }
 };

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "Limner/Limner.h"
+#include "Limner/VoMenu.h"
 #include "Pictrel/Pictrel.h"
 #include "registry/Registry.h"
 #include "ui/Controls.h"
@@ -92,6 +93,8 @@ LRESULT VoDialog::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
+    // The owner-drawn menus this dialog tracks draw through their owner.
+    if (LRESULT drawn = 0; VoMenu::HandleOwnerMessage(message, wParam, lParam, &drawn)) return drawn;
     return self->WindowProc(message, wParam, lParam);
 }
 

@@ -1,6 +1,7 @@
 #include "testsupport/WindowDriver.h"
 
 #include "gdi/DeviceContext.h"
+#include "ui/Menu.h"
 #include "win/WindowTree.h"
 
 namespace testsupport {
@@ -91,6 +92,49 @@ void WindowDriver::ClickAt(HWND window, int x, int y)
     Pump();
     win::InjectMouse(top, WM_LBUTTONUP, tx, ty, 0);
     Pump();
+}
+
+void WindowDriver::MoveTo(HWND window, int x, int y)
+{
+    HWND top = GetAncestor(window, GA_ROOT);
+    RECT w, t;
+    GetWindowRect(window, &w);
+    GetWindowRect(top, &t);
+    win::InjectMouse(top, WM_MOUSEMOVE, w.left - t.left + x, w.top - t.top + y, 0);
+    Pump();
+}
+
+bool WindowDriver::PickMenuCommand(HWND menuWindow, UINT command)
+{
+    const auto menu = reinterpret_cast<HMENU>(SendMessageA(menuWindow, MN_GETHMENU, 0, 0));
+    if (!menu) return false;
+    const int count = GetMenuItemCount(menu);
+    RECT window, item;
+    GetWindowRect(menuWindow, &window);
+    // The item's middle in the menu window's client space.
+    auto middle = [&](int position, POINT* p) {
+        if (!GetMenuItemRect(menuWindow, menu, static_cast<UINT>(position), &item)) return false;
+        *p = POINT{(item.left + item.right) / 2 - window.left, (item.top + item.bottom) / 2 - window.top};
+        return true;
+    };
+    POINT p;
+    for (int i = 0; i < count; ++i) {
+        const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        if ((state & (MF_POPUP | MF_SEPARATOR)) || GetMenuItemID(menu, i) != command) continue;
+        if (!middle(i, &p)) return false;
+        MoveTo(menuWindow, p.x, p.y);
+        ClickAt(menuWindow, p.x, p.y);
+        return true;
+    }
+    for (int i = 0; i < count; ++i) {
+        HMENU sub = GetSubMenu(menu, i);
+        if (!sub || GetMenuState(sub, command, MF_BYCOMMAND) == kMenuNoItem) continue;
+        if (!middle(i, &p)) return false;
+        MoveTo(menuWindow, p.x, p.y);
+        HWND subWindow = ui::MenuWindow(sub);
+        return subWindow && PickMenuCommand(subWindow, command);
+    }
+    return false;
 }
 
 void WindowDriver::Click(HWND window)

@@ -1,6 +1,9 @@
 #include "ui/Controls.h"
 
 #include "ui/CommonControls.h"
+#include "ui/Menu.h"
+#include "ui/RichEdit.h"
+#include "ui/Toolbar.h"
 #include "ui/ToolTip.h"
 
 #include <algorithm>
@@ -578,6 +581,9 @@ void RegisterControlClasses()
     });
     RegisterCommonControlClasses();
     RegisterToolTipClass();
+    RegisterMenuClass();
+    RegisterToolbarClass();
+    RegisterRichEditClass();
 }
 
 } // namespace ui

@@ -32,6 +32,13 @@ public:
     // at (x, y) of its client area).
     void Click(HWND window);
     void ClickAt(HWND window, int x, int y);
+    // Moves the mouse to (x, y) of the window's client area.
+    void MoveTo(HWND window, int x, int y);
+    // A tracked popup menu runs a modal loop: answer it in OnModal, which is
+    // given the menu's window. Clicks the item with the command, moving onto
+    // the sub-menus on its way (which opens them); false when no level holds
+    // the command.
+    bool PickMenuCommand(HWND menuWindow, UINT command);
     // WM_CHAR for each byte, to the focus window.
     void Type(const std::string& text);
     // Key down and up, to the focus window.
