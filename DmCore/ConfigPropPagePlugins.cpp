@@ -81,7 +81,7 @@ BOOL CConfigPropPagePlugins::OnInitDialog()
     CPluginTables* tables = bar ? bar->GetPluginTables() : nullptr;
     if (tables)
         for (const auto& [id, record] : tables->PluginsById()) m_plugins[id] = record.get();
-    m_images = ImageList_Create(16, 16, ILC_COLOR, 1, 1);
+    m_images = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
     for (const auto& [id, record] : m_plugins) {
         if (!tables->IsPluginInMenu(record->m_strClassId)) continue;
         const int image = record->m_hSmallIcon ? ImageList_AddIcon(m_images, record->m_hSmallIcon) : -1;

@@ -180,10 +180,14 @@ LRESULT CDialogButtons::OnTrayNotify(WPARAM, LPARAM mouse)
 {
     if (mouse == WM_LBUTTONDOWN && IsWindowVisible(m_hWnd))
         SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    if (mouse == WM_RBUTTONDOWN) {
-        CDialogMain* main = dynamic_cast<CDialogMain*>(VoDialog::FromHandle(m_hMainWnd));
-        if (main && main->IsDisconnectPending()) main->AutoReconnect();
+    if (mouse != WM_RBUTTONDOWN) return 1;
+    if (m_pPlugins && m_pPlugins->PluginLoading()) return 1;
+    CDialogMain* main = dynamic_cast<CDialogMain*>(VoDialog::FromHandle(m_hMainWnd));
+    if (main && main->IsDisconnectPending()) {
+        main->AutoReconnect(); // may end this session
+        if (!IsWindow(m_hWnd)) return 1;
     }
+    ShowTrayMenu();
     return 1;
 }
 
@@ -225,6 +229,35 @@ void CDialogButtons::PlayNow()
         return;
     }
     m_pPlugins->QueuePluginLoad(record);
+}
+
+void CDialogButtons::ShowTrayMenu()
+{
+    // The cursor's place stands for the message's: the tray's notification
+    // comes straight from the click.
+    POINT at{};
+    GetCursorPos(&at);
+    SetForegroundWindow(m_hWnd);
+    VoTranslator* translator = GetTranslator(nullptr);
+    m_trayMenu.LoadODMenu(IDR_TRAY_MENU, "TrayMenu", translator->GetLanguage());
+    HMENU popup = m_trayMenu.GetSubMenu(0);
+    if (!popup) return;
+    const CString logOff = Lookup("TrayMenu.MenuTrayLogoff");
+    const int position = m_trayMenu.FindMenuPos(logOff.GetString(), popup);
+    if (position >= 0) m_trayMenu.SetMenuItemData(popup, position, (logOff + " " + m_strUserName).GetString());
+    if (m_pPlugins && !m_pPlugins->PluginsById().empty()) {
+        HMENU plugins = GetSubMenu(popup, 2);
+        for (const auto& [id, record] : m_pPlugins->PluginsById()) {
+            if (!plugins || record->m_strName.IsEmpty() || !record->m_bInMenu) continue;
+            m_trayMenu.AppendODMenu(plugins, MF_OWNERDRAW, id, record->m_strName.GetString(),
+                                    record->m_strName.GetString(), 1);
+            if (record->m_hSmallIcon) m_trayMenu.SetItemIcon(id, record->m_hSmallIcon);
+            if (record->m_bCreated) EnableMenuItem(plugins, id, MF_BYCOMMAND | MF_GRAYED);
+        }
+    }
+    m_trayMenu.TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, this);
+    if (IsWindow(m_hWnd)) PostMessageA(m_hWnd, WM_NULL, 0, 0);
+    m_trayMenu.DestroyMenu();
 }
 
 BOOL CDialogButtons::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -15,6 +15,7 @@
 #include "Cenrick/ICoExtendedConfig.h"
 #include "Hearthen/IHost.h"
 #include "Limner/VoDialog.h"
+#include "Limner/VoMenu.h"
 #include "PluginList.h"
 #include "mfc/CString.h"
 
@@ -26,6 +27,9 @@ constexpr UINT kCommandConfigure = 2921;
 constexpr UINT kCommandLogOff = 2925;
 constexpr UINT kCommandExit = 2926;
 constexpr UINT kCommandPlayNow = 10005;
+constexpr UINT IDR_TRAY_MENU = 299;
+constexpr UINT kTrayMenuTitle = 10002;
+constexpr UINT kTrayMenuPluginTitle = 10004;
 constexpr UINT WM_APP_PLAY_NOW = WM_APP + 0x14;
 // The home and play-now pages when "Tq.ini" names none: the publisher's site.
 constexpr const char* kDefaultPublisherPage = "https://www.oberane.com/";
@@ -73,6 +77,9 @@ protected:
 
     bool ConnectFriends();
     LRESULT OnTrayNotify(WPARAM id, LPARAM mouse);
+    // The tray menu at the cursor: its log-off item names the user, and the
+    // plug-ins of the menu get an item each (grayed while running).
+    void ShowTrayMenu();
     void Exit();
     void LogOff();
     void ConnectionLost();
@@ -95,4 +102,5 @@ protected:
     bool m_bReady = false;
     HWND m_hMainWnd = nullptr;
     std::unique_ptr<CPluginTables> m_pPlugins;
+    VoMenu m_trayMenu;
 };

@@ -12,6 +12,7 @@
 #include "ui/CommonControls.h"
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
+#include "ui/Menu.h"
 
 void RegisterVantorResources()
 {
@@ -146,5 +147,22 @@ void RegisterVantorResources()
         version.caption = "Version";
         version.items = {{"Edit", "", IDC_READONLY_TEXT, kReadOnlyText, 16, 11, 198, 182}};
         ui::RegisterDialogTemplate(program, version);
+
+        // The tray menu: one popup; the plug-ins' items go into its sub-menu.
+        ui::MenuTemplate tray;
+        tray.id = IDR_TRAY_MENU;
+        tray.items = {{"Tray", 0, MF_POPUP,
+                       {{"MenuTrayTitle", kTrayMenuTitle, MF_GRAYED, {}},
+                        {"", 0, MF_SEPARATOR, {}},
+                        {"MenuTrayPopupPlugins", 0, MF_POPUP, {{"MenuTrayTitlePlugin", kTrayMenuPluginTitle, MF_GRAYED, {}}}},
+                        {"", 0, MF_SEPARATOR, {}},
+                        {"", 0, MF_SEPARATOR, {}},
+                        {"{2,7}MenuTrayPlayNow", kCommandPlayNow, 0, {}},
+                        {"{11,6}MenuTrayDunmere", kCommandHomePage, 0, {}},
+                        {"{1,7}MenuTrayConfigure", kCommandConfigure, 0, {}},
+                        {"", 0, MF_SEPARATOR, {}},
+                        {"{0,7}MenuTrayLogoff", kCommandLogOff, 0, {}},
+                        {"{7,4}MenuTrayExit", kCommandExit, 0, {}}}}};
+        ui::RegisterMenuTemplate(program, tray);
     });
 }

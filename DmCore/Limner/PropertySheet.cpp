@@ -55,11 +55,8 @@ CPropertySheet::CPropertySheet(const char* caption, CWnd* parent, UINT selectPag
 {
 }
 
-CPropertySheet::~CPropertySheet()
-{
-    for (CPropertyPage* page : pages_)
-        if (page->m_pSheet == this) page->m_pSheet = nullptr;
-}
+// The pages are usually members of a derived sheet, gone by now: not touched.
+CPropertySheet::~CPropertySheet() = default;
 
 void CPropertySheet::AddPage(CPropertyPage* page)
 {
@@ -164,8 +161,11 @@ bool CPropertySheet::Show(int index)
     if (!page->GetSafeHwnd()) {
         page->m_pSheet = this;
         if (!page->Create(page->GetTemplateId(), this)) return false;
+        // Above the tab control, which lies under the whole page area, so
+        // that the page's controls get the clicks.
         const RECT area = PageArea();
-        MoveWindow(page->GetSafeHwnd(), area.left, area.top, area.right - area.left, area.bottom - area.top, FALSE);
+        SetWindowPos(page->GetSafeHwnd(), HWND_TOP, area.left, area.top, area.right - area.left,
+                     area.bottom - area.top, SWP_NOACTIVATE);
     }
     if (!page->OnSetActive()) return false;
     if (CPropertyPage* old = GetPage(active_); old && old != page && old->GetSafeHwnd())

@@ -179,6 +179,9 @@ void PaintList(HWND h)
         RECT line{lead, y, c.right, y + kRowHeight};
         if (row.selected) FillRect(dc, &line, GetSysColorBrush(COLOR_HIGHLIGHT));
         if (checks) PaintCheck(dc, 2, y + (kRowHeight - 13) / 2, row.stateImage == 2);
+        if (s.smallImages && row.image >= 0)
+            ImageList_Draw(s.smallImages, row.image, dc, checks ? kCheckWidth : 0, y + (kRowHeight - 16) / 2,
+                           ILD_TRANSPARENT);
         SetTextColor(dc, GetSysColor(row.selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         int cx = 0;
         for (size_t i = 0; i < s.columns.size(); ++i) {
@@ -579,6 +582,18 @@ std::string WindowText(HWND h)
     return s;
 }
 
+// A drop-down box's window is its closed box: a taller height asked for
+// (the template's, a SetWindowPos) counts the list, which is never dropped,
+// so the window keeps at most the closed height and the controls below it
+// get their clicks.
+void ClampComboHeight(HWND h)
+{
+    RECT r;
+    GetWindowRect(h, &r);
+    if (r.bottom - r.top > kEditableComboHeight)
+        SetWindowPos(h, nullptr, 0, 0, r.right - r.left, kEditableComboHeight, SWP_NOMOVE | SWP_NOZORDER);
+}
+
 bool IsEditable(HWND h) { return (static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)) & 0x3) == CBS_DROPDOWN; }
 
 LRESULT ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
@@ -599,8 +614,11 @@ LRESULT ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
                                         reinterpret_cast<void*>(static_cast<uintptr_t>(kComboEditId)), nullptr,
                                         nullptr);
             map[h].edit = edit;
+        } else {
+            ClampComboHeight(h);
         }
         return 0;
+    case WM_SIZE: ClampComboHeight(h); return 0;
     case WM_SETFONT:
         map[h].font = reinterpret_cast<HFONT>(wp);
         if (HWND edit = map[h].edit) SendMessageA(edit, WM_SETFONT, wp, lp);
@@ -850,41 +868,6 @@ LRESULT SpinProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
 }
 
 } // namespace
-
-struct ImageListData {
-    int cx = 0, cy = 0;
-    std::vector<HICON> icons;
-};
-
-HIMAGELIST ImageList_Create(int cx, int cy, UINT, int initial, int)
-{
-    if (cx <= 0 || cy <= 0) return nullptr;
-    auto* list = new ImageListData{cx, cy, {}};
-    list->icons.reserve(static_cast<size_t>(std::max(initial, 0)));
-    return list;
-}
-
-BOOL ImageList_Destroy(HIMAGELIST list)
-{
-    if (!list) return FALSE;
-    delete list;
-    return TRUE;
-}
-
-int ImageList_AddIcon(HIMAGELIST list, HICON icon)
-{
-    if (!list || !icon) return -1;
-    list->icons.push_back(icon);
-    return static_cast<int>(list->icons.size()) - 1;
-}
-
-int ImageList_GetImageCount(HIMAGELIST list) { return list ? static_cast<int>(list->icons.size()) : 0; }
-
-HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT)
-{
-    if (!list || index < 0 || static_cast<size_t>(index) >= list->icons.size()) return nullptr;
-    return list->icons[static_cast<size_t>(index)];
-}
 
 void ListView_SetCheckState(HWND list, int item, BOOL checked)
 {

@@ -182,7 +182,9 @@ void PaintButton(HWND h)
     RECT r;
     GetClientRect(h, &r);
     SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-    FillRect(dc, &r, Background(h, dc, WM_CTLCOLORBTN, GetSysColorBrush(COLOR_BTNFACE)));
+    // A group box paints only its frame and label: the controls it frames
+    // stand below it and are not painted over.
+    if (type != BS_GROUPBOX) FillRect(dc, &r, Background(h, dc, WM_CTLCOLORBTN, GetSysColorBrush(COLOR_BTNFACE)));
     SetBkMode(dc, TRANSPARENT);
     SelectObject(dc, FontOf(st));
     const std::string text = TextOf(h);
@@ -254,6 +256,9 @@ LRESULT ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     const DWORD type = StyleOf(h) & BS_TYPEMASK;
     switch (m) {
     case WM_PAINT: PaintButton(h); return 0;
+    // A group box lets the mouse through to the controls it frames, which
+    // stand below it in creation order.
+    case WM_NCHITTEST: return type == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT;
     case WM_LBUTTONDOWN:
         if (type == BS_GROUPBOX) return 0;
         SetFocus(h);

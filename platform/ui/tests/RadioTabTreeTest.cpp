@@ -106,6 +106,8 @@ protected:
 
 TEST_F(RadioTabTreeTest, AutomaticRadioButtonsClearTheirGroupOnly)
 {
+    // The frame, made first, stands above the buttons: clicks go through it.
+    Make("Button", "Network", BS_GROUPBOX, 1122, {0, 0, 200, 100});
     HWND a = Make("Button", "External", BS_AUTORADIOBUTTON | WS_GROUP, 1205, {10, 10, 150, 26});
     HWND b = Make("Button", "Internal", BS_AUTORADIOBUTTON, 1206, {10, 30, 150, 46});
     HWND plain = Make("Button", "Plain", BS_RADIOBUTTON, 1207, {10, 50, 150, 66});
@@ -170,7 +172,7 @@ TEST_F(RadioTabTreeTest, ListCheckBoxesKeepTheirStateWhileHidden)
     EXPECT_FALSE(ListView_GetCheckState(list, 7));
     ListView_SetCheckState(list, 7, TRUE);
 
-    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR, 1, 1);
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
     EXPECT_EQ(ImageList_AddIcon(images, nullptr), -1);
     EXPECT_EQ(ImageList_AddIcon(images, reinterpret_cast<HICON>(uintptr_t(0x77))), 0);
     EXPECT_EQ(ImageList_GetImageCount(images), 1);
@@ -274,6 +276,8 @@ TEST_F(RadioTabTreeTest, TheNewControlsMatchTheGolden)
         it.pszText = const_cast<LPSTR>(names[i]);
         SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
     }
+    // A frame made before the buttons it frames, so above them: they still show.
+    Make("Button", "Address", BS_GROUPBOX, 6, {10, 24, 154, 74});
     HWND a = Make("Button", "External address", BS_AUTORADIOBUTTON | WS_GROUP, 2, {14, 34, 150, 50});
     Make("Button", "Local address", BS_AUTORADIOBUTTON, 3, {14, 54, 150, 70});
     SendMessageA(a, BM_SETCHECK, BST_CHECKED, 0);

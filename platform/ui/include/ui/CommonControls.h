@@ -20,11 +20,12 @@
 // leaves this to the control's version). A click on a row also makes it the
 // focused row (LVIS_FOCUSED); LVN_ITEMCHANGED then carries both bits.
 // LVS_NOCOLUMNHEADER hides the header row. A small-icon image list
-// (LVM_SETIMAGELIST, LVSIL_SMALL) reserves 16 pixels before the text for each
-// row's image; icons are tokens in this layer, so the place stays empty.
+// (LVM_SETIMAGELIST, LVSIL_SMALL, ui/Toolbar.h) reserves 16 pixels before the
+// text, where each row's image (LVIF_IMAGE) is drawn.
 //
 // Combo box: a list of texts with user values and a current selection, drawn
-// closed, at most 21 pixels tall (a taller window's height counts the list). The list is not dropped down: a click picks the next entry (after
+// closed: its window is at most 21 pixels tall (a taller height asked for
+// counts the list, which is never dropped). The list is not dropped down: a click picks the next entry (after
 // the last, the first again), the Down key picks
 // the next one and Up the one before, each sending CBN_SELCHANGE; CB_SETCURSEL
 // picks without telling. CBS_SORT keeps added entries in order, letter case
@@ -44,6 +45,7 @@
 
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
+#include "ui/Toolbar.h"
 
 // List view
 constexpr UINT LVM_FIRST = 0x1000;
@@ -124,19 +126,6 @@ struct NMLISTVIEW {
     POINT ptAction;
     LPARAM lParam = 0;
 };
-
-// Image lists: a list of icon tokens of one size.
-struct ImageListData;
-using HIMAGELIST = ImageListData*;
-constexpr UINT ILC_COLOR = 0x0000;
-constexpr UINT ILC_COLOR32 = 0x0020;
-constexpr UINT ILC_MASK = 0x0001;
-HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
-BOOL ImageList_Destroy(HIMAGELIST list);
-// The new image's index, -1 for a null list or icon.
-int ImageList_AddIcon(HIMAGELIST list, HICON icon);
-int ImageList_GetImageCount(HIMAGELIST list);
-HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT flags);
 
 void ListView_SetCheckState(HWND list, int item, BOOL checked);
 BOOL ListView_GetCheckState(HWND list, int item);
