@@ -5,17 +5,34 @@
 // nothing and hides itself. It connects the friends service for the session,
 // keeps the presence status, and ends with exit (3), log off (4) or a lost
 // connection (6); the main window's end-session message asks for 6 or 4.
+// It owns the session's plug-in table (PluginList.h): built and its loader
+// started at initialisation, its commands, messages and command lines routed
+// to it, stopped at destruction. Its commands open the settings sheet
+// (2921), the home page (2920) and the play-now page or plug-in (10005).
 #pragma once
 
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
 #include "Hearthen/IHost.h"
 #include "Limner/VoDialog.h"
+#include "Limner/VoMenu.h"
+#include "PluginList.h"
 #include "mfc/CString.h"
 
+#include <memory>
+
 constexpr UINT IDD_BUTTON_BAR = 172;
+constexpr UINT kCommandHomePage = 2920;
+constexpr UINT kCommandConfigure = 2921;
 constexpr UINT kCommandLogOff = 2925;
 constexpr UINT kCommandExit = 2926;
+constexpr UINT kCommandPlayNow = 10005;
+constexpr UINT IDR_TRAY_MENU = 299;
+constexpr UINT kTrayMenuTitle = 10002;
+constexpr UINT kTrayMenuPluginTitle = 10004;
+constexpr UINT WM_APP_PLAY_NOW = WM_APP + 0x14;
+// The home and play-now pages when "Tq.ini" names none: the publisher's site.
+constexpr const char* kDefaultPublisherPage = "https://www.oberane.com/";
 constexpr int IDC_BUTTONS_EXIT = 1204;
 
 enum ButtonBarExit : int {
@@ -37,6 +54,12 @@ public:
     const CString& GetCommandLine() const { return m_strCommandLine; }
     int GetExitReason() const { return m_nExitReason; }
     bool IsReady() const { return m_bReady; }
+    // The session's plug-in table, made with the window (null before).
+    CPluginTables* GetPluginTables() const { return m_pPlugins.get(); }
+    int IsPluginInMenu(const CString& classIdText) const
+    {
+        return m_pPlugins ? m_pPlugins->IsPluginInMenu(classIdText) : 0;
+    }
 
     // "{F51417BA-A4E9-4ccf-BDB1-821953565D08}": end the session (wParam 1: the connection was lost).
     static UINT EndSessionMessage();
@@ -54,9 +77,18 @@ protected:
 
     bool ConnectFriends();
     LRESULT OnTrayNotify(WPARAM id, LPARAM mouse);
+    // The tray menu at the cursor: its log-off item names the user, and the
+    // plug-ins of the menu get an item each (grayed while running).
+    void ShowTrayMenu();
     void Exit();
     void LogOff();
     void ConnectionLost();
+    void Configure();
+    void HomePage();
+    void PlayNow();
+    // "Tq.ini" of the user's profile folder: its "DynamicContent" value, or
+    // the publisher's page when it cannot be read.
+    CString DynamicContent(const char* key) const;
 
     IHost* m_spHost = nullptr;
     ICoAppInfo* m_spAppInfo = nullptr;
@@ -69,4 +101,6 @@ protected:
     CString m_strCommandLine;
     bool m_bReady = false;
     HWND m_hMainWnd = nullptr;
+    std::unique_ptr<CPluginTables> m_pPlugins;
+    VoMenu m_trayMenu;
 };

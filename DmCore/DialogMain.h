@@ -50,6 +50,7 @@ public:
     void SetHost(IHost* host);
     // The application object: the catalogue download and the external address.
     void SetApp(CClientApp* app) { app_ = app; }
+    CClientApp* GetApp() const { return app_; }
     CString m_strCommandLine;
 
     // Tray operations of the login dialog and the button bar.

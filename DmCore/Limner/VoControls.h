@@ -101,6 +101,19 @@ public:
     }
     // Adds and removes window style bits of the control (LVS_ values); the old style.
     DWORD SetListCtrlStyle(DWORD add, DWORD remove = 0);
+    // Extended styles (LVS_EX_ values): the bits of `mask` set as in `style`
+    // (all bits for a mask of 0); the old styles.
+    DWORD SetExtendedStyle(DWORD style, DWORD mask = 0)
+    {
+        return static_cast<DWORD>(Send(LVM_SETEXTENDEDLISTVIEWSTYLE, mask, static_cast<LPARAM>(style)));
+    }
+    DWORD GetExtendedStyle() const { return static_cast<DWORD>(Send(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
+    BOOL GetCheck(int index) const { return ListView_GetCheckState(m_hWnd, index); }
+    void SetCheck(int index, BOOL checked = TRUE) { ListView_SetCheckState(m_hWnd, index, checked); }
+    HIMAGELIST SetImageList(HIMAGELIST list, int kind)
+    {
+        return reinterpret_cast<HIMAGELIST>(Send(LVM_SETIMAGELIST, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(list)));
+    }
 
     void SetSortOrder(int column, bool ascending)
     {

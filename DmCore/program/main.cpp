@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ClientApp.h"
+#include "shell/Tray.h"
 #include "ui/Display.h"
 
 #if __has_include("DialogMain.h")
@@ -52,7 +53,9 @@ int main(int argc, char** argv)
 
     // With a display, the windows are shown from this thread (every SDL call
     // is made here); headless, nothing is shown.
-    ui::StartDisplay();
+    // The tray icon gets a stand-in window there, so that a person can open
+    // the tray menu (and from it the settings).
+    if (ui::StartDisplay()) shell::ShowTrayStandIns(true);
     CClientApp app(windows, commandLine);
     app.SetArguments(arguments);
 #ifdef VANTOR_HAS_MAIN_WINDOW

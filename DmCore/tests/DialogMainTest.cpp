@@ -12,6 +12,8 @@
 #include "ClientConfig.h"
 #include "DialogButtons.h"
 #include "DialogLogin.h"
+#include "GoldenImage.h"
+#include "ConfigPropertySheet.h"
 #include "Limner/Limner.h"
 #include "Limner/StatusPopup.h"
 #include "Ossary/Messages.h"
@@ -25,6 +27,7 @@ using namespace facadetest;
 namespace {
 
 const std::string kSample = VANTOR_SAMPLE_DIR;
+const std::string kGolden = VANTOR_GOLDEN_DIR;
 
 class TestMain : public CDialogMain {
 public:
@@ -362,6 +365,97 @@ TEST_F(DialogMainTest, HelpPagesFollowTheLanguage)
         SendMessageA(main->GetSafeHwnd(), WM_APP_HELP, reinterpret_cast<WPARAM>(c.page), 0);
         EXPECT_EQ(launched, (std::vector<Launched>{{"xdg-open", c.address}}));
     }
+}
+
+
+// A session's tray menu, its commands and a relog handed over by another
+// instance, on a button bar run by the main window of a logged-in client.
+class ButtonBarSessionTest : public DialogMainTest {
+protected:
+    // Runs a button bar; `work` is given its window once it runs and ends it.
+    void RunBar(ServiceThread& service, const std::function<void(CDialogButtons&)>& work)
+    {
+        LogIn(service);
+        MakeMain();
+        main->AttachToSubject(net, main->GetSafeHwnd());
+        auto bar = std::make_unique<CDialogButtons>(main.get());
+        main->UseButtonBar(bar.get());
+        bool started = false;
+        onModal = [&](HWND window) {
+            if (window == bar->GetSafeHwnd() && !started) {
+                started = true;
+                work(*bar);
+                return;
+            }
+            if (nested) nested(window);
+        };
+        bar->DoModal();
+        exitReason = bar->GetExitReason();
+        main->UseButtonBar(nullptr);
+        bar.reset();
+        main->DetachFromSubject(net);
+    }
+    static std::string ClassOf(HWND h)
+    {
+        char name[64] = {};
+        GetClassNameA(h, name, sizeof name);
+        return name;
+    }
+    std::function<void(HWND)> nested;
+    int exitReason = -1;
+};
+
+TEST_F(ButtonBarSessionTest, TheTrayMenuNamesTheUserAndOpensTheSettings)
+{
+    ServiceThread service;
+    std::vector<std::string> seen;
+    RunBar(service, [&](CDialogButtons& bar) {
+        nested = [&](HWND window) {
+            if (ClassOf(window) == "#32768") {
+                seen.push_back("menu");
+                EXPECT_TRUE(testsupport::MatchesGolden(driver.Snapshot(window), kGolden + "/tray_menu.png", 0));
+                EXPECT_TRUE(driver.PickMenuCommand(window, kCommandConfigure));
+                return;
+            }
+            if (driver.Find(window, AFX_IDC_TAB_CONTROL)) {
+                seen.push_back("settings");
+                driver.Click(driver.Find(window, IDCANCEL));
+            }
+        };
+        SendMessageA(bar.GetSafeHwnd(), WM_APP + 4, kTrayIconId, WM_RBUTTONDOWN);
+        driver.Pump();
+        // Home page and play now: the publisher's page without "Tq.ini" values.
+        launched.clear();
+        SendMessageA(bar.GetSafeHwnd(), WM_COMMAND, kCommandHomePage, 0);
+        client::WriteStringEx(config, root + "Core\\Tq.ini", "DynamicContent", "PlayNowURL",
+                              "https://play.example/%s/now");
+        SendMessageA(bar.GetSafeHwnd(), WM_APP_PLAY_NOW, 0, 0);
+        EXPECT_EQ(launched, (std::vector<Launched>{{"xdg-open", kDefaultPublisherPage},
+                                                   {"xdg-open", "https://play.example/en/now"}}));
+        SendMessageA(bar.GetSafeHwnd(), WM_COMMAND, kCommandExit, 0);
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"menu", "settings"}));
+    EXPECT_EQ(exitReason, kExitProgram);
+}
+
+TEST_F(ButtonBarSessionTest, ACommandLineHandedOverRelogsAsTheOtherUser)
+{
+    ServiceThread service;
+    RunBar(service, [&](CDialogButtons& bar) {
+        const std::string line = "\"C:\\Vantor\\Vantor.exe\" +user bob +pswd hunter2";
+        COPYDATASTRUCT data;
+        data.dwData = 1;
+        data.cbData = static_cast<DWORD>(line.size() + 1);
+        data.lpData = const_cast<char*>(line.c_str());
+        SendMessageA(bar.GetSafeHwnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+        WaitUntil([&] {
+            driver.Pump();
+            return bar.GetExitReason() != kExitNone;
+        });
+    });
+    EXPECT_EQ(exitReason, kExitLogOff) << "the session ends for the next login";
+    EXPECT_NE(main->m_strCommandLine.Str().find("+user bob +pswd hunter2"), std::string::npos)
+        << "the next login dialog starts from the other account";
 }
 
 } // namespace

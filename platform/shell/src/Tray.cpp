@@ -4,7 +4,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "gdi/Gdi.h"
 #include "sync/ProcessSingleton.h"
+#include "sync/Sync.h"
+#include "ui/Controls.h"
 
 namespace shell_detail {
 
@@ -14,9 +17,88 @@ struct Tray {
     std::vector<shell::TrayIcon> icons;
     bool refuseAdd = false;
     DWORD major = 5, minor = 0;
+    bool standIns = false;
+    struct StandIn {
+        HWND owner;
+        UINT id;
+        HWND window;
+    };
+    std::vector<StandIn> standInWindows;
 };
 
 Tray& tray() { return ProcessSingleton<Tray>(); }
+
+constexpr const char* kStandInClass = "CorvaneTrayStandIn";
+constexpr int kStandInWidth = 160, kStandInHeight = 24;
+
+// What a stand-in passes on: the icon's window, id and callback message.
+struct StandInTarget {
+    HWND owner;
+    UINT id;
+    UINT callback;
+};
+
+LRESULT StandInProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    auto* target = reinterpret_cast<StandInTarget*>(GetWindowLongPtrA(h, GWLP_USERDATA));
+    switch (m) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        if (target && target->callback) PostMessageA(target->owner, target->callback, target->id, static_cast<LPARAM>(m));
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT r;
+        GetClientRect(h, &r);
+        FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+        RECT edge = r;
+        DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
+        RECT mark{4, 4, 20, 20}; // where the icon would be
+        FillRect(dc, &mark, GetSysColorBrush(COLOR_HIGHLIGHT));
+        char tip[128] = {};
+        GetWindowTextA(h, tip, sizeof tip);
+        SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+        RECT text{24, 0, r.right - 4, r.bottom};
+        DrawTextA(dc, tip, -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_CLOSE: DestroyWindow(h); return 0;
+    case WM_DESTROY:
+        delete target;
+        SetWindowLongPtrA(h, GWLP_USERDATA, 0);
+        return 0;
+    default: return DefWindowProcA(h, m, wp, lp);
+    }
+}
+
+HWND MakeStandIn(const shell::TrayIcon& icon, int index)
+{
+    static const bool registered = [] {
+        ui::RegisterControlClasses();
+        WNDCLASSEXA wc;
+        wc.lpfnWndProc = StandInProc;
+        wc.lpszClassName = kStandInClass;
+        return RegisterClassExA(&wc) != 0;
+    }();
+    (void)registered;
+    const int x = GetSystemMetrics(SM_CXSCREEN) - kStandInWidth - 4;
+    const int y = GetSystemMetrics(SM_CYSCREEN) - (kStandInHeight + 4) * (index + 1);
+    HWND h = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kStandInClass, icon.tip.c_str(), WS_POPUP, x, y,
+                             kStandInWidth, kStandInHeight, nullptr, nullptr, nullptr, nullptr);
+    if (!h) return nullptr;
+    SetWindowLongPtrA(h, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(new StandInTarget{icon.window, icon.id, icon.callbackMessage}));
+    ShowWindow(h, SW_SHOWNOACTIVATE);
+    return h;
+}
 
 } // namespace shell_detail
 using namespace shell_detail;
@@ -25,7 +107,7 @@ BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATAA* data)
 {
     if (!data) return FALSE;
     Tray& t = tray();
-    std::lock_guard lk(t.lock);
+    std::unique_lock lk(t.lock);
     shell::TrayCall call;
     call.message = message;
     call.data = *data;
@@ -66,6 +148,42 @@ BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATAA* data)
     }
     call.answer = ok;
     t.calls.push_back(call);
+    if (!ok) return ok;
+    // The stand-ins, outside the lock: making and changing windows sends
+    // messages.
+    HWND make = nullptr, change = nullptr, drop = nullptr;
+    shell::TrayIcon made;
+    int index = 0;
+    auto standIn = std::find_if(t.standInWindows.begin(), t.standInWindows.end(),
+                                [&](const Tray::StandIn& w) { return w.owner == data->hWnd && w.id == data->uID; });
+    if (message == NIM_ADD && t.standIns) {
+        made = t.icons.back();
+        index = static_cast<int>(t.standInWindows.size());
+        make = reinterpret_cast<HWND>(1);
+    } else if (message == NIM_MODIFY && standIn != t.standInWindows.end()) {
+        change = standIn->window;
+    } else if (message == NIM_DELETE && standIn != t.standInWindows.end()) {
+        drop = standIn->window;
+        t.standInWindows.erase(standIn);
+    }
+    const std::string shown = change ? std::find_if(t.icons.begin(), t.icons.end(), [&](const shell::TrayIcon& i) {
+                                           return i.window == data->hWnd && i.id == data->uID;
+                                       })->tip
+                                     : std::string();
+    lk.unlock();
+    if (make) {
+        HWND w = MakeStandIn(made, index);
+        std::lock_guard again(t.lock);
+        if (w) t.standInWindows.push_back({made.window, made.id, w});
+    }
+    if (change && IsWindow(change)) {
+        SetWindowTextA(change, shown.c_str());
+        InvalidateRect(change, nullptr, TRUE);
+    }
+    if (drop && IsWindow(drop)) {
+        if (GetWindowThreadProcessId(drop, nullptr) == GetCurrentThreadId()) DestroyWindow(drop);
+        else PostMessageA(drop, WM_CLOSE, 0, 0);
+    }
     return ok;
 }
 
@@ -108,6 +226,22 @@ void SetTrayRefusesAdd(bool refuse)
     Tray& t = tray();
     std::lock_guard lk(t.lock);
     t.refuseAdd = refuse;
+}
+
+void ShowTrayStandIns(bool show)
+{
+    Tray& t = tray();
+    std::lock_guard lk(t.lock);
+    t.standIns = show;
+}
+
+HWND TrayStandIn(HWND window, UINT id)
+{
+    Tray& t = tray();
+    std::lock_guard lk(t.lock);
+    for (const Tray::StandIn& w : t.standInWindows)
+        if (w.owner == window && w.id == id) return w.window;
+    return nullptr;
 }
 
 void SetWindowsVersion(DWORD major, DWORD minor)

@@ -1,8 +1,12 @@
 #include "shell/Tray.h"
 
+#include "testsupport/WindowDriver.h"
+#include "ui/Controls.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -46,6 +50,58 @@ TEST(TrayTest, AddChangeAndRemoveFollowTheShellsRulesAndAreLogged)
     EXPECT_EQ(GetVersion() & 0xFF, 3u);
     shell::ClearTray();
     EXPECT_EQ(GetVersion() & 0xFF, 5u);
+}
+
+std::vector<std::pair<WPARAM, LPARAM>> g_notified;
+LRESULT OwnerProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_APP + 1) {
+        g_notified.push_back({wp, lp});
+        return 0;
+    }
+    return DefWindowProcA(h, m, wp, lp);
+}
+
+TEST(TrayTest, AStandInWindowPassesTheMouseOnAsTheCallbackMessage)
+{
+    testsupport::WindowDriver driver;
+    shell::ClearTray();
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = OwnerProc;
+    wc.lpszClassName = "TrayTestOwner";
+    RegisterClassExA(&wc);
+    HWND owner = CreateWindowExA(0, "TrayTestOwner", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    NOTIFYICONDATAA d;
+    d.cbSize = NOTIFYICONDATAA_SIZE;
+    d.hWnd = owner;
+    d.uID = 299;
+    d.uFlags = NIF_MESSAGE | NIF_TIP;
+    d.uCallbackMessage = WM_APP + 1;
+    std::strcpy(d.szTip, "Vantor");
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &d));
+    EXPECT_EQ(shell::TrayStandIn(owner, 299), nullptr) << "none unless asked for";
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &d));
+    shell::ShowTrayStandIns(true);
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &d));
+    HWND standIn = shell::TrayStandIn(owner, 299);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_TRUE(IsWindowVisible(standIn));
+    char tip[32] = {};
+    GetWindowTextA(standIn, tip, sizeof tip);
+    EXPECT_STREQ(tip, "Vantor");
+    std::strcpy(d.szTip, "Vantor - alice");
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &d));
+    GetWindowTextA(standIn, tip, sizeof tip);
+    EXPECT_STREQ(tip, "Vantor - alice");
+    g_notified.clear();
+    win::InjectMouse(standIn, WM_RBUTTONDOWN, 30, 10, MK_RBUTTON);
+    driver.Pump();
+    EXPECT_EQ(g_notified, (std::vector<std::pair<WPARAM, LPARAM>>{{299, WM_RBUTTONDOWN}}));
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &d));
+    EXPECT_FALSE(IsWindow(standIn)) << "it goes with its icon";
+    shell::ShowTrayStandIns(false);
+    DestroyWindow(owner);
+    shell::ClearTray();
 }
 
 } // namespace

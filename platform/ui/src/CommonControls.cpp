@@ -1,5 +1,7 @@
 #include "ui/CommonControls.h"
 
+#include "ControlProcs.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -24,11 +26,16 @@ struct Row {
     std::vector<std::string> texts; // one per column, padded on demand
     LPARAM param = 0;
     bool selected = false;
+    bool focused = false;
+    UINT stateImage = 0; // 0 none, 1 unchecked, 2 checked
+    int image = -1;
 };
 struct ListState {
     std::vector<Column> columns;
     std::vector<Row> rows;
     HFONT font = nullptr;
+    DWORD exStyle = 0;
+    HIMAGELIST smallImages = nullptr;
 };
 struct ComboEntry {
     std::string text;
@@ -105,6 +112,37 @@ void Command(HWND h, WORD code)
 
 // --- List view ------------------------------------------------------------
 
+constexpr int kCheckWidth = 16;
+constexpr int kSmallIconWidth = 16;
+
+int HeaderHeight(HWND h)
+{
+    return (static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)) & LVS_NOCOLUMNHEADER) ? 0 : kHeaderHeight;
+}
+
+UINT RowState(const Row& r)
+{
+    return (r.selected ? LVIS_SELECTED : 0) | (r.focused ? LVIS_FOCUSED : 0) | INDEXTOSTATEIMAGEMASK(r.stateImage);
+}
+
+void PaintCheck(HDC dc, int x, int y, bool checked)
+{
+    RECT b{x, y, x + 13, y + 13};
+    RECT edge = b;
+    DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+    FillRect(dc, &edge, GetSysColorBrush(COLOR_WINDOW));
+    if (!checked) return;
+    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
+    HGDIOBJ old = SelectObject(dc, pen);
+    for (int k = 0; k < 3; ++k) {
+        MoveToEx(dc, b.left + 3, b.top + 5 + k, nullptr);
+        LineTo(dc, b.left + 5, b.top + 7 + k);
+        LineTo(dc, b.left + 10, b.top + 2 + k);
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
 std::string& Cell(Row& row, int column)
 {
     if (row.texts.size() <= static_cast<size_t>(column)) row.texts.resize(static_cast<size_t>(column) + 1);
@@ -121,8 +159,9 @@ void PaintList(HWND h)
     ListState s = lists()[h];
     SelectObject(dc, Or(s.font));
     SetBkMode(dc, TRANSPARENT);
+    const int header = HeaderHeight(h);
     int x = 0;
-    for (const Column& col : s.columns) {
+    for (const Column& col : header ? s.columns : std::vector<Column>()) {
         RECT head{x, 0, x + col.width, kHeaderHeight};
         FillRect(dc, &head, GetSysColorBrush(COLOR_BTNFACE));
         RECT edge = head;
@@ -132,15 +171,21 @@ void PaintList(HWND h)
         DrawTextA(dc, col.text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
         x += col.width;
     }
-    int y = kHeaderHeight;
+    const bool checks = (s.exStyle & LVS_EX_CHECKBOXES) != 0;
+    const int lead = (checks ? kCheckWidth : 0) + (s.smallImages ? kSmallIconWidth : 0);
+    int y = header;
     for (Row& row : s.rows) {
         if (y >= c.bottom) break;
-        RECT line{0, y, c.right, y + kRowHeight};
+        RECT line{lead, y, c.right, y + kRowHeight};
         if (row.selected) FillRect(dc, &line, GetSysColorBrush(COLOR_HIGHLIGHT));
+        if (checks) PaintCheck(dc, 2, y + (kRowHeight - 13) / 2, row.stateImage == 2);
+        if (s.smallImages && row.image >= 0)
+            ImageList_Draw(s.smallImages, row.image, dc, checks ? kCheckWidth : 0, y + (kRowHeight - 16) / 2,
+                           ILD_TRANSPARENT);
         SetTextColor(dc, GetSysColor(row.selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         int cx = 0;
         for (size_t i = 0; i < s.columns.size(); ++i) {
-            RECT cell{cx + 4, y, cx + s.columns[i].width - 4, y + kRowHeight};
+            RECT cell{cx + 4 + (i == 0 ? lead : 0), y, cx + s.columns[i].width - 4, y + kRowHeight};
             DrawTextA(dc, Cell(row, static_cast<int>(i)).c_str(), -1, &cell,
                       DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
             cx += s.columns[i].width;
@@ -153,13 +198,20 @@ void PaintList(HWND h)
 void SelectRow(HWND h, int index)
 {
     int changed = -1;
+    UINT oldState = 0, newState = 0;
     {
         std::lock_guard lk(lists().lock);
         ListState& s = lists().map[h];
         for (int i = 0; i < static_cast<int>(s.rows.size()); ++i) {
+            Row& r = s.rows[static_cast<size_t>(i)];
             const bool want = i == index;
-            if (s.rows[static_cast<size_t>(i)].selected != want && want) changed = i;
-            s.rows[static_cast<size_t>(i)].selected = want;
+            if (want && (!r.selected || !r.focused)) {
+                changed = i;
+                oldState = RowState(r);
+            }
+            r.selected = want;
+            r.focused = want;
+            if (want) newState = RowState(r);
         }
     }
     InvalidateRect(h, nullptr, TRUE);
@@ -167,10 +219,38 @@ void SelectRow(HWND h, int index)
         NMLISTVIEW nm;
         nm.hdr.code = LVN_ITEMCHANGED;
         nm.iItem = changed;
-        nm.uNewState = LVIS_SELECTED;
+        nm.uOldState = oldState;
+        nm.uNewState = newState;
         nm.uChanged = LVIF_STATE;
         NotifyParent(h, nm);
     }
+}
+
+// Sets a row's state image; tells the parent when it changed.
+void SetStateImage(HWND h, int index, UINT image)
+{
+    UINT oldState = 0, newState = 0;
+    LPARAM param = 0;
+    {
+        std::lock_guard lk(lists().lock);
+        auto& rows = lists().map[h].rows;
+        if (index < 0 || static_cast<size_t>(index) >= rows.size()) return;
+        Row& r = rows[static_cast<size_t>(index)];
+        if (r.stateImage == image) return;
+        oldState = RowState(r);
+        r.stateImage = image;
+        newState = RowState(r);
+        param = r.param;
+    }
+    InvalidateRect(h, nullptr, TRUE);
+    NMLISTVIEW nm;
+    nm.hdr.code = LVN_ITEMCHANGED;
+    nm.iItem = index;
+    nm.uOldState = oldState;
+    nm.uNewState = newState;
+    nm.uChanged = LVIF_STATE;
+    nm.lParam = param;
+    NotifyParent(h, nm);
 }
 
 LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
@@ -232,7 +312,13 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         Row r;
         if ((item->mask & LVIF_TEXT) && item->pszText) Cell(r, 0) = item->pszText;
         if (item->mask & LVIF_PARAM) r.param = item->lParam;
-        if (item->mask & LVIF_STATE) r.selected = (item->state & item->stateMask & LVIS_SELECTED) != 0;
+        if (item->mask & LVIF_IMAGE) r.image = item->iImage;
+        if (item->mask & LVIF_STATE) {
+            r.selected = (item->state & item->stateMask & LVIS_SELECTED) != 0;
+            r.focused = (item->state & item->stateMask & LVIS_FOCUSED) != 0;
+            if (item->stateMask & LVIS_STATEIMAGEMASK) r.stateImage = (item->state & LVIS_STATEIMAGEMASK) >> 12;
+        }
+        if (r.stateImage == 0 && (s.exStyle & LVS_EX_CHECKBOXES)) r.stateImage = 1;
         s.rows.insert(s.rows.begin() + static_cast<long>(at), std::move(r));
         InvalidateRect(h, nullptr, TRUE);
         return static_cast<LRESULT>(at);
@@ -248,6 +334,7 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         Row& r = s.rows[static_cast<size_t>(index)];
         if (m == LVM_SETITEMTEXTA || (item->mask & LVIF_TEXT)) Cell(r, item->iSubItem) = item->pszText ? item->pszText : "";
         if (m == LVM_SETITEMA && (item->mask & LVIF_PARAM)) r.param = item->lParam;
+        if (m == LVM_SETITEMA && (item->mask & LVIF_IMAGE)) r.image = item->iImage;
         InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     }
@@ -266,7 +353,8 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         const std::string& text = Cell(r, item->iSubItem);
         if (m == LVM_GETITEMTEXTA || (item->mask & LVIF_TEXT)) CopyOut(text, item->pszText, item->cchTextMax);
         if (item->mask & LVIF_PARAM) item->lParam = r.param;
-        if (item->mask & LVIF_STATE) item->state = r.selected ? LVIS_SELECTED : 0;
+        if (item->mask & LVIF_STATE) item->state = RowState(r) & item->stateMask;
+        if (item->mask & LVIF_IMAGE) item->iImage = r.image;
         return m == LVM_GETITEMTEXTA ? static_cast<LRESULT>(std::min<size_t>(text.size(), item->cchTextMax > 0 ? item->cchTextMax - 1 : 0))
                                      : TRUE;
     }
@@ -281,6 +369,55 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
                 if (wp < rows.size()) rows[wp].selected = false;
             }
         }
+        if (item->stateMask & LVIS_STATEIMAGEMASK)
+            SetStateImage(h, static_cast<int>(wp), (item->state & LVIS_STATEIMAGEMASK) >> 12);
+        return TRUE;
+    }
+    case LVM_GETITEMSTATE: {
+        std::lock_guard lk(map.lock);
+        auto& rows = map.map[h].rows;
+        return wp < rows.size() ? static_cast<LRESULT>(RowState(rows[wp]) & static_cast<UINT>(lp)) : 0;
+    }
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+        std::lock_guard lk(map.lock);
+        ListState& s = map.map[h];
+        const DWORD mask = wp ? static_cast<DWORD>(wp) : 0xFFFFFFFFu;
+        const DWORD old = s.exStyle;
+        s.exStyle = (s.exStyle & ~mask) | (static_cast<DWORD>(lp) & mask);
+        if ((s.exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES))
+            for (Row& r : s.rows)
+                if (r.stateImage == 0) r.stateImage = 1;
+        InvalidateRect(h, nullptr, TRUE);
+        return static_cast<LRESULT>(old);
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: {
+        std::lock_guard lk(map.lock);
+        return static_cast<LRESULT>(map.map[h].exStyle);
+    }
+    case LVM_SETIMAGELIST: {
+        if (static_cast<int>(wp) != LVSIL_SMALL) return 0;
+        std::lock_guard lk(map.lock);
+        ListState& s = map.map[h];
+        HIMAGELIST old = s.smallImages;
+        s.smallImages = reinterpret_cast<HIMAGELIST>(lp);
+        InvalidateRect(h, nullptr, TRUE);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case LVM_GETIMAGELIST: {
+        std::lock_guard lk(map.lock);
+        return static_cast<int>(wp) == LVSIL_SMALL ? reinterpret_cast<LRESULT>(map.map[h].smallImages) : 0;
+    }
+    case LVM_GETCOLUMNWIDTH: {
+        std::lock_guard lk(map.lock);
+        ListState& s = map.map[h];
+        return wp < s.columns.size() ? s.columns[wp].width : 0;
+    }
+    case LVM_SETCOLUMNWIDTH: {
+        std::lock_guard lk(map.lock);
+        ListState& s = map.map[h];
+        if (wp >= s.columns.size()) return FALSE;
+        s.columns[wp].width = static_cast<int>(static_cast<short>(LOWORD(static_cast<uintptr_t>(lp))));
+        InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     }
     case LVM_GETNEXTITEM: {
@@ -329,7 +466,7 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         const int x = static_cast<short>(LOWORD(static_cast<uintptr_t>(lp)));
         const int y = static_cast<short>(HIWORD(static_cast<uintptr_t>(lp)));
         SetFocus(h);
-        if (y < kHeaderHeight) {
+        if (y < HeaderHeight(h)) {
             std::vector<Column> columns = map[h].columns;
             int left = 0;
             for (size_t i = 0; i < columns.size(); ++i) {
@@ -344,9 +481,20 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
             }
             return 0;
         }
-        const int index = (y - kHeaderHeight) / kRowHeight;
-        const size_t count = map[h].rows.size();
-        if (index >= 0 && static_cast<size_t>(index) < count) SelectRow(h, index);
+        const int index = (y - HeaderHeight(h)) / kRowHeight;
+        UINT image = 0;
+        size_t count = 0;
+        bool checks = false;
+        {
+            std::lock_guard lk(map.lock);
+            ListState& s = map.map[h];
+            count = s.rows.size();
+            checks = (s.exStyle & LVS_EX_CHECKBOXES) != 0;
+            if (index >= 0 && static_cast<size_t>(index) < count) image = s.rows[static_cast<size_t>(index)].stateImage;
+        }
+        if (index < 0 || static_cast<size_t>(index) >= count) return 0;
+        if (checks && x < kCheckWidth) SetStateImage(h, index, image == 2 ? 1 : 2); // the box: turn it over
+        else SelectRow(h, index);
         return 0;
     }
     default: return DefWindowProcA(h, m, wp, lp);
@@ -361,6 +509,10 @@ void PaintCombo(HWND h)
     HDC dc = BeginPaint(h, &ps);
     RECT c;
     GetClientRect(h, &c);
+    // The closed box is at most as tall as an editable one; a taller window
+    // holds the dropped list too, which is never dropped here, so the rest is
+    // left to the parent's background.
+    c.bottom = std::min<LONG>(c.bottom, kEditableComboHeight);
     FillRect(dc, &c, GetSysColorBrush(COLOR_WINDOW));
     ComboState s = combos()[h];
     RECT edge = c;
@@ -430,6 +582,18 @@ std::string WindowText(HWND h)
     return s;
 }
 
+// A drop-down box's window is its closed box: a taller height asked for
+// (the template's, a SetWindowPos) counts the list, which is never dropped,
+// so the window keeps at most the closed height and the controls below it
+// get their clicks.
+void ClampComboHeight(HWND h)
+{
+    RECT r;
+    GetWindowRect(h, &r);
+    if (r.bottom - r.top > kEditableComboHeight)
+        SetWindowPos(h, nullptr, 0, 0, r.right - r.left, kEditableComboHeight, SWP_NOMOVE | SWP_NOZORDER);
+}
+
 bool IsEditable(HWND h) { return (static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)) & 0x3) == CBS_DROPDOWN; }
 
 LRESULT ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
@@ -450,8 +614,11 @@ LRESULT ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
                                         reinterpret_cast<void*>(static_cast<uintptr_t>(kComboEditId)), nullptr,
                                         nullptr);
             map[h].edit = edit;
+        } else {
+            ClampComboHeight(h);
         }
         return 0;
+    case WM_SIZE: ClampComboHeight(h); return 0;
     case WM_SETFONT:
         map[h].font = reinterpret_cast<HFONT>(wp);
         if (HWND edit = map[h].edit) SendMessageA(edit, WM_SETFONT, wp, lp);
@@ -702,6 +869,20 @@ LRESULT SpinProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
 
 } // namespace
 
+void ListView_SetCheckState(HWND list, int item, BOOL checked)
+{
+    LVITEMA it;
+    it.stateMask = LVIS_STATEIMAGEMASK;
+    it.state = INDEXTOSTATEIMAGEMASK(checked ? 2 : 1);
+    SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&it));
+}
+
+BOOL ListView_GetCheckState(HWND list, int item)
+{
+    const UINT state = static_cast<UINT>(SendMessageA(list, LVM_GETITEMSTATE, static_cast<WPARAM>(item), LVIS_STATEIMAGEMASK));
+    return (state >> 12) == 2;
+}
+
 namespace ui {
 
 void RegisterCommonControlClasses()
@@ -711,7 +892,8 @@ void RegisterCommonControlClasses()
         struct {
             const char* name;
             WNDPROC proc;
-        } classes[] = {{"SysListView32", ListProc}, {"ComboBox", ComboProc}, {"msctls_updown32", SpinProc}};
+        } classes[] = {{"SysListView32", ListProc}, {"ComboBox", ComboProc}, {"msctls_updown32", SpinProc},
+                       {"SysTabControl32", ui::detail::TabControlProc}, {"SysTreeView32", ui::detail::TreeViewProc}};
         for (auto& c : classes) {
             WNDCLASSEXA wc;
             wc.lpfnWndProc = c.proc;

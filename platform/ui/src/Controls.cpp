@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,8 @@ struct ControlState {
     size_t selStart = 0, selEnd = 0; // an edit's selection; the caret is at selEnd
     size_t limit = 30000;
     char password = 0;
+    bool caretHidden = false;
+    int firstLine = 0; // a multi-line edit's first visible line
 };
 
 struct States {
@@ -106,14 +109,67 @@ bool Common(HWND h, UINT m, WPARAM wp, LRESULT* result)
 
 // --- Button ---------------------------------------------------------------
 
+bool IsRadio(DWORD type) { return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON; }
+
+void SetChecked(HWND h, bool checked)
+{
+    bool changed = false;
+    Update(h, [&](ControlState& s) {
+        changed = s.checked != checked;
+        s.checked = checked;
+    });
+    if (changed) InvalidateRect(h, nullptr, TRUE);
+}
+
+// The automatic radio buttons of h's group other than h itself.
+std::vector<HWND> RadioGroup(HWND h)
+{
+    HWND parent = GetParent(h);
+    std::vector<HWND> siblings;
+    for (HWND c = parent ? GetWindow(parent, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT))
+        siblings.push_back(c);
+    const auto at = std::find(siblings.begin(), siblings.end(), h);
+    if (at == siblings.end()) return {};
+    auto first = at;
+    while (first != siblings.begin() && !(StyleOf(*first) & WS_GROUP)) --first;
+    auto last = at + 1;
+    while (last != siblings.end() && !(StyleOf(*last) & WS_GROUP)) ++last;
+    std::vector<HWND> group;
+    for (auto i = first; i != last; ++i)
+        if (*i != h && (StyleOf(*i) & BS_TYPEMASK) == BS_AUTORADIOBUTTON) group.push_back(*i);
+    return group;
+}
+
 void Click(HWND h)
 {
     const DWORD type = StyleOf(h) & BS_TYPEMASK;
     if (type == BS_AUTOCHECKBOX) {
         Update(h, [](ControlState& s) { s.checked = !s.checked; });
         InvalidateRect(h, nullptr, TRUE);
+    } else if (type == BS_AUTORADIOBUTTON) {
+        for (HWND other : RadioGroup(h)) SetChecked(other, false);
+        SetChecked(h, true);
     }
     Notify(h, BN_CLICKED);
+}
+
+// The radio button's round box: a 12-pixel ring drawn pixel by pixel (the
+// raster has no ellipse), sunken like the check box, with a 4-pixel dot.
+void PaintRadioBox(HDC dc, int top, bool enabled, bool checked)
+{
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW), light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    const COLORREF fill = GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE);
+    const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const double dx = x - 5.5, dy = y - 5.5, d = dx * dx + dy * dy;
+            if (d > 36.0) continue;
+            COLORREF c = fill;
+            if (d > 20.25) c = (dx + dy < 0) ? shadow : light; // the ring, dark at the top left
+            else if (checked && d <= 4.5) c = ink;
+            SetPixel(dc, x, top + y, c);
+        }
+    }
 }
 
 void PaintButton(HWND h)
@@ -127,17 +183,23 @@ void PaintButton(HWND h)
     RECT r;
     GetClientRect(h, &r);
     SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-    FillRect(dc, &r, Background(h, dc, WM_CTLCOLORBTN, GetSysColorBrush(COLOR_BTNFACE)));
+    // A group box paints only its frame and label: the controls it frames
+    // stand below it and are not painted over.
+    if (type != BS_GROUPBOX) FillRect(dc, &r, Background(h, dc, WM_CTLCOLORBTN, GetSysColorBrush(COLOR_BTNFACE)));
     SetBkMode(dc, TRANSPARENT);
     SelectObject(dc, FontOf(st));
     const std::string text = TextOf(h);
-    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
+    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || IsRadio(type)) {
         const int box = 13;
         RECT b{0, (r.bottom - box) / 2, box, (r.bottom - box) / 2 + box};
-        RECT edge = b;
-        DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
-        FillRect(dc, &edge, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
-        if (st.checked) { // the tick: two strokes, 3 pixels thick
+        if (IsRadio(type)) {
+            PaintRadioBox(dc, b.top, enabled, st.checked);
+        } else {
+            RECT edge = b;
+            DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+            FillRect(dc, &edge, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+        }
+        if (st.checked && !IsRadio(type)) { // the tick: two strokes, 3 pixels thick
             HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
             HGDIOBJ old = SelectObject(dc, pen);
             for (int k = 0; k < 3; ++k) {
@@ -195,6 +257,9 @@ LRESULT ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     const DWORD type = StyleOf(h) & BS_TYPEMASK;
     switch (m) {
     case WM_PAINT: PaintButton(h); return 0;
+    // A group box lets the mouse through to the controls it frames, which
+    // stand below it in creation order.
+    case WM_NCHITTEST: return type == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT;
     case WM_LBUTTONDOWN:
         if (type == BS_GROUPBOX) return 0;
         SetFocus(h);
@@ -220,10 +285,7 @@ LRESULT ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         if (IsWindowEnabled(h)) Click(h);
         return 0;
     case BM_GETCHECK: return Get(h).checked ? BST_CHECKED : BST_UNCHECKED;
-    case BM_SETCHECK:
-        Update(h, [&](ControlState& s) { s.checked = wp == BST_CHECKED; });
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
+    case BM_SETCHECK: SetChecked(h, wp == BST_CHECKED); return 0;
     case BM_GETSTATE: {
         ControlState s = Get(h);
         return (s.checked ? BST_CHECKED : 0) | (s.pressed ? BST_PUSHED : 0);
@@ -302,6 +364,52 @@ void ReplaceSelection(HWND h, const std::string& with, bool notify)
     if (notify) Notify(h, EN_CHANGE);
 }
 
+// A multi-line text's lines, "\r\n" or "\n" ending each.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\n') lines.emplace_back();
+        else lines.back() += text[i];
+    }
+    return lines;
+}
+
+// The raw line holding the text position.
+int LineOf(const std::string& text, size_t position)
+{
+    int line = 0;
+    for (size_t i = 0; i < std::min(position, text.size()); ++i)
+        if (text[i] == '\n') ++line;
+    return line;
+}
+
+void PaintMultiLine(HWND h, HDC dc, const ControlState& st, RECT t)
+{
+    const std::string text = TextOf(h);
+    const std::vector<std::string> lines = Lines(text);
+    TEXTMETRICA tm;
+    GetTextMetricsA(dc, &tm);
+    const int caretLine = LineOf(text, st.selEnd);
+    int y = t.top + 1;
+    for (size_t i = static_cast<size_t>(std::max(st.firstLine, 0)); i < lines.size() && y < t.bottom; ++i) {
+        RECT r{t.left, y, t.right - 1, t.bottom};
+        RECT measure = r;
+        DrawTextA(dc, lines[i].c_str(), -1, &measure, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+        DrawTextA(dc, lines[i].c_str(), -1, &r, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+        if (st.focused && !st.caretHidden && static_cast<int>(i) == caretLine) {
+            const size_t lineStart = text.rfind('\n', st.selEnd ? st.selEnd - 1 : 0);
+            const size_t from = (lineStart == std::string::npos || st.selEnd == 0) ? 0 : lineStart + 1;
+            SIZE upTo{};
+            GetTextExtentPoint32A(dc, text.c_str() + from, static_cast<int>(st.selEnd - from), &upTo);
+            RECT caret{t.left + upTo.cx, y, t.left + upTo.cx + 1, y + tm.tmHeight};
+            FillRect(dc, &caret, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        }
+        y += std::max<LONG>(tm.tmHeight, measure.bottom - measure.top);
+    }
+}
+
 void PaintEdit(HWND h)
 {
     PAINTSTRUCT ps;
@@ -323,8 +431,13 @@ void PaintEdit(HWND h)
     if (st.password) text.assign(text.size(), st.password);
     RECT t = e;
     t.left += 2;
+    if (style & ES_MULTILINE) {
+        PaintMultiLine(h, dc, st, t);
+        EndPaint(h, &ps);
+        return;
+    }
     DrawTextA(dc, text.c_str(), -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    if (st.focused) { // the caret: a one-pixel bar after the caret's character
+    if (st.focused && !st.caretHidden) { // the caret: a one-pixel bar after the caret's character
         SIZE upTo;
         GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(std::min(st.selEnd, text.size())), &upTo);
         TEXTMETRICA tm;
@@ -350,6 +463,25 @@ LRESULT EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     case WM_CREATE:
         if (style & ES_PASSWORD) Update(h, [](ControlState& s) { s.password = '*'; });
         return 0;
+    case EM_LINESCROLL: {
+        if (!(style & ES_MULTILINE)) return FALSE;
+        const int count = static_cast<int>(Lines(TextOf(h)).size());
+        Update(h, [&](ControlState& s) { s.firstLine = std::clamp(s.firstLine + static_cast<int>(lp), 0, count - 1); });
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    }
+    case EM_GETFIRSTVISIBLELINE: return Get(h).firstLine;
+    case EM_GETLINECOUNT: return static_cast<LRESULT>(Lines(TextOf(h)).size());
+    case EM_SCROLLCARET: {
+        if (!(style & ES_MULTILINE)) return TRUE;
+        const std::string text = TextOf(h);
+        const int line = LineOf(text, Get(h).selEnd);
+        Update(h, [&](ControlState& s) {
+            if (line < s.firstLine) s.firstLine = line;
+        });
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    }
     case WM_PAINT: PaintEdit(h); return 0;
     case WM_LBUTTONDOWN: SetFocus(h); return 0;
     case WM_SETFOCUS:
@@ -374,6 +506,10 @@ LRESULT EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         return 0;
     }
     case WM_KEYDOWN: {
+        if ((style & ES_MULTILINE) && (wp == VK_UP || wp == VK_DOWN)) {
+            SendMessageA(h, EM_LINESCROLL, 0, wp == VK_UP ? -1 : 1);
+            return 0;
+        }
         const size_t len = static_cast<size_t>(GetWindowTextLengthA(h));
         Update(h, [&](ControlState& s) {
             size_t caret = std::min(s.selEnd, len);
@@ -458,3 +594,42 @@ void RegisterControlClasses()
 }
 
 } // namespace ui
+
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check)
+{
+    for (int id = first; id <= last; ++id)
+        if (HWND button = GetDlgItem(dialog, id)) SetChecked(button, id == check);
+    return TRUE;
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check)
+{
+    HWND button = GetDlgItem(dialog, id);
+    if (!button) return FALSE;
+    SendMessageA(button, BM_SETCHECK, check, 0);
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id)
+{
+    HWND button = GetDlgItem(dialog, id);
+    return button ? static_cast<UINT>(SendMessageA(button, BM_GETCHECK, 0, 0)) : 0;
+}
+
+BOOL HideCaret(HWND window)
+{
+    if (!IsWindow(window)) return FALSE;
+    Update(window, [](ControlState& s) { s.caretHidden = true; });
+    InvalidateRect(window, nullptr, TRUE);
+    return TRUE;
+}
+
+BOOL ShowCaret(HWND window)
+{
+    if (!IsWindow(window)) return FALSE;
+    Update(window, [](ControlState& s) { s.caretHidden = false; });
+    InvalidateRect(window, nullptr, TRUE);
+    return TRUE;
+}
+
+bool IsCaretShown(HWND window) { return IsWindow(window) && !Get(window).caretHidden; }

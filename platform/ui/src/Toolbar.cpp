@@ -531,6 +531,16 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP strip, COLORREF mask)
     return first;
 }
 
+int ImageList_AddIcon(HIMAGELIST list, HICON icon)
+{
+    std::lock_guard lk(g_listLock);
+    auto it = g_lists.find(list);
+    if (it == g_lists.end() || !icon) return -1;
+    ImageList& l = it->second;
+    l.images.emplace_back(static_cast<size_t>(l.width) * static_cast<size_t>(l.height), 0u);
+    return static_cast<int>(l.images.size()) - 1;
+}
+
 BOOL ImageList_Remove(HIMAGELIST list, int index)
 {
     std::lock_guard lk(g_listLock);

@@ -3,8 +3,14 @@
 //
 // Underneath is a recording tray: it keeps the icons the shell would show and
 // logs every call with a copy of the record as it was passed, so tests read
-// the tray's call log. (A visible tray for a desktop is not built yet: with a
-// display the icons stay in the recording tray.) The shell's rules: NIM_ADD
+// the tray's call log. For a person at a display, ShowTrayStandIns(true) also
+// gives each icon added after it a small stand-in window: a visible, topmost
+// pop-up (160 by 24 pixels, stacked up from the screen's bottom right corner)
+// showing the icon's tip, whose mouse presses, releases and double clicks
+// reach the icon's window as its callback message (wParam the icon's id,
+// lParam the mouse message), as the shell's tray passes them on. A stand-in
+// lives on the thread that added its icon and goes with the icon. (No
+// desktop tray is spoken to: StatusNotifierItem is not built.) The shell's rules: NIM_ADD
 // fails for an icon already there, NIM_MODIFY and NIM_DELETE for one that is
 // not; a tip is read only within its 128 bytes.
 #pragma once
@@ -71,5 +77,9 @@ void ClearTray();
 // The shell then refuses every NIM_ADD (a shell that is not running).
 void SetTrayRefusesAdd(bool refuse);
 void SetWindowsVersion(DWORD major, DWORD minor);
+// Stand-in windows for the icons added from now on (see above).
+void ShowTrayStandIns(bool show);
+// The stand-in window of an icon, or null.
+HWND TrayStandIn(HWND window, UINT id);
 
 } // namespace shell

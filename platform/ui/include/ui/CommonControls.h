@@ -9,8 +9,23 @@
 // a row selects it alone and sends LVN_ITEMCHANGED. LVM_SORTITEMS orders the
 // rows by the caller's comparison of their user values (a stable sort).
 //
+// Check boxes (LVM_SETEXTENDEDLISTVIEWSTYLE with LVS_EX_CHECKBOXES): each row
+// carries a state image index, 1 unchecked and 2 checked, set and read with
+// LVIS_STATEIMAGEMASK (ListView_SetCheckState, ListView_GetCheckState). The
+// box is drawn at the row's start only while the style is on; a click on it
+// turns the index over and sends LVN_ITEMCHANGED (uChanged LVIF_STATE, old and
+// new state with the state image bits). Turning the style on gives the rows
+// that have no state image the unchecked one; turning it off keeps the
+// indices, so that check states set meanwhile survive (our choice: Windows
+// leaves this to the control's version). A click on a row also makes it the
+// focused row (LVIS_FOCUSED); LVN_ITEMCHANGED then carries both bits.
+// LVS_NOCOLUMNHEADER hides the header row. A small-icon image list
+// (LVM_SETIMAGELIST, LVSIL_SMALL, ui/Toolbar.h) reserves 16 pixels before the
+// text, where each row's image (LVIF_IMAGE) is drawn.
+//
 // Combo box: a list of texts with user values and a current selection, drawn
-// closed. The list is not dropped down: a click picks the next entry (after
+// closed: its window is at most 21 pixels tall (a taller height asked for
+// counts the list, which is never dropped). The list is not dropped down: a click picks the next entry (after
 // the last, the first again), the Down key picks
 // the next one and Up the one before, each sending CBN_SELCHANGE; CB_SETCURSEL
 // picks without telling. CBS_SORT keeps added entries in order, letter case
@@ -30,6 +45,7 @@
 
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
+#include "ui/Toolbar.h"
 
 // List view
 constexpr UINT LVM_FIRST = 0x1000;
@@ -47,6 +63,23 @@ constexpr UINT LVM_GETITEMTEXTA = LVM_FIRST + 45;
 constexpr UINT LVM_SETITEMTEXTA = LVM_FIRST + 46;
 constexpr UINT LVM_SORTITEMS = LVM_FIRST + 48;
 constexpr UINT LVM_SETITEMSTATE = LVM_FIRST + 43;
+constexpr UINT LVM_GETITEMSTATE = LVM_FIRST + 44;
+constexpr UINT LVM_SETIMAGELIST = LVM_FIRST + 3;
+constexpr UINT LVM_GETIMAGELIST = LVM_FIRST + 2;
+constexpr UINT LVM_GETCOLUMNWIDTH = LVM_FIRST + 29;
+constexpr UINT LVM_SETCOLUMNWIDTH = LVM_FIRST + 30;
+constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54;
+constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
+constexpr UINT LVIF_IMAGE = 0x2;
+constexpr UINT LVIS_FOCUSED = 0x1;
+constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT index) { return index << 12; }
+constexpr DWORD LVS_SINGLESEL = 0x0004;
+constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
+constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
+constexpr DWORD LVS_EX_CHECKBOXES = 0x00000004;
+constexpr DWORD LVS_EX_FULLROWSELECT = 0x00000020;
+constexpr int LVSIL_SMALL = 1;
 
 constexpr UINT LVIF_TEXT = 0x1;
 constexpr UINT LVIF_STATE = 0x8;
@@ -94,6 +127,9 @@ struct NMLISTVIEW {
     LPARAM lParam = 0;
 };
 
+void ListView_SetCheckState(HWND list, int item, BOOL checked);
+BOOL ListView_GetCheckState(HWND list, int item);
+
 using PFNLVCOMPARE = int (*)(LPARAM first, LPARAM second, LPARAM sortParam);
 
 // Combo box
@@ -137,3 +173,114 @@ namespace ui {
 // Registered by RegisterControlClasses.
 void RegisterCommonControlClasses();
 } // namespace ui
+
+// Tab control ("SysTabControl32"): a row of tabs along its top, each with a
+// text and a user value, one of them current. A click on another tab asks the
+// parent first (WM_NOTIFY TCN_SELCHANGING; a non-zero answer keeps the current
+// tab), then makes it current and sends TCN_SELCHANGE. TCM_SETCURSEL changes
+// the tab without telling. TCM_ADJUSTRECT (wParam FALSE) turns the control's
+// rectangle into the display area below the tabs. Only the tabs and the
+// area's frame are painted; the area itself shows the parent's background.
+constexpr UINT TCM_FIRST = 0x1300;
+constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;
+constexpr UINT TCM_GETITEMA = TCM_FIRST + 5;
+constexpr UINT TCM_SETITEMA = TCM_FIRST + 6;
+constexpr UINT TCM_INSERTITEMA = TCM_FIRST + 7;
+constexpr UINT TCM_DELETEITEM = TCM_FIRST + 8;
+constexpr UINT TCM_DELETEALLITEMS = TCM_FIRST + 9;
+constexpr UINT TCM_GETITEMRECT = TCM_FIRST + 10;
+constexpr UINT TCM_GETCURSEL = TCM_FIRST + 11;
+constexpr UINT TCM_SETCURSEL = TCM_FIRST + 12;
+constexpr UINT TCM_ADJUSTRECT = TCM_FIRST + 40;
+constexpr UINT TCIF_TEXT = 0x1;
+constexpr UINT TCIF_PARAM = 0x8;
+constexpr UINT TCN_FIRST = static_cast<UINT>(-550);
+constexpr UINT TCN_SELCHANGE = TCN_FIRST - 1;
+constexpr UINT TCN_SELCHANGING = TCN_FIRST - 2;
+
+struct TCITEMA {
+    UINT mask = 0;
+    DWORD dwState = 0;
+    DWORD dwStateMask = 0;
+    LPSTR pszText = nullptr;
+    int cchTextMax = 0;
+    int iImage = -1;
+    LPARAM lParam = 0;
+};
+
+// Tree view ("SysTreeView32"): items in a tree, each with a text, a user value
+// and a "has children" mark (TVIF_CHILDREN: 1 shows the expand button before
+// the item has children, so that the owner can fill them on demand). Items
+// are drawn indented 16 pixels a level, 17 pixels a row, with a box holding
+// "+" or "-" before an item that has or may have children. A click on the box
+// (or a double click on the item, or TVM_EXPAND) asks the parent first
+// (TVN_ITEMEXPANDINGA; non-zero keeps it as it is), then opens or closes the
+// item and sends TVN_ITEMEXPANDEDA; a click on an item selects it and sends
+// TVN_SELCHANGEDA (action TVC_BYMOUSE; TVM_SELECTITEM sends it with
+// TVC_UNKNOWN). Deleting an item deletes its children.
+struct TreeItem;
+using HTREEITEM = TreeItem*;
+inline HTREEITEM const TVI_ROOT = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x10000));
+inline HTREEITEM const TVI_FIRST = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x0FFFF));
+inline HTREEITEM const TVI_LAST = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x0FFFE));
+constexpr UINT TV_FIRST = 0x1100;
+constexpr UINT TVM_INSERTITEMA = TV_FIRST + 0;
+constexpr UINT TVM_DELETEITEM = TV_FIRST + 1;
+constexpr UINT TVM_EXPAND = TV_FIRST + 2;
+constexpr UINT TVM_GETCOUNT = TV_FIRST + 5;
+constexpr UINT TVM_GETNEXTITEM = TV_FIRST + 10;
+constexpr UINT TVM_SELECTITEM = TV_FIRST + 11;
+constexpr UINT TVM_GETITEMA = TV_FIRST + 12;
+constexpr UINT TVM_SETITEMA = TV_FIRST + 13;
+constexpr UINT TVIF_TEXT = 0x1;
+constexpr UINT TVIF_PARAM = 0x4;
+constexpr UINT TVIF_STATE = 0x8;
+constexpr UINT TVIF_CHILDREN = 0x40;
+constexpr UINT TVIS_SELECTED = 0x2;
+constexpr UINT TVIS_EXPANDED = 0x20;
+constexpr UINT TVGN_ROOT = 0x0;
+constexpr UINT TVGN_NEXT = 0x1;
+constexpr UINT TVGN_PREVIOUS = 0x2;
+constexpr UINT TVGN_PARENT = 0x3;
+constexpr UINT TVGN_CHILD = 0x4;
+constexpr UINT TVGN_CARET = 0x9;
+constexpr UINT TVE_COLLAPSE = 0x1;
+constexpr UINT TVE_EXPAND = 0x2;
+constexpr UINT TVE_TOGGLE = 0x3;
+constexpr UINT TVC_UNKNOWN = 0x0;
+constexpr UINT TVC_BYMOUSE = 0x1;
+constexpr UINT TVN_FIRST = static_cast<UINT>(-400);
+constexpr UINT TVN_SELCHANGEDA = TVN_FIRST - 2;
+constexpr UINT TVN_ITEMEXPANDINGA = TVN_FIRST - 5;
+constexpr UINT TVN_ITEMEXPANDEDA = TVN_FIRST - 6;
+constexpr DWORD TVS_HASBUTTONS = 0x1;
+constexpr DWORD TVS_HASLINES = 0x2;
+constexpr DWORD TVS_LINESATROOT = 0x4;
+constexpr DWORD TVS_SHOWSELALWAYS = 0x20;
+
+struct TVITEMA {
+    UINT mask = 0;
+    HTREEITEM hItem = nullptr;
+    UINT state = 0;
+    UINT stateMask = 0;
+    LPSTR pszText = nullptr;
+    int cchTextMax = 0;
+    int iImage = 0;
+    int iSelectedImage = 0;
+    int cChildren = 0;
+    LPARAM lParam = 0;
+};
+
+struct TVINSERTSTRUCTA {
+    HTREEITEM hParent = nullptr;
+    HTREEITEM hInsertAfter = nullptr;
+    TVITEMA item;
+};
+
+struct NMTREEVIEWA {
+    NMHDR hdr;
+    UINT action = 0;
+    TVITEMA itemOld;
+    TVITEMA itemNew;
+    POINT ptDrag;
+};

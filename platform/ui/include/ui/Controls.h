@@ -30,6 +30,12 @@ constexpr DWORD BS_PUSHBUTTON = 0x0;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
 constexpr DWORD BS_CHECKBOX = 0x2;
 constexpr DWORD BS_AUTOCHECKBOX = 0x3;
+// Radio buttons: a click on the automatic kind checks it and clears the other
+// automatic radio buttons of its group (the siblings from the last WS_GROUP
+// control before it up to the next WS_GROUP control); the plain kind only
+// tells its parent.
+constexpr DWORD BS_RADIOBUTTON = 0x4;
+constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
 constexpr DWORD BS_GROUPBOX = 0x7;
 // Drawn as a push button here; the widget library's skin may draw over it.
 constexpr DWORD BS_OWNERDRAW = 0xB;
@@ -51,7 +57,18 @@ constexpr DWORD SS_RIGHT = 0x2;
 constexpr DWORD SS_NOTIFY = 0x100;
 constexpr WORD STN_CLICKED = 0;
 
-// Edit
+// Edit. The multi-line kind (ES_MULTILINE) shows its text from its first
+// visible line down, "\r\n" or "\n" ending a line and long lines wrapped at
+// words; the Up and Down keys and EM_LINESCROLL move the first visible line,
+// and EM_SCROLLCARET brings the caret's line into view. HideCaret and
+// ShowCaret hide and show a control's caret (one level, not counted).
+constexpr DWORD ES_MULTILINE = 0x0004;
+constexpr DWORD ES_AUTOVSCROLL = 0x0040;
+constexpr DWORD ES_NOHIDESEL = 0x0100;
+constexpr UINT EM_LINESCROLL = 0x00B6;
+constexpr UINT EM_SCROLLCARET = 0x00B7;
+constexpr UINT EM_GETLINECOUNT = 0x00BA;
+constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
 constexpr DWORD ES_PASSWORD = 0x0020;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD ES_READONLY = 0x0800;
@@ -105,6 +122,16 @@ namespace ui {
 void RegisterControlClasses();
 
 } // namespace ui
+
+// Checks the button `check` of the dialog and clears the others with ids from
+// first to last; the buttons' parent is not told.
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+BOOL HideCaret(HWND window);
+BOOL ShowCaret(HWND window);
+// The caret's state of an edit control: false when hidden.
+bool IsCaretShown(HWND window);
+UINT IsDlgButtonChecked(HWND dialog, int id);
 
 // A modal box on the calling thread: the owner is disabled while it runs.
 // The button pressed; Escape gives IDCANCEL (IDNO for MB_YESNO), Enter the

@@ -31,18 +31,14 @@
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 
-constexpr DWORD ES_MULTILINE = 0x0004;
-constexpr DWORD ES_AUTOVSCROLL = 0x0040;
+// ES_MULTILINE, ES_AUTOVSCROLL and the line messages of the edit control
+// (ui/Controls.h) serve the rich edit too.
 constexpr DWORD ES_WANTRETURN = 0x1000;
 
 constexpr UINT EM_GETRECT = 0x00B2;
 constexpr UINT EM_SETRECT = 0x00B3;
-constexpr UINT EM_LINESCROLL = 0x00B6;
-constexpr UINT EM_SCROLLCARET = 0x00B7;
-constexpr UINT EM_GETLINECOUNT = 0x00BA;
 constexpr UINT EM_LINEINDEX = 0x00BB;
 constexpr UINT EM_LINEFROMCHAR = 0x00C9;
-constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
 constexpr UINT EM_EXGETSEL = WM_USER + 52;
 constexpr UINT EM_EXLIMITTEXT = WM_USER + 53;
 constexpr UINT EM_EXSETSEL = WM_USER + 55;

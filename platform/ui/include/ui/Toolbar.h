@@ -46,6 +46,9 @@ BOOL ImageList_Destroy(HIMAGELIST list);
 // The index of the first image added, -1 on failure (no list, no bitmap, a
 // bitmap narrower than one image).
 int ImageList_AddMasked(HIMAGELIST list, HBITMAP strip, COLORREF mask);
+// Adds an icon's image; icons are tokens without pictures in this layer, so
+// the image is transparent. -1 for no list or no icon.
+int ImageList_AddIcon(HIMAGELIST list, HICON icon);
 // Removes one image, or all with -1.
 BOOL ImageList_Remove(HIMAGELIST list, int index);
 int ImageList_GetImageCount(HIMAGELIST list);
