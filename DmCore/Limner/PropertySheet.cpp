@@ -110,11 +110,14 @@ RECT CPropertySheet::PageArea() const
     RECT r{};
     HWND tabs = GetTabControl();
     if (!tabs) return r;
+    // Both rectangles from GetWindowRect, so they are in one coordinate
+    // space: ScreenToClient would add the display window's position, which
+    // misplaced the pages whenever a display was running. The sheet has no
+    // frame, so its window and client origins are one.
+    RECT sheet{};
     GetWindowRect(tabs, &r);
-    POINT tl{r.left, r.top}, br{r.right, r.bottom};
-    ScreenToClient(m_hWnd, &tl);
-    ScreenToClient(m_hWnd, &br);
-    r = RECT{tl.x, tl.y, br.x, br.y};
+    GetWindowRect(m_hWnd, &sheet);
+    OffsetRect(&r, -sheet.left, -sheet.top);
     SendMessageA(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
     return r;
 }
