@@ -7,7 +7,13 @@
 
 UINT OssaryWindowMessage()
 {
-    static const UINT number = RegisterWindowMessageA(OSSARY_WINDOW_MESSAGE_NAME);
+    static const UINT number = [] {
+        const UINT n = RegisterWindowMessageA(OSSARY_WINDOW_MESSAGE_NAME);
+        // A message posted to an observer's window owns its CMessage: when the
+        // window goes before taking it, the message is freed here.
+        win::SetPostedDropHandler(n, [](const MSG& m) { delete reinterpret_cast<CMessage*>(m.lParam); });
+        return n;
+    }();
     return number;
 }
 

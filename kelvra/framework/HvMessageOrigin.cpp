@@ -45,6 +45,12 @@ constexpr Entry kTable[] = {
     {367, kServerToPeers}, {368, kServerToPeers}, {369, kServerToPeers}, {370, kServerToPeers}, {372, kServerToPeers},
     {373, kServerToPeers}, {374, kServerToPeers}, {375, kServerToPeers}, {382, kServerToPeers},
     {383, kServerToPeers}, {385, kServerToPeers},
+    // The authoritative simulation's reports: the server alone posts the
+    // platoon-leader return (22), hit reports (411), a fled soldier (430)
+    // and a vehicle's hit result (443); a kill report (451) goes to the
+    // server's own rules manager and never travels.
+    {22, kServerToPeers},  {411, kServerToPeers}, {430, kServerToPeers}, {443, kServerToPeers},
+    {451, kLocalOnly},
     // The settings protocol: requests go to the server, its answers to every peer.
     {127, kClientToServer},  {128, kServerToPeers},  {131, kServerToPeers},  {132, kClientToServer},
     {133, kServerToPeers},  {141, kServerToPeers},  {142, kServerToPeers},  {143, kServerToPeers},

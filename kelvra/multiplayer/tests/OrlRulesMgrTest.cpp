@@ -354,6 +354,15 @@ TEST(OrlRulesMgrRequests, ClientRequestsComeOnlyFromClients)
         EXPECT_TRUE(HvMessageOrigin::Accepts(id, true, false));
         EXPECT_FALSE(HvMessageOrigin::Accepts(id, false, true));
     }
+    // The simulation's reports that drive leadership and the active counts
+    // come only from the server; the kill report never from the network.
+    for (uint16_t id : {22, 411, 430, 443}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(HvMessageOrigin::Accepts(id, false, true));
+        EXPECT_FALSE(HvMessageOrigin::Accepts(id, true, false)) << "a client cannot report to the server";
+    }
+    for (bool localIsServer : {false, true})
+        for (bool fromServer : {false, true}) EXPECT_FALSE(HvMessageOrigin::Accepts(451, localIsServer, fromServer));
     for (uint16_t id : {234, 236, 240, 242, 289, 300, 303, 304, 310, 312, 314, 316}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(HvMessageOrigin::Accepts(id, false, true));

@@ -298,6 +298,29 @@ void Subtree(State& s, HWND window, std::vector<HWND>& out)
 
 } // namespace
 
+namespace {
+// Drop handlers: set rarely, read when a window goes; taken inside the
+// window layer's lock, never the other way round.
+std::mutex& DropHandlerLock()
+{
+    static std::mutex m;
+    return m;
+}
+std::vector<std::pair<UINT, win::PostedDropHandler>>& DropHandlers()
+{
+    static std::vector<std::pair<UINT, win::PostedDropHandler>> handlers;
+    return handlers;
+}
+} // namespace
+
+void win::SetPostedDropHandler(UINT message, PostedDropHandler handler)
+{
+    std::lock_guard lk(DropHandlerLock());
+    auto& all = DropHandlers();
+    std::erase_if(all, [&](const auto& e) { return e.first == message; });
+    if (handler) all.emplace_back(message, handler);
+}
+
 BOOL DestroyWindow(HWND window)
 {
     State& s = state();
@@ -324,24 +347,33 @@ BOOL DestroyWindow(HWND window)
     }
     for (HWND h : doomed)
         if (IsWindow(h)) Call(h, WM_DESTROY, 0, 0);
-    std::lock_guard lk(s.lock);
-    if (Window* w = Find(s, window)) {
-        if (Window* p = Find(s, w->parent)) std::erase(p->children, window);
+    std::vector<std::pair<win::PostedDropHandler, MSG>> dropped;
+    {
+        std::lock_guard lk(s.lock);
+        if (Window* w = Find(s, window)) {
+            if (Window* p = Find(s, w->parent)) std::erase(p->children, window);
+        }
+        std::erase(s.topLevels, window);
+        for (HWND h : doomed) {
+            s.windows.erase(h);
+            std::erase_if(s.timers, [&](const Timer& t) { return t.window == h; });
+        }
+        auto q = s.queues.find(GetCurrentThreadId());
+        if (q != s.queues.end()) {
+            auto& posted = q->second->posted;
+            std::lock_guard handlers(DropHandlerLock());
+            posted.erase(std::remove_if(posted.begin(), posted.end(),
+                                        [&](const MSG& m) {
+                                            if (std::find(doomed.begin(), doomed.end(), m.hwnd) == doomed.end())
+                                                return false;
+                                            for (const auto& [number, handler] : DropHandlers())
+                                                if (number == m.message) dropped.emplace_back(handler, m);
+                                            return true;
+                                        }),
+                         posted.end());
+        }
     }
-    std::erase(s.topLevels, window);
-    for (HWND h : doomed) {
-        s.windows.erase(h);
-        std::erase_if(s.timers, [&](const Timer& t) { return t.window == h; });
-    }
-    auto q = s.queues.find(GetCurrentThreadId());
-    if (q != s.queues.end()) {
-        auto& posted = q->second->posted;
-        posted.erase(std::remove_if(posted.begin(), posted.end(),
-                                    [&](const MSG& m) {
-                                        return std::find(doomed.begin(), doomed.end(), m.hwnd) != doomed.end();
-                                    }),
-                     posted.end());
-    }
+    for (const auto& [handler, m] : dropped) handler(m);
     return TRUE;
 }
 

@@ -83,3 +83,35 @@ TEST(Win, PeekFiltersAndWindowText)
     EXPECT_TRUE(DestroyWindow(w));
 }
 
+
+namespace {
+std::vector<LPARAM> g_dropped;
+void Dropped(const MSG& m) { g_dropped.push_back(m.lParam); }
+} // namespace
+
+// A message still posted to a window when it goes reaches its drop handler
+// once (so a parameter that owns memory is freed); other numbers, and other
+// windows' messages, are left alone.
+TEST(Win, MessagesPostedToADestroyedWindowReachTheirDropHandler)
+{
+    const UINT owning = RegisterWindowMessageA("CorvaneOwningMessage");
+    win::SetPostedDropHandler(owning, &Dropped);
+    g_dropped.clear();
+    HWND doomed = CreateHeadlessWindow(&Proc);
+    HWND other = CreateHeadlessWindow(&Proc);
+    ASSERT_TRUE(PostMessageA(doomed, owning, 0, 11));
+    ASSERT_TRUE(PostMessageA(doomed, WM_USER, 0, 12));
+    ASSERT_TRUE(PostMessageA(other, owning, 0, 13));
+    DestroyWindow(doomed);
+    EXPECT_EQ(g_dropped, (std::vector<LPARAM>{11}));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, other, owning, owning, PM_REMOVE));
+    EXPECT_EQ(msg.lParam, 13);
+    DestroyWindow(other);
+    EXPECT_EQ(g_dropped.size(), 1u);
+    win::SetPostedDropHandler(owning, nullptr);
+    HWND again = CreateHeadlessWindow(&Proc);
+    ASSERT_TRUE(PostMessageA(again, owning, 0, 14));
+    DestroyWindow(again);
+    EXPECT_EQ(g_dropped.size(), 1u) << "a removed handler is not called";
+}

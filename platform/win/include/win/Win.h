@@ -87,6 +87,15 @@ BOOL WaitMessageTimeout(DWORD milliseconds);
 LRESULT DispatchMessageA(const MSG* msg);
 BOOL TranslateMessage(const MSG* msg);
 
+namespace win {
+// Called, on the destroying thread and without the window layer's lock, for
+// each message of that number still posted to a window when the window is
+// destroyed: a message whose parameter owns memory frees it here instead of
+// losing it with the queue entry. One handler a message number; null removes it.
+using PostedDropHandler = void (*)(const MSG& message);
+void SetPostedDropHandler(UINT message, PostedDropHandler handler);
+} // namespace win
+
 #define RegisterWindowMessage RegisterWindowMessageA
 #define SetWindowText SetWindowTextA
 #define GetWindowText GetWindowTextA
