@@ -258,6 +258,13 @@ BOOL DrawFocusRect(HDC dc, const RECT* rect)
     return TRUE;
 }
 
+void FillRaisedPanel(HDC dc, const RECT& rect)
+{
+    FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
+    RECT edge = rect;
+    DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
+}
+
 BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT)
 {
     if (!rect) return FALSE;

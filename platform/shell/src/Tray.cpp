@@ -54,9 +54,7 @@ LRESULT StandInProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         HDC dc = BeginPaint(h, &ps);
         RECT r;
         GetClientRect(h, &r);
-        FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-        RECT edge = r;
-        DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
+        FillRaisedPanel(dc, r);
         RECT mark{4, 4, 20, 20}; // where the icon would be
         FillRect(dc, &mark, GetSysColorBrush(COLOR_HIGHLIGHT));
         char tip[128] = {};

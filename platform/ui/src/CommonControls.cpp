@@ -163,9 +163,7 @@ void PaintList(HWND h)
     int x = 0;
     for (const Column& col : header ? s.columns : std::vector<Column>()) {
         RECT head{x, 0, x + col.width, kHeaderHeight};
-        FillRect(dc, &head, GetSysColorBrush(COLOR_BTNFACE));
-        RECT edge = head;
-        DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
+        FillRaisedPanel(dc, head);
         RECT text{head.left + 4, head.top, head.right - 4, head.bottom};
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
         DrawTextA(dc, col.text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);

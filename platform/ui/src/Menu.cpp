@@ -239,9 +239,7 @@ void PaintLevel(HWND h)
     Level* level = LevelOf(h);
     RECT c;
     GetClientRect(h, &c);
-    FillRect(dc, &c, GetSysColorBrush(COLOR_BTNFACE));
-    RECT edge = c;
-    DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
+    FillRaisedPanel(dc, c);
     if (!level) {
         EndPaint(h, &ps);
         return;
@@ -565,19 +563,10 @@ BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSub, LPCSTR
     return TRUE;
 }
 
-BOOL RemoveMenu(HMENU menu, UINT position, UINT flags)
-{
-    Menus& m = menus();
-    std::lock_guard lk(m.lock);
-    HMENU where;
-    size_t index;
-    if (!Locate(m, menu, position, flags, &where, &index)) return FALSE;
-    std::vector<Item>& items = m.map[where].items;
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
-    return TRUE;
-}
-
-BOOL DeleteMenu(HMENU menu, UINT position, UINT flags)
+namespace {
+// Takes the item out of its menu; DeleteMenu also frees the sub-menu it opened,
+// RemoveMenu leaves that to the caller.
+BOOL TakeItem(HMENU menu, UINT position, UINT flags, bool freeSubMenu)
 {
     Menus& m = menus();
     std::lock_guard lk(m.lock);
@@ -587,8 +576,19 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags)
     std::vector<Item>& items = m.map[where].items;
     const Item gone = items[index];
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
-    if (gone.flags & MF_POPUP) FreeMenu(m, gone.sub);
+    if (freeSubMenu && (gone.flags & MF_POPUP)) FreeMenu(m, gone.sub);
     return TRUE;
+}
+} // namespace
+
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags)
+{
+    return TakeItem(menu, position, flags, false);
+}
+
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags)
+{
+    return TakeItem(menu, position, flags, true);
 }
 
 int GetMenuItemCount(HMENU menu)

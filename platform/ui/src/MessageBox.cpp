@@ -31,9 +31,7 @@ LRESULT BoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         HDC dc = BeginPaint(h, &ps);
         RECT r;
         GetClientRect(h, &r);
-        FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-        RECT edge = r;
-        DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
+        FillRaisedPanel(dc, r);
         EndPaint(h, &ps);
         return 0;
     }

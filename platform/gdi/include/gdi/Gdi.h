@@ -133,6 +133,9 @@ constexpr UINT EDGE_SUNKEN = 0x000A;
 constexpr UINT EDGE_ETCHED = 0x0006;
 constexpr UINT BF_RECT = 0x000F;
 BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags);
+// A button-face panel with a raised edge over the whole rectangle: the
+// background of the layer's own pop-ups, menus and header cells.
+void FillRaisedPanel(HDC dc, const RECT& rect);
 
 // Text
 struct TEXTMETRICA {
