@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "foundation/HvMemoryLog.h"
+#include "sim/SimServerPost.h"
+#include "framework/HvGameRulesMgr.h"
+#include "foundation/HvStrMgr.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
@@ -281,6 +284,42 @@ void OrlSimulationMgr::AnnounceMapIdentity()
     check->Release();
 }
 
+// The second running tick of a multiplayer game: the local player's status
+// line (505); the server then tells every player the platoon leader's soldier
+// when it knows its subject (22) and starts the mission's opening notice (94).
+void OrlSimulationMgr::AnnounceReady()
+{
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!router) return;
+    const HvStrMgr* strings = HvStrMgr::Get();
+    HvGameMessage* status = HvGameMessage::Create(kMsgStatusText);
+    status->AddParam(HvUInt::Create(0xFFFFFFFFu));
+    status->AddParam(HvStr::Create(strings ? strings->GetText(kTextMissionReady).ToHvString() : HvString()));
+    status->AddParam(HvFloat::Create(60.0f));
+    status->AddParam(HvBool::Create(false));
+    status->AddParam(HvBool::Create(false));
+    status->SetRecipient(static_cast<int8_t>(HvGameMessage::LocalPlayer()));
+    router->Post(status, false);
+    status->Release();
+    HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    if (!rules || !rules->IsLocalPlayerOfGroup(kServerGroup)) return;
+    if (GetSubjectId() != -1) {
+        HvGameMessage* back = HvGameMessage::Create(kMsgPlayerBack);
+        back->AddParam(HvChar::Create(static_cast<int8_t>(HvGameMessage::LocalPlayer())));
+        back->AddParam(HvLong::Create(GetSubjectId()));
+        back->AddParam(HvLong::Create(-1));
+        back->AddParam(HvBool::Create(false));
+        SendFromServer(back, 1);
+    }
+    HvGameMessage* notice = HvGameMessage::Create(kMsgOpeningNotice);
+    notice->AddParam(HvInt::Create(1));
+    notice->AddParam(HvInt::Create(1));
+    notice->AddParam(HvULong::Create(kTextOpeningNotice));
+    notice->AddParam(HvFloat::Create(60.0f));
+    notice->AddParam(HvBool::Create(true));
+    SendFromServer(notice, 0);
+}
+
 void OrlSimulationMgr::Update()
 {
     HvClock* clock = HvClock::Existing();
@@ -294,6 +333,7 @@ void OrlSimulationMgr::Update()
             missionRunning_ = 1;
             if (IsMultiplayerGame()) AnnounceMapIdentity();
         } else if (!readyNotice_) {
+            if (IsMultiplayerGame()) AnnounceReady();
             readyNotice_ = 1;
         }
         if (IsReplicationEnabled()) {

@@ -112,6 +112,12 @@ public:
     void Update() override;
     static constexpr uint16_t kMsgMissionRunning = 171;
     void AnnounceMapIdentity();
+    void AnnounceReady();
+    static constexpr uint16_t kMsgStatusText = 505;
+    static constexpr uint16_t kMsgPlayerBack = 22;
+    static constexpr uint16_t kMsgOpeningNotice = 94;
+    static constexpr uint32_t kTextMissionReady = 0x026001FA;
+    static constexpr uint32_t kTextOpeningNotice = 0x06021A0F;
     void Render() override;
 
     // Messages.

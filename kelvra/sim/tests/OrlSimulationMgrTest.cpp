@@ -332,11 +332,21 @@ TEST_F(OrlSimulationMgrTest, TheFirstRunningTickOfAMultiplayerGameAnnouncesTheMa
     scene->mapIdentity = 77;
     env.objects->SetReplication(true);
     env.rules->multiplayer = true;
-    MessageRecorder running(171), mismatch(149);
+    MessageRecorder running(171), mismatch(149), status(505), back(22), notice(94);
     MapLoaded();
     Tick();
     EXPECT_EQ(running.count, 1);
     EXPECT_EQ(mismatch.count, 0) << "our own identity reaches us and matches";
+    EXPECT_EQ(status.count + notice.count, 0) << "the notices wait for the second tick";
     Tick();
     EXPECT_EQ(running.count, 1) << "only the first running tick";
+    // The second: the status line, and from the server the opening notice;
+    // the leader's soldier only with a known subject (none here).
+    EXPECT_EQ(status.count, 1);
+    EXPECT_EQ(notice.count, 1);
+    EXPECT_EQ(back.count, 0);
+    EXPECT_TRUE(sim->HasReadyNotice());
+    Tick();
+    EXPECT_EQ(status.count, 1) << "once a mission";
+    EXPECT_EQ(notice.count, 1);
 }
