@@ -2,8 +2,11 @@
 
 #include <memory>
 
+#include "Cenrick/CenrickTexts.h"
 #include "Cenrick/CoAppInfo.h"
 #include "Cenrick/CoExtendedConfig.h"
+#include "Cenrick/CoGameConfig.h"
+#include "Cenrick/CoGameFinder.h"
 #include "Cenrick/CoSupportedGames.h"
 #include "registry/Registry.h"
 
@@ -52,6 +55,24 @@ const std::vector<ServedClass>& Classes()
         },
         // Unloading saves the held statuses (the catalogue's destructor) and drops the catalogue.
         [](IUnknown* object) { delete static_cast<CoSupportedGames*>(static_cast<ICoSupportedGames*>(object)); });
+    // Making the finder loads the component's texts; unloading frees them.
+    static com::SingletonClassFactory gameFinder(
+        Module(),
+        [](IUnknown** out) {
+            *out = static_cast<ICoGameFinder*>(CoGameFinder::Make(Module()));
+            return S_OK;
+        },
+        [](IUnknown* object) {
+            delete static_cast<CoGameFinder*>(static_cast<ICoGameFinder*>(object));
+            ReleaseComponentTexts();
+        });
+    static com::SingletonClassFactory gameConfig(
+        Module(),
+        [](IUnknown** out) {
+            *out = static_cast<ICoGameConfig*>(CoGameConfig::Make(Module()));
+            return S_OK;
+        },
+        [](IUnknown* object) { delete static_cast<CoGameConfig*>(static_cast<ICoGameConfig*>(object)); });
     static const std::vector<ServedClass> classes = {
         {{&CLSID_CoSupportedGames, "Cenrick.CoSupportedGames.1", "Cenrick.CoSupportedGames", "CoSupportedGames Class",
           "Apartment"},
@@ -60,6 +81,10 @@ const std::vector<ServedClass>& Classes()
         {{&CLSID_CoExtendedConfig, "Cenrick.CoExtendedConfig.1", "Cenrick.CoExtendedConfig", "CoExtendedConfig Class",
           "Apartment"},
          &extendedConfig},
+        {{&CLSID_CoGameFinder, "Cenrick.CoGameFinder.1", "Cenrick.CoGameFinder", "CoGameFinder Class", "Apartment"},
+         &gameFinder},
+        {{&CLSID_CoGameConfig, "Cenrick.CoGameConfig.1", "Cenrick.CoGameConfig", "CoGameConfig Class", "Apartment"},
+         &gameConfig},
     };
     return classes;
 }

@@ -172,12 +172,14 @@ std::shared_ptr<const Listing> Scan(const std::string& hostFolder)
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         bool folder = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+        bool link = e->d_type == DT_LNK;
+        if (e->d_type == DT_UNKNOWN || link) {
             struct stat st;
             std::string full = hostFolder + (hostFolder.ends_with('/') ? "" : "/") + name;
+            if (e->d_type == DT_UNKNOWN) link = ::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
             folder = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         }
-        listing->entries.push_back({std::move(name), folder});
+        listing->entries.push_back({std::move(name), folder, link});
     }
     ::closedir(dir);
     std::sort(listing->entries.begin(), listing->entries.end(), [](const FolderEntry& a, const FolderEntry& b) {

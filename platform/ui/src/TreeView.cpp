@@ -1,4 +1,5 @@
 #include "ControlProcs.h"
+#include "ui/Toolbar.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +16,8 @@ struct TreeItem {
     LPARAM param = 0;
     int children = 0; // the TVIF_CHILDREN mark
     bool expanded = false;
+    UINT stateImage = 0; // 1 unticked, 2 ticked (check boxes)
+    int image = 0, selectedImage = 0;
     TreeItem* parent = nullptr;
     std::vector<std::unique_ptr<TreeItem>> kids;
 };
@@ -28,7 +31,26 @@ struct TreeState {
     std::vector<std::unique_ptr<TreeItem>> roots;
     TreeItem* selected = nullptr;
     HFONT font = nullptr;
+    HIMAGELIST images = nullptr;
 };
+
+constexpr int kBox = 16; // the check box's column
+
+bool HasCheckBoxes(HWND h) { return (GetWindowLongPtrA(h, GWL_STYLE) & TVS_CHECKBOXES) != 0; }
+
+// Where an item's check box, image and text start on its row.
+struct RowLayout {
+    int box, image, text;
+};
+RowLayout Layout(HWND h, const TreeState& s, int level)
+{
+    RowLayout r;
+    r.box = level * kIndent + kIndent;
+    r.image = r.box + (HasCheckBoxes(h) ? kBox : 0);
+    int w = 0, hh = 0;
+    r.text = r.image + (s.images && ImageList_GetIconSize(s.images, &w, &hh) ? w + 2 : 0) + 2;
+    return r;
+}
 
 // Each control's items live on its window's thread; the lock guards the map
 // and is never held while the parent is told.
@@ -93,7 +115,7 @@ void Describe(const TreeItem* item, TVITEMA& out)
     if (!item) return;
     out.lParam = item->param;
     out.cChildren = MayHaveChildren(*item) ? 1 : 0;
-    out.state = item->expanded ? TVIS_EXPANDED : 0;
+    out.state = (item->expanded ? TVIS_EXPANDED : 0) | INDEXTOSTATEIMAGEMASK(item->stateImage);
 }
 
 LRESULT Tell(HWND h, NMTREEVIEWA& nm)
@@ -169,13 +191,33 @@ void Paint(HWND h)
                 FillRect(dc, &stem, GetSysColorBrush(COLOR_WINDOWTEXT));
             }
         }
-        RECT text{x + kIndent + 2, y, c.right, y + kRow};
+        const RowLayout at = Layout(h, s, row.level);
+        RECT text{at.text, y, c.right, y + kRow};
         RECT ext = text;
         DrawTextA(dc, row.item->text.c_str(), -1, &ext, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
         const bool selected = row.item == s.selected;
         if (selected) {
-            RECT back{text.left - 2, y, std::min<LONG>(ext.right + 2, c.right), y + kRow};
+            const bool fullRow = (GetWindowLongPtrA(h, GWL_STYLE) & TVS_FULLROWSELECT) != 0;
+            RECT back{fullRow ? 0 : text.left - 2, y, fullRow ? c.right : std::min<LONG>(ext.right + 2, c.right),
+                      y + kRow};
             FillRect(dc, &back, GetSysColorBrush(COLOR_HIGHLIGHT));
+        }
+        if (HasCheckBoxes(h)) { // a 13-pixel box, ticked with a 7-pixel mark
+            RECT box{at.box + 1, y + 2, at.box + 14, y + 15};
+            FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
+            FrameRect(dc, &box, GetSysColorBrush(COLOR_WINDOWTEXT));
+            if (row.item->stateImage == 2) {
+                for (int i = 0; i < 7; ++i) {
+                    const int mx = box.left + 3 + i;
+                    const int my = box.top + (i < 3 ? 5 + i : 9 - (i - 2));
+                    RECT tick{mx, my, mx + 1, my + 3};
+                    FillRect(dc, &tick, GetSysColorBrush(COLOR_WINDOWTEXT));
+                }
+            }
+        }
+        if (s.images) {
+            const int index = selected ? row.item->selectedImage : row.item->image;
+            ImageList_Draw(s.images, index, dc, at.image, y, 0);
         }
         SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         DrawTextA(dc, row.item->text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
@@ -194,6 +236,10 @@ TreeItem* Insert(TreeState& s, const TVINSERTSTRUCTA& in)
     if ((in.item.mask & TVIF_TEXT) && in.item.pszText) item->text = in.item.pszText;
     if (in.item.mask & TVIF_PARAM) item->param = in.item.lParam;
     if (in.item.mask & TVIF_CHILDREN) item->children = in.item.cChildren;
+    if (in.item.mask & TVIF_IMAGE) item->image = in.item.iImage;
+    if (in.item.mask & TVIF_SELECTEDIMAGE) item->selectedImage = in.item.iSelectedImage;
+    if ((in.item.mask & TVIF_STATE) && (in.item.stateMask & TVIS_STATEIMAGEMASK))
+        item->stateImage = (in.item.state & TVIS_STATEIMAGEMASK) >> 12;
     TreeItem* raw = item.get();
     auto at = list.end();
     if (in.hInsertAfter == TVI_FIRST) at = list.begin();
@@ -235,6 +281,7 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         auto* in = reinterpret_cast<const TVINSERTSTRUCTA*>(lp);
         if (!in) return 0;
         TreeItem* item = Insert(StateOf(h), *in);
+        if (item && HasCheckBoxes(h) && item->stateImage == 0) item->stateImage = 1;
         InvalidateRect(h, nullptr, TRUE);
         return reinterpret_cast<LRESULT>(item);
     }
@@ -255,6 +302,15 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     }
     case TVM_EXPAND: return Expand(h, reinterpret_cast<TreeItem*>(lp), static_cast<UINT>(wp)) ? TRUE : FALSE;
     case TVM_GETCOUNT: return Count(StateOf(h).roots);
+    case TVM_SETIMAGELIST: {
+        if (wp != TVSIL_NORMAL) return 0;
+        TreeState& s = StateOf(h);
+        HIMAGELIST old = s.images;
+        s.images = reinterpret_cast<HIMAGELIST>(lp);
+        InvalidateRect(h, nullptr, TRUE);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case TVM_GETIMAGELIST: return wp == TVSIL_NORMAL ? reinterpret_cast<LRESULT>(StateOf(h).images) : 0;
     case TVM_GETNEXTITEM: {
         TreeState& s = StateOf(h);
         auto* item = reinterpret_cast<TreeItem*>(lp);
@@ -288,14 +344,21 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
             if (it->mask & TVIF_TEXT) item->text = it->pszText ? it->pszText : "";
             if (it->mask & TVIF_PARAM) item->param = it->lParam;
             if (it->mask & TVIF_CHILDREN) item->children = it->cChildren;
+            if (it->mask & TVIF_IMAGE) item->image = it->iImage;
+            if (it->mask & TVIF_SELECTEDIMAGE) item->selectedImage = it->iSelectedImage;
+            if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_STATEIMAGEMASK))
+                item->stateImage = (it->state & TVIS_STATEIMAGEMASK) >> 12;
             InvalidateRect(h, nullptr, TRUE);
             return TRUE;
         }
+        if (it->mask & TVIF_IMAGE) it->iImage = item->image;
+        if (it->mask & TVIF_SELECTEDIMAGE) it->iSelectedImage = item->selectedImage;
         if (it->mask & TVIF_TEXT) CopyOut(item->text, it->pszText, it->cchTextMax);
         if (it->mask & TVIF_PARAM) it->lParam = item->param;
         if (it->mask & TVIF_CHILDREN) it->cChildren = MayHaveChildren(*item) ? 1 : 0;
         if (it->mask & TVIF_STATE)
-            it->state = ((item->expanded ? TVIS_EXPANDED : 0) | (item == s.selected ? TVIS_SELECTED : 0)) &
+            it->state = ((item->expanded ? TVIS_EXPANDED : 0) | (item == s.selected ? TVIS_SELECTED : 0) |
+                         INDEXTOSTATEIMAGEMASK(item->stateImage)) &
                         (it->stateMask ? it->stateMask : ~0u);
         return TRUE;
     }
@@ -315,6 +378,11 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
             return 0;
         }
         if (x < left) return 0;
+        const RowLayout at = Layout(h, StateOf(h), row.level);
+        if (HasCheckBoxes(h) && x >= at.box && x < at.box + kBox) {
+            row.item->stateImage = row.item->stateImage == 2 ? 1 : 2;
+            InvalidateRect(h, nullptr, TRUE);
+        }
         Select(h, row.item, TVC_BYMOUSE);
         if (m == WM_LBUTTONDBLCLK) Expand(h, row.item, TVE_TOGGLE);
         return 0;
@@ -324,3 +392,23 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
 }
 
 } // namespace ui::detail
+
+BOOL TreeView_GetCheckState(HWND tree, HTREEITEM item)
+{
+    TVITEMA it;
+    it.mask = TVIF_STATE;
+    it.hItem = item;
+    it.stateMask = TVIS_STATEIMAGEMASK;
+    if (!SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it))) return -1;
+    return ((it.state & TVIS_STATEIMAGEMASK) >> 12) == 2 ? TRUE : FALSE;
+}
+
+BOOL TreeView_SetCheckState(HWND tree, HTREEITEM item, BOOL checked)
+{
+    TVITEMA it;
+    it.mask = TVIF_STATE;
+    it.hItem = item;
+    it.stateMask = TVIS_STATEIMAGEMASK;
+    it.state = INDEXTOSTATEIMAGEMASK(checked ? 2 : 1);
+    return static_cast<BOOL>(SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&it)));
+}

@@ -23,6 +23,10 @@ struct FILETIME {
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x100;
+// A symbolic link, whatever it points at (Windows marks its links so).
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+constexpr DWORD FILE_ATTRIBUTE_OFFLINE = 0x1000;
 
 struct WIN32_FIND_DATAA {
     DWORD dwFileAttributes;

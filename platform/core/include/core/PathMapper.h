@@ -79,7 +79,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 
 struct FolderEntry {
     std::string name;
-    bool isFolder = false;
+    bool isFolder = false; // a folder, or a symbolic link to one
+    bool isLink = false;   // a symbolic link (to anything)
 };
 
 // Entries of the folder (resolved as above), sorted case-insensitively, without
