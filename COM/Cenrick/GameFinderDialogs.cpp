@@ -286,7 +286,6 @@ void DialogDetectGame::OnOK()
 void DialogDetectGame::OnCancel()
 {
     if (!started_) return EndDialog(IDCANCEL);
-    if (WaitForSingleObject(done_, 0) == WAIT_OBJECT_0) return; // the timer is ending it
     if (MessageBoxA(cenrick::OwnerWindow(), cenrick::Text("DialogDetectGame.AbortSearch"),
                     cenrick::Text("General.AppName"), MB_YESNO | MB_ICONASTERISK) == IDYES)
         SetEvent(stop_);
