@@ -287,6 +287,23 @@ BOOL CDialogButtons::OnCommand(WPARAM wParam, LPARAM lParam)
     return VoDialog::OnCommand(wParam, lParam);
 }
 
+LRESULT CDialogButtons::OnBuildPluginMenu(WPARAM wParam, LPARAM lParam)
+{
+    auto* classText = reinterpret_cast<const char*>(wParam);
+    auto* menu = reinterpret_cast<VoMenu*>(lParam);
+    CLSID classId{};
+    if (!m_pPlugins || !classText || !menu || !GuidFromString(classText, &classId)) return 0;
+    std::vector<PluginMenuEntry> entries;
+    const int result = m_pPlugins->BuildPluginMenu(classId, entries, GetTranslator(nullptr)->GetLanguageCode());
+    // The entries go to the popup the menu shows: its first sub-menu when the
+    // loaded menu holds one, else the loaded menu itself.
+    HMENU popup = menu->GetSubMenu(0);
+    if (!popup) popup = menu->GetSafeHmenu();
+    for (const PluginMenuEntry& e : entries)
+        menu->AppendODMenu(popup, MF_OWNERDRAW, e.id, e.text.GetString(), e.label.GetString(), TRUE);
+    return result;
+}
+
 LRESULT CDialogButtons::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == EndSessionMessage()) {
@@ -307,6 +324,7 @@ LRESULT CDialogButtons::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         if (message == WM_APP_RUN_COMMAND_LINE) return m_pPlugins->OnProcessCommandLine(0, nullptr);
+        if (message == WM_APP_BUILD_PLUGIN_MENU) return OnBuildPluginMenu(wParam, lParam);
         if (message == WM_APP_PLUGIN_MENU_COMMAND) {
             m_pPlugins->PluginMenuCommand(static_cast<UINT>(wParam), reinterpret_cast<const char*>(lParam), m_hWnd);
             return 0;

@@ -71,6 +71,9 @@ protected:
     BOOL OnInitDialog() override;
     void OnDestroy() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // WM_APP + 0x0D from a plug-in: wParam its class identifier's text,
+    // lParam its VoMenu; appends its registered menu entries.
+    LRESULT OnBuildPluginMenu(WPARAM wParam, LPARAM lParam);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnPaint() override {}
     void OnCancel() override {}

@@ -15,6 +15,8 @@ namespace {
 // Font output precision and quality, as CreateFont takes them.
 constexpr DWORD kOutTrueTypePrecision = 4;
 constexpr DWORD kProofQuality = 2;
+// The sunken edge of the location box (kept: windows have no frames here).
+constexpr DWORD kClientEdgeStyle = 0x00000200;
 
 struct Arg {
     explicit Arg(const std::string& text) : b(com::AllocBstrFromAnsi(text.c_str())) {}
@@ -154,7 +156,7 @@ void CoGameConfig::MakeLocationBox()
                 0, Rect(15, 25, 280, 46));
     HWND edit = MakeControl(kLocation, "Edit", "",
                             WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | (ownExecutable ? 0 : ES_READONLY),
-                            WS_EX_CLIENTEDGE, IDC_GAMECONFIG_LOCATION, Rect(15, 40, 280, 61));
+                            kClientEdgeStyle, IDC_GAMECONFIG_LOCATION, Rect(15, 40, 280, 61));
     const std::string suffix = ownExecutable ? record_.exeName.Str() : Extended("Exec");
     if (installed_ == 0) {
         SetWindowTextA(edit, cenrick::Text("GameConfig.GameNotInstalled"));

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "BstrText.h"
+#include "CorvaneBuildPaths.h"
 #include "Cenrick/CenrickModule.h"
 #include "Cenrick/CenrickTexts.h"
 #include "Cenrick/CoSupportedGames.h"

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "BstrText.h"
+#include "CorvaneBuildPaths.h"
 #include "Cenrick/CenrickModule.h"
 #include "Cenrick/CenrickTexts.h"
 #include "Cenrick/CoGameFinder.h"

@@ -2,6 +2,8 @@
 
 #include "core/PathMapper.h"
 
+#include "PathMapperDetail.h"
+
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -44,7 +46,8 @@ void Fill(const std::string& hostFolder, const core::FolderEntry& entry, WIN32_F
     size_t n = std::min(entry.name.size(), size_t(MAX_PATH - 1));
     std::memcpy(data->cFileName, entry.name.data(), n);
     data->dwFileAttributes = entry.isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-    if (entry.isLink) data->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    if (entry.name != "." && entry.name != ".." && core::IsLinkEntry(hostFolder, entry.name))
+        data->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     struct stat st;
     if (entry.name != "." && entry.name != ".." && core::StatEntry(hostFolder, entry.name, st)) {
         if (!S_ISDIR(st.st_mode)) {

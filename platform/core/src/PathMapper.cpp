@@ -1,5 +1,7 @@
 #include "core/PathMapper.h"
 
+#include "PathMapperDetail.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -33,6 +35,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 struct Listing {
     std::vector<FolderEntry> entries; // sorted case-insensitively
+    std::vector<bool> links;          // per entry: a symbolic link
     std::unordered_map<std::string, size_t> exact;
     std::unordered_map<std::string, size_t> folded; // first entry of each lower-case name
     struct timespec mtime {};
@@ -179,13 +182,25 @@ std::shared_ptr<const Listing> Scan(const std::string& hostFolder)
             if (e->d_type == DT_UNKNOWN) link = ::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
             folder = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         }
-        listing->entries.push_back({std::move(name), folder, link});
+        listing->entries.push_back({std::move(name), folder});
+        listing->links.push_back(link);
     }
     ::closedir(dir);
-    std::sort(listing->entries.begin(), listing->entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-        std::string la = LowerText(a.name), lb = LowerText(b.name);
-        return la != lb ? la < lb : a.name < b.name;
-    });
+    {
+        // Sorted with their link marks.
+        std::vector<std::pair<FolderEntry, bool>> both;
+        both.reserve(listing->entries.size());
+        for (size_t i = 0; i < listing->entries.size(); ++i)
+            both.emplace_back(std::move(listing->entries[i]), listing->links[i]);
+        std::sort(both.begin(), both.end(), [](const auto& a, const auto& b) {
+            std::string la = LowerText(a.first.name), lb = LowerText(b.first.name);
+            return la != lb ? la < lb : a.first.name < b.first.name;
+        });
+        for (size_t i = 0; i < both.size(); ++i) {
+            listing->entries[i] = std::move(both[i].first);
+            listing->links[i] = both[i].second;
+        }
+    }
     for (size_t i = 0; i < listing->entries.size(); ++i) {
         listing->exact.emplace(listing->entries[i].name, i);
         listing->folded.emplace(LowerText(listing->entries[i].name), i);
@@ -678,6 +693,17 @@ std::vector<FolderEntry> ListMatches(std::string_view windowsFolder, std::string
     for (const FolderEntry& e : listing->entries)
         if (WildcardMatch(pattern, e.name)) out.push_back(e);
     return out;
+}
+
+bool IsLinkEntry(const std::string& hostFolder, std::string_view name)
+{
+    const Listing* listing = GetListing(hostFolder, false);
+    const auto at = listing->exact.find(std::string(name));
+    if (at != listing->exact.end() && at->second < listing->links.size()) return listing->links[at->second];
+    std::string full = hostFolder;
+    AppendHost(full, name);
+    struct stat st;
+    return ::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool StatEntry(const std::string& hostFolder, std::string_view name, struct stat& out)

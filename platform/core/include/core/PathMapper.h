@@ -79,8 +79,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 
 struct FolderEntry {
     std::string name;
-    bool isFolder = false; // a folder, or a symbolic link to one
-    bool isLink = false;   // a symbolic link (to anything)
+    bool isFolder = false;
 };
 
 // Entries of the folder (resolved as above), sorted case-insensitively, without

@@ -75,7 +75,6 @@ constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
 constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
-constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200; // kept; windows have no frames here
 
 // Messages of the tree
 constexpr UINT WM_MOVE = 0x0003;
