@@ -13,6 +13,7 @@
 #include "mfc/CString.h"
 #include "ui/Animate.h"
 #include "ui/CommonControls.h"
+#include "ui/TreeViewChecks.h"
 #include "ui/Controls.h"
 
 constexpr UINT IDD_DETECT_GAME = 204;

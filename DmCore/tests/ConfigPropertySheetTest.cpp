@@ -86,6 +86,7 @@ class TestBar : public CDialogButtons {
 public:
     TestBar() : CDialogButtons(nullptr) {}
     void UseTables(std::unique_ptr<CPluginTables> tables) { m_pPlugins = std::move(tables); }
+    using CDialogButtons::OnBuildPluginMenu;
 };
 
 std::vector<std::string> g_help;
@@ -392,6 +393,110 @@ TEST_F(ConfigPropertySheetTest, PluginsPageListsMenuPluginsAndRewritesRunPlugins
     EXPECT_EQ(ProfileLong("LaunchPluginsOnStart"), 1);
     bar.UseTables(nullptr);
     host->Release();
+}
+
+TEST_F(ConfigPropertySheetTest, AnotherLanguageIsKeptForTheNextStartWithABox)
+{
+    // The sample's texts with a second language listed.
+    std::ifstream in(kSample + "/core_english.xml");
+    std::string texts((std::istreambuf_iterator<char>(in)), {});
+    const std::string english = "<lang code=\"en\">English</lang>";
+    const size_t at = texts.find(english);
+    ASSERT_NE(at, std::string::npos);
+    texts.insert(at + english.size(), "<lang code=\"de\">Deutsch</lang>");
+    testsupport::TempFolder folder("config-language");
+    std::ofstream(folder.path + "/core_two.xml") << texts;
+    ASSERT_NE(LimnerStringTableInit((folder.path + "/core_two.xml").c_str(), nullptr), 0);
+    GetTranslator(nullptr)->SetLanguage("English");
+    Run(nullptr, [&](HWND sheet) {
+        HWND language = driver.Find(sheet, IDC_GENERAL_LANGUAGE);
+        ASSERT_EQ(SendMessageA(language, CB_GETCOUNT, 0, 0), 2);
+        const LRESULT german = SendMessageA(language, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                            reinterpret_cast<LPARAM>("Deutsch"));
+        ASSERT_GE(german, 0);
+        SendMessageA(language, CB_SETCURSEL, static_cast<WPARAM>(german), 0);
+        driver.Click(driver.Find(sheet, IDOK));
+    });
+    EXPECT_EQ(boxes, (std::vector<std::string>{"The new language is used from the next start of Vantor."}));
+    CString changed;
+    ASSERT_TRUE(SUCCEEDED(client::ReadString(config, "Preferences", "LanguageChanged", changed)));
+    EXPECT_EQ(changed, CString("Deutsch"));
+    EXPECT_EQ(GetTranslator(nullptr)->GetLanguage(), CString("English")) << "kept until the next start";
+}
+
+TEST_F(ConfigPropertySheetTest, ConfigureOpensAPluginsSettingsOrSaysItHasNone)
+{
+    RegisterPlugin(kLobby, "VantorTest.Lobby.1", "Game Lobby");
+    RegisterPlugin(kFriends, "VantorTest.Friends.1", "Friends Plugin");
+    testsupport::TempFolder folder("config-configure");
+    std::ofstream(folder.path + "/DmPlugins.xml")
+        << "<DmPluginsFile><plugins>"
+        << R"(<plugin cmdlineswitch="l" name="Game Lobby" guid=")" << kLobby << R"(" menuitem="true"/>)"
+        << R"(<plugin cmdlineswitch="f" name="Friends Plugin" guid=")" << kFriends << R"(" menuitem="true"/>)"
+        << "</plugins></DmPluginsFile>";
+    IHost* host = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_Host, nullptr, CLSCTX_INPROC_SERVER, IID_IHost, reinterpret_cast<void**>(&host)),
+              S_OK);
+    auto tables = std::make_unique<CPluginTables>(CString(folder.path + "/"));
+    tables->LoadPluginList();
+    CPluginTables::Links links;
+    links.host = host;
+    links.logOff = [] {};
+    links.hasMainWindow = [] { return false; };
+    links.setMainCommandLine = [](const CString&) {};
+    tables->SetLinks(links);
+    tables->BuildPluginTable();
+    TestBar bar;
+    bar.UseTables(std::move(tables));
+    Run(&bar, [&](HWND sheet) {
+        ClickTab(sheet, 1);
+        HWND list = driver.Find(sheet, IDC_PLUGINS_LIST);
+        HWND configure = driver.Find(sheet, IDC_PLUGINS_CONFIGURE);
+        driver.ClickAt(list, 60, 8); // the friends plug-in: no settings
+        ASSERT_TRUE(IsWindowEnabled(configure));
+        SendMessageA(configure, BM_CLICK, 0, 0); // the button is kept hidden
+        driver.Pump();
+        EXPECT_EQ(boxes, (std::vector<std::string>{"This plug-in has no settings."}));
+        driver.ClickAt(list, 60, 8 + 17); // the lobby: its sheet opens, nothing is said
+        SendMessageA(configure, BM_CLICK, 0, 0);
+        driver.Pump();
+        EXPECT_EQ(boxes.size(), 1u);
+        driver.Click(driver.Find(sheet, IDCANCEL));
+    });
+    bar.UseTables(nullptr);
+    host->Release();
+}
+
+TEST_F(ConfigPropertySheetTest, APluginsMenuGetsItsRegisteredEntries)
+{
+    testsupport::TempFolder folder("config-menu");
+    std::ofstream(folder.path + "/DmPlugins.xml")
+        << R"(<DmPluginsFile><menu><Lobby><_28500><en>{1,2}Join the game</en></_28500></Lobby></menu></DmPluginsFile>)";
+    const std::string shell = "SOFTWARE\\Oberane\\Tessary\\shell\\Lobby";
+    SetString(HKEY_LOCAL_MACHINE, shell, nullptr, kLobby);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, shell.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD id = 28500;
+    RegSetValueExA(key, "Id0", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&id), sizeof id);
+    RegCloseKey(key);
+    TestBar bar;
+    bar.UseTables(std::make_unique<CPluginTables>(CString(folder.path + "/")));
+    VoMenu menu;
+    ASSERT_TRUE(menu.LoadODMenu(IDR_TRAY_MENU, "TrayMenu", "English"));
+    HMENU popup = menu.GetSubMenu(0);
+    ASSERT_NE(popup, nullptr);
+    const int before = menu.GetMenuItemCount(popup);
+    EXPECT_EQ(bar.OnBuildPluginMenu(reinterpret_cast<WPARAM>(kLobby), reinterpret_cast<LPARAM>(&menu)), 0);
+    ASSERT_EQ(menu.GetMenuItemCount(popup), before + 1);
+    EXPECT_EQ(menu.GetMenuItemData(popup, before), CString("Join the game"));
+    EXPECT_EQ(menu.GetMenuItemTileId(popup, before).x, 1);
+    // Another class, a text that is no class identifier, or no menu: nothing added.
+    EXPECT_EQ(bar.OnBuildPluginMenu(reinterpret_cast<WPARAM>(kFriends), reinterpret_cast<LPARAM>(&menu)), 0);
+    EXPECT_EQ(bar.OnBuildPluginMenu(reinterpret_cast<WPARAM>("nonsense"), reinterpret_cast<LPARAM>(&menu)), 0);
+    EXPECT_EQ(bar.OnBuildPluginMenu(reinterpret_cast<WPARAM>(kLobby), 0), 0);
+    EXPECT_EQ(menu.GetMenuItemCount(popup), before + 1);
+    bar.UseTables(nullptr);
 }
 
 TEST_F(ConfigPropertySheetTest, VersionAndCreditsTextsAndTheBoxWithoutCaret)

@@ -3,7 +3,8 @@
 // the events addressed to it or broadcast; on event 9 it makes a window and
 // hands it out on event 8, on event 10 it destroys it. kNoConnectPlugin
 // refuses to connect. kFriendsPlugin behaves as kGoodPlugin with its log
-// lines marked "F:". Event 14's text is logged with it. The log is read
+// lines marked "F:", but has no settings (event 0 fails). Event 14's text is
+// logged with it. The log is read
 // through TestPluginLog.
 #include <atomic>
 #include <mutex>
@@ -94,7 +95,8 @@ public:
         if (event == 21) line += "(" + std::string(*reinterpret_cast<const CLSID*>(first) == clsid_ ? "me" : "other") +
                                  "," + std::to_string(p2) + ")";
         Log(mark_ + line);
-        return event == 0 ? static_cast<HRESULT>(0x12) : S_OK;
+        if (event == 0) return clsid_ == kFriendsPlugin ? E_NOTIMPL : static_cast<HRESULT>(0x12);
+        return S_OK;
     }
     HRESULT OnPTMEvent(UINT, LONG_PTR*) override { return S_FALSE; }
 

@@ -148,6 +148,26 @@ TEST_F(GameFolderTest, FindDataCarriesKindSizeAndTime)
     FindClose(h);
 }
 
+TEST_F(GameFolderTest, FindDataMarksSymbolicLinks)
+{
+    fs::create_directory_symlink(root_ / "Data" / "Guns", root_ / "Data" / "GunLink");
+    fs::create_symlink(root_ / "Data" / "Sword.itm", root_ / "Data" / "SwordLink.itm");
+    core::DropListingCache();
+    auto attributes = [](const char* pattern) {
+        WIN32_FIND_DATA fd;
+        HANDLE h = FindFirstFile(pattern, &fd);
+        if (h == INVALID_HANDLE_VALUE) return DWORD(0xFFFFFFFF);
+        FindClose(h);
+        return fd.dwFileAttributes;
+    };
+    // A link keeps the kind of what it points at, and is marked.
+    EXPECT_EQ(attributes("data\gunlink"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_TRUE(attributes("data\swordlink.itm") & FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_FALSE(attributes("data\swordlink.itm") & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(attributes("data\guns"), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_FALSE(attributes("data\sword.itm") & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 TEST_F(GameFolderTest, StaleHandlesAreRefused)
 {
     WIN32_FIND_DATA fd;

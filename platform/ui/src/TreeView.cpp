@@ -1,5 +1,6 @@
 #include "ControlProcs.h"
 #include "ui/Toolbar.h"
+#include "ui/TreeViewChecks.h"
 
 #include <algorithm>
 #include <cstring>

@@ -218,12 +218,6 @@ struct TCITEMA {
 // item and sends TVN_ITEMEXPANDEDA; a click on an item selects it and sends
 // TVN_SELCHANGEDA (action TVC_BYMOUSE; TVM_SELECTITEM sends it with
 // TVC_UNKNOWN). Deleting an item deletes its children.
-//
-// TVS_CHECKBOXES gives every item a 13-pixel check box before its image and
-// text (state image 1 unticked, 2 ticked, in TVIS_STATEIMAGEMASK); a click on
-// the box flips it. A normal image list (TVM_SETIMAGELIST, TVSIL_NORMAL) puts
-// each item's image (TVIF_IMAGE, or TVIF_SELECTEDIMAGE while selected) before
-// its text. TVS_FULLROWSELECT highlights the selected item's whole row.
 struct TreeItem;
 using HTREEITEM = TreeItem*;
 inline HTREEITEM const TVI_ROOT = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x10000));
@@ -238,15 +232,9 @@ constexpr UINT TVM_GETNEXTITEM = TV_FIRST + 10;
 constexpr UINT TVM_SELECTITEM = TV_FIRST + 11;
 constexpr UINT TVM_GETITEMA = TV_FIRST + 12;
 constexpr UINT TVM_SETITEMA = TV_FIRST + 13;
-constexpr UINT TVM_SETIMAGELIST = TV_FIRST + 9;
-constexpr UINT TVM_GETIMAGELIST = TV_FIRST + 8;
-constexpr UINT TVSIL_NORMAL = 0;
 constexpr UINT TVIF_TEXT = 0x1;
-constexpr UINT TVIF_IMAGE = 0x2;
 constexpr UINT TVIF_PARAM = 0x4;
 constexpr UINT TVIF_STATE = 0x8;
-constexpr UINT TVIF_SELECTEDIMAGE = 0x20;
-constexpr UINT TVIS_STATEIMAGEMASK = 0xF000;
 constexpr UINT TVIF_CHILDREN = 0x40;
 constexpr UINT TVIS_SELECTED = 0x2;
 constexpr UINT TVIS_EXPANDED = 0x20;
@@ -269,8 +257,6 @@ constexpr DWORD TVS_HASBUTTONS = 0x1;
 constexpr DWORD TVS_HASLINES = 0x2;
 constexpr DWORD TVS_LINESATROOT = 0x4;
 constexpr DWORD TVS_SHOWSELALWAYS = 0x20;
-constexpr DWORD TVS_CHECKBOXES = 0x100;
-constexpr DWORD TVS_FULLROWSELECT = 0x1000;
 
 struct TVITEMA {
     UINT mask = 0;
@@ -290,10 +276,6 @@ struct TVINSERTSTRUCTA {
     HTREEITEM hInsertAfter = nullptr;
     TVITEMA item;
 };
-
-// The check box of an item (TVS_CHECKBOXES): TRUE ticked, FALSE not, -1 no item.
-BOOL TreeView_GetCheckState(HWND tree, HTREEITEM item);
-BOOL TreeView_SetCheckState(HWND tree, HTREEITEM item, BOOL checked);
 
 struct NMTREEVIEWA {
     NMHDR hdr;
