@@ -66,17 +66,14 @@ CoGameConfig::CoGameConfig(com::ModuleCount& module, ICoSupportedGames* games, I
     font_ = CreateFontA(CreateFontSize(screen, 8), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 1 /* default charset */,
                         kOutTrueTypePrecision, 0, kProofQuality, 0, "MS Sans Serif");
     ReleaseDC(nullptr, screen);
-    // Any context will do; failures are not reported.
+    // The component's own classes, through their class objects (the same
+    // objects any context would give); failures are not reported.
     if (games_) games_->AddRef();
-    else
-        CoCreateInstance(CLSID_CoSupportedGames, nullptr, CLSCTX_ALL, IID_ICoSupportedGames,
-                         reinterpret_cast<void**>(&games_));
+    else cenrick::CreateOwnObject(CLSID_CoSupportedGames, IID_ICoSupportedGames, reinterpret_cast<void**>(&games_));
     if (app_) app_->AddRef();
-    else CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_ALL, IID_ICoAppInfo, reinterpret_cast<void**>(&app_));
+    else cenrick::CreateOwnObject(CLSID_CoAppInfo, IID_ICoAppInfo, reinterpret_cast<void**>(&app_));
     if (finder_) finder_->AddRef();
-    else
-        CoCreateInstance(CLSID_CoGameFinder, nullptr, CLSCTX_ALL, IID_ICoGameFinder,
-                         reinterpret_cast<void**>(&finder_));
+    else cenrick::CreateOwnObject(CLSID_CoGameFinder, IID_ICoGameFinder, reinterpret_cast<void**>(&finder_));
 }
 
 CoGameConfig::~CoGameConfig()

@@ -400,7 +400,9 @@ TEST_F(FinderTest, AbortDuringTheScanRecordsNothing)
     Touch("/Games/Solo/solo.exe");
     testsupport::WindowDriver d;
     Script(d, {[&](HWND w) {
-                   Press(d, w, IDC_DETECT_BEGIN);
+                   SetFocus(d.Find(w, IDC_DETECT_TREE));
+                   d.Key(VK_RETURN); // the default button: the scan begins, the dialog stays
+                   ASSERT_TRUE(IsWindow(w));
                    EXPECT_FALSE(IsWindowEnabled(d.Find(w, IDC_DETECT_TREE)));
                    EXPECT_FALSE(IsWindowEnabled(d.Find(w, IDC_DETECT_BEGIN)));
                    EXPECT_TRUE(IsWindowVisible(d.Find(w, IDC_DETECT_SEARCHING)));

@@ -161,11 +161,11 @@ TEST_F(GameFolderTest, FindDataMarksSymbolicLinks)
         return fd.dwFileAttributes;
     };
     // A link keeps the kind of what it points at, and is marked.
-    EXPECT_EQ(attributes("data\gunlink"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
-    EXPECT_TRUE(attributes("data\swordlink.itm") & FILE_ATTRIBUTE_REPARSE_POINT);
-    EXPECT_FALSE(attributes("data\swordlink.itm") & FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_EQ(attributes("data\guns"), FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_FALSE(attributes("data\sword.itm") & FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_EQ(attributes("data\\gunlink"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_TRUE(attributes("data\\swordlink.itm") & FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_FALSE(attributes("data\\swordlink.itm") & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(attributes("data\\guns"), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_FALSE(attributes("data\\sword.itm") & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 TEST_F(GameFolderTest, StaleHandlesAreRefused)
