@@ -45,6 +45,7 @@ class HvGameStateMgr;
 class HvNode;
 class HvSimRoom;
 class SetupFile;
+class SimCamera;
 class SetupFileActorEntry;
 class SetupFileCompanyEntry;
 class SetupFileObjectEntry;
@@ -178,19 +179,20 @@ public:
     void CancelPathRequests() override { listSearchValue_ = -1; }
     bool TraceSegmentInRoom(uint16_t roomKey, const HvVector3&, const HvVector3&, float, HvVector3&, HvVector3&,
                             uint32_t& hitValue, uint16_t& outRoomKey, uint32_t, IOrlSimController*) override;
-    float GetOcclusionAlong(const HvVector3&, const HvVector3&, HvSimRoom*, uint32_t) override { return 0.0f; }
-    SoundOcclusionFn GetSoundOcclusionFunction() override { return nullptr; }
+    float GetOcclusionAlong(const HvVector3& direction, const HvVector3& from, HvSimRoom* room,
+                            uint32_t flags) override;
+    SoundOcclusionFn GetSoundOcclusionFunction() override { return &GetSoundOcclusion; }
     IOrlSimController* GetLookTarget(IOrlSimController*, float, bool& isHuman) override;
     bool GetLookSurface(IOrlSimController*, uint32_t& value, float& distance, uint32_t& material) override;
-    IOrlSimController* GetAimedObject(IOrlSimController*, float) override { return nullptr; }
+    IOrlSimController* GetAimedObject(IOrlSimController* viewer, float range) override;
     bool RayHitsRoomPolygon(HvSimRoom*, const HvRay&) override { return false; }
-    RayTestSegmentFn GetRayTestSegmentFunction() override { return nullptr; }
+    RayTestSegmentFn GetRayTestSegmentFunction() override { return &RayTestSegment; }
     LookUpRoomByNameFn GetLookUpRoomByNameFunction() override { return &LookUpRoomByName; }
     CopyRoomNameFn GetCopyRoomNameFunction() override { return &CopyRoomName; }
     bool CastRayInRoom(HvSimRoom* room, int32_t, const HvVector3&, const HvVector3&, HvVector3&, HvVector3&,
                        uint16_t& outRoomId) override;
-    bool DropToOutdoorFloor(HvVector3&, uint32_t&, HvVector3&) override { return false; }
-    bool MeasureFallDistance(const HvVector3&, float&) override { return false; }
+    bool DropToOutdoorFloor(HvVector3& point, uint32_t& material, HvVector3& levelPosition) override;
+    bool MeasureFallDistance(const HvVector3& point, float& distance) override;
     float GetLevelMapValue(int32_t index) override;
     float GetObjectLevelMapValue(IOrlSimController* object) override;
     bool ObjectsShareLevelMap(IOrlSimController* a, IOrlSimController* b) override;
@@ -224,7 +226,7 @@ public:
     HvVector3& GetGunBrassEjectionPoint(HvVector3& out, IOrlSimController*) override { return out; }
     bool IsPointOnLevel(const HvVector3& point) override;
     bool FindNearestPathPoint(float levelMapValue, const HvVector3& point, HvVector3& out) override;
-    bool IsFirstPersonView() override { return false; }
+    bool IsFirstPersonView() override;
     float GetWeatherValue() const override { return weatherValue_; }
     uint8_t GetKiteSwitch() const override { return kiteSwitch_; }
     int32_t SetHumanDetailLevel(int32_t level) override { return humanDetailLevel_ = level; }
@@ -289,6 +291,19 @@ public:
     // The plain functions handed out above.
     static bool LookUpRoomByName(const HvString& name, HvSimRoom*& room);
     static bool CopyRoomName(HvString& name, const HvSimRoom* room);
+    static bool RayTestSegment(HvSimRoom* room, const HvVector3& from, const HvVector3& to, HvVector3& point,
+                               HvVector3& normal, float& distance);
+    static float GetSoundOcclusion(const HvVector3& point);
+
+    // ---- The camera and the sight and fire checks (OrlSimulationMgrSight.cpp).
+    SimCamera* GetCamera() const { return camera_; }
+    void CreateCamera();
+    void DestroyCamera();
+    // Friendly fire: false when a living soldier of the shooter's side stands
+    // in the line (within radius of it) or the cone toward the target point.
+    // Neither allocates nor casts a ray.
+    bool IsFireLineClear(OrlSimController* shooter, const HvVector3& target, float radius);
+    bool IsFireConeClear(OrlSimController* shooter, const HvVector3& target, float angle, float squaredDistance);
     // The seven values SetVoxelTestParameters stores.
     struct VoxelTestParameters {
         float indoorStart = 0.0f, indoorStep = 0.0f, outdoorStart = 0.0f, outdoorStep = 0.0f;
@@ -370,4 +385,5 @@ private:
     uint32_t explosionStamp_ = 0;
     float speedFactor_ = 1.0f;
     ViewRecord viewRecord_;
+    SimCamera* camera_ = nullptr;
 };
