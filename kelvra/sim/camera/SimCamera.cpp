@@ -171,7 +171,7 @@ void SimCamera::DropId(int32_t id)
         attached = 0;
         attachedObjectId = -1;
         attachOffset = HvVector3();
-        attachRotation.SetIdentity();
+        attachRotation = HvQuaternion();
     }
     CameraScript& script = CameraScript::Global();
     for (int32_t i = 0; i < script.records.Count(); ++i) {
@@ -313,11 +313,11 @@ void SimCamera::PlaceCinema()
     bool stayed = true;
     HvVector3 newPosition = position;
     HvSimRoom* newRoom = room;
-    if (newShotNeeded && sinceCut > 1.0f && eyeRoom) {
+    if (newShotNeeded && sinceCut > 1.0f) {
         newShotNeeded = 0;
         lastCutTime = now;
         int32_t start = (lastShot + 1) % 6;
-        if (eyeRoom->IsOutdoor()) {
+        if (eyeRoom && eyeRoom->IsOutdoor()) {
             if (start == 3) start = 1;
             if (start == 4) start = 2;
         }
@@ -341,7 +341,10 @@ void SimCamera::PlaceCinema()
             HvVector3 candidate = head - d * 8.0f;
             HvSimRoom* candidateRoom = eyeRoom;
             Cleared(hit.records);
-            if (!eyeRoom->RayCast(HvRay(head, -d), &hit, 8.0f, target, 0x210, 0, 0)) {
+            // Without an eye room (no map) nothing can block a shot.
+            if (!eyeRoom) {
+                candidateRoom = nullptr;
+            } else if (!eyeRoom->RayCast(HvRay(head, -d), &hit, 8.0f, target, 0x210, 0, 0)) {
                 candidateRoom = hit.room ? hit.room : eyeRoom;
                 HvSimPortal* line = candidateRoom != eyeRoom ? LastCrossing(hit.records) : nullptr;
                 const HvVector3 nearer = head - d * 7.95f;
@@ -533,7 +536,7 @@ void SimCamera::ToggleAttach()
         attachedObjectId = -1;
         attachOffset = HvVector3();
     }
-    attachRotation.SetIdentity();
+    attachRotation = HvQuaternion();
 }
 
 void SimCamera::ResetAttachOffset()
@@ -541,7 +544,7 @@ void SimCamera::ResetAttachOffset()
     OrlSimController* object = Attached();
     if (!object) return;
     object->GetLocalCameraOffset(&attachOffset);
-    attachRotation.SetIdentity();
+    attachRotation = HvQuaternion();
 }
 
 // ---- turning, zoom, shake and rumble
