@@ -19,6 +19,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvVector3.h"
@@ -111,6 +113,11 @@ public:
     void StepBank(int32_t delta);
     bool SaveScript(const HvString& name);
     bool LoadScript(const HvString& name);
+
+    // One of the camera's console commands (args without the command word);
+    // output is the line the console prints, empty for none. False for a name
+    // that is not the camera's.
+    bool RunConsoleCommand(const std::string& name, const std::vector<std::string>& args, std::string& output);
 
     // Zoom messages' effects.
     void ZoomBy(float delta);

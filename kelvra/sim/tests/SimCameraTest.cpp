@@ -11,6 +11,7 @@
 #include "LogCapture.h"
 #include "MapFileTestSupport.h"
 #include "SimTestEnv.h"
+#include "foundation/HvRandom.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameStateMgr.h"
@@ -373,6 +374,42 @@ TEST_F(CameraTest, PresetsRecordAndRecallAndAnEmptyRecordChangesNothing)
     EXPECT_EQ(camera.mode, SimCamera::kGhost);
     EXPECT_EQ(camera.position, HvVector3(3, 4, 5));
     EXPECT_FLOAT_EQ(camera.zoom, 6.0f);
+}
+
+TEST_F(CameraTest, ConsoleCommands)
+{
+    std::string out;
+    struct Row {
+        std::vector<std::string> args;
+        float amplitude;
+    } booms[] = {{{}, 0.1f}, {{"0.5"}, 0.1f}, {{"0.5", "2"}, 0.1f}, {{"0.5", "2", "0.2"}, 0.5f}};
+    for (const Row& r : booms) {
+        g_HvRandom.Seed(1);
+        camera.shakeActive = 0;
+        ASSERT_TRUE(camera.RunConsoleCommand("boom", r.args, out));
+        EXPECT_EQ(camera.shakeActive, 1);
+        EXPECT_FLOAT_EQ(camera.shakeDuration, r.args.size() == 3 ? 2.0f : 1.0f);
+        for (const auto& o : camera.shakeOscillators) EXPECT_LE(o.amplitudeA, r.amplitude);
+        EXPECT_EQ(out, "");
+    }
+    EXPECT_TRUE(camera.RunConsoleCommand("extraviews", {}, out));
+    EXPECT_EQ(out, "Extra views are enabled");
+    EXPECT_TRUE(camera.RunConsoleCommand("extraviews", {}, out));
+    EXPECT_EQ(out, "Extra views are disabled");
+    EXPECT_TRUE(camera.RunConsoleCommand("cameraspeed", {}, out));
+    EXPECT_EQ(out, "");
+    EXPECT_FLOAT_EQ(camera.moveSpeed, 3.0f);
+    EXPECT_TRUE(camera.RunConsoleCommand("cameraspeed", {"7.5"}, out));
+    EXPECT_EQ(out, "Camera Speed 7.5");
+    EXPECT_FLOAT_EQ(camera.moveSpeed, 7.5f);
+    EXPECT_TRUE(camera.RunConsoleCommand("cameraturnspeed", {"90"}, out));
+    EXPECT_EQ(out, "Camera Turn Speed 90");
+    EXPECT_NEAR(camera.turnSpeed, 1.5707964f, 1e-6f);
+    EXPECT_TRUE(camera.RunConsoleCommand("rumbleon", {}, out));
+    EXPECT_EQ(camera.rumbleActive, 1);
+    EXPECT_TRUE(camera.RunConsoleCommand("rumbleoff", {}, out));
+    EXPECT_EQ(camera.rumbleActive, 1); // handle 0 stops nothing
+    EXPECT_FALSE(camera.RunConsoleCommand("nosuch", {}, out));
 }
 
 // The boom on the sample map: in room "0" (walls 0..10 x 100..110), a head
