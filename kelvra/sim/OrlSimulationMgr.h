@@ -46,6 +46,7 @@ class HvNode;
 class HvSimRoom;
 class SetupFile;
 class SimCamera;
+class SimHuman;
 class SetupFileActorEntry;
 class SetupFileCompanyEntry;
 class SetupFileObjectEntry;
@@ -212,10 +213,10 @@ public:
     int32_t QueryContact(int32_t) override { return 0; }
     int32_t QueryContactPair(int32_t, int32_t) override { return 0; }
     int32_t QueryContactOf(int32_t) override { return 0; }
-    int32_t GetWeaponSkillLevel(IOrlSimController*) override { return 0; }
-    float GetWeaponSkill(IOrlSimController*) override { return 0.0f; }
-    float GetStealthSkill(IOrlSimController*) override { return 0.0f; }
-    void AwardCampaignMedals() override {}
+    int32_t GetWeaponSkillLevel(IOrlSimController* human) override;
+    float GetWeaponSkill(IOrlSimController* human) override;
+    float GetStealthSkill(IOrlSimController* human) override;
+    void AwardCampaignMedals() override;
     int32_t GetObjectRelation(int32_t) override { return 0; }
     void AddGeneralExplosion(float delay, uint32_t explosionIndex, const HvVector3& position,
                              HvSimRoom* room) override
@@ -304,6 +305,16 @@ public:
     // Neither allocates nor casts a ray.
     bool IsFireLineClear(OrlSimController* shooter, const HvVector3& target, float radius);
     bool IsFireConeClear(OrlSimController* shooter, const HvVector3& target, float angle, float squaredDistance);
+
+    // ---- Combat ratings and campaign awards (OrlSimulationMgrRatings.cpp),
+    // reading the rules through ISimRatingRules.
+    static constexpr uint16_t kMsgAward = 447;
+    int32_t GetLeadershipLevel(IOrlSimController* human);
+    float GetLeaderBonus(SimHuman& human);
+    void PostAward(IOrlSimController* soldier, int32_t kind, int32_t value);
+    // The award value for a count against thresholds (3, 2, 1 from the
+    // highest) and the award already held; 0 for none.
+    static int32_t JudgeAward(int32_t count, int32_t held, const int32_t (&thresholds)[3]);
     // The seven values SetVoxelTestParameters stores.
     struct VoxelTestParameters {
         float indoorStart = 0.0f, indoorStep = 0.0f, outdoorStart = 0.0f, outdoorStep = 0.0f;
@@ -336,6 +347,8 @@ public:
 
 private:
     OrlSimulationMgr();
+    // A weapon or stealth rating, with or without the bad-state penalty.
+    float Rating(IOrlSimController* human, bool weapon, bool penalty);
     // A class whose controllers the deletion and detachment messages queue.
     static bool IsQueuedClass(uint16_t classId);
     OrlSimController* QueuedController(HvGameMessage* message) const;
