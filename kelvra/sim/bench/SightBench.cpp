@@ -18,6 +18,7 @@
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 
