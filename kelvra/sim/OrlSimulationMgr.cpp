@@ -26,6 +26,7 @@
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimScene.h"
 #include "world/MAPLoader.h"
+#include "sim/camera/SimCamera.h"
 
 namespace {
 
@@ -152,6 +153,7 @@ OrlSimulationMgr::~OrlSimulationMgr()
         for (const MessageEntry& e : kMessages)
             if (e.handler) router->UnregisterProcessor(e.id, this);
     }
+    DestroyCamera();
     ReleaseControllers();
     pendingDeletions_.Clear();
     pendingDetachments_.Clear();
@@ -213,6 +215,7 @@ int32_t OrlSimulationMgr::Startup()
     delete controllerNames_;
     controllerNames_ = new HvHashTable<HvString, OrlSimController*>(HvString(), nullptr, kControllerSlots);
     HvMemoryLog::WriteLine("OrlSimulationMgr::Startup: controller hash table created");
+    CreateCamera();
     viewRecord_ = ViewRecord{};
     return 0;
 }
@@ -237,6 +240,7 @@ void OrlSimulationMgr::ClearEndOfMissionState()
 void OrlSimulationMgr::Shutdown()
 {
     HvMemoryLog::WriteLine("OrlSimulationMgr::Shutdown: preparing to shut down");
+    DestroyCamera();
     ReleaseControllers();
     if (mGameObjectMgr) mGameObjectMgr->Shutdown();
     if (HvSimScene* scene = HvSimScene::Get()) {
@@ -368,6 +372,7 @@ void OrlSimulationMgr::Update()
             pendingDeletions_.Clear();
         }
     }
+    if (camera_) camera_->Update();
     HvSimulationMgr::Update();
 }
 

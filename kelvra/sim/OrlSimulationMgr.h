@@ -45,6 +45,8 @@ class HvGameStateMgr;
 class HvNode;
 class HvSimRoom;
 class SetupFile;
+class SimCamera;
+class SimHuman;
 class SetupFileActorEntry;
 class SetupFileCompanyEntry;
 class SetupFileObjectEntry;
@@ -178,19 +180,20 @@ public:
     void CancelPathRequests() override { listSearchValue_ = -1; }
     bool TraceSegmentInRoom(uint16_t roomKey, const HvVector3&, const HvVector3&, float, HvVector3&, HvVector3&,
                             uint32_t& hitValue, uint16_t& outRoomKey, uint32_t, IOrlSimController*) override;
-    float GetOcclusionAlong(const HvVector3&, const HvVector3&, HvSimRoom*, uint32_t) override { return 0.0f; }
-    SoundOcclusionFn GetSoundOcclusionFunction() override { return nullptr; }
+    float GetOcclusionAlong(const HvVector3& direction, const HvVector3& from, HvSimRoom* room,
+                            uint32_t flags) override;
+    SoundOcclusionFn GetSoundOcclusionFunction() override { return &GetSoundOcclusion; }
     IOrlSimController* GetLookTarget(IOrlSimController*, float, bool& isHuman) override;
     bool GetLookSurface(IOrlSimController*, uint32_t& value, float& distance, uint32_t& material) override;
-    IOrlSimController* GetAimedObject(IOrlSimController*, float) override { return nullptr; }
+    IOrlSimController* GetAimedObject(IOrlSimController* viewer, float range) override;
     bool RayHitsRoomPolygon(HvSimRoom*, const HvRay&) override { return false; }
-    RayTestSegmentFn GetRayTestSegmentFunction() override { return nullptr; }
+    RayTestSegmentFn GetRayTestSegmentFunction() override { return &RayTestSegment; }
     LookUpRoomByNameFn GetLookUpRoomByNameFunction() override { return &LookUpRoomByName; }
     CopyRoomNameFn GetCopyRoomNameFunction() override { return &CopyRoomName; }
     bool CastRayInRoom(HvSimRoom* room, int32_t, const HvVector3&, const HvVector3&, HvVector3&, HvVector3&,
                        uint16_t& outRoomId) override;
-    bool DropToOutdoorFloor(HvVector3&, uint32_t&, HvVector3&) override { return false; }
-    bool MeasureFallDistance(const HvVector3&, float&) override { return false; }
+    bool DropToOutdoorFloor(HvVector3& point, uint32_t& material, HvVector3& levelPosition) override;
+    bool MeasureFallDistance(const HvVector3& point, float& distance) override;
     float GetLevelMapValue(int32_t index) override;
     float GetObjectLevelMapValue(IOrlSimController* object) override;
     bool ObjectsShareLevelMap(IOrlSimController* a, IOrlSimController* b) override;
@@ -210,10 +213,10 @@ public:
     int32_t QueryContact(int32_t) override { return 0; }
     int32_t QueryContactPair(int32_t, int32_t) override { return 0; }
     int32_t QueryContactOf(int32_t) override { return 0; }
-    int32_t GetWeaponSkillLevel(IOrlSimController*) override { return 0; }
-    float GetWeaponSkill(IOrlSimController*) override { return 0.0f; }
-    float GetStealthSkill(IOrlSimController*) override { return 0.0f; }
-    void AwardCampaignMedals() override {}
+    int32_t GetWeaponSkillLevel(IOrlSimController* human) override;
+    float GetWeaponSkill(IOrlSimController* human) override;
+    float GetStealthSkill(IOrlSimController* human) override;
+    void AwardCampaignMedals() override;
     int32_t GetObjectRelation(int32_t) override { return 0; }
     void AddGeneralExplosion(float delay, uint32_t explosionIndex, const HvVector3& position,
                              HvSimRoom* room) override
@@ -224,7 +227,7 @@ public:
     HvVector3& GetGunBrassEjectionPoint(HvVector3& out, IOrlSimController*) override { return out; }
     bool IsPointOnLevel(const HvVector3& point) override;
     bool FindNearestPathPoint(float levelMapValue, const HvVector3& point, HvVector3& out) override;
-    bool IsFirstPersonView() override { return false; }
+    bool IsFirstPersonView() override;
     float GetWeatherValue() const override { return weatherValue_; }
     uint8_t GetKiteSwitch() const override { return kiteSwitch_; }
     int32_t SetHumanDetailLevel(int32_t level) override { return humanDetailLevel_ = level; }
@@ -289,6 +292,29 @@ public:
     // The plain functions handed out above.
     static bool LookUpRoomByName(const HvString& name, HvSimRoom*& room);
     static bool CopyRoomName(HvString& name, const HvSimRoom* room);
+    static bool RayTestSegment(HvSimRoom* room, const HvVector3& from, const HvVector3& to, HvVector3& point,
+                               HvVector3& normal, float& distance);
+    static float GetSoundOcclusion(const HvVector3& point);
+
+    // ---- The camera and the sight and fire checks (OrlSimulationMgrSight.cpp).
+    SimCamera* GetCamera() const { return camera_; }
+    void CreateCamera();
+    void DestroyCamera();
+    // Friendly fire: false when a living soldier of the shooter's side stands
+    // in the line (within radius of it) or the cone toward the target point.
+    // Neither allocates nor casts a ray.
+    bool IsFireLineClear(OrlSimController* shooter, const HvVector3& target, float radius);
+    bool IsFireConeClear(OrlSimController* shooter, const HvVector3& target, float angle, float squaredDistance);
+
+    // ---- Combat ratings and campaign awards (OrlSimulationMgrRatings.cpp),
+    // reading the rules through ISimRatingRules.
+    static constexpr uint16_t kMsgAward = 447;
+    int32_t GetLeadershipLevel(IOrlSimController* human);
+    float GetLeaderBonus(SimHuman& human);
+    void PostAward(IOrlSimController* soldier, int32_t kind, int32_t value);
+    // The award value for a count against thresholds (3, 2, 1 from the
+    // highest) and the award already held; 0 for none.
+    static int32_t JudgeAward(int32_t count, int32_t held, const int32_t (&thresholds)[3]);
     // The seven values SetVoxelTestParameters stores.
     struct VoxelTestParameters {
         float indoorStart = 0.0f, indoorStep = 0.0f, outdoorStart = 0.0f, outdoorStep = 0.0f;
@@ -321,6 +347,8 @@ public:
 
 private:
     OrlSimulationMgr();
+    // A weapon or stealth rating, with or without the bad-state penalty.
+    float Rating(IOrlSimController* human, bool weapon, bool penalty);
     // A class whose controllers the deletion and detachment messages queue.
     static bool IsQueuedClass(uint16_t classId);
     OrlSimController* QueuedController(HvGameMessage* message) const;
@@ -370,4 +398,5 @@ private:
     uint32_t explosionStamp_ = 0;
     float speedFactor_ = 1.0f;
     ViewRecord viewRecord_;
+    SimCamera* camera_ = nullptr;
 };

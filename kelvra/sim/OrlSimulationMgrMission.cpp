@@ -39,6 +39,7 @@
 #include "scene/nodes/HvNode.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/camera/SimCamera.h"
 #include "sim/SetupCoordinates.h"
 #include "sim/SimServerPost.h"
 #include "world/HvSimLevel.h"
@@ -331,6 +332,7 @@ void OrlSimulationMgr::HandleLoadMap(HvGameMessage* message)
         currentMapFile_ = name;
     }
     mapLoaded_ = 1;
+    if (camera_) camera_->PlaceInMap();
     OrlDataMgr* data = Data();
     MissionFile* mission = data ? data->GetCurrentMission() : nullptr;
     if (mission && mission->loaded) {

@@ -1,9 +1,8 @@
 // The simulation manager's main-interface queries over the scene and the
-// registered objects. Operations whose subsystem is not built yet (the
-// obstacle map, the awareness manager, the camera, the humans, the path
-// search, the sight tests, the skills and awards) answer as when that
-// subsystem is absent: null, false, 0 or nothing; they are declared inline in
-// the header.
+// registered objects (the ray questions are in OrlSimulationMgrSight.cpp).
+// Operations whose subsystem is not built yet (the obstacle map, the
+// awareness manager, the path search) answer as when that subsystem is
+// absent: null, false, 0 or nothing; they are declared inline in the header.
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -118,12 +117,6 @@ bool OrlSimulationMgr::DropToLevelFloor(HvVector3& point, float levelMapValue)
     return false;
 }
 
-bool OrlSimulationMgr::CastDownToGround(HvVector3&)
-{
-    // The rooms' own downward ray belongs to the sight tests, not built yet.
-    return false;
-}
-
 void OrlSimulationMgr::SetVoxelTestParameters(float indoorStart, float indoorStep, float outdoorStart,
                                               float outdoorStep, int32_t steps, int32_t lineChecks, uint8_t rewrite)
 {
@@ -155,15 +148,6 @@ bool OrlSimulationMgr::RequestPath(uint8_t, const HvVector3&, const HvVector3& g
     return true;
 }
 
-bool OrlSimulationMgr::TraceSegmentInRoom(uint16_t roomKey, const HvVector3&, const HvVector3&, float, HvVector3&,
-                                          HvVector3&, uint32_t& hitValue, uint16_t& outRoomKey, uint32_t,
-                                          IOrlSimController*)
-{
-    hitValue = 0;
-    outRoomKey = roomKey;
-    return false;
-}
-
 IOrlSimController* OrlSimulationMgr::GetLookTarget(IOrlSimController*, float, bool& isHuman)
 {
     isHuman = false;
@@ -189,13 +173,6 @@ bool OrlSimulationMgr::CopyRoomName(HvString& name, const HvSimRoom* room)
 {
     name = room ? room->GetName() : HvString();
     return true;
-}
-
-bool OrlSimulationMgr::CastRayInRoom(HvSimRoom* room, int32_t, const HvVector3&, const HvVector3&, HvVector3&,
-                                     HvVector3&, uint16_t& outRoomId)
-{
-    outRoomId = room ? room->id : uint16_t(0xFFFF);
-    return false;
 }
 
 float OrlSimulationMgr::GetLevelMapValue(int32_t index)

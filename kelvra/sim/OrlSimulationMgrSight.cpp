@@ -1,0 +1,283 @@
+// The simulation manager's camera and its ray questions: segment and ray
+// tests in a room, the floor casts, occlusion of light and sound, the aimed
+// object, and the friendly-fire checks of the AI's shooters.
+//
+// All of these run per pair of objects or per shot: none allocates. The ray
+// hits they fill are reused scratch records (main thread only), and the
+// friendly-fire checks cast no ray at all.
+#include <cfloat>
+#include <cmath>
+
+#include "foundation/HvFastSqrt.h"
+#include "foundation/HvGeometry.h"
+#include "foundation/HvMemoryLog.h"
+#include "foundation/HvRay.h"
+#include "sim/HvGameObjectMgr.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/camera/SimCamera.h"
+#include "sim/human/SimHuman.h"
+#include "world/HvPolygonModel.h"
+#include "world/HvRayHit.h"
+#include "world/HvSimLevel.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
+
+namespace {
+
+constexpr float kLevelRaise = 1.0f;
+
+HvRayHit& Scratch()
+{
+    static HvRayHit hit;
+    hit.records.SetSizeNoCopy(0);
+    return hit;
+}
+
+HvTraceHit& TraceScratch()
+{
+    static HvTraceHit hit;
+    hit.records.SetSizeNoCopy(0);
+    return hit;
+}
+
+// One ray query as an occlusion value: a solid hit 1.0, else 0.2 for each
+// partial occluder crossed, at most five.
+float OcclusionOf(bool hitSomething, const HvRayHit& hit)
+{
+    if (hitSomething && (hit.object || hit.polygon)) return 1.0f;
+    const int32_t n = hit.passThroughCount < 5 ? hit.passThroughCount : 5;
+    return n > 0 ? static_cast<float>(n) * 0.2f : 0.0f;
+}
+
+} // namespace
+
+void OrlSimulationMgr::CreateCamera()
+{
+    if (camera_) return;
+    camera_ = new SimCamera();
+    camera_->RegisterHandlers();
+    HvMemoryLog::WriteLine("OrlSimulationMgr::Startup: sim camera created");
+}
+
+void OrlSimulationMgr::DestroyCamera()
+{
+    if (!camera_) return;
+    camera_->UnregisterHandlers();
+    delete camera_;
+    camera_ = nullptr;
+}
+
+bool OrlSimulationMgr::IsFirstPersonView() { return camera_ && camera_->mode == SimCamera::kFirstPerson; }
+
+bool OrlSimulationMgr::CastDownToGround(HvVector3& point)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    if (!scene) return false;
+    const HvRay ray(point, HvVector3(0.0f, 0.0f, -1.0f));
+    bool found = false;
+    float best = FLT_MAX;
+    HvVector3 nearest;
+    for (HvSimRoom* room : scene->rooms) {
+        HvRayHit& hit = Scratch();
+        if (room->RayCast(ray, &hit, FLT_MAX, nullptr, 0, 0, 0) && hit.distance < best) {
+            best = hit.distance;
+            nearest = point + ray.direction * hit.distance;
+            found = true;
+        }
+    }
+    if (found) point = nearest;
+    return found;
+}
+
+bool OrlSimulationMgr::DropToOutdoorFloor(HvVector3& point, uint32_t& material, HvVector3& levelPosition)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    if (!scene) return false;
+    float best = -FLT_MAX;
+    const HvFloorTriangle* chosen = nullptr;
+    for (HvSimRoom* room : scene->rooms) {
+        if (!room->IsOutdoor() || !room->box.ContainsXY(point)) continue;
+        for (HvSimLevel* level : room->levels) {
+            if (!level->ContainsPoint2D(point)) continue;
+            float height = 0.0f;
+            const HvFloorTriangle* triangle = nullptr;
+            if (level->GetFloorHeightAt(point, height, triangle) && height >= best) {
+                best = height;
+                chosen = triangle;
+            }
+        }
+    }
+    if (!chosen) return false;
+    point.z = best;
+    if (chosen->polygon && chosen->polygon->vertex[0]) levelPosition = *chosen->polygon->vertex[0];
+    if (const uint8_t* record = chosen && chosen->polygon ? chosen->polygon->GetMaterial() : nullptr)
+        material = record[0];
+    return true;
+}
+
+bool OrlSimulationMgr::MeasureFallDistance(const HvVector3& point, float& distance)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    if (!scene) return false;
+    const HvRay ray(point, HvVector3(0.0f, 0.0f, -1.0f));
+    for (HvSimRoom* room : scene->rooms) {
+        if (!room->IsOutdoor() || !room->box.ContainsXY(point)) continue;
+        HvRayHit& hit = Scratch();
+        if (room->RayCast(ray, &hit, FLT_MAX, nullptr, 0x938, 2, 0)) {
+            distance = hit.distance;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OrlSimulationMgr::TraceSegmentInRoom(uint16_t roomKey, const HvVector3& from, const HvVector3& to, float radius,
+                                          HvVector3& point, HvVector3& normal, uint32_t& hitValue,
+                                          uint16_t& outRoomKey, uint32_t flags, IOrlSimController* ignore)
+{
+    hitValue = 0;
+    outRoomKey = roomKey;
+    HvSimScene* scene = HvSimScene::Get();
+    HvSimRoom* room = scene ? scene->FindRoomById(roomKey) : nullptr;
+    if (!room || !room->box.Contains(from)) return false;
+    HvTraceHit& hit = TraceScratch();
+    const bool found =
+        room->TraceSegment(from, to, radius, &hit, dynamic_cast<OrlSimController*>(ignore), flags, 0, 0);
+    if (hit.room) outRoomKey = hit.room->id;
+    if (hit.polygon) hitValue = hit.polygon->polygonIndex;
+    if (found) {
+        point = hit.point;
+        normal = hit.normal;
+    }
+    return found;
+}
+
+bool OrlSimulationMgr::RayTestSegment(HvSimRoom* room, const HvVector3& from, const HvVector3& to, HvVector3& point,
+                                      HvVector3& normal, float& distance)
+{
+    const float length = std::sqrt((to - from).LengthSquared());
+    if (!room || !(length > 0.0f) || !room->box.Contains(from)) return false;
+    HvRayHit& hit = Scratch();
+    if (!room->RayCast(HvRay(from, (to - from) * (1.0f / length)), &hit, length, nullptr, 0x10, 0, 0)) return false;
+    point = hit.point;
+    normal = hit.normal;
+    distance = hit.distance;
+    return true;
+}
+
+bool OrlSimulationMgr::CastRayInRoom(HvSimRoom* room, int32_t ignoreId, const HvVector3& from, const HvVector3& to,
+                                     HvVector3& point, HvVector3& normal, uint16_t& outRoomId)
+{
+    outRoomId = room ? room->id : uint16_t(0xFFFF);
+    if (!room) return false;
+    const float length = std::sqrt((to - from).LengthSquared());
+    if (!(length > 0.0f)) return false;
+    OrlSimController* ignore = nullptr;
+    if (ignoreId != -1 && mGameObjectMgr)
+        ignore = dynamic_cast<OrlSimController*>(mGameObjectMgr->GetGameObject(ignoreId));
+    if (!room->box.Contains(from)) return false;
+    HvRayHit& hit = Scratch();
+    const bool found = room->RayCast(HvRay(from, (to - from) * (1.0f / length)), &hit, length, ignore, 0x10, 0, 0);
+    if (found) {
+        point = hit.point;
+        normal = hit.normal;
+        if (hit.room) outRoomId = hit.room->id;
+    }
+    return found;
+}
+
+float OrlSimulationMgr::GetOcclusionAlong(const HvVector3& direction, const HvVector3& from, HvSimRoom* room,
+                                          uint32_t flags)
+{
+    HvVector3 origin = from;
+    if (!room && camera_) {
+        // The display's current room is the camera's.
+        room = camera_->room;
+        origin = camera_->position;
+    }
+    if (!room) return 0.0f;
+    HvRayHit& hit = Scratch();
+    const bool found = room->RayCast(HvRay(origin, direction), &hit, FLT_MAX, nullptr, flags | 0x1400, 6, 8);
+    return OcclusionOf(found, hit);
+}
+
+float OrlSimulationMgr::GetSoundOcclusion(const HvVector3& point)
+{
+    OrlSimulationMgr* sim = Existing();
+    SimCamera* camera = sim ? sim->camera_ : nullptr;
+    HvSimRoom* room = camera ? camera->room : nullptr;
+    if (!room) return 0.0f;
+    const HvVector3 d = point - camera->position;
+    const float length = std::sqrt(d.LengthSquared());
+    if (!(length > 0.0f)) return 0.0f;
+    OrlSimController* ignore = camera->mode == SimCamera::kFirstPerson ? camera->Target() : nullptr;
+    HvRayHit& hit = Scratch();
+    const bool found = room->RayCast(HvRay(camera->position, d * (1.0f / length)), &hit, length, ignore, 0x1400, 4, 8);
+    return OcclusionOf(found, hit);
+}
+
+IOrlSimController* OrlSimulationMgr::GetAimedObject(IOrlSimController* viewer, float range)
+{
+    OrlSimController* v = dynamic_cast<OrlSimController*>(viewer);
+    if (!v || !v->viewRoom) return nullptr;
+    // A zoomed view reaches further.
+    if (SimHuman* human = dynamic_cast<SimHuman*>(v)) {
+        const float f = human->currentState.fieldOfView;
+        if (f > 0.0f) range *= std::tan(SimCamera::kDefaultFieldOfView / 2.0f) / std::tan(f / 2.0f);
+    }
+    HvRayHit& hit = Scratch();
+    if (!v->viewRoom->RayCast(HvRay(*v->GetAimPoint(), *v->GetOrientation()), &hit, range, v, 0x1000, 0, 31))
+        return nullptr;
+    OrlSimController* object = dynamic_cast<OrlSimController*>(hit.object);
+    return object;
+}
+
+namespace {
+
+// The candidates both friendly-fire checks look at: living, attached soldiers
+// of the shooter's side in front of the shooter, other than the shooter.
+template <class Blocks>
+bool AnyFriendBlocks(OrlSimController* shooter, IOrlSimController* head, IOrlSimController* tail,
+                     const HvVector3& target, Blocks blocks)
+{
+    const HvVector3 a = *shooter->GetAimPoint();
+    const HvVector3 toTarget = target - a;
+    const float d2 = toTarget.LengthSquared();
+    const HvVector3 u = toTarget * HvFastInvSqrt(d2);
+    const int32_t side = shooter->GetIndex();
+    for (IOrlSimController* c = head->GetNextObject(); c && c != tail; c = c->GetNextObject()) {
+        OrlSimController* w = static_cast<OrlSimController*>(c);
+        if (w == shooter || w->detached || w->GetIndex() != side || w->IsDisabled() || !w->IsHuman()) continue;
+        const HvVector3 e = *w->GetEyePosition();
+        const HvVector3 rel = e - a;
+        if (rel.Dot(u) <= 0.0f) continue; // behind the shooter
+        if (blocks(a, u, d2, e, rel)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool OrlSimulationMgr::IsFireLineClear(OrlSimController* shooter, const HvVector3& target, float radius)
+{
+    if (!shooter) return true;
+    return !AnyFriendBlocks(shooter, &listHead_, &listTail_, target,
+                            [radius](const HvVector3& a, const HvVector3& u, float d2, const HvVector3& e,
+                                     const HvVector3& w) {
+                                float t1 = 0.0f, t2 = 0.0f;
+                                return w.LengthSquared() < d2 && IntersectRaySphere(a, u, e, radius, t1, t2);
+                            });
+}
+
+bool OrlSimulationMgr::IsFireConeClear(OrlSimController* shooter, const HvVector3& target, float angle,
+                                       float squaredDistance)
+{
+    if (!shooter) return true;
+    return !AnyFriendBlocks(shooter, &listHead_, &listTail_, target,
+                            [angle, squaredDistance](const HvVector3&, const HvVector3& u, float d2,
+                                                     const HvVector3&, const HvVector3& w) {
+                                const float w2 = w.LengthSquared();
+                                if (w2 < squaredDistance) return true;
+                                return w2 < d2 && std::fabs(AngleBetweenUnit(w * HvFastInvSqrt(w2), u)) < angle;
+                            });
+}

@@ -1,0 +1,481 @@
+// The simulation camera's modes stepped on a fake clock: toggling, zoom,
+// shake and rumble, cinema cuts, chase and ghost flight, the third-person boom
+// on the sample map, and ids dropped when their object goes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "LogCapture.h"
+#include "MapFileTestSupport.h"
+#include "SimTestEnv.h"
+#include "foundation/HvRandom.h"
+#include "framework/HvClock.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameStateMgr.h"
+#include "framework/HvTypedValue.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/camera/CameraScript.h"
+#include "sim/camera/SimCamera.h"
+#include "sim/human/SimHuman.h"
+#include "world/HvSimMAPLoader.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
+#include "CorvaneBuildPaths.h"
+
+namespace {
+
+std::map<int32_t, OrlSimController*>& Registry()
+{
+    static std::map<int32_t, OrlSimController*> objects;
+    return objects;
+}
+
+OrlSimController* Lookup(int32_t id)
+{
+    auto it = Registry().find(id);
+    return it == Registry().end() ? nullptr : it->second;
+}
+
+// The object's world place, as its bounds would give it.
+void Place(OrlSimController& object, const HvVector3& at)
+{
+    object.worldCentre = at;
+    object.worldRotation = HvQuaternion();
+    object.positionDirty = object.transformDirty = 0;
+}
+
+HvGameMessage* Message(uint16_t id)
+{
+    HvGameMessage* m = HvGameMessage::Create(id);
+    return m;
+}
+
+class CameraTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SimCamera::SetResolver(&Lookup);
+        SimCamera::observing = false;
+        CameraScript::Global().Clear();
+        clock = HvClock::GetInstance();
+        clock->frameTime = 0.1f;
+        clock->gameTime = 10.0f;
+        human = std::make_unique<SimHuman>(HvString("viewed"));
+        human->SetObjectId(7);
+        human->headPoint = HvVector3(0, 0, 1.8f);
+        human->currentState.facing = HvVector3(1, 0, 0);
+        human->currentState.bodyDirection = HvVector3(1, 0, 0);
+        Registry()[7] = human.get();
+        camera.SetTargetId(7);
+    }
+    void TearDown() override
+    {
+        Registry().clear();
+        SimCamera::SetResolver(nullptr);
+        clock->Release();
+    }
+    void Send(uint16_t id, HvObject* p0 = nullptr, HvObject* p1 = nullptr)
+    {
+        HvGameMessage* m = Message(id);
+        if (p0) m->AddParam(p0);
+        if (p1) m->AddParam(p1);
+        camera.HandleGameMessage(m);
+        m->Release();
+    }
+    // The clock steps by dt.
+    void Step(float dt)
+    {
+        clock->frameTime = dt;
+        clock->gameTime += dt;
+        camera.Update();
+    }
+
+    LogCapture capture;
+    HvClock* clock = nullptr;
+    std::unique_ptr<SimHuman> human;
+    SimCamera camera;
+};
+
+TEST_F(CameraTest, ToggleStaysInFirstPersonWithoutExtraViewsAndCyclesWithThem)
+{
+    Send(SimCamera::kMsgToggleCamera, HvBool::Create(true));
+    EXPECT_EQ(camera.mode, SimCamera::kFirstPerson);
+    camera.extraViews = 1;
+    const int32_t cycle[] = {1, 2, 3, 4, 0};
+    for (int32_t expected : cycle) {
+        Send(SimCamera::kMsgToggleCamera, HvBool::Create(true));
+        EXPECT_EQ(camera.mode, expected);
+        EXPECT_EQ(SimCamera::cameraDetached, expected >= 3 ? 1 : 0);
+    }
+    // A false toggle does nothing; without extra views every update returns
+    // to first person.
+    Send(SimCamera::kMsgToggleCamera, HvBool::Create(false));
+    EXPECT_EQ(camera.mode, 0);
+    camera.SetMode(SimCamera::kCinema);
+    camera.extraViews = 0;
+    Step(0.1f);
+    EXPECT_EQ(camera.mode, SimCamera::kFirstPerson);
+}
+
+TEST_F(CameraTest, FirstAndThirdPersonFollowTheHeadEachFrame)
+{
+    camera.extraViews = 1;
+    human->currentState.fieldOfView = 1.2f;
+    Step(0.1f);
+    EXPECT_EQ(camera.position, human->headPoint);
+    EXPECT_EQ(camera.lookDirection, HvVector3(1, 0, 0));
+    EXPECT_FLOAT_EQ(camera.fieldOfView, 1.2f);
+    camera.SetMode(SimCamera::kThirdPerson);
+    human->headPoint = HvVector3(4, 0, 1.8f);
+    Step(0.1f);
+    // Without a room the boom reaches its full length behind the head.
+    EXPECT_NEAR(camera.position.x, 4 - SimCamera::kBoomLength, 1e-5f);
+    EXPECT_FLOAT_EQ(camera.fieldOfView, SimCamera::kDefaultFieldOfView);
+    // Looking straight down hands the display the down-looking up vector.
+    human->currentState.facing = HvVector3(0, 0, -1);
+    camera.SetMode(SimCamera::kFirstPerson);
+    Step(0.1f);
+    EXPECT_EQ(camera.handedUp, HvVector3(0, -1, 0));
+}
+
+TEST_F(CameraTest, ZoomStaysWithinItsLimitsAndStepsThroughLevels)
+{
+    camera.extraViews = 1;
+    camera.SetMode(SimCamera::kChase);
+    for (int i = 0; i < 40; ++i) Send(208, HvLong::Create(7), HvBool::Create(true));
+    EXPECT_FLOAT_EQ(camera.zoom, 30.0f);
+    for (int i = 0; i < 40; ++i) Send(219, HvBool::Create(true));
+    EXPECT_FLOAT_EQ(camera.zoom, 1.0f);
+    EXPECT_FLOAT_EQ(camera.targetFieldOfView, SimCamera::kDefaultFieldOfView);
+    struct Row {
+        float from;
+        bool up;
+        float to;
+    } rows[] = {{1.0f, true, 6.0f}, {6.0f, true, 20.0f}, {25.0f, true, 1.0f}, {1.04f, true, 6.0f},
+                {20.0f, false, 6.0f}, {6.0f, false, 1.0f}, {1.0f, false, 20.0f}};
+    for (const Row& r : rows) {
+        camera.zoom = r.from;
+        Send(r.up ? 216 : 217, HvBool::Create(true));
+        EXPECT_FLOAT_EQ(camera.zoom, r.to) << r.from << (r.up ? " up" : " down");
+    }
+    // Zoom is ignored in first person.
+    camera.SetMode(SimCamera::kFirstPerson);
+    camera.zoom = 1.0f;
+    Send(218, HvBool::Create(true));
+    EXPECT_FLOAT_EQ(camera.zoom, 1.0f);
+}
+
+TEST_F(CameraTest, ExplosionsShakeAndRumbleHandlesRefuseWeakerRumbles)
+{
+    HvFloat3* at30 = HvFloat3::Create(HvVector3(30, 0, 0));
+    Send(SimCamera::kMsgExplosion, at30);
+    EXPECT_EQ(camera.shakeActive, 0);
+    Send(SimCamera::kMsgExplosion, HvFloat3::Create(HvVector3(0, 0, 0)));
+    EXPECT_EQ(camera.shakeActive, 1);
+    EXPECT_FLOAT_EQ(camera.shakeDuration, 1.0f);
+    for (const auto& o : camera.shakeOscillators) EXPECT_LE(o.amplitudeA, 0.1f);
+    // The shake ends after its duration.
+    for (int i = 0; i < 11; ++i) Step(0.1f);
+    EXPECT_EQ(camera.shakeActive, 0);
+
+    EXPECT_EQ(camera.RumbleOn(0.5f, 0.1f, 0), 1);
+    EXPECT_EQ(camera.RumbleOn(0.2f, 0.1f, 0), -1);
+    EXPECT_EQ(camera.RumbleOn(0.2f, 0.1f, 1), 2); // the running handle may weaken it
+    camera.RumbleOff(0); // handle 0 never runs
+    EXPECT_EQ(camera.rumbleActive, 1);
+    camera.RumbleOff(2);
+    EXPECT_EQ(camera.rumbleActive, 0);
+}
+
+TEST_F(CameraTest, KeyMessagesOfAnotherObjectAreIgnoredOnlyInMovableModes)
+{
+    Send(1, HvLong::Create(99), HvBool::Create(true));
+    EXPECT_EQ(camera.moveForward, 1);
+    camera.extraViews = 1;
+    camera.SetMode(SimCamera::kGhost);
+    Send(1, HvLong::Create(99), HvBool::Create(false));
+    EXPECT_EQ(camera.moveForward, 1);
+    Send(1, HvLong::Create(7), HvBool::Create(false));
+    EXPECT_EQ(camera.moveForward, 0);
+}
+
+TEST_F(CameraTest, FreeFlightMovesByKeysAndForwardWinsOverBackward)
+{
+    camera.extraViews = 1;
+    camera.SetMode(SimCamera::kChase);
+    struct Row {
+        uint8_t keys[6]; // forward, backward, left, right, up, down
+        HvVector3 step;  // per second at speed 3, identity rotation
+    } rows[] = {
+        {{1, 1, 0, 0, 0, 0}, {3, 0, 0}},
+        {{0, 1, 0, 0, 0, 0}, {-3, 0, 0}},
+        {{0, 0, 1, 1, 0, 0}, {0, 3, 0}}, // left is -lateral, lateral is -y
+        {{0, 0, 0, 1, 0, 0}, {0, -3, 0}},
+        {{0, 0, 0, 0, 1, 1}, {0, 0, 3}},
+        {{0, 0, 0, 0, 0, 1}, {0, 0, -3}},
+    };
+    for (const Row& r : rows) {
+        camera.position = HvVector3();
+        camera.rotation = HvQuaternion();
+        camera.moveForward = r.keys[0];
+        camera.moveBackward = r.keys[1];
+        camera.moveLeft = r.keys[2];
+        camera.moveRight = r.keys[3];
+        camera.moveUp = r.keys[4];
+        camera.moveDown = r.keys[5];
+        Step(0.5f);
+        EXPECT_NEAR(camera.position.x, r.step.x * 0.5f, 1e-5f);
+        EXPECT_NEAR(camera.position.y, r.step.y * 0.5f, 1e-5f);
+        EXPECT_NEAR(camera.position.z, r.step.z * 0.5f, 1e-5f);
+    }
+    // Turning by a quarter turn points the view along +y.
+    camera.moveForward = camera.moveBackward = camera.moveLeft = camera.moveRight = camera.moveUp =
+        camera.moveDown = 0;
+    camera.rotation = HvQuaternion();
+    camera.Turn(1.5707964f);
+    Step(0.1f);
+    EXPECT_NEAR(camera.lookDirection.y, 1.0f, 1e-5f);
+}
+
+TEST_F(CameraTest, GhostOrbitKeepsItsDistanceAndKeepsTheLastRotationStraightAbove)
+{
+    camera.extraViews = 1;
+    camera.SetMode(SimCamera::kGhost);
+    Place(*human, HvVector3(10, 0, 0));
+    camera.attached = 1;
+    camera.attachedObjectId = 7;
+    camera.position = HvVector3(5, 0, 0);
+    const float before = camera.position.Distance(*human->GetWorldPosition());
+    camera.moveRight = 1;
+    for (int i = 0; i < 5; ++i) Step(0.2f);
+    EXPECT_NEAR(camera.position.Distance(*human->GetWorldPosition()), before, 1e-3f);
+    // The look goes to the object and the rotation's forward axis with it.
+    HvVector3 f;
+    camera.rotation.RotateVector(f, HvVector3(1, 0, 0));
+    EXPECT_NEAR(f.Dot(camera.lookDirection), 1.0f, 1e-4f);
+    // The object moves: the camera still looks at it.
+    camera.moveRight = 0;
+    Place(*human, HvVector3(10, 3, 0));
+    Step(0.1f);
+    const HvVector3 to = *human->GetWorldPosition() - camera.position;
+    EXPECT_NEAR(to.Dot(camera.lookDirection) / to.Length(), 1.0f, 1e-4f);
+    // Straight above the point: the heading is undefined, the rotation stays.
+    camera.position = *human->GetWorldPosition() + HvVector3(0, 0, 5);
+    const HvQuaternion kept = camera.rotation;
+    Step(0.1f);
+    EXPECT_EQ(camera.rotation, kept);
+    EXPECT_FALSE(std::isnan(camera.rotation.x));
+    EXPECT_NEAR(camera.lookDirection.z, -1.0f, 1e-5f);
+}
+
+TEST_F(CameraTest, DeletedObjectsAreDroppedAndAMissingTargetSkipsPlacement)
+{
+    camera.extraViews = 1;
+    camera.attached = 1;
+    camera.attachedObjectId = 7;
+    camera.reticleHumanId = 7;
+    CameraScriptKey& r = CameraScript::Global().records[CameraScript::Global().PresetIndex(0)];
+    r.mode = 3;
+    r.attached = 1;
+    r.attachedObjectId = 7;
+    Send(SimCamera::kMsgDeleteObject, HvLong::Create(7));
+    EXPECT_EQ(camera.GetTargetId(), -1);
+    EXPECT_EQ(camera.attached, 0);
+    EXPECT_EQ(camera.reticleHumanId, -1);
+    EXPECT_EQ(r.attached, 0);
+    // An object gone without a message is simply not found: the eye stays.
+    camera.SetTargetId(7);
+    Registry().clear();
+    camera.position = HvVector3(1, 2, 3);
+    Step(0.1f);
+    EXPECT_EQ(camera.position, HvVector3(1, 2, 3));
+}
+
+// Cinema: cut rules by distance and age, the field of view by distance.
+TEST_F(CameraTest, CinemaCutsByRuleAndBoundsItsFieldOfView)
+{
+    camera.extraViews = 1;
+    struct Row {
+        const char* what;
+        HvVector3 from;    // the eye before the frame
+        float sinceCut;    // seconds since the last cut
+        uint8_t needed;    // a new shot was already asked for
+        bool cuts;
+        float fieldOfView; // taken from the distance before the cut
+    } rows[] = {
+        {"too near, old shot", {0.5f, 0, 1.8f}, 2.0f, 0, true, 1.8f},
+        {"too far, old shot", {16, 0, 1.8f}, 2.0f, 0, true, 0.9f},
+        {"far beyond 20.6", {40, 0, 1.8f}, 2.0f, 0, true, 0.9f},
+        {"good distance, young", {8, 0, 1.8f}, 2.0f, 0, false, 1.8f * (1 - 0.5f * 39 / 200)},
+        {"too far, under a second", {16, 0, 1.8f}, 0.5f, 0, false, 0.9f},
+        {"old shot beyond 10 s", {8, 0, 1.8f}, 10.5f, 0, true, 1.8f * (1 - 0.5f * 39 / 200)},
+        {"exactly 5 units", {5, 0, 1.8f}, 2.0f, 0, false, 1.8f},
+    };
+    for (const Row& r : rows) {
+        camera.SetMode(SimCamera::kCinema);
+        camera.newShotNeeded = r.needed;
+        camera.lastCutTime = clock->gameTime + 0.1f - r.sinceCut;
+        camera.position = r.from;
+        Step(0.1f);
+        const bool cut = camera.lastCutTime == clock->gameTime;
+        EXPECT_EQ(cut, r.cuts) << r.what;
+        EXPECT_NEAR(camera.fieldOfView, r.fieldOfView, 1e-5f) << r.what;
+        EXPECT_GT(camera.fieldOfView, 0.0f) << r.what;
+        if (cut) {
+            EXPECT_NEAR(camera.position.Distance(human->headPoint), 8.0f, 1e-4f) << r.what;
+        }
+    }
+}
+
+TEST_F(CameraTest, CinemaShotsRunInCodeOrderAndLookAtTheHead)
+{
+    camera.extraViews = 1;
+    camera.SetMode(SimCamera::kCinema);
+    camera.position = HvVector3(100, 0, 0);
+    // The first cut takes code 1 (start after the initial 6).
+    Step(0.1f);
+    EXPECT_EQ(camera.lastShot, 1);
+    const HvVector3 toHead = human->headPoint - camera.position;
+    EXPECT_NEAR(toHead.Dot(camera.lookDirection) / toHead.Length(), 1.0f, 1e-5f);
+    // Two cuts are never less than a second apart.
+    camera.newShotNeeded = 1;
+    Step(0.5f);
+    EXPECT_EQ(camera.lastShot, 1);
+    Step(0.6f);
+    EXPECT_EQ(camera.lastShot, 2);
+}
+
+TEST_F(CameraTest, PresetsRecordAndRecallAndAnEmptyRecordChangesNothing)
+{
+    camera.extraViews = 1;
+    Send(503, HvBool::Create(false));
+    Send(503, HvBool::Create(false));
+    EXPECT_EQ(CameraScript::Global().bank, 3);
+    Send(491, HvBool::Create(false)); // recall of an empty record of bank 3
+    EXPECT_EQ(CameraScript::Global().records.Count(), 27);
+    EXPECT_EQ(camera.mode, SimCamera::kFirstPerson);
+    for (int i = 0; i < 30; ++i) Send(503, HvBool::Create(false));
+    EXPECT_EQ(CameraScript::Global().bank, 20);
+    for (int i = 0; i < 30; ++i) Send(502, HvBool::Create(false));
+    EXPECT_EQ(CameraScript::Global().bank, 1);
+
+    camera.SetMode(SimCamera::kGhost);
+    camera.position = HvVector3(3, 4, 5);
+    camera.zoom = 6.0f;
+    Send(489, HvBool::Create(true));
+    Send(490, HvBool::Create(false));
+    Send(489, HvBool::Create(false));
+    camera.SetMode(SimCamera::kFirstPerson);
+    camera.position = HvVector3();
+    camera.zoom = 1.0f;
+    Send(490, HvBool::Create(false));
+    EXPECT_EQ(camera.mode, SimCamera::kGhost);
+    EXPECT_EQ(camera.position, HvVector3(3, 4, 5));
+    EXPECT_FLOAT_EQ(camera.zoom, 6.0f);
+}
+
+TEST_F(CameraTest, ConsoleCommands)
+{
+    std::string out;
+    struct Row {
+        std::vector<std::string> args;
+        float amplitude;
+    } booms[] = {{{}, 0.1f}, {{"0.5"}, 0.1f}, {{"0.5", "2"}, 0.1f}, {{"0.5", "2", "0.2"}, 0.5f}};
+    for (const Row& r : booms) {
+        g_HvRandom.Seed(1);
+        camera.shakeActive = 0;
+        ASSERT_TRUE(camera.RunConsoleCommand("boom", r.args, out));
+        EXPECT_EQ(camera.shakeActive, 1);
+        EXPECT_FLOAT_EQ(camera.shakeDuration, r.args.size() == 3 ? 2.0f : 1.0f);
+        for (const auto& o : camera.shakeOscillators) EXPECT_LE(o.amplitudeA, r.amplitude);
+        EXPECT_EQ(out, "");
+    }
+    EXPECT_TRUE(camera.RunConsoleCommand("extraviews", {}, out));
+    EXPECT_EQ(out, "Extra views are enabled");
+    EXPECT_TRUE(camera.RunConsoleCommand("extraviews", {}, out));
+    EXPECT_EQ(out, "Extra views are disabled");
+    EXPECT_TRUE(camera.RunConsoleCommand("cameraspeed", {}, out));
+    EXPECT_EQ(out, "");
+    EXPECT_FLOAT_EQ(camera.moveSpeed, 3.0f);
+    EXPECT_TRUE(camera.RunConsoleCommand("cameraspeed", {"7.5"}, out));
+    EXPECT_EQ(out, "Camera Speed 7.5");
+    EXPECT_FLOAT_EQ(camera.moveSpeed, 7.5f);
+    EXPECT_TRUE(camera.RunConsoleCommand("cameraturnspeed", {"90"}, out));
+    EXPECT_EQ(out, "Camera Turn Speed 90");
+    EXPECT_NEAR(camera.turnSpeed, 1.5707964f, 1e-6f);
+    EXPECT_TRUE(camera.RunConsoleCommand("rumbleon", {}, out));
+    EXPECT_EQ(camera.rumbleActive, 1);
+    EXPECT_TRUE(camera.RunConsoleCommand("rumbleoff", {}, out));
+    EXPECT_EQ(camera.rumbleActive, 1); // handle 0 stops nothing
+    EXPECT_FALSE(camera.RunConsoleCommand("nosuch", {}, out));
+}
+
+// The boom on the sample map: in room "0" (walls 0..10 x 100..110), a head
+// near the west wall looking east puts the boom against the wall.
+class CameraMapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env.ownsObjects = false;
+        states = new HvGameStateMgr;
+        HvGameStateMgr::Publish(states);
+        sim = OrlSimulationMgr::GetInstance();
+        ASSERT_EQ(sim->Initialize(), 0);
+        sim->InitMission(false);
+        OrlMAPLoader loader;
+        ASSERT_TRUE(loader.Load((std::string(CORVANE_SAMPLE_DATA_DIR) + "/maps/training.map").c_str()));
+        ASSERT_TRUE(loader.LoadRoomData());
+        scene = HvSimScene::Get();
+        SimCamera::SetResolver(&Lookup);
+        human = std::make_unique<SimHuman>(HvString("viewed"));
+        human->SetObjectId(7);
+        Registry()[7] = human.get();
+    }
+    void TearDown() override
+    {
+        Registry().clear();
+        SimCamera::SetResolver(nullptr);
+        human.reset();
+        sim->Release();
+        states->Release();
+    }
+    LogCapture capture;
+    SimTestEnv env;
+    mapfiletest::LoaderRig rig;
+    HvGameStateMgr* states = nullptr;
+    OrlSimulationMgr* sim = nullptr;
+    HvSimScene* scene = nullptr;
+    std::unique_ptr<SimHuman> human;
+};
+
+TEST_F(CameraMapTest, TheBoomStopsAtAWallAndTheManagerReportsFirstPerson)
+{
+    SimCamera* camera = sim->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(sim->IsFirstPersonView());
+    EXPECT_TRUE(camera->PlaceInMap());
+    HvSimRoom* room0 = scene->FindRoomByName(HvString("0"));
+    ASSERT_NE(room0, nullptr);
+    human->viewRoom = room0;
+    human->headPoint = HvVector3(2.0f, 105.0f, 1.7f);
+    human->currentState.facing = HvVector3(1, 0, 0);
+    camera->extraViews = 1;
+    camera->SetTargetId(7);
+    camera->SetMode(SimCamera::kThirdPerson);
+    EXPECT_FALSE(sim->IsFirstPersonView());
+    camera->Update();
+    // 2.75 back would be x = -0.75, behind the wall at x = 0: the boom stops
+    // 0.3 in front of it.
+    EXPECT_GT(camera->position.x, 0.0f);
+    EXPECT_LT(camera->position.x, 2.0f);
+    EXPECT_EQ(camera->room, room0);
+    // In the open middle of the room the boom has its full length.
+    human->headPoint = HvVector3(6.0f, 105.0f, 1.7f);
+    camera->Update();
+    EXPECT_NEAR(camera->position.x, 6.0f - SimCamera::kBoomLength, 1e-4f);
+}
+
+} // namespace
