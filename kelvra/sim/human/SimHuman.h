@@ -31,12 +31,16 @@
 #include "foundation/HvWString.h"
 #include "sim/OrlSimController.h"
 #include "sim/SimHumanState.h"
+#include "sim/human/AimSteadiness.h"
 #include "sim/human/ISimHuman.h"
 
 class ActorFile;
 class HumanMotion;
 class HvFloorTriangle;
 class HvGeometryNode;
+class HvModelPolygon;
+struct HvRay;
+class HvSimRoom;
 class HvNode;
 class HvNodeInterface;
 class HvSceneNode;
@@ -403,6 +407,116 @@ public:
     HvGeometryNode* shownMesh = nullptr;
     // The firing flag at the last placement: a change asks for the light.
     uint8_t placedFiring = 0;
+
+    // Messages, input, items, stream
+    // ---- messages (SimHumanMessages.cpp)
+    // The ids registered after the controller's, in registration order.
+    static constexpr int32_t kHandledIdCount = 40;
+    static const uint16_t kHandledIds[kHandledIdCount];
+    // Set by the simulation camera while it is not attached to the player's
+    // body (its mode 3 or higher).
+    static bool cameraDetached;
+    int32_t RegisterHandlers() override;
+    void UnregisterHandlers() override;
+    void HandleGameMessage(HvGameMessage* message) override;
+    // Whether the message may drive this soldier: made on this machine, sent
+    // by the soldier's owner, or, on a client, relayed by the server (which
+    // checked the owner before relaying).
+    bool AcceptsSender(const HvGameMessage* message) const;
+    void ApplyStateMessage(HvGameMessage* message);
+    void SetAnalogZoom(HvGameMessage* message);
+    void SetCameraViewed(HvGameMessage* message);
+    void ClearCameraViewed(HvGameMessage* message);
+    void ApplyInventoryChange(HvGameMessage* message);
+    void IgnoreMessage(HvGameMessage*) {}
+    void LoadInventoryFileMessage(HvGameMessage* message);
+    void ManGun(HvGameMessage* message);
+    void ResetAllItems(HvGameMessage* message);
+    void SetLabelText(HvGameMessage* message);
+    void SetAiStateFlag(HvGameMessage* message);
+    void SelectSlot0() { SelectItem(0); }
+    void SelectSlot1() { SelectItem(1); }
+    void SelectSlot2() { SelectItem(2); }
+    void SelectSlot3() { SelectItem(3); }
+    // After the selected slot, slots 1, 2, 3, 0 in turn: the first below the
+    // slot count that holds an item; nothing when none does.
+    void SelectNextItem();
+    // Message 440 with the object id to the server, while a gun is manned
+    // and the soldier is owned here.
+    void LeaveMannedGun();
+    // The boolean the AI asks for (message 345).
+    uint8_t aiStateFlag = 0;
+
+    // ---- steering and action input (SimHumanInput.cpp)
+    static constexpr float kTurnInPlaceStart = 0.78525f;
+    static constexpr float kBodyTurnSpeed = 2.0f;
+    static constexpr float kConsolePitchLimit = 0.1f;
+    void TurnAim(float delta);
+    void TurnPitch(float delta);
+    void SetForwardInput(int32_t direction, int32_t speed);
+    void SetSideInput(int32_t direction, int32_t speed);
+    void ProcessActionInput();
+    void UpdateBodyTurn();
+    void UpdateHeadDirection();
+    void AimAlongHead();
+    // World direction of the head bone's up axis.
+    HvVector3 headDirection{0.0f, 0.0f, 1.0f};
+
+    // ---- held items (SimHumanItems.cpp)
+    using ItemHandler = void (SimHuman::*)();
+    enum ItemHandlerSlot : int32_t { kItemPress = 0, kItemHold = 1, kItemRelease = 2, kItemIdle = 3 };
+    // The shared empty operation of an unused handler slot.
+    void NoItemAction() {}
+    void ThrowPress();
+    void ThrowHold();
+    void ThrowRelease();
+    void HandHeldPress();
+    void HandHeldRelease();
+    // The held item's long throw starts at this charge time.
+    static constexpr float kLongThrowTime = 0.25f;
+    // The game constants' aiming value for every table entry while no
+    // firearm is held: 1, no change to the spread.
+    static constexpr float kDefaultAimingValue = 1.0f;
+    ItemHandler itemHandlers[4] = {&SimHuman::NoItemAction, &SimHuman::NoItemAction, &SimHuman::NoItemAction,
+                                   &SimHuman::NoItemAction};
+    AimSteadiness movementBody;
+
+    // ---- camera points (SimHumanCameraPoints.cpp)
+    HvSimRoom* FindRoomOfPoint(const HvVector3& point, float eyeHeight);
+    HvSimRoom* GetEyeRoom();
+    void UpdateCameraPoints();
+
+    // ---- segment hit test (SimHumanHitTest.cpp)
+    // The world's ray test of the query shape answered for a soldier: hitCode
+    // takes the hit-flag word; the hit-offset word, which that signature
+    // cannot return, is kept in lastHitOffset.
+    bool IntersectRay(const HvRay& ray, const HvVector3& origin, HvVector3& localHit, HvVector3& hit,
+                      float& distance, HvVector3& localNormal, HvVector3& normal, float limit,
+                      const HvModelPolygon*& polygon, uint8_t& hitKind, uint32_t& hitCode, uint32_t flags,
+                      uint32_t excludeMask) override;
+    bool IntersectSegment(const HvRay& ray, const HvVector3& origin, HvVector3& hitPoint, HvVector3& hitPointCopy,
+                          float& distance, HvVector3& normal, HvVector3& normalCopy, float cylinderArg,
+                          uint8_t& hitByte, uint32_t& boneWord, uint32_t queryFlags, uint32_t& offsetWord);
+    const HvString& GetBoneName(int32_t bone) const;
+    static void SetFlagBits(uint32_t bits, uint32_t& word) { word |= bits & 0xFFu; }
+    // Each component clamped to -1.28..1.27 so that it stays in its byte.
+    static void EncodeHitOffset(const HvVector3& offset, int32_t bone, uint32_t& word);
+    static void DecodeHitOffset(HvVector3& out, uint32_t word);
+    static uint32_t GetHitBone(uint32_t word) { return word & 0xFFu; }
+    uint32_t lastHitOffset = 0;
+
+    // ---- per-frame run (SimHumanFrame.cpp)
+    void Update() override;
+    // Set once message 71 (remove the body) has been posted: it goes once.
+    uint8_t removalRequested = 0;
+
+    // ---- stream form (SimHumanStream.cpp)
+    void Write(std::ostream& out) const override;
+    // Throws HvFileException, after a log line, for a stream that ends
+    // early or holds a value out of its range, models that cannot be loaded
+    // or a position outside every level.
+    void Read(std::istream& in) override;
+
 
 private:
     // SetUpModels' render steps: the scene node and the model object; the
