@@ -285,8 +285,10 @@ public:
     float lastSpeed = 0.0f;
     HvVector3 headPoint;
     HvVector3 previousCentreOffset;
+    // The objects the last movement touched, by object id (the list may
+    // outlive them: a gone object is passed over when the list is read).
     int32_t contactCount = 0;
-    OrlSimController* contacts[4] = {};
+    int32_t contacts[4] = {-1, -1, -1, -1};
     HvQuaternion bodyRotation;
     const ActorFile* actorRecord = nullptr;
     void* mpActorEntry = nullptr;
@@ -408,6 +410,69 @@ public:
     // The firing flag at the last placement: a change asks for the light.
     uint8_t placedFiring = 0;
 
+    // Movement, collision and smoothing (SimHumanCollision.cpp,
+    // SimHumanMovement.cpp, SimHumanSmoothing.cpp).
+    // One collision sub-step from oldPoint toward newPoint against the world;
+    // newPoint comes back where the soldier may stand. True when a wall or
+    // an object blocked it.
+    bool MoveStep(HvVector3& newPoint, const HvVector3& oldPoint);
+    // The airborne wall test against the room's steep polygons; to is pushed
+    // out of them when pushOut is set.
+    bool MoveAirborne(HvSimRoom* room, const HvVector3& from, HvVector3& to, float radius, float height,
+                      bool pushOut);
+    void SetFloorPolygon(const HvFloorTriangle* polygon);
+    // The cylinder from the model box and the centre offset from the pose.
+    void UpdateCollisionSize();
+    void UpdateCentreOffset();
+    // The cylinder moved from from to to against the objects near it; fills
+    // the contact list. True when an object blocks.
+    bool SweepObjects(HvSimRoom* room, const HvVector3& from, const HvVector3& to, bool block);
+    // The first listed contact that still exists and is a door (a vehicle).
+    OrlSimController* FindDoorInList();
+    OrlSimController* FindVehicleInList();
+    // The world's answer to "is there room to stand up here".
+    bool TestHeadroom();
+    void SetVelocityFromMotion();
+    void UpdateMovement();
+    void UpdateSeatedMovement();
+    // level and centreLevel follow the move across transition lines; then the
+    // room of the one that counts.
+    void TrackLevels(const HvVector3& oldPoint, const HvVector3& newPoint);
+    // The console's placements.
+    void SetPosition(const HvVector3& p);
+    bool TeleportTo(const HvVector3& p);
+    void SetHeading(float yaw);
+    // A remote copy's received states.
+    void NoteStateReceived(float t);
+    void ApplyNetworkState(uint8_t snap);
+
+    // The sub-step of a long move and its cap.
+    static constexpr float kSubStepThreshold = 0.35f;
+    static constexpr float kSubStepLength = 0.35f * 0.95f;
+    static constexpr int32_t kMaxSubSteps = 10;
+    // A drop deeper than this starts a fall; a fall longer than it lands hard.
+    static constexpr float kFallDepth = 0.85f;
+    // The height above the floor within which an airborne soldier lands.
+    static constexpr float kLandingHeight = 0.425f;
+    // The game's arcade mode multiplies the motion's speed by 1.5. The switch
+    // lives with the game settings above this library; the layer that holds
+    // them sets this (off until then).
+    static bool arcadeMode;
+    // World queries the movement made (the benchmark reads them): cylinder
+    // sweeps of levels and objects, and floor queries.
+    static uint32_t sweepQueries;
+    static uint32_t floorQueries;
+    // A received state whose arrival this copy has not noted yet leaves the
+    // receive times unset; the first arrival fills all sixteen.
+    uint8_t receiveTimesSet = 0;
+    // The level id of the live state (the state record does not carry one).
+    uint16_t currentLevelId = 0;
+    // The damage of a hard landing at landingHeight, asked on the server.
+    // The combat model that turns it into wounds is not built yet: the
+    // request is counted with its height for it to take.
+    void ApplyFallDamage(float landingHeight);
+    uint32_t fallDamageRequests = 0;
+    float fallDamageHeight = 0.0f;
     // Messages, input, items, stream
     // ---- messages (SimHumanMessages.cpp)
     // The ids registered after the controller's, in registration order.
