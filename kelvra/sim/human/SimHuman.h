@@ -572,6 +572,22 @@ public:
 
     // ---- per-frame run (SimHumanFrame.cpp)
     void Update() override;
+    // The display manager's frame counter, which the display layer advances.
+    static uint32_t frameNumber;
+    // The player's always-run option, set by the layer of the player settings.
+    static bool alwaysRunOption;
+    // The heavy steps run: alwaysUpdate, the interleave off, or this frame is
+    // the soldier's phase.
+    bool PassesInterleave() const;
+    // On the server, message 463 once a stun has run its time.
+    void CheckHoldExpiry();
+    // The run bit of a player's soldier: set while a movement key is held and
+    // runIntent differs from the always-run option.
+    void UpdateRunIntent();
+    // The body turned a tenth of the way to the facing, or to the floor plane.
+    void UpdateBodyRotation();
+    void AlignBodyToFloor();
+    void RunMotion();
     // Set once message 71 (remove the body) has been posted: it goes once.
     uint8_t removalRequested = 0;
 

@@ -21,6 +21,7 @@
 #include "framework/HvTypedValue.h"
 #include "sim/HvGameObjectMessageHandler.h"
 #include "sim/HvGameObjectMgr.h"
+#include "sim/HvGameObjectState.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/SimHuman.h"
 
@@ -311,10 +312,20 @@ void SimHuman::SelectNextItem()
 
 void SimHuman::ApplyStateMessage(HvGameMessage* message)
 {
-    // Decoded into the record of the copy driven elsewhere; the smoothing
-    // that moves the soldier towards it runs in the per-frame run.
     if (!AcceptsSender(message)) return;
+    // The server takes a client's state only when its move is plausible
+    // from the last state it took.
+    const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    if (rules && rules->IsServer() && message->IsRouted() &&
+        !networkState.IsPlausibleUpdate(message, message->GetTimeStamp() - networkState.timeStamp))
+        return;
+    const float before = networkState.timeStamp;
     networkState.Decode(message);
+    if (networkState.timeStamp == before) return; // not newer, or refused whole
+    NoteStateReceived(HvGameObjectState::GameTime());
+    // More than 2 units away the copy snaps to the received state.
+    const HvVector3 d = networkState.position - currentState.position;
+    ApplyNetworkState(d.LengthSquared() > 4.0f ? 1 : 0);
 }
 
 void SimHuman::SetAnalogZoom(HvGameMessage* message)

@@ -257,5 +257,6 @@ void SimHuman::Read(std::istream& in)
     // The attached effect is the effects library's, above this one: none is
     // made again here.
     attachedEffect = nullptr;
+    UpdateCollisionSize();
     timeSinceLoad = 0.0f;
 }
