@@ -138,6 +138,12 @@ void SimHuman::HandleGameMessage(HvGameMessage* message)
 {
     if (!message) return;
     const uint16_t id = message->GetId();
+    // An id with an operation of its own goes there, however it arrives.
+    const Handler target = TargetOf(id);
+    if (target != &SimHuman::HandleGameMessage) {
+        (this->*target)(message);
+        return;
+    }
     bool own = id == kMsgTakeControl;
     for (uint16_t k : kHandledIds) own = own || k == id;
     if (!own) {
