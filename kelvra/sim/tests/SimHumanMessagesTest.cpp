@@ -524,3 +524,89 @@ TEST_F(HumanMessagesTest, TheBodyTurnsInPlaceBeyondFortyFiveDegrees)
     human->UpdateBodyTurn();
     EXPECT_NEAR(human->bodyTurnRate, 2.0f, 1e-3f);
 }
+
+// The per-frame run.
+TEST_F(HumanMessagesTest, ADeadBodyAsksForItsRemovalOnce)
+{
+    MessageRecorder removal(71);
+    human->currentState.MarkDead();
+    human->bodyRemovalTime = 0.1f;
+    clock->gameTime = 20.0f;
+    human->Update();
+    EXPECT_EQ(removal.count, 0) << "0.1 or less never asks";
+    human->bodyRemovalTime = 25.0f;
+    human->Update();
+    EXPECT_EQ(removal.count, 0) << "not yet due";
+    clock->gameTime = 26.0f;
+    for (int i = 0; i < 4; ++i) human->Update();
+    EXPECT_EQ(removal.count, 1) << "once, not on every frame until the body goes";
+    EXPECT_FLOAT_EQ(human->currentState.fieldOfView, SimHumanState::kDefaultFieldOfView);
+    EXPECT_FLOAT_EQ(human->scale0, std::cos(SimHumanState::kDefaultFieldOfView * 0.5f));
+}
+
+TEST_F(HumanMessagesTest, TheRunKeepsThePreviousRecordTheFlashAndAMissingGun)
+{
+    human->pendingMannedGunId = 44;
+    human->hitFlash = 1;
+    clock->frameTime = 0.3f;
+    Keys(0x1, 0x4);
+    human->Update();
+    EXPECT_EQ(human->pendingMannedGunId, -1);
+    EXPECT_EQ(human->mannedGun, nullptr) << "no object of that id";
+    EXPECT_EQ(human->hitFlash, 1);
+    EXPECT_EQ(human->previousState.actionFlags, human->currentState.actionFlags);
+    EXPECT_EQ(human->previousState.statusFlags, 0x4);
+    EXPECT_EQ(human->firstFrame, 0);
+    human->Update();
+    EXPECT_EQ(human->hitFlash, 0) << "cleared once past 0.5 s";
+    EXPECT_FLOAT_EQ(human->hitFlashTimer, 0.0f);
+    EXPECT_FLOAT_EQ(human->timeSinceLoad, 100.6f);
+
+    // The run bit of a player's soldier follows the intent and the option.
+    Keys(0x1, 0);
+    human->runIntent = 1;
+    human->UpdateRunIntent();
+    EXPECT_EQ(moves(), 0x11);
+    SimHuman::alwaysRunOption = true;
+    human->UpdateRunIntent();
+    EXPECT_EQ(moves(), 0x1);
+    SimHuman::alwaysRunOption = false;
+}
+
+TEST_F(HumanMessagesTest, TheInterleaveAlternatesSoldiersWithoutAlwaysUpdate)
+{
+    SimHuman a{HvString("a")}, b{HvString("b")};
+    EXPECT_NE(a.updatePhase, b.updatePhase);
+    SimHuman::interleaveEnabled = true;
+    for (uint32_t frame = 0; frame < 4; ++frame) {
+        SimHuman::frameNumber = frame;
+        EXPECT_TRUE(a.PassesInterleave()) << "alwaysUpdate as constructed";
+    }
+    a.alwaysUpdate = b.alwaysUpdate = 0;
+    for (uint32_t frame = 0; frame < 4; ++frame) {
+        SimHuman::frameNumber = frame;
+        EXPECT_NE(a.PassesInterleave(), b.PassesInterleave()) << frame;
+    }
+    SimHuman::interleaveEnabled = false;
+    EXPECT_TRUE(a.PassesInterleave());
+    SimHuman::frameNumber = 0;
+}
+
+TEST_F(HumanMessagesTest, CameraPointsFromTheEyeOffset)
+{
+    human->currentState.position = HvVector3(1.0f, 2.0f, 0.0f);
+    human->worldCentre = human->currentState.position;
+    human->currentState.heading = kPi / 2;
+    human->currentState.ComputeDirectionFromHeading();
+    human->UpdateUprightFrame();
+    motion->eyeOffset = HvVector3(0.5f, 0.0f, 1.5f);
+    human->UpdateCameraPoints();
+    EXPECT_NEAR(human->headPoint.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(human->headPoint.y, 2.5f, 1e-5f) << "turned with the body";
+    EXPECT_NEAR(human->headPoint.z, 1.5f, 1e-5f);
+    // Without a room every point is in no room; the base point itself is the
+    // soldier's room.
+    EXPECT_EQ(human->FindRoomOfPoint(HvVector3(1.0f, 2.0f, 1.5f), 1.5f), human->room);
+    motion->eyeOffset = HvVector3(0.0f, 0.0f, 1.5f);
+    EXPECT_EQ(human->GetEyeRoom(), human->room);
+}
