@@ -188,3 +188,4 @@ TEST(AimSteadinessTest, TheRecordIs188BytesFieldByField)
     EXPECT_TRUE(shortIn.fail());
     EXPECT_FLOAT_EQ(c.state->jitterAngle, 0.0f) << "a short record is not taken";
 }
+
