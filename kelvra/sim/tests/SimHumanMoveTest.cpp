@@ -234,3 +234,24 @@ TEST_F(SimHumanMoveTest, ASpeedChangeOfTwoSendsTheStateAtOnce)
     EXPECT_LT(human->GetNextUpdateTime(), clock->gameTime + 50.0f) << "2.0 resets it";
     EXPECT_FLOAT_EQ(human->lastSpeed, 2.0f);
 }
+
+TEST_F(SimHumanMoveTest, ARemoteCopyChangingLevelIsSnapped)
+{
+    Place(*human, HvVector3(5.0f, 105.0f, 0.0f));
+    human->SetOwnerPlayer(3);
+    human->currentLevelId = human->level->id;
+    human->receiveInterval = 0.2f;
+    human->networkState.position = HvVector3(25.0f, 103.0f, 0.0f);
+    human->networkState.velocity = HvVector3(1.0f, 0.0f, 0.0f);
+    human->ApplyNetworkState(0);
+    EXPECT_FLOAT_EQ(human->currentState.position.x, 25.0f);
+    EXPECT_EQ(human->level, Room("3")->GetLevel(0));
+    EXPECT_EQ(human->centreLevel, Room("3")->GetLevel(0));
+    EXPECT_EQ(human->room, Room("3"));
+    EXPECT_EQ(human->currentLevelId, Room("3")->GetLevel(0)->id);
+    // The next state on the same level is smoothed toward.
+    human->networkState.position = HvVector3(25.5f, 103.0f, 0.0f);
+    human->ApplyNetworkState(0);
+    EXPECT_FLOAT_EQ(human->currentState.position.x, 25.0f);
+    EXPECT_NEAR(human->currentState.velocity.x, (25.5f + 0.2f - 25.0f) / 0.2f, 1e-3f);
+}
