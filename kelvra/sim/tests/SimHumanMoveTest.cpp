@@ -255,3 +255,52 @@ TEST_F(SimHumanMoveTest, ARemoteCopyChangingLevelIsSnapped)
     EXPECT_FLOAT_EQ(human->currentState.position.x, 25.0f);
     EXPECT_NEAR(human->currentState.velocity.x, (25.5f + 0.2f - 25.0f) / 0.2f, 1e-3f);
 }
+
+TEST_F(SimHumanMoveTest, AnAirborneSoldierIsPushedOffSteepWalls)
+{
+    HvSimRoom* room0 = Room("0");
+    // In the air beside the west wall of room "0", moving into it.
+    HvVector3 to(0.2f, 102.0f, 1.0f);
+    EXPECT_TRUE(human->MoveAirborne(room0, HvVector3(1.0f, 102.0f, 1.0f), to, 0.45f, 1.8f, false));
+    EXPECT_FLOAT_EQ(to.x, 0.2f) << "a test without push-out leaves the point";
+    EXPECT_TRUE(human->MoveAirborne(room0, HvVector3(1.0f, 102.0f, 1.0f), to, 0.45f, 1.8f, true));
+    EXPECT_NEAR(to.x, 0.45f + 0.08f, 1e-3f) << "the radius and 0.08 clear of the wall";
+    EXPECT_NEAR(to.z, 1.0f, 1e-3f) << "the push is along the wall's normal only";
+    // In the middle of the room nothing is near; the floor is not steep.
+    HvVector3 mid(5.0f, 105.0f, 0.1f);
+    EXPECT_FALSE(human->MoveAirborne(room0, HvVector3(5.0f, 105.0f, 0.5f), mid, 0.45f, 1.8f, true));
+    // Airborne steps keep the horizontal fall velocity only while clear.
+    Place(*human, HvVector3(1.0f, 102.0f, 0.0f));
+    human->airborne = 1;
+    human->fallVelocity = HvVector3(-3.0f, 0.0f, 0.0f);
+    human->fallStartHeight = 0.2f;
+    HvVector3 p(0.3f, 102.0f, 0.0f);
+    EXPECT_TRUE(human->MoveStep(p, HvVector3(1.0f, 102.0f, 0.0f)));
+    EXPECT_EQ(human->fallVelocity.x, 0.0f);
+    EXPECT_GT(p.x, 0.5f);
+    EXPECT_FALSE(human->airborne) << "landed: it stood on the floor";
+    EXPECT_FALSE(human->landed) << "a landing from 0.2 is soft";
+}
+
+TEST_F(SimHumanMoveTest, HeadroomInTheOpenAndAgainstAWall)
+{
+    Place(*human, HvVector3(5.0f, 105.0f, 0.0f));
+    EXPECT_TRUE(human->TestHeadroom());
+    Place(*human, HvVector3(0.2f, 105.0f, 0.0f));
+    EXPECT_FALSE(human->TestHeadroom()) << "the cylinder overlaps the wall";
+}
+
+TEST_F(SimHumanMoveTest, HeadingZeroTakesTheSceneFacing)
+{
+    Place(*human, HvVector3(5.0f, 105.0f, 0.0f), 1.0f);
+    human->currentState.pitch = 0.3f;
+    human->SetHeading(0.0f);
+    EXPECT_EQ(human->currentState.bodyDirection.x, 1.0f);
+    EXPECT_EQ(human->currentState.facing.y, 0.0f);
+    EXPECT_EQ(human->currentState.pitch, 0.0f);
+    EXPECT_EQ(human->hitFlash, 1);
+    human->SetHeading(1.5707964f);
+    EXPECT_NEAR(human->currentState.bodyDirection.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(human->currentState.facing.y, 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(human->currentState.yaw, 1.5707964f);
+}
