@@ -425,8 +425,9 @@ public:
     void UpdateCollisionSize();
     void UpdateCentreOffset();
     // The cylinder moved from from to to against the objects near it; fills
-    // the contact list. True when an object blocks.
-    bool SweepObjects(HvSimRoom* room, const HvVector3& from, const HvVector3& to, bool block);
+    // the contact list. True when an object blocks; with block set, to comes
+    // back pushed clear of the objects that block.
+    bool SweepObjects(HvSimRoom* room, const HvVector3& from, HvVector3& to, bool block);
     // The first listed contact that still exists and is a door (a vehicle).
     OrlSimController* FindDoorInList();
     OrlSimController* FindVehicleInList();

@@ -402,7 +402,7 @@ void SimHuman::UpdateCollisionSize()
     collisionHeight = hitHeight = box->max.z * 1.15f;
 }
 
-bool SimHuman::SweepObjects(HvSimRoom* targetRoom, const HvVector3& from, const HvVector3& to, bool block)
+bool SimHuman::SweepObjects(HvSimRoom* targetRoom, const HvVector3& from, HvVector3& to, bool block)
 {
     HvSimRoom* keptRoom = room;
     const HvVector3 keptPosition = bounds ? bounds->GetWorldPosition() : worldCentre;
@@ -439,8 +439,8 @@ bool SimHuman::SweepObjects(HvSimRoom* targetRoom, const HvVector3& from, const 
                 }
             }
             ++sweepQueries;
-            HvVector3 p = to;
-            const bool hit = SweepTest(*other, p, from, block && !soft);
+            // A soft contact is only noted: its test leaves the point alone.
+            const bool hit = SweepTest(*other, to, from, block && !soft);
             collisionRadius = myRadius;
             other->collisionRadius = theirRadius;
             if (!hit) continue;
