@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "foundation/HvVector3.h"
 
+class HvGeometryNode;
 class HvNodeInterface;
 class HvSceneNode;
 class HvSimRoom;
@@ -28,6 +30,11 @@ public:
                                   const HvVector3& leftFoot, const HvVector3& rightFoot) = 0;
     // Releases every part of the model past its first.
     virtual void ReleaseExtraParts(HvNodeInterface* model) = 0;
+    // The stream of the effect nodes bound to a mesh of the soldier's model
+    // (the soldier's stream form carries one per detail level). Without
+    // effects nothing is bound to a mesh, so nothing is written or read.
+    virtual void WriteMeshEffects(HvGeometryNode* /*mesh*/, std::ostream& /*out*/) {}
+    virtual void ReadMeshEffects(HvGeometryNode* /*mesh*/, std::istream& /*in*/) {}
 
     // The installed implementation, or null; Install(nullptr) takes it back.
     static IHumanEffects* Installed() { return installed_; }

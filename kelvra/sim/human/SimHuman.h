@@ -31,12 +31,16 @@
 #include "foundation/HvWString.h"
 #include "sim/OrlSimController.h"
 #include "sim/SimHumanState.h"
+#include "sim/human/AimSteadiness.h"
 #include "sim/human/ISimHuman.h"
 
 class ActorFile;
 class HumanMotion;
 class HvFloorTriangle;
 class HvGeometryNode;
+class HvModelPolygon;
+struct HvRay;
+class HvSimRoom;
 class HvNode;
 class HvNodeInterface;
 class HvSceneNode;
@@ -281,8 +285,10 @@ public:
     float lastSpeed = 0.0f;
     HvVector3 headPoint;
     HvVector3 previousCentreOffset;
+    // The objects the last movement touched, by object id (the list may
+    // outlive them: a gone object is passed over when the list is read).
     int32_t contactCount = 0;
-    OrlSimController* contacts[4] = {};
+    int32_t contacts[4] = {-1, -1, -1, -1};
     HvQuaternion bodyRotation;
     const ActorFile* actorRecord = nullptr;
     void* mpActorEntry = nullptr;
@@ -403,6 +409,196 @@ public:
     HvGeometryNode* shownMesh = nullptr;
     // The firing flag at the last placement: a change asks for the light.
     uint8_t placedFiring = 0;
+
+    // Movement, collision and smoothing (SimHumanCollision.cpp,
+    // SimHumanMovement.cpp, SimHumanSmoothing.cpp).
+    // One collision sub-step from oldPoint toward newPoint against the world;
+    // newPoint comes back where the soldier may stand. True when a wall or
+    // an object blocked it.
+    bool MoveStep(HvVector3& newPoint, const HvVector3& oldPoint);
+    // The airborne wall test against the room's steep polygons; to is pushed
+    // out of them when pushOut is set.
+    bool MoveAirborne(HvSimRoom* room, const HvVector3& from, HvVector3& to, float radius, float height,
+                      bool pushOut);
+    void SetFloorPolygon(const HvFloorTriangle* polygon);
+    // The cylinder from the model box and the centre offset from the pose.
+    void UpdateCollisionSize();
+    void UpdateCentreOffset();
+    // The cylinder moved from from to to against the objects near it; fills
+    // the contact list. True when an object blocks; with block set, to comes
+    // back pushed clear of the objects that block.
+    bool SweepObjects(HvSimRoom* room, const HvVector3& from, HvVector3& to, bool block);
+    // The first listed contact that still exists and is a door (a vehicle).
+    OrlSimController* FindDoorInList();
+    OrlSimController* FindVehicleInList();
+    // The world's answer to "is there room to stand up here".
+    bool TestHeadroom();
+    void SetVelocityFromMotion();
+    void UpdateMovement();
+    void UpdateSeatedMovement();
+    // level and centreLevel follow the move across transition lines; then the
+    // room of the one that counts.
+    void TrackLevels(const HvVector3& oldPoint, const HvVector3& newPoint);
+    // The console's placements.
+    void SetPosition(const HvVector3& p);
+    bool TeleportTo(const HvVector3& p);
+    void SetHeading(float yaw);
+    // A remote copy's received states.
+    void NoteStateReceived(float t);
+    void ApplyNetworkState(uint8_t snap);
+
+    // The sub-step of a long move and its cap.
+    static constexpr float kSubStepThreshold = 0.35f;
+    static constexpr float kSubStepLength = 0.35f * 0.95f;
+    static constexpr int32_t kMaxSubSteps = 10;
+    // A drop deeper than this starts a fall; a fall longer than it lands hard.
+    static constexpr float kFallDepth = 0.85f;
+    // The height above the floor within which an airborne soldier lands.
+    static constexpr float kLandingHeight = 0.425f;
+    // The game's arcade mode multiplies the motion's speed by 1.5. The switch
+    // lives with the game settings above this library; the layer that holds
+    // them sets this (off until then).
+    static bool arcadeMode;
+    // World queries the movement made (the benchmark reads them): cylinder
+    // sweeps of levels and objects, and floor queries.
+    static uint32_t sweepQueries;
+    static uint32_t floorQueries;
+    // A received state whose arrival this copy has not noted yet leaves the
+    // receive times unset; the first arrival fills all sixteen.
+    uint8_t receiveTimesSet = 0;
+    // The level id of the live state (the state record does not carry one).
+    uint16_t currentLevelId = 0;
+    // The damage of a hard landing at landingHeight, asked on the server.
+    // The combat model that turns it into wounds is not built yet: the
+    // request is counted with its height for it to take.
+    void ApplyFallDamage(float landingHeight);
+    uint32_t fallDamageRequests = 0;
+    float fallDamageHeight = 0.0f;
+    // Messages, input, items, stream
+    // ---- messages (SimHumanMessages.cpp)
+    // The ids registered after the controller's, in registration order.
+    static constexpr int32_t kHandledIdCount = 40;
+    static const uint16_t kHandledIds[kHandledIdCount];
+    // Set by the simulation camera while it is not attached to the player's
+    // body (its mode 3 or higher).
+    static bool cameraDetached;
+    int32_t RegisterHandlers() override;
+    void UnregisterHandlers() override;
+    void HandleGameMessage(HvGameMessage* message) override;
+    // Whether the message may drive this soldier: made on this machine, sent
+    // by the soldier's owner, or, on a client, relayed by the server (which
+    // checked the owner before relaying).
+    bool AcceptsSender(const HvGameMessage* message) const;
+    void ApplyStateMessage(HvGameMessage* message);
+    void SetAnalogZoom(HvGameMessage* message);
+    void SetCameraViewed(HvGameMessage* message);
+    void ClearCameraViewed(HvGameMessage* message);
+    void ApplyInventoryChange(HvGameMessage* message);
+    void IgnoreMessage(HvGameMessage*) {}
+    void LoadInventoryFileMessage(HvGameMessage* message);
+    void ManGun(HvGameMessage* message);
+    void ResetAllItems(HvGameMessage* message);
+    void SetLabelText(HvGameMessage* message);
+    void SetAiStateFlag(HvGameMessage* message);
+    void SelectSlot0() { SelectItem(0); }
+    void SelectSlot1() { SelectItem(1); }
+    void SelectSlot2() { SelectItem(2); }
+    void SelectSlot3() { SelectItem(3); }
+    // After the selected slot, slots 1, 2, 3, 0 in turn: the first below the
+    // slot count that holds an item; nothing when none does.
+    void SelectNextItem();
+    // Message 440 with the object id to the server, while a gun is manned
+    // and the soldier is owned here.
+    void LeaveMannedGun();
+    // The boolean the AI asks for (message 345).
+    uint8_t aiStateFlag = 0;
+
+    // ---- steering and action input (SimHumanInput.cpp)
+    static constexpr float kTurnInPlaceStart = 0.78525f;
+    static constexpr float kBodyTurnSpeed = 2.0f;
+    static constexpr float kConsolePitchLimit = 0.1f;
+    void TurnAim(float delta);
+    void TurnPitch(float delta);
+    void SetForwardInput(int32_t direction, int32_t speed);
+    void SetSideInput(int32_t direction, int32_t speed);
+    void ProcessActionInput();
+    void UpdateBodyTurn();
+    void UpdateHeadDirection();
+    void AimAlongHead();
+    // World direction of the head bone's up axis.
+    HvVector3 headDirection{0.0f, 0.0f, 1.0f};
+
+    // ---- held items (SimHumanItems.cpp)
+    using ItemHandler = void (SimHuman::*)();
+    enum ItemHandlerSlot : int32_t { kItemPress = 0, kItemHold = 1, kItemRelease = 2, kItemIdle = 3 };
+    // The shared empty operation of an unused handler slot.
+    void NoItemAction() {}
+    void ThrowPress();
+    void ThrowHold();
+    void ThrowRelease();
+    void HandHeldPress();
+    void HandHeldRelease();
+    // The held item's long throw starts at this charge time.
+    static constexpr float kLongThrowTime = 0.25f;
+    // The game constants' aiming value for every table entry while no
+    // firearm is held: 1, no change to the spread.
+    static constexpr float kDefaultAimingValue = 1.0f;
+    ItemHandler itemHandlers[4] = {&SimHuman::NoItemAction, &SimHuman::NoItemAction, &SimHuman::NoItemAction,
+                                   &SimHuman::NoItemAction};
+    AimSteadiness movementBody;
+
+    // ---- camera points (SimHumanCameraPoints.cpp)
+    HvSimRoom* FindRoomOfPoint(const HvVector3& point, float eyeHeight);
+    HvSimRoom* GetEyeRoom();
+    void UpdateCameraPoints();
+
+    // ---- segment hit test (SimHumanHitTest.cpp)
+    // The world's ray test of the query shape answered for a soldier: hitCode
+    // takes the hit-flag word; the hit-offset word, which that signature
+    // cannot return, is kept in lastHitOffset.
+    bool IntersectRay(const HvRay& ray, const HvVector3& origin, HvVector3& localHit, HvVector3& hit,
+                      float& distance, HvVector3& localNormal, HvVector3& normal, float limit,
+                      const HvModelPolygon*& polygon, uint8_t& hitKind, uint32_t& hitCode, uint32_t flags,
+                      uint32_t excludeMask) override;
+    bool IntersectSegment(const HvRay& ray, const HvVector3& origin, HvVector3& hitPoint, HvVector3& hitPointCopy,
+                          float& distance, HvVector3& normal, HvVector3& normalCopy, float cylinderArg,
+                          uint8_t& hitByte, uint32_t& boneWord, uint32_t queryFlags, uint32_t& offsetWord);
+    const HvString& GetBoneName(int32_t bone) const;
+    static void SetFlagBits(uint32_t bits, uint32_t& word) { word |= bits & 0xFFu; }
+    // Each component clamped to -1.28..1.27 so that it stays in its byte.
+    static void EncodeHitOffset(const HvVector3& offset, int32_t bone, uint32_t& word);
+    static void DecodeHitOffset(HvVector3& out, uint32_t word);
+    static uint32_t GetHitBone(uint32_t word) { return word & 0xFFu; }
+    uint32_t lastHitOffset = 0;
+
+    // ---- per-frame run (SimHumanFrame.cpp)
+    void Update() override;
+    // The display manager's frame counter, which the display layer advances.
+    static uint32_t frameNumber;
+    // The player's always-run option, set by the layer of the player settings.
+    static bool alwaysRunOption;
+    // The heavy steps run: alwaysUpdate, the interleave off, or this frame is
+    // the soldier's phase.
+    bool PassesInterleave() const;
+    // On the server, message 463 once a stun has run its time.
+    void CheckHoldExpiry();
+    // The run bit of a player's soldier: set while a movement key is held and
+    // runIntent differs from the always-run option.
+    void UpdateRunIntent();
+    // The body turned a tenth of the way to the facing, or to the floor plane.
+    void UpdateBodyRotation();
+    void AlignBodyToFloor();
+    void RunMotion();
+    // Set once message 71 (remove the body) has been posted: it goes once.
+    uint8_t removalRequested = 0;
+
+    // ---- stream form (SimHumanStream.cpp)
+    void Write(std::ostream& out) const override;
+    // Throws HvFileException, after a log line, for a stream that ends
+    // early or holds a value out of its range, models that cannot be loaded
+    // or a position outside every level.
+    void Read(std::istream& in) override;
+
 
 private:
     // SetUpModels' render steps: the scene node and the model object; the

@@ -17,6 +17,7 @@
 //   its bounding sphere is not empty.
 #include <cmath>
 
+#include "data/GunFile.h"
 #include "data/InventoryItem.h"
 #include "framework/HvClock.h"
 #include "scene/HvSceneInterface.h"
@@ -154,13 +155,40 @@ void SimHuman::SelectItem(int8_t slot)
             if (IHumanEffects* effects = IHumanEffects::Installed()) effects->ReleaseExtraParts(handModel);
         EmptyHandModel();
     }
+    AimSteadiness& aim = movementBody;
+    auto fillTable = [&aim](float v) {
+        for (int32_t r = 0; r < 4; ++r)
+            for (int32_t c = 0; c < 3; ++c) aim.SetAccuracy(r, c, v);
+    };
+    for (ItemHandler& h : itemHandlers) h = &SimHuman::NoItemAction;
     if (slot < 0 || slot >= inventory.GetSlotCount()) {
         currentState.itemIndex = -1; // 255 as the byte: nothing selected
+        fillTable(kDefaultAimingValue);
     } else {
         currentState.itemIndex = slot;
         InventoryItem* item = inventory.GetItem(slot);
         const bool shown = item && (item->IsFirearm() || item->IsThrownItem() || item->IsHandHeldItem());
         if (shown && handModel && item->GetModel()) handModel->AddChild(item->GetModel());
+        const GunFile* gun = item && item->IsFirearm() ? static_cast<const FirearmItem*>(item)->GetGun() : nullptr;
+        if (gun) {
+            // The firing handlers belong to the firing code, not built yet:
+            // the slots stay empty for a firearm.
+            for (int32_t r = 0; r < 4; ++r)
+                for (int32_t c = 0; c < 3; ++c) aim.SetAccuracy(r, c, gun->accuracy[r][c]);
+            for (int32_t b = 0; b < 5; ++b) aim.SetTurnBand(b, gun->turnBandVelocities[b], gun->turnBandMultipliers[b]);
+            aim.SetStabilizationTime(gun->stabilizationTime);
+        } else {
+            if (item && item->IsThrownItem()) {
+                itemHandlers[kItemPress] = &SimHuman::ThrowPress;
+                itemHandlers[kItemHold] = &SimHuman::ThrowHold;
+                itemHandlers[kItemRelease] = &SimHuman::ThrowRelease;
+            } else if (item && item->IsHandHeldItem()) {
+                itemHandlers[kItemPress] = &SimHuman::HandHeldPress;
+                itemHandlers[kItemRelease] = &SimHuman::HandHeldRelease;
+            }
+            fillTable(kDefaultAimingValue);
+            for (int32_t b = 0; b < 5; ++b) aim.SetTurnBand(b, kDefaultAimingValue, kDefaultAimingValue);
+        }
     }
     currentState.targetFieldOfView = SimHumanState::kDefaultFieldOfView;
 }

@@ -1,0 +1,50 @@
+// The soldier's eye point and the rooms of its aim and held-item points,
+// found from the room it stands in along the line from the body.
+#include <cmath>
+
+#include "foundation/HvRay.h"
+#include "sim/human/HumanMotion.h"
+#include "sim/human/SimHuman.h"
+#include "world/HvSimPortal.h"
+#include "world/HvSimRoom.h"
+
+HvSimRoom* SimHuman::FindRoomOfPoint(const HvVector3& point, float eyeHeight)
+{
+    HvVector3 base = currentState.position;
+    if (IsDisabled()) base = base + centreOffset;
+    base.z += eyeHeight;
+    const HvVector3 d = point - base;
+    if (std::fabs(d.x) <= 1e-6f && std::fabs(d.y) <= 1e-6f && std::fabs(d.z) <= 1e-6f) return room;
+    if (!room) return nullptr;
+    const float length = d.Length();
+    if (!(length > 0.0f) || !std::isfinite(length)) return room;
+    HvSimPortal* portal = nullptr;
+    if (room->FindCrossedPortal(HvRay(base, d * (1.0f / length)), length, portal) && portal)
+        return portal->OtherRoom(room);
+    return room;
+}
+
+HvSimRoom* SimHuman::GetEyeRoom()
+{
+    const HvVector3 eye = motion ? motion->eyeOffset : HvVector3(0.0f, 0.0f, 0.0f);
+    if (eye.x == 0.0f && eye.y == 0.0f) return room;
+    if (BoundsDirty()) UpdateWorldBounds();
+    HvVector3 turned;
+    bodyRotation.RotateVector(turned, eye);
+    return FindRoomOfPoint(currentState.position + turned, eye.z);
+}
+
+void SimHuman::UpdateCameraPoints()
+{
+    const HvVector3 eye = motion ? motion->eyeOffset : HvVector3(0.0f, 0.0f, 0.0f);
+    if (BoundsDirty()) UpdateWorldBounds();
+    HvVector3 turned;
+    bodyRotation.RotateVector(turned, eye);
+    headPoint = currentState.position + turned;
+    viewRoom = FindRoomOfPoint(*GetAimPoint(), eye.z);
+    HvVector3 itemPoint;
+    GetItemPointA(&itemPoint, currentState.itemIndex);
+    cameraRoom = FindRoomOfPoint(itemPoint, eye.z);
+    // The firing sound follows the held item in the sound library, above
+    // this one.
+}
