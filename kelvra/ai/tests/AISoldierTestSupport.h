@@ -274,4 +274,6 @@ inline void Step(float dt)
     clock->gameTime += dt;
 }
 
+inline float Length3(const HvVector3& v) { return std::sqrt(v.LengthSquared()); }
+
 } // namespace aisoldiertest
