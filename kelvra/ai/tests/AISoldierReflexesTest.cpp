@@ -431,7 +431,7 @@ TEST_F(ReflexTest, ReloadsByFractionWhenCalmAndOnlyEmptyWhenEngaging)
     a.ResetControls();
     EXPECT_FALSE(w.CheckReload());
     EXPECT_TRUE(a.controls->statusFlags & AISoldierController::kChangeMagazine);
-    a.behaviours->PushFront(new EngageThreatBehavior());
+    a.behaviours->PushFront(OrlAIMgr::GetInstance()->AllocEngageThreatBehavior());
     a.ResetControls();
     EXPECT_TRUE(w.CheckReload());
     ha.items[0].rounds = 0;
