@@ -88,7 +88,8 @@ void AISoldierController::ForEachBehaviourSub()
     for (AIBehavior* b = behaviours ? behaviours->Head() : nullptr; b; b = b->next) b->ForEachSub();
 }
 
-AIBehavior* AISoldierController::CurrentBehaviour() const { return behaviours ? behaviours->Head() : nullptr; }
+// The current behaviour: generic groups stand aside for their members.
+AIBehavior* AISoldierController::CurrentBehaviour() const { return behaviours ? behaviours->GetAt(0) : nullptr; }
 
 int32_t AISoldierController::CurrentType() const
 {
@@ -227,7 +228,7 @@ void AISoldierController::Update()
             in.ownType = behaviours->IsEmpty() ? -1 : currentBehaviourType;
             in.isLeader = team->GetActingLeader() == this;
             AIBehaviorStack* teamStack = team->GetTeamBehaviours();
-            in.teamType = teamStack && !teamStack->IsEmpty() ? teamStack->Head()->typeIndex : -1;
+            in.teamType = teamStack && !teamStack->IsEmpty() ? teamStack->GetAt(0)->typeIndex : -1;
             in.hasTeam = true;
             in.suppressionLevel = suppressionLevel;
             in.movementRule = team->GetMovementRule();
@@ -250,10 +251,10 @@ void AISoldierController::Update()
         const int32_t type = CurrentType();
         const AIBehavior* current = CurrentBehaviour();
         AIBehaviorStack* teamStack = team->GetTeamBehaviours();
-        const AIBehavior* teamCurrent = teamStack ? teamStack->Head() : nullptr;
+        const AIBehavior* teamCurrent = teamStack ? teamStack->GetAt(0) : nullptr;
         const int32_t teamType = teamCurrent ? teamCurrent->typeIndex : kNoBehaviour;
         const AIBehavior* teamSub =
-            teamCurrent && teamCurrent->subStack ? teamCurrent->subStack->Head() : nullptr;
+            teamCurrent && teamCurrent->subStack ? teamCurrent->subStack->GetAt(0) : nullptr;
         const int32_t alert = human->GetAlertLevel();
         uint32_t mode = 4;
         if ((current && type == HostageBehavior::kTypeIndex && surrendered) || type == CaptiveBehavior::kTypeIndex)
