@@ -404,14 +404,16 @@ void SimHuman::UpdateCollisionSize()
 
 bool SimHuman::SweepObjects(HvSimRoom* targetRoom, const HvVector3& from, HvVector3& to, bool block)
 {
-    HvSimRoom* keptRoom = room;
     const HvVector3 keptPosition = bounds ? bounds->GetWorldPosition() : worldCentre;
     const uint8_t keptDirty = transformDirty;
-    SetRoom(targetRoom);
     InvalidateWorldBounds();
     if (bounds) bounds->SetWorldPosition(to);
     else worldCentre = to;
-    RelinkToVoxels();
+    // The soldier sits in the voxels of its target in the target's room. It
+    // is linked there directly: joining and leaving the room's object list
+    // around the test would end where it began, at the cost of a list node.
+    UnlinkFromVoxels();
+    if (targetRoom && movementMode != kShapeNone) targetRoom->LinkController(this);
 
     HvAdvanceQueryMarks();
     const uint32_t mark = HvQueryMarks()[1];
@@ -450,7 +452,6 @@ bool SimHuman::SweepObjects(HvSimRoom* targetRoom, const HvVector3& from, HvVect
         }
     }
 
-    SetRoom(keptRoom);
     InvalidateWorldBounds();
     transformDirty = keptDirty ? keptDirty : transformDirty;
     if (bounds) bounds->SetWorldPosition(keptPosition);
