@@ -202,6 +202,7 @@ bool SimHuman::MoveStep(HvVector3& newPoint, const HvVector3& oldPoint)
     const HvFloorTriangle* triangle = nullptr;
     bool found = FloorAt(cLevel, probe, f, triangle);
     bool anyFloor = found;
+    bool roomFloor = false;
     if (!found && cLevel && cLevel->room) {
         ++floorQueries;
         const HvFloorTriangle* t = nullptr;
@@ -212,13 +213,14 @@ bool SimHuman::MoveStep(HvVector3& newPoint, const HvVector3& oldPoint)
             // The floor of another level of the room takes the soldier when
             // the way there stays on the level it left.
             if (Across(cLevel, cOld, probe) == cLevel) level = centreLevel = below;
-            found = true;
+            found = roomFloor = true;
             f = g;
             triangle = t;
         }
     }
-    if (found && !climbingPrevious && f > cNew.z + s) {
-        // Too high to step onto.
+    if (found && !roomFloor && !climbingPrevious && f > cNew.z + s) {
+        // Too high to step onto (a floor of the room was already held to the
+        // step height above where the centre came from).
         newPoint = oldPoint;
         centreOffset = previousCentreOffset;
         fallSpeed = 0.0f;
