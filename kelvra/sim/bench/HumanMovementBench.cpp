@@ -18,6 +18,7 @@
 
 #include "../tests/SoldierGameFolder.h"
 #include "AllocationCounter.h"
+#include "CorvaneBuildPaths.h"
 #include "MapFileTestSupport.h"
 #include "framework/HvClock.h"
 #include "sim/human/HumanMotion.h"
