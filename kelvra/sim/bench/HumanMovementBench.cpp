@@ -6,7 +6,8 @@
 // second (3 m/s), at 10, and at 10 with 35 m/s: every frame the longest cut
 // a move gets (ten sub-steps and the rest). Reports the time per frame of
 // all 64, the level and object sweeps, floor queries and collision steps per
-// frame, and the heap allocations per frame (0 in the steady state); an
+// frame, the heap allocations per frame and the room changes they come
+// from (a room's object list takes a node for each soldier entering it); an
 // error when the soldiers did not move or left the map.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 
 #include "../tests/SoldierGameFolder.h"
 #include "AllocationCounter.h"
+#include "CorvaneBuildPaths.h"
 #include "MapFileTestSupport.h"
 #include "framework/HvClock.h"
 #include "sim/human/HumanMotion.h"
@@ -121,11 +123,13 @@ void RunFrames(benchmark::State& state, float fps, float speed)
         h.RelinkToVoxels();
     }
 
+    uint64_t roomChanges = 0;
     auto frame = [&] {
         clock->gameTime += clock->frameTime;
         for (Walker& w : walkers) {
             SimHuman& h = *w.human;
             const HvVector3 at = h.currentState.position;
+            HvSimRoom* const was = h.room;
             const HvVector3& goal = w.ends[w.target];
             const float dx = goal.x - at.x, dy = goal.y - at.y;
             if (dx * dx + dy * dy < 1.0f || w.held > 30) {
@@ -144,6 +148,7 @@ void RunFrames(benchmark::State& state, float fps, float speed)
             const float step = speed * clock->frameTime;
             if (moved2 < 0.01f * step * step) ++w.held;
             h.previousState.position = now;
+            roomChanges += h.room != was;
         }
     };
     for (int i = 0; i < 120; ++i) frame();
@@ -151,6 +156,7 @@ void RunFrames(benchmark::State& state, float fps, float speed)
     float travelled = 0.0f;
     HvVector3 startAt[kSoldiers];
     for (int i = 0; i < kSoldiers; ++i) startAt[i] = walkers[i].human->currentState.position;
+    roomChanges = 0;
     const uint64_t before = BenchAllocationCount();
     for (auto _ : state) frame();
     const uint64_t allocations = BenchAllocationCount() - before;
@@ -178,6 +184,9 @@ void RunFrames(benchmark::State& state, float fps, float speed)
     state.counters["sweeps/frame"] = sweeps;
     state.counters["floor queries/frame"] = floors;
     state.counters["allocations/frame"] = double(allocations) / frames;
+    // Each change of room puts the soldier into the new room's object list,
+    // whose node is the one allocation of a frame.
+    state.counters["room changes/frame"] = double(roomChanges) / frames;
 }
 
 void BM_Movement64Soldiers60Fps(benchmark::State& state) { RunFrames(state, 60.0f, 3.0f); }

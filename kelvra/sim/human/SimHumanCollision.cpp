@@ -202,6 +202,7 @@ bool SimHuman::MoveStep(HvVector3& newPoint, const HvVector3& oldPoint)
     const HvFloorTriangle* triangle = nullptr;
     bool found = FloorAt(cLevel, probe, f, triangle);
     bool anyFloor = found;
+    bool roomFloor = false;
     if (!found && cLevel && cLevel->room) {
         ++floorQueries;
         const HvFloorTriangle* t = nullptr;
@@ -212,13 +213,14 @@ bool SimHuman::MoveStep(HvVector3& newPoint, const HvVector3& oldPoint)
             // The floor of another level of the room takes the soldier when
             // the way there stays on the level it left.
             if (Across(cLevel, cOld, probe) == cLevel) level = centreLevel = below;
-            found = true;
+            found = roomFloor = true;
             f = g;
             triangle = t;
         }
     }
-    if (found && !climbingPrevious && f > cNew.z + s) {
-        // Too high to step onto.
+    if (found && !roomFloor && !climbingPrevious && f > cNew.z + s) {
+        // Too high to step onto (a floor of the room was already held to the
+        // step height above where the centre came from).
         newPoint = oldPoint;
         centreOffset = previousCentreOffset;
         fallSpeed = 0.0f;
@@ -404,14 +406,16 @@ void SimHuman::UpdateCollisionSize()
 
 bool SimHuman::SweepObjects(HvSimRoom* targetRoom, const HvVector3& from, HvVector3& to, bool block)
 {
-    HvSimRoom* keptRoom = room;
     const HvVector3 keptPosition = bounds ? bounds->GetWorldPosition() : worldCentre;
     const uint8_t keptDirty = transformDirty;
-    SetRoom(targetRoom);
     InvalidateWorldBounds();
     if (bounds) bounds->SetWorldPosition(to);
     else worldCentre = to;
-    RelinkToVoxels();
+    // The soldier sits in the voxels of its target in the target's room. It
+    // is linked there directly: joining and leaving the room's object list
+    // around the test would end where it began, at the cost of a list node.
+    UnlinkFromVoxels();
+    if (targetRoom && movementMode != kShapeNone) targetRoom->LinkController(this);
 
     HvAdvanceQueryMarks();
     const uint32_t mark = HvQueryMarks()[1];
@@ -450,7 +454,6 @@ bool SimHuman::SweepObjects(HvSimRoom* targetRoom, const HvVector3& from, HvVect
         }
     }
 
-    SetRoom(keptRoom);
     InvalidateWorldBounds();
     transformDirty = keptDirty ? keptDirty : transformDirty;
     if (bounds) bounds->SetWorldPosition(keptPosition);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HumanMotionKit.h"
+#include "CorvaneBuildPaths.h"
 #include "LogCapture.h"
 #include "MapFileTestSupport.h"
 #include "framework/HvGameRulesMgr.h"
