@@ -489,9 +489,11 @@ bool HvD3D8RenderDevice::ResetDevice()
     device_->GetDeviceCaps(&caps_);
     ReadBackBufferDesc();
     BindBackEnds();
+    // A reset drops the device's palettes: every numbered one is sent again.
+    HvD3D8Palette::ApplyAll();
     RestoreDeviceObjects();
     RefreshRectangles();
-    return false;
+    return true;
 }
 
 // --- queries ---

@@ -107,7 +107,7 @@ public:
 
     // Full screen with other colour bits than 16 or 32 changes nothing.
     bool SetDisplayMode(uint32_t width, uint32_t height, uint32_t colorBits, uint32_t depthBits, bool vsync);
-    // False when Reset failed twice (logged).
+    // True when the device was reset; false when Reset failed twice (logged).
     bool ResetDevice();
     void GetModeTable(const HvD3D8ModeInfo*& first, uint32_t& count) const;
     bool IsDepthBitsSupported(D3DFORMAT backBufferFormat, uint32_t depthBits) const;
