@@ -379,7 +379,9 @@ void HvDisplayMgr::BeginFrame()
     FlushWindowEvents();
     HvGameStateMgr* state = HvGameStateMgr::Existing();
     HvOptions* options = Options();
-    if (state && HvGameStateMgr::Level3(state->GetCurrentState()) == kPlayStateGroup) {
+    const bool playing = state && HvGameStateMgr::Level3(state->GetCurrentState()) == kPlayStateGroup;
+    device_->menuBudget = !playing;
+    if (playing) {
         device_->showFrameRate = options && options->showFrameRate;
         if (options) options->frameRateShown = device_->showFrameRate;
     } else {

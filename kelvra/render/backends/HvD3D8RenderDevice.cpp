@@ -552,6 +552,7 @@ bool HvD3D8RenderDevice::ClearDepth(int32_t)
 
 bool HvD3D8RenderDevice::EndFrame(const HvScreenRect* viewport, bool viewportOnly)
 {
+    if (showFrameRate) DrawFrameRate();
     if (statisticsVisible) {
         warningFlag = false;
         DrawStatistics();

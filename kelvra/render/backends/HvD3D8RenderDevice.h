@@ -129,6 +129,18 @@ public:
     HvD3D8SurfaceMgr* D3D8SurfaceMgr() const;
     HvD3D8TextureCombiner* D3D8Combiner() const;
 
+    // --- statistics overlay (HvD3D8Statistics.cpp) ---
+    // The frame-rate line and the device description, every frame while the
+    // frame-rate switch is on.
+    void DrawFrameRate();
+    // The totals, geometry, texture-memory and scene pages, each line judged
+    // by its budget: over it, red or yellow whatever the page switch (and the
+    // warning flag is set); else green, only while its page is on.
+    void DrawStatistics() override;
+    // Milliseconds for the frame-rate line (tests); timeGetTime otherwise.
+    void SetClock(uint32_t (*clock)()) { clock_ = clock; }
+    float FramesPerSecond() const { return framesPerSecond_; }
+
     bool warningFlag = false;
 
 protected:
@@ -168,4 +180,9 @@ private:
     bool overdraw_ = false;
     D3DFORMAT depthFormat_ = D3DFMT_D16;
     std::vector<HvSurface*> releasedTargets_;
+    uint32_t (*clock_)() = nullptr;
+    float lastRateTime_ = -1.0f;
+    uint32_t rateFrames_ = 0;
+    float framesPerSecond_ = 0.0f;
+    std::u16string rateText_;
 };
