@@ -431,8 +431,7 @@ bool HvD3D8RenderDevice::SetDisplayMode(uint32_t width, uint32_t height, uint32_
     ChooseDepthFormat(depthBits);
     ApplyOverdrawRule();
     params_.SwapEffect = vsync ? D3DSWAPEFFECT_COPY_VSYNC : D3DSWAPEFFECT_COPY;
-    ResetDevice();
-    return true;
+    return ResetDevice();
 }
 
 void HvD3D8RenderDevice::ReleaseDeviceObjects()

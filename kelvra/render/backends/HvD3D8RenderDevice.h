@@ -105,7 +105,8 @@ public:
     // The 256 ramp entries of a gamma value (0.5 the identity).
     static void BuildGammaRamp(float value, D3DGAMMARAMP& ramp);
 
-    // Full screen with other colour bits than 16 or 32 changes nothing.
+    // Full screen with other colour bits than 16 or 32 changes nothing (true);
+    // otherwise the reset's result.
     bool SetDisplayMode(uint32_t width, uint32_t height, uint32_t colorBits, uint32_t depthBits, bool vsync);
     // True when the device was reset; false when Reset failed twice (logged).
     bool ResetDevice();
