@@ -13,6 +13,7 @@
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameStateMgr.h"
+#include "framework/HvTypedValue.h"
 #include "framework/HvOptions.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "render/device/HvMeshBatch.h"
@@ -66,7 +67,13 @@ constexpr uint16_t kSkyResetMessages[] = {23, 25, 26};
 HvGameStateMgr* State() { return HvGameStateMgr::Existing(); }
 bool StateFlag(uint32_t mask) { return State() && State()->HasFlags(mask); }
 
-bool BoolParam(HvGameMessage* message) { return message && message->GetParamCount() > 0 && message->GetParamU32(0) != 0; }
+// A boolean parameter; a whole number counts as true when it is not 0.
+bool BoolParam(HvGameMessage* message)
+{
+    const HvObject* p = message ? message->GetParam(0) : nullptr;
+    if (!p) return false;
+    return p->GetTypeId() == HvBool::kTypeId ? p->AsBool() : message->GetParamU32(0) != 0;
+}
 
 } // namespace
 

@@ -116,8 +116,10 @@ public:
     // Gives a model back to the model cache; null is ignored.
     void ReleaseItemModel(HvGeometryNode* model) override;
 
-private:
+protected:
     explicit OrlDisplayMgr(int32_t gameArg);
+
+private:
     void HandleGameMessage(HvGameMessage* message);
     void OnFillMode(HvGameMessage* message);
     void OnHudToggle(HvGameMessage* message);
