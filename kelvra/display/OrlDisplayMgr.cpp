@@ -8,6 +8,8 @@
 #include "foundation/HvConsole.h"
 #include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"
+#include "foundation/HvStrMgr.h"
+#include "display/sky/HvSky.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
@@ -96,7 +98,7 @@ OrlDisplayMgr::~OrlDisplayMgr()
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {
         const void* key = static_cast<const void*>(this);
         for (uint16_t id : {kMsgFocusLost, kMsgFocusGained, kMsgFillMode, kMsgHudToggle, kMsgScreenShot, uint16_t(23),
-                            uint16_t(25), uint16_t(26), kMsgClock})
+                            uint16_t(25), uint16_t(26), kMsgClock, kMsgText})
             router->UnregisterProcessor(id, key);
     }
     if (s_instance == this) s_instance = nullptr;
@@ -118,6 +120,7 @@ int32_t OrlDisplayMgr::RegisterHandlers()
     add(kMsgScreenShot, &OrlDisplayMgr::HandleGameMessage);
     for (uint16_t id : kSkyResetMessages) add(id, &OrlDisplayMgr::HandleGameMessage);
     add(kMsgClock, &OrlDisplayMgr::HandleGameMessage);
+    add(kMsgText, &OrlDisplayMgr::OnText);
     return 0;
 }
 
@@ -160,6 +163,28 @@ void OrlDisplayMgr::OnHudToggle(HvGameMessage* message)
     if (BoolParam(message)) hudEnabled_ = !hudEnabled_;
 }
 
+void OrlDisplayMgr::OnText(HvGameMessage* message)
+{
+    if (!message || message->GetParamCount() < 1) return;
+    const int32_t id = int32_t(message->GetParamU32(0));
+    HvWString text;
+    if (id == -1) {
+        const HvObject* p = message->GetParam(1);
+        if (!p) return;
+        text = p->AsUIStr();
+    } else if (HvStrMgr* strings = HvStrMgr::Get()) {
+        text = strings->GetText(uint32_t(id));
+    }
+    AddMessageLine(text, HvColor::Yellow);
+}
+
+void OrlDisplayMgr::OnStateChanging(HvGameMessage* message)
+{
+    HvDisplayMgr::OnStateChanging(message);
+    if (!message || message->GetParamCount() < 2) return;
+    hudEnabled_ = HvGameStateMgr::Level3(message->GetParamU32(0)) != kNoDrawState;
+}
+
 void OrlDisplayMgr::OnGameCleared(HvGameMessage* message)
 {
     HvDisplayMgr::OnGameCleared(message);
@@ -191,6 +216,7 @@ void OrlDisplayMgr::Render(bool withoutHud)
     world->Apply();
     Fog(true);
     if (StateFlag(kStateFlagNoHud)) return;
+    UpdateSky();
     world->BeginDraw();
     world->UpdateScene();
     world->DrawScene();
@@ -200,6 +226,16 @@ void OrlDisplayMgr::Render(bool withoutHud)
     if (HvCamera* overlay = GetOverlayCamera()) overlay->Apply();
     if (withoutHud) return;
     if (hudEnabled_ && !StateFlag(kStateFlagNoHud)) DrawMessageLines();
+}
+
+void OrlDisplayMgr::UpdateSky()
+{
+    HvSceneCamera* world = GetWorldCamera();
+    HvScene* scene = world ? world->scene : nullptr;
+    auto* sky = scene ? dynamic_cast<HvSky*>(scene->sky) : nullptr;
+    if (!sky) return;
+    HvClock* clock = HvClock::Existing();
+    sky->Update(clock ? clock->frameTime : 0.0f);
 }
 
 // The lines at the font's scale for the back buffer: whole multiples of

@@ -5,7 +5,8 @@
 // BeginFrame, Render and EndFrame (the simulation camera's calls):
 //
 // Render: nothing in the state whose code is 7; the world camera applied with
-// the engine fog forced on (when SetFog enabled it); the scene drawn by the
+// the engine fog forced on (when SetFog enabled it); the scene's mission sky
+// (HvSky) updated with the clock's frame time; the scene drawn by the
 // world camera (its visibility walk, then the draw) between its begin- and
 // end-draw hooks; fog off; the world camera applied again; the interface
 // camera applied; then, unless told to leave the HUD out or the state
@@ -22,7 +23,7 @@
 // the focus messages start no second one.
 //
 // The heads-up display objects, the effects manager's passes, the sun
-// occlusion sample and the labels drawn over soldiers need the layers above
+// occlusion sample (the simulation's ray test) and the labels drawn over soldiers need the layers above
 // the display and are not drawn yet. The message lines are kept here, newest
 // last, at most kMaxLines of them, and drawn with the installed text output.
 //
@@ -46,7 +47,7 @@ public:
     static constexpr uint16_t kTypeId = 33;
     static constexpr int32_t kMaxLines = 20;
     static constexpr uint16_t kMsgScreenShot = 111, kMsgFillMode = 107, kMsgHudToggle = 112, kMsgFocusLost = 154,
-                              kMsgFocusGained = 155, kMsgClock = 506;
+                              kMsgFocusGained = 155, kMsgClock = 506, kMsgText = 478;
     static constexpr uint32_t kStateFlagNoHud = 0x20;
     static constexpr uint8_t kNoDrawState = 7;
 
@@ -76,6 +77,9 @@ public:
     const char* GetName() const override { return "Display"; }
     int32_t RegisterHandlers() override;
     void OnGameCleared(HvGameMessage* message) override;
+    // The engine's own hook, then the HUD is shown in every state but the
+    // one whose code is 7.
+    void OnStateChanging(HvGameMessage* message) override;
 
     // ---- the frame
     void Render(bool withoutHud);
@@ -123,6 +127,10 @@ private:
     void HandleGameMessage(HvGameMessage* message);
     void OnFillMode(HvGameMessage* message);
     void OnHudToggle(HvGameMessage* message);
+    // A text id (from the string manager), or -1 with the text itself as the
+    // second parameter: a yellow message line.
+    void OnText(HvGameMessage* message);
+    void UpdateSky();
     void Fog(bool on);
     void DrawMessageLines();
 

@@ -447,3 +447,25 @@ TEST_F(OrlDisplay, ScreenRectangleOfAPoint)
     EXPECT_NEAR(half[2], rect[2] / 2, 1); // scaled by the target size over 640 x 480
     EXPECT_NEAR(half[3], rect[3] / 2, 1);
 }
+
+TEST_F(OrlDisplay, TextMessagesBecomeYellowLinesAndStateSevenHidesTheHud)
+{
+    HvGameMessage* m = HvGameMessage::Create(OrlDisplayMgr::kMsgText);
+    m->AddParam(HvInt::Create(-1));
+    m->AddParam(HvUIStr::Create(u"said verbatim"));
+    env.router->PostAndRelease(m);
+    ASSERT_EQ(display->GetMessageLineCount(), 1);
+    EXPECT_EQ(std::u16string(display->GetMessageLine(0)->text.GetBuffer()), u"said verbatim");
+    EXPECT_EQ(display->GetMessageLine(0)->color, HvColor::Yellow);
+
+    auto change = [&](uint32_t now, uint32_t before) {
+        HvGameMessage* s = HvGameMessage::Create(38);
+        s->AddParam(HvULong::Create(now));
+        s->AddParam(HvULong::Create(before));
+        env.router->PostAndRelease(s);
+    };
+    change(7u << 24, 6u << 24);
+    EXPECT_FALSE(display->IsHudEnabled());
+    change(6u << 24, 7u << 24);
+    EXPECT_TRUE(display->IsHudEnabled());
+}
