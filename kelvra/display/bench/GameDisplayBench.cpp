@@ -1,5 +1,4 @@
-// The game display's frame on the sample map (loaded through the scene
-// interface), from its first room looking east: BeginFrame, Render and
+// The game display's frame on the sample map, from its first room looking east: BeginFrame, Render and
 // EndFrame of the game display manager, as the simulation camera calls them.
 //
 // Two devices: the recording Direct3D 8 device (CPU time per frame; its log
@@ -12,10 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "core/MappedFile.h"
 #include "d3d8/GLDevice.h"
 #include "d3d8/RecordingDevice.h"
-#include "display/HvDisplaySceneInterface.h"
+#include "display/HvMapScene.h"
 #include "display/OrlDisplayMgr.h"
 #include "display/tests/DisplayTestSupport.h"
 #include "framework/tests/FrameworkTestEnv.h"
@@ -48,11 +46,12 @@ struct Rig {
         device = display->GetDevice();
         device->showFrameRate = false;
         HvMeshBatch::SetDevice(device->Device());
-        door.CreateMapLoader();
-        HvMappedFile file;
-        uint32_t stamp = 0;
-        if (!door.LoadMap((kData + "/maps/training.map").c_str(), file, stamp, 0)) return;
-        HvScene* scene = HvScene::Current();
+        MAPLoader loader;
+        root.reset(loader.LoadStandalone((kData + "/maps/training.map").c_str(), 0, false));
+        if (!root || !HvMapScene::Build(*root, *ownScene)) return;
+        ownScene->FinishLoading();
+        HvScene::SetCurrent(ownScene.get());
+        HvScene* scene = ownScene.get();
         display->AttachCameraToScene();
         HvSceneCamera* camera = display->GetWorldCamera();
         for (int32_t i = 0; i < scene->rooms.Count(); ++i)
@@ -67,9 +66,10 @@ struct Rig {
         if (display) {
             if (HvSceneCamera* camera = display->GetWorldCamera()) camera->scene = nullptr, camera->room = nullptr;
         }
-        if (HvScene* scene = HvScene::Current()) scene->ReleaseBatches();
-        door.DestroyScene();
-        door.ReleaseMapLoader();
+        if (HvScene::Current() == ownScene.get()) HvScene::SetCurrent(nullptr);
+        ownScene->ReleaseBatches();
+        ownScene.reset();
+        root.reset();
         HvMeshBatch::SetDevice(nullptr);
         display.reset();
         cache.ReleaseAll();
@@ -81,7 +81,8 @@ struct Rig {
     displaytest::WindowClass wc;
     HvModelCache cache;
     std::unique_ptr<GameDisplay> display;
-    HvDisplaySceneInterface door;
+    std::unique_ptr<HvMapRoot> root;
+    std::unique_ptr<HvScene> ownScene = std::make_unique<HvScene>();
     HvD3D8RenderDevice* device = nullptr;
     bool ready = false;
 };

@@ -119,6 +119,9 @@ TEST(GameDisplayGolden, FirstFrameOfTheSampleMapInTheScreenShot)
         scene->ReleaseBatches();
         door.DestroyScene();
         door.ReleaseMapLoader();
+        // The loaded map root gives its models back while the cache lives.
+        delete HvMapRoot::Get();
+        HvMapRoot::SetGlobal(nullptr);
         HvMeshBatch::SetDevice(nullptr);
     }
     cache.ReleaseAll();
