@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include "CorvaneBuildPaths.h"
 
 #include "d3d8/GLDevice.h"
 #include "d3d8/RecordingDevice.h"

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include "CorvaneBuildPaths.h"
 
 #include "GoldenImage.h"
 #include "LogCapture.h"

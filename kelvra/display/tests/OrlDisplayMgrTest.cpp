@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include "CorvaneBuildPaths.h"
 #include <vector>
 
 #include "LogCapture.h"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include "CorvaneBuildPaths.h"
 
 #include "GoldenImage.h"
 #include "LogCapture.h"
