@@ -19,6 +19,7 @@
 #include "scene/camera/HvCamera.h"
 #include "scene/nodes/HvCameraGroup.h"
 #include "scene/nodes/HvInstanceGroup.h"
+#include "scene/rooms/HvSceneCamera.h"
 #include "time/Time.h"
 #include "win/WindowTree.h"
 
@@ -197,7 +198,7 @@ void HvDisplayMgr::CreateMainCamera()
 {
     mainCamera_.reset(); // before the group it points at
     cameraGroup_ = std::make_unique<HvCameraGroup>();
-    mainCamera_ = std::make_unique<HvCamera>();
+    mainCamera_ = std::make_unique<HvSceneCamera>();
     HvCamera& c = *mainCamera_;
     c.group = cameraGroup_.get();
     c.localUp = HvVector3(0, 0, 1);
@@ -209,6 +210,8 @@ void HvDisplayMgr::CreateMainCamera()
     c.target = HvVector3(0, 0, 0);
     c.Rebuild();
 }
+
+HvSceneCamera* HvDisplayMgr::GetWorldCamera() const { return static_cast<HvSceneCamera*>(mainCamera_.get()); }
 
 void HvDisplayMgr::CreateOverlayCamera()
 {
@@ -379,7 +382,9 @@ void HvDisplayMgr::BeginFrame()
     FlushWindowEvents();
     HvGameStateMgr* state = HvGameStateMgr::Existing();
     HvOptions* options = Options();
-    if (state && HvGameStateMgr::Level3(state->GetCurrentState()) == kPlayStateGroup) {
+    const bool playing = state && HvGameStateMgr::Level3(state->GetCurrentState()) == kPlayStateGroup;
+    device_->menuBudget = !playing;
+    if (playing) {
         device_->showFrameRate = options && options->showFrameRate;
         if (options) options->frameRateShown = device_->showFrameRate;
     } else {

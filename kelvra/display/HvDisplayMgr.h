@@ -46,6 +46,7 @@
 
 class HvCamera;
 class HvCameraGroup;
+class HvSceneCamera;
 class HvD3D8RenderDevice;
 class HvGameMessage;
 class HvSurface;
@@ -153,6 +154,8 @@ public:
 
     HvD3D8RenderDevice* GetDevice() const { return device_.get(); }
     HvCamera* GetMainCamera() const { return mainCamera_.get(); }
+    // The main camera is a scene camera: it draws the current render scene.
+    HvSceneCamera* GetWorldCamera() const;
     HvCamera* GetOverlayCamera() const { return overlayCamera_.get(); }
     HvCameraGroup* GetCameraGroup() const { return cameraGroup_.get(); }
     const std::vector<HWND>& GetWindows() const { return windows_; }

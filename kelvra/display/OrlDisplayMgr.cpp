@@ -1,7 +1,85 @@
 #include "display/OrlDisplayMgr.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "foundation/HvConsole.h"
 #include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"
+#include "foundation/HvStrMgr.h"
+#include "display/sky/HvSky.h"
+#include "framework/HvClock.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageHandler.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvGameStateMgr.h"
+#include "framework/HvTypedValue.h"
+#include "framework/HvOptions.h"
+#include "render/backends/HvD3D8RenderDevice.h"
+#include "render/device/HvMeshBatch.h"
+#include "render/device/HvTextOutput.h"
+#include "render/states/HvTextureCombiner.h"
+#include "render/surfaces/HvSurface.h"
+#include "scene/geometry/HvModelCache.h"
+#include "scene/rooms/HvScene.h"
+#include "scene/rooms/HvSceneCamera.h"
+
+// ---- console commands ----
+
+OrlDisplayMgr::DisplaySwitches& OrlDisplayMgr::Switches()
+{
+    static DisplaySwitches switches;
+    return switches;
+}
+
+namespace {
+
+void HideCorpse(void*, int, char**) { OrlDisplayMgr::Switches().corpseLabels = !OrlDisplayMgr::Switches().corpseLabels; }
+
+// With a range (the standard decimal conversion: not a number reads 0), the
+// labels go on within it; without, they toggle and the range stays.
+void Names(void*, int argc, char** argv)
+{
+    OrlDisplayMgr::DisplaySwitches& s = OrlDisplayMgr::Switches();
+    if (argc > 1) {
+        const float range = float(std::atof(argv[1]));
+        s.names = true;
+        s.namesRange = range * range;
+    } else {
+        s.names = !s.names;
+    }
+}
+
+void EvilTwin(void*, int, char**) { OrlDisplayMgr::Switches().evilTwin = true; }
+void Range(void*, int, char**) { OrlDisplayMgr::Switches().range = !OrlDisplayMgr::Switches().range; }
+void ShowTextureProps(void*, int, char**) { OrlDisplayMgr::Switches().materials = !OrlDisplayMgr::Switches().materials; }
+void ToggleReticule(void*, int, char**) { OrlDisplayMgr::Switches().reticle = !OrlDisplayMgr::Switches().reticle; }
+
+HvConsoleCmd g_hideCorpse("hidecorpse", HideCorpse);
+HvConsoleCmd g_names("names", Names);
+HvConsoleCmd g_evilTwin("eviltwin", EvilTwin);
+HvConsoleCmd g_range("range", Range);
+HvConsoleCmd g_showTextureProps("showtextureprops", ShowTextureProps);
+HvConsoleCmd g_toggleReticule("togglereticule", ToggleReticule);
+
+constexpr uint16_t kSkyResetMessages[] = {23, 25, 26};
+
+HvGameStateMgr* State() { return HvGameStateMgr::Existing(); }
+bool StateFlag(uint32_t mask) { return State() && State()->HasFlags(mask); }
+
+// A boolean parameter; a whole number counts as true when it is not 0.
+bool BoolParam(HvGameMessage* message)
+{
+    const HvObject* p = message ? message->GetParam(0) : nullptr;
+    if (!p) return false;
+    return p->GetTypeId() == HvBool::kTypeId ? p->AsBool() : message->GetParamU32(0) != 0;
+}
+
+} // namespace
+
+// ---- life ----
 
 OrlDisplayMgr* OrlDisplayMgr::GetInstance(int32_t gameArg)
 {
@@ -17,9 +95,266 @@ OrlDisplayMgr::OrlDisplayMgr(int32_t gameArg) : gameArg_(gameArg)
 
 OrlDisplayMgr::~OrlDisplayMgr()
 {
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {
+        const void* key = static_cast<const void*>(this);
+        for (uint16_t id : {kMsgFocusLost, kMsgFocusGained, kMsgFillMode, kMsgHudToggle, kMsgScreenShot, uint16_t(23),
+                            uint16_t(25), uint16_t(26), kMsgClock, kMsgText})
+            router->UnregisterProcessor(id, key);
+    }
     if (s_instance == this) s_instance = nullptr;
     if (IOrlDisplayMgr::Existing() == this) IOrlDisplayMgr::Publish(nullptr);
 }
+
+int32_t OrlDisplayMgr::RegisterHandlers()
+{
+    const int32_t r = HvDisplayMgr::RegisterHandlers();
+    if (r != 0) return r;
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!router) return 0;
+    using Handler = HvGameMessageHandler<OrlDisplayMgr>;
+    auto add = [&](uint16_t id, Handler::Member member) { router->RegisterProcessor(id, new Handler(this, member), 0, true); };
+    add(kMsgFocusLost, &OrlDisplayMgr::HandleGameMessage);
+    add(kMsgFocusGained, &OrlDisplayMgr::HandleGameMessage);
+    add(kMsgFillMode, &OrlDisplayMgr::OnFillMode);
+    add(kMsgHudToggle, &OrlDisplayMgr::OnHudToggle);
+    add(kMsgScreenShot, &OrlDisplayMgr::HandleGameMessage);
+    for (uint16_t id : kSkyResetMessages) add(id, &OrlDisplayMgr::HandleGameMessage);
+    add(kMsgClock, &OrlDisplayMgr::HandleGameMessage);
+    add(kMsgText, &OrlDisplayMgr::OnText);
+    return 0;
+}
+
+void OrlDisplayMgr::HandleGameMessage(HvGameMessage* message)
+{
+    if (!message) return;
+    switch (message->GetId()) {
+    case 23:
+    case 25:
+    case 26:
+        lastSkySampleTime_ = -100.0f;
+        skySampled_ = false;
+        break;
+    case kMsgScreenShot: screenShotPending_ = true; break;
+    case kMsgFocusLost:
+    case kMsgFocusGained:
+        if (BoolParam(message)) {
+            if (!modeChange_) {
+                ReleaseDeviceResources();
+                if (HvD3D8RenderDevice* device = GetDevice()) device->ResetDevice();
+                RestoreDeviceResources();
+            }
+            Unused1();
+        }
+        break;
+    case kMsgClock: clockShown_ = BoolParam(message); break;
+    default: break;
+    }
+}
+
+void OrlDisplayMgr::OnFillMode(HvGameMessage* message)
+{
+    if (!BoolParam(message)) return;
+    fillMode_ = 2;
+    if (HvD3D8RenderDevice* device = GetDevice()) device->ForceFillMode(2);
+}
+
+void OrlDisplayMgr::OnHudToggle(HvGameMessage* message)
+{
+    if (BoolParam(message)) hudEnabled_ = !hudEnabled_;
+}
+
+void OrlDisplayMgr::OnText(HvGameMessage* message)
+{
+    if (!message || message->GetParamCount() < 1) return;
+    const int32_t id = int32_t(message->GetParamU32(0));
+    HvWString text;
+    if (id == -1) {
+        const HvObject* p = message->GetParam(1);
+        if (!p) return;
+        text = p->AsUIStr();
+    } else if (HvStrMgr* strings = HvStrMgr::Get()) {
+        text = strings->GetText(uint32_t(id));
+    }
+    AddMessageLine(text, HvColor::Yellow);
+}
+
+void OrlDisplayMgr::OnStateChanging(HvGameMessage* message)
+{
+    HvDisplayMgr::OnStateChanging(message);
+    if (!message || message->GetParamCount() < 2) return;
+    hudEnabled_ = HvGameStateMgr::Level3(message->GetParamU32(0)) != kNoDrawState;
+}
+
+void OrlDisplayMgr::OnGameCleared(HvGameMessage* message)
+{
+    HvDisplayMgr::OnGameCleared(message);
+    lineCount_ = 0;
+    clockShown_ = false;
+    Switches().names = false;
+    Switches().range = false;
+}
+
+// ---- the frame ----
+
+void OrlDisplayMgr::Fog(bool on)
+{
+    HvD3D8RenderDevice* device = GetDevice();
+    if (!device || !fogOn_) return;
+    if (on)
+        device->ForceFog(4, uint32_t(fogColour_[0]), uint32_t(fogColour_[1]), uint32_t(fogColour_[2]), fogStart_, fogEnd_,
+                         1.0f);
+    else
+        device->fogLocked = false;
+}
+
+void OrlDisplayMgr::Render(bool withoutHud)
+{
+    HvGameStateMgr* state = State();
+    if (state && state->GetCurrentLevel3() == kNoDrawState) return;
+    HvSceneCamera* world = GetWorldCamera();
+    if (!world) return;
+    world->Apply();
+    Fog(true);
+    if (StateFlag(kStateFlagNoHud)) return;
+    UpdateSky();
+    world->BeginDraw();
+    world->UpdateScene();
+    world->DrawScene();
+    world->EndDraw();
+    Fog(false);
+    world->Apply();
+    if (HvCamera* overlay = GetOverlayCamera()) overlay->Apply();
+    if (withoutHud) return;
+    if (hudEnabled_ && !StateFlag(kStateFlagNoHud)) DrawMessageLines();
+}
+
+void OrlDisplayMgr::UpdateSky()
+{
+    HvSceneCamera* world = GetWorldCamera();
+    HvScene* scene = world ? world->scene : nullptr;
+    auto* sky = scene ? dynamic_cast<HvSky*>(scene->sky) : nullptr;
+    if (!sky) return;
+    HvClock* clock = HvClock::Existing();
+    sky->Update(clock ? clock->frameTime : 0.0f);
+}
+
+// The lines at the font's scale for the back buffer: whole multiples of
+// 640 x 480, from the top-left corner down.
+void OrlDisplayMgr::DrawMessageLines()
+{
+    HvD3D8RenderDevice* device = GetDevice();
+    if (!device || !HvTextOutput::Installed()) return;
+    const float sx = float(std::max(1, device->GetWidth() / 640)), sy = float(std::max(1, device->GetHeight() / 480));
+    const float step = HvTextOutput::Height(sy);
+    for (int32_t i = 0; i < lineCount_; ++i) {
+        const HvWString& w = lines_[i].text;
+        std::u16string text(w.GetBuffer() ? w.GetBuffer() : u"");
+        HvTextOutput::Draw(4.0f * sx, 16.0f * sy + step * float(i), lines_[i].color, text, sx, sy);
+    }
+}
+
+void OrlDisplayMgr::EndFrame()
+{
+    if (screenShotPending_) {
+        screenShotPending_ = false;
+        if (HvLog* log = HvLog::Get()) {
+            std::ostringstream where;
+            if (HvCamera* c = GetMainCamera())
+                where << "<" << c->worldPosition.x << ", " << c->worldPosition.y << ", " << c->worldPosition.z << ">";
+            *log << " <<<<<<<<<<<<<< taking screenshot from location: " << where.str() << "\n";
+            log->Flush();
+        }
+        TakeScreenShot();
+    }
+    if (HvD3D8RenderDevice* device = GetDevice()) device->EndFrame(nullptr, false);
+}
+
+// ---- display options and resets ----
+
+void OrlDisplayMgr::ApplyDisplayOptions(int32_t width, int32_t height)
+{
+    HvD3D8RenderDevice* device = GetDevice();
+    if (!device) return;
+    HvGameStateMgr* state = State();
+    HvOptions* options = state ? state->GetOptions() : nullptr;
+    // The engine options keep the colour depth; the depth buffer keeps what
+    // the device has.
+    const int32_t colourBits = options ? int32_t(options->bitDepth) : device->GetColorBits();
+    const int32_t depthBits = device->GetDepthBits();
+    if (device->GetWidth() == width && device->GetHeight() == height && device->GetColorBits() == colourBits &&
+        device->IsVSync())
+        return;
+    modeChange_ = true;
+    ReleaseDeviceResources();
+    device->SetDisplayMode(uint32_t(width), uint32_t(height), uint32_t(colourBits), uint32_t(depthBits), true);
+    RestoreDeviceResources();
+    modeChange_ = false;
+    SetSize(width, height);
+    UpdateViewports();
+    Unused1();
+}
+
+void OrlDisplayMgr::ReleaseDeviceResources()
+{
+    HvD3D8RenderDevice* device = GetDevice();
+    if (!device) return;
+    if (HvTextureCombiner* combiner = device->Combiner()) combiner->EvictAllSurfaces();
+    HvRenderDevice::RunReleaseHooks();
+    HvMeshBatch::ReleaseAllDynamicBuffers();
+}
+
+void OrlDisplayMgr::RestoreDeviceResources()
+{
+    HvD3D8RenderDevice* device = GetDevice();
+    if (!device) return;
+    HvMeshBatch::RebuildAllDynamic();
+    if (HvSurfaceMgr* surfaces = device->GetSurfaceMgr())
+        for (uint32_t performanceClass : {2u, 1u, 3u, 0u}) surfaces->PrepareSurfaces(performanceClass);
+}
+
+void OrlDisplayMgr::SetTextureQuality(uint32_t performanceClass, int32_t detailOption, bool reloadNow)
+{
+    HvD3D8RenderDevice* device = GetDevice();
+    HvSurfaceMgr* surfaces = device ? device->GetSurfaceMgr() : nullptr;
+    if (!surfaces || performanceClass > 3) return;
+    int32_t* record = surfaces->qualityTable[performanceClass];
+    record[0] = 1;
+    record[1] = detailOption == 0 ? 1 : 0;
+    record[2] = detailOption == 0 ? 2 : detailOption == 1 ? 1 : 0;
+    if (reloadNow) surfaces->ReloadSurfaces(performanceClass);
+}
+
+// ---- camera operations ----
+
+void OrlDisplayMgr::AttachCameraToScene()
+{
+    if (HvSceneCamera* c = GetWorldCamera()) c->scene = HvScene::Current();
+}
+
+bool OrlDisplayMgr::ProjectToScreenRect(int32_t width, int32_t height, const float point[3], int32_t rect[4]) const
+{
+    HvCamera* c = GetMainCamera();
+    if (!c) return false;
+    const float dx = point[0] - c->worldPosition.x, dy = point[1] - c->worldPosition.y, dz = point[2] - c->worldPosition.z;
+    if (dx * dx + dy * dy + dz * dz < 1.0f) return false;
+    if (dx * c->forward.x + dy * c->forward.y + dz * c->forward.z < 0.0f) return false;
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    const float offsets[4][2] = {{0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {-0.5f, -0.5f}};
+    for (int i = 0; i < 4; ++i) {
+        const float corner[3] = {point[0] + offsets[i][0], point[1] + offsets[i][1], point[2]};
+        float out[4];
+        c->ProjectPoint(corner, out);
+        const float x = out[0] * float(width) * 0.0015625f, y = out[1] * float(height) * 0.0020833334f;
+        if (i == 0 || x < minX) minX = x;
+        if (i == 0 || y < minY) minY = y;
+        if (i == 0 || x > maxX) maxX = x;
+        if (i == 0 || y > maxY) maxY = y;
+    }
+    rect[0] = int32_t(minX), rect[1] = int32_t(minY), rect[2] = int32_t(maxX), rect[3] = int32_t(maxY);
+    return true;
+}
+
+// ---- message lines ----
 
 void OrlDisplayMgr::AddMessageLine(const HvWString& text, const HvColor& color)
 {
@@ -36,8 +371,14 @@ void OrlDisplayMgr::AddMessageLine(const HvWString& text, const HvColor& color)
 
 HvGeometryNode* OrlDisplayMgr::LoadItemModel(const HvFileName& modelFileName, bool, int32_t)
 {
-    HvLog::Line("InventoryItem: Could not load model ", modelFileName);
-    return nullptr;
+    HvModelCache* cache = HvModelCache::Get();
+    HvGeometryNode* node = cache ? cache->Load(HvString(modelFileName.CStr()), 1) : nullptr;
+    if (!node) HvLog::Line("InventoryItem: Could not load model ", modelFileName);
+    return node;
 }
 
-void OrlDisplayMgr::ReleaseItemModel(HvGeometryNode*) {}
+void OrlDisplayMgr::ReleaseItemModel(HvGeometryNode* model)
+{
+    if (!model) return;
+    if (HvModelCache* cache = HvModelCache::Get()) cache->Release(model);
+}

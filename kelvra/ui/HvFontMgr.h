@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "framework/HvManager.h"
+#include "render/device/HvTextOutput.h"
 
-class HvFontMgr : public HvManager {
+class HvFontMgr : public HvManager, public HvTextOutput {
 public:
     static constexpr uint16_t kTypeId = 0;
 
@@ -25,6 +26,12 @@ public:
     // 0 on success.
     virtual int32_t Initialize(int32_t size);
     int32_t GetGlyphStore() const { return glyphStore_; }
+
+    // ---- HvTextOutput
+    void DrawTextAtPixel(float x, float y, const HvColor& colour, const std::u16string& text, float scaleX,
+                         float scaleY) override;
+    float TextWidth(const std::u16string& text, float scaleX) const override;
+    float FontHeight(float scaleY) const override;
 
 protected:
     int32_t glyphStore_ = 0;

@@ -431,8 +431,7 @@ bool HvD3D8RenderDevice::SetDisplayMode(uint32_t width, uint32_t height, uint32_
     ChooseDepthFormat(depthBits);
     ApplyOverdrawRule();
     params_.SwapEffect = vsync ? D3DSWAPEFFECT_COPY_VSYNC : D3DSWAPEFFECT_COPY;
-    ResetDevice();
-    return true;
+    return ResetDevice();
 }
 
 void HvD3D8RenderDevice::ReleaseDeviceObjects()
@@ -489,9 +488,11 @@ bool HvD3D8RenderDevice::ResetDevice()
     device_->GetDeviceCaps(&caps_);
     ReadBackBufferDesc();
     BindBackEnds();
+    // A reset drops the device's palettes: every numbered one is sent again.
+    HvD3D8Palette::ApplyAll();
     RestoreDeviceObjects();
     RefreshRectangles();
-    return false;
+    return true;
 }
 
 // --- queries ---
@@ -550,6 +551,7 @@ bool HvD3D8RenderDevice::ClearDepth(int32_t)
 
 bool HvD3D8RenderDevice::EndFrame(const HvScreenRect* viewport, bool viewportOnly)
 {
+    if (showFrameRate) DrawFrameRate();
     if (statisticsVisible) {
         warningFlag = false;
         DrawStatistics();

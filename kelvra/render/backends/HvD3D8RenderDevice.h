@@ -105,9 +105,10 @@ public:
     // The 256 ramp entries of a gamma value (0.5 the identity).
     static void BuildGammaRamp(float value, D3DGAMMARAMP& ramp);
 
-    // Full screen with other colour bits than 16 or 32 changes nothing.
+    // Full screen with other colour bits than 16 or 32 changes nothing (true);
+    // otherwise the reset's result.
     bool SetDisplayMode(uint32_t width, uint32_t height, uint32_t colorBits, uint32_t depthBits, bool vsync);
-    // False when Reset failed twice (logged).
+    // True when the device was reset; false when Reset failed twice (logged).
     bool ResetDevice();
     void GetModeTable(const HvD3D8ModeInfo*& first, uint32_t& count) const;
     bool IsDepthBitsSupported(D3DFORMAT backBufferFormat, uint32_t depthBits) const;
@@ -128,6 +129,18 @@ public:
     IDirect3DDevice8* Device() const { return device_; }
     HvD3D8SurfaceMgr* D3D8SurfaceMgr() const;
     HvD3D8TextureCombiner* D3D8Combiner() const;
+
+    // --- statistics overlay (HvD3D8Statistics.cpp) ---
+    // The frame-rate line and the device description, every frame while the
+    // frame-rate switch is on.
+    void DrawFrameRate();
+    // The totals, geometry, texture-memory and scene pages, each line judged
+    // by its budget: over it, red or yellow whatever the page switch (and the
+    // warning flag is set); else green, only while its page is on.
+    void DrawStatistics() override;
+    // Milliseconds for the frame-rate line (tests); timeGetTime otherwise.
+    void SetClock(uint32_t (*clock)()) { clock_ = clock; }
+    float FramesPerSecond() const { return framesPerSecond_; }
 
     bool warningFlag = false;
 
@@ -168,4 +181,9 @@ private:
     bool overdraw_ = false;
     D3DFORMAT depthFormat_ = D3DFMT_D16;
     std::vector<HvSurface*> releasedTargets_;
+    uint32_t (*clock_)() = nullptr;
+    float lastRateTime_ = -1.0f;
+    uint32_t rateFrames_ = 0;
+    float framesPerSecond_ = 0.0f;
+    std::u16string rateText_;
 };

@@ -1,5 +1,7 @@
 #include "render/device/HvRenderDevice.h"
 
+#include "render/device/HvTextOutput.h"
+
 #include "render/device/HvDeviceSceneParts.h"
 #include "render/states/HvRenderStateInterface.h"
 #include "render/surfaces/HvSurface.h"
@@ -509,4 +511,9 @@ void HvRenderDevice::DrawBatch5(const HvPrimitiveMesh& mesh, uint32_t category)
 {
     BeginBatchDraw(mesh, kLines, mesh.lineCount, mesh.vertexCount, category);
     submitter_->DrawLines(mesh, category);
+}
+
+void HvRenderDevice::DrawText(int32_t x, int32_t y, const HvColor& colour, const std::u16string& text)
+{
+    HvTextOutput::Draw(float(x), float(y), colour, text);
 }

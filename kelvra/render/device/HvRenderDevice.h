@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class HvSurface;
 class HvSurfaceMgr;
@@ -146,7 +147,9 @@ public:
     virtual bool SupportsDXT4() const { return false; }
     virtual bool SupportsDXT5() const { return false; }
     virtual bool SupportsPointSprites() const { return false; }
-    virtual void DrawText(int32_t, int32_t, uint32_t, const char*) {}
+    // Text at pixel (x, y) of the back buffer through the installed text
+    // output (HvTextOutput), at the font's own size; nothing without one.
+    virtual void DrawText(int32_t x, int32_t y, const HvColor& colour, const std::u16string& text);
     // The caller releases what these answer; null when there is none.
     virtual IDirect3DSurface8* GetBackBuffer() { return nullptr; }
     virtual IDirect3DSurface8* GetDepthStencilSurface() { return nullptr; }
@@ -264,7 +267,12 @@ public:
     uint32_t byCategory[kStatisticCount][kCategoryCount] = {};
     uint32_t currentCategory = 0;
     bool detailedStatistics = false;
+    // The statistics pages' detail switch: while on, their finer lines show
+    // only when over budget.
     bool hideRatioLines = true;
+    // The geometry pages judge by the menu budgets (set by the display
+    // manager outside the playing states).
+    bool menuBudget = false;
     uint32_t textureMemory[kCategoryCount] = {};
     uint32_t geometryMemory[kCategoryCount] = {};
     bool compressTextures = true;

@@ -1,5 +1,6 @@
 #include "render/backends/HvD3D8RenderDevice.h"
 
+#include "render/backends/HvD3D8Palette.h"
 #include "render/backends/HvD3D8SurfaceMgr.h"
 #include "render/backends/HvD3D8TextureCombiner.h"
 #include "render/surfaces/HvSurface.h"
@@ -250,6 +251,31 @@ TEST(HvD3D8RenderDevice, ResetReleasesDefaultPoolObjectsFirstAndRestoresRenderTa
     EXPECT_NE(texture->videoTexture, nullptr);
     // The back ends were handed the device again: the stage programs start over.
     EXPECT_EQ(d->D3D8Combiner()->LastProgram().count, 0u);
+}
+
+TEST(HvD3D8RenderDevice, AResetReportsSuccessAndSendsTheNumberedPalettesAgain)
+{
+    D3D8Device d;
+    ASSERT_TRUE(d.initialized);
+    HvD3D8Palette numbered, unnumbered;
+    numbered.number = 7;
+    numbered.entries[3] = PALETTEENTRY{10, 20, 30, 255};
+    d.Log().Clear();
+    EXPECT_TRUE(d->ResetDevice()); // it answered false after every reset
+    const auto& calls = d.Log().Calls();
+    size_t reset = calls.size(), sent = calls.size(), sentCount = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].method == "Reset") reset = i;
+        if (calls[i].method == "SetPaletteEntries") {
+            if (sent == calls.size()) sent = i;
+            ++sentCount;
+            EXPECT_EQ(calls[i].args.at(0), 7u);
+        }
+    }
+    ASSERT_LT(reset, calls.size());
+    ASSERT_LT(sent, calls.size()) << d.Log().ToString();
+    EXPECT_GT(sent, reset);
+    EXPECT_EQ(sentCount, 1u); // the palette without a number is never sent
 }
 
 TEST(HvD3D8RenderDevice, AFailedResetIsRetriedWithSixteenDepthBitsAndLogged)

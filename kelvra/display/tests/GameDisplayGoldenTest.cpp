@@ -1,0 +1,130 @@
+// The game's display on the OpenGL device, headless: the sample map loaded
+// through the scene interface, one frame of the game display manager from the
+// first room looking east through the door into the corridor, and the
+// screenshot that the screenshot message asks for at the end of that frame,
+// read back and compared with a golden image. The sample map has no textures:
+// its surfaces fall back to white, and the texture stage shows the texture
+// alone, so the rooms show white against the clear colour where nothing is
+// drawn.
+#include "display/OrlDisplayMgr.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include "CorvaneBuildPaths.h"
+
+#include "GoldenImage.h"
+#include "LogCapture.h"
+#include "core/UserFolders.h"
+#include "d3d8/GLDevice.h"
+#include "display/HvDisplaySceneInterface.h"
+#include "display/tests/DisplayTestSupport.h"
+#include "core/MappedFile.h"
+#include "world/MAPLoader.h"
+#include "framework/tests/FrameworkTestEnv.h"
+#include "render/backends/HvD3D8RenderDevice.h"
+#include "render/device/HvMeshBatch.h"
+#include "render/images/HvBitmapImage.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvModelCache.h"
+#include "scene/rooms/HvRoom.h"
+#include "scene/rooms/HvScene.h"
+#include "scene/rooms/HvSceneCamera.h"
+#include "testsupport/TempFolder.h"
+
+namespace {
+
+const std::string kData = CORVANE_SAMPLE_DATA_DIR;
+const std::string kGolden = CORVANE_DISPLAY_GOLDEN_DIR;
+constexpr int kTolerance = 3;
+
+class GameDisplay : public OrlDisplayMgr {
+public:
+    GameDisplay() : OrlDisplayMgr(0) {}
+};
+
+testsupport::Image ReadBmp(const std::string& path)
+{
+    testsupport::Image image;
+    std::ifstream in(path, std::ios::binary);
+    HvBitmapImage bmp;
+    if (bmp.Read(in) != 0) return image;
+    image.width = bmp.Width();
+    image.height = bmp.Height();
+    image.rgba.resize(size_t(image.width) * image.height * 4);
+    for (size_t i = 0; i < size_t(image.width) * image.height; ++i) {
+        image.rgba[i * 4 + 0] = bmp.pixels[i * 3 + 2];
+        image.rgba[i * 4 + 1] = bmp.pixels[i * 3 + 1];
+        image.rgba[i * 4 + 2] = bmp.pixels[i * 3 + 0];
+        image.rgba[i * 4 + 3] = 255;
+    }
+    return image;
+}
+
+} // namespace
+
+TEST(GameDisplayGolden, FirstFrameOfTheSampleMapInTheScreenShot)
+{
+    std::string error;
+    IDirect3D8* probe = CreateGLDirect3D8(&error);
+    if (!probe) GTEST_SKIP() << "no OpenGL back end: " << error;
+    probe->Release();
+    testsupport::TempHome home;
+    LogCapture log;
+    FrameworkTestEnv env;
+    displaytest::WindowClass wc;
+    HvModelCache cache;
+    HvModelCache::Publish(&cache);
+    {
+        GameDisplay display;
+        display.SetDirect3DFactory([] { return CreateGLDirect3D8(); });
+        ASSERT_EQ(display.Initialize(nullptr, nullptr, SW_SHOW, true), 0) << LogCapture::Text();
+        HvD3D8RenderDevice& device = *display.GetDevice();
+        HvMeshBatch::SetDevice(device.Device());
+        device.clearColor = 0xFF202040u;
+        device.showFrameRate = false;
+
+        HvDisplaySceneInterface door;
+        door.CreateMapLoader();
+        HvMappedFile file;
+        uint32_t stamp = 0;
+        ASSERT_TRUE(door.LoadMap((kData + "/maps/training.map").c_str(), file, stamp, 0));
+        HvScene* scene = HvScene::Current();
+        ASSERT_NE(scene, nullptr);
+        display.AttachCameraToScene();
+        HvSceneCamera* camera = display.GetWorldCamera();
+        for (int32_t i = 0; i < scene->rooms.Count(); ++i)
+            if (scene->rooms[i]->geometry && scene->rooms[i]->geometry->name == "0") camera->room = scene->rooms[i];
+        ASSERT_NE(camera->room, nullptr);
+        camera->localPosition = HvVector3(2, 105, 1.6f);
+        camera->localDirection = HvVector3(1, 0, 0);
+        camera->UpdateTransform();
+
+        HvGameMessage* shot = HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot);
+        env.router->PostAndRelease(shot);
+        display.BeginFrame();
+        display.Render(false);
+        display.EndFrame();
+
+        const std::string path = core::UserDataFolder() + "/ScreenShot0.bmp";
+        ASSERT_TRUE(std::filesystem::exists(path)) << LogCapture::Text();
+        const testsupport::Image image = ReadBmp(path);
+        ASSERT_EQ(image.width, 640u);
+        ASSERT_EQ(image.height, 480u);
+        EXPECT_TRUE(testsupport::MatchesGolden(image, kGolden + "/game_display_room0_east.png", kTolerance));
+
+        camera->scene = nullptr;
+        camera->room = nullptr;
+        scene->ReleaseBatches();
+        door.DestroyScene();
+        door.ReleaseMapLoader();
+        // The loaded map root gives its models back while the cache lives.
+        delete HvMapRoot::Get();
+        HvMapRoot::SetGlobal(nullptr);
+        HvMeshBatch::SetDevice(nullptr);
+    }
+    cache.ReleaseAll();
+    HvModelCache::Publish(nullptr);
+}

@@ -1,0 +1,472 @@
+// The game's display manager on the recording device, headless: its console
+// commands, its messages, the frame's steps in the device's call log, the end
+// of a frame with its screenshot, display mode changes and focus resets with
+// the release and restore of the device's resources, and item models.
+#include "display/OrlDisplayMgr.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include "CorvaneBuildPaths.h"
+#include <vector>
+
+#include "LogCapture.h"
+#include "core/UserFolders.h"
+#include "d3d8/RecordingDevice.h"
+#include "display/HvMapScene.h"
+#include "display/tests/DisplayTestSupport.h"
+#include "foundation/HvConsole.h"
+#include "foundation/HvFileName.h"
+#include "framework/HvTypedValue.h"
+#include "framework/tests/FrameworkTestEnv.h"
+#include "framework/tests/GameStateTestEnv.h"
+#include "render/backends/HvD3D8RenderDevice.h"
+#include "render/device/HvMeshBatch.h"
+#include "render/device/HvTextOutput.h"
+#include "render/surfaces/HvSurface.h"
+#include "render/tests/RenderTestSupport.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvModelCache.h"
+#include "scene/rooms/HvRoom.h"
+#include "scene/rooms/HvScene.h"
+#include "scene/rooms/HvSceneCamera.h"
+#include "testsupport/TempFolder.h"
+#include "world/MAPLoader.h"
+
+namespace {
+
+using displaytest::WindowClass;
+const std::string kData = CORVANE_SAMPLE_DATA_DIR;
+
+D3D8CallLog& CallLog(HvD3D8RenderDevice& d) { return *D3D8RecordingAccess::Log(d.Device()); }
+
+// The display manager with its resource steps noted in the device's call log.
+class GameDisplay : public OrlDisplayMgr {
+public:
+    GameDisplay() : OrlDisplayMgr(0) {}
+    void ReleaseDeviceResources() override
+    {
+        CallLog(*GetDevice()).Add("<release>", {});
+        if (focusDuringChange) {
+            HvGameMessage* m = HvGameMessage::Create(kMsgFocusGained);
+            m->AddParam(HvBool::Create(true));
+            HvGameMessageMgr::Existing()->PostAndRelease(m);
+        }
+        OrlDisplayMgr::ReleaseDeviceResources();
+    }
+    void RestoreDeviceResources() override
+    {
+        OrlDisplayMgr::RestoreDeviceResources();
+        CallLog(*GetDevice()).Add("<restored>", {});
+    }
+    bool focusDuringChange = false;
+};
+
+// Notes each text in the device's call log, so that it shows in the frame's order.
+class TextMarker : public HvTextOutput {
+public:
+    TextMarker() { Install(this); }
+    ~TextMarker() override { Install(nullptr); }
+    void DrawTextAtPixel(float x, float y, const HvColor&, const std::u16string& text, float, float) override
+    {
+        if (log) log->Add("<text " + std::string(text.begin(), text.end()) + ">", {uint32_t(x), uint32_t(y)});
+    }
+    float TextWidth(const std::u16string& text, float scaleX) const override { return float(text.size()) * 6 * scaleX; }
+    float FontHeight(float scaleY) const override { return 8 * scaleY; }
+    D3D8CallLog* log = nullptr;
+};
+
+class OrlDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OrlDisplayMgr::Switches() = {};
+        display = std::make_unique<GameDisplay>();
+        display->SetDirect3DFactory([] { return CreateRecordingDirect3D8(D3D8RecordingConfig::Default()); });
+        ASSERT_EQ(display->Initialize(nullptr, nullptr, SW_SHOW, true), 0) << LogCapture::Text();
+        device = display->GetDevice();
+        text.log = &CallLog(*device);
+    }
+    void TearDown() override
+    {
+        display.reset();
+        OrlDisplayMgr::Switches() = {};
+    }
+    D3D8CallLog& Log() { return CallLog(*device); }
+    void Post(uint16_t id, HvObject* param = nullptr)
+    {
+        HvGameMessage* m = HvGameMessage::Create(id);
+        if (param) m->AddParam(param);
+        env.router->PostAndRelease(m);
+    }
+    size_t Count(const char* method) { return Log().Count(method); }
+
+    testsupport::TempHome home;
+    LogCapture log;
+    FrameworkTestEnv env;
+    WindowClass wc;
+    TextMarker text;
+    std::unique_ptr<GameDisplay> display;
+    HvD3D8RenderDevice* device = nullptr;
+};
+
+bool Console(const char* line)
+{
+    HvConsole* console = HvConsole::GetInstance();
+    console->Merge(console);
+    return console->ExecuteLine(false, line);
+}
+
+} // namespace
+
+TEST(OrlDisplayConsole, CommandsChangeTheDisplaySwitches)
+{
+    OrlDisplayMgr::Switches() = {};
+    const OrlDisplayMgr::DisplaySwitches& s = OrlDisplayMgr::Switches();
+    ASSERT_TRUE(Console("names 10"));
+    EXPECT_TRUE(s.names);
+    EXPECT_FLOAT_EQ(s.namesRange, 100.0f);
+    Console("names");
+    EXPECT_FALSE(s.names);
+    EXPECT_FLOAT_EQ(s.namesRange, 100.0f); // the range stays
+    Console("names -3");
+    EXPECT_TRUE(s.names);
+    EXPECT_FLOAT_EQ(s.namesRange, 9.0f);
+    Console("names far");
+    EXPECT_TRUE(s.names);
+    EXPECT_FLOAT_EQ(s.namesRange, 0.0f); // not a number: an empty range
+    struct Toggle {
+        const char* command;
+        const bool* value;
+        bool initial;
+    } toggles[] = {{"hidecorpse", &s.corpseLabels, false},
+                   {"range", &s.range, false},
+                   {"showtextureprops", &s.materials, false},
+                   {"togglereticule", &s.reticle, true}};
+    for (const Toggle& t : toggles) {
+        EXPECT_EQ(*t.value, t.initial) << t.command;
+        Console(t.command);
+        EXPECT_EQ(*t.value, !t.initial) << t.command;
+        Console((std::string(t.command) + " ignored words").c_str());
+        EXPECT_EQ(*t.value, t.initial) << t.command;
+    }
+    Console("eviltwin");
+    Console("eviltwin");
+    EXPECT_TRUE(s.evilTwin); // sets, never clears
+    OrlDisplayMgr::Switches() = {};
+}
+
+TEST_F(OrlDisplay, GameClearedSwitchesOffNamesAndRangeOnly)
+{
+    OrlDisplayMgr::DisplaySwitches& s = OrlDisplayMgr::Switches();
+    s.names = s.range = s.corpseLabels = s.materials = s.evilTwin = true;
+    s.reticle = false;
+    display->AddMessageLine(u"hello", HvColor::Yellow);
+    Post(125);
+    EXPECT_FALSE(s.names);
+    EXPECT_FALSE(s.range);
+    EXPECT_TRUE(s.corpseLabels);
+    EXPECT_TRUE(s.materials);
+    EXPECT_TRUE(s.evilTwin);
+    EXPECT_FALSE(s.reticle);
+    EXPECT_EQ(display->GetMessageLineCount(), 0);
+}
+
+TEST_F(OrlDisplay, FillModeAndHudMessages)
+{
+    Post(OrlDisplayMgr::kMsgFillMode, HvBool::Create(false));
+    EXPECT_FALSE(device->fillLocked);
+    Post(OrlDisplayMgr::kMsgFillMode, HvBool::Create(true));
+    EXPECT_TRUE(device->fillLocked);
+    EXPECT_EQ(display->GetFillMode(), 2);
+    Post(OrlDisplayMgr::kMsgHudToggle, HvBool::Create(false));
+    EXPECT_TRUE(display->IsHudEnabled());
+    Post(OrlDisplayMgr::kMsgHudToggle, HvBool::Create(true));
+    EXPECT_FALSE(display->IsHudEnabled());
+    Post(OrlDisplayMgr::kMsgHudToggle, HvBool::Create(true));
+    EXPECT_TRUE(display->IsHudEnabled());
+}
+
+TEST_F(OrlDisplay, FocusMessagesResetTheDeviceBetweenReleaseAndRestore)
+{
+    Log().Clear();
+    Post(OrlDisplayMgr::kMsgFocusLost, HvBool::Create(false));
+    EXPECT_EQ(Count("Reset"), 0u);
+    EXPECT_EQ(Count("<release>"), 0u);
+    for (uint16_t id : {OrlDisplayMgr::kMsgFocusLost, OrlDisplayMgr::kMsgFocusGained}) {
+        Log().Clear();
+        Post(id, HvBool::Create(true));
+        const auto& calls = Log().Calls();
+        std::vector<std::string> steps;
+        for (const D3D8Call& c : calls)
+            if (c.method == "<release>" || c.method == "Reset" || c.method == "<restored>") steps.push_back(c.method);
+        EXPECT_EQ(steps, (std::vector<std::string>{"<release>", "Reset", "<restored>"})) << Log().ToString();
+    }
+}
+
+TEST_F(OrlDisplay, ModeChangeReleasesResetsRestoresAndResizesTheCameras)
+{
+    // Surfaces of the four performance classes, resident before the change.
+    std::vector<HvSurface*> surfaces;
+    for (uint32_t k = 0; k < 4; ++k) {
+        auto* s = new HvSurface(("class" + std::to_string(k)).c_str());
+        s->fileName = HvString(("class" + std::to_string(k) + ".hvb").c_str());
+        s->images[0] = rendertest::Direct(8, 8, 8, 8, 16, 16);
+        s->width = s->height = 16;
+        s->format = 1;
+        s->performanceType = k;
+        device->GetSurfaceMgr()->AddSurface(s);
+        ASSERT_TRUE(device->PrepareSurface(s));
+        ASSERT_NE(s->videoTexture, nullptr);
+        surfaces.push_back(s);
+    }
+    Log().Clear();
+    display->focusDuringChange = true; // a focus message inside the change starts no second reset
+    display->ApplyDisplayOptions(800, 600);
+    const auto& calls = Log().Calls();
+    size_t release = calls.size(), reset = calls.size(), restored = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].method == "<release>" && release == calls.size()) release = i;
+        if (calls[i].method == "Reset" && reset == calls.size()) reset = i;
+        if (calls[i].method == "<restored>") restored = i;
+    }
+    ASSERT_LT(restored, calls.size()) << Log().ToString();
+    EXPECT_LT(release, reset);
+    EXPECT_LT(reset, restored);
+    EXPECT_EQ(Count("<release>"), 1u);
+    EXPECT_FALSE(display->IsModeChangeUnderWay());
+    // The textures come back in the order of the classes 2, 1, 3, 0.
+    std::vector<uint32_t> order;
+    for (size_t i = reset; i < restored; ++i)
+        if (calls[i].method == "CreateTexture")
+            for (uint32_t k = 0; k < 4; ++k)
+                if (surfaces[k]->videoTexture && calls[i].args.back() == D3D8RecordingAccess::Id(surfaces[k]->videoTexture))
+                    order.push_back(k);
+    EXPECT_EQ(order, (std::vector<uint32_t>{2, 1, 3, 0})) << Log().ToString();
+    EXPECT_EQ(device->GetWidth(), 800);
+    EXPECT_EQ(display->GetWidth(), 800);
+    EXPECT_EQ(display->GetHeight(), 600);
+    for (HvCamera* c : {display->GetMainCamera(), display->GetOverlayCamera()}) {
+        EXPECT_FLOAT_EQ(c->viewport.maxX, 800.0f);
+        EXPECT_FLOAT_EQ(c->viewport.maxY, 600.0f);
+        EXPECT_FLOAT_EQ(c->aspect, 800.0f / 600.0f);
+    }
+    // The same options again change nothing.
+    Log().Clear();
+    display->focusDuringChange = false;
+    display->ApplyDisplayOptions(800, 600);
+    EXPECT_EQ(Count("Reset"), 0u);
+}
+
+TEST_F(OrlDisplay, TextureQualityRecords)
+{
+    HvSurfaceMgr* surfaces = device->GetSurfaceMgr();
+    struct Case {
+        int32_t option;
+        int32_t record[3];
+    } cases[] = {{0, {1, 1, 2}}, {1, {1, 0, 1}}, {2, {1, 0, 0}}, {7, {1, 0, 0}}};
+    for (const Case& c : cases) {
+        display->SetTextureQuality(2, c.option, false);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(surfaces->qualityTable[2][i], c.record[i]) << c.option;
+    }
+}
+
+TEST_F(OrlDisplay, ScreenShotRequestedTwiceWritesOneFileAtTheEndOfTheFrame)
+{
+    HvCamera* camera = display->GetMainCamera();
+    camera->localPosition = HvVector3(1.5f, -2, 3);
+    camera->UpdateTransform();
+    Post(OrlDisplayMgr::kMsgScreenShot);
+    Post(OrlDisplayMgr::kMsgScreenShot);
+    EXPECT_TRUE(display->IsScreenShotPending());
+    const std::string folder = core::UserDataFolder();
+    display->BeginFrame();
+    display->Render(false);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/ScreenShot0.bmp"));
+    display->EndFrame();
+    EXPECT_FALSE(display->IsScreenShotPending());
+    EXPECT_TRUE(std::filesystem::exists(folder + "/ScreenShot0.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/ScreenShot1.bmp"));
+    EXPECT_NE(LogCapture::Text().find(" <<<<<<<<<<<<<< taking screenshot from location: <1.5, -2, 3>\n"),
+              std::string::npos)
+        << LogCapture::Text();
+    display->BeginFrame();
+    display->EndFrame();
+    EXPECT_FALSE(std::filesystem::exists(folder + "/ScreenShot1.bmp"));
+}
+
+namespace {
+
+// The sample map in the current render scene, the world camera in room "0"
+// looking east.
+struct SampleMap {
+    SampleMap()
+    {
+        HvModelCache::Publish(&cache);
+        MAPLoader loader;
+        root.reset(loader.LoadStandalone((kData + "/maps/training.map").c_str(), 0, false));
+        if (!root || !HvMapScene::Build(*root, *scene)) return;
+        scene->FinishLoading();
+        HvScene::SetCurrent(scene.get());
+        loaded = true;
+    }
+    ~SampleMap()
+    {
+        if (HvScene::Current() == scene.get()) HvScene::SetCurrent(nullptr);
+        scene->ReleaseBatches();
+        scene.reset();
+        root.reset();
+        cache.ReleaseAll();
+        HvModelCache::Publish(nullptr);
+    }
+    HvRoom* Named(const char* name)
+    {
+        for (size_t i = 0; i < root->rooms.size(); ++i)
+            if (root->rooms[i]->Name() == name) return scene->rooms[int32_t(i)];
+        return nullptr;
+    }
+    HvModelCache cache;
+    std::unique_ptr<HvMapRoot> root;
+    std::unique_ptr<HvScene> scene = std::make_unique<HvScene>();
+    bool loaded = false;
+};
+
+} // namespace
+
+TEST_F(OrlDisplay, FrameDrawsTheWorldCameraSceneThenTheInterfaceCameraThenTheMessageLines)
+{
+    HvMeshBatch::SetDevice(device->Device());
+    {
+        SampleMap map;
+        ASSERT_TRUE(map.loaded);
+        display->AttachCameraToScene();
+        HvSceneCamera* world = display->GetWorldCamera();
+        ASSERT_EQ(world->scene, map.scene.get());
+        world->room = map.Named("0");
+        world->localPosition = HvVector3(2, 105, 1.6f);
+        world->localDirection = HvVector3(1, 0, 0);
+        world->UpdateTransform();
+        display->SetFog(true, 10, 20, 30, 5.0f, 80.0f);
+        display->AddMessageLine(u"first line", HvColor::Yellow);
+
+        display->BeginFrame();
+        Log().Clear();
+        display->Render(false);
+        const auto& calls = Log().Calls();
+        // Each camera's projection goes to the device when it is applied.
+        std::vector<std::string> steps;
+        for (const D3D8Call& c : calls) {
+            if (c.method == "SetTransform" && c.args.at(0) == D3DTS_PROJECTION) steps.push_back("projection");
+            else if (c.method == "DrawIndexedPrimitive" || c.method == "DrawPrimitive") {
+                if (steps.empty() || steps.back() != "draw") steps.push_back("draw");
+            } else if (c.method.rfind("<text", 0) == 0) steps.push_back(c.method);
+            else if (c.method == "SetRenderState" && c.args.at(0) == D3DRS_FOGENABLE && c.args.at(1) == TRUE &&
+                     (steps.empty() || steps.back() != "fog"))
+                steps.push_back("fog");
+        }
+        ASSERT_GE(steps.size(), 5u) << Log().ToString();
+        EXPECT_EQ(steps.front(), "projection");
+        const auto draw = std::find(steps.begin(), steps.end(), "draw");
+        ASSERT_NE(draw, steps.end()) << "the scene drew nothing";
+        EXPECT_LT(std::find(steps.begin(), steps.end(), "fog"), draw) << "fog on before the scene";
+        EXPECT_EQ(steps.back(), "<text first line>");
+        // After the scene: the world camera again, then the interface camera.
+        std::vector<std::string> tail(std::find(steps.rbegin(), steps.rend(), "draw").base(), steps.end());
+        EXPECT_EQ(tail, (std::vector<std::string>{"projection", "projection", "<text first line>"}))
+            << ::testing::PrintToString(steps);
+        EXPECT_FALSE(device->fogLocked) << "fog released after the scene";
+
+        // Without the HUD the same frame draws no text.
+        Log().Clear();
+        display->Render(true);
+        EXPECT_GT(Log().Size(), 0u);
+        for (const D3D8Call& c : Log().Calls()) EXPECT_NE(c.method.rfind("<text", 0), 0u);
+        display->EndFrame();
+        world->scene = nullptr;
+        world->room = nullptr;
+    }
+    HvMeshBatch::SetDevice(nullptr);
+}
+
+TEST_F(OrlDisplay, NoFrameInStateSevenAndOnlyTheFirstCameraPassWithFlag0x20)
+{
+    TestStateMgr state;
+    HvGameStateMgr::Publish(&state);
+    display->AddMessageLine(u"line", HvColor::Yellow);
+    state.SetFlags(OrlDisplayMgr::kStateFlagNoHud, true);
+    Log().Clear();
+    display->Render(false);
+    EXPECT_EQ(Log().Count("<text line>"), 0u);
+    size_t projections = 0;
+    for (const D3D8Call& c : Log().Calls())
+        if (c.method == "SetTransform" && c.args.at(0) == D3DTS_PROJECTION) ++projections;
+    EXPECT_EQ(projections, 1u) << Log().ToString();
+    state.SetFlags(OrlDisplayMgr::kStateFlagNoHud, false);
+    Log().Clear();
+    display->Render(false);
+    EXPECT_EQ(Log().Count("<text line>"), 1u);
+    HvGameStateMgr::Publish(nullptr);
+}
+
+TEST_F(OrlDisplay, ItemModelsComeFromTheModelCache)
+{
+    HvModelCache cache;
+    HvModelCache::Publish(&cache);
+    HvGeometryNode* made = cache.CreateGeometryNode();
+    made->name = HvString("rifle.mdl");
+    cache.Register(made);
+    HvGeometryNode* model = display->LoadItemModel(HvFileName("rifle.mdl"), true, 0);
+    EXPECT_EQ(model, made);
+    EXPECT_EQ(LogCapture::Text().find("Could not load model"), std::string::npos);
+    display->ReleaseItemModel(model);
+    EXPECT_EQ(display->LoadItemModel(HvFileName("missing.mdl"), false, 0), nullptr);
+    EXPECT_NE(LogCapture::Text().find("InventoryItem: Could not load model missing.mdl"), std::string::npos)
+        << LogCapture::Text();
+    display->ReleaseItemModel(nullptr);
+    cache.ReleaseAll();
+    HvModelCache::Publish(nullptr);
+}
+
+TEST_F(OrlDisplay, ScreenRectangleOfAPoint)
+{
+    HvCamera* c = display->GetMainCamera();
+    c->localPosition = HvVector3(0, 0, 0);
+    c->localDirection = HvVector3(1, 0, 0);
+    c->UpdateTransform();
+    int32_t rect[4] = {-1, -1, -1, -1};
+    const float close[3] = {0.9f, 0, 0}, behind[3] = {-5, 0, 0}, ahead[3] = {10, 0, 0};
+    EXPECT_FALSE(display->ProjectToScreenRect(640, 480, close, rect));
+    EXPECT_FALSE(display->ProjectToScreenRect(640, 480, behind, rect));
+    ASSERT_TRUE(display->ProjectToScreenRect(640, 480, ahead, rect));
+    EXPECT_LE(rect[0], rect[2]);
+    EXPECT_LE(rect[1], rect[3]);
+    int32_t half[4];
+    ASSERT_TRUE(display->ProjectToScreenRect(320, 240, ahead, half));
+    EXPECT_NEAR(half[2], rect[2] / 2, 1); // scaled by the target size over 640 x 480
+    EXPECT_NEAR(half[3], rect[3] / 2, 1);
+}
+
+TEST_F(OrlDisplay, TextMessagesBecomeYellowLinesAndStateSevenHidesTheHud)
+{
+    HvGameMessage* m = HvGameMessage::Create(OrlDisplayMgr::kMsgText);
+    m->AddParam(HvInt::Create(-1));
+    m->AddParam(HvUIStr::Create(u"said verbatim"));
+    env.router->PostAndRelease(m);
+    ASSERT_EQ(display->GetMessageLineCount(), 1);
+    EXPECT_EQ(std::u16string(display->GetMessageLine(0)->text.GetBuffer()), u"said verbatim");
+    EXPECT_EQ(display->GetMessageLine(0)->color, HvColor::Yellow);
+
+    auto change = [&](uint32_t now, uint32_t before) {
+        HvGameMessage* s = HvGameMessage::Create(38);
+        s->AddParam(HvULong::Create(now));
+        s->AddParam(HvULong::Create(before));
+        env.router->PostAndRelease(s);
+    };
+    change(7u << 24, 6u << 24);
+    EXPECT_FALSE(display->IsHudEnabled());
+    change(6u << 24, 7u << 24);
+    EXPECT_TRUE(display->IsHudEnabled());
+}
