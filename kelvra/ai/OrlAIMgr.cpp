@@ -90,6 +90,7 @@ void OrlAIMgr::Reset(bool arg)
     HvManager::Reset(arg);
     ClearCompanies();
     aiEnabled_ = true;
+    debugDisplayMode_ = 0;
 }
 
 AICompanyController* OrlAIMgr::CreateCompany(int32_t number, const HvString& name)

@@ -121,6 +121,11 @@ public:
     void SetAIEnabled(bool on) { aiEnabled_ = on; }
     void ToggleAI() { aiEnabled_ = !aiEnabled_; }
     void SetGates(const Gates& gates) { gates_ = gates; }
+    // Debug display: 0 none, 1 AI information, 2 rules of engagement.
+    int32_t GetDebugDisplayMode() const { return debugDisplayMode_; }
+    void SetDebugDisplayMode(int32_t mode) { debugDisplayMode_ = mode; }
+    bool IsAIInfoShown() const { return debugDisplayMode_ == 1; }
+    bool IsAIROEShown() const { return debugDisplayMode_ == 2; }
 
     // Synchronous path test (the console's testpath): true when a search from
     // start to goal completes with budgets of 50.
@@ -162,5 +167,6 @@ private:
     std::unique_ptr<HvMemoryPool<EngageThreatBehavior>> engageThreatPool_;
     std::vector<AICompanyController*> companies_;
     bool aiEnabled_ = true;
+    int32_t debugDisplayMode_ = 0;
     Gates gates_;
 };

@@ -32,6 +32,7 @@ class AIBehavior;
 class AISoldierAwareness;
 class AIWeaponSelector;
 class HvGameMessage;
+class HvObject;
 class HvSimLevel;
 class HvSimRoom;
 class SimHumanState;
@@ -43,6 +44,10 @@ public:
     static constexpr int32_t kNoBehaviour = 54;
     static constexpr int32_t kTrailSize = 7;
     static constexpr int32_t kHistorySize = 10;
+    // The game constants' default throw value: the launch speed of a thrown
+    // item in units per second. No game setting carries it yet; 15 throws a
+    // grenade about 23 units on flat ground.
+    static constexpr float kDefaultThrowValue = 15.0f;
 
     // Control keys as bits of the record's words.
     enum Key : uint16_t {
@@ -63,12 +68,16 @@ public:
         IAISoldierHuman* (*findHuman)(int32_t objectId) = nullptr;
         // The soldier controller of a human object id, or null.
         AISoldierController* (*findSoldier)(int32_t objectId) = nullptr;
+        // The object exists and is not destroyed.
+        bool (*isAlive)(int32_t objectId) = nullptr;
         // A vehicle's position and body direction; false when it is gone.
         bool (*findVehicle)(int32_t objectId, HvVector3& position, HvVector3& direction) = nullptr;
-        // Takes the message over (posts and releases it).
+        // Input messages, addressed to the local player: takes the message
+        // over (posts and releases it).
         void (*post)(HvGameMessage* message) = nullptr;
-        // Gated posts (relation 1 of the human's group, role-gated).
-        void (*postToGroup)(HvGameMessage* message) = nullptr;
+        // Role-gated posts to a group (its recipients already set): takes the
+        // message over.
+        void (*postGated)(HvGameMessage* message, uint8_t group) = nullptr;
     };
     static void SetLinks(const Links& links);
     static const Links& GetLinks();
@@ -197,6 +206,7 @@ public:
     bool IsPathToPointClear(const HvVector3& point, float radius);
     bool IsLineOfFireClear(const HvVector3& target, float spread);
     HvVector3 ComputeThrow(const HvVector3& target);
+    // captiveId: the captive the human holds (-1 for none: nothing happens).
     void ReleaseHostage(int32_t captiveId);
     void NotifyHostageFreed(int32_t rescuerId);
 
@@ -297,6 +307,7 @@ public:
     uint32_t messagesSent = 0;
 
 private:
-    void PostInput(uint16_t id, HvGameMessage* message);
+    void PostInput(uint16_t messageId, HvObject* value);
+    void PostGated(uint16_t messageId, HvObject* value, bool toGroup);
     void SendFlag(uint16_t messageId, bool wanted, bool current);
 };
