@@ -325,7 +325,9 @@ void AIFireTeamController::Write(std::ostream& out) const
     WriteLE<uint8_t>(out, reactionsOff);
     WriteLE<int32_t>(out, formationType);
     WriteLE<uint8_t>(out, keptFlag);
-    WriteLE<uint32_t>(out, actingLeader ? actingLeader->humanId : 0xFFFFFFFFu);
+    // A team read back and saved again before its first tick has not found
+    // its leader yet: its id is kept, not lost.
+    WriteLE<uint32_t>(out, actingLeader ? actingLeader->humanId : actingLeaderId);
     WriteLE<uint8_t>(out, engagementAllowed);
     WriteLE<uint8_t>(out, investigationAllowed);
     WriteLE<uint8_t>(out, investigationPending);
