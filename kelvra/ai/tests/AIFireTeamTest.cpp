@@ -571,3 +571,38 @@ TEST(AIFireTeamTick, SevenMembersKeepContactsButNoMemberIsUpdated)
     EXPECT_EQ(t->actingLeader, nullptr);
     EXPECT_EQ(t->aliveCount, 0);
 }
+
+// ---- the team animation behaviour
+
+TEST(AIFireTeamAnimation, MembersPlayTheMotionAndHoldUntilTheLeadersIsPlayed)
+{
+    Fixture f;
+    AIFireTeamController* t = f.AddTeam(2);
+    TeamAnimationBehavior b;
+    bool done = false;
+    AIBehavior* pushed = nullptr;
+    b.UpdateTeam(t, done, pushed); // no acting leader
+    EXPECT_TRUE(done);
+
+    t->actingLeader = t->GetMember(0);
+    auto* leader = static_cast<FakeHuman*>(t->GetMember(0)->human);
+    auto* other = static_cast<FakeHuman*>(t->GetMember(1)->human);
+    leader->requestedMotion = 5; // a request still waiting
+    done = false;
+    b.UpdateTeam(t, done, pushed);
+    EXPECT_FALSE(b.started);
+    leader->requestedMotion = 0;
+    b.UpdateTeam(t, done, pushed);
+    EXPECT_TRUE(b.started);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(leader->requestedMotion, 378);
+    EXPECT_EQ(other->requestedMotion, 378);
+    ASSERT_FALSE(t->GetMember(1)->behaviours->IsEmpty());
+    EXPECT_EQ(t->GetMember(1)->behaviours->GetAt(0)->typeIndex, 18);
+    b.UpdateTeam(t, done, pushed); // the leader's motion is still waiting
+    EXPECT_FALSE(done);
+    leader->requestedMotion = 0;
+    b.UpdateTeam(t, done, pushed);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(t->GetMember(1)->behaviours->IsEmpty());
+}
