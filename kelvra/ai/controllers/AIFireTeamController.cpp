@@ -200,6 +200,17 @@ IAISoldierTeam* AIFireTeamController::FindTeam(int32_t company, int32_t platoon,
     return mgr ? mgr->GetFireTeam(company, platoon, team) : nullptr;
 }
 
+AISoldierController* AIFireTeamController::FindBackblastShooter(AISoldierController* asking) const
+{
+    return platoon ? platoon->FindNearestLauncherHolder(asking) : nullptr;
+}
+
+void AIFireTeamController::OnMemberReport(AISoldierController* member, Report what)
+{
+    if (what == Report::kWounded) OnMemberWounded(member, false, false);
+    else if (what == Report::kHit) OnMemberWounded(member, false, true);
+}
+
 AISoldierController* AIFireTeamController::FindSoldierOfHuman(uint32_t id) const
 {
     for (AISoldierController* m : members)

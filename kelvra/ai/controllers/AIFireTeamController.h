@@ -33,6 +33,7 @@
 
 class AIBehavior;
 class AISoldierController;
+class AIPlatoonController;
 class AITeamWorld;
 class TeamCoverBehavior;
 class HvSimLevel;
@@ -88,6 +89,13 @@ public:
     void PlayVoice(int32_t code, int32_t humanId) override { PlayVoice(code, humanId, 0.0f); }
     void OnContact(AISoldierController*, int32_t objectId) override { AddContact(uint32_t(objectId), true); }
     IAISoldierTeam* FindTeam(int32_t company, int32_t platoon, int32_t team) const override;
+    // The platoon's nearest available launcher holder.
+    AISoldierController* FindBackblastShooter(AISoldierController* asking) const override;
+    void OnHostageFreed(AISoldierController* member, int32_t) override { OnHostageRescued(member, nullptr); }
+    // A member wounded (hit false) or hit by fire (hit true); the reports
+    // carry no shooter or vehicle, so the hit and vehicle-hit reactions that
+    // need one are not made from them.
+    void OnMemberReport(AISoldierController* member, Report what) override;
 
     // ---- members
     AISoldierController* AddMember(int32_t teamNumber, int32_t index, const HvString& name, uint32_t humanId);
@@ -160,6 +168,8 @@ public:
     bool CurrentIs(int32_t typeIndex) const;
 
     uint32_t setupId = 0xFFFFFFFFu;
+    // The owning platoon (not owned; set by the platoon).
+    AIPlatoonController* platoon = nullptr;
     std::vector<AISoldierController*> members;
     int32_t movementROE = kMovementROEAdvance;
     int32_t combatROE = kCombatROEAssault;

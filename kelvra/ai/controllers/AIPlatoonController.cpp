@@ -67,6 +67,7 @@ AIFireTeamController* AIPlatoonController::CreateFireTeam(int32_t platoon, int32
     auto t = std::make_unique<AIFireTeamController>();
     t->name = name;
     t->setupId = uint32_t(platoon);
+    t->platoon = this;
     fireTeams.push_back(t.get());
     return t.release();
 }
@@ -270,6 +271,7 @@ bool AIPlatoonController::Read(std::istream& in, AIBehaviorReadLimits& limits)
     if (teams < 0 || teams > kAIMaxChildren || !HvStreamHolds(in, uint64_t(teams), kMinFireTeamBytes)) return Fail(in);
     for (int32_t i = 0; i < teams; ++i) {
         auto t = std::make_unique<AIFireTeamController>();
+        t->platoon = this;
         if (!t->Read(in, limits)) return Fail(in);
         fireTeams.push_back(t.release());
     }
