@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <climits>
+#include <sstream>
 
 #include "ai/tests/AIFireTeamTestSupport.h"
 
@@ -140,4 +141,42 @@ TEST(AIPlatoon, CountAliveSumsTheTeamsCounts)
     EXPECT_EQ(dead, 1);
     EXPECT_EQ(f.platoon->CountAlive(), 4);
     EXPECT_EQ(f.company->CountAlive(), 4);
+}
+
+TEST(AIPlatoon, TheAIStateKeepsItsFireTeamsAndSoldiers)
+{
+    std::string saved;
+    {
+        Fixture f;
+        AIFireTeamController* t = f.AddTeam(2, HvVector3(), false);
+        t->threatLevel = 1;
+        f.AddTeam(1);
+        f.platoon->AddWaypoint(4, HvVector3(1, 2, 3), HvVector3(0, 1, 0), 0.3f, 2, true);
+        std::ostringstream out;
+        f.mgr->Write(out);
+        saved = out.str();
+    }
+    Fixture g;
+    g.mgr->ClearCompanies();
+    std::istringstream in(saved);
+    g.mgr->Read(in);
+    ASSERT_FALSE(in.fail());
+    AIPlatoonController* p = g.mgr->GetPlatoon(0, 0);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->GetFireTeamCount(), 2);
+    EXPECT_EQ(p->GetFireTeam(0)->GetMemberCount(), 2);
+    EXPECT_EQ(p->GetFireTeam(0)->platoon, p);
+    EXPECT_FALSE(p->GetFireTeam(0)->autonomous);
+    EXPECT_EQ(p->GetFireTeam(0)->threatLevel, 1);
+    EXPECT_EQ(p->GetFireTeam(1)->GetMemberCount(), 1);
+    EXPECT_EQ(g.mgr->GetSoldierAt(0, 0, 0, 1)->humanId, 101u);
+    EXPECT_EQ(p->FindWaypoint(4)->priority, 2);
+    // Cut anywhere inside the fire teams, the state fails and leaves no company.
+    for (size_t cut : {saved.size() / 2, saved.size() - 5}) {
+        g.mgr->ClearCompanies();
+        std::istringstream shortIn(saved.substr(0, cut));
+        g.mgr->Read(shortIn);
+        EXPECT_TRUE(shortIn.fail()) << cut;
+        EXPECT_EQ(g.mgr->GetCompanyCount(), 0) << cut;
+    }
 }
