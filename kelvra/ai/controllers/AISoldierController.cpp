@@ -49,17 +49,23 @@ void RouterPostGated(HvGameMessage* message, uint8_t group)
     message->Release();
 }
 
-AISoldierController::Links g_links{nullptr, nullptr, nullptr, nullptr, RouterPost, RouterPostGated};
-} // namespace
-
-void AISoldierController::SetLinks(const Links& links)
+AISoldierController::Links WithRouter(AISoldierController::Links links)
 {
-    g_links = links;
-    if (!g_links.post) g_links.post = RouterPost;
-    if (!g_links.postGated) g_links.postGated = RouterPostGated;
+    if (!links.post) links.post = RouterPost;
+    if (!links.postGated) links.postGated = RouterPostGated;
+    return links;
 }
 
-const AISoldierController::Links& AISoldierController::GetLinks() { return g_links; }
+AISoldierController::Links& CurrentLinks()
+{
+    static AISoldierController::Links links = WithRouter(AISoldierDefaultLinks());
+    return links;
+}
+} // namespace
+
+void AISoldierController::SetLinks(const Links& links) { CurrentLinks() = WithRouter(links); }
+
+const AISoldierController::Links& AISoldierController::GetLinks() { return CurrentLinks(); }
 
 AISoldierController::AISoldierController()
     : controls(std::make_unique<SimHumanState>()),
@@ -88,7 +94,8 @@ void AISoldierController::ForEachBehaviourSub()
     for (AIBehavior* b = behaviours ? behaviours->Head() : nullptr; b; b = b->next) b->ForEachSub();
 }
 
-AIBehavior* AISoldierController::CurrentBehaviour() const { return behaviours ? behaviours->Head() : nullptr; }
+// The current behaviour: generic groups stand aside for their members.
+AIBehavior* AISoldierController::CurrentBehaviour() const { return behaviours ? behaviours->GetAt(0) : nullptr; }
 
 int32_t AISoldierController::CurrentType() const
 {
@@ -100,7 +107,7 @@ int32_t AISoldierController::CurrentType() const
 
 void AISoldierController::AttachHuman()
 {
-    human = g_links.findHuman ? g_links.findHuman(int32_t(humanId)) : nullptr;
+    human = CurrentLinks().findHuman ? CurrentLinks().findHuman(int32_t(humanId)) : nullptr;
     chatterTimer = -1000.0f;
     if (!human) return;
     wantedFacing = Unit(human->GetState() ? human->GetState()->facing : HvVector3(1, 0, 0), HvVector3(1, 0, 0));
@@ -205,7 +212,7 @@ void AISoldierController::Update()
 
     if (!surrendered && !directedOnly) {
         if (targetId >= 0) {
-            const bool alive = g_links.isAlive && g_links.isAlive(targetId);
+            const bool alive = CurrentLinks().isAlive && CurrentLinks().isAlive(targetId);
             if (!alive || Now() - targetTime > 30.0f)
                 targetId = -1;
             else
@@ -227,7 +234,7 @@ void AISoldierController::Update()
             in.ownType = behaviours->IsEmpty() ? -1 : currentBehaviourType;
             in.isLeader = team->GetActingLeader() == this;
             AIBehaviorStack* teamStack = team->GetTeamBehaviours();
-            in.teamType = teamStack && !teamStack->IsEmpty() ? teamStack->Head()->typeIndex : -1;
+            in.teamType = teamStack && !teamStack->IsEmpty() ? teamStack->GetAt(0)->typeIndex : -1;
             in.hasTeam = true;
             in.suppressionLevel = suppressionLevel;
             in.movementRule = team->GetMovementRule();
@@ -250,10 +257,10 @@ void AISoldierController::Update()
         const int32_t type = CurrentType();
         const AIBehavior* current = CurrentBehaviour();
         AIBehaviorStack* teamStack = team->GetTeamBehaviours();
-        const AIBehavior* teamCurrent = teamStack ? teamStack->Head() : nullptr;
+        const AIBehavior* teamCurrent = teamStack ? teamStack->GetAt(0) : nullptr;
         const int32_t teamType = teamCurrent ? teamCurrent->typeIndex : kNoBehaviour;
         const AIBehavior* teamSub =
-            teamCurrent && teamCurrent->subStack ? teamCurrent->subStack->Head() : nullptr;
+            teamCurrent && teamCurrent->subStack ? teamCurrent->subStack->GetAt(0) : nullptr;
         const int32_t alert = human->GetAlertLevel();
         uint32_t mode = 4;
         if ((current && type == HostageBehavior::kTypeIndex && surrendered) || type == CaptiveBehavior::kTypeIndex)
@@ -322,7 +329,7 @@ void AISoldierController::PostInput(uint16_t messageId, HvObject* value)
     message->AddParam(value);
     message->SetRecipient(int8_t(HvGameMessage::LocalPlayer()));
     ++messagesSent;
-    g_links.post(message);
+    CurrentLinks().post(message);
 }
 
 void AISoldierController::PostGated(uint16_t messageId, HvObject* value, bool toGroup)
@@ -343,7 +350,7 @@ void AISoldierController::PostGated(uint16_t messageId, HvObject* value, bool to
         message->AddServerRecipient();
     }
     ++messagesSent;
-    g_links.postGated(message, group);
+    CurrentLinks().postGated(message, group);
 }
 
 void AISoldierController::SendFlag(uint16_t messageId, bool wanted, bool current)

@@ -61,8 +61,11 @@ public:
                                  kDefinitelySuppressed = 3 };
 
     // Where the controller finds its human and sends its messages. The
-    // default link reaches the simulation's published object manager and the
-    // published message router; tests give their own.
+    // default links (AISoldierDefaultLinks) reach the simulation's published
+    // object manager and the published message router; tests give their own,
+    // and SetLinks with an empty set goes back to those defaults for what it
+    // leaves empty. findSoldier is the AI manager's to install (it needs the
+    // fire teams' member lists).
     struct Links {
         // The human of an object id (kind-checked), or null.
         IAISoldierHuman* (*findHuman)(int32_t objectId) = nullptr;
@@ -311,3 +314,6 @@ private:
     void PostGated(uint16_t messageId, HvObject* value, bool toGroup);
     void SendFlag(uint16_t messageId, bool wanted, bool current);
 };
+
+// The links into the simulation and the message router (AISoldierSimLink.cpp).
+AISoldierController::Links AISoldierDefaultLinks();

@@ -41,7 +41,7 @@ int32_t AIWeaponSelector::FindItemSlot(int32_t kind)
     const bool recon = team && team->GetCombatRule() == IAISoldierTeam::kRecon;
     AIBehaviorStack* teamStack = team ? team->GetTeamBehaviours() : nullptr;
     const bool quietFirst = recon && (!teamStack || teamStack->IsEmpty() ||
-                                      teamStack->Head()->typeIndex != TeamDirectOrderToFragBehavior::kTypeIndex);
+                                      teamStack->GetAt(0)->typeIndex != TeamDirectOrderToFragBehavior::kTypeIndex);
     // The items: slot 0 up to the first empty slot, at most five.
     AISoldierItem items[kMaxSlots];
     int32_t n = 0;
@@ -147,7 +147,7 @@ bool AIWeaponSelector::CheckReload()
     const bool launcherAsExplosive = wantedKind == 3 && item.IsFirearm() && item.weaponType == 4;
     if (!(wantedKind == 1 || wantedKind == 2 || wantedKind == 6 || launcherAsExplosive)) return true;
     if (!item.IsFirearm()) return true;
-    const AIBehavior* first = soldier->behaviours ? soldier->behaviours->Head() : nullptr;
+    const AIBehavior* first = soldier->behaviours ? soldier->behaviours->GetAt(0) : nullptr;
     const bool engaging = first && const_cast<AIBehavior*>(first)->GetActivity() == 2;
     IAISoldierTeam* team = soldier->team;
     const bool emptyOnly = engaging || ((!team || !team->GetReloadFlag()) && Difficulty() != 0);

@@ -452,3 +452,38 @@ TEST_F(SoldierTest, AmbientCodeOneNeverReturnsToItsFirstMotionDirectly)
 }
 
 } // namespace
+
+namespace {
+class WalkTo : public AIBehavior {
+public:
+    // A behaviour of its own type: a generic group would stand aside.
+    WalkTo() { typeIndex = LocationBehavior::kTypeIndex; }
+    void UpdateSoldier(AISoldierController* s, bool&, AIBehavior*&) override
+    {
+        ++runs;
+        s->MoveTo(goal, false);
+    }
+    HvVector3 goal;
+    int runs = 0;
+};
+
+TEST_F(SoldierTest, MoveToFacesThePointAndPressesForward)
+{
+    Settle();
+    auto* walk = new WalkTo();
+    walk->goal = HvVector3(0.0f, 10.0f, 1.6f);
+    soldier.behaviours->Append(walk);
+    Step(0.1f);
+    soldier.Update();
+    EXPECT_EQ(walk->runs, 1);
+    EXPECT_TRUE(soldier.walking);
+    const std::vector<Sent> sent = world.Take();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].id, 1);
+    EXPECT_EQ(sent[1].id, 7);
+    EXPECT_NEAR(sent[1].value, kHvPi / 2.0f, 1e-4f);
+    Step(0.1f);
+    soldier.Update();
+    EXPECT_TRUE(world.Take().empty());
+}
+} // namespace

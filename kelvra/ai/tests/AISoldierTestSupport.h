@@ -250,7 +250,7 @@ struct World {
     ~World()
     {
         Current() = nullptr;
-        AISoldierController::SetLinks(AISoldierController::Links{});
+        AISoldierController::SetLinks(AISoldierDefaultLinks());
     }
     void Add(AISoldierController* s, FakeHuman* h)
     {

@@ -1,0 +1,252 @@
+// The soldier controller's default links into the game: humans and vehicles
+// from the simulation's published object manager, found by id and taken as a
+// human or a vehicle only after the object's own kind test (GetSimHuman is
+// null for anything else, IsVehicle is asked before a vehicle is used), and
+// input messages through the published message router.
+//
+// AISimHumanLink answers IAISoldierHuman from what the simulation offers the
+// AI: ISimHuman, the game object's control mode and its state record (taken
+// only when its class id is the soldier state's). The human is looked up
+// again by id on every call, so a link never holds a deleted object. What the
+// simulation does not offer the AI yet is answered as by a human that has no
+// such thing: no motion requests or completed turns, no ambient code, no
+// vehicle, no touching objects, every ray and sweep clear, free to move.
+#include <map>
+#include <memory>
+
+#include "ai/controllers/AISoldierController.h"
+#include "data/Inventory.h"
+#include "data/GunFile.h"
+#include "data/InventoryItem.h"
+#include "framework/IOrlSimulationMgr.h"
+#include "sim/HvGameObject.h"
+#include "sim/IOrlObjectMgr.h"
+#include "sim/IOrlSimController.h"
+#include "sim/SimHumanState.h"
+#include "sim/human/ISimHuman.h"
+
+namespace {
+
+// The body's radius when the scene's character radius is not offered.
+constexpr float kHumanRadius = 0.4f;
+
+class AISimHumanLink : public IAISoldierHuman {
+public:
+    explicit AISimHumanLink(int32_t id) : id_(id) {}
+
+    ISimHuman* Human() const
+    {
+        IOrlObjectMgr* objects = IOrlObjectMgr::Existing();
+        return objects ? objects->GetSimHuman(id_) : nullptr;
+    }
+    HvGameObject* Object() const
+    {
+        IOrlObjectMgr* objects = IOrlObjectMgr::Existing();
+        return objects ? objects->GetGameObject(id_) : nullptr;
+    }
+
+    int32_t GetObjectId() const override { return id_; }
+    bool IsActive() override
+    {
+        ISimHuman* h = Human();
+        return h && !h->IsDisabled();
+    }
+    bool IsDestroyed() override
+    {
+        const SimHumanState* s = GetState();
+        return !Human() || (s && s->IsDead());
+    }
+    bool IsAIControlled() override
+    {
+        HvGameObject* o = Object();
+        return o && o->IsAIControlled();
+    }
+    const SimHumanState* GetState() override
+    {
+        HvGameObject* o = Human() ? Object() : nullptr;
+        HvGameObjectState* s = o ? o->GetStateRecord() : nullptr;
+        return s && s->GetTypeId() == SimHumanState::kClassId ? static_cast<const SimHumanState*>(s) : nullptr;
+    }
+    int32_t GetCompanyNumber() override { ISimHuman* h = Human(); return h ? h->GetCompanyIndex() : 0; }
+    int32_t GetPlatoonNumber() override { ISimHuman* h = Human(); return h ? h->GetPlatoon() : 0; }
+    int32_t GetFireTeamNumber() override { ISimHuman* h = Human(); return h ? h->GetFireTeam() : 0; }
+    HvVector3 GetWorldPosition() override
+    {
+        ISimHuman* h = Human();
+        const HvVector3* p = h ? h->GetWorldPosition() : nullptr;
+        return p ? *p : HvVector3();
+    }
+    HvVector3 GetEyeOffset() override
+    {
+        ISimHuman* h = Human();
+        const HvVector3* eye = h ? h->GetViewPosition() : nullptr;
+        return eye ? *eye - GetWorldPosition() : HvVector3();
+    }
+    HvVector3 GetBodyForward() override
+    {
+        const SimHumanState* s = GetState();
+        return s ? s->bodyDirection : HvVector3(1.0f, 0.0f, 0.0f);
+    }
+    HvVector3 GetVelocity() override
+    {
+        const SimHumanState* s = GetState();
+        return s ? s->velocity : HvVector3();
+    }
+    HvVector3 GetAimPoint() override
+    {
+        ISimHuman* h = Human();
+        const HvVector3* p = h ? h->GetAimPoint() : nullptr;
+        return p ? *p : GetWorldPosition();
+    }
+    // The muzzle is not offered to the AI: the aim point stands for it.
+    HvVector3 GetMuzzlePosition() override { return GetAimPoint(); }
+    float GetRadius() override { return kHumanRadius; }
+    HvSimLevel* GetLevel() override { return nullptr; }
+    HvSimRoom* GetRoom() override { return nullptr; }
+    bool IsInVehicle() override { return false; }
+    int32_t GetStance() override { ISimHuman* h = Human(); return h ? h->GetStance() : 0; }
+    // The human's alert level is not offered to the AI: the link keeps it.
+    int32_t GetAlertLevel() override { return alert_; }
+    void SetAlertLevel(int32_t level) override { alert_ = level; }
+    bool HasMotionRequest() override { return false; }
+    void RequestMotion(int32_t, bool) override {}
+    void ClearMotionRequests() override {}
+    bool IsStanceChangeBlocked() override { return false; }
+    int32_t TakeCompletedTurn() override { return 0; }
+    int32_t GetAmbientAnimationCode() override { return 0; }
+    void SetAmbientAnimationCode(int32_t) override {}
+    void PrepareAnimation(int32_t) override {}
+    int32_t GetSlotCount() override
+    {
+        ISimHuman* h = Human();
+        Inventory* inv = h ? h->GetInventory() : nullptr;
+        return inv ? inv->GetSlotCount() : 0;
+    }
+    AISoldierItem GetItem(int32_t slot) override
+    {
+        AISoldierItem out;
+        ISimHuman* h = Human();
+        Inventory* inv = h ? h->GetInventory() : nullptr;
+        if (!inv || slot < 0 || slot >= inv->GetSlotCount() || slot > 127) return out;
+        const int8_t s = int8_t(slot);
+        InventoryItem* item = inv->GetItem(s);
+        if (!item) return out;
+        if (item->IsFirearm()) {
+            auto* gun = static_cast<FirearmItem*>(item);
+            out.kind = AISoldierItem::kFirearm;
+            out.ammo = inv->GetAmmoCountAt(s);
+            out.rounds = inv->GetRoundsAt(s);
+            out.magazineCapacity = inv->GetMagazineCapacityAt(s);
+            out.weaponType = gun->GetWeaponMotionType();
+            out.fireModeCount = gun->GetFireModeCount();
+            if (out.fireModeCount > AISoldierItem::kMaxFireModes) out.fireModeCount = AISoldierItem::kMaxFireModes;
+            for (int32_t m = 0; m < out.fireModeCount; ++m)
+                if (const GunFireMode* mode = gun->GetFireMode(uint8_t(m)))
+                    out.fireModes[m] = {mode->fullAuto != 0, int32_t(mode->roundsPerPull)};
+            out.currentFireMode = gun->GetCurrentFireMode();
+        } else if (item->IsThrownItem()) {
+            out.kind = AISoldierItem::kThrown;
+            out.count = inv->GetThrownItemCount(s);
+            out.flashbang = static_cast<ThrownItem*>(item)->IsStunOnly();
+        } else if (item->IsHandHeldItem()) {
+            out.kind = AISoldierItem::kHandHeld;
+            out.count = inv->GetHandHeldItemCount(s);
+        } else {
+            out.kind = AISoldierItem::kOther;
+        }
+        out.zoomSteps = item->GetZoomLevelCount();
+        for (int32_t z = 0; z < out.zoomSteps && z < AISoldierItem::kMaxZoomSteps; ++z)
+            out.magnification[z] = item->GetZoom(uint8_t(z));
+        return out;
+    }
+    int32_t GetHeldSlot() override
+    {
+        const SimHumanState* s = GetState();
+        return s && s->itemIndex >= 0 ? s->itemIndex : kNoSlot;
+    }
+    bool IsHoldingItem() override { return GetHeldSlot() != kNoSlot; }
+    float GetFieldOfView() override
+    {
+        const SimHumanState* s = GetState();
+        return s ? s->fieldOfView : SimHumanState::kDefaultFieldOfView;
+    }
+    bool IsBusy() override { return false; }
+    bool IsWeaponActionRunning() override { return false; }
+    bool GetHoldFire() override { return holdFire_; }
+    void SetHoldFire(bool on) override { holdFire_ = on; }
+    bool IsFreeToMove() override { return true; }
+    bool MaySidestep() override { return true; }
+    bool IsSurrendered() override { return surrendered_; }
+    void SetSurrendered() override { surrendered_ = true; }
+    bool IsNightVisionOn() override { ISimHuman* h = Human(); return h && h->IsNightVisionOn(); }
+    bool IsLowActorClass() override { return false; }
+    float GetLightLevel() override { return 1.0f; }
+    bool IsFlashProtected() override { return false; }
+    void SetCurrentTarget(int32_t) override {}
+    void SetDebugText(const char*) override {}
+    int32_t GetTouchingCount() override { return 0; }
+    int32_t GetTouching(int32_t) override { return -1; }
+    int32_t GetTouchingVehicle() override { return -1; }
+    bool ClampPointToLevel(HvVector3& point) override
+    {
+        IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+        return !sim || sim->IsPointOnLevel(point);
+    }
+    bool IsStraightPathBlocked(const HvVector3&, const HvVector3&) override { return false; }
+    bool Sweep(const HvVector3&, const HvVector3&, float, float&) override { return false; }
+    bool RayHits(const HvVector3&, const HvVector3&) override { return false; }
+
+private:
+    int32_t id_;
+    int32_t alert_ = 0;
+    bool holdFire_ = false;
+    bool surrendered_ = false;
+};
+
+std::map<int32_t, std::unique_ptr<AISimHumanLink>>& LinksById()
+{
+    static std::map<int32_t, std::unique_ptr<AISimHumanLink>> links;
+    return links;
+}
+
+IAISoldierHuman* SimFindHuman(int32_t id)
+{
+    IOrlObjectMgr* objects = IOrlObjectMgr::Existing();
+    if (!objects || !objects->GetSimHuman(id)) return nullptr;
+    std::unique_ptr<AISimHumanLink>& link = LinksById()[id];
+    if (!link) link = std::make_unique<AISimHumanLink>(id);
+    return link.get();
+}
+
+bool SimIsAlive(int32_t id)
+{
+    IOrlObjectMgr* objects = IOrlObjectMgr::Existing();
+    IOrlSimController* object = objects ? objects->GetSimController(id) : nullptr;
+    if (!object) return false;
+    if (object->GetSimHuman()) return !SimFindHuman(id)->IsDestroyed();
+    return !object->IsDisabled();
+}
+
+bool SimFindVehicle(int32_t id, HvVector3& position, HvVector3& direction)
+{
+    IOrlObjectMgr* objects = IOrlObjectMgr::Existing();
+    IOrlSimController* object = objects ? objects->GetSimController(id) : nullptr;
+    if (!object || !object->IsVehicle()) return false;
+    const HvVector3* p = object->GetWorldPosition();
+    const HvVector3* d = object->GetOrientation();
+    if (!p || !d) return false;
+    position = *p;
+    direction = *d;
+    return true;
+}
+
+} // namespace
+
+AISoldierController::Links AISoldierDefaultLinks()
+{
+    AISoldierController::Links links;
+    links.findHuman = SimFindHuman;
+    links.isAlive = SimIsAlive;
+    links.findVehicle = SimFindVehicle;
+    return links;
+}
