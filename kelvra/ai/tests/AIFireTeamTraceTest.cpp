@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "AISoldierTestSupport.h"
+#include "CorvaneBuildPaths.h"
 #include "MapFileTestSupport.h"
 #include "ai/tests/AIFireTeamTestSupport.h"
 #include "foundation/HvRandom.h"
