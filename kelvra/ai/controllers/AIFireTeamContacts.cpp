@@ -1,10 +1,12 @@
 // The fire team's contacts, threat level and investigation requests.
 #include <algorithm>
+#include <cmath>
 
 #include "ai/behaviours/AIBehaviors.h"
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AIFireTeamWorld.h"
 #include "ai/controllers/AISoldierController.h"
+#include "foundation/HvGeometry.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvClock.h"
 
@@ -13,6 +15,7 @@ namespace {
 constexpr int32_t kTypeScatter = 35;
 constexpr int32_t kTypeTeamSuppress = 50;
 constexpr int32_t kTypeTeamInvestigation = 32;
+constexpr int32_t kTypeTeamEngagement = 31;
 constexpr int32_t kTypeTeamStateChange = 48;
 constexpr int32_t kActivityFighting = 2;
 
@@ -127,6 +130,59 @@ AIContact* AIFireTeamController::FirstConfirmedContact(bool includeVehicles)
         if (w.Exists(c.objectId) && (includeVehicles || !w.IsVehicle(c.objectId)) && !c.secondHand && c.confirmed)
             return &c;
     return nullptr;
+}
+
+AIContact* AIFireTeamController::FindNearestContactInView(const HvVector3& position, const HvVector3& direction,
+                                                         float maxAngle, float minTime)
+{
+    AITeamWorld& w = AITeamWorld::Get();
+    AIContact* best = nullptr;
+    float bestD = 0.0f;
+    for (AIContact& c : contacts) {
+        if (c.reportTime < minTime || !w.Exists(c.objectId) || !w.IsHuman(c.objectId)) continue;
+        HvVector3 d = c.position - position;
+        d.z = 0.0f;
+        const float dd = d.LengthSquared();
+        // A contact at the position itself has no direction to test.
+        if (dd <= 0.0f) continue;
+        if (AngleBetweenUnit(d * (1.0f / std::sqrt(dd)), direction) >= maxAngle) continue;
+        if (!best || dd < bestD) {
+            best = &c;
+            bestD = dd;
+        }
+    }
+    return best;
+}
+
+void AIFireTeamController::OnNoiseHeard(AISoldierController* soldier, uint32_t sourceId, float time)
+{
+    AITeamWorld& w = AITeamWorld::Get();
+    if (CurrentIs(kTypeTeamEngagement) || !w.Exists(sourceId) || !soldier || !actingLeader) return;
+    const HvVector3 p = w.IsHuman(sourceId) ? w.GetEyePoint(sourceId) : w.GetAimPoint(sourceId);
+    const HvVector3 eye = actingLeader->eyePosition;
+    if (CurrentIs(kTypeTeamInvestigation)) {
+        auto* inv = static_cast<TeamInvestigationBehavior*>(Current());
+        if (p.DistanceSquared(eye) + 25.0f < inv->target.DistanceSquared(eye)) {
+            inv->target = p;
+            inv->started = false;
+            return;
+        }
+    }
+    investigationPoint = p;
+    noiseTime = time;
+    boldInvestigation = g_HvRandom.NextBool();
+    investigationPending = true;
+}
+
+void AIFireTeamController::OnDistantNoise(AISoldierController* soldier, uint32_t sourceId, float time)
+{
+    AITeamWorld& w = AITeamWorld::Get();
+    if (CurrentIs(kTypeTeamEngagement) || !w.Exists(sourceId)) return;
+    investigationPoint = w.IsHuman(sourceId) ? w.GetEyePoint(sourceId) : w.GetAimPoint(sourceId);
+    noiseTime = time;
+    boldInvestigation = false;
+    PlayVoice(18, soldier ? int32_t(soldier->humanId) : -1, g_HvRandom.RangeFloat(1.0f, 2.5f));
+    investigationPending = true;
 }
 
 void AIFireTeamController::UpdateContacts()

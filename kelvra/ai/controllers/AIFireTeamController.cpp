@@ -10,6 +10,7 @@
 #include "ai/controllers/AIControllers.h"
 #include "ai/controllers/AIFireTeamWorld.h"
 #include "ai/controllers/AISoldierController.h"
+#include "ai/controllers/AIWeaponSelector.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvStreamIO.h"
@@ -173,6 +174,73 @@ TeamCoverBehavior* AIFireTeamController::FindLastTeamCover() const
     for (AIBehavior* b = behaviours->Head(); b; b = b->next)
         if (b->typeIndex == kTypeTeamCover) last = static_cast<TeamCoverBehavior*>(b);
     return last;
+}
+
+bool AIFireTeamController::AreMembersSettled() const
+{
+    // Location, Probe, EngageThreat, HumanDestroyTarget, Stuck, FragRoom, FlashbangRoom.
+    static constexpr int32_t kBusy[] = {1, 20, 8, 12, 7, 22, 23};
+    for (AISoldierController* m : members) {
+        if (!m || !m->human || !m->human->IsAIControlled() || !m->IsAvailable()) continue;
+        const int32_t type = m->CurrentType();
+        for (int32_t b : kBusy)
+            if (type == b) return false;
+    }
+    return true;
+}
+
+AISoldierController* AIFireTeamController::FindNearestArmedMember(const HvVector3& point, int32_t minimum) const
+{
+    AISoldierController* best = nullptr;
+    float bestD = 100000000.0f;
+    for (AISoldierController* m : members) {
+        if (!m || !m->IsAvailable() || m->CountAmmo() < minimum) continue;
+        if (autonomous && !m->keptFlag3) continue;
+        const float d = m->eyePosition.DistanceSquared(point);
+        if (d < bestD) {
+            bestD = d;
+            best = m;
+        }
+    }
+    return best;
+}
+
+AISoldierController* AIFireTeamController::FindGrenadier() const
+{
+    for (AISoldierController* m : members)
+        if (m && m->IsAvailable() && m->human && m->human->IsAIControlled() && m->CountGrenades() > 0) return m;
+    return nullptr;
+}
+
+AISoldierController* AIFireTeamController::FindFirstAIMember() const
+{
+    for (AISoldierController* m : members)
+        if (m && m->IsAvailable() && m->human && !m->human->IsDestroyed() && m->human->IsAIControlled()) return m;
+    return nullptr;
+}
+
+AISoldierController* AIFireTeamController::FindAutomaticWeaponMember() const
+{
+    for (AISoldierController* m : members)
+        if (m && m->CurrentType() != 8 && m->weaponSelector && m->weaponSelector->hasAutomatic && m->human &&
+            m->human->IsAIControlled())
+            return m;
+    return nullptr;
+}
+
+bool AIFireTeamController::IsGuardingVehicle() const
+{
+    AIBehavior* cur = Current();
+    if (!cur) return false;
+    if (cur->typeIndex == 2) return true; // EscortVehicle
+    if (cur->typeIndex != kTypeTeamEngagement) return false;
+    AIBehavior* inner = cur->subStack && !cur->subStack->IsEmpty() ? cur->subStack->GetAt(0) : nullptr;
+    return inner && inner->typeIndex == 43; // DefendVehicle
+}
+
+void AIFireTeamController::ForEachBehaviourSub()
+{
+    for (AIBehavior* b = behaviours->Head(); b; b = b->next) b->ForEachSub();
 }
 
 bool AIFireTeamController::IsOwnedByPlayer(uint8_t player) const

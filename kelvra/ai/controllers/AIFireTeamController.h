@@ -110,6 +110,14 @@ public:
     AISoldierController* FindNearestMember(const HvVector3& point) const;
     AISoldierController* FindFarthestMember(const HvVector3& point) const;
     TeamCoverBehavior* FindLastTeamCover() const;
+    bool AreMembersSettled() const;
+    AISoldierController* FindNearestArmedMember(const HvVector3& point, int32_t minimum) const;
+    AISoldierController* FindGrenadier() const;
+    AISoldierController* FindFirstAIMember() const;
+    AISoldierController* FindAutomaticWeaponMember() const;
+    bool IsGuardingVehicle() const;
+    // ForEachSub on each behaviour of the team stack.
+    void ForEachBehaviourSub();
     // Whether a game object of a member's human is owned by the player.
     bool IsOwnedByPlayer(uint8_t player) const;
 
@@ -145,6 +153,12 @@ public:
     AIContact* GetLatestContact();
     AIContact* FindNearestContact(const HvVector3& point, bool includeVehicles);
     AIContact* FirstConfirmedContact(bool includeVehicles);
+    AIContact* FindNearestContactInView(const HvVector3& position, const HvVector3& direction, float maxAngle,
+                                        float minTime);
+    // A member's perception: a source worth checking (object id) heard at a
+    // time; a noise far away.
+    void OnNoiseHeard(AISoldierController* soldier, uint32_t sourceId, float time);
+    void OnDistantNoise(AISoldierController* soldier, uint32_t sourceId, float time);
     void SetThreatLevel(int32_t level, bool immediate);
     void RequestInvestigation(const HvVector3& point, uint32_t objectId, bool bold);
     bool GetInvestigationPoint(HvVector3& out) const;
@@ -157,7 +171,10 @@ public:
     void UpdateMemberCounts(int32_t& dead, int32_t& alive, int32_t& wounded);
     void OnCaptiveTaken(AISoldierController* soldier, void* other);
     void OnHostageRescued(AISoldierController* soldier, void* other);
+    void OnMemberHit(AISoldierController* soldier, uint32_t shooterId);
     void OnMemberHitByVehicle(AISoldierController* soldier, uint32_t vehicleId);
+    void OnGrenadeThrownAt(AISoldierController* soldier, uint32_t grenadeId, const HvVector3& point);
+    void OnPointOfInterest(AISoldierController* soldier, const HvVector3& point);
     void OnVehicleSighted(AISoldierController* soldier, uint32_t objectId);
     void OnMemberShotAt(AISoldierController* soldier, uint32_t shooterId, bool flag);
     void OnMemberWounded(AISoldierController* soldier, bool killed, bool hit);

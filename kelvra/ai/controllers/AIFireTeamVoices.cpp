@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int32_t kTypeTeamEngagement = 31;
+constexpr int32_t kTypeScatter = 35;
 
 float Now()
 {
@@ -145,6 +146,57 @@ void AIFireTeamController::OnHostageRescued(AISoldierController*, void*)
 {
     SayVoice(44, -1, g_HvRandom.RangeFloat(1.0f, 2.0f));
     PostTeamReport(19);
+}
+
+void AIFireTeamController::OnMemberHit(AISoldierController* soldier, uint32_t shooterId)
+{
+    AITeamWorld& w = AITeamWorld::Get();
+    if (!soldier || !soldier->human || w.UsesAlternateMotions(soldier->humanId) || !w.Exists(shooterId)) return;
+    if (w.GetCompanyNumber(shooterId) != soldier->human->GetCompanyNumber()) {
+        SayVoice(41, -1, g_HvRandom.RangeFloat(1.0f, 2.0f));
+        PostTeamReport(16);
+        return;
+    }
+    // Friendly fire: only from a soldier of the alternate set, not a captive.
+    OrlAIMgr* mgr = OrlAIMgr::Existing();
+    AISoldierController* shooter = mgr ? mgr->GetSoldierController(shooterId) : nullptr;
+    if (!shooter || !w.UsesAlternateMotions(shooterId) || shooter->CurrentType() == 27) return;
+    const bool armed = shooter->HasPrimaryWeapon() || shooter->CurrentType() == 26;
+    SayVoice(armed ? 39 : 40, -1, g_HvRandom.RangeFloat(1.0f, 2.0f));
+    PostTeamReport(15);
+}
+
+void AIFireTeamController::OnGrenadeThrownAt(AISoldierController* soldier, uint32_t grenadeId, const HvVector3& point)
+{
+    if (!soldier) return;
+    OnMemberShotAt(soldier, grenadeId, false);
+    if (Now() - lastAlarmVoiceTime > 15.0f) {
+        lastAlarmVoiceTime = Now();
+        const float delay = g_HvRandom.RangeFloat(0.01f, 1.0f);
+        if (autonomous) PlayVoice(21, int32_t(soldier->humanId), delay);
+        else SayVoice(32, int32_t(soldier->humanId), delay);
+    }
+    if (CurrentIs(kTypeScatter)) return;
+    // The wingman's reaction to a grenade belongs to its own behaviour.
+    AITeamWorld& w = AITeamWorld::Get();
+    auto* scatter = new ScatterBehavior();
+    scatter->dangerPoint = point;
+    scatter->watchPoint = w.Exists(grenadeId) ? w.GetAimPoint(grenadeId) : point;
+    scatter->endTime = Now() + g_HvRandom.RangeFloat(2.0f, 4.0f);
+    behaviours->PushFront(scatter);
+}
+
+void AIFireTeamController::OnPointOfInterest(AISoldierController* soldier, const HvVector3& point)
+{
+    if (!soldier || !soldier->human || soldier->IsNonCombatant() || FindPlayerMember()) return;
+    const bool alarmed = soldier->human->GetAlertLevel() == 3;
+    soldier->Glance(point, alarmed, false);
+    if (!alarmed) PlayVoice(19, int32_t(soldier->humanId), g_HvRandom.RangeFloat(0.5f, 2.0f));
+    if (!AITeamWorld::Get().UsesAlternateMotions(soldier->humanId) && threatLevel < 1 &&
+        Now() - lastVoiceTime > 15.0f) {
+        SayVoice(20, -1, g_HvRandom.RangeFloat(1.0f, 2.0f));
+        PostTeamReport(6);
+    }
 }
 
 void AIFireTeamController::OnMemberHitByVehicle(AISoldierController* soldier, uint32_t vehicleId)

@@ -606,3 +606,80 @@ TEST(AIFireTeamAnimation, MembersPlayTheMotionAndHoldUntilTheLeadersIsPlayed)
     EXPECT_TRUE(done);
     EXPECT_TRUE(t->GetMember(1)->behaviours->IsEmpty());
 }
+
+// ---- member events
+
+TEST(AIFireTeamEvents, AGrenadeScattersTheTeamOnceAndCountsAsBeingShotAt)
+{
+    Fixture f;
+    AIFireTeamController* t = f.AddTeam(2);
+    t->actingLeader = t->GetMember(0);
+    t->chatterFlag = true;
+    f.world.Add(950).position = HvVector3(3, 0, 0);
+    t->OnGrenadeThrownAt(t->GetMember(1), 950, HvVector3(3, 0, 0));
+    ASSERT_TRUE(t->CurrentIs(35));
+    auto* s = static_cast<ScatterBehavior*>(t->Current());
+    EXPECT_EQ(s->dangerPoint, HvVector3(3, 0, 0));
+    EXPECT_EQ(s->watchPoint, HvVector3(3, 0, 1.5f));
+    EXPECT_GE(s->endTime, 102.0f);
+    EXPECT_LE(s->endTime, 104.0f);
+    EXPECT_EQ(t->threatLevel, 3);
+    EXPECT_EQ(t->hitsTaken, 1);
+    // Voices: 18 (under fire) and 21 (grenade), both positional.
+    std::vector<std::string> voices;
+    for (const Posted& p : f.router.Of(431)) voices.push_back(p.params[1]);
+    EXPECT_EQ(voices, (std::vector<std::string>{"1018", "1021"}));
+    t->OnGrenadeThrownAt(t->GetMember(1), 950, HvVector3(3, 0, 0));
+    EXPECT_EQ(t->behaviours->GetAt(1), nullptr); // no second scatter
+    EXPECT_EQ(t->hitsTaken, 2);
+}
+
+TEST(AIFireTeamEvents, AHitFromAnotherCompanyIsReported)
+{
+    Fixture f;
+    AIFireTeamController* t = f.AddTeam(2);
+    t->aliveCount = 2;
+    Object& enemy = f.world.Add(960);
+    enemy.company = 1;
+    t->OnMemberHit(t->GetMember(1), 960);
+    ASSERT_EQ(f.router.Of(504).size(), 1u);
+    EXPECT_EQ(f.router.Of(504)[0].params[3], "16");
+    EXPECT_EQ(f.router.Of(431)[0].params[1], "41");
+    // A friendly shooter who is not a soldier of the alternate set: nothing.
+    f.router.seen.clear();
+    f.world.Add(961).company = 0;
+    f.Advance(3.0f);
+    t->OnMemberHit(t->GetMember(1), 961);
+    EXPECT_TRUE(f.router.seen.empty());
+}
+
+TEST(AIFireTeamEvents, APointOfInterestOfACalmTeamIsSaidAndReported)
+{
+    Fixture f;
+    AIFireTeamController* t = f.AddTeam(2);
+    t->aliveCount = 2;
+    f.Advance(20.0f);
+    t->OnPointOfInterest(t->GetMember(1), HvVector3(5, 5, 0));
+    ASSERT_EQ(f.router.Of(504).size(), 1u);
+    EXPECT_EQ(f.router.Of(504)[0].params[3], "6");
+    // A team with a player member ignores points of interest.
+    f.router.seen.clear();
+    f.world.objects[100].aiControlled = false;
+    f.Advance(20.0f);
+    t->OnPointOfInterest(t->GetMember(1), HvVector3(5, 5, 0));
+    EXPECT_TRUE(f.router.seen.empty());
+}
+
+TEST(AIFireTeamContacts, TheNearestContactInViewIsNotHiddenByANearerOneOutside)
+{
+    Fixture f;
+    AIFireTeamController* t = f.AddTeam(1);
+    f.world.Add(901).position = HvVector3(0, 3, -1.5f);  // near, to the left
+    f.world.Add(902).position = HvVector3(10, 0, -1.5f); // farther, ahead
+    t->AddContact(901, true);
+    t->AddContact(902, true);
+    AIContact* c = t->FindNearestContactInView(HvVector3(), HvVector3(1, 0, 0), 0.5f, 0.0f);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->objectId, 902u);
+    EXPECT_EQ(t->FindNearestContactInView(HvVector3(), HvVector3(1, 0, 0), 0.5f, 1000.0f), nullptr);
+}
