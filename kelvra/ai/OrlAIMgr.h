@@ -26,6 +26,11 @@
 class AIBehavior;
 class AIBehaviorStack;
 class AICompanyController;
+class AIFireTeamController;
+class AIPlatoonController;
+class AISoldierController;
+class HvGameMessage;
+class ISimHuman;
 class LocationBehavior;
 class MoveInFormationBehavior;
 class CoverAreaBehavior;
@@ -61,6 +66,8 @@ public:
     uint16_t GetTypeId() const override { return kTypeId; }
     HvRunnable* GetRunnable() override { return this; }
     int32_t RegisterHandlers() override;
+    // Registers the seven order messages.
+    int32_t PostInitialize() override;
     // 0 on success: the manager set-up, then the pools.
     virtual int32_t Initialize();
     // The third create hook: the behaviour creators with the class utilities.
@@ -77,6 +84,38 @@ public:
     AICompanyController* GetCompany(int32_t number) const;
     int32_t GetCompanyCount() const { return int32_t(companies_.size()); }
     void ClearCompanies();
+
+    AIPlatoonController* GetPlatoon(int32_t company, int32_t platoon) const;
+    AIFireTeamController* GetFireTeam(int32_t company, int32_t platoon, int32_t team) const;
+    AISoldierController* GetSoldierAt(int32_t company, int32_t platoon, int32_t team, int32_t member) const;
+    // The soldier controller of a human game object, by the numbers the
+    // human reports; none for an object that is not a human.
+    AISoldierController* GetSoldierController(uint32_t humanObjectId) const;
+    AISoldierController* GetSoldierControllerOfHuman(ISimHuman* human) const;
+
+    // ---- the fire-team orders (417, 418, 464, 419, 420, 434, 461)
+    // They act only on the peer that runs the simulation (the server, or a
+    // game without a network), only on a player-commandable fire team, and
+    // only from the player who owns one of its members' humans: the sender
+    // the network layer tags, or the local player for a message made here.
+    // Values outside a rule's range and non-finite positions or angles are
+    // dropped.
+    static constexpr uint16_t kMsgMovementRule = 417;
+    static constexpr uint16_t kMsgCombatRule = 418;
+    static constexpr uint16_t kMsgFormationRule = 464;
+    static constexpr uint16_t kMsgMoveTeam = 419;
+    static constexpr uint16_t kMsgCancelMove = 420;
+    static constexpr uint16_t kMsgCoverDirection = 434;
+    static constexpr uint16_t kMsgClearRoom = 461;
+    void HandleMovementRule(HvGameMessage* m);
+    void HandleCombatRule(HvGameMessage* m);
+    void HandleFormationRule(HvGameMessage* m);
+    void HandleMoveTeam(HvGameMessage* m);
+    void HandleCancelMove(HvGameMessage* m);
+    void HandleCoverDirection(HvGameMessage* m);
+    void HandleClearRoom(HvGameMessage* m);
+    // The addressed fire team when the message may order it, else none.
+    AIFireTeamController* OrderedTeam(HvGameMessage* m, int32_t minParams) const;
 
     bool IsAIEnabled() const { return aiEnabled_; }
     void SetAIEnabled(bool on) { aiEnabled_ = on; }

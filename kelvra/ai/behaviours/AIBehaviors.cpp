@@ -1,6 +1,8 @@
 #include "ai/behaviours/AIBehaviors.h"
 
 #include "ai/OrlAIMgr.h"
+#include "ai/controllers/AIFireTeamController.h"
+#include "ai/controllers/AISoldierController.h"
 #include "framework/HvClock.h"
 #include "foundation/HvLog.h"
 #include "sim/human/MotionNames.h"
@@ -54,4 +56,31 @@ void TeamAnimationBehavior::SetMotionByName(const char* name)
 {
     const int32_t index = FindMotionIndex(name);
     if (index >= 0) motion = index;
+}
+
+void TeamAnimationBehavior::UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*&)
+{
+    AISoldierController* leader = team ? team->actingLeader : nullptr;
+    if (!leader || !leader->human) {
+        done = true;
+        return;
+    }
+    const bool busy = leader->human->HasMotionRequest();
+    if (!started) {
+        if (busy) return;
+        for (AISoldierController* m : team->members) {
+            if (!m->human || !m->IsAvailable()) continue;
+            m->human->RequestMotion(motion, false);
+            m->lookActive = false;
+            m->behaviours->Clear();
+            auto* hold = new DelayBehavior();
+            hold->duration = 3153600000.0f;
+            m->behaviours->PushFront(hold);
+        }
+        started = true;
+    } else if (!busy) {
+        done = true;
+        for (AISoldierController* m : team->members)
+            if (m->human) m->behaviours->Clear();
+    }
 }

@@ -618,4 +618,7 @@ class TeamAnimationBehavior : public AIBehaviorOf<TeamAnimationBehavior, TeamAni
 public:
     // The index of the name in the motion-name table; unknown names change nothing.
     void SetMotionByName(const char* name);
+    // Every available member plays the motion and holds still (a delay of a
+    // hundred years) until the acting leader's motion has been played.
+    void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
 };

@@ -30,37 +30,6 @@ constexpr uint64_t kMinPlatoon = kMinBase + 4 + 4 + 4 + 1 + 4;
 constexpr uint64_t kMinVehicle = kMinBase + 4 + 4 + 1 + 4 + 1 + 4 + 1 + 4 + 4 + 12 + 12 + 4 + 4 + 2 + 24;
 } // namespace
 
-// ---- platoon
-
-AIPlatoonController::~AIPlatoonController() = default;
-
-bool AIPlatoonController::Read(std::istream& in, AIBehaviorReadLimits& limits)
-{
-    if (!AIController::Read(in, limits)) return false;
-    int32_t teams = 0;
-    if (!ReadLE(in, parentNumber) || !ReadCount(in, teams, 1)) return false;
-    // Fire-team records are not read yet: a save that holds any is refused
-    // rather than misread.
-    if (teams != 0) return Fail(in);
-    AIFieldReader r(in);
-    waypoints.clear();
-    r(AIList<AIPlatoonWaypoint>{waypoints, 41, kAIMaxChildren});
-    r(flag);
-    r(waypointAssignmentState);
-    return r.Ok() || Fail(in);
-}
-
-void AIPlatoonController::Write(std::ostream& out) const
-{
-    AIController::Write(out);
-    WriteLE<int32_t>(out, parentNumber);
-    WriteLE<int32_t>(out, int32_t(fireTeams.size()));
-    AIFieldWriter w(out);
-    w(AIList<AIPlatoonWaypoint>{const_cast<std::vector<AIPlatoonWaypoint>&>(waypoints), 41, kAIMaxChildren});
-    w(flag);
-    w(waypointAssignmentState);
-}
-
 // ---- vehicles
 
 bool AIVehicleController::Read(std::istream& in, AIBehaviorReadLimits& limits)

@@ -3,8 +3,9 @@
 //
 // Company record: base part, i32 platoon count and the platoons, i32 vehicle
 // count and the vehicles. Platoon record: base part, i32 parent (company)
-// number, i32 fire-team count and the fire teams, i32 waypoint count and the
-// waypoints (41 bytes each), one flag byte, i32 waypoint assignment state.
+// number, i32 fire-team count and the fire teams (AIFireTeamController.h),
+// i32 waypoint count and the waypoints (41 bytes each), one flag byte, i32
+// waypoint assignment state.
 // Vehicle record: base part (twice for an air controller), then its fields.
 //
 // Save versions of the AI state: version 1 wrote vehicle records without
@@ -15,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <vector>
 
@@ -22,6 +24,8 @@
 #include "ai/controllers/AIController.h"
 
 class AIFireTeamController;
+class AISoldierController;
+struct AIContact;
 
 // Children in one record at most; larger counts are damage.
 inline constexpr int32_t kAIMaxChildren = 4096;
@@ -39,20 +43,49 @@ struct AIPlatoonWaypoint {
 
 class AIPlatoonController : public AIController {
 public:
+    AIPlatoonController();
     ~AIPlatoonController() override;
     bool Read(std::istream& in, AIBehaviorReadLimits& limits) override;
+    using AIController::Read;
     void Write(std::ostream& out) const override;
-    // Runs nothing yet: the fire teams are created and run by their own
-    // controller, which is still to come.
-    void Update() override {}
+    // Runs the fire teams in order, then shares their contacts.
+    void Update() override;
     bool IsPlatoon() const override { return true; }
-    int32_t CountAlive() const { return 0; }
 
-    int32_t parentNumber = 0;
+    AIFireTeamController* GetFireTeam(int32_t k) const;
+    int32_t GetFireTeamCount() const { return int32_t(fireTeams.size()); }
+    // None unless team is the current count.
+    AIFireTeamController* CreateFireTeam(int32_t platoon, int32_t team, const HvString& name);
+    AISoldierController* CreateSoldier(int32_t team, int32_t member, const HvString& name, uint32_t objectId);
+    void AddWaypoint(int32_t number, const HvVector3& position, const HvVector3& facing, float halfAngle,
+                     int32_t priority, bool kind);
+    AIPlatoonWaypoint* FindWaypoint(int32_t number);
+    void AssignWaypoints(bool kind, const HvVector3& point);
+    AISoldierController* FindNearestLauncherHolder(AISoldierController* soldier) const;
+    AISoldierController* FindNearestFreeSoldier(const HvVector3& point) const;
+    int32_t CountAlive() const;
+    void MakeTeamFirst(AIFireTeamController* team);
+    bool ShareContacts();
+    void ShareContact(const AIContact& contact, AIFireTeamController* source);
+    AIFireTeamController* NearestFireTeam(const HvVector3& point) const;
+    AIFireTeamController* FarthestFireTeam(const HvVector3& point) const;
+
+    int32_t parentNumber = -1;
     std::vector<AIFireTeamController*> fireTeams;
-    std::vector<AIPlatoonWaypoint> waypoints;
-    bool flag = false;
+    AIFireTeamController* nearestTeam = nullptr;
+    AIFireTeamController* farthestTeam = nullptr;
+    float lastShareTime = 0.0f;
+    bool contactShared = false;
+    std::vector<HvVector3> points;
+    // A deque: soldiers hold pointers to their waypoints, which later
+    // additions must not move.
+    std::deque<AIPlatoonWaypoint> waypoints;
     int32_t waypointAssignmentState = 0;
+    bool active = true;
+    bool flag = false;
+
+private:
+    void ClearFireTeams();
 };
 
 class AIVehicleController : public AIController {

@@ -1,0 +1,118 @@
+#include "ai/controllers/AIFireTeamWorld.h"
+
+#include "framework/HvGameMessage.h"
+#include "sim/OrlObjectMgr.h"
+#include "sim/OrlSimController.h"
+#include "sim/human/SimHuman.h"
+
+namespace {
+
+AITeamWorld* g_installed = nullptr;
+
+OrlSimController* Find(uint32_t id)
+{
+    OrlObjectMgr* mgr = OrlObjectMgr::Existing();
+    return mgr ? mgr->FindSimController(int32_t(id)) : nullptr;
+}
+
+SimHuman* FindHuman(uint32_t id)
+{
+    OrlSimController* c = Find(id);
+    return c && c->IsHuman() ? dynamic_cast<SimHuman*>(c) : nullptr;
+}
+
+// The simulation's answers; what it cannot tell yet answers false or 0.
+class SimulationWorld final : public AITeamWorld {
+public:
+    bool Exists(uint32_t id) override { return Find(id) != nullptr; }
+    bool IsDestroyed(uint32_t id) override { return Find(id) == nullptr; }
+    bool IsHuman(uint32_t id) override { return FindHuman(id) != nullptr; }
+    bool IsVehicle(uint32_t id) override
+    {
+        OrlSimController* c = Find(id);
+        return c && c->IsVehicle();
+    }
+    bool HasTurret(uint32_t) override { return false; }
+    bool IsOutOfFight(uint32_t) override { return false; }
+    bool IsAIControlled(uint32_t id) override
+    {
+        OrlSimController* c = Find(id);
+        return c && c->IsAIControlled();
+    }
+    bool IsWounded(uint32_t) override { return false; }
+    bool UsesAlternateMotions(uint32_t) override { return false; }
+    int32_t GetAlertLevel(uint32_t) override { return 0; }
+    int32_t GetCompanyNumber(uint32_t id) override
+    {
+        SimHuman* h = FindHuman(id);
+        return h ? h->GetCompanyIndex() : -1;
+    }
+    int32_t GetPlatoonNumber(uint32_t id) override
+    {
+        SimHuman* h = FindHuman(id);
+        return h ? h->GetPlatoon() : -1;
+    }
+    int32_t GetTeamNumber(uint32_t id) override
+    {
+        SimHuman* h = FindHuman(id);
+        return h ? h->GetFireTeam() : -1;
+    }
+    int32_t GetVoiceType(uint32_t) override { return 0; }
+    uint8_t GetOwnerPlayer(uint32_t id) override
+    {
+        OrlSimController* c = Find(id);
+        return c ? c->GetOwnerPlayer() : uint8_t(255);
+    }
+    HvVector3 GetPosition(uint32_t id) override
+    {
+        OrlSimController* c = Find(id);
+        return c ? *c->GetWorldPosition() : HvVector3();
+    }
+    HvVector3 GetEyePoint(uint32_t id) override
+    {
+        if (SimHuman* h = FindHuman(id)) return *h->GetEyePosition();
+        return GetAimPoint(id);
+    }
+    HvVector3 GetAimPoint(uint32_t id) override
+    {
+        OrlSimController* c = Find(id);
+        return c ? *c->GetAimPoint() : HvVector3();
+    }
+    HvSimLevel* GetLevel(uint32_t id) override
+    {
+        OrlSimController* c = Find(id);
+        return c ? c->level : nullptr;
+    }
+    int32_t GetMemberNumber(uint32_t id) override
+    {
+        SimHuman* h = FindHuman(id);
+        return h ? h->GetTeamMember() : -1;
+    }
+    uint64_t GetCompanyPlayerMask(int32_t) override { return HvGameMessage::PlayerMask(1, 0); }
+    bool FindDoorwayAlongAim(uint32_t, float, HvString&) override { return false; }
+    bool HoldsFirearm(uint32_t, bool& silenced) override
+    {
+        silenced = false;
+        return false;
+    }
+};
+
+} // namespace
+
+AITeamWorld::~AITeamWorld() = default;
+
+AITeamWorld& AITeamWorld::Simulation()
+{
+    static SimulationWorld world;
+    return world;
+}
+
+AITeamWorld& AITeamWorld::Get()
+{
+    return g_installed ? *g_installed : Simulation();
+}
+
+void AITeamWorld::Install(AITeamWorld* world)
+{
+    g_installed = world;
+}

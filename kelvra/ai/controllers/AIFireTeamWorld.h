@@ -1,0 +1,66 @@
+// AITeamWorld: what the fire teams and platoons ask of the simulation's game
+// objects, by game-object id. The teams never hold object pointers across a
+// tick: an object may vanish between two ticks, so every question names the id
+// and a missing object answers "does not exist", "destroyed" and zeros.
+//
+// The default world (AITeamWorld::Simulation) reads the object manager. Of the
+// questions below the simulated objects answer today: existence, the kind
+// tests (human, vehicle), positions, aim and eye points, the level, the owning
+// player, the AI-controlled flag and the human's platoon, team and company
+// numbers. The others (destroyed, wounded, out of the fight, turret, alert
+// level, alternate motion set, voice type, a doorway along a ray) have no
+// source in the simulation yet and answer false or 0 there; a test world
+// answers them all. The company's players come from the rules manager's
+// company table, which sits above the AI: without it the local player alone
+// hears a company, so no line reaches the other side.
+//
+// Install a world with AITeamWorld::Install (null restores the default).
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/HvString.h"
+#include "foundation/HvVector3.h"
+
+class HvSimLevel;
+
+class AITeamWorld {
+public:
+    virtual ~AITeamWorld();
+
+    // The installed world, or the simulation's.
+    static AITeamWorld& Get();
+    static void Install(AITeamWorld* world);
+    static AITeamWorld& Simulation();
+
+    virtual bool Exists(uint32_t id) = 0;
+    virtual bool IsDestroyed(uint32_t id) = 0;
+    virtual bool IsHuman(uint32_t id) = 0;
+    virtual bool IsVehicle(uint32_t id) = 0;
+    virtual bool HasTurret(uint32_t id) = 0;
+    // A captive, hostage or fleeing human.
+    virtual bool IsOutOfFight(uint32_t id) = 0;
+    virtual bool IsAIControlled(uint32_t id) = 0;
+    virtual bool IsWounded(uint32_t id) = 0;
+    virtual bool UsesAlternateMotions(uint32_t id) = 0;
+    virtual int32_t GetAlertLevel(uint32_t id) = 0;
+    virtual int32_t GetCompanyNumber(uint32_t id) = 0;
+    virtual int32_t GetPlatoonNumber(uint32_t id) = 0;
+    virtual int32_t GetTeamNumber(uint32_t id) = 0;
+    virtual int32_t GetVoiceType(uint32_t id) = 0;
+    // 255 when no player owns the object.
+    virtual uint8_t GetOwnerPlayer(uint32_t id) = 0;
+    virtual HvVector3 GetPosition(uint32_t id) = 0;
+    // A human's eye point; another object's aim point.
+    virtual HvVector3 GetEyePoint(uint32_t id) = 0;
+    virtual HvVector3 GetAimPoint(uint32_t id) = 0;
+    virtual HvSimLevel* GetLevel(uint32_t id) = 0;
+    virtual int32_t GetMemberNumber(uint32_t id) = 0;
+    // The players of a company, who hear its voice lines and reports.
+    virtual uint64_t GetCompanyPlayerMask(int32_t company) = 0;
+    // The first door line met by a ray of the given length along the human's
+    // aim (a window line met first, or none: false), by the line's name.
+    virtual bool FindDoorwayAlongAim(uint32_t humanId, float range, HvString& lineName) = 0;
+    // The human's current item is a firearm, and whether it is silenced.
+    virtual bool HoldsFirearm(uint32_t id, bool& silenced) = 0;
+};
