@@ -17,6 +17,8 @@
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimDataMgr.h"
 #include "sim/human/SimHuman.h"
+#include "sim/vehicles/SimAirVehicle.h"
+#include "sim/vehicles/SimGroundVehicle.h"
 #include "sim/state/SimDynamicState.h"
 #include "sim/state/SimGunState.h"
 #include "sim/state/SimManipulatableObjectState.h"
@@ -109,8 +111,8 @@ const OrlSimulationMgr::ClassEntry OrlSimulationMgr::kClasses[kClassCount] = {
     {66, nullptr},  // ThrownItem
     {67, &OrlSimController::Create},
     {68, &SimVehicleState::Create},
-    {70, nullptr},  // SimAirVehicle
-    {71, nullptr},  // SimGroundVehicle
+    {70, &SimAirVehicle::Create},
+    {71, &SimGroundVehicle::Create},
     {72, nullptr},  // SimDynamic
     {73, &SimDynamicState::Create},
     {76, nullptr},  // SimDoor

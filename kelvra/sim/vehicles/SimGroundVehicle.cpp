@@ -16,6 +16,7 @@
 #include "foundation/HvStreamIO.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
+#include "sim/human/ISimHuman.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
@@ -51,6 +52,13 @@ HvVector3 Unit(const HvVector3& v)
 float Length(const HvVector3& v) { return std::sqrt(v.LengthSquared()); }
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// A human stands where its own state says; other objects at their world centre.
+HvVector3 PositionOf(OrlSimController& o)
+{
+    if (ISimHuman* h = o.GetSimHuman()) return *h->GetPosition();
+    return *o.GetWorldPosition();
+}
 
 // Brings an angle difference of more than π round the short way (2π − a or
 // −2π − a, as the steering and sway read it).
@@ -715,7 +723,7 @@ bool SimGroundVehicle::CollideWithObjects(const HvVector3& from, const HvVector3
         OrlSimController* other = dynamic_cast<OrlSimController*>(c);
         if (!other || other == this || other->collisionKind == kShapeNone) continue;
         if (other->IsHuman()) {
-            const HvVector3 h = Rotate(inv, *other->GetWorldPosition() - to);
+            const HvVector3 h = Rotate(inv, PositionOf(*other) - to);
             const float rr = other->collisionRadius;
             if (h.x >= localBox.min.x - rr && h.x <= localBox.max.x + rr && h.y >= localBox.min.y - rr &&
                 h.y <= localBox.max.y + rr)
@@ -736,8 +744,8 @@ bool SimGroundVehicle::CollideWithObjects(const HvVector3& from, const HvVector3
 void SimGroundVehicle::RunOver(OrlSimController* human)
 {
     if (!OwnedHere() || !human || human->IsDisabled()) return;
-    const HvVector3 h = Rotate(Inverse(rotation), *human->GetWorldPosition() + human->centreOffset -
-                                                      currentState.position);
+    const HvVector3 at = PositionOf(*human);
+    const HvVector3 h = Rotate(Inverse(rotation), at + human->centreOffset - currentState.position);
     const float w = ((localBox.max.y - localBox.min.y) + human->collisionRadius) * 0.5f;
     if (!(h.z <= localBox.max.z && localBox.min.z <= h.z + human->collisionHeight)) return;
     if (h.y < -w || h.y > w) return;
@@ -751,18 +759,20 @@ void SimGroundVehicle::RunOver(OrlSimController* human)
     }
     if (currentState.speed < (isWheeled ? kRunOverSpeedWheeled : kRunOverSpeedTracked)) return;
     if (g_damageGate && !g_damageGate(human)) return;
-    HvVector3 towards = currentState.position - *human->GetWorldPosition();
+    HvVector3 towards = currentState.position - at;
     towards.z = 0.0f;
     towards = Unit(towards);
     HvGameMessage* m = HvGameMessage::Create(kMsgHitReport);
     m->AddParam(HvLong::Create(human->GetObjectId()));
     m->AddParam(HvUChar::Create(3));
     m->AddParam(HvUChar::Create(0x11));
-    m->AddParam(HvFloat3::Create(*human->GetWorldPosition()));
+    m->AddParam(HvFloat3::Create(at));
     m->AddParam(HvFloat3::Create(towards));
     // The death motion of the mid-spine bone is the human's own choice, made
     // by its motion; the report carries 0 until that is reachable from here.
     m->AddParam(HvInt::Create(0));
+    // Posted by the owner, wherever it runs: a role-gated post would leave the
+    // vehicles that clients own unable to run anyone over.
     Send(m, 1);
 }
 
@@ -853,7 +863,7 @@ void SimGroundVehicle::BulletHit(OrlSimController*, uint16_t gunId, uint32_t hit
     m->AddParam(HvUShort::Create(flags));
     m->AddParam(HvFloat3::Create(hitPoint));
     m->AddParam(HvFloat3::Create(surfaceVector));
-    Send(m, 1);
+    Send(m, 1, true);
 }
 
 void SimGroundVehicle::BlowTyre(int32_t i)

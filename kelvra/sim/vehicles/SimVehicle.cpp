@@ -18,15 +18,26 @@
 #include "sim/HvGameObjectMessageHandler.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/HvSimulationMgr.h"
+#include "scene/nodes/HvNode.h"
+#include "world/HvModelFileLoaders.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
+// The model file through the model loader (the data-file finder resolves the
+// name when there is one).
+bool LoadModelFile(const HvString& modelName, VehicleModel& out)
+{
+    POBLoader loader;
+    std::unique_ptr<HvNode> root(loader.Load(modelName, 0, 0));
+    return root && out.FromNodeTree(*root);
+}
+
 SimVehicle::ModelSource& Source()
 {
-    static SimVehicle::ModelSource source;
+    static SimVehicle::ModelSource source = LoadModelFile;
     return source;
 }
 SimVehicle::ServerTest g_serverTest = nullptr;
@@ -99,14 +110,16 @@ bool SimVehicle::Load(const HvString& vehicleFileName)
         LogLine(std::string("SimVehicle: Load: could not parse ") + vehicleFileName.CStr() + "\n");
         return false;
     }
+    // The defaults by vehicle kind come first: the models' set-up replaces the
+    // hit points by its own kind codes (set after them, they would never count).
+    const int32_t kind = vehicleFile->type;
+    if (kind == 0 || kind == 1 || kind == 5) damageResistance = 500.0f, hitPoints = 20.0f;
+    else damageResistance = 1000.0f, hitPoints = 100.0f;
     if (!InitModels()) {
         LogLine(std::string("SimVehicle: Could not initialize models for actor file ") + vehicleFileName.CStr() +
                 "\n");
         return false;
     }
-    const int32_t kind = vehicleFile->type;
-    if (kind == 0 || kind == 1 || kind == 5) damageResistance = 500.0f, hitPoints = 20.0f;
-    else damageResistance = 1000.0f, hitPoints = 100.0f;
     const int8_t count = static_cast<int8_t>(vehicleFile->weapons.Count());
     for (int8_t i = 0; i < count; ++i) {
         const VehicleWeapon& w = vehicleFile->weapons[i];
@@ -217,7 +230,7 @@ void SimVehicle::InitFromMessage(HvGameMessage* message)
 
 // ---------------------------------------------------------------- messages
 
-void SimVehicle::Send(HvGameMessage* message, uint8_t relation)
+void SimVehicle::Send(HvGameMessage* message, uint8_t relation, bool roleGated)
 {
     switch (relation) {
     case 0: message->SetRecipientsRelation0(HvSimulationMgr::kServerGroup); break;
@@ -226,9 +239,7 @@ void SimVehicle::Send(HvGameMessage* message, uint8_t relation)
     default: message->SetRecipients(uint64_t{1} << HvGameMessage::LocalPlayer()); break;
     }
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {
-        // Outcomes (relation 1) go through the role gate: only the peer whose
-        // role may post them does.
-        if (relation == 1) router->PostIfLocalRole(HvSimulationMgr::kServerGroup, message, false);
+        if (roleGated) router->PostIfLocalRole(HvSimulationMgr::kServerGroup, message, false);
         else router->Post(message, false);
     }
     message->Release();
@@ -242,8 +253,8 @@ void SimVehicle::HandleGameMessage(HvGameMessage* message)
     case kMsgState: OnStateMessage(message); return;
     case kMsgWeaponAdded:
         if (n >= 4)
-            OnWeaponAdded(message->GetParam(1)->AsChar(), static_cast<uint16_t>(message->GetParamU32(2)),
-                          static_cast<uint16_t>(message->GetParamU32(3)));
+            OnWeaponAdded(message->GetParam(1)->AsChar(), message->GetParam(2)->AsUShort(),
+                          message->GetParam(3)->AsUShort());
         return;
     case kMsgIgnored: return;
     case kMsgBoard:
@@ -812,6 +823,8 @@ void SimVehicle::Read(std::istream& in)
     if (!in) return fail("short save stream");
     weaponEffects.clear();
     if (!InitModels()) return fail("Could not load my models");
+    // The models' set-up puts the kind's hit points in place; the saved ones win.
+    hitPoints = hp, damageResistance = resistance;
     uint32_t lightCount = 0;
     if (!ReadLE(in, lightCount) || lightCount > static_cast<uint32_t>(model.Count()))
         return fail("bad light count");

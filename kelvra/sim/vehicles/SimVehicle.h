@@ -5,9 +5,10 @@
 // the classes the simulation creates.
 //
 // Rules:
-// - The model is a VehicleModel node tree, handed over by the installed model
-//   source (SetModelSource) for the vehicle file's model name; no source, or a
-//   source that refuses the name, fails InitModels.
+// - The model is a VehicleModel node tree built from the vehicle file's model
+//   file (a ".pob" through the model loader) or by an installed model source
+//   (SetModelSource, for tests and tools); a model that cannot be had fails
+//   InitModels.
 // - Messages (under the vehicle's object id): 332 state update, 123 weapon
 //   added, 124 accepted and ignored, 449 boarding, 450 leaving, 429 destroy.
 // - Seats: seat 0 is the driver's. A boarding request takes the first free
@@ -267,9 +268,10 @@ protected:
     void StartFiringEffects();
     void StopFiringEffects();
     FirearmItem* SelectedFirearm();
-    // Posts a message from this vehicle; relation as SendFromServer's, local
-    // player only for 255.
-    void Send(HvGameMessage* message, uint8_t relation);
+    // Posts a message from this vehicle to relation 0, 1 or 2 of the server
+    // group, or (255) to the local player only. roleGated: only the peer of the
+    // group's role (the server) posts it.
+    void Send(HvGameMessage* message, uint8_t relation, bool roleGated = false);
     void UpdateShapeFromModel();
     HvSimLevel* FindLevel(const HvVector3& p) const;
     // Subclasses add their own fields after the base's.

@@ -1,5 +1,8 @@
 #include "sim/vehicles/VehicleModel.h"
 
+#include "foundation/HvMatrix3.h"
+#include "scene/nodes/HvNode.h"
+
 VehicleModel::VehicleModel() { nodes_.push_back(VehicleModelNode{"<root>", -1, {}, {}, 1.0f, {}, 0}); }
 
 int32_t VehicleModel::Add(const std::string& name, int32_t parent, const HvVector3& position,
@@ -52,3 +55,36 @@ VehicleTransform VehicleModel::Relative(int32_t i, int32_t ancestor) const
 }
 
 VehicleTransform VehicleModel::World(int32_t i) const { return Relative(i, -1); }
+
+namespace {
+bool AddTree(VehicleModel& model, const HvNode& node, int32_t parent, int32_t depth)
+{
+    if (depth > HvNode::kMaxDepth) return false;
+    HvQuaternion q;
+    node.GetLocalOrientation(q);
+    const int32_t self = parent < 0 ? 0 : model.Add(node.GetName().CStr(), parent, node.GetLocalPosition(), q,
+                                                    node.GetLocalScale());
+    if (parent < 0) {
+        VehicleModelNode& root = model.Node(0);
+        root.name = node.GetName().CStr();
+    }
+    bool geometry = false;
+    for (const HvTransformNode* c : node.children)
+        if (c && (c->IsGeometry() || c->typeId == 5)) geometry = true;
+    if (geometry) {
+        HvBoundingBox box;
+        const_cast<HvNode&>(node).GetBoundingBox(box, false, false);
+        model.Node(self).box = box;
+    }
+    for (const HvTransformNode* c : node.children)
+        if (const HvNode* g = HvNode::AsGroup(c))
+            if (!AddTree(model, *g, self, depth + 1)) return false;
+    return true;
+}
+} // namespace
+
+bool VehicleModel::FromNodeTree(const HvNode& root)
+{
+    *this = VehicleModel();
+    return AddTree(*this, root, -1, 0);
+}

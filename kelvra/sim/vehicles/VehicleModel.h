@@ -43,9 +43,15 @@ struct VehicleTransform {
     }
 };
 
+class HvNode;
+
 class VehicleModel {
 public:
     VehicleModel();
+    // The group nodes of a scene-node tree (a model file's), root first: names,
+    // local transforms and the boxes of their own geometry (empty for a node
+    // without geometry). False for a tree deeper than HvNode::kMaxDepth.
+    bool FromNodeTree(const HvNode& root);
     // Appends a node under parent and answers its index.
     int32_t Add(const std::string& name, int32_t parent, const HvVector3& position,
                 const HvQuaternion& rotation = HvQuaternion(), float scale = 1.0f);
