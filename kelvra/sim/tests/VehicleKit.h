@@ -157,6 +157,9 @@ protected:
         auto* h = dynamic_cast<SimHuman*>(objects->CreateGameObject(57, nextId++, 0));
         if (!h) return nullptr;
         h->currentState.position = at;
+        // The soldier's shape, as its load sets it.
+        h->collisionRadius = h->hitRadius = 0.35f;
+        h->collisionHeight = h->hitHeight = 1.7f;
         h->SetRoom(scene->FindRoomAtPoint(at + HvVector3(0, 0, 1)));
         h->MarkBoundsDirty();
         return h;
@@ -169,9 +172,12 @@ protected:
             v.Run();
         }
     }
-    // Drives forward towards the target speed with a driver aboard.
+    // Drives at the speed (forward; bits 2: reverse); no network update is
+    // awaited, so the owner keeps its own motion.
     void Drive(SimGroundVehicle& v, float speed, uint8_t bits = 1)
     {
+        v.velocityCleared = 1;
+        v.nextUpdateTime = 1e9f;
         v.currentState.targetSpeed = speed;
         v.currentState.speed = speed;
         v.currentState.driveBits = bits;

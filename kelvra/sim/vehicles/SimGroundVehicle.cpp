@@ -474,6 +474,12 @@ void SimGroundVehicle::RotateWheels()
     }
 }
 
+void SimGroundVehicle::UpdateAnimation()
+{
+    SimVehicle::UpdateAnimation();
+    UpdateTyres();
+}
+
 void SimGroundVehicle::UpdateTyres()
 {
     const float now = Now();
@@ -548,6 +554,12 @@ void SimGroundVehicle::UpdateBodySway()
 }
 
 // ---------------------------------------------------------------- movement
+
+void SimGroundVehicle::Run()
+{
+    if (!IsIntact()) currentState.targetSpeed = 0.0f;
+    SimVehicle::Run();
+}
 
 void SimGroundVehicle::UpdateSpeed()
 {
@@ -731,9 +743,11 @@ bool SimGroundVehicle::CollideWithObjects(const HvVector3& from, const HvVector3
         } else if (other->IsVehicle()) {
             SimVehicle* v = dynamic_cast<SimVehicle*>(other);
             if (!v) continue;
+            // The two boxes at the step's end, each turned to its heading.
+            const HvQuaternion mine = HvQuaternionFromTwoVectors(kForward, currentState.headingDir);
+            const HvQuaternion theirs = HvQuaternionFromTwoVectors(kForward, v->currentState.headingDir);
+            if (!localBox.OverlapsOriented(mine, to, v->localBox, theirs, v->currentState.position)) continue;
             const HvVector3 d = v->currentState.position - to;
-            const float reach = BoundingRadius() + (v->localBox.max.y - v->localBox.min.y) * 0.5f;
-            if (d.x * d.x + d.y * d.y > reach * reach) continue;
             const HvVector3 dir = Unit(HvVector3(d.x, d.y, 0));
             if (dir.Dot(currentState.headingDir) >= std::cos(kPi / 4.0f)) blocked = true;
         }

@@ -92,11 +92,14 @@ public:
     static HvObject* Create();
     uint16_t GetTypeId() const override { return kClassId; }
 
+    // A destroyed vehicle keeps a target speed of 0.
+    void Run() override;
     bool InitModels() override;
     void PlacementHook() override;
     void FrameHook() override;
     void UpdateFrame() override;
     void UpdateSpeed() override;
+    void UpdateAnimation() override;
     void OnDestroyMessage(HvGameMessage* message) override;
     bool NeedsDriver() override { return isWheeled != 0; }
     bool IsGroundVehicle() const { return true; }

@@ -627,6 +627,7 @@ void SimVehicle::Run()
     if (IsIntact()) UpdateWeapons();
     FrameHook();
     UpdateFrame();
+    UpdateAnimation();
     if (currentState.velocity.LengthSquared() < 0.01f) stationaryTime += FrameTime();
     else stationaryTime = 0.0f;
     referenceState.CopyFrom(currentState);
@@ -651,6 +652,11 @@ void SimVehicle::UpdateFrame()
     viewRoom = RoomOfPoint(aimPoint, 2.0f);
     weaponRoom = currentState.weaponIndex == -1 ? room
                                                 : RoomOfPoint(GetMuzzlePosition(currentState.weaponIndex), 2.0f);
+}
+
+void SimVehicle::UpdateAnimation()
+{
+    if (animPlaying && animStartTime + animDuration <= Now()) animPlaying = 0;
 }
 
 HvSimRoom* SimVehicle::RoomOfPoint(const HvVector3& point, float lift)

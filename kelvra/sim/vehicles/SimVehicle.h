@@ -151,10 +151,13 @@ public:
     }
 
     // ---- frame and network
-    void Run();
+    virtual void Run();
     virtual void FrameHook() {}
     virtual void FirstRunHook() {}
     virtual void UpdateFrame();
+    // The named model animation's clock (the model manager plays it): ends it
+    // once its length has passed.
+    virtual void UpdateAnimation();
     virtual void UpdateSpeed();
     virtual void OnDestroyMessage(HvGameMessage*) {}
     virtual bool NeedsDriver() { return false; }
