@@ -42,6 +42,19 @@ SimVehicle::ModelSource& Source()
 }
 SimVehicle::ServerTest g_serverTest = nullptr;
 
+SimVehicle::VehicleFileSource& FileSource()
+{
+    static SimVehicle::VehicleFileSource source;
+    return source;
+}
+
+VehicleFile* FindVehicleFile(const HvString& name)
+{
+    if (FileSource()) return FileSource()(name);
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    return data ? data->GetVehicle(name) : nullptr;
+}
+
 void LogLine(const std::string& text)
 {
     if (HvLog* log = HvLog::Get()) {
@@ -68,6 +81,7 @@ std::string Describe(const HvVector3& p)
 
 void SimVehicle::SetModelSource(ModelSource source) { Source() = std::move(source); }
 void SimVehicle::SetServerTest(ServerTest test) { g_serverTest = test; }
+void SimVehicle::SetVehicleFileSource(VehicleFileSource source) { FileSource() = std::move(source); }
 
 float SimVehicle::FrameTime()
 {
@@ -105,7 +119,7 @@ bool SimVehicle::IsDisabled()
 bool SimVehicle::Load(const HvString& vehicleFileName)
 {
     OrlDataMgr* data = OrlDataMgr::Existing();
-    vehicleFile = data ? data->GetVehicle(vehicleFileName) : nullptr;
+    vehicleFile = FindVehicleFile(vehicleFileName);
     if (!vehicleFile) {
         LogLine(std::string("SimVehicle: Load: could not parse ") + vehicleFileName.CStr() + "\n");
         return false;
@@ -125,8 +139,8 @@ bool SimVehicle::Load(const HvString& vehicleFileName)
         const VehicleWeapon& w = vehicleFile->weapons[i];
         uint16_t kindCode = 0, id = 0;
         // Entries of another type send kind 0, which the handler ignores.
-        if (w.weaponType == 0) kindCode = 65, id = data->FindGunIndex(w.weaponFilename);
-        else if (w.weaponType == 1) kindCode = 66, id = data->FindProjectileIndex(w.weaponFilename);
+        if (w.weaponType == 0) kindCode = 65, id = data ? data->FindGunIndex(w.weaponFilename) : 0xFFFF;
+        else if (w.weaponType == 1) kindCode = 66, id = data ? data->FindProjectileIndex(w.weaponFilename) : 0xFFFF;
         HvGameMessage* m = HvGameMessage::Create(kMsgWeaponAdded);
         m->AddParam(HvLong::Create(objectId));
         m->AddParam(HvChar::Create(i));
@@ -820,8 +834,7 @@ void SimVehicle::Read(std::istream& in)
     if (!in || !ReadLE(in, placement) || !ReadLE(in, flagA) || !ReadLE(in, flagB) || !HvString::Read(in, fileNameValue) ||
         !ReadLE(in, hp) || !ReadLE(in, resistance))
         return fail("short save stream");
-    OrlDataMgr* data = OrlDataMgr::Existing();
-    vehicleFile = data ? data->GetVehicle(fileNameValue) : nullptr;
+    vehicleFile = FindVehicleFile(fileNameValue);
     if (!vehicleFile) return fail(std::string("unknown vehicle file ") + fileNameValue.CStr());
     placementValue = static_cast<int32_t>(placement);
     statusFlagA = flagA, statusFlagB = flagB, hitPoints = hp, damageResistance = resistance;

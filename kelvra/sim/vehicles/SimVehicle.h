@@ -8,7 +8,8 @@
 // - The model is a VehicleModel node tree built from the vehicle file's model
 //   file (a ".pob" through the model loader) or by an installed model source
 //   (SetModelSource, for tests and tools); a model that cannot be had fails
-//   InitModels.
+//   InitModels. The vehicle files come from the data manager, or from an
+//   installed source (SetVehicleFileSource, for tools and the fuzz target).
 // - Messages (under the vehicle's object id): 332 state update, 123 weapon
 //   added, 124 accepted and ignored, 449 boarding, 450 leaving, 429 destroy.
 // - Seats: seat 0 is the driver's. A boarding request takes the first free
@@ -91,6 +92,9 @@ public:
     // Builds a vehicle model for a model-file name; false when it has none.
     using ModelSource = std::function<bool(const HvString& modelName, VehicleModel& out)>;
     static void SetModelSource(ModelSource source);
+    // Finds a vehicle file by name; the data manager's table without one.
+    using VehicleFileSource = std::function<VehicleFile*(const HvString& name)>;
+    static void SetVehicleFileSource(VehicleFileSource source);
     // The test of "this machine is the server"; without one, not the server.
     using ServerTest = bool (*)();
     static void SetServerTest(ServerTest test);
