@@ -79,7 +79,11 @@ std::string Describe(const HvVector3& p)
 }
 } // namespace
 
-void SimVehicle::SetModelSource(ModelSource source) { Source() = std::move(source); }
+void SimVehicle::SetModelSource(ModelSource source)
+{
+    if (source) Source() = std::move(source);
+    else Source() = LoadModelFile;
+}
 void SimVehicle::SetServerTest(ServerTest test) { g_serverTest = test; }
 void SimVehicle::SetVehicleFileSource(VehicleFileSource source) { FileSource() = std::move(source); }
 

@@ -90,6 +90,7 @@ public:
     static constexpr float kSnapDistanceSquared = 1600.0f;
 
     // Builds a vehicle model for a model-file name; false when it has none.
+    // An empty source puts the model loader back.
     using ModelSource = std::function<bool(const HvString& modelName, VehicleModel& out)>;
     static void SetModelSource(ModelSource source);
     // Finds a vehicle file by name; the data manager's table without one.
