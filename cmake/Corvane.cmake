@@ -2,6 +2,30 @@
 
 set(CORVANE_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
+# corvane_build_paths(<target> NAME VALUE [NAME VALUE ...])
+# Folders and helper programs a target's files name (sample data, golden
+# images, fonts) reach the code as macros of a generated header,
+# "CorvaneBuildPaths.h", never as compiler definitions: a definition holding an
+# absolute path changes every file's command line, so each checkout would miss
+# the shared compiler cache for the whole target. Only the files that include
+# the header see the paths. VALUE may hold generator expressions.
+function(corvane_build_paths target)
+  set(_body "// Generated: the paths ${target}'s files name.\n#pragma once\n")
+  set(_args ${ARGN})
+  list(LENGTH _args _n)
+  math(EXPR _odd "${_n} % 2")
+  if(_n EQUAL 0 OR _odd)
+    message(FATAL_ERROR "corvane_build_paths(${target}): NAME VALUE pairs expected")
+  endif()
+  while(_args)
+    list(POP_FRONT _args _name _value)
+    string(APPEND _body "#define ${_name} \"${_value}\"\n")
+  endwhile()
+  set(_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_paths")
+  file(GENERATE OUTPUT "${_dir}/CorvaneBuildPaths.h" CONTENT "${_body}")
+  target_include_directories(${target} PRIVATE "${_dir}")
+endfunction()
+
 # corvane_test_header()
 # GoogleTest and GoogleMock take longer to compile than most test files: they
 # are compiled once, as a precompiled header that every test program reuses.

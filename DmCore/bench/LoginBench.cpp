@@ -27,6 +27,7 @@
 #include "testsupport/WindowDriver.h"
 #include "ui/CommonControls.h"
 #include "ui/Controls.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

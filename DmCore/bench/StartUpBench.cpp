@@ -16,6 +16,7 @@
 #include "testsupport/TempFolder.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/Controls.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "registry/Registry.h"
 #include "testsupport/TempFolder.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "testsupport/WindowDriver.h"
 #include "client/CTqNet.h"
 #include "ui/Controls.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "testsupport/WindowDriver.h"
 #include "ui/CommonControls.h"
 #include "ui/Controls.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "testsupport/WindowDriver.h"
 #include "ui/CommonControls.h"
 #include "ui/Controls.h"
+#include "CorvaneBuildPaths.h"
 
 using namespace facadetest;
 

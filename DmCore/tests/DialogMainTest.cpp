@@ -21,6 +21,7 @@
 #include "core/PathMapper.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/Controls.h"
+#include "CorvaneBuildPaths.h"
 
 using namespace facadetest;
 

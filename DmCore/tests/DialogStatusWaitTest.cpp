@@ -8,6 +8,7 @@
 #include "VantorResources.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/Animate.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

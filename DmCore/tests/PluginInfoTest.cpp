@@ -14,6 +14,7 @@
 #include "testsupport/TempFolder.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/Controls.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

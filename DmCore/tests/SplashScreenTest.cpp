@@ -12,6 +12,7 @@
 #include "Limner/Limner.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/WindowDriver.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

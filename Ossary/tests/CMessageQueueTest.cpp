@@ -14,6 +14,7 @@
 #include "Ossary/Messages.h"
 #include "core/DebugOutput.h"
 #include "core/PathMapper.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "IrcServerFake.h"
 #include "registry/Registry.h"
 #include "testsupport/TempFolder.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "Limner/VoDialog.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/WindowDriver.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
+#include "CorvaneBuildPaths.h"
 
 using namespace aitest;
 using namespace mapfiletest;

@@ -14,6 +14,7 @@
 #include "data/MissionFile.h"
 #include "foundation/HvFileData.h"
 #include "data/ProjectileFile.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

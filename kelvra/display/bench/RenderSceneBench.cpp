@@ -31,6 +31,7 @@
 #include "testing/SampleContent.h"
 #include "testsupport/TempFolder.h"
 #include "world/MAPLoader.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
 #include "world/MAPLoader.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "CorvaneBuildPaths.h"
 
 TEST(HvDisplaySceneInterface, LoaderIsReplacedAndReleasedAndTheLoadFillsTheScene)
 {

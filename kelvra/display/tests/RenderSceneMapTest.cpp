@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include "CorvaneBuildPaths.h"
 
 void MessageRecorder::Listen(std::initializer_list<uint16_t> ids)
 {

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

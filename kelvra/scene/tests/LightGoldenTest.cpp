@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

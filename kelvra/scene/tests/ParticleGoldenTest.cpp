@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "ScriptCommandEnv.h"
 #include "data/MissionFile.h"
+#include "CorvaneBuildPaths.h"
 
 // The script world of a sample mission: the mission's zones as its area
 // table, its plans, the gate door, a room over the whole map, and the two

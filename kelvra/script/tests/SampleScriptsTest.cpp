@@ -20,6 +20,7 @@
 #include "foundation/HvConsole.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvLog.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

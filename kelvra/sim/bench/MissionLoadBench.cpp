@@ -20,6 +20,7 @@
 #include "sim/OrlSimulationMgr.h"
 #include "testing/SampleContent.h"
 #include "testsupport/TempFolder.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 #include "world/MAPLoader.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
+#include "CorvaneBuildPaths.h"
 
 using namespace mapfiletest;
 

@@ -16,6 +16,7 @@
 #include "scene/animation/HvMotionPlayInfo.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/MotionNames.h"
+#include "CorvaneBuildPaths.h"
 
 class SoldierGameFolder {
 public:

@@ -13,6 +13,7 @@
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 #include "world/MAPLoader.h"
+#include "CorvaneBuildPaths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

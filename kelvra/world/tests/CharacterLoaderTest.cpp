@@ -28,6 +28,7 @@
 #include "testing/SampleCharacter.h"
 #include "testsupport/TempFolder.h"
 #include "world/HvModelFileLoaders.h"
+#include "CorvaneBuildPaths.h"
 
 using namespace mapfiletest;
 namespace fs = std::filesystem;

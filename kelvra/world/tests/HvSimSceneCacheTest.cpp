@@ -23,6 +23,7 @@
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 #include "world/HvTransitionLine.h"
+#include "CorvaneBuildPaths.h"
 
 using namespace mapfiletest;
 namespace fs = std::filesystem;

@@ -10,6 +10,7 @@
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimScene.h"
 #include "world/ObstacleMap.h"
+#include "CorvaneBuildPaths.h"
 
 using namespace mapfiletest;
 

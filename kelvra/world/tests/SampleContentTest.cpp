@@ -32,6 +32,7 @@
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 #include "world/MAPLoader.h"
+#include "CorvaneBuildPaths.h"
 
 using namespace mapfiletest;
 

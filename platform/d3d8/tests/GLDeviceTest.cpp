@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <thread>
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <vector>
+#include "CorvaneBuildPaths.h"
 
 using namespace gdi_detail;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "GoldenImage.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

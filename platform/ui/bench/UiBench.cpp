@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/Controls.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "GoldenImage.h"
 #include "testsupport/WindowDriver.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

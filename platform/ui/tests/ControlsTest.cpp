@@ -8,6 +8,7 @@
 
 #include "GoldenImage.h"
 #include "testsupport/WindowDriver.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "ui/CommonControls.h"
 #include "ui/Controls.h"
 #include "testsupport/WindowDriver.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 

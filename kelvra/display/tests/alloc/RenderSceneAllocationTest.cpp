@@ -19,6 +19,7 @@
 #include "scene/rooms/HvSceneCamera.h"
 #include "scene/rooms/HvSceneNode.h"
 #include "world/MAPLoader.h"
+#include "CorvaneBuildPaths.h"
 
 TEST(RenderSceneAllocation, WalkViewsAndBatchesAllocateNothingOnceWarm)
 {
