@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "CorvaneBuildPaths.h"
 #include "DataGameFolder.h"
 #include "MapFileTestSupport.h"
 #include "SimTestEnv.h"
