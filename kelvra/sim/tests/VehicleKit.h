@@ -9,6 +9,7 @@ namespace vehiclekit {
 
 class VehicleWorld : public ::testing::Test, public VehicleGame {
 protected:
+    using VehicleGame::Run; // not the test's own Run
     void SetUp() override { ASSERT_TRUE(Start()) << DataGameFolder::LogText(); }
 };
 
