@@ -9,6 +9,8 @@
 
 #include "VehicleKit.h"
 #include "data/OrlDataMgr.h"
+#include "framework/HvGameStateMgr.h"
+#include "sim/OrlSimulationMgr.h"
 #include "world/HvSimLevel.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
@@ -399,4 +401,26 @@ TEST_F(GroundVehicleTest, TheObjectManagerAnswersSoldiersByIdToo)
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(objects->GetSimHuman(h->GetObjectId()), static_cast<ISimHuman*>(h));
     EXPECT_EQ(objects->GetSimVehicle(h->GetObjectId()), nullptr);
+}
+
+TEST_F(GroundVehicleTest, TheSimulationAppliesAHitResultToTheVehicleItNames)
+{
+    HvGameStateMgr* states = new HvGameStateMgr;
+    HvGameStateMgr::Publish(states);
+    OrlSimulationMgr* sim = OrlSimulationMgr::GetInstance();
+    ownsObjects = false;
+    ASSERT_EQ(sim->Initialize(), 0);
+    SimGroundVehicle* v = Jeep({20, 50, 0});
+    ASSERT_NE(v, nullptr);
+    HvGameMessage* m = HvGameMessage::Create(SimGroundVehicle::kMsgHitResult);
+    m->AddParam(HvLong::Create(v->GetObjectId()));
+    m->AddParam(HvULong::Create(static_cast<uint32_t>(v->wheels[1].node)));
+    m->AddParam(HvUShort::Create(SimGroundVehicle::kBullet | (SimGroundVehicle::kWheelBase << 1)));
+    m->AddParam(HvFloat3::Create(HvVector3(18.7f, 51, 0.4f)));
+    m->AddParam(HvFloat3::Create(HvVector3(0, 1, 0)));
+    OrlMessageMgr::GetInstance()->PostAndRelease(m);
+    EXPECT_EQ(v->wheels[1].destroyed, 1);
+    EXPECT_EQ(v->wheels[0].destroyed, 0);
+    sim->Release();
+    states->Release();
 }

@@ -138,7 +138,7 @@ public:
         SimVehicle::SetVehicleFileSource(nullptr);
         SimVehicle::SetServerTest(nullptr);
         SimGroundVehicle::SetDamageGate(nullptr);
-        objects->Release();
+        if (ownsObjects) objects->Release();
         clock->Release();
         rules->Release();
     }
@@ -186,6 +186,8 @@ public:
     DataGameFolder game;
     mapfiletest::LoaderRig rig;
     bool started = false;
+    // Cleared when the simulation manager has taken the object manager over.
+    bool ownsObjects = true;
     SimTestRulesMgr* rules = nullptr;
     HvClock* clock = nullptr;
     OrlObjectMgr* objects = nullptr;
