@@ -26,6 +26,7 @@
 #include "sim/IOrlObjectMgr.h"
 #include "sim/OrlSimController.h"
 #include "sim/human/ISimHuman.h"
+#include "sim/vehicles/ISimVehicle.h"
 
 namespace {
 
@@ -315,12 +316,20 @@ void OrlRulesMgr::HandleMemberSecondFlag(HvGameMessage* m)
 
 void OrlRulesMgr::HandleVehicleOutOfAction(HvGameMessage* m)
 {
-    // The vehicle interface (its out-of-action test and its company) is not
-    // built: the object manager answers no vehicle for any id, so nothing is
-    // cleared yet.
+    // The vehicle's hit result: its 16-bit damage flags (parameter 2) say
+    // whether it is out of action; its company is its index.
     if (m->GetParamCount() < 3) return;
+    const uint32_t id = m->GetParamU32(0);
     IOrlObjectMgr* objects = IOrlObjectMgr::Existing();
-    if (!objects || !objects->GetSimVehicle(static_cast<int32_t>(m->GetParamU32(0)))) return;
+    ISimVehicle* vehicle = objects ? objects->GetSimVehicle(static_cast<int32_t>(id)) : nullptr;
+    if (!vehicle || !vehicle->CheckOutOfActionFlag(m->GetParam(2)->AsUShort())) return;
+    OrlCompanyInfo* company = GetCompany(vehicle->GetIndex());
+    if (!company) return;
+    for (int32_t i = 0; i < company->GetEntryCount(); ++i)
+        if (company->GetEntry(static_cast<uint32_t>(i))->id == id) {
+            company->SetEntryFlag(static_cast<uint32_t>(i), id, 0);
+            return;
+        }
 }
 
 void OrlRulesMgr::HandleFireTeamIndices(HvGameMessage*)

@@ -27,7 +27,11 @@ float OrlObjectMgr::GetFieldOfView(int32_t) { return kDefaultFieldOfView; }
 
 IOrlSimController* OrlObjectMgr::GetSimController(int32_t id)
 {
-    return dynamic_cast<IOrlSimController*>(HvGameObjectMgr::GetGameObject(id));
+    // Through the simulated object: humans and vehicles carry a second
+    // IOrlSimController in their own faces, which makes a direct cast
+    // ambiguous (and null).
+    OrlSimController* sim = dynamic_cast<OrlSimController*>(HvGameObjectMgr::GetGameObject(id));
+    return sim ? static_cast<IOrlSimController*>(sim) : nullptr;
 }
 
 ISimHuman* OrlObjectMgr::GetSimHuman(int32_t id)

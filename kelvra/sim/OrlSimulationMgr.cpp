@@ -17,6 +17,8 @@
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimDataMgr.h"
 #include "sim/human/SimHuman.h"
+#include "sim/vehicles/SimAirVehicle.h"
+#include "sim/vehicles/SimGroundVehicle.h"
 #include "sim/state/SimDynamicState.h"
 #include "sim/state/SimGunState.h"
 #include "sim/state/SimManipulatableObjectState.h"
@@ -78,7 +80,7 @@ const OrlSimulationMgr::MessageEntry OrlSimulationMgr::kMessages[kMessageCount] 
     {411, nullptr}, // HandleWound
     {463, nullptr}, // HandleFireBlockEnded
     {421, nullptr}, // HandleBulletHit
-    {443, nullptr}, // HandleVehicleHit
+    {443, Entry(&OrlSimulationMgr::HandleVehicleHit)},
     {386, nullptr}, // HandleShotFired
     {414, nullptr}, // HandleFireWeapon
     {415, nullptr}, // HandleReload
@@ -110,8 +112,8 @@ const OrlSimulationMgr::ClassEntry OrlSimulationMgr::kClasses[kClassCount] = {
     {66, nullptr},  // ThrownItem
     {67, &OrlSimController::Create},
     {68, &SimVehicleState::Create},
-    {70, nullptr},  // SimAirVehicle
-    {71, nullptr},  // SimGroundVehicle
+    {70, &SimAirVehicle::Create},
+    {71, &SimGroundVehicle::Create},
     {72, nullptr},  // SimDynamic
     {73, &SimDynamicState::Create},
     {76, nullptr},  // SimDoor
@@ -408,6 +410,23 @@ void OrlSimulationMgr::HandleWeatherValue(HvGameMessage* message)
 {
     HvObject* value = message ? message->GetParam(0) : nullptr;
     if (value) weatherValue_ = value->AsFloat();
+}
+
+// A vehicle's hit result, applied on every machine: hit info, damage flags,
+// point and vector.
+void OrlSimulationMgr::HandleVehicleHit(HvGameMessage* message)
+{
+    if (!message || message->GetParamCount() < 5) return;
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    auto* vehicle = objects ? dynamic_cast<SimGroundVehicle*>(
+                                  objects->GetGameObject(static_cast<int32_t>(message->GetParamU32(0))))
+                            : nullptr;
+    if (!vehicle) return;
+    auto vec = [&](int32_t i) {
+        const float* f = message->GetParam(i)->AsFloat3();
+        return f ? HvVector3(f[0], f[1], f[2]) : HvVector3{};
+    };
+    vehicle->ApplyHitResult(message->GetParamU32(1), message->GetParam(2)->AsUShort(), vec(3), vec(4));
 }
 
 void OrlSimulationMgr::HandleEnvironmentFlag(HvGameMessage* message)

@@ -130,6 +130,7 @@ public:
     void HandleDeleteGameObject(HvGameMessage* message);
     void HandleDetachGameObject(HvGameMessage* message);
     void HandleWeatherValue(HvGameMessage* message);
+    void HandleVehicleHit(HvGameMessage* message);
     void HandleEnvironmentFlag(HvGameMessage* message);
 
     // Controllers.

@@ -1,7 +1,8 @@
 // Writes the game's sample content into a data folder (kelvra/game/data by
 // script/make-sample-content): "maps/training.map" and "maps/training.env",
 // the mission "mission/yard.mis" with its organisation "mission/training.toe",
-// and the sample character under "characters/soldier". The files are
+// the sample character under "characters/soldier" and the sample vehicle's
+// model "actor/jeep.pob". The files are
 // committed; the world's tests check that they match what this writes.
 // With --fuzz-seeds WORLD-FUZZ-CORPUS it writes the seeds of the world's map,
 // model, animation and character fuzz targets instead.
@@ -12,6 +13,7 @@
 
 #include "testing/SampleCharacter.h"
 #include "testing/SampleContent.h"
+#include "testing/SampleVehicle.h"
 
 namespace {
 
@@ -118,5 +120,6 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const sample::ContentFile& f : soldier) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::VehicleFiles()) ok = Put(data / f.path, f.bytes) && ok;
     return ok ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include "multiplayer/OrlCompanyInfo.h"
 #include "sim/IOrlObjectMgr.h"
 #include "sim/human/SimHuman.h"
+#include "sim/vehicles/SimGroundVehicle.h"
 
 namespace {
 
@@ -72,9 +73,22 @@ public:
         SimHuman* h = Find(id);
         return h ? h->GetSimHuman() : nullptr;
     }
-    ISimVehicle* GetSimVehicle(int32_t) override { return nullptr; }
+    ISimVehicle* GetSimVehicle(int32_t id) override
+    {
+        auto it = vehicles.find(id);
+        return it == vehicles.end() ? nullptr : it->second->GetSimVehicle();
+    }
+    // A vehicle of the company (its index).
+    void AddVehicle(int32_t id, int32_t company)
+    {
+        auto v = std::make_unique<SimGroundVehicle>(HvString("vehicle"));
+        v->SetObjectId(id);
+        v->index = company;
+        vehicles[id] = std::move(v);
+    }
 
     std::map<int32_t, std::unique_ptr<SimHuman>> humans;
+    std::map<int32_t, std::unique_ptr<SimGroundVehicle>> vehicles;
 };
 
 HvObject* U(uint32_t v) { return HvUInt::Create(v); }
@@ -359,6 +373,34 @@ TEST(OrlRulesMgrLeadership, ActiveMembersAndCounts)
     EXPECT_FALSE(env.rules->FindCompanyNumberCharlieTeam(2, c, p, t));
     EXPECT_FALSE(env.rules->FindCompanyNumberAlphaTeam(3, c, p, t));
     EXPECT_EQ(c, -1);
+}
+
+TEST(OrlRulesMgrLeadership, AVehicleOutOfActionLeavesItsCompanysActiveVehicles)
+{
+    LeadershipEnv env;
+    env.objects.AddVehicle(301, 1);
+    env.objects.AddVehicle(302, 1);
+    env.Deliver(0, 145, {U(301), U(1)});
+    env.Deliver(0, 145, {U(302), U(1)});
+    OrlCompanyInfo* company = env.rules->GetCompany(1);
+    ASSERT_NE(company, nullptr);
+    ASSERT_EQ(company->GetEntryCount(), 2);
+    EXPECT_EQ(company->flaggedCount, 2);
+    auto flags = [](uint16_t v) { return HvUShort::Create(v); };
+    // A hit result that leaves the vehicle in action (bit 0 clear): nothing.
+    env.Deliver(0, 443, {I(302), U(0x40), flags(0x0042)});
+    EXPECT_EQ(company->GetEntry(1)->flag, 1);
+    // Destroyed: the entry's flag clears and the count falls, once.
+    env.Deliver(0, 443, {I(302), U(0), flags(0x0003)});
+    EXPECT_EQ(company->GetEntry(1)->flag, 0);
+    EXPECT_EQ(company->flaggedCount, 1);
+    env.Deliver(0, 443, {I(302), U(0), flags(0x0003)});
+    EXPECT_EQ(company->flaggedCount, 1);
+    EXPECT_EQ(company->GetEntry(0)->flag, 1);
+    // An id that is no vehicle, or a short message: nothing.
+    env.Deliver(0, 443, {I(101), U(0), flags(1)});
+    env.Deliver(0, 443, {I(301), U(0)});
+    EXPECT_EQ(company->flaggedCount, 1);
 }
 
 TEST(OrlRulesMgrLeadership, LocalFireTeamsAndFirstObservee)

@@ -245,3 +245,15 @@ bool SimVehicleState::IsPlausibleUpdate(const HvGameMessage* message, float upda
     const HvVector3 v = (p - position) * (1.0f / updateInterval);
     return std::fabs(v.x) <= kPlausibleSpeed && std::fabs(v.y) <= kPlausibleSpeed && std::fabs(v.z) <= kPlausibleSpeed;
 }
+
+void SimVehicleState::CopyFrom(const SimVehicleState& o)
+{
+    headerA = o.headerA, headerB = o.headerB, fullSendMark = o.fullSendMark, timeStamp = o.timeStamp;
+    lastAdvanceTime = o.lastAdvanceTime, position = o.position, velocity = o.velocity;
+    acceleration = o.acceleration, driveBits = o.driveBits, weaponBits = o.weaponBits, aimPoint = o.aimPoint;
+    weaponIndex = o.weaponIndex, heading = o.heading, desiredHeading = o.desiredHeading;
+    headingDir = o.headingDir, desiredHeadingDir = o.desiredHeadingDir, turnRate = o.turnRate;
+    targetSpeed = o.targetSpeed, speed = o.speed, burstStartTime = o.burstStartTime;
+    burstRounds = o.burstRounds, lastShotTime = o.lastShotTime, firing = o.firing;
+    destroyedTime = o.destroyedTime;
+}

@@ -49,6 +49,9 @@ public:
     bool DiffersFrom(const HvGameObjectState& other) override;
     // Clears the motion, controls and burst; position and lastAdvanceTime stay.
     virtual void Reset();
+    // A whole copy: every field, the record base's included (the vehicle hands
+    // its current state to the next frame and to the received record).
+    void CopyFrom(const SimVehicleState& other);
 
     void UpdateHeadingDirection();
     void UpdateHeadingFromDirection();

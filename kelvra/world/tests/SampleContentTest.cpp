@@ -24,6 +24,7 @@
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/nodes/HvNode.h"
 #include "testing/SampleCharacter.h"
+#include "testing/SampleVehicle.h"
 #include "testing/SampleContent.h"
 #include "world/HvModelFileLoaders.h"
 #include "world/HvSimLevel.h"
@@ -52,6 +53,7 @@ TEST(SampleContentTest, CommittedFilesMatchTheGenerator)
     std::vector<sample::ContentFile> files = sample::SoldierFiles();
     files.push_back({"maps/training.map", mapwriter::WriteMap(sample::TrainingMap())});
     files.push_back({"maps/training.env", sample::TrainingEnvironment()});
+    for (sample::ContentFile& f : sample::VehicleFiles()) files.push_back(std::move(f));
     for (const sample::ContentFile& f : files)
         EXPECT_TRUE(ReadFile(kData + "/" + f.path) == f.bytes)
             << f.path << " differs from the generator's: run script/make-sample-content";

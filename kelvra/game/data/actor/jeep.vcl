@@ -1,9 +1,9 @@
 <VehicleFile>
 	<VersionNumber>1.000000</VersionNumber>
-	<Type>6</Type>
-	<ModelName>jeep.mdl</ModelName>
+	<Type>0</Type>
+	<ModelName>jeep.pob</ModelName>
 	<WeaponCount>1</WeaponCount>
-	<Weapon WeaponType = "1" WeaponFilename = "m60.gun"/>
+	<Weapon WeaponType = "0" WeaponFilename = "m16.gun"/>
 	<BodyMass>1200</BodyMass>
 	<WheelMass>20</WheelMass>
 	<SuspensionStrength>115</SuspensionStrength>

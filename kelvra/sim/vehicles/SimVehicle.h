@@ -1,0 +1,290 @@
+// SimVehicle: the simulated vehicle (class id 67): an OrlSimController with the
+// ISimVehicle face, an equipment list of mounted weapons, an optional turret,
+// passenger seats and three state records (current, received from the network,
+// and the previous frame's reference). SimGroundVehicle and SimAirVehicle are
+// the classes the simulation creates.
+//
+// Rules:
+// - The model is a VehicleModel node tree built from the vehicle file's model
+//   file (a ".pob" through the model loader) or by an installed model source
+//   (SetModelSource, for tests and tools); a model that cannot be had fails
+//   InitModels. The vehicle files come from the data manager, or from an
+//   installed source (SetVehicleFileSource, for tools and the fuzz target).
+// - Messages (under the vehicle's object id): 332 state update, 123 weapon
+//   added, 124 accepted and ignored, 449 boarding, 450 leaving, 429 destroy.
+// - Seats: seat 0 is the driver's. A boarding request takes the first free
+//   seat of its kind; a second driver, a human already seated or a missing
+//   human is dropped. Leaving puts the human at its seat's ejection point, or
+//   at the driver seat's when its own is over no level; a human over no level
+//   at all stays seated.
+// - Firing runs on the owning machine. Burst counts are 16-bit; a frame time
+//   that runs backwards (due below the rounds already fired) fires nothing and
+//   never wraps the count.
+// - Dead reckoning: updateInterval is the mean of the last 15 arrival gaps;
+//   a client snaps to a received position more than 40 m away; the server
+//   applies only plausible client updates and otherwise sends its own state.
+// - Save form (after OrlSimController's, little-endian): placementValue u32,
+//   statusFlagA u8, statusFlagB u8, vehicle-file name (HvString), hitPoints,
+//   damageResistance f32, the equipment list, light count u32 and names,
+//   turret (when there is one), turretSaveFlag u8, turretSavePoint 3 x f32,
+//   forward 3 x f32, currentState, referenceState, node position 3 x f32 and
+//   rotation 4 x f32, animPlaying u8 (+ name, start time), per seat occupied
+//   u8 (+ occupant id u32). Read refuses (failbit, a log line) a stream that is
+//   short, names an unknown vehicle file or a model the source refuses.
+// Main thread only.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/Inventory.h"
+#include "foundation/HvString.h"
+#include "sim/OrlSimController.h"
+#include "sim/state/SimVehicleState.h"
+#include "sim/vehicles/ISimVehicle.h"
+#include "sim/vehicles/SimTurret.h"
+#include "sim/vehicles/VehicleModel.h"
+
+class FirearmItem;
+class HvGameMessage;
+class HvSimLevel;
+class VehicleFile;
+
+struct VehicleSeat {
+    HvVector3 seatPosition;
+    HvVector3 seatForward{1.0f, 0.0f, 0.0f};
+    HvVector3 ejectPosition;
+    HvVector3 ejectForward{1.0f, 0.0f, 0.0f};
+    uint8_t occupied = 0;
+    uint8_t isDriverSeat = 0;
+    OrlSimController* occupant = nullptr;
+    uint32_t occupantId = 0xFFFFFFFFu;
+};
+
+struct WeaponEffectPoint {
+    int8_t weaponIndex = -1;
+    int32_t node = -1;
+    HvVector3 localPosition;
+    HvQuaternion localRotation;
+};
+
+class SimVehicle : public OrlSimController, public ISimVehicle {
+public:
+    static constexpr uint16_t kClassId = 67;
+    static constexpr uint16_t kMsgState = 332;
+    static constexpr uint16_t kMsgWeaponAdded = 123;
+    static constexpr uint16_t kMsgIgnored = 124;
+    static constexpr uint16_t kMsgBoard = 449;
+    static constexpr uint16_t kMsgLeave = 450;
+    static constexpr uint16_t kMsgDestroy = 429;
+    static constexpr uint16_t kMsgRound = 405;
+    static constexpr uint16_t kMsgBurstStart = 414;
+    static constexpr uint16_t kMsgBurstStop = 415;
+    static constexpr uint16_t kMsgLaunch = 416;
+    static constexpr float kPostDestructionFiring = 0.3f;
+    static constexpr float kSnapDistanceSquared = 1600.0f;
+
+    // Builds a vehicle model for a model-file name; false when it has none.
+    // An empty source puts the model loader back.
+    using ModelSource = std::function<bool(const HvString& modelName, VehicleModel& out)>;
+    static void SetModelSource(ModelSource source);
+    // Finds a vehicle file by name; the data manager's table without one.
+    using VehicleFileSource = std::function<VehicleFile*(const HvString& name)>;
+    static void SetVehicleFileSource(VehicleFileSource source);
+    // The test of "this machine is the server"; without one, not the server.
+    using ServerTest = bool (*)();
+    static void SetServerTest(ServerTest test);
+    // The game clock's frame time and time, as the vehicle reads them.
+    static float FrameTime();
+    static float Now();
+
+    explicit SimVehicle(const HvString& name);
+    ~SimVehicle() override;
+
+    uint16_t GetTypeId() const override { return kClassId; }
+    void Read(std::istream& in) override;
+    void Write(std::ostream& out) const override;
+    void HandleGameMessage(HvGameMessage* message) override;
+    int32_t RegisterHandlers() override;
+    void UnregisterHandlers() override;
+    void InitFromMessage(HvGameMessage* message) override;
+    HvGameObjectState* GetStateRecord() override { return &currentState; }
+    void Update() override { Run(); }
+
+    // ---- placement and loading
+    bool Load(const HvString& vehicleFileName);
+    virtual bool InitModels();
+    virtual void PlacementHook() {}
+    void InitFromPlacement(const HvString& name, const HvString& file, const HvVector3& start, uint32_t index,
+                           int32_t placement, float heading);
+    void SetHeading(float heading);
+
+    // ---- seats
+    void BuildSeats(int32_t under);
+    virtual HvVector3 GetSeatPosition(int32_t index);
+    virtual HvQuaternion GetSeatRotation(int32_t index);
+    virtual HvVector3 GetEjectPosition(int32_t index);
+    virtual HvQuaternion GetEjectRotation(int32_t index);
+    // Answers true when the human took a seat.
+    bool Board(int32_t humanId, bool driverSeat);
+    bool Leave(int32_t humanId);
+    void ResolveSeatOccupants();
+    int32_t SeatOf(const OrlSimController* human) const;
+
+    // ---- weapons
+    void OnWeaponAdded(int8_t index, uint16_t kind, uint16_t catalogueId);
+    void SelectWeapon(int32_t index);
+    bool CanFireCountedWeapon(int32_t index);
+    bool CanFireFirearm(int32_t index);
+    bool IsTracerRound(int32_t index);
+    HvVector3 GetMuzzlePosition(int32_t index);
+    HvVector3 GetWeaponDirection(int32_t index);
+    HvVector3 GetWeaponEffectPosition(int32_t index);
+    HvVector3 GetWeaponEffectDirection(int32_t index);
+    void UpdateWeapons();
+    // One round of the weapon at index (the receivers of message 405 call it).
+    virtual void FireRound(int32_t, uint32_t) {}
+    bool HasTurret() const { return turret != nullptr; }
+    void SetTurretTarget(const HvVector3& p)
+    {
+        if (turret) turret->target = p;
+    }
+
+    // ---- frame and network
+    virtual void Run();
+    virtual void FrameHook() {}
+    virtual void FirstRunHook() {}
+    virtual void UpdateFrame();
+    // The named model animation's clock (the model manager plays it): ends it
+    // once its length has passed.
+    virtual void UpdateAnimation();
+    virtual void UpdateSpeed();
+    virtual void OnDestroyMessage(HvGameMessage*) {}
+    virtual bool NeedsDriver() { return false; }
+    void RecordStateArrival(float now);
+    void OnStateMessage(HvGameMessage* message);
+    void ApplyReceivedState(bool snap);
+    HvSimRoom* RoomOfPoint(const HvVector3& point, float lift);
+    void FollowTransition(const HvVector3& from, const HvVector3& to);
+    bool IsIntact() const { return currentState.destroyedTime == FLT_MAX; }
+    bool OwnedHere() const { return IsLocallyOwned(); }
+    void RequestStateRefresh();
+
+    // ---- the vehicle's pose (the model root)
+    VehicleTransform Pose() const { return VehicleTransform{currentState.position, rotation, 1.0f}; }
+
+    // ---- IOrlSimController and ISimVehicle (one body for both faces)
+    int32_t GetObjectId() const override { return objectId; }
+    ISimHuman* GetSimHuman() override { return nullptr; }
+    ISimVehicle* GetSimVehicle() override { return this; }
+    HvSimController* GetSimController() override { return this; }
+    OrlSimController* GetOrlSimController() override { return this; }
+    const HvVector3* GetViewPosition() override { return &currentState.headingDir; }
+    const HvVector3* GetOrientation() override;
+    const HvString* GetName() override { return &name; }
+    const HvVector3* GetWorldPosition() override { return &currentState.position; }
+    HvSimShapeNode* GetSceneNode() override { return sceneNode; }
+    HvSimShape* GetBounds() override { return bounds; }
+    bool IsDisabled() override;
+    bool QueryStateA() override { return false; }
+    bool IsGun() override { return false; }
+    bool IsHuman() override { return false; }
+    bool IsVehicle() override { return true; }
+    bool IsDoor() override { return false; }
+    bool QueryStateB() override { return false; }
+    bool QueryStateC() override { return turret != nullptr; }
+    bool QueryStateD() override { return false; }
+    bool QueryWorldFlag() override { return reservedA != 0; }
+    bool IsInWorld() override { return detached == 0; }
+    const HvVector3* GetAimPoint() override { return &aimPoint; }
+    uint16_t GetLevelId() override { return OrlSimController::GetLevelId(); }
+    int32_t GetRoomId() override { return OrlSimController::GetRoomId(); }
+    int32_t GetRoomNumber() override { return OrlSimController::GetRoomNumber(); }
+    int32_t GetIndex() override { return index; }
+    IOrlSimController* GetParent() override { return OrlSimController::GetParent(); }
+    IOrlSimController* GetChild(int32_t i) override { return OrlSimController::GetChild(i); }
+    IOrlSimController* GetNextObject() override { return nextObject; }
+    IOrlSimController* GetPreviousObject() override { return previousObject; }
+    bool QueryFlagArg(uint8_t) override { return false; }
+    const HvString* GetFileName() override { return &fileName; }
+    float GetSightFactor() override { return sightFactor; }
+    float GetVisibilityFactor() override { return visibilityFactor; }
+    const HvVector3* GetPosition() override { return &currentState.position; }
+    int32_t GetPlacementValue() override { return placementValue; }
+    const VehicleFile* GetVehicleFile() override { return vehicleFile; }
+    bool IsHitFlagSet(uint32_t hitInfo) override { return (hitInfo & 1u) != 0; }
+    int32_t GetVehicleKind() override;
+    bool CheckOutOfActionFlag(uint16_t value) override { return (value & 1u) != 0; }
+
+    bool IsDamageable() override { return true; }
+    InventoryItem* GetInventoryItem(int32_t i) override { return equipment.GetItem(static_cast<int8_t>(i)); }
+
+    // ---- fields
+    std::unique_ptr<SimTurret> turret;
+    uint8_t turretSaveFlag = 0;
+    HvVector3 turretSavePoint;
+    Inventory equipment;
+    std::vector<WeaponEffectPoint> weaponEffects;
+    float nextUpdateTime = 0.0f;
+    float updateTimes[16] = {};
+    float updateInterval = 0.0f;
+    uint8_t velocityCleared = 0;
+    SimVehicleState receivedState;
+    SimVehicleState currentState;
+    SimVehicleState referenceState;
+    HvVector3 forward{1.0f, 0.0f, 0.0f};
+    float damageResistance = 0.0f;
+    float hitPoints = 0.0f;
+    int32_t placementValue = -1;
+    uint8_t animPlaying = 0;
+    float animStartTime = 0.0f;
+    float animDuration = 0.0f;
+    HvString animName;
+    OrlSimController* driver = nullptr;
+    std::vector<VehicleSeat> seats;
+    VehicleFile* vehicleFile = nullptr;
+    uint8_t seatsNeedResolve = 0;
+    uint8_t statusFlagA = 0;
+    std::vector<int32_t> lights; // model nodes
+    uint8_t firstRunDone = 0;
+    uint8_t statusFlagB = 0;
+    float stationaryTime = 0.0f;
+    HvVector3 aimPoint;
+    // Where the last human to leave was put down (the human's own leave call
+    // is not built yet).
+    HvVector3 lastEjectPoint;
+    HvSimRoom* weaponRoom = nullptr;
+    // The vehicle's world rotation (the model root's).
+    HvQuaternion rotation;
+    VehicleModel model;
+    uint8_t modelsReady = 0;
+
+protected:
+    // The trigger behaviours of the selected weapon.
+    enum class Trigger : uint8_t { None, Burst, Launch };
+    void StartBurst();
+    void ContinueBurst();
+    void EndBurst();
+    void FireRounds();
+    void StopBurst();
+    void LaunchCountedItem();
+    void StartFiringEffects();
+    void StopFiringEffects();
+    FirearmItem* SelectedFirearm();
+    // Posts a message from this vehicle to relation 0, 1 or 2 of the server
+    // group, or (255) to the local player only. roleGated: only the peer of the
+    // group's role (the server) posts it.
+    void Send(HvGameMessage* message, uint8_t relation, bool roleGated = false);
+    void UpdateShapeFromModel();
+    HvSimLevel* FindLevel(const HvVector3& p) const;
+    // Subclasses add their own fields after the base's.
+    virtual void WriteOwn(std::ostream&) const {}
+    virtual bool ReadOwn(std::istream&) { return true; }
+
+    Trigger trigger_ = Trigger::None;
+};

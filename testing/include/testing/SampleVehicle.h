@@ -1,0 +1,19 @@
+// The game's sample vehicle "jeep": its model file "actor/jeep.pob", a tree of
+// named nodes over box geometries in the vehicle's frame (x forward, y left,
+// z up, the origin on the ground): "<body>" (the hull, with the seats
+// "seat0/1", their ejection points "eject0/1", the wheel anchors
+// "leftwheel%danchor"/"rightwheel%danchor" and the engine block
+// "staticengineblock"), the four wheels "<leftwheel0/1>", "<rightwheel0/1>"
+// (radius 0.4) and a gun ring "<turret>" with its gun "<maingun>" and the
+// muzzle point "WeaponFX0".
+#pragma once
+
+#include <vector>
+
+#include "testing/SampleCharacter.h"
+
+namespace sample {
+
+std::vector<ContentFile> VehicleFiles();
+
+} // namespace sample

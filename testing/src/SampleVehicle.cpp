@@ -1,0 +1,60 @@
+#include "testing/SampleVehicle.h"
+
+#include <string>
+#include <tuple>
+
+#include "testing/MapWriter.h"
+
+namespace sample {
+
+namespace {
+
+mapwriter::Room Box(const std::string& name, const mapwriter::Vec3& lo, const mapwriter::Vec3& hi)
+{
+    mapwriter::Room r;
+    r.name = name;
+    mapwriter::AddBox(r, lo, hi);
+    return r;
+}
+
+// A group node at a place, with its children (model references and nodes).
+std::string Node(const std::string& name, const mapwriter::Vec3& at, const std::vector<std::string>& children = {})
+{
+    return mapwriter::NodeChunk(47, name, mapwriter::NodeRecord(name, at), children);
+}
+
+std::string Shows(const std::string& geometry) { return mapwriter::ModelReference(geometry, true); }
+
+} // namespace
+
+std::vector<ContentFile> VehicleFiles()
+{
+    const std::vector<mapwriter::Room> geometries = {
+        Box("jeep_hull", {-2.0f, -1.0f, 0.4f}, {2.0f, 1.0f, 1.6f}),
+        Box("jeep_engine", {1.0f, -0.6f, 0.5f}, {1.9f, 0.6f, 1.2f}),
+        Box("jeep_wheel", {-0.4f, -0.15f, -0.4f}, {0.4f, 0.15f, 0.4f}),
+        Box("jeep_ring", {-0.3f, -0.3f, 0.0f}, {0.3f, 0.3f, 0.3f}),
+        Box("jeep_gun", {0.0f, -0.05f, -0.05f}, {1.2f, 0.05f, 0.05f}),
+    };
+    const float ax = 1.3f, ay = 0.85f;
+    const std::string body = Node("<body>", {0, 0, 0},
+                                  {Shows("jeep_hull"), Node("staticengineblock", {0, 0, 0}, {Shows("jeep_engine")}),
+                                   Node("seat0", {0.3f, 0.45f, 1.0f}), Node("eject0", {0.3f, 1.8f, 0.0f}),
+                                   Node("seat1", {-0.8f, -0.45f, 1.0f}), Node("eject1", {-0.8f, -1.8f, 0.0f}),
+                                   Node("leftwheel0anchor", {ax, ay, 1.0f}), Node("leftwheel1anchor", {-ax, ay, 1.0f}),
+                                   Node("rightwheel0anchor", {ax, -ay, 1.0f}),
+                                   Node("rightwheel1anchor", {-ax, -ay, 1.0f})});
+    const std::string turret =
+        Node("<turret>", {-0.5f, 0, 1.6f},
+             {Shows("jeep_ring"), Node("<maingun>", {0, 0, 0.3f}, {Shows("jeep_gun"), Node("WeaponFX0", {1.2f, 0, 0})})});
+    std::vector<std::string> parts = {body, turret};
+    for (const auto& [name, x, y] : {std::tuple<const char*, float, float>{"<leftwheel0>", ax, ay},
+                                     {"<leftwheel1>", -ax, ay},
+                                     {"<rightwheel0>", ax, -ay},
+                                     {"<rightwheel1>", -ax, -ay}})
+        parts.push_back(Node(name, {x, y, 0.4f}, {Shows("jeep_wheel")}));
+    const std::string tree = Node("jeep", {0, 0, 0}, parts);
+    return {{"actor/jeep.pob", mapwriter::WritePOB(geometries, tree)}};
+}
+
+} // namespace sample
