@@ -51,9 +51,11 @@ protected:
         states = new HvGameStateMgr;
         HvGameStateMgr::Publish(states);
         states->SetState(0x06000000);
-        env.classes->Register(Runner::kClassId, &Runner::Make);
         sim = OrlSimulationMgr::GetInstance();
         ASSERT_EQ(sim->Initialize(), 0);
+        // After the manager's own classes, so the stand-in takes the real
+        // ground vehicle's place.
+        env.classes->Register(Runner::kClassId, &Runner::Make);
         sim->InitMission(false);
         env.clock->frameTime = 0.02f;
     }

@@ -26,9 +26,11 @@ struct SimTickEnv {
         states = new HvGameStateMgr;
         HvGameStateMgr::Publish(states);
         states->SetState(0x06000000);
-        env.classes->Register(IdleVehicle::kClassId, &IdleVehicle::Make);
         sim = OrlSimulationMgr::GetInstance();
         sim->Initialize();
+        // After the manager's own classes, so the stand-in takes the real
+        // ground vehicle's place.
+        env.classes->Register(IdleVehicle::kClassId, &IdleVehicle::Make);
         sim->InitMission(false);
         env.clock->frameTime = 0.02f;
         for (int32_t id = 0; id < objects; ++id) SimTestEnv::Create(IdleVehicle::kClassId, id);
