@@ -21,6 +21,7 @@
 #include "sim/human/HumanMotion.h"
 #include "sim/human/IHumanEffects.h"
 #include "sim/human/SimHuman.h"
+#include "sim/state/StateRecordIO.h"
 #include "world/HvFloorTriangle.h"
 #include "world/HvPolygonModel.h"
 #include "world/HvSceneSettings.h"
@@ -28,36 +29,6 @@
 #include "world/HvSimScene.h"
 
 namespace {
-
-void WriteVector(std::ostream& out, const HvVector3& v)
-{
-    WriteLE(out, v.x);
-    WriteLE(out, v.y);
-    WriteLE(out, v.z);
-}
-
-void WriteQuaternion(std::ostream& out, const HvQuaternion& q)
-{
-    WriteLE(out, q.x);
-    WriteLE(out, q.y);
-    WriteLE(out, q.z);
-    WriteLE(out, q.w);
-}
-
-void ReadVector(std::istream& in, HvVector3& v)
-{
-    ReadLE(in, v.x);
-    ReadLE(in, v.y);
-    ReadLE(in, v.z);
-}
-
-void ReadQuaternion(std::istream& in, HvQuaternion& q)
-{
-    ReadLE(in, q.x);
-    ReadLE(in, q.y);
-    ReadLE(in, q.z);
-    ReadLE(in, q.w);
-}
 
 // The motion manager's detail levels, each with its current mesh.
 template <class F>

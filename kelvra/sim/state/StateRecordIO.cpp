@@ -110,3 +110,18 @@ void WriteVector(std::ostream& out, const HvVector3& v)
     WriteLE(out, v.y);
     WriteLE(out, v.z);
 }
+
+void WriteQuaternion(std::ostream& out, const HvQuaternion& q)
+{
+    WriteLE(out, q.x);
+    WriteLE(out, q.y);
+    WriteLE(out, q.z);
+    WriteLE(out, q.w);
+}
+
+bool ReadVector(std::istream& in, HvVector3& v) { return ReadLE(in, v.x) && ReadLE(in, v.y) && ReadLE(in, v.z); }
+
+bool ReadQuaternion(std::istream& in, HvQuaternion& q)
+{
+    return ReadLE(in, q.x) && ReadLE(in, q.y) && ReadLE(in, q.z) && ReadLE(in, q.w);
+}

@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <iosfwd>
 
+#include "foundation/HvQuaternion.h"
 #include "foundation/HvVector3.h"
 
 class HvGameMessage;
@@ -101,3 +102,7 @@ private:
 };
 
 void WriteVector(std::ostream& out, const HvVector3& v);
+void WriteQuaternion(std::ostream& out, const HvQuaternion& q);
+// False once the stream has failed; the value is then partly read.
+bool ReadVector(std::istream& in, HvVector3& v);
+bool ReadQuaternion(std::istream& in, HvQuaternion& q);
