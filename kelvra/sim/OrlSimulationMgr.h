@@ -350,6 +350,10 @@ private:
     OrlSimulationMgr();
     // A weapon or stealth rating, with or without the bad-state penalty.
     float Rating(IOrlSimController* human, bool weapon, bool penalty);
+    // The highest floor of any level (outdoor rooms only, if asked) over the
+    // point; an equal height replaces the earlier one. False when none.
+    static bool HighestFloorAt(const HvVector3& point, bool outdoorOnly, float& height,
+                               const HvFloorTriangle*& triangle);
     // A class whose controllers the deletion and detachment messages queue.
     static bool IsQueuedClass(uint16_t classId);
     OrlSimController* QueuedController(HvGameMessage* message) const;

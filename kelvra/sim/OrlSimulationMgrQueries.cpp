@@ -67,29 +67,37 @@ int32_t OrlSimulationMgr::GetRoomNumberAtPoint(const HvVector3& point)
     return room ? static_cast<int32_t>(std::strtol(room->GetName().CStr(), nullptr, 10)) : 0;
 }
 
-bool OrlSimulationMgr::DropToHighestFloor(HvVector3& point)
+bool OrlSimulationMgr::HighestFloorAt(const HvVector3& point, bool outdoorOnly, float& height,
+                                      const HvFloorTriangle*& triangle)
 {
     HvSimScene* scene = Scene();
-    point.z += 1.0f;
+    if (!scene) return false;
     float best = -FLT_MAX;
     bool found = false;
-    if (scene) {
-        for (HvSimRoom* room : scene->rooms) {
-            if (!room->box.ContainsXY(point)) continue;
-            for (HvSimLevel* level : room->levels) {
-                if (!level->ContainsPoint2D(point)) continue;
-                float height = 0.0f;
-                const HvFloorTriangle* triangle = nullptr;
-                // An equal height replaces the earlier one.
-                if (level->GetFloorHeightAt(point, height, triangle) && height >= best) {
-                    best = height;
-                    found = true;
-                }
+    for (HvSimRoom* room : scene->rooms) {
+        if ((outdoorOnly && !room->IsOutdoor()) || !room->box.ContainsXY(point)) continue;
+        for (HvSimLevel* level : room->levels) {
+            if (!level->ContainsPoint2D(point)) continue;
+            float h = 0.0f;
+            const HvFloorTriangle* t = nullptr;
+            if (level->GetFloorHeightAt(point, h, t) && h >= best) {
+                best = h;
+                triangle = t;
+                found = true;
             }
         }
     }
-    if (found) {
-        point.z = best;
+    if (found) height = best;
+    return found;
+}
+
+bool OrlSimulationMgr::DropToHighestFloor(HvVector3& point)
+{
+    point.z += 1.0f;
+    float height = 0.0f;
+    const HvFloorTriangle* triangle = nullptr;
+    if (HighestFloorAt(point, false, height, triangle)) {
+        point.z = height;
         return true;
     }
     point.z -= 1.0f;

@@ -91,23 +91,9 @@ bool OrlSimulationMgr::CastDownToGround(HvVector3& point)
 
 bool OrlSimulationMgr::DropToOutdoorFloor(HvVector3& point, uint32_t& material, HvVector3& levelPosition)
 {
-    HvSimScene* scene = HvSimScene::Get();
-    if (!scene) return false;
-    float best = -FLT_MAX;
+    float best = 0.0f;
     const HvFloorTriangle* chosen = nullptr;
-    for (HvSimRoom* room : scene->rooms) {
-        if (!room->IsOutdoor() || !room->box.ContainsXY(point)) continue;
-        for (HvSimLevel* level : room->levels) {
-            if (!level->ContainsPoint2D(point)) continue;
-            float height = 0.0f;
-            const HvFloorTriangle* triangle = nullptr;
-            if (level->GetFloorHeightAt(point, height, triangle) && height >= best) {
-                best = height;
-                chosen = triangle;
-            }
-        }
-    }
-    if (!chosen) return false;
+    if (!HighestFloorAt(point, true, best, chosen) || !chosen) return false;
     point.z = best;
     if (chosen->polygon && chosen->polygon->vertex[0]) levelPosition = *chosen->polygon->vertex[0];
     if (const uint8_t* record = chosen && chosen->polygon ? chosen->polygon->GetMaterial() : nullptr)

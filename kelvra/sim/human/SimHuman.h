@@ -436,6 +436,9 @@ public:
     void SetVelocityFromMotion();
     void UpdateMovement();
     void UpdateSeatedMovement();
+    // Both moves' end: voxels, and on the owner the speed-change update and
+    // the state the next update sends.
+    void FinishMove();
     // level and centreLevel follow the move across transition lines; then the
     // room of the one that counts.
     void TrackLevels(const HvVector3& oldPoint, const HvVector3& newPoint);

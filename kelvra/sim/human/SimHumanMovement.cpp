@@ -146,16 +146,19 @@ void SimHuman::UpdateMovement()
         PlaceAt(*this, position);
         TrackLevels(start, position);
     }
-    RelinkToVoxels();
+    FinishMove();
+}
 
+void SimHuman::FinishMove()
+{
+    RelinkToVoxels();
     const float speed = Speed(currentState.velocity);
-    if (!IsLocallyOwned()) {
-        lastSpeed = speed;
-        return;
+    if (IsLocallyOwned()) {
+        // A change of speed is sent at once; the copy is what the next update sends.
+        if (std::fabs(lastSpeed - speed) >= kSpeedChange) ResetUpdateTime();
+        currentLevelId = level ? level->id : 0;
+        networkState.CopyFieldsFrom(currentState);
     }
-    if (std::fabs(lastSpeed - speed) >= kSpeedChange) ResetUpdateTime();
-    currentLevelId = level ? level->id : 0;
-    networkState.CopyFieldsFrom(currentState);
     lastSpeed = speed;
 }
 
@@ -174,17 +177,7 @@ void SimHuman::UpdateSeatedMovement()
     }
     currentState.Advance(now, false);
     PlaceAt(*this, currentState.position);
-    RelinkToVoxels();
-
-    const float speed = Speed(currentState.velocity);
-    if (!IsLocallyOwned()) {
-        lastSpeed = speed;
-        return;
-    }
-    if (std::fabs(lastSpeed - speed) >= kSpeedChange) ResetUpdateTime();
-    currentLevelId = level ? level->id : 0;
-    networkState.CopyFieldsFrom(currentState);
-    lastSpeed = speed;
+    FinishMove();
 }
 
 void SimHuman::SetPosition(const HvVector3& p)
