@@ -7,6 +7,7 @@
 #include "ai/behaviours/AIBehaviors.h"
 #include "ai/controllers/AIControllers.h"
 #include "ai/manager/AIBehaviorRegistry.h"
+#include "ai/path/AIPathRequest.h"
 #include "ai/path/AIPathSearch.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClassUtils.h"
@@ -28,6 +29,7 @@ OrlAIMgr::OrlAIMgr() = default;
 OrlAIMgr::~OrlAIMgr()
 {
     UnregisterManagerHooks();
+    if (ISimPathSearch::Installed() == &AIPathRequest::Create) ISimPathSearch::Install(nullptr);
     ClearCompanies();
     engageThreatPool_.reset();
     coverAreaPool_.reset();
@@ -47,6 +49,8 @@ int32_t OrlAIMgr::Initialize()
     const int32_t result = HvManager::Initialize();
     if (result != 0) return result;
     CreatePoolsNow();
+    // The simulation's path requests search with the AI's path search.
+    ISimPathSearch::Install(&AIPathRequest::Create);
     return 0;
 }
 

@@ -39,7 +39,9 @@
 #include "sim/HvSimulationMgr.h"
 #include "sim/OrlSimController.h"
 
+class AwarenessMgr;
 class HvDataFile;
+class ISimPathSearch;
 class HvGameMessage;
 class HvGameStateMgr;
 class HvNode;
@@ -176,9 +178,9 @@ public:
     uint16_t FindRoomIdNear(const HvVector3& point, HvVector3& out) override;
     bool RequestPath(uint8_t toFloors, const HvVector3& start, const HvVector3& goal, OrlPath& out,
                      int32_t ownerId) override;
-    int32_t GetValue32() const override { return listSearchValue_; }
-    uint32_t ProcessPathRequests(OrlPath&, int32_t) override { return 0; }
-    void CancelPathRequests() override { listSearchValue_ = -1; }
+    int32_t GetValue32() const override { return pathOwnerId_; }
+    uint32_t ProcessPathRequests(OrlPath& out, int32_t budget) override;
+    void CancelPathRequests() override;
     bool TraceSegmentInRoom(uint16_t roomKey, const HvVector3&, const HvVector3&, float, HvVector3&, HvVector3&,
                             uint32_t& hitValue, uint16_t& outRoomKey, uint32_t, IOrlSimController*) override;
     float GetOcclusionAlong(const HvVector3& direction, const HvVector3& from, HvSimRoom* room,
@@ -382,7 +384,6 @@ private:
     HvHashTable<HvString, OrlSimController*>* controllerNames_ = nullptr;
     HvList<OrlSimController*> pendingDeletions_;
     HvList<OrlSimController*> pendingDetachments_;
-    int32_t listSearchValue_ = -1;
     uint32_t randomStartRoom_ = 0;
     uint8_t mapLoaded_ = 0;
     uint16_t forceMemberCount_ = 0;
@@ -404,4 +405,18 @@ private:
     float speedFactor_ = 1.0f;
     ViewRecord viewRecord_;
     SimCamera* camera_ = nullptr;
+
+public:
+    // ---- Path-search requests (OrlSimulationMgrPaths.cpp) and the awareness
+    // manager (awareness/AwarenessMgr.h), which the manager owns and ticks.
+    void DeletePathSearches();
+    int32_t GetPathSearchCount() const { return pathSearches_.Count(); }
+    AwarenessMgr* GetAwareness() const { return awareness_; }
+    // The sight range: the spotting distance message 113 sets.
+    float GetSightRange() const { return weatherValue_; }
+
+private:
+    HvList<ISimPathSearch*> pathSearches_;
+    int32_t pathOwnerId_ = -1;
+    AwarenessMgr* awareness_ = nullptr;
 };
