@@ -204,7 +204,7 @@ void AwarenessMgr::Reset()
     RegisterHandlers();
     lastUpdateTime_ = -kInitialUpdateTime;
     lastTeammatePassTime_ = 0.0f;
-    teammateCursor_ = nullptr;
+    teammateCursor_ = teammateInner_ = nullptr;
 }
 
 void AwarenessMgr::Clear()
@@ -216,7 +216,7 @@ void AwarenessMgr::Clear()
     lastUpdateTime_ = -kInitialUpdateTime;
     frameCounter_ = 0;
     phase_ = 0;
-    teammateCursor_ = nullptr;
+    teammateCursor_ = teammateInner_ = nullptr;
 }
 
 void AwarenessMgr::BuildLists()
@@ -284,14 +284,19 @@ void AwarenessMgr::ObserveFromExplosive(OrlSimController* e, OrlSimController* t
 void AwarenessMgr::TeammatePass()
 {
     OrlSimController* c = teammateCursor_;
+    OrlSimController* y = c ? teammateInner_ : nullptr;
     if (!c) {
         for (int32_t i = 0; i < lists_.Count(); ++i)
             if (lists_[i]) lists_[i]->newTeammates = nullptr;
         c = First();
     }
+    if (!y) y = Next(c);
     int32_t checks = 0;
+    // The scan keeps its place in both loops: a call that runs out of checks
+    // resumes at the next pair, so more than five disabled teammates after
+    // one soldier do not hold the scan at the same five for good.
     while (c && checks < kTeammateChecks) {
-        for (OrlSimController* y = Next(c); y && checks < kTeammateChecks; y = Next(y)) {
+        for (; y && checks < kTeammateChecks; y = Next(y)) {
             if (!c->IsHuman() || !y->IsHuman() || !Teammates(c, y)) continue;
             if (!c->IsDisabled() && c->IsInWorld() && y->IsDisabled() && Sensible(y)) {
                 CheckContact(c, y, true, false);
@@ -302,12 +307,13 @@ void AwarenessMgr::TeammatePass()
                 ++checks;
             }
         }
-        // A scan cut short by the budget resumes at the same object.
-        if (checks >= kTeammateChecks) break;
+        if (y) break;
         c = Next(c);
+        y = Next(c);
     }
     teammateChecks_ = checks;
     teammateCursor_ = c;
+    teammateInner_ = c ? y : nullptr;
 }
 
 void AwarenessMgr::ExpireTransients()
@@ -674,6 +680,7 @@ void AwarenessMgr::HandleObjectDeleted(HvGameMessage* m)
     if (!m || !m->GetParam(0)) return;
     const int32_t id = static_cast<int32_t>(m->GetParamU32(0));
     if (teammateCursor_ && teammateCursor_->GetObjectId() == id) teammateCursor_ = nullptr;
+    if (teammateInner_ && teammateInner_->GetObjectId() == id) teammateInner_ = nullptr;
     for (int32_t i = 0; i < lists_.Count(); ++i) {
         AwarenessContactList* list = lists_[i];
         if (!list) continue;

@@ -19,7 +19,8 @@
 //   look-ups answer null.
 // - The teammate pass (a budgeted scan, five checks a call) runs on every
 //   update, however long the gap since the previous pass: a pause of more
-//   than a second must not stop it for the rest of the mission.
+//   than a second must not stop it for the rest of the mission. It resumes
+//   at the pair where the previous call stopped.
 // - Stream form (little-endian): built u8; when set, nextTransientId i32,
 //   listCount i32, then per list a record count i32 and the records of 52
 //   bytes each (16 link bytes not read, position 3 x f32, lastSeen,
@@ -213,6 +214,7 @@ private:
     uint32_t frameCounter_ = 0;
     uint8_t phase_ = 0;
     OrlSimController* teammateCursor_ = nullptr;
+    OrlSimController* teammateInner_ = nullptr; // the scan's place after the cursor
     uint8_t registered_ = 0;
     uint64_t rayCount_ = 0;
     int32_t teammateChecks_ = 0;
