@@ -320,8 +320,8 @@ public:
     static int32_t JudgeAward(int32_t count, int32_t held, const int32_t (&thresholds)[3]);
     // The seven values SetVoxelTestParameters stores.
     struct VoxelTestParameters {
-        float indoorStart = 0.0f, indoorStep = 0.0f, outdoorStart = 0.0f, outdoorStep = 0.0f;
-        int32_t steps = 0, lineChecks = 0;
+        float indoorStart = 2.0f, indoorStep = 0.5f, outdoorStart = 4.0f, outdoorStep = 2.0f;
+        int32_t steps = 10, lineChecks = 1000;
         uint8_t rewrite = 0;
     };
     const VoxelTestParameters& GetVoxelTestParameters() const { return voxelTest_; }
@@ -415,8 +415,26 @@ public:
     // The sight range: the spotting distance message 113 sets.
     float GetSightRange() const { return weatherValue_; }
 
+    // The voxel performance test (OrlSimulationMgrVoxelTest.cpp). The report
+    // goes to reportFile, or to "voxeltest.txt" in the per-user state folder
+    // when it is empty.
+    struct VoxelRoomResult {
+        float bestSize = 0.0f;
+        float bestTime = 3.4028235e38f;
+    };
+    // The milliseconds of one batch of line checks in the room; tests give
+    // their own (null puts the room's ray-cast timing back).
+    using LineCheckTimer = float (*)(HvSimRoom& room, int32_t checks);
+    static void SetLineCheckTimer(LineCheckTimer timer);
+    static HvString VoxelReportPath();
+    bool RunVoxelPerformanceTest(const HvString& reportFile = HvString());
+    void UnlinkAllFromVoxels();
+    void RelinkDynamicObjects();
+    const HvArray<VoxelRoomResult>& GetVoxelTestResults() const { return voxelResults_; }
+
 private:
     HvList<ISimPathSearch*> pathSearches_;
     int32_t pathOwnerId_ = -1;
     AwarenessMgr* awareness_ = nullptr;
+    HvArray<VoxelRoomResult> voxelResults_{1};
 };
