@@ -1,8 +1,9 @@
 // The awareness update with 16, 64 and 128 soldiers of two sides standing in
 // the sample map's yard, facing all ways, every fourth one running: the
-// pair walk is O(n²), one direction of each pair per update. Reports the
-// microseconds per update and the sight rays cast per update, and checks
-// that contacts were made.
+// pair walk is O(n²), one direction of each pair per update. One iteration
+// is one update, so the time column is the time per tick; the counters give
+// the sight rays cast per update and the contacts held, and the run fails
+// when no contact was made.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -84,8 +85,6 @@ void BM_AwarenessUpdate(benchmark::State& state)
     if (updates == 0 || contacts == 0 || rays == 0) {
         state.SkipWithError("no contact was made");
     } else {
-        state.counters["us_per_tick"] =
-            benchmark::Counter(double(updates) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["rays_per_tick"] = double(rays) / double(updates);
         state.counters["contacts"] = double(contacts);
     }
