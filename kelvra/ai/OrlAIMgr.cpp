@@ -24,7 +24,9 @@ OrlAIMgr* OrlAIMgr::GetInstance()
     return s_instance;
 }
 
-OrlAIMgr::OrlAIMgr() = default;
+// The simulation's path requests search with the AI's path search while the
+// manager lives.
+OrlAIMgr::OrlAIMgr() { ISimPathSearch::Install(&AIPathRequest::Create); }
 
 OrlAIMgr::~OrlAIMgr()
 {
@@ -49,8 +51,6 @@ int32_t OrlAIMgr::Initialize()
     const int32_t result = HvManager::Initialize();
     if (result != 0) return result;
     CreatePoolsNow();
-    // The simulation's path requests search with the AI's path search.
-    ISimPathSearch::Install(&AIPathRequest::Create);
     return 0;
 }
 
