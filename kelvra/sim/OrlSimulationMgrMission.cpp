@@ -329,6 +329,11 @@ void OrlSimulationMgr::HandleLoadMap(HvGameMessage* message)
             scene->ComputeBox();
         }
         HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Scene built");
+        // The command line's "voxeltest" option: the partitions are retimed
+        // once per map load (the scene cache is not written again).
+        if (HvGameStateMgr* states = HvGameStateMgr::Existing();
+            states && states->HasFlags(HvGameStateMgr::kFlagVoxelTest))
+            RunVoxelPerformanceTest();
         currentMapFile_ = name;
     }
     mapLoaded_ = 1;

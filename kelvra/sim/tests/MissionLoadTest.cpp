@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,7 @@
 #include "framework/HvGameMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "sim/OrlSimulationMgr.h"
+#include "world/HvPartitionGroup.h"
 #include "testing/SampleContent.h"
 #include "testsupport/TempFolder.h"
 #include "world/HvSimLevel.h"
@@ -189,6 +191,32 @@ TEST_F(MissionLoadTest, ACommandLineMissionStartsAtTheFirstMissionTick)
     // Started once: later ticks send nothing more.
     sim->Update();
     EXPECT_EQ(order.seen.size(), 3u);
+}
+
+// The command line's "voxeltest" option retimes the map's partitions once
+// the map is loaded and writes the report to the per-user state folder.
+TEST_F(MissionLoadTest, TheVoxelTestFlagRetimesThePartitionsAfterTheMapLoad)
+{
+    const std::string keep = rig.Write("keep", "");
+    const std::string home = keep.substr(0, keep.rfind('/'));
+    const char* before = std::getenv("CORVANE_HOME");
+    const std::string saved = before ? before : "";
+    setenv("CORVANE_HOME", home.c_str(), 1);
+    const float indoor = HvIndoorCellSize(), outdoor = HvOutdoorCellSize();
+    states->SetFlags(HvGameStateMgr::kFlagVoxelTest, true);
+    sim->SetVoxelTestParameters(2.0f, 1.0f, 4.0f, 2.0f, 2, 20, 0);
+    Load("mission\\yard.mis");
+    const bool loaded = sim->IsMapLoaded();
+    std::ifstream report(home + "/state/voxeltest.txt");
+    std::string first;
+    std::getline(report, first);
+    if (before) setenv("CORVANE_HOME", saved.c_str(), 1);
+    else unsetenv("CORVANE_HOME");
+    HvIndoorCellSize() = indoor;
+    HvOutdoorCellSize() = outdoor;
+    ASSERT_TRUE(loaded) << LogCapture::Text();
+    EXPECT_EQ(first, "Voxel Performance Test");
+    EXPECT_EQ(sim->GetVoxelTestResults().Count(), HvSimScene::Get()->rooms.Count());
 }
 
 TEST_F(MissionLoadTest, TheSampleMissionLoadsInOrderAndItsForceStandsInTheStartZone)
