@@ -2,7 +2,8 @@
 // the sample map's yard, facing all ways, every fourth one running: the
 // pair walk is O(n²), one direction of each pair per update. One iteration
 // is one update, so the time column is the time per tick; the counters give
-// the sight rays cast per update and the contacts held, and the run fails
+// the sight rays cast per update, the contacts held and the allocations per
+// update (none once the contacts are made), and the run fails
 // when no contact was made.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "../tests/SimTestEnv.h"
+#include "AllocationCounter.h"
 #include "CorvaneBuildPaths.h"
 #include "LogCapture.h"
 #include "MapFileTestSupport.h"
@@ -73,11 +75,13 @@ void BM_AwarenessUpdate(benchmark::State& state)
     awareness->Update();
     const uint64_t raysBefore = awareness->GetRayCount();
     uint64_t updates = 0;
+    const uint64_t allocationsBefore = BenchAllocationCount();
     for (auto _ : state) {
         env.clock->gameTime += 0.05f;
         awareness->Update();
         ++updates;
     }
+    const uint64_t allocations = BenchAllocationCount() - allocationsBefore;
     const uint64_t rays = awareness->GetRayCount() - raysBefore;
     int32_t contacts = 0;
     for (auto& h : soldiers)
@@ -87,6 +91,7 @@ void BM_AwarenessUpdate(benchmark::State& state)
     } else {
         state.counters["rays_per_tick"] = double(rays) / double(updates);
         state.counters["contacts"] = double(contacts);
+        state.counters["allocs_per_tick"] = double(allocations) / double(updates);
     }
     for (auto& h : soldiers) sim->UnregisterController(h.get());
     soldiers.clear();
