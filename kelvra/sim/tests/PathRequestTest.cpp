@@ -211,6 +211,18 @@ TEST_F(PathRequestTest, AnotherOwnersRequestDropsThePendingSearches)
     EXPECT_EQ(sim->GetPathSearchCount(), 2);
 }
 
+// The shutdown of a mission drops the searches and leaves no owner: an
+// owner id of 0 would make requester 0 wait for searches that are gone.
+TEST_F(PathRequestTest, AMissionRestartDropsThePendingSearchesAndTheOwner)
+{
+    TwoSearches({}, {}, 0);
+    EXPECT_EQ(sim->GetValue32(), 0);
+    sim->InitMission(false);
+    EXPECT_EQ(sim->GetPathSearchCount(), 0);
+    EXPECT_EQ(sim->GetValue32(), -1);
+    EXPECT_EQ(script.live, 0);
+}
+
 TEST_F(PathRequestTest, ToFloorsOnTheSampleYardFindsThePlatform)
 {
     EXPECT_FALSE(sim->RequestPath(1, start, HvVector3(80, 10, 10), path, 3));
