@@ -81,6 +81,10 @@ public:
     static constexpr int32_t kArrivalCount = 16;
     static constexpr float kManningDistanceSquared = 2.25f;
     static constexpr float kManningOffset = 0.95f;
+    static constexpr float kRearAngleLimit = 3.14159265358979f / 2.0f;
+    static constexpr float kFacingAngleLimit = 3.14159265358979f / 4.0f;
+    static constexpr HvVector3 kDefaultCameraOffset{-0.4f, 0.0f, 0.44f};
+    static constexpr HvVector3 kFallbackBrassLift{0.0f, 0.0f, 1.0f};
 
     enum HeatMode : int32_t { kNormal = 0, kHot = 1, kOverheated = 2 };
 
@@ -145,6 +149,10 @@ public:
                   const HvVector3& towardsCentre);
     void ProjectileImpact(float strength, const HvVector3& point, const HvVector3& vector);
     void ApplyHitResult() {}
+    // A blast point that reaches the gun (the blast code's per-point call).
+    void ApplyHit(OrlSimController* instigator, const OrlBlastProfile* profile, uint32_t zoneBits, bool force,
+                  bool directed, bool frontSide, bool insideVolume, const OrlBlastVolume* volume, float distance,
+                  const HvVector3& origin, const HvVector3& direction, bool firstPoint) override;
 
     // ---- manning (the soldier and the AI)
     bool CanBeMannedBy(OrlSimController& human);
@@ -178,6 +186,12 @@ public:
     void ComputeAimRates();
     bool InitializeModels(HvSimRoom* room);
     void BuildCollisionShapes();
+    // Every field of one record into another (the records are not copyable).
+    static void CopyState(SimGunState& to, const SimGunState& from);
+    // The gun node's world transform (the root's pose over the model's chain).
+    VehicleTransform GunNodeWorld() const;
+    // Makes the object manager's next pass for this gun a forced one.
+    void RequestStateRefresh();
 
     // ---- fields
     SimGunState currentState;
@@ -207,7 +221,7 @@ public:
     int32_t heatMode = kNormal;
     float heat = 0.0f;
     float overheatStart = 0.0f;
-    uint8_t heatEffect = 0; // the glow at the muzzle while hot or overheated
+    uint8_t heatEffect = 0; // the glow at the muzzle is on (hot or overheated)
     float nextExpectedUpdate = 0.0f;
     float arrivalTimes[kArrivalCount] = {};
     float updateInterval = 0.05f;
@@ -222,4 +236,11 @@ public:
     HvQuaternion rootRotation;
     VehicleModel model;
     uint8_t modelsReady = 0;
+
+private:
+    void PlaceRoot();
+    void FindBarrelPortal();
+    void OnManRequest(HvGameMessage* message);
+    bool BarrelBlocked();
+    void SendHit(uint32_t hitWord, uint8_t flags, const HvVector3& a, const HvVector3& b, const HvVector3& c);
 };
