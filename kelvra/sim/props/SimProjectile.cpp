@@ -339,6 +339,7 @@ void SimProjectile::Run()
         HvRigidBody::SetDamping(type->airResistanceConstant, 0.1f);
         body.ComputeForces(body.current);
         body.Integrate(dt);
+        sinceCheck += dt;
 
         const HvVector3& next = body.states[body.next & 1].position;
         if (now > lastCheckTime + kCheckInterval || (next - lastCheckPosition).LengthSquared() >= kCheckDistanceSquared) {
@@ -350,6 +351,7 @@ void SimProjectile::Run()
                 hitObjectId = r.hitObjectId;
             }
             lastCheckPosition = body.states[body.next & 1].position;
+            sinceCheck = 0.0f;
         }
         std::swap(body.current, body.next);
 
@@ -486,9 +488,25 @@ SimProjectile::CheckResult SimProjectile::SweepTest(HvSimController* shooter)
             HvRigidBodyContact c;
             c.point = hit.point;
             c.normal = hit.normal;
+            // Checks are 0.05 s apart: by the time one finds the contact the
+            // body has gone on past it, gaining the speed gravity gives in that
+            // part of the interval. That speed is taken back before the
+            // response, or every bounce would return more than it brought in
+            // and a body on a floor would hop for ever instead of resting.
+            if (length > 0.0f) {
+                // Where along the move the centre stood at the contact.
+                const float along = (hit.point + hit.normal * radius - start).Dot(end - start) / (length * length);
+                if (along >= 0.0f && along < 1.0f) next.velocity -= kUp * (-9.8f * sinceCheck * (1.0f - along));
+            }
             // Surface materials carry no restitution of their own here.
             body.restitution = kDefaultRestitution;
             body.ApplyContact(body.next & 1, c);
+            // A rebound slower than the fall of one check interval would be
+            // found in the surface again at the next check and sent off again:
+            // the body rests on the surface and keeps only its slide.
+            const float normalSpeed = next.velocity.Dot(c.normal);
+            if (normalSpeed > 0.0f && normalSpeed <= std::fabs(c.normal.z) * 9.8f * kCheckInterval)
+                next.velocity -= c.normal * normalSpeed;
             if (next.velocity.LengthSquared() <= kRestSpeedSquared) next.velocity = HvVector3();
         }
         lastHitNormal = hit.normal;
@@ -500,7 +518,6 @@ SimProjectile::CheckResult SimProjectile::SweepTest(HvSimController* shooter)
     // The room at the end: entered only across a portal whose plane has the
     // two ends of the move on opposite sides.
     HvSimRoom* endRoom = hit.room ? hit.room : room;
-    if (!found && hit.firstPortal) endRoom = hit.firstPortal->OtherRoom(room);
     if (endRoom && endRoom != room) {
         const HvSimPortal* between = nullptr;
         for (HvSimPortal* p : room->portals)

@@ -22,7 +22,11 @@
 // - Collision checks run when more than 0.05 s have passed since the last or
 //   once the body has moved 0.5 from the last check's position: a ray (kinds
 //   ending on impact, flags 0x220) or a swept sphere (tumbling kinds, 0x2020).
-//   A tumbling bounce uses restitution 0.75 and stops below 0.06 units/s.
+//   A tumbling bounce uses restitution 0.75 and stops below 0.06 units/s;
+//   the speed gravity gave the body after the contact point, before the
+//   check found it, is taken back first, and a rebound slower than a fall of
+//   one check interval leaves the body resting on the surface (so a body on
+//   a floor comes to rest instead of hopping from check to check).
 // - Message 410 (a contact with the world inside ±512 in x and y) goes out
 //   once per contact: while the body stays in contact (a resting grenade) no
 //   further 410 is sent.
@@ -149,4 +153,5 @@ private:
     uint8_t endSent = 0;
     uint8_t deleteSent = 0;
     float nextPlacementTime = 0.0f;
+    float sinceCheck = 0.0f; // flight time integrated since the last check
 };
