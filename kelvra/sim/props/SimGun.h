@@ -229,8 +229,7 @@ public:
     int8_t yawStep = 0;
     int8_t pitchStep = 0;
     uint16_t levelId = 0;
-    HvSimLevel* level = nullptr;
-    HvSimRoom* room = nullptr;      // the gun's room
+    // The gun's room and level are the world object's (room, level).
     HvSimRoom* muzzleRoom = nullptr; // the controller's second room link
     HvVector3 rootPosition;
     HvQuaternion rootRotation;

@@ -113,7 +113,11 @@ void SimGun::UpdateGunNode()
 {
     currentState.UpdateAimDirection();
     if (gunNode > 0 && gunNode < model.Count())
-        model.Node(gunNode).rotation = HvQuaternion(kUp, currentState.yaw) * HvQuaternion(kLateral, -currentState.pitch);
+        // Elevation turns about the lateral axis by +pitch: with this
+        // library's right-handed rotations that raises the muzzle for a
+        // positive pitch, as the aim direction (z = sin pitch) and the
+        // vehicles' gun joints about the same axis have it.
+        model.Node(gunNode).rotation = HvQuaternion(kUp, currentState.yaw) * HvQuaternion(kLateral, currentState.pitch);
     const VehicleTransform node = GunNodeWorld();
     muzzlePosition = node.Apply(muzzlePoint);
     HvVector3 d;
