@@ -50,6 +50,20 @@ SimProjectile::ModelSource& Source()
     return source;
 }
 
+SimProjectile::TypeSource& Types()
+{
+    static SimProjectile::TypeSource source;
+    return source;
+}
+
+const ProjectileFile* FindType(int32_t index, const HvString* name)
+{
+    if (Types()) return Types()(index, name);
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    if (!data) return nullptr;
+    return name ? data->GetProjectile(*name) : data->GetProjectile(index);
+}
+
 void LogLine(const std::string& text)
 {
     if (HvLog* log = HvLog::Get()) {
@@ -125,6 +139,8 @@ void SimProjectile::SetModelSource(ModelSource source)
     else Source() = LoadModelFile;
 }
 
+void SimProjectile::SetTypeSource(TypeSource source) { Types() = std::move(source); }
+
 HvObject* SimProjectile::Create() { return new SimProjectile(); }
 
 SimProjectile::SimProjectile(const HvString& objectName) : OrlSimController(objectName) {}
@@ -140,8 +156,7 @@ void SimProjectile::InitFromMessage(HvGameMessage* message)
         return;
     name = HvString(message->GetParam(0)->AsStr());
     const uint16_t typeIndex = message->GetParam(1)->AsUShort();
-    OrlDataMgr* data = OrlDataMgr::Existing();
-    type = data ? data->GetProjectile(typeIndex) : nullptr;
+    type = FindType(typeIndex, nullptr);
     launchTime = message->GetParam(4)->AsFloat();
     reserved = message->GetParam(5)->AsFloat();
     shooterId = message->GetParam(6)->AsLong();
@@ -569,8 +584,7 @@ void SimProjectile::Read(std::istream& in)
         !ReadLE(in, checkTime) || !ReadLE(in, contact) || !ReadVector(in, checkPosition) ||
         !ReadVector(in, hitNormal) || !ReadLE(in, reservedValue) || !ReadLE(in, roomId))
         return fail("short save stream");
-    OrlDataMgr* data = OrlDataMgr::Existing();
-    const ProjectileFile* found = data ? data->GetProjectile(typeName) : nullptr;
+    const ProjectileFile* found = FindType(-1, &typeName);
     if (!found) return fail(std::string("unknown projectile ") + typeName.CStr());
     if (!Finite(readCurrent.Current().position) || !Finite(readCurrent.Current().velocity) || !Finite(checkPosition))
         return fail("position out of range");

@@ -85,6 +85,10 @@ public:
     // none. An empty source puts the model loader back.
     using ModelSource = std::function<bool(const HvString& modelName, VehicleModel& out)>;
     static void SetModelSource(ModelSource source);
+    // Finds a description by index, or by file name when name is given; the
+    // data manager's table without one (tools and the fuzz target install one).
+    using TypeSource = std::function<const ProjectileFile*(int32_t index, const HvString* name)>;
+    static void SetTypeSource(TypeSource source);
     // The class registry's creator.
     static HvObject* Create();
 
