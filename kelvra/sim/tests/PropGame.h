@@ -4,7 +4,7 @@
 // stationary gun ("mg_mounted.gun", "mg_mounted.pob") and test descriptions:
 // "rocket.prj" (ends on impact), "dud.prj" (mass 0, a model of no size),
 // "smoke.prj" (the grenade's model, strongly slowed by the air: it comes to
-// rest where it lands).
+// rest where it lands), "missile.prj" (kind 1: self-propelled, ends on impact).
 #pragma once
 
 #include <string>
@@ -44,6 +44,9 @@ public:
         game.Write("data/equip/smoke.prj", "<ProjectileFile><Type>0</Type><ModelFileName>frag.pob</ModelFileName>"
                                            "<Weight>1</Weight><AirResistanceConstant>0.8</AirResistanceConstant>"
                                            "<DelayTime>9</DelayTime></ProjectileFile>");
+        game.Write("data/equip/missile.prj", "<ProjectileFile><Type>1</Type><ModelFileName>frag.pob</ModelFileName>"
+                                             "<Weight>2</Weight><DetonateOnImpact>1</DetonateOnImpact>"
+                                             "<DelayTime>10</DelayTime></ProjectileFile>");
         if (!Start()) return false;
         HvClassUtils::GetInstance()->Register(SimProjectile::kClassId, &SimProjectile::Create);
         HvClassUtils::GetInstance()->Register(SimGun::kClassId, &SimGun::Create);

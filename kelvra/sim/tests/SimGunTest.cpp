@@ -127,6 +127,22 @@ TEST_F(GunTest, AManRequestIsAnsweredOnceAndTheOperatorTakesTheGun)
     EXPECT_FALSE(g->IsDisabled());
 }
 
+TEST_F(GunTest, AGunLeavingTheWorldWhileMannedByALocalSoldierSendsOne440)
+{
+    SimGun* g = PlaceGun({50, 50, 0});
+    ASSERT_NE(g, nullptr);
+    SimHuman* h = Facing({48.6f, 50, 0}, {1, 0, 0});
+    ASSERT_NE(h, nullptr);
+    MessageRecorder left(SimGun::kMsgLeft);
+    g->DetachFromWorld();
+    EXPECT_EQ(left.count, 0) << "not manned";
+    g->detached = 0;
+    g->AttachOperator(*h);
+    g->DetachFromWorld();
+    EXPECT_EQ(left.count, 1);
+    EXPECT_EQ(g->detached, 1);
+}
+
 TEST_F(GunTest, TraverseWrapsToTheMountAndStopsAtTheLimitsAndAtWalls)
 {
     SimGun* g = PlaceGun({50, 50, 0});

@@ -127,6 +127,20 @@ TEST_F(ProjectileTest, AnImpactProjectileStopsAtTheWallAndEndsNamingNoObject)
     EXPECT_NEAR(r->lastHitNormal.x, -1.0f, 1e-3f);
 }
 
+TEST_F(ProjectileTest, ASelfPropelledKindStartsStillUnderItsThrustAndATenthOfGravity)
+{
+    SimProjectile* m = Launch("missile.prj", {50, 50, 1.5f}, {20, 0, 0}, yard);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(m->FlightReady());
+    EXPECT_EQ(m->current.Current().velocity.LengthSquared(), 0.0f) << "the launch velocity is the thrust";
+    EXPECT_EQ(m->current.body.constantForce.x, 20.0f);
+    EXPECT_NEAR(m->worldRotation.w, 1.0f, 1e-5f) << "aligned with +x";
+    Frames(*m, 30);
+    const HvRigidBodyState& s = m->current.Current();
+    EXPECT_GT(s.velocity.x, 4.0f) << "20 N on 2 kg for half a second";
+    EXPECT_NEAR(s.velocity.z, -0.49f, 0.05f) << "a tenth of gravity";
+}
+
 TEST_F(ProjectileTest, AProjectileOfNoRoomFindsTheRoomBelowAndOneOutsideEveryRoomIsDeletedOnce)
 {
     SimProjectile* p = Launch("frag.prj", {50, 50, 5}, {0, 0, 0}, nullptr);
