@@ -406,7 +406,7 @@ void SimGun::Read(std::istream& in)
         readWeapon.Write(bytes);
         weapon.Read(bytes);
     }
-    mountDirection = mount * (1.0f / std::sqrt(mount.LengthSquared()));
+    mountDirection = mount; // as saved: normalising again would move its last bits at each save
     rootPosition = position;
     rootRotation = rotationValue;
     HvSimScene* scene = HvSimScene::Get();

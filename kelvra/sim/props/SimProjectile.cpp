@@ -451,7 +451,7 @@ void SimProjectile::SendContact(const HvVector3& point, const HvVector3& normal,
     m->AddParam(HvFloat3::Create(normal));
     const uint16_t code = material ? material[0] : 0;
     const uint16_t roomId = contactRoom ? contactRoom->id : (room ? room->id : 0);
-    m->AddParam(HvUShort::Create(static_cast<uint16_t>((code << 8) | (roomId & 0xFFu))));
+    m->AddParam(HvUShort::Create(static_cast<uint16_t>((code << 8) | roomId)));
     Post(m, 0);
 }
 
