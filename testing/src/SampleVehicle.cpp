@@ -57,4 +57,21 @@ std::vector<ContentFile> VehicleFiles()
     return {{"actor/jeep.pob", mapwriter::WritePOB(geometries, tree)}};
 }
 
+std::vector<ContentFile> PropFiles()
+{
+    const std::vector<mapwriter::Room> grenade = {Box("frag_body", {-0.04f, -0.04f, -0.05f}, {0.04f, 0.04f, 0.05f})};
+    const std::string frag = Node("frag", {0, 0, 0}, {Shows("frag_body")});
+    const std::vector<mapwriter::Room> gun = {
+        Box("mg_tripod", {-0.5f, -0.4f, 0.0f}, {0.3f, 0.4f, 0.9f}),
+        Box("mg_barrel", {-0.3f, -0.06f, -0.08f}, {1.2f, 0.06f, 0.08f}),
+    };
+    const std::string gunNode =
+        Node("<gun>", {0, 0, 1.0f},
+             {Shows("mg_barrel"), Node("MuzzleFlashPoint", {1.2f, 0, 0}), Node("CameraPoint", {-0.6f, 0, 0.3f}),
+              Node("BrassEjectionPoint", {0.2f, -0.1f, 0})});
+    const std::string mounted = Node("mg_mounted", {0, 0, 0}, {Shows("mg_tripod"), gunNode});
+    return {{"equip/frag.pob", mapwriter::WritePOB(grenade, frag)},
+            {"equip/mg_mounted.pob", mapwriter::WritePOB(gun, mounted)}};
+}
+
 } // namespace sample

@@ -2,7 +2,8 @@
 // script/make-sample-content): "maps/training.map" and "maps/training.env",
 // the mission "mission/yard.mis" with its organisation "mission/training.toe",
 // the sample character under "characters/soldier" and the sample vehicle's
-// model "actor/jeep.pob". The files are
+// model "actor/jeep.pob" and the props' models "equip/frag.pob" and
+// "equip/mg_mounted.pob". The files are
 // committed; the world's tests check that they match what this writes.
 // With --fuzz-seeds WORLD-FUZZ-CORPUS it writes the seeds of the world's map,
 // model, animation and character fuzz targets instead.
@@ -121,5 +122,6 @@ int main(int argc, char** argv)
     }
     for (const sample::ContentFile& f : soldier) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::VehicleFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::PropFiles()) ok = Put(data / f.path, f.bytes) && ok;
     return ok ? 0 : 1;
 }

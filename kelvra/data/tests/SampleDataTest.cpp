@@ -29,9 +29,9 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     EXPECT_FALSE(Contains(log, "Could not load")) << log;
     EXPECT_FALSE(Contains(log, "Invalid XML root node")) << log;
     EXPECT_FALSE(Contains(log, "has no selector settings")) << log;
-    EXPECT_TRUE(Contains(log, "OrlDataMgr: loaded 2 hand held items, 2 projectiles, 3 guns, 2 actors, 1 vehicles"))
+    EXPECT_TRUE(Contains(log, "OrlDataMgr: loaded 2 hand held items, 2 projectiles, 4 guns, 2 actors, 1 vehicles"))
         << log;
-    EXPECT_EQ(d.GetGunCount(), 3);
+    EXPECT_EQ(d.GetGunCount(), 4);
     EXPECT_EQ(d.GetPlatoonActorCount(1), 1);
     EXPECT_EQ(d.GetPlatoonActorCount(2), 1);
     EXPECT_GE(d.GetSoundVolumeCount(), 14) << "every one of the 14 sound sets has entries";

@@ -6,6 +6,11 @@
 // "staticengineblock"), the four wheels "<leftwheel0/1>", "<rightwheel0/1>"
 // (radius 0.4) and a gun ring "<turret>" with its gun "<maingun>" and the
 // muzzle point "WeaponFX0".
+// The props' models: the grenade "equip/frag.pob" (a 0.08 x 0.08 x 0.1 body
+// about its centre) and the stationary gun "equip/mg_mounted.pob": a tripod
+// and the turning "<gun>" 1.0 above the ground, its barrel along x with the
+// helper points "MuzzleFlashPoint" (1.2 ahead), "CameraPoint" and
+// "BrassEjectionPoint".
 #pragma once
 
 #include <vector>
@@ -15,5 +20,6 @@
 namespace sample {
 
 std::vector<ContentFile> VehicleFiles();
+std::vector<ContentFile> PropFiles();
 
 } // namespace sample
