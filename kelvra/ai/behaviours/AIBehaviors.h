@@ -542,13 +542,8 @@ struct TeamDirectOrderToFragData {
         void Release() override;                                                      \
     };
 
-AI_POOLED_BEHAVIOR(Location, LocationData, 106, 1, 0)
-AI_POOLED_BEHAVIOR(EngageThreat, EngageThreatData, 112, 8, 2)
-AI_POOLED_BEHAVIOR(MoveInFormation, MoveInFormationData, 119, 3, 0)
 AI_POOLED_BEHAVIOR(CoverArea, CoverAreaData, 120, 19, 5)
-AI_BEHAVIOR(RunForCover, RunForCoverData, 113, 10, 3)
 AI_BEHAVIOR(VehicleEngageThreat, VehicleEngageThreatData, 114, 14, 2)
-AI_BEHAVIOR(Stuck, StuckData, 115, 7, 1)
 AI_BEHAVIOR(EscortVehicle, EscortVehicleData, 116, 2, 0)
 AI_BEHAVIOR(TeamLocation, TeamLocationData, 117, 30, 0)
 AI_BEHAVIOR(TeamEngagement, TeamEngagementData, 121, 31, 2)
@@ -592,6 +587,9 @@ AI_BEHAVIOR(TeamDirectOrderToFrag, TeamDirectOrderToFragData, 179, 52, 0)
 
 #undef AI_BEHAVIOR
 #undef AI_POOLED_BEHAVIOR
+
+// The moving and fighting behaviours of a single soldier.
+#include "ai/behaviours/AISoldierBehaviors.h"
 
 // Waits `duration` seconds from its first update; the same body serves the
 // fire-team, vehicle and soldier levels.
