@@ -542,13 +542,8 @@ struct TeamDirectOrderToFragData {
         void Release() override;                                                      \
     };
 
-AI_POOLED_BEHAVIOR(Location, LocationData, 106, 1, 0)
-AI_POOLED_BEHAVIOR(EngageThreat, EngageThreatData, 112, 8, 2)
-AI_POOLED_BEHAVIOR(MoveInFormation, MoveInFormationData, 119, 3, 0)
 AI_POOLED_BEHAVIOR(CoverArea, CoverAreaData, 120, 19, 5)
-AI_BEHAVIOR(RunForCover, RunForCoverData, 113, 10, 3)
 AI_BEHAVIOR(VehicleEngageThreat, VehicleEngageThreatData, 114, 14, 2)
-AI_BEHAVIOR(Stuck, StuckData, 115, 7, 1)
 AI_BEHAVIOR(EscortVehicle, EscortVehicleData, 116, 2, 0)
 AI_BEHAVIOR(TeamInvestigation, TeamInvestigationData, 122, 32, 4)
 AI_BEHAVIOR(VehicleLocation, VehicleLocationData, 125, 15, 0)
@@ -586,6 +581,9 @@ AI_BEHAVIOR(TeamDirectOrderToFrag, TeamDirectOrderToFragData, 179, 52, 0)
 #undef AI_BEHAVIOR
 #undef AI_POOLED_BEHAVIOR
 
+// The moving and fighting behaviours of a single soldier.
+#include "ai/behaviours/AISoldierBehaviors.h"
+// The moving, holding and fighting behaviours of a fire team.
 #include "ai/behaviours/AITeamBehaviors.h"
 
 // Waits `duration` seconds from its first update; the same body serves the

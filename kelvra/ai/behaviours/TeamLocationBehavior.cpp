@@ -419,10 +419,7 @@ LocationBehavior* AINewLocation(const HvVector3& target, bool& ok)
         ok = false;
         return nullptr;
     }
-    b->target = target;
-    b->targetLevel = AITeamWorld::Get().FindLevelAt(target);
-    ok = b->targetLevel != nullptr;
-    if (!ok) HvLog::Line("level not found for ", "<", target.x, ", ", target.y, ", ", target.z, ">");
+    ok = AITeamWorld::Get().SetLocationTarget(b, target);
     return b;
 }
 

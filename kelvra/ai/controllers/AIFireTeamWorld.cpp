@@ -1,5 +1,6 @@
 #include "ai/controllers/AIFireTeamWorld.h"
 
+#include "ai/behaviours/AIBehaviors.h"
 #include "framework/HvGameMessage.h"
 #include "framework/IOrlSimulationMgr.h"
 #include "world/HvSceneSettings.h"
@@ -128,6 +129,11 @@ HvSimLevel* AITeamWorld::FindLevelAt(const HvVector3& point)
 {
     HvSimScene* scene = HvSimScene::Get();
     return scene ? scene->FindLevelAtPoint(point) : nullptr;
+}
+
+bool AITeamWorld::SetLocationTarget(LocationBehavior* walk, const HvVector3& point)
+{
+    return walk && walk->SetTargetPosition(point);
 }
 
 bool AITeamWorld::IsOutdoor(const HvSimLevel* level)

@@ -24,6 +24,7 @@
 #include "foundation/HvVector3.h"
 
 class HvSimLevel;
+class LocationBehavior;
 
 // One cover point of the current mission, as the zone defence reads it.
 struct AIMissionCoverPoint {
@@ -76,6 +77,9 @@ public:
     // ---- the ground the team behaviours plan on; the defaults ask the scene
     // and the simulation manager, a test world may answer for a flat field.
     virtual HvSimLevel* FindLevelAt(const HvVector3& point);
+    // A walk's target (LocationBehavior::SetTargetPosition): false when the
+    // point is no valid location.
+    virtual bool SetLocationTarget(LocationBehavior* walk, const HvVector3& point);
     // The level's room is outdoors; false for no level.
     virtual bool IsOutdoor(const HvSimLevel* level);
     // The level's floor height under the point.

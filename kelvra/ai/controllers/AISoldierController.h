@@ -308,6 +308,12 @@ public:
     bool throwDirectionSet = false;
     // Input messages posted by this soldier since it was made.
     uint32_t messagesSent = 0;
+    // The point after the current location target when a route goes on
+    // (cleared at the start of every tick), and when the soldier last pushed
+    // a detour around a standing vehicle.
+    HvVector3 nextWaypointPoint;
+    bool nextWaypointSet = false;
+    float lastVehicleDetourTime = -1000.0f;
 
 private:
     void PostInput(uint16_t messageId, HvObject* value);

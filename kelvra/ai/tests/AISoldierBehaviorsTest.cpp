@@ -1,0 +1,284 @@
+// The soldier's moving and fighting behaviours on a hand-made human: the
+// location behaviour's arrival edges and steps, and stuck recovery.
+#include <cmath>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "ai/behaviours/AIBehaviors.h"
+#include "ai/controllers/AIWeaponSelector.h"
+#include "foundation/HvRandom.h"
+#include "world/HvSimLevel.h"
+#include "AISoldierTestSupport.h"
+
+using namespace aisoldiertest;
+
+namespace {
+
+constexpr float kEye = 1.6f; // the fake human's eye height
+
+class BehaviourTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OrlAIMgr::GetInstance()->SetAIEnabled(true);
+        OrlAIMgr::GetInstance()->SetDebugDisplayMode(0);
+        HvClock::GetInstance()->gameTime = 100.0f;
+        HvClock::GetInstance()->frameTime = 0.1f;
+        g_HvRandom.Seed(7);
+        soldier.team = &team;
+        world.Add(&soldier, &human);
+        team.members.push_back(&soldier);
+        team.active = 1;
+        team.combatRule = IAISoldierTeam::kRecon;
+        human.level = &level;
+    }
+    void TearDown() override { HvClock::GetInstance()->gameTime = 0.0f; }
+
+    void Settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            Step(0.1f);
+            soldier.Update();
+        }
+        world.Take();
+    }
+    // One soldier tick; the human's keys as the tick left them.
+    uint16_t Tick()
+    {
+        Step(0.1f);
+        soldier.Update();
+        world.Take();
+        return human.state.actionFlags;
+    }
+    LocationBehavior* Walk(const HvVector3& groundTarget)
+    {
+        LocationBehavior* b = OrlAIMgr::GetInstance()->AllocLocationBehavior();
+        b->target = groundTarget + HvVector3(0.0f, 0.0f, kEye);
+        b->targetLevel = &level;
+        soldier.behaviours->PushFront(b);
+        return b;
+    }
+
+    World world;
+    FakeHuman human{5};
+    FakeTeam team;
+    HvSimLevel level;
+    HvSimLevel otherLevel;
+    AISoldierController soldier;
+};
+
+// ---- location: arrival
+
+TEST_F(BehaviourTest, LocationArrivalEdges)
+{
+    // The approach runs along +x; the soldier stands at target + offset.
+    const float a76 = 76.0f * kHvPi / 180.0f, a77 = 77.0f * kHvPi / 180.0f;
+    struct Case {
+        const char* what;
+        float dx, dy;
+        bool sameLevel;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"on the point", 0.0f, 0.0f, true, true},
+        {"on the point, other level", 0.0f, 0.0f, false, false},
+        {"1.6 short", -1.6f, 0.0f, true, false},
+        {"1.6 past", 1.6f, 0.0f, true, true},
+        {"1.65 past", 1.65f, 0.0f, true, true},
+        {"1.66 past", 1.66f, 0.0f, true, false},
+        {"0.019 short", -0.019f, 0.0f, true, true},
+        {"0.021 short", -0.021f, 0.0f, true, false},
+        {"1.0 at 76 degrees", std::cos(a76), std::sin(a76), true, true},
+        {"1.0 at 77 degrees", std::cos(a77), std::sin(a77), true, false},
+        {"1.6 past, other level", 1.6f, 0.0f, false, false},
+    };
+    LocationBehavior b;
+    b.target = HvVector3(10.0f, 5.0f, kEye);
+    b.targetLevel = &level;
+    b.approachDirection = HvVector2(1.0f, 0.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        soldier.eyePosition = b.target + HvVector3(c.dx, c.dy, 0.0f);
+        soldier.level = c.sameLevel ? &level : &otherLevel;
+        EXPECT_EQ(b.IsReached(&soldier), c.reached);
+    }
+}
+
+TEST_F(BehaviourTest, LocationOnTheTargetIsDoneAtItsFirstUpdate)
+{
+    Settle();
+    Walk(human.position);
+    Tick();
+    EXPECT_TRUE(soldier.behaviours->IsEmpty());
+}
+
+TEST_F(BehaviourTest, LocationWalksUntilWithinTwoHundredthsOrPast)
+{
+    Settle();
+    human.position = HvVector3(0.0f, 0.0f, 0.0f);
+    LocationBehavior* b = Walk(HvVector3(1.0f, 0.0f, 0.0f));
+    // Within 1.65 but short along the approach: walks on.
+    EXPECT_TRUE(Tick() & AISoldierController::kForward);
+    EXPECT_EQ(soldier.behaviours->Head(), b);
+    EXPECT_NEAR(b->approachDirection.x, 1.0f, 1e-6f);
+    human.position = HvVector3(0.985f, 0.0f, 0.0f);
+    Tick();
+    EXPECT_TRUE(soldier.behaviours->IsEmpty());
+}
+
+TEST_F(BehaviourTest, LocationSidewaysPastTheTargetArrives)
+{
+    Settle();
+    human.position = HvVector3(0.0f, 0.0f, 0.0f);
+    Walk(HvVector3(3.0f, 0.0f, 0.0f));
+    Tick();
+    // Overshot to one side: 1.0 at 60 degrees from the approach.
+    human.position = HvVector3(3.5f, 0.866f, 0.0f);
+    Tick();
+    EXPECT_TRUE(soldier.behaviours->IsEmpty());
+}
+
+TEST_F(BehaviourTest, LocationBlockedWayWalksTheSearchedRouteAndEndsAfterItsLastLeg)
+{
+    Settle();
+    human.position = HvVector3(0.0f, 0.0f, 0.0f);
+    human.pathBlocked = true;
+    LocationBehavior* b = Walk(HvVector3(8.0f, 0.0f, 0.0f));
+    Tick();
+    ASSERT_EQ(soldier.behaviours->Head(), b);
+    EXPECT_TRUE(b->usePathSearch);
+    EXPECT_EQ(b->GetPathSearch(), nullptr);
+    // The next update searches; the fake level has no walls, so the route is
+    // the straight one, run from the sub-stack as a group of legs.
+    human.pathBlocked = false;
+    Tick();
+    ASSERT_NE(b->GetPathSearch(), nullptr);
+    ASSERT_FALSE(b->subStack->IsEmpty());
+    EXPECT_TRUE(b->subStack->Head()->IsGeneric());
+    AIBehavior* firstLeg = b->subStack->GetAt(0);
+    ASSERT_NE(firstLeg, nullptr);
+    EXPECT_EQ(firstLeg->typeIndex, LocationBehavior::kTypeIndex);
+    for (int i = 0; i < 4 && !soldier.behaviours->IsEmpty(); ++i) {
+        if (AIBehavior* leg = b->subStack->GetAt(0))
+            human.position = static_cast<LocationBehavior*>(leg)->target - HvVector3(0, 0, kEye);
+        Tick();
+    }
+    EXPECT_TRUE(soldier.behaviours->IsEmpty());
+}
+
+TEST_F(BehaviourTest, LocationTargetOffEveryLevelEndsTheWalk)
+{
+    Settle();
+    human.position = HvVector3(0.0f, 0.0f, 0.0f);
+    LocationBehavior* b = Walk(HvVector3(8.0f, 0.0f, 0.0f));
+    b->targetLevel = nullptr; // no scene: no level at the target
+    Tick();
+    EXPECT_TRUE(soldier.behaviours->IsEmpty());
+}
+
+TEST_F(BehaviourTest, LocationPaceOverride)
+{
+    struct Case {
+        bool locked;
+        int32_t during, after;
+    };
+    for (const Case c : {Case{false, 2, 1}, Case{true, 1, 1}}) {
+        SCOPED_TRACE(c.locked);
+        soldier.behaviours->Clear();
+        soldier.pace = 1;
+        soldier.paceLocked = c.locked;
+        Settle();
+        human.position = HvVector3(0.0f, 0.0f, 0.0f);
+        LocationBehavior* b = Walk(HvVector3(5.0f, 0.0f, 0.0f));
+        b->overridePace = true;
+        b->pace = 2;
+        Tick();
+        EXPECT_EQ(soldier.pace, c.during);
+        human.position = HvVector3(5.0f, 0.0f, 0.0f);
+        Tick();
+        EXPECT_TRUE(soldier.behaviours->IsEmpty());
+        EXPECT_EQ(soldier.pace, c.after);
+    }
+}
+
+TEST_F(BehaviourTest, LocationWaitsWhileProneOrAMotionIsPending)
+{
+    Settle();
+    human.position = HvVector3(0.0f, 0.0f, 0.0f);
+    Walk(HvVector3(5.0f, 0.0f, 0.0f));
+    human.requested = 12;
+    EXPECT_FALSE(Tick() & AISoldierController::kForward);
+    human.requested = 0;
+    EXPECT_TRUE(Tick() & AISoldierController::kForward);
+}
+
+TEST_F(BehaviourTest, LocationTakenAgainFromThePoolIsReset)
+{
+    LocationBehavior* b = OrlAIMgr::GetInstance()->AllocLocationBehavior();
+    b->arrivalRadius = 3.0f;
+    b->usePathSearch = true;
+    b->manner = 2;
+    b->started = true;
+    b->Release();
+    LocationBehavior* again = OrlAIMgr::GetInstance()->AllocLocationBehavior();
+    EXPECT_EQ(again->arrivalRadius, 1.65f);
+    EXPECT_FALSE(again->usePathSearch);
+    EXPECT_EQ(again->manner, 0);
+    EXPECT_FALSE(again->started);
+    EXPECT_EQ(again->typeIndex, 1);
+    again->Release();
+}
+
+// ---- stuck recovery
+
+TEST_F(BehaviourTest, StuckCyclesTheFourManoeuvresEverySecond)
+{
+    Settle();
+    auto* stuck = new StuckBehavior();
+    stuck->stuckPoint = human.position + HvVector3(0.0f, 0.0f, kEye);
+    soldier.behaviours->PushFront(stuck);
+    // The body faces +x, so backing away and walking toward the point ahead
+    // need no turn.
+    const uint16_t expected[] = {AISoldierController::kSidestepLeft, AISoldierController::kSidestepRight,
+                                 AISoldierController::kBackward, AISoldierController::kForward,
+                                 AISoldierController::kSidestepLeft};
+    for (int second = 0; second < 5; ++second) {
+        SCOPED_TRACE(second);
+        for (int tick = 0; tick < 10; ++tick) {
+            const uint16_t keys = Tick() & AISoldierController::kMoveKeys;
+            if (tick == 9) continue; // the tick that switches
+            if (tick == 0 && second > 0) continue;
+            EXPECT_EQ(keys, expected[second]) << tick;
+        }
+    }
+    EXPECT_EQ(soldier.behaviours->Head(), stuck);
+}
+
+TEST_F(BehaviourTest, StuckEndsOnceFreeAndSurvivesASave)
+{
+    Settle();
+    auto* stuck = new StuckBehavior();
+    stuck->stuckPoint = human.position + HvVector3(0.0f, 0.0f, kEye);
+    stuck->manoeuvre = 2;
+    stuck->manoeuvreTime = 0.5f;
+    std::stringstream bytes;
+    stuck->Write(bytes);
+    StuckBehavior copy;
+    copy.Read(bytes);
+    EXPECT_EQ(copy.manoeuvre, 2);
+    EXPECT_EQ(copy.manoeuvreTime, 0.5f);
+    EXPECT_EQ(copy.stuckPoint.z, stuck->stuckPoint.z);
+
+    soldier.behaviours->PushFront(stuck);
+    soldier.stuckTime = 3.0f;
+    Tick();
+    EXPECT_EQ(soldier.behaviours->Head(), stuck);
+    // Slid free by more than the radius (0.4).
+    human.position = human.position + HvVector3(0.0f, 0.41f, 0.0f);
+    Tick();
+    EXPECT_TRUE(soldier.behaviours->IsEmpty());
+    EXPECT_EQ(soldier.stuckTime, 0.0f);
+}
+
+} // namespace
