@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/OrlAIMgr.h"
+#include "ai/behaviours/AIBehaviors.h"
 #include "ai/controllers/AIControllers.h"
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AIFireTeamWorld.h"
@@ -156,8 +157,40 @@ public:
         return o && o->firearm;
     }
 
+    // The ground: a flat field at height 0 where every point is a valid
+    // location on `field` (outdoors unless listed in `indoor`), and the
+    // mission's cover points.
+    HvSimLevel* FindLevelAt(const HvVector3&) override { return field; }
+    bool SetLocationTarget(LocationBehavior* walk, const HvVector3& point) override
+    {
+        walk->target = point;
+        walk->targetLevel = field;
+        return field != nullptr && !(point.x > invalidBeyondX);
+    }
+    bool IsOutdoor(const HvSimLevel* level) override { return level && !indoor.count(level); }
+    bool FloorHeightAt(const HvSimLevel* level, const HvVector3&, float& height) override
+    {
+        height = 0.0f;
+        return level != nullptr;
+    }
+    bool DropToLevelFloor(const HvSimLevel* level, HvVector3& point) override
+    {
+        point.z = 0.0f;
+        return level != nullptr;
+    }
+    bool IsStraightPathBlocked(const HvVector3&, const HvVector3&, HvSimLevel*, float) override { return false; }
+    int32_t GetMissionCoverPoints(std::vector<AIMissionCoverPoint>& out) override
+    {
+        out.insert(out.end(), coverPoints.begin(), coverPoints.end());
+        return int32_t(coverPoints.size());
+    }
+
     std::map<uint32_t, Object> objects;
     std::string doorway;
+    HvSimLevel* field = nullptr;
+    std::map<const HvSimLevel*, bool> indoor;
+    float invalidBeyondX = 1.0e9f;
+    std::vector<AIMissionCoverPoint> coverPoints;
 };
 
 // A message as posted: id, recipients and parameters as text.

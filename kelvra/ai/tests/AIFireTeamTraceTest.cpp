@@ -3,11 +3,11 @@
 //
 // The humans are puppets that take the soldiers' input messages and walk by
 // them (2 units a second along their facing while forward is held, twice that
-// running). The team behaviours that would walk a team are not built yet, so
-// the leader of team A walks to a point of the map with a scripted behaviour
-// and its followers walk to their formation slots. Team A (AI, speaking in
-// the alternate set) is shot at after a second; team B carries the local
-// player, who orders Hold after two seconds.
+// running). The leader of team A walks to a point of the map with a
+// scripted behaviour and its followers walk to their formation slots. Team A
+// (AI, speaking in the alternate set) is shot at after a second, which opens
+// its engagement and stops the walk; team B carries the local player, who
+// orders Hold after two seconds.
 //
 // Set CORVANE_UPDATE_GOLDEN=1 to write the golden file anew.
 #include <gtest/gtest.h>
