@@ -157,28 +157,38 @@ public:
         return o && o->firearm;
     }
 
-    // The ground: a flat field at height 0 where every point is a valid
-    // location on `field` (outdoors unless listed in `indoor`), and the
-    // mission's cover points.
-    HvSimLevel* FindLevelAt(const HvVector3&) override { return field; }
+    // The ground: with `field` set, a flat field at height 0 where every point
+    // is a valid location on `field` (outdoors unless listed in `indoor`);
+    // without it, the loaded scene's. And the mission's cover points.
+    HvSimLevel* FindLevelAt(const HvVector3& p) override { return field ? field : AITeamWorld::FindLevelAt(p); }
     bool SetLocationTarget(LocationBehavior* walk, const HvVector3& point) override
     {
+        if (!field) return AITeamWorld::SetLocationTarget(walk, point);
         walk->target = point;
         walk->targetLevel = field;
-        return field != nullptr && !(point.x > invalidBeyondX);
+        return !(point.x > invalidBeyondX);
     }
-    bool IsOutdoor(const HvSimLevel* level) override { return level && !indoor.count(level); }
-    bool FloorHeightAt(const HvSimLevel* level, const HvVector3&, float& height) override
+    bool IsOutdoor(const HvSimLevel* level) override
     {
+        if (!field) return AITeamWorld::IsOutdoor(level);
+        return level && !indoor.count(level);
+    }
+    bool FloorHeightAt(const HvSimLevel* level, const HvVector3& p, float& height) override
+    {
+        if (!field) return AITeamWorld::FloorHeightAt(level, p, height);
         height = 0.0f;
         return level != nullptr;
     }
     bool DropToLevelFloor(const HvSimLevel* level, HvVector3& point) override
     {
+        if (!field) return AITeamWorld::DropToLevelFloor(level, point);
         point.z = 0.0f;
         return level != nullptr;
     }
-    bool IsStraightPathBlocked(const HvVector3&, const HvVector3&, HvSimLevel*, float) override { return false; }
+    bool IsStraightPathBlocked(const HvVector3& a, const HvVector3& b, HvSimLevel* level, float height) override
+    {
+        return field ? false : AITeamWorld::IsStraightPathBlocked(a, b, level, height);
+    }
     int32_t GetMissionCoverPoints(std::vector<AIMissionCoverPoint>& out) override
     {
         out.insert(out.end(), coverPoints.begin(), coverPoints.end());
