@@ -21,6 +21,7 @@
 #include "CorvaneBuildPaths.h"
 #include "MapFileTestSupport.h"
 #include "ai/tests/AIFireTeamTestSupport.h"
+#include "ai/tests/AITeamGolden.h"
 #include "ai/tests/AITeamSkirmish.h"
 #include "foundation/HvRandom.h"
 #include "world/HvSceneSettings.h"

@@ -7,13 +7,8 @@
 // either), so the fight goes on as long as the rig runs.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,28 +52,6 @@ public:
         state.bodyDirection = len > 0.0f ? f : state.bodyDirection;
     }
 };
-
-// Compares a trace with its golden file, naming the first differing line and
-// keeping the actual trace beside the test; CORVANE_UPDATE_GOLDEN=1 writes
-// the golden file instead.
-inline void ExpectGolden(const std::string& actual, const std::string& path, const char* actualName)
-{
-    if (std::getenv("CORVANE_UPDATE_GOLDEN")) {
-        std::ofstream(path, std::ios::binary) << actual;
-        GTEST_SKIP() << "golden written";
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    std::stringstream golden;
-    golden << in.rdbuf();
-    if (golden.str() == actual) return;
-    std::istringstream a(actual), g(golden.str());
-    std::string la, lg;
-    int line = 1;
-    while (std::getline(a, la) && std::getline(g, lg) && la == lg) ++line;
-    std::ofstream(actualName, std::ios::binary) << actual;
-    FAIL() << "line " << line << ": golden \"" << lg << "\", actual \"" << la << "\" (" << actualName << ")";
-}
 
 struct Settings {
     Settings() { HvSceneSettings::Create(); }

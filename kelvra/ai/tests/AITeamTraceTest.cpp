@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "CorvaneBuildPaths.h"
+#include "ai/tests/AITeamGolden.h"
 #include "ai/tests/AITeamSkirmish.h"
 
 namespace {
