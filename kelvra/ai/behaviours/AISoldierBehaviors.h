@@ -81,8 +81,34 @@ public:
 // ("EngageThreatBehavior").
 class EngageThreatBehavior : public AIBehaviorOf<EngageThreatBehavior, EngageThreatData, 112, 8, 2> {
 public:
+    enum Part : int32_t { kETHead = 0, kETLeftLeg = 1, kETRightLeg = 2, kETLeftArm = 3, kETRightArm = 4, kETChest = 5 };
+    static constexpr float kTimeLimit = 7.0f;
+    static constexpr float kClearingRoomTimeLimit = 0.75f;
+    static constexpr float kAimLeadTime = 0.25f;
+    static constexpr float kSingleShotInterval = 0.25f;
+    static constexpr int32_t kClearRoomType = 39;
+    static constexpr int32_t kLocationType = 1;
+
     void Release() override;
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+
+private:
+    struct Tick;
+    void Finish(AISoldierController* soldier, bool& done);
+    bool DecideToFire(Tick& t);
+    void StartAiming(Tick& t);
+    void StartBurst(Tick& t);
+    void ReAim(Tick& t);
+    bool IsAimSettled(Tick& t);
+    HvVector3 ComputeAimPoint(Tick& t);
+    int32_t ChooseBodyPart(Tick& t);
 };
+
+// The cover point of the soldier's room nearest to its threat (the team's
+// nearest contact, else its last contact position), or none; and the one
+// nearest to the soldier's human.
+const HvCoverPoint* FindCoverNearThreat(AISoldierController* soldier);
+const HvCoverPoint* FindCoverNearSoldier(AISoldierController* soldier);
 
 // Keeps a soldier at its place relative to a leader. Pooled
 // ("MoveInFormationBehavior").
