@@ -17,12 +17,6 @@ HvSimLevel* AIFindLevelForLocation(const HvVector3& point, float raise)
     return level;
 }
 
-void MoveInFormationBehavior::Release()
-{
-    Reset();
-    OrlAIMgr::GetInstance()->FreeMoveInFormationBehavior(this);
-}
-
 void CoverAreaBehavior::Release()
 {
     Reset();

@@ -114,9 +114,33 @@ const HvCoverPoint* FindCoverNearSoldier(AISoldierController* soldier);
 // ("MoveInFormationBehavior").
 class MoveInFormationBehavior : public AIBehaviorOf<MoveInFormationBehavior, MoveInFormationData, 119, 3, 0> {
 public:
+    static constexpr float kNearSquared = 1.65f * 1.65f;
+    static constexpr float kHoldSquared = 25.0f;
+    static constexpr float kDetourHoldSeconds = 10.0f;
+
     void Release() override;
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+    void SetLeader(const AISoldierController* leader);
+    // The soldier's place: its fire team's slot (or the leader's trail
+    // point) with the direction the formation faces, checked against the
+    // leader's trail; false when it cannot be worked out.
+    bool GetPlace(AISoldierController* soldier, AIController* leader, HvVector3& place, HvSimLevel*& placeLevel,
+                  HvVector3& direction, bool& leaderRunning);
 };
+
+// The AI controller that drives a game object: the soldier of a human; none
+// for anything else (the AI reaches no vehicle controllers yet).
+AIController* FindAIControllerOfObject(uint32_t objectId);
 
 // Takes a soldier to a free cover spot hidden from a threat point.
 class RunForCoverBehavior : public AIBehaviorOf<RunForCoverBehavior, RunForCoverData, 113, 10, 3> {
+public:
+    static constexpr float kArrivalRadius = 3.0f;
+
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+    // Chooses the spot (a cover record of the level), reserves it for the
+    // soldier and works out where to stand behind it.
+    void SetCover(AISoldierController* soldier, const HvCoverPoint* spot, HvSimLevel* spotLevel);
+    // Crouches where the soldier stands and watches the threat.
+    void TakeCoverHere(AISoldierController* soldier);
 };
