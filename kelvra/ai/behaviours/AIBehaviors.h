@@ -97,6 +97,8 @@ struct RunForCoverData {
     HvSimLevel* coverLevel = nullptr;
     bool coverFound = false;
     bool crouchAtCover = false;
+    // How far from the soldier a spot may be (not saved).
+    float searchRadius = 50.0f;
     template <class V> void Fields(V& v)
     {
         v(walkStarted); v(threatPoint); v(AILevelAt{threatLevel, threatPoint, 0.2f}); v(coverPosition);

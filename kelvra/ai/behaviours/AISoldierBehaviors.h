@@ -81,16 +81,66 @@ public:
 // ("EngageThreatBehavior").
 class EngageThreatBehavior : public AIBehaviorOf<EngageThreatBehavior, EngageThreatData, 112, 8, 2> {
 public:
+    enum Part : int32_t { kETHead = 0, kETLeftLeg = 1, kETRightLeg = 2, kETLeftArm = 3, kETRightArm = 4, kETChest = 5 };
+    static constexpr float kTimeLimit = 7.0f;
+    static constexpr float kClearingRoomTimeLimit = 0.75f;
+    static constexpr float kAimLeadTime = 0.25f;
+    static constexpr float kSingleShotInterval = 0.25f;
+    static constexpr int32_t kClearRoomType = 39;
+    static constexpr int32_t kLocationType = 1;
+
     void Release() override;
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+
+private:
+    struct Tick;
+    void Finish(AISoldierController* soldier, bool& done);
+    bool DecideToFire(Tick& t);
+    void StartAiming(Tick& t);
+    void StartBurst(Tick& t);
+    void ReAim(Tick& t);
+    bool IsAimSettled(Tick& t);
+    HvVector3 ComputeAimPoint(Tick& t);
+    int32_t ChooseBodyPart(Tick& t);
 };
+
+// The cover point of the soldier's room nearest to its threat (the team's
+// nearest contact, else its last contact position), or none; and the one
+// nearest to the soldier's human.
+const HvCoverPoint* FindCoverNearThreat(AISoldierController* soldier);
+const HvCoverPoint* FindCoverNearSoldier(AISoldierController* soldier);
 
 // Keeps a soldier at its place relative to a leader. Pooled
 // ("MoveInFormationBehavior").
 class MoveInFormationBehavior : public AIBehaviorOf<MoveInFormationBehavior, MoveInFormationData, 119, 3, 0> {
 public:
+    static constexpr float kNearSquared = 1.65f * 1.65f;
+    static constexpr float kHoldSquared = 25.0f;
+    static constexpr float kDetourHoldSeconds = 10.0f;
+
     void Release() override;
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+    void SetLeader(const AISoldierController* leader);
+    // The soldier's place: its fire team's slot (or the leader's trail
+    // point) with the direction the formation faces, checked against the
+    // leader's trail; false when it cannot be worked out.
+    bool GetPlace(AISoldierController* soldier, AIController* leader, HvVector3& place, HvSimLevel*& placeLevel,
+                  HvVector3& direction, bool& leaderRunning);
 };
+
+// The AI controller that drives a game object: the soldier of a human; none
+// for anything else (the AI reaches no vehicle controllers yet).
+AIController* FindAIControllerOfObject(uint32_t objectId);
 
 // Takes a soldier to a free cover spot hidden from a threat point.
 class RunForCoverBehavior : public AIBehaviorOf<RunForCoverBehavior, RunForCoverData, 113, 10, 3> {
+public:
+    static constexpr float kArrivalRadius = 3.0f;
+
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+    // Chooses the spot (a cover record of the level), reserves it for the
+    // soldier and works out where to stand behind it.
+    void SetCover(AISoldierController* soldier, const HvCoverPoint* spot, HvSimLevel* spotLevel);
+    // Crouches where the soldier stands and watches the threat.
+    void TakeCoverHere(AISoldierController* soldier);
 };

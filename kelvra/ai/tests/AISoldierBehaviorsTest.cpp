@@ -10,6 +10,8 @@
 #include "foundation/HvRandom.h"
 #include "world/HvSimLevel.h"
 #include "AISoldierTestSupport.h"
+#include "AIFireTeamTestSupport.h"
+#include "ai/controllers/AISoldierAwareness.h"
 
 using namespace aisoldiertest;
 
@@ -279,6 +281,193 @@ TEST_F(BehaviourTest, StuckEndsOnceFreeAndSurvivesASave)
     Tick();
     EXPECT_TRUE(soldier.behaviours->IsEmpty());
     EXPECT_EQ(soldier.stuckTime, 0.0f);
+}
+
+} // namespace
+
+// ---- engage threat
+
+namespace {
+
+class Seeing : public AISoldierAwareness {
+public:
+    explicit Seeing(AISoldierController* s) : AISoldierAwareness(s) {}
+    bool IsThreatLevel5(int32_t) const override { return seen; }
+    bool seen = true;
+};
+
+class EngageTest : public BehaviourTest {
+protected:
+    void SetUp() override
+    {
+        BehaviourTest::SetUp();
+        AISoldierItem rifle;
+        rifle.kind = AISoldierItem::kFirearm;
+        rifle.ammo = 60;
+        rifle.rounds = 30;
+        rifle.weaponType = 1;
+        human.items.push_back(rifle);
+        human.state.itemIndex = 0;
+        auto eyes = std::make_unique<Seeing>(&soldier);
+        seeing = eyes.get();
+        soldier.awareness = std::move(eyes);
+        team.autonomous = false;
+        aiteam::Object& t = targets.Add(900);
+        t.position = HvVector3(20.0f, 0.0f, 0.0f);
+        soldier.AttachHuman();
+        soldier.UpdatePositionCache();
+        b = OrlAIMgr::GetInstance()->AllocEngageThreatBehavior();
+        b->targetId = 900;
+        soldier.behaviours->PushFront(b);
+    }
+    // One update of the behaviour alone; the human turns at once and the
+    // selector is ready. Returns done.
+    bool Run(float dt = 0.1f)
+    {
+        Step(dt);
+        soldier.ResetControls();
+        bool done = false;
+        AIBehavior* pushed = nullptr;
+        b->UpdateSoldier(&soldier, done, pushed);
+        human.state.facing = soldier.wantedFacing;
+        soldier.weaponSelector->ready = true;
+        return done;
+    }
+    bool Pressed(uint8_t action) const { return soldier.GetControls().statusFlags & action; }
+
+    aiteam::World targets;
+    Seeing* seeing = nullptr;
+    EngageThreatBehavior* b = nullptr;
+};
+
+TEST_F(EngageTest, PhaseMachineOfAnAimedSingleShooter)
+{
+    // 0: the selector wants the weapon first; the engagement has not begun.
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(soldier.weaponSelector->wantedKind, 2);
+    EXPECT_EQ(b->phase, 0);
+    EXPECT_LT(b->engagementStartTime, 0.0f);
+    // 0 -> 1: no automatic mode, so it aims; a team with a player aims true.
+    Run();
+    EXPECT_EQ(b->phase, 1);
+    EXPECT_GT(b->engagementStartTime, 0.0f);
+    EXPECT_EQ(b->lateralAimOffset, 0.0f);
+    EXPECT_EQ(b->verticalAimOffset, 0.0f);
+    EXPECT_EQ(soldier.targetId, 900);
+    // 1 -> 2 once the aim time has run; 2 presses the trigger each update.
+    int ticks = 0;
+    while (b->phase == 1 && ticks < 30) Run(), ++ticks;
+    EXPECT_EQ(b->phase, 2);
+    EXPECT_LE(float(ticks) * 0.1f, 2.0f + 1e-3f);
+    Run();
+    EXPECT_TRUE(Pressed(AISoldierController::kUseItem));
+    // 2 -> 1 after 0.25 s: re-aimed.
+    while (b->phase == 2 && ticks < 60) Run(), ++ticks;
+    EXPECT_EQ(b->phase, 1);
+    EXPECT_GT(b->engagedTime, 0.0f);
+}
+
+TEST_F(EngageTest, BurstFromAMannedGunEndsBackInPhaseZero)
+{
+    human.manningGun = true;
+    Run();
+    Run();
+    EXPECT_EQ(b->phase, 3);
+    EXPECT_TRUE(b->firstShotPending);
+    const float end = b->phaseStartTime + 0.25f + b->burstDuration;
+    bool fired = false;
+    while (b->phase == 3 && HvClock::GetInstance()->gameTime < end + 0.2f) {
+        Run();
+        fired = fired || Pressed(AISoldierController::kUseItem);
+    }
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(b->phase, 0);
+}
+
+TEST_F(EngageTest, FriendInTheLineSidestepsByTheParityOfTheId)
+{
+    FakeHuman friendHuman{6};
+    friendHuman.position = HvVector3(10.0f, 0.0f, 0.0f);
+    AISoldierController mate;
+    mate.team = &team;
+    world.Add(&mate, &friendHuman);
+    mate.AttachHuman();
+    team.members.push_back(&mate);
+    Run();
+    Run();
+    EXPECT_EQ(b->phase, 4);
+    Run();
+    // Object id 5 is odd: left.
+    EXPECT_TRUE(soldier.GetControls().actionFlags & AISoldierController::kSidestepLeft);
+    friendHuman.position = HvVector3(10.0f, 5.0f, 0.0f);
+    Run();
+    EXPECT_NE(b->phase, 4);
+}
+
+TEST_F(EngageTest, OutOfSightWatchesThenComesBack)
+{
+    Run();
+    seeing->seen = false;
+    Run();
+    EXPECT_EQ(b->phase, 5);
+    EXPECT_GT(b->engagementStartTime, 0.0f);
+    const float engaged = b->engagedTime;
+    Run();
+    EXPECT_EQ(b->engagedTime, engaged);
+    seeing->seen = true;
+    Run();
+    EXPECT_EQ(b->phase, 0);
+}
+
+TEST_F(EngageTest, EndsAfterSevenSecondsOrWhenTheTargetGoesAndDropsTheNextWalk)
+{
+    Run();
+    Run();
+    const float start = b->engagementStartTime;
+    int ticks = 0;
+    while (!Run() && ticks < 200) ++ticks;
+    const float at = HvClock::GetInstance()->gameTime;
+    EXPECT_GT(at, start + 7.0f);
+    EXPECT_LE(at, start + 7.1f + 1e-3f);
+
+    LocationBehavior* walk = OrlAIMgr::GetInstance()->AllocLocationBehavior();
+    soldier.behaviours->Append(walk);
+    walk->subStack->PushFront(OrlAIMgr::GetInstance()->AllocLocationBehavior());
+    b->engagementStartTime = -1.0f;
+    targets.Find(900)->destroyed = true;
+    EXPECT_TRUE(Run());
+    EXPECT_TRUE(walk->subStack->IsEmpty());
+}
+
+TEST_F(EngageTest, VehicleTargetWantsTheLauncherAndIsAimedAtByItsWorldPoint)
+{
+    aiteam::Object& v = targets.Add(901);
+    v.human = false;
+    v.vehicle = true;
+    v.position = HvVector3(0.0f, 30.0f, 0.0f);
+    b->targetId = 901;
+    Run();
+    EXPECT_EQ(soldier.weaponSelector->wantedKind, 6);
+    EXPECT_EQ(b->phase, 0);
+    Run();
+    EXPECT_FLOAT_EQ(soldier.targetPosition.y, 30.0f);
+    EXPECT_EQ(b->chosenBodyPart, EngageThreatBehavior::kETChest);
+}
+
+TEST_F(EngageTest, TakenAgainFromThePoolStartsFresh)
+{
+    Run();
+    Run();
+    b->engagedTime = 3.0f;
+    b->chosenBodyPart = 0;
+    soldier.behaviours->Clear();
+    EngageThreatBehavior* again = OrlAIMgr::GetInstance()->AllocEngageThreatBehavior();
+    EXPECT_EQ(again->engagedTime, 0.0f);
+    EXPECT_EQ(again->phase, 0);
+    EXPECT_EQ(again->targetId, 0u);
+    EXPECT_EQ(again->chosenBodyPart, 5);
+    EXPECT_EQ(again->typeIndex, 8);
+    again->Release();
 }
 
 } // namespace

@@ -103,6 +103,7 @@ public:
     }
     bool IsStraightPathBlocked(const HvVector3&, const HvVector3&) override { return pathBlocked; }
     bool Sweep(const HvVector3&, const HvVector3&, float, float&) override { return false; }
+    bool IsManningGun() override { return manningGun; }
     bool RayHits(const HvVector3&, const HvVector3& to) override
     {
         for (const HvVector3& b : blockedRayEnds)
@@ -155,7 +156,7 @@ public:
     SimHumanState state;
     HvVector3 position;
     bool active = true, dead = false, aiControlled = true, stanceBlocked = false, holdFire = false;
-    bool surrenderedState = false, onLevel = true, pathBlocked = false;
+    bool surrenderedState = false, onLevel = true, pathBlocked = false, manningGun = false;
     HvSimLevel* level = nullptr;
     HvVector3 clampShift;
     int32_t company = 0, stance = 0, alert = 0, requested = 0, completedTurn = 0, ambientCode = 0;
