@@ -436,6 +436,6 @@ CoverAreaBehavior* AINewCoverArea(const HvVector3& watchPoint, const HvVector3& 
 MoveInFormationBehavior* AINewFollow(AISoldierController* leader)
 {
     MoveInFormationBehavior* b = OrlAIMgr::GetInstance()->AllocMoveInFormationBehavior();
-    if (b && leader) b->leaderId = leader->humanId;
+    if (b && leader) b->SetLeader(leader);
     return b;
 }
