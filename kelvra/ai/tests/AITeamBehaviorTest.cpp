@@ -565,3 +565,45 @@ TEST_F(TeamBehaviours, TeamCoverFarFromItsPositionMovesThereFirst)
 }
 
 } // namespace
+
+namespace {
+
+// A saved engagement keeps its chosen fight and phase; the fire team's move
+// behind it keeps its plan flags.
+TEST_F(TeamBehaviours, AnEngagementAndItsFightRoundTripThroughTheStream)
+{
+    AIBehaviorStack stack;
+    auto* fight = new TeamEngagementBehavior();
+    fight->started = true;
+    auto* open = new OpenFightBehavior();
+    open->phase = 3;
+    open->nextTime = 104.5f;
+    open->startPoint = HvVector3(10, 20, 1.5f);
+    fight->subStack->PushFront(open);
+    stack.Append(fight);
+    auto* move = new TeamLocationBehavior();
+    move->target = HvVector3(40, 0, 1);
+    move->planned = true;
+    move->reportWhenDone = true;
+    stack.Append(move);
+    std::stringstream s;
+    stack.Write(s);
+    AIBehaviorStack back;
+    ASSERT_TRUE(back.Read(s));
+    auto* f = dynamic_cast<TeamEngagementBehavior*>(back.Head());
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->started);
+    auto* o = dynamic_cast<OpenFightBehavior*>(f->subStack->Head());
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->phase, 3);
+    EXPECT_EQ(o->startPoint.y, 20.0f);
+    auto* m = dynamic_cast<TeamLocationBehavior*>(f->next);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->planned);
+    EXPECT_TRUE(m->reportWhenDone);
+    EXPECT_EQ(m->target.x, 40.0f);
+    stack.Clear();
+    back.Clear();
+}
+
+} // namespace
