@@ -27,6 +27,15 @@ protected:
         b->UpdateTeam(t, done, pushed);
         return b;
     }
+    // A fresh company and platoon for the next row of a table.
+    void Restart()
+    {
+        mgr->ClearCompanies();
+        for (auto& [id, h] : aiteam::Humans()) delete h;
+        aiteam::Humans().clear();
+        company = mgr->CreateCompany(0, "C0");
+        platoon = company->CreatePlatoon(0, 0, "P0");
+    }
     static bool Owned(AIFireTeamController* t, AIBehavior* b)
     {
         for (AIBehavior* x = t->behaviours->Head(); x; x = x->next)
@@ -116,9 +125,7 @@ TEST_F(TeamBehaviours, BoundRulesTable)
         {kCombatROERecon, 0, true, 1, false},    // alone: never bounds
     };
     for (const Row& r : rows) {
-        Fixture::mgr->ClearCompanies();
-        company = mgr->CreateCompany(0, "C0");
-        platoon = company->CreatePlatoon(0, 0, "P0");
+        Restart();
         AIFireTeamController* t = AddTeam(r.members);
         t->SetLeader(t->members[0]);
         t->combatROE = r.combat;
@@ -274,9 +281,7 @@ TEST_F(TeamBehaviours, FightChoiceTable)
     };
     world.indoor[&indoorLevel] = true;
     for (const Row& r : rows) {
-        mgr->ClearCompanies();
-        company = mgr->CreateCompany(0, "C0");
-        platoon = company->CreatePlatoon(0, 0, "P0");
+        Restart();
         if (r.waypoints) platoon->AddWaypoint(1, HvVector3(5, 5, 0), HvVector3(1, 0, 0), 0.5f, 0, false);
         AIFireTeamController* t = AddTeam(2);
         t->SetLeader(t->members[0]);
@@ -360,9 +365,7 @@ TEST_F(TeamBehaviours, OpenFightWaitsForContactsThenRunsForCoverThenAlternatesAd
 TEST_F(TeamBehaviours, OpenFightHoldsBackASuppressedMemberUnlessAdvancingAtAllCosts)
 {
     for (int32_t rule : {kMovementROEAdvance, kMovementROEAdvanceAtAllCosts}) {
-        mgr->ClearCompanies();
-        company = mgr->CreateCompany(0, "C0");
-        platoon = company->CreatePlatoon(0, 0, "P0");
+        Restart();
         AIFireTeamController* t = AddTeam(2);
         t->SetLeader(t->members[0]);
         t->movementROE = rule;
