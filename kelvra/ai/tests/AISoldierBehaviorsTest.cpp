@@ -305,7 +305,7 @@ protected:
         rifle.kind = AISoldierItem::kFirearm;
         rifle.ammo = 60;
         rifle.rounds = 30;
-        rifle.weaponType = 1;
+        rifle.weaponType = 2; // scoped: the engagement's own kind of weapon
         human.items.push_back(rifle);
         human.state.itemIndex = 0;
         auto eyes = std::make_unique<Seeing>(&soldier);
@@ -452,6 +452,20 @@ TEST_F(EngageTest, VehicleTargetWantsTheLauncherAndIsAimedAtByItsWorldPoint)
     Run();
     EXPECT_FLOAT_EQ(soldier.targetPosition.y, 30.0f);
     EXPECT_EQ(b->chosenBodyPart, EngageThreatBehavior::kETChest);
+}
+
+TEST_F(EngageTest, ASoldierWithoutAScopedRifleFightsWithItsDefaultWeapon)
+{
+    human.items[0].weaponType = 1;
+    soldier.weaponSelector->wantedKind = 1;
+    soldier.weaponSelector->ready = true;
+    Run();
+    EXPECT_EQ(soldier.weaponSelector->wantedKind, 1);
+    // It goes straight on to aim: nothing to change first.
+    EXPECT_EQ(b->phase, 1);
+    // The selector keeps the rifle in hand (it would put it away for kind 2).
+    soldier.weaponSelector->Update();
+    EXPECT_EQ(soldier.weaponSelector->FindItemSlot(soldier.weaponSelector->wantedKind), 0);
 }
 
 TEST_F(EngageTest, TakenAgainFromThePoolStartsFresh)
