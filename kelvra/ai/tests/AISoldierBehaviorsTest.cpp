@@ -293,7 +293,14 @@ class Seeing : public AISoldierAwareness {
 public:
     explicit Seeing(AISoldierController* s) : AISoldierAwareness(s) {}
     bool IsThreatLevel5(int32_t) const override { return seen; }
+    bool GetBodyPartFlags(int32_t, uint32_t& out) const override
+    {
+        out = parts;
+        return seen && hasContact;
+    }
     bool seen = true;
+    bool hasContact = false;
+    uint32_t parts = 0;
 };
 
 class EngageTest : public BehaviourTest {
@@ -466,6 +473,70 @@ TEST_F(EngageTest, ASoldierWithoutAScopedRifleFightsWithItsDefaultWeapon)
     // The selector keeps the rifle in hand (it would put it away for kind 2).
     soldier.weaponSelector->Update();
     EXPECT_EQ(soldier.weaponSelector->FindItemSlot(soldier.weaponSelector->wantedKind), 0);
+}
+
+TEST_F(EngageTest, BodyPartsInViewAreChosenInTheTeamsOrder)
+{
+    // Bits 13 head, 14 left leg, 15 right leg, 16 left arm, 17 right arm, 18 chest.
+    struct Case {
+        const char* what;
+        bool contact;
+        uint32_t parts;
+        bool autonomous;
+        int32_t part;
+    };
+    const Case cases[] = {
+        {"no contact", false, 1u << 13, false, EngageThreatBehavior::kETChest},
+        {"nothing flagged", true, 0, false, EngageThreatBehavior::kETChest},
+        {"chest in view wins", true, (1u << 18) | (1u << 13), false, EngageThreatBehavior::kETChest},
+        {"led: head first", true, (1u << 13) | (1u << 16), false, EngageThreatBehavior::kETHead},
+        {"led: legs before arms", true, (1u << 15) | (1u << 16), false, EngageThreatBehavior::kETRightLeg},
+        {"own: arms first", true, (1u << 13) | (1u << 17), true, EngageThreatBehavior::kETRightArm},
+        {"own: left arm first", true, (1u << 16) | (1u << 17), true, EngageThreatBehavior::kETLeftArm},
+        {"own: head last", true, (1u << 13) | (1u << 14), true, EngageThreatBehavior::kETLeftLeg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seeing->hasContact = c.contact;
+        seeing->parts = c.parts;
+        team.autonomous = c.autonomous;
+        soldier.weaponSelector->wantedKind = 2;
+        soldier.weaponSelector->ready = true;
+        // Aiming: the part is chosen when the aim point is worked out.
+        b->phase = 1;
+        b->phaseStartTime = HvClock::GetInstance()->gameTime;
+        b->aimTime = 10.0f;
+        b->bodyPartChosenAt = -1.0f;
+        Run();
+        EXPECT_EQ(b->chosenBodyPart, c.part);
+    }
+}
+
+TEST_F(EngageTest, ASavedEngagementKeepsItsPhaseOffsetsAndTimes)
+{
+    team.autonomous = true;
+    Run();
+    Run();
+    Run();
+    ASSERT_EQ(b->phase, 1);
+    std::stringstream bytes;
+    b->Write(bytes);
+    EngageThreatBehavior copy;
+    copy.Read(bytes);
+    ASSERT_FALSE(bytes.fail());
+    EXPECT_EQ(copy.targetId, 900u);
+    EXPECT_EQ(copy.phase, b->phase);
+    EXPECT_EQ(copy.phaseStartTime, b->phaseStartTime);
+    EXPECT_EQ(copy.lateralAimOffset, b->lateralAimOffset);
+    EXPECT_EQ(copy.verticalAimOffset, b->verticalAimOffset);
+    EXPECT_EQ(copy.aimTime, b->aimTime);
+    EXPECT_EQ(copy.engagementStartTime, b->engagementStartTime);
+    EXPECT_EQ(copy.engagedTime, b->engagedTime);
+    // Not saved: the part and when it was chosen keep the record's values.
+    EXPECT_EQ(copy.chosenBodyPart, EngageThreatBehavior::kETChest);
+    EXPECT_EQ(copy.bodyPartChosenAt, -1.0f);
+    // An autonomous team aims off the target.
+    EXPECT_NE(b->lateralAimOffset, 0.0f);
 }
 
 TEST_F(EngageTest, TakenAgainFromThePoolStartsFresh)
