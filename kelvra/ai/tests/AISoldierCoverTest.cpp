@@ -460,3 +460,117 @@ TEST_F(SampleWalkTest, ARouteLongerThanAllowedIsRefused)
 }
 
 } // namespace
+
+// ---- location: fire on the move under the team's rules
+
+namespace {
+
+class FireOnTheMoveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        team = fixture.AddTeam(1, HvVector3(0.0f, 0.0f, 0.0f));
+        soldier = team->members[0];
+        AISoldierItem rifle;
+        rifle.kind = AISoldierItem::kFirearm;
+        rifle.ammo = 60;
+        rifle.rounds = 30;
+        rifle.weaponType = 1;
+        own.items.push_back(rifle);
+        own.state.itemIndex = 0;
+        own.state.facing = HvVector3(1.0f, 0.0f, 0.0f);
+        own.state.bodyDirection = HvVector3(1.0f, 0.0f, 0.0f);
+        soldier->human = &own;
+        soldier->UpdatePositionCache();
+        // A hostile 20 ahead, reported just now, at the height of the
+        // soldier's aim point (the walk turns the soldier flat toward its
+        // target, so only a level shot finds its facing reached).
+        aiteam::Object& enemy = fixture.world.Add(777);
+        enemy.company = 1;
+        enemy.position = HvVector3(20.0f, 0.0f, 1.5f);
+        AIContact c;
+        c.objectId = 777;
+        c.position = enemy.position;
+        c.level = &level;
+        c.reportTime = HvClock::GetInstance()->gameTime;
+        ASSERT_TRUE(team->ShareContact(c));
+        walk = OrlAIMgr::GetInstance()->AllocLocationBehavior();
+        walk->target = HvVector3(40.0f, 0.0f, kEye);
+        walk->targetLevel = &level;
+        soldier->level = walk->targetLevel;
+        soldier->behaviours->PushFront(walk);
+    }
+    // Ticks the walk alone for a while; how many ticks pressed the trigger.
+    int Walk(int ticks)
+    {
+        int pressed = 0;
+        for (int i = 0; i < ticks; ++i) {
+            fixture.Advance(0.1f);
+            soldier->ResetControls();
+            soldier->weaponSelector->ready = true;
+            soldier->UpdatePositionCache();
+            soldier->level = walk->targetLevel;
+            bool done = false;
+            AIBehavior* pushed = nullptr;
+            walk->UpdateSoldier(soldier, done, pushed);
+            own.state.facing = soldier->wantedFacing;
+            pressed += (soldier->GetControls().statusFlags & AISoldierController::kUseItem) != 0;
+        }
+        return pressed;
+    }
+
+    aiteam::Fixture fixture;
+    aisoldiertest::FakeHuman own{100};
+    AIFireTeamController* team = nullptr;
+    AISoldierController* soldier = nullptr;
+    LocationBehavior* walk = nullptr;
+    HvSimLevel level; // a level of no room
+};
+
+TEST_F(FireOnTheMoveTest, ReconNeverFiresAndSuppressFiresBursts)
+{
+    struct Case {
+        const char* what;
+        int32_t movement, combat;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"recon, advance at all costs", IAISoldierTeam::kAdvanceAtAllCosts, IAISoldierTeam::kRecon, false},
+        {"assault, advance", IAISoldierTeam::kAdvance, IAISoldierTeam::kAssault, false},
+        {"assault, advance at all costs", IAISoldierTeam::kAdvanceAtAllCosts, IAISoldierTeam::kAssault, false},
+        {"suppress", IAISoldierTeam::kHold, IAISoldierTeam::kSuppress, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        team->movementROE = c.movement;
+        team->combatROE = c.combat;
+        walk->burstEndTime = 0.0f;
+        walk->firing = false;
+        const int pressed = Walk(40);
+        // Assault needs the soldier's own sight of the hostile, which no
+        // awareness gives here.
+        EXPECT_EQ(pressed > 0, c.fires) << pressed;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FireOnTheMoveTest, AContactLastSeenOverAMinuteAgoIsNotFiredAt)
+{
+    team->combatROE = IAISoldierTeam::kSuppress;
+    fixture.Advance(1000.0f);
+    AIContact c;
+    c.objectId = 777;
+    c.position = HvVector3(20.0f, 0.0f, 1.5f);
+    c.level = &level;
+    c.reportTime = HvClock::GetInstance()->gameTime - 61.0f;
+    team->contacts.clear();
+    team->contacts.push_back(c);
+    EXPECT_EQ(Walk(40), 0);
+    team->contacts[0].reportTime = HvClock::GetInstance()->gameTime - 59.0f;
+    EXPECT_GT(Walk(40), 0);
+}
+
+} // namespace
