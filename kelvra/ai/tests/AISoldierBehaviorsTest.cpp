@@ -215,6 +215,52 @@ TEST_F(BehaviourTest, LocationWaitsWhileProneOrAMotionIsPending)
     EXPECT_TRUE(Tick() & AISoldierController::kForward);
 }
 
+TEST_F(BehaviourTest, LocationSidestepsRoundATurnOfTheRoute)
+{
+    aiteam::World objects; // answers whether the human uses the alternate motions
+    aiteam::Object& me = objects.Add(5);
+    Settle();
+    struct Case {
+        const char* what;
+        bool alternate;
+        uint32_t bearing;
+        float nextY;
+        int32_t manner;
+        uint16_t key;
+    };
+    const Case cases[] = {
+        {"turn left: face left, step right", true, 3, 3.0f, 2, AISoldierController::kSidestepRight},
+        {"turn right: face right, step left", true, 3, -3.0f, 1, AISoldierController::kSidestepLeft},
+        {"straight on", true, 3, 0.0f, 0, AISoldierController::kForward},
+        {"other bearing", true, 1, 3.0f, 0, AISoldierController::kForward},
+        {"no alternate motions", false, 3, 3.0f, 0, AISoldierController::kForward},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        me.alternate = c.alternate;
+        human.state.modeC = c.bearing;
+        soldier.behaviours->Clear();
+        human.position = HvVector3(0.0f, 0.0f, 0.0f);
+        soldier.UpdatePositionCache();
+        LocationBehavior* b = Walk(HvVector3(2.0f, 0.0f, 0.0f));
+        LocationBehavior* after = OrlAIMgr::GetInstance()->AllocLocationBehavior();
+        after->target = HvVector3(c.nextY == 0.0f ? 5.0f : 2.0f, c.nextY, kEye);
+        soldier.behaviours->Append(after);
+        soldier.ResetControls();
+        bool done = false;
+        AIBehavior* pushed = nullptr;
+        b->UpdateSoldier(&soldier, done, pushed);
+        EXPECT_EQ(b->manner, c.manner);
+        EXPECT_TRUE(soldier.nextWaypointSet);
+        // The facing may still be turning; the key shows once it is reached.
+        human.state.facing = soldier.wantedFacing;
+        soldier.ResetControls();
+        b->UpdateSoldier(&soldier, done, pushed);
+        EXPECT_TRUE(soldier.GetControls().actionFlags & c.key);
+    }
+    soldier.behaviours->Clear();
+}
+
 TEST_F(BehaviourTest, LocationTakenAgainFromThePoolIsReset)
 {
     LocationBehavior* b = OrlAIMgr::GetInstance()->AllocLocationBehavior();
