@@ -161,7 +161,11 @@ void EngageThreatBehavior::UpdateSoldier(AISoldierController* soldier, bool& don
         Finish(soldier, done);
         return;
     }
-    const int32_t wanted = world.IsVehicle(targetId) ? 6 : 2;
+    // Kind 2 is a scoped rifle (weapon type 2 or 3, or a recon team's
+    // preferred one). A soldier that carries none would put its weapon away
+    // and fight empty-handed, so it keeps its default weapon (kind 1).
+    int32_t wanted = world.IsVehicle(targetId) ? 6 : 2;
+    if (wanted == 2 && t.selector->FindItemSlot(2) == AIWeaponSelector::kNoSlot) wanted = 1;
     if (t.selector->wantedKind != wanted) {
         t.selector->wantedKind = wanted;
         phase = 0;

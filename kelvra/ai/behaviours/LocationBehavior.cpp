@@ -311,7 +311,9 @@ bool LocationBehavior::FireOnTheMove(AISoldierController* soldier)
         std::fmax(human->GetFieldOfView() / SimHumanState::kDefaultFieldOfView * 0.277778f * kHvPi, kHvPi / 36.0f);
     AIFireTeamController* team = AIFireTeamOf(soldier);
     if (!team) return false;
-    const AIContact* contact = team->FindNearestContactInView(soldier->eyePosition, soldier->forward, halfAngle, 60.0f);
+    // Seen in the last 60 seconds: the search takes the earliest report time.
+    const AIContact* contact =
+        team->FindNearestContactInView(soldier->eyePosition, soldier->forward, halfAngle, Now() - 60.0f);
     if (!contact || contact->level != soldier->level) return false;
     if (team->GetCombatRule() != IAISoldierTeam::kSuppress &&
         (!AITeamWorld::Get().Exists(contact->objectId) || !soldier->awareness->IsThreatLevel5(int32_t(contact->objectId))))

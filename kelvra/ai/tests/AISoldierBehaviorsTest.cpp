@@ -215,6 +215,52 @@ TEST_F(BehaviourTest, LocationWaitsWhileProneOrAMotionIsPending)
     EXPECT_TRUE(Tick() & AISoldierController::kForward);
 }
 
+TEST_F(BehaviourTest, LocationSidestepsRoundATurnOfTheRoute)
+{
+    aiteam::World objects; // answers whether the human uses the alternate motions
+    aiteam::Object& me = objects.Add(5);
+    Settle();
+    struct Case {
+        const char* what;
+        bool alternate;
+        uint32_t bearing;
+        float nextY;
+        int32_t manner;
+        uint16_t key;
+    };
+    const Case cases[] = {
+        {"turn left: face left, step right", true, 3, 3.0f, 2, AISoldierController::kSidestepRight},
+        {"turn right: face right, step left", true, 3, -3.0f, 1, AISoldierController::kSidestepLeft},
+        {"straight on", true, 3, 0.0f, 0, AISoldierController::kForward},
+        {"other bearing", true, 1, 3.0f, 0, AISoldierController::kForward},
+        {"no alternate motions", false, 3, 3.0f, 0, AISoldierController::kForward},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        me.alternate = c.alternate;
+        human.state.modeC = c.bearing;
+        soldier.behaviours->Clear();
+        human.position = HvVector3(0.0f, 0.0f, 0.0f);
+        soldier.UpdatePositionCache();
+        LocationBehavior* b = Walk(HvVector3(2.0f, 0.0f, 0.0f));
+        LocationBehavior* after = OrlAIMgr::GetInstance()->AllocLocationBehavior();
+        after->target = HvVector3(c.nextY == 0.0f ? 5.0f : 2.0f, c.nextY, kEye);
+        soldier.behaviours->Append(after);
+        soldier.ResetControls();
+        bool done = false;
+        AIBehavior* pushed = nullptr;
+        b->UpdateSoldier(&soldier, done, pushed);
+        EXPECT_EQ(b->manner, c.manner);
+        EXPECT_TRUE(soldier.nextWaypointSet);
+        // The facing may still be turning; the key shows once it is reached.
+        human.state.facing = soldier.wantedFacing;
+        soldier.ResetControls();
+        b->UpdateSoldier(&soldier, done, pushed);
+        EXPECT_TRUE(soldier.GetControls().actionFlags & c.key);
+    }
+    soldier.behaviours->Clear();
+}
+
 TEST_F(BehaviourTest, LocationTakenAgainFromThePoolIsReset)
 {
     LocationBehavior* b = OrlAIMgr::GetInstance()->AllocLocationBehavior();
@@ -293,7 +339,14 @@ class Seeing : public AISoldierAwareness {
 public:
     explicit Seeing(AISoldierController* s) : AISoldierAwareness(s) {}
     bool IsThreatLevel5(int32_t) const override { return seen; }
+    bool GetBodyPartFlags(int32_t, uint32_t& out) const override
+    {
+        out = parts;
+        return seen && hasContact;
+    }
     bool seen = true;
+    bool hasContact = false;
+    uint32_t parts = 0;
 };
 
 class EngageTest : public BehaviourTest {
@@ -305,7 +358,7 @@ protected:
         rifle.kind = AISoldierItem::kFirearm;
         rifle.ammo = 60;
         rifle.rounds = 30;
-        rifle.weaponType = 1;
+        rifle.weaponType = 2; // scoped: the engagement's own kind of weapon
         human.items.push_back(rifle);
         human.state.itemIndex = 0;
         auto eyes = std::make_unique<Seeing>(&soldier);
@@ -452,6 +505,84 @@ TEST_F(EngageTest, VehicleTargetWantsTheLauncherAndIsAimedAtByItsWorldPoint)
     Run();
     EXPECT_FLOAT_EQ(soldier.targetPosition.y, 30.0f);
     EXPECT_EQ(b->chosenBodyPart, EngageThreatBehavior::kETChest);
+}
+
+TEST_F(EngageTest, ASoldierWithoutAScopedRifleFightsWithItsDefaultWeapon)
+{
+    human.items[0].weaponType = 1;
+    soldier.weaponSelector->wantedKind = 1;
+    soldier.weaponSelector->ready = true;
+    Run();
+    EXPECT_EQ(soldier.weaponSelector->wantedKind, 1);
+    // It goes straight on to aim: nothing to change first.
+    EXPECT_EQ(b->phase, 1);
+    // The selector keeps the rifle in hand (it would put it away for kind 2).
+    soldier.weaponSelector->Update();
+    EXPECT_EQ(soldier.weaponSelector->FindItemSlot(soldier.weaponSelector->wantedKind), 0);
+}
+
+TEST_F(EngageTest, BodyPartsInViewAreChosenInTheTeamsOrder)
+{
+    // Bits 13 head, 14 left leg, 15 right leg, 16 left arm, 17 right arm, 18 chest.
+    struct Case {
+        const char* what;
+        bool contact;
+        uint32_t parts;
+        bool autonomous;
+        int32_t part;
+    };
+    const Case cases[] = {
+        {"no contact", false, 1u << 13, false, EngageThreatBehavior::kETChest},
+        {"nothing flagged", true, 0, false, EngageThreatBehavior::kETChest},
+        {"chest in view wins", true, (1u << 18) | (1u << 13), false, EngageThreatBehavior::kETChest},
+        {"led: head first", true, (1u << 13) | (1u << 16), false, EngageThreatBehavior::kETHead},
+        {"led: legs before arms", true, (1u << 15) | (1u << 16), false, EngageThreatBehavior::kETRightLeg},
+        {"own: arms first", true, (1u << 13) | (1u << 17), true, EngageThreatBehavior::kETRightArm},
+        {"own: left arm first", true, (1u << 16) | (1u << 17), true, EngageThreatBehavior::kETLeftArm},
+        {"own: head last", true, (1u << 13) | (1u << 14), true, EngageThreatBehavior::kETLeftLeg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seeing->hasContact = c.contact;
+        seeing->parts = c.parts;
+        team.autonomous = c.autonomous;
+        soldier.weaponSelector->wantedKind = 2;
+        soldier.weaponSelector->ready = true;
+        // Aiming: the part is chosen when the aim point is worked out.
+        b->phase = 1;
+        b->phaseStartTime = HvClock::GetInstance()->gameTime;
+        b->aimTime = 10.0f;
+        b->bodyPartChosenAt = -1.0f;
+        Run();
+        EXPECT_EQ(b->chosenBodyPart, c.part);
+    }
+}
+
+TEST_F(EngageTest, ASavedEngagementKeepsItsPhaseOffsetsAndTimes)
+{
+    team.autonomous = true;
+    Run();
+    Run();
+    Run();
+    ASSERT_EQ(b->phase, 1);
+    std::stringstream bytes;
+    b->Write(bytes);
+    EngageThreatBehavior copy;
+    copy.Read(bytes);
+    ASSERT_FALSE(bytes.fail());
+    EXPECT_EQ(copy.targetId, 900u);
+    EXPECT_EQ(copy.phase, b->phase);
+    EXPECT_EQ(copy.phaseStartTime, b->phaseStartTime);
+    EXPECT_EQ(copy.lateralAimOffset, b->lateralAimOffset);
+    EXPECT_EQ(copy.verticalAimOffset, b->verticalAimOffset);
+    EXPECT_EQ(copy.aimTime, b->aimTime);
+    EXPECT_EQ(copy.engagementStartTime, b->engagementStartTime);
+    EXPECT_EQ(copy.engagedTime, b->engagedTime);
+    // Not saved: the part and when it was chosen keep the record's values.
+    EXPECT_EQ(copy.chosenBodyPart, EngageThreatBehavior::kETChest);
+    EXPECT_EQ(copy.bodyPartChosenAt, -1.0f);
+    // An autonomous team aims off the target.
+    EXPECT_NE(b->lateralAimOffset, 0.0f);
 }
 
 TEST_F(EngageTest, TakenAgainFromThePoolStartsFresh)

@@ -1,5 +1,6 @@
 // Run for cover and move in formation on a small written room: a 20 x 20
-// floor with six cover spots placed by hand in two rows.
+// floor with six cover spots placed by hand in two rows; and the location
+// behaviour's path search on the sample map.
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "world/HvSimScene.h"
 #include "AIFireTeamTestSupport.h"
 #include "AISoldierTestSupport.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 
@@ -359,6 +361,216 @@ TEST_F(FormationTest, EndsWhenTheLeaderDiesOrIsUnknownAndComesFreshFromThePool)
     EXPECT_EQ(again->spacing, 1.65f);
     EXPECT_EQ(again->typeIndex, 3);
     again->Release();
+}
+
+} // namespace
+
+// ---- location on the sample map: a real path search
+
+namespace {
+
+class SampleWalkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(loader.Load((std::string(CORVANE_SAMPLE_DATA_DIR) + "/maps/training.map").c_str()));
+        ASSERT_TRUE(loader.LoadRoomData());
+        scene = HvSimScene::Get();
+        ASSERT_NE(scene, nullptr);
+        scene->PostLoadChecks();
+        first = scene->FindRoomByName(HvString("0"))->GetLevel(0);
+        last = scene->FindRoomByName(HvString("3"))->GetLevel(0);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(last, nullptr);
+        ASSERT_GT(first->pathPoints.Count(), 0);
+        ASSERT_GT(last->pathPoints.Count(), 0);
+        OrlAIMgr::GetInstance()->SetAIEnabled(true);
+        HvClock::GetInstance()->gameTime = 100.0f;
+        HvClock::GetInstance()->frameTime = 0.1f;
+        soldier.team = &team;
+        world.Add(&soldier, &human);
+        human.level = first;
+        human.position = first->pathPoints[0].position - HvVector3(0.0f, 0.0f, kEye);
+        soldier.AttachHuman();
+        soldier.UpdatePositionCache();
+    }
+    void TearDown() override { HvClock::GetInstance()->gameTime = 0.0f; }
+    // Runs the walk's search until it hands over its route or ends.
+    LocationBehavior* Search(float maxPathLength, bool& ended)
+    {
+        LocationBehavior* b = OrlAIMgr::GetInstance()->AllocLocationBehavior();
+        b->target = last->pathPoints[last->pathPoints.Count() - 1].position;
+        b->targetLevel = last;
+        b->usePathSearch = true;
+        b->maxPathLength = maxPathLength;
+        soldier.behaviours->PushFront(b);
+        ended = false;
+        for (int i = 0; i < 20; ++i) {
+            aisoldiertest::Step(0.1f);
+            soldier.Update();
+            world.Take();
+            if (soldier.behaviours->IsEmpty()) {
+                ended = true;
+                break;
+            }
+            if (!b->subStack->IsEmpty()) break;
+        }
+        return b;
+    }
+
+    Settings settings;
+    mapfiletest::LoaderRig rig;
+    OrlMAPLoader loader;
+    HvSimScene* scene = nullptr;
+    HvSimLevel* first = nullptr;
+    HvSimLevel* last = nullptr;
+    aisoldiertest::World world;
+    aisoldiertest::FakeHuman human{21};
+    aisoldiertest::FakeTeam team;
+    AISoldierController soldier;
+};
+
+TEST_F(SampleWalkTest, ARouteToAnotherRoomRunsItsFirstLegFirst)
+{
+    bool ended = false;
+    LocationBehavior* b = Search(100000000.0f, ended);
+    ASSERT_FALSE(ended);
+    ASSERT_FALSE(b->subStack->IsEmpty());
+    int groups = 0;
+    for (AIBehavior* g = b->subStack->Head(); g; g = g->next) {
+        EXPECT_TRUE(g->IsGeneric());
+        ++groups;
+    }
+    EXPECT_GE(groups, 1);
+    EXPECT_LE(groups, 3);
+    // The first leg starts where the soldier stands; its level is the start's.
+    auto* leg = static_cast<LocationBehavior*>(b->subStack->GetAt(0));
+    ASSERT_EQ(leg->typeIndex, LocationBehavior::kTypeIndex);
+    EXPECT_EQ(leg->targetLevel, first);
+}
+
+TEST_F(SampleWalkTest, ARouteLongerThanAllowedIsRefused)
+{
+    bool ended = false;
+    Search(100000000.0f, ended);
+    ASSERT_FALSE(ended);
+    soldier.behaviours->Clear();
+    Search(5.0f, ended);
+    EXPECT_TRUE(ended);
+}
+
+} // namespace
+
+// ---- location: fire on the move under the team's rules
+
+namespace {
+
+class FireOnTheMoveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        team = fixture.AddTeam(1, HvVector3(0.0f, 0.0f, 0.0f));
+        soldier = team->members[0];
+        AISoldierItem rifle;
+        rifle.kind = AISoldierItem::kFirearm;
+        rifle.ammo = 60;
+        rifle.rounds = 30;
+        rifle.weaponType = 1;
+        own.items.push_back(rifle);
+        own.state.itemIndex = 0;
+        own.state.facing = HvVector3(1.0f, 0.0f, 0.0f);
+        own.state.bodyDirection = HvVector3(1.0f, 0.0f, 0.0f);
+        soldier->human = &own;
+        soldier->UpdatePositionCache();
+        // A hostile 20 ahead, reported just now, at the height of the
+        // soldier's aim point (the walk turns the soldier flat toward its
+        // target, so only a level shot finds its facing reached).
+        aiteam::Object& enemy = fixture.world.Add(777);
+        enemy.company = 1;
+        enemy.position = HvVector3(20.0f, 0.0f, 1.5f);
+        AIContact c;
+        c.objectId = 777;
+        c.position = enemy.position;
+        c.level = &level;
+        c.reportTime = HvClock::GetInstance()->gameTime;
+        ASSERT_TRUE(team->ShareContact(c));
+        walk = OrlAIMgr::GetInstance()->AllocLocationBehavior();
+        walk->target = HvVector3(40.0f, 0.0f, kEye);
+        walk->targetLevel = &level;
+        soldier->level = walk->targetLevel;
+        soldier->behaviours->PushFront(walk);
+    }
+    // Ticks the walk alone for a while; how many ticks pressed the trigger.
+    int Walk(int ticks)
+    {
+        int pressed = 0;
+        for (int i = 0; i < ticks; ++i) {
+            fixture.Advance(0.1f);
+            soldier->ResetControls();
+            soldier->weaponSelector->ready = true;
+            soldier->UpdatePositionCache();
+            soldier->level = walk->targetLevel;
+            bool done = false;
+            AIBehavior* pushed = nullptr;
+            walk->UpdateSoldier(soldier, done, pushed);
+            own.state.facing = soldier->wantedFacing;
+            pressed += (soldier->GetControls().statusFlags & AISoldierController::kUseItem) != 0;
+        }
+        return pressed;
+    }
+
+    aiteam::Fixture fixture;
+    aisoldiertest::FakeHuman own{100};
+    AIFireTeamController* team = nullptr;
+    AISoldierController* soldier = nullptr;
+    LocationBehavior* walk = nullptr;
+    HvSimLevel level; // a level of no room
+};
+
+TEST_F(FireOnTheMoveTest, ReconNeverFiresAndSuppressFiresBursts)
+{
+    struct Case {
+        const char* what;
+        int32_t movement, combat;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"recon, advance at all costs", IAISoldierTeam::kAdvanceAtAllCosts, IAISoldierTeam::kRecon, false},
+        {"assault, advance", IAISoldierTeam::kAdvance, IAISoldierTeam::kAssault, false},
+        {"assault, advance at all costs", IAISoldierTeam::kAdvanceAtAllCosts, IAISoldierTeam::kAssault, false},
+        {"suppress", IAISoldierTeam::kHold, IAISoldierTeam::kSuppress, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        team->movementROE = c.movement;
+        team->combatROE = c.combat;
+        walk->burstEndTime = 0.0f;
+        walk->firing = false;
+        const int pressed = Walk(40);
+        // Assault needs the soldier's own sight of the hostile, which no
+        // awareness gives here.
+        EXPECT_EQ(pressed > 0, c.fires) << pressed;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FireOnTheMoveTest, AContactLastSeenOverAMinuteAgoIsNotFiredAt)
+{
+    team->combatROE = IAISoldierTeam::kSuppress;
+    fixture.Advance(1000.0f);
+    AIContact c;
+    c.objectId = 777;
+    c.position = HvVector3(20.0f, 0.0f, 1.5f);
+    c.level = &level;
+    c.reportTime = HvClock::GetInstance()->gameTime - 61.0f;
+    team->contacts.clear();
+    team->contacts.push_back(c);
+    EXPECT_EQ(Walk(40), 0);
+    team->contacts[0].reportTime = HvClock::GetInstance()->gameTime - 59.0f;
+    EXPECT_GT(Walk(40), 0);
 }
 
 } // namespace
