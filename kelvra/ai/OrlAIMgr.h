@@ -32,6 +32,7 @@ class AISoldierController;
 class HvGameMessage;
 class ISimHuman;
 class LocationBehavior;
+struct HvCoverPoint;
 class MoveInFormationBehavior;
 class CoverAreaBehavior;
 class EngageThreatBehavior;
@@ -130,6 +131,14 @@ public:
     // Synchronous path test (the console's testpath): true when a search from
     // start to goal completes with budgets of 50.
     static bool RunPathSearch(HvSimLevel* startLevel, const HvVector3& start, const HvVector3& goal);
+
+    // A free cover spot within the radius of `from` that hides from the
+    // threat point, and its level (AICoverPoint.cpp). The world's cover
+    // points only: the AI reaches no vehicle's cover spots yet, so the
+    // company and the wrecks-only choice do not change the answer.
+    static bool FindCoverPoint(const HvVector3& from, HvSimLevel* level, const HvVector3& threat,
+                               HvSimLevel*& outLevel, const HvCoverPoint*& outSpot, float radius,
+                               int32_t companyNumber, bool wrecksOnly);
 
     // ---- the saved AI state
     // Read replaces the companies by those of the stream; a damaged record

@@ -17,24 +17,6 @@ HvSimLevel* AIFindLevelForLocation(const HvVector3& point, float raise)
     return level;
 }
 
-void LocationBehavior::Release()
-{
-    Reset();
-    OrlAIMgr::GetInstance()->FreeLocationBehavior(this);
-}
-
-void EngageThreatBehavior::Release()
-{
-    Reset();
-    OrlAIMgr::GetInstance()->FreeEngageThreatBehavior(this);
-}
-
-void MoveInFormationBehavior::Release()
-{
-    Reset();
-    OrlAIMgr::GetInstance()->FreeMoveInFormationBehavior(this);
-}
-
 void CoverAreaBehavior::Release()
 {
     Reset();

@@ -97,6 +97,8 @@ struct RunForCoverData {
     HvSimLevel* coverLevel = nullptr;
     bool coverFound = false;
     bool crouchAtCover = false;
+    // How far from the soldier a spot may be (not saved).
+    float searchRadius = 50.0f;
     template <class V> void Fields(V& v)
     {
         v(walkStarted); v(threatPoint); v(AILevelAt{threatLevel, threatPoint, 0.2f}); v(coverPosition);
@@ -542,22 +544,12 @@ struct TeamDirectOrderToFragData {
         void Release() override;                                                      \
     };
 
-AI_POOLED_BEHAVIOR(Location, LocationData, 106, 1, 0)
-AI_POOLED_BEHAVIOR(EngageThreat, EngageThreatData, 112, 8, 2)
-AI_POOLED_BEHAVIOR(MoveInFormation, MoveInFormationData, 119, 3, 0)
 AI_POOLED_BEHAVIOR(CoverArea, CoverAreaData, 120, 19, 5)
-AI_BEHAVIOR(RunForCover, RunForCoverData, 113, 10, 3)
 AI_BEHAVIOR(VehicleEngageThreat, VehicleEngageThreatData, 114, 14, 2)
-AI_BEHAVIOR(Stuck, StuckData, 115, 7, 1)
 AI_BEHAVIOR(EscortVehicle, EscortVehicleData, 116, 2, 0)
-AI_BEHAVIOR(TeamLocation, TeamLocationData, 117, 30, 0)
-AI_BEHAVIOR(TeamEngagement, TeamEngagementData, 121, 31, 2)
 AI_BEHAVIOR(TeamInvestigation, TeamInvestigationData, 122, 32, 4)
-AI_BEHAVIOR(TeamPatrolZone, ZoneData, 123, 33, 0)
-AI_BEHAVIOR(TeamCover, TeamCoverData, 124, 34, 0)
 AI_BEHAVIOR(VehicleLocation, VehicleLocationData, 125, 15, 0)
 AI_BEHAVIOR(Probe, ProbeData, 126, 20, 0)
-AI_BEHAVIOR(TeamPath, TeamPathData, 127, 45, 0)
 AI_BEHAVIOR(Flee, FleeData, 132, 25, 6)
 AI_BEHAVIOR(Hostage, HostageData, 133, 26, 0)
 AI_BEHAVIOR(Captive, CaptiveData, 134, 27, 0)
@@ -574,7 +566,6 @@ AI_BEHAVIOR(PlaceDemoCharge, PlaceDemoChargeData, 152, 21, 0)
 AI_BEHAVIOR(TeamDoAction, TeamDoActionData, 153, 36, 0)
 AI_BEHAVIOR(AttackStructure, AttackStructureData, 155, 40, 0)
 AI_BEHAVIOR(DefendStructure, DefendStructureData, 156, 41, 0)
-AI_BEHAVIOR(OpenFight, OpenFightData, 157, 44, 0)
 AI_BEHAVIOR(Scatter, ScatterData, 158, 35, 0)
 AI_BEHAVIOR(Ride, RideData, 159, 28, 0)
 AI_BEHAVIOR(TeamSuppress, TeamSuppressData, 160, 50, 0)
@@ -584,7 +575,6 @@ AI_BEHAVIOR(VehicleRestartPlan, RestartPlanData, 168, 17, 0)
 AI_BEHAVIOR(DestroyTarget, DestroyTargetData, 169, 11, 2)
 AI_BEHAVIOR(HumanDestroyTarget, HumanDestroyTargetData, 170, 12, 2)
 AI_BEHAVIOR(VehicleDestroyTarget, VehicleDestroyTargetData, 171, 13, 2)
-AI_BEHAVIOR(TeamDefendZone, ZoneData, 175, 53, 0)
 AI_BEHAVIOR(ClearRoom, ClearRoomData, 176, 39, 0)
 AI_BEHAVIOR(OpenSpecifiedDoor, OpenSpecifiedDoorData, 177, 29, 0)
 AI_BEHAVIOR(TeamHandleOpeningDoor, TeamHandleOpeningDoorData, 178, 51, 0)
@@ -592,6 +582,11 @@ AI_BEHAVIOR(TeamDirectOrderToFrag, TeamDirectOrderToFragData, 179, 52, 0)
 
 #undef AI_BEHAVIOR
 #undef AI_POOLED_BEHAVIOR
+
+// The moving and fighting behaviours of a single soldier.
+#include "ai/behaviours/AISoldierBehaviors.h"
+// The moving, holding and fighting behaviours of a fire team.
+#include "ai/behaviours/AITeamBehaviors.h"
 
 // Waits `duration` seconds from its first update; the same body serves the
 // fire-team, vehicle and soldier levels.

@@ -22,6 +22,7 @@
 
 #include "ai/behaviours/AIBehaviors.h"
 #include "ai/controllers/AIController.h"
+#include "ai/controllers/AIPlatoonWaypoint.h"
 
 class AIFireTeamController;
 class AISoldierController;
@@ -29,17 +30,6 @@ struct AIContact;
 
 // Children in one record at most; larger counts are damage.
 inline constexpr int32_t kAIMaxChildren = 4096;
-
-struct AIPlatoonWaypoint {
-    HvVector3 position;
-    HvVector3 facing;
-    float halfAngle = 0.0f;
-    uint8_t kind = 0;
-    int32_t priority = 0;
-    int32_t assignedObject = -1;
-    int32_t number = 0;
-    template <class V> void Fields(V& v) { v(position); v(facing); v(halfAngle); v(kind); v(priority); v(assignedObject); v(number); }
-};
 
 class AIPlatoonController : public AIController {
 public:

@@ -64,6 +64,8 @@ AIFireTeamController::AIFireTeamController() : serial(SerialCounter()++)
 
 AIFireTeamController::~AIFireTeamController()
 {
+    // Team behaviours go first: a zone defence frees the posts its members hold.
+    if (behaviours) behaviours->Clear();
     ClearMembers();
 }
 

@@ -1,6 +1,12 @@
 #include "ai/controllers/AIFireTeamWorld.h"
 
+#include "ai/behaviours/AIBehaviors.h"
 #include "framework/HvGameMessage.h"
+#include "framework/IOrlSimulationMgr.h"
+#include "world/HvSceneSettings.h"
+#include "world/HvSimLevel.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimController.h"
 #include "sim/human/SimHuman.h"
@@ -115,4 +121,50 @@ AITeamWorld& AITeamWorld::Get()
 void AITeamWorld::Install(AITeamWorld* world)
 {
     g_installed = world;
+}
+
+// ---- the ground
+
+HvSimLevel* AITeamWorld::FindLevelAt(const HvVector3& point)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    return scene ? scene->FindLevelAtPoint(point) : nullptr;
+}
+
+bool AITeamWorld::SetLocationTarget(LocationBehavior* walk, const HvVector3& point)
+{
+    return walk && walk->SetTargetPosition(point);
+}
+
+bool AITeamWorld::IsOutdoor(const HvSimLevel* level)
+{
+    return level && level->room && level->room->IsOutdoor();
+}
+
+bool AITeamWorld::FloorHeightAt(const HvSimLevel* level, const HvVector3& point, float& height)
+{
+    const HvFloorTriangle* triangle = nullptr;
+    return level && level->GetFloorHeightAt(point, height, triangle);
+}
+
+bool AITeamWorld::DropToLevelFloor(const HvSimLevel* level, HvVector3& point)
+{
+    IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+    if (!level || !sim) return false;
+    const float value = level->levelMapValues.Count() > 0 ? level->levelMapValues[0] : 0.0f;
+    return sim->DropToLevelFloor(point, value);
+}
+
+bool AITeamWorld::IsStraightPathBlocked(const HvVector3& a, const HvVector3& b, HvSimLevel* level, float height)
+{
+    if (!level) return true;
+    const HvSceneSettings* s = HvSceneSettings::Get();
+    uint8_t vault = 0;
+    return HvSimScene::IsStraightPathBlocked(a, b, level, s ? s->pathClearanceRadius : 0.4f, height, vault, false,
+                                             nullptr, true);
+}
+
+int32_t AITeamWorld::GetMissionCoverPoints(std::vector<AIMissionCoverPoint>&)
+{
+    return 0;
 }

@@ -18,11 +18,21 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
 
 class HvSimLevel;
+class LocationBehavior;
+
+// One cover point of the current mission, as the zone defence reads it.
+struct AIMissionCoverPoint {
+    int32_t id = 0;
+    HvVector3 position;
+    HvVector3 directionPoint;
+    uint8_t flag = 0;
+};
 
 class AITeamWorld {
 public:
@@ -63,4 +73,24 @@ public:
     virtual bool FindDoorwayAlongAim(uint32_t humanId, float range, HvString& lineName) = 0;
     // The human's current item is a firearm, and whether it is silenced.
     virtual bool HoldsFirearm(uint32_t id, bool& silenced) = 0;
+
+    // ---- the ground the team behaviours plan on; the defaults ask the scene
+    // and the simulation manager, a test world may answer for a flat field.
+    virtual HvSimLevel* FindLevelAt(const HvVector3& point);
+    // A walk's target (LocationBehavior::SetTargetPosition): false when the
+    // point is no valid location.
+    virtual bool SetLocationTarget(LocationBehavior* walk, const HvVector3& point);
+    // The level's room is outdoors; false for no level.
+    virtual bool IsOutdoor(const HvSimLevel* level);
+    // The level's floor height under the point.
+    virtual bool FloorHeightAt(const HvSimLevel* level, const HvVector3& point, float& height);
+    // Drops the point onto the floor of a level carrying the given level's
+    // first level-map value.
+    virtual bool DropToLevelFloor(const HvSimLevel* level, HvVector3& point);
+    // The straight way from a to b on the level, with the scene's clearance
+    // radius and the given body height.
+    virtual bool IsStraightPathBlocked(const HvVector3& a, const HvVector3& b, HvSimLevel* level, float height);
+    // The current mission's cover points (none: the mission data carries no
+    // cover-point list yet); the number appended.
+    virtual int32_t GetMissionCoverPoints(std::vector<AIMissionCoverPoint>& out);
 };

@@ -26,7 +26,12 @@ public:
     int32_t GetTargetCount() const { return targetCount; }
     // Object id of target i, -1 outside the list.
     int32_t GetTarget(int32_t i) const;
-    bool IsThreatLevel5(int32_t objectId) const;
+    // Virtual so that a test can stand in for the awareness manager.
+    virtual bool IsThreatLevel5(int32_t objectId) const;
+    // The body parts of the target in view, as the contact's flag bits 13
+    // (head) to 18 (chest); false without a threat-level-5 contact. No
+    // awareness manager is below the AI yet, so there is never one.
+    virtual bool GetBodyPartFlags(int32_t /*objectId*/, uint32_t& /*flags*/) const { return false; }
 
     AISoldierController* soldier;
     int32_t targetCount = 0;

@@ -169,6 +169,7 @@ void AISoldierController::Update()
     UpdateStuck();
     UpdatePositionCache();
     ResetControls();
+    nextWaypointSet = false;
     behaviourMark = false;
     turnGradually = true;
 

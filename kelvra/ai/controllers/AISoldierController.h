@@ -31,6 +31,7 @@
 class AIBehavior;
 class AISoldierAwareness;
 class AIWeaponSelector;
+struct HvCoverPoint;
 class HvGameMessage;
 class HvObject;
 class HvSimLevel;
@@ -121,7 +122,13 @@ public:
     int32_t SidestepRightTo(const HvVector3& point, const HvVector3* passedDirection = nullptr);
     int32_t SidestepLeftTo(const HvVector3& point, const HvVector3* passedDirection = nullptr);
     void ReserveSpot(bool flag);
+    // Holds a world cover record (by its level and index, never by pointer):
+    // frees the one held before, marks this one occupied and keeps its level
+    // and the position as the spot. ReleaseSpot frees it.
+    void ReservePathPoint(HvSimLevel* coverLevel, int32_t coverIndex, const HvVector3& position);
     void ReleaseSpot();
+    // The cover record held, or null.
+    const HvCoverPoint* GetHeldCoverPoint() const;
     void RecordTrail();
     void ClearTrail();
     bool IsMovingAway() const;
@@ -262,6 +269,7 @@ public:
     HvSimLevel* spotLevel = nullptr;
     bool spotFlag = false;
     bool spotPathPoint = false;
+    int32_t spotCoverIndex = -1;
     const AIPlatoonWaypoint* startWaypoint = nullptr;
     int32_t startWaypointNumber = -1;
     int32_t suppressionLevel = 0;
@@ -308,6 +316,12 @@ public:
     bool throwDirectionSet = false;
     // Input messages posted by this soldier since it was made.
     uint32_t messagesSent = 0;
+    // The point after the current location target when a route goes on
+    // (cleared at the start of every tick), and when the soldier last pushed
+    // a detour around a standing vehicle.
+    HvVector3 nextWaypointPoint;
+    bool nextWaypointSet = false;
+    float lastVehicleDetourTime = -1000.0f;
 
 private:
     void PostInput(uint16_t messageId, HvObject* value);

@@ -139,4 +139,15 @@ public:
     virtual bool Sweep(const HvVector3& from, const HvVector3& to, float radius, float& hitRadius) = 0;
     // A ray through the human's room, the human ignored; true on a hit.
     virtual bool RayHits(const HvVector3& from, const HvVector3& to) = 0;
+
+    // ---- what the fighting behaviours read; a human that cannot tell
+    // answers these defaults: skill 1, no manned gun, a settled aim, no bones
+    // (the aim point stands for every body part)
+    // The "Weapon" attribute of the human's actor data.
+    virtual int32_t GetWeaponSkill() { return 1; }
+    virtual bool IsManningGun() { return false; }
+    // The aim's current spread over its largest.
+    virtual float GetAimSpreadRatio() { return 0.0f; }
+    // A bone's world position by its number in the skeleton's list (from 1).
+    virtual bool GetBonePosition(int32_t /*bone*/, HvVector3& /*out*/) { return false; }
 };

@@ -8,6 +8,7 @@
 #include "ai/behaviours/AIBehavior.h"
 #include "ai/behaviours/AIBehaviors.h"
 #include "ai/controllers/AISoldierController.h"
+#include "world/HvSimLevel.h"
 #include "ai/controllers/AISoldierMath.h"
 #include "foundation/HvLog.h"
 #include "sim/SimHumanState.h"
@@ -100,8 +101,31 @@ void AISoldierController::ReserveSpot(bool flag)
     spotFlag = flag;
 }
 
+void AISoldierController::ReservePathPoint(HvSimLevel* coverLevel, int32_t coverIndex, const HvVector3& position)
+{
+    if (spotPathPoint) ReleaseSpot();
+    if (!coverLevel || coverIndex < 0 || coverIndex >= coverLevel->coverPoints.Count()) return;
+    // The world's cover record keeps its occupied byte in the second flag,
+    // which its cover searches skip.
+    coverLevel->coverPoints[coverIndex].secondFlag = 1;
+    spotPathPoint = true;
+    spotCoverIndex = coverIndex;
+    spotLevel = coverLevel;
+    spotPosition = position;
+}
+
+const HvCoverPoint* AISoldierController::GetHeldCoverPoint() const
+{
+    if (!spotPathPoint || !spotLevel || spotCoverIndex < 0 || spotCoverIndex >= spotLevel->coverPoints.Count())
+        return nullptr;
+    return &spotLevel->coverPoints[spotCoverIndex];
+}
+
 void AISoldierController::ReleaseSpot()
 {
+    if (spotPathPoint && spotLevel && spotCoverIndex >= 0 && spotCoverIndex < spotLevel->coverPoints.Count())
+        spotLevel->coverPoints[spotCoverIndex].secondFlag = 0;
+    spotCoverIndex = -1;
     spotReserved = false;
     spotPathPoint = false;
 }

@@ -302,7 +302,9 @@ void AISoldierController::SetWantedStance(int32_t stance, float delay)
 void AISoldierController::SetStartPathPoint(const AIPlatoonWaypoint* waypoint)
 {
     startWaypoint = waypoint;
-    startWaypointNumber = waypoint ? waypoint->number : -1;
+    // A zone post's id is no platoon waypoint number: a load would post the
+    // soldier at whichever waypoint happens to carry it.
+    startWaypointNumber = waypoint && !waypoint->zonePost ? waypoint->number : -1;
 }
 
 void AISoldierController::SelectItem(int32_t slot)

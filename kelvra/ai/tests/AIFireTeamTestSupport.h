@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/OrlAIMgr.h"
+#include "ai/behaviours/AIBehaviors.h"
 #include "ai/controllers/AIControllers.h"
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AIFireTeamWorld.h"
@@ -156,8 +157,50 @@ public:
         return o && o->firearm;
     }
 
+    // The ground: with `field` set, a flat field at height 0 where every point
+    // is a valid location on `field` (outdoors unless listed in `indoor`);
+    // without it, the loaded scene's. And the mission's cover points.
+    HvSimLevel* FindLevelAt(const HvVector3& p) override { return field ? field : AITeamWorld::FindLevelAt(p); }
+    bool SetLocationTarget(LocationBehavior* walk, const HvVector3& point) override
+    {
+        if (!field) return AITeamWorld::SetLocationTarget(walk, point);
+        walk->target = point;
+        walk->targetLevel = field;
+        return !(point.x > invalidBeyondX);
+    }
+    bool IsOutdoor(const HvSimLevel* level) override
+    {
+        if (!field) return AITeamWorld::IsOutdoor(level);
+        return level && !indoor.count(level);
+    }
+    bool FloorHeightAt(const HvSimLevel* level, const HvVector3& p, float& height) override
+    {
+        if (!field) return AITeamWorld::FloorHeightAt(level, p, height);
+        height = 0.0f;
+        return level != nullptr;
+    }
+    bool DropToLevelFloor(const HvSimLevel* level, HvVector3& point) override
+    {
+        if (!field) return AITeamWorld::DropToLevelFloor(level, point);
+        point.z = 0.0f;
+        return level != nullptr;
+    }
+    bool IsStraightPathBlocked(const HvVector3& a, const HvVector3& b, HvSimLevel* level, float height) override
+    {
+        return field ? false : AITeamWorld::IsStraightPathBlocked(a, b, level, height);
+    }
+    int32_t GetMissionCoverPoints(std::vector<AIMissionCoverPoint>& out) override
+    {
+        out.insert(out.end(), coverPoints.begin(), coverPoints.end());
+        return int32_t(coverPoints.size());
+    }
+
     std::map<uint32_t, Object> objects;
     std::string doorway;
+    HvSimLevel* field = nullptr;
+    std::map<const HvSimLevel*, bool> indoor;
+    float invalidBeyondX = 1.0e9f;
+    std::vector<AIMissionCoverPoint> coverPoints;
 };
 
 // A message as posted: id, recipients and parameters as text.

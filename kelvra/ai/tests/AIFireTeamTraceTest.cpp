@@ -3,11 +3,11 @@
 //
 // The humans are puppets that take the soldiers' input messages and walk by
 // them (2 units a second along their facing while forward is held, twice that
-// running). The team behaviours that would walk a team are not built yet, so
-// the leader of team A walks to a point of the map with a scripted behaviour
-// and its followers walk to their formation slots. Team A (AI, speaking in
-// the alternate set) is shot at after a second; team B carries the local
-// player, who orders Hold after two seconds.
+// running). The leader of team A walks to a point of the map with a
+// scripted behaviour and its followers walk to their formation slots. Team A
+// (AI, speaking in the alternate set) is shot at after a second, which opens
+// its engagement and stops the walk; team B carries the local player, who
+// orders Hold after two seconds.
 //
 // Set CORVANE_UPDATE_GOLDEN=1 to write the golden file anew.
 #include <gtest/gtest.h>
@@ -21,6 +21,8 @@
 #include "CorvaneBuildPaths.h"
 #include "MapFileTestSupport.h"
 #include "ai/tests/AIFireTeamTestSupport.h"
+#include "ai/tests/AITeamGolden.h"
+#include "ai/tests/AITeamSkirmish.h"
 #include "foundation/HvRandom.h"
 #include "world/HvSceneSettings.h"
 #include "world/HvSimLevel.h"
@@ -30,38 +32,12 @@
 
 namespace {
 
+using aiskirmish::Fmt;
+using aiskirmish::Puppet;
+using aiskirmish::Settings;
+
 const std::string kData = CORVANE_SAMPLE_DATA_DIR;
 const std::string kGolden = CORVANE_AI_GOLDEN_DIR;
-
-struct Settings {
-    Settings() { HvSceneSettings::Create(); }
-    ~Settings() { HvSceneSettings::Destroy(); }
-};
-
-// A human that walks by the keys it is given.
-class Puppet : public aisoldiertest::FakeHuman {
-public:
-    Puppet(int32_t id, int32_t team_) : FakeHuman(id), team(team_) {}
-    int32_t GetFireTeamNumber() override { return team; }
-    int32_t team;
-    void Walk(float dt)
-    {
-        const uint16_t keys = state.actionFlags;
-        HvVector3 f(state.facing.x, state.facing.y, 0.0f);
-        const float len = std::sqrt(f.LengthSquared());
-        if (len > 0.0f) f = f * (1.0f / len);
-        const HvVector3 left(-f.y, f.x, 0.0f);
-        HvVector3 v;
-        if (keys & AISoldierController::kForward) v += f;
-        if (keys & AISoldierController::kBackward) v -= f;
-        if (keys & AISoldierController::kSidestepLeft) v += left;
-        if (keys & AISoldierController::kSidestepRight) v -= left;
-        const float speed = (keys & AISoldierController::kRun) ? 4.0f : 2.0f;
-        state.velocity = v * speed;
-        position += state.velocity * dt;
-        state.bodyDirection = len > 0.0f ? f : state.bodyDirection;
-    }
-};
 
 // Walks the soldier to a point, then is done.
 class GoTo : public AIBehavior {
@@ -91,13 +67,6 @@ public:
         if (d.LengthSquared() > 1.0f) s->MoveTo(slot, false);
     }
 };
-
-std::string Fmt(const char* f, double a, double b)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, f, a, b);
-    return buf;
-}
 
 std::string Trace()
 {
@@ -197,22 +166,7 @@ std::string Trace()
 TEST(AIFireTeamTrace, TwoTeamsOnTheSampleMapForTenSeconds)
 {
     const std::string actual = Trace();
-    const std::string path = kGolden + "/fireteam_trace.txt";
-    if (std::getenv("CORVANE_UPDATE_GOLDEN")) {
-        std::ofstream(path, std::ios::binary) << actual;
-        GTEST_SKIP() << "golden written";
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    std::stringstream golden;
-    golden << in.rdbuf();
-    if (golden.str() == actual) return;
-    std::istringstream a(actual), g(golden.str());
-    std::string la, lg;
-    int line = 1;
-    while (std::getline(a, la) && std::getline(g, lg) && la == lg) ++line;
-    std::ofstream("fireteam_trace.actual.txt", std::ios::binary) << actual;
-    FAIL() << "line " << line << ": golden \"" << lg << "\", actual \"" << la << "\" (fireteam_trace.actual.txt)";
+    aiskirmish::ExpectGolden(actual, kGolden + "/fireteam_trace.txt", "fireteam_trace.actual.txt");
 }
 
 } // namespace

@@ -46,7 +46,7 @@ public:
     HvVector3 GetAimPoint() override { return position + HvVector3(0.0f, 0.0f, 1.5f); }
     HvVector3 GetMuzzlePosition() override { return position + HvVector3(0.0f, 0.0f, 1.5f); }
     float GetRadius() override { return 0.4f; }
-    HvSimLevel* GetLevel() override { return nullptr; }
+    HvSimLevel* GetLevel() override { return level; }
     HvSimRoom* GetRoom() override { return nullptr; }
     bool IsInVehicle() override { return false; }
     int32_t GetStance() override { return stance; }
@@ -101,8 +101,9 @@ public:
         p += clampShift;
         return true;
     }
-    bool IsStraightPathBlocked(const HvVector3&, const HvVector3&) override { return false; }
+    bool IsStraightPathBlocked(const HvVector3&, const HvVector3&) override { return pathBlocked; }
     bool Sweep(const HvVector3&, const HvVector3&, float, float&) override { return false; }
+    bool IsManningGun() override { return manningGun; }
     bool RayHits(const HvVector3&, const HvVector3& to) override
     {
         for (const HvVector3& b : blockedRayEnds)
@@ -155,7 +156,8 @@ public:
     SimHumanState state;
     HvVector3 position;
     bool active = true, dead = false, aiControlled = true, stanceBlocked = false, holdFire = false;
-    bool surrenderedState = false, onLevel = true;
+    bool surrenderedState = false, onLevel = true, pathBlocked = false, manningGun = false;
+    HvSimLevel* level = nullptr;
     HvVector3 clampShift;
     int32_t company = 0, stance = 0, alert = 0, requested = 0, completedTurn = 0, ambientCode = 0;
     int32_t touchingVehicle = -1;

@@ -1,0 +1,146 @@
+// The behaviours that move a single soldier and make it fight: walking to a
+// point, engaging a threat, keeping a formation place, running for cover and
+// getting unstuck. Included by AIBehaviors.h after the data records.
+//
+// None of them keeps a pointer to a game object or a controller across
+// ticks: targets and leaders are held by object id and looked up at every
+// update, so a deleted object is never used.
+#pragma once
+
+#include <memory>
+
+class AIPathSearch;
+class AIFireTeamController;
+struct HvCoverPoint;
+
+// Walks one soldier to one target position: straight while the way is clear,
+// else along a path search's legs run from the sub-stack; fires on the move
+// under the team's rules. Pooled ("LocationBehavior").
+class LocationBehavior : public AIBehaviorOf<LocationBehavior, LocationData, 106, 1, 0> {
+public:
+    // The run-for-cover behaviour's type: it always walks forward.
+    static constexpr int32_t kRunForCoverType = 10;
+    // The cosine of 76.5 degrees: past the target along the approach.
+    static constexpr float kPassedCosine = 0.233445f;
+    static constexpr float kCloseEnough = 0.02f;
+    static constexpr int32_t kSearchBudget = 50;
+
+    LocationBehavior();
+    ~LocationBehavior() override;
+
+    void Release() override;
+    void Reset() override;
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+
+    // Sets the target and its level; with a level, checks the point on it
+    // (it may move to a clear standing place) and reports whether it is usable.
+    bool SetTarget(const HvVector3& position, HvSimLevel* level);
+    // Sets the target, finds its level and checks the point; false (logged)
+    // when either fails. The target is set in every case.
+    bool SetTargetPosition(const HvVector3& position);
+    // Drops the route: the path search and the sub-stack's legs.
+    void AbandonPath();
+
+    // The arrival test of the move step, on the soldier's level and position.
+    bool IsReached(const AISoldierController* soldier) const;
+    AIPathSearch* GetPathSearch() const { return pathSearch_.get(); }
+
+private:
+    void MoveStep(AISoldierController* soldier, bool& done);
+    void Steer(AISoldierController* soldier);
+    void ChooseManner(AISoldierController* soldier);
+    bool PathStep(AISoldierController* soldier);
+    bool FireOnTheMove(AISoldierController* soldier);
+
+    std::unique_ptr<AIPathSearch> pathSearch_;
+};
+
+// Whether one point is clear of the soldier's friends: the members of its
+// fire team (the friends the AI knows of) within the cone around the line
+// from the human's aim point to the point, or within the squared radius of
+// the line. Used by the behaviours that fire.
+bool AIIsLineClearOfFriends(AISoldierController* soldier, const HvVector3& point, float halfAngle,
+                            float radiusSquared);
+
+// The weapon skill of the soldier's human (1 without a human).
+int32_t AIWeaponSkillOf(const AISoldierController* soldier);
+
+// The fire team of a soldier, when its team is one (tests may give a plain team).
+AIFireTeamController* AIFireTeamOf(const AISoldierController* soldier);
+
+// Frees a soldier stuck at a point: one-second sidestep left, sidestep
+// right, back up and walk forward, over and over, until it has left the
+// point by more than its radius.
+class StuckBehavior : public AIBehaviorOf<StuckBehavior, StuckData, 115, 7, 1> {
+public:
+    static constexpr float kManoeuvreSeconds = 1.0f;
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+};
+
+// Fights one target, looked up by its object id at every update. Pooled
+// ("EngageThreatBehavior").
+class EngageThreatBehavior : public AIBehaviorOf<EngageThreatBehavior, EngageThreatData, 112, 8, 2> {
+public:
+    enum Part : int32_t { kETHead = 0, kETLeftLeg = 1, kETRightLeg = 2, kETLeftArm = 3, kETRightArm = 4, kETChest = 5 };
+    static constexpr float kTimeLimit = 7.0f;
+    static constexpr float kClearingRoomTimeLimit = 0.75f;
+    static constexpr float kAimLeadTime = 0.25f;
+    static constexpr float kSingleShotInterval = 0.25f;
+    static constexpr int32_t kClearRoomType = 39;
+    static constexpr int32_t kLocationType = 1;
+
+    void Release() override;
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+
+private:
+    struct Tick;
+    void Finish(AISoldierController* soldier, bool& done);
+    bool DecideToFire(Tick& t);
+    void StartAiming(Tick& t);
+    void StartBurst(Tick& t);
+    void ReAim(Tick& t);
+    bool IsAimSettled(Tick& t);
+    HvVector3 ComputeAimPoint(Tick& t);
+    int32_t ChooseBodyPart(Tick& t);
+};
+
+// The cover point of the soldier's room nearest to its threat (the team's
+// nearest contact, else its last contact position), or none; and the one
+// nearest to the soldier's human.
+const HvCoverPoint* FindCoverNearThreat(AISoldierController* soldier);
+const HvCoverPoint* FindCoverNearSoldier(AISoldierController* soldier);
+
+// Keeps a soldier at its place relative to a leader. Pooled
+// ("MoveInFormationBehavior").
+class MoveInFormationBehavior : public AIBehaviorOf<MoveInFormationBehavior, MoveInFormationData, 119, 3, 0> {
+public:
+    static constexpr float kNearSquared = 1.65f * 1.65f;
+    static constexpr float kHoldSquared = 25.0f;
+    static constexpr float kDetourHoldSeconds = 10.0f;
+
+    void Release() override;
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+    void SetLeader(const AISoldierController* leader);
+    // The soldier's place: its fire team's slot (or the leader's trail
+    // point) with the direction the formation faces, checked against the
+    // leader's trail; false when it cannot be worked out.
+    bool GetPlace(AISoldierController* soldier, AIController* leader, HvVector3& place, HvSimLevel*& placeLevel,
+                  HvVector3& direction, bool& leaderRunning);
+};
+
+// The AI controller that drives a game object: the soldier of a human; none
+// for anything else (the AI reaches no vehicle controllers yet).
+AIController* FindAIControllerOfObject(uint32_t objectId);
+
+// Takes a soldier to a free cover spot hidden from a threat point.
+class RunForCoverBehavior : public AIBehaviorOf<RunForCoverBehavior, RunForCoverData, 113, 10, 3> {
+public:
+    static constexpr float kArrivalRadius = 3.0f;
+
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+    // Chooses the spot (a cover record of the level), reserves it for the
+    // soldier and works out where to stand behind it.
+    void SetCover(AISoldierController* soldier, const HvCoverPoint* spot, HvSimLevel* spotLevel);
+    // Crouches where the soldier stands and watches the threat.
+    void TakeCoverHere(AISoldierController* soldier);
+};
