@@ -308,6 +308,24 @@ TEST_F(FormationTest, ThePlaceIsTheTeamSlotOnTheFloor)
     EXPECT_FALSE(b->GetPlace(follower, leader, place, placeLevel, direction, running));
 }
 
+TEST(FormationVehicle, SlotsBesideAndBehindAVehicle)
+{
+    const HvVector3 boxMin(-2.0f, -1.0f, 0.0f), boxMax(2.0f, 1.0f, 2.0f);
+    const HvVector3 at(10.0f, 20.0f, 0.0f);
+    // Facing +x: slot 0 is 6.65 behind and 2.5 to the left (+y), raised 5.
+    HvVector3 p = MoveInFormationBehavior::VehicleSlotPlace(0, boxMin, boxMax, at, HvVector3(1, 0, 0), 1.65f);
+    EXPECT_NEAR(p.x, 10.0f - 6.65f, 1e-4f);
+    EXPECT_NEAR(p.y, 20.0f + 2.5f, 1e-4f);
+    EXPECT_NEAR(p.z, 5.0f, 1e-4f);
+    // Slot 1 on the other side, at box minimum y - 2.25.
+    p = MoveInFormationBehavior::VehicleSlotPlace(1, boxMin, boxMax, at, HvVector3(1, 0, 0), 1.65f);
+    EXPECT_NEAR(p.y, 20.0f - 3.25f, 1e-4f);
+    // Facing +y: behind is -y and left is -x.
+    p = MoveInFormationBehavior::VehicleSlotPlace(0, boxMin, boxMax, at, HvVector3(0, 3, 1), 1.65f);
+    EXPECT_NEAR(p.x, 10.0f - 2.5f, 1e-4f);
+    EXPECT_NEAR(p.y, 20.0f - 6.65f, 1e-4f);
+}
+
 TEST_F(FormationTest, NearThePlaceNothingIsPressed)
 {
     own.position = HvVector3(3.5f, 7.0f, 0.0f);
