@@ -326,6 +326,39 @@ TEST(FormationVehicle, SlotsBesideAndBehindAVehicle)
     EXPECT_NEAR(p.y, 20.0f - 6.65f, 1e-4f);
 }
 
+// The engagement's cover look-ups share this room.
+TEST_F(FormationTest, CoverNearTheThreatAndNearTheSoldier)
+{
+    // No contact: the team's last contact position is the threat.
+    team->lastContactPosition = HvVector3(4.5f, 11.0f, 0.0f);
+    const HvCoverPoint* c = FindCoverNearThreat(follower);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->position.x, 4.0f);
+    EXPECT_EQ(c->position.y, 12.0f);
+    // A contact that is a human: nearest to it instead.
+    aiteam::Object& enemy = fixture.world.Add(888);
+    enemy.company = 1;
+    enemy.position = HvVector3(9.0f, 3.0f, 0.0f);
+    AIContact contact;
+    contact.objectId = 888;
+    contact.position = enemy.position;
+    contact.reportTime = HvClock::GetInstance()->gameTime;
+    ASSERT_TRUE(team->ShareContact(contact));
+    c = FindCoverNearThreat(follower);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->position.x, 8.0f);
+    EXPECT_EQ(c->position.y, 4.0f);
+    // Nearest to the soldier's human at (5, 6): a tie of (4, 4) and (4, 8), the
+    // first listed wins.
+    c = FindCoverNearSoldier(follower);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->position.x, 4.0f);
+    EXPECT_EQ(c->position.y, 4.0f);
+    // A soldier on no level finds none.
+    follower->level = nullptr;
+    EXPECT_EQ(FindCoverNearThreat(follower), nullptr);
+}
+
 TEST_F(FormationTest, NearThePlaceNothingIsPressed)
 {
     own.position = HvVector3(3.5f, 7.0f, 0.0f);
