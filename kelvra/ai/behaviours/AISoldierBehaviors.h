@@ -126,10 +126,17 @@ public:
     // leader's trail; false when it cannot be worked out.
     bool GetPlace(AISoldierController* soldier, AIController* leader, HvVector3& place, HvSimLevel*& placeLevel,
                   HvVector3& direction, bool& leaderRunning);
+    // The place of formation slot n beside and behind a vehicle, from the
+    // vehicle's box in its own frame (minimum and maximum corners), its
+    // position and its forward direction, before the trail check.
+    static HvVector3 VehicleSlotPlace(int32_t n, const HvVector3& boxMin, const HvVector3& boxMax,
+                                      const HvVector3& position, const HvVector3& forward, float spacing);
 };
 
 // The AI controller that drives a game object: the soldier of a human; none
-// for anything else (the AI reaches no vehicle controllers yet).
+// for anything else (the AI manager lists no vehicle controllers by object
+// yet, and a vehicle controller has neither a box nor a trail to give a
+// place, so a vehicle leader ends the behaviour).
 AIController* FindAIControllerOfObject(uint32_t objectId);
 
 // Takes a soldier to a free cover spot hidden from a threat point.

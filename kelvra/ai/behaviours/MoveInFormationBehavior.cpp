@@ -44,6 +44,19 @@ void MoveInFormationBehavior::SetLeader(const AISoldierController* leader)
     leaderId = leader->human ? uint32_t(leader->human->GetObjectId()) : leader->humanId;
 }
 
+HvVector3 MoveInFormationBehavior::VehicleSlotPlace(int32_t n, const HvVector3& boxMin, const HvVector3& boxMax,
+                                                   const HvVector3& position, const HvVector3& forward,
+                                                   float spacing)
+{
+    const float s = (float(n) * 0.5f + 1.0f) * 1.5f;
+    const float side = n % 2 == 0 ? boxMax.y + s : boxMin.y - s;
+    const float back = boxMin.x - 3.0f - spacing;
+    const HvVector3 f = Unit(Flat(forward), HvVector3(1.0f, 0.0f, 0.0f));
+    const float yaw = std::atan2(f.y, f.x);
+    const float c = std::cos(yaw), sn = std::sin(yaw);
+    return position + HvVector3(back * c - side * sn, back * sn + side * c, 5.0f);
+}
+
 bool MoveInFormationBehavior::GetPlace(AISoldierController* soldier, AIController* leaderController,
                                        HvVector3& place, HvSimLevel*& placeLevel, HvVector3& direction,
                                        bool& leaderRunning)

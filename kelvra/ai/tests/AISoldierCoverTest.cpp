@@ -308,6 +308,57 @@ TEST_F(FormationTest, ThePlaceIsTheTeamSlotOnTheFloor)
     EXPECT_FALSE(b->GetPlace(follower, leader, place, placeLevel, direction, running));
 }
 
+TEST(FormationVehicle, SlotsBesideAndBehindAVehicle)
+{
+    const HvVector3 boxMin(-2.0f, -1.0f, 0.0f), boxMax(2.0f, 1.0f, 2.0f);
+    const HvVector3 at(10.0f, 20.0f, 0.0f);
+    // Facing +x: slot 0 is 6.65 behind and 2.5 to the left (+y), raised 5.
+    HvVector3 p = MoveInFormationBehavior::VehicleSlotPlace(0, boxMin, boxMax, at, HvVector3(1, 0, 0), 1.65f);
+    EXPECT_NEAR(p.x, 10.0f - 6.65f, 1e-4f);
+    EXPECT_NEAR(p.y, 20.0f + 2.5f, 1e-4f);
+    EXPECT_NEAR(p.z, 5.0f, 1e-4f);
+    // Slot 1 on the other side, at box minimum y - 2.25.
+    p = MoveInFormationBehavior::VehicleSlotPlace(1, boxMin, boxMax, at, HvVector3(1, 0, 0), 1.65f);
+    EXPECT_NEAR(p.y, 20.0f - 3.25f, 1e-4f);
+    // Facing +y: behind is -y and left is -x.
+    p = MoveInFormationBehavior::VehicleSlotPlace(0, boxMin, boxMax, at, HvVector3(0, 3, 1), 1.65f);
+    EXPECT_NEAR(p.x, 10.0f - 2.5f, 1e-4f);
+    EXPECT_NEAR(p.y, 20.0f - 6.65f, 1e-4f);
+}
+
+// The engagement's cover look-ups share this room.
+TEST_F(FormationTest, CoverNearTheThreatAndNearTheSoldier)
+{
+    // No contact: the team's last contact position is the threat.
+    team->lastContactPosition = HvVector3(4.5f, 11.0f, 0.0f);
+    const HvCoverPoint* c = FindCoverNearThreat(follower);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->position.x, 4.0f);
+    EXPECT_EQ(c->position.y, 12.0f);
+    // A contact that is a human: nearest to it instead.
+    aiteam::Object& enemy = fixture.world.Add(888);
+    enemy.company = 1;
+    enemy.position = HvVector3(9.0f, 3.0f, 0.0f);
+    AIContact contact;
+    contact.objectId = 888;
+    contact.position = enemy.position;
+    contact.reportTime = HvClock::GetInstance()->gameTime;
+    ASSERT_TRUE(team->ShareContact(contact));
+    c = FindCoverNearThreat(follower);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->position.x, 8.0f);
+    EXPECT_EQ(c->position.y, 4.0f);
+    // Nearest to the soldier's human at (5, 6): a tie of (4, 4) and (4, 8), the
+    // first listed wins.
+    c = FindCoverNearSoldier(follower);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->position.x, 4.0f);
+    EXPECT_EQ(c->position.y, 4.0f);
+    // A soldier on no level finds none.
+    follower->level = nullptr;
+    EXPECT_EQ(FindCoverNearThreat(follower), nullptr);
+}
+
 TEST_F(FormationTest, NearThePlaceNothingIsPressed)
 {
     own.position = HvVector3(3.5f, 7.0f, 0.0f);
