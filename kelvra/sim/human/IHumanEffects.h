@@ -30,6 +30,9 @@ public:
                                   const HvVector3& leftFoot, const HvVector3& rightFoot) = 0;
     // Releases every part of the model past its first.
     virtual void ReleaseExtraParts(HvNodeInterface* model) = 0;
+    // Detaches the effect the soldier carries from its node and removes it;
+    // the handle is released.
+    virtual void RemoveAttachedEffect(HvSceneNode* /*node*/, void* /*effect*/) {}
     // The stream of the effect nodes bound to a mesh of the soldier's model
     // (the soldier's stream form carries one per detail level). Without
     // effects nothing is bound to a mesh, so nothing is written or read.

@@ -20,6 +20,8 @@ public:
     // in any room.
     virtual void Play(void* emitter, const char* wave, int32_t frequency, float volume, const HvVector3& point) = 0;
     virtual void SetLooping(void* emitter, bool looping) = 0;
+    // The player's death sound (one of "death1.wav" to "death4.wav"), once.
+    virtual void PlayPlayerDeathSound() {}
 
     // The installed implementation, or null; Install(nullptr) takes it back.
     static IHumanSounds* Installed() { return installed_; }

@@ -35,6 +35,8 @@
 #include "sim/human/ISimHuman.h"
 
 class ActorFile;
+class ExplosionData;
+struct PersistentActor;
 class HumanMotion;
 class HvFloorTriangle;
 class HvGeometryNode;
@@ -234,7 +236,7 @@ public:
     bool IsRightArmWounded() override { return WoundedIn(8, 10); }
     bool IsLeftLegWounded() override { return WoundedIn(18, 21); }
     bool IsRightLegWounded() override { return WoundedIn(14, 17); }
-    void* GetCampaignRecord() override { return nullptr; }
+    void* GetCampaignRecord() override { return campaignRecord; }
     bool IsWoundedInZone(uint32_t zone) override { return (currentState.woundBits >> (zone % 32)) & 1u; }
     bool IsSlot1Flagged() override;
     bool HasPendingAction() override { return mannedGun != nullptr; }
@@ -619,4 +621,83 @@ private:
     // The bone's pose relative to the body; false (origin, no rotation) for a
     // bone the character lacks.
     bool BonePose(int32_t bone, HvVector3& position, HvQuaternion& rotation);
+
+public:
+    // Hits, damage and wounds
+    // ---- bullet hits and the combat model (SimHumanHits.cpp)
+    // One bullet reaching the soldier, on the deciding peer: the damage
+    // gate, the combat model's wound-or-kill roll, the hit report (411) and
+    // on a kill the bookkeeping and the kill report (451). power comes in as
+    // the bullet power left (1.0 for a fresh shot) and goes out as what is
+    // left beyond this body (0 or below: the bullet stops).
+    void BulletHit(OrlSimController* shooter, uint16_t gunId, uint32_t hitCode, float distance,
+                   const HvVector3& hitPoint, const HvVector3& surfaceVector, const HvVector3& reserved,
+                   const HvVector3& shotDirection, float& power);
+    // False when the soldier takes no damage now (damage disabled, the
+    // rules' no-damage, "superman" for a player's soldier, "teamsuperman").
+    bool PassesDamageGate();
+    // The arcade and recruit adjustments of a kill chance, in place.
+    void AdjustKillChance(float& chance);
+    // The roll: killed when a draw is at most chance, or when the wound count
+    // is at or above the skill level.
+    bool RollKill(float chance);
+    // The soldier's skill level, 0 to 8, from the simulation manager (0
+    // without one).
+    int32_t GetSkillLevel();
+    // The motion's death motion for a hit on bone (0 without a motion).
+    int32_t PickDeathMotion(int32_t bone);
+    // Message 411 to group 1, posted only where the server role is local.
+    void SendHitReport(uint8_t bone, uint8_t flags, const HvVector3& vectorA, const HvVector3& vectorB,
+                       int32_t deathMotion);
+    // Message 451 to the local player.
+    void SendKillReport(int32_t killer);
+    // The soldier a shooter stands for: itself when a soldier, a gun's
+    // operator, else null.
+    static SimHuman* ShooterSoldier(OrlSimController* shooter);
+
+    // ---- blast and fall damage (SimHumanDamage.cpp)
+    // Point 0 the aim point (head), 1 a random upper-body bone, 2 a random
+    // leg bone; the bone is kept for GetTargetPointBone.
+    HvVector3* GetTargetPoint(HvVector3* out, int32_t i) override;
+    uint32_t GetTargetPointBone(int32_t) const { return static_cast<uint32_t>(lastTargetBone); }
+    uint32_t GetTargetPointZone(int32_t i) override { return GetTargetPointBone(i); }
+    void BlastHit(OrlSimController* shooter, const ExplosionData* explosion, uint32_t hitCode, bool direct,
+                  bool directional, bool inFront, bool inZone, const void* zonePlanes, float distance,
+                  const HvVector3& centre, const HvVector3& towardsCentre, bool firstPoint);
+    // One fall wound (0x08) or a fatal fall (0x09) on bone.
+    void ApplyFallHit(int32_t bone, bool survivable);
+    // The fall impact before the random draw and the ground (the first five
+    // steps of the fall damage).
+    float FallImpact(float landingHeight);
+
+    // ---- wound reports and hit reactions (SimHumanWounds.cpp)
+    // Message 411 applied on every peer: wounds, impact effect, sounds,
+    // reaction, death, stun and the campaign record.
+    virtual void ApplyHitReport(uint8_t bone, uint8_t flags, const HvVector3& vectorA, const HvVector3& vectorB,
+                                int32_t deathMotion);
+    // "e_avatar_whump.wav" for a living player's soldier, else
+    // "e_wound_whump.wav".
+    const char* WoundWave() const;
+    // Message 431 (voice cry) for the soldier.
+    void SendVoiceCry(int32_t voiceEvent);
+    // The aim's per-frame update from the soldier's stance, keys, turn,
+    // wounds and skill (called from the run).
+    void UpdateAimSteadiness();
+
+    uint8_t damageEnabled = 1;
+    int32_t killerId = -1;
+    // Wounds received so far (campaign wounds may start it above the skill
+    // level).
+    int32_t woundCount = 0;
+    // The campaign team-member record of a persistent soldier, or null.
+    PersistentActor* campaignRecord = nullptr;
+    // At most one wound sound until the body sounds clear it.
+    uint8_t woundSoundPlayed = 0;
+    uint8_t wasWounded = 0;
+    // The stun: holdActive, holdStartTime and holdDuration.
+    // The game constants' stun length.
+    static constexpr float kStunLength = 4.0f;
+    // Counters the benchmark and tests read: hit reports and kill reports sent.
+    static uint32_t hitReportsSent;
+    static uint32_t killReportsSent;
 };
