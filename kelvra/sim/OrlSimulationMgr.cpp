@@ -20,6 +20,8 @@
 #include "sim/vehicles/SimAirVehicle.h"
 #include "sim/vehicles/SimGroundVehicle.h"
 #include "sim/state/SimDynamicState.h"
+#include "sim/props/SimGun.h"
+#include "sim/props/SimProjectile.h"
 #include "sim/state/SimGunState.h"
 #include "sim/state/SimManipulatableObjectState.h"
 #include "sim/state/SimProjectileState.h"
@@ -105,7 +107,7 @@ const OrlSimulationMgr::ClassEntry OrlSimulationMgr::kClasses[kClassCount] = {
     {59, &OrlSimController::Create},
     {57, &SimHuman::Create},
     {58, &SimHumanState::Create},
-    {61, nullptr},  // SimProjectile
+    {61, &SimProjectile::Create},
     {62, &SimProjectileState::Create},
     {64, nullptr},  // InventoryItem
     {65, nullptr},  // FirearmItem
@@ -123,7 +125,7 @@ const OrlSimulationMgr::ClassEntry OrlSimulationMgr::kClasses[kClassCount] = {
     {80, nullptr},  // HandHeldItem
     {81, nullptr},  // SimTarget
     {82, &SimTargetState::Create},
-    {83, nullptr},  // SimGun
+    {83, &SimGun::Create},
     {84, &SimGunState::Create},
     {85, nullptr},  // SimExplosive
     {86, nullptr},  // SimSpotlight
