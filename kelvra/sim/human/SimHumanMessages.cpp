@@ -323,17 +323,22 @@ void SimHuman::ApplyStateMessage(HvGameMessage* message)
     if (!AcceptsSender(message)) return;
     // The server takes a client's state only when its move is plausible
     // from the last state it took.
+    // A refused update sends the server's own record back at the next pass.
     const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
-    if (rules && rules->IsServer() && message->IsRouted() &&
-        !networkState.IsPlausibleUpdate(message, message->GetTimeStamp() - networkState.timeStamp))
+    const bool server = rules && rules->IsServer() && message->IsRouted();
+    if (server && !networkState.IsPlausibleUpdate(message, message->GetTimeStamp() - networkState.timeStamp)) {
+        ResetUpdateTime();
         return;
+    }
     const float before = networkState.timeStamp;
     networkState.Decode(message);
     if (networkState.timeStamp == before) return; // not newer, or refused whole
     NoteStateReceived(HvGameObjectState::GameTime());
-    // More than 2 units away the copy snaps to the received state.
+    // On a client more than 2 units away the copy snaps to the received
+    // state; the server never snaps, and passes the update on.
     const HvVector3 d = networkState.position - currentState.position;
-    ApplyNetworkState(d.LengthSquared() > 4.0f ? 1 : 0);
+    ApplyNetworkState(!server && d.LengthSquared() > 4.0f ? 1 : 0);
+    if (server) ResetUpdateTime();
 }
 
 void SimHuman::SetAnalogZoom(HvGameMessage* message)
