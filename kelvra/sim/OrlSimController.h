@@ -225,8 +225,19 @@ public:
     virtual HvVector3 GetExplosionDirection() { return HvVector3(); }
     // The direction of flight at the last contact: (1, 0, 0) until one.
     virtual HvVector3 GetLastFlightDirection() { return HvVector3(1.0f, 0.0f, 0.0f); }
-    // The explosion stamp the object last took damage under.
-    uint32_t explosionStamp = 0;
+    // Birds take flight from a shot; guns say who may man them; doors say
+    // whether they are locked and open.
+    virtual void Startle(const HvVector3&, const HvVector3&, float) {}
+    virtual bool CanBeMannedBy(OrlSimController*) { return false; }
+    virtual bool IsDoorLocked() { return false; }
+    virtual bool GetDoorState() { return false; }
+    // The door-specific test that keeps a soldier from using it from here.
+    virtual bool BlocksUse() { return false; }
+    // The part count and part positions of the blast through a wall, and the
+    // hit-part value of part i (its low byte goes into the hit code).
+    virtual int32_t GetBlastPartCount() { return 0; }
+    virtual HvVector3 GetBlastPartPosition(int32_t) { return *GetWorldPosition(); }
+    virtual uint32_t GetHitPartValue(int32_t) { return 0; }
 
     // Zone bits of target point i; humans map their points to zones.
     virtual uint32_t GetTargetPointZone(int32_t) { return 0; }

@@ -413,6 +413,14 @@ public:
     void HandleDetonation(HvGameMessage* message);
     void ApplyBlastThroughWall(OrlSimController* detonating, OrlSimController* firer, HvSimRoom* room,
                                const HvVector3& position, const HvVector3& axis, float radius);
+    // Requests 69 for a projectile (328) and an explosive (340), named
+    // "Projectile<id>" and "Explosive<id>".
+    void CreateProjectile(uint16_t kind, const HvVector3& position, const HvVector3& velocity, int32_t firerId,
+                          uint16_t roomId, uint8_t owner);
+    void CreateExplosive(uint16_t kind, const HvVector3& position, const float orientation[4], int32_t placerId,
+                         uint8_t owner);
+    void SetChickenRun(bool on) { chickenRun_ = on ? 1 : 0; }
+    void SetSquirrelKite(bool on) { kiteSwitch_ = on ? 1 : 0; }
     // Through-wall records by surface material, and the launcher's back blast.
     void SetBlastRecords(const ExplosionData* throughWall, const ExplosionData* backBlast);
     // True when a message naming this object may act: a local message, one
@@ -427,6 +435,8 @@ private:
                     HvSimRoom* origin, const HvVector3& position, const ExplosionData& kind, const void* zones);
     void FireScheduledExplosion(const ScheduledExplosion& explosion);
     int32_t serverSoldier_ = -1;
+    // The console's "chickenrun" switch; the kite switch is "squirrelkite".
+    uint8_t chickenRun_ = 0;
     const ExplosionData* explosionKinds_ = nullptr;
     int32_t explosionKindCount_ = 0;
     const ExplosionData* throughWallRecords_ = nullptr;
