@@ -666,7 +666,8 @@ public:
     // The main table's slots, answered with the operations above: the
     // simulation manager's shot handlers ask CanFireItem, CanThrowItem,
     // CanPlaceItem, GetMuzzleFlashPoint (the shot start), GetPartPoint,
-    // ConsumeShot, UseItem (a tracer drawn), ChangeMagazine, ChangeFireMode.
+    // ConsumeShot, UseItem (a tracer drawn), Fire, Reload, ClearFireBlock,
+    // ChangeMagazine, ChangeFireMode.
     bool CanFireItem(int32_t i) override { return CanFireFirearm(i); }
     bool CanThrowItem(int32_t i) override { return CanFireCountedWeapon(i); }
     bool CanPlaceItem(int32_t i) override { return CanUseHandHeld(i); }
@@ -684,6 +685,12 @@ public:
         const HvFileName* sound = FireRound(i);
         return sound ? HvString(*sound) : HvString();
     }
+    void UseItem(int32_t i, const HvVector3& direction) override { FireRound(i, direction); }
+    // Messages 414 and 415 from the owner: the trigger pressed and let go.
+    void Fire() override { StartFiringEffects(); }
+    void Reload() override { StopFiringEffects(); }
+    // Message 463: the stun is over.
+    void ClearFireBlock() override { SetStunned(false); }
     void ChangeMagazine(uint16_t magazine, bool refill) override { SetMagazineFromPeer(magazine, refill); }
     void ChangeFireMode(uint8_t mode) override { SetFireModeFromPeer(mode); }
     bool HasUnlimitedAmmunition() override { return HasUnlimitedAmmo(); }
@@ -726,6 +733,16 @@ public:
     bool IsModeC2() const { return currentState.modeC == 2; }
     bool IsModeC5() const { return currentState.modeC == 5; }
     void SetModeC(uint32_t value) { currentState.modeC = value; }
+    // A vehicle seat (called by the vehicle): the soldier sits at the seat
+    // in stance 3, or stands up at position facing forward's horizontal.
+    void EnterVehicleSeat(const HvVector3& seatPosition, const HvQuaternion& seatTurn, HvSimLevel* seatLevel,
+                          int32_t vehicleId);
+    void LeaveVehicleSeat(const HvVector3& position, const HvVector3& forward, HvSimLevel* newLevel);
+    // The seat's rotation and position; without keepLook the look turns
+    // with the seat.
+    void SetSeatTransform(const HvQuaternion& rotation, const HvVector3& position, bool keepLook);
+    // The level becomes body and head level; its room the soldier's.
+    void SetLevel(HvSimLevel* newLevel);
 
     // Fields.
     // The effects layer's handle of the muzzle flash and the sound layer's
@@ -738,6 +755,11 @@ public:
     // The face-texture swap: texture B shown, time of the next swap.
     uint8_t faceSwapped = 0;
     float faceTime = 0.0f;
+    // The vehicle the soldier sits in (-1 none) and the seat's heading and
+    // pitch at the last seat transform.
+    int32_t vehicleId = -1;
+    float seatHeading = 0.0f;
+    float seatPitch = 0.0f;
     // The zoom step (0 to 3) of a class-0 hand-held sight.
     int32_t handHeldZoomStep = 0;
     // The three movement limits that follow the zoom and the posture.

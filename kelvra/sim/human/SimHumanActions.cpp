@@ -3,6 +3,8 @@
 // requests, the motion reset, the automatic reload, the unlimited-ammunition
 // test, the state flag of message 345, the light, the face-texture swap and
 // the held device.
+#include <cmath>
+
 #include "data/ActorFile.h"
 #include "data/InventoryItem.h"
 #include "foundation/HvRandom.h"
@@ -10,11 +12,14 @@
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
+#include "scene/HvSimShape.h"
+#include "scene/rooms/HvSceneNode.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/IHumanEffects.h"
 #include "sim/human/ISimHumanTeams.h"
 #include "sim/human/SimHuman.h"
 #include "sim/human/SimHumanFiring.h"
+#include "world/HvSimLevel.h"
 
 namespace {
 
@@ -138,4 +143,89 @@ void SimHuman::ReleaseHeldDevice()
         motion->itemUseBPlaced = 0;
     }
     placedDeviceId = -1;
+}
+
+// ---- vehicle seats and levels
+
+void SimHuman::SetLevel(HvSimLevel* newLevel)
+{
+    if (!newLevel) return;
+    level = centreLevel = headLevel = newLevel;
+    if (newLevel->room && newLevel->room != room) SetRoom(newLevel->room);
+    viewRoom = cameraRoom = room;
+}
+
+void SimHuman::SetSeatTransform(const HvQuaternion& rotation, const HvVector3& position, bool keepLook)
+{
+    SimHumanState& s = currentState;
+    seatRotation = rotation;
+    rotation.RotateVector(seatFacing, HvVector3(1.0f, 0.0f, 0.0f));
+    s.position = position;
+    InvalidateWorldBounds();
+    if (bounds) bounds->SetWorldPosition(position);
+    else worldCentre = position;
+    HvVector3 flat(seatFacing.x, seatFacing.y, 0.0f);
+    if (flat.LengthSquared() > 0.0f) {
+        flat.Normalize();
+        s.bodyDirection = flat;
+        s.ComputeHeadingFromDirection();
+    }
+    const float heading = std::atan2(seatFacing.y, seatFacing.x);
+    const float z = seatFacing.z > 1.0f ? 1.0f : seatFacing.z < -1.0f ? -1.0f : seatFacing.z;
+    const float pitch = -std::asin(z); // the state's pitch is positive downwards
+    if (!keepLook) {
+        float yaw = std::fmod(s.yaw + (heading - seatHeading), 6.283185f);
+        if (yaw < 0.0f) yaw += 6.283185f;
+        s.yaw = yaw;
+        float p = s.pitch + (pitch - seatPitch);
+        s.pitch = p > SimHumanState::kPitchLimit ? SimHumanState::kPitchLimit
+                  : p < -SimHumanState::kPitchLimit ? -SimHumanState::kPitchLimit
+                                                     : p;
+        s.ComputeFacingFromAngles();
+    }
+    seatHeading = heading;
+    seatPitch = pitch;
+    if (displayNode) {
+        displayNode->SetPosition(position);
+        displayNode->SetRotation(rotation);
+    }
+}
+
+void SimHuman::EnterVehicleSeat(const HvVector3& seatPosition, const HvQuaternion& seatTurn, HvSimLevel* seatLevel,
+                                int32_t id)
+{
+    inVehicle = 1;
+    vehicleId = id;
+    SetLevel(seatLevel);
+    SetSeatTransform(seatTurn, seatPosition, true);
+    if (motion) motion->SetPosture(3);
+    currentState.actionFlags &= uint16_t(~0x30); // running and shuffling
+    currentState.statusFlags &= uint8_t(~0x01);
+    if (!cameraDetached) currentState.actionFlags &= uint16_t(~0x0F);
+}
+
+void SimHuman::LeaveVehicleSeat(const HvVector3& position, const HvVector3& forward, HvSimLevel* newLevel)
+{
+    SimHumanState& s = currentState;
+    inVehicle = 0;
+    vehicleId = -1;
+    seatRotation = HvQuaternion();
+    SetLevel(newLevel);
+    s.position = position;
+    InvalidateWorldBounds();
+    if (bounds) bounds->SetWorldPosition(position);
+    else worldCentre = position;
+    HvVector3 flat(forward.x, forward.y, 0.0f);
+    if (flat.LengthSquared() > 0.0f) {
+        flat.Normalize();
+        s.bodyDirection = flat;
+        s.ComputeHeadingFromDirection();
+    }
+    if (motion) motion->SetPosture(0);
+    UpdateUprightFrame();
+    if (displayNode) {
+        displayNode->SetPosition(position);
+        displayNode->SetRotation(bodyRotation);
+    }
+    UpdateRoom(room);
 }

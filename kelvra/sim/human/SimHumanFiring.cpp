@@ -466,6 +466,16 @@ bool SimHuman::IsTracerRound(int32_t i)
     return spent % record->tracerFrequency == 0;
 }
 
+void SimHuman::FireRound(int32_t i, const HvVector3& direction)
+{
+    if (!IsTracerRound(i)) return;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (!sim) return;
+    HvVector3 start;
+    GetWeaponEffectPosition(&start, i);
+    sim->TraceShot(room, start, direction, this);
+}
+
 void SimHuman::EmitHeadEffect()
 {
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();

@@ -32,10 +32,14 @@ void SimHuman::ManGunById(int32_t gunId)
     HvVector3 d = gun->GetMountDirection();
     if (d.LengthSquared() > 0.0f) d.Normalize();
     else d = HvVector3(1.0f, 0.0f, 0.0f);
-    s.bodyDirection = s.facing = d;
-    s.heading = s.yaw = std::atan2(d.y, d.x);
-    if (s.yaw < 0.0f) s.yaw = s.heading = s.yaw + 6.283185f;
-    s.pitch = std::asin(d.z > 1.0f ? 1.0f : d.z < -1.0f ? -1.0f : d.z);
+    s.facing = d;
+    s.ComputeAnglesFromFacing();
+    HvVector3 flat(d.x, d.y, 0.0f);
+    if (flat.LengthSquared() > 0.0f) {
+        flat.Normalize();
+        s.bodyDirection = flat;
+        s.ComputeHeadingFromDirection();
+    }
     if (HvSimLevel* gunLevel = gun->GetGunLevel()) level = centreLevel = gunLevel;
     if (HvSimRoom* gunRoom = gun->GetGunRoom()) SetRoom(gunRoom);
     itemHandlers[kItemPress] = &SimHuman::GunTriggerPressed;

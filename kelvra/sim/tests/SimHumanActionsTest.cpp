@@ -570,3 +570,51 @@ TEST_F(ActionsTest, TheLightTheFaceTheStunAndTheStateTests)
     EXPECT_EQ(human->devicePlaced, 0);
     EXPECT_EQ(human->placedDeviceId, -1);
 }
+
+TEST_F(ActionsTest, VehicleSeatsTurnTheLookWithTheSeatAndLeaveUpright)
+{
+    HvQuaternion quarter;
+    quarter.FromAxisAngle(HvVector3(0.0f, 0.0f, 1.0f), 1.5707964f);
+    human->currentState.actionFlags = 0x3F;
+    human->currentState.statusFlags = 0x01;
+    human->EnterVehicleSeat(HvVector3(3.0f, 4.0f, 1.0f), quarter, nullptr, 90);
+    EXPECT_EQ(human->inVehicle, 1);
+    EXPECT_EQ(human->vehicleId, 90);
+    EXPECT_EQ(motion->posture, 3);
+    EXPECT_EQ(human->currentState.actionFlags, 0) << "running, shuffling and the movement keys let go";
+    EXPECT_EQ(human->currentState.statusFlags, 0);
+    EXPECT_EQ(human->currentState.position, HvVector3(3.0f, 4.0f, 1.0f));
+    EXPECT_NEAR(human->currentState.bodyDirection.y, 1.0f, 1e-5f);
+    // The seat turns a further quarter: without keepLook the look follows.
+    human->currentState.yaw = 1.0f;
+    HvQuaternion half;
+    half.FromAxisAngle(HvVector3(0.0f, 0.0f, 1.0f), 3.14159265f);
+    human->SetSeatTransform(half, HvVector3(3.0f, 4.0f, 1.0f), false);
+    EXPECT_NEAR(human->currentState.yaw, 1.0f + 1.5707964f, 1e-4f);
+    human->SetSeatTransform(quarter, HvVector3(3.0f, 4.0f, 1.0f), true);
+    EXPECT_NEAR(human->currentState.yaw, 1.0f + 1.5707964f, 1e-4f) << "keepLook keeps it";
+    // Leaving: upright, facing the forward direction's horizontal part.
+    human->LeaveVehicleSeat(HvVector3(6.0f, 4.0f, 0.0f), HvVector3(0.6f, -0.6f, 0.5f), nullptr);
+    EXPECT_EQ(human->inVehicle, 0);
+    EXPECT_EQ(human->vehicleId, -1);
+    EXPECT_EQ(motion->posture, 0);
+    EXPECT_NEAR(human->currentState.bodyDirection.x, 0.70710677f, 1e-4f);
+    EXPECT_NEAR(human->currentState.bodyDirection.y, -0.70710677f, 1e-4f);
+    EXPECT_FLOAT_EQ(human->currentState.bodyDirection.z, 0.0f);
+    EXPECT_NEAR(human->currentState.heading, 2.0f * 3.14159265f - 0.78539816f, 1e-4f);
+}
+
+TEST_F(ActionsTest, APeersCopyFollowsTheTriggerMessagesAndTheStunsEnd)
+{
+    human->inventory.AddFirearmByName(0, HvString("modes.gun"), 1);
+    human->SelectItem(0);
+    human->SetOwnerPlayer(2);
+    human->Fire(); // message 414 from the owner
+    EXPECT_EQ(human->currentState.triggerHeld, 1);
+    human->Reload(); // message 415
+    EXPECT_EQ(human->currentState.triggerHeld, 0);
+    human->SetStunned(true);
+    EXPECT_FALSE(human->CanFireFirearm(0));
+    human->ClearFireBlock(); // message 463
+    EXPECT_TRUE(human->CanFireFirearm(0));
+}
