@@ -743,6 +743,12 @@ public:
     void SetSeatTransform(const HvQuaternion& rotation, const HvVector3& position, bool keepLook);
     // The level becomes body and head level; its room the soldier's.
     void SetLevel(HvSimLevel* newLevel);
+    // The use key: the usable object in front, else a climb.
+    void Use();
+    // 0 no climb, 1 a high climb (a ledge 1.0 to 1.2 up), 2 a low one
+    // (0.79 to 1.0); the motion's climb height is set for it.
+    int32_t FindClimb();
+    void StartClimb(int32_t kind);
 
     // Fields.
     // The effects layer's handle of the muzzle flash and the sound layer's

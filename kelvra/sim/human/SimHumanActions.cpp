@@ -14,12 +14,14 @@
 #include "framework/HvTypedValue.h"
 #include "scene/HvSimShape.h"
 #include "scene/rooms/HvSceneNode.h"
+#include "sim/OrlSimulationMgr.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/IHumanEffects.h"
 #include "sim/human/ISimHumanTeams.h"
 #include "sim/human/SimHuman.h"
 #include "sim/human/SimHumanFiring.h"
 #include "world/HvSimLevel.h"
+#include "world/HvSimScene.h"
 
 namespace {
 
@@ -228,4 +230,74 @@ void SimHuman::LeaveVehicleSeat(const HvVector3& position, const HvVector3& forw
         displayNode->SetRotation(bodyRotation);
     }
     UpdateRoom(room);
+}
+
+// ---- the use key and climbs
+
+int32_t SimHuman::FindClimb()
+{
+    HvSimScene* scene = HvSimScene::Get();
+    if (!scene || !level) return 0;
+    const HvVector3& p = currentState.position;
+    float ground = 0.0f;
+    const HvFloorTriangle* triangle = nullptr;
+    if (!level->GetFloorHeightAt(p, ground, triangle)) return 0;
+    const HvVector3 reference = p + centreOffset;
+    for (float distance : {0.8f, 1.0f}) {
+        HvVector3 probe = reference + currentState.bodyDirection * distance;
+        probe.z = p.z + 1.2f;
+        HvSimLevel* probeLevel = scene->FindLevelAtPoint(probe);
+        float floor = 0.0f;
+        if (!probeLevel || !probeLevel->GetFloorHeightAt(probe, floor, triangle)) continue;
+        const float h = floor - ground;
+        int32_t kind = 0;
+        float climbHeight = 0.0f;
+        if (h >= 1.0f && h <= 1.2f) {
+            kind = 1;
+            climbHeight = h - 1.0f;
+        } else if (h >= 0.79f && h < 1.0f) {
+            kind = 2;
+            climbHeight = h - 0.8f;
+        }
+        if (kind == 0) continue;
+        const HvVector3 flatProbe(probe.x, probe.y, p.z);
+        const HvVector3 half = p + (flatProbe - p) * 0.5f;
+        if (HvSimLevel::SegmentCrossesWalls(p, half, room, level) || HvSimLevel::SegmentCrossesWalls(p, flatProbe, room, level))
+            continue;
+        if (motion) motion->climbHeight = climbHeight;
+        return kind;
+    }
+    return 0;
+}
+
+void SimHuman::StartClimb(int32_t kind)
+{
+    climbing = 1;
+    if (motion) motion->StartClimb(kind);
+}
+
+void SimHuman::Use()
+{
+    if (motion && motion->fullBodyBusy) return;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlSimController* target = sim ? sim->FindUsableObject(*this, SoldierFiring::kUseDistance) : nullptr;
+    const int32_t stance = motion ? motion->posture : 0;
+    if (!target || (stance != 0 && stance != 1)) {
+        if (!climbing) {
+            const int32_t kind = FindClimb();
+            if (kind != 0) StartClimb(kind);
+        }
+        return;
+    }
+    // Doors and manipulatable objects play their own use motions; their
+    // classes answer the use themselves, so only other objects are asked
+    // for here, by message 422.
+    if (target->IsDoor() || target->IsManipulatable()) return;
+    HvGameMessage* m = HvGameMessage::Create(422);
+    if (!m) return;
+    m->AddParam(HvLong::Create(GetObjectId()));
+    m->AddParam(HvLong::Create(target->GetObjectId()));
+    m->SetRecipientsRelation2(kServerGroup);
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(m, false);
+    m->Release();
 }

@@ -40,6 +40,8 @@ struct SoldierFiring {
     static constexpr float kZoomRate = 1.0f;
     static constexpr float kZoomTolerance = 0.05f;
     static constexpr float kSightZoom[4] = {1.0f, 2.5f, 5.0f, 10.0f};
+    // The use key reaches this far.
+    static constexpr float kUseDistance = 2.0f;
     // The movement limits: speed classes 0 to 4, postures, movement modes.
     static constexpr float kSpeedClassFactor[5] = {0.0f, 0.7f, 0.9f, 1.0f, 0.5f};
     static constexpr float kPostureFactor[4] = {1.0f, 0.8f, 0.5f, 0.8f};

@@ -121,7 +121,7 @@ void SimHuman::ProcessActionInput()
         itemActionFlag = 0;
     }
     if (pressed(0x4)) CycleFireMode();
-    // The perform action with its release (bit 3) is the object-use code's.
+    if (pressed(0x8)) Use();
     if (pressed(0x10)) {
         const int32_t slot = uint8_t(currentState.itemIndex);
         SelectItem(int8_t(slot == 0 ? 1 : slot == 1 ? 2 : slot == 2 ? 3 : 0));
