@@ -140,6 +140,13 @@ struct EffectLog : IHumanEffects {
     }
     void StopMuzzleEffect(void*, int32_t flag) override { stopFlags.push_back(flag); }
     void StartEffect(int32_t type, const HvVector3& point) override { effects.push_back({type, point}); }
+    void EmitHeadEffect(const HvVector3&, const HvVector3& orientation) override
+    {
+        ++heads;
+        headOrientation = orientation;
+    }
+    int heads = 0;
+    HvVector3 headOrientation;
     struct Flash {
         float scale;
         uint32_t count;
@@ -668,4 +675,43 @@ TEST_F(FiringTest, TheWoundAndDeathTestsAndTheHitPosition)
     HvVector3 reference;
     human->GetReferencePoint(&reference);
     EXPECT_EQ(reference, bone) << "the reference point is bone 3";
+}
+
+TEST_F(FiringTest, TheUseKeyDrivesTheTriggerAndTheFireModeKeyCycles)
+{
+    FirearmItem* gun = Take("rifle.gun");
+    gun->SetFireMode(2);
+    Wait(1.0f);
+    // The run's input step: use_item pressed, held, let go.
+    PrevKeys(0, 0);
+    Keys(0, 0x1);
+    human->ProcessActionInput();
+    EXPECT_EQ(shots.count(), 1u);
+    EXPECT_EQ(human->currentState.triggerHeld, 1);
+    PrevKeys(0, 0x1);
+    for (int i = 0; i < 12; ++i) {
+        Frame();
+        human->ProcessActionInput();
+    }
+    EXPECT_EQ(shots.count(), 3u) << "600/min over 13 frames";
+    Keys(0, 0);
+    Frame();
+    human->ProcessActionInput();
+    EXPECT_EQ(human->currentState.triggerHeld, 0);
+    // Bit 2 (the next-selective key) cycles the mode once per press.
+    PrevKeys(0, 0);
+    Keys(0, 0x4);
+    human->ProcessActionInput();
+    EXPECT_EQ(gun->GetCurrentFireMode(), 0);
+    PrevKeys(0, 0x4);
+    human->ProcessActionInput();
+    EXPECT_EQ(gun->GetCurrentFireMode(), 0);
+}
+
+TEST_F(FiringTest, TheHeadEffectUnlessTheFirstPersonCameraIsOnTheSoldier)
+{
+    human->currentState.facing = HvVector3(0.0f, 1.0f, 0.0f);
+    human->EmitHeadEffect();
+    EXPECT_EQ(effects.heads, 1);
+    EXPECT_EQ(effects.headOrientation, HvVector3(0.0f, 1.0f, 0.0f));
 }
