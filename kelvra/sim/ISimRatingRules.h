@@ -2,7 +2,8 @@
 // awards ask of the rules manager, the data manager and the game settings,
 // which lie above the simulation: the difficulty and its skill adjustments,
 // the expert-weapon-skill switch, the order of battle, the award thresholds,
-// the campaign's progress and a soldier's career record. The layer that owns
+// the campaign's progress and a soldier's career record; the soldiers' hits
+// ask it for the damage flags. The layer that owns
 // them installs an implementation (Install); with none installed the ratings
 // use difficulty 1 (no adjustment), no leader is found and no award is given.
 #pragma once
@@ -44,6 +45,15 @@ public:
     virtual int32_t GetCampaignFlagCount() = 0;
     // False for a soldier without a career record.
     virtual bool GetCareer(ISimHuman& soldier, Career& out) = 0;
+
+    // The damage rules of a soldier's hits (none set without an override):
+    // the rules manager's no-damage, "superman" and "teamsuperman" flags, the
+    // state manager's arcade mode, and the local player (-1 none).
+    virtual bool IsNoDamage() { return false; }
+    virtual bool IsSuperman() { return false; }
+    virtual bool IsTeamSuperman() { return false; }
+    virtual bool IsArcadeMode() { return false; }
+    virtual int32_t GetLocalPlayer() { return -1; }
 
     static ISimRatingRules* Installed() { return installed_; }
     static void Install(ISimRatingRules* rules) { installed_ = rules; }

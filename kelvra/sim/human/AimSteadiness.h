@@ -16,6 +16,8 @@
 #include <iosfwd>
 #include <memory>
 
+#include "foundation/HvVector3.h"
+
 struct AimSteadinessState {
     uint32_t owner = 0;                 // 0
     float targetSpread = 0.0f;          // 1
@@ -53,6 +55,17 @@ public:
     void SetAccuracy(int32_t row, int32_t column, float value);
     void SetTurnBand(int32_t band, float bound, float multiplier);
     void SetStabilizationTime(float seconds);
+    // One frame. stance 0 stand, 1 crouch, 2 prone (others stand);
+    // actionFlags the state record's movement word; turnSpeed the soldier's
+    // turning speed; woundBits its wound word; skill 0 to 8; frameTime and
+    // gameTime the clock's.
+    void Update(int32_t stance, uint16_t actionFlags, float turnSpeed, uint32_t woundBits, int32_t skill,
+                float frameTime, float gameTime);
+    // A shot's kick; a negative amount does nothing.
+    void AddKick(float amount);
+    // The unit direction of the next shot in the aiming frame (x along the
+    // aim line); draws from g_HvRandom once the spread allows jitter.
+    void GetAimDirection(HvVector3& out);
     bool IsSteady() const { return state && state->steady != 0; }
     float GetSpreadRatio() const { return state ? state->currentSpread / kMaxSpread : 0.0f; }
 

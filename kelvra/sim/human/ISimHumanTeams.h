@@ -18,6 +18,16 @@ public:
     virtual bool FindSoldier(int32_t company, int32_t platoon, int32_t fireTeam, int32_t member,
                              bool& notPlayerTeam) = 0;
 
+    // The combat notifications of the soldier controller at the numbers
+    // (nothing when none stands there): it was hit (by a friend or not), it
+    // was killed (by a friend or not, by killerId), it killed victimId.
+    virtual void NotifyHit(int32_t /*company*/, int32_t /*platoon*/, int32_t /*fireTeam*/, int32_t /*member*/,
+                           bool /*byFriend*/) {}
+    virtual void NotifyKilled(int32_t /*company*/, int32_t /*platoon*/, int32_t /*fireTeam*/, int32_t /*member*/,
+                              bool /*byFriend*/, int32_t /*killerId*/) {}
+    virtual void NotifyKill(int32_t /*company*/, int32_t /*platoon*/, int32_t /*fireTeam*/, int32_t /*member*/,
+                            int32_t /*victimId*/) {}
+
     // The installed implementation, or null; Install(nullptr) takes it back.
     static ISimHumanTeams* Installed() { return installed_; }
     static void Install(ISimHumanTeams* teams) { installed_ = teams; }

@@ -35,6 +35,9 @@
 #include "sim/human/ISimHuman.h"
 
 class ActorFile;
+class ExplosionData;
+struct GunFireMode;
+struct PersistentActor;
 class HumanMotion;
 class HvFloorTriangle;
 class HvGeometryNode;
@@ -121,7 +124,7 @@ public:
     // While holdActive: 1 - (now - holdStartTime) / holdDuration, not below 0;
     // 0 without a hold.
     float GetHoldRemaining() const;
-    // Refills the firearm in hand (the reload's swap frame).
+    // The reload's swap frame: FinishReload.
     void CompleteReload();
     // Message 422 to the server for the object worked on; nothing without one.
     void CompleteObjectAction();
@@ -234,7 +237,7 @@ public:
     bool IsRightArmWounded() override { return WoundedIn(8, 10); }
     bool IsLeftLegWounded() override { return WoundedIn(18, 21); }
     bool IsRightLegWounded() override { return WoundedIn(14, 17); }
-    void* GetCampaignRecord() override { return nullptr; }
+    void* GetCampaignRecord() override { return campaignRecord; }
     bool IsWoundedInZone(uint32_t zone) override { return (currentState.woundBits >> (zone % 32)) & 1u; }
     bool IsSlot1Flagged() override;
     bool HasPendingAction() override { return mannedGun != nullptr; }
@@ -353,6 +356,8 @@ public:
     uint8_t turningInPlace = 0;
     uint32_t actorEntryValue = 0;
     HvWString displayName;
+    // The name of the player who controls the soldier, as the soldier shows it.
+    HvWString controllerName;
     HvString labelText;
     int32_t aiValue = 0;
     float bodyRemovalTime = 0.0f;
@@ -602,6 +607,176 @@ public:
     // or a position outside every level.
     void Read(std::istream& in) override;
 
+    // Firing, zoom and requests
+    // (SimHumanFiring.cpp: the firearm as seen and heard, the trigger, the
+    // weapon queries; SimHumanZoom.cpp: zoom, the manned gun, item requests;
+    // SimHumanActions.cpp: the small requests of the AI and the motion code.)
+    // The values and rule switches they read: SimHumanFiring.h.
+    //
+    // The firearm in hand: one round spent, rounds fired counted, the gun's
+    // recoil kicked into the aim; the fire mode's start sound (null for
+    // anything but a firearm).
+    const HvFileName* FireRound(int32_t itemIndex);
+    void StartFiringEffects();
+    void StopFiringEffects();
+    // Owning peer only; message 413 with the new index.
+    void CycleFireMode();
+    // The reload motion's loading point (owning peer): the next magazine,
+    // the wave, the reloading bit cleared, refill by HasUnlimitedAmmo,
+    // message 412.
+    void FinishReload();
+    // Messages 412 and 413 on a peer that does not own the soldier.
+    void SetMagazineFromPeer(uint16_t magazine, bool refill);
+    void SetFireModeFromPeer(uint8_t mode);
+    // Clears triggerHeld, stops the effects, message 415.
+    void ReleaseTrigger();
+
+    // The four trigger callbacks of an ordinary firearm (owning peer only).
+    void TriggerPressed();
+    void TriggerHeld();
+    void TriggerReleased();
+    void TriggerIdle();
+    // Fires the rounds due since the press: one message 405 each.
+    void FireDueRounds(FirearmItem* item, int32_t itemIndex);
+    // The shot interval of a fire mode: base interval / (rate x rate scale),
+    // the default interval for rate 0 (or no mode).
+    static float ShotInterval(const GunFireMode* mode);
+    // The aim frame's rotation for a shot (the view's aim for the camera's
+    // human).
+    HvQuaternion AimFrame();
+
+    // Weapon and body queries.
+    bool CanFireCountedWeapon(int32_t i);
+    bool CanFireFirearm(int32_t i);
+    bool CanUseHandHeld(int32_t i);
+    HvVector3* GetMuzzlePosition(HvVector3* out, int32_t i);
+    HvVector3* GetHitPosition(HvVector3* out, uint32_t hitCode);
+    HvVector3* GetReferencePoint(HvVector3* out);
+    HvVector3* GetWeaponEffectPosition(HvVector3* out, int32_t i);
+    bool IsTracerRound(int32_t i);
+    // A tracer round is drawn through the simulation manager's TraceShot.
+    void FireRound(int32_t i, const HvVector3& direction);
+    bool IsDestroyed() override { return currentState.IsDead(); }
+    bool IsWounded() const { return (currentState.woundBits >> 28) != 0; }
+    void EmitHeadEffect();
+    void SetNameText(const HvString& text) { labelText = text; }
+    // The world position of a named point of the weapon model; false
+    // without model or point.
+    bool WeaponModelPoint(const char* pointName, HvVector3& out);
+    // The main table's slots, answered with the operations above: the
+    // simulation manager's shot handlers ask CanFireItem, CanThrowItem,
+    // CanPlaceItem, GetMuzzleFlashPoint (the shot start), GetPartPoint,
+    // ConsumeShot, UseItem (a tracer drawn), Fire, Reload, ClearFireBlock,
+    // ChangeMagazine, ChangeFireMode.
+    bool CanFireItem(int32_t i) override { return CanFireFirearm(i); }
+    bool CanThrowItem(int32_t i) override { return CanFireCountedWeapon(i); }
+    bool CanPlaceItem(int32_t i) override { return CanUseHandHeld(i); }
+    HvVector3* GetItemPointA(HvVector3* out, int32_t i) override { return GetMuzzlePosition(out, i); }
+    HvVector3* GetMuzzleFlashPoint(HvVector3* out, int32_t i) override { return GetMuzzlePosition(out, i); }
+    HvVector3* GetTorsoPoint(HvVector3* out) override { return GetReferencePoint(out); }
+    HvVector3* GetBrassEjectionPoint(HvVector3* out) override;
+    HvVector3 GetPartPoint(uint32_t hitCode) override
+    {
+        HvVector3 p;
+        return *GetHitPosition(&p, hitCode);
+    }
+    HvString ConsumeShot(int32_t i) override
+    {
+        const HvFileName* sound = FireRound(i);
+        return sound ? HvString(*sound) : HvString();
+    }
+    void UseItem(int32_t i, const HvVector3& direction) override { FireRound(i, direction); }
+    // Messages 414 and 415 from the owner: the trigger pressed and let go.
+    void Fire() override { StartFiringEffects(); }
+    void Reload() override { StopFiringEffects(); }
+    // Message 463: the stun is over.
+    void ClearFireBlock() override { SetStunned(false); }
+    void ChangeMagazine(uint16_t magazine, bool refill) override { SetMagazineFromPeer(magazine, refill); }
+    void ChangeFireMode(uint8_t mode) override { SetFireModeFromPeer(mode); }
+    bool HasUnlimitedAmmunition() override { return HasUnlimitedAmmo(); }
+
+    // Zoom (messages 208, 215 and the zoom-cycle keys 206, 207).
+    void ZoomRequest(bool zoomIn, bool pressed);
+    void ZoomNext();
+    void ZoomPrevious();
+    // The current magnification from fieldOfView.
+    float CurrentMagnification() const;
+    void SetTargetMagnification(float m);
+    // Per frame: fieldOfView approaches its target; the movement limits.
+    void UpdateViewAndLimits();
+    // Message 439: the soldier mans the gun of that id.
+    void ManGunById(int32_t gunId);
+    void GunTriggerPressed();
+    void GunTriggerHeld();
+    void GunTriggerReleased();
+    void GunTriggerIdle();
+    // The mission start's fire mode for a player's soldier (message 413).
+    void ApplyPreferredFireMode();
+
+    // Requests and state tests.
+    void SetRequestedMotionB(int32_t index);
+    void ResetMotionState();
+    bool HasItemInHand();
+    void CheckAutoReload();
+    bool HasUnlimitedAmmo();
+    bool HasLowVoiceType() const;
+    // Message 345 to the server when value differs from stateFlag.
+    void RequestStateFlag(bool value);
+    void SetStunned(bool on) { holdActive = on ? 1 : 0; }
+    float GetStunFactor() const { return GetHoldRemaining(); }
+    void SetLight(bool on);
+    void UpdateFaceTexture();
+    void ReleaseHeldDevice();
+    bool IsModeC4() const { return currentState.modeC == 4; }
+    bool IsModeC1() const { return currentState.modeC == 1; }
+    bool IsModeC3() const { return currentState.modeC == 3; }
+    bool IsModeC2() const { return currentState.modeC == 2; }
+    bool IsModeC5() const { return currentState.modeC == 5; }
+    void SetModeC(uint32_t value) { currentState.modeC = value; }
+    // A vehicle seat (called by the vehicle): the soldier sits at the seat
+    // in stance 3, or stands up at position facing forward's horizontal.
+    void EnterVehicleSeat(const HvVector3& seatPosition, const HvQuaternion& seatTurn, HvSimLevel* seatLevel,
+                          int32_t vehicleId);
+    void LeaveVehicleSeat(const HvVector3& position, const HvVector3& forward, HvSimLevel* newLevel);
+    // The seat's rotation and position; without keepLook the look turns
+    // with the seat.
+    void SetSeatTransform(const HvQuaternion& rotation, const HvVector3& position, bool keepLook);
+    // The level becomes body and head level; its room the soldier's.
+    void SetLevel(HvSimLevel* newLevel);
+    // The use key: the usable object in front, else a climb.
+    void Use();
+    // 0 no climb, 1 a high climb (a ledge 1.0 to 1.2 up), 2 a low one
+    // (0.79 to 1.0); the motion's climb height is set for it.
+    int32_t FindClimb();
+    void StartClimb(int32_t kind);
+
+    // Fields.
+    // The effects layer's handle of the muzzle flash and the sound layer's
+    // firing-sound object, null without them.
+    void* muzzleEffect = nullptr;
+    void* firingSound = nullptr;
+    // The light effect while it is on.
+    uint8_t lightOn = 0;
+    void* lightEffect = nullptr;
+    // The face-texture swap: texture B shown, time of the next swap.
+    uint8_t faceSwapped = 0;
+    float faceTime = 0.0f;
+    // The vehicle the soldier sits in (-1 none) and the seat's heading and
+    // pitch at the last seat transform.
+    int32_t vehicleId = -1;
+    float seatHeading = 0.0f;
+    float seatPitch = 0.0f;
+    // The zoom step (0 to 3) of a class-0 hand-held sight.
+    int32_t handHeldZoomStep = 0;
+    // The three movement limits that follow the zoom and the posture.
+    float movementLimitA = 0.0f;
+    float movementLimitB = 0.0f;
+    float movementLimitC = 0.0f;
+    float loadValue = 0.0f;
+    // The gun trigger callbacks replace the firearm's while a gun is manned;
+    // the gun is reached through the props' SimGun.
+    uint8_t gunCallbacks = 0;
+
 
 private:
     // SetUpModels' render steps: the scene node and the model object; the
@@ -619,4 +794,83 @@ private:
     // The bone's pose relative to the body; false (origin, no rotation) for a
     // bone the character lacks.
     bool BonePose(int32_t bone, HvVector3& position, HvQuaternion& rotation);
+
+public:
+    // Hits, damage and wounds
+    // ---- bullet hits and the combat model (SimHumanHits.cpp)
+    // One bullet reaching the soldier, on the deciding peer: the damage
+    // gate, the combat model's wound-or-kill roll, the hit report (411) and
+    // on a kill the bookkeeping and the kill report (451). power comes in as
+    // the bullet power left (1.0 for a fresh shot) and goes out as what is
+    // left beyond this body (0 or below: the bullet stops).
+    void BulletHit(OrlSimController* shooter, uint16_t gunId, uint32_t hitCode, float distance,
+                   const HvVector3& hitPoint, const HvVector3& surfaceVector, const HvVector3& reserved,
+                   const HvVector3& shotDirection, float& power);
+    // False when the soldier takes no damage now (damage disabled, the
+    // rules' no-damage, "superman" for a player's soldier, "teamsuperman").
+    bool PassesDamageGate();
+    // The arcade and recruit adjustments of a kill chance, in place.
+    void AdjustKillChance(float& chance);
+    // The roll: killed when a draw is at most chance, or when the wound count
+    // is at or above the skill level.
+    bool RollKill(float chance);
+    // The soldier's skill level, 0 to 8, from the simulation manager (0
+    // without one).
+    int32_t GetSkillLevel();
+    // The motion's death motion for a hit on bone (0 without a motion).
+    int32_t PickDeathMotion(int32_t bone);
+    // Message 411 to group 1, posted only where the server role is local.
+    void SendHitReport(uint8_t bone, uint8_t flags, const HvVector3& vectorA, const HvVector3& vectorB,
+                       int32_t deathMotion);
+    // Message 451 to the local player.
+    void SendKillReport(int32_t killer);
+    // The soldier a shooter stands for: itself when a soldier, a gun's
+    // operator, else null.
+    static SimHuman* ShooterSoldier(OrlSimController* shooter);
+
+    // ---- blast and fall damage (SimHumanDamage.cpp)
+    // Point 0 the aim point (head), 1 a random upper-body bone, 2 a random
+    // leg bone; the bone is kept for GetTargetPointBone.
+    HvVector3* GetTargetPoint(HvVector3* out, int32_t i) override;
+    uint32_t GetTargetPointBone(int32_t) const { return static_cast<uint32_t>(lastTargetBone); }
+    uint32_t GetTargetPointZone(int32_t i) override { return GetTargetPointBone(i); }
+    void BlastHit(OrlSimController* shooter, const ExplosionData* explosion, uint32_t hitCode, bool direct,
+                  bool directional, bool inFront, bool inZone, const void* zonePlanes, float distance,
+                  const HvVector3& centre, const HvVector3& towardsCentre, bool firstPoint);
+    // One fall wound (0x08) or a fatal fall (0x09) on bone.
+    void ApplyFallHit(int32_t bone, bool survivable);
+    // The fall impact before the random draw and the ground (the first five
+    // steps of the fall damage).
+    float FallImpact(float landingHeight);
+
+    // ---- wound reports and hit reactions (SimHumanWounds.cpp)
+    // Message 411 applied on every peer: wounds, impact effect, sounds,
+    // reaction, death, stun and the campaign record.
+    virtual void ApplyHitReport(uint8_t bone, uint8_t flags, const HvVector3& vectorA, const HvVector3& vectorB,
+                                int32_t deathMotion);
+    // "e_avatar_whump.wav" for a living player's soldier, else
+    // "e_wound_whump.wav".
+    const char* WoundWave() const;
+    // Message 431 (voice cry) for the soldier.
+    void SendVoiceCry(int32_t voiceEvent);
+    // The aim's per-frame update from the soldier's stance, keys, turn,
+    // wounds and skill (called from the run).
+    void UpdateAimSteadiness();
+
+    uint8_t damageEnabled = 1;
+    int32_t killerId = -1;
+    // Wounds received so far (campaign wounds may start it above the skill
+    // level).
+    int32_t woundCount = 0;
+    // The campaign team-member record of a persistent soldier, or null.
+    PersistentActor* campaignRecord = nullptr;
+    // At most one wound sound until the body sounds clear it.
+    uint8_t woundSoundPlayed = 0;
+    uint8_t wasWounded = 0;
+    // The stun: holdActive, holdStartTime and holdDuration.
+    // The game constants' stun length.
+    static constexpr float kStunLength = 4.0f;
+    // Counters the benchmark and tests read: hit reports and kill reports sent.
+    static uint32_t hitReportsSent;
+    static uint32_t killReportsSent;
 };
