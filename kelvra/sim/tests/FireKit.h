@@ -78,6 +78,28 @@ public:
         ++bulletHits;
     }
     void Fire() override { ++fires; }
+    bool IsVehicle() override { return vehicle; }
+    void ApplyBlast(OrlSimController* firer, bool struck, HvSimRoom*, const HvVector3&, const OrlBlastProfile*,
+                    int32_t stamp) override
+    {
+        blasts.push_back({firer, struck, stamp, false});
+        lastInstigatorId = stamp;
+    }
+    void ApplyDirectedBlast(OrlSimController* firer, bool struck, HvSimRoom*, const HvVector3&, void*,
+                            const HvPlane&, const OrlBlastVolume&, const OrlBlastVolume&, const OrlBlastProfile*,
+                            int32_t stamp) override
+    {
+        blasts.push_back({firer, struck, stamp, true});
+        lastInstigatorId = stamp;
+    }
+    struct Blast {
+        OrlSimController* firer;
+        bool struck;
+        int32_t stamp;
+        bool directed;
+    };
+    std::vector<Blast> blasts;
+    bool vehicle = false;
     void Reload() override { ++reloads; }
     int wounds = 0, bulletHits = 0, fires = 0, reloads = 0;
     struct Hit {
@@ -89,6 +111,17 @@ public:
     std::vector<Hit> hits;
     float keep = 0.0f;
     bool human = false;
+};
+
+// A projectile that carries an explosion.
+class Bomb : public OrlSimController {
+public:
+    static constexpr uint16_t kClassId = 232;
+    static HvObject* Make() { return new Bomb; }
+    uint16_t GetTypeId() const override { return kClassId; }
+    const ExplosionData* GetExplosionData() override { return &data; }
+    HvVector3 GetExplosionPoint() override { return WorldCentre(); }
+    ExplosionData data;
 };
 
 // Whole messages of one id as they reach this peer.
@@ -178,6 +211,7 @@ protected:
         ASSERT_TRUE(Start()) << DataGameFolder::LogText();
         HvClassUtils::GetInstance()->Register(Gunner::kClassId, &Gunner::Make);
         HvClassUtils::GetInstance()->Register(Body::kClassId, &Body::Make);
+        HvClassUtils::GetInstance()->Register(Bomb::kClassId, &Bomb::Make);
         states = new HvGameStateMgr;
         HvGameStateMgr::Publish(states);
         sim = OrlSimulationMgr::GetInstance();
@@ -214,6 +248,17 @@ protected:
         b->positionDirty = b->transformDirty = 0;
         b->UpdateRoom(scene->FindRoomAtPoint(base + HvVector3(0, 0, 1)));
         b->RelinkToVoxels();
+        sim->RegisterController(b);
+        return b;
+    }
+    Bomb* MakeBomb(const HvVector3& at, float radius, uint8_t owner = 0)
+    {
+        auto* b = dynamic_cast<Bomb*>(objects->CreateGameObject(Bomb::kClassId, nextId++, owner));
+        b->data.blastRadius = radius;
+        b->data.blastRadiusSquared = radius * radius;
+        b->worldCentre = at;
+        b->positionDirty = b->transformDirty = 0;
+        b->SetRoom(scene->FindRoomAtPoint(at));
         sim->RegisterController(b);
         return b;
     }
