@@ -243,3 +243,41 @@ TEST_F(ControlTest, AThroughWallBlastWithoutAnAxisOrAnEntryDoesNothing)
     EXPECT_TRUE(behind->blasts.empty());
     sim->SetBlastRecords(nullptr, nullptr);
 }
+
+TEST_F(ControlTest, OwnershipReplicationAndDeletionComeFromTheServerAlone)
+{
+    LogCapture log;
+    Body* body = MakeBody({5, 102, 0}, 0.0f, 3);
+    const int32_t id = body->GetObjectId();
+    auto owner = [&](int8_t player, int sender) {
+        HvGameMessage* m = HvGameMessage::Create(HvGameObjectMgr::kMsgChangeOwner);
+        m->AddParam(HvLong::Create(id));
+        m->AddParam(HvChar::Create(player));
+        Send(m, sender);
+    };
+    auto replication = [&](bool on, int sender) {
+        HvGameMessage* m = HvGameMessage::Create(HvGameObjectMgr::kMsgReplication);
+        m->AddParam(HvBool::Create(on));
+        Send(m, sender);
+    };
+    auto deleteNow = [&](int sender) {
+        HvGameMessage* m = HvGameMessage::Create(HvGameObjectMgr::kMsgDeleteNow);
+        m->AddParam(HvLong::Create(id));
+        Send(m, sender);
+    };
+    owner(5, 3);
+    EXPECT_EQ(body->GetOwnerPlayer(), 3) << "not even the owner hands its object on";
+    replication(false, 3);
+    EXPECT_TRUE(objects->IsReplicationEnabled());
+    deleteNow(3);
+    EXPECT_TRUE(objects->IsValidGameObject(id));
+    EXPECT_NE(log.Text().find("refused message 76 from player 3"), std::string::npos);
+    owner(5, 0);
+    EXPECT_EQ(body->GetOwnerPlayer(), 5) << "the server";
+    replication(false, -1);
+    EXPECT_FALSE(objects->IsReplicationEnabled()) << "this peer's own";
+    replication(true, -1);
+    sim->UnregisterController(body);
+    deleteNow(0);
+    EXPECT_FALSE(objects->IsValidGameObject(id));
+}
