@@ -325,3 +325,22 @@ TEST_F(FireTest, TheServerRelaysFireModesWithoutTheOwner)
     ASSERT_EQ(relays.Count(), 1u) << "only the change itself reaches this peer";
     EXPECT_EQ(relays.seen[0]->GetSender(), 3);
 }
+
+TEST_F(FireTest, AVehicleHitActsOnlyFromTheVehiclesOwnerOrTheServer)
+{
+    SimGroundVehicle* v = Place("jeep.vcl", {20, 50, 0}, 0.0f, 3);
+    ASSERT_NE(v, nullptr);
+    auto hit = [&](int sender) {
+        HvGameMessage* m = HvGameMessage::Create(SimGroundVehicle::kMsgHitResult);
+        m->AddParam(HvLong::Create(v->GetObjectId()));
+        m->AddParam(HvULong::Create(static_cast<uint32_t>(v->wheels[1].node)));
+        m->AddParam(HvUShort::Create(SimGroundVehicle::kBullet | (SimGroundVehicle::kWheelBase << 1)));
+        m->AddParam(HvFloat3::Create(HvVector3(18.7f, 51, 0.4f)));
+        m->AddParam(HvFloat3::Create(HvVector3(0, 1, 0)));
+        Send(m, sender);
+    };
+    hit(4);
+    EXPECT_EQ(v->wheels[1].destroyed, 0) << "player 4 neither owns it nor is the server";
+    hit(3);
+    EXPECT_EQ(v->wheels[1].destroyed, 1) << "its owner";
+}
