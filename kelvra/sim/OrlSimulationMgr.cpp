@@ -28,6 +28,7 @@
 #include "sim/state/SimVehicleState.h"
 #include "world/HvNameTables.h"
 #include "world/HvSimMAPLoader.h"
+#include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 #include "world/MAPLoader.h"
 #include "sim/awareness/AwarenessMgr.h"
@@ -242,6 +243,9 @@ void OrlSimulationMgr::ClearEndOfMissionState()
     randomStartRoom_ = 0;
     scheduledExplosions_.SetSize(0);
     explosionStamp_ = 0;
+    // A quick restart keeps the rooms: the stamps start again with the count.
+    if (HvSimScene* scene = HvSimScene::Get())
+        for (HvSimRoom* room : scene->rooms) room->explosionStamp = 0;
     pendingDetachments_.Clear();
     pendingDeletions_.Clear();
     transferSwitch_ = 1;

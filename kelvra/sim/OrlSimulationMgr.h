@@ -411,6 +411,8 @@ public:
     void FloodDirectionalExplosion(OrlSimController* exploding, OrlSimController* firer, OrlSimController* struck,
                                    HvSimRoom* room, HvSimRoom* origin, const HvVector3& position,
                                    const HvVector3& axis, const ExplosionData& kind);
+    // Once per explosion, before its blast is applied.
+    void RaiseExplosionStamp() { ++explosionStamp_; }
     void AlertHumansOfExplosion(OrlSimController* source, const HvVector3& position, int32_t value);
     void HandleDetonation(HvGameMessage* message);
     void ApplyBlastThroughWall(OrlSimController* detonating, OrlSimController* firer, HvSimRoom* room,

@@ -135,12 +135,6 @@ uint16_t ImpactCode(const HvModelPolygon* polygon, const HvSimRoom* room, bool p
     return static_cast<uint16_t>((material << 8) | ((room ? room->id : 0) & 0xFF));
 }
 
-HvRayHit& ShotScratch()
-{
-    static HvRayHit hit;
-    return hit;
-}
-
 const GunFile* GunOf(InventoryItem* item)
 {
     const FirearmItem* firearm = dynamic_cast<const FirearmItem*>(item);
@@ -243,6 +237,9 @@ void OrlSimulationMgr::HandleResolveShot(HvGameMessage* message)
     const HvSceneSettings* settings = HvSceneSettings::Get();
     const HvVector3 forward = settings ? settings->forwardAxis : kForward;
     HvSimRoom* room = shooter->room;
+    // The hit messages are delivered as they are posted, and their handlers
+    // cast rays of their own: each handler keeps its own record.
+    HvRayHit hit;
     for (uint32_t pellet = 0; pellet < gun->projectileCount; ++pellet) {
         const float r1 = g_HvRandom.NextFloat();
         const float r2 = g_HvRandom.NextFloat();
@@ -253,7 +250,6 @@ void OrlSimulationMgr::HandleResolveShot(HvGameMessage* message)
         local = local * (1.0f / std::sqrt(local.LengthSquared()));
         const HvVector3 d = AimTurn(forward, aim, local);
 
-        HvRayHit& hit = ShotScratch();
         hit.records.SetSizeNoCopy(0);
         hit.Clear();
         const bool found = room && room->RayCast(HvRay(origin, d), &hit, FLT_MAX, shooter, 0x2002, 1, 1);
@@ -349,9 +345,7 @@ void OrlSimulationMgr::HandleObjectHit(HvGameMessage* message)
     if (!shooter->IsLocallyOwned() && distance > 0.0f && shooter->room) {
         // A copy of another peer's shooter: the line to the target must be open.
         const HvVector3 u = (targetPoint - muzzle) * (1.0f / distance);
-        HvRayHit& line = ShotScratch();
-        line.records.SetSizeNoCopy(0);
-        line.Clear();
+        HvRayHit line;
         if (shooter->room->RayCast(HvRay(muzzle, u), &line, distance, shooter, 2, 1, 0) && line.object != target)
             blocked = true;
     }
@@ -387,8 +381,8 @@ void OrlSimulationMgr::ContinueBullet(OrlSimController* shooter, int8_t item, co
     constexpr int32_t kMaxPierces = 32;
     const uint16_t gunId = shooter && shooter->GetInventoryItem(item) ? shooter->GetInventoryItem(item)->GetCatalogueId() : 0;
     HvVector3 from = start, dir = d;
+    HvRayHit hit;
     for (int32_t pass = 0; room && pass < kMaxPierces; ++pass) {
-        HvRayHit& hit = ShotScratch();
         hit.records.SetSizeNoCopy(0);
         hit.Clear();
         const bool found = room->RayCast(HvRay(from, dir), &hit, FLT_MAX, pierced, 0x2002, 1, 1);
@@ -586,6 +580,7 @@ void OrlSimulationMgr::HandleMagazineChange(HvGameMessage* message)
             relay->AddParam(HvBool::Create(refill));
             relay->SetRecipientsRelation3(kServer);
             relay->RemoveRecipient(static_cast<int8_t>(human->GetOwnerPlayer()));
+            relay->RemoveLocalRecipient(); // applied here already; back here it would relay again
             if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(relay, false);
             relay->Release();
         }
@@ -606,6 +601,7 @@ void OrlSimulationMgr::HandleFireModeChange(HvGameMessage* message)
         relay->AddParam(HvUChar::Create(mode));
         relay->SetRecipientsRelation3(kServer);
         relay->RemoveRecipient(static_cast<int8_t>(human->GetOwnerPlayer()));
+        relay->RemoveLocalRecipient(); // applied here already; back here it would relay again
         if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(relay, false);
         relay->Release();
     }
@@ -623,6 +619,7 @@ void OrlSimulationMgr::HandleFireWeapon(HvGameMessage* message)
         relay->AddParam(HvLong::Create(object->GetObjectId()));
         relay->SetRecipientsRelation3(kServer);
         relay->RemoveRecipient(static_cast<int8_t>(object->GetOwnerPlayer()));
+        relay->RemoveLocalRecipient(); // applied here already; back here it would relay again
         if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(relay, false);
         relay->Release();
     }
@@ -641,6 +638,7 @@ void OrlSimulationMgr::HandleReload(HvGameMessage* message)
         relay->AddParam(HvLong::Create(object->GetObjectId()));
         relay->SetRecipientsRelation3(kServer);
         relay->RemoveRecipient(static_cast<int8_t>(object->GetOwnerPlayer()));
+        relay->RemoveLocalRecipient(); // applied here already; back here it would relay again
         if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(relay, false);
         relay->Release();
     }

@@ -1,0 +1,283 @@
+// Control transfer and observing, and blasts on the sample map: the flood
+// from room "0" through its east door, detonations, general explosions by
+// name, the through-wall blast's refusals, and the senders each may hear.
+#include <gtest/gtest.h>
+
+#include "FireKit.h"
+#include "LogCapture.h"
+#include "framework/HvClock.h"
+#include "world/HvSimRoom.h"
+
+using namespace firekit;
+
+namespace {
+
+class ControlTest : public FireWorld {
+protected:
+    static void Request(int8_t player, int32_t take, int32_t leave, int sender = -1)
+    {
+        HvGameMessage* m = HvGameMessage::Create(OrlSimulationMgr::kMsgControlRequest);
+        m->AddParam(HvChar::Create(player));
+        m->AddParam(HvLong::Create(take));
+        m->AddParam(HvLong::Create(leave));
+        Send(m, sender);
+    }
+    static void Assign(int8_t player, int32_t take, int32_t leave, int sender = -1)
+    {
+        HvGameMessage* m = HvGameMessage::Create(OrlSimulationMgr::kMsgControlAssign);
+        m->AddParam(HvChar::Create(player));
+        m->AddParam(HvLong::Create(take));
+        m->AddParam(HvLong::Create(leave));
+        m->AddParam(HvBool::Create(false));
+        Send(m, sender);
+    }
+    static void Observe(int8_t player, int32_t id, int sender = -1)
+    {
+        HvGameMessage* m = HvGameMessage::Create(OrlSimulationMgr::kMsgObserveHuman);
+        m->AddParam(HvChar::Create(player));
+        m->AddParam(HvLong::Create(id));
+        Send(m, sender);
+    }
+};
+
+} // namespace
+
+TEST_F(ControlTest, ARequestTakesTheAISoldierAndLeavesTheOther)
+{
+    Capture assigned(OrlSimulationMgr::kMsgControlAssign), view(OrlSimulationMgr::kMsgViewSubject),
+        subject(OrlSimulationMgr::kMsgSubjectChanged);
+    Body* take = MakeBody({5, 102, 0}, 0.0f, 5);
+    Body* leave = MakeBody({6, 102, 0}, 0.0f, 0);
+    leave->SetAIControlled(0);
+    Request(0, take->GetObjectId(), leave->GetObjectId());
+    ASSERT_EQ(assigned.Count(), 1u);
+    EXPECT_FALSE(assigned.seen[0]->GetParam(3)->AsBool()) << "not a network game";
+    EXPECT_EQ(take->GetOwnerPlayer(), 0) << "the requesting player";
+    EXPECT_EQ(take->GetAIControlMode(), 0) << "driven by this peer's player";
+    EXPECT_EQ(leave->GetOwnerPlayer(), 0) << "the server's player";
+    EXPECT_EQ(leave->GetAIControlMode(), 1) << "the AI on the server";
+    EXPECT_EQ(sim->GetServerSoldier(), take->GetObjectId());
+    ASSERT_EQ(view.Count(), 1u);
+    ASSERT_EQ(subject.Count(), 1u);
+    EXPECT_EQ(subject.seen[0]->GetParam(0)->AsLong(), take->GetObjectId());
+
+    // A soldier a player drives already is not taken; nor with the switch off.
+    Body* driven = MakeBody({7, 102, 0}, 0.0f, 6);
+    driven->SetAIControlled(0);
+    Request(0, driven->GetObjectId(), -1);
+    sim->SetTransferSwitch(false);
+    Request(0, leave->GetObjectId(), -1);
+    EXPECT_EQ(assigned.Count(), 1u);
+}
+
+TEST_F(ControlTest, AnAssignmentWithOneIdMissingChangesOnlyTheOther)
+{
+    Body* take = MakeBody({5, 102, 0}, 0.0f, 5);
+    Assign(4, take->GetObjectId(), -1);
+    EXPECT_EQ(take->GetOwnerPlayer(), 4);
+    EXPECT_EQ(take->GetAIControlMode(), 2) << "another peer's player";
+    // An id that names no object changes nothing at all.
+    Assign(6, take->GetObjectId(), 999);
+    EXPECT_EQ(take->GetOwnerPlayer(), 4);
+}
+
+TEST_F(ControlTest, RequestsAndAssignmentsFromPeersWhoMayNotSendThem)
+{
+    LogCapture log;
+    Capture assigned(OrlSimulationMgr::kMsgControlAssign);
+    Body* take = MakeBody({5, 102, 0}, 0.0f, 5);
+    struct Case {
+        int8_t player;
+        int sender;
+        bool acts;
+    } requests[] = {{3, 3, true}, {3, 4, false}, {0, 3, false}};
+    size_t expected = 0;
+    for (const Case& c : requests) {
+        take->SetAIControlled(1);
+        Request(c.player, take->GetObjectId(), -1, c.sender);
+        expected += c.acts ? 1 : 0;
+        EXPECT_EQ(assigned.Count(), expected) << int(c.player) << " from " << c.sender;
+    }
+    // Only the server (player 0) assigns.
+    Assign(7, take->GetObjectId(), -1, 3);
+    EXPECT_NE(take->GetOwnerPlayer(), 7);
+    Assign(7, take->GetObjectId(), -1, 0);
+    EXPECT_EQ(take->GetOwnerPlayer(), 7);
+    EXPECT_NE(log.Text().find("refused control"), std::string::npos);
+}
+
+TEST_F(ControlTest, ObservingIsGrantedInOneCompanyOrToThoseWhoMayWatchAnyone)
+{
+    LogCapture log;
+    Services services;
+    Capture subject(OrlSimulationMgr::kMsgSubjectChanged);
+    Body* theirs = MakeBody({5, 102, 0}, 0.0f, 2); // owner 2: company 1
+    Body* ours = MakeBody({6, 102, 0}, 0.0f, 1);   // owner 1: company 0
+    auto refusals = [] {
+        size_t n = 0;
+        for (size_t at = 0; (at = LogCapture::Text().find("do not share the same company", at)) != std::string::npos;
+             ++at)
+            ++n;
+        return n;
+    };
+    Observe(0, theirs->GetObjectId());
+    EXPECT_EQ(subject.Count(), 1u) << "a single-player game always grants it";
+    rules->multiplayer = true;
+    Observe(0, theirs->GetObjectId());
+    EXPECT_EQ(subject.Count(), 1u) << "player 0 is of company 0";
+    EXPECT_EQ(refusals(), 1u);
+    EXPECT_NE(log.Text().find("    Requestor: Company = 0"), std::string::npos);
+    EXPECT_NE(log.Text().find("    Observee:  Company = 1"), std::string::npos);
+    Observe(0, ours->GetObjectId());
+    EXPECT_EQ(subject.Count(), 2u) << "the same company";
+    Observe(3, theirs->GetObjectId(), 3);
+    EXPECT_EQ(refusals(), 1u) << "player 3 is of company 1: granted (sent to player 3)";
+    services.observeAnyone = true;
+    Observe(0, theirs->GetObjectId());
+    EXPECT_EQ(subject.Count(), 3u);
+    Observe(0, theirs->GetObjectId(), 3);
+    EXPECT_EQ(subject.Count(), 3u) << "a peer asks only for itself";
+    EXPECT_NE(log.Text().find("refused observe request"), std::string::npos);
+    Observe(0, 999);
+    EXPECT_EQ(subject.Count(), 3u) << "no such human";
+    rules->multiplayer = false;
+}
+
+TEST_F(ControlTest, ABlastFloodsThroughTheDoorOnlyWithinItsReach)
+{
+    ExplosionData kind;
+    Body* inside = MakeBody({8, 105, 0}, 0.0f);
+    Body* beyond = MakeBody({12, 105, 0}, 0.0f); // room "2", through the east door
+    Body* prop = MakeBody({7, 105, 0}, 0.0f);
+    inside->human = beyond->human = true; // the prop is neither human nor vehicle
+    HvSimRoom* room2 = scene->FindRoomAtPoint(HvVector3(12, 105, 1));
+    ASSERT_NE(room2, nullptr);
+    ASSERT_NE(room2, room0);
+    ASSERT_EQ(beyond->room, room2);
+    const HvVector3 at(8.0f, 105.0f, 1.0f); // 2 m from the door at x = 10
+    struct Case {
+        float reach;
+        bool throughDoor;
+    } cases[] = {{1.5f, false}, {2.5f, true}};
+    for (const Case& c : cases) {
+        kind.blastRadius = c.reach;
+        kind.blastRadiusSquared = c.reach * c.reach;
+        inside->blasts.clear();
+        beyond->blasts.clear();
+        sim->RaiseExplosionStamp(); // once per explosion, as its callers do
+        sim->FloodExplosion(nullptr, nullptr, inside, room0, room0, at, kind);
+        ASSERT_EQ(inside->blasts.size(), 1u);
+        EXPECT_TRUE(inside->blasts[0].struck);
+        EXPECT_EQ(beyond->blasts.size(), c.throughDoor ? 1u : 0u) << c.reach;
+        if (c.throughDoor) {
+            EXPECT_FALSE(beyond->blasts[0].struck);
+        }
+    }
+    EXPECT_TRUE(prop->blasts.empty());
+}
+
+TEST_F(ControlTest, ADetonationBlastsAlertsAndDeletesTheProjectile)
+{
+    Services services;
+    Capture effect(OrlSimulationMgr::kMsgExplosionEffect), gone(HvGameObjectMgr::kMsgDeleteGameObject);
+    Gunner* firer = MakeGunner({2, 102, 1.2f}, "rifle.gun");
+    firer->index = 1;
+    Body* near = MakeBody({6, 102, 0}, 0.0f);
+    near->human = true;
+    near->index = 2;
+    Bomb* bomb = MakeBomb({5, 102, 1.0f}, 3.0f);
+    const uint32_t stamp = sim->GetExplosionStamp();
+    HvGameMessage* m = HvGameMessage::Create(OrlSimulationMgr::kMsgDetonateProjectile);
+    m->AddParam(HvLong::Create(bomb->GetObjectId()));
+    m->AddParam(HvLong::Create(firer->GetObjectId()));
+    m->AddParam(HvLong::Create(near->GetObjectId()));
+    Send(m);
+    EXPECT_EQ(sim->GetExplosionStamp(), stamp + 1);
+    ASSERT_EQ(effect.Count(), 1u);
+    EXPECT_EQ(effect.seen[0]->GetParam(3)->AsUChar(), room0->id);
+    EXPECT_EQ(effect.Vec(0, 1), HvVector3(1, 0, 0)) << "no contact recorded yet";
+    ASSERT_EQ(near->blasts.size(), 1u);
+    EXPECT_EQ(near->blasts[0].firer, firer);
+    EXPECT_TRUE(near->blasts[0].struck);
+    EXPECT_EQ(gone.Count(), 1u);
+    ASSERT_EQ(services.blastContacts.size(), 1u) << "the other side's soldier within 100 m";
+    EXPECT_EQ(services.blastContacts[0], near);
+    EXPECT_EQ(services.lastValue, 0);
+
+    // From a peer that owns neither the projectile nor is the server: nothing.
+    Bomb* other = MakeBomb({5, 102, 1.0f}, 3.0f, 3);
+    HvGameMessage* refused = HvGameMessage::Create(OrlSimulationMgr::kMsgDetonateProjectile);
+    refused->AddParam(HvLong::Create(other->GetObjectId()));
+    refused->AddParam(HvLong::Create(-1));
+    refused->AddParam(HvLong::Create(-1));
+    Send(refused, 4);
+    EXPECT_EQ(effect.Count(), 1u);
+}
+
+TEST_F(ControlTest, GeneralExplosionsByNameAndTheTickFiresThem)
+{
+    LogCapture log;
+    ExplosionData kinds[3];
+    sim->SetExplosionKinds(kinds, 3);
+    sim->AddGeneralExplosion(HvString("crate(2)(1.5)"), room0, HvVector3(5, 105, 1));
+    sim->AddGeneralExplosion(HvString("plain"), room0, HvVector3(5, 105, 1));
+    sim->AddGeneralExplosion(HvString("only(2)"), room0, HvVector3(5, 105, 1));
+    EXPECT_EQ(sim->GetScheduledExplosionCount(), 3);
+    sim->AddGeneralExplosion(HvString("bad(7)"), room0, HvVector3(5, 105, 1));
+    sim->AddGeneralExplosion(HvString("bad(-1)"), room0, HvVector3(5, 105, 1));
+    EXPECT_EQ(sim->GetScheduledExplosionCount(), 3);
+    EXPECT_NE(log.Text().find("OrlSimulationMgr: Not creating general explosion, invalid index 7"),
+              std::string::npos);
+    sim->SetExplosionKinds(nullptr, 0);
+}
+
+TEST_F(ControlTest, AThroughWallBlastWithoutAnAxisOrAnEntryDoesNothing)
+{
+    ExplosionData records[4];
+    sim->SetBlastRecords(records, nullptr);
+    Body* behind = MakeBody({12, 102, 0}, 0.0f);
+    behind->human = true;
+    sim->ApplyBlastThroughWall(nullptr, nullptr, room0, HvVector3(5, 102, 1), HvVector3(0, 0, 1e-7f), 8.0f);
+    // The wall is 5 m off: half the radius (2 m) does not reach it.
+    sim->ApplyBlastThroughWall(nullptr, nullptr, room0, HvVector3(5, 102, 1), HvVector3(1, 0, 0), 4.0f);
+    EXPECT_TRUE(behind->blasts.empty());
+    sim->SetBlastRecords(nullptr, nullptr);
+}
+
+TEST_F(ControlTest, OwnershipReplicationAndDeletionComeFromTheServerAlone)
+{
+    LogCapture log;
+    Body* body = MakeBody({5, 102, 0}, 0.0f, 3);
+    const int32_t id = body->GetObjectId();
+    auto owner = [&](int8_t player, int sender) {
+        HvGameMessage* m = HvGameMessage::Create(HvGameObjectMgr::kMsgChangeOwner);
+        m->AddParam(HvLong::Create(id));
+        m->AddParam(HvChar::Create(player));
+        Send(m, sender);
+    };
+    auto replication = [&](bool on, int sender) {
+        HvGameMessage* m = HvGameMessage::Create(HvGameObjectMgr::kMsgReplication);
+        m->AddParam(HvBool::Create(on));
+        Send(m, sender);
+    };
+    auto deleteNow = [&](int sender) {
+        HvGameMessage* m = HvGameMessage::Create(HvGameObjectMgr::kMsgDeleteNow);
+        m->AddParam(HvLong::Create(id));
+        Send(m, sender);
+    };
+    owner(5, 3);
+    EXPECT_EQ(body->GetOwnerPlayer(), 3) << "not even the owner hands its object on";
+    replication(false, 3);
+    EXPECT_TRUE(objects->IsReplicationEnabled());
+    deleteNow(3);
+    EXPECT_TRUE(objects->IsValidGameObject(id));
+    EXPECT_NE(log.Text().find("refused message 76 from player 3"), std::string::npos);
+    owner(5, 0);
+    EXPECT_EQ(body->GetOwnerPlayer(), 5) << "the server";
+    replication(false, -1);
+    EXPECT_FALSE(objects->IsReplicationEnabled()) << "this peer's own";
+    replication(true, -1);
+    sim->UnregisterController(body);
+    deleteNow(0);
+    EXPECT_FALSE(objects->IsValidGameObject(id));
+}
