@@ -473,9 +473,9 @@ public:
     uint8_t receiveTimesSet = 0;
     // The level id of the live state (the state record does not carry one).
     uint16_t currentLevelId = 0;
-    // The damage of a hard landing at landingHeight, asked on the server.
-    // The combat model that turns it into wounds is not built yet: the
-    // request is counted with its height for it to take.
+    // The damage of a hard landing at landingHeight, asked on the server
+    // (SimHumanDamage.cpp): leg wounds or a fatal fall through the hit
+    // report. The requests are counted with the last height.
     void ApplyFallDamage(float landingHeight);
     uint32_t fallDamageRequests = 0;
     float fallDamageHeight = 0.0f;
