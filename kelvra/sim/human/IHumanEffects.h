@@ -39,6 +39,27 @@ public:
     virtual void WriteMeshEffects(HvGeometryNode* /*mesh*/, std::ostream& /*out*/) {}
     virtual void ReadMeshEffects(HvGeometryNode* /*mesh*/, std::istream& /*in*/) {}
 
+    // The firearm's effects. muzzleEffect is the soldier's muzzle-effect
+    // handle (SimHuman::muzzleEffect; null without one). The muzzle point
+    // and the rear (back-blast) point with its direction: false without.
+    virtual bool GetMuzzlePoint(void* /*muzzleEffect*/, HvVector3& /*point*/) { return false; }
+    virtual bool GetRearPoint(void* /*muzzleEffect*/, HvVector3& /*point*/, HvVector3& /*direction*/) { return false; }
+    // A flash of count bursts, interval seconds apart, scaled by scale.
+    virtual void StartMuzzleFlash(void* /*muzzleEffect*/, float /*scale*/, uint32_t /*count*/, float /*interval*/,
+                                  const HvVector3& /*point*/) {}
+    virtual void StopMuzzleEffect(void* /*muzzleEffect*/, int32_t /*stopFlag*/) {}
+    // A one-off effect of the effects manager's type at point.
+    virtual void StartEffect(int32_t /*type*/, const HvVector3& /*point*/) {}
+    // The head effect at point, turned to the soldier's orientation.
+    virtual void EmitHeadEffect(const HvVector3& /*point*/, const HvVector3& /*orientation*/) {}
+    // The soldier's light: an effect of the named type attached to node,
+    // pointing along direction, with the effects manager's eight further
+    // values; switched on and off; released. Null when none is made.
+    virtual void* CreateLight(HvSceneNode* /*node*/, const char* /*type*/, const HvVector3& /*direction*/,
+                              const float (&/*values*/)[8]) { return nullptr; }
+    virtual void SwitchLight(void* /*light*/, bool /*on*/) {}
+    virtual void ReleaseLight(void* /*light*/) {}
+
     // The installed implementation, or null; Install(nullptr) takes it back.
     static IHumanEffects* Installed() { return installed_; }
     static void Install(IHumanEffects* effects) { installed_ = effects; }

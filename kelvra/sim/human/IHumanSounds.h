@@ -23,6 +23,20 @@ public:
     // The player's death sound (one of "death1.wav" to "death4.wav"), once.
     virtual void PlayPlayerDeathSound() {}
 
+    // The firearm's sounds. firingSound is the soldier's firing-sound object
+    // (SimHuman::firingSound, made by the sound layer; null without one).
+    // Start: gives it the wave and the volume and plays it, looping or once.
+    virtual void StartFiringSound(void* /*firingSound*/, const char* /*wave*/, float /*volume*/, bool /*looping*/) {}
+    virtual void StopFiringSound(void* /*firingSound*/) {}
+    // Plays a wave once where the firing sound is (an end sound, the bolt).
+    virtual void PlayAtFiringSound(void* /*firingSound*/, const char* /*wave*/, float /*volume*/) {}
+    // The spent-case wave a ground material names, or null.
+    virtual const char* GetSpentCaseWave(void* /*material*/) { return nullptr; }
+    // Plays the wave once at point in the room of roomId after delay seconds.
+    virtual void PlayAtAfter(const char* /*wave*/, const HvVector3& /*point*/, int32_t /*roomId*/, float /*delay*/) {}
+    // An interface sound (the empty trigger's click).
+    virtual void PlayInterfaceSound(const char* /*wave*/, float /*volume*/) {}
+
     // The installed implementation, or null; Install(nullptr) takes it back.
     static IHumanSounds* Installed() { return installed_; }
     static void Install(IHumanSounds* sounds) { installed_ = sounds; }

@@ -36,6 +36,7 @@
 
 class ActorFile;
 class ExplosionData;
+struct GunFireMode;
 struct PersistentActor;
 class HumanMotion;
 class HvFloorTriangle;
@@ -603,6 +604,133 @@ public:
     // early or holds a value out of its range, models that cannot be loaded
     // or a position outside every level.
     void Read(std::istream& in) override;
+
+    // Firing, zoom and requests
+    // (SimHumanFiring.cpp: the firearm as seen and heard, the trigger, the
+    // weapon queries; SimHumanZoom.cpp: zoom, the manned gun, item requests;
+    // SimHumanActions.cpp: the small requests of the AI and the motion code.)
+    // The values and rule switches they read: SimHumanFiring.h.
+    //
+    // The firearm in hand: one round spent, rounds fired counted, the gun's
+    // recoil kicked into the aim; the fire mode's start sound (null for
+    // anything but a firearm).
+    const HvFileName* FireRound(int32_t itemIndex);
+    void StartFiringEffects();
+    void StopFiringEffects();
+    // Owning peer only; message 413 with the new index.
+    void CycleFireMode();
+    // The reload motion's loading point (owning peer): the next magazine,
+    // the wave, the reloading bit cleared, refill by HasUnlimitedAmmo,
+    // message 412.
+    void FinishReload();
+    // Messages 412 and 413 on a peer that does not own the soldier.
+    void SetMagazineFromPeer(uint16_t magazine, bool refill);
+    void SetFireModeFromPeer(uint8_t mode);
+    // Clears triggerHeld, stops the effects, message 415.
+    void ReleaseTrigger();
+
+    // The four trigger callbacks of an ordinary firearm (owning peer only).
+    void TriggerPressed();
+    void TriggerHeld();
+    void TriggerReleased();
+    void TriggerIdle();
+    // Fires the rounds due since the press: one message 405 each.
+    void FireDueRounds(FirearmItem* item, int32_t itemIndex);
+    // The shot interval of a fire mode: base interval / (rate x rate scale),
+    // the default interval for rate 0 (or no mode).
+    static float ShotInterval(const GunFireMode* mode);
+    // The aim frame's rotation for a shot (the view's aim for the camera's
+    // human).
+    HvQuaternion AimFrame();
+
+    // Weapon and body queries.
+    bool CanFireCountedWeapon(int32_t i);
+    bool CanFireFirearm(int32_t i);
+    bool CanUseHandHeld(int32_t i);
+    HvVector3* GetMuzzlePosition(HvVector3* out, int32_t i);
+    HvVector3* GetHitPosition(HvVector3* out, uint32_t hitCode);
+    HvVector3* GetReferencePoint(HvVector3* out);
+    HvVector3* GetWeaponEffectPosition(HvVector3* out, int32_t i);
+    bool IsTracerRound(int32_t i);
+    // A tracer round is drawn through the simulation manager's TraceShot.
+    void FireRound(int32_t i, const HvVector3& direction);
+    bool IsDestroyed() { return currentState.IsDead(); }
+    bool IsWounded() const { return (currentState.woundBits >> 28) != 0; }
+    void EmitHeadEffect();
+    void SetNameText(const HvString& text) { labelText = text; }
+    // The world position of a named point of the weapon model; false
+    // without model or point.
+    bool WeaponModelPoint(const char* pointName, HvVector3& out);
+    // The main table's slots answered with the operations above.
+    bool CanUseItemA(int32_t i) override { return CanFireCountedWeapon(i); }
+    bool CanUseItemB(int32_t i) override { return CanFireFirearm(i); }
+    bool CanUseItemC(int32_t i) override { return CanUseHandHeld(i); }
+    HvVector3* GetItemPointA(HvVector3* out, int32_t i) override { return GetMuzzlePosition(out, i); }
+    HvVector3* GetTorsoPoint(HvVector3* out) override { return GetReferencePoint(out); }
+    HvVector3* GetMuzzleFlashPoint(HvVector3* out, int32_t i) override { return GetWeaponEffectPosition(out, i); }
+    HvVector3* GetBrassEjectionPoint(HvVector3* out) override;
+    bool CanFireItem(int32_t i) override { return IsTracerRound(i); }
+
+    // Zoom (messages 208, 215 and the zoom-cycle keys 206, 207).
+    void ZoomRequest(bool zoomIn, bool pressed);
+    void ZoomNext();
+    void ZoomPrevious();
+    // The current magnification from fieldOfView.
+    float CurrentMagnification() const;
+    void SetTargetMagnification(float m);
+    // Per frame: fieldOfView approaches its target; the movement limits.
+    void UpdateViewAndLimits();
+    // Message 439: the soldier mans the gun of that id.
+    void ManGunById(int32_t gunId);
+    void GunTriggerPressed();
+    void GunTriggerHeld();
+    void GunTriggerReleased();
+    void GunTriggerIdle();
+    // The mission start's fire mode for a player's soldier (message 413).
+    void ApplyPreferredFireMode();
+
+    // Requests and state tests.
+    void SetRequestedMotionB(int32_t index);
+    void ResetMotionState();
+    bool HasItemInHand();
+    void CheckAutoReload();
+    bool HasUnlimitedAmmo();
+    bool HasLowVoiceType() const;
+    // Message 345 to the server when value differs from stateFlag.
+    void RequestStateFlag(bool value);
+    void SetStunned(bool on) { holdActive = on ? 1 : 0; }
+    float GetStunFactor() const { return GetHoldRemaining(); }
+    void SetLight(bool on);
+    void UpdateFaceTexture();
+    void ReleaseHeldDevice();
+    bool IsModeC4() const { return currentState.modeC == 4; }
+    bool IsModeC1() const { return currentState.modeC == 1; }
+    bool IsModeC3() const { return currentState.modeC == 3; }
+    bool IsModeC2() const { return currentState.modeC == 2; }
+    bool IsModeC5() const { return currentState.modeC == 5; }
+    void SetModeC(uint32_t value) { currentState.modeC = value; }
+
+    // Fields.
+    // The effects layer's handle of the muzzle flash and the sound layer's
+    // firing-sound object, null without them.
+    void* muzzleEffect = nullptr;
+    void* firingSound = nullptr;
+    // The light effect while it is on.
+    uint8_t lightOn = 0;
+    void* lightEffect = nullptr;
+    // The face-texture swap: texture B shown, time of the next swap.
+    uint8_t faceSwapped = 0;
+    float faceTime = 0.0f;
+    // The zoom step (0 to 3) of a class-0 hand-held sight.
+    int32_t handHeldZoomStep = 0;
+    // The three movement limits that follow the zoom and the posture.
+    float movementLimitA = 0.0f;
+    float movementLimitB = 0.0f;
+    float movementLimitC = 0.0f;
+    float loadValue = 0.0f;
+    // The gun trigger callbacks replace the firearm's while a gun is manned;
+    // the gun is reached through the props' SimGun.
+    uint8_t gunCallbacks = 0;
 
 
 private:
