@@ -124,7 +124,7 @@ public:
     // While holdActive: 1 - (now - holdStartTime) / holdDuration, not below 0;
     // 0 without a hold.
     float GetHoldRemaining() const;
-    // Refills the firearm in hand (the reload's swap frame).
+    // The reload's swap frame: FinishReload.
     void CompleteReload();
     // Message 422 to the server for the object worked on; nothing without one.
     void CompleteObjectAction();
@@ -356,6 +356,8 @@ public:
     uint8_t turningInPlace = 0;
     uint32_t actorEntryValue = 0;
     HvWString displayName;
+    // The name of the player who controls the soldier, as the soldier shows it.
+    HvWString controllerName;
     HvString labelText;
     int32_t aiValue = 0;
     float bodyRemovalTime = 0.0f;
@@ -654,22 +656,37 @@ public:
     bool IsTracerRound(int32_t i);
     // A tracer round is drawn through the simulation manager's TraceShot.
     void FireRound(int32_t i, const HvVector3& direction);
-    bool IsDestroyed() { return currentState.IsDead(); }
+    bool IsDestroyed() override { return currentState.IsDead(); }
     bool IsWounded() const { return (currentState.woundBits >> 28) != 0; }
     void EmitHeadEffect();
     void SetNameText(const HvString& text) { labelText = text; }
     // The world position of a named point of the weapon model; false
     // without model or point.
     bool WeaponModelPoint(const char* pointName, HvVector3& out);
-    // The main table's slots answered with the operations above.
-    bool CanUseItemA(int32_t i) override { return CanFireCountedWeapon(i); }
-    bool CanUseItemB(int32_t i) override { return CanFireFirearm(i); }
-    bool CanUseItemC(int32_t i) override { return CanUseHandHeld(i); }
+    // The main table's slots, answered with the operations above: the
+    // simulation manager's shot handlers ask CanFireItem, CanThrowItem,
+    // CanPlaceItem, GetMuzzleFlashPoint (the shot start), GetPartPoint,
+    // ConsumeShot, UseItem (a tracer drawn), ChangeMagazine, ChangeFireMode.
+    bool CanFireItem(int32_t i) override { return CanFireFirearm(i); }
+    bool CanThrowItem(int32_t i) override { return CanFireCountedWeapon(i); }
+    bool CanPlaceItem(int32_t i) override { return CanUseHandHeld(i); }
     HvVector3* GetItemPointA(HvVector3* out, int32_t i) override { return GetMuzzlePosition(out, i); }
+    HvVector3* GetMuzzleFlashPoint(HvVector3* out, int32_t i) override { return GetMuzzlePosition(out, i); }
     HvVector3* GetTorsoPoint(HvVector3* out) override { return GetReferencePoint(out); }
-    HvVector3* GetMuzzleFlashPoint(HvVector3* out, int32_t i) override { return GetWeaponEffectPosition(out, i); }
     HvVector3* GetBrassEjectionPoint(HvVector3* out) override;
-    bool CanFireItem(int32_t i) override { return IsTracerRound(i); }
+    HvVector3 GetPartPoint(uint32_t hitCode) override
+    {
+        HvVector3 p;
+        return *GetHitPosition(&p, hitCode);
+    }
+    HvString ConsumeShot(int32_t i) override
+    {
+        const HvFileName* sound = FireRound(i);
+        return sound ? HvString(*sound) : HvString();
+    }
+    void ChangeMagazine(uint16_t magazine, bool refill) override { SetMagazineFromPeer(magazine, refill); }
+    void ChangeFireMode(uint8_t mode) override { SetFireModeFromPeer(mode); }
+    bool HasUnlimitedAmmunition() override { return HasUnlimitedAmmo(); }
 
     // Zoom (messages 208, 215 and the zoom-cycle keys 206, 207).
     void ZoomRequest(bool zoomIn, bool pressed);

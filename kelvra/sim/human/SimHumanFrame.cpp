@@ -114,6 +114,7 @@ void SimHuman::Update()
         }
         CheckHoldExpiry();
         DecayAlertLevel();
+        UpdateViewAndLimits();
         if (!inVehicle) {
             ProcessActionInput();
             UpdateRunIntent();

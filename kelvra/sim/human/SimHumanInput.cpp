@@ -120,8 +120,8 @@ void SimHuman::ProcessActionInput()
         now &= uint8_t(~0x2);
         itemActionFlag = 0;
     }
-    // The fire-mode change (bit 2) and the perform action with its release
-    // (bit 3) are operations of the firing and object-use code, not built yet.
+    if (pressed(0x4)) CycleFireMode();
+    // The perform action with its release (bit 3) is the object-use code's.
     if (pressed(0x10)) {
         const int32_t slot = uint8_t(currentState.itemIndex);
         SelectItem(int8_t(slot == 0 ? 1 : slot == 1 ? 2 : slot == 2 ? 3 : 0));

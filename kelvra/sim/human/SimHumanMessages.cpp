@@ -24,6 +24,7 @@
 #include "sim/HvGameObjectState.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/SimHuman.h"
+#include "sim/props/SimGun.h"
 
 bool SimHuman::cameraDetached = false;
 
@@ -159,10 +160,10 @@ void SimHuman::HandleGameMessage(HvGameMessage* message)
         if (who->AsLong() == GetObjectId()) SetAIControlled(0);
         else SetAIControlled(IsLocallyOwned() ? 1 : 2);
     } else if (id == kMsgLeaveGun && mannedGun) {
-        // The gun's side (releasing its operator) belongs to the gun object,
-        // which is not built; the soldier's side is complete.
         firing = 0;
+        if (SimGun* gun = dynamic_cast<SimGun*>(mannedGun)) gun->DetachOperator();
         mannedGun = nullptr;
+        gunCallbacks = 0;
         if (motion) motion->leaveGunRequested = 1;
         SelectItem(currentState.itemIndex);
         const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
@@ -285,9 +286,10 @@ void SimHuman::HandleGameMessage(HvGameMessage* message)
         else if (!busy && !firing) actions |= kChangeMagazine;
         break;
     case 206:
+        if (on) ZoomNext();
+        break;
     case 207:
-        // The optical zoom steps are not built yet: the key is accepted and
-        // changes nothing.
+        if (on) ZoomPrevious();
         break;
     case 211:
         if (on) nightVisionOn = nightVisionOn ? 0 : 1;
@@ -321,23 +323,28 @@ void SimHuman::ApplyStateMessage(HvGameMessage* message)
     if (!AcceptsSender(message)) return;
     // The server takes a client's state only when its move is plausible
     // from the last state it took.
+    // A refused update sends the server's own record back at the next pass.
     const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
-    if (rules && rules->IsServer() && message->IsRouted() &&
-        !networkState.IsPlausibleUpdate(message, message->GetTimeStamp() - networkState.timeStamp))
+    const bool server = rules && rules->IsServer() && message->IsRouted();
+    if (server && !networkState.IsPlausibleUpdate(message, message->GetTimeStamp() - networkState.timeStamp)) {
+        ResetUpdateTime();
         return;
+    }
     const float before = networkState.timeStamp;
     networkState.Decode(message);
     if (networkState.timeStamp == before) return; // not newer, or refused whole
     NoteStateReceived(HvGameObjectState::GameTime());
-    // More than 2 units away the copy snaps to the received state.
+    // On a client more than 2 units away the copy snaps to the received
+    // state; the server never snaps, and passes the update on.
     const HvVector3 d = networkState.position - currentState.position;
-    ApplyNetworkState(d.LengthSquared() > 4.0f ? 1 : 0);
+    ApplyNetworkState(!server && d.LengthSquared() > 4.0f ? 1 : 0);
+    if (server) ResetUpdateTime();
 }
 
 void SimHuman::SetAnalogZoom(HvGameMessage* message)
 {
-    // The optical zoom of the held item is not built yet.
-    (void)message;
+    if (!AcceptsSender(message)) return;
+    if (HvObject* pressed = message->GetParam(1)) ZoomRequest(message->GetId() == 208, pressed->AsBool());
 }
 
 void SimHuman::SetCameraViewed(HvGameMessage* message)
@@ -358,6 +365,7 @@ void SimHuman::ApplyInventoryChange(HvGameMessage* message)
     const uint16_t id = message->GetParam(3)->AsUShort();
     const uint32_t amount = message->GetParam(4)->AsULong();
     if (slot < 0 || slot >= inventory.GetSlotCount()) return;
+    if (slot == currentState.itemIndex && currentState.triggerHeld) ReleaseTrigger();
     // The kinds are the item classes' type ids: 'A' a firearm, 'B' a thrown
     // item, 'P' a hand-held item.
     if (kind == 'A') inventory.AddFirearmById(slot, id, uint16_t(amount > 0xFFFFu ? 0xFFFFu : amount));
@@ -375,8 +383,8 @@ void SimHuman::LoadInventoryFileMessage(HvGameMessage* message)
 
 void SimHuman::ManGun(HvGameMessage* message)
 {
-    // Manning a placed gun needs the gun object, which is not built yet.
-    (void)message;
+    if (!AcceptsSender(message)) return;
+    if (HvObject* gun = message->GetParam(1)) ManGunById(gun->AsLong());
 }
 
 void SimHuman::ResetAllItems(HvGameMessage* message)
@@ -397,5 +405,5 @@ void SimHuman::SetLabelText(HvGameMessage* message)
 void SimHuman::SetAiStateFlag(HvGameMessage* message)
 {
     if (!AcceptsSender(message)) return;
-    if (HvObject* value = message->GetParam(1)) aiStateFlag = value->AsBool() ? 1 : 0;
+    if (HvObject* value = message->GetParam(1)) currentState.stateFlag = aiStateFlag = value->AsBool() ? 1 : 0;
 }

@@ -25,11 +25,7 @@ float SimHuman::GetHoldRemaining() const
     return left > 0.0f ? left : 0.0f;
 }
 
-void SimHuman::CompleteReload()
-{
-    InventoryItem* item = GetInventoryItem(currentState.itemIndex);
-    if (item && item->IsFirearm()) static_cast<FirearmItem*>(item)->SelectMagazine();
-}
+void SimHuman::CompleteReload() { FinishReload(); }
 
 void SimHuman::CompleteObjectAction()
 {

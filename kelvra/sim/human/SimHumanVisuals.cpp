@@ -171,8 +171,10 @@ void SimHuman::SelectItem(int8_t slot)
         if (shown && handModel && item->GetModel()) handModel->AddChild(item->GetModel());
         const GunFile* gun = item && item->IsFirearm() ? static_cast<const FirearmItem*>(item)->GetGun() : nullptr;
         if (gun) {
-            // The firing handlers belong to the firing code, not built yet:
-            // the slots stay empty for a firearm.
+            itemHandlers[kItemPress] = &SimHuman::TriggerPressed;
+            itemHandlers[kItemHold] = &SimHuman::TriggerHeld;
+            itemHandlers[kItemRelease] = &SimHuman::TriggerReleased;
+            itemHandlers[kItemIdle] = &SimHuman::TriggerIdle;
             for (int32_t r = 0; r < 4; ++r)
                 for (int32_t c = 0; c < 3; ++c) aim.SetAccuracy(r, c, gun->accuracy[r][c]);
             for (int32_t b = 0; b < 5; ++b) aim.SetTurnBand(b, gun->turnBandVelocities[b], gun->turnBandMultipliers[b]);

@@ -20,6 +20,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 TEST_F(HumanMotionTest, ReloadSwapsAtItsFrameAndEndsWithTheMotion)
 {
     UseScript();
+    human->SetOwnerPlayer(0); // the reload ends on the owning peer
     FirearmItem* gun = GiveGun(1);
     Hold(0);
     Record(243)->frameCount = 120; // the upright rifle reload, 2 s; swap at frame 100
@@ -75,6 +76,7 @@ TEST_F(HumanMotionTest, ReloadOfAnUnregisteredMotionIsTimedBySwapFrame)
         int32_t motion;
         int32_t swap;
     } cases[] = {{0, 240, 30}, {1, 242, 50}, {2, 244, 40}};
+    human->SetOwnerPlayer(0); // the reload ends on the owning peer
     for (const Case& c : cases) {
         for (bool scripted : {false, true}) {
             if (scripted) UseScript();
