@@ -130,6 +130,15 @@ void SimHuman::BlastHit(OrlSimController* shooter, const ExplosionData* explosio
     SendHitReport(static_cast<uint8_t>(bone), flags, centre, push, deathMotion);
 }
 
+void SimHuman::ApplyHit(OrlSimController* instigator, const OrlBlastProfile* profile, uint32_t zoneBits, bool force,
+                        bool directed, bool frontSide, bool insideVolume, const OrlBlastVolume* volume,
+                        float distance, const HvVector3& origin, const HvVector3& direction, bool firstPoint)
+{
+    if (!profile || !profile->explosion) return;
+    BlastHit(instigator, profile->explosion, zoneBits, force, directed, frontSide, insideVolume, volume, distance,
+             origin, direction, firstPoint);
+}
+
 float SimHuman::FallImpact(float landingHeight)
 {
     const int32_t skill = GetSkillLevel();

@@ -424,3 +424,48 @@ TEST_F(SoldierDamageTest, TheCampaignRecordFollowsWoundsAndDeath)
     EXPECT_EQ(record.recordValue2, 4);
     human->campaignRecord = nullptr;
 }
+
+TEST_F(SoldierDamageTest, TheBlastCodeReachesTheThreePointsThroughTheProfile)
+{
+    actor.weapon = 8;
+    const ExplosionData e = Blast(0);
+    OrlBlastProfile profile;
+    profile.frontRange = 50.0f;
+    profile.frontRangeSquared = 2500.0f;
+    profile.explosion = &e;
+    const HvVector3 origin = human->currentState.position + HvVector3(3.0f, 0.0f, 1.0f);
+    // Forced: no world ray test stands between the charge and the body.
+    human->ApplyBlast(nullptr, true, nullptr, origin, &profile, 1);
+    const auto r = Reports();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].ints[1], 7u);
+    EXPECT_TRUE(r[0].ints[2] & kFirstPoint);
+    const std::set<uint32_t> upper{3, 8, 9, 10, 11, 12, 13}, legs{14, 15, 16, 17, 19, 20, 21};
+    EXPECT_TRUE(upper.count(r[1].ints[1])) << r[1].ints[1];
+    EXPECT_TRUE(legs.count(r[2].ints[1])) << r[2].ints[1];
+    for (int i = 1; i < 3; ++i) EXPECT_FALSE(r[i].ints[2] & kFirstPoint);
+    for (const auto& e2 : r) EXPECT_EQ(e2.vectors[0], origin);
+
+    // A profile of ranges alone carries no coefficients: no damage.
+    recorder->all.clear();
+    profile.explosion = nullptr;
+    human->ApplyBlast(nullptr, true, nullptr, origin, &profile, 2);
+    EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(SoldierDamageTest, TheSimulationManagerAppliesAHitReport)
+{
+    ASSERT_EQ(sim->PostInitialize(), 0);
+    auto* other = dynamic_cast<SimHuman*>(OrlObjectMgr::Existing()->CreateGameObject(SimHuman::kClassId, 40, 0));
+    ASSERT_NE(other, nullptr);
+    HvGameMessage* m = HvGameMessage::Create(kMsgHitReport);
+    m->AddParam(HvLong::Create(40));
+    m->AddParam(HvUChar::Create(15));
+    m->AddParam(HvUChar::Create(kFall));
+    m->AddParam(HvFloat3::Create(HvVector3()));
+    m->AddParam(HvFloat3::Create(HvVector3(0.0f, 0.0f, -1.0f)));
+    m->AddParam(HvInt::Create(0));
+    OrlMessageMgr::GetInstance()->PostAndRelease(m);
+    EXPECT_EQ(other->woundCount, 1);
+    EXPECT_EQ(other->currentState.woundBits, (1u << 28) | (1u << 15));
+}
