@@ -145,6 +145,7 @@ OrlSimulationMgr::OrlSimulationMgr()
     listHead_.nextObject = &listTail_;
     listTail_.previousObject = &listHead_;
     IOrlSimulationMgr::Publish(this);
+    static_cast<void>(ConsoleCommandCount());
     // Every object node of a map this manager loads comes to it.
     OrlMAPLoader::SetModelNodeHooks(&OrlSimulationMgr::AddModelNodeToScene, &OrlSimulationMgr::SendTaggedNode);
 }

@@ -489,6 +489,11 @@ public:
     // Runs one of the simulation's console commands (name, then arguments,
     // the name first as on the console); false for another name.
     bool RunConsoleCommand(int argc, char** argv);
+    // The number of console commands; the manager's construction asks for it
+    // so that the commands' records are linked into every program with it.
+    static int32_t ConsoleCommandCount();
+    // The map file of the mission loaded, empty for none.
+    const HvString& GetCurrentMapName() const { return currentMapFile_; }
 
 private:
     bool RequestRespawnIfDead(SimHuman* human);
