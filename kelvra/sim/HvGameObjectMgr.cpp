@@ -307,7 +307,18 @@ int32_t HvGameObjectMgr::RegisterHandlers()
 void HvGameObjectMgr::ProcessMessage(HvGameMessage* message)
 {
     if (!message) return;
-    switch (message->GetId()) {
+    // Ownership (72), replication (73) and immediate deletion (76) are the
+    // server's to decide: from a peer they act only when the server sent them.
+    const uint16_t id = message->GetId();
+    if (message->IsRouted() && (id == kMsgChangeOwner || id == kMsgReplication || id == kMsgDeleteNow)) {
+        const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+        if (!rules || message->GetSender() != rules->GetGroupPlayer(kServerGroup)) {
+            HvLog::Line("HvGameObjectMgr::ProcessMessage: refused message ", id, " from player ",
+                        int32_t(message->GetSender()), ", who is not the server");
+            return;
+        }
+    }
+    switch (id) {
     case kMsgCreateGameObject:
         HandleCreate(message);
         break;

@@ -304,3 +304,9 @@ std::ostream& OrlSimController::DescribeForLog(std::ostream& out, const OrlSimCo
     out << (objectName ? objectName : "") << "[ " << (owner ? owner : "") << " (" << object.objectId << ") ]";
     return out;
 }
+
+void OrlSimController::ApplyRayHit(OrlSimController*, uint16_t, uint32_t, float, const HvVector3&, const HvVector3&,
+                                   const HvVector3&, const HvVector3&, float& power)
+{
+    power = 0.0f;
+}

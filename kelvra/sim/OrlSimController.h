@@ -42,6 +42,7 @@
 #include "sim/IOrlSimController.h"
 #include "world/HvSimController.h"
 
+class ExplosionData;
 class HvNodeInterface;
 class HvSimRoom;
 class InventoryItem;
@@ -190,6 +191,53 @@ public:
     virtual HvVector3* GetLocalCameraOffset(HvVector3* out);
     virtual void PlaceInWorld();
     virtual void DetachFromWorld();
+
+    // ---- Weapon fire and hits: what the simulation manager's shot handlers
+    // ask of the object that fires and of the object that is hit. These
+    // defaults are a thing that neither fires nor takes damage: it stops a
+    // bullet (no power left) and its hit point is where the ray met it.
+    // GetInventoryItem is the item look-up (item index), CanFireItem the
+    // can-fire test and GetMuzzleFlashPoint the muzzle.
+    virtual bool IsDestroyed() { return false; }
+    virtual bool CanThrowItem(int32_t) { return false; }
+    virtual bool CanPlaceItem(int32_t) { return false; }
+    virtual HvVector3 GetHitPoint(uint32_t, const HvVector3& point) { return point; }
+    virtual HvVector3 GetPartPoint(uint32_t) { return *GetWorldPosition(); }
+    // power is the bullet's remaining power in and out.
+    virtual void ApplyRayHit(OrlSimController* shooter, uint16_t gunId, uint32_t hitCode, float distance,
+                             const HvVector3& point, const HvVector3& normal, const HvVector3& start,
+                             const HvVector3& direction, float& power);
+    virtual void ApplyBulletHit(uint32_t, uint8_t, const HvVector3&, const HvVector3&, const HvVector3&) {}
+    virtual void ApplyVehicleHit(uint32_t, uint16_t, const HvVector3&, const HvVector3&) {}
+    virtual void ApplyWound(uint8_t, uint8_t, const HvVector3&, const HvVector3&, int32_t) {}
+    // Takes the shot's round; the name of the current fire mode's sound.
+    virtual HvString ConsumeShot(int32_t) { return HvString(); }
+    virtual void UseItem(int32_t, const HvVector3&) {}
+    virtual void Reload() {}
+    virtual void ChangeMagazine(uint16_t, bool) {}
+    virtual void ChangeFireMode(uint8_t) {}
+    virtual void ClearFireBlock() {}
+    virtual bool HasUnlimitedAmmunition() { return false; }
+    // The explosion this object sets off (projectiles, explosives), or null;
+    // its point and blast direction for the current explosion index.
+    virtual const ExplosionData* GetExplosionData() { return nullptr; }
+    virtual HvVector3 GetExplosionPoint() { return *GetWorldPosition(); }
+    virtual HvVector3 GetExplosionDirection() { return HvVector3(); }
+    // The direction of flight at the last contact: (1, 0, 0) until one.
+    virtual HvVector3 GetLastFlightDirection() { return HvVector3(1.0f, 0.0f, 0.0f); }
+    // Birds take flight from a shot; guns say who may man them; doors say
+    // whether they are locked and open.
+    virtual void Startle(const HvVector3&, const HvVector3&, float) {}
+    virtual bool CanBeMannedBy(OrlSimController*) { return false; }
+    virtual bool IsDoorLocked() { return false; }
+    virtual bool GetDoorState() { return false; }
+    // The door-specific test that keeps a soldier from using it from here.
+    virtual bool BlocksUse() { return false; }
+    // The part count and part positions of the blast through a wall, and the
+    // hit-part value of part i (its low byte goes into the hit code).
+    virtual int32_t GetBlastPartCount() { return 0; }
+    virtual HvVector3 GetBlastPartPosition(int32_t) { return *GetWorldPosition(); }
+    virtual uint32_t GetHitPartValue(int32_t) { return 0; }
 
     // Zone bits of target point i; humans map their points to zones.
     virtual uint32_t GetTargetPointZone(int32_t) { return 0; }

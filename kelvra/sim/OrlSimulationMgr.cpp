@@ -56,10 +56,10 @@ const OrlSimulationMgr::MessageEntry OrlSimulationMgr::kMessages[kMessageCount] 
     {70, Entry(&OrlSimulationMgr::HandleGameObjectCreated)},
     {71, Entry(&OrlSimulationMgr::HandleDeleteGameObject)},
     {425, Entry(&OrlSimulationMgr::HandleDetachGameObject)},
-    {21, nullptr},  // HandleControlMessages
-    {22, nullptr},
-    {23, nullptr},
-    {31, nullptr},  // HandleObserveHuman
+    {21, Entry(&OrlSimulationMgr::HandleControlMessages)},
+    {22, Entry(&OrlSimulationMgr::HandleControlMessages)},
+    {23, Entry(&OrlSimulationMgr::HandleControlMessages)},
+    {31, Entry(&OrlSimulationMgr::HandleObserveHuman)},
     {97, Entry(&OrlSimulationMgr::HandleNetworkStateChange)},
     {25, Entry(&OrlSimulationMgr::HandleNextTeam)},
     {26, Entry(&OrlSimulationMgr::HandlePreviousTeam)},
@@ -68,25 +68,25 @@ const OrlSimulationMgr::MessageEntry OrlSimulationMgr::kMessages[kMessageCount] 
     {227, Entry(&OrlSimulationMgr::HandleSelectTeam)},
     {228, Entry(&OrlSimulationMgr::HandleSelectTeam)},
     {229, Entry(&OrlSimulationMgr::HandleSelectTeam)},
-    {412, nullptr}, // HandleMagazineChange
-    {413, nullptr}, // HandleFireModeChange
-    {406, nullptr}, // HandleDetonation
-    {441, nullptr},
-    {405, nullptr}, // HandleResolveShot
-    {407, nullptr}, // HandleSurfaceHit
-    {408, nullptr}, // HandleObjectHit
-    {409, nullptr}, // HandleShotMissed
-    {410, nullptr}, // HandleImpactEffect
-    {411, nullptr}, // HandleWound
-    {463, nullptr}, // HandleFireBlockEnded
-    {421, nullptr}, // HandleBulletHit
+    {412, Entry(&OrlSimulationMgr::HandleMagazineChange)},
+    {413, Entry(&OrlSimulationMgr::HandleFireModeChange)},
+    {406, Entry(&OrlSimulationMgr::HandleDetonation)},
+    {441, Entry(&OrlSimulationMgr::HandleDetonation)},
+    {405, Entry(&OrlSimulationMgr::HandleResolveShot)},
+    {407, Entry(&OrlSimulationMgr::HandleSurfaceHit)},
+    {408, Entry(&OrlSimulationMgr::HandleObjectHit)},
+    {409, Entry(&OrlSimulationMgr::HandleShotMissed)},
+    {410, Entry(&OrlSimulationMgr::HandleImpactEffect)},
+    {411, Entry(&OrlSimulationMgr::HandleWound)},
+    {463, Entry(&OrlSimulationMgr::HandleFireBlockEnded)},
+    {421, Entry(&OrlSimulationMgr::HandleBulletHit)},
     {443, Entry(&OrlSimulationMgr::HandleVehicleHit)},
-    {386, nullptr}, // HandleShotFired
-    {414, nullptr}, // HandleFireWeapon
-    {415, nullptr}, // HandleReload
-    {416, nullptr}, // HandleLaunchProjectile
-    {442, nullptr}, // HandlePlaceExplosive
-    {422, nullptr}, // HandleUseObject
+    {386, Entry(&OrlSimulationMgr::HandleShotFired)},
+    {414, Entry(&OrlSimulationMgr::HandleFireWeapon)},
+    {415, Entry(&OrlSimulationMgr::HandleReload)},
+    {416, Entry(&OrlSimulationMgr::HandleLaunchProjectile)},
+    {442, Entry(&OrlSimulationMgr::HandlePlaceExplosive)},
+    {422, Entry(&OrlSimulationMgr::HandleUseObject)},
     {109, Entry(&OrlSimulationMgr::HandleMessageEntry)},
     {380, Entry(&OrlSimulationMgr::HandleSkySetup)},
     {381, Entry(&OrlSimulationMgr::HandleWeatherDisplay)},
@@ -349,10 +349,12 @@ void OrlSimulationMgr::Update()
             const float now = clock ? clock->gameTime : 0.0f;
             for (int32_t i = 0; i < scheduledExplosions_.Count();) {
                 if (now >= scheduledExplosions_.Data()[i].fireTime) {
-                    ++explosionStamp_;
+                    // Out of the array first: the blast may schedule another.
+                    const ScheduledExplosion due = scheduledExplosions_.Data()[i];
                     ScheduledExplosion* data = scheduledExplosions_.Data();
                     for (int32_t j = i + 1; j < scheduledExplosions_.Count(); ++j) data[j - 1] = data[j];
                     scheduledExplosions_.SetSize(scheduledExplosions_.Count() - 1);
+                    FireScheduledExplosion(due);
                 } else {
                     ++i;
                 }
@@ -422,7 +424,7 @@ void OrlSimulationMgr::HandleVehicleHit(HvGameMessage* message)
     auto* vehicle = objects ? dynamic_cast<SimGroundVehicle*>(
                                   objects->GetGameObject(static_cast<int32_t>(message->GetParamU32(0))))
                             : nullptr;
-    if (!vehicle) return;
+    if (!vehicle || !AcceptsFromOwner(message, vehicle)) return;
     auto vec = [&](int32_t i) {
         const float* f = message->GetParam(i)->AsFloat3();
         return f ? HvVector3(f[0], f[1], f[2]) : HvVector3{};

@@ -39,7 +39,10 @@
 #include "sim/HvSimulationMgr.h"
 #include "sim/OrlSimController.h"
 
+class ExplosionData;
 class HvDataFile;
+class HvGameObject;
+class HvWString;
 class HvGameMessage;
 class HvGameStateMgr;
 class HvNode;
@@ -324,6 +327,124 @@ public:
     };
     const VoxelTestParameters& GetVoxelTestParameters() const { return voxelTest_; }
 
+    // Weapon fire, hits, control and explosions
+    // (OrlSimulationMgrFire.cpp: shots, hits and the weapons' relays;
+    // OrlSimulationMgrControl.cpp: control transfer and observing;
+    // OrlSimulationMgrBlast.cpp: detonations and the blast floods).
+    // Messages from peers act only where their sender may send them: the
+    // owner of the object they name, or the server (see AcceptsFromOwner).
+    static constexpr uint16_t kMsgControlRequest = 21;
+    static constexpr uint16_t kMsgControlAssign = 22;
+    static constexpr uint16_t kMsgViewSubject = 23;
+    static constexpr uint16_t kMsgSubjectChanged = 24;
+    static constexpr uint16_t kMsgObserveHuman = 31;
+    static constexpr uint16_t kMsgReplicationOn = 73;
+    static constexpr uint16_t kMsgInterfaceDiffers = 211;
+    static constexpr uint16_t kMsgShotFired = 386;
+    static constexpr uint16_t kMsgImpactDrawn = 387;
+    static constexpr uint16_t kMsgExplosionEffect = 391;
+    static constexpr uint16_t kMsgPassThroughPuff = 399;
+    static constexpr uint16_t kMsgResolveShot = 405;
+    static constexpr uint16_t kMsgDetonateProjectile = 406;
+    static constexpr uint16_t kMsgSurfaceHit = 407;
+    static constexpr uint16_t kMsgObjectHit = 408;
+    static constexpr uint16_t kMsgShotMissed = 409;
+    static constexpr uint16_t kMsgImpactEffect = 410;
+    static constexpr uint16_t kMsgWound = 411;
+    static constexpr uint16_t kMsgMagazineChange = 412;
+    static constexpr uint16_t kMsgFireModeChange = 413;
+    static constexpr uint16_t kMsgFireWeapon = 414;
+    static constexpr uint16_t kMsgReload = 415;
+    static constexpr uint16_t kMsgLaunchProjectile = 416;
+    static constexpr uint16_t kMsgBulletHit = 421;
+    static constexpr uint16_t kMsgUseObject = 422;
+    static constexpr uint16_t kMsgDetonateExplosive = 441;
+    static constexpr uint16_t kMsgPlaceExplosive = 442;
+    static constexpr uint16_t kMsgFireBlockEnded = 463;
+    // The impact code carries a room id in its low byte.
+    static constexpr int32_t kMaxImpactRooms = 256;
+    void HandleResolveShot(HvGameMessage* message);
+    void HandleSurfaceHit(HvGameMessage* message);
+    void HandleObjectHit(HvGameMessage* message);
+    void HandleShotMissed(HvGameMessage* message);
+    void HandleImpactEffect(HvGameMessage* message);
+    void HandleShotFired(HvGameMessage* message);
+    void HandleLaunchProjectile(HvGameMessage* message);
+    void HandleWound(HvGameMessage* message);
+    void HandleBulletHit(HvGameMessage* message);
+    void HandleFireBlockEnded(HvGameMessage* message);
+    void HandleMagazineChange(HvGameMessage* message);
+    void HandleFireModeChange(HvGameMessage* message);
+    void HandleFireWeapon(HvGameMessage* message);
+    void HandleReload(HvGameMessage* message);
+    void HandlePlaceExplosive(HvGameMessage* message);
+    void HandleUseObject(HvGameMessage* message);
+    // The bullet's wake: soldiers of other companies whose sphere the ray
+    // meets note the shot; birds are startled.
+    void AlertNearbyToShot(OrlSimController* shooter, const HvVector3& origin, const HvVector3& direction,
+                           float reach);
+    // A spread about d that widens as the bullet loses power from a to b.
+    static HvVector3 DeflectDirection(const HvVector3& d, float a, float b);
+    void ContinueBullet(OrlSimController* shooter, int8_t item, const HvVector3& start, const HvVector3& d,
+                        OrlSimController* pierced, HvSimRoom* room, float power);
+    // The tracer of one shot (an effect line), and the object a soldier may
+    // use in front of him, or null.
+    void TraceShot(HvSimRoom* room, const HvVector3& muzzle, const HvVector3& direction, OrlSimController* shooter);
+    OrlSimController* FindUsableObject(SimHuman& human, float reach);
+    // Control transfer (21, 22, 23) and observing (31).
+    void HandleControlMessages(HvGameMessage* message);
+    void SetControllerName(SimHuman* human, const HvWString& text);
+    void HandleObserveHuman(HvGameMessage* message);
+    bool CanObserveAnyone(int8_t player);
+    int32_t GetServerSoldier() const { return serverSoldier_; }
+    void SetTransferSwitch(bool on) { transferSwitch_ = on ? 1 : 0; }
+    // "name(kind)(delay)": schedules explosion kind after delay seconds.
+    void AddGeneralExplosion(const HvString& text, HvSimRoom* room, const HvVector3& position);
+    // Explosion kinds by index (the data's explosion kind table); the
+    // scheduled explosions and AddGeneralExplosion read them.
+    void SetExplosionKinds(const ExplosionData* kinds, int32_t count);
+    // The blast of one explosion through the rooms its reach touches.
+    void FloodExplosion(OrlSimController* exploding, OrlSimController* firer, OrlSimController* struck,
+                        HvSimRoom* room, HvSimRoom* origin, const HvVector3& position, const ExplosionData& kind);
+    void FloodDirectionalExplosion(OrlSimController* exploding, OrlSimController* firer, OrlSimController* struck,
+                                   HvSimRoom* room, HvSimRoom* origin, const HvVector3& position,
+                                   const HvVector3& axis, const ExplosionData& kind);
+    void AlertHumansOfExplosion(OrlSimController* source, const HvVector3& position, int32_t value);
+    void HandleDetonation(HvGameMessage* message);
+    void ApplyBlastThroughWall(OrlSimController* detonating, OrlSimController* firer, HvSimRoom* room,
+                               const HvVector3& position, const HvVector3& axis, float radius);
+    // Requests 69 for a projectile (328) and an explosive (340), named
+    // "Projectile<id>" and "Explosive<id>".
+    void CreateProjectile(uint16_t kind, const HvVector3& position, const HvVector3& velocity, int32_t firerId,
+                          uint16_t roomId, uint8_t owner);
+    void CreateExplosive(uint16_t kind, const HvVector3& position, const float orientation[4], int32_t placerId,
+                         uint8_t owner);
+    void SetChickenRun(bool on) { chickenRun_ = on ? 1 : 0; }
+    void SetSquirrelKite(bool on) { kiteSwitch_ = on ? 1 : 0; }
+    // Through-wall records by surface material, and the launcher's back blast.
+    void SetBlastRecords(const ExplosionData* throughWall, const ExplosionData* backBlast);
+    // True when a message naming this object may act: a local message, one
+    // from the object's owner, or one from the server.
+    static bool AcceptsFromOwner(const HvGameMessage* message, const HvGameObject* object);
+    // True for a local message or one from the server.
+    static bool AcceptsFromServer(const HvGameMessage* message);
+
+private:
+    OrlSimController* FindObject(HvGameMessage* message, int32_t param) const;
+    void FloodRooms(OrlSimController* exploding, OrlSimController* firer, OrlSimController* struck, HvSimRoom* room,
+                    HvSimRoom* origin, const HvVector3& position, const ExplosionData& kind, const void* zones);
+    void FireScheduledExplosion(const ScheduledExplosion& explosion);
+    int32_t serverSoldier_ = -1;
+    // The console's "chickenrun" switch; the kite switch is "squirrelkite".
+    uint8_t chickenRun_ = 0;
+    const ExplosionData* explosionKinds_ = nullptr;
+    int32_t explosionKindCount_ = 0;
+    const ExplosionData* throughWallRecords_ = nullptr;
+    const ExplosionData* backBlastRecord_ = nullptr;
+
+public:
+    // (end of weapon fire, hits, control and explosions)
+
     // Schedules an explosion delay seconds from now.
     void ScheduleExplosion(float delay, uint32_t explosionIndex, const HvVector3& position, HvSimRoom* room);
 
@@ -442,8 +563,7 @@ public:
     // Message 39: the chicken run ends when the state goes from kind 3 to 1.
     void OnStateChanged(HvGameMessage* message) override;
 
-    // Observing and departed players.
-    bool CanObserveAnyone(int8_t systemId);
+    // Departed players (observing: CanObserveAnyone, with the control transfer).
     void OnPlayerDeparted(int8_t systemId);
     void RemoveAbsentPlayers();
     SimHuman* FindFirstAvailableAIHuman();
@@ -454,10 +574,6 @@ public:
     // (1: the soldier may be taken over).
     void ReassignPlayerSoldier(int8_t player);
     int32_t CheckSoldierControl(int32_t objectId);
-    // Whether the message's sender may act as the server (a local message
-    // counts as the local player's), and as the object's owner or the server.
-    static bool SentByServer(const HvGameMessage* message);
-    bool SentByOwnerOrServer(const HvGameMessage* message, int32_t objectId) const;
 
     // Small operations.
     void SignalNamedObject(const HvString& name);
@@ -465,8 +581,8 @@ public:
     static void CreateSimDataMgr();
     uint8_t GetStartupFlag() const { return startupFlag_; }
     uint16_t GetObjectCount() const { return objectCount_; }
-    int32_t GetServerHumanId() const { return serverHumanId_; }
-    void SetServerHumanId(int32_t id) { serverHumanId_ = id; }
+    // The server soldier, as the placement code records it.
+    void SetServerSoldier(int32_t id) { serverSoldier_ = id; }
     const HvArray<HvVector3>& GetRecordedPoints() const { return kind2Points_; }
     void RecordPoint(const HvVector3& point) { kind2Points_.Append(point); }
     const ScheduledExplosion* GetScheduledExplosion(int32_t i) const
@@ -483,8 +599,6 @@ public:
     // The console's switches: chicken run (projectiles become chickens),
     // squirrel kite (the kite switch) and the speed factor.
     bool GetChickenRun() const { return chickenRun_ != 0; }
-    void SetChickenRun(bool on) { chickenRun_ = on ? 1 : 0; }
-    void SetKiteSwitch(bool on) { kiteSwitch_ = on ? 1 : 0; }
     void SetSpeedFactor(float factor) { speedFactor_ = factor; }
     // Runs one of the simulation's console commands (name, then arguments,
     // the name first as on the console); false for another name.
@@ -509,6 +623,4 @@ private:
 
     uint16_t objectCount_ = 0;
     uint8_t startupFlag_ = 1;
-    uint8_t chickenRun_ = 0;
-    int32_t serverHumanId_ = -1;
 };

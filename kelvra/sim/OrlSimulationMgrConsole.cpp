@@ -229,7 +229,7 @@ void ChickenRun(OrlSimulationMgr& sim, int, char**)
 
 void SquirrelKite(OrlSimulationMgr& sim, int, char**)
 {
-    sim.SetKiteSwitch(sim.GetKiteSwitch() == 0);
+    sim.SetSquirrelKite(sim.GetKiteSwitch() == 0);
     Console()->Printf("%s", sim.GetKiteSwitch() ? "Lets make a kite out of squirrels and fly it to the moon!" : "THUD!");
 }
 

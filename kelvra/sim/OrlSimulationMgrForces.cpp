@@ -57,6 +57,8 @@ bool Present(uint8_t easy, uint8_t normal, uint8_t hard)
     }
 }
 
+} // namespace
+
 // Request 69 around an initialisation message.
 void RequestObject(uint16_t classId, int32_t id, uint8_t owner, HvGameMessage* init)
 {
@@ -67,8 +69,6 @@ void RequestObject(uint16_t classId, int32_t id, uint8_t owner, HvGameMessage* i
     create->AddParam(init);
     SendFromServer(create, 1);
 }
-
-} // namespace
 
 void OrlSimulationMgr::ForceCounts::Clear()
 {

@@ -323,6 +323,18 @@ void OrlSimulationMgr::HandleLoadMap(HvGameMessage* message)
             return;
         }
         HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Map loaded");
+        // Impacts name their room in one byte of the code the peers exchange:
+        // a map whose rooms that byte cannot name is refused.
+        if (const HvSimScene* loaded = HvSimScene::Get()) {
+            for (const HvSimRoom* room : loaded->rooms) {
+                if (room && room->id >= kMaxImpactRooms) {
+                    HvLog::Line("SIMENGINE: LoadMap: map file ", name.CStr(), " has ", loaded->rooms.Count(),
+                                " rooms; at most ", kMaxImpactRooms, " are supported");
+                    FailMissionLoad();
+                    return;
+                }
+            }
+        }
         if (HvSimScene* scene = HvSimScene::Get()) {
             scene->BuildLevelMapValues();
             scene->BuildRoomGroups();

@@ -13,10 +13,14 @@
 #include "foundation/HvMemoryLog.h"
 #include "foundation/HvRay.h"
 #include "sim/HvGameObjectMgr.h"
+#include "sim/ISimCombatServices.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/camera/SimCamera.h"
 #include "sim/human/SimHuman.h"
+#include "world/HvPartitionGroup.h"
 #include "world/HvPolygonModel.h"
+#include "world/HvQueryMarks.h"
+#include "world/HvSimPortal.h"
 #include "world/HvRayHit.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimRoom.h"
@@ -266,4 +270,81 @@ bool OrlSimulationMgr::IsFireConeClear(OrlSimController* shooter, const HvVector
                                 if (w2 < squaredDistance) return true;
                                 return w2 < d2 && std::fabs(AngleBetweenUnit(w * HvFastInvSqrt(w2), u)) < angle;
                             });
+}
+
+namespace {
+
+// The tracer colours: a soldier's shot, and any other shooter's.
+const float kHumanTracerColour[4] = {0.88235295f, 0.8980392f, 0.5294118f, 1.0f};
+const float kOtherTracerColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+} // namespace
+
+void OrlSimulationMgr::TraceShot(HvSimRoom* room, const HvVector3& muzzle, const HvVector3& direction,
+                                 OrlSimController* shooter)
+{
+    if (!shooter) return;
+    HvVector3 start = muzzle;
+    const bool human = shooter->IsHuman();
+    if (ISimHuman* h = human ? shooter->GetSimHuman() : nullptr) {
+        // The trace starts as far behind the muzzle as the muzzle is from the
+        // body centre, in the room that point lies in.
+        const HvVector3 centre = *h->GetPosition() + shooter->centreOffset;
+        const float k = std::sqrt((centre - muzzle).LengthSquared());
+        start = muzzle - direction * k;
+        if (room && k > 0.0f) {
+            HvRayHit& back = Scratch();
+            room->RayCast(HvRay(muzzle, direction * -1.0f), &back, k, nullptr, 0x200, 0, 0);
+            for (int32_t i = 0; i < back.records.Count(); ++i) {
+                const HvSimPortal* portal = back.records[i].crossing.portal;
+                if (!portal) continue;
+                room = portal->roomA != room ? portal->roomA : portal->roomB;
+                break;
+            }
+        }
+    }
+    if (!room) return;
+    HvRayHit& hit = Scratch();
+    HvVector3 end = muzzle + direction * 100.0f;
+    if (room->RayCast(HvRay(start, direction), &hit, FLT_MAX, shooter, 0x22, 1, 0)) {
+        if (hit.distance <= 1.0f) return; // too close to show: no tracer
+        end = hit.secondPoint;
+    }
+    ISimCombatServices* services = ISimCombatServices::Installed();
+    if (!services) return;
+    services->AddTracer(muzzle + direction, end, human ? 0.5f : 1.0f,
+                        human ? kHumanTracerColour : kOtherTracerColour, 150.0f);
+}
+
+OrlSimController* OrlSimulationMgr::FindUsableObject(SimHuman& human, float reach)
+{
+    if (human.viewRoom) {
+        HvRayHit& hit = Scratch();
+        if (human.viewRoom->RayCast(HvRay(*human.GetHeadPoint(), *human.GetOrientation()), &hit, reach, &human, 0x20,
+                                    0, 0)) {
+            if (OrlSimController* x = dynamic_cast<OrlSimController*>(hit.object)) {
+                if (x->IsDoor() && !x->BlocksUse()) return x;
+                if (x->IsManipulatable()) return x;
+            }
+        }
+    }
+    // A gun within reach that will take him: the voxels about him, each
+    // object once under a fresh query mark.
+    HvSimRoom* room = human.room;
+    if (!room || !room->partition) return nullptr;
+    HvAdvanceQueryMarks();
+    const uint32_t mark = HvQueryMarks()[1];
+    human.queryMark = mark;
+    for (HvVoxelIterator it = room->partition->IterateSphere(*human.GetWorldPosition(), reach); it.Current();
+         it.Step()) {
+        const HvVoxelLinkList& links = it.Current()->links;
+        for (HvVoxelControllerLink* l = links.First(); l; l = links.Next(l)) {
+            HvSimController* o = l->controller;
+            if (!o || o->queryMark == mark) continue;
+            o->queryMark = mark;
+            OrlSimController* gun = dynamic_cast<OrlSimController*>(o);
+            if (gun && gun->IsGun() && !gun->detached && gun->CanBeMannedBy(&human)) return gun;
+        }
+    }
+    return nullptr;
 }

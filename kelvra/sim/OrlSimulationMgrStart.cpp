@@ -281,7 +281,7 @@ void OrlSimulationMgr::RefreshHumanActorData()
 void OrlSimulationMgr::HandlePlayerLeft(HvGameMessage* message)
 {
     if (!message || message->GetParamCount() < 3) return;
-    if (!SentByServer(message)) return Refused(message, "only the server reports a departure");
+    if (!AcceptsFromServer(message)) return Refused(message, "only the server reports a departure");
     const int8_t player = message->GetParam(0)->AsChar();
     if (message->GetParam(1)->AsUChar() != kGroup || !IsServer()) return;
     if (static_cast<uint8_t>(player) == ServerPlayer()) return;
@@ -506,7 +506,7 @@ void OrlSimulationMgr::SwitchToSoldier(int32_t newId, int32_t currentId)
 void OrlSimulationMgr::HandleSkySetup(HvGameMessage* message)
 {
     if (!message || message->GetParamCount() < 7) return;
-    if (!SentByServer(message)) return Refused(message, "the sky comes from the server");
+    if (!AcceptsFromServer(message)) return Refused(message, "the sky comes from the server");
     HvSceneInterface* display = HvSceneInterface::Get();
     if (!display) return;
     const HvFileName sky(message->GetParam(0)->AsStr());
@@ -519,14 +519,14 @@ void OrlSimulationMgr::HandleSkySetup(HvGameMessage* message)
 void OrlSimulationMgr::HandleWeatherDisplay(HvGameMessage* message)
 {
     if (!message || message->GetParamCount() < 6) return;
-    if (!SentByServer(message)) return Refused(message, "the weather comes from the server");
+    if (!AcceptsFromServer(message)) return Refused(message, "the weather comes from the server");
 }
 
 // The kit broadcast of the forces' creation is not part of this library yet.
 void OrlSimulationMgr::HandleKitBroadcast(HvGameMessage* message)
 {
     if (!message || message->GetParamCount() < 2) return;
-    if (!SentByServer(message)) return Refused(message, "kits come from the server");
+    if (!AcceptsFromServer(message)) return Refused(message, "kits come from the server");
 }
 
 // ---- 458, 39, 465 ---------------------------------------------------------------
@@ -534,7 +534,7 @@ void OrlSimulationMgr::HandleKitBroadcast(HvGameMessage* message)
 void OrlSimulationMgr::HandleProjectileToggle(HvGameMessage* message)
 {
     if (!message || !message->GetParam(0) || IsServer()) return;
-    if (!SentByServer(message)) return Refused(message, "the chicken run is the server's");
+    if (!AcceptsFromServer(message)) return Refused(message, "the chicken run is the server's");
     chickenRun_ = message->GetParam(0)->AsBool() ? 1 : 0;
 }
 
@@ -550,8 +550,10 @@ void OrlSimulationMgr::HandleHumanEffectToggle(HvGameMessage* message)
 {
     if (!message || message->GetParamCount() < 2) return;
     const int32_t id = static_cast<int32_t>(message->GetParamU32(0));
-    if (!SentByOwnerOrServer(message, id)) return Refused(message, "not the object's owner or the server");
-    if (SimHuman* human = HumanById(id)) human->attachedEffectActive = ParamBool(message, 1) ? 1 : 0;
+    SimHuman* human = HumanById(id);
+    if (!human) return;
+    if (!AcceptsFromOwner(message, human)) return Refused(message, "not the object's owner or the server");
+    human->attachedEffectActive = ParamBool(message, 1) ? 1 : 0;
 }
 
 // ---- Observing and departed players ---------------------------------------------

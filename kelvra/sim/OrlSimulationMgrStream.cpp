@@ -1,7 +1,6 @@
 // The simulation manager's stream form after its base's, the small handlers
 // (344, 432), the relation code of an object, the script signal to a named
-// object, the sim data manager's creation, and the sender checks the
-// handlers share.
+// object and the sim data manager's creation.
 //
 // Stream form of the manager's own part (little-endian), after the base's:
 //   u16 objectCount; the awareness part; u8 startupFlag;
@@ -189,32 +188,13 @@ void OrlSimulationMgr::Read(std::istream& in)
     SkipMiniMap(in);
 }
 
-// ---- Sender checks ----------------------------------------------------------
-
-// A message's sender is the player the network layer tagged it with; one made
-// on this peer carries the local player. Without a rules manager the peer is
-// the whole game.
-bool OrlSimulationMgr::SentByServer(const HvGameMessage* message)
-{
-    if (!message) return false;
-    const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
-    return !rules || message->GetSender() == rules->GetGroupPlayer(kServerGroup);
-}
-
-bool OrlSimulationMgr::SentByOwnerOrServer(const HvGameMessage* message, int32_t objectId) const
-{
-    if (SentByServer(message)) return true;
-    const HvGameObject* object = ObjectById(objectId);
-    return object && message && object->GetOwnerPlayer() == message->GetSender();
-}
-
 // ---- Handlers -------------------------------------------------------------
 
 // 344: soldier A was left for soldier B. The server sends it.
 void OrlSimulationMgr::HandleSoldierReplaced(HvGameMessage* message)
 {
     if (!message || message->GetParamCount() < 2) return;
-    if (!SentByServer(message)) {
+    if (!AcceptsFromServer(message)) {
         HvLog::Line("OrlSimulationMgr: message 344 from player ", int32_t(message->GetSender()), " ignored");
         return;
     }
@@ -246,12 +226,14 @@ void OrlSimulationMgr::HandleSetHumanMode(HvGameMessage* message)
 {
     if (!message || message->GetParamCount() < 2) return;
     const int32_t id = static_cast<int32_t>(message->GetParamU32(0));
-    if (!SentByOwnerOrServer(message, id)) {
+    SimHuman* human = HumanById(id);
+    if (!human) return;
+    if (!AcceptsFromOwner(message, human)) {
         HvLog::Line("OrlSimulationMgr: message 432 from player ", int32_t(message->GetSender()), " for object ", id,
                     " ignored");
         return;
     }
-    if (SimHuman* human = HumanById(id)) human->currentState.modeC = message->GetParamU32(1);
+    human->currentState.modeC = message->GetParamU32(1);
 }
 
 // ---- Small operations -------------------------------------------------------
@@ -265,7 +247,7 @@ int32_t OrlSimulationMgr::GetObjectRelation(int32_t id)
     const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
     const uint8_t server = rules ? rules->GetGroupPlayer(kServerGroup) : 0;
     if (object->GetOwnerPlayer() != server) return 2;
-    return id == serverHumanId_ ? 2 : 1;
+    return id == serverSoldier_ ? 2 : 1;
 }
 
 void OrlSimulationMgr::SignalNamedObject(const HvString& objectName)

@@ -7,3 +7,7 @@
 class HvGameMessage;
 
 void SendFromServer(HvGameMessage* message, uint8_t relation);
+
+// Request 69 (class id, object id, owner, the initialisation message), posted
+// by the server to relation 1; takes over init.
+void RequestObject(uint16_t classId, int32_t id, uint8_t owner, HvGameMessage* init);

@@ -158,4 +158,6 @@ public:
     uint32_t contentsFields[5] = {0, 0, 0, 0, 0};
     uint32_t contentsField19 = 19;
     int32_t index = -1;
+    // The stamp of the last explosion whose blast visited the room.
+    uint32_t explosionStamp = 0;
 };

@@ -353,6 +353,8 @@ public:
     uint8_t turningInPlace = 0;
     uint32_t actorEntryValue = 0;
     HvWString displayName;
+    // The name of the player who controls the soldier, as the soldier shows it.
+    HvWString controllerName;
     HvString labelText;
     int32_t aiValue = 0;
     float bodyRemovalTime = 0.0f;

@@ -615,6 +615,7 @@ TEST_F(StartTest, SoldierReplacedMovesTheViewAndRelabelsInANetworkGame)
         m->AddParam(HvLong::Create(50));
         m->AddParam(HvLong::Create(51));
         m->SetSender(sender);
+        m->SetRouted(true); // as from a peer
         Send(m);
     };
     Capture seen({24});
@@ -653,7 +654,7 @@ TEST_F(StartTest, TheObjectRelation)
     EXPECT_EQ(sim->GetObjectRelation(61), 0);  // player-controlled here
     EXPECT_EQ(sim->GetObjectRelation(62), 2);  // another player's
     EXPECT_EQ(sim->GetObjectRelation(63), 1);  // the server's, not its soldier
-    sim->SetServerHumanId(63);
+    sim->SetServerSoldier(63);
     EXPECT_EQ(sim->GetObjectRelation(63), 2);
 }
 

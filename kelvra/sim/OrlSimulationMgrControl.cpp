@@ -1,0 +1,205 @@
+// Control transfer between soldiers (21 request, 22 assignment, 23 view
+// subject) and observing (31).
+//
+// Who may send what: a request (21) and an observe request (31) name the
+// requesting player, and a peer may only ask for itself: a routed message
+// whose player is not its sender is refused. Assignments (22) and view
+// subjects (23) come from the server alone. Each refusal logs one line.
+//
+// An id other than -1 that names no object ends 21 and 22 without effect: a
+// transfer between a soldier and nothing would leave the player with neither.
+#include "foundation/HvLog.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvGameRulesMgr.h"
+#include "framework/HvTypedValue.h"
+#include "sim/HvGameObjectMgr.h"
+#include "sim/ISimCombatServices.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/human/SimHuman.h"
+
+namespace {
+
+constexpr uint8_t kServer = HvSimulationMgr::kServerGroup;
+// The owner a dedicated server gives the soldiers it hands on.
+constexpr uint8_t kDedicatedOwner = 62;
+
+bool IsServerPeer()
+{
+    const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    return !rules || rules->IsLocalPlayerOfGroup(kServer);
+}
+
+uint8_t ServerPlayer()
+{
+    const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    return rules ? rules->GetGroupPlayer(kServer) : 0;
+}
+
+HvWString WideParam(const HvGameMessage* m, int32_t i)
+{
+    const HvObject* p = m->GetParam(i);
+    return p ? HvWString(p->AsUIStr()) : HvWString();
+}
+
+void PostToLocal(HvGameMessage* m)
+{
+    m->SetRecipient(static_cast<int8_t>(HvGameMessage::LocalPlayer()));
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(m, false);
+    m->Release();
+}
+
+// True when a routed message names a player other than its sender.
+bool SpeaksForAnother(const HvGameMessage* m, int8_t player)
+{
+    return m->IsRouted() && m->GetSender() != static_cast<uint8_t>(player);
+}
+
+} // namespace
+
+void OrlSimulationMgr::SetControllerName(SimHuman* human, const HvWString& text)
+{
+    if (human) human->controllerName = text;
+}
+
+void OrlSimulationMgr::HandleControlMessages(HvGameMessage* message)
+{
+    if (!message || !mGameObjectMgr) return;
+    auto object = [&](int32_t id) -> OrlSimController* {
+        return id == -1 ? nullptr : dynamic_cast<OrlSimController*>(mGameObjectMgr->GetGameObject(id));
+    };
+    ISimCombatServices* services = ISimCombatServices::Installed();
+    switch (message->GetId()) {
+    case kMsgControlRequest: {
+        if (message->GetParamCount() < 3 || !transferSwitch_) return;
+        const int8_t player = message->GetParam(0)->AsChar();
+        if (SpeaksForAnother(message, player)) {
+            HvLog::Line("OrlSimulationMgr: refused control request from player ", int32_t(message->GetSender()),
+                        " for player ", int32_t(player));
+            return;
+        }
+        const int32_t takeId = message->GetParam(1)->AsLong();
+        const int32_t leaveId = message->GetParam(2)->AsLong();
+        OrlSimController* take = object(takeId);
+        OrlSimController* leave = object(leaveId);
+        if (!take || (leaveId != -1 && !leave) || !take->IsAIControlled()) return;
+        const bool network = IsMultiplayerGame();
+        HvGameMessage* assign = HvGameMessage::Create(kMsgControlAssign);
+        if (!assign) return;
+        assign->AddParam(HvChar::Create(player));
+        assign->AddParam(HvLong::Create(takeId));
+        assign->AddParam(HvLong::Create(leaveId));
+        assign->AddParam(HvBool::Create(network));
+        if (network) {
+            ISimHuman* left = leave ? leave->GetSimHuman() : nullptr;
+            const HvWString* shown = left ? left->GetDisplayName() : nullptr;
+            HvWString name;
+            if (services) services->GetPlayerName(player, name);
+            assign->AddParam(HvUIStr::Create(shown ? *shown : HvWString()));
+            assign->AddParam(HvUIStr::Create(name));
+        }
+        assign->SetRecipientsRelation1(kServer);
+        if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->PostIfLocalRole(kServer, assign, false);
+        assign->Release();
+        return;
+    }
+    case kMsgControlAssign: {
+        if (message->GetParamCount() < 4) return;
+        if (!AcceptsFromServer(message)) {
+            HvLog::Line("OrlSimulationMgr: refused control assignment from player ", int32_t(message->GetSender()),
+                        ", who is not the server");
+            return;
+        }
+        const int8_t player = message->GetParam(0)->AsChar();
+        const int32_t takeId = message->GetParam(1)->AsLong();
+        const int32_t leaveId = message->GetParam(2)->AsLong();
+        const bool network = message->GetParam(3)->AsBool();
+        OrlSimController* take = object(takeId);
+        OrlSimController* leave = object(leaveId);
+        if ((takeId != -1 && !take) || (leaveId != -1 && !leave)) return;
+        const bool local = static_cast<uint8_t>(player) == HvGameMessage::LocalPlayer();
+        if (services && services->IsDedicatedServer()) {
+            if (take) take->SetOwnerPlayer(kDedicatedOwner);
+            if (leave) leave->SetOwnerPlayer(kDedicatedOwner);
+        } else {
+            if (take) take->SetOwnerPlayer(static_cast<uint8_t>(player));
+            if (leave) leave->SetOwnerPlayer(ServerPlayer());
+            if (static_cast<uint8_t>(player) == ServerPlayer()) serverSoldier_ = takeId;
+        }
+        if (take) take->SetAIControlled(local ? 0 : 2);
+        if (leave) leave->SetAIControlled(IsServerPeer() ? 1 : 2);
+        if (network && message->GetParamCount() >= 6) {
+            SetControllerName(dynamic_cast<SimHuman*>(leave), WideParam(message, 4));
+            SetControllerName(dynamic_cast<SimHuman*>(take), WideParam(message, 5));
+        }
+        if (local && take) {
+            take->SetAIControlled(0);
+            if (HvGameMessage* view = HvGameMessage::Create(kMsgViewSubject)) {
+                view->AddParam(HvLong::Create(takeId));
+                PostToLocal(view);
+            }
+        }
+        if (mGameObjectMgr->IsReplicationEnabled()) {
+            if (HvGameMessage* on = HvGameMessage::Create(HvGameObjectMgr::kMsgReplication)) {
+                on->AddParam(HvBool::Create(true));
+                PostToLocal(on);
+            }
+        }
+        if (local) {
+            if (HvGameMessage* running = HvGameMessage::Create(kMsgMissionRunning)) {
+                running->AddParam(HvBool::Create(false));
+                PostToLocal(running);
+            }
+        }
+        return;
+    }
+    case kMsgViewSubject: {
+        if (message->GetParamCount() < 1 || !AcceptsFromServer(message)) return;
+        const int32_t id = message->GetParam(0)->AsLong();
+        if (id == -1 || (services && services->IsDedicatedServer())) return;
+        HvGameMessage* subject = HvGameMessage::Create(kMsgSubjectChanged);
+        if (!subject) return;
+        subject->AddParam(HvLong::Create(id));
+        subject->SetRecipientsRelation0(kServer);
+        if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(subject, false);
+        subject->Release();
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void OrlSimulationMgr::HandleObserveHuman(HvGameMessage* message)
+{
+    if (!message || message->GetParamCount() < 2 || !mGameObjectMgr) return;
+    const int8_t requester = message->GetParam(0)->AsChar();
+    const int32_t id = message->GetParam(1)->AsLong();
+    OrlSimController* human = dynamic_cast<OrlSimController*>(mGameObjectMgr->GetGameObject(id));
+    if (!human) return;
+    if (SpeaksForAnother(message, requester)) {
+        HvLog::Line("OrlSimulationMgr: refused observe request from player ", int32_t(message->GetSender()),
+                    " for player ", int32_t(requester));
+        return;
+    }
+    if (IsMultiplayerGame() && !CanObserveAnyone(requester)) {
+        ISimCombatServices* services = ISimCombatServices::Installed();
+        const int8_t owner = static_cast<int8_t>(human->GetOwnerPlayer());
+        const int32_t mine = services ? services->GetCompanyOfPlayer(requester) : -1;
+        const int32_t theirs = services ? services->GetCompanyOfPlayer(owner) : -1;
+        if (mine != theirs) {
+            HvLog::Line("OrlSimulationMgr::HandleObserveHuman: System ID ", int32_t(requester),
+                        " requested to observe human ", id, " whose owner is SystemID ", int32_t(owner),
+                        " but they do not share the same company.");
+            HvLog::Line("    Requestor: Company = ", mine);
+            HvLog::Line("    Observee:  Company = ", theirs);
+            return;
+        }
+    }
+    HvGameMessage* view = HvGameMessage::Create(kMsgSubjectChanged);
+    if (!view) return;
+    view->AddParam(HvLong::Create(id));
+    view->SetRecipient(requester);
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->PostIfLocalRole(kServer, view, false);
+    view->Release();
+}
