@@ -7,6 +7,7 @@
 #include "ai/behaviours/AIBehaviors.h"
 #include "ai/controllers/AIControllers.h"
 #include "ai/manager/AIBehaviorRegistry.h"
+#include "ai/path/AIPathRequest.h"
 #include "ai/path/AIPathSearch.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClassUtils.h"
@@ -23,11 +24,14 @@ OrlAIMgr* OrlAIMgr::GetInstance()
     return s_instance;
 }
 
-OrlAIMgr::OrlAIMgr() = default;
+// The simulation's path requests search with the AI's path search while the
+// manager lives.
+OrlAIMgr::OrlAIMgr() { ISimPathSearch::Install(&AIPathRequest::Create); }
 
 OrlAIMgr::~OrlAIMgr()
 {
     UnregisterManagerHooks();
+    if (ISimPathSearch::Installed() == &AIPathRequest::Create) ISimPathSearch::Install(nullptr);
     ClearCompanies();
     engageThreatPool_.reset();
     coverAreaPool_.reset();

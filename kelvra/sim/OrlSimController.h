@@ -270,7 +270,7 @@ public:
     float lightFactor = 1.0f;
     int32_t streamValueA = 1;
     int32_t index = -1;
-    int32_t streamValueB = 0;
+    int32_t streamValueB = -1; // the awareness index; -1 before the lists are built
     HvVector3 sensePoint;
     OrlSimController* focusObject = nullptr;
     uint8_t detached = 0;

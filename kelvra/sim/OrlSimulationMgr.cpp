@@ -28,6 +28,7 @@
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimScene.h"
 #include "world/MAPLoader.h"
+#include "sim/awareness/AwarenessMgr.h"
 #include "sim/camera/SimCamera.h"
 
 namespace {
@@ -157,6 +158,9 @@ OrlSimulationMgr::~OrlSimulationMgr()
             if (e.handler) router->UnregisterProcessor(e.id, this);
     }
     DestroyCamera();
+    DeletePathSearches();
+    delete awareness_;
+    awareness_ = nullptr;
     ReleaseControllers();
     pendingDeletions_.Clear();
     pendingDetachments_.Clear();
@@ -219,12 +223,15 @@ int32_t OrlSimulationMgr::Startup()
     controllerNames_ = new HvHashTable<HvString, OrlSimController*>(HvString(), nullptr, kControllerSlots);
     HvMemoryLog::WriteLine("OrlSimulationMgr::Startup: controller hash table created");
     CreateCamera();
+    if (!awareness_) awareness_ = new AwarenessMgr(this);
+    awareness_->Reset();
     viewRecord_ = ViewRecord{};
     return 0;
 }
 
 int32_t OrlSimulationMgr::QuickStartup()
 {
+    if (awareness_) awareness_->Reset();
     viewRecord_ = ViewRecord{};
     return 0;
 }
@@ -244,6 +251,9 @@ void OrlSimulationMgr::Shutdown()
 {
     HvMemoryLog::WriteLine("OrlSimulationMgr::Shutdown: preparing to shut down");
     DestroyCamera();
+    if (awareness_) awareness_->Clear();
+    DeletePathSearches();
+    pathOwnerId_ = -1;
     ReleaseControllers();
     if (mGameObjectMgr) mGameObjectMgr->Shutdown();
     if (HvSimScene* scene = HvSimScene::Get()) {
@@ -264,6 +274,7 @@ void OrlSimulationMgr::Shutdown()
 void OrlSimulationMgr::QuickShutdown()
 {
     HvMemoryLog::WriteLine("OrlSimulationMgr::QuickShutdown: preparing to shutdown");
+    if (awareness_) awareness_->Clear();
     ClearControllersForRestart();
     forceCounts_.Clear();
     if (HvSimScene* scene = HvSimScene::Get()) scene->QuickReset();
@@ -343,6 +354,7 @@ void OrlSimulationMgr::Update()
             if (IsMultiplayerGame()) AnnounceReady();
             readyNotice_ = 1;
         }
+        if (awareness_ && readyNotice_) awareness_->Update();
         if (IsReplicationEnabled()) {
             // Scheduled explosions, in scheduling order; the count is read anew
             // at every index, so one scheduled while firing is reached too.

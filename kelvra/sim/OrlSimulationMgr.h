@@ -39,10 +39,12 @@
 #include "sim/HvSimulationMgr.h"
 #include "sim/OrlSimController.h"
 
+class AwarenessMgr;
 class ExplosionData;
 class HvDataFile;
 class HvGameObject;
 class HvWString;
+class ISimPathSearch;
 class HvGameMessage;
 class HvGameStateMgr;
 class HvNode;
@@ -179,9 +181,9 @@ public:
     uint16_t FindRoomIdNear(const HvVector3& point, HvVector3& out) override;
     bool RequestPath(uint8_t toFloors, const HvVector3& start, const HvVector3& goal, OrlPath& out,
                      int32_t ownerId) override;
-    int32_t GetValue32() const override { return listSearchValue_; }
-    uint32_t ProcessPathRequests(OrlPath&, int32_t) override { return 0; }
-    void CancelPathRequests() override { listSearchValue_ = -1; }
+    int32_t GetValue32() const override { return pathOwnerId_; }
+    uint32_t ProcessPathRequests(OrlPath& out, int32_t budget) override;
+    void CancelPathRequests() override;
     bool TraceSegmentInRoom(uint16_t roomKey, const HvVector3&, const HvVector3&, float, HvVector3&, HvVector3&,
                             uint32_t& hitValue, uint16_t& outRoomKey, uint32_t, IOrlSimController*) override;
     float GetOcclusionAlong(const HvVector3& direction, const HvVector3& from, HvSimRoom* room,
@@ -321,8 +323,8 @@ public:
     static int32_t JudgeAward(int32_t count, int32_t held, const int32_t (&thresholds)[3]);
     // The seven values SetVoxelTestParameters stores.
     struct VoxelTestParameters {
-        float indoorStart = 0.0f, indoorStep = 0.0f, outdoorStart = 0.0f, outdoorStep = 0.0f;
-        int32_t steps = 0, lineChecks = 0;
+        float indoorStart = 2.0f, indoorStep = 0.5f, outdoorStart = 4.0f, outdoorStep = 2.0f;
+        int32_t steps = 10, lineChecks = 1000;
         uint8_t rewrite = 0;
     };
     const VoxelTestParameters& GetVoxelTestParameters() const { return voxelTest_; }
@@ -503,7 +505,6 @@ private:
     HvHashTable<HvString, OrlSimController*>* controllerNames_ = nullptr;
     HvList<OrlSimController*> pendingDeletions_;
     HvList<OrlSimController*> pendingDetachments_;
-    int32_t listSearchValue_ = -1;
     uint32_t randomStartRoom_ = 0;
     uint8_t mapLoaded_ = 0;
     uint16_t forceMemberCount_ = 0;
@@ -623,4 +624,36 @@ private:
 
     uint16_t objectCount_ = 0;
     uint8_t startupFlag_ = 1;
+
+public:
+    // ---- Path-search requests (OrlSimulationMgrPaths.cpp) and the awareness
+    // manager (awareness/AwarenessMgr.h), which the manager owns and ticks.
+    void DeletePathSearches();
+    int32_t GetPathSearchCount() const { return pathSearches_.Count(); }
+    AwarenessMgr* GetAwareness() const { return awareness_; }
+    // The sight range: the spotting distance message 113 sets.
+    float GetSightRange() const { return weatherValue_; }
+
+    // The voxel performance test (OrlSimulationMgrVoxelTest.cpp). The report
+    // goes to reportFile, or to "voxeltest.txt" in the per-user state folder
+    // when it is empty.
+    struct VoxelRoomResult {
+        float bestSize = 0.0f;
+        float bestTime = 3.4028235e38f;
+    };
+    // The milliseconds of one batch of line checks in the room; tests give
+    // their own (null puts the room's ray-cast timing back).
+    using LineCheckTimer = float (*)(HvSimRoom& room, int32_t checks);
+    static void SetLineCheckTimer(LineCheckTimer timer);
+    static HvString VoxelReportPath();
+    bool RunVoxelPerformanceTest(const HvString& reportFile = HvString());
+    void UnlinkAllFromVoxels();
+    void RelinkDynamicObjects();
+    const HvArray<VoxelRoomResult>& GetVoxelTestResults() const { return voxelResults_; }
+
+private:
+    HvList<ISimPathSearch*> pathSearches_;
+    int32_t pathOwnerId_ = -1;
+    AwarenessMgr* awareness_ = nullptr;
+    HvArray<VoxelRoomResult> voxelResults_{1};
 };

@@ -143,19 +143,6 @@ uint16_t OrlSimulationMgr::FindRoomIdNear(const HvVector3& point, HvVector3& out
     return scene ? scene->FindRoomIdNear(point, out) : uint16_t(0xFFFF);
 }
 
-bool OrlSimulationMgr::RequestPath(uint8_t, const HvVector3&, const HvVector3& goal, OrlPath& out, int32_t ownerId)
-{
-    // No search can start without the path search: the answer is the goal
-    // alone, at once.
-    listSearchValue_ = ownerId;
-    OrlPathPoint p;
-    p.position[0] = goal.x;
-    p.position[1] = goal.y;
-    p.position[2] = goal.z;
-    out.PushBack(p);
-    return true;
-}
-
 IOrlSimController* OrlSimulationMgr::GetLookTarget(IOrlSimController*, float, bool& isHuman)
 {
     isHuman = false;

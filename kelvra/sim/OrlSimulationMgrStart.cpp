@@ -29,6 +29,7 @@
 #include "sim/HvGameObjectMgr.h"
 #include "sim/ISimSessionRules.h"
 #include "sim/SimServerPost.h"
+#include "sim/awareness/AwarenessMgr.h"
 #include "sim/camera/SimCamera.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/SimHuman.h"
@@ -257,7 +258,7 @@ void OrlSimulationMgr::HandleForceCount(HvGameMessage* message)
     if (!message || !message->GetParam(0)) return;
     forceMemberCount_ = message->GetParam(0)->AsUShort();
     if (forceMemberCount_ < 1) return;
-    // The awareness manager, whose data the count resets, is not built yet.
+    if (awareness_) awareness_->Reset();
     RefreshHumanActorData();
     if (chickenRun_ && IsServer()) {
         HvGameMessage* toggle = Make(kMsgChickenRun);

@@ -9,11 +9,11 @@
 // The awareness part is a u8 "built" flag, and when it is set: i32 next
 // transient id, i32 list count, then per list an i32 record count and that
 // many 52-byte records. The mini-map part is i32 waypoint index, f32 scale,
-// i32 count, count x (u32 zone id, u32 value). Neither the awareness manager
-// nor the mini-map exists in this library yet: the writer writes the part of
-// an unbuilt awareness manager (flag 0) and of a mini-map at its start
-// (waypoint 0, scale 0.2, no highlights); the reader takes both parts and
-// drops them.
+// i32 count, count x (u32 zone id, u32 value). The awareness manager writes
+// and reads its own part; without one the writer writes an unbuilt
+// manager's (flag 0). The mini-map does not exist in this library yet: the
+// writer writes the part of a mini-map at its start (waypoint 0, scale 0.2,
+// no highlights) and the reader takes the part and drops it.
 #include "sim/OrlSimulationMgr.h"
 
 #include <istream>
@@ -33,6 +33,7 @@
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimDataMgr.h"
 #include "sim/SimServerPost.h"
+#include "sim/awareness/AwarenessMgr.h"
 #include "sim/human/SimHuman.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
@@ -70,7 +71,8 @@ bool Skip(std::istream& in, int64_t bytes)
     return true;
 }
 
-// The awareness manager's part, taken and dropped.
+// The awareness manager's part, taken and dropped (no manager to take it,
+// or a save of no registered objects).
 void SkipAwareness(std::istream& in)
 {
     uint8_t built = 0;
@@ -112,7 +114,8 @@ void OrlSimulationMgr::Write(std::ostream& out) const
 {
     HvSimulationMgr::Write(out);
     WriteLE<uint16_t>(out, objectCount_);
-    WriteLE<uint8_t>(out, 0); // the awareness manager's part: not built
+    if (awareness_) awareness_->Write(out);
+    else WriteLE<uint8_t>(out, 0); // an unbuilt awareness manager's part
     WriteLE<uint8_t>(out, startupFlag_);
     WriteLE<int32_t>(out, scheduledExplosions_.Count());
     for (const ScheduledExplosion& e : scheduledExplosions_) {
@@ -138,9 +141,14 @@ void OrlSimulationMgr::Read(std::istream& in)
     uint16_t count16 = 0;
     if (!ReadLE(in, count16)) return;
     objectCount_ = count16;
-    // The awareness part is always written, so it is always taken; it would
-    // be applied only when objects are registered (objectCount not 0).
-    SkipAwareness(in);
+    // The awareness part is always written, so it is always taken; it is
+    // applied only when objects are registered (objectCount not 0).
+    if (objectCount_ != 0 && awareness_) {
+        awareness_->Reset();
+        awareness_->Read(in);
+    } else {
+        SkipAwareness(in);
+    }
     if (!in) return;
     uint8_t startup = 0;
     if (!ReadLE(in, startup)) return;

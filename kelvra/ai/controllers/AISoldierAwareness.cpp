@@ -1,7 +1,8 @@
 // The soldier's awareness reactions: the reaction delay and the target list.
-// The contacts themselves are the awareness manager's, which the simulation
-// does not offer the AI yet: without it the list stays empty and nothing is
-// noticed, as in a game without that manager.
+// The contacts are the simulation's awareness manager's, read through the
+// human's object: a contact in direct sight is a level-5 threat. The passes
+// that turn contacts into reactions and targets are not built yet, so the
+// target list stays empty.
 #include "ai/controllers/AISoldierAwareness.h"
 
 #include <istream>
@@ -10,6 +11,26 @@
 #include "ai/behaviours/AIBehaviorFields.h"
 #include "ai/controllers/AISoldierController.h"
 #include "ai/controllers/AISoldierMath.h"
+#include "sim/IOrlObjectMgr.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/awareness/AwarenessMgr.h"
+
+namespace {
+
+// The human's contact for the object, or null (no manager, no such human, no
+// list for it, no contact).
+const AwarenessContact* HumanContact(IAISoldierHuman* human, int32_t objectId)
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    AwarenessMgr* awareness = sim ? sim->GetAwareness() : nullptr;
+    IOrlObjectMgr* objects = IOrlObjectMgr::Existing();
+    if (!awareness || !objects || !human) return nullptr;
+    IOrlSimController* c = objects->GetSimController(human->GetObjectId());
+    OrlSimController* observer = c ? c->GetOrlSimController() : nullptr;
+    return observer ? awareness->FindContact(observer, objectId) : nullptr;
+}
+
+} // namespace
 
 void AISoldierAwareness::DelayRange(int32_t alertState, float& low, float& high)
 {
@@ -43,7 +64,11 @@ int32_t AISoldierAwareness::GetTarget(int32_t i) const
     return i >= 0 && i < targetCount ? targets[i] : -1;
 }
 
-bool AISoldierAwareness::IsThreatLevel5(int32_t) const { return false; }
+bool AISoldierAwareness::IsThreatLevel5(int32_t objectId) const
+{
+    const AwarenessContact* c = HumanContact(soldier ? soldier->human : nullptr, objectId);
+    return c && c->State() == AwarenessContact::kInSight;
+}
 
 bool AISoldierAwareness::Read(std::istream& in)
 {

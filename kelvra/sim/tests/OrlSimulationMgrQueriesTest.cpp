@@ -108,12 +108,13 @@ TEST_F(QueriesTest, SmallOperationsOfTheManager)
     EXPECT_EQ(sim->GetVoxelTestParameters().lineChecks, 7);
     EXPECT_EQ(sim->GetVoxelTestParameters().rewrite, 1);
 
-    // Without a path search the request answers the goal alone, at once.
+    // Without a path search the request answers the goal alone, at once,
+    // and leaves nothing pending, so no owner.
     OrlPath path;
     EXPECT_TRUE(api->RequestPath(0, HvVector3(1, 2, 3), HvVector3(4, 5, 6), path, 9));
     ASSERT_EQ(path.Count(), 1);
     EXPECT_EQ((*path.begin()).position[0], 4.0f);
-    EXPECT_EQ(api->GetValue32(), 9);
+    EXPECT_EQ(api->GetValue32(), -1);
     api->CancelPathRequests();
     EXPECT_EQ(api->GetValue32(), -1);
 

@@ -125,12 +125,12 @@ TEST_F(StreamTest, AStreamCutAnywhereKeepsWhatCameBeforeTheCut)
 }
 
 // The manager's part after the objects, with chosen counts.
-std::string Part(const std::string& base, uint8_t awarenessBuilt, int32_t awarenessLists, int32_t explosions,
-                 int32_t points)
+std::string Part(const std::string& base, uint16_t objects, uint8_t awarenessBuilt, int32_t awarenessLists,
+                 int32_t explosions, int32_t points)
 {
     std::ostringstream out;
     out << base;
-    WriteLE<uint16_t>(out, 1);
+    WriteLE<uint16_t>(out, objects);
     WriteLE<uint8_t>(out, awarenessBuilt);
     if (awarenessBuilt) {
         WriteLE<int32_t>(out, 0);
@@ -144,7 +144,10 @@ std::string Part(const std::string& base, uint8_t awarenessBuilt, int32_t awaren
 
 TEST_F(StreamTest, DamagedCountsAreRefusedBeforeAnythingIsAllocated)
 {
+    // A save of no registered objects drops its awareness part; one with
+    // objects hands it to the awareness manager, which refuses it alike.
     struct Case {
+        uint16_t objects;
         uint8_t built;
         int32_t lists;
         int32_t explosions;
@@ -152,59 +155,69 @@ TEST_F(StreamTest, DamagedCountsAreRefusedBeforeAnythingIsAllocated)
         const char* what;
     };
     const Case cases[] = {
-        {0, 0, -1, 0, "pending explosion count -1"},
-        {0, 0, 0x7FFFFFFF, 0, "pending explosion count 2147483647"},
-        {0, 0, 100, 0, "pending explosion count 100"}, // more than the stream holds
-        {0, 0, 0, -5, "recorded point count -5"},
-        {0, 0, 0, 0x7FFFFFFF, "recorded point count 2147483647"},
-        {1, -1, 0, 0, "awareness list count -1"},
-        {1, 0x40000000, 0, 0, "awareness list count 1073741824"},
+        {1, 0, 0, -1, 0, "pending explosion count -1"},
+        {1, 0, 0, 0x7FFFFFFF, 0, "pending explosion count 2147483647"},
+        {1, 0, 0, 100, 0, "pending explosion count 100"}, // more than the stream holds
+        {1, 0, 0, 0, -5, "recorded point count -5"},
+        {1, 0, 0, 0, 0x7FFFFFFF, "recorded point count 2147483647"},
+        {0, 1, -1, 0, 0, "awareness list count -1"},
+        {0, 1, 0x40000000, 0, 0, "awareness list count 1073741824"},
+        {1, 1, -1, 0, 0, nullptr},
+        {1, 1, 0x40000000, 0, 0, nullptr},
     };
     for (const Case& c : cases) {
         Clear();
         LogCapture::Text().clear();
-        std::istringstream in(Part(basePart, c.built, c.lists, c.explosions, c.points));
+        std::istringstream in(Part(basePart, c.objects, c.built, c.lists, c.explosions, c.points));
         sim->Read(in);
-        EXPECT_TRUE(in.fail()) << c.what;
-        EXPECT_NE(LogCapture::Text().find(std::string("OrlSimulationMgr::Read: damaged ") + c.what), std::string::npos)
-            << c.what << "\n"
-            << LogCapture::Text();
-        EXPECT_EQ(sim->GetScheduledExplosionCount(), 0) << c.what;
-        EXPECT_EQ(sim->GetRecordedPoints().Count(), 0) << c.what;
+        const std::string what = c.what ? c.what : "the awareness manager's part";
+        EXPECT_TRUE(in.fail()) << what;
+        if (c.what) {
+            EXPECT_NE(LogCapture::Text().find(std::string("OrlSimulationMgr::Read: damaged ") + c.what),
+                      std::string::npos)
+                << what << "\n"
+                << LogCapture::Text();
+        }
+        EXPECT_EQ(sim->GetScheduledExplosionCount(), 0) << what;
+        EXPECT_EQ(sim->GetRecordedPoints().Count(), 0) << what;
     }
 }
 
 TEST_F(StreamTest, AnAwarenessPartIsTakenWholeAndTheRestStillReads)
 {
     // A part written by a built awareness manager: one list of two records.
-    std::ostringstream out;
-    out << basePart;
-    WriteLE<uint16_t>(out, 2);
-    WriteLE<uint8_t>(out, 1);
-    WriteLE<int32_t>(out, 9);
-    WriteLE<int32_t>(out, 1);
-    WriteLE<int32_t>(out, 2);
-    out << std::string(2 * 52, '\x11');
-    WriteLE<uint8_t>(out, 0);
-    WriteLE<int32_t>(out, 0);
-    WriteLE<int32_t>(out, 1);
-    WriteLE<float>(out, 1.0f);
-    WriteLE<float>(out, 2.0f);
-    WriteLE<float>(out, 3.0f);
-    WriteLE<int32_t>(out, 4);
-    WriteLE<float>(out, 0.5f);
-    WriteLE<int32_t>(out, 1);
-    WriteLE<uint32_t>(out, 101);
-    WriteLE<uint32_t>(out, 7);
-    Clear();
-    std::istringstream in(out.str());
-    sim->Read(in);
-    EXPECT_FALSE(in.fail());
-    EXPECT_EQ(sim->GetObjectCount(), 2);
-    EXPECT_EQ(sim->GetStartupFlag(), 0);
-    ASSERT_EQ(sim->GetRecordedPoints().Count(), 1);
-    EXPECT_EQ(sim->GetRecordedPoints()[0], HvVector3(1, 2, 3));
-    EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
+    // With objects registered the awareness manager reads it; a save of no
+    // objects drops it. Either way the rest of the stream reads on.
+    for (uint16_t objects : {uint16_t(2), uint16_t(0)}) {
+        std::ostringstream out;
+        out << basePart;
+        WriteLE<uint16_t>(out, objects);
+        WriteLE<uint8_t>(out, 1);
+        WriteLE<int32_t>(out, 9);
+        WriteLE<int32_t>(out, 1);
+        WriteLE<int32_t>(out, 2);
+        out << std::string(2 * 52, '\x11');
+        WriteLE<uint8_t>(out, 0);
+        WriteLE<int32_t>(out, 0);
+        WriteLE<int32_t>(out, 1);
+        WriteLE<float>(out, 1.0f);
+        WriteLE<float>(out, 2.0f);
+        WriteLE<float>(out, 3.0f);
+        WriteLE<int32_t>(out, 4);
+        WriteLE<float>(out, 0.5f);
+        WriteLE<int32_t>(out, 1);
+        WriteLE<uint32_t>(out, 101);
+        WriteLE<uint32_t>(out, 7);
+        Clear();
+        std::istringstream in(out.str());
+        sim->Read(in);
+        EXPECT_FALSE(in.fail()) << objects;
+        EXPECT_EQ(sim->GetObjectCount(), objects);
+        EXPECT_EQ(sim->GetStartupFlag(), 0);
+        ASSERT_EQ(sim->GetRecordedPoints().Count(), 1) << objects;
+        EXPECT_EQ(sim->GetRecordedPoints()[0], HvVector3(1, 2, 3));
+        EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
+    }
 }
 
 } // namespace

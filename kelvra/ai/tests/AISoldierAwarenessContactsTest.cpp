@@ -1,0 +1,91 @@
+// The soldier's awareness reads its human's contacts from the simulation's
+// awareness manager: a contact in direct sight is a level-5 threat.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "../../sim/tests/SimTestEnv.h"
+#include "AISoldierTestSupport.h"
+#include "ai/controllers/AISoldierAwareness.h"
+#include "framework/HvGameStateMgr.h"
+#include "sim/IOrlObjectMgr.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/awareness/AwarenessMgr.h"
+#include "sim/human/SimHuman.h"
+
+namespace {
+
+// Finds the listed soldiers by id.
+class Listed : public IOrlObjectMgr {
+public:
+    Listed() : previous_(Existing()) { Publish(this); }
+    ~Listed() { Publish(previous_); }
+    int32_t Initialize() override { return 0; }
+    HvRunnable* GetManager() override { return nullptr; }
+    HvGameObject* GetGameObject(int32_t) const override { return nullptr; }
+    uint16_t GetObjectType(int32_t) const override { return 0; }
+    bool IsObjectLive(int32_t id) const override { return objects.count(id) != 0; }
+    int32_t AllocateObjectId() override { return -1; }
+    void RegisterObjectHandler(uint16_t, int32_t, IHvGameObjectMessageHandler*, bool) override {}
+    void RegisterObjectHandlerUnowned(uint16_t, int32_t, IHvGameObjectMessageHandler*) override {}
+    void UnregisterObjectHandler(uint16_t, int32_t) override {}
+    uint8_t GetObjectMgrFlag() const override { return 0; }
+    float GetFieldOfView(int32_t) override { return 1.5707964f; }
+    IOrlSimController* GetSimController(int32_t id) override
+    {
+        auto i = objects.find(id);
+        return i == objects.end() ? nullptr : i->second;
+    }
+    ISimHuman* GetSimHuman(int32_t) override { return nullptr; }
+    ISimVehicle* GetSimVehicle(int32_t) override { return nullptr; }
+    std::map<int32_t, IOrlSimController*> objects;
+
+private:
+    IOrlObjectMgr* previous_;
+};
+
+TEST(AISoldierAwarenessContacts, ALevelFiveThreatIsATargetInDirectSight)
+{
+    AISoldierController soldier;
+    aisoldiertest::FakeHuman human{1};
+    soldier.human = &human;
+    AISoldierAwareness awareness(&soldier);
+    EXPECT_FALSE(awareness.IsThreatLevel5(2)); // no simulation at all
+
+    SimTestEnv env;
+    env.ownsObjects = false;
+    HvGameStateMgr* states = new HvGameStateMgr;
+    HvGameStateMgr::Publish(states);
+    OrlSimulationMgr* sim = OrlSimulationMgr::GetInstance();
+    // Only the mission start matters here: it makes the awareness manager.
+    sim->InitMission(false);
+    {
+        SimHuman a(HvString("a")), b(HvString("b"));
+        a.SetObjectId(1);
+        b.SetObjectId(2);
+        a.index = 0;
+        b.index = 1;
+        sim->RegisterController(&a);
+        sim->RegisterController(&b);
+        Listed listed;
+        listed.objects[1] = static_cast<OrlSimController*>(&a);
+        listed.objects[2] = static_cast<OrlSimController*>(&b);
+        AwarenessMgr* contacts = sim->GetAwareness();
+        ASSERT_NE(contacts, nullptr);
+        contacts->Update(); // the lists
+        EXPECT_FALSE(awareness.IsThreatLevel5(2));
+        contacts->NoticeContact(&a, &b); // sensed, not seen
+        EXPECT_FALSE(awareness.IsThreatLevel5(2));
+        contacts->RecordSighting(&a, &b, HvVector3(1, 2, 3), true, false, 1, AwarenessContact::kInSight);
+        EXPECT_TRUE(awareness.IsThreatLevel5(2));
+        EXPECT_FALSE(awareness.IsThreatLevel5(3));
+        contacts->LoseContact(&a, &b);
+        EXPECT_FALSE(awareness.IsThreatLevel5(2));
+        sim->UnregisterController(&a);
+        sim->UnregisterController(&b);
+    }
+    sim->Release();
+    states->Release();
+}
+
+} // namespace
