@@ -385,6 +385,10 @@ public:
     // respawn and has respawned 0 times.
     int32_t respawnCount = 0;
     uint8_t noRespawn = 0;
+    // Set when the soldier's respawn has been asked for (message 337), and when
+    // its player left the game and no player drives its platoon any more.
+    uint8_t respawnRequested = 0;
+    uint8_t departedPlayer = 0;
     uint8_t holdActive = 0;
     float holdStartTime = 0.0f;
     float holdDuration = 0.0f;
