@@ -30,6 +30,7 @@
 #include "world/MAPLoader.h"
 #include "sim/awareness/AwarenessMgr.h"
 #include "sim/camera/SimCamera.h"
+#include "sim/SimMiniMap.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ const OrlSimulationMgr::MessageEntry OrlSimulationMgr::kMessages[kMessageCount] 
     {116, Entry(&OrlSimulationMgr::HandleLoadMission)},
     {117, Entry(&OrlSimulationMgr::HandleLoadEnvironment)},
     {118, Entry(&OrlSimulationMgr::HandleLoadTOE)},
-    {232, nullptr}, // HandleCreateMPToe
+    {232, &OrlSimulationMgr::HandleCreateMPToe},
     {344, nullptr}, // HandleSoldierReplaced
     {120, Entry(&OrlSimulationMgr::HandleLoadMap)},
     {55, Entry(&OrlSimulationMgr::HandleMessageEntry)},
@@ -160,6 +161,8 @@ OrlSimulationMgr::~OrlSimulationMgr()
     DeletePathSearches();
     delete awareness_;
     awareness_ = nullptr;
+    delete miniMap_;
+    miniMap_ = nullptr;
     ReleaseControllers();
     pendingDeletions_.Clear();
     pendingDetachments_.Clear();
@@ -173,8 +176,8 @@ OrlSimulationMgr::~OrlSimulationMgr()
 int32_t OrlSimulationMgr::Initialize()
 {
     const int32_t r = HvSimulationMgr::Initialize();
-    // The display's polygon-model factory, the awareness manager and the
-    // mini-map belong to parts not built yet.
+    // The display's polygon-model factory belongs to a part not built yet.
+    if (!miniMap_) miniMap_ = new SimMiniMap(this);
     initialized_ = true;
     return r;
 }
@@ -354,6 +357,7 @@ void OrlSimulationMgr::Update()
             readyNotice_ = 1;
         }
         if (awareness_ && readyNotice_) awareness_->Update();
+        if (miniMap_) miniMap_->Update();
         if (IsReplicationEnabled()) {
             // Scheduled explosions, in scheduling order; the count is read anew
             // at every index, so one scheduled while firing is reached too.
