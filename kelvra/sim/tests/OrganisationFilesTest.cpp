@@ -19,6 +19,7 @@
 #include "sim/ISimLobby.h"
 #include "sim/OrlSimulationMgr.h"
 #include "testsupport/TempFolder.h"
+#include "world/HvSimScene.h"
 
 namespace {
 
@@ -150,6 +151,10 @@ protected:
     void TearDown() override
     {
         sim->Release();
+        // Message 118 reaches the manager's own loader too, whose failed load
+        // leaves a fresh scene for the next mission.
+        delete HvSimScene::Get();
+        HvSimScene::SetGlobal(nullptr);
         states->Release();
         ISimLobby::Install(nullptr);
         g_lobby = nullptr;
