@@ -100,6 +100,13 @@ SimMiniMap::SimMiniMap(OrlSimulationMgr* sim)
 SimMiniMap::~SimMiniMap()
 {
     UnregisterHandlers();
+    // Records registered before state flag 0x20 was raised would outlive the
+    // map: they go whatever the flag says now.
+    if (registered_) {
+        if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {
+            for (uint16_t id : kHandledMessages) router->UnregisterProcessor(id, this);
+        }
+    }
     zoneHighlights.clear();
 }
 

@@ -501,3 +501,28 @@ TEST_F(SimMiniMapTest, WithoutAPlayerNothingIsDrawn)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SimMiniMapTest, HandlersGoWithTheMapEvenAfterFlag0x20)
+{
+    auto* second = new SimMiniMap(sim);
+    states->SetFlags(0x20, true);
+    delete second; // its records must not outlive it
+    states->SetFlags(0x20, false);
+    HvGameMessage* m = Message(SimMiniMap::kMsgZoomIn);
+    m->AddParam(HvBool::Create(false));
+    Post(m);
+    EXPECT_NEAR(map->scale, 0.2f * 2.0f / 3.0f, 1e-6f);
+
+    // With the flag set a new map registers nothing.
+    states->SetFlags(0x20, true);
+    SimMiniMap third(sim);
+    states->SetFlags(0x20, false);
+    m = Message(SimMiniMap::kMsgZoomOut);
+    m->AddParam(HvBool::Create(false));
+    Post(m);
+    EXPECT_FLOAT_EQ(third.scale, 0.2f);
+}
+
+} // namespace
