@@ -171,6 +171,8 @@ void SimManipulatableObject::InitFromMessage(HvGameMessage* message)
 void SimManipulatableObject::PlaceRoot(const HvVector3& position, const HvQuaternion& rotation)
 {
     MarkBoundsDirty();
+    rootPosition = position;
+    rootRotation = rotation;
     if (root_) {
         root_->SetLocalPosition(position);
         root_->SetLocalRotationFromQuaternion(rotation);
@@ -278,18 +280,25 @@ void SimManipulatableObject::BuildCollisionShapes()
 
 void SimManipulatableObject::CollectCollisionBoxes(HvNode& node)
 {
-    HvString value;
-    const bool keyed = KeyValue(node, kCollision2dKey, value) || KeyValue(node, kCollision3dKey, value);
-    const bool geometry = IsGeometryNode(node);
-    if (keyed && geometry && ParseCollisionShape(value) == kShapeBox) {
-        CollisionBox b;
-        b.node = &node;
-        node.GetBoundingBox(b.box, false, false);
-        collisionBoxes.push_back(b);
-    }
-    for (int32_t i = 0; i < node.children.Count(); ++i)
-        if (HvNode* child = HvNode::AsGroup(node.children[i]); child && !IsGeometryNode(*child))
+    // Each child part: a keyed "box" that holds geometry is a box; a part
+    // without geometry of its own is searched further.
+    for (int32_t i = 0; i < node.children.Count(); ++i) {
+        HvNode* child = HvNode::AsGroup(node.children[i]);
+        if (!child) continue; // the meshes themselves
+        if (IsGeometryNode(*child)) {
+            HvString value;
+            const bool keyed =
+                KeyValue(*child, kCollision2dKey, value) || KeyValue(*child, kCollision3dKey, value);
+            if (keyed && ParseCollisionShape(value) == kShapeBox) {
+                CollisionBox b;
+                b.node = child;
+                child->GetBoundingBox(b.box, false, false);
+                collisionBoxes.push_back(b);
+            }
+        } else {
             CollectCollisionBoxes(*child);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- operation
@@ -375,10 +384,8 @@ void SimManipulatableObject::Write(std::ostream& out) const
     WriteLE(out, removeWhenOperated);
     WriteLE(out, detached);
     WriteVector(out, direction);
-    WriteVector(out, root_ ? root_->localPosition : worldCentre);
-    HvQuaternion rotation = worldRotation;
-    if (root_) root_->GetLocalOrientation(rotation);
-    WriteQuaternion(out, rotation);
+    WriteVector(out, rootPosition);
+    WriteQuaternion(out, rootRotation);
 }
 
 void SimManipulatableObject::Read(std::istream& in)

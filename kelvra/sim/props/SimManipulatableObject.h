@@ -124,6 +124,10 @@ public:
 
     HvNode* rootNode() const { return root_.get(); }
     HvNode* currentModel = nullptr;
+    // The root node's placement as given (written back as it stands, so a
+    // save of a loaded game gives the same bytes).
+    HvVector3 rootPosition;
+    HvQuaternion rootRotation;
     HvBoundingBox modelBox;
     uint8_t modelBoxValid = 0;
     std::vector<CollisionBox> collisionBoxes;
