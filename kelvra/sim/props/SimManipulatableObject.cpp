@@ -58,24 +58,24 @@ bool IsGeometryNode(const HvNode& node) { return node.FindFirstGeometry(false) !
 // and rotation are the node's world ones, taken when the boxes are built.
 class BoxFace : public HvSimShapeNode {
 public:
-    explicit BoxFace(const HvNode& node)
-        : centre_(node.worldPosition), rotation_(node.worldRotation), radius_(node.worldSphere.radius)
+    explicit BoxFace(const HvNode& node) : centre_(node.worldPosition), radius_(node.worldSphere.radius)
     {
+        node.GetWorldOrientation(rotation_);
     }
     HvVector3 GetLocalCentre() const override { return centre_; }
-    HvQuaternion GetLocalRotation() const override
+    HvQuaternion GetLocalRotation() const override { return rotation_; }
+    HvMatrix3 GetLocalRotationMatrix() const override
     {
-        HvQuaternion q;
-        q.FromMatrix(rotation_);
-        return q;
+        HvMatrix3 m;
+        m.FromQuaternion(rotation_);
+        return m;
     }
-    HvMatrix3 GetLocalRotationMatrix() const override { return rotation_; }
     float GetRadius() const override { return radius_; }
     void Invalidate() override {}
 
 private:
     HvVector3 centre_;
-    HvMatrix3 rotation_;
+    HvQuaternion rotation_;
     float radius_;
 };
 

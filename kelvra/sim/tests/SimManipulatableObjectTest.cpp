@@ -143,6 +143,22 @@ TEST_F(ManipTest, CreationPlacesTheModelInTheYardWithItsCollisionKeys)
     HvVector3 boxForward;
     o->subBoxes[0].node->GetLocalRotation().RotateVector(boxForward, HvVector3(1, 0, 0));
     EXPECT_NEAR(boxForward.y, 1.0f, 1e-4f);
+    // A ray along +y meets the turned panel (0.5 deep along x, 1.0 wide along y) at y = 49.5.
+    const HvVector3 from(50.0f, 47.0f, 0.5f), along(0, 1, 0);
+    HvVector3 localHit, hit, localNormal, normal;
+    float distance = 100.0f;
+    const HvModelPolygon* polygon = nullptr;
+    uint8_t hitKind = 0;
+    uint32_t hitCode = 0;
+    ASSERT_TRUE(o->IntersectRay(HvRay(from, along), from, localHit, hit, distance, localNormal, normal, 100.0f,
+                                polygon, hitKind, hitCode, 0, 0));
+    EXPECT_NEAR(hit.y, 49.5f, 1e-4f);
+    EXPECT_NEAR(distance, 2.5f, 1e-4f);
+    distance = 100.0f;
+    const HvVector3 beside(50.4f, 47.0f, 0.5f);
+    EXPECT_FALSE(o->IntersectRay(HvRay(beside, along), beside, localHit, hit, distance, localNormal, normal, 100.0f,
+                                 polygon, hitKind, hitCode, 0, 0))
+        << "0.4 to the side passes the 0.6-deep panel";
     EXPECT_GT(o->voxelLinks.Count(), 0) << "linked into the yard's voxels";
 }
 
