@@ -21,6 +21,7 @@
 #include "sim/vehicles/SimGroundVehicle.h"
 #include "sim/state/SimDynamicState.h"
 #include "sim/props/SimGun.h"
+#include "sim/props/SimManipulatableObject.h"
 #include "sim/props/SimProjectile.h"
 #include "sim/state/SimGunState.h"
 #include "sim/state/SimManipulatableObjectState.h"
@@ -135,7 +136,7 @@ const OrlSimulationMgr::ClassEntry OrlSimulationMgr::kClasses[kClassCount] = {
     {87, &SimSpotlightState::Create},
     {166, nullptr}, // SimBird
     {167, nullptr}, // SimBirdState
-    {173, nullptr}, // SimManipulatableObject
+    {173, &SimManipulatableObject::Create},
     {174, &SimManipulatableObjectState::Create},
 };
 
