@@ -14,6 +14,7 @@
 #include "framework/HvClock.h"
 #include "framework/HvGameStateMgr.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/SimMiniMap.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ std::string Bytes(const OrlSimulationMgr& sim)
 bool ReadAll(OrlSimulationMgr& sim, const std::string& bytes)
 {
     sim.InitMission(true); // empties the lists the reader fills
+    // The mini-map appends saved highlights; a new mission resets it first.
+    if (SimMiniMap* map = sim.GetMiniMap()) map->ResetMap(nullptr);
     std::istringstream in(bytes, std::ios::binary);
     try {
         sim.Read(in);
