@@ -151,3 +151,80 @@ public:
     // Crouches where the soldier stands and watches the threat.
     void TakeCoverHere(AISoldierController* soldier);
 };
+
+class HvTransitionLine;
+
+// Sends a soldier to a door in a doorway (a transition line named by the
+// creator), has it open the door and aim into the opening. The door is held
+// by id and looked up at every update.
+class OpenSpecifiedDoorBehavior : public AIBehaviorOf<OpenSpecifiedDoorBehavior, OpenSpecifiedDoorData, 177, 29, 0> {
+public:
+    static constexpr float kSideOffset = 0.7f;
+    static constexpr float kNearSquared = 4.0f;
+
+    void ForEachSub() override {}
+    void Reset() override;
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+    void SetTransitionLine(HvTransitionLine* line);
+    void SetDoorId(int32_t id) { doorId = id; }
+    void SetCreatorValue(int32_t value) { creatorValue = value; }
+    // False without a door id; true once no object has the id or the door
+    // stands open; else the opened flag.
+    bool IsDoorOpen() const;
+
+    // Not saved: found again (the line) or worked out again (the points).
+    HvVector3 doorPosition;
+    HvVector3 standPoint;
+    HvTransitionLine* transitionLine = nullptr;
+};
+
+// The part of a room throw that is not in the shared data record: the
+// approach point (saved after the shared fields), the stand point (saved by
+// the flashbang throw only), the one stand-point walk and the doorway's line
+// (found again by name).
+struct AIRoomThrowPlan {
+    HvVector3 approachPoint;
+    HvVector3 standPoint;
+    bool walkToStandPointPending = true;
+    HvTransitionLine* transitionLine = nullptr;
+};
+
+// Clears a room with a fragmentation grenade thrown through a doorway.
+class FragRoomBehavior : public AIBehaviorOf<FragRoomBehavior, GrenadeRoomData, 147, 22, 0>, public AIRoomThrowPlan {
+public:
+    static constexpr int32_t kGrenadeKind = 3;
+    static constexpr float kBackOffSeconds = 4.0f;
+    static constexpr bool kSavesStandPoint = false;
+
+    bool ReadFields(std::istream& in) override;
+    void WriteFields(std::ostream& out) const override;
+    void Reset() override;
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+    void SetTransitionLine(HvTransitionLine* line);
+    void OnGrenadeThrown();
+};
+
+// The flashbang twin of the fragmentation room throw.
+class FlashbangRoomBehavior : public AIBehaviorOf<FlashbangRoomBehavior, GrenadeRoomData, 148, 23, 0>,
+                              public AIRoomThrowPlan {
+public:
+    static constexpr int32_t kGrenadeKind = 4;
+    static constexpr float kBackOffSeconds = 3.5f;
+    static constexpr bool kSavesStandPoint = true;
+
+    bool ReadFields(std::istream& in) override;
+    void WriteFields(std::ostream& out) const override;
+    void Reset() override;
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+    void SetTransitionLine(HvTransitionLine* line);
+    void OnGrenadeThrown();
+};
+
+// Fires a launcher grenade or throws a fragmentation grenade at one point,
+// once, when the way is clear and no friend is near the point.
+class FragLocationBehavior : public AIBehaviorOf<FragLocationBehavior, FragLocationData, 149, 24, 0> {
+public:
+    static constexpr float kClearRange = 10.0f;
+
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+};
