@@ -312,4 +312,281 @@ TEST_F(DoorThrowTest, OpenDoorStreamKeepsItsFieldsAndFindsTheLineAgain)
     EXPECT_EQ(back.transitionLine, map.line);
 }
 
+// ---- room-clearing throws
+
+// The plan with a door: the end farther from the door (10, 12), 1.5 to the
+// leader's side (the leader stands in room 0 at (3, 6)).
+TEST_F(DoorThrowTest, RoomThrowPlansFromTheLeadersSideAndAimsAtTheDoor)
+{
+    doors.doors[kDoor].room = map.rooms[0];
+    FragRoomBehavior b;
+    b.SetTransitionLine(map.line);
+    b.doorId = kDoor;
+    EXPECT_FALSE(Update(&b));
+    EXPECT_EQ(b.phase, 1);
+    ExpectNear(b.doorwayCentre, HvVector3(10.0f, 10.0f, 0.0f));
+    ExpectNear(b.target, HvVector3(10.0f, 9.5f, 1.3f));
+    ExpectNear(b.approachPoint, HvVector3(8.5f, 12.0f, 0.0f));
+    ExpectNear(b.standPoint, HvVector3(8.5f, 10.0f, 0.0f));
+    ExpectNear(WalkTarget(&b), b.approachPoint);
+    EXPECT_EQ(soldiers[0].weaponSelector->wantedKind, FragRoomBehavior::kGrenadeKind);
+}
+
+TEST_F(DoorThrowTest, RoomThrowTakesTheNearEndWhenTheFarOneLiesOutsideTheDoorsRoom)
+{
+    // The door belongs to room 1; (8.5, 12) lies in room 0.
+    FlashbangRoomBehavior b;
+    b.SetTransitionLine(map.line);
+    b.doorId = kDoor;
+    EXPECT_FALSE(Update(&b));
+    ExpectNear(b.approachPoint, HvVector3(8.5f, 8.0f, 0.0f));
+    ExpectNear(b.standPoint, HvVector3(8.5f, 10.0f, 0.0f));
+    EXPECT_EQ(soldiers[0].weaponSelector->wantedKind, FlashbangRoomBehavior::kGrenadeKind);
+}
+
+TEST_F(DoorThrowTest, RoomThrowWithoutADoorPlansFromTheSoldiersNearerEnd)
+{
+    // No door (an id naming nothing becomes -1): the end nearer the soldier
+    // (3, 2) is (10, 8); 1.4 to the leader's side.
+    FragRoomBehavior b;
+    b.SetTransitionLine(map.line);
+    b.doorId = 701;
+    EXPECT_FALSE(Update(&b));
+    EXPECT_EQ(b.doorId, -1);
+    ExpectNear(b.target, HvVector3(10.0f, 10.0f, 0.3f));
+    ExpectNear(b.approachPoint, HvVector3(8.6f, 8.0f, 0.0f));
+    ExpectNear(b.standPoint, HvVector3(8.6f, 10.0f, 0.0f));
+}
+
+// A team under three plans no approach walk; the stand point is still
+// worked out, so a soldier far from the doorway walks to the front of it,
+// never to the world's origin.
+TEST_F(DoorThrowTest, ASmallTeamWalksOnlyToTheStandPoint)
+{
+    team.active = 2;
+    doors.doors[kDoor].room = map.rooms[0];
+    FragRoomBehavior b;
+    b.SetTransitionLine(map.line);
+    b.doorId = kDoor;
+    EXPECT_FALSE(Update(&b));
+    EXPECT_TRUE(b.subStack->IsEmpty());
+    EXPECT_FALSE(Update(&b));
+    ExpectNear(WalkTarget(&b), HvVector3(8.5f, 10.0f, 0.0f));
+    b.subStack->Clear();
+    EXPECT_TRUE(Update(&b));
+    EXPECT_EQ(soldiers[0].weaponSelector->wantedKind, 1);
+
+    // Standing within 4 units: it throws from where it stands.
+    FragRoomBehavior near;
+    near.SetTransitionLine(map.line);
+    humans[0].position = HvVector3(7.0f, 10.0f, 0.0f);
+    GiveGrenade(false);
+    EXPECT_FALSE(Update(&near));
+    EXPECT_FALSE(Update(&near));
+    EXPECT_EQ(near.phase, 2);
+}
+
+struct PhaseRow {
+    const char* name;
+    bool flashbang;
+    int32_t phase;
+    float timer;
+    bool far, pending, ready, holding, doorOpen, facing;
+    int32_t wantPhase;
+    bool wantDone;
+    int32_t wantKind; // -1: not checked
+    bool wantUseItem;
+    float wantTimer;  // < -100: not checked
+};
+
+TEST_F(DoorThrowTest, RoomThrowPhaseTable)
+{
+    constexpr float kAny = -1000.0f;
+    const PhaseRow rows[] = {
+        {"1 closed door holds", false, 1, 0, false, true, true, true, false, false, 1, false, 3, false, kAny},
+        {"1 selector not ready", false, 1, 0, false, true, false, true, true, false, 1, false, 3, false, kAny},
+        {"1 open door", false, 1, 0, false, true, true, true, true, false, 2, false, 3, false, kAny},
+        {"1 far, stand walk", false, 1, 0, true, true, true, true, true, false, 1, false, -1, false, kAny},
+        {"1 far, walked", false, 1, 0, true, false, true, true, true, false, 1, true, 1, false, kAny},
+        {"2 grenade in hand", false, 2, 0, false, false, true, true, true, false, 3, false, 3, true, 0.25f},
+        {"2 nothing to throw", false, 2, 0, false, false, true, false, true, false, 5, false, 3, false, 0.5f},
+        {"2 not ready", false, 2, 0, false, false, false, true, true, false, 2, false, 3, false, kAny},
+        {"3 key held", false, 3, 0.2f, false, false, true, true, true, false, 3, false, -1, true, 0.1f},
+        {"3 key let go (frag)", false, 3, 0.05f, false, false, true, true, true, false, 4, false, -1, false, 4.0f},
+        {"3 key let go (flashbang)", true, 3, 0.05f, false, false, true, true, true, false, 4, false, -1, false, 3.5f},
+        {"4 backing away", false, 4, 3.0f, false, false, true, true, true, false, 4, false, 3, false, 2.9f},
+        {"4 default weapon", false, 4, 1.5f, false, false, true, true, true, false, 4, false, 1, false, 1.4f},
+        {"4 finished", false, 4, 0.05f, false, false, true, true, true, false, 6, false, -1, false, kAny},
+        {"5 frag waits", false, 5, 0.5f, false, false, true, false, true, true, 5, false, -1, false, 0.4f},
+        {"5 frag not facing", false, 5, 0.05f, false, false, true, false, true, false, 5, false, -1, false, kAny},
+        {"5 frag one press", false, 5, 0.05f, false, false, true, false, true, true, 6, false, -1, true, kAny},
+        {"5 flashbang", true, 5, 0.5f, false, false, true, false, true, false, 6, false, -1, false, kAny},
+        {"6 finish", false, 6, 0, false, false, true, true, true, false, 6, true, 1, false, kAny},
+        {"7 unknown", false, 7, 0, false, false, true, true, true, false, 7, true, -1, false, kAny},
+    };
+    doors.doors[kDoor].room = map.rooms[0];
+    for (const PhaseRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        doors.doors[kDoor].open = r.doorOpen;
+        humans[0].position = r.far ? HvVector3(3.0f, 2.0f, 0.0f) : HvVector3(8.5f, 10.0f, 0.0f);
+        if (r.holding) GiveGrenade(r.flashbang); else GiveRifle();
+        soldiers[0].weaponSelector->ready = r.ready;
+        soldiers[0].weaponSelector->wantedKind = 3;
+        soldiers[0].wantedFacing = HvVector3(0.0f, 1.0f, 0.0f);
+        humans[0].state.facing = r.facing ? soldiers[0].wantedFacing : HvVector3(1.0f, 0.0f, 0.0f);
+        std::unique_ptr<AIBehavior> owner;
+        AIRoomThrowPlan* plan = nullptr;
+        GrenadeRoomData* data = nullptr;
+        if (r.flashbang) {
+            auto* f = new FlashbangRoomBehavior();
+            f->SetTransitionLine(map.line);
+            plan = f;
+            data = f;
+            owner.reset(f);
+        } else {
+            auto* f = new FragRoomBehavior();
+            f->SetTransitionLine(map.line);
+            plan = f;
+            data = f;
+            owner.reset(f);
+        }
+        data->doorId = kDoor;
+        data->phase = r.phase;
+        data->timer = r.timer;
+        data->doorwayCentre = HvVector3(10.0f, 10.0f, 0.0f);
+        data->target = HvVector3(10.0f, 9.5f, 1.3f);
+        plan->standPoint = HvVector3(8.5f, 10.0f, 0.0f);
+        plan->walkToStandPointPending = r.pending;
+        aisoldiertest::Step(0.1f);
+        soldiers[0].ResetControls();
+        soldiers[0].UpdatePositionCache();
+        bool done = false;
+        AIBehavior* pushed = nullptr;
+        owner->UpdateSoldier(&soldiers[0], done, pushed);
+        EXPECT_EQ(data->phase, r.wantPhase);
+        EXPECT_EQ(done, r.wantDone);
+        if (r.wantKind >= 0) {
+            EXPECT_EQ(soldiers[0].weaponSelector->wantedKind, r.wantKind);
+        }
+        EXPECT_EQ(Pressed(AISoldierController::kUseItem), r.wantUseItem);
+        if (r.wantTimer > -100.0f) {
+            EXPECT_NEAR(data->timer, r.wantTimer, 1e-4f);
+        }
+        if (r.far && r.pending) {
+            EXPECT_FALSE(plan->walkToStandPointPending);
+            ExpectNear(WalkTarget(owner.get()), plan->standPoint);
+        }
+        if (r.phase == 2 && r.wantPhase == 3) {
+            ExpectNear(data->throwStart, soldiers[0].eyePosition);
+            ExpectNear(data->throwEnd, soldiers[0].eyePosition + soldiers[0].forward * 2.0f);
+        }
+        if (r.phase == 4 && r.wantPhase == 4) {
+            EXPECT_EQ(soldiers[0].pace, 2);
+            EXPECT_EQ(soldiers[0].wantedStance, 0);
+        }
+        owner.reset();
+    }
+}
+
+TEST_F(DoorThrowTest, RoomThrowThroughTheWholeRunAndTheSoldiersThrowLine)
+{
+    doors.doors[kDoor].room = map.rooms[0];
+    doors.doors[kDoor].open = true;
+    GiveGrenade(false);
+    auto* b = new FragRoomBehavior();
+    b->SetTransitionLine(map.line);
+    b->doorId = kDoor;
+    humans[0].position = HvVector3(8.5f, 10.0f, 0.0f);
+    soldiers[0].behaviours->PushFront(b);
+    EXPECT_FALSE(Update(b));
+    b->subStack->Clear(); // already at the doorway
+    std::vector<int32_t> phases{b->phase};
+    bool done = false;
+    for (int i = 0; i < 80 && !done; ++i) {
+        done = Update(b);
+        if (phases.empty() || phases.back() != b->phase) phases.push_back(b->phase);
+        if (b->phase == 3 || b->phase == 4) {
+            EXPECT_TRUE(soldiers[0].IsInRoomClearingThrow());
+            HvVector3 from, to;
+            EXPECT_TRUE(soldiers[0].GetRoomClearingThrowLine(from, to));
+        }
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(phases, (std::vector<int32_t>{1, 2, 3, 4, 6}));
+    EXPECT_EQ(soldiers[0].weaponSelector->wantedKind, 1);
+}
+
+TEST_F(DoorThrowTest, RoomThrowEndsOnALockedDoorOrAMissingLine)
+{
+    doors.doors[kDoor].locked = true;
+    for (int32_t phase : {0, 1, 4}) {
+        FragRoomBehavior b;
+        b.SetTransitionLine(map.line);
+        b.doorId = kDoor;
+        b.phase = phase;
+        soldiers[0].weaponSelector->wantedKind = 3;
+        EXPECT_TRUE(Update(&b)) << phase;
+        EXPECT_EQ(soldiers[0].weaponSelector->wantedKind, 3); // not switched back
+    }
+    EXPECT_EQ(doors.lockedNotices, 0); // the throws tell nobody
+    FlashbangRoomBehavior unnamed;
+    EXPECT_TRUE(Update(&unnamed));
+    FlashbangRoomBehavior unknown;
+    unknown.lineName = HvString("door9");
+    EXPECT_TRUE(Update(&unknown));
+}
+
+TEST_F(DoorThrowTest, OnGrenadeThrownForcesTheBackOff)
+{
+    FragRoomBehavior f;
+    f.phase = 1;
+    f.OnGrenadeThrown();
+    EXPECT_EQ(f.phase, 4);
+    EXPECT_FLOAT_EQ(f.timer, 4.0f);
+    FlashbangRoomBehavior g;
+    g.OnGrenadeThrown();
+    EXPECT_EQ(g.phase, 4);
+    EXPECT_FLOAT_EQ(g.timer, 3.5f);
+}
+
+// The fragmentation throw saves its approach point but not its stand point;
+// the flashbang throw saves both, the stand point last.
+TEST_F(DoorThrowTest, RoomThrowSavedForms)
+{
+    FragRoomBehavior f;
+    f.SetTransitionLine(map.line);
+    f.phase = 1;
+    f.timer = 2.5f;
+    f.approachPoint = HvVector3(1, 2, 3);
+    f.standPoint = HvVector3(4, 5, 6);
+    f.walkToStandPointPending = false;
+    std::stringstream fs;
+    f.WriteFields(fs);
+    FlashbangRoomBehavior g;
+    g.SetTransitionLine(map.line);
+    g.approachPoint = HvVector3(1, 2, 3);
+    g.standPoint = HvVector3(4, 5, 6);
+    std::stringstream gs;
+    g.WriteFields(gs);
+    EXPECT_EQ(gs.str().size(), fs.str().size() + 12);
+
+    FragRoomBehavior fb;
+    ASSERT_TRUE(fb.ReadFields(fs));
+    EXPECT_EQ(fb.phase, 1);
+    EXPECT_FLOAT_EQ(fb.timer, 2.5f);
+    ExpectNear(fb.approachPoint, HvVector3(1, 2, 3));
+    ExpectNear(fb.standPoint, HvVector3());
+    EXPECT_TRUE(fb.walkToStandPointPending);
+    EXPECT_TRUE(fb.lineName == "door1");
+    EXPECT_EQ(fb.transitionLine, nullptr);
+
+    FlashbangRoomBehavior gb;
+    ASSERT_TRUE(gb.ReadFields(gs));
+    ExpectNear(gb.standPoint, HvVector3(4, 5, 6));
+    // A record cut inside the stand point is refused.
+    std::stringstream cut(gs.str().substr(0, gs.str().size() - 4));
+    FlashbangRoomBehavior gc;
+    EXPECT_FALSE(gc.ReadFields(cut));
+}
+
 } // namespace
