@@ -589,4 +589,169 @@ TEST_F(DoorThrowTest, RoomThrowSavedForms)
     EXPECT_FALSE(gc.ReadFields(cut));
 }
 
+// ---- grenade at a location
+
+class FragLocationTest : public DoorThrowTest {
+protected:
+    FragLocationBehavior* Make(const HvVector3& point)
+    {
+        auto* b = new FragLocationBehavior();
+        b->target = point;
+        owner.reset(b);
+        return b;
+    }
+    void GiveLauncher()
+    {
+        AISoldierItem l;
+        l.kind = AISoldierItem::kFirearm;
+        l.weaponType = 4;
+        l.ammo = l.rounds = l.magazineCapacity = 1;
+        humans[0].items = {l};
+        humans[0].state.itemIndex = 0;
+    }
+    // Faces wherever the behaviour wants.
+    void Face() { humans[0].state.facing = soldiers[0].wantedFacing; }
+    std::unique_ptr<AIBehavior> owner;
+    // In room 1, far from every member of the team.
+    HvVector3 point{18.0f, 18.0f, 0.5f};
+};
+
+TEST_F(FragLocationTest, ThrowsOnceAfterStandingUpAndTheAimingDelay)
+{
+    GiveGrenade(false);
+    soldiers[0].weaponSelector->ready = false;
+    humans[0].stance = 1;
+    soldiers[0].wantedStance = 1;
+    FragLocationBehavior* b = Make(point);
+    // Crouched: it stands up first and waits until it stands.
+    EXPECT_FALSE(Update(b));
+    EXPECT_EQ(b->phase, 0);
+    EXPECT_EQ(soldiers[0].wantedStance, 0);
+    EXPECT_FALSE(Update(b));
+    EXPECT_EQ(b->phase, 0);
+    humans[0].stance = 0;
+    EXPECT_FALSE(Update(b));
+    EXPECT_EQ(b->phase, 1);
+    EXPECT_FALSE(b->launcher);
+    EXPECT_EQ(soldiers[0].weaponSelector->wantedKind, 3);
+    EXPECT_GE(b->timer, 0.5f);
+    EXPECT_LE(b->timer, 1.0f);
+    // The delay does not run while the selector is not ready.
+    const float before = b->timer;
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(Update(b));
+    EXPECT_FLOAT_EQ(b->timer, before);
+    soldiers[0].weaponSelector->ready = true;
+    int ticks = 0;
+    while (b->phase == 1 && ticks < 30) {
+        Update(b);
+        Face();
+        ++ticks;
+    }
+    ASSERT_EQ(b->phase, 3);
+    EXPECT_TRUE(Pressed(AISoldierController::kUseItem));
+    EXPECT_FLOAT_EQ(b->timer, 1.0f);
+    // The key held for a second, then five seconds' wait.
+    int held = 0;
+    while (b->phase == 3) {
+        Update(b);
+        held += Pressed(AISoldierController::kUseItem);
+    }
+    // About a second at 0.1 s a tick (the float countdown may end a tick early).
+    EXPECT_GE(held, 9);
+    EXPECT_LE(held, 10);
+    EXPECT_EQ(b->phase, 4);
+    int waited = 0;
+    while (!Update(b)) ++waited;
+    EXPECT_GE(waited, 49);
+    EXPECT_LE(waited, 50);
+}
+
+TEST_F(FragLocationTest, ALauncherAimsAtTheFloorAndWaitsBriefly)
+{
+    GiveLauncher();
+    soldiers[0].weaponSelector->ready = true;
+    FragLocationBehavior* b = Make(point);
+    EXPECT_FALSE(Update(b));
+    ASSERT_EQ(b->phase, 1);
+    EXPECT_TRUE(b->launcher);
+    ExpectNear(b->target, HvVector3(18.0f, 18.0f, 0.0f));
+    EXPECT_GE(b->timer, 2.0f);
+    EXPECT_LE(b->timer, 3.0f);
+    for (int i = 0; i < 40 && b->phase == 1; ++i) {
+        Update(b);
+        Face();
+    }
+    ASSERT_EQ(b->phase, 4);
+    EXPECT_FLOAT_EQ(b->timer, 0.1f);
+    EXPECT_FALSE(Update(b));
+    EXPECT_TRUE(Update(b));
+}
+
+TEST_F(FragLocationTest, EndsWithoutFiringWhenBlockedFriendsAreNearOrTheTeamThrewLately)
+{
+    GiveGrenade(false);
+    {
+        // No level holds the point.
+        FragLocationBehavior* b = Make(HvVector3(50.0f, 50.0f, 0.0f));
+        EXPECT_TRUE(Update(b));
+    }
+    const auto runToFire = [&](FragLocationBehavior* b) {
+        bool done = false;
+        for (int i = 0; i < 40 && !done && b->phase < 3; ++i) {
+            done = Update(b);
+            Face();
+        }
+        return done;
+    };
+    {
+        // Something within 10 units along the aim.
+        FragLocationBehavior* b = Make(point);
+        EXPECT_FALSE(Update(b));
+        const HvVector3 from = humans[0].GetMuzzlePosition();
+        humans[0].blockedRayEnds = {from + soldiers[0].ComputeThrow(point) * FragLocationBehavior::kClearRange};
+        EXPECT_TRUE(runToFire(b));
+        EXPECT_EQ(b->phase, 1);
+        humans[0].blockedRayEnds.clear();
+    }
+    {
+        // A team mate within 15 units of the point.
+        humans[2].position = HvVector3(12.0f, 12.0f, 0.0f);
+        FragLocationBehavior* b = Make(point);
+        EXPECT_TRUE(runToFire(b));
+        EXPECT_EQ(b->phase, 1);
+        humans[2].position = HvVector3(3.0f, 10.0f, 0.0f);
+    }
+    {
+        // No acting leader.
+        team.leader = nullptr;
+        FragLocationBehavior* b = Make(point);
+        EXPECT_TRUE(runToFire(b));
+        team.leader = &soldiers[1];
+    }
+    {
+        FragLocationBehavior* b = Make(point);
+        EXPECT_FALSE(runToFire(b));
+        EXPECT_EQ(b->phase, 3);
+    }
+}
+
+TEST_F(FragLocationTest, StreamKeepsPhaseTargetTimerAndLauncher)
+{
+    FragLocationBehavior b;
+    b.phase = 3;
+    b.target = HvVector3(1, 2, 3);
+    b.timer = 0.75f;
+    b.launcher = true;
+    std::stringstream s;
+    b.WriteFields(s);
+    EXPECT_EQ(s.str().size(), 4u + 12u + 4u + 1u);
+    FragLocationBehavior back;
+    ASSERT_TRUE(back.ReadFields(s));
+    EXPECT_EQ(back.phase, 3);
+    ExpectNear(back.target, HvVector3(1, 2, 3));
+    EXPECT_FLOAT_EQ(back.timer, 0.75f);
+    EXPECT_TRUE(back.launcher);
+    EXPECT_EQ(back.level, nullptr);
+}
+
 } // namespace
