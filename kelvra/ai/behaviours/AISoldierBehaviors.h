@@ -228,3 +228,43 @@ public:
 
     void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
 };
+
+// Whether the soldier's team lets it throw at the point on that level: an
+// autonomous fire team throws at most once in 30 s; a level and an acting
+// leader are needed; no living member of the soldier's team (the friends it
+// knows of) may stand within 15 units of the point.
+bool AIMayThrowGrenadeAt(AISoldierController* soldier, const HvVector3& point, const HvSimLevel* level);
+
+// Lays sweeping bursts of suppressive fire on a point (or along a
+// direction) until an end time, now and then a grenade instead; side-steps
+// while a friend is in the line of fire.
+class SuppressBehavior : public AIBehaviorOf<SuppressBehavior, SuppressData, 146, 9, 0> {
+public:
+    static constexpr float kLateralSpread = 0.3f;
+    static constexpr float kVerticalSpread = 0.3f;
+    static constexpr float kMinimumOffset = 0.1f;
+    static constexpr float kReferenceDistance = 25.0f;
+    static constexpr float kLineExtension = 10.0f;
+    static constexpr float kFriendRadius = 2.5f;
+    static constexpr float kFireCosine = 0.866f;
+    static constexpr float kDirectionReach = 50.0f;
+    static constexpr float kAimLeadTime = 0.25f;
+
+    SuppressBehavior();
+    void Reset() override;
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+
+    // The grenade test: the rules, the rooms, the distance window, a 75 %
+    // draw, then the team's leave.
+    bool ShouldThrowGrenade(AISoldierController* soldier);
+    void StartSweep(AISoldierController* soldier);
+    // The point aimed at now and its direction from the eye.
+    HvVector3 AimPoint(const HvVector3& eye, HvVector3& direction) const;
+    // An offset moved away from 0 to at least the minimum magnitude (0 stays 0).
+    static float AwayFromZero(float offset);
+
+private:
+    void ChooseStance(AISoldierController* soldier);
+    void FireStep(AISoldierController* soldier);
+    bool IsLineClear(AISoldierController* soldier);
+};

@@ -17,11 +17,9 @@ constexpr int32_t kExplosive = 3;
 constexpr float kGrenadeSpacing = 30.0f;
 constexpr float kFriendRadiusSquared = 15.0f * 15.0f;
 
-// Whether the team lets the soldier throw at the point: an autonomous fire
-// team throws at most once in 30 s; a level and an acting leader are needed;
-// no living member of the team (the friends this soldier knows of) may
-// stand within 15 units of the point.
-bool MayThrowGrenadeAt(AISoldierController* soldier, const HvVector3& point, const HvSimLevel* level)
+} // namespace
+
+bool AIMayThrowGrenadeAt(AISoldierController* soldier, const HvVector3& point, const HvSimLevel* level)
 {
     IAISoldierTeam* team = soldier->team;
     if (!team || !level || !team->GetActingLeader()) return false;
@@ -34,8 +32,6 @@ bool MayThrowGrenadeAt(AISoldierController* soldier, const HvVector3& point, con
     }
     return true;
 }
-
-} // namespace
 
 void FragLocationBehavior::UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*&)
 {
@@ -81,7 +77,7 @@ void FragLocationBehavior::UpdateSoldier(AISoldierController* soldier, bool& don
             timer -= Dt();
         }
         if (!(timer < 0.0f) || !soldier->IsFacingReached()) return;
-        if (!MayThrowGrenadeAt(soldier, target, level)) {
+        if (!AIMayThrowGrenadeAt(soldier, target, level)) {
             done = true;
             return;
         }
