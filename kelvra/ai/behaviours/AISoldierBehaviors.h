@@ -257,6 +257,8 @@ public:
     // The grenade test: the rules, the rooms, the distance window, a 75 %
     // draw, then the team's leave.
     bool ShouldThrowGrenade(AISoldierController* soldier);
+    // Squared distances from 15 to 40 units, 10 to 75 with a launcher.
+    static bool IsInGrenadeWindow(float distanceSquared, bool launcher);
     void StartSweep(AISoldierController* soldier);
     // The point aimed at now and its direction from the eye.
     HvVector3 AimPoint(const HvVector3& eye, HvVector3& direction) const;

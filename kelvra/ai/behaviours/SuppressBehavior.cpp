@@ -14,7 +14,6 @@
 #include "foundation/HvRandom.h"
 #include "sim/SimHumanState.h"
 #include "world/HvSimLevel.h"
-#include "world/HvSimScene.h"
 
 using namespace aisoldier;
 
@@ -85,6 +84,11 @@ void SuppressBehavior::ChooseStance(AISoldierController* soldier)
     }
 }
 
+bool SuppressBehavior::IsInGrenadeWindow(float d2, bool launcher)
+{
+    return launcher ? d2 >= 100.0f && d2 <= 5625.0f : d2 >= 225.0f && d2 <= 1600.0f;
+}
+
 bool SuppressBehavior::ShouldThrowGrenade(AISoldierController* soldier)
 {
     IAISoldierHuman* human = soldier->human;
@@ -98,15 +102,9 @@ bool SuppressBehavior::ShouldThrowGrenade(AISoldierController* soldier)
         return false;
     AITeamWorld& world = AITeamWorld::Get();
     if (!world.IsOutdoor(soldier->level)) return false;
-    HvSimScene* scene = HvSimScene::Get();
-    HvSimLevel* targetLevel = scene ? scene->FindLevelAtPoint(targetPoint) : nullptr;
+    HvSimLevel* targetLevel = world.FindLevelAt(targetPoint);
     if (!targetLevel || !world.IsOutdoor(targetLevel)) return false;
-    const float d2 = soldier->eyePosition.DistanceSquared(targetPoint);
-    if (soldier->HasWeaponType4()) {
-        if (d2 < 100.0f || d2 > 5625.0f) return false;
-    } else if (d2 < 225.0f || d2 > 1600.0f) {
-        return false;
-    }
+    if (!IsInGrenadeWindow(soldier->eyePosition.DistanceSquared(targetPoint), soldier->HasWeaponType4())) return false;
     if (Random(0.0f, 1.0f) > 0.75f) return false;
     return AIMayThrowGrenadeAt(soldier, targetPoint, targetLevel);
 }
