@@ -270,3 +270,18 @@ private:
     void FireStep(AISoldierController* soldier);
     bool IsLineClear(AISoldierController* soldier);
 };
+
+// Walks a soldier to a point and places a demolition charge there; a team
+// with a player calls it out and reports it.
+class PlaceDemoChargeBehavior : public AIBehaviorOf<PlaceDemoChargeBehavior, PlaceDemoChargeData, 152, 21, 0> {
+public:
+    static constexpr int32_t kChargeKind = 5;
+    static constexpr int32_t kChargeVoice = 25;
+    static constexpr int32_t kChargeReport = 20;
+
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+
+private:
+    // The one log line of a soldier without a fire team (not saved).
+    bool loggedNoFireTeam_ = false;
+};
