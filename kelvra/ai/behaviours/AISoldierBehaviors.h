@@ -285,3 +285,14 @@ private:
     // The one log line of a soldier without a fire team (not saved).
     bool loggedNoFireTeam_ = false;
 };
+
+// A soldier that has given up the fight: announces it once (message 430),
+// then keeps surrendering with a spoken line each time its motion ends.
+// Never ends by itself.
+class FleeBehavior : public AIBehaviorOf<FleeBehavior, FleeData, 132, 25, 6> {
+public:
+    static constexpr uint16_t kMsgFled = 430;
+    static constexpr int32_t kSurrenderVoice = 26;
+
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+};
