@@ -151,3 +151,148 @@ public:
     // Crouches where the soldier stands and watches the threat.
     void TakeCoverHere(AISoldierController* soldier);
 };
+
+class HvTransitionLine;
+
+// Sends a soldier to a door in a doorway (a transition line named by the
+// creator), has it open the door and aim into the opening. The door is held
+// by id and looked up at every update.
+class OpenSpecifiedDoorBehavior : public AIBehaviorOf<OpenSpecifiedDoorBehavior, OpenSpecifiedDoorData, 177, 29, 0> {
+public:
+    static constexpr float kSideOffset = 0.7f;
+    static constexpr float kNearSquared = 4.0f;
+
+    void ForEachSub() override {}
+    void Reset() override;
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+    void SetTransitionLine(HvTransitionLine* line);
+    void SetDoorId(int32_t id) { doorId = id; }
+    void SetCreatorValue(int32_t value) { creatorValue = value; }
+    // False without a door id; true once no object has the id or the door
+    // stands open; else the opened flag.
+    bool IsDoorOpen() const;
+
+    // Not saved: found again (the line) or worked out again (the points).
+    HvVector3 doorPosition;
+    HvVector3 standPoint;
+    HvTransitionLine* transitionLine = nullptr;
+};
+
+// The part of a room throw that is not in the shared data record: the
+// approach point (saved after the shared fields), the stand point (saved by
+// the flashbang throw only), the one stand-point walk and the doorway's line
+// (found again by name).
+struct AIRoomThrowPlan {
+    HvVector3 approachPoint;
+    HvVector3 standPoint;
+    bool walkToStandPointPending = true;
+    HvTransitionLine* transitionLine = nullptr;
+};
+
+// Clears a room with a fragmentation grenade thrown through a doorway.
+class FragRoomBehavior : public AIBehaviorOf<FragRoomBehavior, GrenadeRoomData, 147, 22, 0>, public AIRoomThrowPlan {
+public:
+    static constexpr int32_t kGrenadeKind = 3;
+    static constexpr float kBackOffSeconds = 4.0f;
+    static constexpr bool kSavesStandPoint = false;
+
+    bool ReadFields(std::istream& in) override;
+    void WriteFields(std::ostream& out) const override;
+    void Reset() override;
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+    void SetTransitionLine(HvTransitionLine* line);
+    void OnGrenadeThrown();
+};
+
+// The flashbang twin of the fragmentation room throw.
+class FlashbangRoomBehavior : public AIBehaviorOf<FlashbangRoomBehavior, GrenadeRoomData, 148, 23, 0>,
+                              public AIRoomThrowPlan {
+public:
+    static constexpr int32_t kGrenadeKind = 4;
+    static constexpr float kBackOffSeconds = 3.5f;
+    static constexpr bool kSavesStandPoint = true;
+
+    bool ReadFields(std::istream& in) override;
+    void WriteFields(std::ostream& out) const override;
+    void Reset() override;
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+    void SetTransitionLine(HvTransitionLine* line);
+    void OnGrenadeThrown();
+};
+
+// Fires a launcher grenade or throws a fragmentation grenade at one point,
+// once, when the way is clear and no friend is near the point.
+class FragLocationBehavior : public AIBehaviorOf<FragLocationBehavior, FragLocationData, 149, 24, 0> {
+public:
+    static constexpr float kClearRange = 10.0f;
+
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+};
+
+// Whether the soldier's team lets it throw at the point on that level: an
+// autonomous fire team throws at most once in 30 s; a level and an acting
+// leader are needed; no living member of the soldier's team (the friends it
+// knows of) may stand within 15 units of the point.
+bool AIMayThrowGrenadeAt(AISoldierController* soldier, const HvVector3& point, const HvSimLevel* level);
+
+// Lays sweeping bursts of suppressive fire on a point (or along a
+// direction) until an end time, now and then a grenade instead; side-steps
+// while a friend is in the line of fire.
+class SuppressBehavior : public AIBehaviorOf<SuppressBehavior, SuppressData, 146, 9, 0> {
+public:
+    static constexpr float kLateralSpread = 0.3f;
+    static constexpr float kVerticalSpread = 0.3f;
+    static constexpr float kMinimumOffset = 0.1f;
+    static constexpr float kReferenceDistance = 25.0f;
+    static constexpr float kLineExtension = 10.0f;
+    static constexpr float kFriendRadius = 2.5f;
+    static constexpr float kFireCosine = 0.866f;
+    static constexpr float kDirectionReach = 50.0f;
+    static constexpr float kAimLeadTime = 0.25f;
+
+    SuppressBehavior();
+    void Reset() override;
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+
+    // The grenade test: the rules, the rooms, the distance window, a 75 %
+    // draw, then the team's leave.
+    bool ShouldThrowGrenade(AISoldierController* soldier);
+    // Squared distances from 15 to 40 units, 10 to 75 with a launcher.
+    static bool IsInGrenadeWindow(float distanceSquared, bool launcher);
+    void StartSweep(AISoldierController* soldier);
+    // The point aimed at now and its direction from the eye.
+    HvVector3 AimPoint(const HvVector3& eye, HvVector3& direction) const;
+    // An offset moved away from 0 to at least the minimum magnitude (0 stays 0).
+    static float AwayFromZero(float offset);
+
+private:
+    void ChooseStance(AISoldierController* soldier);
+    void FireStep(AISoldierController* soldier);
+    bool IsLineClear(AISoldierController* soldier);
+};
+
+// Walks a soldier to a point and places a demolition charge there; a team
+// with a player calls it out and reports it.
+class PlaceDemoChargeBehavior : public AIBehaviorOf<PlaceDemoChargeBehavior, PlaceDemoChargeData, 152, 21, 0> {
+public:
+    static constexpr int32_t kChargeKind = 5;
+    static constexpr int32_t kChargeVoice = 25;
+    static constexpr int32_t kChargeReport = 20;
+
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+
+private:
+    // The one log line of a soldier without a fire team (not saved).
+    bool loggedNoFireTeam_ = false;
+};
+
+// A soldier that has given up the fight: announces it once (message 430),
+// then keeps surrendering with a spoken line each time its motion ends.
+// Never ends by itself.
+class FleeBehavior : public AIBehaviorOf<FleeBehavior, FleeData, 132, 25, 6> {
+public:
+    static constexpr uint16_t kMsgFled = 430;
+    static constexpr int32_t kSurrenderVoice = 26;
+
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+};
