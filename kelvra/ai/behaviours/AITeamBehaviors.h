@@ -16,6 +16,9 @@
 
 class AIFireTeamController;
 class AISoldierController;
+class HvRoomGroup;
+class HvSimRoom;
+class HvTransitionLine;
 struct AIContact;
 
 class TeamLocationBehavior : public AIBehaviorOf<TeamLocationBehavior, TeamLocationData, 117, 30, 0> {
@@ -121,6 +124,91 @@ class TeamCoverBehavior : public AIBehaviorOf<TeamCoverBehavior, TeamCoverData, 
 public:
     bool IsValidFor(AIController* controller) override;
     void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
+};
+
+// Sends an entry man and a second man through a doorway to path points of
+// the room beyond it; done when the entry man has arrived.
+class ClearRoomBehavior : public AIBehaviorOf<ClearRoomBehavior, ClearRoomData, 176, 39, 0> {
+public:
+    static constexpr float kSearchRadius2 = 225.0f;
+    static constexpr int32_t kVoiceSent = 13;
+    static constexpr int32_t kVoiceCleared = 17;
+    static constexpr int32_t kRunPace = 2;
+
+    void SetTransitionLine(HvTransitionLine* doorway);
+    void SetDoorId(int32_t id) { doorId = id; }
+    void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
+    // The two points of the level beyond the doorway (as seen from the
+    // leader's position): the entry point with the greatest x offset from
+    // the doorway centre, the second with the greatest y offset (the entry
+    // point when no other qualifies). False when no point qualifies.
+    static bool ChoosePoints(const HvSimLevel* level, const HvVector3& centre, HvVector3& entry, HvVector3& second);
+    // The point half a normal beyond the line's first end, on the side away
+    // from the given position.
+    static HvVector3 RoomSidePoint(const HvTransitionLine& doorway, const HvVector3& centre, const HvVector3& from);
+
+    // Found again from the ids and the name after a read (not saved).
+    AISoldierController* entryMan = nullptr;
+    AISoldierController* secondMan = nullptr;
+    HvTransitionLine* line = nullptr;
+    HvVector3 doorwayCentre;
+
+private:
+    bool Replan(AIFireTeamController* team, bool& done);
+};
+
+// Gets the door of a doorway opened by one AI member.
+class TeamHandleOpeningDoorBehavior
+    : public AIBehaviorOf<TeamHandleOpeningDoorBehavior, TeamHandleOpeningDoorData, 178, 51, 0> {
+public:
+    static constexpr int32_t kVoiceOpening = 14;
+
+    void SetTransitionLine(HvTransitionLine* doorway);
+    void SetDoorId(int32_t id) { doorId = id; }
+    void SetOrderKind(int32_t kind) { orderKind = kind; }
+    void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
+
+    // Found again from the id and the name after a read (not saved).
+    AISoldierController* opener = nullptr;
+    HvTransitionLine* line = nullptr;
+};
+
+// Takes the team into a building: first to the newest indoor contact, then
+// room by room to the nearest room not yet cleared, each leg a team move.
+class AttackStructureBehavior : public AIBehaviorOf<AttackStructureBehavior, AttackStructureData, 155, 40, 0> {
+public:
+    bool ReadFields(std::istream& in) override;
+    void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
+    bool Start(AIFireTeamController* team);
+    bool NextRoom(AIFireTeamController* team);
+    // Depth first over adjoining rooms of the building: an adjoining room not
+    // cleared first, else the search goes on through rooms not yet searched.
+    HvSimRoom* FindUnclearedRoom(HvSimRoom* room);
+    int32_t RoomIndex(const HvSimRoom* room) const;
+
+    HvRoomGroup* group = nullptr;
+};
+
+// Holds the building the leader stands in: waypoints of the platoon for an
+// enemy outside or inside, cover near themselves for the others, a check of
+// the enemy's side every three to four seconds.
+class DefendStructureBehavior : public AIBehaviorOf<DefendStructureBehavior, DefendStructureData, 156, 41, 0> {
+public:
+    static constexpr float kRunForCoverRadius = 5.01f;
+    static constexpr float kMemberArc = 3.14159265f / 12.0f;
+
+    bool ReadFields(std::istream& in) override;
+    void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
+    bool Start(AIFireTeamController* team);
+    void Deploy(AIFireTeamController* team, bool inside);
+    void TurnWatches(AIFireTeamController* team);
+    bool ContactInside(AIFireTeamController* team) const;
+    // The soldier's nearest contact (vehicles excluded), seen through the
+    // first doorway on the route when it stands on another level; false
+    // without a contact.
+    static bool ThreatPoint(AIFireTeamController* team, AISoldierController* soldier, HvVector3& out);
+
+    HvRoomGroup* group = nullptr;
 };
 
 // The validity test of the team cover, hold and demolition behaviours: the
