@@ -307,8 +307,9 @@ int32_t AttackStructureBehavior::RoomIndex(const HvSimRoom* room) const
 bool AttackStructureBehavior::ReadFields(std::istream& in)
 {
     if (!AIBehaviorOf::ReadFields(in)) return false;
+    // The index stays as read even when no building has it (a save read
+    // before the map is loaded writes back the same bytes).
     group = AITeamWorld::Get().GetBuilding(groupIndex);
-    if (!group) groupIndex = -1;
     return true;
 }
 
@@ -400,8 +401,9 @@ void AttackStructureBehavior::UpdateTeam(AIFireTeamController* team, bool& done,
 bool DefendStructureBehavior::ReadFields(std::istream& in)
 {
     if (!AIBehaviorOf::ReadFields(in)) return false;
+    // The index stays as read even when no building has it (a save read
+    // before the map is loaded writes back the same bytes).
     group = AITeamWorld::Get().GetBuilding(groupIndex);
-    if (!group) groupIndex = -1;
     return true;
 }
 

@@ -1,0 +1,654 @@
+// The fire-team behaviours of buildings on hand-made rooms: clearing a room
+// beyond a doorway, a doorway's door opened, a building attacked room by room
+// and a building held.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "ai/behaviours/AITeamBehaviors.h"
+#include "ai/behaviours/TeamBehaviorOrders.h"
+#include "ai/tests/AIFireTeamTestSupport.h"
+#include "world/HvRoomGroup.h"
+#include "world/HvSimLevel.h"
+#include "world/HvSimRoom.h"
+#include "world/HvTransitionLine.h"
+
+namespace {
+
+using aiteam::Fixture;
+using aiteam::Posted;
+
+void AddPoint(HvSimLevel& level, const HvVector3& p)
+{
+    HvPathPoint pp;
+    pp.position = p;
+    level.pathPoints.Append(pp);
+}
+
+class TeamBuildings : public ::testing::Test, public Fixture {
+protected:
+    TeamBuildings()
+    {
+        world.field = &yard;
+        // A doorway along y at x = 10; the room beyond it (x > 10) is `room`.
+        doorway.SetEndPoints(HvVector2(10.0f, -1.0f), HvVector2(10.0f, 1.0f));
+        doorway.name = HvString("door_a");
+        doorway.floorHeightA = 0.0f;
+        world.lines.push_back(&doorway);
+        world.areas.push_back({10.0f, -20.0f, 40.0f, 20.0f, &room});
+        world.indoor[&room] = true;
+    }
+    template <class B>
+    void Run(AIFireTeamController* t, B* b, bool& done)
+    {
+        if (!owned.count(b)) {
+            t->behaviours->Append(b);
+            owned.insert(b);
+        }
+        AIBehavior* pushed = nullptr;
+        b->UpdateTeam(t, done, pushed);
+    }
+    // A fresh company and platoon (and humans) for the next row of a table.
+    void Restart()
+    {
+        mgr->ClearCompanies();
+        for (auto& [id, h] : aiteam::Humans()) {
+            world.objects.erase(uint32_t(id));
+            delete h;
+        }
+        aiteam::Humans().clear();
+        owned.clear();
+        router.seen.clear();
+        company = mgr->CreateCompany(0, "C0");
+        platoon = company->CreatePlatoon(0, 0, "P0");
+    }
+    std::vector<std::string> Voices() const
+    {
+        std::vector<std::string> v;
+        for (const Posted& p : router.Of(431)) v.push_back(p.params[1]);
+        return v;
+    }
+    static HvVector3 Target(AISoldierController* m)
+    {
+        auto* walk = dynamic_cast<LocationBehavior*>(m->CurrentBehaviour());
+        return walk ? walk->target : HvVector3(-999, -999, -999);
+    }
+    HvSimLevel yard;
+    HvSimLevel room;
+    HvTransitionLine doorway;
+    std::set<AIBehavior*> owned;
+};
+
+// ---- clear room
+
+TEST_F(TeamBuildings, ClearRoomPointChoice)
+{
+    const HvVector3 centre(10, 0, 0);
+    struct Row {
+        const char* what;
+        std::vector<HvVector3> points;
+        bool found;
+        HvVector3 entry, second;
+    } rows[] = {
+        {"x offset for the entry, y offset for the second",
+         {{12, 1, 0}, {15, 0.5f, 0}, {11, 6, 0}, {13, -2, 0}},
+         true,
+         {15, 0.5f, 0},
+         {11, 6, 0}},
+        {"a single point serves both", {{14, 3, 0}}, true, {14, 3, 0}, {14, 3, 0}},
+        {"a point 15 or more away never counts", {{25, 0, 0}, {11, 0.2f, 0}}, true, {11, 0.2f, 0}, {11, 0.2f, 0}},
+        {"no x offset is never an entry", {{10, 4, 0}}, false, {}, {}},
+        {"no path points", {}, false, {}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        HvSimLevel level;
+        for (const HvVector3& p : r.points) AddPoint(level, p);
+        HvVector3 entry, second;
+        ASSERT_EQ(ClearRoomBehavior::ChoosePoints(&level, centre, entry, second), r.found);
+        if (!r.found) continue;
+        EXPECT_EQ(entry.x, r.entry.x);
+        EXPECT_EQ(entry.y, r.entry.y);
+        EXPECT_EQ(second.x, r.second.x);
+        EXPECT_EQ(second.y, r.second.y);
+    }
+    // The room side is the end-point offset farther from the leader.
+    const HvVector3 side = ClearRoomBehavior::RoomSidePoint(doorway, centre, HvVector3(0, 0, 0));
+    EXPECT_GT(side.x, 10.0f);
+    EXPECT_EQ(side.y, -1.0f);
+}
+
+TEST_F(TeamBuildings, ClearRoomSendsTwoRunnersAndEndsWhenTheEntryManHasArrived)
+{
+    AddPoint(room, {12, 1, 0});
+    AddPoint(room, {16, 0, 0});
+    AddPoint(room, {11, 5, 0});
+    AIFireTeamController* t = AddTeam(4);
+    t->aliveCount = 4; // listeners for the calls
+    t->SetLeader(t->members[1]);
+    t->members[0]->paceLocked = true;
+    t->members[0]->pace = 0;
+    auto* clear = new ClearRoomBehavior();
+    clear->SetTransitionLine(&doorway);
+    bool done = false;
+    Run(t, clear, done);
+    ASSERT_FALSE(done);
+    EXPECT_TRUE(clear->started);
+    AISoldierController* entry = t->members[0];
+    AISoldierController* second = t->members[3];
+    EXPECT_EQ(clear->entryMan, entry);
+    EXPECT_EQ(clear->secondMan, second);
+    EXPECT_EQ(Target(entry).x, 16.0f);
+    EXPECT_EQ(Target(second).y, 5.0f);
+    EXPECT_EQ(static_cast<LocationBehavior*>(entry->CurrentBehaviour())->targetLevel, &room);
+    EXPECT_EQ(entry->pace, 0); // a locked pace stays
+    EXPECT_EQ(second->pace, 2);
+    EXPECT_TRUE(t->members[2]->behaviours->IsEmpty());
+    EXPECT_EQ(Voices(), std::vector<std::string>{"13"});
+
+    // Still walking: nothing changes.
+    Run(t, clear, done);
+    EXPECT_FALSE(done);
+    // The entry man watches from its point: the room is cleared.
+    entry->behaviours->Clear();
+    entry->behaviours->PushFront(AINewCoverArea(HvVector3(20, 0, 0), HvVector3(1, 0, 0), 0.5f));
+    Run(t, clear, done);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(entry->behaviours->IsEmpty());
+    ASSERT_EQ(Voices().size(), 2u);
+    EXPECT_EQ(Voices()[1], "17");
+    EXPECT_EQ(router.Of(431)[1].params[0], std::to_string(entry->humanId));
+}
+
+TEST_F(TeamBuildings, ClearRoomSecondManRules)
+{
+    AddPoint(room, {12, 1, 0});
+    AddPoint(room, {11, 5, 0});
+    struct Row {
+        const char* what;
+        int32_t size;
+        int32_t leader;
+        bool second;
+    } rows[] = {
+        {"a team of one sends only the entry man", 1, 0, false},
+        {"the last active member is the acting leader", 3, 2, false},
+        {"the last active member is sent", 3, 0, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Restart();
+        AIFireTeamController* t = AddTeam(r.size);
+        t->SetLeader(t->members[size_t(r.leader)]);
+        auto* clear = new ClearRoomBehavior();
+        clear->SetTransitionLine(&doorway);
+        bool done = false;
+        Run(t, clear, done);
+        EXPECT_FALSE(done);
+        EXPECT_EQ(clear->secondMan != nullptr, r.second);
+        EXPECT_EQ(clear->secondManId == -1, !r.second);
+    }
+}
+
+TEST_F(TeamBuildings, ClearRoomDoorChecksAndMissingGround)
+{
+    AddPoint(room, {12, 1, 0});
+    HvTransitionLine other(HvVector2(30, -1), HvVector2(30, 1));
+    world.Add(900).human = false;
+    world.doors[900].line = &doorway;
+    world.Add(901).human = false;
+    world.doors[901].line = &other;
+    world.Add(902).human = false;
+    world.objects[902].position = HvVector3(1, 0, 0); // a crate nearer than the doorway
+    struct Row {
+        const char* what;
+        int32_t door;
+        bool locked;
+        bool moved;
+        int32_t doorAfter;
+    } rows[] = {
+        {"a door of the doorway stays", 900, false, true, 900},
+        {"a locked door ends the order", 900, true, false, 900},
+        {"a door of another doorway is dropped", 901, false, true, -1},
+        {"an object nearer than the doorway ends it", 902, false, false, 902},
+        {"an id of nothing is dropped", 777, false, true, -1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Restart();
+        world.doors[900].locked = r.locked;
+        AIFireTeamController* t = AddTeam(2);
+        t->SetLeader(t->members[0]);
+        auto* clear = new ClearRoomBehavior();
+        clear->SetTransitionLine(&doorway);
+        clear->SetDoorId(r.door);
+        bool done = false;
+        Run(t, clear, done);
+        EXPECT_EQ(done, !r.moved);
+        EXPECT_EQ(!t->members[0]->behaviours->IsEmpty(), r.moved);
+        EXPECT_EQ(clear->doorId, r.doorAfter);
+    }
+    // No line of that name, and no path point beyond the doorway.
+    Restart();
+    AIFireTeamController* t = AddTeam(2);
+    auto* lost = new ClearRoomBehavior();
+    lost->lineName = HvString("nowhere");
+    bool done = false;
+    Run(t, lost, done);
+    EXPECT_TRUE(done);
+    room.pathPoints = HvArray<HvPathPoint>(1);
+    auto* bare = new ClearRoomBehavior();
+    bare->SetTransitionLine(&doorway);
+    done = false;
+    Run(t, bare, done);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(t->members[0]->behaviours->IsEmpty());
+}
+
+TEST_F(TeamBuildings, ClearRoomReplansWhenAManIsLostAndAfterARead)
+{
+    AddPoint(room, {12, 1, 0});
+    AddPoint(room, {11, 5, 0});
+    AIFireTeamController* t = AddTeam(3);
+    t->SetLeader(t->members[1]);
+    auto* clear = new ClearRoomBehavior();
+    clear->SetTransitionLine(&doorway);
+    bool done = false;
+    Run(t, clear, done);
+    ASSERT_EQ(clear->entryMan, t->members[0]);
+    // The entry man falls: the next member is sent.
+    world.objects[t->members[0]->humanId].destroyed = true;
+    Run(t, clear, done);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(clear->entryMan, t->members[1]);
+    EXPECT_EQ(clear->activeCountAtStart, 2);
+
+    // The saved form keeps ids, count and name; the pointers come back by id.
+    std::stringstream s;
+    clear->WriteFields(s);
+    ClearRoomBehavior back;
+    ASSERT_TRUE(back.ReadFields(s));
+    EXPECT_EQ(back.entryManId, int32_t(t->members[1]->humanId));
+    EXPECT_EQ(back.activeCountAtStart, 2);
+    EXPECT_TRUE(back.lineName == HvString("door_a"));
+    EXPECT_EQ(back.entryMan, nullptr);
+}
+
+// ---- team door opening
+
+TEST_F(TeamBuildings, DoorOpeningHandsTheDoorToOneMemberUntilItStandsOpen)
+{
+    world.Add(900).human = false;
+    world.doors[900].line = &doorway;
+    AIFireTeamController* t = AddTeam(3);
+    t->aliveCount = 3;
+    t->SetLeader(t->members[0]);
+    auto* open = new TeamHandleOpeningDoorBehavior();
+    open->SetTransitionLine(&doorway);
+    open->SetDoorId(900);
+    open->SetOrderKind(1);
+    bool done = false;
+    Run(t, open, done);
+    ASSERT_FALSE(done);
+    AISoldierController* opener = t->members[0];
+    EXPECT_EQ(open->opener, opener);
+    ASSERT_EQ(opener->CurrentType(), OpenSpecifiedDoorBehavior::kTypeIndex);
+    auto* door = static_cast<OpenSpecifiedDoorBehavior*>(opener->CurrentBehaviour());
+    EXPECT_EQ(door->doorId, 900);
+    EXPECT_EQ(door->creatorValue, 1);
+    EXPECT_TRUE(door->lineName == HvString("door_a"));
+    EXPECT_EQ(Voices(), std::vector<std::string>{"14"});
+    Run(t, open, done);
+    EXPECT_FALSE(done);
+    world.doors[900].open = true;
+    Run(t, open, done);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(opener->behaviours->IsEmpty());
+    EXPECT_EQ(Voices().size(), 1u);
+}
+
+TEST_F(TeamBuildings, DoorOpeningEndsOnAnOpenLockedForeignOrMissingDoor)
+{
+    HvTransitionLine other(HvVector2(30, -1), HvVector2(30, 1));
+    world.Add(900).human = false;
+    world.Add(901).human = false;
+    world.doors[901].line = &other;
+    world.Add(902).human = false; // no door
+    struct Row {
+        const char* what;
+        int32_t door;
+        bool open, locked;
+        int32_t notices;
+    } rows[] = {
+        {"already open", 900, true, false, 0},
+        {"locked: the local player is told", 900, false, true, 1},
+        {"a door of another doorway", 901, false, false, 0},
+        {"not a door", 902, false, false, 0},
+        {"no door", -1, false, false, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Restart();
+        world.lockedNotices = 0;
+        world.doors[900] = {r.locked, r.open, &doorway};
+        AIFireTeamController* t = AddTeam(2);
+        auto* open = new TeamHandleOpeningDoorBehavior();
+        open->SetTransitionLine(&doorway);
+        open->SetDoorId(r.door);
+        open->SetOrderKind(0);
+        bool done = false;
+        Run(t, open, done);
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(t->members[0]->behaviours->IsEmpty());
+        EXPECT_EQ(world.lockedNotices, r.notices);
+        EXPECT_TRUE(Voices().empty());
+    }
+}
+
+TEST_F(TeamBuildings, DoorOpeningLeavesAnInterruptedOpenerAloneAndEndsWhenTheDoorOpens)
+{
+    world.Add(900).human = false;
+    world.doors[900].line = &doorway;
+    AIFireTeamController* t = AddTeam(2);
+    t->SetLeader(t->members[0]);
+    auto* open = new TeamHandleOpeningDoorBehavior();
+    open->SetTransitionLine(&doorway);
+    open->SetDoorId(900);
+    bool done = false;
+    Run(t, open, done);
+    AISoldierController* opener = t->members[0];
+    opener->behaviours->PushFront(AINewCoverArea(HvVector3(5, 5, 0), HvVector3(1, 0, 0), 0.5f));
+    Run(t, open, done);
+    EXPECT_FALSE(done);
+    world.doors[900].open = true;
+    Run(t, open, done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(opener->CurrentType(), CoverAreaBehavior::kTypeIndex);
+    EXPECT_TRUE(Voices().empty()); // order kind -1 makes no call
+}
+
+// ---- attack structure
+
+// A building of four rooms R0..R3 (R0–R1, R0–R2, R2–R3), one level and one
+// path point each, beside the yard.
+class AttackFixture : public TeamBuildings {
+protected:
+    AttackFixture()
+    {
+        for (int32_t i = 0; i < 4; ++i) {
+            rooms[i].id = uint16_t(50 + i);
+            levels[i] = new HvSimLevel(); // the room owns its levels
+            levels[i]->room = &rooms[i];
+            rooms[i].levels.Append(levels[i]);
+            AddPoint(*levels[i], HvVector3(100.0f + 10.0f * float(i), 5, 0));
+            world.areas.push_back({95.0f + 10.0f * float(i), 0, 105.0f + 10.0f * float(i), 10, levels[i]});
+            world.indoor[levels[i]] = true;
+            building.members.Append(&rooms[i]);
+        }
+        Link(0, 1);
+        Link(0, 2);
+        Link(2, 3);
+        world.buildings.push_back(&other);
+        world.buildings.push_back(&building);
+        yardRoom.id = 1;
+        yard.room = &yardRoom;
+        // Every team move ends at its first update, so each leg ends at once.
+        world.invalidBeyondX = -1.0e9f;
+    }
+    void Link(int32_t a, int32_t b)
+    {
+        rooms[a].neighbours.Append(&rooms[b]);
+        rooms[b].neighbours.Append(&rooms[a]);
+    }
+    int32_t RoomOfMove(AttackStructureBehavior* attack)
+    {
+        auto* move = dynamic_cast<TeamLocationBehavior*>(attack->subStack->Head());
+        if (!move) return -1;
+        for (int32_t i = 0; i < 4; ++i)
+            if (move->target.x == levels[i]->pathPoints[0].position.x) return i;
+        return 9;
+    }
+    HvSimRoom rooms[4];
+    HvSimLevel* levels[4];
+    HvRoomGroup building, other;
+    HvSimRoom yardRoom;
+};
+
+TEST_F(AttackFixture, AttackGoesToTheContactThenRoomByRoomNearestFirst)
+{
+    AIFireTeamController* t = AddTeam(4);
+    t->SetLeader(t->members[0]);
+    t->actingLeader->level = &yard;
+    AIContact& c = t->contacts.emplace_back();
+    c.objectId = 7;
+    c.position = levels[0]->pathPoints[0].position;
+    c.level = levels[0];
+    c.reportTime = 99.0f;
+    auto* attack = new AttackStructureBehavior();
+    bool done = false;
+    Run(t, attack, done);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(attack->groupIndex, 1);
+    EXPECT_EQ(attack->roomsLeft, 4);
+    EXPECT_EQ(RoomOfMove(attack), 0);
+
+    std::vector<int32_t> order;
+    for (int32_t step = 0; step < 20 && !done; ++step) {
+        const int32_t leg = RoomOfMove(attack);
+        if (leg >= 0) order.push_back(leg);
+        Run(t, attack, done); // the leg ends; its room is cleared
+        if (leg >= 0 && leg < 4) t->actingLeader->level = levels[leg];
+        if (!done) Run(t, attack, done); // the next leg
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(attack->roomsLeft, 0);
+}
+
+TEST_F(AttackFixture, AttackCannotStartFromIndoorsOrWithoutAnIndoorContact)
+{
+    struct Row {
+        const char* what;
+        bool leaderIndoors;
+        bool contactIndoors;
+    } rows[] = {{"the leader is indoors", true, true}, {"the contact is outdoors", false, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Restart();
+        AIFireTeamController* t = AddTeam(2);
+        t->SetLeader(t->members[0]);
+        t->actingLeader->level = r.leaderIndoors ? levels[1] : &yard;
+        AIContact& c = t->contacts.emplace_back();
+        c.level = r.contactIndoors ? levels[0] : &yard;
+        auto* attack = new AttackStructureBehavior();
+        bool done = false;
+        Run(t, attack, done);
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(attack->subStack->IsEmpty());
+    }
+}
+
+TEST_F(AttackFixture, AttackCountsARoomReachedTwiceOnceAndEndsOnALegOutside)
+{
+    AIFireTeamController* t = AddTeam(2);
+    t->SetLeader(t->members[0]);
+    t->actingLeader->level = &yard;
+    AIContact& c = t->contacts.emplace_back();
+    c.position = levels[2]->pathPoints[0].position;
+    c.level = levels[2];
+    auto* attack = new AttackStructureBehavior();
+    bool done = false;
+    Run(t, attack, done);
+    Run(t, attack, done); // reaches R2
+    EXPECT_EQ(attack->roomsLeft, 3);
+    auto* again = new TeamLocationBehavior();
+    again->target = levels[2]->pathPoints[0].position;
+    attack->subStack->PushFront(again);
+    Run(t, attack, done);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(attack->roomsLeft, 3);
+    auto* out = new TeamLocationBehavior();
+    out->target = HvVector3(0, 0, 0); // the yard
+    attack->subStack->PushFront(out);
+    Run(t, attack, done);
+    EXPECT_TRUE(done);
+}
+
+TEST_F(AttackFixture, ASavedAttackGoesOnWithTheNextUnclearedRoom)
+{
+    auto* attack = new AttackStructureBehavior();
+    attack->started = true;
+    attack->groupIndex = 1;
+    attack->rooms.assign(4, AIRoomMark{});
+    attack->rooms[0].cleared = 1;
+    attack->rooms[1].cleared = 1;
+    attack->rooms[1].searchMark = 3;
+    attack->searchNumber = 3;
+    attack->roomsLeft = 2;
+    std::stringstream s;
+    attack->WriteFields(s);
+    attack->Release();
+
+    auto* back = new AttackStructureBehavior();
+    ASSERT_TRUE(back->ReadFields(s));
+    EXPECT_EQ(back->group, &building);
+    ASSERT_EQ(back->rooms.size(), 4u);
+    EXPECT_EQ(back->rooms[1].searchMark, 3);
+    AIFireTeamController* t = AddTeam(2);
+    t->SetLeader(t->members[0]);
+    t->actingLeader->level = levels[1];
+    bool done = false;
+    Run(t, back, done);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(RoomOfMove(back), 2);
+
+    // A group index the scene does not have reads as no building (and is
+    // kept for the next save).
+    std::stringstream bad;
+    back->groupIndex = 7;
+    back->WriteFields(bad);
+    AttackStructureBehavior lost;
+    ASSERT_TRUE(lost.ReadFields(bad));
+    EXPECT_EQ(lost.group, nullptr);
+    EXPECT_EQ(lost.groupIndex, 7);
+    EXPECT_EQ(lost.RoomIndex(&rooms[0]), -1);
+}
+
+// ---- defend structure
+
+TEST_F(AttackFixture, DefenceSendsWaypointHoldersToTheirPostsAndTheOthersToCover)
+{
+    AIPlatoonWaypoint w;
+    w.position = HvVector3(101, 6, 0);
+    w.facing = HvVector3(0, 1, 0);
+    w.halfAngle = 0.7f;
+    w.kind = 0;
+    platoon->waypoints.push_back(w);
+    AIFireTeamController* t = AddTeam(3, HvVector3(100, 2, 0));
+    t->SetLeader(t->members[0]);
+    for (AISoldierController* m : t->members) {
+        m->level = levels[0];
+        m->forward = HvVector3(1, 0, 0);
+    }
+    // An enemy outside, in the yard.
+    world.Add(7).company = 1;
+    AIContact& c = t->contacts.emplace_back();
+    c.objectId = 7;
+    c.position = HvVector3(0, 0, 0);
+    c.level = &yard;
+    HvTransitionLine exit(HvVector2(95, 4), HvVector2(95, 6));
+    exit.floorHeightA = 0.0f;
+    world.routes[{&rooms[0], &yardRoom}] = &exit;
+
+    auto* hold = new DefendStructureBehavior();
+    bool done = false;
+    Run(t, hold, done);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(hold->phase, 1);
+    EXPECT_EQ(hold->group, &building);
+    int32_t posted = 0, covering = 0;
+    for (AISoldierController* m : t->members) {
+        if (m->startWaypoint) {
+            ++posted;
+            ASSERT_EQ(m->CurrentType(), LocationBehavior::kTypeIndex);
+            auto* walk = static_cast<LocationBehavior*>(m->CurrentBehaviour());
+            EXPECT_EQ(walk->target.x, 101.0f);
+            EXPECT_TRUE(walk->overridePace);
+            EXPECT_EQ(walk->pace, 2);
+            auto* cover = dynamic_cast<CoverAreaBehavior*>(walk->next);
+            ASSERT_NE(cover, nullptr);
+            EXPECT_EQ(cover->watchPoint.y, 9.0f);
+            EXPECT_EQ(cover->arc, 0.7f);
+            continue;
+        }
+        ++covering;
+        ASSERT_EQ(m->CurrentType(), RunForCoverBehavior::kTypeIndex);
+        auto* run = static_cast<RunForCoverBehavior*>(m->CurrentBehaviour());
+        EXPECT_EQ(run->searchRadius, 5.01f);
+        // Watched through the doorway toward the contact's room.
+        EXPECT_EQ(run->threatPoint.x, 95.0f);
+        EXPECT_EQ(run->threatPoint.y, 5.0f);
+        auto* cover = dynamic_cast<CoverAreaBehavior*>(run->next);
+        ASSERT_NE(cover, nullptr);
+        EXPECT_FLOAT_EQ(cover->arc, 3.14159265f / 12.0f);
+    }
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(covering, 2);
+}
+
+TEST_F(AttackFixture, DefenceRedeploysOnlyWhenTheEnemyGetsInOrOut)
+{
+    AIFireTeamController* t = AddTeam(2, HvVector3(100, 2, 0));
+    t->SetLeader(t->members[0]);
+    for (AISoldierController* m : t->members) m->level = levels[0];
+    world.Add(7).company = 1;
+    AIContact& c = t->contacts.emplace_back();
+    c.objectId = 7;
+    c.position = HvVector3(0, 0, 0);
+    c.level = &yard;
+    auto* hold = new DefendStructureBehavior();
+    bool done = false;
+    Run(t, hold, done);
+    ASSERT_EQ(hold->phase, 1);
+    // Turn the covering members' watches: give one a cover watch to turn.
+    AISoldierController* m = t->members[1];
+    m->behaviours->Clear();
+    m->behaviours->PushFront(AINewCoverArea(HvVector3(0, 0, 0), HvVector3(0, 1, 0), 0.2f));
+    Advance(2.5f);
+    Run(t, hold, done);
+    EXPECT_EQ(hold->phase, 1);
+    auto* cover = static_cast<CoverAreaBehavior*>(m->CurrentBehaviour());
+    EXPECT_LT(cover->watchDirection.x, -0.99f); // toward the contact, no redeployment
+    // The enemy gets in.
+    t->contacts[0].level = levels[3];
+    t->contacts[0].position = levels[3]->pathPoints[0].position;
+    Run(t, hold, done);
+    EXPECT_EQ(hold->phase, 1); // not before the next check
+    Advance(4.1f);
+    Run(t, hold, done);
+    EXPECT_EQ(hold->phase, 2);
+    EXPECT_EQ(m->CurrentType(), RunForCoverBehavior::kTypeIndex);
+    EXPECT_FALSE(done);
+
+    // A saved defence finds its building again.
+    std::stringstream s;
+    hold->WriteFields(s);
+    DefendStructureBehavior back;
+    ASSERT_TRUE(back.ReadFields(s));
+    EXPECT_EQ(back.group, &building);
+    EXPECT_EQ(back.phase, 2);
+}
+
+TEST_F(AttackFixture, DefenceFromOutdoorsEndsAtOnce)
+{
+    AIFireTeamController* t = AddTeam(2);
+    t->SetLeader(t->members[0]);
+    t->actingLeader->level = &yard;
+    auto* hold = new DefendStructureBehavior();
+    bool done = false;
+    Run(t, hold, done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(hold->phase, 0);
+}
+
+} // namespace
