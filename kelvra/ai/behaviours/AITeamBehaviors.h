@@ -211,6 +211,55 @@ public:
     HvRoomGroup* group = nullptr;
 };
 
+// Runs the team to a noticed point, the leader perhaps firing a grenade at it
+// first; ends as soon as the team knows a threat or the move ends.
+class TeamInvestigationBehavior
+    : public AIBehaviorOf<TeamInvestigationBehavior, TeamInvestigationData, 122, 32, 4> {
+public:
+    // Squared distances between which the leader fires at the point.
+    static constexpr float kThrowNear2 = 400.0f;
+    static constexpr float kThrowFar2 = 900.0f;
+
+    void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
+};
+
+// Halts the team; with takeCover the members run for cover near themselves
+// and watch their threats (a player's team may also probe and suppress).
+class TeamHoldBehavior : public AIBehaviorOf<TeamHoldBehavior, TeamHoldData, 138, 38, 0> {
+public:
+    static constexpr float kCoverRadius = 10.01f;
+    static constexpr float kArc = 3.14159265f / 12.0f;
+    static constexpr float kProbeDistance = 2.0f;
+
+    bool IsValidFor(AIController* controller) override;
+    void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
+};
+
+// Every member takes cover from its nearest contact and then watches it;
+// never ends by itself.
+class TeamSuppressBehavior : public AIBehaviorOf<TeamSuppressBehavior, TeamSuppressData, 160, 50, 0> {
+public:
+    static constexpr float kCoverRadius = 30.01f;
+    static constexpr float kArc = 3.14159265f / 6.0f;
+
+    void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
+};
+
+// The team's answer to a grenade: the AI members run for cover away from
+// the danger point and watch a point, until the end time.
+class ScatterBehavior : public AIBehaviorOf<ScatterBehavior, ScatterData, 158, 35, 0> {
+public:
+    static constexpr float kArc = 3.14159265f / 12.0f;
+
+    void SetScatter(const HvVector3& danger, const HvVector3& watch, float end)
+    {
+        dangerPoint = danger;
+        watchPoint = watch;
+        endTime = end;
+    }
+    void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
+};
+
 // The validity test of the team cover, hold and demolition behaviours: the
 // first player's soldier of the team must not be walking away from its goal.
 bool AIPlayerFollowsOrder(AIController* controller);

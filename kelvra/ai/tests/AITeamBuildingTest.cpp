@@ -651,4 +651,238 @@ TEST_F(AttackFixture, DefenceFromOutdoorsEndsAtOnce)
     EXPECT_EQ(hold->phase, 0);
 }
 
+// ---- investigation, hold, team suppress, scatter (on the open yard)
+
+// A human carrying one item in hand: grenades for the leader who fires
+// first, a rifle for the suppressor.
+class ItemHuman : public aiteam::FakeHuman {
+public:
+    ItemHuman(aiteam::Object* o, AISoldierItem::Kind kind) : FakeHuman(o) { item.kind = kind; item.count = item.ammo = 2; }
+    int32_t GetSlotCount() override { return 1; }
+    AISoldierItem GetItem(int32_t) override { return item; }
+    int32_t GetHeldSlot() override { return 0; }
+    bool IsHoldingItem() override { return true; }
+    AISoldierItem item;
+};
+
+void GiveItem(aiteam::World& world, AISoldierController* m, AISoldierItem::Kind kind)
+{
+    auto* h = new ItemHuman(&world.objects[m->humanId], kind);
+    delete aiteam::Humans()[int32_t(m->humanId)];
+    aiteam::Humans()[int32_t(m->humanId)] = h;
+    m->human = h;
+}
+
+TEST_F(TeamBuildings, InvestigationEndsAtOnceOnAKnownThreatAndRunsOtherwise)
+{
+    AIFireTeamController* t = AddTeam(3);
+    t->SetLeader(t->members[0]);
+    t->threatLevel = 1;
+    t->members[1]->behaviours->PushFront(AINewCoverArea(HvVector3(), HvVector3(1, 0, 0), 0.5f));
+    auto* known = new TeamInvestigationBehavior();
+    known->target = HvVector3(-40, 0, 0);
+    bool done = false;
+    Run(t, known, done);
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(known->started);
+    EXPECT_EQ(t->members[1]->CurrentType(), CoverAreaBehavior::kTypeIndex); // untouched
+
+    t->threatLevel = 0;
+    t->members[2]->paceLocked = true;
+    t->members[2]->pace = 0;
+    auto* look = new TeamInvestigationBehavior();
+    look->target = HvVector3(-40, 0, 0);
+    look->leaderThrowsFirst = true; // nobody carries a grenade
+    done = false;
+    Run(t, look, done);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(look->started);
+    EXPECT_FALSE(look->leaderThrowsFirst);
+    ASSERT_FALSE(look->subStack->IsEmpty());
+    EXPECT_EQ(look->subStack->Head()->typeIndex, TeamLocationBehavior::kTypeIndex);
+    EXPECT_EQ(t->members[1]->pace, 2);
+    EXPECT_EQ(t->members[2]->pace, 0);
+    EXPECT_NE(t->members[1]->CurrentType(), CoverAreaBehavior::kTypeIndex);
+
+    // A move refused (its target is no place to walk to) ends in the first
+    // tick: every member walks again and the investigation ends.
+    world.invalidBeyondX = -1.0e9f;
+    auto* refused = new TeamInvestigationBehavior();
+    refused->target = HvVector3(-40, 0, 0);
+    Run(t, refused, done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(t->members[1]->pace, 1);
+    EXPECT_EQ(t->members[2]->pace, 0);
+}
+
+TEST_F(TeamBuildings, InvestigationLeaderFiresOnlyBetweenTwentyAndThirtyUnits)
+{
+    struct Row {
+        const char* what;
+        float distance;
+        bool fires;
+    } rows[] = {{"25 units: a grenade in the first tick", 25.0f, true}, {"15 units: too close", 15.0f, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Restart();
+        AIFireTeamController* t = AddTeam(2);
+        AISoldierController* g = t->members[1];
+        GiveItem(world, g, AISoldierItem::kThrown);
+        t->SetLeader(t->members[0]);
+        auto* look = new TeamInvestigationBehavior();
+        look->target = g->eyePosition + HvVector3(0, -r.distance, 0);
+        look->leaderThrowsFirst = true;
+        bool done = false;
+        Run(t, look, done);
+        EXPECT_EQ(t->actingLeader, g); // the grenadier leads
+        EXPECT_EQ(g->CurrentType() == FragLocationBehavior::kTypeIndex, r.fires);
+        EXPECT_FALSE(look->leaderThrowsFirst);
+    }
+}
+
+TEST_F(TeamBuildings, HoldRules)
+{
+    AIFireTeamController* t = AddTeam(3);
+    t->SetLeader(t->members[0]);
+    // Without cover orders the members only stop where they stand.
+    for (AISoldierController* m : t->members) {
+        m->behaviours->PushFront(AINewCoverArea(HvVector3(), HvVector3(1, 0, 0), 0.5f));
+        m->goalPoint = HvVector3(50, 50, 0);
+    }
+    t->movementROE = kMovementROEHold;
+    auto* hold = new TeamHoldBehavior();
+    bool done = false;
+    Run(t, hold, done);
+    EXPECT_FALSE(done);
+    for (AISoldierController* m : t->members) {
+        EXPECT_TRUE(m->behaviours->IsEmpty());
+        EXPECT_EQ(m->goalPoint.x, m->eyePosition.x);
+        EXPECT_EQ(m->closestGoalApproach, 998001.0f);
+    }
+    // The rule turns to Advance: the hold ends and empties every stack.
+    t->members[1]->behaviours->PushFront(AINewCoverArea(HvVector3(), HvVector3(1, 0, 0), 0.5f));
+    t->movementROE = kMovementROEAdvance;
+    Run(t, hold, done);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(t->members[1]->behaviours->IsEmpty());
+
+    // Advance at all costs: the orders once, and the end in the same update.
+    t->movementROE = kMovementROEAdvanceAtAllCosts;
+    auto* brief = new TeamHoldBehavior();
+    brief->takeCover = true;
+    done = false;
+    Run(t, brief, done);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(brief->started);
+    EXPECT_EQ(t->members[0]->CurrentType(), RunForCoverBehavior::kTypeIndex);
+}
+
+TEST_F(TeamBuildings, HoldWithCoverProbesAndSuppressesOnlyInAPlayersTeam)
+{
+    for (bool autonomous : {true, false}) {
+        SCOPED_TRACE(autonomous ? "autonomous" : "a player's team");
+        Restart();
+        AIFireTeamController* t = AddTeam(3, HvVector3(), autonomous);
+        for (AISoldierController* m : t->members) GiveItem(world, m, AISoldierItem::kFirearm);
+        t->SetLeader(t->members[0]);
+        t->movementROE = kMovementROEHold;
+        t->combatROE = kCombatROESuppress;
+        world.Add(7).company = 1;
+        world.objects[7].position = HvVector3(0, 30, 0);
+        AIContact& c = t->contacts.emplace_back();
+        c.objectId = 7;
+        c.position = HvVector3(0, 30, 0);
+        c.reportTime = 99.0f;
+        auto* hold = new TeamHoldBehavior();
+        hold->takeCover = true;
+        bool done = false;
+        Run(t, hold, done);
+        EXPECT_FALSE(done);
+        int32_t suppressing = 0;
+        for (AISoldierController* m : t->members) {
+            AIBehavior* b = m->CurrentBehaviour();
+            ASSERT_NE(b, nullptr);
+            if (b->typeIndex == SuppressBehavior::kTypeIndex) {
+                ++suppressing;
+                EXPECT_EQ(m, t->members[2]); // nearest the latest contact
+                EXPECT_EQ(static_cast<SuppressBehavior*>(b)->targetPoint.y, 30.0f);
+                b = b->next;
+            }
+            ASSERT_EQ(b->typeIndex, RunForCoverBehavior::kTypeIndex);
+            auto* run = static_cast<RunForCoverBehavior*>(b);
+            EXPECT_EQ(run->searchRadius, 10.01f);
+            EXPECT_EQ(run->threatPoint.y, 30.0f);
+            // Only a player's team watches (and may probe) behind the run.
+            EXPECT_EQ(run->next != nullptr, !autonomous);
+        }
+        EXPECT_EQ(suppressing, autonomous ? 0 : 1);
+    }
+}
+
+TEST_F(TeamBuildings, TeamSuppressWaitsForContactsTakesCoverThenWatchesAndNeverEnds)
+{
+    AIFireTeamController* t = AddTeam(2);
+    auto* sup = new TeamSuppressBehavior();
+    bool done = false;
+    Run(t, sup, done);
+    EXPECT_EQ(sup->phase, 0);
+    EXPECT_TRUE(t->members[0]->behaviours->IsEmpty());
+    world.Add(7).company = 1;
+    AIContact& c = t->contacts.emplace_back();
+    c.objectId = 7;
+    c.position = HvVector3(20, 0, 0);
+    t->followUpEngagement = false;
+    Run(t, sup, done);
+    EXPECT_EQ(sup->phase, 1);
+    EXPECT_TRUE(t->followUpEngagement);
+    ASSERT_EQ(t->members[0]->CurrentType(), RunForCoverBehavior::kTypeIndex);
+    EXPECT_EQ(static_cast<RunForCoverBehavior*>(t->members[0]->CurrentBehaviour())->searchRadius, 30.01f);
+    for (AISoldierController* m : t->members) m->behaviours->Clear(); // in cover
+    Run(t, sup, done);
+    EXPECT_EQ(sup->phase, 2);
+    ASSERT_EQ(t->members[1]->CurrentType(), CoverAreaBehavior::kTypeIndex);
+    auto* cover = static_cast<CoverAreaBehavior*>(t->members[1]->CurrentBehaviour());
+    EXPECT_EQ(cover->watchPoint.x, 20.0f);
+    EXPECT_FLOAT_EQ(cover->arc, 3.14159265f / 6.0f);
+    Advance(100.0f);
+    Run(t, sup, done);
+    EXPECT_FALSE(done);
+}
+
+TEST_F(TeamBuildings, ScatterOrdersTheAIFightersOnceAndEndsAfterItsTime)
+{
+    AIFireTeamController* t = AddTeam(3);
+    world.objects[t->members[2]->humanId].aiControlled = false; // the player
+    t->members[2]->behaviours->PushFront(AINewCoverArea(HvVector3(), HvVector3(1, 0, 0), 0.5f));
+    auto* scatter = new ScatterBehavior();
+    scatter->SetScatter(HvVector3(1, 1, 0), HvVector3(10, 0, 0), 99.0f); // already past
+    bool done = false;
+    Run(t, scatter, done);
+    EXPECT_TRUE(done);
+    for (int32_t i = 0; i < 2; ++i) {
+        AISoldierController* m = t->members[size_t(i)];
+        ASSERT_EQ(m->CurrentType(), RunForCoverBehavior::kTypeIndex);
+        auto* run = static_cast<RunForCoverBehavior*>(m->CurrentBehaviour());
+        EXPECT_EQ(run->threatPoint.x, 1.0f);
+        EXPECT_EQ(run->searchRadius, 50.0f);
+        auto* cover = dynamic_cast<CoverAreaBehavior*>(run->next);
+        ASSERT_NE(cover, nullptr);
+        EXPECT_FALSE(cover->automaticStance);
+        EXPECT_EQ(cover->watchPoint.x, 10.0f);
+    }
+    EXPECT_EQ(t->members[2]->CurrentType(), CoverAreaBehavior::kTypeIndex); // the player is not ordered
+
+    // A later end: orders at once, the end after the time.
+    Restart();
+    AIFireTeamController* u = AddTeam(2);
+    auto* later = new ScatterBehavior();
+    later->SetScatter(HvVector3(1, 1, 0), HvVector3(10, 0, 0), 103.0f);
+    done = false;
+    Run(u, later, done);
+    EXPECT_FALSE(done);
+    Advance(3.5f);
+    Run(u, later, done);
+    EXPECT_TRUE(done);
+}
+
 } // namespace
