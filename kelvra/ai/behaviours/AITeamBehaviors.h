@@ -260,6 +260,32 @@ public:
     void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
 };
 
+// The AI members of a player's team as his wingmen: they follow him in
+// formation, copy his stance, spread into cover sectors when he stops with
+// the team gathered, and cover against whoever shoots at him. With no player
+// left the team is handed a hold or a forward cover.
+class TeamWingmanBehavior : public AIBehaviorOf<TeamWingmanBehavior, TeamWingmanData, 137, 37, 0> {
+public:
+    static constexpr float kGathered2 = 56.25f;
+    static constexpr float kStill2 = 0.0025f;
+    static constexpr float kHoldAfter = 3.0f;
+    static constexpr float kMoved2 = 0.25f;
+    static constexpr float kReactAfterStill = 0.5f;
+    static constexpr float kArc = 3.14159265f / 6.0f;
+    static constexpr float kAttackerBase = 5.0f;
+
+    void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
+    void StartFollow(AIFireTeamController* team, AISoldierController* player);
+    bool IsGathered(AIFireTeamController* team, AISoldierController* player) const;
+    bool HasPlayerMoved(AISoldierController* player) const;
+    // The player (an AI-less member) is shot at by the human attackerId.
+    void CoverAgainstAttacker(AIFireTeamController* team, AISoldierController* player, uint32_t attackerId);
+    // A grenade landed: the follow state stops at the player.
+    void FreezeAtPlayer(AIFireTeamController* team);
+    // The last member driven by a player and alive, or null.
+    static AISoldierController* FindPlayer(AIFireTeamController* team);
+};
+
 // The validity test of the team cover, hold and demolition behaviours: the
 // first player's soldier of the team must not be walking away from its goal.
 bool AIPlayerFollowsOrder(AIController* controller);

@@ -885,4 +885,112 @@ TEST_F(TeamBuildings, ScatterOrdersTheAIFightersOnceAndEndsAfterItsTime)
     EXPECT_TRUE(done);
 }
 
+// ---- wingman
+
+TEST_F(TeamBuildings, WingmanPhasesFollowGatherHoldAndReform)
+{
+    AIFireTeamController* t = AddTeam(3);
+    AISoldierController* player = t->members[2];
+    world.objects[player->humanId].aiControlled = false;
+    for (AISoldierController* m : t->members) m->level = &yard;
+    auto* wing = new TeamWingmanBehavior();
+    bool done = true;
+    Run(t, wing, done);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(t->actingLeader, player);
+    EXPECT_EQ(wing->phase, 1);
+    EXPECT_EQ(wing->playerId, int32_t(player->humanId));
+    EXPECT_EQ(player->formationSlot, 0u);
+    for (int32_t i = 0; i < 2; ++i) {
+        AISoldierController* m = t->members[size_t(i)];
+        ASSERT_EQ(m->CurrentType(), MoveInFormationBehavior::kTypeIndex);
+        EXPECT_EQ(static_cast<MoveInFormationBehavior*>(m->CurrentBehaviour())->leaderId, player->humanId);
+        EXPECT_EQ(m->formationSlot, uint32_t(i + 1));
+    }
+    // Still and gathered for just over three seconds (0.1 s ticks): cover sectors.
+    for (int32_t i = 0; i < 30; ++i) Run(t, wing, done);
+    EXPECT_EQ(wing->phase, 1);
+    Run(t, wing, done);
+    EXPECT_EQ(wing->phase, 2);
+    // The player walks off: the wingmen follow again.
+    player->eyePosition = player->eyePosition + HvVector3(1, 0, 0);
+    Run(t, wing, done);
+    EXPECT_EQ(wing->phase, 1);
+    EXPECT_EQ(wing->stillTime, 0.0f);
+    // A member with nothing to do makes the team re-form at the next update.
+    t->members[0]->behaviours->Clear();
+    wing->phase = 4;
+    Run(t, wing, done);
+    EXPECT_EQ(wing->phase, 1);
+    EXPECT_EQ(t->members[0]->CurrentType(), MoveInFormationBehavior::kTypeIndex);
+}
+
+TEST_F(TeamBuildings, WingmanUnderHoldGivesNoOrdersAndHandsOverAHoldWhenThePlayerDies)
+{
+    AIFireTeamController* t = AddTeam(3);
+    AISoldierController* player = t->members[0];
+    world.objects[player->humanId].aiControlled = false;
+    t->movementROE = kMovementROEHold;
+    auto* wing = new TeamWingmanBehavior();
+    bool done = false;
+    Run(t, wing, done);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(wing->phase, 0);
+    EXPECT_TRUE(t->members[1]->behaviours->IsEmpty());
+
+    world.objects[player->humanId].destroyed = true;
+    AIBehavior* pushed = nullptr;
+    wing->UpdateTeam(t, done, pushed);
+    EXPECT_TRUE(done);
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_EQ(pushed->typeIndex, TeamHoldBehavior::kTypeIndex);
+    EXPECT_FALSE(static_cast<TeamHoldBehavior*>(pushed)->takeCover);
+    // A hold already below the wingman is kept instead.
+    t->behaviours->Append(pushed);
+    AIBehavior* again = nullptr;
+    wing->UpdateTeam(t, done, again);
+    EXPECT_EQ(again, nullptr);
+}
+
+TEST_F(TeamBuildings, WingmenProbeTowardAnAttackerByTheirSideOfThePlayer)
+{
+    AIFireTeamController* t = AddTeam(3, HvVector3(0, 0, 0));
+    AISoldierController* player = t->members[0];
+    world.objects[player->humanId].aiControlled = false;
+    for (AISoldierController* m : t->members) m->level = &yard;
+    AIFireTeamController* enemy = AddTeam(1, HvVector3(0, 0, 0));
+    AISoldierController* shooter = enemy->members[0];
+    auto* wing = new TeamWingmanBehavior();
+    bool done = false;
+    Run(t, wing, done);
+    wing->stillTime = 1.0f;
+    // Members at 1 and 2 units from the player; the attacker beyond the player.
+    shooter->eyePosition = player->eyePosition + HvVector3(0, -20, 0);
+    wing->CoverAgainstAttacker(t, player, shooter->humanId);
+    EXPECT_EQ(wing->phase, 4);
+    for (int32_t i = 1; i < 3; ++i) {
+        AISoldierController* m = t->members[size_t(i)];
+        ASSERT_EQ(m->CurrentType(), ProbeBehavior::kTypeIndex);
+        EXPECT_FLOAT_EQ(static_cast<ProbeBehavior*>(m->CurrentBehaviour())->probeDistance, 5.0f + float(i));
+    }
+    // Within a second nothing more; then an attacker on the members' side moves
+    // only members within 4.5 units of the player.
+    wing->phase = 1;
+    shooter->eyePosition = player->eyePosition + HvVector3(0, 20, 0);
+    t->members[2]->eyePosition = player->eyePosition + HvVector3(0, 4.8f, 0);
+    for (AISoldierController* m : t->members)
+        if (m != player) m->behaviours->Clear();
+    wing->CoverAgainstAttacker(t, player, shooter->humanId);
+    EXPECT_TRUE(t->members[1]->behaviours->IsEmpty());
+    Advance(1.5f);
+    wing->CoverAgainstAttacker(t, player, shooter->humanId);
+    ASSERT_EQ(t->members[1]->CurrentType(), ProbeBehavior::kTypeIndex);
+    EXPECT_FLOAT_EQ(static_cast<ProbeBehavior*>(t->members[1]->CurrentBehaviour())->probeDistance, 4.0f);
+    EXPECT_TRUE(t->members[2]->behaviours->IsEmpty()); // 5 - 4.8 is not above 0.5
+
+    wing->FreezeAtPlayer(t);
+    EXPECT_EQ(wing->phase, 2);
+    EXPECT_EQ(wing->lastPlayerPosition.y, player->eyePosition.y);
+}
+
 } // namespace
