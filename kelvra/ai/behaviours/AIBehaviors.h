@@ -569,7 +569,6 @@ AI_BEHAVIOR(DestroyTarget, DestroyTargetData, 169, 11, 2)
 AI_BEHAVIOR(HumanDestroyTarget, HumanDestroyTargetData, 170, 12, 2)
 AI_BEHAVIOR(VehicleDestroyTarget, VehicleDestroyTargetData, 171, 13, 2)
 AI_BEHAVIOR(OpenSpecifiedDoor, OpenSpecifiedDoorData, 177, 29, 0)
-AI_BEHAVIOR(TeamDirectOrderToFrag, TeamDirectOrderToFragData, 179, 52, 0)
 
 #undef AI_BEHAVIOR
 #undef AI_POOLED_BEHAVIOR

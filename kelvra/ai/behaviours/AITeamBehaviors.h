@@ -173,6 +173,33 @@ public:
     HvTransitionLine* line = nullptr;
 };
 
+// The order to throw a fragmentation (kind 3) or flashbang (kind 4) grenade
+// through a doorway: a carrier throws, another member opens the door first.
+class TeamDirectOrderToFragBehavior
+    : public AIBehaviorOf<TeamDirectOrderToFragBehavior, TeamDirectOrderToFragData, 179, 52, 0> {
+public:
+    static constexpr int32_t kFrag = 3;
+    static constexpr int32_t kFlashbang = 4;
+    static constexpr float kWatchArc = 3.14159265f / 12.0f;
+
+    void SetTransitionLine(HvTransitionLine* doorway);
+    void SetDoorId(int32_t id) { doorId = id; }
+    void SetOrderKind(int32_t kind) { orderKind = kind; }
+    void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
+    // Members in order, never the acting leader nor an unavailable one.
+    static AISoldierController* FindGrenadeCarrier(AIFireTeamController* team);
+    static AISoldierController* FindFlashbangCarrier(AIFireTeamController* team);
+    static AISoldierController* FindOtherMember(AIFireTeamController* team, const AISoldierController* excluded);
+
+    // Found again from the ids and the name after a read (not saved).
+    AISoldierController* thrower = nullptr;
+    AISoldierController* doorMan = nullptr;
+    HvTransitionLine* line = nullptr;
+
+private:
+    void HandOut(AIFireTeamController* team, bool& done);
+};
+
 // Takes the team into a building: first to the newest indoor contact, then
 // room by room to the nearest room not yet cleared, each leg a team move.
 class AttackStructureBehavior : public AIBehaviorOf<AttackStructureBehavior, AttackStructureData, 155, 40, 0> {

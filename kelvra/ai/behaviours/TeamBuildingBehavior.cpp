@@ -516,3 +516,155 @@ void DefendStructureBehavior::UpdateTeam(AIFireTeamController* team, bool& done,
         TurnWatches(team);
     }
 }
+
+// ---- grenade order
+
+void TeamDirectOrderToFragBehavior::SetTransitionLine(HvTransitionLine* doorway)
+{
+    line = doorway;
+    lineName = doorway ? doorway->name : HvString();
+}
+
+namespace {
+
+template <class Test>
+AISoldierController* FirstMember(AIFireTeamController* team, Test test)
+{
+    for (AISoldierController* m : team->members)
+        if (m && m != team->actingLeader && m->IsAvailable() && test(m)) return m;
+    return nullptr;
+}
+
+OpenSpecifiedDoorBehavior* NewDoorOpening(HvTransitionLine* line, int32_t doorId)
+{
+    auto* open = new OpenSpecifiedDoorBehavior();
+    open->doorId = doorId;
+    open->lineName = line->name;
+    open->doorCentre = LineCentre(*line);
+    open->creatorValue = 1;
+    return open;
+}
+
+} // namespace
+
+AISoldierController* TeamDirectOrderToFragBehavior::FindGrenadeCarrier(AIFireTeamController* team)
+{
+    return FirstMember(team, [](AISoldierController* m) { return m->CountAmmo() > 0; });
+}
+
+AISoldierController* TeamDirectOrderToFragBehavior::FindFlashbangCarrier(AIFireTeamController* team)
+{
+    return FirstMember(team, [](AISoldierController* m) { return m->CountGrenadeItems() > 0; });
+}
+
+AISoldierController* TeamDirectOrderToFragBehavior::FindOtherMember(AIFireTeamController* team,
+                                                                    const AISoldierController* excluded)
+{
+    return FirstMember(team, [excluded](AISoldierController* m) { return m != excluded; });
+}
+
+void TeamDirectOrderToFragBehavior::HandOut(AIFireTeamController* team, bool& done)
+{
+    started = true;
+    activeCountAtStart = team->CountActiveMembers();
+    thrower = orderKind == kFrag ? FindGrenadeCarrier(team) : FindFlashbangCarrier(team);
+    if (!thrower) {
+        team->SayVoice(19, -1, g_HvRandom.RangeFloat(0.0f, 1.0f));
+        done = true;
+        return;
+    }
+    throwerId = int32_t(thrower->humanId);
+    AIBehavior* grenade = nullptr;
+    const HvVector3 centre = LineCentre(*line);
+    if (orderKind == kFrag) {
+        auto* g = new FragRoomBehavior();
+        g->lineName = line->name;
+        g->doorwayCentre = centre;
+        g->doorId = doorId;
+        grenade = g;
+    } else {
+        auto* g = new FlashbangRoomBehavior();
+        g->lineName = line->name;
+        g->doorwayCentre = centre;
+        g->doorId = doorId;
+        grenade = g;
+    }
+    const int32_t call = orderKind == kFrag ? 15 : 16;
+    doorMan = FindOtherMember(team, thrower);
+    thrower->behaviours->Clear();
+    thrower->behaviours->PushFront(grenade);
+    if (!doorMan) {
+        team->SayVoice(call, -1, g_HvRandom.RangeFloat(0.1f, 0.5f));
+        // The thrower opens the door itself before it throws.
+        thrower->behaviours->PushFront(NewDoorOpening(line, doorId));
+        return;
+    }
+    if (doorId != -1) {
+        doorManId = int32_t(doorMan->humanId);
+        doorMan->behaviours->Clear();
+        doorMan->behaviours->PushFront(NewDoorOpening(line, doorId));
+    }
+    team->SayVoice(call, -1, g_HvRandom.RangeFloat(0.1f, 0.5f));
+}
+
+void TeamDirectOrderToFragBehavior::UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& /*pushed*/)
+{
+    AITeamWorld& world = AITeamWorld::Get();
+    if (team->CountActiveMembers() < activeCountAtStart) started = false;
+    done = false;
+    if (team->AreMembersIdle()) started = false;
+    if (!FindLine(line, lineName)) {
+        done = true;
+        return;
+    }
+    AISoldierController* leader = team->actingLeader;
+    const HvVector3 from = leader && leader->human ? leader->human->GetWorldPosition() : HvVector3();
+    const HvVector3 centre = LineCentre(*line);
+    if (doorId != -1) {
+        const uint32_t id = uint32_t(doorId);
+        if (!world.Exists(id)) {
+            doorId = -1;
+        } else if (!world.IsDoor(id)) {
+            if (world.GetPosition(id).DistanceSquared(from) < from.DistanceSquared(centre)) {
+                done = true;
+                return;
+            }
+            doorId = -1;
+        } else if (world.IsDoorLocked(id)) {
+            world.PostLockedDoorNotice();
+            done = true;
+            return;
+        } else if (!world.IsDoorOfLine(id, line)) {
+            doorId = -1;
+        }
+    }
+    if (!thrower) thrower = MemberOfHuman(team, throwerId);
+    if (!doorMan) doorMan = MemberOfHuman(team, doorManId);
+    if (orderKind != kFrag && orderKind != kFlashbang) return;
+
+    if (started && thrower) {
+        if (!thrower->IsAvailable()) started = false;
+        if (thrower->behaviours->IsEmpty()) {
+            const HvVector3 facing = thrower->human ? thrower->human->GetBodyForward() : HvVector3(1, 0, 0);
+            if (auto* cover = AINewCoverArea(centre, facing, kWatchArc)) thrower->behaviours->PushFront(cover);
+            done = true;
+            return;
+        }
+        const int32_t type = thrower->CurrentType();
+        if (orderKind == kFrag) {
+            if (type == CoverAreaBehavior::kTypeIndex) {
+                done = true;
+                return;
+            }
+            if (type != FragRoomBehavior::kTypeIndex && type != OpenSpecifiedDoorBehavior::kTypeIndex) return;
+        } else {
+            if (type == StuckBehavior::kTypeIndex) return;
+            if (type != FlashbangRoomBehavior::kTypeIndex && type != OpenSpecifiedDoorBehavior::kTypeIndex) {
+                done = true;
+                return;
+            }
+        }
+    }
+    if (started) return;
+    HandOut(team, done);
+}

@@ -993,4 +993,90 @@ TEST_F(TeamBuildings, WingmenProbeTowardAnAttackerByTheirSideOfThePlayer)
     EXPECT_EQ(wing->lastPlayerPosition.y, player->eyePosition.y);
 }
 
+// ---- grenade order
+
+TEST_F(TeamBuildings, GrenadeOrderChoosesTheThrowerAndTheDoorMan)
+{
+    world.Add(900).human = false;
+    world.doors[900].line = &doorway;
+    struct Row {
+        const char* what;
+        int32_t size;
+        std::vector<int32_t> carriers;
+        int32_t door;
+        int32_t thrower;      // -1: nobody throws
+        int32_t doorMan;      // -1: none opens the door apart from the thrower
+        bool throwerOpens;    // the door behaviour before the grenade
+        const char* call;
+    } rows[] = {
+        {"only the acting leader carries one", 3, {0}, -1, -1, -1, false, "19"},
+        {"no door: the thrower goes alone", 3, {2}, -1, 2, -1, false, "15"},
+        {"a door and a second member", 3, {2}, 900, 2, 1, false, "15"},
+        {"a single free member opens and throws", 2, {1}, 900, 1, -1, true, "15"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Restart();
+        AIFireTeamController* t = AddTeam(r.size);
+        t->aliveCount = r.size;
+        for (int32_t c : r.carriers) GiveItem(world, t->members[size_t(c)], AISoldierItem::kThrown);
+        t->SetLeader(t->members[0]);
+        auto* order = new TeamDirectOrderToFragBehavior();
+        order->SetTransitionLine(&doorway);
+        order->SetDoorId(r.door);
+        order->SetOrderKind(3);
+        bool done = false;
+        Run(t, order, done);
+        EXPECT_EQ(done, r.thrower < 0);
+        ASSERT_EQ(Voices(), std::vector<std::string>{r.call});
+        for (int32_t i = 0; i < r.size; ++i) {
+            AISoldierController* m = t->members[size_t(i)];
+            if (i == r.thrower) {
+                ASSERT_EQ(m->CurrentType(), r.throwerOpens ? OpenSpecifiedDoorBehavior::kTypeIndex
+                                                           : FragRoomBehavior::kTypeIndex);
+                if (r.throwerOpens) {
+                    EXPECT_EQ(m->CurrentBehaviour()->next->typeIndex, FragRoomBehavior::kTypeIndex);
+                }
+            } else if (i == r.doorMan) {
+                EXPECT_EQ(m->CurrentType(), OpenSpecifiedDoorBehavior::kTypeIndex);
+            } else {
+                EXPECT_TRUE(m->behaviours->IsEmpty());
+            }
+        }
+    }
+}
+
+TEST_F(TeamBuildings, GrenadeOrderEndsWithTheThrowerWatchingTheDoorway)
+{
+    AIFireTeamController* t = AddTeam(3);
+    GiveItem(world, t->members[1], AISoldierItem::kThrown);
+    t->SetLeader(t->members[0]);
+    auto* order = new TeamDirectOrderToFragBehavior();
+    order->SetTransitionLine(&doorway);
+    order->SetOrderKind(3);
+    bool done = false;
+    Run(t, order, done);
+    AISoldierController* thrower = t->members[1];
+    ASSERT_EQ(order->thrower, thrower);
+    Run(t, order, done);
+    EXPECT_FALSE(done); // still throwing
+    // The grenade is thrown; another member is busy, so the team is not idle
+    // (an idle team would be handed the work again).
+    thrower->behaviours->Clear();
+    t->members[2]->behaviours->PushFront(AINewCoverArea(HvVector3(), HvVector3(1, 0, 0), 0.5f));
+    Run(t, order, done);
+    EXPECT_TRUE(done);
+    ASSERT_EQ(thrower->CurrentType(), CoverAreaBehavior::kTypeIndex);
+    EXPECT_EQ(static_cast<CoverAreaBehavior*>(thrower->CurrentBehaviour())->watchPoint.x, 10.0f);
+
+    // Another kind of order stays without effect.
+    auto* other = new TeamDirectOrderToFragBehavior();
+    other->SetTransitionLine(&doorway);
+    other->SetOrderKind(2);
+    done = false;
+    Run(t, other, done);
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(other->started);
+}
+
 } // namespace
