@@ -1,17 +1,28 @@
 #include "ai/controllers/AIFireTeamWorld.h"
 
 #include "ai/behaviours/AIBehaviors.h"
+#include "foundation/HvStrMgr.h"
+#include "foundation/HvStringTable.h"
 #include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvTypedValue.h"
 #include "framework/IOrlSimulationMgr.h"
+#include "world/HvRoomGroup.h"
 #include "world/HvSceneSettings.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
+#include "world/HvTransitionLine.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimController.h"
 #include "sim/human/SimHuman.h"
 
 namespace {
+
+// The locked-door notice: its message and its text's table and entry.
+constexpr uint16_t kMsgLockedDoor = 103;
+constexpr int32_t kLockedDoorTable = 38;
+constexpr uint32_t kLockedDoorEntry = 578;
 
 AITeamWorld* g_installed = nullptr;
 
@@ -167,4 +178,80 @@ bool AITeamWorld::IsStraightPathBlocked(const HvVector3& a, const HvVector3& b, 
 int32_t AITeamWorld::GetMissionCoverPoints(std::vector<AIMissionCoverPoint>&)
 {
     return 0;
+}
+
+// ---- buildings and doorways
+
+HvTransitionLine* AITeamWorld::FindTransitionLine(const HvString& name)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    if (!scene || name.Length() == 0) return nullptr;
+    for (int32_t i = 0; i < scene->transitionLines.Count(); ++i) {
+        HvTransitionLine* line = scene->transitionLines[i];
+        if (line && line->name == name) return line;
+    }
+    return nullptr;
+}
+
+HvRoomGroup* AITeamWorld::FindBuildingOfRoom(const HvSimRoom* room)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    return scene && room ? scene->FindRoomGroupOfRoom(room->id) : nullptr;
+}
+
+HvRoomGroup* AITeamWorld::GetBuilding(int32_t index)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    return scene ? scene->GetRoomGroup(index) : nullptr;
+}
+
+int32_t AITeamWorld::IndexOfBuilding(const HvRoomGroup* building)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    if (!scene || !building) return -1;
+    for (int32_t i = 0; i < scene->roomGroups.Count(); ++i)
+        if (scene->roomGroups[i] == building) return i;
+    return -1;
+}
+
+HvTransitionLine* AITeamWorld::FirstDoorwayOnRoute(const HvSimRoom*, const HvSimRoom*)
+{
+    return nullptr;
+}
+
+bool AITeamWorld::IsDoor(uint32_t)
+{
+    return false;
+}
+
+bool AITeamWorld::IsDoorLocked(uint32_t)
+{
+    return false;
+}
+
+bool AITeamWorld::IsDoorOpen(uint32_t)
+{
+    return false;
+}
+
+bool AITeamWorld::IsDoorOfLine(uint32_t, const HvTransitionLine*)
+{
+    return false;
+}
+
+void AITeamWorld::PostLockedDoorNotice()
+{
+    HvGameMessageMgr* mgr = HvGameMessageMgr::Existing();
+    HvGameMessage* m = mgr ? HvGameMessage::Create(kMsgLockedDoor) : nullptr;
+    if (!m) return;
+    const uint8_t local = HvGameMessage::LocalPlayer();
+    HvWString text;
+    if (const HvStrMgr* strings = HvStrMgr::Get())
+        if (const HvStringTable* table = strings->GetTable(kLockedDoorTable)) text = table->GetText(kLockedDoorEntry);
+    m->AddParam(HvChar::Create(int8_t(local)));
+    m->AddParam(HvChar::Create(0));
+    m->AddParam(HvUIStr::Create(text));
+    m->AddParam(HvChar::Create(0));
+    m->SetRecipient(int8_t(local));
+    mgr->Post(m, false);
 }

@@ -23,7 +23,10 @@
 #include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
 
+class HvRoomGroup;
 class HvSimLevel;
+class HvSimRoom;
+class HvTransitionLine;
 class LocationBehavior;
 
 // One cover point of the current mission, as the zone defence reads it.
@@ -93,4 +96,24 @@ public:
     // The current mission's cover points (none: the mission data carries no
     // cover-point list yet); the number appended.
     virtual int32_t GetMissionCoverPoints(std::vector<AIMissionCoverPoint>& out);
+
+    // ---- buildings and doorways, for the room clearing and structure fights.
+    // A building is a connected group of indoor rooms; the defaults ask the
+    // scene's room groups and transition lines.
+    virtual HvTransitionLine* FindTransitionLine(const HvString& name);
+    virtual HvRoomGroup* FindBuildingOfRoom(const HvSimRoom* room);
+    // By index in the scene's list (null out of range), and back (-1 none).
+    virtual HvRoomGroup* GetBuilding(int32_t index);
+    virtual int32_t IndexOfBuilding(const HvRoomGroup* building);
+    // The first doorway on the way from one room to another; the room route
+    // table is not built yet, so the default knows none.
+    virtual HvTransitionLine* FirstDoorwayOnRoute(const HvSimRoom* from, const HvSimRoom* to);
+    // Doors by game-object id. The simulated doors are not reachable from the
+    // AI yet: the defaults answer no door, never locked or open, in no line.
+    virtual bool IsDoor(uint32_t id);
+    virtual bool IsDoorLocked(uint32_t id);
+    virtual bool IsDoorOpen(uint32_t id);
+    virtual bool IsDoorOfLine(uint32_t id, const HvTransitionLine* line);
+    // Tells the local player a door is locked (game message 103).
+    virtual void PostLockedDoorNotice();
 };

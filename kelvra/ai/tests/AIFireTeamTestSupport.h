@@ -19,6 +19,8 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
 #include "sim/SimHumanState.h"
+#include "world/HvRoomGroup.h"
+#include "world/HvTransitionLine.h"
 
 namespace aiteam {
 
@@ -160,12 +162,16 @@ public:
     // The ground: with `field` set, a flat field at height 0 where every point
     // is a valid location on `field` (outdoors unless listed in `indoor`);
     // without it, the loaded scene's. And the mission's cover points.
-    HvSimLevel* FindLevelAt(const HvVector3& p) override { return field ? field : AITeamWorld::FindLevelAt(p); }
+    HvSimLevel* FindLevelAt(const HvVector3& p) override
+    {
+        if (HvSimLevel* l = LevelInAreas(p)) return l;
+        return field ? field : AITeamWorld::FindLevelAt(p);
+    }
     bool SetLocationTarget(LocationBehavior* walk, const HvVector3& point) override
     {
         if (!field) return AITeamWorld::SetLocationTarget(walk, point);
         walk->target = point;
-        walk->targetLevel = field;
+        walk->targetLevel = LevelInAreas(point) ? LevelInAreas(point) : field;
         return !(point.x > invalidBeyondX);
     }
     bool IsOutdoor(const HvSimLevel* level) override
@@ -194,6 +200,63 @@ public:
         out.insert(out.end(), coverPoints.begin(), coverPoints.end());
         return int32_t(coverPoints.size());
     }
+
+    // Buildings, doorways and doors: levels by area (before the field),
+    // lines by name, routes between rooms; doors are objects listed here too.
+    struct Area {
+        float x0, y0, x1, y1;
+        HvSimLevel* level;
+    };
+    struct Door {
+        bool locked = false;
+        bool open = false;
+        const HvTransitionLine* line = nullptr;
+    };
+    HvTransitionLine* FindTransitionLine(const HvString& name) override
+    {
+        for (HvTransitionLine* l : lines)
+            if (l->name == name) return l;
+        return nullptr;
+    }
+    HvRoomGroup* FindBuildingOfRoom(const HvSimRoom* room) override
+    {
+        for (HvRoomGroup* g : buildings)
+            for (int32_t i = 0; room && i < g->members.Count(); ++i)
+                if (g->members[i] == room) return g;
+        return nullptr;
+    }
+    HvRoomGroup* GetBuilding(int32_t i) override
+    {
+        return i >= 0 && i < int32_t(buildings.size()) ? buildings[size_t(i)] : nullptr;
+    }
+    int32_t IndexOfBuilding(const HvRoomGroup* g) override
+    {
+        for (size_t i = 0; i < buildings.size(); ++i)
+            if (buildings[i] == g) return int32_t(i);
+        return -1;
+    }
+    HvTransitionLine* FirstDoorwayOnRoute(const HvSimRoom* from, const HvSimRoom* to) override
+    {
+        auto it = routes.find({from, to});
+        return it == routes.end() ? nullptr : it->second;
+    }
+    bool IsDoor(uint32_t id) override { return doors.count(id) != 0; }
+    bool IsDoorLocked(uint32_t id) override { return doors.count(id) && doors[id].locked; }
+    bool IsDoorOpen(uint32_t id) override { return doors.count(id) && doors[id].open; }
+    bool IsDoorOfLine(uint32_t id, const HvTransitionLine* l) override { return doors.count(id) && doors[id].line == l; }
+    void PostLockedDoorNotice() override { ++lockedNotices; }
+    HvSimLevel* LevelInAreas(const HvVector3& p) const
+    {
+        for (const Area& a : areas)
+            if (p.x >= a.x0 && p.x <= a.x1 && p.y >= a.y0 && p.y <= a.y1) return a.level;
+        return nullptr;
+    }
+    std::vector<Area> areas;
+    std::vector<HvTransitionLine*> lines;
+    std::vector<HvRoomGroup*> buildings;
+    std::map<std::pair<const HvSimRoom*, const HvSimRoom*>, HvTransitionLine*> routes;
+    std::map<uint32_t, Door> doors;
+    int32_t lockedNotices = 0;
 
     std::map<uint32_t, Object> objects;
     std::string doorway;
