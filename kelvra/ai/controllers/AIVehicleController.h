@@ -139,6 +139,7 @@ public:
 
     // ---- AIController
     bool Read(std::istream& in, AIBehaviorReadLimits& limits) override;
+    using AIController::Read;
     void Write(std::ostream& out) const override;
     void Update() override;
     bool IsVehicle() const override { return true; }
