@@ -1,6 +1,6 @@
 // The vehicle AI: the controllers' turning, speeds, routes, trail and record;
 // the threat list, weapon selector and weapon user; the vehicle location and
-// engage-threat behaviours.
+// engage-threat behaviours; the AI's console commands.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +9,10 @@
 #include "AITestSupport.h"
 #include "AIVehicleTestSupport.h"
 #include "ai/controllers/AIControllers.h"
+#include "ai/manager/AIConsoleCommands.h"
+#include "foundation/HvConsole.h"
 #include "framework/HvClock.h"
+#include "world/HvCoverPoint.h"
 
 using namespace aitest;
 
@@ -653,6 +656,131 @@ TEST_F(VehicleEngageTest, StreamsAfterItsBasePartAndKeepsConstructorValues)
     std::ostringstream out;
     b.WriteFields(out);
     EXPECT_EQ(out.str(), Bytes().I32(0).F32(FLT_MAX).I32(3).F32(1).F32(2).F32(3).F32(-0.3f).F32(0).F32(0).str());
+}
+
+} // namespace
+
+// ---- console commands
+
+namespace {
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ai = OrlAIMgr::GetInstance();
+        ai->SetAIEnabled(true);
+        ai->SetDebugDisplayMode(0);
+        console = HvConsole::GetInstance();
+        console->Merge(console);
+        Calls() = {};
+        aiconsole::Links l;
+        l.findSoldierEye = [](const char* name, HvVector3& eye, HvSimLevel*& level) {
+            Calls().names.push_back(name);
+            eye = HvVector3(1, 2, 3);
+            level = nullptr;
+            return std::string(name) == "Alpha_1";
+        };
+        l.collectCover = [](const HvVector3&, HvSimLevel*, const HvCoverPoint** out, int32_t maxCount, float radius) {
+            Calls().maxCounts.push_back(maxCount);
+            Calls().radii.push_back(radius);
+            static HvCoverPoint points[1000];
+            // Fill every slot it was given, as a search with many spots does.
+            for (int32_t i = 0; i < maxCount; ++i) out[i] = &points[i];
+            return maxCount;
+        };
+        l.showCoverPoint = [](const HvCoverPoint&) { ++Calls().shown; };
+        aiconsole::SetLinks(l);
+    }
+    void TearDown() override
+    {
+        aiconsole::SetLinks({});
+        ai->SetAIEnabled(true);
+        ai->SetDebugDisplayMode(0);
+    }
+    struct Record {
+        std::vector<std::string> names;
+        std::vector<int32_t> maxCounts;
+        std::vector<float> radii;
+        int shown = 0;
+    };
+    static Record& Calls()
+    {
+        static Record r;
+        return r;
+    }
+    OrlAIMgr* ai = nullptr;
+    HvConsole* console = nullptr;
+};
+
+TEST_F(ConsoleTest, TogglesAndDebugDisplays)
+{
+    console->ExecuteLine(false, "toggleAI");
+    EXPECT_FALSE(ai->IsAIEnabled());
+    console->ExecuteLine(false, "splatterfield");
+    EXPECT_TRUE(ai->IsAIEnabled());
+
+    struct Case {
+        const char* lines;
+        int32_t mode;
+    } cases[] = {
+        {"aiinfo", 1}, {"aiinfo;aiinfo", 0}, {"aiinfo;airoe", 2}, {"airoe;aiinfo", 1},
+        {"airoe;airoe", 0}, {"dist", 0},
+    };
+    for (const Case& c : cases) {
+        ai->SetDebugDisplayMode(0);
+        console->ExecuteLine(false, c.lines);
+        EXPECT_EQ(ai->GetDebugDisplayMode(), c.mode) << c.lines;
+    }
+}
+
+TEST_F(ConsoleTest, CoverShowsUpToTheCountCappedAt256)
+{
+    struct Case {
+        const char* line;
+        int calls;
+        int32_t maxCount;
+        float radius;
+        int shown;
+    } cases[] = {
+        {"cover Alpha_1", 1, 20, 50.0f, 20},
+        {"cover Alpha_1 10 5", 1, 5, 10.0f, 5},
+        {"cover Alpha_1 10 0", 0, 0, 0, 0},        // count below 1: nothing
+        {"cover Alpha_1 10 -7", 0, 0, 0, 0},
+        {"cover Alpha_1 10 100000", 1, 256, 10.0f, 256}, // capped
+        {"cover Alpha_1 abc 3", 1, 3, 0.0f, 3},    // no number reads as 0
+        {"cover Nobody 10 5", 0, 0, 0, 0},         // no such soldier: the name is looked up, nothing more
+        {"cover", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Calls() = {};
+        console->ExecuteLine(false, c.line);
+        ASSERT_EQ(int(Calls().maxCounts.size()), c.calls) << c.line;
+        if (c.calls) {
+            EXPECT_EQ(Calls().maxCounts[0], c.maxCount) << c.line;
+            EXPECT_FLOAT_EQ(Calls().radii[0], c.radius) << c.line;
+        }
+        EXPECT_EQ(Calls().shown, c.shown) << c.line;
+    }
+}
+
+TEST_F(ConsoleTest, NamesAreOnlyLookedUpNeverFormatted)
+{
+    Calls() = {};
+    console->ExecuteLine(false, "cover %s%n%x 5 2");
+    ASSERT_EQ(Calls().names.size(), 1u);
+    EXPECT_EQ(Calls().names[0], "%s%n%x");
+    EXPECT_EQ(Calls().shown, 0);
+}
+
+TEST(ConsoleNumbers, ParseAsDecimalTextOrZero)
+{
+    EXPECT_FLOAT_EQ(aiconsole::ParseFloat("2.5"), 2.5f);
+    EXPECT_EQ(aiconsole::ParseFloat("x"), 0.0f);
+    EXPECT_EQ(aiconsole::ParseFloat("nan"), 0.0f);
+    EXPECT_EQ(aiconsole::ParseInt("12"), 12);
+    EXPECT_EQ(aiconsole::ParseInt("99999999999"), INT32_MAX);
+    EXPECT_EQ(aiconsole::ParseInt(""), 0);
 }
 
 } // namespace
