@@ -49,6 +49,12 @@ struct AIVehicleObject {
     HvVector3 targetPoint;
 };
 
+// A human in the vehicle's room (active, not destroyed).
+struct AIVehicleHuman {
+    int32_t objectId = -1;
+    HvVector3 position;
+};
+
 // One inventory slot of the vehicle.
 struct AIVehicleItem {
     bool present = false;
@@ -102,6 +108,21 @@ public:
     // No friend of the vehicle within radius of the segment from the aim
     // origin to point.
     virtual bool IsLineClearOfFriends(const HvVector3& point, float radius) = 0;
+
+    // ---- surroundings (the ground controller's upkeep)
+    // The local bounding box's maximum corner.
+    virtual HvVector3 GetLocalBoundsMax() = 0;
+    virtual HvVector3 GetBodyDirection() = 0;
+    // A local point in the world: the vehicle's rotation, then its position.
+    virtual HvVector3 ToWorld(const HvVector3& local) = 0;
+    // A local direction turned by the vehicle's rotation.
+    virtual HvVector3 RotateDirection(const HvVector3& local) = 0;
+    // The vehicle's current level has a room.
+    virtual bool HasRoom() = 0;
+    // The active, undestroyed humans of that room, at most max; the count.
+    virtual int32_t GetRoomHumans(AIVehicleHuman* out, int32_t max) = 0;
+    // The floor below a point; false when there is none.
+    virtual bool DropToFloor(const HvVector3& from, HvVector3& floor) = 0;
 
     // ---- awareness: the vehicle's two contact lists (null and 0 for none)
     virtual AIVehicleContact* GetContacts(int32_t list, int32_t& count) = 0;

@@ -46,12 +46,14 @@ struct TickScope {
 void AIVehicleController::SetLinks(const Links& links)
 {
     g_links = links;
-    if (!g_links.findVehicle) g_links.findVehicle = AIVehicleDefaultLinks().findVehicle;
+    const Links defaults = AIVehicleDefaultLinks();
+    if (!g_links.findVehicle) g_links.findVehicle = defaults.findVehicle;
+    if (!g_links.warnSoldier) g_links.warnSoldier = defaults.warnSoldier;
 }
 
 const AIVehicleController::Links& AIVehicleController::GetLinks()
 {
-    if (!g_links.findVehicle) g_links.findVehicle = AIVehicleDefaultLinks().findVehicle;
+    if (!g_links.findVehicle) SetLinks(g_links);
     return g_links;
 }
 
@@ -369,4 +371,87 @@ HvVector3 AIGroundVehicleController::GetTrailPoint(int32_t i) const
 HvSimLevel* AIGroundVehicleController::GetTrailLevel(int32_t i) const
 {
     return i >= 0 && i < trailCount ? trailLevels[i] : nullptr;
+}
+
+void AIGroundVehicleController::Suspend()
+{
+    AIVehicleController::Suspend();
+    if (IAIVehicle* v = FindVehicle()) UpdateCoverPoints(v);
+}
+
+void AIGroundVehicleController::PreUpdate()
+{
+    IAIVehicle* v = FindVehicle();
+    if (!v || !v->HasRoom()) return;
+
+    // Cover points count only around a vehicle that is not driving to a waypoint.
+    const AIBehavior* current = behaviours ? behaviours->Head() : nullptr;
+    if (!v->IsDestroyed() && current && current->typeIndex == kVehicleLocationType && !suspended) coverStale = true;
+    else if (coverStale) UpdateCoverPoints(v);
+
+    const float speed = Length(v->GetVelocity());
+    if (speed < 0.0001f) return;
+    const HvVector3 p = v->GetPosition();
+    const HvVector3 origin(p.x, p.y, 0.0f);
+    const HvVector3 ray = Unit(Flat(v->GetBodyDirection()), facing);
+    const float reach = kWarnReach * speed;
+    AIVehicleHuman humans[kMaxRoomHumans];
+    const int32_t n = v->GetRoomHumans(humans, kMaxRoomHumans);
+    const Links& links = GetLinks();
+    for (int32_t i = 0; i < n && i < kMaxRoomHumans; ++i) {
+        const HvVector3 rel = Flat(humans[i].position) - origin;
+        if (!(rel.x * facing.x + rel.y * facing.y > 0.0f) || !(Length(rel) < reach)) continue;
+        // The ray from the origin meets the sphere about the human at a
+        // parameter that is not negative.
+        const float b = rel.x * ray.x + rel.y * ray.y;
+        const float c = rel.LengthSquared() - kWarnRadius * kWarnRadius;
+        const float disc = b * b - c;
+        if (disc < 0.0f || b + std::sqrt(disc) < 0.0f) continue;
+        if (links.warnSoldier) links.warnSoldier(humans[i].objectId, vehicleId);
+    }
+}
+
+void AIGroundVehicleController::UpdateCoverPoints(IAIVehicle* v)
+{
+    if (!coverBuilt) {
+        const HvVector3 lo = v->GetLocalBoundsMin(), hi = v->GetLocalBoundsMax();
+        const float z = lo.z;
+        const HvVector3 x(1, 0, 0), y(0, 1, 0);
+        auto turn = [](const HvVector3& d, float deg) {
+            const float a = deg * (kHvPi / 180.0f);
+            return HvVector3(d.x * std::cos(a) - d.y * std::sin(a), d.x * std::sin(a) + d.y * std::cos(a), 0.0f);
+        };
+        const HvVector3 local[kCoverPoints] = {
+            {lo.x - 1.0f, lo.y + 0.5f, z}, {lo.x - 1.0f, hi.y - 0.5f, z}, {hi.x + 1.0f, hi.y - 0.5f, z},
+            {hi.x + 1.0f, lo.y + 0.5f, z}, {lo.x + 0.5f, lo.y - 1.0f, z}, {lo.x + 0.5f, hi.y + 1.0f, z},
+            {hi.x - 0.5f, hi.y + 1.0f, z}, {hi.x - 0.5f, lo.y - 1.0f, z},
+        };
+        const HvVector3 nx = x * -1.0f, ny = y * -1.0f;
+        const HvVector3 dirs[kCoverPoints][2] = {
+            {x, turn(x, -45)},   {turn(x, 45), x},   {nx, turn(nx, -45)}, {turn(nx, 45), nx},
+            {turn(y, 45), y},    {ny, turn(ny, -45)}, {turn(ny, 45), ny},  {y, turn(y, -45)},
+        };
+        for (int32_t i = 0; i < kCoverPoints; ++i) {
+            coverLocal[i] = local[i];
+            coverDirections[i][0] = dirs[i][0];
+            coverDirections[i][1] = dirs[i][1];
+        }
+        coverBuilt = true;
+    }
+    for (int32_t i = 0; i < kCoverPoints; ++i) {
+        HvVector3 from = v->ToWorld(coverLocal[i]);
+        from.z += kCoverLift;
+        HvVector3 floor;
+        if (!v->DropToFloor(from, floor)) return; // stays stale; tried again later
+        HvCoverPoint& c = cover[i];
+        c.position = floor;
+        const HvVector3 a = v->RotateDirection(coverDirections[i][0]);
+        const HvVector3 b = v->RotateDirection(coverDirections[i][1]);
+        c.directionA = HvVector2(a.x, a.y);
+        c.directionB = HvVector2(b.x, b.y);
+        c.firstFlag = 1;
+        c.secondFlag = 0;
+        c.thirdFlag = 0;
+    }
+    coverStale = false;
 }

@@ -21,6 +21,7 @@
 #include "ai/behaviours/AIBehaviors.h"
 #include "ai/controllers/AIController.h"
 #include "ai/controllers/AIVehicle.h"
+#include "world/HvCoverPoint.h"
 
 class AIVehicleController;
 class SimVehicleState;
@@ -130,6 +131,8 @@ public:
     struct Links {
         // The vehicle of an object id, valid until the next call, or null.
         IAIVehicle* (*findVehicle)(uint32_t objectId) = nullptr;
+        // Tells the soldier controller of a human to give way to a vehicle.
+        void (*warnSoldier)(int32_t humanId, uint32_t vehicleId) = nullptr;
     };
     static void SetLinks(const Links& links);
     static const Links& GetLinks();
@@ -230,8 +233,21 @@ public:
     static constexpr float kWarnReach = 5.0f;
     static constexpr float kWarnRadius = 4.0f;
 
+    static constexpr int32_t kCoverPoints = 8;
+    static constexpr int32_t kMaxRoomHumans = 64;
+    static constexpr float kCoverLift = 5.0f;
+
     AIGroundVehicleController() : AIVehicleController(kGround) {}
     void Update() override;
+    // Cover-point upkeep, then warns the soldiers in front of a moving vehicle.
+    void PreUpdate() override;
+    void Suspend() override;
+    // Eight points around the parked vehicle; stale while any has no floor.
+    void UpdateCoverPoints(IAIVehicle* v);
+    const HvCoverPoint* GetCoverPoint(int32_t i) const
+    {
+        return coverBuilt && i >= 0 && i < kCoverPoints ? &cover[i] : nullptr;
+    }
     int32_t GetTrailCount() const override { return trailCount; }
     HvVector3 GetTrailPoint(int32_t i) const override;
     HvSimLevel* GetTrailLevel(int32_t i) const override;
@@ -240,6 +256,10 @@ public:
     HvVector3 trail[kTrailLength];
     HvSimLevel* trailLevels[kTrailLength] = {};
     int32_t trailCount = 0;
+    HvCoverPoint cover[kCoverPoints];
+    HvVector3 coverLocal[kCoverPoints];
+    HvVector3 coverDirections[kCoverPoints][2];
+    bool coverBuilt = false;
     HvVector3 unusedVector{1.0f, 0.0f, 0.0f};
     bool coverStale = true;
 };

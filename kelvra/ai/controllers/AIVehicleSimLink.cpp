@@ -6,7 +6,8 @@
 //
 // What the simulation does not offer the AI yet is answered as by a vehicle
 // without it: no stop flags, no contacts (there is no awareness manager
-// below the AI), every line of fire clear of friends. The alert state, which
+// below the AI), every line of fire clear of friends. The floor below a cover
+// point is the floor of the scene's level there. The alert state, which
 // the vehicle does not keep, is kept here by vehicle id.
 #include <cmath>
 #include <map>
@@ -20,6 +21,11 @@
 #include "sim/state/SimVehicleState.h"
 #include "sim/vehicles/SimGroundVehicle.h"
 #include "sim/vehicles/SimVehicle.h"
+#include "ai/OrlAIMgr.h"
+#include "ai/controllers/AISoldierController.h"
+#include "world/HvSimLevel.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
 
 namespace {
 
@@ -73,6 +79,59 @@ public:
         if (!v || v->model.Count() == 0) return HvVector3();
         const HvBoundingBox& box = v->model.Node(0).box;
         return box.min.x <= box.max.x ? box.min : HvVector3();
+    }
+    HvVector3 GetLocalBoundsMax() override
+    {
+        SimVehicle* v = Vehicle();
+        if (!v || v->model.Count() == 0) return HvVector3();
+        const HvBoundingBox& box = v->model.Node(0).box;
+        return box.min.x <= box.max.x ? box.max : HvVector3();
+    }
+    HvVector3 GetBodyDirection() override { return GetRotatedForward(); }
+    HvVector3 ToWorld(const HvVector3& local) override
+    {
+        SimVehicle* v = Vehicle();
+        if (!v) return local;
+        HvVector3 out;
+        v->rotation.RotateVector(out, local);
+        return out + v->currentState.position;
+    }
+    HvVector3 RotateDirection(const HvVector3& local) override
+    {
+        SimVehicle* v = Vehicle();
+        HvVector3 out = local;
+        if (v) v->rotation.RotateVector(out, local);
+        return out;
+    }
+    bool HasRoom() override
+    {
+        SimVehicle* v = Vehicle();
+        return v && v->level && v->level->room;
+    }
+    int32_t GetRoomHumans(AIVehicleHuman* out, int32_t max) override
+    {
+        SimVehicle* v = Vehicle();
+        if (!v || !v->level || !v->level->room) return 0;
+        int32_t n = 0;
+        for (HvSimController* o : v->level->room->controllers) {
+            if (n >= max) break;
+            auto* object = dynamic_cast<OrlSimController*>(o);
+            if (!object || !object->IsHuman() || object->IsDisabled()) continue;
+            out[n].objectId = object->GetObjectId();
+            out[n].position = *object->GetWorldPosition();
+            ++n;
+        }
+        return n;
+    }
+    bool DropToFloor(const HvVector3& from, HvVector3& floor) override
+    {
+        HvSimScene* scene = HvSimScene::Get();
+        HvSimLevel* level = scene ? scene->FindLevelAtPoint(from) : nullptr;
+        float height = 0.0f;
+        const HvFloorTriangle* triangle = nullptr;
+        if (!level || !level->GetFloorHeightAt(from, height, triangle)) return false;
+        floor = HvVector3(from.x, from.y, height);
+        return true;
     }
     float GetTurnRate() override
     {
@@ -219,11 +278,19 @@ IAIVehicle* FindSimVehicle(uint32_t objectId)
     return link.get();
 }
 
+void WarnSoldier(int32_t humanId, uint32_t vehicleId)
+{
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    AISoldierController* soldier = ai ? ai->GetSoldierController(uint32_t(humanId)) : nullptr;
+    if (soldier) soldier->avoidVehicleId = int32_t(vehicleId);
+}
+
 } // namespace
 
 AIVehicleController::Links AIVehicleDefaultLinks()
 {
     AIVehicleController::Links links;
     links.findVehicle = FindSimVehicle;
+    links.warnSoldier = WarnSoldier;
     return links;
 }

@@ -241,6 +241,76 @@ TEST_F(VehicleTest, TrailRecordsWhileDrivingForwardUpToSeven)
     EXPECT_EQ(still.GetTrailCount(), 0);
 }
 
+// ---- ground upkeep: soldiers in front, cover points
+
+std::vector<std::pair<int32_t, uint32_t>>& Warned()
+{
+    static std::vector<std::pair<int32_t, uint32_t>> w;
+    return w;
+}
+
+TEST_F(VehicleTest, WarnsOnlySoldiersAheadWithinReachOfTheMovingVehicle)
+{
+    AIVehicleController::Links l;
+    l.findVehicle = FindFakeVehicle;
+    l.warnSoldier = [](int32_t human, uint32_t v) { Warned().push_back({human, v}); };
+    AIVehicleController::SetLinks(l);
+    Warned().clear();
+    vehicle.velocity = HvVector3(2, 0, 0); // reach 10
+    vehicle.humans = {
+        {1, HvVector3(8, 0, 0)},    // ahead on the line
+        {2, HvVector3(8, 3.9f, 5)}, // ahead, inside the 4-unit sphere, height ignored
+        {3, HvVector3(8, 4.5f, 0)}, // beside the path
+        {4, HvVector3(11, 0, 0)},   // beyond the reach
+        {5, HvVector3(-3, 0, 0)},   // behind
+    };
+    ground.PreUpdate();
+    EXPECT_EQ(Warned(), (std::vector<std::pair<int32_t, uint32_t>>{{1, 7u}, {2, 7u}}));
+
+    Warned().clear();
+    vehicle.velocity = HvVector3();
+    ground.PreUpdate();
+    EXPECT_TRUE(Warned().empty());
+    vehicle.velocity = HvVector3(2, 0, 0);
+    vehicle.room = false;
+    ground.PreUpdate();
+    EXPECT_TRUE(Warned().empty());
+    FakeVehicles().erase(7); // a vehicle that has gone warns nobody
+    vehicle.room = true;
+    ground.PreUpdate();
+    EXPECT_TRUE(Warned().empty());
+}
+
+TEST_F(VehicleTest, CoverPointsAroundAParkedVehicle)
+{
+    vehicle.heading = 1.5707963f; // facing +y
+    vehicle.position = HvVector3(10, 0, 3);
+    vehicle.floor = false;
+    ground.PreUpdate();
+    EXPECT_TRUE(ground.coverStale); // no floor: tried again later
+    vehicle.floor = true;
+    ground.PreUpdate();
+    ASSERT_FALSE(ground.coverStale);
+    // Point 0 lies 1 beyond the rear: local (-3, -0.5), turned a quarter turn.
+    const HvCoverPoint* p0 = ground.GetCoverPoint(0);
+    ASSERT_NE(p0, nullptr);
+    EXPECT_NEAR(p0->position.x, 10.5f, 1e-5f);
+    EXPECT_NEAR(p0->position.y, -3.0f, 1e-5f);
+    EXPECT_EQ(p0->position.z, 0.0f);
+    EXPECT_NEAR(p0->directionA.y, 1.0f, 1e-5f); // local +x, facing +y
+    EXPECT_EQ(p0->firstFlag, 1);
+    const HvCoverPoint* p6 = ground.GetCoverPoint(6);
+    EXPECT_NEAR(p6->position.x, 10.0f - 2.0f, 1e-5f); // local (1.5, 2): y 2 becomes x -2
+    EXPECT_NEAR(p6->position.y, 1.5f, 1e-5f);
+
+    // Driving to a waypoint makes them stale again.
+    ground.AddWaypoint(HvVector3(100, 100, 0));
+    ground.PreUpdate();
+    EXPECT_TRUE(ground.coverStale);
+    ground.Suspend();
+    EXPECT_FALSE(ground.coverStale);
+}
+
 // ---- record
 
 TEST_F(VehicleTest, RecordRoundTripsForBothKinds)

@@ -70,6 +70,28 @@ public:
         ++turretAims;
     }
     bool IsLineClearOfFriends(const HvVector3&, float) override { return lineClear; }
+    HvVector3 GetLocalBoundsMax() override { return boundsMax; }
+    HvVector3 GetBodyDirection() override { return GetRotatedForward(); }
+    HvVector3 ToWorld(const HvVector3& local) override { return RotateDirection(local) + position; }
+    HvVector3 RotateDirection(const HvVector3& d) override
+    {
+        const float c = std::cos(heading), s = std::sin(heading);
+        return HvVector3(d.x * c - d.y * s, d.x * s + d.y * c, d.z);
+    }
+    bool HasRoom() override { return room; }
+    int32_t GetRoomHumans(AIVehicleHuman* out, int32_t max) override
+    {
+        int32_t n = 0;
+        for (const AIVehicleHuman& h : humans)
+            if (n < max) out[n++] = h;
+        return n;
+    }
+    bool DropToFloor(const HvVector3& from, HvVector3& f) override
+    {
+        if (!floor) return false;
+        f = HvVector3(from.x, from.y, 0.0f);
+        return true;
+    }
     AIVehicleContact* GetContacts(int32_t list, int32_t& count) override
     {
         std::vector<AIVehicleContact>& c = list == 0 ? seen : heard;
@@ -90,6 +112,10 @@ public:
     HvVector3 position;
     HvVector3 velocity;
     HvVector3 boundsMin{-2.0f, -1.0f, 0.0f};
+    HvVector3 boundsMax{2.0f, 1.0f, 1.5f};
+    bool room = true;
+    bool floor = true;
+    std::vector<AIVehicleHuman> humans;
     float heading = 0.0f;
     float wantedHeading = 0.0f;
     float turnRate = 1.0f;
