@@ -7,6 +7,7 @@
 #include "ai/behaviours/AIBehaviors.h"
 #include "ai/controllers/AIControllers.h"
 #include "ai/manager/AIBehaviorRegistry.h"
+#include "ai/manager/AIConsoleCommands.h"
 #include "ai/path/AIPathRequest.h"
 #include "ai/path/AIPathSearch.h"
 #include "foundation/HvStreamIO.h"
@@ -16,6 +17,8 @@ namespace {
 // The AI state's first word: a company count (version 1, no vehicle kinds)
 // or this tag followed by the count (version 2, a kind byte per vehicle).
 constexpr int32_t kVersion2Tag = -2;
+// The console commands' registrations come with the manager.
+[[maybe_unused]] const bool g_consoleCommands = aiconsole::Linked();
 } // namespace
 
 OrlAIMgr* OrlAIMgr::GetInstance()

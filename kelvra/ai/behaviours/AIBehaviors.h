@@ -545,9 +545,7 @@ struct TeamDirectOrderToFragData {
     };
 
 AI_POOLED_BEHAVIOR(CoverArea, CoverAreaData, 120, 19, 5)
-AI_BEHAVIOR(VehicleEngageThreat, VehicleEngageThreatData, 114, 14, 2)
 AI_BEHAVIOR(EscortVehicle, EscortVehicleData, 116, 2, 0)
-AI_BEHAVIOR(VehicleLocation, VehicleLocationData, 125, 15, 0)
 AI_BEHAVIOR(Probe, ProbeData, 126, 20, 0)
 AI_BEHAVIOR(Hostage, HostageData, 133, 26, 0)
 AI_BEHAVIOR(Captive, CaptiveData, 134, 27, 0)
@@ -570,6 +568,8 @@ AI_BEHAVIOR(VehicleDestroyTarget, VehicleDestroyTargetData, 171, 13, 2)
 #include "ai/behaviours/AISoldierBehaviors.h"
 // The moving, holding and fighting behaviours of a fire team.
 #include "ai/behaviours/AITeamBehaviors.h"
+// Driving a vehicle and fighting from it.
+#include "ai/behaviours/AIVehicleBehaviors.h"
 
 // Waits `duration` seconds from its first update; the same body serves the
 // fire-team, vehicle and soldier levels.

@@ -30,27 +30,6 @@ constexpr uint64_t kMinPlatoon = kMinBase + 4 + 4 + 4 + 1 + 4;
 constexpr uint64_t kMinVehicle = kMinBase + 4 + 4 + 1 + 4 + 1 + 4 + 1 + 4 + 4 + 12 + 12 + 4 + 4 + 2 + 24;
 } // namespace
 
-// ---- vehicles
-
-bool AIVehicleController::Read(std::istream& in, AIBehaviorReadLimits& limits)
-{
-    if (!AIController::Read(in, limits)) return false;
-    // The air controller's record holds its base part twice; the second
-    // replaces the first.
-    if (kind_ == kAir && !AIController::Read(in, limits)) return false;
-    AIFieldReader r(in);
-    Fields(r);
-    return r.Ok() || Fail(in);
-}
-
-void AIVehicleController::Write(std::ostream& out) const
-{
-    AIController::Write(out);
-    if (kind_ == kAir) AIController::Write(out);
-    AIFieldWriter w(out);
-    const_cast<AIVehicleController*>(this)->Fields(w);
-}
-
 // ---- company
 
 AICompanyController::~AICompanyController()

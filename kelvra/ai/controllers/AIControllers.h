@@ -23,6 +23,7 @@
 #include "ai/behaviours/AIBehaviors.h"
 #include "ai/controllers/AIController.h"
 #include "ai/controllers/AIPlatoonWaypoint.h"
+#include "ai/controllers/AIVehicleController.h"
 
 class AIFireTeamController;
 class AISoldierController;
@@ -76,59 +77,6 @@ public:
 
 private:
     void ClearFireTeams();
-};
-
-class AIVehicleController : public AIController {
-public:
-    enum Kind : uint8_t { kGround = 0, kAir = 1 };
-    explicit AIVehicleController(Kind kind) : kind_(kind) {}
-    bool Read(std::istream& in, AIBehaviorReadLimits& limits) override;
-    void Write(std::ostream& out) const override;
-    void Update() override {}
-    virtual void PreUpdate() {}
-    bool IsVehicle() const override { return true; }
-    bool IsGroundVehicle() const { return kind_ == kGround; }
-    Kind GetKind() const { return kind_; }
-
-    uint32_t vehicleId = 0;
-    int32_t companyNumber = 0;
-    // The weapon selector's part.
-    bool hasItems = false;
-    int32_t wantedKind = 0;
-    bool ready = false;
-    int32_t waypointsIssued = 0;
-    bool routeForward = true;
-    int32_t routeMode = 0;
-    std::vector<AIWaypoint> route;
-    HvVector3 position;
-    HvVector3 facing;
-    float cruiseSpeed = 0.0f;
-    float turnStep = 0.0f;
-    uint8_t flag1 = 0;
-    uint8_t flag2 = 0;
-    HvVector3 vector1;
-    HvVector3 vector2;
-
-    template <class V> void Fields(V& v)
-    {
-        v(vehicleId); v(companyNumber); v(hasItems); v(wantedKind); v(ready); v(waypointsIssued); v(routeForward);
-        v(routeMode); v(AIList<AIWaypoint>{route, 12, kAIListMaxRoute}); v(position); v(facing); v(cruiseSpeed);
-        v(turnStep); v(flag1); v(flag2); v(vector1); v(vector2);
-    }
-
-private:
-    static constexpr int32_t kAIListMaxRoute = 65536;
-    Kind kind_;
-};
-
-class AIGroundVehicleController : public AIVehicleController {
-public:
-    AIGroundVehicleController() : AIVehicleController(kGround) {}
-};
-
-class AIAirVehicleController : public AIVehicleController {
-public:
-    AIAirVehicleController() : AIVehicleController(kAir) {}
 };
 
 class AICompanyController : public AIController {

@@ -1,0 +1,118 @@
+#include "ai/manager/AIConsoleCommands.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "ai/OrlAIMgr.h"
+#include "ai/controllers/AISoldierController.h"
+#include "foundation/HvConsole.h"
+#include "sim/OrlSimController.h"
+#include "sim/OrlSimulationMgr.h"
+#include "world/HvSimScene.h"
+
+namespace aiconsole {
+namespace {
+
+bool DefaultFindSoldierEye(const char* name, HvVector3& eye, HvSimLevel*& level)
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    if (!sim || !ai) return false;
+    std::string text(name);
+    for (char& c : text)
+        if (c == '_') c = ' ';
+    OrlSimController* object = sim->FindControllerByName(HvString(text.c_str()));
+    if (!object || !object->IsHuman()) return false;
+    AISoldierController* soldier = ai->GetSoldierController(uint32_t(object->GetObjectId()));
+    if (!soldier) return false;
+    eye = soldier->eyePosition;
+    level = soldier->level;
+    return true;
+}
+
+int32_t DefaultCollectCover(const HvVector3& eye, HvSimLevel* level, const HvCoverPoint** out, int32_t maxCount,
+                            float radius)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    return scene ? HvSimScene::CollectCoverExpanding(eye, level, nullptr, scene, out, maxCount, radius) : 0;
+}
+
+Links& CurrentLinks()
+{
+    static Links links{DefaultFindSoldierEye, DefaultCollectCover, nullptr};
+    return links;
+}
+
+void Flip(int32_t mode)
+{
+    if (OrlAIMgr* ai = OrlAIMgr::GetInstance())
+        ai->SetDebugDisplayMode(ai->GetDebugDisplayMode() == mode ? 0 : mode);
+}
+
+HvConsoleCmd g_toggleAI("toggleAI", ToggleAI);
+HvConsoleCmd g_splatterfield("splatterfield", ToggleAI);
+HvConsoleCmd g_aiinfo("aiinfo", AIInfo);
+HvConsoleCmd g_airoe("airoe", AIRoe);
+HvConsoleCmd g_dist("dist", Dist);
+HvConsoleCmd g_cover("cover", Cover);
+
+} // namespace
+
+void SetLinks(const Links& links)
+{
+    Links& l = CurrentLinks();
+    l.findSoldierEye = links.findSoldierEye ? links.findSoldierEye : DefaultFindSoldierEye;
+    l.collectCover = links.collectCover ? links.collectCover : DefaultCollectCover;
+    l.showCoverPoint = links.showCoverPoint;
+}
+
+float ParseFloat(const char* text)
+{
+    if (!text) return 0.0f;
+    char* end = nullptr;
+    const float v = std::strtof(text, &end);
+    return end == text || !std::isfinite(v) ? 0.0f : v;
+}
+
+int32_t ParseInt(const char* text)
+{
+    if (!text) return 0;
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text) return 0;
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+}
+
+void ToggleAI(void*, int, char**)
+{
+    if (OrlAIMgr* ai = OrlAIMgr::GetInstance()) ai->SetAIEnabled(!ai->IsAIEnabled());
+}
+
+void AIInfo(void*, int, char**) { Flip(1); }
+void AIRoe(void*, int, char**) { Flip(2); }
+void Dist(void*, int, char**) {}
+
+void Cover(void*, int argc, char** argv)
+{
+    if (argc < 2 || !argv[1]) return;
+    const float radius = argc > 2 ? ParseFloat(argv[2]) : kDefaultCoverRadius;
+    int32_t count = argc > 3 ? ParseInt(argv[3]) : kDefaultCoverCount;
+    if (count < 1) return;
+    // The count sizes the list the search fills: a typed count is capped.
+    if (count > kMaxCoverShown) count = kMaxCoverShown;
+    Links& links = CurrentLinks();
+    HvVector3 eye;
+    HvSimLevel* level = nullptr;
+    if (!links.findSoldierEye(argv[1], eye, level)) return;
+    const HvCoverPoint* found[kMaxCoverShown] = {};
+    int32_t n = links.collectCover(eye, level, found, count, radius);
+    if (n > count) n = count;
+    for (int32_t i = 0; i < n; ++i)
+        if (found[i] && links.showCoverPoint) links.showCoverPoint(*found[i]);
+}
+
+bool Linked() { return true; }
+
+} // namespace aiconsole
