@@ -8,8 +8,7 @@
 //
 // With none installed: no awareness record, notice or tracer is made, every
 // player belongs to no company (-1), no platoon value is known, no player name
-// is known, this peer is not a dedicated server, and every player may observe
-// anyone (the game kind that restricts observing cannot be read).
+// is known, this peer is not a dedicated server.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +36,10 @@ public:
     virtual void OnExplosivePlaced(const HvVector3& position) = 0;
     virtual void OnObjectUsed(int32_t objectId) = 0;
     // Rules: the company of a player (-1 for none), the platoon value of a
-    // shooter (false when unknown or 0), the player may observe anyone.
+    // shooter (false when unknown or 0). Whether a player may observe anyone
+    // is the manager's own (CanObserveAnyone).
     virtual int32_t GetCompanyOfPlayer(int8_t player) = 0;
     virtual bool GetShooterPlatoonValue(int32_t objectId, int32_t& value) = 0;
-    virtual bool CanObserveAnyone(int8_t player) = 0;
     // Network: the player's name (false for an unknown player); this peer is
     // a dedicated server.
     virtual bool GetPlayerName(int8_t player, HvWString& name) = 0;

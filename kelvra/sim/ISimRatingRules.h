@@ -47,13 +47,12 @@ public:
     virtual bool GetCareer(ISimHuman& soldier, Career& out) = 0;
 
     // The damage rules of a soldier's hits (none set without an override):
-    // the rules manager's no-damage, "superman" and "teamsuperman" flags, the
-    // state manager's arcade mode, and the local player (-1 none).
+    // the rules manager's no-damage, "superman" and "teamsuperman" flags and
+    // the state manager's arcade mode.
     virtual bool IsNoDamage() { return false; }
     virtual bool IsSuperman() { return false; }
     virtual bool IsTeamSuperman() { return false; }
     virtual bool IsArcadeMode() { return false; }
-    virtual int32_t GetLocalPlayer() { return -1; }
 
     static ISimRatingRules* Installed() { return installed_; }
     static void Install(ISimRatingRules* rules) { installed_ = rules; }

@@ -53,6 +53,9 @@ struct OrlBlastProfile {
     float frontRangeSquared = 0.0f;
     float backRange = 0.0f;
     float backRangeSquared = 0.0f;
+    // The explosion the ranges come from, for the objects whose damage reads
+    // its coefficients (soldiers); null for ranges alone.
+    const ExplosionData* explosion = nullptr;
 };
 
 // Four planes; a point is inside when it lies on the front of each.

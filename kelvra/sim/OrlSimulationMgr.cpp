@@ -49,14 +49,14 @@ const OrlSimulationMgr::MessageEntry OrlSimulationMgr::kMessages[kMessageCount] 
     {116, Entry(&OrlSimulationMgr::HandleLoadMission)},
     {117, Entry(&OrlSimulationMgr::HandleLoadEnvironment)},
     {118, Entry(&OrlSimulationMgr::HandleLoadTOE)},
-    {232, nullptr}, // HandleCreateMPToe
-    {344, nullptr}, // HandleSoldierReplaced
+    {232, Entry(&OrlSimulationMgr::HandleCreateMPToe)},
+    {344, Entry(&OrlSimulationMgr::HandleSoldierReplaced)},
     {120, Entry(&OrlSimulationMgr::HandleLoadMap)},
     {55, Entry(&OrlSimulationMgr::HandleMessageEntry)},
     {469, Entry(&OrlSimulationMgr::HandleFullMapToggle)},
     {64, nullptr},  // HandleViewSubjectSuspend
     {65, nullptr},  // HandleViewSubjectResume
-    {376, nullptr}, // HandleForceCount
+    {376, Entry(&OrlSimulationMgr::HandleForceCount)},
     {70, Entry(&OrlSimulationMgr::HandleGameObjectCreated)},
     {71, Entry(&OrlSimulationMgr::HandleDeleteGameObject)},
     {425, Entry(&OrlSimulationMgr::HandleDetachGameObject)},
@@ -64,14 +64,14 @@ const OrlSimulationMgr::MessageEntry OrlSimulationMgr::kMessages[kMessageCount] 
     {22, Entry(&OrlSimulationMgr::HandleControlMessages)},
     {23, Entry(&OrlSimulationMgr::HandleControlMessages)},
     {31, Entry(&OrlSimulationMgr::HandleObserveHuman)},
-    {97, nullptr},  // HandleNetworkStateChange
-    {25, nullptr},  // HandleNextTeam
-    {26, nullptr},  // HandlePreviousTeam
-    {27, nullptr},  // HandleNextMember
-    {28, nullptr},  // HandlePreviousMember
-    {227, nullptr}, // HandleSelectTeam
-    {228, nullptr},
-    {229, nullptr},
+    {97, Entry(&OrlSimulationMgr::HandleNetworkStateChange)},
+    {25, Entry(&OrlSimulationMgr::HandleNextTeam)},
+    {26, Entry(&OrlSimulationMgr::HandlePreviousTeam)},
+    {27, Entry(&OrlSimulationMgr::HandleNextMember)},
+    {28, Entry(&OrlSimulationMgr::HandlePreviousMember)},
+    {227, Entry(&OrlSimulationMgr::HandleSelectTeam)},
+    {228, Entry(&OrlSimulationMgr::HandleSelectTeam)},
+    {229, Entry(&OrlSimulationMgr::HandleSelectTeam)},
     {412, Entry(&OrlSimulationMgr::HandleMagazineChange)},
     {413, Entry(&OrlSimulationMgr::HandleFireModeChange)},
     {406, Entry(&OrlSimulationMgr::HandleDetonation)},
@@ -92,16 +92,16 @@ const OrlSimulationMgr::MessageEntry OrlSimulationMgr::kMessages[kMessageCount] 
     {442, Entry(&OrlSimulationMgr::HandlePlaceExplosive)},
     {422, Entry(&OrlSimulationMgr::HandleUseObject)},
     {109, Entry(&OrlSimulationMgr::HandleMessageEntry)},
-    {380, nullptr}, // HandleSkySetup
-    {381, nullptr}, // HandleWeatherDisplay
-    {432, nullptr}, // HandleSetHumanMode
+    {380, Entry(&OrlSimulationMgr::HandleSkySetup)},
+    {381, Entry(&OrlSimulationMgr::HandleWeatherDisplay)},
+    {432, Entry(&OrlSimulationMgr::HandleSetHumanMode)},
     {337, nullptr}, // HandleRespawn
-    {448, nullptr}, // HandleKitBroadcast
+    {448, Entry(&OrlSimulationMgr::HandleKitBroadcast)},
     {113, Entry(&OrlSimulationMgr::HandleWeatherValue)},
     {115, Entry(&OrlSimulationMgr::HandleEnvironmentFlag)},
-    {138, nullptr}, // HandlePlayerLeft
-    {458, nullptr}, // HandleProjectileToggle
-    {465, nullptr}, // HandleHumanEffectToggle
+    {138, Entry(&OrlSimulationMgr::HandlePlayerLeft)},
+    {458, Entry(&OrlSimulationMgr::HandleProjectileToggle)},
+    {465, Entry(&OrlSimulationMgr::HandleHumanEffectToggle)},
 };
 
 // Class ids and their creators; classes not built yet have none.
@@ -149,6 +149,7 @@ OrlSimulationMgr::OrlSimulationMgr()
     listHead_.nextObject = &listTail_;
     listTail_.previousObject = &listHead_;
     IOrlSimulationMgr::Publish(this);
+    static_cast<void>(ConsoleCommandCount());
     // Every object node of a map this manager loads comes to it.
     OrlMAPLoader::SetModelNodeHooks(&OrlSimulationMgr::AddModelNodeToScene, &OrlSimulationMgr::SendTaggedNode);
 }
@@ -514,6 +515,7 @@ void OrlSimulationMgr::RegisterController(OrlSimController* controller)
     controller->nextObject = &listTail_;
     last->nextObject = controller;
     listTail_.previousObject = controller;
+    ++objectCount_;
     static_cast<HvGameObject*>(controller)->AddRef();
 }
 
@@ -552,6 +554,7 @@ void OrlSimulationMgr::ReleaseControllers()
         c = next;
     }
     forceMemberCount_ = 0;
+    objectCount_ = 0;
 }
 
 void OrlSimulationMgr::ClearControllersForRestart()

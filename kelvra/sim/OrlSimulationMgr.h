@@ -167,14 +167,14 @@ public:
                                 int32_t steps, int32_t lineChecks, uint8_t rewrite) override;
     IOrlSimController* GetListHead() override { return &listHead_; }
     IOrlSimController* GetListTail() override { return &listTail_; }
-    IOrlSimController* GetSubjectInterface() override { return nullptr; }
-    int32_t GetSubjectId() const override { return -1; }
-    IOrlSimController* GetObserveeInterface() override { return nullptr; }
-    int32_t GetObserveeId() const override { return -1; }
-    bool IsPlayerHumanHeld() override { return false; }
-    float GetPlayerHoldRemaining() override { return 0.0f; }
+    IOrlSimController* GetSubjectInterface() override;
+    int32_t GetSubjectId() const override;
+    IOrlSimController* GetObserveeInterface() override;
+    int32_t GetObserveeId() const override;
+    bool IsPlayerHumanHeld() override;
+    float GetPlayerHoldRemaining() override;
     void CollectHumanActorNames(HvArray<HvString>&) override {}
-    void RefreshHumanActorData() override {}
+    void RefreshHumanActorData() override;
     HvVector3 GetCameraViewPoint() override { return HvVector3(); }
     bool GetCameraFlag() override { return false; }
     const HvBoundingBox* GetSceneBox() override;
@@ -223,7 +223,7 @@ public:
     float GetWeaponSkill(IOrlSimController* human) override;
     float GetStealthSkill(IOrlSimController* human) override;
     void AwardCampaignMedals() override;
-    int32_t GetObjectRelation(int32_t) override { return 0; }
+    int32_t GetObjectRelation(int32_t id) override;
     void AddGeneralExplosion(float delay, uint32_t explosionIndex, const HvVector3& position,
                              HvSimRoom* room) override
     {
@@ -528,6 +528,104 @@ private:
     float speedFactor_ = 1.0f;
     ViewRecord viewRecord_;
     SimCamera* camera_ = nullptr;
+
+    // Mission start, players, console and stream
+    // (OrlSimulationMgrStart.cpp: mission start, soldier switching, departed
+    // players and observing; OrlSimulationMgrConsole.cpp: the console
+    // commands; OrlSimulationMgrStream.cpp: the stream form and the small
+    // handlers). The layers above are reached through ISimSessionRules.
+public:
+    // The requested states of message 97.
+    static constexpr uint32_t kStateReplicate = 0x06011A00;
+    static constexpr uint32_t kStateFullUpdate = 0x06021A00;
+    static constexpr uint32_t kStateWaiting = 0x06021A0F;
+    static constexpr uint32_t kStateMissionStart = 0x04021A00;
+    static constexpr uint32_t kTextTooFewTeams = 0x026001E4;
+    static constexpr uint32_t kTextTooFewTeamsMore = 0x026001F8;
+    // Saves hold at most this many pending explosions and recorded points;
+    // a larger count is damage.
+    static constexpr int32_t kMaxSavedExplosions = 4096;
+    static constexpr int32_t kMaxSavedPoints = 65536;
+
+    void HandleNetworkStateChange(HvGameMessage* message); // 97
+    void HandleCreateMPToe(HvGameMessage* message);        // 232
+    void HandleForceCount(HvGameMessage* message);         // 376
+    void HandlePlayerLeft(HvGameMessage* message);         // 138
+    void HandleNextTeam(HvGameMessage* message);           // 25
+    void HandlePreviousTeam(HvGameMessage* message);       // 26
+    void HandleNextMember(HvGameMessage* message);         // 27
+    void HandlePreviousMember(HvGameMessage* message);     // 28
+    void HandleSelectTeam(HvGameMessage* message);         // 227-229
+    void HandleSkySetup(HvGameMessage* message);           // 380
+    void HandleWeatherDisplay(HvGameMessage* message);     // 381
+    void HandleKitBroadcast(HvGameMessage* message);       // 448
+    void HandleSoldierReplaced(HvGameMessage* message);    // 344
+    void HandleSetHumanMode(HvGameMessage* message);       // 432
+    void HandleProjectileToggle(HvGameMessage* message);   // 458
+    void HandleHumanEffectToggle(HvGameMessage* message);  // 465
+    // Message 39: the chicken run ends when the state goes from kind 3 to 1.
+    void OnStateChanged(HvGameMessage* message) override;
+
+    // Departed players (observing: CanObserveAnyone, with the control transfer).
+    void OnPlayerDeparted(int8_t systemId);
+    void RemoveAbsentPlayers();
+    SimHuman* FindFirstAvailableAIHuman();
+    // The controllers of the state manager's subject and observee ids.
+    OrlSimController* GetSimControllerOf();
+    OrlSimController* GetObserveeController();
+    // The soldier assignment of one player and the switching control check
+    // (1: the soldier may be taken over).
+    void ReassignPlayerSoldier(int8_t player);
+    int32_t CheckSoldierControl(int32_t objectId);
+
+    // Small operations.
+    void SignalNamedObject(const HvString& name);
+    void RefreshLoadingDisplay();
+    static void CreateSimDataMgr();
+    uint8_t GetStartupFlag() const { return startupFlag_; }
+    uint16_t GetObjectCount() const { return objectCount_; }
+    // The server soldier, as the placement code records it.
+    void SetServerSoldier(int32_t id) { serverSoldier_ = id; }
+    const HvArray<HvVector3>& GetRecordedPoints() const { return kind2Points_; }
+    void RecordPoint(const HvVector3& point) { kind2Points_.Append(point); }
+    const ScheduledExplosion* GetScheduledExplosion(int32_t i) const
+    {
+        return i >= 0 && i < scheduledExplosions_.Count() ? &scheduledExplosions_.Data()[i] : nullptr;
+    }
+
+    // The stream form: the base's part, then the manager's own. Read never
+    // throws for the manager's part: a short or damaged part logs one line
+    // and keeps what was read before it.
+    void Read(std::istream& in) override;
+    void Write(std::ostream& out) const override;
+
+    // The console's switches: chicken run (projectiles become chickens),
+    // squirrel kite (the kite switch) and the speed factor.
+    bool GetChickenRun() const { return chickenRun_ != 0; }
+    void SetSpeedFactor(float factor) { speedFactor_ = factor; }
+    // Runs one of the simulation's console commands (name, then arguments,
+    // the name first as on the console); false for another name.
+    bool RunConsoleCommand(int argc, char** argv);
+    // The number of console commands; the manager's construction asks for it
+    // so that the commands' records are linked into every program with it.
+    static int32_t ConsoleCommandCount();
+    // The map file of the mission loaded, empty for none.
+    const HvString& GetCurrentMapName() const { return currentMapFile_; }
+
+private:
+    bool RequestRespawnIfDead(SimHuman* human);
+    bool FindNextMember(int32_t& id, bool needsControl);
+    bool FindPreviousMember(int32_t& id, bool needsControl);
+    bool FindNextObservable(int32_t& id, bool ownCompanyOnly);
+    bool FindPreviousObservable(int32_t& id, bool ownCompanyOnly);
+    bool FindObservable(int32_t& id, bool ownCompanyOnly, bool forward);
+    bool FindMember(int32_t& id, bool needsControl, bool forward);
+    void SwitchToSoldier(int32_t newId, int32_t currentId);
+    void SwitchSoldier(HvGameMessage* message, bool team, bool forward);
+    SimHuman* CurrentSoldier() const;
+
+    uint16_t objectCount_ = 0;
+    uint8_t startupFlag_ = 1;
 
 public:
     // ---- Path-search requests (OrlSimulationMgrPaths.cpp) and the awareness

@@ -64,6 +64,7 @@ OrlBlastProfile ProfileOf(const ExplosionData& kind)
     p.frontRangeSquared = kind.blastRadiusSquared;
     p.backRange = kind.backBlastRadius;
     p.backRangeSquared = kind.backBlastRadiusSquared;
+    p.explosion = &kind;
     return p;
 }
 

@@ -170,12 +170,6 @@ void OrlSimulationMgr::HandleControlMessages(HvGameMessage* message)
     }
 }
 
-bool OrlSimulationMgr::CanObserveAnyone(int8_t player)
-{
-    ISimCombatServices* services = ISimCombatServices::Installed();
-    return !services || services->CanObserveAnyone(player);
-}
-
 void OrlSimulationMgr::HandleObserveHuman(HvGameMessage* message)
 {
     if (!message || message->GetParamCount() < 2 || !mGameObjectMgr) return;

@@ -295,7 +295,10 @@ void SimHumanState::StopMotion()
 
 void SimHumanState::AddWound(uint32_t zone)
 {
-    woundBits |= 1u << (zone % 32);
+    // Bits 28 to 31 hold the count: a zone that falls there (a hit report
+    // from a peer names any byte) marks nothing, so it cannot change the count.
+    const uint32_t bit = zone % 32;
+    if (bit < 28) woundBits |= 1u << bit;
     uint32_t count = woundBits >> 28;
     if (count < 15) ++count;
     woundBits = (woundBits & 0x0FFFFFFFu) | (count << 28);

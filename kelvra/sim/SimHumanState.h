@@ -66,6 +66,8 @@ public:
     // pitch where they are.
     void Advance(float time, bool keepAngles);
     void StopMotion();
+    // Marks bit zone mod 32 (none when that is a count bit, 28 to 31) and
+    // counts the wound, up to 15.
     void AddWound(uint32_t zone);
     // Keeps the first time of death.
     void MarkDead();

@@ -81,7 +81,8 @@ void AimSteadiness::SetStabilizationTime(float seconds)
 void AimSteadiness::Write(std::ostream& out) const
 {
     AimSteadinessState zero;
-    const AimSteadinessState& s = state ? *state : zero;
+    AimSteadinessState s = state ? *state : zero;
+    s.owner = 0;
     ForEachField(s, [&out](const auto& v) {
         WriteLE(out, v);
         // The two flags fill a 4-byte field.

@@ -3,13 +3,15 @@
 // AimSteadinessState record of 47 four-byte fields, which is also its save
 // form: 188 bytes, little-endian, written field by field.
 //
-// Built so far: the record, its set-up for a soldier (Init), the tables the
-// held item fills (SetAccuracy, SetTurnBand, SetStabilizationTime), the
-// queries and the save form. The per-frame spread, sway and shot deviation
-// are not built yet.
+// The soldier updates it once a frame (Update), fills its tables when it
+// takes an item in hand (SetAccuracy, SetTurnBand, SetStabilizationTime),
+// kicks it on each shot (AddKick) and asks it for each shot's direction
+// (GetAimDirection); the camera and the AI read IsSteady and GetSpreadRatio.
 //
-// Owner field: the record keeps the owner's object id (the stream's 32-bit
-// word); a read keeps the reader's own owner, whatever the stream holds.
+// Owner field: the record keeps the owner's object id. In the save form the
+// field stands for a reference into the running game, which means nothing
+// in another session, so it is written as 0; a read keeps the reader's own
+// owner, whatever the stream holds.
 #pragma once
 
 #include <cstdint>

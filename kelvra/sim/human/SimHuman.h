@@ -385,6 +385,10 @@ public:
     // respawn and has respawned 0 times.
     int32_t respawnCount = 0;
     uint8_t noRespawn = 0;
+    // Set when the soldier's respawn has been asked for (message 337), and when
+    // its player left the game and no player drives its platoon any more.
+    uint8_t respawnRequested = 0;
+    uint8_t departedPlayer = 0;
     uint8_t holdActive = 0;
     float holdStartTime = 0.0f;
     float holdDuration = 0.0f;
@@ -476,9 +480,9 @@ public:
     uint8_t receiveTimesSet = 0;
     // The level id of the live state (the state record does not carry one).
     uint16_t currentLevelId = 0;
-    // The damage of a hard landing at landingHeight, asked on the server.
-    // The combat model that turns it into wounds is not built yet: the
-    // request is counted with its height for it to take.
+    // The damage of a hard landing at landingHeight, asked on the server
+    // (SimHumanDamage.cpp): leg wounds or a fatal fall through the hit
+    // report. The requests are counted with the last height.
     void ApplyFallDamage(float landingHeight);
     uint32_t fallDamageRequests = 0;
     float fallDamageHeight = 0.0f;
@@ -837,6 +841,23 @@ public:
     void BlastHit(OrlSimController* shooter, const ExplosionData* explosion, uint32_t hitCode, bool direct,
                   bool directional, bool inFront, bool inZone, const void* zonePlanes, float distance,
                   const HvVector3& centre, const HvVector3& towardsCentre, bool firstPoint);
+    // The base blast code's call for one damage point: the soldier's blast
+    // hit with the profile's explosion (nothing for a profile without one).
+    void ApplyHit(OrlSimController* instigator, const OrlBlastProfile* profile, uint32_t zoneBits, bool force,
+                  bool directed, bool frontSide, bool insideVolume, const OrlBlastVolume* volume, float distance,
+                  const HvVector3& origin, const HvVector3& direction, bool firstPoint) override;
+    // The simulation manager's shot tracer and hit-report handler.
+    void ApplyRayHit(OrlSimController* shooter, uint16_t gunId, uint32_t hitCode, float distance,
+                     const HvVector3& point, const HvVector3& normal, const HvVector3& start,
+                     const HvVector3& direction, float& power) override
+    {
+        BulletHit(shooter, gunId, hitCode, distance, point, normal, start, direction, power);
+    }
+    void ApplyWound(uint8_t bone, uint8_t flags, const HvVector3& vectorA, const HvVector3& vectorB,
+                    int32_t deathMotion) override
+    {
+        ApplyHitReport(bone, flags, vectorA, vectorB, deathMotion);
+    }
     // One fall wound (0x08) or a fatal fall (0x09) on bone.
     void ApplyFallHit(int32_t bone, bool survivable);
     // The fall impact before the random draw and the ground (the first five

@@ -506,8 +506,3 @@ bool SimHuman::TestHeadroom()
     return !r->RayCast(ray, &hit, 1.7f, this, 0x838, 0, 0);
 }
 
-void SimHuman::ApplyFallDamage(float landingHeight)
-{
-    ++fallDamageRequests;
-    fallDamageHeight = landingHeight;
-}

@@ -136,6 +136,7 @@ void SimHuman::Update()
             UpdateBodyPoints();
             UpdateCameraPoints();
         }
+        UpdateAimSteadiness();
     } else {
         const bool frozen = motion && motion->frozen;
         const int32_t posture = motion ? motion->posture : 0;

@@ -252,8 +252,10 @@ TEST_F(OrlSimulationMgrTest, EnvironmentMessagesAndTheSaveOfTheObjects)
     std::ostringstream viaSim, viaObjects;
     sim->Write(viaSim);
     env.objects->Write(viaObjects);
-    EXPECT_EQ(viaSim.str(), viaObjects.str());
-    EXPECT_GT(viaSim.str().size(), 8u);
+    // The objects first; the manager's own part follows them.
+    ASSERT_GT(viaSim.str().size(), viaObjects.str().size());
+    EXPECT_EQ(viaSim.str().substr(0, viaObjects.str().size()), viaObjects.str());
+    EXPECT_GT(viaObjects.str().size(), 8u);
 
     // A quick restart keeps the objects and the map; a full one (the game
     // manager's runnable reset) deletes them and clears the map-loaded flag.

@@ -346,6 +346,10 @@ TEST_F(SimHumanStateTest, WoundsDeathAndAngles)
     SimHumanState w;
     w.AddWound(33); // zone 33 is bit 1
     EXPECT_EQ(w.woundBits, 0x10000002u);
+    // A zone on a count bit marks nothing: the count only rises by one.
+    SimHumanState c;
+    for (uint32_t zone : {28u, 29u, 30u, 31u, 63u}) c.AddWound(zone);
+    EXPECT_EQ(c.woundBits, 0x50000000u);
 
     env.clock->gameTime = 4.0f;
     s.MarkDead();

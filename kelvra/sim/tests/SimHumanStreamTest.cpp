@@ -167,7 +167,8 @@ TEST(AimSteadinessTest, TheRecordIs188BytesFieldByField)
     a.Write(out);
     const std::string bytes = out.str();
     ASSERT_EQ(bytes.size(), 188u);
-    EXPECT_EQ(uint8_t(bytes[0]), 7) << "the owner's word first";
+    EXPECT_EQ(bytes.substr(0, 4), std::string(4, '\0')) << "the owner's word first, written as 0";
+    EXPECT_EQ(a.state->owner, 7u) << "the record keeps its owner";
     EXPECT_EQ(uint8_t(bytes[35 * 4]), 1) << "the steady flag in field 35";
     EXPECT_EQ(bytes.substr(35 * 4 + 1, 3), std::string(3, '\0'));
 
