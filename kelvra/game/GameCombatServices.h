@@ -17,8 +17,7 @@
 //   the AI's alert-observer test (an AI soldier without a fire team).
 // Not answered, their owners offer nothing yet: the AI's throw and trigger
 // notices, the script manager's notices, the platoon value of a shooter (no
-// platoon value is known), the game kind that restricts observing (anyone may
-// observe), the shot tracer (the effects manager has no line effects), the
+// platoon value is known), the shot tracer (the effects manager has no line effects), the
 // rules' suspend and hide-players toggles and the explosive's kind hook.
 #pragma once
 
@@ -41,7 +40,6 @@ public:
     void OnObjectUsed(int32_t) override {}
     int32_t GetCompanyOfPlayer(int8_t player) override;
     bool GetShooterPlatoonValue(int32_t, int32_t&) override { return false; }
-    bool CanObserveAnyone(int8_t) override { return true; }
     bool GetPlayerName(int8_t player, HvWString& name) override;
     bool IsDedicatedServer() override;
     void AddTracer(const HvVector3&, const HvVector3&, float, const float[4], float) override {}
