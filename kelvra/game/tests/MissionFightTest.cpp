@@ -18,6 +18,7 @@
 #include "framework/HvClock.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
+#include "sim/ISimCombatServices.h"
 #include "sim/OrlSimController.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/awareness/AwarenessMgr.h"
@@ -76,6 +77,8 @@ struct Outcome {
     int32_t missed = 0;           // 409
     int32_t wounds = 0;           // 411
     uint32_t gameTimeMs = 0;
+    int32_t servicesInstalled = 0;
+    int32_t shotCategory = -1, blastCategory = -1, quietBlastCategory = -1; // of the newest transient contact
     uint64_t stateHash = 0;       // positions of every human, bit for bit
 };
 
@@ -146,6 +149,27 @@ Outcome PlayOnce(uint32_t seed)
         }
     }
     for (uint32_t m = sideSeen; m; m &= m - 1) ++out.sides;
+    // The simulation's combat questions reach the awareness manager through
+    // the services the game installed: a shot passing the first soldier, a
+    // blast alert with a value and one without.
+    ISimCombatServices* services = ISimCombatServices::Installed();
+    out.servicesInstalled = services != nullptr;
+    auto* first = static_cast<OrlSimController*>(sim->GetListHead()->GetNextObject());
+    auto* last = first ? static_cast<OrlSimController*>(first->GetNextObject()) : nullptr;
+    if (services && awareness && first && last && first != tail && last != tail) {
+        const HvVector3 at(1.0f, 2.0f, 0.0f);
+        auto newest = [&]() -> int32_t {
+            const AwarenessContactList* list = awareness->GetList(first);
+            const AwarenessContact* r = list ? list->transientTail : nullptr;
+            return r && r->sourceId == last->GetObjectId() ? int32_t(r->Category()) : -1;
+        };
+        services->AddShotContact(first, last, at);
+        out.shotCategory = newest();
+        services->UpdateContact(first, last, at, 1);
+        out.blastCategory = newest();
+        services->UpdateContact(first, last, at, 0);
+        out.quietBlastCategory = newest();
+    }
     for (const RecordedMessage& m : rec.seen) {
         switch (m.id) {
         case 414: ++out.fired; break;
@@ -213,6 +237,10 @@ TEST(MissionFight, SoldiersSeeTheOpposingTeamAndTheSameSeedPlaysTheSameTwice)
     // the guards' backs.
     EXPECT_EQ(first.sightedBySide[1], 4 * 2) << "the four soldiers see the two guards";
     EXPECT_EQ(first.opposingContacts, first.opposingSighted);
+    EXPECT_EQ(first.servicesInstalled, 1);
+    EXPECT_EQ(first.shotCategory, 7) << "a shot that passed is the marked event report";
+    EXPECT_EQ(first.blastCategory, 9) << "a blast alert with a value is the flagged event report";
+    EXPECT_EQ(first.quietBlastCategory, 3);
     EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0) << "the same seed gave another outcome";
 }
 
