@@ -18,6 +18,7 @@
 #include "framework/HvClock.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
+#include "ai/controllers/AISoldierController.h"
 #include "sim/ISimCombatServices.h"
 #include "sim/OrlSimController.h"
 #include "sim/OrlSimulationMgr.h"
@@ -78,6 +79,9 @@ struct Outcome {
     int32_t wounds = 0;           // 411
     uint32_t gameTimeMs = 0;
     int32_t servicesInstalled = 0;
+    // The AI's link to a soldier: ray down into the floor, ray along the
+    // open yard, straight walk across the yard, straight walk off the map.
+    int32_t rayDown = -1, rayOpen = -1, walkOpen = -1, walkOff = -1;
     int32_t shotCategory = -1, blastCategory = -1, quietBlastCategory = -1; // of the newest transient contact
     uint64_t stateHash = 0;       // positions of every human, bit for bit
 };
@@ -152,10 +156,22 @@ Outcome PlayOnce(uint32_t seed)
     // The simulation's combat questions reach the awareness manager through
     // the services the game installed: a shot passing the first soldier, a
     // blast alert with a value and one without.
-    ISimCombatServices* services = ISimCombatServices::Installed();
-    out.servicesInstalled = services != nullptr;
     auto* first = static_cast<OrlSimController*>(sim->GetListHead()->GetNextObject());
     auto* last = first ? static_cast<OrlSimController*>(first->GetNextObject()) : nullptr;
+    if (first && first != tail) {
+        const AISoldierController::Links links = AISoldierDefaultLinks();
+        IAISoldierHuman* link = links.findHuman ? links.findHuman(first->GetObjectId()) : nullptr;
+        if (link) {
+            const HvVector3 p = *first->GetWorldPosition();
+            const HvVector3 up = p + HvVector3(0.0f, 0.0f, 1.0f);
+            out.rayDown = link->RayHits(up, p - HvVector3(0.0f, 0.0f, 1.0f));
+            out.rayOpen = link->RayHits(up, up + HvVector3(0.0f, -3.0f, 0.0f));
+            out.walkOpen = link->IsStraightPathBlocked(p, p + HvVector3(0.0f, -3.0f, 0.0f));
+            out.walkOff = link->IsStraightPathBlocked(p, HvVector3(-500.0f, -500.0f, p.z));
+        }
+    }
+    ISimCombatServices* services = ISimCombatServices::Installed();
+    out.servicesInstalled = services != nullptr;
     if (services && awareness && first && last && first != tail && last != tail) {
         const HvVector3 at(1.0f, 2.0f, 0.0f);
         auto newest = [&]() -> int32_t {
@@ -238,6 +254,10 @@ TEST(MissionFight, SoldiersSeeTheOpposingTeamAndTheSameSeedPlaysTheSameTwice)
     EXPECT_EQ(first.sightedBySide[1], 4 * 2) << "the four soldiers see the two guards";
     EXPECT_EQ(first.opposingContacts, first.opposingSighted);
     EXPECT_EQ(first.servicesInstalled, 1);
+    EXPECT_EQ(first.rayDown, 1) << "the floor stops the soldier's ray";
+    EXPECT_EQ(first.rayOpen, 0);
+    EXPECT_EQ(first.walkOpen, 0);
+    EXPECT_EQ(first.walkOff, 1) << "a walk that leaves the map is blocked";
     EXPECT_EQ(first.shotCategory, 7) << "a shot that passed is the marked event report";
     EXPECT_EQ(first.blastCategory, 9) << "a blast alert with a value is the flagged event report";
     EXPECT_EQ(first.quietBlastCategory, 3);
