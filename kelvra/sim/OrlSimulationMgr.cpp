@@ -21,6 +21,7 @@
 #include "sim/vehicles/SimGroundVehicle.h"
 #include "sim/state/SimDynamicState.h"
 #include "sim/props/SimGun.h"
+#include "sim/props/SimManipulatableObject.h"
 #include "sim/props/SimProjectile.h"
 #include "sim/state/SimGunState.h"
 #include "sim/state/SimManipulatableObjectState.h"
@@ -33,6 +34,7 @@
 #include "world/MAPLoader.h"
 #include "sim/awareness/AwarenessMgr.h"
 #include "sim/camera/SimCamera.h"
+#include "sim/SimMiniMap.h"
 
 namespace {
 
@@ -134,7 +136,7 @@ const OrlSimulationMgr::ClassEntry OrlSimulationMgr::kClasses[kClassCount] = {
     {87, &SimSpotlightState::Create},
     {166, nullptr}, // SimBird
     {167, nullptr}, // SimBirdState
-    {173, nullptr}, // SimManipulatableObject
+    {173, &SimManipulatableObject::Create},
     {174, &SimManipulatableObjectState::Create},
 };
 
@@ -164,6 +166,8 @@ OrlSimulationMgr::~OrlSimulationMgr()
     DeletePathSearches();
     delete awareness_;
     awareness_ = nullptr;
+    delete miniMap_;
+    miniMap_ = nullptr;
     ReleaseControllers();
     pendingDeletions_.Clear();
     pendingDetachments_.Clear();
@@ -177,8 +181,8 @@ OrlSimulationMgr::~OrlSimulationMgr()
 int32_t OrlSimulationMgr::Initialize()
 {
     const int32_t r = HvSimulationMgr::Initialize();
-    // The display's polygon-model factory, the awareness manager and the
-    // mini-map belong to parts not built yet.
+    // The display's polygon-model factory belongs to a part not built yet.
+    if (!miniMap_) miniMap_ = new SimMiniMap(this);
     initialized_ = true;
     return r;
 }
@@ -361,6 +365,7 @@ void OrlSimulationMgr::Update()
             readyNotice_ = 1;
         }
         if (awareness_ && readyNotice_) awareness_->Update();
+        if (miniMap_) miniMap_->Update();
         if (IsReplicationEnabled()) {
             // Scheduled explosions, in scheduling order; the count is read anew
             // at every index, so one scheduled while firing is reached too.

@@ -58,6 +58,7 @@ class SetupFileObjectEntry;
 class SetupFilePlatoonEntry;
 class SetupFileTeamEntry;
 class SetupFileZoneEntry;
+class TOEFile;
 struct HvMapObject;
 
 class OrlSimulationMgr : public HvSimulationMgr, public IOrlSimulationMgr {
@@ -239,7 +240,6 @@ public:
     int32_t SetHumanDetailLevel(int32_t level) override { return humanDetailLevel_ = level; }
     const ViewRecord* GetRecord() const override { return &viewRecord_; }
     uint8_t GetRecordFlag() const override { return viewRecord_.flag; }
-    SimMiniMap* GetMiniMap() override { return nullptr; }
 
     // ---- Mission loading: 116 mission, 117 environment, 120 map, 118
     // organisation (OrlSimulationMgrMission.cpp). A failed step logs one line
@@ -548,7 +548,6 @@ public:
     static constexpr int32_t kMaxSavedPoints = 65536;
 
     void HandleNetworkStateChange(HvGameMessage* message); // 97
-    void HandleCreateMPToe(HvGameMessage* message);        // 232
     void HandleForceCount(HvGameMessage* message);         // 376
     void HandlePlayerLeft(HvGameMessage* message);         // 138
     void HandleNextTeam(HvGameMessage* message);           // 25
@@ -652,6 +651,56 @@ public:
     void UnlinkAllFromVoxels();
     void RelinkDynamicObjects();
     const HvArray<VoxelRoomResult>& GetVoxelTestResults() const { return voxelResults_; }
+
+    // ---- Multiplayer organisation files (OrlSimulationMgrOrganisation.cpp),
+    // reading the lobby through ISimLobby; called on the server.
+    static constexpr uint16_t kMsgCreateMPToe = 232;
+    struct OpenPosition {
+        int32_t platoon = 0, team = 0, member = 0;
+        uint8_t open = 0;
+    };
+    void HandleCreateMPToe(HvGameMessage* message);
+    void CreateCompanyTOEFiles();
+    void CreateTeamTOEFiles();
+    void CreateCoopTOEFile();
+    void BuildPlatoonFromPlayers(int32_t platoon, TOEFile& toe, SetupFilePlatoonEntry& entry);
+    void FillTeamWithActors(int32_t platoon, SetupFileTeamEntry& team, TOEFile* toe, char digit);
+    void AssignLobbyPositions();
+    uint32_t CollectOpenPositions();
+    bool IsPositionTaken(int32_t platoon, int32_t team, int32_t member);
+    void CollectUnplacedPlayers();
+    void DealOpenPositions();
+    void PostOrganisationFiles();
+    void ShuffleInsertionOrder();
+    bool HasTwoTeams();
+    bool CheckLobbyReady(int32_t& reason);
+    int32_t GetOrganisationFileCount() const { return organisationFileCount_; }
+    const HvFileName& GetOrganisationFile(int32_t i) const { return organisationFiles_[i]; }
+    uint32_t GetOpenPositionCount() const { return openPositionCount_; }
+    const OpenPosition& GetOpenPosition(uint32_t i) const { return openPositions_[i]; }
+    uint32_t GetPlatoonOpenCount(int32_t platoon) const { return platoonOpenCounts_[platoon - 1]; }
+    uint32_t GetUnplacedPlayerCount() const { return unplacedPlayerCount_; }
+    const int32_t* GetTeamOrder() const { return teamOrder_; }
+    const int32_t* GetInsertionOrder() const { return insertionOrder_; }
+    // The mini-map (SimMiniMap.h), made by Initialize and updated every
+    // mission tick.
+    SimMiniMap* GetMiniMap() override { return miniMap_; }
+
+private:
+    void SaveOrganisationFile(TOEFile& toe, const HvString& fileName);
+    uint32_t NextSetupId() { return setupIdCounter_++; }
+    HvFileName organisationFiles_[kOrganisationFiles];
+    int32_t organisationFileCount_ = 0;
+    OpenPosition openPositions_[36];
+    uint32_t openPositionCount_ = 0;
+    uint32_t platoonOpenCounts_[4] = {};
+    int32_t unplacedPlayers_[36] = {};
+    uint32_t unplacedPlayerCount_ = 0;
+    int32_t teamOrder_[4] = {0, 1, 2, 3};
+    int32_t insertionOrder_[36] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
+                                   18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
+    uint32_t setupIdCounter_ = 0;
+    SimMiniMap* miniMap_ = nullptr;
 
 private:
     HvList<ISimPathSearch*> pathSearches_;

@@ -235,23 +235,7 @@ void OrlSimulationMgr::HandleNetworkStateChange(HvGameMessage* message)
     }
 }
 
-// ---- 232, 376, 138 ------------------------------------------------------------
-
-void OrlSimulationMgr::HandleCreateMPToe(HvGameMessage*)
-{
-    const int32_t configuration = Session() ? Session()->GetLobbyConfiguration() : 0;
-    switch (configuration) {
-    case 2: // co-operative
-    case 3: // companies
-    case 4: // teams
-        // The organisation-file builders of the three configurations are not
-        // part of this library yet; the lobby's files are left as they are.
-        break;
-    default:
-        HvLog::Line("HandleCreateMPToe - Invalid lobby configuration");
-        break;
-    }
-}
+// ---- 376, 138 ------------------------------------------------------------
 
 void OrlSimulationMgr::HandleForceCount(HvGameMessage* message)
 {

@@ -11,10 +11,11 @@
 // many 52-byte records. The mini-map part is i32 waypoint index, f32 scale,
 // i32 count, count x (u32 zone id, u32 value). The awareness manager writes
 // and reads its own part; without one the writer writes an unbuilt
-// manager's (flag 0). The mini-map does not exist in this library yet: the
-// writer writes the part of a mini-map at its start (waypoint 0, scale 0.2,
-// no highlights) and the reader takes the part and drops it.
+// manager's (flag 0). The mini-map writes and reads its own part; without
+// one the writer writes a mini-map's at its start (waypoint 0, scale 0.2, no
+// highlights) and the reader takes the part and drops it.
 #include "sim/OrlSimulationMgr.h"
+#include "sim/SimMiniMap.h"
 
 #include <istream>
 #include <ostream>
@@ -129,10 +130,13 @@ void OrlSimulationMgr::Write(std::ostream& out) const
         WriteLE<float>(out, p.y);
         WriteLE<float>(out, p.z);
     }
-    // The mini-map's part at its start.
-    WriteLE<int32_t>(out, 0);
-    WriteLE<float>(out, kMiniMapStartScale);
-    WriteLE<int32_t>(out, 0);
+    if (miniMap_) {
+        miniMap_->Write(out);
+    } else { // the part of a mini-map at its start
+        WriteLE<int32_t>(out, 0);
+        WriteLE<float>(out, kMiniMapStartScale);
+        WriteLE<int32_t>(out, 0);
+    }
 }
 
 void OrlSimulationMgr::Read(std::istream& in)
@@ -193,7 +197,8 @@ void OrlSimulationMgr::Read(std::istream& in)
         kind2Points_.Append(p);
     }
     if (!in) return;
-    SkipMiniMap(in);
+    if (miniMap_) miniMap_->Read(in);
+    else SkipMiniMap(in);
 }
 
 // ---- Handlers -------------------------------------------------------------

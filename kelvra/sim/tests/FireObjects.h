@@ -172,7 +172,6 @@ struct Services : ISimCombatServices {
         value = platoonValue;
         return platoonValue != 0;
     }
-    bool CanObserveAnyone(int8_t) override { return observeAnyone; }
     bool GetPlayerName(int8_t, HvWString& name) override
     {
         name = HvWString(u"Kim");
@@ -194,7 +193,7 @@ struct Services : ISimCombatServices {
     int32_t companies[8] = {0, 0, 1, 1, -1, -1, -1, -1};
     int32_t platoonValue = 0, lastValue = -1;
     int throws = 0, triggers = 0, placed = 0, used = 0;
-    bool observeAnyone = false, dedicated = false;
+    bool dedicated = false;
 };
 
 } // namespace firekit

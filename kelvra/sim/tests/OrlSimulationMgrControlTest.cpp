@@ -3,6 +3,7 @@
 // name, the through-wall blast's refusals, and the senders each may hear.
 #include <gtest/gtest.h>
 
+#include "FakeSessionRules.h"
 #include "FireKit.h"
 #include "LogCapture.h"
 #include "framework/HvClock.h"
@@ -132,7 +133,8 @@ TEST_F(ControlTest, ObservingIsGrantedInOneCompanyOrToThoseWhoMayWatchAnyone)
     EXPECT_EQ(subject.Count(), 2u) << "the same company";
     Observe(3, theirs->GetObjectId(), 3);
     EXPECT_EQ(refusals(), 1u) << "player 3 is of company 1: granted (sent to player 3)";
-    services.observeAnyone = true;
+    FakeSessionRules session; // player 0 is an observer: may observe anyone
+    session.players[0] = true;
     Observe(0, theirs->GetObjectId());
     EXPECT_EQ(subject.Count(), 3u);
     Observe(0, theirs->GetObjectId(), 3);

@@ -117,7 +117,7 @@ TEST_F(GunTest, AManRequestIsAnsweredOnceAndTheOperatorTakesTheGun)
     EXPECT_TRUE(g->IsDisabled()) << "a manned gun takes no further operate request";
     EXPECT_FALSE(g->CanBeMannedBy(*h));
 
-    g->AttachOperator(*h);
+    // The soldier answers 439 by taking the gun: the gun knows its operator.
     EXPECT_EQ(g->gunOperator, h);
     EXPECT_EQ(changed.count, 1);
     g->DetachOperator();
