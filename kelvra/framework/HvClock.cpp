@@ -55,6 +55,12 @@ HvClock::HvClock(Timer timer) : timer_(timer ? timer : &SystemTimer)
     Restart();
 }
 
+void HvClock::SetTimer(Timer timer)
+{
+    timer_ = timer ? timer : &SystemTimer;
+    Restart();
+}
+
 HvClock::~HvClock()
 {
     if (g_clock == this) g_clock = nullptr;

@@ -57,6 +57,9 @@ public:
 
     // Reads the timer and zeroes everything else; scale 1, not paused.
     void Restart();
+    // Reads another timer from now on (null: the system's), then restarts, so
+    // no step spans the two timers (a fixed-step run drives the game by it).
+    void SetTimer(Timer timer);
     void SetTimeScale(float scale) { timeScale = scale; }
 
     uint32_t lastTimeMs = 0;

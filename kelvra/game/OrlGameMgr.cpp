@@ -1,5 +1,7 @@
 #include "game/OrlGameMgr.h"
 
+#include "game/GameCombatServices.h"
+
 #include "ai/OrlAIMgr.h"
 #include "data/OrlDataMgr.h"
 #include "effects/OrlEffectsMgr.h"
@@ -196,6 +198,8 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Game info manager created)");
     entries_[kNetworkMgr] = OrlNetworkMgr::GetInstance();
     HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Network manager created)");
+    // The simulation's questions to the managers above it, answered by them.
+    GameCombatServices::Install();
     createdGame_ = true;
 }
 
@@ -384,6 +388,7 @@ void OrlGameMgr::DestroyGameManagers()
 {
     if (!createdGame_) return;
     createdGame_ = false;
+    GameCombatServices::Uninstall();
     DeleteManager(OrlAIMgr::Existing());
     DeleteManager(OrlSimulationMgr::Existing());
     DeleteManager(OrlScriptMgr::Existing());

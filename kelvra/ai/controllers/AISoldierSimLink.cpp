@@ -10,11 +10,18 @@
 // again by id on every call, so a link never holds a deleted object. What the
 // simulation does not offer the AI yet is answered as by a human that has no
 // such thing: no motion requests or completed turns, no ambient code, no
-// vehicle, no touching objects, every ray and sweep clear, free to move.
+// vehicle, no touching objects, every sweep clear, free to move.
+// The straight-path test walks the scene from the human's current level
+// (the scene's own walk, as the fire team's world asks it: the path
+// clearance radius and body height of the scene settings); the ray test casts
+// through the human's current room, the human ignored. Without a scene (no
+// map loaded) both answer "clear"; a human on no level or in no room has
+// nothing to test against and answers "clear" too.
 #include <map>
 #include <memory>
 
 #include "ai/controllers/AISoldierController.h"
+#include "foundation/HvRay.h"
 #include "data/Inventory.h"
 #include "data/GunFile.h"
 #include "data/InventoryItem.h"
@@ -24,11 +31,20 @@
 #include "sim/IOrlSimController.h"
 #include "sim/SimHumanState.h"
 #include "sim/human/ISimHuman.h"
+#include "world/HvRayHit.h"
+#include "world/HvSceneSettings.h"
+#include "world/HvSimController.h"
+#include "world/HvSimLevel.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
 
 namespace {
 
 // The body's radius when the scene's character radius is not offered.
 constexpr float kHumanRadius = 0.4f;
+// What the soldier's own ray test stops at: the query flags of the
+// simulation's shot and use rays (walls and objects).
+constexpr uint32_t kRayFlags = 0x22;
 
 class AISimHumanLink : public IAISoldierHuman {
 public:
@@ -192,9 +208,33 @@ public:
         IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
         return !sim || sim->IsPointOnLevel(point);
     }
-    bool IsStraightPathBlocked(const HvVector3&, const HvVector3&) override { return false; }
+    bool IsStraightPathBlocked(const HvVector3& from, const HvVector3& to) override
+    {
+        HvSimScene* scene = HvSimScene::Get();
+        IOrlObjectMgr* objects = IOrlObjectMgr::Existing();
+        IOrlSimController* c = objects && Human() ? objects->GetSimController(id_) : nullptr;
+        HvSimLevel* level = scene && c ? scene->FindLevelById(c->GetLevelId()) : nullptr;
+        if (!level) return false;
+        const HvSceneSettings* s = HvSceneSettings::Get();
+        uint8_t vault = 0;
+        return HvSimScene::IsStraightPathBlocked(from, to, level, s ? s->pathClearanceRadius : 0.4f,
+                                                 s ? s->bodyHeight : 1.8f, vault, false, nullptr, true);
+    }
     bool Sweep(const HvVector3&, const HvVector3&, float, float&) override { return false; }
-    bool RayHits(const HvVector3&, const HvVector3&) override { return false; }
+    bool RayHits(const HvVector3& from, const HvVector3& to) override
+    {
+        HvSimScene* scene = HvSimScene::Get();
+        IOrlObjectMgr* objects = IOrlObjectMgr::Existing();
+        IOrlSimController* c = objects && Human() ? objects->GetSimController(id_) : nullptr;
+        const int32_t roomId = c ? c->GetRoomId() : -1;
+        HvSimRoom* room = scene && roomId >= 0 ? scene->FindRoomById(uint16_t(roomId)) : nullptr;
+        const HvVector3 d = to - from;
+        const float length = d.Length();
+        if (!room || length <= 0.0f) return false;
+        HvRayHit hit;
+        return room->RayCast(HvRay(from, d * (1.0f / length)), &hit, length, dynamic_cast<HvSimController*>(Object()),
+                             kRayFlags, 0, 0);
+    }
 
 private:
     int32_t id_;

@@ -1,0 +1,46 @@
+// GameCombatServices: the game's answers to what the simulation's shot,
+// control and blast handlers ask of the managers above it (ISimCombatServices),
+// and the awareness manager's hooks, each from the manager that owns it. The
+// game manager installs both with its game managers and takes them back when
+// it destroys them.
+//
+// Answered:
+// - awareness: a shot that passed a soldier is the simulation's marked event
+//   report (AddMarkedEventContact: category 7), a blast's alert its event
+//   report with the flag set for a non-zero value (AddEventContact: category
+//   9 or 3), a weapon's fire sound a sound by name from the shooter (EmitSound,
+//   category 5);
+// - rules: the company of a player (its company mask, key 1);
+// - network: the names of known players; this peer is a dedicated server when
+//   it runs as the server and the game information says so;
+// - awareness hooks: who controls a soldier (the object's own control mode),
+//   the AI's alert-observer test (an AI soldier without a fire team).
+// Not answered, their owners offer nothing yet: the AI's throw and trigger
+// notices, the script manager's notices, the platoon value of a shooter (no
+// platoon value is known), the shot tracer (the effects manager has no line effects), the
+// rules' suspend and hide-players toggles and the explosive's kind hook.
+#pragma once
+
+#include "sim/ISimCombatServices.h"
+
+class GameCombatServices : public ISimCombatServices {
+public:
+    // Installs the one instance and the awareness hooks; Uninstall takes both
+    // back (the hooks go back to answering no).
+    static void Install();
+    static void Uninstall();
+
+    void AddShotContact(OrlSimController* human, OrlSimController* shooter, const HvVector3& origin) override;
+    void AddFireEvent(const HvString& name, OrlSimController* shooter) override;
+    void UpdateContact(OrlSimController* human, OrlSimController* source, const HvVector3& position,
+                       int32_t value) override;
+    void OnThrowDone(OrlSimController*) override {}
+    void OnTriggerPulled(OrlSimController*) override {}
+    void OnExplosivePlaced(const HvVector3&) override {}
+    void OnObjectUsed(int32_t) override {}
+    int32_t GetCompanyOfPlayer(int8_t player) override;
+    bool GetShooterPlatoonValue(int32_t, int32_t&) override { return false; }
+    bool GetPlayerName(int8_t player, HvWString& name) override;
+    bool IsDedicatedServer() override;
+    void AddTracer(const HvVector3&, const HvVector3&, float, const float[4], float) override {}
+};

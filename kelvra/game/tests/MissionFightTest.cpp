@@ -1,0 +1,268 @@
+// The sample mission in the running game, headless, at a fixed step and seed:
+// the game's own managers load the yard mission with its organisation file,
+// and the game's frame runs a fixed number of ticks on a timer that advances
+// one step per frame. Each run is made in a child process from the one
+// assembled game, so the two runs start from the same state and the other
+// tests of this program keep theirs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "GameTestEnvironment.h"
+#include "core/PathMapper.h"
+#include "foundation/HvRandom.h"
+#include "framework/HvClock.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvTypedValue.h"
+#include "ai/controllers/AISoldierController.h"
+#include "sim/ISimCombatServices.h"
+#include "sim/OrlSimController.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/awareness/AwarenessMgr.h"
+#include "sim/human/ISimHuman.h"
+
+namespace {
+
+constexpr uint32_t kStepMs = 33;
+constexpr int32_t kTicks = 600; // about 20 s of game time
+
+// The sample yard with an opposing fire team of two riflemen 15 m north of
+// the start zone, facing it, where the training organisation's four soldiers insert,
+// and a spotting distance of 100 (the mission's weather value; the reader's
+// default of 0.5 lets no one see past half a metre).
+constexpr const char* kFightMission = R"(<MissionFile>
+	<VersionNumber>2.000000</VersionNumber>
+	<Shell>
+		<Environment>maps\training.env</Environment>
+		<MapName>Training Yard</MapName>
+		<ZoneList>
+			<Zone VaskId="101" Name="Start" Type="0" Pos0="5;0;2.5;" Pos1="10;0;7.5;" Facing="1.5" Insertion="1"/>
+			<Zone VaskId="102" Name="Exit" Type="0" Pos0="92.5;0;92.5;" Pos1="97.5;0;97.5;" Extraction="1"/>
+		</ZoneList>
+	</Shell>
+	<Engine>
+		<Weather>100</Weather>
+		<Units>
+			<Company VaskId="201" Name="Opposing Force">
+				<Platoon VaskId="202" Name="Guard">
+					<Team VaskId="203" Name="Post">
+						<Actor VaskId="204" Name="Guard 1" File="rifleman.atr" Kit="rifleman.kit" Pos="7.00;0.00;20.00;" Facing="-1.5"/>
+						<Actor VaskId="205" Name="Guard 2" File="rifleman.atr" Kit="rifleman.kit" Pos="9.00;0.00;20.00;" Facing="-1.5"/>
+					</Team>
+				</Platoon>
+			</Company>
+		</Units>
+	</Engine>
+	<Editor/>
+</MissionFile>
+)";
+
+uint32_t g_nowMs = 1000;
+uint32_t FixedTimer() { return g_nowMs; }
+
+struct Outcome {
+    int32_t loaded = 0;
+    int32_t humans = 0;
+    int32_t sides = 0;
+    int32_t opposingContacts = 0; // contacts of one soldier for a soldier of another company
+    int32_t opposingSighted = 0;  // of them, in direct sight at the end
+    int32_t sightedBySide[2] = {}; // in direct sight, by the observer's side
+    int32_t fired = 0;            // 414
+    int32_t shotsNoted = 0;       // 386
+    int32_t resolved = 0;         // 405
+    int32_t hits = 0;             // 408 and 421
+    int32_t missed = 0;           // 409
+    int32_t wounds = 0;           // 411
+    uint32_t gameTimeMs = 0;
+    int32_t servicesInstalled = 0;
+    // The AI's link to a soldier: ray down into the floor, ray along the
+    // open yard, straight walk across the yard, straight walk off the map.
+    int32_t rayDown = -1, rayOpen = -1, walkOpen = -1, walkOff = -1;
+    int32_t shotCategory = -1, blastCategory = -1, quietBlastCategory = -1; // of the newest transient contact
+    uint64_t stateHash = 0;       // positions of every human, bit for bit
+};
+
+uint64_t Mix(uint64_t h, uint32_t v) { return (h ^ v) * 1099511628211ull; }
+
+Outcome PlayOnce(uint32_t seed)
+{
+    Outcome out;
+    OrlGameMgr& game = TheGame();
+    // In the game folder, where the finder looks for a name it has not met.
+    std::filesystem::create_directories("mission");
+    std::ofstream("mission/fight.mis") << kFightMission;
+    core::DropListingCache(); // the folder changed behind the path mapper
+    MessageRecorder rec;
+    rec.Listen({414, 386, 405, 408, 409, 411, 421});
+    HvClock* clock = HvClock::Existing();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (!clock || !sim) return out;
+    clock->SetTimer(&FixedTimer);
+    g_HvRandom.Seed(seed);
+    EnterState(0x06011A00);
+    sim->SetCommandLineTOE(HvString("mission\\training.toe"));
+    HvGameMessage* load = HvGameMessage::Create(116);
+    load->AddParam(HvStr::Create(HvString("mission\\fight.mis")));
+    HvGameMessageMgr::Existing()->PostAndRelease(load);
+    FlushMessages();
+    // The start synch's outcome for the replicating state, as the network
+    // layer reports it once every peer is there: the soldiers start to run.
+    // (A single-player start does not reach this state by itself yet.)
+    HvGameMessage* replicate = HvGameMessage::Create(97);
+    replicate->AddParam(HvInt::Create(1));
+    replicate->AddParam(HvULong::Create(OrlSimulationMgr::kStateReplicate));
+    replicate->AddParam(HvInt64::Create(0));
+    HvGameMessageMgr::Existing()->PostAndRelease(replicate);
+    FlushMessages();
+    for (int32_t t = 0; t < kTicks; ++t) {
+        g_nowMs += kStepMs;
+        game.Update();
+    }
+    out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    out.gameTimeMs = clock->gameTimeMs;
+    AwarenessMgr* awareness = sim->GetAwareness();
+    IOrlSimController* tail = sim->GetListTail();
+    uint32_t sideSeen = 0;
+    for (IOrlSimController* a = sim->GetListHead()->GetNextObject(); a && a != tail; a = a->GetNextObject()) {
+        ISimHuman* ha = a->GetSimHuman();
+        if (!ha) continue;
+        ++out.humans;
+        // Sides are the controllers' side index (the awareness manager's
+        // teammate test); the company index counts within a side.
+        const int32_t ca = static_cast<OrlSimController*>(a)->index;
+        if (ca >= 0 && ca < 32) sideSeen |= 1u << ca;
+        const HvVector3* p = a->GetWorldPosition();
+        uint32_t bits[3] = {};
+        if (p) std::memcpy(bits, &p->x, sizeof bits);
+        for (uint32_t b : bits) out.stateHash = Mix(out.stateHash, b);
+        for (IOrlSimController* b = sim->GetListHead()->GetNextObject(); b && b != tail; b = b->GetNextObject()) {
+            ISimHuman* hb = b->GetSimHuman();
+            if (!hb || static_cast<OrlSimController*>(b)->index == ca || !awareness) continue;
+            auto* observer = static_cast<OrlSimController*>(a);
+            if (const AwarenessContact* c = awareness->FindContact(observer, static_cast<OrlSimController*>(b)->GetObjectId())) {
+                ++out.opposingContacts;
+                if (c->State() == AwarenessContact::kInSight) {
+                    ++out.opposingSighted;
+                    if (ca == 0 || ca == 1) ++out.sightedBySide[ca];
+                }
+            }
+        }
+    }
+    for (uint32_t m = sideSeen; m; m &= m - 1) ++out.sides;
+    // The simulation's combat questions reach the awareness manager through
+    // the services the game installed: a shot passing the first soldier, a
+    // blast alert with a value and one without.
+    auto* first = static_cast<OrlSimController*>(sim->GetListHead()->GetNextObject());
+    auto* last = first ? static_cast<OrlSimController*>(first->GetNextObject()) : nullptr;
+    if (first && first != tail) {
+        const AISoldierController::Links links = AISoldierDefaultLinks();
+        IAISoldierHuman* link = links.findHuman ? links.findHuman(first->GetObjectId()) : nullptr;
+        if (link) {
+            const HvVector3 p = *first->GetWorldPosition();
+            const HvVector3 up = p + HvVector3(0.0f, 0.0f, 1.0f);
+            out.rayDown = link->RayHits(up, p - HvVector3(0.0f, 0.0f, 1.0f));
+            out.rayOpen = link->RayHits(up, up + HvVector3(0.0f, -3.0f, 0.0f));
+            out.walkOpen = link->IsStraightPathBlocked(p, p + HvVector3(0.0f, -3.0f, 0.0f));
+            out.walkOff = link->IsStraightPathBlocked(p, HvVector3(-500.0f, -500.0f, p.z));
+        }
+    }
+    ISimCombatServices* services = ISimCombatServices::Installed();
+    out.servicesInstalled = services != nullptr;
+    if (services && awareness && first && last && first != tail && last != tail) {
+        const HvVector3 at(1.0f, 2.0f, 0.0f);
+        auto newest = [&]() -> int32_t {
+            const AwarenessContactList* list = awareness->GetList(first);
+            const AwarenessContact* r = list ? list->transientTail : nullptr;
+            return r && r->sourceId == last->GetObjectId() ? int32_t(r->Category()) : -1;
+        };
+        services->AddShotContact(first, last, at);
+        out.shotCategory = newest();
+        services->UpdateContact(first, last, at, 1);
+        out.blastCategory = newest();
+        services->UpdateContact(first, last, at, 0);
+        out.quietBlastCategory = newest();
+    }
+    for (const RecordedMessage& m : rec.seen) {
+        switch (m.id) {
+        case 414: ++out.fired; break;
+        case 386: ++out.shotsNoted; break;
+        case 405: ++out.resolved; break;
+        case 408: case 421: ++out.hits; break;
+        case 409: ++out.missed; break;
+        case 411: ++out.wounds; break;
+        default: break;
+        }
+        out.stateHash = Mix(out.stateHash, m.id);
+    }
+    rec.Stop();
+    return out;
+}
+
+// One run in a child process; its outcome comes back through a pipe.
+bool PlayInChild(uint32_t seed, Outcome& out)
+{
+    int fd[2];
+    if (pipe(fd) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        close(fd[0]);
+        const Outcome o = PlayOnce(seed);
+        const ssize_t n = write(fd[1], &o, sizeof o);
+        _exit(n == ssize_t(sizeof o) ? 0 : 1);
+    }
+    close(fd[1]);
+    ssize_t got = 0;
+    while (got < ssize_t(sizeof out)) {
+        const ssize_t n = read(fd[0], reinterpret_cast<char*>(&out) + got, sizeof out - size_t(got));
+        if (n <= 0) break;
+        got += n;
+    }
+    close(fd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got == ssize_t(sizeof out) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void Print(const char* name, const Outcome& o)
+{
+    std::printf("%s: loaded %d, humans %d, sides %d, opposing contacts %d (in sight %d), fired %d, noted %d, "
+                "resolved %d, hits %d, missed %d, wounds %d, game time %u ms, hash %016llx\n",
+                name, o.loaded, o.humans, o.sides, o.opposingContacts, o.opposingSighted, o.fired, o.shotsNoted,
+                o.resolved, o.hits, o.missed, o.wounds, o.gameTimeMs, static_cast<unsigned long long>(o.stateHash));
+}
+
+TEST(MissionFight, SoldiersSeeTheOpposingTeamAndTheSameSeedPlaysTheSameTwice)
+{
+    TheGame();
+    Outcome first, second;
+    ASSERT_TRUE(PlayInChild(7, first));
+    ASSERT_TRUE(PlayInChild(7, second));
+    Print("first", first);
+    Print("second", second);
+    ASSERT_EQ(first.loaded, 1);
+    EXPECT_GE(first.sides, 2);
+    // The four soldiers see the two guards 15 m ahead of them in the open.
+    // The guards, facing the soldiers, see no one yet: the sample actor's
+    // character file ("rifleman.chr") is missing, so every soldier's aim
+    // point, the eye of the sight test, stays at the world's origin, behind
+    // the guards' backs.
+    EXPECT_EQ(first.sightedBySide[1], 4 * 2) << "the four soldiers see the two guards";
+    EXPECT_EQ(first.opposingContacts, first.opposingSighted);
+    EXPECT_EQ(first.servicesInstalled, 1);
+    EXPECT_EQ(first.rayDown, 1) << "the floor stops the soldier's ray";
+    EXPECT_EQ(first.rayOpen, 0);
+    EXPECT_EQ(first.walkOpen, 0);
+    EXPECT_EQ(first.walkOff, 1) << "a walk that leaves the map is blocked";
+    EXPECT_EQ(first.shotCategory, 7) << "a shot that passed is the marked event report";
+    EXPECT_EQ(first.blastCategory, 9) << "a blast alert with a value is the flagged event report";
+    EXPECT_EQ(first.quietBlastCategory, 3);
+    EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0) << "the same seed gave another outcome";
+}
+
+} // namespace
+
