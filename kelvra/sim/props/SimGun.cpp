@@ -35,16 +35,9 @@
 
 namespace {
 
-bool LoadModelFile(const HvString& modelName, VehicleModel& out)
-{
-    POBLoader loader;
-    std::unique_ptr<HvNode> root(loader.Load(modelName, 0, 0));
-    return root && out.FromNodeTree(*root);
-}
-
 SimGun::ModelSource& Source()
 {
-    static SimGun::ModelSource source = LoadModelFile;
+    static SimGun::ModelSource source = VehicleModel::LoadFile;
     return source;
 }
 
@@ -79,7 +72,7 @@ float AngleBetween(const HvVector3& a, const HvVector3& b)
 void SimGun::SetModelSource(ModelSource source)
 {
     if (source) Source() = std::move(source);
-    else Source() = LoadModelFile;
+    else Source() = VehicleModel::LoadFile;
 }
 
 void SimGun::SetGunFileSource(GunFileSource source) { FileSource() = std::move(source); }

@@ -37,16 +37,9 @@ namespace {
 const HvVector3 kUp(0.0f, 0.0f, 1.0f);
 const HvVector3 kForward(1.0f, 0.0f, 0.0f);
 
-bool LoadModelFile(const HvString& modelName, VehicleModel& out)
-{
-    POBLoader loader;
-    std::unique_ptr<HvNode> root(loader.Load(modelName, 0, 0));
-    return root && out.FromNodeTree(*root);
-}
-
 SimProjectile::ModelSource& Source()
 {
-    static SimProjectile::ModelSource source = LoadModelFile;
+    static SimProjectile::ModelSource source = VehicleModel::LoadFile;
     return source;
 }
 
@@ -136,7 +129,7 @@ bool Separates(const HvPlane& plane, const HvVector3& a, const HvVector3& b)
 void SimProjectile::SetModelSource(ModelSource source)
 {
     if (source) Source() = std::move(source);
-    else Source() = LoadModelFile;
+    else Source() = VehicleModel::LoadFile;
 }
 
 void SimProjectile::SetTypeSource(TypeSource source) { Types() = std::move(source); }

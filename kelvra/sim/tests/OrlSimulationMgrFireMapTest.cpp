@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "SampleMapSim.h"
 #include "LogCapture.h"
 #include "MapFileTestSupport.h"
 #include "SimTestEnv.h"
@@ -25,11 +26,7 @@ protected:
     void SetUp() override
     {
         env.ownsObjects = false;
-        states = new HvGameStateMgr;
-        HvGameStateMgr::Publish(states);
-        sim = OrlSimulationMgr::GetInstance();
-        ASSERT_EQ(sim->Initialize(), 0);
-        sim->InitMission(false);
+        ASSERT_NO_FATAL_FAILURE(StartSimulation(states, sim));
         std::filesystem::create_directories(std::filesystem::path(folder.path) / "maps");
     }
     void TearDown() override

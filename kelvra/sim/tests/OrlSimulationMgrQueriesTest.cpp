@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "SampleMapSim.h"
 #include "LogCapture.h"
 #include "MapFileTestSupport.h"
 #include "SimTestEnv.h"
@@ -26,14 +27,8 @@ protected:
     void SetUp() override
     {
         env.ownsObjects = false;
-        states = new HvGameStateMgr;
-        HvGameStateMgr::Publish(states);
-        sim = OrlSimulationMgr::GetInstance();
-        ASSERT_EQ(sim->Initialize(), 0);
-        sim->InitMission(false);
-        OrlMAPLoader loader;
-        ASSERT_TRUE(loader.Load((std::string(CORVANE_SAMPLE_DATA_DIR) + "/maps/training.map").c_str()));
-        ASSERT_TRUE(loader.LoadRoomData());
+        ASSERT_NO_FATAL_FAILURE(StartSimulation(states, sim));
+        ASSERT_NO_FATAL_FAILURE(LoadSampleMap());
         scene = HvSimScene::Get();
         ASSERT_NE(scene, nullptr);
     }

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "SampleMapSim.h"
 #include "LogCapture.h"
 #include "SimTestEnv.h"
 #include "data/ActorFile.h"
@@ -66,11 +67,7 @@ protected:
     {
         env.ownsObjects = false;
         env.classes->Register(SimHuman::kClassId, &SimHuman::Create);
-        states = new HvGameStateMgr;
-        HvGameStateMgr::Publish(states);
-        sim = OrlSimulationMgr::GetInstance();
-        ASSERT_EQ(sim->Initialize(), 0);
-        sim->InitMission(false);
+        ASSERT_NO_FATAL_FAILURE(StartSimulation(states, sim));
         ISimRatingRules::Install(&rules);
         OrlMessageMgr::GetInstance()->RegisterProcessor(
             OrlSimulationMgr::kMsgAward, new HvGameMessageHandler<RatingsTest>(this, &RatingsTest::OnAward), 5, true);

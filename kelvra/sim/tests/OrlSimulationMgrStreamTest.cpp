@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "SampleMapSim.h"
 #include "LogCapture.h"
 #include "MapFileTestSupport.h"
 #include "SimTestEnv.h"
@@ -26,14 +27,8 @@ protected:
     void SetUp() override
     {
         env.ownsObjects = false;
-        states = new HvGameStateMgr;
-        HvGameStateMgr::Publish(states);
-        sim = OrlSimulationMgr::GetInstance();
-        ASSERT_EQ(sim->Initialize(), 0);
-        sim->InitMission(false);
-        OrlMAPLoader loader;
-        ASSERT_TRUE(loader.Load((std::string(CORVANE_SAMPLE_DATA_DIR) + "/maps/training.map").c_str()));
-        ASSERT_TRUE(loader.LoadRoomData());
+        ASSERT_NO_FATAL_FAILURE(StartSimulation(states, sim));
+        ASSERT_NO_FATAL_FAILURE(LoadSampleMap());
         room0 = HvSimScene::Get()->FindRoomByName(HvString("0"));
         yard = HvSimScene::Get()->FindRoomByName(HvString("1"));
         ASSERT_NE(room0, nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SampleMapSim.h"
 #include "CorvaneBuildPaths.h"
 #include "LogCapture.h"
 #include "MapFileTestSupport.h"
@@ -90,11 +91,7 @@ protected:
     {
         g_script = &script;
         env.ownsObjects = false;
-        states = new HvGameStateMgr;
-        HvGameStateMgr::Publish(states);
-        sim = OrlSimulationMgr::GetInstance();
-        ASSERT_EQ(sim->Initialize(), 0);
-        sim->InitMission(false);
+        ASSERT_NO_FATAL_FAILURE(StartSimulation(states, sim));
         OrlMAPLoader loader;
         const std::string map = MapFile();
         ASSERT_TRUE(loader.Load(map.c_str()));

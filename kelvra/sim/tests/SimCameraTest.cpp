@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "SampleMapSim.h"
 #include "LogCapture.h"
 #include "MapFileTestSupport.h"
 #include "SimTestEnv.h"
@@ -420,14 +421,8 @@ protected:
     void SetUp() override
     {
         env.ownsObjects = false;
-        states = new HvGameStateMgr;
-        HvGameStateMgr::Publish(states);
-        sim = OrlSimulationMgr::GetInstance();
-        ASSERT_EQ(sim->Initialize(), 0);
-        sim->InitMission(false);
-        OrlMAPLoader loader;
-        ASSERT_TRUE(loader.Load((std::string(CORVANE_SAMPLE_DATA_DIR) + "/maps/training.map").c_str()));
-        ASSERT_TRUE(loader.LoadRoomData());
+        ASSERT_NO_FATAL_FAILURE(StartSimulation(states, sim));
+        ASSERT_NO_FATAL_FAILURE(LoadSampleMap());
         scene = HvSimScene::Get();
         SimCamera::SetResolver(&Lookup);
         human = std::make_unique<SimHuman>(HvString("viewed"));

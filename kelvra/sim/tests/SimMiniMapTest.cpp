@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "SampleMapSim.h"
 #include "CorvaneBuildPaths.h"
 #include "LogCapture.h"
 #include "MapFileTestSupport.h"
@@ -46,9 +47,7 @@ protected:
         sim = OrlSimulationMgr::GetInstance();
         ASSERT_EQ(sim->Initialize(), 0);
         sim->InitMission(false);
-        OrlMAPLoader loader;
-        ASSERT_TRUE(loader.Load((std::string(CORVANE_SAMPLE_DATA_DIR) + "/maps/training.map").c_str()));
-        ASSERT_TRUE(loader.LoadRoomData());
+        ASSERT_NO_FATAL_FAILURE(LoadSampleMap());
         scene = HvSimScene::Get();
         yard = scene->FindRoomByName(HvString("1"));
         ASSERT_NE(yard, nullptr);

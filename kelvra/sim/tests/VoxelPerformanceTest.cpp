@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "SampleMapSim.h"
 #include "CorvaneBuildPaths.h"
 #include "LogCapture.h"
 #include "MapFileTestSupport.h"
@@ -47,11 +48,7 @@ protected:
     void SetUp() override
     {
         env.ownsObjects = false;
-        states = new HvGameStateMgr;
-        HvGameStateMgr::Publish(states);
-        sim = OrlSimulationMgr::GetInstance();
-        ASSERT_EQ(sim->Initialize(), 0);
-        sim->InitMission(false);
+        ASSERT_NO_FATAL_FAILURE(StartSimulation(states, sim));
         const std::string keep = rig.Write("keep", "");
         folder = keep.substr(0, keep.rfind('/'));
         savedIndoor = HvIndoorCellSize();
@@ -68,9 +65,7 @@ protected:
     }
     void LoadSample()
     {
-        OrlMAPLoader loader;
-        ASSERT_TRUE(loader.Load((std::string(CORVANE_SAMPLE_DATA_DIR) + "/maps/training.map").c_str()));
-        ASSERT_TRUE(loader.LoadRoomData());
+        ASSERT_NO_FATAL_FAILURE(LoadSampleMap());
     }
 
     LogCapture capture;

@@ -26,18 +26,9 @@
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
-// The model file through the model loader (the data-file finder resolves the
-// name when there is one).
-bool LoadModelFile(const HvString& modelName, VehicleModel& out)
-{
-    POBLoader loader;
-    std::unique_ptr<HvNode> root(loader.Load(modelName, 0, 0));
-    return root && out.FromNodeTree(*root);
-}
-
 SimVehicle::ModelSource& Source()
 {
-    static SimVehicle::ModelSource source = LoadModelFile;
+    static SimVehicle::ModelSource source = VehicleModel::LoadFile;
     return source;
 }
 SimVehicle::ServerTest g_serverTest = nullptr;
@@ -82,7 +73,7 @@ std::string Describe(const HvVector3& p)
 void SimVehicle::SetModelSource(ModelSource source)
 {
     if (source) Source() = std::move(source);
-    else Source() = LoadModelFile;
+    else Source() = VehicleModel::LoadFile;
 }
 void SimVehicle::SetServerTest(ServerTest test) { g_serverTest = test; }
 void SimVehicle::SetVehicleFileSource(VehicleFileSource source) { FileSource() = std::move(source); }

@@ -1,7 +1,10 @@
 #include "sim/vehicles/VehicleModel.h"
 
+#include <memory>
+
 #include "foundation/HvMatrix3.h"
 #include "scene/nodes/HvNode.h"
+#include "world/HvModelFileLoaders.h"
 
 VehicleModel::VehicleModel() { nodes_.push_back(VehicleModelNode{"<root>", -1, {}, {}, 1.0f, {}, 0}); }
 
@@ -87,4 +90,11 @@ bool VehicleModel::FromNodeTree(const HvNode& root)
 {
     *this = VehicleModel();
     return AddTree(*this, root, -1, 0);
+}
+
+bool VehicleModel::LoadFile(const HvString& modelName, VehicleModel& out)
+{
+    POBLoader loader;
+    std::unique_ptr<HvNode> root(loader.Load(modelName, 0, 0));
+    return root && out.FromNodeTree(*root);
 }

@@ -44,6 +44,7 @@ struct VehicleTransform {
 };
 
 class HvNode;
+class HvString;
 
 class VehicleModel {
 public:
@@ -52,6 +53,10 @@ public:
     // local transforms and the boxes of their own geometry (empty for a node
     // without geometry). False for a tree deeper than HvNode::kMaxDepth.
     bool FromNodeTree(const HvNode& root);
+    // The tree of a model file through the model loader (the data-file finder
+    // resolves the name when there is one); the default model source of the
+    // vehicles, guns and projectiles.
+    static bool LoadFile(const HvString& modelName, VehicleModel& out);
     // Appends a node under parent and answers its index.
     int32_t Add(const std::string& name, int32_t parent, const HvVector3& position,
                 const HvQuaternion& rotation = HvQuaternion(), float scale = 1.0f);
