@@ -127,7 +127,14 @@ uint32_t HvGameMessage::GetParamU32(int32_t n) const
 {
     const HvObject* p = GetParam(n);
     if (!p) return 0;
+    // Senders pick the narrowest type that holds a value, so every integer
+    // kind widens here (signed ones by sign extension, as an HvInt would).
     switch (p->GetTypeId()) {
+    case HvBool::kTypeId: return p->AsBool() ? 1u : 0u;
+    case HvChar::kTypeId: return static_cast<uint32_t>(static_cast<int32_t>(p->AsChar()));
+    case HvUChar::kTypeId: return p->AsUChar();
+    case HvShort::kTypeId: return static_cast<uint32_t>(static_cast<int32_t>(p->AsShort()));
+    case HvUShort::kTypeId: return p->AsUShort();
     case HvInt::kTypeId: return static_cast<uint32_t>(p->AsInt());
     case HvLong::kTypeId: return static_cast<uint32_t>(p->AsLong());
     case HvULong::kTypeId: return p->AsULong();

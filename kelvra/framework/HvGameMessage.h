@@ -71,8 +71,9 @@ public:
     bool AddParam(HvObject* value);
     // The n-th value (from 0), or null when there is none.
     HvObject* GetParam(int32_t n) const;
-    // Parameter n as a 32-bit unsigned value, whichever 32-bit integer type the
-    // sender chose; 0 when there is none.
+    // Parameter n as a 32-bit unsigned value, whichever integer type the
+    // sender chose (narrower ones widened); 0 when there is none or it is not
+    // an integer.
     uint32_t GetParamU32(int32_t n) const;
     int32_t GetParamCount() const { return params_.Count(); }
     // Shares every parameter of the other message (each gets one more reference),

@@ -263,6 +263,25 @@ TEST_F(HvGameMessageTest, ParameterCountStopsAt255)
     m->Release();
 }
 
+TEST_F(HvGameMessageTest, ParamU32WidensEveryIntegerKind)
+{
+    HvGameMessage* m = HvGameMessage::Create(4);
+    m->AddParam(HvBool::Create(true));
+    m->AddParam(HvChar::Create(-3));
+    m->AddParam(HvUChar::Create(200));
+    m->AddParam(HvShort::Create(-2));
+    m->AddParam(HvUShort::Create(65000));
+    m->AddParam(HvInt::Create(-1));
+    m->AddParam(HvUInt::Create(0x80000000u));
+    m->AddParam(HvLong::Create(7));
+    m->AddParam(HvULong::Create(9));
+    m->AddParam(HvFloat::Create(2.5f));
+    const uint32_t expected[] = {1u, 0xFFFFFFFDu, 200u, 0xFFFFFFFEu, 65000u, 0xFFFFFFFFu, 0x80000000u, 7u, 9u, 0u};
+    for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(m->GetParamU32(i), expected[i]) << "parameter " << i;
+    EXPECT_EQ(m->GetParamU32(10), 0u) << "absent";
+    m->Release();
+}
+
 TEST_F(HvGameMessageTest, QueueIsFirstInFirstOutAndHoldsItsOwnReference)
 {
     LogCapture capture;
