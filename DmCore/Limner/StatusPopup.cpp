@@ -7,6 +7,7 @@
 #include "Pictrel/Pictrel.h"
 #include "ui/Animate.h"
 #include "ui/Controls.h"
+#include "ui/RichEdit.h"
 
 // Compiled from resources/Limner.rc as the library builds.
 void RegisterResources_Limner(HINSTANCE module);
@@ -143,6 +144,11 @@ BOOL CDialogStatus::OnInitDialog()
     }
     if (busy_) ShowWindow(GetDlgItem(m_hWnd, IDC_STATUS_BUTTON), SW_HIDE);
     else ShowCancel(true);
+    if (HWND text = GetDlgItem(m_hWnd, IDC_STATUS_TEXT)) {
+        // A read-only rich edit on the popup's own face.
+        SetWindowLongA(text, GWL_STYLE, GetWindowLongA(text, GWL_STYLE) | WS_CHILD | WS_CLIPCHILDREN);
+        SendMessageA(text, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_BTNFACE)));
+    }
     return TRUE;
 }
 

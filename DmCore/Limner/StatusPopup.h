@@ -1,6 +1,6 @@
 // The status popup: a small modeless window (dialog 9997 of the widget
-// library) with a text, an optional progress meter and one button that reads
-// Cancel or Close, shown while a window waits for the service. One manager
+// library) with a text (a read-only rich edit), a clip, an optional progress
+// meter and one button that reads Cancel or Close, shown while a window waits for the service. One manager
 // per process (GetStatusPopupManager) keeps at most one popup; while it is up
 // the window that asked for it is disabled, and that window is enabled again
 // however the popup goes.
