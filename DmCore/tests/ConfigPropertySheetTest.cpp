@@ -532,7 +532,7 @@ TEST_F(ConfigPropertySheetTest, VersionAndCreditsTextsAndTheBoxWithoutCaret)
 
 // The version text straight from files: the client's own, and files
 // without a version resource, which give an empty text.
-TEST(ClientProductVersionTest, ReadFromTheExecutablesVersionResource)
+TEST_F(ConfigPropertySheetTest, ProductVersionReadFromTheExecutablesVersionResource)
 {
     EXPECT_EQ(std::string(client::ClientProductVersion().GetString()), "4, 3, 0, 9");
     EXPECT_EQ(std::string(client::FileProductVersion(VANTOR_SAMPLE_DIR "/dmtoolbar.xml").GetString()), "");
