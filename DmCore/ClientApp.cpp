@@ -8,8 +8,10 @@
 #include "Brasswick/SoundEvents.h"
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoSupportedGames.h"
+#include "ClientConfig.h"
 #include "CommandLine.h"
 #include "Limner/Limner.h"
+#include "Limner/StatusPopup.h"
 #include "Limner/VoDialog.h"
 #include "Ossary/OssaryModule.h"
 #include "SplashScreen.h"
@@ -159,6 +161,7 @@ BOOL CClientApp::InitInstance()
     // 7. The widget library; its answer is not needed.
     const HINSTANCE program = GetModuleHandleA(nullptr);
     LimnerInit(m_strProgramFolder + "dmtoolbar.xml", m_strProgramFolder + "images\\", program);
+    client::InstallStatusPopupRoot();
 
     // 8. The language table, with English to fall back on.
     const CString changed = ReadPreference("LanguageChanged");
@@ -282,6 +285,7 @@ int CClientApp::ExitInstance()
     if (CTqNet* net = CTqNet::Current()) net->ReleaseItf();
     StopPlayingSoundEvent();
     LimnerCleanup(GetModuleHandleA(nullptr));
+    SetStatusPopupRootSource(nullptr);
     if (m_pHost) {
         m_pHost->Release();
         m_pHost = nullptr;

@@ -1,5 +1,6 @@
 #include "ClientConfig.h"
 
+#include "Limner/StatusPopup.h"
 #include "com/Com.h"
 
 namespace client {
@@ -131,6 +132,24 @@ CString AppUserProfilePath(ICoAppInfo* app)
     BSTR out = nullptr;
     if (!app || FAILED(app->GetAppUserProfilePath(&out))) return Take(out), CString();
     return Take(out);
+}
+
+CString AppRootPath(ICoAppInfo* app)
+{
+    BSTR out = nullptr;
+    if (!app || FAILED(app->GetAppRootPath(&out))) return Take(out), CString();
+    return Take(out);
+}
+
+void InstallStatusPopupRoot()
+{
+    SetStatusPopupRootSource([](CString* root) {
+        ICoAppInfo* app = CreateAppInfo(); // the popup plays no clip when the component is missing
+        if (!app) return false;
+        *root = AppRootPath(app);
+        app->Release();
+        return !root->IsEmpty();
+    });
 }
 
 HRESULT SetCurrentUser(ICoAppInfo* app, const char* user)

@@ -33,6 +33,11 @@ HRESULT WriteStringEx(ICoExtendedConfig* store, const char* file, const char* se
 CString CurrentUser(ICoAppInfo* app);
 CString CurrentUserConfigFile(ICoAppInfo* app);
 CString AppUserProfilePath(ICoAppInfo* app);
+CString AppRootPath(ICoAppInfo* app);
+
+// Tells the status popup where the application's root folder is (its clip
+// lies below it): the application information's answer each time.
+void InstallStatusPopupRoot();
 HRESULT SetCurrentUser(ICoAppInfo* app, const char* user);
 HRESULT SetCurrentPassword(ICoAppInfo* app, const char* password);
 

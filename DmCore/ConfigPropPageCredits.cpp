@@ -2,11 +2,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Brasswick/ModuleVersionInfo.h"
 #include "Brasswick/SafeFormat.h"
 #include "Brasswick/Utilities.h"
 #include "CModuleVersionList.h"
+#include "ClientConfig.h"
+#include "com/Com.h"
+#include "core/FileVersion.h"
 #include "Limner/Limner.h"
 
 namespace {
@@ -34,10 +39,28 @@ namespace client {
 
 CString ClientProductVersion()
 {
-    // The version would be "\StringFileInfo\040904B0\ProductVersion" of the
-    // executable that the application information names; executables built
-    // here have no version resource, so the read always fails.
-    return CString();
+    ICoAppInfo* app = CreateAppInfo();
+    if (!app) return CString();
+    BSTR exe = nullptr;
+    const HRESULT hr = app->GetAppExeName(&exe);
+    app->Release();
+    const std::string path = SUCCEEDED(hr) ? com::AnsiFromBstr(exe) : std::string();
+    SysFreeString(exe);
+    return FileProductVersion(path.c_str());
+}
+
+CString FileProductVersion(const char* path)
+{
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path, &handle);
+    if (size == 0) return CString();
+    std::vector<uint8_t> block(size);
+    void* value = nullptr;
+    UINT length = 0;
+    if (!GetFileVersionInfoA(path, handle, size, block.data()) ||
+        !VerQueryValueA(block.data(), "\\StringFileInfo\\040904B0\\ProductVersion", &value, &length) || !value)
+        return CString();
+    return CString(static_cast<const char*>(value));
 }
 
 } // namespace client

@@ -24,6 +24,8 @@ namespace client {
 // The client executable's product version from its version resource, ", "
 // not yet replaced; empty when it cannot be read.
 CString ClientProductVersion();
+// "\StringFileInfo\040904B0\ProductVersion" of a file; empty when missing.
+CString FileProductVersion(const char* path);
 } // namespace client
 
 class CConfigPropPageCredits : public CPropertyPage {

@@ -5,7 +5,9 @@
 
 #include "Limner/Limner.h"
 #include "Pictrel/Pictrel.h"
+#include "ui/Animate.h"
 #include "ui/Controls.h"
+#include "ui/RichEdit.h"
 
 // Compiled from resources/Limner.rc as the library builds.
 void RegisterResources_Limner(HINSTANCE module);
@@ -17,6 +19,18 @@ constexpr UINT kRefresh = WM_APP + 0x3A;
 constexpr UINT_PTR kProgressTimer = 487;
 constexpr UINT kProgressIntervalMs = 200;
 const LPCSTR kWaitCursor = MAKEINTRESOURCEA(32514);
+constexpr char kClip[] = "Images\\Status.avi";
+
+std::mutex& RootLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+StatusPopupRootSource& RootSource()
+{
+    static StatusPopupRootSource source;
+    return source;
+}
 
 void RegisterTemplate()
 {
@@ -32,6 +46,12 @@ RECT Placed(CXMLControl* skin, const char* key, const Pictrel* picture)
 }
 
 } // namespace
+
+void SetStatusPopupRootSource(StatusPopupRootSource source)
+{
+    std::lock_guard lk(RootLock());
+    RootSource() = std::move(source);
+}
 
 // --- the popup ---------------------------------------------------------------
 
@@ -72,6 +92,31 @@ int CDialogStatus::OnCreate(CREATESTRUCTA* create)
 BOOL CDialogStatus::OnInitDialog()
 {
     VoDialog::OnInitDialog();
+    if (HWND animation = GetDlgItem(m_hWnd, IDC_STATUS_ANIMATION)) {
+        POINT at{-1, -1};
+        CSize size(-1, -1);
+        {
+            std::lock_guard lk(limner::SkinMutex());
+            CXMLControl* skin = GetXMLParser(GetOwnerInstance());
+            skin->SetCtrlType(CXMLControl::kDialog);
+            if (skin->InitControl(static_cast<int>(IDD_STATUS_POPUP))) {
+                at = skin->GetCtrlPosition("private_layout.animate_position");
+                size = skin->GetCtrlSize("private_layout.animate_size");
+            }
+        }
+        if (at.x != -1 && at.y != -1 && size.cx != -1 && size.cy != -1)
+            MoveWindow(animation, at.x, at.y, size.cx, size.cy, TRUE);
+        StatusPopupRootSource source;
+        {
+            std::lock_guard lk(RootLock());
+            source = RootSource();
+        }
+        CString root;
+        if (source && source(&root) && !root.IsEmpty()) {
+            const CString clip = root + kClip;
+            if (SendMessageA(animation, ACM_OPENA, 0, reinterpret_cast<LPARAM>(clip.GetString()))) RestartAnimation();
+        }
+    }
     // Centred on the owner, then moved inside the work area, never above or
     // left of its origin.
     RECT me, around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -99,6 +144,11 @@ BOOL CDialogStatus::OnInitDialog()
     }
     if (busy_) ShowWindow(GetDlgItem(m_hWnd, IDC_STATUS_BUTTON), SW_HIDE);
     else ShowCancel(true);
+    if (HWND text = GetDlgItem(m_hWnd, IDC_STATUS_TEXT)) {
+        // A read-only rich edit on the popup's own face.
+        SetWindowLongA(text, GWL_STYLE, GetWindowLongA(text, GWL_STYLE) | WS_CHILD | WS_CLIPCHILDREN);
+        SendMessageA(text, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_BTNFACE)));
+    }
     return TRUE;
 }
 
@@ -116,6 +166,20 @@ void CDialogStatus::ShowClose(bool show)
     if (!button) return;
     if (show) ::SetWindowTextA(button, GetTranslator(nullptr)->Lookup("DialogStatus.ButtonClose"));
     ShowWindow(button, show ? SW_SHOW : SW_HIDE);
+}
+
+void CDialogStatus::RestartAnimation()
+{
+    if (HWND animation = GetDlgItem(m_hWnd, IDC_STATUS_ANIMATION))
+        SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF));
+}
+
+void CDialogStatus::StopAnimation()
+{
+    HWND animation = GetDlgItem(m_hWnd, IDC_STATUS_ANIMATION);
+    if (!animation) return;
+    SendMessageA(animation, ACM_STOP, 0, 0);
+    SendMessageA(animation, ACM_PLAY, 1, MAKELPARAM(0, 0)); // shows the first frame and stops there
 }
 
 void CDialogStatus::Refresh()
@@ -205,6 +269,7 @@ LRESULT CDialogStatus::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 void CDialogStatus::OnDestroy()
 {
     KillTimer(m_hWnd, kProgressTimer);
+    if (HWND animation = GetDlgItem(m_hWnd, IDC_STATUS_ANIMATION)) SendMessageA(animation, ACM_OPENA, 0, 0);
     if (back_) GetImgBroker()->ReleaseImage(back_);
     if (meter_) GetImgBroker()->ReleaseImage(meter_);
     if (waitCursor_) SetCursor(LoadCursorA(nullptr, IDC_ARROW));
@@ -363,6 +428,18 @@ void CStatusPopupManager::ShowClose(bool show)
 {
     std::lock_guard lk(lock_);
     if (popup_ && popupWindow_) popup_->ShowClose(show);
+}
+
+void CStatusPopupManager::RestartAnimation()
+{
+    std::lock_guard lk(lock_);
+    if (popup_ && popupWindow_) popup_->RestartAnimation();
+}
+
+void CStatusPopupManager::StopAnimation()
+{
+    std::lock_guard lk(lock_);
+    if (popup_ && popupWindow_) popup_->StopAnimation();
 }
 
 CString CStatusPopupManager::GetText() const

@@ -1,6 +1,6 @@
 // The status popup: a small modeless window (dialog 9997 of the widget
-// library) with a text, an optional progress meter and one button that reads
-// Cancel or Close, shown while a window waits for the service. One manager
+// library) with a text (a read-only rich edit), a clip, an optional progress
+// meter and one button that reads Cancel or Close, shown while a window waits for the service. One manager
 // per process (GetStatusPopupManager) keeps at most one popup; while it is up
 // the window that asked for it is disabled, and that window is enabled again
 // however the popup goes.
@@ -11,12 +11,20 @@
 // "private_layout.progressback_position" and "…progressmeter_position"; a
 // missing picture draws no meter.
 //
+// The animation control plays "Images\Status.avi" below the application's
+// root folder, endlessly, at "private_layout.animate_position" with
+// "private_layout.animate_size" (the template's place when the skin has
+// none). The library cannot ask the configuration component for that folder
+// itself: the client installs the question (SetStatusPopupRootSource); with
+// nothing installed, or no answer, the popup shows no clip.
+//
 // Show and Close belong to the window thread. SetStep, SetText and
 // SetWaitCursor may come from any thread (the login run's worker drives the
 // meter): they keep the value under the manager's lock and post the popup a
 // refresh, which its own thread serves.
 #pragma once
 
+#include <functional>
 #include <mutex>
 
 #include "Limner/VoDialog.h"
@@ -25,6 +33,12 @@
 constexpr UINT IDD_STATUS_POPUP = 9997;
 constexpr int IDC_STATUS_TEXT = 1194;
 constexpr int IDC_STATUS_BUTTON = 1193;
+constexpr int IDC_STATUS_ANIMATION = 1120;
+
+// The application's root folder, ending in a backslash; false when it cannot
+// be told. Asked each time a popup opens, on the window thread.
+using StatusPopupRootSource = std::function<bool(CString* root)>;
+void SetStatusPopupRootSource(StatusPopupRootSource source);
 
 class CStatusPopupManager;
 
@@ -42,6 +56,10 @@ public:
     void SetPopupId(UINT id) { popupId_ = id; }
     void ShowCancel(bool show);
     void ShowClose(bool show);
+    // Plays the clip from its first to its last frame, endlessly; Stop halts
+    // it on its first frame.
+    void RestartAnimation();
+    void StopAnimation();
 
 protected:
     int OnCreate(CREATESTRUCTA* create) override;
@@ -88,6 +106,8 @@ public:
     void SetWaitCursor(bool on);
     void ShowCancel(bool show);
     void ShowClose(bool show);
+    void RestartAnimation();
+    void StopAnimation();
 
     CString GetText() const;
     bool GetWaitCursor() const;

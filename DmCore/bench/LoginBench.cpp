@@ -18,6 +18,7 @@
 #include "DialogLogin.h"
 #include "DialogMain.h"
 #include "Limner/Limner.h"
+#include "Limner/StatusPopup.h"
 #include "VantorResources.h"
 #include "client/CTqNet.h"
 #include "com/Com.h"
@@ -95,6 +96,11 @@ struct World {
         if (!LimnerStringTableInit((sample + "/core_english.xml").c_str(), nullptr)) return false;
         GetTranslator(nullptr)->SetLanguage("English");
         RegisterVantorResources();
+        // The sample folder is the application's root: the popup plays its clip.
+        SetStatusPopupRootSource([sample](CString* r) {
+            *r = (sample + "/").c_str();
+            return true;
+        });
         WNDCLASSEXA wc;
         wc.lpfnWndProc = VoDialog::ClassProcedure();
         wc.lpszClassName = kMainWindowClassName;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ClientConfig.h"
+#include "ConfigPropPageCredits.h"
 #include "DialogButtons.h"
 #include "DialogMain.h"
 #include "GoldenImage.h"
@@ -520,11 +521,23 @@ TEST_F(ConfigPropertySheetTest, VersionAndCreditsTextsAndTheBoxWithoutCaret)
         EXPECT_EQ(start, end);
         EXPECT_FALSE(IsCaretShown(version));
         ClickTab(sheet, 2);
-        // The product version is empty here (no version resource).
-        EXPECT_EQ(Text(driver.Find(sheet, IDC_CREDITS_HEADER)), "Vantor ");
+        // The program's version resource (this test program links the
+        // client's resources) holds "4, 3, 0, 9": shown with points.
+        EXPECT_EQ(Text(driver.Find(sheet, IDC_CREDITS_HEADER)), "Vantor 4.3.0.9");
         EXPECT_EQ(Text(driver.Find(sheet, IDC_CREDITS_BODY_TITLE)), "Version history");
+        EXPECT_EQ(Text(driver.Find(sheet, IDC_READONLY_TEXT)).rfind("Vantor 4.3.0.9\r\n\r\nSettings sheet", 0), 0u);
         driver.Click(driver.Find(sheet, IDCANCEL));
     });
+}
+
+// The version text straight from files: the client's own, and files
+// without a version resource, which give an empty text.
+TEST_F(ConfigPropertySheetTest, ProductVersionReadFromTheExecutablesVersionResource)
+{
+    EXPECT_EQ(std::string(client::ClientProductVersion().GetString()), "4, 3, 0, 9");
+    EXPECT_EQ(std::string(client::FileProductVersion(VANTOR_SAMPLE_DIR "/dmtoolbar.xml").GetString()), "");
+    EXPECT_EQ(std::string(client::FileProductVersion(VANTOR_TEST_MODULE).GetString()), "") << "a library without one";
+    EXPECT_EQ(std::string(client::FileProductVersion("").GetString()), "");
 }
 
 TEST_F(ConfigPropertySheetTest, TheFourTabsMatchTheirGoldens)

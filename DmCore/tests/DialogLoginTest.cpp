@@ -62,6 +62,12 @@ protected:
         ASSERT_NE(LimnerStringTableInit((kSample + "/core_english.xml").c_str(), nullptr), 0);
         GetTranslator(nullptr)->SetLanguage("English");
         RegisterVantorResources();
+        // The sample client folder stands for the application's root: the
+        // status popup plays its "Images\Status.avi".
+        SetStatusPopupRootSource([](CString* root) {
+            *root = (kSample + "/").c_str();
+            return true;
+        });
         WNDCLASSEXA wc;
         wc.lpfnWndProc = VoDialog::ClassProcedure();
         wc.lpszClassName = kMainWindowClassName;
@@ -97,6 +103,7 @@ protected:
         if (app) app->Release();
         if (config) config->Release();
         LimnerCleanup(nullptr);
+        SetStatusPopupRootSource(nullptr);
     }
     CString Profile(const char* user) const { return root + "Core\\Profiles\\" + user + ".cfg"; }
     // The router list, in the "Tq.ini" of the profile folder the configuration

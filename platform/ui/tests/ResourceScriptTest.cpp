@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <vector>
 #include <string>
 
+#include "core/FileVersion.h"
 #include "testsupport/TempFolder.h"
 
 namespace {
@@ -77,6 +82,101 @@ END
     EXPECT_TRUE(Has(out, "ui::RegisterAviResource(module, static_cast<WORD>(367), std::vector<uint8_t>(kAvi0, kAvi0 + sizeof kAvi0));"));
 }
 
+// The bytes of the version tree the output places in its section.
+std::vector<uint8_t> VersionBytes(const std::string& out)
+{
+    std::vector<uint8_t> bytes;
+    const size_t at = out.find("section(\"corvane_version\"))) const uint8_t kVersionInfo[] = {");
+    if (at == std::string::npos) return bytes;
+    const char* p = out.c_str() + out.find('{', at) + 1;
+    while (*p && *p != '}') {
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(p, &end, 10);
+        if (end == p) {
+            ++p;
+            continue;
+        }
+        bytes.push_back(static_cast<uint8_t>(v));
+        p = end;
+    }
+    return bytes;
+}
+
+TEST(ResourceScriptTest, VersionInfoBecomesTheTreeTheVersionQueryReads)
+{
+    const std::string out = Compiled(R"(1 VERSIONINFO
+ FILEVERSION 1,0,0,7
+ PRODUCTVERSION 4,3,0,9
+ FILEFLAGSMASK 0x3fL
+ FILEFLAGS 0x1 | 0x2
+ FILEOS 0x40004L
+ FILETYPE 0x1L
+ FILESUBTYPE 0x0L
+BEGIN
+    BLOCK "StringFileInfo"
+    BEGIN
+        BLOCK "040904b0"
+        BEGIN
+            VALUE "CompanyName", "Oberane Inc.\0"
+            VALUE "ProductVersion", "4, 3, 0, 9"
+            VALUE "LegalCopyright", ")" "\251 2002 \200" R"("
+            VALUE "Comments", ""
+        END
+    END
+    BLOCK "VarFileInfo"
+    BEGIN
+        VALUE "Translation", 0x409, 1200, 0x10002L
+    END
+END
+)");
+    std::vector<uint8_t> tree = VersionBytes(out);
+    ASSERT_FALSE(tree.empty());
+    EXPECT_TRUE(Has(out, "alignas(4)"));
+    std::vector<uint8_t> block;
+    ASSERT_TRUE(core::BuildVersionBlock(tree.data(), tree.size(), &block));
+
+    void* value = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", &value, &length));
+    ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+    VS_FIXEDFILEINFO fixed;
+    std::memcpy(&fixed, value, sizeof fixed);
+    EXPECT_EQ(fixed.dwSignature, VS_FFI_SIGNATURE);
+    EXPECT_EQ(fixed.dwStrucVersion, VS_FFI_STRUCVERSION);
+    EXPECT_EQ(fixed.dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed.dwFileVersionLS, 0x00000007u);
+    EXPECT_EQ(fixed.dwProductVersionMS, 0x00040003u);
+    EXPECT_EQ(fixed.dwProductVersionLS, 0x00000009u);
+    EXPECT_EQ(fixed.dwFileFlagsMask, 0x3Fu);
+    EXPECT_EQ(fixed.dwFileFlags, 3u);
+    EXPECT_EQ(fixed.dwFileOS, 0x40004u);
+    EXPECT_EQ(fixed.dwFileType, 1u);
+
+    struct Text {
+        const char* path;
+        const char* text;
+    } texts[] = {
+        {"\\StringFileInfo\\040904B0\\ProductVersion", "4, 3, 0, 9"}, // names match in any case
+        {"\\StringFileInfo\\040904b0\\CompanyName", "Oberane Inc."}, // one terminator, not two
+        {"StringFileInfo\\040904B0\\LegalCopyright", "\251 2002 \200"}, // Windows-1252 both ways
+    };
+    for (const Text& t : texts) {
+        ASSERT_TRUE(VerQueryValueA(block.data(), t.path, &value, &length)) << t.path;
+        EXPECT_STREQ(static_cast<const char*>(value), t.text) << t.path;
+        EXPECT_EQ(length, std::strlen(t.text) + 1) << t.path;
+    }
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length));
+    ASSERT_EQ(length, 8u);
+    const auto* words = static_cast<const uint8_t*>(value);
+    EXPECT_EQ(std::vector<uint8_t>(words, words + 8), (std::vector<uint8_t>{0x09, 0x04, 0xB0, 0x04, 0x02, 0, 1, 0}));
+    for (const char* missing : {"\\StringFileInfo\\040904B0\\FileVersion", "\\StringFileInfo\\04070000\\ProductVersion",
+                                "\\StringFileInfo\\040904B0\\ProductVersion\\More", "\\StringFileInfo"})
+        EXPECT_FALSE(VerQueryValueA(block.data(), missing, &value, &length)) << missing;
+    // An empty text is only its terminator.
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904B0\\Comments", &value, &length));
+    EXPECT_STREQ(static_cast<const char*>(value), "");
+}
+
 TEST(ResourceScriptTest, MistakesFailTheScriptWithTheirLine)
 {
     struct Case {
@@ -96,6 +196,14 @@ TEST(ResourceScriptTest, MistakesFailTheScriptWithTheirLine)
         {"/* never closed\n1 MENU\n", "t.rc:1: unterminated comment"},
         {"1 DIALOG 0, 0, 1, 1\nSTYLE WS_POPUP |\nBEGIN\nEND\n", "t.rc:3: expected an id"},
         {"1 DIALOG 0, 0, 1, 1 @\n", "t.rc:1: unexpected character '@'"},
+        {"1 VERSIONINFO\nFILEVERSION 1,2,3\nBEGIN\nEND\n", "t.rc:3: expected a comma"},
+        {"1 VERSIONINFO\nFILEVERSION 1,2,3,65536\nBEGIN\nEND\n", "t.rc:2: a version number is 0 to 65535"},
+        {"1 VERSIONINFO\nFILEOS VOS_NT\nBEGIN\nEND\n", "t.rc:2: expected a number"},
+        {"1 VERSIONINFO\nFILEDATE 1\nBEGIN\nEND\n", "t.rc:2: unknown version option FILEDATE"},
+        {"1 VERSIONINFO\nBEGIN\n VALUE \"T\", 70000\nEND\n", "t.rc:3: a 16-bit value is 0 to 65535 (32 bits: add L)"},
+        {"1 VERSIONINFO\nBEGIN\n STRING \"T\"\nEND\n", "t.rc:3: unknown version statement STRING"},
+        {"1 VERSIONINFO\nBEGIN\nEND\n2 VERSIONINFO\nBEGIN\nEND\n", "t.rc:4: a second VERSIONINFO"},
+        {"1 VERSIONINFO\nBEGIN\n BLOCK \"A\"\n BEGIN\n", "t.rc:5: expected BLOCK, VALUE or END"},
     };
     for (const Case& c : cases) {
         std::string out, error;

@@ -1,6 +1,9 @@
 #include "ResourceScript.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -73,7 +76,9 @@ private:
             t.kind = Kind::Number;
             t.text = s_.substr(i_, e - i_);
             i_ = e;
-            const std::string digits = t.text[0] == '-' ? t.text.substr(1) : t.text;
+            std::string digits = t.text[0] == '-' ? t.text.substr(1) : t.text;
+            // A trailing L (a 32-bit number) is kept in the text; C++ reads it the same.
+            if (digits.size() > 1 && (digits.back() == 'L' || digits.back() == 'l')) digits.pop_back();
             const bool hex = digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
             for (size_t k = hex ? 2 : 0; k < digits.size(); ++k)
                 if (!(hex ? std::isxdigit(static_cast<unsigned char>(digits[k])) : std::isdigit(static_cast<unsigned char>(digits[k]))))
@@ -113,6 +118,7 @@ private:
                 if (e == 'n') t.text += '\n';
                 else if (e == 't') t.text += '\t';
                 else if (e == '\\' || e == '"') t.text += e;
+                else if (e == '0') t.text += '\0';
                 else throw Failure{t.line, std::string("unknown escape \\") + e};
                 continue;
             }
@@ -185,6 +191,7 @@ public:
             if (what.text == "DIALOG" || what.text == "DIALOGEX") body += Dialog(id);
             else if (what.text == "MENU" || what.text == "MENUEX") body += Menu(id);
             else if (what.text == "AVI") body += Avi(id, avis++, data);
+            else if (what.text == "VERSIONINFO") VersionInfo(what, data);
             else throw Failure{what.line, "unknown resource type " + what.text};
         }
     }
@@ -349,9 +356,169 @@ private:
                ", " + name + " + sizeof " + name + "));\n";
     }
 
+    // --- VERSIONINFO: compiled here into the binary tree that platform/core's
+    // version query reads from the module's "corvane_version" section. Its
+    // numbers are literals (the tree is built before any header is compiled).
+
+    static uint32_t Value(const Token& n)
+    {
+        std::string text = n.text;
+        if (text.size() > 1 && (text.back() == 'L' || text.back() == 'l')) text.pop_back();
+        errno = 0;
+        char* end = nullptr;
+        const long long v = std::strtoll(text.c_str(), &end, 0);
+        if (errno != 0 || *end != '\0' || v < -0x80000000LL || v > 0xFFFFFFFFLL)
+            throw Failure{n.line, "bad number " + n.text};
+        return static_cast<uint32_t>(v);
+    }
+    uint32_t NumberExpression()
+    {
+        uint32_t v = Value(Expect(Kind::Number, "a number"));
+        while (Peek().kind == Kind::Bar) {
+            Take();
+            v |= Value(Expect(Kind::Number, "a number"));
+        }
+        return v;
+    }
+    // Four numbers "a, b, c, d" as the two 32-bit halves (a, b), (c, d).
+    std::pair<uint32_t, uint32_t> Quad()
+    {
+        uint32_t n[4];
+        for (int i = 0; i < 4; ++i) {
+            if (i) Comma();
+            const Token t = Expect(Kind::Number, "a version number");
+            n[i] = Value(t);
+            if (n[i] > 0xFFFF) throw Failure{t.line, "a version number is 0 to 65535"};
+        }
+        return {n[0] << 16 | n[1], n[2] << 16 | n[3]};
+    }
+
+    // Script text is Windows-1252.
+    static std::u16string Wide(const std::string& s)
+    {
+        static const char16_t k80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                         0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+        std::u16string out;
+        for (unsigned char c : s) out += (c >= 0x80 && c < 0xA0) ? k80[c - 0x80] : static_cast<char16_t>(c);
+        return out;
+    }
+    static void Put16(std::string& b, uint32_t v)
+    {
+        b += static_cast<char>(v & 0xFF);
+        b += static_cast<char>(v >> 8 & 0xFF);
+    }
+    static void Put32(std::string& b, uint32_t v)
+    {
+        Put16(b, v & 0xFFFF);
+        Put16(b, v >> 16);
+    }
+    static void Pad(std::string& b)
+    {
+        while (b.size() % 4) b += '\0';
+    }
+    // One node: length, value length (characters for a text), type (1 text,
+    // 0 binary), the key, the value and the children, each on a 4-byte boundary.
+    static std::string Node(int line, const std::string& key, const std::string& value, uint16_t valueLength, bool text,
+                            const std::string& children)
+    {
+        std::string b(6, '\0');
+        for (char16_t c : Wide(key)) Put16(b, c);
+        Put16(b, 0);
+        Pad(b);
+        b += value;
+        if (!children.empty()) {
+            Pad(b);
+            b += children;
+        }
+        if (b.size() > 0xFFFF) throw Failure{line, "the version resource is longer than 65535 bytes"};
+        b[0] = static_cast<char>(b.size() & 0xFF);
+        b[1] = static_cast<char>(b.size() >> 8);
+        b[2] = static_cast<char>(valueLength & 0xFF);
+        b[3] = static_cast<char>(valueLength >> 8);
+        b[4] = text ? 1 : 0;
+        return b;
+    }
+    std::string VersionChildren(int depth)
+    {
+        if (depth > 4) throw Failure{Peek().line, "version blocks nested too deep"};
+        Expect(Kind::Open, "BEGIN");
+        std::string out;
+        while (Peek().kind != Kind::Close) {
+            const Token what = Expect(Kind::Name, "BLOCK, VALUE or END");
+            const std::string key = Expect(Kind::String, "the name").text;
+            std::string node;
+            if (what.text == "BLOCK") {
+                node = Node(what.line, key, "", 0, true, VersionChildren(depth + 1));
+            } else if (what.text == "VALUE") {
+                Comma();
+                if (Peek().kind == Kind::String) {
+                    std::string text = Take().text;
+                    while (!text.empty() && text.back() == '\0') text.pop_back(); // one terminator is added
+                    std::string value;
+                    for (char16_t c : Wide(text)) Put16(value, c);
+                    Put16(value, 0);
+                    node = Node(what.line, key, value, static_cast<uint16_t>(value.size() / 2), true, "");
+                } else {
+                    std::string value;
+                    for (;;) {
+                        const Token n = Expect(Kind::Number, "a text or numbers");
+                        const bool wide = n.text.back() == 'L' || n.text.back() == 'l';
+                        const uint32_t v = Value(n);
+                        if (wide) Put32(value, v);
+                        else if (v > 0xFFFF) throw Failure{n.line, "a 16-bit value is 0 to 65535 (32 bits: add L)"};
+                        else Put16(value, v);
+                        if (Peek().kind != Kind::Comma) break;
+                        Take();
+                    }
+                    node = Node(what.line, key, value, static_cast<uint16_t>(value.size()), false, "");
+                }
+            } else {
+                throw Failure{what.line, "unknown version statement " + what.text};
+            }
+            Pad(out);
+            out += node;
+        }
+        Take();
+        return out;
+    }
+    void VersionInfo(const Token& what, std::string& data)
+    {
+        if (haveVersion_) throw Failure{what.line, "a second VERSIONINFO"};
+        haveVersion_ = true;
+        std::pair<uint32_t, uint32_t> file{0, 0}, product{0, 0};
+        uint32_t mask = 0, flags = 0, os = 0, type = 0, subtype = 0;
+        while (Peek().kind == Kind::Name) {
+            const Token option = Take();
+            if (option.text == "FILEVERSION") file = Quad();
+            else if (option.text == "PRODUCTVERSION") product = Quad();
+            else if (option.text == "FILEFLAGSMASK") mask = NumberExpression();
+            else if (option.text == "FILEFLAGS") flags = NumberExpression();
+            else if (option.text == "FILEOS") os = NumberExpression();
+            else if (option.text == "FILETYPE") type = NumberExpression();
+            else if (option.text == "FILESUBTYPE") subtype = NumberExpression();
+            else throw Failure{option.line, "unknown version option " + option.text};
+        }
+        std::string fixed;
+        for (uint32_t v : {0xFEEF04BDu, 0x00010000u, file.first, file.second, product.first, product.second, mask, flags,
+                           os, type, subtype, 0u, 0u})
+            Put32(fixed, v);
+        const std::string tree =
+            Node(what.line, "VS_VERSION_INFO", fixed, static_cast<uint16_t>(fixed.size()), false, VersionChildren(0));
+        // Kept by the compiler and the linker although nothing names it.
+        data += "alignas(4) __attribute__((used, retain, section(\"corvane_version\"))) const uint8_t kVersionInfo[] = {";
+        for (size_t i = 0; i < tree.size(); ++i) {
+            if (i % 16 == 0) data += "\n   ";
+            data += " " + std::to_string(static_cast<unsigned char>(tree[i])) + ",";
+        }
+        data += "\n};\n";
+    }
+
     std::vector<Token> t_;
     size_t at_ = 0;
     std::string folder_;
+    bool haveVersion_ = false;
 };
 
 } // namespace

@@ -1,7 +1,8 @@
 // The resource-script compiler: turns a module's resource script into C++
 // that registers its dialog templates, menus and AVI clips with platform/ui
-// when the module loads. It runs on the build host (corvane_rc), so the
-// tables are written once, in the script, and checked as the module builds.
+// when the module loads, and that holds its version resource. It runs on the
+// build host (corvane_rc), so the tables are written once, in the script, and
+// checked as the module builds.
 //
 // The script is a subset of the classic resource-script form:
 //
@@ -24,6 +25,25 @@
 //       END
 //   END
 //   367 AVI "Status.avi"                  a file beside the script, embedded
+//   1 VERSIONINFO                         at most one; numbers are literals here
+//   FILEVERSION 1,0,0,7                   also PRODUCTVERSION; FILEFLAGSMASK, FILEFLAGS,
+//   FILEOS 0x40004L                       FILEOS, FILETYPE, FILESUBTYPE take numbers joined by |
+//   BEGIN
+//       BLOCK "StringFileInfo"
+//       BEGIN
+//           BLOCK "040904B0"
+//           BEGIN
+//               VALUE "ProductVersion", "4, 3, 0, 9\0"   a text (trailing \0 dropped, one added)
+//           END
+//       END
+//       BLOCK "VarFileInfo"
+//       BEGIN
+//           VALUE "Translation", 0x409, 1200   16-bit numbers (with L: 32-bit)
+//       END
+//   END
+//
+// The version resource becomes the binary VS_VERSIONINFO tree in the section
+// "corvane_version" of the module (see core/FileVersion.h).
 //
 // Ids are names (from the included headers) or numbers. Strings take ""
 // or \" for a quote and \\, \n, \t. Comments: // to the line's end, /* */.
