@@ -148,8 +148,9 @@ void AISoldierController::ReactToThreats()
                 team->FindTeam(enemy->GetCompanyNumber(), enemy->GetPlatoonNumber(), enemy->GetFireTeamNumber()))
             theirs->Alert(3);
     if (type == ProbeBehavior::kTypeIndex && !team->IsAutonomous()) {
+        // The probe's own rule: its flag, or a team not advancing at all costs.
         const auto* probe = static_cast<const ProbeBehavior*>(CurrentBehaviour());
-        if (probe->breakOffOnContact) behaviours->EndCurrent();
+        if (probe->MayBeBrokenOff(this)) behaviours->EndCurrent();
     }
     OrlAIMgr* mgr = OrlAIMgr::GetInstance();
     EngageThreatBehavior* engage = mgr->AllocEngageThreatBehavior();

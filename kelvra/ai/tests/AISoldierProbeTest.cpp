@@ -1,6 +1,7 @@
 // The probe behaviour on an open field of the team world (no cover spots, so
 // the plan is the final walk): the break-off rule, the distance walked, the
 // pace and stance table, the watch pauses and the stream form.
+#include <memory>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -185,6 +186,49 @@ TEST_F(ProbeTest, StreamForm)
         std::stringstream shortStream(s.str().substr(0, cut));
         ProbeBehavior t;
         EXPECT_FALSE(t.ReadFields(shortStream)) << cut;
+    }
+}
+
+// The threat reaction ends a probe of a team under orders by the probe's
+// own rule before it engages: with the flag clear, a team that advances (not
+// at all costs) still breaks off.
+class AlwaysThreat : public AISoldierAwareness {
+public:
+    using AISoldierAwareness::AISoldierAwareness;
+    bool IsThreatLevel5(int32_t) const override { return true; }
+};
+
+TEST(ProbeThreat, TheThreatReactionEndsAProbeByItsOwnRule)
+{
+    for (int32_t rule : {IAISoldierTeam::kAdvance, IAISoldierTeam::kAdvanceAtAllCosts}) {
+        OrlAIMgr::GetInstance()->SetAIEnabled(true);
+        aisoldiertest::World world;
+        aisoldiertest::FakeHuman me{61}, enemy{62};
+        enemy.company = 1;
+        enemy.position = HvVector3(20.0f, 0.0f, 0.0f);
+        AISoldierItem rifle;
+        rifle.kind = AISoldierItem::kFirearm;
+        rifle.weaponType = 1;
+        rifle.ammo = 30;
+        me.items = {rifle};
+        aisoldiertest::FakeTeam team;
+        team.movementRule = rule;
+        team.threatLevel = 2;
+        AISoldierController soldier;
+        soldier.team = &team;
+        world.Add(&soldier, &me);
+        world.humans[62] = &enemy;
+        soldier.AttachHuman();
+        soldier.awareness = std::make_unique<AlwaysThreat>(&soldier);
+        soldier.awareness->targetCount = 1;
+        soldier.awareness->targets[0] = 62;
+        auto* probe = new ProbeBehavior();
+        probe->breakOffOnContact = false;
+        soldier.behaviours->PushFront(probe);
+        soldier.ReactToThreats();
+        EXPECT_EQ(soldier.CurrentType(), EngageThreatBehavior::kTypeIndex);
+        const AIBehavior* under = soldier.behaviours->GetAt(1);
+        EXPECT_EQ(under, rule == IAISoldierTeam::kAdvance ? nullptr : probe) << rule;
     }
 }
 
