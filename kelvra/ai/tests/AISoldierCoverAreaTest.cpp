@@ -185,6 +185,31 @@ TEST_F(CoverAreaTest, SuppressionStartsOnAContactInTheSectorButNotNearTheEnd)
     EXPECT_TRUE(inside->subStack->IsEmpty());
 }
 
+TEST_F(CoverAreaTest, AContactOutsideTheSectorIsTurnedToUnlessTheViewIsFixedOrItIsTwoUnitsAway)
+{
+    struct Case {
+        HvVector3 at;
+        bool fixedView;
+        bool turns;
+    } cases[] = {
+        {{-10.0f, 0.0f, 1.6f}, false, true},
+        {{-10.0f, 0.0f, 1.6f}, true, false},
+        {{-2.0f, 0.0f, 1.6f}, false, false},  // exactly 2 units from the eye
+    };
+    uint32_t id = 70;
+    for (const Case& c : cases) {
+        team.contacts.clear();
+        AddEnemy(id++, c.at);
+        CoverAreaBehavior* b = Make(HvVector3(0.0f, 10.0f, 0.0f));
+        b->fixedView = c.fixedView;
+        Update(b);
+        Update(b);
+        EXPECT_EQ(soldier.lookDirection.x < -0.9f, c.turns) << c.at.x << " " << c.fixedView;
+        EXPECT_EQ(soldier.wantedFacing.x < -0.9f, c.turns) << c.at.x << " " << c.fixedView;
+        soldier.behaviours->Clear();
+    }
+}
+
 TEST_F(CoverAreaTest, AutomaticStance)
 {
     // Under orders: only a standing soldier is asked to crouch.

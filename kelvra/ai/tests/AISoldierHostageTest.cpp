@@ -10,6 +10,7 @@
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AIWeaponSelector.h"
 #include "foundation/HvRandom.h"
+#include "framework/HvGameRulesMgr.h"
 #include "world/HvSimLevel.h"
 #include "AIFireTeamTestSupport.h"
 #include "AISoldierTestSupport.h"
@@ -449,6 +450,36 @@ TEST_F(HostageTest, CaptiveStreamFormKeepsStateAndCaptor)
     std::stringstream shortStream(s.str().substr(0, 6));
     CaptiveBehavior t;
     EXPECT_FALSE(t.ReadFields(shortStream));
+}
+
+// A rules manager whose selected game type is filed under one name.
+class TypedRules : public HvGameRulesMgr {
+public:
+    explicit TypedRules(const char* type) : type_(type) { Publish(this); }
+    ~TypedRules() override { Publish(nullptr); }
+    bool IsGameTypeNamed(const char* name) const override { return HvString(type_) == name; }
+    const char* GetName() const override { return "Rules"; }
+    uint16_t GetTypeId() const override { return 99; }
+
+private:
+    const char* type_;
+};
+
+TEST_F(HostageTest, AFreedCaptiveIsARescueOnlyInTheSearchAndRescueGameType)
+{
+    {
+        TypedRules rules("SAR");
+        soldiers[1].NotifyCaptiveFreed(31);
+    }
+    EXPECT_EQ(players.rescued, (std::vector<int32_t>{31}));
+    EXPECT_TRUE(players.captives.empty());
+    {
+        TypedRules rules("DM");
+        soldiers[1].NotifyCaptiveFreed(31);
+    }
+    soldiers[1].NotifyCaptiveFreed(31);
+    EXPECT_EQ(players.captives, (std::vector<int32_t>{31, 31}));
+    EXPECT_EQ(players.rescued.size(), 1u);
 }
 
 } // namespace
