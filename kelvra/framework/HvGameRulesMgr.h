@@ -84,6 +84,9 @@ public:
     // Whether a multiplayer game is being played: the game's rules manager
     // answers; this base knows no game type and answers false.
     virtual bool IsMultiplayer() const { return false; }
+    // Whether the selected game type's record is filed under that name; this
+    // base knows no game type and answers false.
+    virtual bool IsGameTypeNamed(const char* /*name*/) const { return false; }
     virtual bool IsLocalPlayerOfGroup(uint8_t group) const;
     virtual bool IsNotLocalPlayerOfGroup(uint8_t group) const;
     virtual uint8_t GetLocalPlayer() const;

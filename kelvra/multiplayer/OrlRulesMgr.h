@@ -211,6 +211,7 @@ public:
     // index (none for 65535); otherwise the one named by the game type file
     // (none when the name is empty).
     GameTypeFile* GetSelectedGameTypeRecord() const;
+    bool IsGameTypeNamed(const char* name) const override;
     const HvString& GetGameTypeFile() const { return gameTypeFile_; }
     void SetGameTypeFile(const HvString& name) override { gameTypeFile_ = name; }
     void ClearMissionObjectives() override { objectives_.clear(); }

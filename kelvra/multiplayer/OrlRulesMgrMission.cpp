@@ -92,6 +92,12 @@ HvWString OrlRulesMgr::GetSelectedGameTypeName() const
     return record->nameId != -1 ? Text(static_cast<uint32_t>(record->nameId)) : HvWString(record->nameText.CStr());
 }
 
+bool OrlRulesMgr::IsGameTypeNamed(const char* name) const
+{
+    const GameTypeFile* record = GetSelectedGameTypeRecord();
+    return record && name && record->GetFileName() == name;
+}
+
 const OrlRulesMgr::Objective* OrlRulesMgr::GetObjective(int32_t index) const
 {
     return index >= 0 && index < GetObjectiveCount() ? &objectives_[static_cast<size_t>(index)] : nullptr;

@@ -17,12 +17,6 @@ HvSimLevel* AIFindLevelForLocation(const HvVector3& point, float raise)
     return level;
 }
 
-void CoverAreaBehavior::Release()
-{
-    Reset();
-    OrlAIMgr::GetInstance()->FreeCoverAreaBehavior(this);
-}
-
 void DelayBehavior::Tick(float duration, float& startTime, bool& done)
 {
     const HvClock* clock = HvClock::Existing();

@@ -238,8 +238,8 @@ struct ProbeData {
     HvVector3 lastWatchPosition;
     bool watching = false;
     float distanceWalked = 0.0f;
-    float probeDistance = 0.0f;
-    bool breakOffOnContact = false;
+    float probeDistance = 15.0f;
+    bool breakOffOnContact = true;
     template <class V> void Fields(V& v)
     {
         v(started); v(target); v(stance); v(nextWatchTime); v(lastWatchPosition); v(watching); v(distanceWalked);
@@ -544,11 +544,7 @@ struct TeamDirectOrderToFragData {
         void Release() override;                                                      \
     };
 
-AI_POOLED_BEHAVIOR(CoverArea, CoverAreaData, 120, 19, 5)
 AI_BEHAVIOR(EscortVehicle, EscortVehicleData, 116, 2, 0)
-AI_BEHAVIOR(Probe, ProbeData, 126, 20, 0)
-AI_BEHAVIOR(Hostage, HostageData, 133, 26, 0)
-AI_BEHAVIOR(Captive, CaptiveData, 134, 27, 0)
 AI_BEHAVIOR(TeamStateChange, TeamStateChangeData, 135, 48, 0)
 AI_BEHAVIOR(TeamRestartPlan, RestartPlanData, 136, 49, 0)
 AI_BEHAVIOR(VehicleStateChange, VehicleStateChangeData, 139, 16, 0)

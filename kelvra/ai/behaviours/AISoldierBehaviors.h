@@ -296,3 +296,121 @@ public:
 
     void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
 };
+
+// A hostage: surrendered while a human of another company is near, then
+// standing and waiting, then following the soldier that touched it last
+// until it stands in a rescue zone, where it walks to a spot and stays.
+// The touching soldier is held by its human's id, looked up at the next
+// update. Never ends by itself.
+class HostageBehavior : public AIBehaviorOf<HostageBehavior, HostageData, 133, 26, 0> {
+public:
+    static constexpr float kGuardRadiusSquared = 100.0f;
+    static constexpr int32_t kHeldMotion = 456; // "2254_tsa_idle_b"
+    static constexpr int32_t kHeldAnimationCode = 16;
+    static constexpr uint32_t kFollowerSlot = 3;
+    static constexpr uint32_t kNobody = 0xFFFFFFFFu;
+
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+    // Another soldier touches this one (the avoidance calls it).
+    void OnContact(AISoldierController* soldier, AISoldierController* other);
+    // A living, active human of another company within the guard radius (or
+    // anywhere in the building of the soldier's indoor room); posedGuardNear
+    // tells whether one of them holds a motion.
+    bool IsGuarded(AISoldierController* soldier, bool& posedGuardNear) const;
+
+    // The soldier that touched the hostage last, by human id (not saved).
+    uint32_t rescuerSoldierId = kNobody;
+
+private:
+    void WhileFree(AISoldierController* soldier, bool& closing);
+    void WhileFollowing(AISoldierController* soldier);
+};
+
+// A captive: surrenders at once and follows the first soldier of a player's
+// team (or of no fire team) that touches it, muttering now and then; when
+// the following ends it waits to be picked up again. Never ends by itself.
+class CaptiveBehavior : public AIBehaviorOf<CaptiveBehavior, CaptiveData, 134, 27, 0> {
+public:
+    static constexpr uint32_t kFollowerSlot = 3;
+    static constexpr uint32_t kNobody = 0xFFFFFFFFu;
+    static constexpr int32_t kSurrenderVoice = 26;
+    static constexpr int32_t kLeftAloneVoice = 27;
+
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+    void OnContact(AISoldierController* soldier, AISoldierController* other);
+    // The muttered line for a draw of 1 to 100.
+    static int32_t MutterLine(int32_t draw);
+
+    // A player's soldier that touched the captive while it followed another,
+    // by human id (not saved).
+    uint32_t newLeaderId = kNobody;
+};
+
+// Hands a touching soldier to a hostage or captive: the touched soldier's
+// current behaviour hears of the contact when it is one. False otherwise.
+bool AIHandContactToHostage(AISoldierController* touched, AISoldierController* toucher);
+
+// Keeps a soldier in place watching a sector (a watch point, the direction
+// toward it and a half-angle): scans it, turns to the nearest known enemy in
+// it, lays suppressive fire into it, adjusts the stance to its suppression or
+// peeks round its cover spot, toggles the scope and can man a stationary gun.
+// Done at its end time (-1: never). Pooled ("CoverAreaBehavior").
+class CoverAreaBehavior : public AIBehaviorOf<CoverAreaBehavior, CoverAreaData, 120, 19, 5> {
+public:
+    static constexpr float kLookInterval = 3.0f;
+    static constexpr float kContactMemory = 120.0f;
+    static constexpr float kSuppressMemory = 10.0f;
+    static constexpr float kTurnCosine = 0.999f;
+    static constexpr float kNearContactSquared = 4.0f;
+
+    void Release() override;
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+    // Turns the sector and restarts the look-around round it.
+    void SetWatchDirection(AISoldierController* soldier, const HvVector3& direction);
+
+    void SpawnSuppress(AISoldierController* soldier);
+    void AdjustStance(AISoldierController* soldier);
+    void Peek(AISoldierController* soldier);
+    void UseGun(AISoldierController* soldier);
+
+private:
+    void FirstUpdate(AISoldierController* soldier);
+    void WatchSector(AISoldierController* soldier);
+};
+
+// A stationary gun as the cover-area behaviour sees it, by object id.
+struct AIGunView {
+    bool active = true;
+    bool canBeMannedBy = false;
+    bool behindGun = false;
+    HvVector3 position;
+    float aimHeight = 0.0f;
+};
+
+// The gun of that id for the soldier's human; false when no object has the
+// id or it is no gun. Tests may install their own answer.
+using AIGunLookup = bool (*)(int32_t gunId, AISoldierController* soldier, AIGunView& out);
+void AISetGunLookup(AIGunLookup lookup);
+
+// Advances a soldier toward a point from cover to cover: run-for-cover legs
+// to free spots on the way that hide from the point, then the walk to the
+// point itself, with watch pauses toward the point under fire. Done when the
+// soldier has walked the probe distance, when the plan is used up, or (by
+// default) when the soldier has a target.
+class ProbeBehavior : public AIBehaviorOf<ProbeBehavior, ProbeData, 126, 20, 0> {
+public:
+    static constexpr float kLegSpacing = 3.5f;
+    static constexpr float kMinimumLegDistance = kLegSpacing * 2.1f;
+    static constexpr int32_t kMaxLegs = 11;
+    static constexpr float kWatchPause = 2.0f;
+    static constexpr float kWatchInterval = 30.0f;
+    static constexpr float kWatchDistanceSquared = 25.0f;
+    static constexpr float kWatchArc = 0.2617994f; // pi/12
+    static constexpr float kWatchReach = 10.0f;
+
+    void UpdateSoldier(AISoldierController* soldier, bool& done, AIBehavior*& pushed) override;
+    // The threat reaction may replace the probe with a fight.
+    bool MayBeBrokenOff(const AISoldierController* soldier) const;
+    // Plans the legs and the final walk on the own sub-stack.
+    void BuildRoute(AISoldierController* soldier);
+};

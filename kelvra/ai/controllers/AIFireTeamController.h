@@ -92,6 +92,7 @@ public:
     // The platoon's nearest available launcher holder.
     AISoldierController* FindBackblastShooter(AISoldierController* asking) const override;
     void OnHostageFreed(AISoldierController* member, int32_t) override { OnHostageRescued(member, nullptr); }
+    void OnCaptiveFreedOther(AISoldierController* member, int32_t) override { OnCaptiveTaken(member, nullptr); }
     // A member wounded (hit false) or hit by fire (hit true); the reports
     // carry no shooter or vehicle, so the hit and vehicle-hit reactions that
     // need one are not made from them.

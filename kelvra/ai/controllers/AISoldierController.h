@@ -218,7 +218,12 @@ public:
     HvVector3 ComputeThrow(const HvVector3& target);
     // captiveId: the captive the human holds (-1 for none: nothing happens).
     void ReleaseHostage(int32_t captiveId);
-    void NotifyHostageFreed(int32_t rescuerId);
+    // Called on the rescuer (or captor) with the freed hostage's (or
+    // captive's) human id: the team's rescue line and report.
+    void NotifyHostageFreed(int32_t hostageId);
+    // In a game type filed as "SAR" the team's rescue reaction, in any other
+    // its other captive reaction.
+    void NotifyCaptiveFreed(int32_t captiveId);
 
     // ---- fields (see the class comment for their roles)
     uint32_t humanId = 0;

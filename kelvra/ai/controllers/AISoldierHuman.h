@@ -150,4 +150,12 @@ public:
     virtual float GetAimSpreadRatio() { return 0.0f; }
     // A bone's world position by its number in the skeleton's list (from 1).
     virtual bool GetBonePosition(int32_t /*bone*/, HvVector3& /*out*/) { return false; }
+
+    // ---- what the hostage and captive behaviours set and read; a human that
+    // cannot tell holds no request and ignores the calls
+    // Asks the server for the human's state flag (the surrendered pose).
+    virtual void RequestStateFlag(bool /*on*/) {}
+    // The human's second (held) motion request: a motion index, 0 for none.
+    virtual void SetHeldMotion(int32_t /*motion*/) {}
+    virtual int32_t GetHeldMotion() { return 0; }
 };

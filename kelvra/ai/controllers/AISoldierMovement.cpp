@@ -376,8 +376,13 @@ bool AISoldierController::UpdateAvoidance()
             } else {
                 other->avoidPartner = this;
             }
-            // Handing a soldier to a touching hostage or captive is the
-            // Hostage and Captive behaviours' own contact step, not built yet.
+            // A soldier of a player's team (or of none) hands itself to a
+            // touching hostage or captive; a hostage or captive of an AI team
+            // takes a touching soldier of a player's team (or of none).
+            if (!team || !team->IsAutonomous())
+                AIHandContactToHostage(other, this);
+            else if (!other->team || !other->team->IsAutonomous())
+                AIHandContactToHostage(this, other);
         }
         if (!human->IsAIControlled()) avoidPartner = nullptr;
         if (avoidPartner && human->MaySidestep()) {

@@ -11,6 +11,7 @@
 #include "ai/controllers/AISoldierController.h"
 #include "ai/controllers/AISoldierMath.h"
 #include "framework/HvGameMessage.h"
+#include "framework/HvGameRulesMgr.h"
 #include "framework/HvTypedValue.h"
 #include "sim/SimHumanState.h"
 
@@ -147,8 +148,9 @@ void AISoldierController::ReactToThreats()
                 team->FindTeam(enemy->GetCompanyNumber(), enemy->GetPlatoonNumber(), enemy->GetFireTeamNumber()))
             theirs->Alert(3);
     if (type == ProbeBehavior::kTypeIndex && !team->IsAutonomous()) {
+        // The probe's own rule: its flag, or a team not advancing at all costs.
         const auto* probe = static_cast<const ProbeBehavior*>(CurrentBehaviour());
-        if (probe->breakOffOnContact) behaviours->EndCurrent();
+        if (probe->MayBeBrokenOff(this)) behaviours->EndCurrent();
     }
     OrlAIMgr* mgr = OrlAIMgr::GetInstance();
     EngageThreatBehavior* engage = mgr->AllocEngageThreatBehavior();
@@ -520,7 +522,17 @@ void AISoldierController::ReleaseHostage(int32_t captiveId)
     if (team) team->SetEngagementAllowed(true);
 }
 
-void AISoldierController::NotifyHostageFreed(int32_t rescuerId)
+void AISoldierController::NotifyHostageFreed(int32_t hostageId)
 {
-    if (team) team->OnHostageFreed(this, rescuerId);
+    if (team) team->OnHostageFreed(this, hostageId);
+}
+
+void AISoldierController::NotifyCaptiveFreed(int32_t captiveId)
+{
+    if (!team) return;
+    const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    if (rules && rules->IsGameTypeNamed("SAR"))
+        team->OnHostageFreed(this, captiveId);
+    else
+        team->OnCaptiveFreedOther(this, captiveId);
 }

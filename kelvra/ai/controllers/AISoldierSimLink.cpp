@@ -31,6 +31,7 @@
 #include "sim/IOrlSimController.h"
 #include "sim/SimHumanState.h"
 #include "sim/human/ISimHuman.h"
+#include "sim/human/SimHuman.h"
 #include "world/HvRayHit.h"
 #include "world/HvSceneSettings.h"
 #include "world/HvSimController.h"
@@ -234,6 +235,20 @@ public:
         HvRayHit hit;
         return room->RayCast(HvRay(from, d * (1.0f / length)), &hit, length, dynamic_cast<HvSimController*>(Object()),
                              kRayFlags, 0, 0);
+    }
+
+    void RequestStateFlag(bool on) override
+    {
+        if (SimHuman* h = dynamic_cast<SimHuman*>(Human())) h->RequestStateFlag(on);
+    }
+    void SetHeldMotion(int32_t motion) override
+    {
+        if (SimHuman* h = dynamic_cast<SimHuman*>(Human())) h->SetRequestedMotionB(motion);
+    }
+    int32_t GetHeldMotion() override
+    {
+        SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        return h ? int32_t(h->requestedMotionB) : 0;
     }
 
 private:

@@ -104,6 +104,9 @@ public:
     bool IsStraightPathBlocked(const HvVector3&, const HvVector3&) override { return pathBlocked; }
     bool Sweep(const HvVector3&, const HvVector3&, float, float&) override { return false; }
     bool IsManningGun() override { return manningGun; }
+    void RequestStateFlag(bool on) override { stateFlagRequests.push_back(on); }
+    void SetHeldMotion(int32_t motion) override { heldMotion = motion; }
+    int32_t GetHeldMotion() override { return heldMotion; }
     bool RayHits(const HvVector3&, const HvVector3& to) override
     {
         for (const HvVector3& b : blockedRayEnds)
@@ -162,6 +165,8 @@ public:
     int32_t company = 0, stance = 0, alert = 0, requested = 0, completedTurn = 0, ambientCode = 0;
     int32_t touchingVehicle = -1;
     bool requestedHeld = false;
+    int32_t heldMotion = 0;
+    std::vector<bool> stateFlagRequests;
     float fieldOfView = SimHumanState::kDefaultFieldOfView;
     std::vector<AISoldierItem> items;
     std::vector<int32_t> motions;
