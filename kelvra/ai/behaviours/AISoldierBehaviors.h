@@ -24,6 +24,8 @@ public:
     static constexpr float kPassedCosine = 0.233445f;
     static constexpr float kCloseEnough = 0.02f;
     static constexpr int32_t kSearchBudget = 50;
+    // The least time between two detours round a standing vehicle.
+    static constexpr float kVehicleDetourSeconds = 2.0f;
 
     LocationBehavior();
     ~LocationBehavior() override;

@@ -9,6 +9,7 @@ void FleeBehavior::UpdateSoldier(AISoldierController* soldier, bool&, AIBehavior
 {
     if (!soldier || !soldier->human) return;
     IAISoldierHuman* human = soldier->human;
+    human->RequestStateFlag(true);
     soldier->morale = 2;
     soldier->surrendered = true;
     switch (state) {

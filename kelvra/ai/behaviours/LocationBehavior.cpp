@@ -8,6 +8,7 @@
 #include "ai/controllers/AISoldierAwareness.h"
 #include "ai/controllers/AISoldierController.h"
 #include "ai/controllers/AISoldierMath.h"
+#include "ai/controllers/AIVehicleController.h"
 #include "ai/controllers/AIWeaponSelector.h"
 #include "ai/path/AIPathSearch.h"
 #include "foundation/HvLog.h"
@@ -222,23 +223,29 @@ void LocationBehavior::MoveStep(AISoldierController* soldier, bool& done)
 
 void LocationBehavior::Steer(AISoldierController* soldier)
 {
-    if (soldier->human->IsStraightPathBlocked(soldier->eyePosition, target)) {
+    bool pressAction = false;
+    if (soldier->human->IsStraightPathBlockedPressing(soldier->eyePosition, target, pressAction)) {
         usePathSearch = true;
         return;
     }
     ChooseManner(soldier);
     const HvVector3 approach(approachDirection.x, approachDirection.y, 0.0f);
-    // The human's straight-path test reports no passable obstruction, so the
-    // walk never presses the action key on its own.
+    int32_t vehicleId = -1;
     if (manner == 1)
-        soldier->SidestepLeftTo(target, &approach);
+        vehicleId = soldier->SidestepLeftTo(target, &approach);
     else if (manner == 2)
-        soldier->SidestepRightTo(target, &approach);
+        vehicleId = soldier->SidestepRightTo(target, &approach);
     else
-        soldier->MoveTo(target, false, &approach);
-    // A standing vehicle in the way would get a detour pushed here; the AI
-    // has no detour around an object yet (nor the vehicle's speed), so the
-    // soldier's own vehicle avoidance handles it.
+        vehicleId = soldier->MoveTo(target, pressAction, &approach);
+    // A standing vehicle in the way: walk round it.
+    const float now = Now();
+    if (now - soldier->lastVehicleDetourTime > kVehicleDetourSeconds) {
+        if (IAIVehicle* vehicle = AIVehicleController::FindStandingVehicle(vehicleId)) {
+            bool inside = false;
+            PushDetourAroundObject(subStack, soldier->eyePosition, target, vehicle, inside);
+            soldier->lastVehicleDetourTime = now;
+        }
+    }
 }
 
 void LocationBehavior::ChooseManner(AISoldierController* soldier)

@@ -9,7 +9,9 @@
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
 #include "ai/controllers/AISoldierMath.h"
+#include "ai/controllers/AIVehicleController.h"
 #include "ai/controllers/AIWeaponSelector.h"
+#include "ai/path/AIPathSearch.h"
 #include "sim/SimHumanState.h"
 #include "world/HvSimLevel.h"
 
@@ -163,13 +165,17 @@ void MoveInFormationBehavior::UpdateSoldier(AISoldierController* soldier, bool& 
     if (v.Dot(direction) >= 0.0f && d2 <= kHoldSquared) return;
 
     atPlace = false;
-    if (!human->IsStraightPathBlocked(soldier->eyePosition, place)) {
-        // A standing vehicle in the way would get a detour here; the AI has
-        // no detour around an object yet, so the soldier's own vehicle
-        // avoidance handles it.
-        soldier->MoveTo(place, false, nullptr);
+    bool pressAction = false;
+    if (!human->IsStraightPathBlockedPressing(soldier->eyePosition, place, pressAction)) {
+        const int32_t vehicleId = soldier->MoveTo(place, pressAction, nullptr);
         subStack->Clear();
         blockedTime = 0.0f;
+        // A standing vehicle in the way: walk round it.
+        if (IAIVehicle* vehicle = AIVehicleController::FindStandingVehicle(vehicleId)) {
+            bool inside = false;
+            PushDetourAroundObject(subStack, soldier->eyePosition, place, vehicle, inside);
+            soldier->lastVehicleDetourTime = now;
+        }
         return;
     }
     if (!subStack->IsEmpty()) return;

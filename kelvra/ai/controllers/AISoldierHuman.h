@@ -134,6 +134,13 @@ public:
     // False when the point lies on no level; may move it inside the level.
     virtual bool ClampPointToLevel(HvVector3& point) = 0;
     virtual bool IsStraightPathBlocked(const HvVector3& from, const HvVector3& to) = 0;
+    // The same test, also telling whether the way is passable only with the
+    // action key pressed (it climbs over a low wall).
+    virtual bool IsStraightPathBlockedPressing(const HvVector3& from, const HvVector3& to, bool& pressAction)
+    {
+        pressAction = false;
+        return IsStraightPathBlocked(from, to);
+    }
     // A sweep of the radius from one point to another; true on a hit, with
     // the radius of what was hit.
     virtual bool Sweep(const HvVector3& from, const HvVector3& to, float radius, float& hitRadius) = 0;

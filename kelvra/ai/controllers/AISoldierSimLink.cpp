@@ -10,7 +10,8 @@
 // again by id on every call, so a link never holds a deleted object. What the
 // simulation does not offer the AI yet is answered as by a human that has no
 // such thing: no motion requests or completed turns, no ambient code, no
-// vehicle, no touching objects, every sweep clear, free to move.
+// vehicle, no touching objects, every sweep clear, free to move. The weapon
+// skill, the manned gun, the aim's spread and the bones come from the soldier.
 // The straight-path test walks the scene from the human's current level
 // (the scene's own walk, as the fire team's world asks it: the path
 // clearance radius and body height of the scene settings); the ray test casts
@@ -25,12 +26,14 @@
 #include "data/Inventory.h"
 #include "data/GunFile.h"
 #include "data/InventoryItem.h"
+#include "data/ActorFile.h"
 #include "framework/IOrlSimulationMgr.h"
 #include "sim/HvGameObject.h"
 #include "sim/IOrlObjectMgr.h"
 #include "sim/IOrlSimController.h"
 #include "sim/SimHumanState.h"
 #include "sim/human/ISimHuman.h"
+#include "sim/human/HumanMotion.h"
 #include "sim/human/SimHuman.h"
 #include "world/HvRayHit.h"
 #include "world/HvSceneSettings.h"
@@ -211,6 +214,12 @@ public:
     }
     bool IsStraightPathBlocked(const HvVector3& from, const HvVector3& to) override
     {
+        bool pressAction = false;
+        return IsStraightPathBlockedPressing(from, to, pressAction);
+    }
+    bool IsStraightPathBlockedPressing(const HvVector3& from, const HvVector3& to, bool& pressAction) override
+    {
+        pressAction = false;
         HvSimScene* scene = HvSimScene::Get();
         IOrlObjectMgr* objects = IOrlObjectMgr::Existing();
         IOrlSimController* c = objects && Human() ? objects->GetSimController(id_) : nullptr;
@@ -218,8 +227,10 @@ public:
         if (!level) return false;
         const HvSceneSettings* s = HvSceneSettings::Get();
         uint8_t vault = 0;
-        return HvSimScene::IsStraightPathBlocked(from, to, level, s ? s->pathClearanceRadius : 0.4f,
-                                                 s ? s->bodyHeight : 1.8f, vault, false, nullptr, true);
+        const bool blocked = HvSimScene::IsStraightPathBlocked(from, to, level, s ? s->pathClearanceRadius : 0.4f,
+                                                               s ? s->bodyHeight : 1.8f, vault, false, nullptr, true);
+        pressAction = !blocked && vault != 0;
+        return blocked;
     }
     bool Sweep(const HvVector3&, const HvVector3&, float, float&) override { return false; }
     bool RayHits(const HvVector3& from, const HvVector3& to) override
@@ -249,6 +260,34 @@ public:
     {
         SimHuman* h = dynamic_cast<SimHuman*>(Human());
         return h ? int32_t(h->requestedMotionB) : 0;
+    }
+
+    int32_t GetWeaponSkill() override
+    {
+        SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        const ActorFile* actor = h ? h->GetActorRecord() : nullptr;
+        return actor ? actor->weapon : 1;
+    }
+    bool IsManningGun() override
+    {
+        SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        return h && h->IsManningGun();
+    }
+    float GetAimSpreadRatio() override
+    {
+        SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        return h ? h->movementBody.GetSpreadRatio() : 0.0f;
+    }
+    // Bones by their canonical number, which is the AI's numbering too; a
+    // bone the character lacks sits at the body's origin, so it is refused.
+    bool GetBonePosition(int32_t bone, HvVector3& out) override
+    {
+        SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        if (!h || bone < 1 || bone >= kHumanBoneCount || !h->motion || !h->motion->boneMap ||
+            h->motion->boneMap->GetBoneIndex(bone) < 0)
+            return false;
+        h->GetBoneWorldPosition(out, bone);
+        return true;
     }
 
 private:

@@ -57,6 +57,14 @@ const AIVehicleController::Links& AIVehicleController::GetLinks()
     return g_links;
 }
 
+IAIVehicle* AIVehicleController::FindStandingVehicle(int32_t objectId)
+{
+    if (objectId < 0) return nullptr;
+    const Links& links = GetLinks();
+    IAIVehicle* v = links.findVehicle ? links.findVehicle(uint32_t(objectId)) : nullptr;
+    return v && v->GetVelocity().LengthSquared() < 0.01f ? v : nullptr;
+}
+
 IAIVehicle* AIVehicleController::FindVehicle() const
 {
     const Links& links = GetLinks();

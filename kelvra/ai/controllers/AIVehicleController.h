@@ -136,6 +136,9 @@ public:
     };
     static void SetLinks(const Links& links);
     static const Links& GetLinks();
+    // The vehicle of an object id when it stands still (speed squared below
+    // 0.01), else null: a walker steps round it rather than waiting.
+    static IAIVehicle* FindStandingVehicle(int32_t objectId);
 
     explicit AIVehicleController(Kind kind);
     ~AIVehicleController() override;

@@ -7,6 +7,7 @@
 
 #include "ai/OrlAIMgr.h"
 #include "ai/behaviours/AIBehaviors.h"
+#include "ai/controllers/AIVehicle.h"
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvGeometry2D.h"
 #include "foundation/HvLog.h"
@@ -542,5 +543,54 @@ bool AIPathSearch::CrossLevelStep(int32_t& budget, bool& done)
             done = true;
         }
     }
+    return true;
+}
+
+bool PushDetourAroundObject(AIBehaviorStack* stack, const HvVector3& p, const HvVector3& t, IAIVehicle* object,
+                            bool& inside)
+{
+    inside = false;
+    if (!stack || !object) return true;
+    const HvVector3 facing = object->GetBodyDirection();
+    const float heading = std::atan2(facing.y, facing.x);
+    const float c = std::cos(heading), s = std::sin(heading);
+    const HvVector3 origin = object->GetPosition();
+    const auto toLocal = [&](const HvVector3& w) {
+        const float dx = w.x - origin.x, dy = w.y - origin.y;
+        return HvVector2(c * dx + s * dy, -s * dx + c * dy);
+    };
+    const HvVector2 lp = toLocal(p), lt = toLocal(t);
+    const HvVector3 lo = object->GetLocalBoundsMin(), hi = object->GetLocalBoundsMax();
+    const HvVector2 corners[4] = {{lo.x - 1.0f, lo.y - 1.0f},
+                                  {hi.x + 1.0f, lo.y - 1.0f},
+                                  {hi.x + 1.0f, hi.y + 1.0f},
+                                  {lo.x - 1.0f, hi.y + 1.0f}};
+    const auto distanceSquared = [](const HvVector2& a, const HvVector2& b) {
+        const float dx = a.x - b.x, dy = a.y - b.y;
+        return dx * dx + dy * dy;
+    };
+    int32_t nearest = 0;
+    for (int32_t i = 1; i < 4; ++i)
+        if (distanceSquared(corners[i], lp) < distanceSquared(corners[nearest], lp)) nearest = i;
+    // The edges from each corner to the next, counter-clockwise, face out
+    // along -y, +x, +y and -x.
+    const bool faces = lt.y < corners[0].y || lt.x > corners[1].x || lt.y > corners[2].y || lt.x < corners[3].x;
+    inside = !faces;
+
+    HvSimLevel* level = object->GetLevel();
+    const auto push = [&](int32_t i) {
+        LocationBehavior* b = OrlAIMgr::GetInstance()->AllocLocationBehavior();
+        if (!b) return;
+        const HvVector2& q = corners[i];
+        b->target = HvVector3(origin.x + c * q.x - s * q.y, origin.y + s * q.x + c * q.y, origin.z + 5.0f);
+        b->targetLevel = level;
+        stack->PushFront(b);
+    };
+    if (!inside) {
+        const int32_t before = (nearest + 3) % 4, after = (nearest + 1) % 4;
+        // A tie goes to the next corner counter-clockwise.
+        push(distanceSquared(corners[before], lt) < distanceSquared(corners[after], lt) ? before : after);
+    }
+    push(nearest);
     return true;
 }

@@ -27,6 +27,7 @@
 #include "foundation/HvVector3.h"
 
 class AIBehaviorStack;
+class IAIVehicle;
 class HvPathPoint;
 class HvSimLevel;
 class HvTransitionLine;
@@ -132,3 +133,11 @@ private:
     };
     std::vector<LineState> lines_;
 };
+
+// Pushes the corners a walker at p takes round an object's footprint (its
+// local box grown by 1.0 a side) on its way to t: the nearest corner first,
+// then, unless t lies inside the grown box, the neighbour of that corner
+// nearer to t. Each corner is a location behaviour at local height 5.0 on the
+// object's level. inside tells whether t lay inside. Always true.
+bool PushDetourAroundObject(AIBehaviorStack* stack, const HvVector3& p, const HvVector3& t, IAIVehicle* object,
+                            bool& inside);

@@ -7,7 +7,9 @@
 
 #include "AITestSupport.h"
 #include "ai/path/AIPathSearch.h"
+#include "AIVehicleTestSupport.h"
 #include "foundation/HvGeometry2D.h"
+#include "foundation/HvMath.h"
 #include "world/HvPathPoint.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimScene.h"
@@ -337,6 +339,64 @@ TEST_F(CrossLevelTest, LinesAtOnePlaceAreNeverJoined)
     bool done = false;
     EXPECT_FALSE(search.Step(50, done));
     search.Reset();
+}
+
+// ---- detour round an object
+
+TEST(Detour, CornersRoundTheGrownFootprint)
+{
+    // A 4 x 2 box grown by 1.0 a side: local corners (-3,-2) (3,-2) (3,2) (-3,2).
+    struct Case {
+        const char* what;
+        float heading;
+        HvVector3 p, t;
+        bool inside;
+        std::vector<HvVector3> corners; // the stack from its head
+    };
+    const float up = kHvPi / 2.0f;
+    const Case cases[] = {
+        {"beside, to the far end", 0.0f, {-5, -3, 0}, {6, 0, 0}, false, {{-3, -2, 5}, {3, -2, 5}}},
+        {"target inside the grown box", 0.0f, {-5, -3, 0}, {2.5f, 1.5f, 0}, true, {{-3, -2, 5}}},
+        {"neighbours tied: the next one counter-clockwise", 0.0f, {-5, -3, 0}, {-4, -6, 0}, false,
+         {{-3, -2, 5}, {3, -2, 5}}},
+        {"nearest tied: the lower corner", 0.0f, {-5, 0, 0}, {6, 0, 0}, false, {{-3, -2, 5}, {3, -2, 5}}},
+        {"turned a quarter", up, {1, -5, 0}, {0, 6, 0}, false, {{2, -3, 5}, {2, 3, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        aitest::FakeVehicle v(3);
+        v.heading = c.heading;
+        AIBehaviorStack stack;
+        bool inside = !c.inside;
+        EXPECT_TRUE(PushDetourAroundObject(&stack, c.p, c.t, &v, inside));
+        EXPECT_EQ(inside, c.inside);
+        const std::vector<HvVector3> got = Route(&stack);
+        ASSERT_EQ(got.size(), c.corners.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].x, c.corners[i].x, 1e-5f);
+            EXPECT_NEAR(got[i].y, c.corners[i].y, 1e-5f);
+            EXPECT_NEAR(got[i].z, c.corners[i].z, 1e-5f);
+        }
+        stack.Clear();
+    }
+}
+
+TEST(Detour, PlacedObjectsCornersAreInTheWorld)
+{
+    aitest::FakeVehicle v(3);
+    v.position = HvVector3(10.0f, 20.0f, 1.0f);
+    AIBehaviorStack stack;
+    bool inside = true;
+    PushDetourAroundObject(&stack, HvVector3(20.0f, 25.0f, 1.0f), HvVector3(0.0f, 20.0f, 1.0f), &v, inside);
+    EXPECT_FALSE(inside);
+    const std::vector<HvVector3> got = Route(&stack);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_NEAR(got[0].x, 13.0f, 1e-5f);
+    EXPECT_NEAR(got[0].y, 22.0f, 1e-5f);
+    EXPECT_NEAR(got[0].z, 6.0f, 1e-5f);
+    EXPECT_NEAR(got[1].x, 7.0f, 1e-5f);
+    EXPECT_NEAR(got[1].y, 22.0f, 1e-5f);
+    stack.Clear();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "world/HvSimLevel.h"
 #include "AISoldierTestSupport.h"
 #include "AIFireTeamTestSupport.h"
+#include "AIVehicleTestSupport.h"
 #include "ai/controllers/AISoldierAwareness.h"
 
 using namespace aisoldiertest;
@@ -127,6 +128,53 @@ TEST_F(BehaviourTest, LocationWalksUntilWithinTwoHundredthsOrPast)
     human.position = HvVector3(0.985f, 0.0f, 0.0f);
     Tick();
     EXPECT_TRUE(soldier.behaviours->IsEmpty());
+}
+
+TEST_F(BehaviourTest, LocationPressesTheActionKeyOnlyWhereTheWayNeedsIt)
+{
+    Settle();
+    human.position = HvVector3(0.0f, 0.0f, 0.0f);
+    Walk(HvVector3(10.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(Tick() & AISoldierController::kForward);
+    EXPECT_EQ(soldier.GetControls().statusFlags & AISoldierController::kPerformAction, 0);
+    human.pathNeedsAction = true;
+    EXPECT_TRUE(Tick() & AISoldierController::kForward);
+    EXPECT_NE(soldier.GetControls().statusFlags & AISoldierController::kPerformAction, 0);
+}
+
+TEST_F(BehaviourTest, LocationWalksRoundAStandingVehicleAtMostEveryTwoSeconds)
+{
+    aitest::FakeVehicleLinks links;
+    aitest::FakeVehicle jeep(9);
+    jeep.position = HvVector3(4.0f, 0.0f, 0.0f);
+    aitest::FakeVehicles()[9] = &jeep;
+    Settle();
+    human.position = HvVector3(0.0f, 0.0f, 0.0f);
+    LocationBehavior* b = Walk(HvVector3(10.0f, 0.0f, 0.0f));
+
+    // Moving: no detour, the soldier's own avoidance deals with it.
+    human.touchingVehicle = 9;
+    jeep.velocity = HvVector3(0.2f, 0.0f, 0.0f);
+    Tick();
+    EXPECT_TRUE(b->subStack->IsEmpty());
+
+    // Standing: the nearest corner, then the one toward the target.
+    jeep.velocity = HvVector3(0.05f, 0.0f, 0.0f);
+    Tick();
+    ASSERT_FALSE(b->subStack->IsEmpty());
+    EXPECT_FLOAT_EQ(soldier.lastVehicleDetourTime, HvClock::GetInstance()->gameTime);
+    const LocationBehavior* first = static_cast<LocationBehavior*>(b->subStack->Head());
+    ASSERT_TRUE(first->next);
+    EXPECT_NEAR(first->target.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(static_cast<LocationBehavior*>(first->next)->target.x, 7.0f, 1e-5f);
+
+    // Within two seconds of that detour no second one is pushed.
+    b->subStack->Clear();
+    Tick();
+    EXPECT_TRUE(b->subStack->IsEmpty());
+    for (int i = 0; i < 20; ++i) Step(0.1f);
+    Tick();
+    EXPECT_FALSE(b->subStack->IsEmpty());
 }
 
 TEST_F(BehaviourTest, LocationSidewaysPastTheTargetArrives)

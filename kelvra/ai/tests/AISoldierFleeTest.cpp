@@ -51,6 +51,8 @@ TEST(Flee, AnnouncesOnceThenSurrendersWithAVoiceWhenTheMotionIsFree)
     EXPECT_EQ(r.Announcements(), 1);
     EXPECT_TRUE(r.human.surrenderedState);
     EXPECT_EQ(r.team.voices, (std::vector<int32_t>{26, 26, 26}));
+    // The surrender state flag is asked for on every update.
+    EXPECT_EQ(r.human.stateFlagRequests, (std::vector<bool>{true, true, true, true}));
 }
 
 TEST(Flee, OtherStatesTurnIntoSurrenderSilentlyAndNoHumanChangesNothing)
@@ -70,6 +72,7 @@ TEST(Flee, OtherStatesTurnIntoSurrenderSilentlyAndNoHumanChangesNothing)
     EXPECT_FALSE(r.Tick(b));
     EXPECT_EQ(b.state, 0);
     EXPECT_FALSE(r.soldier.surrendered);
+    EXPECT_TRUE(r.human.stateFlagRequests.empty());
 }
 
 TEST(Flee, ReadBackInState3ItGoesOnWithoutANewAnnouncement)

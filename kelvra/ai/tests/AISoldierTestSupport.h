@@ -102,6 +102,11 @@ public:
         return true;
     }
     bool IsStraightPathBlocked(const HvVector3&, const HvVector3&) override { return pathBlocked; }
+    bool IsStraightPathBlockedPressing(const HvVector3&, const HvVector3&, bool& press) override
+    {
+        press = pathNeedsAction;
+        return pathBlocked;
+    }
     bool Sweep(const HvVector3&, const HvVector3&, float, float&) override { return false; }
     bool IsManningGun() override { return manningGun; }
     void RequestStateFlag(bool on) override { stateFlagRequests.push_back(on); }
@@ -164,6 +169,7 @@ public:
     HvVector3 clampShift;
     int32_t company = 0, stance = 0, alert = 0, requested = 0, completedTurn = 0, ambientCode = 0;
     int32_t touchingVehicle = -1;
+    bool pathNeedsAction = false; // the straight way is passable with the action key
     bool requestedHeld = false;
     int32_t heldMotion = 0;
     std::vector<bool> stateFlagRequests;
