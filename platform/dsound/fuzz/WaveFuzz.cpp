@@ -1,5 +1,6 @@
-// Reads arbitrary bytes as a wave file: an error, or a playable format with
-// whole frames that all came from the input, never a read past it.
+// Reads arbitrary bytes as a wave file: an error at an offset inside the
+// input, or a playable format with whole frames that all came from the input,
+// never a read past it.
 #include <cstdint>
 #include <cstdlib>
 
@@ -8,8 +9,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     dsound::WaveSound sound;
-    if (dsound::ReadWave(data, size, &sound) != dsound::WaveError::None) {
-        if (!sound.data.empty()) std::abort();
+    size_t where = size + 1;
+    if (dsound::ReadWave(data, size, &sound, &where) != dsound::WaveError::None) {
+        if (!sound.data.empty() || where > size) std::abort(); // the fault lies inside the input
         return 0;
     }
     const dsound::WaveFormat& f = sound.format;

@@ -291,9 +291,13 @@ BOOL PlaySoundA(LPCSTR pszSound, HMODULE, DWORD fdwSound)
     const void* bytes = file.Open(pszSound, false, kMaxFileSize);
     if (!bytes) return Refuse(std::string(pszSound) + ": " + file.GetError());
     Pending pending;
-    const dsound::WaveError e = dsound::ReadWave(static_cast<const uint8_t*>(bytes), file.GetSize(), &pending.sound);
+    size_t where = 0;
+    const dsound::WaveError e =
+        dsound::ReadWave(static_cast<const uint8_t*>(bytes), file.GetSize(), &pending.sound, &where);
     file.Close();
-    if (e != dsound::WaveError::None) return Refuse(std::string(pszSound) + ": " + dsound::WaveErrorText(e));
+    if (e != dsound::WaveError::None)
+        return Refuse(std::string(pszSound) + ": " + dsound::WaveErrorText(e) + " (at byte " + std::to_string(where) +
+                      ")");
     pending.hostPath = core::ToHostPath(pszSound);
     const unsigned n = player.Request(std::move(pending));
     if (!(fdwSound & SND_ASYNC) && !player.Wait(n)) return Refuse(std::string(pszSound) + ": " + player.State().error);

@@ -50,32 +50,41 @@ const char* WaveErrorText(WaveError error)
     return "unknown error";
 }
 
-WaveError ReadWave(const uint8_t* bytes, size_t size, WaveSound* out)
+WaveError ReadWave(const uint8_t* bytes, size_t size, WaveSound* out, size_t* where)
 {
     *out = WaveSound{};
+    size_t at = 0; // the offset of the field or chunk being read
+    auto fail = [&](WaveError e) {
+        if (where) *where = at;
+        return e;
+    };
     core::ByteReader file(bytes, size);
     uint8_t id[4];
-    if (!file.ReadBytes(id, 4) || !IsId(id, "RIFF")) return WaveError::NotRiff;
+    if (!file.ReadBytes(id, 4) || !IsId(id, "RIFF")) return fail(WaveError::NotRiff);
     const uint32_t formSize = file.U32();
-    if (!file.Ok()) return WaveError::NotRiff;
-    if (formSize > file.Remaining()) return WaveError::FormPastEnd;
+    if (!file.Ok()) return fail(WaveError::NotRiff);
+    at = 4;
+    if (formSize > file.Remaining()) return fail(WaveError::FormPastEnd);
+    constexpr size_t kFormStart = 8;
     core::ByteReader form(file.Current(), formSize);
-    if (!form.ReadBytes(id, 4) || !IsId(id, "WAVE")) return WaveError::NotWave;
+    at = kFormStart;
+    if (!form.ReadBytes(id, 4) || !IsId(id, "WAVE")) return fail(WaveError::NotWave);
 
     WaveFormat format;
     bool haveFormat = false;
     while (form.Remaining() > 0) {
-        if (form.Remaining() < 8) return WaveError::ChunkPastEnd;
+        at = kFormStart + form.Position();
+        if (form.Remaining() < 8) return fail(WaveError::ChunkPastEnd);
         form.ReadBytes(id, 4);
         const uint32_t chunkSize = form.U32();
-        if (chunkSize > form.Remaining()) return WaveError::ChunkPastEnd;
+        if (chunkSize > form.Remaining()) return fail(WaveError::ChunkPastEnd);
         core::ByteReader chunk(form.Current(), chunkSize);
         if (IsId(id, "fmt ")) {
-            if (haveFormat) return WaveError::DuplicateFormat;
-            if (WaveError e = ReadFormat(chunk, format); e != WaveError::None) return e;
+            if (haveFormat) return fail(WaveError::DuplicateFormat);
+            if (WaveError e = ReadFormat(chunk, format); e != WaveError::None) return fail(e);
             haveFormat = true;
         } else if (IsId(id, "data")) {
-            if (!haveFormat) return WaveError::NoFormat;
+            if (!haveFormat) return fail(WaveError::NoFormat);
             const size_t whole = chunkSize - chunkSize % format.blockAlign;
             out->format = format;
             out->data.assign(chunk.Current(), chunk.Current() + whole);
@@ -84,7 +93,8 @@ WaveError ReadWave(const uint8_t* bytes, size_t size, WaveSound* out)
         form.Skip(chunkSize);
         if ((chunkSize & 1) && form.Remaining() > 0) form.Skip(1);
     }
-    return haveFormat ? WaveError::NoData : WaveError::NoFormat;
+    at = kFormStart + formSize;
+    return fail(haveFormat ? WaveError::NoData : WaveError::NoFormat);
 }
 
 } // namespace dsound

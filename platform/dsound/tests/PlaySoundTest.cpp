@@ -186,8 +186,8 @@ TEST_F(PlaySound, RefusalsSayWhyAndLeaveThePlayingSoundAlone)
         {"Sounds\\Missing.wav", SND_ASYNC | SND_FILENAME | SND_NODEFAULT, "Sounds\\Missing.wav: "},
         {"Sounds\\Missing.wav", SND_ASYNC | SND_FILENAME, "Sounds\\Missing.wav: "},
         {"Sounds\\Folder.wav", SND_ASYNC | SND_FILENAME, "Sounds\\Folder.wav: not a regular file"},
-        {"Sounds\\Text.wav", SND_ASYNC | SND_FILENAME, "Sounds\\Text.wav: not a RIFF file"},
-        {"Sounds\\Float.wav", SND_ASYNC, "Sounds\\Float.wav: not PCM: only PCM sounds are played"},
+        {"Sounds\\Text.wav", SND_ASYNC | SND_FILENAME, "Sounds\\Text.wav: not a RIFF file (at byte 0)"},
+        {"Sounds\\Float.wav", SND_ASYNC, "Sounds\\Float.wav: not PCM: only PCM sounds are played (at byte 12)"},
         {"Sounds\\Other.wav", SND_ASYNC | 0x0008 /* SND_LOOP */, "flags not supported"},
         {"Sounds\\Other.wav", SND_ASYNC | 0x0004 /* SND_MEMORY */, "flags not supported"},
     };

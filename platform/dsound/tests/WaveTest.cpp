@@ -60,11 +60,11 @@ std::vector<uint8_t> Wave(const Fmt& f, const std::vector<uint8_t>& data)
     return Riff(w.Data());
 }
 
-dsound::WaveError Read(const std::vector<uint8_t>& bytes, dsound::WaveSound* sound)
+dsound::WaveError Read(const std::vector<uint8_t>& bytes, dsound::WaveSound* sound, size_t* where = nullptr)
 {
     // An exact-size copy, so that a read past the end is caught by ASan.
     std::vector<uint8_t> exact(bytes);
-    return dsound::ReadWave(exact.data(), exact.size(), sound);
+    return dsound::ReadWave(exact.data(), exact.size(), sound, where);
 }
 
 TEST(Wave, ReadsPcmOfEveryPlayedWidthAndChannelCount)
@@ -152,40 +152,43 @@ TEST(Wave, RefusesDamagedAndUnplayableFilesWithTheirError)
         const char* what;
         std::vector<uint8_t> bytes;
         E error;
+        size_t where;
     } cases[] = {
-        {"empty", {}, E::NotRiff},
-        {"short header", {'R', 'I', 'F'}, E::NotRiff},
-        {"no size", {'R', 'I', 'F', 'F', 4, 0}, E::NotRiff},
-        {"RIFX", {'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, E::NotRiff},
-        {"AVI form", Riff({}, 0, "AVI "), E::NotWave},
-        {"form shorter than its type", Riff({}, 2), E::NotWave},
-        {"form past the end", Riff(fmtOnly.Data(), 100), E::FormPastEnd},
-        {"file cut short", truncated, E::FormPastEnd},
-        {"chunk past the end", Riff(longChunk.Data()), E::ChunkPastEnd},
-        {"chunk size near 4 GiB", Riff(hugeChunk.Data()), E::ChunkPastEnd},
-        {"chunk header cut", Riff(halfHeader.Data()), E::ChunkPastEnd},
-        {"no chunks", Riff({}), E::NoFormat},
-        {"data before fmt", Riff(dataOnly.Data()), E::NoFormat},
-        {"no data", Riff(fmtOnly.Data()), E::NoData},
-        {"two fmt", Riff(twoFmt.Data()), E::DuplicateFormat},
-        {"fmt of 14 bytes", Wave(fmt([](Fmt& f) { f.size = 14; }), pcm), E::FormatTooShort},
-        {"IEEE float", Wave(fmt([](Fmt& f) { f.tag = 3; }), pcm), E::NotPcm},
-        {"ADPCM", Wave(fmt([](Fmt& f) { f.tag = 2; }), pcm), E::NotPcm},
-        {"extensible", Wave(fmt([](Fmt& f) { f.tag = 0xFFFE; }), pcm), E::NotPcm},
-        {"no channels", Wave(fmt([](Fmt& f) { f.channels = 0; }), pcm), E::BadChannels},
-        {"six channels", Wave(fmt([](Fmt& f) { f.channels = 6; }), pcm), E::BadChannels},
-        {"24 bits", Wave(fmt([](Fmt& f) { f.bits = 24; }), pcm), E::BadBits},
-        {"12 bits", Wave(fmt([](Fmt& f) { f.bits = 12; }), pcm), E::BadBits},
-        {"rate 0", Wave(fmt([](Fmt& f) { f.rate = 0; }), pcm), E::BadRate},
-        {"rate 4 GHz", Wave(fmt([](Fmt& f) { f.rate = 0xFFFFFFF0u; }), pcm), E::BadRate},
-        {"block align 0", Wave(fmt([](Fmt& f) { f.blockAlign = 0; }), pcm), E::BadBlockAlign},
-        {"block align 4 for mono 16", Wave(fmt([](Fmt& f) { f.blockAlign = 4; }), pcm), E::BadBlockAlign},
+        {"empty", {}, E::NotRiff, 0},
+        {"short header", {'R', 'I', 'F'}, E::NotRiff, 0},
+        {"no size", {'R', 'I', 'F', 'F', 4, 0}, E::NotRiff, 0},
+        {"RIFX", {'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, E::NotRiff, 0},
+        {"AVI form", Riff({}, 0, "AVI "), E::NotWave, 8},
+        {"form shorter than its type", Riff({}, 2), E::NotWave, 8},
+        {"form past the end", Riff(fmtOnly.Data(), 100), E::FormPastEnd, 4},
+        {"file cut short", truncated, E::FormPastEnd, 4},
+        {"chunk past the end", Riff(longChunk.Data()), E::ChunkPastEnd, 36},
+        {"chunk size near 4 GiB", Riff(hugeChunk.Data()), E::ChunkPastEnd, 12},
+        {"chunk header cut", Riff(halfHeader.Data()), E::ChunkPastEnd, 36},
+        {"no chunks", Riff({}), E::NoFormat, 12},
+        {"data before fmt", Riff(dataOnly.Data()), E::NoFormat, 12},
+        {"no data", Riff(fmtOnly.Data()), E::NoData, 36},
+        {"two fmt", Riff(twoFmt.Data()), E::DuplicateFormat, 36},
+        {"fmt of 14 bytes", Wave(fmt([](Fmt& f) { f.size = 14; }), pcm), E::FormatTooShort, 12},
+        {"IEEE float", Wave(fmt([](Fmt& f) { f.tag = 3; }), pcm), E::NotPcm, 12},
+        {"ADPCM", Wave(fmt([](Fmt& f) { f.tag = 2; }), pcm), E::NotPcm, 12},
+        {"extensible", Wave(fmt([](Fmt& f) { f.tag = 0xFFFE; }), pcm), E::NotPcm, 12},
+        {"no channels", Wave(fmt([](Fmt& f) { f.channels = 0; }), pcm), E::BadChannels, 12},
+        {"six channels", Wave(fmt([](Fmt& f) { f.channels = 6; }), pcm), E::BadChannels, 12},
+        {"24 bits", Wave(fmt([](Fmt& f) { f.bits = 24; }), pcm), E::BadBits, 12},
+        {"12 bits", Wave(fmt([](Fmt& f) { f.bits = 12; }), pcm), E::BadBits, 12},
+        {"rate 0", Wave(fmt([](Fmt& f) { f.rate = 0; }), pcm), E::BadRate, 12},
+        {"rate 4 GHz", Wave(fmt([](Fmt& f) { f.rate = 0xFFFFFFF0u; }), pcm), E::BadRate, 12},
+        {"block align 0", Wave(fmt([](Fmt& f) { f.blockAlign = 0; }), pcm), E::BadBlockAlign, 12},
+        {"block align 4 for mono 16", Wave(fmt([](Fmt& f) { f.blockAlign = 4; }), pcm), E::BadBlockAlign, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dsound::WaveSound sound;
         sound.data = {1, 2, 3};
-        EXPECT_EQ(Read(c.bytes, &sound), c.error);
+        size_t where = 999;
+        EXPECT_EQ(Read(c.bytes, &sound, &where), c.error);
+        EXPECT_EQ(where, c.where);
         EXPECT_TRUE(sound.data.empty());
         EXPECT_EQ(sound.Frames(), 0u);
     }

@@ -57,7 +57,10 @@ constexpr uint32_t kMaxRate = 192000;
 const char* WaveErrorText(WaveError error);
 
 // Reads a wave file held in memory. On success fills *out; on failure leaves
-// it empty.
-WaveError ReadWave(const uint8_t* bytes, size_t size, WaveSound* out);
+// it empty and sets *where (when given) to the byte offset of the fault: the
+// RIFF header (0), its size field (4), the form type (8), the chunk at fault
+// (the offset of its id; for a format the "fmt " chunk's), or the end of the
+// form when a chunk is missing.
+WaveError ReadWave(const uint8_t* bytes, size_t size, WaveSound* out, size_t* where = nullptr);
 
 } // namespace dsound
