@@ -204,6 +204,10 @@ unsigned Player::Request(std::optional<Pending> sound)
 {
     std::lock_guard lk(mutex_);
     const unsigned n = ++requested_;
+    if (!sound && !thread_.joinable()) { // nothing has played: nothing to stop
+        finished_ = n;
+        return n;
+    }
     next_ = Job{n, std::move(sound)};
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     changed_.notify_all();
@@ -239,8 +243,8 @@ void Player::Run()
                 state_.hostPath = job.sound->hostPath;
                 state_.format = job.sound->sound.format;
                 state_.frames = job.sound->sound.Frames();
-                const auto length = std::chrono::microseconds(uint64_t(state_.frames) * 1000000u / state_.format.sampleRate);
-                expectedEnd = Clock::now() + length;
+                expectedEnd = Clock::now() + std::chrono::microseconds(uint64_t(state_.frames) * 1000000u /
+                                                                       state_.format.sampleRate);
             }
             changed_.notify_all();
             continue;

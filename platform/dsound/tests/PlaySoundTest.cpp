@@ -46,7 +46,8 @@ std::vector<uint8_t> Silence(double seconds, uint16_t channels = 1, uint16_t bit
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // Waits (at most 10 s) until the player has started its n-th sound.
@@ -203,3 +204,47 @@ TEST_F(PlaySound, RefusalsSayWhyAndLeaveThePlayingSoundAlone)
 }
 
 } // namespace
+
+// In a process of their own (OpenAL reads its drivers once per process).
+class PlaySoundProcess : public PlaySound {
+protected:
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        PlaySound::SetUp();
+    }
+};
+
+TEST_F(PlaySoundProcess, WithoutADeviceASyncCallFailsAndAnAsyncOneSaysWhy)
+{
+    const char* old = std::getenv("ALSOFT_DRIVERS");
+    const std::string previous = old ? old : "";
+    setenv("ALSOFT_DRIVERS", "none-such", 1); // no backend: no device opens
+    EXPECT_EXIT(
+        {
+            bool ok = !PlaySoundA("Sounds\\Short.wav", nullptr, SND_SYNC | SND_FILENAME) &&
+                      dsound::LastPlayError() == "Sounds\\Short.wav: no sound device can be opened";
+            ok = ok && PlaySoundA("Sounds\\Short.wav", nullptr, SND_ASYNC | SND_FILENAME);
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (dsound::CurrentPlayerState().error.empty() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(1ms);
+            const dsound::PlayerState s = dsound::CurrentPlayerState();
+            ok = ok && s.error == "no sound device can be opened" && !s.playing && !s.deviceOpen && s.started == 0;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    if (old) setenv("ALSOFT_DRIVERS", previous.c_str(), 1);
+    else unsetenv("ALSOFT_DRIVERS");
+}
+
+TEST_F(PlaySoundProcess, ExitWhileASoundPlaysStopsItAndFreesEverything)
+{
+    // The leak checker runs at exit and would change the exit code.
+    EXPECT_EXIT(
+        {
+            PlaySoundA("Sounds\\Long.wav", nullptr, SND_ASYNC | SND_FILENAME);
+            WaitForStart(1);
+            std::exit(dsound::CurrentPlayerState().playing ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
