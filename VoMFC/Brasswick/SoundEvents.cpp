@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "dsound/PlaySound.h"
 #include "registry/Registry.h"
 #include "sync/Sync.h"
 #include "win/WindowClass.h"
@@ -58,7 +59,7 @@ std::recursive_mutex& SoundLock()
 
 client::SoundEventPlayer& Player()
 {
-    static client::SoundEventPlayer player;
+    static client::SoundEventPlayer player = client::PlaySoundEventFile;
     return player;
 }
 
@@ -77,6 +78,11 @@ HookState& Hooks()
 } // namespace
 
 namespace client {
+
+void PlaySoundEventFile(const std::string& file)
+{
+    PlaySoundA(file.c_str(), nullptr, SND_ASYNC | SND_FILENAME | SND_NODEFAULT);
+}
 
 SoundEventPlayer SetSoundEventPlayer(SoundEventPlayer player)
 {

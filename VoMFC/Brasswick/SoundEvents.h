@@ -7,11 +7,12 @@
 // and its label the default value of "AppEvents\EventLabels\<event>".
 // RegisterSound keeps a current sound the user chose. PlaySoundEvent looks
 // up the event's sound of the scheme under the sound lock and hands the file
-// to the sound player, asynchronously by file name. This platform has no
-// sound playback: the player is a slot the program may fill
-// (SetSoundEventPlayer); with none, the sound is looked up and not played.
-// Sounds play to their end without waiting, so StopPlayingSoundEvent, the
-// place the program calls at exit, does nothing.
+// to the sound player. The player plays it asynchronously by file name
+// (PlaySoundA with SND_ASYNC | SND_FILENAME | SND_NODEFAULT); it is a slot
+// (SetSoundEventPlayer) so that tests can record what would play, and with
+// none the sound is looked up and not played. Sounds play to their end
+// without waiting, and the platform frees what is left at exit, so
+// StopPlayingSoundEvent, the place the program calls at exit, does nothing.
 //
 // CToolTipHookManager gives plain windows tool tips: one tool-tip control per
 // parent window, and a message hook (WH_GETMESSAGE) of the thread that
@@ -37,10 +38,12 @@ void UnlockSound();
 void StopPlayingSoundEvent();
 
 namespace client {
-// The player of sound files (a host path of the Windows-form file); the
-// previous one. Null: sounds are not played.
+// The player of sound files (the Windows-form path from the registry); the
+// previous one. Null: sounds are not played. PlaySoundEventFile, the one in
+// place at the start, plays the file with PlaySoundA.
 using SoundEventPlayer = std::function<void(const std::string& file)>;
 SoundEventPlayer SetSoundEventPlayer(SoundEventPlayer player);
+void PlaySoundEventFile(const std::string& file);
 } // namespace client
 
 class CToolTipHookManager {

@@ -3,10 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempHome.h"
+#include "core/ByteStream.h"
+#include "core/PathMapper.h"
+#include "dsound/PlaySound.h"
 #include "registry/Registry.h"
 #include "sync/Sync.h"
 #include "ui/Controls.h"
@@ -41,7 +49,8 @@ TEST(SoundEvents, RegisterKeepsTheUsersSoundAndPlayGoesByTheScheme)
 {
     TempHome home;
     std::vector<std::string> played;
-    client::SetSoundEventPlayer([&](const std::string& file) { played.push_back(file); });
+    const client::SoundEventPlayer previous =
+        client::SetSoundEventPlayer([&](const std::string& file) { played.push_back(file); });
 
     SetDefault("AppEvents\\Schemes\\", ".Current");
     RegisterSound("Vantor", "FriendOnline", "A friend comes online", "C:\\Vantor\\Sounds\\");
@@ -70,7 +79,50 @@ TEST(SoundEvents, RegisterKeepsTheUsersSoundAndPlayGoesByTheScheme)
     EXPECT_EQ(Default("AppEvents\\EventLabels\\Nobody"), "(no key)");
     EXPECT_TRUE(TranslateSound("Message", "Ein Brief"));
     EXPECT_EQ(Default("AppEvents\\EventLabels\\Message"), "Ein Brief");
-    client::SetSoundEventPlayer(nullptr);
+    client::SetSoundEventPlayer(previous);
+}
+
+TEST(SoundEvents, TheDefaultPlayerPlaysARegisteredEventsWaveFile)
+{
+    TempHome home;
+    setenv("ALSOFT_DRIVERS", "null", 0); // no sound card needed
+    core::SetGameFolder(home.path);
+    // One second of 16-bit mono silence at 11025 frames a second.
+    core::ByteWriter wave;
+    wave.Bytes("RIFF", 4);
+    wave.U32(4 + 24 + 8 + 22050);
+    wave.Bytes("WAVEfmt ", 8);
+    wave.U32(16);
+    wave.U16(1);
+    wave.U16(1);
+    wave.U32(11025);
+    wave.U32(22050);
+    wave.U16(2);
+    wave.U16(16);
+    wave.Bytes("data", 4);
+    wave.U32(22050);
+    wave.Data().resize(wave.Size() + 22050);
+    std::filesystem::create_directories(home.path + "/Sounds");
+    std::ofstream(home.path + "/Sounds/FriendOnline.wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(wave.Data().data()), std::streamsize(wave.Size()));
+
+    SetDefault("AppEvents\\Schemes\\", ".Current");
+    RegisterSound("Vantor", "FriendOnline", "A friend comes online", "C:\\sounds\\");
+    const unsigned before = dsound::CurrentPlayerState().started;
+    PlaySoundEvent("FriendOnline", "Vantor");
+    EXPECT_EQ(dsound::LastPlayError(), "");
+    // Started on the player's thread: wait for it (ten seconds at most).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (dsound::CurrentPlayerState().started == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const dsound::PlayerState state = dsound::CurrentPlayerState();
+    EXPECT_EQ(state.started, before + 1) << state.error;
+    EXPECT_TRUE(state.playing);
+    EXPECT_EQ(state.hostPath, home.path + "/Sounds/FriendOnline.wav");
+    EXPECT_EQ(state.format.sampleRate, 11025u);
+    EXPECT_EQ(state.frames, 11025u);
+    PlaySoundA(nullptr, nullptr, 0);
+    core::SetGameFolder("");
 }
 
 UINT g_relays = 0;
