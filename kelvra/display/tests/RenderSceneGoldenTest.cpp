@@ -171,8 +171,6 @@ protected:
         if (strike) {
             const uint32_t seed = g_HvRandom.GetSeed();
             g_HvRandom.Seed(4321);
-            // Placed at the skybox's radius: its world bounds must be known.
-            sky.rootModel->UpdateWorld();
             sky.Strike(1, 9, HvVector3(0.3f, 0.9f, 0.3f)); // no descriptor 9: the default, white
             g_HvRandom.Seed(seed);
             // The short flash is over, the long one holds at full brightness.
