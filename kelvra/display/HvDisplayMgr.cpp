@@ -21,6 +21,7 @@
 #include "scene/nodes/HvInstanceGroup.h"
 #include "scene/rooms/HvSceneCamera.h"
 #include "time/Time.h"
+#include "win/DisplayDevices.h"
 #include "win/WindowTree.h"
 
 namespace {
@@ -127,22 +128,33 @@ bool HvDisplayMgr::CreateWindowed(HINSTANCE instance, int32_t showCommand)
 
 bool HvDisplayMgr::CreateFullScreen(HINSTANCE instance, int32_t showCommand)
 {
-    // One monitor, attached and primary, at the desktop origin.
-    const char* monitor = "DISPLAY";
-    const char* adapter = "DISPLAY";
-    const int x = 0, y = 0;
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    LogLine("HvDisplayMgr::CreateGameWindow: Creating a " + std::to_string(w) + "x" + std::to_string(h) +
-            " window at " + std::to_string(x) + "," + std::to_string(y) + " on monitor " + monitor +
-            " attached to " + adapter);
-    HWND made = CreateWindowExA(kAppWindow, kWindowClass, kWindowClass, kFullScreenStyle, x, y, w, h, nullptr,
-                                nullptr, instance, nullptr);
-    if (made) {
+    // Every attached monitor gets a window covering it; the one at the desktop
+    // origin carries the game, the others stay blank.
+    for (DWORD index = 0;; ++index) {
+        DISPLAY_DEVICEA adapter;
+        adapter.cb = kDisplayDeviceShortSize;
+        if (!EnumDisplayDevicesA(nullptr, index, &adapter, 0)) break;
+        if (adapter.StateFlags & DISPLAY_DEVICE_MIRRORING_DRIVER) continue;
+        DISPLAY_DEVICEA monitor;
+        monitor.cb = kDisplayDeviceShortSize;
+        if (!EnumDisplayDevicesA(adapter.DeviceName, 0, &monitor, 0)) continue;
+        if (!(monitor.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP)) continue;
+        DEVMODEA mode;
+        if (!EnumDisplaySettingsA(adapter.DeviceName, ENUM_CURRENT_SETTINGS, &mode)) continue;
+        const bool primary = (adapter.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0;
+        const int x = primary ? 0 : mode.dmPosition.x, y = primary ? 0 : mode.dmPosition.y;
+        const int w = int(mode.dmPelsWidth), h = int(mode.dmPelsHeight);
+        LogLine("HvDisplayMgr::CreateGameWindow: Creating a " + std::to_string(w) + "x" + std::to_string(h) +
+                " window at " + std::to_string(x) + "," + std::to_string(y) + " on monitor " +
+                monitor.DeviceString + " attached to " + adapter.DeviceString);
+        HWND made = CreateWindowExA(kAppWindow, kWindowClass, kWindowClass, kFullScreenStyle, x, y, w, h, nullptr,
+                                    nullptr, instance, nullptr);
+        if (!made) continue;
         windows_.push_back(made);
         if (x == 0 && y == 0) {
             window_ = made;
-            LogLine(std::string("HvDisplayMgr::CreateGameWindow: Game running on primary display ") + monitor +
-                    " attached to " + adapter);
+            LogLine(std::string("HvDisplayMgr::CreateGameWindow: Game running on primary display ") +
+                    monitor.DeviceString + " attached to " + adapter.DeviceString);
         }
         ShowWindow(made, showCommand);
         UpdateWindow(made);

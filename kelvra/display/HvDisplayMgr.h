@@ -11,9 +11,10 @@
 //
 // Windows come from the window layer (SDL2 with a display, retained and
 // offscreen without one, SDL_VIDEODRIVER=dummy headless); the device draws
-// offscreen when there is no display. Without a multi-monitor walk on this
-// platform, full screen behaves as one primary monitor "DISPLAY" at the
-// desktop origin, of the screen's size.
+// offscreen when there is no display. Full screen walks the monitors
+// (win/DisplayDevices.h): a window covers each attached one that is not a
+// mirror, and the one at the desktop origin is the game window; headless
+// there is one offscreen monitor.
 //
 // Screenshots: "ScreenShot%d.bmp" in the per-user data folder, n the first of
 // 0 to 98 not taken (all taken: 98 is written over), captured from the back

@@ -66,3 +66,9 @@ void HvDisplaySceneInterface::SetSkyFarDistance(float distance)
     HvScene* scene = HvScene::Current();
     if (auto* sky = scene ? dynamic_cast<HvSky*>(scene->sky) : nullptr) sky->SetFogLayerRadius(distance);
 }
+
+void HvDisplaySceneInterface::SetVisibilityDistance(float distance)
+{
+    HvSceneInterface::SetVisibilityDistance(distance);
+    SetSkyFarDistance(distance);
+}

@@ -38,6 +38,9 @@ public:
                    float halfHeight) override;
     // The mission sky's fog layer follows the far distance.
     void SetSkyFarDistance(float distance) override;
+    // The simulation's visibility distance (message 109, less its margin) is
+    // kept, and is the sky's far distance.
+    void SetVisibilityDistance(float distance) override;
 
     // Each transition line of the simulation's scene gets the scene's portal
     // of its name (lines without one keep theirs).

@@ -1,16 +1,23 @@
 // OrlEffectsMgr: the game's effects manager (manager id 34). Created by the game
-// manager, initialised by the UI manager and updated as its child. Only its life
-// cycle exists so far; its stream form (inside a saved game, seventh) is the
-// manager base's.
+// manager, initialised by the UI manager and updated as its child. Its life
+// cycle and the sky event exist so far; its stream form (inside a saved game,
+// seventh) is the manager base's.
+//
+// Game message 402 (kind, descriptor index, direction): when there is a render
+// scene holding a mission sky, the sky strikes lightning (HvSky::Strike);
+// otherwise, or with parameters missing, nothing happens.
 #pragma once
 
 #include <cstdint>
 
 #include "framework/HvManager.h"
 
+class HvGameMessage;
+
 class OrlEffectsMgr : public HvManager {
 public:
     static constexpr uint16_t kTypeId = 34;
+    static constexpr uint16_t kMsgSkyEvent = 402;
 
     // The single instance, made on the first call.
     static OrlEffectsMgr* GetInstance();
@@ -27,6 +34,8 @@ public:
     virtual int32_t Initialize();
     // Same as GetInstance.
     static OrlEffectsMgr* Create() { return GetInstance(); }
+
+    void HandleSkyEvent(HvGameMessage* message);
 
 private:
     OrlEffectsMgr();

@@ -121,8 +121,16 @@ LRESULT GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     OrlGameMgr* game = OrlGameMgr::Existing();
     const bool running = game && game->IsRunning();
-    if (running)
+    if (running) {
         if (OrlUIMgr* ui = OrlUIMgr::Existing()) ui->HandleWindowMessage(0, 0, window, message, wParam, lParam);
+        // The display sees each message too: it debounces size, focus and
+        // close for the device's reset path (it answers true until ready).
+        if (HvDisplayMgr* display = HvDisplayMgr::GetInstance()) {
+            bool handled = false;
+            LRESULT result = 0;
+            display->HandleWindowMessage(&handled, &result, window, message, wParam, lParam);
+        }
+    }
     switch (message) {
     case WM_DESTROY:
         PostQuitMessage(0);

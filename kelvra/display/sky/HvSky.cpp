@@ -216,6 +216,9 @@ bool HvSky::LoadFromModel(HvNode* model, bool fogLayerOn, uint32_t red, uint32_t
     }
 
     if (device) device->clearColorBuffer = false;
+    // The skybox's world bounds place the strikes: known from the load on, so
+    // that a strike before the first draw is not put at the camera.
+    rootModel->UpdateWorld();
     return true;
 }
 

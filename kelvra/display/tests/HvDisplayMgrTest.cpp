@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <SDL2/SDL.h>
 
 #include "LogCapture.h"
 #include "display/tests/DisplayTestSupport.h"
 #include "core/UserFolders.h"
 #include "d3d8/GLDevice.h"
+#include "win/DisplayDevices.h"
+#include "win/EventPump.h"
 #include "win/WindowTree.h"
 #include "framework/HvTypedValue.h"
 #include "framework/tests/FrameworkTestEnv.h"
@@ -126,15 +129,146 @@ TEST_F(DisplayMgr, FullScreenCoversThePrimaryMonitor)
     HvDisplayMgr& d = Make();
     ASSERT_EQ(d.Initialize(nullptr, nullptr, SW_SHOW, false), 0) << LogCapture::Text();
     EXPECT_TRUE(d.IsFullScreen()) << "no options: full screen by default";
-    ASSERT_EQ(d.GetWindows().size(), 1u);
-    EXPECT_EQ(d.GetWindows()[0], d.GetWindow());
+    ASSERT_GE(d.GetWindows().size(), 1u);
     const std::string text = LogCapture::Text();
-    EXPECT_NE(text.find("HvDisplayMgr::CreateGameWindow: Creating a 1024x768 window at 0,0 on monitor DISPLAY"),
+    const win::Monitor primary = win::ListMonitors()[0];
+    EXPECT_NE(text.find("HvDisplayMgr::CreateGameWindow: Creating a " + std::to_string(primary.width) + "x" +
+                        std::to_string(primary.height) + " window at 0,0 on monitor " + primary.monitorDescription),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("Game running on primary display DISPLAY"), std::string::npos);
+    EXPECT_NE(text.find("Game running on primary display " + primary.monitorDescription), std::string::npos);
     d.Shutdown();
     EXPECT_TRUE(d.GetWindows().empty());
+}
+
+// Full screen over listed monitors: a window on each attached monitor that is
+// not a mirror, the one at the desktop origin the game's.
+TEST_F(DisplayMgr, FullScreenPutsAWindowOnEveryAttachedMonitor)
+{
+    struct Restore {
+        ~Restore() { win::OverrideMonitors(nullptr); }
+    } restore;
+    const auto monitor = [](const char* name, DWORD flags, int x, int y, int w, int h) {
+        win::Monitor m;
+        m.adapterName = name;
+        m.adapterDescription = std::string("card ") + name;
+        m.monitorDescription = std::string("screen ") + name;
+        m.adapterFlags = flags;
+        m.x = x, m.y = y, m.width = w, m.height = h;
+        return m;
+    };
+    constexpr DWORD kOn = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP, kPrimary = DISPLAY_DEVICE_PRIMARY_DEVICE,
+                    kMirror = DISPLAY_DEVICE_MIRRORING_DRIVER;
+    struct Case {
+        const char* what;
+        std::vector<win::Monitor> monitors;
+        size_t windows;
+        int gameWindow; // index among the windows made, -1 for none
+    } cases[] = {
+        {"two monitors, the primary second",
+         {monitor("B", kOn, 1280, 0, 1920, 1080), monitor("A", kOn | kPrimary, 40, 0, 1280, 1024)}, 2, 1},
+        {"a mirror and a detached adapter are skipped",
+         {monitor("M", kOn | kMirror, 0, 0, 800, 600), monitor("A", kOn | kPrimary, 0, 0, 1280, 1024),
+          monitor("D", 0, 1280, 0, 800, 600)},
+         1, 0},
+        {"no monitor at the desktop origin", {monitor("B", kOn, 1280, 0, 1920, 1080)}, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        win::OverrideMonitors(&c.monitors);
+        LogCapture::Text().clear();
+        WindowClass wc;
+        HvDisplayMgr& d = Make();
+        const int32_t r = d.Initialize(nullptr, nullptr, SW_SHOW, false);
+        ASSERT_EQ(d.GetWindows().size(), c.windows);
+        const std::string text = LogCapture::Text();
+        if (c.gameWindow < 0) {
+            EXPECT_EQ(r, -1);
+            EXPECT_EQ(d.GetWindow(), nullptr);
+            EXPECT_EQ(d.GetDevice(), nullptr) << "no device without a game window";
+            EXPECT_NE(text.find("HvDisplayMgr::Initialize() ERROR: could not create (fullscreen) window"),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(r, 0) << text;
+            EXPECT_EQ(d.GetWindow(), d.GetWindows()[size_t(c.gameWindow)]);
+            RECT game{};
+            GetWindowRect(d.GetWindow(), &game);
+            EXPECT_EQ(game.left, 0) << "the primary device sits at the origin whatever its settings say";
+            EXPECT_EQ(game.right - game.left, 1280);
+            EXPECT_EQ(text.find("on monitor screen M"), std::string::npos) << "the mirror is not walked";
+            EXPECT_NE(text.find("Game running on primary display screen A attached to card A"), std::string::npos)
+                << text;
+        }
+        if (c.windows == 2) {
+            RECT other{};
+            GetWindowRect(d.GetWindows()[0], &other);
+            EXPECT_EQ(other.left, 1280);
+            EXPECT_EQ(other.right - other.left, 1920);
+            EXPECT_NE(text.find("Creating a 1920x1080 window at 1280,0 on monitor screen B attached to card B"),
+                      std::string::npos)
+                << text;
+        }
+        const std::vector<HWND> made = d.GetWindows();
+        d.Shutdown();
+        EXPECT_TRUE(d.GetWindows().empty());
+        for (HWND w : made) EXPECT_FALSE(IsWindow(w)) << "every window closes at shutdown";
+        display.reset();
+    }
+}
+
+// A 16-bit desktop: the windowed back buffer is R5G6B5 and the screenshot is
+// the BMP writer's 16-bit input, each pixel widened with its low bits clear.
+TEST_F(DisplayMgr, SixteenBitScreenShotIsWidenedPixelByPixel)
+{
+    WindowClass wc;
+    HvDisplayMgr& d = Make([] {
+        D3D8RecordingConfig config = D3D8RecordingConfig::Default();
+        config.adapters[0].current.Format = D3DFMT_R5G6B5;
+        return CreateRecordingDirect3D8(config);
+    });
+    ASSERT_EQ(d.Initialize(nullptr, nullptr, SW_SHOW, true), 0) << LogCapture::Text();
+    HvD3D8RenderDevice& device = *d.GetDevice();
+    ASSERT_EQ(device.GetBackBufferKind(), 2);
+    // The frame is painted into an image and copied into the back buffer (the
+    // back buffer itself cannot be locked).
+    IDirect3DDevice8* d3d = device.Device();
+    IDirect3DSurface8* frame = nullptr;
+    ASSERT_EQ(d3d->CreateImageSurface(640, 480, D3DFMT_R5G6B5, &frame), D3D_OK);
+    D3DLOCKED_RECT locked;
+    if (frame->LockRect(&locked, nullptr, 0) == D3D_OK) {
+        auto* row0 = static_cast<uint8_t*>(locked.pBits);
+        const uint16_t first[3] = {0xFFFF, 0xF800, 0x001F};
+        for (int x = 0; x < 3; ++x) row0[2 * x] = uint8_t(first[x]), row0[2 * x + 1] = uint8_t(first[x] >> 8);
+        uint8_t* last = row0 + size_t(locked.Pitch) * 479;
+        last[2 * 639] = 0xE0, last[2 * 639 + 1] = 0x07; // 0x07E0: green only
+        frame->UnlockRect();
+    } else {
+        ADD_FAILURE() << "the image cannot be locked";
+    }
+    IDirect3DSurface8* back = nullptr;
+    EXPECT_EQ(d3d->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    if (back) {
+        EXPECT_EQ(d3d->CopyRects(frame, nullptr, 0, back, nullptr), D3D_OK);
+        back->Release();
+    }
+    frame->Release();
+
+    std::string path;
+    ASSERT_TRUE(d.TakeScreenShot(&path));
+    std::ifstream in(path, std::ios::binary);
+    HvBitmapImage bmp;
+    ASSERT_EQ(bmp.Read(in), 0);
+    ASSERT_EQ(bmp.Width(), 640u);
+    ASSERT_EQ(bmp.Height(), 480u);
+    const auto bgr = [&](uint32_t x, uint32_t y) {
+        const uint8_t* p = &bmp.pixels[(size_t(y) * 640 + x) * 3];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(bgr(0, 0), (std::vector<int>{248, 252, 248}));
+    EXPECT_EQ(bgr(1, 0), (std::vector<int>{0, 0, 248}));
+    EXPECT_EQ(bgr(2, 0), (std::vector<int>{248, 0, 0}));
+    EXPECT_EQ(bgr(639, 479), (std::vector<int>{0, 252, 0}));
+    d.Shutdown();
 }
 
 TEST_F(DisplayMgr, FarAndNearMessagesMoveTheMainCameraPlanes)
@@ -399,3 +533,89 @@ TEST_F(DisplayMgr, WindowEventBurstsReachTheDeviceOnceSettled)
     EXPECT_EQ(dev.GetWidth(), 800);
     d.Shutdown();
 }
+
+// A person's window: the SDL2 window's size and focus events, turned into
+// window messages by the platform's pump, reach the display manager through
+// the window's procedure, as in the game, and settle into one device reset.
+namespace {
+
+HvDisplayMgr* g_forwardTo = nullptr;
+
+LRESULT ForwardingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (g_forwardTo) {
+        bool handled = false;
+        LRESULT result = 0;
+        g_forwardTo->HandleWindowMessage(&handled, &result, window, message, wParam, lParam);
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void PushWindowEvent(HWND window, Uint8 event, int w = 0, int h = 0)
+{
+    auto* sdl = static_cast<SDL_Window*>(win::SdlWindowOf(window));
+    ASSERT_NE(sdl, nullptr);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(sdl);
+    e.window.event = event;
+    e.window.data1 = w;
+    e.window.data2 = h;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+void PumpMessages()
+{
+    win::PumpWindowEvents();
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+} // namespace
+
+TEST_F(DisplayMgr, PersonsWindowResizeReachesTheDeviceThroughThePump)
+{
+    if (!win::VideoAvailable()) GTEST_SKIP() << "no video driver (the tests use SDL's dummy driver)";
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = ForwardingProc;
+    wc.lpszClassName = HvDisplayMgr::kWindowClass;
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    HvDisplayMgr& d = Make();
+    uint32_t now = 5000;
+    d.SetTimeSource([&] { return now; });
+    g_forwardTo = &d;
+    ASSERT_EQ(d.Initialize(nullptr, nullptr, SW_SHOW, true), 0);
+    PumpMessages(); // what the driver said of the new window
+    HvD3D8RenderDevice& dev = *d.GetDevice();
+    ASSERT_EQ(dev.GetWidth(), 640);
+
+    PushWindowEvent(d.GetWindow(), SDL_WINDOWEVENT_SIZE_CHANGED, 700, 500);
+    PumpMessages();
+    now += 30;
+    PushWindowEvent(d.GetWindow(), SDL_WINDOWEVENT_SIZE_CHANGED, 1024, 600);
+    PushWindowEvent(d.GetWindow(), SDL_WINDOWEVENT_FOCUS_LOST);
+    PumpMessages();
+    d.BeginFrame();
+    d.EndFrame();
+    EXPECT_EQ(dev.GetWidth(), 640) << "still being dragged";
+    now += HvDisplayMgr::kResizeSettleMs;
+    d.BeginFrame();
+    d.EndFrame();
+    EXPECT_EQ(dev.GetWidth(), 1024);
+    EXPECT_EQ(dev.GetHeight(), 600);
+    EXPECT_EQ(d.GetWidth(), 1024);
+    EXPECT_FLOAT_EQ(d.GetMainCamera()->aspect, 1024.0f / 600.0f);
+
+    PushWindowEvent(d.GetWindow(), SDL_WINDOWEVENT_MINIMIZED);
+    PumpMessages();
+    now += 1000;
+    d.FlushWindowEvents();
+    EXPECT_EQ(dev.GetWidth(), 1024) << "minimised: the size stays";
+
+    g_forwardTo = nullptr;
+    d.Shutdown();
+    display.reset();
+    PumpMessages();
+    EXPECT_TRUE(UnregisterClassA(HvDisplayMgr::kWindowClass, nullptr));
+}
+

@@ -1,6 +1,7 @@
 // The display side of the scene interface: the map loader it owns, the load
 // that makes and fills the render scene, and the mission sky's creation.
 #include "display/HvDisplaySceneInterface.h"
+#include "display/tests/SkyTestModel.h"
 
 #include "scene/geometry/HvModelCache.h"
 #include "scene/nodes/HvNode.h"
@@ -74,4 +75,25 @@ TEST(HvDisplaySceneInterface, TransitionLinesAreLinkedToTheRenderPortalsOfTheirN
     EXPECT_EQ(east->renderPortal, door);
     EXPECT_EQ(lone->renderPortal, nullptr) << "no render portal of that name";
     HvSimScene::SetGlobal(nullptr);
+}
+
+TEST(HvDisplaySceneInterface, VisibilityDistanceIsTheMissionSkysFarDistance)
+{
+    HvDisplaySceneInterface door;
+    door.SetVisibilityDistance(90); // no scene: only kept
+    EXPECT_FLOAT_EQ(door.GetVisibilityDistance(), 90.0f);
+    HvScene scene;
+    HvScene::SetCurrent(&scene);
+    auto* sky = new HvSky;
+    ASSERT_TRUE(sky->LoadFromModel(skytest::Model({}), true, 10, 20, 30, 100, 20));
+    scene.SetSky(sky);
+    door.SetVisibilityDistance(140);
+    EXPECT_FLOAT_EQ(door.GetVisibilityDistance(), 140.0f);
+    EXPECT_FLOAT_EQ(sky->fogLayerRadius, 140.0f);
+    const HvGeometryNode* layer = sky->fogLayer;
+    ASSERT_NE(layer, nullptr);
+    EXPECT_NEAR(layer->positions[0].x, 140.0f, 1e-3f) << "the cylinder was rebuilt at the new radius";
+    door.SetVisibilityDistance(-5); // a far plane below the margin
+    EXPECT_FLOAT_EQ(sky->fogLayerRadius, 0.0f);
+    HvScene::SetCurrent(nullptr);
 }

@@ -408,6 +408,19 @@ TEST_F(Lightning, LongFlashRisesHoldsAndFades)
     EXPECT_EQ(Active(), 0);
 }
 
+TEST(HvSkyLightning, StrikeBeforeTheFirstDrawIsPlacedAtTheSkyboxRadius)
+{
+    Rig rig;
+    HvSky sky;
+    ASSERT_TRUE(sky.LoadFromModel(Model({}), false, 0, 0, 0, 1, 1));
+    const float radius = sky.skybox->GetWorldSphere().radius;
+    EXPECT_GT(radius, 10.0f) << "the load computes the world bounds";
+    sky.Strike(1, 0, HvVector3(0, 1, 0));
+    const HvVector3 p = sky.flashSlots[1].quad->localPosition; // the long flash, at the point itself
+    EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), radius, 1e-3f);
+    EXPECT_NEAR(p.y, radius, 1e-3f);
+}
+
 TEST_F(Lightning, BurstTakesUpToThreeFreeSlots)
 {
     sky.Strike(0, 7, HvVector3(1, 0, 0)); // index out of range: the default descriptor

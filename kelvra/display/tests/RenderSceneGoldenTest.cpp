@@ -2,7 +2,8 @@
 // scene (visibility walk, then the draw with the material batches) from its
 // first room looking east through the door into the corridor and the room
 // beyond, and from the yard looking north through the door into room "0";
-// and the yard under a sky with its sun.
+// and the yard under a sky with its sun, with clouds of a generated texture,
+// and with a lightning flash.
 #include "display/HvMapScene.h"
 
 #include "GoldenImage.h"
@@ -17,6 +18,9 @@
 #include "world/MAPLoader.h"
 #include "display/sky/HvSky.h"
 #include "SkyTestModel.h"
+#include "foundation/HvRandom.h"
+#include "render/images/HvImage.h"
+#include "render/states/HvRenderStateSet.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +38,34 @@ constexpr uint32_t kClear = 0xFF202040u;
 // (The corridor has no lights of its own: it relights white whatever it is given.)
 const HvVertexColour kRoom0{0.8f, 0.2f, 0.2f, 1}, kYard{0.5f, 0.5f, 0.5f, 1}, kCorridor{0.2f, 0.8f, 0.2f, 1},
     kRoom3{0.2f, 0.2f, 0.9f, 1};
+
+// A generated cloud texture, 32 x 32 A8R8G8B8: white, its alpha diagonal
+// bands of cloud, wrapping at the edges. Made on the probed device, one level.
+HvSurface* CloudTexture()
+{
+    constexpr uint32_t kSide = 32;
+    auto* s = new HvSurface("generated_clouds.hvb");
+    s->refCount = 1; // the caller's hold
+    s->format = 1, s->width = kSide, s->height = kSide;
+    HvImage image;
+    image.SetFormat(8, 8, 8, 8);
+    image.width = kSide, image.height = kSide;
+    image.AllocateBuffers();
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x) {
+            const uint32_t band = (x + 2 * y) % 8;
+            const int alpha = band < 3 ? 230 : band < 4 ? 120 : 0;
+            image.PackPixel(255, 255, 255, alpha, image.pixels.data() + (size_t(y) * kSide + x) * 4);
+        }
+    s->images[0] = image;
+    s->levels = 1;
+    // Filled in system memory, then copied into the texture that is drawn.
+    s->CreateStagingTexture();
+    s->FillTexture();
+    s->CreateVideoTexture();
+    s->UploadToVideo();
+    return s;
+}
 
 class RenderSceneGolden : public ::testing::Test {
 protected:
@@ -108,13 +140,45 @@ protected:
     // glow and sun textures are missing: the quads show the sun's colour). The test's device applies no render states, so the sky's
     // depth state (no test, no writes) is set on the GL device around the
     // sky's own draw, which comes first as in the scene's draw.
-    testsupport::Image SkyFrame()
+    // strike: a long flash ahead of the camera, its rise just over (the
+    // random generator seeded, so the flash's spread is always the same).
+    // clouds: a cloud layer overhead with a generated texture, blended by
+    // its alpha. The test's device applies no states, so the layer is drawn
+    // on its own after the sky, its texture and blending set on the GL device,
+    // and the sun again over it, as the sky draws it.
+    testsupport::Image SkyFrame(bool strike = false, bool clouds = false)
     {
         HvNode* model = skytest::Model({{"sun[2][g.hvb][s.hvb][255][230][120]", {-10, 40, 12}}}, "<skybox><vc>");
         auto* box = static_cast<HvGeometryNode*>(HvNode::AsGroup(model->children[0])->children[0]);
         for (HvMeshPart* part : box->parts) part->SetColourAll({0.3f, 0.5f, 0.9f, 1});
+        IDirect3D8* d3d = nullptr;
+        D3DCAPS8 caps;
+        HvSurface* texture = nullptr;
+        HvGeometryNode* layer = nullptr;
+        if (clouds) {
+            gl_->GetDirect3D(&d3d);
+            gl_->GetDeviceCaps(&caps);
+            HvSurface::ProbeFormats(d3d, gl_, &caps);
+            texture = CloudTexture();
+            layer = skytest::AddCloudLayer(model, "<cloudlayertype1>[0]", 12, texture);
+        }
         HvSky sky;
         EXPECT_TRUE(sky.LoadFromModel(model, false, 0, 0, 0, 1, 1));
+        if (texture) {
+            EXPECT_EQ(sky.cloudTexture, texture);
+            device_.surfaces.ReleaseSurface(texture); // the layer's state holds it now
+        }
+        if (strike) {
+            const uint32_t seed = g_HvRandom.GetSeed();
+            g_HvRandom.Seed(4321);
+            sky.Strike(1, 9, HvVector3(0.3f, 0.9f, 0.3f)); // no descriptor 9: the default, white
+            g_HvRandom.Seed(seed);
+            // The short flash is over, the long one holds at full brightness.
+            for (int i = 0; i < 21; ++i) sky.Update(0.05f);
+            int bright = 0;
+            for (const HvFlashSlot& slot : sky.flashSlots) bright += slot.active && slot.brightness == 1.0f ? 1 : 0;
+            EXPECT_EQ(bright, 1);
+        }
         camera_.room = Named("1");
         camera_.localPosition = HvVector3(50, 60, 1.6f);
         camera_.localDirection = HvVector3(0, 1, 0.15f);
@@ -126,7 +190,19 @@ protected:
         gl_->SetRenderState(D3DRS_ZENABLE, FALSE);
         gl_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
         camera_.Apply();
+        if (layer) layer->hidden = 1;
         sky.Render(&camera_, 0);
+        if (layer) {
+            layer->hidden = 0;
+            gl_->SetTexture(0, texture->videoTexture);
+            gl_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+            gl_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+            gl_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+            layer->Render(&camera_, 0);
+            gl_->SetTexture(0, nullptr);
+            gl_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+            for (HvGeometryNode* sun : sky.suns) sun->Render(&camera_, 0);
+        }
         gl_->SetRenderState(D3DRS_ZENABLE, TRUE);
         gl_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
         camera_.UpdateScene();
@@ -134,6 +210,10 @@ protected:
         EXPECT_EQ(gl_->EndScene(), D3D_OK);
         testsupport::Image image;
         EXPECT_TRUE(D3D8GLAccess::ReadRenderTarget(gl_, &image.width, &image.height, &image.rgba));
+        if (d3d) {
+            HvSurface::ProbeFormats(nullptr, nullptr, nullptr);
+            d3d->Release();
+        }
         return image;
     }
 
@@ -224,3 +304,31 @@ TEST_F(RenderSceneGolden, SkyWithItsSunOverTheYard)
     EXPECT_GT(Sunny(image), 0) << "the sun";
     EXPECT_TRUE(testsupport::MatchesGolden(image, kGolden + "/scene_yard_sky.png", kTolerance));
 }
+
+TEST_F(RenderSceneGolden, LightningFlashInTheSkyOverTheYard)
+{
+    const testsupport::Image calm = SkyFrame();
+    const testsupport::Image image = SkyFrame(true);
+    EXPECT_GT(Whitish(image), Whitish(calm) + 50) << "the flash, white, ahead";
+    EXPECT_GT(Grey(image), 100) << "the yard's ground below it";
+    EXPECT_TRUE(testsupport::MatchesGolden(image, kGolden + "/scene_yard_lightning.png", kTolerance));
+}
+
+TEST_F(RenderSceneGolden, CloudsOfAGeneratedTextureInTheSkyOverTheYard)
+{
+    const testsupport::Image calm = SkyFrame();
+    const testsupport::Image image = SkyFrame(false, true);
+    // Clouds over sky: lighter than the sky, still bluish.
+    int cloudy = 0;
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.At(x, y);
+            cloudy += p[0] > 120 && p[2] > 200 && p[2] >= p[0] ? 1 : 0;
+        }
+    EXPECT_GT(cloudy, 200) << "the clouds' bands";
+    EXPECT_LT(Tinted(image, 2), Tinted(calm, 2)) << "less clear sky";
+    EXPECT_GT(Tinted(image, 2), 100) << "sky between the bands";
+    EXPECT_GT(Grey(image), 100) << "the yard's ground below it";
+    EXPECT_TRUE(testsupport::MatchesGolden(image, kGolden + "/scene_yard_clouds.png", kTolerance));
+}
+

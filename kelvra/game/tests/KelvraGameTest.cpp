@@ -63,6 +63,28 @@ TEST(KelvraGameTest, WindowMessagesBecomeGameMessagesOnlyWhileRunning)
     rec.Stop();
 }
 
+// The window procedure offers each message to the display while the game
+// runs: the device answers the tracking sizes itself (the debounced size,
+// focus and close are the display's own tests).
+TEST(KelvraGameTest, WindowMessagesReachTheDisplayWhileRunning)
+{
+    OrlGameMgr& game = TheGame();
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(display->IsReady());
+    constexpr UINT kGetMinMaxInfo = 0x0024;
+    struct MinMaxInfo {
+        POINT reserved, maxSize, maxPosition, minTrackSize, maxTrackSize;
+    } info{};
+    game.Stop();
+    GameWindowProc(display->GetWindow(), kGetMinMaxInfo, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.minTrackSize.x, 0) << "not while the game is stopped";
+    game.Start();
+    GameWindowProc(display->GetWindow(), kGetMinMaxInfo, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.minTrackSize.x, 100);
+    EXPECT_EQ(info.minTrackSize.y, 100);
+}
+
 TEST(KelvraGameTest, QuitMessageStopsTheGameAndEndsTheDraining)
 {
     OrlGameMgr& game = TheGame();

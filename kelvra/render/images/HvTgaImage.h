@@ -7,7 +7,10 @@
 // alpha, blue, green, red). Read answers false for a damaged header, every
 // format but 32-bit true colour, a colour map other than 24-bit, a picture
 // whose packets run past the end of a row, and a file shorter than its
-// picture; nothing is ever written past the buffer.
+// picture (raw: four bytes a pixel; run-length: five bytes for every 128
+// pixels, or a packet cut after its header byte); nothing is ever written past
+// the buffer. A run-length picture whose packets stop at a header byte ends
+// its rows there: the pixels not reached stay 0 and Read answers true.
 #pragma once
 
 #include <array>

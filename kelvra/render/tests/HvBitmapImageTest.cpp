@@ -139,6 +139,21 @@ TEST(HvBitmapImage, ScreenshotsFromSixteenAndThirtyTwoBitSurfaces)
     EXPECT_EQ(out.str().size(), 78u);
     EXPECT_EQ(out.str().substr(54, 3), std::string("\xF8\x00\x00", 3)); // the bottom row first
 
+    // A 16-bit screen 1366 wide is written 1368 wide, its last two columns black.
+    std::vector<uint8_t> screen(1366 * 2 * 2, 0xFF);
+    HvBitmapImage full;
+    full.SetFromR5G6B5(screen.data(), 1366, 2, 1366 * 2);
+    EXPECT_EQ(full.info.width, 1368);
+    EXPECT_EQ(full.file.size, 54u + 1368 * 3 * 2);
+    for (int row = 0; row < 2; ++row) {
+        const size_t end = size_t(row + 1) * 1368 * 3;
+        EXPECT_EQ(full.pixels[end - 7], 248) << "column 1365 is the screen's";
+        for (size_t i = end - 6; i < end; ++i) EXPECT_EQ(full.pixels[i], 0) << row;
+    }
+    std::ostringstream failed;
+    failed.setstate(std::ios::badbit);
+    EXPECT_EQ(full.Write(failed), 1) << "a stream already in error";
+
     const uint8_t x8[8] = {1, 2, 3, 99, 4, 5, 6, 99};
     HvBitmapImage wide;
     wide.SetFromX8R8G8B8(x8, 2, 1, 8);

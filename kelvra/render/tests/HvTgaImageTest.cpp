@@ -71,6 +71,31 @@ TEST(HvTgaImage, RunLengthPacketsRepeatOrCopy)
     for (int i = 0; i < 4; ++i) EXPECT_EQ(image.pixels[16 + i * 4 + 1], 10 + i) << i;
 }
 
+TEST(HvTgaImage, RunLengthPicturesCutAtAPacketHeaderEndTheirRowsEarly)
+{
+    // 3 x 2, top row first: the top row's first packet is there (two pixels),
+    // then the file ends where the next header byte would be.
+    Bytes file = TgaHeader(10, 3, 2);
+    file.u8(0x81);
+    Pixel(file, 1, 2, 3, 4);
+    file.u8(0x00); // one raw pixel: enough bytes for the size check
+    Pixel(file, 5, 6, 7, 8);
+    Bytes cut = file;
+    cut.data.resize(cut.data.size() - 5); // the raw packet goes: cut at its header
+    HvTgaImage image;
+    auto in = cut.Stream();
+    ASSERT_TRUE(image.Read(in));
+    ASSERT_EQ(image.pixels.size(), 24u);
+    EXPECT_EQ(image.pixels[0], 4) << "alpha of the first pixel";
+    EXPECT_EQ(image.pixels[4], 4) << "and of its copy";
+    for (size_t i = 8; i < 24; ++i) EXPECT_EQ(image.pixels[i], 0) << "not reached: " << i;
+
+    HvTgaImage whole;
+    auto full = file.Stream();
+    ASSERT_TRUE(whole.Read(full)) << "the top row whole, the bottom one cut at its header";
+    EXPECT_EQ(whole.pixels[8], 8);
+}
+
 TEST(HvTgaImage, AColourMapOf24BitEntriesIsReadAndKept)
 {
     Bytes file = TgaHeader(2, 1, 1, 32, 0x20, 0, 1, 2, 24);

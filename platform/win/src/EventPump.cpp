@@ -2,6 +2,7 @@
 
 #include "WindowSdl.h"
 #include "win/WindowClass.h"
+#include "win/WindowTree.h"
 
 #include <SDL2/SDL.h>
 
@@ -95,6 +96,25 @@ void Translate(const SDL_Event& e)
         case SDL_WINDOWEVENT_CLOSE:
             PostMessageA(h, WM_CLOSE, 0, 0);
             break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // The window takes the size the person (or the window manager)
+            // gave it; SetWindowPos sends WM_SIZE when the size changed.
+            if (e.window.data1 > 0 && e.window.data2 > 0)
+                SetWindowPos(h, nullptr, 0, 0, e.window.data1, e.window.data2,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            SendMessageA(h, WM_SIZE, SIZE_MINIMIZED, 0);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: {
+            RECT r{};
+            GetClientRect(h, &r);
+            const LONG cx = r.right - r.left, cy = r.bottom - r.top;
+            const WPARAM kind = e.window.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED;
+            SendMessageA(h, WM_SIZE, kind, static_cast<LPARAM>((cx & 0xFFFF) | ((cy & 0xFFFF) << 16)));
+            break;
+        }
         default:
             break;
         }

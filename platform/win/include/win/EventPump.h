@@ -7,8 +7,11 @@
 //   async-signal-safe, and the program ends through its normal shutdown;
 // - events of the SDL2 windows (WindowClass.h): focus gained/lost posts
 //   WM_SETFOCUS and WM_ACTIVATEAPP(1) / WM_KILLFOCUS and WM_ACTIVATEAPP(0),
-//   a close request WM_CLOSE, text input one WM_CHAR per Windows-1252
-//   character, and SDL's own quit WM_QUIT.
+//   a close request WM_CLOSE, a new size the window's rect and WM_SIZE
+//   (SIZE_RESTORED with the client size), minimising WM_SIZE(SIZE_MINIMIZED,
+//   0 x 0), restoring or maximising WM_SIZE with the client size, text input
+//   one WM_CHAR per Windows-1252 character, and SDL's own quit WM_QUIT.
+//   Focus and close are posted; the sizes are sent, as Windows does.
 // Keyboard and mouse states are read by the input devices (platform/dinput)
 // after a pump; they may watch the raw events through AddEventWatch.
 #pragma once
