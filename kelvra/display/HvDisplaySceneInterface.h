@@ -4,13 +4,20 @@
 //
 // - CreateMapLoader deletes a loader it already holds before making the new
 //   one; ReleaseMapLoader deletes it (twice is harmless), as the destructor
-//   does.
-// - LoadMap loads the map into the global map root and, when there is no
-//   render scene yet, makes one current and fills it with the root's rooms,
-//   portals and lights, ending with the scene's FinishLoading; then every
-//   transition line of the simulation's scene is linked to the render
-//   portal of its name, so that the world's portal tests go through the
-//   interface's portal operations.
+//   does. Both clear the four loader hooks, which belong to the loader.
+// - LoadMap loads the map into the global map root, makes a render scene
+//   current when there is none and fills it with what the root holds and the
+//   scene does not (rooms, portals, lights, occluders, placed objects),
+//   ending with the scene's FinishLoading. The loader's hooks take the render
+//   scene's rooms, portals and scene nodes, which exist only once the scene
+//   is filled, while the loader reads the file before that: so what the
+//   loader tells while it reads is noted in the order it comes, and handed to
+//   the hooks after the fill, each record as the scene object made of it.
+//   A scene filled by an earlier load keeps its lights and occluders (see
+//   HvMapScene::Build).
+//   Then every transition line of the simulation's scene is linked to the
+//   render portal of its name (a map read a second time into the same root
+//   creates no portals, so the lines made the first time are linked too).
 // - CreateSky: a new HvSky loaded with the seven values; on success its
 //   automatic lightning is off and it replaces (deletes) the scene's sky, on
 //   failure it is deleted and the scene's sky stays.
@@ -27,11 +34,11 @@ public:
     HvDisplaySceneInterface() = default;
     ~HvDisplaySceneInterface() override;
 
-    virtual MAPLoader* CreateMapLoader();
-    virtual void ReleaseMapLoader();
+    MAPLoader* CreateMapLoader() override;
+    void ReleaseMapLoader() override;
     // False without a loader, when the loader fails, or when the scene
     // cannot be filled (each logs why).
-    virtual bool LoadMap(const char* name, HvMappedFile& mappedFile, uint32_t& stamp, uint32_t flags);
+    bool LoadMap(const char* name, HvMappedFile& mappedFile, uint32_t& stamp, uint32_t flags) override;
     MAPLoader* GetMapLoader() const { return mapLoader_; }
 
     bool CreateSky(const HvString& name, bool fogLayer, uint32_t red, uint32_t green, uint32_t blue, float radius,

@@ -22,11 +22,6 @@ float AsFloat(uint32_t bits)
     return f;
 }
 
-HvRoom* RoomAt(HvScene& scene, int32_t index)
-{
-    return index >= 0 && index < scene.rooms.Count() ? scene.rooms[index] : nullptr;
-}
-
 } // namespace
 
 void HvMapScene::FillLight(const HvMapLight& r, HvSceneLight& l)
@@ -123,9 +118,22 @@ HvOccluder* HvMapScene::MakeOccluder(const HvMapOccluder& r)
     return made;
 }
 
-bool HvMapScene::Build(HvMapRoot& root, HvScene& scene)
+void HvMapScene::Forget(HvMapRoot& root)
 {
+    for (const auto& node : root.rooms) node->renderRoom = nullptr;
+    for (const auto& record : root.portals) record->renderPortal = nullptr;
+    for (HvMapLight& record : root.lights) record.sceneLight = nullptr;
+    for (HvMapOccluder& record : root.occluders) record.renderOccluder = nullptr;
+    for (const auto& object : root.objects) object->sceneNode = nullptr;
+}
+
+bool HvMapScene::Build(HvMapRoot& root, HvScene& scene, bool lightsAndOccluders)
+{
+    auto roomOf = [&root](int32_t index) -> HvRoom* {
+        return index >= 0 && size_t(index) < root.rooms.size() ? root.rooms[size_t(index)]->renderRoom : nullptr;
+    };
     for (const auto& node : root.rooms) {
+        if (node->renderRoom) continue; // made by an earlier load
         HvRoom* room = scene.CreateRoom();
         if (!room) return false;
         room->scene = &scene;
@@ -134,48 +142,57 @@ bool HvMapScene::Build(HvMapRoot& root, HvScene& scene)
             ++node->model->refCount; // the room's own use, given back when it dies
             room->geometry = node->model;
         }
+        node->renderRoom = room;
     }
     for (const auto& record : root.portals) {
+        if (record->renderPortal) continue;
         HvPortal* p = scene.CreatePortal();
         if (!p) return false;
+        record->renderPortal = p;
         p->name = record->name;
         for (int i = 0; i < 4; ++i) p->corners[i] = record->corners[i];
         p->plane = record->plane;
-        p->roomA = RoomAt(scene, record->roomA);
-        p->roomB = RoomAt(scene, record->roomB);
+        p->roomA = roomOf(record->roomA);
+        p->roomB = roomOf(record->roomB);
         p->attachedModel = record->model;
         p->ComputeEdgePlanes();
         p->ComputeBounds();
         if (p->roomA) p->roomA->AddPortal(p);
         if (p->roomB && p->roomB != p->roomA) p->roomB->AddPortal(p);
     }
-    for (const HvMapLight& record : root.lights) {
-        HvRoom* own = RoomAt(scene, record.room);
+    for (HvMapLight& record : root.lights) {
+        if (record.sceneLight || !lightsAndOccluders) continue;
+        HvRoom* own = roomOf(record.room);
         if (!own) {
             HvLog::Line("HvMapScene: light ", record.name.CStr(), " names no room of the map");
             return false;
         }
         HvSceneLight* l = scene.CreateLight();
         if (!l) return false;
+        record.sceneLight = l;
         FillLight(record, *l);
         own->AddLight(l, true);
         for (int32_t other : record.otherRooms)
-            if (HvRoom* r = RoomAt(scene, other)) r->AddLight(l, false);
+            if (HvRoom* r = roomOf(other)) r->AddLight(l, false);
         l->CreateRenderNode();
     }
-    for (const HvMapOccluder& record : root.occluders) {
-        HvRoom* room = RoomAt(scene, record.room);
+    for (HvMapOccluder& record : root.occluders) {
+        if (record.renderOccluder || !lightsAndOccluders) continue;
+        HvRoom* room = roomOf(record.room);
         HvOccluder* o = room ? MakeOccluder(record) : nullptr;
         if (!o) {
             HvLog::Line("HvMapScene: occluder ", uint32_t(record.number), " of kind ", record.kind,
                         " names no room of the map or no shape");
             return false;
         }
+        record.renderOccluder = o;
         room->AddOccluder(o);
     }
     for (const auto& object : root.objects) {
-        HvRoom* room = RoomAt(scene, object->room);
-        if (!room || !object->node) continue; // the loader refuses an object without a room
+        HvRoom* room = roomOf(object->room);
+        // Placed already, or refused by the loader (no room); a tree the
+        // root no longer holds went with an earlier scene.
+        if (object->sceneNode || !room || !object->node) continue;
         HvSceneNode* s = scene.CreateSceneNode();
         if (!s) return false;
         s->name = object->name;
@@ -183,6 +200,7 @@ bool HvMapScene::Build(HvMapRoot& root, HvScene& scene)
         // must not delete it too.
         s->SetNode(object->node);
         object->node = nullptr;
+        object->sceneNode = s;
         s->SetPlacementType(1);
         s->SetRoom(room);
     }

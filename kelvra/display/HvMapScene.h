@@ -25,9 +25,18 @@ struct HvMapOccluder;
 
 namespace HvMapScene {
 
-// Fills an empty scene. False, with a log line, for a record that names a
-// room the root does not hold; what was made stays with the scene.
-bool Build(HvMapRoot& root, HvScene& scene);
+// Fills the scene with the root's records that are not in it yet (each
+// record then points at what was made of it), so a second load into the same
+// root adds only what it read. Lights and occluders are made only with
+// lightsAndOccluders: the loader reads a map's lights anew into the root
+// each time (and appends its occluders again), so a scene filled before
+// would get every one twice. False, with a log line, for a record that names
+// a room the root does not hold; what was made stays with the scene.
+bool Build(HvMapRoot& root, HvScene& scene, bool lightsAndOccluders = true);
+
+// Drops the records' links to the render scene: before a new scene is
+// filled from a root that filled one that is gone.
+void Forget(HvMapRoot& root);
 
 // The occluder of a record (null for a kind the loader does not make).
 HvOccluder* MakeOccluder(const HvMapOccluder& record);

@@ -2,13 +2,11 @@
 // world. There is one instance, published through a global pointer; callers
 // read the pointer and get nothing done when none is published.
 //
-// Of its operations only these are here: the world services the particle
-// colliders use (the world collision test and the reader and writer of a
-// collider's surface reference), the object-model query of the world's
-// shadow test, the rooms' reset notice and the collision geometry of the
-// foliage models. The first are handed over as hooks; a hook that was never
-// set is handed out as null. The room operations are the display side's to
-// override; this base ignores the notice.
+// First the services the particle colliders and the world use: the world
+// collision test and the reader and writer of a collider's surface reference
+// (handed over as hooks; a hook never set is handed out as null), the
+// object-model query of the world's shadow test and the rooms' reset notice
+// (the display side's to override; this base ignores it).
 //
 // The render scene's door: the hooks through which the renderer's loaders and
 // geometry nodes call back into the game, and the services over the render
@@ -31,6 +29,8 @@
 #include "scene/HvFoliage.h"
 
 class HvGeometryNode;
+class HvMappedFile;
+class MAPLoader;
 class HvNode;
 class HvNodeInterface;
 class HvPolygonModel;
@@ -89,28 +89,6 @@ public:
     // reset (flag: rebuilt).
     virtual void NotifyRoomReset(uint32_t /*renderRoom*/, uint8_t /*flag*/) {}
 
-    // ---- models: the collision geometry (groups with flag words and
-    // triangles) of a model handle, or null.
-    virtual const HvPolygonModel* GetModelCollisionGeometry(uint32_t /*model*/) const { return nullptr; }
-    // A model's bounding sphere in its own space, and that of one of its
-    // render parts; false when the model (or part) is unknown, and the
-    // world's tests then go on without the early rejection.
-    virtual bool GetModelBoundingSphere(uint32_t /*model*/, HvVector3& /*centre*/, float& /*radius*/) const
-    {
-        return false;
-    }
-    virtual bool GetPartBoundingSphere(uint32_t /*model*/, int32_t /*part*/, HvVector3& /*centre*/,
-                                       float& /*radius*/) const
-    {
-        return false;
-    }
-    // Model space: a segment's two points, or a ray's origin and direction,
-    // into the model's space (in place); a hit point and normal out of it.
-    // This base places every model at the world origin, unturned.
-    virtual void MapSegmentToModel(uint32_t /*model*/, HvVector3& /*a*/, HvVector3& /*b*/) const {}
-    virtual void MapRayToModel(uint32_t /*model*/, HvVector3& /*origin*/, HvVector3& /*direction*/) const {}
-    virtual void MapHitFromModel(uint32_t /*model*/, HvVector3& /*point*/, HvVector3& /*normal*/) const {}
-
     // ---- the view: how far the player can see (the environment's spotting
     // distance less a margin). This base keeps it; the display side applies it.
     virtual void SetVisibilityDistance(float distance) { visibilityDistance_ = distance; }
@@ -141,6 +119,19 @@ public:
     using CollisionModelRefreshHook = void (*)(void* model);
     // Whether the straight line from the light reaches the node unblocked.
     using LightLineOfSight = bool (*)(const HvVector3& light, const HvVector3& node, HvSceneNode* sceneNode);
+
+    // ---- the map loader. It lives above this library, so the display side
+    // makes and runs it; this base has none: CreateMapLoader answers null and
+    // LoadMap false, and a caller then reads the map itself. The four loader
+    // hooks (object placed, portal created, room geometry, portal link) are
+    // the loader's: making or releasing a loader clears them.
+    virtual MAPLoader* CreateMapLoader() { return nullptr; }
+    virtual void ReleaseMapLoader() {}
+    virtual bool LoadMap(const char* /*name*/, HvMappedFile& /*mappedFile*/, uint32_t& /*stamp*/,
+                         uint32_t /*flags*/)
+    {
+        return false;
+    }
 
     virtual void SetCollisionModelBuilder(CollisionModelBuilder hook) { hooks_.builder = hook; }
     virtual void SetObjectPlacedHook(ObjectPlacedHook hook) { hooks_.objectPlaced = hook; }
@@ -339,6 +330,15 @@ public:
     void SetObjectModelQuery(ObjectModelQuery query) { objectModel_ = query; }
     void SetSurfaceWriter(SurfaceWriter writer) { surfaceWriter_ = writer; }
     void SetSurfaceReader(SurfaceReader reader) { surfaceReader_ = reader; }
+
+protected:
+    void ClearLoaderHooks()
+    {
+        hooks_.objectPlaced = nullptr;
+        hooks_.portalCreated = nullptr;
+        hooks_.roomGeometry = nullptr;
+        hooks_.portalLink = nullptr;
+    }
 
 private:
     CollisionTest collisionTest_ = nullptr;

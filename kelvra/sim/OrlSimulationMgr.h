@@ -59,7 +59,6 @@ class SetupFilePlatoonEntry;
 class SetupFileTeamEntry;
 class SetupFileZoneEntry;
 class TOEFile;
-struct HvMapObject;
 
 class OrlSimulationMgr : public HvSimulationMgr, public IOrlSimulationMgr {
 public:
@@ -256,8 +255,8 @@ public:
     // mission load instead of the game folder's "avatar.toe"; empty for none.
     void SetCommandLineTOE(const HvString& name) { commandLineTOE_ = name; }
     // The map loader's per-object hooks (installed on OrlMAPLoader).
-    static void AddModelNodeToScene(HvMapObject* object);
-    static void SendTaggedNode(HvMapObject* object);
+    static void AddModelNodeToScene(HvNode* node, const HvString& name);
+    static void SendTaggedNode(HvNode* node, const HvString& name);
     // The class id of the first object tag in a model name; 0 for none or "<pid>".
     static uint16_t ObjectTagClass(const HvString& modelName);
     void SendTaggedNodeMessage(HvNode* node, HvNode* model, const HvString& modelName, bool flag, void* extra);

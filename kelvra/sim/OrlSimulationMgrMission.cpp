@@ -404,16 +404,16 @@ uint16_t OrlSimulationMgr::ObjectTagClass(const HvString& modelName)
     return 0;
 }
 
-void OrlSimulationMgr::AddModelNodeToScene(HvMapObject*)
+void OrlSimulationMgr::AddModelNodeToScene(HvNode*, const HvString&)
 {
     // The display manager that takes the node is not built yet.
 }
 
-void OrlSimulationMgr::SendTaggedNode(HvMapObject* object)
+void OrlSimulationMgr::SendTaggedNode(HvNode* node, const HvString& name)
 {
     OrlSimulationMgr* sim = Existing();
-    if (!sim || !object) return;
-    sim->SendTaggedNodeMessage(object->node, object->node, object->name, true, nullptr);
+    if (!sim) return;
+    sim->SendTaggedNodeMessage(node, node, name, true, nullptr);
 }
 
 void OrlSimulationMgr::SendTaggedNodeMessage(HvNode* node, HvNode* model, const HvString& modelName, bool flag,

@@ -541,6 +541,7 @@ bool ROBLoader::ReadGeometryChunkBody(std::istream& in, HvGeometryNode& node, co
             ReleaseCollisionModel(model);
             return false;
         }
+        if (g_polygonReader) static_cast<HvPolygonModel*>(model)->geometry = &node;
         ReleaseCollisionModel(node.userObject);
         node.userObject = model;
     }

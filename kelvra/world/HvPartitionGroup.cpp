@@ -433,7 +433,7 @@ bool HvPartitionGroup::AddForestObjectToVoxels(HvForest* forest)
         for (uint16_t o = 0; o < objects; ++o) {
             HvFoliageObject* object = scene->GetTableRecord(forest, s, o);
             if (!object) continue;
-            const HvPolygonModel* model = scene->GetModelCollisionGeometry(object->model);
+            const HvPolygonModel* model = scene->GetCollisionModel(object->model);
             if (!model) continue;
             bool solid = false;
             for (const HvPolygonGroup* g : model->groups)

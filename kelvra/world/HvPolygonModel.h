@@ -27,6 +27,7 @@
 #include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
 
+class HvGeometryNode;
 class HvPolygonModel;
 
 // The render-model queries a mirrored group needs (the display manager's scene
@@ -113,6 +114,10 @@ public:
 
     HvString name;
     uint32_t modelValue = 0;
+    // The render model that carries this one (set by the model loader and
+    // by the copy hook): the scene interface's frame and bounds queries take
+    // it. Null for a model no geometry carries.
+    const HvGeometryNode* geometry = nullptr;
     HvArray<HvPolygonGroup*> groups{1};
     HvArray<HvVector3> vertices{1};
     HvArray<HvPlane> planes{1};

@@ -4,6 +4,7 @@
 #include "foundation/HvVector3.h"
 #include "scene/HvSceneInterface.h"
 #include "scene/HvSimShape.h"
+#include "scene/geometry/HvGeometryNode.h"
 #include "world/HvPartitionGroup.h"
 #include "world/HvPolygonModel.h"
 #include "world/HvSimLevel.h"
@@ -171,9 +172,10 @@ HvBoundingBox HvSimController::QueryWorldBox()
         HvSceneInterface* scene = HvSceneInterface::Get();
         const bool local = bounds && bounds->HasLocalSubShapes();
         for (HvPolygonModel* model : polygonModels) {
-            HvVector3 centre;
-            float radius = 0.0f;
-            if (!model || !scene || !scene->GetModelBoundingSphere(model->modelValue, centre, radius)) continue;
+            if (!model || !scene || !model->geometry) continue;
+            const HvSphere own = scene->GetLocalBounds(model->geometry);
+            HvVector3 centre = own.centre;
+            float radius = own.radius;
             if (local) {
                 HvVector3 r;
                 bounds->GetWorldRotation().RotateVector(r, centre);

@@ -8,8 +8,11 @@
 #include "foundation/HvGeometry2D.h"
 #include "foundation/HvMatrix3.h"
 #include "foundation/HvPlane.h"
+#include "foundation/HvRay.h"
+#include "foundation/HvSphere.h"
 #include "scene/HvSceneInterface.h"
 #include "scene/HvSimShape.h"
+#include "scene/geometry/HvGeometryNode.h"
 #include "world/HvPartitionGroup.h"
 #include "world/HvPolygonModel.h"
 #include "world/HvSimController.h"
@@ -24,6 +27,13 @@ constexpr float kPlaneSide = 0.0005f;
 const HvVector3 kUp(0.0f, 0.0f, 1.0f); // the scene settings' up axis
 
 HvQuaternion Conjugate(const HvQuaternion& q) { return {-q.x, -q.y, -q.z, q.w}; }
+
+// Whether the render model has the part a collision group mirrors (groups of
+// the simulation's own geometry have none).
+bool HasPart(const HvGeometryNode* geometry, int32_t part)
+{
+    return geometry && part >= 0 && part < geometry->parts.Count();
+}
 
 HvVector3 Rotate(const HvQuaternion& q, const HvVector3& v)
 {
@@ -340,18 +350,21 @@ bool HvSimController::RayVsPolygonModels(const HvVector3& origin, const HvVector
     for (int32_t mi = 0; mi < polygonModels.Count(); ++mi) {
         const HvPolygonModel* model = polygonModels[mi];
         if (!model) continue;
-        HvVector3 om = o, dm = d, sc;
-        float sr = 0.0f;
-        if (scene) {
-            scene->MapRayToModel(model->modelValue, om, dm);
-            if (scene->GetModelBoundingSphere(model->modelValue, sc, sr) && RayMissesSphere(om, dm, sc, sr)) continue;
+        HvVector3 om = o, dm = d;
+        const HvGeometryNode* geometry = scene ? model->geometry : nullptr;
+        if (geometry) {
+            HvRay ray(om, dm);
+            scene->WorldToLocalRay(ray, geometry, ray);
+            om = ray.origin, dm = ray.direction;
+            const HvSphere b = scene->GetLocalBounds(geometry);
+            if (RayMissesSphere(om, dm, b.centre, b.radius)) continue;
         }
         for (const HvPolygonGroup* group : model->groups) {
             if (!group || (group->flags & 8)) continue;
-            if (scene && group->partIndex >= 0 &&
-                scene->GetPartBoundingSphere(model->modelValue, group->partIndex, sc, sr) &&
-                RayMissesSphere(om, dm, sc, sr))
-                continue;
+            if (HasPart(geometry, group->partIndex)) {
+                const HvSphere b = scene->GetPartBounds(geometry, group->partIndex);
+                if (RayMissesSphere(om, dm, b.centre, b.radius)) continue;
+            }
             for (const HvModelPolygon& poly : group->polygons) {
                 if (!Bound(poly) || (poly.maskWord && (poly.maskWord & excludeMask))) continue;
                 float t = 0.0f;
@@ -371,7 +384,8 @@ bool HvSimController::RayVsPolygonModels(const HvVector3& origin, const HvVector
     localHit = bestHit;
     localNormal = bestNormal;
     HvVector3 p = bestHit, n = bestNormal;
-    if (scene) scene->MapHitFromModel(polygonModels[bestModel]->modelValue, p, n);
+    if (const HvGeometryNode* geometry = scene ? polygonModels[bestModel]->geometry : nullptr)
+        scene->LocalToWorldRay(geometry, p, n);
     if (local) {
         p = Rotate(sq, p) + sp;
         n = Rotate(sq, n);
@@ -511,19 +525,20 @@ bool HvSimController::SphereVsPolygonModels(const HvVector3& start, const HvVect
     for (int32_t mi = 0; mi < polygonModels.Count(); ++mi) {
         const HvPolygonModel* model = polygonModels[mi];
         if (!model) continue;
-        HvVector3 ms = s, me = e, sc;
-        float sr = 0.0f;
-        if (scene) {
-            scene->MapSegmentToModel(model->modelValue, ms, me);
-            if (scene->GetModelBoundingSphere(model->modelValue, sc, sr) && sphereSkips(ms, me, sc, sr)) continue;
+        HvVector3 ms = s, me = e;
+        const HvGeometryNode* geometry = scene ? model->geometry : nullptr;
+        if (geometry) {
+            scene->WorldToLocalPoints(geometry, ms, me);
+            const HvSphere b = scene->GetLocalBounds(geometry);
+            if (sphereSkips(ms, me, b.centre, b.radius)) continue;
         }
         for (const HvPolygonGroup* group : model->groups) {
             if (!group || (group->flags & 8) || group->polygons.Count() == 0) continue;
             if (group->polygons[0].maskWord & excludeMask) continue;
-            if (scene && group->partIndex >= 0 &&
-                scene->GetPartBoundingSphere(model->modelValue, group->partIndex, sc, sr) &&
-                sphereSkips(ms, me, sc, sr))
-                continue;
+            if (HasPart(geometry, group->partIndex)) {
+                const HvSphere b = scene->GetPartBounds(geometry, group->partIndex);
+                if (sphereSkips(ms, me, b.centre, b.radius)) continue;
+            }
             for (const HvModelPolygon& poly : group->polygons) {
                 if (!Bound(poly)) continue;
                 const HvVector3 n = PlaneNormal(poly);
@@ -546,7 +561,8 @@ bool HvSimController::SphereVsPolygonModels(const HvVector3& start, const HvVect
     }
     if (bestModel < 0) return false;
     HvVector3 p = bestContact, n = bestNormal;
-    if (scene) scene->MapHitFromModel(polygonModels[bestModel]->modelValue, p, n);
+    if (const HvGeometryNode* geometry = scene ? polygonModels[bestModel]->geometry : nullptr)
+        scene->LocalToWorldRay(geometry, p, n);
     if (local) {
         p = Rotate(sq, p) + sp;
         n = Rotate(sq, n);

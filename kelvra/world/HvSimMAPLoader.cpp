@@ -4,7 +4,11 @@
 
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
+#include "scene/HvSceneInterface.h"
 #include "scene/geometry/HvGeometryNode.h"
+#include "scene/rooms/HvPortal.h"
+#include "scene/rooms/HvRoom.h"
+#include "scene/rooms/HvSceneNode.h"
 #include "world/HvChunk.h"
 #include "world/HvPolygonModel.h"
 #include "world/HvSimPortal.h"
@@ -23,7 +27,9 @@ void ReleasePolygonModel(void* object) { delete static_cast<HvPolygonModel*>(obj
 
 void* ClonePolygonModel(void* object, HvGeometryNode* fresh)
 {
-    return static_cast<HvPolygonModel*>(object)->Clone(fresh ? fresh->serialId : 0);
+    HvPolygonModel* copy = static_cast<HvPolygonModel*>(object)->Clone(fresh ? fresh->serialId : 0);
+    copy->geometry = fresh;
+    return copy;
 }
 
 } // namespace
@@ -36,16 +42,27 @@ void HvInstallPolygonModelHooks()
     cb.clone = &ClonePolygonModel;
 }
 
-HvSimMAPLoader::HvSimMAPLoader() : mapLoader_(std::make_unique<MAPLoader>())
+HvSimMAPLoader::HvSimMAPLoader()
 {
-    mapLoader_->portalCreated = &HvSimMAPLoader::OnPortalCreated;
-    mapLoader_->roomGeometry = &HvSimMAPLoader::OnRoomGeometry;
-    mapLoader_->portalLinked = &HvSimMAPLoader::OnPortalLinked;
+    HvSceneInterface* door = HvSceneInterface::Get();
+    if (door && door->CreateMapLoader()) {
+        door_ = door;
+        door->SetPortalCreatedHook(&HvSimMAPLoader::OnPortalCreated);
+        door->SetRoomGeometryHook(&HvSimMAPLoader::OnRoomGeometry);
+        door->SetPortalLinkHook(&HvSimMAPLoader::OnPortalLinked);
+    } else {
+        mapLoader_ = std::make_unique<MAPLoader>();
+        mapLoader_->portalCreated = &HvSimMAPLoader::OnMapPortal;
+        mapLoader_->roomGeometry = &HvSimMAPLoader::OnRoomNode;
+        mapLoader_->portalLinked = &HvSimMAPLoader::OnMapPortalLinked;
+    }
     HvInstallPolygonModelHooks();
 }
 
 HvSimMAPLoader::~HvSimMAPLoader()
 {
+    // The interface this loader registered with, if it is still the one.
+    if (door_ && door_ == HvSceneInterface::Get()) door_->ReleaseMapLoader();
     mapLoader_.reset();
     mappedFile_.Close();
 }
@@ -56,7 +73,9 @@ bool HvSimMAPLoader::Load(const char* fileName)
     if (!HvSimScene::Get()) HvSimScene::SetGlobal(new HvSimScene());
     HvSimRoom::NextId() = 0;
     uint32_t stamp = 0;
-    if (!mapLoader_->Load(fileName, mappedFile_, stamp, 0)) {
+    const bool loaded = door_ ? door_ == HvSceneInterface::Get() && door_->LoadMap(fileName, mappedFile_, stamp, 0)
+                              : mapLoader_->Load(fileName, mappedFile_, stamp, 0);
+    if (!loaded) {
         delete HvSimScene::Get();
         HvSimScene::SetGlobal(nullptr);
         return false;
@@ -167,7 +186,7 @@ bool HvSimMAPLoader::LoadTransitionLines()
     return true;
 }
 
-void* HvSimMAPLoader::AddRoom(HvPolygonModel* model, HvRoomNode* node, bool outdoor)
+void* HvSimMAPLoader::AddRoom(HvPolygonModel* model, int32_t renderRoom, bool outdoor)
 {
     HvSimScene* scene = HvSimScene::Get();
     if (!scene || !model) return nullptr;
@@ -175,7 +194,7 @@ void* HvSimMAPLoader::AddRoom(HvPolygonModel* model, HvRoomNode* node, bool outd
         room->model = model;
         return room;
     }
-    HvSimRoom* room = scene->AddRoom(model, node ? uint32_t(node->index) : 0);
+    HvSimRoom* room = scene->AddRoom(model, renderRoom >= 0 ? uint32_t(renderRoom) : 0);
     if (!room) return nullptr;
     if (outdoor)
         room->UseOutdoorPartition();
@@ -184,20 +203,34 @@ void* HvSimMAPLoader::AddRoom(HvPolygonModel* model, HvRoomNode* node, bool outd
     return room;
 }
 
-void* HvSimMAPLoader::OnRoomGeometry(HvPolygonModel* model, HvRoomNode* room) { return AddRoom(model, room, false); }
+void* HvSimMAPLoader::OnRoomGeometry(void* collisionModel, HvRoom* room)
+{
+    return AddRoom(static_cast<HvPolygonModel*>(collisionModel), room ? room->index : -1, false);
+}
 
-void HvSimMAPLoader::OnPortalCreated(const HvString& name, HvMapPortal*)
+void* HvSimMAPLoader::OnRoomNode(HvPolygonModel* model, HvRoomNode* room)
+{
+    return AddRoom(model, room ? room->index : -1, false);
+}
+
+void HvSimMAPLoader::AddPortal(const HvString& name, const HvPortal* renderPortal)
 {
     HvSimScene* scene = HvSimScene::Get();
     if (!scene) return;
     auto* portal = new HvSimPortal();
     portal->SetName(name);
-    // The render scene's portal comes later: the display links it by name.
+    portal->renderPortal = renderPortal;
     scene->AddPortal(portal); // no rooms yet: they come with the link
 }
 
-void HvSimMAPLoader::OnPortalLinked(const HvString& name, int32_t roomA, int32_t roomB, const HvVector3 corners[4],
-                                    const HvVector3& centre)
+void HvSimMAPLoader::OnPortalCreated(const HvString& name, HvPortal* portal) { AddPortal(name, portal); }
+
+// The map root's portal is no render portal: the display links it by name
+// once it has made one.
+void HvSimMAPLoader::OnMapPortal(const HvString& name, HvMapPortal*) { AddPortal(name, nullptr); }
+
+void HvSimMAPLoader::LinkPortal(const HvString& name, int32_t roomA, int32_t roomB, const HvVector3* corners,
+                                const HvVector3& centre)
 {
     HvSimScene* scene = HvSimScene::Get();
     if (!scene) return;
@@ -218,12 +251,29 @@ void HvSimMAPLoader::OnPortalLinked(const HvString& name, int32_t roomA, int32_t
     if (roomA != roomB) portal->roomB->AddPortal(portal);
 }
 
+void HvSimMAPLoader::OnPortalLinked(const HvString& name, int32_t roomA, int32_t roomB,
+                                    const HvVector3 (&corners)[4], const HvSphere& bounds)
+{
+    LinkPortal(name, roomA, roomB, corners, bounds.centre);
+}
+
+void HvSimMAPLoader::OnMapPortalLinked(const HvString& name, int32_t roomA, int32_t roomB,
+                                       const HvVector3 corners[4], const HvVector3& centre)
+{
+    LinkPortal(name, roomA, roomB, corners, centre);
+}
+
 // ------------------------------------------------------------------ Orl
 
 OrlMAPLoader::OrlMAPLoader()
 {
-    mapLoader_->objectCallback = &OrlMAPLoader::OnObjectNode;
-    mapLoader_->roomGeometry = &OrlMAPLoader::OnRoomGeometry;
+    if (door_) {
+        door_->SetObjectPlacedHook(&OrlMAPLoader::OnObjectPlaced);
+        door_->SetRoomGeometryHook(&OrlMAPLoader::OnRoomGeometry);
+    } else {
+        mapLoader_->objectCallback = &OrlMAPLoader::OnObjectNode;
+        mapLoader_->roomGeometry = &OrlMAPLoader::OnRoomNode;
+    }
 }
 
 void OrlMAPLoader::SetModelNodeHooks(ModelNodeHook addToScene, ModelNodeHook sendTagged)
@@ -232,14 +282,35 @@ void OrlMAPLoader::SetModelNodeHooks(ModelNodeHook addToScene, ModelNodeHook sen
     g_sendTagged = sendTagged;
 }
 
-void OrlMAPLoader::OnObjectNode(HvMapObject* object)
+namespace {
+
+void PlaceObject(HvNode* node, const HvString& name)
 {
-    if (g_addToScene) g_addToScene(object);
-    if (g_sendTagged) g_sendTagged(object);
+    if (g_addToScene) g_addToScene(node, name);
+    if (g_sendTagged) g_sendTagged(node, name);
 }
 
-void* OrlMAPLoader::OnRoomGeometry(HvPolygonModel* model, HvRoomNode* room)
+bool IsOutdoor(const HvPolygonModel* model) { return model && model->name.CStr()[0] == '1'; }
+
+} // namespace
+
+void OrlMAPLoader::OnObjectPlaced(HvSceneNode* placed)
 {
-    const bool outdoor = model && model->name.CStr()[0] == '1';
-    return AddRoom(model, room, outdoor);
+    if (placed) PlaceObject(placed->GetNode(), placed->name);
+}
+
+void OrlMAPLoader::OnObjectNode(HvMapObject* object)
+{
+    if (object) PlaceObject(object->node, object->name);
+}
+
+void* OrlMAPLoader::OnRoomGeometry(void* collisionModel, HvRoom* room)
+{
+    auto* model = static_cast<HvPolygonModel*>(collisionModel);
+    return AddRoom(model, room ? room->index : -1, IsOutdoor(model));
+}
+
+void* OrlMAPLoader::OnRoomNode(HvPolygonModel* model, HvRoomNode* room)
+{
+    return AddRoom(model, room ? room->index : -1, IsOutdoor(model));
 }

@@ -408,7 +408,7 @@ void HvSimRoom::AddFoliageCylinders()
         const uint16_t objects = scene->GetTableRecordCount(forest, s);
         for (uint16_t o = 0; o < objects; ++o) {
             const HvFoliageObject* object = scene->GetTableRecord(forest, s, o);
-            const HvPolygonModel* geometry = object ? scene->GetModelCollisionGeometry(object->model) : nullptr;
+            const HvPolygonModel* geometry = object ? scene->GetCollisionModel(object->model) : nullptr;
             if (!geometry) continue;
             // The trunk (solid) and the crown ("staticfoliage"), in model space.
             HvBoundingBox solid, crown;

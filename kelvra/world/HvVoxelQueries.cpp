@@ -104,7 +104,7 @@ struct FoliageFrame {
 const HvPolygonModel* FoliageModel(const HvFoliageObject& object)
 {
     const HvSceneInterface* scene = HvSceneInterface::Get();
-    return scene ? scene->GetModelCollisionGeometry(object.model) : nullptr;
+    return scene ? scene->GetCollisionModel(object.model) : nullptr;
 }
 
 void Collect(HvArray<HvPassThroughHit>& list, const HvVector3& n, const HvVector3& p, float t,

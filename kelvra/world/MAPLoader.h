@@ -8,7 +8,10 @@
 // The map root (HvMapRoot) holds what the display side will draw: room
 // nodes with their models, portals, lights and occluders as read, and the
 // placed objects' node trees. It owns them; geometries the load created are
-// given back to the model cache when the root is destroyed.
+// given back to the model cache when the root is destroyed. Each record
+// points at what the display made of it in the render scene (null until
+// then), so a later load into the same root adds only what is new; the
+// display owns those objects, not the root.
 //
 // Bad input: every count is checked against the bytes left (portals at most
 // four corners, a light tag of at least six characters, every room number
@@ -33,6 +36,11 @@ class HvMappedFile;
 class HvNode;
 class HvPolygonModel;
 class HvMapRoot;
+class HvOccluder;
+class HvPortal;
+class HvRoom;
+class HvSceneLight;
+class HvSceneNode;
 
 struct HvRoomNode {
     int32_t index = -1;
@@ -42,6 +50,7 @@ struct HvRoomNode {
     std::vector<int32_t> portals;    // indexes into the root's portals
     std::vector<int32_t> lights;     // indexes into the root's lights
     std::vector<int32_t> occluders;  // indexes into the root's occluders
+    HvRoom* renderRoom = nullptr;    // the render scene's room made of it (see below)
     const HvString& Name() const;
 };
 
@@ -53,6 +62,7 @@ struct HvMapPortal {
     HvPlane plane{0, 0, 1, 0};
     HvVector3 centre;
     float radius = 0.0f;
+    HvPortal* renderPortal = nullptr;
 };
 
 struct HvMapOccluder {
@@ -65,6 +75,7 @@ struct HvMapOccluder {
     std::vector<HvVector3> points;  // polygon vertices, or the two axis points
     std::vector<float> numbers;     // (q, p) or (q, r, p)
     HvPlane plane{0, 0, 1, 0};
+    HvOccluder* renderOccluder = nullptr;
 };
 
 struct HvMapLight {
@@ -86,13 +97,15 @@ struct HvMapLight {
     int32_t room = -1;
     // Rooms on the other side of the light's room's portals it reaches.
     std::vector<int32_t> otherRooms;
+    HvSceneLight* sceneLight = nullptr;
 };
 
 struct HvMapObject {
     HvString name;
     int32_t room = -1;
     uint32_t state = 1;
-    HvNode* node = nullptr; // owned
+    HvNode* node = nullptr; // owned until a scene node takes it
+    HvSceneNode* sceneNode = nullptr;
 };
 
 class HvMapRoot {

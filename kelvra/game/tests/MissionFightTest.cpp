@@ -18,6 +18,12 @@
 #include "framework/HvClock.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
+#include "scene/rooms/HvPortal.h"
+#include "scene/rooms/HvRoom.h"
+#include "scene/rooms/HvScene.h"
+#include "world/HvSimPortal.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
 #include "ai/controllers/AISoldierController.h"
 #include "sim/ISimCombatServices.h"
 #include "sim/OrlSimController.h"
@@ -83,6 +89,10 @@ struct Outcome {
     // open yard, straight walk across the yard, straight walk off the map.
     int32_t rayDown = -1, rayOpen = -1, walkOpen = -1, walkOff = -1;
     int32_t shotCategory = -1, blastCategory = -1, quietBlastCategory = -1; // of the newest transient contact
+    // The map as the game loaded it through the scene interface: the render
+    // scene's rooms and portals, the simulation rooms that know theirs (and
+    // are known by it), the transition lines that have their render portal.
+    int32_t renderRooms = -1, renderPortals = -1, linkedRooms = 0, linkedPortals = 0;
     uint64_t stateHash = 0;       // positions of every human, bit for bit
 };
 
@@ -123,6 +133,16 @@ Outcome PlayOnce(uint32_t seed)
         game.Update();
     }
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    if (const HvScene* scene = HvScene::Current()) {
+        out.renderRooms = scene->rooms.Count();
+        out.renderPortals = scene->portals.Count();
+    }
+    if (const HvSimScene* world = HvSimScene::Get()) {
+        for (const HvSimRoom* room : world->rooms)
+            if (const HvRoom* render = room ? room->RenderRoom() : nullptr) out.linkedRooms += render->simRoom == room;
+        for (const HvSimPortal* line : world->portals)
+            out.linkedPortals += line && line->renderPortal && line->renderPortal->name == line->name;
+    }
     out.gameTimeMs = clock->gameTimeMs;
     AwarenessMgr* awareness = sim->GetAwareness();
     IOrlSimController* tail = sim->GetListTail();
@@ -246,6 +266,10 @@ TEST(MissionFight, SoldiersSeeTheOpposingTeamAndTheSameSeedPlaysTheSameTwice)
     Print("second", second);
     ASSERT_EQ(first.loaded, 1);
     EXPECT_GE(first.sides, 2);
+    EXPECT_EQ(first.renderRooms, 4) << "the game loads the map through the scene interface";
+    EXPECT_EQ(first.renderPortals, 3);
+    EXPECT_EQ(first.linkedRooms, 4);
+    EXPECT_EQ(first.linkedPortals, 3);
     // The four soldiers see the two guards 15 m ahead of them in the open.
     // The guards, facing the soldiers, see no one yet: the sample actor's
     // character file ("rifleman.chr") is missing, so every soldier's aim

@@ -18,6 +18,8 @@
 #include "foundation/HvVector3.h"
 #include "scene/nodes/HvNode.h"
 
+class HvGeometryNode;
+
 struct HvTableItem {
     uint32_t value = 0;
 };
@@ -29,7 +31,7 @@ struct HvTableRecord {
 
     HvArray<HvTableItem> items{1};
     HvMatrix43 placement;           // model space to world space (position, rotation, scale)
-    uint32_t model = 0;             // the model handle, for the scene interface's model operations
+    const HvGeometryNode* model = nullptr; // the model placed (its collision model: GetCollisionModel)
     HvVector3 position;
     HvMatrix3 rotation;
     float scale = 1.0f;     // uniform

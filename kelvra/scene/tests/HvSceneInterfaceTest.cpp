@@ -34,7 +34,7 @@ TEST(HvSceneInterface, PublishedInstanceHandsOutTheHooksItWasGiven)
     HvSceneInterface::Publish(nullptr);
 }
 
-TEST(HvSceneInterface, NoRoomHasNoForestAndTheBaseNoModelGeometry)
+TEST(HvSceneInterface, NoRoomHasNoForestAndARecordWithoutModelNoCollisionModel)
 {
     HvSceneInterface scene;
     EXPECT_EQ(scene.FindModelInRoom(nullptr), nullptr);
@@ -46,5 +46,5 @@ TEST(HvSceneInterface, NoRoomHasNoForestAndTheBaseNoModelGeometry)
     EXPECT_FALSE(scene.FindTableRecord(nullptr, &object, section, index));
     EXPECT_EQ(section, 7);
     EXPECT_EQ(index, 9);
-    EXPECT_EQ(scene.GetModelCollisionGeometry(1), nullptr);
+    EXPECT_EQ(scene.GetCollisionModel(object.model), nullptr);
 }

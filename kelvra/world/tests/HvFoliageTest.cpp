@@ -19,6 +19,7 @@
 #include "scene/rooms/HvSceneNode.h"
 #include "world/HvPartitionGroup.h"
 #include "world/HvRoomGeometryStore.h"
+#include "scene/geometry/HvGeometryNode.h"
 
 using namespace worldrooms;
 
@@ -59,7 +60,7 @@ std::unique_ptr<HvPolygonModel> MakeModel(const std::vector<Part>& parts)
     return m;
 }
 
-HvFoliageObject Place(uint32_t model, HvVector3 at, float scale)
+HvFoliageObject Place(const HvGeometryNode* model, HvVector3 at, float scale)
 {
     HvFoliageObject o;
     o.placement.SetIdentity();
@@ -86,7 +87,8 @@ public:
         HvScene::SetCurrent(&scene_);
         room_ = scene_.CreateRoom();
         holder_ = scene_.CreateSceneNode();
-        Plant({{Place(1, {2, 2, 0}, 1), Place(1, {6, 5, 0}, 2)}, {Place(2, {5, 1, 0}, 1), Place(1, {90, 90, 0}, 1)}});
+        Plant({{Place(Model(1), {2, 2, 0}, 1), Place(Model(1), {6, 5, 0}, 2)},
+               {Place(Model(2), {5, 1, 0}, 1), Place(Model(1), {90, 90, 0}, 1)}});
         holder_->SetRoom(room_);
         Publish(this);
     }
@@ -110,14 +112,24 @@ public:
     }
     HvFoliageObject* Object(uint16_t section, uint16_t index) const { return table_->Record(section, index); }
 
-    const HvPolygonModel* GetModelCollisionGeometry(uint32_t model) const override
+    // The render model that carries collision model n (1 up), made once.
+    const HvGeometryNode* Model(size_t n)
     {
-        return model >= 1 && model <= models.size() ? models[model - 1].get() : nullptr;
+        while (nodes_.size() < models.size()) {
+            nodes_.push_back(std::make_unique<Carrier>());
+            nodes_.back()->userObject = models[nodes_.size() - 1].get();
+        }
+        return n >= 1 && n <= nodes_.size() ? nodes_[n - 1].get() : nullptr;
     }
 
     std::vector<std::unique_ptr<HvPolygonModel>> models;
 
 private:
+    // Lends its collision model: models owns it.
+    struct Carrier : HvGeometryNode {
+        ~Carrier() override { userObject = nullptr; }
+    };
+    std::vector<std::unique_ptr<Carrier>> nodes_;
     HvScene scene_;
     HvRoom* room_ = nullptr;
     HvSceneNode* holder_ = nullptr;
@@ -222,7 +234,7 @@ TEST(HvFoliageTest, ForestObjectsOnlyInSkippedPartsAreNotEntered)
 {
     ForestScene forest;
     forest.models.push_back(MakeModel({{"ghost", 0x8, {-1, -1, 0}, {1, 1, 2}}}));
-    forest.Object(1, 0)->model = 3;
+    forest.Object(1, 0)->model = forest.Model(3);
     World w;
     HvSimRoom* room = w.Load(Clearing());
     ASSERT_NE(room, nullptr);
@@ -267,7 +279,7 @@ TEST(HvFoliageTest, CacheRecordKeepsFoliageAsSectionIndexPairs)
 
     // A record naming an object the forest no longer has, or read with no
     // forest at all, is refused and the copy keeps its cells.
-    forest.Plant({{Place(1, {2, 2, 0}, 1), Place(1, {6, 5, 0}, 2)}, {}});
+    forest.Plant({{Place(forest.Model(1), {2, 2, 0}, 1), Place(forest.Model(1), {6, 5, 0}, 2)}, {}});
     {
         std::istringstream in(record);
         EXPECT_FALSE(copy.ReadCachePartition(in));

@@ -120,7 +120,7 @@ TEST(HvMapLoaderTest, BaseLoaderMakesEveryRoomIndoorAndTellsNoObject)
     const std::string path = rig.Write("training.map", mapwriter::WriteMap(sample::TrainingMap()));
     static int objects = 0;
     objects = 0;
-    OrlMAPLoader::SetModelNodeHooks([](HvMapObject*) { ++objects; }, nullptr);
+    OrlMAPLoader::SetModelNodeHooks([](HvNode*, const HvString&) { ++objects; }, nullptr);
     {
         HvSimMAPLoader loader;
         ASSERT_TRUE(loader.Load(path.c_str()));

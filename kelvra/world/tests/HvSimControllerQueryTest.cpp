@@ -7,6 +7,10 @@
 #include <memory>
 
 #include "SimObjectFakes.h"
+#include "foundation/HvMatrix3.h"
+#include "foundation/HvSphere.h"
+#include "scene/HvSceneInterface.h"
+#include "scene/geometry/HvGeometryNode.h"
 #include "world/HvPartitionGroup.h"
 #include "world/HvPolygonModel.h"
 #include "world/HvSimController.h"
@@ -230,6 +234,57 @@ TEST(HvSimControllerQueryTest, PolygonModelsHitFromTheFrontWriteTheHitCodeAndHon
     EXPECT_TRUE(Cast(c, {0, 0, 0}, {1, 0, 0}, 0x100, 0xFFFFFFFF).hit);
     // A grazing ray misses even two-sided.
     EXPECT_FALSE(Cast(c, {5, -5, 0}, {0, 1, 0}, 0x100).hit);
+    c.bounds = nullptr;
+}
+
+TEST(HvSimControllerQueryTest, PolygonModelsCarriedByARenderModelAreTestedInItsFrame)
+{
+    // The triangle at local x = 2 of a render model placed at x = 10 with
+    // scale 2 and turned a quarter about z (local x is world y): the world
+    // triangle stands at y = 2 * 2, x = 10.
+    Model m({{{{2, -1, -1}, {2, 1, -1}, {2, 0, 1}}}});
+    m.model.groups[0]->partIndex = 5; // a part the render model lacks: no part bounds, no crash
+    HvGeometryNode carrier;
+    carrier.worldPosition = HvVector3(10, 0, 0);
+    carrier.worldScale = 2.0f;
+    carrier.worldRotation = HvMatrix3{0, -1, 0, 1, 0, 0, 0, 0, 1};
+    carrier.localSphere = HvSphere{HvVector3(2, 0, 0), 1.5f};
+    HvSceneInterface scene;
+    HvSceneInterface::Publish(&scene);
+    CodingObject c("door");
+    simfakes::Shape shape;
+    simfakes::Node node;
+    c.bounds = &shape;
+    c.sceneNode = &node;
+    c.movementMode = HvSimController::kShapePolygon;
+    c.polygonModels.Append(&m.model);
+
+    // Without its render model the triangle is taken as world values.
+    RayAnswer a = Cast(c, {0, 0, 0}, {1, 0, 0}, 0x100);
+    ASSERT_TRUE(a.hit);
+    ExpectNear(a.point, {2, 0, 0});
+
+    m.model.geometry = &carrier;
+    EXPECT_FALSE(Cast(c, {0, 0, 0}, {1, 0, 0}, 0x100).hit) << "nothing at x = 2 in the world now";
+    a = Cast(c, {10, -5, 0}, {0, 1, 0}, 0x100);
+    ASSERT_TRUE(a.hit);
+    ExpectNear(a.point, {10, 4, 0});
+    ExpectNear(a.localHit, {2, 0, 0});
+    EXPECT_NEAR(std::fabs(a.normal.y), 1.0f, 1e-5f) << "the normal turned back into the world";
+    // The model's bounds reject a ray that passes beside them (the triangle
+    // itself reaches no further either).
+    EXPECT_FALSE(Cast(c, {20, -5, 0}, {0, 1, 0}, 0x100).hit);
+    // A sweep towards the triangle's face (local +x, world +y) touches it
+    // where it stands.
+    SphereAnswer s = Sweep(c, {10, 10, 0}, {10, -5, 0}, 0.25f, true);
+    ASSERT_TRUE(s.hit);
+    EXPECT_NEAR(s.contact.y, 4.0f, 1e-3f);
+    EXPECT_NEAR(s.contact.x, 10.0f, 1e-3f);
+    // Bounds that the render model says lie elsewhere skip the model.
+    carrier.localSphere = HvSphere{HvVector3(-50, 0, 0), 1.0f};
+    EXPECT_FALSE(Cast(c, {10, -5, 0}, {0, 1, 0}, 0x100).hit);
+    EXPECT_FALSE(Sweep(c, {10, 10, 0}, {10, -5, 0}, 0.25f, true).hit);
+    HvSceneInterface::Publish(nullptr);
     c.bounds = nullptr;
 }
 

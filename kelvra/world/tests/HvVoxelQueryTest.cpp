@@ -11,6 +11,7 @@
 #include "world/HvQueryMarks.h"
 #include "world/HvRayHit.h"
 #include "world/HvSimPortal.h"
+#include "scene/geometry/HvGeometryNode.h"
 
 namespace {
 
@@ -134,13 +135,10 @@ TEST(HvVoxelQueryTest, CountingAndCollectingFollowTheMasks)
 
 namespace {
 
-class Bushes : public HvSceneInterface {
-public:
-    const HvPolygonModel* GetModelCollisionGeometry(uint32_t model) const override
-    {
-        return model == 3 ? bush : nullptr;
-    }
-    const HvPolygonModel* bush = nullptr;
+// A render model lending the test's collision model (the test owns it).
+struct Carrier : HvGeometryNode {
+    explicit Carrier(HvPolygonModel* model) { userObject = model; }
+    ~Carrier() override { userObject = nullptr; }
 };
 
 } // namespace
@@ -149,11 +147,11 @@ TEST(HvVoxelQueryTest, CountedFoliageNeverStopsTheRay)
 {
     Tris bush({Facing(0)}, {0x10});
     Tris wall({Facing(6)});
-    Bushes scene;
-    scene.bush = &bush.model;
+    HvSceneInterface scene;
+    const Carrier carrier(&bush.model);
     HvSceneInterface::Publish(&scene);
     HvFoliageObject a, b;
-    a.model = b.model = 3;
+    a.model = b.model = &carrier;
     a.position = {2, 0, 0};
     b.position = {4, 0, 0};
     a.rotation.SetIdentity();
