@@ -10,6 +10,7 @@
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlNetworkMgr.h"
+#include "multiplayer/OrlSimLobby.h"
 #include "multiplayer/OrlStateMgr.h"
 #include "multiplayer/OrlUnitInfo.h"
 #include "script/OrlScriptMgr.h"
@@ -25,6 +26,8 @@ OrlRulesMgr* OrlRulesMgr::GetInstance()
 OrlRulesMgr::OrlRulesMgr()
 {
     HvGameRulesMgr::Publish(this);
+    // The simulation's organisation builders read the lobby through it.
+    OrlSimLobby::Install();
 }
 
 OrlRulesMgr::~OrlRulesMgr()
@@ -32,7 +35,10 @@ OrlRulesMgr::~OrlRulesMgr()
     for (int32_t i = 0; i < kTeamRecordSlots; ++i) ReleaseSlot(i);
     ClearOrganisation();
     if (HvGameRulesMgr::Existing() == this) HvGameRulesMgr::Publish(nullptr);
-    if (s_instance == this) s_instance = nullptr;
+    if (s_instance == this) {
+        s_instance = nullptr;
+        OrlSimLobby::Uninstall();
+    }
 }
 
 int32_t OrlRulesMgr::Initialize(const char* name, int8_t mode, uint32_t version, uint32_t extra)

@@ -1,7 +1,8 @@
 // OrlUIMgr: the game's user-interface manager (manager id 32, "UI") over the
 // engine's HvUIMgr. Created by the game manager with the game managers and
-// initialised after the data manager; the screens and the root container are
-// not built yet, so it adds nothing to the engine part so far.
+// initialised after the data manager. It registers the root container's
+// handlers with its own and takes them off at shutdown; the screens are not
+// built yet.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ public:
 
     bool HandleWindowMessage(uintptr_t a, uintptr_t b, HWND window, UINT message, WPARAM wParam,
                              LPARAM lParam) override;
+    int32_t RegisterHandlers() override;
+    void Shutdown() override;
 
 private:
     OrlUIMgr();

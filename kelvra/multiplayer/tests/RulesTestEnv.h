@@ -28,7 +28,7 @@
 #include "multiplayer/OrlStateMgr.h"
 
 // One posted message: its id, recipients and parameters as text
-// (true/false, c<char>, u8:<n>, u16:<n>, <int>, '<string>', "<wide text>").
+// (true/false, c<char>, u8:<n>, u16:<n>, <int>, u<uint>, ul<ulong>, '<string>', "<wide text>").
 struct Sent {
     uint16_t id;
     std::vector<std::string> params;
@@ -45,6 +45,7 @@ inline std::string ShowParam(const HvObject* p)
     case HvUShort::kTypeId: return "u16:" + std::to_string(p->AsUShort());
     case HvInt::kTypeId: return std::to_string(p->AsInt());
     case HvUInt::kTypeId: return "u" + std::to_string(p->AsUInt());
+    case HvULong::kTypeId: return "ul" + std::to_string(static_cast<const HvULong*>(p)->value);
     case HvStr::kTypeId: return std::string("'") + p->AsStr() + "'";
     case HvUIStr::kTypeId: {
         std::string narrow;

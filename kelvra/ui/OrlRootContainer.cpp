@@ -1,0 +1,103 @@
+#include "ui/OrlRootContainer.h"
+
+#include "data/MissionFile.h"
+#include "data/OrlDataMgr.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageHandler.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvGameRulesMgr.h"
+#include "framework/HvGameStateMgr.h"
+#include "framework/HvTypedValue.h"
+
+namespace {
+
+constexpr uint8_t kServerGroup = 1;
+
+uint8_t Kind(uint32_t state) { return HvGameStateMgr::Level3(state); }
+
+bool IsMultiplayer(uint32_t state)
+{
+    const uint8_t mode = HvGameStateMgr::Level2(state);
+    return mode == 2 || mode == 3;
+}
+
+void PostToLocalPlayer(HvGameMessage* m)
+{
+    HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (rules && router) {
+        m->SetRecipient(static_cast<int8_t>(rules->GetLocalPlayer()));
+        router->Post(m, false);
+    }
+    m->Release();
+}
+
+// Addressed to the local player of group 1 and posted only on the server.
+HvGameMessage* ToServerSelf(uint16_t id)
+{
+    HvGameMessage* m = HvGameMessage::Create(id);
+    if (m) m->SetRecipientsRelation0(kServerGroup);
+    return m;
+}
+
+} // namespace
+
+OrlRootContainer* OrlRootContainer::GetInstance()
+{
+    static OrlRootContainer root;
+    return &root;
+}
+
+int32_t OrlRootContainer::RegisterHandlers()
+{
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!router) return 0;
+    router->RegisterProcessor(
+        kMsgStateChanged, new HvGameMessageHandler<OrlRootContainer>(this, &OrlRootContainer::OnGameStateChanged), 0,
+        true);
+    return 0;
+}
+
+void OrlRootContainer::UnregisterHandlers()
+{
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->UnregisterProcessor(kMsgStateChanged, this);
+}
+
+void OrlRootContainer::OnGameStateChanged(HvGameMessage* message)
+{
+    HvGameStateMgr* states = HvGameStateMgr::Existing();
+    if (!message || !states) return;
+    const uint32_t now = message->GetParamU32(0);
+    const uint32_t before = message->GetParamU32(1);
+    switch (Kind(now)) {
+    case kKindLoading: {
+        const uint32_t current = states->GetCurrentState();
+        if (HvGameMessage* m = HvGameMessage::Create(kMsgStateRequest)) {
+            m->AddParam(HvULong::Create((current & 0x00FFFFFFu) | (uint32_t{kKindLoaded} << 24)));
+            PostToLocalPlayer(m);
+        }
+        break;
+    }
+    case kKindLoaded: {
+        // Only a normal game (play mode 0) that comes from loading.
+        if (Kind(before) != kKindLoading) break;
+        HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+        if (!router) break;
+        if (IsMultiplayer(now)) {
+            if (HvGameMessage* m = ToServerSelf(kMsgCreateMPToe)) {
+                router->PostIfLocalRole(kServerGroup, m, false);
+                m->Release();
+            }
+        }
+        if (HvGameMessage* m = ToServerSelf(kMsgLoadMission)) {
+            OrlDataMgr* data = OrlDataMgr::Existing();
+            m->AddParam(HvStr::Create(data ? HvString(data->GetCurrentMission()->name.CStr()) : HvString()));
+            router->PostToNetworkIfLocalRole(kServerGroup, m, false);
+            m->Release();
+        }
+        states->BroadcastState(kServerGroup, true, false, true, false);
+        break;
+    }
+    default: break;
+    }
+}

@@ -1,0 +1,38 @@
+// OrlRootContainer: the game's root of the UI tree and its screen navigation.
+// So far only its reaction to the game-state changes that carry a mission
+// from loading to loaded (message 39):
+// - kind 4 (loading): asks for kind 5 (message 37 to the local player);
+// - kind 5 (loaded) in a normal game, coming from kind 4: in a multiplayer
+//   game the server builds the multiplayer forces (232, server only); the
+//   mission of the data manager's current mission is loaded (116, server
+//   only, to the local player); the server sends its state to the other
+//   players (36: level 3 and level 1 adopted).
+// The component tree, the screens and the other handlers are not built: no
+// screen is opened or closed, and the surfaces and UI size stay as they are.
+// The play mode is 0 (a normal game) until the rules manager keeps one.
+// The UI manager registers it with its own handlers. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/HvGameMessageProcessor.h"
+
+class OrlRootContainer : public HvGameMessageProcessor {
+public:
+    static constexpr uint16_t kMsgStateRequest = 37;
+    static constexpr uint16_t kMsgStateChanged = 39;
+    static constexpr uint16_t kMsgLoadMission = 116;
+    static constexpr uint16_t kMsgCreateMPToe = 232;
+    static constexpr uint8_t kKindLoading = 4;
+    static constexpr uint8_t kKindLoaded = 5;
+
+    static OrlRootContainer* GetInstance();
+
+    int32_t RegisterHandlers() override;
+    void UnregisterHandlers() override;
+    // Message 39: HvULong new state word, HvULong previous state word.
+    void OnGameStateChanged(HvGameMessage* message);
+
+private:
+    OrlRootContainer() = default;
+};
