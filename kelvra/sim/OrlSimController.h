@@ -234,6 +234,8 @@ public:
     virtual bool CanBeMannedBy(OrlSimController*) { return false; }
     virtual bool IsDoorLocked() { return false; }
     virtual bool GetDoorState() { return false; }
+    // A door between open and shut.
+    virtual bool IsDoorMoving() { return false; }
     // The door-specific test that keeps a soldier from using it from here.
     virtual bool BlocksUse() { return false; }
     // The part count and part positions of the blast through a wall, and the

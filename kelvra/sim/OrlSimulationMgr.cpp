@@ -20,6 +20,9 @@
 #include "sim/vehicles/SimAirVehicle.h"
 #include "sim/vehicles/SimGroundVehicle.h"
 #include "sim/state/SimDynamicState.h"
+#include "sim/props/SimDoor.h"
+#include "sim/props/SimDynamic.h"
+#include "sim/props/SimGlass.h"
 #include "sim/props/SimGun.h"
 #include "sim/props/SimManipulatableObject.h"
 #include "sim/props/SimProjectile.h"
@@ -120,11 +123,11 @@ const OrlSimulationMgr::ClassEntry OrlSimulationMgr::kClasses[kClassCount] = {
     {68, &SimVehicleState::Create},
     {70, &SimAirVehicle::Create},
     {71, &SimGroundVehicle::Create},
-    {72, nullptr},  // SimDynamic
+    {72, &SimDynamic::Create},
     {73, &SimDynamicState::Create},
-    {76, nullptr},  // SimDoor
+    {76, &SimDoor::Create},
     {77, &SimDoorState::Create},
-    {78, nullptr},  // SimGlass
+    {78, &SimGlass::Create},
     {79, &SimGlassState::Create},
     {80, nullptr},  // HandHeldItem
     {81, nullptr},  // SimTarget

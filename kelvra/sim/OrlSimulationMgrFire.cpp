@@ -686,8 +686,9 @@ void OrlSimulationMgr::HandleUseObject(HvGameMessage* message)
     if (object->IsManipulatable()) {
         reply = 459;
     } else if (object->IsDoor()) {
-        // A locked door is used by nobody through this message.
-        if (object->IsDoorLocked()) return;
+        // A locked door is used by nobody through this message, a moving one
+        // not until it stands.
+        if (object->IsDoorLocked() || object->IsDoorMoving()) return;
         reply = 457;
         open = !object->GetDoorState();
     }

@@ -29,8 +29,10 @@ public:
         out = AIDoorView{};
         out.open = door && door->GetDoorState();
         out.locked = door && door->IsDoorLocked();
+        out.swinging = door && door->IsDoorMoving();
         if (const HvVector3* p = object->GetWorldPosition()) out.position = *p;
         out.boxCentre = out.position;
+        if (door && door->GetTargetPointCount() > 0) door->GetTargetPoint(&out.boxCentre, 0);
         HvSimScene* scene = HvSimScene::Get();
         const int32_t roomId = object->GetRoomId();
         out.room = scene && roomId >= 0 && roomId <= 0xFFFF ? scene->FindRoomById(uint16_t(roomId)) : nullptr;

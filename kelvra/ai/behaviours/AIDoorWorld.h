@@ -2,11 +2,9 @@
 // game-object id (a door may be blown away between two ticks, so no pointer
 // to it is kept), and the notice a locked door gives the local player.
 //
-// The simulation's world reads the object manager: a door's open and locked
-// states come from the object's own answers. Two things have no source in
-// the simulation yet: a door's bounding box (its world position stands for
-// the box centre) and whether it is swinging (never). A test world answers
-// everything. Install a world with AIDoorWorld::Install (null restores the
+// The simulation's world reads the object manager: a door's open, locked and
+// swinging states and its box centre (its target point) come from the
+// object's own answers. A test world answers everything. Install a world with AIDoorWorld::Install (null restores the
 // simulation's).
 #pragma once
 

@@ -1,0 +1,72 @@
+// ISimPropServices: what the map's props (dynamic props, doors, glass) ask of
+// the managers above the simulation that have no other interface here: the
+// display manager's animation length and animation time of a model, the
+// effects manager's animation files and shattering effects, the sound
+// manager's kept (looping) source, the script manager's door and destruction
+// notices and the awareness manager's broken-pane notice. One-shot prop
+// sounds go through IHumanSounds::PlayAtAfter.
+//
+// With none installed: a model has no animation (length 0, so a started
+// animation ends on the next tick), no animation file loads, no shattering
+// effect runs (a shattered pane is removed on its next tick), no looping
+// source is made and no notice is given.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/HvString.h"
+#include "foundation/HvVector3.h"
+
+class HvNode;
+class OrlSimController;
+
+class ISimPropServices {
+public:
+    virtual ~ISimPropServices() = default;
+
+    // ---- display: the length (seconds) of the model's animation; shows it
+    // at time t.
+    virtual float GetAnimationLength(HvNode* /*model*/) { return 0.0f; }
+    virtual void ShowAnimationAt(HvNode* /*model*/, float /*t*/) {}
+    // ---- effects
+    // Loads the animation file onto the model; false when it cannot.
+    virtual bool LoadAnimationFile(HvNode* /*model*/, const HvString& /*name*/) { return false; }
+    // The index of the effect-type name in the effects table, or -1.
+    virtual int32_t FindEffectType(const HvString& /*name*/) { return -1; }
+    // Drops the effects attached under the model.
+    virtual void RemoveModelEffects(HvNode* /*model*/) {}
+    // The pane's shattering effect: made, asked whether it still runs, and
+    // given a further bullet hole.
+    virtual void CreateShatterEffect(HvNode* /*model*/, int32_t /*objectId*/, int32_t /*roomId*/, float /*size*/,
+                                     const HvVector3& /*point*/, float /*spray*/, const HvVector3& /*direction*/)
+    {
+    }
+    virtual bool IsShatterRunning(int32_t /*objectId*/) { return false; }
+    virtual void AddShatterHole(int32_t /*objectId*/, const HvVector3& /*point*/, const HvVector3& /*direction*/,
+                                float /*size*/)
+    {
+    }
+    // ---- sound: a kept source for looping sounds (null when none is made),
+    // played (loops -1 endless), stopped, moved and given back.
+    virtual void* CreateKeptSource() { return nullptr; }
+    virtual void PlayKeptSource(void* /*source*/, const char* /*wave*/, const HvVector3& /*point*/,
+                                int32_t /*roomId*/, int32_t /*loops*/, float /*delay*/)
+    {
+    }
+    virtual void StopKeptSource(void* /*source*/) {}
+    virtual void MoveKeptSource(void* /*source*/, const HvVector3& /*point*/) {}
+    virtual void ReleaseKeptSource(void* /*source*/) {}
+    // ---- scripts
+    virtual void OnDoorOpened(int32_t /*objectId*/) {}
+    virtual void OnDoorClosed(int32_t /*objectId*/) {}
+    virtual void OnObjectDestroyed(int32_t /*objectId*/) {}
+    // ---- awareness
+    virtual void OnGlassBroken(OrlSimController* /*pane*/) {}
+
+    // The installed implementation, or null; Install(nullptr) takes it back.
+    static ISimPropServices* Installed() { return installed_; }
+    static void Install(ISimPropServices* services) { installed_ = services; }
+
+private:
+    static inline ISimPropServices* installed_ = nullptr;
+};
