@@ -100,8 +100,12 @@ void RunLoads(benchmark::State& state, const std::string& folder, const char* mi
               bool cold)
 {
     LoadEnv load(folder);
-    if (load.Load(mission, toe) != soldiers) { // the first load: the map file is read and cached by the system
-        state.SkipWithError("the mission did not load with every soldier placed");
+    // The first load: the map file is read and cached by the system.
+    if (const int placed = load.Load(mission, toe); placed != soldiers) {
+        const std::string& log = LogCapture::Text();
+        const std::string why = "the mission did not load with every soldier placed (" + std::to_string(placed) +
+                                " of " + std::to_string(soldiers) + "): " + log.substr(0, 400);
+        state.SkipWithError(why.c_str());
         return;
     }
     for (auto _ : state) {
