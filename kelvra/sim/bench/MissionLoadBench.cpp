@@ -53,15 +53,20 @@ struct LoadEnv {
     explicit LoadEnv(const std::string& folder)
     {
         env.ownsObjects = false;
-        env.classes->Register(57, &Soldier::Make);
         states = new HvGameStateMgr;
         HvGameStateMgr::Publish(states);
         states->SetState(0x06000000);
         data = OrlDataMgr::GetInstance();
+        // The finder lists the folder when it is made: a finder made before
+        // would not know the mission's files.
+        HvFileData::DestroyGlobal();
         core::SetGameFolder(folder);
         HvFileData::CreateGlobal();
         sim = OrlSimulationMgr::GetInstance();
         sim->Initialize();
+        // After the manager's own registrations, so the stand-in is made in
+        // place of the soldier class.
+        env.classes->Register(57, &Soldier::Make);
         sim->InitMission(false);
     }
     ~LoadEnv()
