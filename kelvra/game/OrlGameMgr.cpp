@@ -1,5 +1,6 @@
 #include "game/OrlGameMgr.h"
 
+#include "game/GameAIForces.h"
 #include "game/GameCombatServices.h"
 
 #include "ai/OrlAIMgr.h"
@@ -200,6 +201,7 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Network manager created)");
     // The simulation's questions to the managers above it, answered by them.
     GameCombatServices::Install();
+    GameAIForces::Install();
     createdGame_ = true;
 }
 
@@ -389,6 +391,7 @@ void OrlGameMgr::DestroyGameManagers()
     if (!createdGame_) return;
     createdGame_ = false;
     GameCombatServices::Uninstall();
+    GameAIForces::Uninstall();
     DeleteManager(OrlAIMgr::Existing());
     DeleteManager(OrlSimulationMgr::Existing());
     DeleteManager(OrlScriptMgr::Existing());

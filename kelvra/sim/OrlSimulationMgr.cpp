@@ -100,7 +100,7 @@ const OrlSimulationMgr::MessageEntry OrlSimulationMgr::kMessages[kMessageCount] 
     {380, Entry(&OrlSimulationMgr::HandleSkySetup)},
     {381, Entry(&OrlSimulationMgr::HandleWeatherDisplay)},
     {432, Entry(&OrlSimulationMgr::HandleSetHumanMode)},
-    {337, nullptr}, // HandleRespawn
+    {337, Entry(&OrlSimulationMgr::HandleRespawn)},
     {448, Entry(&OrlSimulationMgr::HandleKitBroadcast)},
     {113, Entry(&OrlSimulationMgr::HandleWeatherValue)},
     {115, Entry(&OrlSimulationMgr::HandleEnvironmentFlag)},

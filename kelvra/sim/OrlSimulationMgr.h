@@ -57,6 +57,7 @@ class SetupFileCompanyEntry;
 class SetupFileObjectEntry;
 class SetupFilePlatoonEntry;
 class SetupFileTeamEntry;
+class SetupFileVehicleEntry;
 class SetupFileZoneEntry;
 class TOEFile;
 
@@ -271,9 +272,23 @@ public:
     bool CreatePlatoon(const SetupFilePlatoonEntry& platoon, SetupFile& setup, uint32_t company, bool companyFlag);
     bool CreateFireTeam(const SetupFileTeamEntry& team, SetupFile& setup, uint32_t company, uint32_t platoon,
                         bool fireTeamFlag, bool companyFlag);
-    // The one place a soldier (class 57) is asked for.
+    // The one place a soldier (class 57) is asked for. placed (when given)
+    // tells whether the soldier was made: one with no floor under its place
+    // is logged and not made, and the answer is still true.
     bool CreateSoldier(const SetupFileActorEntry& actor, uint32_t company, uint32_t platoon, uint32_t team,
-                       uint32_t member, bool companyFlag);
+                       uint32_t member, bool companyFlag, bool* placed = nullptr);
+    // A vehicle (class 70 for a record of type 5, else 71), its record 145
+    // and its AI controller; false without a vehicle record or a controller.
+    bool CreateVehicle(const SetupFileVehicleEntry& entry, SetupFile& setup, uint32_t company);
+    // The kit of a soldier to every peer: 123 for slots 0 to 3, 379, 198.
+    void BroadcastKit(int32_t objectId, const HvString& kitName);
+    // A kit name the soldier accepts: a bare file name (no folder, drive or "..").
+    static bool IsBareKitName(const HvString& name);
+    // Message 337 (server): a dead soldier of a multiplayer game comes back
+    // at his place in the force (OrlSimulationMgrRespawn.cpp).
+    static constexpr uint16_t kMsgRespawn = 337;
+    static constexpr float kRespawnRemovalDelay = 15.0f;
+    void HandleRespawn(HvGameMessage* message);
     bool CreateStationaryGun(const SetupFileObjectEntry& entry, uint8_t owner);
     bool CreateManipulatableObject(const SetupFileObjectEntry& entry, uint8_t owner);
     void NextForceMember() { ++forceMemberCount_; }
@@ -284,6 +299,9 @@ public:
     void PlaceAtInsertion(HvVector3& position, float& heading, uint32_t company);
     void PlaceAtSoloSpawn(HvVector3& position);
     bool PlaceInZone(HvVector3& position, const SetupFileZoneEntry& zone);
+    // Where a respawned soldier comes back: the insertion rule (see
+    // OrlSimulationMgrPlacement.cpp).
+    void PlaceAtRespawn(HvVector3& position, float& heading, uint32_t company);
     void PlaceRandomly(HvVector3& position, float& heading);
     void RandomFloorPoint(HvVector3& position);
     void BuildSpawnCandidates();
@@ -493,6 +511,7 @@ private:
         uint32_t companies = 0;
         HvArray<uint32_t> platoons{4};
         HvArray<uint32_t> teams{8}; // by company * kMaxPlatoons + platoon
+        HvArray<uint32_t> vehicles{4};
         void Clear();
     };
     static constexpr uint32_t kMaxPlatoons = 64;

@@ -9,22 +9,36 @@
 // - The indices the rules manager would count from its force records are
 //   counted here (ForceCounts) until the rules manager keeps force records:
 //   one per record message sent, per level, so they match its numbering.
-// - The AI manager, the script manager's plans and the kit broadcast are not
-//   built: their steps are skipped, never answered for them.
+// - Controllers come from the AI manager through IOrlAIMgr, which the game
+//   installs; without one (tools, the simulation's tests) the AI steps are
+//   skipped and count as accepted. The script manager's plan assignments and
+//   the platoons' zones (the setup's zone entries carry no owner platoon) are
+//   not made.
+// - The soldier's kit (BroadcastKit) is read from the kit file the data-file
+//   finder finds under the kit name; a name with a folder, a drive or ".." is
+//   refused like the soldier refuses it (nothing sent), and a kit that cannot
+//   be read is sent as five empty slots.
 // - The difficulty is the rules manager's; until it keeps one, the presence
 //   flag read is the one of difficulty 1 (normal).
 // - A soldier with no floor under its place is logged and not created (it
 //   would fall forever); its team goes on.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
+#include "data/Inventory.h"
+#include "data/InventoryItem.h"
+#include "data/OrlDataMgr.h"
 #include "data/SetupFile.h"
+#include "data/VehicleFile.h"
 #include "foundation/HvLog.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvTypedValue.h"
 #include "sim/HvGameObjectMgr.h"
+#include "sim/IOrlAIMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/SetupCoordinates.h"
 #include "sim/SimServerPost.h"
@@ -37,6 +51,9 @@ constexpr uint8_t kServerGroup = 1;
 constexpr uint16_t kClassHuman = 57;
 constexpr uint16_t kClassGun = 83;
 constexpr uint16_t kClassManipulatable = 173;
+constexpr uint16_t kClassAirVehicle = 70;
+constexpr uint16_t kClassGroundVehicle = 71;
+constexpr int32_t kAirVehicleType = 5;
 constexpr int32_t kDifficulty = 1;
 
 template <class E>
@@ -75,17 +92,23 @@ void OrlSimulationMgr::ForceCounts::Clear()
     companies = 0;
     platoons.SetSize(0);
     teams.SetSize(0);
+    vehicles.SetSize(0);
 }
 
 bool OrlSimulationMgr::CreateCompany(const SetupFileCompanyEntry& company, SetupFile& setup, bool companyFlag)
 {
     const uint32_t index = forceCounts_.companies++;
     forceCounts_.platoons.Append(0);
+    forceCounts_.vehicles.Append(0);
     HvGameMessage* record = HvGameMessage::Create(141);
     record->AddParam(HvStr::Create(company.name));
     record->AddParam(HvULong::Create(index));
     record->AddParam(HvBool::Create(companyFlag));
     SendFromServer(record, 1);
+    if (IOrlAIMgr* ai = IOrlAIMgr::Installed(); ai && !ai->CreateCompany(int32_t(index), company.name)) {
+        HvLog::Line("OrlSimulationMgr: Could not create company AI for company ", company.name.CStr());
+        return false;
+    }
     for (int32_t id : company.platoonIds) {
         const SetupFilePlatoonEntry* platoon = FindEntry(setup.platoons, id);
         if (!platoon) {
@@ -104,9 +127,10 @@ bool OrlSimulationMgr::CreateCompany(const SetupFileCompanyEntry& company, Setup
             return false;
         }
         if (!Present(vehicle->easy, vehicle->normal, vehicle->hard)) continue;
-        // Vehicles are not built yet: the vehicle record and its classes come later.
-        HvLog::Line("OrlSimulationMgr: Could not create vehicle ", vehicle->name.CStr());
-        return false;
+        if (!CreateVehicle(*vehicle, setup, index)) {
+            HvLog::Line("OrlSimulationMgr: Could not create vehicle ", vehicle->name.CStr());
+            return false;
+        }
     }
     return true;
 }
@@ -123,6 +147,10 @@ bool OrlSimulationMgr::CreatePlatoon(const SetupFilePlatoonEntry& platoon, Setup
     record->AddParam(HvULong::Create(company));
     record->AddParam(HvULong::Create(index));
     SendFromServer(record, 1);
+    if (IOrlAIMgr* ai = IOrlAIMgr::Installed(); ai && !ai->CreatePlatoon(int32_t(company), int32_t(index), platoon.name)) {
+        HvLog::Line("OrlSimulationMgr: Could not create platoon AI for platoon ", platoon.name.CStr());
+        return false;
+    }
     bool fireTeamFlag = false;
     for (int32_t id : platoon.teamIds) {
         const SetupFileTeamEntry* team = FindEntry(setup.teams, id);
@@ -143,7 +171,7 @@ bool OrlSimulationMgr::CreatePlatoon(const SetupFilePlatoonEntry& platoon, Setup
 }
 
 bool OrlSimulationMgr::CreateFireTeam(const SetupFileTeamEntry& team, SetupFile& setup, uint32_t company,
-                                      uint32_t platoon, bool, bool companyFlag)
+                                      uint32_t platoon, bool fireTeamFlag, bool companyFlag)
 {
     const uint32_t slot = company * kMaxPlatoons + platoon;
     while (forceCounts_.teams.Count() <= static_cast<int32_t>(slot)) forceCounts_.teams.Append(0);
@@ -154,6 +182,11 @@ bool OrlSimulationMgr::CreateFireTeam(const SetupFileTeamEntry& team, SetupFile&
     record->AddParam(HvULong::Create(platoon));
     record->AddParam(HvULong::Create(index));
     SendFromServer(record, 1);
+    if (IOrlAIMgr* ai = IOrlAIMgr::Installed();
+        ai && !ai->CreateFireTeam(int32_t(company), int32_t(platoon), int32_t(index), team.name, fireTeamFlag)) {
+        HvLog::Line("OrlSimulationMgr: Could not create fire team AI for team ", team.name.CStr());
+        return false;
+    }
     uint32_t member = 0;
     for (int32_t id : team.actorIds) {
         const SetupFileActorEntry* actor = FindEntry(setup.actors, id);
@@ -162,18 +195,20 @@ bool OrlSimulationMgr::CreateFireTeam(const SetupFileTeamEntry& team, SetupFile&
             return false;
         }
         if (!Present(actor->easy, actor->normal, actor->hard)) continue; // no gap in the member indices
-        if (!CreateSoldier(*actor, company, platoon, index, member, companyFlag)) {
+        bool placed = false;
+        if (!CreateSoldier(*actor, company, platoon, index, member, companyFlag, &placed)) {
             HvLog::Line("OrlSimulationMgr: Could not create human ", actor->name.CStr());
             return false;
         }
-        ++member;
+        if (placed) ++member; // a soldier not placed leaves no gap either
     }
     return true;
 }
 
 bool OrlSimulationMgr::CreateSoldier(const SetupFileActorEntry& actor, uint32_t company, uint32_t platoon,
-                                     uint32_t team, uint32_t member, bool companyFlag)
+                                     uint32_t team, uint32_t member, bool companyFlag, bool* placed)
 {
+    if (placed) *placed = false;
     HvVector3 position = SetupToWorld(actor.position);
     float heading = 0.0f;
     if (actor.hasPosition) {
@@ -190,6 +225,7 @@ bool OrlSimulationMgr::CreateSoldier(const SetupFileActorEntry& actor, uint32_t 
         return true;
     }
     if (!mGameObjectMgr) return false;
+    if (placed) *placed = true;
 
     const int32_t id = mGameObjectMgr->AllocateGameObjectId();
     // 255 (and the setup's -1) is nobody: the server owns the soldier.
@@ -223,6 +259,7 @@ bool OrlSimulationMgr::CreateSoldier(const SetupFileActorEntry& actor, uint32_t 
     kit->AddParam(HvLong::Create(id));
     kit->AddParam(HvStr::Create(actor.kit));
     SendFromServer(kit, 0);
+    BroadcastKit(id, actor.kit);
     HvGameMessage* membership = HvGameMessage::Create(144);
     membership->AddParam(HvLong::Create(id));
     membership->AddParam(HvULong::Create(company));
@@ -234,7 +271,103 @@ bool OrlSimulationMgr::CreateSoldier(const SetupFileActorEntry& actor, uint32_t 
     membership->AddParam(HvBool::Create(rawOwner < 255));
     membership->AddParam(HvBool::Create(actor.campaignLoad != 0));
     SendFromServer(membership, 1);
+    if (IOrlAIMgr* ai = IOrlAIMgr::Installed();
+        ai && !ai->CreateSoldier(int32_t(company), int32_t(platoon), int32_t(team), int32_t(member), actor.name, id))
+        return false; // the soldier stays; the fire team logs the refusal
+    if (actor.hidden) {
+        HvGameMessage* detach = HvGameMessage::Create(336);
+        detach->AddParam(HvLong::Create(id));
+        SendFromServer(detach, 1);
+    }
     return true;
+}
+
+bool OrlSimulationMgr::CreateVehicle(const SetupFileVehicleEntry& entry, SetupFile&, uint32_t company)
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    const VehicleFile* record = data ? data->GetVehicle(HvString(entry.file.CStr())) : nullptr;
+    if (!record || !mGameObjectMgr || company >= uint32_t(forceCounts_.vehicles.Count())) return false;
+    const bool air = record->type == kAirVehicleType;
+    const uint32_t vehicle = forceCounts_.vehicles[company]++;
+    const int32_t id = mGameObjectMgr->AllocateGameObjectId();
+    HvGameMessage* init = HvGameMessage::Create(331);
+    init->AddParam(HvStr::Create(entry.name));
+    init->AddParam(HvStr::Create(HvString(entry.file.CStr())));
+    init->AddParam(HvFloat3::Create(SetupToWorld(entry.position)));
+    init->AddParam(HvUShort::Create(forceMemberCount_));
+    init->AddParam(HvULong::Create(company));
+    init->AddParam(HvULong::Create(vehicle));
+    init->AddParam(HvFloat::Create(entry.facing));
+    RequestObject(air ? kClassAirVehicle : kClassGroundVehicle, id, 0, init);
+    NextForceMember();
+    HvGameMessage* record145 = HvGameMessage::Create(145);
+    record145->AddParam(HvLong::Create(id));
+    record145->AddParam(HvULong::Create(company));
+    record145->AddParam(HvULong::Create(vehicle));
+    SendFromServer(record145, 1);
+    if (IOrlAIMgr* ai = IOrlAIMgr::Installed()) {
+        const bool made = air ? ai->CreateAirVehicle(int32_t(company), int32_t(vehicle), entry.name, id)
+                              : ai->CreateGroundVehicle(int32_t(company), int32_t(vehicle), entry.name, id);
+        if (!made) return false;
+    }
+    if (entry.hidden) {
+        HvGameMessage* detach = HvGameMessage::Create(336);
+        detach->AddParam(HvLong::Create(id));
+        // Network flag 0 here: every peer's vehicle leaves the world itself.
+        detach->SetRecipientsRelation1(kServerGroup);
+        if (HvGameMessageMgr* router = HvGameMessageMgr::Existing())
+            router->PostIfLocalRole(kServerGroup, detach, false);
+        detach->Release();
+    }
+    return true;
+}
+
+bool OrlSimulationMgr::IsBareKitName(const HvString& name)
+{
+    const char* text = name.CStr();
+    return name.Length() > 0 && !std::strpbrk(text, "\\/:") && !std::strstr(text, "..");
+}
+
+void OrlSimulationMgr::BroadcastKit(int32_t objectId, const HvString& kitName)
+{
+    if (!IsBareKitName(kitName)) {
+        HvLog::Line("OrlSimulationMgr: kit file refused: ", kitName.CStr());
+        return;
+    }
+    Inventory kit;
+    HvFileName file;
+    file.SetFileNameAndResolve(kitName);
+    if (!file.IsFound() || !kit.Load(file.FindIndex()))
+        HvLog::Line("OrlSimulationMgr: kit file not found: ", kitName.CStr());
+    // Slots 0 to 3; the fifth is not sent.
+    for (int8_t slot = 0; slot < 4; ++slot) {
+        const InventoryItem* item = kit.GetItem(slot);
+        HvGameMessage* m = HvGameMessage::Create(123);
+        m->AddParam(HvLong::Create(objectId));
+        m->AddParam(HvChar::Create(slot));
+        if (item) {
+            const uint32_t count = kit.IsFirearmAt(slot) ? uint32_t(kit.GetMagazineCountAt(slot))
+                                                         : uint32_t(std::max(0, kit.GetThrownItemCount(slot)));
+            m->AddParam(HvUShort::Create(item->GetTypeId()));
+            m->AddParam(HvUShort::Create(item->GetCatalogueId()));
+            m->AddParam(HvULong::Create(count));
+        } else {
+            m->AddParam(HvUShort::Create(InventoryItem::kTypeId));
+            m->AddParam(HvUShort::Create(1));
+            m->AddParam(HvULong::Create(1));
+        }
+        SendFromServer(m, 1);
+    }
+    HvGameMessage* file379 = HvGameMessage::Create(379);
+    file379->AddParam(HvLong::Create(objectId));
+    file379->AddParam(HvStr::Create(kitName));
+    SendFromServer(file379, 1);
+    if (kit.GetSlotCount() > 0) {
+        HvGameMessage* select = HvGameMessage::Create(198);
+        select->AddParam(HvLong::Create(objectId));
+        select->AddParam(HvBool::Create(true));
+        SendFromServer(select, 1);
+    }
 }
 
 bool OrlSimulationMgr::CreateStationaryGun(const SetupFileObjectEntry& entry, uint8_t owner)
@@ -251,7 +384,9 @@ bool OrlSimulationMgr::CreateStationaryGun(const SetupFileObjectEntry& entry, ui
     const float facing[3] = {std::cos(entry.facing), std::sin(entry.facing), 0.0f};
     HvGameMessage* init = HvGameMessage::Create(338);
     init->AddParam(HvStr::Create(entry.name));
-    init->AddParam(HvUShort::Create(0xFFFF)); // the gun index comes with the data manager's gun look-up
+    // The data manager's index of the gun file (its table's default for none).
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    init->AddParam(HvUShort::Create(data ? data->FindGunIndex(HvString(entry.file.GetFileName().CStr())) : 0xFFFF));
     init->AddParam(HvFloat3::Create(HvVector3(place[0], place[1], place[2])));
     init->AddParam(HvFloat3::Create(HvVector3(facing[0], facing[1], facing[2])));
     init->AddParam(HvUShort::Create(level->id));

@@ -11,7 +11,9 @@
 //   number = Base.
 // Which zone a company inserts at is the rules manager's and the game
 // settings' choice (lobby insertion modes, game kinds); neither is built, so
-// the single-player rule holds: the first zone with the primary flag.
+// the single-player rule holds: the first zone with the primary flag. A
+// respawn uses the same rule (the team zones of the multiplayer kinds wait
+// for the game kind and the lobby's insertion mode).
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -104,6 +106,11 @@ void OrlSimulationMgr::PlaceAtInsertion(HvVector3& position, float& heading, uin
         HvLog::Line("Insertion zone out of play area - placing randomly");
         PlaceRandomly(position, heading);
     }
+}
+
+void OrlSimulationMgr::PlaceAtRespawn(HvVector3& position, float& heading, uint32_t company)
+{
+    PlaceAtInsertion(position, heading, company);
 }
 
 bool OrlSimulationMgr::PlaceInZone(HvVector3& position, const SetupFileZoneEntry& zone)

@@ -512,6 +512,7 @@ void OrlSimulationMgr::HandleKitBroadcast(HvGameMessage* message)
 {
     if (!message || message->GetParamCount() < 2) return;
     if (!AcceptsFromServer(message)) return Refused(message, "kits come from the server");
+    BroadcastKit(message->GetParam(0)->AsLong(), HvString(message->GetParam(1)->AsStr()));
 }
 
 // ---- 458, 39, 465 ---------------------------------------------------------------

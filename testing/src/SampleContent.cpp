@@ -171,9 +171,38 @@ std::string YardMission()
            "Extraction=\"1\"/>\n"
            "\t\t</ZoneList>\n"
            "\t</Shell>\n"
-           "\t<Engine/>\n"
+           // The mission's weather value is the soldiers' sight range (113);
+           // without it the reader's default lets no one see past half a metre.
+           "\t<Engine>\n"
+           "\t\t<Weather>100</Weather>\n"
+           "\t</Engine>\n"
            "\t<Editor/>\n"
            "</MissionFile>\n";
+}
+
+std::string RiflemanActor()
+{
+    // The character is the sample soldier ("characters/soldier/soldier.CHR",
+    // with its skeleton and mesh beside it), for both detail levels.
+    return "<ActorFile>\n"
+           "\t<VersionNumber>1.000000</VersionNumber>\n"
+           "\t<ArmorLevel>2</ArmorLevel>\n"
+           "\t<ActorName>Sgt. Hale</ActorName>\n"
+           "\t<ModelFace>rifleman_face.tga</ModelFace>\n"
+           "\t<BlinkFaceName>rifleman_blink.tga</BlinkFaceName>\n"
+           "\t<KitPath>rifleman.kit</KitPath>\n"
+           "\t<ModelName>soldier.chr</ModelName>\n"
+           "\t<LOD2>soldier.chr</LOD2>\n"
+           "\t<Weapon>4</Weapon>\n"
+           "\t<Stamina>3</Stamina>\n"
+           "\t<Stealth>2</Stealth>\n"
+           "\t<Leadership>2</Leadership>\n"
+           "\t<HeadAttachment>helmet.mdl</HeadAttachment>\n"
+           "\t<ScaleX>1.000000</ScaleX>\n"
+           "\t<ScaleY>1.000000</ScaleY>\n"
+           "\t<ScaleZ>1.000000</ScaleZ>\n"
+           "\t<VoiceType>1</VoiceType>\n"
+           "</ActorFile>\n";
 }
 
 std::string TrainingOrganisation()

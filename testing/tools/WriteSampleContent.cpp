@@ -1,6 +1,7 @@
 // Writes the game's sample content into a data folder (kelvra/game/data by
 // script/make-sample-content): "maps/training.map" and "maps/training.env",
-// the mission "mission/yard.mis" with its organisation "mission/training.toe",
+// the mission "mission/yard.mis" with its organisation "mission/training.toe"
+// and its soldier "actor/rifleman.atr",
 // the sample character under "characters/soldier" and the sample vehicle's
 // model "actor/jeep.pob" and the props' models "equip/frag.pob" and
 // "equip/mg_mounted.pob". The files are
@@ -115,6 +116,7 @@ int main(int argc, char** argv)
     ok = Put(data / "maps" / "training.env", sample::TrainingEnvironment()) && ok;
     ok = Put(data / "mission" / "yard.mis", sample::YardMission()) && ok;
     ok = Put(data / "mission" / "training.toe", sample::TrainingOrganisation()) && ok;
+    ok = Put(data / "actor" / "rifleman.atr", sample::RiflemanActor()) && ok;
     const std::vector<sample::ContentFile> soldier = sample::SoldierFiles();
     if (soldier.empty()) {
         std::fprintf(stderr, "the sample character could not be built\n");

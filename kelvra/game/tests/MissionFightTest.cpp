@@ -271,10 +271,9 @@ TEST(MissionFight, SoldiersSeeTheOpposingTeamAndTheSameSeedPlaysTheSameTwice)
     EXPECT_EQ(first.linkedRooms, 4);
     EXPECT_EQ(first.linkedPortals, 3);
     // The four soldiers see the two guards 15 m ahead of them in the open.
-    // The guards, facing the soldiers, see no one yet: the sample actor's
-    // character file ("rifleman.chr") is missing, so every soldier's aim
-    // point, the eye of the sight test, stays at the world's origin, behind
-    // the guards' backs.
+    // The guards, facing the soldiers, see no one yet: nothing refreshes a
+    // soldier's aim point, the eye of the sight test, so it stays at the
+    // world's origin, behind the guards' backs.
     EXPECT_EQ(first.sightedBySide[1], 4 * 2) << "the four soldiers see the two guards";
     EXPECT_EQ(first.opposingContacts, first.opposingSighted);
     EXPECT_EQ(first.servicesInstalled, 1);

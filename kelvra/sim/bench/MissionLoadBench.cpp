@@ -53,15 +53,20 @@ struct LoadEnv {
     explicit LoadEnv(const std::string& folder)
     {
         env.ownsObjects = false;
-        env.classes->Register(57, &Soldier::Make);
         states = new HvGameStateMgr;
         HvGameStateMgr::Publish(states);
         states->SetState(0x06000000);
         data = OrlDataMgr::GetInstance();
+        // The finder lists the folder when it is made: a finder made before
+        // would not know the mission's files.
+        HvFileData::DestroyGlobal();
         core::SetGameFolder(folder);
         HvFileData::CreateGlobal();
         sim = OrlSimulationMgr::GetInstance();
         sim->Initialize();
+        // After the manager's own registrations, so the stand-in is made in
+        // place of the soldier class.
+        env.classes->Register(57, &Soldier::Make);
         sim->InitMission(false);
     }
     ~LoadEnv()
@@ -100,8 +105,12 @@ void RunLoads(benchmark::State& state, const std::string& folder, const char* mi
               bool cold)
 {
     LoadEnv load(folder);
-    if (load.Load(mission, toe) != soldiers) { // the first load: the map file is read and cached by the system
-        state.SkipWithError("the mission did not load with every soldier placed");
+    // The first load: the map file is read and cached by the system.
+    if (const int placed = load.Load(mission, toe); placed != soldiers) {
+        const std::string& log = LogCapture::Text();
+        const std::string why = "the mission did not load with every soldier placed (" + std::to_string(placed) +
+                                " of " + std::to_string(soldiers) + "): " + log.substr(0, 400);
+        state.SkipWithError(why.c_str());
         return;
     }
     for (auto _ : state) {

@@ -388,6 +388,8 @@ public:
     // Set when the soldier's respawn has been asked for (message 337), and when
     // its player left the game and no player drives its platoon any more.
     uint8_t respawnRequested = 0;
+    // Set when the soldier has been made again (message 337): he goes once.
+    uint8_t respawned = 0;
     uint8_t departedPlayer = 0;
     uint8_t holdActive = 0;
     float holdStartTime = 0.0f;

@@ -17,11 +17,13 @@
 #include "SimTestEnv.h"
 #include "core/PathMapper.h"
 #include "data/OrlDataMgr.h"
+#include "data/InventoryItem.h"
 #include "data/SetupFile.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvGameMgr.h"
 #include "framework/HvGameStateMgr.h"
+#include "sim/IOrlAIMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "world/HvPartitionGroup.h"
 #include "testing/SampleContent.h"
@@ -433,7 +435,8 @@ TEST_F(MissionLoadTest, PlacementFallsBackToARandomFloorPointWhenTheZoneIsOutOfP
 TEST(SampleMissionContentTest, CommittedFilesMatchTheGenerator)
 {
     for (const auto& [path, bytes] : {std::pair<std::string, std::string>{"mission/yard.mis", sample::YardMission()},
-                                      {"mission/training.toe", sample::TrainingOrganisation()}}) {
+                                      {"mission/training.toe", sample::TrainingOrganisation()},
+                                      {"actor/rifleman.atr", sample::RiflemanActor()}}) {
         std::ifstream in(kData + "/" + path, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         EXPECT_TRUE(text == bytes) << path << " differs from the generator's: run script/make-sample-content";
@@ -449,6 +452,226 @@ TEST_F(MissionLoadTest, ObjectTagsPickTheirClassAndPidWins)
                   {"<pid><door>", 0},     {"<glass>", 78},      {"<target>", 81},    {"<spotlight>", 86},
                   {"<bird>", 166},        {"<manipobj>", 173}};
     for (const auto& c : kCases) EXPECT_EQ(OrlSimulationMgr::ObjectTagClass(HvString(c.name)), c.classId) << c.name;
+}
+
+// Messages with their parameters: numbers as 32-bit values, texts as texts.
+struct Heard {
+    struct Message {
+        uint16_t id;
+        std::vector<uint32_t> values;
+        std::vector<std::string> texts;
+    };
+    explicit Heard(std::vector<uint16_t> watched) : ids(std::move(watched))
+    {
+        for (uint16_t id : ids)
+            OrlMessageMgr::GetInstance()->RegisterProcessor(
+                id, new HvGameMessageHandler<Heard>(this, &Heard::On), 100, true);
+    }
+    ~Heard()
+    {
+        for (uint16_t id : ids) OrlMessageMgr::GetInstance()->UnregisterProcessor(id, this);
+    }
+    void On(HvGameMessage* m)
+    {
+        Message r{m->GetId(), {}, {}};
+        for (int32_t i = 0; i < m->GetParamCount(); ++i) {
+            const HvObject* v = m->GetParam(i);
+            r.values.push_back(v->GetTypeId() == 4 ? uint32_t(uint8_t(v->AsChar())) : m->GetParamU32(i));
+            r.texts.emplace_back(v->AsStr());
+        }
+        seen.push_back(r);
+    }
+    std::vector<Message> For(uint32_t objectId) const
+    {
+        std::vector<Message> out;
+        for (const Message& m : seen)
+            if (!m.values.empty() && m.values[0] == objectId) out.push_back(m);
+        return out;
+    }
+    std::vector<uint16_t> ids;
+    std::vector<Message> seen;
+};
+
+// The AI manager's side: what it was asked, with a refusal at one place.
+struct RecordingAI : IOrlAIMgr {
+    RecordingAI() { Install(this); }
+    ~RecordingAI() override { Install(nullptr); }
+    bool Note(std::string call)
+    {
+        calls.push_back(call);
+        return call != refuse;
+    }
+    static std::string S(const HvString& s) { return s.CStr(); }
+    bool CreateCompany(int32_t c, const HvString& n) override
+    {
+        return Note("company " + std::to_string(c) + " " + S(n));
+    }
+    bool CreatePlatoon(int32_t c, int32_t p, const HvString& n) override
+    {
+        return Note("platoon " + std::to_string(c) + "." + std::to_string(p) + " " + S(n));
+    }
+    bool CreateFireTeam(int32_t c, int32_t p, int32_t t, const HvString& n, bool autonomous) override
+    {
+        return Note("team " + std::to_string(c) + "." + std::to_string(p) + "." + std::to_string(t) + " " + S(n) +
+                    (autonomous ? " autonomous" : " commanded"));
+    }
+    bool CreateSoldier(int32_t c, int32_t p, int32_t t, int32_t m, const HvString& n, int32_t id) override
+    {
+        soldierIds.push_back(id);
+        return Note("soldier " + std::to_string(c) + "." + std::to_string(p) + "." + std::to_string(t) + "." +
+                    std::to_string(m) + " " + S(n));
+    }
+    bool CreateGroundVehicle(int32_t c, int32_t v, const HvString& n, int32_t) override
+    {
+        return Note("ground vehicle " + std::to_string(c) + "." + std::to_string(v) + " " + S(n));
+    }
+    bool CreateAirVehicle(int32_t c, int32_t v, const HvString& n, int32_t) override
+    {
+        return Note("air vehicle " + std::to_string(c) + "." + std::to_string(v) + " " + S(n));
+    }
+    bool ReplaceSoldier(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t&) override { return false; }
+    std::vector<std::string> calls;
+    std::vector<int32_t> soldierIds;
+    std::string refuse;
+};
+
+TEST_F(MissionLoadTest, EveryLevelOfTheForceGetsItsAIControllerInOrder)
+{
+    RecordingAI ai;
+    Load("mission\\yard.mis");
+    ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+    // The player's teams of the organisation are named, not "_Alpha" and the
+    // like: the first one with soldiers makes the flag autonomous for good.
+    EXPECT_EQ(ai.calls, (std::vector<std::string>{
+                            "company 0 Training Company", "platoon 0.0 Platoon 1", "team 0.0.0 Red autonomous",
+                            "soldier 0.0.0.0 Red 1", "soldier 0.0.0.1 Red 2", "team 0.0.1 Blue autonomous",
+                            "soldier 0.0.1.0 Blue 1", "soldier 0.0.1.1 Blue 2"}));
+    for (int32_t id : ai.soldierIds) EXPECT_NE(env.objects->GetGameObject(id), nullptr) << id;
+
+    // The commanded teams: "_Alpha" with soldiers keeps the flag clear in a
+    // player's company, and an other company's teams are autonomous.
+    SetupFile setup;
+    SetupFileCompanyEntry company;
+    company.name = HvString("Player");
+    company.platoonIds.Append(7);
+    SetupFilePlatoonEntry platoon;
+    platoon.vaskId = 7;
+    platoon.name = HvString("P");
+    platoon.teamIds.Append(8);
+    SetupFileTeamEntry team;
+    team.vaskId = 8;
+    team.name = HvString("_Alpha");
+    team.actorIds.Append(9);
+    SetupFileActorEntry actor;
+    actor.vaskId = 9;
+    actor.name = HvString("A");
+    setup.platoons.Append(platoon);
+    setup.teams.Append(team);
+    setup.actors.Append(actor);
+    ai.calls.clear();
+    EXPECT_TRUE(sim->CreateCompany(company, setup, true));
+    EXPECT_EQ(ai.calls[2], "team 1.0.0 _Alpha commanded");
+    ai.calls.clear();
+    EXPECT_TRUE(sim->CreateCompany(company, setup, false));
+    EXPECT_EQ(ai.calls[2], "team 2.0.0 _Alpha autonomous");
+}
+
+TEST_F(MissionLoadTest, ARefusedControllerStopsItsLevelWithItsLine)
+{
+    const struct {
+        const char* refuse;
+        std::vector<const char*> lines;
+        int soldiers;
+    } kCases[] = {
+        {"company 0 Training Company", {"Could not create company AI for company Training Company"}, 0},
+        {"platoon 0.0 Platoon 1",
+         {"Could not create platoon AI for platoon Platoon 1", "Could not create company Training Company"}, 0},
+        {"team 0.0.1 Blue autonomous",
+         {"Could not create fire team AI for team Blue", "Could not create platoon Platoon 1"}, 2},
+        // The soldier the AI refused stays; his team stops.
+        {"soldier 0.0.0.0 Red 1", {"Could not create human Red 1", "Could not create fire team Red"}, 1},
+    };
+    for (const auto& c : kCases) {
+        RecordingAI ai;
+        ai.refuse = c.refuse;
+        LogCapture::Text().clear();
+        Load("mission\\yard.mis");
+        ASSERT_TRUE(sim->IsMapLoaded()) << c.refuse;
+        for (const char* line : c.lines)
+            EXPECT_NE(LogCapture::Text().find(line), std::string::npos) << c.refuse << ": " << line;
+        EXPECT_EQ(int(Soldiers().size()), c.soldiers) << c.refuse;
+    }
+}
+
+TEST_F(MissionLoadTest, EachSoldierGetsTheKitOfItsActorEntry)
+{
+    Heard heard({342, 123, 379, 198});
+    Load("mission\\yard.mis");
+    ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+    const std::vector<Soldier*> soldiers = Soldiers();
+    ASSERT_EQ(soldiers.size(), 4u);
+    for (Soldier* s : soldiers) {
+        const std::vector<Heard::Message> kit = heard.For(uint32_t(s->GetObjectId()));
+        ASSERT_EQ(kit.size(), 7u) << s->name.CStr();
+        EXPECT_EQ(kit[0].id, 342);
+        EXPECT_EQ(kit[0].texts[1], "rifleman.kit");
+        // Slots 0 to 3 in order (their items are the game's test's).
+        for (int slot = 0; slot < 4; ++slot) {
+            EXPECT_EQ(kit[1 + slot].id, 123);
+            EXPECT_EQ(kit[1 + slot].values[1], uint32_t(slot));
+        }
+        EXPECT_EQ(kit[5].id, 379);
+        EXPECT_EQ(kit[5].texts[1], "rifleman.kit");
+        EXPECT_EQ(kit[6].id, 198);
+        EXPECT_EQ(kit[6].values[1], 1u);
+    }
+
+    // A kit that is not there goes out as empty slots; a name with a folder
+    // is refused and nothing goes out.
+    heard.seen.clear();
+    LogCapture::Text().clear();
+    sim->BroadcastKit(900, HvString("nothere.kit"));
+    ASSERT_EQ(heard.seen.size(), 6u);
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(heard.seen[slot].values, (std::vector<uint32_t>{900, uint32_t(slot), 64, 1, 1}));
+    EXPECT_NE(LogCapture::Text().find("kit file not found: nothere.kit"), std::string::npos);
+    heard.seen.clear();
+    for (const char* bad : {"..\\kits\\rifleman.kit", "kits/rifleman.kit", "c:rifleman.kit", ""}) {
+        sim->BroadcastKit(900, HvString(bad));
+        EXPECT_TRUE(heard.seen.empty()) << bad;
+    }
+    EXPECT_NE(LogCapture::Text().find("kit file refused: kits/rifleman.kit"), std::string::npos);
+
+    // The console's kit change (448) broadcasts the named kit.
+    HvGameMessage* change = HvGameMessage::Create(448);
+    change->AddParam(HvLong::Create(901));
+    change->AddParam(HvStr::Create(HvString("rifleman.kit")));
+    env.router->PostAndRelease(change);
+    EXPECT_EQ(heard.For(901).size(), 6u);
+}
+
+TEST_F(MissionLoadTest, AVehicleWithoutItsRecordFailsItsCompanyWithItsLine)
+{
+    testsupport::TempFolder folder("corvane-vehicle-mission");
+    const std::filesystem::path root(folder.path);
+    for (const char* sub : {"maps", "mission"}) std::filesystem::create_directories(root / sub);
+    for (const char* f : {"maps/training.map", "maps/training.env", "mission/training.toe"})
+        std::filesystem::copy_file(kData + "/" + f, root / f);
+    std::string mission = sample::YardMission();
+    mission.replace(mission.find("<Engine>"), 8,
+                    "<Engine>\n\t\t<Units>\n\t\t\t<Company VaskId=\"300\" Name=\"Motor Pool\">\n"
+                    "\t\t\t\t<Vehicle VaskId=\"302\" Name=\"Ghost\" File=\"ghost.vcl\" Pos=\"40;0;30;\"/>\n"
+                    "\t\t\t</Company>\n\t\t</Units>");
+    std::ofstream(root / "mission" / "motor.mis", std::ios::binary) << mission;
+    UseFolder(folder.path);
+    RecordingAI ai;
+    Heard heard({145});
+    Load("mission\\motor.mis");
+    ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+    EXPECT_TRUE(heard.seen.empty());
+    EXPECT_NE(LogCapture::Text().find("Could not create vehicle Ghost"), std::string::npos);
+    EXPECT_EQ(sim->FindControllerByName(HvString("Ghost")), nullptr);
+    EXPECT_EQ(Soldiers().size(), 4u); // the organisation's force still comes
 }
 
 } // namespace

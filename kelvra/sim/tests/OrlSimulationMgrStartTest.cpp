@@ -14,6 +14,7 @@
 #include "SimTestEnv.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
+#include "sim/IOrlAIMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/camera/SimCamera.h"
 #include "sim/human/SimHuman.h"
@@ -370,16 +371,20 @@ TEST_F(StartTest, ADeadPlayerSoldierAsksForItsRespawnOnce)
     Capture seen({21, 337});
     Watch(11);
     Key(27);
-    EXPECT_EQ(seen.Ids(), (std::vector<uint16_t>{337}));
+    // This peer is the server: the request is answered at once (a new
+    // soldier, handed over), and the key switches to no one.
+    ASSERT_EQ(seen.Count(337), 1);
+    EXPECT_EQ(seen.seen[0].id, 337);
     EXPECT_EQ(seen.Last(337)->values[0], 11u);
     EXPECT_EQ(humans[1]->respawnRequested, 1);
-    Key(27); // asked already: still no switch, no second request
-    EXPECT_EQ(seen.Ids(), (std::vector<uint16_t>{337}));
+    Key(27); // asked already: no second request
+    EXPECT_EQ(seen.Count(337), 1);
+    const int switches = seen.Count(21);
     // A soldier that may not respawn switches on.
     session.respawn = false;
     humans[1]->respawnRequested = 0;
     Key(27);
-    EXPECT_EQ(seen.Count(21), 1);
+    EXPECT_EQ(seen.Count(21), switches + 1);
 }
 
 TEST_F(StartTest, AnObserverCyclesThroughTheObservableSoldiers)
@@ -670,6 +675,137 @@ TEST_F(StartTest, SignalNamedObjectPostsToTheObjectOnTheServer)
     sim->SignalNamedObject(HvString("Door1"));
     ASSERT_EQ(seen.Count(429), 1);
     EXPECT_EQ(seen.Last(429)->values[0], 70u);
+}
+
+// ---- 337 ----------------------------------------------------------------------
+
+// The AI manager's hand-over of a dead soldier's controller.
+struct HandOverAI : IOrlAIMgr {
+    HandOverAI() { Install(this); }
+    ~HandOverAI() override { Install(nullptr); }
+    bool CreateCompany(int32_t, const HvString&) override { return true; }
+    bool CreatePlatoon(int32_t, int32_t, const HvString&) override { return true; }
+    bool CreateFireTeam(int32_t, int32_t, int32_t, const HvString&, bool) override { return true; }
+    bool CreateSoldier(int32_t, int32_t, int32_t, int32_t, const HvString&, int32_t) override { return true; }
+    bool CreateGroundVehicle(int32_t, int32_t, const HvString&, int32_t) override { return true; }
+    bool CreateAirVehicle(int32_t, int32_t, const HvString&, int32_t) override { return true; }
+    bool ReplaceSoldier(int32_t c, int32_t p, int32_t t, int32_t m, int32_t id, int32_t& old) override
+    {
+        place = {c, p, t, m};
+        newId = id;
+        old = drove;
+        return true;
+    }
+    std::vector<int32_t> place;
+    int32_t newId = -1;
+    int32_t drove = 21;
+};
+
+class RespawnTest : public StartTest {
+protected:
+    // Soldier 21, dead, at the place (company 0, platoon 0, team 1, member 1)
+    // as his creation message gave it him, with his kit and his counts.
+    SimHuman* DeadSoldier()
+    {
+        Platoon();
+        session.respawn = true;
+        session.companies[0].platoons[0].players = 1; // player 0 drives the platoon
+        SimHuman* dead = humans[4];
+        dead->index = 0;
+        dead->companyIndex = 0;
+        dead->platoonIndex = 1;
+        dead->teamIndex = 1;
+        dead->labelText = HvString("rifleman.kit");
+        dead->respawnCount = 2;
+        dead->shooterDataA.kills = 3;
+        dead->shooterDataB.shots = 4;
+        Kill(dead);
+        return dead;
+    }
+    void Respawn(int32_t id, int8_t routedFrom = -1)
+    {
+        HvGameMessage* m = Msg(OrlSimulationMgr::kMsgRespawn);
+        m->AddParam(HvLong::Create(id));
+        if (routedFrom >= 0) {
+            m->SetRouted(true);
+            m->SetSender(uint8_t(routedFrom));
+        }
+        Send(m);
+    }
+};
+
+TEST_F(RespawnTest, ADeadSoldierComesBackOnceAtHisPlaceWithHisKitCountsAndController)
+{
+    SimHuman* dead = DeadSoldier();
+    HandOverAI ai;
+    Capture seen({69, 343, 342, 123, 379, 198, 144, 22, 344});
+    env.clock->gameTimeMs = 40000;
+    Respawn(21);
+    EXPECT_EQ(seen.Ids(), (std::vector<uint16_t>{69, 343, 342, 123, 123, 123, 123, 379, 198, 144, 22, 344}))
+        << LogCapture::Text();
+    const Seen* membership = seen.Last(144);
+    ASSERT_NE(membership, nullptr);
+    const int32_t id = int32_t(membership->values[0]);
+    // The same place, respawned, owner 0, player-controlled, of the platoon's side.
+    EXPECT_EQ(membership->values, (std::vector<uint32_t>{uint32_t(id), 0, 0, 1, 1, 1, 0, 1, 1}));
+    SimHuman* fresh = dynamic_cast<SimHuman*>(env.objects->GetGameObject(id));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, dead);
+    EXPECT_EQ(fresh->name, dead->name);
+    EXPECT_EQ(fresh->index, 0);
+    EXPECT_EQ(fresh->teamIndex, 1);
+    EXPECT_EQ(fresh->respawnCount, 3);
+    EXPECT_EQ(fresh->shooterDataA.kills, 3);
+    EXPECT_EQ(fresh->shooterDataB.shots, 4);
+    EXPECT_EQ(fresh->labelText, HvString("rifleman.kit")); // 342
+    EXPECT_EQ(seen.Last(379)->texts[1], "rifleman.kit");
+    EXPECT_EQ(dead->respawned, 1);
+    EXPECT_FLOAT_EQ(dead->bodyRemovalTime, 55.0f);
+    EXPECT_EQ(ai.place, (std::vector<int32_t>{0, 0, 1, 1}));
+    EXPECT_EQ(ai.newId, id);
+    EXPECT_EQ(seen.Last(344)->values, (std::vector<uint32_t>{21, uint32_t(id)}));
+    EXPECT_EQ(seen.Last(22)->values[0], 0u);
+    EXPECT_EQ(seen.Last(22)->values[1], uint32_t(id));
+
+    // A second request for the same body makes nothing.
+    seen.seen.clear();
+    Respawn(21);
+    EXPECT_TRUE(seen.seen.empty());
+    EXPECT_NE(LogCapture::Text().find("has respawned already (object 21)"), std::string::npos);
+}
+
+TEST_F(RespawnTest, RefusedRequestsMakeNothing)
+{
+    DeadSoldier();
+    struct Case {
+        int32_t id;
+        int8_t from;
+        bool mayRespawn;
+        const char* line; // null: refused by the rules, without a line
+    };
+    const Case cases[] = {
+        {999, -1, true, "no soldier (object 999)"},
+        {10, -1, true, "the soldier is alive (object 10)"},
+        {21, 5, true, "asked by another player (object 21)"},
+        {21, -1, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        session.respawn = c.mayRespawn;
+        Capture seen({69, 144});
+        LogCapture::Text().clear();
+        Respawn(c.id, c.from);
+        EXPECT_TRUE(seen.seen.empty()) << c.id;
+        if (c.line) {
+            EXPECT_NE(LogCapture::Text().find(c.line), std::string::npos) << LogCapture::Text();
+        }
+    }
+    // Without the rules (a single-player game) nobody respawns.
+    session.respawn = true;
+    ISimSessionRules::Install(nullptr);
+    Capture seen({69});
+    Respawn(21);
+    EXPECT_TRUE(seen.seen.empty());
+    ISimSessionRules::Install(&session);
 }
 
 } // namespace

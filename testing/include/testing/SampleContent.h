@@ -29,8 +29,11 @@ mapwriter::Map TrainingMap();
 std::string TrainingEnvironment();
 // The sample mission on the sample map ("mission/yard.mis"): it names the
 // map's environment and has an insertion zone "Start" and an extraction zone
-// "Exit" at the map's markers.
+// "Exit" at the map's markers, and a weather value (the sight range) of 100.
 std::string YardMission();
+// The sample rifleman ("actor/rifleman.atr"), the soldier of the sample
+// organisation: the sample character and the kit "rifleman.kit".
+std::string RiflemanActor();
 // The sample organisation ("mission/training.toe"): one company of one
 // platoon with the fire teams "Red" and "Blue" of two riflemen each.
 std::string TrainingOrganisation();

@@ -1,0 +1,142 @@
+// The sample mission's force in the running game, headless: after the yard
+// mission loads with the sample organisation, the AI manager holds the
+// company, platoon, fire teams and a controller for every soldier, each
+// soldier holds the kit of its actor entry, and every soldier has the sample
+// character's skeleton. Run in a child process, as
+// the fight test does, so the other tests of this program keep their state.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "GameTestEnvironment.h"
+#include "ai/OrlAIMgr.h"
+#include "ai/controllers/AIControllers.h"
+#include "ai/controllers/AIFireTeamController.h"
+#include "ai/controllers/AISoldierController.h"
+#include "data/InventoryItem.h"
+#include "data/OrlDataMgr.h"
+#include "foundation/HvRandom.h"
+#include "framework/HvClock.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvTypedValue.h"
+#include "sim/HvGameObjectMgr.h"
+#include "sim/OrlSimulationMgr.h"
+#include "scene/animation/OrlMotionMgr.h"
+#include "sim/human/HumanMotion.h"
+#include "sim/human/SimHuman.h"
+
+namespace {
+
+struct Forces {
+    int32_t loaded = 0;
+    int32_t companies = 0, platoons = 0, teams = 0;
+    int32_t controllers = 0;      // soldier controllers
+    int32_t controllersBound = 0; // whose object id names a soldier with that controller's name
+    int32_t humans = 0;
+    int32_t armed = 0;        // slot 0 holds the kit's rifle, slot 2 its grenades
+    int32_t holdingSlot0 = 0; // the selected item is slot 0
+    int32_t skeletons = 0;    // the actor's character loaded: its bones are there
+};
+
+uint32_t g_nowMs = 1000;
+uint32_t FixedTimer() { return g_nowMs; }
+
+Forces LoadOnce()
+{
+    Forces out;
+    OrlGameMgr& game = TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    HvClock* clock = HvClock::Existing();
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    if (!sim || !ai || !clock || !data) return out;
+    clock->SetTimer(&FixedTimer);
+    g_HvRandom.Seed(3);
+    EnterState(0x06011A00);
+    sim->SetCommandLineTOE(HvString("mission\\training.toe"));
+    HvGameMessage* load = HvGameMessage::Create(116);
+    load->AddParam(HvStr::Create(HvString("mission\\yard.mis")));
+    HvGameMessageMgr::Existing()->PostAndRelease(load);
+    FlushMessages();
+    for (int32_t t = 0; t < 10; ++t) {
+        g_nowMs += 33;
+        game.Update();
+    }
+    out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    out.companies = ai->GetCompanyCount();
+    const uint16_t rifle = data->FindGunIndex(HvString("m16.gun"));
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    for (int32_t c = 0; c < ai->GetCompanyCount(); ++c) {
+        AICompanyController* company = ai->GetCompany(c);
+        for (int32_t p = 0; company && p < company->GetPlatoonCount(); ++p) {
+            ++out.platoons;
+            AIPlatoonController* platoon = company->GetPlatoon(p);
+            for (int32_t t = 0; t < platoon->GetFireTeamCount(); ++t) {
+                ++out.teams;
+                AIFireTeamController* team = platoon->GetFireTeam(t);
+                for (AISoldierController* s : team->members) {
+                    ++out.controllers;
+                    auto* h = objects ? dynamic_cast<SimHuman*>(objects->GetGameObject(int32_t(s->humanId))) : nullptr;
+                    if (h && h->name == s->name) ++out.controllersBound;
+                }
+            }
+        }
+    }
+    IOrlSimController* tail = sim->GetListTail();
+    for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != tail; c = c->GetNextObject()) {
+        auto* h = dynamic_cast<SimHuman*>(c);
+        if (!h) continue;
+        ++out.humans;
+        const auto* gun = dynamic_cast<const FirearmItem*>(h->GetInventoryItem(0));
+        const auto* grenades = dynamic_cast<const ThrownItem*>(h->GetInventoryItem(2));
+        if (gun && gun->GetCatalogueId() == rifle && gun->GetMagazineCount() == 6 && grenades) ++out.armed;
+        if (h->currentState.itemIndex == 0) ++out.holdingSlot0;
+        if (h->motion && h->motion->motionMgr && h->motion->motionMgr->GetBoneCount() > 0) ++out.skeletons;
+    }
+    return out;
+}
+
+bool LoadInChild(Forces& out)
+{
+    int fd[2];
+    if (pipe(fd) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        close(fd[0]);
+        const Forces f = LoadOnce();
+        const ssize_t n = write(fd[1], &f, sizeof f);
+        _exit(n == ssize_t(sizeof f) ? 0 : 1);
+    }
+    close(fd[1]);
+    ssize_t got = 0;
+    while (got < ssize_t(sizeof out)) {
+        const ssize_t n = read(fd[0], reinterpret_cast<char*>(&out) + got, sizeof out - size_t(got));
+        if (n <= 0) break;
+        got += n;
+    }
+    close(fd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got == ssize_t(sizeof out) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(MissionForces, TheSampleForceHasItsAIControllersAndItsKit)
+{
+    TheGame();
+    Forces f;
+    ASSERT_TRUE(LoadInChild(f));
+    ASSERT_EQ(f.loaded, 1);
+    EXPECT_EQ(f.companies, 1);
+    EXPECT_EQ(f.platoons, 1);
+    EXPECT_EQ(f.teams, 2);
+    EXPECT_EQ(f.controllers, 4);
+    EXPECT_EQ(f.controllersBound, 4) << "every controller drives the soldier it was made for";
+    EXPECT_EQ(f.humans, 4);
+    EXPECT_EQ(f.armed, 4) << "each soldier holds rifleman.kit: the rifle with six magazines, the grenades";
+    EXPECT_EQ(f.holdingSlot0, 4);
+    EXPECT_EQ(f.skeletons, 4) << "the actor file names the sample character";
+}
+
+} // namespace
