@@ -29,12 +29,17 @@ OrlAIMgr* OrlAIMgr::GetInstance()
 
 // The simulation's path requests search with the AI's path search while the
 // manager lives.
-OrlAIMgr::OrlAIMgr() { ISimPathSearch::Install(&AIPathRequest::Create); }
+OrlAIMgr::OrlAIMgr()
+{
+    ISimPathSearch::Install(&AIPathRequest::Create);
+    IOrlAIMgr::Publish(this);
+}
 
 OrlAIMgr::~OrlAIMgr()
 {
     UnregisterManagerHooks();
     if (ISimPathSearch::Installed() == &AIPathRequest::Create) ISimPathSearch::Install(nullptr);
+    if (IOrlAIMgr::Existing() == this) IOrlAIMgr::Publish(nullptr);
     ClearCompanies();
     engageThreatPool_.reset();
     coverAreaPool_.reset();

@@ -22,6 +22,7 @@
 #include "foundation/HvMemoryPool.h"
 #include "foundation/HvString.h"
 #include "framework/HvManager.h"
+#include "world/IOrlAIMgr.h"
 
 class AIBehavior;
 class AIBehaviorStack;
@@ -36,10 +37,11 @@ struct HvCoverPoint;
 class MoveInFormationBehavior;
 class CoverAreaBehavior;
 class EngageThreatBehavior;
+class HvSimController;
 class HvSimLevel;
 struct HvVector3;
 
-class OrlAIMgr : public HvManager {
+class OrlAIMgr : public HvManager, public IOrlAIMgr {
 public:
     static constexpr uint16_t kTypeId = 20;
     // Companies in one save at most; a larger count is damage.
@@ -130,6 +132,22 @@ public:
 
     // Synchronous path test (the console's testpath): true when a search from
     // start to goal completes with budgets of 50.
+    // ---- the world's obstacle maps (IOrlAIMgr, published while the manager
+    // lives). The controller that commands a human is its fire team; the one
+    // that drives it is its soldier controller.
+    AIFireTeamController* FireTeamOfObject(HvSimController* object) const;
+    AISoldierController* SoldierOfObject(HvSimController* object) const;
+    // The fire team's move order, as message 419 gives it (reported).
+    bool OrderMove(HvSimController* human, const HvVector3& point, HvSimLevel* level) override;
+    // The fire team's moves cancelled, the last first, as message 420 does,
+    // until none is left.
+    bool ClearOrders(HvSimController* human) override;
+    // The soldier's behaviour stack, depth first; location behaviours are
+    // the waypoints of kind 1, their target and level.
+    void CollectPlan(HvSimController* human, HvArray<PlanWaypoint>& out) override;
+    bool FindPath(const HvVector3& a, HvSimLevel* fromLevel, const HvVector3& b, int32_t limit,
+                  HvArray<HvVector3> routes[3]) override;
+
     static bool RunPathSearch(HvSimLevel* startLevel, const HvVector3& start, const HvVector3& goal);
 
     // A free cover spot within the radius of `from` that hides from the

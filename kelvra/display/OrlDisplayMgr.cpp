@@ -382,3 +382,30 @@ void OrlDisplayMgr::ReleaseItemModel(HvGeometryNode* model)
     if (!model) return;
     if (HvModelCache* cache = HvModelCache::Get()) cache->Release(model);
 }
+
+void OrlDisplayMgr::RegisterMapCallback(MapDrawFn draw, void* map)
+{
+    mapDraw_ = map ? draw : nullptr;
+    map_ = draw ? map : nullptr;
+}
+
+void OrlDisplayMgr::UnregisterMapCallback(void* map)
+{
+    if (map && map == map_) RegisterMapCallback(nullptr, nullptr);
+}
+
+bool OrlDisplayMgr::DrawObstacleMap(uint16_t* pixels, int32_t pitch)
+{
+    if (!mapDraw_ || !pixels) return false;
+    mapDraw_(map_, pixels, pitch);
+    return true;
+}
+
+void OrlDisplayMgr::MoveCursorToClient(int32_t x, int32_t y)
+{
+    HWND window = GetWindow();
+    if (!window) return;
+    POINT p{0, 0};
+    if (!ClientToScreen(window, &p)) return;
+    SetCursorPos(p.x + x, p.y + y);
+}

@@ -120,6 +120,20 @@ public:
     // Gives a model back to the model cache; null is ignored.
     void ReleaseItemModel(HvGeometryNode* model) override;
 
+    // ---- the obstacle map overlay
+    // The callback is kept and called by DrawObstacleMap; the view and the
+    // size are accepted and not used (the overlay has no surface of its own).
+    void RegisterMapCallback(MapDrawFn draw, void* map) override;
+    void UnregisterMapCallback(void* map) override;
+    void SetMapView(uint32_t, const float*) override {}
+    void SetMapSize(uint32_t, int32_t, int32_t) override {}
+    int32_t GetDisplayWidth() const override { return GetWidth(); }
+    int32_t GetDisplayHeight() const override { return GetHeight(); }
+    // The client point in screen coordinates; nothing without a window.
+    void MoveCursorToClient(int32_t x, int32_t y) override;
+    // Draws the registered map into pixels; false when none is registered.
+    bool DrawObstacleMap(uint16_t* pixels, int32_t pitch);
+
 protected:
     explicit OrlDisplayMgr(int32_t gameArg);
 
@@ -145,4 +159,6 @@ private:
     bool skySampled_ = false;
     bool clockShown_ = false;
     bool modeChange_ = false;
+    MapDrawFn mapDraw_ = nullptr;
+    void* map_ = nullptr;
 };

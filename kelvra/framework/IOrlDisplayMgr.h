@@ -1,6 +1,7 @@
 // IOrlDisplayMgr: what the layers below the display ask of it. The data
-// layer's inventory items load and give back their models through it. The
-// display manager implements it and publishes itself here while it lives.
+// layer's inventory items load and give back their models through it; the
+// world's obstacle map registers its drawing and reads the display's size.
+// The display manager implements it and publishes itself here while it lives.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,24 @@ public:
     // The model of an inventory item, or null when it cannot be loaded.
     virtual HvGeometryNode* LoadItemModel(const HvFileName& modelFileName, bool firearm, int32_t value) = 0;
     virtual void ReleaseItemModel(HvGeometryNode* model) = 0;
+
+    // ---- the world's obstacle map overlay
+    // The map's drawing callback: the 16-bit pixels of the map and the count
+    // of values per row.
+    using MapDrawFn = void (*)(void* map, uint16_t* pixels, int32_t pitch);
+    // One map at a time; registering null (or another map's removal) clears it.
+    virtual void RegisterMapCallback(MapDrawFn draw, void* map) = 0;
+    virtual void UnregisterMapCallback(void* map) = 0;
+    // The map's view rectangle (minimum x, y, maximum x, y) and its size,
+    // with its surface handle.
+    virtual void SetMapView(uint32_t surface, const float rect[4]) = 0;
+    virtual void SetMapSize(uint32_t surface, int32_t width, int32_t height) = 0;
+    // The display's size in pixels.
+    virtual int32_t GetDisplayWidth() const = 0;
+    virtual int32_t GetDisplayHeight() const = 0;
+    // Moves the system mouse cursor to the point (x, y) of the game window's
+    // client area.
+    virtual void MoveCursorToClient(int32_t x, int32_t y) = 0;
 
     // The published display manager, or null.
     static IOrlDisplayMgr* Existing() { return s_instance; }

@@ -9,7 +9,8 @@
 // whose subsystem is not built answers as when that subsystem is absent:
 // null, false, 0 or nothing (the implementation says which, per operation).
 // The path search and its fallback at the end are what the data layer's
-// waypoint linker asks for; they are not in the table.
+// waypoint linker asks for, and the two object look-ups after them what the
+// world's obstacle maps ask for; they are not in the table.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@ struct HvCoverPoint;
 class HvFloorTriangle;
 class HvGeometryNode;
 class HvRunnable;
+class HvSimController;
 class HvSimRoom;
 class IOrlSimController;
 class Inventory;
@@ -153,6 +155,12 @@ public:
     virtual bool FindPath(int32_t flag, const float from[3], const float to[3], OrlPath& path, int32_t last) = 0;
     // What the waypoint linker calls when FindPath found nothing.
     virtual void FallbackPath(OrlPath& path, int32_t limit) = 0;
+
+    // ---- the world's obstacle maps'.
+    // The simulated object that owns the game object of that id, or null.
+    virtual HvSimController* FindSimObject(int32_t objectId) = 0;
+    // Whether the simulated object is a human.
+    virtual bool IsHumanObject(HvSimController* object) = 0;
 
     // The published simulation manager, or null.
     static IOrlSimulationMgr* Existing() { return s_instance; }

@@ -34,6 +34,9 @@
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
+#include "world/OrlObstacleMap.h"
+#include "world/VaskObstacleMap.h"
+#include "framework/IOrlDisplayMgr.h"
 #include "world/MAPLoader.h"
 #include "sim/awareness/AwarenessMgr.h"
 #include "sim/camera/SimCamera.h"
@@ -166,6 +169,7 @@ OrlSimulationMgr::~OrlSimulationMgr()
             if (e.handler) router->UnregisterProcessor(e.id, this);
     }
     DestroyCamera();
+    DestroyTacticalMap();
     DeletePathSearches();
     delete awareness_;
     awareness_ = nullptr;
@@ -233,6 +237,7 @@ int32_t OrlSimulationMgr::Startup()
     controllerNames_ = new HvHashTable<HvString, OrlSimController*>(HvString(), nullptr, kControllerSlots);
     HvMemoryLog::WriteLine("OrlSimulationMgr::Startup: controller hash table created");
     CreateCamera();
+    CreateTacticalMap();
     if (!awareness_) awareness_ = new AwarenessMgr(this);
     awareness_->Reset();
     viewRecord_ = ViewRecord{};
@@ -241,10 +246,31 @@ int32_t OrlSimulationMgr::Startup()
 
 int32_t OrlSimulationMgr::QuickStartup()
 {
+    CreateTacticalMap();
     if (awareness_) awareness_->Reset();
     viewRecord_ = ViewRecord{};
     return 0;
 }
+
+void OrlSimulationMgr::CreateTacticalMap()
+{
+    if (obstacleMap_) return;
+    obstacleMap_ = new OrlObstacleMap();
+    obstacleMap_->Resize(OrlObstacleMap::kSmallSize, OrlObstacleMap::kSmallSize);
+    const IOrlDisplayMgr* display = IOrlDisplayMgr::Existing();
+    obstacleMap_->screenX = (display ? display->GetDisplayWidth() : OrlObstacleMap::kDefaultDisplayWidth) - 160;
+    obstacleMap_->screenY = 10;
+    obstacleMap_->RegisterHandlers();
+    HvMemoryLog::WriteLine("OrlSimulationMgr::Startup: obstacle map created");
+}
+
+void OrlSimulationMgr::DestroyTacticalMap()
+{
+    delete obstacleMap_; // unregisters its handlers and its drawing
+    obstacleMap_ = nullptr;
+}
+
+VaskObstacleMap* OrlSimulationMgr::CreateObstacleMap() { return new VaskObstacleMap(HvSimScene::Get()); }
 
 void OrlSimulationMgr::ClearEndOfMissionState()
 {
@@ -264,6 +290,7 @@ void OrlSimulationMgr::Shutdown()
 {
     HvMemoryLog::WriteLine("OrlSimulationMgr::Shutdown: preparing to shut down");
     DestroyCamera();
+    DestroyTacticalMap();
     if (awareness_) awareness_->Clear();
     DeletePathSearches();
     pathOwnerId_ = -1;
@@ -289,6 +316,7 @@ void OrlSimulationMgr::QuickShutdown()
     HvMemoryLog::WriteLine("OrlSimulationMgr::QuickShutdown: preparing to shutdown");
     if (awareness_) awareness_->Clear();
     ClearControllersForRestart();
+    DestroyTacticalMap();
     forceCounts_.Clear();
     if (HvSimScene* scene = HvSimScene::Get()) scene->QuickReset();
     HvMemoryLog::WriteLine("OrlSimulationMgr::QuickShutdown: done shutting down");
@@ -407,7 +435,12 @@ void OrlSimulationMgr::Update()
     HvSimulationMgr::Update();
 }
 
-void OrlSimulationMgr::Render() {}
+// The camera's render steps are not built yet; while the full map is shown
+// it is prepared instead of them.
+void OrlSimulationMgr::Render()
+{
+    if (obstacleMap_ && obstacleMap_->fullMap) obstacleMap_->Prepare();
+}
 
 void OrlSimulationMgr::HandleGameMessage(HvGameMessage* message)
 {
@@ -429,10 +462,14 @@ void OrlSimulationMgr::HandleGameMessage(HvGameMessage* message)
     }
 }
 
-void OrlSimulationMgr::HandleFullMapToggle(HvGameMessage*)
+void OrlSimulationMgr::HandleFullMapToggle(HvGameMessage* message)
 {
-    // Without an obstacle map (before the first start, after a shutdown, and
-    // while the obstacle map is not built) the toggle does nothing.
+    // Without an obstacle map (before the first start, after a shutdown) the
+    // toggle does nothing.
+    HvObject* on = message ? message->GetParam(0) : nullptr;
+    if (!obstacleMap_ || !on) return;
+    if (on->AsBool()) obstacleMap_->EnterFullMap();
+    else obstacleMap_->LeaveFullMap();
 }
 
 void OrlSimulationMgr::HandleWeatherValue(HvGameMessage* message)

@@ -50,6 +50,7 @@ class HvGameStateMgr;
 class HvNode;
 class HvSimRoom;
 class SetupFile;
+class OrlObstacleMap;
 class SimCamera;
 class SimHuman;
 class SetupFileActorEntry;
@@ -162,7 +163,8 @@ public:
     bool DropToLevelFloor(HvVector3& point, float levelMapValue) override;
     bool DropToHighestFloor(HvVector3& point) override;
     bool CastDownToGround(HvVector3& point) override;
-    VaskObstacleMap* CreateObstacleMap() override { return nullptr; }
+    // The outside tool's view of the scene; the caller owns it.
+    VaskObstacleMap* CreateObstacleMap() override;
     int32_t FindKnownObjectPosition(IOrlSimController*, int32_t, HvVector3&, float&) override { return 0; }
     void SetVoxelTestParameters(float indoorStart, float indoorStep, float outdoorStart, float outdoorStep,
                                 int32_t steps, int32_t lineChecks, uint8_t rewrite) override;
@@ -323,6 +325,12 @@ public:
     SimCamera* GetCamera() const { return camera_; }
     void CreateCamera();
     void DestroyCamera();
+    // The tactical map: created by the (quick) start at 150 x 150 on the
+    // display's top right, its handlers registered; gone at the (quick)
+    // shutdown.
+    OrlObstacleMap* GetTacticalMap() const { return obstacleMap_; }
+    void CreateTacticalMap();
+    void DestroyTacticalMap();
     // Friendly fire: false when a living soldier of the shooter's side stands
     // in the line (within radius of it) or the cone toward the target point.
     // Neither allocates nor casts a ray.
@@ -487,6 +495,8 @@ public:
     // What the waypoint linker calls when FindPath found nothing. It has nothing
     // to give until map path data exists, and leaves the path as it is.
     void FallbackPath(OrlPath& path, int32_t limit) override;
+    HvSimController* FindSimObject(int32_t objectId) override;
+    bool IsHumanObject(HvSimController* object) override;
 
 private:
     OrlSimulationMgr();
@@ -546,6 +556,7 @@ private:
     float speedFactor_ = 1.0f;
     ViewRecord viewRecord_;
     SimCamera* camera_ = nullptr;
+    OrlObstacleMap* obstacleMap_ = nullptr;
 
     // Mission start, players, console and stream
     // (OrlSimulationMgrStart.cpp: mission start, soldier switching, departed

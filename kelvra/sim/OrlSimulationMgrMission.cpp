@@ -317,7 +317,7 @@ void OrlSimulationMgr::HandleLoadMap(HvGameMessage* message)
         HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Scene quickbuilt");
     } else {
         OrlMAPLoader loader;
-        if (!loader.Load(path.CStr()) || !loader.LoadRoomData()) {
+        if (!loader.Load(path.CStr())) {
             HvLog::Line("SIMENGINE: LoadMap: Could not load map file ", name.CStr());
             FailMissionLoad();
             return;
@@ -335,10 +335,13 @@ void OrlSimulationMgr::HandleLoadMap(HvGameMessage* message)
                 }
             }
         }
+        // The room data from the scene cache when it passes its checks, else
+        // from the map (and the cache written); "-buildbinary" always
+        // rebuilds. The build derives the box, level maps and room groups.
         if (HvSimScene* scene = HvSimScene::Get()) {
-            scene->BuildLevelMapValues();
-            scene->BuildRoomGroups();
-            scene->ComputeBox();
+            const HvGameStateMgr* states = HvGameStateMgr::Existing();
+            HvSimScene::SetBuildBinary(states && states->HasFlags(HvGameStateMgr::kFlagBuildBinary));
+            scene->Build(&loader, path.CStr(), 0);
         }
         HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Scene built");
         // The command line's "voxeltest" option: the partitions are retimed

@@ -120,6 +120,18 @@ OrlSimController* OrlSimulationMgr::GetSimControllerOf()
     return id == -1 || !mGameObjectMgr ? nullptr : dynamic_cast<OrlSimController*>(mGameObjectMgr->GetGameObject(id));
 }
 
+HvSimController* OrlSimulationMgr::FindSimObject(int32_t objectId)
+{
+    return objectId == -1 || !mGameObjectMgr ? nullptr
+                                             : dynamic_cast<OrlSimController*>(mGameObjectMgr->GetGameObject(objectId));
+}
+
+bool OrlSimulationMgr::IsHumanObject(HvSimController* object)
+{
+    auto* controller = dynamic_cast<OrlSimController*>(object);
+    return controller && controller->IsHuman();
+}
+
 OrlSimController* OrlSimulationMgr::GetObserveeController()
 {
     const int32_t id = GetObserveeId();

@@ -6,6 +6,7 @@
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvGeometry2D.h"
 #include "foundation/HvQuaternion.h"
+#include "framework/IOrlDisplayMgr.h"
 #include "world/HvSceneSettings.h"
 #include "world/HvSimController.h"
 #include "world/HvSimLevel.h"
@@ -17,7 +18,19 @@ namespace {
 
 HvVector2 Ground(const HvVector3& p) { return {p.x, p.y}; }
 
+void DrawCallback(void* map, uint16_t* pixels, int32_t pitch) { static_cast<ObstacleMap*>(map)->Draw(pixels, pitch); }
+
 } // namespace
+
+ObstacleMap::ObstacleMap()
+{
+    if (IOrlDisplayMgr* display = IOrlDisplayMgr::Existing()) display->RegisterMapCallback(&DrawCallback, this);
+}
+
+ObstacleMap::~ObstacleMap()
+{
+    if (IOrlDisplayMgr* display = IOrlDisplayMgr::Existing()) display->UnregisterMapCallback(this);
+}
 
 void ObstacleMap::Resize(int32_t newWidth, int32_t newHeight)
 {
@@ -58,6 +71,7 @@ void ObstacleMap::Prepare()
     const float l = f.x * f.x + f.y * f.y;
     if (l > 0.0f) f = f * HvFastInvSqrt(l);
     turn = HvVector2(-f.y, f.x);
+    if (IOrlDisplayMgr* display = IOrlDisplayMgr::Existing()) display->SetMapSize(surface, width, height);
 }
 
 HvVector2 ObstacleMap::Turn(const HvVector2& p) const

@@ -32,13 +32,18 @@ public:
         uint16_t cover = 0xFD20;          // orange
     };
 
-    ObstacleMap() = default;
-    virtual ~ObstacleMap() = default;
+    // Registers the drawing callback with the published display manager,
+    // and takes it back at destruction.
+    ObstacleMap();
+    virtual ~ObstacleMap();
+    ObstacleMap(const ObstacleMap&) = delete;
+    ObstacleMap& operator=(const ObstacleMap&) = delete;
 
     // Stores the size; after the first sizing the cell size follows the
     // width so that the same world area stays on the map.
     void Resize(int32_t newWidth, int32_t newHeight);
-    // Computes the view around the followed object; nothing without one.
+    // Computes the view around the followed object and hands the display
+    // the map's size; nothing without an object.
     virtual void Prepare();
     virtual bool GetViewInfo(HvVector3& position, HvVector3& facing, HvSimLevel*& level, HvSimRoom*& room);
     virtual void DrawObjects(uint16_t* pixels, int32_t pitch);

@@ -137,6 +137,8 @@ public:
         return {};
     }
     void FallbackPath(OrlPath& path, int32_t limit) override {}
+    HvSimController* FindSimObject(int32_t) override { return nullptr; }
+    bool IsHumanObject(HvSimController*) override { return false; }
 };
 
 #pragma GCC diagnostic pop

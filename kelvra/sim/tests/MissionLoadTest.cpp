@@ -153,6 +153,8 @@ protected:
         EXPECT_EQ(sim->GetListHead()->GetNextObject(), sim->GetListTail());
     }
 
+    // The map load writes the scene cache under the per-user cache folder.
+    testsupport::TempHome home{"corvane-missionload"};
     LogCapture capture;
     SimTestEnv env;
     ResetRelay relay;
@@ -289,6 +291,44 @@ TEST_F(MissionLoadTest, ASecondMissionOnTheSameMapRestartsQuicklyAndReusesTheSce
     ASSERT_EQ(order.resets.size(), 1u);
     EXPECT_TRUE(order.resets[0]);
     EXPECT_EQ(std::count(order.seen.begin(), order.seen.end(), 380), 0);
+}
+
+TEST_F(MissionLoadTest, TheMapLoadBuildsTheSceneCacheAndTheNextFullLoadReadsIt)
+{
+    const std::string build = "HvSimScene::Build() - Loading room data from .MAP";
+    Load("mission\\yard.mis");
+    ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+    const HvSimScene* scene = HvSimScene::Get();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_GT(scene->transitionLines.Count(), 0) << "the post-load steps ran";
+    const std::string map = HvFileData::Get()->FindFile(HvString("maps\\training.map")).CStr();
+    const std::string cache = HvSimScene::CacheFileName(map.c_str());
+    EXPECT_EQ(cache.rfind(home.path, 0), 0u) << "under the per-user cache folder: " << cache;
+    EXPECT_TRUE(std::filesystem::exists(cache));
+    auto builds = [&] {
+        const std::string text = LogCapture::Text();
+        size_t n = 0;
+        for (size_t at = text.find(build); at != std::string::npos; at = text.find(build, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(builds(), 1u);
+    const int32_t lines = scene->transitionLines.Count();
+
+    // A full restart drops the scene: the map loads again, from the cache.
+    sim->InitMission(false);
+    Load("mission\\yard.mis");
+    ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+    EXPECT_EQ(builds(), 1u) << "the second load read the cache";
+    EXPECT_EQ(HvSimScene::Get()->transitionLines.Count(), lines);
+
+    // "-buildbinary" rebuilds whatever the cache holds.
+    states->SetFlags(HvGameStateMgr::kFlagBuildBinary, true);
+    sim->InitMission(false);
+    Load("mission\\yard.mis");
+    states->SetFlags(HvGameStateMgr::kFlagBuildBinary, false);
+    HvSimScene::SetBuildBinary(false);
+    ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+    EXPECT_EQ(builds(), 2u);
 }
 
 TEST_F(MissionLoadTest, ABadStepLogsItsFileUndoesTheChainAndAGoodMissionThenLoadsClean)

@@ -8,6 +8,7 @@
 
 #include "FakeSessionRules.h"
 #include "LogCapture.h"
+#include "testsupport/TempFolder.h"
 #include "MapFileTestSupport.h"
 #include "SimTestEnv.h"
 #include "core/PathMapper.h"
@@ -133,6 +134,8 @@ protected:
     }
     SetupFile& MissionSetup() { return data->GetCurrentMission()->GetSetup(); }
 
+    // The map load writes the scene cache under the per-user cache folder.
+    testsupport::TempHome home{"corvane-console"};
     LogCapture capture;
     SimTestEnv env;
     mapfiletest::LoaderRig rig;

@@ -17,6 +17,7 @@
 #include "sim/IOrlAIMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/camera/SimCamera.h"
+#include "world/OrlObstacleMap.h"
 #include "sim/human/SimHuman.h"
 
 namespace {
@@ -809,3 +810,28 @@ TEST_F(RespawnTest, RefusedRequestsMakeNothing)
 }
 
 } // namespace
+
+TEST_F(StartTest, TheStartMakesTheTacticalMapAndMessage469TogglesItsFullMap)
+{
+    OrlObstacleMap* map = sim->GetTacticalMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->width, OrlObstacleMap::kSmallSize);
+    // No display is published here: the default display width.
+    EXPECT_EQ(map->screenX, OrlObstacleMap::kDefaultDisplayWidth - 160);
+    EXPECT_EQ(map->screenY, 10);
+    auto toggle = [&](bool on) {
+        HvGameMessage* m = HvGameMessage::Create(469);
+        m->AddParam(HvBool::Create(on));
+        env.router->PostAndRelease(m);
+    };
+    toggle(true);
+    EXPECT_EQ(map->fullMap, 1);
+    EXPECT_EQ(map->width, OrlObstacleMap::kDefaultDisplayWidth);
+    sim->Render(); // prepares the full map; nothing followed, nothing changes
+    toggle(false);
+    EXPECT_EQ(map->fullMap, 0);
+    EXPECT_EQ(map->screenX, 10);
+    sim->InitMission(true);
+    EXPECT_NE(sim->GetTacticalMap(), nullptr) << "the quick restart makes it anew";
+    EXPECT_EQ(sim->GetTacticalMap()->screenX, OrlObstacleMap::kDefaultDisplayWidth - 160);
+}

@@ -4,7 +4,9 @@
 #include "Raster.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using namespace gdi_detail;
 
@@ -116,6 +118,148 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
     return TRUE;
 }
 
+namespace {
+
+// Bresenham from a to b with the pen's width, b left out (as LineTo).
+void PenLine(const Target& g, POINT a, POINT b, uint32_t w, int penWidth)
+{
+    // In context coordinates, the clip box a little widened for the pen.
+    const int64_t l = int64_t(g.clip.left) - g.origin.x - penWidth, r = int64_t(g.clip.right) - g.origin.x + penWidth;
+    const int64_t t = int64_t(g.clip.top) - g.origin.y - penWidth, btm = int64_t(g.clip.bottom) - g.origin.y + penWidth;
+    if ((a.x < l && b.x < l) || (a.x >= r && b.x >= r) || (a.y < t && b.y < t) || (a.y >= btm && b.y >= btm)) return;
+    int64_t x0 = a.x, y0 = a.y, x = b.x, y = b.y;
+    constexpr int64_t kLong = 1 << 16;
+    if (std::abs(x - x0) > kLong || std::abs(y - y0) > kLong) {
+        // A very long side is cut to the box first, so that the walk stays
+        // short; the pixels inside may move by one.
+        double t0 = 0.0, t1 = 1.0;
+        const double px = double(x0), py = double(y0), ddx = double(x - x0), ddy = double(y - y0);
+        auto cut = [&](double p, double q) {
+            if (p == 0.0) return q >= 0.0;
+            const double k = q / p;
+            if (p < 0.0) t0 = std::max(t0, k);
+            else t1 = std::min(t1, k);
+            return t0 <= t1;
+        };
+        if (!cut(-ddx, px - double(l)) || !cut(ddx, double(r) - px) || !cut(-ddy, py - double(t)) ||
+            !cut(ddy, double(btm) - py))
+            return;
+        x = int64_t(std::llround(px + t1 * ddx)), y = int64_t(std::llround(py + t1 * ddy));
+        x0 = int64_t(std::llround(px + t0 * ddx)), y0 = int64_t(std::llround(py + t0 * ddy));
+    }
+    int64_t dx = std::abs(x - x0), sx = x0 < x ? 1 : -1;
+    int64_t dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
+    int64_t err = dx + dy;
+    while (x0 != x || y0 != y) {
+        for (int k = 0; k < penWidth; ++k) {
+            if (dx >= -dy) Plot(g, int(x0) + g.origin.x, int(y0) + k + g.origin.y, w);
+            else Plot(g, int(x0) + k + g.origin.x, int(y0) + g.origin.y, w);
+        }
+        int64_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
+} // namespace
+
+BOOL Polygon(HDC dc, const POINT* points, int count)
+{
+    if (!points || count < 2) return FALSE;
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    Target g;
+    Dc* d;
+    if (!TargetOf(t, dc, &g, &d)) return FALSE;
+    Object* pen = FindObject(t, d->now.pen);
+    Object* brush = FindObject(t, d->now.brush);
+    if (brush && !brush->hollow && count >= 3) {
+        const uint32_t w = Word(brush->color);
+        // Rows only where the polygon and the clip box meet, so that huge
+        // coordinates cost nothing.
+        int64_t top = points[0].y, bottom = points[0].y;
+        for (int i = 1; i < count; ++i) {
+            top = std::min<int64_t>(top, points[i].y);
+            bottom = std::max<int64_t>(bottom, points[i].y);
+        }
+        top = std::max<int64_t>(top + g.origin.y, g.clip.top) - g.origin.y;
+        bottom = std::min<int64_t>(bottom + g.origin.y, g.clip.bottom) - g.origin.y;
+        std::vector<double> cuts;
+        for (int64_t y = top; y < bottom; ++y) {
+            // Crossings of the row's centre line; each edge counts on the
+            // half-open span of its rows, so a vertex is met once.
+            const double cy = double(y) + 0.5;
+            cuts.clear();
+            for (int i = 0; i < count; ++i) {
+                const POINT& a = points[i];
+                const POINT& b = points[(i + 1) % count];
+                if ((a.y <= cy) == (b.y <= cy)) continue;
+                cuts.push_back(a.x + (cy - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y));
+            }
+            std::sort(cuts.begin(), cuts.end());
+            for (size_t k = 0; k + 1 < cuts.size(); k += 2) {
+                // Pixels whose centre x + 0.5 lies in [from, to).
+                const double from = std::ceil(cuts[k] - 0.5), to = std::ceil(cuts[k + 1] - 0.5);
+                const double lo = std::max(from + g.origin.x, double(g.clip.left));
+                const double hi = std::min(to + g.origin.x, double(g.clip.right));
+                if (lo >= hi) continue;
+                uint32_t* row = g.canvas->Row(int(y) + g.origin.y);
+                std::fill(row + int(lo), row + int(hi), w);
+            }
+        }
+    }
+    if (pen && !pen->hollow) {
+        const uint32_t w = Word(pen->color);
+        // Each side leaves out its end, which the next side starts with.
+        for (int i = 0; i < count; ++i) PenLine(g, points[i], points[(i + 1) % count], w, pen->penWidth);
+    }
+    return TRUE;
+}
+
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
+{
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    Table& t = table();
+    std::lock_guard lk(t.lock);
+    Target g;
+    Dc* d;
+    if (!TargetOf(t, dc, &g, &d)) return FALSE;
+    if (right <= left || bottom <= top) return TRUE;
+    Object* pen = FindObject(t, d->now.pen);
+    Object* brush = FindObject(t, d->now.brush);
+    const bool fill = brush && !brush->hollow, edge = pen && !pen->hollow;
+    const uint32_t fillWord = fill ? Word(brush->color) : 0, edgeWord = edge ? Word(pen->color) : 0;
+    // In doubled coordinates, so that the centre stays whole: pixel (x, y)
+    // is inside when its centre lies in the ellipse that touches the box's
+    // four sides.
+    const int64_t cx = int64_t(left) + int64_t(right), cy = int64_t(top) + int64_t(bottom);
+    const int64_t ax = int64_t(right) - left, ay = int64_t(bottom) - top;
+    auto inside = [&](int64_t x, int64_t y) {
+        if (x < left || x >= right || y < top || y >= bottom) return false;
+        const double u = double(2 * x + 1 - cx) / double(ax), v = double(2 * y + 1 - cy) / double(ay);
+        return u * u + v * v <= 1.0 + 1e-9;
+    };
+    const int64_t y0 = std::max<int64_t>(top, int64_t(g.clip.top) - g.origin.y);
+    const int64_t y1 = std::min<int64_t>(bottom, int64_t(g.clip.bottom) - g.origin.y);
+    const int64_t x0 = std::max<int64_t>(left, int64_t(g.clip.left) - g.origin.x);
+    const int64_t x1 = std::min<int64_t>(right, int64_t(g.clip.right) - g.origin.x);
+    for (int64_t y = y0; y < y1; ++y)
+        for (int64_t x = x0; x < x1; ++x) {
+            if (!inside(x, y)) continue;
+            const bool rim = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+            if (rim && edge) Plot(g, int(x) + g.origin.x, int(y) + g.origin.y, edgeWord);
+            else if (fill) Plot(g, int(x) + g.origin.x, int(y) + g.origin.y, fillWord);
+        }
+    return TRUE;
+}
+
 BOOL MoveToEx(HDC dc, int x, int y, POINT* old)
 {
     Table& t = table();
@@ -141,26 +285,7 @@ BOOL LineTo(HDC dc, int x, int y)
     int x0 = d->now.position.x, y0 = d->now.position.y;
     d->now.position = POINT{x, y};
     if (!pen || pen->hollow) return TRUE;
-    const uint32_t w = Word(pen->color);
-    // Bresenham, the last point left out as Windows does.
-    int dx = std::abs(x - x0), sx = x0 < x ? 1 : -1;
-    int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
-    int err = dx + dy;
-    while (x0 != x || y0 != y) {
-        for (int k = 0; k < pen->penWidth; ++k) {
-            if (dx >= -dy) Plot(g, x0 + g.origin.x, y0 + k + g.origin.y, w);
-            else Plot(g, x0 + k + g.origin.x, y0 + g.origin.y, w);
-        }
-        int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
-    }
+    PenLine(g, POINT{x0, y0}, POINT{x, y}, Word(pen->color), pen->penWidth);
     return TRUE;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -120,6 +121,110 @@ TEST(GdiTest, BlitsCopyFromMemoryContextsAndStayInsideBothCanvases)
     DeleteDC(mem);
     DeleteObject(bmp);
     DeleteObject(green);
+}
+
+TEST(GdiTest, PolygonsFillByTheEvenOddRuleInsideTheirOutline)
+{
+    MemoryCanvas canvas(12, 12, kWhite);
+    HDC dc = gdi::CreateCanvasDC(canvas);
+    HBRUSH green = CreateSolidBrush(RGB(0, 128, 0));
+    HPEN blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    SelectObject(dc, green);
+    SelectObject(dc, blue);
+    const POINT square[] = {{1, 1}, {6, 1}, {6, 6}, {1, 6}};
+    ASSERT_TRUE(Polygon(dc, square, 4));
+    for (const POINT p : square) EXPECT_EQ(canvas.At(p.x, p.y), 0xFF0000FFu) << "every corner is outlined";
+    EXPECT_EQ(canvas.At(6, 3), 0xFF0000FFu) << "the closing side as well";
+    EXPECT_EQ(canvas.At(3, 3), 0xFF008000u);
+    EXPECT_EQ(canvas.At(7, 3), kWhite);
+    EXPECT_EQ(canvas.At(3, 7), kWhite);
+
+    // A five-pointed star drawn in one stroke: its centre crosses the
+    // outline twice and stays empty under the even-odd rule.
+    canvas.Fill(kWhite);
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    const POINT star[] = {{6, 0}, {10, 11}, {0, 4}, {11, 4}, {1, 11}};
+    ASSERT_TRUE(Polygon(dc, star, 5));
+    EXPECT_EQ(canvas.At(6, 6), kWhite) << "the inner pentagon is outside";
+    EXPECT_EQ(canvas.At(6, 2), 0xFF008000u) << "a point of the star is filled";
+
+    // Offsets and clipping: nothing lands outside the clip box, and points
+    // far outside the canvas cost nothing and do not wrap.
+    canvas.Fill(kWhite);
+    IntersectClipRect(dc, 0, 0, 6, 12);
+    const POINT huge[] = {{-2000000000, -2000000000}, {2000000000, -2000000000}, {2000000000, 2000000000},
+                          {-2000000000, 2000000000}};
+    ASSERT_TRUE(Polygon(dc, huge, 4));
+    EXPECT_EQ(canvas.At(5, 11), 0xFF008000u);
+    EXPECT_EQ(canvas.At(6, 0), kWhite);
+    SelectObject(dc, blue);
+    const POINT sliver[] = {{-2000000000, 3}, {2000000000, 3}, {2000000000, 5}};
+    ASSERT_TRUE(Polygon(dc, sliver, 3)) << "long sides are cut to the box, not walked";
+    EXPECT_EQ(canvas.At(0, 3), 0xFF0000FFu);
+    EXPECT_EQ(canvas.At(5, 3), 0xFF0000FFu);
+    EXPECT_EQ(canvas.At(6, 3), kWhite);
+
+    EXPECT_FALSE(Polygon(dc, square, 1));
+    EXPECT_FALSE(Polygon(dc, nullptr, 4));
+    DeleteDC(dc);
+    DeleteObject(green);
+    DeleteObject(blue);
+}
+
+TEST(GdiTest, EllipsesFitTheirBoxInAnyCornerOrder)
+{
+    MemoryCanvas canvas(16, 12, kWhite);
+    HDC dc = gdi::CreateCanvasDC(canvas);
+    HBRUSH green = CreateSolidBrush(RGB(0, 128, 0));
+    HPEN dark = CreatePen(PS_SOLID, 1, RGB(0, 64, 0));
+    SelectObject(dc, green);
+    SelectObject(dc, dark);
+    ASSERT_TRUE(Ellipse(dc, 10, 10, 1, 1)) << "corners swapped: the box (1, 1)-(10, 10)";
+    int left = 99, right = -1, top = 99, bottom = -1;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (canvas.At(x, y) != kWhite) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                EXPECT_EQ(canvas.At(x, y), canvas.At(10 - x, y)) << "symmetric about the box's middle";
+                EXPECT_EQ(canvas.At(x, y), canvas.At(x, 10 - y));
+            }
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(right, 9) << "the right edge is outside";
+    EXPECT_EQ(top, 1);
+    EXPECT_EQ(bottom, 9);
+    EXPECT_EQ(canvas.At(5, 1), 0xFF004000u) << "the rim in the pen";
+    EXPECT_EQ(canvas.At(5, 5), 0xFF008000u) << "the inside in the brush";
+    EXPECT_EQ(canvas.At(1, 1), kWhite) << "the box's corners stay";
+
+    canvas.Fill(kWhite);
+    EXPECT_TRUE(Ellipse(dc, 3, 3, 3, 8)) << "an empty box draws nothing";
+    SetViewportOrgEx(dc, 12, 0, nullptr);
+    EXPECT_TRUE(Ellipse(dc, 0, 0, 8, 8)) << "half of it beyond the canvas";
+    EXPECT_EQ(canvas.At(12, 4), 0xFF004000u);
+    EXPECT_EQ(canvas.At(15, 4), 0xFF008000u);
+    EXPECT_EQ(canvas.At(11, 4), kWhite);
+    DeleteDC(dc);
+    DeleteObject(green);
+    DeleteObject(dark);
+}
+
+TEST(GdiTest, PolygonsAndEllipsesMatchTheGolden)
+{
+    MemoryCanvas canvas(48, 32, 0xFF000000u);
+    HDC dc = gdi::CreateCanvasDC(canvas);
+    HBRUSH fill = CreateSolidBrush(RGB(0, 128, 0));
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 200));
+    SelectObject(dc, fill);
+    SelectObject(dc, pen);
+    const POINT triangle[] = {{2, 2}, {22, 8}, {6, 28}};
+    Polygon(dc, triangle, 3);
+    Ellipse(dc, 24, 4, 45, 19);
+    Ellipse(dc, 30, 22, 35, 27);
+    EXPECT_TRUE(testsupport::MatchesGolden(ToImage(canvas), kGolden + "/shapes.png", 0));
+    DeleteDC(dc);
+    DeleteObject(fill);
+    DeleteObject(pen);
 }
 
 TEST(GdiTest, FontFacesMapToTheShippedFiles)

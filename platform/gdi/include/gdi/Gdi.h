@@ -119,6 +119,14 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 // Outline with the pen, inside with the brush (right and bottom outside).
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+// The closed outline through the points with the pen, the inside (even-odd
+// rule: a pixel whose centre lies inside) with the brush. Fewer than two
+// points draw nothing and answer FALSE.
+BOOL Polygon(HDC dc, const POINT* points, int count);
+// The ellipse that fits the rectangle (right and bottom outside; the corners
+// may come in any order): the inside with the brush, the edge pixels with
+// the pen. An empty rectangle draws nothing.
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
 BOOL MoveToEx(HDC dc, int x, int y, POINT* old);
 // From the current position to (x, y), the end point not drawn.
 BOOL LineTo(HDC dc, int x, int y);
