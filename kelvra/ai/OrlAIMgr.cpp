@@ -32,14 +32,12 @@ OrlAIMgr* OrlAIMgr::GetInstance()
 OrlAIMgr::OrlAIMgr()
 {
     ISimPathSearch::Install(&AIPathRequest::Create);
-    IOrlAIMgr::Publish(this);
 }
 
 OrlAIMgr::~OrlAIMgr()
 {
     UnregisterManagerHooks();
     if (ISimPathSearch::Installed() == &AIPathRequest::Create) ISimPathSearch::Install(nullptr);
-    if (IOrlAIMgr::Existing() == this) IOrlAIMgr::Publish(nullptr);
     ClearCompanies();
     engageThreatPool_.reset();
     coverAreaPool_.reset();

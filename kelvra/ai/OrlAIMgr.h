@@ -41,7 +41,7 @@ class HvSimController;
 class HvSimLevel;
 struct HvVector3;
 
-class OrlAIMgr : public HvManager, public IOrlAIMgr {
+class OrlAIMgr : public HvManager {
 public:
     static constexpr uint16_t kTypeId = 20;
     // Companies in one save at most; a larger count is damage.
@@ -132,21 +132,21 @@ public:
 
     // Synchronous path test (the console's testpath): true when a search from
     // start to goal completes with budgets of 50.
-    // ---- the world's obstacle maps (IOrlAIMgr, published while the manager
-    // lives). The controller that commands a human is its fire team; the one
-    // that drives it is its soldier controller.
+    // ---- the world's obstacle maps (answered through the game's IOrlAIMgr).
+    // The controller that commands a human is its fire team; the one that
+    // drives it is its soldier controller.
     AIFireTeamController* FireTeamOfObject(HvSimController* object) const;
     AISoldierController* SoldierOfObject(HvSimController* object) const;
     // The fire team's move order, as message 419 gives it (reported).
-    bool OrderMove(HvSimController* human, const HvVector3& point, HvSimLevel* level) override;
+    bool OrderMove(HvSimController* human, const HvVector3& point, HvSimLevel* level);
     // The fire team's moves cancelled, the last first, as message 420 does,
     // until none is left.
-    bool ClearOrders(HvSimController* human) override;
+    bool ClearOrders(HvSimController* human);
     // The soldier's behaviour stack, depth first; location behaviours are
     // the waypoints of kind 1, their target and level.
-    void CollectPlan(HvSimController* human, HvArray<PlanWaypoint>& out) override;
+    void CollectPlan(HvSimController* human, HvArray<IOrlAIMgr::PlanWaypoint>& out);
     bool FindPath(const HvVector3& a, HvSimLevel* fromLevel, const HvVector3& b, int32_t limit,
-                  HvArray<HvVector3> routes[3]) override;
+                  HvArray<HvVector3> routes[3]);
 
     static bool RunPathSearch(HvSimLevel* startLevel, const HvVector3& start, const HvVector3& goal);
 

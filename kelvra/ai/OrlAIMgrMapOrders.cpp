@@ -93,7 +93,7 @@ bool OrlAIMgr::ClearOrders(HvSimController* human)
     return true;
 }
 
-void OrlAIMgr::CollectPlan(HvSimController* human, HvArray<PlanWaypoint>& out)
+void OrlAIMgr::CollectPlan(HvSimController* human, HvArray<IOrlAIMgr::PlanWaypoint>& out)
 {
     AISoldierController* soldier = SoldierOfObject(human);
     if (soldier && soldier->behaviours) Walk(*soldier->behaviours, 0, out);

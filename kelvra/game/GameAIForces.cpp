@@ -87,3 +87,27 @@ bool GameAIForces::ReplaceSoldier(int32_t company, int32_t platoon, int32_t team
     s->AttachHuman();
     return true;
 }
+
+bool GameAIForces::OrderMove(HvSimController* human, const HvVector3& point, HvSimLevel* level)
+{
+    OrlAIMgr* ai = AI();
+    return ai && ai->OrderMove(human, point, level);
+}
+
+bool GameAIForces::ClearOrders(HvSimController* human)
+{
+    OrlAIMgr* ai = AI();
+    return ai && ai->ClearOrders(human);
+}
+
+void GameAIForces::CollectPlan(HvSimController* human, HvArray<PlanWaypoint>& out)
+{
+    if (OrlAIMgr* ai = AI()) ai->CollectPlan(human, out);
+}
+
+bool GameAIForces::FindPath(const HvVector3& a, HvSimLevel* fromLevel, const HvVector3& b, int32_t limit,
+                            HvArray<HvVector3> routes[3])
+{
+    OrlAIMgr* ai = AI();
+    return ai && ai->FindPath(a, fromLevel, b, limit, routes);
+}

@@ -1,11 +1,13 @@
-// GameAIForces: the AI manager's answer to the simulation's force creation
-// and respawn (IOrlAIMgr): each creation asks OrlAIMgr for the controller at
-// its place in the organisation, and a respawn hands the dead soldier's
-// controller to the new soldier. The game manager installs it with its game
-// managers and takes it back before it destroys them.
+// GameAIForces: the AI manager's answer to what the layers below it ask
+// (IOrlAIMgr). The simulation's force creation asks OrlAIMgr for the
+// controller at each place in the organisation, and a respawn hands the dead
+// soldier's controller to the new soldier; the world's obstacle maps give
+// orders, draw plans and search paths through the AI manager. The game
+// manager installs it with its game managers and takes it back before it
+// destroys them.
 #pragma once
 
-#include "sim/IOrlAIMgr.h"
+#include "world/IOrlAIMgr.h"
 
 class GameAIForces : public IOrlAIMgr {
 public:
@@ -22,4 +24,10 @@ public:
     bool CreateAirVehicle(int32_t company, int32_t vehicle, const HvString& name, int32_t objectId) override;
     bool ReplaceSoldier(int32_t company, int32_t platoon, int32_t team, int32_t member, int32_t newObjectId,
                         int32_t& oldObjectId) override;
+
+    bool OrderMove(HvSimController* human, const HvVector3& point, HvSimLevel* level) override;
+    bool ClearOrders(HvSimController* human) override;
+    void CollectPlan(HvSimController* human, HvArray<PlanWaypoint>& out) override;
+    bool FindPath(const HvVector3& a, HvSimLevel* fromLevel, const HvVector3& b, int32_t limit,
+                  HvArray<HvVector3> routes[3]) override;
 };

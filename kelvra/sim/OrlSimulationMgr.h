@@ -284,6 +284,10 @@ public:
     bool CreateVehicle(const SetupFileVehicleEntry& entry, SetupFile& setup, uint32_t company);
     // The kit of a soldier to every peer: 123 for slots 0 to 3, 379, 198.
     void BroadcastKit(int32_t objectId, const HvString& kitName);
+    // The kit label (342) and the kit, then the force membership (144): what
+    // every new soldier's peers hear after its creation.
+    void AnnounceSoldier(int32_t objectId, const HvString& kitName, uint32_t company, uint32_t platoon, uint32_t team,
+                         uint32_t member, bool respawned, uint8_t owner, bool playerControlled, bool lastFlag);
     // A kit name the soldier accepts: a bare file name (no folder, drive or "..").
     static bool IsBareKitName(const HvString& name);
     // Message 337 (server): a dead soldier of a multiplayer game comes back

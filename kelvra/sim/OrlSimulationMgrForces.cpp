@@ -38,7 +38,7 @@
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvTypedValue.h"
 #include "sim/HvGameObjectMgr.h"
-#include "sim/IOrlAIMgr.h"
+#include "world/IOrlAIMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/SetupCoordinates.h"
 #include "sim/SimServerPost.h"
@@ -255,22 +255,8 @@ bool OrlSimulationMgr::CreateSoldier(const SetupFileActorEntry& actor, uint32_t 
     RequestObject(kClassHuman, id, owner, init);
     NextForceMember();
 
-    HvGameMessage* kit = HvGameMessage::Create(342);
-    kit->AddParam(HvLong::Create(id));
-    kit->AddParam(HvStr::Create(actor.kit));
-    SendFromServer(kit, 0);
-    BroadcastKit(id, actor.kit);
-    HvGameMessage* membership = HvGameMessage::Create(144);
-    membership->AddParam(HvLong::Create(id));
-    membership->AddParam(HvULong::Create(company));
-    membership->AddParam(HvULong::Create(platoon));
-    membership->AddParam(HvULong::Create(team));
-    membership->AddParam(HvULong::Create(member));
-    membership->AddParam(HvBool::Create(false));
-    membership->AddParam(HvChar::Create(static_cast<int8_t>(rawOwner)));
-    membership->AddParam(HvBool::Create(rawOwner < 255));
-    membership->AddParam(HvBool::Create(actor.campaignLoad != 0));
-    SendFromServer(membership, 1);
+    AnnounceSoldier(id, actor.kit, company, platoon, team, member, false, uint8_t(rawOwner), rawOwner < 255,
+                    actor.campaignLoad != 0);
     if (IOrlAIMgr* ai = IOrlAIMgr::Installed();
         ai && !ai->CreateSoldier(int32_t(company), int32_t(platoon), int32_t(team), int32_t(member), actor.name, id))
         return false; // the soldier stays; the fire team logs the refusal
@@ -326,6 +312,28 @@ bool OrlSimulationMgr::IsBareKitName(const HvString& name)
 {
     const char* text = name.CStr();
     return name.Length() > 0 && !std::strpbrk(text, "\\/:") && !std::strstr(text, "..");
+}
+
+void OrlSimulationMgr::AnnounceSoldier(int32_t objectId, const HvString& kitName, uint32_t company, uint32_t platoon,
+                                       uint32_t team, uint32_t member, bool respawned, uint8_t owner,
+                                       bool playerControlled, bool lastFlag)
+{
+    HvGameMessage* label = HvGameMessage::Create(342);
+    label->AddParam(HvLong::Create(objectId));
+    label->AddParam(HvStr::Create(kitName));
+    SendFromServer(label, 0);
+    BroadcastKit(objectId, kitName);
+    HvGameMessage* membership = HvGameMessage::Create(144);
+    membership->AddParam(HvLong::Create(objectId));
+    membership->AddParam(HvULong::Create(company));
+    membership->AddParam(HvULong::Create(platoon));
+    membership->AddParam(HvULong::Create(team));
+    membership->AddParam(HvULong::Create(member));
+    membership->AddParam(HvBool::Create(respawned));
+    membership->AddParam(HvChar::Create(static_cast<int8_t>(owner)));
+    membership->AddParam(HvBool::Create(playerControlled));
+    membership->AddParam(HvBool::Create(lastFlag));
+    SendFromServer(membership, 1);
 }
 
 void OrlSimulationMgr::BroadcastKit(int32_t objectId, const HvString& kitName)

@@ -30,7 +30,7 @@
 #include "sim/HvGameObjectMgr.h"
 #include "sim/ISimCombatServices.h"
 #include "sim/ISimSessionRules.h"
-#include "sim/IOrlAIMgr.h"
+#include "world/IOrlAIMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/SimServerPost.h"
 #include "sim/human/SimHuman.h"
@@ -112,23 +112,7 @@ void OrlSimulationMgr::HandleRespawn(HvGameMessage* message)
     NextForceMember();
 
     const HvString kit = dead->labelText;
-    HvGameMessage* label = HvGameMessage::Create(342);
-    label->AddParam(HvLong::Create(id));
-    label->AddParam(HvStr::Create(kit));
-    SendFromServer(label, 0);
-    BroadcastKit(id, kit);
-
-    HvGameMessage* membership = HvGameMessage::Create(144);
-    membership->AddParam(HvLong::Create(id));
-    membership->AddParam(HvULong::Create(company));
-    membership->AddParam(HvULong::Create(platoon));
-    membership->AddParam(HvULong::Create(team));
-    membership->AddParam(HvULong::Create(member));
-    membership->AddParam(HvBool::Create(true));
-    membership->AddParam(HvChar::Create(static_cast<int8_t>(owner)));
-    membership->AddParam(HvBool::Create(true));
-    membership->AddParam(HvBool::Create(sameSide));
-    SendFromServer(membership, 1);
+    AnnounceSoldier(id, kit, company, platoon, team, member, true, uint8_t(owner), true, sameSide);
 
     SimHuman* fresh = dynamic_cast<SimHuman*>(mGameObjectMgr->GetGameObject(id));
     int32_t drivenBefore = -1;

@@ -126,7 +126,7 @@ bool OrlObstacleMap::GetViewInfo(HvVector3& position, HvVector3& facing, HvSimLe
 
 bool OrlObstacleMap::OrderSquad()
 {
-    IOrlAIMgr* ai = IOrlAIMgr::Existing();
+    IOrlAIMgr* ai = IOrlAIMgr::Installed();
     const HvSimScene* scene = HvSimScene::Get();
     if (!followed || !ai || !scene) return false;
     HvVector3 point(targetX, targetY, 1000000.0f);
@@ -154,7 +154,7 @@ bool OrlObstacleMap::OrderSquad()
 
 bool OrlObstacleMap::CancelSquadOrders()
 {
-    IOrlAIMgr* ai = IOrlAIMgr::Existing();
+    IOrlAIMgr* ai = IOrlAIMgr::Installed();
     return followed && ai && ai->ClearOrders(followed);
 }
 
@@ -163,7 +163,7 @@ void OrlObstacleMap::DrawObjects(uint16_t* pixels, int32_t pitch)
     const HvSimScene* scene = HvSimScene::Get();
     IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
     if (!pixels || !scene || !sim) return;
-    IOrlAIMgr* ai = IOrlAIMgr::Existing();
+    IOrlAIMgr* ai = IOrlAIMgr::Installed();
     HvArray<IOrlAIMgr::PlanWaypoint> plan{8};
     for (HvSimRoom* room : scene->rooms)
         for (HvSimController* object : room->controllers) {

@@ -430,7 +430,7 @@ HvSimLevel* VaskObstacleMap::LevelUnder(const HvVector3& p, int32_t floorIndex) 
 bool VaskObstacleMap::FindPath(const HvVector3& a, int32_t floorA, const HvVector3& b, int32_t floorB,
                                HvArray<HvVector3> routes[3]) const
 {
-    IOrlAIMgr* ai = IOrlAIMgr::Existing();
+    IOrlAIMgr* ai = IOrlAIMgr::Installed();
     if (!scene_ || !ai || !routes) return false;
     HvSimLevel* from = LevelUnder(a, floorA);
     if (!from || !LevelUnder(b, floorB)) return false;

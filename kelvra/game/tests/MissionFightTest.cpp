@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ForkedRun.h"
 #include "GameTestEnvironment.h"
 #include "core/PathMapper.h"
 #include "foundation/HvRandom.h"
@@ -225,27 +226,7 @@ Outcome PlayOnce(uint32_t seed)
 // One run in a child process; its outcome comes back through a pipe.
 bool PlayInChild(uint32_t seed, Outcome& out)
 {
-    int fd[2];
-    if (pipe(fd) != 0) return false;
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        close(fd[0]);
-        const Outcome o = PlayOnce(seed);
-        const ssize_t n = write(fd[1], &o, sizeof o);
-        _exit(n == ssize_t(sizeof o) ? 0 : 1);
-    }
-    close(fd[1]);
-    ssize_t got = 0;
-    while (got < ssize_t(sizeof out)) {
-        const ssize_t n = read(fd[0], reinterpret_cast<char*>(&out) + got, sizeof out - size_t(got));
-        if (n <= 0) break;
-        got += n;
-    }
-    close(fd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return got == ssize_t(sizeof out) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return RunInChild([&] { return PlayOnce(seed); }, out);
 }
 
 void Print(const char* name, const Outcome& o)

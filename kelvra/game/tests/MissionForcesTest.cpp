@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ForkedRun.h"
 #include "GameTestEnvironment.h"
 #include "ai/OrlAIMgr.h"
 #include "ai/controllers/AIControllers.h"
@@ -99,27 +100,7 @@ Forces LoadOnce()
 
 bool LoadInChild(Forces& out)
 {
-    int fd[2];
-    if (pipe(fd) != 0) return false;
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        close(fd[0]);
-        const Forces f = LoadOnce();
-        const ssize_t n = write(fd[1], &f, sizeof f);
-        _exit(n == ssize_t(sizeof f) ? 0 : 1);
-    }
-    close(fd[1]);
-    ssize_t got = 0;
-    while (got < ssize_t(sizeof out)) {
-        const ssize_t n = read(fd[0], reinterpret_cast<char*>(&out) + got, sizeof out - size_t(got));
-        if (n <= 0) break;
-        got += n;
-    }
-    close(fd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return got == ssize_t(sizeof out) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return RunInChild([&] { return LoadOnce(); }, out);
 }
 
 TEST(MissionForces, TheSampleForceHasItsAIControllersAndItsKit)

@@ -23,7 +23,7 @@
 #include "foundation/HvRandom.h"
 #include "framework/HvGameMgr.h"
 #include "framework/HvGameStateMgr.h"
-#include "sim/IOrlAIMgr.h"
+#include "world/IOrlAIMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "world/HvPartitionGroup.h"
 #include "testing/SampleContent.h"

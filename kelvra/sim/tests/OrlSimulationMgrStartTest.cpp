@@ -14,7 +14,7 @@
 #include "SimTestEnv.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
-#include "sim/IOrlAIMgr.h"
+#include "world/IOrlAIMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/camera/SimCamera.h"
 #include "world/OrlObstacleMap.h"

@@ -64,8 +64,8 @@ struct FakeAI : IOrlAIMgr {
     HvArray<PlanWaypoint> plan{4};
     int32_t searches = 0;
     HvSimLevel* searchedFrom = nullptr;
-    FakeAI() { Publish(this); }
-    ~FakeAI() { Publish(nullptr); }
+    FakeAI() { Install(this); }
+    ~FakeAI() { Install(nullptr); }
     bool OrderMove(HvSimController* human, const HvVector3& p, HvSimLevel* level) override
     {
         orders.push_back({human, p, level});

@@ -1,0 +1,37 @@
+// Runs a piece of a test in a forked child, whose result comes back whole
+// through a pipe: each run starts from the same process state (the game's
+// managers keep state between runs in one process).
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <type_traits>
+
+// True when the child ran `make` and handed its whole result back.
+template <class T, class Make>
+bool RunInChild(Make make, T& out)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "the result crosses a pipe as bytes");
+    int fd[2];
+    if (pipe(fd) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        close(fd[0]);
+        const T result = make();
+        const ssize_t n = write(fd[1], &result, sizeof result);
+        _exit(n == ssize_t(sizeof result) ? 0 : 1);
+    }
+    close(fd[1]);
+    ssize_t got = 0;
+    while (got < ssize_t(sizeof out)) {
+        const ssize_t n = read(fd[0], reinterpret_cast<char*>(&out) + got, sizeof out - size_t(got));
+        if (n <= 0) break;
+        got += n;
+    }
+    close(fd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got == ssize_t(sizeof out) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
