@@ -70,6 +70,25 @@ void Plot(const Target& g, int x, int y, uint32_t word)
     if (PtInRect(&g.clip, p)) g.canvas->Row(y)[x] = word;
 }
 
+// The target with the context's pen and brush; each is null when hollow or
+// no longer there, so the shapes draw only the parts that show.
+struct Paint {
+    Target g;
+    Object* pen = nullptr;
+    Object* brush = nullptr;
+};
+
+bool PaintOf(Table& t, HDC dc, Paint* p)
+{
+    Dc* d;
+    if (!TargetOf(t, dc, &p->g, &d)) return false;
+    Object* pen = FindObject(t, d->now.pen);
+    Object* brush = FindObject(t, d->now.brush);
+    p->pen = pen && !pen->hollow ? pen : nullptr;
+    p->brush = brush && !brush->hollow ? brush : nullptr;
+    return true;
+}
+
 } // namespace
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
@@ -100,15 +119,13 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
 {
     Table& t = table();
     std::lock_guard lk(t.lock);
-    Target g;
-    Dc* d;
-    if (!TargetOf(t, dc, &g, &d)) return FALSE;
-    Object* pen = FindObject(t, d->now.pen);
-    Object* brush = FindObject(t, d->now.brush);
+    Paint p;
+    if (!PaintOf(t, dc, &p)) return FALSE;
+    const Target& g = p.g;
     RECT r{left, top, right, bottom};
-    if (brush && !brush->hollow) FillCanvas(*g.canvas, g.clip, Moved(r, g.origin), Word(brush->color));
-    if (pen && !pen->hollow) {
-        const uint32_t w = Word(pen->color);
+    if (p.brush) FillCanvas(*g.canvas, g.clip, Moved(r, g.origin), Word(p.brush->color));
+    if (p.pen) {
+        const uint32_t w = Word(p.pen->color);
         RECT sides[] = {{left, top, right, top + 1},
                         {left, bottom - 1, right, bottom},
                         {left, top, left + 1, bottom},
@@ -174,13 +191,11 @@ BOOL Polygon(HDC dc, const POINT* points, int count)
     if (!points || count < 2) return FALSE;
     Table& t = table();
     std::lock_guard lk(t.lock);
-    Target g;
-    Dc* d;
-    if (!TargetOf(t, dc, &g, &d)) return FALSE;
-    Object* pen = FindObject(t, d->now.pen);
-    Object* brush = FindObject(t, d->now.brush);
-    if (brush && !brush->hollow && count >= 3) {
-        const uint32_t w = Word(brush->color);
+    Paint p;
+    if (!PaintOf(t, dc, &p)) return FALSE;
+    const Target& g = p.g;
+    if (p.brush && count >= 3) {
+        const uint32_t w = Word(p.brush->color);
         // Rows only where the polygon and the clip box meet, so that huge
         // coordinates cost nothing.
         int64_t top = points[0].y, bottom = points[0].y;
@@ -214,10 +229,10 @@ BOOL Polygon(HDC dc, const POINT* points, int count)
             }
         }
     }
-    if (pen && !pen->hollow) {
-        const uint32_t w = Word(pen->color);
+    if (p.pen) {
+        const uint32_t w = Word(p.pen->color);
         // Each side leaves out its end, which the next side starts with.
-        for (int i = 0; i < count; ++i) PenLine(g, points[i], points[(i + 1) % count], w, pen->penWidth);
+        for (int i = 0; i < count; ++i) PenLine(g, points[i], points[(i + 1) % count], w, p.pen->penWidth);
     }
     return TRUE;
 }
@@ -228,14 +243,12 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
     if (top > bottom) std::swap(top, bottom);
     Table& t = table();
     std::lock_guard lk(t.lock);
-    Target g;
-    Dc* d;
-    if (!TargetOf(t, dc, &g, &d)) return FALSE;
+    Paint p;
+    if (!PaintOf(t, dc, &p)) return FALSE;
     if (right <= left || bottom <= top) return TRUE;
-    Object* pen = FindObject(t, d->now.pen);
-    Object* brush = FindObject(t, d->now.brush);
-    const bool fill = brush && !brush->hollow, edge = pen && !pen->hollow;
-    const uint32_t fillWord = fill ? Word(brush->color) : 0, edgeWord = edge ? Word(pen->color) : 0;
+    const Target& g = p.g;
+    const bool fill = p.brush, edge = p.pen;
+    const uint32_t fillWord = fill ? Word(p.brush->color) : 0, edgeWord = edge ? Word(p.pen->color) : 0;
     // In doubled coordinates, so that the centre stays whole: pixel (x, y)
     // is inside when its centre lies in the ellipse that touches the box's
     // four sides.
