@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "AISampleMap.h"
 #include "AISoldierTestSupport.h"
 #include "CorvaneBuildPaths.h"
 #include "MapFileTestSupport.h"
@@ -73,10 +74,9 @@ std::string Trace()
     Settings settings;
     mapfiletest::LoaderRig rig;
     OrlMAPLoader loader;
-    if (!loader.Load((kData + "/maps/training.map").c_str()) || !loader.LoadRoomData()) return "map not loaded";
-    HvSimScene* scene = HvSimScene::Get();
-    scene->PostLoadChecks();
-    HvSimLevel* first = scene->FindRoomByName(HvString("0"))->GetLevel(0);
+    HvSimScene* scene = aitest::LoadTrainingMap(loader, kData);
+    if (!scene) return "map not loaded";
+    HvSimLevel* first = aitest::FirstLevel(scene, "0");
     if (!first || first->pathPoints.Count() < 2) return "no path points";
     const HvVector3 start = first->pathPoints[0].position;
     const HvVector3 goal = first->pathPoints[first->pathPoints.Count() - 1].position;

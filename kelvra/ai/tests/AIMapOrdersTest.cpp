@@ -3,6 +3,7 @@
 // plan for an object that is no human.
 #include <gtest/gtest.h>
 
+#include "AISampleMap.h"
 #include "CorvaneBuildPaths.h"
 #include "MapFileTestSupport.h"
 #include "ai/OrlAIMgr.h"
@@ -19,12 +20,10 @@ TEST(AIMapOrders, TheManagerAnswersTheObstacleMapsWhileItLives)
     HvSceneSettings::Create();
     mapfiletest::LoaderRig rig;
     OrlMAPLoader loader;
-    ASSERT_TRUE(loader.Load((std::string(CORVANE_SAMPLE_DATA_DIR) + "/maps/training.map").c_str()));
-    ASSERT_TRUE(loader.LoadRoomData());
-    HvSimScene* scene = HvSimScene::Get();
-    scene->PostLoadChecks();
-    HvSimLevel* first = scene->FindRoomByName(HvString("0"))->GetLevel(0);
-    HvSimLevel* yard = scene->FindRoomByName(HvString("1"))->GetLevel(0);
+    HvSimScene* scene = aitest::LoadTrainingMap(loader);
+    ASSERT_NE(scene, nullptr);
+    HvSimLevel* first = aitest::FirstLevel(scene, "0");
+    HvSimLevel* yard = aitest::FirstLevel(scene, "1");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(yard, nullptr);
     ASSERT_GT(yard->pathPoints.Count(), 0);

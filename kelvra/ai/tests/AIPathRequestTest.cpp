@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "AISampleMap.h"
 #include "AITestSupport.h"
 #include "CorvaneBuildPaths.h"
 #include "MapFileTestSupport.h"
@@ -23,12 +24,10 @@ TEST(AIPathRequest, AFinishedRouteGivesItsLocationsInOrderAndReturnsTheStacks)
     HvSceneSettings::Create();
     mapfiletest::LoaderRig rig;
     OrlMAPLoader loader;
-    ASSERT_TRUE(loader.Load((std::string(CORVANE_SAMPLE_DATA_DIR) + "/maps/training.map").c_str()));
-    ASSERT_TRUE(loader.LoadRoomData());
-    HvSimScene* scene = HvSimScene::Get();
-    scene->PostLoadChecks();
-    HvSimLevel* first = scene->FindRoomByName(HvString("0"))->GetLevel(0);
-    HvSimLevel* yard = scene->FindRoomByName(HvString("1"))->GetLevel(0);
+    HvSimScene* scene = aitest::LoadTrainingMap(loader);
+    ASSERT_NE(scene, nullptr);
+    HvSimLevel* first = aitest::FirstLevel(scene, "0");
+    HvSimLevel* yard = aitest::FirstLevel(scene, "1");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(yard, nullptr);
     ASSERT_GT(first->pathPoints.Count(), 0);

@@ -2,6 +2,7 @@
 // a route inside one room and routes from the first room to every other.
 #include <gtest/gtest.h>
 
+#include "AISampleMap.h"
 #include "AITestSupport.h"
 #include "MapFileTestSupport.h"
 #include "ai/path/AIPathSearch.h"
@@ -36,13 +37,10 @@ TEST(AIPathSearchSample, RoutesFromTheFirstRoom)
     Settings settings;
     LoaderRig rig;
     OrlMAPLoader loader;
-    ASSERT_TRUE(loader.Load((kData + "/maps/training.map").c_str()));
-    ASSERT_TRUE(loader.LoadRoomData());
-    HvSimScene* scene = HvSimScene::Get();
+    HvSimScene* scene = aitest::LoadTrainingMap(loader, kData);
     ASSERT_NE(scene, nullptr);
-    scene->PostLoadChecks();
 
-    HvSimLevel* first = scene->FindRoomByName(HvString("0"))->GetLevel(0);
+    HvSimLevel* first = aitest::FirstLevel(scene, "0");
     ASSERT_NE(first, nullptr);
     ASSERT_GT(first->pathPoints.Count(), 0);
     const HvVector3 start = first->pathPoints[0].position;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AISampleMap.h"
 #include "MapFileTestSupport.h"
 #include "ai/behaviours/AIBehaviors.h"
 #include "ai/controllers/AIFireTeamController.h"
@@ -424,13 +425,10 @@ class SampleWalkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(loader.Load((std::string(CORVANE_SAMPLE_DATA_DIR) + "/maps/training.map").c_str()));
-        ASSERT_TRUE(loader.LoadRoomData());
-        scene = HvSimScene::Get();
+        scene = aitest::LoadTrainingMap(loader);
         ASSERT_NE(scene, nullptr);
-        scene->PostLoadChecks();
-        first = scene->FindRoomByName(HvString("0"))->GetLevel(0);
-        last = scene->FindRoomByName(HvString("3"))->GetLevel(0);
+        first = aitest::FirstLevel(scene, "0");
+        last = aitest::FirstLevel(scene, "3");
         ASSERT_NE(first, nullptr);
         ASSERT_NE(last, nullptr);
         ASSERT_GT(first->pathPoints.Count(), 0);

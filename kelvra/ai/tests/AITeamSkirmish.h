@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AISampleMap.h"
 #include "AISoldierTestSupport.h"
 #include "MapFileTestSupport.h"
 #include "ai/OrlAIMgr.h"
@@ -74,9 +75,8 @@ public:
 
     Skirmish(const std::string& dataDir, int32_t teams, uint32_t seed)
     {
-        if (!loader.Load((dataDir + "/maps/training.map").c_str()) || !loader.LoadRoomData()) return;
-        scene = HvSimScene::Get();
-        scene->PostLoadChecks();
+        scene = aitest::LoadTrainingMap(loader, dataDir);
+        if (!scene) return;
         g_HvRandom.Seed(seed);
         HvClock* clock = HvClock::GetInstance();
         clock->gameTime = 100.0f;
