@@ -37,6 +37,7 @@
 #include "foundation/HvWString.h"
 #include "render/device/HvColor.h"
 #include "display/HvDisplayMgr.h"
+#include "display/HvRoomRenderData.h"
 #include "framework/IOrlDisplayMgr.h"
 
 class HvFileName;
@@ -134,6 +135,23 @@ public:
     // Draws the registered map into pixels; false when none is registered.
     bool DrawObstacleMap(uint16_t* pixels, int32_t pitch);
 
+    // ---- the rooms' render data (nothing fills it yet)
+    HvRoomRenderData& RoomRenderData() { return roomRenderData_; }
+    HvRoomRenderRecord* FindRoomRenderRecord(uint32_t renderRoom) override { return roomRenderData_.Find(renderRoom); }
+    int32_t GetSectionCount(const HvRoomRenderRecord* record) const override
+    {
+        return HvRoomRenderData::SectionCount(record);
+    }
+    int32_t GetSubsectionCount(const HvRoomRenderRecord* record, int32_t section) const override
+    {
+        return HvRoomRenderData::SubsectionCount(record, section);
+    }
+    void SetSubsectionVariation(HvRoomRenderRecord* record, int32_t section, int32_t subsection,
+                                int32_t variation) override
+    {
+        HvRoomRenderData::SetVariation(record, section, subsection, variation);
+    }
+
 protected:
     explicit OrlDisplayMgr(int32_t gameArg);
 
@@ -161,4 +179,5 @@ private:
     bool modeChange_ = false;
     MapDrawFn mapDraw_ = nullptr;
     void* map_ = nullptr;
+    HvRoomRenderData roomRenderData_;
 };

@@ -1,6 +1,7 @@
 // IOrlDisplayMgr: what the layers below the display ask of it. The data
 // layer's inventory items load and give back their models through it; the
-// world's obstacle map registers its drawing and reads the display's size.
+// world's obstacle map registers its drawing and reads the display's size;
+// the scene build varies the render objects of the rooms.
 // The display manager implements it and publishes itself here while it lives.
 #pragma once
 
@@ -8,6 +9,7 @@
 
 class HvFileName;
 class HvGeometryNode;
+struct HvRoomRenderRecord;
 
 class IOrlDisplayMgr {
 public:
@@ -32,6 +34,16 @@ public:
     // Moves the system mouse cursor to the point (x, y) of the game window's
     // client area.
     virtual void MoveCursorToClient(int32_t x, int32_t y) = 0;
+
+    // ---- the rooms' render data, for the scene build's random variation
+    // The render record of the render room of that index, or null. Section
+    // and subsection indices outside the record's counts are ignored.
+    virtual HvRoomRenderRecord* FindRoomRenderRecord(uint32_t renderRoom) = 0;
+    virtual int32_t GetSectionCount(const HvRoomRenderRecord* record) const = 0;
+    virtual int32_t GetSubsectionCount(const HvRoomRenderRecord* record, int32_t section) const = 0;
+    // Sets the variation value (0..99) on every render object of the subsection.
+    virtual void SetSubsectionVariation(HvRoomRenderRecord* record, int32_t section, int32_t subsection,
+                                        int32_t variation) = 0;
 
     // The published display manager, or null.
     static IOrlDisplayMgr* Existing() { return s_instance; }

@@ -9,7 +9,7 @@
 // whose subsystem is not built answers as when that subsystem is absent:
 // null, false, 0 or nothing (the implementation says which, per operation).
 // The path search and its fallback at the end are what the data layer's
-// waypoint linker asks for, and the two object look-ups after them what the
+// waypoint linker asks for, and the object look-ups after them what the
 // world's obstacle maps ask for; they are not in the table.
 #pragma once
 
@@ -161,6 +161,17 @@ public:
     virtual HvSimController* FindSimObject(int32_t objectId) = 0;
     // Whether the simulated object is a human.
     virtual bool IsHumanObject(HvSimController* object) = 0;
+    // One object of the chain as the tool view labels it: its name (valid
+    // until the chain changes), world position, room (null when none) and
+    // its answer to the marker query.
+    struct ObjectLabel {
+        const HvString* name = nullptr;
+        HvVector3 position;
+        const HvSimRoom* room = nullptr;
+        bool marked = false;
+    };
+    // Every object of the chain, head to tail, appended to labels.
+    virtual void CollectObjectLabels(HvArray<ObjectLabel>& labels) = 0;
 
     // The published simulation manager, or null.
     static IOrlSimulationMgr* Existing() { return s_instance; }

@@ -501,6 +501,8 @@ public:
     void FallbackPath(OrlPath& path, int32_t limit) override;
     HvSimController* FindSimObject(int32_t objectId) override;
     bool IsHumanObject(HvSimController* object) override;
+    // Every controller of the list; the marker answer is QueryWorldFlag's.
+    void CollectObjectLabels(HvArray<ObjectLabel>& labels) override;
 
 private:
     OrlSimulationMgr();

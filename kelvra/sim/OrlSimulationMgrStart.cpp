@@ -132,6 +132,24 @@ bool OrlSimulationMgr::IsHumanObject(HvSimController* object)
     return controller && controller->IsHuman();
 }
 
+// The tool view labels the objects that answer the marker query. No class
+// gives a marker query of its own; the world flag is the one flag query of
+// the interface that every object answers alike, from its own marker byte
+// (the world object's first reserved byte), rather than a human's or a
+// vehicle's state.
+void OrlSimulationMgr::CollectObjectLabels(HvArray<ObjectLabel>& labels)
+{
+    for (OrlSimController* c = listHead_.nextObject; c && c != &listTail_; c = c->nextObject) {
+        IOrlSimController& object = *c;
+        ObjectLabel label;
+        label.name = object.GetName();
+        label.position = *object.GetWorldPosition();
+        label.room = c->room;
+        label.marked = object.QueryWorldFlag();
+        labels.Append(label);
+    }
+}
+
 OrlSimController* OrlSimulationMgr::GetObserveeController()
 {
     const int32_t id = GetObserveeId();

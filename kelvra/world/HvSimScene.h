@@ -66,6 +66,10 @@ public:
     void BuildLevelMapValues();
     void BuildRoomGroups();
     void ComputeBox();
+    // Every subsection of every room's render data (from the display, by the
+    // room's render index) gets one draw of the global generator, 0..99,
+    // which all its render objects take; nothing without a display.
+    void VaryRenderObjects();
 
     // ---- look-ups
     HvSimRoom* FindRoomByName(const HvString& name) const;

@@ -30,7 +30,9 @@
 #include "core/PathMapper.h"
 #include "core/UserFolders.h"
 #include "foundation/HvLog.h"
+#include "foundation/HvRandom.h"
 #include "foundation/HvStreamIO.h"
+#include "framework/IOrlDisplayMgr.h"
 #include "world/HvPartitionGroup.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimMAPLoader.h"
@@ -229,6 +231,23 @@ void HvSimScene::Build(HvSimMAPLoader* loader, const char* mapFileName, uint8_t 
     for (HvSimRoom* room : rooms) room->ComputeCentre();
     BuildLevelMapValues();
     BuildRoomGroups();
+    VaryRenderObjects();
+}
+
+void HvSimScene::VaryRenderObjects()
+{
+    IOrlDisplayMgr* display = IOrlDisplayMgr::Existing();
+    if (!display) return;
+    for (const HvSimRoom* room : rooms) {
+        HvRoomRenderRecord* record = display->FindRoomRenderRecord(room->renderRoom);
+        if (!record) continue;
+        const int32_t sections = display->GetSectionCount(record);
+        for (int32_t i = 0; i < sections; ++i) {
+            const int32_t subsections = display->GetSubsectionCount(record, i);
+            for (int32_t j = 0; j < subsections; ++j)
+                display->SetSubsectionVariation(record, i, j, g_HvRandom.RangeInt(0, 99));
+        }
+    }
 }
 
 bool HvSimScene::WriteCacheBody(std::ostream& out) const

@@ -385,15 +385,20 @@ void VaskObstacleMap::DrawScene(HDC dc, int32_t floorIndex, bool plain, bool wal
     for (HGDIOBJ o : objects.made) DeleteObject(o);
 }
 
+bool VaskObstacleMap::RoomOnFloor(const HvSimRoom& room, int32_t floorIndex, bool withoutEntries) const
+{
+    if (room.entries.Count() == 0) return withoutEntries;
+    const float value = FloorValue(floorIndex);
+    for (const HvLevelMapEntry& e : room.entries)
+        if (e.value == value) return true;
+    return false;
+}
+
 void VaskObstacleMap::DrawLabels(HDC dc, bool showNames, int32_t floorIndex, int32_t highlightRoom)
 {
     if (!dc || !scene_) return;
-    const float value = FloorValue(floorIndex);
     auto onFloor = [&](const HvSimRoom& room, bool withoutEntries) {
-        if (room.entries.Count() == 0) return withoutEntries;
-        for (const HvLevelMapEntry& e : room.entries)
-            if (e.value == value) return true;
-        return false;
+        return RoomOnFloor(room, floorIndex, withoutEntries);
     };
     if (showNames)
         for (const HvSimRoom* room : scene_->rooms) {
@@ -412,6 +417,21 @@ void VaskObstacleMap::DrawLabels(HDC dc, bool showNames, int32_t floorIndex, int
     HBRUSH yellow = CreateSolidBrush(RGB(255, 255, 0));
     FrameRect(dc, &frame, yellow);
     DeleteObject(yellow);
+}
+
+void VaskObstacleMap::DrawObjectNames(HDC dc, int32_t floorIndex)
+{
+    IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+    if (!dc || !scene_ || !sim) return;
+    HvArray<IOrlSimulationMgr::ObjectLabel> labels{16};
+    sim->CollectObjectLabels(labels);
+    for (const IOrlSimulationMgr::ObjectLabel& o : labels) {
+        // An object outside every room has no room to be on the floor.
+        if (!o.marked || !o.room || !RoomOnFloor(*o.room, floorIndex, true)) continue;
+        if (!o.name || o.name->Length() == 0) continue;
+        const POINT at = Screen(o.position.x, o.position.y);
+        TextOutA(dc, at.x, at.y, o.name->CStr(), int(o.name->Length()));
+    }
 }
 
 // ---- paths

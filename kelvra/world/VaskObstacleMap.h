@@ -2,7 +2,8 @@
 // mapping between the view's pixels and the world (screen y grows down), its
 // zoom and centre kept inside the extent, the floors (the scene's level-map
 // values) and the rooms the tool picks from; the drawing of one floor into a
-// device context with GDI and its labels; floor snapping through the
+// device context with GDI, its room labels and the names of the marked
+// simulated objects (from the simulation manager); floor snapping through the
 // simulation manager and path queries through the AI's path search.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include "gdi/Gdi.h"
 
 class HvSimLevel;
+class HvSimRoom;
 class HvSimScene;
 
 class VaskObstacleMap {
@@ -54,6 +56,11 @@ public:
     // "#" and the name of every room on the floor at its box centre; the
     // highlighted room (not -1) framed in yellow.
     void DrawLabels(HDC dc, bool showNames, int32_t floorIndex, int32_t highlightRoom);
+    // The name of every object of the simulation manager's chain that answers
+    // the marker query, at its world position, when its room is on the floor
+    // (no level-map entries, or one equal to the floor value). An object
+    // without a room or a name is not written.
+    void DrawObjectNames(HDC dc, int32_t floorIndex);
     // The level under each point (rooms in scene order, the first passing
     // level whose floor holds it), then the AI's path search between them:
     // the three result routes' positions; false without both levels or
@@ -78,6 +85,9 @@ private:
     // The floor value of the index (0 without values), and whether a level
     // (or a room's entries) passes the floor filter.
     float FloorValue(int32_t floorIndex) const;
+    // Whether the room is on the floor: an entry equal to the floor value, or
+    // no entries at all when withoutEntries.
+    bool RoomOnFloor(const HvSimRoom& room, int32_t floorIndex, bool withoutEntries) const;
     bool LevelPasses(const HvSimLevel& level, int32_t floorIndex) const;
     HvSimLevel* LevelUnder(const HvVector3& p, int32_t floorIndex) const;
     POINT Screen(float x, float y) const;

@@ -1,7 +1,8 @@
 // The game's display manager on the recording device, headless: its console
 // commands, its messages, the frame's steps in the device's call log, the end
 // of a frame with its screenshot, display mode changes and focus resets with
-// the release and restore of the device's resources, and item models.
+// the release and restore of the device's resources, item models, and the
+// rooms' render data.
 #include "display/OrlDisplayMgr.h"
 
 #include <algorithm>
@@ -469,4 +470,49 @@ TEST_F(OrlDisplay, TextMessagesBecomeYellowLinesAndStateSevenHidesTheHud)
     EXPECT_FALSE(display->IsHudEnabled());
     change(6u << 24, 7u << 24);
     EXPECT_TRUE(display->IsHudEnabled());
+}
+
+TEST_F(OrlDisplay, RoomRenderDataGivesEveryObjectOfASubsectionItsVariation)
+{
+    IOrlDisplayMgr* api = display.get();
+    EXPECT_EQ(api->FindRoomRenderRecord(0), nullptr) << "nothing fills the render data yet";
+    HvRoomRenderRecord& record = display->RoomRenderData().Make(3);
+    EXPECT_EQ(&display->RoomRenderData().Make(3), &record) << "one record a room";
+    EXPECT_EQ(api->FindRoomRenderRecord(2), nullptr);
+    EXPECT_EQ(api->FindRoomRenderRecord(4), nullptr);
+    ASSERT_EQ(api->FindRoomRenderRecord(3), &record);
+    // Two sections: three subsections of 2, 0 and 1 objects; one of 3 objects.
+    HvRenderSection first, second;
+    for (int32_t objects : {2, 0, 1}) {
+        HvRenderSubsection sub;
+        for (int32_t k = 0; k < objects; ++k) sub.objects.Append(HvRenderObject{});
+        first.subsections.Append(sub);
+    }
+    HvRenderSubsection three;
+    for (int32_t k = 0; k < 3; ++k) three.objects.Append(HvRenderObject{});
+    second.subsections.Append(three);
+    record.sections.Append(first);
+    record.sections.Append(second);
+
+    EXPECT_EQ(api->GetSectionCount(&record), 2);
+    EXPECT_EQ(api->GetSubsectionCount(&record, 0), 3);
+    EXPECT_EQ(api->GetSubsectionCount(&record, 1), 1);
+    EXPECT_EQ(api->GetSubsectionCount(&record, 2), 0);
+    EXPECT_EQ(api->GetSubsectionCount(&record, -1), 0);
+    EXPECT_EQ(api->GetSectionCount(nullptr), 0);
+    api->SetSubsectionVariation(&record, 0, 0, 17);
+    api->SetSubsectionVariation(&record, 0, 2, 99);
+    api->SetSubsectionVariation(&record, 1, 0, 42);
+    // Indices outside the counts, or no record, change nothing.
+    api->SetSubsectionVariation(&record, 0, 3, 55);
+    api->SetSubsectionVariation(&record, 2, 0, 55);
+    api->SetSubsectionVariation(&record, -1, 0, 55);
+    api->SetSubsectionVariation(nullptr, 0, 0, 55);
+    const HvArray<HvRenderSubsection>& subs = record.sections[0].subsections;
+    for (const HvRenderObject& o : subs[0].objects) EXPECT_EQ(o.variation, 17);
+    for (const HvRenderObject& o : subs[2].objects) EXPECT_EQ(o.variation, 99);
+    for (const HvRenderObject& o : record.sections[1].subsections[0].objects) EXPECT_EQ(o.variation, 42);
+
+    display->RoomRenderData().Clear();
+    EXPECT_EQ(api->FindRoomRenderRecord(3), nullptr);
 }

@@ -139,6 +139,7 @@ public:
     void FallbackPath(OrlPath& path, int32_t limit) override {}
     HvSimController* FindSimObject(int32_t) override { return nullptr; }
     bool IsHumanObject(HvSimController*) override { return false; }
+    void CollectObjectLabels(HvArray<ObjectLabel>&) override {}
 };
 
 #pragma GCC diagnostic pop

@@ -1,7 +1,8 @@
-// The main interface's queries over the sample map, and the environment's
-// spotting distance reaching the display.
+// The main interface's queries over the sample map, the object labels of
+// the tool view, and the environment's spotting distance reaching the display.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "SampleMapSim.h"
@@ -16,6 +17,10 @@
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
+#include "world/VaskObstacleMap.h"
+#include "gdi/Canvas.h"
+#include "gdi/Gdi.h"
+#include "sim/OrlSimController.h"
 #include "CorvaneBuildPaths.h"
 
 using namespace mapfiletest;
@@ -115,6 +120,67 @@ TEST_F(QueriesTest, SmallOperationsOfTheManager)
 
     api->AddGeneralExplosion(1.0f, 3, HvVector3(), nullptr);
     EXPECT_EQ(sim->GetScheduledExplosionCount(), 1);
+}
+
+TEST_F(QueriesTest, TheToolViewNamesTheObjectsThatAnswerTheMarkerQuery)
+{
+    HvSimRoom* yard = scene->FindRoomAtPoint(HvVector3(20, 20, 0.5f));
+    ASSERT_NE(yard, nullptr);
+    // Created objects in the list: a marked crate, an unmarked lamp, a marked
+    // flag outside every room.
+    struct Made {
+        const char* name;
+        HvVector3 at;
+        bool inYard;
+        uint8_t marker;
+    } made[] = {{"crate", {12, 20, 0.5f}, true, 1}, {"lamp", {30, 20, 0.5f}, true, 0}, {"flag", {48, 20, 0.5f}, false, 1}};
+    std::vector<std::unique_ptr<OrlSimController>> objects;
+    for (const Made& m : made) {
+        objects.push_back(std::make_unique<OrlSimController>(HvString(m.name)));
+        OrlSimController* c = objects.back().get();
+        c->worldCentre = m.at;
+        c->positionDirty = c->transformDirty = 0;
+        c->reservedA = m.marker;
+        if (m.inYard) c->SetRoom(yard);
+        EXPECT_TRUE(yard->box.Contains(m.at)) << m.name;
+        sim->RegisterController(c);
+    }
+    HvArray<IOrlSimulationMgr::ObjectLabel> labels{4};
+    sim->CollectObjectLabels(labels);
+    ASSERT_EQ(labels.Count(), 3);
+    for (int32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(*labels[k].name, made[k].name) << k;
+        EXPECT_EQ(labels[k].position.x, made[k].at.x) << k;
+        EXPECT_EQ(labels[k].room, made[k].inYard ? yard : nullptr) << k;
+        EXPECT_EQ(labels[k].marked, made[k].marker != 0) << k << ": the world flag is the marker";
+    }
+
+    // Through the tool view the manager makes: only the crate is written.
+    std::unique_ptr<VaskObstacleMap> view(sim->CreateObstacleMap());
+    ASSERT_NE(view, nullptr);
+    view->SetClientSize(200, 200);
+    view->SetZoom(0.3f);
+    view->SetCentre(HvVector3(30, 20, 0));
+    MemoryCanvas canvas(200, 200, 0xFF000000u);
+    HDC dc = gdi::CreateCanvasDC(canvas);
+    view->DrawObjectNames(dc, 0);
+    DeleteDC(dc);
+    auto inked = [&](const HvVector3& at) {
+        HvVector2 p;
+        view->WorldToScreen(at, p);
+        int32_t n = 0;
+        for (int y = int(p.y); y < int(p.y) + 10; ++y)
+            for (int x = int(p.x); x < int(p.x) + 16; ++x) n += canvas.At(x, y) != 0xFF000000u;
+        return n;
+    };
+    EXPECT_GT(inked(made[0].at), 0);
+    EXPECT_EQ(inked(made[1].at), 0) << "not marked";
+    EXPECT_EQ(inked(made[2].at), 0) << "in no room";
+
+    for (auto& c : objects) {
+        c->SetRoom(nullptr);
+        sim->UnregisterController(c.get());
+    }
 }
 
 TEST_F(QueriesTest, TheSpottingDistanceLessTenReachesTheDisplay)

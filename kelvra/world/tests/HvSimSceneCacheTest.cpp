@@ -1,21 +1,26 @@
 // The scene build and its cache file: written on a rebuild under the
 // per-user cache folder, read back equal on the next load, and rebuilt with
 // one log line when it is damaged, stale, of another version, or when
-// "-buildbinary" asks.
+// "-buildbinary" asks; the random variation of the rooms' render objects.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
+#include <vector>
 
 #include "LogCapture.h"
 #include "MapFileTestSupport.h"
+#include "foundation/HvRandom.h"
 #include "foundation/HvStreamIO.h"
+#include "framework/IOrlDisplayMgr.h"
 #include "testsupport/TempFolder.h"
 #include "world/HvSceneSettings.h"
 #include "world/HvSimLevel.h"
@@ -266,4 +271,122 @@ TEST(HvSimSceneCacheTest, RoomsThatKeepTheirDataSkipTheirRecords)
     ASSERT_TRUE(scene->ReadCacheBody(again, 1));
     EXPECT_EQ(room3->levels[0], level);
     EXPECT_EQ(scene->transitionLines.Count(), lines);
+}
+
+namespace {
+
+// A display whose rooms' render data the test lays out: for a render room
+// index, the subsection count of each section. Its records are handed out as
+// the opaque records and every call is kept.
+struct RenderDataDisplay : IOrlDisplayMgr {
+    using Record = std::pair<const uint32_t, std::vector<int32_t>>;
+    std::map<uint32_t, std::vector<int32_t>> records;
+    std::vector<uint32_t> asked;
+    struct Set {
+        uint32_t room;
+        int32_t section, subsection, value;
+    };
+    std::vector<Set> sets;
+    RenderDataDisplay() { Publish(this); }
+    ~RenderDataDisplay() { Publish(nullptr); }
+    static const Record& Of(const HvRoomRenderRecord* r) { return *reinterpret_cast<const Record*>(r); }
+
+    HvRoomRenderRecord* FindRoomRenderRecord(uint32_t room) override
+    {
+        asked.push_back(room);
+        auto it = records.find(room);
+        return it == records.end() ? nullptr : reinterpret_cast<HvRoomRenderRecord*>(&*it);
+    }
+    int32_t GetSectionCount(const HvRoomRenderRecord* r) const override { return int32_t(Of(r).second.size()); }
+    int32_t GetSubsectionCount(const HvRoomRenderRecord* r, int32_t section) const override
+    {
+        return Of(r).second.at(size_t(section));
+    }
+    void SetSubsectionVariation(HvRoomRenderRecord* r, int32_t section, int32_t subsection, int32_t value) override
+    {
+        sets.push_back({Of(r).first, section, subsection, value});
+    }
+    HvGeometryNode* LoadItemModel(const HvFileName&, bool, int32_t) override { return nullptr; }
+    void ReleaseItemModel(HvGeometryNode*) override {}
+    void RegisterMapCallback(MapDrawFn, void*) override {}
+    void UnregisterMapCallback(void*) override {}
+    void SetMapView(uint32_t, const float*) override {}
+    void SetMapSize(uint32_t, int32_t, int32_t) override {}
+    int32_t GetDisplayWidth() const override { return 640; }
+    int32_t GetDisplayHeight() const override { return 480; }
+    void MoveCursorToClient(int32_t, int32_t) override {}
+};
+
+} // namespace
+
+TEST(HvSimSceneCacheTest, EverySubsectionOfTheRoomsRenderDataGetsOneDrawFrom0To99)
+{
+    CacheRig rig;
+    const uint32_t savedSeed = g_HvRandom.GetSeed();
+    // Built from the map, then from the cache: both roads vary the objects.
+    for (const char* road : {"rebuilt", "cached"}) {
+        LoaderRig loaderRig;
+        LogCapture capture;
+        OrlMAPLoader loader;
+        ASSERT_TRUE(loader.Load(rig.map.c_str()));
+        HvSimScene* scene = HvSimScene::Get();
+        ASSERT_GE(scene->rooms.Count(), 3);
+        RenderDataDisplay display;
+        const uint32_t a = scene->rooms[0]->renderRoom, b = scene->rooms[2]->renderRoom;
+        ASSERT_NE(a, b);
+        // Sections of 2, 0 and 1 subsections; one of 3 and one of 200; and a
+        // record of a render room that no room names.
+        display.records[a] = {2, 0, 1};
+        display.records[b] = {3, 200};
+        display.records[9999] = {5};
+
+        g_HvRandom.Seed(4242);
+        scene->Build(&loader, rig.map.c_str(), 0);
+        EXPECT_EQ(capture.Text().find("Loading room data") != std::string::npos, road == std::string("rebuilt"));
+
+        std::vector<uint32_t> renderRooms;
+        for (const HvSimRoom* r : scene->rooms) renderRooms.push_back(r->renderRoom);
+        EXPECT_EQ(display.asked, renderRooms) << road << ": every room asked once, in order, by its render index";
+        std::vector<RenderDataDisplay::Set> expected;
+        for (const HvSimRoom* r : scene->rooms) {
+            auto it = display.records.find(r->renderRoom);
+            if (it == display.records.end()) continue;
+            for (int32_t i = 0; i < int32_t(it->second.size()); ++i)
+                for (int32_t j = 0; j < it->second[size_t(i)]; ++j) expected.push_back({it->first, i, j, 0});
+        }
+        ASSERT_EQ(display.sets.size(), size_t(2 + 0 + 1 + 3 + 200)) << road;
+        ASSERT_EQ(display.sets.size(), expected.size());
+        // One RangeInt(0, 99) of the global generator per subsection, in
+        // order, and nothing else drawn.
+        HvRandom reference;
+        reference.Seed(4242);
+        int32_t lowest = 100, highest = -1;
+        for (size_t k = 0; k < expected.size(); ++k) {
+            const RenderDataDisplay::Set& got = display.sets[k];
+            EXPECT_EQ(got.room, expected[k].room) << k;
+            EXPECT_EQ(got.section, expected[k].section) << k;
+            EXPECT_EQ(got.subsection, expected[k].subsection) << k;
+            EXPECT_EQ(got.value, reference.RangeInt(0, 99)) << k;
+            lowest = std::min(lowest, got.value);
+            highest = std::max(highest, got.value);
+        }
+        EXPECT_GE(lowest, 0);
+        EXPECT_LE(highest, 99);
+        EXPECT_GT(highest, 89) << "the draws spread over the range";
+        EXPECT_LT(lowest, 10);
+        EXPECT_EQ(g_HvRandom.NextInt(), reference.NextInt()) << road << ": one draw per subsection";
+    }
+    // Without a display the build draws nothing.
+    {
+        LoaderRig loaderRig;
+        LogCapture capture;
+        OrlMAPLoader loader;
+        ASSERT_TRUE(loader.Load(rig.map.c_str()));
+        g_HvRandom.Seed(4242);
+        HvSimScene::Get()->Build(&loader, rig.map.c_str(), 0);
+        HvRandom reference;
+        reference.Seed(4242);
+        EXPECT_EQ(g_HvRandom.NextInt(), reference.NextInt());
+    }
+    g_HvRandom.Seed(savedSeed);
 }

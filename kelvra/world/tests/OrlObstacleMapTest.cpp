@@ -3,6 +3,9 @@
 // the tool view's drawing, labels, floor snaps and path queries.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "GoldenImage.h"
@@ -51,6 +54,10 @@ struct FakeDisplay : IOrlDisplayMgr {
     int32_t GetDisplayWidth() const override { return w; }
     int32_t GetDisplayHeight() const override { return h; }
     void MoveCursorToClient(int32_t x, int32_t y) override { cursorX = x, cursorY = y; }
+    HvRoomRenderRecord* FindRoomRenderRecord(uint32_t) override { return nullptr; }
+    int32_t GetSectionCount(const HvRoomRenderRecord*) const override { return 0; }
+    int32_t GetSubsectionCount(const HvRoomRenderRecord*, int32_t) const override { return 0; }
+    void SetSubsectionVariation(HvRoomRenderRecord*, int32_t, int32_t, int32_t) override {}
 };
 
 struct FakeAI : IOrlAIMgr {
@@ -124,6 +131,15 @@ struct SampleScene {
         return true;
     }
 };
+
+// The room with the widest box: the sample map's yard.
+HvSimRoom* Largest(HvSimScene* scene)
+{
+    HvSimRoom* best = nullptr;
+    for (HvSimRoom* r : scene->rooms)
+        if (!best || r->box.max.x - r->box.min.x > best->box.max.x - best->box.min.x) best = r;
+    return best;
+}
 
 testsupport::Image ToImage(const Canvas& c)
 {
@@ -421,4 +437,115 @@ TEST(VaskObstacleMapTest, PathQueriesNeedALevelUnderBothPoints)
     EXPECT_EQ(routes[0].Count(), 1);
     EXPECT_FALSE(view.FindPath(inside(first), 0, {-500, -500, 0}, 0, routes));
     EXPECT_EQ(ai.searches, 1) << "no level under the goal: no search";
+}
+
+TEST(VaskObstacleMapTest, ObjectNamesOfMarkedObjectsOnTheFloor)
+{
+    SampleScene sample;
+    ASSERT_TRUE(sample.Load());
+    HvSimScene* scene = HvSimScene::Get();
+    ASSERT_GE(scene->rooms.Count(), 4);
+    WorldFakeSimulation sim;
+    VaskObstacleMap view(scene);
+    view.FitScene();
+    view.SetClientSize(200, 200);
+    view.SetZoom(0.6f);
+    view.SetCentre(HvVector3(45, 60, 0));
+
+    // Created objects: a name, a spot in a room (or none) and the marker answer.
+    HvSimRoom* yard = Largest(scene);
+    HvSimRoom* hut = scene->FindRoomByName(HvString("3"));
+    ASSERT_NE(hut, nullptr);
+    auto centreOf = [](const HvSimRoom* r) { return (r->box.min + r->box.max) * 0.5f; };
+    const HvString alpha("alpha"), bravo("bravo"), empty, charlie("charlie"), delta("delta");
+    struct Object {
+        const HvString* name;
+        HvVector3 position;
+        HvSimRoom* room;
+        bool marked;
+    } objects[] = {
+        {&alpha, centreOf(yard) + HvVector3(-20, -20, 0), yard, true},
+        {&bravo, centreOf(yard) + HvVector3(-20, 0, 0), yard, false},  // not marked
+        {&empty, centreOf(yard) + HvVector3(0, -20, 0), yard, true},   // no name
+        {&charlie, centreOf(yard) + HvVector3(10, 10, 0), nullptr, true}, // in no room
+        {&delta, centreOf(hut), hut, true},
+    };
+    for (const Object& o : objects) {
+        IOrlSimulationMgr::ObjectLabel label;
+        label.name = o.name;
+        label.position = o.position;
+        label.room = o.room;
+        label.marked = o.marked;
+        sim.labels.Append(label);
+    }
+    // Pixels other than the background in the text box at an object's point.
+    auto inked = [&](const MemoryCanvas& canvas, const Object& o) {
+        HvVector2 p;
+        view.WorldToScreen(o.position, p);
+        int32_t n = 0;
+        for (int y = int(std::lround(p.y)); y < int(std::lround(p.y)) + 10; ++y)
+            for (int x = int(std::lround(p.x)); x < int(std::lround(p.x)) + 20; ++x)
+                if (x >= 0 && y >= 0 && x < canvas.Width() && y < canvas.Height()) n += canvas.At(x, y) != 0xFF000000u;
+        return n;
+    };
+    auto draw = [&](int32_t floor) {
+        auto canvas = std::make_unique<MemoryCanvas>(200, 200, 0xFF000000u);
+        HDC dc = gdi::CreateCanvasDC(*canvas);
+        view.DrawObjectNames(dc, floor);
+        DeleteDC(dc);
+        return canvas;
+    };
+
+    // No floors: every room is on floor 0.
+    {
+        auto canvas = draw(0);
+        const bool written[] = {true, false, false, false, true};
+        for (size_t k = 0; k < std::size(objects); ++k)
+            EXPECT_EQ(inked(*canvas, objects[k]) > 0, written[k]) << "object " << k;
+    }
+    // With floors the hut's entry must equal the floor's value; the yard has
+    // no entries and is on every floor.
+    scene->levelMapValues.Append(1.0f);
+    scene->levelMapValues.Append(3.0f);
+    HvLevelMapEntry entry;
+    entry.value = 3.0f;
+    hut->entries.Append(entry);
+    for (int32_t floor : {0, 1}) {
+        auto canvas = draw(floor);
+        EXPECT_GT(inked(*canvas, objects[0]), 0) << "floor " << floor;
+        EXPECT_EQ(inked(*canvas, objects[4]) > 0, floor == 1) << "floor " << floor;
+    }
+    // Without a simulation manager nothing is drawn.
+    sim.Publish(nullptr);
+    auto canvas = draw(0);
+    for (const Object& o : objects) EXPECT_EQ(inked(*canvas, o), 0);
+}
+
+TEST(VaskObstacleMapTest, TheSampleMapWithObjectNamesMatchesItsGolden)
+{
+    SampleScene sample;
+    ASSERT_TRUE(sample.Load());
+    HvSimScene* scene = HvSimScene::Get();
+    WorldFakeSimulation sim;
+    VaskObstacleMap view(scene);
+    view.FitScene();
+    view.SetClientSize(200, 200);
+    view.SetZoom(0.6f);
+    view.SetCentre(HvVector3(45, 60, 0));
+    const HvString rifleman("rifleman"), crate("crate");
+    HvSimRoom* yard = Largest(scene);
+    for (const auto& [name, at] : {std::pair{&rifleman, HvVector3(20, 20, 0)}, std::pair{&crate, HvVector3(60, 40, 0)}}) {
+        IOrlSimulationMgr::ObjectLabel label;
+        label.name = name;
+        label.position = at;
+        label.room = yard;
+        label.marked = true;
+        sim.labels.Append(label);
+    }
+    MemoryCanvas canvas(200, 200, 0xFF000000u);
+    HDC dc = gdi::CreateCanvasDC(canvas);
+    view.DrawScene(dc, 0, true, false, false, false, false, false, false, false, false, false);
+    view.DrawObjectNames(dc, 0);
+    DeleteDC(dc);
+    EXPECT_TRUE(testsupport::MatchesGolden(ToImage(canvas), kGolden + "/training_names.png", 0));
 }

@@ -30,6 +30,12 @@ struct WorldFakeSimulation : IOrlSimulationMgr {
         return it == objects.end() ? nullptr : it->second;
     }
     bool IsHumanObject(HvSimController* o) override { return humans.count(o) != 0; }
+    // The chain the tool view labels, as the test sets it.
+    HvArray<ObjectLabel> labels{4};
+    void CollectObjectLabels(HvArray<ObjectLabel>& out) override
+    {
+        for (const ObjectLabel& l : labels) out.Append(l);
+    }
     bool DropToHighestFloor(HvVector3& p) override
     {
         ++highestDrops;
