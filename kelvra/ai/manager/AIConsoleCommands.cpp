@@ -6,25 +6,47 @@
 #include <string>
 
 #include "ai/OrlAIMgr.h"
+#include "ai/controllers/AIControllers.h"
+#include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
 #include "foundation/HvConsole.h"
 #include "sim/OrlSimController.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/camera/SimCamera.h"
 #include "world/HvSimScene.h"
 
 namespace aiconsole {
 namespace {
 
-bool DefaultFindSoldierEye(const char* name, HvVector3& eye, HvSimLevel*& level)
+// The simulation's human of a typed name, underscores read as blanks.
+OrlSimController* FindHuman(const char* name)
 {
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
-    OrlAIMgr* ai = OrlAIMgr::Existing();
-    if (!sim || !ai) return false;
+    if (!sim || !name) return nullptr;
     std::string text(name);
     for (char& c : text)
         if (c == '_') c = ' ';
     OrlSimController* object = sim->FindControllerByName(HvString(text.c_str()));
-    if (!object || !object->IsHuman()) return false;
+    return object && object->IsHuman() ? object : nullptr;
+}
+
+int32_t DefaultFindHumanId(const char* name)
+{
+    OrlSimController* object = FindHuman(name);
+    return object ? object->GetObjectId() : -1;
+}
+
+void DefaultSetCameraTarget(int32_t objectId)
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (SimCamera* camera = sim ? sim->GetCamera() : nullptr) camera->SetTargetId(objectId);
+}
+
+bool DefaultFindSoldierEye(const char* name, HvVector3& eye, HvSimLevel*& level)
+{
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    OrlSimController* object = ai ? FindHuman(name) : nullptr;
+    if (!object) return false;
     AISoldierController* soldier = ai->GetSoldierController(uint32_t(object->GetObjectId()));
     if (!soldier) return false;
     eye = soldier->eyePosition;
@@ -41,7 +63,8 @@ int32_t DefaultCollectCover(const HvVector3& eye, HvSimLevel* level, const HvCov
 
 Links& CurrentLinks()
 {
-    static Links links{DefaultFindSoldierEye, DefaultCollectCover, nullptr};
+    static Links links{DefaultFindSoldierEye, DefaultCollectCover, nullptr, DefaultFindHumanId,
+                       DefaultSetCameraTarget};
     return links;
 }
 
@@ -57,6 +80,8 @@ HvConsoleCmd g_aiinfo("aiinfo", AIInfo);
 HvConsoleCmd g_airoe("airoe", AIRoe);
 HvConsoleCmd g_dist("dist", Dist);
 HvConsoleCmd g_cover("cover", Cover);
+HvConsoleCmd g_reticule("reticule", Reticule);
+HvConsoleCmd g_report("report", Report);
 
 } // namespace
 
@@ -66,6 +91,8 @@ void SetLinks(const Links& links)
     l.findSoldierEye = links.findSoldierEye ? links.findSoldierEye : DefaultFindSoldierEye;
     l.collectCover = links.collectCover ? links.collectCover : DefaultCollectCover;
     l.showCoverPoint = links.showCoverPoint;
+    l.findHumanId = links.findHumanId ? links.findHumanId : DefaultFindHumanId;
+    l.setCameraTarget = links.setCameraTarget ? links.setCameraTarget : DefaultSetCameraTarget;
 }
 
 float ParseFloat(const char* text)
@@ -111,6 +138,32 @@ void Cover(void*, int argc, char** argv)
     if (n > count) n = count;
     for (int32_t i = 0; i < n; ++i)
         if (found[i] && links.showCoverPoint) links.showCoverPoint(*found[i]);
+}
+
+void Reticule(void*, int argc, char** argv)
+{
+    Links& links = CurrentLinks();
+    const int32_t id = argc > 1 && argv[1] ? links.findHumanId(argv[1]) : -1;
+    links.setCameraTarget(id < 0 ? -1 : id);
+}
+
+void Report(void*, int, char**)
+{
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    if (!ai) return;
+    for (int32_t c = 0; c < ai->GetCompanyCount(); ++c) {
+        const AICompanyController* company = ai->GetCompany(c);
+        if (!company) continue;
+        for (AIPlatoonController* platoon : company->platoons) {
+            if (!platoon) continue;
+            for (AIFireTeamController* team : platoon->fireTeams) {
+                if (!team) continue;
+                team->ForEachBehaviourSub();
+                for (AISoldierController* m : team->members)
+                    if (m) m->ForEachBehaviourSub();
+            }
+        }
+    }
 }
 
 bool Linked() { return true; }

@@ -1,7 +1,9 @@
 // The AI's developer commands on the game's console: the AI switch
 // ("toggleAI", "splatterfield"), the debug displays ("aiinfo", "airoe"),
-// "dist" (no effect) and "cover", which shows cover points around a named
-// soldier. Registered before main; the game merges them into the console.
+// "dist" (no effect), "cover", which shows cover points around a named
+// soldier, "reticule", which points the simulation camera at a named human,
+// and "report", which has every fire team and soldier report its behaviours.
+// Registered before main; the game merges them into the console.
 //
 // Names typed with underscores find names that hold blanks. Names and other
 // arguments are only ever compared or looked up, never used as a format.
@@ -30,6 +32,10 @@ struct Links {
     int32_t (*collectCover)(const HvVector3& eye, HvSimLevel* level, const HvCoverPoint** out, int32_t maxCount,
                             float radius) = nullptr;
     void (*showCoverPoint)(const HvCoverPoint& point) = nullptr;
+    // The object id of the human of that name (underscores read as blanks),
+    // or -1; and the simulation camera's new target (-1 for none).
+    int32_t (*findHumanId)(const char* name) = nullptr;
+    void (*setCameraTarget)(int32_t objectId) = nullptr;
 };
 void SetLinks(const Links& links);
 
@@ -43,6 +49,8 @@ void AIInfo(void*, int argc, char** argv);
 void AIRoe(void*, int argc, char** argv);
 void Dist(void*, int argc, char** argv);
 void Cover(void*, int argc, char** argv);
+void Reticule(void*, int argc, char** argv);
+void Report(void*, int argc, char** argv);
 
 // Keeps the registrations linked into every program that uses the AI manager.
 bool Linked();
