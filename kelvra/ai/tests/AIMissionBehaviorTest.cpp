@@ -1118,6 +1118,19 @@ TEST_F(DefendVehicle, StopsTheVehicleAndSendsEveryoneToCover)
     EXPECT_FALSE(g.suspended);
 }
 
+TEST_F(DefendVehicle, ATeamWipedOutGivesTheVehicleBack)
+{
+    auto* b = new DefendVehicleBehavior();
+    static_cast<TeamEngagementBehavior*>(t->behaviours->GetAt(0))->subStack->PushFront(b);
+    bool done = false;
+    Update(b, t, done);
+    ASSERT_TRUE(g.suspended);
+    for (AISoldierController* m : t->members) world.objects[m->humanId].destroyed = true;
+    t->Update();
+    EXPECT_FALSE(g.suspended);
+    EXPECT_TRUE(t->behaviours->IsEmpty());
+}
+
 TEST_F(DefendVehicle, WithoutContactsEveryoneTakesTheLeadersPoint)
 {
     t->members[0]->forward = HvVector3(1, 0, 0);
