@@ -11,8 +11,10 @@
 #include "ai/controllers/AISoldierController.h"
 #include "foundation/HvConsole.h"
 #include "sim/OrlSimController.h"
+#include "sim/ISimSessionRules.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/camera/SimCamera.h"
+#include "world/HvCoverPoint.h"
 #include "world/HvSimScene.h"
 
 namespace aiconsole {
@@ -42,6 +44,51 @@ void DefaultSetCameraTarget(int32_t objectId)
     if (SimCamera* camera = sim ? sim->GetCamera() : nullptr) camera->SetTargetId(objectId);
 }
 
+bool DefaultFindPlayerEye(HvVector3& eye, HvSimLevel*& level)
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    OrlSimController* player = sim && ai ? sim->GetSimControllerOf() : nullptr;
+    AISoldierController* soldier = player ? ai->GetSoldierController(uint32_t(player->GetObjectId())) : nullptr;
+    if (!soldier) return false;
+    eye = soldier->eyePosition;
+    level = soldier->level;
+    return true;
+}
+
+bool DefaultFindCover(const HvVector3& eye, HvSimLevel* level, const HvVector3& threat, float radius)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    HvSimLevel* outLevel = nullptr;
+    const HvCoverPoint* cover = nullptr;
+    return scene && HvSimScene::FindCoverExpanding(eye, level, &threat, scene, outLevel, cover, radius);
+}
+
+// The cover command's marker: the effects' request at the point, upward.
+void DefaultShowCoverPoint(const HvCoverPoint& point)
+{
+    static constexpr float kValues[11] = {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 30000.0f, 1000.0f, 4000.0f, 0.0f, 0.0f, 0.0f};
+    if (ISimSessionRules* rules = ISimSessionRules::Installed())
+        rules->RequestEffect(point.position, HvVector3(0.0f, 0.0f, 1.0f), kValues);
+}
+
+Links& CurrentLinks();
+
+struct MarkRecord {
+    bool set = false;
+    HvVector3 position;
+    HvSimLevel* level = nullptr;
+};
+MarkRecord g_marks[2];
+
+void SetMark(int32_t which)
+{
+    HvVector3 eye;
+    HvSimLevel* level = nullptr;
+    if (!CurrentLinks().findPlayerEye(eye, level)) return;
+    g_marks[which - 1] = MarkRecord{true, eye, level};
+}
+
 bool DefaultFindSoldierEye(const char* name, HvVector3& eye, HvSimLevel*& level)
 {
     OrlAIMgr* ai = OrlAIMgr::Existing();
@@ -63,8 +110,8 @@ int32_t DefaultCollectCover(const HvVector3& eye, HvSimLevel* level, const HvCov
 
 Links& CurrentLinks()
 {
-    static Links links{DefaultFindSoldierEye, DefaultCollectCover, nullptr, DefaultFindHumanId,
-                       DefaultSetCameraTarget};
+    static Links links{DefaultFindSoldierEye, DefaultCollectCover, DefaultShowCoverPoint, DefaultFindHumanId,
+                       DefaultSetCameraTarget, DefaultFindPlayerEye, DefaultFindCover};
     return links;
 }
 
@@ -82,6 +129,9 @@ HvConsoleCmd g_dist("dist", Dist);
 HvConsoleCmd g_cover("cover", Cover);
 HvConsoleCmd g_reticule("reticule", Reticule);
 HvConsoleCmd g_report("report", Report);
+HvConsoleCmd g_mark("mark", Mark);
+HvConsoleCmd g_mark2("mark2", Mark2);
+HvConsoleCmd g_findcover("findcover", FindCover);
 
 } // namespace
 
@@ -90,9 +140,25 @@ void SetLinks(const Links& links)
     Links& l = CurrentLinks();
     l.findSoldierEye = links.findSoldierEye ? links.findSoldierEye : DefaultFindSoldierEye;
     l.collectCover = links.collectCover ? links.collectCover : DefaultCollectCover;
-    l.showCoverPoint = links.showCoverPoint;
+    l.showCoverPoint = links.showCoverPoint ? links.showCoverPoint : DefaultShowCoverPoint;
     l.findHumanId = links.findHumanId ? links.findHumanId : DefaultFindHumanId;
     l.setCameraTarget = links.setCameraTarget ? links.setCameraTarget : DefaultSetCameraTarget;
+    l.findPlayerEye = links.findPlayerEye ? links.findPlayerEye : DefaultFindPlayerEye;
+    l.findCover = links.findCover ? links.findCover : DefaultFindCover;
+}
+
+bool GetMark(int32_t which, HvVector3& position, HvSimLevel*& level)
+{
+    if (which < 1 || which > 2 || !g_marks[which - 1].set) return false;
+    position = g_marks[which - 1].position;
+    level = g_marks[which - 1].level;
+    return true;
+}
+
+void ClearMarks()
+{
+    g_marks[0] = MarkRecord{};
+    g_marks[1] = MarkRecord{};
 }
 
 float ParseFloat(const char* text)
@@ -164,6 +230,22 @@ void Report(void*, int, char**)
             }
         }
     }
+}
+
+void Mark(void*, int, char**) { SetMark(1); }
+void Mark2(void*, int, char**) { SetMark(2); }
+
+void FindCover(void*, int argc, char** argv)
+{
+    if (argc < 4) return;
+    const HvVector3 threat(ParseFloat(argv[1]), ParseFloat(argv[2]), ParseFloat(argv[3]));
+    const float radius = argc > 4 ? ParseFloat(argv[4]) : kDefaultFindCoverRadius;
+    Links& links = CurrentLinks();
+    HvVector3 eye;
+    HvSimLevel* level = nullptr;
+    if (!links.findPlayerEye(eye, level)) return;
+    // The search runs for its own sake: the result is not shown.
+    links.findCover(eye, level, threat, radius);
 }
 
 bool Linked() { return true; }

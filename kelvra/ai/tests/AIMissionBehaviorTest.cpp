@@ -1194,4 +1194,62 @@ TEST(AIConsoleReticule, TargetsTheNamedHumanOrNobody)
     aiconsole::SetLinks({});
 }
 
+namespace console {
+bool playerKnown = true;
+int32_t searches = 0;
+HvVector3 searchedThreat;
+float searchedRadius = 0.0f;
+bool PlayerEye(HvVector3& eye, HvSimLevel*& level)
+{
+    eye = HvVector3(1, 2, 3);
+    level = nullptr;
+    return playerKnown;
+}
+bool Cover(const HvVector3&, HvSimLevel*, const HvVector3& threat, float radius)
+{
+    ++searches;
+    searchedThreat = threat;
+    searchedRadius = radius;
+    return true;
+}
+} // namespace console
+
+TEST(AIConsoleMarks, MarksRememberThePlayersEyeAndFindCoverNeedsThreeNumbers)
+{
+    aiconsole::Links l;
+    l.findPlayerEye = console::PlayerEye;
+    l.findCover = console::Cover;
+    aiconsole::SetLinks(l);
+    aiconsole::ClearMarks();
+    HvVector3 p;
+    HvSimLevel* level = nullptr;
+    char mark[] = "mark";
+    char* args[] = {mark};
+    console::playerKnown = false;
+    aiconsole::Mark(nullptr, 1, args);
+    EXPECT_FALSE(aiconsole::GetMark(1, p, level));
+    console::playerKnown = true;
+    aiconsole::Mark2(nullptr, 1, args);
+    EXPECT_FALSE(aiconsole::GetMark(1, p, level));
+    ASSERT_TRUE(aiconsole::GetMark(2, p, level));
+    EXPECT_EQ(p.z, 3.0f);
+    EXPECT_FALSE(aiconsole::GetMark(3, p, level));
+
+    char cmd[] = "findcover", x[] = "10", y[] = "-4", z[] = "x1", r[] = "12.5";
+    char* two[] = {cmd, x, y};
+    aiconsole::FindCover(nullptr, 3, two);
+    EXPECT_EQ(console::searches, 0);
+    char* three[] = {cmd, x, y, z};
+    aiconsole::FindCover(nullptr, 4, three);
+    EXPECT_EQ(console::searches, 1);
+    EXPECT_EQ(console::searchedThreat.y, -4.0f);
+    EXPECT_EQ(console::searchedThreat.z, 0.0f); // no number reads as 0
+    EXPECT_EQ(console::searchedRadius, 5.0f);
+    char* four[] = {cmd, x, y, z, r};
+    aiconsole::FindCover(nullptr, 5, four);
+    EXPECT_EQ(console::searchedRadius, 12.5f);
+    aiconsole::ClearMarks();
+    aiconsole::SetLinks({});
+}
+
 } // namespace
