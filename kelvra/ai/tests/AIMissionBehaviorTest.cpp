@@ -18,6 +18,8 @@
 #include "ai/manager/AIConsoleCommands.h"
 #include "ai/behaviours/TeamBehaviorOrders.h"
 #include "foundation/HvLog.h"
+#include "sim/tests/FakeSessionRules.h"
+#include "world/HvCoverPoint.h"
 #include "world/HvSimLevel.h"
 
 namespace {
@@ -1249,6 +1251,42 @@ TEST(AIConsoleMarks, MarksRememberThePlayersEyeAndFindCoverNeedsThreeNumbers)
     aiconsole::FindCover(nullptr, 5, four);
     EXPECT_EQ(console::searchedRadius, 12.5f);
     aiconsole::ClearMarks();
+    aiconsole::SetLinks({});
+}
+
+namespace console {
+HvCoverPoint points[3];
+bool SoldierEye(const char*, HvVector3& eye, HvSimLevel*& level)
+{
+    eye = HvVector3();
+    level = nullptr;
+    return true;
+}
+int32_t Collect(const HvVector3&, HvSimLevel*, const HvCoverPoint** out, int32_t maxCount, float)
+{
+    int32_t n = 0;
+    for (HvCoverPoint& p : points)
+        if (n < maxCount) out[n++] = &p;
+    return n;
+}
+} // namespace console
+
+TEST(AIConsoleCover, MarksEachPointThroughTheSessionRulesEffect)
+{
+    FakeSessionRules rules;
+    ISimSessionRules::Install(&rules);
+    aiconsole::Links l;
+    l.findSoldierEye = console::SoldierEye;
+    l.collectCover = console::Collect;
+    aiconsole::SetLinks(l); // the default marker
+    for (int i = 0; i < 3; ++i) console::points[i].position = HvVector3(float(i), 0, 0);
+    char cmd[] = "cover", name[] = "Red_1", radius[] = "10", count[] = "2";
+    char* args[] = {cmd, name, radius, count};
+    aiconsole::Cover(nullptr, 4, args);
+    ASSERT_EQ(rules.effects.size(), 2u);
+    EXPECT_EQ(rules.effects[1].x, 1.0f);
+    EXPECT_EQ(rules.lastEffect5, 30000.0f);
+    ISimSessionRules::Install(nullptr);
     aiconsole::SetLinks({});
 }
 
