@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "../../sim/tests/SimTestEnv.h"
 #include "AITestSupport.h"
 #include "AIVehicleTestSupport.h"
 #include "ai/behaviours/AINamedWorld.h"
@@ -18,6 +19,10 @@
 #include "ai/manager/AIConsoleCommands.h"
 #include "ai/behaviours/TeamBehaviorOrders.h"
 #include "foundation/HvLog.h"
+#include "framework/HvGameStateMgr.h"
+#include "sim/IOrlObjectMgr.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/human/SimHuman.h"
 #include "sim/tests/FakeSessionRules.h"
 #include "world/HvCoverPoint.h"
 #include "world/HvSimLevel.h"
@@ -189,6 +194,83 @@ protected:
     HvSimLevel field;
     Names names;
 };
+
+// ---- the simulation's answers
+
+// Finds the listed objects by id.
+class Listed : public IOrlObjectMgr {
+public:
+    Listed() : previous_(Existing()) { Publish(this); }
+    ~Listed() { Publish(previous_); }
+    int32_t Initialize() override { return 0; }
+    HvRunnable* GetManager() override { return nullptr; }
+    HvGameObject* GetGameObject(int32_t) const override { return nullptr; }
+    uint16_t GetObjectType(int32_t) const override { return 0; }
+    bool IsObjectLive(int32_t id) const override { return objects.count(id) != 0; }
+    int32_t AllocateObjectId() override { return -1; }
+    void RegisterObjectHandler(uint16_t, int32_t, IHvGameObjectMessageHandler*, bool) override {}
+    void RegisterObjectHandlerUnowned(uint16_t, int32_t, IHvGameObjectMessageHandler*) override {}
+    void UnregisterObjectHandler(uint16_t, int32_t) override {}
+    uint8_t GetObjectMgrFlag() const override { return 0; }
+    float GetFieldOfView(int32_t) override { return 1.0f; }
+    IOrlSimController* GetSimController(int32_t id) override
+    {
+        auto i = objects.find(id);
+        return i == objects.end() ? nullptr : i->second;
+    }
+    ISimHuman* GetSimHuman(int32_t) override { return nullptr; }
+    ISimVehicle* GetSimVehicle(int32_t) override { return nullptr; }
+    std::map<int32_t, IOrlSimController*> objects;
+
+private:
+    IOrlObjectMgr* previous_;
+};
+
+TEST(AINamedWorldSimulation, FindsObjectsByNameAndIdAndVehicleControllersByObject)
+{
+    AINamedWorld& w = AINamedWorld::Simulation();
+    AINamedObject o;
+    EXPECT_FALSE(w.FindByName(HvString("Depot"), o)); // no simulation at all
+    SimTestEnv env;
+    env.ownsObjects = false;
+    HvGameStateMgr* states = new HvGameStateMgr;
+    HvGameStateMgr::Publish(states);
+    OrlSimulationMgr* sim = OrlSimulationMgr::GetInstance();
+    sim->InitMission(false);
+    {
+        OrlSimController depot(HvString("Depot"));
+        SimHuman red(HvString("Red 1"));
+        depot.SetObjectId(5);
+        red.SetObjectId(6);
+        sim->RegisterController(&depot);
+        sim->RegisterController(&red);
+        Listed listed;
+        listed.objects[5] = &depot;
+        listed.objects[6] = static_cast<OrlSimController*>(&red);
+        depot.detached = 1;
+        ASSERT_TRUE(w.FindByName(HvString("Depot"), o));
+        EXPECT_EQ(o.id, 5);
+        EXPECT_FALSE(o.human || o.vehicle || o.destroyed);
+        EXPECT_TRUE(o.inactive);
+        ASSERT_TRUE(w.FindById(6, o));
+        EXPECT_TRUE(o.human);
+        EXPECT_FALSE(w.FindByName(HvString("Red_1"), o));
+        EXPECT_FALSE(w.FindById(7, o));
+        sim->UnregisterController(&depot);
+        sim->UnregisterController(&red);
+    }
+    sim->Release();
+    states->Release();
+
+    OrlAIMgr* mgr = OrlAIMgr::GetInstance();
+    mgr->ClearCompanies();
+    AICompanyController* company = mgr->CreateCompany(0, "C0");
+    AIVehicleController* v = company->CreateGroundVehicleController(0, 0, "V0", 44);
+    EXPECT_EQ(w.FindVehicleController(44), v);
+    EXPECT_EQ(w.FindVehicleController(45), nullptr);
+    EXPECT_EQ(w.FindVehicleController(-1), nullptr);
+    mgr->ClearCompanies();
+}
 
 // ---- the fire team's destroy target
 
