@@ -544,18 +544,7 @@ struct TeamDirectOrderToFragData {
         void Release() override;                                                      \
     };
 
-AI_BEHAVIOR(EscortVehicle, EscortVehicleData, 116, 2, 0)
-AI_BEHAVIOR(TeamStateChange, TeamStateChangeData, 135, 48, 0)
-AI_BEHAVIOR(TeamRestartPlan, RestartPlanData, 136, 49, 0)
-AI_BEHAVIOR(VehicleStateChange, VehicleStateChangeData, 139, 16, 0)
 AI_BEHAVIOR(TeamDoAction, TeamDoActionData, 153, 36, 0)
-AI_BEHAVIOR(Ride, RideData, 159, 28, 0)
-AI_BEHAVIOR(DefendZone, DefendData, 163, 42, 0)
-AI_BEHAVIOR(DefendVehicle, DefendData, 164, 43, 0)
-AI_BEHAVIOR(VehicleRestartPlan, RestartPlanData, 168, 17, 0)
-AI_BEHAVIOR(DestroyTarget, DestroyTargetData, 169, 11, 2)
-AI_BEHAVIOR(HumanDestroyTarget, HumanDestroyTargetData, 170, 12, 2)
-AI_BEHAVIOR(VehicleDestroyTarget, VehicleDestroyTargetData, 171, 13, 2)
 
 #undef AI_BEHAVIOR
 #undef AI_POOLED_BEHAVIOR
@@ -566,6 +555,8 @@ AI_BEHAVIOR(VehicleDestroyTarget, VehicleDestroyTargetData, 171, 13, 2)
 #include "ai/behaviours/AITeamBehaviors.h"
 // Driving a vehicle and fighting from it.
 #include "ai/behaviours/AIVehicleBehaviors.h"
+// Named targets, escorts, rides, plan steps and the fights for what is guarded.
+#include "ai/behaviours/AIMissionBehaviors.h"
 
 // Waits `duration` seconds from its first update; the same body serves the
 // fire-team, vehicle and soldier levels.

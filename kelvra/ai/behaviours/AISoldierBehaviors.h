@@ -133,12 +133,15 @@ public:
     // position and its forward direction, before the trail check.
     static HvVector3 VehicleSlotPlace(int32_t n, const HvVector3& boxMin, const HvVector3& boxMax,
                                       const HvVector3& position, const HvVector3& forward, float spacing);
+
+private:
+    // The place checked against the leader's trail point k.
+    bool TrailCheck(AISoldierController* soldier, AIController* leader, int32_t k, HvVector3& place,
+                    HvSimLevel*& placeLevel);
 };
 
-// The AI controller that drives a game object: the soldier of a human; none
-// for anything else (the AI manager lists no vehicle controllers by object
-// yet, and a vehicle controller has neither a box nor a trail to give a
-// place, so a vehicle leader ends the behaviour).
+// The AI controller that drives a game object: the soldier of a human, the
+// controller of a ground vehicle; none for anything else.
 AIController* FindAIControllerOfObject(uint32_t objectId);
 
 // Takes a soldier to a free cover spot hidden from a threat point.

@@ -56,8 +56,7 @@ public:
     void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
     bool IsDefendingZone() const;
     bool IsDefendingVehicle() const;
-    // The guarded vehicle goes back to its controller (no vehicle
-    // controllers yet: nothing to give back).
+    // The vehicle that a DefendVehicle fight stopped drives again.
     void ReleaseVehicle();
     void Finish(AIFireTeamController* team);
     // The fight the engagement opens with, by the table: what it interrupted,
@@ -92,12 +91,18 @@ public:
 
 class TeamPatrolZoneBehavior : public AIZoneBehaviorOf<TeamPatrolZoneBehavior, 123, 33> {
 public:
+    // The defence of the zone may post members at its cover points: they are
+    // let go when the patrol ends.
+    ~TeamPatrolZoneBehavior() override;
     bool IsInZone(const HvVector3& point) const;
     bool ReadFields(std::istream& in) override;
     void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
     // One try at a point of the zone from the start point on the leader's level.
     bool TryPoint(AISoldierController* leader, const HvVector3& start, HvVector3& out) const;
     bool emptyZoneLogged = false;
+
+private:
+    AIFireTeamController* team_ = nullptr;
 };
 
 class TeamDefendZoneBehavior : public AIZoneBehaviorOf<TeamDefendZoneBehavior, 175, 53> {

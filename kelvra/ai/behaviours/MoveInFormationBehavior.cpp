@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ai/OrlAIMgr.h"
+#include "ai/behaviours/AINamedWorld.h"
 #include "ai/behaviours/AIBehaviors.h"
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
@@ -31,7 +32,10 @@ AIController* FindAIControllerOfObject(uint32_t objectId)
 {
     if (AISoldierController* s = OrlAIMgr::GetInstance()->GetSoldierController(objectId)) return s;
     const auto find = AISoldierController::GetLinks().findSoldier;
-    return find ? find(int32_t(objectId)) : nullptr;
+    if (AISoldierController* s = find ? find(int32_t(objectId)) : nullptr) return s;
+    // A vehicle leads only through a ground vehicle's controller.
+    AIVehicleController* v = AINamedWorld::Get().FindVehicleController(int32_t(objectId));
+    return v && v->IsGroundVehicle() ? v : nullptr;
 }
 
 void MoveInFormationBehavior::Release()
@@ -63,7 +67,19 @@ bool MoveInFormationBehavior::GetPlace(AISoldierController* soldier, AIControlle
                                        HvVector3& place, HvSimLevel*& placeLevel, HvVector3& direction,
                                        bool& leaderRunning)
 {
-    if (!leaderController || !leaderController->IsSoldier()) return false;
+    if (!leaderController) return false;
+    if (leaderController->IsVehicle()) {
+        auto* c = static_cast<AIVehicleController*>(leaderController);
+        IAIVehicle* v = c->FindVehicle();
+        if (!v) return false;
+        const HvVector3 f = Unit(Flat(v->GetRotatedForward()), HvVector3(1.0f, 0.0f, 0.0f));
+        place = VehicleSlotPlace(int32_t(soldier->formationSlot), v->GetLocalBoundsMin(), v->GetLocalBoundsMax(),
+                                 v->GetPosition(), f, spacing);
+        direction = f;
+        leaderRunning = false;
+        return TrailCheck(soldier, c, int32_t(soldier->formationSlot), place, placeLevel);
+    }
+    if (!leaderController->IsSoldier()) return false;
     auto* leader = static_cast<AISoldierController*>(leaderController);
     if (!leader->human) return false;
     const int32_t n = int32_t(soldier->formationSlot);
@@ -81,8 +97,12 @@ bool MoveInFormationBehavior::GetPlace(AISoldierController* soldier, AIControlle
         direction = team->heading;
     }
     leaderRunning = KeyDown(leader->human, AISoldierController::kRun);
-    const int32_t k = n;
+    return TrailCheck(soldier, leader, n, place, placeLevel);
+}
 
+bool MoveInFormationBehavior::TrailCheck(AISoldierController* soldier, AIController* leader, int32_t k,
+                                         HvVector3& place, HvSimLevel*& placeLevel)
+{
     if (k < 0 || k >= leader->GetTrailCount()) return false;
     const HvVector3 t = leader->GetTrailPoint(k);
     placeLevel = leader->GetTrailLevel(k);
@@ -115,6 +135,13 @@ void MoveInFormationBehavior::UpdateSoldier(AISoldierController* soldier, bool& 
     if (leader->IsSoldier()) {
         IAISoldierHuman* leaderHuman = static_cast<AISoldierController*>(leader)->human;
         if (leaderHuman && leaderHuman->IsDestroyed()) {
+            done = true;
+            return;
+        }
+    }
+    if (leader->IsVehicle()) {
+        IAIVehicle* v = static_cast<AIVehicleController*>(leader)->FindVehicle();
+        if (v && v->IsDestroyed()) {
             done = true;
             return;
         }

@@ -38,8 +38,8 @@ bool TeamEngagementBehavior::IsDefendingVehicle() const
 
 void TeamEngagementBehavior::ReleaseVehicle()
 {
-    // DefendVehicle holds no vehicle controller yet: there is nothing to hand
-    // back until the vehicle controllers exist.
+    AIBehavior* cur = subStack && !subStack->IsEmpty() ? subStack->GetAt(0) : nullptr;
+    if (cur && cur->typeIndex == DefendVehicleBehavior::kTypeIndex) static_cast<DefendVehicleBehavior*>(cur)->ReleaseVehicle();
 }
 
 void TeamEngagementBehavior::Finish(AIFireTeamController* team)

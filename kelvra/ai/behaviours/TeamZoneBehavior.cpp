@@ -134,9 +134,20 @@ bool TeamPatrolZoneBehavior::TryPoint(AISoldierController* leader, const HvVecto
     return true;
 }
 
+TeamPatrolZoneBehavior::~TeamPatrolZoneBehavior()
+{
+    if (team_)
+        for (AISoldierController* m : team_->members) {
+            if (!m || !m->startWaypoint) continue;
+            for (const AIPlatoonWaypoint& post : coverPoints)
+                if (m->startWaypoint == &post) m->SetStartPathPoint(nullptr);
+        }
+}
+
 void TeamPatrolZoneBehavior::UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& /*pushed*/)
 {
     done = false;
+    team_ = team;
     const float now = Now();
     if (nextTime < 0.0f) {
         BuildCoverPoints();

@@ -476,6 +476,7 @@ void AIFireTeamController::Update()
     if (dead >= GetMemberCount()) {
         for (AISoldierController* m : members) m->Update();
         if (CurrentIs(kTypeTeamEngagement)) {
+            static_cast<TeamEngagementBehavior*>(Current())->ReleaseVehicle();
             behaviours->Clear();
             engagementAllowed = false;
         }

@@ -165,4 +165,7 @@ public:
     // The human's second (held) motion request: a motion index, 0 for none.
     virtual void SetHeldMotion(int32_t /*motion*/) {}
     virtual int32_t GetHeldMotion() { return 0; }
+    // The object id of the captive the human holds; -1 for none (the
+    // simulation's humans hold none yet).
+    virtual int32_t GetHeldCaptiveId() { return -1; }
 };

@@ -103,6 +103,8 @@ public:
     virtual HvVector3 GetMuzzleDirection(int32_t item) = 0;
     virtual bool IsTurretTargetReachable() = 0;
     virtual bool IsTurretWithinTolerance() = 0;
+    // Every turret joint within 2 degrees of its goal.
+    virtual bool IsTurretOnTarget() = 0;
     virtual void SetTurretTolerance(float radians) = 0;
     virtual void SetTurretAimPoint(const HvVector3& point) = 0;
     // No friend of the vehicle within radius of the segment from the aim

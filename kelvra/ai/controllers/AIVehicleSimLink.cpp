@@ -226,6 +226,11 @@ public:
         SimVehicle* v = Vehicle();
         return v && v->turret && v->turret->withinTolerance != 0;
     }
+    bool IsTurretOnTarget() override
+    {
+        SimVehicle* v = Vehicle();
+        return v && v->turret && v->turret->onTarget != 0;
+    }
     void SetTurretTolerance(float radians) override
     {
         SimVehicle* v = Vehicle();

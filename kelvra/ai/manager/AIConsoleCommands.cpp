@@ -6,25 +6,94 @@
 #include <string>
 
 #include "ai/OrlAIMgr.h"
+#include "ai/controllers/AIControllers.h"
+#include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
 #include "foundation/HvConsole.h"
 #include "sim/OrlSimController.h"
+#include "sim/ISimSessionRules.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/camera/SimCamera.h"
+#include "world/HvCoverPoint.h"
 #include "world/HvSimScene.h"
 
 namespace aiconsole {
 namespace {
 
-bool DefaultFindSoldierEye(const char* name, HvVector3& eye, HvSimLevel*& level)
+// The simulation's human of a typed name, underscores read as blanks.
+OrlSimController* FindHuman(const char* name)
 {
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
-    OrlAIMgr* ai = OrlAIMgr::Existing();
-    if (!sim || !ai) return false;
+    if (!sim || !name) return nullptr;
     std::string text(name);
     for (char& c : text)
         if (c == '_') c = ' ';
     OrlSimController* object = sim->FindControllerByName(HvString(text.c_str()));
-    if (!object || !object->IsHuman()) return false;
+    return object && object->IsHuman() ? object : nullptr;
+}
+
+int32_t DefaultFindHumanId(const char* name)
+{
+    OrlSimController* object = FindHuman(name);
+    return object ? object->GetObjectId() : -1;
+}
+
+void DefaultSetCameraTarget(int32_t objectId)
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (SimCamera* camera = sim ? sim->GetCamera() : nullptr) camera->SetTargetId(objectId);
+}
+
+bool DefaultFindPlayerEye(HvVector3& eye, HvSimLevel*& level)
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    OrlSimController* player = sim && ai ? sim->GetSimControllerOf() : nullptr;
+    AISoldierController* soldier = player ? ai->GetSoldierController(uint32_t(player->GetObjectId())) : nullptr;
+    if (!soldier) return false;
+    eye = soldier->eyePosition;
+    level = soldier->level;
+    return true;
+}
+
+bool DefaultFindCover(const HvVector3& eye, HvSimLevel* level, const HvVector3& threat, float radius)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    HvSimLevel* outLevel = nullptr;
+    const HvCoverPoint* cover = nullptr;
+    return scene && HvSimScene::FindCoverExpanding(eye, level, &threat, scene, outLevel, cover, radius);
+}
+
+// The cover command's marker: the effects' request at the point, upward.
+void DefaultShowCoverPoint(const HvCoverPoint& point)
+{
+    static constexpr float kValues[11] = {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 30000.0f, 1000.0f, 4000.0f, 0.0f, 0.0f, 0.0f};
+    if (ISimSessionRules* rules = ISimSessionRules::Installed())
+        rules->RequestEffect(point.position, HvVector3(0.0f, 0.0f, 1.0f), kValues);
+}
+
+Links& CurrentLinks();
+
+struct MarkRecord {
+    bool set = false;
+    HvVector3 position;
+    HvSimLevel* level = nullptr;
+};
+MarkRecord g_marks[2];
+
+void SetMark(int32_t which)
+{
+    HvVector3 eye;
+    HvSimLevel* level = nullptr;
+    if (!CurrentLinks().findPlayerEye(eye, level)) return;
+    g_marks[which - 1] = MarkRecord{true, eye, level};
+}
+
+bool DefaultFindSoldierEye(const char* name, HvVector3& eye, HvSimLevel*& level)
+{
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    OrlSimController* object = ai ? FindHuman(name) : nullptr;
+    if (!object) return false;
     AISoldierController* soldier = ai->GetSoldierController(uint32_t(object->GetObjectId()));
     if (!soldier) return false;
     eye = soldier->eyePosition;
@@ -41,7 +110,8 @@ int32_t DefaultCollectCover(const HvVector3& eye, HvSimLevel* level, const HvCov
 
 Links& CurrentLinks()
 {
-    static Links links{DefaultFindSoldierEye, DefaultCollectCover, nullptr};
+    static Links links{DefaultFindSoldierEye, DefaultCollectCover, DefaultShowCoverPoint, DefaultFindHumanId,
+                       DefaultSetCameraTarget, DefaultFindPlayerEye, DefaultFindCover};
     return links;
 }
 
@@ -57,6 +127,11 @@ HvConsoleCmd g_aiinfo("aiinfo", AIInfo);
 HvConsoleCmd g_airoe("airoe", AIRoe);
 HvConsoleCmd g_dist("dist", Dist);
 HvConsoleCmd g_cover("cover", Cover);
+HvConsoleCmd g_reticule("reticule", Reticule);
+HvConsoleCmd g_report("report", Report);
+HvConsoleCmd g_mark("mark", Mark);
+HvConsoleCmd g_mark2("mark2", Mark2);
+HvConsoleCmd g_findcover("findcover", FindCover);
 
 } // namespace
 
@@ -65,7 +140,25 @@ void SetLinks(const Links& links)
     Links& l = CurrentLinks();
     l.findSoldierEye = links.findSoldierEye ? links.findSoldierEye : DefaultFindSoldierEye;
     l.collectCover = links.collectCover ? links.collectCover : DefaultCollectCover;
-    l.showCoverPoint = links.showCoverPoint;
+    l.showCoverPoint = links.showCoverPoint ? links.showCoverPoint : DefaultShowCoverPoint;
+    l.findHumanId = links.findHumanId ? links.findHumanId : DefaultFindHumanId;
+    l.setCameraTarget = links.setCameraTarget ? links.setCameraTarget : DefaultSetCameraTarget;
+    l.findPlayerEye = links.findPlayerEye ? links.findPlayerEye : DefaultFindPlayerEye;
+    l.findCover = links.findCover ? links.findCover : DefaultFindCover;
+}
+
+bool GetMark(int32_t which, HvVector3& position, HvSimLevel*& level)
+{
+    if (which < 1 || which > 2 || !g_marks[which - 1].set) return false;
+    position = g_marks[which - 1].position;
+    level = g_marks[which - 1].level;
+    return true;
+}
+
+void ClearMarks()
+{
+    g_marks[0] = MarkRecord{};
+    g_marks[1] = MarkRecord{};
 }
 
 float ParseFloat(const char* text)
@@ -111,6 +204,48 @@ void Cover(void*, int argc, char** argv)
     if (n > count) n = count;
     for (int32_t i = 0; i < n; ++i)
         if (found[i] && links.showCoverPoint) links.showCoverPoint(*found[i]);
+}
+
+void Reticule(void*, int argc, char** argv)
+{
+    Links& links = CurrentLinks();
+    const int32_t id = argc > 1 && argv[1] ? links.findHumanId(argv[1]) : -1;
+    links.setCameraTarget(id < 0 ? -1 : id);
+}
+
+void Report(void*, int, char**)
+{
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    if (!ai) return;
+    for (int32_t c = 0; c < ai->GetCompanyCount(); ++c) {
+        const AICompanyController* company = ai->GetCompany(c);
+        if (!company) continue;
+        for (AIPlatoonController* platoon : company->platoons) {
+            if (!platoon) continue;
+            for (AIFireTeamController* team : platoon->fireTeams) {
+                if (!team) continue;
+                team->ForEachBehaviourSub();
+                for (AISoldierController* m : team->members)
+                    if (m) m->ForEachBehaviourSub();
+            }
+        }
+    }
+}
+
+void Mark(void*, int, char**) { SetMark(1); }
+void Mark2(void*, int, char**) { SetMark(2); }
+
+void FindCover(void*, int argc, char** argv)
+{
+    if (argc < 4) return;
+    const HvVector3 threat(ParseFloat(argv[1]), ParseFloat(argv[2]), ParseFloat(argv[3]));
+    const float radius = argc > 4 ? ParseFloat(argv[4]) : kDefaultFindCoverRadius;
+    Links& links = CurrentLinks();
+    HvVector3 eye;
+    HvSimLevel* level = nullptr;
+    if (!links.findPlayerEye(eye, level)) return;
+    // The search runs for its own sake: the result is not shown.
+    links.findCover(eye, level, threat, radius);
 }
 
 bool Linked() { return true; }

@@ -63,6 +63,7 @@ public:
     HvVector3 GetMuzzleDirection(int32_t) override { return muzzleDirection; }
     bool IsTurretTargetReachable() override { return reachable; }
     bool IsTurretWithinTolerance() override { return withinTolerance; }
+    bool IsTurretOnTarget() override { return onTarget; }
     void SetTurretTolerance(float r) override { tolerance = r; }
     void SetTurretAimPoint(const HvVector3& p) override
     {
@@ -136,6 +137,7 @@ public:
     HvVector3 muzzleDirection{1.0f, 0.0f, 0.0f};
     bool reachable = true;
     bool withinTolerance = true;
+    bool onTarget = true;
     float tolerance = 0.0f;
     HvVector3 turretAim;
     int32_t turretAims = 0;
