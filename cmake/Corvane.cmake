@@ -55,6 +55,9 @@ function(corvane_test name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     DISCOVERY_MODE PRE_TEST
+    # Listing a large sanitizer build's tests can take several seconds on a
+    # loaded or two-core machine; the default 5 s would drop the whole program.
+    DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
 endfunction()
 
