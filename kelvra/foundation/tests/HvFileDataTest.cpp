@@ -184,8 +184,8 @@ TEST_F(FileDataTest, ResolvesFollowEveryChangeToTheSources)
         {"a mod switched on", [&] { mods.ActivateMod(mod("off")); },
          {{"SPEAR.ITM", "c:\\mods\\off\\items\\spear.itm"}, {"Sword.itm", "c:\\mods\\one\\items\\sword.itm"}}},
         {"a mod switched off", [&] { mods.DeactivateMod(mod("one")); },
-         {{"sword.ITM", "c:\\data\\items\\Sword.itm"},
-          {"items\\Sword.itm", "c:\\data\\items\\Sword.itm"},
+         {{"sword.ITM", "c:\\data\\items\\sword.itm"},
+          {"items\\Sword.itm", "c:\\data\\items\\sword.itm"},
           {"bow.itm", none},
           {"spear.itm", "c:\\mods\\off\\items\\spear.itm"}}},
         {"a file made in a higher source",
@@ -194,7 +194,7 @@ TEST_F(FileDataTest, ResolvesFollowEveryChangeToTheSources)
              game_.Write("mods/two/items/axe.itm", "two axe");
              ASSERT_TRUE(mods.RegisterNewFile("Axe.itm", "c:\\mods\\two\\items"));
          },
-         {{"AXE.itm", "c:\\mods\\two\\items\\axe.itm"}, {"sword.itm", "c:\\data\\items\\Sword.itm"}}},
+         {{"AXE.itm", "c:\\mods\\two\\items\\axe.itm"}, {"sword.itm", "c:\\data\\items\\sword.itm"}}},
         {"the indexes built again with a file added in a higher source",
          [&] {
              game_.Write("mods/two/items/bow.itm", "two bow");
