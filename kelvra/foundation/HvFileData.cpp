@@ -8,7 +8,6 @@
 #include "core/Text.h"
 
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -61,9 +60,10 @@ const std::string& HvFileData::FoldInto(std::string& buffer, std::string_view te
     return buffer;
 }
 
-bool HvFileData::IsInsideGameFolder(const char* path)
+bool HvFileData::IsInsideGameFolder(const char* path) { return IsInsideGameFolder(std::string_view(path ? path : "")); }
+
+bool HvFileData::IsInsideGameFolder(std::string_view p)
 {
-    const std::string_view p = path ? path : "";
     size_t start = 0;
     for (size_t i = 0; i <= p.size(); ++i) {
         if (i < p.size() && p[i] != '\\' && p[i] != '/') continue;
@@ -163,18 +163,12 @@ HvFileName& HvFileData::Resolve(HvFileDataEntry& entry, std::string_view text, c
                                 uint32_t textHash)
 {
     HvFileDataEntry* e = &entry;
-    // text is NUL-terminated (an HvString's text), and the check is case-blind.
-    if (!IsInsideGameFolder(text.data())) {
+    if (!IsInsideGameFolder(text)) {
         Log("HVFILEDATA: refused a path outside the game folder: ", e->name);
         e->path.SetPath(e->name);
         return e->path;
     }
     if (HvModsSystem* mods = GetModsSystem()) {
-        // Every source first takes the name as given when it exists, so that
-        // check is made once, and the lower-case file name is made once for
-        // the sources' name indexes. Bitmap names (which may stand for ".hvb"
-        // files) take each source's own search. The name as a path is built
-        // only for those searches and for a name found as given.
         // One pass over the name (find_first_of would scan the set per character).
         size_t fileAt = 0;
         bool wild = false;
@@ -183,50 +177,74 @@ HvFileName& HvFileData::Resolve(HvFileDataEntry& entry, std::string_view text, c
             else if (text[i] == '*' || text[i] == '?') wild = true;
         }
         const std::string_view file = text.substr(fileAt);
-        const bool bitmap = file.find(".bmp") != std::string_view::npos;
-        int asGiven = -1; // not asked yet
-        bool folded = false;
-        std::string_view foldedFile;
-        uint32_t fileHash = 0;
-        std::optional<HvFileName> path;
-        for (int32_t i = mods->GetModCount() - 1; i >= 0; --i) {
-            HvModContainer* source = mods->GetMod(i);
-            if (!source || !source->IsActive()) continue;
-            const HvModFileIndex* index = source->GetIndex();
-            if (bitmap || !index) {
-                if (!path) path.emplace(e->name);
-                if (!source->FindFile(*path)) continue;
-                e->path.SetPath(*path);
-            } else {
-                if (asGiven < 0) asGiven = !text.empty() && !wild && core::PathExists(text);
-                if (asGiven) {
-                    e->path.SetPath(path ? *path : HvFileName(e->name));
-                } else {
-                    if (!folded) {
-                        // The folded file name is the tail of the folded name
-                        // (folding keeps lengths), and for a bare name its hash
-                        // too. Nothing in this loop folds into that buffer again.
-                        if (foldedText) {
-                            foldedFile = std::string_view(*foldedText).substr(fileAt);
-                            fileHash = fileAt == 0 ? textHash : HvNameHash(foldedFile);
-                        } else {
-                            foldedFile = FoldInto(foldedFileName_, file);
-                            fileHash = HvNameHash(foldedFile);
-                        }
-                        folded = true;
-                    }
-                    const HvModFile* found = index->FindByName(foldedFile, fileHash);
-                    if (!found) continue;
-                    e->path.SetPath(found->path);
-                }
+        if (file.find(".bmp") != std::string_view::npos) {
+            // Bitmap names (which may stand for ".hvb" files) take each
+            // source's own search, last source first. A miss leaves the path
+            // as it was, so one copy serves every source.
+            HvFileName path(e->name);
+            for (int32_t i = mods->GetModCount() - 1; i >= 0; --i) {
+                HvModContainer* source = mods->GetMod(i);
+                if (!source || !source->IsActive() || !source->FindFile(path)) continue;
+                e->path.SetPath(path);
+                e->found = 1;
+                return e->path;
             }
-            e->found = 1;
-            return e->path;
+        } else if (const MergedIndex& merged = Merged(*mods); merged.anyIndexed) {
+            // The first indexed source asked takes the name as given when it
+            // exists; after that the sources' name indexes decide, and the
+            // merged index holds their answer. Sources without an index hold
+            // nothing.
+            if (!text.empty() && !wild && core::PathExists(text)) {
+                e->path.SetPath(HvFileName(e->name));
+                e->found = 1;
+                return e->path;
+            }
+            if (e->winnerGeneration != merged.generation) {
+                // The folded file name is the tail of the folded name (folding
+                // keeps lengths), and for a bare name its hash too.
+                std::string_view foldedFile;
+                uint32_t fileHash = 0;
+                if (foldedText) {
+                    foldedFile = std::string_view(*foldedText).substr(fileAt);
+                    fileHash = fileAt == 0 ? textHash : HvNameHash(foldedFile);
+                } else {
+                    foldedFile = FoldInto(foldedFileName_, file);
+                    fileHash = HvNameHash(foldedFile);
+                }
+                const HvModFile* const* found = merged.winners.Find(foldedFile, fileHash);
+                e->winner = found ? *found : nullptr;
+                e->winnerGeneration = merged.generation;
+            }
+            if (e->winner) {
+                e->path.SetPath(e->winner->path);
+                e->found = 1;
+                return e->path;
+            }
         }
     }
     Log("HVFILEDATA: FindFile could not find file ", e->name);
     e->path.SetPath(e->name);
     return e->path;
+}
+
+const HvFileData::MergedIndex& HvFileData::Merged(const HvModsSystem& mods)
+{
+    const uint64_t generation = HvContentSourcesGeneration();
+    if (merged_.generation == generation && merged_.mods == &mods) return merged_;
+    merged_.winners.Clear();
+    merged_.anyIndexed = false;
+    // Last source first, and within a source its own first record for a name:
+    // the first record stored for a name stays, as the walk takes the first hit.
+    for (int32_t i = mods.GetModCount() - 1; i >= 0; --i) {
+        const HvModContainer* source = mods.GetMod(i);
+        if (!source || !source->IsActive() || !source->GetIndex()) continue;
+        merged_.anyIndexed = true;
+        source->GetIndex()->ForEachName(
+            [&](std::string_view name, const HvModFile* file) { merged_.winners.Emplace(name, file); });
+    }
+    merged_.generation = generation;
+    merged_.mods = &mods;
+    return merged_;
 }
 
 HvFileName& HvFileData::MakeModPath(const HvString& name, const HvString& folder)

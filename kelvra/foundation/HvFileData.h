@@ -37,12 +37,21 @@
 #include <string_view>
 #include <unordered_map>
 
-// The fields every look-up reads (found, path) come first, in one cache line.
+class HvModsSystem;
+
+struct HvModFile;
+
+// The fields every look-up reads (found, the merged-index link, path) come
+// first, in one cache line.
 struct HvFileDataEntry {
     int32_t index = 0;
     uint32_t inUse = 1;
     uint8_t found = 0;
     uint8_t modSearch = 0;
+    // The entry's place in the finder's merged index: the record that wins
+    // its file name (null for none) while the index has this generation.
+    uint64_t winnerGeneration = 0;
+    const HvModFile* winner = nullptr;
     HvFileName path;
     HvString name;
     std::unique_ptr<HvMappedFile> mappedFile;
@@ -119,6 +128,7 @@ public:
 
     // True when the path stays inside the game folder (see the rules above).
     static bool IsInsideGameFolder(const char* path);
+    static bool IsInsideGameFolder(std::string_view path);
 
 protected:
     virtual HvFileName& SearchStep(HvFileDataEntry& entry, const HvString& pattern, const HvString& folder,
@@ -138,6 +148,23 @@ private:
     // HvNameHash.
     HvFileName& Resolve(HvFileDataEntry& entry, std::string_view text, const std::string* folded, uint32_t hash);
 
+    // The sources' indexes merged into one: lower-case file name -> the record
+    // of the highest active source whose index holds it, as the walk of the
+    // sources (last first) would find it. One look-up per name in place of one
+    // per source. Rebuilt at the first look-up after any change to the sources
+    // (HvContentSourcesGeneration): a source added, reordered, switched on or
+    // off, or an index built or given a file. Each entry keeps its own link
+    // into it (HvFileDataEntry::winner), so a name resolved again after
+    // ResetAll, with the sources unchanged, looks nothing up twice; it is
+    // still checked on disk as given.
+    struct MergedIndex {
+        HvNameMap<const HvModFile*> winners;
+        uint64_t generation = 0; // 0: never built
+        const HvModsSystem* mods = nullptr;
+        bool anyIndexed = false; // an active source has an index (and so asks for the name as given)
+    };
+    const MergedIndex& Merged(const HvModsSystem& mods);
+
     // Reads are given the file closed last, whose buffer serves the next small
     // file, so loading a folder of small files allocates once.
     std::unique_ptr<HvMappedFile> TakeFile();
@@ -146,6 +173,7 @@ private:
     HvArray<HvFileDataEntry*> entries_;
     std::unique_ptr<HvMappedFile> spareFile_;
     HvNameMap<int32_t> byName_; // case-folded name -> latest entry
+    MergedIndex merged_;
     std::string foldedName_;     // FindIndex's key
     std::string foldedFileName_; // FindFile's key, and Resolve's for the sources' indexes
     HvFileName empty_;

@@ -49,6 +49,7 @@ void HvModContainer::Reset()
     fixed_ = 0;
     order_ = -1;
     index_.reset();
+    HvNoteContentSourcesChanged();
     name_ = author_ = support_ = version_ = multiplayer_ = "";
     sideMode_ = 0;
 }
@@ -124,6 +125,7 @@ void HvModContainer::BuildIndex(const HvArray<HvString>& folders)
     if (!index_) index_ = std::make_unique<HvModFileIndex>();
     index_->Clear();
     index_->flags = 1;
+    HvNoteContentSourcesChanged();
     for (const HvString& folder : folders) {
         HvString path = MakePath(folder);
         if (core::PathExists(path.CStr())) index_->AddFolder(path);

@@ -28,8 +28,8 @@ public:
     bool IsActive() const { return active_ != 0; }
     bool IsFixed() const { return fixed_ != 0; }
     int32_t GetOrder() const { return order_; }
-    void Activate() { active_ = 1; }
-    void Deactivate() { active_ = 0; }
+    void Activate() { SetActive(1); }
+    void Deactivate() { SetActive(0); }
     void SetOrder(int32_t order) { order_ = order; }
     const HvString& GetName() const { return name_; }
     const HvString& GetAuthor() const { return author_; }
@@ -52,6 +52,12 @@ public:
     const HvModFileIndex* GetIndex() const { return index_.get(); }
 
 private:
+    void SetActive(uint8_t active)
+    {
+        if (active_ != active) HvNoteContentSourcesChanged();
+        active_ = active;
+    }
+
     HvString dataRoot_;
     HvString path_;
     HvString relativePath_;

@@ -4,8 +4,23 @@
 #include "core/PathMapper.h"
 #include "core/Text.h"
 
+#include <atomic>
+
+namespace {
+
+std::atomic<uint64_t> gSourcesGeneration{1};
+
+} // namespace
+
+uint64_t HvContentSourcesGeneration() { return gSourcesGeneration.load(std::memory_order_relaxed); }
+void HvNoteContentSourcesChanged() { gSourcesGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+// Records handed out by FindByName die with the index.
+HvModFileIndex::~HvModFileIndex() { HvNoteContentSourcesChanged(); }
+
 void HvModFileIndex::Clear()
 {
+    HvNoteContentSourcesChanged();
     folders_.clear();
     byPath_.clear();
     byName_.Clear();
@@ -17,7 +32,11 @@ HvModFolder* HvModFileIndex::FindFolder(const std::string& lowerPath) const
     return it == byPath_.end() ? nullptr : it->second;
 }
 
-void HvModFileIndex::IndexFile(const HvModFile* file) { byName_.Emplace(file->name.CStr(), file); }
+void HvModFileIndex::IndexFile(const HvModFile* file)
+{
+    byName_.Emplace(file->name.CStr(), file);
+    HvNoteContentSourcesChanged();
+}
 
 void HvModFileIndex::AddFolder(const HvString& folder)
 {

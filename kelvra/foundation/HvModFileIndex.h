@@ -18,6 +18,13 @@
 #include <unordered_map>
 #include <vector>
 
+// A count of the changes that can alter which content source wins a name: a
+// source added, removed, reordered or switched on or off, and any index built,
+// cleared or given a file. Whatever caches answers drawn from the sources
+// (the data finder's merged index) is valid for one value only.
+uint64_t HvContentSourcesGeneration();
+void HvNoteContentSourcesChanged();
+
 struct HvModFile {
     HvString name;     // lower case
     HvFileName path;   // folder + name
@@ -31,6 +38,11 @@ struct HvModFolder {
 class HvModFileIndex {
 public:
     uint32_t flags = 0; // 1: look-up by bare file name
+
+    HvModFileIndex() = default;
+    ~HvModFileIndex();
+    HvModFileIndex(const HvModFileIndex&) = delete;
+    HvModFileIndex& operator=(const HvModFileIndex&) = delete;
 
     void Clear();
     // Adds a folder and every file in it (nothing when the folder is already there).
@@ -53,6 +65,14 @@ public:
         if (!(flags & 1)) return nullptr;
         const HvModFile* const* found = byName_.Find(lowerFileName, hash);
         return found ? *found : nullptr;
+    }
+
+    // Calls f(lower-case name, record) for every name FindByName answers,
+    // with the record it gives; nothing without look-up by name.
+    template <class F>
+    void ForEachName(F&& f) const
+    {
+        if (flags & 1) byName_.ForEach(f);
     }
 
     const std::vector<std::unique_ptr<HvModFolder>>& Folders() const { return folders_; }

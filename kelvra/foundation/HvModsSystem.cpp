@@ -64,11 +64,13 @@ HvModsSystem::HvModsSystem(const char* /*volumeName: the game passes none*/) : m
     auto* data = new HvModContainer(HvString(kDataRoot), HvString(""), 0, true);
     data->Activate();
     mods_.Append(data);
+    HvNoteContentSourcesChanged();
 }
 
 HvModsSystem::~HvModsSystem()
 {
     for (HvModContainer* mod : mods_) delete mod;
+    HvNoteContentSourcesChanged();
     HvFileData::DestroyGlobal();
 }
 
@@ -98,6 +100,7 @@ int32_t HvModsSystem::AddMod(const HvString& name, bool fixed)
         delete mod;
         return -1;
     }
+    HvNoteContentSourcesChanged();
     return mods_.Count() - 1;
 }
 
@@ -253,6 +256,7 @@ void HvModsSystem::SortMods()
                 mods_[i] = b;
                 mods_[i + 1] = a;
                 swapped = true;
+                HvNoteContentSourcesChanged();
             }
         }
     }

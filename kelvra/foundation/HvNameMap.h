@@ -62,6 +62,13 @@ public:
         else Insert(key, std::move(value));
     }
 
+    // Calls f(key, value) for every entry, in insertion order.
+    template <class F>
+    void ForEach(F&& f) const
+    {
+        for (const auto& [key, value] : items_) f(std::string_view(key), value);
+    }
+
     size_t Size() const { return items_.size(); }
     void Clear()
     {

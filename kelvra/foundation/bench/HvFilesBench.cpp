@@ -280,6 +280,8 @@ struct FinderTree {
     std::filesystem::path root;
     std::vector<std::string> names;
     std::vector<std::string> overridden;
+    // Lower-case name -> the tail of the path that must win it ("\mods\alpha\sub0\file_0.dat").
+    std::unordered_map<std::string, std::string> winner;
 
     FinderTree()
     {
@@ -294,6 +296,7 @@ struct FinderTree {
                 std::string name = "file_" + std::to_string(f * 100 + i) + ".dat";
                 touch(root / "data" / ("Folder" + std::to_string(f)) / name);
                 names.push_back(name);
+                winner[name] = "\\data\\folder" + std::to_string(f) + "\\" + name;
             }
         for (const char* mod : {"alpha", "beta"})
             for (int i = 0; i < 1000; ++i) {
@@ -302,6 +305,7 @@ struct FinderTree {
                 std::string name = i % 2 ? "mod_" + std::string(mod) + "_" + std::to_string(i) + ".dat"
                                          : "file_" + std::to_string(n) + ".dat";
                 touch(root / "mods" / mod / ("sub" + std::to_string(i % 10)) / name);
+                winner[name] = "\\mods\\" + std::string(mod) + "\\sub" + std::to_string(i % 10) + "\\" + name;
                 if (i % 2) {
                     names.push_back(name);
                 } else {
@@ -314,6 +318,23 @@ struct FinderTree {
         core::SetGameFolder(root.string());
         CreateModsSystem(nullptr);
         GetModsSystem()->ScanMods();
+    }
+    static std::string Lower(std::string s)
+    {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    }
+    // The first name that did not resolve to its winning file, or "".
+    template <class PathOf>
+    std::string FirstWrong(PathOf&& pathOf) const
+    {
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string path = Lower(pathOf(i));
+            const std::string& tail = winner.at(Lower(names[i]));
+            if (path.size() < tail.size() || path.compare(path.size() - tail.size(), tail.size(), tail) != 0)
+                return names[i] + " resolved to " + path;
+        }
+        return "";
     }
     ~FinderTree()
     {
@@ -335,12 +356,16 @@ void BM_HvFileData_Resolve10000(benchmark::State& state)
         core::ResolveBatch batch; // as a frame or a level load does
         for (const HvString& n : names) benchmark::DoNotOptimize(fd->FindFile(n));
     }
+    const std::string wrong = tree.FirstWrong([&](size_t i) { return std::string(fd->GetPath(names[i]).CStr()); });
+    if (!wrong.empty()) state.SkipWithError(wrong.c_str());
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(names.size()));
 }
 BENCHMARK(BM_HvFileData_Resolve10000)->Unit(benchmark::kMillisecond);
 
 // The floor: the same names, folded to lower case, looked up in a hash map of
-// lower-case name to path built once.
+// lower-case name to a path, built once. Compare the two in one run
+// with --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true,
+// so that the sides alternate.
 void BM_UnorderedMap_Resolve10000(benchmark::State& state)
 {
     FinderTree tree;
@@ -350,8 +375,16 @@ void BM_UnorderedMap_Resolve10000(benchmark::State& state)
         return s;
     };
     for (const std::string& n : tree.names) paths.emplace(lower(n), "data\\" + n);
-    for (auto _ : state)
-        for (const std::string& n : tree.names) benchmark::DoNotOptimize(paths.find(lower(n)));
+    size_t hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (const std::string& n : tree.names) {
+            auto it = paths.find(lower(n));
+            hits += it != paths.end();
+            benchmark::DoNotOptimize(it);
+        }
+    }
+    if (hits != tree.names.size()) state.SkipWithError("not every name was found");
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(tree.names.size()));
 }
 BENCHMARK(BM_UnorderedMap_Resolve10000)->Unit(benchmark::kMillisecond);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -156,6 +158,72 @@ TEST_F(FileDataTest, FindFileResolvesEveryFormOfANameAlike)
         EXPECT_EQ(S(fd_->FindFileIndex(fd_->Open(c.name))), c.path) << c.name;
     }
     EXPECT_EQ(S(fd_->GetEntry("sword.itm")->name), "Sword.itm") << "the entry keeps its first spelling";
+}
+
+// Names are resolved through one index merged from the sources' indexes, and
+// each entry keeps its link into it. Every change to the sources must show in
+// the next resolve: a merged index or link left stale keeps the old winner.
+// Each step changes the sources, forgets resolved names as the game does, and
+// asks for names in several spellings, by name and by index.
+TEST_F(FileDataTest, ResolvesFollowEveryChangeToTheSources)
+{
+    HvModsSystem& mods = *GetModsSystem();
+    auto mod = [&](const char* name) { return mods.FindMod(HvString("\\mods\\") + name); };
+    const char* const none = nullptr; // not found: the name comes back as given
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::pair<const char*, const char*>> expected; // name -> path, or none
+    };
+    const Step steps[] = {
+        {"as started", [] {},
+         {{"Sword.itm", "c:\\mods\\one\\items\\sword.itm"},
+          {"items\\SWORD.itm", "c:\\mods\\one\\items\\sword.itm"},
+          {"CLUB.itm", "c:\\mods\\two\\items\\club.itm"},
+          {"spear.itm", none}}},
+        {"a mod switched on", [&] { mods.ActivateMod(mod("off")); },
+         {{"SPEAR.ITM", "c:\\mods\\off\\items\\spear.itm"}, {"Sword.itm", "c:\\mods\\one\\items\\sword.itm"}}},
+        {"a mod switched off", [&] { mods.DeactivateMod(mod("one")); },
+         {{"sword.ITM", "c:\\data\\items\\sword.itm"},
+          {"items\\Sword.itm", "c:\\data\\items\\sword.itm"},
+          {"bow.itm", none},
+          {"spear.itm", "c:\\mods\\off\\items\\spear.itm"}}},
+        {"a file made in a higher source",
+         [&] {
+             mods.SelectMod("two");
+             game_.Write("mods/two/items/axe.itm", "two axe");
+             ASSERT_TRUE(mods.RegisterNewFile("Axe.itm", "c:\\mods\\two\\items"));
+         },
+         {{"AXE.itm", "c:\\mods\\two\\items\\axe.itm"}, {"sword.itm", "c:\\data\\items\\sword.itm"}}},
+        {"the indexes built again with a file added in a higher source",
+         [&] {
+             game_.Write("mods/two/items/bow.itm", "two bow");
+             game_.Write("mods/one/items/club.itm", "one club");
+             mods.ScanMods(); // switches one on again, below two
+         },
+         {{"Bow.itm", "c:\\mods\\two\\items\\bow.itm"},
+          {"club.itm", "c:\\mods\\two\\items\\club.itm"},
+          {"SWORD.itm", "c:\\mods\\one\\items\\sword.itm"}}},
+        {"the sources reordered",
+         [&] {
+             mods.SetModOrderByName("one", 9);
+             mods.SortMods();
+         },
+         {{"CLUB.ITM", "c:\\mods\\one\\items\\club.itm"},
+          {"items\\club.itm", "c:\\mods\\one\\items\\club.itm"},
+          {"bow.itm", "c:\\mods\\one\\items\\bow.itm"},
+          {"axe.itm", "c:\\mods\\two\\items\\axe.itm"}}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        for (const auto& [name, path] : step.expected) {
+            fd_->ResetAll();
+            EXPECT_EQ(S(fd_->FindFile(name)), path ? path : name) << step.what << ": " << name;
+            EXPECT_EQ(fd_->IsFound(name), path != none) << step.what << ": " << name;
+            fd_->ResetAll();
+            EXPECT_EQ(S(fd_->FindFileIndex(fd_->Open(name))), path ? path : name) << step.what << ": " << name;
+        }
+    }
 }
 
 } // namespace
