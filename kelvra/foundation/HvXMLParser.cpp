@@ -361,21 +361,13 @@ void HvXMLParser::KeepLargestChunk()
     chunkSizes_.clear();
 }
 
-// An attribute slot of a tag taken for this parse, n already checked against
-// what a string holds: a string borrowed from an earlier parse's block (gone)
-// is replaced without being read; a buffer of the slot's own that fits is
-// written over.
+// An attribute slot of a tag taken for this parse: a string borrowed from an
+// earlier parse's block (gone) is replaced without being read; any other
+// string is filled as AssignRange fills it.
 HV_XML_INLINE void HvXMLParser::AssignSlot(HvString& s, const char* b, size_t n)
 {
-    char* buf;
-    if (!s.IsBorrowed() && s.Capacity() > n) {
-        buf = s.GetBuffer();
-    } else {
-        buf = TakeStrings(n + 1);
-        s.Borrow(buf, uint32_t(n + 1)); // frees an own buffer that is too small
-    }
-    CopyRun(buf, b, n);
-    buf[n] = '\0';
+    if (s.IsBorrowed()) s.FreeBuffer();
+    AssignRange(s, b, n);
 }
 
 inline void HvXMLParser::AssignRange(HvString& s, const char* b, size_t n)
