@@ -19,6 +19,14 @@
 // - The free-list link is a pointer kept in each element's slot beside the T
 //   (slots are pointer-aligned, so 64-bit pointers fit); it is null while the
 //   element is in use. Pooled types need no link member of their own.
+// - Runs, for owners that take many elements and give them all back at once (a
+//   parsed XML document's tags): a Run takes whole blocks, hands out their
+//   elements in array order, and ReleaseRun gives the blocks back whole, without
+//   touching their elements. An element taken from a run belongs to it until
+//   then: Release refuses it quietly (the run gives it back). Blocks given back
+//   so are lent again whole first; Alloc threads one into the free list only
+//   when the list is empty. Elements of a run come back as the run left them,
+//   like any other.
 // Not thread-safe: pools are used from the main thread.
 #pragma once
 
@@ -26,6 +34,7 @@
 #include <cstdint>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "foundation/HvArray.h"
 #include "foundation/HvString.h"
@@ -36,18 +45,48 @@ protected:
     static void FreeElementReleased(const HvString& name);
 };
 
+// Whole blocks of a pool lent to one owner (see the rules above). Empty when
+// built and after the pool's ReleaseRun; the pool must outlive it.
+class HvMemoryPoolRun {
+public:
+    HvMemoryPoolRun() : blocks_(16, kHvArrayDeferStorage) {}
+    HvMemoryPoolRun(const HvMemoryPoolRun&) = delete;
+    HvMemoryPoolRun& operator=(const HvMemoryPoolRun&) = delete;
+    // Elements handed out, and blocks held.
+    int32_t Taken() const { return taken_; }
+    int32_t BlockCount() const { return blocks_.Count(); }
+    void Swap(HvMemoryPoolRun& other) noexcept
+    {
+        std::swap(next_, other.next_);
+        std::swap(end_, other.end_);
+        std::swap(taken_, other.taken_);
+        std::swap(blocks_, other.blocks_);
+    }
+
+private:
+    template <class>
+    friend class HvMemoryPool;
+    void* next_ = nullptr; // the next slot of the last block, and its end
+    void* end_ = nullptr;
+    int32_t taken_ = 0;
+    HvArray<int32_t> blocks_; // indexes into the pool's blocks
+};
+
 template <class T>
 class HvMemoryPool : private HvMemoryPoolLog {
     // A slot is the element followed by its link and in-use flag. Class types
     // are a base of the slot, so a T* converts back to its slot by static_cast.
+    // The slot's state: free (on the free list or in a spare block), handed
+    // out alone, or taken from a run.
+    enum : uint8_t { kFree = 0, kInUse = 1, kInRun = 2 };
     struct ClassSlot : T {
         ClassSlot* poolLink = nullptr;
-        bool poolInUse = false;
+        uint8_t poolState = kFree;
     };
     struct PlainSlot {
         T element{};
         PlainSlot* poolLink = nullptr;
-        bool poolInUse = false;
+        uint8_t poolState = kFree;
     };
     static constexpr bool kClass = std::is_class_v<T> && !std::is_final_v<T>;
     using Slot = std::conditional_t<kClass, ClassSlot, PlainSlot>;
@@ -64,6 +103,8 @@ class HvMemoryPool : private HvMemoryPoolLog {
     }
 
 public:
+    using Run = HvMemoryPoolRun;
+
     HvMemoryPool(const char* name, int32_t elementsPerBlock, int32_t blocksPerGrowth = 1, int32_t initialBlocks = 1)
         : elementsPerBlock_(elementsPerBlock < 1 ? 1 : elementsPerBlock),
           blocksPerGrowth_(blocksPerGrowth < 1 ? 1 : blocksPerGrowth), blocks_(0), name_(name)
@@ -80,11 +121,11 @@ public:
 
     T* Alloc()
     {
-        if (!free_ && !ExtendPool(blocksPerGrowth_)) return nullptr;
+        if (!free_ && !ThreadSpareBlock() && !ExtendPool(blocksPerGrowth_)) return nullptr;
         Slot* s = free_;
         free_ = s->poolLink;
         s->poolLink = nullptr;
-        s->poolInUse = true;
+        s->poolState = kInUse;
         return ElementOf(s);
     }
 
@@ -92,17 +133,50 @@ public:
     {
         if (!element) return;
         Slot* s = SlotOf(element);
-        if (!s->poolInUse) {
-            FreeElementReleased(name_);
-            return;
+        if (s->poolState != kInUse) {
+            if (s->poolState == kFree) FreeElementReleased(name_);
+            return; // a run's element goes back with its run
         }
-        s->poolInUse = false;
+        s->poolState = kFree;
         s->poolLink = free_;
         free_ = s;
     }
 
+    // The next element of the run, taking another whole block when its blocks
+    // are used up; null when no block could be had.
+    T* Take(Run& run)
+    {
+        if (run.next_ == run.end_ && !LendBlock(run)) return nullptr;
+        Slot* s = static_cast<Slot*>(run.next_);
+        run.next_ = s + 1;
+        s->poolState = kInRun;
+        ++run.taken_;
+        ++runTaken_;
+        return ElementOf(s);
+    }
+
+    // Gives the run's blocks back whole; the run is empty afterwards. The next
+    // run gets them in the same order, so a file read again finds each element
+    // as it left it (its storage already of the right size).
+    void ReleaseRun(Run& run)
+    {
+        for (int32_t i = run.blocks_.Count() - 1; i >= 0; --i) spare_.Append(run.blocks_.Data()[i]);
+        lentBlocks_ -= run.blocks_.Count();
+        runTaken_ -= run.taken_;
+        run.blocks_.SetSize(0); // keeps its storage for the owner's next run
+        run.next_ = run.end_ = nullptr;
+        run.taken_ = 0;
+    }
+
+    // True for an element taken from a run (live or given back since).
+    static bool IsFromRun(const T* element)
+    {
+        return element && SlotOf(const_cast<T*>(element))->poolState == kInRun;
+    }
+
     // Adds n blocks; false (nothing added) when the storage cannot be allocated.
-    bool ExtendPool(int32_t n)
+    // Their elements go on the free list, or (for a run) stay off it.
+    bool ExtendPool(int32_t n, bool onFreeList = true)
     {
         if (n < 1) return false;
         int32_t old = blocks_.Count();
@@ -117,6 +191,7 @@ public:
                 break;
             }
             blocks_[b] = block;
+            if (!onFreeList) continue;
             Slot* slots = block->Data();
             for (int32_t i = 0; i < elementsPerBlock_; ++i) {
                 slots[i].poolLink = free_;
@@ -132,17 +207,57 @@ public:
     int32_t BlocksPerGrowth() const { return blocksPerGrowth_; }
     int32_t BlockCount() const { return blocks_.Count(); }
     // Elements on the free list (a walk of it; for tests and statistics).
+    // Spare blocks and the untaken rest of the runs' blocks count as free.
     int32_t FreeCount() const
     {
         int32_t n = 0;
         for (const Slot* s = free_; s; s = s->poolLink) ++n;
-        return n;
+        return n + (spare_.Count() + lentBlocks_) * elementsPerBlock_ - runTaken_;
     }
 
 private:
+    // A spare block, else a new one, for the run.
+    bool LendBlock(Run& run)
+    {
+        int32_t b;
+        if (spare_.Count() > 0) {
+            b = spare_[spare_.Count() - 1];
+            spare_.SetSize(spare_.Count() - 1);
+        } else {
+            b = blocks_.Count();
+            if (!ExtendPool(1, false)) return false;
+        }
+        if (run.blocks_.Append(b) < 0) {
+            spare_.Append(b);
+            return false;
+        }
+        ++lentBlocks_;
+        Slot* slots = blocks_[b]->Data();
+        run.next_ = slots;
+        run.end_ = slots + elementsPerBlock_;
+        return true;
+    }
+
+    // A spare block's elements onto the empty free list, as ExtendPool pushes them.
+    bool ThreadSpareBlock()
+    {
+        if (spare_.Count() == 0) return false;
+        Slot* slots = blocks_[spare_[spare_.Count() - 1]]->Data();
+        spare_.SetSize(spare_.Count() - 1);
+        for (int32_t i = 0; i < elementsPerBlock_; ++i) {
+            slots[i].poolState = kFree;
+            slots[i].poolLink = free_;
+            free_ = &slots[i];
+        }
+        return true;
+    }
+
     int32_t elementsPerBlock_;
     int32_t blocksPerGrowth_;
     Slot* free_ = nullptr;
     HvArray<HvArray<Slot>*> blocks_;
     HvString name_;
+    HvArray<int32_t> spare_{64, kHvArrayDeferStorage}; // blocks given back whole by runs
+    int32_t lentBlocks_ = 0; // blocks held by live runs
+    int32_t runTaken_ = 0;   // elements taken from those blocks
 };

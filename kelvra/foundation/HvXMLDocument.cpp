@@ -8,15 +8,17 @@ HvXMLDocument::~HvXMLDocument()
 {
     HvXMLTag::ReleaseTree(newRoot_);
     HvXMLTag::ReleaseTags(parsedTags_);
+    HvXMLTag::ReleaseRun(parsedRun_);
 }
 
 bool HvXMLDocument::Parse(std::istream& in, const char* stopName)
 {
     HvXMLTag::ReleaseTags(parsedTags_);
+    HvXMLTag::ReleaseRun(parsedRun_);
     parsedRoot_ = nullptr;
     parser_ = std::make_unique<HvXMLParser>(in, stopName);
     bool ok = parser_->Parse();
-    parsedRoot_ = parser_->TakeRoot(parsedTags_);
+    parsedRoot_ = parser_->TakeRoot(parsedTags_, parsedRun_);
     return ok;
 }
 

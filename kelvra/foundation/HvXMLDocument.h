@@ -48,5 +48,6 @@ private:
     HvXMLTag* newRoot_ = nullptr;
     std::unique_ptr<HvXMLParser> parser_;
     HvXMLTag* parsedRoot_ = nullptr;
-    std::vector<HvXMLTag*> parsedTags_; // every tag of the parse, in the order taken
+    std::vector<HvXMLTag*> parsedTags_; // the parse's single tags, in the order taken
+    HvMemoryPoolRun parsedRun_;         // or the pool blocks that hold its tags
 };

@@ -206,13 +206,15 @@ HvXMLParser::HvXMLParser(std::istream& in, const char* stopName)
 HvXMLParser::~HvXMLParser()
 {
     HvXMLTag::ReleaseTags(tags_);
+    HvXMLTag::ReleaseRun(run_);
     KeepLargestChunk(); // no string of the parse is read any more
 }
 
-HvXMLTag* HvXMLParser::TakeRoot(std::vector<HvXMLTag*>& tags)
+HvXMLTag* HvXMLParser::TakeRoot(std::vector<HvXMLTag*>& tags, HvMemoryPoolRun& run)
 {
     tags.swap(tags_);
     tags_.clear();
+    run.Swap(run_);
     HvXMLTag* r = root_;
     root_ = nullptr;
     return r;
@@ -220,7 +222,8 @@ HvXMLTag* HvXMLParser::TakeRoot(std::vector<HvXMLTag*>& tags)
 
 HV_XML_INLINE HvXMLTag* HvXMLParser::NewTag()
 {
-    HvXMLTag* tag = HvXMLTag::CreateCleared(); // the name is set from the input
+    if (useRun_) return HvXMLTag::TakeCleared(run_); // the name is set from the input
+    HvXMLTag* tag = HvXMLTag::CreateCleared();
     if (tag) tags_.push_back(tag);
     return tag;
 }
@@ -300,10 +303,9 @@ void HvXMLParser::Decode(const char* b, const char* e, std::string& out)
 
 HV_XML_INLINE char* HvXMLParser::TakeStrings(size_t n)
 {
-    if (n > blockLeft_) return TakeStringsSlow(n);
+    if (n > size_t(blockEnd_ - blockNext_)) return TakeStringsSlow(n);
     char* p = blockNext_;
     blockNext_ += n;
-    blockLeft_ -= n;
     return p;
 }
 
@@ -345,7 +347,7 @@ char* HvXMLParser::TakeStringsSlow(size_t n)
     }
     chunkSizes_.emplace_back(blocks_.size() - 1, room);
     blockNext_ = blocks_.back().get() + n;
-    blockLeft_ = room - n;
+    blockEnd_ = blocks_.back().get() + room;
     return blocks_.back().get();
 }
 
@@ -572,7 +574,14 @@ void HvXMLParser::NextSlow()
 // stands before the next token, which is not read yet.
 bool HvXMLParser::Parse()
 {
-    tags_.reserve(size_ / 32 + 16); // data files run to a tag per 30 to 50 bytes: no growth copy
+    // Where a parse takes its tags: an input of 8 KiB or more (about a pool
+    // block of tags, at the 30 to 50 bytes a tag data files run to) takes whole
+    // blocks, which lie in the order the tree is read and go back at once with
+    // the document. A smaller one takes single tags, so that many small
+    // documents open at once do not each hold a block.
+    constexpr size_t kRunFrom = 8 * 1024;
+    useRun_ = size_ >= kRunFrom;
+    if (!useRun_) tags_.reserve(size_ / 32 + 16); // no growth copy
     Next();
     root_ = NewTag();
     if (!root_) {

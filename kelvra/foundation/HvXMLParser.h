@@ -47,9 +47,10 @@ public:
 
     HvXMLTag* GetRoot() const { return root_; }
     // Hands the tree to the caller (the document) with every tag this parse took
-    // from the pool, in the order taken; the caller gives them back before the
-    // parser goes, since the tree's strings lie in the parser's string block.
-    HvXMLTag* TakeRoot(std::vector<HvXMLTag*>& tags);
+    // from the pool: single tags in the order taken, or the run of whole blocks
+    // that held them. The caller gives them back before the parser goes, since
+    // the tree's strings lie in the parser's string block.
+    HvXMLTag* TakeRoot(std::vector<HvXMLTag*>& tags, HvMemoryPoolRun& run);
     const HvString& GetError() const { return errorText_; }
     bool HasError() const { return error_ != 0; }
     // Byte offset where parsing stopped (for messages).
@@ -116,9 +117,11 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::vector<std::pair<size_t, size_t>> chunkSizes_; // (block, bytes) of the shared-size chunks
     void KeepLargestChunk();
-    char* blockNext_ = nullptr;
-    size_t blockLeft_ = 0;
+    char* blockNext_ = nullptr; // the free rest of the last shared-size chunk
+    char* blockEnd_ = nullptr;
 
     HvXMLTag* root_ = nullptr;
-    std::vector<HvXMLTag*> tags_; // every tag taken, in order: released in reverse
+    bool useRun_ = false;         // tags from run_, else single ones into tags_
+    HvMemoryPoolRun run_;
+    std::vector<HvXMLTag*> tags_; // every single tag taken, in order: released in reverse
 };

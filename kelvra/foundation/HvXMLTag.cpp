@@ -54,13 +54,35 @@ void HvXMLTag::DropBorrowedAttributes()
     }
 }
 
+namespace {
+
+// A string of a tag taken again: a borrowed one (its block may be gone) is
+// dropped unread, an owned one emptied and kept for reuse.
+[[gnu::always_inline]] inline void Empty(HvString& s)
+{
+    if (s.IsBorrowed()) s.FreeBuffer();
+    else if (char* b = s.GetBuffer()) *b = '\0';
+}
+
+} // namespace
+
 void HvXMLTag::ResetForUse(const char* newName)
 {
     DropBorrowedAttributes(); // a parse's slots may point into its freed block
     attributes.SetSize(0); // keeps the storage and the strings' own buffers for reuse
-    text.Clear();
+    Empty(text);
     nextSibling = firstChild = lastChild = nullptr;
+    if (name.IsBorrowed()) name.FreeBuffer();
     if (newName) name = newName;
+}
+
+// The parser fills the name and text and drops borrowed attribute slots itself.
+[[gnu::always_inline]] inline void HvXMLTag::ResetForParse()
+{
+    attributes.SetSize(0);
+    Empty(name);
+    Empty(text);
+    nextSibling = firstChild = lastChild = nullptr;
 }
 
 HvXMLTag* HvXMLTag::Create(const char* name)
@@ -73,14 +95,18 @@ HvXMLTag* HvXMLTag::Create(const char* name)
 HvXMLTag* HvXMLTag::CreateCleared()
 {
     HvXMLTag* tag = Pool().Alloc();
-    if (tag) {
-        tag->attributes.SetSize(0);
-        if (char* b = tag->name.GetBuffer()) *b = '\0';
-        if (char* b = tag->text.GetBuffer()) *b = '\0';
-        tag->nextSibling = tag->firstChild = tag->lastChild = nullptr;
-    }
+    if (tag) tag->ResetForParse();
     return tag;
 }
+
+HvXMLTag* HvXMLTag::TakeCleared(HvMemoryPoolRun& run)
+{
+    HvXMLTag* tag = Pool().Take(run);
+    if (tag) tag->ResetForParse();
+    return tag;
+}
+
+void HvXMLTag::ReleaseRun(HvMemoryPoolRun& run) { Pool().ReleaseRun(run); }
 
 HvXMLTag* HvXMLTag::CreateWithText(const char* name, const char* text)
 {
@@ -124,6 +150,7 @@ void HvXMLTag::ReleaseTags(std::vector<HvXMLTag*>& tags)
     // in it first, without reading it (see DropBorrowedAttributes).
     for (auto it = tags.rbegin(); it != tags.rend(); ++it) {
         HvXMLTag* t = *it;
+        if (HvMemoryPool<HvXMLTag>::IsFromRun(t)) continue; // its document gives it back
         if (t->name.IsBorrowed()) t->name.FreeBuffer();
         if (t->text.IsBorrowed()) t->text.FreeBuffer();
         t->firstChild = t->lastChild = t->nextSibling = nullptr;

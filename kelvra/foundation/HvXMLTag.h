@@ -7,11 +7,16 @@
 // pool is reset: no attributes, empty text, no child, no sibling, and the given
 // name (a null name keeps the earlier one until set).
 //
-// Strings of a parsed tree borrow the parse's string block (HvXMLParser). When
-// the tags go back to the pool their names and texts let go of it; attribute
-// slots are dropped lazily, by Create and AddAttribute and by the parser, which
-// never read a borrowed string in a slot they are about to fill. Slots past an
-// array's count therefore hold nothing usable.
+// A large parse takes its tags as a run of whole pool blocks, laid out in the
+// order it reads them, and gives the blocks back whole (ReleaseRun) without
+// walking its tags. Such a tag belongs to its document: ReleaseTree and
+// ReleaseTags leave it alone.
+//
+// Strings of a parsed tree borrow the parse's string block (HvXMLParser). A
+// tag given back may still point into that block once it is gone, so whoever
+// takes a tag again drops a borrowed string unread before filling it (names,
+// texts and attribute slots alike). Slots past an array's count therefore hold
+// nothing usable.
 //
 // The attribute list has no storage until a tag is given attributes, and then
 // just as much as it holds: a parse fills tags in order,
@@ -24,6 +29,7 @@
 #pragma once
 
 #include "foundation/HvArray.h"
+#include "foundation/HvMemoryPool.h"
 #include "foundation/HvPair.h"
 #include "foundation/HvString.h"
 
@@ -43,6 +49,11 @@ public:
     // A tag with an empty name, for the parser: as Create, and a name that had a
     // buffer keeps it (emptied) for the text to come.
     static HvXMLTag* CreateCleared();
+    // As CreateCleared, the next tag of the run (see above); null when the pool
+    // cannot grow.
+    static HvXMLTag* TakeCleared(HvMemoryPoolRun& run);
+    // Gives the run's blocks back whole; the run is empty afterwards.
+    static void ReleaseRun(HvMemoryPoolRun& run);
     static HvXMLTag* CreateWithText(const char* name, const char* text);
     static HvXMLTag* CreateBool(const char* name, bool value);
     static HvXMLTag* CreateGuid(const char* name, const GUID& guid);
@@ -50,6 +61,7 @@ public:
     static void ReleaseTree(HvXMLTag* tag);
     // Gives the tags back, last first, so that the next parse takes them (and the
     // strings they hold) in the same order, which keeps its memory walk linear.
+    // Tags of a run are skipped.
     static void ReleaseTags(std::vector<HvXMLTag*>& tags);
     // Tags of the pool not handed out (for tests and statistics).
     static int32_t FreeTagCount();
@@ -78,5 +90,6 @@ public:
 
 private:
     void ResetForUse(const char* newName);
+    void ResetForParse();
     void DropBorrowedAttributes();
 };

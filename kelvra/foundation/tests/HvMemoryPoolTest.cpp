@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <sstream>
@@ -145,6 +146,81 @@ TEST(HvMemoryPoolTest, ReleasingNullOrAFreeElementLeavesTheFreeListIntact)
     for (int i = 0; i < 4; ++i) distinct.insert(pool.Alloc());
     EXPECT_EQ(distinct.size(), 4u);
     EXPECT_EQ(pool.BlockCount(), 1);
+
+    log->SetCallback(nullptr);
+    log->SetEcho(true);
+    if (ownsLog) HvLog::DestroyGlobal();
+}
+
+// A run takes whole blocks and walks each in array order; its elements are
+// never on the free list, Release leaves them to the run, and the blocks come
+// back whole for the next run in the same order, or for Alloc once the free
+// list is empty. No element is ever handed out twice.
+TEST(HvMemoryPoolTest, RunsTakeWholeBlocksAndGiveThemBackTogether)
+{
+    bool ownsLog = HvLog::Get() == nullptr;
+    HvLog* log = ownsLog ? HvLog::CreateGlobal() : HvLog::Get();
+    log->SetEcho(false);
+    log->SetCallback(Capture);
+    g_logged.clear();
+
+    Counted::constructed = 0;
+    HvMemoryPool<Counted> pool("Runs", 4, 1, 1);
+    Counted* single = pool.Alloc();
+    single->state = 7;
+    EXPECT_EQ(pool.FreeCount(), 3);
+
+    std::vector<Counted*> first;
+    {
+        HvMemoryPool<Counted>::Run run;
+        for (int i = 0; i < 6; ++i) first.push_back(pool.Take(run));
+        EXPECT_EQ(pool.BlockCount(), 3); // two new blocks; the free list is not touched
+        EXPECT_EQ(run.BlockCount(), 2);
+        EXPECT_EQ(run.Taken(), 6);
+        EXPECT_EQ(pool.FreeCount(), 3 + 2);
+        // One block in array order, then the next: a constant step upwards.
+        auto at = [&](int i) { return reinterpret_cast<uintptr_t>(first[i]); };
+        const uintptr_t step = at(1) - at(0);
+        EXPECT_GE(step, sizeof(Counted));
+        for (int i = 2; i < 4; ++i) EXPECT_EQ(at(i) - at(i - 1), step);
+        EXPECT_EQ(at(5) - at(4), step);
+        for (Counted* c : first) EXPECT_TRUE(HvMemoryPool<Counted>::IsFromRun(c));
+        EXPECT_FALSE(HvMemoryPool<Counted>::IsFromRun(single));
+
+        pool.Release(first[2]); // belongs to the run: neither freed nor reported
+        EXPECT_EQ(pool.FreeCount(), 5);
+        EXPECT_EQ(g_logged, "");
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(std::count(first.begin(), first.end(), pool.Alloc()), 0);
+        pool.ReleaseRun(run);
+        EXPECT_EQ(run.BlockCount(), 0);
+        EXPECT_EQ(run.Taken(), 0);
+        EXPECT_EQ(pool.FreeCount(), 8);
+
+        first[0]->state = 41; // left as the run left it
+        std::vector<Counted*> again;
+        for (int i = 0; i < 6; ++i) again.push_back(pool.Take(run));
+        EXPECT_EQ(again, first); // the same blocks, in the same order
+        EXPECT_EQ(again[0]->state, 41);
+        EXPECT_EQ(pool.BlockCount(), 3);
+        pool.ReleaseRun(run);
+    }
+
+    // The free list is empty: Alloc takes a spare block before growing.
+    std::set<Counted*> handedOut{single};
+    Counted* last = nullptr;
+    for (int i = 0; i < 8; ++i) {
+        last = pool.Alloc();
+        EXPECT_TRUE(handedOut.insert(last).second);
+        EXPECT_FALSE(HvMemoryPool<Counted>::IsFromRun(last));
+    }
+    EXPECT_EQ(pool.BlockCount(), 3);
+    EXPECT_EQ(pool.FreeCount(), 0);
+    pool.Release(last); // an element of a former run, now single
+    EXPECT_EQ(pool.FreeCount(), 1);
+    EXPECT_EQ(pool.Alloc(), last);
+    EXPECT_EQ(single->state, 7);
+    EXPECT_EQ(g_logged, "");
+    EXPECT_EQ(Counted::constructed, 4 * 3); // built with their blocks only
 
     log->SetCallback(nullptr);
     log->SetEcho(true);

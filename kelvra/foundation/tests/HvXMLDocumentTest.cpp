@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -474,4 +475,199 @@ TEST(HvXMLDocument, StringsTakenFromAParsedTreeOutliveIt)
     HvXMLDocument again;
     ASSERT_TRUE(ParseText(again, "<r><s z = \"1\">q</s></r>").ok);
     EXPECT_EQ(S(*again.GetParsedRoot()->firstChild->FindAttribute("z")), "1");
+}
+
+namespace {
+
+// Documents large enough that a parse takes its tags in whole pool blocks, in
+// three shapes: attributes on every item, many attributes with long values and
+// texts on few items, and a crowd of tiny elements without any.
+struct Shape {
+    int items, attributes, textLength;
+};
+const Shape kShapes[] = {{400, 3, 8}, {60, 12, 300}, {2500, 0, 1}};
+
+std::string Value(int item, int a, int length) { return std::string(size_t(length), char('a' + (item + a) % 26)) + std::to_string(item); }
+
+std::string Large(const Shape& s)
+{
+    std::string x = "<Root>\r\n";
+    for (int i = 0; i < s.items; ++i) {
+        x += "\t<I" + std::to_string(i % 7);
+        for (int a = 0; a < s.attributes; ++a) x += " k" + std::to_string(a) + " = \"" + Value(i, a, s.textLength) + "\"";
+        x += ">" + Value(i, -1, s.textLength) + "</I" + std::to_string(i % 7) + ">\r\n";
+    }
+    return x + "</Root>\r\n";
+}
+
+// The tree holds exactly what Large wrote.
+void CheckLarge(const HvXMLDocument& doc, const Shape& s)
+{
+    const HvXMLTag* root = doc.GetParsedRoot();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(S(root->name), "Root");
+    int i = 0;
+    for (const HvXMLTag* t = root->firstChild; t; t = t->nextSibling, ++i) {
+        ASSERT_LT(i, s.items);
+        ASSERT_EQ(S(t->name), "I" + std::to_string(i % 7)) << i;
+        ASSERT_EQ(t->attributes.Count(), s.attributes) << i;
+        for (int a = 0; a < s.attributes; ++a) {
+            ASSERT_EQ(S(t->attributes[a].key), "k" + std::to_string(a)) << i;
+            ASSERT_EQ(S(t->attributes[a].value), Value(i, a, s.textLength)) << i;
+        }
+        ASSERT_EQ(S(t->text), Value(i, -1, s.textLength)) << i;
+        ASSERT_EQ(t->firstChild, nullptr) << i;
+    }
+    EXPECT_EQ(i, s.items);
+}
+
+Parsed ParseInPlace(HvXMLDocument& doc, const std::string& text)
+{
+    core::MemoryInputStream in(text.data(), text.size());
+    bool ok = doc.Parse(in);
+    return {ok, S(doc.GetError())};
+}
+
+} // namespace
+
+// Large documents of different shapes open together, freed in any order and
+// parsed again on one thread, between small ones: each keeps its own tree
+// whatever the tags it gets held before (the sanitizer build sees any use of a
+// gone parse's strings). The same sequence again neither grows the pool nor
+// keeps a tag: every tag went back.
+TEST(HvXMLDocument, LargeDocumentsFreedAndReparsedOnOneThread)
+{
+    std::vector<std::string> texts;
+    for (const Shape& s : kShapes) {
+        texts.push_back(Large(s));
+        ASSERT_GE(texts.back().size(), 16u * 1024);
+    }
+    auto sequence = [&] {
+        auto a = std::make_unique<HvXMLDocument>();
+        HvXMLDocument b, small;
+        ASSERT_TRUE(ParseInPlace(*a, texts[0]).ok);
+        ASSERT_TRUE(ParseInPlace(b, texts[1]).ok);
+        ASSERT_TRUE(ParseText(small, "<s a = \"1\">t</s>").ok);
+        CheckLarge(*a, kShapes[0]);
+        CheckLarge(b, kShapes[1]);
+        a.reset();
+        HvXMLDocument c;
+        ASSERT_TRUE(ParseInPlace(c, texts[2]).ok); // in the tags a held, and more
+        CheckLarge(b, kShapes[1]);
+        CheckLarge(c, kShapes[2]);
+        for (int round = 0; round < 3; ++round) { // each shape again in the tags of another
+            ASSERT_TRUE(ParseInPlace(b, texts[round]).ok);
+            ASSERT_TRUE(ParseInPlace(c, texts[(round + 1) % 3]).ok);
+            CheckLarge(b, kShapes[round]);
+            CheckLarge(c, kShapes[(round + 1) % 3]);
+            EXPECT_EQ(S(small.GetParsedRoot()->text), "t");
+        }
+        ASSERT_TRUE(ParseText(c, "<tiny/>").ok); // a small parse after a large one in the same document
+        EXPECT_EQ(S(c.GetParsedRoot()->name), "tiny");
+        EXPECT_EQ(c.GetParsedRoot()->attributes.Count(), 0);
+        EXPECT_EQ(S(c.GetParsedRoot()->text), "");
+    };
+    sequence();
+    const int32_t freeAfterFirst = HvXMLTag::FreeTagCount();
+    sequence();
+    EXPECT_EQ(HvXMLTag::FreeTagCount(), freeAfterFirst);
+    HvXMLDocument d;
+    ASSERT_TRUE(ParseInPlace(d, texts[1]).ok);
+    CheckLarge(d, kShapes[1]);
+}
+
+// Tags that live outside a parsed document: one made by hand and kept while
+// large documents come and go, every free tag taken afterwards (spare blocks
+// included), and a parsed tag linked under a tree built by hand. None is
+// handed out twice, and the tree built by hand gives back only its own tags.
+TEST(HvXMLDocument, TagsOutsideADocumentSurviveTheDocumentsAroundThem)
+{
+    HvXMLTag* kept = HvXMLTag::CreateWithText("kept", "own text");
+    kept->AddAttribute("k", "v");
+    for (int round = 0; round < 2; ++round) {
+        HvXMLDocument doc;
+        ASSERT_TRUE(ParseInPlace(doc, Large(kShapes[round])).ok);
+    }
+    const int32_t freeNow = HvXMLTag::FreeTagCount();
+    std::set<HvXMLTag*> taken{kept};
+    {
+        HvXMLDocument built("out"); // its root is the first tag taken
+        auto add = [&] {
+            HvXMLTag* t = HvXMLTag::CreateWithText("n", "x");
+            ASSERT_NE(t, nullptr);
+            ASSERT_TRUE(taken.insert(t).second);
+            built.GetRoot()->AddChild(t);
+        };
+        for (int32_t i = 1; i < freeNow; ++i) add();
+        EXPECT_EQ(HvXMLTag::FreeTagCount(), 0);
+        add(); // a new block
+        EXPECT_EQ(HvXMLTag::FreeTagCount(), 255);
+    }
+    EXPECT_EQ(S(kept->name), "kept");
+    EXPECT_EQ(S(kept->text), "own text");
+    ASSERT_EQ(kept->attributes.Count(), 1);
+    EXPECT_EQ(S(kept->attributes[0].value), "v");
+    EXPECT_EQ(HvXMLTag::FreeTagCount(), freeNow + 256);
+
+    HvXMLDocument parsed;
+    ASSERT_TRUE(ParseInPlace(parsed, Large(kShapes[0])).ok);
+    const int32_t freeWhileParsed = HvXMLTag::FreeTagCount();
+    {
+        HvXMLDocument built("out");
+        built.GetRoot()->AddChild(kept);
+        HvXMLTag* lent = parsed.GetParsedRoot()->firstChild->nextSibling;
+        HvXMLTag* after = lent->nextSibling;
+        built.GetRoot()->AddChild(lent); // unlinks the rest of the parsed list: put back below
+        lent->nextSibling = after;
+    }
+    // The parsed tree lost nothing; kept and the built root went back.
+    CheckLarge(parsed, kShapes[0]);
+    EXPECT_EQ(HvXMLTag::FreeTagCount(), freeWhileParsed + 1);
+}
+
+// Damaged large documents: each fails with its error, keeps the tree read up
+// to the damage, and gives back every tag it took (a second pass over the
+// cases finds the pool as the first left it); the same document then reads a
+// sound file.
+TEST(HvXMLDocument, DamagedLargeDocumentsFailCleanly)
+{
+    std::string head = Large(kShapes[0]);
+    head.resize(head.rfind("</Root>")); // every item, no end of the root
+    std::string deep;
+    for (int i = 0; i < 1100; ++i) deep += "<d>";
+    struct Case {
+        std::string tail;
+        const char* error;
+    } cases[] = {
+        {"", kEof},
+        {"<x a = \"never closed", kEof},
+        {"<x a = \"1\" b", kSyntax},
+        {"<!-- never closed", kSyntax},
+        {"<!-- a -- b -->", kSyntax},
+        {"<x = \"1\"/>", kSyntax},
+        {"<x a = 'v' / >", kSyntax},
+        {"</>", kSyntax},
+        {"/x", kSyntax},
+        {deep, kSyntax},
+    };
+    int32_t freeAfterFirst = -1;
+    for (int pass = 0; pass < 2; ++pass)
+    for (const Case& c : cases) {
+        const std::string text = head + c.tail;
+        {
+            HvXMLDocument doc;
+            Parsed p = ParseInPlace(doc, text);
+            EXPECT_FALSE(p.ok) << c.tail.substr(0, 20);
+            EXPECT_EQ(p.error, c.error) << c.tail.substr(0, 20);
+            ASSERT_NE(doc.GetParsedRoot(), nullptr);
+            int items = 0;
+            for (const HvXMLTag* t = doc.GetParsedRoot()->firstChild; t && items < kShapes[0].items; t = t->nextSibling)
+                ++items;
+            EXPECT_EQ(items, kShapes[0].items) << c.tail.substr(0, 20);
+            ASSERT_TRUE(ParseInPlace(doc, Large(kShapes[1])).ok);
+            CheckLarge(doc, kShapes[1]);
+        }
+        if (pass == 0) freeAfterFirst = HvXMLTag::FreeTagCount();
+        else EXPECT_EQ(HvXMLTag::FreeTagCount(), freeAfterFirst) << c.tail.substr(0, 20);
+    }
 }
