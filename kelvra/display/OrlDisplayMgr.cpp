@@ -98,6 +98,7 @@ OrlDisplayMgr* OrlDisplayMgr::GetInstance(int32_t gameArg)
 
 OrlDisplayMgr::OrlDisplayMgr(int32_t gameArg) : gameArg_(gameArg)
 {
+    s_instance = this;
     HvDisplayMgr::Publish(this);
     IOrlDisplayMgr::Publish(this);
 }
