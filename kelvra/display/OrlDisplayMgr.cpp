@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <new>
+#include <string_view>
 
 #include "foundation/HvConsole.h"
 #include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStrMgr.h"
+#include "display/IOrlEffectsMgr.h"
 #include "display/sky/HvSky.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
@@ -17,14 +20,20 @@
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
 #include "framework/HvOptions.h"
+#include "framework/HvGameRulesMgr.h"
+#include "framework/IOrlSimulationMgr.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "render/device/HvMeshBatch.h"
 #include "render/device/HvTextOutput.h"
 #include "render/states/HvTextureCombiner.h"
 #include "render/surfaces/HvSurface.h"
+#include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvModelCache.h"
+#include "scene/nodes/HvNode.h"
+#include "world/HvModelFileLoaders.h"
 #include "scene/rooms/HvScene.h"
 #include "scene/rooms/HvSceneCamera.h"
+#include "foundation/HvMatrix3.h"
 
 // ---- console commands ----
 
@@ -89,6 +98,7 @@ OrlDisplayMgr* OrlDisplayMgr::GetInstance(int32_t gameArg)
 
 OrlDisplayMgr::OrlDisplayMgr(int32_t gameArg) : gameArg_(gameArg)
 {
+    s_instance = this;
     HvDisplayMgr::Publish(this);
     IOrlDisplayMgr::Publish(this);
 }
@@ -98,11 +108,34 @@ OrlDisplayMgr::~OrlDisplayMgr()
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {
         const void* key = static_cast<const void*>(this);
         for (uint16_t id : {kMsgFocusLost, kMsgFocusGained, kMsgFillMode, kMsgHudToggle, kMsgScreenShot, uint16_t(23),
-                            uint16_t(25), uint16_t(26), kMsgClock, kMsgText})
+                            uint16_t(25), uint16_t(26), kMsgClock, kMsgText, kMsgOutOfGame})
             router->UnregisterProcessor(id, key);
     }
     if (s_instance == this) s_instance = nullptr;
     if (IOrlDisplayMgr::Existing() == this) IOrlDisplayMgr::Publish(nullptr);
+}
+
+int32_t OrlDisplayMgr::Initialize(HINSTANCE instance, HINSTANCE previousInstance, int32_t showCommand,
+                                  bool forceWindowed)
+{
+    const int32_t r = HvDisplayMgr::Initialize(instance, previousInstance, showCommand, forceWindowed);
+    GameOptions options;
+    if (s_optionsReader && s_optionsReader(options)) ApplyGameOptions(options);
+    lastSkySampleTime_ = -100.0f;
+    skySampled_ = false;
+    return r;
+}
+
+void OrlDisplayMgr::ApplyGameOptions(const GameOptions& options)
+{
+    HvSurface::mipMapSetting = options.mipMapping;
+    HvD3D8RenderDevice* device = GetDevice();
+    if (!device) return;
+    if (HvTextureCombiner* combiner = device->Combiner())
+        combiner->SetMipmapBias(std::clamp(options.mipMapLodBias, -10.0f, 0.0f));
+    for (uint32_t k = 0; k < 4; ++k) SetTextureQuality(k, options.textureDetail[k], false);
+    device->compressTextures = options.compressTextures;
+    SetGamma(options.gamma);
 }
 
 int32_t OrlDisplayMgr::RegisterHandlers()
@@ -121,6 +154,7 @@ int32_t OrlDisplayMgr::RegisterHandlers()
     for (uint16_t id : kSkyResetMessages) add(id, &OrlDisplayMgr::HandleGameMessage);
     add(kMsgClock, &OrlDisplayMgr::HandleGameMessage);
     add(kMsgText, &OrlDisplayMgr::OnText);
+    add(kMsgOutOfGame, &OrlDisplayMgr::OnOutOfGame);
     return 0;
 }
 
@@ -178,6 +212,24 @@ void OrlDisplayMgr::OnText(HvGameMessage* message)
     AddMessageLine(text, HvColor::Yellow);
 }
 
+// The second text line (table 38, entry 507) follows only when a flag of the
+// network manager is set; no network manager offers that flag, so it is never
+// shown.
+void OrlDisplayMgr::OnOutOfGame(HvGameMessage*)
+{
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!router) return;
+    HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    const int8_t local = rules ? int8_t(rules->GetLocalPlayer()) : 0;
+    HvGameMessage* text = HvGameMessage::Create(kMsgText);
+    text->AddParam(HvUInt::Create(kTextOutOfGame));
+    text->SetRecipient(local);
+    router->PostAndRelease(text);
+    HvGameMessage* display = HvGameMessage::Create(kMsgDisplaySecond);
+    display->SetRecipient(local);
+    router->PostAndRelease(display);
+}
+
 void OrlDisplayMgr::OnStateChanging(HvGameMessage* message)
 {
     HvDisplayMgr::OnStateChanging(message);
@@ -213,26 +265,67 @@ void OrlDisplayMgr::Render(bool withoutHud)
     if (state && state->GetCurrentLevel3() == kNoDrawState) return;
     HvSceneCamera* world = GetWorldCamera();
     if (!world) return;
+    IOrlEffectsMgr* effects = IOrlEffectsMgr::Existing();
     world->Apply();
     Fog(true);
+    if (effects) {
+        if (!effects->IsSceneSetUp()) effects->SetUpSceneEffects();
+        effects->UpdateEffects(world);
+    }
     if (StateFlag(kStateFlagNoHud)) return;
-    UpdateSky();
+    HvSky* sky = SceneSky();
+    if (sky) {
+        SampleSun(*sky);
+        UpdateSky();
+    }
+    if (effects) effects->BeginNightVisionView();
     world->BeginDraw();
     world->UpdateScene();
     world->DrawScene();
+    if (effects) effects->DrawEffects(world);
     world->EndDraw();
     Fog(false);
     world->Apply();
-    if (HvCamera* overlay = GetOverlayCamera()) overlay->Apply();
+    if (effects) effects->DrawLateEffects(world);
+    if (sky) sky->RenderLensFlare(world, 2);
+    Fog(true);
+    if (effects) effects->DrawWeather(world);
+    Fog(false);
+    if (effects) effects->EndNightVisionView();
+    HvCamera* overlay = GetOverlayCamera();
+    if (overlay) overlay->Apply();
+    if (effects) effects->DrawScreenOverlays(overlay);
     if (withoutHud) return;
     if (hudEnabled_ && !StateFlag(kStateFlagNoHud)) DrawMessageLines();
 }
 
-void OrlDisplayMgr::UpdateSky()
+HvSky* OrlDisplayMgr::SceneSky() const
 {
     HvSceneCamera* world = GetWorldCamera();
     HvScene* scene = world ? world->scene : nullptr;
-    auto* sky = scene ? dynamic_cast<HvSky*>(scene->sky) : nullptr;
+    return scene ? dynamic_cast<HvSky*>(scene->sky) : nullptr;
+}
+
+// A sun only, at most every kSunSampleInterval of game time; the first sample
+// after a reset (messages 23, 25, 26) snaps the lens flare to it.
+void OrlDisplayMgr::SampleSun(HvSky& sky)
+{
+    if (sky.celestialKind != 0) return;
+    HvClock* clock = HvClock::Existing();
+    const float now = clock ? clock->gameTime : 0.0f;
+    if (!(now - lastSkySampleTime_ >= kSunSampleInterval)) return;
+    lastSkySampleTime_ = now;
+    IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+    HvSceneCamera* world = GetWorldCamera();
+    const float occlusion =
+        sim && world ? sim->GetOcclusionAlong(sky.sunDirection, world->worldPosition, nullptr, kSunSampleFlags) : 0.0f;
+    sky.SetSunOcclusion(occlusion, !skySampled_);
+    skySampled_ = true;
+}
+
+void OrlDisplayMgr::UpdateSky()
+{
+    HvSky* sky = SceneSky();
     if (!sky) return;
     HvClock* clock = HvClock::Existing();
     sky->Update(clock ? clock->frameTime : 0.0f);
@@ -298,15 +391,19 @@ void OrlDisplayMgr::ReleaseDeviceResources()
 {
     HvD3D8RenderDevice* device = GetDevice();
     if (!device) return;
+    IOrlEffectsMgr* effects = IOrlEffectsMgr::Existing();
     if (HvTextureCombiner* combiner = device->Combiner()) combiner->EvictAllSurfaces();
     HvRenderDevice::RunReleaseHooks();
     HvMeshBatch::ReleaseAllDynamicBuffers();
+    if (effects) effects->ReleaseRenderObjects();
+    if (effects) effects->ReleaseDeviceResources();
 }
 
 void OrlDisplayMgr::RestoreDeviceResources()
 {
     HvD3D8RenderDevice* device = GetDevice();
     if (!device) return;
+    if (IOrlEffectsMgr* effects = IOrlEffectsMgr::Existing()) effects->RestoreDeviceResources();
     HvMeshBatch::RebuildAllDynamic();
     if (HvSurfaceMgr* surfaces = device->GetSurfaceMgr())
         for (uint32_t performanceClass : {2u, 1u, 3u, 0u}) surfaces->PrepareSurfaces(performanceClass);
@@ -326,9 +423,136 @@ void OrlDisplayMgr::SetTextureQuality(uint32_t performanceClass, int32_t detailO
 
 // ---- camera operations ----
 
+float OrlDisplayMgr::GetZoom() const
+{
+    HvCamera* c = GetMainCamera();
+    return c ? c->zoom : 0.0f;
+}
+
+float OrlDisplayMgr::GetFieldOfView() const
+{
+    HvCamera* c = GetMainCamera();
+    return c ? c->fieldOfView : 0.0f;
+}
+
+void OrlDisplayMgr::SetCameraPosition(const HvVector3& position)
+{
+    if (HvCamera* c = GetMainCamera()) c->localPosition = position;
+}
+
+void OrlDisplayMgr::SetCameraOrientation(const HvQuaternion& rotation)
+{
+    HvCamera* c = GetMainCamera();
+    if (!c) return;
+    HvMatrix3 m;
+    m.FromQuaternion(rotation);
+    m.Transpose();
+    c->localRotation = m;
+}
+
+void OrlDisplayMgr::SetFieldOfView(float angle)
+{
+    HvCamera* c = GetMainCamera();
+    if (!c || angle == c->fieldOfView) return;
+    c->fieldOfView = angle;
+    c->zoom = std::tan(kStandardFieldOfView / 2.0f) / std::tan(angle / 2.0f);
+}
+
+void OrlDisplayMgr::SetAspect(float aspect)
+{
+    if (HvCamera* c = GetMainCamera()) c->aspect = aspect;
+}
+
+void OrlDisplayMgr::SetCameraDirection(const HvVector3& direction)
+{
+    if (HvCamera* c = GetMainCamera()) c->localDirection = direction;
+}
+
+void OrlDisplayMgr::SetCameraUp(const HvVector3& up)
+{
+    if (HvCamera* c = GetMainCamera()) c->localUp = up;
+}
+
+void OrlDisplayMgr::SetCameraRoom(HvRoom* room)
+{
+    if (HvSceneCamera* c = GetWorldCamera()) c->room = room;
+}
+
 void OrlDisplayMgr::AttachCameraToScene()
 {
     if (HvSceneCamera* c = GetWorldCamera()) c->scene = HvScene::Current();
+}
+
+void OrlDisplayMgr::SetFullViewport(bool full)
+{
+    HvCamera* c = GetMainCamera();
+    if (!c) return;
+    if (full) {
+        c->viewport = HvScreenRect{0.0f, float(GetWidth()), 0.0f, float(GetHeight())};
+        c->aspect = float(GetWidth()) / float(GetHeight());
+    }
+    c->UpdateTransform();
+}
+
+void OrlDisplayMgr::ResetCamera()
+{
+    HvSceneCamera* c = GetWorldCamera();
+    if (!c) return;
+    c->scene = nullptr;
+    c->room = nullptr;
+    c->localPosition = HvVector3(0.0f, 0.0f, 0.0f);
+    c->farZ = 1000.0f;
+    c->localRotation = HvMatrix3(1, 0, 0, 0, 1, 0, 0, 0, 1);
+    c->localDirection = HvVector3(1.0f, 0.0f, 0.0f);
+    c->UpdateTransform();
+}
+
+void OrlDisplayMgr::PrepareCamera()
+{
+    HvSceneCamera* c = GetWorldCamera();
+    if (!c) return;
+    c->Apply();
+    c->UpdateScene();
+    if (IOrlEffectsMgr* effects = IOrlEffectsMgr::Existing()) effects->SetViewCamera(c);
+}
+
+void OrlDisplayMgr::RenderSceneOnly()
+{
+    HvD3D8RenderDevice* device = GetDevice();
+    HvSceneCamera* c = GetWorldCamera();
+    if (!device || !c) return;
+    device->BeginFrame();
+    device->BeginScene();
+    // Every room for this frame only: the scene's own flags come back after
+    // it, so that the game's frames walk the portals again.
+    HvScene* scene = c->scene;
+    const uint8_t flags = scene ? scene->flags : 0;
+    if (scene) scene->flags |= HvScene::kDrawAllRooms;
+    device->Clear(0);
+    c->UpdateTransform();
+    c->Apply();
+    c->UpdateScene();
+    c->BeginDraw();
+    c->DrawScene();
+    c->EndDraw();
+    if (scene) scene->flags = flags;
+    device->EndScene();
+    device->EndFrame(nullptr, false);
+}
+
+void OrlDisplayMgr::SetCameraView(const HvVector3& position, const HvQuaternion& rotation)
+{
+    HvCamera* c = GetMainCamera();
+    if (!c) return;
+    SetCameraPosition(position);
+    SetCameraOrientation(rotation);
+    c->UpdateTransform();
+}
+
+bool OrlDisplayMgr::HasSun() const
+{
+    HvSky* sky = SceneSky();
+    return sky && sky->celestialKind == 0;
 }
 
 bool OrlDisplayMgr::ProjectToScreenRect(int32_t width, int32_t height, const float point[3], int32_t rect[4]) const
@@ -381,6 +605,44 @@ void OrlDisplayMgr::ReleaseItemModel(HvGeometryNode* model)
 {
     if (!model) return;
     if (HvModelCache* cache = HvModelCache::Get()) cache->Release(model);
+}
+
+// ---- model operations ----
+
+HvNode* OrlDisplayMgr::LoadModel(const HvString& fileName)
+{
+    POBLoader loader;
+    return loader.Load(fileName, 1, 2);
+}
+
+HvNode* OrlDisplayMgr::CreateNode() { return new (std::nothrow) HvNode; }
+
+void OrlDisplayMgr::ReleaseModel(HvGeometryNode* model)
+{
+    if (!model) return;
+    if (HvModelCache* cache = HvModelCache::Get()) cache->Release(model);
+}
+
+bool OrlDisplayMgr::FindNamedPoint(const HvNode& node, HvString& name, HvVector3& position, HvQuaternion& rotation,
+                                   HvTransformNode*& holder, bool recurse)
+{
+    const std::string_view wanted(name.CStr());
+    for (HvTransformNode* child : node.children) {
+        if (auto* geometry = dynamic_cast<HvGeometryNode*>(child)) {
+            for (const HvNamedLocator& point : geometry->locators) {
+                if (std::string_view(point.name.CStr()).find(wanted) == std::string_view::npos) continue;
+                name = point.name;
+                position = point.position;
+                rotation = point.rotation;
+                holder = point.owner ? point.owner : geometry;
+                return true;
+            }
+        } else if (recurse) {
+            if (const HvNode* group = HvNode::AsGroup(child))
+                if (FindNamedPoint(*group, name, position, rotation, holder, recurse)) return true;
+        }
+    }
+    return false;
 }
 
 void OrlDisplayMgr::RegisterMapCallback(MapDrawFn draw, void* map)

@@ -2,16 +2,24 @@
 //
 // Created by the game manager with the game managers (GetInstance(gameArg)),
 // initialised by the UI manager and updated as its child. One frame is
-// BeginFrame, Render and EndFrame (the simulation camera's calls):
+// BeginFrame, Render and EndFrame; the simulation camera hands the display
+// its eye (SetCameraPosition, SetCameraDirection, SetCameraUp,
+// SetFieldOfView, SetCameraRoom, SetFullViewport) and calls PrepareCamera
+// and Render.
 //
 // Render: nothing in the state whose code is 7; the world camera applied with
-// the engine fog forced on (when SetFog enabled it); the scene's mission sky
-// (HvSky) updated with the clock's frame time; the scene drawn by the
-// world camera (its visibility walk, then the draw) between its begin- and
-// end-draw hooks; fog off; the world camera applied again; the interface
-// camera applied; then, unless told to leave the HUD out or the state
-// manager's flag 0x20 is set, the message lines. The state manager's flag
-// 0x20 stops the frame after the first camera pass.
+// the engine fog forced on (when SetFog enabled it); the effects manager
+// prepared and updated; the state manager's flag 0x20 stops the frame there.
+// Then the sun sample (a sun sky, every 0.2 s of game time: the simulation
+// manager's occlusion along the sun's direction), the sky updated with the
+// clock's frame time; the effects' night-vision view begun; the scene drawn
+// by the world camera (its visibility walk, then the draw, then the effects)
+// between its begin- and end-draw hooks; fog off; the world camera applied
+// again for the late effects and the sky's lens flare; the weather under
+// the forced fog; the night-vision view ended; the interface camera applied
+// for the effects' screen overlays; then, unless told to leave the HUD out
+// or flag 0x20 is set, the message lines. The effects passes go through
+// IOrlEffectsMgr and are skipped while none is published.
 //
 // EndFrame takes a screenshot requested by message 111 (one per frame,
 // however many requests came) after logging the camera's position, then ends
@@ -22,10 +30,10 @@
 // them (ReleaseDeviceResources, RestoreDeviceResources); while a change runs,
 // the focus messages start no second one.
 //
-// The heads-up display objects, the effects manager's passes, the sun
-// occlusion sample (the simulation's ray test) and the labels drawn over soldiers need the layers above
-// the display and are not drawn yet. The message lines are kept here, newest
-// last, at most kMaxLines of them, and drawn with the installed text output.
+// The heads-up display objects and the labels drawn over soldiers belong to
+// the user interface above the display and are not drawn yet. The message
+// lines are kept here, newest last, at most kMaxLines of them, and drawn with
+// the installed text output.
 //
 // Console switches ("names", "hidecorpse", "range", "showtextureprops",
 // "togglereticule", "eviltwin") are process-wide (Switches()).
@@ -34,21 +42,38 @@
 #include <cstdint>
 
 #include "foundation/HvArray.h"
+#include "foundation/HvQuaternion.h"
+#include "foundation/HvVector3.h"
 #include "foundation/HvWString.h"
 #include "render/device/HvColor.h"
 #include "display/HvDisplayMgr.h"
 #include "display/HvRoomRenderData.h"
+#include "scene/nodes/HvTransformNode.h"
 #include "framework/IOrlDisplayMgr.h"
 
 class HvFileName;
 class HvGeometryNode;
+class HvNode;
+class HvString;
+class HvRoom;
+class HvTransformNode;
+class HvSky;
 
 class OrlDisplayMgr : public HvDisplayMgr, public IOrlDisplayMgr {
 public:
     static constexpr uint16_t kTypeId = 33;
     static constexpr int32_t kMaxLines = 20;
     static constexpr uint16_t kMsgScreenShot = 111, kMsgFillMode = 107, kMsgHudToggle = 112, kMsgFocusLost = 154,
-                              kMsgFocusGained = 155, kMsgClock = 506, kMsgText = 478;
+                              kMsgFocusGained = 155, kMsgClock = 506, kMsgText = 478, kMsgOutOfGame = 68;
+    // The texts message 68 shows (table 38, entry 427).
+    static constexpr uint32_t kTextOutOfGame = 39846315;
+    // The field of view at which the zoom is 1: the game constants' default
+    // field of view, pi / 2 (the constants object carries no field for it).
+    static constexpr float kStandardFieldOfView = 1.5707964f;
+    // Game time between two sun samples.
+    static constexpr float kSunSampleInterval = 0.2f;
+    // The simulation's ray flags for the sun sample.
+    static constexpr uint32_t kSunSampleFlags = 16;
     static constexpr uint32_t kStateFlagNoHud = 0x20;
     static constexpr uint8_t kNoDrawState = 7;
 
@@ -69,6 +94,20 @@ public:
     };
     static DisplaySwitches& Switches();
 
+    // The game's graphics options the display applies when it starts. The
+    // options record is the game's (above the display): the game installs a
+    // reader that fills this in; without one the display keeps its defaults.
+    struct GameOptions {
+        bool mipMapping = false;
+        float mipMapLodBias = -0.5f; // clamped to -10..0 when applied
+        int32_t textureDetail[4] = {2, 2, 2, 2}; // by performance class
+        bool compressTextures = true;
+        float gamma = 0.5f;
+    };
+    using OptionsReader = bool (*)(GameOptions& out);
+    static void SetOptionsReader(OptionsReader reader) { s_optionsReader = reader; }
+    static OptionsReader GetOptionsReader() { return s_optionsReader; }
+
     static OrlDisplayMgr* GetInstance(int32_t gameArg = 0);
     static OrlDisplayMgr* Existing() { return s_instance; }
 
@@ -76,6 +115,14 @@ public:
 
     uint16_t GetTypeId() const override { return kTypeId; }
     const char* GetName() const override { return "Display"; }
+    // The engine's start (window, device, cameras) and its result; then the
+    // game's options (ApplyGameOptions) and a fresh sun sample.
+    int32_t Initialize(HINSTANCE instance, HINSTANCE previousInstance, int32_t showCommand,
+                       bool forceWindowed) override;
+    // The texture loader's mip-map setting, the mip-map bias of every texture
+    // stage, the texture quality of the four performance classes (no reload),
+    // the device's texture compression, and the gamma.
+    void ApplyGameOptions(const GameOptions& options);
     int32_t RegisterHandlers() override;
     void OnGameCleared(HvGameMessage* message) override;
     // The engine's own hook, then the HUD is shown in every state but the
@@ -101,13 +148,46 @@ public:
     // with reload, that class's surfaces load again.
     void SetTextureQuality(uint32_t performanceClass, int32_t detailOption, bool reloadNow);
 
-    // ---- camera operations
+    // ---- camera operations (the world camera; nothing without it)
+    // The world camera's zoom, 0 without a world camera; its field of view.
+    float GetZoom() const;
+    float GetFieldOfView() const;
+    void SetCameraPosition(const HvVector3& position);
+    // The node rotation: the quaternion's matrix, stored transposed.
+    void SetCameraOrientation(const HvQuaternion& rotation);
+    // A new angle also sets the zoom to tan(s / 2) / tan(angle / 2), s the
+    // standard field of view; the same angle again changes nothing.
+    void SetFieldOfView(float angle);
+    void SetAspect(float aspect);
+    void SetCameraDirection(const HvVector3& direction);
+    void SetCameraUp(const HvVector3& up);
+    // The render room the eye stands in (the visibility walk starts there).
+    void SetCameraRoom(HvRoom* room);
     void AttachCameraToScene();
+    // True: the viewport covers the display and the aspect follows it; then,
+    // either way, the camera's transform and projection are rebuilt.
+    void SetFullViewport(bool full);
+    // No scene, no room, at the origin, far plane 1000, identity rotation,
+    // looking along +x; then rebuilt.
+    void ResetCamera();
+    // Applies the world camera, runs its scene's visibility walk for it and
+    // hands it to the effects manager.
+    void PrepareCamera();
+    // A whole frame of the scene alone, every room drawn (no visibility walk,
+    // no effects, no HUD), between the device's frame start and end.
+    void RenderSceneOnly();
+    // Position and rotation together, then the transform update.
+    void SetCameraView(const HvVector3& position, const HvQuaternion& rotation);
+    // The world camera's scene has a sky showing a sun (celestial kind 0).
+    bool HasSun() const;
     // False for a point closer than 1 unit or behind the camera; else the
     // pixel rectangle of a unit square around it on a width x height target.
     bool ProjectToScreenRect(int32_t width, int32_t height, const float point[3], int32_t rect[4]) const;
 
     void AddMessageLine(const HvWString& text, const HvColor& color);
+    // A message line in that colour, or in yellow.
+    void ShowMessage(const HvWString& text, const HvColor& color) { AddMessageLine(text, color); }
+    void ShowMessage(const HvWString& text) { AddMessageLine(text, HvColor::Yellow); }
     int32_t GetMessageLineCount() const { return lineCount_; }
     // Line i from the oldest kept; null past the end.
     const Line* GetMessageLine(int32_t i) const { return i >= 0 && i < lineCount_ ? &lines_[i] : nullptr; }
@@ -120,6 +200,25 @@ public:
     HvGeometryNode* LoadItemModel(const HvFileName& modelFileName, bool firearm, int32_t value) override;
     // Gives a model back to the model cache; null is ignored.
     void ReleaseItemModel(HvGeometryNode* model) override;
+
+    // ---- model operations
+    // A model file loaded with the model-file loader; null when it fails.
+    // The caller owns the tree.
+    static HvNode* LoadModel(const HvString& fileName);
+    // A new empty group node; null when it cannot be made.
+    static HvNode* CreateNode();
+    // Gives a model back to the render device's model cache; null is ignored.
+    static void ReleaseModel(HvGeometryNode* model);
+    // The first named point, child by child, of the node's geometry children
+    // whose name contains name (case-sensitive; empty matches any): name
+    // takes the point's whole name, position and rotation are copied out and
+    // holder is the geometry node that holds the point. Group children are
+    // searched the same way, depth first, only when recurse is set. False,
+    // the outputs untouched, when no point matches.
+    static bool FindNamedPoint(const HvNode& node, HvString& name, HvVector3& position, HvQuaternion& rotation,
+                               HvTransformNode*& holder, bool recurse);
+    // The node's parent, null for a root.
+    static HvTransformNode* GetParentModel(const HvTransformNode& model) { return model.parent; }
 
     // ---- the obstacle map overlay
     // The callback is kept and called by DrawObstacleMap; the view and the
@@ -162,11 +261,17 @@ private:
     // A text id (from the string manager), or -1 with the text itself as the
     // second parameter: a yellow message line.
     void OnText(HvGameMessage* message);
+    // Message 68: the out-of-game text line, then message 191, each to the
+    // local player.
+    void OnOutOfGame(HvGameMessage* message);
+    HvSky* SceneSky() const;
+    void SampleSun(HvSky& sky);
     void UpdateSky();
     void Fog(bool on);
     void DrawMessageLines();
 
     static inline OrlDisplayMgr* s_instance = nullptr;
+    static inline OptionsReader s_optionsReader = nullptr;
     int32_t gameArg_ = 0;
     Line lines_[kMaxLines];
     int32_t lineCount_ = 0;

@@ -48,6 +48,24 @@ OrlOptions* GameOptions()
     return state ? state->GetOptions() : nullptr;
 }
 
+// The graphics options the display applies at its start. The four texture
+// details go to the performance classes by their geometry kinds: 0 level,
+// 1 character, 2 effects, 3 interface.
+bool ReadDisplayOptions(OrlDisplayMgr::GameOptions& out)
+{
+    const OrlOptions* options = GameOptions();
+    if (!options) return false;
+    out.mipMapping = options->defaultMipMapping != 0;
+    out.mipMapLodBias = options->mipMapLodBias;
+    out.textureDetail[0] = options->levelTextureDetail;
+    out.textureDetail[1] = options->characterTextureDetail;
+    out.textureDetail[2] = options->effectTextureDetail;
+    out.textureDetail[3] = options->uiTextureDetail;
+    out.compressTextures = options->compressTextures;
+    out.gamma = options->gamma;
+    return true;
+}
+
 void LogFailure(const char* text, int32_t r, bool withNumber = true)
 {
     if (HvLog* log = HvLog::Get()) {
@@ -202,6 +220,7 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     // The simulation's questions to the managers above it, answered by them.
     GameCombatServices::Install();
     GameAIForces::Install();
+    OrlDisplayMgr::SetOptionsReader(&ReadDisplayOptions);
     createdGame_ = true;
 }
 
@@ -392,6 +411,7 @@ void OrlGameMgr::DestroyGameManagers()
     createdGame_ = false;
     GameCombatServices::Uninstall();
     GameAIForces::Uninstall();
+    OrlDisplayMgr::SetOptionsReader(nullptr);
     DeleteManager(OrlAIMgr::Existing());
     DeleteManager(OrlSimulationMgr::Existing());
     DeleteManager(OrlScriptMgr::Existing());

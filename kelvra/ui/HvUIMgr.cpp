@@ -16,6 +16,7 @@
 #include "sound/HvSoundMgr.h"
 #include "ui/HvFontMgr.h"
 #include "ui/OrlUIDataMgr.h"
+#include "render/device/HvRenderDevice.h"
 
 namespace {
 
@@ -157,6 +158,13 @@ HvWString HvUIMgr::GetText(uint32_t textId)
 }
 
 void HvUIMgr::OnUIOperation(void*) {}
+
+void HvUIMgr::DrawText(int32_t x, int32_t y, const HvWString& text)
+{
+    HvRenderDevice* device = HvRenderDevice::Get();
+    if (!device) return;
+    device->DrawText(x, y, lineColors[0], std::u16string(text.GetBuffer() ? text.GetBuffer() : u""));
+}
 
 void HvUIMgr::OnInitialized() {}
 

@@ -70,6 +70,9 @@ public:
     virtual void OnUIOperation(void* argument);
     bool GetFlag() const { return flag_; }
     void SetFlag(bool on) { flag_ = on; }
+    // Text at pixel (x, y) in the red line colour, through the render
+    // device's text drawing; nothing without a device.
+    virtual void DrawText(int32_t x, int32_t y, const HvWString& text);
     virtual void SetCursorPosition(int32_t x, int32_t y);
     // Called at the end of a successful Initialize.
     virtual void OnInitialized();

@@ -1,11 +1,13 @@
 // The game's display manager on the recording device, headless: its console
-// commands, its messages, the frame's steps in the device's call log, the end
-// of a frame with its screenshot, display mode changes and focus resets with
-// the release and restore of the device's resources, item models, and the
-// rooms' render data.
+// commands, its messages, the frame's steps (the effects passes and the sun
+// sample among them) in the device's call log, the end of a frame with its
+// screenshot, display mode changes and focus resets with the release and
+// restore of the device's resources, the camera operations, item models, and
+// the rooms' render data.
 #include "display/OrlDisplayMgr.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -17,6 +19,11 @@
 #include "core/UserFolders.h"
 #include "d3d8/RecordingDevice.h"
 #include "display/HvMapScene.h"
+#include "display/IOrlEffectsMgr.h"
+#include "display/sky/HvSky.h"
+#include "display/tests/SkyTestModel.h"
+#include "foundation/HvMatrix3.h"
+#include "framework/HvClock.h"
 #include "display/tests/DisplayTestSupport.h"
 #include "foundation/HvConsole.h"
 #include "foundation/HvFileName.h"
@@ -26,6 +33,7 @@
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "render/device/HvMeshBatch.h"
 #include "render/device/HvTextOutput.h"
+#include "render/states/HvTextureCombiner.h"
 #include "render/surfaces/HvSurface.h"
 #include "render/tests/RenderTestSupport.h"
 #include "scene/camera/HvCamera.h"
@@ -36,6 +44,7 @@
 #include "scene/rooms/HvSceneCamera.h"
 #include "testsupport/TempFolder.h"
 #include "world/MAPLoader.h"
+#include "world/tests/WorldFakeSimulation.h"
 
 namespace {
 
@@ -374,9 +383,10 @@ TEST_F(OrlDisplay, FrameDrawsTheWorldCameraSceneThenTheInterfaceCameraThenTheMes
         ASSERT_NE(draw, steps.end()) << "the scene drew nothing";
         EXPECT_LT(std::find(steps.begin(), steps.end(), "fog"), draw) << "fog on before the scene";
         EXPECT_EQ(steps.back(), "<text first line>");
-        // After the scene: the world camera again, then the interface camera.
+        // After the scene: the world camera again, the fog forced for the
+        // weather, then the interface camera.
         std::vector<std::string> tail(std::find(steps.rbegin(), steps.rend(), "draw").base(), steps.end());
-        EXPECT_EQ(tail, (std::vector<std::string>{"projection", "projection", "<text first line>"}))
+        EXPECT_EQ(tail, (std::vector<std::string>{"projection", "fog", "projection", "<text first line>"}))
             << ::testing::PrintToString(steps);
         EXPECT_FALSE(device->fogLocked) << "fog released after the scene";
 
@@ -515,4 +525,542 @@ TEST_F(OrlDisplay, RoomRenderDataGivesEveryObjectOfASubsectionItsVariation)
 
     display->RoomRenderData().Clear();
     EXPECT_EQ(api->FindRoomRenderRecord(3), nullptr);
+}
+
+namespace {
+
+// An effects manager that notes each call in the device's call log, with the
+// camera it was handed: 1 the world camera, 2 the interface camera, 0 none.
+class EffectsMarker : public IOrlEffectsMgr {
+public:
+    EffectsMarker(OrlDisplayMgr& display, D3D8CallLog& log) : display_(display), log_(log) { Publish(this); }
+    ~EffectsMarker()
+    {
+        if (Existing() == this) Publish(nullptr);
+    }
+    bool IsSceneSetUp() const override
+    {
+        log_.Add("<fx IsSceneSetUp>", {});
+        return setUp;
+    }
+    void SetUpSceneEffects() override
+    {
+        Note("SetUpSceneEffects", nullptr);
+        setUp = true;
+    }
+    void UpdateEffects(HvCamera* c) override { Note("UpdateEffects", c); }
+    void BeginNightVisionView() override { Note("BeginNightVisionView", nullptr); }
+    void DrawEffects(HvCamera* c) override { Note("DrawEffects", c); }
+    void DrawLateEffects(HvCamera* c) override { Note("DrawLateEffects", c); }
+    void DrawWeather(HvCamera* c) override { Note("DrawWeather", c); }
+    void EndNightVisionView() override { Note("EndNightVisionView", nullptr); }
+    void DrawScreenOverlays(HvCamera* c) override { Note("DrawScreenOverlays", c); }
+    void SetViewCamera(HvCamera* c) override { Note("SetViewCamera", c); }
+    void ReleaseRenderObjects() override { Note("ReleaseRenderObjects", nullptr); }
+    void ReleaseDeviceResources() override { Note("ReleaseDeviceResources", nullptr); }
+    void RestoreDeviceResources() override { Note("RestoreDeviceResources", nullptr); }
+
+    bool setUp = false;
+    // Whether the device's fog was forced on at each pass, by pass name.
+    std::vector<std::pair<std::string, bool>> fogLocked;
+
+private:
+    void Note(const char* what, HvCamera* c)
+    {
+        const uint32_t which = !c ? 0 : c == display_.GetMainCamera() ? 1 : c == display_.GetOverlayCamera() ? 2 : 9;
+        log_.Add(std::string("<fx ") + what + ">", {which});
+        fogLocked.emplace_back(what, display_.GetDevice()->fogLocked);
+    }
+    OrlDisplayMgr& display_;
+    D3D8CallLog& log_;
+};
+
+// The frame's effects calls with their cameras, the scene's draws (a run of
+// draws counts once) and the texts, in order.
+std::vector<std::string> FrameSteps(const D3D8CallLog& log)
+{
+    std::vector<std::string> steps;
+    for (const D3D8Call& c : log.Calls()) {
+        if (c.method == "DrawIndexedPrimitive" || c.method == "DrawPrimitive") {
+            if (steps.empty() || steps.back() != "draw") steps.push_back("draw");
+        } else if (c.method.rfind("<fx", 0) == 0) {
+            steps.push_back(c.args.empty() || c.args[0] == 0 ? c.method : c.method + " " + std::to_string(c.args[0]));
+        } else if (c.method.rfind("<text", 0) == 0) {
+            steps.push_back(c.method);
+        }
+    }
+    return steps;
+}
+
+} // namespace
+
+TEST_F(OrlDisplay, EffectsPassesRunInTheirPlacesInTheFrame)
+{
+    HvMeshBatch::SetDevice(device->Device());
+    {
+        SampleMap map;
+        ASSERT_TRUE(map.loaded);
+        EffectsMarker effects(*display, Log());
+        display->AttachCameraToScene();
+        HvSceneCamera* world = display->GetWorldCamera();
+        world->room = map.Named("0");
+        world->localPosition = HvVector3(2, 105, 1.6f);
+        world->UpdateTransform();
+        display->SetFog(true, 10, 20, 30, 5.0f, 80.0f);
+        display->AddMessageLine(u"line", HvColor::Yellow);
+
+        Log().Clear();
+        display->Render(false);
+        const std::vector<std::string> first = {"<fx IsSceneSetUp>",
+                                                "<fx SetUpSceneEffects>",
+                                                "<fx UpdateEffects> 1",
+                                                "<fx BeginNightVisionView>",
+                                                "draw",
+                                                "<fx DrawEffects> 1",
+                                                "<fx DrawLateEffects> 1",
+                                                "<fx DrawWeather> 1",
+                                                "<fx EndNightVisionView>",
+                                                "<fx DrawScreenOverlays> 2",
+                                                "<text line>"};
+        EXPECT_EQ(FrameSteps(Log()), first) << Log().ToString();
+        // The engine fog is forced for the world passes and the weather only.
+        const std::vector<std::pair<std::string, bool>> fog = {
+            {"SetUpSceneEffects", true}, {"UpdateEffects", true},      {"BeginNightVisionView", true},
+            {"DrawEffects", true},       {"DrawLateEffects", false},   {"DrawWeather", true},
+            {"EndNightVisionView", false}, {"DrawScreenOverlays", false}};
+        EXPECT_EQ(effects.fogLocked, fog);
+        // The overlays come after the interface camera's projection.
+        const auto& calls = Log().Calls();
+        size_t lastProjection = 0, overlays = 0;
+        for (size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].method == "SetTransform" && calls[i].args.at(0) == D3DTS_PROJECTION) lastProjection = i;
+            if (calls[i].method == "<fx DrawScreenOverlays>") overlays = i;
+        }
+        EXPECT_LT(lastProjection, overlays);
+
+        // Once set up, the scene effects are not set up again; without the HUD
+        // the frame ends after the overlays.
+        Log().Clear();
+        display->Render(true);
+        std::vector<std::string> again(first.begin(), first.end() - 1);
+        again.erase(again.begin() + 1);
+        EXPECT_EQ(FrameSteps(Log()), again);
+
+        // Flag 0x20: the effects are updated, nothing is drawn.
+        TestStateMgr state;
+        HvGameStateMgr::Publish(&state);
+        state.SetFlags(OrlDisplayMgr::kStateFlagNoHud, true);
+        Log().Clear();
+        display->Render(false);
+        EXPECT_EQ(FrameSteps(Log()), (std::vector<std::string>{"<fx IsSceneSetUp>", "<fx UpdateEffects> 1"}));
+        HvGameStateMgr::Publish(nullptr);
+
+        // PrepareCamera applies the world camera and hands it over.
+        Log().Clear();
+        display->PrepareCamera();
+        EXPECT_EQ(Log().Count("<fx SetViewCamera>"), 1u);
+        EXPECT_EQ(FrameSteps(Log()), (std::vector<std::string>{"<fx SetViewCamera> 1"}));
+        world->scene = nullptr;
+        world->room = nullptr;
+    }
+    HvMeshBatch::SetDevice(nullptr);
+}
+
+TEST_F(OrlDisplay, EffectsReleaseAfterTheBatchesAndRestoreFirst)
+{
+    EffectsMarker effects(*display, Log());
+    Log().Clear();
+    display->ApplyDisplayOptions(800, 600);
+    std::vector<std::string> steps;
+    for (const D3D8Call& c : Log().Calls())
+        if (c.method.rfind("<", 0) == 0 || c.method == "Reset") steps.push_back(c.method);
+    EXPECT_EQ(steps, (std::vector<std::string>{"<release>", "<fx ReleaseRenderObjects>", "<fx ReleaseDeviceResources>",
+                                               "Reset", "<fx RestoreDeviceResources>", "<restored>"}));
+}
+
+namespace {
+
+// A simulation whose occlusion sample answers what the test sets and notes
+// what it was asked.
+struct SunSimulation : WorldFakeSimulation {
+    float GetOcclusionAlong(const HvVector3& direction, const HvVector3& from, HvSimRoom* room,
+                            uint32_t flags) override
+    {
+        ++samples;
+        lastDirection = direction;
+        lastFrom = from;
+        lastRoom = room;
+        lastFlags = flags;
+        return answer;
+    }
+    float answer = 0.0f;
+    int32_t samples = 0;
+    HvVector3 lastDirection, lastFrom;
+    HvSimRoom* lastRoom = reinterpret_cast<HvSimRoom*>(1);
+    uint32_t lastFlags = 0;
+};
+
+// A render scene holding a sky made of the given points, current and in the
+// world camera; the clock's time is the test's.
+struct SkyScene {
+    explicit SkyScene(OrlDisplayMgr& display, const std::vector<skytest::Point>& points) : display(display)
+    {
+        HvModelCache::Publish(&cache);
+        auto* sky = new HvSky;
+        loaded = sky->LoadFromModel(skytest::Model(points), false, 0, 0, 0, 1, 1);
+        scene.SetSky(sky);
+        this->sky = sky;
+        display.GetWorldCamera()->scene = &scene;
+        clock = HvClock::GetInstance();
+        saved[0] = clock->gameTime, saved[1] = clock->frameTime;
+    }
+    ~SkyScene()
+    {
+        display.GetWorldCamera()->scene = nullptr;
+        clock->gameTime = saved[0], clock->frameTime = saved[1];
+        scene.SetSky(nullptr);
+        cache.ReleaseAll();
+        HvModelCache::Publish(nullptr);
+    }
+    void Frame(float gameTime, float frameTime = 0.0f)
+    {
+        clock->gameTime = gameTime;
+        clock->frameTime = frameTime;
+        display.Render(false);
+    }
+    OrlDisplayMgr& display;
+    HvModelCache cache;
+    HvScene scene;
+    HvSky* sky = nullptr;
+    HvClock* clock = nullptr;
+    float saved[2] = {0, 0};
+    bool loaded = false;
+};
+
+} // namespace
+
+TEST_F(OrlDisplay, SunIsSampledEveryFifthOfASecondAndTheFirstSampleAfterAResetSnaps)
+{
+    SunSimulation sim;
+    SkyScene sky(*display, {{"sun", {30, 0, 40}}});
+    ASSERT_TRUE(sky.loaded);
+    ASSERT_EQ(sky.sky->celestialKind, 0);
+    ASSERT_NE(sky.sky->lensFlare, nullptr);
+    EXPECT_TRUE(display->HasSun());
+    HvCamera* world = display->GetMainCamera();
+    world->localPosition = HvVector3(1, 2, 3);
+    world->UpdateTransform();
+
+    // With no frame time the flare moves only when a sample snaps it.
+    struct Step {
+        float gameTime;
+        float answer;
+        int32_t samples;
+        float occlusion;
+        float flare;
+    } steps[] = {
+        {0.0f, 0.4f, 1, 0.4f, 0.6f},  // the first sample snaps
+        {0.1f, 1.0f, 1, 0.4f, 0.6f},  // too soon
+        {0.2f, 1.0f, 2, 1.0f, 0.6f},  // sampled, fading (no time passes)
+        {0.39f, 0.0f, 2, 1.0f, 0.6f}, // too soon again
+    };
+    for (const Step& s : steps) {
+        sim.answer = s.answer;
+        sky.Frame(s.gameTime);
+        EXPECT_EQ(sim.samples, s.samples) << s.gameTime;
+        EXPECT_FLOAT_EQ(sky.sky->occlusion, s.occlusion) << s.gameTime;
+        EXPECT_FLOAT_EQ(sky.sky->flareIntensity, s.flare) << s.gameTime;
+    }
+    EXPECT_EQ(sim.lastDirection, sky.sky->sunDirection);
+    EXPECT_EQ(sim.lastFrom, HvVector3(1, 2, 3));
+    EXPECT_EQ(sim.lastRoom, nullptr) << "the camera's room";
+    EXPECT_EQ(sim.lastFlags, 16u);
+
+    // A sky reset message: the next frame samples at once and snaps.
+    Post(25);
+    sim.answer = 0.0f;
+    sky.Frame(0.4f);
+    EXPECT_EQ(sim.samples, 3);
+    EXPECT_FLOAT_EQ(sky.sky->flareIntensity, 1.0f);
+}
+
+TEST_F(OrlDisplay, AMoonOrNoSkyIsNeverSampled)
+{
+    SunSimulation sim;
+    {
+        SkyScene moon(*display, {{"moon", {1, 0, 1}}});
+        ASSERT_EQ(moon.sky->celestialKind, 1);
+        EXPECT_FALSE(display->HasSun());
+        const float before = moon.sky->lightningClock;
+        moon.Frame(5.0f, 0.5f);
+        EXPECT_EQ(sim.samples, 0);
+        EXPECT_FLOAT_EQ(moon.sky->lightningClock, before + 0.5f) << "the sky is still updated";
+    }
+    HvScene bare;
+    display->GetWorldCamera()->scene = &bare;
+    display->Render(false);
+    EXPECT_FALSE(display->HasSun());
+    EXPECT_EQ(sim.samples, 0);
+    display->GetWorldCamera()->scene = nullptr;
+}
+
+TEST_F(OrlDisplay, CameraOperationsSetTheWorldCamera)
+{
+    HvSceneCamera* c = display->GetWorldCamera();
+    // The field of view: a new angle sets the zoom against pi / 2.
+    display->SetFieldOfView(0.5f);
+    EXPECT_FLOAT_EQ(display->GetFieldOfView(), 0.5f);
+    EXPECT_FLOAT_EQ(display->GetZoom(), std::tan(1.5707964f / 2) / std::tan(0.25f));
+    c->zoom = 7.0f;
+    display->SetFieldOfView(0.5f);
+    EXPECT_FLOAT_EQ(display->GetZoom(), 7.0f) << "the same angle changes nothing";
+    display->SetFieldOfView(1.5707964f);
+    EXPECT_FLOAT_EQ(display->GetZoom(), 1.0f);
+
+    // Not the full viewport: only the projection follows.
+    c->viewport = HvScreenRect(10, 110, 20, 120);
+    const float before = c->projectionMatrix[0];
+    display->SetFieldOfView(0.8f);
+    display->SetFullViewport(false);
+    EXPECT_EQ(c->viewport.minX, 10.0f);
+    EXPECT_EQ(c->viewport.maxY, 120.0f);
+    EXPECT_NE(c->projectionMatrix[0], before);
+    display->SetFullViewport(true);
+    EXPECT_EQ(c->viewport.minX, 0.0f);
+    EXPECT_EQ(c->viewport.maxX, float(display->GetWidth()));
+    EXPECT_EQ(c->viewport.maxY, float(display->GetHeight()));
+    EXPECT_FLOAT_EQ(c->aspect, float(display->GetWidth()) / float(display->GetHeight()));
+
+    // The rotation is stored transposed: times the quaternion's matrix, the
+    // identity.
+    const HvQuaternion q(0.0f, 0.0f, 0.38268343f, 0.9238795f); // 45 degrees about z
+    display->SetCameraView(HvVector3(4, 5, 6), q);
+    HvMatrix3 m, product;
+    m.FromQuaternion(q);
+    Matrix3Multiply(product, c->localRotation, m);
+    const HvMatrix3 identity(1, 0, 0, 0, 1, 0, 0, 0, 1);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(product.m[i], identity.m[i], 1e-6) << i;
+    EXPECT_EQ(c->localPosition, HvVector3(4, 5, 6));
+    EXPECT_EQ(c->worldPosition, HvVector3(4, 5, 6)) << "the transform is updated";
+
+    display->SetCameraDirection(HvVector3(0, 1, 0));
+    display->SetCameraUp(HvVector3(0, 0, 1));
+    display->SetAspect(2.0f);
+    HvRoom room;
+    display->SetCameraRoom(&room);
+    EXPECT_EQ(c->localDirection, HvVector3(0, 1, 0));
+    EXPECT_EQ(c->localUp, HvVector3(0, 0, 1));
+    EXPECT_FLOAT_EQ(c->aspect, 2.0f);
+    EXPECT_EQ(c->room, &room);
+
+    HvScene scene;
+    c->scene = &scene;
+    c->farZ = 50.0f;
+    display->ResetCamera();
+    EXPECT_EQ(c->scene, nullptr);
+    EXPECT_EQ(c->room, nullptr);
+    EXPECT_EQ(c->worldPosition, HvVector3(0, 0, 0));
+    EXPECT_FLOAT_EQ(c->farZ, 1000.0f);
+    EXPECT_EQ(c->localDirection, HvVector3(1, 0, 0));
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(c->localRotation.m[i], identity.m[i]) << i;
+}
+
+TEST_F(OrlDisplay, SceneOnlyFrameDrawsEveryRoomBetweenTheFrameStartAndEnd)
+{
+    HvMeshBatch::SetDevice(device->Device());
+    {
+        SampleMap map;
+        ASSERT_TRUE(map.loaded);
+        display->AttachCameraToScene();
+        HvSceneCamera* world = display->GetWorldCamera();
+        world->room = map.Named("0");
+        world->localPosition = HvVector3(2, 105, 1.6f);
+        world->UpdateTransform();
+        display->AddMessageLine(u"line", HvColor::Yellow);
+        EffectsMarker effects(*display, Log());
+        const uint8_t flags = map.scene->flags;
+        device->showFrameRate = false;
+        Log().Clear();
+        display->RenderSceneOnly();
+        std::vector<std::string> steps;
+        for (const D3D8Call& c : Log().Calls()) {
+            const std::string& m = c.method;
+            if (m == "DrawIndexedPrimitive" || m == "DrawPrimitive") {
+                if (steps.empty() || steps.back() != "draw") steps.push_back("draw");
+            } else if (m == "BeginScene" || m == "Clear" || m == "EndScene" || m == "Present" ||
+                       m.rfind("<", 0) == 0) {
+                steps.push_back(m);
+            }
+        }
+        EXPECT_EQ(steps, (std::vector<std::string>{"BeginScene", "Clear", "draw", "EndScene", "Present"}))
+            << Log().ToString();
+        EXPECT_EQ(map.scene->flags, flags) << "later frames walk the portals again";
+        world->scene = nullptr;
+        world->room = nullptr;
+    }
+    HvMeshBatch::SetDevice(nullptr);
+}
+
+TEST_F(OrlDisplay, OutOfGameMessageShowsItsLineThenPostsMessage191)
+{
+    Recorder seen({OrlDisplayMgr::kMsgText, 191});
+    const size_t lines = size_t(display->GetMessageLineCount());
+    Post(OrlDisplayMgr::kMsgOutOfGame);
+    ASSERT_EQ(seen.Ids(), (std::vector<uint16_t>{OrlDisplayMgr::kMsgText, 191}));
+    EXPECT_EQ(seen.seen[0].ints, (std::vector<uint32_t>{39846315u}));
+    EXPECT_TRUE(seen.seen[1].ints.empty());
+    EXPECT_EQ(size_t(display->GetMessageLineCount()), lines + 1);
+    EXPECT_TRUE(env.net->sent.empty()) << "to the local player only";
+}
+
+namespace {
+
+OrlDisplayMgr::GameOptions g_readOptions;
+bool ReadTestOptions(OrlDisplayMgr::GameOptions& out)
+{
+    out = g_readOptions;
+    return true;
+}
+
+uint32_t FloatBits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+} // namespace
+
+TEST_F(OrlDisplay, StartAppliesTheGameOptionsTheGameReads)
+{
+    display.reset();
+    g_readOptions = {};
+    g_readOptions.mipMapping = true;
+    g_readOptions.mipMapLodBias = -25.0f; // below the range: -10
+    g_readOptions.textureDetail[0] = 0;
+    g_readOptions.textureDetail[1] = 1;
+    g_readOptions.textureDetail[2] = 2;
+    g_readOptions.textureDetail[3] = 0;
+    g_readOptions.compressTextures = false;
+    g_readOptions.gamma = 0.7f;
+    const bool mipMapBefore = HvSurface::mipMapSetting;
+    OrlDisplayMgr::SetOptionsReader(&ReadTestOptions);
+    display = std::make_unique<GameDisplay>();
+    display->SetDirect3DFactory([] { return CreateRecordingDirect3D8(D3D8RecordingConfig::Default()); });
+    ASSERT_EQ(display->Initialize(nullptr, nullptr, SW_SHOW, true), 0) << LogCapture::Text();
+    OrlDisplayMgr::SetOptionsReader(nullptr);
+    device = display->GetDevice();
+    text.log = &CallLog(*device);
+
+    EXPECT_TRUE(HvSurface::mipMapSetting);
+    HvSurfaceMgr* surfaces = device->GetSurfaceMgr();
+    const int32_t records[4][3] = {{1, 1, 2}, {1, 0, 1}, {1, 0, 0}, {1, 1, 2}};
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(surfaces->qualityTable[k][i], records[k][i]) << k << " " << i;
+    EXPECT_FALSE(device->compressTextures);
+    EXPECT_NEAR(device->GetGamma(), 0.7f, 1e-6);
+    // The bias reached every texture stage, clamped, after the device's own.
+    std::vector<uint32_t> lastBias(device->Combiner()->blendStages, 0);
+    for (const D3D8Call& c : Log().Calls())
+        if (c.method == "SetTextureStageState" && c.args.at(1) == D3DTSS_MIPMAPLODBIAS && c.args.at(0) < lastBias.size())
+            lastBias[c.args.at(0)] = c.args.at(2);
+    ASSERT_FALSE(lastBias.empty());
+    for (uint32_t bits : lastBias) EXPECT_EQ(bits, FloatBits(-10.0f));
+
+    // A bias inside the range is taken as it is.
+    Log().Clear();
+    OrlDisplayMgr::GameOptions options;
+    options.mipMapLodBias = -0.25f;
+    display->ApplyGameOptions(options);
+    for (const D3D8Call& c : Log().Calls()) {
+        if (c.method == "SetTextureStageState" && c.args.at(1) == D3DTSS_MIPMAPLODBIAS) {
+            EXPECT_EQ(c.args.at(2), FloatBits(-0.25f));
+        }
+    }
+    EXPECT_FALSE(HvSurface::mipMapSetting);
+    HvSurface::mipMapSetting = mipMapBefore;
+}
+
+TEST(OrlDisplayModels, NamedPointsAreFoundByAPieceOfTheirName)
+{
+    HvModelCache cache;
+    HvModelCache::Publish(&cache);
+    {
+        auto geometry = [](const char* name, std::vector<std::string> points) {
+            auto* g = new HvGeometryNode;
+            g->refCount = 1;
+            g->name = HvString(name);
+            for (const std::string& p : points) {
+                HvNamedLocator l;
+                l.name = HvString(p.c_str());
+                l.position = HvVector3(float(p.size()), 0, 0);
+                l.rotation = HvQuaternion(0, 0, 1, 0);
+                l.owner = g;
+                g->locators.Append(l);
+            }
+            return g;
+        };
+        // root: a group holding the hand geometry, then a geometry of its own.
+        HvNode root;
+        auto* arm = new HvNode;
+        HvGeometryNode* hand = geometry("hand", {"LeftHandPoint"});
+        arm->AddChild(hand);
+        root.AddChild(arm);
+        HvGeometryNode* gun = geometry("gun", {"grip", "muzzle"});
+        root.AddChild(gun);
+        EXPECT_EQ(OrlDisplayMgr::GetParentModel(*arm), &root);
+        EXPECT_EQ(OrlDisplayMgr::GetParentModel(root), nullptr);
+
+        struct Case {
+            const char* search;
+            bool recurse;
+            bool found;
+            const char* name;
+            HvGeometryNode* holder;
+        } cases[] = {
+            {"Hand", false, false, "", nullptr}, // only direct geometry children
+            {"Hand", true, true, "LeftHandPoint", hand},
+            {"hand", true, false, "", nullptr}, // letter case counts
+            {"", false, true, "grip", gun},      // empty matches the first point
+            {"zzl", false, true, "muzzle", gun},
+        };
+        for (const Case& c : cases) {
+            HvString name(c.search);
+            HvVector3 position(-1, -1, -1);
+            HvQuaternion rotation;
+            HvTransformNode* holder = nullptr;
+            EXPECT_EQ(OrlDisplayMgr::FindNamedPoint(root, name, position, rotation, holder, c.recurse), c.found)
+                << c.search;
+            if (!c.found) {
+                EXPECT_STREQ(name.CStr(), c.search) << "untouched";
+                EXPECT_EQ(holder, nullptr);
+                continue;
+            }
+            EXPECT_STREQ(name.CStr(), c.name);
+            EXPECT_EQ(position, HvVector3(float(std::string(c.name).size()), 0, 0));
+            EXPECT_EQ(rotation.z, 1.0f);
+            EXPECT_EQ(holder, c.holder);
+        }
+    }
+    cache.ReleaseAll();
+    HvModelCache::Publish(nullptr);
+}
+
+TEST(OrlDisplayModels, ModelsLoadFromTheirFilesAndAMissingOneIsNull)
+{
+    LogCapture log;
+    HvModelCache cache;
+    HvModelCache::Publish(&cache);
+    {
+        std::unique_ptr<HvNode> model(OrlDisplayMgr::LoadModel(HvString((kData + "/equip/frag.pob").c_str())));
+        ASSERT_NE(model, nullptr) << LogCapture::Text();
+        EXPECT_GT(model->GetChildCount(), 0);
+        EXPECT_EQ(OrlDisplayMgr::LoadModel(HvString((kData + "/equip/no-such.pob").c_str())), nullptr);
+        std::unique_ptr<HvNode> empty(OrlDisplayMgr::CreateNode());
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->GetChildCount(), 0);
+        OrlDisplayMgr::ReleaseModel(nullptr);
+    }
+    cache.ReleaseAll();
+    HvModelCache::Publish(nullptr);
 }

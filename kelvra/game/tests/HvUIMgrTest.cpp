@@ -2,11 +2,14 @@
 
 #include "framework/HvTypedValue.h"
 #include "display/OrlDisplayMgr.h"
+#include "render/device/HvRenderDevice.h"
+#include "render/device/HvTextOutput.h"
 #include "ui/OrlUIMgr.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,6 +84,47 @@ TEST(HvUIMgrTest, ShortLineMessageIsRefusedAndCursorIsPosted)
     EXPECT_EQ(rec.seen[0].longs, (std::vector<int32_t>{10, 20}));
     EXPECT_EQ(ui->GetCursorX(), 10);
     rec.Stop();
+}
+
+// Notes what reaches the device's text drawing.
+class TextNotes : public HvTextOutput {
+public:
+    TextNotes() : before_(Installed()) { Install(this); }
+    ~TextNotes() override { Install(before_); }
+    void DrawTextAtPixel(float x, float y, const HvColor& colour, const std::u16string& text, float sx,
+                         float sy) override
+    {
+        drawn.push_back({x, y, colour, text, sx, sy});
+    }
+    float TextWidth(const std::u16string&, float) const override { return 0; }
+    float FontHeight(float) const override { return 0; }
+    struct Drawn {
+        float x, y;
+        HvColor colour;
+        std::u16string text;
+        float sx, sy;
+    };
+    std::vector<Drawn> drawn;
+
+private:
+    HvTextOutput* before_;
+};
+
+TEST(HvUIMgrTest, DrawTextGoesToTheDeviceInTheRedLineColour)
+{
+    TheGame();
+    OrlUIMgr* ui = OrlUIMgr::Existing();
+    ASSERT_NE(HvRenderDevice::Get(), nullptr);
+    TextNotes notes;
+    ui->DrawText(12, 34, HvWString(u"status"));
+    ui->DrawText(0, 0, HvWString());
+    ASSERT_EQ(notes.drawn.size(), 2u);
+    EXPECT_EQ(notes.drawn[0].x, 12.0f);
+    EXPECT_EQ(notes.drawn[0].y, 34.0f);
+    EXPECT_EQ(notes.drawn[0].colour, HvColor::Red);
+    EXPECT_EQ(notes.drawn[0].text, u"status");
+    EXPECT_EQ(notes.drawn[0].sx, 1.0f) << "the font's own size";
+    EXPECT_EQ(notes.drawn[1].text, u"") << "an empty text is drawn as empty";
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 #include <cfloat>
 #include <cmath>
 
+#include "display/OrlDisplayMgr.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvRay.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
+#include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
 #include "framework/OrlMessageMgr.h"
 #include "sim/OrlObjectMgr.h"
@@ -131,6 +133,12 @@ bool SimCamera::IsObserving() { return observing; }
 
 SimCamera::SimCamera()
 {
+    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) {
+        display->SetCameraPosition(position);
+        display->SetCameraOrientation(HvQuaternion());
+        display->SetFieldOfView(fieldOfView);
+        display->SetFullViewport(true);
+    }
     for (Oscillator& o : gunVibration) {
         o.amplitudeA = (g_HvRandom.NextFloat() + g_HvRandom.NextFloat()) * 0.001f;
         o.periodA = (g_HvRandom.NextFloat() + g_HvRandom.NextFloat()) * 0.005f;
@@ -139,7 +147,11 @@ SimCamera::SimCamera()
     }
 }
 
-SimCamera::~SimCamera() { cameraDetached = 0; }
+SimCamera::~SimCamera()
+{
+    cameraDetached = 0;
+    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) display->ResetCamera();
+}
 
 int32_t SimCamera::RegisterHandlers()
 {
@@ -243,8 +255,19 @@ void SimCamera::Update()
     AddOffsets(dt, now);
     handedUp = std::fabs(lookDirection.x) <= kNearZero && std::fabs(lookDirection.y) <= kNearZero ? kDownLookingUp
                                                                                                  : upVector;
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    if (display) {
+        display->SetCameraPosition(position);
+        display->SetCameraDirection(lookDirection);
+        display->SetCameraUp(handedUp);
+        display->SetFullViewport(false);
+    }
     if (fieldOfView != targetFieldOfView)
         fieldOfView = ApproachFieldOfView(fieldOfView, targetFieldOfView, kFieldOfViewRate, dt);
+    if (display) {
+        display->SetFieldOfView(fieldOfView);
+        display->SetCameraRoom(room ? room->RenderRoom() : nullptr);
+    }
 }
 
 void SimCamera::PlaceFirstPerson(SimHuman& target)
@@ -677,12 +700,25 @@ void SimCamera::AddOffsets(float frameTime, float gameTime)
 
 // ---- frame steps
 
-// The body model's hiding in first person and the display's draw wait for
-// the display's camera and scene-node visibility; the steps keep their place
-// in the drawing step.
-void SimCamera::PrepareFrame() {}
+// The body model's hiding in first person waits for a way to hide a scene
+// node, the item view for the heads-up display; the display applies the
+// camera and draws the frame.
+void SimCamera::PrepareFrame()
+{
+    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) display->PrepareCamera();
+}
 
-void SimCamera::DrawFrame() {}
+void SimCamera::DrawFrame()
+{
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    if (!display) return;
+    HvGameStateMgr* state = HvGameStateMgr::Existing();
+    if (state && state->HasFlags(OrlDisplayMgr::kStateFlagNoHud)) {
+        display->Render(true);
+        return;
+    }
+    display->Render(Target() == nullptr);
+}
 
 void SimCamera::EndFrame() {}
 
@@ -693,6 +729,10 @@ bool SimCamera::PlaceInMap()
     room = scene->FindRoomAtPoint(position);
     if (!room && scene->rooms.Count() > 0) room = scene->rooms[0];
     if (!room) return false;
+    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) {
+        display->AttachCameraToScene();
+        display->SetCameraRoom(room->RenderRoom());
+    }
     position = room->box.min + (room->box.max - room->box.min) * 0.5f;
     return true;
 }

@@ -474,3 +474,79 @@ TEST_F(CameraMapTest, TheBoomStopsAtAWallAndTheManagerReportsFirstPerson)
 }
 
 } // namespace
+
+#include "display/IOrlEffectsMgr.h"
+#include "display/OrlDisplayMgr.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/rooms/HvSceneCamera.h"
+
+namespace {
+
+// The game display without a window or a device: its world camera only.
+class CameraDisplay : public OrlDisplayMgr {
+public:
+    CameraDisplay() : OrlDisplayMgr(0) { CreateMainCamera(); }
+};
+
+// Counts the display's frame passes that reach the effects manager.
+struct PassCounter : IOrlEffectsMgr {
+    PassCounter() { Publish(this); }
+    ~PassCounter() { Publish(nullptr); }
+    bool IsSceneSetUp() const override { return true; }
+    void SetUpSceneEffects() override {}
+    void UpdateEffects(HvCamera*) override { ++frames; }
+    void BeginNightVisionView() override {}
+    void DrawEffects(HvCamera*) override {}
+    void DrawLateEffects(HvCamera*) override {}
+    void DrawWeather(HvCamera*) override {}
+    void EndNightVisionView() override {}
+    void DrawScreenOverlays(HvCamera*) override {}
+    void SetViewCamera(HvCamera* c) override { handed = c; }
+    void ReleaseRenderObjects() override {}
+    void ReleaseDeviceResources() override {}
+    void RestoreDeviceResources() override {}
+    int32_t frames = 0;
+    HvCamera* handed = nullptr;
+};
+
+} // namespace
+
+TEST_F(CameraTest, TheEyeReachesTheDisplayEveryTickAndItsFrameStepsDrawThere)
+{
+    auto display = std::make_unique<CameraDisplay>();
+    HvCamera* eye = display->GetMainCamera();
+    ASSERT_NE(eye, nullptr);
+    {
+        // A new camera hands the display its place and field of view.
+        SimCamera fresh;
+        EXPECT_EQ(eye->localPosition, fresh.position);
+        EXPECT_FLOAT_EQ(eye->fieldOfView, SimCamera::kDefaultFieldOfView);
+        EXPECT_FLOAT_EQ(display->GetZoom(), 1.0f);
+        eye->localPosition = HvVector3(5, 5, 5);
+    }
+    EXPECT_EQ(eye->localPosition, HvVector3(0, 0, 0)) << "a camera going away resets the display's";
+    EXPECT_FLOAT_EQ(eye->farZ, 1000.0f);
+
+    human->headPoint = HvVector3(3, 4, 1.8f);
+    human->currentState.facing = HvVector3(0, 1, 0);
+    human->currentState.fieldOfView = 0.8f;
+    Step(0.1f);
+    EXPECT_EQ(eye->localPosition, camera.position);
+    EXPECT_EQ(eye->localDirection, camera.lookDirection);
+    EXPECT_EQ(eye->localUp, camera.handedUp);
+    EXPECT_FLOAT_EQ(eye->fieldOfView, 0.8f);
+    EXPECT_NEAR(display->GetZoom(), std::tan(SimCamera::kDefaultFieldOfView / 2) / std::tan(0.4f), 1e-5f);
+    EXPECT_EQ(eye->worldPosition, camera.position) << "the view is updated";
+    EXPECT_EQ(display->GetWorldCamera()->room, nullptr) << "no room, no render room";
+
+    PassCounter passes;
+    camera.PrepareFrame();
+    EXPECT_EQ(passes.handed, eye);
+    camera.DrawFrame();
+    EXPECT_EQ(passes.frames, 1);
+    camera.EndFrame();
+    display.reset();
+    camera.PrepareFrame(); // without a display the steps do nothing
+    camera.DrawFrame();
+    EXPECT_EQ(passes.frames, 1);
+}
