@@ -12,9 +12,8 @@
 // is the simulation's friendly-fire test from the vehicle's aim point.
 //
 // What the simulation does not offer the AI yet is answered as by a vehicle
-// without it: no stop flags. The floor below a cover point is the floor of
-// the scene's level there. The alert state, which the vehicle does not keep,
-// is kept here by vehicle id.
+// without it: no stop flags. The alert state, which the vehicle does not
+// keep, is kept here by vehicle id.
 #include <cmath>
 #include <map>
 #include <memory>
@@ -35,7 +34,6 @@
 #include "ai/controllers/AISoldierController.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimRoom.h"
-#include "world/HvSimScene.h"
 
 namespace {
 
@@ -133,14 +131,14 @@ public:
         }
         return n;
     }
+    // The simulation's floor search: the highest floor, in any room whose
+    // box holds the point in plan, below a point 1.0 above it.
     bool DropToFloor(const HvVector3& from, HvVector3& floor) override
     {
-        HvSimScene* scene = HvSimScene::Get();
-        HvSimLevel* level = scene ? scene->FindLevelAtPoint(from) : nullptr;
-        float height = 0.0f;
-        const HvFloorTriangle* triangle = nullptr;
-        if (!level || !level->GetFloorHeightAt(from, height, triangle)) return false;
-        floor = HvVector3(from.x, from.y, height);
+        OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+        HvVector3 p = from;
+        if (!sim || !sim->DropToHighestFloor(p)) return false;
+        floor = p;
         return true;
     }
     float GetTurnRate() override

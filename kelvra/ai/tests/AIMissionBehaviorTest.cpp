@@ -11,6 +11,8 @@
 
 #include "../../sim/tests/SimTestEnv.h"
 #include "AITestSupport.h"
+#include "AISampleMap.h"
+#include "MapFileTestSupport.h"
 #include "AIVehicleTestSupport.h"
 #include "ai/behaviours/AINamedWorld.h"
 #include "ai/tests/AIFireTeamTestSupport.h"
@@ -297,6 +299,10 @@ TEST(AIVehicleSimLink, ReadsTheVehiclesAwarenessListsAndTheFriendsInTheLine)
     ASSERT_EQ(sim->Initialize(), 0);
     sim->InitMission(false);
     ASSERT_NE(sim->GetAwareness(), nullptr);
+    mapfiletest::LoaderRig rig;
+    OrlMAPLoader loader;
+    HvSimScene* scene = aitest::LoadTrainingMap(loader);
+    ASSERT_NE(scene, nullptr);
     {
         SimGroundVehicle truck(HvString("Truck"));
         SimHuman red(HvString("Red 1")), mate(HvString("Blue 2"));
@@ -370,6 +376,20 @@ TEST(AIVehicleSimLink, ReadsTheVehiclesAwarenessListsAndTheFriendsInTheLine)
         EXPECT_TRUE(link->IsLineClearOfFriends(HvVector3(0, 40, 2), 1.5f));
         mate.index = 1; // the other side's soldiers are no friends
         EXPECT_TRUE(link->IsLineClearOfFriends(HvVector3(40, 0, 2), 1.5f));
+
+        // The floor below a cover point raised by 5, as the ground controller
+        // asks for it: room "0"'s floor, and none outside every room.
+        HvSimRoom* room = scene->FindRoomByName(HvString("0"));
+        ASSERT_NE(room, nullptr);
+        HvVector3 inside = (room->box.min + room->box.max) * 0.5f;
+        float height = 0.0f;
+        const HvFloorTriangle* triangle = nullptr;
+        ASSERT_TRUE(aitest::FirstLevel(scene, "0")->GetFloorHeightAt(inside, height, triangle));
+        inside.z = height + 5.0f;
+        HvVector3 floor;
+        ASSERT_TRUE(link->DropToFloor(inside, floor));
+        EXPECT_FLOAT_EQ(floor.z, height);
+        EXPECT_FALSE(link->DropToFloor(HvVector3(1.0e5f, 1.0e5f, 0.0f), floor));
         for (OrlSimController* o : {static_cast<OrlSimController*>(&truck), static_cast<OrlSimController*>(&red),
                                     static_cast<OrlSimController*>(&mate)})
             sim->UnregisterController(o);
