@@ -4,19 +4,28 @@
 // is looked up again by id on every call, so a link never holds a deleted
 // object.
 //
+// The contacts are the simulation's awareness manager's: the vehicle's first
+// list is every contact it has (the "all" chain), its second the queue of
+// heard and reported ones (the transient chain, where loud noises arrive).
+// Their flags are read as they stand: bits 0 to 2 the level (5 in sight),
+// 5 to 8 the kind of contact (1 a human), 9 noticed by the AI. A line of fire
+// is the simulation's friendly-fire test from the vehicle's aim point.
+//
 // What the simulation does not offer the AI yet is answered as by a vehicle
-// without it: no stop flags, no contacts (there is no awareness manager
-// below the AI), every line of fire clear of friends. The floor below a cover
-// point is the floor of the scene's level there. The alert state, which
-// the vehicle does not keep, is kept here by vehicle id.
+// without it: no stop flags. The alert state, which the vehicle does not
+// keep, is kept here by vehicle id.
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "ai/controllers/AIVehicleController.h"
 #include "data/InventoryItem.h"
 #include "data/VehicleFile.h"
 #include "sim/IOrlObjectMgr.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/awareness/AwarenessMgr.h"
+#include "sim/human/SimHuman.h"
 #include "sim/human/ISimHuman.h"
 #include "sim/state/SimVehicleState.h"
 #include "sim/vehicles/SimGroundVehicle.h"
@@ -25,7 +34,6 @@
 #include "ai/controllers/AISoldierController.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimRoom.h"
-#include "world/HvSimScene.h"
 
 namespace {
 
@@ -123,14 +131,14 @@ public:
         }
         return n;
     }
+    // The simulation's floor search: the highest floor, in any room whose
+    // box holds the point in plan, below a point 1.0 above it.
     bool DropToFloor(const HvVector3& from, HvVector3& floor) override
     {
-        HvSimScene* scene = HvSimScene::Get();
-        HvSimLevel* level = scene ? scene->FindLevelAtPoint(from) : nullptr;
-        float height = 0.0f;
-        const HvFloorTriangle* triangle = nullptr;
-        if (!level || !level->GetFloorHeightAt(from, height, triangle)) return false;
-        floor = HvVector3(from.x, from.y, height);
+        OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+        HvVector3 p = from;
+        if (!sim || !sim->DropToHighestFloor(p)) return false;
+        floor = p;
         return true;
     }
     float GetTurnRate() override
@@ -168,6 +176,7 @@ public:
     }
     void WriteControls(const SimVehicleState& r) override
     {
+        FlushNoticed();
         SimVehicle* v = Vehicle();
         if (!v) return;
         SimVehicleState& s = v->currentState;
@@ -241,12 +250,52 @@ public:
         SimVehicle* v = Vehicle();
         if (v) v->SetTurretTarget(point);
     }
-    bool IsLineClearOfFriends(const HvVector3&, float) override { return true; }
-
-    AIVehicleContact* GetContacts(int32_t, int32_t& count) override
+    bool IsLineClearOfFriends(const HvVector3& point, float radius) override
     {
+        SimVehicle* v = Vehicle();
+        OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+        return !v || !sim || sim->IsFireLineClear(v, point, radius);
+    }
+
+    // Copies of the vehicle's records for this tick, with the records they
+    // came from. The AI marks the copies; WriteControls, the tick's last
+    // call, writes the marks through to the records. Nothing of the
+    // awareness manager runs within a tick, so the records are live then.
+    AIVehicleContact* GetContacts(int32_t list, int32_t& count) override
+    {
+        const int32_t k = list == 1 ? 1 : 0;
+        copies_[k].clear();
+        sources_[k].clear();
         count = 0;
-        return nullptr;
+        SimVehicle* v = Vehicle();
+        OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+        AwarenessMgr* awareness = sim ? sim->GetAwareness() : nullptr;
+        const AwarenessContactList* l = v && awareness ? awareness->GetList(v) : nullptr;
+        if (!l) return nullptr;
+        for (AwarenessContact* r = k == 0 ? l->all : l->transient; r; r = k == 0 ? r->nextAll : r->nextTransient) {
+            AIVehicleContact c;
+            c.position = r->position;
+            c.firstStamp = r->lastSeen;
+            c.secondStamp = r->stateTime;
+            c.value = r->value;
+            c.flags = r->flags;
+            c.objectId = r->contactId;
+            c.secondId = r->sourceId;
+            copies_[k].push_back(c);
+            sources_[k].push_back(r);
+        }
+        count = int32_t(copies_[k].size());
+        return count > 0 ? copies_[k].data() : nullptr;
+    }
+    // The AI's "noticed" marks onto the records; the records are forgotten
+    // (the copies stay readable until the next GetContacts).
+    void FlushNoticed()
+    {
+        for (int32_t k = 0; k < 2; ++k) {
+            for (size_t i = 0; i < sources_[k].size(); ++i)
+                if (copies_[k][i].Noticed()) sources_[k][i]->flags |= AwarenessContact::kHandled;
+            sources_[k].clear();
+        }
     }
     bool FindObject(int32_t objectId, AIVehicleObject& out) override
     {
@@ -257,10 +306,13 @@ public:
         out.position = *o->GetWorldPosition();
         out.targetPoint = out.position;
         out.vehicle = o->IsVehicle();
-        out.destroyed = o->IsDisabled();
+        OrlSimController* object = o->GetOrlSimController();
+        out.destroyed = o->IsDisabled() || (object && object->IsDestroyed());
         if (ISimHuman* h = objects->GetSimHuman(objectId)) {
             out.human = true;
             out.company = h->GetCompanyIndex();
+            // The body point the turret aims at: bone 3.
+            if (auto* body = dynamic_cast<SimHuman*>(object)) body->GetBoneWorldPosition(out.targetPoint, 3);
         } else {
             // Only humans become threats; other objects count as no side's.
             out.company = -1;
@@ -271,6 +323,8 @@ public:
 private:
     uint32_t id_;
     int32_t alert_ = 0;
+    std::vector<AIVehicleContact> copies_[2];
+    std::vector<AwarenessContact*> sources_[2];
 };
 
 IAIVehicle* FindSimVehicle(uint32_t objectId)

@@ -1,19 +1,24 @@
 #include "ai/manager/AIConsoleCommands.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "ai/OrlAIMgr.h"
+#include "ai/behaviours/AIBehaviors.h"
 #include "ai/controllers/AIControllers.h"
 #include "ai/controllers/AIFireTeamController.h"
+#include "ai/controllers/AIFireTeamWorld.h"
 #include "ai/controllers/AISoldierController.h"
+#include "framework/HvClock.h"
 #include "foundation/HvConsole.h"
 #include "sim/OrlSimController.h"
 #include "sim/ISimSessionRules.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/camera/SimCamera.h"
+#include "sim/human/ISimHuman.h"
 #include "world/HvCoverPoint.h"
 #include "world/HvSimScene.h"
 
@@ -64,6 +69,31 @@ bool DefaultFindCover(const HvVector3& eye, HvSimLevel* level, const HvVector3& 
     return scene && HvSimScene::FindCoverExpanding(eye, level, &threat, scene, outLevel, cover, radius);
 }
 
+// The simulation's object as the friend and enemy searches read it. The
+// living-body test is the human's: a dead soldier is no body to fight.
+void Describe(IOrlSimController* object, ConsoleObject& out)
+{
+    out = ConsoleObject{};
+    OrlSimController* o = object ? object->GetOrlSimController() : nullptr;
+    if (!o) return;
+    out.id = o->GetObjectId();
+    out.active = o->detached == 0;
+    out.human = o->IsHuman();
+    out.livingBody = out.human && !o->IsDestroyed();
+    out.playerControlled = o->IsPlayerControlled();
+    out.aiControlled = o->IsAIControlled();
+    ISimHuman* h = out.human ? o->GetSimHuman() : nullptr;
+    out.company = h ? h->GetCompanyIndex() : -1;
+    const HvVector3* at = h ? h->GetPosition() : o->GetWorldPosition();
+    if (at) out.position = *at;
+    out.aimTarget = out.human ? *o->GetEyePosition() : *o->GetAimPoint();
+}
+
+void PlayWave(const char* name)
+{
+    if (ISimSessionRules* rules = ISimSessionRules::Installed()) rules->PlayWave(name, kWaveVolume);
+}
+
 // The cover command's marker: the effects' request at the point, upward.
 void DefaultShowCoverPoint(const HvCoverPoint& point)
 {
@@ -110,8 +140,9 @@ int32_t DefaultCollectCover(const HvVector3& eye, HvSimLevel* level, const HvCov
 
 Links& CurrentLinks()
 {
-    static Links links{DefaultFindSoldierEye, DefaultCollectCover, DefaultShowCoverPoint, DefaultFindHumanId,
-                       DefaultSetCameraTarget, DefaultFindPlayerEye, DefaultFindCover};
+    static Links links{DefaultFindSoldierEye, DefaultCollectCover,    DefaultShowCoverPoint, DefaultFindHumanId,
+                       DefaultSetCameraTarget, DefaultFindPlayerEye,  DefaultFindCover,      FindSimulationPlayer,
+                       ListSimulationObjects,  OrlAIMgr::RunPathSearch};
     return links;
 }
 
@@ -132,8 +163,32 @@ HvConsoleCmd g_report("report", Report);
 HvConsoleCmd g_mark("mark", Mark);
 HvConsoleCmd g_mark2("mark2", Mark2);
 HvConsoleCmd g_findcover("findcover", FindCover);
+HvConsoleCmd g_gogetem("gogetem", GoGetEm);
+HvConsoleCmd g_testpath("testpath", TestPath);
+HvConsoleCmd g_rock("rock", Rock);
 
 } // namespace
+
+bool FindSimulationPlayer(ConsoleObject& out)
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlSimController* player = sim ? sim->GetSimControllerOf() : nullptr;
+    if (!player) return false;
+    Describe(player, out);
+    return true;
+}
+
+void ListSimulationObjects(std::vector<ConsoleObject>& out)
+{
+    out.clear();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (!sim) return;
+    IOrlSimController* tail = sim->GetListTail();
+    for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != tail; c = c->GetNextObject()) {
+        out.emplace_back();
+        Describe(c, out.back());
+    }
+}
 
 void SetLinks(const Links& links)
 {
@@ -145,6 +200,9 @@ void SetLinks(const Links& links)
     l.setCameraTarget = links.setCameraTarget ? links.setCameraTarget : DefaultSetCameraTarget;
     l.findPlayerEye = links.findPlayerEye ? links.findPlayerEye : DefaultFindPlayerEye;
     l.findCover = links.findCover ? links.findCover : DefaultFindCover;
+    l.findPlayer = links.findPlayer ? links.findPlayer : FindSimulationPlayer;
+    l.listObjects = links.listObjects ? links.listObjects : ListSimulationObjects;
+    l.runPathSearch = links.runPathSearch ? links.runPathSearch : OrlAIMgr::RunPathSearch;
 }
 
 bool GetMark(int32_t which, HvVector3& position, HvSimLevel*& level)
@@ -213,6 +271,8 @@ void Reticule(void*, int argc, char** argv)
     links.setCameraTarget(id < 0 ? -1 : id);
 }
 
+// Every fire team, then each of its members, has each behaviour of its stack
+// run its ForEachSub, company by company.
 void Report(void*, int, char**)
 {
     OrlAIMgr* ai = OrlAIMgr::Existing();
@@ -246,6 +306,82 @@ void FindCover(void*, int argc, char** argv)
     if (!links.findPlayerEye(eye, level)) return;
     // The search runs for its own sake: the result is not shown.
     links.findCover(eye, level, threat, radius);
+}
+
+void TargetEnemies(bool go)
+{
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    Links& links = CurrentLinks();
+    ConsoleObject player;
+    if (!ai || !links.findPlayer(player) || player.id < 0) return;
+    AITeamWorld& w = AITeamWorld::Get();
+    const uint32_t playerId = uint32_t(player.id);
+    AIFireTeamController* team =
+        ai->GetFireTeam(w.GetCompanyNumber(playerId), w.GetPlatoonNumber(playerId), w.GetTeamNumber(playerId));
+    AISoldierController* self = ai->GetSoldierController(playerId);
+    if (!team || !self) return;
+    const HvVector3 start = self->eyePosition;
+    HvSimLevel* startLevel = self->level;
+
+    std::vector<ConsoleObject> objects;
+    links.listObjects(objects);
+    int32_t failures = 0;
+    for (const ConsoleObject& o : objects) {
+        if (!o.active || !o.human || !o.livingBody || o.playerControlled || o.company == player.company) continue;
+        AISoldierController* enemy = o.id >= 0 ? ai->GetSoldierController(uint32_t(o.id)) : nullptr;
+        if (!enemy) continue;
+        const HvVector3 target = enemy->eyePosition + HvVector3(0.0f, 0.0f, 1.0f);
+        if (go)
+            team->MoveTo(target, true);
+        else if (!links.runPathSearch(startLevel, start, target))
+            ++failures;
+    }
+    if (!go) PlayWave(failures == 0 ? "qx_bark.wav" : "a_foghorn.wav");
+}
+
+void GoGetEm(void*, int, char**) { TargetEnemies(true); }
+void TestPath(void*, int, char**) { TargetEnemies(false); }
+
+void Rock(void*, int argc, char** argv)
+{
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    Links& links = CurrentLinks();
+    ConsoleObject player;
+    if (!ai || !links.findPlayer(player)) return;
+    const float seconds = argc > 1 && argv[1] ? ParseFloat(argv[1]) : kDefaultRockSeconds;
+
+    std::vector<ConsoleObject> objects;
+    links.listObjects(objects);
+    const ConsoleObject* friendly = nullptr;
+    const ConsoleObject* enemy = nullptr;
+    float friendBest = FLT_MAX, enemyBest = FLT_MAX;
+    for (const ConsoleObject& o : objects) {
+        if (!o.active || !o.human || !o.livingBody) continue;
+        const float d2 = (o.position - player.position).LengthSquared();
+        if (o.company == player.company) {
+            if (o.aiControlled && d2 < friendBest) {
+                friendBest = d2;
+                friendly = &o;
+            }
+        } else if (d2 < enemyBest) {
+            enemyBest = d2;
+            enemy = &o;
+        }
+    }
+    if (!enemy || !friendly || friendly->id < 0) return;
+    AISoldierController* soldier = ai->GetSoldierController(uint32_t(friendly->id));
+    auto* team = soldier ? dynamic_cast<AIFireTeamController*>(soldier->team) : nullptr;
+    if (!team) return;
+    team->behaviours->Clear();
+    soldier->behaviours->Clear();
+    auto* suppress = new SuppressBehavior();
+    suppress->targetPoint = enemy->aimTarget;
+    suppress->mode = 1;
+    const HvClock* clock = HvClock::Existing();
+    suppress->endTime = (clock ? clock->gameTime : 0.0f) + seconds;
+    soldier->behaviours->PushFront(suppress);
+    if (HvConsole* console = HvConsole::GetInstance()) console->Printf("%s", "LET'S ROCK!");
+    PlayWave("tf1_objective_all2.wav");
 }
 
 bool Linked() { return true; }

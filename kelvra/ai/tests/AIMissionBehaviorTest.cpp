@@ -11,6 +11,8 @@
 
 #include "../../sim/tests/SimTestEnv.h"
 #include "AITestSupport.h"
+#include "AISampleMap.h"
+#include "MapFileTestSupport.h"
 #include "AIVehicleTestSupport.h"
 #include "ai/behaviours/AINamedWorld.h"
 #include "ai/tests/AIFireTeamTestSupport.h"
@@ -22,7 +24,10 @@
 #include "framework/HvGameStateMgr.h"
 #include "sim/IOrlObjectMgr.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/awareness/AwarenessMgr.h"
 #include "sim/human/SimHuman.h"
+#include "sim/state/SimVehicleState.h"
+#include "sim/vehicles/SimGroundVehicle.h"
 #include "sim/tests/FakeSessionRules.h"
 #include "world/HvCoverPoint.h"
 #include "world/HvSimLevel.h"
@@ -218,8 +223,16 @@ public:
         auto i = objects.find(id);
         return i == objects.end() ? nullptr : i->second;
     }
-    ISimHuman* GetSimHuman(int32_t) override { return nullptr; }
-    ISimVehicle* GetSimVehicle(int32_t) override { return nullptr; }
+    ISimHuman* GetSimHuman(int32_t id) override
+    {
+        IOrlSimController* o = GetSimController(id);
+        return o ? o->GetSimHuman() : nullptr;
+    }
+    ISimVehicle* GetSimVehicle(int32_t id) override
+    {
+        IOrlSimController* o = GetSimController(id);
+        return o ? o->GetSimVehicle() : nullptr;
+    }
     std::map<int32_t, IOrlSimController*> objects;
 
 private:
@@ -270,6 +283,119 @@ TEST(AINamedWorldSimulation, FindsObjectsByNameAndIdAndVehicleControllersByObjec
     EXPECT_EQ(w.FindVehicleController(45), nullptr);
     EXPECT_EQ(w.FindVehicleController(-1), nullptr);
     mgr->ClearCompanies();
+}
+
+// The vehicle controllers' link reads the vehicle's own awareness lists (every
+// contact, then the heard and reported ones), writes the AI's "noticed" marks
+// back to the records at the end of the tick, and asks the simulation for
+// friends along a line of fire.
+TEST(AIVehicleSimLink, ReadsTheVehiclesAwarenessListsAndTheFriendsInTheLine)
+{
+    SimTestEnv env;
+    env.ownsObjects = false;
+    HvGameStateMgr* states = new HvGameStateMgr;
+    HvGameStateMgr::Publish(states);
+    OrlSimulationMgr* sim = OrlSimulationMgr::GetInstance();
+    ASSERT_EQ(sim->Initialize(), 0);
+    sim->InitMission(false);
+    ASSERT_NE(sim->GetAwareness(), nullptr);
+    mapfiletest::LoaderRig rig;
+    OrlMAPLoader loader;
+    HvSimScene* scene = aitest::LoadTrainingMap(loader);
+    ASSERT_NE(scene, nullptr);
+    {
+        SimGroundVehicle truck(HvString("Truck"));
+        SimHuman red(HvString("Red 1")), mate(HvString("Blue 2"));
+        truck.SetObjectId(40);
+        red.SetObjectId(41);
+        mate.SetObjectId(42);
+        truck.index = mate.index = 0;
+        red.index = 1;
+        red.companyIndex = 1;
+        red.sensible = 1;
+        // Out of the world while the lists are built: nothing is sensed.
+        truck.detached = red.detached = mate.detached = 1;
+        for (OrlSimController* o : {static_cast<OrlSimController*>(&truck), static_cast<OrlSimController*>(&red),
+                                    static_cast<OrlSimController*>(&mate)})
+            sim->RegisterController(o);
+        Listed listed;
+        listed.objects[40] = static_cast<OrlSimController*>(&truck);
+        listed.objects[41] = static_cast<OrlSimController*>(&red);
+        listed.objects[42] = static_cast<OrlSimController*>(&mate);
+        AwarenessMgr* awareness = sim->GetAwareness();
+        env.clock->gameTime = 5.0f;
+        awareness->Update();
+        AwarenessContact seen;
+        seen.position = HvVector3(30, 0, 1);
+        seen.contactId = seen.sourceId = 41;
+        seen.SetCategory(1);
+        awareness->UpdateContact(&truck, seen);
+        awareness->AddMarkedEventContact(&truck, &red, HvVector3(31, 0, 1));
+
+        IAIVehicle* link = AIVehicleDefaultLinks().findVehicle(40);
+        ASSERT_NE(link, nullptr);
+        int32_t n = 0;
+        AIVehicleContact* all = link->GetContacts(0, n);
+        ASSERT_EQ(n, 2); // every contact, the newest first
+        EXPECT_EQ(all[1].objectId, 41);
+        EXPECT_EQ(all[1].position, HvVector3(30, 0, 1));
+        EXPECT_EQ(all[1].State(), 1); // a human
+        EXPECT_EQ(all[1].firstStamp, 5.0f);
+        int32_t heardCount = 0;
+        AIVehicleContact* heard = link->GetContacts(1, heardCount);
+        ASSERT_EQ(heardCount, 1);
+        EXPECT_EQ(heard[0].State(), 7);
+        EXPECT_EQ(heard[0].value, 100.0f);
+        EXPECT_EQ(heard[0].secondId, 41);
+        // The AI marks the copy; the tick's last call writes the mark through.
+        heard[0].MarkNoticed();
+        EXPECT_EQ(awareness->GetList(&truck)->transient->flags & AwarenessContact::kHandled, 0u);
+        SimVehicleState controls;
+        link->ReadControls(controls);
+        link->WriteControls(controls);
+        EXPECT_NE(awareness->GetList(&truck)->transient->flags & AwarenessContact::kHandled, 0u);
+        EXPECT_EQ(awareness->FindContact(&truck, 41)->flags & AwarenessContact::kHandled, 0u);
+        all[1].MarkNoticed(); // after the tick: the record stays as it is
+        link->WriteControls(controls);
+        EXPECT_EQ(awareness->FindContact(&truck, 41)->flags & AwarenessContact::kHandled, 0u);
+
+        AIVehicleObject o;
+        ASSERT_TRUE(link->FindObject(41, o));
+        EXPECT_TRUE(o.human);
+        EXPECT_EQ(o.company, 1);
+        EXPECT_FALSE(o.destroyed);
+        red.currentState.deathTime = 1.0f;
+        ASSERT_TRUE(link->FindObject(41, o));
+        EXPECT_TRUE(o.destroyed);
+
+        // A team-mate standing on the line from the vehicle's aim point.
+        truck.aimPoint = HvVector3(0, 0, 2);
+        mate.eyePoint = HvVector3(10, 0, 2);
+        mate.detached = 0;
+        EXPECT_FALSE(link->IsLineClearOfFriends(HvVector3(40, 0, 2), 1.5f));
+        EXPECT_TRUE(link->IsLineClearOfFriends(HvVector3(0, 40, 2), 1.5f));
+        mate.index = 1; // the other side's soldiers are no friends
+        EXPECT_TRUE(link->IsLineClearOfFriends(HvVector3(40, 0, 2), 1.5f));
+
+        // The floor below a cover point raised by 5, as the ground controller
+        // asks for it: room "0"'s floor, and none outside every room.
+        HvSimRoom* room = scene->FindRoomByName(HvString("0"));
+        ASSERT_NE(room, nullptr);
+        HvVector3 inside = (room->box.min + room->box.max) * 0.5f;
+        float height = 0.0f;
+        const HvFloorTriangle* triangle = nullptr;
+        ASSERT_TRUE(aitest::FirstLevel(scene, "0")->GetFloorHeightAt(inside, height, triangle));
+        inside.z = height + 5.0f;
+        HvVector3 floor;
+        ASSERT_TRUE(link->DropToFloor(inside, floor));
+        EXPECT_FLOAT_EQ(floor.z, height);
+        EXPECT_FALSE(link->DropToFloor(HvVector3(1.0e5f, 1.0e5f, 0.0f), floor));
+        for (OrlSimController* o : {static_cast<OrlSimController*>(&truck), static_cast<OrlSimController*>(&red),
+                                    static_cast<OrlSimController*>(&mate)})
+            sim->UnregisterController(o);
+    }
+    sim->Release();
+    states->Release();
 }
 
 // ---- the fire team's destroy target
