@@ -217,10 +217,16 @@ bool SimHuman::InitFromCreationMessage(HvGameMessage* message)
     name = objectName->value;
     HvFileName f(actorPath->value);
     actorFileName = HvFileName(f.GetFileName());
+    // The force's creators send company, platoon, team and member in
+    // parameters 4 to 7, and the company is the soldier's side: soldiers of one
+    // company are teammates to the awareness, sight and blast tests, which
+    // compare `index`. Reading the four as side, company, platoon and team
+    // instead would shift every soldier's place in the force by one.
     index = int32_t(indices[0]->value);
-    companyIndex = int32_t(indices[1]->value);
-    platoonIndex = int32_t(indices[2]->value);
-    teamIndex = int32_t(indices[3]->value);
+    companyIndex = int32_t(indices[0]->value);
+    platoonIndex = int32_t(indices[1]->value);
+    teamIndex = int32_t(indices[2]->value);
+    memberIndex = int32_t(indices[3]->value);
     motion->SetPosture(postureValue->value);
     if (code->value < 19) spawnCode = code->value;
     streamValueB = streamValue->value;
@@ -400,6 +406,9 @@ void SimHuman::UpdateSeatFrame()
 void SimHuman::UpdateBodyPoints()
 {
     for (int32_t i = 0; i < 6; ++i) GetBoneWorldPosition(bodyPoints[i], kBodyPointBones[i]);
+    // The aim point is the head in the current pose: the sight and fire tests
+    // look from it, and target point 0 (the head bone) answers it.
+    aimPoint = bodyPoints[0];
 }
 
 void SimHuman::GetMotionVector(HvVector3& out)

@@ -225,7 +225,7 @@ public:
     bool IsTypedItem(uint8_t slot) override;
     int32_t GetPlatoon() override { return platoonIndex; }
     int32_t GetFireTeam() override { return teamIndex; }
-    int32_t GetTeamMember() override { return index; }
+    int32_t GetTeamMember() override { return memberIndex; }
     const ActorFile* GetActorRecord() override { return actorRecord; }
     int32_t GetItemIndex() override { return currentState.itemIndex; }
     uint8_t GetByteA() override { return nightVisionOn; }
@@ -281,6 +281,7 @@ public:
     int32_t companyIndex = -1;
     int32_t platoonIndex = -1;
     int32_t teamIndex = -1;
+    int32_t memberIndex = -1; // place within the fire team
     int32_t lastTargetBone = 0;
     SimHuman* leaderCache = nullptr;
     HumanMotion* motion = nullptr;

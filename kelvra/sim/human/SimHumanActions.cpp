@@ -88,7 +88,7 @@ bool SimHuman::HasUnlimitedAmmo()
     // An AI soldier outside the player's fire teams never runs dry.
     ISimHumanTeams* teams = ISimHumanTeams::Installed();
     bool notPlayerTeam = false;
-    return teams && IsAIControlled() && teams->FindSoldier(companyIndex, platoonIndex, teamIndex, index, notPlayerTeam) &&
+    return teams && IsAIControlled() && teams->FindSoldier(companyIndex, platoonIndex, teamIndex, memberIndex, notPlayerTeam) &&
            notPlayerTeam;
 }
 

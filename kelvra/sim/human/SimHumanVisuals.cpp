@@ -287,6 +287,6 @@ bool SimHuman::IsInPlayerTeam()
 {
     ISimHumanTeams* teams = ISimHumanTeams::Installed();
     bool notPlayerTeam = false;
-    if (!teams || !teams->FindSoldier(companyIndex, platoonIndex, teamIndex, index, notPlayerTeam)) return false;
+    if (!teams || !teams->FindSoldier(companyIndex, platoonIndex, teamIndex, memberIndex, notPlayerTeam)) return false;
     return !notPlayerTeam;
 }

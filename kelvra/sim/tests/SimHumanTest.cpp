@@ -330,6 +330,9 @@ TEST_F(SoldierLoadTest, BoneNamesAndBodyFrameOnTheCanonicalSkeleton)
     EXPECT_TRUE(Near(head, HvVector3(10 - headLocal.y, 20 + headLocal.x, headLocal.z))) << head.x << " " << head.y;
     h.UpdateBodyPoints();
     EXPECT_TRUE(Near(h.bodyPoints[0], head));
+    EXPECT_TRUE(Near(*h.GetAimPoint(), head)) << "the sight tests look from the head";
+    HvVector3 target;
+    EXPECT_TRUE(Near(*h.GetTargetPoint(&target, 0), head));
     HvVector3 spine;
     h.GetBoneWorldPosition(spine, 3); // a bone the character lacks: the body's origin
     EXPECT_TRUE(Near(spine, h.currentState.position));
@@ -356,7 +359,7 @@ struct Creation {
     const char* name = "alpha";
     const char* actor = "data\\actor\\trooper.atr";
     float position[3] = {1.0f, 1.0f, 0.0f};
-    uint32_t index = 4, company = 1, platoon = 2, team = 3;
+    uint32_t company = 1, platoon = 2, team = 3, member = 4; // as the force's creators send them
     bool avatar = false, multiplayer = false;
     float yaw = 0.0f;
     int32_t posture = 1;
@@ -373,8 +376,8 @@ HvGameMessage* Message(const Creation& c, int32_t params = 16)
     for (int i = 0; i < 3; ++i) p->value[i] = c.position[i];
     HvObject* values[16] = {HvStr::Create(c.name),          HvStr::Create(c.actor),
                             p,                              HvInt::Create(0),
-                            HvULong::Create(c.index),       HvULong::Create(c.company),
-                            HvULong::Create(c.platoon),     HvULong::Create(c.team),
+                            HvULong::Create(c.company),     HvULong::Create(c.platoon),
+                            HvULong::Create(c.team),        HvULong::Create(c.member),
                             HvBool::Create(c.avatar),       HvBool::Create(c.multiplayer),
                             HvFloat::Create(c.yaw),         HvInt::Create(c.posture),
                             HvULong::Create(c.code),        HvInt::Create(c.streamValue),
@@ -427,10 +430,11 @@ TEST_F(SoldierSpawnTest, ASoldierFromItsCreationMessage)
     ASSERT_TRUE(Spawn(h, c));
     EXPECT_STREQ(h.name.CStr(), "alpha");
     EXPECT_STREQ(h.actorFileName.CStr(), "trooper.atr");
-    EXPECT_EQ(h.index, 4);
+    EXPECT_EQ(h.GetIndex(), 1) << "the company is the soldier's side";
     EXPECT_EQ(h.GetCompanyIndex(), 1);
     EXPECT_EQ(h.GetPlatoon(), 2);
     EXPECT_EQ(h.GetFireTeam(), 3);
+    EXPECT_EQ(h.GetTeamMember(), 4);
     EXPECT_EQ(h.GetAIControlMode(), 0); // the local player's avatar
     EXPECT_EQ(h.motion->posture, 1);
     EXPECT_EQ(h.currentState.modeA, 1u);
