@@ -157,8 +157,8 @@ void SimHuman::ShowFace(HvRenderState* texture)
 void SimHuman::ReleaseFaceTextures()
 {
     if (IOrlDisplayMgr* display = IOrlDisplayMgr::Existing()) {
-        display->ReleaseTextureState(faceTexture);
-        display->ReleaseTextureState(blinkFaceTexture);
+        if (faceTexture) display->ReleaseTextureState(faceTexture);
+        if (blinkFaceTexture) display->ReleaseTextureState(blinkFaceTexture);
     }
     faceTexture = blinkFaceTexture = nullptr;
 }
