@@ -1,7 +1,8 @@
 // IOrlDisplayMgr: what the layers below the display ask of it. The data
 // layer's inventory items load and give back their models through it; the
 // world's obstacle map registers its drawing and reads the display's size;
-// the scene build varies the render objects of the rooms.
+// the scene build varies the render objects of the rooms; the soldiers make,
+// show and give back their face textures.
 // The display manager implements it and publishes itself here while it lives.
 #pragma once
 
@@ -9,6 +10,8 @@
 
 class HvFileName;
 class HvGeometryNode;
+class HvRenderState;
+class HvString;
 struct HvRoomRenderRecord;
 
 class IOrlDisplayMgr {
@@ -44,6 +47,25 @@ public:
     // Sets the variation value (0..99) on every render object of the subsection.
     virtual void SetSubsectionVariation(HvRoomRenderRecord* record, int32_t section, int32_t subsection,
                                         int32_t variation) = 0;
+
+    // ---- textures on a model's parts (the soldiers' faces)
+    // A texture state made from the texture file for the part of geometry
+    // whose texture is "head.hvb"; null when the geometry has no such part or
+    // the file cannot be loaded. The caller gives it back with
+    // ReleaseTextureState.
+    // A display that does not draw models makes none: the bodies below are
+    // that display's answers, and a soldier then keeps the face its model
+    // carries.
+    virtual HvRenderState* MakeHeadTextureState(HvGeometryNode* /*geometry*/, const HvString& /*textureFile*/)
+    {
+        return nullptr;
+    }
+    // The first part of geometry whose texture is named textureName shows
+    // state; nothing for a null state or when no part has that texture.
+    virtual void ReplaceTexture(HvGeometryNode* /*geometry*/, HvRenderState* /*state*/,
+                                const HvString& /*textureName*/) {}
+    // Gives a texture state back; null is accepted.
+    virtual void ReleaseTextureState(HvRenderState* /*state*/) {}
 
     // The published display manager, or null.
     static IOrlDisplayMgr* Existing() { return s_instance; }

@@ -9,10 +9,8 @@
 //   request would make a second copy).
 // - The rules' respawn rule is asked through ISimSessionRules; without one
 //   (a single-player game) nobody respawns.
-// - The new soldier's creation message repeats the dead soldier's four force
-//   indices as the dead soldier holds them from his own creation message
-//   (index, companyIndex, platoonIndex, teamIndex, in that order), so the copy
-//   stands where the original stood whatever those numbers mean to others.
+// - The new soldier's creation message repeats the dead soldier's company,
+//   platoon, team and member, so the copy stands where the original stood.
 // - The kit is the one message 342 gave the dead soldier (his label text).
 // - Explosives: no explosive class is built, so the controller list holds
 //   none to take away.
@@ -65,10 +63,10 @@ void OrlSimulationMgr::HandleRespawn(HvGameMessage* message)
     if (!AcceptsFromOwner(message, dead)) return Refuse("asked by another player", deadId);
     if (!dead->IsDisabled()) return Refuse("the soldier is alive", deadId);
     if (dead->respawned) return Refuse("the soldier has respawned already", deadId);
-    const uint32_t company = uint32_t(dead->index);
-    const uint32_t platoon = uint32_t(dead->companyIndex);
-    const uint32_t team = uint32_t(dead->platoonIndex);
-    const uint32_t member = uint32_t(dead->teamIndex);
+    const uint32_t company = uint32_t(dead->companyIndex);
+    const uint32_t platoon = uint32_t(dead->platoonIndex);
+    const uint32_t team = uint32_t(dead->teamIndex);
+    const uint32_t member = uint32_t(dead->memberIndex);
     const uint8_t owner = dead->GetOwnerPlayer();
 
     ISimSessionRules* session = ISimSessionRules::Installed();

@@ -381,7 +381,7 @@ bool OrlSimulationMgr::FindMember(int32_t& id, bool needsControl, bool forward)
     SimHuman* current = CurrentSoldier();
     if (!session || !current) return false;
     const int32_t c = current->companyIndex, p = current->platoonIndex, t = current->teamIndex,
-                  m = current->index;
+                  m = current->memberIndex;
     auto take = [&](int32_t team, int32_t member) {
         if (!session->IsMemberAvailable(c, p, team, member)) return false;
         const int32_t candidate = session->GetMemberId(c, p, team, member);

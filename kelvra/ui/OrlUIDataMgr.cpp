@@ -1,5 +1,9 @@
 #include "ui/OrlUIDataMgr.h"
 
+#include "foundation/HvMemoryLog.h"
+#include "scene/animation/HvMotion.h"
+#include "sim/human/HumanMotion.h"
+
 OrlUIDataMgr* OrlUIDataMgr::GetInstance()
 {
     if (!s_instance) s_instance = new OrlUIDataMgr();
@@ -10,6 +14,11 @@ OrlUIDataMgr::OrlUIDataMgr() = default;
 
 OrlUIDataMgr::~OrlUIDataMgr()
 {
+    if (motions_) {
+        if (HumanMotion::GetSharedMotionTable() == motions_.get()) HumanMotion::SetSharedMotionTable(nullptr);
+        for (int32_t i = 0; i < motions_->SlotCount(); ++i) delete motions_->ValueAt(i);
+        motions_.reset();
+    }
     UnregisterManagerHooks();
     if (s_instance == this) s_instance = nullptr;
 }
@@ -21,5 +30,12 @@ int32_t OrlUIDataMgr::RegisterHandlers()
 
 int32_t OrlUIDataMgr::Initialize()
 {
-    return HvManager::Initialize();
+    const int32_t result = HvManager::Initialize();
+    // A second start-up keeps the table and the motions already loaded.
+    if (!motions_) {
+        motions_ = std::make_unique<HvMotionTable>(HvString(""), nullptr, kMotionSlots);
+        HvMemoryLog::WriteLine("OrlUIDataMgr::Startup: motion hash table created");
+    }
+    HumanMotion::SetSharedMotionTable(motions_.get());
+    return result;
 }

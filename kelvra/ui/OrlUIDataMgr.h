@@ -1,11 +1,22 @@
 // OrlUIDataMgr: the game's user-interface data manager (manager id 52).
 // Created by the game manager, initialised by the UI manager and updated as its
-// child. Only its life cycle exists so far.
+// child. It owns the motion table that every motion manager shares: the
+// soldiers' and the menu figures' motions are loaded once for the whole game.
+//
+// Rules:
+// - Initialize makes the table (700 slots; the empty name marks a free slot)
+//   once and publishes it to the soldiers' motion code
+//   (HumanMotion::SetSharedMotionTable).
+// - The end of the manager takes the table back from the motion code, when
+//   it is still the published one, and deletes every motion in it.
+// The UI view, the model cache and the menu figures are not kept yet.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "framework/HvManager.h"
+#include "scene/animation/HvMotionPlayInfo.h"
 
 class OrlUIDataMgr : public HvManager {
 public:
@@ -24,11 +35,17 @@ public:
     int32_t RegisterHandlers() override;
     // 0 on success.
     virtual int32_t Initialize();
+    // The shared motion table; null before Initialize.
+    HvMotionTable* GetMotionTable() const { return motions_.get(); }
+    static constexpr int32_t kMotionSlots = 700;
+
     // Same as GetInstance.
     static OrlUIDataMgr* Create() { return GetInstance(); }
 
 private:
     OrlUIDataMgr();
+
+    std::unique_ptr<HvMotionTable> motions_;
 
     static inline OrlUIDataMgr* s_instance = nullptr;
 };

@@ -34,6 +34,7 @@ struct Forces {
     int32_t companies = 0, platoons = 0, teams = 0;
     int32_t controllers = 0;      // soldier controllers
     int32_t controllersBound = 0; // whose object id names a soldier with that controller's name
+    int32_t samePlace = 0;        // whose soldier holds the controller's company, platoon, team and member
     int32_t humans = 0;
     int32_t armed = 0;        // slot 0 holds the kit's rifle, slot 2 its grenades
     int32_t holdingSlot0 = 0; // the selected item is slot 0
@@ -76,10 +77,14 @@ Forces LoadOnce()
             for (int32_t t = 0; t < platoon->GetFireTeamCount(); ++t) {
                 ++out.teams;
                 AIFireTeamController* team = platoon->GetFireTeam(t);
-                for (AISoldierController* s : team->members) {
+                for (int32_t m = 0; m < int32_t(team->members.size()); ++m) {
+                    AISoldierController* s = team->members[size_t(m)];
                     ++out.controllers;
                     auto* h = objects ? dynamic_cast<SimHuman*>(objects->GetGameObject(int32_t(s->humanId))) : nullptr;
                     if (h && h->name == s->name) ++out.controllersBound;
+                    if (h && h->GetCompanyIndex() == c && h->GetPlatoon() == p && h->GetFireTeam() == t &&
+                        h->GetTeamMember() == m && ai->GetSoldierControllerOfHuman(h) == s)
+                        ++out.samePlace;
                 }
             }
         }
@@ -114,6 +119,7 @@ TEST(MissionForces, TheSampleForceHasItsAIControllersAndItsKit)
     EXPECT_EQ(f.teams, 2);
     EXPECT_EQ(f.controllers, 4);
     EXPECT_EQ(f.controllersBound, 4) << "every controller drives the soldier it was made for";
+    EXPECT_EQ(f.samePlace, 4) << "each soldier knows his place in the force, and the AI finds him by it";
     EXPECT_EQ(f.humans, 4);
     EXPECT_EQ(f.armed, 4) << "each soldier holds rifleman.kit: the rifle with six magazines, the grenades";
     EXPECT_EQ(f.holdingSlot0, 4);

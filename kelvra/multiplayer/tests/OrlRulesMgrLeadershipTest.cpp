@@ -40,7 +40,8 @@ public:
         human->companyIndex = company;
         human->platoonIndex = platoon;
         human->teamIndex = team;
-        human->index = member;
+        human->memberIndex = member;
+        human->index = company;
         human->displayName = name;
         if (player >= 0) {
             human->SetAIControlled(0);

@@ -1,12 +1,15 @@
-// IHumanSounds: what a soldier's movement asks of the sound manager, which
-// lies above the simulation: a one-shot sound at a point (the landing) and
-// the foliage rustle on the soldier's own emitter. The sound layer installs
+// IHumanSounds: what a soldier asks of the sound manager, which lies above
+// the simulation: a one-shot sound at a point (the landing), the foliage
+// rustle on the soldier's own emitter, the firearm's sounds, the soldier's
+// sound objects and its voice. The sound layer installs
 // its implementation (Install); with none installed the movement is silent.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/HvVector3.h"
+
+class OrlSimController;
 
 class IHumanSounds {
 public:
@@ -36,6 +39,16 @@ public:
     virtual void PlayAtAfter(const char* /*wave*/, const HvVector3& /*point*/, int32_t /*roomId*/, float /*delay*/) {}
     // An interface sound (the empty trigger's click).
     virtual void PlayInterfaceSound(const char* /*wave*/, float /*volume*/) {}
+
+    // ---- the soldier's sound objects (SimHuman::soundHandles)
+    // A new emitter attached to owner, with the further emitter option
+    // switched on when withOption; null when the manager makes none.
+    virtual void* CreateEmitter(OrlSimController* /*owner*/, bool /*withOption*/) { return nullptr; }
+    // Stops a sound object and gives it back; null is accepted.
+    virtual void ReleaseEmitter(void* /*emitter*/) {}
+    // Places a sound object (a voice line) at point in the room of roomId
+    // and starts it.
+    virtual void StartAt(void* /*emitter*/, const HvVector3& /*point*/, int32_t /*roomId*/) {}
 
     // The installed implementation, or null; Install(nullptr) takes it back.
     static IHumanSounds* Installed() { return installed_; }

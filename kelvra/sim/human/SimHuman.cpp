@@ -12,10 +12,15 @@
 #include "foundation/HvRandom.h"
 #include "foundation/HvStrMgr.h"
 #include "framework/HvGameMessage.h"
+#include "framework/HvGameStateMgr.h"
+#include "framework/HvNetworkMgr.h"
+#include "framework/HvPlayerInfo.h"
 #include "framework/HvTypedValue.h"
+#include "framework/IOrlDisplayMgr.h"
 #include "scene/HvSimShape.h"
 #include "scene/animation/OrlMotionMgr.h"
 #include "sim/human/HumanMotion.h"
+#include "sim/human/IHumanSounds.h"
 #include "world/HvFloorTriangle.h"
 #include "world/HvPolygonModel.h"
 #include "world/HvRayHit.h"
@@ -105,6 +110,8 @@ SimHuman::~SimHuman()
     attachedEffectActive = 0;
     attachedEffect = nullptr;
     ReleaseVisuals();
+    ReleaseFaceTextures();
+    ReleaseSounds();
     delete motion;
     motion = nullptr;
 }
@@ -152,8 +159,17 @@ bool SimHuman::SetUpModels()
     bool result = geometry != nullptr;
     if (result) {
         ShowMesh(geometry);
+        // A second set-up (a soldier read back from a stream) makes the faces
+        // again: the ones it made before go back first.
+        ReleaseFaceTextures();
+        IOrlDisplayMgr* display = IOrlDisplayMgr::Existing();
+        if (display && actorRecord) {
+            faceTexture = display->MakeHeadTextureState(geometry, actorRecord->modelFace);
+            blinkFaceTexture = display->MakeHeadTextureState(geometry, actorRecord->blinkFaceName);
+        }
         eyesClosed = 0;
         nextBlinkTime = HvGameObjectState::GameTime() + 5.0f;
+        ShowFace(faceTexture);
     }
     collisionRadius = hitRadius = 0.35f;
     collisionHeight = hitHeight = 1.7f;
@@ -164,6 +180,13 @@ bool SimHuman::SetUpModels()
     SelectItem(0);
     InvalidateWorldBounds();
     alertLevel = kAlertFloor;
+    // The set-up's two emitters; a second set-up gives the first ones back,
+    // and the fifth and sixth objects end.
+    ReleaseSounds();
+    if (IHumanSounds* sounds = IHumanSounds::Installed()) {
+        soundHandles[0] = sounds->CreateEmitter(this, false);
+        soundHandles[3] = sounds->CreateEmitter(this, true);
+    }
     floorMaterial = nullptr;
     floorPolygon = nullptr;
     footDownA = footDownB = 1;
@@ -171,6 +194,29 @@ bool SimHuman::SetUpModels()
     climbingPrevious = 0;
     woundByte = 0;
     return result;
+}
+
+void SimHuman::ReleaseSounds()
+{
+    IHumanSounds* sounds = IHumanSounds::Installed();
+    for (void*& handle : soundHandles) {
+        if (handle && sounds) sounds->ReleaseEmitter(handle);
+        handle = nullptr;
+    }
+}
+
+bool SimHuman::IsVoicePlaying()
+{
+    IHumanSounds* sounds = IHumanSounds::Installed();
+    return soundHandles[5] && sounds && sounds->IsPlaying(soundHandles[5]);
+}
+
+void SimHuman::PlayVoice(void* source)
+{
+    IHumanSounds* sounds = IHumanSounds::Installed();
+    if (soundHandles[5] && sounds) sounds->ReleaseEmitter(soundHandles[5]);
+    soundHandles[5] = source;
+    if (source && sounds) sounds->StartAt(source, aimPoint, GetRoomId());
 }
 
 bool SimHuman::InitFromCreationMessage(HvGameMessage* message)
@@ -217,10 +263,16 @@ bool SimHuman::InitFromCreationMessage(HvGameMessage* message)
     name = objectName->value;
     HvFileName f(actorPath->value);
     actorFileName = HvFileName(f.GetFileName());
+    // The force's creators send company, platoon, team and member in
+    // parameters 4 to 7, and the company is the soldier's side: soldiers of one
+    // company are teammates to the awareness, sight and blast tests, which
+    // compare `index`. Reading the four as side, company, platoon and team
+    // instead would shift every soldier's place in the force by one.
     index = int32_t(indices[0]->value);
-    companyIndex = int32_t(indices[1]->value);
-    platoonIndex = int32_t(indices[2]->value);
-    teamIndex = int32_t(indices[3]->value);
+    companyIndex = int32_t(indices[0]->value);
+    platoonIndex = int32_t(indices[1]->value);
+    teamIndex = int32_t(indices[2]->value);
+    memberIndex = int32_t(indices[3]->value);
     motion->SetPosture(postureValue->value);
     if (code->value < 19) spawnCode = code->value;
     streamValueB = streamValue->value;
@@ -262,6 +314,7 @@ bool SimHuman::InitFromCreationMessage(HvGameMessage* message)
     footFlagC = 0;
     climbingPrevious = 0;
     runIntent = 0;
+    if (avatar->value) TakeOwnerPlayerName();
     UpdateUprightFrame();
     // The first pose, so the soldier stands in it before its first frame.
     if (motion && motion->motionMgr) {
@@ -270,6 +323,16 @@ bool SimHuman::InitFromCreationMessage(HvGameMessage* message)
         motion->Mgr().SkinCurrent();
     }
     return true;
+}
+
+void SimHuman::TakeOwnerPlayerName()
+{
+    // The state manager's second level is 2 or 3 in a multiplayer game.
+    const HvGameStateMgr* state = HvGameStateMgr::Existing();
+    const HvNetworkMgr* network = HvNetworkMgr::Existing();
+    if (!state || !network || !state->IsLevel2_2or3()) return;
+    if (const HvPlayerInfo* player = network->GetUserInfo(GetOwnerPlayer()))
+        displayName = HvWString(player->username.CStr());
 }
 
 void SimHuman::SetRequestedMotion(int32_t motionIndex)
@@ -400,6 +463,9 @@ void SimHuman::UpdateSeatFrame()
 void SimHuman::UpdateBodyPoints()
 {
     for (int32_t i = 0; i < 6; ++i) GetBoneWorldPosition(bodyPoints[i], kBodyPointBones[i]);
+    // The aim point is the head in the current pose: the sight and fire tests
+    // look from it, and target point 0 (the head bone) answers it.
+    aimPoint = bodyPoints[0];
 }
 
 void SimHuman::GetMotionVector(HvVector3& out)

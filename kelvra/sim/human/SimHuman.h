@@ -46,6 +46,7 @@ struct HvRay;
 class HvSimRoom;
 class HvNode;
 class HvNodeInterface;
+class HvRenderState;
 class HvSceneNode;
 class HvSimLevel;
 
@@ -90,6 +91,10 @@ public:
     void InitFromMessage(HvGameMessage* message) override { InitFromCreationMessage(message); }
     // False, the soldier left as constructed, for a refused message.
     bool InitFromCreationMessage(HvGameMessage* message);
+    // An avatar in a multiplayer game shows its owning player's name (the
+    // network manager's record of that player); elsewhere, or without the
+    // record, the actor's name stays.
+    void TakeOwnerPlayerName();
 
     // Outside requests.
     // requestedMotion = the index for a registered motion (1 to 617), else 0.
@@ -225,11 +230,13 @@ public:
     bool IsTypedItem(uint8_t slot) override;
     int32_t GetPlatoon() override { return platoonIndex; }
     int32_t GetFireTeam() override { return teamIndex; }
-    int32_t GetTeamMember() override { return index; }
+    int32_t GetTeamMember() override { return memberIndex; }
     const ActorFile* GetActorRecord() override { return actorRecord; }
     int32_t GetItemIndex() override { return currentState.itemIndex; }
     uint8_t GetByteA() override { return nightVisionOn; }
     HvVector3* GetBrassEjectionPosition(HvVector3* out) override { return GetBrassEjectionPoint(out); }
+    // No first-person weapon model exists yet: the view's answer is the
+    // world one until the first-person view draws its own weapon.
     HvVector3* GetViewBrassEjectionPosition(HvVector3* out) override { return GetBrassEjectionPoint(out); }
     bool IsHeadWounded() override { return WoundedIn(5, 7); }
     bool IsTorsoWounded() override { return WoundedIn(1, 4); }
@@ -240,6 +247,8 @@ public:
     void* GetCampaignRecord() override { return campaignRecord; }
     bool IsWoundedInZone(uint32_t zone) override { return (currentState.woundBits >> (zone % 32)) & 1u; }
     bool IsSlot1Flagged() override;
+    // The pending action is the manned gun: it is what the item-switch keys
+    // ask to end (message 440) before they change the slot.
     bool HasPendingAction() override { return mannedGun != nullptr; }
     // The AI's answer through the installed ISimHumanTeams; false without one
     // or without a soldier controller at the soldier's numbers.
@@ -254,8 +263,13 @@ public:
     const HvWString* GetLastAttackerName() override { return &wideLabel; }
     bool IsMoving() override;
     void* GetSurface() override { return floorMaterial; }
-    bool IsVoicePlaying() override { return false; }
-    void PlayVoice(void* source) override { soundHandles[5] = source; }
+    // The voice is the sixth sound object.
+    bool IsVoicePlaying() override;
+    // The voice playing is given back; source (null: silence) is kept,
+    // placed at the aim point in the soldier's room and started.
+    void PlayVoice(void* source) override;
+    // Gives every sound object back, from the first to the sixth.
+    void ReleaseSounds();
     int32_t GetStance() override;
     int32_t GetValueA() override { return aiValue; }
     uint8_t GetByteB() override { return managerMark; }
@@ -281,6 +295,7 @@ public:
     int32_t companyIndex = -1;
     int32_t platoonIndex = -1;
     int32_t teamIndex = -1;
+    int32_t memberIndex = -1; // place within the fire team
     int32_t lastTargetBone = 0;
     SimHuman* leaderCache = nullptr;
     HumanMotion* motion = nullptr;
@@ -305,6 +320,11 @@ public:
     uint8_t footstepFlags[3] = {};
     float waterCheckValue = -1.0f;
     float floorTimer = -1.0f;
+    // The open-eyed and closed-eyed face, made by the display for the head
+    // part of the current character model; null without a display that makes
+    // them. The soldier gives both back.
+    HvRenderState* faceTexture = nullptr;
+    HvRenderState* blinkFaceTexture = nullptr;
     uint8_t eyesClosed = 0;
     float nextBlinkTime = 0.0f;
     uint8_t inHitReaction = 0;
@@ -323,6 +343,8 @@ public:
     uint8_t cameraViewed = 0;
     uint8_t nightVisionOn = 0;
     OrlSimController* mannedGun = nullptr;
+    // The sound manager's objects: 0 and 3 the emitters the set-up makes
+    // (3 the rustle), 1 and 2 the footsteps', 5 the voice.
     void* soundHandles[6] = {};
     uint8_t switchRequest[4] = {};
     uint8_t zoomed = 0;
@@ -731,7 +753,16 @@ public:
     void SetStunned(bool on) { holdActive = on ? 1 : 0; }
     float GetStunFactor() const { return GetHoldRemaining(); }
     void SetLight(bool on);
+    // The blink, once a frame: when the game time passes nextBlinkTime the
+    // eyes close (or open again) on the head part of every character model,
+    // and the next change is drawn: closed for up to 0.3 s, open for up to
+    // 5 s.
     void UpdateFaceTexture();
+    // Shows texture on the "head.hvb" part of every character model, the
+    // last model first; nothing for a null texture or without a display.
+    void ShowFace(HvRenderState* texture);
+    // Gives both face textures back to the display.
+    void ReleaseFaceTextures();
     void ReleaseHeldDevice();
     bool IsModeC4() const { return currentState.modeC == 4; }
     bool IsModeC1() const { return currentState.modeC == 1; }
@@ -764,9 +795,6 @@ public:
     // The light effect while it is on.
     uint8_t lightOn = 0;
     void* lightEffect = nullptr;
-    // The face-texture swap: texture B shown, time of the next swap.
-    uint8_t faceSwapped = 0;
-    float faceTime = 0.0f;
     // The vehicle the soldier sits in (-1 none) and the seat's heading and
     // pitch at the last seat transform.
     int32_t vehicleId = -1;

@@ -88,7 +88,7 @@ bool SimHuman::HasUnlimitedAmmo()
     // An AI soldier outside the player's fire teams never runs dry.
     ISimHumanTeams* teams = ISimHumanTeams::Installed();
     bool notPlayerTeam = false;
-    return teams && IsAIControlled() && teams->FindSoldier(companyIndex, platoonIndex, teamIndex, index, notPlayerTeam) &&
+    return teams && IsAIControlled() && teams->FindSoldier(companyIndex, platoonIndex, teamIndex, memberIndex, notPlayerTeam) &&
            notPlayerTeam;
 }
 
@@ -130,10 +130,10 @@ void SimHuman::SetLight(bool on)
 void SimHuman::UpdateFaceTexture()
 {
     const float now = Now();
-    if (now <= faceTime) return;
-    // B shown: back to A for up to 5 s; A shown: B for up to 0.3 s.
-    faceTime = now + g_HvRandom.RangeFloat(0.0f, faceSwapped ? kFaceATime : kFaceBTime);
-    faceSwapped = faceSwapped ? 0 : 1;
+    if (now <= nextBlinkTime) return;
+    eyesClosed = eyesClosed ? 0 : 1;
+    ShowFace(eyesClosed ? blinkFaceTexture : faceTexture);
+    nextBlinkTime = now + g_HvRandom.RangeFloat(0.0f, eyesClosed ? kFaceBTime : kFaceATime);
 }
 
 void SimHuman::ReleaseHeldDevice()

@@ -111,7 +111,7 @@ void SimHuman::BlastHit(OrlSimController* shooter, const ExplosionData* explosio
         if (!(IsAIControlled() && shooterSoldier->IsAIControlled())) SendKillReport(killerId);
         if (ISimHumanTeams* teams = ISimHumanTeams::Installed())
             teams->NotifyKill(shooterSoldier->companyIndex, shooterSoldier->platoonIndex, shooterSoldier->teamIndex,
-                              shooterSoldier->index, GetObjectId());
+                              shooterSoldier->memberIndex, GetObjectId());
         ShooterData* stats = shooterSoldier->GetBlastStats();
         if (sameCompany) ++stats->friendlyKills;
         else ++stats->kills;
@@ -147,7 +147,7 @@ float SimHuman::FallImpact(float landingHeight)
     float teamFactor = 1.0f;
     if (ISimHumanTeams* teams = ISimHumanTeams::Installed()) {
         bool notPlayerTeam = false;
-        if (teams->FindSoldier(companyIndex, platoonIndex, teamIndex, index, notPlayerTeam) && !notPlayerTeam)
+        if (teams->FindSoldier(companyIndex, platoonIndex, teamIndex, memberIndex, notPlayerTeam) && !notPlayerTeam)
             teamFactor = 1.25f;
     }
     const float weightFactor = FallWeightFactor(inventory.GetTotalWeight());

@@ -113,6 +113,7 @@ void SimHuman::Update()
             pendingMannedGunId = -1;
         }
         CheckHoldExpiry();
+        UpdateFaceTexture();
         DecayAlertLevel();
         UpdateViewAndLimits();
         if (!inVehicle) {

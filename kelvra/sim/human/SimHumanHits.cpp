@@ -77,7 +77,7 @@ bool SimHuman::PassesDamageGate()
     if (rules && rules->IsTeamSuperman()) {
         bool notPlayerTeam = false;
         ISimHumanTeams* teams = ISimHumanTeams::Installed();
-        if (teams && teams->FindSoldier(companyIndex, platoonIndex, teamIndex, index, notPlayerTeam) && !notPlayerTeam)
+        if (teams && teams->FindSoldier(companyIndex, platoonIndex, teamIndex, memberIndex, notPlayerTeam) && !notPlayerTeam)
             return false;
     }
     return true;
@@ -210,7 +210,7 @@ void SimHuman::BulletHit(OrlSimController* shooter, uint16_t gunId, uint32_t hit
     const bool sameCompany = shooter && shooterSoldier && shooterSoldier->GetCompanyIndex() == companyIndex;
     ISimHumanTeams* teams = ISimHumanTeams::Installed();
     if (!killed) {
-        if (teams) teams->NotifyHit(companyIndex, platoonIndex, teamIndex, index, sameCompany);
+        if (teams) teams->NotifyHit(companyIndex, platoonIndex, teamIndex, memberIndex, sameCompany);
         SendHitReport(static_cast<uint8_t>(bone), kBullet, offset, local, deathMotion);
         return;
     }
@@ -219,7 +219,7 @@ void SimHuman::BulletHit(OrlSimController* shooter, uint16_t gunId, uint32_t hit
         if (killer) {
             killerId = killer->GetObjectId();
             if (teams)
-                teams->NotifyKill(killer->companyIndex, killer->platoonIndex, killer->teamIndex, killer->index,
+                teams->NotifyKill(killer->companyIndex, killer->platoonIndex, killer->teamIndex, killer->memberIndex,
                                   GetObjectId());
             ShooterData* stats = killer->GetBulletStats();
             if (sameCompany) ++stats->friendlyKills;
@@ -228,7 +228,7 @@ void SimHuman::BulletHit(OrlSimController* shooter, uint16_t gunId, uint32_t hit
         }
         if (teams) {
             const int32_t by = killer ? killer->GetObjectId() : (shooter ? shooter->GetObjectId() : -1);
-            teams->NotifyKilled(companyIndex, platoonIndex, teamIndex, index, sameCompany, by);
+            teams->NotifyKilled(companyIndex, platoonIndex, teamIndex, memberIndex, sameCompany, by);
         }
     }
     SendHitReport(static_cast<uint8_t>(bone), kKilled, offset, local, deathMotion);

@@ -77,6 +77,9 @@ void SimHuman::Write(std::ostream& out) const
     WriteLE(out, companyIndex);
     WriteLE(out, platoonIndex);
     WriteLE(out, teamIndex);
+    // The member's place in its fire team follows the team: the side `index`
+    // of the controller part holds the company, not the member.
+    WriteLE(out, memberIndex);
     WriteLE(out, nightVisionOn);
     HvWString::Write(out, displayName);
     WriteLE(out, int32_t(mannedGun ? mannedGun->GetObjectId() : -1));
@@ -202,6 +205,7 @@ void SimHuman::Read(std::istream& in)
     ReadLE(in, companyIndex);
     ReadLE(in, platoonIndex);
     ReadLE(in, teamIndex);
+    ReadLE(in, memberIndex);
     ReadLE(in, nightVisionOn);
     HvWString::Read(in, displayName);
     Check(in, *this, "stream ends in the numbers and the name");

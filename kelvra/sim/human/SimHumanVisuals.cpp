@@ -16,10 +16,12 @@
 // - Visible: the scene node was reached by the current visibility pass and
 //   its bounding sphere is not empty.
 #include <cmath>
+#include <vector>
 
 #include "data/GunFile.h"
 #include "data/InventoryItem.h"
 #include "framework/HvClock.h"
+#include "framework/IOrlDisplayMgr.h"
 #include "scene/HvSceneInterface.h"
 #include "scene/animation/IOrlMotionMgr.h"
 #include "scene/animation/OrlMotionMgr.h"
@@ -137,6 +139,28 @@ void SimHuman::ReleaseVisuals()
     handModel = nullptr;
     shownMesh = nullptr;
     for (HvNode*& a : attachments) a = nullptr;
+}
+
+void SimHuman::ShowFace(HvRenderState* texture)
+{
+    IOrlDisplayMgr* display = IOrlDisplayMgr::Existing();
+    if (!texture || !display || !motion || !motion->motionMgr) return;
+    // Every detail level wears the face, so a change of level keeps it. The
+    // models are read in place: selecting each in turn would mark the
+    // current one changed and re-skin it.
+    static const HvString kHeadTexture("head.hvb");
+    const std::vector<HvGeometryNode*>& models = motion->motionMgr->nodes;
+    for (size_t i = models.size(); i-- > 0;)
+        if (models[i]) display->ReplaceTexture(models[i], texture, kHeadTexture);
+}
+
+void SimHuman::ReleaseFaceTextures()
+{
+    if (IOrlDisplayMgr* display = IOrlDisplayMgr::Existing()) {
+        if (faceTexture) display->ReleaseTextureState(faceTexture);
+        if (blinkFaceTexture) display->ReleaseTextureState(blinkFaceTexture);
+    }
+    faceTexture = blinkFaceTexture = nullptr;
 }
 
 void SimHuman::SetDetailLevel(int32_t level)
@@ -287,6 +311,6 @@ bool SimHuman::IsInPlayerTeam()
 {
     ISimHumanTeams* teams = ISimHumanTeams::Installed();
     bool notPlayerTeam = false;
-    if (!teams || !teams->FindSoldier(companyIndex, platoonIndex, teamIndex, index, notPlayerTeam)) return false;
+    if (!teams || !teams->FindSoldier(companyIndex, platoonIndex, teamIndex, memberIndex, notPlayerTeam)) return false;
     return !notPlayerTeam;
 }

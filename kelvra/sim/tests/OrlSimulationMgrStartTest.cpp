@@ -110,7 +110,8 @@ protected:
         h->companyIndex = c;
         h->platoonIndex = p;
         h->teamIndex = t;
-        h->index = m;
+        h->memberIndex = m;
+        h->index = c;
         h->SetOwnerPlayer(owner);
         return h;
     }
@@ -714,8 +715,9 @@ protected:
         SimHuman* dead = humans[4];
         dead->index = 0;
         dead->companyIndex = 0;
-        dead->platoonIndex = 1;
+        dead->platoonIndex = 0;
         dead->teamIndex = 1;
+        dead->memberIndex = 1;
         dead->labelText = HvString("rifleman.kit");
         dead->respawnCount = 2;
         dead->shooterDataA.kills = 3;
@@ -754,7 +756,10 @@ TEST_F(RespawnTest, ADeadSoldierComesBackOnceAtHisPlaceWithHisKitCountsAndContro
     EXPECT_NE(fresh, dead);
     EXPECT_EQ(fresh->name, dead->name);
     EXPECT_EQ(fresh->index, 0);
+    EXPECT_EQ(fresh->companyIndex, 0);
+    EXPECT_EQ(fresh->platoonIndex, 0);
     EXPECT_EQ(fresh->teamIndex, 1);
+    EXPECT_EQ(fresh->memberIndex, 1);
     EXPECT_EQ(fresh->respawnCount, 3);
     EXPECT_EQ(fresh->shooterDataA.kills, 3);
     EXPECT_EQ(fresh->shooterDataB.shots, 4);

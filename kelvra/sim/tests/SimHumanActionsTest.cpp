@@ -521,17 +521,18 @@ TEST_F(ActionsTest, TheLightTheFaceTheStunAndTheStateTests)
     EXPECT_EQ(human->lightOn, 0) << "a dead soldier's light goes out";
     EXPECT_EQ(light.released, 2);
 
-    // The face swaps A, B, A ... each time its time has passed.
-    human->faceTime = 0.0f;
+    // The eyes close, open, close ... each time their time has passed.
+    human->nextBlinkTime = 0.0f;
+    human->eyesClosed = 0;
     human->UpdateFaceTexture();
-    EXPECT_EQ(human->faceSwapped, 1);
-    EXPECT_LE(human->faceTime, clock->gameTime + 0.3f);
+    EXPECT_EQ(human->eyesClosed, 1);
+    EXPECT_LE(human->nextBlinkTime, clock->gameTime + 0.3f);
     human->UpdateFaceTexture();
-    EXPECT_EQ(human->faceSwapped, 1) << "not yet";
+    EXPECT_EQ(human->eyesClosed, 1) << "not yet";
     clock->gameTime += 0.31f;
     human->UpdateFaceTexture();
-    EXPECT_EQ(human->faceSwapped, 0);
-    EXPECT_LE(human->faceTime, clock->gameTime + 5.0f);
+    EXPECT_EQ(human->eyesClosed, 0);
+    EXPECT_LE(human->nextBlinkTime, clock->gameTime + 5.0f);
 
     // The stun fades from 1 to 0 over its time.
     human->SetStunned(true);

@@ -53,6 +53,7 @@ TEST_F(HumanStreamTest, EveryStreamedFieldComesBack)
     a.companyIndex = 1;
     a.platoonIndex = 2;
     a.teamIndex = 3;
+    a.memberIndex = 2;
     a.nightVisionOn = 1;
     a.displayName = HvWString("Sgt Vale");
     a.wideLabel = HvWString("by Kord");
@@ -90,6 +91,7 @@ TEST_F(HumanStreamTest, EveryStreamedFieldComesBack)
     EXPECT_EQ(b.companyIndex, 1);
     EXPECT_EQ(b.platoonIndex, 2);
     EXPECT_EQ(b.teamIndex, 3);
+    EXPECT_EQ(b.memberIndex, 2);
     EXPECT_EQ(b.nightVisionOn, 1);
     EXPECT_TRUE(b.displayName == a.displayName);
     EXPECT_TRUE(b.wideLabel == a.wideLabel);

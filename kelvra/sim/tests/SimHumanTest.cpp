@@ -9,16 +9,24 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "SoldierGameFolder.h"
 #include "WorldRoomsFixture.h"
 #include "data/ActorFile.h"
 #include "foundation/HvMemoryLog.h"
 #include "foundation/HvRandom.h"
+#include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
+#include "framework/HvGameStateMgr.h"
+#include "framework/HvNetworkMgr.h"
+#include "framework/HvPlayerInfo.h"
 #include "framework/HvTypedValue.h"
+#include "framework/IOrlDisplayMgr.h"
 #include "scene/animation/OrlMotionMgr.h"
 #include "sim/human/HumanMotion.h"
+#include "sim/human/IHumanSounds.h"
 #include "sim/human/MotionNames.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
@@ -302,6 +310,243 @@ TEST_F(SoldierLoadTest, RefusedActors)
     EXPECT_FLOAT_EQ(ghost.collisionHeight, 1.7f);
 }
 
+namespace {
+
+// A display that makes face textures: each made one is a distinct handle,
+// and every texture call is recorded.
+struct FaceDisplay : IOrlDisplayMgr {
+    struct Made {
+        HvGeometryNode* geometry;
+        std::string file;
+    };
+    struct Shown {
+        HvGeometryNode* geometry;
+        HvRenderState* state;
+        std::string part;
+    };
+    char handles[16] = {};
+    std::vector<Made> made;
+    std::vector<Shown> shown;
+    std::vector<HvRenderState*> released;
+    FaceDisplay() { IOrlDisplayMgr::Publish(this); }
+    ~FaceDisplay() { IOrlDisplayMgr::Publish(nullptr); }
+    HvRenderState* Handle(size_t i) { return reinterpret_cast<HvRenderState*>(&handles[i]); }
+
+    HvRenderState* MakeHeadTextureState(HvGeometryNode* geometry, const HvString& file) override
+    {
+        made.push_back({geometry, file.CStr()});
+        // An empty name loads nothing.
+        return file.Length() > 0 ? Handle(made.size() - 1) : nullptr;
+    }
+    void ReplaceTexture(HvGeometryNode* geometry, HvRenderState* state, const HvString& part) override
+    {
+        shown.push_back({geometry, state, part.CStr()});
+    }
+    void ReleaseTextureState(HvRenderState* state) override { released.push_back(state); }
+
+    HvGeometryNode* LoadItemModel(const HvFileName&, bool, int32_t) override { return nullptr; }
+    void ReleaseItemModel(HvGeometryNode*) override {}
+    void RegisterMapCallback(MapDrawFn, void*) override {}
+    void UnregisterMapCallback(void*) override {}
+    void SetMapView(uint32_t, const float[4]) override {}
+    void SetMapSize(uint32_t, int32_t, int32_t) override {}
+    int32_t GetDisplayWidth() const override { return 640; }
+    int32_t GetDisplayHeight() const override { return 480; }
+    void MoveCursorToClient(int32_t, int32_t) override {}
+    HvRoomRenderRecord* FindRoomRenderRecord(uint32_t) override { return nullptr; }
+    int32_t GetSectionCount(const HvRoomRenderRecord*) const override { return 0; }
+    int32_t GetSubsectionCount(const HvRoomRenderRecord*, int32_t) const override { return 0; }
+    void SetSubsectionVariation(HvRoomRenderRecord*, int32_t, int32_t, int32_t) override {}
+};
+
+// A sound manager that hands out numbered emitters and records what becomes
+// of them.
+struct EmitterSounds : IHumanSounds {
+    struct Made {
+        OrlSimController* owner;
+        bool withOption;
+    };
+    struct Started {
+        void* emitter;
+        HvVector3 point;
+        int32_t room;
+    };
+    char handles[16] = {};
+    std::vector<Made> made;
+    std::vector<void*> released;
+    std::vector<Started> started;
+    std::set<void*> playing;
+    EmitterSounds() { IHumanSounds::Install(this); }
+    ~EmitterSounds() override { IHumanSounds::Install(nullptr); }
+    void* Handle(size_t i) { return &handles[i]; }
+
+    void* CreateEmitter(OrlSimController* owner, bool withOption) override
+    {
+        made.push_back({owner, withOption});
+        return Handle(made.size() - 1);
+    }
+    void ReleaseEmitter(void* emitter) override { released.push_back(emitter); }
+    void StartAt(void* emitter, const HvVector3& point, int32_t room) override
+    {
+        started.push_back({emitter, point, room});
+    }
+    bool IsPlaying(void* emitter) override { return playing.count(emitter) != 0; }
+    void PlayAt(const char*, const HvVector3&, int32_t) override {}
+    void Play(void*, const char*, int32_t, float, const HvVector3&) override {}
+    void SetLooping(void*, bool) override {}
+};
+
+} // namespace
+
+TEST_F(SoldierLoadTest, FacesAreMadeForTheHeadShownOnEveryModelAndGivenBack)
+{
+    // Three models, the second of which does not load.
+    folder.WriteActor("faces.atr", "<BlinkFaceName>blink.tga</BlinkFaceName>\n<ModelName>soldier.crp</ModelName>\n"
+                                   "<LOD2>missing.crp</LOD2>\n<LOD3>soldier.crp</LOD3>\n");
+    folder.Start();
+    HvClock* clock = HvClock::GetInstance();
+    const float startTime = clock->gameTime;
+    FaceDisplay display;
+    auto h = std::make_unique<SimHuman>(HvString("f"));
+    ASSERT_TRUE(h->Load(HvFileName("faces.atr"), false)) << DataGameFolder::LogText();
+    const std::vector<HvGeometryNode*>& models = h->motion->motionMgr->nodes;
+    ASSERT_EQ(models.size(), 3u);
+    ASSERT_NE(models[0], nullptr);
+    ASSERT_EQ(models[1], nullptr);
+    ASSERT_NE(models[2], nullptr);
+
+    // Both faces are made for the model of detail level 0, open eyes first.
+    ASSERT_EQ(display.made.size(), 2u);
+    EXPECT_EQ(display.made[0].geometry, models[0]);
+    EXPECT_EQ(display.made[0].file, "face.tga");
+    EXPECT_EQ(display.made[1].geometry, models[0]);
+    EXPECT_EQ(display.made[1].file, "blink.tga");
+    EXPECT_EQ(h->faceTexture, display.Handle(0));
+    EXPECT_EQ(h->blinkFaceTexture, display.Handle(1));
+    EXPECT_EQ(h->eyesClosed, 0);
+    EXPECT_FLOAT_EQ(h->nextBlinkTime, startTime + 5.0f);
+    // The open face goes on the head of every model that loaded, the last
+    // model first; selecting the models in turn left level 0 current.
+    ASSERT_EQ(display.shown.size(), 2u);
+    EXPECT_EQ(display.shown[0].geometry, models[2]);
+    EXPECT_EQ(display.shown[1].geometry, models[0]);
+    for (const auto& s : display.shown) {
+        EXPECT_EQ(s.state, h->faceTexture);
+        EXPECT_EQ(s.part, "head.hvb");
+    }
+    EXPECT_EQ(h->motion->motionMgr->GetCurrentCharacter(), 0);
+
+    // The blink: nothing before its time, then the closed face for at most
+    // 0.3 s, then the open one again for at most 5 s.
+    display.shown.clear();
+    clock->gameTime = h->nextBlinkTime;
+    h->UpdateFaceTexture();
+    EXPECT_TRUE(display.shown.empty());
+    clock->gameTime += 0.01f;
+    h->UpdateFaceTexture();
+    EXPECT_EQ(h->eyesClosed, 1);
+    ASSERT_EQ(display.shown.size(), 2u);
+    EXPECT_EQ(display.shown[0].state, h->blinkFaceTexture);
+    EXPECT_EQ(display.shown[1].state, h->blinkFaceTexture);
+    EXPECT_GE(h->nextBlinkTime, clock->gameTime);
+    EXPECT_LE(h->nextBlinkTime, clock->gameTime + 0.3f);
+    display.shown.clear();
+    clock->gameTime = h->nextBlinkTime + 0.01f;
+    h->UpdateFaceTexture();
+    EXPECT_EQ(h->eyesClosed, 0);
+    ASSERT_EQ(display.shown.size(), 2u);
+    EXPECT_EQ(display.shown[0].state, h->faceTexture);
+    EXPECT_LE(h->nextBlinkTime, clock->gameTime + 5.0f);
+
+    // A second set-up (a soldier read back) gives the first faces back
+    // before it makes new ones: nothing is made twice over.
+    ASSERT_TRUE(h->SetUpModels());
+    EXPECT_EQ(display.released, (std::vector<HvRenderState*>{display.Handle(0), display.Handle(1)}));
+    EXPECT_EQ(h->faceTexture, display.Handle(2));
+    EXPECT_EQ(h->blinkFaceTexture, display.Handle(3));
+    display.released.clear();
+    h.reset();
+    EXPECT_EQ(display.released, (std::vector<HvRenderState*>{display.Handle(2), display.Handle(3)}));
+
+    // An actor without a blink face blinks with nothing to show; a soldier
+    // without a display has no faces at all.
+    SimHuman plain(HvString("p"));
+    ASSERT_TRUE(plain.Load(HvFileName("single.atr"), false));
+    EXPECT_NE(plain.faceTexture, nullptr);
+    EXPECT_EQ(plain.blinkFaceTexture, nullptr);
+    display.shown.clear();
+    clock->gameTime = plain.nextBlinkTime + 0.01f;
+    plain.UpdateFaceTexture();
+    EXPECT_EQ(plain.eyesClosed, 1);
+    EXPECT_TRUE(display.shown.empty());
+    clock->gameTime = startTime;
+}
+
+TEST_F(SoldierLoadTest, WithoutADisplayASoldierLoadsWithoutFaces)
+{
+    folder.Start();
+    SimHuman h(HvString("n"));
+    ASSERT_TRUE(h.Load(HvFileName("single.atr"), false));
+    EXPECT_EQ(h.faceTexture, nullptr);
+    EXPECT_EQ(h.blinkFaceTexture, nullptr);
+    h.nextBlinkTime = -1.0f;
+    h.UpdateFaceTexture();
+    EXPECT_EQ(h.eyesClosed, 1);
+}
+
+TEST_F(SoldierLoadTest, SoundObjectsOfTheSetUpAndTheVoice)
+{
+    folder.Start();
+    EmitterSounds sounds;
+    auto h = std::make_unique<SimHuman>(HvString("s"));
+    ASSERT_TRUE(h->Load(HvFileName("single.atr"), false));
+    // The first and fourth objects are emitters on the soldier, the fourth
+    // with the further option; the others stay empty until used.
+    ASSERT_EQ(sounds.made.size(), 2u);
+    EXPECT_EQ(sounds.made[0].owner, h.get());
+    EXPECT_FALSE(sounds.made[0].withOption);
+    EXPECT_EQ(sounds.made[1].owner, h.get());
+    EXPECT_TRUE(sounds.made[1].withOption);
+    EXPECT_EQ(h->soundHandles[0], sounds.Handle(0));
+    EXPECT_EQ(h->soundHandles[3], sounds.Handle(1));
+    for (int i : {1, 2, 4, 5}) EXPECT_EQ(h->soundHandles[i], nullptr) << i;
+
+    // The voice: started at the aim point in the soldier's room; a new line
+    // gives the old one back; silence gives it back and starts nothing.
+    EXPECT_FALSE(h->IsVoicePlaying());
+    h->aimPoint = HvVector3(1, 2, 3);
+    void* first = sounds.Handle(10);
+    void* second = sounds.Handle(11);
+    h->PlayVoice(first);
+    ASSERT_EQ(sounds.started.size(), 1u);
+    EXPECT_EQ(sounds.started[0].emitter, first);
+    EXPECT_TRUE(Near(sounds.started[0].point, HvVector3(1, 2, 3)));
+    EXPECT_EQ(sounds.started[0].room, h->GetRoomId());
+    EXPECT_FALSE(h->IsVoicePlaying()) << "the line has not begun";
+    sounds.playing.insert(first);
+    EXPECT_TRUE(h->IsVoicePlaying());
+    EXPECT_TRUE(sounds.released.empty());
+    h->PlayVoice(second);
+    EXPECT_EQ(sounds.released, std::vector<void*>{first});
+    EXPECT_FALSE(h->IsVoicePlaying());
+    h->PlayVoice(nullptr);
+    EXPECT_EQ(sounds.released, (std::vector<void*>{first, second}));
+    EXPECT_EQ(sounds.started.size(), 2u);
+    EXPECT_EQ(h->soundHandles[5], nullptr);
+
+    // A second set-up gives its earlier emitters and the voice back and makes
+    // two new ones; the end of the soldier gives back all it holds.
+    h->PlayVoice(first);
+    sounds.released.clear();
+    ASSERT_TRUE(h->SetUpModels());
+    EXPECT_EQ(sounds.released, (std::vector<void*>{sounds.Handle(0), sounds.Handle(1), first}));
+    EXPECT_EQ(h->soundHandles[5], nullptr);
+    h->soundHandles[1] = sounds.Handle(12); // a footstep emitter made on use
+    sounds.released.clear();
+    h.reset();
+    EXPECT_EQ(sounds.released, (std::vector<void*>{sounds.Handle(2), sounds.Handle(12), sounds.Handle(3)}));
+}
+
 TEST_F(SoldierLoadTest, BoneNamesAndBodyFrameOnTheCanonicalSkeleton)
 {
     folder.Start();
@@ -330,6 +575,9 @@ TEST_F(SoldierLoadTest, BoneNamesAndBodyFrameOnTheCanonicalSkeleton)
     EXPECT_TRUE(Near(head, HvVector3(10 - headLocal.y, 20 + headLocal.x, headLocal.z))) << head.x << " " << head.y;
     h.UpdateBodyPoints();
     EXPECT_TRUE(Near(h.bodyPoints[0], head));
+    EXPECT_TRUE(Near(*h.GetAimPoint(), head)) << "the sight tests look from the head";
+    HvVector3 target;
+    EXPECT_TRUE(Near(*h.GetTargetPoint(&target, 0), head));
     HvVector3 spine;
     h.GetBoneWorldPosition(spine, 3); // a bone the character lacks: the body's origin
     EXPECT_TRUE(Near(spine, h.currentState.position));
@@ -356,7 +604,7 @@ struct Creation {
     const char* name = "alpha";
     const char* actor = "data\\actor\\trooper.atr";
     float position[3] = {1.0f, 1.0f, 0.0f};
-    uint32_t index = 4, company = 1, platoon = 2, team = 3;
+    uint32_t company = 1, platoon = 2, team = 3, member = 4; // as the force's creators send them
     bool avatar = false, multiplayer = false;
     float yaw = 0.0f;
     int32_t posture = 1;
@@ -373,8 +621,8 @@ HvGameMessage* Message(const Creation& c, int32_t params = 16)
     for (int i = 0; i < 3; ++i) p->value[i] = c.position[i];
     HvObject* values[16] = {HvStr::Create(c.name),          HvStr::Create(c.actor),
                             p,                              HvInt::Create(0),
-                            HvULong::Create(c.index),       HvULong::Create(c.company),
-                            HvULong::Create(c.platoon),     HvULong::Create(c.team),
+                            HvULong::Create(c.company),     HvULong::Create(c.platoon),
+                            HvULong::Create(c.team),        HvULong::Create(c.member),
                             HvBool::Create(c.avatar),       HvBool::Create(c.multiplayer),
                             HvFloat::Create(c.yaw),         HvInt::Create(c.posture),
                             HvULong::Create(c.code),        HvInt::Create(c.streamValue),
@@ -427,10 +675,11 @@ TEST_F(SoldierSpawnTest, ASoldierFromItsCreationMessage)
     ASSERT_TRUE(Spawn(h, c));
     EXPECT_STREQ(h.name.CStr(), "alpha");
     EXPECT_STREQ(h.actorFileName.CStr(), "trooper.atr");
-    EXPECT_EQ(h.index, 4);
+    EXPECT_EQ(h.GetIndex(), 1) << "the company is the soldier's side";
     EXPECT_EQ(h.GetCompanyIndex(), 1);
     EXPECT_EQ(h.GetPlatoon(), 2);
     EXPECT_EQ(h.GetFireTeam(), 3);
+    EXPECT_EQ(h.GetTeamMember(), 4);
     EXPECT_EQ(h.GetAIControlMode(), 0); // the local player's avatar
     EXPECT_EQ(h.motion->posture, 1);
     EXPECT_EQ(h.currentState.modeA, 1u);
@@ -470,6 +719,68 @@ TEST_F(SoldierSpawnTest, ASoldierFromItsCreationMessage)
     EXPECT_EQ(turned.GetStance(), 3);
     EXPECT_EQ(turned.motion->altMotionSet, 0);
     EXPECT_EQ(turned.GetAIControlMode(), 2); // an avatar owned elsewhere
+}
+
+namespace {
+
+// The network manager's player records: one named player at index 3.
+class PlayerRecords : public HvNetworkMgr {
+public:
+    PlayerRecords()
+    {
+        player.systemID = 3;
+        player.username = HvString("Rook");
+    }
+    uint16_t GetTypeId() const override { return 31; }
+    HvPlayerInfo* GetUserInfo(int32_t index) const override
+    {
+        asked.push_back(index);
+        return index == 3 ? &player : nullptr;
+    }
+    mutable HvPlayerInfo player;
+    mutable std::vector<int32_t> asked;
+};
+
+} // namespace
+
+TEST_F(SoldierSpawnTest, AnAvatarInAMultiplayerGameShowsItsPlayersName)
+{
+    PlayerRecords* network = new PlayerRecords;
+    HvNetworkMgr::Publish(network);
+    HvGameStateMgr* states = new HvGameStateMgr;
+    HvGameStateMgr::Publish(states);
+    struct Case {
+        const char* what;
+        bool avatar;
+        uint8_t gameLevel; // the state's second level: 2 and 3 are multiplayer games
+        uint8_t owner;
+        const char16_t* shown;
+    };
+    const Case cases[] = {
+        {"avatar, multiplayer game", true, 2, 3, u"Rook"},
+        {"avatar, the other multiplayer level", true, 3, 3, u"Rook"},
+        {"avatar, single-player game", true, 1, 3, u"Cpl. Tess"},
+        {"not an avatar", false, 2, 3, u"Cpl. Tess"},
+        {"avatar of a player without a record", true, 2, 5, u"Cpl. Tess"},
+    };
+    for (const Case& k : cases) {
+        states->SetState(uint32_t(k.gameLevel) << 16);
+        ASSERT_EQ(states->GetCurrentLevel2(), k.gameLevel) << k.what;
+        network->asked.clear();
+        SimHuman h{HvString()};
+        h.SetOwnerPlayer(k.owner);
+        Creation c;
+        c.avatar = k.avatar;
+        ASSERT_TRUE(Spawn(h, c)) << k.what;
+        EXPECT_TRUE(*h.GetDisplayName() == k.shown) << k.what;
+        if (std::u16string(k.shown) == u"Rook") {
+            EXPECT_EQ(network->asked, std::vector<int32_t>{3}) << k.what;
+        }
+    }
+    HvGameStateMgr::Publish(nullptr);
+    delete states;
+    HvNetworkMgr::Publish(nullptr);
+    delete network;
 }
 
 TEST_F(SoldierSpawnTest, OutsideEveryRoomTheSoldierStaysUnplaced)

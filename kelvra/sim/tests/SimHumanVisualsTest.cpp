@@ -527,7 +527,7 @@ TEST_F(HumanVisualsTest, PlayerTeamIsTheAIsAnswerAtTheSoldiersNumbers)
     human->companyIndex = 1;
     human->platoonIndex = 2;
     human->teamIndex = 3;
-    human->index = 4;
+    human->memberIndex = 4;
     EXPECT_FALSE(human->IsInPlayerTeam()) << "no AI installed";
     TeamsScript teams;
     ISimHumanTeams::Install(&teams);
