@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -229,7 +230,10 @@ struct WalkTables {
 
 const WalkTable& TableFor(uint32_t length)
 {
-    thread_local WalkTables t_tables;
+    // Made at a thread's first short payload: threads that never scramble keep no 16 KiB.
+    thread_local std::unique_ptr<WalkTables> t_owned;
+    if (!t_owned) t_owned = std::make_unique<WalkTables>();
+    WalkTables& t_tables = *t_owned;
     WalkTable* victim = &t_tables.tables[0];
     for (WalkTable& t : t_tables.tables) {
         if (t.length == length) {
