@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -82,10 +83,20 @@ int clFifo::PooledBlocks() { return t_pool.count; }
 
 clFifo::~clFifo() { Clear(); }
 
-void clFifo::Drained()
+void clFifo::Drained(bool closing)
 {
     if (m_peak < ReleaseThreshold) return;
     m_peak = 0;
+    // A live stream that keeps reaching its input bound drains again and
+    // again; giving everything back each time would throw away the thread's
+    // kept blocks and the heap's pages that the next messages need at once
+    // (every allocation then goes to the heap, with page faults). So a queue's
+    // drains give back at most once per ReleaseIntervalMs; a queue that is
+    // cleared or destroyed always does.
+    const auto now = std::chrono::steady_clock::now();
+    if (!closing && m_released && now - m_lastRelease < std::chrono::milliseconds(ReleaseIntervalMs)) return;
+    m_released = true;
+    m_lastRelease = now;
     FreePool();
     ExtAllocTrim();
     g_releases.fetch_add(1, std::memory_order_relaxed);
@@ -156,7 +167,7 @@ bool clFifo::Pop(int32_t length, void* destination)
         if (front()->IsEmpty()) RetireFront();
     }
     m_byteCount -= length - remaining;
-    if (m_byteCount == 0) Drained();
+    if (m_byteCount == 0) Drained(false);
     return true;
 }
 
@@ -183,7 +194,7 @@ bool clFifo::Clear()
 {
     while (!empty()) RetireFront();
     m_byteCount = 0;
-    Drained();
+    Drained(true);
     return true;
 }
 

@@ -15,12 +15,14 @@
 // nothing (each 1024-byte request would make the heap merge all its small free
 // chunks, which a burst of messages leaves by the thousand). Pooled blocks
 // count in no queue's held bytes; the release above empties the pool, and the
-// thread's kept small blocks (ExtAllocTrim), too.
+// thread's kept small blocks (ExtAllocTrim), too; a drain of a live queue
+// does so at most once per ReleaseIntervalMs.
 #pragma once
 
 #include "connection/ExtAlloc.h"
 #include "connection/clPointerList.h"
 
+#include <chrono>
 #include <cstdint>
 
 class clMemoryElement : public virtual ExtAlloc::OverrideAllocOperators {
@@ -51,6 +53,9 @@ private:
 class clFifo : public clPointerList<clMemoryElement*> {
 public:
     static constexpr int32_t ReleaseThreshold = 256 * 1024;
+    // Decided here: a drained live queue gives memory back at most once a
+    // second (Clear and destruction always do).
+    static constexpr int ReleaseIntervalMs = 1000;
     // Decided here: 320 pooled blocks a thread (320 KiB however many
     // connections it drives): a whole input bound of 256 KiB and a spilled
     // 64 KiB write refill from the pool.
@@ -76,7 +81,10 @@ public:
     static int PooledBlocks();
 
 private:
-    void Drained();
+    // closing: the queue is cleared or destroyed (always gives back).
+    void Drained(bool closing);
     void RetireFront();
     int32_t m_peak = 0; // the most bytes queued since the queue was last empty
+    bool m_released = false;                           // gave memory back before
+    std::chrono::steady_clock::time_point m_lastRelease; // when it last did
 };

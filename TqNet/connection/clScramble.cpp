@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -203,11 +204,70 @@ void UnscrambleTile(const uint8_t* in, uint8_t* out, const Layout& layout, uint3
 }
 #endif
 
+// Short payloads (most service messages are a few dozen bytes) go through a
+// table of where each walk position lands in the row-major form: a load, an
+// XOR and a store a byte, where the walk above spends a dozen operations a
+// cell on finding it. A thread keeps the tables of the last kTables lengths it
+// met, so that a stream of equal-sized messages, both ways, builds them once.
+// Decided here: up to 1024 bytes (4 KiB of tables a length; beyond that the
+// 16 x 16 block moves are as fast) and 4 lengths a thread.
+constexpr uint32_t kTableLength = 1024;
+constexpr int kTables = 4;
+
+struct WalkTable {
+    uint32_t length = 0; // 0: not built
+    uint64_t lastUse = 0;
+    // Both directions, so that each form reads scattered and writes in order
+    // (a scattered store costs more than a scattered load).
+    uint16_t packed[kTableLength]; // where walk position i lies row by row
+    uint16_t walk[kTableLength];   // the walk position of row-major position j
+};
+
+struct WalkTables {
+    WalkTable tables[kTables];
+    uint64_t clock = 0;
+};
+
+const WalkTable& TableFor(uint32_t length)
+{
+    // Made at a thread's first short payload: threads that never scramble keep no 16 KiB.
+    thread_local std::unique_ptr<WalkTables> t_owned;
+    if (!t_owned) t_owned = std::make_unique<WalkTables>();
+    WalkTables& t_tables = *t_owned;
+    WalkTable* victim = &t_tables.tables[0];
+    for (WalkTable& t : t_tables.tables) {
+        if (t.length == length) {
+            t.lastUse = ++t_tables.clock;
+            return t;
+        }
+        if (t.lastUse < victim->lastUse) victim = &t;
+    }
+    Layout& layout = ThreadLayout();
+    BuildLayout(length, layout);
+    const uint32_t n = layout.n;
+    uint32_t i = 0;
+    for (uint32_t d = 0; i < length; ++d) {
+        const uint32_t rTop = d < n ? d : n - 1;
+        const uint32_t rLow = d < n ? 0 : d - n + 1;
+        for (uint32_t r = rTop + 1; r-- > rLow && i < length;)
+            victim->packed[i++] = uint16_t(layout.rowBase[r] + d);
+    }
+    for (i = 0; i < length; ++i) victim->walk[victim->packed[i]] = uint16_t(i);
+    victim->length = length;
+    victim->lastUse = ++t_tables.clock;
+    return *victim;
+}
+
 } // namespace
 
 void ScramblePayloadTo(const uint8_t* in, uint8_t* out, uint32_t length)
 {
     if (length == 0) return;
+    if (length <= kTableLength) {
+        const uint16_t* walk = TableFor(length).walk;
+        for (uint32_t j = 0; j < length; ++j) out[j] = in[walk[j]] ^ uint8_t(walk[j] + TqSCRAMBLEKEY);
+        return;
+    }
     Layout& layout = ThreadLayout();
     BuildLayout(length, layout);
     Walk(
@@ -218,6 +278,11 @@ void ScramblePayloadTo(const uint8_t* in, uint8_t* out, uint32_t length)
 void UnscramblePayloadTo(const uint8_t* in, uint8_t* out, uint32_t length)
 {
     if (length == 0) return;
+    if (length <= kTableLength) {
+        const uint16_t* packed = TableFor(length).packed;
+        for (uint32_t i = 0; i < length; ++i) out[i] = in[packed[i]] ^ uint8_t(i + TqSCRAMBLEKEY);
+        return;
+    }
     Layout& layout = ThreadLayout();
     BuildLayout(length, layout);
     Walk(

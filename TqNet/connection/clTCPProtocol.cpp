@@ -29,15 +29,28 @@ int32_t clTCPProtocol::ReceiveRaw(void* buffer, uint32_t size)
     return n;
 }
 
+namespace {
+// The bytes of one receive or one flush on their way between socket and FIFO.
+// One buffer per thread, kept: a server with many connections keeps one, and
+// a flush does not ask the heap for 64 KiB on every pump (a large request
+// makes the heap merge its small free chunks first, which a burst of messages
+// leaves by the thousand).
+ExtAlloc::vector<char>& Scratch()
+{
+    static_assert(clTCPProtocol::ReadChunk == clTCPProtocol::FlushChunk);
+    thread_local ExtAlloc::vector<char> scratch;
+    if (scratch.size() < clTCPProtocol::ReadChunk) scratch.resize(clTCPProtocol::ReadChunk);
+    return scratch;
+}
+} // namespace
+
 bool clTCPProtocol::Read()
 {
     // One receive per ReadChunk instead of per SliceSize: the bytes reach the
     // input in the same order and the reading stops on the same terms (a
     // receive that does not fill what it asked for, the per-call budget of
     // MaxReceivesPerRead slices, the input bound), with 64 times fewer calls.
-    // The scratch buffer is per thread: a server with many connections keeps one.
-    thread_local ExtAlloc::vector<char> scratch;
-    if (scratch.size() < ReadChunk) scratch.resize(ReadChunk);
+    ExtAlloc::vector<char>& scratch = Scratch();
     uint32_t budget = MaxReceivesPerRead * SliceSize;
     while (budget > 0) {
         if (m_input.m_byteCount >= m_inputBound) {
@@ -68,7 +81,7 @@ bool clTCPProtocol::Read()
 bool clTCPProtocol::Flush()
 {
     if (m_output.m_byteCount == 0) return m_error == 0;
-    ExtAlloc::vector<char> buffer(std::min<uint32_t>(FlushChunk, uint32_t(m_output.m_byteCount)));
+    ExtAlloc::vector<char>& buffer = Scratch();
     while (m_output.m_byteCount > 0) {
         const uint32_t n = std::min<uint32_t>(uint32_t(buffer.size()), uint32_t(m_output.m_byteCount));
         m_output.Peek(n, buffer.data());

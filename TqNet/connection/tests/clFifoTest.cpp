@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <numeric>
 #include <vector>
 
@@ -221,4 +222,28 @@ TEST(clFifo, EmptiedBlocksServeOtherQueuesOfTheThreadUpToThePoolBound)
         EXPECT_EQ(clFifo::PooledBlocks(), 0);
     }
     EXPECT_EQ(clFifo::HeldBytes(), heldBefore);
+}
+
+// A live queue that keeps filling past the release threshold and draining
+// must not give the thread's memory back on every drain (its next pushes
+// would find nothing kept); clearing one still gives it back at once.
+TEST(clFifo, DrainsOfALiveQueueGiveMemoryBackAtMostOnceAnInterval)
+{
+    std::vector<uint8_t> chunk(size_t(clFifo::ReleaseThreshold) + 1000), out(chunk.size());
+    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = uint8_t(i * 31);
+    clFifo fifo;
+    const int64_t before = clFifo::Releases();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(fifo.Push(chunk.data(), uint32_t(chunk.size())));
+        ASSERT_TRUE(fifo.Pop(int32_t(chunk.size()), out.data()));
+        ASSERT_EQ(out, chunk);
+    }
+    const auto spent = std::chrono::steady_clock::now() - start;
+    const int64_t intervals = 1 + spent / std::chrono::milliseconds(clFifo::ReleaseIntervalMs);
+    EXPECT_LE(clFifo::Releases() - before, intervals);
+    ASSERT_TRUE(fifo.Push(chunk.data(), uint32_t(chunk.size())));
+    const int64_t beforeClear = clFifo::Releases();
+    fifo.Clear();
+    EXPECT_EQ(clFifo::Releases(), beforeClear + 1);
 }

@@ -1,7 +1,9 @@
 #include "connection/clScramble.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -123,4 +125,27 @@ TEST(clScramble, LargestPayloadRoundTrips)
     EXPECT_NE(b, in);
     UnscramblePayload(b.data(), uint32_t(n));
     EXPECT_EQ(b, in);
+}
+
+// Short payloads go through per-thread tables kept for a few lengths: lengths
+// taken in turn, more of them than are kept, both ways and on two threads at
+// once, must each still follow the square walk (a table served for the wrong
+// length, or shared between threads, shows here).
+TEST(clScramble, ShortLengthsInTurnKeepTheirOwnWalk)
+{
+    auto run = [](std::vector<size_t> lengths, bool& ok) {
+        ok = true;
+        for (int round = 0; round < 40 && ok; ++round) {
+            for (size_t k = 0; k < lengths.size() && ok; ++k) {
+                const size_t len = lengths[(k * 7 + size_t(round)) % lengths.size()];
+                ok = BothWaysMatchTheSquareWalk(len);
+            }
+        }
+    };
+    bool first = false, second = false;
+    std::thread other(run, std::vector<size_t>{94, 95, 3, 1024, 17, 256, 1025, 600}, std::ref(second));
+    run({94, 100, 2, 1023, 255, 257, 5000, 1, 94}, first);
+    other.join();
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
 }

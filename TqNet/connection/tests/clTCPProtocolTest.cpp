@@ -107,6 +107,48 @@ TEST(clTCPClient, WhatTheSocketRefusesWaitsInOrderInTheOutputFifo)
     close(peer);
 }
 
+// Reads and flushes of one thread pass their bytes through one kept buffer:
+// a stream both ways at once, each larger than that buffer, with the two
+// calls alternating, must arrive whole and in order in both directions.
+TEST(clTCPClient, ReadsBetweenFlushesKeepBothStreamsApart)
+{
+    RawListener listener;
+    clTCPClient client;
+    ASSERT_TRUE(client.Connect(Loopback(), listener.port));
+    const int peer = listener.AcceptOne();
+    int small = 8192;
+    setsockopt(client.m_socket.m_handle, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const auto up = Sequence(300000);
+    std::vector<uint8_t> down(200000);
+    for (size_t i = 0; i < down.size(); ++i) down[i] = uint8_t(i * 13 + i / 509 + 1);
+    ASSERT_TRUE(client.Send(up.data(), uint32_t(up.size())));
+    ASSERT_GT(client.m_output.m_byteCount, int32_t(clTCPProtocol::FlushChunk)); // several flushes to go
+    std::vector<uint8_t> gotUp, gotDown;
+    size_t sentDown = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (sentDown < down.size()) {
+                const ssize_t n = send(peer, down.data() + sentDown, down.size() - sentDown, MSG_DONTWAIT);
+                if (n > 0) sentDown += size_t(n);
+            }
+            EXPECT_TRUE(client.Flush());
+            EXPECT_TRUE(client.Read());
+            std::vector<uint8_t> in(size_t(client.m_input.m_byteCount));
+            if (!in.empty()) client.m_input.Pop(int32_t(in.size()), in.data());
+            gotDown.insert(gotDown.end(), in.begin(), in.end());
+            uint8_t buf[65536];
+            ssize_t r;
+            while ((r = recv(peer, buf, sizeof buf, MSG_DONTWAIT)) > 0) gotUp.insert(gotUp.end(), buf, buf + r);
+            return gotUp.size() == up.size() && gotDown.size() == down.size();
+        },
+        20000))
+        << gotUp.size() << " of " << up.size() << " up, " << gotDown.size() << " of " << down.size() << " down";
+    EXPECT_EQ(gotUp, up);
+    EXPECT_EQ(gotDown, down);
+    close(peer);
+}
+
 TEST(clTCPClient, ReceiveTimeOutOnTheRuleClock)
 {
     FakeClock clock;
