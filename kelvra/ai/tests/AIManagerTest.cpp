@@ -7,7 +7,7 @@
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
 #include "ai/tests/AIFireTeamTestSupport.h"
-#include "ai/tests/AIVehicleTestSupport.h"
+#include "ai/tests/AICoverVehicle.h"
 #include "world/HvCoverPoint.h"
 #include "framework/HvClassUtils.h"
 #include "framework/OrlMessageMgr.h"
@@ -379,19 +379,11 @@ TEST_F(ManagerTest, VehicleControllersAreFoundByTheVehiclesCompanyAndId)
     EXPECT_EQ(mgr->GetGroundVehicleController(0, 0), nullptr);
 }
 
-// A vehicle standing on a level of its own.
-class LevelVehicle : public aitest::FakeVehicle {
-public:
-    using FakeVehicle::FakeVehicle;
-    HvSimLevel* GetLevel() override { return level; }
-    HvSimLevel* level = nullptr;
-};
-
 TEST_F(ManagerTest, CoverBesideVehiclesShelterTheirOwnCompanyAndWrecksEverybody)
 {
     aitest::FakeVehicleLinks links;
     HvSimLevel level;
-    LevelVehicle vehicle(7);
+    aitest::LevelVehicle vehicle(7);
     vehicle.level = &level;
     vehicle.position = HvVector3(10, 0, 0);
     aitest::FakeVehicles()[7] = &vehicle;
