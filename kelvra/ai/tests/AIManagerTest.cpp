@@ -393,11 +393,19 @@ TEST_F(ManagerTest, CoverBesideVehiclesShelterTheirOwnCompanyAndWrecksEverybody)
     ground->PreUpdate(); // parked: the eight points are built
     ASSERT_FALSE(ground->coverStale);
     ground->position = vehicle.position;
-    // The first spot whose arc holds a threat straight behind the vehicle.
-    const HvVector3 threat(30, 0, 0);
+    // A threat that spot 0 does not shield from, and the first spot that does.
+    HvVector3 threat;
     int32_t shielding = -1;
-    for (int32_t i = 0; i < AIGroundVehicleController::kCoverPoints && shielding < 0; ++i)
-        if (ground->GetCoverPoint(i)->InArc(threat)) shielding = i;
+    for (const HvVector3 t : {HvVector3(30, 0, 0), HvVector3(-20, 0, 0), HvVector3(10, 30, 0), HvVector3(10, -30, 0),
+                              HvVector3(30, 20, 0), HvVector3(-20, -20, 0)}) {
+        if (ground->GetCoverPoint(0)->InArc(t)) continue;
+        for (int32_t i = 1; i < AIGroundVehicleController::kCoverPoints && shielding < 0; ++i)
+            if (ground->GetCoverPoint(i)->InArc(t)) shielding = i;
+        if (shielding > 0) {
+            threat = t;
+            break;
+        }
+    }
     ASSERT_GT(shielding, 0); // the threat really skips spot 0
 
     struct Case {
