@@ -6,6 +6,8 @@
 
 #include "ai/behaviours/AIBehaviors.h"
 #include "ai/controllers/AIControllers.h"
+#include "ai/controllers/AIFireTeamWorld.h"
+#include "ai/controllers/AIVehicleController.h"
 #include "ai/manager/AIBehaviorRegistry.h"
 #include "ai/manager/AIConsoleCommands.h"
 #include "ai/path/AIPathRequest.h"
@@ -115,6 +117,57 @@ AICompanyController* OrlAIMgr::CreateCompany(int32_t number, const HvString& nam
 AICompanyController* OrlAIMgr::GetCompany(int32_t number) const
 {
     return number >= 0 && number < GetCompanyCount() ? companies_[size_t(number)] : nullptr;
+}
+
+AIPlatoonController* OrlAIMgr::CreatePlatoon(int32_t company, int32_t platoon, const HvString& name)
+{
+    AICompanyController* c = GetCompany(company);
+    return c ? c->CreatePlatoon(company, platoon, name) : nullptr;
+}
+
+AIFireTeamController* OrlAIMgr::CreateFireTeam(int32_t company, int32_t platoon, int32_t team, const HvString& name)
+{
+    AICompanyController* c = GetCompany(company);
+    return c ? c->CreateFireTeam(platoon, team, name) : nullptr;
+}
+
+AISoldierController* OrlAIMgr::CreateSoldier(int32_t company, int32_t platoon, int32_t team, int32_t member,
+                                             const HvString& name, uint32_t objectId)
+{
+    AICompanyController* c = GetCompany(company);
+    return c ? c->CreateSoldier(platoon, team, member, name, objectId) : nullptr;
+}
+
+AIVehicleController* OrlAIMgr::CreateGroundVehicleController(int32_t company, int32_t vehicle, const HvString& name,
+                                                             uint32_t objectId)
+{
+    AICompanyController* c = GetCompany(company);
+    return c ? c->CreateGroundVehicleController(company, vehicle, name, objectId) : nullptr;
+}
+
+AIVehicleController* OrlAIMgr::CreateAirVehicleController(int32_t company, int32_t vehicle, const HvString& name,
+                                                          uint32_t objectId)
+{
+    AICompanyController* c = GetCompany(company);
+    return c ? c->CreateAirVehicleController(company, vehicle, name, objectId) : nullptr;
+}
+
+AIVehicleController* OrlAIMgr::GetVehicleController(uint32_t vehicleObjectId) const
+{
+    AITeamWorld& w = AITeamWorld::Get();
+    if (!w.IsVehicle(vehicleObjectId)) return nullptr;
+    const AICompanyController* c = GetCompany(w.GetCompanyNumber(vehicleObjectId));
+    if (!c) return nullptr;
+    for (AIVehicleController* v : c->vehicles)
+        if (v && v->vehicleId == vehicleObjectId) return v;
+    return nullptr;
+}
+
+AIVehicleController* OrlAIMgr::GetGroundVehicleController(int32_t company, int32_t vehicle) const
+{
+    const AICompanyController* c = GetCompany(company);
+    AIVehicleController* v = c ? c->GetVehicleController(vehicle) : nullptr;
+    return v && v->IsGroundVehicle() ? v : nullptr;
 }
 
 void OrlAIMgr::ClearCompanies()

@@ -30,6 +30,7 @@ class AICompanyController;
 class AIFireTeamController;
 class AIPlatoonController;
 class AISoldierController;
+class AIVehicleController;
 class HvGameMessage;
 class ISimHuman;
 class LocationBehavior;
@@ -50,8 +51,9 @@ public:
     // The gates Update checks, in this order, before it touches anything: the
     // network's mode-1 flag, the state group 6 test and the simulation's
     // objects-active test; then the awareness tables are made sure of. Those
-    // answers belong to the network, state and simulation managers, which
-    // install them here; a gate left empty passes.
+    // answers belong to the network, state, simulation and awareness
+    // managers; the game layer installs them here (GameAIForces). A gate
+    // left empty passes.
     struct Gates {
         bool (*mode1Active)() = nullptr;
         bool (*inStateGroup6)() = nullptr;
@@ -68,11 +70,12 @@ public:
 
     uint16_t GetTypeId() const override { return kTypeId; }
     HvRunnable* GetRunnable() override { return this; }
+    const char* GetName() const override { return "AI"; }
     int32_t RegisterHandlers() override;
     // Registers the seven order messages.
     int32_t PostInitialize() override;
     // 0 on success: the manager set-up, then the pools.
-    virtual int32_t Initialize();
+    int32_t Initialize() override;
     // The third create hook: the behaviour creators with the class utilities.
     int32_t CreatePools() override;
     static int32_t RegisterBehaviourCreators();
@@ -88,6 +91,17 @@ public:
     int32_t GetCompanyCount() const { return int32_t(companies_.size()); }
     void ClearCompanies();
 
+    // The creations below a company, through its controller; none when a
+    // parent is missing or a number is not the next free one.
+    AIPlatoonController* CreatePlatoon(int32_t company, int32_t platoon, const HvString& name);
+    AIFireTeamController* CreateFireTeam(int32_t company, int32_t platoon, int32_t team, const HvString& name);
+    AISoldierController* CreateSoldier(int32_t company, int32_t platoon, int32_t team, int32_t member,
+                                       const HvString& name, uint32_t objectId);
+    AIVehicleController* CreateGroundVehicleController(int32_t company, int32_t vehicle, const HvString& name,
+                                                       uint32_t objectId);
+    AIVehicleController* CreateAirVehicleController(int32_t company, int32_t vehicle, const HvString& name,
+                                                    uint32_t objectId);
+
     AIPlatoonController* GetPlatoon(int32_t company, int32_t platoon) const;
     AIFireTeamController* GetFireTeam(int32_t company, int32_t platoon, int32_t team) const;
     AISoldierController* GetSoldierAt(int32_t company, int32_t platoon, int32_t team, int32_t member) const;
@@ -95,6 +109,12 @@ public:
     // human reports; none for an object that is not a human.
     AISoldierController* GetSoldierController(uint32_t humanObjectId) const;
     AISoldierController* GetSoldierControllerOfHuman(ISimHuman* human) const;
+    // The controller of a vehicle game object: the first of the vehicle's
+    // company whose vehicle id is the object's; none for an object that is
+    // not a vehicle.
+    AIVehicleController* GetVehicleController(uint32_t vehicleObjectId) const;
+    // Vehicle controller j of company i when it drives a ground vehicle.
+    AIVehicleController* GetGroundVehicleController(int32_t company, int32_t vehicle) const;
 
     // ---- the fire-team orders (417, 418, 464, 419, 420, 434, 461)
     // They act only on the peer that runs the simulation (the server, or a
@@ -117,6 +137,10 @@ public:
     void HandleCancelMove(HvGameMessage* m);
     void HandleCoverDirection(HvGameMessage* m);
     void HandleClearRoom(HvGameMessage* m);
+    // The move of 419: to a location of the mission (a negative id: the one
+    // within 2 units of the position) that has a path, along that path, its
+    // point sequences appended as team paths; else straight to the position.
+    void MoveTeam(AIFireTeamController* team, const HvVector3& position, int32_t locationId);
     // The addressed fire team when the message may order it, else none.
     AIFireTeamController* OrderedTeam(HvGameMessage* m, int32_t minParams) const;
 
@@ -150,13 +174,13 @@ public:
 
     static bool RunPathSearch(HvSimLevel* startLevel, const HvVector3& start, const HvVector3& goal);
 
-    // A free cover spot within the radius of `from` that hides from the
-    // threat point, and its level (AICoverPoint.cpp). The world's cover
-    // points only: the AI reaches no vehicle's cover spots yet, so the
-    // company and the wrecks-only choice do not change the answer.
-    static bool FindCoverPoint(const HvVector3& from, HvSimLevel* level, const HvVector3& threat,
-                               HvSimLevel*& outLevel, const HvCoverPoint*& outSpot, float radius,
-                               int32_t companyNumber, bool wrecksOnly);
+    // A free cover spot within the radius of `from` that shields from the
+    // threat point (none: any spot), and its level (AICoverPoint.cpp).
+    // Spots beside ground vehicles come first: an intact vehicle's for its
+    // own company, a wreck's for everybody, and with wrecksOnly set only a
+    // wreck's; then the world's own cover.
+    bool FindCover(const HvVector3& from, HvSimLevel* level, const HvVector3* threat, HvSimLevel*& outLevel,
+                   const HvCoverPoint*& outSpot, float radius, int32_t companyNumber, bool wrecksOnly) const;
 
     // ---- the saved AI state
     // Read replaces the companies by those of the stream; a damaged record

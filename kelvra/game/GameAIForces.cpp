@@ -5,6 +5,10 @@
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
 #include "foundation/HvString.h"
+#include "multiplayer/OrlNetworkMgr.h"
+#include "multiplayer/OrlStateMgr.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/awareness/AwarenessMgr.h"
 
 namespace {
 
@@ -16,13 +20,59 @@ GameAIForces& Instance()
 
 OrlAIMgr* AI() { return OrlAIMgr::Existing(); }
 
+// The AI's update gates, each answered by the manager that owns the fact.
+// The network's "mode 1" is its journal playback (the network manager's
+// playing flag): a replay brings back every input the AI once gave, so the
+// AI must not give them again. A missing state or simulation manager keeps
+// the AI waiting; a missing network manager plays nothing back.
+bool PlaybackActive()
+{
+    const OrlNetworkMgr* net = OrlNetworkMgr::Existing();
+    return net && net->IsPlaying();
+}
+
+bool InStateGroup6()
+{
+    const OrlStateMgr* state = OrlStateMgr::Existing();
+    return state && state->IsLevel3_6();
+}
+
+// The game objects are active while the object manager replicates them
+// (message 73 switches all of them on or off).
+bool ObjectsActive()
+{
+    const OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    return sim && sim->IsReplicationEnabled();
+}
+
+void EnsureAwareness()
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (AwarenessMgr* awareness = sim ? sim->GetAwareness() : nullptr) awareness->EnsureBuilt();
+}
+
 } // namespace
 
-void GameAIForces::Install() { IOrlAIMgr::Install(&Instance()); }
+void GameAIForces::Install()
+{
+    IOrlAIMgr::Install(&Instance());
+    if (OrlAIMgr* ai = AI()) ai->SetGates(Gates());
+}
 
 void GameAIForces::Uninstall()
 {
     if (IOrlAIMgr::Installed() == &Instance()) IOrlAIMgr::Install(nullptr);
+    if (OrlAIMgr* ai = AI()) ai->SetGates({});
+}
+
+OrlAIMgr::Gates GameAIForces::Gates()
+{
+    OrlAIMgr::Gates gates;
+    gates.mode1Active = PlaybackActive;
+    gates.inStateGroup6 = InStateGroup6;
+    gates.objectsActive = ObjectsActive;
+    gates.ensureAwareness = EnsureAwareness;
+    return gates;
 }
 
 bool GameAIForces::CreateCompany(int32_t company, const HvString& name)
@@ -34,16 +84,14 @@ bool GameAIForces::CreateCompany(int32_t company, const HvString& name)
 bool GameAIForces::CreatePlatoon(int32_t company, int32_t platoon, const HvString& name)
 {
     OrlAIMgr* ai = AI();
-    AICompanyController* c = ai ? ai->GetCompany(company) : nullptr;
-    return c && c->CreatePlatoon(company, platoon, name);
+    return ai && ai->CreatePlatoon(company, platoon, name);
 }
 
 bool GameAIForces::CreateFireTeam(int32_t company, int32_t platoon, int32_t team, const HvString& name,
                                   bool autonomous)
 {
     OrlAIMgr* ai = AI();
-    AIPlatoonController* p = ai ? ai->GetPlatoon(company, platoon) : nullptr;
-    AIFireTeamController* t = p ? p->CreateFireTeam(platoon, team, name) : nullptr;
+    AIFireTeamController* t = ai ? ai->CreateFireTeam(company, platoon, team, name) : nullptr;
     if (!t) return false;
     t->autonomous = autonomous;
     return true;
@@ -53,22 +101,19 @@ bool GameAIForces::CreateSoldier(int32_t company, int32_t platoon, int32_t team,
                                  const HvString& name, int32_t objectId)
 {
     OrlAIMgr* ai = AI();
-    AIPlatoonController* p = ai ? ai->GetPlatoon(company, platoon) : nullptr;
-    return objectId >= 0 && p && p->CreateSoldier(team, member, name, uint32_t(objectId));
+    return objectId >= 0 && ai && ai->CreateSoldier(company, platoon, team, member, name, uint32_t(objectId));
 }
 
 bool GameAIForces::CreateGroundVehicle(int32_t company, int32_t vehicle, const HvString& name, int32_t objectId)
 {
     OrlAIMgr* ai = AI();
-    AICompanyController* c = ai ? ai->GetCompany(company) : nullptr;
-    return objectId >= 0 && c && c->CreateGroundVehicleController(company, vehicle, name, uint32_t(objectId));
+    return objectId >= 0 && ai && ai->CreateGroundVehicleController(company, vehicle, name, uint32_t(objectId));
 }
 
 bool GameAIForces::CreateAirVehicle(int32_t company, int32_t vehicle, const HvString& name, int32_t objectId)
 {
     OrlAIMgr* ai = AI();
-    AICompanyController* c = ai ? ai->GetCompany(company) : nullptr;
-    return objectId >= 0 && c && c->CreateAirVehicleController(company, vehicle, name, uint32_t(objectId));
+    return objectId >= 0 && ai && ai->CreateAirVehicleController(company, vehicle, name, uint32_t(objectId));
 }
 
 bool GameAIForces::ReplaceSoldier(int32_t company, int32_t platoon, int32_t team, int32_t member,

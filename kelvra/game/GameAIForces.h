@@ -2,17 +2,21 @@
 // (IOrlAIMgr). The simulation's force creation asks OrlAIMgr for the
 // controller at each place in the organisation, and a respawn hands the dead
 // soldier's controller to the new soldier; the world's obstacle maps give
-// orders, draw plans and search paths through the AI manager. The game
-// manager installs it with its game managers and takes it back before it
-// destroys them.
+// orders, draw plans and search paths through the AI manager. Install also
+// gives the AI manager its update gates, answered by the network, state,
+// simulation and awareness managers. The game manager installs it with its
+// game managers and takes it back before it destroys them.
 #pragma once
 
+#include "ai/OrlAIMgr.h"
 #include "world/IOrlAIMgr.h"
 
 class GameAIForces : public IOrlAIMgr {
 public:
     static void Install();
     static void Uninstall();
+    // The gates Install gives the AI manager.
+    static OrlAIMgr::Gates Gates();
 
     bool CreateCompany(int32_t company, const HvString& name) override;
     bool CreatePlatoon(int32_t company, int32_t platoon, const HvString& name) override;

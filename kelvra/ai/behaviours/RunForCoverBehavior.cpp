@@ -1,6 +1,7 @@
 // The run-for-cover behaviour: find a free spot hidden from the threat,
 // reserve it, run there crouched, then stay and watch the threat.
 #include <cmath>
+#include <functional>
 
 #include "ai/OrlAIMgr.h"
 #include "ai/behaviours/AIBehaviors.h"
@@ -47,10 +48,14 @@ void RunForCoverBehavior::SetCover(AISoldierController* soldier, const HvCoverPo
     crouchAtCover = spot->firstFlag != 0;
     coverLevel = spotLevel;
     int32_t index = -1;
+    // Only a spot of the level's own list is reserved there: a spot beside a
+    // vehicle belongs to no level, and a pointer is compared with the list's
+    // bounds before it is taken as an index into it.
     if (spotLevel && spotLevel->coverPoints.Count() > 0) {
         const HvCoverPoint* first = &spotLevel->coverPoints[0];
-        const std::ptrdiff_t at = spot - first;
-        if (at >= 0 && at < spotLevel->coverPoints.Count()) index = int32_t(at);
+        const HvCoverPoint* end = first + spotLevel->coverPoints.Count();
+        if (!std::less<const HvCoverPoint*>()(spot, first) && std::less<const HvCoverPoint*>()(spot, end))
+            index = int32_t(spot - first);
     }
     if (soldier && index >= 0) soldier->ReservePathPoint(spotLevel, index, coverPosition);
 }
@@ -77,8 +82,9 @@ void RunForCoverBehavior::UpdateSoldier(AISoldierController* soldier, bool& done
         const HvCoverPoint* spot = nullptr;
         const int32_t company = soldier->human ? soldier->human->GetCompanyNumber() : -1;
         const bool wrecksOnly = !(fireTeam && fireTeam->IsGuardingVehicle());
-        if (OrlAIMgr::FindCoverPoint(soldier->eyePosition, soldier->level, threatPoint, spotLevel, spot, searchRadius,
-                                     company, wrecksOnly)) {
+        OrlAIMgr* ai = OrlAIMgr::GetInstance();
+        if (ai->FindCover(soldier->eyePosition, soldier->level, &threatPoint, spotLevel, spot, searchRadius, company,
+                          wrecksOnly)) {
             SetCover(soldier, spot, spotLevel);
         } else {
             TakeCoverHere(soldier);

@@ -73,6 +73,19 @@ AIPlatoonController* AICompanyController::CreatePlatoon(int32_t company, int32_t
     return p.release();
 }
 
+AIFireTeamController* AICompanyController::CreateFireTeam(int32_t platoon, int32_t team, const HvString& name)
+{
+    AIPlatoonController* p = GetPlatoon(platoon);
+    return p ? p->CreateFireTeam(platoon, team, name) : nullptr;
+}
+
+AISoldierController* AICompanyController::CreateSoldier(int32_t platoon, int32_t team, int32_t member,
+                                                        const HvString& name, uint32_t objectId)
+{
+    AIPlatoonController* p = GetPlatoon(platoon);
+    return p ? p->CreateSoldier(team, member, name, objectId) : nullptr;
+}
+
 AIVehicleController* AICompanyController::AddVehicle(AIVehicleController* v, int32_t company, int32_t vehicle,
                                                      const HvString& name, uint32_t objectId)
 {

@@ -95,6 +95,10 @@ public:
     int32_t GetPlatoonCount() const { return int32_t(platoons.size()); }
     int32_t GetVehicleCount() const { return int32_t(vehicles.size()); }
     AIPlatoonController* CreatePlatoon(int32_t company, int32_t platoon, const HvString& name);
+    // Through the platoon; none when it is missing.
+    AIFireTeamController* CreateFireTeam(int32_t platoon, int32_t team, const HvString& name);
+    AISoldierController* CreateSoldier(int32_t platoon, int32_t team, int32_t member, const HvString& name,
+                                       uint32_t objectId);
     AIVehicleController* CreateGroundVehicleController(int32_t company, int32_t vehicle, const HvString& name,
                                                        uint32_t objectId);
     AIVehicleController* CreateAirVehicleController(int32_t company, int32_t vehicle, const HvString& name,

@@ -7,6 +7,11 @@
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AIFireTeamWorld.h"
 #include "ai/controllers/AISoldierController.h"
+#include "ai/behaviours/AITeamBehaviors.h"
+#include "data/MissionFile.h"
+#include "data/OrlDataMgr.h"
+#include "data/SetupFile.h"
+#include "data/SetupFilePlanAction.h"
 #include "foundation/HvQuaternion.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
@@ -129,14 +134,58 @@ void OrlAIMgr::HandleFormationRule(HvGameMessage* m)
     if (t && v >= 0 && v <= 1) t->SetFormationROE(v);
 }
 
-// The mission's location list (a location id naming a location with a path
-// gives the team that path) has no source in the data manager yet, so every
-// move goes to the message's position.
 void OrlAIMgr::HandleMoveTeam(HvGameMessage* m)
 {
     AIFireTeamController* t = OrderedTeam(m, 4);
     HvVector3 p;
-    if (t && ParamPoint(m, 3, p)) t->MoveTo(p, true);
+    if (!t || !ParamPoint(m, 3, p)) return;
+    // A message without its location id names no location.
+    MoveTeam(t, p, m->GetParamCount() > 4 ? ParamI32(m, 4) : -1);
+}
+
+// The mission's locations are its waypoints (id, position, and the plan a
+// waypoint may carry) and their paths the plans: the point sequences of a
+// plan are its "Path" actions.
+void OrlAIMgr::MoveTeam(AIFireTeamController* team, const HvVector3& position, int32_t locationId)
+{
+    if (!team) return;
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    MissionFile* mission = data ? data->GetCurrentMission() : nullptr;
+    SetupFile* setup = mission ? &mission->GetSetup() : nullptr;
+    if (setup && locationId < 0) {
+        // The nearest location within 2 units (squared distance below 4);
+        // the first of equal distances wins.
+        float best = 4.0f;
+        for (const SetupFileWaypointEntry& w : setup->waypoints) {
+            const HvVector3 at(w.position[0], w.position[1], w.position[2]);
+            const float d = at.DistanceSquared(position);
+            if (d < best) {
+                best = d;
+                locationId = w.vaskId;
+            }
+        }
+    }
+    SetupFileWaypointEntry* location = setup && locationId >= 0 ? setup->FindWaypoint(locationId) : nullptr;
+    if (!location || !location->hasPlan) {
+        team->MoveTo(position, true);
+        return;
+    }
+    SetupFilePlanEntry* path = nullptr;
+    for (SetupFilePlanEntry& plan : setup->plans)
+        if (plan.vaskId == location->plan) {
+            path = &plan;
+            break;
+        }
+    if (!path) return;
+    for (SetupFilePlanAction* segment : path->actions) {
+        if (!segment || segment->GetType() != PlanActionPath::kType) continue;
+        auto* walk = new TeamPathBehavior();
+        walk->backAndForth = false;
+        walk->loop = false;
+        for (const SetupPoint& point : static_cast<PlanActionPath*>(segment)->points)
+            walk->waypoints.push_back(AIWaypoint{HvVector3(point.position[0], point.position[1], point.position[2])});
+        team->behaviours->Append(walk);
+    }
 }
 
 void OrlAIMgr::HandleCancelMove(HvGameMessage* m)

@@ -9,6 +9,10 @@
 
 #include "ai/behaviours/AIBehaviors.h"
 #include "ai/tests/AIFireTeamTestSupport.h"
+#include "data/MissionFile.h"
+#include "data/OrlDataMgr.h"
+#include "data/SetupFile.h"
+#include "data/SetupFilePlanAction.h"
 #include "framework/HvGameRulesMgr.h"
 
 using namespace aiteam;
@@ -253,6 +257,83 @@ TEST(AIFireTeamOrders, MoveOrderOfAnIdlePlayersTeamAppendsALocationAndSaysSeven)
     t->MoveTo(HvVector3(5, 6, 0), true); // an idle one says 7
     ASSERT_EQ(f.router.Of(431).size(), 1u);
     EXPECT_EQ(f.router.Of(431)[0].params[1], "7");
+}
+
+// The mission's locations are its waypoints; a location with a plan sends the
+// team along the plan's point sequences.
+TEST(AIFireTeamOrders, MoveToALocationWithAPathWalksItsPointSequences)
+{
+    Fixture f;
+    AIFireTeamController* t = f.AddTeam(2, HvVector3(), false);
+    t->actingLeader = t->GetMember(0);
+    t->aliveCount = 2;
+    f.world.objects[100].owner = 0;
+    SetupFile& setup = OrlDataMgr::GetInstance()->GetCurrentMission()->GetSetup();
+    setup.Reset();
+    auto location = [&](int32_t id, HvVector3 at, bool hasPlan, int32_t plan) {
+        SetupFileWaypointEntry w;
+        w.vaskId = id;
+        w.position[0] = at.x, w.position[1] = at.y, w.position[2] = at.z;
+        w.hasPlan = hasPlan;
+        w.plan = plan;
+        setup.waypoints.Append(w);
+    };
+    location(1, HvVector3(50, 0, 0), true, 9);  // with a path
+    location(2, HvVector3(80, 0, 0), false, 0); // without
+    location(3, HvVector3(20, 0, 0), true, 4);  // its plan does not exist
+    location(4, HvVector3(64, 1, 0), false, 0); // ties with 5 for a point between them
+    location(5, HvVector3(64, -1, 0), true, 9);
+    SetupFilePlanEntry plan;
+    plan.vaskId = 9;
+    auto path = [](std::initializer_list<HvVector3> points) {
+        auto* a = new PlanActionPath();
+        for (const HvVector3& p : points) a->points.PushBack(SetupPoint{{p.x, p.y, p.z}, 0});
+        return a;
+    };
+    plan.AddAction(path({HvVector3(1, 1, 0), HvVector3(2, 1, 0)}));
+    plan.AddAction(new PlanActionWait());
+    plan.AddAction(path({HvVector3(3, 3, 0)}));
+    setup.plans.Append(plan);
+
+    struct Case {
+        const char* what;
+        HvVector3 position;
+        int32_t locationId;
+        std::vector<int32_t> appended; // type indices after the delay in front
+    };
+    const std::vector<int32_t> walked{45, 45}, moved{30}, nothing{};
+    const Case cases[] = {
+        {"1.9 units from a location with a path", HvVector3(50, 1.9f, 0), -1, walked},
+        {"2.0 units from it", HvVector3(50, 2.0f, 0), -1, moved},
+        {"its id", HvVector3(0, 0, 0), 1, walked},
+        {"a location without a path", HvVector3(0, 0, 0), 2, moved},
+        {"an id naming no location", HvVector3(0, 0, 0), 77, moved},
+        {"a path id naming no path", HvVector3(0, 0, 0), 3, nothing},
+        {"equal distances: the first location", HvVector3(64, 0, 0), -1, moved},
+    };
+    for (const Case& c : cases) {
+        t->behaviours->Clear();
+        t->behaviours->PushFront(new DelayBehavior());
+        HvGameMessage* m = Order(419, {HvULong::Create(0), HvULong::Create(0), HvULong::Create(0),
+                                       HvFloat3::Create(c.position), HvInt::Create(c.locationId)},
+                                 false, 0);
+        f.mgr->HandleMoveTeam(m);
+        m->Release();
+        std::vector<int32_t> got;
+        for (int32_t i = 1; AIBehavior* b = t->behaviours->GetAt(i); ++i) got.push_back(b->typeIndex);
+        EXPECT_EQ(got, c.appended) << c.what;
+        if (got == walked) {
+            auto* first = static_cast<TeamPathBehavior*>(t->behaviours->GetAt(1));
+            auto* second = static_cast<TeamPathBehavior*>(t->behaviours->GetAt(2));
+            ASSERT_EQ(first->waypoints.size(), 2u);
+            EXPECT_EQ(first->waypoints[1].point, HvVector3(2, 1, 0));
+            EXPECT_FALSE(first->loop || first->backAndForth);
+            ASSERT_EQ(second->waypoints.size(), 1u);
+            EXPECT_EQ(second->waypoints[0].point, HvVector3(3, 3, 0));
+        }
+    }
+    t->behaviours->Clear();
+    setup.Reset();
 }
 
 TEST(AIFireTeamOrders, CancelLastMoveRemovesTheMoveAndTheCoverAfterIt)

@@ -4,6 +4,11 @@
 
 #include "AITestSupport.h"
 #include "ai/controllers/AIControllers.h"
+#include "ai/controllers/AIFireTeamController.h"
+#include "ai/controllers/AISoldierController.h"
+#include "ai/tests/AIFireTeamTestSupport.h"
+#include "ai/tests/AICoverVehicle.h"
+#include "world/HvCoverPoint.h"
 #include "framework/HvClassUtils.h"
 #include "framework/OrlMessageMgr.h"
 #include "world/HvSimLevel.h"
@@ -314,6 +319,136 @@ TEST(AIManagerSetUp, SynchronousPathTest)
     EXPECT_FALSE(OrlAIMgr::RunPathSearch(nullptr, {0, 0, 0}, {1, 0, 0}));
     // No scene: the goal's level cannot be found.
     EXPECT_FALSE(OrlAIMgr::RunPathSearch(&level, {0, 0, 0}, {1, 0, 0}));
+}
+
+} // namespace
+
+// ---- creations below a company, vehicle look-ups and the cover search
+
+namespace {
+
+TEST_F(ManagerTest, CreationsGoThroughTheCompanyInNumberOrder)
+{
+    EXPECT_EQ(mgr->CreatePlatoon(0, 0, "p"), nullptr); // no company
+    mgr->CreateCompany(0, "A");
+    EXPECT_EQ(mgr->CreatePlatoon(0, 1, "p"), nullptr);
+    ASSERT_NE(mgr->CreatePlatoon(0, 0, "p0"), nullptr);
+    EXPECT_EQ(mgr->CreateFireTeam(0, 1, 0, "t"), nullptr); // no platoon 1
+    EXPECT_EQ(mgr->CreateFireTeam(0, 0, 1, "t"), nullptr);
+    AIFireTeamController* team = mgr->CreateFireTeam(0, 0, 0, "t0");
+    ASSERT_NE(team, nullptr);
+    EXPECT_EQ(mgr->GetFireTeam(0, 0, 0), team);
+    EXPECT_EQ(mgr->CreateSoldier(0, 0, 0, 1, "s", 40), nullptr);
+    AISoldierController* s = mgr->CreateSoldier(0, 0, 0, 0, "s0", 40);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(mgr->GetSoldierAt(0, 0, 0, 0), s);
+    EXPECT_EQ(mgr->CreateSoldier(1, 0, 0, 1, "s", 41), nullptr); // no company 1
+    EXPECT_NE(mgr->CreateAirVehicleController(0, 0, "heli", 50), nullptr);
+    EXPECT_EQ(mgr->CreateGroundVehicleController(0, 2, "apc", 51), nullptr);
+    EXPECT_NE(mgr->CreateGroundVehicleController(0, 1, "apc", 51), nullptr);
+    EXPECT_EQ(mgr->CreateGroundVehicleController(3, 0, "apc", 52), nullptr);
+}
+
+TEST_F(ManagerTest, VehicleControllersAreFoundByTheVehiclesCompanyAndId)
+{
+    aiteam::World world;
+    mgr->CreateCompany(0, "A");
+    mgr->CreateCompany(1, "B");
+    AIVehicleController* heli = mgr->CreateAirVehicleController(1, 0, "heli", 50);
+    AIVehicleController* apc = mgr->CreateGroundVehicleController(1, 1, "apc", 51);
+    for (uint32_t id : {50u, 51u, 52u}) {
+        aiteam::Object& o = world.Add(id);
+        o.human = false;
+        o.vehicle = true;
+        o.company = 1;
+    }
+    world.objects[52].company = 0; // its company has no controller for it
+    world.Add(53).company = 1;     // a human
+    EXPECT_EQ(mgr->GetVehicleController(50), heli);
+    EXPECT_EQ(mgr->GetVehicleController(51), apc);
+    EXPECT_EQ(mgr->GetVehicleController(52), nullptr);
+    EXPECT_EQ(mgr->GetVehicleController(53), nullptr);
+    EXPECT_EQ(mgr->GetVehicleController(99), nullptr);
+    // A vehicle reporting another company is looked for there only.
+    world.objects[51].company = 0;
+    EXPECT_EQ(mgr->GetVehicleController(51), nullptr);
+
+    EXPECT_EQ(mgr->GetGroundVehicleController(1, 1), apc);
+    EXPECT_EQ(mgr->GetGroundVehicleController(1, 0), nullptr); // an air controller
+    EXPECT_EQ(mgr->GetGroundVehicleController(1, 2), nullptr);
+    EXPECT_EQ(mgr->GetGroundVehicleController(0, 0), nullptr);
+}
+
+TEST_F(ManagerTest, CoverBesideVehiclesShelterTheirOwnCompanyAndWrecksEverybody)
+{
+    aitest::FakeVehicleLinks links;
+    HvSimLevel level;
+    aitest::LevelVehicle vehicle(7);
+    vehicle.level = &level;
+    vehicle.position = HvVector3(10, 0, 0);
+    aitest::FakeVehicles()[7] = &vehicle;
+    mgr->CreateCompany(0, "A");
+    mgr->CreateCompany(1, "B");
+    auto* ground = static_cast<AIGroundVehicleController*>(mgr->CreateGroundVehicleController(0, 0, "apc", 7));
+    ground->PreUpdate(); // parked: the eight points are built
+    ASSERT_FALSE(ground->coverStale);
+    ground->position = vehicle.position;
+    // A threat that spot 0 does not shield from, and the first spot that does.
+    HvVector3 threat;
+    int32_t shielding = -1;
+    for (const HvVector3 t : {HvVector3(30, 0, 0), HvVector3(-20, 0, 0), HvVector3(10, 30, 0), HvVector3(10, -30, 0),
+                              HvVector3(30, 20, 0), HvVector3(-20, -20, 0)}) {
+        if (ground->GetCoverPoint(0)->InArc(t)) continue;
+        for (int32_t i = 1; i < AIGroundVehicleController::kCoverPoints && shielding < 0; ++i)
+            if (ground->GetCoverPoint(i)->InArc(t)) shielding = i;
+        if (shielding > 0) {
+            threat = t;
+            break;
+        }
+    }
+    ASSERT_GT(shielding, 0); // the threat really skips spot 0
+
+    struct Case {
+        const char* what;
+        int32_t company;
+        bool wrecksOnly, destroyed, withThreat, takeFirst, stale, gone, noLevel;
+        HvVector3 from;
+        float radius;
+        int32_t spot; // -1: none
+    };
+    const HvVector3 near(10, 0, 0);
+    const Case cases[] = {
+        {"own company, intact", 0, false, false, false, false, false, false, false, near, 5.0f, 0},
+        {"other company, intact", 1, false, false, false, false, false, false, false, near, 5.0f, -1},
+        {"other company, wreck", 1, false, true, false, false, false, false, false, near, 5.0f, 0},
+        {"wrecks only, intact", 0, true, false, false, false, false, false, false, near, 5.0f, -1},
+        {"wrecks only, wreck", 0, true, true, false, false, false, false, false, near, 5.0f, 0},
+        {"the spot must shield", 0, false, false, true, false, false, false, false, near, 5.0f, shielding},
+        {"a taken spot is skipped", 0, false, false, false, true, false, false, false, near, 5.0f, 1},
+        {"stale spots are not offered", 0, false, false, false, false, true, false, false, near, 5.0f, -1},
+        {"the vehicle has gone", 0, false, false, false, false, false, true, false, near, 5.0f, -1},
+        {"the vehicle on no level", 0, false, false, false, false, false, false, true, near, 5.0f, -1},
+        {"spots beyond the radius", 0, false, false, false, false, false, false, false, HvVector3(22, 0, 0), 5.0f,
+         -1},
+    };
+    for (const Case& c : cases) {
+        vehicle.destroyed = c.destroyed;
+        vehicle.level = c.noLevel ? nullptr : &level;
+        ground->cover[0].secondFlag = c.takeFirst ? 1 : 0;
+        ground->coverStale = c.stale;
+        if (c.gone) aitest::FakeVehicles().erase(7);
+        else aitest::FakeVehicles()[7] = &vehicle;
+        HvSimLevel* outLevel = nullptr;
+        const HvCoverPoint* outSpot = nullptr;
+        // No level of the soldier's own: the world's cover is not searched.
+        const bool found = mgr->FindCover(c.from, nullptr, c.withThreat ? &threat : nullptr, outLevel, outSpot,
+                                          c.radius, c.company, c.wrecksOnly);
+        EXPECT_EQ(found, c.spot >= 0) << c.what;
+        if (c.spot >= 0) {
+            EXPECT_EQ(outSpot, ground->GetCoverPoint(c.spot)) << c.what;
+            EXPECT_EQ(outLevel, &level) << c.what;
+        }
+    }
 }
 
 } // namespace

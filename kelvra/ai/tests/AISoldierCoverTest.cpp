@@ -18,7 +18,9 @@
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
+#include "AICoverVehicle.h"
 #include "AIFireTeamTestSupport.h"
+#include "ai/controllers/AIControllers.h"
 #include "AISoldierTestSupport.h"
 #include "CorvaneBuildPaths.h"
 
@@ -181,6 +183,47 @@ TEST_F(CoverTest, ArrivalCrouchesAtLowCoverAndWatchesTheThreat)
     EXPECT_EQ(soldiers[0].pace, 1);
     EXPECT_GT(soldiers[0].lookInterval, 0.0f);
     for (HvCoverPoint& c : room.level->coverPoints) c.secondFlag = 0;
+}
+
+// A wreck shelters anybody, before the world's spots, and none of the
+// world's spots is reserved for a soldier who runs to a wreck.
+TEST_F(CoverTest, AWreckBesideTheSoldierComesBeforeTheRoomsSpots)
+{
+    aitest::FakeVehicleLinks links;
+    aitest::LevelVehicle wreck(7);
+    wreck.level = room.level;
+    wreck.position = HvVector3(10.0f, 10.0f, 0.0f);
+    aitest::FakeVehicles()[7] = &wreck;
+    OrlAIMgr* mgr = OrlAIMgr::GetInstance();
+    mgr->ClearCompanies();
+    mgr->CreateCompany(0, "C0");
+    mgr->CreateCompany(1, "C1");
+    auto* ground = static_cast<AIGroundVehicleController*>(mgr->CreateGroundVehicleController(1, 0, "apc", 7));
+    ground->PreUpdate(); // parked: its spots are built
+    ground->position = wreck.position;
+    ASSERT_FALSE(ground->coverStale);
+    // Intact, another company's vehicle shelters nobody here: the room's spot.
+    RunForCoverBehavior* a = Run(0);
+    Tick(0);
+    ASSERT_TRUE(a->coverFound);
+    EXPECT_EQ(room.CountOccupied(), 1);
+    soldiers[0].behaviours->Clear();
+    soldiers[0].ReleaseSpot();
+
+    wreck.destroyed = true;
+    a = Run(0);
+    Tick(0);
+    ASSERT_TRUE(a->coverFound);
+    const HvCoverPoint* taken = nullptr;
+    for (int32_t i = 0; i < AIGroundVehicleController::kCoverPoints; ++i)
+        if (ground->GetCoverPoint(i)->position == a->coverPosition) taken = ground->GetCoverPoint(i);
+    ASSERT_NE(taken, nullptr) << "the soldier runs to a spot beside the wreck";
+    EXPECT_TRUE(taken->InArc(threat));
+    EXPECT_EQ(a->coverLevel, room.level);
+    EXPECT_EQ(room.CountOccupied(), 0);
+    EXPECT_EQ(soldiers[0].GetHeldCoverPoint(), nullptr);
+    soldiers[0].behaviours->Clear();
+    mgr->ClearCompanies();
 }
 
 TEST_F(CoverTest, ArrivingShortOfTheCoverGivesTheSpotBack)

@@ -15,10 +15,14 @@
 #include "ai/controllers/AIControllers.h"
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
+#include "ai/controllers/AIVehicleController.h"
 #include "data/InventoryItem.h"
 #include "data/OrlDataMgr.h"
 #include "foundation/HvRandom.h"
+#include "multiplayer/OrlNetworkMgr.h"
+#include "sim/awareness/AwarenessMgr.h"
 #include "framework/HvClock.h"
+#include "framework/HvGameStateMgr.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
 #include "sim/HvGameObjectMgr.h"
@@ -124,6 +128,102 @@ TEST(MissionForces, TheSampleForceHasItsAIControllersAndItsKit)
     EXPECT_EQ(f.armed, 4) << "each soldier holds rifleman.kit: the rifle with six magazines, the grenades";
     EXPECT_EQ(f.holdingSlot0, 4);
     EXPECT_EQ(f.skeletons, 4) << "the actor file names the sample character";
+}
+
+// The AI's update gates as the game installs them, answered by the real
+// managers: a controller that counts its ticks rides in company 0.
+int32_t g_aiTicks = 0;
+class CountingController : public AIVehicleController {
+public:
+    CountingController() : AIVehicleController(kGround) {}
+    void PreUpdate() override {}
+    void Update() override { ++g_aiTicks; }
+};
+
+struct Gating {
+    int32_t loaded = 0;
+    int32_t closedTicks = -1, closedBuilt = -1;     // in a mission state, objects not replicating
+    int32_t openTicks = -1, openBuilt = -1;         // replicating
+    int32_t playing = -1, playbackTicks = -1;       // a journal playing back
+    int32_t afterPlaybackTicks = -1;                // the playback stopped
+    int32_t outsideTicks = -1, outsideState = -1;   // another state group
+};
+
+void SetReplication(bool on)
+{
+    HvGameMessage* m = HvGameMessage::Create(HvGameObjectMgr::kMsgReplication);
+    m->AddParam(HvBool::Create(on));
+    HvGameMessageMgr::Existing()->PostAndRelease(m);
+    FlushMessages();
+}
+
+void PostAndFlush(uint16_t id)
+{
+    HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(id));
+    FlushMessages();
+}
+
+Gating GateOnce()
+{
+    Gating out;
+    OrlGameMgr& game = TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    HvClock* clock = HvClock::Existing();
+    if (!sim || !ai || !clock) return out;
+    clock->SetTimer(&FixedTimer);
+    EnterState(0x06011A00);
+    sim->SetCommandLineTOE(HvString("mission\\training.toe"));
+    HvGameMessage* load = HvGameMessage::Create(116);
+    load->AddParam(HvStr::Create(HvString("mission\\yard.mis")));
+    HvGameMessageMgr::Existing()->PostAndRelease(load);
+    FlushMessages();
+    g_nowMs += 33;
+    game.Update();
+    out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    AwarenessMgr* awareness = sim->GetAwareness();
+    if (!out.loaded || !awareness || ai->GetCompanyCount() < 1) return out;
+    ai->GetCompany(0)->vehicles.push_back(new CountingController);
+    auto tick = [&] {
+        g_aiTicks = 0;
+        ai->Update();
+        return g_aiTicks;
+    };
+    SetReplication(false);
+    awareness->Clear();
+    out.closedTicks = tick();
+    out.closedBuilt = awareness->IsBuilt();
+    SetReplication(true);
+    out.openTicks = tick();
+    out.openBuilt = awareness->IsBuilt();
+    PostAndFlush(55);
+    const OrlNetworkMgr* net = OrlNetworkMgr::Existing();
+    out.playing = net && net->IsPlaying();
+    out.playbackTicks = tick();
+    PostAndFlush(57);
+    SetReplication(true);
+    out.afterPlaybackTicks = tick();
+    EnterState(0x07011A00);
+    out.outsideState = int32_t(HvGameStateMgr::Existing()->GetCurrentLevel3());
+    out.outsideTicks = tick();
+    return out;
+}
+
+TEST(MissionForces, TheAIRunsOnlyWhileTheInstalledGatesAreOpen)
+{
+    TheGame();
+    Gating g;
+    ASSERT_TRUE(RunInChild([] { return GateOnce(); }, g));
+    ASSERT_EQ(g.loaded, 1);
+    EXPECT_EQ(g.closedTicks, 0) << "objects not active: the controllers wait";
+    EXPECT_EQ(g.closedBuilt, 0) << "a closed gate comes before the awareness tables";
+    EXPECT_EQ(g.openTicks, 1);
+    EXPECT_EQ(g.openBuilt, 1) << "the awareness manager built its tables for the AI";
+    EXPECT_EQ(g.playing, 1);
+    EXPECT_EQ(g.playbackTicks, 0) << "a journal plays back what the AI once did";
+    EXPECT_EQ(g.afterPlaybackTicks, 1);
+    EXPECT_EQ(g.outsideState, 7);
+    EXPECT_EQ(g.outsideTicks, 0) << "outside state group 6";
 }
 
 } // namespace

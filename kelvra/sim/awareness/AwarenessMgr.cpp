@@ -228,12 +228,16 @@ void AwarenessMgr::BuildLists()
     }
 }
 
+void AwarenessMgr::EnsureBuilt()
+{
+    if (built_) return;
+    BuildLists();
+    built_ = 1;
+}
+
 void AwarenessMgr::Update()
 {
-    if (!built_) {
-        BuildLists();
-        built_ = 1;
-    }
+    EnsureBuilt();
     if (!phase_) ++frameCounter_;
     RefreshSensePoints(frameCounter_);
     const float now = Now();

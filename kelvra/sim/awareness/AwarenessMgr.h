@@ -131,6 +131,9 @@ public:
     AwarenessMgr& operator=(const AwarenessMgr&) = delete;
 
     void Update();
+    // Numbers every human and vehicle and gives each its list, once until
+    // Reset; the AI manager asks for it before its controllers run.
+    void EnsureBuilt();
     void Reset();
     void Clear();
 
