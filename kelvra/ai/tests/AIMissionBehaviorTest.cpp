@@ -14,6 +14,7 @@
 #include "AISampleMap.h"
 #include "MapFileTestSupport.h"
 #include "AIVehicleTestSupport.h"
+#include "AIListedObjects.h"
 #include "ai/behaviours/AINamedWorld.h"
 #include "ai/tests/AIFireTeamTestSupport.h"
 #include "ai/controllers/AIVehicleController.h"
@@ -202,42 +203,7 @@ protected:
 
 // ---- the simulation's answers
 
-// Finds the listed objects by id.
-class Listed : public IOrlObjectMgr {
-public:
-    Listed() : previous_(Existing()) { Publish(this); }
-    ~Listed() { Publish(previous_); }
-    int32_t Initialize() override { return 0; }
-    HvRunnable* GetManager() override { return nullptr; }
-    HvGameObject* GetGameObject(int32_t) const override { return nullptr; }
-    uint16_t GetObjectType(int32_t) const override { return 0; }
-    bool IsObjectLive(int32_t id) const override { return objects.count(id) != 0; }
-    int32_t AllocateObjectId() override { return -1; }
-    void RegisterObjectHandler(uint16_t, int32_t, IHvGameObjectMessageHandler*, bool) override {}
-    void RegisterObjectHandlerUnowned(uint16_t, int32_t, IHvGameObjectMessageHandler*) override {}
-    void UnregisterObjectHandler(uint16_t, int32_t) override {}
-    uint8_t GetObjectMgrFlag() const override { return 0; }
-    float GetFieldOfView(int32_t) override { return 1.0f; }
-    IOrlSimController* GetSimController(int32_t id) override
-    {
-        auto i = objects.find(id);
-        return i == objects.end() ? nullptr : i->second;
-    }
-    ISimHuman* GetSimHuman(int32_t id) override
-    {
-        IOrlSimController* o = GetSimController(id);
-        return o ? o->GetSimHuman() : nullptr;
-    }
-    ISimVehicle* GetSimVehicle(int32_t id) override
-    {
-        IOrlSimController* o = GetSimController(id);
-        return o ? o->GetSimVehicle() : nullptr;
-    }
-    std::map<int32_t, IOrlSimController*> objects;
-
-private:
-    IOrlObjectMgr* previous_;
-};
+using Listed = aitest::ListedObjects;
 
 TEST(AINamedWorldSimulation, FindsObjectsByNameAndIdAndVehicleControllersByObject)
 {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "../../sim/tests/SimTestEnv.h"
+#include "AIListedObjects.h"
 #include "AISoldierTestSupport.h"
 #include "ai/controllers/AISoldierAwareness.h"
 #include "framework/HvGameStateMgr.h"
@@ -16,34 +17,7 @@
 
 namespace {
 
-// Finds the listed soldiers by id.
-class Listed : public IOrlObjectMgr {
-public:
-    Listed() : previous_(Existing()) { Publish(this); }
-    ~Listed() { Publish(previous_); }
-    int32_t Initialize() override { return 0; }
-    HvRunnable* GetManager() override { return nullptr; }
-    HvGameObject* GetGameObject(int32_t) const override { return nullptr; }
-    uint16_t GetObjectType(int32_t) const override { return 0; }
-    bool IsObjectLive(int32_t id) const override { return objects.count(id) != 0; }
-    int32_t AllocateObjectId() override { return -1; }
-    void RegisterObjectHandler(uint16_t, int32_t, IHvGameObjectMessageHandler*, bool) override {}
-    void RegisterObjectHandlerUnowned(uint16_t, int32_t, IHvGameObjectMessageHandler*) override {}
-    void UnregisterObjectHandler(uint16_t, int32_t) override {}
-    uint8_t GetObjectMgrFlag() const override { return 0; }
-    float GetFieldOfView(int32_t) override { return 1.5707964f; }
-    IOrlSimController* GetSimController(int32_t id) override
-    {
-        auto i = objects.find(id);
-        return i == objects.end() ? nullptr : i->second;
-    }
-    ISimHuman* GetSimHuman(int32_t) override { return nullptr; }
-    ISimVehicle* GetSimVehicle(int32_t) override { return nullptr; }
-    std::map<int32_t, IOrlSimController*> objects;
-
-private:
-    IOrlObjectMgr* previous_;
-};
+using Listed = aitest::ListedObjects;
 
 TEST(AISoldierAwarenessContacts, ALevelFiveThreatIsATargetInDirectSight)
 {
@@ -68,7 +42,7 @@ TEST(AISoldierAwarenessContacts, ALevelFiveThreatIsATargetInDirectSight)
         b.index = 1;
         sim->RegisterController(&a);
         sim->RegisterController(&b);
-        Listed listed;
+        Listed listed{1.5707964f};
         listed.objects[1] = static_cast<OrlSimController*>(&a);
         listed.objects[2] = static_cast<OrlSimController*>(&b);
         AwarenessMgr* contacts = sim->GetAwareness();
@@ -97,12 +71,8 @@ TEST(AISoldierSimLinkTest, FightingAnswersComeFromTheSoldier)
     env.ownsObjects = false;
     SimHuman a(HvString("a")), gun(HvString("gun"));
     a.SetObjectId(1);
-    struct WithHumans : Listed {
-        ISimHuman* GetSimHuman(int32_t id) override { return id == 1 ? human : nullptr; }
-        ISimHuman* human = nullptr;
-    } listed;
+    Listed listed;
     listed.objects[1] = static_cast<OrlSimController*>(&a);
-    listed.human = &a;
     IAISoldierHuman* link = AISoldierDefaultLinks().findHuman(1);
     ASSERT_NE(link, nullptr);
 

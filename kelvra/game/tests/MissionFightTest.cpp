@@ -251,11 +251,10 @@ TEST(MissionFight, SoldiersSeeTheOpposingTeamAndTheSameSeedPlaysTheSameTwice)
     EXPECT_EQ(first.renderPortals, 3);
     EXPECT_EQ(first.linkedRooms, 4);
     EXPECT_EQ(first.linkedPortals, 3);
-    // The four soldiers see the two guards 15 m ahead of them in the open.
-    // The guards, facing the soldiers, see no one yet: nothing refreshes a
-    // soldier's aim point, the eye of the sight test, so it stays at the
-    // world's origin, behind the guards' backs.
+    // The four soldiers and the two guards 15 m apart in the open see each
+    // other, each from his head.
     EXPECT_EQ(first.sightedBySide[1], 4 * 2) << "the four soldiers see the two guards";
+    EXPECT_EQ(first.sightedBySide[0], 2 * 4) << "the two guards see the four soldiers";
     EXPECT_EQ(first.opposingContacts, first.opposingSighted);
     EXPECT_EQ(first.servicesInstalled, 1);
     EXPECT_EQ(first.rayDown, 1) << "the floor stops the soldier's ray";

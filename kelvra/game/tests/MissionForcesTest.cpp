@@ -48,6 +48,18 @@ struct Forces {
 uint32_t g_nowMs = 1000;
 uint32_t FixedTimer() { return g_nowMs; }
 
+// The yard mission with the training organisation, on the fixed timer.
+void StartYardMission(OrlSimulationMgr& sim, HvClock& clock)
+{
+    clock.SetTimer(&FixedTimer);
+    EnterState(0x06011A00);
+    sim.SetCommandLineTOE(HvString("mission\\training.toe"));
+    HvGameMessage* load = HvGameMessage::Create(116);
+    load->AddParam(HvStr::Create(HvString("mission\\yard.mis")));
+    HvGameMessageMgr::Existing()->PostAndRelease(load);
+    FlushMessages();
+}
+
 Forces LoadOnce()
 {
     Forces out;
@@ -57,14 +69,8 @@ Forces LoadOnce()
     HvClock* clock = HvClock::Existing();
     OrlDataMgr* data = OrlDataMgr::Existing();
     if (!sim || !ai || !clock || !data) return out;
-    clock->SetTimer(&FixedTimer);
     g_HvRandom.Seed(3);
-    EnterState(0x06011A00);
-    sim->SetCommandLineTOE(HvString("mission\\training.toe"));
-    HvGameMessage* load = HvGameMessage::Create(116);
-    load->AddParam(HvStr::Create(HvString("mission\\yard.mis")));
-    HvGameMessageMgr::Existing()->PostAndRelease(load);
-    FlushMessages();
+    StartYardMission(*sim, *clock);
     for (int32_t t = 0; t < 10; ++t) {
         g_nowMs += 33;
         game.Update();
@@ -171,13 +177,7 @@ Gating GateOnce()
     OrlAIMgr* ai = OrlAIMgr::Existing();
     HvClock* clock = HvClock::Existing();
     if (!sim || !ai || !clock) return out;
-    clock->SetTimer(&FixedTimer);
-    EnterState(0x06011A00);
-    sim->SetCommandLineTOE(HvString("mission\\training.toe"));
-    HvGameMessage* load = HvGameMessage::Create(116);
-    load->AddParam(HvStr::Create(HvString("mission\\yard.mis")));
-    HvGameMessageMgr::Existing()->PostAndRelease(load);
-    FlushMessages();
+    StartYardMission(*sim, *clock);
     g_nowMs += 33;
     game.Update();
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
@@ -201,6 +201,9 @@ Gating GateOnce()
     out.playing = net && net->IsPlaying();
     out.playbackTicks = tick();
     PostAndFlush(57);
+    // The journal's end leaves the mission's state group; back in it, with
+    // the objects replicating, the AI runs again.
+    EnterState(0x06011A00);
     SetReplication(true);
     out.afterPlaybackTicks = tick();
     EnterState(0x07011A00);

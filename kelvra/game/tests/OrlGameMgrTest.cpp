@@ -19,7 +19,7 @@ TEST(OrlGameMgrTest, ChildrenAreUpdatedInFrameOrderWithTheNetworkTwice)
     for (int32_t i = 0; i < game.GetChildCount(); ++i) names.push_back(game.GetChild(i)->GetName());
     const std::vector<std::string> expected = {"Messaging", "Clock",        "Input",      "Network",
                                                "Simulation", "Network",     "UI",         "Data Manager",
-                                               "Game State", "HvRunnable",  "Scripting",  "Rules"};
+                                               "Game State", "AI",          "Scripting",  "Rules"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(game.GetChild(3), game.GetChild(5));
     EXPECT_TRUE(game.IsInitialized());
