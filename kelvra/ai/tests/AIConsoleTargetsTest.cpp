@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../sim/tests/SimTestEnv.h"
+#include "AIListedObjects.h"
 #include "ai/behaviours/AIBehaviors.h"
 #include "ai/manager/AIConsoleCommands.h"
 #include "ai/tests/AIFireTeamTestSupport.h"
@@ -319,12 +320,8 @@ TEST(AIConsoleSimulation, ListsTheSimulationsObjectsInOrderAsTheCommandsReadThem
     std::vector<ConsoleObject> out(1);
     aiconsole::ListSimulationObjects(out); // no simulation at all
     EXPECT_TRUE(out.empty());
-    SimTestEnv env;
-    env.ownsObjects = false;
-    HvGameStateMgr* states = new HvGameStateMgr;
-    HvGameStateMgr::Publish(states);
-    OrlSimulationMgr* sim = OrlSimulationMgr::GetInstance();
-    sim->InitMission(false);
+    aitest::StartedSimulation started;
+    OrlSimulationMgr* sim = started.sim;
     {
         OrlSimController depot(HvString("Depot"));
         SimHuman red(HvString("Red 1")), dead(HvString("Red 2"));
@@ -355,8 +352,6 @@ TEST(AIConsoleSimulation, ListsTheSimulationsObjectsInOrderAsTheCommandsReadThem
         for (OrlSimController* o : {static_cast<OrlSimController*>(&red), &depot, static_cast<OrlSimController*>(&dead)})
             sim->UnregisterController(o);
     }
-    sim->Release();
-    states->Release();
 }
 
 } // namespace

@@ -1,14 +1,37 @@
-// A stand-in object manager for AI tests that need the simulation's objects
-// by id: it publishes itself while it lives and answers only the objects it
-// lists, each with its own human and vehicle faces.
+// Stand-ins for AI tests that need the simulation's objects: an object
+// manager answering only the objects it lists, and a simulation with its
+// mission started.
 #pragma once
 
 #include <map>
 
+#include "../../sim/tests/SimTestEnv.h"
+#include "framework/HvGameStateMgr.h"
 #include "sim/IOrlObjectMgr.h"
 #include "sim/IOrlSimController.h"
+#include "sim/OrlSimulationMgr.h"
 
 namespace aitest {
+
+// The simulation manager with a state manager and its mission started (which
+// makes the awareness manager), released when the test ends, early or not.
+// The test's objects are its own: declare them after this.
+struct StartedSimulation {
+    StartedSimulation()
+    {
+        env.ownsObjects = false;
+        HvGameStateMgr::Publish(states);
+        sim->InitMission(false);
+    }
+    ~StartedSimulation()
+    {
+        sim->Release();
+        states->Release();
+    }
+    SimTestEnv env;
+    HvGameStateMgr* states = new HvGameStateMgr;
+    OrlSimulationMgr* sim = OrlSimulationMgr::GetInstance();
+};
 
 class ListedObjects : public IOrlObjectMgr {
 public:

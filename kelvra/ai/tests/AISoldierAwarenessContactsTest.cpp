@@ -27,13 +27,9 @@ TEST(AISoldierAwarenessContacts, ALevelFiveThreatIsATargetInDirectSight)
     AISoldierAwareness awareness(&soldier);
     EXPECT_FALSE(awareness.IsThreatLevel5(2)); // no simulation at all
 
-    SimTestEnv env;
-    env.ownsObjects = false;
-    HvGameStateMgr* states = new HvGameStateMgr;
-    HvGameStateMgr::Publish(states);
-    OrlSimulationMgr* sim = OrlSimulationMgr::GetInstance();
     // Only the mission start matters here: it makes the awareness manager.
-    sim->InitMission(false);
+    aitest::StartedSimulation started;
+    OrlSimulationMgr* sim = started.sim;
     {
         SimHuman a(HvString("a")), b(HvString("b"));
         a.SetObjectId(1);
@@ -59,8 +55,6 @@ TEST(AISoldierAwarenessContacts, ALevelFiveThreatIsATargetInDirectSight)
         sim->UnregisterController(&a);
         sim->UnregisterController(&b);
     }
-    sim->Release();
-    states->Release();
 }
 
 // The soldier link answers the fighting behaviours from the soldier itself:
