@@ -3,6 +3,7 @@
 #include "ai/OrlAIMgr.h"
 #include "ai/controllers/AISoldierController.h"
 #include "framework/HvGameStateMgr.h"
+#include "game/GameSessionRules.h"
 #include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlNetworkMgr.h"
 #include "multiplayer/OrlRulesMgr.h"
@@ -88,7 +89,5 @@ bool GameCombatServices::GetPlayerName(int8_t player, HvWString& name)
 
 bool GameCombatServices::IsDedicatedServer()
 {
-    OrlStateMgr* states = OrlStateMgr::Existing();
-    const OrlGameInfo* info = states ? states->GetGameInfo() : nullptr;
-    return info && info->dedicatedServer != 0 && states->HasFlags(HvGameStateMgr::kFlagServer);
+    return GameSessionRules::Instance().IsDedicatedServer();
 }

@@ -283,6 +283,8 @@ public:
     uint8_t destructible = 1;
     HvString fileName;
     int32_t lastInstigatorId = -1;
+    // The object id of the human whose hit destroyed this object (not saved).
+    int32_t lastAttackerId = -1;
     int32_t streamValueC = -1;
 
 private:

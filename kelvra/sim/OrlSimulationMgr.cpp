@@ -241,6 +241,8 @@ int32_t OrlSimulationMgr::Startup()
     if (!awareness_) awareness_ = new AwarenessMgr(this);
     awareness_->Reset();
     viewRecord_ = ViewRecord{};
+    // The objects' blasts test their target points' ways through this world.
+    OrlSimController::SetBlastRayTest(&BlastWayBlocked);
     return 0;
 }
 
@@ -289,6 +291,7 @@ void OrlSimulationMgr::ClearEndOfMissionState()
 void OrlSimulationMgr::Shutdown()
 {
     HvMemoryLog::WriteLine("OrlSimulationMgr::Shutdown: preparing to shut down");
+    OrlSimController::SetBlastRayTest(nullptr);
     DestroyCamera();
     DestroyTacticalMap();
     if (awareness_) awareness_->Clear();

@@ -442,6 +442,9 @@ public:
                                    const HvVector3& axis, const ExplosionData& kind);
     // Once per explosion, before its blast is applied.
     void RaiseExplosionStamp() { ++explosionStamp_; }
+    // The blast ray test the manager installs for every object while it runs.
+    static bool BlastWayBlocked(HvSimRoom* room, const HvVector3& origin, const HvVector3& direction, float length,
+                                const OrlSimController* target);
     void AlertHumansOfExplosion(OrlSimController* source, const HvVector3& position, int32_t value);
     void HandleDetonation(HvGameMessage* message);
     void ApplyBlastThroughWall(OrlSimController* detonating, OrlSimController* firer, HvSimRoom* room,

@@ -155,6 +155,24 @@ HvRayHit& BlastScratch()
     return hit;
 }
 
+} // namespace
+
+// The way from a blast to one of an object's target points is blocked by any
+// polygon or other object on the line (the object itself is not tested). A
+// way with no room to cast through counts as blocked; a point at the blast
+// itself is reached.
+bool OrlSimulationMgr::BlastWayBlocked(HvSimRoom* room, const HvVector3& origin, const HvVector3& direction,
+                                       float length, const OrlSimController* target)
+{
+    if (!room) return true;
+    if (!(length > 0.0f)) return false;
+    HvRayHit& hit = BlastScratch();
+    return room->RayCast(HvRay(origin, direction), &hit, length, const_cast<OrlSimController*>(target), 0xb6, 1, 0) &&
+           (hit.polygon || hit.object);
+}
+
+namespace {
+
 struct DirectionalZones {
     HvVector3 axis;
     HvPlane nearPlane;

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <vector>
 
 #include "foundation/HvConsole.h"
 #include "foundation/HvLog.h"
@@ -20,6 +22,8 @@
 #include "sim/ISimSessionRules.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/SetupCoordinates.h"
+#include "sim/SimMiniMap.h"
+#include "sim/awareness/AwarenessMgr.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/SimHuman.h"
 #include "world/HvRoomGeometryStore.h"
@@ -355,6 +359,27 @@ HvConsoleCmd g_squirrelKite("squirrelkite", ConsoleHandler);
 HvConsoleCmd g_run("run", ConsoleHandler);
 HvConsoleCmd g_god("god", ConsoleHandler);
 HvConsoleCmd g_badTree("badtree", ConsoleHandler);
+
+// Commands the manager's parts answer themselves: the awareness manager's
+// alert override and the mini-map's plan dump.
+void SetAlertHandler(void*, int argc, char** argv)
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    AwarenessMgr* awareness = sim ? sim->GetAwareness() : nullptr;
+    if (!awareness || argc < 1 || !argv) return;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+    awareness->RunConsoleCommand("setAlert", args);
+}
+
+void DumpPlanHandler(void*, int, char**)
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (SimMiniMap* map = sim ? sim->GetMiniMap() : nullptr) map->RequestPlanDump();
+}
+
+HvConsoleCmd g_setAlert("setAlert", SetAlertHandler);
+HvConsoleCmd g_dumpPlan("DumpPlan", DumpPlanHandler);
 
 } // namespace
 

@@ -26,6 +26,7 @@
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 #include "ai/controllers/AISoldierController.h"
+#include "game/GameSessionRules.h"
 #include "sim/ISimCombatServices.h"
 #include "sim/OrlSimController.h"
 #include "sim/OrlSimulationMgr.h"
@@ -86,6 +87,7 @@ struct Outcome {
     int32_t wounds = 0;           // 411
     uint32_t gameTimeMs = 0;
     int32_t servicesInstalled = 0;
+    int32_t sessionInstalled = 0;
     // The AI's link to a soldier: ray down into the floor, ray along the
     // open yard, straight walk across the yard, straight walk off the map.
     int32_t rayDown = -1, rayOpen = -1, walkOpen = -1, walkOff = -1;
@@ -193,6 +195,7 @@ Outcome PlayOnce(uint32_t seed)
     }
     ISimCombatServices* services = ISimCombatServices::Installed();
     out.servicesInstalled = services != nullptr;
+    out.sessionInstalled = ISimSessionRules::Installed() == &GameSessionRules::Instance();
     if (services && awareness && first && last && first != tail && last != tail) {
         const HvVector3 at(1.0f, 2.0f, 0.0f);
         auto newest = [&]() -> int32_t {
@@ -257,6 +260,7 @@ TEST(MissionFight, SoldiersSeeTheOpposingTeamAndTheSameSeedPlaysTheSameTwice)
     EXPECT_EQ(first.sightedBySide[0], 2 * 4) << "the two guards see the four soldiers";
     EXPECT_EQ(first.opposingContacts, first.opposingSighted);
     EXPECT_EQ(first.servicesInstalled, 1);
+    EXPECT_EQ(first.sessionInstalled, 1);
     EXPECT_EQ(first.rayDown, 1) << "the floor stops the soldier's ray";
     EXPECT_EQ(first.rayOpen, 0);
     EXPECT_EQ(first.walkOpen, 0);

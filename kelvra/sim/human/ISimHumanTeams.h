@@ -20,13 +20,17 @@ public:
 
     // The combat notifications of the soldier controller at the numbers
     // (nothing when none stands there): it was hit (by a friend or not), it
-    // was killed (by a friend or not, by killerId), it killed victimId.
+    // was killed (by a friend or not, by killerId), it killed victimId, it
+    // destroyed a vehicle.
     virtual void NotifyHit(int32_t /*company*/, int32_t /*platoon*/, int32_t /*fireTeam*/, int32_t /*member*/,
                            bool /*byFriend*/) {}
     virtual void NotifyKilled(int32_t /*company*/, int32_t /*platoon*/, int32_t /*fireTeam*/, int32_t /*member*/,
                               bool /*byFriend*/, int32_t /*killerId*/) {}
     virtual void NotifyKill(int32_t /*company*/, int32_t /*platoon*/, int32_t /*fireTeam*/, int32_t /*member*/,
                             int32_t /*victimId*/) {}
+    // The soldier at the numbers destroyed the vehicle vehicleId.
+    virtual void NotifyVehicleDestroyed(int32_t /*company*/, int32_t /*platoon*/, int32_t /*fireTeam*/,
+                                        int32_t /*member*/, int32_t /*vehicleId*/) {}
 
     // The installed implementation, or null; Install(nullptr) takes it back.
     static ISimHumanTeams* Installed() { return installed_; }

@@ -20,6 +20,8 @@
 #include "foundation/HvRandom.h"
 #include "framework/HvGameStateMgr.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/SimMiniMap.h"
+#include "sim/awareness/AwarenessMgr.h"
 #include "sim/human/SimHuman.h"
 #include "world/HvPathPoint.h"
 #include "world/HvRoomGeometryStore.h"
@@ -328,3 +330,22 @@ TEST_F(ConsoleTest, BadTreeFindsTreesNearObstaclesAndPathPoints)
 }
 
 } // namespace
+
+// "setAlert" and "DumpPlan" are console records of their own that reach the
+// awareness manager and the mini-map through the console's line.
+TEST_F(ConsoleTest, SetAlertAndDumpPlanRunFromTheConsoleLine)
+{
+    SimHuman* avatar = MakeAvatar();
+    ASSERT_NE(avatar, nullptr);
+    ASSERT_NE(sim->GetAwareness(), nullptr);
+    ASSERT_NE(sim->GetMiniMap(), nullptr);
+    avatar->streamValueA = 0;
+    console->Merge(console); // the program's records, as the game manager's start-up takes them
+    EXPECT_TRUE(console->ExecuteLine(false, "setAlert 2"));
+    EXPECT_EQ(avatar->streamValueA, 2);
+    console->ExecuteLine(false, "setAlert 9"); // out of range: nothing changes
+    EXPECT_EQ(avatar->streamValueA, 2);
+    sim->GetMiniMap()->dumpPlanRequested = 0;
+    EXPECT_TRUE(console->ExecuteLine(false, "DumpPlan"));
+    EXPECT_EQ(sim->GetMiniMap()->dumpPlanRequested, 1);
+}

@@ -3,6 +3,9 @@
 // name, the through-wall blast's refusals, and the senders each may hear.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "FakeSessionRules.h"
 #include "FireKit.h"
 #include "LogCapture.h"
@@ -282,4 +285,67 @@ TEST_F(ControlTest, OwnershipReplicationAndDeletionComeFromTheServerAlone)
     sim->UnregisterController(body);
     deleteNow(0);
     EXPECT_FALSE(objects->IsValidGameObject(id));
+}
+
+namespace {
+
+// An object with one target point that records the blast shares it takes.
+class PointTarget : public OrlSimController {
+public:
+    uint32_t GetTargetPointCount() override { return 1; }
+    HvVector3* GetTargetPoint(HvVector3* out, int32_t) override
+    {
+        *out = point;
+        return out;
+    }
+    void ApplyHit(OrlSimController*, const OrlBlastProfile*, uint32_t, bool, bool, bool, bool, const OrlBlastVolume*,
+                  float distance, const HvVector3&, const HvVector3&, bool) override
+    {
+        distances.push_back(distance);
+    }
+    HvVector3 point;
+    std::vector<float> distances;
+};
+
+} // namespace
+
+// The world's blast ray test, installed while the manager runs: walls and
+// other objects block a blast's way to a target point, doorways do not.
+TEST_F(ControlTest, BlastsReachTargetPointsThroughOpenWaysOnly)
+{
+    struct Case {
+        HvVector3 from, to;
+        bool blocked;
+    } cases[] = {
+        {{2, 102, 1}, {8, 102, 1}, false},   // across room "0"
+        {{8, 102, 1}, {12, 102, 1}, true},   // through its east wall
+        {{8, 105, 1}, {12, 105, 1}, false},  // through the east door
+        {{5, 108, 1}, {5, 108, 1}, false},   // at the blast itself
+    };
+    for (const Case& c : cases) {
+        const HvVector3 d = c.to - c.from;
+        const float length = std::sqrt(d.LengthSquared());
+        const HvVector3 unit = length > 0.0f ? d * (1.0f / length) : HvVector3(1, 0, 0);
+        EXPECT_EQ(OrlSimulationMgr::BlastWayBlocked(room0, c.from, unit, length, nullptr), c.blocked)
+            << c.to.x << "," << c.to.y;
+    }
+    EXPECT_TRUE(OrlSimulationMgr::BlastWayBlocked(nullptr, {2, 102, 1}, {1, 0, 0}, 6.0f, nullptr));
+
+    // Another object on the line blocks it; the target itself does not.
+    Body* between = MakeBody({5, 102, 0}, 0.0f);
+    EXPECT_TRUE(OrlSimulationMgr::BlastWayBlocked(room0, {2, 102, 1}, {1, 0, 0}, 6.0f, nullptr));
+    EXPECT_FALSE(OrlSimulationMgr::BlastWayBlocked(room0, {2, 102, 1}, {1, 0, 0}, 6.0f, between));
+
+    // The installed test decides which target points an unforced blast reaches.
+    OrlBlastProfile profile;
+    profile.frontRange = 10.0f;
+    profile.frontRangeSquared = 100.0f;
+    PointTarget open, walled;
+    open.point = HvVector3(8, 108, 1);
+    walled.point = HvVector3(12, 108, 1);
+    open.ApplyBlast(nullptr, false, room0, HvVector3(5, 108, 1), &profile, 3);
+    walled.ApplyBlast(nullptr, false, room0, HvVector3(5, 108, 1), &profile, 3);
+    ASSERT_EQ(open.distances.size(), 1u);
+    EXPECT_FLOAT_EQ(open.distances[0], 3.0f);
+    EXPECT_TRUE(walled.distances.empty());
 }

@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "VehicleKit.h"
+#include "data/ExplosionData.h"
 #include "data/OrlDataMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "sim/OrlSimulationMgr.h"
@@ -423,4 +425,155 @@ TEST_F(GroundVehicleTest, TheSimulationAppliesAHitResultToTheVehicleItNames)
     EXPECT_EQ(v->wheels[0].destroyed, 0);
     sim->Release();
     states->Release();
+}
+
+namespace {
+
+// An explosion whose damage comes from coefficient set `live` alone (value 1000
+// at any distance), so a message shows which set was read.
+ExplosionData BlastOf(int live, float radius, int visual = 0)
+{
+    ExplosionData e;
+    e.visualExplosionType = visual;
+    e.blastRadius = radius;
+    e.blastRadiusSquared = radius * radius;
+    e.backBlastRadius = radius / 2.0f;
+    e.backBlastRadiusSquared = e.backBlastRadius * e.backBlastRadius;
+    e.sets[live].v0 = 1000.0f;
+    e.sets[live].k1 = 1.0f;
+    return e;
+}
+
+OrlBlastProfile ProfileOf(const ExplosionData& e)
+{
+    OrlBlastProfile p;
+    p.frontRange = e.blastRadius;
+    p.frontRangeSquared = e.blastRadiusSquared;
+    p.backRange = e.backBlastRadius;
+    p.backRangeSquared = e.backBlastRadiusSquared;
+    p.explosion = &e;
+    return p;
+}
+
+// The crew's hit reports (411) as they are sent.
+struct HitReports {
+    HitReports()
+    {
+        OrlMessageMgr::GetInstance()->RegisterProcessor(
+            SimGroundVehicle::kMsgHitReport, new HvGameMessageHandler<HitReports>(this, &HitReports::On), 5, true);
+    }
+    ~HitReports() { OrlMessageMgr::GetInstance()->UnregisterProcessor(SimGroundVehicle::kMsgHitReport, this); }
+    void On(HvGameMessage* m) { ids.push_back(m->GetParam(0)->AsLong()); }
+    std::vector<int32_t> ids;
+};
+
+} // namespace
+
+TEST_F(GroundVehicleTest, AnExplosionBesideAJeepTakesHitPointsThroughItsFirstReachedPoint)
+{
+    SimGroundVehicle* v = Jeep({20, 50, 0});
+    ASSERT_NE(v, nullptr);
+    HitResults hits;
+    const HvVector3 beside = v->currentState.position + HvVector3(0, -4, 0.8f);
+    struct Case {
+        const char* what;
+        ExplosionData kind;
+        bool stunOnly;
+        int messages;
+        float hitPointsLost;
+    } cases[] = {
+        {"in reach", BlastOf(0, 5.0f, 3), false, 1, 30.0f},
+        {"out of reach", BlastOf(0, 2.0f), false, 0, 0.0f},
+        {"stun only", BlastOf(0, 5.0f), true, 0, 0.0f},
+        {"no damage in its set", BlastOf(1, 5.0f), false, 0, 0.0f},
+    };
+    for (Case& c : cases) {
+        c.kind.isStunOnly = c.stunOnly ? 1 : 0;
+        v->hitPoints = 100.0f;
+        hits.count = 0;
+        const OrlBlastProfile profile = ProfileOf(c.kind);
+        v->ApplyBlast(nullptr, false, v->room, beside, &profile, 17);
+        EXPECT_EQ(hits.count, c.messages) << c.what;
+        EXPECT_FLOAT_EQ(v->hitPoints, 100.0f - c.hitPointsLost) << c.what;
+        if (c.messages) {
+            EXPECT_EQ(hits.flags, SimGroundVehicle::kBlast) << c.what;
+            EXPECT_EQ((hits.hitInfo >> 16) & 255u, 3u) << "the visual explosion type";
+            EXPECT_EQ(v->lastInstigatorId, 17);
+        }
+    }
+}
+
+TEST_F(GroundVehicleTest, ADirectHitOfTypeTwoDestroysATankAndReachesTheCrewNearItsCentre)
+{
+    SimGroundVehicle* tank = Place("tank_t72.vcl", {20, 80, 0});
+    ASSERT_NE(tank, nullptr);
+    ASSERT_FALSE(tank->seats.empty());
+    SimHuman* crew = Soldier({20, 70, 0});
+    ASSERT_NE(crew, nullptr);
+    tank->Board(crew->GetObjectId(), true);
+    HitResults hits;
+    HitReports reports;
+    ExplosionData kind = BlastOf(0, 5.0f, 2);
+    const OrlBlastProfile profile = ProfileOf(kind);
+    HvVector3 spine;
+    crew->GetBoneWorldPosition(spine, 3);
+
+    // Far from the crew: the tank alone.
+    tank->ApplyBlast(nullptr, true, tank->room, spine + HvVector3(0, 0, 3.0f), &profile, 4);
+    ASSERT_EQ(hits.count, 1);
+    EXPECT_EQ(hits.flags, SimGroundVehicle::kBlast | SimGroundVehicle::kDirect | SimGroundVehicle::kDestroyed);
+    EXPECT_FLOAT_EQ(tank->hitPoints, 0.0f) << "armour does not help against a direct type-2 hit";
+    EXPECT_TRUE(reports.ids.empty());
+
+    // At the crew member's spine: each of his blast points takes a share.
+    tank->hitPoints = 120.0f;
+    tank->ApplyBlast(nullptr, true, tank->room, spine, &profile, 5);
+    EXPECT_EQ(reports.ids.size(), crew->GetTargetPointCount());
+    for (int32_t id : reports.ids) EXPECT_EQ(id, crew->GetObjectId());
+
+    // An ordinary explosion on an armoured tank: no hit points lost, no message.
+    tank->hitPoints = 120.0f;
+    hits.count = 0;
+    ExplosionData ordinary = BlastOf(0, 5.0f, 1);
+    const OrlBlastProfile weak = ProfileOf(ordinary);
+    tank->ApplyBlast(nullptr, false, tank->room, tank->currentState.position + HvVector3(0, -5, 1), &weak, 6);
+    EXPECT_FLOAT_EQ(tank->hitPoints, 120.0f);
+    EXPECT_EQ(hits.count, 1) << "the blast is still reported";
+    EXPECT_FALSE(hits.flags & SimGroundVehicle::kDestroyed);
+}
+
+TEST_F(GroundVehicleTest, ADirectionalExplosionChoosesItsSetBySideAndZone)
+{
+    SimGroundVehicle* v = Jeep({20, 50, 0});
+    ASSERT_NE(v, nullptr);
+    HitResults hits;
+    const HvVector3 pos = v->currentState.position;
+    const HvVector3 at = pos + HvVector3(0, -2, 0.8f);
+    // The facing plane x = pos.x + s: in front when s <= 0.
+    const OrlBlastVolume everywhere{{HvPlane(0, 0, 1, 1000), HvPlane(0, 0, 1, 1000), HvPlane(0, 0, 1, 1000),
+                                     HvPlane(0, 0, 1, 1000)}};
+    const OrlBlastVolume nowhere{{HvPlane(0, 0, 1, -1000), HvPlane(0, 0, 1, -1000), HvPlane(0, 0, 1, -1000),
+                                  HvPlane(0, 0, 1, -1000)}};
+    struct Case {
+        bool front, zone;
+        int set;
+    } cases[] = {{true, false, 0}, {false, false, 1}, {true, true, 2}, {false, true, 3}};
+    for (const Case& c : cases)
+        for (int live = 0; live < 4; ++live) {
+            ExplosionData kind = BlastOf(live, 6.0f);
+            const OrlBlastProfile profile = ProfileOf(kind);
+            const HvPlane facing(HvVector3(1, 0, 0), -(pos.x + (c.front ? -1.0f : 1.0f)));
+            const OrlBlastVolume& zone = c.zone ? everywhere : nowhere;
+            hits.count = 0;
+            v->hitPoints = 100.0f;
+            v->ApplyDirectedBlast(nullptr, false, v->room, at, nullptr, facing, zone, zone, &profile, 2);
+            EXPECT_EQ(hits.count, live == c.set ? 1 : 0) << c.front << c.zone << live;
+        }
+    // Behind, the back radius (half) does not reach 2.5 m away.
+    ExplosionData kind = BlastOf(1, 4.0f);
+    const OrlBlastProfile profile = ProfileOf(kind);
+    hits.count = 0;
+    v->ApplyDirectedBlast(nullptr, false, v->room, pos + HvVector3(0, -3.5f, 0.8f), nullptr,
+                          HvPlane(HvVector3(1, 0, 0), -(pos.x + 1.0f)), nowhere, nowhere, &profile, 2);
+    EXPECT_EQ(hits.count, 0);
 }

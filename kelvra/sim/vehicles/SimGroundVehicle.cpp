@@ -12,11 +12,17 @@
 #include "data/VehicleFile.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvPlane.h"
+#include "foundation/HvRay.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
+#include "data/ExplosionData.h"
 #include "sim/human/ISimHuman.h"
+#include "sim/human/ISimHumanTeams.h"
+#include "sim/human/SimHuman.h"
+#include "sim/human/SimHumanCombat.h"
+#include "world/HvRayHit.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
@@ -871,13 +877,200 @@ void SimGroundVehicle::BulletHit(OrlSimController*, uint16_t gunId, uint32_t hit
         const int32_t n = static_cast<int32_t>(wheels.size());
         if (n > 0 && WheelOut(0, flags) && WheelOut(n / 2, flags)) flags |= kDestroyed;
     }
+    SendHitResult(hitInfo, flags, hitPoint, surfaceVector);
+}
+
+void SimGroundVehicle::SendHitResult(uint32_t hitInfo, uint16_t flags, const HvVector3& point,
+                                     const HvVector3& vector)
+{
     HvGameMessage* m = HvGameMessage::Create(kMsgHitResult);
     m->AddParam(HvLong::Create(objectId));
     m->AddParam(HvULong::Create(hitInfo));
     m->AddParam(HvUShort::Create(flags));
-    m->AddParam(HvFloat3::Create(hitPoint));
-    m->AddParam(HvFloat3::Create(surfaceVector));
+    m->AddParam(HvFloat3::Create(point));
+    m->AddParam(HvFloat3::Create(vector));
     Send(m, 1, true);
+}
+
+void SimGroundVehicle::ApplyRayHit(OrlSimController* shooter, uint16_t gunId, uint32_t hitCode, float distance,
+                                   const HvVector3& point, const HvVector3& normal, const HvVector3& start,
+                                   const HvVector3& direction, float& power)
+{
+    BulletHit(shooter, gunId, hitCode, distance, point, normal, start, direction, power);
+}
+
+// ---------------------------------------------------------------- blasts
+
+namespace {
+
+constexpr uint32_t kBlastRayFlags = 0xb6;
+// The crew member's bone the fatal direct hit measures from: mid-spine.
+constexpr int32_t kCrewBone = 3;
+constexpr float kCrewReachSquared = 4.0f;
+
+HvRayHit& BlastRay()
+{
+    static HvRayHit hit;
+    hit.records.SetSizeNoCopy(0);
+    hit.Clear();
+    return hit;
+}
+
+} // namespace
+
+void SimGroundVehicle::BlastHit(OrlSimController* shooter, const ExplosionData* explosion, uint32_t hitInfo,
+                                bool direct, bool directional, bool inFront, bool inZone,
+                                const OrlBlastVolume* zonePlanes, float distance, const HvVector3& centre,
+                                const HvVector3& towardsCentre, bool)
+{
+    if (!explosion || explosion->isStunOnly) return;
+    const bool wasDestroyed = !IsIntact();
+    uint16_t flags = kBlast;
+    if (direct && (explosion->visualExplosionType == 2 || (shooter && shooter->IsVehicle()))) {
+        hitPoints = 0.0f;
+        for (VehicleSeat& seat : seats) {
+            auto* crew = dynamic_cast<SimHuman*>(seat.occupant);
+            if (!crew || crew->IsDestroyed()) continue;
+            HvVector3 spine;
+            crew->GetBoneWorldPosition(spine, kCrewBone);
+            if (spine.DistanceSquared(centre) > kCrewReachSquared) continue;
+            const uint32_t n = crew->GetTargetPointCount();
+            for (uint32_t j = 0; j < n; ++j) {
+                HvVector3 p;
+                crew->GetTargetPoint(&p, static_cast<int32_t>(j));
+                const HvVector3 toCentre = centre - p;
+                const float dj = Length(toCentre);
+                const HvVector3 dir = dj > 0.0f ? toCentre * (1.0f / dj) : HvVector3(0.0f, 0.0f, 1.0f);
+                const uint32_t bone = crew->GetTargetPointBone(static_cast<int32_t>(j)) & 255u;
+                crew->BlastHit(shooter, explosion, bone, false, false, true, true, nullptr, dj, centre, dir, j == 0);
+                crew->lastInstigatorId = lastInstigatorId + 1;
+            }
+        }
+    }
+    if (damageResistance < 1000.0f) {
+        const CombatCoefficientSet& c = explosion->sets[SimHumanCombat::BlastCoefficientSet(directional, inFront, inZone)];
+        const float v = c.v0 + c.v1 * distance + c.v2 * distance * distance;
+        const float q = c.k1 * v + c.k2 * v * v;
+        if (q <= 0.0f) return;
+        if (g_HvRandom.NextFloat() <= 1.0f - damageResistance / q) hitPoints -= 30.0f;
+    }
+    HvSimRoom* shooterRoom = shooter ? shooter->room : nullptr;
+    for (size_t i = 0; shooterRoom && i < wheels.size(); ++i) {
+        const GroundWheel& w = wheels[i];
+        if (w.destroyed || w.node < 0) continue;
+        const HvVector3 at = Pose().Apply(model.World(w.node).position);
+        bool behind = false;
+        for (int k = 0; zonePlanes && k < 4; ++k)
+            if (zonePlanes->planes[k].SignedDistance(at) < 0.0f) behind = true;
+        if (behind) continue;
+        const HvVector3 toWheel = at - centre;
+        const float length = Length(toWheel);
+        if (!(length > 0.0f)) continue;
+        HvRayHit& hit = BlastRay();
+        if (shooterRoom->RayCast(HvRay(centre, toWheel * (1.0f / length)), &hit, length, shooter, kBlastRayFlags, 1,
+                                 0) &&
+            hit.object == this && HitNode(hit.hitCode) == w.node)
+            flags |= static_cast<uint16_t>(kWheelBase << i);
+    }
+    if (hitPoints <= 0.0f) flags |= kDestroyed;
+    const int32_t n = static_cast<int32_t>(wheels.size());
+    if (IsIntact() && n > 0 && WheelOut(0, flags) && WheelOut(n / 2, flags)) flags |= kDestroyed;
+    if (direct) flags |= kDirect;
+    hitInfo |= (static_cast<uint32_t>(explosion->visualExplosionType) & 255u) << 16;
+    SendHitResult(hitInfo, flags, centre, towardsCentre);
+    if (wasDestroyed || !((flags & kDestroyed) || !IsIntact()) || !shooter || !shooter->IsHuman()) return;
+    lastAttackerId = shooter->GetObjectId();
+    if (auto* soldier = dynamic_cast<SimHuman*>(shooter))
+        if (ISimHumanTeams* teams = ISimHumanTeams::Installed())
+            teams->NotifyVehicleDestroyed(soldier->companyIndex, soldier->platoonIndex, soldier->teamIndex,
+                                          soldier->memberIndex, objectId);
+}
+
+HvVector3 SimGroundVehicle::ToLocal(const HvVector3& p) const
+{
+    return Rotate(Inverse(rotation), p - currentState.position);
+}
+
+bool SimGroundVehicle::SphereTouchesShape(const HvVector3& local, float radius) const
+{
+    if (!(radius > 0.0f)) return false;
+    const float c[3] = {local.x, local.y, local.z};
+    const float lo[3] = {localBox.min.x, localBox.min.y, localBox.min.z};
+    const float hi[3] = {localBox.max.x, localBox.max.y, localBox.max.z};
+    float d2 = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        const float e = c[k] < lo[k] ? lo[k] - c[k] : (c[k] > hi[k] ? c[k] - hi[k] : 0.0f);
+        d2 += e * e;
+    }
+    return d2 <= radius * radius;
+}
+
+bool SimGroundVehicle::FirstReachedPoint(bool direct, HvSimRoom* blastRoom, const HvVector3& blastPoint,
+                                         float& distance, HvVector3& towardsCentre)
+{
+    const uint32_t n = GetTargetPointCount();
+    for (uint32_t i = 0; i < n; ++i) {
+        HvVector3 p;
+        GetTargetPoint(&p, static_cast<int32_t>(i));
+        const HvVector3 to = p - blastPoint;
+        const float d = Length(to);
+        const HvVector3 u = d > 0.0f ? to * (1.0f / d) : HvVector3(0.0f, 0.0f, 1.0f);
+        bool reached = direct;
+        if (!reached && blastRoom) {
+            HvRayHit& hit = BlastRay();
+            reached = !(d > 0.0f) || !blastRoom->RayCast(HvRay(blastPoint, u), &hit, d, this, kBlastRayFlags, 1, 0) ||
+                      !(hit.object || hit.polygon);
+        }
+        if (!reached) continue;
+        distance = d;
+        towardsCentre = HvVector3(-u.x, -u.y, -u.z);
+        return true;
+    }
+    return false;
+}
+
+void SimGroundVehicle::ApplyBlast(OrlSimController* shooter, bool direct, HvSimRoom* blastRoom,
+                                  const HvVector3& blastPoint, const OrlBlastProfile* profile, int32_t eventNumber)
+{
+    const ExplosionData* explosion = profile ? profile->explosion : nullptr;
+    if (!explosion) return;
+    if (!direct && !SphereTouchesShape(ToLocal(blastPoint), explosion->blastRadius)) return;
+    float d = 0.0f;
+    HvVector3 back;
+    if (!FirstReachedPoint(direct, blastRoom, blastPoint, d, back)) return;
+    BlastHit(shooter, explosion, 0, direct, false, true, true, nullptr, d, blastPoint, back, true);
+    lastInstigatorId = eventNumber;
+}
+
+void SimGroundVehicle::ApplyDirectedBlast(OrlSimController* shooter, bool direct, HvSimRoom* blastRoom,
+                                          const HvVector3& blastPoint, void*, const HvPlane& facing,
+                                          const OrlBlastVolume& frontZone, const OrlBlastVolume& backZone,
+                                          const OrlBlastProfile* profile, int32_t eventNumber)
+{
+    const ExplosionData* explosion = profile ? profile->explosion : nullptr;
+    if (!explosion) return;
+    const bool front = facing.SignedDistance(currentState.position) >= 0.0f;
+    const float radius = front ? explosion->blastRadius : explosion->backBlastRadius;
+    if (!direct && !SphereTouchesShape(ToLocal(blastPoint), radius)) return;
+    // In the zone when, for each of its four planes, some corner of the turned
+    // shape box lies on its front.
+    const OrlBlastVolume& zone = front ? frontZone : backZone;
+    bool inZone = true;
+    for (const HvPlane& plane : zone.planes) {
+        bool any = false;
+        for (int corner = 0; corner < 8 && !any; ++corner) {
+            const HvVector3 local((corner & 1) ? localBox.max.x : localBox.min.x,
+                                  (corner & 2) ? localBox.max.y : localBox.min.y,
+                                  (corner & 4) ? localBox.max.z : localBox.min.z);
+            any = plane.SignedDistance(Rotate(rotation, local) + currentState.position) >= 0.0f;
+        }
+        if (!any) inZone = false;
+    }
+    float d = 0.0f;
+    HvVector3 back;
+    if (!FirstReachedPoint(direct, blastRoom, blastPoint, d, back)) return;
+    BlastHit(shooter, explosion, 0, direct, true, front, inZone, inZone ? &zone : nullptr, d, blastPoint, back, true);
+    lastInstigatorId = eventNumber;
 }
 
 void SimGroundVehicle::BlowTyre(int32_t i)

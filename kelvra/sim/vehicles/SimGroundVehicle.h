@@ -134,6 +134,23 @@ public:
     void BulletHit(OrlSimController* shooter, uint16_t gunId, uint32_t hitInfo, float distance,
                    const HvVector3& hitPoint, const HvVector3& surfaceVector, const HvVector3& shotOrigin,
                    const HvVector3& shotDirection, float& power);
+    // The simulation's shot reaches BulletHit through the object's ray hit.
+    void ApplyRayHit(OrlSimController* shooter, uint16_t gunId, uint32_t hitCode, float distance,
+                     const HvVector3& point, const HvVector3& normal, const HvVector3& start,
+                     const HvVector3& direction, float& power) override;
+    // One share of an explosion. zonePlanes: null or the blast zone's four
+    // planes; firstPoint is not read here.
+    void BlastHit(OrlSimController* shooter, const ExplosionData* explosion, uint32_t hitInfo, bool direct,
+                  bool directional, bool inFront, bool inZone, const OrlBlastVolume* zonePlanes, float distance,
+                  const HvVector3& centre, const HvVector3& towardsCentre, bool firstPoint);
+    // An explosion around a point: the first target point the blast reaches
+    // (at once when direct) takes one share, and the blast is done.
+    void ApplyBlast(OrlSimController* shooter, bool direct, HvSimRoom* room, const HvVector3& blastPoint,
+                    const OrlBlastProfile* profile, int32_t eventNumber) override;
+    void ApplyDirectedBlast(OrlSimController* shooter, bool direct, HvSimRoom* room, const HvVector3& blastPoint,
+                            void* unused, const HvPlane& facing, const OrlBlastVolume& front,
+                            const OrlBlastVolume& back, const OrlBlastProfile* profile,
+                            int32_t eventNumber) override;
     void ApplyHitResult(uint32_t hitInfo, uint16_t flags, const HvVector3& position, const HvVector3& direction);
     void PerformDestruction(uint16_t flags, const HvVector3& position);
     void BlowTyre(int32_t index);
@@ -176,4 +193,13 @@ private:
     void PlaceHull(const HvVector3 corners[4]);
     HvVector3 WheelProbe(const GroundWheel& w) const;
     bool WheelOut(int32_t i, uint16_t flags) const;
+    void SendHitResult(uint32_t hitInfo, uint16_t flags, const HvVector3& point, const HvVector3& vector);
+    // The blast point in the vehicle's frame, and whether a sphere there
+    // touches the shape box.
+    HvVector3 ToLocal(const HvVector3& p) const;
+    bool SphereTouchesShape(const HvVector3& local, float radius) const;
+    // The first target point the blast reaches from blastPoint through room
+    // (index 0 at once when direct): false when none is.
+    bool FirstReachedPoint(bool direct, HvSimRoom* room, const HvVector3& blastPoint, float& distance,
+                           HvVector3& towardsCentre);
 };

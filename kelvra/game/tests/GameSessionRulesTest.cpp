@@ -1,0 +1,166 @@
+// The simulation's session questions answered by the managers above it: the
+// state manager's game settings and observer flag, the network manager's
+// player records, the rules manager's organisation, masks, shortcuts and
+// flags, and the AI console's marks.
+#include <gtest/gtest.h>
+
+#include "RulesTestEnv.h"
+#include "ai/manager/AIConsoleCommands.h"
+#include "game/GameSessionRules.h"
+#include "multiplayer/OrlCompanyInfo.h"
+
+namespace {
+
+HvGameMessage* Make(uint16_t id, std::initializer_list<HvObject*> params)
+{
+    HvGameMessage* m = HvGameMessage::Create(id);
+    for (HvObject* p : params) m->AddParam(p);
+    return m;
+}
+
+class GameSessionRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override { GameSessionRules::Install(); }
+    void TearDown() override { GameSessionRules::Uninstall(); }
+
+    // One company "_Red" of one platoon with the fire teams "_Alpha" (two
+    // members, ids 40 and 41) and "_Bravo" (none).
+    void Organise()
+    {
+        auto run = [](void (OrlRulesMgr::*handler)(HvGameMessage*), HvGameMessage* m) {
+            (OrlRulesMgr::GetInstance()->*handler)(m);
+            m->Release();
+        };
+        run(&OrlRulesMgr::HandleAddCompany, Make(300, {HvStr::Create("_Red"), HvInt::Create(0), HvBool::Create(false)}));
+        run(&OrlRulesMgr::HandleAddPlatoon, Make(301, {HvStr::Create("_Plt"), HvInt::Create(0), HvInt::Create(0)}));
+        for (const char* team : {"_Alpha", "_Bravo"})
+            run(&OrlRulesMgr::HandleAddFireTeam,
+                Make(302, {HvStr::Create(team), HvInt::Create(0), HvInt::Create(0)}));
+        OrlFireTeamInfo* alpha = env.rules->GetFireTeam(0, 0, 0);
+        ASSERT_NE(alpha, nullptr);
+        alpha->AddMember(40);
+        alpha->AddMember(41);
+        alpha->SetFlagA(1, 41, 0);
+    }
+
+    RulesEnv env;
+    ISimSessionRules& session = GameSessionRules::Instance();
+};
+
+TEST(GameSessionRulesInstall, InstallsAndTakesBackOnlyItsOwnInstance)
+{
+    ASSERT_EQ(ISimSessionRules::Installed(), nullptr);
+    GameSessionRules::Install();
+    EXPECT_EQ(ISimSessionRules::Installed(), &GameSessionRules::Instance());
+    GameSessionRules::Uninstall();
+    EXPECT_EQ(ISimSessionRules::Installed(), nullptr);
+}
+
+TEST_F(GameSessionRulesTest, SettingsComeFromTheGameInformation)
+{
+    OrlGameInfo* info = env.Info();
+    info->lobbyConfig = 3;
+    info->platoonCompanies = {9, 1, 3, 2, 5};
+    info->autoStart = 1;
+    info->setupTime = 45.0f;
+    EXPECT_EQ(session.GetLobbyConfiguration(), 3);
+    // Team entry k is platoon company k + 1; past the four entries, none (5).
+    const int32_t expected[] = {1, 3, 2, 5};
+    for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(session.GetTeamEntry(k), expected[k]) << k;
+    EXPECT_EQ(session.GetTeamEntry(-1), 5);
+    EXPECT_EQ(session.GetTeamEntry(4), 5);
+    EXPECT_TRUE(session.IsAutoStart());
+    EXPECT_FLOAT_EQ(session.GetSetupTime(), 45.0f);
+}
+
+TEST_F(GameSessionRulesTest, NetworkGameDedicatedServerAndPlayers)
+{
+    // The environment's lobby state is hosting a multiplayer game.
+    EXPECT_TRUE(session.IsNetworkGame());
+    env.Info()->dedicatedServer = 1;
+    EXPECT_FALSE(session.IsDedicatedServer()) << "not running as the server";
+    env.state->SetFlags(HvGameStateMgr::kFlagServer, true);
+    EXPECT_TRUE(session.IsDedicatedServer());
+    env.Info()->dedicatedServer = 0;
+    EXPECT_FALSE(session.IsDedicatedServer());
+
+    OrlPlayerInfo* joe = env.AddUser(1, "Joe");
+    joe->observer = 1;
+    bool observer = false;
+    EXPECT_TRUE(session.FindPlayer(1, observer));
+    EXPECT_TRUE(observer);
+    EXPECT_FALSE(session.FindPlayer(7, observer));
+    EXPECT_FALSE(session.FindPlayer(-3, observer));
+}
+
+TEST_F(GameSessionRulesTest, EnteringObserverModeSetsTheFlagAndTellsTheLocalPlayer)
+{
+    env.AddUser(0, "Host");
+    ASSERT_FALSE(session.IsObserver());
+    env.Take();
+    session.EnterObserverMode();
+    EXPECT_TRUE(session.IsObserver());
+    const std::vector<Sent> sent = env.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, 64);
+}
+
+TEST_F(GameSessionRulesTest, OrganisationAnswersTheRulesManagersRecords)
+{
+    Organise();
+    EXPECT_EQ(session.GetCompanyCount(), 1);
+    EXPECT_EQ(session.GetPlatoonCount(0), 1);
+    EXPECT_EQ(session.GetTeamCount(0, 0), 2);
+    EXPECT_EQ(session.GetMemberCount(0, 0, 0), 2);
+    EXPECT_EQ(session.GetMemberCount(0, 0, 1), 0);
+    EXPECT_EQ(session.GetMemberId(0, 0, 0, 1), 41);
+    EXPECT_EQ(session.GetMemberId(0, 0, 0, 2), -1);
+    EXPECT_TRUE(session.IsMemberAvailable(0, 0, 0, 0));
+    EXPECT_FALSE(session.IsMemberAvailable(0, 0, 0, 1)) << "flag cleared";
+    EXPECT_FALSE(session.IsMemberAvailable(0, 0, 0, 2)) << "past the team";
+    EXPECT_FALSE(session.IsMemberAvailable(0, 0, 5, 0)) << "no such team";
+    HvString name;
+    EXPECT_TRUE(session.GetTeamName(0, 0, 1, name));
+    EXPECT_STREQ(name.CStr(), "_Bravo");
+    EXPECT_FALSE(session.GetTeamName(0, 1, 0, name));
+    EXPECT_EQ(session.GetTeamCount(3, 0), 0);
+    EXPECT_EQ(session.GetPlatoonCount(-1), 0);
+
+    env.rules->AddPlayerToPlatoonMask(0, 0, 5, 1);
+    env.rules->AddPlayerToCompanyMask(0, 5, 1);
+    EXPECT_EQ(session.GetPlatoonPlayerMask(0, 0), uint64_t{1} << 5);
+    EXPECT_EQ(session.GetCompanyPlayerMask(0), uint64_t{1} << 5);
+    session.RemovePlayerFromPlatoon(0, 0, 5);
+    EXPECT_EQ(session.GetPlatoonPlayerMask(0, 0), 0u);
+}
+
+TEST_F(GameSessionRulesTest, FlagsShortcutsAndMarks)
+{
+    EXPECT_FALSE(session.IsUnlimitedAmmo());
+    HvGameMessage* ammo = Make(445, {HvBool::Create(true)});
+    env.rules->HandleFlagSet(ammo);
+    ammo->Release();
+    EXPECT_TRUE(session.IsUnlimitedAmmo());
+
+    int32_t c = -1, p = -1, t = -1;
+    for (int32_t shortcut : {0, 1, 2, 3, 4}) EXPECT_FALSE(session.GetTeamShortcut(shortcut, c, p, t)) << shortcut;
+    // Shortcut k is the rules manager's k-th team entry (Alpha, Bravo, Charlie).
+    for (int32_t k = 0; k < 3; ++k) env.rules->SetFireTeamEntry(k, {1, k, 10 + k, 20 + k});
+    for (int32_t shortcut : {1, 2, 3}) {
+        ASSERT_TRUE(session.GetTeamShortcut(shortcut, c, p, t)) << shortcut;
+        EXPECT_EQ(c, shortcut - 1);
+        EXPECT_EQ(p, 9 + shortcut);
+        EXPECT_EQ(t, 19 + shortcut);
+    }
+    EXPECT_FALSE(session.GetTeamShortcut(4, c, p, t));
+
+    EXPECT_FALSE(session.IsPlayerExcluded(3));
+    EXPECT_FALSE(session.IsPlayerExcluded(-1));
+
+    aiconsole::ClearMarks();
+    HvVector3 at;
+    EXPECT_FALSE(session.GetMark(1, at));
+    EXPECT_FALSE(session.GetMark(2, at));
+}
+
+} // namespace
