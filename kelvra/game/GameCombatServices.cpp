@@ -1,6 +1,7 @@
 #include "game/GameCombatServices.h"
 
 #include "ai/OrlAIMgr.h"
+#include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
 #include "framework/HvGameStateMgr.h"
 #include "multiplayer/OrlGameInfo.h"
@@ -70,6 +71,26 @@ void GameCombatServices::UpdateContact(OrlSimController* human, OrlSimController
                                        int32_t value)
 {
     if (AwarenessMgr* a = Awareness()) a->AddEventContact(human, source, position, value != 0);
+}
+
+namespace {
+AISoldierController* SoldierOf(OrlSimController* human)
+{
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    return ai && human && human->IsHuman() ? ai->GetSoldierController(uint32_t(human->GetObjectId())) : nullptr;
+}
+} // namespace
+
+void GameCombatServices::OnThrowDone(OrlSimController* human)
+{
+    if (AISoldierController* soldier = SoldierOf(human)) soldier->OnPlacedCharge();
+}
+
+void GameCombatServices::OnTriggerPulled(OrlSimController* human)
+{
+    AISoldierController* soldier = SoldierOf(human);
+    if (auto* team = soldier ? dynamic_cast<AIFireTeamController*>(soldier->team) : nullptr)
+        team->OnMemberFired(soldier);
 }
 
 int32_t GameCombatServices::GetCompanyOfPlayer(int8_t player)

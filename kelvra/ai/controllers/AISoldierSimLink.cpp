@@ -10,7 +10,8 @@
 // again by id on every call, so a link never holds a deleted object. What the
 // simulation does not offer the AI yet is answered as by a human that has no
 // such thing: no motion requests or completed turns, no ambient code, no
-// vehicle, no touching objects, every sweep clear, free to move. The weapon
+// touching objects, every sweep clear, free to move. The level and room are
+// the human's own, and a human seated in a vehicle rides. The weapon
 // skill, the manned gun, the aim's spread and the bones come from the soldier.
 // The straight-path test walks the scene from the human's current level
 // (the scene's own walk, as the fire team's world asks it: the path
@@ -31,6 +32,7 @@
 #include "sim/HvGameObject.h"
 #include "sim/IOrlObjectMgr.h"
 #include "sim/IOrlSimController.h"
+#include "sim/OrlSimController.h"
 #include "sim/SimHumanState.h"
 #include "sim/human/ISimHuman.h"
 #include "sim/human/HumanMotion.h"
@@ -121,9 +123,27 @@ public:
     // The muzzle is not offered to the AI: the aim point stands for it.
     HvVector3 GetMuzzlePosition() override { return GetAimPoint(); }
     float GetRadius() override { return kHumanRadius; }
-    HvSimLevel* GetLevel() override { return nullptr; }
-    HvSimRoom* GetRoom() override { return nullptr; }
-    bool IsInVehicle() override { return false; }
+    HvSimLevel* GetLevel() override
+    {
+        auto* h = dynamic_cast<OrlSimController*>(Human());
+        return h ? h->level : nullptr;
+    }
+    HvSimRoom* GetRoom() override
+    {
+        HvSimLevel* l = GetLevel();
+        return l ? l->room : nullptr;
+    }
+    // Seated in a vehicle (the vehicle's seat sets the id).
+    bool IsInVehicle() override
+    {
+        SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        return h && h->vehicleId >= 0;
+    }
+    int32_t GetVehicleId() override
+    {
+        SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        return h ? h->vehicleId : -1;
+    }
     int32_t GetStance() override { ISimHuman* h = Human(); return h ? h->GetStance() : 0; }
     // The human's alert level is not offered to the AI: the link keeps it.
     int32_t GetAlertLevel() override { return alert_; }

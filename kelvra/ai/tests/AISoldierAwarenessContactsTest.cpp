@@ -1,5 +1,5 @@
-// The soldier's awareness reads its human's contacts from the simulation's
-// awareness manager: a contact in direct sight is a level-5 threat.
+// The soldier's link into the simulation (the awareness contacts themselves
+// come through the game's source: the game's tests).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -18,44 +18,6 @@
 namespace {
 
 using Listed = aitest::ListedObjects;
-
-TEST(AISoldierAwarenessContacts, ALevelFiveThreatIsATargetInDirectSight)
-{
-    AISoldierController soldier;
-    aisoldiertest::FakeHuman human{1};
-    soldier.human = &human;
-    AISoldierAwareness awareness(&soldier);
-    EXPECT_FALSE(awareness.IsThreatLevel5(2)); // no simulation at all
-
-    // Only the mission start matters here: it makes the awareness manager.
-    aitest::StartedSimulation started;
-    OrlSimulationMgr* sim = started.sim;
-    {
-        SimHuman a(HvString("a")), b(HvString("b"));
-        a.SetObjectId(1);
-        b.SetObjectId(2);
-        a.index = 0;
-        b.index = 1;
-        sim->RegisterController(&a);
-        sim->RegisterController(&b);
-        Listed listed{1.5707964f};
-        listed.objects[1] = static_cast<OrlSimController*>(&a);
-        listed.objects[2] = static_cast<OrlSimController*>(&b);
-        AwarenessMgr* contacts = sim->GetAwareness();
-        ASSERT_NE(contacts, nullptr);
-        contacts->Update(); // the lists
-        EXPECT_FALSE(awareness.IsThreatLevel5(2));
-        contacts->NoticeContact(&a, &b); // sensed, not seen
-        EXPECT_FALSE(awareness.IsThreatLevel5(2));
-        contacts->RecordSighting(&a, &b, HvVector3(1, 2, 3), true, false, 1, AwarenessContact::kInSight);
-        EXPECT_TRUE(awareness.IsThreatLevel5(2));
-        EXPECT_FALSE(awareness.IsThreatLevel5(3));
-        contacts->LoseContact(&a, &b);
-        EXPECT_FALSE(awareness.IsThreatLevel5(2));
-        sim->UnregisterController(&a);
-        sim->UnregisterController(&b);
-    }
-}
 
 // The soldier link answers the fighting behaviours from the soldier itself:
 // its actor's weapon skill, its manned gun, its aim's spread and its bones.
