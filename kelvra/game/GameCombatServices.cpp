@@ -33,11 +33,11 @@ bool PlayerControlled(OrlSimController* object)
 
 bool AlertObserver(OrlSimController* human)
 {
-    // The fire team's flag is not kept by the AI's fire teams yet: a soldier
-    // is alert only when his fire team is missing.
+    // The fire team's flag is the one force creation stores as the team's
+    // `autonomous`: a player's commandable team has it clear.
     OrlAIMgr* ai = OrlAIMgr::Existing();
     AISoldierController* soldier = ai && human ? ai->GetSoldierControllerOfHuman(human->GetSimHuman()) : nullptr;
-    return soldier && !soldier->team;
+    return soldier && (!soldier->team || !soldier->team->IsAutonomous());
 }
 
 } // namespace

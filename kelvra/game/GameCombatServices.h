@@ -14,7 +14,8 @@
 // - network: the names of known players; this peer is a dedicated server when
 //   it runs as the server and the game information says so;
 // - awareness hooks: who controls a soldier (the object's own control mode),
-//   the AI's alert-observer test (an AI soldier without a fire team).
+//   the AI's alert-observer test (an AI soldier without a fire team, or of
+//   a team with its fire-team flag, `autonomous`, clear).
 // - AI: a throw made by an AI soldier reaches his soldier controller
 //   (OnPlacedCharge), a player's soldier pulling the trigger his fire team
 //   (OnMemberFired).

@@ -253,6 +253,8 @@ struct Links {
     int32_t objectCompany = -2;  // the other soldier's company as the source sees it
     int32_t objectHuman = 0;
     int32_t throwPhase = -1;     // the room throw's phase after the throw notice
+    int32_t alertOfAutonomous = -1; // the awareness hook for a soldier of an AI team
+    int32_t alertOfPlayers = -1;    // ... and of a player's commandable team
 };
 
 Links LinksOnce()
@@ -322,6 +324,15 @@ Links LinksOnce()
     a->behaviours->PushFront(frag);
     if (ISimCombatServices* services = ISimCombatServices::Installed()) services->OnThrowDone(ha);
     out.throwPhase = frag->phase;
+
+    auto* team = dynamic_cast<AIFireTeamController*>(a->team);
+    const auto alert = AwarenessMgr::GetHooks().alertObserver;
+    if (team && alert) {
+        team->autonomous = true;
+        out.alertOfAutonomous = alert(ha);
+        team->autonomous = false;
+        out.alertOfPlayers = alert(ha);
+    }
     return out;
 }
 
@@ -343,6 +354,8 @@ TEST(MissionForces, TheGameInstallsTheSoldiersLinks)
     EXPECT_EQ(l.objectCompany, 0);
     EXPECT_EQ(l.objectHuman, 1);
     EXPECT_EQ(l.throwPhase, 4) << "the throw notice moves the room throw on";
+    EXPECT_EQ(l.alertOfAutonomous, 0);
+    EXPECT_EQ(l.alertOfPlayers, 1) << "a player's team keeps its eyes open";
 }
 
 } // namespace
