@@ -14,6 +14,8 @@
 #include "sim/awareness/AwarenessMgr.h"
 #include "sim/human/SimHuman.h"
 #include "data/ActorFile.h"
+#include "world/HvSimLevel.h"
+#include "world/HvSimRoom.h"
 
 namespace {
 
@@ -51,6 +53,48 @@ TEST(AISoldierSimLinkTest, FightingAnswersComeFromTheSoldier)
     for (int32_t b : {0, -1, 22, 7}) EXPECT_FALSE(link->GetBonePosition(b, bone)) << b;
     a.mannedGun = nullptr;
     a.actorRecord = nullptr;
+}
+
+// Motions go to the human's own one-shot and held requests; its level and
+// room, and a vehicle seat, are the human's.
+TEST(AISoldierSimLinkTest, MotionRequestsLevelAndSeatAreTheHumans)
+{
+    SimTestEnv env;
+    env.ownsObjects = false;
+    SimHuman a(HvString("a"));
+    a.SetObjectId(1);
+    Listed listed;
+    listed.objects[1] = static_cast<OrlSimController*>(&a);
+    IAISoldierHuman* link = AISoldierDefaultLinks().findHuman(1);
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(link->HasMotionRequest());
+    link->RequestMotion(153, false);
+    EXPECT_EQ(a.requestedMotion, 153u);
+    EXPECT_TRUE(link->HasMotionRequest());
+    link->RequestMotion(431, true);
+    EXPECT_EQ(a.requestedMotionB, 431u);
+    link->RequestMotion(618, false); // outside the table: no request
+    EXPECT_EQ(a.requestedMotion, 0u);
+    link->ClearMotionRequests();
+    EXPECT_EQ(a.requestedMotionB, 0u);
+    EXPECT_FALSE(link->HasMotionRequest());
+
+    EXPECT_EQ(link->GetLevel(), nullptr);
+    EXPECT_EQ(link->GetRoom(), nullptr);
+    HvSimRoom room;
+    HvSimLevel level;
+    level.room = &room;
+    a.level = &level;
+    EXPECT_EQ(link->GetLevel(), &level);
+    EXPECT_EQ(link->GetRoom(), &room);
+    a.level = nullptr;
+
+    EXPECT_FALSE(link->IsInVehicle());
+    EXPECT_EQ(link->GetVehicleId(), -1);
+    a.vehicleId = 7;
+    EXPECT_TRUE(link->IsInVehicle());
+    EXPECT_EQ(link->GetVehicleId(), 7);
+    a.vehicleId = -1;
 }
 
 } // namespace
