@@ -5,6 +5,7 @@
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
 #include "foundation/HvString.h"
+#include "game/GameAIAwareness.h"
 #include "multiplayer/OrlNetworkMgr.h"
 #include "multiplayer/OrlStateMgr.h"
 #include "sim/OrlSimulationMgr.h"
@@ -51,18 +52,36 @@ void EnsureAwareness()
     if (AwarenessMgr* awareness = sim ? sim->GetAwareness() : nullptr) awareness->EnsureBuilt();
 }
 
+// The soldier controller of a human, for the soldiers' avoidance (who gives
+// way to whom), their formations and the hostages' rescuers.
+AISoldierController* FindSoldier(int32_t objectId)
+{
+    OrlAIMgr* ai = AI();
+    return ai && objectId >= 0 ? ai->GetSoldierController(uint32_t(objectId)) : nullptr;
+}
+
 } // namespace
 
 void GameAIForces::Install()
 {
     IOrlAIMgr::Install(&Instance());
     if (OrlAIMgr* ai = AI()) ai->SetGates(Gates());
+    IAIAwarenessContacts::Install(&GameAIAwareness::Instance());
+    AISoldierController::Links links = AISoldierController::GetLinks();
+    links.findSoldier = FindSoldier;
+    AISoldierController::SetLinks(links);
 }
 
 void GameAIForces::Uninstall()
 {
     if (IOrlAIMgr::Installed() == &Instance()) IOrlAIMgr::Install(nullptr);
     if (OrlAIMgr* ai = AI()) ai->SetGates({});
+    if (IAIAwarenessContacts::Get() == &GameAIAwareness::Instance()) IAIAwarenessContacts::Install(nullptr);
+    AISoldierController::Links links = AISoldierController::GetLinks();
+    if (links.findSoldier == FindSoldier) {
+        links.findSoldier = nullptr;
+        AISoldierController::SetLinks(links);
+    }
 }
 
 OrlAIMgr::Gates GameAIForces::Gates()

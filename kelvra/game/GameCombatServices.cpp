@@ -1,6 +1,7 @@
 #include "game/GameCombatServices.h"
 
 #include "ai/OrlAIMgr.h"
+#include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
 #include "framework/HvGameStateMgr.h"
 #include "game/GameSessionRules.h"
@@ -33,11 +34,11 @@ bool PlayerControlled(OrlSimController* object)
 
 bool AlertObserver(OrlSimController* human)
 {
-    // The fire team's flag is not kept by the AI's fire teams yet: a soldier
-    // is alert only when his fire team is missing.
+    // The fire team's flag is the one force creation stores as the team's
+    // `autonomous`: a player's commandable team has it clear.
     OrlAIMgr* ai = OrlAIMgr::Existing();
     AISoldierController* soldier = ai && human ? ai->GetSoldierControllerOfHuman(human->GetSimHuman()) : nullptr;
-    return soldier && !soldier->team;
+    return soldier && (!soldier->team || !soldier->team->IsAutonomous());
 }
 
 } // namespace
@@ -71,6 +72,26 @@ void GameCombatServices::UpdateContact(OrlSimController* human, OrlSimController
                                        int32_t value)
 {
     if (AwarenessMgr* a = Awareness()) a->AddEventContact(human, source, position, value != 0);
+}
+
+namespace {
+AISoldierController* SoldierOf(OrlSimController* human)
+{
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    return ai && human && human->IsHuman() ? ai->GetSoldierController(uint32_t(human->GetObjectId())) : nullptr;
+}
+} // namespace
+
+void GameCombatServices::OnThrowDone(OrlSimController* human)
+{
+    if (AISoldierController* soldier = SoldierOf(human)) soldier->OnPlacedCharge();
+}
+
+void GameCombatServices::OnTriggerPulled(OrlSimController* human)
+{
+    AISoldierController* soldier = SoldierOf(human);
+    if (auto* team = soldier ? dynamic_cast<AIFireTeamController*>(soldier->team) : nullptr)
+        team->OnMemberFired(soldier);
 }
 
 int32_t GameCombatServices::GetCompanyOfPlayer(int8_t player)

@@ -2,6 +2,7 @@
 // reactions to its members' events.
 #include "ai/OrlAIMgr.h"
 #include "ai/behaviours/AIBehaviors.h"
+#include "ai/controllers/AIAwarenessContacts.h"
 #include "ai/controllers/AIControllers.h"
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AIFireTeamWorld.h"
@@ -210,6 +211,35 @@ void AIFireTeamController::OnMemberHitByVehicle(AISoldierController* soldier, ui
 void AIFireTeamController::OnVehicleSighted(AISoldierController*, uint32_t objectId)
 {
     AddContact(objectId, true);
+}
+
+void AIFireTeamController::OnHostileSighted(AISoldierController* soldier, uint32_t, const AIAwarenessContact& record)
+{
+    if (!soldier) return;
+    const bool hostile = record.IsHostile();
+    if (hostile && threatLevel < 1) {
+        SetThreatLevel(1, false);
+        if (threatLevel < 1) return;
+    }
+    AIContact* c = AddContact(uint32_t(record.objectId), hostile);
+    AITeamWorld& w = AITeamWorld::Get();
+    bool alarm = false;
+    if (soldier->human && w.UsesAlternateMotions(soldier->humanId) && soldier->human->GetAlertLevel() != 3 && c &&
+        !hostile) {
+        alarm = true;
+        if (Now() - lastAlarmVoiceTime > 15.0f) {
+            lastAlarmVoiceTime = Now();
+            PlayVoice(19, int32_t(soldier->humanId), 0.0f);
+        }
+    }
+    // c may move when AddContact grows the list; its position is taken now.
+    const HvVector3 at = c ? c->position : HvVector3();
+    IAIAwarenessContacts* source = IAIAwarenessContacts::Get();
+    for (AISoldierController* m : members) {
+        if (!m) continue;
+        if (m->human && m != soldier && source) source->UpdateContact(m->human->GetObjectId(), record);
+        if (alarm) m->Glance(at, true, false);
+    }
 }
 
 void AIFireTeamController::OnMemberShotAt(AISoldierController* soldier, uint32_t shooterId, bool)

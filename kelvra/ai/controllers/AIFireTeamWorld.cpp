@@ -16,6 +16,12 @@
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimController.h"
 #include "sim/human/SimHuman.h"
+#include "sim/vehicles/SimVehicle.h"
+#include "ai/OrlAIMgr.h"
+#include "ai/controllers/AISoldierController.h"
+#include "data/ActorFile.h"
+#include "data/Inventory.h"
+#include "data/InventoryItem.h"
 
 namespace {
 
@@ -42,23 +48,48 @@ SimHuman* FindHuman(uint32_t id)
 class SimulationWorld final : public AITeamWorld {
 public:
     bool Exists(uint32_t id) override { return Find(id) != nullptr; }
-    bool IsDestroyed(uint32_t id) override { return Find(id) == nullptr; }
+    bool IsDestroyed(uint32_t id) override
+    {
+        OrlSimController* c = Find(id);
+        return !c || c->IsDestroyed();
+    }
     bool IsHuman(uint32_t id) override { return FindHuman(id) != nullptr; }
     bool IsVehicle(uint32_t id) override
     {
         OrlSimController* c = Find(id);
         return c && c->IsVehicle();
     }
-    bool HasTurret(uint32_t) override { return false; }
-    bool IsOutOfFight(uint32_t) override { return false; }
+    bool HasTurret(uint32_t id) override
+    {
+        auto* v = dynamic_cast<SimVehicle*>(Find(id));
+        return v && v->HasTurret();
+    }
+    // Captives, hostages and fleeing soldiers are the AI's own behaviours:
+    // the soldier controller of the human tells.
+    bool IsOutOfFight(uint32_t id) override
+    {
+        OrlAIMgr* ai = OrlAIMgr::Existing();
+        const AISoldierController* s = ai && FindHuman(id) ? ai->GetSoldierController(id) : nullptr;
+        return s && (s->IsNonCombatant() || s->IsFleeing());
+    }
     bool IsAIControlled(uint32_t id) override
     {
         OrlSimController* c = Find(id);
         return c && c->IsAIControlled();
     }
-    bool IsWounded(uint32_t) override { return false; }
+    bool IsWounded(uint32_t id) override
+    {
+        SimHuman* h = FindHuman(id);
+        return h && h->IsWounded();
+    }
     bool UsesAlternateMotions(uint32_t) override { return false; }
-    int32_t GetAlertLevel(uint32_t) override { return 0; }
+    // The alert level is the AI's own, kept by the human's soldier link.
+    int32_t GetAlertLevel(uint32_t id) override
+    {
+        OrlAIMgr* ai = OrlAIMgr::Existing();
+        const AISoldierController* s = ai && FindHuman(id) ? ai->GetSoldierController(id) : nullptr;
+        return s && s->human ? s->human->GetAlertLevel() : 0;
+    }
     int32_t GetCompanyNumber(uint32_t id) override
     {
         SimHuman* h = FindHuman(id);
@@ -74,7 +105,12 @@ public:
         SimHuman* h = FindHuman(id);
         return h ? h->GetFireTeam() : -1;
     }
-    int32_t GetVoiceType(uint32_t) override { return 0; }
+    int32_t GetVoiceType(uint32_t id) override
+    {
+        SimHuman* h = FindHuman(id);
+        const ActorFile* actor = h ? h->GetActorRecord() : nullptr;
+        return actor ? actor->voiceType : 0;
+    }
     uint8_t GetOwnerPlayer(uint32_t id) override
     {
         OrlSimController* c = Find(id);
@@ -107,10 +143,17 @@ public:
     }
     uint64_t GetCompanyPlayerMask(int32_t) override { return HvGameMessage::PlayerMask(1, 0); }
     bool FindDoorwayAlongAim(uint32_t, float, HvString&) override { return false; }
-    bool HoldsFirearm(uint32_t, bool& silenced) override
+    bool HoldsFirearm(uint32_t id, bool& silenced) override
     {
         silenced = false;
-        return false;
+        SimHuman* h = FindHuman(id);
+        const int32_t slot = h ? h->currentState.itemIndex : -1;
+        Inventory* inv = h ? h->GetInventory() : nullptr;
+        InventoryItem* item = inv && slot >= 0 && slot < inv->GetSlotCount() && slot <= 127 ? inv->GetItem(int8_t(slot))
+                                                                                            : nullptr;
+        if (!item || !item->IsFirearm()) return false;
+        silenced = static_cast<FirearmItem*>(item)->IsSilenced();
+        return true;
     }
 };
 
@@ -175,6 +218,26 @@ bool AITeamWorld::IsStraightPathBlocked(const HvVector3& a, const HvVector3& b, 
                                              nullptr, true);
 }
 
+bool AITeamWorld::ClampToLevel(HvVector3& point)
+{
+    IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+    return sim && sim->IsPointOnLevel(point);
+}
+
+bool AITeamWorld::IsActive(uint32_t id)
+{
+    OrlSimController* c = Find(id);
+    return c && !c->IsDisabled();
+}
+
+void AITeamWorld::GetRoomObjects(const HvSimLevel* level, std::vector<uint32_t>& out)
+{
+    out.clear();
+    if (!level || !level->room) return;
+    for (HvSimController* o : level->room->controllers)
+        if (auto* object = dynamic_cast<OrlSimController*>(o)) out.push_back(uint32_t(object->GetObjectId()));
+}
+
 int32_t AITeamWorld::GetMissionCoverPoints(std::vector<AIMissionCoverPoint>&)
 {
     return 0;
@@ -219,19 +282,23 @@ HvTransitionLine* AITeamWorld::FirstDoorwayOnRoute(const HvSimRoom*, const HvSim
     return nullptr;
 }
 
-bool AITeamWorld::IsDoor(uint32_t)
+// The simulated doors answer for themselves (SimDoor).
+bool AITeamWorld::IsDoor(uint32_t id)
 {
-    return false;
+    OrlSimController* c = Find(id);
+    return c && c->IsDoor();
 }
 
-bool AITeamWorld::IsDoorLocked(uint32_t)
+bool AITeamWorld::IsDoorLocked(uint32_t id)
 {
-    return false;
+    OrlSimController* c = Find(id);
+    return c && c->IsDoor() && c->IsDoorLocked();
 }
 
-bool AITeamWorld::IsDoorOpen(uint32_t)
+bool AITeamWorld::IsDoorOpen(uint32_t id)
 {
-    return false;
+    OrlSimController* c = Find(id);
+    return c && c->IsDoor() && c->GetDoorState();
 }
 
 bool AITeamWorld::IsDoorOfLine(uint32_t, const HvTransitionLine*)

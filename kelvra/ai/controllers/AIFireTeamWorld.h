@@ -4,13 +4,15 @@
 // and a missing object answers "does not exist", "destroyed" and zeros.
 //
 // The default world (AITeamWorld::Simulation) reads the object manager. Of the
-// questions below the simulated objects answer today: existence, the kind
-// tests (human, vehicle), positions, aim and eye points, the level, the owning
-// player, the AI-controlled flag and the human's platoon, team and company
-// numbers. The others (destroyed, wounded, out of the fight, turret, alert
-// level, alternate motion set, voice type, a doorway along a ray) have no
-// source in the simulation yet and answer false or 0 there; a test world
-// answers them all. The company's players come from the rules manager's
+// questions below the simulated objects answer: existence, the kind tests
+// (human, vehicle, door), destroyed, wounded, a vehicle's turret, the voice
+// type (the actor record), the held firearm and its silencer, positions, aim
+// and eye points, the level, the owning player, the AI-controlled flag, the
+// human's platoon, team and company numbers, a door's open and locked states
+// and a room's objects. Out of the fight and the alert level are the AI's
+// own (the human's soldier controller). The alternate motion set, whether a
+// door stands in a given line and a doorway along a ray have no source in the
+// simulation yet and answer false there; a test world answers them all. The company's players come from the rules manager's
 // company table, which sits above the AI: without it the local player alone
 // hears a company, so no line reaches the other side.
 //
@@ -93,6 +95,13 @@ public:
     // The straight way from a to b on the level, with the scene's clearance
     // radius and the given body height.
     virtual bool IsStraightPathBlocked(const HvVector3& a, const HvVector3& b, HvSimLevel* level, float height);
+    // The point moved inside its level (the simulation's clamp); false when
+    // it lies on none.
+    virtual bool ClampToLevel(HvVector3& point);
+    // The object is switched on (an object switched off is not in the fight).
+    virtual bool IsActive(uint32_t id);
+    // The ids of the objects in the level's room (its object list).
+    virtual void GetRoomObjects(const HvSimLevel* level, std::vector<uint32_t>& out);
     // The current mission's cover points (none: the mission data carries no
     // cover-point list yet); the number appended.
     virtual int32_t GetMissionCoverPoints(std::vector<AIMissionCoverPoint>& out);
@@ -108,8 +117,8 @@ public:
     // The first doorway on the way from one room to another; the room route
     // table is not built yet, so the default knows none.
     virtual HvTransitionLine* FirstDoorwayOnRoute(const HvSimRoom* from, const HvSimRoom* to);
-    // Doors by game-object id. The simulated doors are not reachable from the
-    // AI yet: the defaults answer no door, never locked or open, in no line.
+    // Doors by game-object id, answered by the simulated doors; no door is
+    // known to stand in a line (the lines do not list their portals' doors).
     virtual bool IsDoor(uint32_t id);
     virtual bool IsDoorLocked(uint32_t id);
     virtual bool IsDoorOpen(uint32_t id);

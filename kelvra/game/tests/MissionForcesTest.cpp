@@ -9,10 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
 #include "ai/OrlAIMgr.h"
+#include "ai/behaviours/AIBehaviors.h"
+#include "ai/controllers/AIAwarenessContacts.h"
 #include "ai/controllers/AIControllers.h"
+#include "ai/controllers/AISoldierAwareness.h"
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
 #include "ai/controllers/AIVehicleController.h"
@@ -26,6 +31,7 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
 #include "sim/HvGameObjectMgr.h"
+#include "sim/ISimCombatServices.h"
 #include "sim/OrlSimulationMgr.h"
 #include "scene/animation/OrlMotionMgr.h"
 #include "sim/human/HumanMotion.h"
@@ -227,6 +233,129 @@ TEST(MissionForces, TheAIRunsOnlyWhileTheInstalledGatesAreOpen)
     EXPECT_EQ(g.afterPlaybackTicks, 1);
     EXPECT_EQ(g.outsideState, 7);
     EXPECT_EQ(g.outsideTicks, 0) << "outside state group 6";
+}
+
+// The AI's links that the game installs, on the loaded yard mission: the
+// soldier look-up by human, the awareness contacts read from (and marked back
+// onto) the awareness manager's records, and the throw notice reaching a
+// soldier's room-clearing throw.
+struct Links {
+    int32_t loaded = 0;
+    int32_t sourceInstalled = 0;
+    int32_t soldiersFound = 0;   // findSoldier gives each soldier's own controller
+    int32_t soldiers = 0;
+    int32_t seenBefore = -1;     // level-5 threat before the sighting
+    int32_t seenAfter = -1;      // after it
+    int32_t listed = 0;          // contacts of the first list naming the other soldier
+    int32_t markedBack = 0;      // the record carries the AI's noticed bit after the write-back
+    int32_t hostileBits = 0;     // ... and bits 3 and 4 at 0 and 1
+    int32_t lostAfter = -1;      // level 5 once the sighting is lost
+    int32_t objectCompany = -2;  // the other soldier's company as the source sees it
+    int32_t objectHuman = 0;
+    int32_t throwPhase = -1;     // the room throw's phase after the throw notice
+    int32_t alertOfAutonomous = -1; // the awareness hook for a soldier of an AI team
+    int32_t alertOfPlayers = -1;    // ... and of a player's commandable team
+};
+
+Links LinksOnce()
+{
+    Links out;
+    OrlGameMgr& game = TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    HvClock* clock = HvClock::Existing();
+    if (!sim || !ai || !clock) return out;
+    g_HvRandom.Seed(3);
+    StartYardMission(*sim, *clock);
+    for (int32_t t = 0; t < 10; ++t) {
+        g_nowMs += 33;
+        game.Update();
+    }
+    out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    IAIAwarenessContacts* source = IAIAwarenessContacts::Get();
+    out.sourceInstalled = source != nullptr;
+    std::vector<AISoldierController*> soldiers;
+    for (int32_t p = 0; ai->GetCompany(0) && p < ai->GetCompany(0)->GetPlatoonCount(); ++p)
+        for (int32_t t = 0; t < ai->GetCompany(0)->GetPlatoon(p)->GetFireTeamCount(); ++t)
+            for (AISoldierController* s : ai->GetCompany(0)->GetPlatoon(p)->GetFireTeam(t)->members) soldiers.push_back(s);
+    out.soldiers = int32_t(soldiers.size());
+    const auto find = AISoldierController::GetLinks().findSoldier;
+    for (AISoldierController* s : soldiers)
+        if (find && find(int32_t(s->humanId)) == s) ++out.soldiersFound;
+    if (!source || soldiers.size() < 2) return out;
+
+    AISoldierController* a = soldiers[0];
+    AISoldierController* b = soldiers[1];
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    auto* ha = dynamic_cast<SimHuman*>(objects->GetGameObject(int32_t(a->humanId)));
+    auto* hb = dynamic_cast<SimHuman*>(objects->GetGameObject(int32_t(b->humanId)));
+    AwarenessMgr* awareness = sim->GetAwareness();
+    // The AI waits for replication, which a single-player start does not
+    // reach by itself: the soldier takes his human here.
+    a->AttachHuman();
+    if (!ha || !hb || !awareness || !a->human) return out;
+    awareness->EnsureBuilt();
+    awareness->LoseContact(ha, hb);
+    out.seenBefore = a->awareness->IsThreatLevel5(int32_t(b->humanId));
+    awareness->RecordSighting(ha, hb, *hb->GetWorldPosition(), true, false, 1, AwarenessContact::kInSight);
+    out.seenAfter = a->awareness->IsThreatLevel5(int32_t(b->humanId));
+    std::vector<AIAwarenessContact> list;
+    source->GetContacts(int32_t(a->humanId), IAIAwarenessContacts::kFirst, list);
+    for (AIAwarenessContact& c : list)
+        if (c.objectId == int32_t(b->humanId)) {
+            ++out.listed;
+            c.MarkNoticed();
+            c.MarkHostile();
+            source->WriteBack(int32_t(a->humanId), c);
+        }
+    if (const AwarenessContact* r = awareness->FindContact(ha, int32_t(b->humanId))) {
+        out.markedBack = (r->flags & AwarenessContact::kHandled) != 0;
+        out.hostileBits = (r->flags & AwarenessContact::kLevelMask) == 0x10u;
+    }
+    awareness->LoseContact(ha, hb);
+    out.lostAfter = a->awareness->IsThreatLevel5(int32_t(b->humanId));
+    AIAwarenessObject o;
+    if (source->FindObject(int32_t(b->humanId), o)) {
+        out.objectCompany = o.company;
+        out.objectHuman = o.human;
+    }
+
+    auto* frag = new FragRoomBehavior();
+    a->behaviours->PushFront(frag);
+    if (ISimCombatServices* services = ISimCombatServices::Installed()) services->OnThrowDone(ha);
+    out.throwPhase = frag->phase;
+
+    auto* team = dynamic_cast<AIFireTeamController*>(a->team);
+    const auto alert = AwarenessMgr::GetHooks().alertObserver;
+    if (team && alert) {
+        team->autonomous = true;
+        out.alertOfAutonomous = alert(ha);
+        team->autonomous = false;
+        out.alertOfPlayers = alert(ha);
+    }
+    return out;
+}
+
+TEST(MissionForces, TheGameInstallsTheSoldiersLinks)
+{
+    TheGame();
+    Links l;
+    ASSERT_TRUE(RunInChild([] { return LinksOnce(); }, l));
+    ASSERT_EQ(l.loaded, 1);
+    EXPECT_EQ(l.sourceInstalled, 1);
+    EXPECT_EQ(l.soldiers, 4);
+    EXPECT_EQ(l.soldiersFound, 4) << "soldiers find each other's controllers to give way";
+    EXPECT_EQ(l.seenBefore, 0);
+    EXPECT_EQ(l.seenAfter, 1) << "a contact in sight is a level-5 threat";
+    EXPECT_EQ(l.listed, 1);
+    EXPECT_EQ(l.markedBack, 1) << "the AI's noticed bit reaches the awareness record";
+    EXPECT_EQ(l.hostileBits, 1);
+    EXPECT_EQ(l.lostAfter, 0);
+    EXPECT_EQ(l.objectCompany, 0);
+    EXPECT_EQ(l.objectHuman, 1);
+    EXPECT_EQ(l.throwPhase, 4) << "the throw notice moves the room throw on";
+    EXPECT_EQ(l.alertOfAutonomous, 0);
+    EXPECT_EQ(l.alertOfPlayers, 1) << "a player's team keeps its eyes open";
 }
 
 } // namespace
