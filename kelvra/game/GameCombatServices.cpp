@@ -2,6 +2,7 @@
 
 #include "ai/OrlAIMgr.h"
 #include "ai/controllers/AISoldierController.h"
+#include "ai/manager/AINames.h"
 #include "framework/HvGameStateMgr.h"
 #include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlNetworkMgr.h"
@@ -91,4 +92,14 @@ bool GameCombatServices::IsDedicatedServer()
     OrlStateMgr* states = OrlStateMgr::Existing();
     const OrlGameInfo* info = states ? states->GetGameInfo() : nullptr;
     return info && info->dedicatedServer != 0 && states->HasFlags(HvGameStateMgr::kFlagServer);
+}
+
+bool GameCombatServices::GetBehaviourName(int32_t humanId, HvString& name)
+{
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    if (!ai) return false;
+    AISoldierController* soldier = humanId >= 0 ? ai->GetSoldierController(uint32_t(humanId)) : nullptr;
+    const int32_t type = soldier ? soldier->CurrentType() : AISoldierController::kNoBehaviour;
+    name = type < 0 || type >= kAIBehaviorTypeCount ? HvString("* empty *") : HvString(AIGetBehaviourTypeName(type));
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "game/GameAIForces.h"
 #include "game/GameCombatServices.h"
+#include "game/GameRatingRules.h"
 
 #include "ai/OrlAIMgr.h"
 #include "data/OrlDataMgr.h"
@@ -219,6 +220,7 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Network manager created)");
     // The simulation's questions to the managers above it, answered by them.
     GameCombatServices::Install();
+    GameRatingRules::Install();
     GameAIForces::Install();
     OrlDisplayMgr::SetOptionsReader(&ReadDisplayOptions);
     createdGame_ = true;
@@ -410,6 +412,7 @@ void OrlGameMgr::DestroyGameManagers()
     if (!createdGame_) return;
     createdGame_ = false;
     GameCombatServices::Uninstall();
+    GameRatingRules::Uninstall();
     GameAIForces::Uninstall();
     OrlDisplayMgr::SetOptionsReader(nullptr);
     DeleteManager(OrlAIMgr::Existing());
