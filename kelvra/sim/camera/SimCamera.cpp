@@ -242,6 +242,10 @@ void SimCamera::SetTargetId(int32_t id)
 
 void SimCamera::Update()
 {
+    // Frozen while the state manager's flag 0x20 is up (the frame draws
+    // plainly then too).
+    HvGameStateMgr* state = HvGameStateMgr::Existing();
+    if (state && state->HasFlags(OrlDisplayMgr::kStateFlagNoHud)) return;
     const float dt = FrameTime();
     const float now = GameTime();
     if (mode < kChase && !IsObserving()) fieldOfView = targetFieldOfView = kDefaultFieldOfView;

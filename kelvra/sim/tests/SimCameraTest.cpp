@@ -610,6 +610,17 @@ TEST_F(CameraMapTest, EveryUpdatePostsTheListenerAndTheEyeRoomIsTheRoomOfTheEye)
     camera->Update();
     OrlMessageMgr::GetInstance()->Update();
     EXPECT_EQ(listener.count, 3);
+    // The state manager's flag 0x20 freezes the camera: no placement, no listener.
+    states->SetFlags(0x20, true);
+    const HvVector3 before = camera->position;
+    human->headPoint = HvVector3(6.0f, 106.0f, 1.7f);
+    camera->Update();
+    OrlMessageMgr::GetInstance()->Update();
+    EXPECT_EQ(camera->position, before);
+    EXPECT_EQ(listener.count, 3);
+    states->SetFlags(0x20, false);
+    camera->Update();
+    EXPECT_EQ(camera->position, human->headPoint);
 }
 
 TEST_F(CameraMapTest, TheCameraCommandsAreOnTheConsole)
