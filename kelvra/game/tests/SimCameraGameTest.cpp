@@ -3,10 +3,9 @@
 // questions through the installed rules; the render rooms answer the
 // polygon ray test; and the game display draws the third-person view behind
 // a soldier, headless on the OpenGL device, compared with a golden image.
-// The map has no textures (its surfaces show the white fallback) and the
-// soldier's own body is not drawn by the game display yet, so the picture is
-// the yard's white ground under the black clear colour, with the horizon at
-// the eye's height and the platform's edge on the left.
+// The map has no textures (its surfaces show the white fallback): the
+// picture is the yard's white ground under the black clear colour, with the
+// horizon at the eye's height, and the soldier's back in the middle.
 //
 // Each run is made in a child process. The golden run needs the game built on
 // the OpenGL device, so it builds the game in its child; when this process
@@ -39,6 +38,7 @@
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/camera/SimCamera.h"
+#include "scene/rooms/HvSceneNode.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/SimHuman.h"
 #include "world/HvSimRoom.h"
@@ -242,6 +242,10 @@ View ShootOnce()
     if (soldier->motion) soldier->motion->eyeOffset = HvVector3(0.0f, 0.0f, 1.5f);
     soldier->UpdateCameraPoints();
     camera->Update();
+    // The soldier's placement does not give his display node its render room
+    // yet (the soldier's side), and a scene node without a room is not drawn:
+    // the test gives it the room he stands in, so that he is seen.
+    if (soldier->displayNode && soldier->room) soldier->displayNode->SetRoom(soldier->room->RenderRoom());
     out.target = camera->GetTargetId() == soldier->GetObjectId();
     out.mode = camera->mode;
     out.roomIsEyeRoom = camera->room == soldier->GetEyeRoom();
