@@ -1,7 +1,9 @@
 #include "game/GameRatingRules.h"
 
 #include "multiplayer/OrlCompanyInfo.h"
+#include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlRulesMgr.h"
+#include "multiplayer/OrlStateMgr.h"
 
 namespace {
 
@@ -87,4 +89,11 @@ int32_t GameRatingRules::GetAutoTargetMode()
 {
     OrlRulesMgr* rules = Rules();
     return rules ? rules->GetEffectiveAutoTarget() : 0;
+}
+
+bool GameRatingRules::IsArcadeMode()
+{
+    OrlStateMgr* state = OrlStateMgr::Existing();
+    const OrlGameInfo* info = state ? state->GetGameInfo() : nullptr;
+    return info && info->arcadeMode != 0;
 }

@@ -5,8 +5,9 @@
 // Answered: the difficulty, the accuracy threshold (50, 60, 70 per cent at
 // difficulty 0, 1, 2, else 100), the order of battle (a company's platoons,
 // a platoon's members across its fire teams in team order, a member's object
-// id while its entry flag is set), the "superman" and "teamsuperman" flags
-// and the auto-target mode (the rules' effective setting).
+// id while its entry flag is set), the "superman" and "teamsuperman" flags,
+// the arcade mode (the game information's switch) and the auto-target mode
+// (the rules' effective setting).
 //
 // Not kept by any manager yet, so answered as none: the difficulty record's
 // skill adjustments (0), the expert-weapon-skill switch (off), the play mode,
@@ -37,5 +38,7 @@ public:
     bool GetCareer(ISimHuman&, Career&) override { return false; }
     bool IsSuperman() override;
     bool IsTeamSuperman() override;
+    // The game settings' arcade switch (the state manager's game information).
+    bool IsArcadeMode() override;
     int32_t GetAutoTargetMode() override;
 };

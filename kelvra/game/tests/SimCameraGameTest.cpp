@@ -32,7 +32,9 @@
 #include "framework/HvClock.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
+#include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlRulesMgr.h"
+#include "multiplayer/OrlStateMgr.h"
 #include "render/images/HvBitmapImage.h"
 #include "sim/ISimRatingRules.h"
 #include "sim/OrlObjectMgr.h"
@@ -96,6 +98,7 @@ struct Ratings {
     int32_t autoTarget = -1, rulesAutoTarget = -2;
     int32_t leaderFound = 0, leaderIsBest = 0;
     int32_t polygonInside = -1, polygonOutside = -1, polygonNoRoom = -1;
+    int32_t arcade[2] = {-1, -1}, hasGameInfo = 0;
 };
 
 Ratings RateOnce()
@@ -140,6 +143,13 @@ Ratings RateOnce()
         out.difficulty[d] = rules->GetDifficulty();
         out.threshold[d] = rules->GetAccuracyThreshold();
     }
+    if (OrlGameInfo* info = OrlStateMgr::Existing() ? OrlStateMgr::Existing()->GetGameInfo() : nullptr) {
+        out.hasGameInfo = 1;
+        for (int32_t on = 0; on < 2; ++on) {
+            info->arcadeMode = uint8_t(on);
+            out.arcade[on] = rules->IsArcadeMode();
+        }
+    }
     out.autoTarget = rules->GetAutoTargetMode();
     out.rulesAutoTarget = rulesMgr->GetEffectiveAutoTarget();
     // The polygon ray test over the render rooms the game loaded: from inside
@@ -175,6 +185,9 @@ TEST(GameRatingRules, TheRulesManagerAnswersTheSimulationsRatingQuestions)
         EXPECT_EQ(r.threshold[d], threshold[d]);
     }
     EXPECT_EQ(r.autoTarget, r.rulesAutoTarget);
+    ASSERT_EQ(r.hasGameInfo, 1);
+    EXPECT_EQ(r.arcade[0], 0);
+    EXPECT_EQ(r.arcade[1], 1) << "the game settings' arcade switch";
     EXPECT_EQ(r.polygonInside, 1);
     EXPECT_EQ(r.polygonOutside, 0);
     EXPECT_EQ(r.polygonNoRoom, 0);
