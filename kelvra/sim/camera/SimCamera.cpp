@@ -13,6 +13,7 @@
 #include "framework/HvTypedValue.h"
 #include "framework/OrlMessageMgr.h"
 #include "scene/nodes/HvNode.h"
+#include "sim/ISimSessionRules.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimController.h"
 #include "sim/human/SimHuman.h"
@@ -143,7 +144,13 @@ void SimCamera::SetResolver(Resolver resolver) { CurrentResolver() = resolver ? 
 
 OrlSimController* SimCamera::Resolve(int32_t id) { return id < 0 ? nullptr : CurrentResolver()(id); }
 
-bool SimCamera::IsObserving() { return observing; }
+// The state manager's observing flag, through the session's rules; the
+// static stands in where no session is installed (tools and tests).
+bool SimCamera::IsObserving()
+{
+    ISimSessionRules* session = ISimSessionRules::Installed();
+    return observing || (session && session->IsObserver());
+}
 
 SimCamera::SimCamera()
 {

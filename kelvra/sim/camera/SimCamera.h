@@ -73,7 +73,8 @@ public:
 
     // The byte the simulated humans read: 1 while chase or ghost is on.
     static inline uint8_t cameraDetached = 0;
-    // The game state manager's observing flag as the camera sees it.
+    // The game state manager's observing flag as the camera sees it (the
+    // installed session's observer flag, or the static below).
     static bool IsObserving();
 
     SimCamera();
@@ -177,7 +178,7 @@ public:
     // The offset-edit marker's place (the display shows it there).
     HvVector3 markerPosition;
     uint8_t markerShown = 0;
-    // The game state manager's observing flag (no such flag is kept yet).
+    // Observing without a session (tools and tests).
     static inline bool observing = false;
 
 private:

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "FakeSessionRules.h"
 #include "SampleMapSim.h"
 #include "LogCapture.h"
 #include "MapFileTestSupport.h"
@@ -664,4 +665,21 @@ TEST_F(CameraTest, FirstPersonHidesTheSoldiersOwnBodyForTheFrame)
     EXPECT_FALSE(body->IsHidden());
     camera.EndFrame();
     EXPECT_FALSE(body->IsHidden());
+}
+
+TEST_F(CameraTest, AnObservingSessionTogglesThroughTheFixedViewsWithoutExtraViews)
+{
+    FakeSessionRules session;
+    session.observer = true;
+    const int32_t cycle[] = {1, 2, 0};
+    for (int32_t expected : cycle) {
+        Send(SimCamera::kMsgToggleCamera, HvBool::Create(true));
+        EXPECT_EQ(camera.mode, expected);
+    }
+    Send(SimCamera::kMsgToggleCamera, HvBool::Create(true));
+    Step(0.1f);
+    EXPECT_EQ(camera.mode, SimCamera::kThirdPerson) << "the tick keeps an observer's view";
+    session.observer = false;
+    Step(0.1f);
+    EXPECT_EQ(camera.mode, SimCamera::kFirstPerson);
 }
