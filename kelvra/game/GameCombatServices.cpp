@@ -3,6 +3,7 @@
 #include "ai/OrlAIMgr.h"
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
+#include "ai/manager/AINames.h"
 #include "framework/HvGameStateMgr.h"
 #include "game/GameSessionRules.h"
 #include "multiplayer/OrlGameInfo.h"
@@ -111,4 +112,14 @@ bool GameCombatServices::GetPlayerName(int8_t player, HvWString& name)
 bool GameCombatServices::IsDedicatedServer()
 {
     return GameSessionRules::Instance().IsDedicatedServer();
+}
+
+bool GameCombatServices::GetBehaviourName(int32_t humanId, HvString& name)
+{
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    if (!ai) return false;
+    AISoldierController* soldier = humanId >= 0 ? ai->GetSoldierController(uint32_t(humanId)) : nullptr;
+    const int32_t type = soldier ? soldier->CurrentType() : AISoldierController::kNoBehaviour;
+    name = type < 0 || type >= kAIBehaviorTypeCount ? HvString("* empty *") : HvString(AIGetBehaviourTypeName(type));
+    return true;
 }

@@ -48,4 +48,7 @@ public:
     bool GetPlayerName(int8_t player, HvWString& name) override;
     bool IsDedicatedServer() override;
     void AddTracer(const HvVector3&, const HvVector3&, float, const float[4], float) override {}
+    // The name of the current behaviour of the human's soldier controller
+    // (the AI's own label's choice), "* empty *" without one.
+    bool GetBehaviourName(int32_t humanId, HvString& name) override;
 };

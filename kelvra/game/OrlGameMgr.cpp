@@ -3,6 +3,7 @@
 #include "game/GameAIForces.h"
 #include "game/GameCombatServices.h"
 #include "game/GameSessionRules.h"
+#include "game/GameRatingRules.h"
 
 #include "ai/OrlAIMgr.h"
 #include "data/OrlDataMgr.h"
@@ -221,6 +222,7 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     // The simulation's questions to the managers above it, answered by them.
     GameCombatServices::Install();
     GameSessionRules::Install();
+    GameRatingRules::Install();
     GameAIForces::Install();
     OrlDisplayMgr::SetOptionsReader(&ReadDisplayOptions);
     createdGame_ = true;
@@ -413,6 +415,7 @@ void OrlGameMgr::DestroyGameManagers()
     createdGame_ = false;
     GameCombatServices::Uninstall();
     GameSessionRules::Uninstall();
+    GameRatingRules::Uninstall();
     GameAIForces::Uninstall();
     OrlDisplayMgr::SetOptionsReader(nullptr);
     DeleteManager(OrlAIMgr::Existing());

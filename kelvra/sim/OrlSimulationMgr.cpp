@@ -435,14 +435,27 @@ void OrlSimulationMgr::Update()
         }
     }
     if (camera_) camera_->Update();
+    UpdateAutoTarget();
     HvSimulationMgr::Update();
 }
 
-// The camera's render steps are not built yet; while the full map is shown
-// it is prepared instead of them.
+// The drawing step: the camera's view step, the objects' placement for the
+// frame, then the camera draws and ends the frame. While the full map is
+// shown it is prepared instead. The humans' detail choice by distance is not
+// made here yet (they keep the detail they have).
 void OrlSimulationMgr::Render()
 {
-    if (obstacleMap_ && obstacleMap_->fullMap) obstacleMap_->Prepare();
+    if (!obstacleMap_) return;
+    if (obstacleMap_->fullMap) {
+        obstacleMap_->Prepare();
+        return;
+    }
+    if (!mapLoaded_ || !camera_) return;
+    camera_->PrepareFrame();
+    for (OrlSimController* c = listHead_.nextObject; c && c != &listTail_; c = c->nextObject)
+        if (!c->detached) c->UpdatePlacement();
+    camera_->DrawFrame();
+    camera_->EndFrame();
 }
 
 void OrlSimulationMgr::HandleGameMessage(HvGameMessage* message)

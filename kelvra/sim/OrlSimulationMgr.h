@@ -165,7 +165,8 @@ public:
     bool CastDownToGround(HvVector3& point) override;
     // The outside tool's view of the scene; the caller owns it.
     VaskObstacleMap* CreateObstacleMap() override;
-    int32_t FindKnownObjectPosition(IOrlSimController*, int32_t, HvVector3&, float&) override { return 0; }
+    int32_t FindKnownObjectPosition(IOrlSimController* target, int32_t side, HvVector3& position,
+                                    float& time) override;
     void SetVoxelTestParameters(float indoorStart, float indoorStep, float outdoorStart, float outdoorStep,
                                 int32_t steps, int32_t lineChecks, uint8_t rewrite) override;
     IOrlSimController* GetListHead() override { return &listHead_; }
@@ -176,7 +177,7 @@ public:
     int32_t GetObserveeId() const override;
     bool IsPlayerHumanHeld() override;
     float GetPlayerHoldRemaining() override;
-    void CollectHumanActorNames(HvArray<HvString>&) override {}
+    void CollectHumanActorNames(HvArray<HvString>& names) override;
     void RefreshHumanActorData() override;
     HvVector3 GetCameraViewPoint() override { return HvVector3(); }
     bool GetCameraFlag() override { return false; }
@@ -195,7 +196,7 @@ public:
     IOrlSimController* GetLookTarget(IOrlSimController*, float, bool& isHuman) override;
     bool GetLookSurface(IOrlSimController*, uint32_t& value, float& distance, uint32_t& material) override;
     IOrlSimController* GetAimedObject(IOrlSimController* viewer, float range) override;
-    bool RayHitsRoomPolygon(HvSimRoom*, const HvRay&) override { return false; }
+    bool RayHitsRoomPolygon(HvSimRoom* room, const HvRay& ray) override;
     RayTestSegmentFn GetRayTestSegmentFunction() override { return &RayTestSegment; }
     LookUpRoomByNameFn GetLookUpRoomByNameFunction() override { return &LookUpRoomByName; }
     CopyRoomNameFn GetCopyRoomNameFunction() override { return &CopyRoomName; }
@@ -233,7 +234,7 @@ public:
         ScheduleExplosion(delay, explosionIndex, position, room);
     }
     HvVector3& GetObjectBrassEjectionPoint(HvVector3& out, IOrlSimController* object) override;
-    HvVector3& GetGunBrassEjectionPoint(HvVector3& out, IOrlSimController*) override { return out; }
+    HvVector3& GetGunBrassEjectionPoint(HvVector3& out, IOrlSimController* gun) override;
     bool IsPointOnLevel(const HvVector3& point) override;
     bool FindNearestPathPoint(float levelMapValue, const HvVector3& point, HvVector3& out) override;
     bool IsFirstPersonView() override;
@@ -340,6 +341,16 @@ public:
     // Neither allocates nor casts a ray.
     bool IsFireLineClear(OrlSimController* shooter, const HvVector3& target, float radius);
     bool IsFireConeClear(OrlSimController* shooter, const HvVector3& target, float angle, float squaredDistance);
+    // The auto-target point (every tick, after the camera): 10 units ahead
+    // of the shooter's firing point, or, with the rules' auto-target mode on,
+    // snapped onto the best enemy in sight inside the view cone.
+    void UpdateAutoTarget();
+    const HvVector3& GetAutoTargetPoint() const { return autoTargetPoint_; }
+    bool IsAutoTargetFound() const { return autoTargetFound_ != 0; }
+    // The avatar human (the local player's own soldier) and the current
+    // player human (the one the camera follows); see OrlSimulationMgrSight.cpp.
+    SimHuman* GetAvatarHuman();
+    SimHuman* GetCurrentPlayerHuman() const;
 
     // ---- Combat ratings and campaign awards (OrlSimulationMgrRatings.cpp),
     // reading the rules through ISimRatingRules.
@@ -566,6 +577,8 @@ private:
     ViewRecord viewRecord_;
     SimCamera* camera_ = nullptr;
     OrlObstacleMap* obstacleMap_ = nullptr;
+    HvVector3 autoTargetPoint_;
+    uint8_t autoTargetFound_ = 0;
 
     // Mission start, players, console and stream
     // (OrlSimulationMgrStart.cpp: mission start, soldier switching, departed
