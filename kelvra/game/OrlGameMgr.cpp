@@ -2,8 +2,8 @@
 
 #include "game/GameAIForces.h"
 #include "game/GameCombatServices.h"
-#include "game/GameSessionRules.h"
 #include "game/GameRatingRules.h"
+#include "game/GameSessionRules.h"
 
 #include "ai/OrlAIMgr.h"
 #include "data/OrlDataMgr.h"

@@ -168,6 +168,7 @@ OrlSimulationMgr::~OrlSimulationMgr()
         for (const MessageEntry& e : kMessages)
             if (e.handler) router->UnregisterProcessor(e.id, this);
     }
+    if (initialized_) OrlSimController::SetBlastRayTest(nullptr);
     DestroyCamera();
     DestroyTacticalMap();
     DeletePathSearches();
@@ -190,6 +191,9 @@ int32_t OrlSimulationMgr::Initialize()
     const int32_t r = HvSimulationMgr::Initialize();
     // The display's polygon-model factory belongs to a part not built yet.
     if (!miniMap_) miniMap_ = new SimMiniMap(this);
+    // The objects' blasts test their target points' ways through this world
+    // while the manager lives.
+    OrlSimController::SetBlastRayTest(&BlastWayBlocked);
     initialized_ = true;
     return r;
 }
@@ -241,8 +245,6 @@ int32_t OrlSimulationMgr::Startup()
     if (!awareness_) awareness_ = new AwarenessMgr(this);
     awareness_->Reset();
     viewRecord_ = ViewRecord{};
-    // The objects' blasts test their target points' ways through this world.
-    OrlSimController::SetBlastRayTest(&BlastWayBlocked);
     return 0;
 }
 
@@ -291,7 +293,6 @@ void OrlSimulationMgr::ClearEndOfMissionState()
 void OrlSimulationMgr::Shutdown()
 {
     HvMemoryLog::WriteLine("OrlSimulationMgr::Shutdown: preparing to shut down");
-    OrlSimController::SetBlastRayTest(nullptr);
     DestroyCamera();
     DestroyTacticalMap();
     if (awareness_) awareness_->Clear();
