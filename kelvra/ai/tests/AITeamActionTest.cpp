@@ -13,6 +13,9 @@
 #include "data/MissionFile.h"
 #include "data/OrlDataMgr.h"
 #include "data/SetupFile.h"
+#include "foundation/HvXMLDocument.h"
+#include "sim/SetupCoordinates.h"
+#include "testing/SampleContent.h"
 #include "world/HvSimLevel.h"
 
 namespace {
@@ -494,6 +497,53 @@ TEST_F(TeamActions, TheMissionsCoverPointsAreItsStations)
     EXPECT_EQ(out[1].position, HvVector3(10, 20, 2));
     EXPECT_EQ(out[1].directionPoint, HvVector3(12, 25, 2));
     EXPECT_EQ(out[1].flag, 1);
+    setup.Reset();
+}
+
+// The sample building mission as the teams read it: its stations are the
+// cover points (four of them in the circle zone before the building), and a
+// move ordered to its location 501 walks the three points of its path.
+TEST_F(TeamActions, TheBuildingMissionsPostsAndPathReachTheTeams)
+{
+    SetupFile& setup = OrlDataMgr::GetInstance()->GetCurrentMission()->GetSetup();
+    setup.Reset();
+    std::istringstream text(sample::BuildingMission());
+    HvXMLDocument doc;
+    ASSERT_TRUE(doc.Parse(text));
+    HvXMLTag* root = doc.IsRootNamed("MissionFile");
+    ASSERT_NE(root, nullptr);
+    for (const HvXMLTag* section = root->firstChild; section; section = section->nextSibling)
+        for (const HvXMLTag* e = section->firstChild; e; e = e->nextSibling) {
+            if (section->name == "Shell") setup.ReadShellElement(*e);
+            if (section->name == "Engine") setup.ReadEngineElement(*e);
+        }
+
+    std::vector<AIMissionCoverPoint> posts;
+    ASSERT_EQ(world.AITeamWorld::GetMissionCoverPoints(posts), 8);
+    world.coverPoints = posts;
+    const SetupFileZoneEntry* front = nullptr;
+    for (const SetupFileZoneEntry& z : setup.zones)
+        if (z.name == HvString("Front")) front = &z;
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->type, 1); // a circle: centre and a point on its edge
+    const HvVector3 centre = SetupToWorld(front->corner0);
+    auto* defence = new TeamDefendZoneBehavior();
+    defence->AddCircle(centre, std::sqrt(SetupToWorld(front->corner1).DistanceSquared(centre)));
+    EXPECT_EQ(defence->BuildCoverPoints(), 4);
+    delete defence;
+
+    AIFireTeamController* t = AddTeam(4, HvVector3(5, 60, 0), false);
+    t->SetLeader(t->members[0]);
+    t->behaviours->Clear();
+    mgr->MoveTeam(t, HvVector3(5, 70.5f, 0), -1);
+    ASSERT_NE(t->behaviours->Head(), nullptr);
+    ASSERT_EQ(t->behaviours->Head()->typeIndex, TeamPathBehavior::kTypeIndex);
+    auto* path = static_cast<TeamPathBehavior*>(t->behaviours->Head());
+    ASSERT_EQ(path->waypoints.size(), 3u);
+    EXPECT_EQ(path->waypoints[0].point, HvVector3(5, 70, 0));
+    EXPECT_EQ(path->waypoints[1].point, HvVector3(5, 90, 0));
+    EXPECT_EQ(path->waypoints[2].point, HvVector3(5, 103, 0));
+    t->behaviours->Clear();
     setup.Reset();
 }
 
