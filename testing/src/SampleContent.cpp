@@ -268,6 +268,11 @@ std::string BuildingMission()
              "\" Pos1=\"" + SetupPoint(p.first < 10 ? 5 : 20, p.first < 10 ? 100 : 105) +
              "\" Interior=\"1\" Platoon=\"202\"/>\n";
     s += "\t\t</StationList>\n"
+         // A mounted machine gun in the circle, facing the building.
+         "\t\t<ObjectList>\n"
+         "\t\t\t<Object VaskId=\"701\" Name=\"Front gun\" File=\"mg_mounted.gun\" Pos=\"" +
+         SetupPoint(15, 92) + "\" Facing=\"1.5708\"/>\n"
+         "\t\t</ObjectList>\n"
          "\t</Engine>\n"
          "\t<Editor/>\n"
          "</MissionFile>\n";

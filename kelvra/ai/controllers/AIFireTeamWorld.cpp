@@ -1,5 +1,7 @@
 #include "ai/controllers/AIFireTeamWorld.h"
 
+#include <cmath>
+
 #include "ai/behaviours/AIBehaviors.h"
 #include "data/MissionFile.h"
 #include "data/OrlDataMgr.h"
@@ -23,6 +25,7 @@
 #include "sim/SetupCoordinates.h"
 #include "sim/human/SimHuman.h"
 #include "sim/props/SimGun.h"
+#include "sim/vehicles/SimVehicle.h"
 #include "world/HvRayHit.h"
 
 namespace {
@@ -242,13 +245,22 @@ bool AITeamWorld::CastViewRay(uint32_t humanId, const HvVector3& from, const HvV
 
 bool AITeamWorld::GetMount(uint32_t humanId, HvVector3& position, HvVector3& direction)
 {
-    // Only a manned gun counts: a vehicle offers the AI no body direction
-    // here, so a rider has no mount.
     SimHuman* human = FindHuman(humanId);
-    auto* gun = human ? dynamic_cast<SimGun*>(human->mannedGun) : nullptr;
-    if (!gun) return false;
-    if (const HvVector3* p = gun->GetWorldPosition()) position = *p;
-    direction = gun->GetMountDirection();
+    if (!human) return false;
+    if (auto* gun = dynamic_cast<SimGun*>(human->mannedGun)) {
+        if (const HvVector3* p = gun->GetWorldPosition()) position = *p;
+        direction = gun->GetMountDirection();
+        return true;
+    }
+    // A vehicle's body direction is its heading: its forward axis, flat.
+    auto* vehicle = human->vehicleId >= 0 ? dynamic_cast<SimVehicle*>(Find(uint32_t(human->vehicleId))) : nullptr;
+    if (!vehicle) return false;
+    position = vehicle->currentState.position;
+    HvVector3 forward(1.0f, 0.0f, 0.0f);
+    vehicle->rotation.RotateVector(forward, HvVector3(1.0f, 0.0f, 0.0f));
+    forward.z = 0.0f;
+    const float l2 = forward.LengthSquared();
+    direction = l2 > 0.0f ? forward * (1.0f / std::sqrt(l2)) : HvVector3(1.0f, 0.0f, 0.0f);
     return true;
 }
 

@@ -115,7 +115,7 @@ public:
     virtual bool CastViewRay(uint32_t humanId, const HvVector3& from, const HvVector3& direction, float range,
                              RayView& out);
     // The object the human mans or rides (its mount): its position and body
-    // direction; false for none.
+    // direction (a vehicle's heading); false for none.
     virtual bool GetMount(uint32_t humanId, HvVector3& position, HvVector3& direction);
     // The stationary guns free to man (not destroyed, not manned), in the
     // simulation's object order, appended.

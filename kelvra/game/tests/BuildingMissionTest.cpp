@@ -1,7 +1,7 @@
 // The sample building mission in the running game, headless: its two
 // four-man teams get their AI controllers beside the organisation's, Blue's
 // platoon holds the mission's posts as its waypoints, and the teams' world
-// answers the mission's cover points and its demolition point. Run in a
+// answers the mission's cover points, its demolition point and its gun. Run in a
 // child process, as the other mission tests are.
 #include <gtest/gtest.h>
 
@@ -30,6 +30,8 @@ struct Building {
     int32_t demolitionFound = 0;
     float demolitionX = 0, demolitionY = 0;
     int32_t demolitionFarFound = 1;
+    int32_t guns = -1, gunId = -1;
+    float gunX = 0, gunY = 0, gunFacingY = 0;
 };
 
 uint32_t g_nowMs = 1000;
@@ -88,6 +90,15 @@ Building LoadOnce()
     out.demolitionX = point.x;
     out.demolitionY = point.y;
     out.demolitionFarFound = AITeamWorld::Get().FindDemolitionPoint(HvVector3(5, 90, 0), 5.0f, point) ? 1 : 0;
+    std::vector<AITeamWorld::GunPost> guns;
+    AITeamWorld::Get().GetFreeGuns(guns);
+    out.guns = int32_t(guns.size());
+    if (!guns.empty()) {
+        out.gunId = guns[0].id;
+        out.gunX = guns[0].position.x;
+        out.gunY = guns[0].position.y;
+        out.gunFacingY = guns[0].direction.y;
+    }
     return out;
 }
 
@@ -114,6 +125,12 @@ TEST(BuildingMission, ItsTeamsPostsCoverPointsAndDemolitionPointReachTheAI)
     EXPECT_NEAR(b.demolitionX, 28.0f, 1e-4f);
     EXPECT_NEAR(b.demolitionY, 108.0f, 1e-4f);
     EXPECT_EQ(b.demolitionFarFound, 0);
+    // The mission's gun is free to man, facing the building.
+    EXPECT_EQ(b.guns, 1);
+    EXPECT_GE(b.gunId, 0);
+    EXPECT_NEAR(b.gunX, 15.0f, 1e-3f);
+    EXPECT_NEAR(b.gunY, 92.0f, 1e-3f);
+    EXPECT_NEAR(b.gunFacingY, 1.0f, 1e-3f);
 }
 
 } // namespace

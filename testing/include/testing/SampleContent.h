@@ -37,7 +37,8 @@ std::string YardMission();
 // path of the location 501 where it starts). A circle zone "Front" before the
 // building holds four of the mission's cover points (its stations); the
 // other four stations are Blue's posts in the building. Waypoint 502 in room
-// "3" is a demolition point (a typed point of kind 2).
+// "3" is a demolition point (a typed point of kind 2). A mounted machine gun
+// "Front gun" stands in the circle facing the building.
 std::string BuildingMission();
 // The sample rifleman ("actor/rifleman.atr"), the soldier of the sample
 // organisation: the sample character and the kit "rifleman.kit".
