@@ -227,16 +227,16 @@ std::string BuildingMission()
         "\t\t\t<Company VaskId=\"201\" Name=\"Blue\">\n"
         "\t\t\t\t<Platoon VaskId=\"202\" Name=\"Blue 1\">\n"
         "\t\t\t\t\t<Team VaskId=\"203\" Name=\"Holders\">\n";
-    s += BuildingActor(204, "Blue 1", 3, 103, 4.71f) + BuildingActor(205, "Blue 2", 7, 103, 4.71f) +
-         BuildingActor(206, "Blue 3", 22, 103, 3.14f) + BuildingActor(207, "Blue 4", 27, 107, 3.14f);
+    s += BuildingActor(204, "Holder 1", 3, 103, 4.71f) + BuildingActor(205, "Holder 2", 7, 103, 4.71f) +
+         BuildingActor(206, "Holder 3", 22, 103, 3.14f) + BuildingActor(207, "Holder 4", 27, 107, 3.14f);
     s += "\t\t\t\t\t</Team>\n"
          "\t\t\t\t</Platoon>\n"
          "\t\t\t</Company>\n"
          "\t\t\t<Company VaskId=\"211\" Name=\"Red\">\n"
          "\t\t\t\t<Platoon VaskId=\"212\" Name=\"Red 1\">\n"
          "\t\t\t\t\t<Team VaskId=\"213\" Name=\"Stormers\" Plan=\"401\">\n";
-    s += BuildingActor(214, "Red 1", 3, 60, 1.57f) + BuildingActor(215, "Red 2", 5, 60, 1.57f) +
-         BuildingActor(216, "Red 3", 7, 60, 1.57f) + BuildingActor(217, "Red 4", 9, 60, 1.57f);
+    s += BuildingActor(214, "Stormer 1", 3, 60, 1.57f) + BuildingActor(215, "Stormer 2", 5, 60, 1.57f) +
+         BuildingActor(216, "Stormer 3", 7, 60, 1.57f) + BuildingActor(217, "Stormer 4", 9, 60, 1.57f);
     s += "\t\t\t\t\t</Team>\n"
          "\t\t\t\t</Platoon>\n"
          "\t\t\t</Company>\n"

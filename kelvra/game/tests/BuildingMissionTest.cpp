@@ -1,7 +1,8 @@
 // The sample building mission in the running game, headless: its two
 // four-man teams get their AI controllers beside the organisation's, Blue's
 // platoon holds the mission's posts as its waypoints, and the teams' world
-// answers the mission's cover points, its demolition point and its gun. Run in a
+// answers the mission's cover points, its demolition point, its gun and the
+// soldiers' view rays. Run in a
 // child process, as the other mission tests are.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "ai/controllers/AIControllers.h"
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AIFireTeamWorld.h"
+#include "ai/controllers/AISoldierController.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessageMgr.h"
@@ -32,6 +34,11 @@ struct Building {
     int32_t demolitionFarFound = 1;
     int32_t guns = -1, gunId = -1;
     float gunX = 0, gunY = 0, gunFacingY = 0;
+    // The view rays north of Holder 1 (Blue, indoors at (3, 103)) and of
+    // Stormer 1 (Red, outdoors at (3, 60)): room found, outdoors, hit, where.
+    int32_t blueRoom = 0, blueOutdoor = 1, blueHit = 0;
+    float blueDistance = 0;
+    int32_t redRoom = 0, redOutdoor = 0, redHit = 1;
 };
 
 uint32_t g_nowMs = 1000;
@@ -90,6 +97,32 @@ Building LoadOnce()
     out.demolitionX = point.x;
     out.demolitionY = point.y;
     out.demolitionFarFound = AITeamWorld::Get().FindDemolitionPoint(HvVector3(5, 90, 0), 5.0f, point) ? 1 : 0;
+    for (int32_t c = 0; c < ai->GetCompanyCount(); ++c) {
+        AICompanyController* company = ai->GetCompany(c);
+        for (int32_t p = 0; company && p < company->GetPlatoonCount(); ++p) {
+            AIPlatoonController* platoon = company->GetPlatoon(p);
+            for (int32_t t = 0; t < platoon->GetFireTeamCount(); ++t)
+                for (AISoldierController* m : platoon->GetFireTeam(t)->members) {
+                    const bool blue = m->name == HvString("Holder 1"), red = m->name == HvString("Stormer 1");
+                    if (!blue && !red) continue;
+                    AITeamWorld::RayView view;
+                    // Before play starts the humans have not placed their
+                    // eyes: 1.5 above the feet stands for it.
+                    const HvVector3 eye = AITeamWorld::Get().GetPosition(m->humanId) + HvVector3(0, 0, 1.5f);
+                    const bool room = AITeamWorld::Get().CastViewRay(m->humanId, eye, HvVector3(0, 1, 0), 10.0f, view);
+                    if (blue) {
+                        out.blueRoom = room;
+                        out.blueOutdoor = view.outdoor;
+                        out.blueHit = view.hit;
+                        out.blueDistance = view.distance + eye.y;
+                    } else {
+                        out.redRoom = room;
+                        out.redOutdoor = view.outdoor;
+                        out.redHit = view.hit;
+                    }
+                }
+        }
+    }
     std::vector<AITeamWorld::GunPost> guns;
     AITeamWorld::Get().GetFreeGuns(guns);
     out.guns = int32_t(guns.size());
@@ -131,6 +164,15 @@ TEST(BuildingMission, ItsTeamsPostsCoverPointsAndDemolitionPointReachTheAI)
     EXPECT_NEAR(b.gunX, 15.0f, 1e-3f);
     EXPECT_NEAR(b.gunY, 92.0f, 1e-3f);
     EXPECT_NEAR(b.gunFacingY, 1.0f, 1e-3f);
+    // Holder 1's view north ends at room "0"'s north wall (y = 110).
+    EXPECT_EQ(b.blueRoom, 1);
+    EXPECT_EQ(b.blueOutdoor, 0);
+    EXPECT_EQ(b.blueHit, 1);
+    EXPECT_NEAR(b.blueDistance, 110.0f, 0.05f);
+    // Stormer 1's view north over the yard is open for 10 units.
+    EXPECT_EQ(b.redRoom, 1);
+    EXPECT_EQ(b.redOutdoor, 1);
+    EXPECT_EQ(b.redHit, 0);
 }
 
 } // namespace

@@ -291,7 +291,7 @@ TEST_F(MissionLoadTest, TheBuildingMissionPlacesItsTeamsAndItsDemolitionPoint)
     int32_t indoors = 0;
     for (Soldier* s : soldiers) {
         const std::string name = s->name.CStr();
-        if (name.rfind("Blue ", 0) == 0 && s->WorldCentre().y > 100.0f) {
+        if (name.rfind("Holder ", 0) == 0) {
             ASSERT_NE(s->room, nullptr) << name;
             EXPECT_FALSE(s->room->IsOutdoor()) << name;
             ++indoors;
