@@ -19,7 +19,10 @@
 #include "framework/HvClock.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
+#include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/human/SimHuman.h"
+#include "sim/props/SimGun.h"
 
 namespace {
 
@@ -39,6 +42,9 @@ struct Building {
     int32_t blueRoom = 0, blueOutdoor = 1, blueHit = 0;
     float blueDistance = 0;
     int32_t redRoom = 0, redOutdoor = 0, redHit = 1;
+    // Stormer 1 made the gun's operator: his mount, and the guns still free.
+    int32_t mounted = 0, freeGunsWhenManned = -1;
+    float mountX = 0, mountFacingY = 0;
 };
 
 uint32_t g_nowMs = 1000;
@@ -132,6 +138,20 @@ Building LoadOnce()
         out.gunY = guns[0].position.y;
         out.gunFacingY = guns[0].direction.y;
     }
+    // Stormer 1 mans the gun, as the soldier does on the manned message.
+    auto* gun = out.gunId >= 0 ? dynamic_cast<SimGun*>(OrlObjectMgr::Existing()->FindSimController(out.gunId)) : nullptr;
+    SimHuman* stormer = dynamic_cast<SimHuman*>(sim->FindControllerByName(HvString("Stormer 1")));
+    if (gun && stormer) {
+        stormer->ManGunById(out.gunId);
+        FlushMessages();
+        HvVector3 at, facing;
+        out.mounted = AITeamWorld::Get().GetMount(uint32_t(stormer->GetObjectId()), at, facing) ? 1 : 0;
+        out.mountX = at.x;
+        out.mountFacingY = facing.y;
+        guns.clear();
+        AITeamWorld::Get().GetFreeGuns(guns);
+        out.freeGunsWhenManned = int32_t(guns.size());
+    }
     return out;
 }
 
@@ -173,6 +193,11 @@ TEST(BuildingMission, ItsTeamsPostsCoverPointsAndDemolitionPointReachTheAI)
     EXPECT_EQ(b.redRoom, 1);
     EXPECT_EQ(b.redOutdoor, 1);
     EXPECT_EQ(b.redHit, 0);
+    // Manned, the gun is Stormer 1's mount and no longer free.
+    EXPECT_EQ(b.mounted, 1);
+    EXPECT_NEAR(b.mountX, 15.0f, 1e-3f);
+    EXPECT_NEAR(b.mountFacingY, 1.0f, 1e-3f);
+    EXPECT_EQ(b.freeGunsWhenManned, 0);
 }
 
 } // namespace
