@@ -24,6 +24,15 @@ float Now()
     return c ? c->gameTime : 0.0f;
 }
 
+// The wingman behaviour when it is the team's current one: it answers the
+// members' fire, the shots at the player and the grenades.
+TeamWingmanBehavior* CurrentWingman(const AIFireTeamController* team)
+{
+    AIBehavior* current = team->Current();
+    return current && current->typeIndex == TeamWingmanBehavior::kTypeIndex ? static_cast<TeamWingmanBehavior*>(current)
+                                                                            : nullptr;
+}
+
 void PostGated(HvGameMessage* m)
 {
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->PostIfLocalRole(1, m, false);
@@ -178,7 +187,7 @@ void AIFireTeamController::OnGrenadeThrownAt(AISoldierController* soldier, uint3
         else SayVoice(32, int32_t(soldier->humanId), delay);
     }
     if (CurrentIs(kTypeScatter)) return;
-    // The wingman's reaction to a grenade belongs to its own behaviour.
+    if (TeamWingmanBehavior* wingman = CurrentWingman(this)) wingman->FreezeAtPlayer(this);
     AITeamWorld& w = AITeamWorld::Get();
     auto* scatter = new ScatterBehavior();
     scatter->dangerPoint = point;
@@ -259,6 +268,9 @@ void AIFireTeamController::OnMemberShotAt(AISoldierController* soldier, uint32_t
     if (threatLevel != 3) return;
     if (before != 3) PlayVoice(18, int32_t(soldier->humanId), 0.0f);
     AddContact(shooterId, true);
+    if (soldier->human && !soldier->human->IsAIControlled() && soldier == actingLeader)
+        if (TeamWingmanBehavior* wingman = CurrentWingman(this))
+            wingman->CoverAgainstAttacker(this, soldier, shooterId);
 }
 
 void AIFireTeamController::OnMemberWounded(AISoldierController* soldier, bool killed, bool hit)
@@ -280,4 +292,6 @@ void AIFireTeamController::OnMemberFired(AISoldierController* soldier)
     if (!soldier) return;
     bool silenced = false;
     if (AITeamWorld::Get().HoldsFirearm(soldier->humanId, silenced) && !silenced) SetThreatLevel(3, false);
+    // Any shot of a member, silenced or not: the reaction does not ask.
+    if (TeamWingmanBehavior* wingman = CurrentWingman(this)) wingman->CoverShooterAim(this, soldier);
 }

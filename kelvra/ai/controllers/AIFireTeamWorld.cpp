@@ -1,6 +1,12 @@
 #include "ai/controllers/AIFireTeamWorld.h"
 
+#include <cmath>
+
 #include "ai/behaviours/AIBehaviors.h"
+#include "data/MissionFile.h"
+#include "data/OrlDataMgr.h"
+#include "data/SetupFile.h"
+#include "foundation/HvRay.h"
 #include "foundation/HvStrMgr.h"
 #include "foundation/HvStringTable.h"
 #include "framework/HvGameMessage.h"
@@ -15,8 +21,12 @@
 #include "world/HvTransitionLine.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimController.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/SetupCoordinates.h"
 #include "sim/human/SimHuman.h"
+#include "sim/props/SimGun.h"
 #include "sim/vehicles/SimVehicle.h"
+#include "world/HvRayHit.h"
 #include "ai/OrlAIMgr.h"
 #include "ai/controllers/AISoldierController.h"
 #include "data/ActorFile.h"
@@ -238,9 +248,96 @@ void AITeamWorld::GetRoomObjects(const HvSimLevel* level, std::vector<uint32_t>&
         if (auto* object = dynamic_cast<OrlSimController*>(o)) out.push_back(uint32_t(object->GetObjectId()));
 }
 
-int32_t AITeamWorld::GetMissionCoverPoints(std::vector<AIMissionCoverPoint>&)
+// The mission format has no list of its own for cover points: they are its
+// stations, the posts the simulation also turns into scene cover (a position
+// and the point it looks at). The station's interior flag is the record's
+// flag, which nothing reads. Setup points keep their height second.
+int32_t AITeamWorld::GetMissionCoverPoints(std::vector<AIMissionCoverPoint>& out)
 {
-    return 0;
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    MissionFile* mission = data ? data->GetCurrentMission() : nullptr;
+    if (!mission) return 0;
+    int32_t n = 0;
+    for (const SetupFileStationEntry& station : mission->GetSetup().stations) {
+        AIMissionCoverPoint c;
+        c.id = station.vaskId;
+        c.position = SetupToWorld(station.corner0);
+        c.directionPoint = SetupToWorld(station.corner1);
+        c.flag = station.interior;
+        out.push_back(c);
+        ++n;
+    }
+    return n;
+}
+
+bool AITeamWorld::DropToFloor(HvVector3& point)
+{
+    IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+    return sim && sim->DropToHighestFloor(point);
+}
+
+bool AITeamWorld::FindDemolitionPoint(const HvVector3& point, float radius, HvVector3& out)
+{
+    const OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    return sim && sim->FindNearbyPoint(point, out, radius);
+}
+
+// ---- guns and views
+
+bool AITeamWorld::CastViewRay(uint32_t humanId, const HvVector3& from, const HvVector3& direction, float range,
+                              RayView& out)
+{
+    out = RayView{};
+    HvSimScene* scene = HvSimScene::Get();
+    OrlSimController* human = Find(humanId);
+    const int32_t roomId = human ? human->GetRoomId() : -1;
+    HvSimRoom* room = scene && roomId >= 0 ? scene->FindRoomById(uint16_t(roomId)) : nullptr;
+    if (!room) return false;
+    out.outdoor = room->IsOutdoor();
+    HvRayHit hit;
+    // Walls and objects: the query flags of the soldiers' own rays.
+    constexpr uint32_t kViewMask = 0x22;
+    if (room->RayCast(HvRay(from, direction), &hit, range, human, kViewMask, 0, 0)) {
+        out.hit = true;
+        out.distance = hit.distance;
+        out.otherRoom = hit.room && hit.room != room;
+    }
+    return true;
+}
+
+bool AITeamWorld::GetMount(uint32_t humanId, HvVector3& position, HvVector3& direction)
+{
+    SimHuman* human = FindHuman(humanId);
+    if (!human) return false;
+    if (auto* gun = dynamic_cast<SimGun*>(human->mannedGun)) {
+        if (const HvVector3* p = gun->GetWorldPosition()) position = *p;
+        direction = gun->GetMountDirection();
+        return true;
+    }
+    // A vehicle's body direction is its heading: its forward axis, flat.
+    auto* vehicle = human->vehicleId >= 0 ? dynamic_cast<SimVehicle*>(Find(uint32_t(human->vehicleId))) : nullptr;
+    if (!vehicle) return false;
+    position = vehicle->currentState.position;
+    HvVector3 forward(1.0f, 0.0f, 0.0f);
+    vehicle->rotation.RotateVector(forward, HvVector3(1.0f, 0.0f, 0.0f));
+    forward.z = 0.0f;
+    const float l2 = forward.LengthSquared();
+    direction = l2 > 0.0f ? forward * (1.0f / std::sqrt(l2)) : HvVector3(1.0f, 0.0f, 0.0f);
+    return true;
+}
+
+void AITeamWorld::GetFreeGuns(std::vector<GunPost>& out)
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    IOrlSimController* head = sim ? sim->GetListHead() : nullptr;
+    for (IOrlSimController* c = head ? head->GetNextObject() : nullptr; c && c != head; c = c->GetNextObject()) {
+        if (!c->IsGun()) continue;
+        auto* gun = dynamic_cast<SimGun*>(c);
+        // A manned gun is disabled: that is its occupancy test as well.
+        const HvVector3* at = gun ? gun->GetWorldPosition() : nullptr;
+        if (!at || gun->IsDestroyed() || gun->IsDisabled() || !gun->IsInWorld()) continue;
+        out.push_back(GunPost{gun->GetObjectId(), *at, gun->GetMountDirection()});
+    }
 }
 
 // ---- buildings and doorways

@@ -102,9 +102,38 @@ public:
     virtual bool IsActive(uint32_t id);
     // The ids of the objects in the level's room (its object list).
     virtual void GetRoomObjects(const HvSimLevel* level, std::vector<uint32_t>& out);
-    // The current mission's cover points (none: the mission data carries no
-    // cover-point list yet); the number appended.
+    // The current mission's cover points: its stations (see the .cpp); the
+    // number appended.
     virtual int32_t GetMissionCoverPoints(std::vector<AIMissionCoverPoint>& out);
+    // The highest floor under the point, searched from 1.0 above it; the
+    // point keeps its height when there is none.
+    virtual bool DropToFloor(HvVector3& point);
+    // The first demolition point of the mission within the radius.
+    virtual bool FindDemolitionPoint(const HvVector3& point, float radius, HvVector3& out);
+
+    // ---- what the wingmen and the team cover ask of guns and views.
+    // A ray from `from` along the unit direction, up to the range, through
+    // the human's room with the human ignored. False when the human stands
+    // in no room.
+    struct RayView {
+        bool outdoor = false;   // the human's room is outdoors
+        bool hit = false;
+        float distance = 0.0f;  // of the hit
+        bool otherRoom = false; // the hit lies in another room
+    };
+    virtual bool CastViewRay(uint32_t humanId, const HvVector3& from, const HvVector3& direction, float range,
+                             RayView& out);
+    // The object the human mans or rides (its mount): its position and body
+    // direction (a vehicle's heading); false for none.
+    virtual bool GetMount(uint32_t humanId, HvVector3& position, HvVector3& direction);
+    // The stationary guns free to man (not destroyed, not manned), in the
+    // simulation's object order, appended.
+    struct GunPost {
+        int32_t id = -1;
+        HvVector3 position;
+        HvVector3 direction; // the gun's body direction
+    };
+    virtual void GetFreeGuns(std::vector<GunPost>& out);
 
     // ---- buildings and doorways, for the room clearing and structure fights.
     // A building is a connected group of indoor rooms; the defaults ask the

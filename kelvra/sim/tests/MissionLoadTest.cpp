@@ -279,6 +279,34 @@ TEST_F(MissionLoadTest, TheSampleMissionLoadsInOrderAndItsForceStandsInTheStartZ
     }
 }
 
+// The building mission: both of its four-man teams stand where it puts them
+// (Blue in the building's rooms, Red in the yard) beside the organisation's
+// four, and its waypoint of kind 2 becomes the one demolition point.
+TEST_F(MissionLoadTest, TheBuildingMissionPlacesItsTeamsAndItsDemolitionPoint)
+{
+    Load("mission\\building.mis");
+    ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+    const std::vector<Soldier*> soldiers = Soldiers();
+    ASSERT_EQ(soldiers.size(), 12u) << LogCapture::Text();
+    int32_t indoors = 0;
+    for (Soldier* s : soldiers) {
+        const std::string name = s->name.CStr();
+        if (name.rfind("Holder ", 0) == 0) {
+            ASSERT_NE(s->room, nullptr) << name;
+            EXPECT_FALSE(s->room->IsOutdoor()) << name;
+            ++indoors;
+        }
+    }
+    EXPECT_EQ(indoors, 4);
+    EXPECT_EQ(sim->GetKind2PointCount(), 1);
+    HvVector3 point;
+    ASSERT_TRUE(sim->FindNearbyPoint(HvVector3(27, 107, 0), point, 5.0f));
+    EXPECT_NEAR(point.x, 28.0f, 1e-4f);
+    EXPECT_NEAR(point.y, 108.0f, 1e-4f);
+    EXPECT_NEAR(point.z, 0.01f, 1e-4f); // on the floor, lifted
+    EXPECT_FALSE(sim->FindNearbyPoint(HvVector3(5, 90, 0), point, 5.0f));
+}
+
 TEST_F(MissionLoadTest, ASecondMissionOnTheSameMapRestartsQuicklyAndReusesTheScene)
 {
     Load("mission\\yard.mis");
@@ -476,6 +504,7 @@ TEST(SampleMissionContentTest, CommittedFilesMatchTheGenerator)
 {
     for (const auto& [path, bytes] : {std::pair<std::string, std::string>{"mission/yard.mis", sample::YardMission()},
                                       {"mission/training.toe", sample::TrainingOrganisation()},
+                                      {"mission/building.mis", sample::BuildingMission()},
                                       {"actor/rifleman.atr", sample::RiflemanActor()}}) {
         std::ifstream in(kData + "/" + path, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
