@@ -298,6 +298,8 @@ void OrlDisplayMgr::Render(bool withoutHud)
         UpdateSky();
     }
     if (effects) effects->BeginNightVisionView();
+    // The overdraw view counts from the scene on (nothing while it is off).
+    if (HvD3D8RenderDevice* device = GetDevice()) device->BeginOverdrawCount();
     world->BeginDraw();
     world->UpdateScene();
     world->DrawScene();
@@ -378,7 +380,10 @@ void OrlDisplayMgr::EndFrame()
         }
         TakeScreenShot();
     }
-    if (HvD3D8RenderDevice* device = GetDevice()) device->EndFrame(nullptr, false);
+    if (HvD3D8RenderDevice* device = GetDevice()) {
+        device->SetOverlayCamera(GetOverlayCamera());
+        device->EndFrame(nullptr, false);
+    }
 }
 
 // ---- display options and resets ----

@@ -613,3 +613,36 @@ TEST_F(Overlays, LeavingTheGameRemakesTheHudObjects)
     EXPECT_EQ(display->GetMessageLineCount(), 0);
     EXPECT_FALSE(display->IsHudEnabled());
 }
+
+// The scene's quad draws through the interface camera at the end of a frame:
+// the warning sign after the statistics pages, while a budget is exceeded.
+TEST_F(Overlays, TheWarningSignIsDrawnAtTheEndOfAFrameOverBudget)
+{
+    device->statisticsVisible = true;
+    device->menuBudget = true;
+    device->showFrameRate = false;
+    auto draws = [&] {
+        size_t n = 0;
+        for (const D3D8Call& c : CallLog(*device).Calls())
+            if (c.method == "DrawIndexedPrimitive" || c.method == "DrawPrimitive") ++n;
+        return n;
+    };
+    display->BeginFrame();
+    CallLog(*device).Clear();
+    display->EndFrame();
+    EXPECT_EQ(draws(), 0u) << "within every budget";
+
+    display->BeginFrame();
+    device->AddStatisticTo(4, 0, 60);
+    CallLog(*device).Clear();
+    display->EndFrame();
+    EXPECT_EQ(draws(), 1u) << CallLog(*device).ToString();
+    const auto& calls = CallLog(*device).Calls();
+    size_t draw = 0, present = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].method == "DrawIndexedPrimitive") draw = i;
+        if (calls[i].method == "Present") present = i;
+    }
+    EXPECT_LT(draw, present);
+    EXPECT_EQ(device->OverlayCamera(), display->GetOverlayCamera());
+}
