@@ -302,6 +302,16 @@ public:
     // stream's failbit and changes no node.
     static bool ReadModelState(std::istream& in, HvNodeInterface* model);
 
+    // ---- night and alternate textures (OrlDisplayMgrModels.cpp)
+    // Each part whose base texture has a night file ("<name>_night.hvb" in
+    // the data folders) takes that texture, with the old state's three
+    // parameters, and the draw value (its parts only); the node's device
+    // buffers go first. Parts without one keep texture and draw value.
+    static void UseNightTextures(HvGeometryNode* node, int32_t drawValue);
+    // The same with the alternate texture its image's properties name (used
+    // when their has-text flag is set), without releasing the buffers.
+    static void UseAlternateTextures(HvGeometryNode* node, int32_t drawValue);
+
     // ---- the obstacle map overlay
     // The callback is kept and called by DrawObstacleMap; the view and the
     // size are accepted and not used (the overlay has no surface of its own).

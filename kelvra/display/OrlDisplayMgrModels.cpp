@@ -10,7 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "foundation/HvFileName.h"
 #include "foundation/HvStreamIO.h"
+#include "render/device/HvRenderDevice.h"
+#include "render/states/HvRenderState.h"
+#include "render/states/HvRenderStateSet.h"
+#include "render/surfaces/HvSurface.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvMeshDevice.h"
+#include "scene/geometry/HvMeshPart.h"
 #include "scene/nodes/HvKeyframedNode.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/particles/HvParticleSystemNode.h"
@@ -68,7 +76,64 @@ void ApplyWalk(HvNode* node, uint32_t value, bool test)
     }
 }
 
+HvTextureState* BaseTexture(HvMeshPart* part)
+{
+    HvRenderStateSetBase* set = part ? hvmesh::RendererSet(part->stateSet) : nullptr;
+    return set ? static_cast<HvTextureState*>(set->FindState(HvRenderState::kBaseTexture)) : nullptr;
+}
+
+// For each part the file naming gives (empty: the part keeps its texture),
+// when that file is in the data folders: its surface as the part's base
+// texture with the old state's parameters, and the draw value. The node's
+// states are captured again after a swap, so that drawing sees the new ones.
+template <class FileOf>
+void SwapTextures(HvGeometryNode& node, int32_t drawValue, FileOf fileOf)
+{
+    HvRenderDevice* device = HvRenderDevice::Get();
+    HvSurfaceMgr* surfaces = device ? device->GetSurfaceMgr() : nullptr;
+    if (!surfaces) return;
+    bool swapped = false;
+    for (HvMeshPart* part : node.parts) {
+        HvTextureState* old = BaseTexture(part);
+        if (!old || !old->surface) continue;
+        const HvString name = fileOf(*old->surface);
+        if (!name.CStr() || !*name.CStr()) continue;
+        HvFileName file(name);
+        file.Resolve();
+        if (!file.Exists()) continue;
+        HvSurface* fresh = surfaces->AcquireSurface(name, old->surface->performanceType, 1);
+        if (!fresh) continue;
+        if (part->IsBatched()) part->Batch()->RemovePart(&part->entry);
+        HvRenderState* state = device->GetState9(fresh, old->words[0], old->words[1], old->words[2]);
+        // The state holds the surface now; the acquisition's own count goes back.
+        surfaces->ReleaseSurface(fresh);
+        if (!state) continue;
+        hvmesh::RendererSet(part->stateSet)->AddState(state);
+        part->SetLightingMode(drawValue, 0);
+        swapped = true;
+    }
+    if (swapped) node.CaptureStates();
+}
+
 } // namespace
+
+void OrlDisplayMgr::UseNightTextures(HvGeometryNode* node, int32_t drawValue)
+{
+    if (!node) return;
+    node->ReleaseDeviceResources();
+    SwapTextures(*node, drawValue, [](const HvSurface& surface) {
+        return HvString((std::string(HvSurfaceMgr::KeyOf(surface.name).CStr()) + "_night.hvb").c_str());
+    });
+}
+
+void OrlDisplayMgr::UseAlternateTextures(HvGeometryNode* node, int32_t drawValue)
+{
+    if (!node) return;
+    SwapTextures(*node, drawValue, [](const HvSurface& surface) {
+        if (surface.images.empty() || !surface.images[0].properties.hasText) return HvString("");
+        return surface.images[0].properties.text;
+    });
+}
 
 void OrlDisplayMgr::VisitPartsA(void* context, HvNodeInterface* model, uint32_t a, uint32_t b) const
 {
