@@ -315,6 +315,10 @@ int32_t OrlGameMgr::PostInitialize()
 void OrlGameMgr::Setup()
 {
     if (OrlStateMgr* state = OrlStateMgr::Existing()) state->Setup();
+    // The mission load's start synch waits as long as the player's options say.
+    OrlOptions* options = GameOptions();
+    if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing(); sim && options)
+        sim->SetStartSynchTimeout(options->gameSynchTimeout);
     SelectInitialState();
 }
 

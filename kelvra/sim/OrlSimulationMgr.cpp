@@ -12,6 +12,7 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
+#include "sim/ISimCombatServices.h"
 #include "scene/HvSceneInterface.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/OrlObjectMgr.h"
@@ -529,7 +530,22 @@ void OrlSimulationMgr::HandleGameObjectCreated(HvGameMessage* message)
     OrlSimController* controller = message ? dynamic_cast<OrlSimController*>(message->GetParam(0)) : nullptr;
     if (!controller) return;
     switch (controller->GetTypeId()) {
-    case 57: case 61: case 70: case 71: case 83: case 85: case 173:
+    case 57: {
+        // The local player's own soldier (not driven by the AI) becomes the
+        // view subject on a peer that plays.
+        ISimCombatServices* services = ISimCombatServices::Installed();
+        if (controller->IsLocallyOwned() && !controller->IsAIControlled() &&
+            !(services && services->IsDedicatedServer())) {
+            HvGameMessage* view = HvGameMessage::Create(kMsgViewSubject);
+            view->AddParam(HvLong::Create(controller->GetObjectId()));
+            view->SetRecipient(static_cast<int8_t>(HvGameMessage::LocalPlayer()));
+            if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(view, false);
+            view->Release();
+        }
+        RegisterController(controller);
+        break;
+    }
+    case 61: case 70: case 71: case 83: case 85: case 173:
         RegisterController(controller);
         break;
     default: // the map's objects are registered by the map load

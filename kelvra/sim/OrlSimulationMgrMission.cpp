@@ -228,14 +228,26 @@ void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
     count->AddParam(HvUShort::Create(forceMemberCount_));
     count->AddParam(HvLong::Create(-1));
     SendFromServer(count, 1);
+    // The start synch: its value is the mission state with this game's mode
+    // (the state's second level), so that its outcome (97) asks for the
+    // replicating state of a single-player game (0x06011A00) or the full
+    // update of a multiplayer one (0x06021A00).
+    const uint32_t mode = states ? HvGameStateMgr::Level2(states->GetCurrentState()) : 0;
     HvGameMessage* start = Make(94);
     start->AddParam(HvInt::Create(1));
     start->AddParam(HvInt::Create(1));
-    start->AddParam(HvULong::Create(0x06001A00u));
-    start->AddParam(HvFloat::Create(0.0f));
+    start->AddParam(HvULong::Create(kStartSynchValue | mode << 16));
+    start->AddParam(HvFloat::Create(startSynchTimeout_));
     start->AddParam(HvBool::Create(true));
     SendFromServer(start, 0);
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Start synchronized");
+    if (const int32_t subject = GetSubjectId(); subject != -1) {
+        HvGameMessage* view = Make(kMsgViewSubject);
+        view->AddParam(HvLong::Create(subject));
+        view->SetRecipient(static_cast<int8_t>(HvGameMessage::LocalPlayer()));
+        if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(view, false);
+        view->Release();
+    }
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Done loading mission");
 }
 

@@ -48,6 +48,7 @@ void MessageRecorder::OnMessage(HvGameMessage* message)
         default: r.longs.push_back(v->AsLong()); break;
         }
         r.bools.push_back(message->GetParam(i)->AsBool());
+        r.ulongs.push_back(message->GetParam(i)->AsULong());
     }
     if (message->GetParamCount() > 1) r.firstText = message->GetParam(1)->AsUIStr();
     if (message->GetParamCount() > 0) r.firstULong = message->GetParam(0)->AsULong();

@@ -14,6 +14,7 @@ struct RecordedMessage {
     uint16_t id = 0;
     std::vector<int32_t> longs; // every parameter as a number (HvBool, HvChar, HvInt, HvLong)
     std::vector<bool> bools;    // every parameter read with AsBool
+    std::vector<uint32_t> ulongs; // every parameter read with AsULong
     std::u16string firstText;   // the second parameter's AsUIStr (screen names)
     uint32_t firstULong = 0;
     uint64_t recipients = 0;
