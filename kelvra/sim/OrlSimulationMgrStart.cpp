@@ -18,6 +18,7 @@
 #include "data/OrlDataMgr.h"
 #include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"
+#include "foundation/HvMemoryLog.h"
 #include "foundation/HvStrMgr.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
@@ -209,6 +210,8 @@ void OrlSimulationMgr::HandleNetworkStateChange(HvGameMessage* message)
     case kStateReplicate:
         stateRequest(kStateReplicate);
         replicationOn();
+        // Where a single-player start ends: the objects run from here on.
+        HvMemoryLog::WriteLine("OrlSimulationMgr::HandleNetworkStateChange: Objects replicate");
         break;
     case kStateFullUpdate:
         ServerPostTo(Make(kMsgFullState), 0);

@@ -95,6 +95,8 @@ struct Outcome {
     // are known by it), the transition lines that have their render portal.
     int32_t renderRooms = -1, renderPortals = -1, linkedRooms = 0, linkedPortals = 0;
     uint64_t stateHash = 0;       // positions of every human, bit for bit
+    int32_t replicating = 0;      // objects replicate at the end
+    int32_t spare = 0;
 };
 
 uint64_t Mix(uint64_t h, uint32_t v) { return (h ^ v) * 1099511628211ull; }
@@ -120,20 +122,14 @@ Outcome PlayOnce(uint32_t seed)
     load->AddParam(HvStr::Create(HvString("mission\\fight.mis")));
     HvGameMessageMgr::Existing()->PostAndRelease(load);
     FlushMessages();
-    // The start synch's outcome for the replicating state, as the network
-    // layer reports it once every peer is there: the soldiers start to run.
-    // (A single-player start does not reach this state by itself yet.)
-    HvGameMessage* replicate = HvGameMessage::Create(97);
-    replicate->AddParam(HvInt::Create(1));
-    replicate->AddParam(HvULong::Create(OrlSimulationMgr::kStateReplicate));
-    replicate->AddParam(HvInt64::Create(0));
-    HvGameMessageMgr::Existing()->PostAndRelease(replicate);
-    FlushMessages();
+    // The load ends with the start synch, whose outcome the network manager
+    // posts at its next update: the soldiers start to run by themselves.
     for (int32_t t = 0; t < kTicks; ++t) {
         g_nowMs += kStepMs;
         game.Update();
     }
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    out.replicating = sim->IsReplicationEnabled() ? 1 : 0;
     if (const HvScene* scene = HvScene::Current()) {
         out.renderRooms = scene->rooms.Count();
         out.renderPortals = scene->portals.Count();
@@ -246,6 +242,7 @@ TEST(MissionFight, SoldiersSeeTheOpposingTeamAndTheSameSeedPlaysTheSameTwice)
     Print("first", first);
     Print("second", second);
     ASSERT_EQ(first.loaded, 1);
+    EXPECT_EQ(first.replicating, 1) << "the start reached the replicating state by itself";
     EXPECT_GE(first.sides, 2);
     EXPECT_EQ(first.renderRooms, 4) << "the game loads the map through the scene interface";
     EXPECT_EQ(first.renderPortals, 3);

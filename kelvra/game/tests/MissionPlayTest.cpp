@@ -27,6 +27,7 @@
 #include "sim/HvGameObjectMgr.h"
 #include "sim/OrlSimController.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/camera/SimCamera.h"
 #include "sim/human/SimHuman.h"
 
 namespace {
@@ -91,7 +92,7 @@ struct Outcome {
     int32_t sideHeld = 0;           // its right key bit while D is down
     int32_t keysReleased = 0;       // no movement bit after the last key is let go
     float turned = 0.0f;            // the aim's turn while the mouse moved (radians)
-    int32_t spare = 0;              // no padding: outcomes compare byte for byte
+    int32_t cameraOnSubject = 0;    // the simulation camera follows the player's soldier
 };
 
 uint64_t Mix(uint64_t h, uint32_t v) { return (h ^ v) * 1099511628211ull; }
@@ -179,6 +180,8 @@ Outcome PlayOnce(uint32_t seed)
         out.subjectLocal = subject->IsLocallyOwned();
         out.forwardWalk = Horizontal(start, atRelease);
         out.totalWalk = Horizontal(start, *subject->GetWorldPosition());
+        const SimCamera* camera = sim->GetCamera();
+        out.cameraOnSubject = camera && camera->GetTargetId() == out.subjectId;
     }
     int32_t other = 0;
     for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != sim->GetListTail();
@@ -244,6 +247,7 @@ TEST(MissionPlay, TheCommandLineStartPlaysTheSampleMissionWithThePlayersKeysTheS
     EXPECT_EQ(first.subjectLocal, 1);
     EXPECT_EQ(first.subjectMode, 0) << "the player drives his soldier, not the AI";
     EXPECT_EQ(first.aiDriven, 3);
+    EXPECT_EQ(first.cameraOnSubject, 1);
     // The keyboard reaches the player's soldier through the input manager.
     EXPECT_EQ(first.keyMessages, 6);
     EXPECT_EQ(first.keysToSubject, 6);
