@@ -714,4 +714,45 @@ TEST_F(MissionLoadTest, AVehicleWithoutItsRecordFailsItsCompanyWithItsLine)
     EXPECT_EQ(Soldiers().size(), 4u); // the organisation's force still comes
 }
 
+// The start synch that ends the load carries the state's mode in bits 16 to
+// 23, so that its outcome (97) asks for the state that the game's kind needs,
+// and waits the time the game handed over.
+TEST_F(MissionLoadTest, TheStartSynchCarriesTheGamesModeAndItsWait)
+{
+    struct Synch {
+        uint32_t value = 0;
+        float wait = -1.0f;
+        int32_t count = 0;
+        void On(HvGameMessage* m)
+        {
+            ++count;
+            value = m->GetParam(2)->AsULong();
+            wait = m->GetParam(3)->AsFloat();
+        }
+    };
+    const struct {
+        uint32_t state, value;
+    } cases[] = {
+        {0x06011A00, OrlSimulationMgr::kStateReplicate},  // single player: objects replicate
+        {0x06021A00, OrlSimulationMgr::kStateFullUpdate}, // multiplayer server: the full update
+        {0x06000000, 0x06001A00},                         // no mode: no state the outcome knows
+    };
+    const float before = sim->GetStartSynchTimeout();
+    EXPECT_EQ(before, 600.0f) << "the options' default game synch timeout";
+    for (const auto& c : cases) {
+        Synch synch;
+        OrlMessageMgr::GetInstance()->RegisterProcessor(94, new HvGameMessageHandler<Synch>(&synch, &Synch::On), 100,
+                                                        true);
+        states->SetState(c.state);
+        sim->SetStartSynchTimeout(12.5f);
+        Load("mission\\yard.mis");
+        OrlMessageMgr::GetInstance()->UnregisterProcessor(94, &synch);
+        ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+        EXPECT_EQ(synch.count, 1) << std::hex << c.state;
+        EXPECT_EQ(synch.value, c.value) << std::hex << c.state;
+        EXPECT_EQ(synch.wait, 12.5f);
+    }
+    sim->SetStartSynchTimeout(before);
+}
+
 } // namespace
