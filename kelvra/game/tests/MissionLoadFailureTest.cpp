@@ -2,8 +2,8 @@
 // command line names the mission and organisation) or as he loads a save: a
 // truncated map, a mission naming a map that is not there, a mission file that
 // is not there, a damaged save. Each gives one clear line in the game's log and
-// leaves the game in its menu state with no map held, and the game goes on
-// running its frames. Each case runs in a child process from the one assembled
+// leaves the game in its menu state with no map held, the game goes on
+// running its frames, and the sample mission started afterwards loads clean. Each case runs in a child process from the one assembled
 // game.
 #include <gtest/gtest.h>
 
@@ -103,6 +103,8 @@ struct Outcome {
     int32_t finalKind = 0; // the state's top level at the end
     int32_t mapLoaded = -1;
     int32_t framesAfter = 0;
+    // The sample mission started from the command line after the failure.
+    int32_t nextKind = 0, nextHumans = -1, nextReplicating = -1;
 };
 
 enum class Input { TruncatedMap, MissingMap, MissingMission, DamagedSave };
@@ -170,6 +172,14 @@ Outcome RunCase(const Case& c)
     out.lines = CountLines(from, c.line);
     out.finalKind = HvGameStateMgr::Level3(states->GetCurrentState());
     out.mapLoaded = sim->IsMapLoaded() ? 1 : 0;
+    // A later mission starts clean.
+    StartFromCommandLine("-mission mission\\yard.mis -toe mission\\training.toe");
+    out.nextKind = HvGameStateMgr::Level3(states->GetCurrentState());
+    out.nextReplicating = sim->IsReplicationEnabled() ? 1 : 0;
+    out.nextHumans = 0;
+    for (IOrlSimController* h = sim->GetListHead()->GetNextObject(); h && h != sim->GetListTail();
+         h = h->GetNextObject())
+        out.nextHumans += h->GetSimHuman() != nullptr;
     return out;
 }
 
@@ -182,6 +192,9 @@ TEST_P(DamagedInput, GivesOneLineAndTheMenuNeverACrash)
     ASSERT_TRUE(RunInChild([&] { return RunCase(c); }, out)) << c.name << ": the game did not survive";
     EXPECT_EQ(out.lines, 1) << c.name << ": " << c.line;
     EXPECT_EQ(out.finalKind, 3) << c.name << ": the game is back in its menu state";
+    EXPECT_EQ(out.nextKind, 6) << c.name << ": the sample mission starts after it";
+    EXPECT_EQ(out.nextHumans, 4) << c.name << ": with its own force alone";
+    EXPECT_EQ(out.nextReplicating, 1) << c.name;
     if (c.input != Input::DamagedSave) {
         EXPECT_EQ(out.mapLoaded, 0) << c.name << ": nothing of the failed mission stays";
     }
