@@ -2,6 +2,7 @@
 
 #include "game/GameAIForces.h"
 #include "game/GameCombatServices.h"
+#include "game/GameMissionScript.h"
 
 #include "ai/OrlAIMgr.h"
 #include "data/OrlDataMgr.h"
@@ -220,6 +221,7 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     // The simulation's questions to the managers above it, answered by them.
     GameCombatServices::Install();
     GameAIForces::Install();
+    GameMissionScript::Install();
     OrlDisplayMgr::SetOptionsReader(&ReadDisplayOptions);
     createdGame_ = true;
 }
@@ -415,6 +417,7 @@ void OrlGameMgr::DestroyGameManagers()
     createdGame_ = false;
     GameCombatServices::Uninstall();
     GameAIForces::Uninstall();
+    GameMissionScript::Uninstall();
     OrlDisplayMgr::SetOptionsReader(nullptr);
     DeleteManager(OrlAIMgr::Existing());
     DeleteManager(OrlSimulationMgr::Existing());

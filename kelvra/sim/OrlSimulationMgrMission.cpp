@@ -14,7 +14,7 @@
 // - Managers not built yet are skipped where the chain calls them: the
 //   display's scene interface beyond the visibility distance (map load end,
 //   lighting, shadows, loading-screen refresh, adding nodes), the special
-//   effects, the script manager, the simulation camera, the state manager's
+//   effects, the simulation camera, the state manager's
 //   start flags and the rules manager's observers, game types and lobby.
 #include <algorithm>
 #include <cctype>
@@ -38,6 +38,7 @@
 #include "framework/HvTypedValue.h"
 #include "scene/nodes/HvNode.h"
 #include "sim/HvGameObjectMgr.h"
+#include "sim/ISimMissionScript.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/camera/SimCamera.h"
 #include "sim/SetupCoordinates.h"
@@ -204,6 +205,19 @@ void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
         SendFromServer(m, 1);
     }
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Initial effects activated");
+
+    // The mission's script goes to the script manager, which then starts: a
+    // mission without a script source leaves it with none.
+    if (ISimMissionScript* script = ISimMissionScript::Installed()) {
+        const MissionScriptBlock& block = mission->GetScriptBlock();
+        if (block.scriptSource.Length() > 0) {
+            if (!script->LoadCompiledScript(block.scriptCompiled.CStr()))
+                HvLog::Line("OrlSimulationMgr: Could not load the script of mission file ", name.CStr());
+        } else {
+            script->ClearScript();
+        }
+        script->StartScript();
+    }
 
     FillZoneTables();
     // Single player: the command line's organisation file, else the game

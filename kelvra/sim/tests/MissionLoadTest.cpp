@@ -24,6 +24,7 @@
 #include "framework/HvGameMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "world/IOrlAIMgr.h"
+#include "sim/ISimMissionScript.h"
 #include "sim/OrlSimulationMgr.h"
 #include "world/HvPartitionGroup.h"
 #include "testing/SampleContent.h"
@@ -753,6 +754,55 @@ TEST_F(MissionLoadTest, TheStartSynchCarriesTheGamesModeAndItsWait)
         EXPECT_EQ(synch.wait, 12.5f);
     }
     sim->SetStartSynchTimeout(before);
+}
+
+// The mission's script reaches the script manager through the installed
+// hand-over: a mission with a script source loads its compiled script and
+// starts it, one without leaves the manager without a script and starts it,
+// and a script the manager refuses is logged naming the mission.
+TEST_F(MissionLoadTest, TheMissionsScriptIsHandedToTheScriptManagerAndStarted)
+{
+    struct Script : ISimMissionScript {
+        std::vector<std::string> calls;
+        bool accept = true;
+        bool LoadCompiledScript(const char* compiled) override
+        {
+            calls.push_back(std::string("load ") + compiled);
+            return accept;
+        }
+        void ClearScript() override { calls.push_back("clear"); }
+        void StartScript() override { calls.push_back("start"); }
+    } script;
+    testsupport::TempFolder folder("corvane-script-mission");
+    const std::filesystem::path root(folder.path);
+    for (const char* sub : {"maps", "mission"}) std::filesystem::create_directories(root / sub);
+    for (const char* f : {"maps/training.map", "maps/training.env", "mission/training.toe", "mission/yard.mis"})
+        std::filesystem::copy_file(kData + "/" + f, root / f);
+    std::string mission = sample::YardMission();
+    mission.replace(mission.find("<Engine>"), 8, "<Engine>\n\t\t<ScriptCompiled>CAAAAAAA</ScriptCompiled>");
+    mission.replace(mission.find("<Editor/>"), 9, "<Editor>\n\t\t<ScriptSource>yard.scr</ScriptSource>\n\t</Editor>");
+    std::ofstream(root / "mission" / "scripted.mis", std::ios::binary) << mission;
+    UseFolder(folder.path);
+    ISimMissionScript::Install(&script);
+    Load("mission\\scripted.mis");
+    const std::vector<std::string> scripted = script.calls;
+    script.calls.clear();
+    Load("mission\\yard.mis");
+    const std::vector<std::string> plain = script.calls;
+    script.calls.clear();
+    script.accept = false;
+    LogCapture::Text().clear();
+    Load("mission\\scripted.mis");
+    const std::string refusedLog = LogCapture::Text();
+    const bool loaded = sim->IsMapLoaded();
+    ISimMissionScript::Install(nullptr);
+    EXPECT_EQ(scripted, (std::vector<std::string>{"load CAAAAAAA", "start"}));
+    EXPECT_EQ(plain, (std::vector<std::string>{"clear", "start"}));
+    EXPECT_EQ(script.calls, (std::vector<std::string>{"load CAAAAAAA", "start"}));
+    EXPECT_NE(refusedLog.find("OrlSimulationMgr: Could not load the script of mission file mission\\scripted.mis"),
+              std::string::npos)
+        << refusedLog;
+    EXPECT_TRUE(loaded) << "a refused script does not stop the mission";
 }
 
 } // namespace
