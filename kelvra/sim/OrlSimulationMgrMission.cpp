@@ -220,21 +220,26 @@ void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
     }
 
     FillZoneTables();
-    // Single player: the command line's organisation file, else the game
-    // folder's "avatar.toe".
-    HvGameMessage* toe = Make(118);
+    // A multiplayer game loads the organisation files the server built from
+    // its lobby (232); single player the command line's organisation file,
+    // else the game folder's "avatar.toe".
     HvGameStateMgr* states = HvGameStateMgr::Existing();
-    if (commandLineTOE_.Length() > 0) {
-        toe->AddParam(HvStr::Create(commandLineTOE_));
-        commandLineTOE_ = HvString();
-    } else if (states && states->HasFlags(HvGameStateMgr::kFlagToe)) {
-        states->SetFlags(HvGameStateMgr::kFlagToe, false);
-        toe->AddParam(HvStr::Create(states->GetCommandLineTOE()));
+    if (IsMultiplayerGame()) {
+        PostOrganisationFiles();
     } else {
-        toe->AddParam(HvStr::Create(HvString("avatar.toe")));
+        HvGameMessage* toe = Make(118);
+        if (commandLineTOE_.Length() > 0) {
+            toe->AddParam(HvStr::Create(commandLineTOE_));
+            commandLineTOE_ = HvString();
+        } else if (states && states->HasFlags(HvGameStateMgr::kFlagToe)) {
+            states->SetFlags(HvGameStateMgr::kFlagToe, false);
+            toe->AddParam(HvStr::Create(states->GetCommandLineTOE()));
+        } else {
+            toe->AddParam(HvStr::Create(HvString("avatar.toe")));
+        }
+        toe->AddParam(HvBool::Create(false));
+        SendFromServer(toe, 0);
     }
-    toe->AddParam(HvBool::Create(false));
-    SendFromServer(toe, 0);
     if (!mapLoaded_) return; // the organisation failed and undid the chain
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: TOE file loaded");
 

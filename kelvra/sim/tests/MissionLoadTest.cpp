@@ -805,4 +805,18 @@ TEST_F(MissionLoadTest, TheMissionsScriptIsHandedToTheScriptManagerAndStarted)
     EXPECT_TRUE(loaded) << "a refused script does not stop the mission";
 }
 
+// A multiplayer game's organisation comes from the files the server built
+// from its lobby, not from the command line's file: with none built the
+// mission loads without a force.
+TEST_F(MissionLoadTest, AMultiplayerMissionLoadsTheLobbysOrganisationFilesOnly)
+{
+    Order order({118});
+    env.rules->multiplayer = true;
+    Load("mission\\yard.mis");
+    env.rules->multiplayer = false;
+    ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+    EXPECT_TRUE(order.seen.empty()) << "no file was built, so none is loaded";
+    EXPECT_TRUE(Soldiers().empty());
+}
+
 } // namespace
