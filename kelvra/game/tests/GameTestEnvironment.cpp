@@ -3,6 +3,7 @@
 #include "dinput/DInput.h"
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvLog.h"
+#include "framework/HvClock.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
@@ -100,4 +101,20 @@ void EnterState(uint32_t code)
     msg->AddParam(HvULong::Create(code));
     HvGameMgr::PostToSelf(msg);
     FlushMessages();
+}
+
+namespace {
+uint32_t g_fixedNowMs = 1000;
+uint32_t FixedStepTimer() { return g_fixedNowMs; }
+} // namespace
+
+void UseFixedStepClock()
+{
+    if (HvClock* clock = HvClock::Existing()) clock->SetTimer(&FixedStepTimer);
+}
+
+void PlayFrame()
+{
+    g_fixedNowMs += kFixedStepMs;
+    TheGame().Update();
 }

@@ -42,3 +42,9 @@ OrlGameMgr& TheGame();
 void FlushMessages();
 // Asks for a game state and delivers 38 and 39.
 void EnterState(uint32_t code);
+// The game clock on a timer the test moves on, so that runs repeat exactly:
+// UseFixedStepClock gives the clock the timer; PlayFrame moves it on by one
+// fixed step and runs one frame of the game.
+constexpr uint32_t kFixedStepMs = 33;
+void UseFixedStepClock();
+void PlayFrame();

@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr uint32_t kStepMs = 33;
 constexpr int32_t kTicks = 600; // about 20 s of game time
 
 // The sample yard with an opposing fire team of two riflemen 15 m north of
@@ -67,9 +66,6 @@ constexpr const char* kFightMission = R"(<MissionFile>
 	<Editor/>
 </MissionFile>
 )";
-
-uint32_t g_nowMs = 1000;
-uint32_t FixedTimer() { return g_nowMs; }
 
 struct Outcome {
     int32_t loaded = 0;
@@ -104,7 +100,7 @@ uint64_t Mix(uint64_t h, uint32_t v) { return (h ^ v) * 1099511628211ull; }
 Outcome PlayOnce(uint32_t seed)
 {
     Outcome out;
-    OrlGameMgr& game = TheGame();
+    TheGame();
     // In the game folder, where the finder looks for a name it has not met.
     std::filesystem::create_directories("mission");
     std::ofstream("mission/fight.mis") << kFightMission;
@@ -114,7 +110,7 @@ Outcome PlayOnce(uint32_t seed)
     HvClock* clock = HvClock::Existing();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     if (!clock || !sim) return out;
-    clock->SetTimer(&FixedTimer);
+    UseFixedStepClock();
     g_HvRandom.Seed(seed);
     EnterState(0x06011A00);
     sim->SetCommandLineTOE(HvString("mission\\training.toe"));
@@ -124,10 +120,7 @@ Outcome PlayOnce(uint32_t seed)
     FlushMessages();
     // The load ends with the start synch, whose outcome the network manager
     // posts at its next update: the soldiers start to run by themselves.
-    for (int32_t t = 0; t < kTicks; ++t) {
-        g_nowMs += kStepMs;
-        game.Update();
-    }
+    for (int32_t t = 0; t < kTicks; ++t) PlayFrame();
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
     out.replicating = sim->IsReplicationEnabled() ? 1 : 0;
     if (const HvScene* scene = HvScene::Current()) {

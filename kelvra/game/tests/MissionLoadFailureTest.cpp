@@ -26,11 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kStepMs = 33;
-
-uint32_t g_nowMs = 1000;
-uint32_t FixedTimer() { return g_nowMs; }
-
 std::string Mission(const char* environment)
 {
     return std::string("<MissionFile>\n\t<VersionNumber>2.000000</VersionNumber>\n\t<Shell>\n\t\t<Environment>") +
@@ -83,10 +78,7 @@ int32_t CountLines(size_t from, const char* text)
 
 void Frames(int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i) {
-        g_nowMs += kStepMs;
-        TheGame().Update();
-    }
+    for (int32_t i = 0; i < n; ++i) PlayFrame();
 }
 
 void StartFromCommandLine(const char* line)
@@ -130,7 +122,7 @@ Outcome RunCase(const Case& c)
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     HvGameStateMgr* states = HvGameStateMgr::Existing();
     if (!clock || !sim || !states) return out;
-    clock->SetTimer(&FixedTimer);
+    UseFixedStepClock();
     WriteInputs();
     size_t from = LogSize();
     switch (c.input) {

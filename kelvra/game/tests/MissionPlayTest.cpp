@@ -34,7 +34,6 @@ namespace {
 
 using dinput::ScriptedInput;
 
-constexpr uint32_t kStepMs = 33;
 constexpr int32_t kTickLimit = 450; // about 15 s of game time
 
 // The sample training organisation with its first rifleman owned by the local
@@ -55,9 +54,6 @@ constexpr const char* kPlayerTOE = R"(<TOEFile>
 	</Company>
 </TOEFile>
 )";
-
-uint32_t g_nowMs = 1000;
-uint32_t FixedTimer() { return g_nowMs; }
 
 // The player's keys by tick: W held, then D held, then W again with the
 // mouse turning the soldier.
@@ -121,7 +117,7 @@ Outcome PlayOnce(uint32_t seed)
     if (!clock || !sim || !states) return out;
     MessageRecorder rec;
     rec.Listen({94, 97, 37, 1, 4});
-    clock->SetTimer(&FixedTimer);
+    UseFixedStepClock();
     g_HvRandom.Seed(seed);
     ScriptedInput::Clear();
     // The command line as the program receives it, then the game's own choice
@@ -137,8 +133,7 @@ Outcome PlayOnce(uint32_t seed)
         for (const KeyStep& k : kKeys)
             if (k.tick == t) ScriptedInput::SetKey(k.key, k.down);
         if (t >= 210 && t < 240) ScriptedInput::MoveMouse(4, 0);
-        g_nowMs += kStepMs;
-        game.Update();
+        PlayFrame();
         out.ticks = t + 1;
         const bool replicating = sim->IsReplicationEnabled();
         if (replicating && out.replicatingAtTick < 0) out.replicatingAtTick = t;
