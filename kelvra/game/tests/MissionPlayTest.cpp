@@ -23,6 +23,8 @@
 #include "foundation/HvRandom.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameStateMgr.h"
+#include "framework/HvNetworkMgr.h"
+#include "framework/HvTypedValue.h"
 #include "multiplayer/OrlStateMgr.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/OrlSimController.h"
@@ -253,6 +255,120 @@ TEST(MissionPlay, TheCommandLineStartPlaysTheSampleMissionWithThePlayersKeysTheS
     // carries none of the motion set's files, so no soldier walks yet (the
     // printed ways show it): nothing about the way is asserted.
     EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0) << "the same seed gave another outcome";
+}
+
+// The replay journal: a run records itself (63 starts and ends the journal)
+// while the player's keys drive his soldier; a second game, started in its
+// menu, plays the journal back (52): it takes the mission from the journal's
+// save and must end where the recorded run ended. (No soldier of the sample
+// walks yet, so the positions compared are those the mission placed.)
+struct Replay {
+    uint64_t positions = 0; // every human's position, bit for bit, at the end
+    int32_t humans = 0;
+    int32_t recording = 0;  // the network manager recorded (or played back)
+    int32_t journalBytes = 0;
+    int32_t finalKind = 0;
+};
+
+uint64_t HashPositions(OrlSimulationMgr& sim, int32_t& humans)
+{
+    uint64_t h = 0;
+    humans = 0;
+    for (IOrlSimController* c = sim.GetListHead()->GetNextObject(); c && c != sim.GetListTail();
+         c = c->GetNextObject()) {
+        if (!c->GetSimHuman()) continue;
+        ++humans;
+        uint32_t bits[3] = {};
+        std::memcpy(bits, &c->GetWorldPosition()->x, sizeof bits);
+        for (uint32_t b : bits) h = Mix(h, b);
+    }
+    return h;
+}
+
+void PostToggleRecording()
+{
+    HvGameMessage* m = HvGameMessage::Create(HvGameStateMgr::kMsgToggleRecording);
+    m->AddParam(HvBool::Create(true));
+    HvGameMgr::PostToSelf(m);
+    FlushMessages();
+}
+
+Replay RecordOnce()
+{
+    Replay out;
+    TheGame();
+    std::filesystem::create_directories("mission");
+    std::ofstream("mission/player.toe") << kPlayerTOE;
+    core::DropListingCache();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlStateMgr* states = OrlStateMgr::Existing();
+    HvNetworkMgr* net = HvNetworkMgr::Existing();
+    if (!sim || !states || !net) return out;
+    UseFixedStepClock();
+    g_HvRandom.Seed(5);
+    ScriptedInput::Clear();
+    states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\player.toe");
+    states->ParseCommandLine();
+    TheGame().SelectInitialState();
+    for (int32_t t = 0; t < 30; ++t) PlayFrame();
+    PostToggleRecording();
+    for (int32_t t = 30; t < 330; ++t) {
+        for (const KeyStep& k : kKeys)
+            if (k.tick == t) ScriptedInput::SetKey(k.key, k.down);
+        PlayFrame();
+        if (net->IsRecording()) out.recording = 1;
+    }
+    PostToggleRecording();
+    PlayFrame();
+    ScriptedInput::Clear();
+    out.positions = HashPositions(*sim, out.humans);
+    out.finalKind = HvGameStateMgr::Level3(states->GetCurrentState());
+    std::error_code error;
+    const auto size = std::filesystem::file_size("data/save/replay/defaultReplay.rpf", error);
+    out.journalBytes = error ? -1 : int32_t(size);
+    return out;
+}
+
+Replay PlayBackOnce()
+{
+    Replay out;
+    TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlStateMgr* states = OrlStateMgr::Existing();
+    HvNetworkMgr* net = HvNetworkMgr::Existing();
+    if (!sim || !states || !net) return out;
+    UseFixedStepClock();
+    core::DropListingCache(); // the recording run wrote the journal
+    states->SetJournalInputName(HvFileName(HvGameStateMgr::kDefaultJournalName));
+    HvGameMgr::PostToSelf(HvGameMessage::Create(HvGameStateMgr::kMsgBeginPlayback));
+    FlushMessages();
+    if (net->IsPlaying()) out.recording = 1;
+    for (int32_t t = 30; t < 331; ++t) {
+        PlayFrame();
+        if (net->IsPlaying()) out.recording = 1;
+    }
+    out.positions = HashPositions(*sim, out.humans);
+    out.finalKind = HvGameStateMgr::Level3(states->GetCurrentState());
+    return out;
+}
+
+TEST(MissionPlay, TheReplayJournalOfTheRunPlaysBackToTheSameResult)
+{
+    TheGame();
+    Replay recorded, played;
+    ASSERT_TRUE(RunInChild([] { return RecordOnce(); }, recorded));
+    ASSERT_TRUE(RunInChild([] { return PlayBackOnce(); }, played));
+    std::printf("recorded: humans %d, recording %d, journal %d bytes, kind %d, hash %016llx\n", recorded.humans,
+                recorded.recording, recorded.journalBytes, recorded.finalKind,
+                static_cast<unsigned long long>(recorded.positions));
+    std::printf("played back: humans %d, playing %d, kind %d, hash %016llx\n", played.humans, played.recording,
+                played.finalKind, static_cast<unsigned long long>(played.positions));
+    EXPECT_EQ(recorded.recording, 1);
+    EXPECT_GT(recorded.journalBytes, 0);
+    EXPECT_EQ(played.recording, 1);
+    EXPECT_EQ(recorded.humans, 4);
+    EXPECT_EQ(played.humans, recorded.humans) << "the journal's save holds the mission's force";
+    EXPECT_EQ(played.positions, recorded.positions);
 }
 
 } // namespace
