@@ -371,4 +371,55 @@ TEST(MissionPlay, TheReplayJournalOfTheRunPlaysBackToTheSameResult)
     EXPECT_EQ(played.positions, recorded.positions);
 }
 
+// A mission chosen in the menus: the mission screens select it (383) and ask
+// for the loading state (37, kind 4); the root container then asks for the
+// loaded state and loads the selected mission (116), whose start synch brings
+// the game to the playing state. The organisation is the game folder's
+// "avatar.toe".
+struct MenuStart {
+    int32_t kindBefore = 0, finalKind = 0, replicating = 0, humans = 0, playerSoldier = 0;
+};
+
+MenuStart StartFromMenuOnce()
+{
+    MenuStart out;
+    TheGame();
+    std::ofstream("avatar.toe") << kPlayerTOE;
+    core::DropListingCache();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlStateMgr* states = OrlStateMgr::Existing();
+    if (!sim || !states) return out;
+    UseFixedStepClock();
+    out.kindBefore = HvGameStateMgr::Level3(states->GetCurrentState());
+    HvGameMessage* select = HvGameMessage::Create(383);
+    select->AddParam(HvStr::Create(HvString("mission\\yard.mis")));
+    select->AddParam(HvBool::Create(false));
+    select->AddParam(HvStr::Create(HvString()));
+    HvGameMgr::PostToSelf(select);
+    FlushMessages();
+    HvGameMessage* loading = HvGameMessage::Create(37);
+    loading->AddParam(HvULong::Create(0x04011A00u));
+    HvGameMgr::PostToSelf(loading);
+    FlushMessages();
+    for (int32_t t = 0; t < 10; ++t) PlayFrame();
+    out.finalKind = HvGameStateMgr::Level3(states->GetCurrentState());
+    out.replicating = sim->IsReplicationEnabled() ? 1 : 0;
+    HashPositions(*sim, out.humans);
+    OrlSimController* subject = ById(states->GetTrackedObjectA());
+    out.playerSoldier = subject && subject->GetSimHuman() && subject->GetAIControlMode() == 0;
+    return out;
+}
+
+TEST(MissionPlay, AMissionChosenInTheMenusLoadsThroughTheLoadingStateToPlaying)
+{
+    TheGame();
+    MenuStart out;
+    ASSERT_TRUE(RunInChild([] { return StartFromMenuOnce(); }, out));
+    EXPECT_EQ(out.kindBefore, 3) << "the game starts in its menu";
+    EXPECT_EQ(out.finalKind, 6);
+    EXPECT_EQ(out.replicating, 1);
+    EXPECT_EQ(out.humans, 4);
+    EXPECT_EQ(out.playerSoldier, 1);
+}
+
 } // namespace
