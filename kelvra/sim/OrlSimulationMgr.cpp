@@ -344,13 +344,20 @@ void OrlSimulationMgr::AnnounceMapIdentity()
     check->Release();
 }
 
-// The second running tick of a multiplayer game: the local player's status
-// line (505); the server then tells every player the platoon leader's soldier
-// when it knows its subject (22) and starts the mission's opening notice (94).
+// The second running tick: in a multiplayer game the local player's status
+// line (505); the server, in any game, then tells every player the platoon
+// leader's soldier when it knows its subject (22) and starts the mission's
+// opening notice (94).
 void OrlSimulationMgr::AnnounceReady()
 {
     HvGameMessageMgr* router = HvGameMessageMgr::Existing();
     if (!router) return;
+    if (IsMultiplayerGame()) AnnounceReadyStatus(*router);
+    AnnounceOpening();
+}
+
+void OrlSimulationMgr::AnnounceReadyStatus(HvGameMessageMgr& router)
+{
     const HvStrMgr* strings = HvStrMgr::Get();
     HvGameMessage* status = HvGameMessage::Create(kMsgStatusText);
     status->AddParam(HvUInt::Create(0xFFFFFFFFu));
@@ -359,8 +366,12 @@ void OrlSimulationMgr::AnnounceReady()
     status->AddParam(HvBool::Create(false));
     status->AddParam(HvBool::Create(false));
     status->SetRecipient(static_cast<int8_t>(HvGameMessage::LocalPlayer()));
-    router->Post(status, false);
+    router.Post(status, false);
     status->Release();
+}
+
+void OrlSimulationMgr::AnnounceOpening()
+{
     HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
     if (!rules || !rules->IsLocalPlayerOfGroup(kServerGroup)) return;
     if (GetSubjectId() != -1) {
@@ -393,7 +404,7 @@ void OrlSimulationMgr::Update()
             missionRunning_ = 1;
             if (IsMultiplayerGame()) AnnounceMapIdentity();
         } else if (!readyNotice_) {
-            if (IsMultiplayerGame()) AnnounceReady();
+            AnnounceReady();
             readyNotice_ = 1;
         }
         if (awareness_ && readyNotice_) awareness_->Update();

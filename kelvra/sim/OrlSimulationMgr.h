@@ -43,6 +43,7 @@ class AwarenessMgr;
 class ExplosionData;
 class HvDataFile;
 class HvGameObject;
+class HvGameMessageMgr;
 class HvWString;
 class ISimPathSearch;
 class HvGameMessage;
@@ -122,6 +123,8 @@ public:
     static constexpr uint16_t kMsgMissionRunning = 171;
     void AnnounceMapIdentity();
     void AnnounceReady();
+    void AnnounceReadyStatus(HvGameMessageMgr& router);
+    void AnnounceOpening();
     static constexpr uint16_t kMsgStatusText = 505;
     static constexpr uint16_t kMsgPlayerBack = 22;
     static constexpr uint16_t kMsgOpeningNotice = 94;

@@ -83,7 +83,7 @@ struct Outcome {
     float totalWalk = 0.0f;         // from its start to the end
     float othersWalk = 0.0f;        // the longest way of another soldier
     int32_t synch94 = 0, synch97 = 0, stateRequests = 0; // the start's own messages
-    uint32_t synchValue = 0;        // the outcome's value
+    uint32_t synchValue = 0;        // the first outcome's value
     int32_t keyMessages = 0;        // the movement keys' messages (1 forward, 4 right)
     int32_t keysToSubject = 0;      // of them, naming the player's soldier
     int32_t forwardHeld = 0;        // the soldier's forward key bit while W is down
@@ -195,8 +195,8 @@ Outcome PlayOnce(uint32_t seed)
     for (const RecordedMessage& m : rec.seen) {
         if (m.id == 94) ++out.synch94;
         if (m.id == 97) {
+            if (out.synch97 == 0 && m.ulongs.size() > 1) out.synchValue = m.ulongs[1];
             ++out.synch97;
-            if (m.ulongs.size() > 1) out.synchValue = m.ulongs[1];
         }
         if (m.id == 37) ++out.stateRequests;
         if (m.id == 1 || m.id == 4) {
@@ -235,9 +235,11 @@ TEST(MissionPlay, TheCommandLineStartPlaysTheSampleMissionWithThePlayersKeysTheS
     EXPECT_EQ(first.replicating, 1);
     EXPECT_GE(first.replicatingAtTick, 0);
     EXPECT_LE(first.replicatingAtTick, 5);
-    EXPECT_GE(first.synch94, 1);
-    EXPECT_GE(first.synch97, 1);
-    EXPECT_EQ(first.synchValue, OrlSimulationMgr::kStateReplicate) << "the synch carries the single-player mode";
+    // Two synchs: the load's, which carries the single-player mode, and the
+    // opening notice of the second running tick.
+    EXPECT_EQ(first.synch94, 2);
+    EXPECT_EQ(first.synch97, 2);
+    EXPECT_EQ(first.synchValue, OrlSimulationMgr::kStateReplicate) << "the load's synch carries the single-player mode";
     // The player's soldier: the organisation's actor the local player owns.
     EXPECT_EQ(first.humans, 4);
     EXPECT_EQ(first.subjectIsHuman, 1);

@@ -819,4 +819,43 @@ TEST_F(MissionLoadTest, AMultiplayerMissionLoadsTheLobbysOrganisationFilesOnly)
     EXPECT_TRUE(Soldiers().empty());
 }
 
+// The second running tick: the server starts the opening notice's synch
+// (94, waiting for the other players) in every game; only a multiplayer game
+// shows the local player the ready line (505).
+TEST_F(MissionLoadTest, TheSecondRunningTickStartsTheOpeningSynchInEveryGame)
+{
+    for (const bool multiplayer : {false, true}) {
+        struct Heard {
+            std::vector<uint16_t> ids;
+            uint32_t value = 0;
+            float wait = -1.0f;
+            void On(HvGameMessage* m)
+            {
+                ids.push_back(m->GetId());
+                if (m->GetId() == 94) {
+                    value = m->GetParam(2)->AsULong();
+                    wait = m->GetParam(3)->AsFloat();
+                }
+            }
+        } heard;
+        env.rules->multiplayer = multiplayer;
+        states->SetState(0x06011A00);
+        Load("mission\\yard.mis");
+        for (uint16_t id : {94, 505, 22})
+            OrlMessageMgr::GetInstance()->RegisterProcessor(id, new HvGameMessageHandler<Heard>(&heard, &Heard::On),
+                                                            100, true);
+        sim->Update(); // the first running tick
+        sim->Update(); // the second
+        sim->Update();
+        for (uint16_t id : {94, 505, 22}) OrlMessageMgr::GetInstance()->UnregisterProcessor(id, &heard);
+        env.rules->multiplayer = false;
+        ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+        const std::vector<uint16_t> expected =
+            multiplayer ? std::vector<uint16_t>{505, 94} : std::vector<uint16_t>{94};
+        EXPECT_EQ(heard.ids, expected) << "multiplayer " << multiplayer << ": no subject, so no 22";
+        EXPECT_EQ(heard.value, 0x06021A0Fu);
+        EXPECT_EQ(heard.wait, 60.0f);
+    }
+}
+
 } // namespace
