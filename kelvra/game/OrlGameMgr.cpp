@@ -2,6 +2,7 @@
 
 #include "game/GameAIForces.h"
 #include "game/GameCombatServices.h"
+#include "game/GameMissionScript.h"
 #include "game/GameRatingRules.h"
 #include "game/GameSessionRules.h"
 
@@ -224,6 +225,7 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     GameSessionRules::Install();
     GameRatingRules::Install();
     GameAIForces::Install();
+    GameMissionScript::Install();
     OrlDisplayMgr::SetOptionsReader(&ReadDisplayOptions);
     createdGame_ = true;
 }
@@ -319,6 +321,10 @@ int32_t OrlGameMgr::PostInitialize()
 void OrlGameMgr::Setup()
 {
     if (OrlStateMgr* state = OrlStateMgr::Existing()) state->Setup();
+    // The mission load's start synch waits as long as the player's options say.
+    OrlOptions* options = GameOptions();
+    if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing(); sim && options)
+        sim->SetStartSynchTimeout(options->gameSynchTimeout);
     SelectInitialState();
 }
 
@@ -417,6 +423,7 @@ void OrlGameMgr::DestroyGameManagers()
     GameSessionRules::Uninstall();
     GameRatingRules::Uninstall();
     GameAIForces::Uninstall();
+    GameMissionScript::Uninstall();
     OrlDisplayMgr::SetOptionsReader(nullptr);
     DeleteManager(OrlAIMgr::Existing());
     DeleteManager(OrlSimulationMgr::Existing());

@@ -12,6 +12,7 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
+#include "sim/ISimCombatServices.h"
 #include "scene/HvSceneInterface.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/OrlObjectMgr.h"
@@ -347,13 +348,20 @@ void OrlSimulationMgr::AnnounceMapIdentity()
     check->Release();
 }
 
-// The second running tick of a multiplayer game: the local player's status
-// line (505); the server then tells every player the platoon leader's soldier
-// when it knows its subject (22) and starts the mission's opening notice (94).
+// The second running tick: in a multiplayer game the local player's status
+// line (505); the server, in any game, then tells every player the platoon
+// leader's soldier when it knows its subject (22) and starts the mission's
+// opening notice (94).
 void OrlSimulationMgr::AnnounceReady()
 {
     HvGameMessageMgr* router = HvGameMessageMgr::Existing();
     if (!router) return;
+    if (IsMultiplayerGame()) AnnounceReadyStatus(*router);
+    AnnounceOpening();
+}
+
+void OrlSimulationMgr::AnnounceReadyStatus(HvGameMessageMgr& router)
+{
     const HvStrMgr* strings = HvStrMgr::Get();
     HvGameMessage* status = HvGameMessage::Create(kMsgStatusText);
     status->AddParam(HvUInt::Create(0xFFFFFFFFu));
@@ -362,8 +370,12 @@ void OrlSimulationMgr::AnnounceReady()
     status->AddParam(HvBool::Create(false));
     status->AddParam(HvBool::Create(false));
     status->SetRecipient(static_cast<int8_t>(HvGameMessage::LocalPlayer()));
-    router->Post(status, false);
+    router.Post(status, false);
     status->Release();
+}
+
+void OrlSimulationMgr::AnnounceOpening()
+{
     HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
     if (!rules || !rules->IsLocalPlayerOfGroup(kServerGroup)) return;
     if (GetSubjectId() != -1) {
@@ -396,7 +408,7 @@ void OrlSimulationMgr::Update()
             missionRunning_ = 1;
             if (IsMultiplayerGame()) AnnounceMapIdentity();
         } else if (!readyNotice_) {
-            if (IsMultiplayerGame()) AnnounceReady();
+            AnnounceReady();
             readyNotice_ = 1;
         }
         if (awareness_ && readyNotice_) awareness_->Update();
@@ -546,7 +558,22 @@ void OrlSimulationMgr::HandleGameObjectCreated(HvGameMessage* message)
     OrlSimController* controller = message ? dynamic_cast<OrlSimController*>(message->GetParam(0)) : nullptr;
     if (!controller) return;
     switch (controller->GetTypeId()) {
-    case 57: case 61: case 70: case 71: case 83: case 85: case 173:
+    case 57: {
+        // The local player's own soldier (not driven by the AI) becomes the
+        // view subject on a peer that plays.
+        ISimCombatServices* services = ISimCombatServices::Installed();
+        if (controller->IsLocallyOwned() && !controller->IsAIControlled() &&
+            !(services && services->IsDedicatedServer())) {
+            HvGameMessage* view = HvGameMessage::Create(kMsgViewSubject);
+            view->AddParam(HvLong::Create(controller->GetObjectId()));
+            view->SetRecipient(static_cast<int8_t>(HvGameMessage::LocalPlayer()));
+            if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(view, false);
+            view->Release();
+        }
+        RegisterController(controller);
+        break;
+    }
+    case 61: case 70: case 71: case 83: case 85: case 173:
         RegisterController(controller);
         break;
     default: // the map's objects are registered by the map load

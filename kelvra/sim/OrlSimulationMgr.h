@@ -43,6 +43,7 @@ class AwarenessMgr;
 class ExplosionData;
 class HvDataFile;
 class HvGameObject;
+class HvGameMessageMgr;
 class HvWString;
 class ISimPathSearch;
 class HvGameMessage;
@@ -122,6 +123,8 @@ public:
     static constexpr uint16_t kMsgMissionRunning = 171;
     void AnnounceMapIdentity();
     void AnnounceReady();
+    void AnnounceReadyStatus(HvGameMessageMgr& router);
+    void AnnounceOpening();
     static constexpr uint16_t kMsgStatusText = 505;
     static constexpr uint16_t kMsgPlayerBack = 22;
     static constexpr uint16_t kMsgOpeningNotice = 94;
@@ -258,6 +261,13 @@ public:
     // The organisation file the command line named (-toe), used by the next
     // mission load instead of the game folder's "avatar.toe"; empty for none.
     void SetCommandLineTOE(const HvString& name) { commandLineTOE_ = name; }
+    // The start synch (94) that ends the mission load: its value before the
+    // game's mode goes into bits 16 to 23, and how long the server waits for
+    // every player's reply. The wait is the player options' game synch
+    // timeout, which the game hands over (its default here).
+    static constexpr uint32_t kStartSynchValue = 0x06001A00;
+    void SetStartSynchTimeout(float seconds) { startSynchTimeout_ = seconds; }
+    float GetStartSynchTimeout() const { return startSynchTimeout_; }
     // The map loader's per-object hooks (installed on OrlMAPLoader).
     static void AddModelNodeToScene(HvNode* node, const HvString& name);
     static void SendTaggedNode(HvNode* node, const HvString& name);
@@ -564,6 +574,7 @@ private:
     uint8_t readyNotice_ = 0;
     uint8_t kiteSwitch_ = 0;
     HvString commandLineTOE_;
+    float startSynchTimeout_ = 600.0f;
     HvString currentMapFile_;
     ForceCounts forceCounts_;
     uint32_t teamZones_[4] = {0, 1, 2, 3};

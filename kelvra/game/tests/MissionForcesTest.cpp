@@ -51,13 +51,10 @@ struct Forces {
     int32_t skeletons = 0;    // the actor's character loaded: its bones are there
 };
 
-uint32_t g_nowMs = 1000;
-uint32_t FixedTimer() { return g_nowMs; }
-
 // The yard mission with the training organisation, on the fixed timer.
-void StartYardMission(OrlSimulationMgr& sim, HvClock& clock)
+void StartYardMission(OrlSimulationMgr& sim, HvClock&)
 {
-    clock.SetTimer(&FixedTimer);
+    UseFixedStepClock();
     EnterState(0x06011A00);
     sim.SetCommandLineTOE(HvString("mission\\training.toe"));
     HvGameMessage* load = HvGameMessage::Create(116);
@@ -69,7 +66,7 @@ void StartYardMission(OrlSimulationMgr& sim, HvClock& clock)
 Forces LoadOnce()
 {
     Forces out;
-    OrlGameMgr& game = TheGame();
+    TheGame();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlAIMgr* ai = OrlAIMgr::Existing();
     HvClock* clock = HvClock::Existing();
@@ -77,10 +74,7 @@ Forces LoadOnce()
     if (!sim || !ai || !clock || !data) return out;
     g_HvRandom.Seed(3);
     StartYardMission(*sim, *clock);
-    for (int32_t t = 0; t < 10; ++t) {
-        g_nowMs += 33;
-        game.Update();
-    }
+    for (int32_t t = 0; t < 10; ++t) PlayFrame();
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
     out.companies = ai->GetCompanyCount();
     const uint16_t rifle = data->FindGunIndex(HvString("m16.gun"));
@@ -178,14 +172,13 @@ void PostAndFlush(uint16_t id)
 Gating GateOnce()
 {
     Gating out;
-    OrlGameMgr& game = TheGame();
+    TheGame();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlAIMgr* ai = OrlAIMgr::Existing();
     HvClock* clock = HvClock::Existing();
     if (!sim || !ai || !clock) return out;
     StartYardMission(*sim, *clock);
-    g_nowMs += 33;
-    game.Update();
+    PlayFrame();
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
     AwarenessMgr* awareness = sim->GetAwareness();
     if (!out.loaded || !awareness || ai->GetCompanyCount() < 1) return out;
