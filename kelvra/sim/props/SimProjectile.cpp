@@ -455,9 +455,9 @@ SimProjectile::CheckResult SimProjectile::RayTest(HvSimController* shooter)
     };
     collect(hit);
     if (flewOn && count == 0) {
-        // Through the pane: the rooms from just past its surface on to where
-        // the body now is.
-        const HvVector3 from = point + s * (kGlassClearance / length);
+        // Through the pane: the rooms from just before its surface on to
+        // where the body now is, the pane left out.
+        const HvVector3 from = point - s * (kGlassClearance / length);
         const HvVector3 rest = next.position - from;
         const float restLength = std::sqrt(rest.LengthSquared());
         if (restLength > 1e-6f) {
@@ -567,14 +567,17 @@ SimProjectile::CheckResult SimProjectile::SweepTest(HvSimController* shooter)
     HvSimRoom* endRoom = hit.room ? hit.room : room;
     if (flewOn && !hit.firstPortal && length > 1e-6f) {
         const HvVector3 dir = (end - start) * (1.0f / length);
-        const HvVector3 from = hit.point + dir * kGlassClearance;
+        const HvVector3 from = hit.point - dir * kGlassClearance;
         const float restLength = (end - from).Dot(dir);
         HvRayHit beyond;
         ++raysCast;
         if (restLength > 1e-6f) {
             room->RayCast(HvRay(from, dir), &beyond, restLength, hit.object, kRayFlags, 0, 0);
             for (const HvQueryRecord& r : beyond.records)
-                if (r.crossing.portal) endRoom = r.crossing.portal->OtherRoom(room);
+                if (r.crossing.portal) { // the room behind this room's portal
+                    endRoom = r.crossing.portal->OtherRoom(room);
+                    break;
+                }
         }
     }
     if (endRoom && endRoom != room) {

@@ -85,8 +85,8 @@ public:
     static constexpr uint32_t kRayFlags = 0x220;
     static constexpr uint32_t kSweepFlags = 0x2020;
     // Glass: a body at least this fast (squared) strikes an intact pane with
-    // kGlassImpact; the room past the pane is looked up from this far beyond
-    // its surface.
+    // kGlassImpact; the room past the pane is looked up from this far before
+    // its surface (so that a portal in the pane's plane is crossed).
     static constexpr float kGlassSpeedSquared = 100.0f;
     static constexpr float kGlassImpact = 1000.0f;
     static constexpr float kGlassClearance = 0.01f;
