@@ -149,6 +149,7 @@ bool SimExplosive::InitializeModels(HvSimRoom* inRoom)
 
 void SimExplosive::PlaceNode(const HvVector3& position, const HvQuaternion& orientation)
 {
+    orientation_ = orientation;
     if (!model_) return;
     model_->SetLocalPosition(position);
     model_->SetLocalRotationFromQuaternion(orientation);
@@ -207,17 +208,11 @@ void SimExplosive::Write(std::ostream& out) const
     HvString::Write(out, item ? HvString(item->name) : HvString());
     WriteLE(out, reserved);
     WriteLE(out, ownerId);
-    HvVector3 position = worldCentre;
-    HvQuaternion orientation = worldRotation;
-    if (model_) {
-        position = model_->worldPosition;
-        model_->GetWorldOrientation(orientation);
-    }
-    WriteVector(out, position);
-    WriteLE(out, orientation.x);
-    WriteLE(out, orientation.y);
-    WriteLE(out, orientation.z);
-    WriteLE(out, orientation.w);
+    WriteVector(out, model_ ? model_->worldPosition : worldCentre);
+    WriteLE(out, orientation_.x);
+    WriteLE(out, orientation_.y);
+    WriteLE(out, orientation_.z);
+    WriteLE(out, orientation_.w);
     SimDynamic::Write(out);
 }
 

@@ -83,5 +83,8 @@ private:
     void PlaceNode(const HvVector3& position, const HvQuaternion& orientation);
     void ShareContacts();
     std::unique_ptr<HvNode> ownedModel_;
+    // The orientation as placed or read: the node keeps it as a matrix, and
+    // the way back through it would move the saved value by a rounding.
+    HvQuaternion orientation_;
     bool keysRead_ = false;
 };
