@@ -113,7 +113,9 @@ void SimTarget::BulletHit(OrlSimController*, uint16_t, uint32_t hitWord, float, 
     power = 0.0f;
     hitPoints -= 1.0f;
     const uint8_t flags = hitPoints > 0.0f ? kHitBullet : uint8_t(kHitBullet | kHitDestroyed);
-    // The collision parts hang in the target's model frame, as the prop's do.
+    // C: the eighth argument (what the shot handler passes there is the
+    // shot's direction) in the frame of the part hit; the collision parts
+    // hang in the target's model frame, as the prop's do.
     PostHitResult(hitWord, flags, hitPoint, surface, TurnBack(WorldRotation(), shotDirection));
 }
 
