@@ -21,12 +21,16 @@
 #include "sim/vehicles/SimAirVehicle.h"
 #include "sim/vehicles/SimGroundVehicle.h"
 #include "sim/state/SimDynamicState.h"
+#include "sim/props/SimBird.h"
 #include "sim/props/SimDoor.h"
 #include "sim/props/SimDynamic.h"
+#include "sim/props/SimExplosive.h"
 #include "sim/props/SimGlass.h"
 #include "sim/props/SimGun.h"
 #include "sim/props/SimManipulatableObject.h"
 #include "sim/props/SimProjectile.h"
+#include "sim/props/SimSpotlight.h"
+#include "sim/props/SimTarget.h"
 #include "sim/state/SimGunState.h"
 #include "sim/state/SimManipulatableObjectState.h"
 #include "sim/state/SimProjectileState.h"
@@ -134,15 +138,15 @@ const OrlSimulationMgr::ClassEntry OrlSimulationMgr::kClasses[kClassCount] = {
     {78, &SimGlass::Create},
     {79, &SimGlassState::Create},
     {80, nullptr},  // HandHeldItem
-    {81, nullptr},  // SimTarget
+    {81, &SimTarget::Create},
     {82, &SimTargetState::Create},
     {83, &SimGun::Create},
     {84, &SimGunState::Create},
-    {85, nullptr},  // SimExplosive
-    {86, nullptr},  // SimSpotlight
+    {85, &SimExplosive::Create},
+    {86, &SimSpotlight::Create},
     {87, &SimSpotlightState::Create},
-    {166, nullptr}, // SimBird
-    {167, nullptr}, // SimBirdState
+    {166, &SimBird::Create},
+    {167, &SimBirdState::Create},
     {173, &SimManipulatableObject::Create},
     {174, &SimManipulatableObjectState::Create},
 };
