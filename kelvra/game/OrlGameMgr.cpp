@@ -32,6 +32,7 @@
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimDataMgr.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/human/IHumanSounds.h"
 #include "sound/OrlSoundMgr.h"
 #include "ui/HvFontMgr.h"
 #include "ui/OrlUIDataMgr.h"
@@ -220,6 +221,8 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     // The simulation's questions to the managers above it, answered by them.
     GameCombatServices::Install();
     GameAIForces::Install();
+    // The soldiers' sounds go to the sound manager, which lies above them.
+    IHumanSounds::Install(OrlSoundMgr::Existing());
     OrlDisplayMgr::SetOptionsReader(&ReadDisplayOptions);
     createdGame_ = true;
 }
@@ -417,6 +420,8 @@ void OrlGameMgr::DestroyGameManagers()
     DeleteManager(OrlScriptMgr::Existing());
     DeleteManager(OrlUIMgr::Existing());
     DeleteManager(OrlNetworkMgr::Existing());
+    // After the soldiers, which give their sound objects back through it.
+    if (IHumanSounds::Installed() == OrlSoundMgr::Existing()) IHumanSounds::Install(nullptr);
     for (Entry e : {kAIMgr, kSimulationMgr, kScriptMgr, kUIMgr, kNetworkMgr, kObjectMgr, kSimDataMgr, kGameInfoMgr,
                     kDisplayMgr, kEffectsMgr, kSoundMgr, kUIDataMgr})
         entries_[e] = nullptr;
