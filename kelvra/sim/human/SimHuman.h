@@ -598,6 +598,9 @@ public:
     HvSimRoom* FindRoomOfPoint(const HvVector3& point, float eyeHeight);
     HvSimRoom* GetEyeRoom();
     void UpdateCameraPoints();
+    // The listener test of the movement step (nearListener).
+    static constexpr float kListenerRange = 20.0f;
+    bool IsNearListener() const;
     // The first sound object, playing, goes to the held item's point.
     void MoveFiringSound(const HvVector3& itemPoint);
 
