@@ -11,6 +11,7 @@
 #include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"
 #include "framework/HvClock.h"
+#include "framework/IOrlSimulationMgr.h"
 #include "sim/OrlSimController.h"
 
 namespace {
@@ -155,6 +156,13 @@ void OrlSoundMgr::PlayAt(OrlSoundSource& source, const HvVector3& point, int32_t
 {
     source.position = point;
     source.roomId = roomId;
+    // "Any room": the simulation knows the point's room. Decided: a point in
+    // no room plays in none; without a simulation the room stays open.
+    if (roomId == OrlSoundSource::kAnyRoom)
+        if (IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing()) {
+            const int16_t found = sim->GetRoomIdAtPoint(point);
+            source.roomId = found >= 0 ? int32_t(found) : OrlSoundSource::kNoRoom;
+        }
     if (IsPlaying(source)) return;
     if (source.waveSeconds < 0.0f) {
         source.playing = false;

@@ -62,7 +62,9 @@ public:
     // Clamped to 0..1.
     void SetVolume(OrlSoundSource& source, float volume);
     void SetLooping(OrlSoundSource& source, bool looping) { source.looping = looping; }
-    // Starts the source at point in the room (after delay seconds). A source
+    // Starts the source at point in the room (after delay seconds); for
+    // kAnyRoom the simulation's room at the point, kNoRoom outside every
+    // room (kAnyRoom kept without a simulation). A source
     // that is playing already moves there and goes on: the playing is not
     // started again. A source whose wave could not be read stays still.
     void PlayAt(OrlSoundSource& source, const HvVector3& point, int32_t roomId, float delay = 0.0f);

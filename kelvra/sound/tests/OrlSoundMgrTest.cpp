@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DataGameFolder.h"
+#include "WorldFakeSimulation.h"
 #include "framework/HvClock.h"
 #include "sim/human/SimHuman.h"
 
@@ -190,6 +191,22 @@ TEST_F(SoundMgrTest, OneShotsAreTheManagersAndGoOnceTheyHavePlayed)
     const std::string& log = DataGameFolder::LogText();
     EXPECT_EQ(log.find("OrlSoundMgr: Could not load wave none.wav"), log.rfind("OrlSoundMgr: Could not load wave"));
     EXPECT_NE(log.find("OrlSoundMgr: Could not read wave broken.wav"), std::string::npos) << log;
+}
+
+TEST_F(SoundMgrTest, AnyRoomIsTheRoomTheSimulationFindsAtThePoint)
+{
+    // Room 6 west of x = 0, no room east of it.
+    struct Rooms : WorldFakeSimulation {
+        int16_t GetRoomIdAtPoint(const HvVector3& p) override { return p.x < 0.0f ? 6 : -1; }
+    } sim;
+    void* e = sounds->CreateEmitter(nullptr, false);
+    sounds->Play(e, "half.wav", 0, 1.0f, HvVector3(-2, 0, 0));
+    EXPECT_EQ(sounds->Find(e)->roomId, 6);
+    sounds->StartAt(e, HvVector3(3, 0, 0), OrlSoundSource::kAnyRoom);
+    EXPECT_EQ(sounds->Find(e)->roomId, OrlSoundSource::kNoRoom) << "moved out of every room";
+    sounds->StartAt(e, HvVector3(-3, 0, 0), 2);
+    EXPECT_EQ(sounds->Find(e)->roomId, 2) << "a room given is kept";
+    sounds->ReleaseEmitter(e);
 }
 
 TEST_F(SoundMgrTest, TheFiringSoundStartsLoopsStopsAndPlaysItsEndWhereItIs)
