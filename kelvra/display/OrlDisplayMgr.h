@@ -61,6 +61,7 @@ class HvFileName;
 class HvGeometryNode;
 class HvNode;
 class HvNodeInterface;
+class HvRenderState;
 class HvString;
 class HvRoom;
 class HvTransformNode;
@@ -311,6 +312,23 @@ public:
     // The same with the alternate texture its image's properties name (used
     // when their has-text flag is set), without releasing the buffers.
     static void UseAlternateTextures(HvGeometryNode* node, int32_t drawValue);
+
+    // ---- textures on a model's parts (OrlDisplayMgrFaces.cpp)
+    // The base-layer state of textureFile (character class, loaded now)
+    // with the texture words of the first part of geometry whose texture is
+    // named textureName, with one reference for the caller; null when no
+    // part has that texture or the file cannot be loaded.
+    static HvRenderState* MakeTextureState(HvGeometryNode* geometry, const HvString& textureFile,
+                                           const HvString& textureName);
+    HvRenderState* MakeHeadTextureState(HvGeometryNode* geometry, const HvString& textureFile) override;
+    // The first part whose texture is textureName shows state (with the
+    // "eviltwin" switch on, "eviltwin.hvb" with state's texture words
+    // instead), and the geometry captures its states again; nothing for a
+    // null state or when no part has that texture.
+    void ReplaceTexture(HvGeometryNode* geometry, HvRenderState* state, const HvString& textureName) override;
+    // ReplaceTexture with the name of the texture record shows.
+    void ReplaceTextureByRecord(HvGeometryNode* geometry, HvRenderState* state, HvRenderState* record) override;
+    void ReleaseTextureState(HvRenderState* state) override;
 
     // ---- the obstacle map overlay
     // The callback is kept and called by DrawObstacleMap; the view and the

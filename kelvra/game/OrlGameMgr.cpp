@@ -35,6 +35,7 @@
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimDataMgr.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/human/IHumanSounds.h"
 #include "sound/OrlSoundMgr.h"
 #include "ui/HvFontMgr.h"
 #include "ui/OrlUIDataMgr.h"
@@ -226,6 +227,8 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     GameRatingRules::Install();
     GameAIForces::Install();
     GameMissionScript::Install();
+    // The soldiers' sounds go to the sound manager, which lies above them.
+    IHumanSounds::Install(OrlSoundMgr::Existing());
     OrlDisplayMgr::SetOptionsReader(&ReadDisplayOptions);
     createdGame_ = true;
 }
@@ -430,6 +433,8 @@ void OrlGameMgr::DestroyGameManagers()
     DeleteManager(OrlScriptMgr::Existing());
     DeleteManager(OrlUIMgr::Existing());
     DeleteManager(OrlNetworkMgr::Existing());
+    // After the soldiers, which give their sound objects back through it.
+    if (IHumanSounds::Installed() == OrlSoundMgr::Existing()) IHumanSounds::Install(nullptr);
     for (Entry e : {kAIMgr, kSimulationMgr, kScriptMgr, kUIMgr, kNetworkMgr, kObjectMgr, kSimDataMgr, kGameInfoMgr,
                     kDisplayMgr, kEffectsMgr, kSoundMgr, kUIDataMgr})
         entries_[e] = nullptr;

@@ -35,7 +35,9 @@
 #include "sim/OrlSimulationMgr.h"
 #include "scene/animation/OrlMotionMgr.h"
 #include "sim/human/HumanMotion.h"
+#include "sim/human/IHumanSounds.h"
 #include "sim/human/SimHuman.h"
+#include "sound/OrlSoundMgr.h"
 
 namespace {
 
@@ -49,6 +51,8 @@ struct Forces {
     int32_t armed = 0;        // slot 0 holds the kit's rifle, slot 2 its grenades
     int32_t holdingSlot0 = 0; // the selected item is slot 0
     int32_t skeletons = 0;    // the actor's character loaded: its bones are there
+    int32_t soundsInstalled = 0; // the soldiers' sounds go to the game's sound manager
+    int32_t soundObjects = 0;    // soldiers whose two emitters and firing sound the manager holds for them
 };
 
 // The yard mission with the training organisation, on the fixed timer.
@@ -109,7 +113,14 @@ Forces LoadOnce()
         if (gun && gun->GetCatalogueId() == rifle && gun->GetMagazineCount() == 6 && grenades) ++out.armed;
         if (h->currentState.itemIndex == 0) ++out.holdingSlot0;
         if (h->motion && h->motion->motionMgr && h->motion->motionMgr->GetBoneCount() > 0) ++out.skeletons;
+        if (OrlSoundMgr* sounds = OrlSoundMgr::Existing()) {
+            int32_t mine = 0;
+            for (void* handle : {h->soundHandles[0], h->soundHandles[3], h->firingSound})
+                if (const OrlSoundSource* s = sounds->Find(handle)) mine += s->ownerId == h->GetObjectId() ? 1 : 0;
+            if (mine == 3 && sounds->Find(h->soundHandles[3])->option) ++out.soundObjects;
+        }
     }
+    out.soundsInstalled = OrlSoundMgr::Existing() && IHumanSounds::Installed() == OrlSoundMgr::Existing() ? 1 : 0;
     return out;
 }
 
@@ -134,6 +145,8 @@ TEST(MissionForces, TheSampleForceHasItsAIControllersAndItsKit)
     EXPECT_EQ(f.armed, 4) << "each soldier holds rifleman.kit: the rifle with six magazines, the grenades";
     EXPECT_EQ(f.holdingSlot0, 4);
     EXPECT_EQ(f.skeletons, 4) << "the actor file names the sample character";
+    EXPECT_EQ(f.soundsInstalled, 1);
+    EXPECT_EQ(f.soundObjects, 4) << "each soldier's sound objects are the sound manager's, attached to him";
 }
 
 // The AI's update gates as the game installs them, answered by the real
