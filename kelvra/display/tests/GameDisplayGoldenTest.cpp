@@ -21,6 +21,7 @@
 #include "d3d8/GLDevice.h"
 #include "display/HvDisplaySceneInterface.h"
 #include "display/tests/DisplayTestSupport.h"
+#include "display/tests/SampleMapView.h"
 #include "core/MappedFile.h"
 #include "world/MAPLoader.h"
 #include "framework/tests/FrameworkTestEnv.h"
@@ -86,21 +87,8 @@ TEST(GameDisplayGolden, FirstFrameOfTheSampleMapInTheScreenShot)
         device.clearColor = 0xFF202040u;
         device.showFrameRate = false;
 
-        HvDisplaySceneInterface door;
-        door.CreateMapLoader();
-        HvMappedFile file;
-        uint32_t stamp = 0;
-        ASSERT_TRUE(door.LoadMap((kData + "/maps/training.map").c_str(), file, stamp, 0));
-        HvScene* scene = HvScene::Current();
-        ASSERT_NE(scene, nullptr);
-        display.AttachCameraToScene();
-        HvSceneCamera* camera = display.GetWorldCamera();
-        for (int32_t i = 0; i < scene->rooms.Count(); ++i)
-            if (scene->rooms[i]->geometry && scene->rooms[i]->geometry->name == "0") camera->room = scene->rooms[i];
-        ASSERT_NE(camera->room, nullptr);
-        camera->localPosition = HvVector3(2, 105, 1.6f);
-        camera->localDirection = HvVector3(1, 0, 0);
-        camera->UpdateTransform();
+        displaytest::SampleMapView view;
+        ASSERT_TRUE(view.Open(display, kData));
 
         HvGameMessage* shot = HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot);
         env.router->PostAndRelease(shot);
@@ -115,15 +103,6 @@ TEST(GameDisplayGolden, FirstFrameOfTheSampleMapInTheScreenShot)
         ASSERT_EQ(image.height, 480u);
         EXPECT_TRUE(testsupport::MatchesGolden(image, kGolden + "/game_display_room0_east.png", kTolerance));
 
-        camera->scene = nullptr;
-        camera->room = nullptr;
-        scene->ReleaseBatches();
-        door.DestroyScene();
-        door.ReleaseMapLoader();
-        // The loaded map root gives its models back while the cache lives.
-        delete HvMapRoot::Get();
-        HvMapRoot::SetGlobal(nullptr);
-        HvMeshBatch::SetDevice(nullptr);
     }
     cache.ReleaseAll();
     HvModelCache::Publish(nullptr);

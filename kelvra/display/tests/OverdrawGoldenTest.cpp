@@ -16,6 +16,7 @@
 #include "d3d8/GLDevice.h"
 #include "display/HvDisplaySceneInterface.h"
 #include "display/tests/DisplayTestSupport.h"
+#include "display/tests/SampleMapView.h"
 #include "framework/tests/FrameworkTestEnv.h"
 #include "framework/tests/GameStateTestEnv.h"
 #include "render/backends/HvD3D8RenderDevice.h"
@@ -64,21 +65,8 @@ TEST(OverdrawGolden, TheRoomPaintedByHowOftenEachPixelWasDrawn)
         HvMeshBatch::SetDevice(device.Device());
         device.showFrameRate = false;
 
-        HvDisplaySceneInterface door;
-        door.CreateMapLoader();
-        HvMappedFile file;
-        uint32_t stamp = 0;
-        ASSERT_TRUE(door.LoadMap((kData + "/maps/training.map").c_str(), file, stamp, 0));
-        HvScene* scene = HvScene::Current();
-        ASSERT_NE(scene, nullptr);
-        display.AttachCameraToScene();
-        HvSceneCamera* camera = display.GetWorldCamera();
-        for (int32_t i = 0; i < scene->rooms.Count(); ++i)
-            if (scene->rooms[i]->geometry && scene->rooms[i]->geometry->name == "0") camera->room = scene->rooms[i];
-        ASSERT_NE(camera->room, nullptr);
-        camera->localPosition = HvVector3(2, 105, 1.6f);
-        camera->localDirection = HvVector3(1, 0, 0);
-        camera->UpdateTransform();
+        displaytest::SampleMapView view;
+        ASSERT_TRUE(view.Open(display, kData));
 
         display.BeginFrame();
         display.Render(false);
@@ -103,14 +91,6 @@ TEST(OverdrawGolden, TheRoomPaintedByHowOftenEachPixelWasDrawn)
         EXPECT_EQ(strange, 0u);
         EXPECT_TRUE(testsupport::MatchesGolden(image, kGolden + "/overdraw_room0_east.png", 3));
 
-        camera->scene = nullptr;
-        camera->room = nullptr;
-        scene->ReleaseBatches();
-        door.DestroyScene();
-        door.ReleaseMapLoader();
-        delete HvMapRoot::Get();
-        HvMapRoot::SetGlobal(nullptr);
-        HvMeshBatch::SetDevice(nullptr);
     }
     cache.ReleaseAll();
     HvModelCache::Publish(nullptr);
