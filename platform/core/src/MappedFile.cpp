@@ -86,7 +86,7 @@ void HvMappedFile::DeleteStream()
 {
     // Kept, pointing at nothing, for the next file's stream.
     if (stream_) {
-        stream_->Reset(nullptr, 0);
+        stream_->Detach(); // ResetStream readies it whole for the next file
         spareStream_ = std::move(stream_);
     }
 }
