@@ -1,6 +1,7 @@
 #include "data/ActorFile.h"
 
 #include <istream>
+#include <iterator>
 #include <ostream>
 
 #include "data/DataFileFields.h"
@@ -61,10 +62,22 @@ ActorFile::~ActorFile() = default;
 
 HvObject* ActorFile::Create() { return new ActorFile(); }
 
-void ActorFile::Reset()
+void ActorFile::Reset() { ResetFields(nullptr); }
+
+// With unset, a text field without a buffer (a new record's) is left so and
+// its bit set (kTexts first, then kAttachments): the load gives it "" only if
+// the file does not set it, which ends in the same string as "" first and the
+// file's text after, without a buffer made for nothing.
+void ActorFile::ResetFields(uint32_t* unset)
 {
-    for (const TextElement& t : kTexts) this->*(t.field) = "";
-    for (const TextElement& t : kAttachments) this->*(t.field) = "";
+    uint32_t bit = 1;
+    for (const TextElement* list : {kTexts, kAttachments})
+        for (const TextElement* t = list, *end = list == kTexts ? std::end(kTexts) : std::end(kAttachments); t < end;
+             ++t, bit <<= 1) {
+            HvString& text = this->*(t->field);
+            if (unset && text.IsNull()) *unset |= bit;
+            else text = "";
+        }
     models.SetSize(0);
     weapon = stamina = stealth = leadership = 1;
     flag = 0;
@@ -91,7 +104,8 @@ void ActorFile::CopyFrom(const ActorFile& o)
 
 bool ActorFile::LoadFromFile(int32_t fileIndex)
 {
-    Reset();
+    uint32_t unset = 0;
+    ResetFields(&unset);
     loaded = 0;
     const bool read = ReadXMLDataFile(fileIndex, kPrefix, kRoot, [&](const HvXMLTag& child) {
         const HvXMLTag* c = &child;
@@ -109,13 +123,23 @@ bool ActorFile::LoadFromFile(int32_t fileIndex)
             models[m] = c->text;
             taken = true;
         }
-        for (const TextElement& t : kTexts)
-            if (!taken && c->name == t.name) this->*(t.field) = c->text, taken = true;
-        for (const TextElement& t : kAttachments)
-            if (!taken && c->name == t.name) this->*(t.field) = c->text, taken = true;
+        uint32_t bit = 1;
+        for (const TextElement& t : kTexts) {
+            if (!taken && c->name == t.name) this->*(t.field) = c->text, taken = true, unset &= ~bit;
+            bit <<= 1;
+        }
+        for (const TextElement& t : kAttachments) {
+            if (!taken && c->name == t.name) this->*(t.field) = c->text, taken = true, unset &= ~bit;
+            bit <<= 1;
+        }
         for (const IntElement& i : kInts)
             if (!taken && c->name == i.name) this->*(i.field) = TextToInt(c->text), taken = true;
     });
+    uint32_t bit = 1;
+    for (const TextElement* list : {kTexts, kAttachments})
+        for (const TextElement* t = list, *end = list == kTexts ? std::end(kTexts) : std::end(kAttachments); t < end;
+             ++t, bit <<= 1)
+            if (unset & bit) this->*(t->field) = "";
     if (!read) return false;
     loaded = 1;
     return true;

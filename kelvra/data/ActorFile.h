@@ -39,6 +39,10 @@ public:
     // Every field, the name and the version (a record received from a peer).
     void CopyFrom(const ActorFile& other);
 
+private:
+    void ResetFields(uint32_t* unset);
+
+public:
     HvString modelFace;
     HvString blinkFaceName;
     HvString actorName;

@@ -42,11 +42,43 @@ int32_t TextToInt(const char* text)
     return static_cast<int32_t>(v);
 }
 
+namespace {
+
+// The plain decimals data files hold ("-12.50", "3", "0.25"): an optional '-',
+// digits, an optional '.' and digits, then anything but a digit, '.', 'e', 'E',
+// 'x' or 'X'. At most 20 characters of number, so the value lies far inside the
+// float range (no overflow, no subnormal result but from zero digits). For
+// these from_chars gives the correctly rounded float, as strtof does, without
+// its locale and general-case machinery. Anything else takes strtof.
+bool PlainDecimal(const char* text, float& out)
+{
+    const char* p = text;
+    if (*p == '-') ++p;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    const bool intDigits = p != digits;
+    if (*p == '.') {
+        ++p;
+        const char* fraction = p;
+        while (*p >= '0' && *p <= '9') ++p;
+        if (!intDigits && p == fraction) return false; // "." or "-.": strtof reads no number
+    } else if (!intDigits) {
+        return false;
+    }
+    const char c = *p;
+    if (c == 'e' || c == 'E' || c == 'x' || c == 'X' || p - text > 20) return false;
+    const auto r = std::from_chars(text, p, out, std::chars_format::fixed);
+    return r.ec == std::errc() && r.ptr == p;
+}
+
+} // namespace
+
 float TextToFloat(const char* text)
 {
     // The C library's own rule, in the C locale whatever the process has set.
     static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
     if (!text) return 0.0f;
+    if (float v; PlainDecimal(text, v)) return v;
     // Rounded to float once, from the text: a value just above the largest
     // float that rounds to it is the largest float, beyond that infinity.
     return c ? strtof_l(text, nullptr, c) : std::strtof(text, nullptr);

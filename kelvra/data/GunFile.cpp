@@ -129,7 +129,7 @@ void GunFile::ReadSelective(const HvXMLTag& element)
             else if (a.key == "StartSound") mode.startSound.SetPath(a.value);
             else if (a.key == "EndSound") mode.endSound.SetPath(a.value);
         }
-        fireModes[counter - 1] = mode;
+        fireModes[counter - 1] = std::move(mode);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/PathMapper.h"
 
 #include <type_traits>
+#include <utility>
 
 #include "data/ActorFile.h"
 #include "data/GameTypeFile.h"
@@ -121,24 +122,41 @@ void DataRecordTable<R, Index>::Clear()
     records.SetSize(0);
 }
 
+namespace {
+
+// Both forms of File: name is copied or moved into the table's new node.
+template <class R, class Index, class Name>
+Index FileRecord(DataRecordTable<R, Index>& t, Name&& name, R* record)
+{
+    const Index at = t.table.Get(name);
+    if (at != t.missing && t.At(at)) {
+        delete t.records[at];
+        t.records[at] = record;
+        return at;
+    }
+    const int32_t index = t.records.Count() < t.kLimit ? t.records.Append(record) : -1;
+    const bool fits = index >= 0 && index < t.kLimit;
+    if (!fits) {
+        if (index >= 0) t.records.SetSize(index);
+        delete record;
+        return t.missing;
+    }
+    t.table.Add(std::forward<Name>(name), static_cast<Index>(index));
+    return static_cast<Index>(index);
+}
+
+} // namespace
+
 template <class R, class Index>
 Index DataRecordTable<R, Index>::File(const HvString& name, R* record)
 {
-    const Index at = table.Get(name);
-    if (at != missing && At(at)) {
-        delete records[at];
-        records[at] = record;
-        return at;
-    }
-    const int32_t index = records.Count() < kLimit ? records.Append(record) : -1;
-    const bool fits = index >= 0 && index < kLimit;
-    if (!fits) {
-        if (index >= 0) records.SetSize(index);
-        delete record;
-        return missing;
-    }
-    table.Add(name, static_cast<Index>(index));
-    return static_cast<Index>(index);
+    return FileRecord(*this, name, record);
+}
+
+template <class R, class Index>
+Index DataRecordTable<R, Index>::File(HvString&& name, R* record)
+{
+    return FileRecord(*this, std::move(name), record);
 }
 
 // The tables the manager keeps, instantiated here for the inline look-ups of
@@ -310,12 +328,12 @@ void OrlDataMgr::LoadFamily(DataRecordTable<R, Index>& t, const HvString& folder
     search.SetPath(folder + pattern);
     bool found = search.FindFirstHere();
     while (found) {
-        const HvString name = FoundName(search);
+        HvString name = FoundName(search);
         R* record = new R();
         const bool read = readRecord(*record, name);
         if (read) record->name.SetPath(name);
         if (!read) delete record;
-        const bool filed = read && t.File(name, record) != t.missing;
+        const bool filed = read && t.File(std::move(name), record) != t.missing;
         if (!filed) {
             const HvFileName path = search;
             search.FindClose();

@@ -70,6 +70,8 @@ struct DataRecordTable {
     // name, else it is appended and filed. The index, or missing (the record
     // deleted) when the table is full (kLimit) or the array cannot grow.
     Index File(const HvString& name, R* record);
+    // As File, the table keeping the name's text when it files a new record.
+    Index File(HvString&& name, R* record);
     // The most records a table holds: a 16-bit index stops below its missing
     // value 0xFFFF.
     static constexpr int64_t kLimit = std::is_unsigned_v<Index> ? 0xFFFF : 0x7FFFFFFF;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -20,11 +21,26 @@ HvFileName::HvFileName(const HvString& text) : HvString(text) { Lower(); }
 
 HvFileName::HvFileName(const HvFileName& other) : HvString(other), entry_(other.entry_) {}
 
+HvFileName::HvFileName(HvFileName&& other) noexcept : HvString(std::move(other)), entry_(other.entry_)
+{
+    other.entry_ = nullptr;
+}
+
 HvFileName& HvFileName::operator=(const HvFileName& other)
 {
     if (this != &other) {
         HvString::operator=(other);
         entry_ = other.entry_;
+    }
+    return *this;
+}
+
+HvFileName& HvFileName::operator=(HvFileName&& other) noexcept
+{
+    if (this != &other) {
+        HvString::operator=(std::move(other));
+        entry_ = other.entry_;
+        other.entry_ = nullptr;
     }
     return *this;
 }
@@ -201,8 +217,7 @@ bool HvFileName::FindFirst(const HvString& pattern, const HvString& folder)
 {
     HvFileData* fd = HvFileData::Get();
     if (!fd) return false;
-    HvFileName path = fd->FindFirst(pattern, folder, true);
-    SetPath(path);
+    SetPath(fd->FindFirst(pattern, folder, true)); // the entry's path, copied into ours
     AttachEntry(pattern);
     return entry_ && entry_->found;
 }
@@ -211,8 +226,7 @@ bool HvFileName::FindNext()
 {
     HvFileData* fd = HvFileData::Get();
     if (!fd || !entry_) return false;
-    HvFileName path = fd->FindNext(entry_->index);
-    SetPath(path);
+    SetPath(fd->FindNext(entry_->index)); // the entry's path, copied into ours
     return entry_->found;
 }
 

@@ -31,7 +31,10 @@ public:
     HvFileName(const char* text = nullptr);
     HvFileName(const HvString& text);
     HvFileName(const HvFileName& other);
+    // Moves take the text and the entry; the source is left empty with no entry.
+    HvFileName(HvFileName&& other) noexcept;
     HvFileName& operator=(const HvFileName& other);
+    HvFileName& operator=(HvFileName&& other) noexcept;
     ~HvFileName() override;
 
     virtual void Resolve();

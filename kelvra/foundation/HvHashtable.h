@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include "foundation/HvString.h"
 
@@ -83,7 +84,15 @@ public:
         return Search(key);
     }
 
-    void Add(const HvString& key, const V& value)
+    void Add(const HvString& key, const V& value) { Insert(key, key, value); }
+    // As Add, the new node taking the key's text instead of a copy of it.
+    void Add(HvString&& key, const V& value) { Insert(std::move(key), key, value); }
+
+private:
+    // own becomes the new node's key (copied or moved only when a node is
+    // made); key is the same string, for the look-up before.
+    template <class Key>
+    void Insert(Key&& own, const HvString& key, const V& value)
     {
         if (key == nullKey_) {
             NullKey("HvHashtable::Add() called with null key");
@@ -95,10 +104,11 @@ public:
         }
         if (grows_ && count_ >= bucketCount_ * 2) Grow();
         Node*& head = buckets_[BucketOf(key)];
-        head = new Node{key, value, head};
+        head = new Node{std::forward<Key>(own), value, head};
         ++count_;
     }
 
+public:
     // Frees every node; the buckets stay.
     void Clear()
     {

@@ -17,8 +17,9 @@
 // - ExtendPool pushes a new block's elements in array order, so the block's last
 //   element is at the head and the first Alloc after a growth returns it.
 // - The free-list link is a pointer kept in each element's slot beside the T
-//   (slots are pointer-aligned, so 64-bit pointers fit); it is null while the
-//   element is in use. Pooled types need no link member of their own.
+//   (slots are pointer-aligned, so 64-bit pointers fit); while the element is
+//   in use the same word marks it as handed out alone or taken from a run.
+//   Pooled types need no link member of their own.
 // - Runs, for owners that take many elements and give them all back at once (a
 //   parsed XML document's tags): a Run takes whole blocks, hands out their
 //   elements in array order, and ReleaseRun gives the blocks back whole, without
@@ -74,22 +75,26 @@ private:
 
 template <class T>
 class HvMemoryPool : private HvMemoryPoolLog {
-    // A slot is the element followed by its link and in-use flag. Class types
-    // are a base of the slot, so a T* converts back to its slot by static_cast.
-    // The slot's state: free (on the free list or in a spare block), handed
-    // out alone, or taken from a run.
-    enum : uint8_t { kFree = 0, kInUse = 1, kInRun = 2 };
+    // A slot is the element followed by one word, its state. Class types are a
+    // base of the slot, so a T* converts back to its slot by static_cast. The
+    // word holds kInUse (handed out alone), kInRun (taken from a run), or, for
+    // a free element (on the free list or in a spare block), the next free slot
+    // or 0: slots are word-aligned, so a link never reads as either mark. One
+    // word instead of a link and a flag keeps a slot 8 bytes smaller.
+    static constexpr uintptr_t kInUse = 1, kInRun = 2;
     struct ClassSlot : T {
-        ClassSlot* poolLink = nullptr;
-        uint8_t poolState = kFree;
+        uintptr_t poolWord = 0;
     };
     struct PlainSlot {
         T element{};
-        PlainSlot* poolLink = nullptr;
-        uint8_t poolState = kFree;
+        uintptr_t poolWord = 0;
     };
     static constexpr bool kClass = std::is_class_v<T> && !std::is_final_v<T>;
     using Slot = std::conditional_t<kClass, ClassSlot, PlainSlot>;
+
+    static_assert(alignof(Slot) >= 4, "a link must not read as kInUse or kInRun");
+    // The next free slot of a free slot.
+    static Slot* Next(const Slot* s) { return reinterpret_cast<Slot*>(s->poolWord); }
 
     static T* ElementOf(Slot* s)
     {
@@ -123,9 +128,8 @@ public:
     {
         if (!free_ && !ThreadSpareBlock() && !ExtendPool(blocksPerGrowth_)) return nullptr;
         Slot* s = free_;
-        free_ = s->poolLink;
-        s->poolLink = nullptr;
-        s->poolState = kInUse;
+        free_ = Next(s);
+        s->poolWord = kInUse;
         return ElementOf(s);
     }
 
@@ -133,12 +137,11 @@ public:
     {
         if (!element) return;
         Slot* s = SlotOf(element);
-        if (s->poolState != kInUse) {
-            if (s->poolState == kFree) FreeElementReleased(name_);
+        if (s->poolWord != kInUse) {
+            if (s->poolWord != kInRun) FreeElementReleased(name_);
             return; // a run's element goes back with its run
         }
-        s->poolState = kFree;
-        s->poolLink = free_;
+        s->poolWord = reinterpret_cast<uintptr_t>(free_);
         free_ = s;
     }
 
@@ -149,7 +152,7 @@ public:
         if (run.next_ == run.end_ && !LendBlock(run)) return nullptr;
         Slot* s = static_cast<Slot*>(run.next_);
         run.next_ = s + 1;
-        s->poolState = kInRun;
+        s->poolWord = kInRun;
         ++run.taken_;
         ++runTaken_;
         return ElementOf(s);
@@ -171,7 +174,7 @@ public:
     // True for an element taken from a run (live or given back since).
     static bool IsFromRun(const T* element)
     {
-        return element && SlotOf(const_cast<T*>(element))->poolState == kInRun;
+        return element && SlotOf(const_cast<T*>(element))->poolWord == kInRun;
     }
 
     // Adds n blocks; false (nothing added) when the storage cannot be allocated.
@@ -194,7 +197,7 @@ public:
             if (!onFreeList) continue;
             Slot* slots = block->Data();
             for (int32_t i = 0; i < elementsPerBlock_; ++i) {
-                slots[i].poolLink = free_;
+                slots[i].poolWord = reinterpret_cast<uintptr_t>(free_);
                 free_ = &slots[i];
             }
         }
@@ -211,7 +214,7 @@ public:
     int32_t FreeCount() const
     {
         int32_t n = 0;
-        for (const Slot* s = free_; s; s = s->poolLink) ++n;
+        for (const Slot* s = free_; s; s = Next(s)) ++n;
         return n + (spare_.Count() + lentBlocks_) * elementsPerBlock_ - runTaken_;
     }
 
@@ -245,8 +248,7 @@ private:
         Slot* slots = blocks_[spare_[spare_.Count() - 1]]->Data();
         spare_.SetSize(spare_.Count() - 1);
         for (int32_t i = 0; i < elementsPerBlock_; ++i) {
-            slots[i].poolState = kFree;
-            slots[i].poolLink = free_;
+            slots[i].poolWord = reinterpret_cast<uintptr_t>(free_);
             free_ = &slots[i];
         }
         return true;

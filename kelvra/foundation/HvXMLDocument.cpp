@@ -4,11 +4,23 @@ HvXMLDocument::HvXMLDocument() = default;
 
 HvXMLDocument::HvXMLDocument(const char* rootName) : newRoot_(HvXMLTag::Create(rootName ? rootName : "")) {}
 
+namespace {
+
+// One parser kept per thread for the next document: a program reads file after
+// file, and each document would otherwise build a parser and its lists anew.
+thread_local std::unique_ptr<HvXMLParser> t_spareParser;
+
+} // namespace
+
 HvXMLDocument::~HvXMLDocument()
 {
     HvXMLTag::ReleaseTree(newRoot_);
     HvXMLTag::ReleaseTags(parsedTags_);
     HvXMLTag::ReleaseRun(parsedRun_);
+    if (parser_ && !t_spareParser) { // the tree is back in the pool: its strings may go
+        parser_->Recycle(parsedTags_);
+        t_spareParser = std::move(parser_);
+    }
 }
 
 bool HvXMLDocument::Parse(std::istream& in, const char* stopName)
@@ -16,7 +28,9 @@ bool HvXMLDocument::Parse(std::istream& in, const char* stopName)
     HvXMLTag::ReleaseTags(parsedTags_);
     HvXMLTag::ReleaseRun(parsedRun_);
     parsedRoot_ = nullptr;
-    parser_ = std::make_unique<HvXMLParser>(in, stopName);
+    if (!parser_ && t_spareParser) parser_ = std::move(t_spareParser);
+    if (parser_) parser_->Restart(in, stopName);
+    else parser_ = std::make_unique<HvXMLParser>(in, stopName);
     bool ok = parser_->Parse();
     parsedRoot_ = parser_->TakeRoot(parsedTags_, parsedRun_);
     return ok;

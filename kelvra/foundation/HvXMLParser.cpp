@@ -174,7 +174,65 @@ HV_XML_INLINE void CopyRun(char* d, const char* s, size_t n)
 
 } // namespace
 
-HvXMLParser::HvXMLParser(std::istream& in, const char* stopName)
+HvXMLParser::HvXMLParser(std::istream& in, const char* stopName) { Start(in, stopName); }
+
+namespace {
+
+// Scratch storage a kept parser holds on to between documents: enough for the
+// files a program reads one after another, not what one large file needed.
+constexpr size_t kKeepScratchBytes = 64 * 1024;
+constexpr size_t kKeepTagSlots = 4096;
+
+template <class Container>
+void ClearKeepingSmall(Container& c, size_t most)
+{
+    if (c.capacity() > most) Container().swap(c);
+    else c.clear();
+}
+
+} // namespace
+
+void HvXMLParser::DropStrings()
+{
+    KeepLargestChunk();
+    blocks_.clear();
+    blockNext_ = blockEnd_ = nullptr;
+}
+
+void HvXMLParser::Recycle(std::vector<HvXMLTag*>& emptiedTags)
+{
+    HvXMLTag::ReleaseTags(tags_);
+    HvXMLTag::ReleaseRun(run_);
+    root_ = nullptr;
+    DropStrings();
+    if (emptiedTags.empty() && emptiedTags.capacity() > tags_.capacity() && emptiedTags.capacity() <= kKeepTagSlots)
+        tags_.swap(emptiedTags);
+    ClearKeepingSmall(tags_, kKeepTagSlots);
+    ClearKeepingSmall(copy_, kKeepScratchBytes);
+    ClearKeepingSmall(tokText_, kKeepScratchBytes);
+    ClearKeepingSmall(scratch_, kKeepScratchBytes);
+    ClearKeepingSmall(work_, kKeepScratchBytes);
+}
+
+void HvXMLParser::Restart(std::istream& in, const char* stopName)
+{
+    std::vector<HvXMLTag*> none;
+    Recycle(none);
+    data_ = nullptr;
+    size_ = pos_ = 0;
+    error_ = done_ = stop_ = 0;
+    errorText_.FreeBuffer();
+    stopName_.FreeBuffer();
+    stopLength_ = 0;
+    hasStop_ = false;
+    tok_ = Tok::End;
+    tokBegin_ = tokEnd_ = 0;
+    tokDecoded_ = false;
+    useRun_ = false;
+    Start(in, stopName);
+}
+
+void HvXMLParser::Start(std::istream& in, const char* stopName)
 {
     if (stopName) {
         stopName_ = stopName;

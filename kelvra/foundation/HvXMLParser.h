@@ -42,6 +42,16 @@ public:
     HvXMLParser(std::istream& in, const char* stopName);
     ~HvXMLParser();
 
+    // Ready for another input, as a parser made for it: the earlier parse's
+    // tree must be given back first (its strings lie in the string block,
+    // which goes here). Scratch storage is kept for the next input, unless
+    // it grew large.
+    void Restart(std::istream& in, const char* stopName);
+    // After the tree that TakeRoot handed out went back to the pool: the
+    // parser drops its string block and takes the emptied tag list back for
+    // its storage, as a parser kept for the next document on this thread.
+    void Recycle(std::vector<HvXMLTag*>& emptiedTags);
+
     // Parses one element into a fresh root; false on error.
     bool Parse();
 
@@ -59,6 +69,8 @@ public:
 private:
     enum class Tok { End, EndTagOpen, Comment, Decl, TagOpen, EmptyClose, TagClose, Equals, String, Name, None, Error, ErrorEof };
 
+    void Start(std::istream& in, const char* stopName);
+    void DropStrings();
     void Next();
     void NextSlow();
     void LexComment(const char* from);

@@ -12,12 +12,6 @@
 
 namespace {
 
-[[gnu::always_inline]] inline HvMemoryPool<HvXMLTag>& Pool()
-{
-    static HvMemoryPool<HvXMLTag> pool("XMLTags", 256);
-    return pool;
-}
-
 void LogText(const char* a, const char* b = "", const char* c = "") { HvLog::Line(a, b, c); }
 
 int HexDigit(char c)
@@ -54,18 +48,6 @@ void HvXMLTag::DropBorrowedAttributes()
     }
 }
 
-namespace {
-
-// A string of a tag taken again: a borrowed one (its block may be gone) is
-// dropped unread, an owned one emptied and kept for reuse.
-[[gnu::always_inline]] inline void Empty(HvString& s)
-{
-    if (s.IsBorrowed()) s.FreeBuffer();
-    else if (char* b = s.GetBuffer()) *b = '\0';
-}
-
-} // namespace
-
 void HvXMLTag::ResetForUse(const char* newName)
 {
     DropBorrowedAttributes(); // a parse's slots may point into its freed block
@@ -76,37 +58,14 @@ void HvXMLTag::ResetForUse(const char* newName)
     if (newName) name = newName;
 }
 
-// The parser fills the name and text and drops borrowed attribute slots itself.
-[[gnu::always_inline]] inline void HvXMLTag::ResetForParse()
-{
-    attributes.SetSize(0);
-    Empty(name);
-    Empty(text);
-    nextSibling = firstChild = lastChild = nullptr;
-}
-
 HvXMLTag* HvXMLTag::Create(const char* name)
 {
-    HvXMLTag* tag = Pool().Alloc();
+    HvXMLTag* tag = TagPool().Alloc();
     if (tag) tag->ResetForUse(name);
     return tag;
 }
 
-HvXMLTag* HvXMLTag::CreateCleared()
-{
-    HvXMLTag* tag = Pool().Alloc();
-    if (tag) tag->ResetForParse();
-    return tag;
-}
-
-HvXMLTag* HvXMLTag::TakeCleared(HvMemoryPoolRun& run)
-{
-    HvXMLTag* tag = Pool().Take(run);
-    if (tag) tag->ResetForParse();
-    return tag;
-}
-
-void HvXMLTag::ReleaseRun(HvMemoryPoolRun& run) { Pool().ReleaseRun(run); }
+void HvXMLTag::ReleaseRun(HvMemoryPoolRun& run) { TagPool().ReleaseRun(run); }
 
 HvXMLTag* HvXMLTag::CreateWithText(const char* name, const char* text)
 {
@@ -142,7 +101,7 @@ void HvXMLTag::ReleaseTree(HvXMLTag* tag)
 
 void HvXMLTag::ReleaseTags(std::vector<HvXMLTag*>& tags)
 {
-    HvMemoryPool<HvXMLTag>& pool = Pool();
+    HvMemoryPool<HvXMLTag>& pool = TagPool();
     // The name and text let go of a parse's string block here: the block goes
     // with the parse, the tag stays in the pool. The attribute slots are left
     // as they are (their storage lies elsewhere, and touching it would cost a
@@ -159,7 +118,7 @@ void HvXMLTag::ReleaseTags(std::vector<HvXMLTag*>& tags)
     tags.clear();
 }
 
-int32_t HvXMLTag::FreeTagCount() { return Pool().FreeCount(); }
+int32_t HvXMLTag::FreeTagCount() { return TagPool().FreeCount(); }
 
 GUID HvXMLTag::ReadGuid() const
 {

@@ -48,10 +48,21 @@ public:
     static HvXMLTag* Create(const char* name);
     // A tag with an empty name, for the parser: as Create, and a name that had a
     // buffer keeps it (emptied) for the text to come.
-    static HvXMLTag* CreateCleared();
+    // Inline: the parser takes one per element.
+    static HvXMLTag* CreateCleared()
+    {
+        HvXMLTag* tag = TagPool().Alloc();
+        if (tag) tag->ResetForParse();
+        return tag;
+    }
     // As CreateCleared, the next tag of the run (see above); null when the pool
     // cannot grow.
-    static HvXMLTag* TakeCleared(HvMemoryPoolRun& run);
+    static HvXMLTag* TakeCleared(HvMemoryPoolRun& run)
+    {
+        HvXMLTag* tag = TagPool().Take(run);
+        if (tag) tag->ResetForParse();
+        return tag;
+    }
     // Gives the run's blocks back whole; the run is empty afterwards.
     static void ReleaseRun(HvMemoryPoolRun& run);
     static HvXMLTag* CreateWithText(const char* name, const char* text);
@@ -89,7 +100,29 @@ public:
     HvXMLTag* lastChild = nullptr; // end of the child list, so appends are not a walk
 
 private:
+    // The "XMLTags" pool (blocks of 256), one for the program.
+    static HvMemoryPool<HvXMLTag>& TagPool();
+    // A string of a tag taken again: a borrowed one (its block may be gone) is
+    // dropped unread, an owned one emptied and kept for reuse.
+    static void Empty(HvString& s)
+    {
+        if (s.IsBorrowed()) s.FreeBuffer();
+        else if (char* b = s.GetBuffer()) *b = '\0';
+    }
     void ResetForUse(const char* newName);
-    void ResetForParse();
+    // The parser fills the name and text and drops borrowed attribute slots itself.
+    void ResetForParse()
+    {
+        attributes.SetSize(0);
+        Empty(name);
+        Empty(text);
+        nextSibling = firstChild = lastChild = nullptr;
+    }
     void DropBorrowedAttributes();
 };
+
+inline HvMemoryPool<HvXMLTag>& HvXMLTag::TagPool()
+{
+    static HvMemoryPool<HvXMLTag> pool("XMLTags", 256);
+    return pool;
+}

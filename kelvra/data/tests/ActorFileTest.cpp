@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <iterator>
+#include <utility>
+
 #include "RecordTestSupport.h"
 #include "data/DataFileFields.h"
 
@@ -40,6 +44,62 @@ TEST(ActorFile, ReadsAndSavesBackWithTheModelListRules)
     ASSERT_TRUE(cut.LoadFromFile(f.Put("c.atr", "<ActorFile><LOD4>d</LOD4><ModelName>m</ModelName></ActorFile>")));
     EXPECT_EQ(cut.models.Count(), 1) << "ModelName after the detail levels cuts the list to one";
     EXPECT_EQ(cut.models[0], "m");
+}
+
+// A load gives each text field the string that "" and then the file's text
+// (when the file has one) give: the same text, null state and capacity, which
+// the byte form carries. A new record, a used one with longer buffers, and a
+// load that fails.
+TEST(ActorFile, LoadedTextsAreTheResetsEmptyTextsThenTheFiles)
+{
+    DataTestFolder f;
+    // Put makes a new finder, so each file is put just before its load.
+    const char* const file = "<ActorFile><ActorName>@sgt</ActorName><KitPath></KitPath>"
+                             "<NeckAttachment/><HeadAttachment>h</HeadAttachment></ActorFile>";
+    const char* const longer = "<ActorFile><ActorName>a long name</ActorName><ModelFace>a long face</ModelFace>"
+                               "<SpineMidAttachment>a long spine</SpineMidAttachment></ActorFile>";
+    // The reference: every field set to "" first, then the file's texts.
+    auto expect = [](const ActorFile& got, ActorFile& want) {
+        const HvString ActorFile::*fields[] = {&ActorFile::modelFace,           &ActorFile::blinkFaceName,
+                                               &ActorFile::actorName,           &ActorFile::kitPath,
+                                               &ActorFile::headAttachment,      &ActorFile::neckAttachment,
+                                               &ActorFile::leftThighAttachment, &ActorFile::rightThighAttachment,
+                                               &ActorFile::spineLowAttachment,  &ActorFile::spineMidAttachment};
+        for (size_t i = 0; i < std::size(fields); ++i) {
+            const HvString &a = got.*fields[i], &b = want.*fields[i];
+            EXPECT_EQ(a.IsNull(), b.IsNull()) << i;
+            EXPECT_EQ(a.Capacity(), b.Capacity()) << i;
+            EXPECT_STREQ(a.CStr(), b.CStr()) << i;
+        }
+        EXPECT_EQ(got.GetStreamSize(), want.GetStreamSize());
+    };
+    auto fill = [](ActorFile& r, std::initializer_list<std::pair<HvString ActorFile::*, const char*>> texts) {
+        r.Reset();
+        for (const auto& [field, text] : texts) r.*field = text;
+    };
+    ActorFile fresh, want;
+    ASSERT_TRUE(fresh.LoadFromFile(f.Put("t.atr", file)));
+    // An empty element's text reads as the parser left it (empty or none).
+    fill(want, {{&ActorFile::actorName, "@sgt"}, {&ActorFile::headAttachment, "h"}});
+    want.kitPath = fresh.kitPath.IsNull() ? nullptr : "";
+    want.neckAttachment = fresh.neckAttachment.IsNull() ? nullptr : "";
+    expect(fresh, want);
+
+    ActorFile used, usedWant;
+    ASSERT_TRUE(used.LoadFromFile(f.Put("l.atr", longer)));
+    ASSERT_TRUE(used.LoadFromFile(f.Put("t.atr", file)));
+    fill(usedWant, {{&ActorFile::actorName, "a long name"}, {&ActorFile::modelFace, "a long face"},
+                    {&ActorFile::spineMidAttachment, "a long spine"}});
+    fill(usedWant, {{&ActorFile::actorName, "@sgt"}, {&ActorFile::headAttachment, "h"}});
+    usedWant.kitPath = used.kitPath.IsNull() ? nullptr : "";
+    usedWant.neckAttachment = used.neckAttachment.IsNull() ? nullptr : "";
+    expect(used, usedWant);
+    EXPECT_EQ(used.actorName.Capacity(), 12u) << "a used buffer is written over, as the reset's \"\" leaves it";
+
+    ActorFile failed, failedWant;
+    EXPECT_FALSE(failed.LoadFromFile(f.Put("bad.atr", "<ActorFile><ActorName>x</ActorName>")));
+    fill(failedWant, {});
+    expect(failed, failedWant);
 }
 
 TEST(ActorFile, NameLocalisationNeedsLoadedTables)

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <string>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -39,6 +43,44 @@ TEST(DataFileFields, TextToFloatFollowsTheCRule)
     EXPECT_EQ(TextToFloat("3.4028235e38"), std::numeric_limits<float>::max());
     EXPECT_EQ(TextToFloat("-3.4028235e38"), -std::numeric_limits<float>::max());
     EXPECT_TRUE(std::isinf(TextToFloat("3.40282357e38")));
+}
+
+// Plain decimals take a shorter road than the C library's; every text must
+// still read as strtof reads it, bit for bit: the shapes data files hold, the
+// ones at the edge of that road (no digits, a bare dot, an exponent, a hex
+// prefix, a '+', blanks, 20 and 21 characters, ties between two floats) and
+// many generated ones.
+TEST(DataFileFields, TextToFloatGivesTheCLibrarysBitsForEveryText)
+{
+    locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    ASSERT_NE(c, locale_t(0));
+    auto same = [&](const std::string& text) {
+        const float want = strtof_l(text.c_str(), nullptr, c), got = TextToFloat(text.c_str());
+        uint32_t a, b;
+        std::memcpy(&a, &want, 4);
+        std::memcpy(&b, &got, 4);
+        EXPECT_EQ(a, b) << "'" << text << "'";
+    };
+    for (const char* text :
+         {"0", "-0", "1", "-1", "3.", "-3.", ".5", "-.5", ".", "-.", "-", "", "1.5;", "0.25;-1.50;7.00;", "12abc",
+          "1e3", "1E3", "1.5e-3", "0x10", "0X1p3", "+2", " 2", "\t-2", "2.5.5", "00012.500", "16777217",
+          "16777216.5", "0.1", "0.2", "0.3", "3.4028235", "12345678901234567890", "123456789012345678901",
+          "0.000000000000000001", "0.0000000000000000001", "-99999999999999999999", "nan", "inf", "-infinity",
+          "0.00000000000000000000000000000000000000000001", "1.00000005960464477539", "1.0000000596046447753906"})
+        same(text);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const char pieces[] = "0123456789012345678901234567890123456789.-e;x ";
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const int length = int(next() >> 28) + 1;
+        for (int k = 0; k < length; ++k) {
+            const uint32_t r = next() >> 24;
+            text += r < 200 ? pieces[r % 10 + (r & 1) * 10] : pieces[40 + r % 6];
+        }
+        same(text);
+    }
+    freelocale(c);
 }
 
 TEST(DataFileFields, FormatsInTheCLocaleWhateverTheProcessLocale)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <thread>
 
 namespace {
@@ -121,6 +123,18 @@ TEST(HvFileName, ResolveAndShareTheEntry)
     HvFileName copy(f);
     EXPECT_EQ(copy.GetEntry(), f.GetEntry());
     EXPECT_TRUE(copy.IsFound());
+    // A move takes the text and the entry, and leaves the source empty.
+    HvFileName moved(std::move(copy));
+    EXPECT_EQ(S(moved), "c:\\data\\guns\\m16.gun");
+    EXPECT_EQ(moved.GetEntry(), f.GetEntry());
+    EXPECT_TRUE(copy.IsNull());
+    EXPECT_EQ(copy.GetEntry(), nullptr);
+    HvFileName target("old\\name.gun");
+    target = std::move(moved);
+    EXPECT_EQ(S(target), "c:\\data\\guns\\m16.gun");
+    EXPECT_EQ(target.GetEntry(), f.GetEntry());
+    EXPECT_TRUE(moved.IsNull());
+    EXPECT_EQ(moved.GetEntry(), nullptr);
     HvFileName none("none.gun");
     none.Resolve();
     EXPECT_EQ(S(none), "none.gun"); // the name itself when no source holds it

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <vector>
+#include <utility>
 
 #include <string>
 
@@ -12,6 +13,7 @@ namespace {
 
 std::string g_logged;
 void Capture(const char* text) { g_logged += text; }
+std::string S(const HvString& s) { return s.CStr(); }
 
 // Routes the global debug log into g_logged for the test's duration.
 class HvHashtableTest : public testing::Test {
@@ -77,6 +79,30 @@ TEST_F(HvHashtableTest, MissingKeysGiveTheDefaultAndAddOverwrites)
     EXPECT_STREQ(t.Get("Rifle"), "second");
     EXPECT_STREQ(t.Get("rifle"), "default"); // keys are case-sensitive
     EXPECT_EQ(g_logged, "");
+}
+
+// Adding by move: a new key's text goes into the table; a key already there
+// only takes the value and leaves the string given alone; the null key is
+// refused as by the copying form.
+TEST_F(HvHashtableTest, AddingByMoveKeepsTheLookUpRules)
+{
+    HvHashtable<int> t(4, "none", -1);
+    HvString rifle("rifle.gun");
+    const char* text = rifle.GetBuffer();
+    t.Add(std::move(rifle), 1);
+    EXPECT_TRUE(rifle.IsNull());
+    EXPECT_EQ(t.Get("rifle.gun"), 1);
+    EXPECT_EQ(t.FindNode("rifle.gun")->key.GetBuffer(), text); // the same buffer, not a copy
+    HvString again("rifle.gun");
+    t.Add(std::move(again), 2);
+    EXPECT_EQ(S(again), "rifle.gun");
+    EXPECT_EQ(t.Get("rifle.gun"), 2);
+    EXPECT_EQ(t.Count(), 1u);
+    HvString none("none");
+    t.Add(std::move(none), 3);
+    EXPECT_EQ(g_logged, "HvHashtable::Add() called with null key");
+    EXPECT_EQ(S(none), "none");
+    EXPECT_EQ(t.Count(), 1u);
 }
 
 TEST_F(HvHashtableTest, KeysOfOneBucketShareAChainNewestFirst)

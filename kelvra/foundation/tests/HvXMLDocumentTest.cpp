@@ -349,6 +349,84 @@ TEST(HvXMLParser, ErrorsAndOffsets)
     }
 }
 
+// The text form of a parse, for comparing parses: the tree in document order,
+// or the error with the offset where the parser stood.
+std::string Dump(const HvXMLTag* t)
+{
+    std::string out;
+    for (; t; t = t->nextSibling) {
+        out += "<" + S(t->name);
+        for (const HvXMLTag::Attribute& a : t->attributes) out += " " + S(a.key) + "=" + S(a.value);
+        out += ">" + S(t->text) + "[" + Dump(t->firstChild) + "]";
+    }
+    return out;
+}
+
+std::string ParseOnce(HvXMLDocument& doc, const std::string& text, const char* stop, bool inMemory)
+{
+    bool ok;
+    if (inMemory) {
+        core::MemoryInputStream in(text.data(), text.size());
+        ok = doc.Parse(in, stop);
+    } else {
+        std::istringstream in(text);
+        ok = doc.Parse(in, stop);
+    }
+    return (ok ? "ok " : "failed ") + S(doc.GetError()) + " " + Dump(doc.GetParsedRoot());
+}
+
+// A parser goes on from document to document (kept by the thread, or by a
+// document that parses again): every parse must give what a parser made for
+// it gives, whatever came before: a stop name before none, an error before a
+// good file, a copied stream before one read in place, a large file before a
+// small one, entities and odd attribute forms, documents alive at once.
+TEST(HvXMLDocument, ParsersGoingOnFromDocumentToDocumentGiveFreshResults)
+{
+    std::string large = "<Big>";
+    for (int i = 0; i < 3000; ++i) large += "<I n = \"" + std::to_string(i) + "\">t&amp;" + std::to_string(i) + "</I>";
+    large += "</Big>";
+    const struct {
+        std::string text;
+        const char* stop;
+    } inputs[] = {
+        {"<Mission><Shell><Name>M</Name></Shell><Engine><Actor/></Engine></Mission>", "Engine"},
+        {"<Mission><Shell><Name>M</Name></Shell><Engine><Actor/></Engine></Mission>", nullptr},
+        {"<a b=\"1\" c=\"&amp;\"", nullptr},
+        {"<a x = 'y' z=\"&lt;w&gt;\">text &quot;q&quot;<b/> more</a>", nullptr},
+        {large, nullptr},
+        {"<Gun><Name>G</Name></Gun>", nullptr},
+        {"<r><!-- x --- ></r>", nullptr},
+        {"<Engine/>", "Engine"},
+        {"<k a=1 b = two/>", nullptr},
+        {"", nullptr},
+    };
+    std::vector<std::string> fresh;
+    for (const auto& in : inputs) {
+        std::istringstream stream(in.text);
+        HvXMLParser p(stream, in.stop); // a parser made for this input
+        const bool ok = p.Parse();
+        fresh.push_back((ok ? "ok " : "failed ") + S(p.GetError()) + " " + Dump(p.GetRoot()));
+    }
+    for (bool inMemory : {false, true}) {
+        // One document parsing again and again, and a new document for each.
+        HvXMLDocument again;
+        for (int round = 0; round < 2; ++round)
+            for (size_t i = 0; i < std::size(inputs); ++i) {
+                EXPECT_EQ(ParseOnce(again, inputs[i].text, inputs[i].stop, inMemory), fresh[i]) << i;
+                HvXMLDocument each;
+                EXPECT_EQ(ParseOnce(each, inputs[i].text, inputs[i].stop, inMemory), fresh[i]) << i;
+            }
+        // Documents alive at once keep their own trees; freed in any order.
+        auto a = std::make_unique<HvXMLDocument>(), b = std::make_unique<HvXMLDocument>();
+        ParseOnce(*a, inputs[3].text, nullptr, inMemory);
+        ParseOnce(*b, inputs[4].text, nullptr, inMemory);
+        a.reset();
+        auto c = std::make_unique<HvXMLDocument>();
+        EXPECT_EQ(ParseOnce(*c, inputs[5].text, nullptr, inMemory), fresh[5]);
+        EXPECT_EQ("ok  " + Dump(b->GetParsedRoot()), fresh[4]);
+    }
+}
+
 TEST(HvXMLDocument, EndTagsAttributeFormsAndEntities)
 {
     HvXMLDocument doc;

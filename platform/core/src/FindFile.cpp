@@ -46,10 +46,12 @@ void Fill(const std::string& hostFolder, const core::FolderEntry& entry, WIN32_F
     size_t n = std::min(entry.name.size(), size_t(MAX_PATH - 1));
     std::memcpy(data->cFileName, entry.name.data(), n);
     data->dwFileAttributes = entry.isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-    if (entry.name != "." && entry.name != ".." && core::IsLinkEntry(hostFolder, entry.name))
-        data->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    if (entry.name == "." || entry.name == "..") return;
     struct stat st;
-    if (entry.name != "." && entry.name != ".." && core::StatEntry(hostFolder, entry.name, st)) {
+    bool link = false;
+    const bool stated = core::StatEntry(hostFolder, entry.name, st, &link);
+    if (link) data->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    if (stated) {
         if (!S_ISDIR(st.st_mode)) {
             data->nFileSizeLow = DWORD(uint64_t(st.st_size));
             data->nFileSizeHigh = DWORD(uint64_t(st.st_size) >> 32);

@@ -37,7 +37,8 @@ const void* HvMappedFile::Open(const char* path, bool makeStream, uint64_t maxSi
     Close();
     error_.clear();
     if (!path || !*path) return Fail("no file name");
-    const std::string host = core::ToHostPath(path);
+    thread_local std::string host; // keeps its storage from file to file
+    core::ToHostPathInto(path, host);
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     Descriptor file{::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
     if (file.fd < 0) return Fail(std::strerror(errno));
@@ -86,7 +87,7 @@ void HvMappedFile::DeleteStream()
 {
     // Kept, pointing at nothing, for the next file's stream.
     if (stream_) {
-        stream_->Reset(nullptr, 0);
+        stream_->Detach(); // ResetStream readies it whole for the next file
         spareStream_ = std::move(stream_);
     }
 }

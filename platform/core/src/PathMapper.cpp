@@ -428,7 +428,17 @@ bool PlacesAgree(size_t folderComponents)
     return true;
 }
 
+// Resolve into out, whose storage is reused (see ToHostPathInto).
+void ResolveInto(std::string_view windowsPath, std::string& out);
+
 std::string Resolve(std::string_view windowsPath)
+{
+    std::string cur;
+    ResolveInto(windowsPath, cur);
+    return cur;
+}
+
+void ResolveInto(std::string_view windowsPath, std::string& out)
 {
     const uint64_t generation = State().generation.load(std::memory_order_acquire);
     const std::string& game = CurrentGameFolder();
@@ -445,17 +455,17 @@ std::string Resolve(std::string_view windowsPath)
         for (const ResolvedFolder& f : t_resolvedFolders) {
             if (f.generation != generation || f.windowsFolder != folder) continue;
             const std::string_view last = windowsPath.substr(lastAt, lastLength);
-            std::string cur;
-            cur.reserve(f.hostFolder.size() + 1 + last.size());
-            cur = f.hostFolder;
+            out.reserve(f.hostFolder.size() + 1 + last.size());
+            out = f.hostFolder;
             CORE_THREAD_LOCAL std::string component;
             component.assign(last);
-            if (!AppendMatch(cur, component)) AppendHost(cur, component);
-            return cur;
+            if (!AppendMatch(out, component)) AppendHost(out, component);
+            return;
         }
     }
     SplitPath split = Normalise(windowsPath, game);
-    std::string cur;
+    std::string& cur = out;
+    cur.clear();
     const size_t first = StartOf(split, game, cur);
     // The folder is the components but the last (Normalise keeps a plain last
     // component last).
@@ -474,7 +484,6 @@ std::string Resolve(std::string_view windowsPath)
         matching = false;
         AppendHost(cur, c);
     }
-    return cur;
 }
 
 // Resolves like Resolve; false at the first component that matches nothing.
@@ -553,6 +562,8 @@ std::string GameFolder()
 
 std::string ToHostPath(std::string_view windowsPath) { return Resolve(windowsPath); }
 
+void ToHostPathInto(std::string_view windowsPath, std::string& out) { ResolveInto(windowsPath, out); }
+
 std::string FullWindowsPath(std::string_view windowsPath)
 {
     SplitPath split = Normalise(windowsPath, GameFolder());
@@ -582,6 +593,16 @@ bool IsInWorkingFolder(std::string_view windowsPath)
 bool WildcardMatch(std::string_view pattern, std::string_view name)
 {
     if (pattern == "*.*") return true;
+    // "*" and a plain tail ("*.gun"), the searches' common shape: the tail of
+    // the name compared, as the walk below would.
+    if (pattern.size() > 1 && pattern[0] == '*' && pattern.find_first_of("*?", 1) == std::string_view::npos) {
+        const std::string_view tail = pattern.substr(1);
+        if (name.size() < tail.size()) return false;
+        const std::string_view end = name.substr(name.size() - tail.size());
+        for (size_t i = 0; i < tail.size(); ++i)
+            if (Lower(tail[i]) != Lower(end[i])) return false;
+        return true;
+    }
     size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
         if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
@@ -706,7 +727,7 @@ bool IsLinkEntry(const std::string& hostFolder, std::string_view name)
     return ::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-bool StatEntry(const std::string& hostFolder, std::string_view name, struct stat& out)
+bool StatEntry(const std::string& hostFolder, std::string_view name, struct stat& out, bool* isLink)
 {
     CORE_THREAD_LOCAL std::string key, full; // keep their buffers from entry to entry
     auto statOf = [&](struct stat& st) {
@@ -714,17 +735,28 @@ bool StatEntry(const std::string& hostFolder, std::string_view name, struct stat
         AppendHost(full, name);
         return ::stat(full.c_str(), &st) == 0;
     };
+    key.assign(name);
     const Listing* listing = GetListing(hostFolder, false);
+    auto at = listing->exact.find(key);
+    if (isLink) { // as IsLinkEntry answers, from the same look-up
+        if (at != listing->exact.end() && at->second < listing->links.size()) {
+            *isLink = listing->links[at->second];
+        } else {
+            full.assign(hostFolder);
+            AppendHost(full, name);
+            struct stat st;
+            *isLink = ::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        }
+    }
     if (!listing->watched) return statOf(out);
     // A held status is good until the watch reports a change to the folder or
     // the file; read the watch first (outside a batch always, inside once), so a
     // write or a new time set a moment ago is seen.
     if (DrainPending()) {
-        listing = GetListing(hostFolder, true);
-        if (!listing->watched) return statOf(out);
+        const Listing* now = GetListing(hostFolder, true);
+        if (!now->watched) return statOf(out);
+        if (now != listing) at = now->exact.find(key), listing = now;
     }
-    key.assign(name);
-    const auto at = listing->exact.find(key);
     if (at == listing->exact.end()) return statOf(out);
     std::lock_guard lock(listing->statMutex);
     if (listing->statState.empty()) {

@@ -115,6 +115,10 @@ TEST(WildcardMatch, MatchesCaseInsensitively)
         {"*.itm", "sword.itmx", false}, {"loading*.txt", "Loading2.TXT", true},
         {"loading*.txt", "xloading.txt", false}, {"a?c", "ABC", true}, {"a?c", "ac", false},
         {"*", "", true},                {"", "a", false},             {"*a*b", "xaYaBb", true},
+        // A star and a plain tail: the name's end, in any case, and nothing shorter.
+        {"*.gun", ".gun", true},        {"*.gun", "gun", false},      {"*.gun", "m16.GuN", true},
+        {"*.gun", "m16.gun.bak", false}, {"*x", "x", true},           {"*x", "", false},
+        {"*.gun", "m16.gum", false},
     };
     for (const Case& c : cases) EXPECT_EQ(core::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }

@@ -143,7 +143,7 @@ struct Shape {
     std::string (*make)(size_t);
     // The most the load may hold, in multiples of the file, for the first load
     // in a process (the tag pool grows to the tree; later loads reuse it).
-    // Tags dominate: 112 bytes each in the pool, against the few bytes of text
+    // Tags dominate: 104 bytes each in the pool, against the few bytes of text
     // each stands for; the strings add little more than their characters.
     double bound;
 };

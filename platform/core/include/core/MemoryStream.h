@@ -32,6 +32,9 @@ public:
     // and locale as constructed. Cheaper than building a stream (its locale
     // set-up) for each file a reader opens.
     void Reset(const void* data, size_t size);
+    // Points the stream at nothing (its get area empty), leaving the rest of
+    // its state for the Reset that readies it again: for a stream put aside.
+    void Detach() { buf_.Reset(nullptr, 0); }
 
 private:
     MemoryStreamBuf buf_;

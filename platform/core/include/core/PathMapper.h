@@ -57,6 +57,8 @@ void ClearUserFolders();
 
 // Host path for a Windows-form path, resolved case-insensitively.
 std::string ToHostPath(std::string_view windowsPath);
+// The same into out, reusing its storage: for a caller opening file after file.
+void ToHostPathInto(std::string_view windowsPath, std::string& out);
 
 // The Windows form of the absolute path (GetFullPathName's job): a drive, then
 // the components from the root with "." and ".." removed. With a game folder set
@@ -99,8 +101,9 @@ std::vector<FolderEntry> ListMatches(std::string_view windowsFolder, std::string
 // seen in the folder makes it do: an entry created, deleted, renamed, written
 // and closed, or given new attributes. (A file still open for writing shows
 // its status as at the last ask, as the directory entries of Windows do.)
-// Without a watch the system is asked every time.
-bool StatEntry(const std::string& hostFolder, std::string_view name, struct stat& out);
+// Without a watch the system is asked every time. With isLink, also whether
+// the entry is a symbolic link, as IsLinkEntry answers, from the same look-up.
+bool StatEntry(const std::string& hostFolder, std::string_view name, struct stat& out, bool* isLink = nullptr);
 
 // Forget the cached listing of the host folder that holds hostPath (called after
 // the program changed that folder); DropListingCache forgets all of them.
