@@ -3,6 +3,7 @@
 #include "game/GameAIForces.h"
 #include "game/GameCombatServices.h"
 #include "game/GameMissionScript.h"
+#include "game/GameScriptWorld.h"
 #include "game/GameRatingRules.h"
 #include "game/GameSessionRules.h"
 
@@ -226,6 +227,7 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     GameRatingRules::Install();
     GameAIForces::Install();
     GameMissionScript::Install();
+    GameScriptWorld::Install();
     OrlDisplayMgr::SetOptionsReader(&ReadDisplayOptions);
     createdGame_ = true;
 }
@@ -424,6 +426,7 @@ void OrlGameMgr::DestroyGameManagers()
     GameRatingRules::Uninstall();
     GameAIForces::Uninstall();
     GameMissionScript::Uninstall();
+    GameScriptWorld::Uninstall();
     OrlDisplayMgr::SetOptionsReader(nullptr);
     DeleteManager(OrlAIMgr::Existing());
     DeleteManager(OrlSimulationMgr::Existing());

@@ -253,17 +253,14 @@ struct Links {
 Links LinksOnce()
 {
     Links out;
-    OrlGameMgr& game = TheGame();
+    TheGame();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlAIMgr* ai = OrlAIMgr::Existing();
     HvClock* clock = HvClock::Existing();
     if (!sim || !ai || !clock) return out;
     g_HvRandom.Seed(3);
     StartYardMission(*sim, *clock);
-    for (int32_t t = 0; t < 10; ++t) {
-        g_nowMs += 33;
-        game.Update();
-    }
+    for (int32_t t = 0; t < 10; ++t) PlayFrame();
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
     IAIAwarenessContacts* source = IAIAwarenessContacts::Get();
     out.sourceInstalled = source != nullptr;
