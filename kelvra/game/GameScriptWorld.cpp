@@ -19,6 +19,7 @@
 #include "sim/OrlSimController.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/awareness/AwarenessMgr.h"
+#include "sim/human/HumanMotion.h"
 #include "sim/human/ISimHuman.h"
 
 namespace {
@@ -225,7 +226,8 @@ int32_t GameScriptWorld::GetObjectCount() const
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     if (!sim) return 0;
     int32_t n = 0;
-    for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != sim->GetListTail(); c = c->GetNextObject())
+    for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != sim->GetListTail();
+         c = c->GetNextObject())
         ++n;
     return n;
 }
@@ -235,7 +237,8 @@ int32_t GameScriptWorld::GetObjectAt(int32_t index) const
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     if (!sim || index < 0) return -1;
     int32_t n = 0;
-    for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != sim->GetListTail(); c = c->GetNextObject())
+    for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != sim->GetListTail();
+         c = c->GetNextObject())
         if (n++ == index) return c->GetObjectId();
     return -1;
 }
@@ -504,6 +507,21 @@ bool GameScriptWorld::IsWounded(int32_t objectId) const
     return h && (h->IsHeadWounded() || h->IsTorsoWounded() || h->IsLeftArmWounded() || h->IsRightArmWounded() ||
                  h->IsLeftLegWounded() || h->IsRightLegWounded());
 }
+
+// The damage flag is the object's destructible byte (hits damage it only
+// while set), the perception flag its sensible byte (awareness considers it
+// only while set).
+void GameScriptWorld::SetDamageFlag(int32_t objectId, bool on)
+{
+    if (OrlSimController* c = Object(objectId)) c->destructible = on ? 1 : 0;
+}
+
+void GameScriptWorld::SetPerceptionFlag(int32_t objectId, bool on)
+{
+    if (OrlSimController* c = Object(objectId)) c->sensible = on ? 1 : 0;
+}
+
+int32_t GameScriptWorld::PickHeadDeathMotion() { return HumanMotion::PickRandomHeadDeathMotion(); }
 
 bool GameScriptWorld::GetRulesFlag() const
 {

@@ -12,8 +12,9 @@
 // stamp, a target's knocked-down flag, the room light flag, the mission area
 // list, inventories, the campaign flag, partial defeat, sound volumes, the
 // company records' numbers and player-company flag. The commands that act on
-// the world (spawning, AI controllers, moving objects, the damage and
-// perception flags) do nothing through it yet.
+// the world set an object's damage and perception flags and draw a head death
+// motion; spawning, AI controllers, moving objects and the simulation's flag
+// do nothing through it yet.
 //
 // The game manager installs it (Publish) with its game managers and takes it
 // back before it destroys them; every answer looks its manager up at the call,
@@ -91,6 +92,9 @@ public:
     int32_t GetControlKind(int32_t objectId) const override;
     int32_t GetOwningPlayer(int32_t objectId) const override;
     bool IsWounded(int32_t objectId) const override;
+    void SetDamageFlag(int32_t objectId, bool on) override;
+    void SetPerceptionFlag(int32_t objectId, bool on) override;
+    int32_t PickHeadDeathMotion() override;
     bool GetRulesFlag() const override;
     bool ResolvesDataFile(const char* name) const override;
     const HvArray<SetupFilePlanEntry>* GetPlanList() const override;
