@@ -5,8 +5,7 @@
 // takes it back before it destroys them.
 //
 // The script's world (IOrlScriptWorld: the objects, fire teams and zones the
-// script asks about) is not installed by the game yet, so a loaded script's
-// Update does nothing in the game.
+// script asks about) is GameScriptWorld, installed beside it.
 #pragma once
 
 #include "sim/ISimMissionScript.h"

@@ -3,6 +3,7 @@
 #include "game/GameAIForces.h"
 #include "game/GameCombatServices.h"
 #include "game/GameMissionScript.h"
+#include "game/GameScriptWorld.h"
 #include "game/GameRatingRules.h"
 #include "game/GameSessionRules.h"
 
@@ -227,6 +228,7 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     GameRatingRules::Install();
     GameAIForces::Install();
     GameMissionScript::Install();
+    GameScriptWorld::Install();
     // The soldiers' sounds go to the sound manager, which lies above them.
     IHumanSounds::Install(OrlSoundMgr::Existing());
     OrlDisplayMgr::SetOptionsReader(&ReadDisplayOptions);
@@ -427,6 +429,7 @@ void OrlGameMgr::DestroyGameManagers()
     GameRatingRules::Uninstall();
     GameAIForces::Uninstall();
     GameMissionScript::Uninstall();
+    GameScriptWorld::Uninstall();
     OrlDisplayMgr::SetOptionsReader(nullptr);
     DeleteManager(OrlAIMgr::Existing());
     DeleteManager(OrlSimulationMgr::Existing());

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "testsupport/ScriptAssembler.h"
+
 namespace sample {
 
 using mapwriter::Level;
@@ -155,6 +157,41 @@ std::string TrainingEnvironment()
            "</EnvironmentFile>\n";
 }
 
+std::string YardScript()
+{
+    // Timers count script time, which starts when the mission is ready. The
+    // players' organisations name no "_Platoon" platoon, so the elimination
+    // check would find nobody to examine and end the mission at once: the
+    // script turns its announcement off and ends the mission itself.
+    return R"(string 1 "Cross the yard to the exit."
+string 2 "Keep moving: the exit is in the far corner."
+string 3 "Training complete."
+
+block 38                  # start: no end by elimination, the task, two timers
+  cmd 81
+  push 1
+  cmd 17                  # show text 1
+  push 1
+  pushf 5.0
+  cmd 0                   # timer 1 in 5 s
+  push 2
+  pushf 14.0
+  cmd 0                   # timer 2 in 14 s
+end
+
+block 2 1                 # timer 1: a timed message for 4 s
+  push 2
+  pushf 4.0
+  cmd 31
+end
+
+block 2 2                 # timer 2: the mission is won; it ends 3 s later
+  push 3
+  cmd 20
+end
+)";
+}
+
 std::string YardMission()
 {
     // Setup points are (x, height, y): Start lies around the map's "1_Start"
@@ -174,9 +211,15 @@ std::string YardMission()
            // The mission's weather value is the soldiers' sight range (113);
            // without it the reader's default lets no one see past half a metre.
            "\t<Engine>\n"
+           "\t\t<ScriptCompiled>" +
+           scriptasm::Assemble(YardScript()) +
+           "</ScriptCompiled>\n"
            "\t\t<Weather>100</Weather>\n"
            "\t</Engine>\n"
-           "\t<Editor/>\n"
+           // The mission names its script's source: the listing beside it.
+           "\t<Editor>\n"
+           "\t\t<ScriptSource>yard.scr</ScriptSource>\n"
+           "\t</Editor>\n"
            "</MissionFile>\n";
 }
 

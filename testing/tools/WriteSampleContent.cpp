@@ -116,6 +116,7 @@ int main(int argc, char** argv)
     bool ok = Put(data / "maps" / "training.map", mapwriter::WriteMap(sample::TrainingMap()));
     ok = Put(data / "maps" / "training.env", sample::TrainingEnvironment()) && ok;
     ok = Put(data / "mission" / "yard.mis", sample::YardMission()) && ok;
+    ok = Put(data / "mission" / "yard.scr", sample::YardScript()) && ok;
     ok = Put(data / "mission" / "training.toe", sample::TrainingOrganisation()) && ok;
     ok = Put(data / "mission" / "building.mis", sample::BuildingMission()) && ok;
     ok = Put(data / "actor" / "rifleman.atr", sample::RiflemanActor()) && ok;

@@ -52,6 +52,7 @@ void MessageRecorder::OnMessage(HvGameMessage* message)
         r.ulongs.push_back(message->GetParam(i)->AsULong());
     }
     if (message->GetParamCount() > 1) r.firstText = message->GetParam(1)->AsUIStr();
+    if (message->GetParamCount() > 1 && message->GetParam(1)->AsStr()) r.secondStr = message->GetParam(1)->AsStr();
     if (message->GetParamCount() > 0) r.firstULong = message->GetParam(0)->AsULong();
     seen.push_back(r);
 }

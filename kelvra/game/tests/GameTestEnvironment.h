@@ -16,6 +16,7 @@ struct RecordedMessage {
     std::vector<bool> bools;    // every parameter read with AsBool
     std::vector<uint32_t> ulongs; // every parameter read with AsULong
     std::u16string firstText;   // the second parameter's AsUIStr (screen names)
+    std::string secondStr;      // the second parameter's AsStr (8-bit texts)
     uint32_t firstULong = 0;
     uint64_t recipients = 0;
     int32_t paramCount = 0;

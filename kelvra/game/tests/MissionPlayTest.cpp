@@ -7,8 +7,10 @@
 // input manager, the same keys a person presses. Each run is made in a child
 // process, so both runs of one seed start from the same state.
 //
-// The sample yard mission carries no script, so nothing ends it: the run ends
-// at its tick limit, or earlier when the game leaves the mission state.
+// The sample yard mission's script wins it 14 s after the start and ends it
+// 3 s later, past the first run's tick limit: that run ends at its limit (or
+// earlier when the game leaves the mission state); the script's run plays on
+// to the script's end.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,7 +27,9 @@
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvNetworkMgr.h"
 #include "framework/HvTypedValue.h"
+#include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "script/IOrlScriptWorld.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/OrlSimController.h"
 #include "sim/OrlSimulationMgr.h"
@@ -229,7 +233,7 @@ TEST(MissionPlay, TheCommandLineStartPlaysTheSampleMissionWithThePlayersKeysTheS
     ASSERT_TRUE(RunInChild([] { return PlayOnce(11); }, second));
     Print("first", first);
     Print("second", second);
-    EXPECT_EQ(first.finalKind, 6) << "the mission is still being played (the yard has no script to end it)";
+    EXPECT_EQ(first.finalKind, 6) << "the mission is still being played (its script ends it later)";
     EXPECT_EQ(first.ticks, kTickLimit);
     // The start reaches the replicating state through its own synch.
     EXPECT_EQ(first.replicating, 1);
@@ -422,6 +426,114 @@ TEST(MissionPlay, AMissionChosenInTheMenusLoadsThroughTheLoadingStateToPlaying)
     EXPECT_EQ(out.replicating, 1);
     EXPECT_EQ(out.humans, 4);
     EXPECT_EQ(out.playerSoldier, 1);
+}
+
+// The yard mission's script in the game started from the command line, with
+// the player's keys as above: its text at the start, its timed message 5 s
+// later, the win announced at 14 s and, 3 s after it, the result (212) that
+// the rules manager records and the state change out of the playing state.
+struct ScriptEnd {
+    int32_t readyAtTick = -1;   // the first tick the script's world was ready
+    int32_t textTick = -1;      // 478 "Cross the yard to the exit."
+    int32_t messageTick = -1;   // 505 "Keep moving: ..."
+    int32_t winTick = -1;       // 505 "Training complete."
+    int32_t announceTick = -1;  // 454
+    int32_t resultTick = -1;    // 212
+    int32_t resultKind = -1;    // its end kind
+    int32_t leftPlayingTick = -1;
+    int32_t finalKind = 0;
+    int32_t rulesResult = -1;   // the rules manager's recorded result
+    int32_t rulesResultSet = 0;
+    int32_t texts = 0;          // 478 and 505 messages seen in all
+    uint64_t stateHash = 0;     // the humans' positions when the mission ended
+};
+
+constexpr int32_t kScriptTickLimit = 700; // about 23 s
+
+ScriptEnd PlayScriptOnce(uint32_t seed)
+{
+    ScriptEnd out;
+    OrlGameMgr& game = TheGame();
+    std::filesystem::create_directories("mission");
+    std::ofstream("mission/player.toe") << kPlayerTOE;
+    core::DropListingCache();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlStateMgr* states = OrlStateMgr::Existing();
+    OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    IOrlScriptWorld* world = IOrlScriptWorld::Existing();
+    if (!sim || !states || !rules || !world) return out;
+    MessageRecorder rec;
+    rec.Listen({478, 505, 454, 212});
+    UseFixedStepClock();
+    g_HvRandom.Seed(seed);
+    ScriptedInput::Clear();
+    states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\player.toe");
+    states->ParseCommandLine();
+    game.SelectInitialState();
+    size_t seen = 0;
+    for (int32_t t = 0; t < kScriptTickLimit; ++t) {
+        for (const KeyStep& k : kKeys)
+            if (k.tick == t) ScriptedInput::SetKey(k.key, k.down);
+        PlayFrame();
+        if (out.readyAtTick < 0 && world->IsMissionReady()) out.readyAtTick = t;
+        for (; seen < rec.seen.size(); ++seen) {
+            const RecordedMessage& m = rec.seen[seen];
+            if (m.id == 478 || m.id == 505) ++out.texts;
+            if (m.id == 478 && m.secondStr == "Cross the yard to the exit." && out.textTick < 0) out.textTick = t;
+            if (m.id == 505 && m.secondStr == "Keep moving: the exit is in the far corner." && out.messageTick < 0)
+                out.messageTick = t;
+            if (m.id == 505 && m.secondStr == "Training complete." && out.winTick < 0) out.winTick = t;
+            if (m.id == 454 && out.announceTick < 0) out.announceTick = t;
+            if (m.id == 212 && out.resultTick < 0) {
+                out.resultTick = t;
+                out.resultKind = m.longs.empty() ? -1 : m.longs[0];
+            }
+        }
+        if (HvGameStateMgr::Level3(states->GetCurrentState()) != 6 && t > 10) {
+            out.leftPlayingTick = t;
+            break;
+        }
+    }
+    ScriptedInput::Clear();
+    rec.Stop();
+    for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != sim->GetListTail();
+         c = c->GetNextObject()) {
+        uint32_t bits[3] = {};
+        std::memcpy(bits, &c->GetWorldPosition()->x, sizeof bits);
+        for (uint32_t b : bits) out.stateHash = Mix(out.stateHash, b);
+    }
+    out.finalKind = HvGameStateMgr::Level3(states->GetCurrentState());
+    out.rulesResult = rules->GetResultCode();
+    out.rulesResultSet = rules->IsResultSet() ? 1 : 0;
+    return out;
+}
+
+TEST(MissionPlay, TheSampleMissionsScriptShowsItsTextsAndEndsTheMissionTheSameTwice)
+{
+    TheGame();
+    ScriptEnd first, second;
+    ASSERT_TRUE(RunInChild([] { return PlayScriptOnce(11); }, first));
+    ASSERT_TRUE(RunInChild([] { return PlayScriptOnce(11); }, second));
+    std::printf("script: ready %d, text %d, message %d, win %d, result %d (kind %d), left playing %d, kind %d\n",
+                first.readyAtTick, first.textTick, first.messageTick, first.winTick, first.resultTick,
+                first.resultKind, first.leftPlayingTick, first.finalKind);
+    ASSERT_GE(first.readyAtTick, 0) << "the game's script world reports the mission ready";
+    ASSERT_GE(first.textTick, first.readyAtTick) << "the script shows its text";
+    // One tick is 33 ms of script time: 5 s is 152 ticks, 14 s 425, 3 s 91
+    // (the timers fire on the first tick whose script time reaches them).
+    const auto near = [](int32_t got, int32_t want) { return got >= want - 2 && got <= want + 2; };
+    EXPECT_TRUE(near(first.messageTick - first.textTick, 152)) << first.messageTick - first.textTick;
+    EXPECT_TRUE(near(first.winTick - first.textTick, 425)) << first.winTick - first.textTick;
+    EXPECT_EQ(first.announceTick, first.winTick) << "the win's announcement comes with its message";
+    EXPECT_TRUE(near(first.resultTick - first.winTick, 91)) << first.resultTick - first.winTick;
+    EXPECT_EQ(first.texts, 3) << "the task, the message, the win; no end by elimination";
+    EXPECT_EQ(first.resultKind, 1) << "the script wins the mission";
+    ASSERT_GE(first.leftPlayingTick, first.resultTick) << "the game leaves the playing state";
+    EXPECT_LE(first.leftPlayingTick - first.resultTick, 2);
+    EXPECT_EQ(first.finalKind, 7);
+    EXPECT_EQ(first.rulesResultSet, 1);
+    EXPECT_EQ(first.rulesResult, 1) << "the rules manager records the win";
+    EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0) << "the same seed gave another outcome";
 }
 
 } // namespace

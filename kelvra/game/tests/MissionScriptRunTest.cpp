@@ -2,7 +2,7 @@
 // script manager, router, rules and state managers, with the mission read by
 // the game's data-file finder. The simulation is not built, so the script's
 // world is the script tests' mission world over the mission file's zones and
-// plans (the game installs none yet).
+// plans, in place of the game's own world for the length of the test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +31,7 @@ TEST(MissionScriptRun, PatrolRunsFromItsStartToItsEndInTheGame)
     BuildSampleMissionWorld(world, mission);
     for (int t = 0; t < 2; ++t) world.Team(1, 0, t);
     world.Team(2, 0, 0);
+    IOrlScriptWorld* gameWorld = IOrlScriptWorld::Existing();
     IOrlScriptWorld::Publish(&world);
     script->Reset();
     ASSERT_TRUE(script->LoadCompiledScript(mission.GetScriptBlock().scriptCompiled.CStr()));
@@ -62,7 +63,7 @@ TEST(MissionScriptRun, PatrolRunsFromItsStartToItsEndInTheGame)
         EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << "message " << id;
     EXPECT_EQ(HvGameStateMgr::Level3(HvGameStateMgr::Existing()->GetCurrentState()), 7) << "the mission ended";
     script->Reset();
-    IOrlScriptWorld::Publish(nullptr);
+    IOrlScriptWorld::Publish(gameWorld);
     EnterState(0x03010000);
 }
 

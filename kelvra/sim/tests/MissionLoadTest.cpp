@@ -504,6 +504,7 @@ TEST_F(MissionLoadTest, PlacementFallsBackToARandomFloorPointWhenTheZoneIsOutOfP
 TEST(SampleMissionContentTest, CommittedFilesMatchTheGenerator)
 {
     for (const auto& [path, bytes] : {std::pair<std::string, std::string>{"mission/yard.mis", sample::YardMission()},
+                                      {"mission/yard.scr", sample::YardScript()},
                                       {"mission/training.toe", sample::TrainingOrganisation()},
                                       {"mission/building.mis", sample::BuildingMission()},
                                       {"actor/rifleman.atr", sample::RiflemanActor()}}) {
@@ -807,16 +808,22 @@ TEST_F(MissionLoadTest, TheMissionsScriptIsHandedToTheScriptManagerAndStarted)
     for (const char* sub : {"maps", "mission"}) std::filesystem::create_directories(root / sub);
     for (const char* f : {"maps/training.map", "maps/training.env", "mission/training.toe", "mission/yard.mis"})
         std::filesystem::copy_file(kData + "/" + f, root / f);
+    // The sample yard names its script source: with another compiled script,
+    // and without the source (which leaves it plain).
     std::string mission = sample::YardMission();
-    mission.replace(mission.find("<Engine>"), 8, "<Engine>\n\t\t<ScriptCompiled>CAAAAAAA</ScriptCompiled>");
-    mission.replace(mission.find("<Editor/>"), 9, "<Editor>\n\t\t<ScriptSource>yard.scr</ScriptSource>\n\t</Editor>");
+    const size_t from = mission.find("<ScriptCompiled>") + 16;
+    mission.replace(from, mission.find("</ScriptCompiled>") - from, "CAAAAAAA");
     std::ofstream(root / "mission" / "scripted.mis", std::ios::binary) << mission;
+    const std::string source = "<Editor>\n\t\t<ScriptSource>yard.scr</ScriptSource>\n\t</Editor>";
+    ASSERT_NE(mission.find(source), std::string::npos);
+    mission.replace(mission.find(source), source.size(), "<Editor/>");
+    std::ofstream(root / "mission" / "plain.mis", std::ios::binary) << mission;
     UseFolder(folder.path);
     ISimMissionScript::Install(&script);
     Load("mission\\scripted.mis");
     const std::vector<std::string> scripted = script.calls;
     script.calls.clear();
-    Load("mission\\yard.mis");
+    Load("mission\\plain.mis");
     const std::vector<std::string> plain = script.calls;
     script.calls.clear();
     script.accept = false;

@@ -29,8 +29,15 @@ mapwriter::Map TrainingMap();
 std::string TrainingEnvironment();
 // The sample mission on the sample map ("mission/yard.mis"): it names the
 // map's environment and has an insertion zone "Start" and an extraction zone
-// "Exit" at the map's markers, and a weather value (the sight range) of 100.
+// "Exit" at the map's markers, a weather value (the sight range) of 100, the
+// compiled form of YardScript and the name of its source ("yard.scr").
 std::string YardMission();
+// The yard mission's script listing ("mission/yard.scr", the script
+// assembler's form): it turns
+// the end by elimination off, shows "Cross the yard to the exit." at once and
+// a timed message 5 s later, and wins the mission 14 s after the start (the
+// end follows 3 s later).
+std::string YardScript();
 // The building mission on the sample map ("mission/building.mis"): Blue's
 // four-man team holds the building (rooms "0", "2", "3"), Red's four-man team
 // comes over the yard along the plan "Approach" (a three-point path, also the

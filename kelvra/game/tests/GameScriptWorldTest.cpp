@@ -1,0 +1,319 @@
+// The game's script world on the running yard mission with the training
+// organisation (one company, one platoon, fire teams Red and Blue of two
+// riflemen each): a table of the script's queries and the answers the game's
+// managers give, asked in a child process after the mission has run a few
+// frames. The answers that no manager keeps yet are listed with their neutral
+// value.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "ForkedRun.h"
+#include "GameTestEnvironment.h"
+#include "data/MissionScriptBlock.h"
+#include "foundation/HvRandom.h"
+#include "foundation/HvString.h"
+#include "framework/HvClock.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvTypedValue.h"
+#include "game/GameScriptWorld.h"
+#include "script/IOrlScriptWorld.h"
+#include "sim/OrlObjectMgr.h"
+#include "sim/OrlSimController.h"
+#include "sim/OrlSimulationMgr.h"
+
+namespace {
+
+// What the queries are asked about: the first member of Red, the first of
+// Blue, and Red 1's position.
+struct Subjects {
+    int32_t red1 = -1, blue1 = -1;
+    float at[3] = {0, 0, 0};
+};
+
+using Query = int32_t (*)(IOrlScriptWorld& w, const Subjects& s);
+
+struct Row {
+    const char* question;
+    Query ask;
+    int32_t expected;
+};
+
+bool NameIs(bool found, const HvString& name, const char* text) { return found && std::strcmp(name.CStr(), text) == 0; }
+
+const Row kRows[] = {
+    // The mission and its tables.
+    {"the mission is ready", [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.IsMissionReady()); }, 1},
+    {"the mission record holds the script",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         const MissionScriptBlock* r = w.GetMissionRecord();
+         return int32_t(r && r->scriptCompiled.Length() > 0);
+     },
+     1},
+    {"area 102 (the Exit zone) is a box",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         OrlScriptAreaRecord a;
+         return w.FindAreaRecord(102, a) ? int32_t(a.shape) : -1;
+     },
+     0},
+    {"area 102 binds no level",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         OrlScriptAreaRecord a;
+         return w.FindAreaRecord(102, a) ? a.level : -2;
+     },
+     -1},
+    {"area 102's first corner x",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         OrlScriptAreaRecord a;
+         return w.FindAreaRecord(102, a) ? int32_t(std::lround(a.first[0] * 10)) : -1;
+     },
+     925},
+    {"no area 103",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         OrlScriptAreaRecord a;
+         return int32_t(w.FindAreaRecord(103, a));
+     },
+     0},
+    {"no location 1",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         float p[3];
+         return int32_t(w.FindLocation(1, p));
+     },
+     0},
+    {"no world object 1",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         HvString n;
+         return int32_t(w.FindWorldObjectName(1, n));
+     },
+     0},
+    {"the plan list is the mission's (empty)",
+     [](IOrlScriptWorld& w, const Subjects&) { return w.GetPlanList() ? w.GetPlanList()->Count() : -1; }, 0},
+    // The organisation (the rules manager's records).
+    {"companies", [](IOrlScriptWorld& w, const Subjects&) { return w.GetCompanyCount(); }, 1},
+    {"company 0's name",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         HvString n;
+         return int32_t(NameIs(w.GetCompanyName(0, n), n, "Training Company"));
+     },
+     1},
+    {"platoons of company 0", [](IOrlScriptWorld& w, const Subjects&) { return w.GetPlatoonCount(0); }, 1},
+    {"platoon 0's name",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         HvString n;
+         return int32_t(NameIs(w.GetPlatoonName(0, 0, n), n, "Platoon 1"));
+     },
+     1},
+    {"fire teams of platoon 0", [](IOrlScriptWorld& w, const Subjects&) { return w.GetTeamCount(0, 0); }, 2},
+    {"fire team 1's name",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         HvString n;
+         return int32_t(NameIs(w.GetTeamName(0, 0, 1, n), n, "Blue"));
+     },
+     1},
+    {"members of Red", [](IOrlScriptWorld& w, const Subjects&) { return w.GetMemberCount(0, 0, 0); }, 2},
+    {"no member 2 of Red",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         OrlScriptMember m;
+         return int32_t(w.GetMember(0, 0, 0, 2, m));
+     },
+     0},
+    {"no company 1",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         HvString n;
+         return int32_t(w.GetCompanyName(1, n));
+     },
+     0},
+    {"Red 1 is an active member",
+     [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.IsMemberActive(s.red1)); }, 1},
+    {"an unknown object is no active member",
+     [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.IsMemberActive(999999)); }, 0},
+    {"a single-player soldier cannot respawn",
+     [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.CanRespawn(s.red1)); }, 0},
+    {"company values of no company",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         int32_t a = 0, b = 0;
+         return int32_t(w.GetCompanyValues(5, a, b));
+     },
+     0},
+    // Simulated objects and humans.
+    {"Red 1 is a human", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetObjectKind(s.red1); },
+     IOrlScriptWorld::kHuman},
+    {"no object -1", [](IOrlScriptWorld& w, const Subjects&) { return w.GetObjectKind(-1); },
+     IOrlScriptWorld::kNoObject},
+    {"Red 1 is found by its name",
+     [](IOrlScriptWorld& w, const Subjects& s) {
+         HvString n;
+         return int32_t(w.GetObjectName(s.red1, n) && w.FindObjectByName(n.CStr()) == s.red1);
+     },
+     1},
+    {"no object of an unknown name",
+     [](IOrlScriptWorld& w, const Subjects&) { return w.FindObjectByName("nobody here"); }, -1},
+    {"Red 1's company", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetObjectCompany(s.red1); }, 0},
+    {"Red 1's platoon", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetObjectPlatoon(s.red1); }, 0},
+    {"Blue 1's fire team", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetObjectFireTeam(s.blue1); }, 1},
+    {"Red 1 has killed nobody", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetKillCount(s.red1); }, 0},
+    {"Red 1 has no attacker", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetLastAttacker(s.red1); }, -1},
+    {"Red 1 is not destroyed",
+     [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.IsObjectDestroyed(s.red1)); }, 0},
+    {"Red 1 is not disabled", [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.IsObjectDisabled(s.red1)); },
+     0},
+    {"Red 1 is not wounded", [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.IsWounded(s.red1)); }, 0},
+    {"Red 1 is the computer's", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetControlKind(s.red1); }, 1},
+    // The server's player owns every object of a single-player game.
+    {"Red 1's owning player", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetOwningPlayer(s.red1); }, 0},
+    {"no owning player of an unknown object",
+     [](IOrlScriptWorld& w, const Subjects&) { return w.GetOwningPlayer(999999); }, -1},
+    {"a human is no door", [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.IsDoorOpen(s.red1)); }, 0},
+    {"Red 1's position is the simulation's",
+     [](IOrlScriptWorld& w, const Subjects& s) {
+         float p[3];
+         return int32_t(w.GetObjectPosition(s.red1, p) && p[0] == s.at[0] && p[1] == s.at[1] && p[2] == s.at[2]);
+     },
+     1},
+    {"no position of an unknown object",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         float p[3];
+         return int32_t(w.GetObjectPosition(999999, p));
+     },
+     0},
+    {"Red 1 is in the object list",
+     [](IOrlScriptWorld& w, const Subjects& s) {
+         for (int32_t i = 0; i < w.GetObjectCount(); ++i)
+             if (w.GetObjectAt(i) == s.red1) return 1;
+         return 0;
+     },
+     1},
+    {"nothing past the list's end",
+     [](IOrlScriptWorld& w, const Subjects&) { return w.GetObjectAt(w.GetObjectCount()); }, -1},
+    {"Red 1 stands in a room", [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.FindRoomAt(s.at) >= 0); },
+     1},
+    {"no room far outside the map",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         const float p[3] = {-5000, -5000, 0};
+         return w.FindRoomAt(p);
+     },
+     -1},
+    {"awareness list 2 does not exist",
+     [](IOrlScriptWorld& w, const Subjects& s) { return w.GetAwarenessCount(s.red1, 2); }, 0},
+    {"a record past awareness list A",
+     [](IOrlScriptWorld& w, const Subjects& s) {
+         OrlScriptAwareness a;
+         return int32_t(w.GetAwareness(s.red1, 0, w.GetAwarenessCount(s.red1, 0), a));
+     },
+     0},
+    {"no held state of a missing fire team",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         OrlScriptHeldState h;
+         return int32_t(w.GetFireTeamHeldState(0, 0, 7, h));
+     },
+     0},
+    // Data and settings.
+    {"not arcade mode", [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.IsArcadeMode()); }, 0},
+    {"the rifleman's actor file resolves",
+     [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.ResolvesDataFile("rifleman.atr")); }, 1},
+    {"a missing file does not",
+     [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.ResolvesDataFile("no_such.atr")); }, 0},
+    // Kept by no manager yet: the neutral values.
+    {"spotlight target", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetSpotlightTarget(s.red1); }, -1},
+    {"event time stamp", [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.HasEventTimeStamp(s.red1)); }, 0},
+    {"target knocked down",
+     [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.IsTargetKnockedDown(s.red1)); }, 0},
+    {"room light flag", [](IOrlScriptWorld& w, const Subjects&) { return w.GetRoomLightFlag(1); }, -1},
+    {"mission areas", [](IOrlScriptWorld& w, const Subjects&) { return w.GetMissionAreaCount(); }, 0},
+    {"inventory slots", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetInventoryCount(s.red1); }, 0},
+    {"flagged campaign", [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.IsFlaggedCampaign()); }, 0},
+    {"partial defeat", [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.IsPartialDefeatAllowed()); }, 0},
+};
+constexpr int32_t kRowCount = int32_t(sizeof kRows / sizeof kRows[0]);
+
+struct Answers {
+    int32_t installed = 0; // the published world is the game's
+    int32_t redOne = -1;   // Red 1's object id
+    // Red 1's destructible and sensible bytes after the script's commands
+    // cleared, then set, its damage and perception flags.
+    int32_t damageCleared = -1, perceptionCleared = -1, damageSet = -1, perceptionSet = -1;
+    int32_t values[kRowCount] = {};
+};
+
+Answers AskOnce()
+{
+    Answers out;
+    TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    IOrlScriptWorld* world = IOrlScriptWorld::Existing();
+    out.installed = world && dynamic_cast<GameScriptWorld*>(world) != nullptr;
+    if (!sim || !world) return out;
+    g_HvRandom.Seed(5);
+    UseFixedStepClock();
+    EnterState(0x06011A00);
+    sim->SetCommandLineTOE(HvString("mission\\training.toe"));
+    HvGameMessage* load = HvGameMessage::Create(116);
+    load->AddParam(HvStr::Create(HvString("mission\\yard.mis")));
+    HvGameMessageMgr::Existing()->PostAndRelease(load);
+    FlushMessages();
+    for (int32_t t = 0; t < 10; ++t) PlayFrame();
+    Subjects s;
+    OrlScriptMember m;
+    if (world->GetMember(0, 0, 0, 0, m)) s.red1 = m.objectId;
+    if (world->GetMember(0, 0, 1, 0, m)) s.blue1 = m.objectId;
+    world->GetObjectPosition(s.red1, s.at);
+    out.redOne = s.red1;
+    for (int32_t i = 0; i < kRowCount; ++i) out.values[i] = kRows[i].ask(*world, s);
+    OrlObjectMgr* objects = OrlObjectMgr::Existing();
+    if (OrlSimController* red = objects ? objects->FindSimController(s.red1) : nullptr) {
+        world->SetDamageFlag(s.red1, false);
+        world->SetPerceptionFlag(s.red1, false);
+        out.damageCleared = red->destructible, out.perceptionCleared = red->sensible;
+        world->SetDamageFlag(s.red1, true);
+        world->SetPerceptionFlag(s.red1, true);
+        out.damageSet = red->destructible, out.perceptionSet = red->sensible;
+    }
+    return out;
+}
+
+TEST(GameScriptWorld, AnswersTheScriptsQueriesFromTheRunningYardMission)
+{
+    Answers a;
+    ASSERT_TRUE(RunInChild(&AskOnce, a));
+    ASSERT_EQ(a.installed, 1) << "the game manager publishes its script world";
+    ASSERT_GE(a.redOne, 0) << "Red 1 is a member of the rules manager's organisation";
+    for (int32_t i = 0; i < kRowCount; ++i) EXPECT_EQ(a.values[i], kRows[i].expected) << kRows[i].question;
+    EXPECT_EQ(a.damageCleared, 0);
+    EXPECT_EQ(a.perceptionCleared, 0);
+    EXPECT_EQ(a.damageSet, 1);
+    EXPECT_EQ(a.perceptionSet, 1);
+}
+
+TEST(GameScriptWorld, AMissionWithoutAScriptIsNeverReadyForTheScript)
+{
+    // The building mission carries no compiled script: the world keeps the
+    // script manager's Update idle, so no end by elimination ends it.
+    struct Out {
+        int32_t ready = -1, running = 0;
+    } out;
+    ASSERT_TRUE(RunInChild(
+        []() {
+            Out o;
+            TheGame();
+            OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+            IOrlScriptWorld* world = IOrlScriptWorld::Existing();
+            if (!sim || !world) return o;
+            UseFixedStepClock();
+            EnterState(0x06011A00);
+            sim->SetCommandLineTOE(HvString("mission\\training.toe"));
+            HvGameMessage* load = HvGameMessage::Create(116);
+            load->AddParam(HvStr::Create(HvString("mission\\building.mis")));
+            HvGameMessageMgr::Existing()->PostAndRelease(load);
+            FlushMessages();
+            for (int32_t t = 0; t < 10; ++t) PlayFrame();
+            o.running = sim->IsMissionRunning() && sim->IsMapLoaded();
+            o.ready = world->IsMissionReady();
+            return o;
+        },
+        out));
+    EXPECT_EQ(out.running, 1);
+    EXPECT_EQ(out.ready, 0);
+}
+
+} // namespace
