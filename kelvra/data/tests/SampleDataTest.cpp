@@ -48,10 +48,11 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     EXPECT_NE(d.GetActor(HvString("rifleman.atr")), nullptr);
 
     // The sample mission with its setup, and the campaign that plays it.
-    // Three missions: patrol, training and the yard mission of the simulation's
-    // mission load.
-    EXPECT_EQ(d.GetMissionCount(), 3);
+    // Four missions: patrol, training, the yard mission of the simulation's
+    // mission load and the building mission of the AI's team fight.
+    EXPECT_EQ(d.GetMissionCount(), 4);
     EXPECT_NE(d.GetMission(HvFileName("yard.mis")), nullptr);
+    EXPECT_NE(d.GetMission(HvFileName("building.mis")), nullptr);
     MissionFile* patrol = d.GetMission(HvFileName("patrol.mis"));
     ASSERT_NE(patrol, nullptr);
     EXPECT_EQ(patrol->missionName, "Patrol");

@@ -49,6 +49,7 @@ protected:
 
 TEST(GameSessionRulesInstall, InstallsAndTakesBackOnlyItsOwnInstance)
 {
+    GameSessionRules::Uninstall(); // a game made by an earlier test in this process installed it
     ASSERT_EQ(ISimSessionRules::Installed(), nullptr);
     GameSessionRules::Install();
     EXPECT_EQ(ISimSessionRules::Installed(), &GameSessionRules::Instance());

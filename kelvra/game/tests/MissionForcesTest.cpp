@@ -266,6 +266,7 @@ struct Links {
 Links LinksOnce()
 {
     Links out;
+    TheGame();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlAIMgr* ai = OrlAIMgr::Existing();
     HvClock* clock = HvClock::Existing();
