@@ -136,10 +136,20 @@ public:
         if (SimHuman* h = FindHuman(id)) return *h->GetEyePosition();
         return GetAimPoint(id);
     }
+    // The point others aim at. Decided: a human's own point is its torso (the
+    // "SpineMid" reference point), which the engagement's chest part names as
+    // the target point; its aim point is its head, which that part list names
+    // apart, and which a bullet aimed level from another head grazes.
+    // Vehicles and other objects keep their aim point.
     HvVector3 GetAimPoint(uint32_t id) override
     {
         OrlSimController* c = Find(id);
-        return c ? *c->GetAimPoint() : HvVector3();
+        if (!c) return HvVector3();
+        if (SimHuman* h = FindHuman(id)) {
+            HvVector3 torso;
+            return *h->GetTorsoPoint(&torso);
+        }
+        return *c->GetAimPoint();
     }
     HvSimLevel* GetLevel(uint32_t id) override
     {

@@ -146,9 +146,18 @@ public:
         return h ? h->vehicleId : -1;
     }
     int32_t GetStance() override { ISimHuman* h = Human(); return h ? h->GetStance() : 0; }
-    // The human's alert level is not offered to the AI: the link keeps it.
-    int32_t GetAlertLevel() override { return alert_; }
-    void SetAlertLevel(int32_t level) override { alert_ = level; }
+    // The human's alert level is its object's alert state, which starts at 1
+    // and which the awareness manager's hearing and the alert motions read
+    // too: the AI writes it there, so every reader sees one value.
+    int32_t GetAlertLevel() override
+    {
+        auto* h = dynamic_cast<OrlSimController*>(Human());
+        return h ? h->streamValueA : 0;
+    }
+    void SetAlertLevel(int32_t level) override
+    {
+        if (auto* h = dynamic_cast<OrlSimController*>(Human())) h->streamValueA = level;
+    }
     // The human's one-shot and held motion requests (its motion body plays
     // them and clears the one-shot one when it has played).
     bool HasMotionRequest() override
@@ -331,7 +340,6 @@ public:
 
 private:
     int32_t id_;
-    int32_t alert_ = 0;
     bool holdFire_ = false;
     bool surrendered_ = false;
 };

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
@@ -21,6 +23,8 @@
 #include "framework/HvTypedValue.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/human/BoneNameMap.h"
+#include "sim/human/HumanMotion.h"
 #include "sim/human/SimHuman.h"
 #include "sim/props/SimGun.h"
 
@@ -201,3 +205,114 @@ TEST(BuildingMission, ItsTeamsPostsCoverPointsAndDemolitionPointReachTheAI)
 }
 
 } // namespace
+
+namespace {
+
+// The building mission played by itself at the fixed step and seed, until a
+// side that started with soldiers has no living one, or the time runs out.
+constexpr int32_t kMaxPlayTicks = 9000; // about 5 minutes of game time
+constexpr int32_t kMaxSides = 4;
+
+struct PlayOut {
+    int32_t loaded = 0;
+    int32_t ticks = 0;                 // played until the end (or the limit)
+    int32_t ended = 0;                 // a side lost its last living soldier
+    int32_t startBySide[kMaxSides] = {};
+    int32_t livingBySide[kMaxSides] = {};
+    int32_t bodiesMapped = 0, humans = 0; // skeletons naming the canonical head and torso
+    int32_t rounds = 0, hits = 0, wounds = 0;
+    uint64_t hash = 0;
+};
+
+uint64_t MixIn(uint64_t h, uint32_t v) { return (h ^ v) * 1099511628211ull; }
+
+void CountLiving(OrlSimulationMgr& sim, int32_t (&bySide)[kMaxSides])
+{
+    for (int32_t& n : bySide) n = 0;
+    IOrlSimController* tail = sim.GetListTail();
+    for (IOrlSimController* a = sim.GetListHead()->GetNextObject(); a && a != tail; a = a->GetNextObject()) {
+        if (!a->GetSimHuman()) continue;
+        const int32_t side = static_cast<OrlSimController*>(a)->index;
+        if (side >= 0 && side < kMaxSides && !static_cast<OrlSimController*>(a)->IsDestroyed()) ++bySide[side];
+    }
+}
+
+PlayOut PlayOutOnce(uint32_t seed)
+{
+    PlayOut out;
+    TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (!sim || !HvClock::Existing()) return out;
+    MessageRecorder rec;
+    rec.Listen({405, 408, 421, 411});
+    UseFixedStepClock();
+    g_HvRandom.Seed(seed);
+    EnterState(0x06011A00);
+    sim->SetCommandLineTOE(HvString("mission\\training.toe"));
+    HvGameMessage* load = HvGameMessage::Create(116);
+    load->AddParam(HvStr::Create(HvString("mission\\building.mis")));
+    HvGameMessageMgr::Existing()->PostAndRelease(load);
+    FlushMessages();
+    PlayFrame();
+    out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    CountLiving(*sim, out.startBySide);
+    IOrlSimController* tail = sim->GetListTail();
+    for (IOrlSimController* a = sim->GetListHead()->GetNextObject(); a && a != tail; a = a->GetNextObject()) {
+        auto* h = dynamic_cast<SimHuman*>(a);
+        if (!h) continue;
+        ++out.humans;
+        if (h->motion && h->motion->boneMap && h->motion->boneMap->GetBoneIndex(7) >= 0 &&
+            h->motion->boneMap->GetBoneIndex(3) >= 0)
+            ++out.bodiesMapped;
+    }
+    for (out.ticks = 1; out.ticks < kMaxPlayTicks && !out.ended; ++out.ticks) {
+        PlayFrame();
+        CountLiving(*sim, out.livingBySide);
+        for (int32_t s = 0; s < kMaxSides; ++s)
+            if (out.startBySide[s] > 0 && out.livingBySide[s] == 0) out.ended = 1;
+    }
+    CountLiving(*sim, out.livingBySide);
+    for (IOrlSimController* a = sim->GetListHead()->GetNextObject(); a && a != tail; a = a->GetNextObject()) {
+        const HvVector3* p = a->GetWorldPosition();
+        uint32_t bits[3] = {};
+        if (p) std::memcpy(bits, &p->x, sizeof bits);
+        for (uint32_t b : bits) out.hash = MixIn(out.hash, b);
+    }
+    for (const RecordedMessage& m : rec.seen) {
+        switch (m.id) {
+        case 405: ++out.rounds; break;
+        case 408: case 421: ++out.hits; break;
+        case 411: ++out.wounds; break;
+        default: break;
+        }
+        out.hash = MixIn(out.hash, m.id);
+    }
+    rec.Stop();
+    return out;
+}
+
+} // namespace
+
+TEST(BuildingMission, PlaysItselfOutTheSameWayTwice)
+{
+    TheGame();
+    PlayOut first, second;
+    ASSERT_TRUE(RunInChild([] { return PlayOutOnce(11); }, first));
+    ASSERT_TRUE(RunInChild([] { return PlayOutOnce(11); }, second));
+    for (const PlayOut* o : {&first, &second})
+        std::printf("building: ended %d after %d ticks, living by side %d/%d %d/%d %d/%d, rounds %d, hits %d, "
+                    "wounds %d, bodies mapped %d of %d, hash %016llx\n",
+                    o->ended, o->ticks, o->livingBySide[0], o->startBySide[0], o->livingBySide[1], o->startBySide[1],
+                    o->livingBySide[2], o->startBySide[2], o->rounds, o->hits, o->wounds, o->bodiesMapped, o->humans,
+                    static_cast<unsigned long long>(o->hash));
+    ASSERT_EQ(first.loaded, 1);
+    EXPECT_EQ(first.startBySide[0] + first.startBySide[1] + first.startBySide[2], 12);
+    EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0) << "the same seed gave another outcome";
+    if (first.bodiesMapped == first.humans) {
+        EXPECT_GT(first.rounds, 0);
+        EXPECT_EQ(first.ended, 1) << "one side has no living soldier within five minutes";
+    } else {
+        std::printf("note: the soldiers' skeletons lack the canonical bones, so no round can strike a body; "
+                    "the end of the mission is not checked\n");
+    }
+}

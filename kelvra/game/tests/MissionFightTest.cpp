@@ -31,11 +31,15 @@
 #include "sim/OrlSimController.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/awareness/AwarenessMgr.h"
+#include "sim/human/BoneNameMap.h"
+#include "sim/human/HumanMotion.h"
 #include "sim/human/ISimHuman.h"
+#include "sim/human/SimHuman.h"
 
 namespace {
 
 constexpr int32_t kTicks = 600; // about 20 s of game time
+constexpr int32_t kSightTicks = 30; // the sightings are counted after about 1 s
 
 // The sample yard with an opposing fire team of two riflemen 15 m north of
 // the start zone, facing it, where the training organisation's four soldiers insert,
@@ -73,7 +77,7 @@ struct Outcome {
     int32_t humans = 0;
     int32_t sides = 0;
     int32_t opposingContacts = 0; // contacts of one soldier for a soldier of another company
-    int32_t opposingSighted = 0;  // of them, in direct sight at the end
+    int32_t opposingSighted = 0;  // of them, in direct sight (both after about 1 s)
     int32_t sightedBySide[2] = {}; // in direct sight, by the observer's side
     int32_t fired = 0;            // 414
     int32_t shotsNoted = 0;       // 386
@@ -94,10 +98,36 @@ struct Outcome {
     int32_t renderRooms = -1, renderPortals = -1, linkedRooms = 0, linkedPortals = 0;
     uint64_t stateHash = 0;       // positions of every human, bit for bit
     int32_t replicating = 0;      // objects replicate at the end
-    int32_t spare = 0;
+    // Every soldier's skeleton names the canonical head and torso bones: the
+    // shot starts at the head and the AI aims at the torso, so only then can a
+    // bullet reach a body (a skeleton without them puts both at the feet).
+    int32_t bodiesMapped = 0;
 };
 
 uint64_t Mix(uint64_t h, uint32_t v) { return (h ^ v) * 1099511628211ull; }
+
+// The sightings of one soldier by a soldier of the other side, before the
+// fight moves anyone.
+void CountSightings(OrlSimulationMgr& sim, Outcome& out)
+{
+    AwarenessMgr* awareness = sim.GetAwareness();
+    IOrlSimController* tail = sim.GetListTail();
+    for (IOrlSimController* a = sim.GetListHead()->GetNextObject(); awareness && a && a != tail; a = a->GetNextObject()) {
+        if (!a->GetSimHuman()) continue;
+        auto* observer = static_cast<OrlSimController*>(a);
+        const int32_t ca = observer->index;
+        for (IOrlSimController* b = sim.GetListHead()->GetNextObject(); b && b != tail; b = b->GetNextObject()) {
+            if (!b->GetSimHuman() || static_cast<OrlSimController*>(b)->index == ca) continue;
+            if (const AwarenessContact* c = awareness->FindContact(observer, static_cast<OrlSimController*>(b)->GetObjectId())) {
+                ++out.opposingContacts;
+                if (c->State() == AwarenessContact::kInSight) {
+                    ++out.opposingSighted;
+                    if (ca == 0 || ca == 1) ++out.sightedBySide[ca];
+                }
+            }
+        }
+    }
+}
 
 Outcome PlayOnce(uint32_t seed)
 {
@@ -122,7 +152,9 @@ Outcome PlayOnce(uint32_t seed)
     FlushMessages();
     // The load ends with the start synch, whose outcome the network manager
     // posts at its next update: the soldiers start to run by themselves.
-    for (int32_t t = 0; t < kTicks; ++t) PlayFrame();
+    for (int32_t t = 0; t < kSightTicks; ++t) PlayFrame();
+    CountSightings(*sim, out);
+    for (int32_t t = kSightTicks; t < kTicks; ++t) PlayFrame();
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
     out.replicating = sim->IsReplicationEnabled() ? 1 : 0;
     if (const HvScene* scene = HvScene::Current()) {
@@ -143,6 +175,10 @@ Outcome PlayOnce(uint32_t seed)
         ISimHuman* ha = a->GetSimHuman();
         if (!ha) continue;
         ++out.humans;
+        if (auto* h = dynamic_cast<SimHuman*>(a); h && h->motion && h->motion->boneMap &&
+                                                   h->motion->boneMap->GetBoneIndex(7) >= 0 &&
+                                                   h->motion->boneMap->GetBoneIndex(3) >= 0)
+            ++out.bodiesMapped;
         // Sides are the controllers' side index (the awareness manager's
         // teammate test); the company index counts within a side.
         const int32_t ca = static_cast<OrlSimController*>(a)->index;
@@ -151,18 +187,6 @@ Outcome PlayOnce(uint32_t seed)
         uint32_t bits[3] = {};
         if (p) std::memcpy(bits, &p->x, sizeof bits);
         for (uint32_t b : bits) out.stateHash = Mix(out.stateHash, b);
-        for (IOrlSimController* b = sim->GetListHead()->GetNextObject(); b && b != tail; b = b->GetNextObject()) {
-            ISimHuman* hb = b->GetSimHuman();
-            if (!hb || static_cast<OrlSimController*>(b)->index == ca || !awareness) continue;
-            auto* observer = static_cast<OrlSimController*>(a);
-            if (const AwarenessContact* c = awareness->FindContact(observer, static_cast<OrlSimController*>(b)->GetObjectId())) {
-                ++out.opposingContacts;
-                if (c->State() == AwarenessContact::kInSight) {
-                    ++out.opposingSighted;
-                    if (ca == 0 || ca == 1) ++out.sightedBySide[ca];
-                }
-            }
-        }
     }
     for (uint32_t m = sideSeen; m; m &= m - 1) ++out.sides;
     // The simulation's combat questions reach the awareness manager through
@@ -224,12 +248,13 @@ bool PlayInChild(uint32_t seed, Outcome& out)
 void Print(const char* name, const Outcome& o)
 {
     std::printf("%s: loaded %d, humans %d, sides %d, opposing contacts %d (in sight %d), fired %d, noted %d, "
-                "resolved %d, hits %d, missed %d, wounds %d, game time %u ms, hash %016llx\n",
+                "resolved %d, hits %d, missed %d, wounds %d, bodies mapped %d, game time %u ms, hash %016llx\n",
                 name, o.loaded, o.humans, o.sides, o.opposingContacts, o.opposingSighted, o.fired, o.shotsNoted,
-                o.resolved, o.hits, o.missed, o.wounds, o.gameTimeMs, static_cast<unsigned long long>(o.stateHash));
+                o.resolved, o.hits, o.missed, o.wounds, o.bodiesMapped, o.gameTimeMs,
+                static_cast<unsigned long long>(o.stateHash));
 }
 
-TEST(MissionFight, SoldiersSeeTheOpposingTeamAndTheSameSeedPlaysTheSameTwice)
+TEST(MissionFight, SoldiersSeeTheOpposingTeamFireAndTheSameSeedPlaysTheSameTwice)
 {
     TheGame();
     Outcome first, second;
@@ -258,6 +283,21 @@ TEST(MissionFight, SoldiersSeeTheOpposingTeamAndTheSameSeedPlaysTheSameTwice)
     EXPECT_EQ(first.shotCategory, 7) << "a shot that passed is the marked event report";
     EXPECT_EQ(first.blastCategory, 9) << "a blast alert with a value is the flagged event report";
     EXPECT_EQ(first.quietBlastCategory, 3);
+    // They fight: the soldiers wake (their alert state starts at 1), report
+    // the guards, engage, press the trigger, and every round is resolved by
+    // the simulation and noted to the shooter.
+    EXPECT_GT(first.fired, 0) << "the AI pressed the trigger and the soldier fired";
+    EXPECT_GE(first.resolved, first.fired) << "every press fires at least one round";
+    EXPECT_EQ(first.shotsNoted, first.resolved);
+    if (first.bodiesMapped == first.humans) {
+        EXPECT_GT(first.hits, 0) << "aimed rounds at 15 m strike the guards";
+        EXPECT_GT(first.wounds, 0);
+    } else {
+        // The sample skeleton lacks the canonical bones: rounds leave from the
+        // feet along the floor and no body can be struck.
+        std::printf("note: %d of %d soldiers have the canonical head and torso bones; hits not checked\n",
+                    first.bodiesMapped, first.humans);
+    }
     EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0) << "the same seed gave another outcome";
 }
 

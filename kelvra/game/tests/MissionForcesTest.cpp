@@ -261,6 +261,10 @@ struct Links {
     int32_t throwPhase = -1;     // the room throw's phase after the throw notice
     int32_t alertOfAutonomous = -1; // the awareness hook for a soldier of an AI team
     int32_t alertOfPlayers = -1;    // ... and of a player's commandable team
+    // The soldier's alert level is his human's alert state: it starts at 1,
+    // and what the AI sets is what the awareness manager's hearing and the
+    // alert motions read.
+    int32_t alertAtStart = -1, alertStateAfterSet = -1, alertReadBack = -1;
 };
 
 Links LinksOnce()
@@ -297,6 +301,11 @@ Links LinksOnce()
     // reach by itself: the soldier takes his human here.
     a->AttachHuman();
     if (!ha || !hb || !awareness || !a->human) return out;
+    out.alertAtStart = a->human->GetAlertLevel();
+    a->SetAlertLevel(3);
+    out.alertStateAfterSet = ha->streamValueA;
+    ha->streamValueA = 2; // the console's "setAlert" writes every object's state
+    out.alertReadBack = a->human->GetAlertLevel();
     awareness->EnsureBuilt();
     awareness->LoseContact(ha, hb);
     out.seenBefore = a->awareness->IsThreatLevel5(int32_t(b->humanId));
@@ -359,6 +368,9 @@ TEST(MissionForces, TheGameInstallsTheSoldiersLinks)
     EXPECT_EQ(l.throwPhase, 4) << "the throw notice moves the room throw on";
     EXPECT_EQ(l.alertOfAutonomous, 0);
     EXPECT_EQ(l.alertOfPlayers, 1) << "a player's team keeps its eyes open";
+    EXPECT_EQ(l.alertAtStart, 1) << "a soldier starts awake enough to react to what he sees";
+    EXPECT_EQ(l.alertStateAfterSet, 3);
+    EXPECT_EQ(l.alertReadBack, 2);
 }
 
 } // namespace
