@@ -47,6 +47,10 @@ public:
     virtual void PlayVoice(int32_t /*code*/, int32_t /*humanId*/) {}
     virtual void Alert(int32_t /*level*/) {}
     virtual void OnMemberReport(AISoldierController* /*member*/, Report /*what*/) {}
+    // The member killed the object victimId; the member destroyed the
+    // vehicle vehicleId.
+    virtual void OnMemberKill(AISoldierController* /*member*/, int32_t /*victimId*/) {}
+    virtual void OnMemberDestroyedVehicle(AISoldierController* /*member*/, int32_t /*vehicleId*/) {}
     virtual void OnContact(AISoldierController* /*member*/, int32_t /*objectId*/) {}
     virtual void OnFireNear(AISoldierController* /*member*/) {}
     virtual void OnDistantFire(AISoldierController* /*member*/) {}
