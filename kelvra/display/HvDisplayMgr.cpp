@@ -410,7 +410,10 @@ void HvDisplayMgr::BeginFrame()
 
 void HvDisplayMgr::EndFrame()
 {
-    if (device_) device_->EndFrame(nullptr, false);
+    if (device_) {
+        device_->SetOverlayCamera(GetOverlayCamera());
+        device_->EndFrame(nullptr, false);
+    }
 }
 
 std::string HvDisplayMgr::ScreenShotPath(const std::string& folder)

@@ -12,6 +12,7 @@
 #include "foundation/HvLog.h"
 #include "foundation/HvStrMgr.h"
 #include "display/IOrlEffectsMgr.h"
+#include "display/IOrlHudObjects.h"
 #include "display/sky/HvSky.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
@@ -74,6 +75,7 @@ HvConsoleCmd g_showTextureProps("showtextureprops", ShowTextureProps);
 HvConsoleCmd g_toggleReticule("togglereticule", ToggleReticule);
 
 constexpr uint16_t kSkyResetMessages[] = {23, 25, 26};
+constexpr uint16_t kNoticeMessages[] = {221, 222, 223, 224, 225, 226};
 
 HvGameStateMgr* State() { return HvGameStateMgr::Existing(); }
 bool StateFlag(uint32_t mask) { return State() && State()->HasFlags(mask); }
@@ -108,8 +110,9 @@ OrlDisplayMgr::~OrlDisplayMgr()
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {
         const void* key = static_cast<const void*>(this);
         for (uint16_t id : {kMsgFocusLost, kMsgFocusGained, kMsgFillMode, kMsgHudToggle, kMsgScreenShot, uint16_t(23),
-                            uint16_t(25), uint16_t(26), kMsgClock, kMsgText, kMsgOutOfGame})
+                            uint16_t(25), uint16_t(26), kMsgClock, kMsgText, kMsgOutOfGame, kMsgNoticeTarget})
             router->UnregisterProcessor(id, key);
+        for (uint16_t id : kNoticeMessages) router->UnregisterProcessor(id, key);
     }
     if (s_instance == this) s_instance = nullptr;
     if (IOrlDisplayMgr::Existing() == this) IOrlDisplayMgr::Publish(nullptr);
@@ -152,9 +155,11 @@ int32_t OrlDisplayMgr::RegisterHandlers()
     add(kMsgHudToggle, &OrlDisplayMgr::OnHudToggle);
     add(kMsgScreenShot, &OrlDisplayMgr::HandleGameMessage);
     for (uint16_t id : kSkyResetMessages) add(id, &OrlDisplayMgr::HandleGameMessage);
+    for (uint16_t id : kNoticeMessages) add(id, &OrlDisplayMgr::HandleGameMessage);
     add(kMsgClock, &OrlDisplayMgr::HandleGameMessage);
     add(kMsgText, &OrlDisplayMgr::OnText);
     add(kMsgOutOfGame, &OrlDisplayMgr::OnOutOfGame);
+    add(kMsgNoticeTarget, &OrlDisplayMgr::HandleGameMessage);
     return 0;
 }
 
@@ -181,6 +186,13 @@ void OrlDisplayMgr::HandleGameMessage(HvGameMessage* message)
         }
         break;
     case kMsgClock: clockShown_ = BoolParam(message); break;
+    case 221:
+    case 222:
+    case 223: PostTeamNotice(kMsgTeamNoticeA, int32_t(message->GetId()) - 221); break;
+    case 224:
+    case 225:
+    case 226: PostTeamNotice(kMsgTeamNoticeB, int32_t(message->GetId()) - 224); break;
+    case kMsgNoticeTarget: PostTargetNotice(); break;
     default: break;
     }
 }
@@ -234,7 +246,14 @@ void OrlDisplayMgr::OnStateChanging(HvGameMessage* message)
 {
     HvDisplayMgr::OnStateChanging(message);
     if (!message || message->GetParamCount() < 2) return;
-    hudEnabled_ = HvGameStateMgr::Level3(message->GetParamU32(0)) != kNoDrawState;
+    const uint8_t next = HvGameStateMgr::Level3(message->GetParamU32(0));
+    const uint8_t previous = HvGameStateMgr::Level3(message->GetParamU32(1));
+    if (previous == kGameState && next != kGameState) {
+        if (IOrlHudObjects* hud = IOrlHudObjects::Existing()) hud->RecreateForNewGame();
+        lineCount_ = 0;
+        clockShown_ = false;
+    }
+    hudEnabled_ = next != kNoDrawState;
 }
 
 void OrlDisplayMgr::OnGameCleared(HvGameMessage* message)
@@ -279,6 +298,8 @@ void OrlDisplayMgr::Render(bool withoutHud)
         UpdateSky();
     }
     if (effects) effects->BeginNightVisionView();
+    // The overdraw view counts from the scene on (nothing while it is off).
+    if (HvD3D8RenderDevice* device = GetDevice()) device->BeginOverdrawCount();
     world->BeginDraw();
     world->UpdateScene();
     world->DrawScene();
@@ -296,7 +317,7 @@ void OrlDisplayMgr::Render(bool withoutHud)
     if (overlay) overlay->Apply();
     if (effects) effects->DrawScreenOverlays(overlay);
     if (withoutHud) return;
-    if (hudEnabled_ && !StateFlag(kStateFlagNoHud)) DrawMessageLines();
+    DrawOverlays();
 }
 
 HvSky* OrlDisplayMgr::SceneSky() const
@@ -359,7 +380,10 @@ void OrlDisplayMgr::EndFrame()
         }
         TakeScreenShot();
     }
-    if (HvD3D8RenderDevice* device = GetDevice()) device->EndFrame(nullptr, false);
+    if (HvD3D8RenderDevice* device = GetDevice()) {
+        device->SetOverlayCamera(GetOverlayCamera());
+        device->EndFrame(nullptr, false);
+    }
 }
 
 // ---- display options and resets ----
@@ -405,6 +429,7 @@ void OrlDisplayMgr::RestoreDeviceResources()
     if (!device) return;
     if (IOrlEffectsMgr* effects = IOrlEffectsMgr::Existing()) effects->RestoreDeviceResources();
     HvMeshBatch::RebuildAllDynamic();
+    RestoreHudAfterReset();
     if (HvSurfaceMgr* surfaces = device->GetSurfaceMgr())
         for (uint32_t performanceClass : {2u, 1u, 3u, 0u}) surfaces->PrepareSurfaces(performanceClass);
 }
@@ -505,6 +530,8 @@ void OrlDisplayMgr::ResetCamera()
     c->localRotation = HvMatrix3(1, 0, 0, 0, 1, 0, 0, 0, 1);
     c->localDirection = HvVector3(1.0f, 0.0f, 0.0f);
     c->UpdateTransform();
+    cameraOwner_ = nullptr;
+    if (IOrlHudObjects* hud = IOrlHudObjects::Existing()) hud->DestroyCameraOverlay();
 }
 
 void OrlDisplayMgr::PrepareCamera()

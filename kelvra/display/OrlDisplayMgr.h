@@ -30,16 +30,21 @@
 // them (ReleaseDeviceResources, RestoreDeviceResources); while a change runs,
 // the focus messages start no second one.
 //
-// The heads-up display objects and the labels drawn over soldiers belong to
-// the user interface above the display and are not drawn yet. The message
-// lines are kept here, newest last, at most kMaxLines of them, and drawn with
-// the installed text output.
+// After the message lines (or the clock, in a multiplayer game that shows
+// it): the HUD objects, the reticle, the name labels ("names"), the names over
+// team-mates, the target label with its distance and the material display
+// ("showtextureprops"). The HUD objects are the user interface's, reached
+// through IOrlHudObjects; what the labels say of the humans, the options and
+// the rules comes through the game's IOrlDisplayQueries; without either,
+// their steps draw nothing. Texts go through the installed text output. The
+// message lines are kept here, newest last, at most kMaxLines of them.
 //
 // Console switches ("names", "hidecorpse", "range", "showtextureprops",
 // "togglereticule", "eviltwin") are process-wide (Switches()).
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "foundation/HvArray.h"
 #include "foundation/HvQuaternion.h"
@@ -48,12 +53,15 @@
 #include "render/device/HvColor.h"
 #include "display/HvDisplayMgr.h"
 #include "display/HvRoomRenderData.h"
+#include "display/IOrlCameraOwner.h"
 #include "scene/nodes/HvTransformNode.h"
 #include "framework/IOrlDisplayMgr.h"
 
 class HvFileName;
 class HvGeometryNode;
 class HvNode;
+class HvNodeInterface;
+class HvRenderState;
 class HvString;
 class HvRoom;
 class HvTransformNode;
@@ -76,6 +84,8 @@ public:
     static constexpr uint32_t kSunSampleFlags = 16;
     static constexpr uint32_t kStateFlagNoHud = 0x20;
     static constexpr uint8_t kNoDrawState = 7;
+    // The state group of a running game: leaving it remakes the HUD objects.
+    static constexpr uint8_t kGameState = 6;
 
     struct Line {
         HvWString text;
@@ -184,6 +194,42 @@ public:
     // pixel rectangle of a unit square around it on a width x height target.
     bool ProjectToScreenRect(int32_t width, int32_t height, const float point[3], int32_t rect[4]) const;
 
+    // ---- the frame's overlays and the HUD (OrlDisplayMgrOverlays.cpp)
+    // The 27 material names by material type.
+    static constexpr int32_t kMaterialCount = 27;
+    static const char* const kMaterialNames[kMaterialCount];
+    static constexpr uint16_t kMsgTeamNoticeA = 417, kMsgTeamNoticeB = 418, kMsgTargetNotice = 461,
+                              kMsgNoticeTarget = 507;
+    static constexpr float kTargetNoticeRange = 10.0f;
+    // Set in a frame when the target label showed a team-mate's own name.
+    bool WasPlayerNameShown() const { return playerNameShown_; }
+    // The options' name level, lowered to the server's limit in a
+    // multiplayer game; 0 without the game's queries.
+    static int32_t NameLevel();
+    // The camera overlay's and the item's operations, through the published
+    // HUD objects; nothing (false) without them.
+    void CreateCameraOverlay();
+    void CameraOverlayCommand(uint32_t a, uint32_t b);
+    void InvalidateCameraOverlay();
+    void SetInventorySlotState(int32_t slot, int32_t state);
+    // Only when id is the item's.
+    void SetHudItemShown(bool shown, uint32_t id);
+    void HudItemCommand(uint32_t a, uint32_t b);
+    bool IsCameraOverlayIdle() const;
+    bool IsCameraOverlayInState3() const;
+    // The point through the world camera as fractions of the back buffer.
+    bool ProjectToScreenFraction(const float point[3], float& x, float& y) const;
+    // Unless flag 0x20 is set: the item's and the panels' device resources
+    // back, the camera overlay rebuilt.
+    void RestoreHudAfterReset();
+
+    // ---- the object the world camera follows (not owned)
+    void SetCameraOwner(IOrlCameraOwner* owner) { cameraOwner_ = owner; }
+    IOrlCameraOwner* GetCameraOwner() const { return cameraOwner_; }
+    // The owner's value; 0 without one.
+    uint32_t GetCameraOwnerValue() const;
+    void SetCameraView(IOrlCameraOwner* owner, const HvVector3& position, const HvQuaternion& rotation);
+
     void AddMessageLine(const HvWString& text, const HvColor& color);
     // A message line in that colour, or in yellow.
     void ShowMessage(const HvWString& text, const HvColor& color) { AddMessageLine(text, color); }
@@ -219,6 +265,70 @@ public:
                                HvTransformNode*& holder, bool recurse);
     // The node's parent, null for a root.
     static HvTransformNode* GetParentModel(const HvTransformNode& model) { return model.parent; }
+
+    // ---- model state, marks, parts and texture aspect (OrlDisplayMgrModels.cpp)
+    // A model handle is a group node's interface. "Own state" and the mark
+    // belong to keyframed nodes (kind 7) alone; the recursive walks go into
+    // the children that have children and leave shared instances (the node
+    // flag set) alone.
+    using PartVisitorA = void (*)(void* context, HvNodeInterface* part, uint32_t a, uint32_t b);
+    using PartVisitorB = void (*)(void* context, HvNodeInterface* part);
+    void SetPartVisitorA(PartVisitorA visitor) { partVisitorA_ = visitor; }
+    void SetPartVisitorB(PartVisitorB visitor) { partVisitorB_ = visitor; }
+    // The visitor (nothing while none is set) for each child of the model
+    // that has children, in order.
+    void VisitPartsA(void* context, HvNodeInterface* model, uint32_t a, uint32_t b) const;
+    void VisitPartsB(void* context, HvNodeInterface* model) const;
+    // The value to the attached object of every marked keyframed node below
+    // the model that does not keep it away, and as the hidden flag of every
+    // particle system set to be hidden by it; shared instances below the
+    // model itself are skipped.
+    static void ApplyToModel(HvNodeInterface* model, uint32_t value);
+    static bool HasMarkedPart(HvNodeInterface* model);
+    // Width / height of the texture of the model's own state (the larger of
+    // that and value) and of its particle systems (replacing value); modes
+    // other than 0 and 4 give the largest float.
+    static void GetTextureAspect(HvNodeInterface* model, float& value);
+    // The first group below the model, depth first, whose name contains name.
+    static HvNodeInterface* FindPart(HvNodeInterface* model, const HvString& name);
+    static HvNodeInterface* GetParentModel(HvNodeInterface* model);
+    // Per keyframed node of the tree, in walk order: local position (3
+    // floats), rotation (9), scale, state value (floats) and state byte, 57
+    // bytes little-endian, with no count or tag.
+    static constexpr uint32_t kModelStateBytes = 57;
+    static void WriteModelState(std::ostream& out, HvNodeInterface* model);
+    // Reads what WriteModelState writes for a tree of this shape. The form
+    // has no count, so the read takes the tree's whole record first: a
+    // stream too short for it (a save of another model) fails, sets the
+    // stream's failbit and changes no node.
+    static bool ReadModelState(std::istream& in, HvNodeInterface* model);
+
+    // ---- night and alternate textures (OrlDisplayMgrModels.cpp)
+    // Each part whose base texture has a night file ("<name>_night.hvb" in
+    // the data folders) takes that texture, with the old state's three
+    // parameters, and the draw value (its parts only); the node's device
+    // buffers go first. Parts without one keep texture and draw value.
+    static void UseNightTextures(HvGeometryNode* node, int32_t drawValue);
+    // The same with the alternate texture its image's properties name (used
+    // when their has-text flag is set), without releasing the buffers.
+    static void UseAlternateTextures(HvGeometryNode* node, int32_t drawValue);
+
+    // ---- textures on a model's parts (OrlDisplayMgrFaces.cpp)
+    // The base-layer state of textureFile (character class, loaded now)
+    // with the texture words of the first part of geometry whose texture is
+    // named textureName, with one reference for the caller; null when no
+    // part has that texture or the file cannot be loaded.
+    static HvRenderState* MakeTextureState(HvGeometryNode* geometry, const HvString& textureFile,
+                                           const HvString& textureName);
+    HvRenderState* MakeHeadTextureState(HvGeometryNode* geometry, const HvString& textureFile) override;
+    // The first part whose texture is textureName shows state (with the
+    // "eviltwin" switch on, "eviltwin.hvb" with state's texture words
+    // instead), and the geometry captures its states again; nothing for a
+    // null state or when no part has that texture.
+    void ReplaceTexture(HvGeometryNode* geometry, HvRenderState* state, const HvString& textureName) override;
+    // ReplaceTexture with the name of the texture record shows.
+    void ReplaceTextureByRecord(HvGeometryNode* geometry, HvRenderState* state, HvRenderState* record) override;
+    void ReleaseTextureState(HvRenderState* state) override;
 
     // ---- the obstacle map overlay
     // The callback is kept and called by DrawObstacleMap; the view and the
@@ -269,6 +379,16 @@ private:
     void UpdateSky();
     void Fog(bool on);
     void DrawMessageLines();
+    // Frame steps 13 to 21: the HUD objects, the reticle, the labels and the
+    // material display.
+    void DrawOverlays();
+    void DrawNameLabels();
+    void DrawTeamMateNames();
+    void DrawTargetLabel();
+    void DrawMaterialDisplay();
+    // Messages 221 to 226: a notice (417 or 418) per valid fire-team record.
+    void PostTeamNotice(uint16_t notice, int32_t index);
+    void PostTargetNotice();
 
     static inline OrlDisplayMgr* s_instance = nullptr;
     static inline OptionsReader s_optionsReader = nullptr;
@@ -282,6 +402,10 @@ private:
     bool skySampled_ = false;
     bool clockShown_ = false;
     bool modeChange_ = false;
+    bool playerNameShown_ = false;
+    IOrlCameraOwner* cameraOwner_ = nullptr;
+    PartVisitorA partVisitorA_ = nullptr;
+    PartVisitorB partVisitorB_ = nullptr;
     MapDrawFn mapDraw_ = nullptr;
     void* map_ = nullptr;
     HvRoomRenderData roomRenderData_;

@@ -102,17 +102,23 @@ int32_t HvGameStateMgr::Initialize(const char* /*title*/, const char* commandLin
     }
     initialized_ = false;
     if (commandLine && *commandLine) {
-        // Room for 254 characters and the zero: a longer line is cut.
-        std::strncpy(commandLine_, commandLine, kCommandLineSize - 1);
-        commandLine_[kCommandLineSize - 1] = '\0';
-        commandLineGiven_ = true;
-        commandLineHandled_ = false;
+        StoreCommandLine(commandLine);
         ParseCommandLine();
     }
     if (CreateConstants() != 0 || CreateDirectories() != 0 || CreateOptions() != 0) return -1;
     if (CreatePlayerRecords() != 0) return -1;
     initialized_ = true;
     return 0;
+}
+
+void HvGameStateMgr::StoreCommandLine(const char* commandLine)
+{
+    if (!commandLine) commandLine = "";
+    // Room for 254 characters and the zero: a longer line is cut.
+    std::strncpy(commandLine_, commandLine, kCommandLineSize - 1);
+    commandLine_[kCommandLineSize - 1] = '\0';
+    commandLineGiven_ = *commandLine != '\0';
+    commandLineHandled_ = false;
 }
 
 void HvGameStateMgr::ParseCommandLine() {}

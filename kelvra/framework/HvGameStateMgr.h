@@ -138,6 +138,9 @@ public:
     virtual HvString GetCommandLineMission() const { return HvString(); }
     virtual HvString GetCommandLineTOE() const { return HvString(); }
     const char* GetCommandLine() const { return commandLine_; }
+    // Keeps a start's command line (cut to 254 characters) for the next
+    // ParseCommandLine, as Initialize keeps its own.
+    void StoreCommandLine(const char* commandLine);
     void SetCommandLineGiven(bool on) { commandLineGiven_ = on; }
     bool IsCommandLineGiven() const { return commandLineGiven_; }
     void SetCommandLineHandled(bool on) { commandLineHandled_ = on; }

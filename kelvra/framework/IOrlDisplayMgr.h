@@ -64,6 +64,11 @@ public:
     // state; nothing for a null state or when no part has that texture.
     virtual void ReplaceTexture(HvGeometryNode* /*geometry*/, HvRenderState* /*state*/,
                                 const HvString& /*textureName*/) {}
+    // ReplaceTexture with the name of the texture that record (a texture
+    // state this display made) shows: a part that wears one face is found
+    // again by that face when the next is put on. Nothing when either is null.
+    virtual void ReplaceTextureByRecord(HvGeometryNode* /*geometry*/, HvRenderState* /*state*/,
+                                        HvRenderState* /*record*/) {}
     // Gives a texture state back; null is accepted.
     virtual void ReleaseTextureState(HvRenderState* /*state*/) {}
 

@@ -1,13 +1,21 @@
 #include "game/GameAIForces.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ai/OrlAIMgr.h"
 #include "ai/controllers/AIControllers.h"
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
+#include "data/MissionFile.h"
+#include "data/OrlDataMgr.h"
+#include "data/SetupFile.h"
 #include "foundation/HvString.h"
+#include "game/GameAIAwareness.h"
 #include "multiplayer/OrlNetworkMgr.h"
 #include "multiplayer/OrlStateMgr.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/SetupCoordinates.h"
 #include "sim/awareness/AwarenessMgr.h"
 
 namespace {
@@ -51,18 +59,36 @@ void EnsureAwareness()
     if (AwarenessMgr* awareness = sim ? sim->GetAwareness() : nullptr) awareness->EnsureBuilt();
 }
 
+// The soldier controller of a human, for the soldiers' avoidance (who gives
+// way to whom), their formations and the hostages' rescuers.
+AISoldierController* FindSoldier(int32_t objectId)
+{
+    OrlAIMgr* ai = AI();
+    return ai && objectId >= 0 ? ai->GetSoldierController(uint32_t(objectId)) : nullptr;
+}
+
 } // namespace
 
 void GameAIForces::Install()
 {
     IOrlAIMgr::Install(&Instance());
     if (OrlAIMgr* ai = AI()) ai->SetGates(Gates());
+    IAIAwarenessContacts::Install(&GameAIAwareness::Instance());
+    AISoldierController::Links links = AISoldierController::GetLinks();
+    links.findSoldier = FindSoldier;
+    AISoldierController::SetLinks(links);
 }
 
 void GameAIForces::Uninstall()
 {
     if (IOrlAIMgr::Installed() == &Instance()) IOrlAIMgr::Install(nullptr);
     if (OrlAIMgr* ai = AI()) ai->SetGates({});
+    if (IAIAwarenessContacts::Get() == &GameAIAwareness::Instance()) IAIAwarenessContacts::Install(nullptr);
+    AISoldierController::Links links = AISoldierController::GetLinks();
+    if (links.findSoldier == FindSoldier) {
+        links.findSoldier = nullptr;
+        AISoldierController::SetLinks(links);
+    }
 }
 
 OrlAIMgr::Gates GameAIForces::Gates()
@@ -81,10 +107,49 @@ bool GameAIForces::CreateCompany(int32_t company, const HvString& name)
     return ai && ai->CreateCompany(company, name);
 }
 
+namespace {
+
+// A platoon's waypoints are the current mission's stations that name the
+// platoon (their "Platoon" is its id; the platoon is found by its name, the
+// first of the mission's platoons with it): number the station's id, at its
+// first point, facing its second point, with the arc the stations give scene
+// cover ((10 - r)^2 x pi x 0.01 either side, r the horizontal distance
+// between the points clamped to [0.1, 9], at most pi), its priority, and
+// kind 1 for an interior station.
+void AddPlatoonWaypoints(AIPlatoonController& platoon, const HvString& name)
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    MissionFile* mission = data ? data->GetCurrentMission() : nullptr;
+    if (!mission) return;
+    const SetupFile& setup = mission->GetSetup();
+    const SetupFilePlatoonEntry* entry = nullptr;
+    for (const SetupFilePlatoonEntry& p : setup.platoons)
+        if (p.name == name) {
+            entry = &p;
+            break;
+        }
+    if (!entry) return;
+    for (const SetupFileStationEntry& s : setup.stations) {
+        if (s.platoon != entry->vaskId) continue;
+        const HvVector3 at = SetupToWorld(s.corner0);
+        const HvVector3 to = SetupToWorld(s.corner1);
+        HvVector3 facing(to.x - at.x, to.y - at.y, 0.0f);
+        const float r = std::clamp(std::sqrt(facing.LengthSquared()), 0.1f, 9.0f);
+        if (facing.LengthSquared() > 0.0f) facing = facing * (1.0f / std::sqrt(facing.LengthSquared()));
+        const float halfAngle = std::min((10.0f - r) * (10.0f - r) * 3.14159265f * 0.01f, 3.14159265f);
+        platoon.AddWaypoint(s.vaskId, at, facing, halfAngle, s.priority, s.interior != 0);
+    }
+}
+
+} // namespace
+
 bool GameAIForces::CreatePlatoon(int32_t company, int32_t platoon, const HvString& name)
 {
     OrlAIMgr* ai = AI();
-    return ai && ai->CreatePlatoon(company, platoon, name);
+    AIPlatoonController* p = ai ? ai->CreatePlatoon(company, platoon, name) : nullptr;
+    if (!p) return false;
+    AddPlatoonWaypoints(*p, name);
+    return true;
 }
 
 bool GameAIForces::CreateFireTeam(int32_t company, int32_t platoon, int32_t team, const HvString& name,

@@ -4,7 +4,8 @@
 // soldier's controller to the new soldier; the world's obstacle maps give
 // orders, draw plans and search paths through the AI manager. Install also
 // gives the AI manager its update gates, answered by the network, state,
-// simulation and awareness managers. The game manager installs it with its
+// simulation and awareness managers, the soldiers their awareness contacts
+// (GameAIAwareness) and the soldier look-up by human (AI manager). The game manager installs it with its
 // game managers and takes it back before it destroys them.
 #pragma once
 

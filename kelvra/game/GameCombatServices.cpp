@@ -1,7 +1,9 @@
 #include "game/GameCombatServices.h"
 
 #include "ai/OrlAIMgr.h"
+#include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
+#include "ai/manager/AINames.h"
 #include "framework/HvGameStateMgr.h"
 #include "game/GameSessionRules.h"
 #include "multiplayer/OrlGameInfo.h"
@@ -33,11 +35,11 @@ bool PlayerControlled(OrlSimController* object)
 
 bool AlertObserver(OrlSimController* human)
 {
-    // The fire team's flag is not kept by the AI's fire teams yet: a soldier
-    // is alert only when his fire team is missing.
+    // The fire team's flag is the one force creation stores as the team's
+    // `autonomous`: a player's commandable team has it clear.
     OrlAIMgr* ai = OrlAIMgr::Existing();
     AISoldierController* soldier = ai && human ? ai->GetSoldierControllerOfHuman(human->GetSimHuman()) : nullptr;
-    return soldier && !soldier->team;
+    return soldier && (!soldier->team || !soldier->team->IsAutonomous());
 }
 
 } // namespace
@@ -73,6 +75,26 @@ void GameCombatServices::UpdateContact(OrlSimController* human, OrlSimController
     if (AwarenessMgr* a = Awareness()) a->AddEventContact(human, source, position, value != 0);
 }
 
+namespace {
+AISoldierController* SoldierOf(OrlSimController* human)
+{
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    return ai && human && human->IsHuman() ? ai->GetSoldierController(uint32_t(human->GetObjectId())) : nullptr;
+}
+} // namespace
+
+void GameCombatServices::OnThrowDone(OrlSimController* human)
+{
+    if (AISoldierController* soldier = SoldierOf(human)) soldier->OnPlacedCharge();
+}
+
+void GameCombatServices::OnTriggerPulled(OrlSimController* human)
+{
+    AISoldierController* soldier = SoldierOf(human);
+    if (auto* team = soldier ? dynamic_cast<AIFireTeamController*>(soldier->team) : nullptr)
+        team->OnMemberFired(soldier);
+}
+
 int32_t GameCombatServices::GetCompanyOfPlayer(int8_t player)
 {
     OrlRulesMgr* rules = OrlRulesMgr::Existing();
@@ -90,4 +112,14 @@ bool GameCombatServices::GetPlayerName(int8_t player, HvWString& name)
 bool GameCombatServices::IsDedicatedServer()
 {
     return GameSessionRules::Instance().IsDedicatedServer();
+}
+
+bool GameCombatServices::GetBehaviourName(int32_t humanId, HvString& name)
+{
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    if (!ai) return false;
+    AISoldierController* soldier = humanId >= 0 ? ai->GetSoldierController(uint32_t(humanId)) : nullptr;
+    const int32_t type = soldier ? soldier->CurrentType() : AISoldierController::kNoBehaviour;
+    name = type < 0 || type >= kAIBehaviorTypeCount ? HvString("* empty *") : HvString(AIGetBehaviourTypeName(type));
+    return true;
 }

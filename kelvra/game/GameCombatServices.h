@@ -14,9 +14,12 @@
 // - network: the names of known players; this peer is a dedicated server when
 //   it runs as the server and the game information says so;
 // - awareness hooks: who controls a soldier (the object's own control mode),
-//   the AI's alert-observer test (an AI soldier without a fire team).
-// Not answered, their owners offer nothing yet: the AI's throw and trigger
-// notices, the script manager's notices, the platoon value of a shooter (no
+//   the AI's alert-observer test (an AI soldier without a fire team, or of
+//   a team with its fire-team flag, `autonomous`, clear).
+// - AI: a throw made by an AI soldier reaches his soldier controller
+//   (OnPlacedCharge), a player's soldier pulling the trigger his fire team
+//   (OnMemberFired).
+// Not answered, their owners offer nothing yet: the script manager's notices, the platoon value of a shooter (no
 // platoon value is known), the shot tracer (the effects manager has no line effects), the
 // rules' suspend and hide-players toggles and the explosive's kind hook.
 #pragma once
@@ -34,8 +37,10 @@ public:
     void AddFireEvent(const HvString& name, OrlSimController* shooter) override;
     void UpdateContact(OrlSimController* human, OrlSimController* source, const HvVector3& position,
                        int32_t value) override;
-    void OnThrowDone(OrlSimController*) override {}
-    void OnTriggerPulled(OrlSimController*) override {}
+    // The thrower's soldier controller (its room-clearing throw goes on); a
+    // player's soldier firing tells his fire team.
+    void OnThrowDone(OrlSimController* human) override;
+    void OnTriggerPulled(OrlSimController* human) override;
     void OnExplosivePlaced(const HvVector3&) override {}
     void OnObjectUsed(int32_t) override {}
     int32_t GetCompanyOfPlayer(int8_t player) override;
@@ -43,4 +48,7 @@ public:
     bool GetPlayerName(int8_t player, HvWString& name) override;
     bool IsDedicatedServer() override;
     void AddTracer(const HvVector3&, const HvVector3&, float, const float[4], float) override {}
+    // The name of the current behaviour of the human's soldier controller
+    // (the AI's own label's choice), "* empty *" without one.
+    bool GetBehaviourName(int32_t humanId, HvString& name) override;
 };

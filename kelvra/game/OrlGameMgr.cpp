@@ -2,6 +2,8 @@
 
 #include "game/GameAIForces.h"
 #include "game/GameCombatServices.h"
+#include "game/GameMissionScript.h"
+#include "game/GameRatingRules.h"
 #include "game/GameSessionRules.h"
 
 #include "ai/OrlAIMgr.h"
@@ -33,6 +35,7 @@
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimDataMgr.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/human/IHumanSounds.h"
 #include "sound/OrlSoundMgr.h"
 #include "ui/HvFontMgr.h"
 #include "ui/OrlUIDataMgr.h"
@@ -221,7 +224,11 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     // The simulation's questions to the managers above it, answered by them.
     GameCombatServices::Install();
     GameSessionRules::Install();
+    GameRatingRules::Install();
     GameAIForces::Install();
+    GameMissionScript::Install();
+    // The soldiers' sounds go to the sound manager, which lies above them.
+    IHumanSounds::Install(OrlSoundMgr::Existing());
     OrlDisplayMgr::SetOptionsReader(&ReadDisplayOptions);
     createdGame_ = true;
 }
@@ -317,6 +324,10 @@ int32_t OrlGameMgr::PostInitialize()
 void OrlGameMgr::Setup()
 {
     if (OrlStateMgr* state = OrlStateMgr::Existing()) state->Setup();
+    // The mission load's start synch waits as long as the player's options say.
+    OrlOptions* options = GameOptions();
+    if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing(); sim && options)
+        sim->SetStartSynchTimeout(options->gameSynchTimeout);
     SelectInitialState();
 }
 
@@ -413,13 +424,17 @@ void OrlGameMgr::DestroyGameManagers()
     createdGame_ = false;
     GameCombatServices::Uninstall();
     GameSessionRules::Uninstall();
+    GameRatingRules::Uninstall();
     GameAIForces::Uninstall();
+    GameMissionScript::Uninstall();
     OrlDisplayMgr::SetOptionsReader(nullptr);
     DeleteManager(OrlAIMgr::Existing());
     DeleteManager(OrlSimulationMgr::Existing());
     DeleteManager(OrlScriptMgr::Existing());
     DeleteManager(OrlUIMgr::Existing());
     DeleteManager(OrlNetworkMgr::Existing());
+    // After the soldiers, which give their sound objects back through it.
+    if (IHumanSounds::Installed() == OrlSoundMgr::Existing()) IHumanSounds::Install(nullptr);
     for (Entry e : {kAIMgr, kSimulationMgr, kScriptMgr, kUIMgr, kNetworkMgr, kObjectMgr, kSimDataMgr, kGameInfoMgr,
                     kDisplayMgr, kEffectsMgr, kSoundMgr, kUIDataMgr})
         entries_[e] = nullptr;

@@ -49,6 +49,10 @@ public:
     virtual void AddTracer(const HvVector3& start, const HvVector3& end, float width, const float colour[4],
                            float last) = 0;
 
+    // The name of the behaviour on top of a human's soldier AI ("* empty *"
+    // for none); false when there is no AI to ask.
+    virtual bool GetBehaviourName(int32_t, HvString&) { return false; }
+
     static ISimCombatServices* Installed() { return installed_; }
     static void Install(ISimCombatServices* services) { installed_ = services; }
 

@@ -1,5 +1,6 @@
 // ISimRatingRules: what the simulation manager's combat ratings and campaign
-// awards ask of the rules manager, the data manager and the game settings,
+// awards ask of the rules manager, the data manager and the game settings
+// (and the auto-target point its mode),
 // which lie above the simulation: the difficulty and its skill adjustments,
 // the expert-weapon-skill switch, the order of battle, the award thresholds,
 // the campaign's progress and a soldier's career record; the soldiers' hits
@@ -53,6 +54,10 @@ public:
     virtual bool IsSuperman() { return false; }
     virtual bool IsTeamSuperman() { return false; }
     virtual bool IsArcadeMode() { return false; }
+    // The rules' auto-target mode: 0 off, 1 the nearest enemy in the narrow
+    // cone, any other value the one nearest the view axis (off without an
+    // override).
+    virtual int32_t GetAutoTargetMode() { return 0; }
 
     static ISimRatingRules* Installed() { return installed_; }
     static void Install(ISimRatingRules* rules) { installed_ = rules; }

@@ -12,6 +12,7 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
+#include "sim/ISimCombatServices.h"
 #include "scene/HvSceneInterface.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/OrlObjectMgr.h"
@@ -20,12 +21,16 @@
 #include "sim/vehicles/SimAirVehicle.h"
 #include "sim/vehicles/SimGroundVehicle.h"
 #include "sim/state/SimDynamicState.h"
+#include "sim/props/SimBird.h"
 #include "sim/props/SimDoor.h"
 #include "sim/props/SimDynamic.h"
+#include "sim/props/SimExplosive.h"
 #include "sim/props/SimGlass.h"
 #include "sim/props/SimGun.h"
 #include "sim/props/SimManipulatableObject.h"
 #include "sim/props/SimProjectile.h"
+#include "sim/props/SimSpotlight.h"
+#include "sim/props/SimTarget.h"
 #include "sim/state/SimGunState.h"
 #include "sim/state/SimManipulatableObjectState.h"
 #include "sim/state/SimProjectileState.h"
@@ -133,15 +138,15 @@ const OrlSimulationMgr::ClassEntry OrlSimulationMgr::kClasses[kClassCount] = {
     {78, &SimGlass::Create},
     {79, &SimGlassState::Create},
     {80, nullptr},  // HandHeldItem
-    {81, nullptr},  // SimTarget
+    {81, &SimTarget::Create},
     {82, &SimTargetState::Create},
     {83, &SimGun::Create},
     {84, &SimGunState::Create},
-    {85, nullptr},  // SimExplosive
-    {86, nullptr},  // SimSpotlight
+    {85, &SimExplosive::Create},
+    {86, &SimSpotlight::Create},
     {87, &SimSpotlightState::Create},
-    {166, nullptr}, // SimBird
-    {167, nullptr}, // SimBirdState
+    {166, &SimBird::Create},
+    {167, &SimBirdState::Create},
     {173, &SimManipulatableObject::Create},
     {174, &SimManipulatableObjectState::Create},
 };
@@ -168,6 +173,7 @@ OrlSimulationMgr::~OrlSimulationMgr()
         for (const MessageEntry& e : kMessages)
             if (e.handler) router->UnregisterProcessor(e.id, this);
     }
+    if (initialized_) OrlSimController::SetBlastRayTest(nullptr);
     DestroyCamera();
     DestroyTacticalMap();
     DeletePathSearches();
@@ -190,6 +196,9 @@ int32_t OrlSimulationMgr::Initialize()
     const int32_t r = HvSimulationMgr::Initialize();
     // The display's polygon-model factory belongs to a part not built yet.
     if (!miniMap_) miniMap_ = new SimMiniMap(this);
+    // The objects' blasts test their target points' ways through this world
+    // while the manager lives.
+    OrlSimController::SetBlastRayTest(&BlastWayBlocked);
     initialized_ = true;
     return r;
 }
@@ -241,8 +250,6 @@ int32_t OrlSimulationMgr::Startup()
     if (!awareness_) awareness_ = new AwarenessMgr(this);
     awareness_->Reset();
     viewRecord_ = ViewRecord{};
-    // The objects' blasts test their target points' ways through this world.
-    OrlSimController::SetBlastRayTest(&BlastWayBlocked);
     return 0;
 }
 
@@ -291,7 +298,6 @@ void OrlSimulationMgr::ClearEndOfMissionState()
 void OrlSimulationMgr::Shutdown()
 {
     HvMemoryLog::WriteLine("OrlSimulationMgr::Shutdown: preparing to shut down");
-    OrlSimController::SetBlastRayTest(nullptr);
     DestroyCamera();
     DestroyTacticalMap();
     if (awareness_) awareness_->Clear();
@@ -346,13 +352,20 @@ void OrlSimulationMgr::AnnounceMapIdentity()
     check->Release();
 }
 
-// The second running tick of a multiplayer game: the local player's status
-// line (505); the server then tells every player the platoon leader's soldier
-// when it knows its subject (22) and starts the mission's opening notice (94).
+// The second running tick: in a multiplayer game the local player's status
+// line (505); the server, in any game, then tells every player the platoon
+// leader's soldier when it knows its subject (22) and starts the mission's
+// opening notice (94).
 void OrlSimulationMgr::AnnounceReady()
 {
     HvGameMessageMgr* router = HvGameMessageMgr::Existing();
     if (!router) return;
+    if (IsMultiplayerGame()) AnnounceReadyStatus(*router);
+    AnnounceOpening();
+}
+
+void OrlSimulationMgr::AnnounceReadyStatus(HvGameMessageMgr& router)
+{
     const HvStrMgr* strings = HvStrMgr::Get();
     HvGameMessage* status = HvGameMessage::Create(kMsgStatusText);
     status->AddParam(HvUInt::Create(0xFFFFFFFFu));
@@ -361,8 +374,12 @@ void OrlSimulationMgr::AnnounceReady()
     status->AddParam(HvBool::Create(false));
     status->AddParam(HvBool::Create(false));
     status->SetRecipient(static_cast<int8_t>(HvGameMessage::LocalPlayer()));
-    router->Post(status, false);
+    router.Post(status, false);
     status->Release();
+}
+
+void OrlSimulationMgr::AnnounceOpening()
+{
     HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
     if (!rules || !rules->IsLocalPlayerOfGroup(kServerGroup)) return;
     if (GetSubjectId() != -1) {
@@ -395,7 +412,7 @@ void OrlSimulationMgr::Update()
             missionRunning_ = 1;
             if (IsMultiplayerGame()) AnnounceMapIdentity();
         } else if (!readyNotice_) {
-            if (IsMultiplayerGame()) AnnounceReady();
+            AnnounceReady();
             readyNotice_ = 1;
         }
         if (awareness_ && readyNotice_) awareness_->Update();
@@ -435,14 +452,27 @@ void OrlSimulationMgr::Update()
         }
     }
     if (camera_) camera_->Update();
+    UpdateAutoTarget();
     HvSimulationMgr::Update();
 }
 
-// The camera's render steps are not built yet; while the full map is shown
-// it is prepared instead of them.
+// The drawing step: the camera's view step, the objects' placement for the
+// frame, then the camera draws and ends the frame. While the full map is
+// shown it is prepared instead. The humans' detail choice by distance is not
+// made here yet (they keep the detail they have).
 void OrlSimulationMgr::Render()
 {
-    if (obstacleMap_ && obstacleMap_->fullMap) obstacleMap_->Prepare();
+    if (!obstacleMap_) return;
+    if (obstacleMap_->fullMap) {
+        obstacleMap_->Prepare();
+        return;
+    }
+    if (!mapLoaded_ || !camera_) return;
+    camera_->PrepareFrame();
+    for (OrlSimController* c = listHead_.nextObject; c && c != &listTail_; c = c->nextObject)
+        if (!c->detached) c->UpdatePlacement();
+    camera_->DrawFrame();
+    camera_->EndFrame();
 }
 
 void OrlSimulationMgr::HandleGameMessage(HvGameMessage* message)
@@ -532,7 +562,22 @@ void OrlSimulationMgr::HandleGameObjectCreated(HvGameMessage* message)
     OrlSimController* controller = message ? dynamic_cast<OrlSimController*>(message->GetParam(0)) : nullptr;
     if (!controller) return;
     switch (controller->GetTypeId()) {
-    case 57: case 61: case 70: case 71: case 83: case 85: case 173:
+    case 57: {
+        // The local player's own soldier (not driven by the AI) becomes the
+        // view subject on a peer that plays.
+        ISimCombatServices* services = ISimCombatServices::Installed();
+        if (controller->IsLocallyOwned() && !controller->IsAIControlled() &&
+            !(services && services->IsDedicatedServer())) {
+            HvGameMessage* view = HvGameMessage::Create(kMsgViewSubject);
+            view->AddParam(HvLong::Create(controller->GetObjectId()));
+            view->SetRecipient(static_cast<int8_t>(HvGameMessage::LocalPlayer()));
+            if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(view, false);
+            view->Release();
+        }
+        RegisterController(controller);
+        break;
+    }
+    case 61: case 70: case 71: case 83: case 85: case 173:
         RegisterController(controller);
         break;
     default: // the map's objects are registered by the map load

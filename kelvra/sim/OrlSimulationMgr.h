@@ -43,6 +43,7 @@ class AwarenessMgr;
 class ExplosionData;
 class HvDataFile;
 class HvGameObject;
+class HvGameMessageMgr;
 class HvWString;
 class ISimPathSearch;
 class HvGameMessage;
@@ -122,6 +123,8 @@ public:
     static constexpr uint16_t kMsgMissionRunning = 171;
     void AnnounceMapIdentity();
     void AnnounceReady();
+    void AnnounceReadyStatus(HvGameMessageMgr& router);
+    void AnnounceOpening();
     static constexpr uint16_t kMsgStatusText = 505;
     static constexpr uint16_t kMsgPlayerBack = 22;
     static constexpr uint16_t kMsgOpeningNotice = 94;
@@ -165,7 +168,8 @@ public:
     bool CastDownToGround(HvVector3& point) override;
     // The outside tool's view of the scene; the caller owns it.
     VaskObstacleMap* CreateObstacleMap() override;
-    int32_t FindKnownObjectPosition(IOrlSimController*, int32_t, HvVector3&, float&) override { return 0; }
+    int32_t FindKnownObjectPosition(IOrlSimController* target, int32_t side, HvVector3& position,
+                                    float& time) override;
     void SetVoxelTestParameters(float indoorStart, float indoorStep, float outdoorStart, float outdoorStep,
                                 int32_t steps, int32_t lineChecks, uint8_t rewrite) override;
     IOrlSimController* GetListHead() override { return &listHead_; }
@@ -176,7 +180,7 @@ public:
     int32_t GetObserveeId() const override;
     bool IsPlayerHumanHeld() override;
     float GetPlayerHoldRemaining() override;
-    void CollectHumanActorNames(HvArray<HvString>&) override {}
+    void CollectHumanActorNames(HvArray<HvString>& names) override;
     void RefreshHumanActorData() override;
     HvVector3 GetCameraViewPoint() override { return HvVector3(); }
     bool GetCameraFlag() override { return false; }
@@ -195,7 +199,7 @@ public:
     IOrlSimController* GetLookTarget(IOrlSimController*, float, bool& isHuman) override;
     bool GetLookSurface(IOrlSimController*, uint32_t& value, float& distance, uint32_t& material) override;
     IOrlSimController* GetAimedObject(IOrlSimController* viewer, float range) override;
-    bool RayHitsRoomPolygon(HvSimRoom*, const HvRay&) override { return false; }
+    bool RayHitsRoomPolygon(HvSimRoom* room, const HvRay& ray) override;
     RayTestSegmentFn GetRayTestSegmentFunction() override { return &RayTestSegment; }
     LookUpRoomByNameFn GetLookUpRoomByNameFunction() override { return &LookUpRoomByName; }
     CopyRoomNameFn GetCopyRoomNameFunction() override { return &CopyRoomName; }
@@ -233,7 +237,7 @@ public:
         ScheduleExplosion(delay, explosionIndex, position, room);
     }
     HvVector3& GetObjectBrassEjectionPoint(HvVector3& out, IOrlSimController* object) override;
-    HvVector3& GetGunBrassEjectionPoint(HvVector3& out, IOrlSimController*) override { return out; }
+    HvVector3& GetGunBrassEjectionPoint(HvVector3& out, IOrlSimController* gun) override;
     bool IsPointOnLevel(const HvVector3& point) override;
     bool FindNearestPathPoint(float levelMapValue, const HvVector3& point, HvVector3& out) override;
     bool IsFirstPersonView() override;
@@ -257,6 +261,13 @@ public:
     // The organisation file the command line named (-toe), used by the next
     // mission load instead of the game folder's "avatar.toe"; empty for none.
     void SetCommandLineTOE(const HvString& name) { commandLineTOE_ = name; }
+    // The start synch (94) that ends the mission load: its value before the
+    // game's mode goes into bits 16 to 23, and how long the server waits for
+    // every player's reply. The wait is the player options' game synch
+    // timeout, which the game hands over (its default here).
+    static constexpr uint32_t kStartSynchValue = 0x06001A00;
+    void SetStartSynchTimeout(float seconds) { startSynchTimeout_ = seconds; }
+    float GetStartSynchTimeout() const { return startSynchTimeout_; }
     // The map loader's per-object hooks (installed on OrlMAPLoader).
     static void AddModelNodeToScene(HvNode* node, const HvString& name);
     static void SendTaggedNode(HvNode* node, const HvString& name);
@@ -340,6 +351,16 @@ public:
     // Neither allocates nor casts a ray.
     bool IsFireLineClear(OrlSimController* shooter, const HvVector3& target, float radius);
     bool IsFireConeClear(OrlSimController* shooter, const HvVector3& target, float angle, float squaredDistance);
+    // The auto-target point (every tick, after the camera): 10 units ahead
+    // of the shooter's firing point, or, with the rules' auto-target mode on,
+    // snapped onto the best enemy in sight inside the view cone.
+    void UpdateAutoTarget();
+    const HvVector3& GetAutoTargetPoint() const { return autoTargetPoint_; }
+    bool IsAutoTargetFound() const { return autoTargetFound_ != 0; }
+    // The avatar human (the local player's own soldier) and the current
+    // player human (the one the camera follows); see OrlSimulationMgrSight.cpp.
+    SimHuman* GetAvatarHuman();
+    SimHuman* GetCurrentPlayerHuman() const;
 
     // ---- Combat ratings and campaign awards (OrlSimulationMgrRatings.cpp),
     // reading the rules through ISimRatingRules.
@@ -553,6 +574,7 @@ private:
     uint8_t readyNotice_ = 0;
     uint8_t kiteSwitch_ = 0;
     HvString commandLineTOE_;
+    float startSynchTimeout_ = 600.0f;
     HvString currentMapFile_;
     ForceCounts forceCounts_;
     uint32_t teamZones_[4] = {0, 1, 2, 3};
@@ -566,6 +588,8 @@ private:
     ViewRecord viewRecord_;
     SimCamera* camera_ = nullptr;
     OrlObstacleMap* obstacleMap_ = nullptr;
+    HvVector3 autoTargetPoint_;
+    uint8_t autoTargetFound_ = 0;
 
     // Mission start, players, console and stream
     // (OrlSimulationMgrStart.cpp: mission start, soldier switching, departed

@@ -14,7 +14,7 @@
 // - Managers not built yet are skipped where the chain calls them: the
 //   display's scene interface beyond the visibility distance (map load end,
 //   lighting, shadows, loading-screen refresh, adding nodes), the special
-//   effects, the script manager, the simulation camera, the state manager's
+//   effects, the simulation camera, the state manager's
 //   start flags and the rules manager's observers, game types and lobby.
 #include <algorithm>
 #include <cctype>
@@ -38,6 +38,7 @@
 #include "framework/HvTypedValue.h"
 #include "scene/nodes/HvNode.h"
 #include "sim/HvGameObjectMgr.h"
+#include "sim/ISimMissionScript.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/camera/SimCamera.h"
 #include "sim/SetupCoordinates.h"
@@ -205,22 +206,40 @@ void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
     }
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Initial effects activated");
 
-    FillZoneTables();
-    // Single player: the command line's organisation file, else the game
-    // folder's "avatar.toe".
-    HvGameMessage* toe = Make(118);
-    HvGameStateMgr* states = HvGameStateMgr::Existing();
-    if (commandLineTOE_.Length() > 0) {
-        toe->AddParam(HvStr::Create(commandLineTOE_));
-        commandLineTOE_ = HvString();
-    } else if (states && states->HasFlags(HvGameStateMgr::kFlagToe)) {
-        states->SetFlags(HvGameStateMgr::kFlagToe, false);
-        toe->AddParam(HvStr::Create(states->GetCommandLineTOE()));
-    } else {
-        toe->AddParam(HvStr::Create(HvString("avatar.toe")));
+    // The mission's script goes to the script manager, which then starts: a
+    // mission without a script source leaves it with none.
+    if (ISimMissionScript* script = ISimMissionScript::Installed()) {
+        const MissionScriptBlock& block = mission->GetScriptBlock();
+        if (block.scriptSource.Length() > 0) {
+            if (!script->LoadCompiledScript(block.scriptCompiled.CStr()))
+                HvLog::Line("OrlSimulationMgr: Could not load the script of mission file ", name.CStr());
+        } else {
+            script->ClearScript();
+        }
+        script->StartScript();
     }
-    toe->AddParam(HvBool::Create(false));
-    SendFromServer(toe, 0);
+
+    FillZoneTables();
+    // A multiplayer game loads the organisation files the server built from
+    // its lobby (232); single player the command line's organisation file,
+    // else the game folder's "avatar.toe".
+    HvGameStateMgr* states = HvGameStateMgr::Existing();
+    if (IsMultiplayerGame()) {
+        PostOrganisationFiles();
+    } else {
+        HvGameMessage* toe = Make(118);
+        if (commandLineTOE_.Length() > 0) {
+            toe->AddParam(HvStr::Create(commandLineTOE_));
+            commandLineTOE_ = HvString();
+        } else if (states && states->HasFlags(HvGameStateMgr::kFlagToe)) {
+            states->SetFlags(HvGameStateMgr::kFlagToe, false);
+            toe->AddParam(HvStr::Create(states->GetCommandLineTOE()));
+        } else {
+            toe->AddParam(HvStr::Create(HvString("avatar.toe")));
+        }
+        toe->AddParam(HvBool::Create(false));
+        SendFromServer(toe, 0);
+    }
     if (!mapLoaded_) return; // the organisation failed and undid the chain
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: TOE file loaded");
 
@@ -228,14 +247,26 @@ void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
     count->AddParam(HvUShort::Create(forceMemberCount_));
     count->AddParam(HvLong::Create(-1));
     SendFromServer(count, 1);
+    // The start synch: its value is the mission state with this game's mode
+    // (the state's second level), so that its outcome (97) asks for the
+    // replicating state of a single-player game (0x06011A00) or the full
+    // update of a multiplayer one (0x06021A00).
+    const uint32_t mode = states ? HvGameStateMgr::Level2(states->GetCurrentState()) : 0;
     HvGameMessage* start = Make(94);
     start->AddParam(HvInt::Create(1));
     start->AddParam(HvInt::Create(1));
-    start->AddParam(HvULong::Create(0x06001A00u));
-    start->AddParam(HvFloat::Create(0.0f));
+    start->AddParam(HvULong::Create(kStartSynchValue | mode << 16));
+    start->AddParam(HvFloat::Create(startSynchTimeout_));
     start->AddParam(HvBool::Create(true));
     SendFromServer(start, 0);
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Start synchronized");
+    if (const int32_t subject = GetSubjectId(); subject != -1) {
+        HvGameMessage* view = Make(kMsgViewSubject);
+        view->AddParam(HvLong::Create(subject));
+        view->SetRecipient(static_cast<int8_t>(HvGameMessage::LocalPlayer()));
+        if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(view, false);
+        view->Release();
+    }
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Done loading mission");
 }
 

@@ -82,6 +82,14 @@ void OrlSimulationMgr::SnapSetupToFloors(SetupFile& setup)
         WorldToSetup(w, o.position);
     }
     for (SetupFileZoneEntry& z : setup.zones) snap(z.corner0, z.level);
+    // The typed points are the waypoints, their kind the waypoint's action:
+    // kinds below 4 go onto the floor, and a kind-2 point (a place for a
+    // demolition charge) is kept for FindNearbyPoint.
+    for (SetupFileWaypointEntry& w : setup.waypoints) {
+        if (w.action >= 4) continue;
+        snap(w.position, w.level);
+        if (w.action == 2) kind2Points_.Append(SetupToWorld(w.position));
+    }
 }
 
 void OrlSimulationMgr::PlaceAtInsertion(HvVector3& position, float& heading, uint32_t)

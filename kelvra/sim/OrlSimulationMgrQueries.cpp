@@ -1,15 +1,23 @@
 // The simulation manager's main-interface queries over the scene and the
 // registered objects (the ray questions are in OrlSimulationMgrSight.cpp).
-// Operations whose subsystem is not built yet (the obstacle map, the
-// awareness manager, the path search) answer as when that subsystem is
-// absent: null, false, 0 or nothing; they are declared inline in the header.
+// The rooms keep no transition records of their own (only the scene's
+// transition lines), so the per-room transition count is 0 and its ends are
+// left as passed; both are declared inline in the header.
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
+#include "data/ActorFile.h"
 #include "data/Inventory.h"
+#include "foundation/HvRay.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/nodes/HvNodeRayQuery.h"
+#include "scene/rooms/HvRoom.h"
 #include "sim/HvGameObjectMgr.h"
+#include "sim/ISimCombatServices.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/human/SimHuman.h"
+#include "sim/props/SimGun.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
@@ -266,11 +274,48 @@ void OrlSimulationMgr::CollectCoverPoints(HvArray<const HvCoverPoint*>& list)
 
 void OrlSimulationMgr::DescribeObject(int32_t objectId, HvString& out)
 {
-    // The behaviour name of a human's AI comes with the humans.
     OrlSimController* c = nullptr;
     if (mGameObjectMgr) c = dynamic_cast<OrlSimController*>(mGameObjectMgr->GetGameObject(objectId));
     out = c ? c->name : HvString();
     out += ": ";
+    // A human's behaviour comes from its AI, above the simulation, through
+    // the installed services; without them nothing more is written.
+    ISimCombatServices* services = ISimCombatServices::Installed();
+    HvString behaviour;
+    if (c && c->IsHuman() && services && services->GetBehaviourName(objectId, behaviour)) out += behaviour.CStr();
+}
+
+void OrlSimulationMgr::CollectHumanActorNames(HvArray<HvString>& names)
+{
+    for (OrlSimController* c = listHead_.nextObject; c && c != &listTail_; c = c->nextObject) {
+        if (!c->IsHuman()) continue;
+        SimHuman* human = dynamic_cast<SimHuman*>(c);
+        const ActorFile* actor = human ? human->GetActorRecord() : nullptr;
+        // A human without an actor record adds an empty name: every human
+        // has its entry.
+        names.Append(actor ? actor->actorName : HvString());
+    }
+}
+
+bool OrlSimulationMgr::RayHitsRoomPolygon(HvSimRoom* room, const HvRay& ray)
+{
+    HvRoom* render = room ? room->RenderRoom() : nullptr;
+    HvGeometryNode* node = render ? render->geometry : nullptr;
+    if (!node) return false;
+    // The renderer's triangle test over the room's geometry, stopping at the
+    // first polygon hit.
+    HvNodeRayQuery query;
+    query.root = node;
+    query.nearestOnly = 1;
+    query.anyHit = 1;
+    query.triangleTest = 1;
+    return query.Run(ray.origin, ray.direction, false);
+}
+
+HvVector3& OrlSimulationMgr::GetGunBrassEjectionPoint(HvVector3& out, IOrlSimController* object)
+{
+    if (SimGun* gun = dynamic_cast<SimGun*>(object)) out = gun->GetBrassEjectionPosition();
+    return out;
 }
 
 HvVector3& OrlSimulationMgr::GetObjectBrassEjectionPoint(HvVector3& out, IOrlSimController* object)

@@ -12,9 +12,15 @@
 #include "foundation/HvGeometry.h"
 #include "foundation/HvMemoryLog.h"
 #include "foundation/HvRay.h"
+#include "data/GunFile.h"
+#include "data/InventoryItem.h"
+#include "framework/HvClock.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/ISimCombatServices.h"
+#include "sim/ISimRatingRules.h"
+#include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/awareness/AwarenessMgr.h"
 #include "sim/camera/SimCamera.h"
 #include "sim/human/SimHuman.h"
 #include "world/HvPartitionGroup.h"
@@ -347,4 +353,154 @@ OrlSimController* OrlSimulationMgr::FindUsableObject(SimHuman& human, float reac
         }
     }
     return nullptr;
+}
+
+// ---- what a side knows of an object, and the auto-target point
+
+int32_t OrlSimulationMgr::FindKnownObjectPosition(IOrlSimController* target, int32_t side, HvVector3& position,
+                                                  float& time)
+{
+    OrlSimController* o = dynamic_cast<OrlSimController*>(target);
+    if (!o || !awareness_) return 0;
+    const AwarenessMgr::Hooks& hooks = AwarenessMgr::GetHooks();
+    int32_t result = 0;
+    for (OrlSimController* x = listHead_.nextObject; x && x != &listTail_; x = x->nextObject) {
+        if (x->GetIndex() != side) continue;
+        const bool explosive = x->IsExplosive() && hooks.proximityExplosive && hooks.proximityExplosive(x);
+        const bool soldier = x->IsHuman() && !x->detached && !x->QueryStateD() && !x->IsDisabled();
+        if (!explosive && !soldier) continue;
+        const AwarenessContact* r = awareness_->FindContact(x, o->GetObjectId());
+        if (!r) continue;
+        const uint32_t state = r->State();
+        if (state == AwarenessContact::kInSight || state == AwarenessContact::kSensed) {
+            position = *o->GetWorldPosition();
+            time = r->lastSeen;
+            return 1;
+        }
+        if (state == AwarenessContact::kLost) {
+            position = r->position;
+            time = r->lastSeen;
+            result = 2;
+        }
+    }
+    return result;
+}
+
+// The avatar human is the local player's own soldier: the session's subject,
+// as the console commands take it. The current player human is the one the
+// camera follows (an observer's view); it gets the plain point only.
+SimHuman* OrlSimulationMgr::GetAvatarHuman() { return dynamic_cast<SimHuman*>(GetSimControllerOf()); }
+
+SimHuman* OrlSimulationMgr::GetCurrentPlayerHuman() const { return camera_ ? camera_->Target() : nullptr; }
+
+namespace {
+
+// Whether the straight line from one point to another is open in the room
+// (flags 0x1C10, further numbers 6 and 8). Without a room nothing can be
+// seen: the line counts as blocked. Points that coincide are open.
+bool LineOpen(HvSimRoom* room, const HvVector3& from, const HvVector3& to, OrlSimController* ignore)
+{
+    if (!room) return false;
+    const HvVector3 d = to - from;
+    const float length = std::sqrt(d.LengthSquared());
+    if (!(length > 0.0f)) return true;
+    HvRayHit& hit = Scratch();
+    return !room->RayCast(HvRay(from, d * (1.0f / length)), &hit, length, ignore, 0x1C10, 6, 8);
+}
+
+// The rules' auto-target mode (0 off); off while no rules are installed.
+int32_t AutoTargetMode()
+{
+    ISimRatingRules* rules = ISimRatingRules::Installed();
+    return rules ? rules->GetAutoTargetMode() : 0;
+}
+
+constexpr float kAutoTargetConeFactor = 0.1f;
+constexpr float kAutoTargetAhead = 10.0f;
+constexpr float kRecentDeath = 0.5f;
+
+} // namespace
+
+void OrlSimulationMgr::UpdateAutoTarget()
+{
+    autoTargetFound_ = 0;
+    SimHuman* avatar = GetAvatarHuman();
+    SimHuman* shooter = avatar ? avatar : GetCurrentPlayerHuman();
+    if (!shooter) {
+        autoTargetPoint_ = HvVector3();
+        return;
+    }
+    const HvVector3 dir = *shooter->GetOrientation();
+    const int8_t slot = shooter->currentState.itemIndex;
+    HvVector3 origin;
+    shooter->GetMuzzleFlashPoint(&origin, slot);
+    autoTargetPoint_ = origin + dir * kAutoTargetAhead;
+
+    const int32_t mode = AutoTargetMode();
+    if (mode == 0 || shooter != avatar) return;
+    const FirearmItem* gun = dynamic_cast<const FirearmItem*>(shooter->inventory.GetItem(slot));
+    const GunFile* record = gun ? gun->GetGun() : nullptr;
+    if (!record || HvString(record->projectileFileName).Length() != 0) return;
+    // The shooter-data flag that would prefer the aim point over the torso
+    // is not kept by any record of the soldier: taken as clear, so the torso
+    // point wins and the aim point is the fallback when it is hidden.
+    constexpr bool precise = false;
+    const float fov = shooter->currentState.fieldOfView;
+    const float narrowCone = std::cos(kAutoTargetConeFactor * fov);
+    const float halfCone = std::cos(fov / 2.0f);
+
+    const AwarenessContactList* list = awareness_ ? awareness_->GetList(shooter) : nullptr;
+    OrlObjectMgr* objects = OrlObjectMgr::Existing();
+    if (!list || !objects) return;
+    HvClock* clock = HvClock::Existing();
+    const float now = clock ? clock->gameTime : 0.0f;
+    float best = FLT_MAX;
+    OrlSimController* winner = nullptr;
+    for (const AwarenessContact* r = list->current; r; r = r->nextCurrent) {
+        if (r->Category() != 1) continue;
+        // A record whose object has gone is skipped.
+        OrlSimController* w = objects->FindSimController(r->sourceId);
+        if (!w || w == shooter || w->GetIndex() == shooter->GetIndex()) continue;
+        if (SimHuman* h = dynamic_cast<SimHuman*>(w);
+            h && h->currentState.IsDead() && now - h->currentState.deathTime >= kRecentDeath)
+            continue;
+        HvVector3 t;
+        w->GetTorsoPoint(&t);
+        const HvVector3 v = t - origin;
+        if (std::fabs(v.x) <= 1e-6f && std::fabs(v.y) <= 1e-6f && std::fabs(v.z) <= 1e-6f) continue;
+        const float d = std::sqrt(v.LengthSquared());
+        const float c = (v * (1.0f / d)).Dot(dir);
+        float score;
+        if (mode == 1) {
+            if (c < narrowCone) continue;
+            score = d;
+        } else {
+            if (c < halfCone) continue;
+            score = (1.0f - c) * 10.0f * d;
+        }
+        if (score < best) {
+            best = score;
+            winner = w;
+            autoTargetPoint_ = t;
+        }
+    }
+    if (!winner) return;
+    autoTargetFound_ = 1;
+    const HvVector3 eye = *shooter->GetAimPoint();
+    const HvVector3 aim = *winner->GetAimPoint();
+    HvVector3 torso;
+    winner->GetTorsoPoint(&torso);
+    const bool clear1 = LineOpen(shooter->viewRoom, eye, aim, shooter);
+    if (precise && clear1) {
+        autoTargetPoint_ = aim;
+        return;
+    }
+    if (LineOpen(shooter->viewRoom, eye, torso, shooter)) {
+        autoTargetPoint_ = torso;
+        return;
+    }
+    if (clear1)
+        autoTargetPoint_ = aim;
+    else
+        autoTargetFound_ = 0;
 }

@@ -18,6 +18,7 @@
 #include "data/OrlDataMgr.h"
 #include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"
+#include "foundation/HvMemoryLog.h"
 #include "foundation/HvStrMgr.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
@@ -111,8 +112,22 @@ void Refused(const HvGameMessage* message, const char* why)
 
 // ---- Subject and observee -------------------------------------------------
 
-int32_t OrlSimulationMgr::GetSubjectId() const { return Session() ? Session()->GetSubjectObjectId() : -1; }
-int32_t OrlSimulationMgr::GetObserveeId() const { return Session() ? Session()->GetObserveeObjectId() : -1; }
+// Without the session rules (a single-player game) the subject and the
+// observee are the ids the state manager recorded from the view subject (23)
+// and the subject announcement (24) that follows it.
+int32_t OrlSimulationMgr::GetSubjectId() const
+{
+    if (Session()) return Session()->GetSubjectObjectId();
+    const HvGameStateMgr* states = HvGameStateMgr::Existing();
+    return states ? states->GetTrackedObjectA() : -1;
+}
+
+int32_t OrlSimulationMgr::GetObserveeId() const
+{
+    if (Session()) return Session()->GetObserveeObjectId();
+    const HvGameStateMgr* states = HvGameStateMgr::Existing();
+    return states ? states->GetTrackedObjectB() : -1;
+}
 
 OrlSimController* OrlSimulationMgr::GetSimControllerOf()
 {
@@ -195,6 +210,8 @@ void OrlSimulationMgr::HandleNetworkStateChange(HvGameMessage* message)
     case kStateReplicate:
         stateRequest(kStateReplicate);
         replicationOn();
+        // Where a single-player start ends: the objects run from here on.
+        HvMemoryLog::WriteLine("OrlSimulationMgr::HandleNetworkStateChange: Objects replicate");
         break;
     case kStateFullUpdate:
         ServerPostTo(Make(kMsgFullState), 0);

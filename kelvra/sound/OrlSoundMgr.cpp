@@ -1,5 +1,56 @@
 #include "sound/OrlSoundMgr.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <iterator>
+#include <vector>
+
+#include "dsound/Wave.h"
+#include "foundation/HvFileData.h"
+#include "foundation/HvFileName.h"
+#include "foundation/HvLog.h"
+#include "framework/HvClock.h"
+#include "framework/IOrlSimulationMgr.h"
+#include "sim/OrlSimController.h"
+
+namespace {
+
+std::string Lower(const char* text)
+{
+    std::string s(text ? text : "");
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The whole file behind a data-folder name, at most limit bytes; false when
+// it is missing, unreadable or longer.
+bool ReadDataFile(const std::string& name, size_t limit, std::vector<uint8_t>& bytes)
+{
+    HvFileData* finder = HvFileData::Get();
+    if (!finder) return false;
+    HvFileName file;
+    file.SetFileNameAndResolve(HvString(name.c_str()));
+    if (!file.IsFound()) return false;
+    std::istream* in = file.OpenReadBinary();
+    bool ok = in && in->good();
+    if (ok) {
+        bytes.clear();
+        char chunk[4096];
+        while (ok) {
+            in->read(chunk, sizeof chunk);
+            const std::streamsize got = in->gcount();
+            if (got <= 0) break;
+            if (bytes.size() + size_t(got) > limit) ok = false;
+            else bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+    }
+    finder->CloseStreams(file.GetFileName());
+    return ok;
+}
+
+} // namespace
+
 OrlSoundMgr* OrlSoundMgr::GetInstance()
 {
     if (!s_instance) s_instance = new OrlSoundMgr();
@@ -13,6 +64,8 @@ OrlSoundMgr::OrlSoundMgr()
 
 OrlSoundMgr::~OrlSoundMgr()
 {
+    // The soldiers must not reach a manager that has gone.
+    if (IHumanSounds::Installed() == this) IHumanSounds::Install(nullptr);
     if (s_instance == this) s_instance = nullptr;
 }
 
@@ -20,4 +73,222 @@ void OrlSoundMgr::SetStartSwitch(bool on)
 {
     if (startSwitch_) return;
     startSwitch_ = on;
+}
+
+float OrlSoundMgr::Now() const
+{
+    const HvClock* clock = HvClock::Existing();
+    return clock ? clock->gameTime : 0.0f;
+}
+
+void OrlSoundMgr::Update()
+{
+    for (auto it = sources_.begin(); it != sources_.end();) {
+        if (it->second->managerOwned && !IsPlaying(*it->second)) it = sources_.erase(it);
+        else ++it;
+    }
+    HvSoundMgr::Update();
+}
+
+// ---- sound objects ----------------------------------------------------------
+
+OrlSoundSource* OrlSoundMgr::CreateSource(int32_t ownerId, bool option)
+{
+    auto source = std::make_unique<OrlSoundSource>();
+    source->ownerId = ownerId;
+    source->option = option;
+    OrlSoundSource* s = source.get();
+    sources_.emplace(s, std::move(source));
+    return s;
+}
+
+void OrlSoundMgr::ReleaseSource(const void* source)
+{
+    if (source) sources_.erase(source);
+}
+
+OrlSoundSource* OrlSoundMgr::Find(const void* handle) const
+{
+    if (!handle) return nullptr;
+    const auto it = sources_.find(handle);
+    return it == sources_.end() ? nullptr : it->second.get();
+}
+
+OrlSoundMgr::WaveLength OrlSoundMgr::LookUpWave(const std::string& name)
+{
+    if (const auto it = waves_.find(name); it != waves_.end()) return it->second;
+    WaveLength length;
+    std::vector<uint8_t> bytes;
+    if (!name.empty() && ReadDataFile(name, kMaxWaveBytes, bytes)) {
+        dsound::WaveSound sound;
+        const dsound::WaveError error = dsound::ReadWave(bytes.data(), bytes.size(), &sound);
+        if (error == dsound::WaveError::None) {
+            length.rate = int32_t(sound.format.sampleRate);
+            length.seconds = float(double(sound.Frames()) / double(sound.format.sampleRate));
+        } else {
+            HvLog::Line("OrlSoundMgr: Could not read wave ", HvString(name.c_str()), ": ",
+                        dsound::WaveErrorText(error));
+        }
+    } else if (!name.empty()) {
+        HvLog::Line("OrlSoundMgr: Could not load wave ", HvString(name.c_str()));
+    }
+    // Missing and damaged waves are remembered too: one line per name.
+    waves_.emplace(name, length);
+    return length;
+}
+
+void OrlSoundMgr::SetWave(OrlSoundSource& source, const char* wave)
+{
+    const std::string name = Lower(wave);
+    const WaveLength length = LookUpWave(name);
+    source.wave = HvString(name.c_str());
+    source.waveSeconds = length.seconds;
+    source.waveRate = length.rate;
+}
+
+void OrlSoundMgr::SetVolume(OrlSoundSource& source, float volume)
+{
+    source.volume = volume < 0.0f ? 0.0f : volume > 1.0f ? 1.0f : volume;
+    if (!(source.volume == source.volume)) source.volume = 0.0f; // NaN
+}
+
+void OrlSoundMgr::PlayAt(OrlSoundSource& source, const HvVector3& point, int32_t roomId, float delay)
+{
+    source.position = point;
+    source.roomId = roomId;
+    // "Any room": the simulation knows the point's room. Decided: a point in
+    // no room plays in none; without a simulation the room stays open.
+    if (roomId == OrlSoundSource::kAnyRoom)
+        if (IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing()) {
+            const int16_t found = sim->GetRoomIdAtPoint(point);
+            source.roomId = found >= 0 ? int32_t(found) : OrlSoundSource::kNoRoom;
+        }
+    if (IsPlaying(source)) return;
+    if (source.waveSeconds < 0.0f) {
+        source.playing = false;
+        return;
+    }
+    source.playing = true;
+    source.startTime = Now() + (delay > 0.0f ? delay : 0.0f);
+}
+
+bool OrlSoundMgr::IsPlaying(const OrlSoundSource& source) const
+{
+    if (!source.playing) return false;
+    if (source.looping) return true;
+    // The playback rate shortens or lengthens the wave.
+    float seconds = source.waveSeconds;
+    if (source.frequency > 0 && source.waveRate > 0) seconds *= float(source.waveRate) / float(source.frequency);
+    return Now() < source.startTime + seconds;
+}
+
+OrlSoundSource* OrlSoundMgr::PlayOnce(const char* wave, const HvVector3& point, int32_t roomId, float delay,
+                                      float volume)
+{
+    OrlSoundSource* s = CreateSource(-1, false);
+    s->managerOwned = true;
+    SetWave(*s, wave);
+    SetVolume(*s, volume);
+    PlayAt(*s, point, roomId, delay);
+    if (s->playing) return s;
+    ReleaseSource(s);
+    return nullptr;
+}
+
+// ---- IHumanSounds -----------------------------------------------------------
+
+void OrlSoundMgr::PlayAt(const char* wave, const HvVector3& point, int32_t roomId)
+{
+    PlayOnce(wave, point, roomId, 0.0f, 1.0f);
+}
+
+bool OrlSoundMgr::IsPlaying(void* emitter)
+{
+    const OrlSoundSource* s = Find(emitter);
+    return s && IsPlaying(*s);
+}
+
+void OrlSoundMgr::Play(void* emitter, const char* wave, int32_t frequency, float volume, const HvVector3& point)
+{
+    OrlSoundSource* s = Find(emitter);
+    if (!s) return;
+    // A new wave starts from its beginning.
+    if (s->wave != Lower(wave).c_str()) s->playing = false;
+    SetWave(*s, wave);
+    SetFrequency(*s, frequency);
+    SetVolume(*s, volume);
+    PlayAt(*s, point, OrlSoundSource::kAnyRoom);
+}
+
+void OrlSoundMgr::SetLooping(void* emitter, bool looping)
+{
+    if (OrlSoundSource* s = Find(emitter)) SetLooping(*s, looping);
+}
+
+void OrlSoundMgr::PlayPlayerDeathSound()
+{
+    char wave[16];
+    std::snprintf(wave, sizeof wave, "death%d.wav", int(deathPick_() % 4u) + 1);
+    PlayInterfaceSound(wave, 1.0f);
+}
+
+void OrlSoundMgr::StartFiringSound(void* firingSound, const char* wave, float volume, bool looping)
+{
+    OrlSoundSource* s = Find(firingSound);
+    if (!s) return;
+    s->playing = false; // every start plays the start sound from its beginning
+    SetWave(*s, wave);
+    SetVolume(*s, volume);
+    SetLooping(*s, looping);
+    PlayAt(*s, s->position, s->roomId);
+}
+
+void OrlSoundMgr::StopFiringSound(void* firingSound)
+{
+    if (OrlSoundSource* s = Find(firingSound)) Stop(*s);
+}
+
+void OrlSoundMgr::PlayAtFiringSound(void* firingSound, const char* wave, float volume)
+{
+    if (const OrlSoundSource* s = Find(firingSound)) PlayOnce(wave, s->position, s->roomId, 0.0f, volume);
+}
+
+void OrlSoundMgr::PlayAtAfter(const char* wave, const HvVector3& point, int32_t roomId, float delay)
+{
+    PlayOnce(wave, point, roomId, delay, 1.0f);
+}
+
+void OrlSoundMgr::PlayInterfaceSound(const char* wave, float volume)
+{
+    PlayOnce(wave, HvVector3(0.0f, 0.0f, 0.0f), OrlSoundSource::kNoRoom, 0.0f, volume);
+}
+
+void* OrlSoundMgr::CreateEmitter(OrlSimController* owner, bool withOption)
+{
+    return CreateSource(owner ? owner->GetObjectId() : -1, withOption);
+}
+
+void* OrlSoundMgr::CreateFiringSound(OrlSimController* owner)
+{
+    return CreateSource(owner ? owner->GetObjectId() : -1, false);
+}
+
+void OrlSoundMgr::ReleaseEmitter(void* emitter)
+{
+    ReleaseSource(emitter);
+}
+
+void OrlSoundMgr::StartAt(void* emitter, const HvVector3& point, int32_t roomId)
+{
+    if (OrlSoundSource* s = Find(emitter)) PlayAt(*s, point, roomId);
+}
+
+void OrlSoundMgr::Stop(void* emitter)
+{
+    if (OrlSoundSource* s = Find(emitter)) Stop(*s);
+}
+
+void OrlSoundMgr::SetWave(void* emitter, const char* wave)
+{
+    if (OrlSoundSource* s = Find(emitter)) SetWave(*s, wave);
 }

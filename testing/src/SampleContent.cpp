@@ -180,6 +180,105 @@ std::string YardMission()
            "</MissionFile>\n";
 }
 
+namespace {
+
+// A setup point: world (x, y) on the ground, written height second.
+std::string SetupPoint(float x, float y)
+{
+    auto num = [](float v) {
+        std::string t = std::to_string(v);
+        t.erase(t.find_last_not_of('0') + 1);
+        if (t.back() == '.') t.pop_back();
+        return t;
+    };
+    return num(x) + ";0;" + num(y) + ";";
+}
+
+std::string BuildingActor(int id, const std::string& name, float x, float y, float facing)
+{
+    return "\t\t\t\t\t\t<Actor VaskId=\"" + std::to_string(id) + "\" Name=\"" + name +
+           "\" File=\"rifleman.atr\" Kit=\"rifleman.kit\" Pos=\"" + SetupPoint(x, y) + "\" Facing=\"" +
+           std::to_string(facing).substr(0, 4) + "\"/>\n";
+}
+
+} // namespace
+
+std::string BuildingMission()
+{
+    // The building is rooms "0", "2" and "3" north of the yard; its door to
+    // the yard is at (5, 100). Blue holds it, Red comes over the yard.
+    std::string s =
+        "<MissionFile>\n"
+        "\t<VersionNumber>2.000000</VersionNumber>\n"
+        "\t<Shell>\n"
+        "\t\t<Environment>maps\\training.env</Environment>\n"
+        "\t\t<MapName>Training Building</MapName>\n"
+        "\t\t<ZoneList>\n"
+        "\t\t\t<Zone VaskId=\"101\" Name=\"Start\" Type=\"0\" Pos0=\"5;0;2.5;\" Pos1=\"10;0;7.5;\" "
+        "Facing=\"1.5\" Insertion=\"1\"/>\n"
+        // A circle (its centre and a point on its edge) in front of the building.
+        "\t\t\t<Zone VaskId=\"103\" Name=\"Front\" Type=\"1\" Pos0=\"" + SetupPoint(15, 90) +
+        "\" Pos1=\"" + SetupPoint(23, 90) + "\"/>\n"
+        "\t\t</ZoneList>\n"
+        "\t</Shell>\n"
+        "\t<Engine>\n"
+        "\t\t<Weather>100</Weather>\n"
+        "\t\t<Units>\n"
+        "\t\t\t<Company VaskId=\"201\" Name=\"Blue\">\n"
+        "\t\t\t\t<Platoon VaskId=\"202\" Name=\"Blue 1\">\n"
+        "\t\t\t\t\t<Team VaskId=\"203\" Name=\"Holders\">\n";
+    s += BuildingActor(204, "Holder 1", 3, 103, 4.71f) + BuildingActor(205, "Holder 2", 7, 103, 4.71f) +
+         BuildingActor(206, "Holder 3", 22, 103, 3.14f) + BuildingActor(207, "Holder 4", 27, 107, 3.14f);
+    s += "\t\t\t\t\t</Team>\n"
+         "\t\t\t\t</Platoon>\n"
+         "\t\t\t</Company>\n"
+         "\t\t\t<Company VaskId=\"211\" Name=\"Red\">\n"
+         "\t\t\t\t<Platoon VaskId=\"212\" Name=\"Red 1\">\n"
+         "\t\t\t\t\t<Team VaskId=\"213\" Name=\"Stormers\" Plan=\"401\">\n";
+    s += BuildingActor(214, "Stormer 1", 3, 60, 1.57f) + BuildingActor(215, "Stormer 2", 5, 60, 1.57f) +
+         BuildingActor(216, "Stormer 3", 7, 60, 1.57f) + BuildingActor(217, "Stormer 4", 9, 60, 1.57f);
+    s += "\t\t\t\t\t</Team>\n"
+         "\t\t\t\t</Platoon>\n"
+         "\t\t\t</Company>\n"
+         "\t\t</Units>\n"
+         // The approach: three points over the yard and through the door.
+         "\t\t<PlanList>\n"
+         "\t\t\t<Plan VaskId=\"401\" Name=\"Approach\">\n"
+         "\t\t\t\t<Path>\n";
+    for (const auto& p : {std::pair<float, float>{5, 70}, {5, 90}, {5, 103}})
+        s += "\t\t\t\t\t<Point Pos=\"" + SetupPoint(p.first, p.second) + "\"/>\n";
+    s += "\t\t\t\t</Path>\n"
+         "\t\t\t</Plan>\n"
+         "\t\t</PlanList>\n"
+         // The approach's start, a location carrying the path; and the place
+         // for a demolition charge (a typed point of kind 2) in room "3".
+         "\t\t<WaypointList>\n"
+         "\t\t\t<Waypoint VaskId=\"501\" Pos=\"" + SetupPoint(5, 70) + "\" Plan=\"401\"/>\n"
+         "\t\t\t<Waypoint VaskId=\"502\" Pos=\"" + SetupPoint(28, 108) + "\" Action=\"2\"/>\n"
+         "\t\t</WaypointList>\n"
+         // Stations are the mission's cover points: four in the circle,
+         // watching the building, and Blue's posts in rooms "0" and "3".
+         "\t\t<StationList>\n";
+    int id = 601;
+    for (const auto& p : {std::pair<float, float>{10, 86}, {20, 86}, {10, 94}, {20, 94}})
+        s += "\t\t\t<Station VaskId=\"" + std::to_string(id++) + "\" Pos0=\"" + SetupPoint(p.first, p.second) +
+             "\" Pos1=\"" + SetupPoint(p.first, 100) + "\"/>\n";
+    for (const auto& p : {std::pair<float, float>{3, 104}, {7, 104}, {23, 102}, {23, 108}})
+        s += "\t\t\t<Station VaskId=\"" + std::to_string(id++) + "\" Pos0=\"" + SetupPoint(p.first, p.second) +
+             "\" Pos1=\"" + SetupPoint(p.first < 10 ? 5 : 20, p.first < 10 ? 100 : 105) +
+             "\" Interior=\"1\" Platoon=\"202\"/>\n";
+    s += "\t\t</StationList>\n"
+         // A mounted machine gun in the circle, facing the building.
+         "\t\t<ObjectList>\n"
+         "\t\t\t<Object VaskId=\"701\" Name=\"Front gun\" File=\"mg_mounted.gun\" Pos=\"" +
+         SetupPoint(15, 92) + "\" Facing=\"1.5708\"/>\n"
+         "\t\t</ObjectList>\n"
+         "\t</Engine>\n"
+         "\t<Editor/>\n"
+         "</MissionFile>\n";
+    return s;
+}
+
 std::string RiflemanActor()
 {
     // The character is the sample soldier ("characters/soldier/soldier.CHR",

@@ -1,6 +1,7 @@
 // Writes the game's sample content into a data folder (kelvra/game/data by
 // script/make-sample-content): "maps/training.map" and "maps/training.env",
-// the mission "mission/yard.mis" with its organisation "mission/training.toe"
+// the missions "mission/yard.mis" and "mission/building.mis" with their
+// organisation "mission/training.toe"
 // and its soldier "actor/rifleman.atr",
 // the sample character under "characters/soldier" and the sample vehicle's
 // model "actor/jeep.pob" and the props' models "equip/frag.pob" and
@@ -116,6 +117,7 @@ int main(int argc, char** argv)
     ok = Put(data / "maps" / "training.env", sample::TrainingEnvironment()) && ok;
     ok = Put(data / "mission" / "yard.mis", sample::YardMission()) && ok;
     ok = Put(data / "mission" / "training.toe", sample::TrainingOrganisation()) && ok;
+    ok = Put(data / "mission" / "building.mis", sample::BuildingMission()) && ok;
     ok = Put(data / "actor" / "rifleman.atr", sample::RiflemanActor()) && ok;
     const std::vector<sample::ContentFile> soldier = sample::SoldierFiles();
     if (soldier.empty()) {

@@ -544,8 +544,6 @@ struct TeamDirectOrderToFragData {
         void Release() override;                                                      \
     };
 
-AI_BEHAVIOR(TeamDoAction, TeamDoActionData, 153, 36, 0)
-
 #undef AI_BEHAVIOR
 #undef AI_POOLED_BEHAVIOR
 

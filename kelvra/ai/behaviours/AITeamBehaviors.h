@@ -30,6 +30,7 @@ public:
     static constexpr float kCoverArc = 3.14159265f / 6.0f;
     static constexpr float kProbeDistance = 20.0f;
     static constexpr float kSignalDelay = 2.0f;
+    static constexpr float kDemolitionRadius = 5.0f;
 
     // A player's soldier walking away from the ordered point cancels the move.
     bool IsValidFor(AIController* controller) override;
@@ -127,6 +128,8 @@ public:
 
 class TeamCoverBehavior : public AIBehaviorOf<TeamCoverBehavior, TeamCoverData, 124, 34, 0> {
 public:
+    // A gun nearer than 3.0 (squared) to the position may be manned.
+    static constexpr float kGunReach2 = 9.0f;
     bool IsValidFor(AIController* controller) override;
     void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
 };
@@ -305,17 +308,43 @@ public:
     static constexpr float kReactAfterStill = 0.5f;
     static constexpr float kArc = 3.14159265f / 6.0f;
     static constexpr float kAttackerBase = 5.0f;
+    static constexpr float kAimCoverDistance = 10.0f;
+    static constexpr float kAimViewBlocked = 5.0f;
+    static constexpr float kMountSpread = 3.14159265f / 4.0f;
 
     void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
     void StartFollow(AIFireTeamController* team, AISoldierController* player);
     bool IsGathered(AIFireTeamController* team, AISoldierController* player) const;
     bool HasPlayerMoved(AISoldierController* player) const;
+    // A member fired: the others cover where he aims, moving up level with
+    // him when the view ahead is open and they stand behind him, off his line.
+    void CoverShooterAim(AIFireTeamController* team, AISoldierController* shooter);
     // The player (an AI-less member) is shot at by the human attackerId.
     void CoverAgainstAttacker(AIFireTeamController* team, AISoldierController* player, uint32_t attackerId);
     // A grenade landed: the follow state stops at the player.
     void FreezeAtPlayer(AIFireTeamController* team);
     // The last member driven by a player and alive, or null.
     static AISoldierController* FindPlayer(AIFireTeamController* team);
+};
+
+// One member places a demolition charge at the target while the others guard
+// points around it; the actor then covers a point near itself and the
+// behaviour ends.
+class TeamDoActionBehavior : public AIBehaviorOf<TeamDoActionBehavior, TeamDoActionData, 153, 36, 0> {
+public:
+    static constexpr float kArc = 3.14159265f / 4.0f;
+    static constexpr float kGuardDistance = 50.0f;
+    static constexpr float kActorDistance = 10.0f;
+    static constexpr int32_t kChargePlaced = 4;
+
+    bool IsValidFor(AIController* controller) override;
+    void UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed) override;
+    // A point at the distance from the centre, at a random angle from 0 to
+    // pi from the x axis: never on the side of lower y.
+    static HvVector3 GuardPoint(const HvVector3& centre, float distance);
+
+    // Found again from actorId after a read (not saved).
+    AISoldierController* actor = nullptr;
 };
 
 // The validity test of the team cover, hold and demolition behaviours: the

@@ -14,17 +14,17 @@ using namespace aisoldier;
 namespace {
 
 constexpr int32_t kExplosive = 3;
-constexpr float kGrenadeSpacing = 30.0f;
 constexpr float kFriendRadiusSquared = 15.0f * 15.0f;
 
 } // namespace
 
+// A soldier of a fire team asks his team, which looks through the room's
+// objects; a soldier of another kind of team spares his own team mates.
 bool AIMayThrowGrenadeAt(AISoldierController* soldier, const HvVector3& point, const HvSimLevel* level)
 {
+    if (AIFireTeamController* fireTeam = AIFireTeamOf(soldier)) return fireTeam->MayThrowGrenadeAt(point, level, soldier);
     IAISoldierTeam* team = soldier->team;
     if (!team || !level || !team->GetActingLeader()) return false;
-    if (const AIFireTeamController* fireTeam = AIFireTeamOf(soldier))
-        if (fireTeam->IsAutonomous() && Now() - fireTeam->lastGrenadeTime < kGrenadeSpacing) return false;
     for (int32_t i = 0; i < team->GetMemberCount(); ++i) {
         const AISoldierController* m = team->GetMember(i);
         if (!m || !m->human || m->human->IsDestroyed()) continue;

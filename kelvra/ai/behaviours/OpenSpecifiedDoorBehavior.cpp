@@ -113,7 +113,7 @@ void OpenSpecifiedDoorBehavior::UpdateSoldier(AISoldierController* soldier, bool
         }
         break;
     case 2:
-        if (AIOpenDoor(soldier, doorId)) phase = 3;
+        if (soldier->OpenDoor(doorId)) phase = 3;
         break;
     case 3:
         soldier->AimAt(doorCentre, true);

@@ -12,6 +12,7 @@
 #include "ai/controllers/AISoldierController.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvClock.h"
+#include "sim/SimHumanState.h"
 
 namespace {
 
@@ -281,13 +282,26 @@ void TeamWingmanBehavior::UpdateTeam(AIFireTeamController* team, bool& done, AIB
     AISoldierController* player = FindPlayer(team);
     done = player == nullptr;
     if (!player) {
-        for (AISoldierController* m : team->members)
-            if (m) m->behaviours->Clear();
-        // The humans' mounts are not reachable from the AI: no member counts
-        // as manning one, so the mount cover is never chosen.
+        AITeamWorld& world = AITeamWorld::Get();
+        bool mounted = false;
+        HvVector3 mountPosition, mountDirection;
+        for (AISoldierController* m : team->members) {
+            if (!m) continue;
+            m->behaviours->Clear();
+            if (!mounted && world.GetMount(m->humanId, mountPosition, mountDirection)) mounted = true;
+        }
         if (team->movementROE == kMovementROEHold) {
             if (next && next->typeIndex == TeamHoldBehavior::kTypeIndex) return;
             pushed = new TeamHoldBehavior();
+            return;
+        }
+        if (mounted) {
+            auto* cover = new TeamCoverBehavior();
+            cover->position = mountPosition;
+            cover->positionGiven = true;
+            cover->direction = mountDirection;
+            cover->spread = kMountSpread;
+            pushed = cover;
             return;
         }
         team->AssignForwardCover();
@@ -372,6 +386,62 @@ void TeamWingmanBehavior::CoverAgainstAttacker(AIFireTeamController* team, AISol
         moved = true;
     }
     if (moved) phase = 4;
+}
+
+void TeamWingmanBehavior::CoverShooterAim(AIFireTeamController* team, AISoldierController* shooter)
+{
+    if (!shooter || !shooter->human) return;
+    if (phase == 1 && stillTime < kReactAfterStill) return;
+    const float now = Now();
+    if (now - lastAimCoverTime < 1.0f) return;
+    lastAimCoverTime = now;
+    IAISoldierHuman* human = shooter->human;
+    const HvVector3 e = human->GetAimPoint();
+    const SimHumanState* state = human->GetState();
+    const HvVector3 f = state ? state->facing : human->GetBodyForward();
+    const HvVector3 s = Unit(HvVector3(-f.y, f.x, 0.0f));
+    // The muzzle of a held firearm, else the aim point.
+    const int32_t slot = human->IsHoldingItem() ? human->GetHeldSlot() : IAISoldierHuman::kNoSlot;
+    const bool firearm = slot != IAISoldierHuman::kNoSlot && human->GetItem(slot).IsFirearm();
+    AITeamWorld& world = AITeamWorld::Get();
+    AITeamWorld::RayView view;
+    if (!world.CastViewRay(shooter->humanId, firearm ? human->GetMuzzlePosition() : e, f, kAimCoverDistance, view))
+        return;
+    bool open = view.outdoor;
+    float d = kAimCoverDistance;
+    if (open && view.hit) {
+        d = view.distance;
+        if (d < kAimViewBlocked || view.otherRoom) open = false;
+    }
+    for (AISoldierController* m : team->members) {
+        if (!m || m == shooter || !m->IsAvailable() || IsFollowerBusy(m)) continue;
+        const HvVector3 r = e - m->eyePosition;
+        const float a = f.x * r.x + f.y * r.y + f.z * r.z;
+        const HvVector3 w = m->eyePosition + f * d;
+        if (open && a > 1.0f && std::fabs(s.x * r.x + s.y * r.y + s.z * r.z) > 1.0f) {
+            m->behaviours->Clear();
+            if (auto* cover = AINewCoverArea(w, f, kArc)) m->behaviours->PushFront(cover);
+            // Level with the shooter, on the floor and on a level.
+            HvVector3 q = m->eyePosition + f * a;
+            if (!world.DropToFloor(q)) continue;
+            HvVector3 k = q;
+            if (!m->human || !m->human->ClampPointToLevel(k)) continue;
+            if (std::fabs(k.x - q.x) > 1e-6f || std::fabs(k.y - q.y) > 1e-6f || std::fabs(k.z - q.z) > 1e-6f) {
+                q = k + HvVector3(0.0f, 0.0f, 1000.0f);
+                if (!world.DropToFloor(q)) continue;
+            }
+            auto* probe = new ProbeBehavior();
+            probe->target = q;
+            probe->probeDistance = a;
+            m->behaviours->PushFront(probe);
+        } else if (m->CurrentType() == CoverAreaBehavior::kTypeIndex) {
+            static_cast<CoverAreaBehavior*>(m->CurrentBehaviour())->SetWatchDirection(m, f);
+        } else {
+            m->behaviours->Clear();
+            if (auto* cover = AINewCoverArea(w, f, kArc)) m->behaviours->PushFront(cover);
+        }
+    }
+    phase = 3;
 }
 
 void TeamWingmanBehavior::FreezeAtPlayer(AIFireTeamController* team)

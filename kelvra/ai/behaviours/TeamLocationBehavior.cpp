@@ -63,7 +63,7 @@ bool TeamLocationBehavior::IsValidFor(AIController* controller)
 
 // ---- the update
 
-void TeamLocationBehavior::UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& /*pushed*/)
+void TeamLocationBehavior::UpdateTeam(AIFireTeamController* team, bool& done, AIBehavior*& pushed)
 {
     done = false;
     AISoldierController* first = team->GetMember(0);
@@ -132,8 +132,14 @@ void TeamLocationBehavior::UpdateTeam(AIFireTeamController* team, bool& done, AI
         done = true;
         for (AISoldierController* m : team->members)
             if (m && m->IsAvailable()) m->behaviours->Clear();
-        // The hand-back of a demolition action waits for a demolition-point
-        // query the simulation does not offer yet.
+        // A player's team next to a demolition point goes on with the charge.
+        HvVector3 demolition;
+        if (!team->autonomous && AITeamWorld::Get().FindDemolitionPoint(target, kDemolitionRadius, demolition) &&
+            team->FindGrenadier()) {
+            auto* action = new TeamDoActionBehavior();
+            action->target = demolition;
+            pushed = action;
+        }
         if (!reportWhenDone) return;
         PostMoveReport(team);
         for (AIBehavior* b = next; b; b = b->next)

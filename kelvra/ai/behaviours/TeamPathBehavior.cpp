@@ -2,11 +2,13 @@
 // halts) and the team cover (hold a position and watch a direction).
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ai/OrlAIMgr.h"
 #include "ai/behaviours/AITeamBehaviors.h"
 #include "ai/behaviours/TeamBehaviorOrders.h"
 #include "ai/controllers/AIFireTeamController.h"
+#include "ai/controllers/AIFireTeamWorld.h"
 #include "ai/controllers/AISoldierController.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvClock.h"
@@ -117,10 +119,33 @@ void TeamCoverBehavior::UpdateTeam(AIFireTeamController* team, bool& done, AIBeh
     if (team->AreMembersIdle()) ordersGiven = false;
     const float now = Now();
     if (!ordersGiven) {
-        // The stationary-gun search needs the simulation's object list and
-        // the gun objects, which the AI does not reach yet: no gun is found.
+        // A gun just in front of the position, for an AI leader on foot.
+        int32_t gunId = -1;
+        HvVector3 gunDirection;
+        AITeamWorld& world = AITeamWorld::Get();
+        AISoldierController* leader = team->actingLeader;
+        HvVector3 mountAt, mountFacing;
+        if (leader && leader->human && leader->human->IsAIControlled() && !leader->human->IsInVehicle() &&
+            !world.GetMount(leader->humanId, mountAt, mountFacing)) {
+            std::vector<AITeamWorld::GunPost> guns;
+            world.GetFreeGuns(guns);
+            for (const AITeamWorld::GunPost& g : guns) {
+                // Within 3.0 horizontally, and the position behind the gun.
+                const HvVector3 d(g.position.x - position.x, g.position.y - position.y, 0.0f);
+                if (!(d.LengthSquared() < kGunReach2) || !(d.x * g.direction.x + d.y * g.direction.y > 0.0f)) continue;
+                gunId = g.id;
+                gunDirection = g.direction;
+                break;
+            }
+        }
         ordersGiven = true;
-        const HvVector3 look = position + direction * 20.0f;
+        HvVector3 look = position + direction * 20.0f;
+        if (gunId >= 0 && gunDirection.Dot(direction) > 0.5f) {
+            look = position + gunDirection * 20.0f;
+            team->engagementAllowed = false;
+        } else {
+            gunId = -1;
+        }
         startTime = now;
         for (AISoldierController* m : team->members) {
             if (!m || !m->IsAvailable()) continue;
@@ -130,6 +155,9 @@ void TeamCoverBehavior::UpdateTeam(AIFireTeamController* team, bool& done, AIBeh
             cover->fixedView = fixedView;
             if (std::fabs(duration) > 1e-6f) cover->endTime = startTime + duration;
             cover->automaticStance = false;
+            // The first member given orders mans the gun.
+            cover->gunToMan = gunId;
+            gunId = -1;
             m->behaviours->PushFront(cover);
         }
     }

@@ -5,9 +5,9 @@
 // along their facing while forward is down, so the controller's own work is
 // what is measured.
 //
-// The teams here are plain member lists (BenchTeam). When the fire-team
-// controller runs its members itself, a team benchmark builds its 60 teams
-// with it and updates them through the same Frame() below.
+// The teams are the AI manager's fire teams (15 platoons of four teams of
+// one company); each frame runs every fire team's own tick, which runs its
+// members, as the company's update does.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +16,8 @@
 
 #include "ai/OrlAIMgr.h"
 #include "ai/behaviours/AIBehavior.h"
+#include "ai/controllers/AIControllers.h"
+#include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
 #include "foundation/HvRandom.h"
 #include "../tests/AISoldierTestSupport.h"
@@ -43,36 +45,40 @@ public:
     int next = 0;
 };
 
-class BenchTeam : public FakeTeam {};
+constexpr int kTeamsPerPlatoon = 4;
 
 struct Scene {
     World world;
     std::vector<std::unique_ptr<FakeHuman>> humans;
-    std::vector<std::unique_ptr<BenchTeam>> teams;
-    std::vector<std::unique_ptr<AISoldierController>> soldiers;
+    std::vector<AIFireTeamController*> teams;
+    std::vector<AISoldierController*> soldiers;
 
     explicit Scene(bool walking)
     {
         world.keep = false;
-        OrlAIMgr::GetInstance()->SetAIEnabled(true);
+        OrlAIMgr* mgr = OrlAIMgr::GetInstance();
+        mgr->ClearCompanies();
+        mgr->SetAIEnabled(true);
+        AICompanyController* company = mgr->CreateCompany(0, "C0");
         g_HvRandom.Seed(3);
         HvClock* clock = HvClock::GetInstance();
         clock->gameTime = 10.0f;
         clock->frameTime = kTick;
         int32_t id = 1;
+        AIPlatoonController* platoon = nullptr;
         for (int t = 0; t < kTeams; ++t) {
-            teams.push_back(std::make_unique<BenchTeam>());
-            BenchTeam* team = teams.back().get();
+            const int k = t % kTeamsPerPlatoon;
+            if (k == 0) platoon = company->CreatePlatoon(0, t / kTeamsPerPlatoon, "P");
+            AIFireTeamController* team = platoon->CreateFireTeam(t / kTeamsPerPlatoon, k, "T");
+            teams.push_back(team);
             for (int m = 0; m < kPerTeam; ++m, ++id) {
                 humans.push_back(std::make_unique<FakeHuman>(id));
                 FakeHuman* h = humans.back().get();
                 // Spread out: nobody touches anybody.
                 h->position = HvVector3(float(t % 10) * 40.0f + float(m) * 6.0f, float(t / 10) * 40.0f, 0.0f);
-                soldiers.push_back(std::make_unique<AISoldierController>());
-                AISoldierController* s = soldiers.back().get();
-                s->team = team;
+                AISoldierController* s = team->AddMember(k, m, "S", uint32_t(id));
+                soldiers.push_back(s);
                 world.Add(s, h);
-                team->members.push_back(s);
                 if (walking) {
                     auto* walk = new WalkBehavior();
                     const HvVector3 c = h->position + HvVector3(0, 0, 1.6f);
@@ -83,7 +89,6 @@ struct Scene {
                     s->behaviours->Append(walk);
                 }
             }
-            team->active = kPerTeam;
         }
         // Settle the first ticks' bearing and stance messages.
         for (int i = 0; i < 10; ++i) Frame();
@@ -92,7 +97,7 @@ struct Scene {
     void Frame()
     {
         Step(kTick);
-        for (auto& s : soldiers) s->Update();
+        for (AIFireTeamController* t : teams) t->Update();
         for (auto& h : humans)
             if (h->state.actionFlags & AISoldierController::kForward) {
                 const HvVector3 f(h->state.facing.x, h->state.facing.y, 0.0f);
@@ -101,10 +106,12 @@ struct Scene {
             }
     }
 
+    ~Scene() { OrlAIMgr::GetInstance()->ClearCompanies(); }
+
     uint64_t Messages() const
     {
         uint64_t n = 0;
-        for (const auto& s : soldiers) n += s->messagesSent;
+        for (const AISoldierController* s : soldiers) n += s->messagesSent;
         return n;
     }
 };

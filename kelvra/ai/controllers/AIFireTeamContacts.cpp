@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include "ai/behaviours/AIBehaviors.h"
+#include "ai/controllers/AIAwarenessContacts.h"
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AIFireTeamWorld.h"
 #include "ai/controllers/AISoldierController.h"
 #include "foundation/HvGeometry.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvClock.h"
+#include "world/HvSimLevel.h"
 
 namespace {
 
@@ -154,10 +156,34 @@ AIContact* AIFireTeamController::FindNearestContactInView(const HvVector3& posit
     return best;
 }
 
-void AIFireTeamController::OnNoiseHeard(AISoldierController* soldier, uint32_t sourceId, float time)
+AIContact* AIFireTeamController::FindNewestIndoorContact()
 {
     AITeamWorld& w = AITeamWorld::Get();
-    if (CurrentIs(kTypeTeamEngagement) || !w.Exists(sourceId) || !soldier || !actingLeader) return;
+    AIContact* best = nullptr;
+    float t = -1.0f;
+    for (AIContact& c : contacts)
+        if (c.level && !w.IsOutdoor(c.level) && c.reportTime > t) {
+            t = c.reportTime;
+            best = &c;
+        }
+    return best;
+}
+
+AIContact* AIFireTeamController::FindContactInGroup(const HvRoomGroup* group)
+{
+    if (!group) return nullptr;
+    AITeamWorld& w = AITeamWorld::Get();
+    for (AIContact& c : contacts)
+        if (c.level && w.FindBuildingOfRoom(c.level->room) == group) return &c;
+    return nullptr;
+}
+
+void AIFireTeamController::OnNoiseHeard(AISoldierController* soldier, const AIAwarenessContact& record)
+{
+    AITeamWorld& w = AITeamWorld::Get();
+    const uint32_t sourceId = uint32_t(record.secondId);
+    if (CurrentIs(kTypeTeamEngagement) || record.secondId < 0 || !w.Exists(sourceId) || !soldier || !actingLeader)
+        return;
     const HvVector3 p = w.IsHuman(sourceId) ? w.GetEyePoint(sourceId) : w.GetAimPoint(sourceId);
     const HvVector3 eye = actingLeader->eyePosition;
     if (CurrentIs(kTypeTeamInvestigation)) {
@@ -169,20 +195,61 @@ void AIFireTeamController::OnNoiseHeard(AISoldierController* soldier, uint32_t s
         }
     }
     investigationPoint = p;
-    noiseTime = time;
+    noiseTime = record.firstStamp;
     boldInvestigation = g_HvRandom.NextBool();
     investigationPending = true;
 }
 
-void AIFireTeamController::OnDistantNoise(AISoldierController* soldier, uint32_t sourceId, float time)
+void AIFireTeamController::OnNoiseAtPosition(AISoldierController* soldier, const AIAwarenessContact& record)
+{
+    if (CurrentIs(kTypeTeamEngagement)) return;
+    PlayVoice(18, soldier ? int32_t(soldier->humanId) : -1, g_HvRandom.RangeFloat(1.0f, 2.5f));
+    HvVector3 p = record.position + HvVector3(0.0f, 0.0f, 1.5f);
+    AITeamWorld& w = AITeamWorld::Get();
+    if (w.FindLevelAt(p) && w.ClampToLevel(p)) {
+        investigationPoint = p;
+        noiseTime = record.firstStamp;
+        boldInvestigation = false;
+        investigationPending = true;
+        return;
+    }
+    for (AISoldierController* m : members)
+        if (m) m->Glance(p, true, false);
+}
+
+void AIFireTeamController::OnDistantNoise(AISoldierController* soldier, const AIAwarenessContact& record)
 {
     AITeamWorld& w = AITeamWorld::Get();
-    if (CurrentIs(kTypeTeamEngagement) || !w.Exists(sourceId)) return;
+    const uint32_t sourceId = uint32_t(record.secondId);
+    if (CurrentIs(kTypeTeamEngagement) || record.secondId < 0 || !w.Exists(sourceId)) return;
     investigationPoint = w.IsHuman(sourceId) ? w.GetEyePoint(sourceId) : w.GetAimPoint(sourceId);
-    noiseTime = time;
+    noiseTime = record.firstStamp;
     boldInvestigation = false;
     PlayVoice(18, soldier ? int32_t(soldier->humanId) : -1, g_HvRandom.RangeFloat(1.0f, 2.5f));
     investigationPending = true;
+}
+
+bool AIFireTeamController::MayThrowGrenadeAt(const HvVector3& point, const HvSimLevel* level,
+                                             const AISoldierController* thrower)
+{
+    if (autonomous && Now() - lastGrenadeTime < 30.0f) return false;
+    if (!level || !actingLeader) return false;
+    AITeamWorld& w = AITeamWorld::Get();
+    const int32_t side = actingLeader->human ? actingLeader->human->GetCompanyNumber() : -1;
+    const bool outdoors = w.IsOutdoor(level);
+    const uint32_t own = thrower ? thrower->humanId : 0xFFFFFFFFu;
+    std::vector<uint32_t> objects;
+    w.GetRoomObjects(level, objects);
+    for (uint32_t id : objects) {
+        if (!w.IsActive(id) || !w.IsHuman(id) || w.IsDestroyed(id)) continue;
+        if (!(w.IsOutOfFight(id) || w.GetCompanyNumber(id) == side)) continue;
+        if (outdoors) {
+            if (w.GetPosition(id).DistanceSquared(point) < 225.0f) return false;
+        } else if (id != own) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void AIFireTeamController::UpdateContacts()

@@ -36,7 +36,9 @@ class AISoldierController;
 class AIPlatoonController;
 class AITeamWorld;
 class TeamCoverBehavior;
+class HvRoomGroup;
 class HvSimLevel;
+struct AIAwarenessContact;
 struct AIBehaviorReadLimits;
 
 enum AIMovementROE : int32_t { kMovementROEHold = 0, kMovementROEAdvance = 1, kMovementROEAdvanceAtAllCosts = 2 };
@@ -87,7 +89,8 @@ public:
     AIBehaviorStack* GetTeamBehaviours() const override { return behaviours; }
     // A member's positional line (no delay).
     void PlayVoice(int32_t code, int32_t humanId) override { PlayVoice(code, humanId, 0.0f); }
-    void OnContact(AISoldierController*, int32_t objectId) override { AddContact(uint32_t(objectId), true); }
+    // The enemy who killed a member becomes a confirmed contact.
+    void OnKillerReported(AISoldierController*, int32_t killerId) override { AddContact(uint32_t(killerId), true); }
     IAISoldierTeam* FindTeam(int32_t company, int32_t platoon, int32_t team) const override;
     // The platoon's nearest available launcher holder.
     AISoldierController* FindBackblastShooter(AISoldierController* asking) const override;
@@ -156,10 +159,18 @@ public:
     AIContact* FirstConfirmedContact(bool includeVehicles);
     AIContact* FindNearestContactInView(const HvVector3& position, const HvVector3& direction, float maxAngle,
                                         float minTime);
-    // A member's perception: a source worth checking (object id) heard at a
-    // time; a noise far away.
-    void OnNoiseHeard(AISoldierController* soldier, uint32_t sourceId, float time);
-    void OnDistantNoise(AISoldierController* soldier, uint32_t sourceId, float time);
+    // The record with the latest report whose level's room is indoors, and
+    // the first whose level's room lies in the building.
+    AIContact* FindNewestIndoorContact();
+    AIContact* FindContactInGroup(const HvRoomGroup* group);
+    // A member's perception, with the member's awareness record (its source
+    // object, position and first stamp are read): a source worth checking;
+    // a noise at the record's place; a noise far away.
+    void OnNoiseHeard(AISoldierController* soldier, const AIAwarenessContact& record) override;
+    void OnNoiseAtPosition(AISoldierController* soldier, const AIAwarenessContact& record) override;
+    void OnDistantNoise(AISoldierController* soldier, const AIAwarenessContact& record) override;
+    // Whether a member may throw a grenade or place a charge at the point.
+    bool MayThrowGrenadeAt(const HvVector3& point, const HvSimLevel* level, const AISoldierController* thrower);
     void SetThreatLevel(int32_t level, bool immediate);
     void RequestInvestigation(const HvVector3& point, uint32_t objectId, bool bold);
     bool GetInvestigationPoint(HvVector3& out) const;
@@ -174,10 +185,11 @@ public:
     void OnHostageRescued(AISoldierController* soldier, void* other);
     void OnMemberHit(AISoldierController* soldier, uint32_t shooterId);
     void OnMemberHitByVehicle(AISoldierController* soldier, uint32_t vehicleId);
-    void OnGrenadeThrownAt(AISoldierController* soldier, uint32_t grenadeId, const HvVector3& point);
+    void OnGrenadeThrownAt(AISoldierController* soldier, uint32_t grenadeId, const HvVector3& point) override;
     void OnPointOfInterest(AISoldierController* soldier, const HvVector3& point);
-    void OnVehicleSighted(AISoldierController* soldier, uint32_t objectId);
-    void OnMemberShotAt(AISoldierController* soldier, uint32_t shooterId, bool flag);
+    void OnVehicleSighted(AISoldierController* soldier, uint32_t objectId) override;
+    void OnMemberShotAt(AISoldierController* soldier, uint32_t shooterId, bool flag) override;
+    void OnHostileSighted(AISoldierController* soldier, uint32_t objectId, const AIAwarenessContact& record) override;
     void OnMemberWounded(AISoldierController* soldier, bool killed, bool hit);
     void OnMemberFired(AISoldierController* soldier);
 

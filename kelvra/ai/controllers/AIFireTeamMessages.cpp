@@ -18,6 +18,7 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvTypedValue.h"
+#include "sim/SetupCoordinates.h"
 #include "sim/human/ISimHuman.h"
 
 namespace {
@@ -145,7 +146,7 @@ void OrlAIMgr::HandleMoveTeam(HvGameMessage* m)
 
 // The mission's locations are its waypoints (id, position, and the plan a
 // waypoint may carry) and their paths the plans: the point sequences of a
-// plan are its "Path" actions.
+// plan are its "Path" actions. Setup points keep their height second.
 void OrlAIMgr::MoveTeam(AIFireTeamController* team, const HvVector3& position, int32_t locationId)
 {
     if (!team) return;
@@ -157,7 +158,7 @@ void OrlAIMgr::MoveTeam(AIFireTeamController* team, const HvVector3& position, i
         // the first of equal distances wins.
         float best = 4.0f;
         for (const SetupFileWaypointEntry& w : setup->waypoints) {
-            const HvVector3 at(w.position[0], w.position[1], w.position[2]);
+            const HvVector3 at = SetupToWorld(w.position);
             const float d = at.DistanceSquared(position);
             if (d < best) {
                 best = d;
@@ -183,7 +184,7 @@ void OrlAIMgr::MoveTeam(AIFireTeamController* team, const HvVector3& position, i
         walk->backAndForth = false;
         walk->loop = false;
         for (const SetupPoint& point : static_cast<PlanActionPath*>(segment)->points)
-            walk->waypoints.push_back(AIWaypoint{HvVector3(point.position[0], point.position[1], point.position[2])});
+            walk->waypoints.push_back(AIWaypoint{SetupToWorld(point.position)});
         team->behaviours->Append(walk);
     }
 }

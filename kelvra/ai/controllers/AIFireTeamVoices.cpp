@@ -2,6 +2,7 @@
 // reactions to its members' events.
 #include "ai/OrlAIMgr.h"
 #include "ai/behaviours/AIBehaviors.h"
+#include "ai/controllers/AIAwarenessContacts.h"
 #include "ai/controllers/AIControllers.h"
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AIFireTeamWorld.h"
@@ -21,6 +22,15 @@ float Now()
 {
     HvClock* c = HvClock::Existing();
     return c ? c->gameTime : 0.0f;
+}
+
+// The wingman behaviour when it is the team's current one: it answers the
+// members' fire, the shots at the player and the grenades.
+TeamWingmanBehavior* CurrentWingman(const AIFireTeamController* team)
+{
+    AIBehavior* current = team->Current();
+    return current && current->typeIndex == TeamWingmanBehavior::kTypeIndex ? static_cast<TeamWingmanBehavior*>(current)
+                                                                            : nullptr;
 }
 
 void PostGated(HvGameMessage* m)
@@ -177,7 +187,7 @@ void AIFireTeamController::OnGrenadeThrownAt(AISoldierController* soldier, uint3
         else SayVoice(32, int32_t(soldier->humanId), delay);
     }
     if (CurrentIs(kTypeScatter)) return;
-    // The wingman's reaction to a grenade belongs to its own behaviour.
+    if (TeamWingmanBehavior* wingman = CurrentWingman(this)) wingman->FreezeAtPlayer(this);
     AITeamWorld& w = AITeamWorld::Get();
     auto* scatter = new ScatterBehavior();
     scatter->dangerPoint = point;
@@ -212,6 +222,35 @@ void AIFireTeamController::OnVehicleSighted(AISoldierController*, uint32_t objec
     AddContact(objectId, true);
 }
 
+void AIFireTeamController::OnHostileSighted(AISoldierController* soldier, uint32_t, const AIAwarenessContact& record)
+{
+    if (!soldier) return;
+    const bool hostile = record.IsHostile();
+    if (hostile && threatLevel < 1) {
+        SetThreatLevel(1, false);
+        if (threatLevel < 1) return;
+    }
+    AIContact* c = AddContact(uint32_t(record.objectId), hostile);
+    AITeamWorld& w = AITeamWorld::Get();
+    bool alarm = false;
+    if (soldier->human && w.UsesAlternateMotions(soldier->humanId) && soldier->human->GetAlertLevel() != 3 && c &&
+        !hostile) {
+        alarm = true;
+        if (Now() - lastAlarmVoiceTime > 15.0f) {
+            lastAlarmVoiceTime = Now();
+            PlayVoice(19, int32_t(soldier->humanId), 0.0f);
+        }
+    }
+    // c may move when AddContact grows the list; its position is taken now.
+    const HvVector3 at = c ? c->position : HvVector3();
+    IAIAwarenessContacts* source = IAIAwarenessContacts::Get();
+    for (AISoldierController* m : members) {
+        if (!m) continue;
+        if (m->human && m != soldier && source) source->UpdateContact(m->human->GetObjectId(), record);
+        if (alarm) m->Glance(at, true, false);
+    }
+}
+
 void AIFireTeamController::OnMemberShotAt(AISoldierController* soldier, uint32_t shooterId, bool)
 {
     if (reactionsOff || !soldier) return;
@@ -229,6 +268,9 @@ void AIFireTeamController::OnMemberShotAt(AISoldierController* soldier, uint32_t
     if (threatLevel != 3) return;
     if (before != 3) PlayVoice(18, int32_t(soldier->humanId), 0.0f);
     AddContact(shooterId, true);
+    if (soldier->human && !soldier->human->IsAIControlled() && soldier == actingLeader)
+        if (TeamWingmanBehavior* wingman = CurrentWingman(this))
+            wingman->CoverAgainstAttacker(this, soldier, shooterId);
 }
 
 void AIFireTeamController::OnMemberWounded(AISoldierController* soldier, bool killed, bool hit)
@@ -250,4 +292,6 @@ void AIFireTeamController::OnMemberFired(AISoldierController* soldier)
     if (!soldier) return;
     bool silenced = false;
     if (AITeamWorld::Get().HoldsFirearm(soldier->humanId, silenced) && !silenced) SetThreatLevel(3, false);
+    // Any shot of a member, silenced or not: the reaction does not ask.
+    if (TeamWingmanBehavior* wingman = CurrentWingman(this)) wingman->CoverShooterAim(this, soldier);
 }

@@ -1,6 +1,12 @@
 #include "ai/controllers/AIFireTeamWorld.h"
 
+#include <cmath>
+
 #include "ai/behaviours/AIBehaviors.h"
+#include "data/MissionFile.h"
+#include "data/OrlDataMgr.h"
+#include "data/SetupFile.h"
+#include "foundation/HvRay.h"
 #include "foundation/HvStrMgr.h"
 #include "foundation/HvStringTable.h"
 #include "framework/HvGameMessage.h"
@@ -15,7 +21,17 @@
 #include "world/HvTransitionLine.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimController.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/SetupCoordinates.h"
 #include "sim/human/SimHuman.h"
+#include "sim/props/SimGun.h"
+#include "sim/vehicles/SimVehicle.h"
+#include "world/HvRayHit.h"
+#include "ai/OrlAIMgr.h"
+#include "ai/controllers/AISoldierController.h"
+#include "data/ActorFile.h"
+#include "data/Inventory.h"
+#include "data/InventoryItem.h"
 
 namespace {
 
@@ -42,23 +58,48 @@ SimHuman* FindHuman(uint32_t id)
 class SimulationWorld final : public AITeamWorld {
 public:
     bool Exists(uint32_t id) override { return Find(id) != nullptr; }
-    bool IsDestroyed(uint32_t id) override { return Find(id) == nullptr; }
+    bool IsDestroyed(uint32_t id) override
+    {
+        OrlSimController* c = Find(id);
+        return !c || c->IsDestroyed();
+    }
     bool IsHuman(uint32_t id) override { return FindHuman(id) != nullptr; }
     bool IsVehicle(uint32_t id) override
     {
         OrlSimController* c = Find(id);
         return c && c->IsVehicle();
     }
-    bool HasTurret(uint32_t) override { return false; }
-    bool IsOutOfFight(uint32_t) override { return false; }
+    bool HasTurret(uint32_t id) override
+    {
+        auto* v = dynamic_cast<SimVehicle*>(Find(id));
+        return v && v->HasTurret();
+    }
+    // Captives, hostages and fleeing soldiers are the AI's own behaviours:
+    // the soldier controller of the human tells.
+    bool IsOutOfFight(uint32_t id) override
+    {
+        OrlAIMgr* ai = OrlAIMgr::Existing();
+        const AISoldierController* s = ai && FindHuman(id) ? ai->GetSoldierController(id) : nullptr;
+        return s && (s->IsNonCombatant() || s->IsFleeing());
+    }
     bool IsAIControlled(uint32_t id) override
     {
         OrlSimController* c = Find(id);
         return c && c->IsAIControlled();
     }
-    bool IsWounded(uint32_t) override { return false; }
+    bool IsWounded(uint32_t id) override
+    {
+        SimHuman* h = FindHuman(id);
+        return h && h->IsWounded();
+    }
     bool UsesAlternateMotions(uint32_t) override { return false; }
-    int32_t GetAlertLevel(uint32_t) override { return 0; }
+    // The alert level is the AI's own, kept by the human's soldier link.
+    int32_t GetAlertLevel(uint32_t id) override
+    {
+        OrlAIMgr* ai = OrlAIMgr::Existing();
+        const AISoldierController* s = ai && FindHuman(id) ? ai->GetSoldierController(id) : nullptr;
+        return s && s->human ? s->human->GetAlertLevel() : 0;
+    }
     int32_t GetCompanyNumber(uint32_t id) override
     {
         SimHuman* h = FindHuman(id);
@@ -74,7 +115,12 @@ public:
         SimHuman* h = FindHuman(id);
         return h ? h->GetFireTeam() : -1;
     }
-    int32_t GetVoiceType(uint32_t) override { return 0; }
+    int32_t GetVoiceType(uint32_t id) override
+    {
+        SimHuman* h = FindHuman(id);
+        const ActorFile* actor = h ? h->GetActorRecord() : nullptr;
+        return actor ? actor->voiceType : 0;
+    }
     uint8_t GetOwnerPlayer(uint32_t id) override
     {
         OrlSimController* c = Find(id);
@@ -107,10 +153,17 @@ public:
     }
     uint64_t GetCompanyPlayerMask(int32_t) override { return HvGameMessage::PlayerMask(1, 0); }
     bool FindDoorwayAlongAim(uint32_t, float, HvString&) override { return false; }
-    bool HoldsFirearm(uint32_t, bool& silenced) override
+    bool HoldsFirearm(uint32_t id, bool& silenced) override
     {
         silenced = false;
-        return false;
+        SimHuman* h = FindHuman(id);
+        const int32_t slot = h ? h->currentState.itemIndex : -1;
+        Inventory* inv = h ? h->GetInventory() : nullptr;
+        InventoryItem* item = inv && slot >= 0 && slot < inv->GetSlotCount() && slot <= 127 ? inv->GetItem(int8_t(slot))
+                                                                                            : nullptr;
+        if (!item || !item->IsFirearm()) return false;
+        silenced = static_cast<FirearmItem*>(item)->IsSilenced();
+        return true;
     }
 };
 
@@ -175,9 +228,116 @@ bool AITeamWorld::IsStraightPathBlocked(const HvVector3& a, const HvVector3& b, 
                                              nullptr, true);
 }
 
-int32_t AITeamWorld::GetMissionCoverPoints(std::vector<AIMissionCoverPoint>&)
+bool AITeamWorld::ClampToLevel(HvVector3& point)
 {
-    return 0;
+    IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+    return sim && sim->IsPointOnLevel(point);
+}
+
+bool AITeamWorld::IsActive(uint32_t id)
+{
+    OrlSimController* c = Find(id);
+    return c && !c->IsDisabled();
+}
+
+void AITeamWorld::GetRoomObjects(const HvSimLevel* level, std::vector<uint32_t>& out)
+{
+    out.clear();
+    if (!level || !level->room) return;
+    for (HvSimController* o : level->room->controllers)
+        if (auto* object = dynamic_cast<OrlSimController*>(o)) out.push_back(uint32_t(object->GetObjectId()));
+}
+
+// The mission format has no list of its own for cover points: they are its
+// stations, the posts the simulation also turns into scene cover (a position
+// and the point it looks at). The station's interior flag is the record's
+// flag, which nothing reads. Setup points keep their height second.
+int32_t AITeamWorld::GetMissionCoverPoints(std::vector<AIMissionCoverPoint>& out)
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    MissionFile* mission = data ? data->GetCurrentMission() : nullptr;
+    if (!mission) return 0;
+    int32_t n = 0;
+    for (const SetupFileStationEntry& station : mission->GetSetup().stations) {
+        AIMissionCoverPoint c;
+        c.id = station.vaskId;
+        c.position = SetupToWorld(station.corner0);
+        c.directionPoint = SetupToWorld(station.corner1);
+        c.flag = station.interior;
+        out.push_back(c);
+        ++n;
+    }
+    return n;
+}
+
+bool AITeamWorld::DropToFloor(HvVector3& point)
+{
+    IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+    return sim && sim->DropToHighestFloor(point);
+}
+
+bool AITeamWorld::FindDemolitionPoint(const HvVector3& point, float radius, HvVector3& out)
+{
+    const OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    return sim && sim->FindNearbyPoint(point, out, radius);
+}
+
+// ---- guns and views
+
+bool AITeamWorld::CastViewRay(uint32_t humanId, const HvVector3& from, const HvVector3& direction, float range,
+                              RayView& out)
+{
+    out = RayView{};
+    HvSimScene* scene = HvSimScene::Get();
+    OrlSimController* human = Find(humanId);
+    const int32_t roomId = human ? human->GetRoomId() : -1;
+    HvSimRoom* room = scene && roomId >= 0 ? scene->FindRoomById(uint16_t(roomId)) : nullptr;
+    if (!room) return false;
+    out.outdoor = room->IsOutdoor();
+    HvRayHit hit;
+    // Walls and objects: the query flags of the soldiers' own rays.
+    constexpr uint32_t kViewMask = 0x22;
+    if (room->RayCast(HvRay(from, direction), &hit, range, human, kViewMask, 0, 0)) {
+        out.hit = true;
+        out.distance = hit.distance;
+        out.otherRoom = hit.room && hit.room != room;
+    }
+    return true;
+}
+
+bool AITeamWorld::GetMount(uint32_t humanId, HvVector3& position, HvVector3& direction)
+{
+    SimHuman* human = FindHuman(humanId);
+    if (!human) return false;
+    if (auto* gun = dynamic_cast<SimGun*>(human->mannedGun)) {
+        if (const HvVector3* p = gun->GetWorldPosition()) position = *p;
+        direction = gun->GetMountDirection();
+        return true;
+    }
+    // A vehicle's body direction is its heading: its forward axis, flat.
+    auto* vehicle = human->vehicleId >= 0 ? dynamic_cast<SimVehicle*>(Find(uint32_t(human->vehicleId))) : nullptr;
+    if (!vehicle) return false;
+    position = vehicle->currentState.position;
+    HvVector3 forward(1.0f, 0.0f, 0.0f);
+    vehicle->rotation.RotateVector(forward, HvVector3(1.0f, 0.0f, 0.0f));
+    forward.z = 0.0f;
+    const float l2 = forward.LengthSquared();
+    direction = l2 > 0.0f ? forward * (1.0f / std::sqrt(l2)) : HvVector3(1.0f, 0.0f, 0.0f);
+    return true;
+}
+
+void AITeamWorld::GetFreeGuns(std::vector<GunPost>& out)
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    IOrlSimController* head = sim ? sim->GetListHead() : nullptr;
+    for (IOrlSimController* c = head ? head->GetNextObject() : nullptr; c && c != head; c = c->GetNextObject()) {
+        if (!c->IsGun()) continue;
+        auto* gun = dynamic_cast<SimGun*>(c);
+        // A manned gun is disabled: that is its occupancy test as well.
+        const HvVector3* at = gun ? gun->GetWorldPosition() : nullptr;
+        if (!at || gun->IsDestroyed() || gun->IsDisabled() || !gun->IsInWorld()) continue;
+        out.push_back(GunPost{gun->GetObjectId(), *at, gun->GetMountDirection()});
+    }
 }
 
 // ---- buildings and doorways
@@ -219,19 +379,23 @@ HvTransitionLine* AITeamWorld::FirstDoorwayOnRoute(const HvSimRoom*, const HvSim
     return nullptr;
 }
 
-bool AITeamWorld::IsDoor(uint32_t)
+// The simulated doors answer for themselves (SimDoor).
+bool AITeamWorld::IsDoor(uint32_t id)
 {
-    return false;
+    OrlSimController* c = Find(id);
+    return c && c->IsDoor();
 }
 
-bool AITeamWorld::IsDoorLocked(uint32_t)
+bool AITeamWorld::IsDoorLocked(uint32_t id)
 {
-    return false;
+    OrlSimController* c = Find(id);
+    return c && c->IsDoor() && c->IsDoorLocked();
 }
 
-bool AITeamWorld::IsDoorOpen(uint32_t)
+bool AITeamWorld::IsDoorOpen(uint32_t id)
 {
-    return false;
+    OrlSimController* c = Find(id);
+    return c && c->IsDoor() && c->GetDoorState();
 }
 
 bool AITeamWorld::IsDoorOfLine(uint32_t, const HvTransitionLine*)

@@ -4,13 +4,15 @@
 // and a missing object answers "does not exist", "destroyed" and zeros.
 //
 // The default world (AITeamWorld::Simulation) reads the object manager. Of the
-// questions below the simulated objects answer today: existence, the kind
-// tests (human, vehicle), positions, aim and eye points, the level, the owning
-// player, the AI-controlled flag and the human's platoon, team and company
-// numbers. The others (destroyed, wounded, out of the fight, turret, alert
-// level, alternate motion set, voice type, a doorway along a ray) have no
-// source in the simulation yet and answer false or 0 there; a test world
-// answers them all. The company's players come from the rules manager's
+// questions below the simulated objects answer: existence, the kind tests
+// (human, vehicle, door), destroyed, wounded, a vehicle's turret, the voice
+// type (the actor record), the held firearm and its silencer, positions, aim
+// and eye points, the level, the owning player, the AI-controlled flag, the
+// human's platoon, team and company numbers, a door's open and locked states
+// and a room's objects. Out of the fight and the alert level are the AI's
+// own (the human's soldier controller). The alternate motion set, whether a
+// door stands in a given line and a doorway along a ray have no source in the
+// simulation yet and answer false there; a test world answers them all. The company's players come from the rules manager's
 // company table, which sits above the AI: without it the local player alone
 // hears a company, so no line reaches the other side.
 //
@@ -93,9 +95,45 @@ public:
     // The straight way from a to b on the level, with the scene's clearance
     // radius and the given body height.
     virtual bool IsStraightPathBlocked(const HvVector3& a, const HvVector3& b, HvSimLevel* level, float height);
-    // The current mission's cover points (none: the mission data carries no
-    // cover-point list yet); the number appended.
+    // The point moved inside its level (the simulation's clamp); false when
+    // it lies on none.
+    virtual bool ClampToLevel(HvVector3& point);
+    // The object is switched on (an object switched off is not in the fight).
+    virtual bool IsActive(uint32_t id);
+    // The ids of the objects in the level's room (its object list).
+    virtual void GetRoomObjects(const HvSimLevel* level, std::vector<uint32_t>& out);
+    // The current mission's cover points: its stations (see the .cpp); the
+    // number appended.
     virtual int32_t GetMissionCoverPoints(std::vector<AIMissionCoverPoint>& out);
+    // The highest floor under the point, searched from 1.0 above it; the
+    // point keeps its height when there is none.
+    virtual bool DropToFloor(HvVector3& point);
+    // The first demolition point of the mission within the radius.
+    virtual bool FindDemolitionPoint(const HvVector3& point, float radius, HvVector3& out);
+
+    // ---- what the wingmen and the team cover ask of guns and views.
+    // A ray from `from` along the unit direction, up to the range, through
+    // the human's room with the human ignored. False when the human stands
+    // in no room.
+    struct RayView {
+        bool outdoor = false;   // the human's room is outdoors
+        bool hit = false;
+        float distance = 0.0f;  // of the hit
+        bool otherRoom = false; // the hit lies in another room
+    };
+    virtual bool CastViewRay(uint32_t humanId, const HvVector3& from, const HvVector3& direction, float range,
+                             RayView& out);
+    // The object the human mans or rides (its mount): its position and body
+    // direction (a vehicle's heading); false for none.
+    virtual bool GetMount(uint32_t humanId, HvVector3& position, HvVector3& direction);
+    // The stationary guns free to man (not destroyed, not manned), in the
+    // simulation's object order, appended.
+    struct GunPost {
+        int32_t id = -1;
+        HvVector3 position;
+        HvVector3 direction; // the gun's body direction
+    };
+    virtual void GetFreeGuns(std::vector<GunPost>& out);
 
     // ---- buildings and doorways, for the room clearing and structure fights.
     // A building is a connected group of indoor rooms; the defaults ask the
@@ -108,8 +146,8 @@ public:
     // The first doorway on the way from one room to another; the room route
     // table is not built yet, so the default knows none.
     virtual HvTransitionLine* FirstDoorwayOnRoute(const HvSimRoom* from, const HvSimRoom* to);
-    // Doors by game-object id. The simulated doors are not reachable from the
-    // AI yet: the defaults answer no door, never locked or open, in no line.
+    // Doors by game-object id, answered by the simulated doors; no door is
+    // known to stand in a line (the lines do not list their portals' doors).
     virtual bool IsDoor(uint32_t id);
     virtual bool IsDoorLocked(uint32_t id);
     virtual bool IsDoorOpen(uint32_t id);

@@ -49,6 +49,8 @@ public:
     // item in units per second. No game setting carries it yet; 15 throws a
     // grenade about 23 units on flat ground.
     static constexpr float kDefaultThrowValue = 15.0f;
+    // A rider's view beyond the vehicle's look limit.
+    static constexpr uint16_t kMsgVehicleLook = 440;
 
     // Control keys as bits of the record's words.
     enum Key : uint16_t {
@@ -151,6 +153,9 @@ public:
     bool IsLookAroundAllowed() const;
     void CheckSix();
     void Glance(const HvVector3& point, bool alarmed, bool lookOnly);
+    // Riding a vehicle: message 440 (the human's id) to relation 1 of its
+    // group, so the vehicle turns the rider's view.
+    void SendVehicleLookMessage();
     void UpdateLookAround();
 
     // ---- idle motions, ambient animations and chatter
@@ -232,6 +237,12 @@ public:
     // In a game type filed as "SAR" the team's rescue reaction, in any other
     // its other captive reaction.
     void NotifyCaptiveFreed(int32_t captiveId);
+    // The simulation let go of the human's thrown or placed item: the current
+    // room-clearing throw (FragRoom, FlashbangRoom) goes on.
+    void OnPlacedCharge();
+    // Opens the door for the open-door behaviour and remembers it as the one
+    // being opened: true once it stands open, is destroyed or gone.
+    bool OpenDoor(int32_t doorId);
 
     // ---- fields (see the class comment for their roles)
     uint32_t humanId = 0;
@@ -335,6 +346,8 @@ public:
     HvVector3 nextWaypointPoint;
     bool nextWaypointSet = false;
     float lastVehicleDetourTime = -1000.0f;
+    // The door OpenDoor works on (-1 none); not saved, the behaviour holds it.
+    int32_t openingDoorId = -1;
 
 private:
     void PostInput(uint16_t messageId, HvObject* value);

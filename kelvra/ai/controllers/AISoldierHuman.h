@@ -82,6 +82,8 @@ public:
     virtual HvSimLevel* GetLevel() = 0;
     virtual HvSimRoom* GetRoom() = 0;
     virtual bool IsInVehicle() = 0;
+    // The vehicle it rides, -1 for none.
+    virtual int32_t GetVehicleId() { return -1; }
     // 0 standing, 1 crouched, 2 sitting, 3 prone.
     virtual int32_t GetStance() = 0;
     virtual int32_t GetAlertLevel() = 0;

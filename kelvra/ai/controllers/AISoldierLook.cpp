@@ -46,6 +46,11 @@ void DebugText(IAISoldierHuman* human, const char* text)
     if (human && mgr && mgr->GetDebugDisplayMode() == 1) human->SetDebugText(text);
 }
 
+// The game constants' vehicle look limit: how far from the vehicle's body
+// direction a rider may look on his own. The constants carry no value for it;
+// a quarter turn is taken.
+constexpr float kVehicleLookLimit = kHvPi / 2.0f;
+
 float LookDelay(float interval) { return Random(0.9f * interval, 1.1f * interval); }
 } // namespace
 
@@ -143,6 +148,11 @@ void AISoldierController::CheckSix()
     human->RequestMotion(motion, false);
 }
 
+void AISoldierController::SendVehicleLookMessage()
+{
+    if (human && human->IsInVehicle()) PostGated(kMsgVehicleLook, nullptr, true);
+}
+
 void AISoldierController::Glance(const HvVector3& point, bool alarmed, bool lookOnly)
 {
     if (!human || !human->IsAIControlled() || animationPending || human->HasMotionRequest() ||
@@ -171,8 +181,13 @@ void AISoldierController::Glance(const HvVector3& point, bool alarmed, bool look
     const bool autonomous = team && team->IsAutonomous();
 
     const auto lookOnlyTurn = [&] {
-        // Turning the head inside a vehicle beyond its limit is the vehicle's
-        // business; the vehicle look message is not offered to the AI yet.
+        // A rider looking further round than the vehicle lets him asks the
+        // vehicle to turn his view.
+        HvVector3 at, body;
+        const int32_t vehicle = human->IsInVehicle() ? human->GetVehicleId() : -1;
+        if (vehicle >= 0 && GetLinks().findVehicle && GetLinks().findVehicle(vehicle, at, body) &&
+            std::acos(std::fmax(-1.0f, std::fmin(1.0f, Unit(Flat(body), d).Dot(d)))) > kVehicleLookLimit)
+            SendVehicleLookMessage();
         if (!lookFixed) {
             LookToward(d, true, false);
             if (alarmed) turnRate = kHvTwoPi;

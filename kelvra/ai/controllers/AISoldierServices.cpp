@@ -6,6 +6,7 @@
 #include "ai/OrlAIMgr.h"
 #include "ai/behaviours/AIBehavior.h"
 #include "ai/behaviours/AIBehaviors.h"
+#include "ai/behaviours/AIDoorWorld.h"
 #include "ai/controllers/AIControllers.h"
 #include "ai/controllers/AISoldierAwareness.h"
 #include "ai/controllers/AISoldierController.h"
@@ -94,7 +95,7 @@ void AISoldierController::NotifyKilled(bool byFriend, int32_t killerId)
 {
     OnTeamMateHit(true);
     // A friend's fire names no enemy; an enemy killer becomes a confirmed contact.
-    if (!byFriend && killerId >= 0 && team) team->OnContact(this, killerId);
+    if (!byFriend && killerId >= 0 && team) team->OnKillerReported(this, killerId);
 }
 
 void AISoldierController::NotifyKill(int32_t victimId)
@@ -554,6 +555,22 @@ void AISoldierController::ReleaseHostage(int32_t captiveId)
 void AISoldierController::NotifyHostageFreed(int32_t hostageId)
 {
     if (team) team->OnHostageFreed(this, hostageId);
+}
+
+void AISoldierController::OnPlacedCharge()
+{
+    const int32_t type = CurrentType();
+    if (type == FragRoomBehavior::kTypeIndex) static_cast<FragRoomBehavior*>(CurrentBehaviour())->OnGrenadeThrown();
+    else if (type == FlashbangRoomBehavior::kTypeIndex)
+        static_cast<FlashbangRoomBehavior*>(CurrentBehaviour())->OnGrenadeThrown();
+}
+
+bool AISoldierController::OpenDoor(int32_t doorId)
+{
+    openingDoorId = doorId;
+    const bool done = AIOpenDoor(this, doorId);
+    if (done) openingDoorId = -1;
+    return done;
 }
 
 void AISoldierController::NotifyCaptiveFreed(int32_t captiveId)

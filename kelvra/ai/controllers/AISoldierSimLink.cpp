@@ -7,11 +7,13 @@
 // AISimHumanLink answers IAISoldierHuman from what the simulation offers the
 // AI: ISimHuman, the game object's control mode and its state record (taken
 // only when its class id is the soldier state's). The human is looked up
-// again by id on every call, so a link never holds a deleted object. What the
+// again by id on every call, so a link never holds a deleted object. Motion
+// requests are the human's own one-shot and held requests. What the
 // simulation does not offer the AI yet is answered as by a human that has no
-// such thing: no motion requests or completed turns, no ambient code, no
-// vehicle, no touching objects, every sweep clear, free to move. The weapon
-// skill, the manned gun, the aim's spread and the bones come from the soldier.
+// such thing: no completed turns, no ambient code, no touching objects,
+// every sweep clear, free to move. The level and room are the human's own,
+// and a human seated in a vehicle rides. The weapon skill, the manned gun,
+// the aim's spread and the bones come from the soldier.
 // The straight-path test walks the scene from the human's current level
 // (the scene's own walk, as the fire team's world asks it: the path
 // clearance radius and body height of the scene settings); the ray test casts
@@ -31,6 +33,7 @@
 #include "sim/HvGameObject.h"
 #include "sim/IOrlObjectMgr.h"
 #include "sim/IOrlSimController.h"
+#include "sim/OrlSimController.h"
 #include "sim/SimHumanState.h"
 #include "sim/human/ISimHuman.h"
 #include "sim/human/HumanMotion.h"
@@ -121,16 +124,52 @@ public:
     // The muzzle is not offered to the AI: the aim point stands for it.
     HvVector3 GetMuzzlePosition() override { return GetAimPoint(); }
     float GetRadius() override { return kHumanRadius; }
-    HvSimLevel* GetLevel() override { return nullptr; }
-    HvSimRoom* GetRoom() override { return nullptr; }
-    bool IsInVehicle() override { return false; }
+    HvSimLevel* GetLevel() override
+    {
+        auto* h = dynamic_cast<OrlSimController*>(Human());
+        return h ? h->level : nullptr;
+    }
+    HvSimRoom* GetRoom() override
+    {
+        HvSimLevel* l = GetLevel();
+        return l ? l->room : nullptr;
+    }
+    // Seated in a vehicle (the vehicle's seat sets the id).
+    bool IsInVehicle() override
+    {
+        SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        return h && h->vehicleId >= 0;
+    }
+    int32_t GetVehicleId() override
+    {
+        SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        return h ? h->vehicleId : -1;
+    }
     int32_t GetStance() override { ISimHuman* h = Human(); return h ? h->GetStance() : 0; }
     // The human's alert level is not offered to the AI: the link keeps it.
     int32_t GetAlertLevel() override { return alert_; }
     void SetAlertLevel(int32_t level) override { alert_ = level; }
-    bool HasMotionRequest() override { return false; }
-    void RequestMotion(int32_t, bool) override {}
-    void ClearMotionRequests() override {}
+    // The human's one-shot and held motion requests (its motion body plays
+    // them and clears the one-shot one when it has played).
+    bool HasMotionRequest() override
+    {
+        SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        return h && (h->requestedMotion != 0 || h->requestedMotionB != 0);
+    }
+    void RequestMotion(int32_t motion, bool held) override
+    {
+        SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        if (!h) return;
+        if (held) h->SetRequestedMotionB(motion);
+        else h->SetRequestedMotion(motion);
+    }
+    void ClearMotionRequests() override
+    {
+        SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        if (!h) return;
+        h->SetRequestedMotion(0);
+        h->SetRequestedMotionB(0);
+    }
     bool IsStanceChangeBlocked() override { return false; }
     int32_t TakeCompletedTurn() override { return 0; }
     int32_t GetAmbientAnimationCode() override { return 0; }

@@ -11,6 +11,7 @@
 
 class AIBehaviorStack;
 class AISoldierController;
+struct AIAwarenessContact;
 
 class IAISoldierTeam {
 public:
@@ -47,15 +48,21 @@ public:
     virtual void PlayVoice(int32_t /*code*/, int32_t /*humanId*/) {}
     virtual void Alert(int32_t /*level*/) {}
     virtual void OnMemberReport(AISoldierController* /*member*/, Report /*what*/) {}
-    // The member killed the object victimId; the member destroyed the
-    // vehicle vehicleId.
+    // The member was killed by killerId (not a friend); the member killed
+    // the object victimId; the member destroyed the vehicle vehicleId.
+    virtual void OnKillerReported(AISoldierController* /*member*/, int32_t /*killerId*/) {}
     virtual void OnMemberKill(AISoldierController* /*member*/, int32_t /*victimId*/) {}
     virtual void OnMemberDestroyedVehicle(AISoldierController* /*member*/, int32_t /*vehicleId*/) {}
-    virtual void OnContact(AISoldierController* /*member*/, int32_t /*objectId*/) {}
-    virtual void OnFireNear(AISoldierController* /*member*/) {}
-    virtual void OnDistantFire(AISoldierController* /*member*/) {}
-    virtual void OnNoise(AISoldierController* /*member*/, int32_t /*objectId*/) {}
-    virtual void OnThreatPosition(AISoldierController* /*member*/, const HvVector3& /*position*/) {}
+    // A member's perception (AISoldierAwareness says which pass calls which).
+    virtual void OnHostileSighted(AISoldierController* /*member*/, uint32_t /*objectId*/,
+                                  const AIAwarenessContact& /*record*/) {}
+    virtual void OnVehicleSighted(AISoldierController* /*member*/, uint32_t /*objectId*/) {}
+    virtual void OnMemberShotAt(AISoldierController* /*member*/, uint32_t /*shooterId*/, bool /*flag*/) {}
+    virtual void OnGrenadeThrownAt(AISoldierController* /*member*/, uint32_t /*grenadeId*/,
+                                   const HvVector3& /*point*/) {}
+    virtual void OnNoiseHeard(AISoldierController* /*member*/, const AIAwarenessContact& /*record*/) {}
+    virtual void OnNoiseAtPosition(AISoldierController* /*member*/, const AIAwarenessContact& /*record*/) {}
+    virtual void OnDistantNoise(AISoldierController* /*member*/, const AIAwarenessContact& /*record*/) {}
     virtual void OnHostageFreed(AISoldierController* /*member*/, int32_t /*rescuerId*/) {}
     virtual void OnCaptiveFreedOther(AISoldierController* /*member*/, int32_t /*rescuerId*/) {}
 

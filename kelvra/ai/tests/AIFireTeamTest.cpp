@@ -326,10 +326,11 @@ TEST(AIFireTeamOrders, MoveToALocationWithAPathWalksItsPointSequences)
             auto* first = static_cast<TeamPathBehavior*>(t->behaviours->GetAt(1));
             auto* second = static_cast<TeamPathBehavior*>(t->behaviours->GetAt(2));
             ASSERT_EQ(first->waypoints.size(), 2u);
-            EXPECT_EQ(first->waypoints[1].point, HvVector3(2, 1, 0));
+            // Setup points keep their height second.
+            EXPECT_EQ(first->waypoints[1].point, HvVector3(2, 0, 1));
             EXPECT_FALSE(first->loop || first->backAndForth);
             ASSERT_EQ(second->waypoints.size(), 1u);
-            EXPECT_EQ(second->waypoints[0].point, HvVector3(3, 3, 0));
+            EXPECT_EQ(second->waypoints[0].point, HvVector3(3, 0, 3));
         }
     }
     t->behaviours->Clear();

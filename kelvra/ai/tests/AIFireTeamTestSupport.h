@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,47 @@ public:
         out.insert(out.end(), coverPoints.begin(), coverPoints.end());
         return int32_t(coverPoints.size());
     }
+    // On the field every floor is at height 0, except beyond noFloorBeyondX.
+    bool DropToFloor(HvVector3& point) override
+    {
+        if (!field) return AITeamWorld::DropToFloor(point);
+        if (point.x > noFloorBeyondX) return false;
+        point.z = 0.0f;
+        return true;
+    }
+    bool FindDemolitionPoint(const HvVector3& point, float radius, HvVector3& out) override
+    {
+        for (const HvVector3& p : demolitionPoints)
+            if (p.DistanceSquared(point) < radius * radius) {
+                out = p;
+                return true;
+            }
+        return false;
+    }
+    // Every human stands in a room unless listed in roomless; the view ray
+    // answers `view` (its hit only within the range).
+    bool CastViewRay(uint32_t humanId, const HvVector3& from, const HvVector3& direction, float range,
+                     RayView& out) override
+    {
+        rayFrom = from;
+        rayDirection = direction;
+        if (roomless.count(humanId)) return false;
+        out = view;
+        if (out.hit && out.distance > range) out.hit = false;
+        return true;
+    }
+    struct Mount {
+        HvVector3 position, direction;
+    };
+    bool GetMount(uint32_t humanId, HvVector3& position, HvVector3& direction) override
+    {
+        auto it = mounts.find(humanId);
+        if (it == mounts.end()) return false;
+        position = it->second.position;
+        direction = it->second.direction;
+        return true;
+    }
+    void GetFreeGuns(std::vector<GunPost>& out) override { out.insert(out.end(), guns.begin(), guns.end()); }
 
     // Buildings, doorways and doors: levels by area (before the field),
     // lines by name, routes between rooms; doors are objects listed here too.
@@ -264,6 +306,13 @@ public:
     std::map<const HvSimLevel*, bool> indoor;
     float invalidBeyondX = 1.0e9f;
     std::vector<AIMissionCoverPoint> coverPoints;
+    float noFloorBeyondX = 1.0e9f;
+    std::vector<HvVector3> demolitionPoints;
+    RayView view{true, false, 0.0f, false};
+    std::set<uint32_t> roomless;
+    HvVector3 rayFrom, rayDirection;
+    std::map<uint32_t, Mount> mounts;
+    std::vector<GunPost> guns;
 };
 
 // A message as posted: id, recipients and parameters as text.

@@ -1,5 +1,5 @@
-// The soldier's awareness reads its human's contacts from the simulation's
-// awareness manager: a contact in direct sight is a level-5 threat.
+// The soldier's link into the simulation (the awareness contacts themselves
+// come through the game's source: the game's tests).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,48 +14,12 @@
 #include "sim/awareness/AwarenessMgr.h"
 #include "sim/human/SimHuman.h"
 #include "data/ActorFile.h"
+#include "world/HvSimLevel.h"
+#include "world/HvSimRoom.h"
 
 namespace {
 
 using Listed = aitest::ListedObjects;
-
-TEST(AISoldierAwarenessContacts, ALevelFiveThreatIsATargetInDirectSight)
-{
-    AISoldierController soldier;
-    aisoldiertest::FakeHuman human{1};
-    soldier.human = &human;
-    AISoldierAwareness awareness(&soldier);
-    EXPECT_FALSE(awareness.IsThreatLevel5(2)); // no simulation at all
-
-    // Only the mission start matters here: it makes the awareness manager.
-    aitest::StartedSimulation started;
-    OrlSimulationMgr* sim = started.sim;
-    {
-        SimHuman a(HvString("a")), b(HvString("b"));
-        a.SetObjectId(1);
-        b.SetObjectId(2);
-        a.index = 0;
-        b.index = 1;
-        sim->RegisterController(&a);
-        sim->RegisterController(&b);
-        Listed listed{1.5707964f};
-        listed.objects[1] = static_cast<OrlSimController*>(&a);
-        listed.objects[2] = static_cast<OrlSimController*>(&b);
-        AwarenessMgr* contacts = sim->GetAwareness();
-        ASSERT_NE(contacts, nullptr);
-        contacts->Update(); // the lists
-        EXPECT_FALSE(awareness.IsThreatLevel5(2));
-        contacts->NoticeContact(&a, &b); // sensed, not seen
-        EXPECT_FALSE(awareness.IsThreatLevel5(2));
-        contacts->RecordSighting(&a, &b, HvVector3(1, 2, 3), true, false, 1, AwarenessContact::kInSight);
-        EXPECT_TRUE(awareness.IsThreatLevel5(2));
-        EXPECT_FALSE(awareness.IsThreatLevel5(3));
-        contacts->LoseContact(&a, &b);
-        EXPECT_FALSE(awareness.IsThreatLevel5(2));
-        sim->UnregisterController(&a);
-        sim->UnregisterController(&b);
-    }
-}
 
 // The soldier link answers the fighting behaviours from the soldier itself:
 // its actor's weapon skill, its manned gun, its aim's spread and its bones.
@@ -89,6 +53,48 @@ TEST(AISoldierSimLinkTest, FightingAnswersComeFromTheSoldier)
     for (int32_t b : {0, -1, 22, 7}) EXPECT_FALSE(link->GetBonePosition(b, bone)) << b;
     a.mannedGun = nullptr;
     a.actorRecord = nullptr;
+}
+
+// Motions go to the human's own one-shot and held requests; its level and
+// room, and a vehicle seat, are the human's.
+TEST(AISoldierSimLinkTest, MotionRequestsLevelAndSeatAreTheHumans)
+{
+    SimTestEnv env;
+    env.ownsObjects = false;
+    SimHuman a(HvString("a"));
+    a.SetObjectId(1);
+    Listed listed;
+    listed.objects[1] = static_cast<OrlSimController*>(&a);
+    IAISoldierHuman* link = AISoldierDefaultLinks().findHuman(1);
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(link->HasMotionRequest());
+    link->RequestMotion(153, false);
+    EXPECT_EQ(a.requestedMotion, 153u);
+    EXPECT_TRUE(link->HasMotionRequest());
+    link->RequestMotion(431, true);
+    EXPECT_EQ(a.requestedMotionB, 431u);
+    link->RequestMotion(618, false); // outside the table: no request
+    EXPECT_EQ(a.requestedMotion, 0u);
+    link->ClearMotionRequests();
+    EXPECT_EQ(a.requestedMotionB, 0u);
+    EXPECT_FALSE(link->HasMotionRequest());
+
+    EXPECT_EQ(link->GetLevel(), nullptr);
+    EXPECT_EQ(link->GetRoom(), nullptr);
+    HvSimRoom room;
+    HvSimLevel level;
+    level.room = &room;
+    a.level = &level;
+    EXPECT_EQ(link->GetLevel(), &level);
+    EXPECT_EQ(link->GetRoom(), &room);
+    a.level = nullptr;
+
+    EXPECT_FALSE(link->IsInVehicle());
+    EXPECT_EQ(link->GetVehicleId(), -1);
+    a.vehicleId = 7;
+    EXPECT_TRUE(link->IsInVehicle());
+    EXPECT_EQ(link->GetVehicleId(), 7);
+    a.vehicleId = -1;
 }
 
 } // namespace

@@ -99,7 +99,7 @@ public:
         static const char* const names[] = {"hit", "wounded", "mate-hit", "mate-killed", "vehicle-hit"};
         notes.push_back(names[int32_t(what)]);
     }
-    void OnContact(AISoldierController*, int32_t objectId) override
+    void OnKillerReported(AISoldierController*, int32_t objectId) override
     {
         notes.push_back("contact " + std::to_string(objectId));
     }

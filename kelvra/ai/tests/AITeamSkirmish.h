@@ -22,7 +22,9 @@
 #include "ai/tests/AIFireTeamTestSupport.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvClock.h"
+#include "world/HvRoomGroup.h"
 #include "world/HvSceneSettings.h"
+#include "world/HvSimRoom.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimScene.h"
@@ -66,17 +68,34 @@ inline std::string Fmt(const char* f, double a, double b)
     return buf;
 }
 
+// Where the two sides meet: in the yard, or at the building north of it.
+enum class Ground { kYard, kBuilding };
+
 // Two companies (0 and 1) of `teams` fire teams of four each, one platoon a
-// side, in the sample map's yard; side 0 starts in the south-west, side 1 in
-// the north-east, and each team is ordered to the other side's start.
+// side, on the sample map. In the yard side 0 starts in the south-west, side
+// 1 in the north-east, and each team is ordered to the other side's start.
+// At the building side 0 stands in its room "0" and is given no order, and
+// side 1 starts in the yard south of it and is ordered in through its door.
 class Skirmish {
 public:
     static constexpr float kSightRange2 = 40.0f * 40.0f;
 
-    Skirmish(const std::string& dataDir, int32_t teams, uint32_t seed)
+    Skirmish(const std::string& dataDir, int32_t teams, uint32_t seed, Ground ground_ = Ground::kYard)
+        : ground(ground_)
     {
         scene = aitest::LoadTrainingMap(loader, dataDir);
         if (!scene) return;
+        // The team world answers buildings and doorways from the scene's.
+        // The sample map's rooms carry no level-map entries, so its scene
+        // groups no rooms: the rig groups the building's rooms "0", "2" and
+        // "3" itself.
+        for (HvRoomGroup* g : scene->roomGroups) world.buildings.push_back(g);
+        if (world.buildings.empty()) {
+            for (const char* name : {"0", "2", "3"})
+                if (HvSimRoom* r = scene->FindRoomByName(HvString(name))) building.members.Append(r);
+            world.buildings.push_back(&building);
+        }
+        for (HvTransitionLine* l : scene->transitionLines) world.lines.push_back(l);
         g_HvRandom.Seed(seed);
         HvClock* clock = HvClock::GetInstance();
         clock->gameTime = 100.0f;
@@ -90,11 +109,12 @@ public:
             for (int32_t k = 0; k < teams; ++k) {
                 AIFireTeamController* t = p->CreateFireTeam(0, k, ((side ? "Red " : "Blue ") + std::to_string(k)).c_str());
                 const HvVector3 base = Start(side, k);
+                const float step = ground == Ground::kBuilding ? 1.5f : (side ? -1.5f : 1.5f);
                 for (int32_t m = 0; m < 4; ++m) {
                     const int32_t id = 1000 * (side + 1) + 10 * k + m;
                     auto* h = new Puppet(id, k);
                     h->company = side;
-                    h->position = base + HvVector3(side ? -1.5f * float(m) : 1.5f * float(m), 0.0f, 0.0f);
+                    h->position = base + HvVector3(step * float(m), 0.0f, 0.0f);
                     aiteam::Object& o = world.Add(uint32_t(id));
                     o.company = side;
                     o.team = k;
@@ -116,9 +136,11 @@ public:
         HvClock::GetInstance()->gameTime = 0.0f;
     }
 
-    static HvVector3 Start(int32_t side, int32_t k)
+    HvVector3 Start(int32_t side, int32_t k) const
     {
         const float lane = 6.0f * float(k);
+        if (ground == Ground::kBuilding)
+            return side == 0 ? HvVector3(2.5f, 103.0f + 2.0f * float(k), 0.0f) : HvVector3(3.0f, 58.0f - lane, 0.0f);
         return side == 0 ? HvVector3(8.0f + lane * 0.5f, 28.0f + lane, 0.0f)
                          : HvVector3(88.0f - lane * 0.5f, 92.0f - lane, 0.0f);
     }
@@ -152,7 +174,9 @@ public:
     {
         // The soldiers attach on the first tick and the teams take their
         // leaders on the second: the orders come on the third.
-        if (tick == 2)
+        if (tick == 2 && ground == Ground::kBuilding)
+            for (AIFireTeamController* t : teamsOf[1]) t->MoveTo(kBuildingDoor, false);
+        else if (tick == 2)
             for (int32_t side = 0; side < 2; ++side)
                 for (size_t k = 0; k < teamsOf[side].size(); ++k)
                     teamsOf[side][k]->MoveTo(Start(1 - side, int32_t(k)), false);
@@ -175,6 +199,11 @@ public:
         return n;
     }
 
+    // Just inside the building's door from the yard, in its room "0".
+    static inline const HvVector3 kBuildingDoor{5.0f, 103.0f, 0.0f};
+
+    Ground ground;
+    HvRoomGroup building;
     Settings settings;
     mapfiletest::LoaderRig rig;
     OrlMAPLoader loader;

@@ -1,5 +1,5 @@
-// A golden trace of two four-man fire teams of opposite sides meeting in the
-// sample map's yard: each is ordered across the yard (a team move), they
+// Golden traces of two four-man fire teams of opposite sides meeting in the
+// sample map's yard, and at its building (below): each is ordered across the yard (a team move), they
 // come within sight, engage, and fight in the open (run for cover, then
 // watch, advance and support). Every two ticks it records each team's
 // behaviour chain, threat level and contacts, each soldier's behaviour and
@@ -34,9 +34,10 @@ std::string Chain(AIFireTeamController* t)
     return s.empty() ? " none" : s;
 }
 
-std::string Trace(uint32_t seed, int32_t ticks, int32_t* engagedAtEnd = nullptr)
+std::string Trace(uint32_t seed, int32_t ticks, int32_t* engagedAtEnd = nullptr,
+                  aiskirmish::Ground ground = aiskirmish::Ground::kYard)
 {
-    aiskirmish::Skirmish fight(kData, 1, seed);
+    aiskirmish::Skirmish fight(kData, 1, seed, ground);
     if (!fight.ok) return "map not loaded";
     std::ostringstream out;
     for (int32_t tick = 0; tick < ticks; ++tick) {
@@ -72,9 +73,24 @@ TEST(AITeamTrace, TwoFourManTeamsMeetInTheYard)
     aiskirmish::ExpectGolden(actual, kGolden + "/team_yard_trace.txt", "team_yard_trace.actual.txt");
 }
 
+// Red crosses the yard to the building's door while Blue holds its room "0":
+// seen from outside, Red attacks the structure; Blue, indoors, defends it.
+TEST(AITeamTrace, TwoFourManTeamsMeetInTheBuilding)
+{
+    int32_t engaged = 0;
+    const std::string actual = Trace(5603, 300, &engaged, aiskirmish::Ground::kBuilding);
+    ASSERT_NE(actual, "map not loaded");
+    EXPECT_EQ(engaged, 2);
+    EXPECT_NE(actual.find(" team Red 0 threat 1 contacts 4 behaviours 31[40]"), std::string::npos);
+    EXPECT_NE(actual.find(" team Blue 0 threat 1 contacts 4 behaviours 31[41]"), std::string::npos);
+    aiskirmish::ExpectGolden(actual, kGolden + "/team_building_trace.txt", "team_building_trace.actual.txt");
+}
+
 TEST(AITeamTrace, TheSameSeedGivesTheSameTrace)
 {
     EXPECT_EQ(Trace(77, 120), Trace(77, 120));
+    const auto building = aiskirmish::Ground::kBuilding;
+    EXPECT_EQ(Trace(78, 160, nullptr, building), Trace(78, 160, nullptr, building));
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // EndFrame of the game display manager, as the simulation camera calls them.
 //
 // Two devices: the recording Direct3D 8 device (CPU time per frame; its log
-// is emptied each frame) and the OpenGL device (frames per second; each frame
+// is emptied each frame), the same with every label step of the frame
+// running over eight soldiers, and the OpenGL device (frames per second; each frame
 // is read back before it ends, so that it is finished). Each run checks that
 // the frame drew, else it reports an error.
 #include <benchmark/benchmark.h>
@@ -10,16 +11,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include "CorvaneBuildPaths.h"
 
 #include "d3d8/GLDevice.h"
 #include "d3d8/RecordingDevice.h"
 #include "display/HvMapScene.h"
+#include "display/IOrlDisplayQueries.h"
 #include "display/OrlDisplayMgr.h"
 #include "display/tests/DisplayTestSupport.h"
 #include "framework/tests/FrameworkTestEnv.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "render/device/HvMeshBatch.h"
+#include "render/device/HvTextOutput.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvModelCache.h"
 #include "scene/rooms/HvRoom.h"
@@ -139,7 +143,102 @@ void BM_GameFrameGL(benchmark::State& state)
     else state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Eight soldiers in the room ahead, the names display on, name level 2, a
+// target under the reticle and the material display on: every label step of
+// the frame runs. The texts are counted, not drawn (the fonts are the user
+// interface's, above the display).
+class Soldiers : public IOrlDisplayQueries {
+public:
+    Soldiers()
+    {
+        for (int i = 0; i < 8; ++i) {
+            Human h;
+            h.name = HvString(("soldier" + std::to_string(i)).c_str());
+            h.fileName = HvString("");
+            h.position = HvVector3(6.0f + float(i), 105.0f + float(i % 3) - 1.0f, 0.0f);
+            h.headPoint = HvVector3(h.position.x, h.position.y, 1.7f);
+            h.team = i % 2;
+            h.characterType = HvString("Rifleman");
+            h.playerName = u"player";
+            humans.push_back(h);
+        }
+        target.human = true;
+        target.localTeam = true;
+        target.playerName = u"player";
+        target.distance = 6.0f;
+        Install(this);
+    }
+    ~Soldiers() { Install(nullptr); }
+    void CollectHumans(HvArray<Human>& out) override
+    {
+        for (const Human& h : humans) out.Append(h);
+    }
+    bool HasLocalPlayerController() override { return true; }
+    int32_t GetLocalTeamIndex() override { return 0; }
+    bool GetReticleTarget(Target& out) override
+    {
+        out = target;
+        return true;
+    }
+    bool GetSightHit(SightHit& out) override
+    {
+        out.flags = 5;
+        out.material = 2;
+        out.distance = 6.0f;
+        out.textureName = HvString("wall01");
+        return true;
+    }
+    bool ReticleCondition() override { return true; }
+    int32_t GetOptionsNameLevel() override { return 2; }
+    void GetPlayerNameColour(uint8_t rgb[3]) override { rgb[0] = rgb[1] = rgb[2] = 255; }
+    bool IsMultiplayer() override { return false; }
+    int32_t GetServerNameLevelLimit() override { return 2; }
+    bool LocalPlayerQualifies() override { return true; }
+    void GetLocalFireTeamRecords(FireTeamRecord out[3]) override { out[0] = out[1] = out[2] = FireTeamRecord{}; }
+    uint64_t GetPlayerMask(uint32_t, uint8_t) override { return 0; }
+    int32_t GetViewTargetId(float) override { return -1; }
+    std::vector<Human> humans;
+    Target target;
+};
+
+class CountedTexts : public HvTextOutput {
+public:
+    CountedTexts() { Install(this); }
+    ~CountedTexts() override { Install(nullptr); }
+    void DrawTextAtPixel(float, float, const HvColor&, const std::u16string&, float, float) override { ++count; }
+    float TextWidth(const std::u16string& text, float scaleX) const override { return float(text.size()) * 6 * scaleX; }
+    float FontHeight(float scaleY) const override { return 8 * scaleY; }
+    size_t count = 0;
+};
+
+void BM_GameFrameRecordingWithLabels(benchmark::State& state)
+{
+    Rig rig([] { return CreateRecordingDirect3D8(D3D8RecordingConfig::Default()); });
+    if (!rig.ready) {
+        state.SkipWithError("the display or the map did not start");
+        return;
+    }
+    Soldiers soldiers;
+    CountedTexts texts;
+    OrlDisplayMgr::Switches() = {};
+    OrlDisplayMgr::Switches().materials = true;
+    D3D8CallLog& log = *D3D8RecordingAccess::Log(rig.device->Device());
+    size_t perFrame = 0;
+    for (auto _ : state) {
+        log.Clear();
+        const size_t before = texts.count;
+        rig.display->BeginFrame();
+        rig.display->Render(false);
+        rig.display->EndFrame();
+        perFrame = texts.count - before;
+    }
+    OrlDisplayMgr::Switches() = {};
+    if (perFrame == 0) state.SkipWithError("the frame drew no labels");
+    else state.counters["texts"] = double(perFrame);
+}
+
 } // namespace
 
+BENCHMARK(BM_GameFrameRecordingWithLabels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameFrameRecording)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameFrameGL)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include "dinput/DInput.h"
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvLog.h"
+#include "framework/HvClock.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
@@ -48,6 +49,7 @@ void MessageRecorder::OnMessage(HvGameMessage* message)
         default: r.longs.push_back(v->AsLong()); break;
         }
         r.bools.push_back(message->GetParam(i)->AsBool());
+        r.ulongs.push_back(message->GetParam(i)->AsULong());
     }
     if (message->GetParamCount() > 1) r.firstText = message->GetParam(1)->AsUIStr();
     if (message->GetParamCount() > 0) r.firstULong = message->GetParam(0)->AsULong();
@@ -99,4 +101,20 @@ void EnterState(uint32_t code)
     msg->AddParam(HvULong::Create(code));
     HvGameMgr::PostToSelf(msg);
     FlushMessages();
+}
+
+namespace {
+uint32_t g_fixedNowMs = 1000;
+uint32_t FixedStepTimer() { return g_fixedNowMs; }
+} // namespace
+
+void UseFixedStepClock()
+{
+    if (HvClock* clock = HvClock::Existing()) clock->SetTimer(&FixedStepTimer);
+}
+
+void PlayFrame()
+{
+    g_fixedNowMs += kFixedStepMs;
+    TheGame().Update();
 }

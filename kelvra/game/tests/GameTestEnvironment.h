@@ -14,6 +14,7 @@ struct RecordedMessage {
     uint16_t id = 0;
     std::vector<int32_t> longs; // every parameter as a number (HvBool, HvChar, HvInt, HvLong)
     std::vector<bool> bools;    // every parameter read with AsBool
+    std::vector<uint32_t> ulongs; // every parameter read with AsULong
     std::u16string firstText;   // the second parameter's AsUIStr (screen names)
     uint32_t firstULong = 0;
     uint64_t recipients = 0;
@@ -41,3 +42,9 @@ OrlGameMgr& TheGame();
 void FlushMessages();
 // Asks for a game state and delivers 38 and 39.
 void EnterState(uint32_t code);
+// The game clock on a timer the test moves on, so that runs repeat exactly:
+// UseFixedStepClock gives the clock the timer; PlayFrame moves it on by one
+// fixed step and runs one frame of the game.
+constexpr uint32_t kFixedStepMs = 33;
+void UseFixedStepClock();
+void PlayFrame();

@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr uint32_t kStepMs = 33;
 constexpr int32_t kTicks = 600; // about 20 s of game time
 
 // The sample yard with an opposing fire team of two riflemen 15 m north of
@@ -69,9 +68,6 @@ constexpr const char* kFightMission = R"(<MissionFile>
 </MissionFile>
 )";
 
-uint32_t g_nowMs = 1000;
-uint32_t FixedTimer() { return g_nowMs; }
-
 struct Outcome {
     int32_t loaded = 0;
     int32_t humans = 0;
@@ -97,6 +93,8 @@ struct Outcome {
     // are known by it), the transition lines that have their render portal.
     int32_t renderRooms = -1, renderPortals = -1, linkedRooms = 0, linkedPortals = 0;
     uint64_t stateHash = 0;       // positions of every human, bit for bit
+    int32_t replicating = 0;      // objects replicate at the end
+    int32_t spare = 0;
 };
 
 uint64_t Mix(uint64_t h, uint32_t v) { return (h ^ v) * 1099511628211ull; }
@@ -104,7 +102,7 @@ uint64_t Mix(uint64_t h, uint32_t v) { return (h ^ v) * 1099511628211ull; }
 Outcome PlayOnce(uint32_t seed)
 {
     Outcome out;
-    OrlGameMgr& game = TheGame();
+    TheGame();
     // In the game folder, where the finder looks for a name it has not met.
     std::filesystem::create_directories("mission");
     std::ofstream("mission/fight.mis") << kFightMission;
@@ -114,7 +112,7 @@ Outcome PlayOnce(uint32_t seed)
     HvClock* clock = HvClock::Existing();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     if (!clock || !sim) return out;
-    clock->SetTimer(&FixedTimer);
+    UseFixedStepClock();
     g_HvRandom.Seed(seed);
     EnterState(0x06011A00);
     sim->SetCommandLineTOE(HvString("mission\\training.toe"));
@@ -122,20 +120,11 @@ Outcome PlayOnce(uint32_t seed)
     load->AddParam(HvStr::Create(HvString("mission\\fight.mis")));
     HvGameMessageMgr::Existing()->PostAndRelease(load);
     FlushMessages();
-    // The start synch's outcome for the replicating state, as the network
-    // layer reports it once every peer is there: the soldiers start to run.
-    // (A single-player start does not reach this state by itself yet.)
-    HvGameMessage* replicate = HvGameMessage::Create(97);
-    replicate->AddParam(HvInt::Create(1));
-    replicate->AddParam(HvULong::Create(OrlSimulationMgr::kStateReplicate));
-    replicate->AddParam(HvInt64::Create(0));
-    HvGameMessageMgr::Existing()->PostAndRelease(replicate);
-    FlushMessages();
-    for (int32_t t = 0; t < kTicks; ++t) {
-        g_nowMs += kStepMs;
-        game.Update();
-    }
+    // The load ends with the start synch, whose outcome the network manager
+    // posts at its next update: the soldiers start to run by themselves.
+    for (int32_t t = 0; t < kTicks; ++t) PlayFrame();
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    out.replicating = sim->IsReplicationEnabled() ? 1 : 0;
     if (const HvScene* scene = HvScene::Current()) {
         out.renderRooms = scene->rooms.Count();
         out.renderPortals = scene->portals.Count();
@@ -249,6 +238,7 @@ TEST(MissionFight, SoldiersSeeTheOpposingTeamAndTheSameSeedPlaysTheSameTwice)
     Print("first", first);
     Print("second", second);
     ASSERT_EQ(first.loaded, 1);
+    EXPECT_EQ(first.replicating, 1) << "the start reached the replicating state by itself";
     EXPECT_GE(first.sides, 2);
     EXPECT_EQ(first.renderRooms, 4) << "the game loads the map through the scene interface";
     EXPECT_EQ(first.renderPortals, 3);

@@ -9,10 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
 #include "ai/OrlAIMgr.h"
+#include "ai/behaviours/AIBehaviors.h"
+#include "ai/controllers/AIAwarenessContacts.h"
 #include "ai/controllers/AIControllers.h"
+#include "ai/controllers/AISoldierAwareness.h"
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
 #include "ai/controllers/AIVehicleController.h"
@@ -27,11 +32,14 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
 #include "sim/HvGameObjectMgr.h"
+#include "sim/ISimCombatServices.h"
 #include "sim/OrlSimulationMgr.h"
 #include "scene/animation/OrlMotionMgr.h"
 #include "sim/human/HumanMotion.h"
+#include "sim/human/IHumanSounds.h"
 #include "sim/human/ISimHumanTeams.h"
 #include "sim/human/SimHuman.h"
+#include "sound/OrlSoundMgr.h"
 
 namespace {
 
@@ -45,15 +53,14 @@ struct Forces {
     int32_t armed = 0;        // slot 0 holds the kit's rifle, slot 2 its grenades
     int32_t holdingSlot0 = 0; // the selected item is slot 0
     int32_t skeletons = 0;    // the actor's character loaded: its bones are there
+    int32_t soundsInstalled = 0; // the soldiers' sounds go to the game's sound manager
+    int32_t soundObjects = 0;    // soldiers whose two emitters and firing sound the manager holds for them
 };
 
-uint32_t g_nowMs = 1000;
-uint32_t FixedTimer() { return g_nowMs; }
-
 // The yard mission with the training organisation, on the fixed timer.
-void StartYardMission(OrlSimulationMgr& sim, HvClock& clock)
+void StartYardMission(OrlSimulationMgr& sim, HvClock&)
 {
-    clock.SetTimer(&FixedTimer);
+    UseFixedStepClock();
     EnterState(0x06011A00);
     sim.SetCommandLineTOE(HvString("mission\\training.toe"));
     HvGameMessage* load = HvGameMessage::Create(116);
@@ -65,7 +72,7 @@ void StartYardMission(OrlSimulationMgr& sim, HvClock& clock)
 Forces LoadOnce()
 {
     Forces out;
-    OrlGameMgr& game = TheGame();
+    TheGame();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlAIMgr* ai = OrlAIMgr::Existing();
     HvClock* clock = HvClock::Existing();
@@ -73,10 +80,7 @@ Forces LoadOnce()
     if (!sim || !ai || !clock || !data) return out;
     g_HvRandom.Seed(3);
     StartYardMission(*sim, *clock);
-    for (int32_t t = 0; t < 10; ++t) {
-        g_nowMs += 33;
-        game.Update();
-    }
+    for (int32_t t = 0; t < 10; ++t) PlayFrame();
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
     out.companies = ai->GetCompanyCount();
     const uint16_t rifle = data->FindGunIndex(HvString("m16.gun"));
@@ -111,7 +115,14 @@ Forces LoadOnce()
         if (gun && gun->GetCatalogueId() == rifle && gun->GetMagazineCount() == 6 && grenades) ++out.armed;
         if (h->currentState.itemIndex == 0) ++out.holdingSlot0;
         if (h->motion && h->motion->motionMgr && h->motion->motionMgr->GetBoneCount() > 0) ++out.skeletons;
+        if (OrlSoundMgr* sounds = OrlSoundMgr::Existing()) {
+            int32_t mine = 0;
+            for (void* handle : {h->soundHandles[0], h->soundHandles[3], h->firingSound})
+                if (const OrlSoundSource* s = sounds->Find(handle)) mine += s->ownerId == h->GetObjectId() ? 1 : 0;
+            if (mine == 3 && sounds->Find(h->soundHandles[3])->option) ++out.soundObjects;
+        }
     }
+    out.soundsInstalled = OrlSoundMgr::Existing() && IHumanSounds::Installed() == OrlSoundMgr::Existing() ? 1 : 0;
     return out;
 }
 
@@ -136,6 +147,8 @@ TEST(MissionForces, TheSampleForceHasItsAIControllersAndItsKit)
     EXPECT_EQ(f.armed, 4) << "each soldier holds rifleman.kit: the rifle with six magazines, the grenades";
     EXPECT_EQ(f.holdingSlot0, 4);
     EXPECT_EQ(f.skeletons, 4) << "the actor file names the sample character";
+    EXPECT_EQ(f.soundsInstalled, 1);
+    EXPECT_EQ(f.soundObjects, 4) << "each soldier's sound objects are the sound manager's, attached to him";
 }
 
 // The AI's update gates as the game installs them, answered by the real
@@ -174,14 +187,13 @@ void PostAndFlush(uint16_t id)
 Gating GateOnce()
 {
     Gating out;
-    OrlGameMgr& game = TheGame();
+    TheGame();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlAIMgr* ai = OrlAIMgr::Existing();
     HvClock* clock = HvClock::Existing();
     if (!sim || !ai || !clock) return out;
     StartYardMission(*sim, *clock);
-    g_nowMs += 33;
-    game.Update();
+    PlayFrame();
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
     AwarenessMgr* awareness = sim->GetAwareness();
     if (!out.loaded || !awareness || ai->GetCompanyCount() < 1) return out;
@@ -231,6 +243,124 @@ TEST(MissionForces, TheAIRunsOnlyWhileTheInstalledGatesAreOpen)
     EXPECT_EQ(g.outsideTicks, 0) << "outside state group 6";
 }
 
+// The AI's links that the game installs, on the loaded yard mission: the
+// soldier look-up by human, the awareness contacts read from (and marked back
+// onto) the awareness manager's records, and the throw notice reaching a
+// soldier's room-clearing throw.
+struct Links {
+    int32_t loaded = 0;
+    int32_t sourceInstalled = 0;
+    int32_t soldiersFound = 0;   // findSoldier gives each soldier's own controller
+    int32_t soldiers = 0;
+    int32_t seenBefore = -1;     // level-5 threat before the sighting
+    int32_t seenAfter = -1;      // after it
+    int32_t listed = 0;          // contacts of the first list naming the other soldier
+    int32_t markedBack = 0;      // the record carries the AI's noticed bit after the write-back
+    int32_t hostileBits = 0;     // ... and bits 3 and 4 at 0 and 1
+    int32_t lostAfter = -1;      // level 5 once the sighting is lost
+    int32_t objectCompany = -2;  // the other soldier's company as the source sees it
+    int32_t objectHuman = 0;
+    int32_t throwPhase = -1;     // the room throw's phase after the throw notice
+    int32_t alertOfAutonomous = -1; // the awareness hook for a soldier of an AI team
+    int32_t alertOfPlayers = -1;    // ... and of a player's commandable team
+};
+
+Links LinksOnce()
+{
+    Links out;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    HvClock* clock = HvClock::Existing();
+    if (!sim || !ai || !clock) return out;
+    g_HvRandom.Seed(3);
+    StartYardMission(*sim, *clock);
+    for (int32_t t = 0; t < 10; ++t) PlayFrame();
+    out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    IAIAwarenessContacts* source = IAIAwarenessContacts::Get();
+    out.sourceInstalled = source != nullptr;
+    std::vector<AISoldierController*> soldiers;
+    for (int32_t p = 0; ai->GetCompany(0) && p < ai->GetCompany(0)->GetPlatoonCount(); ++p)
+        for (int32_t t = 0; t < ai->GetCompany(0)->GetPlatoon(p)->GetFireTeamCount(); ++t)
+            for (AISoldierController* s : ai->GetCompany(0)->GetPlatoon(p)->GetFireTeam(t)->members) soldiers.push_back(s);
+    out.soldiers = int32_t(soldiers.size());
+    const auto find = AISoldierController::GetLinks().findSoldier;
+    for (AISoldierController* s : soldiers)
+        if (find && find(int32_t(s->humanId)) == s) ++out.soldiersFound;
+    if (!source || soldiers.size() < 2) return out;
+
+    AISoldierController* a = soldiers[0];
+    AISoldierController* b = soldiers[1];
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    auto* ha = dynamic_cast<SimHuman*>(objects->GetGameObject(int32_t(a->humanId)));
+    auto* hb = dynamic_cast<SimHuman*>(objects->GetGameObject(int32_t(b->humanId)));
+    AwarenessMgr* awareness = sim->GetAwareness();
+    // The AI waits for replication, which a single-player start does not
+    // reach by itself: the soldier takes his human here.
+    a->AttachHuman();
+    if (!ha || !hb || !awareness || !a->human) return out;
+    awareness->EnsureBuilt();
+    awareness->LoseContact(ha, hb);
+    out.seenBefore = a->awareness->IsThreatLevel5(int32_t(b->humanId));
+    awareness->RecordSighting(ha, hb, *hb->GetWorldPosition(), true, false, 1, AwarenessContact::kInSight);
+    out.seenAfter = a->awareness->IsThreatLevel5(int32_t(b->humanId));
+    std::vector<AIAwarenessContact> list;
+    source->GetContacts(int32_t(a->humanId), IAIAwarenessContacts::kFirst, list);
+    for (AIAwarenessContact& c : list)
+        if (c.objectId == int32_t(b->humanId)) {
+            ++out.listed;
+            c.MarkNoticed();
+            c.MarkHostile();
+            source->WriteBack(int32_t(a->humanId), c);
+        }
+    if (const AwarenessContact* r = awareness->FindContact(ha, int32_t(b->humanId))) {
+        out.markedBack = (r->flags & AwarenessContact::kHandled) != 0;
+        out.hostileBits = (r->flags & AwarenessContact::kLevelMask) == 0x10u;
+    }
+    awareness->LoseContact(ha, hb);
+    out.lostAfter = a->awareness->IsThreatLevel5(int32_t(b->humanId));
+    AIAwarenessObject o;
+    if (source->FindObject(int32_t(b->humanId), o)) {
+        out.objectCompany = o.company;
+        out.objectHuman = o.human;
+    }
+
+    auto* frag = new FragRoomBehavior();
+    a->behaviours->PushFront(frag);
+    if (ISimCombatServices* services = ISimCombatServices::Installed()) services->OnThrowDone(ha);
+    out.throwPhase = frag->phase;
+
+    auto* team = dynamic_cast<AIFireTeamController*>(a->team);
+    const auto alert = AwarenessMgr::GetHooks().alertObserver;
+    if (team && alert) {
+        team->autonomous = true;
+        out.alertOfAutonomous = alert(ha);
+        team->autonomous = false;
+        out.alertOfPlayers = alert(ha);
+    }
+    return out;
+}
+
+TEST(MissionForces, TheGameInstallsTheSoldiersLinks)
+{
+    TheGame();
+    Links l;
+    ASSERT_TRUE(RunInChild([] { return LinksOnce(); }, l));
+    ASSERT_EQ(l.loaded, 1);
+    EXPECT_EQ(l.sourceInstalled, 1);
+    EXPECT_EQ(l.soldiers, 4);
+    EXPECT_EQ(l.soldiersFound, 4) << "soldiers find each other's controllers to give way";
+    EXPECT_EQ(l.seenBefore, 0);
+    EXPECT_EQ(l.seenAfter, 1) << "a contact in sight is a level-5 threat";
+    EXPECT_EQ(l.listed, 1);
+    EXPECT_EQ(l.markedBack, 1) << "the AI's noticed bit reaches the awareness record";
+    EXPECT_EQ(l.hostileBits, 1);
+    EXPECT_EQ(l.lostAfter, 0);
+    EXPECT_EQ(l.objectCompany, 0);
+    EXPECT_EQ(l.objectHuman, 1);
+    EXPECT_EQ(l.throwPhase, 4) << "the throw notice moves the room throw on";
+    EXPECT_EQ(l.alertOfAutonomous, 0);
+    EXPECT_EQ(l.alertOfPlayers, 1) << "a player's team keeps its eyes open";
+}
 
 // A soldier's hit in the running yard mission reaches his AI controller
 // through the answer the AI manager installed: a hit he survives goes into
@@ -251,7 +381,6 @@ struct HitNotice {
 HitNotice HitOnce()
 {
     HitNotice out;
-    OrlGameMgr& game = TheGame();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlAIMgr* ai = OrlAIMgr::Existing();
     HvClock* clock = HvClock::Existing();
@@ -260,10 +389,7 @@ HitNotice HitOnce()
     if (!sim || !ai || !clock || !data || !objects) return out;
     g_HvRandom.Seed(3);
     StartYardMission(*sim, *clock);
-    for (int32_t t = 0; t < 10; ++t) {
-        g_nowMs += 33;
-        game.Update();
-    }
+    for (int32_t t = 0; t < 10; ++t) PlayFrame();
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
     ISimHumanTeams* teams = ISimHumanTeams::Installed();
     out.installed = teams != nullptr ? 1 : 0;
@@ -299,7 +425,8 @@ HitNotice HitOnce()
     out.survived = tough->killerId < 0 ? 1 : 0;
     out.suppressionAfter = veteran->suppression;
     out.contactAfterHit = team->FindContact(uint32_t(shooter->GetObjectId())) ? 1 : 0;
-    // One of skill 0 dies of any hit that hurts.
+    // One with as many wounds as his skill allows dies of any hit that hurts.
+    weak->woundCount = 8;
     shoot(weak, 1.0f);
     out.killed = weak->killerId == shooter->GetObjectId() ? 1 : 0;
     out.killerContact = team->FindContact(uint32_t(shooter->GetObjectId())) ? 1 : 0;

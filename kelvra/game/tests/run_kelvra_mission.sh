@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the game on the sample mission from the command line, headless, and
-# checks that the mission loads to its end and the game then shuts down clean.
+# checks that the mission loads to its end, its start synch brings it to the
+# replicating state, and the game then shuts down clean.
 set -u
 exe="$1"
 data="$2"
@@ -33,7 +34,8 @@ if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fail "the game did not en
 wait "$pid"
 code=$?
 [ "$code" -eq 0 ] || { cat stderr.txt >&2; fail "exit code $code"; }
-for line in "HandleLoadMission: Mission file loaded" "HandleLoadTOE: TOE file loaded" "Main: Game shutdown"; do
+for line in "HandleLoadMission: Mission file loaded" "HandleLoadTOE: TOE file loaded" \
+            "HandleNetworkStateChange: Objects replicate" "Main: Game shutdown"; do
   grep -qF "$line" "$memlog" || fail "memory.log lacks: $line"
 done
 grep -q "Could not load mission file" "$log" && fail "the mission file was refused"

@@ -1,4 +1,5 @@
 #include "render/backends/HvD3D8RenderDevice.h"
+#include "render/device/HvScreenQuad.h"
 
 #include "render/backends/HvD3D8Palette.h"
 #include "render/backends/HvD3D8RenderStates.h"
@@ -361,6 +362,12 @@ bool HvD3D8RenderDevice::Shutdown()
 {
     ready = false;
     deviceCreated = false;
+    // The quads hold states that hold the sign's surface.
+    warningQuad_.reset();
+    overdrawQuad_.reset();
+    warningMade_ = overdrawMade_ = false;
+    if (warningSurface_ && surfaceManager_) surfaceManager_->ReleaseSurface(warningSurface_);
+    warningSurface_ = nullptr;
     const HvDeviceSceneParts* parts = HvDeviceSceneParts::Installed();
     if (parts && ModelCache()) parts->ReleaseModels(*ModelCache());
     // The cached states hold surfaces: they go first, so that none points at
@@ -551,11 +558,14 @@ bool HvD3D8RenderDevice::ClearDepth(int32_t)
 
 bool HvD3D8RenderDevice::EndFrame(const HvScreenRect* viewport, bool viewportOnly)
 {
+    // The overdraw map goes under the texts, so that they stay readable.
+    if (overdraw_) DrawOverdraw(overlayCamera_);
     if (showFrameRate) DrawFrameRate();
     if (statisticsVisible) {
         warningFlag = false;
         DrawStatistics();
         ResetStatistics();
+        DrawWarningSign(overlayCamera_);
     }
     if (!device_) return true;
     device_->EndScene();

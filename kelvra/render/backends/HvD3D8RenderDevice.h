@@ -27,6 +27,7 @@
 #include "d3d8/d3d8.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ class HvD3D8SurfaceMgr;
 class HvD3D8TextureCombiner;
 class HvD3D8RenderStates;
 class HvD3D8Fog;
+class HvCamera;
+class HvScreenQuad;
 
 struct HvD3D8ModeInfo {
     uint32_t width = 0;
@@ -142,7 +145,24 @@ public:
     void SetClock(uint32_t (*clock)()) { clock_ = clock; }
     float FramesPerSecond() const { return framesPerSecond_; }
 
+    // --- diagnostic quads (HvD3D8Statistics.cpp) ---
+    // The camera the end of a frame draws its quads through: the display
+    // hands its interface camera; without one no quad is drawn.
+    void SetOverlayCamera(HvCamera* camera) { overlayCamera_ = camera; }
+    HvCamera* OverlayCamera() const { return overlayCamera_; }
+    // While a budget is exceeded, the danger sign blinks in the top right
+    // corner: the blink timer gathers the time since the last frame-rate
+    // measurement, modulo 50, and the sign shows while it is below 25.
+    void DrawWarningSign(HvCamera* camera);
+    // The overdraw view: BeginOverdrawCount before the scene makes every
+    // drawn pixel count up in the stencil buffer; DrawOverdraw paints each
+    // pixel in the colour of the highest set bit of its count.
+    void BeginOverdrawCount();
+    void DrawOverdraw(HvCamera* camera);
+    static const HvColor kOverdrawColours[8];
+
     bool warningFlag = false;
+    float warningBlinkTimer = 0.0f;
 
 protected:
     bool BuildAdapterTable();
@@ -185,5 +205,12 @@ private:
     float lastRateTime_ = -1.0f;
     uint32_t rateFrames_ = 0;
     float framesPerSecond_ = 0.0f;
+    float sinceRate_ = 0.0f;
     std::u16string rateText_;
+    HvCamera* overlayCamera_ = nullptr;
+    HvSurface* warningSurface_ = nullptr;
+    std::unique_ptr<HvScreenQuad> warningQuad_;
+    std::unique_ptr<HvScreenQuad> overdrawQuad_;
+    bool warningMade_ = false;
+    bool overdrawMade_ = false;
 };

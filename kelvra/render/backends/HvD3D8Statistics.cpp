@@ -5,7 +5,10 @@
 // close up over the lines it does not draw.
 #include "render/backends/HvD3D8RenderDevice.h"
 
+#include "render/device/HvDeviceSceneParts.h"
+#include "render/device/HvScreenQuad.h"
 #include "render/states/HvTextureCombiner.h"
+#include "render/surfaces/HvSurface.h"
 #include "render/surfaces/HvTextureMemoryManager.h"
 #include "time/Time.h"
 
@@ -121,6 +124,7 @@ void HvD3D8RenderDevice::DrawFrameRate()
     const float now = float(ms) * 0.001f;
     if (lastRateTime_ < 0) lastRateTime_ = now;
     const float elapsed = now - lastRateTime_;
+    sinceRate_ = elapsed;
     ++rateFrames_;
     if (elapsed > 1.0f) {
         framesPerSecond_ = float(rateFrames_) / elapsed;
@@ -229,4 +233,69 @@ void HvD3D8RenderDevice::DrawStatistics()
         Page(*this, (pageMask & 128) != 0, 484, height - 432, height - 416, 16).Draw(u"Scene:", lines,
                                                                                    std::size(lines));
     }
+}
+
+// ---- the diagnostic quads ----
+
+const HvColor HvD3D8RenderDevice::kOverdrawColours[8] = {
+    Bytes(0, 0, 255),   Bytes(1, 140, 254), Bytes(0, 255, 223),
+    Bytes(1, 254, 39),  Bytes(147, 255, 0), Bytes(255, 191, 0),
+    Bytes(254, 102, 0), Bytes(255, 0, 0)};
+
+void HvD3D8RenderDevice::DrawWarningSign(HvCamera* camera)
+{
+    if (!warningMade_) {
+        warningMade_ = true;
+        const HvDeviceSceneParts* parts = HvDeviceSceneParts::Installed();
+        if (surfaceManager_) warningSurface_ = surfaceManager_->AcquireSurface(HvString("danger_sign01.hvb"), 3, 1);
+        if (parts) warningQuad_ = parts->MakeScreenQuad(warningSurface_);
+    }
+    if (!warningFlag) return;
+    warningBlinkTimer += sinceRate_;
+    while (warningBlinkTimer >= 50.0f) warningBlinkTimer -= 50.0f;
+    if (!(warningBlinkTimer < 25.0f) || !warningQuad_) return;
+    static constexpr float kCorner[4][3] = {{0.9f, 0.133f, 0}, {1.0f, 0.133f, 0}, {1.0f, 0, 0}, {0.9f, 0, 0}};
+    warningQuad_->SetCorners(kCorner);
+    if (camera) warningQuad_->Draw(camera);
+}
+
+void HvD3D8RenderDevice::BeginOverdrawCount()
+{
+    if (!overdraw_ || !device_) return;
+    device_->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    device_->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    device_->SetRenderState(D3DRS_STENCILREF, 0);
+    device_->SetRenderState(D3DRS_STENCILMASK, 0);
+    device_->SetRenderState(D3DRS_STENCILWRITEMASK, 0xFFFFFFFFu);
+    device_->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
+    device_->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_INCRSAT);
+    device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCRSAT);
+}
+
+void HvD3D8RenderDevice::DrawOverdraw(HvCamera* camera)
+{
+    if (!overdraw_ || !device_) return;
+    if (!overdrawMade_) {
+        overdrawMade_ = true;
+        if (const HvDeviceSceneParts* parts = HvDeviceSceneParts::Installed()) {
+            overdrawQuad_ = parts->MakeScreenQuad(nullptr);
+            static constexpr float kFull[4][3] = {{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}};
+            if (overdrawQuad_) overdrawQuad_->SetCorners(kFull);
+        }
+    }
+    device_->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
+    device_->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
+    device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_NOTEQUAL);
+    device_->SetRenderState(D3DRS_STENCILREF, 0);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    for (uint32_t k = 0; k < 8; ++k) {
+        device_->SetRenderState(D3DRS_STENCILMASK, 1u << k);
+        if (overdrawQuad_) {
+            overdrawQuad_->SetColour(kOverdrawColours[k]);
+            overdrawQuad_->Draw(camera);
+        }
+    }
+    device_->SetRenderState(D3DRS_STENCILENABLE, FALSE);
 }

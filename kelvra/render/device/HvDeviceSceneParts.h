@@ -11,8 +11,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "render/device/HvScreenQuad.h"
+
 class HvLightMgr;
 class HvModelCache;
+class HvScreenQuad;
+class HvSurface;
 struct IDirect3D8;
 struct IDirect3DDevice8;
 
@@ -29,6 +33,11 @@ public:
     virtual void ReleaseModels(HvModelCache& models) const = 0;
     // The scene nodes' render-state sets bind to this renderer.
     virtual void BindStateSets() const = 0;
+    // A quad of four vertices with texture coordinates (0, 1), (1, 1),
+    // (1, 0), (0, 0) and two faces, with the blend state (0, 2, 3), the depth
+    // state (0, 3, 1, 0, 0) and the surface as base texture, or without one
+    // the tint state (1, white, 1.0). Parts that draw no quads make none.
+    virtual std::unique_ptr<HvScreenQuad> MakeScreenQuad(HvSurface* /*texture*/) const { return nullptr; }
 
     // The installed parts, or null.
     static const HvDeviceSceneParts* Installed() { return s_installed; }

@@ -1,5 +1,8 @@
 #include "render/backends/HvD3D8RenderDevice.h"
+#include "render/device/HvDeviceSceneParts.h"
+#include "render/device/HvScreenQuad.h"
 #include "render/device/HvTextOutput.h"
+#include "render/surfaces/HvSurface.h"
 
 #include "RenderTestDevice.h"
 
@@ -288,4 +291,187 @@ TEST_F(Statistics, FrameRateLineIsMeasuredOverMoreThanASecondAndColouredByIt)
         EXPECT_EQ(log.texts[1].x, 220);
         EXPECT_EQ(log.texts[1].text, std::string(d->Description().begin(), d->Description().end()));
     }
+}
+
+// ---- the warning sign and the overdraw map ----
+
+namespace {
+
+// Scene parts that make quads noting what is done to them in the device's
+// call log, so that their draws show among the device's calls.
+class QuadParts : public HvDeviceSceneParts {
+public:
+    class Quad : public HvScreenQuad {
+    public:
+        Quad(QuadParts& parts, HvSurface* texture) : parts_(parts)
+        {
+            parts_.made.push_back(texture ? texture->name.CStr() : "tint");
+        }
+        void SetCorners(const float c[4][3]) override
+        {
+            parts_.corners = {c[0][0], c[0][1], c[1][0], c[1][1], c[2][0], c[2][1], c[3][0], c[3][1]};
+        }
+        void SetColour(const HvColor& colour) override { parts_.colour = colour; }
+        void Draw(HvCamera* camera) override
+        {
+            if (parts_.log) parts_.log->Add("<quad>", {});
+            parts_.draws.push_back({parts_.colour, camera});
+        }
+
+    private:
+        QuadParts& parts_;
+    };
+    QuadParts() : previous_(Installed()) { Install(this); }
+    ~QuadParts() override { Install(previous_); }
+    std::shared_ptr<HvLightMgr> MakeLightMgr() const override { return nullptr; }
+    std::shared_ptr<HvModelCache> MakeModelCache() const override { return nullptr; }
+    void SetLightDevice(HvLightMgr&, IDirect3D8*, IDirect3DDevice8*) const override {}
+    void ReleaseModels(HvModelCache&) const override {}
+    void BindStateSets() const override {}
+    std::unique_ptr<HvScreenQuad> MakeScreenQuad(HvSurface* texture) const override
+    {
+        return std::make_unique<Quad>(const_cast<QuadParts&>(*this), texture);
+    }
+
+    struct Drawn {
+        HvColor colour;
+        HvCamera* camera;
+    };
+    mutable std::vector<std::string> made;
+    std::vector<float> corners;
+    HvColor colour;
+    std::vector<Drawn> draws;
+    D3D8CallLog* log = nullptr;
+
+private:
+    const HvDeviceSceneParts* previous_;
+};
+
+// The quads never look at the camera they are handed: any address will do.
+HvCamera* const kCamera = reinterpret_cast<HvCamera*>(uintptr_t(0x1000));
+
+} // namespace
+
+TEST(DiagnosticQuads, TheWarningSignBlinksInTheTopRightCornerWhileABudgetIsExceeded)
+{
+    QuadParts parts;
+    D3D8Device d;
+    ASSERT_TRUE(d.initialized);
+    TextLog texts;
+    g_ms = 1000;
+    d->SetClock(&FakeClock);
+    d->statisticsVisible = true;
+    d->SetOverlayCamera(kCamera);
+    d->menuBudget = true;
+
+    // Within every budget: the sign is made on the first pass, not drawn.
+    // (No sign texture is in the tests' data folders: its quad is made
+    // untextured.)
+    d->EndFrame(nullptr, false);
+    EXPECT_EQ(parts.made.size(), 1u);
+    EXPECT_TRUE(parts.draws.empty());
+
+    // Over a budget: drawn through the overlay camera at the corner.
+    d->AddStatisticTo(4, 0, 60);
+    g_ms = 1500; // half a second since the last measurement
+    d->EndFrame(nullptr, false);
+    ASSERT_EQ(parts.draws.size(), 1u);
+    EXPECT_EQ(parts.draws[0].camera, kCamera);
+    EXPECT_EQ(parts.corners, (std::vector<float>{0.9f, 0.133f, 1.0f, 0.133f, 1.0f, 0.0f, 0.9f, 0.0f}));
+    EXPECT_FLOAT_EQ(d->warningBlinkTimer, 0.5f);
+
+    // The timer runs modulo 50; the sign shows while it is below 25.
+    struct Case {
+        float timer;
+        float expected;
+        bool drawn;
+    } cases[] = {{24.0f, 24.5f, true}, {24.6f, 25.1f, false}, {49.6f, 0.1f, true}, {149.8f, 0.3f, true}};
+    for (const Case& c : cases) {
+        parts.draws.clear();
+        d->warningBlinkTimer = c.timer;
+        d->AddStatisticTo(4, 0, 60);
+        d->EndFrame(nullptr, false);
+        EXPECT_NEAR(d->warningBlinkTimer, c.expected, 1e-4) << c.timer;
+        EXPECT_EQ(parts.draws.size(), c.drawn ? 1u : 0u) << c.timer;
+    }
+    EXPECT_EQ(parts.made.size(), 1u) << "made once";
+
+    // Without an overlay camera nothing is drawn.
+    parts.draws.clear();
+    d->SetOverlayCamera(nullptr);
+    d->warningBlinkTimer = 0;
+    d->AddStatisticTo(4, 0, 60);
+    d->EndFrame(nullptr, false);
+    EXPECT_TRUE(parts.draws.empty());
+}
+
+TEST(DiagnosticQuads, WithTheFrameRateLineOffTheSignStaysLit)
+{
+    QuadParts parts;
+    D3D8Device d;
+    TextLog texts;
+    d->showFrameRate = false;
+    d->statisticsVisible = true;
+    d->menuBudget = true;
+    d->SetOverlayCamera(kCamera);
+    for (int frame = 0; frame < 3; ++frame) {
+        d->AddStatisticTo(4, 0, 60);
+        d->EndFrame(nullptr, false);
+    }
+    EXPECT_EQ(parts.draws.size(), 3u);
+    EXPECT_EQ(d->warningBlinkTimer, 0.0f);
+}
+
+TEST(DiagnosticQuads, TheOverdrawMapCountsInTheStencilAndPaintsEightBands)
+{
+    QuadParts parts;
+    D3D8Device d(D3D8RecordingConfig::Default(), 0x10);
+    ASSERT_TRUE(d.initialized);
+    ASSERT_TRUE(d->OverdrawView()) << "the default recording back buffer is X8R8G8B8";
+    TextLog texts;
+    d->showFrameRate = false;
+    d->SetOverlayCamera(kCamera);
+    parts.log = &d.Log();
+
+    auto states = [&] {
+        std::vector<std::string> out;
+        for (const D3D8Call& c : d.Log().Calls()) {
+            if (c.method == "SetRenderState" && c.args.at(0) >= D3DRS_STENCILENABLE &&
+                c.args.at(0) <= D3DRS_STENCILWRITEMASK)
+                out.push_back(std::to_string(c.args.at(0)) + "=" + std::to_string(c.args.at(1)));
+            else if (c.method == "Clear")
+                out.push_back("clear " + std::to_string(c.args.at(1)) + " " + std::to_string(c.args.at(2)));
+            else if (c.method == "<quad>")
+                out.push_back("quad");
+        }
+        return out;
+    };
+    d.Log().Clear();
+    d->BeginOverdrawCount();
+    EXPECT_EQ(states(), (std::vector<std::string>{"clear 4 0", "52=1", "56=8", "57=0", "58=0", "59=4294967295", "53=1",
+                                                  "54=4", "55=4"}));
+    d.Log().Clear();
+    d->EndFrame(nullptr, false);
+    std::vector<std::string> expected = {"53=1", "54=1", "55=1", "56=6", "57=0", "clear 1 4278190080"};
+    for (uint32_t k = 0; k < 8; ++k) {
+        expected.push_back("58=" + std::to_string(1u << k));
+        expected.push_back("quad");
+    }
+    expected.push_back("52=0");
+    EXPECT_EQ(states(), expected);
+    ASSERT_EQ(parts.made, (std::vector<std::string>{"tint"}));
+    EXPECT_EQ(parts.corners, (std::vector<float>{0, 1, 1, 1, 1, 0, 0, 0}));
+    ASSERT_EQ(parts.draws.size(), 8u);
+    const HvColor& blue = parts.draws[0].colour;
+    EXPECT_EQ(blue, HvD3D8RenderDevice::kOverdrawColours[0]);
+    EXPECT_FLOAT_EQ(blue.blue, 1.0f);
+    EXPECT_FLOAT_EQ(parts.draws[4].colour.red, 147.0f * HvColor::kByteScale);
+    EXPECT_EQ(parts.draws[7].colour, TextLog::Colour(255, 0, 0));
+
+    // Without the overdraw view neither step does anything.
+    D3D8Device plain;
+    plain.Log().Clear();
+    plain->BeginOverdrawCount();
+    plain->DrawOverdraw(kCamera);
+    EXPECT_EQ(plain.Log().Size(), 0u);
 }

@@ -83,6 +83,33 @@ public:
     uint32_t currentRotationKey = 0;
     std::vector<HvRotationKey*> rotationKeys; // owned
 
+    // ---- the game display's model state. The display's model operations
+    // save and restore these with the local transform, apply a value to the
+    // attached object and measure the texture; the node's own animation,
+    // drawing and stream forms do not use them.
+    // What a marked node hands a value to (not owned).
+    class StateTarget {
+    public:
+        virtual ~StateTarget() = default;
+        virtual void Apply(uint32_t value) = 0;
+    };
+    // Takes the state byte and a second value together.
+    void SetStateByte(uint8_t byte, int32_t second)
+    {
+        stateByte = byte;
+        stateSecond = second;
+    }
+    uint32_t textureMode = 0;
+    uint32_t textureWidth = 0;
+    uint32_t textureHeight = 0;
+    float stateValue = 0.0f;
+    uint8_t stateByte = 0;
+    int32_t stateSecond = 0;
+    bool marked = false;
+    // Keeps a value applied to the model away from the attached object.
+    uint8_t keepAttached = 0;
+    StateTarget* attached = nullptr;
+
 private:
     struct Tracks;
     template <class Key>

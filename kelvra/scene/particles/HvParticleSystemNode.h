@@ -258,6 +258,14 @@ public:
     uint8_t scaleParticles = 1;
     uint8_t colorParticles = 1;
 
+    // ---- the game display's view of the system: its texture's mode and
+    // size, and whether a value applied to the model hides it. The system's
+    // own simulation, drawing and stream forms do not use them.
+    uint32_t textureMode = 0;
+    uint32_t textureWidth = 0;
+    uint32_t textureHeight = 0;
+    uint8_t hiddenByModel = 0;
+
 private:
     // Frees the arrays and destroys renderers, models and spawn-record models.
     void ReleaseContents();

@@ -16,6 +16,7 @@
 #include "sim/OrlSimulationMgr.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/SimHuman.h"
+#include "sim/props/SimExplosive.h"
 #include "world/HvQueryMarks.h"
 #include "world/HvRayHit.h"
 #include "world/HvSceneSettings.h"
@@ -38,6 +39,15 @@ constexpr uint32_t kSightRayFlags = 0x1C10;
 
 bool Hook(bool (*f)()) { return f && f(); }
 bool Hook(bool (*f)(OrlSimController*), OrlSimController* o) { return f && f(o); }
+
+// A proximity device (an explosive of item kind 1): the installed hook's
+// answer, else the explosive's own.
+bool ProximityExplosive(bool (*f)(OrlSimController*), OrlSimController* o)
+{
+    if (f) return f(o);
+    const auto* e = dynamic_cast<const SimExplosive*>(o);
+    return e && e->IsProximityDevice();
+}
 
 bool Teammates(OrlSimController* a, OrlSimController* b)
 {
@@ -343,7 +353,7 @@ uint32_t AwarenessMgr::GetContactCategory(OrlSimController* object)
     if (object->IsHuman()) return 1;
     if (object->IsVehicle()) return 2;
     if (object->IsProjectile()) return 4;
-    if (object->IsExplosive()) return Hook(s_hooks.proximityExplosive, object) ? 8 : 9;
+    if (object->IsExplosive()) return ProximityExplosive(s_hooks.proximityExplosive, object) ? 8 : 9;
     return 0;
 }
 
@@ -478,7 +488,7 @@ void AwarenessMgr::CheckContact(OrlSimController* a, OrlSimController* b, bool t
 
 void AwarenessMgr::NoticeContact(OrlSimController* a, OrlSimController* b)
 {
-    const bool placed = a->IsInWorld() || (a->IsExplosive() && Hook(s_hooks.proximityExplosive, a));
+    const bool placed = a->IsInWorld() || (a->IsExplosive() && ProximityExplosive(s_hooks.proximityExplosive, a));
     if (!placed || a->IsDisabled() || RulesBlock(b)) return;
     AwarenessContactList* list = ListOf(a);
     if (!list) return;
@@ -702,7 +712,7 @@ void AwarenessMgr::HandleObjectDeleted(HvGameMessage* m)
 void AwarenessMgr::HandleObjectCreated(HvGameMessage* m)
 {
     OrlSimController* c = m ? dynamic_cast<OrlSimController*>(m->GetParam(0)) : nullptr;
-    if (!c || !built_ || !c->IsExplosive() || !Hook(s_hooks.proximityExplosive, c)) return;
+    if (!c || !built_ || !c->IsExplosive() || !ProximityExplosive(s_hooks.proximityExplosive, c)) return;
     if (ListOf(c)) return;
     if (lists_.Count() >= kMaxLists) return;
     AddList(c);

@@ -116,7 +116,8 @@ public:
         bool (*playerControlled)(OrlSimController* object) = nullptr;
         // An AI soldier whose fire team is missing or has its team flag clear.
         bool (*alertObserver)(OrlSimController* human) = nullptr;
-        // An explosive whose hand-held item kind is 1 (a proximity explosive).
+        // An explosive whose hand-held item kind is 1 (a proximity explosive);
+        // without one the explosive answers itself (SimExplosive).
         bool (*proximityExplosive)(OrlSimController* object) = nullptr;
     };
     static void SetHooks(const Hooks& hooks) { s_hooks = hooks; }

@@ -12,6 +12,8 @@
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
 #include "framework/OrlMessageMgr.h"
+#include "scene/nodes/HvNode.h"
+#include "sim/ISimSessionRules.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimController.h"
 #include "sim/human/SimHuman.h"
@@ -113,6 +115,19 @@ HvArray<HvQueryRecord>& Cleared(HvArray<HvQueryRecord>& records)
     return records;
 }
 
+// The sound manager's listener: the eye and where it looks, to this
+// machine's player only.
+void PostListenerMessage(const HvVector3& position, const HvVector3& direction)
+{
+    OrlMessageMgr* router = OrlMessageMgr::GetInstance();
+    HvGameMessage* m = router ? HvGameMessage::Create(SimCamera::kMsgListener) : nullptr;
+    if (!m) return;
+    m->AddParam(HvFloat3::Create(position));
+    m->AddParam(HvFloat3::Create(direction));
+    m->SetRecipient(static_cast<int8_t>(HvGameMessage::LocalPlayer()));
+    router->PostAndRelease(m);
+}
+
 void PostIdMessage(uint16_t id, int32_t objectId)
 {
     OrlMessageMgr* router = OrlMessageMgr::GetInstance();
@@ -129,10 +144,17 @@ void SimCamera::SetResolver(Resolver resolver) { CurrentResolver() = resolver ? 
 
 OrlSimController* SimCamera::Resolve(int32_t id) { return id < 0 ? nullptr : CurrentResolver()(id); }
 
-bool SimCamera::IsObserving() { return observing; }
+// The state manager's observing flag, through the session's rules; the
+// static stands in where no session is installed (tools and tests).
+bool SimCamera::IsObserving()
+{
+    ISimSessionRules* session = ISimSessionRules::Installed();
+    return observing || (session && session->IsObserver());
+}
 
 SimCamera::SimCamera()
 {
+    static_cast<void>(ConsoleCommandCount());
     if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) {
         display->SetCameraPosition(position);
         display->SetCameraOrientation(HvQuaternion());
@@ -227,6 +249,10 @@ void SimCamera::SetTargetId(int32_t id)
 
 void SimCamera::Update()
 {
+    // Frozen while the state manager's flag 0x20 is up (the frame draws
+    // plainly then too).
+    HvGameStateMgr* state = HvGameStateMgr::Existing();
+    if (state && state->HasFlags(OrlDisplayMgr::kStateFlagNoHud)) return;
     const float dt = FrameTime();
     const float now = GameTime();
     if (mode < kChase && !IsObserving()) fieldOfView = targetFieldOfView = kDefaultFieldOfView;
@@ -262,6 +288,7 @@ void SimCamera::Update()
         display->SetCameraUp(handedUp);
         display->SetFullViewport(false);
     }
+    PostListener();
     if (fieldOfView != targetFieldOfView)
         fieldOfView = ApproachFieldOfView(fieldOfView, targetFieldOfView, kFieldOfViewRate, dt);
     if (display) {
@@ -274,7 +301,7 @@ void SimCamera::PlaceFirstPerson(SimHuman& target)
 {
     lookDirection = targetDirection;
     position = *target.GetHeadPoint();
-    room = target.viewRoom;
+    room = target.GetEyeRoom();
     if (!IsObserving() && !target.IsManningGun())
         fieldOfView = targetFieldOfView = target.currentState.fieldOfView;
     if (!room) return;
@@ -288,7 +315,7 @@ void SimCamera::PlaceFirstPerson(SimHuman& target)
 void SimCamera::PlaceBoom(const HvVector3& origin, const HvVector3& d, float length)
 {
     SimHuman* target = Target();
-    HvSimRoom* room0 = target ? target->viewRoom : room;
+    HvSimRoom* room0 = target ? target->GetEyeRoom() : room;
     const HvVector3 end = origin + d * length;
     if (!room0) {
         position = end;
@@ -318,7 +345,7 @@ void SimCamera::PlaceCinema()
     if (!target) return;
     const float now = GameTime();
     const HvVector3 head = *target->GetHeadPoint();
-    HvSimRoom* eyeRoom = target->viewRoom;
+    HvSimRoom* eyeRoom = target->GetEyeRoom();
     const float sinceCut = now - lastCutTime;
     const float d2 = position.DistanceSquared(head);
 
@@ -698,13 +725,20 @@ void SimCamera::AddOffsets(float frameTime, float gameTime)
     }
 }
 
+void SimCamera::PostListener() { PostListenerMessage(position, lookDirection); }
+
 // ---- frame steps
 
-// The body model's hiding in first person waits for a way to hide a scene
-// node, the item view for the heads-up display; the display applies the
-// camera and draws the frame.
+// In first person the followed soldier's own body is hidden for the frame
+// (EndFrame shows it again when it was visible); the display applies the
+// camera. The item view waits for the heads-up display.
 void SimCamera::PrepareFrame()
 {
+    SimHuman* target = mode == kFirstPerson ? Target() : nullptr;
+    if (HvNodeInterface* body = target ? target->GetModelObject() : nullptr) {
+        bodyHidden = body->IsHidden() ? 0 : 1;
+        body->SetHidden(true);
+    }
     if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) display->PrepareCamera();
 }
 
@@ -720,7 +754,11 @@ void SimCamera::DrawFrame()
     display->Render(Target() == nullptr);
 }
 
-void SimCamera::EndFrame() {}
+void SimCamera::EndFrame()
+{
+    SimHuman* target = mode == kFirstPerson && bodyHidden ? Target() : nullptr;
+    if (HvNodeInterface* body = target ? target->GetModelObject() : nullptr) body->SetHidden(false);
+}
 
 bool SimCamera::PlaceInMap()
 {
@@ -763,13 +801,13 @@ void SimCamera::PressPreset(int32_t key)
     if (r.mode <= kThirdPerson) {
         fieldOfView = targetFieldOfView = kDefaultFieldOfView;
         zoom = 1.0f;
-        if (target) room = target->viewRoom;
+        if (target) room = target->GetEyeRoom();
         return;
     }
     if (r.mode == kCinema) {
         newShotNeeded = 1;
         lastCutTime = 0.0f;
-        if (target) room = target->viewRoom;
+        if (target) room = target->GetEyeRoom();
         return;
     }
     position = r.position;

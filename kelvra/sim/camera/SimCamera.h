@@ -14,8 +14,11 @@
 // - The room is a scene room; PlaceInMap sets it again for every new map.
 // - Time comes from the clock manager: the game clock's frame step and game
 //   time (zero without a clock).
-// - Values for the display are kept in the camera's fields (position,
-//   lookDirection, handedUp, fieldOfView, room); the display reads them.
+// - Every Update hands the display its eye (position, direction, up, field
+//   of view, room) and posts the sound listener (message 105). The eye room
+//   is the room of the target's eye point (SimHuman::GetEyeRoom).
+// - In first person the target's body model is hidden from PrepareFrame to
+//   EndFrame; a body that was hidden already stays hidden.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +59,7 @@ public:
     static constexpr uint16_t kMsgToggleCamera = 104;
     static constexpr uint16_t kMsgExplosion = 391;
     static constexpr uint16_t kMsgGhostToggle = 477;
+    static constexpr uint16_t kMsgListener = 105;
 
     struct Oscillator {
         float amplitudeA = 0.0f, periodA = 0.0f, amplitudeB = 0.0f, periodB = 0.0f;
@@ -69,7 +73,8 @@ public:
 
     // The byte the simulated humans read: 1 while chase or ghost is on.
     static inline uint8_t cameraDetached = 0;
-    // The game state manager's observing flag as the camera sees it.
+    // The game state manager's observing flag as the camera sees it (the
+    // installed session's observer flag, or the static below).
     static bool IsObserving();
 
     SimCamera();
@@ -91,6 +96,9 @@ public:
     void PrepareFrame();
     void DrawFrame();
     void EndFrame();
+    // Message 105 to this machine's player: the sound listener's position and
+    // direction (every Update).
+    void PostListener();
     // After a map has loaded: the eye goes to the centre of the room at the
     // eye point, or of the scene's first room; false without rooms.
     bool PlaceInMap();
@@ -118,6 +126,9 @@ public:
     // output is the line the console prints, empty for none. False for a name
     // that is not the camera's.
     bool RunConsoleCommand(const std::string& name, const std::vector<std::string>& args, std::string& output);
+    // The number of console records; the constructor asks for it so that the
+    // records are linked into every program with a camera.
+    static int32_t ConsoleCommandCount();
 
     // Zoom messages' effects.
     void ZoomBy(float delta);
@@ -167,7 +178,7 @@ public:
     // The offset-edit marker's place (the display shows it there).
     HvVector3 markerPosition;
     uint8_t markerShown = 0;
-    // The game state manager's observing flag (no such flag is kept yet).
+    // Observing without a session (tools and tests).
     static inline bool observing = false;
 
 private:

@@ -46,10 +46,17 @@ public:
     // A new emitter attached to owner, with the further emitter option
     // switched on when withOption; null when the manager makes none.
     virtual void* CreateEmitter(OrlSimController* /*owner*/, bool /*withOption*/) { return nullptr; }
+    // The soldier's firing-sound object (SimHuman::firingSound), attached to
+    // owner; null when the manager makes none.
+    virtual void* CreateFiringSound(OrlSimController* /*owner*/) { return nullptr; }
+    // Gives a sound object the wave as its sample, without playing it.
+    virtual void SetWave(void* /*emitter*/, const char* /*wave*/) {}
+    // Stops a sound object; null is accepted.
+    virtual void Stop(void* /*emitter*/) {}
     // Stops a sound object and gives it back; null is accepted.
     virtual void ReleaseEmitter(void* /*emitter*/) {}
     // Places a sound object (a voice line) at point in the room of roomId
-    // and starts it.
+    // and starts it; one that is playing moves there and goes on.
     virtual void StartAt(void* /*emitter*/, const HvVector3& /*point*/, int32_t /*roomId*/) {}
 
     // The installed implementation, or null; Install(nullptr) takes it back.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "data/ActorFile.h"
+#include "data/CampaignStateFile.h"
 #include "data/GunFile.h"
 #include "data/InventoryItem.h"
 #include "data/OrlDataMgr.h"
@@ -19,6 +20,7 @@
 #include "framework/IOrlDisplayMgr.h"
 #include "scene/HvSimShape.h"
 #include "scene/animation/OrlMotionMgr.h"
+#include "sim/ISimRatingRules.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/IHumanSounds.h"
 #include "world/HvFloorTriangle.h"
@@ -122,14 +124,41 @@ uint8_t SimHuman::MapActorKind(int32_t kind, uint8_t current)
     return kind >= 0 && kind <= 6 ? kKinds[kind] : current;
 }
 
+void SimHuman::BindCampaignRecord(const HvFileName& actorFile)
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    actorRecord = data ? data->GetActor(actorFile.GetFileName()) : nullptr;
+    campaignRecord = nullptr;
+    // "In a campaign" is the rules' campaign switch; the team played is the
+    // current campaign state's.
+    ISimRatingRules* rules = ISimRatingRules::Installed();
+    CampaignStateFile* state = data && rules && rules->IsCampaignActive() ? data->GetCurrentCampaignState() : nullptr;
+    if (!state) return;
+    const HvString wanted = actorFile.GetFileName();
+    for (PersistentActor& member : state->currentTeam.members) {
+        if (!member.actor || member.fileName.GetFileName() != wanted) continue;
+        campaignRecord = &member;
+        actorRecord = member.actor;
+        return;
+    }
+}
+
+void SimHuman::ApplyCampaignWounds()
+{
+    if (!campaignRecord) return;
+    woundCount = campaignRecord->recordValue2;
+    for (uint8_t bone = 1; bone <= 21; ++bone)
+        if (campaignRecord->recordBytes[bone]) currentState.AddWound(bone);
+}
+
 bool SimHuman::Load(const HvFileName& actorFile, bool multiplayerActor)
 {
     actorRecord = nullptr;
     mpActorEntry = nullptr;
+    campaignRecord = nullptr;
     // The data manager keeps no multiplayer actor block yet, so a multiplayer
     // actor finds no record.
-    if (!multiplayerActor)
-        if (OrlDataMgr* data = OrlDataMgr::Existing()) actorRecord = data->GetActor(actorFile.GetFileName());
+    if (!multiplayerActor) BindCampaignRecord(actorFile);
     if (!actorRecord) {
         LogLine("SimHuman: Load: could not parse ", actorFile);
         return false;
@@ -146,6 +175,7 @@ bool SimHuman::Load(const HvFileName& actorFile, bool multiplayerActor)
         LogLine("SimHuman: Could not initialize models for actor file ", actorFile);
         return false;
     }
+    ApplyCampaignWounds();
     return true;
 }
 
@@ -186,6 +216,9 @@ bool SimHuman::SetUpModels()
     if (IHumanSounds* sounds = IHumanSounds::Installed()) {
         soundHandles[0] = sounds->CreateEmitter(this, false);
         soundHandles[3] = sounds->CreateEmitter(this, true);
+        // Decided: the firing sound, owned by the soldier, is made with his
+        // emitters and given back with them (nothing else says when).
+        firingSound = sounds->CreateFiringSound(this);
     }
     floorMaterial = nullptr;
     floorPolygon = nullptr;
@@ -203,6 +236,8 @@ void SimHuman::ReleaseSounds()
         if (handle && sounds) sounds->ReleaseEmitter(handle);
         handle = nullptr;
     }
+    if (firingSound && sounds) sounds->ReleaseEmitter(firingSound);
+    firingSound = nullptr;
 }
 
 bool SimHuman::IsVoicePlaying()

@@ -87,6 +87,13 @@ public:
     // The actor record's kind 0 to 6 as the soldier's actorKind; other kinds
     // leave current.
     static uint8_t MapActorKind(int32_t kind, uint8_t current);
+    // The actor record of the file and, in a campaign, the persistent soldier
+    // of the team played whose file name is the same (his actor record then
+    // replaces the catalogue's); none outside a campaign or without a match.
+    void BindCampaignRecord(const HvFileName& actorFile);
+    // The campaign record's wound count and wounded bones (1 to 21) on the
+    // soldier; nothing without a record.
+    void ApplyCampaignWounds();
 
     // The spawn.
     void InitFromMessage(HvGameMessage* message) override { InitFromCreationMessage(message); }
@@ -138,8 +145,9 @@ public:
     // The breath effect belongs to the effects library above this one: the
     // request is counted for it to show.
     void EmitBreath() { ++breathRequests; }
-    // The headroom test sets lowCeiling; standing up needs it clear.
-    bool HasHeadroom() const { return lowCeiling == 0; }
+    // Room to stand up here (TestHeadroom), kept in lowCeiling until the
+    // next question.
+    bool HasHeadroom();
     // Takes the item of the slot into the hand (SimHumanVisuals.cpp): the
     // hand model shows its model; a slot outside the inventory selects
     // nothing (255). The target field of view returns to the default.
@@ -326,6 +334,9 @@ public:
     // them. The soldier gives both back.
     HvRenderState* faceTexture = nullptr;
     HvRenderState* blinkFaceTexture = nullptr;
+    // The face the head parts wear now (null: the model's own "head.hvb");
+    // the next face is put on the parts that wear it.
+    HvRenderState* shownFace = nullptr;
     uint8_t eyesClosed = 0;
     float nextBlinkTime = 0.0f;
     uint8_t inHitReaction = 0;
@@ -588,6 +599,11 @@ public:
     HvSimRoom* FindRoomOfPoint(const HvVector3& point, float eyeHeight);
     HvSimRoom* GetEyeRoom();
     void UpdateCameraPoints();
+    // The listener test of the movement step (nearListener).
+    static constexpr float kListenerRange = 20.0f;
+    bool IsNearListener() const;
+    // The first sound object, playing, goes to the held item's point.
+    void MoveFiringSound(const HvVector3& itemPoint);
 
     // ---- segment hit test (SimHumanHitTest.cpp)
     // The world's ray test of the query shape answered for a soldier: hitCode
@@ -614,6 +630,10 @@ public:
     static uint32_t frameNumber;
     // The player's always-run option, set by the layer of the player settings.
     static bool alwaysRunOption;
+    // The player settings' dead-body option byte (set by the layer that
+    // holds the settings): while set, a still body's model object keeps its
+    // flag.
+    static bool deadBodyOption;
     // The heavy steps run: alwaysUpdate, the interleave off, or this frame is
     // the soldier's phase.
     bool PassesInterleave() const;
@@ -774,7 +794,7 @@ public:
     // A vehicle seat (called by the vehicle): the soldier sits at the seat
     // in stance 3, or stands up at position facing forward's horizontal.
     void EnterVehicleSeat(const HvVector3& seatPosition, const HvQuaternion& seatTurn, HvSimLevel* seatLevel,
-                          int32_t vehicleId);
+                          int32_t vehicleId, int32_t seat = -1);
     void LeaveVehicleSeat(const HvVector3& position, const HvVector3& forward, HvSimLevel* newLevel);
     // The seat's rotation and position; without keepLook the look turns
     // with the seat.
@@ -929,8 +949,6 @@ public:
     int32_t woundCount = 0;
     // The campaign team-member record of a persistent soldier, or null.
     PersistentActor* campaignRecord = nullptr;
-    // The wounds a campaign record brings along (after the actor loads).
-    void ApplyCampaignWounds();
     // At most one wound sound until the body sounds clear it.
     uint8_t woundSoundPlayed = 0;
     uint8_t wasWounded = 0;

@@ -206,10 +206,11 @@ void SimHuman::SetSeatTransform(const HvQuaternion& rotation, const HvVector3& p
 }
 
 void SimHuman::EnterVehicleSeat(const HvVector3& seatPosition, const HvQuaternion& seatTurn, HvSimLevel* seatLevel,
-                                int32_t id)
+                                int32_t id, int32_t seat)
 {
     inVehicle = 1;
     vehicleId = id;
+    seatIndex = seat;
     SetLevel(seatLevel);
     SetSeatTransform(seatTurn, seatPosition, true);
     if (motion) motion->SetPosture(3);
@@ -223,6 +224,10 @@ void SimHuman::LeaveVehicleSeat(const HvVector3& position, const HvVector3& forw
     SimHumanState& s = currentState;
     inVehicle = 0;
     vehicleId = -1;
+    seatIndex = -1;
+    // Left standing, the soldier drives nothing: a driver who boards another
+    // vehicle as a passenger must not keep the driver's pose.
+    driving = 0;
     seatRotation = HvQuaternion();
     SetLevel(newLevel);
     s.position = position;

@@ -4,6 +4,7 @@
 
 #include "foundation/HvRay.h"
 #include "sim/human/HumanMotion.h"
+#include "sim/human/IHumanSounds.h"
 #include "sim/human/SimHuman.h"
 #include "world/HvSimPortal.h"
 #include "world/HvSimRoom.h"
@@ -45,6 +46,13 @@ void SimHuman::UpdateCameraPoints()
     HvVector3 itemPoint;
     GetItemPointA(&itemPoint, currentState.itemIndex);
     cameraRoom = FindRoomOfPoint(itemPoint, eye.z);
-    // The firing sound follows the held item in the sound library, above
-    // this one.
+    IHumanSounds* sounds = IHumanSounds::Installed();
+    if (soundHandles[0] && sounds && sounds->IsPlaying(soundHandles[0])) MoveFiringSound(itemPoint);
+}
+
+void SimHuman::MoveFiringSound(const HvVector3& itemPoint)
+{
+    // A playing sound object placed again moves there and goes on playing;
+    // the sound manager finds the point's room (0xFFFF).
+    if (IHumanSounds* sounds = IHumanSounds::Installed()) sounds->StartAt(soundHandles[0], itemPoint, 0xFFFF);
 }

@@ -488,6 +488,12 @@ OrlSimController* SimHuman::FindVehicleInList()
     return nullptr;
 }
 
+bool SimHuman::HasHeadroom()
+{
+    lowCeiling = TestHeadroom() ? 0 : 1;
+    return lowCeiling == 0;
+}
+
 bool SimHuman::TestHeadroom()
 {
     HvVector3 c = currentState.position + centreOffset;

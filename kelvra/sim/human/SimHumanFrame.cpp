@@ -11,6 +11,9 @@
 // - Message 71 (remove the body) is posted once, on the first frame past the
 //   removal time; removalRequested keeps it from going again on every frame
 //   until the body is gone.
+// - The player settings' dead-body option byte lives above this library as
+//   well: deadBodyOption, set by the layer that holds them (clear until
+//   then, so a still body's model object takes the flag value 1).
 // - The wound handling's "laid down" flag is not kept by the motion yet, so
 //   it counts as clear.
 #include <cmath>
@@ -22,11 +25,14 @@
 #include "framework/HvTypedValue.h"
 #include "scene/animation/IOrlMotionMgr.h"
 #include "sim/HvGameObjectMgr.h"
+#include "scene/nodes/HvNode.h"
 #include "sim/human/HumanMotion.h"
+#include "sim/human/IHumanSounds.h"
 #include "sim/human/SimHuman.h"
 
 uint32_t SimHuman::frameNumber = 0;
 bool SimHuman::alwaysRunOption = false;
+bool SimHuman::deadBodyOption = false;
 
 namespace {
 
@@ -164,6 +170,20 @@ void SimHuman::Update()
         } else {
             collisionKind = kShapeNone;
             UpdateBodyPoints();
+            if (!deadBodyOption && modelObject) modelObject->SetUserFlag(1);
+            // The body falls silent. Taken literally the handles are only
+            // stopped and cleared, which would leave the sound objects with
+            // the manager for good: they are given back as well.
+            if (soundHandles[0]) {
+                IHumanSounds* sounds = IHumanSounds::Installed();
+                for (void*& handle : soundHandles) {
+                    if (handle && sounds) {
+                        sounds->Stop(handle);
+                        sounds->ReleaseEmitter(handle);
+                    }
+                    handle = nullptr;
+                }
+            }
         }
         currentState.targetFieldOfView = currentState.fieldOfView = SimHumanState::kDefaultFieldOfView;
         if (bodyRemovalTime > 0.1f && now > bodyRemovalTime && !removalRequested) {

@@ -23,6 +23,7 @@
 #include "sim/HvGameObjectMgr.h"
 #include "sim/HvGameObjectState.h"
 #include "sim/human/HumanMotion.h"
+#include "sim/human/IHumanSounds.h"
 #include "sim/human/SimHuman.h"
 #include "sim/props/SimGun.h"
 
@@ -31,6 +32,7 @@ bool SimHuman::cameraDetached = false;
 namespace {
 
 using Handler = void (SimHuman::*)(HvGameMessage*);
+constexpr const char* kStanceRustle = "f_side_rustle.wav";
 
 constexpr uint16_t kMsgTakeControl = 23;
 constexpr uint16_t kMsgFollowNextMember = 27;
@@ -254,9 +256,10 @@ void SimHuman::HandleGameMessage(HvGameMessage* message)
         if (!cameraDetached) keys &= uint16_t(~(kForward | kBackward | kSideLeft | kSideRight));
         break;
     case 20:
-        // The rustle of an upright soldier changing stance is the sound
-        // library's, above this one.
         if (!value) break;
+        // A player's upright soldier rustles as he goes down.
+        if (on && IsPlayerControlled() && motion && motion->posture == 0)
+            if (IHumanSounds* sounds = IHumanSounds::Installed()) sounds->PlayInterfaceSound(kStanceRustle, 0.5f);
         SetBits(keys, uint16_t(kToggleStance), on);
         leaveGunTail = true;
         break;

@@ -5,6 +5,7 @@
 #include "foundation/HvFastSqrt.h"
 #include "framework/OrlConstants.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/camera/SimCamera.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/HumanMotionShared.h"
 #include "scene/HvSimShape.h"
@@ -117,10 +118,7 @@ void SimHuman::UpdateMovement()
     }
 
     currentState.Advance(now, hitFlash != 0);
-    // The after-advance hook's listener test: a player's soldier is always
-    // near the listener. The camera object the others are measured against
-    // lives above this library; until it is reachable they stay silent.
-    nearListener = IsPlayerControlled() ? 1 : 0;
+    nearListener = IsNearListener() ? 1 : 0;
 
     const HvVector3 target = currentState.position;
     HvVector3& position = currentState.position;
@@ -147,6 +145,18 @@ void SimHuman::UpdateMovement()
         TrackLevels(start, position);
     }
     FinishMove();
+}
+
+bool SimHuman::IsNearListener() const
+{
+    // A player's soldier is always heard; the others within kListenerRange
+    // of the simulation camera.
+    if (IsPlayerControlled()) return true;
+    const OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    const SimCamera* camera = sim ? sim->GetCamera() : nullptr;
+    if (!camera) return false;
+    const HvVector3 d = camera->position - currentState.position;
+    return d.LengthSquared() < kListenerRange * kListenerRange;
 }
 
 void SimHuman::FinishMove()

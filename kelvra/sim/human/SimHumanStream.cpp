@@ -12,6 +12,8 @@
 #include <ostream>
 
 #include "data/ActorFile.h"
+#include "data/GunFile.h"
+#include "data/InventoryItem.h"
 #include "data/OrlDataMgr.h"
 #include "foundation/HvFileException.h"
 #include "foundation/HvLog.h"
@@ -20,6 +22,7 @@
 #include "scene/animation/IOrlMotionMgr.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/IHumanEffects.h"
+#include "sim/human/IHumanSounds.h"
 #include "sim/human/SimHuman.h"
 #include "sim/state/StateRecordIO.h"
 #include "world/HvFloorTriangle.h"
@@ -209,8 +212,13 @@ void SimHuman::Read(std::istream& in)
     ReadLE(in, nightVisionOn);
     HvWString::Read(in, displayName);
     Check(in, *this, "stream ends in the numbers and the name");
-    // The firearm's fire sound goes to the first sound object in the sound
-    // library, above this one.
+    // The held firearm's sound goes to the first sound object. Decided: "the
+    // sound of the fire mode" is the mode's firing (start) sound, the one
+    // the trigger plays.
+    if (soundHandles[0])
+        if (const auto* gun = dynamic_cast<const FirearmItem*>(GetInventoryItem(currentState.itemIndex)))
+            if (const GunFireMode* mode = gun->GetFireMode(gun->GetCurrentFireMode()))
+                if (IHumanSounds* sounds = IHumanSounds::Installed()) sounds->SetWave(soundHandles[0], mode->startSound.CStr());
 
     if (detached) DetachFromWorld();
     InvalidateWorldBounds();

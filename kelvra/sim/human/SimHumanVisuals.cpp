@@ -150,8 +150,14 @@ void SimHuman::ShowFace(HvRenderState* texture)
     // current one changed and re-skin it.
     static const HvString kHeadTexture("head.hvb");
     const std::vector<HvGeometryNode*>& models = motion->motionMgr->nodes;
-    for (size_t i = models.size(); i-- > 0;)
-        if (models[i]) display->ReplaceTexture(models[i], texture, kHeadTexture);
+    // Once a face is on, the head part no longer shows "head.hvb": the next
+    // face replaces the one it wears.
+    for (size_t i = models.size(); i-- > 0;) {
+        if (!models[i]) continue;
+        if (shownFace) display->ReplaceTextureByRecord(models[i], texture, shownFace);
+        else display->ReplaceTexture(models[i], texture, kHeadTexture);
+    }
+    shownFace = texture;
 }
 
 void SimHuman::ReleaseFaceTextures()
@@ -160,7 +166,7 @@ void SimHuman::ReleaseFaceTextures()
         if (faceTexture) display->ReleaseTextureState(faceTexture);
         if (blinkFaceTexture) display->ReleaseTextureState(blinkFaceTexture);
     }
-    faceTexture = blinkFaceTexture = nullptr;
+    faceTexture = blinkFaceTexture = shownFace = nullptr;
 }
 
 void SimHuman::SetDetailLevel(int32_t level)

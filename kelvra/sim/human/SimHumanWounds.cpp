@@ -1,7 +1,6 @@
 // The hit report applied on every peer: counted wounds, the impact effect and
 // the wound sounds, the run-over reaction, death with its sounds and cry, the
 // stun of a stun-only blast, and the campaign record of a persistent soldier.
-#include <algorithm>
 #include <cmath>
 
 #include "data/CampaignStateFile.h"
@@ -79,20 +78,6 @@ void SimHuman::SendVoiceCry(int32_t voiceEvent)
     m->AddParam(HvInt::Create(-1));
     m->AddParam(HvInt::Create(g_HvRandom.RangeInt(0, 100)));
     PostToGroup(m);
-}
-
-void SimHuman::ApplyCampaignWounds()
-{
-    if (!campaignRecord) return;
-    // The record's count is the wound count, on the soldier and in the top
-    // four bits of the state (which hold at most 15); the marked bones are
-    // the wound zones, each set once without counting again.
-    woundCount = std::max(campaignRecord->recordValue2, 0);
-    uint32_t zones = currentState.woundBits & 0x0FFFFFFFu;
-    for (uint32_t bone = 1; bone <= 21; ++bone)
-        if (campaignRecord->recordBytes[bone] != 0) zones |= 1u << bone;
-    const uint32_t count = static_cast<uint32_t>(std::min(woundCount, 15));
-    currentState.woundBits = zones | (count << 28);
 }
 
 void SimHuman::ApplyHitReport(uint8_t bone, uint8_t flags, const HvVector3& vectorA, const HvVector3& vectorB,

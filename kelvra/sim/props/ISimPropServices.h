@@ -9,7 +9,7 @@
 // With none installed: a model has no animation (length 0, so a started
 // animation ends on the next tick), no animation file loads, no shattering
 // effect runs (a shattered pane is removed on its next tick), no looping
-// source is made and no notice is given.
+// source is made, no light projection is found and no notice is given.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,9 @@ public:
                                 float /*size*/)
     {
     }
+    // The light projection the effects manager attached to the node: its
+    // spread (the beam's full width) and range; false when it has none.
+    virtual bool GetLightProjection(HvNode* /*node*/, float& /*spread*/, float& /*range*/) { return false; }
     // ---- sound: a kept source for looping sounds (null when none is made),
     // played (loops -1 endless), stopped, moved and given back.
     virtual void* CreateKeptSource() { return nullptr; }

@@ -156,6 +156,8 @@ SimDynamic::~SimDynamic()
 
 float SimDynamic::Now() { return gun::Now(); }
 
+HvNode* SimDynamic::LoadPropModel(const HvString& fileName) { return Source() ? Source()(fileName) : nullptr; }
+
 bool SimDynamic::HasKey(const char* word) const
 {
     HvString line;

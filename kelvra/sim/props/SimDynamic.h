@@ -225,6 +225,9 @@ protected:
     void StartOperatingLoop();
     void StopOperatingLoop();
     static float Now();
+    // A ".pob" model file through the installed model source (the model
+    // loader without one); the caller owns it. Null when it cannot be had.
+    static HvNode* LoadPropModel(const HvString& fileName);
     // A subclass's fields after the prop's in the stream form: read into the
     // subclass's keeping (false on a short stream) before anything is taken,
     // then taken once the whole stream has read.

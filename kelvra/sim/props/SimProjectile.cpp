@@ -24,6 +24,7 @@
 #include "sim/HvGameObjectMessageHandler.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/HvSimulationMgr.h"
+#include "sim/props/SimDynamic.h"
 #include "sim/state/StateRecordIO.h"
 #include "world/HvModelFileLoaders.h"
 #include "world/HvPolygonModel.h"
@@ -391,6 +392,20 @@ void SimProjectile::Run()
 
 // ---------------------------------------------------------------- collision tests
 
+bool SimProjectile::BreaksGlass(HvSimController* object, const HvVector3& point, const HvVector3& velocity)
+{
+    // The server alone breaks panes; a fast body (10 units a second or more)
+    // strikes an intact one with the usual 1000.0 and flies on when that
+    // finished it. A slower one stops at the pane without harming it.
+    auto* pane = dynamic_cast<SimDynamic*>(object);
+    if (!pane || !IsServer() || !pane->IsGlass() || pane->destroyed ||
+        !(velocity.LengthSquared() >= kGlassSpeedSquared))
+        return false;
+    const float speed = std::sqrt(velocity.LengthSquared());
+    pane->ProjectileImpact(kGlassImpact, point, velocity * (1.0f / speed));
+    return pane->destroyed || !(pane->hitPoints > 0.0f);
+}
+
 SimProjectile::CheckResult SimProjectile::RayTest(HvSimController* shooter)
 {
     CheckResult out;
@@ -409,14 +424,19 @@ SimProjectile::CheckResult SimProjectile::RayTest(HvSimController* shooter)
     const bool found =
         room->RayCast(HvRay(lastCheckPosition, s * (1.0f / length)), &hit, length + radius, shooter, kRayFlags, 0, 0);
     movementMode = kShapeSphere;
+    bool flewOn = false;
+    HvVector3 point, normal;
     if (found) {
         // Objects answer in their model's space; the second pair is world space.
-        const HvVector3 point = hit.object ? hit.secondPoint : hit.point;
-        const HvVector3 normal = hit.object ? hit.secondNormal : hit.normal;
-        next.position = point + normal * radius;
-        lastHitNormal = normal;
-        out.hit = true;
-        if (OrlSimController* o = dynamic_cast<OrlSimController*>(hit.object)) out.hitObjectId = o->GetObjectId();
+        point = hit.object ? hit.secondPoint : hit.point;
+        normal = hit.object ? hit.secondNormal : hit.normal;
+        flewOn = BreaksGlass(hit.object, point, next.velocity);
+        if (!flewOn) {
+            next.position = point + normal * radius;
+            lastHitNormal = normal;
+            out.hit = true;
+            if (OrlSimController* o = dynamic_cast<OrlSimController*>(hit.object)) out.hitObjectId = o->GetObjectId();
+        }
     }
     // The crossings, walked back from the last while a portal's plane has
     // both ends of the move on one side.
@@ -424,12 +444,28 @@ SimProjectile::CheckResult SimProjectile::RayTest(HvSimController* shooter)
     const HvSimPortal* crossed[HvSimRoom::kMaxPortalCrossings + 1];
     int32_t count = 0;
     rooms[0] = room;
-    for (const HvQueryRecord& r : hit.records) {
-        if (!r.crossing.portal || count >= HvSimRoom::kMaxPortalCrossings) continue;
-        HvSimRoom* beyond = r.crossing.portal->OtherRoom(rooms[count]);
-        if (!beyond) continue;
-        crossed[++count] = r.crossing.portal;
-        rooms[count] = beyond;
+    auto collect = [&](const HvRayHit& h) {
+        for (const HvQueryRecord& r : h.records) {
+            if (!r.crossing.portal || count >= HvSimRoom::kMaxPortalCrossings) continue;
+            HvSimRoom* beyond = r.crossing.portal->OtherRoom(rooms[count]);
+            if (!beyond) continue;
+            crossed[++count] = r.crossing.portal;
+            rooms[count] = beyond;
+        }
+    };
+    collect(hit);
+    if (flewOn && count == 0) {
+        // Through the pane: the rooms from just before its surface on to
+        // where the body now is, the pane left out.
+        const HvVector3 from = point - s * (kGlassClearance / length);
+        const HvVector3 rest = next.position - from;
+        const float restLength = std::sqrt(rest.LengthSquared());
+        if (restLength > 1e-6f) {
+            HvRayHit beyond;
+            ++raysCast;
+            room->RayCast(HvRay(from, rest * (1.0f / restLength)), &beyond, restLength, hit.object, kRayFlags, 0, 0);
+            collect(beyond);
+        }
     }
     while (count > 0 && !Separates(crossed[count]->plane, lastCheckPosition, next.position)) --count;
     if (rooms[count] != room) EnterRoom(rooms[count]);
@@ -491,7 +527,9 @@ SimProjectile::CheckResult SimProjectile::SweepTest(HvSimController* shooter)
                 r.passThrough.room);
     if (found) contact(hit.point, hit.normal, hit.distance, hit.polygon, hit.room);
 
-    if (found) {
+    const bool flewOn = found && BreaksGlass(hit.object, hit.point, next.velocity);
+    if (flewOn) next.velocity = next.velocity * 0.5f; // the pane takes half its speed
+    if (found && !flewOn) {
         if (type->type == 0) {
             HvRigidBodyContact c;
             c.point = hit.point;
@@ -521,11 +559,27 @@ SimProjectile::CheckResult SimProjectile::SweepTest(HvSimController* shooter)
         out.hit = true;
         if (OrlSimController* o = dynamic_cast<OrlSimController*>(hit.object)) out.hitObjectId = o->GetObjectId();
     }
-    inContact = found ? 1 : 0;
+    inContact = found && !flewOn ? 1 : 0;
 
     // The room at the end: entered only across a portal whose plane has the
-    // two ends of the move on opposite sides.
+    // two ends of the move on opposite sides. A body through a pane, whose
+    // trace stopped at the pane, looks the room up past it.
     HvSimRoom* endRoom = hit.room ? hit.room : room;
+    if (flewOn && !hit.firstPortal && length > 1e-6f) {
+        const HvVector3 dir = (end - start) * (1.0f / length);
+        const HvVector3 from = hit.point - dir * kGlassClearance;
+        const float restLength = (end - from).Dot(dir);
+        HvRayHit beyond;
+        ++raysCast;
+        if (restLength > 1e-6f) {
+            room->RayCast(HvRay(from, dir), &beyond, restLength, hit.object, kRayFlags, 0, 0);
+            for (const HvQueryRecord& r : beyond.records)
+                if (r.crossing.portal) { // the room behind this room's portal
+                    endRoom = r.crossing.portal->OtherRoom(room);
+                    break;
+                }
+        }
+    }
     if (endRoom && endRoom != room) {
         const HvSimPortal* between = nullptr;
         for (HvSimPortal* p : room->portals)

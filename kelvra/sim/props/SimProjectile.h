@@ -33,6 +33,10 @@
 // - An unplaced projectile looks for the room below it at most every
 //   kPlacementRetry seconds; on the server a projectile that finds none sends
 //   message 71 once. Message 406 is sent once.
+// - Glass: on the server a body of 10 units a second or more that hits an
+//   intact pane strikes it (ProjectileImpact, 1000.0); when that leaves the
+//   pane destroyed or without hit points the body flies on (a tumbling one
+//   at half its speed, without a bounce) and its hit does not count.
 // - Stream form after OrlSimController's (little-endian): current and previous
 //   records, the description's file name (HvString), launchTime f32,
 //   shooterId i32, lastCheckTime f32, inContact u8, lastCheckPosition 3 x f32,
@@ -80,6 +84,12 @@ public:
     static constexpr float kMinRadius = 0.01f;
     static constexpr uint32_t kRayFlags = 0x220;
     static constexpr uint32_t kSweepFlags = 0x2020;
+    // Glass: a body at least this fast (squared) strikes an intact pane with
+    // kGlassImpact; the room past the pane is looked up from this far before
+    // its surface (so that a portal in the pane's plane is crossed).
+    static constexpr float kGlassSpeedSquared = 100.0f;
+    static constexpr float kGlassImpact = 1000.0f;
+    static constexpr float kGlassClearance = 0.01f;
 
     // Builds a projectile model for a model-file name; false when it has
     // none. An empty source puts the model loader back.
@@ -148,6 +158,9 @@ private:
     void FindPlacement(float now);
     CheckResult RayTest(HvSimController* shooter);
     CheckResult SweepTest(HvSimController* shooter);
+    // The glass rule of both tests: true when the body broke the pane it hit
+    // and flies on.
+    bool BreaksGlass(HvSimController* object, const HvVector3& point, const HvVector3& velocity);
     void EnterRoom(HvSimRoom* room);
     void PlaceNode();
     void SendContact(const HvVector3& point, const HvVector3& normal, const uint8_t* material, HvSimRoom* room);

@@ -14,6 +14,7 @@ HvObject* SimDoorState::Create() { return new (std::nothrow) SimDoorState; }
 HvObject* SimGlassState::Create() { return new (std::nothrow) SimGlassState; }
 HvObject* SimTargetState::Create() { return new (std::nothrow) SimTargetState; }
 HvObject* SimSpotlightState::Create() { return new (std::nothrow) SimSpotlightState; }
+HvObject* SimBirdState::Create() { return new (std::nothrow) SimBirdState; }
 
 void SimDynamicState::Read(std::istream& in)
 {

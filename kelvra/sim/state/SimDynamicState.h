@@ -1,7 +1,8 @@
 // SimDynamicState: the replicated state record of a dynamic prop (class id
 // 73), and the records of its subclasses: SimDoorState (77, one float more),
-// SimGlassState (79), SimTargetState (82) and SimSpotlightState (87), the
-// last three the prop's record under their own class ids.
+// SimGlassState (79), SimTargetState (82), SimSpotlightState (87) and
+// SimBirdState (167), the last four the prop's record under their own class
+// ids.
 //
 // A prop's record is sent only on a forced pass of the object manager: the
 // prop forces one exactly when its state changes, so DiffersFrom never
@@ -97,6 +98,14 @@ public:
 class SimSpotlightState : public SimDynamicState {
 public:
     static constexpr uint16_t kClassId = 87;
+    static HvObject* Create();
+
+    uint16_t GetTypeId() const override { return kClassId; }
+};
+
+class SimBirdState : public SimDynamicState {
+public:
+    static constexpr uint16_t kClassId = 167;
     static HvObject* Create();
 
     uint16_t GetTypeId() const override { return kClassId; }

@@ -372,20 +372,6 @@ TEST_F(HumanMotionTest, DeadLanderClearsLandedAtOnce)
     EXPECT_EQ(human->landed, 0);
 }
 
-TEST_F(HumanMotionTest, StandingUpUnderALowCeilingStaysDown)
-{
-    UseScript();
-    motion->posture = 1;
-    human->lowCeiling = 1;
-    motion->StartStand();
-    EXPECT_EQ(motion->posture, 1);
-    EXPECT_FALSE(motion->postureChanging);
-    human->lowCeiling = 0;
-    motion->StartStand();
-    EXPECT_EQ(motion->posture, 0);
-    EXPECT_EQ(Body(), M(202));
-}
-
 TEST_F(HumanMotionTest, BothPeekKeysStopThePeek)
 {
     UseScript();

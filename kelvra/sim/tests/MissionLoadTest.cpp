@@ -24,6 +24,7 @@
 #include "framework/HvGameMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "world/IOrlAIMgr.h"
+#include "sim/ISimMissionScript.h"
 #include "sim/OrlSimulationMgr.h"
 #include "world/HvPartitionGroup.h"
 #include "testing/SampleContent.h"
@@ -279,6 +280,34 @@ TEST_F(MissionLoadTest, TheSampleMissionLoadsInOrderAndItsForceStandsInTheStartZ
     }
 }
 
+// The building mission: both of its four-man teams stand where it puts them
+// (Blue in the building's rooms, Red in the yard) beside the organisation's
+// four, and its waypoint of kind 2 becomes the one demolition point.
+TEST_F(MissionLoadTest, TheBuildingMissionPlacesItsTeamsAndItsDemolitionPoint)
+{
+    Load("mission\\building.mis");
+    ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+    const std::vector<Soldier*> soldiers = Soldiers();
+    ASSERT_EQ(soldiers.size(), 12u) << LogCapture::Text();
+    int32_t indoors = 0;
+    for (Soldier* s : soldiers) {
+        const std::string name = s->name.CStr();
+        if (name.rfind("Holder ", 0) == 0) {
+            ASSERT_NE(s->room, nullptr) << name;
+            EXPECT_FALSE(s->room->IsOutdoor()) << name;
+            ++indoors;
+        }
+    }
+    EXPECT_EQ(indoors, 4);
+    EXPECT_EQ(sim->GetKind2PointCount(), 1);
+    HvVector3 point;
+    ASSERT_TRUE(sim->FindNearbyPoint(HvVector3(27, 107, 0), point, 5.0f));
+    EXPECT_NEAR(point.x, 28.0f, 1e-4f);
+    EXPECT_NEAR(point.y, 108.0f, 1e-4f);
+    EXPECT_NEAR(point.z, 0.01f, 1e-4f); // on the floor, lifted
+    EXPECT_FALSE(sim->FindNearbyPoint(HvVector3(5, 90, 0), point, 5.0f));
+}
+
 TEST_F(MissionLoadTest, ASecondMissionOnTheSameMapRestartsQuicklyAndReusesTheScene)
 {
     Load("mission\\yard.mis");
@@ -476,6 +505,7 @@ TEST(SampleMissionContentTest, CommittedFilesMatchTheGenerator)
 {
     for (const auto& [path, bytes] : {std::pair<std::string, std::string>{"mission/yard.mis", sample::YardMission()},
                                       {"mission/training.toe", sample::TrainingOrganisation()},
+                                      {"mission/building.mis", sample::BuildingMission()},
                                       {"actor/rifleman.atr", sample::RiflemanActor()}}) {
         std::ifstream in(kData + "/" + path, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -712,6 +742,149 @@ TEST_F(MissionLoadTest, AVehicleWithoutItsRecordFailsItsCompanyWithItsLine)
     EXPECT_NE(LogCapture::Text().find("Could not create vehicle Ghost"), std::string::npos);
     EXPECT_EQ(sim->FindControllerByName(HvString("Ghost")), nullptr);
     EXPECT_EQ(Soldiers().size(), 4u); // the organisation's force still comes
+}
+
+// The start synch that ends the load carries the state's mode in bits 16 to
+// 23, so that its outcome (97) asks for the state that the game's kind needs,
+// and waits the time the game handed over.
+TEST_F(MissionLoadTest, TheStartSynchCarriesTheGamesModeAndItsWait)
+{
+    struct Synch {
+        uint32_t value = 0;
+        float wait = -1.0f;
+        int32_t count = 0;
+        void On(HvGameMessage* m)
+        {
+            ++count;
+            value = m->GetParam(2)->AsULong();
+            wait = m->GetParam(3)->AsFloat();
+        }
+    };
+    const struct {
+        uint32_t state, value;
+    } cases[] = {
+        {0x06011A00, OrlSimulationMgr::kStateReplicate},  // single player: objects replicate
+        {0x06021A00, OrlSimulationMgr::kStateFullUpdate}, // multiplayer server: the full update
+        {0x06000000, 0x06001A00},                         // no mode: no state the outcome knows
+    };
+    const float before = sim->GetStartSynchTimeout();
+    EXPECT_EQ(before, 600.0f) << "the options' default game synch timeout";
+    for (const auto& c : cases) {
+        Synch synch;
+        OrlMessageMgr::GetInstance()->RegisterProcessor(94, new HvGameMessageHandler<Synch>(&synch, &Synch::On), 100,
+                                                        true);
+        states->SetState(c.state);
+        sim->SetStartSynchTimeout(12.5f);
+        Load("mission\\yard.mis");
+        OrlMessageMgr::GetInstance()->UnregisterProcessor(94, &synch);
+        ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+        EXPECT_EQ(synch.count, 1) << std::hex << c.state;
+        EXPECT_EQ(synch.value, c.value) << std::hex << c.state;
+        EXPECT_EQ(synch.wait, 12.5f);
+    }
+    sim->SetStartSynchTimeout(before);
+}
+
+// The mission's script reaches the script manager through the installed
+// hand-over: a mission with a script source loads its compiled script and
+// starts it, one without leaves the manager without a script and starts it,
+// and a script the manager refuses is logged naming the mission.
+TEST_F(MissionLoadTest, TheMissionsScriptIsHandedToTheScriptManagerAndStarted)
+{
+    struct Script : ISimMissionScript {
+        std::vector<std::string> calls;
+        bool accept = true;
+        bool LoadCompiledScript(const char* compiled) override
+        {
+            calls.push_back(std::string("load ") + compiled);
+            return accept;
+        }
+        void ClearScript() override { calls.push_back("clear"); }
+        void StartScript() override { calls.push_back("start"); }
+    } script;
+    testsupport::TempFolder folder("corvane-script-mission");
+    const std::filesystem::path root(folder.path);
+    for (const char* sub : {"maps", "mission"}) std::filesystem::create_directories(root / sub);
+    for (const char* f : {"maps/training.map", "maps/training.env", "mission/training.toe", "mission/yard.mis"})
+        std::filesystem::copy_file(kData + "/" + f, root / f);
+    std::string mission = sample::YardMission();
+    mission.replace(mission.find("<Engine>"), 8, "<Engine>\n\t\t<ScriptCompiled>CAAAAAAA</ScriptCompiled>");
+    mission.replace(mission.find("<Editor/>"), 9, "<Editor>\n\t\t<ScriptSource>yard.scr</ScriptSource>\n\t</Editor>");
+    std::ofstream(root / "mission" / "scripted.mis", std::ios::binary) << mission;
+    UseFolder(folder.path);
+    ISimMissionScript::Install(&script);
+    Load("mission\\scripted.mis");
+    const std::vector<std::string> scripted = script.calls;
+    script.calls.clear();
+    Load("mission\\yard.mis");
+    const std::vector<std::string> plain = script.calls;
+    script.calls.clear();
+    script.accept = false;
+    LogCapture::Text().clear();
+    Load("mission\\scripted.mis");
+    const std::string refusedLog = LogCapture::Text();
+    const bool loaded = sim->IsMapLoaded();
+    ISimMissionScript::Install(nullptr);
+    EXPECT_EQ(scripted, (std::vector<std::string>{"load CAAAAAAA", "start"}));
+    EXPECT_EQ(plain, (std::vector<std::string>{"clear", "start"}));
+    EXPECT_EQ(script.calls, (std::vector<std::string>{"load CAAAAAAA", "start"}));
+    EXPECT_NE(refusedLog.find("OrlSimulationMgr: Could not load the script of mission file mission\\scripted.mis"),
+              std::string::npos)
+        << refusedLog;
+    EXPECT_TRUE(loaded) << "a refused script does not stop the mission";
+}
+
+// A multiplayer game's organisation comes from the files the server built
+// from its lobby, not from the command line's file: with none built the
+// mission loads without a force.
+TEST_F(MissionLoadTest, AMultiplayerMissionLoadsTheLobbysOrganisationFilesOnly)
+{
+    Order order({118});
+    env.rules->multiplayer = true;
+    Load("mission\\yard.mis");
+    env.rules->multiplayer = false;
+    ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+    EXPECT_TRUE(order.seen.empty()) << "no file was built, so none is loaded";
+    EXPECT_TRUE(Soldiers().empty());
+}
+
+// The second running tick: the server starts the opening notice's synch
+// (94, waiting for the other players) in every game; only a multiplayer game
+// shows the local player the ready line (505).
+TEST_F(MissionLoadTest, TheSecondRunningTickStartsTheOpeningSynchInEveryGame)
+{
+    for (const bool multiplayer : {false, true}) {
+        struct Heard {
+            std::vector<uint16_t> ids;
+            uint32_t value = 0;
+            float wait = -1.0f;
+            void On(HvGameMessage* m)
+            {
+                ids.push_back(m->GetId());
+                if (m->GetId() == 94) {
+                    value = m->GetParam(2)->AsULong();
+                    wait = m->GetParam(3)->AsFloat();
+                }
+            }
+        } heard;
+        env.rules->multiplayer = multiplayer;
+        states->SetState(0x06011A00);
+        Load("mission\\yard.mis");
+        for (uint16_t id : {94, 505, 22})
+            OrlMessageMgr::GetInstance()->RegisterProcessor(id, new HvGameMessageHandler<Heard>(&heard, &Heard::On),
+                                                            100, true);
+        sim->Update(); // the first running tick
+        sim->Update(); // the second
+        sim->Update();
+        for (uint16_t id : {94, 505, 22}) OrlMessageMgr::GetInstance()->UnregisterProcessor(id, &heard);
+        env.rules->multiplayer = false;
+        ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+        const std::vector<uint16_t> expected =
+            multiplayer ? std::vector<uint16_t>{505, 94} : std::vector<uint16_t>{94};
+        EXPECT_EQ(heard.ids, expected) << "multiplayer " << multiplayer << ": no subject, so no 22";
+        EXPECT_EQ(heard.value, 0x06021A0Fu);
+        EXPECT_EQ(heard.wait, 60.0f);
+    }
 }
 
 } // namespace

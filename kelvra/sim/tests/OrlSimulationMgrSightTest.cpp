@@ -124,6 +124,25 @@ TEST_F(SightTest, FloorsBelowAPoint)
     }
 }
 
+TEST_F(SightTest, ASoldiersMovementIsHeardNearTheCameraOrWhenItIsThePlayers)
+{
+    SimCamera* camera = sim->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->position = HvVector3(5, 105, 1.5f);
+    SimHuman soldier(HvString("n"));
+    soldier.SetAIControlled(1);
+    struct Case {
+        float dx;
+        bool near;
+    };
+    for (const Case& c : {Case{0.0f, true}, Case{19.9f, true}, Case{20.1f, false}, Case{-25.0f, false}}) {
+        soldier.currentState.position = HvVector3(5 + c.dx, 105, 1.5f);
+        EXPECT_EQ(soldier.IsNearListener(), c.near) << c.dx;
+    }
+    soldier.SetAIControlled(0);
+    EXPECT_TRUE(soldier.IsNearListener()) << "the player's soldier, however far";
+}
+
 TEST_F(SightTest, OcclusionFollowsTheCamera)
 {
     SimCamera* camera = sim->GetCamera();

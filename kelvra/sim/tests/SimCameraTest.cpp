@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "FakeSessionRules.h"
 #include "SampleMapSim.h"
 #include "LogCapture.h"
 #include "MapFileTestSupport.h"
@@ -25,6 +26,9 @@
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 #include "CorvaneBuildPaths.h"
+#include "foundation/HvConsole.h"
+#include "framework/HvGameMessageHandler.h"
+#include "framework/OrlMessageMgr.h"
 
 namespace {
 
@@ -454,7 +458,10 @@ TEST_F(CameraMapTest, TheBoomStopsAtAWallAndTheManagerReportsFirstPerson)
     EXPECT_TRUE(camera->PlaceInMap());
     HvSimRoom* room0 = scene->FindRoomByName(HvString("0"));
     ASSERT_NE(room0, nullptr);
-    human->viewRoom = room0;
+    // The boom starts in the room of the eye (without an eye offset, the
+    // room the soldier stands in), whatever the aim's room.
+    human->SetRoom(room0);
+    human->viewRoom = scene->FindRoomByName(HvString("1"));
     human->headPoint = HvVector3(2.0f, 105.0f, 1.7f);
     human->currentState.facing = HvVector3(1, 0, 0);
     camera->extraViews = 1;
@@ -478,6 +485,7 @@ TEST_F(CameraMapTest, TheBoomStopsAtAWallAndTheManagerReportsFirstPerson)
 #include "display/IOrlEffectsMgr.h"
 #include "display/OrlDisplayMgr.h"
 #include "scene/camera/HvCamera.h"
+#include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvSceneCamera.h"
 
 namespace {
@@ -549,4 +557,129 @@ TEST_F(CameraTest, TheEyeReachesTheDisplayEveryTickAndItsFrameStepsDrawThere)
     camera.PrepareFrame(); // without a display the steps do nothing
     camera.DrawFrame();
     EXPECT_EQ(passes.frames, 1);
+}
+
+namespace {
+
+// Records the listener messages the camera posts.
+struct ListenerRecorder {
+    ListenerRecorder()
+    {
+        OrlMessageMgr::GetInstance()->RegisterProcessor(
+            SimCamera::kMsgListener, new HvGameMessageHandler<ListenerRecorder>(this, &ListenerRecorder::Take), 100,
+            true);
+    }
+    ~ListenerRecorder() { OrlMessageMgr::GetInstance()->UnregisterProcessor(SimCamera::kMsgListener, this); }
+    void Take(HvGameMessage* m)
+    {
+        ++count;
+        recipients = m->GetRecipients();
+        const float* p = m->GetParam(0) ? m->GetParam(0)->AsFloat3() : nullptr;
+        const float* d = m->GetParam(1) ? m->GetParam(1)->AsFloat3() : nullptr;
+        if (p) position = HvVector3(p[0], p[1], p[2]);
+        if (d) direction = HvVector3(d[0], d[1], d[2]);
+    }
+    int count = 0;
+    uint64_t recipients = 0;
+    HvVector3 position, direction;
+};
+
+} // namespace
+
+TEST_F(CameraMapTest, EveryUpdatePostsTheListenerAndTheEyeRoomIsTheRoomOfTheEye)
+{
+    SimCamera* camera = sim->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    HvSimRoom* room0 = scene->FindRoomByName(HvString("0"));
+    HvSimRoom* yard = scene->FindRoomByName(HvString("1"));
+    ASSERT_NE(room0, nullptr);
+    ASSERT_NE(yard, nullptr);
+    human->SetRoom(room0);
+    human->viewRoom = yard; // the aim's room, not the eye's
+    human->headPoint = HvVector3(5.0f, 105.0f, 1.7f);
+    human->currentState.facing = HvVector3(0, 1, 0);
+    camera->SetTargetId(7);
+    ListenerRecorder listener;
+    camera->Update();
+    OrlMessageMgr::GetInstance()->Update();
+    EXPECT_EQ(camera->room, room0);
+    ASSERT_EQ(listener.count, 1);
+    EXPECT_EQ(listener.recipients, uint64_t{1} << HvGameMessage::LocalPlayer()) << "this machine's player only";
+    EXPECT_EQ(listener.position, camera->position);
+    EXPECT_EQ(listener.direction, camera->lookDirection);
+    camera->Update();
+    camera->Update();
+    OrlMessageMgr::GetInstance()->Update();
+    EXPECT_EQ(listener.count, 3);
+    // The state manager's flag 0x20 freezes the camera: no placement, no listener.
+    states->SetFlags(0x20, true);
+    const HvVector3 before = camera->position;
+    human->headPoint = HvVector3(6.0f, 106.0f, 1.7f);
+    camera->Update();
+    OrlMessageMgr::GetInstance()->Update();
+    EXPECT_EQ(camera->position, before);
+    EXPECT_EQ(listener.count, 3);
+    states->SetFlags(0x20, false);
+    camera->Update();
+    EXPECT_EQ(camera->position, human->headPoint);
+}
+
+TEST_F(CameraMapTest, TheCameraCommandsAreOnTheConsole)
+{
+    SimCamera* camera = sim->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    HvConsole* console = HvConsole::GetInstance();
+    console->Merge(console);
+    EXPECT_EQ(SimCamera::ConsoleCommandCount(), 8);
+    ASSERT_TRUE(console->ExecuteLine(false, "ExtraViews"));
+    EXPECT_EQ(camera->extraViews, 1);
+    ASSERT_NE(console->GetScrollbackLine(0), nullptr);
+    EXPECT_NE(std::string(console->GetScrollbackLine(0)).find("Extra views are enabled"), std::string::npos);
+    ASSERT_TRUE(console->ExecuteLine(false, "cameraspeed 6.5"));
+    EXPECT_FLOAT_EQ(camera->moveSpeed, 6.5f);
+    ASSERT_TRUE(console->ExecuteLine(false, "boom 0.2 3 0.1"));
+    EXPECT_EQ(camera->shakeActive, 1);
+    EXPECT_FLOAT_EQ(camera->shakeDuration, 3.0f);
+}
+
+TEST_F(CameraTest, FirstPersonHidesTheSoldiersOwnBodyForTheFrame)
+{
+    human->modelObject = new HvNode(); // the soldier's body model; his to delete
+    HvNodeInterface* body = human->GetModelObject();
+    camera.PrepareFrame();
+    EXPECT_TRUE(body->IsHidden());
+    EXPECT_EQ(camera.bodyHidden, 1);
+    camera.EndFrame();
+    EXPECT_FALSE(body->IsHidden());
+    // A body hidden already stays hidden after the frame.
+    body->SetHidden(true);
+    camera.PrepareFrame();
+    EXPECT_EQ(camera.bodyHidden, 0);
+    camera.EndFrame();
+    EXPECT_TRUE(body->IsHidden());
+    // In third person the body is seen.
+    body->SetHidden(false);
+    camera.extraViews = 1;
+    camera.SetMode(SimCamera::kThirdPerson);
+    camera.PrepareFrame();
+    EXPECT_FALSE(body->IsHidden());
+    camera.EndFrame();
+    EXPECT_FALSE(body->IsHidden());
+}
+
+TEST_F(CameraTest, AnObservingSessionTogglesThroughTheFixedViewsWithoutExtraViews)
+{
+    FakeSessionRules session;
+    session.observer = true;
+    const int32_t cycle[] = {1, 2, 0};
+    for (int32_t expected : cycle) {
+        Send(SimCamera::kMsgToggleCamera, HvBool::Create(true));
+        EXPECT_EQ(camera.mode, expected);
+    }
+    Send(SimCamera::kMsgToggleCamera, HvBool::Create(true));
+    Step(0.1f);
+    EXPECT_EQ(camera.mode, SimCamera::kThirdPerson) << "the tick keeps an observer's view";
+    session.observer = false;
+    Step(0.1f);
+    EXPECT_EQ(camera.mode, SimCamera::kFirstPerson);
 }

@@ -429,8 +429,8 @@ TEST_F(GroundVehicleTest, TheSimulationAppliesAHitResultToTheVehicleItNames)
 
 namespace {
 
-// An explosion whose damage comes from coefficient set `live` alone (value 1000
-// at any distance), so a message shows which set was read.
+// An explosion whose damage comes from coefficient set `live` alone, the same
+// at any distance, so a message shows which set was read.
 ExplosionData BlastOf(int live, float radius, int visual = 0)
 {
     ExplosionData e;
@@ -439,7 +439,7 @@ ExplosionData BlastOf(int live, float radius, int visual = 0)
     e.blastRadiusSquared = radius * radius;
     e.backBlastRadius = radius / 2.0f;
     e.backBlastRadiusSquared = e.backBlastRadius * e.backBlastRadius;
-    e.sets[live].v0 = 1000.0f;
+    e.sets[live].v0 = 1.0e6f; // far above any resistance: the chance is all but 1
     e.sets[live].k1 = 1.0f;
     return e;
 }
@@ -490,6 +490,7 @@ TEST_F(GroundVehicleTest, AnExplosionBesideAJeepTakesHitPointsThroughItsFirstRea
     for (Case& c : cases) {
         c.kind.isStunOnly = c.stunOnly ? 1 : 0;
         v->hitPoints = 100.0f;
+        v->damageResistance = 0.0f; // every share that does damage takes its 30 points
         hits.count = 0;
         const OrlBlastProfile profile = ProfileOf(c.kind);
         v->ApplyBlast(nullptr, false, v->room, beside, &profile, 17);

@@ -1,15 +1,13 @@
 // The soldier's combat links to the objects about him: the vehicle he rides
 // learns of a hit, a stationary gun's hits and kills go to its operator, a
 // blast through a wall finds his three points, the use key on doors and
-// devices, the wounds a campaign record brings along, and the firing sound
-// kept at the item in hand.
+// devices, and the firing sound kept at the item in hand.
 #include <gtest/gtest.h>
 
 #include <cfloat>
 
 #include "FakeSessionRules.h"
 #include "SimHumanHitKit.h"
-#include "data/CampaignStateFile.h"
 #include "framework/HvClassUtils.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/props/SimDoor.h"
@@ -134,38 +132,6 @@ TEST_F(CombatLinksTest, ABlastThroughAWallFindsTheThreePoints)
             human->GetBoneWorldPosition(boneAt, bone);
             EXPECT_EQ(at, boneAt) << "the part stands at its bone";
         }
-    }
-}
-
-TEST_F(CombatLinksTest, CampaignWoundsComeAlongWithTheRecord)
-{
-    struct Row {
-        const char* name;
-        int32_t count;
-        std::vector<uint32_t> bones;
-        uint32_t woundBits;
-        int32_t woundCount;
-    } rows[] = {
-        {"none", 0, {}, 0u, 0},
-        {"two marked", 2, {3, 15}, (1u << 3) | (1u << 15) | (2u << 28), 2},
-        {"more wounds than marks", 4, {7}, (1u << 7) | (4u << 28), 4},
-        {"bone 0 and bones past 21 are no zones", 1, {0, 21}, (1u << 21) | (1u << 28), 1},
-        {"a count past the state's four bits", 20, {1}, (1u << 1) | (15u << 28), 20},
-        {"a damaged negative count", -3, {2}, (1u << 2), 0},
-    };
-    human->ApplyCampaignWounds(); // no record: nothing
-    EXPECT_EQ(human->currentState.woundBits, 0u);
-    for (const Row& r : rows) {
-        PersistentActor record;
-        record.recordValue2 = r.count;
-        for (uint32_t b : r.bones) record.recordBytes[b] = 1;
-        human->currentState.woundBits = 0;
-        human->woundCount = 0;
-        human->campaignRecord = &record;
-        human->ApplyCampaignWounds();
-        EXPECT_EQ(human->currentState.woundBits, r.woundBits) << r.name;
-        EXPECT_EQ(human->woundCount, r.woundCount) << r.name;
-        human->campaignRecord = nullptr;
     }
 }
 

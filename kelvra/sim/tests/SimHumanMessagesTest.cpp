@@ -13,6 +13,8 @@
 #include "data/GunFile.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
+#include "scene/nodes/HvNode.h"
+#include "sim/human/IHumanSounds.h"
 #include "sim/human/SimHuman.h"
 
 namespace {
@@ -143,6 +145,55 @@ TEST_F(HumanMessagesTest, KeysSetWhilePressedAndClearOnRelease)
     EXPECT_EQ(moves(), 0) << "a seated soldier takes no movement keys";
     Key(11, true);
     EXPECT_EQ(actions(), 0x1) << "but item keys";
+}
+
+namespace {
+
+// Records the interface sounds, with their volumes.
+struct InterfaceSounds : IHumanSounds {
+    InterfaceSounds() { Install(this); }
+    ~InterfaceSounds() override { Install(nullptr); }
+    void PlayInterfaceSound(const char* wave, float volume) override
+    {
+        played.push_back(std::string(wave) + "@" + std::to_string(volume));
+    }
+    void PlayAt(const char*, const HvVector3&, int32_t) override {}
+    bool IsPlaying(void*) override { return false; }
+    void Play(void*, const char*, int32_t, float, const HvVector3&) override {}
+    void SetLooping(void*, bool) override {}
+    std::vector<std::string> played;
+};
+
+} // namespace
+
+TEST_F(HumanMessagesTest, APlayersUprightSoldierRustlesAsHeChangesStance)
+{
+    InterfaceSounds sounds;
+    struct Case {
+        const char* name;
+        uint8_t aiControlled;
+        int32_t posture;
+        bool press;
+        bool rustles;
+    };
+    const Case cases[] = {
+        {"the player's, upright, pressed", 0, 0, true, true},
+        {"released", 0, 0, false, false},
+        {"crouched", 0, 1, true, false},
+        {"prone", 0, 2, true, false},
+        {"AI-driven", 1, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        sounds.played.clear();
+        human->SetAIControlled(c.aiControlled);
+        motion->posture = c.posture;
+        Key(20, c.press);
+        EXPECT_EQ(sounds.played.size(), c.rustles ? 1u : 0u) << c.name;
+        if (c.rustles && !sounds.played.empty()) {
+            EXPECT_EQ(sounds.played[0], "f_side_rustle.wav@0.500000");
+        }
+        EXPECT_EQ((human->currentState.actionFlags & 0x100) != 0, c.press) << c.name << ": the key is kept either way";
+    }
 }
 
 TEST_F(HumanMessagesTest, GuardsRefuseAPressAndAlwaysTakeARelease)
@@ -542,6 +593,81 @@ TEST_F(HumanMessagesTest, ADeadBodyAsksForItsRemovalOnce)
     EXPECT_EQ(removal.count, 1) << "once, not on every frame until the body goes";
     EXPECT_FLOAT_EQ(human->currentState.fieldOfView, SimHumanState::kDefaultFieldOfView);
     EXPECT_FLOAT_EQ(human->scale0, std::cos(SimHumanState::kDefaultFieldOfView * 0.5f));
+}
+
+namespace {
+
+// Sound objects by number: which are playing, which were stopped, given
+// back or placed.
+struct HandleSounds : IHumanSounds {
+    HandleSounds() { Install(this); }
+    ~HandleSounds() override { Install(nullptr); }
+    void* Handle(int i) { return &handles[i]; }
+    bool IsPlaying(void* e) override { return playing.count(e) != 0; }
+    void Stop(void* e) override { stopped.push_back(e); }
+    void ReleaseEmitter(void* e) override { released.push_back(e); }
+    void StartAt(void* e, const HvVector3& point, int32_t room) override
+    {
+        placed.push_back(e);
+        points.push_back(point);
+        rooms.push_back(room);
+    }
+    void PlayAt(const char*, const HvVector3&, int32_t) override {}
+    void Play(void*, const char*, int32_t, float, const HvVector3&) override {}
+    void SetLooping(void*, bool) override {}
+    char handles[8] = {};
+    std::set<void*> playing;
+    std::vector<void*> stopped, released, placed;
+    std::vector<HvVector3> points;
+    std::vector<int32_t> rooms;
+};
+
+} // namespace
+
+TEST_F(HumanMessagesTest, AStillBodyFallsSilentAndItsModelTakesTheDeadBodyFlag)
+{
+    HandleSounds sounds;
+    ASSERT_NE(human->modelObject, nullptr);
+    human->soundHandles[0] = sounds.Handle(0);
+    human->soundHandles[1] = sounds.Handle(1);
+    human->soundHandles[5] = sounds.Handle(5);
+    human->currentState.MarkDead();
+    motion->frozen = 0;
+    human->Update();
+    EXPECT_TRUE(sounds.stopped.empty()) << "still falling: the sounds go on";
+    EXPECT_EQ(human->modelObject->GetUserFlag(), 0);
+
+    // The dead-body option keeps the flag off; the sounds go either way.
+    SimHuman::deadBodyOption = true;
+    motion->frozen = 1;
+    human->Update();
+    SimHuman::deadBodyOption = false;
+    EXPECT_EQ(human->modelObject->GetUserFlag(), 0);
+    const std::vector<void*> all{sounds.Handle(0), sounds.Handle(1), sounds.Handle(5)};
+    EXPECT_EQ(sounds.stopped, all);
+    EXPECT_EQ(sounds.released, all) << "given back, not left with the sound manager";
+    for (void* h : human->soundHandles) EXPECT_EQ(h, nullptr);
+    human->Update();
+    EXPECT_EQ(human->modelObject->GetUserFlag(), 1);
+    EXPECT_EQ(sounds.stopped.size(), 3u) << "nothing left to stop";
+}
+
+TEST_F(HumanMessagesTest, APlayingFirstSoundObjectFollowsTheHeldItem)
+{
+    HandleSounds sounds;
+    human->soundHandles[0] = sounds.Handle(0);
+    human->UpdateCameraPoints();
+    EXPECT_TRUE(sounds.placed.empty()) << "still: left where it is";
+    sounds.playing.insert(sounds.Handle(0));
+    human->UpdateCameraPoints();
+    ASSERT_EQ(sounds.placed.size(), 1u);
+    EXPECT_EQ(sounds.placed[0], sounds.Handle(0));
+    HvVector3 item;
+    human->GetItemPointA(&item, human->currentState.itemIndex);
+    EXPECT_FLOAT_EQ(sounds.points[0].x, item.x);
+    EXPECT_FLOAT_EQ(sounds.points[0].y, item.y);
+    EXPECT_FLOAT_EQ(sounds.points[0].z, item.z);
+    EXPECT_EQ(sounds.rooms[0], 0xFFFF) << "the sound manager finds the room";
 }
 
 TEST_F(HumanMessagesTest, TheRunKeepsThePreviousRecordTheFlashAndAMissingGun)

@@ -290,6 +290,52 @@ TEST_F(SimHumanMoveTest, HeadroomInTheOpenAndAgainstAWall)
     EXPECT_FALSE(human->TestHeadroom()) << "the cylinder overlaps the wall";
 }
 
+TEST_F(SimHumanMoveTest, StandingUpAsksTheWorldForHeadroom)
+{
+    // Against the wall the cylinder has no room: the soldier stays down.
+    UseScript();
+    Place(*human, HvVector3(0.2f, 105.0f, 0.0f));
+    motion->posture = 1;
+    motion->StartStand();
+    EXPECT_EQ(motion->posture, 1);
+    EXPECT_FALSE(motion->postureChanging);
+    EXPECT_EQ(human->lowCeiling, 1);
+    Place(*human, HvVector3(5.0f, 105.0f, 0.0f));
+    motion->StartStand();
+    EXPECT_EQ(human->lowCeiling, 0);
+    EXPECT_EQ(motion->posture, 0);
+    EXPECT_EQ(Body(), M(202));
+}
+
+TEST_F(SimHumanMoveTest, APointThroughTheDoorwayLiesInTheRoomBeyond)
+{
+    // Room "0" opens onto the yard through the doorway from (4, 100) to (6, 100).
+    Place(*human, HvVector3(5.0f, 103.0f, 0.0f));
+    HvSimRoom* inside = human->room;
+    ASSERT_NE(inside, nullptr);
+    const HvSimLevel* beyond = scene->FindLevelAtPoint(HvVector3(5.0f, 97.0f, 1.0f));
+    ASSERT_NE(beyond, nullptr);
+    ASSERT_NE(beyond->room, inside);
+    struct Case {
+        const char* name;
+        HvVector3 point;
+        const HvSimRoom* room;
+    };
+    const Case cases[] = {
+        {"in the same room", {5.0f, 106.0f, 1.5f}, inside},
+        {"through the doorway", {5.0f, 97.0f, 1.5f}, beyond->room},
+        {"behind the wall beside the doorway", {1.0f, 97.0f, 1.5f}, inside},
+        {"the base point itself", {5.0f, 103.0f, 1.5f}, inside},
+    };
+    for (const Case& c : cases) EXPECT_EQ(human->FindRoomOfPoint(c.point, 1.5f), c.room) << c.name;
+
+    // The aim point beyond the doorway puts the view room there.
+    human->aimPoint = HvVector3(5.0f, 97.0f, 1.5f);
+    motion->eyeOffset = HvVector3(0.0f, 0.0f, 1.5f);
+    human->UpdateCameraPoints();
+    EXPECT_EQ(human->viewRoom, beyond->room);
+}
+
 TEST_F(SimHumanMoveTest, HeadingZeroTakesTheSceneFacing)
 {
     Place(*human, HvVector3(5.0f, 105.0f, 0.0f), 1.0f);

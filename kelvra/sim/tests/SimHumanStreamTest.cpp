@@ -5,10 +5,13 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "HumanMotionKit.h"
 #include "WorldRoomsFixture.h"
 #include "foundation/HvFileException.h"
+#include "sim/human/IHumanSounds.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 
@@ -18,6 +21,11 @@ class HumanStreamTest : public HumanMotionTest {
 protected:
     void SetUp() override
     {
+        folder.game.Write("data/equip/loud.gun",
+                          "<GunFile><NameToken>LOUD</NameToken><WeaponMotionType>1</WeaponMotionType>"
+                          "<MagazineCapacity>10</MagazineCapacity><Selective><SelectiveOption RateOfFire=\"600\" "
+                          "RoundsPerPull=\"1\" StartSound=\"w_loud.wav\" EndSound=\"w_loud_end.wav\"/>"
+                          "</Selective></GunFile>");
         HumanMotionTest::SetUp();
         mapwriter::Room r;
         r.name = "4";
@@ -133,6 +141,49 @@ TEST_F(HumanStreamTest, EveryStreamedFieldComesBack)
     std::ostringstream again;
     b.Write(again);
     EXPECT_EQ(again.str().size(), bytes.size());
+}
+
+namespace {
+
+// Hands out numbered sound objects and records the samples given to them.
+struct SampleSounds : IHumanSounds {
+    SampleSounds() { Install(this); }
+    ~SampleSounds() override { Install(nullptr); }
+    void* CreateEmitter(OrlSimController*, bool) override { return &handles[made++]; }
+    void SetWave(void* e, const char* wave) override { samples.push_back({e, wave}); }
+    void PlayAt(const char*, const HvVector3&, int32_t) override {}
+    bool IsPlaying(void*) override { return false; }
+    void Play(void*, const char*, int32_t, float, const HvVector3&) override {}
+    void SetLooping(void*, bool) override {}
+    char handles[8] = {};
+    int made = 0;
+    std::vector<std::pair<void*, std::string>> samples;
+};
+
+} // namespace
+
+TEST_F(HumanStreamTest, ARestoredFirearmGivesItsSoundToTheFirstSoundObject)
+{
+    ASSERT_NE(human->inventory.AddFirearmByName(0, HvString("loud.gun"), 3), nullptr);
+    human->SelectItem(0);
+    const std::string withGun = Written();
+    GiveGrenade(2, 1);
+    human->SelectItem(2);
+    const std::string withGrenade = Written();
+
+    SampleSounds sounds;
+    SimHuman b{HvString()};
+    std::istringstream in(withGun);
+    ASSERT_NO_THROW(b.Read(in)) << DataGameFolder::LogText();
+    ASSERT_EQ(sounds.samples.size(), 1u);
+    EXPECT_EQ(sounds.samples[0].first, b.soundHandles[0]);
+    EXPECT_EQ(sounds.samples[0].second, "w_loud.wav") << "the fire mode's firing sound";
+
+    sounds.samples.clear();
+    SimHuman c{HvString()};
+    std::istringstream in2(withGrenade);
+    ASSERT_NO_THROW(c.Read(in2)) << DataGameFolder::LogText();
+    EXPECT_TRUE(sounds.samples.empty()) << "a grenade in hand has no firing sound";
 }
 
 TEST_F(HumanStreamTest, AStreamThatEndsEarlyThrowsAtEveryLength)

@@ -342,6 +342,11 @@ struct FaceDisplay : IOrlDisplayMgr {
     {
         shown.push_back({geometry, state, part.CStr()});
     }
+    // Recorded with the part "record <index of the face replaced>".
+    void ReplaceTextureByRecord(HvGeometryNode* geometry, HvRenderState* state, HvRenderState* record) override
+    {
+        shown.push_back({geometry, state, "record " + std::to_string(reinterpret_cast<char*>(record) - handles)});
+    }
     void ReleaseTextureState(HvRenderState* state) override { released.push_back(state); }
 
     HvGeometryNode* LoadItemModel(const HvFileName&, bool, int32_t) override { return nullptr; }
@@ -446,8 +451,11 @@ TEST_F(SoldierLoadTest, FacesAreMadeForTheHeadShownOnEveryModelAndGivenBack)
     h->UpdateFaceTexture();
     EXPECT_EQ(h->eyesClosed, 1);
     ASSERT_EQ(display.shown.size(), 2u);
-    EXPECT_EQ(display.shown[0].state, h->blinkFaceTexture);
-    EXPECT_EQ(display.shown[1].state, h->blinkFaceTexture);
+    // The closed face replaces the open one the head parts wear now.
+    for (const auto& s : display.shown) {
+        EXPECT_EQ(s.state, h->blinkFaceTexture);
+        EXPECT_EQ(s.part, "record 0");
+    }
     EXPECT_GE(h->nextBlinkTime, clock->gameTime);
     EXPECT_LE(h->nextBlinkTime, clock->gameTime + 0.3f);
     display.shown.clear();
@@ -456,6 +464,7 @@ TEST_F(SoldierLoadTest, FacesAreMadeForTheHeadShownOnEveryModelAndGivenBack)
     EXPECT_EQ(h->eyesClosed, 0);
     ASSERT_EQ(display.shown.size(), 2u);
     EXPECT_EQ(display.shown[0].state, h->faceTexture);
+    EXPECT_EQ(display.shown[0].part, "record 1");
     EXPECT_LE(h->nextBlinkTime, clock->gameTime + 5.0f);
 
     // A second set-up (a soldier read back) gives the first faces back

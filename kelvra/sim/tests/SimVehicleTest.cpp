@@ -6,6 +6,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "sim/human/HumanMotion.h"
+#include "world/HvSimLevel.h"
 #include "VehicleKit.h"
 #include "data/GunFile.h"
 #include "data/InventoryItem.h"
@@ -205,9 +207,11 @@ TEST_F(VehicleTest, SaveStreamRoundTripsTheVehicleAndAShortStreamIsRefusedWhole)
     EXPECT_EQ(copy.seats[0].occupied, 1);
     EXPECT_EQ(copy.seatsNeedResolve, 1);
     // The occupant is looked up on the first run.
+    driver->driving = 0;
     copy.Run();
     EXPECT_EQ(copy.driver, driver);
     EXPECT_EQ(copy.seatsNeedResolve, 0);
+    EXPECT_EQ(driver->driving, 1) << "the driver found again takes the driver's seat flag";
 
     // Every cut of the stream is refused with the failbit and a log line.
     for (size_t n = 0; n < bytes.size(); n += 7) {
@@ -267,6 +271,60 @@ TEST_F(VehicleTest, SeatsTakeOneDriverAndPassengersAndLeaveAtTheirEjectionPoints
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->seats.size(), 1u);
     EXPECT_FALSE(t->Board(b->GetObjectId(), false)) << "its only seat is the driver's";
+}
+
+TEST_F(VehicleTest, SoldiersSitInTheirSeatsRideWithTheVehicleAndStandUpAtTheEjectionPoint)
+{
+    SimGroundVehicle* v = Place("jeep.vcl", {20, 50, 0});
+    ASSERT_NE(v, nullptr);
+    SimHuman* a = Soldier({25, 50, 0});
+    SimHuman* b = Soldier({25, 52, 0});
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(v->Board(a->GetObjectId(), true));
+    ASSERT_TRUE(v->Board(b->GetObjectId(), false));
+    struct Seated {
+        SimHuman* who;
+        int32_t seat;
+        uint8_t driving;
+    };
+    for (const Seated& s : {Seated{a, 0, 1}, Seated{b, 1, 0}}) {
+        EXPECT_EQ(s.who->inVehicle, 1);
+        EXPECT_EQ(s.who->vehicleId, v->GetObjectId());
+        EXPECT_EQ(s.who->seatIndex, s.seat);
+        EXPECT_EQ(s.who->driving, s.driving);
+        EXPECT_EQ(s.who->motion->posture, 3) << "seated";
+        const HvVector3 at = v->GetSeatPosition(s.seat);
+        EXPECT_NEAR(s.who->currentState.position.x, at.x, 1e-4f);
+        EXPECT_NEAR(s.who->currentState.position.y, at.y, 1e-4f);
+        EXPECT_NEAR(s.who->currentState.position.z, at.z, 1e-4f);
+    }
+
+    // Driven off, the passengers keep their seats, facing as the seat does.
+    Drive(*v, 3.0f);
+    Run(*v, 60);
+    const HvVector3 seat1 = v->GetSeatPosition(1);
+    EXPECT_GT(std::fabs(seat1.y - 52.0f) + std::fabs(seat1.x - 20.0f), 0.5f) << "the vehicle moved";
+    EXPECT_NEAR(b->currentState.position.x, seat1.x, 1e-3f);
+    EXPECT_NEAR(b->currentState.position.y, seat1.y, 1e-3f);
+    HvVector3 facing;
+    v->GetSeatRotation(1).RotateVector(facing, HvVector3(1, 0, 0));
+    EXPECT_NEAR(b->seatFacing.x, facing.x, 1e-4f);
+    EXPECT_NEAR(b->seatFacing.y, facing.y, 1e-4f);
+    ASSERT_NE(b->level, nullptr);
+
+    // The driver stands up at his ejection point, on the floor.
+    v->currentState.targetSpeed = v->currentState.speed = 0.0f;
+    ASSERT_TRUE(v->Leave(a->GetObjectId()));
+    EXPECT_EQ(a->inVehicle, 0);
+    EXPECT_EQ(a->seatIndex, -1);
+    EXPECT_EQ(a->driving, 0) << "no longer drives: a later passenger seat must not keep the driver's pose";
+    EXPECT_EQ(a->motion->posture, 0);
+    EXPECT_NEAR(a->currentState.position.x, v->lastEjectPoint.x, 1e-4f);
+    EXPECT_NEAR(a->currentState.position.y, v->lastEjectPoint.y, 1e-4f);
+    EXPECT_NEAR(a->currentState.position.z, v->lastEjectPoint.z, 1e-4f);
+    ASSERT_NE(a->level, nullptr);
+    EXPECT_EQ(a->room, a->level->room);
+    EXPECT_EQ(b->inVehicle, 1) << "the passenger stays";
 }
 
 TEST_F(VehicleTest, AWheeledVehicleWhoseDriverLeftStopsDead)

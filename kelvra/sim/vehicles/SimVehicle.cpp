@@ -18,6 +18,7 @@
 #include "sim/HvGameObjectMessageHandler.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/HvSimulationMgr.h"
+#include "sim/human/SimHuman.h"
 #include "scene/nodes/HvNode.h"
 #include "world/HvModelFileLoaders.h"
 #include "world/HvSimLevel.h"
@@ -343,12 +344,22 @@ bool SimVehicle::Board(int32_t humanId, bool driverSeat)
     if (!human) return false;
     if (driverSeat && driver) return false;
     if (SeatOf(human) >= 0) return false;
-    for (VehicleSeat& seat : seats) {
+    for (size_t i = 0; i < seats.size(); ++i) {
+        VehicleSeat& seat = seats[i];
         if (seat.occupied || (seat.isDriverSeat != 0) != driverSeat) continue;
         seat.occupied = 1;
         seat.occupant = human;
         seat.occupantId = static_cast<uint32_t>(human->GetObjectId());
-        if (driverSeat) driver = human;
+        auto* soldier = dynamic_cast<SimHuman*>(human);
+        if (driverSeat) {
+            driver = human;
+            if (soldier) soldier->driving = 1;
+        }
+        if (soldier) {
+            const int32_t at = static_cast<int32_t>(i);
+            const HvVector3 p = GetSeatPosition(at);
+            soldier->EnterVehicleSeat(p, GetSeatRotation(at), FindLevel(p), GetObjectId(), at);
+        }
         return true;
     }
     return false;
@@ -386,6 +397,8 @@ bool SimVehicle::Leave(int32_t humanId)
         const HvFloorTriangle* tri = nullptr;
         if (lv->GetFloorHeightAt(p, floor, tri)) p.z = floor;
         lastEjectPoint = p;
+        if (auto* soldier = dynamic_cast<SimHuman*>(human))
+            soldier->LeaveVehicleSeat(p, Rotate(GetEjectRotation(at), HvVector3(1, 0, 0)), lv);
         left = true;
     }
     return left;
@@ -400,9 +413,28 @@ void SimVehicle::ResolveSeatOccupants()
         seat.occupant = objects ? dynamic_cast<OrlSimController*>(
                                       objects->GetGameObject(static_cast<int32_t>(seat.occupantId)))
                                 : nullptr;
-        if (seat.isDriverSeat) driver = seat.occupant;
+        if (seat.isDriverSeat) {
+            driver = seat.occupant;
+            if (auto* soldier = dynamic_cast<SimHuman*>(driver)) soldier->driving = 1;
+        }
     }
     seatsNeedResolve = 0;
+}
+
+void SimVehicle::UpdatePassengers()
+{
+    for (size_t i = 0; i < seats.size(); ++i) {
+        const VehicleSeat& seat = seats[i];
+        auto* soldier = seat.occupied ? dynamic_cast<SimHuman*>(seat.occupant) : nullptr;
+        if (!soldier) continue;
+        const int32_t at = static_cast<int32_t>(i);
+        const HvVector3 p = GetSeatPosition(at);
+        soldier->SetSeatTransform(GetSeatRotation(at), p, false);
+        // The passenger's room follows the seat; the lights' rooms are not
+        // kept yet.
+        if (HvSimLevel* lv = FindLevel(p)) soldier->SetLevel(lv);
+        else HvLog::Line("SimVehicle: Couldn't find a room for passenger at location ", p.x, " ", p.y, " ", p.z);
+    }
 }
 
 // ---------------------------------------------------------------- weapons
@@ -636,6 +668,7 @@ void SimVehicle::Run()
     if (IsIntact()) UpdateWeapons();
     FrameHook();
     UpdateFrame();
+    UpdatePassengers();
     UpdateAnimation();
     if (currentState.velocity.LengthSquared() < 0.01f) stationaryTime += FrameTime();
     else stationaryTime = 0.0f;

@@ -134,6 +134,9 @@ public:
     bool Board(int32_t humanId, bool driverSeat);
     bool Leave(int32_t humanId);
     void ResolveSeatOccupants();
+    // Every frame: each occupant sits at its seat, the look turned with it,
+    // on the level under the seat.
+    void UpdatePassengers();
     int32_t SeatOf(const OrlSimController* human) const;
 
     // ---- weapons

@@ -31,6 +31,15 @@ std::string TrainingEnvironment();
 // map's environment and has an insertion zone "Start" and an extraction zone
 // "Exit" at the map's markers, and a weather value (the sight range) of 100.
 std::string YardMission();
+// The building mission on the sample map ("mission/building.mis"): Blue's
+// four-man team holds the building (rooms "0", "2", "3"), Red's four-man team
+// comes over the yard along the plan "Approach" (a three-point path, also the
+// path of the location 501 where it starts). A circle zone "Front" before the
+// building holds four of the mission's cover points (its stations); the
+// other four stations are Blue's posts in the building. Waypoint 502 in room
+// "3" is a demolition point (a typed point of kind 2). A mounted machine gun
+// "Front gun" stands in the circle facing the building.
+std::string BuildingMission();
 // The sample rifleman ("actor/rifleman.atr"), the soldier of the sample
 // organisation: the sample character and the kit "rifleman.kit".
 std::string RiflemanActor();

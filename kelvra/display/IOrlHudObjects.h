@@ -1,0 +1,58 @@
+// IOrlHudObjects: the heads-up display objects as the game display drives
+// them: the item, the team, inventory and mini-map panels, the clock and
+// the camera overlay. They are the user interface's, above the display: the
+// user interface implements this and publishes it while the objects live.
+// Without one published, the frame draws none of them and the operations
+// that would reach them do nothing (the message lines are the display's own).
+#pragma once
+
+#include <cstdint>
+
+class IOrlHudObjects {
+public:
+    // ---- drawn by the frame
+    virtual void DrawClock() = 0;
+    virtual void DrawTeamPanel() = 0;
+    virtual void DrawInventoryPanel() = 0;
+    virtual void DrawMiniMap() = 0;
+    virtual void DrawItem() = 0;
+    // The mini map's first screen coordinate (0.79 when it is made).
+    virtual float GetMiniMapScreenX() const = 0;
+
+    // ---- the item
+    virtual bool IsItemShown() const = 0;
+    virtual uint32_t GetItemId() const = 0;
+    virtual void SetItemShown(bool shown) = 0;
+    virtual void ItemCommand(uint32_t a, uint32_t b) = 0;
+
+    // ---- the camera overlay (none until CreateCameraOverlay)
+    virtual bool HasCameraOverlay() const = 0;
+    // Destroys an overlay there is, makes a new one and initialises it.
+    virtual void CreateCameraOverlay() = 0;
+    virtual void DestroyCameraOverlay() = 0;
+    // 0 idle, 3 the overlay's ranging state; -1 without an overlay.
+    virtual int32_t GetCameraOverlayState() const = 0;
+    virtual void DrawCameraOverlay() = 0;
+    virtual void CameraOverlayCommand(uint32_t a, uint32_t b) = 0;
+    virtual void InvalidateCameraOverlay() = 0;
+
+    // ---- the inventory panel
+    virtual void SetInventorySlotState(int32_t slot, int32_t state) = 0;
+
+    // ---- life
+    // After a device reset: the item's, the team panel's and the inventory
+    // panel's device resources.
+    virtual void RestoreDeviceResources() = 0;
+    // Leaving the game (its state group 6): the item, the team and
+    // inventory panels and the mini map made again.
+    virtual void RecreateForNewGame() = 0;
+
+    static IOrlHudObjects* Existing() { return s_instance; }
+    static void Publish(IOrlHudObjects* hud) { s_instance = hud; }
+
+protected:
+    ~IOrlHudObjects() = default;
+
+private:
+    static inline IOrlHudObjects* s_instance = nullptr;
+};

@@ -1,0 +1,115 @@
+// The game display's night and alternate textures: a part whose texture has
+// such a file in the data folders takes it (with the old state's parameters)
+// and the draw value; the others keep theirs.
+#include "display/OrlDisplayMgr.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "core/PathMapper.h"
+#include "foundation/HvModsSystem.h"
+#include "render/states/HvRenderState.h"
+#include "render/states/HvRenderStateSet.h"
+#include "render/tests/RenderTestDevice.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvMeshDevice.h"
+#include "scene/geometry/HvMeshPart.h"
+#include "testsupport/TempFolder.h"
+
+namespace {
+
+// A game folder whose data folder holds the files named, found through the
+// mods system's data finder.
+struct DataFiles {
+    explicit DataFiles(std::initializer_list<const char*> files)
+    {
+        core::SetGameFolder(folder.path);
+        for (const char* f : files) {
+            const std::filesystem::path p = std::filesystem::path(folder.path) / "data" / "textures" / f;
+            std::filesystem::create_directories(p.parent_path());
+            std::ofstream(p, std::ios::binary) << "x";
+        }
+        CreateModsSystem(nullptr);
+        GetModsSystem()->ScanMods();
+    }
+    ~DataFiles()
+    {
+        DestroyModsSystem();
+        core::SetGameFolder("");
+    }
+    testsupport::TempFolder folder{"kelvra-night-textures"};
+};
+
+HvTextureState* Base(HvMeshPart* part)
+{
+    return static_cast<HvTextureState*>(hvmesh::RendererSet(part->stateSet)->FindState(HvRenderState::kBaseTexture));
+}
+
+// A model of three parts textured "crate", "wall" and "door".
+struct Model {
+    explicit Model(rendertest::CountingDevice& device)
+    {
+        node.refCount = 1;
+        for (const char* name : {"crate", "wall", "door"}) {
+            auto* part = new HvMeshPart;
+            HvSurface* surface = device.surfaces.AcquireSurface(HvString(name), 1, 1);
+            surface->performanceType = 1;
+            if (std::string(name) == "door") {
+                surface->images.emplace_back();
+                surface->images[0].properties.hasText = 1;
+                surface->images[0].properties.text = HvString("door_open.hvb");
+            }
+            hvmesh::RendererSet(part->stateSet)->AddState(device.GetState9(surface, 1, 2, 3));
+            device.surfaces.ReleaseSurface(surface);
+            node.parts.Append(part);
+        }
+    }
+    HvMeshPart* Part(int32_t i) { return node.parts[i]; }
+    HvGeometryNode node;
+};
+
+} // namespace
+
+TEST(OrlDisplayTextures, NightTexturesReplaceOnlyThePartsThatHaveThem)
+{
+    DataFiles files({"crate_night.hvb", "door_open.hvb"});
+    rendertest::CountingDevice device;
+    {
+        Model model(device);
+        OrlDisplayMgr::UseNightTextures(&model.node, 5);
+        HvTextureState* crate = Base(model.Part(0));
+        ASSERT_NE(crate, nullptr);
+        ASSERT_NE(crate->surface, nullptr);
+        EXPECT_STREQ(crate->surface->name.CStr(), "crate_night.hvb");
+        EXPECT_EQ(crate->surface->performanceType, 1u) << "the old surface's class";
+        EXPECT_EQ(crate->words[0], 1u);
+        EXPECT_EQ(crate->words[1], 2u);
+        EXPECT_EQ(crate->words[2], 3u);
+        EXPECT_EQ(model.Part(0)->lightingMode, 5);
+        // No "wall_night.hvb": the wall keeps its texture and draw value.
+        EXPECT_STREQ(Base(model.Part(1))->surface->name.CStr(), "wall");
+        EXPECT_EQ(model.Part(1)->lightingMode, 0);
+        EXPECT_STREQ(Base(model.Part(2))->surface->name.CStr(), "door");
+    }
+    {
+        Model model(device);
+        OrlDisplayMgr::UseAlternateTextures(&model.node, 3);
+        // Only the door's image names an alternate texture.
+        EXPECT_STREQ(Base(model.Part(0))->surface->name.CStr(), "crate");
+        EXPECT_STREQ(Base(model.Part(2))->surface->name.CStr(), "door_open.hvb");
+        EXPECT_EQ(model.Part(2)->lightingMode, 3);
+        EXPECT_EQ(model.Part(0)->lightingMode, 0);
+    }
+    OrlDisplayMgr::UseNightTextures(nullptr, 1);
+}
+
+TEST(OrlDisplayTextures, AMissingAlternateFileChangesNothing)
+{
+    DataFiles files({});
+    rendertest::CountingDevice device;
+    Model model(device);
+    OrlDisplayMgr::UseAlternateTextures(&model.node, 3);
+    EXPECT_STREQ(Base(model.Part(2))->surface->name.CStr(), "door");
+    EXPECT_EQ(model.Part(2)->lightingMode, 0);
+}

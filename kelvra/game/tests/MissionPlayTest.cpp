@@ -1,0 +1,427 @@
+// The sample mission played as a player starts it from the command line
+// ("-mission mission\yard.mis -toe ..."), headless, at a fixed step and seed:
+// the state manager parses the line, the game selects its first state, and
+// from there only the game's frames run. Nothing posts the start synch's
+// outcome or any other step of the start: the game must reach the replicating
+// state by itself. The player's soldier is driven by scripted keys through the
+// input manager, the same keys a person presses. Each run is made in a child
+// process, so both runs of one seed start from the same state.
+//
+// The sample yard mission carries no script, so nothing ends it: the run ends
+// at its tick limit, or earlier when the game leaves the mission state.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "ForkedRun.h"
+#include "GameTestEnvironment.h"
+#include "core/PathMapper.h"
+#include "dinput/DInput.h"
+#include "foundation/HvRandom.h"
+#include "framework/HvClock.h"
+#include "framework/HvGameStateMgr.h"
+#include "framework/HvNetworkMgr.h"
+#include "framework/HvTypedValue.h"
+#include "multiplayer/OrlStateMgr.h"
+#include "sim/HvGameObjectMgr.h"
+#include "sim/OrlSimController.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/camera/SimCamera.h"
+#include "sim/human/SimHuman.h"
+
+namespace {
+
+using dinput::ScriptedInput;
+
+constexpr int32_t kTickLimit = 450; // about 15 s of game time
+
+// The sample training organisation with its first rifleman owned by the local
+// player (player 0 of a single-player game): the player's soldier.
+constexpr const char* kPlayerTOE = R"(<TOEFile>
+	<VersionNumber>2.000000</VersionNumber>
+	<Company VaskId="1" Name="Training Company" Allied="1">
+		<Platoon VaskId="2" Name="Platoon 1">
+			<Team VaskId="3" Name="Red">
+				<Actor VaskId="4" Name="Red 1" File="rifleman.atr" Kit="rifleman.kit" Owner="0"/>
+				<Actor VaskId="5" Name="Red 2" File="rifleman.atr" Kit="rifleman.kit"/>
+			</Team>
+			<Team VaskId="13" Name="Blue">
+				<Actor VaskId="14" Name="Blue 1" File="rifleman.atr" Kit="rifleman.kit"/>
+				<Actor VaskId="15" Name="Blue 2" File="rifleman.atr" Kit="rifleman.kit"/>
+			</Team>
+		</Platoon>
+	</Company>
+</TOEFile>
+)";
+
+// The player's keys by tick: W held, then D held, then W again with the
+// mouse turning the soldier.
+struct KeyStep {
+    int32_t tick;
+    BYTE key;
+    bool down;
+};
+constexpr KeyStep kKeys[] = {{60, DIK_W, true},  {150, DIK_W, false}, {160, DIK_D, true},
+                             {200, DIK_D, false}, {210, DIK_W, true},  {300, DIK_W, false}};
+
+struct Outcome {
+    uint64_t stateHash = 0;         // every human's position, bit for bit, each 50 ticks
+    int32_t finalKind = 0;          // the state's top level at the end
+    int32_t replicating = 0;        // objects replicate at the end
+    int32_t replicatingAtTick = -1; // the first tick that ended with objects replicating
+    int32_t ticks = 0;
+    int32_t humans = 0;
+    int32_t subjectId = -1;         // the state manager's subject (the input's object)
+    int32_t subjectIsHuman = 0;
+    int32_t subjectMode = -1;       // its control mode (0: the player's)
+    int32_t subjectLocal = 0;
+    int32_t aiDriven = 0;           // soldiers the AI drives
+    float forwardWalk = 0.0f;       // the subject's way while W was first held
+    float totalWalk = 0.0f;         // from its start to the end
+    float othersWalk = 0.0f;        // the longest way of another soldier
+    int32_t synch94 = 0, synch97 = 0, stateRequests = 0; // the start's own messages
+    uint32_t synchValue = 0;        // the first outcome's value
+    int32_t keyMessages = 0;        // the movement keys' messages (1 forward, 4 right)
+    int32_t keysToSubject = 0;      // of them, naming the player's soldier
+    int32_t forwardHeld = 0;        // the soldier's forward key bit while W is down
+    int32_t sideHeld = 0;           // its right key bit while D is down
+    int32_t keysReleased = 0;       // no movement bit after the last key is let go
+    float turned = 0.0f;            // the aim's turn while the mouse moved (radians)
+    int32_t cameraOnSubject = 0;    // the simulation camera follows the player's soldier
+};
+
+uint64_t Mix(uint64_t h, uint32_t v) { return (h ^ v) * 1099511628211ull; }
+
+float Horizontal(const HvVector3& a, const HvVector3& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+}
+
+OrlSimController* ById(int32_t id)
+{
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    return id < 0 || !objects ? nullptr : dynamic_cast<OrlSimController*>(objects->GetGameObject(id));
+}
+
+Outcome PlayOnce(uint32_t seed)
+{
+    Outcome out;
+    OrlGameMgr& game = TheGame();
+    std::filesystem::create_directories("mission");
+    std::ofstream("mission/player.toe") << kPlayerTOE;
+    core::DropListingCache(); // the folder changed behind the path mapper
+    HvClock* clock = HvClock::Existing();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlStateMgr* states = OrlStateMgr::Existing();
+    if (!clock || !sim || !states) return out;
+    MessageRecorder rec;
+    rec.Listen({94, 97, 37, 1, 4});
+    UseFixedStepClock();
+    g_HvRandom.Seed(seed);
+    ScriptedInput::Clear();
+    // The command line as the program receives it, then the game's own choice
+    // of its first state.
+    states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\player.toe");
+    states->ParseCommandLine();
+    game.SelectInitialState();
+    HvVector3 start, atRelease;
+    float yawBefore = 0.0f;
+    HvVector3 othersStart[8];
+    int32_t others = 0;
+    for (int32_t t = 0; t < kTickLimit; ++t) {
+        for (const KeyStep& k : kKeys)
+            if (k.tick == t) ScriptedInput::SetKey(k.key, k.down);
+        if (t >= 210 && t < 240) ScriptedInput::MoveMouse(4, 0);
+        PlayFrame();
+        out.ticks = t + 1;
+        const bool replicating = sim->IsReplicationEnabled();
+        if (replicating && out.replicatingAtTick < 0) out.replicatingAtTick = t;
+        OrlSimController* subject = ById(states->GetTrackedObjectA());
+        if (subject && t == 59) {
+            start = *subject->GetWorldPosition();
+            others = 0;
+            for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != sim->GetListTail();
+                 c = c->GetNextObject())
+                if (c != subject && c->GetSimHuman() && others < 8) othersStart[others++] = *c->GetWorldPosition();
+        }
+        if (subject && t == 150) atRelease = *subject->GetWorldPosition();
+        if (const auto* human = dynamic_cast<SimHuman*>(subject)) {
+            const uint16_t keys = human->currentState.actionFlags;
+            if (t == 100) out.forwardHeld = (keys & 0x1) != 0;
+            if (t == 180) out.sideHeld = (keys & 0x8) != 0;
+            if (t == 320) out.keysReleased = (keys & 0xF) == 0;
+            if (t == 209) yawBefore = human->currentState.yaw;
+            if (t == 245) out.turned = std::fabs(human->currentState.yaw - yawBefore);
+        }
+        if (t % 50 == 49) {
+            for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != sim->GetListTail();
+                 c = c->GetNextObject()) {
+                uint32_t bits[3] = {};
+                std::memcpy(bits, &c->GetWorldPosition()->x, sizeof bits);
+                for (uint32_t b : bits) out.stateHash = Mix(out.stateHash, b);
+            }
+        }
+        if (HvGameStateMgr::Level3(states->GetCurrentState()) != 6 && t > 10) break;
+    }
+    ScriptedInput::Clear();
+    out.finalKind = HvGameStateMgr::Level3(states->GetCurrentState());
+    out.replicating = sim->IsReplicationEnabled() ? 1 : 0;
+    out.subjectId = states->GetTrackedObjectA();
+    OrlSimController* subject = ById(out.subjectId);
+    if (subject) {
+        out.subjectIsHuman = subject->GetSimHuman() != nullptr;
+        out.subjectMode = subject->GetAIControlMode();
+        out.subjectLocal = subject->IsLocallyOwned();
+        out.forwardWalk = Horizontal(start, atRelease);
+        out.totalWalk = Horizontal(start, *subject->GetWorldPosition());
+        const SimCamera* camera = sim->GetCamera();
+        out.cameraOnSubject = camera && camera->GetTargetId() == out.subjectId;
+    }
+    int32_t other = 0;
+    for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != sim->GetListTail();
+         c = c->GetNextObject()) {
+        if (!c->GetSimHuman()) continue;
+        ++out.humans;
+        auto* controller = static_cast<OrlSimController*>(c);
+        if (controller->IsAIControlled()) ++out.aiDriven;
+        if (c != subject && other < others) {
+            const float walked = Horizontal(othersStart[other++], *c->GetWorldPosition());
+            if (walked > out.othersWalk) out.othersWalk = walked;
+        }
+    }
+    for (const RecordedMessage& m : rec.seen) {
+        if (m.id == 94) ++out.synch94;
+        if (m.id == 97) {
+            if (out.synch97 == 0 && m.ulongs.size() > 1) out.synchValue = m.ulongs[1];
+            ++out.synch97;
+        }
+        if (m.id == 37) ++out.stateRequests;
+        if (m.id == 1 || m.id == 4) {
+            ++out.keyMessages;
+            if (!m.longs.empty() && m.longs[0] == out.subjectId) ++out.keysToSubject;
+        }
+        out.stateHash = Mix(out.stateHash, m.id);
+    }
+    rec.Stop();
+    return out;
+}
+
+void Print(const char* name, const Outcome& o)
+{
+    std::printf("%s: %d ticks, state kind %d, replicating %d (from tick %d), humans %d (AI %d), subject %d "
+                "(human %d, mode %d, local %d), walked %.2f m forward, %.2f m in all, others at most %.2f m, "
+                "94 x%d, 97 x%d (value %08x), 37 x%d, keys %d (%d to the subject), held W %d D %d, released %d, "
+                "turned %.3f rad, hash %016llx\n",
+                name, o.ticks, o.finalKind, o.replicating, o.replicatingAtTick, o.humans, o.aiDriven, o.subjectId,
+                o.subjectIsHuman, o.subjectMode, o.subjectLocal, o.forwardWalk, o.totalWalk, o.othersWalk,
+                o.synch94, o.synch97, o.synchValue, o.stateRequests, o.keyMessages, o.keysToSubject, o.forwardHeld, o.sideHeld,
+                o.keysReleased, o.turned, static_cast<unsigned long long>(o.stateHash));
+}
+
+TEST(MissionPlay, TheCommandLineStartPlaysTheSampleMissionWithThePlayersKeysTheSameTwice)
+{
+    TheGame();
+    Outcome first, second;
+    ASSERT_TRUE(RunInChild([] { return PlayOnce(11); }, first));
+    ASSERT_TRUE(RunInChild([] { return PlayOnce(11); }, second));
+    Print("first", first);
+    Print("second", second);
+    EXPECT_EQ(first.finalKind, 6) << "the mission is still being played (the yard has no script to end it)";
+    EXPECT_EQ(first.ticks, kTickLimit);
+    // The start reaches the replicating state through its own synch.
+    EXPECT_EQ(first.replicating, 1);
+    EXPECT_GE(first.replicatingAtTick, 0);
+    EXPECT_LE(first.replicatingAtTick, 5);
+    // Two synchs: the load's, which carries the single-player mode, and the
+    // opening notice of the second running tick.
+    EXPECT_EQ(first.synch94, 2);
+    EXPECT_EQ(first.synch97, 2);
+    EXPECT_EQ(first.synchValue, OrlSimulationMgr::kStateReplicate) << "the load's synch carries the single-player mode";
+    // The player's soldier: the organisation's actor the local player owns.
+    EXPECT_EQ(first.humans, 4);
+    EXPECT_EQ(first.subjectIsHuman, 1);
+    EXPECT_EQ(first.subjectLocal, 1);
+    EXPECT_EQ(first.subjectMode, 0) << "the player drives his soldier, not the AI";
+    EXPECT_EQ(first.aiDriven, 3);
+    EXPECT_EQ(first.cameraOnSubject, 1);
+    // The keyboard reaches the player's soldier through the input manager.
+    EXPECT_EQ(first.keyMessages, 6);
+    EXPECT_EQ(first.keysToSubject, 6);
+    EXPECT_EQ(first.forwardHeld, 1);
+    EXPECT_EQ(first.sideHeld, 1);
+    EXPECT_EQ(first.keysReleased, 1);
+    // The soldier's way comes from his motions' travel; the sample character
+    // carries none of the motion set's files, so no soldier walks yet (the
+    // printed ways show it): nothing about the way is asserted.
+    EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0) << "the same seed gave another outcome";
+}
+
+// The replay journal: a run records itself (63 starts and ends the journal)
+// while the player's keys drive his soldier; a second game, started in its
+// menu, plays the journal back (52): it takes the mission from the journal's
+// save and must end where the recorded run ended. (No soldier of the sample
+// walks yet, so the positions compared are those the mission placed.)
+struct Replay {
+    uint64_t positions = 0; // every human's position, bit for bit, at the end
+    int32_t humans = 0;
+    int32_t recording = 0;  // the network manager recorded (or played back)
+    int32_t journalBytes = 0;
+    int32_t finalKind = 0;
+};
+
+uint64_t HashPositions(OrlSimulationMgr& sim, int32_t& humans)
+{
+    uint64_t h = 0;
+    humans = 0;
+    for (IOrlSimController* c = sim.GetListHead()->GetNextObject(); c && c != sim.GetListTail();
+         c = c->GetNextObject()) {
+        if (!c->GetSimHuman()) continue;
+        ++humans;
+        uint32_t bits[3] = {};
+        std::memcpy(bits, &c->GetWorldPosition()->x, sizeof bits);
+        for (uint32_t b : bits) h = Mix(h, b);
+    }
+    return h;
+}
+
+void PostToggleRecording()
+{
+    HvGameMessage* m = HvGameMessage::Create(HvGameStateMgr::kMsgToggleRecording);
+    m->AddParam(HvBool::Create(true));
+    HvGameMgr::PostToSelf(m);
+    FlushMessages();
+}
+
+Replay RecordOnce()
+{
+    Replay out;
+    TheGame();
+    std::filesystem::create_directories("mission");
+    std::ofstream("mission/player.toe") << kPlayerTOE;
+    core::DropListingCache();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlStateMgr* states = OrlStateMgr::Existing();
+    HvNetworkMgr* net = HvNetworkMgr::Existing();
+    if (!sim || !states || !net) return out;
+    UseFixedStepClock();
+    g_HvRandom.Seed(5);
+    ScriptedInput::Clear();
+    states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\player.toe");
+    states->ParseCommandLine();
+    TheGame().SelectInitialState();
+    for (int32_t t = 0; t < 30; ++t) PlayFrame();
+    PostToggleRecording();
+    for (int32_t t = 30; t < 330; ++t) {
+        for (const KeyStep& k : kKeys)
+            if (k.tick == t) ScriptedInput::SetKey(k.key, k.down);
+        PlayFrame();
+        if (net->IsRecording()) out.recording = 1;
+    }
+    PostToggleRecording();
+    PlayFrame();
+    ScriptedInput::Clear();
+    out.positions = HashPositions(*sim, out.humans);
+    out.finalKind = HvGameStateMgr::Level3(states->GetCurrentState());
+    std::error_code error;
+    const auto size = std::filesystem::file_size("data/save/replay/defaultReplay.rpf", error);
+    out.journalBytes = error ? -1 : int32_t(size);
+    return out;
+}
+
+Replay PlayBackOnce()
+{
+    Replay out;
+    TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlStateMgr* states = OrlStateMgr::Existing();
+    HvNetworkMgr* net = HvNetworkMgr::Existing();
+    if (!sim || !states || !net) return out;
+    UseFixedStepClock();
+    core::DropListingCache(); // the recording run wrote the journal
+    states->SetJournalInputName(HvFileName(HvGameStateMgr::kDefaultJournalName));
+    HvGameMgr::PostToSelf(HvGameMessage::Create(HvGameStateMgr::kMsgBeginPlayback));
+    FlushMessages();
+    if (net->IsPlaying()) out.recording = 1;
+    for (int32_t t = 30; t < 331; ++t) {
+        PlayFrame();
+        if (net->IsPlaying()) out.recording = 1;
+    }
+    out.positions = HashPositions(*sim, out.humans);
+    out.finalKind = HvGameStateMgr::Level3(states->GetCurrentState());
+    return out;
+}
+
+TEST(MissionPlay, TheReplayJournalOfTheRunPlaysBackToTheSameResult)
+{
+    TheGame();
+    Replay recorded, played;
+    ASSERT_TRUE(RunInChild([] { return RecordOnce(); }, recorded));
+    ASSERT_TRUE(RunInChild([] { return PlayBackOnce(); }, played));
+    std::printf("recorded: humans %d, recording %d, journal %d bytes, kind %d, hash %016llx\n", recorded.humans,
+                recorded.recording, recorded.journalBytes, recorded.finalKind,
+                static_cast<unsigned long long>(recorded.positions));
+    std::printf("played back: humans %d, playing %d, kind %d, hash %016llx\n", played.humans, played.recording,
+                played.finalKind, static_cast<unsigned long long>(played.positions));
+    EXPECT_EQ(recorded.recording, 1);
+    EXPECT_GT(recorded.journalBytes, 0);
+    EXPECT_EQ(played.recording, 1);
+    EXPECT_EQ(recorded.humans, 4);
+    EXPECT_EQ(played.humans, recorded.humans) << "the journal's save holds the mission's force";
+    EXPECT_EQ(played.positions, recorded.positions);
+}
+
+// A mission chosen in the menus: the mission screens select it (383) and ask
+// for the loading state (37, kind 4); the root container then asks for the
+// loaded state and loads the selected mission (116), whose start synch brings
+// the game to the playing state. The organisation is the game folder's
+// "avatar.toe".
+struct MenuStart {
+    int32_t kindBefore = 0, finalKind = 0, replicating = 0, humans = 0, playerSoldier = 0;
+};
+
+MenuStart StartFromMenuOnce()
+{
+    MenuStart out;
+    TheGame();
+    std::ofstream("avatar.toe") << kPlayerTOE;
+    core::DropListingCache();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlStateMgr* states = OrlStateMgr::Existing();
+    if (!sim || !states) return out;
+    UseFixedStepClock();
+    out.kindBefore = HvGameStateMgr::Level3(states->GetCurrentState());
+    HvGameMessage* select = HvGameMessage::Create(383);
+    select->AddParam(HvStr::Create(HvString("mission\\yard.mis")));
+    select->AddParam(HvBool::Create(false));
+    select->AddParam(HvStr::Create(HvString()));
+    HvGameMgr::PostToSelf(select);
+    FlushMessages();
+    HvGameMessage* loading = HvGameMessage::Create(37);
+    loading->AddParam(HvULong::Create(0x04011A00u));
+    HvGameMgr::PostToSelf(loading);
+    FlushMessages();
+    for (int32_t t = 0; t < 10; ++t) PlayFrame();
+    out.finalKind = HvGameStateMgr::Level3(states->GetCurrentState());
+    out.replicating = sim->IsReplicationEnabled() ? 1 : 0;
+    HashPositions(*sim, out.humans);
+    OrlSimController* subject = ById(states->GetTrackedObjectA());
+    out.playerSoldier = subject && subject->GetSimHuman() && subject->GetAIControlMode() == 0;
+    return out;
+}
+
+TEST(MissionPlay, AMissionChosenInTheMenusLoadsThroughTheLoadingStateToPlaying)
+{
+    TheGame();
+    MenuStart out;
+    ASSERT_TRUE(RunInChild([] { return StartFromMenuOnce(); }, out));
+    EXPECT_EQ(out.kindBefore, 3) << "the game starts in its menu";
+    EXPECT_EQ(out.finalKind, 6);
+    EXPECT_EQ(out.replicating, 1);
+    EXPECT_EQ(out.humans, 4);
+    EXPECT_EQ(out.playerSoldier, 1);
+}
+
+} // namespace

@@ -1,0 +1,314 @@
+// The simulation camera and the rating rules in the running game, on the
+// sample yard mission: the rules manager answers the simulation's rating
+// questions through the installed rules; the render rooms answer the
+// polygon ray test; and the game display draws the third-person view behind
+// a soldier, headless on the OpenGL device, compared with a golden image.
+// The map has no textures (its surfaces show the white fallback): the
+// picture is the yard's white ground under the black clear colour, with the
+// horizon at the eye's height, and the soldier's back in the middle.
+//
+// Each run is made in a child process. The golden run needs the game built on
+// the OpenGL device, so it builds the game in its child; when this process
+// already holds a game (another test of the program built it first, on the
+// recording device) it is skipped: ctest runs every test in its own process.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "CorvaneBuildPaths.h"
+#include "ForkedRun.h"
+#include "GameTestEnvironment.h"
+#include "GoldenImage.h"
+#include "core/PathMapper.h"
+#include "core/UserFolders.h"
+#include "d3d8/GLDevice.h"
+#include "display/OrlDisplayMgr.h"
+#include "foundation/HvRandom.h"
+#include "foundation/HvRay.h"
+#include "framework/HvClock.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvTypedValue.h"
+#include "multiplayer/OrlGameInfo.h"
+#include "multiplayer/OrlRulesMgr.h"
+#include "multiplayer/OrlStateMgr.h"
+#include "render/images/HvBitmapImage.h"
+#include "sim/ISimRatingRules.h"
+#include "sim/OrlObjectMgr.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/camera/SimCamera.h"
+#include "scene/rooms/HvSceneNode.h"
+#include "sim/human/HumanMotion.h"
+#include "sim/human/SimHuman.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
+
+namespace {
+
+const std::string kGolden = KELVRA_GAME_GOLDEN_DIR;
+constexpr int kTolerance = 3;
+
+uint32_t g_nowMs = 1000;
+uint32_t FixedTimer() { return g_nowMs; }
+
+// The yard mission with the training organisation, running (the start
+// synch's replicating state posted by hand), ticks of 33 ms.
+bool StartYard(OrlGameMgr& game, int32_t ticks)
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    HvClock* clock = HvClock::Existing();
+    if (!sim || !clock) return false;
+    clock->SetTimer(&FixedTimer);
+    g_HvRandom.Seed(5);
+    EnterState(0x06011A00);
+    sim->SetCommandLineTOE(HvString("mission\\training.toe"));
+    HvGameMessage* load = HvGameMessage::Create(116);
+    load->AddParam(HvStr::Create(HvString("mission\\yard.mis")));
+    HvGameMessageMgr::Existing()->PostAndRelease(load);
+    FlushMessages();
+    HvGameMessage* replicate = HvGameMessage::Create(97);
+    replicate->AddParam(HvInt::Create(1));
+    replicate->AddParam(HvULong::Create(OrlSimulationMgr::kStateReplicate));
+    replicate->AddParam(HvInt64::Create(0));
+    HvGameMessageMgr::Existing()->PostAndRelease(replicate);
+    FlushMessages();
+    for (int32_t t = 0; t < ticks; ++t) {
+        g_nowMs += 33;
+        game.Update();
+    }
+    return sim->IsMapLoaded();
+}
+
+SimHuman* FirstSoldier()
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    IOrlSimController* tail = sim->GetListTail();
+    for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != tail; c = c->GetNextObject())
+        if (auto* h = dynamic_cast<SimHuman*>(c)) return h;
+    return nullptr;
+}
+
+struct Ratings {
+    int32_t loaded = 0, installed = 0;
+    int32_t platoons = 0, members = 0, membersFound = 0, membersOfTheCompany = 0;
+    int32_t difficulty[3] = {-1, -1, -1}, threshold[3] = {-1, -1, -1};
+    int32_t autoTarget = -1, rulesAutoTarget = -2;
+    int32_t leaderFound = 0, leaderIsBest = 0;
+    int32_t polygonInside = -1, polygonOutside = -1, polygonNoRoom = -1;
+    int32_t arcade[2] = {-1, -1}, hasGameInfo = 0;
+};
+
+Ratings RateOnce()
+{
+    Ratings out;
+    OrlGameMgr& game = TheGame();
+    out.loaded = StartYard(game, 10) ? 1 : 0;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlRulesMgr* rulesMgr = OrlRulesMgr::Existing();
+    ISimRatingRules* rules = ISimRatingRules::Installed();
+    out.installed = rules != nullptr;
+    SimHuman* soldier = FirstSoldier();
+    if (!rules || !rulesMgr || !soldier) return out;
+    const int32_t side = soldier->GetIndex(), company = soldier->GetCompanyIndex();
+    out.platoons = rules->GetPlatoonCount(side, company);
+    int32_t bestLevel = -1;
+    OrlObjectMgr* objects = OrlObjectMgr::Existing();
+    for (int32_t p = 0; p < out.platoons; ++p) {
+        const int32_t n = rules->GetMemberCount(side, company, p);
+        out.members += n;
+        for (int32_t m = 0; m < n; ++m) {
+            int32_t id = -1;
+            if (!rules->GetMember(side, company, p, m, id)) continue;
+            ++out.membersFound;
+            auto* h = objects ? dynamic_cast<SimHuman*>(objects->FindSimController(id)) : nullptr;
+            if (h && h->GetCompanyIndex() == company) {
+                ++out.membersOfTheCompany;
+                const int32_t level = sim->GetLeadershipLevel(static_cast<OrlSimController*>(h));
+                if (level > bestLevel) bestLevel = level;
+            }
+        }
+    }
+    // The soldier's leader is the member of the best leadership.
+    if (sim->GetLeaderBonus(*soldier) > 0.0f || soldier->leaderCache) {
+        out.leaderFound = soldier->leaderCache != nullptr;
+        out.leaderIsBest =
+            soldier->leaderCache &&
+            sim->GetLeadershipLevel(static_cast<OrlSimController*>(soldier->leaderCache)) == bestLevel;
+    }
+    for (int32_t d = 0; d < 3; ++d) {
+        rulesMgr->SetDifficulty(d);
+        out.difficulty[d] = rules->GetDifficulty();
+        out.threshold[d] = rules->GetAccuracyThreshold();
+    }
+    if (OrlGameInfo* info = OrlStateMgr::Existing() ? OrlStateMgr::Existing()->GetGameInfo() : nullptr) {
+        out.hasGameInfo = 1;
+        for (int32_t on = 0; on < 2; ++on) {
+            info->arcadeMode = uint8_t(on);
+            out.arcade[on] = rules->IsArcadeMode();
+        }
+    }
+    out.autoTarget = rules->GetAutoTargetMode();
+    out.rulesAutoTarget = rulesMgr->GetEffectiveAutoTarget();
+    // The polygon ray test over the render rooms the game loaded: from inside
+    // room "0" every direction meets a wall; from far outside, pointing away,
+    // nothing.
+    HvSimScene* scene = HvSimScene::Get();
+    HvSimRoom* room0 = scene ? scene->FindRoomByName(HvString("0")) : nullptr;
+    if (room0) {
+        out.polygonInside = sim->RayHitsRoomPolygon(room0, HvRay(HvVector3(5, 105, 1.5f), HvVector3(0, 1, 0)));
+        out.polygonOutside = sim->RayHitsRoomPolygon(room0, HvRay(HvVector3(-50, 105, 1.5f), HvVector3(-1, 0, 0)));
+    }
+    out.polygonNoRoom = sim->RayHitsRoomPolygon(nullptr, HvRay(HvVector3(5, 105, 1.5f), HvVector3(0, 1, 0)));
+    return out;
+}
+
+TEST(GameRatingRules, TheRulesManagerAnswersTheSimulationsRatingQuestions)
+{
+    TheGame();
+    Ratings r;
+    ASSERT_TRUE(RunInChild([] { return RateOnce(); }, r));
+    ASSERT_EQ(r.loaded, 1);
+    EXPECT_EQ(r.installed, 1) << "the game installs the rating rules";
+    EXPECT_GE(r.platoons, 1);
+    EXPECT_GE(r.members, 4) << "the training organisation's soldiers";
+    EXPECT_EQ(r.membersFound, r.members) << "every member is in action at the start";
+    EXPECT_EQ(r.membersOfTheCompany, r.members) << "each member id names a soldier of that company";
+    // Every sample actor has leadership 2: the first member found leads.
+    EXPECT_EQ(r.leaderFound, 1);
+    EXPECT_EQ(r.leaderIsBest, 1);
+    const int32_t difficulty[3] = {0, 1, 2}, threshold[3] = {50, 60, 70};
+    for (int32_t d = 0; d < 3; ++d) {
+        EXPECT_EQ(r.difficulty[d], difficulty[d]);
+        EXPECT_EQ(r.threshold[d], threshold[d]);
+    }
+    EXPECT_EQ(r.autoTarget, r.rulesAutoTarget);
+    ASSERT_EQ(r.hasGameInfo, 1);
+    EXPECT_EQ(r.arcade[0], 0);
+    EXPECT_EQ(r.arcade[1], 1) << "the game settings' arcade switch";
+    EXPECT_EQ(r.polygonInside, 1);
+    EXPECT_EQ(r.polygonOutside, 0);
+    EXPECT_EQ(r.polygonNoRoom, 0);
+}
+
+testsupport::Image ReadBmp(const std::string& path)
+{
+    testsupport::Image image;
+    std::ifstream in(path, std::ios::binary);
+    HvBitmapImage bmp;
+    if (bmp.Read(in) != 0) return image;
+    image.width = bmp.Width();
+    image.height = bmp.Height();
+    image.rgba.resize(size_t(image.width) * image.height * 4);
+    for (size_t i = 0; i < size_t(image.width) * image.height; ++i) {
+        image.rgba[i * 4 + 0] = bmp.pixels[i * 3 + 2];
+        image.rgba[i * 4 + 1] = bmp.pixels[i * 3 + 1];
+        image.rgba[i * 4 + 2] = bmp.pixels[i * 3 + 0];
+        image.rgba[i * 4 + 3] = 255;
+    }
+    return image;
+}
+
+struct View {
+    int32_t skipped = 0; // 1: a game was here already; 2: no OpenGL back end
+    int32_t loaded = 0, target = -1, mode = -1, shot = 0, matched = 0;
+    uint32_t width = 0, height = 0;
+    float eye[3] = {}, head[3] = {};
+    int32_t roomIsEyeRoom = 0;
+    float eyeBefore = 0.0f;
+};
+
+View ShootOnce()
+{
+    View out;
+    if (OrlGameMgr::Existing()) {
+        out.skipped = 1;
+        return out;
+    }
+    std::string error;
+    if (IDirect3D8* probe = CreateGLDirect3D8(&error)) {
+        probe->Release();
+    } else {
+        out.skipped = 2;
+        return out;
+    }
+    setenv("CORVANE_D3D8", "gl", 1);
+    OrlGameMgr& game = TheGame();
+    unsetenv("CORVANE_D3D8");
+    out.loaded = StartYard(game, 10) ? 1 : 0;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    SimCamera* camera = sim ? sim->GetCamera() : nullptr;
+    SimHuman* soldier = FirstSoldier();
+    if (!out.loaded || !display || !camera || !soldier) return out;
+    // Third person behind the soldier: the boom 2.75 back from his eye. The
+    // sample motion set gives the soldier no stance motion here, so his eye
+    // stays at its least height (0.1 above his feet); he is given a standing
+    // soldier's eye (1.5) and his camera points are taken again before the
+    // camera's step.
+    camera->extraViews = 1;
+    camera->SetTargetId(soldier->GetObjectId());
+    camera->SetMode(SimCamera::kThirdPerson);
+    out.eyeBefore = soldier->GetHeadPoint()->z - soldier->GetPosition()->z;
+    if (soldier->motion) soldier->motion->eyeOffset = HvVector3(0.0f, 0.0f, 1.5f);
+    soldier->UpdateCameraPoints();
+    camera->Update();
+    // The soldier's placement does not give his display node its render room
+    // yet (the soldier's side), and a scene node without a room is not drawn:
+    // the test gives it the room he stands in, so that he is seen.
+    if (soldier->displayNode && soldier->room) soldier->displayNode->SetRoom(soldier->room->RenderRoom());
+    out.target = camera->GetTargetId() == soldier->GetObjectId();
+    out.mode = camera->mode;
+    out.roomIsEyeRoom = camera->room == soldier->GetEyeRoom();
+    for (int i = 0; i < 3; ++i) {
+        out.eye[i] = (&camera->position.x)[i];
+        out.head[i] = (&soldier->GetHeadPoint()->x)[i];
+    }
+    // One frame of the game display from the simulation camera, with the
+    // screenshot the screenshot message asks for.
+    const std::string folder = core::UserDataFolder();
+    std::error_code ec;
+    for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
+    HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
+    FlushMessages();
+    display->BeginFrame();
+    sim->Render();
+    display->EndFrame();
+    const std::string path = folder + "/ScreenShot0.bmp";
+    out.shot = std::filesystem::exists(path);
+    if (!out.shot) return out;
+    const testsupport::Image image = ReadBmp(path);
+    out.width = image.width;
+    out.height = image.height;
+    out.matched = static_cast<bool>(
+                      testsupport::MatchesGolden(image, kGolden + "/sim_camera_third_person.png", kTolerance))
+                      ? 1
+                      : 0;
+    return out;
+}
+
+TEST(SimCameraGolden, TheThirdPersonViewBehindASoldierInTheYard)
+{
+    View v;
+    ASSERT_TRUE(RunInChild([] { return ShootOnce(); }, v));
+    if (v.skipped == 1) GTEST_SKIP() << "this process built the game already (run this test alone, as ctest does)";
+    if (v.skipped == 2) GTEST_SKIP() << "no OpenGL back end";
+    ASSERT_EQ(v.loaded, 1);
+    std::printf("the soldier's own eye stood %.3f above his feet\n", v.eyeBefore);
+    EXPECT_EQ(v.target, 1);
+    EXPECT_EQ(v.mode, SimCamera::kThirdPerson);
+    EXPECT_EQ(v.roomIsEyeRoom, 1);
+    // The eye stands behind the head, at its height, within the boom's length.
+    const float dx = v.head[0] - v.eye[0], dy = v.head[1] - v.eye[1];
+    EXPECT_NEAR(v.eye[2], v.head[2], 1e-3f);
+    EXPECT_GT(dx * dx + dy * dy, 0.5f);
+    EXPECT_LE(dx * dx + dy * dy, SimCamera::kBoomLength * SimCamera::kBoomLength + 1e-3f);
+    ASSERT_EQ(v.shot, 1);
+    EXPECT_GT(v.width, 0u);
+    EXPECT_GT(v.height, 0u);
+    EXPECT_EQ(v.matched, 1) << "see sim_camera_third_person.actual.png in the game test's folder";
+}
+
+} // namespace
