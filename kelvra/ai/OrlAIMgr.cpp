@@ -10,6 +10,7 @@
 #include "ai/controllers/AIVehicleController.h"
 #include "ai/manager/AIBehaviorRegistry.h"
 #include "ai/manager/AIConsoleCommands.h"
+#include "ai/manager/AISimHumanTeams.h"
 #include "ai/path/AIPathRequest.h"
 #include "ai/path/AIPathSearch.h"
 #include "foundation/HvStreamIO.h"
@@ -40,6 +41,7 @@ OrlAIMgr::~OrlAIMgr()
 {
     UnregisterManagerHooks();
     if (ISimPathSearch::Installed() == &AIPathRequest::Create) ISimPathSearch::Install(nullptr);
+    if (humanTeams_ && ISimHumanTeams::Installed() == humanTeams_.get()) ISimHumanTeams::Install(nullptr);
     ClearCompanies();
     engageThreatPool_.reset();
     coverAreaPool_.reset();
@@ -59,6 +61,8 @@ int32_t OrlAIMgr::Initialize()
     const int32_t result = HvManager::Initialize();
     if (result != 0) return result;
     CreatePoolsNow();
+    if (!humanTeams_) humanTeams_ = std::make_unique<AISimHumanTeams>(*this);
+    ISimHumanTeams::Install(humanTeams_.get());
     return 0;
 }
 

@@ -29,6 +29,7 @@ class AIBehaviorStack;
 class AICompanyController;
 class AIFireTeamController;
 class AIPlatoonController;
+class AISimHumanTeams;
 class AISoldierController;
 class AIVehicleController;
 class HvGameMessage;
@@ -74,7 +75,9 @@ public:
     int32_t RegisterHandlers() override;
     // Registers the seven order messages.
     int32_t PostInitialize() override;
-    // 0 on success: the manager set-up, then the pools.
+    // 0 on success: the manager set-up, then the pools; then the soldiers'
+    // questions and combat notices (ISimHumanTeams) are answered here until
+    // the manager is destroyed.
     int32_t Initialize() override;
     // The third create hook: the behaviour creators with the class utilities.
     int32_t CreatePools() override;
@@ -217,6 +220,7 @@ private:
     std::unique_ptr<HvMemoryPool<CoverAreaBehavior>> coverAreaPool_;
     std::unique_ptr<HvMemoryPool<EngageThreatBehavior>> engageThreatPool_;
     std::vector<AICompanyController*> companies_;
+    std::unique_ptr<AISimHumanTeams> humanTeams_;
     bool aiEnabled_ = true;
     int32_t debugDisplayMode_ = 0;
     Gates gates_;

@@ -275,10 +275,18 @@ AISoldierController* AIFireTeamController::FindBackblastShooter(AISoldierControl
     return platoon ? platoon->FindNearestLauncherHolder(asking) : nullptr;
 }
 
+// A member's reports as the member events: a wound is not a hit; the hit and
+// the kill the damage code reports through the member are hits by fire.
+// A hit on the member's vehicle is the vehicle's (OnMemberHitByVehicle).
 void AIFireTeamController::OnMemberReport(AISoldierController* member, Report what)
 {
-    if (what == Report::kWounded) OnMemberWounded(member, false, false);
-    else if (what == Report::kHit) OnMemberWounded(member, false, true);
+    switch (what) {
+    case Report::kWounded: OnMemberWounded(member, false, false); break;
+    case Report::kHit:
+    case Report::kTeamMateHit: OnMemberWounded(member, false, true); break;
+    case Report::kTeamMateKilled: OnMemberWounded(member, true, true); break;
+    case Report::kVehicleHit: break;
+    }
 }
 
 AISoldierController* AIFireTeamController::FindSoldierOfHuman(uint32_t id) const

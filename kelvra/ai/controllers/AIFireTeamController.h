@@ -89,6 +89,8 @@ public:
     AIBehaviorStack* GetTeamBehaviours() const override { return behaviours; }
     // A member's positional line (no delay).
     void PlayVoice(int32_t code, int32_t humanId) override { PlayVoice(code, humanId, 0.0f); }
+    // The enemy who killed a member becomes a confirmed contact.
+    void OnKillerReported(AISoldierController*, int32_t killerId) override { AddContact(uint32_t(killerId), true); }
     IAISoldierTeam* FindTeam(int32_t company, int32_t platoon, int32_t team) const override;
     // The platoon's nearest available launcher holder.
     AISoldierController* FindBackblastShooter(AISoldierController* asking) const override;

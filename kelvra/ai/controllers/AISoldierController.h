@@ -175,6 +175,14 @@ public:
     void OnTeamMateHit(bool killed);
     void OnHit();
     void OnVehicleHit();
+    // The human's combat notices from the simulation's damage code (reached
+    // through the AI manager's ISimHumanTeams): hit (by a friend or not),
+    // killed (by a friend or not, by killerId; -1 for no killer), killed
+    // victimId, destroyed vehicleId.
+    void NotifyHit(bool byFriend);
+    void NotifyKilled(bool byFriend, int32_t killerId);
+    void NotifyKill(int32_t victimId);
+    void NotifyVehicleDestroyed(int32_t vehicleId);
     void SetTarget(int32_t objectId, const HvVector3& position);
     void UpdateSuppression();
     void ReactToThreats();

@@ -62,11 +62,12 @@ void AISoldierController::OnWounded()
     if (team) team->OnMemberReport(this, IAISoldierTeam::Report::kWounded);
 }
 
+// One report for one event: a fatal hit is told as the kill alone, so that
+// the team does not take it for a hit and a death.
 void AISoldierController::OnTeamMateHit(bool killed)
 {
     if (!team) return;
-    team->OnMemberReport(this, IAISoldierTeam::Report::kTeamMateHit);
-    if (killed) team->OnMemberReport(this, IAISoldierTeam::Report::kTeamMateKilled);
+    team->OnMemberReport(this, killed ? IAISoldierTeam::Report::kTeamMateKilled : IAISoldierTeam::Report::kTeamMateHit);
 }
 
 void AISoldierController::OnHit()
@@ -77,6 +78,34 @@ void AISoldierController::OnHit()
 void AISoldierController::OnVehicleHit()
 {
     if (team) team->OnMemberReport(this, IAISoldierTeam::Report::kVehicleHit);
+}
+
+// ---- the simulation's combat notices
+// The hit tally a hit adds 1.0 to is the suppression score (as a wound
+// raises it); the hit and the kill reach the fire team as hits by fire, since
+// they come from the damage code's bullets and blasts.
+
+void AISoldierController::NotifyHit(bool)
+{
+    suppression = Clamp01(suppression + 1.0f);
+    OnTeamMateHit(false);
+}
+
+void AISoldierController::NotifyKilled(bool byFriend, int32_t killerId)
+{
+    OnTeamMateHit(true);
+    // A friend's fire names no enemy; an enemy killer becomes a confirmed contact.
+    if (!byFriend && killerId >= 0 && team) team->OnKillerReported(this, killerId);
+}
+
+void AISoldierController::NotifyKill(int32_t victimId)
+{
+    if (team) team->OnMemberKill(this, victimId);
+}
+
+void AISoldierController::NotifyVehicleDestroyed(int32_t vehicleId)
+{
+    if (team) team->OnMemberDestroyedVehicle(this, vehicleId);
 }
 
 void AISoldierController::SetTarget(int32_t objectId, const HvVector3& position)

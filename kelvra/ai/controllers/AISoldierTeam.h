@@ -48,6 +48,11 @@ public:
     virtual void PlayVoice(int32_t /*code*/, int32_t /*humanId*/) {}
     virtual void Alert(int32_t /*level*/) {}
     virtual void OnMemberReport(AISoldierController* /*member*/, Report /*what*/) {}
+    // The member was killed by killerId (not a friend); the member killed
+    // the object victimId; the member destroyed the vehicle vehicleId.
+    virtual void OnKillerReported(AISoldierController* /*member*/, int32_t /*killerId*/) {}
+    virtual void OnMemberKill(AISoldierController* /*member*/, int32_t /*victimId*/) {}
+    virtual void OnMemberDestroyedVehicle(AISoldierController* /*member*/, int32_t /*vehicleId*/) {}
     // A member's perception (AISoldierAwareness says which pass calls which).
     virtual void OnHostileSighted(AISoldierController* /*member*/, uint32_t /*objectId*/,
                                   const AIAwarenessContact& /*record*/) {}

@@ -21,6 +21,7 @@
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
 #include "ai/controllers/AIVehicleController.h"
+#include "data/ActorFile.h"
 #include "data/InventoryItem.h"
 #include "data/OrlDataMgr.h"
 #include "foundation/HvRandom.h"
@@ -36,6 +37,7 @@
 #include "scene/animation/OrlMotionMgr.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/IHumanSounds.h"
+#include "sim/human/ISimHumanTeams.h"
 #include "sim/human/SimHuman.h"
 #include "sound/OrlSoundMgr.h"
 
@@ -371,6 +373,98 @@ TEST(MissionForces, TheGameInstallsTheSoldiersLinks)
     EXPECT_EQ(l.alertAtStart, 1) << "a soldier starts awake enough to react to what he sees";
     EXPECT_EQ(l.alertStateAfterSet, 3);
     EXPECT_EQ(l.alertReadBack, 2);
+}
+
+// A soldier's hit in the running yard mission reaches his AI controller
+// through the answer the AI manager installed: a hit he survives goes into
+// his hit tally (suppression); a fatal hit by an enemy makes the killer his
+// team's contact.
+struct HitNotice {
+    int32_t loaded = 0;
+    int32_t installed = 0; // the AI manager's answer is the simulation's
+    int32_t found = 0;     // it finds the hit soldier by his numbers
+    int32_t survived = -1;
+    float suppressionBefore = -1.0f, suppressionAfter = -1.0f;
+    int32_t contactAfterHit = -1;
+    int32_t killed = -1;
+    int32_t killerContact = -1; // the shooter became the team's contact
+    int32_t removed = -1;       // the answer went with the AI manager
+};
+
+HitNotice HitOnce()
+{
+    HitNotice out;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    HvClock* clock = HvClock::Existing();
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    if (!sim || !ai || !clock || !data || !objects) return out;
+    g_HvRandom.Seed(3);
+    StartYardMission(*sim, *clock);
+    for (int32_t t = 0; t < 10; ++t) PlayFrame();
+    out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    ISimHumanTeams* teams = ISimHumanTeams::Installed();
+    out.installed = teams != nullptr ? 1 : 0;
+    AIFireTeamController* team = ai->GetFireTeam(0, 0, 0);
+    AIFireTeamController* other = ai->GetFireTeam(0, 0, 1);
+    if (!out.loaded || !teams || !team || !other || team->members.size() < 2 || other->members.empty()) return out;
+    auto human = [&](AISoldierController* s) {
+        return dynamic_cast<SimHuman*>(objects->GetGameObject(int32_t(s->humanId)));
+    };
+    AISoldierController* veteran = team->members[0];
+    AISoldierController* recruit = team->members[1];
+    SimHuman* tough = human(veteran);
+    SimHuman* weak = human(recruit);
+    SimHuman* shooter = human(other->members[0]);
+    if (!tough || !weak || !shooter || !tough->actorRecord) return out;
+    bool notPlayerTeam = false;
+    out.found = teams->FindSoldier(tough->GetCompanyIndex(), tough->GetPlatoon(), tough->GetFireTeam(),
+                                   tough->GetTeamMember(), notPlayerTeam);
+    shooter->companyIndex = 1; // the shooter stands for an enemy
+    const uint16_t rifle = data->FindGunIndex(HvString("m16.gun"));
+    auto shoot = [&](SimHuman* at, float power) {
+        at->BulletHit(shooter, rifle, 16 /* right foot */, 10.0f, HvVector3(), HvVector3(), HvVector3(),
+                      HvVector3(1, 0, 0), power);
+    };
+    // A soldier of the best weapon skill survives a wound that cannot kill.
+    ActorFile best;
+    best.weapon = 8;
+    best.armorLevel = tough->actorRecord->armorLevel;
+    tough->actorRecord = &best;
+    veteran->suppression = 0.0f;
+    out.suppressionBefore = veteran->suppression;
+    shoot(tough, 0.0001f); // a spent round: below the leg's factor, no chance of a kill
+    out.survived = tough->killerId < 0 ? 1 : 0;
+    out.suppressionAfter = veteran->suppression;
+    out.contactAfterHit = team->FindContact(uint32_t(shooter->GetObjectId())) ? 1 : 0;
+    // One with as many wounds as his skill allows dies of any hit that hurts.
+    weak->woundCount = 8;
+    shoot(weak, 1.0f);
+    out.killed = weak->killerId == shooter->GetObjectId() ? 1 : 0;
+    out.killerContact = team->FindContact(uint32_t(shooter->GetObjectId())) ? 1 : 0;
+    tough->actorRecord = nullptr;
+    ai->ClearCompanies();
+    delete ai;
+    out.removed = ISimHumanTeams::Installed() == nullptr ? 1 : 0;
+    return out;
+}
+
+TEST(MissionForces, ASoldiersHitReachesHisController)
+{
+    TheGame();
+    HitNotice n;
+    ASSERT_TRUE(RunInChild([] { return HitOnce(); }, n));
+    ASSERT_EQ(n.loaded, 1);
+    EXPECT_EQ(n.installed, 1) << "the AI manager answers the soldiers once initialised";
+    EXPECT_EQ(n.found, 1);
+    EXPECT_EQ(n.survived, 1);
+    EXPECT_EQ(n.suppressionBefore, 0.0f);
+    EXPECT_EQ(n.suppressionAfter, 1.0f) << "a hit adds 1.0 to his controller's hit tally";
+    EXPECT_EQ(n.contactAfterHit, 0) << "a hit he survives names no killer";
+    EXPECT_EQ(n.killed, 1);
+    EXPECT_EQ(n.killerContact, 1) << "the enemy who killed his mate is the team's contact";
+    EXPECT_EQ(n.removed, 1) << "the answer goes with the AI manager";
 }
 
 } // namespace

@@ -33,6 +33,8 @@ public:
     virtual void StopFiringSound(void* /*firingSound*/) {}
     // Plays a wave once where the firing sound is (an end sound, the bolt).
     virtual void PlayAtFiringSound(void* /*firingSound*/, const char* /*wave*/, float /*volume*/) {}
+    // Moves the firing sound to point (the item in hand moved).
+    virtual void PlaceFiringSound(void* /*firingSound*/, const HvVector3& /*point*/) {}
     // The spent-case wave a ground material names, or null.
     virtual const char* GetSpentCaseWave(void* /*material*/) { return nullptr; }
     // Plays the wave once at point in the room of roomId after delay seconds.

@@ -50,6 +50,7 @@ class HvRenderState;
 class HvSceneNode;
 class HvSimLevel;
 
+class SimManipulatableObject;
 class SimHuman : public OrlSimController, public ISimHuman {
 public:
     static constexpr uint16_t kClassId = 57;
@@ -802,6 +803,10 @@ public:
     void SetLevel(HvSimLevel* newLevel);
     // The use key: the usable object in front, else a climb.
     void Use();
+    // The use key on an unlocked door (the door motion), a locked one (the
+    // player's notice) and a manipulatable object (its use motion).
+    void UseDoor(OrlSimController& door);
+    void UseManipulatable(SimManipulatableObject& device, int32_t stance);
     // 0 no climb, 1 a high climb (a ledge 1.0 to 1.2 up), 2 a low one
     // (0.79 to 1.0); the motion's climb height is set for it.
     int32_t FindClimb();
@@ -812,6 +817,8 @@ public:
     // firing-sound object, null without them.
     void* muzzleEffect = nullptr;
     void* firingSound = nullptr;
+    // Keeps the firing sound at the item point of the item in hand.
+    void UpdateItemSoundPosition();
     // The light effect while it is on.
     uint8_t lightOn = 0;
     void* lightEffect = nullptr;
@@ -881,6 +888,8 @@ public:
     // The soldier a shooter stands for: itself when a soldier, a gun's
     // operator, else null.
     static SimHuman* ShooterSoldier(OrlSimController* shooter);
+    // Sets the hit flag of the vehicle the soldier rides, if any.
+    void MarkVehiclePassengerHit();
 
     // ---- blast and fall damage (SimHumanDamage.cpp)
     // Point 0 the aim point (head), 1 a random upper-body bone, 2 a random
@@ -888,6 +897,11 @@ public:
     HvVector3* GetTargetPoint(HvVector3* out, int32_t i) override;
     uint32_t GetTargetPointBone(int32_t) const { return static_cast<uint32_t>(lastTargetBone); }
     uint32_t GetTargetPointZone(int32_t i) override { return GetTargetPointBone(i); }
+    // A blast through a wall reaches the same three points: the position of
+    // part i picks its bone, which the hit-part value then gives.
+    int32_t GetBlastPartCount() override { return 3; }
+    HvVector3 GetBlastPartPosition(int32_t i) override;
+    uint32_t GetHitPartValue(int32_t i) override { return GetTargetPointBone(i); }
     void BlastHit(OrlSimController* shooter, const ExplosionData* explosion, uint32_t hitCode, bool direct,
                   bool directional, bool inFront, bool inZone, const void* zonePlanes, float distance,
                   const HvVector3& centre, const HvVector3& towardsCentre, bool firstPoint);

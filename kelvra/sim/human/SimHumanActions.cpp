@@ -8,6 +8,8 @@
 #include "data/ActorFile.h"
 #include "data/InventoryItem.h"
 #include "foundation/HvRandom.h"
+#include "foundation/HvStrMgr.h"
+#include "foundation/HvStringTable.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
@@ -20,6 +22,8 @@
 #include "sim/human/ISimHumanTeams.h"
 #include "sim/human/SimHuman.h"
 #include "sim/human/SimHumanFiring.h"
+#include "sim/props/SimDoor.h"
+#include "sim/props/SimManipulatableObject.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimScene.h"
 
@@ -28,6 +32,14 @@ namespace {
 constexpr uint16_t kMsgStateFlag = 345;
 constexpr uint8_t kServerGroup = 1;
 constexpr uint8_t kReloadRequest = 0x02;
+// The use key's bit of statusFlags.
+constexpr uint8_t kUsePressed = 0x08;
+// Bit 3 of a door's flags: the motion code's second door flag.
+constexpr uint8_t kDoorSecondFlag = 0x08;
+// The on-screen notice of a locked door: its message, table and entry.
+constexpr uint16_t kMsgScreenNotice = 103;
+constexpr int32_t kLockedDoorTable = 38;
+constexpr uint32_t kLockedDoorEntry = 578;
 // The face textures: B stays up to 0.3 s, A up to 5 s.
 constexpr float kFaceBTime = 0.3f;
 constexpr float kFaceATime = 5.0f;
@@ -283,7 +295,8 @@ void SimHuman::StartClimb(int32_t kind)
 
 void SimHuman::Use()
 {
-    if (motion && motion->fullBodyBusy) return;
+    // Not while the motion code is busy or a use motion runs.
+    if (motion && (motion->fullBodyBusy || motion->actionAActive || motion->actionBActive)) return;
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlSimController* target = sim ? sim->FindUsableObject(*this, SoldierFiring::kUseDistance) : nullptr;
     const int32_t stance = motion ? motion->posture : 0;
@@ -294,10 +307,14 @@ void SimHuman::Use()
         }
         return;
     }
-    // Doors and manipulatable objects play their own use motions; their
-    // classes answer the use themselves, so only other objects are asked
-    // for here, by message 422.
-    if (target->IsDoor() || target->IsManipulatable()) return;
+    if (target->IsDoor()) {
+        UseDoor(*target);
+        return;
+    }
+    if (auto* device = target->IsManipulatable() ? dynamic_cast<SimManipulatableObject*>(target) : nullptr) {
+        UseManipulatable(*device, stance);
+        return;
+    }
     HvGameMessage* m = HvGameMessage::Create(422);
     if (!m) return;
     m->AddParam(HvLong::Create(GetObjectId()));
@@ -305,4 +322,50 @@ void SimHuman::Use()
     m->SetRecipientsRelation2(kServerGroup);
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(m, false);
     m->Release();
+}
+
+void SimHuman::UseDoor(OrlSimController& target)
+{
+    auto* door = dynamic_cast<SimDoor*>(&target);
+    // A door not placed yet has no state record: it reads as shut and open to use.
+    const uint8_t flags = door && door->HasState() ? door->State().flags : 0;
+    if (!(flags & SimDoorState::kLocked)) {
+        // The door motion's end sends the use target (422).
+        workedObjectId = static_cast<uint32_t>(target.GetObjectId());
+        if (motion && !motion->actionARequested && !motion->actionAActive) {
+            motion->actionARequested = 1;
+            motion->actionAUnlock = (flags & kDoorSecondFlag) != 0 ? 1 : 0;
+        }
+        return;
+    }
+    // A locked door: the local player's soldier, pressing on, is told so.
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (!sim || sim->GetSubjectId() != GetObjectId() || !(currentState.statusFlags & kUsePressed)) return;
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    HvGameMessage* m = router ? HvGameMessage::Create(kMsgScreenNotice) : nullptr;
+    if (!m) return;
+    const uint8_t local = HvGameMessage::LocalPlayer();
+    HvWString text;
+    if (const HvStrMgr* strings = HvStrMgr::Get())
+        if (const HvStringTable* table = strings->GetTable(kLockedDoorTable)) text = table->GetText(kLockedDoorEntry);
+    m->AddParam(HvChar::Create(static_cast<int8_t>(local)));
+    m->AddParam(HvChar::Create(0));
+    m->AddParam(HvUIStr::Create(text));
+    m->AddParam(HvChar::Create(0));
+    m->SetRecipient(static_cast<int8_t>(local));
+    router->Post(m, false);
+    m->Release();
+}
+
+void SimHuman::UseManipulatable(SimManipulatableObject& device, int32_t stance)
+{
+    workedObjectId = static_cast<uint32_t>(device.GetObjectId());
+    const int32_t use = device.OperatingMotionFor(stance);
+    if (motion && use >= 0 && use < SimManipulatableObject::kMotionTableSize) {
+        // The motion's end sends the use target (422).
+        motion->RequestObjectiveAction(use, device.operatingTime);
+        return;
+    }
+    // An object without a use motion is used at once.
+    CompleteObjectAction();
 }

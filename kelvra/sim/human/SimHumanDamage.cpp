@@ -70,13 +70,21 @@ HvVector3* SimHuman::GetTargetPoint(HvVector3* out, int32_t i)
     return out;
 }
 
+HvVector3 SimHuman::GetBlastPartPosition(int32_t i)
+{
+    HvVector3 point;
+    GetTargetPoint(&point, i);
+    return point;
+}
+
 void SimHuman::BlastHit(OrlSimController* shooter, const ExplosionData* explosion, uint32_t hitCode, bool /*direct*/,
                         bool directional, bool inFront, bool inZone, const void* /*zonePlanes*/, float distance,
                         const HvVector3& centre, const HvVector3& towardsCentre, bool firstPoint)
 {
     if (!explosion || !PassesDamageGate()) return;
     const bool dead = currentState.IsDead();
-    SimHuman* shooterSoldier = ShooterSoldier(shooter);
+    // Only a soldier sets a blast off (a gun's bullets are not blasts).
+    SimHuman* shooterSoldier = shooter && shooter->IsHuman() ? ShooterSoldier(shooter) : nullptr;
     const bool sameCompany = shooterSoldier && shooterSoldier->GetCompanyIndex() == companyIndex;
     if (shooterSoldier && !dead) {
         SetLastAttackerName(*shooterSoldier->GetDisplayName());

@@ -177,6 +177,15 @@ void SimHuman::StopFiringEffects()
     if (type != 4 && type != 5 && effects) effects->StopMuzzleEffect(muzzleEffect, 1);
 }
 
+void SimHuman::UpdateItemSoundPosition()
+{
+    IHumanSounds* sounds = IHumanSounds::Installed();
+    if (!firingSound || !sounds) return;
+    HvVector3 point;
+    GetItemPointA(&point, currentState.itemIndex);
+    sounds->PlaceFiringSound(firingSound, point);
+}
+
 void SimHuman::CycleFireMode()
 {
     if (!IsLocallyOwned()) return;

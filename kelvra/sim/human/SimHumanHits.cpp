@@ -18,11 +18,14 @@
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvTypedValue.h"
 #include "sim/ISimRatingRules.h"
+#include "sim/HvGameObjectMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/ISimHumanTeams.h"
 #include "sim/human/SimHuman.h"
 #include "sim/human/SimHumanCombat.h"
+#include "sim/props/SimGun.h"
+#include "sim/vehicles/SimVehicle.h"
 
 using namespace SimHumanCombat;
 
@@ -63,9 +66,26 @@ HitRegion RegionOf(const CombatModelFile& m, int32_t bone)
 
 SimHuman* SimHuman::ShooterSoldier(OrlSimController* shooter)
 {
-    // A stationary gun stands for its operator; the gun class that knows its
-    // operator is not in the simulation yet, so a gun credits nobody.
-    return shooter && shooter->IsHuman() ? dynamic_cast<SimHuman*>(shooter) : nullptr;
+    if (!shooter) return nullptr;
+    if (shooter->IsHuman()) return dynamic_cast<SimHuman*>(shooter);
+    // A stationary gun stands for its operator, found again by id: the
+    // operator may have left the gun or the game since he fired.
+    auto* gun = shooter->IsGun() ? dynamic_cast<SimGun*>(shooter) : nullptr;
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    if (!gun || gun->GetOperatorId() < 0 || !objects) return nullptr;
+    auto* op = dynamic_cast<OrlSimController*>(objects->GetGameObject(gun->GetOperatorId()));
+    return op && op->IsHuman() ? dynamic_cast<SimHuman*>(op) : nullptr;
+}
+
+void SimHuman::MarkVehiclePassengerHit()
+{
+    if (vehicleId < 0) return;
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    // A vehicle that is gone is skipped.
+    auto* vehicle = objects ? dynamic_cast<SimVehicle*>(objects->GetGameObject(vehicleId)) : nullptr;
+    // The vehicle's hit flag, which its driver's AI reads: a passenger hit
+    // counts as the vehicle being hit.
+    if (vehicle) vehicle->statusFlagA = 1;
 }
 
 bool SimHuman::PassesDamageGate()
@@ -161,14 +181,16 @@ void SimHuman::BulletHit(OrlSimController* shooter, uint16_t gunId, uint32_t hit
         power = 0.0f;
         return;
     }
-    // The vehicle's passenger-hit flag: the soldier keeps no id of the
-    // vehicle it rides yet (the seats set it), so there is none to mark.
+    MarkVehiclePassengerHit();
 
     const bool dead = currentState.IsDead();
+    // The soldier credited: the shooter, or the operator of the gun that fired.
     SimHuman* shooterSoldier = ShooterSoldier(shooter);
     if (shooterSoldier && !dead) {
         SetLastAttackerName(*shooterSoldier->GetDisplayName());
-        if (shooterSoldier->GetCompanyIndex() != companyIndex) ++shooterSoldier->GetBulletStats()->hits;
+        // A gun's operator gets the name only, no hit counted.
+        if (shooter->IsHuman() && shooterSoldier->GetCompanyIndex() != companyIndex)
+            ++shooterSoldier->GetBulletStats()->hits;
     }
 
     const int32_t bone = static_cast<int32_t>(hitCode & 255u);
