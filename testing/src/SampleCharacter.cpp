@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -221,6 +222,371 @@ std::unique_ptr<HvMotion> MakeMotion(const char* name, float speed, float drop, 
     return m;
 }
 
+
+// ---------------------------------------------------------------- the motion set
+//
+// The motions a soldier's motion logic plays for standing, walking, running,
+// sidestepping, crouching, going prone, seated, pivoting and turning in place,
+// falling and dying, as motion caches in the game's motion folder under their
+// names in the motion-name table. They are written as the loader leaves them:
+// the root's straight-line travel taken out of its positions and kept as the
+// motion's velocity (metres a frame, 60 frames a second; x forward, y
+// leftward), which the soldier's movement takes. Deaths keep their root
+// positions and have no velocity, as their rows load them. The key step of
+// each motion is the one its registration row gives.
+//
+// The body's forward is +x: legs swing and the spine leans about y, sidesteps
+// spread the legs about x, turns and pivots rotate the pelvis about z.
+
+enum class Kind : uint8_t { Still, Gait, PostureChange, Pivot, Turn, Fall, Land, Death };
+
+struct MotionSpec {
+    int index; // in the motion-name table
+    const char* name;
+    int keyStep;
+    Kind kind;
+    int posture; // 0 upright, 1 crouched, 2 prone, 3 seated; a change's start
+    float forward = 0.0f; // metres a second; for a turn, its degrees (left positive)
+    float leftward = 0.0f;
+    int toPosture = 0; // a change's end
+};
+
+const MotionSpec kMotionSet[] = {
+    // Stands and looks: upright (rifle, pistol, sniper, empty-handed, the other set), crouched, prone, seated.
+    {1, "001_tum_base", 4, Kind::Still, 0},
+    {2, "002_tum_cyc_a", 4, Kind::Still, 0},
+    {19, "1009_tue_snp_base", 4, Kind::Still, 0},
+    {39, "1025_eue_base_hi", 4, Kind::Still, 0},
+    {42, "873_eue_pst_aim_c", 4, Kind::Still, 0},
+    {45, "1035_npc_bs_frm", 4, Kind::Still, 0},
+    {49, "1004_tue_nada_base", 4, Kind::Still, 0},
+    {75, "2417_tsm_id_bs_pistol", 5, Kind::Still, 0},
+    {232, "162_tue_pst_rdy_c", 4, Kind::Still, 0},
+    {397, "1034_tsm_id_bs", 5, Kind::Still, 0},
+    {136, "2042_tus_lk_180_l", 4, Kind::Still, 0},
+    {144, "2041_tus_lk_180_r", 4, Kind::Still, 0},
+    {149, "2197_eus_lk_180_r", 4, Kind::Still, 0},
+    {156, "301_tcm_cyc_a", 4, Kind::Still, 1},
+    {157, "1037_tce_nada", 4, Kind::Still, 1},
+    {141, "2091_tcs_lk_180_r", 4, Kind::Still, 1},
+    {142, "2093_tcs_lk_180_l", 4, Kind::Still, 1},
+    {177, "500_tpm_base", 4, Kind::Still, 2},
+    {73, "1013_tpe_nada_base", 4, Kind::Still, 2},
+    {51, "1039_tsa_base", 4, Kind::Still, 3},
+    {54, "2280_esa_drv_a", 4, Kind::Still, 3},
+    // Gaits, metres a second forward and leftward: upright shuffle 0.75, walk 1.5, run 3.5, backward
+    // and sidesteps; crouched 0.5, 1.0, 1.8; prone crawls 0.3 to 0.4.
+    {3, "086_tum_w1", 4, Kind::Gait, 0, 0.75f, 0.0f},
+    {4, "087_tum_w2", 4, Kind::Gait, 0, 1.5f, 0.0f},
+    {5, "088_tum_w3", 4, Kind::Gait, 0, 3.5f, 0.0f},
+    {36, "830_eum_w1", 4, Kind::Gait, 0, 0.75f, 0.0f},
+    {37, "831_eum_w2", 4, Kind::Gait, 0, 1.5f, 0.0f},
+    {38, "832_eum_w3", 4, Kind::Gait, 0, 3.5f, 0.0f},
+    {43, "921_npc_wlk2", 4, Kind::Gait, 0, 1.5f, 0.0f},
+    {47, "2016_tum_wlk2_nw", 4, Kind::Gait, 0, 1.5f, 0.0f},
+    {48, "2018_tum_wlk3_nw", 4, Kind::Gait, 0, 3.5f, 0.0f},
+    {52, "2003_tum_wlk4_b", 4, Kind::Gait, 0, 3.5f, 0.0f},
+    {53, "2002_tum_wlk4_a", 4, Kind::Gait, 0, 3.5f, 0.0f},
+    {57, "929_npc_cwr_wlk3", 4, Kind::Gait, 0, 3.5f, 0.0f},
+    {79, "090_tsm_wf2", 4, Kind::Gait, 0, 1.5f, 0.0f},
+    {80, "094_tsm_wf3", 4, Kind::Gait, 0, 3.5f, 0.0f},
+    {6, "083_tum_wb1", 4, Kind::Gait, 0, -0.75f, 0.0f},
+    {7, "085_tum_wb2", 4, Kind::Gait, 0, -1.3f, 0.0f},
+    {34, "829_eum_wb2", 4, Kind::Gait, 0, -1.3f, 0.0f},
+    {35, "827_eum_wb1", 4, Kind::Gait, 0, -0.75f, 0.0f},
+    {46, "2017_tum_wbk2_nw", 4, Kind::Gait, 0, -1.3f, 0.0f},
+    {56, "924_npc_wlkb3", 4, Kind::Gait, 0, -1.3f, 0.0f},
+    {81, "092_tsm_wb2", 4, Kind::Gait, 0, -1.3f, 0.0f},
+    {8, "011_tum_ssl_2", 1, Kind::Gait, 0, 0.0f, 1.2f},
+    {10, "009_tum_ssl_1", 1, Kind::Gait, 0, 0.0f, 0.6f},
+    {9, "014_tum_ssr_2", 1, Kind::Gait, 0, 0.0f, -1.2f},
+    {11, "012_tum_ssr_1", 1, Kind::Gait, 0, 0.0f, -0.6f},
+    {30, "811_eum_ssl_2", 1, Kind::Gait, 0, 0.0f, 1.2f},
+    {31, "809_eum_ssl_1", 1, Kind::Gait, 0, 0.0f, 0.6f},
+    {32, "812_eum_ssr_1", 1, Kind::Gait, 0, 0.0f, -0.6f},
+    {33, "814_eum_ssr_2", 1, Kind::Gait, 0, 0.0f, -1.2f},
+    {158, "321_tcm_wk1", 4, Kind::Gait, 1, 0.5f, 0.0f},
+    {159, "325_tcm_wk2", 4, Kind::Gait, 1, 1.0f, 0.0f},
+    {160, "2065_tcm_wlk3", 4, Kind::Gait, 1, 1.8f, 0.0f},
+    {168, "332_tcw_wk1", 4, Kind::Gait, 1, 0.5f, 0.0f},
+    {171, "2061_tcm_wlk2_nw", 4, Kind::Gait, 1, 1.0f, 0.0f},
+    {172, "2062_tcm_wlk3_nw", 4, Kind::Gait, 1, 1.8f, 0.0f},
+    {161, "322_tcm_wbk_1", 4, Kind::Gait, 1, -0.5f, 0.0f},
+    {166, "326_tcm_wbk_2", 4, Kind::Gait, 1, -0.9f, 0.0f},
+    {167, "333_tcw_wbk_1", 4, Kind::Gait, 1, -0.5f, 0.0f},
+    {173, "2063_tcm_wbk2_nw", 4, Kind::Gait, 1, -0.9f, 0.0f},
+    {162, "309_tcm_ssl_1", 4, Kind::Gait, 1, 0.0f, 0.5f},
+    {164, "311_tcm_ssl_2", 4, Kind::Gait, 1, 0.0f, 1.0f},
+    {169, "334_tcw_sl_1", 4, Kind::Gait, 1, 0.0f, 0.5f},
+    {163, "310_tcm_ssr_1", 4, Kind::Gait, 1, 0.0f, -0.5f},
+    {165, "312_tcm_ssr_2", 4, Kind::Gait, 1, 0.0f, -1.0f},
+    {170, "335_tcw_sr_1", 4, Kind::Gait, 1, 0.0f, -0.5f},
+    {178, "505_tpm_mf", 4, Kind::Gait, 2, 0.4f, 0.0f},
+    {182, "2115_tpm_mf_grn", 4, Kind::Gait, 2, 0.4f, 0.0f},
+    {179, "506_tpm_mb", 4, Kind::Gait, 2, -0.3f, 0.0f},
+    {183, "2116_tpm_mb_grn", 4, Kind::Gait, 2, -0.3f, 0.0f},
+    {180, "507_tpm_ml", 4, Kind::Gait, 2, 0.0f, 0.3f},
+    {184, "2117_tpm_ml_grn", 4, Kind::Gait, 2, 0.0f, 0.3f},
+    {181, "508_tpm_mr", 4, Kind::Gait, 2, 0.0f, -0.3f},
+    {185, "2118_tpm_mr_grn", 4, Kind::Gait, 2, 0.0f, -0.3f},
+    // Posture changes (from, to) and standing up from a seat.
+    {202, "993_tts_c_u", 4, Kind::PostureChange, 1, 0.0f, 0.0f, 0},
+    {203, "994_tts_u_p", 4, Kind::PostureChange, 0, 0.0f, 0.0f, 2},
+    {204, "996_tts_p_u", 4, Kind::PostureChange, 2, 0.0f, 0.0f, 0},
+    {205, "995_tts_u_c", 4, Kind::PostureChange, 0, 0.0f, 0.0f, 1},
+    {206, "999_tts_c_p", 4, Kind::PostureChange, 1, 0.0f, 0.0f, 2},
+    {207, "997_tts_p_c", 4, Kind::PostureChange, 2, 0.0f, 0.0f, 1},
+    {208, "986_tts_p_u_pst", 4, Kind::PostureChange, 2, 0.0f, 0.0f, 0},
+    {209, "985_tts_p_c_pst", 4, Kind::PostureChange, 2, 0.0f, 0.0f, 1},
+    {210, "988_tts_u_p_pst", 4, Kind::PostureChange, 0, 0.0f, 0.0f, 2},
+    {211, "987_tts_c_p_pst", 4, Kind::PostureChange, 1, 0.0f, 0.0f, 2},
+    {212, "100_tsm_s_u", 4, Kind::PostureChange, 1, 0.0f, 0.0f, 0},
+    {214, "2259_tst_st_up", 4, Kind::PostureChange, 3, 0.0f, 0.0f, 0},
+    {215, "1092_est_st_up_b", 4, Kind::PostureChange, 3, 0.0f, 0.0f, 0},
+    // Pivots: a step on the spot, upright and crouched.
+    {58, "1075_tum_pivot_l", 1, Kind::Pivot, 0},
+    {59, "1076_tum_pivot_r", 1, Kind::Pivot, 0},
+    {60, "1077_eum_pivot_l", 1, Kind::Pivot, 0},
+    {61, "1078_eum_pivot_r", 1, Kind::Pivot, 0},
+    {63, "1082_tum_pivot_pst_r", 1, Kind::Pivot, 0},
+    {64, "1081_tum_pivot_pst_l", 1, Kind::Pivot, 0},
+    {65, "1083_eum_pivot_pst_l", 1, Kind::Pivot, 0},
+    {66, "1084_eum_pivot_pst_r", 1, Kind::Pivot, 0},
+    {69, "1087_tum_pivot_snlw_l", 1, Kind::Pivot, 0},
+    {70, "1088_tum_pivot_snlw_r", 1, Kind::Pivot, 0},
+    {71, "1085_tsm_pivot_l", 1, Kind::Pivot, 0},
+    {72, "1086_tsm_pivot_r", 1, Kind::Pivot, 0},
+    {67, "1089_tcm_pivot_l", 1, Kind::Pivot, 1},
+    {68, "1090_tcm_pivot_r", 1, Kind::Pivot, 1},
+    // Turns on the spot by their degrees (left positive), upright and crouched.
+    {135, "2097_tcs_trn_180_l", 4, Kind::Turn, 1, 180.0f, 0.0f},
+    {137, "2045_tus_trn_180_r", 4, Kind::Turn, 0, -180.0f, 0.0f},
+    {138, "2046_tus_trn_180_l", 4, Kind::Turn, 0, 180.0f, 0.0f},
+    {139, "2047_tus_trn_90_l", 4, Kind::Turn, 0, 90.0f, 0.0f},
+    {140, "2048_tus_trn_90_r", 4, Kind::Turn, 0, -90.0f, 0.0f},
+    {143, "2095_tcs_trn_180_r", 4, Kind::Turn, 1, -180.0f, 0.0f},
+    {145, "2099_tcs_trn_90_l", 4, Kind::Turn, 1, 90.0f, 0.0f},
+    {146, "2100_tcs_trn_90_r", 4, Kind::Turn, 1, -90.0f, 0.0f},
+    {147, "2200_eus_tn_180_r", 4, Kind::Turn, 0, -180.0f, 0.0f},
+    {150, "2202_eus_tn_180_l", 4, Kind::Turn, 0, 180.0f, 0.0f},
+    {151, "2204_eus_tn_90_l", 4, Kind::Turn, 0, 90.0f, 0.0f},
+    {152, "2206_eus_tn_90_r", 4, Kind::Turn, 0, -90.0f, 0.0f},
+    // Falling and the landing.
+    {518, "1051_tua_fall", 4, Kind::Fall, 0},
+    {519, "1052_tua_fall_land", 4, Kind::Land, 0},
+    // Deaths, from the posture of their names: upright, seated, crouched, prone.
+    {521, "752_tud_torso_l4", 4, Kind::Death, 0},
+    {522, "714_tud_head_f10", 4, Kind::Death, 0},
+    {523, "707_tud_head_f3", 4, Kind::Death, 0},
+    {524, "723_tud_head_r4", 4, Kind::Death, 0},
+    {528, "727_tud_larm_3", 4, Kind::Death, 0},
+    {530, "760_tud_exp_f", 4, Kind::Death, 0},
+    {531, "759_tud_exp_b", 4, Kind::Death, 0},
+    {532, "716_tud_head_l2", 4, Kind::Death, 0},
+    {533, "713_tud_head_f9", 4, Kind::Death, 0},
+    {534, "712_tud_head_f8", 4, Kind::Death, 0},
+    {535, "720_tud_head_r1", 4, Kind::Death, 0},
+    {536, "721_tud_head_r2", 4, Kind::Death, 0},
+    {537, "701_tud_head_b2", 4, Kind::Death, 0},
+    {538, "704_tud_head_b5", 4, Kind::Death, 0},
+    {539, "708_tud_head_f4", 4, Kind::Death, 0},
+    {540, "710_tud_head_f6", 4, Kind::Death, 0},
+    {541, "715_tud_head_l1", 4, Kind::Death, 0},
+    {542, "717_tud_head_l3", 4, Kind::Death, 0},
+    {543, "724_tud_head_r5", 4, Kind::Death, 0},
+    {544, "730_tud_lleg_f", 4, Kind::Death, 0},
+    {545, "733_tud_rarm_3", 4, Kind::Death, 0},
+    {546, "736_tud_rleg_b", 4, Kind::Death, 0},
+    {548, "740_tud_torso_b2", 4, Kind::Death, 0},
+    {549, "741_tud_torso_b3", 4, Kind::Death, 0},
+    {550, "744_tud_torso_f1", 4, Kind::Death, 0},
+    {551, "745_tud_torso_f2", 4, Kind::Death, 0},
+    {552, "747_tud_torso_f4", 4, Kind::Death, 0},
+    {553, "754_tud_torso_r1", 4, Kind::Death, 0},
+    {554, "762_tud_face_f1", 4, Kind::Death, 0},
+    {555, "764_tud_face_f2", 4, Kind::Death, 0},
+    {556, "765_tud_torso_r1", 4, Kind::Death, 0},
+    {557, "766_tud_head", 4, Kind::Death, 0},
+    {558, "767_tud_guts", 4, Kind::Death, 0},
+    {559, "2056_tud_vhc_b", 4, Kind::Death, 0},
+    {560, "2053_tud_vhc_f", 4, Kind::Death, 0},
+    {561, "2058_tud_vhc_r", 4, Kind::Death, 0},
+    {562, "2059_tud_vhc_l", 4, Kind::Death, 0},
+    {563, "2009_tud_run_hl_a", 4, Kind::Death, 0},
+    {564, "2010_tud_run_hl_b", 4, Kind::Death, 0},
+    {565, "2011_tud_run_hl_c", 4, Kind::Death, 0},
+    {566, "2012_tud_run_a", 4, Kind::Death, 0},
+    {567, "2013_tud_run_b", 4, Kind::Death, 0},
+    {568, "2014_tud_run_c", 4, Kind::Death, 0},
+    {569, "2015_tud_run_d", 4, Kind::Death, 0},
+    {570, "2037_tud_run_e", 4, Kind::Death, 0},
+    {571, "2038_tud_run_f", 4, Kind::Death, 0},
+    {573, "1041_tsd_y", 4, Kind::Death, 3},
+    {574, "1040_tsd_x", 4, Kind::Death, 3},
+    {576, "2282_esd_drv_f", 4, Kind::Death, 3},
+    {577, "2283_esd_drv_b", 4, Kind::Death, 3},
+    {578, "614_tcd_head_r5", 4, Kind::Death, 1},
+    {579, "602_tcd_head_f3", 4, Kind::Death, 1},
+    {580, "605_tcd_head_l5", 4, Kind::Death, 1},
+    {581, "609_tcd_head_l5", 4, Kind::Death, 1},
+    {582, "617_tcd_head_b3", 4, Kind::Death, 1},
+    {583, "619_tcd_head_b5", 4, Kind::Death, 1},
+    {584, "620_tcd_larm_f1", 4, Kind::Death, 1},
+    {585, "623_tcd_lleg_f", 4, Kind::Death, 1},
+    {586, "624_tcd_lleg_s", 4, Kind::Death, 1},
+    {587, "626_tcd_rarm_f1", 4, Kind::Death, 1},
+    {588, "627_tcd_rarm_f2", 4, Kind::Death, 1},
+    {589, "628_tcd_rarm_f3", 4, Kind::Death, 1},
+    {590, "629_tcd_rleg_f2", 4, Kind::Death, 1},
+    {591, "630_tcd_rleg_s", 4, Kind::Death, 1},
+    {592, "633_tcd_torso_f2", 4, Kind::Death, 1},
+    {593, "637_tcd_torso_b1", 4, Kind::Death, 1},
+    {594, "642_tcd_torso_l1", 4, Kind::Death, 1},
+    {595, "647_tcd_torso_r1", 4, Kind::Death, 1},
+    {596, "586_tpd_head_f", 4, Kind::Death, 2},
+    {597, "590_tpd_lleg_f", 4, Kind::Death, 2},
+    {598, "587_tpd_head_l", 4, Kind::Death, 2},
+    {599, "588_tpd_head_r", 4, Kind::Death, 2},
+    {600, "585_tpd_head_b", 4, Kind::Death, 2},
+    {601, "591_tpd_rarm_f", 4, Kind::Death, 2},
+    {602, "592_tpd_rleg_f", 4, Kind::Death, 2},
+};
+
+struct Pose {
+    float pelvisZ = 1.0f;
+    float pitch = 0.0f; // the pelvis about y: the whole body leans forward
+    float yaw = 0.0f;   // the pelvis about z
+    float lean = 0.0f;  // the spine about y
+    float thighL = 0.0f, thighR = 0.0f;         // about y, forward negative
+    float spreadL = 0.0f, spreadR = 0.0f;       // about x
+};
+
+Pose Base(int posture)
+{
+    Pose p;
+    switch (posture) {
+    case 1: p.pelvisZ = 0.55f, p.lean = 0.35f, p.thighL = p.thighR = -1.2f; break;
+    case 2: p.pelvisZ = 0.15f, p.pitch = 1.45f; break;
+    case 3: p.pelvisZ = 0.5f, p.lean = 0.1f, p.thighL = p.thighR = -1.45f; break;
+    default: p.lean = 0.05f; break;
+    }
+    return p;
+}
+
+Pose Mix(const Pose& a, const Pose& b, float t)
+{
+    auto m = [t](float x, float y) { return x + (y - x) * t; };
+    Pose p;
+    p.pelvisZ = m(a.pelvisZ, b.pelvisZ), p.pitch = m(a.pitch, b.pitch), p.yaw = m(a.yaw, b.yaw);
+    p.lean = m(a.lean, b.lean), p.thighL = m(a.thighL, b.thighL), p.thighR = m(a.thighR, b.thighR);
+    p.spreadL = m(a.spreadL, b.spreadL), p.spreadR = m(a.spreadR, b.spreadR);
+    return p;
+}
+
+HvQuaternion About(int axis, float angle)
+{
+    const float s = std::sin(angle / 2), c = std::cos(angle / 2);
+    return HvQuaternion(axis == 0 ? s : 0.0f, axis == 1 ? s : 0.0f, axis == 2 ? s : 0.0f, c);
+}
+
+constexpr float kTwoPi = 6.2831853f;
+
+int FrameCount(const MotionSpec& m)
+{
+    switch (m.kind) {
+    case Kind::Gait: {
+        const float speed = std::sqrt(m.forward * m.forward + m.leftward * m.leftward);
+        if (m.posture == 2) return 90;
+        return speed >= 3.0f ? 40 : speed >= 1.4f ? 60 : 72;
+    }
+    case Kind::PostureChange: return m.posture == 2 || m.toPosture == 2 ? 60 : 40;
+    case Kind::Pivot: return 30;
+    case Kind::Turn: return std::fabs(m.forward) > 90.0f ? 60 : 40;
+    case Kind::Fall: return 30;
+    case Kind::Land: return 43; // the landing delay: 43 frames
+    case Kind::Death: return 60;
+    default: return 60;
+    }
+}
+
+// Deaths fall backward when the name's hit is from behind ("_b"), else forward.
+bool FallsBackward(const char* name) { return std::strstr(name, "_b") != nullptr; }
+
+Pose PoseAt(const MotionSpec& m, int frame, int frames)
+{
+    const float t = float(frame) / float(frames - 1); // 0 at the first frame, 1 at the last
+    const float phase = float(frame) / float(frames) * kTwoPi;
+    Pose p = Base(m.posture);
+    switch (m.kind) {
+    case Kind::Still: p.lean += 0.02f * std::sin(phase); break;
+    case Kind::Gait: {
+        const float speed = std::sqrt(m.forward * m.forward + m.leftward * m.leftward);
+        const float swing = m.posture == 2 ? 0.2f : speed >= 3.0f ? 0.9f : speed >= 1.4f ? 0.5f : 0.3f;
+        const float s = swing * std::sin(phase);
+        if (m.leftward != 0.0f) p.spreadL = std::fabs(s), p.spreadR = -std::fabs(s);
+        else p.thighL -= s, p.thighR += s;
+        if (m.posture == 0) {
+            p.pelvisZ -= 0.02f * (1.0f - std::cos(2.0f * phase));
+            if (speed >= 3.0f) p.lean += 0.15f;
+        }
+        break;
+    }
+    case Kind::PostureChange: {
+        const float e = t * t * (3.0f - 2.0f * t);
+        p = Mix(Base(m.posture), Base(m.toPosture), e);
+        break;
+    }
+    case Kind::Pivot: {
+        const float step = 0.3f * std::sin(t * kTwoPi / 2.0f);
+        p.spreadL = step, p.spreadR = -step;
+        break;
+    }
+    case Kind::Turn: {
+        const float e = t * t * (3.0f - 2.0f * t);
+        p.yaw = m.forward * (kTwoPi / 360.0f) * e;
+        const float step = 0.3f * std::fabs(std::sin(t * kTwoPi));
+        p.thighL -= step, p.thighR += step;
+        break;
+    }
+    case Kind::Fall: p.thighL = -0.3f, p.thighR = -0.1f, p.spreadL = 0.2f, p.spreadR = -0.2f; break;
+    case Kind::Land: {
+        const float dip = std::sin(t * kTwoPi / 2.0f);
+        p.pelvisZ -= 0.3f * dip, p.thighL = p.thighR = -0.7f * dip, p.lean += 0.3f * dip;
+        break;
+    }
+    case Kind::Death: {
+        Pose lying;
+        lying.pelvisZ = 0.15f, lying.pitch = FallsBackward(m.name) ? -1.45f : 1.45f;
+        if (m.posture == 2) lying.pitch = 1.5f;
+        // Falling, slow at first; down at four fifths of the motion, then still.
+        const float e = t < 0.8f ? t / 0.8f : 1.0f;
+        p = Mix(Base(m.posture), lying, e * e);
+        break;
+    }
+    }
+    return p;
+}
+
+std::unique_ptr<HvMotion> MakeSetMotion(const MotionSpec& spec)
+{
+    const int frames = FrameCount(spec);
+    auto m = std::make_unique<HvMotion>(0, spec.keyStep, 0);
+    m->SetFrameCount(frames, kBoneCount);
+    m->SetName(HvString(spec.name));
+    for (int f = 0; f < frames; ++f) {
+        const Pose p = PoseAt(spec, f, frames);
+        m->SetRootPosition(f, HvVector3(0, 0, p.pelvisZ));
+        m->SetRotation(f, 0, About(2, p.yaw) * About(1, p.pitch));
+        m->SetRotation(f, 1, About(1, p.lean));
+        m->SetRotation(f, 3, About(1, p.thighL) * About(0, p.spreadL));
+        m->SetRotation(f, 4, About(1, p.thighR) * About(0, p.spreadR));
+    }
+    const bool travels = spec.kind == Kind::Gait;
+    m->SetRootVelocity(travels ? HvVector3(spec.forward / 60.0f, spec.leftward / 60.0f, 0) : HvVector3());
+    m->SetStartPosition(HvVector3(0, 0, PoseAt(spec, 0, frames).pelvisZ));
+    return m;
+}
+
 } // namespace
 
 const std::vector<std::string>& SoldierBones()
@@ -233,6 +599,16 @@ const std::vector<std::string>& SoldierMotions()
 {
     static const std::vector<std::string> names = {"stand", "walk", "run", "crouch", "prone", "fire"};
     return names;
+}
+
+const std::vector<std::pair<int, std::string>>& SoldierMotionSet()
+{
+    static const std::vector<std::pair<int, std::string>> set = [] {
+        std::vector<std::pair<int, std::string>> out;
+        for (const MotionSpec& m : kMotionSet) out.emplace_back(m.index, m.name);
+        return out;
+    }();
+    return set;
 }
 
 std::vector<ContentFile> SoldierFiles()
@@ -294,6 +670,11 @@ std::vector<ContentFile> SoldierFiles()
         std::ostringstream dam(std::ios::binary);
         HvMotionLoadOptions::WriteCache(dam, *m);
         files.push_back({std::string("characters/soldier/") + spec.name + ".DAM", dam.str()});
+    }
+    for (const MotionSpec& spec : kMotionSet) {
+        std::ostringstream dam(std::ios::binary);
+        HvMotionLoadOptions::WriteCache(dam, *MakeSetMotion(spec));
+        files.push_back({std::string("motion/") + spec.name + ".DAM", dam.str()});
     }
     return files;
 }

@@ -86,6 +86,10 @@ struct Outcome {
     float forwardWalk = 0.0f;       // the subject's way while W was first held
     float totalWalk = 0.0f;         // from its start to the end
     float othersWalk = 0.0f;        // the longest way of another soldier
+    float forwardAlong = 0.0f;      // the way while W was first held, along his body's facing at its start
+    float sideAlong = 0.0f;         // the way while D was held, along his right at its start
+    float eyeStanding = 0.0f;       // his eye's height over his feet before any key (standing still)
+    float eyeWalking = 0.0f;        // the same while he walks
     int32_t synch94 = 0, synch97 = 0, stateRequests = 0; // the start's own messages
     uint32_t synchValue = 0;        // the first outcome's value
     int32_t keyMessages = 0;        // the movement keys' messages (1 forward, 4 right)
@@ -131,7 +135,7 @@ Outcome PlayOnce(uint32_t seed)
     states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\player.toe");
     states->ParseCommandLine();
     game.SelectInitialState();
-    HvVector3 start, atRelease;
+    HvVector3 start, atRelease, sideStart, facing, right;
     float yawBefore = 0.0f;
     HvVector3 othersStart[8];
     int32_t others = 0;
@@ -152,7 +156,20 @@ Outcome PlayOnce(uint32_t seed)
                 if (c != subject && c->GetSimHuman() && others < 8) othersStart[others++] = *c->GetWorldPosition();
         }
         if (subject && t == 150) atRelease = *subject->GetWorldPosition();
-        if (const auto* human = dynamic_cast<SimHuman*>(subject)) {
+        if (auto* human = dynamic_cast<SimHuman*>(subject)) {
+            const HvVector3 at = *subject->GetWorldPosition();
+            HvVector3 eye;
+            human->GetLocalCameraOffset(&eye);
+            if (t == 55) out.eyeStanding = eye.z;
+            if (t == 100) out.eyeWalking = eye.z;
+            if (t == 59) facing = human->currentState.bodyDirection;
+            if (t == 150) out.forwardAlong = (at.x - start.x) * facing.x + (at.y - start.y) * facing.y;
+            if (t == 160) {
+                sideStart = at;
+                const HvVector3 d = human->currentState.bodyDirection;
+                right = HvVector3(d.y, -d.x, 0.0f); // z up: the right of the facing
+            }
+            if (t == 200) out.sideAlong = (at.x - sideStart.x) * right.x + (at.y - sideStart.y) * right.y;
             const uint16_t keys = human->currentState.actionFlags;
             if (t == 100) out.forwardHeld = (keys & 0x1) != 0;
             if (t == 180) out.sideHeld = (keys & 0x8) != 0;
@@ -216,11 +233,13 @@ Outcome PlayOnce(uint32_t seed)
 void Print(const char* name, const Outcome& o)
 {
     std::printf("%s: %d ticks, state kind %d, replicating %d (from tick %d), humans %d (AI %d), subject %d "
-                "(human %d, mode %d, local %d), walked %.2f m forward, %.2f m in all, others at most %.2f m, "
+                "(human %d, mode %d, local %d), walked %.2f m forward (%.2f along his facing, %.2f to his right), "
+                "%.2f m in all, others at most %.2f m, eye %.2f m standing, %.2f m walking, "
                 "94 x%d, 97 x%d (value %08x), 37 x%d, keys %d (%d to the subject), held W %d D %d, released %d, "
                 "turned %.3f rad, hash %016llx\n",
                 name, o.ticks, o.finalKind, o.replicating, o.replicatingAtTick, o.humans, o.aiDriven, o.subjectId,
-                o.subjectIsHuman, o.subjectMode, o.subjectLocal, o.forwardWalk, o.totalWalk, o.othersWalk,
+                o.subjectIsHuman, o.subjectMode, o.subjectLocal, o.forwardWalk, o.forwardAlong, o.sideAlong, o.totalWalk,
+                o.othersWalk, o.eyeStanding, o.eyeWalking,
                 o.synch94, o.synch97, o.synchValue, o.stateRequests, o.keyMessages, o.keysToSubject, o.forwardHeld, o.sideHeld,
                 o.keysReleased, o.turned, static_cast<unsigned long long>(o.stateHash));
 }
@@ -257,17 +276,25 @@ TEST(MissionPlay, TheCommandLineStartPlaysTheSampleMissionWithThePlayersKeysTheS
     EXPECT_EQ(first.forwardHeld, 1);
     EXPECT_EQ(first.sideHeld, 1);
     EXPECT_EQ(first.keysReleased, 1);
-    // The soldier's way comes from his motions' travel; the sample character
-    // carries none of the motion set's files, so no soldier walks yet (the
-    // printed ways show it): nothing about the way is asserted.
+    // The soldier's way comes from his motions' travel (the sample motion set:
+    // walking 1.5 m/s, sidestepping 1.2 m/s). W held for 90 ticks of 33 ms
+    // walks him forward, along the way he faced; D held for 40 ticks steps him
+    // to his right.
+    EXPECT_GT(first.forwardWalk, 1.0f) << "W held about 3 s";
+    EXPECT_GT(first.forwardAlong, 0.9f * first.forwardWalk) << "he walked along his facing";
+    EXPECT_GT(first.sideAlong, 0.3f) << "D held about 1.3 s steps him to his right";
+    // A standing soldier's eye, standing and walking (not the 0.1 floor of a
+    // soldier without a stance motion).
+    EXPECT_FLOAT_EQ(first.eyeStanding, 1.5f);
+    EXPECT_FLOAT_EQ(first.eyeWalking, 1.5f);
     EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0) << "the same seed gave another outcome";
 }
 
 // The replay journal: a run records itself (63 starts and ends the journal)
 // while the player's keys drive his soldier; a second game, started in its
 // menu, plays the journal back (52): it takes the mission from the journal's
-// save and must end where the recorded run ended. (No soldier of the sample
-// walks yet, so the positions compared are those the mission placed.)
+// save and must end where the recorded run ended: the player's soldier walks
+// under the recorded keys, so the positions compared are those he walked to.
 struct Replay {
     uint64_t positions = 0; // every human's position, bit for bit, at the end
     int32_t humans = 0;

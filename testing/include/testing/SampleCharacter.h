@@ -8,9 +8,14 @@
 // the same boxes as a CHR model file with weighted skins ("soldier.CHR"), the
 // mesh as a model file ("soldier.pob") and six motion caches (".DAM": stand,
 // walk, run, crouch, prone, fire; 30 frames, one sample every frame).
+// With it the soldier's motion set: motion caches in the game's motion folder
+// ("motion/<name>.DAM") for the stands, gaits, posture changes, pivots, turns,
+// falls and deaths the motion logic plays, each named as the motion-name table
+// names its index.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sample {
@@ -23,6 +28,8 @@ struct ContentFile {
 // Bone names in bone-index order.
 const std::vector<std::string>& SoldierBones();
 const std::vector<std::string>& SoldierMotions();
+// The motion set's motions: (index in the motion-name table, name).
+const std::vector<std::pair<int, std::string>>& SoldierMotionSet();
 std::vector<ContentFile> SoldierFiles();
 
 } // namespace sample
