@@ -67,6 +67,18 @@ void GameSessionRules::EnterObserverMode()
     m->Release();
 }
 
+int32_t GameSessionRules::GetSubjectObjectId()
+{
+    OrlStateMgr* state = State();
+    return state ? state->GetTrackedObjectA() : -1;
+}
+
+int32_t GameSessionRules::GetObserveeObjectId()
+{
+    OrlStateMgr* state = State();
+    return state ? state->GetTrackedObjectB() : -1;
+}
+
 int32_t GameSessionRules::GetLobbyConfiguration()
 {
     const OrlGameInfo* info = Info();

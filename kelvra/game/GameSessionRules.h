@@ -19,9 +19,11 @@
 //   the unlimited-ammunition flag (set by 445) and the excluded-player test
 //   (the players it counts as down, its first mask);
 // - AI console: the marks of "mark" and "mark2".
-// Not answered, their owners keep nothing yet: the subject and observee ids
-// (the state manager keeps neither: -1), effect requests (the effects manager
-// has no request operation) and wave files (the sound manager has no device).
+// - the subject and observee are the objects the state manager records
+//   (-1 when none).
+// Not answered, their owners keep nothing yet: effect requests (the effects
+// manager has no request operation) and wave files (the sound manager has no
+// device).
 #pragma once
 
 #include "sim/ISimSessionRules.h"
@@ -35,8 +37,8 @@ public:
     bool IsNetworkGame() override;
     bool IsObserver() override;
     void EnterObserverMode() override;
-    int32_t GetSubjectObjectId() override { return -1; }
-    int32_t GetObserveeObjectId() override { return -1; }
+    int32_t GetSubjectObjectId() override;
+    int32_t GetObserveeObjectId() override;
     int32_t GetLobbyConfiguration() override;
     int32_t GetTeamEntry(int32_t index) override;
     bool IsAutoStart() override;

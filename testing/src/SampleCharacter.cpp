@@ -28,11 +28,11 @@ struct BoneSpec {
 };
 
 const BoneSpec kBones[] = {
-    {"pelvis", -1, {0, 0, 1.0f}, {0.18f, 0.12f, 0.1f}},
-    {"spine", 0, {0, 0, 0.3f}, {0.2f, 0.12f, 0.25f}},
-    {"head", 1, {0, 0, 0.45f}, {0.1f, 0.1f, 0.12f}},
-    {"thigh_l", 0, {0.1f, 0, -0.05f}, {0.07f, 0.07f, 0.45f}},
-    {"thigh_r", 0, {-0.1f, 0, -0.05f}, {0.07f, 0.07f, 0.45f}},
+    {"SpineRoot01", -1, {0, 0, 1.0f}, {0.18f, 0.12f, 0.1f}},
+    {"SpineMid", 0, {0, 0, 0.3f}, {0.2f, 0.12f, 0.25f}},
+    {"Head", 1, {0, 0, 0.45f}, {0.1f, 0.1f, 0.12f}},
+    {"LThigh", 0, {0.1f, 0, -0.05f}, {0.07f, 0.07f, 0.45f}},
+    {"RThigh", 0, {-0.1f, 0, -0.05f}, {0.07f, 0.07f, 0.45f}},
 };
 constexpr int kBoneCount = 5;
 
@@ -189,7 +189,7 @@ std::string SoldierChr()
             out.U32(thigh ? 2 : 1);
             out.Str(kBones[b].name);
             out.F32(thigh ? 0.75f : 1.0f);
-            if (thigh) out.Str("pelvis"), out.F32(0.25f);
+            if (thigh) out.Str("SpineRoot01"), out.F32(0.25f);
         }
     return out.data;
 }
@@ -591,7 +591,7 @@ std::unique_ptr<HvMotion> MakeSetMotion(const MotionSpec& spec)
 
 const std::vector<std::string>& SoldierBones()
 {
-    static const std::vector<std::string> names = {"pelvis", "spine", "head", "thigh_l", "thigh_r"};
+    static const std::vector<std::string> names = {"SpineRoot01", "SpineMid", "Head", "LThigh", "RThigh"};
     return names;
 }
 

@@ -165,3 +165,19 @@ TEST_F(GameSessionRulesTest, FlagsShortcutsAndMarks)
 }
 
 } // namespace
+
+namespace {
+
+// The subject and observee are the objects the state manager records from
+// messages 23 and 24.
+TEST_F(GameSessionRulesTest, SubjectAndObserveeAreTheStateManagersRecordedObjects)
+{
+    EXPECT_EQ(session.GetSubjectObjectId(), -1);
+    EXPECT_EQ(session.GetObserveeObjectId(), -1);
+    env.Deliver(0, HvGameStateMgr::kMsgTrackedA, {HvLong::Create(41)});
+    env.Deliver(0, HvGameStateMgr::kMsgTrackedB, {HvLong::Create(57)});
+    EXPECT_EQ(session.GetSubjectObjectId(), 41);
+    EXPECT_EQ(session.GetObserveeObjectId(), 57);
+}
+
+} // namespace

@@ -45,14 +45,13 @@ public:
                                   "<ScaleX>1.100000</ScaleX>\n<ScaleZ>0.900000</ScaleZ>\n");
         WriteActor("ghost.atr", "<ModelName>missing.crp</ModelName>\n");
         WriteActor("single.atr", "<ModelName>soldier.crp</ModelName>\n");
-        // The sample skeleton with canonical bone names, and its mesh.
+        // The sample skeleton with its middle bone named as the neck, and its mesh.
         {
             auto table = HvBone::MakeTable();
             uint32_t count = 0;
             std::istringstream skl(Read(sample + "soldier.SKL"), std::ios::binary);
             std::unique_ptr<HvBone> root(HvBone::ReadSkeletonFile(skl, *table, count));
-            const char* renames[][2] = {{"pelvis", "SpineRoot01"}, {"spine", "Neck"}, {"head", "Head"},
-                                        {"thigh_l", "LThigh"}, {"thigh_r", "RThigh"}};
+            const char* renames[][2] = {{"SpineMid", "Neck"}};
             for (const auto& r : renames)
                 if (HvBone* b = table->Get(HvString(r[0]))) b->SetName(HvString(r[1]));
             std::ostringstream out(std::ios::binary);

@@ -211,10 +211,10 @@ TEST(CharacterLoaderTest, SampleTextSourceGivesSkeletonPartsAndSkins)
     EXPECT_NEAR(r.skeleton->localPosition.z, 1.0f, 1e-6f);
     // The root's matrix is its own; the children's are the identity chained to it.
     EXPECT_EQ(r.skeleton->bindMatrix.m[11], 100.0f);
-    EXPECT_EQ(r.table->Get(HvString("head"))->bindMatrix.m[11], 100.0f);
-    EXPECT_EQ(r.skeleton->firstChild->name, HvString("spine"));
-    EXPECT_EQ(r.skeleton->firstChild->nextSibling->name, HvString("thigh_l"));
-    EXPECT_EQ(r.skeleton->firstChild->firstChild->name, HvString("head"));
+    EXPECT_EQ(r.table->Get(HvString("Head"))->bindMatrix.m[11], 100.0f);
+    EXPECT_EQ(r.skeleton->firstChild->name, HvString("SpineMid"));
+    EXPECT_EQ(r.skeleton->firstChild->nextSibling->name, HvString("LThigh"));
+    EXPECT_EQ(r.skeleton->firstChild->firstChild->name, HvString("Head"));
     // Smooth corners: one part per material, sharing its vertices.
     EXPECT_EQ(r.node->positions.Count(), 40);
     ASSERT_EQ(r.node->parts.Count(), 2);
@@ -348,8 +348,8 @@ TEST(CharacterLoaderTest, SampleChrFileWeightedAndUnweighted)
     EXPECT_EQ(weighted.node->positions.Count(), 180);
     EXPECT_NEAR(weighted.node->positions[0].z, 0.9f, 1e-5f); // centimetres scaled
     EXPECT_EQ(weighted.node->cullTest, 0);
-    const HvBone* pelvis = weighted.table->Get(HvString("pelvis"));
-    const HvBone* thigh = weighted.table->Get(HvString("thigh_l"));
+    const HvBone* pelvis = weighted.table->Get(HvString("SpineRoot01"));
+    const HvBone* thigh = weighted.table->Get(HvString("LThigh"));
     ASSERT_NE(pelvis, nullptr);
     ASSERT_NE(thigh, nullptr);
     EXPECT_EQ(pelvis->skins[0].vertexIndices.Count(), 36 * 3);
@@ -360,9 +360,9 @@ TEST(CharacterLoaderTest, SampleChrFileWeightedAndUnweighted)
 
     Loaded plain = ReadChr(bytes, 0);
     ASSERT_TRUE(plain.ok);
-    EXPECT_EQ(plain.table->Get(HvString("pelvis"))->skins[0].vertexIndices.Count(), 36);
-    EXPECT_EQ(plain.table->Get(HvString("thigh_l"))->skins[0].vertexIndices.Count(), 36);
-    EXPECT_EQ(plain.table->Get(HvString("thigh_l"))->skins[0].weights.Count(), 0);
+    EXPECT_EQ(plain.table->Get(HvString("SpineRoot01"))->skins[0].vertexIndices.Count(), 36);
+    EXPECT_EQ(plain.table->Get(HvString("LThigh"))->skins[0].vertexIndices.Count(), 36);
+    EXPECT_EQ(plain.table->Get(HvString("LThigh"))->skins[0].weights.Count(), 0);
 }
 
 TEST(CharacterLoaderTest, ChrEdgeCases)
@@ -501,10 +501,10 @@ TEST(CharacterLoaderTest, MotionManagerBuildsFromSourceAndWritesTheUserCaches)
         EXPECT_EQ(mgr.GetBoneCount(), 5);
         ASSERT_NE(mgr.nodes[0], nullptr);
         EXPECT_EQ(mgr.nodes[0]->positions.Count(), 40);
-        EXPECT_EQ(mgr.FindBone(HvString("head"))->skins[0].mesh, mgr.nodes[0]);
+        EXPECT_EQ(mgr.FindBone(HvString("Head"))->skins[0].mesh, mgr.nodes[0]);
         // A second index reads its mesh from the cache just written.
         ASSERT_TRUE(mgr.LoadCharacter(folder, HvString("soldier"), 1, 1));
-        EXPECT_EQ(mgr.FindBone(HvString("head"))->skins[1].vertexIndices.Count(), 8);
+        EXPECT_EQ(mgr.FindBone(HvString("Head"))->skins[1].vertexIndices.Count(), 8);
     }
     // The data folder is only read; the copies are the generator's caches.
     EXPECT_EQ(data.Files(), (std::vector<std::string>{"soldier.POZ"}));
@@ -599,7 +599,7 @@ TEST(CharacterLoaderTest, MotionManagerRefusesABadSourceAndLoadsChrFiles)
     ASSERT_TRUE(chr.LoadCharacterCHR(file, 0, 1));
     ASSERT_TRUE(chr.LoadCharacterCHR(file, 1, 1));
     EXPECT_EQ(chr.GetBoneCount(), 5);
-    EXPECT_EQ(chr.FindBone(HvString("thigh_r"))->skins[1].weights.Count(), 36);
+    EXPECT_EQ(chr.FindBone(HvString("RThigh"))->skins[1].weights.Count(), 36);
     chr.SetCurrentCharacter(1);
     HvGeometryNode* node = chr.GetCurrentNode();
     ASSERT_NE(node, nullptr);

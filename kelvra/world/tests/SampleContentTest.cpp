@@ -121,8 +121,8 @@ TEST(SampleContentTest, CharacterSkeletonMeshAndMotionsLoad)
     for (const std::string& name : sample::SoldierBones()) EXPECT_NE(table->Get(HvString(name.c_str())), nullptr) << name;
 
     root->AllocateSkins(1);
-    for (HvBone* b : {table->Get(HvString("spine")), table->Get(HvString("head")), table->Get(HvString("thigh_l")),
-                      table->Get(HvString("thigh_r"))})
+    for (HvBone* b : {table->Get(HvString("SpineMid")), table->Get(HvString("Head")), table->Get(HvString("LThigh")),
+                      table->Get(HvString("RThigh"))})
         b->AllocateSkins(1);
     std::istringstream crp(ReadFile(folder + "/soldier.CRP"), std::ios::binary);
     ASSERT_TRUE(HvBone::ReadCharacterGeometryFile(crp, *root, 0));
@@ -130,7 +130,7 @@ TEST(SampleContentTest, CharacterSkeletonMeshAndMotionsLoad)
     HvGeometryNode mesh;
     ASSERT_TRUE(mesh.Read(crp));
     EXPECT_EQ(mesh.positions.Count(), 40);
-    EXPECT_EQ(table->Get(HvString("head"))->skins[0].vertexIndices.Count(), 8);
+    EXPECT_EQ(table->Get(HvString("Head"))->skins[0].vertexIndices.Count(), 8);
 
     LoaderRig rig;
     POBLoader pob;
@@ -170,14 +170,14 @@ TEST(SampleContentTest, MotionManagerLoadsAndPlaysTheSampleCharacter)
         ASSERT_TRUE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), 0, 0));
         EXPECT_EQ(mgr.GetBoneCount(), 5);
         ASSERT_NE(mgr.GetBoneName(2), nullptr);
-        EXPECT_STREQ(mgr.GetBoneName(2)->CStr(), "head");
+        EXPECT_STREQ(mgr.GetBoneName(2)->CStr(), "Head");
         EXPECT_EQ(mgr.GetCurrentNode(), nullptr); // current is -1
         EXPECT_EQ(mgr.SetCurrentCharacter(0), 0);
         EXPECT_EQ(mgr.currentChanged, 1);
         HvGeometryNode* node = mgr.GetCurrentNode();
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->positions.Count(), 40);
-        EXPECT_EQ(mgr.FindBone(HvString("thigh_l"))->skins[0].mesh, node);
+        EXPECT_EQ(mgr.FindBone(HvString("LThigh"))->skins[0].mesh, node);
 
         mgr.SetMotionFolder(HvString(folder.c_str()));
         for (const std::string& name : sample::SoldierMotions())
@@ -192,12 +192,12 @@ TEST(SampleContentTest, MotionManagerLoadsAndPlaysTheSampleCharacter)
         mgr.ComputePose();
         mgr.SkinCurrent();
         EXPECT_EQ(mgr.GetActiveMotion(HvString("")), walk);
-        EXPECT_EQ(mgr.GetLastMotion(HvString("head")), walk); // the root plays for the head
+        EXPECT_EQ(mgr.GetLastMotion(HvString("Head")), walk); // the root plays for the head
         EXPECT_GT(mgr.GetActiveFrame(HvString("")), 0.0f);
         // Walking moves the root forward along y, and the mesh with it.
         HvVector3 position;
         HvQuaternion rotation;
-        ASSERT_TRUE(mgr.GetBoneWorldTransform(HvString("pelvis"), position, rotation));
+        ASSERT_TRUE(mgr.GetBoneWorldTransform(HvString("SpineRoot01"), position, rotation));
         EXPECT_GT(position.y, 0.0f);
         EXPECT_GT(node->positions[2 * 8].y, headBefore.y);
         EXPECT_GT(node->localSphere.radius, 0.5f);
@@ -261,7 +261,7 @@ TEST(SampleContentTest, SecondCharacterKeepsTheSkeletonAndTakesAnInstanceOfTheMe
     ASSERT_TRUE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), 1, 0));
     EXPECT_EQ(mgr.skeleton.get(), skeleton);
     ASSERT_NE(mgr.nodes[1], nullptr);
-    const HvBone* head = mgr.FindBone(HvString("head"));
+    const HvBone* head = mgr.FindBone(HvString("Head"));
     EXPECT_EQ(head->skins[0].mesh, mgr.nodes[0]);
     EXPECT_EQ(head->skins[1].mesh, mgr.nodes[1]); // the model cache's instance of the first load's model
     EXPECT_EQ(head->skins[1].vertexIndices.Count(), 8);
