@@ -245,6 +245,49 @@ TEST(HvNetworkMgr, SessionRecordedAndPlayedBack)
     EXPECT_EQ(f.env.catcher.Count(57), 2); // on every update until stopped
 }
 
+// A carrier class of the game above (like the compact state family) under a
+// type code of its own: the network manager records whatever carrier it
+// built, so the player must take it back too.
+class GameCarrier : public HvGameMessageTransfer {
+public:
+    static constexpr uint16_t kTypeId = 63;
+    using HvGameMessageTransfer::HvGameMessageTransfer;
+    static HvObject* CreateObject() { return new GameCarrier(); }
+    uint16_t GetTypeId() const override { return kTypeId; }
+};
+
+TEST(HvNetworkMgr, JournalOfAGameCarrierPlaysBackAtItsTime)
+{
+    Fixture f({91, 57});
+    f.env.classes->Register(GameCarrier::kTypeId, &GameCarrier::CreateObject);
+    std::stringstream journal;
+    f.env.clock->gameTime = 1.0f;
+    HvNetMessageRecorder rec(&journal);
+    rec.Start();
+    for (float t : {1.5f, 2.0f}) {
+        HvGameMessage* m = Message(91, 1, t);
+        GameCarrier c(m);
+        rec.Record(&c);
+        m->Release();
+    }
+    rec.Stop();
+    EXPECT_EQ(static_cast<uint8_t>(journal.str()[4]), GameCarrier::kTypeId);
+
+    f.env.clock->gameTime = 1.0f;
+    HvNetMessagePlayer player(&journal);
+    player.Start();
+    player.Update();
+    EXPECT_EQ(f.env.catcher.Count(91), 0);
+    f.env.clock->gameTime = 1.5f;
+    player.Update();
+    EXPECT_EQ(f.env.catcher.Count(91), 1);
+    EXPECT_EQ(f.env.catcher.Count(57), 0) << "the journal goes on";
+    f.env.clock->gameTime = 2.0f;
+    player.Update();
+    EXPECT_EQ(f.env.catcher.Count(91), 2);
+    EXPECT_EQ(f.env.catcher.Count(57), 1);
+}
+
 TEST(HvNetworkMgr, JournalWithAForeignRecordEndsThePlayback)
 {
     Fixture f({57, 91});
