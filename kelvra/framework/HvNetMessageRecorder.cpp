@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr uint16_t kTransferType = 39;
-constexpr uint16_t kRelayType = 40;
-
 float ClockNow()
 {
     HvClock* clock = HvClock::Existing();
@@ -80,7 +77,10 @@ void HvNetMessagePlayer::DropPending()
 void HvNetMessagePlayer::ReadNext()
 {
     uint16_t type = 0;
-    if (!ReadLE(*mStream, type) || (type != kTransferType && type != kRelayType)) {
+    // Any carrier the network manager sends can be in the journal (the
+    // generic 39 and 40 and the game's compact family): the type is trusted
+    // only when the class utilities build a carrier from it.
+    if (!ReadLE(*mStream, type)) {
         mEnded = 1;
         return;
     }

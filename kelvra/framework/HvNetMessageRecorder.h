@@ -1,14 +1,16 @@
 // HvNetMessageRecorder and HvNetMessagePlayer: the network traffic of a
 // recorded multiplayer game in the replay journal. The recorder writes the
 // start time (a float), then per carrier its class type id (u16: 39 for 3002,
-// 40 for 3010) and its payload's stream form. The player reads them back and
+// 40 for 3010, or the code of a game carrier class such as the compact family)
+// and its payload's stream form. The player reads them back and
 // delivers each game message when the replay clock (recorded start plus the
 // time since playback began, on the game clock) reaches its time stamp; at
 // the end of the journal it posts game message 57 to the local player on every
 // update until it is stopped.
 //
 // Rules:
-// - A record whose type id is neither 39 nor 40, or that cannot be read, ends
+// - A record whose type id the class utilities do not build as a carrier, or
+//   that cannot be read, ends
 //   the playback as the end of the journal does: nothing else in the journal
 //   is trusted after it.
 // - The streams belong to the state manager, which opens and closes them; the

@@ -320,7 +320,7 @@ void HvNetworkMgr::SendGameMessage(HvGameMessage* m, bool flush)
     }
     carrier->SetGameMessage(m);
     if (mRecording && mRecorder && ShouldRecord(m)) {
-        mRecorder->Record(object);
+        RecordInJournal(object, code, m);
         m->RemoveRecipient(kRecorderPlayer);
     }
     if (mUserConnection && m->GetRecipients() != 0 && !mUserConnection->IsStopping()) {
@@ -332,6 +332,28 @@ void HvNetworkMgr::SendGameMessage(HvGameMessage* m, bool flush)
         }
     }
     object->Release();
+}
+
+// The journal holds the generic carriers only (39, or 40 for a relay), each
+// with the whole game message: a compact carrier of the game's replicated
+// family rounds positions to its wire widths, and a replay of rounded states
+// would not reach the recorded game.
+void HvNetworkMgr::RecordInJournal(HvObject* carrier, uint16_t code, HvGameMessage* m)
+{
+    if (code == kTransferCode || code == kRelayCode) {
+        mRecorder->Record(carrier);
+        return;
+    }
+    HvClassUtils* classes = HvClassUtils::Existing();
+    HvObject* generic = classes ? classes->Create(kTransferCode) : nullptr;
+    auto* as = dynamic_cast<IHvNetGameCarrier*>(generic);
+    if (!as) {
+        if (generic) generic->Release();
+        return;
+    }
+    as->SetGameMessage(m);
+    mRecorder->Record(generic);
+    generic->Release();
 }
 
 // ---- handlers ---------------------------------------------------------------

@@ -174,6 +174,7 @@ public:
 
     // The game messages this manager handles.
     void HandleMasterSynch(HvGameMessage* message);
+    void RecordInJournal(HvObject* carrier, uint16_t code, HvGameMessage* message);
     void OnRecording(HvGameMessage* message);
     void OnPlayback(HvGameMessage* message);
     void OnUserMessage(HvGameMessage* message);

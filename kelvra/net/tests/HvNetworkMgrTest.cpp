@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -243,6 +245,89 @@ TEST(HvNetworkMgr, SessionRecordedAndPlayedBack)
     EXPECT_EQ(f.env.catcher.seen[2].ints[0], 910);
     player.Update();
     EXPECT_EQ(f.env.catcher.Count(57), 2); // on every update until stopped
+}
+
+// A carrier class of the game above (like the compact state family) under a
+// type code of its own: the network manager records whatever carrier it
+// built, so the player must take it back too.
+class GameCarrier : public HvGameMessageTransfer {
+public:
+    static constexpr uint16_t kTypeId = 63;
+    using HvGameMessageTransfer::HvGameMessageTransfer;
+    static HvObject* CreateObject() { return new GameCarrier(); }
+    uint16_t GetTypeId() const override { return kTypeId; }
+};
+
+TEST(HvNetworkMgr, JournalOfAGameCarrierPlaysBackAtItsTime)
+{
+    Fixture f({91, 57});
+    f.env.classes->Register(GameCarrier::kTypeId, &GameCarrier::CreateObject);
+    std::stringstream journal;
+    f.env.clock->gameTime = 1.0f;
+    HvNetMessageRecorder rec(&journal);
+    rec.Start();
+    for (float t : {1.5f, 2.0f}) {
+        HvGameMessage* m = Message(91, 1, t);
+        GameCarrier c(m);
+        rec.Record(&c);
+        m->Release();
+    }
+    rec.Stop();
+    EXPECT_EQ(static_cast<uint8_t>(journal.str()[4]), GameCarrier::kTypeId);
+
+    f.env.clock->gameTime = 1.0f;
+    HvNetMessagePlayer player(&journal);
+    player.Start();
+    player.Update();
+    EXPECT_EQ(f.env.catcher.Count(91), 0);
+    f.env.clock->gameTime = 1.5f;
+    player.Update();
+    EXPECT_EQ(f.env.catcher.Count(91), 1);
+    EXPECT_EQ(f.env.catcher.Count(57), 0) << "the journal goes on";
+    f.env.clock->gameTime = 2.0f;
+    player.Update();
+    EXPECT_EQ(f.env.catcher.Count(91), 2);
+    EXPECT_EQ(f.env.catcher.Count(57), 1);
+}
+
+// A message that travels in a carrier class of the game's own goes into the
+// journal as the generic carrier with the whole game message, so that the
+// journal keeps its layout and its values unrounded.
+TEST(HvNetworkMgr, RecordingWritesAGameCarrierAsTheGenericOne)
+{
+    Fixture f({91, 57});
+    f.env.classes->Register(GameCarrier::kTypeId, &GameCarrier::CreateObject);
+    f.mgr->SetNetCode(91, GameCarrier::kTypeId);
+    const char* name = "hvnetworkmgr-test-journal.rpf";
+    f.env.state->SetJournalOutputName(HvFileName(name));
+    ASSERT_TRUE(f.env.state->OpenJournalOutputStream());
+    f.env.clock->gameTime = 3.0f;
+    f.Post(50, {});
+    ASSERT_TRUE(f.mgr->IsRecording());
+    HvGameMessage* m = Message(91, 2, 3.5f);
+    f.mgr->SendGameMessage(m, false);
+    m->Release();
+    f.Post(51, {});
+    EXPECT_FALSE(f.mgr->IsRecording());
+
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream journal;
+    journal << in.rdbuf();
+    in.close();
+    std::remove(name);
+    const std::string bytes = journal.str();
+    ASSERT_GT(bytes.size(), 6u);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[4]), HvGameMessageTransfer::kTypeId);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[5]), 0);
+
+    f.env.clock->gameTime = 3.0f;
+    HvNetMessagePlayer player(&journal);
+    player.Start();
+    f.env.clock->gameTime = 3.5f;
+    player.Update();
+    ASSERT_EQ(f.env.catcher.Count(91), 1);
+    EXPECT_EQ(f.env.catcher.Last(91)->ints[0], 910);
+    EXPECT_EQ(f.env.catcher.Count(57), 1);
 }
 
 TEST(HvNetworkMgr, JournalWithAForeignRecordEndsThePlayback)
