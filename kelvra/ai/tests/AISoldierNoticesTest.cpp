@@ -14,6 +14,7 @@
 #include "ai/controllers/AISoldierTeam.h"
 #include "ai/tests/AIFireTeamTestSupport.h"
 #include "framework/HvClassUtils.h"
+#include "framework/HvGameMessageMgr.h"
 #include "framework/OrlMessageMgr.h"
 #include "sim/human/ISimHumanTeams.h"
 
@@ -25,7 +26,9 @@ void InitializeManager(OrlAIMgr* mgr)
 {
     if (mgr->IsInitialized()) return;
     HvClassUtils::GetInstance()->Initialize();
-    OrlMessageMgr::GetInstance(); // the router the manager's hooks go to
+    // The router the manager's hooks go to: a test's own recording router
+    // when it has one, else the game's.
+    if (!HvGameMessageMgr::Existing()) OrlMessageMgr::GetInstance();
     ASSERT_EQ(mgr->Initialize(), 0);
 }
 

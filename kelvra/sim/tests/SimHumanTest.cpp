@@ -254,8 +254,10 @@ TEST_F(SoldierLoadTest, LoadsTheSampleCharacterAndItsMotionSet)
     EXPECT_FLOAT_EQ(mgr->scale.x, 1.1f);
     EXPECT_FLOAT_EQ(mgr->scale.y, 1.0f);
     EXPECT_FLOAT_EQ(mgr->scale.z, 0.9f);
-    // The sample's own bone names are not canonical ones.
-    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(h.motion->boneMap->GetCanonicalBone(i), 0);
+    // The sample's bones carry the soldier's names: SpineRoot01, SpineMid,
+    // Head, LThigh, RThigh.
+    const int32_t canonical[] = {1, 3, 7, 18, 14};
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(h.motion->boneMap->GetCanonicalBone(i), canonical[i]) << i;
     EXPECT_EQ(h.GetActorRecord(), h.actorRecord);
     EXPECT_TRUE(*h.GetDisplayName() == u"Cpl. Tess");
 

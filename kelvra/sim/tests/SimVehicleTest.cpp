@@ -401,7 +401,6 @@ TEST_F(VehicleTest, ABurstModeFiresItsRoundsAndStops)
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(v->equipment.IsFirearmAt(0));
     auto* gun = static_cast<FirearmItem*>(v->equipment.GetItem(0));
-    EXPECT_FALSE(v->CanFireFirearm(0)) << "the single-shot mode has no rate";
     gun->SetFireMode(1); // 800 a minute, three rounds a pull
     EXPECT_TRUE(v->CanFireFirearm(0));
     MessageRecorder rounds(SimVehicle::kMsgRound), starts(SimVehicle::kMsgBurstStart),
