@@ -22,6 +22,7 @@
 #include "display/HvDisplaySceneInterface.h"
 #include "display/tests/DisplayTestSupport.h"
 #include "display/tests/SampleMapView.h"
+#include "display/tests/ScreenShotImage.h"
 #include "core/MappedFile.h"
 #include "world/MAPLoader.h"
 #include "framework/tests/FrameworkTestEnv.h"
@@ -45,24 +46,6 @@ class GameDisplay : public OrlDisplayMgr {
 public:
     GameDisplay() : OrlDisplayMgr(0) {}
 };
-
-testsupport::Image ReadBmp(const std::string& path)
-{
-    testsupport::Image image;
-    std::ifstream in(path, std::ios::binary);
-    HvBitmapImage bmp;
-    if (bmp.Read(in) != 0) return image;
-    image.width = bmp.Width();
-    image.height = bmp.Height();
-    image.rgba.resize(size_t(image.width) * image.height * 4);
-    for (size_t i = 0; i < size_t(image.width) * image.height; ++i) {
-        image.rgba[i * 4 + 0] = bmp.pixels[i * 3 + 2];
-        image.rgba[i * 4 + 1] = bmp.pixels[i * 3 + 1];
-        image.rgba[i * 4 + 2] = bmp.pixels[i * 3 + 0];
-        image.rgba[i * 4 + 3] = 255;
-    }
-    return image;
-}
 
 } // namespace
 
@@ -98,7 +81,7 @@ TEST(GameDisplayGolden, FirstFrameOfTheSampleMapInTheScreenShot)
 
         const std::string path = core::UserDataFolder() + "/ScreenShot0.bmp";
         ASSERT_TRUE(std::filesystem::exists(path)) << LogCapture::Text();
-        const testsupport::Image image = ReadBmp(path);
+        const testsupport::Image image = displaytest::ReadScreenShot(path);
         ASSERT_EQ(image.width, 640u);
         ASSERT_EQ(image.height, 480u);
         EXPECT_TRUE(testsupport::MatchesGolden(image, kGolden + "/game_display_room0_east.png", kTolerance));

@@ -27,6 +27,7 @@
 #include "core/UserFolders.h"
 #include "d3d8/GLDevice.h"
 #include "display/OrlDisplayMgr.h"
+#include "display/tests/ScreenShotImage.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvRay.h"
 #include "framework/HvClock.h"
@@ -193,24 +194,6 @@ TEST(GameRatingRules, TheRulesManagerAnswersTheSimulationsRatingQuestions)
     EXPECT_EQ(r.polygonNoRoom, 0);
 }
 
-testsupport::Image ReadBmp(const std::string& path)
-{
-    testsupport::Image image;
-    std::ifstream in(path, std::ios::binary);
-    HvBitmapImage bmp;
-    if (bmp.Read(in) != 0) return image;
-    image.width = bmp.Width();
-    image.height = bmp.Height();
-    image.rgba.resize(size_t(image.width) * image.height * 4);
-    for (size_t i = 0; i < size_t(image.width) * image.height; ++i) {
-        image.rgba[i * 4 + 0] = bmp.pixels[i * 3 + 2];
-        image.rgba[i * 4 + 1] = bmp.pixels[i * 3 + 1];
-        image.rgba[i * 4 + 2] = bmp.pixels[i * 3 + 0];
-        image.rgba[i * 4 + 3] = 255;
-    }
-    return image;
-}
-
 struct View {
     int32_t skipped = 0; // 1: a game was here already; 2: no OpenGL back end
     int32_t loaded = 0, target = -1, mode = -1, shot = 0, matched = 0;
@@ -279,7 +262,7 @@ View ShootOnce()
     const std::string path = folder + "/ScreenShot0.bmp";
     out.shot = std::filesystem::exists(path);
     if (!out.shot) return out;
-    const testsupport::Image image = ReadBmp(path);
+    const testsupport::Image image = displaytest::ReadScreenShot(path);
     out.width = image.width;
     out.height = image.height;
     out.matched = static_cast<bool>(

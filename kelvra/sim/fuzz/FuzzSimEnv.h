@@ -3,6 +3,10 @@
 // classes 59 and 67 registered. Made once per process.
 #pragma once
 
+#include <sstream>
+#include <string>
+
+#include "foundation/HvFileException.h"
 #include "framework/HvClassUtils.h"
 #include "framework/HvGameRulesMgr.h"
 #include "framework/OrlMessageMgr.h"
@@ -29,4 +33,35 @@ inline OrlObjectMgr* FuzzObjectMgr()
         return made->Initialize() == 0 ? made : nullptr;
     }();
     return objects;
+}
+
+// The object's save bytes.
+template <class T>
+std::string FuzzStreamBytes(const T& object)
+{
+    std::ostringstream out(std::ios::binary);
+    object.Write(out);
+    return out.str();
+}
+
+// Reads bytes into the object make() gives: null when the reader refuses them
+// (its exception or the failbit). A stream it takes must write bytes that a
+// second object reads back and writes the same, else the run stops (a finding).
+template <class Make>
+auto FuzzReadRoundTrip(const std::string& bytes, Make make) -> decltype(make())
+{
+    auto object = make();
+    std::istringstream in(bytes, std::ios::binary);
+    try {
+        object->Read(in);
+    } catch (const HvFileException&) {
+        return nullptr;
+    }
+    if (in.fail()) return nullptr;
+    const std::string first = FuzzStreamBytes(*object);
+    auto again = make();
+    std::istringstream back(first, std::ios::binary);
+    again->Read(back);
+    if (back.fail() || FuzzStreamBytes(*again) != first) __builtin_trap();
+    return object;
 }

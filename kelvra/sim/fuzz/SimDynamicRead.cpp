@@ -64,32 +64,15 @@ std::unique_ptr<SimDynamic> Make(uint8_t kind)
     return p;
 }
 
-std::string Bytes(const SimDynamic& object)
-{
-    std::ostringstream out(std::ios::binary);
-    object.Write(out);
-    return out.str();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!SetUp() || size == 0) return 0;
     const uint8_t kind = data[0];
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1), std::ios::binary);
-    std::unique_ptr<SimDynamic> object = Make(kind);
-    try {
-        object->Read(in);
-    } catch (const HvFileException&) {
-        return 0;
-    }
-    if (in.fail()) return 0;
-    const std::string first = Bytes(*object);
-    std::unique_ptr<SimDynamic> again = Make(kind);
-    std::istringstream back(first, std::ios::binary);
-    again->Read(back);
-    if (back.fail() || Bytes(*again) != first) __builtin_trap();
+    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::unique_ptr<SimDynamic> object = FuzzReadRoundTrip(bytes, [kind] { return Make(kind); });
+    if (!object) return 0;
     HvClock* clock = HvClock::GetInstance();
     for (int i = 0; i < 3; ++i) {
         clock->gameTime += clock->frameTime;

@@ -52,31 +52,14 @@ bool SetUp()
     return ready;
 }
 
-std::string Bytes(const SimExplosive& object)
-{
-    std::ostringstream out(std::ios::binary);
-    object.Write(out);
-    return out.str();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!SetUp()) return 0;
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size), std::ios::binary);
-    auto object = std::make_unique<SimExplosive>();
-    try {
-        object->Read(in);
-    } catch (const HvFileException&) {
-        return 0;
-    }
-    if (in.fail()) return 0;
-    const std::string first = Bytes(*object);
-    auto again = std::make_unique<SimExplosive>();
-    std::istringstream back(first, std::ios::binary);
-    again->Read(back);
-    if (back.fail() || Bytes(*again) != first) __builtin_trap();
+    auto object = FuzzReadRoundTrip(std::string(reinterpret_cast<const char*>(data), size),
+                                    [] { return std::make_unique<SimExplosive>(); });
+    if (!object) return 0;
     HvClock* clock = HvClock::GetInstance();
     for (int i = 0; i < 3; ++i) {
         clock->gameTime += clock->frameTime;
