@@ -42,19 +42,12 @@ const std::string kData = CORVANE_SAMPLE_DATA_DIR;
 const std::string kGolden = CORVANE_DISPLAY_GOLDEN_DIR;
 constexpr int kTolerance = 3;
 
-class GameDisplay : public OrlDisplayMgr {
-public:
-    GameDisplay() : OrlDisplayMgr(0) {}
-};
-
 } // namespace
 
 TEST(GameDisplayGolden, FirstFrameOfTheSampleMapInTheScreenShot)
 {
     std::string error;
-    IDirect3D8* probe = CreateGLDirect3D8(&error);
-    if (!probe) GTEST_SKIP() << "no OpenGL back end: " << error;
-    probe->Release();
+    if (!displaytest::HasOpenGLBackEnd(error)) GTEST_SKIP() << "no OpenGL back end: " << error;
     testsupport::TempHome home;
     LogCapture log;
     FrameworkTestEnv env;
@@ -62,7 +55,7 @@ TEST(GameDisplayGolden, FirstFrameOfTheSampleMapInTheScreenShot)
     HvModelCache cache;
     HvModelCache::Publish(&cache);
     {
-        GameDisplay display;
+        displaytest::GameDisplay display;
         display.SetDirect3DFactory([] { return CreateGLDirect3D8(); });
         ASSERT_EQ(display.Initialize(nullptr, nullptr, SW_SHOW, true), 0) << LogCapture::Text();
         HvD3D8RenderDevice& device = *display.GetDevice();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/MappedFile.h"
+#include "d3d8/GLDevice.h"
 #include "display/HvDisplaySceneInterface.h"
 #include "display/OrlDisplayMgr.h"
 #include "render/device/HvMeshBatch.h"
@@ -20,6 +21,22 @@
 #include "world/MAPLoader.h"
 
 namespace displaytest {
+
+// The game's display manager, made directly (instance handle 0).
+class GameDisplay : public OrlDisplayMgr {
+public:
+    GameDisplay() : OrlDisplayMgr(0) {}
+};
+
+// False, with the reason, where the OpenGL back end cannot be made (the
+// golden tests then skip).
+inline bool HasOpenGLBackEnd(std::string& error)
+{
+    IDirect3D8* probe = CreateGLDirect3D8(&error);
+    if (!probe) return false;
+    probe->Release();
+    return true;
+}
 
 class SampleMapView {
 public:

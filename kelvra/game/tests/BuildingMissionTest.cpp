@@ -51,29 +51,18 @@ struct Building {
     float mountX = 0, mountFacingY = 0;
 };
 
-uint32_t g_nowMs = 1000;
-uint32_t FixedTimer() { return g_nowMs; }
-
 Building LoadOnce()
 {
     Building out;
-    OrlGameMgr& game = TheGame();
+    TheGame();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlAIMgr* ai = OrlAIMgr::Existing();
     HvClock* clock = HvClock::Existing();
     if (!sim || !ai || !clock) return out;
     g_HvRandom.Seed(5);
-    clock->SetTimer(&FixedTimer);
-    EnterState(0x06011A00);
-    sim->SetCommandLineTOE(HvString("mission\\training.toe"));
-    HvGameMessage* load = HvGameMessage::Create(116);
-    load->AddParam(HvStr::Create(HvString("mission\\building.mis")));
-    HvGameMessageMgr::Existing()->PostAndRelease(load);
-    FlushMessages();
-    for (int32_t t = 0; t < 10; ++t) {
-        g_nowMs += 33;
-        game.Update();
-    }
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\building.mis");
+    for (int32_t t = 0; t < 10; ++t) PlayFrame();
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
     out.companies = ai->GetCompanyCount();
     for (int32_t c = 0; c < ai->GetCompanyCount(); ++c) {
@@ -247,12 +236,7 @@ PlayOut PlayOutOnce(uint32_t seed)
     rec.Listen({405, 408, 421, 411});
     UseFixedStepClock();
     g_HvRandom.Seed(seed);
-    EnterState(0x06011A00);
-    sim->SetCommandLineTOE(HvString("mission\\training.toe"));
-    HvGameMessage* load = HvGameMessage::Create(116);
-    load->AddParam(HvStr::Create(HvString("mission\\building.mis")));
-    HvGameMessageMgr::Existing()->PostAndRelease(load);
-    FlushMessages();
+    LoadMissionWithOrganisation("mission\\building.mis");
     PlayFrame();
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
     CountLiving(*sim, out.startBySide);

@@ -246,12 +246,7 @@ Answers AskOnce()
     if (!sim || !world) return out;
     g_HvRandom.Seed(5);
     UseFixedStepClock();
-    EnterState(0x06011A00);
-    sim->SetCommandLineTOE(HvString("mission\\training.toe"));
-    HvGameMessage* load = HvGameMessage::Create(116);
-    load->AddParam(HvStr::Create(HvString("mission\\yard.mis")));
-    HvGameMessageMgr::Existing()->PostAndRelease(load);
-    FlushMessages();
+    LoadMissionWithOrganisation("mission\\yard.mis");
     for (int32_t t = 0; t < 10; ++t) PlayFrame();
     Subjects s;
     OrlScriptMember m;
@@ -300,12 +295,7 @@ TEST(GameScriptWorld, AMissionWithoutAScriptIsNeverReadyForTheScript)
             IOrlScriptWorld* world = IOrlScriptWorld::Existing();
             if (!sim || !world) return o;
             UseFixedStepClock();
-            EnterState(0x06011A00);
-            sim->SetCommandLineTOE(HvString("mission\\training.toe"));
-            HvGameMessage* load = HvGameMessage::Create(116);
-            load->AddParam(HvStr::Create(HvString("mission\\building.mis")));
-            HvGameMessageMgr::Existing()->PostAndRelease(load);
-            FlushMessages();
+            LoadMissionWithOrganisation("mission\\building.mis");
             for (int32_t t = 0; t < 10; ++t) PlayFrame();
             o.running = sim->IsMissionRunning() && sim->IsMapLoaded();
             o.ready = world->IsMissionReady();

@@ -9,6 +9,7 @@
 #include "framework/HvTypedValue.h"
 #include "game/KelvraGame.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "sim/OrlSimulationMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -118,4 +119,14 @@ void PlayFrame()
 {
     g_fixedNowMs += kFixedStepMs;
     TheGame().Update();
+}
+
+void LoadMissionWithOrganisation(const char* mission, const char* organisation)
+{
+    EnterState(0x06011A00);
+    if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing()) sim->SetCommandLineTOE(HvString(organisation));
+    HvGameMessage* load = HvGameMessage::Create(116);
+    load->AddParam(HvStr::Create(HvString(mission)));
+    HvGameMessageMgr::Existing()->PostAndRelease(load);
+    FlushMessages();
 }

@@ -49,3 +49,8 @@ void EnterState(uint32_t code);
 constexpr uint32_t kFixedStepMs = 33;
 void UseFixedStepClock();
 void PlayFrame();
+// Loads a mission with an organisation file as the command line's start does:
+// the mission state (0x06011A00), the organisation, the load message (116),
+// and what the load queued delivered. The start synch then brings the mission
+// to running at the following frames.
+void LoadMissionWithOrganisation(const char* mission, const char* organisation = "mission\\training.toe");

@@ -144,12 +144,7 @@ Outcome PlayOnce(uint32_t seed)
     if (!clock || !sim) return out;
     UseFixedStepClock();
     g_HvRandom.Seed(seed);
-    EnterState(0x06011A00);
-    sim->SetCommandLineTOE(HvString("mission\\training.toe"));
-    HvGameMessage* load = HvGameMessage::Create(116);
-    load->AddParam(HvStr::Create(HvString("mission\\fight.mis")));
-    HvGameMessageMgr::Existing()->PostAndRelease(load);
-    FlushMessages();
+    LoadMissionWithOrganisation("mission\\fight.mis");
     // The load ends with the start synch, whose outcome the network manager
     // posts at its next update: the soldiers start to run by themselves.
     for (int32_t t = 0; t < kSightTicks; ++t) PlayFrame();

@@ -58,15 +58,10 @@ struct Forces {
 };
 
 // The yard mission with the training organisation, on the fixed timer.
-void StartYardMission(OrlSimulationMgr& sim, HvClock&)
+void StartYardMission()
 {
     UseFixedStepClock();
-    EnterState(0x06011A00);
-    sim.SetCommandLineTOE(HvString("mission\\training.toe"));
-    HvGameMessage* load = HvGameMessage::Create(116);
-    load->AddParam(HvStr::Create(HvString("mission\\yard.mis")));
-    HvGameMessageMgr::Existing()->PostAndRelease(load);
-    FlushMessages();
+    LoadMissionWithOrganisation("mission\\yard.mis");
 }
 
 Forces LoadOnce()
@@ -79,7 +74,7 @@ Forces LoadOnce()
     OrlDataMgr* data = OrlDataMgr::Existing();
     if (!sim || !ai || !clock || !data) return out;
     g_HvRandom.Seed(3);
-    StartYardMission(*sim, *clock);
+    StartYardMission();
     for (int32_t t = 0; t < 10; ++t) PlayFrame();
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
     out.companies = ai->GetCompanyCount();
@@ -192,7 +187,7 @@ Gating GateOnce()
     OrlAIMgr* ai = OrlAIMgr::Existing();
     HvClock* clock = HvClock::Existing();
     if (!sim || !ai || !clock) return out;
-    StartYardMission(*sim, *clock);
+    StartYardMission();
     PlayFrame();
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
     AwarenessMgr* awareness = sim->GetAwareness();
@@ -278,7 +273,7 @@ Links LinksOnce()
     HvClock* clock = HvClock::Existing();
     if (!sim || !ai || !clock) return out;
     g_HvRandom.Seed(3);
-    StartYardMission(*sim, *clock);
+    StartYardMission();
     for (int32_t t = 0; t < 10; ++t) PlayFrame();
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
     IAIAwarenessContacts* source = IAIAwarenessContacts::Get();
@@ -401,7 +396,7 @@ HitNotice HitOnce()
     HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
     if (!sim || !ai || !clock || !data || !objects) return out;
     g_HvRandom.Seed(3);
-    StartYardMission(*sim, *clock);
+    StartYardMission();
     for (int32_t t = 0; t < 10; ++t) PlayFrame();
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
     ISimHumanTeams* teams = ISimHumanTeams::Installed();

@@ -52,34 +52,23 @@ namespace {
 const std::string kGolden = KELVRA_GAME_GOLDEN_DIR;
 constexpr int kTolerance = 3;
 
-uint32_t g_nowMs = 1000;
-uint32_t FixedTimer() { return g_nowMs; }
-
 // The yard mission with the training organisation, running (the start
 // synch's replicating state posted by hand), ticks of 33 ms.
-bool StartYard(OrlGameMgr& game, int32_t ticks)
+bool StartYard(OrlGameMgr&, int32_t ticks)
 {
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     HvClock* clock = HvClock::Existing();
     if (!sim || !clock) return false;
-    clock->SetTimer(&FixedTimer);
+    UseFixedStepClock();
     g_HvRandom.Seed(5);
-    EnterState(0x06011A00);
-    sim->SetCommandLineTOE(HvString("mission\\training.toe"));
-    HvGameMessage* load = HvGameMessage::Create(116);
-    load->AddParam(HvStr::Create(HvString("mission\\yard.mis")));
-    HvGameMessageMgr::Existing()->PostAndRelease(load);
-    FlushMessages();
+    LoadMissionWithOrganisation("mission\\yard.mis");
     HvGameMessage* replicate = HvGameMessage::Create(97);
     replicate->AddParam(HvInt::Create(1));
     replicate->AddParam(HvULong::Create(OrlSimulationMgr::kStateReplicate));
     replicate->AddParam(HvInt64::Create(0));
     HvGameMessageMgr::Existing()->PostAndRelease(replicate);
     FlushMessages();
-    for (int32_t t = 0; t < ticks; ++t) {
-        g_nowMs += 33;
-        game.Update();
-    }
+    for (int32_t t = 0; t < ticks; ++t) PlayFrame();
     return sim->IsMapLoaded();
 }
 
