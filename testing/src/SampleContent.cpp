@@ -353,9 +353,12 @@ std::string TrainingOrganisation()
     const char* names[2] = {"Red", "Blue"};
     for (int t = 0; t < 2; ++t) {
         teams += "\t\t\t<Team VaskId=\"" + std::to_string(3 + t * 10) + "\" Name=\"" + names[t] + "\">\n";
+        // Red 1 is the player's own soldier (player 0 of a single-player
+        // game); the others are driven by the AI.
         for (int a = 1; a <= 2; ++a)
             teams += "\t\t\t\t<Actor VaskId=\"" + std::to_string(3 + t * 10 + a) + "\" Name=\"" + names[t] + " " +
-                     std::to_string(a) + "\" File=\"rifleman.atr\" Kit=\"rifleman.kit\"/>\n";
+                     std::to_string(a) + "\" File=\"rifleman.atr\" Kit=\"rifleman.kit\"" +
+                     (t == 0 && a == 1 ? " Owner=\"0\"" : "") + "/>\n";
         teams += "\t\t\t</Team>\n";
     }
     return "<TOEFile>\n"

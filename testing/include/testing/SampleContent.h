@@ -51,7 +51,9 @@ std::string BuildingMission();
 // organisation: the sample character and the kit "rifleman.kit".
 std::string RiflemanActor();
 // The sample organisation ("mission/training.toe"): one company of one
-// platoon with the fire teams "Red" and "Blue" of two riflemen each.
+// platoon with the fire teams "Red" and "Blue" of two riflemen each; "Red 1"
+// belongs to the local player (Owner="0"), so a game started on it gives the
+// player his own soldier.
 std::string TrainingOrganisation();
 // A map of n indoor rooms in a row, each joined to the next by a door, with
 // one light and one placed crate per room (the load benchmark's).
