@@ -1,7 +1,8 @@
 // The sample mission played as a player starts it from the command line
-// ("-mission mission\yard.mis -toe ..."), headless, at a fixed step and seed:
-// the state manager parses the line, the game selects its first state, and
-// from there only the game's frames run. Nothing posts the start synch's
+// ("-mission mission\yard.mis -toe mission\training.toe", the README's
+// command; the sample organisation gives the player "Red 1"), headless, at a
+// fixed step and seed: the state manager parses the line, the game selects
+// its first state, and from there only the game's frames run. Nothing posts the start synch's
 // outcome or any other step of the start: the game must reach the replicating
 // state by itself. The player's soldier is driven by scripted keys through the
 // input manager, the same keys a person presses. Each run is made in a child
@@ -49,25 +50,6 @@ namespace {
 using dinput::ScriptedInput;
 
 constexpr int32_t kTickLimit = 450; // about 15 s of game time
-
-// The sample training organisation with its first rifleman owned by the local
-// player (player 0 of a single-player game): the player's soldier.
-constexpr const char* kPlayerTOE = R"(<TOEFile>
-	<VersionNumber>2.000000</VersionNumber>
-	<Company VaskId="1" Name="Training Company" Allied="1">
-		<Platoon VaskId="2" Name="Platoon 1">
-			<Team VaskId="3" Name="Red">
-				<Actor VaskId="4" Name="Red 1" File="rifleman.atr" Kit="rifleman.kit" Owner="0"/>
-				<Actor VaskId="5" Name="Red 2" File="rifleman.atr" Kit="rifleman.kit"/>
-			</Team>
-			<Team VaskId="13" Name="Blue">
-				<Actor VaskId="14" Name="Blue 1" File="rifleman.atr" Kit="rifleman.kit"/>
-				<Actor VaskId="15" Name="Blue 2" File="rifleman.atr" Kit="rifleman.kit"/>
-			</Team>
-		</Platoon>
-	</Company>
-</TOEFile>
-)";
 
 // The player's keys by tick: W held, then D held, then W again with the
 // mouse turning the soldier.
@@ -126,9 +108,6 @@ Outcome PlayOnce(uint32_t seed)
 {
     Outcome out;
     OrlGameMgr& game = TheGame();
-    std::filesystem::create_directories("mission");
-    std::ofstream("mission/player.toe") << kPlayerTOE;
-    core::DropListingCache(); // the folder changed behind the path mapper
     HvClock* clock = HvClock::Existing();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlStateMgr* states = OrlStateMgr::Existing();
@@ -140,7 +119,7 @@ Outcome PlayOnce(uint32_t seed)
     ScriptedInput::Clear();
     // The command line as the program receives it, then the game's own choice
     // of its first state.
-    states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\player.toe");
+    states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\training.toe");
     states->ParseCommandLine();
     game.SelectInitialState();
     HvVector3 start, atRelease, sideStart, facing, right;
@@ -339,9 +318,6 @@ Replay RecordOnce()
 {
     Replay out;
     TheGame();
-    std::filesystem::create_directories("mission");
-    std::ofstream("mission/player.toe") << kPlayerTOE;
-    core::DropListingCache();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlStateMgr* states = OrlStateMgr::Existing();
     HvNetworkMgr* net = HvNetworkMgr::Existing();
@@ -349,7 +325,7 @@ Replay RecordOnce()
     UseFixedStepClock();
     g_HvRandom.Seed(5);
     ScriptedInput::Clear();
-    states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\player.toe");
+    states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\training.toe");
     states->ParseCommandLine();
     TheGame().SelectInitialState();
     for (int32_t t = 0; t < 30; ++t) PlayFrame();
@@ -434,7 +410,8 @@ MenuStart StartFromMenuOnce()
 {
     MenuStart out;
     TheGame();
-    std::ofstream("avatar.toe") << kPlayerTOE;
+    std::filesystem::copy_file("data/mission/training.toe", "avatar.toe",
+                               std::filesystem::copy_options::overwrite_existing);
     core::DropListingCache();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlStateMgr* states = OrlStateMgr::Existing();
@@ -498,9 +475,6 @@ ScriptEnd PlayScriptOnce(uint32_t seed)
 {
     ScriptEnd out;
     OrlGameMgr& game = TheGame();
-    std::filesystem::create_directories("mission");
-    std::ofstream("mission/player.toe") << kPlayerTOE;
-    core::DropListingCache();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlStateMgr* states = OrlStateMgr::Existing();
     OrlRulesMgr* rules = OrlRulesMgr::Existing();
@@ -511,7 +485,7 @@ ScriptEnd PlayScriptOnce(uint32_t seed)
     UseFixedStepClock();
     g_HvRandom.Seed(seed);
     ScriptedInput::Clear();
-    states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\player.toe");
+    states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\training.toe");
     states->ParseCommandLine();
     game.SelectInitialState();
     size_t seen = 0;
