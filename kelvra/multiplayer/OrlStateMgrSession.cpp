@@ -9,8 +9,10 @@
 //   state (kind 3), with no game type: the data manager's mission list gives
 //   the index, and an unknown mission is refused by the request's own check.
 // - The server declares its own slot ready with the same request (292) a
-//   player's READY sends, so that the ready check counts it as it counts the
-//   clients: the launch waits for every connected client.
+//   player's READY sends, once its mission is chosen (its own 242 came back)
+//   and a client is connected: a server alone, or one whose mission was
+//   refused, launches nothing. The ready check then counts the server's slot
+//   as it counts the clients, so the launch waits for every connected one.
 // - A client declares itself ready once, when the server's mission choice
 //   (242) has reached it; a server without a mission has nothing to launch.
 // - The session digest: once a network game has run kSessionDigestTicks
@@ -22,6 +24,7 @@
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameRulesMgr.h"
+#include "framework/HvNetworkMgr.h"
 #include "framework/IOrlSimulationMgr.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlNetMessages.h"
@@ -64,6 +67,16 @@ uint64_t Mix(uint64_t h, uint64_t v)
 // server's own soldiers and the copies its clients hold digest alike.
 uint64_t OnWire(float v) { return static_cast<uint16_t>(OrlNetMessages::QuantiseCoordinate(v, 64.0f)); }
 
+// Users the network manager holds as active, this peer's own slot among them.
+int32_t ConnectedUsers()
+{
+    const HvNetworkMgr* net = HvNetworkMgr::Existing();
+    int32_t n = 0;
+    for (int32_t i = 0; net && i <= net->GetHighestUserIndex(); ++i)
+        if (net->IsUserActive(i)) ++n;
+    return n;
+}
+
 } // namespace
 
 OrlStateMgr::SessionDigest OrlStateMgr::DigestSoldiers()
@@ -99,26 +112,33 @@ void OrlStateMgr::TickSessionDigest()
     const SessionDigest d = DigestSoldiers();
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(d.value));
+    // The subject (the soldier this peer's input drives, as its 24 named it)
+    // is this peer's own, so it follows the digest rather than entering it.
     HvLog::Line("OrlStateMgr: session digest ", hex, " of ", d.soldiers, " soldiers after ", kSessionDigestTicks,
-                " mission ticks");
+                " mission ticks; subject ", GetTrackedObjectA());
 }
 
 void OrlStateMgr::RunCommandLineSession()
 {
     const OrlGameInfo* info = GetGameInfo();
     if (!info || !IsLevel3_3()) return;
-    if (IsLevel2_2() && HasFlags(kFlagServer) && !sessionMissionPosted_ && missionName_.Length() > 0) {
-        sessionMissionPosted_ = true;
-        HvGameMessage* m = HvGameMessage::Create(kMsgRequestMission);
-        m->AddParam(HvStr::Create(HvString(missionName_.CStr())));
-        m->AddParam(HvBool::Create(false));
-        PostToServer(m);
-        PostReady();
-        HvLog::Line("OrlStateMgr: command-line session: mission ", missionName_.CStr(), " requested");
+    const bool chosen = info->missionIndex != OrlGameSettings::kNoIndex;
+    if (IsLevel2_2() && HasFlags(kFlagServer) && missionName_.Length() > 0) {
+        if (!sessionMissionPosted_) {
+            sessionMissionPosted_ = true;
+            HvGameMessage* m = HvGameMessage::Create(kMsgRequestMission);
+            m->AddParam(HvStr::Create(HvString(missionName_.CStr())));
+            m->AddParam(HvBool::Create(false));
+            PostToServer(m);
+            HvLog::Line("OrlStateMgr: command-line session: mission ", missionName_.CStr(), " requested");
+        } else if (!sessionReadyPosted_ && chosen && ConnectedUsers() > 1) {
+            sessionReadyPosted_ = true;
+            PostReady();
+            HvLog::Line("OrlStateMgr: command-line session: server ready for mission ", int32_t{info->missionIndex});
+        }
         return;
     }
-    if (IsLevel2_3() && HasFlags(kFlagClient) && !sessionReadyPosted_ &&
-        info->missionIndex != OrlGameSettings::kNoIndex) {
+    if (IsLevel2_3() && HasFlags(kFlagClient) && !sessionReadyPosted_ && chosen) {
         sessionReadyPosted_ = true;
         PostReady();
         HvLog::Line("OrlStateMgr: command-line session: ready for mission ", int32_t{info->missionIndex});

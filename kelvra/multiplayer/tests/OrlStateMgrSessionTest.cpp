@@ -113,25 +113,34 @@ struct Listed {
 
 } // namespace
 
-TEST(OrlStateMgrSession, TheServerChoosesItsCommandLineMissionOnceAndIsReady)
+TEST(OrlStateMgrSession, TheServerChoosesItsMissionThenIsReadyOnceAClientIsThere)
 {
     Session e;
     e.CommandLine("-server -mission mission\\yard.mis");
     e.state->SetState(kHostingLobby);
     e.Take();
-    const std::vector<Sent> sent = e.Frame();
-    ASSERT_EQ(sent.size(), 2u);
+    std::vector<Sent> sent = e.Frame();
+    ASSERT_EQ(sent.size(), 1u);
     // The mission request the server setup sends, without a game type, to the server itself.
     EXPECT_EQ(sent[0].id, 384);
     ASSERT_EQ(sent[0].params.size(), 2u);
     EXPECT_NE(sent[0].params[0].find("yard.mis"), std::string::npos) << sent[0].params[0];
     EXPECT_EQ(sent[0].params[1], "false");
     EXPECT_EQ(sent[0].to, uint64_t{1});
-    // Its own slot ready, as the lobby's READY asks.
-    EXPECT_EQ(sent[1], (Sent{292, {"c0", "true"}, 1}));
-    EXPECT_EQ(sent[1].to, uint64_t{1});
     EXPECT_TRUE(Logged("command-line session: mission mission\\yard.mis requested"));
-    // Once only.
+    // Not ready while the mission is not chosen (a refused request leaves it
+    // so), nor while no client is connected.
+    EXPECT_TRUE(e.Frame().empty());
+    e.Info()->missionIndex = 3; // as the server's own mission assignment (242) leaves it
+    EXPECT_TRUE(e.Frame().empty()) << "no client yet";
+    e.AddUser(0, "Host");
+    e.AddUser(1, "Ann");
+    e.Take();
+    sent = e.Frame();
+    // Its own slot ready, as the lobby's READY asks; once only.
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (Sent{292, {"c0", "true"}, 1}));
+    EXPECT_EQ(sent[0].to, uint64_t{1});
     EXPECT_TRUE(e.Frame().empty());
 }
 

@@ -9,7 +9,8 @@
 # chooses it as the server setup would, both declare themselves ready, the
 # countdown launches the game, both load the mission and reach its state of
 # play, and after the same number of mission ticks both log the same digest
-# of the soldiers they hold. Then both end cleanly on SIGTERM.
+# of the soldiers they hold, each driving a soldier of its own. Then both end
+# cleanly on SIGTERM.
 set -u
 exe="$1"
 data="$2"
@@ -66,6 +67,7 @@ joined="$(carried "$root/client/home/state/Game.log" '$p')"
 wait_for server "OrlStateMgr: command-line session: mission mission\\yard.mis requested" 100 ||
   fail "the server did not choose the mission"
 wait_for client "OrlStateMgr: command-line session: ready for mission " 100 || fail "the client did not get ready"
+wait_for server "OrlStateMgr: command-line session: server ready for mission " 100 || fail "the server did not get ready"
 # The countdown (five seconds) launches the game; both load the mission and
 # reach the state of play (kind 6): the server hosting (mode 2), the client
 # joined (mode 3).
@@ -80,6 +82,14 @@ hd="$(digest server)"
 cd_="$(digest client)"
 case "$hd" in *" of 0 soldiers") fail "the server holds no soldier" ;; esac
 [ "$hd" = "$cd_" ] || fail "the session digests differ: server $hd, client ${cd_:-none}"
+# Each peer drives its own soldier: the one the lobby's organisation gave its
+# player (the server's player 0, the client's player 1).
+subject() { sed -n 's/.*OrlStateMgr: session digest .*; subject \(-*[0-9]*\).*/\1/p' "$root/$1/home/state/Game.log" | tail -1; }
+hs="$(subject server)"
+cs="$(subject client)"
+[ -n "$hs" ] && [ "$hs" != -1 ] || fail "the server drives no soldier"
+[ -n "$cs" ] && [ "$cs" != -1 ] || fail "the client drives no soldier"
+[ "$hs" != "$cs" ] || fail "the server and the client drive the same soldier $hs"
 grep -qF "Could not load mission file" "$root/server/home/state/Game.log" && fail "the server refused the mission file"
 
 for i in 1 0; do
