@@ -208,7 +208,7 @@ public:
     void RunCommandLineSession();
     // Mission frames of a network game counted; at kSessionDigestTicks the
     // digest of the soldiers this peer holds is logged (OrlStateMgrSession.cpp).
-    static constexpr int32_t kSessionDigestTicks = 300;
+    static constexpr int32_t kSessionDigestTicks = 600;
     struct SessionDigest {
         uint64_t value = 0;
         int32_t soldiers = 0;

@@ -244,7 +244,7 @@ TEST(OrlStateMgrSession, TheDigestIsLoggedOnceAfterTheMissionTicksOfANetworkGame
     for (int32_t t = 1; t < OrlStateMgr::kSessionDigestTicks; ++t) e.state->TickSessionDigest();
     EXPECT_FALSE(Logged("session digest"));
     e.state->TickSessionDigest();
-    EXPECT_TRUE(Logged("of 1 soldiers after 300 mission ticks"));
+    EXPECT_TRUE(Logged("of 1 soldiers after 600 mission ticks"));
     const std::string text = LogCapture::Text();
     for (int32_t t = 0; t < OrlStateMgr::kSessionDigestTicks; ++t) e.state->TickSessionDigest();
     EXPECT_EQ(LogCapture::Text(), text) << "logged once";
