@@ -215,6 +215,9 @@ public:
     };
     static SessionDigest DigestSoldiers();
     void TickSessionDigest();
+    // A network game left its mission state: the result and the soldiers'
+    // digest go to the log (OrlStateMgrSession.cpp).
+    void LogSessionResult();
     bool IsCountdownActive() const;
     void SetLaunchPending(bool on);
     void SetCountdown(bool on);

@@ -18,8 +18,18 @@
 // - The session digest: once a network game has run kSessionDigestTicks
 //   frames in the mission state (kind 6), each peer logs one digest of the
 //   soldiers it holds: every soldier's object id, name and position, the
-//   position in the replicated messages' own 1/64-unit form. Peers of one
-//   game log the same digest while its soldiers stand.
+//   position in the replicated messages' own 1/64-unit form. The peer that
+//   owns a soldier takes the value it sends (truncated, as the messages
+//   quantise); a copy steers toward the received value and comes to rest
+//   just short of it, so a copy takes the nearest 1/64 step. Peers of one
+//   game log the same digest while its soldiers stand. Beside it each
+//   soldier's id and position (the same 1/64 units) get a line of their own,
+//   at the first mission tick ("start") and with the digest, so a test can
+//   see who moved.
+// - The session result: when a network game leaves the mission state, each
+//   peer logs the result its rules manager holds (code, detail, text, or
+//   "none") and the digest of its soldiers then: peers that agree on how the
+//   mission ended log the same line.
 #include "foundation/HvLog.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
@@ -28,10 +38,15 @@
 #include "framework/IOrlSimulationMgr.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlNetMessages.h"
+#include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "sim/HvGameObject.h"
+#include "sim/HvGameObjectMgr.h"
 #include "sim/IOrlSimController.h"
 
+#include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -64,8 +79,19 @@ uint64_t Mix(uint64_t h, uint64_t v)
 }
 
 // A position as the replicated messages carry it (1/64 unit), so that the
-// server's own soldiers and the copies its clients hold digest alike.
-uint64_t OnWire(float v) { return static_cast<uint16_t>(OrlNetMessages::QuantiseCoordinate(v, 64.0f)); }
+// server's own soldiers and the copies its clients hold digest alike: the
+// owner's value truncated as it is sent, a copy's to the nearest step.
+int16_t OnWire(float v, bool owned)
+{
+    return OrlNetMessages::QuantiseCoordinate(owned ? v : std::nearbyint(v * 64.0f) / 64.0f, 64.0f);
+}
+
+bool OwnedHere(const IOrlSimController& c)
+{
+    const HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    const HvGameObject* o = objects ? objects->GetGameObject(c.GetObjectId()) : nullptr;
+    return !o || o->IsLocallyOwned();
+}
 
 // Users the network manager holds as active, this peer's own slot among them.
 int32_t ConnectedUsers()
@@ -75,6 +101,29 @@ int32_t ConnectedUsers()
     for (int32_t i = 0; net && i <= net->GetHighestUserIndex(); ++i)
         if (net->IsUserActive(i)) ++n;
     return n;
+}
+
+// One line per soldier: its id and position in 1/64 units.
+void LogSoldiers(const char* when)
+{
+    IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+    if (!sim) return;
+    IOrlSimController* tail = sim->GetListTail();
+    for (IOrlSimController* c = sim->GetListHead() ? sim->GetListHead()->GetNextObject() : nullptr; c && c != tail;
+         c = c->GetNextObject()) {
+        const HvVector3* at = c->IsHuman() ? c->GetWorldPosition() : nullptr;
+        if (!at) continue;
+        const bool owned = OwnedHere(*c);
+        HvLog::Line("OrlStateMgr: session soldier ", c->GetObjectId(), " ", when, " at ", OnWire(at->x, owned), ",",
+                    OnWire(at->y, owned), ",", OnWire(at->z, owned));
+    }
+}
+
+std::string Hex64(uint64_t v)
+{
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(v));
+    return hex;
 }
 
 } // namespace
@@ -94,9 +143,10 @@ OrlStateMgr::SessionDigest OrlStateMgr::DigestSoldiers()
         if (const HvString* name = c->GetName())
             for (const char* p = name->CStr(); p && *p; ++p) out.value = Mix(out.value, static_cast<uint8_t>(*p));
         if (const HvVector3* at = c->GetWorldPosition()) {
-            out.value = Mix(out.value, OnWire(at->x));
-            out.value = Mix(out.value, OnWire(at->y));
-            out.value = Mix(out.value, OnWire(at->z));
+            const bool owned = OwnedHere(*c);
+            out.value = Mix(out.value, static_cast<uint16_t>(OnWire(at->x, owned)));
+            out.value = Mix(out.value, static_cast<uint16_t>(OnWire(at->y, owned)));
+            out.value = Mix(out.value, static_cast<uint16_t>(OnWire(at->z, owned)));
         }
     }
     return out;
@@ -108,14 +158,28 @@ void OrlStateMgr::TickSessionDigest()
         missionTicks_ = 0;
         return;
     }
-    if (++missionTicks_ != kSessionDigestTicks) return;
+    ++missionTicks_;
+    if (missionTicks_ == 1) LogSoldiers("start");
+    if (missionTicks_ != kSessionDigestTicks) return;
     const SessionDigest d = DigestSoldiers();
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(d.value));
     // The subject (the soldier this peer's input drives, as its 24 named it)
     // is this peer's own, so it follows the digest rather than entering it.
-    HvLog::Line("OrlStateMgr: session digest ", hex, " of ", d.soldiers, " soldiers after ", kSessionDigestTicks,
-                " mission ticks; subject ", GetTrackedObjectA());
+    HvLog::Line("OrlStateMgr: session digest ", Hex64(d.value).c_str(), " of ", d.soldiers, " soldiers after ",
+                kSessionDigestTicks, " mission ticks; subject ", GetTrackedObjectA());
+    LogSoldiers("after the digest's ticks");
+}
+
+void OrlStateMgr::LogSessionResult()
+{
+    const OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    const SessionDigest d = DigestSoldiers();
+    if (rules && rules->IsResultSet())
+        HvLog::Line("OrlStateMgr: session result ", rules->GetResultCode(), " detail ", rules->GetResultDetail(),
+                    " \"", rules->GetResultText().CStr() ? rules->GetResultText().CStr() : "", "\"; digest ",
+                    Hex64(d.value).c_str(), " of ", d.soldiers, " soldiers");
+    else
+        HvLog::Line("OrlStateMgr: session result none; digest ", Hex64(d.value).c_str(), " of ", d.soldiers,
+                    " soldiers");
 }
 
 void OrlStateMgr::RunCommandLineSession()

@@ -357,6 +357,8 @@ void OrlStateMgr::OnStateChanged(HvGameMessage* message)
     // peer came that a headless session leaves.
     if (kind == 2 || kind == 3 || before == 2 || before == 3)
         HvLog::Line("OrlStateMgr: state ", Hex(message->GetParamU32(0)), " after ", Hex(message->GetParamU32(1)));
+    if ((before == 2 || before == 3) && Level3(message->GetParamU32(1)) == 6 && Level3(message->GetParamU32(0)) != 6)
+        LogSessionResult();
     OrlGameInfo* info = GetGameInfo();
     if (kind == 1 && (before == 0 || before == 2 || before == 3) && info) {
         info->Reset();

@@ -9,8 +9,11 @@
 # chooses it as the server setup would, both declare themselves ready, the
 # countdown launches the game, both load the mission and reach its state of
 # play, and after the same number of mission ticks both log the same digest
-# of the soldiers they hold, each driving a soldier of its own. Then both end
-# cleanly on SIGTERM.
+# of the soldiers they hold, each driving a soldier of its own. The client's
+# player walks (a scripted input file its input manager replays): his soldier
+# moves on the server too, the server's own stands. The yard mission's script
+# then wins the mission, and both log the same result and the same soldiers.
+# Then both end cleanly on SIGTERM.
 set -u
 exe="$1"
 data="$2"
@@ -44,7 +47,9 @@ wait_for() { # side, text, tenths of a second
 
 start server -server -mission 'mission\yard.mis'
 wait_for server "OrlNetworkMgr: user 0 connected; local player 0" 300 || fail "the server did not start hosting"
-start client -client 127.0.0.1
+# The client's player holds W from mission tick 30 to 150, then stands.
+printf '# forward, then stop\n30 W down\n150 W up\n' >"$root/walk.txt"
+KELVRA_INPUT_SCRIPT="$root/walk.txt" start client -client 127.0.0.1
 wait_for client "OrlNetworkMgr: user -1 connected; local player 1" 300 || fail "the client was not admitted"
 wait_for server "OrlNetworkMgr: user 1 connected; local player 0" 100 || fail "the server did not admit user 1"
 wait_for client "OrlStateMgr: host game information " 100 || fail "the client got no game information"
@@ -90,6 +95,32 @@ cs="$(subject client)"
 [ -n "$hs" ] && [ "$hs" != -1 ] || fail "the server drives no soldier"
 [ -n "$cs" ] && [ "$cs" != -1 ] || fail "the client drives no soldier"
 [ "$hs" != "$cs" ] || fail "the server and the client drive the same soldier $hs"
+grep -qF "OrlInputScript: replaying 2 steps" "$root/client/home/state/Game.log" || fail "the client replays no input"
+# Where a soldier stood at the first mission tick and at the digest, as a peer
+# holds it (1/64 units).
+at() { # side, soldier, when
+  sed -n "s/.*OrlStateMgr: session soldier $2 $3 at \(-*[0-9]*,-*[0-9]*,-*[0-9]*\).*/\1/p" \
+    "$root/$1/home/state/Game.log" | tail -1
+}
+from="$(at server "$cs" start)"
+to="$(at server "$cs" "after the digest's ticks")"
+[ -n "$from" ] && [ -n "$to" ] || fail "the server logged no positions of the client's soldier $cs"
+# How far, in 1/64 units, from one position to another (x and y).
+moved() { echo "$1 $2" | tr ',' ' ' | awk '{ dx = $4 - $1; dy = $5 - $2; printf "%d", sqrt(dx * dx + dy * dy) }'; }
+# Two seconds' walk is well over a metre (64); the server's soldier, without
+# input, at most shifts when the two stand too close at the start.
+[ "$(moved "$from" "$to")" -ge 64 ] || fail "the client's soldier $cs did not walk on the server ($from -> $to)"
+[ "$(moved "$(at server "$hs" start)" "$(at server "$hs" "after the digest's ticks")")" -lt 32 ] ||
+  fail "the server's own soldier $hs walked without input"
+# The mission's end: the script's win reaches both, and both hold the same
+# soldiers when they leave the mission.
+wait_for server "OrlStateMgr: session result " 400 || fail "the server's mission did not end"
+wait_for client "OrlStateMgr: session result " 200 || fail "the client's mission did not end"
+result() { sed -n 's/.*OrlStateMgr: session result \(.*\)/\1/p' "$root/$1/home/state/Game.log" | tail -1; }
+hr="$(result server)"
+cr="$(result client)"
+case "$hr" in "1 detail "*) ;; *) fail "the server's mission did not end in the script's win: $hr" ;; esac
+[ "$hr" = "$cr" ] || fail "the peers disagree on the result: server $hr, client $cr"
 grep -qF "Could not load mission file" "$root/server/home/state/Game.log" && fail "the server refused the mission file"
 
 for i in 1 0; do
@@ -103,4 +134,4 @@ done
 for side in server client; do
   grep -qF "RunGame: Game shut down" "$root/$side/home/state/Game.log" || fail "the $side did not shut down"
 done
-echo "run_session: ok, both hold game information $sent and soldiers $hd"
+echo "run_session: ok, both hold game information $sent and soldiers $hd; the client's soldier walked $from -> $to; result $hr"
