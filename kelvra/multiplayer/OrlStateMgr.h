@@ -214,6 +214,9 @@ public:
         int32_t soldiers = 0;
     };
     static SessionDigest DigestSoldiers();
+    // A coordinate as the digest takes it (1/64 units): the owner's value as
+    // it is sent, a copy's nearest step.
+    static int16_t SessionCoordinate(float v, bool owned);
     void TickSessionDigest();
     // A network game left its mission state: the result and the soldiers'
     // digest go to the log (OrlStateMgrSession.cpp).

@@ -81,10 +81,7 @@ uint64_t Mix(uint64_t h, uint64_t v)
 // A position as the replicated messages carry it (1/64 unit), so that the
 // server's own soldiers and the copies its clients hold digest alike: the
 // owner's value truncated as it is sent, a copy's to the nearest step.
-int16_t OnWire(float v, bool owned)
-{
-    return OrlNetMessages::QuantiseCoordinate(owned ? v : std::nearbyint(v * 64.0f) / 64.0f, 64.0f);
-}
+int16_t OnWire(float v, bool owned) { return OrlStateMgr::SessionCoordinate(v, owned); }
 
 bool OwnedHere(const IOrlSimController& c)
 {
@@ -127,6 +124,11 @@ std::string Hex64(uint64_t v)
 }
 
 } // namespace
+
+int16_t OrlStateMgr::SessionCoordinate(float v, bool owned)
+{
+    return OrlNetMessages::QuantiseCoordinate(owned ? v : std::nearbyint(v * 64.0f) / 64.0f, 64.0f);
+}
 
 OrlStateMgr::SessionDigest OrlStateMgr::DigestSoldiers()
 {

@@ -56,6 +56,8 @@ bool OrlInputScript::Parse(std::string_view text, std::string& error)
         if (w.empty() || w[0][0] == '#') continue;
         const auto fail = [&](const char* why) {
             error = "line " + std::to_string(lineNumber) + ": " + why;
+            steps_.clear();
+            next_ = 0;
             return false;
         };
         Step s;

@@ -4,12 +4,15 @@
 // holds after its mission ticks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "FakeSimulation.h"
 #include "RulesTestEnv.h"
 #include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
+#include "framework/HvTypedValue.h"
 #include "sim/IOrlSimController.h"
 
 #pragma GCC diagnostic push
@@ -248,6 +251,74 @@ TEST(OrlStateMgrSession, TheDigestIsLoggedOnceAfterTheMissionTicksOfANetworkGame
     const std::string text = LogCapture::Text();
     for (int32_t t = 0; t < OrlStateMgr::kSessionDigestTicks; ++t) e.state->TickSessionDigest();
     EXPECT_EQ(LogCapture::Text(), text) << "logged once";
+}
+
+TEST(OrlStateMgrSession, AnOwnersValueAndItsRestingCopyDigestAlike)
+{
+    // The owner sends its position truncated to 1/64; the copy steers toward
+    // that value and rests within a hair of it, on either side.
+    struct Case {
+        const char* what;
+        float owner;
+        float copy;
+    };
+    const Case cases[] = {
+        {"a copy resting just short of the sent step", 9.4609f, 9.4531245f},
+        {"a copy just past it", 9.4609f, 9.4531255f},
+        {"a copy exactly on it", 9.4609f, 9.453125f},
+        {"a negative position (truncated toward zero)", -3.2f, -3.1875f - 0.000001f},
+        {"on a step", 2.0f, 1.9999995f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OrlStateMgr::SessionCoordinate(c.owner, true), OrlStateMgr::SessionCoordinate(c.copy, false))
+            << c.what;
+    // Truncation would have taken the copy resting short a step lower.
+    EXPECT_EQ(OrlStateMgr::SessionCoordinate(9.4531245f, true), 604);
+    EXPECT_EQ(OrlStateMgr::SessionCoordinate(9.4609f, true), 605);
+}
+
+namespace {
+
+// The state change message (39): the new state, the one before.
+void StateChanged(OrlStateMgr& state, uint32_t now, uint32_t before)
+{
+    state.SetState(now);
+    HvGameMessage* m = HvGameMessage::Create(39);
+    m->AddParam(HvUInt::Create(now));
+    m->AddParam(HvUInt::Create(before));
+    state.OnStateChanged(m);
+    m->Release();
+}
+
+} // namespace
+
+TEST(OrlStateMgrSession, LeavingTheMissionOfANetworkGameLogsTheResultAndTheSoldiers)
+{
+    FakeObject a(0, "_defPlayr", {6.203125f, 5.8125f, 0.0f}, true);
+    Listed list({&a});
+    {
+        // Single player, and a network game's states that are not the end of
+        // its mission, log no result.
+        Session e;
+        StateChanged(*e.state, 0x07010000, 0x06010000);
+        StateChanged(*e.state, 0x06020000, 0x05020000);
+        StateChanged(*e.state, 0x03020000, 0x01000000);
+        EXPECT_FALSE(Logged("session result")) << LogCapture::Text();
+    }
+    Session e;
+    StateChanged(*e.state, 0x07030000, 0x06030000);
+    EXPECT_TRUE(Logged("OrlStateMgr: session result none; digest ")) << LogCapture::Text();
+    // The script's win as the rules manager records it (212).
+    e.Deliver(0, 212, {HvInt::Create(1), HvInt::Create(-1), HvStr::Create(HvString("Blue"))});
+    ASSERT_TRUE(e.rules->IsResultSet());
+    StateChanged(*e.state, 0x07020000, 0x06020000);
+    const std::string digest = "; digest " + [] {
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx",
+                      static_cast<unsigned long long>(OrlStateMgr::DigestSoldiers().value));
+        return std::string(hex);
+    }() + " of 1 soldiers";
+    EXPECT_TRUE(Logged(("OrlStateMgr: session result 1 detail -1 \"Blue\"" + digest).c_str())) << LogCapture::Text();
 }
 
 #pragma GCC diagnostic pop
