@@ -95,6 +95,9 @@ cs="$(subject client)"
 [ -n "$hs" ] && [ "$hs" != -1 ] || fail "the server drives no soldier"
 [ -n "$cs" ] && [ "$cs" != -1 ] || fail "the client drives no soldier"
 [ "$hs" != "$cs" ] || fail "the server and the client drive the same soldier $hs"
+# The client holds the server's mission record (its 370), not only its map.
+grep -q "OrlDataMgr::ReceiveCurrentMission: mission .*yard\.mis taken" "$root/client/home/state/Game.log" ||
+  fail "the client did not take the server's current mission"
 grep -qF "OrlInputScript: replaying 2 steps" "$root/client/home/state/Game.log" || fail "the client replays no input"
 # Where a soldier stood at the first mission tick and at the digest, as a peer
 # holds it (1/64 units).
