@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "VehicleKit.h"
@@ -410,4 +411,52 @@ TEST_F(VehicleOutputsTest, RunOverAsksTheSoldiersOwnDamageGateAndCarriesHisDeath
     // pick is by chance; the death rows are 521 to 602).
     EXPECT_GE(reports.lastInt5, 521);
     EXPECT_LE(reports.lastInt5, 602);
+}
+
+TEST_F(VehicleOutputsTest, ASavedWreckRestartsItsAnimationAndCarriesTheDrawnModelsState)
+{
+    SimGroundVehicle* tank = Place("tank_t72.vcl", {50, 60, 0});
+    ASSERT_NE(tank, nullptr);
+    clock->gameTime = 40.0f;
+    tank->OnDestroyMessage(nullptr);
+    ASSERT_EQ(tank->animPlaying, 1);
+    clock->gameTime = 41.0f;
+    std::ostringstream out(std::ios::binary);
+    tank->Write(out);
+    const std::string bytes = out.str();
+    effects.animations.clear();
+    SimGroundVehicle copy(HvString(""));
+    std::istringstream in(bytes, std::ios::binary);
+    copy.Read(in);
+    ASSERT_TRUE(in) << DataGameFolder::LogText();
+    EXPECT_EQ(in.peek(), std::char_traits<char>::eof()) << "every byte read";
+    ASSERT_EQ(effects.animations.size(), 1u);
+    EXPECT_EQ(effects.animations[0], "tankd0.anm") << "restarted by name";
+    EXPECT_EQ(copy.animPlaying, 1);
+    EXPECT_FLOAT_EQ(copy.animStartTime, 40.0f) << "the saved start time wins";
+    EXPECT_TRUE(effects.modelStateRead);
+    EXPECT_EQ(copy.lights, tank->lights);
+}
+
+TEST_F(VehicleOutputsTest, LightsAndPassengersFollowTheVehicleIntoItsRoom)
+{
+    SimGroundVehicle* tank = Place("tank_t72.vcl", {50, 60, 0});
+    ASSERT_NE(tank, nullptr);
+    const int32_t light = tank->model.Find("headlight0");
+    SimHuman* crew = Soldier({50, 66, 0});
+    ASSERT_TRUE(tank->Board(crew->GetObjectId(), true));
+    crew->SetLevel(nullptr);
+    tank->UpdateAttachedRooms();
+    EXPECT_EQ(effects.lightRooms[light], static_cast<int32_t>(yard->id));
+    EXPECT_EQ(crew->level, tank->level);
+    // Over no level: the light and the passenger keep their rooms, with a line.
+    DataGameFolder::LogText().clear();
+    effects.lightRooms.clear();
+    tank->currentState.position = HvVector3(5000, 5000, -100);
+    tank->UpdateAttachedRooms();
+    EXPECT_TRUE(effects.lightRooms.empty());
+    EXPECT_EQ(crew->level, tank->level);
+    const std::string& log = DataGameFolder::LogText();
+    EXPECT_NE(log.find("SimVehicle: Couldn't find a room for attached light at location"), std::string::npos) << log;
+    EXPECT_NE(log.find("SimVehicle: Couldn't find a room for passenger at location"), std::string::npos) << log;
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <map>
+#include <istream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,14 @@ public:
         return animationLength >= 0.0f;
     }
     void ShowAnimationAt(OrlSimController*, float t) override { shownAt = t; }
+    void MoveLightToRoom(OrlSimController*, int32_t node, int32_t roomId) override { lightRooms[node] = roomId; }
+    void WriteModelState(OrlSimController*, std::ostream& out) override { out.write("MS", 2); }
+    void ReadModelState(OrlSimController*, std::istream& in) override
+    {
+        char b[2] = {};
+        in.read(b, 2);
+        modelStateRead = b[0] == 'M' && b[1] == 'S';
+    }
     int CountTag(const std::string& tag) const
     {
         int n = 0;
@@ -155,6 +165,8 @@ public:
     std::vector<std::string> animations;
     float animationLength = 2.0f; // below 0: no such animation
     float shownAt = -1.0f;
+    std::map<int32_t, int32_t> lightRooms; // by node
+    bool modelStateRead = false;
 };
 
 } // namespace vehiclekit

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvVector3.h"
@@ -75,6 +76,13 @@ public:
     }
     // Shows the model's animation at t seconds from its start.
     virtual void ShowAnimationAt(OrlSimController* /*owner*/, float /*t*/) {}
+    // Moves a light node of the model (a headlight) into the room of roomId.
+    virtual void MoveLightToRoom(OrlSimController* /*owner*/, int32_t /*node*/, int32_t /*roomId*/) {}
+    // The model's animation state and then the scene's state of its node, in
+    // a saved game (the vehicle's stream form carries them after its seats).
+    // Without effects nothing is written or read.
+    virtual void WriteModelState(OrlSimController* /*owner*/, std::ostream& /*out*/) {}
+    virtual void ReadModelState(OrlSimController* /*owner*/, std::istream& /*in*/) {}
 
     // The installed implementation, or null; Install(nullptr) takes it back.
     static IVehicleEffects* Installed() { return installed_; }

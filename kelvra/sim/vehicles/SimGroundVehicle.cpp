@@ -691,6 +691,7 @@ void SimGroundVehicle::UpdateFrame()
     const float dt = FrameTime();
     SimVehicleState& st = currentState;
     const HvVector3 p0 = st.position;
+    HvSimRoom* const roomBefore = room;
     if (now >= SimVehicle::nextUpdateTime && velocityCleared == 0) {
         velocityCleared = 1;
         st.ClearVelocity();
@@ -780,6 +781,9 @@ void SimGroundVehicle::UpdateFrame()
         FollowTransition(q, st.position);
     }
     lastSubSteps = pieces;
+    // Lights and passengers follow once a frame, when the move changed rooms
+    // (however many transitions it crossed).
+    if (room != roomBefore) UpdateAttachedRooms();
     const HvVector3& v = st.velocity;
     const bool moving = std::fabs(v.x) > 1e-6f || std::fabs(v.y) > 1e-6f || std::fabs(v.z) > 1e-6f;
     if (isWheeled) {

@@ -449,6 +449,34 @@ void SimVehicle::UpdatePassengers()
     }
 }
 
+void SimVehicle::UpdateAttachedRooms()
+{
+    for (HvSimController* child : children)
+        if (child) child->UpdateRoom(room);
+    HvSimScene* scene = HvSimScene::Get();
+    auto levelAt = [&](const HvVector3& p) -> HvSimLevel* {
+        HvSimLevel* lv = room ? room->FindFloorLevel(p) : nullptr;
+        return lv ? lv : (scene ? scene->FindLevelAtPoint(p) : nullptr);
+    };
+    IVehicleEffects* effects = IVehicleEffects::Installed();
+    for (int32_t light : lights) {
+        if (light < 0) continue;
+        const HvVector3 p = Pose().Apply(model.World(light).position);
+        HvSimLevel* lv = levelAt(p);
+        if (!lv || !lv->room)
+            HvLog::Line("SimVehicle: Couldn't find a room for attached light at location ", p.x, " ", p.y, " ", p.z);
+        else if (effects)
+            effects->MoveLightToRoom(this, light, lv->room->id);
+    }
+    for (size_t i = 0; i < seats.size(); ++i) {
+        auto* soldier = seats[i].occupied ? dynamic_cast<SimHuman*>(seats[i].occupant) : nullptr;
+        if (!soldier) continue;
+        const HvVector3 p = GetSeatPosition(static_cast<int32_t>(i));
+        if (HvSimLevel* lv = levelAt(p)) soldier->SetLevel(lv);
+        else HvLog::Line("SimVehicle: Couldn't find a room for passenger at location ", p.x, " ", p.y, " ", p.z);
+    }
+}
+
 // ---------------------------------------------------------------- weapons
 
 void SimVehicle::OnWeaponAdded(int8_t slot, uint16_t kind, uint16_t catalogueId)
@@ -999,6 +1027,8 @@ void SimVehicle::Write(std::ostream& out) const
         WriteLE(out, seat.occupied);
         if (seat.occupied) WriteLE(out, seat.occupantId);
     }
+    if (IVehicleEffects* effects = IVehicleEffects::Installed())
+        effects->WriteModelState(const_cast<SimVehicle*>(this), out);
     WriteOwn(out);
 }
 
@@ -1080,6 +1110,7 @@ void SimVehicle::Read(std::istream& in)
             seatsNeedResolve = 1;
         }
     }
+    if (IVehicleEffects* effects = IVehicleEffects::Installed()) effects->ReadModelState(this, in);
     if (!ReadOwn(in)) return fail("short save stream");
     UpdateWorldData();
 }

@@ -29,7 +29,8 @@
 //   turret (when there is one), turretSaveFlag u8, turretSavePoint 3 x f32,
 //   forward 3 x f32, currentState, referenceState, node position 3 x f32 and
 //   rotation 4 x f32, animPlaying u8 (+ name, start time), per seat occupied
-//   u8 (+ occupant id u32). Read refuses (failbit, a log line) a stream that is
+//   u8 (+ occupant id u32), then the drawn model's state (IVehicleEffects;
+//   nothing without one). Read refuses (failbit, a log line) a stream that is
 //   short, names an unknown vehicle file or a model the source refuses.
 // - Sounds go to the installed IVehicleSounds, effects and the model's named
 //   animations to the installed IVehicleEffects; without them the vehicle is
@@ -145,6 +146,10 @@ public:
     // Every frame: each occupant sits at its seat, the look turned with it,
     // on the level under the seat.
     void UpdatePassengers();
+    // The rooms of the children, the light nodes and the passengers after
+    // the vehicle changed rooms (the log names a light or passenger over no
+    // level, which keeps its room).
+    void UpdateAttachedRooms();
     int32_t SeatOf(const OrlSimController* human) const;
 
     // ---- weapons
