@@ -460,3 +460,38 @@ TEST_F(VehicleOutputsTest, LightsAndPassengersFollowTheVehicleIntoItsRoom)
     EXPECT_NE(log.find("SimVehicle: Couldn't find a room for attached light at location"), std::string::npos) << log;
     EXPECT_NE(log.find("SimVehicle: Couldn't find a room for passenger at location"), std::string::npos) << log;
 }
+
+TEST_F(VehicleOutputsTest, TheLightLevelIsAskedEveryFrameWhileSeenAndEverySecondOtherwise)
+{
+    SimGroundVehicle* v = Place("humvee.vcl", {20, 50, 0});
+    ASSERT_NE(v, nullptr);
+    auto frame = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            clock->gameTime += clock->frameTime;
+            v->Run();
+            v->UpdatePlacement();
+        }
+    };
+    frame(1);
+    EXPECT_EQ(effects.lightQueries, 1) << "the first frame always asks";
+    EXPECT_TRUE(effects.lastRefresh);
+    EXPECT_FLOAT_EQ(v->lightFactor, 0.25f);
+    EXPECT_EQ(v->lightState, 1u);
+    EXPECT_NEAR(effects.lastLightPoint.z, v->currentState.position.z + 0.6f, 1e-4f) << "half the shape's height up";
+    frame(30);
+    EXPECT_EQ(effects.lightQueries, 1) << "unseen: not before a second";
+    frame(31);
+    EXPECT_EQ(effects.lightQueries, 2);
+    effects.visible = true;
+    frame(10);
+    EXPECT_EQ(effects.lightQueries, 12) << "seen: every frame";
+    const int fresh = effects.refreshes;
+    frame(12);
+    EXPECT_EQ(effects.lightQueries, 24);
+    EXPECT_EQ(effects.refreshes - fresh, 2) << "a fresh query every 0.1 s only";
+    // Firing: the weapon's effect node is the flash.
+    v->currentState.weaponBits |= 1;
+    frame(2);
+    EXPECT_TRUE(effects.lastFiring);
+    EXPECT_EQ(effects.lastFlashNode, v->weaponEffects[0].node);
+}

@@ -140,6 +140,16 @@ public:
     }
     void ShowAnimationAt(OrlSimController*, float t) override { shownAt = t; }
     void MoveLightToRoom(OrlSimController*, int32_t node, int32_t roomId) override { lightRooms[node] = roomId; }
+    bool IsVisible(OrlSimController*) override { return visible; }
+    float QueryLight(OrlSimController*, bool, bool firing, int32_t flashNode, const HvVector3& point, int32_t, bool refresh,
+                     uint32_t* state, float) override
+    {
+        ++lightQueries;
+        refreshes += refresh ? 1 : 0;
+        lastRefresh = refresh, lastFiring = firing, lastFlashNode = flashNode, lastLightPoint = point;
+        if (state) ++*state;
+        return 0.25f;
+    }
     void WriteModelState(OrlSimController*, std::ostream& out) override { out.write("MS", 2); }
     void ReadModelState(OrlSimController*, std::istream& in) override
     {
@@ -166,6 +176,12 @@ public:
     float animationLength = 2.0f; // below 0: no such animation
     float shownAt = -1.0f;
     std::map<int32_t, int32_t> lightRooms; // by node
+    bool visible = false;
+    int lightQueries = 0;
+    int refreshes = 0;
+    bool lastRefresh = false, lastFiring = false;
+    int32_t lastFlashNode = -2;
+    HvVector3 lastLightPoint;
     bool modelStateRead = false;
 };
 

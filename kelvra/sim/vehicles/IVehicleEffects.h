@@ -76,6 +76,18 @@ public:
     }
     // Shows the model's animation at t seconds from its start.
     virtual void ShowAnimationAt(OrlSimController* /*owner*/, float /*t*/) {}
+    // Whether the drawn model was in view in the last frame.
+    virtual bool IsVisible(OrlSimController* /*owner*/) { return false; }
+    // The light level (0 to 1) at point for the vehicle's model, the model's
+    // own light nodes left out; flashNode is the firing weapon's effect node
+    // (-1 none); kind is 2; state is the vehicle's word that the query reads
+    // and writes between calls. Answers the level to keep.
+    virtual float QueryLight(OrlSimController* /*owner*/, bool /*visible*/, bool /*firing*/, int32_t /*flashNode*/,
+                             const HvVector3& /*point*/, int32_t /*kind*/, bool /*refresh*/, uint32_t* /*state*/,
+                             float level)
+    {
+        return level;
+    }
     // Moves a light node of the model (a headlight) into the room of roomId.
     virtual void MoveLightToRoom(OrlSimController* /*owner*/, int32_t /*node*/, int32_t /*roomId*/) {}
     // The model's animation state and then the scene's state of its node, in

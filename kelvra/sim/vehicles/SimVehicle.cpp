@@ -24,6 +24,7 @@
 #include "scene/nodes/HvNode.h"
 #include "world/HvModelFileLoaders.h"
 #include "world/HvSimLevel.h"
+#include "world/HvSimPortal.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 
@@ -801,6 +802,27 @@ bool SimVehicle::PlayAnimation(const HvString& animation)
     return true;
 }
 
+void SimVehicle::UpdateLighting()
+{
+    IVehicleEffects* effects = IVehicleEffects::Installed();
+    const bool visible = effects && effects->IsVisible(this);
+    const float now = Now();
+    HvVector3 point = currentState.position;
+    point.z += (localBox.max.z - localBox.min.z) * 0.5f;
+    const WeaponEffectPoint* flash = currentState.firing ? EffectPointOf(currentState.weaponIndex) : nullptr;
+    bool fresh = false;
+    if (now - lastLightQuery >= (visible ? 0.1f : 1.0f)) {
+        lastLightQuery = now;
+        fresh = true;
+    }
+    if (visible || fresh || currentState.firing != referenceState.firing || now - lastLightUpdate >= 1.0f) {
+        lastLightUpdate = now;
+        if (effects)
+            lightFactor = effects->QueryLight(this, visible, currentState.firing != 0, flash ? flash->node : -1, point,
+                                              2, fresh, &lightState, lightFactor);
+    }
+}
+
 // ---------------------------------------------------------------- world queries
 
 void SimVehicle::UpdateWorldData()
@@ -885,11 +907,14 @@ bool SimVehicle::IntersectRay(const HvRay& ray, const HvVector3& origin, HvVecto
 
 HvSimRoom* SimVehicle::RoomOfPoint(const HvVector3& point, float lift)
 {
-    // Crossing into a neighbouring room needs the room ray query with portals,
-    // which the room does not offer to this layer: the current room answers.
-    (void)point;
-    (void)lift;
-    return room;
+    const HvVector3 start = currentState.position + HvVector3(0, 0, lift);
+    const HvVector3 d = point - start;
+    if (!room || (std::fabs(d.x) <= 1e-6f && std::fabs(d.y) <= 1e-6f && std::fabs(d.z) <= 1e-6f)) return room;
+    const float length = std::sqrt(d.LengthSquared());
+    HvSimPortal* portal = nullptr;
+    if (!room->FindCrossedPortal(HvRay(start, d * (1.0f / length)), length, portal) || !portal) return room;
+    HvSimRoom* other = portal->OtherRoom(room);
+    return other ? other : room;
 }
 
 void SimVehicle::FollowTransition(const HvVector3& from, const HvVector3& to)

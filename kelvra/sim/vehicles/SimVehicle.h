@@ -211,6 +211,12 @@ public:
     virtual void UpdateAnimation();
     // Starts the model's named animation; false when the scene has none.
     bool PlayAnimation(const HvString& animation);
+    // The light level at the vehicle, every frame while it is seen, every
+    // second otherwise and at once when its firing starts or stops (the
+    // simulation's drawing step calls it). No shadow is cast: the options
+    // keep no shadow setting.
+    void UpdatePlacement() override { UpdateLighting(); }
+    void UpdateLighting();
     virtual void UpdateSpeed();
     virtual void OnDestroyMessage(HvGameMessage*) {}
     virtual bool NeedsDriver() { return false; }
@@ -280,6 +286,9 @@ public:
     std::vector<WeaponEffectPoint> weaponEffects;
     // The firing weapon's emitter (IVehicleSounds), released with the vehicle.
     void* soundEmitter = nullptr;
+    float lastLightQuery = -100.0f;
+    float lastLightUpdate = -100.0f;
+    uint32_t lightState = 0;
     float nextUpdateTime = 0.0f;
     float updateTimes[16] = {};
     float updateInterval = 0.0f;
