@@ -13,6 +13,7 @@
 #include "VehicleKit.h"
 #include "VehicleOutputs.h"
 #include "data/ExplosionData.h"
+#include "data/InventoryItem.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
@@ -494,4 +495,28 @@ TEST_F(VehicleOutputsTest, TheLightLevelIsAskedEveryFrameWhileSeenAndEverySecond
     frame(2);
     EXPECT_TRUE(effects.lastFiring);
     EXPECT_EQ(effects.lastFlashNode, v->weaponEffects[0].node);
+}
+
+TEST_F(VehicleOutputsTest, TheShotHandlersTakeTheVehiclesRoundAndShowItsMainGun)
+{
+    SimGroundVehicle* v = Place("humvee.vcl", {20, 50, 0});
+    ASSERT_NE(v, nullptr);
+    auto* gun = static_cast<FirearmItem*>(v->equipment.GetItem(0));
+    ASSERT_NE(gun, nullptr);
+    const uint16_t rounds = gun->GetRounds(gun->GetCurrentMagazine());
+    EXPECT_TRUE(v->CanFireItem(0));
+    EXPECT_FALSE(v->CanFireItem(1));
+    EXPECT_EQ(std::string(v->ConsumeShot(0).CStr()), "m60.wav");
+    EXPECT_EQ(gun->GetRounds(gun->GetCurrentMagazine()), rounds - 1);
+    HvVector3 muzzle;
+    v->GetMuzzleFlashPoint(&muzzle, 0);
+    EXPECT_NEAR(muzzle.z, v->GetMuzzlePosition(0).z, 1e-5f);
+    // The tank's shell: nothing to take; shown by the main gun's effects.
+    SimGroundVehicle* tank = Place("tank_t72.vcl", {50, 60, 0});
+    EXPECT_TRUE(tank->CanThrowItem(0));
+    EXPECT_EQ(tank->ConsumeShot(0).Length(), 0);
+    tank->UseItem(0, {1, 0, 0});
+    ASSERT_EQ(effects.started.size(), 1u);
+    EXPECT_EQ(effects.started[0].type, 52);
+    EXPECT_EQ(sounds.Count("w_t72fire.wav"), 1);
 }

@@ -700,6 +700,15 @@ const char* SimVehicle::GetFireSoundName(int32_t i)
     return mode ? mode->startSound.CStr() : "";
 }
 
+HvString SimVehicle::ConsumeShot(int32_t i)
+{
+    if (i < 0 || i > 127 || !equipment.IsFirearmAt(static_cast<int8_t>(i))) return HvString();
+    auto* f = static_cast<FirearmItem*>(equipment.GetItem(static_cast<int8_t>(i)));
+    f->ConsumeRound();
+    const GunFireMode* mode = ModeOf(f);
+    return mode ? HvString(mode->startSound) : HvString();
+}
+
 void SimVehicle::StartFiringEffects()
 {
     FirearmItem* f = SelectedFirearm();

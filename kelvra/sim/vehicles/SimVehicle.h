@@ -167,14 +167,24 @@ public:
     virtual void FireRound(int32_t, uint32_t) {}
     // A firearm's current fire-mode sound; "c_claymore.wav" for other items.
     const char* GetFireSoundName(int32_t index);
-    // The controller's item slots answered by the weapon operations.
+    // The controller's item slots answered by the weapon operations; the
+    // simulation manager's shot handlers ask CanFireItem, CanThrowItem and
+    // GetMuzzleFlashPoint, take the round with ConsumeShot and show it with
+    // UseItem (FireRound), as they do for a soldier.
     bool CanUseItemA(int32_t index) override { return CanFireCountedWeapon(index); }
     bool CanUseItemB(int32_t index) override { return CanFireFirearm(index); }
+    bool CanFireItem(int32_t index) override { return CanFireFirearm(index); }
+    bool CanThrowItem(int32_t index) override { return CanFireCountedWeapon(index); }
     HvVector3* GetItemPointA(HvVector3* out, int32_t index) override
     {
         *out = GetMuzzlePosition(index);
         return out;
     }
+    HvVector3* GetMuzzleFlashPoint(HvVector3* out, int32_t index) override { return GetItemPointA(out, index); }
+    // A firearm's round leaves its magazine; the fire-mode sound names the
+    // fire event (empty for other items).
+    HvString ConsumeShot(int32_t index) override;
+    void UseItem(int32_t index, const HvVector3&) override { FireRound(index, 0); }
     // ---- hit words: bits 0-7 the hit part (a model node), bits 8-15 its
     // material (polygons carry no material record in this world: none is added)
     void EncodeHitPart(uint8_t part, uint32_t* hitCode) override
