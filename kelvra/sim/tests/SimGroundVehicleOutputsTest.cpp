@@ -307,6 +307,8 @@ TEST_F(VehicleOutputsTest, AMovingTankRumblesACameraWithin35MetresAndScrollsItsD
     SimGroundVehicle* tank = Place("tank_t72.vcl", {50, 60, 0});
     ASSERT_NE(tank, nullptr);
     ASSERT_EQ(effects.dust.size(), 2u) << "one dust effect per track";
+    ASSERT_TRUE(tank->InitModels());
+    EXPECT_EQ(effects.releasedDust, 2) << "models built again give their old dust back";
     for (const GroundTrack& t : tank->tracks) EXPECT_FLOAT_EQ(effects.periods[t.node], 1.0e9f);
     camera->position = tank->currentState.position + HvVector3(0, 20, 0);
     Drive(*tank, 2.0f);

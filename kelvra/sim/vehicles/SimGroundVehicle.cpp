@@ -147,6 +147,13 @@ HvObject* SimGroundVehicle::Create() { return new SimGroundVehicle(HvString(""))
 bool SimGroundVehicle::FindParts()
 {
     const std::string who = std::string("SimGroundVehicle: ") + name.CStr() + ": ";
+    // Models built again (a load) make their dust afresh.
+    if (IVehicleEffects* effects = IVehicleEffects::Installed()) {
+        for (GroundWheel& w : wheels)
+            if (w.dustEffect) effects->ReleaseDust(w.dustEffect);
+        for (GroundTrack& t : tracks)
+            if (t.dustEffect) effects->ReleaseDust(t.dustEffect);
+    }
     wheels.clear();
     tracks.clear();
     anchors.clear();
