@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -168,6 +169,17 @@ TEST_F(VehicleOutputsTest, AJeepMixesItsIdleAndLoadByVolumeWithSpeed)
     Run(*v, 1);
     EXPECT_FLOAT_EQ(idle->volume, 0.5f);
     EXPECT_FLOAT_EQ(load->volume, 1.0f);
+    // A heavy truck's idle is one of two diesels, drawn when it is made.
+    v->wheelKind = 3;
+    std::set<std::string> diesels;
+    for (int i = 0; i < 24; ++i) {
+        v->SetIdleFrequency(0); // gives the idle back
+        v->CreateEngineSounds();
+        ASSERT_NE(v->idleSound, nullptr);
+        diesels.insert(RecordedSounds::At(v->idleSound).waves.front());
+    }
+    EXPECT_EQ(diesels, (std::set<std::string>{"v_dieseltruck1.wav", "v_dieseltruck2.wav"}));
+    v->wheelKind = 0;
     // Destroyed: both go.
     v->OnDestroyMessage(nullptr);
     Run(*v, 1);
