@@ -134,6 +134,18 @@ TEST_F(VehicleOutputsTest, ATanksEngineRisesWithSpeedInStepsAboveTwoHundredHertz
     Run(*tank, 1);
     EXPECT_FALSE(load->playing);
     EXPECT_EQ(idle->frequency, 12000);
+    // Leaving the world stops the engine; back in it, the idle is made again.
+    tank->DetachFromWorld();
+    EXPECT_TRUE(idle->released);
+    EXPECT_EQ(tank->idleSound, nullptr);
+    Run(*tank, 1);
+    EXPECT_EQ(tank->idleSound, nullptr) << "detached: it stays off";
+    tank->PlaceInWorld();
+    Run(*tank, 1);
+    ASSERT_NE(tank->idleSound, nullptr);
+    idle = &RecordedSounds::At(tank->idleSound);
+    EXPECT_EQ(idle->frequency, 12000);
+    EXPECT_TRUE(idle->playing);
     // Destroyed: the idle goes at once, the load with the next frame.
     tank->ApplyHitResult(0, SimGroundVehicle::kBlast | SimGroundVehicle::kDestroyed, {50, 60, 1}, {0, 0, 1});
     EXPECT_TRUE(idle->released);
