@@ -37,6 +37,7 @@
 #include "sim/OrlSimDataMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/human/IHumanSounds.h"
+#include "sim/vehicles/IVehicleSounds.h"
 #include "sound/OrlSoundMgr.h"
 #include "ui/HvFontMgr.h"
 #include "ui/OrlUIDataMgr.h"
@@ -229,8 +230,10 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     GameAIForces::Install();
     GameMissionScript::Install();
     GameScriptWorld::Install();
-    // The soldiers' sounds go to the sound manager, which lies above them.
+    // The soldiers' and vehicles' sounds go to the sound manager, which lies
+    // above them.
     IHumanSounds::Install(OrlSoundMgr::Existing());
+    IVehicleSounds::Install(OrlSoundMgr::Existing());
     OrlDisplayMgr::SetOptionsReader(&ReadDisplayOptions);
     createdGame_ = true;
 }
@@ -438,6 +441,7 @@ void OrlGameMgr::DestroyGameManagers()
     DeleteManager(OrlNetworkMgr::Existing());
     // After the soldiers, which give their sound objects back through it.
     if (IHumanSounds::Installed() == OrlSoundMgr::Existing()) IHumanSounds::Install(nullptr);
+    if (IVehicleSounds::Installed() == OrlSoundMgr::Existing()) IVehicleSounds::Install(nullptr);
     for (Entry e : {kAIMgr, kSimulationMgr, kScriptMgr, kUIMgr, kNetworkMgr, kObjectMgr, kSimDataMgr, kGameInfoMgr,
                     kDisplayMgr, kEffectsMgr, kSoundMgr, kUIDataMgr})
         entries_[e] = nullptr;

@@ -66,6 +66,7 @@ OrlSoundMgr::~OrlSoundMgr()
 {
     // The soldiers must not reach a manager that has gone.
     if (IHumanSounds::Installed() == this) IHumanSounds::Install(nullptr);
+    if (IVehicleSounds::Installed() == this) IVehicleSounds::Install(nullptr);
     if (s_instance == this) s_instance = nullptr;
 }
 
@@ -84,7 +85,9 @@ float OrlSoundMgr::Now() const
 void OrlSoundMgr::Update()
 {
     for (auto it = sources_.begin(); it != sources_.end();) {
-        if (it->second->managerOwned && !IsPlaying(*it->second)) it = sources_.erase(it);
+        const OrlSoundSource& s = *it->second;
+        const bool timeUp = s.freeTime >= 0.0f && Now() >= s.freeTime;
+        if (s.managerOwned && (!IsPlaying(s) || timeUp)) it = sources_.erase(it);
         else ++it;
     }
     HvSoundMgr::Update();
@@ -291,4 +294,60 @@ void OrlSoundMgr::Stop(void* emitter)
 void OrlSoundMgr::SetWave(void* emitter, const char* wave)
 {
     if (OrlSoundSource* s = Find(emitter)) SetWave(*s, wave);
+}
+
+// ---- IVehicleSounds ---------------------------------------------------------
+
+void OrlSoundMgr::SetUpdateDistance(void* emitter, float distance)
+{
+    if (OrlSoundSource* s = Find(emitter)) s->updateDistance = distance > 0.0f ? distance : 0.0f;
+}
+
+void OrlSoundMgr::SetPosition(void* emitter, const HvVector3& point, int32_t roomId)
+{
+    OrlSoundSource* s = Find(emitter);
+    if (!s) return;
+    s->position = point;
+    s->roomId = roomId;
+}
+
+void OrlSoundMgr::SetFrequency(void* emitter, int32_t hertz)
+{
+    if (OrlSoundSource* s = Find(emitter)) SetFrequency(*s, hertz);
+}
+
+void OrlSoundMgr::SetEmitterVolume(void* emitter, float volume)
+{
+    if (OrlSoundSource* s = Find(emitter)) SetVolume(*s, volume);
+}
+
+void OrlSoundMgr::PlayEmitter(void* emitter, bool looping)
+{
+    OrlSoundSource* s = Find(emitter);
+    if (!s) return;
+    SetLooping(*s, looping);
+    PlayAt(*s, s->position, s->roomId);
+}
+
+void OrlSoundMgr::StopEmitter(void* emitter)
+{
+    if (OrlSoundSource* s = Find(emitter)) Stop(*s);
+}
+
+bool OrlSoundMgr::IsEmitterPlaying(void* emitter)
+{
+    const OrlSoundSource* s = Find(emitter);
+    return s && IsPlaying(*s);
+}
+
+void OrlSoundMgr::PlayLoopingFor(const char* wave, const HvVector3& point, int32_t roomId, float delay,
+                                 float lifetime)
+{
+    OrlSoundSource* s = CreateSource(-1, false);
+    s->managerOwned = true;
+    s->looping = true;
+    s->freeTime = Now() + (lifetime > 0.0f ? lifetime : 0.0f);
+    SetWave(*s, wave);
+    PlayAt(*s, point, roomId, delay);
+    if (!s->playing) ReleaseSource(s);
 }

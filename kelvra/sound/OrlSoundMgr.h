@@ -15,8 +15,10 @@
 // the manager's own, freed by Update once they have played.
 // Times are the game clock's, so sounds pause with the game.
 //
-// The soldiers reach it through IHumanSounds (the simulation's view of it),
-// which the game installs while the manager lives.
+// The soldiers reach it through IHumanSounds and the vehicles through
+// IVehicleSounds (the simulation's views of it), which the game installs
+// while the manager lives. Both faces share one set of sources: a handle made
+// through either is the same kind of source.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +28,11 @@
 #include <unordered_map>
 
 #include "sim/human/IHumanSounds.h"
+#include "sim/vehicles/IVehicleSounds.h"
 #include "sound/HvSoundMgr.h"
 #include "sound/OrlSoundSource.h"
 
-class OrlSoundMgr : public HvSoundMgr, public IHumanSounds {
+class OrlSoundMgr : public HvSoundMgr, public IHumanSounds, public IVehicleSounds {
 public:
     static constexpr uint16_t kTypeId = 36;
     // Wave files longer than this are not read (their sounds do not start).
@@ -42,7 +45,8 @@ public:
 
     uint16_t GetTypeId() const override { return kTypeId; }
     const char* GetName() const override { return "Sound"; }
-    // Frees the one-shot sources that have played, then the base update.
+    // Frees the one-shot sources that have played (or whose time is up),
+    // then the base update.
     void Update() override;
 
     void SetStartSwitch(bool on);
@@ -98,6 +102,19 @@ public:
     void StartAt(void* emitter, const HvVector3& point, int32_t roomId) override;
     void Stop(void* emitter) override;
     void SetWave(void* emitter, const char* wave) override;
+
+    // ---- IVehicleSounds: the vehicles' emitters (CreateEmitter,
+    // ReleaseEmitter, SetWave and PlayAtAfter are the soldiers' ones)
+    void SetUpdateDistance(void* emitter, float distance) override;
+    // Moves the emitter; a playing one goes on from there.
+    void SetPosition(void* emitter, const HvVector3& point, int32_t roomId) override;
+    void SetFrequency(void* emitter, int32_t hertz) override;
+    void SetEmitterVolume(void* emitter, float volume) override;
+    void PlayEmitter(void* emitter, bool looping) override;
+    void StopEmitter(void* emitter) override;
+    bool IsEmitterPlaying(void* emitter) override;
+    void PlayLoopingFor(const char* wave, const HvVector3& point, int32_t roomId, float delay,
+                        float lifetime) override;
 
 private:
     OrlSoundMgr();

@@ -31,6 +31,8 @@ struct OrlSoundSource {
     bool playing = false;
     float startTime = 0.0f;   // game time the playing starts (after a delay)
     bool managerOwned = false; // a one-shot the manager frees once played
+    float freeTime = -1.0f;    // a one-shot freed at this game time (looping ones); -1 none
+    float updateDistance = 0.0f; // moves shorter than this need not reach the device
 
     // Seconds of one pass at the playback rate; negative when the wave could
     // not be read.

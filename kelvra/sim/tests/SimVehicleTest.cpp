@@ -558,3 +558,18 @@ TEST_F(VehicleTest, AnAirVehicleFliesOnWithTheLastReceivedVelocity)
     EXPECT_EQ(air->GetTargetPointCount(), 1u);
     EXPECT_EQ(air->GetSeatPosition(0).LengthSquared(), 0.0f);
 }
+
+TEST_F(VehicleTest, APointBeyondADoorwayLiesInTheNextRoomAndOneBeyondAWallInTheVehiclesOwn)
+{
+    HvSimRoom* room0 = scene->FindRoomByName(HvString("0"));
+    ASSERT_NE(room0, nullptr);
+    SimGroundVehicle* v = Place("jeep.vcl", {5, 105, 0});
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->room, room0);
+    HvSimRoom* beyond = v->RoomOfPoint({12, 105, 1}, 2.0f); // through the east door
+    EXPECT_NE(beyond, nullptr);
+    EXPECT_NE(beyond, room0);
+    EXPECT_EQ(v->RoomOfPoint({12, 102, 1}, 2.0f), room0) << "through the east wall: no crossing";
+    EXPECT_EQ(v->RoomOfPoint({8, 105, 1}, 2.0f), room0) << "inside the room";
+    EXPECT_EQ(v->RoomOfPoint(v->currentState.position + HvVector3(0, 0, 2.0f), 2.0f), room0) << "no way at all";
+}

@@ -36,7 +36,7 @@ inline std::string ReadSample(const std::string& rel)
 }
 
 // A tracked hull 6 x 3 with a turret and a 4 m gun, tracks with their contact
-// points 2.5 m ahead and behind, four body anchors, a driver seat.
+// points 2.5 m ahead and behind, four body anchors, a driver seat, a headlight.
 inline VehicleModel TankModel()
 {
     VehicleModel m;
@@ -51,6 +51,8 @@ inline VehicleModel TankModel()
     }
     const int32_t engine = m.Add("staticengineblock", body, {0, 0, 0});
     m.Node(engine).box = HvBoundingBox(HvVector3(-2.9f, -1, 0.4f), HvVector3(-1.5f, 1, 1.4f));
+    const int32_t light = m.Add("headlight0", body, {2.9f, 1.0f, 1.2f});
+    m.Node(light).box = HvBoundingBox(HvVector3(-0.1f, -0.1f, -0.1f), HvVector3(0.1f, 0.1f, 0.1f));
     for (const char* side : {"<lefttrack>", "<righttrack>"}) {
         const float y = side[2] == 'e' ? 1.4f : -1.4f;
         const int32_t t = m.Add(side, 0, {0, y, 0.5f});

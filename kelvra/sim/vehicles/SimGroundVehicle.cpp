@@ -10,6 +10,7 @@
 #include "data/GunFile.h"
 #include "data/OrlDataMgr.h"
 #include "data/VehicleFile.h"
+#include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvPlane.h"
 #include "foundation/HvRay.h"
@@ -22,6 +23,12 @@
 #include "sim/human/ISimHumanTeams.h"
 #include "sim/human/SimHuman.h"
 #include "sim/human/SimHumanCombat.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/camera/SimCamera.h"
+#include "sim/vehicles/IVehicleEffects.h"
+#include "sim/vehicles/IVehicleSounds.h"
+#include "world/HvFloorTriangle.h"
+#include "world/HvPolygonModel.h"
 #include "world/HvRayHit.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimRoom.h"
@@ -79,6 +86,60 @@ void SimGroundVehicle::SetDamageGate(DamageGate gate) { g_damageGate = gate; }
 
 SimGroundVehicle::SimGroundVehicle(const HvString& vehicleName) : SimVehicle(vehicleName) {}
 
+SimGroundVehicle::~SimGroundVehicle()
+{
+    ReleaseSound(idleSound);
+    ReleaseSound(loadSound);
+    IVehicleEffects* effects = IVehicleEffects::Installed();
+    for (GroundWheel& w : wheels)
+        if (effects && w.dustEffect) effects->ReleaseDust(w.dustEffect);
+    for (GroundTrack& t : tracks)
+        if (effects && t.dustEffect) effects->ReleaseDust(t.dustEffect);
+}
+
+void SimGroundVehicle::DetachFromWorld()
+{
+    SetIdleFrequency(0);
+    SimVehicle::DetachFromWorld();
+}
+
+void SimGroundVehicle::MakeDust()
+{
+    IVehicleEffects* effects = IVehicleEffects::Installed();
+    if (!effects) return;
+    // Wheels: the first of each side has none.
+    const size_t half = wheels.size() / 2;
+    for (size_t i = 0; i < wheels.size(); ++i) {
+        GroundWheel& w = wheels[i];
+        if (i == 0 || i == half || w.dustEffect) continue;
+        w.dustEffect = effects->CreateDust(this, w.node, HvVector3{}, 0.0f, dustLevel);
+        if (w.dustEffect) effects->SwitchDust(w.dustEffect, false, 0.0f, 0.0f);
+    }
+    for (GroundTrack& t : tracks) {
+        if (t.dustEffect) continue;
+        const VehicleTransform node = model.Relative(t.node, 0);
+        const HvVector3 centre = (t.contactPoints[0] + t.contactPoints[1]) * 0.5f - node.position;
+        const float length = std::fabs(t.contactPoints[1].x - t.contactPoints[0].x);
+        t.dustEffect = effects->CreateDust(this, t.node, centre, length, dustLevel);
+        if (t.dustEffect) effects->SwitchDust(t.dustEffect, false, 0.0f, 0.0f);
+    }
+}
+
+void SimGroundVehicle::FirstRunHook()
+{
+    for (int32_t i = 1; i < model.Count(); ++i) {
+        if (!Contains(model.Node(i).name, "headlight")) continue;
+        const bool kept = std::find(lights.begin(), lights.end(), i) != lights.end();
+        if (LightsOn()) {
+            model.Node(i).displayState = 0;
+            if (kept)
+                if (IVehicleEffects* effects = IVehicleEffects::Installed())
+                    effects->StartNodeEffects(this, i, "[hl]", GetRoomId());
+        }
+        if (!kept) model.Node(i).displayState = 3;
+    }
+}
+
 HvObject* SimGroundVehicle::Create() { return new SimGroundVehicle(HvString("")); }
 
 // ---------------------------------------------------------------- model
@@ -86,6 +147,13 @@ HvObject* SimGroundVehicle::Create() { return new SimGroundVehicle(HvString(""))
 bool SimGroundVehicle::FindParts()
 {
     const std::string who = std::string("SimGroundVehicle: ") + name.CStr() + ": ";
+    // Models built again (a load) make their dust afresh.
+    if (IVehicleEffects* effects = IVehicleEffects::Installed()) {
+        for (GroundWheel& w : wheels)
+            if (w.dustEffect) effects->ReleaseDust(w.dustEffect);
+        for (GroundTrack& t : tracks)
+            if (t.dustEffect) effects->ReleaseDust(t.dustEffect);
+    }
     wheels.clear();
     tracks.clear();
     anchors.clear();
@@ -219,6 +287,15 @@ bool SimGroundVehicle::InitModels()
     }
     BuildSeats(bodyNode);
     SetKindCodes();
+    // The headlights are the model's nodes so named; a load replaces the
+    // list by the saved one (those not shot out).
+    lights.clear();
+    for (int32_t i = 1; i < model.Count(); ++i)
+        if (Contains(model.Node(i).name, "headlight")) lights.push_back(i);
+    MakeDust();
+    CreateEngineSounds();
+    if (IVehicleEffects* effects = IVehicleEffects::Installed())
+        for (const GroundTrack& t : tracks) effects->SetTexturePeriod(this, t.node, 1.0e9f);
     return true;
 }
 
@@ -316,6 +393,7 @@ bool SimGroundVehicle::SimulateSuspension(float dt)
     int32_t steps = static_cast<int32_t>(springCarry / kSpringStep + 1e-3f);
     springCarry = std::max(0.0f, springCarry - static_cast<float>(steps) * kSpringStep);
     size_t settledEvents = 0;
+    IVehicleEffects* effects = IVehicleEffects::Installed();
     const size_t corner[4] = {0, half - 1, half, n - 1};
     HvVector3 probes[4];
     float floors[4] = {};
@@ -373,6 +451,14 @@ bool SimGroundVehicle::SimulateSuspension(float dt)
             w.lengthRate += (acc - acc * kSpringStep * 0.15f) * kSpringStep;
             w.length = L - w.lengthRate * kSpringStep;
             model.Node(w.node).position = w.nodeRestPosition - HvVector3(0, 0, w.length - w.restLength);
+            if (w.dustEffect && effects) {
+                effects->MoveDust(w.dustEffect, Pose().Apply(model.Relative(w.node, 0).position) -
+                                                    HvVector3(0, 0, w.radius));
+                const uint8_t* material = tri && tri->polygon ? tri->polygon->GetMaterial() : nullptr;
+                const bool dusty = material && (*material == 7 || *material == 8 || *material == 17);
+                if (moving && dusty) effects->SwitchDust(w.dustEffect, true, dustLevel[0], dustLevel[1]);
+                else effects->SwitchDust(w.dustEffect, false, 0.0f, 0.0f);
+            }
         }
         if (place) {
             HvVector3 corners[4];
@@ -612,6 +698,7 @@ void SimGroundVehicle::UpdateFrame()
     const float dt = FrameTime();
     SimVehicleState& st = currentState;
     const HvVector3 p0 = st.position;
+    HvSimRoom* const roomBefore = room;
     if (now >= SimVehicle::nextUpdateTime && velocityCleared == 0) {
         velocityCleared = 1;
         st.ClearVelocity();
@@ -701,11 +788,20 @@ void SimGroundVehicle::UpdateFrame()
         FollowTransition(q, st.position);
     }
     lastSubSteps = pieces;
+    // Lights and passengers follow once a frame, when the move changed rooms
+    // (however many transitions it crossed).
+    if (room != roomBefore) UpdateAttachedRooms();
     const HvVector3& v = st.velocity;
     const bool moving = std::fabs(v.x) > 1e-6f || std::fabs(v.y) > 1e-6f || std::fabs(v.z) > 1e-6f;
-    if (isWheeled && moving && statusFlagB == 0) RotateWheels();
+    if (isWheeled) {
+        UpdateWheeledEngineSound();
+        if (moving && statusFlagB == 0) RotateWheels();
+    } else {
+        UpdateTrackEffects();
+    }
     UpdateBodySway();
     SimVehicle::UpdateFrame();
+    UpdateWorldData();
     if (owned) receivedState.CopyFrom(st);
 }
 
@@ -778,7 +874,8 @@ void SimGroundVehicle::RunOver(OrlSimController* human)
         return;
     }
     if (currentState.speed < (isWheeled ? kRunOverSpeedWheeled : kRunOverSpeedTracked)) return;
-    if (g_damageGate && !g_damageGate(human)) return;
+    auto* soldier = dynamic_cast<SimHuman*>(human);
+    if (g_damageGate ? !g_damageGate(human) : (soldier && !soldier->PassesDamageGate())) return;
     HvVector3 towards = currentState.position - at;
     towards.z = 0.0f;
     towards = Unit(towards);
@@ -788,9 +885,7 @@ void SimGroundVehicle::RunOver(OrlSimController* human)
     m->AddParam(HvUChar::Create(0x11));
     m->AddParam(HvFloat3::Create(at));
     m->AddParam(HvFloat3::Create(towards));
-    // The death motion of the mid-spine bone is the human's own choice, made
-    // by its motion; the report carries 0 until that is reachable from here.
-    m->AddParam(HvInt::Create(0));
+    m->AddParam(HvInt::Create(soldier ? soldier->PickDeathMotion(3) : 0));
     // Posted by the owner, wherever it runs: a role-gated post would leave the
     // vehicles that clients own unable to run anyone over.
     Send(m, 1);
@@ -1080,6 +1175,8 @@ void SimGroundVehicle::BlowTyre(int32_t i)
     w.destroyed = 1;
     w.deflating = 1;
     w.destroyTime = Now();
+    if (IVehicleSounds* sounds = IVehicleSounds::Installed())
+        sounds->PlayAtAfter("e_tire.wav", Pose().Apply(w.restPosition), GetRoomId(), 0.0f);
     suspensionSettled = 0;
 }
 
@@ -1087,13 +1184,19 @@ void SimGroundVehicle::ApplyHitResult(uint32_t hitInfo, uint16_t flags, const Hv
                                       const HvVector3& direction)
 {
     if (isWheeled) statusFlagA = 1;
+    IVehicleSounds* sounds = IVehicleSounds::Installed();
+    IVehicleEffects* effects = IVehicleEffects::Installed();
     if (flags & kBullet) {
         const int32_t hitNode = HitNode(hitInfo);
         auto light = std::find(lights.begin(), lights.end(), hitNode);
         if (hitNode > 0 && light != lights.end()) {
+            if (effects) effects->StopLightEffect(this, hitNode);
             model.Node(hitNode).displayState = 3;
             lights.erase(light);
+            if (sounds) sounds->PlayAtAfter("a_smglass1.wav", position, GetRoomId(), 0.5f);
         }
+        if ((flags & kEngineOut) && engineDestroyed == 0 && effects)
+            effects->StartNodeEffects(this, 0, "[eb]", GetRoomId());
         if (flags & kEngineOut) engineDestroyed = 1;
         bool onGear = false;
         for (size_t i = 0; i < wheels.size(); ++i)
@@ -1115,22 +1218,39 @@ void SimGroundVehicle::ApplyHitResult(uint32_t hitInfo, uint16_t flags, const Hv
         if (flags & kEngineOut) engineDestroyed = 1;
         for (size_t i = 0; i < wheels.size(); ++i)
             if (!wheels[i].destroyed && (flags & (kWheelBase << i))) BlowTyre(static_cast<int32_t>(i));
+        const HvVector3 at = (flags & kDirect) ? position + direction * 0.2f : position;
+        if (effects) effects->StartEffect(static_cast<int32_t>((hitInfo >> 16) & 255u), at, direction, GetRoomId(), 1.0f);
     }
+    if ((flags & kDestroyed) && !isWheeled && sounds) sounds->PlayAtAfter("a_exmetal.wav", position, GetRoomId(), 0.5f);
     if (IsIntact() && (flags & kDestroyed)) {
         currentState.MarkDestroyed();
         PerformDestruction(flags, position);
     }
 }
 
-void SimGroundVehicle::PerformDestruction(uint16_t flags, const HvVector3&)
+void SimGroundVehicle::PerformDestruction(uint16_t flags, const HvVector3& position)
 {
+    SetIdleFrequency(0);
+    const int32_t roomId = GetRoomId();
+    if (!isWheeled)
+        if (IVehicleSounds* sounds = IVehicleSounds::Installed()) {
+            sounds->PlayLoopingFor("qx_knock.wav", position, roomId, 2.0f, 4.0f);
+            sounds->PlayAtAfter("qx_scream.wav", position, roomId, g_HvRandom.RangeFloat(1.25f, 1.75f));
+            sounds->PlayAtAfter("tm1_killed_self5.wav", position, roomId, g_HvRandom.RangeFloat(1.75f, 2.0f));
+            sounds->PlayAtAfter("tm2_killed_self5.wav", position, roomId, g_HvRandom.RangeFloat(1.9f, 2.25f));
+        }
     if ((currentState.weaponBits & 1) && trigger_ == Trigger::Burst) EndBurst();
     if (!OwnedHere() && currentState.firing) {
         currentState.firing = 0;
         StopFiringEffects();
     }
     currentState.targetSpeed = 0.0f;
-    (void)flags;
+    if ((flags & (kArmourBreak | kBlast)) && vehicleFile) {
+        HvFileName modelFile;
+        modelFile.SetFileName(vehicleFile->modelName);
+        PlayAnimation(modelFile.GetBaseName() + "d0.anm");
+        if (IVehicleEffects* effects = IVehicleEffects::Installed()) effects->StartNodeEffects(this, 0, "[d0]", roomId);
+    }
 }
 
 void SimGroundVehicle::OnDestroyMessage(HvGameMessage*)
@@ -1145,8 +1265,18 @@ void SimGroundVehicle::OnDestroyMessage(HvGameMessage*)
 void SimGroundVehicle::FireRound(int32_t i, uint32_t)
 {
     if (i < 0 || i > 127 || !equipment.GetItem(static_cast<int8_t>(i))) return;
-    if (equipment.IsFirearmAt(static_cast<int8_t>(i))) return; // tracers go to the shot tracer
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (equipment.IsFirearmAt(static_cast<int8_t>(i))) {
+        // Only a tracer is drawn, along the weapon's aim.
+        if (!IsTracerRound(i)) return;
+        const HvVector3 muzzle = GetWeaponEffectPosition(i);
+        if (sim) sim->TraceShot(RoomOfPoint(muzzle, 2.0f), muzzle, GetWeaponDirection(i), this);
+        return;
+    }
+    const HvVector3 muzzle = GetWeaponEffectPosition(i);
     const HvVector3 direction = GetWeaponEffectDirection(i);
+    HvSimRoom* muzzleRoom = RoomOfPoint(muzzle, 2.0f);
+    const int32_t muzzleRoomId = muzzleRoom ? static_cast<int32_t>(muzzleRoom->id) : GetRoomId();
     if (recoilJoltEnabled) {
         HvVector3 flat(direction.x, direction.y, 0);
         flat = Unit(flat);
@@ -1157,6 +1287,32 @@ void SimGroundVehicle::FireRound(int32_t i, uint32_t)
         const float angle = std::acos(c);
         if (angle <= kPi / 4.0f) joltPhase = 1, joltStartTime = Now(), joltReverse = 0;
         else if (angle >= 3.0f * kPi / 4.0f) joltPhase = 1, joltStartTime = Now(), joltReverse = 1;
+    }
+    if (IVehicleEffects* effects = IVehicleEffects::Installed()) {
+        effects->StartEffect(52, muzzle, direction, muzzleRoomId, 1.0f); // "general_type35"
+        const float light[4] = {20.0f, 20.0f, 0.1f, 25.0f};
+        effects->CreateLight(muzzle + direction, muzzleRoomId, light, 1.3f);
+    }
+    if (IVehicleSounds* sounds = IVehicleSounds::Installed()) {
+        const int32_t roomId = GetRoomId();
+        switch (trackKind) {
+        case 0: {
+            sounds->PlayAtAfter("w_howitzer_sf.wav", muzzle, roomId, 0.0f);
+            // The shell's flight is heard ahead, never higher than 20 m.
+            HvVector3 flight = muzzle + direction * g_HvRandom.RangeFloat(80.0f, 120.0f);
+            flight.z = std::min(flight.z, 20.0f);
+            sounds->PlayAtAfter("w_midairtank.wav", flight, IVehicleSounds::kAnyRoom, 0.25f);
+            break;
+        }
+        case 2: sounds->PlayAtAfter("w_abramfire.wav", muzzle, roomId, 0.0f); break;
+        case 4: sounds->PlayAtAfter("w_t72fire.wav", muzzle, roomId, 0.0f); break;
+        case 5: sounds->PlayAtAfter("w_t80fire.wav", muzzle, roomId, 0.0f); break;
+        default: break;
+        }
+    }
+    if (SimCamera* camera = sim ? sim->GetCamera() : nullptr) {
+        const float d = Length(muzzle - camera->position);
+        if (d < 30.0f) camera->Shake((30.0f - d) / 30.0f * 0.1f, 1.0f, 0.1f);
     }
 }
 
@@ -1199,6 +1355,11 @@ bool SimGroundVehicle::ReadOwn(std::istream& in)
     ok = ok && ReadLE(in, lurchState) && ReadLE(in, lurchTime) && ReadLE(in, joltPhase) &&
          ReadLE(in, joltStartTime) && ReadLE(in, joltReverse);
     if (!ok) return false;
+    if (IVehicleEffects* effects = IVehicleEffects::Installed()) {
+        const float speed = Length(currentState.velocity);
+        const float s = (currentState.driveBits & 1) ? speed : -speed;
+        for (const GroundTrack& t : tracks) effects->SetTexturePeriod(this, t.node, s != 0.0f ? 1000.0f / s : 1.0e9f);
+    }
     hasEngineBlock = engine;
     if (bodyNode >= 0) model.Node(bodyNode).rotation = b;
     return true;

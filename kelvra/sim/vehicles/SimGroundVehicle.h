@@ -21,8 +21,17 @@
 // - Run-over is decided on the owning machine and posted as the hit report 411
 //   through the role-gated send, after the installed damage gate (SetDamageGate)
 //   lets the human be hurt.
+// - Run-over asks the soldier's own damage gate (SimHuman::PassesDamageGate)
+//   unless a gate is installed; the report carries the soldier's death
+//   motion for the mid-spine bone.
 // - Hits are judged where the shot is simulated and travel as message 443
 //   (role-gated); ApplyHitResult applies them on every machine.
+// - Engine sounds: two emitters (IVehicleSounds), idle and load, chosen by
+//   the kind codes; wheeled vehicles mix them by volume with speed, tracked
+//   ones raise their frequencies with speed (changes of 200 Hz or less are not
+//   passed on; a steering tank holds them). Tracked vehicles rumble a camera
+//   within 35 m, switch their track dust and scroll their tracks. Destruction,
+//   detachment and the destructor stop the engine.
 // - Save form (after SimVehicle's): materialHitCount u32, suspensionSettled u8,
 //   per wheel length, lengthRate, radius, steerAngle, spinAngle f32, destroyed,
 //   deflating u8, destroyTime, lengthSum f32, lengthSamples u32; per track
@@ -55,6 +64,7 @@ struct GroundWheel {
     uint8_t destroyed = 0;
     uint8_t deflating = 0;
     float destroyTime = 0.0f;
+    void* dustEffect = nullptr; // the second and later wheel of each side only
 };
 
 struct GroundTrack {
@@ -62,6 +72,7 @@ struct GroundTrack {
     HvVector3 contactPoints[2];
     float savedValue = 0.0f;
     float pitch = 0.0f;
+    void* dustEffect = nullptr;
 };
 
 struct SuspensionAnchor {
@@ -89,6 +100,7 @@ public:
     static void SetDamageGate(DamageGate gate);
 
     explicit SimGroundVehicle(const HvString& name);
+    ~SimGroundVehicle() override;
     static HvObject* Create();
     uint16_t GetTypeId() const override { return kClassId; }
 
@@ -101,6 +113,10 @@ public:
     void UpdateSpeed() override;
     void UpdateAnimation() override;
     void OnDestroyMessage(HvGameMessage* message) override;
+    // Headlights: nodes the model has lost stay dark (shot out before a save).
+    void FirstRunHook() override;
+    // Stops the engine, then leaves the world.
+    void DetachFromWorld() override;
     bool NeedsDriver() override { return isWheeled != 0; }
     bool IsGroundVehicle() const { return true; }
     uint32_t GetTargetPointCount() override { return 3; }
@@ -121,6 +137,18 @@ public:
     void UpdateBodySway();
     // The floor height under p (false: none, height = p.z).
     bool FloorHeight(const HvVector3& p, float& height, const HvFloorTriangle** triangle = nullptr) const;
+
+    // ---- engine sounds, track effects and rumble
+    void CreateEngineSounds();
+    void PlaceEngineSounds();
+    void SetIdleFrequency(int32_t hertz);
+    void SetEngineVolumes(float idle, float load);
+    void UpdateWheeledEngineSound();
+    void UpdateTrackedEngineSound();
+    void UpdateTrackEffects();
+    // Whether the lights-on switch of the mission is set (no owner keeps it
+    // yet: off).
+    static bool LightsOn() { return false; }
 
     // ---- movement
     bool MoveWithCollision(const HvVector3& from, HvVector3& to);
@@ -178,6 +206,11 @@ public:
     uint32_t materialHitCount = 0;
     int32_t wheelKind = 4;
     int32_t trackKind = 7;
+    int32_t rumbleHandle = -1;
+    void* idleSound = nullptr;
+    void* loadSound = nullptr;
+    int32_t idleFrequency = -1; // 0: stopped
+    int32_t loadFrequency = 0;
     // Spring time short of a whole step, carried to the next call.
     float springCarry = 0.0f;
     // Pieces the last frame's move took (the benchmark reads it).
@@ -193,6 +226,8 @@ private:
     void PlaceHull(const HvVector3 corners[4]);
     HvVector3 WheelProbe(const GroundWheel& w) const;
     bool WheelOut(int32_t i, uint16_t flags) const;
+    void ReleaseSound(void*& emitter);
+    void MakeDust();
     void SendHitResult(uint32_t hitInfo, uint16_t flags, const HvVector3& point, const HvVector3& vector);
     // The blast point in the vehicle's frame, and whether a sphere there
     // touches the shape box.

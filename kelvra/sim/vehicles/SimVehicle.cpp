@@ -19,9 +19,12 @@
 #include "sim/HvGameObjectMgr.h"
 #include "sim/HvSimulationMgr.h"
 #include "sim/human/SimHuman.h"
+#include "sim/vehicles/IVehicleEffects.h"
+#include "sim/vehicles/IVehicleSounds.h"
 #include "scene/nodes/HvNode.h"
 #include "world/HvModelFileLoaders.h"
 #include "world/HvSimLevel.h"
+#include "world/HvSimPortal.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 
@@ -93,7 +96,11 @@ SimVehicle::SimVehicle(const HvString& vehicleName) : OrlSimController(vehicleNa
     reservedB = 8;
 }
 
-SimVehicle::~SimVehicle() = default;
+SimVehicle::~SimVehicle()
+{
+    if (soundEmitter)
+        if (IVehicleSounds* sounds = IVehicleSounds::Installed()) sounds->ReleaseEmitter(soundEmitter);
+}
 
 int32_t SimVehicle::GetVehicleKind() { return vehicleFile ? vehicleFile->type : -1; }
 
@@ -186,6 +193,11 @@ bool SimVehicle::InitModels()
     }
     SelectWeapon(0);
     MarkBoundsDirty();
+    if (!soundEmitter)
+        if (IVehicleSounds* sounds = IVehicleSounds::Installed()) {
+            soundEmitter = sounds->CreateEmitter(this, true);
+            sounds->SetUpdateDistance(soundEmitter, 2.0f);
+        }
     modelsReady = 1;
     return true;
 }
@@ -227,6 +239,7 @@ void SimVehicle::InitFromPlacement(const HvString& objectName, const HvString& f
     PlacementHook();
     currentState.ClearVelocity();
     currentState.lastAdvanceTime = Now();
+    UpdateWorldData();
 }
 
 void SimVehicle::InitFromMessage(HvGameMessage* message)
@@ -437,6 +450,34 @@ void SimVehicle::UpdatePassengers()
     }
 }
 
+void SimVehicle::UpdateAttachedRooms()
+{
+    for (HvSimController* child : children)
+        if (child) child->UpdateRoom(room);
+    HvSimScene* scene = HvSimScene::Get();
+    auto levelAt = [&](const HvVector3& p) -> HvSimLevel* {
+        HvSimLevel* lv = room ? room->FindFloorLevel(p) : nullptr;
+        return lv ? lv : (scene ? scene->FindLevelAtPoint(p) : nullptr);
+    };
+    IVehicleEffects* effects = IVehicleEffects::Installed();
+    for (int32_t light : lights) {
+        if (light < 0) continue;
+        const HvVector3 p = Pose().Apply(model.World(light).position);
+        HvSimLevel* lv = levelAt(p);
+        if (!lv || !lv->room)
+            HvLog::Line("SimVehicle: Couldn't find a room for attached light at location ", p.x, " ", p.y, " ", p.z);
+        else if (effects)
+            effects->MoveLightToRoom(this, light, lv->room->id);
+    }
+    for (size_t i = 0; i < seats.size(); ++i) {
+        auto* soldier = seats[i].occupied ? dynamic_cast<SimHuman*>(seats[i].occupant) : nullptr;
+        if (!soldier) continue;
+        const HvVector3 p = GetSeatPosition(static_cast<int32_t>(i));
+        if (HvSimLevel* lv = levelAt(p)) soldier->SetLevel(lv);
+        else HvLog::Line("SimVehicle: Couldn't find a room for passenger at location ", p.x, " ", p.y, " ", p.z);
+    }
+}
+
 // ---------------------------------------------------------------- weapons
 
 void SimVehicle::OnWeaponAdded(int8_t slot, uint16_t kind, uint16_t catalogueId)
@@ -642,16 +683,66 @@ void SimVehicle::LaunchCountedItem()
     Send(m, 2);
 }
 
-// The sound emitter and the muzzle-flash effect have no interface in this
-// layer yet: only the firing flag of the non-owning peers is kept here.
+const WeaponEffectPoint* SimVehicle::EffectPointOf(int32_t i) const
+{
+    for (const WeaponEffectPoint& e : weaponEffects)
+        if (e.weaponIndex == i) return &e;
+    return nullptr;
+}
+
+const char* SimVehicle::GetFireSoundName(int32_t i)
+{
+    const FirearmItem* f = (i >= 0 && i <= 127 && equipment.IsFirearmAt(static_cast<int8_t>(i)))
+                               ? static_cast<const FirearmItem*>(equipment.GetItem(static_cast<int8_t>(i)))
+                               : nullptr;
+    if (!f) return "c_claymore.wav";
+    const GunFireMode* mode = ModeOf(f);
+    return mode ? mode->startSound.CStr() : "";
+}
+
+HvString SimVehicle::ConsumeShot(int32_t i)
+{
+    if (i < 0 || i > 127 || !equipment.IsFirearmAt(static_cast<int8_t>(i))) return HvString();
+    auto* f = static_cast<FirearmItem*>(equipment.GetItem(static_cast<int8_t>(i)));
+    f->ConsumeRound();
+    const GunFireMode* mode = ModeOf(f);
+    return mode ? HvString(mode->startSound) : HvString();
+}
+
 void SimVehicle::StartFiringEffects()
 {
+    FirearmItem* f = SelectedFirearm();
+    if (!f) return;
     if (!OwnedHere()) currentState.firing = 1;
+    const GunFireMode* mode = ModeOf(f);
+    const WeaponEffectPoint* point = EffectPointOf(currentState.weaponIndex);
+    IVehicleSounds* sounds = IVehicleSounds::Installed();
+    if (sounds && soundEmitter && mode && (mode->fullAuto || mode->roundsPerPull > 1)) {
+        sounds->SetWave(soundEmitter, mode->startSound.CStr());
+        sounds->PlayEmitter(soundEmitter, mode->fullAuto != 0);
+    }
+    if (point)
+        if (IVehicleEffects* effects = IVehicleEffects::Installed()) {
+            const GunFile* gun = f->GetGun();
+            effects->StartMuzzleFlash(this, point->node, gun ? gun->muzzleFlashScale : 1.0f, point->localPosition,
+                                      point->localRotation);
+        }
 }
 
 void SimVehicle::StopFiringEffects()
 {
     if (!OwnedHere()) currentState.firing = 0;
+    FirearmItem* f = SelectedFirearm();
+    const GunFireMode* mode = ModeOf(f);
+    IVehicleSounds* sounds = IVehicleSounds::Installed();
+    if (sounds && soundEmitter && mode && mode->fullAuto) {
+        // The tail plays where the emitter is: at the aim point.
+        if (sounds->IsEmitterPlaying(soundEmitter) && mode->endSound.Length() > 0)
+            sounds->PlayAtAfter(mode->endSound.CStr(), aimPoint, GetRoomId(), 0.0f);
+        sounds->StopEmitter(soundEmitter);
+    }
+    if (const WeaponEffectPoint* point = EffectPointOf(currentState.weaponIndex))
+        if (IVehicleEffects* effects = IVehicleEffects::Installed()) effects->StopMuzzleFlash(this, point->node);
 }
 
 // ---------------------------------------------------------------- frame
@@ -694,20 +785,145 @@ void SimVehicle::UpdateFrame()
     viewRoom = RoomOfPoint(aimPoint, 2.0f);
     weaponRoom = currentState.weaponIndex == -1 ? room
                                                 : RoomOfPoint(GetMuzzlePosition(currentState.weaponIndex), 2.0f);
+    if (soundEmitter)
+        if (IVehicleSounds* sounds = IVehicleSounds::Installed()) sounds->SetPosition(soundEmitter, aimPoint, GetRoomId());
 }
 
 void SimVehicle::UpdateAnimation()
 {
-    if (animPlaying && animStartTime + animDuration <= Now()) animPlaying = 0;
+    if (!animPlaying) return;
+    const float now = Now();
+    if (IVehicleEffects* effects = IVehicleEffects::Installed()) effects->ShowAnimationAt(this, now - animStartTime);
+    if (animStartTime + animDuration <= now) animPlaying = 0;
+}
+
+bool SimVehicle::PlayAnimation(const HvString& animation)
+{
+    IVehicleEffects* effects = IVehicleEffects::Installed();
+    float length = 0.0f;
+    if (!effects || !effects->PlayAnimation(this, animation.CStr(), length)) return false;
+    animDuration = length;
+    if (length > 0.0f) {
+        animStartTime = Now();
+        animPlaying = 1;
+        animName = animation;
+    }
+    return true;
+}
+
+void SimVehicle::UpdateLighting()
+{
+    IVehicleEffects* effects = IVehicleEffects::Installed();
+    const bool visible = effects && effects->IsVisible(this);
+    const float now = Now();
+    HvVector3 point = currentState.position;
+    point.z += (localBox.max.z - localBox.min.z) * 0.5f;
+    const WeaponEffectPoint* flash = currentState.firing ? EffectPointOf(currentState.weaponIndex) : nullptr;
+    bool fresh = false;
+    if (now - lastLightQuery >= (visible ? 0.1f : 1.0f)) {
+        lastLightQuery = now;
+        fresh = true;
+    }
+    if (visible || fresh || currentState.firing != referenceState.firing || now - lastLightUpdate >= 1.0f) {
+        lastLightUpdate = now;
+        if (effects)
+            lightFactor = effects->QueryLight(this, visible, currentState.firing != 0, flash ? flash->node : -1, point,
+                                              2, fresh, &lightState, lightFactor);
+    }
+}
+
+// ---------------------------------------------------------------- world queries
+
+void SimVehicle::UpdateWorldData()
+{
+    // Without a drawn shape the world takes the vehicle's own pose.
+    if (!bounds) {
+        worldCentre = currentState.position;
+        worldRotation = rotation;
+        positionDirty = transformDirty = 0;
+    }
+    if (room && detached == 0) RelinkToVoxels();
+}
+
+int32_t SimVehicle::PartAlongRay(const HvVector3& origin, const HvVector3& direction, float* distance) const
+{
+    int32_t best = 0;
+    float bestT = 1e30f;
+    const VehicleTransform pose = Pose();
+    const HvQuaternion inverse(-pose.rotation.x, -pose.rotation.y, -pose.rotation.z, pose.rotation.w);
+    for (int32_t i = 1; i < model.Count(); ++i) {
+        const VehicleModelNode& n = model.Node(i);
+        if (!(n.box.min.x <= n.box.max.x)) continue;
+        // Into the node's own frame: the pose's, then the node's world transform.
+        const VehicleTransform t = model.World(i);
+        const HvQuaternion q = HvQuaternion(-t.rotation.x, -t.rotation.y, -t.rotation.z, t.rotation.w) * inverse;
+        HvVector3 o, d;
+        q.RotateVector(o, origin - pose.Apply(t.position));
+        q.RotateVector(d, direction);
+        const float s = t.scale != 0.0f ? 1.0f / t.scale : 1.0f;
+        o = o * s;
+        const float om[3] = {o.x, o.y, o.z}, dm[3] = {d.x, d.y, d.z};
+        const float lo[3] = {n.box.min.x, n.box.min.y, n.box.min.z};
+        const float hi[3] = {n.box.max.x, n.box.max.y, n.box.max.z};
+        float t0 = 0.0f, t1 = 1e30f;
+        bool miss = false;
+        for (int k = 0; k < 3 && !miss; ++k) {
+            if (std::fabs(dm[k]) < 1e-9f) {
+                miss = om[k] < lo[k] || om[k] > hi[k];
+                continue;
+            }
+            float a = (lo[k] - om[k]) / dm[k], b = (hi[k] - om[k]) / dm[k];
+            if (a > b) std::swap(a, b);
+            t0 = std::max(t0, a), t1 = std::min(t1, b);
+            miss = t0 > t1;
+        }
+        // Distances in the node's scaled frame: back to world lengths.
+        if (!miss && t0 * t.scale < bestT) bestT = t0 * t.scale, best = i;
+    }
+    if (distance) *distance = bestT;
+    return best;
+}
+
+bool SimVehicle::IntersectRay(const HvRay& ray, const HvVector3& origin, HvVector3& localHit, HvVector3& hit,
+                              float& distance, HvVector3& localNormal, HvVector3& normal, float limit,
+                              const HvModelPolygon*& polygon, uint8_t& hitKind, uint32_t& hitCode, uint32_t flags,
+                              uint32_t excludeMask)
+{
+    if (!bounds) {
+        worldCentre = currentState.position;
+        worldRotation = rotation;
+    }
+    float partDistance = 0.0f;
+    const int32_t part = PartAlongRay(origin, ray.direction, &partDistance);
+    if (!HvSimController::IntersectRay(ray, origin, localHit, hit, distance, localNormal, normal, limit, polygon,
+                                       hitKind, hitCode, flags, excludeMask)) {
+        // Running gear below or beside the shape box is still the vehicle.
+        if (part == 0) return false;
+        hitCode = 0;
+        distance = partDistance;
+        hit = localHit = origin + ray.direction * partDistance;
+        normal = localNormal = ray.direction * -1.0f;
+        polygon = nullptr;
+        hitKind = 0;
+    } else if (part != 0 && partDistance < distance) {
+        // A part that stands out of the shape box is met first.
+        distance = partDistance;
+        hit = localHit = origin + ray.direction * partDistance;
+    }
+    EncodeHitPart(static_cast<uint8_t>(part & 255), &hitCode);
+    return true;
 }
 
 HvSimRoom* SimVehicle::RoomOfPoint(const HvVector3& point, float lift)
 {
-    // Crossing into a neighbouring room needs the room ray query with portals,
-    // which the room does not offer to this layer: the current room answers.
-    (void)point;
-    (void)lift;
-    return room;
+    const HvVector3 start = currentState.position + HvVector3(0, 0, lift);
+    const HvVector3 d = point - start;
+    if (!room || (std::fabs(d.x) <= 1e-6f && std::fabs(d.y) <= 1e-6f && std::fabs(d.z) <= 1e-6f)) return room;
+    const float length = std::sqrt(d.LengthSquared());
+    HvSimPortal* portal = nullptr;
+    if (!room->FindCrossedPortal(HvRay(start, d * (1.0f / length)), length, portal) || !portal) return room;
+    HvSimRoom* other = portal->OtherRoom(room);
+    return other ? other : room;
 }
 
 void SimVehicle::FollowTransition(const HvVector3& from, const HvVector3& to)
@@ -845,6 +1061,8 @@ void SimVehicle::Write(std::ostream& out) const
         WriteLE(out, seat.occupied);
         if (seat.occupied) WriteLE(out, seat.occupantId);
     }
+    if (IVehicleEffects* effects = IVehicleEffects::Installed())
+        effects->WriteModelState(const_cast<SimVehicle*>(this), out);
     WriteOwn(out);
 }
 
@@ -911,7 +1129,14 @@ void SimVehicle::Read(std::istream& in)
     receivedState.CopyFrom(currentState);
     SelectWeapon(currentState.weaponIndex);
     if (!ReadLE(in, animPlaying)) return fail("short save stream");
-    if (animPlaying && (!HvString::Read(in, animName) || !ReadLE(in, animStartTime))) return fail("short save stream");
+    if (animPlaying) {
+        if (!HvString::Read(in, animName)) return fail("short save stream");
+        const HvString playing = animName;
+        PlayAnimation(playing); // restarted by name; the saved start time wins
+        animPlaying = 1;
+        animName = playing;
+        if (!ReadLE(in, animStartTime)) return fail("short save stream");
+    }
     for (VehicleSeat& seat : seats) {
         if (!ReadLE(in, seat.occupied)) return fail("short save stream");
         if (seat.occupied) {
@@ -919,5 +1144,7 @@ void SimVehicle::Read(std::istream& in)
             seatsNeedResolve = 1;
         }
     }
+    if (IVehicleEffects* effects = IVehicleEffects::Installed()) effects->ReadModelState(this, in);
     if (!ReadOwn(in)) return fail("short save stream");
+    UpdateWorldData();
 }

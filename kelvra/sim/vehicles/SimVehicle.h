@@ -29,8 +29,17 @@
 //   turret (when there is one), turretSaveFlag u8, turretSavePoint 3 x f32,
 //   forward 3 x f32, currentState, referenceState, node position 3 x f32 and
 //   rotation 4 x f32, animPlaying u8 (+ name, start time), per seat occupied
-//   u8 (+ occupant id u32). Read refuses (failbit, a log line) a stream that is
+//   u8 (+ occupant id u32), then the drawn model's state (IVehicleEffects;
+//   nothing without one). Read refuses (failbit, a log line) a stream that is
 //   short, names an unknown vehicle file or a model the source refuses.
+// - Sounds go to the installed IVehicleSounds, effects and the model's named
+//   animations to the installed IVehicleEffects; without them the vehicle is
+//   silent and shows nothing, and an animation ends at once.
+// - Ray queries report the hit part: the model node whose box the ray enters
+//   first (part 0, the root, when it enters none); a ray that meets a part
+//   outside the shape box (a wheel below the hull) hits the vehicle there.
+//   The vehicle keeps the world's centre and rotation of its shape on its
+//   own pose.
 // Main thread only.
 #pragma once
 
@@ -137,6 +146,10 @@ public:
     // Every frame: each occupant sits at its seat, the look turned with it,
     // on the level under the seat.
     void UpdatePassengers();
+    // The rooms of the children, the light nodes and the passengers after
+    // the vehicle changed rooms (the log names a light or passenger over no
+    // level, which keeps its room).
+    void UpdateAttachedRooms();
     int32_t SeatOf(const OrlSimController* human) const;
 
     // ---- weapons
@@ -152,6 +165,46 @@ public:
     void UpdateWeapons();
     // One round of the weapon at index (the receivers of message 405 call it).
     virtual void FireRound(int32_t, uint32_t) {}
+    // A firearm's current fire-mode sound; "c_claymore.wav" for other items.
+    const char* GetFireSoundName(int32_t index);
+    // The controller's item slots answered by the weapon operations; the
+    // simulation manager's shot handlers ask CanFireItem, CanThrowItem and
+    // GetMuzzleFlashPoint, take the round with ConsumeShot and show it with
+    // UseItem (FireRound), as they do for a soldier.
+    bool CanUseItemA(int32_t index) override { return CanFireCountedWeapon(index); }
+    bool CanUseItemB(int32_t index) override { return CanFireFirearm(index); }
+    bool CanFireItem(int32_t index) override { return CanFireFirearm(index); }
+    bool CanThrowItem(int32_t index) override { return CanFireCountedWeapon(index); }
+    HvVector3* GetItemPointA(HvVector3* out, int32_t index) override
+    {
+        *out = GetMuzzlePosition(index);
+        return out;
+    }
+    HvVector3* GetMuzzleFlashPoint(HvVector3* out, int32_t index) override { return GetItemPointA(out, index); }
+    // A firearm's round leaves its magazine; the fire-mode sound names the
+    // fire event (empty for other items).
+    HvString ConsumeShot(int32_t index) override;
+    void UseItem(int32_t index, const HvVector3&) override { FireRound(index, 0); }
+    // ---- hit words: bits 0-7 the hit part (a model node), bits 8-15 its
+    // material (polygons carry no material record in this world: none is added)
+    void EncodeHitPart(uint8_t part, uint32_t* hitCode) override
+    {
+        if (hitCode) *hitCode |= uint32_t(part);
+    }
+    void EncodeHitMaterial(const HvModelPolygon*, uint32_t*) override {}
+    uint32_t DecodeHitPart(uint32_t hitCode) override { return hitCode & 0xFFu; }
+    int32_t DecodeHitMaterial(uint32_t hitCode) override { return int32_t((hitCode >> 8) & 0xFFu); }
+    // The ray against the shape box, reporting the model node hit as the part.
+    bool IntersectRay(const HvRay& ray, const HvVector3& origin, HvVector3& localHit, HvVector3& hit,
+                      float& distance, HvVector3& localNormal, HvVector3& normal, float limit,
+                      const HvModelPolygon*& polygon, uint8_t& hitKind, uint32_t& hitCode, uint32_t flags,
+                      uint32_t excludeMask) override;
+    // The model node a ray from origin along the unit direction enters first
+    // (boxes of nodes with geometry), or 0; distance: along the ray to it.
+    int32_t PartAlongRay(const HvVector3& origin, const HvVector3& direction, float* distance = nullptr) const;
+    // The world's view of the vehicle (centre, rotation, voxel links) brought
+    // to its pose.
+    void UpdateWorldData();
     bool HasTurret() const { return turret != nullptr; }
     void SetTurretTarget(const HvVector3& p)
     {
@@ -166,6 +219,14 @@ public:
     // The named model animation's clock (the model manager plays it): ends it
     // once its length has passed.
     virtual void UpdateAnimation();
+    // Starts the model's named animation; false when the scene has none.
+    bool PlayAnimation(const HvString& animation);
+    // The light level at the vehicle, every frame while it is seen, every
+    // second otherwise and at once when its firing starts or stops (the
+    // simulation's drawing step calls it). No shadow is cast: the options
+    // keep no shadow setting.
+    void UpdatePlacement() override { UpdateLighting(); }
+    void UpdateLighting();
     virtual void UpdateSpeed();
     virtual void OnDestroyMessage(HvGameMessage*) {}
     virtual bool NeedsDriver() { return false; }
@@ -233,6 +294,11 @@ public:
     HvVector3 turretSavePoint;
     Inventory equipment;
     std::vector<WeaponEffectPoint> weaponEffects;
+    // The firing weapon's emitter (IVehicleSounds), released with the vehicle.
+    void* soundEmitter = nullptr;
+    float lastLightQuery = -100.0f;
+    float lastLightUpdate = -100.0f;
+    uint32_t lightState = 0;
     float nextUpdateTime = 0.0f;
     float updateTimes[16] = {};
     float updateInterval = 0.0f;
@@ -279,6 +345,7 @@ protected:
     void StartFiringEffects();
     void StopFiringEffects();
     FirearmItem* SelectedFirearm();
+    const WeaponEffectPoint* EffectPointOf(int32_t index) const;
     // Posts a message from this vehicle to relation 0, 1 or 2 of the server
     // group, or (255) to the local player only. roleGated: only the peer of the
     // group's role (the server) posts it.

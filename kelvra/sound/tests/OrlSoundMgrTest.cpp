@@ -258,3 +258,53 @@ TEST_F(SoundMgrTest, ASoldiersVoiceAndSoundObjectsReachTheInstalledManager)
     sounds = nullptr;
     EXPECT_EQ(IHumanSounds::Installed(), nullptr) << "a manager that goes takes itself back";
 }
+
+TEST_F(SoundMgrTest, AVehiclesEmittersAndItsTimedLoopReachTheInstalledManager)
+{
+    IVehicleSounds::Install(sounds);
+    IVehicleSounds* face = IVehicleSounds::Installed();
+    ASSERT_EQ(face, static_cast<IVehicleSounds*>(sounds));
+    void* engine = face->CreateEmitter(nullptr, true);
+    const OrlSoundSource* s = sounds->Find(engine);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->option);
+    EXPECT_FALSE(s->managerOwned) << "the vehicle keeps its emitters";
+    face->SetWave(engine, "Half.wav");
+    face->SetUpdateDistance(engine, 2.0f);
+    face->SetFrequency(engine, 16000); // twice the wave's rate: a quarter second a pass
+    face->SetEmitterVolume(engine, 1.5f);
+    face->SetPosition(engine, HvVector3(1, 2, 3), 7);
+    EXPECT_FLOAT_EQ(s->volume, 1.0f) << "clamped";
+    EXPECT_FLOAT_EQ(s->updateDistance, 2.0f);
+    face->PlayEmitter(engine, false);
+    EXPECT_TRUE(face->IsEmitterPlaying(engine));
+    EXPECT_EQ(s->roomId, 7);
+    clock->gameTime += 0.3f;
+    EXPECT_FALSE(face->IsEmitterPlaying(engine)) << "one pass at the raised rate";
+    face->PlayEmitter(engine, true);
+    clock->gameTime += 5.0f;
+    EXPECT_TRUE(face->IsEmitterPlaying(engine));
+    face->SetPosition(engine, HvVector3(4, 5, 6), 8);
+    EXPECT_TRUE(face->IsEmitterPlaying(engine)) << "moving does not stop it";
+    face->StopEmitter(engine);
+    EXPECT_FALSE(face->IsEmitterPlaying(engine));
+    // A looping one-shot that starts later and is freed at its time.
+    face->PlayLoopingFor("half.wav", HvVector3(), 3, 2.0f, 4.0f);
+    EXPECT_EQ(ManagerOwned(), 1u);
+    clock->gameTime += 3.9f;
+    sounds->Update();
+    EXPECT_EQ(ManagerOwned(), 1u) << "it loops on until its time is up";
+    clock->gameTime += 0.2f;
+    sounds->Update();
+    EXPECT_EQ(ManagerOwned(), 0u);
+    // Unknown handles and null are refused quietly.
+    int notOurs = 0;
+    face->SetFrequency(&notOurs, 100);
+    face->PlayEmitter(nullptr, true);
+    EXPECT_FALSE(face->IsEmitterPlaying(&notOurs));
+    face->ReleaseEmitter(engine);
+    EXPECT_EQ(sounds->Find(engine), nullptr);
+    sounds->Release();
+    sounds = nullptr;
+    EXPECT_EQ(IVehicleSounds::Installed(), nullptr) << "a manager that goes takes itself back";
+}
