@@ -68,6 +68,9 @@ bool ReadDisplayOptions(OrlDisplayMgr::GameOptions& out)
     out.textureDetail[3] = options->uiTextureDetail;
     out.compressTextures = options->compressTextures;
     out.gamma = options->gamma;
+    out.modelDetail[0] = options->treeModelDetail;
+    out.modelDetail[1] = options->characterModelDetail;
+    out.depthBits = options->zBufferBits;
     return true;
 }
 
