@@ -2,6 +2,7 @@
 
 #include "game/GameAIForces.h"
 #include "game/GameCombatServices.h"
+#include "game/GameDisplayQueries.h"
 #include "game/GameMissionScript.h"
 #include "game/GameScriptWorld.h"
 #include "game/GameRatingRules.h"
@@ -232,6 +233,7 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     GameAIForces::Install();
     GameMissionScript::Install();
     GameScriptWorld::Install();
+    GameDisplayQueries::Install();
     // The soldiers' sounds go to the sound manager, which lies above them.
     IHumanSounds::Install(OrlSoundMgr::Existing());
     OrlDisplayMgr::SetOptionsReader(&ReadDisplayOptions);
@@ -433,6 +435,7 @@ void OrlGameMgr::DestroyGameManagers()
     GameAIForces::Uninstall();
     GameMissionScript::Uninstall();
     GameScriptWorld::Uninstall();
+    GameDisplayQueries::Uninstall();
     OrlDisplayMgr::SetOptionsReader(nullptr);
     DeleteManager(OrlAIMgr::Existing());
     DeleteManager(OrlSimulationMgr::Existing());
