@@ -3,8 +3,9 @@
 // game's IFF limit, the rules' fire-team records and player masks; and, in
 // the running yard mission, the humans of the simulation's list, the
 // subject's look target and look surface behind the frame's name labels,
-// target label and material display, with the simulation camera attached to
-// the display's world camera.
+// target label and material display, the team and target notices from the
+// rules' records and the subject's aimed object, with the simulation camera
+// attached to the display's world camera.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -132,6 +133,8 @@ struct Frame {
     int32_t targetLabel = 0, distanceLabel = 0;
     int32_t sightFlagsText = 0, materialText = 0, sightDistanceText = 0;
     int32_t teamMateNames = 0, withoutQueriesTexts = -1;
+    int32_t qualifies = 0, validRecords = 0, teamNotices = 0, teamNoticeIndexOk = 0;
+    int32_t targetNotices = 0, targetNoticeNamesOther = 0;
     char texts[512] = {};
 };
 
@@ -213,6 +216,36 @@ Frame PlayYard()
     HvArray<IOrlDisplayQueries::Human> humans;
     q.CollectHumans(humans);
     out.humans = humans.Count();
+
+    // The team notices: an order (222) goes out once per valid local fire
+    // team record, and the target notice (507) names the soldier in front of
+    // the subject. The training organisation names no "_Alpha", "_Bravo" or
+    // "_Charlie" team, so the first and last records are set by hand to the
+    // subject's own fire team.
+    OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    const OrlRulesMgr::FireTeamEntry own{1, subject->GetCompanyIndex(), subject->GetPlatoon(), subject->GetFireTeam()};
+    rules->SetFireTeamEntry(0, own);
+    rules->SetFireTeamEntry(1, {});
+    rules->SetFireTeamEntry(2, own);
+    for (int32_t i = 0; i < 3; ++i) out.validRecords += rules->GetFireTeamEntry(i).valid != 0;
+    out.qualifies = q.LocalPlayerQualifies();
+    MessageRecorder recorder;
+    recorder.Listen({OrlDisplayMgr::kMsgTeamNoticeA, OrlDisplayMgr::kMsgTargetNotice});
+    HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(222));
+    HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgNoticeTarget));
+    FlushMessages();
+    recorder.Stop();
+    out.teamNoticeIndexOk = 1;
+    for (const RecordedMessage& m : recorder.seen) {
+        if (m.id == OrlDisplayMgr::kMsgTeamNoticeA) {
+            ++out.teamNotices;
+            if (m.longs.size() != 4 || m.longs[3] != 1) out.teamNoticeIndexOk = 0;
+        } else if (m.id == OrlDisplayMgr::kMsgTargetNotice) {
+            ++out.targetNotices;
+            if (m.longs.size() == 5 && m.longs[3] == other->GetObjectId() && m.longs[4] == 3)
+                ++out.targetNoticeNamesOther;
+        }
+    }
 
     Texts texts;
     HvTextOutput* before = HvTextOutput::Installed();
@@ -303,6 +336,13 @@ TEST(GameDisplayQueriesInTheGame, TheYardFrameLabelsItsSoldiersTheTargetAndTheSu
         EXPECT_EQ(f.teamMateNames, 1);
     }
     EXPECT_EQ(f.withoutQueriesTexts, 0);
+    // The subject's fire teams are the training organisation's.
+    EXPECT_EQ(f.qualifies, 1);
+    EXPECT_EQ(f.validRecords, 2);
+    EXPECT_EQ(f.teamNotices, f.validRecords);
+    EXPECT_EQ(f.teamNoticeIndexOk, 1) << "message 222 is index 1";
+    EXPECT_EQ(f.targetNotices, f.validRecords);
+    EXPECT_EQ(f.targetNoticeNamesOther, f.validRecords);
 }
 
 } // namespace
