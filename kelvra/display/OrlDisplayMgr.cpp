@@ -30,6 +30,8 @@
 #include "render/surfaces/HvSurface.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvModelCache.h"
+#include "scene/animation/OrlMotionMgr.h"
+#include "scene/nodes/HvInstanceGroup.h"
 #include "scene/nodes/HvNode.h"
 #include "world/HvModelFileLoaders.h"
 #include "scene/rooms/HvScene.h"
@@ -390,16 +392,27 @@ void OrlDisplayMgr::EndFrame()
 
 void OrlDisplayMgr::ApplyDisplayOptions(int32_t width, int32_t height)
 {
+    GameOptions game;
+    const bool haveGame = s_optionsReader && s_optionsReader(game);
+    if (haveGame) {
+        const int32_t tree = game.modelDetail[0], character = game.modelDetail[1];
+        if (tree >= 0 && tree <= 2) HvInstanceGroupLodMode = 2 - tree;
+        if (character >= 0 && character <= 2)
+            if (IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing()) sim->SetHumanDetailLevel(character);
+    }
     HvD3D8RenderDevice* device = GetDevice();
     if (!device) return;
     HvGameStateMgr* state = State();
     HvOptions* options = state ? state->GetOptions() : nullptr;
-    // The engine options keep the colour depth; the depth buffer keeps what
-    // the device has.
+    // The engine options keep the colour depth, the game's the depth bits.
     const int32_t colourBits = options ? int32_t(options->bitDepth) : device->GetColorBits();
-    const int32_t depthBits = device->GetDepthBits();
+    const int32_t depthBits = haveGame && game.depthBits > 0 ? game.depthBits : device->GetDepthBits();
+    // The device counts every depth buffer deeper than 16 bits as 32: the
+    // options' depth is compared the same way, so that asking for 24 bits
+    // again does not reset the device again.
+    const int32_t depthInForce = depthBits == 16 ? 16 : 32;
     if (device->GetWidth() == width && device->GetHeight() == height && device->GetColorBits() == colourBits &&
-        device->IsVSync())
+        device->GetDepthBits() == depthInForce && device->IsVSync())
         return;
     modeChange_ = true;
     ReleaseDeviceResources();
@@ -429,6 +442,7 @@ void OrlDisplayMgr::RestoreDeviceResources()
     if (!device) return;
     if (IOrlEffectsMgr* effects = IOrlEffectsMgr::Existing()) effects->RestoreDeviceResources();
     HvMeshBatch::RebuildAllDynamic();
+    device->RestoreDeviceObjects();
     RestoreHudAfterReset();
     if (HvSurfaceMgr* surfaces = device->GetSurfaceMgr())
         for (uint32_t performanceClass : {2u, 1u, 3u, 0u}) surfaces->PrepareSurfaces(performanceClass);
@@ -648,6 +662,32 @@ void OrlDisplayMgr::ReleaseModel(HvGeometryNode* model)
 {
     if (!model) return;
     if (HvModelCache* cache = HvModelCache::Get()) cache->Release(model);
+}
+
+OrlMotionMgr* OrlDisplayMgr::CreateMotionManager() const
+{
+    auto* mgr = new OrlMotionMgr(2, HvVector3(0.01f, 0.01f, 0.01f));
+    mgr->SetMotionTable(s_motionTable);
+    return mgr;
+}
+
+bool OrlDisplayMgr::PlaceAtLeftHandPoint(const HvNode& node, IOrlMotionMgr& target, const HvString& holdingBone,
+                                         const HvString& handBone)
+{
+    static const HvString kPoint("LeftHandPoint");
+    for (HvTransformNode* child : node.children) {
+        auto* geometry = dynamic_cast<HvGeometryNode*>(child);
+        const HvNamedLocator* point = geometry ? geometry->FindPart(kPoint) : nullptr;
+        if (!point) continue;
+        HvVector3 t;
+        HvQuaternion q;
+        target.GetBoneWorldTransform(holdingBone, t, q);
+        HvVector3 turned;
+        q.RotateVector(turned, point->position);
+        target.SetLimbAnchor(handBone, turned + t, 0.0f);
+        return true;
+    }
+    return false;
 }
 
 bool OrlDisplayMgr::FindNamedPoint(const HvNode& node, HvString& name, HvVector3& position, HvQuaternion& rotation,

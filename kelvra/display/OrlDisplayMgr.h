@@ -54,11 +54,14 @@
 #include "display/HvDisplayMgr.h"
 #include "display/HvRoomRenderData.h"
 #include "display/IOrlCameraOwner.h"
+#include "scene/animation/HvMotionPlayInfo.h"
 #include "scene/nodes/HvTransformNode.h"
 #include "framework/IOrlDisplayMgr.h"
 
 class HvFileName;
 class HvGeometryNode;
+class IOrlMotionMgr;
+class OrlMotionMgr;
 class HvNode;
 class HvNodeInterface;
 class HvRenderState;
@@ -113,6 +116,11 @@ public:
         int32_t textureDetail[4] = {2, 2, 2, 2}; // by performance class
         bool compressTextures = true;
         float gamma = 0.5f;
+        // The display options' two model details (tree, character), 0 low to
+        // 2 high; any other value is not applied.
+        int32_t modelDetail[2] = {-1, -1};
+        // The depth buffer's bits; 0 keeps what the device has.
+        int32_t depthBits = 0;
     };
     using OptionsReader = bool (*)(GameOptions& out);
     static void SetOptionsReader(OptionsReader reader) { s_optionsReader = reader; }
@@ -147,9 +155,12 @@ public:
     int32_t GetFillMode() const { return fillMode_; }
 
     // ---- display options and device resets
-    // Resets the device to width x height (the options' colour depth, the
-    // device's depth bits, vertical retrace on) unless that is what it runs;
-    // then the display size and both cameras follow.
+    // The tree detail sets the instance groups' level mode (low: coarse,
+    // medium: by distance, high: detailed) and the character detail goes to
+    // the simulation's human detail setting; then the device is reset to
+    // width x height (the options' colour depth and depth bits, vertical
+    // retrace on) unless that is what it runs, and the display size and both
+    // cameras follow.
     void ApplyDisplayOptions(int32_t width, int32_t height);
     virtual void ReleaseDeviceResources();
     virtual void RestoreDeviceResources();
@@ -247,7 +258,20 @@ public:
     // Gives a model back to the model cache; null is ignored.
     void ReleaseItemModel(HvGeometryNode* model) override;
 
+    // ---- motion managers
+    // A motion manager for a figure the display shows (axis mode 2, source
+    // scale 0.01) over the game's shared motion table, which the UI data
+    // manager hands the display (none until then). The caller owns it.
+    OrlMotionMgr* CreateMotionManager() const;
+    static void SetMotionTable(HvMotionTable* table) { s_motionTable = table; }
+    static HvMotionTable* GetMotionTable() { return s_motionTable; }
+
     // ---- model operations
+    // The first geometry child of node that has a "LeftHandPoint" anchors
+    // the motion manager's hand bone there: the point carried by the holding
+    // bone's world transform. False when no geometry child has the point.
+    static bool PlaceAtLeftHandPoint(const HvNode& node, IOrlMotionMgr& target, const HvString& holdingBone,
+                                     const HvString& handBone);
     // A model file loaded with the model-file loader; null when it fails.
     // The caller owns the tree.
     static HvNode* LoadModel(const HvString& fileName);
@@ -392,6 +416,7 @@ private:
 
     static inline OrlDisplayMgr* s_instance = nullptr;
     static inline OptionsReader s_optionsReader = nullptr;
+    static inline HvMotionTable* s_motionTable = nullptr;
     int32_t gameArg_ = 0;
     Line lines_[kMaxLines];
     int32_t lineCount_ = 0;

@@ -97,8 +97,15 @@ public:
     virtual float GetOcclusionAlong(const HvVector3& direction, const HvVector3& from, HvSimRoom* room,
                                     uint32_t flags) = 0;
     virtual SoundOcclusionFn GetSoundOcclusionFunction() = 0;
-    virtual IOrlSimController* GetLookTarget(IOrlSimController* viewer, float range, bool& isHuman) = 0;
-    virtual bool GetLookSurface(IOrlSimController* viewer, uint32_t& value, float& distance, uint32_t& material) = 0;
+    // The object the viewer looks at within the look range, with whether it
+    // is of the viewer's side and the distance between the two; null (the
+    // outs untouched) when none.
+    virtual IOrlSimController* GetLookTarget(IOrlSimController* viewer, bool& sameSide, float& distance) = 0;
+    // What the viewer's line of sight hits: the polygon's mask word, the
+    // distance and the material code (all 0 first), or, for an object, its
+    // name (a human's: the bone hit).
+    virtual void GetLookSurface(IOrlSimController* viewer, uint32_t& value, float& distance, uint32_t& material,
+                                HvString& name) = 0;
     virtual IOrlSimController* GetAimedObject(IOrlSimController* viewer, float range) = 0;
     virtual bool RayHitsRoomPolygon(HvSimRoom* room, const HvRay& ray) = 0;
     virtual RayTestSegmentFn GetRayTestSegmentFunction() = 0;

@@ -2,6 +2,7 @@
 
 #include "game/GameAIForces.h"
 #include "game/GameCombatServices.h"
+#include "game/GameDisplayQueries.h"
 #include "game/GameMissionScript.h"
 #include "game/GameScriptWorld.h"
 #include "game/GameRatingRules.h"
@@ -69,6 +70,9 @@ bool ReadDisplayOptions(OrlDisplayMgr::GameOptions& out)
     out.textureDetail[3] = options->uiTextureDetail;
     out.compressTextures = options->compressTextures;
     out.gamma = options->gamma;
+    out.modelDetail[0] = options->treeModelDetail;
+    out.modelDetail[1] = options->characterModelDetail;
+    out.depthBits = options->zBufferBits;
     return true;
 }
 
@@ -230,6 +234,7 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     GameAIForces::Install();
     GameMissionScript::Install();
     GameScriptWorld::Install();
+    GameDisplayQueries::Install();
     // The soldiers' and vehicles' sounds go to the sound manager, which lies
     // above them.
     IHumanSounds::Install(OrlSoundMgr::Existing());
@@ -433,6 +438,7 @@ void OrlGameMgr::DestroyGameManagers()
     GameAIForces::Uninstall();
     GameMissionScript::Uninstall();
     GameScriptWorld::Uninstall();
+    GameDisplayQueries::Uninstall();
     OrlDisplayMgr::SetOptionsReader(nullptr);
     DeleteManager(OrlAIMgr::Existing());
     DeleteManager(OrlSimulationMgr::Existing());

@@ -196,8 +196,12 @@ public:
     float GetOcclusionAlong(const HvVector3& direction, const HvVector3& from, HvSimRoom* room,
                             uint32_t flags) override;
     SoundOcclusionFn GetSoundOcclusionFunction() override { return &GetSoundOcclusion; }
-    IOrlSimController* GetLookTarget(IOrlSimController*, float, bool& isHuman) override;
-    bool GetLookSurface(IOrlSimController*, uint32_t& value, float& distance, uint32_t& material) override;
+    // The look range of a viewer (the game constants' default; the
+    // constants object carries no field for it), further for a zoomed human.
+    static constexpr float kLookRange = 60.0f;
+    IOrlSimController* GetLookTarget(IOrlSimController* viewer, bool& sameSide, float& distance) override;
+    void GetLookSurface(IOrlSimController* viewer, uint32_t& value, float& distance, uint32_t& material,
+                        HvString& name) override;
     IOrlSimController* GetAimedObject(IOrlSimController* viewer, float range) override;
     bool RayHitsRoomPolygon(HvSimRoom* room, const HvRay& ray) override;
     RayTestSegmentFn GetRayTestSegmentFunction() override { return &RayTestSegment; }

@@ -151,20 +151,6 @@ uint16_t OrlSimulationMgr::FindRoomIdNear(const HvVector3& point, HvVector3& out
     return scene ? scene->FindRoomIdNear(point, out) : uint16_t(0xFFFF);
 }
 
-IOrlSimController* OrlSimulationMgr::GetLookTarget(IOrlSimController*, float, bool& isHuman)
-{
-    isHuman = false;
-    return nullptr;
-}
-
-bool OrlSimulationMgr::GetLookSurface(IOrlSimController*, uint32_t& value, float& distance, uint32_t& material)
-{
-    value = 0;
-    distance = 0.0f;
-    material = 0;
-    return false;
-}
-
 bool OrlSimulationMgr::LookUpRoomByName(const HvString& name, HvSimRoom*& room)
 {
     HvSimScene* scene = Scene();

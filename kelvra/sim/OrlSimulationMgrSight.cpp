@@ -212,15 +212,65 @@ float OrlSimulationMgr::GetSoundOcclusion(const HvVector3& point)
     return OcclusionOf(found, hit);
 }
 
+namespace {
+
+// A zoomed view reaches further: a human's range grows as its field of view
+// narrows.
+float ViewRange(OrlSimController* viewer, float range)
+{
+    if (SimHuman* human = dynamic_cast<SimHuman*>(viewer)) {
+        const float f = human->currentState.fieldOfView;
+        if (f > 0.0f) range *= std::tan(SimCamera::kDefaultFieldOfView / 2.0f) / std::tan(f / 2.0f);
+    }
+    return range;
+}
+
+} // namespace
+
+IOrlSimController* OrlSimulationMgr::GetLookTarget(IOrlSimController* viewer, bool& sameSide, float& distance)
+{
+    OrlSimController* v = dynamic_cast<OrlSimController*>(viewer);
+    if (!v || !v->viewRoom || !camera_) return nullptr;
+    HvRayHit& hit = Scratch();
+    const HvRay ray(camera_->position, *v->GetOrientation());
+    if (!v->viewRoom->RayCast(ray, &hit, ViewRange(v, kLookRange), v, 0x1C00, 6, 8)) return nullptr;
+    OrlSimController* object = dynamic_cast<OrlSimController*>(hit.object);
+    // Seen through ten partial occluders or more, it is not made out.
+    if (!object || hit.passThroughCount >= 10) return nullptr;
+    sameSide = object->GetIndex() == v->GetIndex();
+    distance = std::sqrt((*object->GetWorldPosition() - *v->GetWorldPosition()).LengthSquared());
+    return object;
+}
+
+void OrlSimulationMgr::GetLookSurface(IOrlSimController* viewer, uint32_t& value, float& distance,
+                                      uint32_t& material, HvString& name)
+{
+    value = 0;
+    distance = 0.0f;
+    material = 0;
+    OrlSimController* v = dynamic_cast<OrlSimController*>(viewer);
+    if (!v || !v->viewRoom || !camera_) return;
+    HvRayHit& hit = Scratch();
+    if (!v->viewRoom->RayCast(HvRay(camera_->position, *v->GetOrientation()), &hit, FLT_MAX, v, 0, 0, 0)) return;
+    if (hit.polygon) {
+        // The polygon's value is its mask word: the kinds of query that pass it.
+        value = hit.polygon->maskWord;
+        distance = hit.distance;
+        if (const uint8_t* record = hit.polygon->GetMaterial()) material = record[0];
+    }
+    if (OrlSimController* object = dynamic_cast<OrlSimController*>(hit.object)) {
+        if (SimHuman* human = dynamic_cast<SimHuman*>(object))
+            name = human->GetBoneName(int32_t(hit.hitCode & 0xFF));
+        else if (const HvString* own = object->GetName())
+            name = *own;
+    }
+}
+
 IOrlSimController* OrlSimulationMgr::GetAimedObject(IOrlSimController* viewer, float range)
 {
     OrlSimController* v = dynamic_cast<OrlSimController*>(viewer);
     if (!v || !v->viewRoom) return nullptr;
-    // A zoomed view reaches further.
-    if (SimHuman* human = dynamic_cast<SimHuman*>(v)) {
-        const float f = human->currentState.fieldOfView;
-        if (f > 0.0f) range *= std::tan(SimCamera::kDefaultFieldOfView / 2.0f) / std::tan(f / 2.0f);
-    }
+    range = ViewRange(v, range);
     HvRayHit& hit = Scratch();
     if (!v->viewRoom->RayCast(HvRay(*v->GetAimPoint(), *v->GetOrientation()), &hit, range, v, 0x1000, 0, 31))
         return nullptr;

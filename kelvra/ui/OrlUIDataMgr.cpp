@@ -1,5 +1,6 @@
 #include "ui/OrlUIDataMgr.h"
 
+#include "display/OrlDisplayMgr.h"
 #include "foundation/HvMemoryLog.h"
 #include "scene/animation/HvMotion.h"
 #include "sim/human/HumanMotion.h"
@@ -16,6 +17,7 @@ OrlUIDataMgr::~OrlUIDataMgr()
 {
     if (motions_) {
         if (HumanMotion::GetSharedMotionTable() == motions_.get()) HumanMotion::SetSharedMotionTable(nullptr);
+        if (OrlDisplayMgr::GetMotionTable() == motions_.get()) OrlDisplayMgr::SetMotionTable(nullptr);
         for (int32_t i = 0; i < motions_->SlotCount(); ++i) delete motions_->ValueAt(i);
         motions_.reset();
     }
@@ -37,5 +39,6 @@ int32_t OrlUIDataMgr::Initialize()
         HvMemoryLog::WriteLine("OrlUIDataMgr::Startup: motion hash table created");
     }
     HumanMotion::SetSharedMotionTable(motions_.get());
+    OrlDisplayMgr::SetMotionTable(motions_.get());
     return result;
 }

@@ -6,7 +6,8 @@
 // Rules:
 // - Initialize makes the table (700 slots; the empty name marks a free slot)
 //   once and publishes it to the soldiers' motion code
-//   (HumanMotion::SetSharedMotionTable).
+//   (HumanMotion::SetSharedMotionTable) and to the display's motion managers
+//   (OrlDisplayMgr::SetMotionTable).
 // - The end of the manager takes the table back from the motion code, when
 //   it is still the published one, and deletes every motion in it.
 // The UI view, the model cache and the menu figures are not kept yet.

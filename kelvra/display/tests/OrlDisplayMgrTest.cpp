@@ -36,9 +36,11 @@
 #include "render/states/HvTextureCombiner.h"
 #include "render/surfaces/HvSurface.h"
 #include "render/tests/RenderTestSupport.h"
+#include "scene/animation/OrlMotionMgr.h"
 #include "scene/camera/HvCamera.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvModelCache.h"
+#include "scene/nodes/HvInstanceGroup.h"
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
 #include "scene/rooms/HvSceneCamera.h"
@@ -1063,4 +1065,139 @@ TEST(OrlDisplayModels, ModelsLoadFromTheirFilesAndAMissingOneIsNull)
     }
     cache.ReleaseAll();
     HvModelCache::Publish(nullptr);
+}
+
+namespace {
+
+// Notes the human detail level the display hands the simulation.
+struct DetailSimulation : WorldFakeSimulation {
+    int32_t SetHumanDetailLevel(int32_t level) override
+    {
+        levels.push_back(level);
+        return level;
+    }
+    std::vector<int32_t> levels;
+};
+
+} // namespace
+
+TEST_F(OrlDisplay, DisplayOptionsSetTheModelDetailsAndTheDepthBitsDecideTheReset)
+{
+    DetailSimulation sim;
+    const int32_t lodBefore = HvInstanceGroupLodMode;
+    OrlDisplayMgr::SetOptionsReader(&ReadTestOptions);
+    // Tree detail low, medium, high: coarse, by distance, detailed; the
+    // character detail goes to the simulation as it is. Values outside 0 to 2
+    // are not applied. The options already in force reset nothing.
+    const int32_t width = device->GetWidth(), height = device->GetHeight();
+    g_readOptions = {};
+    display->ApplyDisplayOptions(width, height); // the options' colour depth in force
+    struct Case {
+        int32_t tree, character, lod;
+        std::vector<int32_t> levels;
+    } cases[] = {{0, 2, 2, {2}}, {1, 0, 1, {0}}, {2, 1, 0, {1}}, {3, -1, 0, {}}};
+    for (const Case& c : cases) {
+        sim.levels.clear();
+        g_readOptions = {};
+        g_readOptions.modelDetail[0] = c.tree;
+        g_readOptions.modelDetail[1] = c.character;
+        Log().Clear();
+        display->ApplyDisplayOptions(width, height);
+        EXPECT_EQ(HvInstanceGroupLodMode, c.lod) << c.tree;
+        EXPECT_EQ(sim.levels, c.levels) << c.character;
+        EXPECT_EQ(Count("Reset"), 0u);
+    }
+    // Other depth bits than the device's: the device is reset to them. The
+    // device counts a 24-bit buffer as 32 bits, and the same options again
+    // reset nothing.
+    const bool shallow = device->GetDepthBits() == 16;
+    g_readOptions = {};
+    g_readOptions.depthBits = shallow ? 24 : 16;
+    Log().Clear();
+    display->ApplyDisplayOptions(width, height);
+    EXPECT_EQ(Count("Reset"), 1u);
+    EXPECT_EQ(device->GetDepthBits(), shallow ? 32 : 16);
+    Log().Clear();
+    display->ApplyDisplayOptions(width, height);
+    EXPECT_EQ(Count("Reset"), 0u);
+    OrlDisplayMgr::SetOptionsReader(nullptr);
+    HvInstanceGroupLodMode = lodBefore;
+}
+
+namespace {
+
+// Notes what the display asks of a motion manager's bones.
+class BoneTarget : public OrlMotionMgr {
+public:
+    BoneTarget() : OrlMotionMgr(2, HvVector3(1, 1, 1)) {}
+    bool GetBoneWorldTransform(const HvString& bone, HvVector3& position, HvQuaternion& rotation) override
+    {
+        asked = bone.CStr();
+        position = HvVector3(10, 20, 30);
+        rotation = HvQuaternion(HvVector3(0, 0, 1), 1.5707964f); // a quarter turn about z
+        return true;
+    }
+    bool SetLimbAnchor(const HvString& bone, const HvVector3& point, float duration) override
+    {
+        anchored = bone.CStr();
+        anchor = point;
+        anchorDuration = duration;
+        return true;
+    }
+    std::string asked, anchored;
+    HvVector3 anchor;
+    float anchorDuration = -1.0f;
+};
+
+} // namespace
+
+TEST(OrlDisplayModels, TheLeftHandIsAnchoredAtTheFirstGeometrysLeftHandPoint)
+{
+    HvModelCache cache;
+    HvModelCache::Publish(&cache);
+    {
+        auto geometry = [](const char* point, HvVector3 at) {
+            auto* g = new HvGeometryNode;
+            g->refCount = 1;
+            HvNamedLocator l;
+            l.name = HvString(point);
+            l.position = at;
+            l.owner = g;
+            g->locators.Append(l);
+            return g;
+        };
+        HvNode weapon;
+        weapon.AddChild(geometry("LeftHandPointer", HvVector3(9, 9, 9))); // the name must be the whole name
+        weapon.AddChild(geometry("LeftHandPoint", HvVector3(1, 0, 0)));
+        weapon.AddChild(geometry("LeftHandPoint", HvVector3(5, 5, 5)));
+        BoneTarget target;
+        ASSERT_TRUE(OrlDisplayMgr::PlaceAtLeftHandPoint(weapon, target, HvString("RightHand"), HvString("LeftHand")));
+        EXPECT_EQ(target.asked, "RightHand");
+        EXPECT_EQ(target.anchored, "LeftHand");
+        // (1, 0, 0) turned a quarter about z is (0, 1, 0); then moved to the bone.
+        EXPECT_NEAR(target.anchor.x, 10.0f, 1e-5);
+        EXPECT_NEAR(target.anchor.y, 21.0f, 1e-5);
+        EXPECT_NEAR(target.anchor.z, 30.0f, 1e-5);
+        EXPECT_EQ(target.anchorDuration, 0.0f);
+
+        HvNode bare;
+        bare.AddChild(geometry("grip", HvVector3(1, 1, 1)));
+        BoneTarget untouched;
+        EXPECT_FALSE(OrlDisplayMgr::PlaceAtLeftHandPoint(bare, untouched, HvString("a"), HvString("b")));
+        EXPECT_TRUE(untouched.anchored.empty());
+    }
+    cache.ReleaseAll();
+    HvModelCache::Publish(nullptr);
+}
+
+TEST_F(OrlDisplay, MotionManagersShareTheMotionTableTheDisplayWasGiven)
+{
+    std::unique_ptr<OrlMotionMgr> before(display->CreateMotionManager());
+    EXPECT_EQ(before->motions, nullptr) << "none handed over yet";
+    HvMotionTable table(HvString(""), nullptr, 7);
+    OrlDisplayMgr::SetMotionTable(&table);
+    std::unique_ptr<OrlMotionMgr> mgr(display->CreateMotionManager());
+    EXPECT_EQ(mgr->motions, &table);
+    EXPECT_EQ(mgr->GetBoneCount(), 0);
+    OrlDisplayMgr::SetMotionTable(nullptr);
 }

@@ -15,6 +15,7 @@
 #include "d3d8/RecordingDevice.h"
 #include "display/IOrlDisplayQueries.h"
 #include "display/IOrlHudObjects.h"
+#include "render/surfaces/HvSurface.h"
 #include "display/tests/DisplayTestSupport.h"
 #include "foundation/HvConsole.h"
 #include "framework/HvTypedValue.h"
@@ -578,6 +579,29 @@ TEST_F(Overlays, HudOperationsCameraOwnerAndTheHudAfterAReset)
     CallLog(*device).Clear();
     display->RestoreDeviceResources();
     EXPECT_EQ(hud.calls, (std::vector<std::string>{"restore", "overlay rebuild"}));
+
+    // The device's own restore step runs between the batches and the HUD: a
+    // render target the device gave back is made again before the HUD's
+    // resources come back.
+    auto* target = new HvSurface("target");
+    target->fileName = "target";
+    target->renderTarget = true;
+    target->width = target->height = 32;
+    target->format = 1;
+    ASSERT_TRUE(target->CreateStagingTexture());
+    device->GetSurfaceMgr()->AddSurface(target);
+    device->ReleaseDeviceObjects();
+    ASSERT_EQ(target->stagingTexture, nullptr);
+    CallLog(*device).Clear();
+    display->RestoreDeviceResources();
+    ASSERT_NE(target->stagingTexture, nullptr);
+    const uint32_t targetId = D3D8RecordingAccess::Id(target->stagingTexture);
+    std::vector<std::string> steps;
+    for (const D3D8Call& c : CallLog(*device).Calls()) {
+        if (c.method == "CreateTexture" && !c.args.empty() && c.args.back() == targetId) steps.push_back("target");
+        if (c.method == "<hud restore>") steps.push_back("hud");
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"target", "hud"})) << CallLog(*device).ToString();
 
     Owner owner;
     EXPECT_EQ(display->GetCameraOwnerValue(), 0u);

@@ -78,10 +78,8 @@ public:
         return {};
     }
     SoundOcclusionFn GetSoundOcclusionFunction() override { return {}; }
-    IOrlSimController* GetLookTarget(IOrlSimController* viewer, float range, bool& isHuman) override { return nullptr; }
-    bool GetLookSurface(IOrlSimController* viewer, uint32_t& value, float& distance, uint32_t& material) override {
-        return {};
-    }
+    IOrlSimController* GetLookTarget(IOrlSimController*, bool&, float&) override { return nullptr; }
+    void GetLookSurface(IOrlSimController*, uint32_t&, float&, uint32_t&, HvString&) override {}
     IOrlSimController* GetAimedObject(IOrlSimController* viewer, float range) override { return nullptr; }
     bool RayHitsRoomPolygon(HvSimRoom* room, const HvRay& ray) override { return {}; }
     RayTestSegmentFn GetRayTestSegmentFunction() override { return {}; }

@@ -164,14 +164,18 @@ public:
     bool warningFlag = false;
     float warningBlinkTimer = 0.0f;
 
+    // Default-pool objects out before a reset, the render targets back after
+    // (the device's own restore step: a reset runs both, and the game's
+    // display runs the restore again in its own order after a reset; what is
+    // back already is left alone).
+    void ReleaseDeviceObjects();
+    void RestoreDeviceObjects();
+
 protected:
     bool BuildAdapterTable();
     bool CreateD3DDevice();
     void BindBackEnds();
     void RefreshRectangles();
-    // Default-pool objects out before a reset, the render targets back after.
-    void ReleaseDeviceObjects();
-    void RestoreDeviceObjects();
 
 private:
     bool BuildAdapter(uint32_t ordinal, HvD3D8AdapterInfo& info);

@@ -156,8 +156,7 @@ SimCamera::SimCamera()
 {
     static_cast<void>(ConsoleCommandCount());
     if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) {
-        display->SetCameraPosition(position);
-        display->SetCameraOrientation(HvQuaternion());
+        display->SetCameraView(this, position, HvQuaternion());
         display->SetFieldOfView(fieldOfView);
         display->SetFullViewport(true);
     }

@@ -19,6 +19,9 @@
 //   is the room of the target's eye point (SimHuman::GetEyeRoom).
 // - In first person the target's body model is hidden from PrepareFrame to
 //   EndFrame; a body that was hidden already stays hidden.
+// - The camera is the object attached to the display's world camera: the
+//   constructor hands the display itself with its first eye, and the value
+//   the display reads of its owner is the camera's mode.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,7 @@
 
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvVector3.h"
+#include "display/IOrlCameraOwner.h"
 #include "framework/HvGameMessageProcessor.h"
 #include "sim/camera/CameraScript.h"
 
@@ -34,7 +38,7 @@ class HvSimRoom;
 class OrlSimController;
 class SimHuman;
 
-class SimCamera : public HvGameMessageProcessor {
+class SimCamera : public HvGameMessageProcessor, public IOrlCameraOwner {
 public:
     enum Mode : int32_t { kFirstPerson = 0, kThirdPerson = 1, kCinema = 2, kChase = 3, kGhost = 4 };
 
@@ -79,6 +83,8 @@ public:
 
     SimCamera();
     ~SimCamera() override;
+    // What the display reads of the object attached to its world camera.
+    uint32_t GetCameraOwnerValue() const override { return uint32_t(mode); }
 
     void HandleGameMessage(HvGameMessage* message) override;
     int32_t RegisterHandlers() override;

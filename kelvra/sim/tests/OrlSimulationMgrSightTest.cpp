@@ -193,3 +193,36 @@ TEST_F(SightTest, FriendlySoldiersBlockTheLineAndTheCone)
 }
 
 } // namespace
+
+TEST_F(SightTest, TheLookSurfaceIsTheWallTheViewerFacesAndAWallIsNoLookTarget)
+{
+    SimCamera* camera = sim->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->position = HvVector3(5, 102, 1.5f);
+    SimHuman* human = Soldier(HvVector3(5, 102, 1.5f), 1);
+    OrlSimController* viewer = human;
+    viewer->viewRoom = room0;
+    const HvVector3 across(10, 1, 0);
+    human->currentState.facing = across * (1.0f / across.Length());
+    // From the camera along the viewer's facing the ray meets the east wall.
+    uint32_t value = 7, material = 7;
+    float distance = -1.0f;
+    HvString name("untouched");
+    sim->GetLookSurface(viewer, value, distance, material, name);
+    EXPECT_NEAR(distance, HvVector3(5, 0.5f, 0).Length(), 1e-3f);
+    EXPECT_STREQ(name.CStr(), "untouched") << "only an object hit names something";
+    // A wall is no look target: nothing is answered and the outs stay.
+    bool sameSide = true;
+    float targetDistance = -5.0f;
+    EXPECT_EQ(sim->GetLookTarget(viewer, sameSide, targetDistance), nullptr);
+    EXPECT_TRUE(sameSide);
+    EXPECT_EQ(targetDistance, -5.0f);
+    // Without a view room the three numbers are 0.
+    viewer->viewRoom = nullptr;
+    value = material = 7;
+    distance = -1.0f;
+    sim->GetLookSurface(viewer, value, distance, material, name);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(material, 0u);
+    EXPECT_EQ(distance, 0.0f);
+}

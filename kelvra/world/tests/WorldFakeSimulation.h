@@ -88,8 +88,8 @@ struct WorldFakeSimulation : IOrlSimulationMgr {
     bool TraceSegmentInRoom(uint16_t, const HvVector3&, const HvVector3&, float, HvVector3&, HvVector3&, uint32_t&, uint16_t&, uint32_t, IOrlSimController*) override { return false; }
     float GetOcclusionAlong(const HvVector3&, const HvVector3&, HvSimRoom*, uint32_t) override { return 0; }
     SoundOcclusionFn GetSoundOcclusionFunction() override { return nullptr; }
-    IOrlSimController* GetLookTarget(IOrlSimController*, float, bool&) override { return nullptr; }
-    bool GetLookSurface(IOrlSimController*, uint32_t&, float&, uint32_t&) override { return false; }
+    IOrlSimController* GetLookTarget(IOrlSimController*, bool&, float&) override { return nullptr; }
+    void GetLookSurface(IOrlSimController*, uint32_t&, float&, uint32_t&, HvString&) override {}
     IOrlSimController* GetAimedObject(IOrlSimController*, float) override { return nullptr; }
     bool RayHitsRoomPolygon(HvSimRoom*, const HvRay&) override { return false; }
     RayTestSegmentFn GetRayTestSegmentFunction() override { return nullptr; }

@@ -1,0 +1,47 @@
+// GameDisplayQueries: the game's answers to what the display's labels,
+// material display and team notices ask of the managers above it
+// (IOrlDisplayQueries), each from the manager that owns it. The game manager
+// installs the one instance with its game managers and takes it back when it
+// destroys them.
+//
+// Answered:
+// - simulation manager: the humans of its object list (name, file name,
+//   world position, dead, hidden when not in the world, side, the actor
+//   record's name, head point, displayed name); the local player's
+//   controller is the session's subject, and its side the local team; the
+//   object under the reticle is the subject's look target, the line of
+//   sight's hit its look surface, the view target its aimed object; the
+//   reticle condition is the first-person view;
+// - options (state manager): the name level is the IFF word (0 off, 1
+//   reticle, 2 names) and the player-name colour the IFF colour; in a network
+//   game the host's IFF setting limits the level;
+// - rules manager: the three local fire-team records, the player masks
+//   (group, relation); the local player's object qualifies for the team
+//   notices when it is a human whose fire team the organisation holds.
+#pragma once
+
+#include "display/IOrlDisplayQueries.h"
+
+class GameDisplayQueries : public IOrlDisplayQueries {
+public:
+    static GameDisplayQueries& Instance();
+    static void Install();
+    static void Uninstall();
+
+    void CollectHumans(HvArray<Human>& out) override;
+    bool HasLocalPlayerController() override;
+    int32_t GetLocalTeamIndex() override;
+    bool GetReticleTarget(Target& out) override;
+    bool GetSightHit(SightHit& out) override;
+    bool ReticleCondition() override;
+
+    int32_t GetOptionsNameLevel() override;
+    void GetPlayerNameColour(uint8_t rgb[3]) override;
+    bool IsMultiplayer() override;
+    int32_t GetServerNameLevelLimit() override;
+
+    bool LocalPlayerQualifies() override;
+    void GetLocalFireTeamRecords(FireTeamRecord out[3]) override;
+    uint64_t GetPlayerMask(uint32_t index, uint8_t relation) override;
+    int32_t GetViewTargetId(float range) override;
+};
