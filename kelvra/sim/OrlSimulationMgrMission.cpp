@@ -348,16 +348,35 @@ void OrlSimulationMgr::HandleLoadEnvironment(HvGameMessage* message)
     HvGameMessage* value = Make(113);
     value->AddParam(HvFloat::Create(mission && mission->loaded ? mission->weather : 0.0f));
     SendFromServer(value, 1);
-    HvGameMessage* flag = Make(115);
-    flag->AddParam(HvBool::Create(environment->night));
-    SendFromServer(flag, 1);
+    HvGameMessage* own = Make(115);
+    own->AddParam(HvBool::Create(environment->night));
+    SendFromServer(own, 1);
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadEnvironment: Weather and spotting distance set");
+    // The sky's and the weather display's values: the mission's fog when it
+    // overrides the environment's (its flag, colour, near and far), else the
+    // environment's; the sky adds the environment's fog layer range and height.
+    const bool override = mission && mission->loaded && mission->fogOverride;
+    const bool fogFlag = override ? true : environment->fogEnabled;
+    const int32_t colour[3] = {override ? mission->fogRed : environment->fogRed,
+                               override ? mission->fogGreen : environment->fogGreen,
+                               override ? mission->fogBlue : environment->fogBlue};
+    const float range[2] = {override ? mission->fogNear : environment->fogNear,
+                            override ? mission->fogFar : environment->fogFar};
     if (!sameMap && environment->hasSkybox) {
         HvGameMessage* sky = Make(380);
         sky->AddParam(HvStr::Create(environment->skyboxFileName));
+        sky->AddParam(HvBool::Create(fogFlag));
+        for (int32_t c : colour) sky->AddParam(HvUInt::Create(uint32_t(c)));
+        sky->AddParam(HvFloat::Create(environment->fogLayerRange));
+        sky->AddParam(HvFloat::Create(environment->fogLayerHeight));
         SendFromServer(sky, 1);
     }
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadEnvironment: Skybox loaded");
+    HvGameMessage* weather = Make(381);
+    weather->AddParam(HvBool::Create(fogFlag));
+    for (int32_t c : colour) weather->AddParam(HvUInt::Create(uint32_t(c)));
+    for (float f : range) weather->AddParam(HvFloat::Create(f));
+    SendFromServer(weather, 1);
 }
 
 // ------------------------------------------------------------------ 120
@@ -424,7 +443,10 @@ void OrlSimulationMgr::HandleLoadMap(HvGameMessage* message)
 }
 
 // Stations: position = Pos0, target = Pos1, and the "used flag" that keeps a
-// station from giving a cover point is Interior (decided here).
+// station from giving a cover point is Interior (decided here). The scene's
+// quick reset keeps the rooms' contents, so a mission loaded again on the
+// same map finds its stations' points there: a level that already holds a
+// cover point at a station's position gets none more.
 void OrlSimulationMgr::AddStationCoverPoints(const SetupFile& setup)
 {
     HvSimScene* scene = HvSimScene::Get();
@@ -440,6 +462,9 @@ void OrlSimulationMgr::AddStationCoverPoints(const SetupFile& setup)
         }
         HvSimLevel* level = scene->FindLevelAtPoint(position);
         if (!level) continue;
+        bool held = false;
+        for (const HvCoverPoint& c : level->coverPoints) held = held || c.position == position;
+        if (held) continue;
         const float r = std::clamp(std::sqrt((target.x - position.x) * (target.x - position.x) +
                                              (target.y - position.y) * (target.y - position.y)),
                                    0.1f, 9.0f);

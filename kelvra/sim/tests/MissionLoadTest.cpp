@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -1433,6 +1434,9 @@ TEST_F(MissionLoadTest, StationsGiveCoverPointsTowardTheirTargetsAndColdRoomsAre
     const float between = std::atan2(self.directionA.y, self.directionA.x) -
                           std::atan2(self.directionB.y, self.directionB.x);
     EXPECT_NEAR(std::remainder(between - 2.0f * widest, 6.2831855f), 0.0f, 1e-4f);
+    // The same stations again (a reload on the same map) add nothing.
+    sim->AddStationCoverPoints(setup);
+    EXPECT_EQ(ground->coverPoints.Count(), before + 2);
 
     SetupFile rooms;
     for (const auto& [number, cold] : {std::pair{1, true}, std::pair{2, false}, std::pair{99, true}}) {
@@ -1447,6 +1451,65 @@ TEST_F(MissionLoadTest, StationsGiveCoverPointsTowardTheirTargetsAndColdRoomsAre
     EXPECT_EQ(scene->FindRoomByName(HvString("2"))->breathEffect, 0);
     sim->MarkRooms(nullptr);
     EXPECT_EQ(scene->FindRoomByName(HvString("1"))->breathEffect, 0);
+}
+
+// The sky (380, a new map with a sky only) and the weather display (381,
+// every load) carry the fog: the mission's when it overrides the
+// environment's, else the environment's; the sky adds the environment's fog
+// layer range and height.
+TEST_F(MissionLoadTest, TheSkyAndTheWeatherDisplayCarryTheFogOfTheMissionOrTheEnvironment)
+{
+    testsupport::TempFolder folder("corvane-sky-mission");
+    const std::filesystem::path root(folder.path);
+    for (const char* sub : {"maps", "mission"}) std::filesystem::create_directories(root / sub);
+    for (const char* f : {"maps/training.map", "mission/training.toe", "mission/yard.mis"})
+        std::filesystem::copy_file(kData + "/" + f, root / f);
+    std::string env = sample::TrainingEnvironment();
+    env.replace(env.find("<FarPlane>"), 10, "<SkyboxFileName>clouds.sky</SkyboxFileName>\n\t<FarPlane>");
+    std::ofstream(root / "maps" / "training.env", std::ios::binary) << env;
+    std::string mission = sample::YardMission();
+    mission.replace(mission.find("<Engine>"), 8,
+                    "<Engine>\n\t\t<FogOverride Near=\"5\" Far=\"50\" Red=\"1\" Green=\"2\" Blue=\"3\"/>");
+    std::ofstream(root / "mission" / "foggy.mis", std::ios::binary) << mission;
+    UseFolder(folder.path);
+    // Each message's parameters as numbers (floats as they are), and its first text.
+    struct Fog {
+        struct Message {
+            uint16_t id;
+            std::string text;
+            std::vector<float> values;
+        };
+        void On(HvGameMessage* m)
+        {
+            Message r{m->GetId(), m->GetParam(0)->AsStr(), {}};
+            for (int32_t i = 0; i < m->GetParamCount(); ++i) {
+                const HvObject* p = m->GetParam(i);
+                if (p->GetTypeId() == HvStr::kTypeId) continue;
+                r.values.push_back(p->GetTypeId() == HvFloat::kTypeId ? p->AsFloat() : float(m->GetParamU32(i)));
+            }
+            seen.push_back(r);
+        }
+        std::vector<Message> seen;
+    } heard;
+    for (uint16_t id : {380, 381})
+        OrlMessageMgr::GetInstance()->RegisterProcessor(id, new HvGameMessageHandler<Fog>(&heard, &Fog::On), 100,
+                                                        true);
+    Load("mission\\foggy.mis");
+    ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+    ASSERT_EQ(heard.seen.size(), 2u);
+    EXPECT_EQ(heard.seen[0].id, 380);
+    EXPECT_EQ(heard.seen[0].text, "clouds.sky");
+    EXPECT_EQ(heard.seen[0].values, (std::vector<float>{1, 1, 2, 3, 90, 20}));
+    EXPECT_EQ(heard.seen[1].id, 381);
+    EXPECT_EQ(heard.seen[1].values, (std::vector<float>{1, 1, 2, 3, 5, 50}));
+
+    // The same map again, without the override: no sky, the environment's fog.
+    heard.seen.clear();
+    Load("mission\\yard.mis");
+    for (uint16_t id : {380, 381}) OrlMessageMgr::GetInstance()->UnregisterProcessor(id, &heard);
+    ASSERT_EQ(heard.seen.size(), 1u);
+    EXPECT_EQ(heard.seen[0].id, 381);
+    EXPECT_EQ(heard.seen[0].values, (std::vector<float>{1, 160, 170, 180, 200, 300}));
 }
 
 } // namespace
