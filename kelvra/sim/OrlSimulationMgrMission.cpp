@@ -13,6 +13,11 @@
 // - "Same map" is the map this manager loaded last and still holds.
 // - A door entry names a door of the map; its locked flag sets bit 3 and its
 //   barred flag bit 4 (the door's lock) of the door's flags.
+// - The weather source's flag, three values and two floats of the sky (380)
+//   and the weather display (381) are the fog's: enabled (or overridden),
+//   red, green, blue, near and far; the sky's two floats the environment's
+//   fog layer range and height (what the display's sky takes).
+// - Stations and rooms: see AddStationCoverPoints and MarkRooms.
 // - Managers not built yet are skipped where the chain calls them: the
 //   display's scene interface beyond the visibility distance (map load end,
 //   lighting, shadows, loading-screen refresh, adding nodes), the special
@@ -355,13 +360,13 @@ void OrlSimulationMgr::HandleLoadEnvironment(HvGameMessage* message)
     // The sky's and the weather display's values: the mission's fog when it
     // overrides the environment's (its flag, colour, near and far), else the
     // environment's; the sky adds the environment's fog layer range and height.
-    const bool override = mission && mission->loaded && mission->fogOverride;
-    const bool fogFlag = override ? true : environment->fogEnabled;
-    const int32_t colour[3] = {override ? mission->fogRed : environment->fogRed,
-                               override ? mission->fogGreen : environment->fogGreen,
-                               override ? mission->fogBlue : environment->fogBlue};
-    const float range[2] = {override ? mission->fogNear : environment->fogNear,
-                            override ? mission->fogFar : environment->fogFar};
+    const bool fromMission = mission && mission->loaded && mission->fogOverride;
+    const bool fogFlag = fromMission ? true : environment->fogEnabled;
+    const int32_t colour[3] = {fromMission ? mission->fogRed : environment->fogRed,
+                               fromMission ? mission->fogGreen : environment->fogGreen,
+                               fromMission ? mission->fogBlue : environment->fogBlue};
+    const float range[2] = {fromMission ? mission->fogNear : environment->fogNear,
+                            fromMission ? mission->fogFar : environment->fogFar};
     if (!sameMap && environment->hasSkybox) {
         HvGameMessage* sky = Make(380);
         sky->AddParam(HvStr::Create(environment->skyboxFileName));
