@@ -1,6 +1,7 @@
 #include "game/GameSessionRules.h"
 
 #include "ai/manager/AIConsoleCommands.h"
+#include "data/GameTypeFile.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
 #include "multiplayer/OrlCompanyInfo.h"
@@ -111,6 +112,39 @@ bool GameSessionRules::IsUnlimitedAmmo()
     // 445 sets the rules manager's last flag: the unlimited-ammunition one.
     OrlRulesMgr* rules = Rules();
     return rules && rules->GetFlag(OrlRulesMgr::kScript);
+}
+
+bool GameSessionRules::HasGameType()
+{
+    OrlRulesMgr* rules = Rules();
+    return rules && rules->HasSelectedGameType();
+}
+
+bool GameSessionRules::GetLobbyInsertionMode(int32_t& mode)
+{
+    OrlRulesMgr* rules = Rules();
+    const GameTypeFile* record = rules ? rules->GetSelectedGameTypeRecord() : nullptr;
+    if (!record) return false;
+    mode = record->insertion;
+    return true;
+}
+
+bool GameSessionRules::IsSinglePlayerState()
+{
+    OrlStateMgr* state = State();
+    return !state || state->IsLevel2_1();
+}
+
+int32_t GameSessionRules::GetPlayerTeamSlot(int8_t player)
+{
+    HvNetworkMgr* net = HvNetworkMgr::Existing();
+    const auto* record = net && player >= 0 ? dynamic_cast<const OrlPlayerInfo*>(net->FindUserInfo(player)) : nullptr;
+    const OrlGameInfo* info = Info();
+    if (!record || !info) return 0;
+    const int32_t company = record->teams[0];
+    if (company < 0 || company >= static_cast<int32_t>(OrlGameSettings::kPlatoons)) return 0;
+    const uint32_t team = info->platoonCompanies[static_cast<size_t>(company)];
+    return team >= 1 && team <= 4 ? static_cast<int32_t>(team) : 0;
 }
 
 bool GameSessionRules::IsDedicatedServer()

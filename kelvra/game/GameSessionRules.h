@@ -19,6 +19,11 @@
 //   the unlimited-ammunition flag (set by 445) and the excluded-player test
 //   (the players it counts as down, its first mask);
 // - AI console: the marks of "mark" and "mark2".
+// - insertion: the game type is the rules manager's selected one; the lobby
+//   configuration it reports is that game type's record, whose insertion
+//   setting is the insertion mode; the single-player state is the current
+//   state's mode 1; a player's team slot is the team (1 to 4) the game
+//   settings give the lobby company of his record, 0 for none.
 // - the subject and observee are the objects the state manager records
 //   (-1 when none).
 // Not answered, their owners keep nothing yet: effect requests (the effects
@@ -44,6 +49,10 @@ public:
     bool IsAutoStart() override;
     float GetSetupTime() override;
     bool IsUnlimitedAmmo() override;
+    bool HasGameType() override;
+    bool GetLobbyInsertionMode(int32_t& mode) override;
+    bool IsSinglePlayerState() override;
+    int32_t GetPlayerTeamSlot(int8_t player) override;
 
     bool IsDedicatedServer() override;
     bool FindPlayer(int8_t player, bool& observer) override;

@@ -39,6 +39,19 @@ public:
     virtual float GetSetupTime() = 0;
     // The unlimited-ammunition setting of the rules.
     virtual bool IsUnlimitedAmmo() = 0;
+    // ---- What the mission load and the placement of soldiers ask (each
+    // answers as a single-player game without a game type by default):
+    // the rules manager's selected game type (a mission's manipulatable
+    // objects are left out under one, and doors are not barred);
+    virtual bool HasGameType() { return false; }
+    // the insertion mode (0, 1 or 2) of the lobby configuration the rules
+    // manager reports, false when it reports none;
+    virtual bool GetLobbyInsertionMode(int32_t& /*mode*/) { return false; }
+    // the state manager's single-player state (the current state's mode 1);
+    virtual bool IsSinglePlayerState() { return true; }
+    // the game settings' slot (1 to 4) of the team of a player, from his
+    // record in the network manager; 0 for a player without a record or team.
+    virtual int32_t GetPlayerTeamSlot(int8_t /*player*/) { return 0; }
 
     // ---- The network manager.
     virtual bool IsDedicatedServer() = 0;

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "foundation/HvArray.h"
 #include "foundation/HvFileName.h"
@@ -278,6 +279,14 @@ public:
     // The class id of the first object tag in a model name; 0 for none or "<pid>".
     static uint16_t ObjectTagClass(const HvString& modelName);
     void SendTaggedNodeMessage(HvNode* node, HvNode* model, const HvString& modelName, bool flag, void* extra);
+    // The mission's door entries: each names a door, whose flags take bit 3
+    // from its locked flag and bit 4 (the lock) from its barred flag, bit 4
+    // clear under a game type; a name that is no door is logged.
+    void ApplyDoorAttributes(const SetupFile& setup, bool gameType);
+    // A cover point for every station not in use, facing its target, and
+    // the mission's marked (cold) rooms; see OrlSimulationMgrMission.cpp.
+    void AddStationCoverPoints(const SetupFile& setup);
+    void MarkRooms(const SetupFile* setup);
     bool PickPointInZone(const HvVector3& position, HvVector3& out);
     bool FindNearbyPoint(const HvVector3& position, HvVector3& out, float radius) const;
     void FillZoneTables();
@@ -315,15 +324,21 @@ public:
     void NextForceMember() { ++forceMemberCount_; }
     uint16_t GetForceMemberCount() const { return forceMemberCount_; }
 
-    // ---- Placement (OrlSimulationMgrPlacement.cpp).
+    // ---- Placement (OrlSimulationMgrPlacement.cpp). The player is the
+    // soldier's controlling player (255 for nobody).
     void SnapSetupToFloors(SetupFile& setup);
-    void PlaceAtInsertion(HvVector3& position, float& heading, uint32_t company);
+    void PlaceAtInsertion(HvVector3& position, float& heading, uint32_t company, uint8_t player = 255);
     void PlaceAtSoloSpawn(HvVector3& position);
     bool PlaceInZone(HvVector3& position, const SetupFileZoneEntry& zone);
-    // Where a respawned soldier comes back: the insertion rule (see
-    // OrlSimulationMgrPlacement.cpp).
-    void PlaceAtRespawn(HvVector3& position, float& heading, uint32_t company);
+    // Where a respawned soldier comes back: the insertion rules with the
+    // team zones of the respawn (see OrlSimulationMgrPlacement.cpp).
+    void PlaceAtRespawn(HvVector3& position, float& heading, uint32_t company, uint8_t player = 255);
     void PlaceRandomly(HvVector3& position, float& heading);
+    // The zone whose team zone number is 4 + 3 x team + slot, or null.
+    static const SetupFileZoneEntry* FindTeamZone(const SetupFile& setup, int32_t team, int32_t slot);
+    static float Distance2D(const HvVector3& a, const HvVector3& b);
+    // A registered human not destroyed stands within radius of the point.
+    bool IsLivingHumanNear(const HvVector3& point, float radius);
     void RandomFloorPoint(HvVector3& position);
     void BuildSpawnCandidates();
     void FreeSpawnCandidates();
@@ -547,6 +562,20 @@ private:
     // Mission loading's shared steps.
     bool LoadRecord(HvDataFile& record, const HvString& name) const;
     void FailMissionLoad();
+    // The insertion zone chosen for a soldier: a zone, none, or (a respawn
+    // by the spawn table) a random place without a log line.
+    struct ZoneChoice {
+        const SetupFileZoneEntry* zone = nullptr;
+        bool random = false;
+    };
+    ZoneChoice ChooseZone(const SetupFile& setup, uint32_t company, uint8_t player, bool respawn);
+    void PlaceAtChosenZone(HvVector3& position, float& heading, const ZoneChoice& choice);
+    // The companies below this one created with the company flag.
+    uint32_t CountFlaggedCompaniesBelow(uint32_t company) const;
+    // The two passes over the 36 numbered spawns: the first takes a floor
+    // point that clear accepts, the second any floor point.
+    bool TakeNumberedSpawn(HvVector3& position, float* heading,
+                           const std::function<bool(const HvVector3&)>& clear);
     // A command line that named a mission and an organisation file starts
     // that mission at the first mission tick.
     void RunDirectStart(HvGameStateMgr& states);
@@ -556,6 +585,7 @@ private:
         HvArray<uint32_t> platoons{4};
         HvArray<uint32_t> teams{8}; // by company * kMaxPlatoons + platoon
         HvArray<uint32_t> vehicles{4};
+        HvArray<uint8_t> companyFlags{4}; // each company's company flag
         void Clear();
     };
     static constexpr uint32_t kMaxPlatoons = 64;

@@ -18,8 +18,8 @@
 //   finder finds under the kit name; a name with a folder, a drive or ".." is
 //   refused like the soldier refuses it (nothing sent), and a kit that cannot
 //   be read is sent as five empty slots.
-// - The difficulty is the rules manager's; until it keeps one, the presence
-//   flag read is the one of difficulty 1 (normal).
+// - The difficulty is the rules manager's (through ISimRatingRules); without
+//   one it is 1 (normal).
 // - A soldier with no floor under its place is logged and not created (it
 //   would fall forever); its team goes on.
 #include <algorithm>
@@ -38,6 +38,7 @@
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvTypedValue.h"
 #include "sim/HvGameObjectMgr.h"
+#include "sim/ISimRatingRules.h"
 #include "world/IOrlAIMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/SetupCoordinates.h"
@@ -54,7 +55,6 @@ constexpr uint16_t kClassManipulatable = 173;
 constexpr uint16_t kClassAirVehicle = 70;
 constexpr uint16_t kClassGroundVehicle = 71;
 constexpr int32_t kAirVehicleType = 5;
-constexpr int32_t kDifficulty = 1;
 
 template <class E>
 const E* FindEntry(const HvArray<E>& list, int32_t id)
@@ -64,9 +64,17 @@ const E* FindEntry(const HvArray<E>& list, int32_t id)
     return nullptr;
 }
 
+// The rules manager's difficulty (0, 1 or 2); normal without one.
+int32_t Difficulty()
+{
+    ISimRatingRules* rules = ISimRatingRules::Installed();
+    return rules ? rules->GetDifficulty() : 1;
+}
+
+// The entry's presence flag for the difficulty; any other difficulty leaves it out.
 bool Present(uint8_t easy, uint8_t normal, uint8_t hard)
 {
-    switch (kDifficulty) {
+    switch (Difficulty()) {
     case 0: return easy != 0;
     case 1: return normal != 0;
     case 2: return hard != 0;
@@ -93,6 +101,7 @@ void OrlSimulationMgr::ForceCounts::Clear()
     platoons.SetSize(0);
     teams.SetSize(0);
     vehicles.SetSize(0);
+    companyFlags.SetSize(0);
 }
 
 bool OrlSimulationMgr::CreateCompany(const SetupFileCompanyEntry& company, SetupFile& setup, bool companyFlag)
@@ -100,6 +109,7 @@ bool OrlSimulationMgr::CreateCompany(const SetupFileCompanyEntry& company, Setup
     const uint32_t index = forceCounts_.companies++;
     forceCounts_.platoons.Append(0);
     forceCounts_.vehicles.Append(0);
+    forceCounts_.companyFlags.Append(companyFlag ? 1 : 0);
     HvGameMessage* record = HvGameMessage::Create(141);
     record->AddParam(HvStr::Create(company.name));
     record->AddParam(HvULong::Create(index));
@@ -209,12 +219,14 @@ bool OrlSimulationMgr::CreateSoldier(const SetupFileActorEntry& actor, uint32_t 
                                      uint32_t team, uint32_t member, bool companyFlag, bool* placed)
 {
     if (placed) *placed = false;
+    // 255 (and the setup's -1) is nobody: the server owns the soldier.
+    const uint8_t rawOwner = actor.owner < 0 || actor.owner > 254 ? 255 : static_cast<uint8_t>(actor.owner);
     HvVector3 position = SetupToWorld(actor.position);
     float heading = 0.0f;
     if (actor.hasPosition) {
         heading = actor.facing;
     } else if (companyFlag) {
-        PlaceAtInsertion(position, heading, company);
+        PlaceAtInsertion(position, heading, company, rawOwner);
     } else {
         PlaceAtSoloSpawn(position);
     }
@@ -228,8 +240,6 @@ bool OrlSimulationMgr::CreateSoldier(const SetupFileActorEntry& actor, uint32_t 
     if (placed) *placed = true;
 
     const int32_t id = mGameObjectMgr->AllocateGameObjectId();
-    // 255 (and the setup's -1) is nobody: the server owns the soldier.
-    const uint8_t rawOwner = actor.owner < 0 || actor.owner > 254 ? 255 : static_cast<uint8_t>(actor.owner);
     HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
     const uint8_t owner = rawOwner == 255 ? (rules ? rules->GetGroupPlayer(kServerGroup) : 0) : rawOwner;
     const float place[3] = {position.x, position.y, position.z};

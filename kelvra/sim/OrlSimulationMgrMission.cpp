@@ -11,11 +11,18 @@
 //   manager) and the game is sent back to its menu (157). A later mission
 //   therefore starts clean.
 // - "Same map" is the map this manager loaded last and still holds.
+// - A door entry names a door of the map; its locked flag sets bit 3 and its
+//   barred flag bit 4 (the door's lock) of the door's flags.
+// - The weather source's flag, three values and two floats of the sky (380)
+//   and the weather display (381) are the fog's: enabled (or overridden),
+//   red, green, blue, near and far; the sky's two floats the environment's
+//   fog layer range and height (what the display's sky takes).
+// - Stations and rooms: see AddStationCoverPoints and MarkRooms.
 // - Managers not built yet are skipped where the chain calls them: the
 //   display's scene interface beyond the visibility distance (map load end,
 //   lighting, shadows, loading-screen refresh, adding nodes), the special
 //   effects, the simulation camera, the state manager's
-//   start flags and the rules manager's observers, game types and lobby.
+//   start flags and the rules manager's observers.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -39,6 +46,9 @@
 #include "scene/nodes/HvNode.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/ISimMissionScript.h"
+#include "sim/ISimSessionRules.h"
+#include "sim/props/SimDoor.h"
+#include "sim/state/SimDynamicState.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/camera/SimCamera.h"
 #include "sim/SetupCoordinates.h"
@@ -52,6 +62,8 @@
 namespace {
 
 constexpr uint8_t kServerGroup = 1;
+// Bit 3 of a door's flags: the soldier's door motion works it open.
+constexpr uint8_t kDoorLockedBit = 0x08;
 
 const char* ParamText(HvGameMessage* message, int32_t n)
 {
@@ -160,6 +172,8 @@ void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
     }
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Setup data loaded");
 
+    ISimSessionRules* session = ISimSessionRules::Installed();
+    const bool gameType = session && session->HasGameType();
     for (const SetupFileObjectEntry& object : setup.objects) {
         HvString extension = object.file.GetExtension();
         std::string lower(extension.CStr());
@@ -168,7 +182,7 @@ void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
             if (!CreateStationaryGun(object, 0))
                 HvLog::Line("OrlSimulationMgr: Could not create stationary gun ", object.name.CStr());
         } else if (lower == "pob") {
-            // Skipped under a game type; the rules manager that knows one is not built.
+            if (gameType) continue; // a game type plays without them
             if (!CreateManipulatableObject(object, 0))
                 HvLog::Line("OrlSimulationMgr: Could not create manipulatable object ", object.name.CStr());
         } else {
@@ -178,13 +192,7 @@ void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
     }
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Mission objects created");
 
-    // Doors are the map's SimDoor objects, which are not built yet: none is
-    // found, and each entry is reported.
-    for (const SetupFileDoorEntry& door : setup.doors) {
-        if (!FindControllerByName(door.door))
-            HvLog::Line("OrlSimulationMgr::HandleLoadMission: Asked to set attributes for door ", door.door.CStr(),
-                        " but door does not exist");
-    }
+    ApplyDoorAttributes(setup, gameType);
 
     HvSimScene* scene = HvSimScene::Get();
     for (const SetupFileEffectEntry& effect : setup.effects) {
@@ -270,6 +278,30 @@ void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Done loading mission");
 }
 
+void OrlSimulationMgr::ApplyDoorAttributes(const SetupFile& setup, bool gameType)
+{
+    for (const SetupFileDoorEntry& entry : setup.doors) {
+        // The name must be a door of the map that has its record; anything
+        // else of that name is no door.
+        SimDoor* door = dynamic_cast<SimDoor*>(FindControllerByName(entry.door));
+        if (!door || !door->HasState()) {
+            HvLog::Line("OrlSimulationMgr::HandleLoadMission: Asked to set attributes for door ", entry.door.CStr(),
+                        " but door does not exist");
+            continue;
+        }
+        // Bit 3 locked (the door is worked open), bit 4 barred (the door's
+        // lock); a game type bars no door. Both records take the bits, so
+        // the door sees no change of state.
+        const auto apply = [&](SimDoorState& record) {
+            record.flags = uint8_t(entry.locked ? record.flags | kDoorLockedBit : record.flags & ~kDoorLockedBit);
+            const bool barred = entry.barred && !gameType;
+            record.flags = uint8_t(barred ? record.flags | SimDoorState::kLocked : record.flags & ~SimDoorState::kLocked);
+        };
+        apply(door->State());
+        apply(door->Previous());
+    }
+}
+
 // ------------------------------------------------------------------ 117
 
 void OrlSimulationMgr::HandleLoadEnvironment(HvGameMessage* message)
@@ -321,16 +353,35 @@ void OrlSimulationMgr::HandleLoadEnvironment(HvGameMessage* message)
     HvGameMessage* value = Make(113);
     value->AddParam(HvFloat::Create(mission && mission->loaded ? mission->weather : 0.0f));
     SendFromServer(value, 1);
-    HvGameMessage* flag = Make(115);
-    flag->AddParam(HvBool::Create(environment->night));
-    SendFromServer(flag, 1);
+    HvGameMessage* own = Make(115);
+    own->AddParam(HvBool::Create(environment->night));
+    SendFromServer(own, 1);
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadEnvironment: Weather and spotting distance set");
+    // The sky's and the weather display's values: the mission's fog when it
+    // overrides the environment's (its flag, colour, near and far), else the
+    // environment's; the sky adds the environment's fog layer range and height.
+    const bool fromMission = mission && mission->loaded && mission->fogOverride;
+    const bool fogFlag = fromMission ? true : environment->fogEnabled;
+    const int32_t colour[3] = {fromMission ? mission->fogRed : environment->fogRed,
+                               fromMission ? mission->fogGreen : environment->fogGreen,
+                               fromMission ? mission->fogBlue : environment->fogBlue};
+    const float range[2] = {fromMission ? mission->fogNear : environment->fogNear,
+                            fromMission ? mission->fogFar : environment->fogFar};
     if (!sameMap && environment->hasSkybox) {
         HvGameMessage* sky = Make(380);
         sky->AddParam(HvStr::Create(environment->skyboxFileName));
+        sky->AddParam(HvBool::Create(fogFlag));
+        for (int32_t c : colour) sky->AddParam(HvUInt::Create(uint32_t(c)));
+        sky->AddParam(HvFloat::Create(environment->fogLayerRange));
+        sky->AddParam(HvFloat::Create(environment->fogLayerHeight));
         SendFromServer(sky, 1);
     }
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadEnvironment: Skybox loaded");
+    HvGameMessage* weather = Make(381);
+    weather->AddParam(HvBool::Create(fogFlag));
+    for (int32_t c : colour) weather->AddParam(HvUInt::Create(uint32_t(c)));
+    for (float f : range) weather->AddParam(HvFloat::Create(f));
+    SendFromServer(weather, 1);
 }
 
 // ------------------------------------------------------------------ 120
@@ -389,8 +440,60 @@ void OrlSimulationMgr::HandleLoadMap(HvGameMessage* message)
     if (mission && mission->loaded) {
         SnapSetupToFloors(mission->GetSetup());
         HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Floor heights adjusted");
+        AddStationCoverPoints(mission->GetSetup());
+        HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Station cover points added");
     }
+    MarkRooms(mission && mission->loaded ? &mission->GetSetup() : nullptr);
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Done with map load");
+}
+
+// Stations: position = Pos0, target = Pos1, and the "used flag" that keeps a
+// station from giving a cover point is Interior (decided here). The scene's
+// quick reset keeps the rooms' contents, so a mission loaded again on the
+// same map finds its stations' points there: a level that already holds a
+// cover point at a station's position gets none more.
+void OrlSimulationMgr::AddStationCoverPoints(const SetupFile& setup)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    if (!scene) return;
+    for (const SetupFileStationEntry& station : setup.stations) {
+        if (station.interior) continue;
+        const HvVector3 position = SetupToWorld(station.corner0);
+        const HvVector3 target = SetupToWorld(station.corner1);
+        HvVector3 d = target - position;
+        if (d.x * d.x + d.y * d.y < 0.0001f) {
+            const float angle = g_HvRandom.RangeFloat(0.0f, 6.2831855f);
+            d = HvVector3(std::cos(angle), std::sin(angle), 0.0f);
+        }
+        HvSimLevel* level = scene->FindLevelAtPoint(position);
+        if (!level) continue;
+        bool held = false;
+        for (const HvCoverPoint& c : level->coverPoints) held = held || c.position == position;
+        if (held) continue;
+        const float r = std::clamp(std::sqrt((target.x - position.x) * (target.x - position.x) +
+                                             (target.y - position.y) * (target.y - position.y)),
+                                   0.1f, 9.0f);
+        const float spread = std::min((10.0f - r) * (10.0f - r) * 3.1415927f * 0.01f, 3.1415927f);
+        const float a = std::atan2(d.y, d.x);
+        level->AddCoverPoint(position, HvVector2(std::cos(a + spread), std::sin(a + spread)),
+                             HvVector2(std::cos(a - spread), std::sin(a - spread)), 0, 1);
+    }
+}
+
+// The mission's room entries: a room whose entry is flagged ("Cold") is the
+// marked room where soldiers show their breath; every other room is not.
+void OrlSimulationMgr::MarkRooms(const SetupFile* setup)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    if (!scene) return;
+    for (HvSimRoom* room : scene->rooms)
+        if (room) room->breathEffect = 0;
+    if (!setup) return;
+    for (const SetupFileRoomEntry& entry : setup->rooms) {
+        if (!entry.cold) continue;
+        if (HvSimRoom* room = scene->FindRoomByName(HvString(std::to_string(entry.room).c_str())))
+            room->breathEffect = 1;
+    }
 }
 
 // ------------------------------------------------------------------ 118
@@ -528,7 +631,9 @@ bool OrlSimulationMgr::FindNearbyPoint(const HvVector3& position, HvVector3& out
 
 void OrlSimulationMgr::FillZoneTables()
 {
-    // Random zones are a multiplayer setting; the single-player tables are in order.
-    for (uint32_t i = 0; i < 4; ++i) teamZones_[i] = i;
-    for (uint32_t i = 0; i < 36; ++i) spawnZones_[i] = i;
+    // The lobby's insertion orders: in order, unless a multiplayer game asks
+    // for random zones.
+    ShuffleInsertionOrder();
+    for (int32_t i = 0; i < 4; ++i) teamZones_[i] = uint32_t(teamOrder_[i]);
+    for (int32_t i = 0; i < 36; ++i) spawnZones_[i] = uint32_t(insertionOrder_[i]);
 }

@@ -8,21 +8,31 @@
 //   points, see SetupCoordinates.h), level index = Lvl, heading = Facing,
 //   primary flag = Insertion, secondary flag = Extraction (the solo spawns
 //   keep clear of the extraction zone), spawn number = Point, team zone
-//   number = Base.
-// Which zone a company inserts at is the rules manager's and the game
-// settings' choice (lobby insertion modes, game kinds); neither is built, so
-// the single-player rule holds: the first zone with the primary flag. A
-// respawn uses the same rule (the team zones of the multiplayer kinds wait
-// for the game kind and the lobby's insertion mode).
+//   number = Base. A mission marks numbered spawns with its "Points" flag.
+// The insertion rules ask the layers above through ISimSessionRules:
+// - the rules manager's lobby configuration is its selected game type, whose
+//   insertion setting is the insertion mode;
+// - "the state manager's first game-state flag" is its single-player state
+//   (so a single-player mission inserts at its first primary zone, with or
+//   without session rules installed);
+// - the game kind is the game settings' lobby configuration (2, 3, 4);
+// - the player's team slot is GetPlayerTeamSlot (1 to 4; a soldier nobody
+//   owns, or a player without a team, has none and gets no team zone).
+// Checked before use (decided here): a spawn-table or team-table index out of
+// its table gives no zone; a spawn number that no zone carries is passed
+// over by the numbered spawns; a solo-spawn exclusion zone of a shape other
+// than box or disc excludes nothing.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 
 #include "data/MissionFile.h"
 #include "data/OrlDataMgr.h"
 #include "data/SetupFile.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvRandom.h"
+#include "sim/ISimSessionRules.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/SetupCoordinates.h"
 #include "world/HvFloorTriangle.h"
@@ -92,33 +102,136 @@ void OrlSimulationMgr::SnapSetupToFloors(SetupFile& setup)
     }
 }
 
-void OrlSimulationMgr::PlaceAtInsertion(HvVector3& position, float& heading, uint32_t)
+float OrlSimulationMgr::Distance2D(const HvVector3& a, const HvVector3& b)
 {
-    SetupFile* setup = MissionSetup();
-    const SetupFileZoneEntry* zone = nullptr;
-    if (setup) {
-        for (const SetupFileZoneEntry& z : setup->zones) {
-            if (z.insertion) {
-                zone = &z;
-                break;
-            }
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+namespace {
+
+const SetupFileZoneEntry* FirstZone(const SetupFile& setup, bool primary)
+{
+    for (const SetupFileZoneEntry& z : setup.zones)
+        if (primary ? z.insertion != 0 : z.extraction != 0) return &z;
+    return nullptr;
+}
+
+const SetupFileZoneEntry* ZoneBySpawnNumber(const SetupFile& setup, int32_t number)
+{
+    for (const SetupFileZoneEntry& z : setup.zones)
+        if (z.pointNumber == number) return &z;
+    return nullptr;
+}
+
+const SetupFileZoneEntry* ZoneByTeamNumber(const SetupFile& setup, int32_t number)
+{
+    for (const SetupFileZoneEntry& z : setup.zones)
+        if (z.baseNumber == number) return &z;
+    return nullptr;
+}
+
+} // namespace
+
+const SetupFileZoneEntry* OrlSimulationMgr::FindTeamZone(const SetupFile& setup, int32_t team, int32_t slot)
+{
+    return ZoneByTeamNumber(setup, 4 + 3 * team + slot);
+}
+
+namespace {
+
+bool HasEveryTeamZone(const SetupFile& setup)
+{
+    for (int32_t team = 0; team < 4; ++team)
+        for (int32_t slot = 0; slot < 3; ++slot)
+            if (!OrlSimulationMgr::FindTeamZone(setup, team, slot)) return false;
+    return true;
+}
+
+} // namespace
+
+uint32_t OrlSimulationMgr::CountFlaggedCompaniesBelow(uint32_t company) const
+{
+    uint32_t n = 0;
+    for (uint32_t c = 0; c < company && c < uint32_t(forceCounts_.companyFlags.Count()); ++c)
+        if (forceCounts_.companyFlags[int32_t(c)]) ++n;
+    return n;
+}
+
+OrlSimulationMgr::ZoneChoice OrlSimulationMgr::ChooseZone(const SetupFile& setup, uint32_t company, uint8_t player,
+                                                          bool respawn)
+{
+    ZoneChoice choice;
+    ISimSessionRules* session = ISimSessionRules::Installed();
+    // The spawn table by company (mode 0, kind 3); on respawn these place at random.
+    const auto bySpawnTable = [&] {
+        if (respawn) {
+            choice.random = true;
+            return;
         }
+        const uint32_t n = CountFlaggedCompaniesBelow(company);
+        if (n < 36) choice.zone = ZoneBySpawnNumber(setup, int32_t(spawnZones_[n]));
+    };
+    // A team zone by team-table index; on respawn one of the team's three,
+    // and only while every team has all three.
+    const auto byTeamTable = [&](int64_t index) {
+        if (respawn && !HasEveryTeamZone(setup)) return;
+        if (index < 0 || index >= 4) return;
+        const int32_t entry = int32_t(teamZones_[index]);
+        choice.zone = respawn ? ZoneByTeamNumber(setup, 3 * entry + 4 + g_HvRandom.RangeInt(0, 2))
+                              : ZoneByTeamNumber(setup, entry);
+    };
+    int32_t mode = 0;
+    if (session && session->GetLobbyInsertionMode(mode)) {
+        switch (mode) {
+        case 0: bySpawnTable(); break;
+        case 1: byTeamTable(int64_t(session->GetPlayerTeamSlot(static_cast<int8_t>(player))) - 1); break;
+        case 2: choice.zone = FirstZone(setup, false); break;
+        default: break;
+        }
+        return choice;
     }
-    if (!zone) {
+    if (!session || session->IsSinglePlayerState()) {
+        choice.zone = FirstZone(setup, true);
+        return choice;
+    }
+    switch (session->GetLobbyConfiguration()) {
+    case 2: choice.zone = FirstZone(setup, true); break;
+    case 3: bySpawnTable(); break;
+    case 4: byTeamTable(CountFlaggedCompaniesBelow(company)); break;
+    default: break;
+    }
+    return choice;
+}
+
+void OrlSimulationMgr::PlaceAtChosenZone(HvVector3& position, float& heading, const ZoneChoice& choice)
+{
+    if (choice.random) {
+        PlaceRandomly(position, heading);
+        return;
+    }
+    if (!choice.zone) {
         HvLog::Line("Not enough insertion zones!");
         PlaceRandomly(position, heading);
         return;
     }
-    heading = zone->facing;
-    if (!PlaceInZone(position, *zone)) {
+    heading = choice.zone->facing;
+    if (!PlaceInZone(position, *choice.zone)) {
         HvLog::Line("Insertion zone out of play area - placing randomly");
         PlaceRandomly(position, heading);
     }
 }
 
-void OrlSimulationMgr::PlaceAtRespawn(HvVector3& position, float& heading, uint32_t company)
+void OrlSimulationMgr::PlaceAtInsertion(HvVector3& position, float& heading, uint32_t company, uint8_t player)
 {
-    PlaceAtInsertion(position, heading, company);
+    SetupFile* setup = MissionSetup();
+    PlaceAtChosenZone(position, heading, setup ? ChooseZone(*setup, company, player, false) : ZoneChoice{});
+}
+
+void OrlSimulationMgr::PlaceAtRespawn(HvVector3& position, float& heading, uint32_t company, uint8_t player)
+{
+    SetupFile* setup = MissionSetup();
+    PlaceAtChosenZone(position, heading, setup ? ChooseZone(*setup, company, player, true) : ZoneChoice{});
 }
 
 bool OrlSimulationMgr::PlaceInZone(HvVector3& position, const SetupFileZoneEntry& zone)
@@ -143,29 +256,114 @@ bool OrlSimulationMgr::PlaceInZone(HvVector3& position, const SetupFileZoneEntry
     return false;
 }
 
+bool OrlSimulationMgr::IsLivingHumanNear(const HvVector3& point, float radius)
+{
+    const float r2 = radius * radius;
+    for (OrlSimController* c = listHead_.nextObject; c && c != &listTail_; c = c->nextObject) {
+        if (!c->IsHuman() || c->IsDestroyed()) continue;
+        const HvVector3* at = c->GetWorldPosition();
+        if (at && (*at - point).LengthSquared() < r2) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Numbered spawns are marked by the mission.
+bool NumberedSpawns()
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    MissionFile* mission = data ? data->GetCurrentMission() : nullptr;
+    return mission && mission->loaded && mission->points != 0;
+}
+
+// A numbered spawn's point: A for a disc, the box's centre for a box.
+HvVector3 SpawnPoint(const SetupFileZoneEntry& zone)
+{
+    const HvVector3 a = SetupToWorld(zone.corner0);
+    if (zone.type != 0) return a;
+    const HvVector3 b = SetupToWorld(zone.corner1);
+    return HvVector3((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f);
+}
+
+} // namespace
+
+bool OrlSimulationMgr::TakeNumberedSpawn(HvVector3& position, float* heading,
+                                         const std::function<bool(const HvVector3&)>& clear)
+{
+    SetupFile* setup = MissionSetup();
+    if (!setup) return false;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int32_t start = g_HvRandom.RangeInt(0, 35);
+        for (int32_t k = 0; k < 36; ++k) {
+            const SetupFileZoneEntry* zone = ZoneBySpawnNumber(*setup, (start + k) % 36);
+            if (!zone) continue; // a number no zone carries
+            if (heading) *heading = zone->facing;
+            HvVector3 p = SpawnPoint(*zone);
+            if (!PlaceOnFloor(p, zone->level)) continue;
+            p.z += kLift;
+            if (pass == 1 || clear(p)) {
+                position = p;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void OrlSimulationMgr::PlaceAtSoloSpawn(HvVector3& position)
 {
-    // Numbered spawns and the exclusion test need the living humans, which
-    // are not built: a candidate path point, else a random floor point.
+    // The exclusion sphere: the first zone with the secondary flag, 3.0 wider.
+    SetupFile* setup = MissionSetup();
+    const SetupFileZoneEntry* exclusion = setup ? FirstZone(*setup, false) : nullptr;
+    HvVector3 centre;
+    float exclusionRadius = -1.0f;
+    if (exclusion && (exclusion->type == 0 || exclusion->type == 1)) {
+        const HvVector3 a = SetupToWorld(exclusion->corner0);
+        const HvVector3 b = SetupToWorld(exclusion->corner1);
+        if (exclusion->type == 1) {
+            centre = a;
+            exclusionRadius = Distance2D(a, b) + 3.0f;
+        } else {
+            centre = HvVector3((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f);
+            exclusionRadius = (centre - a).Length() + 3.0f;
+        }
+    }
+    const auto clear = [&](const HvVector3& p) {
+        if (exclusionRadius >= 0.0f && (p - centre).LengthSquared() < exclusionRadius * exclusionRadius) return false;
+        return !IsLivingHumanNear(p, 1.0f);
+    };
+    if (NumberedSpawns() && TakeNumberedSpawn(position, nullptr, clear)) return;
     if (!spawnCandidates_) BuildSpawnCandidates();
     if (spawnCandidates_->Count() > 0) {
-        const int32_t i = g_HvRandom.RangeInt(0, spawnCandidates_->Count() - 1);
-        position = (*spawnCandidates_)[i];
-        position.z += kLift;
-        return;
+        for (int draw = 0; draw < 16; ++draw) {
+            HvVector3 p = (*spawnCandidates_)[g_HvRandom.RangeInt(0, spawnCandidates_->Count() - 1)];
+            p.z += kLift;
+            if (clear(p)) {
+                position = p;
+                return;
+            }
+        }
     }
     RandomFloorPoint(position);
 }
 
 void OrlSimulationMgr::PlaceRandomly(HvVector3& position, float& heading)
 {
-    if (!spawnCandidates_) BuildSpawnCandidates();
-    heading = g_HvRandom.RangeFloat(0.0f, kTwoPi);
-    if (spawnCandidates_->Count() > 0) {
-        const int32_t i = g_HvRandom.RangeInt(0, spawnCandidates_->Count() - 1);
-        position = (*spawnCandidates_)[i];
-        position.z += kLift;
+    if (NumberedSpawns() &&
+        TakeNumberedSpawn(position, &heading, [this](const HvVector3& p) { return !IsLivingHumanNear(p, 20.0f); }))
         return;
+    heading = g_HvRandom.RangeFloat(0.0f, kTwoPi);
+    if (!spawnCandidates_) BuildSpawnCandidates();
+    if (spawnCandidates_->Count() > 0) {
+        for (int draw = 0; draw < 16; ++draw) {
+            HvVector3 p = (*spawnCandidates_)[g_HvRandom.RangeInt(0, spawnCandidates_->Count() - 1)];
+            p.z += kLift;
+            if (!IsLivingHumanNear(p, 10.0f)) {
+                position = p;
+                return;
+            }
+        }
     }
     RandomFloorPoint(position);
 }

@@ -12,8 +12,9 @@
 // - The new soldier's creation message repeats the dead soldier's company,
 //   platoon, team and member, so the copy stands where the original stood.
 // - The kit is the one message 342 gave the dead soldier (his label text).
-// - Explosives: no explosive class is built, so the controller list holds
-//   none to take away.
+// - Explosives: every armed explosive the dead soldier placed (its owner id
+//   is his) is deleted (71); an explosive is armed while it is not destroyed
+//   (SimExplosive::IsArmed).
 // - The creation message's stream value is -1, as for every new soldier: the
 //   dead soldier's value is his index in the awareness manager's lists, and
 //   two soldiers holding one index would share one list.
@@ -32,6 +33,7 @@
 #include "sim/OrlSimulationMgr.h"
 #include "sim/SimServerPost.h"
 #include "sim/human/SimHuman.h"
+#include "sim/props/SimExplosive.h"
 
 namespace {
 
@@ -75,6 +77,14 @@ void OrlSimulationMgr::HandleRespawn(HvGameMessage* message)
     dead->respawned = 1;
     dead->bodyRemovalTime = GameTime() + kRespawnRemovalDelay;
 
+    for (OrlSimController* c = listHead_.nextObject; c && c != &listTail_; c = c->nextObject) {
+        const SimExplosive* explosive = dynamic_cast<const SimExplosive*>(c);
+        if (!explosive || !explosive->IsArmed() || explosive->ownerId != deadId) continue;
+        HvGameMessage* remove = HvGameMessage::Create(HvGameObjectMgr::kMsgDeleteGameObject);
+        remove->AddParam(HvLong::Create(explosive->GetObjectId()));
+        SendFromServer(remove, 1);
+    }
+
     // Same side: the owner is the one the rules record for the soldier's
     // platoon (its player mask holds him).
     const bool sameSide =
@@ -82,7 +92,7 @@ void OrlSimulationMgr::HandleRespawn(HvGameMessage* message)
 
     HvVector3 position = dead->GetWorldPosition() ? *dead->GetWorldPosition() : HvVector3();
     float heading = 0.0f;
-    PlaceAtRespawn(position, heading, company);
+    PlaceAtRespawn(position, heading, company, owner);
 
     const int32_t id = mGameObjectMgr->AllocateGameObjectId();
     HvGameMessage* init = HvGameMessage::Create(326);

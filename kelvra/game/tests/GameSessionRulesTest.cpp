@@ -8,6 +8,7 @@
 #include "ai/manager/AIConsoleCommands.h"
 #include "game/GameSessionRules.h"
 #include "multiplayer/OrlCompanyInfo.h"
+#include "multiplayer/OrlPlayerInfo.h"
 
 namespace {
 
@@ -72,6 +73,41 @@ TEST_F(GameSessionRulesTest, SettingsComeFromTheGameInformation)
     EXPECT_EQ(session.GetTeamEntry(4), 5);
     EXPECT_TRUE(session.IsAutoStart());
     EXPECT_FLOAT_EQ(session.GetSetupTime(), 45.0f);
+}
+
+// What the placement of soldiers asks: the selected game type, the state's
+// single-player mode, and a player's team slot, the team the game settings
+// give his lobby company (1 to 4; 0 for none, an unknown player or a company
+// outside the settings).
+TEST_F(GameSessionRulesTest, InsertionQueriesComeFromTheRulesTheStateAndThePlayersRecord)
+{
+    OrlGameInfo* info = env.Info();
+    info->gameTypeIndex = OrlGameSettings::kNoIndex;
+    EXPECT_FALSE(session.HasGameType());
+    int32_t mode = -1;
+    EXPECT_FALSE(session.GetLobbyInsertionMode(mode)) << "no game type, no lobby configuration";
+    EXPECT_EQ(mode, -1);
+    info->gameTypeIndex = 0;
+    EXPECT_TRUE(session.HasGameType()) << "a multiplayer game names its game type by index";
+
+    EXPECT_FALSE(session.IsSinglePlayerState()) << "hosting a multiplayer game";
+    env.state->SetState(0x06011A00);
+    EXPECT_TRUE(session.IsSinglePlayerState());
+
+    info->platoonCompanies = {5, 2, 4, 5, 1};
+    const struct {
+        int32_t company;
+        int32_t slot;
+    } kCases[] = {{1, 2}, {2, 4}, {3, 0}, {4, 1}, {0, 0}, {5, 0}, {-1, 0}};
+    env.AddUser(2, "Ann");
+    auto* record = dynamic_cast<OrlPlayerInfo*>(HvNetworkMgr::Existing()->FindUserInfo(2));
+    ASSERT_NE(record, nullptr);
+    for (const auto& c : kCases) {
+        record->teams[0] = c.company;
+        EXPECT_EQ(session.GetPlayerTeamSlot(2), c.slot) << c.company;
+    }
+    EXPECT_EQ(session.GetPlayerTeamSlot(9), 0) << "no record";
+    EXPECT_EQ(session.GetPlayerTeamSlot(-1), 0) << "nobody";
 }
 
 TEST_F(GameSessionRulesTest, NetworkGameDedicatedServerAndPlayers)

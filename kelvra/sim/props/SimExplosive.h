@@ -72,6 +72,10 @@ public:
     bool InitializeModels(HvSimRoom* inRoom);
     int32_t Kind() const;
     bool IsProximityDevice() const { return Kind() == kKindProximity; }
+    // Still able to go off: not destroyed (a charge that went off, or one
+    // destroyed by a hit, is no longer armed). A dead soldier's armed
+    // explosives are taken away when he respawns.
+    bool IsArmed() const { return !destroyed; }
 
     const HandHeldItemFile* item = nullptr;
     float reserved = 0.0f;

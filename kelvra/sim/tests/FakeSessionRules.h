@@ -1,7 +1,8 @@
 // A session for the simulation's tests: an organisation of companies,
 // platoons, fire teams and members (object id, availability), team names and
-// player masks, the game settings, the observer flag, the subject and
-// observee ids, player records, marks, and counters of what was asked.
+// player masks, the game settings, the insertion queries, the observer flag,
+// the subject and observee ids, player records, marks, and counters of what
+// was asked.
 // Installs itself while it lives.
 #pragma once
 
@@ -54,6 +55,19 @@ public:
     bool IsAutoStart() override { return autoStart; }
     float GetSetupTime() override { return setupTime; }
     bool IsUnlimitedAmmo() override { return unlimitedAmmo; }
+    bool HasGameType() override { return gameType; }
+    bool GetLobbyInsertionMode(int32_t& mode) override
+    {
+        if (insertionMode < 0) return false;
+        mode = insertionMode;
+        return true;
+    }
+    bool IsSinglePlayerState() override { return singlePlayer; }
+    int32_t GetPlayerTeamSlot(int8_t player) override
+    {
+        auto it = teamSlots.find(player);
+        return it == teamSlots.end() ? 0 : it->second;
+    }
     bool IsDedicatedServer() override { return dedicated; }
     bool FindPlayer(int8_t player, bool& isObserver) override
     {
@@ -149,6 +163,10 @@ public:
     bool autoStart = false;
     bool unlimitedAmmo = false;
     bool respawn = false;
+    bool gameType = false;
+    int32_t insertionMode = -1; // none: no lobby configuration
+    bool singlePlayer = true;
+    std::map<int8_t, int32_t> teamSlots;
     int32_t subject = -1;
     int32_t observee = -1;
     int32_t lobby = 3;

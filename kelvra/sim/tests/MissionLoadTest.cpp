@@ -4,27 +4,38 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <set>
 #include <utility>
 #include <string>
 #include <vector>
 
+#include "FakeSessionRules.h"
 #include "LogCapture.h"
 #include "MapFileTestSupport.h"
 #include "SimTestEnv.h"
+#include "VehicleGame.h"
 #include "core/PathMapper.h"
+#include "data/MissionFile.h"
 #include "data/OrlDataMgr.h"
 #include "data/InventoryItem.h"
 #include "data/SetupFile.h"
 #include "foundation/HvFileData.h"
+#include "foundation/HvModsSystem.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvGameMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "world/IOrlAIMgr.h"
 #include "sim/ISimMissionScript.h"
+#include "sim/ISimRatingRules.h"
+#include "sim/props/SimDoor.h"
+#include "scene/nodes/HvNode.h"
 #include "sim/OrlSimulationMgr.h"
 #include "world/HvPartitionGroup.h"
 #include "testing/SampleContent.h"
@@ -160,6 +171,8 @@ protected:
     SimTestEnv env;
     ResetRelay relay;
     mapfiletest::LoaderRig rig; // the display's model cache the map loader fills
+    // Nodes the tests hand to the node scan: they outlive the objects made of them.
+    std::vector<std::unique_ptr<HvNode>> nodes;
     HvGameStateMgr* states = nullptr;
     OrlDataMgr* data = nullptr;
     OrlSimulationMgr* sim = nullptr;
@@ -745,6 +758,72 @@ TEST_F(MissionLoadTest, AVehicleWithoutItsRecordFailsItsCompanyWithItsLine)
     EXPECT_EQ(Soldiers().size(), 4u); // the organisation's force still comes
 }
 
+// A mission's company with vehicles: each is made from its record (class 71
+// for a ground vehicle), announced (145) and given to its AI controller,
+// stands where the mission puts it (on the floor) and runs with the mission;
+// a hidden one leaves the world (336).
+TEST_F(MissionLoadTest, AMissionsVehiclesAreMadeFromTheirRecordsAndRunWithTheMission)
+{
+    testsupport::TempFolder folder("corvane-jeep-mission");
+    const std::filesystem::path root(folder.path);
+    for (const char* sub : {"maps", "mission", "data/actor", "data/equip"})
+        std::filesystem::create_directories(root / sub);
+    for (const char* f : {"maps/training.map", "maps/training.env", "mission/training.toe"})
+        std::filesystem::copy_file(kData + "/" + f, root / f);
+    std::filesystem::copy_file(kData + "/actor/jeep.vcl", root / "data/actor/jeep.vcl");
+    std::filesystem::copy_file(kData + "/equip/m16.gun", root / "data/equip/m16.gun");
+    std::string mission = sample::YardMission();
+    mission.replace(mission.find("<Engine>"), 8,
+                    "<Engine>\n\t\t<Units>\n\t\t\t<Company VaskId=\"300\" Name=\"Motor Pool\">\n"
+                    "\t\t\t\t<Vehicle VaskId=\"302\" Name=\"Jeep\" File=\"jeep.vcl\" Pos=\"40;2;30;\" Facing=\"0.5\"/>\n"
+                    "\t\t\t\t<Vehicle VaskId=\"303\" Name=\"Spare\" File=\"jeep.vcl\" Pos=\"50;0;30;\" Hidden=\"1\"/>\n"
+                    "\t\t\t</Company>\n\t\t</Units>");
+    std::ofstream(root / "mission" / "motor.mis", std::ios::binary) << mission;
+    UseFolder(folder.path);
+    // The data manager lists the vehicle files through the mods system.
+    struct Mods {
+        Mods()
+        {
+            CreateModsSystem(nullptr);
+            GetModsSystem()->ScanMods();
+        }
+        ~Mods() { DestroyModsSystem(); }
+    } mods;
+    data->LoadGuns();
+    data->LoadVehicles();
+    ASSERT_NE(data->GetVehicle(HvString("jeep.vcl")), nullptr) << LogCapture::Text();
+    SimVehicle::SetModelSource([](const HvString&, VehicleModel& out) {
+        out = vehiclekit::TankModel();
+        return true;
+    });
+    RecordingAI ai;
+    Heard heard({145, 336});
+    Load("mission\\motor.mis");
+    SimVehicle::SetModelSource(nullptr);
+    ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+    EXPECT_EQ(std::count(ai.calls.begin(), ai.calls.end(), "ground vehicle 0.0 Jeep"), 1);
+    EXPECT_EQ(std::count(ai.calls.begin(), ai.calls.end(), "ground vehicle 0.1 Spare"), 1);
+    auto* jeep = dynamic_cast<SimGroundVehicle*>(sim->FindControllerByName(HvString("Jeep")));
+    ASSERT_NE(jeep, nullptr) << LogCapture::Text();
+    EXPECT_EQ(env.objects->GetGameObject(jeep->GetObjectId()), jeep);
+    const HvVector3 at = *jeep->GetWorldPosition();
+    EXPECT_NEAR(at.x, 40.0f, 1e-3f);
+    EXPECT_NEAR(at.y, 30.0f, 1e-3f);
+    EXPECT_NEAR(at.z, 0.01f, 1e-3f) << "snapped down onto the ground";
+    EXPECT_EQ(jeep->room, HvSimScene::Get()->FindRoomByName(HvString("1")));
+    ASSERT_EQ(heard.seen.size(), 3u);
+    EXPECT_EQ(heard.seen[0].id, 145);
+    EXPECT_EQ(heard.seen[0].values, (std::vector<uint32_t>{uint32_t(jeep->GetObjectId()), 0, 0}));
+    EXPECT_EQ(heard.seen[1].id, 145);
+    EXPECT_EQ(heard.seen[1].values[2], 1u);
+    EXPECT_EQ(heard.seen[2].id, 336);
+    EXPECT_EQ(heard.seen[2].values[0], heard.seen[1].values[0]);
+    EXPECT_EQ(Soldiers().size(), 4u);
+    for (int i = 0; i < 60; ++i) sim->Update();
+    EXPECT_EQ(sim->FindControllerByName(HvString("Jeep")), jeep);
+    EXPECT_EQ(jeep->room, HvSimScene::Get()->FindRoomByName(HvString("1")));
+}
+
 // The start synch that ends the load carries the state's mode in bits 16 to
 // 23, so that its outcome (97) asks for the state that the game's kind needs,
 // and waits the time the game handed over.
@@ -892,6 +971,545 @@ TEST_F(MissionLoadTest, TheSecondRunningTickStartsTheOpeningSynchInEveryGame)
         EXPECT_EQ(heard.value, 0x06021A0Fu);
         EXPECT_EQ(heard.wait, 60.0f);
     }
+}
+
+// The rules' difficulty for the creation tests; nothing else of the rules.
+struct DifficultyRules : ISimRatingRules {
+    explicit DifficultyRules(int32_t d) : difficulty(d) { Install(this); }
+    ~DifficultyRules() override { Install(nullptr); }
+    int32_t GetDifficulty() override { return difficulty; }
+    Adjustments GetAdjustments() override { return {}; }
+    bool IsExpertWeaponSkill() override { return false; }
+    int32_t GetPlatoonCount(int32_t, int32_t) override { return 0; }
+    int32_t GetMemberCount(int32_t, int32_t, int32_t) override { return 0; }
+    bool GetMember(int32_t, int32_t, int32_t, int32_t, int32_t&) override { return false; }
+    int32_t GetAccuracyThreshold() override { return 100; }
+    int32_t GetPlayMode() override { return 0; }
+    bool IsCampaignActive() override { return false; }
+    int32_t GetCurrentMission() override { return 0; }
+    int32_t GetMissionCount() override { return 0; }
+    int32_t GetCampaignFlagCount() override { return 0; }
+    bool GetCareer(ISimHuman&, Career&) override { return false; }
+    int32_t difficulty;
+};
+
+// Each actor and vehicle comes at the difficulties its presence flags name,
+// from the rules' difficulty; an actor left out leaves no gap in the member
+// numbers, and a difficulty outside 0 to 2 leaves everyone out.
+TEST_F(MissionLoadTest, PresenceFlagsFollowTheRulesDifficulty)
+{
+    Load("mission\\yard.mis");
+    ASSERT_TRUE(sim->IsMapLoaded());
+    SetupFile setup;
+    SetupFileCompanyEntry company;
+    company.name = HvString("C");
+    company.platoonIds.Append(7);
+    company.vehicleIds.Append(30);
+    SetupFilePlatoonEntry platoon;
+    platoon.vaskId = 7;
+    platoon.name = HvString("P");
+    platoon.teamIds.Append(8);
+    SetupFileTeamEntry team;
+    team.vaskId = 8;
+    team.name = HvString("T");
+    const struct {
+        const char* name;
+        uint8_t easy, normal, hard;
+    } kActors[] = {{"Easy", 1, 0, 0}, {"Normal", 0, 1, 0}, {"Hard", 0, 0, 1}, {"All", 1, 1, 1}};
+    int32_t id = 20;
+    for (const auto& a : kActors) {
+        SetupFileActorEntry actor;
+        actor.vaskId = id;
+        actor.name = HvString(a.name);
+        actor.easy = a.easy, actor.normal = a.normal, actor.hard = a.hard;
+        setup.actors.Append(actor);
+        team.actorIds.Append(id++);
+    }
+    // A vehicle of the easy level only, without a record: where it comes it
+    // fails its company.
+    SetupFileVehicleEntry vehicle;
+    vehicle.vaskId = 30;
+    vehicle.name = HvString("Ghost");
+    vehicle.file = HvFileName(HvString("ghost.vcl"));
+    vehicle.normal = vehicle.hard = 0;
+    setup.vehicles.Append(vehicle);
+    setup.platoons.Append(platoon);
+    setup.teams.Append(team);
+
+    const struct {
+        int32_t difficulty;
+        std::vector<std::string> soldiers; // name and member number
+        bool vehicleTried;
+    } kCases[] = {{0, {"Easy 0", "All 1"}, true},
+                  {1, {"Normal 0", "All 1"}, false},
+                  {2, {"Hard 0", "All 1"}, false},
+                  {3, {}, false}};
+    for (const auto& c : kCases) {
+        DifficultyRules rules(c.difficulty);
+        RecordingAI ai;
+        LogCapture::Text().clear();
+        EXPECT_EQ(sim->CreateCompany(company, setup, true), !c.vehicleTried) << c.difficulty;
+        std::vector<std::string> soldiers;
+        for (const std::string& call : ai.calls) {
+            if (call.rfind("soldier ", 0) != 0) continue;
+            const size_t space = call.rfind(' ');
+            soldiers.push_back(call.substr(space + 1) + " " + call.substr(call.rfind('.', space) + 1,
+                                                                           space - call.rfind('.', space) - 1));
+        }
+        EXPECT_EQ(soldiers, c.soldiers) << c.difficulty;
+        EXPECT_EQ(LogCapture::Text().find("Could not create vehicle Ghost") != std::string::npos, c.vehicleTried)
+            << c.difficulty;
+    }
+}
+
+// A mission's manipulatable objects (".pob") are made unless a game type is
+// played; the extension is compared without regard to case, and any other
+// extension is refused with its line.
+TEST_F(MissionLoadTest, ManipulatableObjectsAreLeftOutUnderAGameType)
+{
+    testsupport::TempFolder folder("corvane-object-mission");
+    const std::filesystem::path root(folder.path);
+    for (const char* sub : {"maps", "mission"}) std::filesystem::create_directories(root / sub);
+    for (const char* f : {"maps/training.map", "maps/training.env", "mission/training.toe"})
+        std::filesystem::copy_file(kData + "/" + f, root / f);
+    std::string mission = sample::YardMission();
+    mission.replace(mission.find("<Engine>"), 8,
+                    "<Engine>\n\t\t<ObjectList>\n"
+                    "\t\t\t<Object VaskId=\"400\" Name=\"Radio\" File=\"radio.POB\" Pos=\"40;0;30;\"/>\n"
+                    "\t\t\t<Object VaskId=\"401\" Name=\"Crate\" File=\"crate.box\" Pos=\"42;0;30;\"/>\n"
+                    "\t\t</ObjectList>");
+    std::ofstream(root / "mission" / "objects.mis", std::ios::binary) << mission;
+    UseFolder(folder.path);
+    for (const bool gameType : {false, true}) {
+        FakeSessionRules session;
+        session.gameType = gameType;
+        struct Requests {
+            int manipulatable = 0;
+            void On(HvGameMessage* m)
+            {
+                if (m->GetParam(0)->AsUShort() == 173) ++manipulatable;
+            }
+        } requests;
+        OrlMessageMgr::GetInstance()->RegisterProcessor(
+            69, new HvGameMessageHandler<Requests>(&requests, &Requests::On), 100, true);
+        LogCapture::Text().clear();
+        Load("mission\\objects.mis");
+        OrlMessageMgr::GetInstance()->UnregisterProcessor(69, &requests);
+        ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+        EXPECT_EQ(requests.manipulatable, gameType ? 0 : 1) << "game type " << gameType;
+        EXPECT_NE(LogCapture::Text().find("Invalid object file extension [ box ] for object Crate"),
+                  std::string::npos)
+            << LogCapture::Text();
+    }
+}
+
+// The node scan makes each tagged node's object (its class by the tag),
+// registered under the node's name; "<pid>" and untagged nodes stay
+// geometry. The mission's door entries then set the doors' flags: bit 3
+// from "Locked", bit 4 (the lock) from "Barred" unless a game type is
+// played; a name that is no door of the map is logged and changes nothing.
+TEST_F(MissionLoadTest, TaggedMapNodesBecomeTheirObjectsAndDoorEntriesSetTheDoorsFlags)
+{
+    Load("mission\\yard.mis");
+    ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+    const struct {
+        const char* name;
+        uint16_t classId;
+    } kNodes[] = {{"1_target01<target>", 81}, {"1_light01<spotlight>", 86}, {"1_bird01<bird>", 166},
+                  {"1_door01<door>", 76},     {"1_gate01<adoor>", 76},     {"1_crate<pid><dyn>", 0},
+                  {"1_rock", 0}};
+    float x = 30.0f;
+    for (const auto& n : kNodes) {
+        auto node = std::make_unique<HvNode>();
+        node->name = HvString(n.name);
+        node->SetLocalPosition(HvVector3(x += 4.0f, 40.0f, 0.0f));
+        node->UpdateWorld();
+        sim->SendTaggedNodeMessage(node.get(), node.get(), node->name, true, nullptr);
+        nodes.push_back(std::move(node));
+    }
+    for (const auto& n : kNodes) {
+        OrlSimController* c = sim->FindControllerByName(HvString(n.name));
+        if (n.classId == 0) {
+            EXPECT_EQ(c, nullptr) << n.name;
+            continue;
+        }
+        ASSERT_NE(c, nullptr) << n.name << LogCapture::Text();
+        EXPECT_EQ(c->GetTypeId(), n.classId) << n.name;
+        EXPECT_EQ(env.objects->GetGameObject(c->GetObjectId()), c) << n.name;
+    }
+
+    SetupFile setup;
+    const auto entry = [&](const char* name, bool locked, bool barred) {
+        SetupFileDoorEntry d;
+        d.door = HvString(name);
+        d.locked = locked;
+        d.barred = barred;
+        setup.doors.Append(d);
+    };
+    entry("1_door01<door>", true, true);
+    entry("1_gate01<adoor>", false, true);
+    entry("1_target01<target>", true, true);
+    entry("nowhere", true, true);
+    auto* door = dynamic_cast<SimDoor*>(sim->FindControllerByName(HvString("1_door01<door>")));
+    auto* gate = dynamic_cast<SimDoor*>(sim->FindControllerByName(HvString("1_gate01<adoor>")));
+    ASSERT_TRUE(door && gate && door->HasState() && gate->HasState());
+    const struct {
+        bool gameType;
+        uint8_t door, gate;
+    } kCases[] = {{false, 0x18, 0x10}, {true, 0x08, 0x00}, {false, 0x18, 0x10}};
+    for (const auto& c : kCases) {
+        LogCapture::Text().clear();
+        sim->ApplyDoorAttributes(setup, c.gameType);
+        EXPECT_EQ(door->State().flags & 0x18, c.door) << c.gameType;
+        EXPECT_EQ(door->Previous().flags & 0x18, c.door) << "no change of state is seen";
+        EXPECT_EQ(gate->State().flags & 0x18, c.gate) << c.gameType;
+        EXPECT_EQ(door->IsDoorLocked(), (c.door & 0x10) != 0);
+        for (const char* name : {"1_target01<target>", "nowhere"})
+            EXPECT_NE(LogCapture::Text().find(std::string("Asked to set attributes for door ") + name +
+                                              " but door does not exist"),
+                      std::string::npos)
+                << LogCapture::Text();
+        EXPECT_EQ(LogCapture::Text().find("door 1_door01"), std::string::npos);
+    }
+}
+
+// A person standing about for the placement's clearance tests: a registered
+// human, living or not.
+class Bystander : public OrlSimController {
+public:
+    explicit Bystander(const HvVector3& at)
+    {
+        worldCentre = at;
+        positionDirty = transformDirty = 0;
+    }
+    bool IsHuman() override { return true; }
+    bool IsDestroyed() override { return dead; }
+    bool dead = false;
+};
+
+// The zones of the placement tests, 1 x 1 boxes on the yard's ground, each
+// facing its own way; the respawn zones of team t are "R<4 + 3t + slot>".
+class ZonePlacementTest : public MissionLoadTest {
+protected:
+    void SetUp() override
+    {
+        MissionLoadTest::SetUp();
+        Load("mission\\yard.mis");
+        ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+        mission = data->GetCurrentMission();
+        ASSERT_NE(mission, nullptr);
+        mission->GetSetup().zones.SetSize(0);
+    }
+    SetupFileZoneEntry& Zone(const char* name, float x, float y)
+    {
+        SetupFileZoneEntry z;
+        z.name = HvString(name);
+        z.corner0[0] = x, z.corner0[2] = y;
+        z.corner1[0] = x + 1.0f, z.corner1[2] = y + 1.0f;
+        z.facing = 0.01f * float(mission->GetSetup().zones.Count() + 1);
+        mission->GetSetup().zones.Append(z);
+        return mission->GetSetup().zones[mission->GetSetup().zones.Count() - 1];
+    }
+    void StandardZones(bool respawnZones, int32_t leaveOut = -1)
+    {
+        Zone("P", 20, 20).insertion = 1;
+        Zone("S", 20, 30).extraction = 1;
+        Zone("Spawn0", 30, 20).pointNumber = 0;
+        Zone("Spawn1", 30, 30).pointNumber = 1;
+        for (int32_t t = 0; t < 4; ++t) Zone(("Team" + std::to_string(t)).c_str(), 40, 20 + 10.0f * t).baseNumber = t;
+        if (!respawnZones) return;
+        for (int32_t n = 4; n < 16; ++n)
+            if (n != leaveOut)
+                Zone(("R" + std::to_string(n)).c_str(), 50 + 4.0f * ((n - 4) % 3), 20 + 10.0f * ((n - 4) / 3))
+                    .baseNumber = n;
+    }
+    // The zone whose box holds the point, "" for none.
+    std::string ZoneAt(const HvVector3& p, float* facing = nullptr) const
+    {
+        for (const SetupFileZoneEntry& z : mission->GetSetup().zones) {
+            if (p.x >= z.corner0[0] && p.x <= z.corner1[0] && p.y >= z.corner0[2] && p.y <= z.corner1[2]) {
+                if (facing) *facing = z.facing;
+                return z.name.CStr();
+            }
+        }
+        return "";
+    }
+    MissionFile* mission = nullptr;
+};
+
+// Which zone a soldier inserts at: the lobby configuration's insertion mode,
+// else a single-player game's primary zone, else the game kind's rule; a
+// rule that finds no zone places at random with its line.
+TEST_F(ZonePlacementTest, InsertionFollowsTheLobbyModeTheSinglePlayerStateAndTheGameKind)
+{
+    StandardZones(false);
+    // The organisation's company 0 carries the company flag, so company 1
+    // counts one before it.
+    const struct {
+        bool session;
+        int32_t mode;
+        bool single;
+        int32_t kind;
+        uint32_t company;
+        uint8_t player;
+        const char* zone; // "" placed at random
+    } kCases[] = {
+        {false, -1, true, 0, 0, 255, "P"},       {true, -1, true, 4, 0, 255, "P"},
+        {true, 0, true, 4, 0, 255, "Spawn0"},    {true, 0, false, 4, 1, 255, "Spawn1"},
+        {true, 1, false, 4, 0, 3, "Team1"},      {true, 1, false, 4, 0, 255, ""},
+        {true, 1, false, 4, 0, 9, ""},           {true, 2, false, 4, 0, 255, "S"},
+        {true, 7, true, 4, 0, 255, ""},          {true, -1, false, 2, 0, 255, "P"},
+        {true, -1, false, 3, 1, 255, "Spawn1"},  {true, -1, false, 4, 1, 255, "Team1"},
+        {true, -1, false, 4, 0, 255, "Team0"},   {true, -1, false, 5, 0, 255, ""},
+    };
+    int row = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(row++);
+        std::unique_ptr<FakeSessionRules> session;
+        if (c.session) {
+            session = std::make_unique<FakeSessionRules>();
+            session->insertionMode = c.mode;
+            session->singlePlayer = c.single;
+            session->lobby = c.kind;
+            session->teamSlots[3] = 2;
+            session->teamSlots[9] = 5; // no team of the four
+        }
+        LogCapture::Text().clear();
+        HvVector3 p;
+        float heading = -1.0f, facing = -2.0f;
+        sim->PlaceAtInsertion(p, heading, c.company, c.player);
+        EXPECT_EQ(ZoneAt(p, &facing), c.zone);
+        const bool missing = LogCapture::Text().find("Not enough insertion zones!") != std::string::npos;
+        EXPECT_EQ(missing, *c.zone == '\0');
+        if (*c.zone) {
+            EXPECT_EQ(heading, facing);
+        }
+        EXPECT_NE(HvSimScene::Get()->FindLevelAtPoint(HvVector3(p.x, p.y, p.z + 1.0f)), nullptr) << "on a floor";
+    }
+    // A zone off the map: its line, then a random place.
+    mission->GetSetup().zones[0].corner0[0] = -600.0f;
+    mission->GetSetup().zones[0].corner1[0] = -599.0f;
+    LogCapture::Text().clear();
+    HvVector3 p;
+    float heading = 0.0f;
+    sim->PlaceAtInsertion(p, heading, 0, 255);
+    EXPECT_NE(LogCapture::Text().find("Insertion zone out of play area - placing randomly"), std::string::npos);
+    EXPECT_EQ(ZoneAt(p), "");
+}
+
+// A respawn: by the spawn table it places at random without a line; by the
+// team table one of the team's three respawn zones, drawn, and only while
+// every team has all three; mode 2 the secondary zone.
+TEST_F(ZonePlacementTest, RespawnUsesTheTeamsThreeZonesOnlyWhenEveryTeamHasThem)
+{
+    StandardZones(true);
+    FakeSessionRules session;
+    session.singlePlayer = false;
+    session.teamSlots[3] = 2;
+    const auto respawn = [&](uint32_t company, uint8_t player) {
+        HvVector3 p;
+        float heading = 0.0f;
+        sim->PlaceAtRespawn(p, heading, company, player);
+        return ZoneAt(p);
+    };
+    for (const auto& [mode, kind] : {std::pair{0, 4}, std::pair{-1, 3}}) {
+        session.insertionMode = mode;
+        session.lobby = kind;
+        LogCapture::Text().clear();
+        EXPECT_EQ(respawn(1, 3), "") << mode << " " << kind;
+        EXPECT_EQ(LogCapture::Text().find("Not enough insertion zones!"), std::string::npos);
+    }
+    // Kind 4, company 1: team-table entry 1, zones 7 to 9; mode 1, player 3
+    // (slot 2): the same entry.
+    for (const auto& [mode, kind] : {std::pair{-1, 4}, std::pair{1, 4}}) {
+        session.insertionMode = mode;
+        session.lobby = kind;
+        std::set<std::string> seen;
+        for (int i = 0; i < 30; ++i) seen.insert(respawn(1, 3));
+        EXPECT_EQ(seen, (std::set<std::string>{"R7", "R8", "R9"})) << mode;
+    }
+    session.insertionMode = 2;
+    EXPECT_EQ(respawn(1, 3), "S");
+
+    // One of the twelve missing: not enough zones, even for a team whose own
+    // three are there.
+    mission->GetSetup().zones.SetSize(0);
+    StandardZones(true, 15);
+    session.insertionMode = -1;
+    session.lobby = 4;
+    LogCapture::Text().clear();
+    EXPECT_EQ(respawn(1, 3), "");
+    EXPECT_NE(LogCapture::Text().find("Not enough insertion zones!"), std::string::npos);
+}
+
+// Numbered spawns (the mission's "Points"): a solo spawn takes a spawn
+// point clear of the exclusion zone and of living soldiers within 1.0; when
+// none is clear the second pass takes the first one on a floor. A random
+// placement wants 20.0 clear and takes the spawn's heading.
+TEST_F(ZonePlacementTest, NumberedSpawnsKeepClearOfTheExclusionZoneAndOfLivingSoldiers)
+{
+    mission->points = 1;
+    SetupFileZoneEntry& near = Zone("Spawn0", 30, 20);
+    near.type = 1; // a disc: its centre is the spawn point
+    near.corner1[0] = 31.0f, near.corner1[2] = 20.0f;
+    near.pointNumber = 0;
+    Zone("Spawn1", 60, 60).pointNumber = 1; // a box: its centre
+    Zone("Keep out", 59, 59).extraction = 1; // covers Spawn1
+    mission->GetSetup().zones[2].corner1[0] = 62.0f, mission->GetSetup().zones[2].corner1[2] = 62.0f;
+    const HvVector3 spawn0(30.0f, 20.0f, 0.01f), spawn1(60.5f, 60.5f, 0.01f);
+    const auto near3 = [](const HvVector3& a, const HvVector3& b) { return (a - b).Length() < 1e-4f; };
+
+    HvVector3 p;
+    for (int i = 0; i < 10; ++i) {
+        sim->PlaceAtSoloSpawn(p);
+        EXPECT_TRUE(near3(p, spawn0)) << p.x << " " << p.y << " " << p.z;
+    }
+    auto* bystander = new Bystander(HvVector3(30.5f, 20.0f, 0.0f));
+    sim->RegisterController(bystander);
+    bystander->Release(); // the list holds him
+    bool took0 = false, took1 = false;
+    for (int i = 0; i < 20; ++i) {
+        sim->PlaceAtSoloSpawn(p);
+        EXPECT_TRUE(near3(p, spawn0) || near3(p, spawn1)) << p.x << " " << p.y;
+        took0 |= near3(p, spawn0);
+        took1 |= near3(p, spawn1);
+    }
+    EXPECT_TRUE(took0 && took1) << "the second pass starts at a random number";
+    bystander->dead = true; // the dead stand in nobody's way
+    sim->PlaceAtSoloSpawn(p);
+    EXPECT_TRUE(near3(p, spawn0));
+
+    // Random placement: no exclusion zone, 20.0 clear of the living, the
+    // zone's heading.
+    bystander->dead = false;
+    float heading = 0.0f;
+    for (int i = 0; i < 10; ++i) {
+        sim->PlaceRandomly(p, heading);
+        EXPECT_TRUE(near3(p, spawn1));
+        EXPECT_EQ(heading, mission->GetSetup().zones[1].facing);
+    }
+    // Without numbered spawns the solo spawn does not use them.
+    mission->points = 0;
+    bystander->dead = true;
+    sim->PlaceAtSoloSpawn(p);
+    EXPECT_FALSE(near3(p, spawn0) || near3(p, spawn1));
+}
+
+// Stations not in use (Interior clear) each give a cover point on their
+// level whose arc opens about the way to the target, wider the nearer the
+// target (a target on the station itself: a random way and the widest arc);
+// the mission's cold rooms are marked and every other room is not.
+TEST_F(MissionLoadTest, StationsGiveCoverPointsTowardTheirTargetsAndColdRoomsAreMarked)
+{
+    Load("mission\\yard.mis");
+    ASSERT_TRUE(sim->IsMapLoaded());
+    HvSimScene* scene = HvSimScene::Get();
+    HvSimLevel* ground = scene->FindLevelAtPoint(HvVector3(40, 40, 1));
+    ASSERT_NE(ground, nullptr);
+    const int32_t before = ground->coverPoints.Count();
+    SetupFile setup;
+    const auto station = [&](float x, float tx, float ty, bool interior) {
+        SetupFileStationEntry e;
+        e.corner0[0] = x, e.corner0[1] = 1.0f, e.corner0[2] = 40.0f;
+        e.corner1[0] = tx, e.corner1[1] = 1.0f, e.corner1[2] = ty;
+        e.interior = interior;
+        setup.stations.Append(e);
+    };
+    station(40, 45, 40, false);   // 5 east
+    station(42, 42, 40, false);   // on itself
+    station(44, 60, 40, true);    // in use
+    station(-500, 0, 0, false);   // over no level
+    sim->AddStationCoverPoints(setup);
+    ASSERT_EQ(ground->coverPoints.Count(), before + 2);
+    const HvCoverPoint& east = ground->coverPoints[before];
+    const float spread = 25.0f * 3.1415927f * 0.01f;
+    EXPECT_NEAR(east.directionA.x, std::cos(spread), 1e-5f);
+    EXPECT_NEAR(east.directionA.y, std::sin(spread), 1e-5f);
+    EXPECT_NEAR(east.directionB.x, std::cos(spread), 1e-5f);
+    EXPECT_NEAR(east.directionB.y, -std::sin(spread), 1e-5f);
+    EXPECT_EQ(east.position, HvVector3(40, 40, 1));
+    // The widest arc: A and B stand 2 x 3.0787 apart either way round.
+    const HvCoverPoint& self = ground->coverPoints[before + 1];
+    const float widest = 9.9f * 9.9f * 3.1415927f * 0.01f;
+    const float between = std::atan2(self.directionA.y, self.directionA.x) -
+                          std::atan2(self.directionB.y, self.directionB.x);
+    EXPECT_NEAR(std::remainder(between - 2.0f * widest, 6.2831855f), 0.0f, 1e-4f);
+    // The same stations again (a reload on the same map) add nothing.
+    sim->AddStationCoverPoints(setup);
+    EXPECT_EQ(ground->coverPoints.Count(), before + 2);
+
+    SetupFile rooms;
+    for (const auto& [number, cold] : {std::pair{1, true}, std::pair{2, false}, std::pair{99, true}}) {
+        SetupFileRoomEntry e;
+        e.room = number;
+        e.cold = cold;
+        rooms.rooms.Append(e);
+    }
+    scene->FindRoomByName(HvString("2"))->breathEffect = 1;
+    sim->MarkRooms(&rooms);
+    EXPECT_EQ(scene->FindRoomByName(HvString("1"))->breathEffect, 1);
+    EXPECT_EQ(scene->FindRoomByName(HvString("2"))->breathEffect, 0);
+    sim->MarkRooms(nullptr);
+    EXPECT_EQ(scene->FindRoomByName(HvString("1"))->breathEffect, 0);
+}
+
+// The sky (380, a new map with a sky only) and the weather display (381,
+// every load) carry the fog: the mission's when it overrides the
+// environment's, else the environment's; the sky adds the environment's fog
+// layer range and height.
+TEST_F(MissionLoadTest, TheSkyAndTheWeatherDisplayCarryTheFogOfTheMissionOrTheEnvironment)
+{
+    testsupport::TempFolder folder("corvane-sky-mission");
+    const std::filesystem::path root(folder.path);
+    for (const char* sub : {"maps", "mission"}) std::filesystem::create_directories(root / sub);
+    for (const char* f : {"maps/training.map", "mission/training.toe", "mission/yard.mis"})
+        std::filesystem::copy_file(kData + "/" + f, root / f);
+    std::string env = sample::TrainingEnvironment();
+    env.replace(env.find("<FarPlane>"), 10, "<SkyboxFileName>clouds.sky</SkyboxFileName>\n\t<FarPlane>");
+    std::ofstream(root / "maps" / "training.env", std::ios::binary) << env;
+    std::string mission = sample::YardMission();
+    mission.replace(mission.find("<Engine>"), 8,
+                    "<Engine>\n\t\t<FogOverride Near=\"5\" Far=\"50\" Red=\"1\" Green=\"2\" Blue=\"3\"/>");
+    std::ofstream(root / "mission" / "foggy.mis", std::ios::binary) << mission;
+    UseFolder(folder.path);
+    // Each message's parameters as numbers (floats as they are), and its first text.
+    struct Fog {
+        struct Message {
+            uint16_t id;
+            std::string text;
+            std::vector<float> values;
+        };
+        void On(HvGameMessage* m)
+        {
+            Message r{m->GetId(), m->GetParam(0)->AsStr(), {}};
+            for (int32_t i = 0; i < m->GetParamCount(); ++i) {
+                const HvObject* p = m->GetParam(i);
+                if (p->GetTypeId() == HvStr::kTypeId) continue;
+                r.values.push_back(p->GetTypeId() == HvFloat::kTypeId ? p->AsFloat() : float(m->GetParamU32(i)));
+            }
+            seen.push_back(r);
+        }
+        std::vector<Message> seen;
+    } heard;
+    for (uint16_t id : {380, 381})
+        OrlMessageMgr::GetInstance()->RegisterProcessor(id, new HvGameMessageHandler<Fog>(&heard, &Fog::On), 100,
+                                                        true);
+    Load("mission\\foggy.mis");
+    ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+    ASSERT_EQ(heard.seen.size(), 2u);
+    EXPECT_EQ(heard.seen[0].id, 380);
+    EXPECT_EQ(heard.seen[0].text, "clouds.sky");
+    EXPECT_EQ(heard.seen[0].values, (std::vector<float>{1, 1, 2, 3, 90, 20}));
+    EXPECT_EQ(heard.seen[1].id, 381);
+    EXPECT_EQ(heard.seen[1].values, (std::vector<float>{1, 1, 2, 3, 5, 50}));
+
+    // The same map again, without the override: no sky, the environment's fog.
+    heard.seen.clear();
+    Load("mission\\yard.mis");
+    for (uint16_t id : {380, 381}) OrlMessageMgr::GetInstance()->UnregisterProcessor(id, &heard);
+    ASSERT_EQ(heard.seen.size(), 1u);
+    EXPECT_EQ(heard.seen[0].id, 381);
+    EXPECT_EQ(heard.seen[0].values, (std::vector<float>{1, 160, 170, 180, 200, 300}));
 }
 
 } // namespace

@@ -440,6 +440,13 @@ TEST_F(OrganisationFilesTest, InsertionOrders)
     std::vector<int32_t> identity(36);
     for (int32_t i = 0; i < 36; ++i) identity[i] = i;
     EXPECT_NE(order, identity);
+
+    // The mission load's zone tables are these orders.
+    g_HvRandom.Seed(4);
+    sim->FillZoneTables();
+    for (int32_t i = 0; i < 36; ++i) EXPECT_EQ(sim->GetSpawnZoneTable()[i], uint32_t(sim->GetInsertionOrder()[i]));
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(sim->GetTeamZoneTable()[i], uint32_t(sim->GetTeamOrder()[i]));
+    EXPECT_NE(std::vector<int32_t>(sim->GetInsertionOrder(), sim->GetInsertionOrder() + 36), order);
 }
 
 TEST_F(OrganisationFilesTest, AnUnknownLobbyConfigurationBuildsNothing)

@@ -19,6 +19,7 @@
 #include "sim/camera/SimCamera.h"
 #include "world/OrlObstacleMap.h"
 #include "sim/human/SimHuman.h"
+#include "sim/props/SimExplosive.h"
 
 namespace {
 
@@ -778,6 +779,36 @@ TEST_F(RespawnTest, ADeadSoldierComesBackOnceAtHisPlaceWithHisKitCountsAndContro
     Respawn(21);
     EXPECT_TRUE(seen.seen.empty());
     EXPECT_NE(LogCapture::Text().find("has respawned already (object 21)"), std::string::npos);
+}
+
+// The respawn takes away what the dead soldier placed and is still armed;
+// what has gone off and what others placed stay.
+TEST_F(RespawnTest, TheDeadSoldiersArmedExplosivesAreTakenAwayAndNoOthers)
+{
+    DeadSoldier();
+    const struct {
+        int32_t id;
+        int32_t owner;
+        bool destroyed;
+    } kExplosives[] = {{50, 21, false}, {51, 21, true}, {52, 20, false}, {53, 21, false}, {54, -1, false}};
+    for (const auto& e : kExplosives) {
+        SimTestEnv::Create(SimExplosive::kClassId, e.id);
+        auto* explosive = dynamic_cast<SimExplosive*>(env.objects->GetGameObject(e.id));
+        ASSERT_NE(explosive, nullptr) << e.id;
+        explosive->ownerId = e.owner;
+        explosive->destroyed = e.destroyed;
+        EXPECT_EQ(explosive->IsArmed(), !e.destroyed);
+    }
+    Capture seen({71, 69});
+    Respawn(21);
+    std::vector<uint32_t> deleted;
+    for (const Seen& s : seen.seen)
+        if (s.id == 71) deleted.push_back(s.values[0]);
+    EXPECT_EQ(deleted, (std::vector<uint32_t>{50, 53}));
+    // Before the new soldier is asked for.
+    ASSERT_FALSE(seen.seen.empty());
+    EXPECT_EQ(seen.seen.back().id, 69);
+    EXPECT_EQ(sim->GetPendingDeletionCount(), 2); // the tick deletes them
 }
 
 TEST_F(RespawnTest, RefusedRequestsMakeNothing)
