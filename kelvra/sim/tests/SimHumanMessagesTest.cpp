@@ -110,6 +110,22 @@ TEST(SimHumanRegistrationTest, MessagesReachTheRegisteredSoldierThroughTheObject
     EXPECT_STREQ(h->labelText.CStr(), "Bravo");
 }
 
+// The object manager's field of view is the soldier's current one (a zoomed
+// view turns the mouse look more slowly); other ids keep the default view.
+TEST(SimHumanRegistrationTest, TheObjectManagerAnswersTheSoldiersFieldOfView)
+{
+    SimTestEnv env;
+    env.classes->Register(SimHuman::kClassId, &SimHuman::Create);
+    SimTestEnv::Create(SimHuman::kClassId, 3, 0);
+    auto* h = dynamic_cast<SimHuman*>(env.objects->GetGameObject(3));
+    ASSERT_NE(h, nullptr);
+    EXPECT_FLOAT_EQ(env.objects->GetFieldOfView(3), SimHumanState::kDefaultFieldOfView);
+    h->currentState.fieldOfView = 0.25f;
+    EXPECT_FLOAT_EQ(env.objects->GetFieldOfView(3), 0.25f);
+    EXPECT_FLOAT_EQ(env.objects->GetFieldOfView(4), SimHumanState::kDefaultFieldOfView) << "no object";
+    EXPECT_FLOAT_EQ(env.objects->GetFieldOfView(-1), SimHumanState::kDefaultFieldOfView);
+}
+
 TEST_F(HumanMessagesTest, KeysSetWhilePressedAndClearOnRelease)
 {
     struct Case {
