@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
@@ -22,7 +23,11 @@
 #include "sim/OrlSimulationMgr.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/SimHuman.h"
+#include "scene/nodes/HvNode.h"
+#include "sim/props/SimDoor.h"
+#include "testing/MapWriter.h"
 #include "ui/OrlInputMgr.h"
+#include "world/HvModelFileLoaders.h"
 
 namespace {
 
@@ -48,6 +53,33 @@ enum Action : int32_t {
     kForward = 1, kUseItem = 11, kRun = 12, kToggleStance = 20, kChangeMagazine = 205, kSelect1 = 199,
     kSelectNext = 203, kPerformAction = 18,
 };
+
+// The sample map has no door object in its doorways yet: the test hangs one
+// in the doorway between the yard and room "0" (from (4, 100) to (6, 100))
+// the way the map's object scan does, a node tagged "<door>" handed to the
+// simulation.
+SimDoor* HangDoor()
+{
+    mapwriter::Room leaf;
+    leaf.name = "door_mesh";
+    mapwriter::AddBox(leaf, {-1.0f, -0.05f, 0.0f}, {1.0f, 0.05f, 2.2f});
+    const std::string bytes = mapwriter::WritePOB(
+        {leaf}, mapwriter::NodeChunk(47, "door", mapwriter::NodeRecord("collision2d=box\ncollision3d=box\n", {0, 0, 0}),
+                                     {mapwriter::ModelReference("door_mesh", true)}));
+    std::istringstream in(bytes);
+    POBLoader loader;
+    HvNode* node = loader.ReadFile(in, "door.pob", 0);
+    if (!node) return nullptr;
+    node->name = HvString("0_door01<door>");
+    node->SetLocalPosition(HvVector3(5.0f, 100.0f, 0.0f));
+    node->UpdateWorld();
+    OrlSimulationMgr::SendTaggedNode(node, node->name);
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != sim->GetListTail();
+         c = c->GetNextObject())
+        if (auto* door = dynamic_cast<SimDoor*>(c)) return door;
+    return nullptr;
+}
 
 // One input step: from tick `from` to tick `to` (exclusive) the action's key
 // is held, or the mouse moves by (dx, dy) each tick.
@@ -76,6 +108,9 @@ struct Seen {
     int32_t switchSeen = 0;      // a weapon-change motion ran
     int32_t itemBefore = -9, itemAfter = -9;
     int32_t keyCode = -1;        // the binding's key code of the first step's action
+    int32_t doorHung = 0;        // a door stood in the doorway
+    int32_t doorOpenBefore = -1, doorOpenAfter = -1;
+    int32_t doorRequests = 0;    // open requests the use made (457)
 };
 
 float Wrap(float a)
@@ -111,7 +146,9 @@ void Press(int32_t key, bool down)
         ScriptedInput::SetKey(static_cast<BYTE>(device->ScanCodeOf(key)), down);
 }
 
-Seen Play(const Step* steps, int32_t count, int32_t ticks)
+// With atDoor the soldier is placed (as the console places him) in the yard a
+// pace before the doorway, facing the door.
+Seen Play(const Step* steps, int32_t count, int32_t ticks, bool atDoor = false)
 {
     Seen out;
     TheGame();
@@ -126,8 +163,17 @@ Seen Play(const Step* steps, int32_t count, int32_t ticks)
     SimHuman* h = PlayersSoldier();
     if (!h || h->GetAIControlMode() != 0 || !h->motion) return out;
     out.ok = 1;
+    SimDoor* door = nullptr;
+    if (atDoor) {
+        door = HangDoor();
+        out.doorHung = door != nullptr;
+        if (!door || !h->TeleportTo(HvVector3(5.0f, 98.8f, 0.0f))) return out;
+        h->SetHeading(kPi / 2.0f);
+        for (int32_t t = 0; t < 5; ++t) PlayFrame();
+        out.doorOpenBefore = door->GetDoorState();
+    }
     MessageRecorder rounds;
-    rounds.Listen({405});
+    rounds.Listen({405, SimDoor::kMsgOpenRequest});
     out.keyCode = count > 0 && steps[0].action ? KeyOf(steps[0].action) : -1;
     const HvVector3 start = *h->GetWorldPosition();
     const float yaw0 = h->currentState.yaw, pitch0 = h->currentState.pitch;
@@ -166,18 +212,23 @@ Seen Play(const Step* steps, int32_t count, int32_t ticks)
     out.postureAfter = h->motion->posture;
     out.roundsAfter = h->inventory.GetRoundsAt(0);
     out.itemAfter = h->currentState.itemIndex;
-    for (const RecordedMessage& m : rounds.seen)
-        if (!m.longs.empty() && m.longs[0] == h->GetObjectId()) ++out.shots;
+    for (const RecordedMessage& m : rounds.seen) {
+        if (m.id == 405 && !m.longs.empty() && m.longs[0] == h->GetObjectId()) ++out.shots;
+        if (m.id == SimDoor::kMsgOpenRequest && door && m.longs.size() > 2 && m.longs[0] == door->GetObjectId() &&
+            m.longs[1] == h->GetObjectId() && m.longs[2])
+            ++out.doorRequests;
+    }
+    if (door) out.doorOpenAfter = door->GetDoorState();
     rounds.Stop();
     ScriptedInput::Clear();
     return out;
 }
 
 template <size_t N>
-Seen PlayInChild(const Step (&steps)[N], int32_t ticks)
+Seen PlayInChild(const Step (&steps)[N], int32_t ticks, bool atDoor = false)
 {
     Seen out;
-    const bool ran = RunInChild([&] { return Play(steps, int32_t(N), ticks); }, out);
+    const bool ran = RunInChild([&] { return Play(steps, int32_t(N), ticks, atDoor); }, out);
     EXPECT_TRUE(ran);
     EXPECT_EQ(out.ok, 1) << "the player's soldier stands ready";
     return out;
@@ -283,6 +334,25 @@ TEST(PlayerControls, SwitchItem)
     EXPECT_EQ(chosen.switchSeen, 1) << "through the weapon-change motion";
     EXPECT_EQ(stepped.itemAfter, 1) << "one press, one slot on: from the rifle to the next filled slot";
     EXPECT_EQ(stepped.switchSeen, 1);
+}
+
+// The use key at a shut door: the soldier's door action ends in the use of
+// the door, which the simulation answers with the door's open request, and
+// the door opens.
+TEST(PlayerControls, TheUseKeyOpensTheDoorInFront)
+{
+    TheGame();
+    const Step use[] = {{0, 3, kPerformAction, 0, 0}};
+    const Seen opened = PlayInChild(use, 90, true);
+    std::printf("door: key %d, hung %d, open %d -> %d, requests %d, bits held %#x/%#x\n", opened.keyCode,
+                opened.doorHung, opened.doorOpenBefore, opened.doorOpenAfter, opened.doorRequests,
+                opened.moveBitsHeld, opened.actionBitsHeld);
+    EXPECT_EQ(opened.keyCode, 119) << "perform_action on the space bar";
+    ASSERT_EQ(opened.doorHung, 1);
+    EXPECT_EQ(opened.doorOpenBefore, 0) << "shut at first";
+    EXPECT_NE(opened.actionBitsHeld & 0x8, 0) << "the perform-action bit while the key is held";
+    EXPECT_EQ(opened.doorRequests, 1) << "one open request, for this soldier";
+    EXPECT_EQ(opened.doorOpenAfter, 1) << "the door opened";
 }
 
 } // namespace
