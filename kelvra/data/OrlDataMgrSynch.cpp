@@ -518,6 +518,9 @@ void OrlDataMgr::ReceiveCurrentMission(HvGameMessage* message)
     }
     // What the rules built from the mission we had is stale now.
     if (HvGameRulesMgr* rules = HvGameRulesMgr::Existing()) rules->ClearMissionObjectives();
+    // The one account a headless client leaves of which mission it holds.
+    HvLog::Line("OrlDataMgr::ReceiveCurrentMission: mission ",
+                currentMission_.name.CStr() ? currentMission_.name.CStr() : "", " taken");
 }
 
 void OrlDataMgr::ReceiveCharacterFiles(HvGameMessage* message)

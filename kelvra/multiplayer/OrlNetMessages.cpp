@@ -245,6 +245,8 @@ HvGameMessage* ReadBulk(std::istream& in)
 
 namespace OrlNetMessages {
 
+int16_t QuantiseCoordinate(float value, float scale) { return Quantise(value, scale); }
+
 void WriteVectorParam(std::ostream& out, const HvGameMessage& m, int32_t n, float scale)
 {
     const HvVector3 v = Vector(m, n);

@@ -121,5 +121,8 @@ const Identity* Table(int32_t& count);
 // readers that append a new HvFloat3.
 void WriteVectorParam(std::ostream& out, const HvGameMessage& message, int32_t n, float scale);
 bool ReadVectorParam(std::istream& in, HvGameMessage& message, float scale);
+// One coordinate as those carry it: truncated toward zero at the scale, the
+// low 16 bits kept.
+int16_t QuantiseCoordinate(float value, float scale);
 
 } // namespace OrlNetMessages

@@ -202,6 +202,25 @@ public:
     void Reset(bool arg) override;
     void OnStateChanged(HvGameMessage* message) override;
     void UpdateMultiplayer();
+    // The lobby's part of a session the command line starts
+    // (OrlStateMgrSession.cpp): the server's mission choice and the ready
+    // requests, each sent once.
+    void RunCommandLineSession();
+    // Mission frames of a network game counted; at kSessionDigestTicks the
+    // digest of the soldiers this peer holds is logged (OrlStateMgrSession.cpp).
+    static constexpr int32_t kSessionDigestTicks = 600;
+    struct SessionDigest {
+        uint64_t value = 0;
+        int32_t soldiers = 0;
+    };
+    static SessionDigest DigestSoldiers();
+    // A coordinate as the digest takes it (1/64 units): the owner's value as
+    // it is sent, a copy's nearest step.
+    static int16_t SessionCoordinate(float v, bool owned);
+    void TickSessionDigest();
+    // A network game left its mission state: the result and the soldiers'
+    // digest go to the log (OrlStateMgrSession.cpp).
+    void LogSessionResult();
     bool IsCountdownActive() const;
     void SetLaunchPending(bool on);
     void SetCountdown(bool on);
@@ -280,6 +299,9 @@ private:
     bool firstTickPending_ = false;
     float lastTickTime_ = 0.0f;
     KickTally tally_;
+    bool sessionMissionPosted_ = false;
+    bool sessionReadyPosted_ = false;
+    int32_t missionTicks_ = 0;
     // Overrides.
     void OnQuickSave(HvGameMessage* message) override;
     void OnQuickLoad(HvGameMessage* message) override;

@@ -1,7 +1,9 @@
 // The state manager's multiplayer update: launch countdown, status, host time
 // and the vote to kick.
+#include <cstdio>
 #include <string>
 
+#include "foundation/HvLog.h"
 #include "foundation/HvStrMgr.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
@@ -76,6 +78,13 @@ HvWString Localised(uint32_t id)
     return strings ? strings->GetText(id) : HvWString();
 }
 
+std::string Hex(uint32_t v)
+{
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08X", v);
+    return text;
+}
+
 HvWString Number(int32_t n) { return HvWString(std::to_string(n).c_str()); }
 
 void PostNotice(const HvWString& text)
@@ -118,6 +127,7 @@ void OrlStateMgr::Update()
 {
     HvGameStateMgr::Update();
     if (IsLevel2_2or3()) UpdateMultiplayer();
+    TickSessionDigest();
 }
 
 void OrlStateMgr::Reset(bool arg)
@@ -212,6 +222,7 @@ void OrlStateMgr::UpdateMultiplayer()
 {
     OrlGameInfo* info = GetGameInfo();
     if (!info) return;
+    RunCommandLineSession();
     int32_t reason = 3;
     const bool hosting = IsLevel2_2();
     if (hosting && IsLevel3_3()) {
@@ -342,6 +353,12 @@ void OrlStateMgr::OnStateChanged(HvGameMessage* message)
     if (!message) return;
     const uint8_t kind = Level2(message->GetParamU32(0));
     const uint8_t before = Level2(message->GetParamU32(1));
+    // A network game's states go to the log: the one account of how far a
+    // peer came that a headless session leaves.
+    if (kind == 2 || kind == 3 || before == 2 || before == 3)
+        HvLog::Line("OrlStateMgr: state ", Hex(message->GetParamU32(0)), " after ", Hex(message->GetParamU32(1)));
+    if ((before == 2 || before == 3) && Level3(message->GetParamU32(1)) == 6 && Level3(message->GetParamU32(0)) != 6)
+        LogSessionResult();
     OrlGameInfo* info = GetGameInfo();
     if (kind == 1 && (before == 0 || before == 2 || before == 3) && info) {
         info->Reset();

@@ -8,6 +8,8 @@
 //
 // An id other than -1 that names no object ends 21 and 22 without effect: a
 // transfer between a soldier and nothing would leave the player with neither.
+#include <vector>
+
 #include "foundation/HvLog.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
@@ -55,6 +57,30 @@ bool SpeaksForAnother(const HvGameMessage* m, int8_t player)
     return m->IsRouted() && m->GetSender() != static_cast<uint8_t>(player);
 }
 
+// The control assignment (22) the server posts: the player takes one
+// soldier and leaves the other (either may be -1); in a network game with the
+// left soldier's display name and the player's name.
+void PostControlAssignment(int8_t player, int32_t takeId, int32_t leaveId, OrlSimController* leave, bool network)
+{
+    HvGameMessage* assign = HvGameMessage::Create(OrlSimulationMgr::kMsgControlAssign);
+    if (!assign) return;
+    assign->AddParam(HvChar::Create(player));
+    assign->AddParam(HvLong::Create(takeId));
+    assign->AddParam(HvLong::Create(leaveId));
+    assign->AddParam(HvBool::Create(network));
+    if (network) {
+        ISimHuman* left = leave ? leave->GetSimHuman() : nullptr;
+        const HvWString* shown = left ? left->GetDisplayName() : nullptr;
+        HvWString name;
+        if (ISimCombatServices* services = ISimCombatServices::Installed()) services->GetPlayerName(player, name);
+        assign->AddParam(HvUIStr::Create(shown ? *shown : HvWString()));
+        assign->AddParam(HvUIStr::Create(name));
+    }
+    assign->SetRecipientsRelation1(kServer);
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->PostIfLocalRole(kServer, assign, false);
+    assign->Release();
+}
+
 } // namespace
 
 void OrlSimulationMgr::SetControllerName(SimHuman* human, const HvWString& text)
@@ -83,24 +109,7 @@ void OrlSimulationMgr::HandleControlMessages(HvGameMessage* message)
         OrlSimController* take = object(takeId);
         OrlSimController* leave = object(leaveId);
         if (!take || (leaveId != -1 && !leave) || !take->IsAIControlled()) return;
-        const bool network = IsMultiplayerGame();
-        HvGameMessage* assign = HvGameMessage::Create(kMsgControlAssign);
-        if (!assign) return;
-        assign->AddParam(HvChar::Create(player));
-        assign->AddParam(HvLong::Create(takeId));
-        assign->AddParam(HvLong::Create(leaveId));
-        assign->AddParam(HvBool::Create(network));
-        if (network) {
-            ISimHuman* left = leave ? leave->GetSimHuman() : nullptr;
-            const HvWString* shown = left ? left->GetDisplayName() : nullptr;
-            HvWString name;
-            if (services) services->GetPlayerName(player, name);
-            assign->AddParam(HvUIStr::Create(shown ? *shown : HvWString()));
-            assign->AddParam(HvUIStr::Create(name));
-        }
-        assign->SetRecipientsRelation1(kServer);
-        if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->PostIfLocalRole(kServer, assign, false);
-        assign->Release();
+        PostControlAssignment(player, takeId, leaveId, leave, IsMultiplayerGame());
         return;
     }
     case kMsgControlAssign: {
@@ -202,4 +211,19 @@ void OrlSimulationMgr::HandleObserveHuman(HvGameMessage* message)
     view->SetRecipient(requester);
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->PostIfLocalRole(kServer, view, false);
     view->Release();
+}
+
+// A player who is gone (he left the game, or his company counts him and he
+// never came) leaves his soldier to the AI: the control assignment of a
+// player who takes nothing and leaves that soldier (22: player, -1, the
+// soldier), so the server's player owns it and the AI drives it on the
+// server. Decided here: every soldier the player owns is handed on so, each
+// with its own assignment; a player who owns none changes nothing.
+void OrlSimulationMgr::ReassignPlayerSoldier(int8_t player)
+{
+    if (player < 0 || static_cast<uint8_t>(player) == ServerPlayer()) return;
+    std::vector<OrlSimController*> owned;
+    for (OrlSimController* c = listHead_.nextObject; c && c != &listTail_; c = c->nextObject)
+        if (c->IsHuman() && c->GetOwnerPlayer() == static_cast<uint8_t>(player)) owned.push_back(c);
+    for (OrlSimController* c : owned) PostControlAssignment(player, -1, c->GetObjectId(), c, IsMultiplayerGame());
 }

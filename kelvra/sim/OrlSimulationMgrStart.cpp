@@ -324,10 +324,7 @@ void OrlSimulationMgr::HandlePlayerLeft(HvGameMessage* message)
     ReassignPlayerSoldier(player);
 }
 
-// The soldier assignment hands a player's soldier over through the control
-// transfer; that transfer is not part of this library yet, so nothing is
-// posted.
-void OrlSimulationMgr::ReassignPlayerSoldier(int8_t) {}
+// ReassignPlayerSoldier is with the control transfer (OrlSimulationMgrControl.cpp).
 
 // A soldier may be taken over by switching when it is a living soldier that
 // no player drives: one the AI controls. (The one commented place where the

@@ -84,7 +84,14 @@ int32_t OrlInputMgr::Initialize(HWND window)
         path += options->keyFileName;
         LoadKeyFile(path);
     }
+    inputScript_.LoadFromEnvironment();
     return r;
+}
+
+void OrlInputMgr::Update()
+{
+    inputScript_.Tick(InGame());
+    HvInputMgr::Update();
 }
 
 void OrlInputMgr::EnableKeyCapture()

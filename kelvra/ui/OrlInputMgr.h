@@ -15,6 +15,8 @@
 // The player's key file ("defPlayr.keys" in the save folder by default) is
 // loaded at initialisation. A key file that exists but cannot be read would
 // leave no game action bound; the defaults are put back instead (logged).
+// A scripted input file named by the environment (OrlInputScript) is replayed
+// into the keyboard and mouse before each poll.
 // One instance (GetInstance), main thread only.
 #pragma once
 
@@ -23,6 +25,7 @@
 #include "data/KeyMapping.h"
 #include "foundation/HvString.h"
 #include "ui/HvInputMgr.h"
+#include "ui/OrlInputScript.h"
 
 class OrlInputMgr : public HvInputMgr {
 public:
@@ -63,6 +66,10 @@ public:
     KeyMapping& GetDefaultMapping() { return defaults_; }
 
     void PostInputMessage(int32_t message, int32_t value, int32_t key, uint32_t flags) override;
+    // The scripted steps due this frame (when a script is replayed), then the
+    // base's poll.
+    void Update() override;
+    OrlInputScript& GetInputScript() { return inputScript_; }
     int32_t RegisterHandlers() override;
     void UnregisterHandlers() override;
     void HandleGameMessage(HvGameMessage* message) override;
@@ -79,4 +86,5 @@ private:
     int32_t rangeLow_ = -127;
     int32_t rangeHigh_ = 127;
     bool debugKeys_ = false;
+    OrlInputScript inputScript_;
 };

@@ -3,16 +3,24 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "display/HvDisplayMgr.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
+#include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
 #include "framework/OrlConstants.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "scene/camera/HvCamera.h"
 #include "sim/IOrlObjectMgr.h"
+#include "sim/OrlSimulationMgr.h"
 #include "ui/OrlRootContainer.h"
 
 namespace {
+
+// The states whose frames show the simulation's view: a mission being
+// played, and its end.
+constexpr uint8_t kPlayingKind = 6, kMissionEndKind = 7;
 
 constexpr uint16_t kOwnIds[] = {OrlUIMgr::kMsgMouseX, OrlUIMgr::kMsgMouseY, OrlUIMgr::kMsgAnalogForward,
                                 OrlUIMgr::kMsgAnalogSide, OrlUIMgr::kMsgMouseInput};
@@ -157,4 +165,26 @@ void OrlUIMgr::HandleGameMessage(HvGameMessage* message)
         break;
     }
     PostToLocalPlayer(out);
+}
+
+void OrlUIMgr::Update()
+{
+    HvDisplayMgr* display = GetDisplayMgr();
+    if (!display || !display->GetDevice()) {
+        HvUIMgr::Update();
+        return;
+    }
+    display->BeginFrame();
+    HvUIMgr::Update();
+    // The simulation can draw once its map is loaded (its own drawing step
+    // tests that too); before that, and in every other state, only the
+    // interface camera is set up, for what draws on the screen.
+    HvGameStateMgr* state = HvGameStateMgr::Existing();
+    const uint8_t kind = state ? state->GetCurrentLevel3() : 0;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (sim && ((kind == kPlayingKind && sim->IsMapLoaded()) || kind == kMissionEndKind))
+        sim->Render();
+    else if (HvCamera* overlay = display->GetOverlayCamera())
+        overlay->Apply();
+    display->EndFrame();
 }

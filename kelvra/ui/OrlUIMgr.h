@@ -4,6 +4,16 @@
 // handlers with its own and takes them off at shutdown; the screens are not
 // built yet.
 //
+// Update is the game's drawing step, once a frame (the game manager runs it
+// after the simulation's tick): the display begins the frame (which begins
+// the device's scene and clears it), the UI manager's children are updated
+// (display, effects, sound, UI data), then the scene: the simulation draws
+// its view while a mission is being played with its map loaded, or at its
+// end; otherwise the interface camera is applied. The display ends the frame
+// (and presents it). Headless it draws on whatever device the display made
+// (the recording device, or the offscreen OpenGL one). Without a device it
+// only updates the children.
+//
 // Mouse look: the game bindings post the mouse's movement as 196 (x) and
 // 197 (y) naming the controlled object; the UI manager turns them into the
 // soldier's turn (7) and look up and down (8), and the analog movement 209
@@ -43,6 +53,7 @@ public:
                              LPARAM lParam) override;
     int32_t RegisterHandlers() override;
     void Shutdown() override;
+    void Update() override;
 
     // Messages 196, 197, 209, 210 and 172.
     void HandleGameMessage(HvGameMessage* message) override;

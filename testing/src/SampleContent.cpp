@@ -347,15 +347,65 @@ std::string RiflemanActor()
            "</ActorFile>\n";
 }
 
+std::vector<ContentFile> MultiplayerFiles()
+{
+    std::vector<ContentFile> files;
+    // The lobby gives a player "mp_plt1_male.atr" and writes his platoon's
+    // colour digit into its seventh character, so each platoon folder holds
+    // its own copy; all are the sample character.
+    for (int p = 1; p <= 4; ++p) {
+        const std::string n = std::to_string(p);
+        files.push_back({"actor/MP Actor Files/Platoon " + n + "/mp_plt" + n + "_male.atr",
+                         "<ActorFile>\n"
+                         "\t<VersionNumber>1.000000</VersionNumber>\n"
+                         "\t<ArmorLevel>2</ArmorLevel>\n"
+                         "\t<ActorName>Platoon " + n + " Rifleman</ActorName>\n"
+                         "\t<ModelFace>rifleman_face.tga</ModelFace>\n"
+                         "\t<BlinkFaceName>rifleman_blink.tga</BlinkFaceName>\n"
+                         "\t<KitPath>multi_01.kit</KitPath>\n"
+                         "\t<ModelName>soldier.chr</ModelName>\n"
+                         "\t<LOD2>soldier.chr</LOD2>\n"
+                         "\t<Weapon>3</Weapon>\n"
+                         "\t<Stamina>3</Stamina>\n"
+                         "\t<Stealth>2</Stealth>\n"
+                         "\t<Leadership>2</Leadership>\n"
+                         "\t<HeadAttachment>helmet.mdl</HeadAttachment>\n"
+                         "\t<ScaleX>1.000000</ScaleX>\n"
+                         "\t<ScaleY>1.000000</ScaleY>\n"
+                         "\t<ScaleZ>1.000000</ScaleZ>\n"
+                         "\t<VoiceType>1</VoiceType>\n"
+                         "</ActorFile>\n"});
+    }
+    files.push_back({"kits/multi_01.kit", "<KitFile>\n"
+                                          "\t<VersionNumber>1.000000</VersionNumber>\n"
+                                          "\t<KitTexture>kit_standard.tga</KitTexture>\n"
+                                          "\t<Firearm SlotNumber=\"0\">\n"
+                                          "\t\t<VersionNumber>1.000000</VersionNumber>\n"
+                                          "\t\t<ItemFileName>m16.gun</ItemFileName>\n"
+                                          "\t\t<MagazineCount>6</MagazineCount>\n"
+                                          "\t\t<ExtraAmmo>0</ExtraAmmo>\n"
+                                          "\t</Firearm>\n"
+                                          "\t<ThrownItem SlotNumber=\"2\">\n"
+                                          "\t\t<VersionNumber>1.000000</VersionNumber>\n"
+                                          "\t\t<ItemFileName>frag.prj</ItemFileName>\n"
+                                          "\t\t<Count>2</Count>\n"
+                                          "\t</ThrownItem>\n"
+                                          "</KitFile>\n"});
+    return files;
+}
+
 std::string TrainingOrganisation()
 {
     std::string teams;
     const char* names[2] = {"Red", "Blue"};
     for (int t = 0; t < 2; ++t) {
         teams += "\t\t\t<Team VaskId=\"" + std::to_string(3 + t * 10) + "\" Name=\"" + names[t] + "\">\n";
+        // Red 1 is the player's own soldier (player 0 of a single-player
+        // game); the others are driven by the AI.
         for (int a = 1; a <= 2; ++a)
             teams += "\t\t\t\t<Actor VaskId=\"" + std::to_string(3 + t * 10 + a) + "\" Name=\"" + names[t] + " " +
-                     std::to_string(a) + "\" File=\"rifleman.atr\" Kit=\"rifleman.kit\"/>\n";
+                     std::to_string(a) + "\" File=\"rifleman.atr\" Kit=\"rifleman.kit\"" +
+                     (t == 0 && a == 1 ? " Owner=\"0\"" : "") + "/>\n";
         teams += "\t\t\t</Team>\n";
     }
     return "<TOEFile>\n"

@@ -2,7 +2,8 @@
 // script/make-sample-content): "maps/training.map" and "maps/training.env",
 // the missions "mission/yard.mis" and "mission/building.mis" with their
 // organisation "mission/training.toe"
-// and its soldier "actor/rifleman.atr",
+// and its soldier "actor/rifleman.atr", the multiplayer soldiers and their kit
+// ("actor/MP Actor Files/Platoon N/mp_pltN_male.atr", "kits/multi_01.kit"),
 // the sample character under "characters/soldier" and the sample vehicle's
 // model "actor/jeep.pob" and the props' models "equip/frag.pob" and
 // "equip/mg_mounted.pob". The files are
@@ -128,5 +129,6 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : soldier) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::VehicleFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::PropFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::MultiplayerFiles()) ok = Put(data / f.path, f.bytes) && ok;
     return ok ? 0 : 1;
 }

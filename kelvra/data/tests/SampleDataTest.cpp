@@ -29,11 +29,20 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     EXPECT_FALSE(Contains(log, "Could not load")) << log;
     EXPECT_FALSE(Contains(log, "Invalid XML root node")) << log;
     EXPECT_FALSE(Contains(log, "has no selector settings")) << log;
-    EXPECT_TRUE(Contains(log, "OrlDataMgr: loaded 2 hand held items, 2 projectiles, 4 guns, 2 actors, 1 vehicles"))
+    EXPECT_TRUE(Contains(log, "OrlDataMgr: loaded 2 hand held items, 2 projectiles, 4 guns, 6 actors, 1 vehicles"))
         << log;
     EXPECT_EQ(d.GetGunCount(), 4);
-    EXPECT_EQ(d.GetPlatoonActorCount(1), 1);
-    EXPECT_EQ(d.GetPlatoonActorCount(2), 1);
+    // Each platoon folder holds the lobby's soldier ("mp_pltN_male.atr"),
+    // platoons 1 and 2 a rifleman too.
+    EXPECT_EQ(d.GetPlatoonActorCount(1), 2);
+    EXPECT_EQ(d.GetPlatoonActorCount(2), 2);
+    EXPECT_EQ(d.GetPlatoonActorCount(3), 1);
+    EXPECT_EQ(d.GetPlatoonActorCount(4), 1);
+    for (const char* lobbyActor : {"mp_plt1_male.atr", "mp_plt4_male.atr"}) {
+        const ActorFile* a = d.GetActor(HvString(lobbyActor));
+        ASSERT_NE(a, nullptr) << lobbyActor;
+        EXPECT_EQ(a->kitPath, "multi_01.kit") << lobbyActor;
+    }
     EXPECT_GE(d.GetSoundVolumeCount(), 14) << "every one of the 14 sound sets has entries";
     EXPECT_TRUE(d.GetCombatModel()->loaded);
     EXPECT_EQ(d.GetGameTypeCount(), 1);
@@ -78,14 +87,14 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     campaignFile.SetFileNameAndResolve(state->campaignPath);
     EXPECT_TRUE(campaignFile.IsFound());
 
-    // Every kit the mission and the outfits name binds to catalogue records.
+    // Every kit the missions, the outfits and the lobby name binds to catalogue records.
     struct KitCase {
         const char* name;
         int8_t slot;
         bool firearm;
     };
     for (const KitCase& k : {KitCase{"standard.kit", 0, true}, KitCase{"rifleman.kit", 1, true},
-                             KitCase{"medic.kit", 3, false}}) {
+                             KitCase{"medic.kit", 3, false}, KitCase{"multi_01.kit", 0, true}}) {
         Inventory kit;
         ASSERT_TRUE(kit.Load(HvFileData::Get()->Open(HvString(k.name)))) << k.name << DataGameFolder::LogText();
         ASSERT_NE(kit.GetItem(k.slot), nullptr) << k.name;

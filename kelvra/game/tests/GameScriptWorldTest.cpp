@@ -159,7 +159,9 @@ const Row kRows[] = {
     {"Red 1 is not disabled", [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.IsObjectDisabled(s.red1)); },
      0},
     {"Red 1 is not wounded", [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.IsWounded(s.red1)); }, 0},
-    {"Red 1 is the computer's", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetControlKind(s.red1); }, 1},
+    // The sample organisation gives Red 1 to the local player.
+    {"Red 1 is the player's", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetControlKind(s.red1); }, 0},
+    {"Blue 1 is the computer's", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetControlKind(s.blue1); }, 1},
     // The server's player owns every object of a single-player game.
     {"Red 1's owning player", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetOwningPlayer(s.red1); }, 0},
     {"no owning player of an unknown object",

@@ -1,7 +1,8 @@
 // The sample mission played as a player starts it from the command line
-// ("-mission mission\yard.mis -toe ..."), headless, at a fixed step and seed:
-// the state manager parses the line, the game selects its first state, and
-// from there only the game's frames run. Nothing posts the start synch's
+// ("-mission mission\yard.mis -toe mission\training.toe", the README's
+// command; the sample organisation gives the player "Red 1"), headless, at a
+// fixed step and seed: the state manager parses the line, the game selects
+// its first state, and from there only the game's frames run. Nothing posts the start synch's
 // outcome or any other step of the start: the game must reach the replicating
 // state by itself. The player's soldier is driven by scripted keys through the
 // input manager, the same keys a person presses. Each run is made in a child
@@ -14,13 +15,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <filesystem>
 #include <fstream>
 
+#include "CorvaneBuildPaths.h"
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
+#include "GoldenImage.h"
 #include "core/PathMapper.h"
+#include "core/UserFolders.h"
+#include "d3d8/GLDevice.h"
+#include "display/OrlDisplayMgr.h"
+#include "display/tests/ScreenShotImage.h"
 #include "dinput/DInput.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvClock.h"
@@ -41,25 +50,6 @@ namespace {
 using dinput::ScriptedInput;
 
 constexpr int32_t kTickLimit = 450; // about 15 s of game time
-
-// The sample training organisation with its first rifleman owned by the local
-// player (player 0 of a single-player game): the player's soldier.
-constexpr const char* kPlayerTOE = R"(<TOEFile>
-	<VersionNumber>2.000000</VersionNumber>
-	<Company VaskId="1" Name="Training Company" Allied="1">
-		<Platoon VaskId="2" Name="Platoon 1">
-			<Team VaskId="3" Name="Red">
-				<Actor VaskId="4" Name="Red 1" File="rifleman.atr" Kit="rifleman.kit" Owner="0"/>
-				<Actor VaskId="5" Name="Red 2" File="rifleman.atr" Kit="rifleman.kit"/>
-			</Team>
-			<Team VaskId="13" Name="Blue">
-				<Actor VaskId="14" Name="Blue 1" File="rifleman.atr" Kit="rifleman.kit"/>
-				<Actor VaskId="15" Name="Blue 2" File="rifleman.atr" Kit="rifleman.kit"/>
-			</Team>
-		</Platoon>
-	</Company>
-</TOEFile>
-)";
 
 // The player's keys by tick: W held, then D held, then W again with the
 // mouse turning the soldier.
@@ -118,9 +108,6 @@ Outcome PlayOnce(uint32_t seed)
 {
     Outcome out;
     OrlGameMgr& game = TheGame();
-    std::filesystem::create_directories("mission");
-    std::ofstream("mission/player.toe") << kPlayerTOE;
-    core::DropListingCache(); // the folder changed behind the path mapper
     HvClock* clock = HvClock::Existing();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlStateMgr* states = OrlStateMgr::Existing();
@@ -132,7 +119,7 @@ Outcome PlayOnce(uint32_t seed)
     ScriptedInput::Clear();
     // The command line as the program receives it, then the game's own choice
     // of its first state.
-    states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\player.toe");
+    states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\training.toe");
     states->ParseCommandLine();
     game.SelectInitialState();
     HvVector3 start, atRelease, sideStart, facing, right;
@@ -331,9 +318,6 @@ Replay RecordOnce()
 {
     Replay out;
     TheGame();
-    std::filesystem::create_directories("mission");
-    std::ofstream("mission/player.toe") << kPlayerTOE;
-    core::DropListingCache();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlStateMgr* states = OrlStateMgr::Existing();
     HvNetworkMgr* net = HvNetworkMgr::Existing();
@@ -341,7 +325,7 @@ Replay RecordOnce()
     UseFixedStepClock();
     g_HvRandom.Seed(5);
     ScriptedInput::Clear();
-    states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\player.toe");
+    states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\training.toe");
     states->ParseCommandLine();
     TheGame().SelectInitialState();
     for (int32_t t = 0; t < 30; ++t) PlayFrame();
@@ -426,7 +410,8 @@ MenuStart StartFromMenuOnce()
 {
     MenuStart out;
     TheGame();
-    std::ofstream("avatar.toe") << kPlayerTOE;
+    std::filesystem::copy_file("data/mission/training.toe", "avatar.toe",
+                               std::filesystem::copy_options::overwrite_existing);
     core::DropListingCache();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlStateMgr* states = OrlStateMgr::Existing();
@@ -490,9 +475,6 @@ ScriptEnd PlayScriptOnce(uint32_t seed)
 {
     ScriptEnd out;
     OrlGameMgr& game = TheGame();
-    std::filesystem::create_directories("mission");
-    std::ofstream("mission/player.toe") << kPlayerTOE;
-    core::DropListingCache();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlStateMgr* states = OrlStateMgr::Existing();
     OrlRulesMgr* rules = OrlRulesMgr::Existing();
@@ -503,7 +485,7 @@ ScriptEnd PlayScriptOnce(uint32_t seed)
     UseFixedStepClock();
     g_HvRandom.Seed(seed);
     ScriptedInput::Clear();
-    states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\player.toe");
+    states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\training.toe");
     states->ParseCommandLine();
     game.SelectInitialState();
     size_t seen = 0;
@@ -570,6 +552,100 @@ TEST(MissionPlay, TheSampleMissionsScriptShowsItsTextsAndEndsTheMissionTheSameTw
     EXPECT_EQ(first.rulesResultSet, 1);
     EXPECT_EQ(first.rulesResult, 1) << "the rules manager records the win";
     EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0) << "the same seed gave another outcome";
+}
+
+// The same command-line run as a player starts it from the README (the
+// sample organisation gives the player his soldier), drawn by the game's
+// own frames on the offscreen OpenGL device: at three fixed ticks the
+// screenshot message asks the frame for a picture, which must match its
+// golden image. The run is made in a child that builds the game on the
+// OpenGL device; a process that already holds a game (built by another test
+// on the recording device) skips it: ctest runs each test in its own process.
+constexpr int32_t kShotTicks[3] = {45, 80, 250};
+constexpr const char* kShotNames[3] = {"mission_play_tick045", "mission_play_tick080", "mission_play_tick250"};
+constexpr int kShotTolerance = 3;
+
+struct Shots {
+    int32_t skipped = 0; // 1: a game was here already; 2: no OpenGL back end
+    int32_t ticks = 0, finalKind = 0, playerSoldier = 0;
+    int32_t taken[3] = {}, matched[3] = {};
+    uint32_t width[3] = {}, height[3] = {};
+};
+
+Shots ShootPlayOnce()
+{
+    Shots out;
+    if (OrlGameMgr::Existing()) {
+        out.skipped = 1;
+        return out;
+    }
+    std::string error;
+    if (IDirect3D8* probe = CreateGLDirect3D8(&error)) {
+        probe->Release();
+    } else {
+        out.skipped = 2;
+        return out;
+    }
+    setenv("CORVANE_D3D8", "gl", 1);
+    OrlGameMgr& game = TheGame();
+    unsetenv("CORVANE_D3D8");
+    OrlStateMgr* states = OrlStateMgr::Existing();
+    if (!states || !OrlDisplayMgr::Existing()) return out;
+    const std::string folder = core::UserDataFolder();
+    std::error_code ec;
+    for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
+    UseFixedStepClock();
+    g_HvRandom.Seed(11);
+    ScriptedInput::Clear();
+    states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\training.toe");
+    states->ParseCommandLine();
+    game.SelectInitialState();
+    int32_t shot = 0;
+    for (int32_t t = 0; t < kTickLimit && shot < 3; ++t) {
+        for (const KeyStep& k : kKeys)
+            if (k.tick == t) ScriptedInput::SetKey(k.key, k.down);
+        if (t >= 210 && t < 240) ScriptedInput::MoveMouse(4, 0);
+        if (t == kShotTicks[shot]) HvGameMgr::PostToSelf(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
+        PlayFrame();
+        out.ticks = t + 1;
+        if (t == kShotTicks[shot]) {
+            const std::string path = folder + "/ScreenShot" + std::to_string(shot) + ".bmp";
+            out.taken[shot] = std::filesystem::exists(path) ? 1 : 0;
+            if (out.taken[shot]) {
+                const testsupport::Image image = displaytest::ReadScreenShot(path);
+                out.width[shot] = image.width;
+                out.height[shot] = image.height;
+                out.matched[shot] = testsupport::MatchesGolden(
+                                        image, std::string(KELVRA_GAME_GOLDEN_DIR) + "/" + kShotNames[shot] + ".png",
+                                        kShotTolerance)
+                                        ? 1
+                                        : 0;
+            }
+            ++shot;
+        }
+        if (HvGameStateMgr::Level3(states->GetCurrentState()) != 6 && t > 10) break;
+    }
+    ScriptedInput::Clear();
+    out.finalKind = HvGameStateMgr::Level3(states->GetCurrentState());
+    OrlSimController* subject = ById(states->GetTrackedObjectA());
+    out.playerSoldier = subject && subject->GetSimHuman() && subject->GetAIControlMode() == 0;
+    return out;
+}
+
+TEST(MissionPlayGolden, TheGamesOwnFramesDrawTheCommandLineRunAtThreeTicks)
+{
+    Shots s;
+    ASSERT_TRUE(RunInChild([] { return ShootPlayOnce(); }, s));
+    if (s.skipped == 1) GTEST_SKIP() << "this process built the game already (run this test alone, as ctest does)";
+    if (s.skipped == 2) GTEST_SKIP() << "no OpenGL back end";
+    EXPECT_EQ(s.finalKind, 6);
+    EXPECT_EQ(s.playerSoldier, 1) << "the sample organisation gives the player his soldier";
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(s.taken[i], 1) << "no screenshot at tick " << kShotTicks[i];
+        EXPECT_EQ(s.width[i], 640u);
+        EXPECT_EQ(s.height[i], 480u);
+        EXPECT_EQ(s.matched[i], 1) << "see " << kShotNames[i] << ".actual.png in the game test's folder";
+    }
 }
 
 } // namespace

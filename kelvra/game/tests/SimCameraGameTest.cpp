@@ -188,7 +188,7 @@ struct View {
     int32_t loaded = 0, target = -1, mode = -1, shot = 0, matched = 0;
     uint32_t width = 0, height = 0;
     float eye[3] = {}, head[3] = {};
-    int32_t roomIsEyeRoom = 0;
+    int32_t roomIsEyeRoom = 0, nodeInRoom = 0;
     float eyeBefore = 0.0f;
 };
 
@@ -227,10 +227,8 @@ View ShootOnce()
     if (soldier->motion) soldier->motion->eyeOffset = HvVector3(0.0f, 0.0f, 1.5f);
     soldier->UpdateCameraPoints();
     camera->Update();
-    // The soldier's placement does not give his display node its render room
-    // yet (the soldier's side), and a scene node without a room is not drawn:
-    // the test gives it the room he stands in, so that he is seen.
-    if (soldier->displayNode && soldier->room) soldier->displayNode->SetRoom(soldier->room->RenderRoom());
+    // His display node stands in the render room of the room he stands in.
+    out.nodeInRoom = soldier->displayNode && soldier->room && soldier->displayNode->room == soldier->room->RenderRoom();
     out.target = camera->GetTargetId() == soldier->GetObjectId();
     out.mode = camera->mode;
     out.roomIsEyeRoom = camera->room == soldier->GetEyeRoom();
@@ -272,6 +270,7 @@ TEST(SimCameraGolden, TheThirdPersonViewBehindASoldierInTheYard)
     EXPECT_EQ(v.target, 1);
     EXPECT_EQ(v.mode, SimCamera::kThirdPerson);
     EXPECT_EQ(v.roomIsEyeRoom, 1);
+    EXPECT_EQ(v.nodeInRoom, 1) << "the soldier's room gives his display node its render room";
     // The eye stands behind the head, at its height, within the boom's length.
     const float dx = v.head[0] - v.eye[0], dy = v.head[1] - v.eye[1];
     EXPECT_NEAR(v.eye[2], v.head[2], 1e-3f);

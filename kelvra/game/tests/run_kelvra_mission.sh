@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the game on the sample mission from the command line, headless, and
 # checks that the mission loads to its end, its start synch brings it to the
-# replicating state, and the game then shuts down clean.
+# replicating state, and the game then shuts down clean. With CORVANE_D3D8=gl
+# its frames draw on the offscreen OpenGL device (exit 77 where that cannot
+# start).
 set -u
 exe="$1"
 data="$2"
@@ -25,8 +27,14 @@ for _ in $(seq 1 600); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
-grep -q "HandleLoadMission: Done loading mission" "$memlog" 2>/dev/null ||
-  { kill -KILL "$pid" 2>/dev/null; cat stderr.txt >&2; fail "the mission did not load"; }
+if ! grep -q "HandleLoadMission: Done loading mission" "$memlog" 2>/dev/null; then
+  kill -KILL "$pid" 2>/dev/null
+  # Asked to draw with OpenGL (CORVANE_D3D8=gl) where it cannot start: skipped.
+  if [ "${CORVANE_D3D8:-}" = gl ] && grep -qs "the OpenGL back end cannot start" stderr.txt stdout.txt "$log"; then
+    echo "run_kelvra_mission: no OpenGL back end, skipped"; exit 77
+  fi
+  cat stderr.txt >&2; fail "the mission did not load"
+fi
 sleep 1 # mission frames
 kill -TERM "$pid"
 for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

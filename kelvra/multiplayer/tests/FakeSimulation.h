@@ -45,8 +45,11 @@ public:
     }
     void SetVoxelTestParameters(float indoorStart, float indoorStep, float outdoorStart, float outdoorStep,
                                 int32_t steps, int32_t lineChecks, uint8_t rewrite) override {}
-    IOrlSimController* GetListHead() override { return nullptr; }
-    IOrlSimController* GetListTail() override { return nullptr; }
+    // The object list's two end markers, set by a test that lists objects.
+    IOrlSimController* head = nullptr;
+    IOrlSimController* tail = nullptr;
+    IOrlSimController* GetListHead() override { return head; }
+    IOrlSimController* GetListTail() override { return tail; }
     int32_t GetSubjectId() const override { return {}; }
     IOrlSimController* GetObserveeInterface() override { return nullptr; }
     int32_t GetObserveeId() const override { return {}; }

@@ -5,7 +5,15 @@
 # server seeing user 1), and hold the same game information (the digest the
 # server logs when it sends its record to player 1 is the one the client logs
 # when it takes it), the client take the server's data tables (the same counts
-# as the server loaded), then end cleanly on SIGTERM.
+# as the server loaded). The server names the sample mission ("-mission"): it
+# chooses it as the server setup would, both declare themselves ready, the
+# countdown launches the game, both load the mission and reach its state of
+# play, and after the same number of mission ticks both log the same digest
+# of the soldiers they hold, each driving a soldier of its own. The client's
+# player walks (a scripted input file its input manager replays): his soldier
+# moves on the server too, the server's own stands. The yard mission's script
+# then wins the mission, and both log the same result and the same soldiers.
+# Then both end cleanly on SIGTERM.
 set -u
 exe="$1"
 data="$2"
@@ -37,9 +45,11 @@ wait_for() { # side, text, tenths of a second
   return 1
 }
 
-start server -server
+start server -server -mission 'mission\yard.mis'
 wait_for server "OrlNetworkMgr: user 0 connected; local player 0" 300 || fail "the server did not start hosting"
-start client -client 127.0.0.1
+# The client's player holds W from mission tick 30 to 150, then stands.
+printf '# forward, then stop\n30 W down\n150 W up\n' >"$root/walk.txt"
+KELVRA_INPUT_SCRIPT="$root/walk.txt" start client -client 127.0.0.1
 wait_for client "OrlNetworkMgr: user -1 connected; local player 1" 300 || fail "the client was not admitted"
 wait_for server "OrlNetworkMgr: user 1 connected; local player 0" 100 || fail "the server did not admit user 1"
 wait_for client "OrlStateMgr: host game information " 100 || fail "the client got no game information"
@@ -58,6 +68,64 @@ joined="$(carried "$root/client/home/state/Game.log" '$p')"
 [ -n "$hosted" ] || fail "the server logged no loaded tables"
 [ "$hosted" = "$joined" ] || fail "the client's tables differ from the server's: server $hosted, client ${joined:-none}"
 
+# The lobby's part: the mission chosen on the server, the client ready for it.
+wait_for server "OrlStateMgr: command-line session: mission mission\\yard.mis requested" 100 ||
+  fail "the server did not choose the mission"
+wait_for client "OrlStateMgr: command-line session: ready for mission " 100 || fail "the client did not get ready"
+wait_for server "OrlStateMgr: command-line session: server ready for mission " 100 || fail "the server did not get ready"
+# The countdown (five seconds) launches the game; both load the mission and
+# reach the state of play (kind 6): the server hosting (mode 2), the client
+# joined (mode 3).
+wait_for server "OrlStateMgr: state 0x04021A00" 200 || fail "the server did not launch"
+wait_for client "OrlStateMgr: state 0x04031A01" 200 || fail "the client did not follow the launch"
+wait_for server "OrlStateMgr: state 0x06021A00" 300 || fail "the server did not reach the mission's play"
+wait_for client "OrlStateMgr: state 0x06031A00" 300 || fail "the client did not reach the mission's play"
+wait_for server "OrlStateMgr: session digest " 300 || fail "the server logged no session digest"
+wait_for client "OrlStateMgr: session digest " 300 || fail "the client logged no session digest"
+digest() { sed -n 's/.*OrlStateMgr: session digest \([0-9a-f]* of [0-9]* soldiers\).*/\1/p' "$root/$1/home/state/Game.log" | tail -1; }
+hd="$(digest server)"
+cd_="$(digest client)"
+case "$hd" in *" of 0 soldiers") fail "the server holds no soldier" ;; esac
+[ "$hd" = "$cd_" ] || fail "the session digests differ: server $hd, client ${cd_:-none}"
+# Each peer drives its own soldier: the one the lobby's organisation gave its
+# player (the server's player 0, the client's player 1).
+subject() { sed -n 's/.*OrlStateMgr: session digest .*; subject \(-*[0-9]*\).*/\1/p' "$root/$1/home/state/Game.log" | tail -1; }
+hs="$(subject server)"
+cs="$(subject client)"
+[ -n "$hs" ] && [ "$hs" != -1 ] || fail "the server drives no soldier"
+[ -n "$cs" ] && [ "$cs" != -1 ] || fail "the client drives no soldier"
+[ "$hs" != "$cs" ] || fail "the server and the client drive the same soldier $hs"
+# The client holds the server's mission record (its 370), not only its map.
+grep -q "OrlDataMgr::ReceiveCurrentMission: mission .*yard\.mis taken" "$root/client/home/state/Game.log" ||
+  fail "the client did not take the server's current mission"
+grep -qF "OrlInputScript: replaying 2 steps" "$root/client/home/state/Game.log" || fail "the client replays no input"
+# Where a soldier stood at the first mission tick and at the digest, as a peer
+# holds it (1/64 units).
+at() { # side, soldier, when
+  sed -n "s/.*OrlStateMgr: session soldier $2 $3 at \(-*[0-9]*,-*[0-9]*,-*[0-9]*\).*/\1/p" \
+    "$root/$1/home/state/Game.log" | tail -1
+}
+from="$(at server "$cs" start)"
+to="$(at server "$cs" "after the digest's ticks")"
+[ -n "$from" ] && [ -n "$to" ] || fail "the server logged no positions of the client's soldier $cs"
+# How far, in 1/64 units, from one position to another (x and y).
+moved() { echo "$1 $2" | tr ',' ' ' | awk '{ dx = $4 - $1; dy = $5 - $2; printf "%d", sqrt(dx * dx + dy * dy) }'; }
+# Two seconds' walk is well over a metre (64); the server's soldier, without
+# input, at most shifts when the two stand too close at the start.
+[ "$(moved "$from" "$to")" -ge 64 ] || fail "the client's soldier $cs did not walk on the server ($from -> $to)"
+[ "$(moved "$(at server "$hs" start)" "$(at server "$hs" "after the digest's ticks")")" -lt 32 ] ||
+  fail "the server's own soldier $hs walked without input"
+# The mission's end: the script's win reaches both, and both hold the same
+# soldiers when they leave the mission.
+wait_for server "OrlStateMgr: session result " 400 || fail "the server's mission did not end"
+wait_for client "OrlStateMgr: session result " 200 || fail "the client's mission did not end"
+result() { sed -n 's/.*OrlStateMgr: session result \(.*\)/\1/p' "$root/$1/home/state/Game.log" | tail -1; }
+hr="$(result server)"
+cr="$(result client)"
+case "$hr" in "1 detail "*) ;; *) fail "the server's mission did not end in the script's win: $hr" ;; esac
+[ "$hr" = "$cr" ] || fail "the peers disagree on the result: server $hr, client $cr"
+grep -qF "Could not load mission file" "$root/server/home/state/Game.log" && fail "the server refused the mission file"
+
 for i in 1 0; do
   kill -TERM "${pids[$i]}"
   for _ in $(seq 1 300); do kill -0 "${pids[$i]}" 2>/dev/null || break; sleep 0.1; done
@@ -69,4 +137,4 @@ done
 for side in server client; do
   grep -qF "RunGame: Game shut down" "$root/$side/home/state/Game.log" || fail "the $side did not shut down"
 done
-echo "run_session: ok, both hold game information $sent"
+echo "run_session: ok, both hold game information $sent and soldiers $hd; the client's soldier walked $from -> $to; result $hr"

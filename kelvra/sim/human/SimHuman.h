@@ -161,6 +161,13 @@ public:
     // Once per displayed frame: the current mesh, the gear and the held item
     // placed on their bones, the light level and the simple shadow.
     void UpdatePlacement() override;
+    // The room change of every simulated object, and the render room of the
+    // new room for the display node, which is drawn only from the display
+    // list of the room it stands in (none without a room). The soldier's
+    // model stands in for the shape of other objects, which the room change
+    // tells its render room; an attached soldier, like an attached shape,
+    // is not told.
+    void SetRoom(HvSimRoom* newRoom) override;
     HvNodeInterface* GetModelObject() override;
     // A named point of a model in the model's own space, found through the
     // published scene interface; false without one or without the point.

@@ -35,6 +35,7 @@
 #include "sim/human/SimHuman.h"
 #include "world/HvFloorTriangle.h"
 #include "world/HvPolygonModel.h"
+#include "world/HvSimRoom.h"
 
 const HvVector3 SimHuman::kThrownItemOffset(-0.06f, 0.12f, 0.02f);
 const int32_t SimHuman::kAttachmentBones[6] = {7, 18, 14, 2, 3, 5};
@@ -88,7 +89,19 @@ void SimHuman::CreateVisuals()
         displayNode->SetNodeFromModel(modelObject);
         displayNode->SetPlacementType(kNodeKind);
         displayNode->SetName(name);
+        // A soldier made again in his room (read back from a stream) stands
+        // in it at once.
+        if (room && !parent && Listed(displayNode)) displayNode->SetRoom(room->RenderRoom());
     }
+}
+
+void SimHuman::SetRoom(HvSimRoom* newRoom)
+{
+    const bool changed = newRoom != room;
+    OrlSimController::SetRoom(newRoom);
+    // Only a node of the current render scene: one left over from a scene
+    // that is gone keeps its room, whose scene went with it.
+    if (changed && !parent && Listed(displayNode)) displayNode->SetRoom(newRoom ? newRoom->RenderRoom() : nullptr);
 }
 
 void SimHuman::ShowMesh(HvGeometryNode* mesh)

@@ -85,6 +85,33 @@ TEST_F(ControlTest, AnAssignmentWithOneIdMissingChangesOnlyTheOther)
     EXPECT_EQ(take->GetOwnerPlayer(), 4);
 }
 
+TEST_F(ControlTest, AGonePlayersSoldierGoesToTheAI)
+{
+    Capture assigned(OrlSimulationMgr::kMsgControlAssign);
+    Body* his = MakeBody({5, 102, 0}, 0.0f, 3);
+    Body* other = MakeBody({6, 102, 0}, 0.0f, 4);
+    Body* gun = MakeBody({7, 102, 0}, 0.0f, 3); // his, but no soldier
+    his->human = other->human = true;
+    his->SetAIControlled(2);
+    other->SetAIControlled(2);
+    sim->ReassignPlayerSoldier(3);
+    EXPECT_EQ(gun->GetOwnerPlayer(), 3);
+    ASSERT_EQ(assigned.Count(), 1u);
+    // The assignment of a player who takes nothing and leaves his soldier.
+    EXPECT_EQ(assigned.seen[0]->GetParam(0)->AsChar(), 3);
+    EXPECT_EQ(assigned.seen[0]->GetParam(1)->AsLong(), -1);
+    EXPECT_EQ(assigned.seen[0]->GetParam(2)->AsLong(), his->GetObjectId());
+    EXPECT_EQ(his->GetOwnerPlayer(), 0) << "the server's player";
+    EXPECT_EQ(his->GetAIControlMode(), 1) << "the AI on the server";
+    EXPECT_EQ(other->GetOwnerPlayer(), 4) << "another player's soldier stays his";
+    EXPECT_EQ(other->GetAIControlMode(), 2);
+    // A player who owns no soldier, and the server's own player, hand on nothing.
+    sim->ReassignPlayerSoldier(3);
+    sim->ReassignPlayerSoldier(9);
+    sim->ReassignPlayerSoldier(0);
+    EXPECT_EQ(assigned.Count(), 1u);
+}
+
 TEST_F(ControlTest, RequestsAndAssignmentsFromPeersWhoMayNotSendThem)
 {
     LogCapture log;

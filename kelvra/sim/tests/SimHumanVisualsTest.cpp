@@ -17,6 +17,7 @@
 #include "scene/rooms/HvSceneNode.h"
 #include "sim/human/IHumanEffects.h"
 #include "sim/human/ISimHumanTeams.h"
+#include "world/HvSimRoom.h"
 
 namespace {
 
@@ -400,6 +401,71 @@ TEST_F(HumanVisualsTest, ASeenSoldierIsLitEveryFrameAndCastsAShadowUnlessFollowe
     human.reset();
     motion = nullptr;
     EXPECT_EQ(scene.sceneNodes.Count(), 0);
+    HvScene::SetCurrent(nullptr);
+}
+
+// The display node is drawn from the display list of the render room it
+// stands in: each room change of the soldier moves it to the new room's
+// render room, none without a room; an attached soldier keeps his node's
+// room, and a node whose render scene is gone is not touched.
+TEST_F(HumanVisualsTest, TheDisplayNodeStandsInTheRenderRoomOfTheSoldiersRoom)
+{
+    human.reset();
+    motion = nullptr;
+    HvScene scene;
+    HvScene::SetCurrent(&scene);
+    HvRoom* renderRooms[2] = {scene.CreateRoom(), scene.CreateRoom()};
+    HvSimRoom rooms[3];
+    rooms[0].renderRoom = 0;
+    rooms[1].renderRoom = 1;
+    rooms[2].renderRoom = 7; // no such render room
+    human = std::make_unique<SimHuman>(HvString("placed"));
+    ASSERT_TRUE(human->Load(HvFileName("canon.atr"), false));
+    motion = human->motion;
+    HvSceneNode* node = human->displayNode;
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->room, nullptr) << "no room before the soldier stands in one";
+    const auto listed = [&](int32_t r) {
+        int32_t n = 0;
+        for (auto it = renderRooms[r]->objects.begin(); it != renderRooms[r]->objects.end(); ++it)
+            if (*it == node) ++n;
+        return n;
+    };
+    struct Step {
+        HvSimRoom* room;
+        HvRoom* expected;
+        int32_t in0, in1;
+    } steps[] = {{&rooms[0], renderRooms[0], 1, 0}, {&rooms[0], renderRooms[0], 1, 0}, {&rooms[1], renderRooms[1], 0, 1},
+                 {&rooms[2], nullptr, 0, 0},        {&rooms[1], renderRooms[1], 0, 1}, {nullptr, nullptr, 0, 0}};
+    for (const Step& s : steps) {
+        human->SetRoom(s.room);
+        EXPECT_EQ(human->room, s.room);
+        EXPECT_EQ(node->room, s.expected);
+        EXPECT_EQ(listed(0), s.in0);
+        EXPECT_EQ(listed(1), s.in1);
+    }
+    // Made again in his room (a soldier read back), the node stands in it.
+    human->SetRoom(&rooms[0]);
+    ASSERT_TRUE(human->SetUpModels());
+    ASSERT_NE(human->displayNode, nullptr);
+    EXPECT_EQ(human->displayNode->room, renderRooms[0]);
+    node = human->displayNode;
+    // Attached to another object: the room changes, the node stays.
+    FixedGun carrier;
+    human->parent = &carrier;
+    human->SetRoom(&rooms[1]);
+    EXPECT_EQ(human->room, &rooms[1]);
+    EXPECT_EQ(node->room, renderRooms[0]);
+    human->parent = nullptr;
+    // The render scene gone: the room changes without touching the node.
+    HvScene::SetCurrent(nullptr);
+    human->SetRoom(&rooms[0]);
+    EXPECT_EQ(human->room, &rooms[0]);
+    EXPECT_EQ(node->room, renderRooms[0]);
+    HvScene::SetCurrent(&scene);
+    human->SetRoom(nullptr);
+    human.reset();
+    motion = nullptr;
     HvScene::SetCurrent(nullptr);
 }
 

@@ -19,8 +19,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "testing/MapWriter.h"
+#include "testing/SampleCharacter.h"
 
 namespace sample {
 
@@ -50,8 +52,14 @@ std::string BuildingMission();
 // The sample rifleman ("actor/rifleman.atr"), the soldier of the sample
 // organisation: the sample character and the kit "rifleman.kit".
 std::string RiflemanActor();
+// The multiplayer soldiers the lobby names: "mp_pltN_male.atr" in each of
+// the four platoon folders "actor/MP Actor Files/Platoon N" (the sample
+// character with the kit "multi_01.kit"), and that kit ("kits/multi_01.kit").
+std::vector<ContentFile> MultiplayerFiles();
 // The sample organisation ("mission/training.toe"): one company of one
-// platoon with the fire teams "Red" and "Blue" of two riflemen each.
+// platoon with the fire teams "Red" and "Blue" of two riflemen each; "Red 1"
+// belongs to the local player (Owner="0"), so a game started on it gives the
+// player his own soldier.
 std::string TrainingOrganisation();
 // A map of n indoor rooms in a row, each joined to the next by a door, with
 // one light and one placed crate per room (the load benchmark's).
