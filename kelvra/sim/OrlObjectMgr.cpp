@@ -2,6 +2,7 @@
 
 #include "sim/HvGameObject.h"
 #include "sim/OrlSimController.h"
+#include "sim/human/SimHuman.h"
 
 OrlObjectMgr* OrlObjectMgr::GetInstance()
 {
@@ -23,7 +24,13 @@ OrlObjectMgr::~OrlObjectMgr()
 
 int32_t OrlObjectMgr::Initialize() { return HvGameObjectMgr::Initialize(); }
 
-float OrlObjectMgr::GetFieldOfView(int32_t) { return kDefaultFieldOfView; }
+float OrlObjectMgr::GetFieldOfView(int32_t id)
+{
+    // The human's current view angle; any other id (none, or not a human)
+    // answers the default view, which is no zoom.
+    const SimHuman* human = dynamic_cast<SimHuman*>(HvGameObjectMgr::GetGameObject(id));
+    return human ? human->currentState.fieldOfView : kDefaultFieldOfView;
+}
 
 IOrlSimController* OrlObjectMgr::GetSimController(int32_t id)
 {

@@ -7,8 +7,8 @@
 //
 // It keeps HvGameObjectMgr's table sizes (room for 32 ids, grown in steps of
 // 32). The look-ups answer null for an id without an object and for an
-// object of another kind; GetFieldOfView answers the game's default field of
-// view (pi/2) for every id, since no human keeps a state record yet.
+// object of another kind; GetFieldOfView answers a human's current field of
+// view and the game's default one (pi/2) for any other id.
 #pragma once
 
 #include <cstdint>

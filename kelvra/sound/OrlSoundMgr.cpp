@@ -205,6 +205,11 @@ void OrlSoundMgr::PlayAt(const char* wave, const HvVector3& point, int32_t roomI
     PlayOnce(wave, point, roomId, 0.0f, 1.0f);
 }
 
+void OrlSoundMgr::PlayAtVolume(const char* wave, const HvVector3& point, int32_t roomId, float volume)
+{
+    PlayOnce(wave, point, roomId, 0.0f, volume);
+}
+
 bool OrlSoundMgr::IsPlaying(void* emitter)
 {
     const OrlSoundSource* s = Find(emitter);

@@ -86,6 +86,7 @@ public:
 
     // ---- IHumanSounds: the soldiers' sounds
     void PlayAt(const char* wave, const HvVector3& point, int32_t roomId) override;
+    void PlayAtVolume(const char* wave, const HvVector3& point, int32_t roomId, float volume) override;
     bool IsPlaying(void* emitter) override;
     void Play(void* emitter, const char* wave, int32_t frequency, float volume, const HvVector3& point) override;
     void SetLooping(void* emitter, bool looping) override;

@@ -17,6 +17,12 @@ public:
 
     // Plays the wave once at point in the room of roomId.
     virtual void PlayAt(const char* wave, const HvVector3& point, int32_t roomId) = 0;
+    // The same at a volume of 0 to 1 (the weapon change); a manager without
+    // volumes plays it as PlayAt does.
+    virtual void PlayAtVolume(const char* wave, const HvVector3& point, int32_t roomId, float /*volume*/)
+    {
+        PlayAt(wave, point, roomId);
+    }
     // The soldier's emitter (one of its sound handles).
     virtual bool IsPlaying(void* emitter) = 0;
     // Gives the emitter the wave, frequency and volume and plays it at point

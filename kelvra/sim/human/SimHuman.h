@@ -555,13 +555,21 @@ public:
     void ResetAllItems(HvGameMessage* message);
     void SetLabelText(HvGameMessage* message);
     void SetAiStateFlag(HvGameMessage* message);
-    void SelectSlot0() { SelectItem(0); }
-    void SelectSlot1() { SelectItem(1); }
-    void SelectSlot2() { SelectItem(2); }
-    void SelectSlot3() { SelectItem(3); }
-    // After the selected slot, slots 1, 2, 3, 0 in turn: the first below the
-    // slot count that holds an item; nothing when none does.
-    void SelectNextItem();
+    // Weapon-slot requests (keys 198 to 201 and 203): a change to a slot is
+    // asked for, with the change sound, and the motion code carries it out
+    // with a weapon-change motion (holster, then draw, which selects the
+    // item) and clears the requests. Slot 0 is asked for when no other
+    // request is pending and it is not in hand; slot 1 to 3 likewise, when
+    // it holds an item, after a manned gun is left. Asking twice sounds once.
+    void RequestWeaponSlot(int8_t slot);
+    void RequestWeaponSlot0() { RequestWeaponSlot(0); }
+    void RequestWeaponSlot1() { RequestWeaponSlot(1); }
+    void RequestWeaponSlot2() { RequestWeaponSlot(2); }
+    void RequestWeaponSlot3() { RequestWeaponSlot(3); }
+    // After the slot in hand, slots 1, 2, 3, 0 in turn: the first below the
+    // slot count that holds an item is requested; nothing when the search
+    // comes back to the slot in hand.
+    void RequestNextWeaponSlot();
     // Message 440 with the object id to the server, while a gun is manned
     // and the soldier is owned here.
     void LeaveMannedGun();

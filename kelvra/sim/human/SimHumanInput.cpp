@@ -124,7 +124,7 @@ void SimHuman::ProcessActionInput()
     if (pressed(0x8)) Use();
     if (pressed(0x10)) {
         const int32_t slot = uint8_t(currentState.itemIndex);
-        SelectItem(int8_t(slot == 0 ? 1 : slot == 1 ? 2 : slot == 2 ? 3 : 0));
+        RequestWeaponSlot(int8_t(slot == 0 ? 1 : slot == 1 ? 2 : slot == 2 ? 3 : 0));
     }
     const bool useNow = (now & 0x1) != 0, useBefore = (before & 0x1) != 0;
     const int32_t which = useNow ? (useBefore ? kItemHold : kItemPress) : (useBefore ? kItemRelease : kItemIdle);

@@ -33,6 +33,7 @@ namespace {
 
 using Handler = void (SimHuman::*)(HvGameMessage*);
 constexpr const char* kStanceRustle = "f_side_rustle.wav";
+constexpr const char* kWeaponChangeWave = "qx_equipchg.wav";
 
 constexpr uint16_t kMsgTakeControl = 23;
 constexpr uint16_t kMsgFollowNextMember = 27;
@@ -267,14 +268,14 @@ void SimHuman::HandleGameMessage(HvGameMessage* message)
     case 199:
     case 200:
     case 201:
-        if (on && !busy) SelectItem(int8_t(id - 198));
+        if (on && !busy) RequestWeaponSlot(int8_t(id - 198));
         break;
     case 203:
         if (!value) break;
         if (!on) {
             actions &= uint8_t(~kSelectNext);
         } else if (!busy) {
-            SelectNextItem();
+            RequestNextWeaponSlot();
             if (!(actions & (kUseItem | kPerformAction))) actions |= kSelectNext;
         }
         break;
@@ -307,7 +308,24 @@ void SimHuman::HandleGameMessage(HvGameMessage* message)
     if (leaveGunTail && mannedGun && IsLocallyOwned()) LeaveMannedGun();
 }
 
-void SimHuman::SelectNextItem()
+void SimHuman::RequestWeaponSlot(int8_t slot)
+{
+    if (slot < 0 || slot > 3) return;
+    // A soldier at a gun lets go of it first; the gun is left by its owner
+    // only (the leave message goes from the owning peer to the server).
+    if (slot > 0 && HasPendingAction() && IsLocallyOwned()) LeaveMannedGun();
+    for (int8_t other = 0; other < 4; ++other)
+        if (other != slot && switchRequest[other]) return;
+    if (currentState.itemIndex == slot) return;
+    if (slot > 0 && (slot >= inventory.GetSlotCount() || !inventory.GetItem(slot))) return;
+    if (!switchRequest[slot])
+        if (IHumanSounds* sounds = IHumanSounds::Installed())
+            sounds->PlayAtVolume(kWeaponChangeWave, currentState.position + HvVector3(0.0f, 0.0f, 0.75f), GetRoomId(),
+                                 0.6f);
+    switchRequest[slot] = 1;
+}
+
+void SimHuman::RequestNextWeaponSlot()
 {
     const int32_t count = inventory.GetSlotCount();
     const int32_t selected = uint8_t(currentState.itemIndex);
@@ -315,7 +333,7 @@ void SimHuman::SelectNextItem()
         const int32_t slot = (selected + step) % 4;
         if (slot == selected) return;
         if (slot < count && inventory.GetItem(int8_t(slot))) {
-            SelectItem(int8_t(slot));
+            RequestWeaponSlot(int8_t(slot));
             return;
         }
     }
@@ -363,10 +381,16 @@ void SimHuman::ClearCameraViewed(HvGameMessage* message)
 void SimHuman::ApplyInventoryChange(HvGameMessage* message)
 {
     if (!AcceptsSender(message) || message->GetParamCount() < 5) return;
-    const int8_t slot = int8_t(message->GetParam(1)->AsUChar());
-    const uint16_t kind = message->GetParam(2)->AsUShort();
-    const uint16_t id = message->GetParam(3)->AsUShort();
-    const uint32_t amount = message->GetParam(4)->AsULong();
+    // The simulation sends the slot as a signed byte and the other numbers
+    // in types of their own: each is read whatever integer type carries it
+    // (a slot read with another type's accessor read 0, so every slot's
+    // change landed in slot 0).
+    const uint32_t slotValue = message->GetParamU32(1);
+    if (slotValue > 127) return;
+    const int8_t slot = int8_t(slotValue);
+    const uint16_t kind = uint16_t(message->GetParamU32(2));
+    const uint16_t id = uint16_t(message->GetParamU32(3));
+    const uint32_t amount = message->GetParamU32(4);
     if (slot < 0 || slot >= inventory.GetSlotCount()) return;
     if (slot == currentState.itemIndex && currentState.triggerHeld) ReleaseTrigger();
     // The kinds are the item classes' type ids: 'A' a firearm, 'B' a thrown

@@ -110,6 +110,22 @@ TEST(SimHumanRegistrationTest, MessagesReachTheRegisteredSoldierThroughTheObject
     EXPECT_STREQ(h->labelText.CStr(), "Bravo");
 }
 
+// The object manager's field of view is the soldier's current one (a zoomed
+// view turns the mouse look more slowly); other ids keep the default view.
+TEST(SimHumanRegistrationTest, TheObjectManagerAnswersTheSoldiersFieldOfView)
+{
+    SimTestEnv env;
+    env.classes->Register(SimHuman::kClassId, &SimHuman::Create);
+    SimTestEnv::Create(SimHuman::kClassId, 3, 0);
+    auto* h = dynamic_cast<SimHuman*>(env.objects->GetGameObject(3));
+    ASSERT_NE(h, nullptr);
+    EXPECT_FLOAT_EQ(env.objects->GetFieldOfView(3), SimHumanState::kDefaultFieldOfView);
+    h->currentState.fieldOfView = 0.25f;
+    EXPECT_FLOAT_EQ(env.objects->GetFieldOfView(3), 0.25f);
+    EXPECT_FLOAT_EQ(env.objects->GetFieldOfView(4), SimHumanState::kDefaultFieldOfView) << "no object";
+    EXPECT_FLOAT_EQ(env.objects->GetFieldOfView(-1), SimHumanState::kDefaultFieldOfView);
+}
+
 TEST_F(HumanMessagesTest, KeysSetWhilePressedAndClearOnRelease)
 {
     struct Case {
@@ -335,27 +351,78 @@ TEST_F(HumanMessagesTest, PeersDriveOnlyTheSoldiersTheyOwn)
     EXPECT_EQ(moves(), 0x3);
 }
 
+namespace {
+
+// Records the sounds played at a point, with their volumes.
+struct PointSounds : IHumanSounds {
+    PointSounds() { Install(this); }
+    ~PointSounds() override { Install(nullptr); }
+    void PlayAt(const char* wave, const HvVector3& at, int32_t room) override { PlayAtVolume(wave, at, room, 1.0f); }
+    void PlayAtVolume(const char* wave, const HvVector3& at, int32_t, float volume) override
+    {
+        played.push_back(std::string(wave) + "@" + std::to_string(volume));
+        height = at.z;
+    }
+    bool IsPlaying(void*) override { return false; }
+    void Play(void*, const char*, int32_t, float, const HvVector3&) override {}
+    void SetLooping(void*, bool) override {}
+    std::vector<std::string> played;
+    float height = 0.0f;
+};
+
+} // namespace
+
+// The slot keys ask for a weapon change, which the motion code carries out;
+// only one change is asked for at a time, and asking twice sounds once.
 TEST_F(HumanMessagesTest, SlotSelectionAndTheInventoryMessages)
 {
+    PointSounds sounds;
     GiveGun(1, 0);
     GiveGrenade(2);
     human->SelectItem(0);
+    auto requests = [&] {
+        int32_t r = 0;
+        for (int32_t i = 0; i < 4; ++i) r |= human->switchRequest[i] << i;
+        return r;
+    };
+    auto clear = [&] {
+        for (uint8_t& r : human->switchRequest) r = 0;
+        sounds.played.clear();
+    };
     Key(200, true);
-    EXPECT_EQ(human->currentState.itemIndex, 2);
-    Keys(0, 0x1);
+    EXPECT_EQ(requests(), 0x4) << "slot 2 asked for";
+    EXPECT_EQ(human->currentState.itemIndex, 0) << "the change is the motion's";
+    ASSERT_EQ(sounds.played.size(), 1u);
+    EXPECT_EQ(sounds.played[0], "qx_equipchg.wav@0.600000");
+    EXPECT_FLOAT_EQ(sounds.height, human->currentState.position.z + 0.75f);
+    Key(200, true);
+    EXPECT_EQ(sounds.played.size(), 1u) << "asked twice, one sound";
+    Key(199, true);
+    EXPECT_EQ(requests(), 0x4) << "nothing else while slot 2 is pending";
+    clear();
     Key(198, true);
-    EXPECT_EQ(human->currentState.itemIndex, 2) << "not while use_item is held";
+    EXPECT_EQ(requests(), 0) << "the slot in hand";
+    Key(201, true);
+    EXPECT_EQ(requests(), 0) << "slot 3 is empty";
+    Keys(0, 0x1);
+    Key(200, true);
+    EXPECT_EQ(requests(), 0) << "not while use_item is held";
     Keys(0, 0);
-    Key(203, true); // after 2: 3 empty, 0 the gun
-    EXPECT_EQ(human->currentState.itemIndex, 0);
+    // Select next: after 0, slot 1 is empty, 2 the grenade.
+    Key(203, true);
+    EXPECT_EQ(requests(), 0x4);
     EXPECT_EQ(actions(), 0x10);
     Key(203, false);
     EXPECT_EQ(actions(), 0);
+    clear();
+    human->SelectItem(2); // after 2: 3 empty, 0 the gun
     Key(203, true);
-    EXPECT_EQ(human->currentState.itemIndex, 2);
+    EXPECT_EQ(requests(), 0x1);
+    clear();
     human->inventory.DeleteItem(0);
-    human->SelectNextItem();
-    EXPECT_EQ(human->currentState.itemIndex, 2) << "back at the selected slot: nothing";
+    human->RequestNextWeaponSlot();
+    EXPECT_EQ(requests(), 0) << "back at the slot in hand: nothing";
+    EXPECT_TRUE(sounds.played.empty());
 
     // 123: a hand-held item into slot 3, then the slot emptied.
     const uint16_t binoculars = human->inventory.AddHandHeldItemByName(3, HvString("BINOCULARS.itm"), 1)->GetCatalogueId();
@@ -367,6 +434,14 @@ TEST_F(HumanMessagesTest, SlotSelectionAndTheInventoryMessages)
     EXPECT_EQ(human->inventory.GetItem(3), nullptr);
     Send(Make(123, {HvUChar::Create(200), HvUShort::Create('P'), HvUShort::Create(binoculars), HvULong::Create(1)}));
     Send(Make(123, {HvUChar::Create(1)}));
+    // The slot as the simulation sends it, a signed byte: it lands in its own
+    // slot, not in slot 0; a negative one is refused.
+    Send(Make(123, {HvChar::Create(int8_t(3)), HvUShort::Create('P'), HvUShort::Create(binoculars), HvULong::Create(1)}));
+    ASSERT_NE(human->inventory.GetItem(3), nullptr);
+    EXPECT_TRUE(human->inventory.GetItem(3)->IsHandHeldItem());
+    EXPECT_EQ(human->inventory.GetItem(0), nullptr);
+    Send(Make(123, {HvChar::Create(int8_t(-1)), HvUShort::Create('Z'), HvUShort::Create(0), HvULong::Create(0)}));
+    EXPECT_NE(human->inventory.GetItem(3), nullptr);
 
     // 446 refills every item.
     auto* grenade = dynamic_cast<CountedItem*>(human->inventory.GetItem(2));
@@ -448,12 +523,14 @@ TEST_F(HumanMessagesTest, TheUseKeyRunsOneHandlerAFrameAndThrowsLongAfterAQuarte
     EXPECT_EQ(actions(), 0);
 
     // The magazine key asks for a reload when pressed, the select-next key
-    // takes the following slot.
+    // asks for the following slot (3 holds a hand-held item here).
+    GiveItem(0, 3);
     PrevKeys(0, 0);
     Keys(0, 0x12);
     human->ProcessActionInput();
     EXPECT_EQ(human->reloadRequest, 1);
-    EXPECT_EQ(human->currentState.itemIndex, 3);
+    EXPECT_EQ(human->switchRequest[3], 1);
+    EXPECT_EQ(human->currentState.itemIndex, 2) << "the weapon change is the motion's";
     human->airborne = 1;
     human->reloadRequest = 0;
     human->ProcessActionInput();

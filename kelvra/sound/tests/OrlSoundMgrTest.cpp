@@ -169,6 +169,18 @@ TEST_F(SoundMgrTest, OneShotsAreTheManagersAndGoOnceTheyHavePlayed)
     ASSERT_NE(fall, nullptr);
     EXPECT_FLOAT_EQ(fall->position.z, 3.0f);
     EXPECT_EQ(fall->roomId, 4);
+    EXPECT_FLOAT_EQ(fall->volume, 1.0f);
+    // At a volume of its own (a soldier's weapon change).
+    sounds->PlayAtVolume("e_body_fall.wav", HvVector3(1, 2, 3.75f), 4, 0.6f);
+    float volume = 0.0f;
+    sounds->ForEachSource([&](const OrlSoundSource& s) {
+        if (s.managerOwned && s.position.z == 3.75f) volume = s.volume;
+    });
+    EXPECT_FLOAT_EQ(volume, 0.6f);
+    clock->gameTime += 0.2f;
+    sounds->Update();
+    ASSERT_EQ(ManagerOwned(), 0u) << "both falls have played";
+    sounds->PlayAt("e_body_fall.wav", HvVector3(1, 2, 3), 4);
     sounds->PlayAtAfter("half.wav", HvVector3(), 2, 1.0f); // starts in a second, lasts half of one
     sounds->PlayInterfaceSound("half.wav", 0.5f);
     EXPECT_EQ(ManagerOwned(), 3u);
