@@ -7,31 +7,6 @@
 #include <cstring>
 #include <new>
 
-uint32_t GetMessageSize(const uint8_t* b) { return (uint32_t(b[0]) << 16) | (uint32_t(b[1]) << 8) | b[2]; }
-uint8_t GetMessageKind(const uint8_t* b) { return b[3] >> 6; }
-uint8_t GetMessageFlags(const uint8_t* b) { return b[3] & 0x3F; }
-uint8_t GetMessageType(const uint8_t* b) { return b[4]; }
-uint8_t GetMessageSource(const uint8_t* b) { return b[5] >> 4; }
-uint8_t GetMessageDestination(const uint8_t* b) { return b[5] & 0x0F; }
-uint16_t GetGameMessageSender(const uint8_t* b) { return uint16_t(b[5] | (b[6] << 8)); }
-
-void SetMessageSize(uint8_t* b, uint32_t size)
-{
-    b[0] = uint8_t(size >> 16);
-    b[1] = uint8_t(size >> 8);
-    b[2] = uint8_t(size);
-}
-void SetMessageKind(uint8_t* b, uint8_t kind) { b[3] = uint8_t((b[3] & 0x1F) | ((kind & 3) << 6)); }
-void SetMessageFlags(uint8_t* b, uint8_t flags) { b[3] |= flags & clFlagOverwrite; }
-void SetMessageType(uint8_t* b, uint8_t type) { b[4] = type; }
-void SetMessageSource(uint8_t* b, uint8_t source) { b[5] = uint8_t((b[5] & 0x0F) | ((source & 0x0F) << 4)); }
-void SetMessageDestination(uint8_t* b, uint8_t destination) { b[5] = uint8_t((b[5] & 0xF0) | (destination & 0x0F)); }
-void SetGameMessageSender(uint8_t* b, uint16_t sender)
-{
-    b[5] = uint8_t(sender);
-    b[6] = uint8_t(sender >> 8);
-}
-
 bool CheckMessageHeader(const uint8_t* bytes, uint32_t available)
 {
     if (available < TqHEADERSIZE) return false;

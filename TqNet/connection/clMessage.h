@@ -26,21 +26,35 @@ constexpr uint8_t clMessageKindGame = 1;
 constexpr uint8_t clFlagOverwrite = 0x20;
 constexpr uint8_t clFlagPriorityMask = 0x1F;
 
-// Header accessors on the first bytes of an encoded message (no checks).
-uint32_t GetMessageSize(const uint8_t* b);
-uint8_t GetMessageKind(const uint8_t* b);
-uint8_t GetMessageFlags(const uint8_t* b);
-uint8_t GetMessageType(const uint8_t* b);
-uint8_t GetMessageSource(const uint8_t* b);
-uint8_t GetMessageDestination(const uint8_t* b);
-uint16_t GetGameMessageSender(const uint8_t* b);
-void SetMessageSize(uint8_t* b, uint32_t size);
-void SetMessageKind(uint8_t* b, uint8_t kind);
-void SetMessageFlags(uint8_t* b, uint8_t flags);
-void SetMessageType(uint8_t* b, uint8_t type);
-void SetMessageSource(uint8_t* b, uint8_t source);
-void SetMessageDestination(uint8_t* b, uint8_t destination);
-void SetGameMessageSender(uint8_t* b, uint16_t sender);
+// Header accessors on the first bytes of an encoded message (no checks);
+// inline, as every queued and received message reads several.
+inline uint32_t GetMessageSize(const uint8_t* b) { return (uint32_t(b[0]) << 16) | (uint32_t(b[1]) << 8) | b[2]; }
+inline uint8_t GetMessageKind(const uint8_t* b) { return b[3] >> 6; }
+inline uint8_t GetMessageFlags(const uint8_t* b) { return b[3] & 0x3F; }
+inline uint8_t GetMessageType(const uint8_t* b) { return b[4]; }
+inline uint8_t GetMessageSource(const uint8_t* b) { return b[5] >> 4; }
+inline uint8_t GetMessageDestination(const uint8_t* b) { return b[5] & 0x0F; }
+inline uint16_t GetGameMessageSender(const uint8_t* b) { return uint16_t(b[5] | (b[6] << 8)); }
+
+inline void SetMessageSize(uint8_t* b, uint32_t size)
+{
+    b[0] = uint8_t(size >> 16);
+    b[1] = uint8_t(size >> 8);
+    b[2] = uint8_t(size);
+}
+inline void SetMessageKind(uint8_t* b, uint8_t kind) { b[3] = uint8_t((b[3] & 0x1F) | ((kind & 3) << 6)); }
+inline void SetMessageFlags(uint8_t* b, uint8_t flags) { b[3] |= flags & clFlagOverwrite; }
+inline void SetMessageType(uint8_t* b, uint8_t type) { b[4] = type; }
+inline void SetMessageSource(uint8_t* b, uint8_t source) { b[5] = uint8_t((b[5] & 0x0F) | ((source & 0x0F) << 4)); }
+inline void SetMessageDestination(uint8_t* b, uint8_t destination)
+{
+    b[5] = uint8_t((b[5] & 0xF0) | (destination & 0x0F));
+}
+inline void SetGameMessageSender(uint8_t* b, uint16_t sender)
+{
+    b[5] = uint8_t(sender);
+    b[6] = uint8_t(sender >> 8);
+}
 
 // False for fewer than 6 bytes or a total length outside 6 to MAXMESSAGESIZE.
 bool CheckMessageHeader(const uint8_t* bytes, uint32_t available);
