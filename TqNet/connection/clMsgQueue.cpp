@@ -4,10 +4,22 @@
 #include "connection/clScramble.h"
 #include "connection/clTrace.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <typeinfo>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CLSEND_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CLSEND_POISON 1
+#endif
+#endif
+#if defined(CLSEND_POISON)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -87,22 +99,150 @@ void DumpFlags(uint8_t flags, int16_t identifier)
 
 } // namespace
 
-void* clSendElement::operator new(std::size_t size) { return operator new(size, 0); }
+struct clSendMsgQueue::Run {
+    std::atomic<uint32_t> refs; // live elements, plus one while a queue packs into the run
+    uint32_t used;              // bytes handed out, this header included
+    uint64_t unused;
+};
 
-void* clSendElement::operator new(std::size_t size, uint32_t extra)
+namespace {
+
+// In front of every element block: the run it lies in (none: a block of the
+// SDK's hooks of its own) and the size asked for. Keeps 16-byte alignment.
+struct BlockHeader {
+    clSendMsgQueue::Run* run;
+    uint32_t size;
+    uint32_t unused;
+};
+constexpr uint32_t kBlockHeader = sizeof(BlockHeader);
+static_assert(kBlockHeader == 16 && sizeof(clSendMsgQueue::Run) == 16);
+
+void Poison(void* p, size_t n, bool on)
 {
-    if (size + uint64_t(extra) > UINT32_MAX) throw std::bad_alloc();
-    void* p = ExtAllocMalloc(uint32_t(size + extra));
-    if (!p) throw std::bad_alloc();
-    return p;
+#if defined(CLSEND_POISON)
+    if (on) ASAN_POISON_MEMORY_REGION(p, n);
+    else ASAN_UNPOISON_MEMORY_REGION(p, n);
+#else
+    (void)p;
+    (void)n;
+    (void)on;
+#endif
 }
 
-void clSendElement::operator delete(void* block) noexcept { ExtAllocFree(block); }
-void clSendElement::operator delete(void* block, uint32_t) noexcept { ExtAllocFree(block); }
+// A thread's spare runs; trivially destructible so that runs given back late
+// in the thread's end still find it (the closer empties it and marks it closed).
+struct SpareRuns {
+    clSendMsgQueue::Run* runs[clSendMsgQueue::SpareRuns];
+    int count;
+    bool closed;
+};
+thread_local SpareRuns t_spares{};
 
-clSendElement* clSendElement::WithBuffer(uint8_t kind, uint8_t flags, int16_t identifier, uint32_t length)
+struct SpareRunsCloser {
+    ~SpareRunsCloser()
+    {
+        while (t_spares.count > 0) ExtAllocFree(t_spares.runs[--t_spares.count]);
+        t_spares.closed = true;
+    }
+};
+
+clSendMsgQueue::Run* TakeRun()
 {
-    auto* e = new (length) clSendElement(kind, flags, identifier, nullptr, length);
+    clSendMsgQueue::Run* r;
+    if (t_spares.count > 0) {
+        r = t_spares.runs[--t_spares.count];
+    } else {
+        r = static_cast<clSendMsgQueue::Run*>(ExtAllocMalloc(clSendMsgQueue::RunBytes));
+        if (!r) return nullptr;
+        new (r) clSendMsgQueue::Run;
+        Poison(r + 1, clSendMsgQueue::RunBytes - sizeof *r, true);
+    }
+    r->refs.store(1, std::memory_order_relaxed);
+    r->used = sizeof *r;
+    return r;
+}
+
+void GiveBack(clSendMsgQueue::Run* r)
+{
+    if (t_spares.closed || t_spares.count >= clSendMsgQueue::SpareRuns) {
+        ExtAllocFree(r);
+        return;
+    }
+    static thread_local SpareRunsCloser closer; // registered with the thread's first spare run
+    (void)closer;
+    t_spares.runs[t_spares.count++] = r;
+}
+
+void Unref(clSendMsgQueue::Run* r)
+{
+    if (r->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) GiveBack(r);
+}
+
+} // namespace
+
+void* clSendMsgQueue::Pack(uint32_t size)
+{
+    if (size > LargestPacked) return nullptr;
+    const uint32_t need = kBlockHeader + ((size + 15) & ~15u);
+    if (m_run && m_run->used + need > RunBytes) LeaveRun();
+    if (!m_run && !(m_run = TakeRun())) return nullptr;
+    auto* h = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(m_run) + m_run->used);
+    m_run->used += need;
+    m_run->refs.fetch_add(1, std::memory_order_relaxed);
+    Poison(h, kBlockHeader + size, false);
+    h->run = m_run;
+    h->size = size;
+    return h + 1;
+}
+
+void clSendMsgQueue::LeaveRun()
+{
+    if (Run* r = m_run) {
+        m_run = nullptr;
+        Unref(r);
+    }
+}
+
+clSendMsgQueue::~clSendMsgQueue()
+{
+    // The elements, deleted by the base, give the run back with the last of them.
+    LeaveRun();
+}
+
+void* clSendElement::operator new(std::size_t size) { return operator new(size, 0, nullptr); }
+
+void* clSendElement::operator new(std::size_t size, uint32_t extra, clSendMsgQueue* queue)
+{
+    if (size + uint64_t(extra) > UINT32_MAX - kBlockHeader) throw std::bad_alloc();
+    const uint32_t n = uint32_t(size + extra);
+    if (queue)
+        if (void* p = queue->Pack(n)) return p;
+    auto* h = static_cast<BlockHeader*>(ExtAllocMalloc(kBlockHeader + n));
+    if (!h) throw std::bad_alloc();
+    h->run = nullptr;
+    h->size = n;
+    return h + 1;
+}
+
+void clSendElement::operator delete(void* block) noexcept
+{
+    if (!block) return;
+    BlockHeader* h = static_cast<BlockHeader*>(block) - 1;
+    clSendMsgQueue::Run* r = h->run;
+    if (!r) {
+        ExtAllocFree(h);
+        return;
+    }
+    Poison(h, kBlockHeader + h->size, true);
+    Unref(r);
+}
+
+void clSendElement::operator delete(void* block, uint32_t, clSendMsgQueue*) noexcept { operator delete(block); }
+
+clSendElement* clSendElement::WithBuffer(uint8_t kind, uint8_t flags, int16_t identifier, uint32_t length,
+                                         clSendMsgQueue* queue)
+{
+    auto* e = new (length, queue) clSendElement(kind, flags, identifier, nullptr, length);
     e->m_buffer = reinterpret_cast<uint8_t*>(e) + sizeof(clSendElement);
     e->m_inline = true;
     return e;
@@ -187,7 +327,7 @@ bool clSendMsgQueue::PushFields(int16_t identifier, uint8_t type, uint8_t flags,
     clSendElement* e = nullptr;
     uint32_t length = 0;
     clTqMessage::EncodeFieldsWith(type, flags, source, destination, payload, length, [&](uint32_t n) {
-        e = clSendElement::WithBuffer(clMessageKindService, flags, identifier, n);
+        e = clSendElement::WithBuffer(clMessageKindService, flags, identifier, n, this);
         return e->m_buffer;
     });
     if (!e) {
@@ -233,10 +373,13 @@ uint8_t* clSendMsgQueue::PeekBytes(uint32_t maximum, uint32_t& length) const
 
 bool clSendMsgQueue::PeekBytes(uint32_t maximum, ExtAlloc::vector<uint8_t>& out) const
 {
-    out.clear();
-    if (empty()) return false;
+    if (empty()) {
+        out.clear();
+        return false;
+    }
     uint64_t total = 0;
     const auto stop = GatherEnd(begin(), end(), maximum, total);
+    // Not cleared first: resizing zeroes only what grows, and every byte is written below.
     out.resize(size_t(total));
     uint8_t* p = out.data();
     for (auto it = begin(); it != stop; ++it) {
@@ -256,6 +399,7 @@ void clSendMsgQueue::DropBytes(uint32_t written)
         DeleteFirst();
         --m_count;
     }
+    if (empty()) LeaveRun();
 }
 
 void clSendMsgQueue::Dump() const

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class clSendMsgQueue;
+
 class clSendElement {
 public:
     // Takes over buffer (an ExtAllocMalloc block).
@@ -27,14 +29,18 @@ public:
     clSendElement& operator=(const clSendElement&) = delete;
     // An element whose length-byte buffer lies in the same block, behind it
     // (one allocation a message instead of two); the caller fills m_buffer.
-    static clSendElement* WithBuffer(uint8_t kind, uint8_t flags, int16_t identifier, uint32_t length);
+    // With a queue, a short one is packed into that queue's current run (see
+    // clSendMsgQueue).
+    static clSendElement* WithBuffer(uint8_t kind, uint8_t flags, int16_t identifier, uint32_t length,
+                                     clSendMsgQueue* queue = nullptr);
     void Dump() const;
 
-    // Elements come from the SDK's hooks, one block with an inline buffer.
+    // Elements come from the SDK's hooks, or from a queue's run; one block
+    // with an inline buffer.
     static void* operator new(std::size_t size);
-    static void* operator new(std::size_t size, uint32_t extra);
+    static void* operator new(std::size_t size, uint32_t extra, clSendMsgQueue* queue = nullptr);
     static void operator delete(void* block) noexcept;
-    static void operator delete(void* block, uint32_t extra) noexcept;
+    static void operator delete(void* block, uint32_t extra, clSendMsgQueue* queue) noexcept;
 
     uint8_t m_kind;
     uint8_t m_flags;
@@ -77,8 +83,25 @@ struct clQueueShape {
     int32_t overwriting = 0; // queued elements with the overwrite flag
 };
 
+// The elements a queue encodes itself (PushFields) are packed one behind the
+// other into runs of RunBytes: a burst of messages then writes, gathers and
+// frees memory in order, where blocks taken from the heap's free lists come
+// back in the order of the last burst's frees, cold, one dependent load each.
+// A run goes back when its last element is deleted (on whatever thread); a
+// drained queue lets go of its run, so an idle connection holds none, and a
+// thread keeps a few spare runs for the next burst. An element stuck in the
+// queue holds at most its own run, which holds only that queue's elements.
 class clSendMsgQueue : public clPointerList<clSendElement*> {
 public:
+    // Decided here: 16 KiB runs, elements of up to 2 KiB in them (longer ones
+    // are a block of their own), 8 spare runs a thread.
+    static constexpr uint32_t RunBytes = 16 * 1024;
+    static constexpr uint32_t LargestPacked = 2048;
+    static constexpr int SpareRuns = 8;
+
+    clSendMsgQueue() = default;
+    ~clSendMsgQueue() override;
+
     // False, queuing nothing, when the message does not encode or the queue is full.
     bool Push(int16_t identifier, const clMessage& message);
     // Queues a wire form already encoded (an ExtAllocMalloc buffer the queue
@@ -97,9 +120,18 @@ public:
     bool PeekBytes(uint32_t maximum, ExtAlloc::vector<uint8_t>& out) const;
     void DropBytes(uint32_t written);
     void Dump() const;
+    // Room for one element of size bytes in the current run (null: none fits).
+    void* Pack(uint32_t size);
+    // Lets go of the current run (its elements keep it until they go).
+    void LeaveRun();
 
     int16_t m_count = 0;
     clQueueShape m_shape;
+
+    struct Run; // a run's header, defined with the queue's code
+
+private:
+    Run* m_run = nullptr;
 };
 
 class clRcvMsgQueue : public clPointerList<clRcvElement*> {

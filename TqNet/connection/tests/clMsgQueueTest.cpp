@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -216,6 +217,94 @@ TEST(clSendMsgQueue, QueuedBytesAreTheEncodedWireForm)
     EXPECT_FALSE(q.PushFields(0, 24, 0, 4, 2, &deep)); // too deep to serialise: nothing queued
     EXPECT_EQ(q.m_count, 3);
 }
+
+namespace {
+// A service message whose list is one block of n bytes filled with fill.
+clDataList Block(uint32_t n, char fill)
+{
+    clDataList list;
+    const std::vector<char> body(n, fill);
+    list.AddBinary(body.data(), n);
+    return list;
+}
+
+std::vector<uint8_t> Bytes(const clSendElement& e) { return {e.m_buffer, e.m_buffer + e.m_length}; }
+
+std::vector<uint8_t> Encoded(const clDataList& list)
+{
+    uint32_t n = 0;
+    uint8_t* p = clTqMessage(24, 0, 4, 2, &list).Encode(n);
+    std::vector<uint8_t> b(p, p + n);
+    ExtAllocFree(p);
+    return b;
+}
+} // namespace
+
+TEST(clSendMsgQueue, PackedElementsStayWholeWhereverAndWheneverTheyAreDeleted)
+{
+    // Elements packed into runs keep their bytes while the queue fills more
+    // runs, drains, packs again, is destroyed, and while elements taken out
+    // of it are deleted later on another thread; the leak checker of the
+    // sanitizer build sees a run that is never given back.
+    const clDataList small = Block(90, 's');
+    const clDataList large = Block(clSendMsgQueue::LargestPacked + 10, 'L');
+    const auto smallWire = Encoded(small), largeWire = Encoded(large);
+    std::vector<clSendElement*> taken;
+    {
+        clSendMsgQueue q;
+        for (int round = 0; round < 3; ++round) {
+            // More than a run's worth, with a block of its own in between.
+            for (int i = 0; i < 400; ++i) ASSERT_TRUE(q.PushFields(0, 24, 0, 4, 2, i == 200 ? &large : &small));
+            ASSERT_EQ(q.m_count, 400);
+            int i = 0;
+            for (const clSendElement* e : q) EXPECT_EQ(Bytes(*e), i++ == 200 ? largeWire : smallWire);
+            uint32_t n = 0;
+            while (uint8_t* p = q.PeekBytes(1000, n)) {
+                ExtAllocFree(p);
+                q.DropBytes(n);
+            }
+            ASSERT_TRUE(q.empty());
+        }
+        for (int i = 0; i < 300; ++i) ASSERT_TRUE(q.PushFields(0, 24, 0, 4, 2, &small));
+        // Plain erase hands elements over undeleted: every tenth leaves the queue.
+        for (auto it = q.begin(); it != q.end();) {
+            if (taken.size() < 30) {
+                taken.push_back(*it);
+                it = q.erase(it);
+                --q.m_count;
+                std::advance(it, std::min<ptrdiff_t>(9, std::distance(it, q.end())));
+            } else {
+                break;
+            }
+        }
+        ASSERT_EQ(taken.size(), 30u);
+    } // the queue and its own elements go; the taken ones keep their runs
+    std::thread([&] {
+        for (clSendElement* e : taken) {
+            EXPECT_EQ(Bytes(*e), smallWire);
+            delete e;
+        }
+    }).join();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(clSendMsgQueueDeathTest, ADeletedPackedElementIsPoisonedForTheSanitizer)
+{
+    // Packing must not hide a use after free from the checker.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            clSendMsgQueue q;
+            const clDataList list = Block(50, 'x');
+            q.PushFields(0, 24, 0, 4, 2, &list);
+            q.PushFields(0, 24, 0, 4, 2, &list); // keeps the run in use
+            volatile uint8_t* p = q.front()->m_buffer;
+            q.DeleteFirst();
+            p[10] = 1;
+        },
+        "use-after-poison");
+}
+#endif
 
 TEST(clTqMessage, PayloadReplacedByTheOwnerIsDeletedWithTheMessage)
 {
