@@ -47,6 +47,7 @@ struct Cache {
     Header* heads[kClasses];
     size_t bytes;
     bool closed;
+    bool registered; // the closer is registered for this thread's end
 };
 thread_local Cache t_cache{};
 
@@ -66,6 +67,7 @@ struct CacheCloser {
     {
         Drain();
         t_cache.closed = true;
+        t_cache.registered = false; // every later block takes the slow way, to the heap
     }
 };
 
@@ -81,22 +83,12 @@ void Poison(Header* h, bool on)
 #endif
 }
 
-} // namespace
-
-void* ExtAllocMalloc(uint32_t size)
+// The paths off the kept blocks stay out of line, so that taking and keeping
+// a block (most calls) is one short straight path.
+__attribute__((noinline)) void* MallocFromHeap(uint32_t n)
 {
-    // A zero-byte request still yields a block.
-    const uint32_t n = size ? size : 1;
     if (n <= kLargestKept) {
         const uint32_t c = (n + kGrain - 1) / kGrain;
-        if (Header* h = t_cache.heads[c]) {
-            t_cache.heads[c] = h->next;
-            // The next block of the class is likely cold (a burst frees thousands): fetch it ahead.
-            if (h->next) __builtin_prefetch(h->next, 1);
-            t_cache.bytes -= size_t(c) * kGrain + kHeader;
-            Poison(h, false);
-            return reinterpret_cast<char*>(h) + kHeader;
-        }
         auto* h = static_cast<Header*>(std::malloc(size_t(c) * kGrain + kHeader));
         if (!h) return nullptr;
         h->sizeClass = c;
@@ -108,21 +100,61 @@ void* ExtAllocMalloc(uint32_t size)
     return reinterpret_cast<char*>(h) + kHeader;
 }
 
-void ExtAllocFree(void* block)
+__attribute__((noinline)) void FreeSlowly(Header* h)
 {
-    if (!block) return;
-    auto* h = reinterpret_cast<Header*>(static_cast<char*>(block) - kHeader);
     const size_t cost = size_t(h->sizeClass) * kGrain + kHeader;
     if (h->sizeClass == 0 || t_cache.closed || t_cache.bytes + cost > kKeptBytes) {
         std::free(h);
         return;
     }
-    static thread_local CacheCloser closer; // registered with the thread's first kept block
+    // The thread's first kept block: its end gives the kept blocks back.
+    static thread_local CacheCloser closer;
     (void)closer;
+    t_cache.registered = true;
     h->next = t_cache.heads[h->sizeClass];
     t_cache.heads[h->sizeClass] = h;
     t_cache.bytes += cost;
     Poison(h, true);
+}
+
+} // namespace
+
+void* ExtAllocMalloc(uint32_t size)
+{
+    // Class 0 (a zero-byte request, which still yields a block) and the
+    // classes above the kept ones take the slow way.
+    const uint32_t c = uint32_t((uint64_t(size) + kGrain - 1) / kGrain);
+    if (__builtin_expect(c - 1 < kClasses - 1, 1)) {
+        Cache& cache = t_cache;
+        if (Header* h = cache.heads[c]) {
+            Header* next = h->next;
+            cache.heads[c] = next;
+            // The next block of the class is likely cold (a burst frees
+            // thousands): fetch it ahead (a prefetch of null is harmless).
+            __builtin_prefetch(next, 1);
+            cache.bytes -= size_t(c) * kGrain + kHeader;
+            Poison(h, false);
+            return reinterpret_cast<char*>(h) + kHeader;
+        }
+    }
+    return MallocFromHeap(size ? size : 1);
+}
+
+void ExtAllocFree(void* block)
+{
+    if (!block) return;
+    auto* h = reinterpret_cast<Header*>(static_cast<char*>(block) - kHeader);
+    const uint32_t c = h->sizeClass;
+    Cache& cache = t_cache;
+    const size_t bytes = cache.bytes + size_t(c) * kGrain + kHeader;
+    if (__builtin_expect(c != 0 && cache.registered && bytes <= kKeptBytes, 1)) {
+        h->next = cache.heads[c];
+        cache.heads[c] = h;
+        cache.bytes = bytes;
+        Poison(h, true);
+        return;
+    }
+    FreeSlowly(h);
 }
 
 void ExtAllocTrim() { Drain(); }

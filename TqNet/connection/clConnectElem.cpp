@@ -127,9 +127,16 @@ bool clConnectElem::ReadInput()
             clWarnTrace("Receive queue full (%d messages): input held back\n", int(m_rcv.m_count));
             return true;
         }
-        uint8_t header[TqGAMEHEADERSIZE];
-        in.Peek(std::min<uint32_t>(TqGAMEHEADERSIZE, uint32_t(in.m_byteCount)), header);
-        if (!CheckMessageHeader(header, std::min<uint32_t>(TqGAMEHEADERSIZE, uint32_t(in.m_byteCount)))) {
+        // A frame whose bytes lie back to back in the input's front block is
+        // read and decoded where it lies (decoding unscrambles it in place,
+        // and the bytes are taken either way); others are first gathered.
+        uint32_t contiguous = 0;
+        uint8_t* front = in.FrontBytes(contiguous);
+        const uint32_t peeked = std::min<uint32_t>(TqGAMEHEADERSIZE, uint32_t(in.m_byteCount));
+        uint8_t copied[TqGAMEHEADERSIZE];
+        const uint8_t* header = front && contiguous >= peeked ? front : copied;
+        if (header == copied) in.Peek(peeked, copied);
+        if (!CheckMessageHeader(header, peeked)) {
             clDebugTrace("The Message format is not correct");
             return false;
         }
@@ -153,13 +160,19 @@ bool clConnectElem::ReadInput()
         }
         m_framePending = false;
         m_tcp->m_inputBound = clTCPProtocol::InputBound;
-        m_frame.resize(size);
-        if (!in.Pop(int32_t(size), m_frame.data())) {
-            clDebugTrace("Error: could not read the fifo.");
-            return false;
+        bool decoded;
+        if (front && contiguous >= size) {
+            decoded = m_rcv.Push(0, front, size);
+            in.Drop(int32_t(size));
+        } else {
+            m_frame.resize(size);
+            if (!in.Pop(int32_t(size), m_frame.data())) {
+                clDebugTrace("Error: could not read the fifo.");
+                return false;
+            }
+            decoded = m_rcv.Push(0, m_frame.data(), size);
+            if (m_frame.capacity() > FrameKeepBytes) ExtAlloc::vector<uint8_t>().swap(m_frame);
         }
-        const bool decoded = m_rcv.Push(0, m_frame.data(), size);
-        if (m_frame.capacity() > FrameKeepBytes) ExtAlloc::vector<uint8_t>().swap(m_frame);
         if (!decoded) {
             clDebugTrace("Error decoding message");
             return false;

@@ -132,6 +132,13 @@ bool clMemoryElement::Read(int32_t& remaining, void* destination)
     return true;
 }
 
+int32_t clMemoryElement::Skip(int32_t remaining)
+{
+    const uint32_t n = std::min<uint32_t>(remaining > 0 ? uint32_t(remaining) : 0, m_write - m_read);
+    m_read += n;
+    return int32_t(n);
+}
+
 bool clFifo::Push(const void* source, uint32_t length)
 {
     // Push keeps the byte count within its signed 32-bit range.
@@ -164,6 +171,27 @@ bool clFifo::Pop(int32_t length, void* destination)
     while (remaining > 0 && !empty()) {
         const int32_t before = remaining;
         front()->Read(remaining, out + (length - before));
+        if (front()->IsEmpty()) RetireFront();
+    }
+    m_byteCount -= length - remaining;
+    if (m_byteCount == 0) Drained(false);
+    return true;
+}
+
+uint8_t* clFifo::FrontBytes(uint32_t& length)
+{
+    length = 0;
+    if (empty()) return nullptr;
+    char* p = front()->Unread(length);
+    return length ? reinterpret_cast<uint8_t*>(p) : nullptr;
+}
+
+bool clFifo::Drop(int32_t length)
+{
+    if (length > m_byteCount || length < 0) return false;
+    int32_t remaining = length;
+    while (remaining > 0 && !empty()) {
+        remaining -= front()->Skip(remaining);
         if (front()->IsEmpty()) RetireFront();
     }
     m_byteCount -= length - remaining;

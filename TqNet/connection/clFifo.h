@@ -37,6 +37,14 @@ public:
     bool Write(const void* source, int32_t& remaining);
     bool Peek(int32_t& remaining, void* destination) const;
     bool Read(int32_t& remaining, void* destination);
+    // Takes up to remaining unread bytes without copying them; how many.
+    int32_t Skip(int32_t remaining);
+    // The unread bytes in place and their number (none in a failed block).
+    char* Unread(uint32_t& length)
+    {
+        length = m_failed ? 0 : m_write - m_read;
+        return m_buffer + m_read;
+    }
     bool IsEmpty() const { return m_read == m_write; }
     bool IsFull() const { return m_write == BlockSize; }
     bool IsFailed() const { return m_failed; }
@@ -67,6 +75,12 @@ public:
     bool Push(const void* source, uint32_t length);
     bool Pop(int32_t length, void* destination);
     bool Peek(uint32_t length, void* destination) const;
+    // The bytes at the front that lie back to back in its first block, in
+    // place (length: how many; null and 0 when empty): a reader takes a whole
+    // message from there without copying it, then drops it.
+    uint8_t* FrontBytes(uint32_t& length);
+    // Pop without a destination: the bytes are taken and forgotten.
+    bool Drop(int32_t length);
     bool Clear();
     bool SaveToFile(const char* path) const;
     bool LoadFromFile(const char* path);

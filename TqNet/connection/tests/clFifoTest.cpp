@@ -104,6 +104,39 @@ TEST(clFifo, PeekAcrossABlockBoundary)
     EXPECT_EQ(header[6], in[1026]);
 }
 
+TEST(clFifo, FrontBytesInPlaceAndDropAcrossBlocks)
+{
+    // The front block's bytes are given in place (no more than lie in it),
+    // and Drop takes bytes as Pop does, across blocks, without a destination.
+    clFifo fifo;
+    uint32_t n = 7;
+    EXPECT_EQ(fifo.FrontBytes(n), nullptr);
+    EXPECT_EQ(n, 0u);
+    const auto in = Sequence(2500);
+    fifo.Push(in.data(), 2500);
+    ASSERT_TRUE(fifo.Drop(1000));
+    uint8_t* front = fifo.FrontBytes(n);
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(n, 24u); // what is left of the first block
+    EXPECT_EQ(front[0], in[1000]);
+    front[0] ^= 0xFF; // in place: a reader may change what it takes
+    uint8_t b = 0;
+    ASSERT_TRUE(fifo.Peek(1, &b));
+    EXPECT_EQ(b, uint8_t(in[1000] ^ 0xFF));
+    ASSERT_TRUE(fifo.Drop(1030)); // the rest of the first block and most of the second
+    EXPECT_EQ(fifo.m_byteCount, 470);
+    front = fifo.FrontBytes(n);
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(n, 18u); // the second block's last bytes; the third holds the rest
+    EXPECT_EQ(front[0], in[2030]);
+    EXPECT_FALSE(fifo.Drop(471));
+    EXPECT_FALSE(fifo.Drop(-1));
+    EXPECT_EQ(fifo.m_byteCount, 470);
+    ASSERT_TRUE(fifo.Drop(470));
+    EXPECT_EQ(fifo.m_byteCount, 0);
+    EXPECT_EQ(fifo.FrontBytes(n), nullptr);
+}
+
 TEST(clFifo, FileFormIsTheQueuedBytes)
 {
     testsupport::TempFolder folder;
