@@ -838,9 +838,11 @@ void HvXMLParser::ParseOtherAttributes(HvXMLTag* tag)
             return;
         }
         HvXMLTag::Attribute& attr = tag->attributes[at];
-        // Slots past the count may hold strings of a parse that is gone.
+        // Slots past the count may hold strings of a parse that is gone, or a
+        // value the tag had in earlier use: a slot whose value is never read
+        // (the parse fails before it) must not show that one.
         if (attr.key.IsBorrowed()) attr.key.FreeBuffer();
-        if (attr.value.IsBorrowed()) attr.value.FreeBuffer();
+        attr.value.FreeBuffer();
         TokenText(attr.key);
         Next();
         if (!Expect(Tok::Equals)) return;

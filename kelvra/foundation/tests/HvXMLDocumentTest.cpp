@@ -444,7 +444,7 @@ TEST(HvXMLParser, StringsReadInPlaceMatchCopiedOnes)
         "<a>" + longRun + "&amp;" + longRun + "&quot;" + longRun + "</a>", "<a>" + longRun + "&" + longRun + "</a>",
         "<a/>", "<a>", "<a", "<a/", "<a/ >", "<a\tb='1'/>", "<a\r\nb='1'>t</a>", "<a'x'='y'/>", "<a=1/>",
         "<abc", "<a b=\"1\"c='2'/>", "<a b = \"v&amp;\"/>", "<a b=1 c = two/>", "<a b='1'", "<a b='1", "<a b",
-        "<r><x a = \"1\" b = \"2\"><y>7</y><z/></x>\r\n\t<x>end</x ></r>", "<a></a b>", "< a>t</a>",
+        "<r><x a = \"1\" b = \"2\"><y>7</y><z/></x>\r\n\t<x>end</x ></r>", "<a></a b>", "< a>t</a>", "<r><x>2</x><stop><y/\xc2\xc3\xd0\x92tOp></rF",
     };
     for (const std::string& text : texts) {
         std::vector<std::string> seen;
@@ -467,6 +467,23 @@ TEST(HvXMLParser, StringsReadInPlaceMatchCopiedOnes)
     ASSERT_TRUE(doc.Parse(in));
     EXPECT_EQ(S(doc.GetParsedRoot()->text), "t & u");
     EXPECT_EQ(text, before);
+}
+
+// An attribute the parse stops in (no '=' after its name) has an empty value,
+// never the value its slot held when the tag was used before.
+TEST(HvXMLParser, AnAttributeCutShortShowsNoEarlierValue)
+{
+    {
+        HvXMLDocument written("w");
+        written.GetRoot()->AddAttribute("k", "stale value of an earlier document");
+    } // the tag goes back to the pool with its attribute storage
+    HvXMLDocument doc;
+    EXPECT_FALSE(ParseText(doc, "<y/ x>").ok);
+    HvXMLTag* root = doc.GetParsedRoot();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->attributes.Count(), 1);
+    EXPECT_EQ(S(root->attributes[0].key), "/");
+    EXPECT_EQ(S(root->attributes[0].value), "");
 }
 
 TEST(HvXMLDocument, EndTagsAttributeFormsAndEntities)
