@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -209,6 +210,11 @@ void HvXMLParser::Recycle(std::vector<HvXMLTag*>& emptiedTags)
         tags_.swap(emptiedTags);
     ClearKeepingSmall(tags_, kKeepTagSlots);
     ClearKeepingSmall(copy_, kKeepScratchBytes);
+    own_ = nullptr;
+    if (inputRoom_ > kKeepScratchBytes) {
+        input_.reset();
+        inputRoom_ = 0;
+    }
     ClearKeepingSmall(tokText_, kKeepScratchBytes);
     ClearKeepingSmall(scratch_, kKeepScratchBytes);
     ClearKeepingSmall(work_, kKeepScratchBytes);
@@ -245,6 +251,17 @@ void HvXMLParser::Start(std::istream& in, const char* stopName)
         if (at >= 0 && size_t(at) <= mem->Size()) {
             data_ = mem->Data() + at;
             size_ = mem->Size() - size_t(at);
+            if (hasStop_) return; // scanned where it lies
+            if (inputRoom_ < size_ + 1) {
+                input_.reset();
+                inputRoom_ = 0;
+                input_.reset(new (std::nothrow) char[size_ + 1]);
+                if (!input_) return; // no room for a copy: read where it lies, strings copied
+                inputRoom_ = size_ + 1;
+            }
+            if (size_) std::memcpy(input_.get(), data_, size_);
+            input_[size_] = '\0';
+            data_ = own_ = input_.get();
             return;
         }
     }
@@ -257,7 +274,7 @@ void HvXMLParser::Start(std::istream& in, const char* stopName)
     in.clear(in.rdstate() & ~std::ios::failbit);
     char chunk[65536];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) copy_.append(chunk, size_t(in.gcount()));
-    data_ = copy_.data();
+    data_ = own_ = copy_.data(); // copy_[size_] is the string's zero
     size_ = copy_.size();
 }
 
@@ -286,14 +303,18 @@ HV_XML_INLINE HvXMLTag* HvXMLParser::NewTag()
     return tag;
 }
 
-// The entities of [b, e) decoded into d (which has room for e - b characters);
-// returns the end of what was written.
+// The entities of [b, e) decoded into d (which has room for e - b characters,
+// and may be b itself); returns the end of what was written.
 char* HvXMLParser::DecodeRun(const char* b, const char* e, char* d)
 {
     while (b < e) {
         const char* amp = FindEither(b, e, '&', '&');
-        CopyRun(d, b, size_t(amp - b));
-        d += amp - b;
+        // d never runs ahead of b, so in-place decoding works: CopyRun loads a
+        // run of up to 16 whole before storing it; a longer one may overlap itself.
+        const size_t run = size_t(amp - b);
+        if (run > 16) std::memmove(d, b, run);
+        else if (d != b) CopyRun(d, b, run);
+        d += run;
         if (amp == e) break;
         size_t left = size_t(e - amp);
         if (left >= 4 && amp[2] == 't' && amp[3] == ';' && (amp[1] == 'l' || amp[1] == 'g')) {
@@ -448,6 +469,16 @@ inline void HvXMLParser::AssignRange(HvString& s, const char* b, size_t n)
 }
 
 
+
+HV_XML_INLINE void HvXMLParser::BorrowInPlace(HvString& s, size_t at, size_t n)
+{
+    if (n >= std::numeric_limits<uint32_t>::max()) { // beyond what a string can hold
+        Fail(kSyntaxError);
+        return;
+    }
+    own_[at + n] = '\0';
+    s.Borrow(own_ + at, uint32_t(n + 1));
+}
 
 inline void HvXMLParser::TokenText(HvString& s)
 {
@@ -677,7 +708,30 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
         done_ = stop_ = 1;
         return;
     }
-    AssignRange(tag->name, data_ + nameAt, nameLength);
+    Tok close = Tok::None; // TagClose or EmptyClose once met
+    // In place, the name's zero goes over the character after it once that is
+    // read: a whitespace, or the close, which is then taken here. The end of
+    // the input has the copy's zero. Anything else (a name running into a
+    // quote, say) is copied, so the token loop still sees that character.
+    bool named = false;
+    if (own_) {
+        const size_t e = nameAt + nameLength; // where the position stands
+        const char after = e < size_ ? data_[e] : '\0';
+        if (e == size_ || IsSpace(after)) {
+            pos_ = e < size_ ? e + 1 : e;
+            named = true;
+        } else if (after == '>') {
+            pos_ = e + 1;
+            close = Tok::TagClose;
+            named = true;
+        } else if (after == '/' && e + 1 < size_ && data_[e + 1] == '>') {
+            pos_ = e + 2;
+            close = Tok::EmptyClose;
+            named = true;
+        }
+        if (named) BorrowInPlace(tag->name, nameAt, nameLength);
+    }
+    if (!named) AssignRange(tag->name, data_ + nameAt, nameLength);
     // The common attributes  name = "value"  (either quote, no entities) and the
     // close straight from the characters.
     // The attribute count is set when leaving the loop: within the capacity that
@@ -685,7 +739,6 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
     const char* const end = data_ + size_;
     HvArray<HvXMLTag::Attribute>& attributes = tag->attributes;
     int32_t count = attributes.Count();
-    Tok close = Tok::None; // TagClose or EmptyClose when the loop met one
     // Attributes are gathered, then stored: the storage grows once to the count
     // a tag holds, so it stays as small as the tag's attributes and lies among
     // the strings the parse fills next.
@@ -702,15 +755,22 @@ void HvXMLParser::ParseElement(HvXMLTag* tag, int depth)
             }
         }
         HvXMLTag::Attribute* to = attributes.Data() + count;
-        for (int i = 0; i < waiting; ++i) {
-            AssignSlot(to[i].key, pending[i].key, pending[i].keyLength);
-            AssignSlot(to[i].value, pending[i].value, pending[i].valueLength);
+        if (own_) { // the '=' or blank after a name and the closing quote are read
+            for (int i = 0; i < waiting; ++i) {
+                BorrowInPlace(to[i].key, size_t(pending[i].key - data_), pending[i].keyLength);
+                BorrowInPlace(to[i].value, size_t(pending[i].value - data_), pending[i].valueLength);
+            }
+        } else {
+            for (int i = 0; i < waiting; ++i) {
+                AssignSlot(to[i].key, pending[i].key, pending[i].keyLength);
+                AssignSlot(to[i].value, pending[i].value, pending[i].valueLength);
+            }
         }
         count += waiting;
         waiting = 0;
         return true;
     };
-    for (;;) {
+    while (close == Tok::None) {
         const char* p = SkipBlank(data_ + pos_, end);
         if (p >= end) break;
         const char c = *p;
@@ -778,9 +838,11 @@ void HvXMLParser::ParseOtherAttributes(HvXMLTag* tag)
             return;
         }
         HvXMLTag::Attribute& attr = tag->attributes[at];
-        // Slots past the count may hold strings of a parse that is gone.
+        // Slots past the count may hold strings of a parse that is gone, or a
+        // value the tag had in earlier use: a slot whose value is never read
+        // (the parse fails before it) must not show that one.
         if (attr.key.IsBorrowed()) attr.key.FreeBuffer();
-        if (attr.value.IsBorrowed()) attr.value.FreeBuffer();
+        attr.value.FreeBuffer();
         TokenText(attr.key);
         Next();
         if (!Expect(Tok::Equals)) return;
@@ -826,18 +888,44 @@ HV_XML_INLINE void HvXMLParser::ParseContent(HvXMLTag* tag, int depth, size_t na
             // Text starting with a name (which holds no '<' or '&'): one run up to
             // the next '<', copied, or decoded when it holds an entity.
             const char* q = FindEither(p + 1, end, '<', '&');
+            const size_t at = size_t(p - data_);
             if (q < end && *q == '&') {
                 const char* lt = static_cast<const char*>(std::memchr(q, '<', size_t(end - q)));
                 if (!lt) lt = end;
-                if (work_.size() < size_t(lt - p)) work_.resize(size_t(lt - p));
-                char* w = work_.data();
-                CopyRun(w, p, size_t(q - p));
-                char* d = DecodeRun(q, lt, w + (q - p));
-                AssignRange(tag->text, w, size_t(d - w));
-                q = lt;
-            } else {
-                AssignRange(tag->text, p, size_t(q - p));
+                if (own_) {
+                    // Decoded where it lies; when an entity shortened it, its
+                    // zero fits before the '<'.
+                    const char* d = DecodeRun(q, lt, own_ + (q - data_));
+                    if (d < lt) {
+                        BorrowInPlace(tag->text, at, size_t(d - p));
+                        pos_ = size_t(lt - data_);
+                        continue;
+                    }
+                    q = lt; // nothing decoded: as plain text
+                } else {
+                    if (work_.size() < size_t(lt - p)) work_.resize(size_t(lt - p));
+                    char* w = work_.data();
+                    CopyRun(w, p, size_t(q - p));
+                    char* d = DecodeRun(q, lt, w + (q - p));
+                    AssignRange(tag->text, w, size_t(d - w));
+                    pos_ = size_t(lt - data_);
+                    continue;
+                }
             }
+            if (own_) {
+                if (q == end) { // the copy's zero ends it
+                    BorrowInPlace(tag->text, at, size_t(q - p));
+                    pos_ = size_t(q - data_);
+                    continue;
+                }
+                if (end - q >= 2 && q[1] == '/') { // the end tag: its '<' is read here
+                    BorrowInPlace(tag->text, at, size_t(q - p));
+                    pos_ = size_t(q + 2 - data_);
+                    ParseEndTag(nameAt, nameLength);
+                    return;
+                }
+            }
+            AssignRange(tag->text, p, size_t(q - p));
             pos_ = size_t(q - data_);
             continue;
         }

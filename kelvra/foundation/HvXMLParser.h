@@ -4,8 +4,9 @@
 // &gt; &quot;. No declaration, document type, CDATA or numeric references; an
 // end tag may carry any name; anything after the root is ignored.
 //
-// The input is scanned in place when the stream is one of our memory streams
-// (a mapped file), else read whole first. Every scan is bounded by the end of the
+// The input is read whole first, unless the stream is one of our memory
+// streams (a mapped file): that is copied in one piece, or, with a stop name,
+// scanned where it lies. Every scan is bounded by the end of the
 // input: an unterminated string or element ends the parse with
 // "XML Parse Error - unexpected end of file"; an unterminated comment and other
 // faults with "XML Parse Error - syntax error". Only the first error is kept. Names, strings
@@ -13,11 +14,17 @@
 // with the syntax error). Nesting deeper than kMaxDepth fails with the syntax
 // error rather than exhausting the stack.
 //
-// The names, values and texts of one parse lie together in the parser's string
-// block, which the tags' strings borrow (HvString::Borrow): a few large
-// allocations instead of one per string, in the order the tree is read. The
-// block lives as long as the parser (the document keeps it with the tree); the
-// tags let go of it when they go back to the pool.
+// The names, values and texts of one parse lie together in storage the parser
+// owns, which the tags' strings borrow (HvString::Borrow), in the order the
+// tree is read; no string has a heap buffer of its own. Without a stop name the
+// parser works on its own writable copy of the input (the copy a plain stream
+// is read into anyway; one bulk copy of a memory stream): the common strings
+// are read in place, a zero written over the character that ends each once it
+// has been read, and texts decoded in place. Strings of the rarer forms, and of
+// a parse with a stop name (which mostly reads the head of a large file and
+// should not copy the rest), are copied into the parser's string block. Both
+// live as long as the parser (the document keeps it with the tree); the tags
+// let go of them when they go back to the pool.
 //
 // The common shapes (elements, attributes  name = "value", end tags, plain text)
 // are read straight from the characters; anything else goes through the token
@@ -88,13 +95,22 @@ private:
     static char* DecodeRun(const char* b, const char* e, char* d);
     // Fails (leaving s as it was) when the text is longer than a string can hold.
     void AssignRange(HvString& s, const char* b, size_t n);
+    // The n characters of the writable input at offset at, ended by a zero
+    // written over the character after them (already read); same failure.
+    void BorrowInPlace(HvString& s, size_t at, size_t n);
     void AssignSlot(HvString& s, const char* b, size_t n);
     void TokenText(HvString& s);
     // n bytes of the string block.
     char* TakeStrings(size_t n);
     char* TakeStringsSlow(size_t n);
 
-    std::string copy_; // the input when it could not be scanned in place
+    std::string copy_; // the input when it could not be scanned where it lies
+    // The parser's own copy of a memory stream's input, with a zero after it.
+    std::unique_ptr<char[]> input_;
+    size_t inputRoom_ = 0;
+    // The input as the parse may write it (read in place), or null (strings
+    // are copied into the string block).
+    char* own_ = nullptr;
     const char* data_ = nullptr;
     size_t size_ = 0;
     size_t pos_ = 0;

@@ -12,7 +12,7 @@
 // walking its tags. Such a tag belongs to its document: ReleaseTree and
 // ReleaseTags leave it alone.
 //
-// Strings of a parsed tree borrow the parse's string block (HvXMLParser). A
+// Strings of a parsed tree borrow the parse's storage (HvXMLParser). A
 // tag given back may still point into that block once it is gone, so whoever
 // takes a tag again drops a borrowed string unread before filling it (names,
 // texts and attribute slots alike). Slots past an array's count therefore hold

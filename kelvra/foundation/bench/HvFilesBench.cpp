@@ -192,6 +192,12 @@ std::string FirstDifference(const HvXMLTag* ours, pugi::xml_node theirs, bool te
     return "";
 }
 
+void ReportCounts(benchmark::State& state, const Counts& c)
+{
+    state.counters["elements"] = double(c.elements);
+    state.counters["attributes"] = double(c.attributes);
+}
+
 // Parses once with both and compares the trees; empty when they agree.
 std::string CompareTrees(const std::string& xml, bool texts)
 {
@@ -220,6 +226,11 @@ void BM_HvXMLDocument(benchmark::State& state, const XmlInput* input)
         benchmark::DoNotOptimize(doc.GetParsedRoot());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+    // What one parse built, beside the peer's figures in the report.
+    core::MemoryInputStream in(xml.data(), xml.size());
+    HvXMLDocument doc;
+    doc.Parse(in);
+    ReportCounts(state, CountTree(doc.GetParsedRoot()));
 }
 
 void BM_Pugixml_LoadBuffer(benchmark::State& state, const XmlInput* input)
@@ -231,6 +242,9 @@ void BM_Pugixml_LoadBuffer(benchmark::State& state, const XmlInput* input)
         benchmark::DoNotOptimize(doc.first_child());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+    pugi::xml_document doc;
+    doc.load_buffer(xml.data(), xml.size());
+    ReportCounts(state, CountTree(doc.document_element()));
 }
 
 const bool kXmlRegistered = [] {

@@ -1,5 +1,8 @@
-// Fuzz target: the XML parser over arbitrary bytes, scanned in place (as for a
-// mapped file) and through a plain stream, then written back out.
+// Fuzz target: the XML parser over arbitrary bytes, from a memory stream (as for
+// a mapped file) and through a plain stream, then written back out. The memory
+// stream is also parsed with a stop name no element can have: that parse
+// copies its strings where the other reads them in place, and both must give
+// the same tree and error.
 #include "foundation/HvXMLDocument.h"
 
 #include "core/MemoryStream.h"
@@ -9,11 +12,35 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // Equal texts (a string without a buffer equals an empty one).
 bool Same(const HvString& a, const HvString& b) { return std::strcmp(a.CStr(), b.CStr()) == 0; }
+
+// Equal trees: names, attributes and texts, in document order.
+bool SameTree(const HvXMLTag* a, const HvXMLTag* b)
+{
+    std::vector<std::pair<const HvXMLTag*, const HvXMLTag*>> stack{{a, b}};
+    while (!stack.empty()) {
+        auto [x, y] = stack.back();
+        stack.pop_back();
+        if (!x || !y) {
+            if (x != y) return false;
+            continue;
+        }
+        if (!Same(x->name, y->name) || !Same(x->text, y->text) || x->attributes.Count() != y->attributes.Count())
+            return false;
+        for (int32_t i = 0; i < x->attributes.Count(); ++i)
+            if (!Same(x->attributes[i].key, y->attributes[i].key) || !Same(x->attributes[i].value, y->attributes[i].value))
+                return false;
+        stack.push_back({x->nextSibling, y->nextSibling});
+        stack.push_back({x->firstChild, y->firstChild});
+    }
+    return true;
+}
 
 } // namespace
 
@@ -27,6 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool okB = b.Parse(copy, "stop");
     (void)okB;
     if (okA && !a.GetParsedRoot()) __builtin_trap();
+    core::MemoryInputStream again(data, size);
+    HvXMLDocument c;
+    if (c.Parse(again, "<") != okA || !Same(c.GetError(), a.GetError()) ||
+        !SameTree(a.GetParsedRoot(), c.GetParsedRoot()))
+        __builtin_trap();
     // Rebuild the parsed tree under a writing root and write it.
     if (okA) {
         HvXMLDocument out("copy");

@@ -427,6 +427,65 @@ TEST(HvXMLDocument, ParsersGoingOnFromDocumentToDocumentGiveFreshResults)
     }
 }
 
+// A parse without a stop name reads its strings in place from its own copy of
+// the input, a zero written over the character that ends each; a stop name
+// that never matches gives the copying parse of the same input. Both, and a
+// parse of a plain stream, must give the same tree, error and offset for the
+// shapes where the in-place reading takes a character's place: each way a
+// name ends, texts before an end tag, a child or the end of input, texts
+// decoded in place (runs longer than a copy step, nothing decoded), and
+// the forms left to copying.
+TEST(HvXMLParser, StringsReadInPlaceMatchCopiedOnes)
+{
+    const std::string longRun(40, 'x');
+    const std::string texts[] = {
+        "<a>t</a>", "<a>t", "<a>t<", "<a>t<b/>u</a>", "<a>t<!-- c -->u</a>", "<a>t</", "<a>  lead and trail  </a>",
+        "<a>x &amp; y</a>", "<a>x & y</a>", "<a>x & y<b/></a>", "<a>x &lt;</a>", "<a>x&amp;", "<a>x&am",
+        "<a>" + longRun + "&amp;" + longRun + "&quot;" + longRun + "</a>", "<a>" + longRun + "&" + longRun + "</a>",
+        "<a/>", "<a>", "<a", "<a/", "<a/ >", "<a\tb='1'/>", "<a\r\nb='1'>t</a>", "<a'x'='y'/>", "<a=1/>",
+        "<abc", "<a b=\"1\"c='2'/>", "<a b = \"v&amp;\"/>", "<a b=1 c = two/>", "<a b='1'", "<a b='1", "<a b",
+        "<r><x a = \"1\" b = \"2\"><y>7</y><z/></x>\r\n\t<x>end</x ></r>", "<a></a b>", "< a>t</a>", "<r><x>2</x><stop><y/\xc2\xc3\xd0\x92tOp></rF",
+    };
+    for (const std::string& text : texts) {
+        std::vector<std::string> seen;
+        for (int way = 0; way < 3; ++way) {
+            core::MemoryInputStream memory(text.data(), text.size());
+            std::istringstream plain(text);
+            HvXMLParser parser(way == 2 ? static_cast<std::istream&>(plain) : memory, way == 1 ? "<" : nullptr);
+            const bool ok = parser.Parse();
+            seen.push_back((ok ? "ok " : "failed ") + S(parser.GetError()) + " @" + std::to_string(parser.GetOffset()) +
+                           " " + Dump(parser.GetRoot()));
+        }
+        EXPECT_EQ(seen[0], seen[1]) << text;
+        EXPECT_EQ(seen[2], seen[1]) << text;
+    }
+    // The memory stream's bytes are left as they were.
+    const std::string text = "<a b = \"1\">t &amp; u</a>";
+    const std::string before = text;
+    core::MemoryInputStream in(text.data(), text.size());
+    HvXMLDocument doc;
+    ASSERT_TRUE(doc.Parse(in));
+    EXPECT_EQ(S(doc.GetParsedRoot()->text), "t & u");
+    EXPECT_EQ(text, before);
+}
+
+// An attribute the parse stops in (no '=' after its name) has an empty value,
+// never the value its slot held when the tag was used before.
+TEST(HvXMLParser, AnAttributeCutShortShowsNoEarlierValue)
+{
+    {
+        HvXMLDocument written("w");
+        written.GetRoot()->AddAttribute("k", "stale value of an earlier document");
+    } // the tag goes back to the pool with its attribute storage
+    HvXMLDocument doc;
+    EXPECT_FALSE(ParseText(doc, "<y/ x>").ok);
+    HvXMLTag* root = doc.GetParsedRoot();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->attributes.Count(), 1);
+    EXPECT_EQ(S(root->attributes[0].key), "/");
+    EXPECT_EQ(S(root->attributes[0].value), "");
+}
+
 TEST(HvXMLDocument, EndTagsAttributeFormsAndEntities)
 {
     HvXMLDocument doc;

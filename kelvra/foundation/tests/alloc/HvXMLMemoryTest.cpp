@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -124,18 +125,20 @@ TEST(XMLStrings, AParseKeepsItsStringsTogetherInFewAllocations)
     HvXMLDocument doc;
     ASSERT_TRUE(doc.Parse(in));
     // The parser, the tag list, the tags' attribute storage (one per tag with
-    // attributes) and the string block; no allocation per string.
+    // attributes) and the parser's copy of the input; no allocation per string.
     EXPECT_LE(gAllocations.load() - before, 201 + 10);
     std::vector<HvString*> all;
     Strings(doc.GetParsedRoot(), all);
     ASSERT_EQ(all.size(), 5u + 200 * 4);
     for (size_t i = 0; i < all.size(); ++i) {
         EXPECT_TRUE(all[i]->IsBorrowed()) << i;
-        // Strings read one after another lie one after another.
+        // Strings read one after another lie one after another, in one piece
+        // of storage no larger than the input.
         if (i > 0) {
-            EXPECT_EQ(all[i]->GetBuffer(), all[i - 1]->GetBuffer() + all[i - 1]->Capacity()) << i;
+            EXPECT_GE(all[i]->GetBuffer(), all[i - 1]->GetBuffer() + all[i - 1]->Capacity()) << i;
         }
     }
+    EXPECT_LE(all.back()->GetBuffer() + all.back()->Capacity() - all.front()->GetBuffer(), std::ptrdiff_t(xml.size()));
 }
 
 struct Shape {
