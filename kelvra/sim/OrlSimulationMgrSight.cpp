@@ -20,6 +20,7 @@
 #include "sim/ISimRatingRules.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/SimMiniMap.h"
 #include "sim/awareness/AwarenessMgr.h"
 #include "sim/camera/SimCamera.h"
 #include "sim/human/SimHuman.h"
@@ -366,6 +367,8 @@ void OrlSimulationMgr::TraceShot(HvSimRoom* room, const HvVector3& muzzle, const
         if (hit.distance <= 1.0f) return; // too close to show: no tracer
         end = hit.secondPoint;
     }
+    // With the developer switch "i8086mode" on, the mini-map draws the shot.
+    if (SimHuman::debugMode8086 && miniMap_) miniMap_->AddDebugSegment(muzzle, end);
     ISimCombatServices* services = ISimCombatServices::Installed();
     if (!services) return;
     services->AddTracer(muzzle + direction, end, human ? 0.5f : 1.0f,

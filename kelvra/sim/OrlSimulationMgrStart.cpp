@@ -667,10 +667,14 @@ void OrlSimulationMgr::RemoveAbsentPlayers()
 
 SimHuman* OrlSimulationMgr::FindFirstAvailableAIHuman()
 {
-    // The soldier AI controllers live in the AI library above; until it
-    // reports them, an AI-controlled soldier counts as available.
+    // A soldier AI controller whose fire team is missing or has its team flag
+    // clear: the AI layer answers it through the awareness manager's hook,
+    // the same test that makes an observer alert. Without the AI no soldier
+    // has a controller, so none is available.
+    const auto available = AwarenessMgr::GetHooks().alertObserver;
+    if (!available) return nullptr;
     for (OrlSimController* c = listHead_.nextObject; c && c != &listTail_; c = c->nextObject)
         if (auto* human = dynamic_cast<SimHuman*>(c))
-            if (human->IsAIControlled()) return human;
+            if (available(human)) return human;
     return nullptr;
 }

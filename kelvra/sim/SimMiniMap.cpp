@@ -17,6 +17,7 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
+#include "scene/nodes/HvNode.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimController.h"
 #include "sim/OrlSimulationMgr.h"
@@ -400,6 +401,9 @@ void SimMiniMap::DrawHumans()
     for (OrlSimController* c = static_cast<OrlSimController*>(sim_->GetListHead())->nextObject; c && c != tail;
          c = c->nextObject) {
         if (!c->IsHuman() || !c->room || c->detached || !Shares(c->level)) continue;
+        // The soldier's model object answers first whether it is hidden: a
+        // soldier not drawn in the world gets no marker on the map either.
+        if (const HvNodeInterface* model = c->GetModelObject(); model && model->IsHidden()) continue;
         bool shown = c->IsDisabled() || c->GetIndex() == focusHuman->GetIndex();
         if (!shown && proximity) {
             const HvVector3 d = *c->GetWorldPosition() - focusPosition;

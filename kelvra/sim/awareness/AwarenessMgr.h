@@ -114,7 +114,8 @@ public:
         bool (*suspended)() = nullptr;     // the rules' suspend toggle (message 33)
         bool (*playersHidden)() = nullptr; // the rules' hide-players toggle (message 32)
         bool (*playerControlled)(OrlSimController* object) = nullptr;
-        // An AI soldier whose fire team is missing or has its team flag clear.
+        // An AI soldier whose fire team is missing or has its team flag clear
+        // (also the simulation manager's FindFirstAvailableAIHuman).
         bool (*alertObserver)(OrlSimController* human) = nullptr;
         // An explosive whose hand-held item kind is 1 (a proximity explosive);
         // without one the explosive answers itself (SimExplosive).

@@ -98,7 +98,8 @@ public:
     std::vector<Blast> blasts;
     bool vehicle = false;
     void Reload() override { ++reloads; }
-    int wounds = 0, bulletHits = 0, fires = 0, reloads = 0;
+    void ClearFireBlock() override { ++blockClears; }
+    int wounds = 0, bulletHits = 0, fires = 0, reloads = 0, blockClears = 0;
     struct Hit {
         OrlSimController* shooter;
         float distance;

@@ -9,6 +9,7 @@
 #include "FireKit.h"
 #include "LogCapture.h"
 #include "foundation/HvRandom.h"
+#include "sim/SimMiniMap.h"
 #include "sim/human/SimHuman.h"
 #include "world/HvSimRoom.h"
 
@@ -252,6 +253,20 @@ TEST_F(FireTest, TheTracerRunsFromAMetreOutToTheHitOrAHundredMetres)
     EXPECT_FLOAT_EQ(services.tracers[0].last, 150.0f);
     sim->TraceShot(room0, HvVector3(9.5f, 102.0f, 1.2f), kEast, g);
     EXPECT_EQ(services.tracers.size(), 1u) << "a hit within a metre draws nothing";
+
+    // "i8086mode" puts each traced shot, muzzle to end, on the mini-map.
+    SimMiniMap* map = sim->GetMiniMap();
+    ASSERT_NE(map, nullptr);
+    map->debugSegmentCount = 0;
+    sim->TraceShot(room0, kMuzzle, kEast, g);
+    EXPECT_EQ(map->debugSegmentCount, 0) << "the switch is off";
+    SimHuman::debugMode8086 = true;
+    sim->TraceShot(room0, kMuzzle, kEast, g);
+    sim->TraceShot(room0, HvVector3(9.5f, 102.0f, 1.2f), kEast, g);
+    SimHuman::debugMode8086 = false;
+    ASSERT_EQ(map->debugSegmentCount, 2) << "one segment; a hit within a metre adds none";
+    EXPECT_EQ(map->debugSegments[0], kMuzzle);
+    EXPECT_NEAR(map->debugSegments[1].x, 10.0f, 1e-3f);
 }
 
 // Peers' messages act only from the object's owner or the server. The
@@ -307,6 +322,34 @@ TEST_F(FireTest, PeersMessagesActOnlyFromTheOwnerOrTheServer)
     Resolve(g, HvVector3(0.0f, -1.0f, 0.0f), -1, 100);
     Resolve(g, HvVector3(0.0f, -1.0f, 0.0f), -1, -128);
     EXPECT_EQ(results.Count(), size_t(expected));
+}
+
+// 463 clears the fire block of a human, and only from the human's owner or
+// the server; an id naming something else, or nothing, is ignored.
+TEST_F(FireTest, TheFireBlockEndsOnlyForAHumanAndFromItsOwner)
+{
+    Body* body = MakeBody({5.0f, 90.0f, 0.0f}, 0.0f, 3);
+    auto ended = [&](int32_t id, int sender) {
+        HvGameMessage* m = HvGameMessage::Create(OrlSimulationMgr::kMsgFireBlockEnded);
+        m->AddParam(HvLong::Create(id));
+        Send(m, sender);
+    };
+    ended(body->GetObjectId(), -1);
+    EXPECT_EQ(body->blockClears, 0) << "not a human";
+    body->human = true;
+    struct Case {
+        int32_t id;
+        int sender;
+        int clears;
+    } cases[] = {{body->GetObjectId(), 4, 0}, {body->GetObjectId(), 3, 1}, {body->GetObjectId(), 0, 2},
+                 {body->GetObjectId(), -1, 3}, {-1, -1, 3}, {9999, 0, 3}};
+    for (const Case& c : cases) {
+        ended(c.id, c.sender);
+        EXPECT_EQ(body->blockClears, c.clears) << "id " << c.id << " from " << c.sender;
+    }
+    HvGameMessage* empty = HvGameMessage::Create(OrlSimulationMgr::kMsgFireBlockEnded);
+    Send(empty);
+    EXPECT_EQ(body->blockClears, 3) << "a message without an id";
 }
 
 TEST_F(FireTest, TheServerRelaysFireModesWithoutTheOwner)

@@ -16,6 +16,7 @@
 #include "framework/HvTypedValue.h"
 #include "world/IOrlAIMgr.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/awareness/AwarenessMgr.h"
 #include "sim/camera/SimCamera.h"
 #include "world/OrlObstacleMap.h"
 #include "sim/human/SimHuman.h"
@@ -550,8 +551,17 @@ TEST_F(StartTest, HeldPlayerHumanAndTheFirstAIHuman)
     ASSERT_NE(sim->GetSubjectInterface(), nullptr);
     EXPECT_EQ(sim->GetSubjectInterface()->GetObjectId(), 11);
 
+    // Without the AI no soldier has a soldier controller.
+    EXPECT_EQ(sim->FindFirstAvailableAIHuman(), nullptr);
+    // The AI's answer decides, in list order: soldier 1's team is taken.
+    static SimHuman* s_taken;
+    s_taken = humans[1];
+    AwarenessMgr::Hooks hooks;
+    hooks.alertObserver = [](OrlSimController* h) { return h != s_taken && h->IsAIControlled(); };
+    AwarenessMgr::SetHooks(hooks);
     humans[0]->SetAIControlled(0);
-    EXPECT_EQ(sim->FindFirstAvailableAIHuman(), humans[1]);
+    EXPECT_EQ(sim->FindFirstAvailableAIHuman(), humans[2]);
+    AwarenessMgr::SetHooks(AwarenessMgr::Hooks{});
 }
 
 // ---- Switches and small handlers, with their senders ------------------------------------

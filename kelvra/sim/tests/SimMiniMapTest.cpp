@@ -18,6 +18,7 @@
 #include "data/OrlDataMgr.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvGameStateMgr.h"
+#include "scene/nodes/HvNode.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/SimMiniMap.h"
 #include "sim/camera/SimCamera.h"
@@ -257,7 +258,6 @@ TEST_F(SimMiniMapTest, MarkersTurnWithThePlayerAndShowOnlyKnownEnemies)
     SimHuman* enemy = Soldier(25, 20, 1); // to the right
     SimHuman* deadEnemy = Soldier(15, 20, 1);
     deadEnemy->currentState.deathTime = 1.0f;
-    (void)mate;
     (void)enemy;
     map->Update();
     // The player, the teammate and the disabled enemy; the living enemy is
@@ -278,6 +278,17 @@ TEST_F(SimMiniMapTest, MarkersTurnWithThePlayerAndShowOnlyKnownEnemies)
     ASSERT_EQ(map->markerCount, 4);
     EXPECT_EQ(map->markerKinds[2], SimMiniMap::kEnemy);
     EXPECT_GT(map->markerPositions[2].x, 0.75f);
+
+    // A soldier whose model is hidden is left off the map, whoever he is.
+    mate->modelObject = new HvNode(); // the soldier owns it
+    ASSERT_NE(mate->GetModelObject(), nullptr);
+    mate->GetModelObject()->SetHidden(true);
+    map->Update();
+    ASSERT_EQ(map->markerCount, 3);
+    EXPECT_EQ(map->markerKinds[1], SimMiniMap::kEnemy);
+    mate->GetModelObject()->SetHidden(false);
+    map->Update();
+    EXPECT_EQ(map->markerCount, 4);
 }
 
 TEST_F(SimMiniMapTest, ThreatSectorsFollowTheHeading)
