@@ -161,12 +161,12 @@ public:
 
     // ---- display options and device resets
     // The batch switch first (on unless the options' merged-batch flag is
-    // set; only with the game's options read). The tree detail sets the instance groups' level mode (low: coarse,
-    // medium: by distance, high: detailed) and the character detail goes to
-    // the simulation's human detail setting; then the device is reset to
-    // width x height (the options' colour depth and depth bits, vertical
-    // retrace on) unless that is what it runs, and the display size and both
-    // cameras follow.
+    // set; only with the game's options read). The tree detail sets the
+    // instance groups' level mode (low: coarse, medium: by distance, high:
+    // detailed) and the character detail goes to the simulation's human
+    // detail setting; then the device is reset to width x height (the
+    // options' colour depth and depth bits, vertical retrace on) unless that
+    // is what it runs, and the display size and both cameras follow.
     void ApplyDisplayOptions(int32_t width, int32_t height);
     virtual void ReleaseDeviceResources();
     virtual void RestoreDeviceResources();
