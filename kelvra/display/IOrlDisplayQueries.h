@@ -77,6 +77,11 @@ public:
     // -1 when none.
     virtual int32_t GetViewTargetId(float range) = 0;
 
+    // ---- the dedicated-server script
+    // The state manager's script folder; empty (the name keeps its own
+    // folder) for a game that keeps none.
+    virtual HvString GetScriptFolder() { return HvString(""); }
+
     static IOrlDisplayQueries* Installed() { return s_installed; }
     static void Install(IOrlDisplayQueries* queries) { s_installed = queries; }
 

@@ -395,6 +395,7 @@ void OrlDisplayMgr::ApplyDisplayOptions(int32_t width, int32_t height)
     GameOptions game;
     const bool haveGame = s_optionsReader && s_optionsReader(game);
     if (haveGame) {
+        SetBatchSwitch(!game.mergedBatch);
         const int32_t tree = game.modelDetail[0], character = game.modelDetail[1];
         if (tree >= 0 && tree <= 2) HvInstanceGroupLodMode = 2 - tree;
         if (character >= 0 && character <= 2)

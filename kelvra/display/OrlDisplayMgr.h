@@ -45,6 +45,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "foundation/HvArray.h"
 #include "foundation/HvQuaternion.h"
@@ -54,6 +55,7 @@
 #include "display/HvDisplayMgr.h"
 #include "display/HvRoomRenderData.h"
 #include "display/IOrlCameraOwner.h"
+#include "display/IOrlDedServerScript.h"
 #include "scene/animation/HvMotionPlayInfo.h"
 #include "scene/nodes/HvTransformNode.h"
 #include "framework/IOrlDisplayMgr.h"
@@ -121,6 +123,9 @@ public:
         int32_t modelDetail[2] = {-1, -1};
         // The depth buffer's bits; 0 keeps what the device has.
         int32_t depthBits = 0;
+        // The options' merged-batch flag: set, the merged batches bend every
+        // frame (the batch switch off); clear, they bend by turns.
+        bool mergedBatch = false;
     };
     using OptionsReader = bool (*)(GameOptions& out);
     static void SetOptionsReader(OptionsReader reader) { s_optionsReader = reader; }
@@ -155,16 +160,22 @@ public:
     int32_t GetFillMode() const { return fillMode_; }
 
     // ---- display options and device resets
-    // The tree detail sets the instance groups' level mode (low: coarse,
-    // medium: by distance, high: detailed) and the character detail goes to
-    // the simulation's human detail setting; then the device is reset to
-    // width x height (the options' colour depth and depth bits, vertical
-    // retrace on) unless that is what it runs, and the display size and both
-    // cameras follow.
+    // The batch switch first (on unless the options' merged-batch flag is
+    // set; only with the game's options read). The tree detail sets the
+    // instance groups' level mode (low: coarse, medium: by distance, high:
+    // detailed) and the character detail goes to the simulation's human
+    // detail setting; then the device is reset to width x height (the
+    // options' colour depth and depth bits, vertical retrace on) unless that
+    // is what it runs, and the display size and both cameras follow.
     void ApplyDisplayOptions(int32_t width, int32_t height);
     virtual void ReleaseDeviceResources();
     virtual void RestoreDeviceResources();
     bool IsModeChangeUnderWay() const { return modeChange_; }
+    // The merged batches' update switch: on, each batch bends its parts only
+    // every third frame, the batches taking turns (off at start).
+    void ToggleBatchSwitch();
+    void SetBatchSwitch(bool on);
+    bool GetBatchSwitch() const;
     // The surface manager's quality record of a performance class (0 to 3);
     // with reload, that class's surfaces load again.
     void SetTextureQuality(uint32_t performanceClass, int32_t detailOption, bool reloadNow);
@@ -368,6 +379,28 @@ public:
     // Draws the registered map into pixels; false when none is registered.
     bool DrawObstacleMap(uint16_t* pixels, int32_t pitch);
 
+    // ---- the dedicated-server script (the multiplayer screens')
+    // The game hands the document over once; the display owns it from then
+    // on. Without one, the operations below do nothing and answer false.
+    void SetDedServerScript(std::unique_ptr<IOrlDedServerScript> script) { script_ = std::move(script); }
+    IOrlDedServerScript* GetDedServerScript() const { return script_.get(); }
+    // The document's Advance: its script mode (message 308 with its two
+    // values) to the server's rules, then the next mission of the walk.
+    bool PostScriptSettings(bool apply);
+    // The name in the script folder (the game's queries give it; without
+    // them the name's own folder); a file that is not there is replaced by
+    // "default.ass" of the same folder.
+    bool LoadDedServerScript(const HvFileName& fileName);
+    // The name in the script folder, written there.
+    bool SaveDedServerScript(const HvFileName& fileName);
+    // The document built with the current multiplayer settings' next-map
+    // type and repeat count, or with those given.
+    void BuildScriptFromSettings(const HvArray<uint16_t>& missions, int32_t start);
+    void BuildScript(int32_t nextMapType, int32_t repeatCount, const HvArray<uint16_t>& missions, int32_t start);
+    // The document's loaded-script flag.
+    void SetScriptFlag(bool loaded);
+    bool GetScriptFlag() const;
+
     // ---- the rooms' render data (nothing fills it yet)
     HvRoomRenderData& RoomRenderData() { return roomRenderData_; }
     HvRoomRenderRecord* FindRoomRenderRecord(uint32_t renderRoom) override { return roomRenderData_.Find(renderRoom); }
@@ -417,6 +450,9 @@ private:
     static inline OrlDisplayMgr* s_instance = nullptr;
     static inline OptionsReader s_optionsReader = nullptr;
     static inline HvMotionTable* s_motionTable = nullptr;
+    // First, so that it is destroyed last of the fields, just before the
+    // engine part.
+    std::unique_ptr<IOrlDedServerScript> script_;
     int32_t gameArg_ = 0;
     Line lines_[kMaxLines];
     int32_t lineCount_ = 0;

@@ -5,6 +5,7 @@
 #include "data/ActorFile.h"
 #include "foundation/HvWString.h"
 #include "framework/IOrlSimulationMgr.h"
+#include "multiplayer/OrlGameDirectories.h"
 #include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlOptions.h"
 #include "multiplayer/OrlRulesMgr.h"
@@ -201,4 +202,11 @@ int32_t GameDisplayQueries::GetViewTargetId(float range)
     IOrlSimController* local = LocalController();
     IOrlSimController* target = sim && local ? sim->GetAimedObject(local, range) : nullptr;
     return target ? target->GetObjectId() : -1;
+}
+
+HvString GameDisplayQueries::GetScriptFolder()
+{
+    OrlStateMgr* state = State();
+    const auto* folders = state ? dynamic_cast<const OrlGameDirectories*>(state->GetDirectories()) : nullptr;
+    return folders ? folders->GetScriptSaveFolder() : HvString("");
 }

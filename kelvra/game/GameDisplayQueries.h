@@ -17,7 +17,9 @@
 //   game the host's IFF setting limits the level;
 // - rules manager: the three local fire-team records, the player masks
 //   (group, relation); the local player's object qualifies for the team
-//   notices when it is a human whose fire team the organisation holds.
+//   notices when it is a human whose fire team the organisation holds;
+// - the dedicated-server script's folder is the state manager's script save
+//   folder.
 #pragma once
 
 #include "display/IOrlDisplayQueries.h"
@@ -44,4 +46,5 @@ public:
     void GetLocalFireTeamRecords(FireTeamRecord out[3]) override;
     uint64_t GetPlayerMask(uint32_t index, uint8_t relation) override;
     int32_t GetViewTargetId(float range) override;
+    HvString GetScriptFolder() override;
 };

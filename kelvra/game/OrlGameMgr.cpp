@@ -32,6 +32,7 @@
 #include "multiplayer/OrlStateMgr.h"
 #include "display/HvDisplaySceneInterface.h"
 #include "display/OrlDisplayMgr.h"
+#include "screens/DedServerScript.h"
 #include "script/OrlScriptMgr.h"
 #include "scene/device/HvSceneDeviceParts.h"
 #include "sim/OrlObjectMgr.h"
@@ -214,6 +215,8 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     entries_[kScriptMgr] = OrlScriptMgr::GetInstance();
     HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Script manager created)");
     entries_[kDisplayMgr] = OrlDisplayMgr::GetInstance(gameArg);
+    // The display keeps the screens' dedicated-server script document.
+    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) display->SetDedServerScript(std::make_unique<DedServerScript>());
     HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Display manager created)");
     entries_[kEffectsMgr] = OrlEffectsMgr::Create();
     HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Effects manager created)");

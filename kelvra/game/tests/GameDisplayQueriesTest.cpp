@@ -10,11 +10,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
+#include "data/OrlDataMgr.h"
 #include "display/OrlDisplayMgr.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvClock.h"
@@ -26,11 +28,44 @@
 #include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
 #include "render/device/HvTextOutput.h"
+#include "screens/DedServerScript.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/camera/SimCamera.h"
 #include "sim/human/SimHuman.h"
 
 namespace {
+
+// The screens' script document lives in the display; its files go to the
+// state manager's script folder.
+TEST(GameDisplayQueries, TheDisplayKeepsTheScriptInTheScriptFolder)
+{
+    TheGame();
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    ASSERT_NE(display, nullptr);
+    auto* script = dynamic_cast<DedServerScript*>(display->GetDedServerScript());
+    ASSERT_NE(script, nullptr);
+    const std::string folder = GameDisplayQueries::Instance().GetScriptFolder().CStr();
+    EXPECT_NE(folder.find("\\data\\save\\script"), std::string::npos) << folder;
+
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    ASSERT_NE(data, nullptr);
+    ASSERT_GT(data->GetMissionCount(), 0);
+    HvArray<uint16_t> missions;
+    missions.Append(0);
+    display->BuildScript(0, 1, missions, 0);
+    display->SetScriptFlag(true);
+    // The installed game has the folder; the test's copy of the sample data
+    // gets it here.
+    std::filesystem::create_directories("data/save/script");
+    ASSERT_TRUE(display->SaveDedServerScript(HvFileName("game-test.ass")));
+    script->Reset();
+    ASSERT_TRUE(display->LoadDedServerScript(HvFileName("game-test.ass")));
+    EXPECT_TRUE(display->GetScriptFlag());
+    EXPECT_TRUE(script->IsValid());
+    EXPECT_NE(std::string(script->name.CStr()).find("script\\game-test.ass"), std::string::npos)
+        << script->name.CStr();
+    script->Reset();
+}
 
 TEST(GameDisplayQueries, TheGameInstallsThemAndTheyTakeOptionsAndRules)
 {

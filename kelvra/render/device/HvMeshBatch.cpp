@@ -66,6 +66,7 @@ uint32_t HvMeshBatch::VertexSize(uint32_t kind)
 void HvMeshBatch::SetDevice(IDirect3DDevice8* device) { Module().device = device; }
 IDirect3DDevice8* HvMeshBatch::Device() { return Module().device; }
 void HvMeshBatch::SetStagger(bool on) { Module().stagger = on; }
+bool HvMeshBatch::IsStaggerOn() { return Module().stagger; }
 void HvMeshBatch::SetBendTable(const HvBendEntry* table) { Module().bendTable = table; }
 int32_t HvMeshBatch::DynamicCount() { return int32_t(Module().dynamicBatches.size()); }
 

@@ -116,6 +116,7 @@ public:
     static void SetDevice(IDirect3DDevice8* device);
     static IDirect3DDevice8* Device();
     static void SetStagger(bool on);
+    static bool IsStaggerOn();
     // The sway table of kBendEntries entries, or null.
     static void SetBendTable(const HvBendEntry* table);
     static void ReleaseAllDynamicBuffers();
