@@ -201,10 +201,11 @@ Map TrainingMap()
     return m;
 }
 
-// The environment names no sky box yet: the game's mesh draw shows every
-// surface white for now (neither vertex colours nor part textures reach the
-// device), and a white sky box would turn the whole frame white. Once it
-// does, the environment names "maps\\training_sky.pob" after the map.
+// The environment names no sky box yet: in the game's frame the sky box's
+// own texture does not show (the box draws white and the whole sky with
+// it), and a box in vertex colours alone takes the texture drawn before it.
+// Once the sky draws its texture, the environment names
+// "maps\\training_sky.pob" after the map.
 std::string TrainingEnvironment()
 {
     return "<EnvironmentFile>\n"
@@ -219,34 +220,36 @@ std::string TrainingEnvironment()
 
 std::string TrainingSky()
 {
-    // A box 100 on a side about the camera, its faces turned inwards, in
-    // vertex colours (the name's "<vc>" keeps them): deep blue overhead
-    // fading to a pale haze at the horizon, the haze below it. The sides are
-    // split at the horizon so that the fade runs from the top corners down
-    // to the horizon.
+    // A box 100 on a side about the camera, its faces turned inwards,
+    // textured "sample_sky.hvb" (a texture of its own: a sky box without one
+    // would show whatever texture was drawn before it). The sides are split
+    // at the horizon: the gradient runs from the top corners down to the
+    // horizon, the haze holds below it. Texture rows are sampled at their
+    // centres so that the wrap never mixes the two ends.
     constexpr float h = 50.0f;
-    const Vec3 zenith{0.20f, 0.38f, 0.69f}, haze{0.77f, 0.83f, 0.89f};
+    const auto row = [](float t) { return (0.5f + t * 63.0f) / 64.0f; };
     Room box;
     box.name = "training_sky";
     const Vec3 c[4] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
     auto at = [&](int i, float z) { return Vec3{c[i % 4].x, c[i % 4].y, z}; };
     // Quad(a, b, c, d) makes the triangles (a, b, c) and (a, c, d).
-    auto quad = [&](const Vec3& a, const Vec3& b, const Vec3& cc, const Vec3& d, const Vec3 (&colour)[4]) {
+    auto quad = [&](const Vec3& a, const Vec3& b, const Vec3& cc, const Vec3& d, const float (&v)[4]) {
         Quad(box.walls, a, b, cc, d);
-        for (int k : {0, 1, 2, 0, 2, 3}) box.colours.push_back(colour[k]);
+        for (int k : {0, 1, 2, 0, 2, 3}) box.uvs.push_back({0.5f, v[k]});
     };
     for (int i = 0; i < 4; ++i) {
         // Inwards: the corners run clockwise seen from outside.
-        quad(at(i + 1, 0), at(i, 0), at(i, h), at(i + 1, h), {haze, haze, zenith, zenith});
-        quad(at(i + 1, -h), at(i, -h), at(i, 0), at(i + 1, 0), {haze, haze, haze, haze});
+        quad(at(i + 1, 0), at(i, 0), at(i, h), at(i + 1, h), {row(1), row(1), row(0), row(0)});
+        quad(at(i + 1, -h), at(i, -h), at(i, 0), at(i + 1, 0), {row(1), row(1), row(1), row(1)});
     }
-    quad(at(3, h), at(2, h), at(1, h), at(0, h), {zenith, zenith, zenith, zenith});  // the top, seen from below
-    quad(at(0, -h), at(1, -h), at(2, -h), at(3, -h), {haze, haze, haze, haze});       // the bottom, seen from above
+    quad(at(3, h), at(2, h), at(1, h), at(0, h), {row(0), row(0), row(0), row(0)});     // the top, seen from below
+    quad(at(0, -h), at(1, -h), at(2, -h), at(3, -h), {row(1), row(1), row(1), row(1)}); // the bottom, seen from above
+    box.wallTexture = 0;
     const std::string tree = mapwriter::NodeChunk(
         47, "training_sky", mapwriter::NodeRecord("", {0, 0, 0}),
-        {mapwriter::NodeChunk(47, "<skybox><vc>", mapwriter::NodeRecord("", {0, 0, 0}),
+        {mapwriter::NodeChunk(47, "<skybox>", mapwriter::NodeRecord("", {0, 0, 0}),
                               {mapwriter::ModelReference("training_sky", true)})});
-    return mapwriter::WritePOB({box}, tree);
+    return mapwriter::WritePOB({box}, tree, {"sample_sky.hvb"});
 }
 
 std::string YardScript()

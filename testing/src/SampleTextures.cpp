@@ -32,6 +32,12 @@ Rgb Shade(const Rgb& c, int delta)
     return {clamp(c.r + delta), clamp(c.g + delta), clamp(c.b + delta)};
 }
 
+Rgb Mix(const Rgb& a, const Rgb& b, float t)
+{
+    auto lerp = [t](int p, int q) { return int(float(p) + (float(q) - float(p)) * t + 0.5f); };
+    return {lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b)};
+}
+
 ContentFile Image(const std::string& path, const std::function<Rgb(uint32_t, uint32_t)>& texel)
 {
     HvImage image;
@@ -106,6 +112,9 @@ std::vector<ContentFile> TextureFiles()
         if (x < 4 || x >= kSide - 4 || y < 4 || y >= kSide - 4) return Shade({96, 66, 38}, Noise(x, y, 6) / 20);
         if (y % 15 == 0) return Rgb{70, 48, 28};
         return Shade({150, 108, 64}, Noise(x / 8, y, 6) / 10 + Noise(x, y, 14) / 24);
+    }));
+    files.push_back(Image("textures/sample_sky.hvb", [](uint32_t, uint32_t y) {
+        return Mix({52, 98, 176}, {196, 212, 226}, float(y) / float(kSide - 1));
     }));
     const struct {
         const char *face, *blink;

@@ -281,7 +281,7 @@ TEST(SampleContentTest, SecondCharacterKeepsTheSkeletonAndTakesAnInstanceOfTheMe
 
 // What the display draws the sample with: the map's rooms and props name
 // their textures and carry coordinates for them, the sky model has its
-// skybox in vertex colours, the soldier wears "head.hvb" over his whole mesh (the part an
+// skybox and its texture, the soldier wears "head.hvb" over his whole mesh (the part an
 // actor's face replaces), and every texture named is there as a 64 x 64
 // image.
 TEST(SampleContentTest, MapSkyAndSoldierNameTexturesThatAreThere)
@@ -323,9 +323,11 @@ TEST(SampleContentTest, MapSkyAndSoldierNameTexturesThatAreThere)
     POBLoader pob;
     std::unique_ptr<HvNode> sky(pob.Load(HvString((kData + "/maps/training_sky.pob").c_str()), 0, 0));
     ASSERT_NE(sky, nullptr);
+    ASSERT_EQ(pob.geometryLoader.textures.size(), 1u);
+    EXPECT_STREQ(pob.geometryLoader.textures[0].name.CStr(), "sample_sky.hvb");
+    EXPECT_TRUE(readsAsImage(kData + "/textures/sample_sky.hvb"));
     HvNode* skybox = sky->FindGroupContaining(HvString("<skybox>"));
     ASSERT_NE(skybox, nullptr);
-    EXPECT_TRUE(skybox->name.Contains("<vc>")) << "the sky keeps its vertex colours";
     EXPECT_EQ(skybox->children.Count(), 1);
 
     const std::string folder = kData + "/characters/soldier";

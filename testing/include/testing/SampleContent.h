@@ -29,12 +29,12 @@
 namespace sample {
 
 mapwriter::Map TrainingMap();
-// The environment file that names the sample map ("maps\training.map").
+// The environment file that names the sample map ("maps\training.map"); it
+// names no sky box yet (see SampleContent.cpp).
 std::string TrainingEnvironment();
-// The sample sky model ("maps/training_sky.pob"): a group "<skybox><vc>"
-// showing an inward-facing box 100 on a side in vertex colours (deep blue
-// overhead, haze at and below the horizon). No environment names it yet
-// (see TrainingEnvironment).
+// The sample sky model ("maps/training_sky.pob"): a group "<skybox>" showing
+// an inward-facing box 100 on a side, textured "sample_sky.hvb" (deep blue
+// overhead, haze at and below the horizon).
 std::string TrainingSky();
 // The sample mission on the sample map ("mission/yard.mis"): it names the
 // map's environment and has an insertion zone "Start" and an extraction zone

@@ -5,6 +5,8 @@
 //   "sample_plaster.hvb" (the yard's walls and the platform's face),
 //   "sample_tiles.hvb" (the indoor floors), "sample_brick.hvb" (the indoor
 //   walls) and "sample_crate.hvb" (the props' planks);
+// - the sky box's "sample_sky.hvb": a gradient from deep blue at the top row
+//   to a pale haze at the bottom row;
 // - the soldier's skin: the sample character wears one texture "head.hvb",
 //   its left half the kit (the body), its right half the face (the head).
 //   The display's face swap puts an actor's face textures ("ModelFace" and
