@@ -286,6 +286,10 @@ bool MAPLoader::ReadGeometryList(std::istream& in)
             return false;
         }
         node->UpdateBounds();
+        // Its parts' states (texture, material, colour) are resolved once
+        // here, as a model read on its own prepares itself for drawing:
+        // drawing applies only the resolved states.
+        node->CaptureStates();
         if (entry.id == 4) {
             HvRoomNode* room = AddRoomNode(node);
             if (roomGeometry) room->simRoom = roomGeometry(static_cast<HvPolygonModel*>(node->userObject), room);

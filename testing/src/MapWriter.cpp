@@ -69,26 +69,48 @@ std::vector<Triangle> AllTriangles(const Room& r)
     return all;
 }
 
-// Geometry data of version 4: positions, one part, no attachments.
+// One part of geometry data version 4 over the triangles [first, first + n)
+// of all, with the texture (or none) as its one stage.
+void Part(Bytes& out, const Room& r, const std::vector<Triangle>& all, size_t first, size_t n, int32_t texture)
+{
+    const bool textured = texture >= 0 && r.uvs.size() == all.size() * 3;
+    out.I32(-1);                 // material index
+    out.I32(texture >= 0 ? 1 : 0); // stage count
+    if (texture >= 0) out.I32(texture);
+    out.I32(0);                  // not used
+    out.U32(uint32_t(n));
+    for (size_t f = first; f < first + n; ++f) Plane(out, all[f]);
+    for (size_t f = first; f < first + n; ++f)
+        for (int k = 0; k < 3; ++k) out.U16(uint16_t(f * 3 + k)); // position indexes
+    for (size_t f = 0; f < n; ++f)
+        for (int k = 0; k < 3; ++k) out.U16(uint16_t(f * 3 + k)); // vertex indexes, the part's own
+    out.U32(uint32_t(n * 3));    // vertex count
+    out.U32(textured ? 1 : 0);   // texture-coordinate sets
+    for (size_t v = 0; v < n * 3; ++v) out.V3({0, 0, 1}); // normals
+    if (textured)
+        for (size_t v = first * 3; v < (first + n) * 3; ++v) out.V2(r.uvs[v]);
+    const bool coloured = r.colours.size() == all.size() * 3;
+    for (size_t v = first * 3; v < (first + n) * 3; ++v) { // colours
+        const Vec3 c = coloured ? r.colours[v] : Vec3{1, 1, 1};
+        out.F32(c.x), out.F32(c.y), out.F32(c.z), out.F32(1);
+    }
+}
+
+// Geometry data of version 4: positions, one part (two when floors and walls
+// take different textures), no attachments.
 void GeometryData(Bytes& out, const Room& r)
 {
     const std::vector<Triangle> all = AllTriangles(r);
     out.U32(uint32_t(all.size() * 3));
     for (const Triangle& t : all) out.V3(t.a), out.V3(t.b), out.V3(t.c);
-    out.U32(1);         // part count
-    out.I32(-1);        // material index
-    out.I32(0);         // stage count
-    out.I32(0);         // not used
-    out.U32(uint32_t(all.size()));
-    for (const Triangle& t : all) Plane(out, t);
-    for (size_t f = 0; f < all.size(); ++f)
-        for (int k = 0; k < 3; ++k) out.U16(uint16_t(f * 3 + k)); // position indexes
-    for (size_t f = 0; f < all.size(); ++f)
-        for (int k = 0; k < 3; ++k) out.U16(uint16_t(f * 3 + k)); // vertex indexes
-    out.U32(uint32_t(all.size() * 3)); // vertex count
-    out.U32(0);                        // texture-coordinate sets
-    for (size_t v = 0; v < all.size() * 3; ++v) out.V3({0, 0, 1});   // normals
-    for (size_t v = 0; v < all.size() * 3; ++v) out.F32(1), out.F32(1), out.F32(1), out.F32(1); // colours
+    const bool split = r.floorTexture != r.wallTexture && !r.floors.empty() && !r.walls.empty();
+    out.U32(split ? 2 : 1); // part count
+    if (split) {
+        Part(out, r, all, 0, r.floors.size(), r.floorTexture);
+        Part(out, r, all, r.floors.size(), r.walls.size(), r.wallTexture);
+    } else {
+        Part(out, r, all, 0, all.size(), r.floors.empty() ? r.wallTexture : r.floorTexture);
+    }
 }
 
 void SimBlock(Bytes& out, const Room& r, uint32_t version)
@@ -114,6 +136,29 @@ void SimBlock(Bytes& out, const Room& r, uint32_t version)
         }
         first += n;
     }
+}
+
+// The shader list: empty, or (version 2) no materials and the textures.
+void Shaders(Bytes& out, const std::vector<std::string>& textures)
+{
+    if (textures.empty()) {
+        out.BeginChunk(8, "Shaders");
+        out.I32(0);
+        out.EndChunk();
+        return;
+    }
+    out.BeginChunk(8, "Shaders", 2);
+    out.I32(0); // materials
+    out.I32(int32_t(textures.size()));
+    for (const std::string& name : textures) {
+        out.BeginChunk(38, name);
+        out.Str(name);
+        out.U32(0);    // addressing: wrap both ways
+        out.U32(1);    // filter: linear
+        out.F32(0);    // value
+        out.EndChunk();
+    }
+    out.EndChunk();
 }
 
 } // namespace
@@ -156,9 +201,7 @@ std::string WriteMap(const Map& map)
     out.Str(map.header);
     out.U32(map.stamp);
 
-    out.BeginChunk(8, "Shaders");
-    out.I32(0);
-    out.EndChunk();
+    Shaders(out, map.textures);
 
     out.BeginChunk(7, "Geometry");
     out.I32(int32_t(map.rooms.size() + map.props.size()));
@@ -252,13 +295,6 @@ std::string WriteMap(const Map& map)
 
 namespace {
 
-void EmptyShaders(Bytes& out)
-{
-    out.BeginChunk(8, "Shaders");
-    out.I32(0);
-    out.EndChunk();
-}
-
 void GeometryChunk(Bytes& out, uint32_t id, const Room& r)
 {
     out.BeginChunk(id, r.name, 8);
@@ -275,7 +311,7 @@ std::string WriteQOB(const Room& geometry)
 {
     Bytes out;
     out.Str("BeginModel");
-    EmptyShaders(out);
+    Shaders(out, {});
     out.BeginChunk(7, "Geometry");
     out.U32(1);
     out.BeginChunk(3, geometry.name, 4);
@@ -290,7 +326,7 @@ std::string WriteROB(const Room& geometry)
 {
     Bytes out;
     out.Str("BeginModel");
-    EmptyShaders(out);
+    Shaders(out, {});
     out.BeginChunk(7, "Geometry");
     out.U32(1);
     GeometryChunk(out, 35, geometry);
@@ -299,13 +335,14 @@ std::string WriteROB(const Room& geometry)
     return out.data;
 }
 
-std::string WritePOB(const std::vector<Room>& geometries, const std::string& tree)
+std::string WritePOB(const std::vector<Room>& geometries, const std::string& tree,
+                     const std::vector<std::string>& textures)
 {
     Bytes out;
     out.Str("BeginPOB");
     out.U32(1), out.U32(0);
     out.Str("BeginModel");
-    EmptyShaders(out);
+    Shaders(out, textures);
     out.BeginChunk(7, "Geometry");
     out.I32(int32_t(geometries.size()));
     for (const Room& g : geometries) GeometryChunk(out, 4, g);

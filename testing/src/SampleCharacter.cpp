@@ -35,6 +35,7 @@ const BoneSpec kBones[] = {
     {"RThigh", 0, {-0.1f, 0, -0.05f}, {0.07f, 0.07f, 0.45f}},
 };
 constexpr int kBoneCount = 5;
+constexpr int kHeadBone = 2;
 
 // The text source is in centimetres; the motion manager reads it with the
 // scale 0.01 and axis mode 2 (axes as written).
@@ -86,8 +87,8 @@ void WriteSkeletonNode(std::string& out, int bone, int depth)
     out += indent + "}\n";
 }
 
-// The text source: the skeleton, the materials "body" (olive) and "face"
-// (textured; the head's box), one mesh node of eight positions a bone with a
+// The text source: the skeleton, the one material "kit" (textured "head.hvb"),
+// one mesh node of eight positions a bone with a
 // smooth normal at every corner, and a linked transform a bone.
 std::string SoldierSource()
 {
@@ -95,10 +96,11 @@ std::string SoldierSource()
     out += "MeshTransform {" + std::string(" 0") + Nums({0, 0, 0}) + " 0" + Nums({0, 0, 0, 1}) + " 0" +
            Nums({0, 0, 0, 0, 0, 0, 1}) + " }\n";
     WriteSkeletonNode(out, 0, 0);
-    out += "Material body {" + Nums({0.2f, 0.2f, 0.2f}) + Nums({0.35f, 0.4f, 0.25f}) + Nums({0.1f, 0.1f, 0.1f}) +
-           Nums({0, 1}) + Nums({8}) + " 0\n}\n";
-    out += "Material face {" + Nums({0.2f, 0.2f, 0.2f}) + Nums({1, 0.85f, 0.7f}) + Nums({0, 0, 0}) + Nums({0, 1}) +
-           Nums({0}) + " 1\n  TextureFileName { textures\\soldier_face.tga }\n}\n";
+    // One material over the whole soldier: the skin "head.hvb" (its left
+    // half the kit, its right half the face), so that an actor's face
+    // texture, put in place of "head.hvb", dresses the whole soldier.
+    out += "Material kit {" + Nums({0.2f, 0.2f, 0.2f}) + Nums({1, 1, 1}) + Nums({0, 0, 0}) + Nums({0, 1}) +
+           Nums({0}) + " 1\n  TextureFileName { textures\\head.hvb }\n}\n";
     out += "Node body {\n  Matrix43 {" + Nums({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}) + " }\n  Mesh {\n";
     out += "    Vertices { " + std::to_string(kBoneCount * 8) + "\n";
     for (int b = 0; b < kBoneCount; ++b)
@@ -111,25 +113,24 @@ std::string SoldierSource()
         for (int k = 0; k < 8; ++k) {
             HvVector3 n = Corner(b, k) - WorldOf(b);
             n = n * (1.0f / std::sqrt(n.LengthSquared()));
-            out += "     " + Nums({n.x, n.y, n.z, float(k & 1), float((k >> 1) & 1), 1, 1, 1, 0}) + "\n";
+            // The body's boxes on the kit half, the head's on the face half;
+            // the top corners on the top rows (the source's v runs upwards).
+            const float u = (b == kHeadBone ? 0.52f : 0.02f) + 0.46f * float(k & 1);
+            const float v = 0.05f + 0.9f * float(k & 4 ? 0 : 1);
+            out += "     " + Nums({n.x, n.y, n.z, u, -v, 1, 1, 1, 0}) + "\n";
         }
     out += "    }\n";
-    const int head = 2;
-    for (int material = 0; material < 2; ++material) {
-        out += "    FaceGroup { " + std::to_string(material) + " " + std::to_string(material == 0 ? 48 : 12) + "\n";
-        for (int b = 0; b < kBoneCount; ++b) {
-            if ((b == head) != (material == 1)) continue;
-            for (const auto& f : kBoxFaces) {
-                out += "     ";
-                for (int c = 0; c < 3; ++c) {
-                    const int v = b * 8 + f[c];
-                    out += " " + std::to_string(v) + " " + std::to_string(v);
-                }
-                out += "\n";
+    out += "    FaceGroup { 0 " + std::to_string(kBoneCount * 12) + "\n";
+    for (int b = 0; b < kBoneCount; ++b)
+        for (const auto& f : kBoxFaces) {
+            out += "     ";
+            for (int c = 0; c < 3; ++c) {
+                const int v = b * 8 + f[c];
+                out += " " + std::to_string(v) + " " + std::to_string(v);
             }
+            out += "\n";
         }
-        out += "    }\n";
-    }
+    out += "    }\n";
     out += "  }\n";
     for (int b = 0; b < kBoneCount; ++b) {
         out += "  LinkedXform { " + std::string(kBones[b].name) + ": VertexGroup {";

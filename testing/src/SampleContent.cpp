@@ -1,6 +1,8 @@
 #include "testing/SampleContent.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,6 +96,59 @@ mapwriter::PlacedModel Place(const std::string& name, const std::string& model, 
     return {name, model, mapwriter::NodeRecord(model, at)};
 }
 
+// ---- textures
+
+// The training map's texture list (SampleTextures.h draws them).
+enum TrainingTexture : int32_t { kGround, kPlaster, kTiles, kBrick, kCrate };
+const std::vector<std::string> kTrainingTextures = {"sample_ground.hvb", "sample_plaster.hvb", "sample_tiles.hvb",
+                                                    "sample_brick.hvb", "sample_crate.hvb"};
+
+// Planar coordinates for every corner, one texture repeat every `metres`:
+// floors and other flat faces take x and y, walls their run along x or y and
+// the height (texture rows downwards).
+void PlanarCoordinates(Room& r, float metres)
+{
+    r.uvs.clear();
+    for (const auto* list : {&r.floors, &r.walls})
+        for (const mapwriter::Triangle& t : *list) {
+            const Vec3 e1{t.b.x - t.a.x, t.b.y - t.a.y, t.b.z - t.a.z};
+            const Vec3 e2{t.c.x - t.a.x, t.c.y - t.a.y, t.c.z - t.a.z};
+            const float nx = std::fabs(e1.y * e2.z - e1.z * e2.y), ny = std::fabs(e1.z * e2.x - e1.x * e2.z),
+                        nz = std::fabs(e1.x * e2.y - e1.y * e2.x);
+            for (const Vec3* p : {&t.a, &t.b, &t.c}) {
+                if (nz >= nx && nz >= ny) r.uvs.push_back({p->x / metres, p->y / metres});
+                else if (nx >= ny) r.uvs.push_back({p->y / metres, -p->z / metres});
+                else r.uvs.push_back({p->x / metres, -p->z / metres});
+            }
+        }
+}
+
+void Dress(Room& r, int32_t floor, float floorMetres, int32_t wall, float wallMetres)
+{
+    r.floorTexture = floor, r.wallTexture = wall;
+    // One scale per room: the wall scale when the two differ is applied to
+    // the walls alone below.
+    PlanarCoordinates(r, floorMetres);
+    if (wallMetres != floorMetres) {
+        Room walls;
+        walls.walls = r.walls;
+        PlanarCoordinates(walls, wallMetres);
+        std::copy(walls.uvs.begin(), walls.uvs.end(), r.uvs.begin() + std::ptrdiff_t(r.floors.size() * 3));
+    }
+}
+
+// The training map's surfaces: gravel and plaster in the yard, tiles and
+// brick indoors, planks on the props.
+void DressTrainingMap(Map& m)
+{
+    m.textures = kTrainingTextures;
+    for (Room& r : m.rooms) {
+        if (r.name == "1") Dress(r, kGround, 4, kPlaster, 2);
+        else Dress(r, kTiles, 2, kBrick, 2);
+    }
+    for (Room& p : m.props) Dress(p, kCrate, 1, kCrate, 1);
+}
+
 } // namespace
 
 Map TrainingMap()
@@ -142,9 +197,15 @@ Map TrainingMap()
 
     // Its ends stand half a metre up: each side's probe must lie above its floor.
     m.lines.push_back({"ramp", {40, 20, 0.5f}, {40, 0, 0.5f}});
+    DressTrainingMap(m);
     return m;
 }
 
+// The environment names no sky box yet: in the game's frame the sky box's
+// own texture does not show (the box draws white and the whole sky with
+// it), and a box in vertex colours alone takes the texture drawn before it.
+// Once the sky draws its texture, the environment names
+// "maps\\training_sky.pob" after the map.
 std::string TrainingEnvironment()
 {
     return "<EnvironmentFile>\n"
@@ -155,6 +216,40 @@ std::string TrainingEnvironment()
            "\t<Fog Near=\"200\" Far=\"300\" Red=\"160\" Green=\"170\" Blue=\"180\" LayerRange=\"90\" "
            "LayerHeight=\"20\"/>\n"
            "</EnvironmentFile>\n";
+}
+
+std::string TrainingSky()
+{
+    // A box 100 on a side about the camera, its faces turned inwards,
+    // textured "sample_sky.hvb" (a texture of its own: a sky box without one
+    // would show whatever texture was drawn before it). The sides are split
+    // at the horizon: the gradient runs from the top corners down to the
+    // horizon, the haze holds below it. Texture rows are sampled at their
+    // centres so that the wrap never mixes the two ends.
+    constexpr float h = 50.0f;
+    const auto row = [](float t) { return (0.5f + t * 63.0f) / 64.0f; };
+    Room box;
+    box.name = "training_sky";
+    const Vec3 c[4] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
+    auto at = [&](int i, float z) { return Vec3{c[i % 4].x, c[i % 4].y, z}; };
+    // Quad(a, b, c, d) makes the triangles (a, b, c) and (a, c, d).
+    auto quad = [&](const Vec3& a, const Vec3& b, const Vec3& cc, const Vec3& d, const float (&v)[4]) {
+        Quad(box.walls, a, b, cc, d);
+        for (int k : {0, 1, 2, 0, 2, 3}) box.uvs.push_back({0.5f, v[k]});
+    };
+    for (int i = 0; i < 4; ++i) {
+        // Inwards: the corners run clockwise seen from outside.
+        quad(at(i + 1, 0), at(i, 0), at(i, h), at(i + 1, h), {row(1), row(1), row(0), row(0)});
+        quad(at(i + 1, -h), at(i, -h), at(i, 0), at(i + 1, 0), {row(1), row(1), row(1), row(1)});
+    }
+    quad(at(3, h), at(2, h), at(1, h), at(0, h), {row(0), row(0), row(0), row(0)});     // the top, seen from below
+    quad(at(0, -h), at(1, -h), at(2, -h), at(3, -h), {row(1), row(1), row(1), row(1)}); // the bottom, seen from above
+    box.wallTexture = 0;
+    const std::string tree = mapwriter::NodeChunk(
+        47, "training_sky", mapwriter::NodeRecord("", {0, 0, 0}),
+        {mapwriter::NodeChunk(47, "<skybox>", mapwriter::NodeRecord("", {0, 0, 0}),
+                              {mapwriter::ModelReference("training_sky", true)})});
+    return mapwriter::WritePOB({box}, tree, {"sample_sky.hvb"});
 }
 
 std::string YardScript()
@@ -239,8 +334,10 @@ std::string SetupPoint(float x, float y)
 
 std::string BuildingActor(int id, const std::string& name, float x, float y, float facing)
 {
-    return "\t\t\t\t\t\t<Actor VaskId=\"" + std::to_string(id) + "\" Name=\"" + name +
-           "\" File=\"rifleman.atr\" Kit=\"rifleman.kit\" Pos=\"" + SetupPoint(x, y) + "\" Facing=\"" +
+    // Blue's holders in blue, Red's stormers in the rifleman's colours.
+    const std::string file = name.rfind("Holder", 0) == 0 ? "rifleman_blue.atr" : "rifleman.atr";
+    return "\t\t\t\t\t\t<Actor VaskId=\"" + std::to_string(id) + "\" Name=\"" + name + "\" File=\"" + file +
+           "\" Kit=\"rifleman.kit\" Pos=\"" + SetupPoint(x, y) + "\" Facing=\"" +
            std::to_string(facing).substr(0, 4) + "\"/>\n";
 }
 
@@ -322,16 +419,20 @@ std::string BuildingMission()
     return s;
 }
 
-std::string RiflemanActor()
+namespace {
+
+// A rifleman of the sample character and the kit "rifleman.kit"; his face
+// textures dress the character in his side's colours (SampleTextures.h).
+std::string Rifleman(const std::string& name, const std::string& face, const std::string& blink)
 {
     // The character is the sample soldier ("characters/soldier/soldier.CHR",
     // with its skeleton and mesh beside it), for both detail levels.
     return "<ActorFile>\n"
            "\t<VersionNumber>1.000000</VersionNumber>\n"
            "\t<ArmorLevel>2</ArmorLevel>\n"
-           "\t<ActorName>Sgt. Hale</ActorName>\n"
-           "\t<ModelFace>rifleman_face.tga</ModelFace>\n"
-           "\t<BlinkFaceName>rifleman_blink.tga</BlinkFaceName>\n"
+           "\t<ActorName>" + name + "</ActorName>\n"
+           "\t<ModelFace>" + face + "</ModelFace>\n"
+           "\t<BlinkFaceName>" + blink + "</BlinkFaceName>\n"
            "\t<KitPath>rifleman.kit</KitPath>\n"
            "\t<ModelName>soldier.chr</ModelName>\n"
            "\t<LOD2>soldier.chr</LOD2>\n"
@@ -346,6 +447,12 @@ std::string RiflemanActor()
            "\t<VoiceType>1</VoiceType>\n"
            "</ActorFile>\n";
 }
+
+} // namespace
+
+std::string RiflemanActor() { return Rifleman("Sgt. Hale", "rifleman_face.tga", "rifleman_blink.tga"); }
+
+std::string BlueRiflemanActor() { return Rifleman("Cpl. Voss", "blue_face.tga", "blue_blink.tga"); }
 
 std::vector<ContentFile> MultiplayerFiles()
 {
@@ -398,13 +505,15 @@ std::string TrainingOrganisation()
 {
     std::string teams;
     const char* names[2] = {"Red", "Blue"};
+    // Each team in its side's colours.
+    const char* files[2] = {"rifleman.atr", "rifleman_blue.atr"};
     for (int t = 0; t < 2; ++t) {
         teams += "\t\t\t<Team VaskId=\"" + std::to_string(3 + t * 10) + "\" Name=\"" + names[t] + "\">\n";
         // Red 1 is the player's own soldier (player 0 of a single-player
         // game); the others are driven by the AI.
         for (int a = 1; a <= 2; ++a)
             teams += "\t\t\t\t<Actor VaskId=\"" + std::to_string(3 + t * 10 + a) + "\" Name=\"" + names[t] + " " +
-                     std::to_string(a) + "\" File=\"rifleman.atr\" Kit=\"rifleman.kit\"" +
+                     std::to_string(a) + "\" File=\"" + files[t] + "\" Kit=\"rifleman.kit\"" +
                      (t == 0 && a == 1 ? " Owner=\"0\"" : "") + "/>\n";
         teams += "\t\t\t</Team>\n";
     }

@@ -1,5 +1,6 @@
 // Writes the game's sample content into a data folder (kelvra/game/data by
-// script/make-sample-content): "maps/training.map" and "maps/training.env",
+// script/make-sample-content): "maps/training.map", "maps/training.env" and
+// its sky "maps/training_sky.pob", the textures under "textures/",
 // the missions "mission/yard.mis" and "mission/building.mis" with their
 // organisation "mission/training.toe"
 // and its soldier "actor/rifleman.atr", the multiplayer soldiers and their kit
@@ -17,6 +18,7 @@
 
 #include "testing/SampleCharacter.h"
 #include "testing/SampleContent.h"
+#include "testing/SampleTextures.h"
 #include "testing/SampleVehicle.h"
 
 namespace {
@@ -116,11 +118,13 @@ int main(int argc, char** argv)
     const std::filesystem::path data(argv[1]);
     bool ok = Put(data / "maps" / "training.map", mapwriter::WriteMap(sample::TrainingMap()));
     ok = Put(data / "maps" / "training.env", sample::TrainingEnvironment()) && ok;
+    ok = Put(data / "maps" / "training_sky.pob", sample::TrainingSky()) && ok;
     ok = Put(data / "mission" / "yard.mis", sample::YardMission()) && ok;
     ok = Put(data / "mission" / "yard.scr", sample::YardScript()) && ok;
     ok = Put(data / "mission" / "training.toe", sample::TrainingOrganisation()) && ok;
     ok = Put(data / "mission" / "building.mis", sample::BuildingMission()) && ok;
     ok = Put(data / "actor" / "rifleman.atr", sample::RiflemanActor()) && ok;
+    ok = Put(data / "actor" / "rifleman_blue.atr", sample::BlueRiflemanActor()) && ok;
     const std::vector<sample::ContentFile> soldier = sample::SoldierFiles();
     if (soldier.empty()) {
         std::fprintf(stderr, "the sample character could not be built\n");
@@ -130,5 +134,6 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::VehicleFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::PropFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::MultiplayerFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::TextureFiles()) ok = Put(data / f.path, f.bytes) && ok;
     return ok ? 0 : 1;
 }

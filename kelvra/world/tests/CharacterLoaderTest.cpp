@@ -215,14 +215,13 @@ TEST(CharacterLoaderTest, SampleTextSourceGivesSkeletonPartsAndSkins)
     EXPECT_EQ(r.skeleton->firstChild->name, HvString("SpineMid"));
     EXPECT_EQ(r.skeleton->firstChild->nextSibling->name, HvString("LThigh"));
     EXPECT_EQ(r.skeleton->firstChild->firstChild->name, HvString("Head"));
-    // Smooth corners: one part per material, sharing its vertices.
+    // Smooth corners: one part per material (the sample has one, its skin
+    // "head.hvb"), sharing its vertices.
     EXPECT_EQ(r.node->positions.Count(), 40);
-    ASSERT_EQ(r.node->parts.Count(), 2);
-    EXPECT_EQ(r.node->parts[0]->VertexCount(), 32);
-    EXPECT_EQ(r.node->parts[0]->Faces().Count(), 48);
-    EXPECT_EQ(r.node->parts[1]->VertexCount(), 8);
-    EXPECT_EQ(r.node->parts[1]->Faces().Count(), 12);
-    EXPECT_EQ(r.node->parts[1]->GetPositionIndex(0), 16u); // the head's first corner
+    ASSERT_EQ(r.node->parts.Count(), 1);
+    EXPECT_EQ(r.node->parts[0]->VertexCount(), 40);
+    EXPECT_EQ(r.node->parts[0]->Faces().Count(), 60);
+    EXPECT_EQ(r.node->parts[0]->GetPositionIndex(16), 16u); // the head's first corner
 }
 
 TEST(CharacterLoaderTest, TextSourceEdgeCases)

@@ -16,16 +16,23 @@
 #include "core/PathMapper.h"
 #include "data/EnvironmentFile.h"
 #include "foundation/HvFileData.h"
+#include "render/images/HvImage.h"
+#include "render/states/HvRenderState.h"
+#include "render/states/HvRenderStateSet.h"
 #include "scene/animation/HvBone.h"
+#include "scene/animation/CharacterLoader.h"
 #include "scene/animation/HvMotion.h"
 #include "scene/animation/HvMotionLoadOptions.h"
 #include "scene/animation/OrlMotionMgr.h"
 #include "scene/device/HvRendererStateSets.h"
 #include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvMeshDevice.h"
+#include "scene/geometry/HvMeshPart.h"
 #include "scene/nodes/HvNode.h"
 #include "testing/SampleCharacter.h"
 #include "testing/SampleVehicle.h"
 #include "testing/SampleContent.h"
+#include "testing/SampleTextures.h"
 #include "world/HvModelFileLoaders.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimMAPLoader.h"
@@ -53,6 +60,10 @@ TEST(SampleContentTest, CommittedFilesMatchTheGenerator)
     std::vector<sample::ContentFile> files = sample::SoldierFiles();
     files.push_back({"maps/training.map", mapwriter::WriteMap(sample::TrainingMap())});
     files.push_back({"maps/training.env", sample::TrainingEnvironment()});
+    files.push_back({"maps/training_sky.pob", sample::TrainingSky()});
+    files.push_back({"actor/rifleman.atr", sample::RiflemanActor()});
+    files.push_back({"actor/rifleman_blue.atr", sample::BlueRiflemanActor()});
+    for (sample::ContentFile& f : sample::TextureFiles()) files.push_back(std::move(f));
     for (sample::ContentFile& f : sample::VehicleFiles()) files.push_back(std::move(f));
     for (sample::ContentFile& f : sample::PropFiles()) files.push_back(std::move(f));
     for (sample::ContentFile& f : sample::MultiplayerFiles()) files.push_back(std::move(f));
@@ -266,4 +277,76 @@ TEST(SampleContentTest, SecondCharacterKeepsTheSkeletonAndTakesAnInstanceOfTheMe
     EXPECT_EQ(head->skins[0].mesh, mgr.nodes[0]);
     EXPECT_EQ(head->skins[1].mesh, mgr.nodes[1]); // the model cache's instance of the first load's model
     EXPECT_EQ(head->skins[1].vertexIndices.Count(), 8);
+}
+
+// What the display draws the sample with: the map's rooms and props name
+// their textures and carry coordinates for them, the sky model has its
+// skybox and its texture, the soldier wears "head.hvb" over his whole mesh (the part an
+// actor's face replaces), and every texture named is there as a 64 x 64
+// image.
+TEST(SampleContentTest, MapSkyAndSoldierNameTexturesThatAreThere)
+{
+    const auto readsAsImage = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        HvImage image;
+        return in && image.Read(in) && image.width == 64 && image.height == 64;
+    };
+    // The map's shader list, after its header and stamp.
+    {
+        std::istringstream in(ReadFile(kData + "/maps/training.map"), std::ios::binary);
+        HvString header;
+        uint32_t stamp = 0;
+        ASSERT_TRUE(HvString::Read(in, header));
+        ASSERT_TRUE(in.read(reinterpret_cast<char*>(&stamp), 4));
+        HvQOBLoader shaders;
+        ASSERT_TRUE(shaders.ReadShaderList(in, 0));
+        ASSERT_EQ(shaders.textures.size(), 5u);
+        for (const HvLoaderTexture& t : shaders.textures)
+            EXPECT_TRUE(readsAsImage(kData + "/textures/" + t.name.CStr())) << t.name.CStr();
+    }
+    LoaderRig rig;
+    OrlMAPLoader loader;
+    ASSERT_TRUE(loader.Load((kData + "/maps/training.map").c_str()));
+    const HvMapRoot* root = HvMapRoot::Get();
+    ASSERT_EQ(root->rooms.size(), 4u);
+    for (const auto& room : root->rooms) {
+        ASSERT_NE(room->model, nullptr);
+        // Floors and walls take different textures: two parts.
+        ASSERT_EQ(room->model->parts.Count(), 2) << room->Name().CStr();
+        for (const HvMeshPart* part : room->model->parts) EXPECT_EQ(part->texSetCount, 1) << room->Name().CStr();
+    }
+    const HvGeometryNode* crate = rig.cache.Find(HvString("crate"));
+    ASSERT_NE(crate, nullptr);
+    ASSERT_EQ(crate->parts.Count(), 1);
+    EXPECT_EQ(crate->parts[0]->texSetCount, 1);
+
+    POBLoader pob;
+    std::unique_ptr<HvNode> sky(pob.Load(HvString((kData + "/maps/training_sky.pob").c_str()), 0, 0));
+    ASSERT_NE(sky, nullptr);
+    ASSERT_EQ(pob.geometryLoader.textures.size(), 1u);
+    EXPECT_STREQ(pob.geometryLoader.textures[0].name.CStr(), "sample_sky.hvb");
+    EXPECT_TRUE(readsAsImage(kData + "/textures/sample_sky.hvb"));
+    HvNode* skybox = sky->FindGroupContaining(HvString("<skybox>"));
+    ASSERT_NE(skybox, nullptr);
+    EXPECT_EQ(skybox->children.Count(), 1);
+
+    const std::string folder = kData + "/characters/soldier";
+    EXPECT_TRUE(readsAsImage(folder + "/head.hvb"));
+    for (const char* face : {"rifleman_face", "rifleman_blink", "blue_face", "blue_blink"})
+        EXPECT_TRUE(readsAsImage(kData + "/textures/" + face + ".hvb")) << face;
+    // The text source's one material names the skin (the caches, written
+    // without a render device, carry no texture state).
+    CharacterLoader character(2);
+    auto table = HvBone::MakeTable();
+    std::istringstream source(ReadFile(folder + "/soldier.POZ"), std::ios::binary);
+    ASSERT_TRUE(character.ReadCharacterText(source, HvString("characters\\soldier"), HvString("soldier.POZ"),
+                                            table.get(), 0, 1, 1));
+    std::unique_ptr<HvBone> skeleton(character.TakeSkeleton());
+    HvGeometryNode* node = character.TakeNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->parts.Count(), 1);
+    rig.cache.Release(node); // the model cache's node
+    ASSERT_EQ(character.materials.size(), 1u);
+    EXPECT_STREQ(character.materials[0].name.CStr(), "head.hvb");
+    EXPECT_EQ(character.materials[0].hasTexture, 1);
 }

@@ -2,8 +2,9 @@
 // description, field by field from the file layouts, so that the world's
 // readers can be checked against bytes they did not write themselves.
 //
-// The map: header ("BeginMap 3.0" unless the map says otherwise), stamp, an
-// empty shader list (id 8), one room geometry per room (id 4, chunk version 8:
+// The map: header ("BeginMap 3.0" unless the map says otherwise), stamp, the
+// shader list (id 8: empty, or with the map's textures, see Map::textures),
+// one room geometry per room (id 4, chunk version 8:
 // geometry data version 4 with one part, then the simulation block with a
 // "floor" and a "wall" group of own geometry) and one geometry entry of id 5
 // per prop (the same form), the portals (id 0, version 2, four corners), an empty occluder
@@ -71,6 +72,15 @@ struct Room {
     std::vector<Level> levels;       // empty: one level named levelName with a unit volume
     std::vector<float> entries;      // level-map entries (second word 0, none marked)
     uint32_t floorFlags = 0, wallFlags = 0; // the two groups' flag words
+    // Stage-0 textures of the floor and the wall triangles (indexes into the
+    // file's texture list; -1: none) and one texture coordinate per corner,
+    // floors first, then walls (empty: no coordinate set). Textured floors
+    // and walls with different textures are written as two parts.
+    int32_t floorTexture = -1, wallTexture = -1;
+    std::vector<Vec2> uvs;
+    // Vertex colours (red, green, blue; alpha 1) per corner in the same
+    // order; empty: white.
+    std::vector<Vec3> colours;
 };
 struct Portal {
     std::string tag = "door";
@@ -103,6 +113,9 @@ struct Map {
     std::vector<PlacedModel> models;
     std::vector<TransitionLine> lines;
     std::vector<std::string> occluders; // whole occluder chunks, as bytes
+    // The shader list's textures (chunk version 2: no materials, one texture
+    // entry of id 38 per name, wrapped, linear filter); empty: an empty list.
+    std::vector<std::string> textures;
 };
 
 std::string WriteMap(const Map& map);
@@ -112,7 +125,8 @@ std::string WriteQOB(const Room& geometry);
 std::string WriteROB(const Room& geometry);
 // A ".pob": the geometries, then the object list (version 5) with one node
 // tree given as bytes (node chunks, see NodeChunk).
-std::string WritePOB(const std::vector<Room>& geometries, const std::string& tree);
+std::string WritePOB(const std::vector<Room>& geometries, const std::string& tree,
+                     const std::vector<std::string>& textures = {});
 // A container node chunk (id 47 to 52) with its own data and child chunks.
 std::string NodeChunk(uint32_t id, const std::string& tag, const std::string& ownData,
                       const std::vector<std::string>& children);

@@ -1,7 +1,8 @@
 // The game's sample character "soldier", written in the forms the motion
 // loading reads: the text source ("soldier.POZ", in centimetres: five bones,
 // pelvis at the root with spine, head and both thighs; one box of eight
-// positions per bone, the head's in a textured material of its own), the
+// positions per bone, all in one material textured "head.hvb": the body's
+// boxes on the texture's left half, the head's on its right half), the
 // caches made from it by the character loader as the motion manager reads it
 // (axis mode 2, scale 0.01): the skeleton ("soldier.SKL") and the character
 // geometry ("soldier.CRP": the skin records of character 0, then the mesh),

@@ -13,6 +13,8 @@
 //   two levels joined by the transition line "ramp" at the ramp's foot;
 // - three lights (one in each of rooms "0" and "3", a sun over the yard);
 // - props with collision models (crate, table, barrel) placed in the rooms;
+// - textures (SampleTextures.h): gravel and plaster in the yard, tiles and
+//   brick indoors, planks on the props, in planar coordinates;
 // - the sample missions' zones as marker objects "1_Start" and "1_Exit" in
 //   the yard, where the missions' ZoneList puts them (the mission's first and
 //   third coordinates are the map's x and y).
@@ -27,8 +29,13 @@
 namespace sample {
 
 mapwriter::Map TrainingMap();
-// The environment file that names the sample map ("maps\training.map").
+// The environment file that names the sample map ("maps\training.map"); it
+// names no sky box yet (see SampleContent.cpp).
 std::string TrainingEnvironment();
+// The sample sky model ("maps/training_sky.pob"): a group "<skybox>" showing
+// an inward-facing box 100 on a side, textured "sample_sky.hvb" (deep blue
+// overhead, haze at and below the horizon).
+std::string TrainingSky();
 // The sample mission on the sample map ("mission/yard.mis"): it names the
 // map's environment and has an insertion zone "Start" and an extraction zone
 // "Exit" at the map's markers, a weather value (the sight range) of 100, the
@@ -50,14 +57,20 @@ std::string YardScript();
 // "Front gun" stands in the circle facing the building.
 std::string BuildingMission();
 // The sample rifleman ("actor/rifleman.atr"), the soldier of the sample
-// organisation: the sample character and the kit "rifleman.kit".
+// organisation's team "Red" and of Red's stormers: the sample character and
+// the kit "rifleman.kit", his faces "rifleman_face.tga" and
+// "rifleman_blink.tga" (khaki with red markings).
 std::string RiflemanActor();
+// The same in blue ("actor/rifleman_blue.atr", faces "blue_face.tga" and
+// "blue_blink.tga"): the soldier of the team "Blue" and of Blue's holders.
+std::string BlueRiflemanActor();
 // The multiplayer soldiers the lobby names: "mp_pltN_male.atr" in each of
 // the four platoon folders "actor/MP Actor Files/Platoon N" (the sample
 // character with the kit "multi_01.kit"), and that kit ("kits/multi_01.kit").
 std::vector<ContentFile> MultiplayerFiles();
 // The sample organisation ("mission/training.toe"): one company of one
-// platoon with the fire teams "Red" and "Blue" of two riflemen each; "Red 1"
+// platoon with the fire teams "Red" and "Blue" of two riflemen each (Red's
+// "rifleman.atr", Blue's "rifleman_blue.atr"); "Red 1"
 // belongs to the local player (Owner="0"), so a game started on it gives the
 // player his own soldier.
 std::string TrainingOrganisation();
