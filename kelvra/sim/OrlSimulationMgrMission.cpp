@@ -424,6 +424,11 @@ void OrlSimulationMgr::HandleLoadMap(HvGameMessage* message)
             const HvGameStateMgr* states = HvGameStateMgr::Existing();
             HvSimScene::SetBuildBinary(states && states->HasFlags(HvGameStateMgr::kFlagBuildBinary));
             scene->Build(&loader, path.CStr(), 0);
+            // The map's objects were made while its rooms loaded, before the
+            // build gave the rooms their voxels: they join them now, so shots,
+            // sweeps and a door's obstruction test find them.
+            for (OrlSimController* c = listHead_.nextObject; c && c != &listTail_; c = c->nextObject)
+                if (c->room && !c->detached) c->RelinkToVoxels();
         }
         HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Scene built");
         // The command line's "voxeltest" option: the partitions are retimed

@@ -24,19 +24,26 @@ void Quad(std::vector<mapwriter::Triangle>& out, const Vec3& a, const Vec3& b, c
     out.push_back({a, c, d});
 }
 
-// A door opening on a wall: its two ground ends; doors are 2.2 high.
+constexpr float kDoorHeight = 2.2f;
+// An opening in a wall: its two ends on the wall and its bottom and top;
+// a door runs from the ground to 2.2, a window has a sill.
 struct Opening {
     float x0, y0, x1, y1;
+    float bottom = 0.0f, top = kDoorHeight;
 };
-constexpr float kDoorHeight = 2.2f;
 
 // One side of a wall from p to q, height high, with the openings that lie on
-// it cut out: full-height pieces beside each opening and a lintel above it.
+// it cut out: full-height pieces beside each opening, a lintel above it and,
+// under a window, its sill.
 void WallSide(std::vector<mapwriter::Triangle>& out, const Vec3& p, const Vec3& q, float height,
               const std::vector<Opening>& openings)
 {
     const float dx = q.x - p.x, dy = q.y - p.y, len2 = dx * dx + dy * dy;
-    std::vector<std::pair<float, float>> cuts;
+    struct Cut {
+        float first, second, bottom, top;
+        bool operator<(const Cut& o) const { return first < o.first; }
+    };
+    std::vector<Cut> cuts;
     for (const Opening& o : openings) {
         auto along = [&](float x, float y) { return ((x - p.x) * dx + (y - p.y) * dy) / len2; };
         auto off = [&](float x, float y) { return (x - p.x) * dy - (y - p.y) * dx; };
@@ -44,14 +51,15 @@ void WallSide(std::vector<mapwriter::Triangle>& out, const Vec3& p, const Vec3& 
         float a = along(o.x0, o.y0), b = along(o.x1, o.y1);
         if (a > b) std::swap(a, b);
         if (b <= 0.0f || a >= 1.0f) continue;
-        cuts.push_back({a, b});
+        cuts.push_back({a, b, o.bottom, o.top});
     }
     std::sort(cuts.begin(), cuts.end());
     auto at = [&](float t, float z) { return Vec3{p.x + t * dx, p.y + t * dy, z}; };
     float t = 0.0f;
     for (const auto& c : cuts) {
         if (c.first > t) Quad(out, at(t, 0), at(c.first, 0), at(c.first, height), at(t, height));
-        Quad(out, at(c.first, kDoorHeight), at(c.second, kDoorHeight), at(c.second, height), at(c.first, height));
+        Quad(out, at(c.first, c.top), at(c.second, c.top), at(c.second, height), at(c.first, height));
+        if (c.bottom > 0.0f) Quad(out, at(c.first, 0), at(c.second, 0), at(c.second, c.bottom), at(c.first, c.bottom));
         t = c.second;
     }
     if (t < 1.0f) Quad(out, at(t, 0), at(1, 0), at(1, height), at(t, height));
@@ -146,7 +154,39 @@ void DressTrainingMap(Map& m)
         if (r.name == "1") Dress(r, kGround, 4, kPlaster, 2);
         else Dress(r, kTiles, 2, kBrick, 2);
     }
-    for (Room& p : m.props) Dress(p, kCrate, 1, kCrate, 1);
+    // The glass pane keeps no texture: it draws plain.
+    for (Room& p : m.props)
+        if (p.name != "pane") Dress(p, kCrate, 1, kCrate, 1);
+}
+
+// The window in room "3"'s south wall, onto the yard.
+constexpr Opening kYardWindow{24, 100, 26, 100, 0.9f, 1.8f};
+
+// The map's door and glass pane, made objects by the simulation's scan of
+// the placed nodes by the tags in their names; the node's own text holds the
+// prop's keys. The door leaf fills the doorway between rooms "2" and "3"
+// (x = 20), the pane the window of room "3" (its portal onto the yard).
+void AddDoorAndPane(Map& m)
+{
+    m.props.push_back(Prop("door", {-0.05f, -1, 0}, {0.05f, 1, kDoorHeight}));
+    m.models.push_back({"3_door01<door>", "door",
+                        mapwriter::NodeRecord("collision2d=box\ncollision3d=box\ndestroycatagory=heavy\n"
+                                              "penetrationType=solidThickWood\n",
+                                              {20, 105, 0})});
+    const float width = kYardWindow.x1 - kYardWindow.x0, height = kYardWindow.top - kYardWindow.bottom;
+    m.props.push_back(Prop("pane", {-width / 2, -0.01f, 0}, {width / 2, 0.01f, height}));
+    m.models.push_back({"3_pane01<glass>", "pane",
+                        mapwriter::NodeRecord("collision2d=box\npenetrationType=standardGlass\n",
+                                              {(kYardWindow.x0 + kYardWindow.x1) / 2, kYardWindow.y0,
+                                               kYardWindow.bottom})});
+    mapwriter::Portal window;
+    window.tag = "window";
+    window.corners[0] = {kYardWindow.x0, kYardWindow.y0, kYardWindow.bottom};
+    window.corners[1] = {kYardWindow.x1, kYardWindow.y1, kYardWindow.bottom};
+    window.corners[2] = {kYardWindow.x1, kYardWindow.y1, kYardWindow.top};
+    window.corners[3] = {kYardWindow.x0, kYardWindow.y0, kYardWindow.top};
+    window.roomA = 3, window.roomB = 1;
+    m.portals.push_back(window);
 }
 
 } // namespace
@@ -166,7 +206,7 @@ Map TrainingMap()
     // The yard's walls face in; the door into room "0" is cut out of the north wall.
     for (const auto& w : {std::pair<Vec3, Vec3>{{100, 0, 0}, {0, 0, 0}}, {{100, 100, 0}, {100, 0, 0}},
                           {{0, 100, 0}, {100, 100, 0}}, {{0, 0, 0}, {0, 100, 0}}})
-        WallSide(yard.walls, w.first, w.second, 2, {{4, 100, 6, 100}});
+        WallSide(yard.walls, w.first, w.second, 2, {{4, 100, 6, 100}, kYardWindow});
     // Floors tagged as floors (group flag 0x10): untagged outdoor floors count
     // only near the ground, and the platform stands 3 up.
     yard.floorFlags = 0x10;
@@ -174,7 +214,7 @@ Map TrainingMap()
     yard.levels.push_back(Level{"upper", {39.5f, -0.5f, -0.5f}, {100.5f, 20.5f, 3.5f}, {}});
     m.rooms.push_back(yard);
     m.rooms.push_back(WalledRoom("2", 10, 104, 20, 106, 2.5f, {{10, 104, 10, 106}, {20, 104, 20, 106}}));
-    m.rooms.push_back(WalledRoom("3", 20, 100, 30, 110, 3, {{20, 104, 20, 106}}));
+    m.rooms.push_back(WalledRoom("3", 20, 100, 30, 110, 3, {{20, 104, 20, 106}, kYardWindow}));
 
     m.portals.push_back(Door(10, 104, 10, 106, 0, 2));
     m.portals.push_back(Door(20, 104, 20, 106, 2, 3));
@@ -194,6 +234,7 @@ Map TrainingMap()
     m.models.push_back(Place("0_crate03", "crate", {2, 108, 0}));
     m.models.push_back(Place("1_Start", "", {7.5f, 5, 0}));
     m.models.push_back(Place("1_Exit", "", {95, 95, 0}));
+    AddDoorAndPane(m);
 
     // Its ends stand half a metre up: each side's probe must lie above its floor.
     m.lines.push_back({"ramp", {40, 20, 0.5f}, {40, 0, 0.5f}});

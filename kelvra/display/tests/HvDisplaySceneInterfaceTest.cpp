@@ -42,7 +42,7 @@ TEST(HvDisplaySceneInterface, LoaderIsReplacedAndReleasedAndTheLoadFillsTheScene
         HvScene* scene = HvScene::Current();
         ASSERT_NE(scene, nullptr);
         EXPECT_EQ(scene->rooms.Count(), 4);
-        EXPECT_EQ(scene->portals.Count(), 3);
+        EXPECT_EQ(scene->portals.Count(), 4); // three doorways and room "3"'s window
         EXPECT_GT(scene->portals[0]->bounds.radius, 0.0f) << "finished: the portals have their bounds";
 
         // A sky that fails to load leaves the scene's sky as it was.
@@ -209,10 +209,10 @@ TEST(HvDisplaySceneInterface, LoaderHooksGetTheRenderSceneObjectsInFileOrderOnce
         EXPECT_EQ(HvMapRoot::Get()->rooms[size_t(i)]->simRoom, &log.tags[i]);
     }
     // Each portal is created, then linked, with its render portal's rooms and bounds.
-    ASSERT_EQ(log.portals.size(), 3u);
+    ASSERT_EQ(log.portals.size(), 4u);
     const std::vector<std::string> firstPortal = {"room 3", "created 0door", "link 0door", "created 1door"};
     EXPECT_EQ(std::vector<std::string>(log.order.begin() + 3, log.order.begin() + 7), firstPortal);
-    for (int32_t i = 0; i < 3; ++i) {
+    for (int32_t i = 0; i < 4; ++i) {
         HvPortal* p = scene->portals[i];
         EXPECT_EQ(log.portals[size_t(i)], p);
         EXPECT_EQ(log.linkRooms[size_t(i)], std::make_pair(p->roomA->index, p->roomB->index));
@@ -221,8 +221,8 @@ TEST(HvDisplaySceneInterface, LoaderHooksGetTheRenderSceneObjectsInFileOrderOnce
     }
     // Objects last, as the scene nodes that hold their trees.
     ASSERT_EQ(log.placed.size(), size_t(scene->sceneNodes.Count()));
-    ASSERT_EQ(log.placed.size(), 7u);
-    EXPECT_EQ(log.order.back(), std::string("object ") + scene->sceneNodes[6]->name.CStr());
+    ASSERT_EQ(log.placed.size(), 9u); // seven models, the door and the pane
+    EXPECT_EQ(log.order.back(), std::string("object ") + scene->sceneNodes[8]->name.CStr());
     for (size_t i = 0; i < log.placed.size(); ++i) EXPECT_EQ(log.placed[i], scene->sceneNodes[int32_t(i)]);
 
     // The same map read again into the same root: the scene gains nothing,
@@ -239,7 +239,7 @@ TEST(HvDisplaySceneInterface, LoaderHooksGetTheRenderSceneObjectsInFileOrderOnce
     ASSERT_TRUE(rig.door.LoadMap(rig.path.c_str(), again, stamp, 0));
     EXPECT_EQ(HvScene::Current(), scene);
     EXPECT_EQ(scene->rooms.Count(), 4);
-    EXPECT_EQ(scene->portals.Count(), 3);
+    EXPECT_EQ(scene->portals.Count(), 4);
     EXPECT_EQ(scene->lights.Count(), 3) << "the lights the loader read again are not made twice";
     EXPECT_EQ(occluders(), occludersBefore);
     ASSERT_EQ(log.rooms.size(), 4u);
@@ -278,7 +278,7 @@ TEST(HvDisplaySceneInterface, TheSimulationsMapLoadRunsThroughThePublishedInterf
     OrlMAPLoader::SetModelNodeHooks(nullptr, nullptr);
     EXPECT_EQ(rig.door.GetMapLoader(), nullptr) << "released with the simulation's loader";
     EXPECT_EQ(rig.door.GetHooks().roomGeometry, nullptr);
-    EXPECT_EQ(objects, 7);
+    EXPECT_EQ(objects, 9); // seven models, the door and the pane
 
     HvScene* scene = HvScene::Current();
     HvSimScene* sim = HvSimScene::Get();
@@ -295,7 +295,7 @@ TEST(HvDisplaySceneInterface, TheSimulationsMapLoadRunsThroughThePublishedInterf
     }
     EXPECT_TRUE(sim->FindRoomByName(HvString("1"))->IsOutdoor());
     EXPECT_FALSE(sim->FindRoomByName(HvString("0"))->IsOutdoor());
-    ASSERT_EQ(sim->portals.Count(), 3);
+    ASSERT_EQ(sim->portals.Count(), 4);
     for (HvSimPortal* line : sim->portals) {
         ASSERT_NE(line->renderPortal, nullptr);
         EXPECT_TRUE(line->renderPortal->name == line->name);

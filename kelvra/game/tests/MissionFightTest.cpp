@@ -187,7 +187,10 @@ Outcome PlayOnce(uint32_t seed)
     // The simulation's combat questions reach the awareness manager through
     // the services the game installed: a shot passing the first soldier, a
     // blast alert with a value and one without.
+    // The soldiers follow the map's own objects (its door and pane) in the list.
     auto* first = static_cast<OrlSimController*>(sim->GetListHead()->GetNextObject());
+    while (first && first != tail && !dynamic_cast<SimHuman*>(first))
+        first = static_cast<OrlSimController*>(first->GetNextObject());
     auto* last = first ? static_cast<OrlSimController*>(first->GetNextObject()) : nullptr;
     if (first && first != tail) {
         const AISoldierController::Links links = AISoldierDefaultLinks();
@@ -261,9 +264,9 @@ TEST(MissionFight, SoldiersSeeTheOpposingTeamFireAndTheSameSeedPlaysTheSameTwice
     EXPECT_EQ(first.replicating, 1) << "the start reached the replicating state by itself";
     EXPECT_GE(first.sides, 2);
     EXPECT_EQ(first.renderRooms, 4) << "the game loads the map through the scene interface";
-    EXPECT_EQ(first.renderPortals, 3);
+    EXPECT_EQ(first.renderPortals, 4); // three doorways and room "3"'s window
     EXPECT_EQ(first.linkedRooms, 4);
-    EXPECT_EQ(first.linkedPortals, 3);
+    EXPECT_EQ(first.linkedPortals, 4);
     // The four soldiers and the two guards 15 m apart in the open see each
     // other, each from his head.
     EXPECT_EQ(first.sightedBySide[1], 4 * 2) << "the four soldiers see the two guards";

@@ -54,7 +54,7 @@ enum Action : int32_t {
     kSelectNext = 203, kPerformAction = 18,
 };
 
-// The sample map has no door object in its doorways yet: the test hangs one
+// The sample map's own door stands between rooms "2" and "3": the test hangs one
 // in the doorway between the yard and room "0" (from (4, 100) to (6, 100))
 // the way the map's object scan does, a node tagged "<door>" handed to the
 // simulation.
@@ -77,7 +77,7 @@ SimDoor* HangDoor()
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != sim->GetListTail();
          c = c->GetNextObject())
-        if (auto* door = dynamic_cast<SimDoor*>(c)) return door;
+        if (auto* door = dynamic_cast<SimDoor*>(c); door && door->name == node->name) return door;
     return nullptr;
 }
 

@@ -1,8 +1,9 @@
 // Feeds a peer's state message or a saved record to the replicated state
-// records. The first byte picks the record (its value mod 8, in the order of
-// kRecords) and the form: values below 128 read the rest as a game message
-// and Decode it (the soldier and the vehicle also test its plausibility),
-// values from 128 read the rest as the record's stream form. Whatever comes
+// records. The first byte picks the record (its low nibble modulo 11, in the
+// order of MakeRecord: every record class of the family) and the form:
+// values below 128 read the rest as a game message and Decode it (the
+// soldier and the vehicle also test its plausibility), values from 128 read
+// the rest as the record's stream form. Whatever comes
 // in, the record must stay within its ranges (angles wrapped and clamped,
 // finite where a message was taken) and encode and write again without a
 // crash, a read past the end or a leak.
@@ -36,7 +37,10 @@ HvGameObjectState* MakeRecord(int kind)
     case 4: return new SimDoorState;
     case 5: return new SimGlassState;
     case 6: return new SimGunState;
-    default: return new SimManipulatableObjectState;
+    case 7: return new SimManipulatableObjectState;
+    case 8: return new SimTargetState;
+    case 9: return new SimSpotlightState;
+    default: return new SimBirdState;
     }
 }
 
@@ -65,7 +69,7 @@ void CheckTakenMessage(const HvGameObjectState& record)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!FuzzObjectMgr() || !data || size == 0) return 0;
-    const int kind = data[0] % 8;
+    const int kind = (data[0] & 0x0F) % 11;
     const bool stream = data[0] >= 128;
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     std::istringstream in(bytes);

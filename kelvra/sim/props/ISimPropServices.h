@@ -8,11 +8,13 @@
 //
 // With none installed: a model has no animation (length 0, so a started
 // animation ends on the next tick), no animation file loads, no shattering
-// effect runs (a shattered pane is removed on its next tick), no looping
+// effect runs (a shattered pane is removed on its next tick), no model is
+// registered with the effects and no effect state is saved, no looping
 // source is made, no light projection is found and no notice is given.
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
@@ -35,6 +37,18 @@ public:
     virtual int32_t FindEffectType(const HvString& /*name*/) { return -1; }
     // Drops the effects attached under the model.
     virtual void RemoveModelEffects(HvNode* /*model*/) {}
+    // Registers the model (its effect-carrying parts) with the effects of
+    // the room, and drops what the manager holds for the model and,
+    // recursively, its children.
+    virtual void RegisterModel(HvNode* /*model*/, int32_t /*roomId*/) {}
+    virtual void ReleaseModel(HvNode* /*model*/) {}
+    // A destroyed prop's look: the model's render part for the room with the
+    // marker ("[d]").
+    virtual void ShowMarkedPart(HvNode* /*model*/, int32_t /*roomId*/, const char* /*marker*/) {}
+    // The model's effect state in a save stream. Without a manager nothing
+    // is written or read; false when the stream does not hold it.
+    virtual void WriteEffectState(HvNode* /*model*/, std::ostream& /*out*/) {}
+    virtual bool ReadEffectState(HvNode* /*model*/, std::istream& /*in*/) { return true; }
     // The pane's shattering effect: made, asked whether it still runs, and
     // given a further bullet hole.
     virtual void CreateShatterEffect(HvNode* /*model*/, int32_t /*objectId*/, int32_t /*roomId*/, float /*size*/,

@@ -11,10 +11,12 @@
 #include "data/ExplosionData.h"
 #include "data/GunFile.h"
 #include "data/OrlDataMgr.h"
+#include "display/OrlDisplayMgr.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
+#include "scene/HvSimShape.h"
 #include "scene/nodes/HvNode.h"
 #include "sim/HvGameObjectMessageHandler.h"
 #include "sim/HvGameObjectMgr.h"
@@ -24,6 +26,7 @@
 #include "sim/props/PropTables.h"
 #include "sim/props/SimGunKit.h"
 #include "world/HvModelFileLoaders.h"
+#include "world/HvPolygonModel.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimPortal.h"
 #include "world/HvSimRoom.h"
@@ -54,6 +57,9 @@ SimDynamic::ModelSource& Source()
 
 bool Finite(float v) { return std::isfinite(v); }
 
+// The room id handed to the effects manager; 0xFFFF for none.
+int32_t RoomIdOf(const HvSimRoom* room) { return room ? int32_t(room->id) : 0xFFFF; }
+
 HvQuaternion Inverse(const HvQuaternion& q) { return HvQuaternion(-q.x, -q.y, -q.z, q.w); }
 
 HvVector3 Turn(const HvQuaternion& q, const HvVector3& v)
@@ -71,6 +77,37 @@ bool KeyValue(const HvString& text, const char* key, HvString& value, int32_t n 
     value = PropertyValue(int32_t(k.Length()), line);
     return true;
 }
+
+// A node "holds geometry" when a geometry child hangs directly under it: the
+// model files put a part's mesh under its own group node.
+bool IsGeometryNode(const HvNode& node) { return node.FindFirstGeometry(false) != nullptr; }
+
+// The world's face of a box part. A prop has no display shape, so the world
+// reads sub-boxes in world space; the face reads its node's world transform
+// at each query, so a part that the animation moves (a door's leaf) is
+// tested where it is shown.
+class PartBoxFace : public HvSimShapeNode {
+public:
+    explicit PartBoxFace(const HvNode& node) : node_(node) {}
+    HvVector3 GetLocalCentre() const override { return node_.worldPosition; }
+    HvQuaternion GetLocalRotation() const override
+    {
+        HvQuaternion q;
+        node_.GetWorldOrientation(q);
+        return q;
+    }
+    HvMatrix3 GetLocalRotationMatrix() const override
+    {
+        HvMatrix3 m;
+        m.FromQuaternion(GetLocalRotation());
+        return m;
+    }
+    float GetRadius() const override { return node_.worldSphere.radius; }
+    void Invalidate() override {}
+
+private:
+    const HvNode& node_;
+};
 
 bool EndsWith(const HvString& text, const char* tail)
 {
@@ -148,6 +185,14 @@ SimDynamic::~SimDynamic()
         if (ISimPropServices* services = ISimPropServices::Installed()) services->ReleaseKeptSource(loopingSource);
     loopingSource = nullptr;
     UnlinkFromVoxels();
+    if (!parent || !placed)
+        if (ISimPropServices* services = ISimPropServices::Installed())
+        {
+            // The prop's models, each once (the current one is one of the other two).
+            services->ReleaseModel(initialModel);
+            if (specialModel_ && specialModel_ != initialModel) services->ReleaseModel(specialModel_);
+            if (model_ && model_ != initialModel && model_ != specialModel_) services->ReleaseModel(model_);
+        }
     // The special-effect model is owned here, shown or not; the initial model
     // is the map's.
     specialOwned_.reset();
@@ -283,6 +328,7 @@ void SimDynamic::ReadModelKeys()
                 special->localRotation = model_->worldRotation;
                 special->localScale = model_->worldScale;
                 special->UpdateWorld();
+                if (services) services->RegisterModel(special, RoomIdOf(room));
             }
         } else {
             specialAnimationFlag = true;
@@ -334,6 +380,7 @@ void SimDynamic::BuildCollisionShapes()
 {
     polygonModels.SetSize(0);
     subBoxes.SetSize(0);
+    boxFaces_.clear();
     if (!model_) return;
     HvBoundingBox box;
     model_->GetBoundingBox(box, false, true);
@@ -344,17 +391,49 @@ void SimDynamic::BuildCollisionShapes()
     const HvVector3 extent = box.max - box.min;
     const float height = extent.z;
     const float radius = 0.5f * std::fmax(extent.x, extent.y);
-    if (collisionKind == kShapeCylinder) {
+    bool gathered = false;
+    if (collisionKind == kShapeBox || collisionKind == kShapePolygon) {
+        GatherBoxParts(*model_);
+        gathered = true;
+    } else if (collisionKind == kShapeCylinder) {
         collisionHeight = height;
         collisionRadius = radius;
     }
     switch (movementMode) {
+    case kShapeBox:
+        if (!gathered) GatherBoxParts(*model_);
+        break;
     case kShapeCylinder:
         hitHeight = height;
         hitRadius = radius;
         break;
     case kShapePolygon: InitCollisionGeometry(model_, GetFixedCollisionKind() != kShapeNone); break;
     default: break;
+    }
+}
+
+void SimDynamic::GatherBoxParts(HvNode& node)
+{
+    // The walk starts below the model: the model's own keys give the prop's
+    // whole box (localBox), so only its keyed parts become sub-boxes. A part
+    // that holds no geometry of its own is searched further.
+    const bool anyKeyed = GetFixedCollisionKind() != kShapeNone;
+    for (int32_t i = 0; i < node.children.Count(); ++i) {
+        HvNode* child = HvNode::AsGroup(node.children[i]);
+        if (!child) continue; // the meshes themselves
+        if (!IsGeometryNode(*child)) {
+            GatherBoxParts(*child);
+            continue;
+        }
+        HvString value;
+        const bool keyed = KeyValue(child->propertyText, "collision2d=", value) ||
+                           KeyValue(child->propertyText, "collision3d=", value);
+        if (!keyed || (!anyKeyed && ParseCollisionShape(value) != kShapeBox)) continue;
+        HvSimSubBox sub;
+        child->GetBoundingBox(sub.box, false, false);
+        boxFaces_.push_back(std::make_unique<PartBoxFace>(*child));
+        sub.node = boxFaces_.back().get();
+        subBoxes.Append(sub);
     }
 }
 
@@ -441,9 +520,11 @@ void SimDynamic::EncodeHitPart(uint8_t part, uint32_t* hitCode)
     if (hitCode) *hitCode |= uint32_t(part);
 }
 
-void SimDynamic::EncodeHitMaterial(const HvModelPolygon*, uint32_t*)
+void SimDynamic::EncodeHitMaterial(const HvModelPolygon* polygon, uint32_t* hitCode)
 {
-    // Polygons carry no material record in this world: nothing to add.
+    // The material record's first byte is its material code.
+    const uint8_t* material = polygon ? polygon->GetMaterial() : nullptr;
+    if (material && hitCode) *hitCode |= uint32_t(material[0]) << 8;
 }
 
 // ---------------------------------------------------------------- messages
@@ -545,7 +626,11 @@ void SimDynamic::SetAnimationTime(float t)
     if (ISimPropServices* services = ISimPropServices::Installed()) services->ShowAnimationAt(model_, shown);
     if (!(pausedTime + animationLength + startTime > t)) {
         SetAnimating(false, true);
-        if (endsDisabled) DetachFromWorld();
+        if (endsDisabled) {
+            if (ISimPropServices* services = ISimPropServices::Installed())
+                services->RegisterModel(model_, RoomIdOf(initialRoom));
+            DetachFromWorld();
+        }
     }
     InvalidateWorldBounds();
 }
@@ -569,6 +654,7 @@ void SimDynamic::PlayPendingSounds()
     pendingSounds.shrink_to_fit();
     for (const PropSound* s : due)
         if (s) PlaySound(*s);
+    if (ISimPropServices* services = ISimPropServices::Installed()) services->RegisterModel(model_, RoomIdOf(room));
     pendingStart = false;
 }
 
@@ -612,7 +698,12 @@ void SimDynamic::Reset()
     if (model_) model_->SetHidden(false);
     if (specialModel_) specialModel_->SetHidden(false);
     if (ISimPropServices* services = ISimPropServices::Installed()) {
-        services->RemoveModelEffects(model_);
+        services->ReleaseModel(model_);
+        services->RegisterModel(initialModel, RoomIdOf(initialRoom));
+        if (specialModel_) {
+            services->ReleaseModel(specialModel_);
+            services->RegisterModel(specialModel_, RoomIdOf(initialRoom));
+        }
         animationLength = services->GetAnimationLength(model_);
         services->ShowAnimationAt(model_, 0.0f);
     }
@@ -659,6 +750,7 @@ void SimDynamic::Write(std::ostream& out) const
     WriteLE(out, blockedTime);
     WriteLE(out, uint8_t(reverse));
     HvString::Write(out, animationFile);
+    OrlDisplayMgr::WriteModelState(out, model_);
     WriteLE(out, uint8_t(room ? 1 : 0));
     if (room) {
         HvString::Write(out, room->GetName());
@@ -666,6 +758,8 @@ void SimDynamic::Write(std::ostream& out) const
     }
     WriteLE(out, collisionKind);
     WriteLE(out, movementMode);
+    if (!parent)
+        if (ISimPropServices* services = ISimPropServices::Installed()) services->WriteEffectState(model_, out);
     WriteTail(out);
 }
 
@@ -691,12 +785,25 @@ void SimDynamic::Read(std::istream& in)
     if (!in) return fail("short save stream");
     prev->Read(in);
     if (!in || !ReadLE(in, points) || !ReadLE(in, wasDestroyed) || !ReadLE(in, start) || !ReadLE(in, shown) ||
-        !ReadLE(in, paused) || !ReadLE(in, blocked) || !ReadLE(in, reversed) || !HvString::Read(in, file) ||
-        !ReadLE(in, hasRoom))
+        !ReadLE(in, paused) || !ReadLE(in, blocked) || !ReadLE(in, reversed) || !HvString::Read(in, file))
         return fail("short save stream");
+    // The model's animation state has no count: its size is what the tree
+    // of the model shown after loading writes (a destroyed prop shows its
+    // special-effect model). It is held until the whole stream has read.
+    std::ostringstream probe;
+    OrlDisplayMgr::WriteModelState(probe, wasDestroyed && specialModel_ ? specialModel_ : model_);
+    std::string modelState(probe.str().size(), '\0');
+    if (!modelState.empty() &&
+        (!HvStreamFits(in, modelState.size()) || !HvReadBytes(in, modelState.data(), modelState.size())))
+        return fail("short save stream");
+    if (!ReadLE(in, hasRoom)) return fail("short save stream");
     if (hasRoom && (!HvString::Read(in, roomName) || !HvString::Read(in, levelName)))
         return fail("short save stream");
-    if (!ReadLE(in, kind2) || !ReadLE(in, kind3) || !ReadTail(in)) return fail("short save stream");
+    if (!ReadLE(in, kind2) || !ReadLE(in, kind3)) return fail("short save stream");
+    if (!parent)
+        if (ISimPropServices* services = ISimPropServices::Installed())
+            if (!services->ReadEffectState(model_, in)) return fail("short save stream");
+    if (!ReadTail(in)) return fail("short save stream");
     if (!Finite(points) || !Finite(start) || !Finite(shown) || !Finite(paused) || !Finite(blocked))
         return fail("value out of range");
 
@@ -724,6 +831,10 @@ void SimDynamic::Read(std::istream& in)
         pausedTime = paused;
         blockedTime = blocked;
     }
+    if (!modelState.empty()) {
+        std::istringstream records(modelState);
+        OrlDisplayMgr::ReadModelState(records, model_);
+    }
     if (current_->IsAnimating() && model_) model_->SetTimeFlagA(1);
     HvSimScene* scene = HvSimScene::Get();
     HvSimRoom* found = hasRoom && scene ? scene->FindRoomByName(roomName) : nullptr;
@@ -742,6 +853,7 @@ void SimDynamic::Read(std::istream& in)
     BuildCollisionShapes();
     InvalidateWorldBounds();
     if (room && !destroyed) RelinkToVoxels();
+    if (ISimPropServices* services = ISimPropServices::Installed()) services->RegisterModel(model_, RoomIdOf(room));
     TakeTail();
 }
 
@@ -926,12 +1038,15 @@ void SimDynamic::Destroy(uint8_t flags, const HvVector3& point, const HvVector3&
             if (!child->destroyed) child->Destroy(flags, point, second, third);
     if (!specialAnimationFlag && model_) model_->SetHidden(true);
     if (!debrisModels.empty()) ThrowDebris(flags, point);
+    if (services) services->ShowMarkedPart(model_, RoomIdOf(room), "[d]");
     if (specialAnimationFlag) PlayAnimationFile(specialAnimation);
+    if (services) services->RegisterModel(initialModel, RoomIdOf(initialRoom));
     if (specialModel_) {
         SwapToSpecialEffectModel();
         animationLength = services ? services->GetAnimationLength(model_) : 0.0f;
         if (!Finite(animationLength) || animationLength < 0.0f) animationLength = 0.0f;
         if (animationLength > 0.0f) SetAnimating(true, false);
+        if (services) services->RegisterModel(model_, RoomIdOf(room));
     } else if (!specialAnimationFlag) {
         collisionKind = movementMode = kShapeNone;
         if (placed) PostIdMessage(kMsgRemoveDestroyed);

@@ -240,6 +240,10 @@ protected:
     HvNode* model_ = nullptr;
 
 private:
+    // Box parts: keyed geometry nodes below the model, each tested as a box
+    // in its node's frame.
+    void GatherBoxParts(HvNode& node);
+    std::vector<std::unique_ptr<HvSimShapeNode>> boxFaces_;
     HvNode* specialModel_ = nullptr;       // the "specialfx=" model, owned
     std::unique_ptr<HvNode> specialOwned_;
 };

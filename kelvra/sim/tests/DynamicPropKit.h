@@ -71,6 +71,24 @@ struct Services : ISimPropServices {
     }
     int32_t FindEffectType(const HvString& name) override { return std::string(name.CStr()) == "debris_type1" ? 86 : -1; }
     void RemoveModelEffects(HvNode*) override { ++effectsRemoved; }
+    void RegisterModel(HvNode* model, int32_t roomId) override { effectCalls.push_back({"register", model, roomId}); }
+    void ReleaseModel(HvNode* model) override { effectCalls.push_back({"release", model, -1}); }
+    void ShowMarkedPart(HvNode* model, int32_t roomId, const char* marker) override
+    {
+        effectCalls.push_back({std::string("mark ") + marker, model, roomId});
+    }
+    // The effect state is the bytes of effectState (none by default).
+    void WriteEffectState(HvNode*, std::ostream& out) override
+    {
+        out.write(effectState.data(), std::streamsize(effectState.size()));
+    }
+    bool ReadEffectState(HvNode*, std::istream& in) override
+    {
+        std::string got(effectState.size(), '\0');
+        if (!got.empty() && !in.read(got.data(), std::streamsize(got.size()))) return false;
+        readEffectStates.push_back(got);
+        return true;
+    }
     void CreateShatterEffect(HvNode*, int32_t objectId, int32_t, float size, const HvVector3& point, float spray,
                              const HvVector3&) override
     {
@@ -108,6 +126,14 @@ struct Services : ISimPropServices {
         HvVector3 point;
         float size;
     };
+    struct EffectCall {
+        std::string what;
+        HvNode* model;
+        int32_t roomId;
+    };
+    std::vector<EffectCall> effectCalls;
+    std::string effectState;
+    std::vector<std::string> readEffectStates;
     float length = 2.0f;
     std::vector<float> shown;
     std::vector<std::string> loaded;

@@ -256,8 +256,13 @@ TEST_F(MissionLoadTest, TheSampleMissionLoadsInOrderAndItsForceStandsInTheStartZ
     EXPECT_LT(first(118), first(141));
     EXPECT_LT(first(141), first(142));
     EXPECT_LT(first(142), first(143));
-    EXPECT_LT(first(143), first(69));
-    EXPECT_LT(first(69), first(376));
+    // The map's own objects (its door and pane) are made while it loads;
+    // the soldiers after their teams.
+    const auto soldier = std::find(order.seen.begin() + first(143), order.seen.end(), 69) - order.seen.begin();
+    EXPECT_LT(first(122), first(69));
+    EXPECT_LT(first(69), first(141));
+    EXPECT_LT(soldier, std::ptrdiff_t(order.seen.size()));
+    EXPECT_LT(soldier, first(376));
     EXPECT_EQ(std::count(order.seen.begin(), order.seen.end(), 143), 2);
     EXPECT_EQ(std::count(order.seen.begin(), order.seen.end(), 144), 4);
     ASSERT_EQ(order.resets.size(), 1u);

@@ -100,7 +100,12 @@ TEST_F(QueriesTest, SmallOperationsOfTheManager)
     IOrlSimulationMgr* api = sim;
     EXPECT_EQ(api->SetHumanDetailLevel(2), 2);
     EXPECT_EQ(api->GetRecordFlag(), 0);
-    EXPECT_EQ(api->GetListHead()->GetNextObject(), api->GetListTail());
+    // Listed: the sample map's own objects, its door and its glass pane.
+    IOrlSimController* listed = api->GetListHead()->GetNextObject();
+    ASSERT_NE(listed, api->GetListTail());
+    listed = listed->GetNextObject();
+    ASSERT_NE(listed, api->GetListTail());
+    EXPECT_EQ(listed->GetNextObject(), api->GetListTail());
     Inventory* inventory = api->CreateInventory();
     EXPECT_NE(inventory, nullptr);
     delete inventory;
@@ -147,12 +152,17 @@ TEST_F(QueriesTest, TheToolViewNamesTheObjectsThatAnswerTheMarkerQuery)
     }
     HvArray<IOrlSimulationMgr::ObjectLabel> labels{4};
     sim->CollectObjectLabels(labels);
-    ASSERT_EQ(labels.Count(), 3);
+    // The sample map's door and pane come first, in the order the map made them.
+    constexpr int32_t kMapObjects = 2;
+    ASSERT_EQ(labels.Count(), kMapObjects + 3);
+    EXPECT_EQ(*labels[0].name, "3_door01<door>");
+    EXPECT_EQ(*labels[1].name, "3_pane01<glass>");
     for (int32_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(*labels[k].name, made[k].name) << k;
-        EXPECT_EQ(labels[k].position.x, made[k].at.x) << k;
-        EXPECT_EQ(labels[k].room, made[k].inYard ? yard : nullptr) << k;
-        EXPECT_EQ(labels[k].marked, made[k].marker != 0) << k << ": the world flag is the marker";
+        const IOrlSimulationMgr::ObjectLabel& label = labels[kMapObjects + k];
+        EXPECT_EQ(*label.name, made[k].name) << k;
+        EXPECT_EQ(label.position.x, made[k].at.x) << k;
+        EXPECT_EQ(label.room, made[k].inYard ? yard : nullptr) << k;
+        EXPECT_EQ(label.marked, made[k].marker != 0) << k << ": the world flag is the marker";
     }
 
     // Through the tool view the manager makes: only the crate is written.

@@ -31,7 +31,7 @@ protected:
         // A leaf of 2.0 x 0.1 x 2.2 that fills the doorway from (4, 100) to (6, 100).
         AddModel("door.pob", dynkit::BoxModel("door", kDoorKeys, {-1, -0.05f, 0}, {1, 0.05f, 2.2f}));
         for (HvSimPortal* p : scene->portals)
-            if (p && p->corners[0].y == 100.0f && p->corners[1].y == 100.0f) doorway = p;
+            if (p && p->corners[0].y == 100.0f && p->corners[1].y == 100.0f && p->corners[0].z == 0.0f) doorway = p;
         ASSERT_NE(doorway, nullptr);
     }
     SimDoor* Door(const char* nodeName = "0_door01<door>", uint8_t owner = 0)

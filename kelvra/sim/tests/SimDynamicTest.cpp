@@ -17,7 +17,9 @@
 #include "data/ExplosionData.h"
 #include "data/GunFile.h"
 #include "foundation/HvRandom.h"
+#include "scene/HvSimShape.h"
 #include "sim/props/PropTables.h"
+#include "world/HvPolygonModel.h"
 
 namespace {
 
@@ -462,6 +464,104 @@ TEST_F(DynamicTest, TheFuzzSeedsReadBack)
         out.put(char(s.kind));
         out << bytes;
     }
+}
+
+// Box parts: the model's parts that hold geometry and are keyed "box"
+// become sub-boxes, each in its node's frame (a part without geometry of its
+// own is searched further; other keyed words count only where the class
+// fixes the kind); the polygon's material code marks bits 8-15 of the hit
+// word.
+TEST_F(DynamicTest, KeyedPartsBecomeBoxesAndThePolygonsMaterialMarksTheHitWord)
+{
+    using mapwriter::ModelReference;
+    using mapwriter::NodeChunk;
+    using mapwriter::NodeRecord;
+    const std::vector<mapwriter::Room> meshes = {dynkit::Box("leaf_mesh", {-0.5f, -0.05f, 0}, {0.5f, 0.05f, 2}),
+                                                 dynkit::Box("knob_mesh", {-0.05f, -0.05f, 0}, {0.05f, 0.05f, 0.1f})};
+    const std::string tree = NodeChunk(
+        47, "cabinet", NodeRecord("collision2d=box\ncollision3d=box\n", {0, 0, 0}),
+        {NodeChunk(47, "leaf", NodeRecord("collision3d=box\n", {0.5f, 0, 0}), {ModelReference("leaf_mesh", true)}),
+         NodeChunk(47, "knob", NodeRecord("collision3d=cylinder\n", {0, 0, 1}), {ModelReference("knob_mesh", true)}),
+         NodeChunk(47, "frame", NodeRecord("", {0, 0, 0}),
+                   {NodeChunk(47, "left", NodeRecord("collision2d=box\n", {-0.5f, 0, 0}),
+                              {ModelReference("leaf_mesh", true)})})});
+    AddModel("cabinet.pob", mapwriter::WritePOB(meshes, tree));
+    SimDynamic* p = Make<SimDynamic>(MapNode("cabinet.pob", "1_cabinet<dyn>", {30, 30, 0}));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->subBoxes.Count(), 2); // the leaf and the frame's left part; not the knob
+    EXPECT_NEAR(p->subBoxes[0].box.max.z - p->subBoxes[0].box.min.z, 2.0f, 1e-5f);
+    EXPECT_NEAR((p->subBoxes[0].node->GetLocalCentre() - HvVector3(30.5f, 30, 0)).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR((p->subBoxes[1].node->GetLocalCentre() - HvVector3(29.5f, 30, 0)).Length(), 0.0f, 1e-5f);
+    // A glass pane takes every keyed part: its kind is fixed.
+    SimGlass* g = Make<SimGlass>(MapNode("cabinet.pob", "1_cabinet<glass>", {40, 40, 0}));
+    ASSERT_NE(g, nullptr);
+    // The pane's 2-D kind is the box: all three keyed parts with geometry.
+    EXPECT_EQ(g->subBoxes.Count(), 3);
+    // A prop whose model has no keyed parts keeps its one box.
+    EXPECT_EQ(Crate("collision2d=box\ncollision3d=box\n")->subBoxes.Count(), 0);
+
+    HvPolygonModel model;
+    auto* group = new HvPolygonGroup;
+    const uint8_t material[4] = {0x2A, 1, 2, 3};
+    group->material = material;
+    model.groups.Append(group);
+    HvModelPolygon polygon;
+    polygon.owner = &model;
+    polygon.groupIndex = 0;
+    uint32_t word = 0;
+    p->EncodeHitPart(3, &word);
+    p->EncodeHitMaterial(&polygon, &word);
+    EXPECT_EQ(word, 0x2A03u);
+    EXPECT_EQ(p->DecodeHitMaterial(word), 0x2A);
+    EXPECT_EQ(p->DecodeHitPart(word), 3u);
+    // A polygon without a material record adds nothing.
+    polygon.groupIndex = 0xFFFF;
+    uint32_t bare = 0x01;
+    p->EncodeHitMaterial(&polygon, &bare);
+    p->EncodeHitMaterial(nullptr, &bare);
+    EXPECT_EQ(bare, 0x01u);
+}
+
+// What the effects manager is handed: the model for the room on the first
+// tick, the destroyed look ("[d]") and the initial model again on
+// destruction, a release and a registration on reset; the model's effect
+// state travels in the save stream.
+TEST_F(DynamicTest, TheEffectsManagerRegistersTheModelAndKeepsItsStateInTheSave)
+{
+    SimDynamic* p = Crate("debris=leg.pob\n");
+    ASSERT_NE(p, nullptr);
+    HvNode* model = p->Model();
+    const int32_t yardId = int32_t(yard->id);
+    services.effectCalls.clear();
+    Tick(*p);
+    ASSERT_EQ(services.effectCalls.size(), 1u);
+    EXPECT_EQ(services.effectCalls[0].what, "register");
+    EXPECT_EQ(services.effectCalls[0].model, model);
+    EXPECT_EQ(services.effectCalls[0].roomId, yardId);
+
+    services.effectCalls.clear();
+    p->Destroy(0x05, HvVector3(30, 28, 0.5f), HvVector3(), HvVector3());
+    std::vector<std::string> what;
+    for (const auto& c : services.effectCalls) what.push_back(c.what);
+    EXPECT_EQ(what, (std::vector<std::string>{"mark [d]", "register"}));
+    EXPECT_EQ(services.effectCalls[1].model, model);
+
+    services.effectCalls.clear();
+    p->Reset();
+    what.clear();
+    for (const auto& c : services.effectCalls) what.push_back(c.what);
+    EXPECT_EQ(what, (std::vector<std::string>{"release", "register"}));
+
+    services.effectState = "fx!";
+    const std::string bytes = Bytes(*p);
+    EXPECT_NE(bytes.find("fx!"), std::string::npos);
+    SimDynamic* q = Crate("debris=leg.pob\n", {40, 40, 0});
+    std::istringstream in(bytes, std::ios::binary);
+    q->Read(in);
+    ASSERT_FALSE(in.fail()) << DataGameFolder::LogText();
+    EXPECT_EQ(services.readEffectStates, std::vector<std::string>{"fx!"});
+    EXPECT_EQ(services.effectCalls.back().what, "register"); // re-registered once loaded
+    EXPECT_EQ(services.effectCalls.back().model, q->Model());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "DynamicPropKit.h"
+#include "sim/HvGameObjectMgr.h"
 #include "world/HvSimPortal.h"
 
 namespace {
@@ -119,6 +120,21 @@ TEST_F(GlassTest, ASavedShatteredPaneReadsBackShattered)
     k->Read(cut);
     EXPECT_TRUE(cut.fail());
     EXPECT_FALSE(k->destroyed);
+}
+
+TEST_F(GlassTest, APaneThatIsGoneLeavesNoPointerInThePortal)
+{
+    SimGlass* g = Pane();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(doorway->controllers.Count(), 1);
+    g->Destroy(0x03, HvVector3(10, 105, 1), HvVector3(), HvVector3());
+    const int32_t id = g->GetObjectId();
+    HvGameMessage* m = HvGameMessage::Create(HvGameObjectMgr::kMsgDeleteNow);
+    m->AddParam(HvLong::Create(id));
+    Post(m);
+    ASSERT_EQ(objects->GetGameObject(id), nullptr);
+    EXPECT_EQ(doorway->controllers.Count(), 0);
+    EXPECT_TRUE(SimPortalIsOpen(*doorway));
 }
 
 } // namespace

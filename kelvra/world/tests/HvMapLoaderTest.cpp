@@ -50,8 +50,10 @@ TEST(HvMapLoaderTest, SampleMapBuildsRoomsPortalsLightsAndObjects)
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->rooms.size(), 4u);
     EXPECT_STREQ(root->rooms[1]->Name().CStr(), "1");
-    ASSERT_EQ(root->portals.size(), 3u);
+    ASSERT_EQ(root->portals.size(), 4u); // three doorways and room "3"'s window
     EXPECT_STREQ(root->portals[0]->name.CStr(), "0door");
+    EXPECT_EQ(root->portals[3]->roomA, 3);
+    EXPECT_EQ(root->portals[3]->roomB, 1);
     EXPECT_STREQ(root->portals[2]->name.CStr(), "2door");
     EXPECT_EQ(root->portals[2]->roomA, 0);
     EXPECT_EQ(root->portals[2]->roomB, 1);
@@ -61,11 +63,12 @@ TEST(HvMapLoaderTest, SampleMapBuildsRoomsPortalsLightsAndObjects)
     EXPECT_EQ(root->lights[1].room, 3);
     EXPECT_EQ(root->lights[2].room, 1);
     // The point lights (kind 2) stay in their rooms; the yard's sun (kind 1)
-    // reaches room "0" through the yard door.
+    // reaches room "0" through the yard door and room "3" through its window.
     EXPECT_TRUE(root->lights[0].otherRooms.empty());
-    ASSERT_EQ(root->lights[2].otherRooms.size(), 1u);
+    ASSERT_EQ(root->lights[2].otherRooms.size(), 2u);
     EXPECT_EQ(root->lights[2].otherRooms[0], 0);
-    ASSERT_EQ(root->objects.size(), 7u);
+    EXPECT_EQ(root->lights[2].otherRooms[1], 3);
+    ASSERT_EQ(root->objects.size(), 9u); // seven models, the door and the pane
     EXPECT_STREQ(root->objects[0]->name.CStr(), "1_crate01");
     EXPECT_EQ(root->objects[0]->room, 1);
     EXPECT_EQ(root->objects[3]->room, 3);
@@ -84,7 +87,7 @@ TEST(HvMapLoaderTest, SampleMapBuildsRoomsPortalsLightsAndObjects)
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->mapIdentity, 0x54524E31u);
     ASSERT_EQ(scene->rooms.Count(), 4);
-    ASSERT_EQ(scene->portals.Count(), 3);
+    ASSERT_EQ(scene->portals.Count(), 4); // with room "3"'s window onto the yard
     EXPECT_TRUE(Room("1")->IsOutdoor());
     EXPECT_FALSE(Room("0")->IsOutdoor());
     EXPECT_FALSE(Room("2")->IsOutdoor());
@@ -135,7 +138,7 @@ TEST(HvMapLoaderTest, BaseLoaderMakesEveryRoomIndoorAndTellsNoObject)
         OrlMAPLoader loader;
         ASSERT_TRUE(loader.Load(path.c_str()));
     }
-    EXPECT_EQ(objects, 7);
+    EXPECT_EQ(objects, 9);
     OrlMAPLoader::SetModelNodeHooks(nullptr, nullptr);
 }
 
@@ -276,10 +279,10 @@ TEST(HvMapLoaderTest, SecondLoadIntoTheSameRootReusesGeometriesSkipsPortalsAndRe
     ASSERT_TRUE(loader.Load(path.c_str(), second, stamp, 0));
     HvMapRoot* root = HvMapRoot::Get();
     EXPECT_EQ(root->rooms.size(), 4u);
-    EXPECT_EQ(root->portals.size(), 3u);
-    EXPECT_EQ(root->objects.size(), 7u);
+    EXPECT_EQ(root->portals.size(), 4u); // three doorways and room "3"'s window
+    EXPECT_EQ(root->objects.size(), 9u); // seven models, the door and the pane
     EXPECT_EQ(root->objects[0]->node, crateNode);
-    EXPECT_EQ(calls, 14);
+    EXPECT_EQ(calls, 18);
     // Every room geometry is held once by its room node and not copied.
     EXPECT_EQ(root->rooms[0]->model, rig.cache.Find(HvString("0")));
 }

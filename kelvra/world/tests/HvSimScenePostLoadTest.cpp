@@ -89,7 +89,9 @@ TEST(HvSimScenePostLoadTest, SampleDoorsGetOneLineEachFacingLevelA)
     ASSERT_NE(scene, nullptr);
     ASSERT_EQ(scene->transitionLines.Count(), 1); // "ramp" from the map file
     scene->PostLoadChecks();
-    ASSERT_EQ(scene->transitionLines.Count(), 4);
+    // One line per portal: the three doorways, then room "3"'s window (the
+    // last portal), which gets its line as well.
+    ASSERT_EQ(scene->transitionLines.Count(), 5);
     for (int32_t k = 1; k < 4; ++k) {
         const HvTransitionLine* line = scene->transitionLines[k];
         const HvSimPortal* portal = scene->portals[k - 1];

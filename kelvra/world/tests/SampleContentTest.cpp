@@ -92,7 +92,7 @@ TEST(SampleContentTest, EnvironmentNamesTheMapAndTheMapLoads)
 
     HvSimScene* scene = HvSimScene::Get();
     ASSERT_EQ(scene->rooms.Count(), 4);
-    EXPECT_EQ(scene->portals.Count(), 3);
+    EXPECT_EQ(scene->portals.Count(), 4); // three doorways and room "3"'s window
     EXPECT_EQ(scene->transitionLines.Count(), 1);
     const HvSimRoom* yard = scene->FindRoomByName(HvString("1"));
     ASSERT_NE(yard, nullptr);
@@ -104,7 +104,7 @@ TEST(SampleContentTest, EnvironmentNamesTheMapAndTheMapLoads)
 
     const HvMapRoot* root = HvMapRoot::Get();
     EXPECT_EQ(root->lights.size(), 3u);
-    ASSERT_EQ(root->objects.size(), 7u);
+    ASSERT_EQ(root->objects.size(), 9u); // with the door and the pane
     // The missions' zones are where their ZoneList puts them.
     bool start = false, exit = false;
     for (const auto& o : root->objects) {
