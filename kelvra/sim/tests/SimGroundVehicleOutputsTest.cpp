@@ -223,13 +223,14 @@ TEST_F(VehicleOutputsTest, ATrackedWreckKnocksScreamsAndPlaysItsDestructionAnima
         EXPECT_LE(s->delay, r.hi) << r.wave;
         EXPECT_FLOAT_EQ(s->point.y, 61.0f) << r.wave;
     }
-    ASSERT_EQ(effects.animations.size(), 1u);
-    EXPECT_EQ(effects.animations[0], "tankd0.anm") << "the model's base name";
     EXPECT_EQ(effects.CountTag("[d0]"), 1);
     EXPECT_EQ(tank->animPlaying, 1);
-    EXPECT_EQ(std::string(tank->animName.CStr()), "tankd0.anm");
+    EXPECT_EQ(std::string(tank->animName.CStr()), "tankd0.anm") << "the model's base name";
+    EXPECT_FLOAT_EQ(tank->animDuration, 2.0f) << "the length of the tracks the file put on the model";
+    HvNode* drawnTurret = tank->model.Node(tank->model.Find("<turret>")).drawn;
+    ASSERT_NE(drawnTurret, nullptr);
     Run(*tank, 60);
-    EXPECT_NEAR(effects.shownAt, 1.0f, 1e-3f) << "the animation is shown at its own time";
+    EXPECT_NEAR(drawnTurret->GetLocalPosition().z, 1.4f, 1e-3f) << "the animation is shown at its own time (1 s)";
     EXPECT_EQ(tank->animPlaying, 1);
     Run(*tank, 61);
     EXPECT_EQ(tank->animPlaying, 0) << "ended after its two seconds";
@@ -237,11 +238,10 @@ TEST_F(VehicleOutputsTest, ATrackedWreckKnocksScreamsAndPlaysItsDestructionAnima
     // wheeled wreck has no knocking.
     SimGroundVehicle* v = Jeep({20, 50, 0});
     v->ApplyHitResult(0, SimGroundVehicle::kBullet | SimGroundVehicle::kDestroyed, {}, {});
-    EXPECT_EQ(effects.animations.size(), 1u);
+    EXPECT_EQ(v->animPlaying, 0);
     EXPECT_EQ(sounds.Count("qx_knock.wav"), 1);
     EXPECT_EQ(sounds.Count("a_exmetal.wav"), 1);
-    // Without the animation in the scene, nothing plays.
-    effects.animationLength = -1.0f;
+    // An animation the model cannot take plays nothing.
     EXPECT_FALSE(v->PlayAnimation(HvString("none.anm")));
     EXPECT_EQ(v->animPlaying, 0);
 }
@@ -333,7 +333,8 @@ TEST_F(VehicleOutputsTest, AMovingTankRumblesACameraWithin35MetresAndScrollsItsD
     ASSERT_EQ(effects.dust.size(), 2u) << "one dust effect per track";
     ASSERT_TRUE(tank->InitModels());
     EXPECT_EQ(effects.releasedDust, 2) << "models built again give their old dust back";
-    for (const GroundTrack& t : tank->tracks) EXPECT_FLOAT_EQ(effects.periods[t.node], 1.0e9f);
+    tank->RegisterWithScene();
+    for (const GroundTrack& t : tank->tracks) EXPECT_FLOAT_EQ(tank->model.Node(t.node).texturePeriod, 1.0e9f);
     camera->position = tank->currentState.position + HvVector3(0, 20, 0);
     Drive(*tank, 2.0f);
     Run(*tank, 1);
@@ -341,7 +342,7 @@ TEST_F(VehicleOutputsTest, AMovingTankRumblesACameraWithin35MetresAndScrollsItsD
     EXPECT_GT(camera->rumbleAmplitude, 0.0f);
     for (const GroundTrack& t : tank->tracks) {
         EXPECT_TRUE(effects.dust[t.node]) << "dust on once it moves";
-        EXPECT_NEAR(effects.periods[t.node], 500.0f, 1.0f) << "1000 / 2 m/s";
+        EXPECT_NEAR(tank->model.Node(t.node).texturePeriod, 500.0f, 1.0f) << "1000 / 2 m/s";
     }
     camera->position = tank->currentState.position + HvVector3(0, 40, 0);
     Run(*tank, 1);
@@ -350,7 +351,7 @@ TEST_F(VehicleOutputsTest, AMovingTankRumblesACameraWithin35MetresAndScrollsItsD
     Run(*tank, 1);
     for (const GroundTrack& t : tank->tracks) {
         EXPECT_FALSE(effects.dust[t.node]);
-        EXPECT_FLOAT_EQ(effects.periods[t.node], 1.0e9f);
+        EXPECT_FLOAT_EQ(tank->model.Node(t.node).texturePeriod, 1.0e9f);
     }
 }
 
@@ -448,40 +449,39 @@ TEST_F(VehicleOutputsTest, ASavedWreckRestartsItsAnimationAndCarriesTheDrawnMode
     tank->OnDestroyMessage(nullptr);
     ASSERT_EQ(tank->animPlaying, 1);
     clock->gameTime = 41.0f;
+    tank->UpdateAnimation(); // the turret half-way down
     std::ostringstream out(std::ios::binary);
     tank->Write(out);
     const std::string bytes = out.str();
-    effects.animations.clear();
     SimGroundVehicle copy(HvString(""));
     std::istringstream in(bytes, std::ios::binary);
     copy.Read(in);
     ASSERT_TRUE(in) << DataGameFolder::LogText();
     EXPECT_EQ(in.peek(), std::char_traits<char>::eof()) << "every byte read";
-    ASSERT_EQ(effects.animations.size(), 1u);
-    EXPECT_EQ(effects.animations[0], "tankd0.anm") << "restarted by name";
+    EXPECT_EQ(std::string(copy.animName.CStr()), "tankd0.anm") << "restarted by name";
     EXPECT_EQ(copy.animPlaying, 1);
+    EXPECT_FLOAT_EQ(copy.animDuration, 2.0f);
     EXPECT_FLOAT_EQ(copy.animStartTime, 40.0f) << "the saved start time wins";
-    EXPECT_TRUE(effects.modelStateRead);
+    const HvNode* turret = copy.model.Node(copy.model.Find("<turret>")).drawn;
+    ASSERT_NE(turret, nullptr);
+    EXPECT_NEAR(turret->GetLocalPosition().z, 1.4f, 1e-3f) << "the drawn model's saved state, not the restart's";
     EXPECT_EQ(copy.lights, tank->lights);
 }
 
 TEST_F(VehicleOutputsTest, LightsAndPassengersFollowTheVehicleIntoItsRoom)
 {
+    // (The lights' render rooms: SimVehicleDisplayTest.)
     SimGroundVehicle* tank = Place("tank_t72.vcl", {50, 60, 0});
     ASSERT_NE(tank, nullptr);
-    const int32_t light = tank->model.Find("headlight0");
     SimHuman* crew = Soldier({50, 66, 0});
     ASSERT_TRUE(tank->Board(crew->GetObjectId(), true));
     crew->SetLevel(nullptr);
     tank->UpdateAttachedRooms();
-    EXPECT_EQ(effects.lightRooms[light], static_cast<int32_t>(yard->id));
     EXPECT_EQ(crew->level, tank->level);
     // Over no level: the light and the passenger keep their rooms, with a line.
     DataGameFolder::LogText().clear();
-    effects.lightRooms.clear();
     tank->currentState.position = HvVector3(5000, 5000, -100);
     tank->UpdateAttachedRooms();
-    EXPECT_TRUE(effects.lightRooms.empty());
     EXPECT_EQ(crew->level, tank->level);
     const std::string& log = DataGameFolder::LogText();
     EXPECT_NE(log.find("SimVehicle: Couldn't find a room for attached light at location"), std::string::npos) << log;
@@ -509,18 +509,7 @@ TEST_F(VehicleOutputsTest, TheLightLevelIsAskedEveryFrameWhileSeenAndEverySecond
     EXPECT_EQ(effects.lightQueries, 1) << "unseen: not before a second";
     frame(31);
     EXPECT_EQ(effects.lightQueries, 2);
-    effects.visible = true;
-    frame(10);
-    EXPECT_EQ(effects.lightQueries, 12) << "seen: every frame";
-    const int fresh = effects.refreshes;
-    frame(12);
-    EXPECT_EQ(effects.lightQueries, 24);
-    EXPECT_EQ(effects.refreshes - fresh, 2) << "a fresh query every 0.1 s only";
-    // Firing: the weapon's effect node is the flash.
-    v->currentState.weaponBits |= 1;
-    frame(2);
-    EXPECT_TRUE(effects.lastFiring);
-    EXPECT_EQ(effects.lastFlashNode, v->weaponEffects[0].node);
+    // (Seen, every frame, and the firing weapon's flash: SimVehicleDisplayTest.)
 }
 
 TEST_F(VehicleOutputsTest, TheShotHandlersTakeTheVehiclesRoundAndShowItsMainGun)

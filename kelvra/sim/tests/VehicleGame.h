@@ -17,6 +17,8 @@
 #include "MapFileTestSupport.h"
 #include "SimTestEnv.h"
 #include "framework/HvClock.h"
+#include "scene/animation/HvKey.h"
+#include "scene/nodes/HvKeyframedNode.h"
 #include "scene/nodes/HvNode.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/human/SimHuman.h"
@@ -67,15 +69,48 @@ inline VehicleModel TankModel()
     return m;
 }
 
+// A drawn tree for a model built by hand: a keyframed group per node (so an
+// animation can move any of them) at the node's own transform, under a plain
+// root.
+inline void MirrorTree(VehicleModel& m)
+{
+    auto root = std::make_unique<HvNode>();
+    root->name = HvString(m.Node(0).name.c_str());
+    m.Node(0).drawn = root.get();
+    for (int32_t i = 1; i < m.Count(); ++i) {
+        auto* n = new HvKeyframedNode();
+        n->name = HvString(m.Node(i).name.c_str());
+        n->SetLocalPosition(m.Node(i).position);
+        n->SetLocalRotationFromQuaternion(m.Node(i).rotation);
+        m.Node(m.Node(i).parent).drawn->AddChild(n);
+        m.Node(i).drawn = n;
+    }
+    m.AdoptDrawnTree(std::move(root));
+}
+
+// The tank's wreck animation "tankd0.anm": the turret sinks from 1.8 m to
+// 1.0 m over two seconds. No other animation exists.
+inline bool SampleAnimations(const HvString& name, HvNode* root)
+{
+    if (std::string(name.CStr()) != "tankd0.anm" || !root) return false;
+    auto* turret = dynamic_cast<HvKeyframedNode*>(root->FindGroupContaining(HvString("<turret>")));
+    if (!turret) return false;
+    HvPositionKey* keys[2] = {new HvLinearPositionKey, new HvLinearPositionKey};
+    keys[0]->time = 0.0f, keys[0]->value = HvVector3(0, 0, 1.8f);
+    keys[1]->time = 2.0f, keys[1]->value = HvVector3(0, 0, 1.0f);
+    turret->SetPositionKeys(2, keys);
+    return true;
+}
+
 inline bool SampleModels(const HvString& name, VehicleModel& out)
 {
     if (std::string(name.CStr()) == "tank.pob") {
         out = TankModel();
+        MirrorTree(out);
         return true;
     }
-    POBLoader loader; // the game folder's file, as the data-file finder finds it
-    std::unique_ptr<HvNode> root(loader.Load(name, 0, 0));
-    return root && out.FromNodeTree(*root);
+    // The game folder's file, as the data-file finder finds it, with its tree.
+    return VehicleModel::LoadFile(name, out);
 }
 
 class VehicleGame {
@@ -130,6 +165,7 @@ public:
         scene = HvSimScene::Get();
         yard = scene ? scene->FindRoomByName(HvString("1")) : nullptr;
         SimVehicle::SetModelSource(&SampleModels);
+        SimVehicle::SetAnimationSource(&SampleAnimations);
         started = yard != nullptr;
         return started;
     }
@@ -137,6 +173,7 @@ public:
     {
         if (!objects) return;
         SimVehicle::SetModelSource(nullptr);
+        SimVehicle::SetAnimationSource(nullptr);
         SimVehicle::SetVehicleFileSource(nullptr);
         SimVehicle::SetServerTest(nullptr);
         SimGroundVehicle::SetDamageGate(nullptr);

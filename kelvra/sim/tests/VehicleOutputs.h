@@ -131,16 +131,6 @@ public:
     }
     void SwitchDust(void* d, bool on, float, float) override { *static_cast<bool*>(d) = on; }
     void ReleaseDust(void*) override { ++releasedDust; }
-    void SetTexturePeriod(OrlSimController*, int32_t node, float period) override { periods[node] = period; }
-    bool PlayAnimation(OrlSimController*, const char* name, float& length) override
-    {
-        animations.push_back(name);
-        length = animationLength;
-        return animationLength >= 0.0f;
-    }
-    void ShowAnimationAt(OrlSimController*, float t) override { shownAt = t; }
-    void MoveLightToRoom(OrlSimController*, int32_t node, int32_t roomId) override { lightRooms[node] = roomId; }
-    bool IsVisible(OrlSimController*) override { return visible; }
     float QueryLight(OrlSimController*, bool, bool firing, int32_t flashNode, const HvVector3& point, int32_t, bool refresh,
                      uint32_t* state, float) override
     {
@@ -149,13 +139,6 @@ public:
         lastRefresh = refresh, lastFiring = firing, lastFlashNode = flashNode, lastLightPoint = point;
         if (state) ++*state;
         return 0.25f;
-    }
-    void WriteModelState(OrlSimController*, std::ostream& out) override { out.write("MS", 2); }
-    void ReadModelState(OrlSimController*, std::istream& in) override
-    {
-        char b[2] = {};
-        in.read(b, 2);
-        modelStateRead = b[0] == 'M' && b[1] == 'S';
     }
     int CountTag(const std::string& tag) const
     {
@@ -171,18 +154,11 @@ public:
     float lightTime = 0.0f;
     std::map<int32_t, bool> dust; // by node: switched on
     int releasedDust = 0;
-    std::map<int32_t, float> periods;
-    std::vector<std::string> animations;
-    float animationLength = 2.0f; // below 0: no such animation
-    float shownAt = -1.0f;
-    std::map<int32_t, int32_t> lightRooms; // by node
-    bool visible = false;
     int lightQueries = 0;
     int refreshes = 0;
     bool lastRefresh = false, lastFiring = false;
     int32_t lastFlashNode = -2;
     HvVector3 lastLightPoint;
-    bool modelStateRead = false;
 };
 
 } // namespace vehiclekit

@@ -1,19 +1,18 @@
-// IVehicleEffects: what a vehicle asks of the effects manager and of the
-// scene that draws its model, both above the simulation: one-off effects at
-// a point, the tagged effects of a model node ("[hl]" headlights, "[eb]" the
-// burning engine block, "[d0]" the wreck), dust at wheels and tracks, the
-// muzzle flash and its light, the tracks' scrolling texture and the model's
-// named animations. Model nodes are the indices of the vehicle's own
-// VehicleModel; the implementation finds the drawn node that mirrors them.
+// IVehicleEffects: what a vehicle asks of the effects manager, which lies
+// above the simulation: one-off effects at a point, the tagged effects of a
+// model node ("[hl]" headlights, "[eb]" the burning engine block, "[d0]" the
+// wreck), dust at wheels and tracks, the muzzle flash and its light, and the
+// light level at the vehicle. Model nodes are the indices of the vehicle's own
+// VehicleModel; its drawn node is the node's `drawn` (SimVehicle::model). The
+// drawn model itself (scene node, animations, texture scrolling, visibility,
+// saved state) is the vehicle's own (SimVehicleDisplay.cpp).
 //
 // The effects layer installs its implementation (Install). With none
 // installed no effect is shown, no dust handle is made (CreateDust answers
-// null), no animation starts (PlayAnimation answers false) and the tracks do
-// not scroll.
+// null) and the light level keeps its value.
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvVector3.h"
@@ -65,19 +64,6 @@ public:
     }
     virtual void StopMuzzleFlash(OrlSimController* /*owner*/, int32_t /*node*/) {}
 
-    // ---- the scene
-    // The texture animation period of a node (a track; 1.0e9 stands still).
-    virtual void SetTexturePeriod(OrlSimController* /*owner*/, int32_t /*node*/, float /*period*/) {}
-    // Starts the named animation on the model; false when there is none.
-    // length: its seconds.
-    virtual bool PlayAnimation(OrlSimController* /*owner*/, const char* /*name*/, float& /*length*/)
-    {
-        return false;
-    }
-    // Shows the model's animation at t seconds from its start.
-    virtual void ShowAnimationAt(OrlSimController* /*owner*/, float /*t*/) {}
-    // Whether the drawn model was in view in the last frame.
-    virtual bool IsVisible(OrlSimController* /*owner*/) { return false; }
     // The light level (0 to 1) at point for the vehicle's model, the model's
     // own light nodes left out; flashNode is the firing weapon's effect node
     // (-1 none); kind is 2; state is the vehicle's word that the query reads
@@ -88,13 +74,6 @@ public:
     {
         return level;
     }
-    // Moves a light node of the model (a headlight) into the room of roomId.
-    virtual void MoveLightToRoom(OrlSimController* /*owner*/, int32_t /*node*/, int32_t /*roomId*/) {}
-    // The model's animation state and then the scene's state of its node, in
-    // a saved game (the vehicle's stream form carries them after its seats).
-    // Without effects nothing is written or read.
-    virtual void WriteModelState(OrlSimController* /*owner*/, std::ostream& /*out*/) {}
-    virtual void ReadModelState(OrlSimController* /*owner*/, std::istream& /*in*/) {}
 
     // The installed implementation, or null; Install(nullptr) takes it back.
     static IVehicleEffects* Installed() { return installed_; }

@@ -294,9 +294,14 @@ bool SimGroundVehicle::InitModels()
         if (Contains(model.Node(i).name, "headlight")) lights.push_back(i);
     MakeDust();
     CreateEngineSounds();
-    if (IVehicleEffects* effects = IVehicleEffects::Installed())
-        for (const GroundTrack& t : tracks) effects->SetTexturePeriod(this, t.node, 1.0e9f);
     return true;
+}
+
+void SimGroundVehicle::RegisterWithScene()
+{
+    SimVehicle::RegisterWithScene();
+    // The tracks stand still until the vehicle moves.
+    for (const GroundTrack& t : tracks) SetTexturePeriod(t.node, 1.0e9f);
 }
 
 HvVector3* SimGroundVehicle::GetTargetPoint(HvVector3* out, int32_t i)
@@ -1355,10 +1360,10 @@ bool SimGroundVehicle::ReadOwn(std::istream& in)
     ok = ok && ReadLE(in, lurchState) && ReadLE(in, lurchTime) && ReadLE(in, joltPhase) &&
          ReadLE(in, joltStartTime) && ReadLE(in, joltReverse);
     if (!ok) return false;
-    if (IVehicleEffects* effects = IVehicleEffects::Installed()) {
+    {
         const float speed = Length(currentState.velocity);
         const float s = (currentState.driveBits & 1) ? speed : -speed;
-        for (const GroundTrack& t : tracks) effects->SetTexturePeriod(this, t.node, s != 0.0f ? 1000.0f / s : 1.0e9f);
+        for (const GroundTrack& t : tracks) SetTexturePeriod(t.node, s != 0.0f ? 1000.0f / s : 1.0e9f);
     }
     hasEngineBlock = engine;
     if (bodyNode >= 0) model.Node(bodyNode).rotation = b;

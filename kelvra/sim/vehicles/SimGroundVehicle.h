@@ -115,6 +115,8 @@ public:
     void OnDestroyMessage(HvGameMessage* message) override;
     // Headlights: nodes the model has lost stay dark (shot out before a save).
     void FirstRunHook() override;
+    // The base's scene node, then every track stands still (period 1.0e9).
+    void RegisterWithScene() override;
     // Stops the engine, then leaves the world.
     void DetachFromWorld() override;
     bool NeedsDriver() override { return isWheeled != 0; }

@@ -195,8 +195,7 @@ void SimGroundVehicle::UpdateTrackEffects()
         else camera->RumbleOff(rumbleHandle);
     }
     IVehicleEffects* effects = IVehicleEffects::Installed();
-    if (!effects) return;
-    if (moving != wasMoving)
+    if (effects && moving != wasMoving)
         for (GroundTrack& t : tracks)
             if (t.dustEffect) {
                 if (moving) effects->SwitchDust(t.dustEffect, true, dustLevel[0], dustLevel[1]);
@@ -205,6 +204,6 @@ void SimGroundVehicle::UpdateTrackEffects()
     if (std::fabs(prev - v) >= 0.001f) {
         const float s = (currentState.driveBits & 1) ? v : -v;
         const float period = s != 0.0f ? 1000.0f / s : 1.0e9f;
-        for (const GroundTrack& t : tracks) effects->SetTexturePeriod(this, t.node, period);
+        for (const GroundTrack& t : tracks) SetTexturePeriod(t.node, period);
     }
 }

@@ -98,6 +98,7 @@ SimVehicle::SimVehicle(const HvString& vehicleName) : OrlSimController(vehicleNa
 
 SimVehicle::~SimVehicle()
 {
+    ReleaseDisplay();
     if (soundEmitter)
         if (IVehicleSounds* sounds = IVehicleSounds::Installed()) sounds->ReleaseEmitter(soundEmitter);
 }
@@ -178,6 +179,7 @@ void SimVehicle::UpdateShapeFromModel()
 bool SimVehicle::InitModels()
 {
     modelsReady = 0;
+    ReleaseDisplay();
     model = VehicleModel();
     if (!vehicleFile || !Source() || !Source()(vehicleFile->modelName, model)) return false;
     UpdateShapeFromModel();
@@ -239,6 +241,8 @@ void SimVehicle::InitFromPlacement(const HvString& objectName, const HvString& f
     PlacementHook();
     currentState.ClearVelocity();
     currentState.lastAdvanceTime = Now();
+    SendTagMessages();
+    RegisterWithScene();
     UpdateWorldData();
 }
 
@@ -459,15 +463,14 @@ void SimVehicle::UpdateAttachedRooms()
         HvSimLevel* lv = room ? room->FindFloorLevel(p) : nullptr;
         return lv ? lv : (scene ? scene->FindLevelAtPoint(p) : nullptr);
     };
-    IVehicleEffects* effects = IVehicleEffects::Installed();
     for (int32_t light : lights) {
         if (light < 0) continue;
         const HvVector3 p = Pose().Apply(model.World(light).position);
         HvSimLevel* lv = levelAt(p);
         if (!lv || !lv->room)
             HvLog::Line("SimVehicle: Couldn't find a room for attached light at location ", p.x, " ", p.y, " ", p.z);
-        else if (effects)
-            effects->MoveLightToRoom(this, light, lv->room->id);
+        else
+            MoveLightToRoom(light, lv->room);
     }
     for (size_t i = 0; i < seats.size(); ++i) {
         auto* soldier = seats[i].occupied ? dynamic_cast<SimHuman*>(seats[i].occupant) : nullptr;
@@ -789,32 +792,10 @@ void SimVehicle::UpdateFrame()
         if (IVehicleSounds* sounds = IVehicleSounds::Installed()) sounds->SetPosition(soundEmitter, aimPoint, GetRoomId());
 }
 
-void SimVehicle::UpdateAnimation()
-{
-    if (!animPlaying) return;
-    const float now = Now();
-    if (IVehicleEffects* effects = IVehicleEffects::Installed()) effects->ShowAnimationAt(this, now - animStartTime);
-    if (animStartTime + animDuration <= now) animPlaying = 0;
-}
-
-bool SimVehicle::PlayAnimation(const HvString& animation)
-{
-    IVehicleEffects* effects = IVehicleEffects::Installed();
-    float length = 0.0f;
-    if (!effects || !effects->PlayAnimation(this, animation.CStr(), length)) return false;
-    animDuration = length;
-    if (length > 0.0f) {
-        animStartTime = Now();
-        animPlaying = 1;
-        animName = animation;
-    }
-    return true;
-}
-
 void SimVehicle::UpdateLighting()
 {
     IVehicleEffects* effects = IVehicleEffects::Installed();
-    const bool visible = effects && effects->IsVisible(this);
+    const bool visible = IsModelVisible();
     const float now = Now();
     HvVector3 point = currentState.position;
     point.z += (localBox.max.z - localBox.min.z) * 0.5f;
@@ -826,9 +807,19 @@ void SimVehicle::UpdateLighting()
     }
     if (visible || fresh || currentState.firing != referenceState.firing || now - lastLightUpdate >= 1.0f) {
         lastLightUpdate = now;
+        // The model's own lights do not light it: hidden while it is asked.
+        hiddenLights_.clear();
+        for (int32_t l : lights) {
+            HvNode* drawn = l >= 0 && l < model.Count() ? model.Node(l).drawn : nullptr;
+            if (drawn && !drawn->IsHidden()) {
+                drawn->SetHidden(true);
+                hiddenLights_.push_back(drawn);
+            }
+        }
         if (effects)
             lightFactor = effects->QueryLight(this, visible, currentState.firing != 0, flash ? flash->node : -1, point,
                                               2, fresh, &lightState, lightFactor);
+        for (HvNode* drawn : hiddenLights_) drawn->SetHidden(false);
     }
 }
 
@@ -1061,8 +1052,7 @@ void SimVehicle::Write(std::ostream& out) const
         WriteLE(out, seat.occupied);
         if (seat.occupied) WriteLE(out, seat.occupantId);
     }
-    if (IVehicleEffects* effects = IVehicleEffects::Installed())
-        effects->WriteModelState(const_cast<SimVehicle*>(this), out);
+    WriteModelState(out);
     WriteOwn(out);
 }
 
@@ -1128,6 +1118,7 @@ void SimVehicle::Read(std::istream& in)
     rotation = q;
     receivedState.CopyFrom(currentState);
     SelectWeapon(currentState.weaponIndex);
+    SendTagMessages();
     if (!ReadLE(in, animPlaying)) return fail("short save stream");
     if (animPlaying) {
         if (!HvString::Read(in, animName)) return fail("short save stream");
@@ -1144,7 +1135,9 @@ void SimVehicle::Read(std::istream& in)
             seatsNeedResolve = 1;
         }
     }
-    if (IVehicleEffects* effects = IVehicleEffects::Installed()) effects->ReadModelState(this, in);
+    // The model goes back into the scene before its state is read.
+    RegisterWithScene();
+    if (!ReadModelState(in)) return fail("short save stream");
     if (!ReadOwn(in)) return fail("short save stream");
     UpdateWorldData();
 }

@@ -29,12 +29,22 @@
 //   turret (when there is one), turretSaveFlag u8, turretSavePoint 3 x f32,
 //   forward 3 x f32, currentState, referenceState, node position 3 x f32 and
 //   rotation 4 x f32, animPlaying u8 (+ name, start time), per seat occupied
-//   u8 (+ occupant id u32), then the drawn model's state (IVehicleEffects;
-//   nothing without one). Read refuses (failbit, a log line) a stream that is
+//   u8 (+ occupant id u32), then the drawn model's state: u32 byte count and
+//   the display's model state of the tree (0 bytes without a tree; a count
+//   that does not fit the tree read is skipped). Read refuses (failbit, a log line) a stream that is
 //   short, names an unknown vehicle file or a model the source refuses.
-// - Sounds go to the installed IVehicleSounds, effects and the model's named
-//   animations to the installed IVehicleEffects; without them the vehicle is
-//   silent and shows nothing, and an animation ends at once.
+// - Sounds go to the installed IVehicleSounds, effects to the installed
+//   IVehicleEffects; without them the vehicle is silent and shows no effect.
+// - The drawn model (SimVehicleDisplay.cpp): the model file's node tree,
+//   kept by the VehicleModel, stands in the render scene on a scene node of
+//   the scene interface (placement 2: the vehicle's pose is pushed into the
+//   root) in the render room of the vehicle's room. Once a frame the nodes
+//   the simulation moved (turret, gun, wheels, tracks, body) and their
+//   display states (0 lit, 3 unlit or shot out) are pushed into the tree;
+//   nodes it did not move keep what an animation gave them. The scene owns
+//   the tree from registration on; a tree whose scene went is not touched.
+//   Without a scene interface or a render scene nothing is drawn, and a
+//   model built by hand (no tree) has no animations.
 // - Ray queries report the hit part: the model node whose box the ray enters
 //   first (part 0, the root, when it enters none); a ray that meets a part
 //   outside the shape box (a wheel below the hull) hits the vehicle there.
@@ -47,6 +57,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +72,9 @@
 
 class FirearmItem;
 class HvGameMessage;
+class HvNode;
+class HvRoom;
+class HvSceneNode;
 class HvSimLevel;
 class VehicleFile;
 
@@ -105,6 +119,10 @@ public:
     // Finds a vehicle file by name; the data manager's table without one.
     using VehicleFileSource = std::function<VehicleFile*(const HvString& name)>;
     static void SetVehicleFileSource(VehicleFileSource source);
+    // Puts an animation file's tracks onto a drawn tree; false when it
+    // cannot. An empty source puts the animation loader back.
+    using AnimationSource = std::function<bool(const HvString& name, HvNode* root)>;
+    static void SetAnimationSource(AnimationSource source);
     // The test of "this machine is the server"; without one, not the server.
     using ServerTest = bool (*)();
     static void SetServerTest(ServerTest test);
@@ -132,6 +150,35 @@ public:
     void InitFromPlacement(const HvString& name, const HvString& file, const HvVector3& start, uint32_t index,
                            int32_t placement, float heading);
     void SetHeading(float heading);
+
+    // ---- the drawn model (SimVehicleDisplay.cpp)
+    // A scene node for the drawn tree, standing in the current room's render
+    // room; nothing without a tree or a render scene.
+    virtual void RegisterWithScene();
+    // The room change, and the scene node into the new room's render room.
+    void SetRoom(HvSimRoom* newRoom) override;
+    // The Reset slot: every weapon effect stops and the scene node leaves its
+    // room's render list.
+    void Refresh() override;
+    // The pose, the moved nodes and the display states into the drawn tree.
+    void PlaceDrawnModel();
+    // Reached by the last visibility pass, with a bounding sphere.
+    bool IsModelVisible() const;
+    // The node's texture animation period (a track; 1.0e9 stands still).
+    void SetTexturePeriod(int32_t node, float period);
+    // A light node of the model into the render room of target.
+    void MoveLightToRoom(int32_t node, HvSimRoom* target);
+    // The render room that lists the light node's lights, or null.
+    HvRoom* LightRoomOf(int32_t node) const
+    {
+        const auto it = lightRooms_.find(node);
+        return it == lightRooms_.end() ? nullptr : it->second;
+    }
+    // The tagged node messages of the drawn model's root (the simulation
+    // manager makes the object its name tags).
+    void SendTagMessages();
+    HvNodeInterface* GetModelObject() override;
+    HvSceneNode* displayNode = nullptr;
 
     // ---- seats
     void BuildSeats(int32_t under);
@@ -221,11 +268,16 @@ public:
     virtual void UpdateAnimation();
     // Starts the model's named animation; false when the scene has none.
     bool PlayAnimation(const HvString& animation);
-    // The light level at the vehicle, every frame while it is seen, every
-    // second otherwise and at once when its firing starts or stops (the
-    // simulation's drawing step calls it). No shadow is cast: the options
-    // keep no shadow setting.
-    void UpdatePlacement() override { UpdateLighting(); }
+    // The simulation's drawing step: the drawn model placed, then the light
+    // level at the vehicle, every frame while it is seen, every second
+    // otherwise and at once when its firing starts or stops. No shadow is
+    // cast: the options keep no vehicle shadow setting and the effects have
+    // no queued shadows.
+    void UpdatePlacement() override
+    {
+        PlaceDrawnModel();
+        UpdateLighting();
+    }
     void UpdateLighting();
     virtual void UpdateSpeed();
     virtual void OnDestroyMessage(HvGameMessage*) {}
@@ -357,4 +409,22 @@ protected:
     virtual bool ReadOwn(std::istream&) { return true; }
 
     Trigger trigger_ = Trigger::None;
+
+private:
+    // False, and the scene node and tree forgotten, when the render scene
+    // that held them is gone.
+    bool DisplayListed();
+    void ReleaseDisplay();
+    void WriteModelState(std::ostream& out) const;
+    bool ReadModelState(std::istream& in);
+    // The length (seconds) of the tracks the drawn tree's keyframed nodes
+    // hold, and the tree shown at t seconds into them.
+    float DrawnAnimationLength() const;
+    void ShowDrawnAnimationAt(float t);
+
+    // What was last pushed into each drawn node.
+    std::vector<VehicleTransform> shownTransforms_;
+    std::vector<int32_t> shownStates_;
+    std::map<int32_t, HvRoom*> lightRooms_; // light node -> the render room listing it
+    std::vector<HvNode*> hiddenLights_;      // kept for its storage: the light query allocates nothing
 };

@@ -6,7 +6,63 @@
 #include "scene/nodes/HvNode.h"
 #include "world/HvModelFileLoaders.h"
 
-VehicleModel::VehicleModel() { nodes_.push_back(VehicleModelNode{"<root>", -1, {}, {}, 1.0f, {}, 0}); }
+namespace {
+VehicleModelNode RootNode() { return VehicleModelNode{"<root>", -1, {}, {}, 1.0f, {}, 0, 0.0f, nullptr}; }
+} // namespace
+
+VehicleModel::VehicleModel() { nodes_.push_back(RootNode()); }
+
+VehicleModel::~VehicleModel() = default;
+
+void VehicleModel::CopyNodes(const VehicleModel& other)
+{
+    nodes_ = other.nodes_;
+    for (VehicleModelNode& n : nodes_) n.drawn = nullptr;
+}
+
+VehicleModel::VehicleModel(const VehicleModel& other) { CopyNodes(other); }
+
+VehicleModel& VehicleModel::operator=(const VehicleModel& other)
+{
+    if (this == &other) return *this;
+    CopyNodes(other);
+    ownedTree_.reset();
+    drawnRoot_ = nullptr;
+    return *this;
+}
+
+VehicleModel::VehicleModel(VehicleModel&& other) noexcept
+    : nodes_(std::move(other.nodes_)), ownedTree_(std::move(other.ownedTree_)), drawnRoot_(other.drawnRoot_)
+{
+    other.drawnRoot_ = nullptr;
+    other.nodes_.assign(1, RootNode());
+}
+
+VehicleModel& VehicleModel::operator=(VehicleModel&& other) noexcept
+{
+    if (this == &other) return *this;
+    nodes_ = std::move(other.nodes_);
+    ownedTree_ = std::move(other.ownedTree_);
+    drawnRoot_ = other.drawnRoot_;
+    other.drawnRoot_ = nullptr;
+    other.nodes_.assign(1, RootNode());
+    return *this;
+}
+
+void VehicleModel::AdoptDrawnTree(std::unique_ptr<HvNode> root)
+{
+    drawnRoot_ = root.get();
+    ownedTree_ = std::move(root);
+}
+
+std::unique_ptr<HvNode> VehicleModel::TakeDrawnTree() { return std::move(ownedTree_); }
+
+void VehicleModel::ForgetDrawnTree()
+{
+    ownedTree_.reset();
+    drawnRoot_ = nullptr;
+    for (VehicleModelNode& n : nodes_) n.drawn = nullptr;
+}
 
 int32_t VehicleModel::Add(const std::string& name, int32_t parent, const HvVector3& position,
                           const HvQuaternion& rotation, float scale)
@@ -60,7 +116,7 @@ VehicleTransform VehicleModel::Relative(int32_t i, int32_t ancestor) const
 VehicleTransform VehicleModel::World(int32_t i) const { return Relative(i, -1); }
 
 namespace {
-bool AddTree(VehicleModel& model, const HvNode& node, int32_t parent, int32_t depth)
+bool AddTree(VehicleModel& model, const HvNode& node, int32_t parent, int32_t depth, bool keep)
 {
     if (depth > HvNode::kMaxDepth) return false;
     HvQuaternion q;
@@ -71,6 +127,7 @@ bool AddTree(VehicleModel& model, const HvNode& node, int32_t parent, int32_t de
         VehicleModelNode& root = model.Node(0);
         root.name = node.GetName().CStr();
     }
+    if (keep) model.Node(self).drawn = const_cast<HvNode*>(&node);
     bool geometry = false;
     for (const HvTransformNode* c : node.children)
         if (c && (c->IsGeometry() || c->typeId == 5)) geometry = true;
@@ -81,7 +138,7 @@ bool AddTree(VehicleModel& model, const HvNode& node, int32_t parent, int32_t de
     }
     for (const HvTransformNode* c : node.children)
         if (const HvNode* g = HvNode::AsGroup(c))
-            if (!AddTree(model, *g, self, depth + 1)) return false;
+            if (!AddTree(model, *g, self, depth + 1, keep)) return false;
     return true;
 }
 } // namespace
@@ -89,12 +146,23 @@ bool AddTree(VehicleModel& model, const HvNode& node, int32_t parent, int32_t de
 bool VehicleModel::FromNodeTree(const HvNode& root)
 {
     *this = VehicleModel();
-    return AddTree(*this, root, -1, 0);
+    return AddTree(*this, root, -1, 0, false);
+}
+
+bool VehicleModel::FromDrawnTree(std::unique_ptr<HvNode> root)
+{
+    *this = VehicleModel();
+    if (!root || !AddTree(*this, *root, -1, 0, true)) {
+        *this = VehicleModel();
+        return false;
+    }
+    AdoptDrawnTree(std::move(root));
+    return true;
 }
 
 bool VehicleModel::LoadFile(const HvString& modelName, VehicleModel& out)
 {
     POBLoader loader;
     std::unique_ptr<HvNode> root(loader.Load(modelName, 0, 0));
-    return root && out.FromNodeTree(*root);
+    return root && out.FromDrawnTree(std::move(root));
 }

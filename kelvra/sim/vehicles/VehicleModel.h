@@ -11,15 +11,26 @@
 // - World transforms are composed on demand from the root down: world =
 //   parent.world · (rotation, scale, position); nothing is cached, so a node
 //   moved through SetLocal* is seen at once by every child.
+// - The drawn tree: a model read from a model file keeps the file's node tree
+//   (the drawn model); each node of the model points at the group it mirrors
+//   (drawn, null for none). The model owns the tree until the vehicle hands
+//   it to the render scene (TakeDrawnTree); the pointers then stay valid while
+//   the scene keeps the tree, and ForgetDrawnTree clears them once it is gone.
+//   A copy of a model has no drawn tree (a tree has one owner); a move takes
+//   it along.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/HvBoundingBox.h"
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvVector3.h"
+
+class HvNode;
+class HvString;
 
 struct VehicleModelNode {
     std::string name;
@@ -29,6 +40,9 @@ struct VehicleModelNode {
     float scale = 1.0f;
     HvBoundingBox box; // in the node's own frame
     int32_t displayState = 0;
+    // The texture animation period last given to the node (1.0e9 stands still).
+    float texturePeriod = 0.0f;
+    HvNode* drawn = nullptr; // the drawn tree's group this node mirrors (not owned)
 };
 
 struct VehicleTransform {
@@ -43,16 +57,30 @@ struct VehicleTransform {
     }
 };
 
-class HvNode;
-class HvString;
-
 class VehicleModel {
 public:
     VehicleModel();
+    ~VehicleModel();
+    VehicleModel(const VehicleModel& other);
+    VehicleModel& operator=(const VehicleModel& other);
+    VehicleModel(VehicleModel&& other) noexcept;
+    VehicleModel& operator=(VehicleModel&& other) noexcept;
     // The group nodes of a scene-node tree (a model file's), root first: names,
     // local transforms and the boxes of their own geometry (empty for a node
     // without geometry). False for a tree deeper than HvNode::kMaxDepth.
     bool FromNodeTree(const HvNode& root);
+    // The same, keeping the tree as the drawn model (nodes point at it).
+    bool FromDrawnTree(std::unique_ptr<HvNode> root);
+    // Keeps root as the drawn tree; the caller has pointed the nodes at its
+    // groups (a model built by hand with a tree of its own).
+    void AdoptDrawnTree(std::unique_ptr<HvNode> root);
+    // The drawn tree's root: owned here or handed to the scene; null for none.
+    HvNode* DrawnRoot() const { return drawnRoot_; }
+    // Hands the tree over (null when not owned here); the nodes keep pointing
+    // at it.
+    std::unique_ptr<HvNode> TakeDrawnTree();
+    // The tree is gone (its scene went): no node points at it any more.
+    void ForgetDrawnTree();
     // The tree of a model file through the model loader (the data-file finder
     // resolves the name when there is one); the default model source of the
     // vehicles, guns and projectiles.
@@ -73,5 +101,9 @@ public:
     VehicleTransform Relative(int32_t i, int32_t ancestor) const;
 
 private:
+    void CopyNodes(const VehicleModel& other);
+
     std::vector<VehicleModelNode> nodes_;
+    std::unique_ptr<HvNode> ownedTree_;
+    HvNode* drawnRoot_ = nullptr;
 };
