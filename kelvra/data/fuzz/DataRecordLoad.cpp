@@ -26,41 +26,9 @@
 #include "data/VehicleFile.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvLog.h"
+#include "foundation/fuzz/FuzzGameFolder.h"
 
 namespace {
-
-// One game folder for the whole run, with the finder and a silent log.
-struct Folder {
-    Folder()
-    {
-        char pattern[] = "/tmp/kelvra-data-fuzz-XXXXXX";
-        path = mkdtemp(pattern);
-        core::SetGameFolder(path);
-        HvFileData::CreateGlobal();
-        HvLog::CreateGlobal()->SetEcho(false);
-    }
-    ~Folder()
-    {
-        HvLog::DestroyGlobal();
-        HvFileData::DestroyGlobal();
-        core::SetGameFolder("");
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    int32_t Put(const char* name, const uint8_t* data, size_t size)
-    {
-        std::ofstream(std::filesystem::path(path) / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        return HvFileData::Get()->Open(HvString(name));
-    }
-    std::string path;
-};
-
-Folder& TheFolder()
-{
-    static Folder f;
-    return f;
-}
 
 template <class R>
 void Check(int32_t in, int32_t out)
@@ -99,7 +67,7 @@ void CheckMission(int32_t in, int32_t out)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!data || size == 0) return 0;
-    Folder& f = TheFolder();
+    FuzzGameFolder& f = FuzzGameFolder::Get();
     const int32_t in = f.Put("in.xml", data + 1, size - 1);
     const int32_t out = HvFileData::Get()->Open(HvString("out.xml"));
     switch (data[0] % 12) {
