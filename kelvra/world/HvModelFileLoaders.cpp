@@ -650,6 +650,8 @@ bool POBLoader::ReadGeometryList(std::istream& in)
             return false;
         }
         node->UpdateBounds();
+        // Drawing applies only resolved states: resolve them once, here.
+        node->CaptureStates();
         cache->Register(node);
     }
     return true;

@@ -242,16 +242,12 @@ Map TrainingMap()
     return m;
 }
 
-// The environment names no sky box yet: in the game's frame the sky box's
-// own texture does not show (the box draws white and the whole sky with
-// it), and a box in vertex colours alone takes the texture drawn before it.
-// Once the sky draws its texture, the environment names
-// "maps\\training_sky.pob" after the map.
 std::string TrainingEnvironment()
 {
     return "<EnvironmentFile>\n"
            "\t<VersionNumber>1.000000</VersionNumber>\n"
            "\t<MapFileName>maps\\training.map</MapFileName>\n"
+           "\t<SkyboxFileName>maps\\training_sky.pob</SkyboxFileName>\n"
            "\t<FarPlane>300</FarPlane>\n"
            "\t<MaxSpot>75</MaxSpot>\n"
            "\t<Fog Near=\"200\" Far=\"300\" Red=\"160\" Green=\"170\" Blue=\"180\" LayerRange=\"90\" "
