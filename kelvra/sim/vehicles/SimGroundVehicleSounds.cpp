@@ -169,7 +169,8 @@ void SimGroundVehicle::UpdateTrackedEngineSound()
     PlaceEngineSounds();
     if (moving) {
         if (!steering) {
-            const int32_t f = std::min(static_cast<int32_t>(v * 0.25f * 10050.0f) + 12000, 22050);
+            // Capped before the conversion: a received or read speed may be huge.
+            const int32_t f = static_cast<int32_t>(std::min(v * 0.25f * 10050.0f, 10050.0f)) + 12000;
             if (std::abs(f - loadFrequency) > 200) {
                 if (sounds && loadSound) sounds->SetFrequency(loadSound, f);
                 loadFrequency = f;
@@ -178,7 +179,7 @@ void SimGroundVehicle::UpdateTrackedEngineSound()
         if (sounds && loadSound && !sounds->IsEmitterPlaying(loadSound)) sounds->PlayEmitter(loadSound, true);
     }
     if (!steering) {
-        const int32_t f = std::min(static_cast<int32_t>(v * 0.25f * 6000.0f) + 12000, 18000);
+        const int32_t f = static_cast<int32_t>(std::min(v * 0.25f * 6000.0f, 6000.0f)) + 12000;
         if (std::abs(f - idleFrequency) > 200) SetIdleFrequency(f);
     }
 }
