@@ -150,6 +150,20 @@ void SimGroundVehicle::UpdateWheeledEngineSound()
     SetEngineVolumes(std::max(0.4f, 1.0f - r), std::min(1.0f, r + 0.75f));
 }
 
+namespace {
+
+// 12000 Hz plus a quarter of the speed times the range, at most the range
+// above 12000. Capped before the conversion: a speed read back or received
+// may be huge or not a number.
+int32_t EngineFrequency(float speed, float range)
+{
+    float above = speed * 0.25f * range;
+    if (!(above < range)) above = range;
+    return static_cast<int32_t>(above) + 12000;
+}
+
+} // namespace
+
 void SimGroundVehicle::UpdateTrackedEngineSound()
 {
     const float prev = Speed(referenceState.velocity), v = Speed(currentState.velocity);
@@ -169,8 +183,7 @@ void SimGroundVehicle::UpdateTrackedEngineSound()
     PlaceEngineSounds();
     if (moving) {
         if (!steering) {
-            // Capped before the conversion: a received or read speed may be huge.
-            const int32_t f = static_cast<int32_t>(std::min(v * 0.25f * 10050.0f, 10050.0f)) + 12000;
+            const int32_t f = EngineFrequency(v, 10050.0f);
             if (std::abs(f - loadFrequency) > 200) {
                 if (sounds && loadSound) sounds->SetFrequency(loadSound, f);
                 loadFrequency = f;
@@ -179,7 +192,7 @@ void SimGroundVehicle::UpdateTrackedEngineSound()
         if (sounds && loadSound && !sounds->IsEmitterPlaying(loadSound)) sounds->PlayEmitter(loadSound, true);
     }
     if (!steering) {
-        const int32_t f = static_cast<int32_t>(std::min(v * 0.25f * 6000.0f, 6000.0f)) + 12000;
+        const int32_t f = EngineFrequency(v, 6000.0f);
         if (std::abs(f - idleFrequency) > 200) SetIdleFrequency(f);
     }
 }
