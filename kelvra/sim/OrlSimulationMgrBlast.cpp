@@ -147,6 +147,13 @@ HvVector3 NearestPortalPoint(const HvSimPortal& portal, const HvVector3& p)
     return best;
 }
 
+// Who in a flooded room takes the blast: soldiers and vehicles, and the
+// map's dynamic props (doors, panes, targets, birds, searchlights, placed
+// explosives). Props have blast damage of their own, and a door is blown
+// open by a blast; with soldiers and vehicles alone no flood would ever
+// reach one. The through-wall blast stays the soldiers'.
+bool TakesFloodedBlast(OrlSimController& c) { return c.IsHuman() || c.IsVehicle() || c.IsDynamic(); }
+
 HvRayHit& BlastScratch()
 {
     static HvRayHit hit;
@@ -241,7 +248,7 @@ void OrlSimulationMgr::FloodRooms(OrlSimController* exploding, OrlSimController*
     const int32_t stamp = static_cast<int32_t>(explosionStamp_);
     for (HvSimController* o : room->controllers) {
         OrlSimController* c = dynamic_cast<OrlSimController*>(o);
-        if (!c || c == exploding || !(c->IsHuman() || c->IsVehicle())) continue;
+        if (!c || c == exploding || !TakesFloodedBlast(*c)) continue;
         if (zones)
             c->ApplyDirectedBlast(firer, c == struck, origin, position, nullptr, zones->nearPlane, zones->front,
                                   zones->back, &profile, stamp);

@@ -12,12 +12,15 @@
 #include "data/GunFile.h"
 #include "data/OrlDataMgr.h"
 #include "display/OrlDisplayMgr.h"
+#include "foundation/HvMatrix3.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
 #include "scene/HvSimShape.h"
 #include "scene/nodes/HvNode.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/nodes/HvTransformNode.h"
 #include "sim/HvGameObjectMessageHandler.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/PropertyText.h"
@@ -507,12 +510,46 @@ const HvVector3* SimDynamic::GetAimPoint()
     return &point;
 }
 
+// A hit on a polygon part is given in the frame of the part's own render
+// node (the one its polygons are tested in), whatever the node hangs from
+// below the model; a part that no node carries has world values. Any other
+// hit is in the prop's frame.
+bool SimDynamic::HitsPolygonPart(uint32_t hitWord, const HvTransformNode*& node)
+{
+    node = nullptr;
+    const int32_t part = int32_t(DecodeHitPart(hitWord));
+    if (movementMode != kShapePolygon || part >= polygonModels.Count()) return false;
+    if (const HvPolygonModel* model = polygonModels[part]) node = model->geometry;
+    return true;
+}
+
+HvVector3 SimDynamic::HitFrameToWorld(uint32_t hitWord, const HvVector3& v)
+{
+    const HvTransformNode* node = nullptr;
+    if (!HitsPolygonPart(hitWord, node)) return Turn(WorldRotation(), v);
+    if (!node) return v;
+    HvVector3 out;
+    HvMatrix3::Transform(out, node->worldRotation, v);
+    return out;
+}
+
+HvVector3 SimDynamic::WorldToHitFrame(uint32_t hitWord, const HvVector3& v)
+{
+    const HvTransformNode* node = nullptr;
+    if (!HitsPolygonPart(hitWord, node)) return Turn(Inverse(WorldRotation()), v);
+    if (!node) return v;
+    HvVector3 out;
+    HvMatrix3::TransformTransposed(out, v, node->worldRotation);
+    return out;
+}
+
 HvVector3 SimDynamic::PartPointToWorld(uint32_t hitWord, const HvVector3& point)
 {
-    // Every collision part hangs in the prop's model frame.
-    if (movementMode != kShapePolygon || int32_t(DecodeHitPart(hitWord)) >= polygonModels.Count() || !model_)
-        return point;
-    return Turn(worldRotation, point * model_->worldScale) + WorldCentre();
+    const HvTransformNode* node = nullptr;
+    if (!HitsPolygonPart(hitWord, node) || !node) return point;
+    HvVector3 turned;
+    HvMatrix3::Transform(turned, node->worldRotation, point);
+    return turned * node->worldScale + node->worldPosition;
 }
 
 void SimDynamic::EncodeHitPart(uint8_t part, uint32_t* hitCode)
@@ -887,7 +924,7 @@ void SimDynamic::BulletHit(OrlSimController*, uint16_t gunId, uint32_t hitWord, 
         if (!(hitPoints > 0.0f)) flags |= kHitDestroyed;
         if (power > 0.0f) flags |= kHitThrough;
     }
-    const HvVector3 c = Turn(Inverse(WorldRotation()), shotDirection);
+    const HvVector3 c = WorldToHitFrame(hitWord, shotDirection);
     HvGameMessage* m = HvGameMessage::Create(kMsgHitResult);
     if (!m) return;
     m->AddParam(HvLong::Create(objectId));
@@ -932,7 +969,7 @@ void SimDynamic::BlastHit(OrlSimController* shooter, const ExplosionData* explos
             if (!(hitPoints > 0.0f)) flags |= kHitDestroyed;
         }
     }
-    const HvVector3 c = Turn(Inverse(WorldRotation()), towardsCentre);
+    const HvVector3 c = WorldToHitFrame(hitWord, towardsCentre);
     HvGameMessage* m = HvGameMessage::Create(kMsgHitResult);
     if (!m) return;
     m->AddParam(HvLong::Create(objectId));
@@ -991,7 +1028,7 @@ void SimDynamic::ApplyHitResult(uint32_t hitWord, uint8_t flags, const HvVector3
                 // The exit mark: a segment from 100 units beyond, back along
                 // the shot, against the prop's own shapes.
                 const HvVector3 entry = PartPointToWorld(hitWord, a);
-                HvVector3 d = Turn(WorldRotation(), c);
+                HvVector3 d = HitFrameToWorld(hitWord, c);
                 const float len = d.Length();
                 if (len > 0.0f) {
                     d = d * (1.0f / len);

@@ -52,6 +52,7 @@
 class HvGameMessage;
 class HvNode;
 class HvSimPortal;
+class HvTransformNode;
 
 class SimDynamic : public OrlSimController {
 public:
@@ -115,7 +116,14 @@ public:
     HvVector3* GetTargetPoint(HvVector3* out, int32_t mode) override;
     const HvVector3* GetAimPoint() override;
     HvVector3 GetReferencePoint();
+    // A point in the frame of the collision part the hit word names (a
+    // polygon part's own render node) in the world; other hits' points are
+    // handed back as they are.
     HvVector3 PartPointToWorld(uint32_t hitWord, const HvVector3& point);
+    // A direction between the world and the frame of the part hit: a
+    // polygon part's node, else the prop's own.
+    HvVector3 HitFrameToWorld(uint32_t hitWord, const HvVector3& v);
+    HvVector3 WorldToHitFrame(uint32_t hitWord, const HvVector3& v);
     virtual void BulletHit(OrlSimController* shooter, uint16_t gunId, uint32_t hitWord, float distance,
                            const HvVector3& hitPoint, const HvVector3& surface, const HvVector3& x,
                            const HvVector3& shotDirection, float& power);
@@ -218,6 +226,9 @@ protected:
     void SwapToSpecialEffectModel();
     void ThrowDebris(uint8_t flags, const HvVector3& point);
     bool HasKey(const char* word) const;
+    // True for a hit on a polygon part of the list; node is the render node
+    // that carries the part (null for one that no node carries).
+    bool HitsPolygonPart(uint32_t hitWord, const HvTransformNode*& node);
     void Post(HvGameMessage* message, uint8_t relation, bool serverOnly) const;
     void PostIdMessage(uint16_t id) const;
     // The looping operating sound: (re)started when the prop starts to

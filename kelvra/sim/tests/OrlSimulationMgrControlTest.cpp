@@ -181,7 +181,7 @@ TEST_F(ControlTest, ABlastFloodsThroughTheDoorOnlyWithinItsReach)
     Body* inside = MakeBody({8, 105, 0}, 0.0f);
     Body* beyond = MakeBody({12, 105, 0}, 0.0f); // room "2", through the east door
     Body* prop = MakeBody({7, 105, 0}, 0.0f);
-    inside->human = beyond->human = true; // the prop is neither human nor vehicle
+    inside->human = beyond->human = true; // the third is neither human, vehicle nor prop
     HvSimRoom* room2 = scene->FindRoomAtPoint(HvVector3(12, 105, 1));
     ASSERT_NE(room2, nullptr);
     ASSERT_NE(room2, room0);

@@ -3,21 +3,30 @@
 // between rooms "2" and "3") and "3_pane01<glass>" (room "3"'s window onto
 // the yard) into their objects. The door opens, reverses from where it
 // stands, is held by a soldier in its way and turns back after the hold
-// limit, its portal following it (the breaches by shotgun and blast are
-// DoorTest's, on a leaf of its own in the sample map's doorway);
-// the pane shatters, takes holes and asks to be removed once its effect
-// ends (GlassTest shows a pane that is gone leaves no pointer in a portal).
+// limit, its portal following it; a charge set off in room "2" throws it
+// open through the simulation's tick, or breaks it, and a shotgun fired
+// through the simulation's shot handling breaches it from close by (the
+// locked door's refusals are DoorTest's); the pane shatters, takes holes
+// and asks to be removed once its effect ends (GlassTest shows a pane that
+// is gone leaves no pointer in a portal).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "DynamicPropKit.h"
+#include "FireObjects.h"
 #include "LogCapture.h"
 #include "MapFileTestSupport.h"
 #include "SimTestEnv.h"
+#include "data/ExplosionData.h"
+#include "data/GunFile.h"
 #include "data/OrlDataMgr.h"
 #include "foundation/HvFileData.h"
+#include "foundation/HvModsSystem.h"
 #include "framework/HvGameMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "sim/HvGameObjectMgr.h"
@@ -85,6 +94,16 @@ protected:
         m->AddParam(HvLong::Create(requester));
         m->AddParam(HvBool::Create(open));
         env.router->PostAndRelease(m);
+    }
+    // Ticks of 0.1 s of the whole simulation (its objects run while
+    // replication is on).
+    void SimTicks(int n)
+    {
+        env.objects->SetReplication(true);
+        for (int i = 0; i < n; ++i) {
+            env.clock->gameTime += env.clock->frameTime;
+            sim->Update();
+        }
     }
     // Ticks of 0.1 s: the clock moves on, then the object runs.
     template <class T>
@@ -210,6 +229,166 @@ TEST_F(SampleMapPropsTest, ThePaneShattersTakesHolesAndLeavesNoPointerInItsWindo
     EXPECT_EQ(removal.got[0].Word(0), uint32_t(pane->GetObjectId()));
     EXPECT_EQ(pane->movementMode, HvSimController::kShapeNone);
     EXPECT_TRUE(SimPortalIsOpen(*window));
+}
+
+// A charge set off in room "2" by name (general explosion 0, the simulation's
+// tick fires it): out of the doorway's reach it touches nothing beyond;
+// 1.5 m from the leaf the flood passes the doorway into room "3", the door
+// takes the blast (which does not break solid thick wood: no hit points
+// lost) and throws itself open in its own name.
+TEST_F(SampleMapPropsTest, ACharge15mAwayThrowsTheDoorOpenInItsOwnName)
+{
+    HvSimRoom* room2 = HvSimScene::Get()->FindRoomByName(HvString("2"));
+    ASSERT_NE(room2, nullptr);
+    ExplosionData charge;
+    charge.blastRadius = 3.0f;
+    charge.blastRadiusSquared = 9.0f;
+    charge.sets[0].v0 = 1.0f;
+    charge.sets[0].k1 = 400.0f; // below the leaf's resistance of 500
+    sim->SetExplosionKinds(&charge, 1);
+    Recorder requests(SimDoor::kMsgOpenRequest), hits(SimDynamic::kMsgHitResult);
+    SimTicks(1);
+
+    sim->AddGeneralExplosion(HvString("charge(0)"), room2, HvVector3(15.0f, 105, 1)); // 5 m off
+    SimTicks(1);
+    EXPECT_EQ(sim->GetScheduledExplosionCount(), 0);
+    EXPECT_EQ(hits.Count(), 0u);
+    EXPECT_EQ(requests.Count(), 0u);
+
+    const HvVector3 at(18.5f, 105, 1);
+    ASSERT_EQ(HvSimScene::Get()->FindRoomAtPoint(at), room2);
+    sim->AddGeneralExplosion(HvString("charge(0)(0.5)"), room2, at);
+    SimTicks(2);
+    EXPECT_EQ(requests.Count(), 0u) << "not before its delay";
+    SimTicks(4);
+    EXPECT_EQ(sim->GetScheduledExplosionCount(), 0);
+    ASSERT_EQ(hits.Count(), 1u);
+    EXPECT_EQ(hits.got[0].Word(0), uint32_t(door->GetObjectId()));
+    EXPECT_EQ(hits.got[0].Word(2), uint32_t(SimDynamic::kHitBlast));
+    EXPECT_EQ(door->hitPoints, 30.0f);
+    ASSERT_EQ(requests.Count(), 1u);
+    EXPECT_EQ(requests.got[0].Word(1), uint32_t(door->GetObjectId()));
+    EXPECT_TRUE(requests.got[0].flags[2]);
+    EXPECT_TRUE(door->IsDoorMoving());
+    EXPECT_TRUE(SimPortalIsOpen(*doorway));
+    SimTicks(21);
+    EXPECT_TRUE(door->open);
+    EXPECT_EQ(services.notices.back(), "opened " + std::to_string(door->GetObjectId()));
+    // The next blast finds the door open: it opens nothing again.
+    sim->AddGeneralExplosion(HvString("charge(0)"), room2, at);
+    SimTicks(1);
+    EXPECT_EQ(requests.Count(), 1u);
+    sim->SetExplosionKinds(nullptr, 0);
+}
+
+// A charge strong enough to go through the leaf takes the heavy door's 30
+// hit points at once: the door is destroyed and asks to be removed rather
+// than opening.
+TEST_F(SampleMapPropsTest, AChargeThatBreaksTheLeafDestroysTheDoor)
+{
+    HvSimRoom* room2 = HvSimScene::Get()->FindRoomByName(HvString("2"));
+    ASSERT_NE(room2, nullptr);
+    ExplosionData charge;
+    charge.blastRadius = 3.0f;
+    charge.blastRadiusSquared = 9.0f;
+    charge.sets[0].v0 = 1.0f;
+    charge.sets[0].k1 = 1000.0f;
+    sim->SetExplosionKinds(&charge, 1);
+    Recorder requests(SimDoor::kMsgOpenRequest), removal(SimDynamic::kMsgRemoveDestroyed);
+    SimTicks(1);
+    sim->AddGeneralExplosion(HvString("charge(0)"), room2, HvVector3(18.5f, 105, 1));
+    SimTicks(1);
+    EXPECT_TRUE(door->IsDestroyed());
+    EXPECT_EQ(requests.Count(), 0u);
+    ASSERT_EQ(removal.Count(), 1u);
+    EXPECT_EQ(removal.got[0].Word(0), uint32_t(door->GetObjectId()));
+    EXPECT_EQ(services.notices.back(), "destroyed " + std::to_string(door->GetObjectId()));
+    sim->SetExplosionKinds(nullptr, 0);
+}
+
+// Rounds fired at the door from room "2" through the simulation's shot
+// handling (405, each pellet traced to the leaf): the sample data's rifle
+// fires one projectile and never breaches; its record made a shotgun of eight
+// pellets ("shotgun.gun") breaches from 2 m, naming the shooter, but not from
+// 4 m. The first pellet starts the door; the others find it moving.
+TEST_F(SampleMapPropsTest, AShotgunFromCloseByBreachesTheDoor)
+{
+    // The guns are filed from a game folder of their own: the mission runs
+    // on the sample data folder itself, whose guns lie in "equip", and the
+    // data manager looks in the game folder's "data\\equip".
+    testsupport::TempFolder guns{"corvane-samplemapprops-guns"};
+    std::ifstream in(std::string(CORVANE_SAMPLE_DATA_DIR) + "/equip/m16.gun", std::ios::binary);
+    const std::string rifle((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string pellets = rifle;
+    const std::string one = "<ProjectileCount>1</ProjectileCount>";
+    ASSERT_NE(pellets.find(one), std::string::npos);
+    pellets.replace(pellets.find(one), one.size(), "<ProjectileCount>8</ProjectileCount>");
+    const std::filesystem::path equip = std::filesystem::path(guns.path) / "data" / "equip";
+    std::filesystem::create_directories(equip);
+    std::ofstream(equip / "m16.gun", std::ios::binary) << rifle;
+    std::ofstream(equip / "shotgun.gun", std::ios::binary) << pellets;
+    auto useFolder = [](const std::string& folder) {
+        HvFileData::DestroyGlobal();
+        core::SetGameFolder(folder);
+        HvFileData::CreateGlobal();
+    };
+    useFolder(guns.path);
+    CreateModsSystem(nullptr); // the data manager lists its files through it
+    GetModsSystem()->ScanMods();
+    data->LoadGuns();
+    DestroyModsSystem();
+    useFolder(CORVANE_SAMPLE_DATA_DIR);
+    const uint16_t shotgunId = data->FindGunIndex(HvString("shotgun.gun"));
+    const uint16_t singleId = data->FindGunIndex(HvString("m16.gun"));
+    const GunFile* shotgun = data->GetGun(int64_t(shotgunId));
+    const GunFile* single = data->GetGun(int64_t(singleId));
+    ASSERT_TRUE(shotgun && single) << LogCapture::Text();
+    ASSERT_EQ(single->projectileCount, 1u);
+    ASSERT_EQ(shotgun->projectileCount, 8u);
+    ASSERT_EQ(shotgun->projectileSpread, 0.0f); // every pellet along the aim
+    HvSimRoom* room2 = HvSimScene::Get()->FindRoomByName(HvString("2"));
+    ASSERT_NE(room2, nullptr);
+
+    env.classes->Register(firekit::Gunner::kClassId, &firekit::Gunner::Make);
+    auto* gunner = dynamic_cast<firekit::Gunner*>(env.objects->CreateGameObject(firekit::Gunner::kClassId, 9100, 0));
+    ASSERT_NE(gunner, nullptr);
+    gunner->positionDirty = gunner->transformDirty = 0;
+    gunner->SetRoom(room2);
+    sim->RegisterController(gunner);
+    Recorder requests(SimDoor::kMsgOpenRequest), hits(SimDynamic::kMsgHitResult);
+    SimTicks(1);
+    auto fire = [&](uint16_t gun, float x) {
+        gunner->gun.SetById(gun);
+        gunner->muzzle = gunner->worldCentre = HvVector3(x, 105, 1.2f);
+        HvGameMessage* m = HvGameMessage::Create(OrlSimulationMgr::kMsgResolveShot);
+        m->AddParam(HvLong::Create(gunner->GetObjectId()));
+        m->AddParam(HvChar::Create(0));
+        m->AddParam(HvFloat3::Create(gunner->muzzle));
+        m->AddParam(HvFloat3::Create(HvVector3(1, 0, 0)));
+        env.router->PostAndRelease(m);
+    };
+    const struct {
+        uint16_t gun;
+        float x; // the leaf's near face is at x = 19.95
+        size_t hits;
+        bool opens;
+    } kShots[] = {{singleId, 17.95f, 1, false}, {shotgunId, 15.95f, 8, false}, {shotgunId, 17.95f, 8, true}};
+    for (const auto& shot : kShots) {
+        hits.got.clear();
+        fire(shot.gun, shot.x);
+        EXPECT_EQ(hits.Count(), shot.hits) << shot.x;
+        for (const auto& h : hits.got) EXPECT_EQ(h.Word(0), uint32_t(door->GetObjectId()));
+        EXPECT_EQ(requests.Count(), shot.opens ? 1u : 0u) << shot.x;
+        EXPECT_EQ(door->IsDoorMoving(), shot.opens) << shot.x;
+    }
+    ASSERT_EQ(requests.Count(), 1u);
+    EXPECT_EQ(requests.got[0].Word(1), uint32_t(gunner->GetObjectId()));
+    EXPECT_TRUE(requests.got[0].flags[2]);
+    EXPECT_EQ(door->hitPoints, 30.0f); // a heavy door loses nothing to bullets
+    SimTicks(21);
+    EXPECT_TRUE(door->open);
+    sim->UnregisterController(gunner);
+    env.objects->DeleteGameObject(gunner->GetObjectId());
 }
 
 } // namespace

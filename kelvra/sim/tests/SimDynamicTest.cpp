@@ -16,14 +16,43 @@
 #include "DynamicPropKit.h"
 #include "data/ExplosionData.h"
 #include "data/GunFile.h"
+#include "foundation/HvMatrix3.h"
 #include "foundation/HvRandom.h"
+#include "foundation/HvRay.h"
+#include "foundation/HvSphere.h"
+#include "scene/HvSceneInterface.h"
 #include "scene/HvSimShape.h"
+#include "scene/geometry/HvGeometryNode.h"
 #include "sim/props/PropTables.h"
 #include "world/HvPolygonModel.h"
 
 namespace {
 
 using dynkit::Recorder;
+
+// One triangle, bound, in a polygon model of its own.
+struct Triangle {
+    Triangle(const HvVector3& a, const HvVector3& b, const HvVector3& c)
+    {
+        model.vertices.Append(a);
+        model.vertices.Append(b);
+        model.vertices.Append(c);
+        model.planes.Append(HvPlane(a, c, b));
+        auto* group = new HvPolygonGroup();
+        model.groups.Append(group);
+        group->polygons.SetSize(1);
+        HvModelPolygon& p = group->polygons[0];
+        for (int32_t k = 0; k < 3; ++k) p.vertex[k] = &model.vertices[k];
+        p.plane = &model.planes[0];
+    }
+    HvPolygonModel model;
+};
+
+void ExpectNear(const HvVector3& got, const HvVector3& want, const char* what)
+{
+    EXPECT_NEAR((got - want).Length(), 0.0f, 1e-4f)
+        << what << ": (" << got.x << ", " << got.y << ", " << got.z << ")";
+}
 
 class DynamicTest : public ::testing::Test, public dynkit::DynamicPropGame {
 protected:
@@ -562,6 +591,69 @@ TEST_F(DynamicTest, TheEffectsManagerRegistersTheModelAndKeepsItsStateInTheSave)
     EXPECT_EQ(services.readEffectStates, std::vector<std::string>{"fx!"});
     EXPECT_EQ(services.effectCalls.back().what, "register"); // re-registered once loaded
     EXPECT_EQ(services.effectCalls.back().model, q->Model());
+}
+
+} // namespace
+
+namespace {
+
+// A polygon prop's hit is given in the frame of the hit part's own node: a
+// part hung off the model, turned a quarter about z and scaled 2, maps its
+// local hit back to the world point the ray met, and the shot's C is the shot
+// in that part's frame. A box prop's point is handed back as it is.
+TEST_F(DynamicTest, APolygonHitMapsThroughTheHitPartsOwnNode)
+{
+    Recorder hits(SimDynamic::kMsgHitResult);
+    SimDynamic* p = Crate("collision3d=box\n"); // at (30, 30, 0), not turned
+    ASSERT_NE(p, nullptr);
+    HvVector3 unchanged = p->PartPointToWorld(1, HvVector3(0.25f, 0, 0.1f));
+    ExpectNear(unchanged, HvVector3(0.25f, 0, 0.1f), "box prop");
+
+    // Part 0 has world values (no node carries it); part 1 stands 1 east
+    // of the model and 0.5 up, turned so that its x is the world's y.
+    Triangle loose({29, 29, 0}, {29, 31, 0}, {29, 30, 1});
+    Triangle leaf({0.5f, -1, -1}, {0.5f, 1, -1}, {0.5f, 0, 1});
+    HvGeometryNode carrier;
+    carrier.worldPosition = HvVector3(31, 30, 0.5f);
+    carrier.worldScale = 2.0f;
+    carrier.worldRotation = HvMatrix3{0, -1, 0, 1, 0, 0, 0, 0, 1};
+    carrier.localSphere = HvSphere{HvVector3(0.5f, 0, 0), 2.0f};
+    leaf.model.geometry = &carrier;
+    // The ray test takes a part's node frame through the scene interface.
+    HvSceneInterface scene;
+    HvSceneInterface* published = HvSceneInterface::Get();
+    if (!published) HvSceneInterface::Publish(&scene);
+    p->movementMode = HvSimController::kShapePolygon;
+    p->polygonModels.Append(&loose.model);
+    p->polygonModels.Append(&leaf.model);
+
+    // The ray up the world's y meets the leaf where its local x = 0.5 lies:
+    // y = 30 + 2 * 0.5.
+    HvVector3 localHit, hit, localNormal, normal;
+    float distance = 100.0f;
+    const HvModelPolygon* polygon = nullptr;
+    uint8_t kind = 0;
+    uint32_t code = 0;
+    const HvVector3 from(31, 25, 0.5f), up(0, 1, 0);
+    ASSERT_TRUE(p->IntersectRay(HvRay(from, up), from, localHit, hit, distance, localNormal, normal, 100.0f, polygon,
+                                kind, code, 0x100, 0));
+    ASSERT_EQ(p->DecodeHitPart(code), 1u);
+    ExpectNear(hit, HvVector3(31, 31, 0.5f), "the ray's world hit");
+    ExpectNear(p->PartPointToWorld(code, localHit), hit, "the part's point in the world");
+    ExpectNear(p->PartPointToWorld(0, HvVector3(29, 30, 0.5f)), HvVector3(29, 30, 0.5f), "part 0, no node");
+    ExpectNear(p->PartPointToWorld(2, localHit), localHit, "a part beyond the list");
+
+    // The shot up the world's y is the part's own x; back again it is the shot.
+    float power = 1.0f;
+    p->BulletHit(nullptr, GunOfEnergy(100.0f), code, 6.0f, localHit, localNormal, HvVector3(), up, power);
+    ASSERT_EQ(hits.Count(), 1u);
+    ExpectNear(hits.got[0].vectors[5], HvVector3(1, 0, 0), "C in the part's frame");
+    ExpectNear(p->HitFrameToWorld(code, hits.got[0].vectors[5]), up, "C back in the world");
+    ExpectNear(p->WorldToHitFrame(0, up), up, "part 0's frame is the world's");
+
+    p->polygonModels.SetSize(0);
+    p->movementMode = HvSimController::kShapeBox;
+    if (!published) HvSceneInterface::Publish(nullptr);
 }
 
 } // namespace
