@@ -13,6 +13,7 @@
 #include "foundation/HvStrMgr.h"
 #include "display/IOrlEffectsMgr.h"
 #include "display/IOrlHudObjects.h"
+#include "display/SurfaceTable.h"
 #include "display/sky/HvSky.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
@@ -105,6 +106,7 @@ OrlDisplayMgr::OrlDisplayMgr(int32_t gameArg) : gameArg_(gameArg)
     s_instance = this;
     HvDisplayMgr::Publish(this);
     IOrlDisplayMgr::Publish(this);
+    SurfaceTable::GetInstance();
 }
 
 OrlDisplayMgr::~OrlDisplayMgr()
@@ -116,6 +118,7 @@ OrlDisplayMgr::~OrlDisplayMgr()
             router->UnregisterProcessor(id, key);
         for (uint16_t id : kNoticeMessages) router->UnregisterProcessor(id, key);
     }
+    SurfaceTable::DestroyInstance();
     if (s_instance == this) s_instance = nullptr;
     if (IOrlDisplayMgr::Existing() == this) IOrlDisplayMgr::Publish(nullptr);
 }
@@ -633,13 +636,31 @@ void OrlDisplayMgr::AddMessageLine(const HvWString& text, const HvColor& color)
     ++lineCount_;
 }
 
+HvPolygonGroupHook OrlDisplayMgr::GetMaterialLookup() { return &SurfaceTable::GroupHook; }
+
 // ---- models of inventory items ----
 
-HvGeometryNode* OrlDisplayMgr::LoadItemModel(const HvFileName& modelFileName, bool, int32_t)
+// The model is the cache's shared one, not a copy per item: every item of a
+// model file is of one kind and asks for the same look, so the node carries
+// one look for all of them (and a soldier's hand shows the item's own node).
+HvGeometryNode* OrlDisplayMgr::LoadItemModel(const HvFileName& modelFileName, bool highlight, int32_t secondFlag)
 {
     HvModelCache* cache = HvModelCache::Get();
     HvGeometryNode* node = cache ? cache->Load(HvString(modelFileName.CStr()), 1) : nullptr;
-    if (!node) HvLog::Line("InventoryItem: Could not load model ", modelFileName);
+    if (!node) {
+        HvLog::Line("InventoryItem: Could not load model ", modelFileName);
+        return nullptr;
+    }
+    node->secondFlag = secondFlag != 0;
+    if (highlight) {
+        node->highlight = 1;
+        const HvVertexColour white{HvColor::White.red, HvColor::White.green, HvColor::White.blue,
+                                   HvColor::White.alpha};
+        for (HvMeshPart* part : node->parts) part->SetColourAll(white);
+        node->SetLightingMode(3, 1);
+    } else {
+        node->SetLightingMode(0, 1);
+    }
     return node;
 }
 

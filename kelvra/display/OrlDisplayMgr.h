@@ -59,6 +59,7 @@
 #include "scene/animation/HvMotionPlayInfo.h"
 #include "scene/nodes/HvTransformNode.h"
 #include "framework/IOrlDisplayMgr.h"
+#include "world/HvPolygonModel.h"
 
 class HvFileName;
 class HvGeometryNode;
@@ -263,9 +264,10 @@ public:
     // ---- models of inventory items
     // The model from the render device's model cache; null (and the log line
     // "InventoryItem: Could not load model " with the name) when it cannot be
-    // loaded. The firearm look and the stored value need node fields the
-    // scene does not have yet.
-    HvGeometryNode* LoadItemModel(const HvFileName& modelFileName, bool firearm, int32_t value) override;
+    // loaded. The node takes the second flag (non-zero is set); highlighted,
+    // it is marked, its parts turn white and it and its parts are drawn in
+    // lighting mode 3, else in lighting mode 0.
+    HvGeometryNode* LoadItemModel(const HvFileName& modelFileName, bool highlight, int32_t secondFlag) override;
     // Gives a model back to the model cache; null is ignored.
     void ReleaseItemModel(HvGeometryNode* model) override;
 
@@ -310,6 +312,9 @@ public:
     using PartVisitorB = void (*)(void* context, HvNodeInterface* part);
     void SetPartVisitorA(PartVisitorA visitor) { partVisitorA_ = visitor; }
     void SetPartVisitorB(PartVisitorB visitor) { partVisitorB_ = visitor; }
+    // The surface table's lookup (the display makes the table and destroys
+    // it with itself) in the polygon models' group-hook form.
+    static HvPolygonGroupHook GetMaterialLookup();
     // The visitor (nothing while none is set) for each child of the model
     // that has children, in order.
     void VisitPartsA(void* context, HvNodeInterface* model, uint32_t a, uint32_t b) const;

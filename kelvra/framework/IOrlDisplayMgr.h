@@ -16,7 +16,9 @@ struct HvRoomRenderRecord;
 
 class IOrlDisplayMgr {
 public:
-    // The model of an inventory item, or null when it cannot be loaded.
+    // The model of an inventory item, or null when it cannot be loaded; a
+    // firearm's model is drawn highlighted. The value is the model's second
+    // flag (the items pass 1).
     virtual HvGeometryNode* LoadItemModel(const HvFileName& modelFileName, bool firearm, int32_t value) = 0;
     virtual void ReleaseItemModel(HvGeometryNode* model) = 0;
 

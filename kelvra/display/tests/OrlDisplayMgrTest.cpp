@@ -20,6 +20,7 @@
 #include "d3d8/RecordingDevice.h"
 #include "display/HvMapScene.h"
 #include "display/IOrlEffectsMgr.h"
+#include "display/SurfaceTable.h"
 #include "display/sky/HvSky.h"
 #include "display/tests/SkyTestModel.h"
 #include "foundation/HvMatrix3.h"
@@ -424,13 +425,47 @@ TEST_F(OrlDisplay, NoFrameInStateSevenAndOnlyTheFirstCameraPassWithFlag0x20)
     HvGameStateMgr::Publish(nullptr);
 }
 
+// A cached model of two red parts of one triangle each, lit in mode 2.
+HvGeometryNode* RedTwoPartModel(HvModelCache& cache, const char* name)
+{
+    HvGeometryNode* node = cache.CreateGeometryNode();
+    node->name = HvString(name);
+    for (uint32_t k = 0; k < 6; ++k) node->positions.Append(HvVector3(float(k), 0, 0));
+    for (uint32_t base : {0u, 3u}) {
+        auto* p = new HvMeshPart;
+        p->SetVertexCount(3);
+        p->SetFaceCount(1);
+        for (uint32_t k = 0; k < 3; ++k) {
+            p->SetPositionIndex(int32_t(k), base + k);
+            p->Faces()[0].corner[k] = k;
+        }
+        EXPECT_TRUE(node->AddPart(p));
+    }
+    node->SetPartsColor(HvVertexColour{1, 0, 0, 1}, true);
+    node->SetLightingMode(2, 1);
+    cache.Register(node);
+    return node;
+}
+
+TEST_F(OrlDisplay, HoldsTheSurfaceTableWhileItLives)
+{
+    SurfaceTable* table = SurfaceTable::Existing();
+    ASSERT_NE(table, nullptr) << "made with the display";
+    EXPECT_EQ(OrlDisplayMgr::GetMaterialLookup(), &SurfaceTable::GroupHook);
+    const uint8_t* material = nullptr;
+    uint32_t mask = 0;
+    EXPECT_TRUE(OrlDisplayMgr::GetMaterialLookup()(0, 8, 0, &material, &mask));
+    EXPECT_EQ(material, table->GetRecord(9)->AsMaterial());
+    EXPECT_EQ(mask, 16u);
+    display.reset();
+    EXPECT_EQ(SurfaceTable::Existing(), nullptr) << "destroyed with the display";
+}
+
 TEST_F(OrlDisplay, ItemModelsComeFromTheModelCache)
 {
     HvModelCache cache;
     HvModelCache::Publish(&cache);
-    HvGeometryNode* made = cache.CreateGeometryNode();
-    made->name = HvString("rifle.mdl");
-    cache.Register(made);
+    HvGeometryNode* made = RedTwoPartModel(cache, "rifle.mdl");
     HvGeometryNode* model = display->LoadItemModel(HvFileName("rifle.mdl"), true, 0);
     EXPECT_EQ(model, made);
     EXPECT_EQ(LogCapture::Text().find("Could not load model"), std::string::npos);
@@ -439,6 +474,54 @@ TEST_F(OrlDisplay, ItemModelsComeFromTheModelCache)
     EXPECT_NE(LogCapture::Text().find("InventoryItem: Could not load model missing.mdl"), std::string::npos)
         << LogCapture::Text();
     display->ReleaseItemModel(nullptr);
+    cache.ReleaseAll();
+    HvModelCache::Publish(nullptr);
+}
+
+TEST_F(OrlDisplay, ItemModelsTakeTheLookTheyAreLoadedWith)
+{
+    HvModelCache cache;
+    HvModelCache::Publish(&cache);
+    auto partColour = [](const HvGeometryNode* n, int32_t part, int32_t corner) {
+        const HvVertexColour c = n->parts[part]->GetColour(corner);
+        return std::vector<float>{c.r, c.g, c.b, c.a};
+    };
+    const std::vector<float> red{1, 0, 0, 1}, white{1, 1, 1, 1};
+
+    // Highlighted (a firearm): marked, every part white, lighting mode 3
+    // handed down to every part; the second flag follows the value.
+    HvGeometryNode* rifle = RedTwoPartModel(cache, "rifle.mdl");
+    ASSERT_EQ(display->LoadItemModel(HvFileName("rifle.mdl"), true, 1), rifle);
+    EXPECT_EQ(rifle->highlight, 1);
+    EXPECT_EQ(rifle->secondFlag, 1);
+    EXPECT_EQ(rifle->lightingMode, 3);
+    for (int32_t part = 0; part < 2; ++part) {
+        EXPECT_EQ(rifle->parts[part]->lightingMode, 3) << "part " << part;
+        for (int32_t corner = 0; corner < 3; ++corner)
+            EXPECT_EQ(partColour(rifle, part, corner), white) << "part " << part << " corner " << corner;
+        EXPECT_EQ(rifle->parts[part]->coloursDirty, 1) << "the new colours go to the device";
+    }
+
+    // Not highlighted: the colours stay, lighting mode 0 everywhere, no mark.
+    HvGeometryNode* kit = RedTwoPartModel(cache, "medkit.mdl");
+    ASSERT_EQ(display->LoadItemModel(HvFileName("medkit.mdl"), false, 0), kit);
+    EXPECT_EQ(kit->highlight, 0);
+    EXPECT_EQ(kit->secondFlag, 0);
+    EXPECT_EQ(kit->lightingMode, 0);
+    for (int32_t part = 0; part < 2; ++part) {
+        EXPECT_EQ(kit->parts[part]->lightingMode, 0) << "part " << part;
+        EXPECT_EQ(partColour(kit, part, 0), red) << "part " << part;
+    }
+
+    // A second item of the same file shares the node (one look for all),
+    // and a value other than 0 or 1 still sets the byte to 1.
+    const int32_t uses = kit->refCount;
+    EXPECT_EQ(display->LoadItemModel(HvFileName("MEDKIT.mdl"), false, 7), kit);
+    EXPECT_EQ(kit->refCount, uses + 1);
+    EXPECT_EQ(kit->secondFlag, 1);
+    display->ReleaseItemModel(kit);
+    display->ReleaseItemModel(kit);
+    display->ReleaseItemModel(rifle);
     cache.ReleaseAll();
     HvModelCache::Publish(nullptr);
 }

@@ -199,6 +199,11 @@ public:
     // Set on geometry whose colours were lit beforehand: the scene node that
     // holds it is not lit dynamically.
     uint8_t preLit = 0;
+    // Set by the display on the models of inventory items: the highlighted
+    // look of a firearm's model, and the item's second flag. The node only
+    // carries them; a copy starts without them.
+    uint8_t highlight = 0;
+    uint8_t secondFlag = 0;
 
 private:
     bool ReadBody(std::istream& in, bool withUserObject);

@@ -278,8 +278,13 @@ public:
     void Note(HvGameMessage* m)
     {
         std::vector<uint32_t> values;
-        for (int i = 0; i < m->GetParamCount(); ++i) values.push_back(m->GetParamU32(i));
+        std::vector<std::string> strings;
+        for (int i = 0; i < m->GetParamCount(); ++i) {
+            values.push_back(m->GetParamU32(i));
+            strings.push_back(m->GetParam(i) ? m->GetParam(i)->AsStr() : "");
+        }
         seen.push_back({m->GetId(), values});
+        texts.push_back(strings);
     }
     std::vector<uint16_t> Ids() const
     {
@@ -288,6 +293,8 @@ public:
         return out;
     }
     std::vector<std::pair<uint16_t, std::vector<uint32_t>>> seen;
+    // Each parameter's text (empty for values that are not strings).
+    std::vector<std::vector<std::string>> texts;
 
 private:
     static constexpr uint16_t kIds[] = {233, 235, 237, 243, 245, 247, 249, 251, 260, 262, 264,
@@ -404,6 +411,57 @@ TEST(DedServerScriptWalk, BlocksWithNothingToStartEndTheCall)
         EXPECT_EQ(b.steps, 0) << c.what;
     }
     EXPECT_TRUE(r.Ids().empty());
+}
+
+TEST(DedServerScriptWalk, MapEntryOfAKnownMissionAsksToLockIt)
+{
+    DataGameFolder g;
+    g.Write("data/mission/m01.mis", "<MissionFile><VersionNumber>2.0</VersionNumber><Engine/></MissionFile>");
+    g.Write("data/mission/hunt.gtf", "<GameTypeFile><Name>Hunt</Name></GameTypeFile>");
+    g.Write("data/equip/CmbtModl.xml", "<CombatModelFile><VersionNumber>1.1</VersionNumber></CombatModelFile>");
+    OrlDataMgr& d = g.Start();
+    d.Initialize();
+    ASSERT_NE(d.GetMission(HvFileName("m01.mis")), nullptr) << DataGameFolder::LogText();
+    ASSERT_NE(d.GetGameType(HvString("hunt.gtf")), nullptr) << DataGameFolder::LogText();
+    Requests r;
+    const struct {
+        const char* what;
+        const char* mission;
+        const char* gameType;
+        bool sent;
+        std::vector<uint32_t> values;    // the boolean is the second parameter
+        std::vector<std::string> texts;  // mission, then the game type
+    } cases[] = {
+        {"known mission, no game type", "m01.mis", "", true, {0, 0}, {"m01.mis", ""}},
+        {"known mission and game type", "m01.mis", "hunt.gtf", true, {0, 1, 0}, {"m01.mis", "", "hunt.gtf"}},
+        {"a folder before the mission's name", "data\\mission\\m01.mis", "", true, {0, 0},
+         {"data\\mission\\m01.mis", ""}},
+        {"unknown game type", "m01.mis", "none.gtf", false, {}, {}},
+        {"unknown mission", "none.mis", "", false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        r.seen.clear();
+        r.texts.clear();
+        DedServerScriptBlock b;
+        auto m = Map(c.mission);
+        m->gameType = HvFileName(c.gameType);
+        b.InsertAt(0, std::move(m));
+        ASSERT_TRUE(b.Advance(true)) << c.what;
+        if (!c.sent) {
+            EXPECT_TRUE(r.seen.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(r.Ids(), (std::vector<uint16_t>{384})) << c.what;
+        EXPECT_EQ(r.seen[0].second[1], c.values[1]) << c.what;
+        EXPECT_EQ(r.texts[0], c.texts) << c.what;
+    }
+
+    // Walked without apply, a map entry asks for nothing.
+    r.seen.clear();
+    DedServerScriptBlock quiet;
+    quiet.InsertAt(0, Map("m01.mis"));
+    ASSERT_TRUE(quiet.Advance(false));
+    EXPECT_TRUE(r.seen.empty());
 }
 
 TEST(DedServerScriptWalk, NestedBlockStartsItsFirstEntryAndKeepsItsPlace)

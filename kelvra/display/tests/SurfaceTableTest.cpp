@@ -1,0 +1,104 @@
+#include "display/SurfaceTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct TableHeld {
+    TableHeld() { SurfaceTable::GetInstance(); }
+    ~TableHeld() { SurfaceTable::DestroyInstance(); }
+};
+
+TEST(SurfaceTable, CodesMapToTheirSurfaceRecords)
+{
+    TableHeld held;
+    SurfaceTable* t = SurfaceTable::Existing();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(SurfaceTable::GetInstance(), t) << "one table";
+    const struct {
+        int32_t code;
+        int32_t index;
+        const char* footstep;
+        const char* casing;
+        float factorA, factorB;
+        uint8_t flagA, flagB;
+        uint32_t collisionFlags;
+    } cases[] = {
+        {-1, 0, "f_rgrass.wav", "", 0.75f, 0.95f, 0, 0, 0},
+        {0, 1, "f_mcarpet.wav", "", 0.8f, 0.1f, 0, 0, 0},
+        {1, 2, "f_mconcrete.wav", "w_cshells.wav", 0.6f, 0.99f, 1, 0, 0},
+        {3, 4, "f_mlmetal.wav", "w_hmshells.wav", 0.4f, 0.95f, 1, 0, 0},
+        {8, 9, "f_mpuddle.wav", "", 0.85f, 0.25f, 0, 0, 16},
+        {15, 16, "f_mlmetal.wav", "", 0.4f, 0.0f, 0, 0, 0},
+        {16, 17, "", "", 0.9f, 0.25f, 0, 1, 0},
+        {22, 23, "f_mlmetal.wav", "", 0.9f, 0.1f, 0, 0, 8},
+        {25, 26, "f_mlmetal.wav", "w_wshells.wav", 0.65f, 0.95f, 0, 0, 0},
+    };
+    for (int32_t code : {26, -2, 1000, INT32_MIN}) EXPECT_EQ(t->FindRecord(code), nullptr) << code;
+    for (const auto& c : cases) {
+        SurfaceRecord* r = t->FindRecord(c.code);
+        ASSERT_NE(r, nullptr) << c.code;
+        EXPECT_EQ(r->index, uint32_t(c.index)) << c.code;
+        EXPECT_EQ(r, t->GetRecord(c.index)) << c.code;
+        EXPECT_EQ(std::string(r->footstepSound.CStr() ? r->footstepSound.CStr() : ""), c.footstep) << c.code;
+        EXPECT_EQ(std::string(r->casingSound.CStr() ? r->casingSound.CStr() : ""), c.casing) << c.code;
+        EXPECT_EQ(r->secondSound.Length(), 0) << c.code;
+        EXPECT_EQ(r->thirdSound.Length(), 0) << c.code;
+        EXPECT_FLOAT_EQ(r->factorA, c.factorA) << c.code;
+        EXPECT_FLOAT_EQ(r->factorB, c.factorB) << c.code;
+        EXPECT_EQ(r->flagA, c.flagA) << c.code;
+        EXPECT_EQ(r->flagB, c.flagB) << c.code;
+        EXPECT_EQ(r->collisionFlags, c.collisionFlags) << c.code;
+        EXPECT_EQ(r->AsMaterial()[0], uint8_t(c.index)) << "a material's first byte is its surface index";
+    }
+    EXPECT_EQ(t->GetRecord(27), nullptr);
+    EXPECT_EQ(t->GetRecord(-1), nullptr);
+}
+
+TEST(SurfaceTable, LookupsMarkTheirRecordAndClearTheOutputsOnAMiss)
+{
+    TableHeld held;
+    SurfaceTable* t = SurfaceTable::Existing();
+    EXPECT_EQ(t->GetRecord(3)->lookedUp, 0);
+    t->FindRecord(2);
+    t->FindRecord(2);
+    EXPECT_EQ(t->GetRecord(3)->lookedUp, 1) << "twice looked up stays 1";
+    EXPECT_EQ(t->GetRecord(4)->lookedUp, 0);
+
+    const SurfaceRecord* record = t->GetRecord(0);
+    uint32_t flags = 77;
+    EXPECT_TRUE(SurfaceTable::LookUpPartSurface(nullptr, 9, 0, &record, &flags));
+    EXPECT_EQ(record, t->GetRecord(10));
+    EXPECT_EQ(flags, 23u);
+    EXPECT_FALSE(SurfaceTable::LookUpPartSurface(nullptr, 26, 0, &record, &flags));
+    EXPECT_EQ(record, nullptr);
+    EXPECT_EQ(flags, 0u);
+
+    // The group-hook form: the record as the group's material, its flags as
+    // the mask word.
+    const uint8_t* material = nullptr;
+    uint32_t mask = 0;
+    EXPECT_TRUE(SurfaceTable::GroupHook(1234, 22, 3, &material, &mask));
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material[0], 23);
+    EXPECT_EQ(mask, 8u);
+    EXPECT_FALSE(SurfaceTable::GroupHook(1234, 40, 3, &material, &mask));
+    EXPECT_EQ(material, nullptr);
+    EXPECT_EQ(mask, 0u);
+}
+
+TEST(SurfaceTable, WithoutATableNothingIsFound)
+{
+    SurfaceTable::DestroyInstance();
+    ASSERT_EQ(SurfaceTable::Existing(), nullptr);
+    SurfaceTable::DestroyInstance(); // nothing to destroy
+    const uint8_t* material = reinterpret_cast<const uint8_t*>(&material);
+    uint32_t mask = 5;
+    EXPECT_FALSE(SurfaceTable::GroupHook(0, 0, 0, &material, &mask));
+    EXPECT_EQ(material, nullptr);
+    EXPECT_EQ(mask, 0u);
+}
+
+} // namespace
