@@ -399,12 +399,18 @@ bool AwarenessMgr::CanHear(OrlSimController* a, OrlSimController* b, float r)
         const float s = sim_ ? sim_->GetStealthSkill(b) : 0.0f;
         range *= (8.0f - s) * 0.125f + 0.5f;
     }
-    // Different rooms: how much of the range passes between them.
+    const bool knownAlert = a->streamValueA >= 0 && a->streamValueA <= 4;
+    const float listener = knownAlert ? kListenerFactors[a->streamValueA] : 1.0f;
+    // Different rooms: how much of the range passes between them. The
+    // factor is at most 1, so a target already out of the unscaled range
+    // needs no search of the rooms.
     HvSimRoom* roomA = RoomSoundGraph::RoomOf(a, *a->GetWorldPosition());
     HvSimRoom* roomB = RoomSoundGraph::RoomOf(b, *b->GetWorldPosition());
-    if (roomA != roomB && GetPropagation().IsBuilt())
+    if (roomA != roomB && GetPropagation().IsBuilt()) {
+        if (!(r < (knownAlert ? range * listener : range))) return false;
         range *= propagation_.GetAttenuationFactor(b, *b->GetWorldPosition(), a, *a->GetWorldPosition());
-    if (a->streamValueA >= 0 && a->streamValueA <= 4) range *= kListenerFactors[a->streamValueA];
+    }
+    if (knownAlert) range *= listener;
     return r < range;
 }
 
