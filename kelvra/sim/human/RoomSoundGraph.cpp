@@ -38,6 +38,11 @@
 // - A room without a graph entry (none, or not in the world the graph was
 //   built for) hears and is heard as if both points were in one room.
 // - A blocked-line test starts 0.01 along its line (see Blocked).
+// - Measuring to a portal that is none or not the room's costs 6000 and
+//   nothing else (no all-zero link).
+// - GetLoudness answers true when it computed the loudness.
+// - A controller hears (HearSound) while it is in the world.
+// - A destroyed door is an opening even when a change names it shut.
 namespace {
 
 constexpr float kSameReferenceTolerance = 0.01f;
@@ -116,6 +121,8 @@ int32_t RoomSoundGraph::ClassifyPortal(const HvSimPortal* portal, const bool* kn
     if (!portal) return -1;
     HvSimController* first = FirstObject(portal);
     if (auto* door = dynamic_cast<SimDoor*>(first)) {
+        // A destroyed door is an opening whatever state a change names.
+        if (door->destroyed) return 3;
         if (knownOpen) return *knownOpen ? 3 : 1;
         const bool open = door->destroyed || door->open || (door->HasState() && door->State().IsAnimating());
         return open ? 3 : 1;

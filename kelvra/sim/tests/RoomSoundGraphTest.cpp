@@ -177,6 +177,16 @@ TEST_F(RoomSoundGraphHandTest, TheSearchTakesTheCheapestChainAndItsCostMovesWith
     ASSERT_TRUE(g.SearchPointPath(a, HvVector3(5, 5, 1.1f), d, HvVector3(25, 5, 1.1f), Range{1.0f, 100.0f}, link));
     EXPECT_NEAR(link.distance, 20.0f, 1e-4f);
     EXPECT_EQ(link.kindCost, 50);
+
+    // Closing: due after a second. A destroyed door takes its change at
+    // once, and stays an opening whatever the change says.
+    g.ScheduleUpdate(&door, false);
+    EXPECT_FLOAT_EQ(g.GetPendingUpdate(0).dueTime, 11.5f);
+    door.destroyed = true;
+    g.ScheduleUpdate(&door, false);
+    EXPECT_EQ(g.GetPendingUpdate(0).portal, nullptr);
+    EXPECT_EQ(g.GetRoomInfo(b->index)->GetKindCost(bd), 50);
+    EXPECT_EQ(RoomSoundGraph::ClassifyPortal(bd), 3);
 }
 
 TEST_F(RoomSoundGraphHandTest, ARoomWithNoWayInIsNotReachedAndIsHeardAsSilence)
