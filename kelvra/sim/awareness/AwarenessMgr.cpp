@@ -21,6 +21,7 @@
 #include "world/HvRayHit.h"
 #include "world/HvSceneSettings.h"
 #include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
 
 namespace {
 
@@ -212,6 +213,7 @@ void AwarenessMgr::AddList(OrlSimController* object)
 void AwarenessMgr::Reset()
 {
     RegisterHandlers();
+    propagation_.Clear();
     lastUpdateTime_ = -kInitialUpdateTime;
     lastTeammatePassTime_ = 0.0f;
     teammateCursor_ = teammateInner_ = nullptr;
@@ -227,6 +229,19 @@ void AwarenessMgr::Clear()
     frameCounter_ = 0;
     phase_ = 0;
     teammateCursor_ = teammateInner_ = nullptr;
+    propagation_.Clear();
+}
+
+RoomSoundGraph& AwarenessMgr::GetPropagation()
+{
+    // A graph belongs to the world it was built for: a new scene, or rooms
+    // loaded since, build it again.
+    HvSimScene* scene = HvSimScene::Get();
+    if (scene && (propagation_.GetScene() != scene || propagation_.GetRoomCount() != scene->rooms.Count()))
+        propagation_.Build(scene);
+    else if (!scene && propagation_.IsBuilt())
+        propagation_.Clear();
+    return propagation_;
 }
 
 void AwarenessMgr::BuildLists()
@@ -247,6 +262,7 @@ void AwarenessMgr::EnsureBuilt()
 
 void AwarenessMgr::Update()
 {
+    GetPropagation().ProcessUpdates();
     EnsureBuilt();
     if (!phase_) ++frameCounter_;
     RefreshSensePoints(frameCounter_);
@@ -383,9 +399,18 @@ bool AwarenessMgr::CanHear(OrlSimController* a, OrlSimController* b, float r)
         const float s = sim_ ? sim_->GetStealthSkill(b) : 0.0f;
         range *= (8.0f - s) * 0.125f + 0.5f;
     }
-    // Different rooms: the propagation factor between them, 1.0 until the
-    // map carries room sound-propagation data (see the header).
-    if (a->streamValueA >= 0 && a->streamValueA <= 4) range *= kListenerFactors[a->streamValueA];
+    const bool knownAlert = a->streamValueA >= 0 && a->streamValueA <= 4;
+    const float listener = knownAlert ? kListenerFactors[a->streamValueA] : 1.0f;
+    // Different rooms: how much of the range passes between them. The
+    // factor is at most 1, so a target already out of the unscaled range
+    // needs no search of the rooms.
+    HvSimRoom* roomA = RoomSoundGraph::RoomOf(a, *a->GetWorldPosition());
+    HvSimRoom* roomB = RoomSoundGraph::RoomOf(b, *b->GetWorldPosition());
+    if (roomA != roomB && GetPropagation().IsBuilt()) {
+        if (!(r < (knownAlert ? range * listener : range))) return false;
+        range *= propagation_.GetAttenuationFactor(b, *b->GetWorldPosition(), a, *a->GetWorldPosition());
+    }
+    if (knownAlert) range *= listener;
     return r < range;
 }
 
@@ -654,10 +679,27 @@ void AwarenessMgr::AddMarkedEventContact(OrlSimController* observer, OrlSimContr
     AddTransient(observer, source, position, 7, 100.0f);
 }
 
-// The room sound-propagation data is not built: a sound reaches no one.
-void AwarenessMgr::EmitSound(const HvString&, OrlSimController*) {}
+void AwarenessMgr::Heard(void* self, OrlSimController* listener, float loudness)
+{
+    auto* m = static_cast<AwarenessMgr*>(self);
+    m->AddHeardContact(listener, m->emitting_, m->emittedAt_, 5, loudness);
+}
 
-void AwarenessMgr::NotifyPortalOpened(OrlSimController*) {}
+void AwarenessMgr::EmitSound(const HvString& name, OrlSimController* source)
+{
+    if (name.Length() == 0 || !source || emitting_) return;
+    const HvVector3* at = source->GetAimPoint();
+    if (!at) return;
+    emitting_ = source;
+    emittedAt_ = *at;
+    GetPropagation().HearSound(source, name, emittedAt_, &AwarenessMgr::Heard, this);
+    emitting_ = nullptr;
+}
+
+void AwarenessMgr::NotifyPortalOpened(OrlSimController* object)
+{
+    if (built_ && object) GetPropagation().ScheduleUpdate(object, true);
+}
 
 // ---- messages
 
@@ -741,9 +783,19 @@ void AwarenessMgr::HandleIdChanged(HvGameMessage* m)
     }
 }
 
-// Doors change how sound passes between rooms: nothing to tell without the
-// room sound-propagation data.
-void AwarenessMgr::HandleDoor(HvGameMessage*) {}
+// A door opens or closes (door id, requester, open): the boolean is the
+// message's last parameter.
+void AwarenessMgr::HandleDoor(HvGameMessage* m)
+{
+    if (!m || m->GetParamCount() < 2 || !m->GetParam(0)) return;
+    const HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    auto* door = objects ? dynamic_cast<OrlSimController*>(
+                               objects->GetGameObject(static_cast<int32_t>(m->GetParamU32(0))))
+                         : nullptr;
+    HvObject* open = m->GetParam(m->GetParamCount() - 1);
+    if (!door || !door->IsDoor() || !open) return;
+    GetPropagation().ScheduleUpdate(door, open->AsBool());
+}
 
 bool AwarenessMgr::RunConsoleCommand(const std::string& name, const std::vector<std::string>& args)
 {
@@ -844,4 +896,5 @@ void AwarenessMgr::Read(std::istream& in)
     }
     nextTransientId_ = nextId;
     built_ = 1;
+    propagation_.Clear(); // the doors as they now stand, on the graph's next use
 }

@@ -30,10 +30,13 @@
 // - What lies above the simulation (the rules' developer toggles, who
 //   controls a soldier, the AI's alert test, the explosive's kind) comes
 //   through Hooks, which the upper layers install; an empty hook answers no.
-// - Sounds spreading between rooms (EmitSound, the door and opening notes)
-//   need the room sound-propagation data, which the map does not provide
-//   yet: sounds reach no listener, and hearing between different rooms uses
-//   the factor 1.0.
+// - Sound between rooms goes through the manager's room sound graph
+//   (RoomSoundGraph), built for the current world on its first use after
+//   Reset (the world and its doors are then in place) and emptied by Reset,
+//   Clear and Read. EmitSound spreads a sound through it; hearing between
+//   two rooms is scaled by its attenuation factor; the door message (457)
+//   and NotifyPortalOpened schedule the portal's change, applied on the
+//   update when it is due.
 // Main thread only.
 #pragma once
 
@@ -47,6 +50,7 @@
 #include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
 #include "framework/HvGameMessageProcessor.h"
+#include "sim/human/RoomSoundGraph.h"
 
 class HvGameMessage;
 class OrlSimController;
@@ -182,6 +186,8 @@ public:
     float GetLastTeammatePassTime() const { return lastTeammatePassTime_; }
     int32_t GetNextTransientId() const { return nextTransientId_; }
     uint64_t GetRayCount() const { return rayCount_; }
+    // The room sound graph, built for the current world first when needed.
+    RoomSoundGraph& GetPropagation();
     int32_t GetTeammateChecks() const { return teammateChecks_; }
 
 private:
@@ -207,10 +213,14 @@ private:
                       uint32_t category, float value);
     OrlSimController* First() const;
     OrlSimController* Next(OrlSimController* c) const;
+    static void Heard(void* self, OrlSimController* listener, float loudness);
 
     static Hooks s_hooks;
 
     OrlSimulationMgr* sim_;
+    RoomSoundGraph propagation_;
+    OrlSimController* emitting_ = nullptr; // the source of the sound being spread
+    HvVector3 emittedAt_;
     HvArray<AwarenessContactList*> lists_{1};
     int32_t nextTransientId_ = -1;
     uint8_t built_ = 0;

@@ -1,6 +1,9 @@
 // The awareness update with 16, 64 and 128 soldiers of two sides standing in
 // the sample map's yard, facing all ways, every fourth one running: the
-// pair walk is O(n²), one direction of each pair per update. One iteration
+// pair walk is O(n²), one direction of each pair per update. The rooms
+// variant spreads them over the building's rooms "0", "2", "3" and the
+// yard, so that hearing between rooms asks the room sound graph (built on
+// the first update, outside the timing). One iteration
 // is one update, so the time column is the time per tick; the counters give
 // the sight rays cast per update, the contacts held and the allocations per
 // update (none once the contacts are made), and the run fails
@@ -26,7 +29,29 @@
 
 namespace {
 
-void BM_AwarenessUpdate(benchmark::State& state)
+// Where soldier i stands, and in which room (by name).
+struct Post {
+    HvVector3 at;
+    const char* room;
+};
+using Placement = Post (*)(int i);
+
+Post InTheYard(int i) { return {HvVector3(8.0f + 3.0f * float(i % 16), 30.0f + 3.0f * float(i / 16), 1.0f), "1"}; }
+
+// Four rooms in turn, sixteen places in each.
+Post InTheRooms(int i)
+{
+    const int j = (i / 4) % 16;
+    const float a = float(j % 4), b = float(j / 4);
+    switch (i % 4) {
+    case 0: return {HvVector3(1.0f + 2.5f * a, 101.0f + 2.5f * b, 1.0f), "0"};
+    case 1: return {HvVector3(10.5f + 2.5f * a, 104.3f + 0.45f * b, 1.0f), "2"};
+    case 2: return {HvVector3(21.0f + 2.5f * a, 101.0f + 2.5f * b, 1.0f), "3"};
+    default: return {HvVector3(2.0f + 2.5f * a, 90.0f + 2.5f * b, 1.0f), "1"};
+    }
+}
+
+void AwarenessUpdate(benchmark::State& state, Placement place)
 {
     const int n = int(state.range(0));
     LogCapture capture;
@@ -61,13 +86,14 @@ void BM_AwarenessUpdate(benchmark::State& state)
         soldiers.push_back(std::make_unique<SimHuman>(HvString(("a" + std::to_string(i)).c_str())));
         SimHuman* h = soldiers.back().get();
         h->SetObjectId(1000 + i);
-        const HvVector3 p(8.0f + 3.0f * float(i % 16), 30.0f + 3.0f * float(i / 16), 1.0f);
+        const Post post = place(i);
+        const HvVector3 p = post.at;
         h->currentState.position = h->worldCentre = p;
         h->aimPoint = h->eyePoint = HvVector3(p.x, p.y, 1.6f);
         h->currentState.facing = facings[(i / 2) % 4];
         h->currentState.actionFlags = i % 4 == 0 ? 0x11 : 0;
         h->index = i % 2;
-        h->viewRoom = yard;
+        h->viewRoom = HvSimScene::Get()->FindRoomByName(HvString(post.room));
         h->scale0 = 0.5f;
         sim->RegisterController(h);
     }
@@ -98,6 +124,9 @@ void BM_AwarenessUpdate(benchmark::State& state)
     sim->Release();
     states->Release();
 }
+void BM_AwarenessUpdate(benchmark::State& state) { AwarenessUpdate(state, &InTheYard); }
+void BM_AwarenessUpdateRooms(benchmark::State& state) { AwarenessUpdate(state, &InTheRooms); }
 BENCHMARK(BM_AwarenessUpdate)->Arg(16)->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AwarenessUpdateRooms)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 } // namespace

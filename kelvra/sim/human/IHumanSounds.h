@@ -47,6 +47,9 @@ public:
     virtual void PlayAtAfter(const char* /*wave*/, const HvVector3& /*point*/, int32_t /*roomId*/, float /*delay*/) {}
     // An interface sound (the empty trigger's click).
     virtual void PlayInterfaceSound(const char* /*wave*/, float /*volume*/) {}
+    // A door or window changed how sound passes between rooms: the manager
+    // refreshes its room acoustics.
+    virtual void RefreshRoomAcoustics() {}
 
     // ---- the soldier's sound objects (SimHuman::soundHandles)
     // A new emitter attached to owner, with the further emitter option

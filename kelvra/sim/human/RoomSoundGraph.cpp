@@ -1,0 +1,724 @@
+#include "sim/human/RoomSoundGraph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "data/OrlDataMgr.h"
+#include "foundation/HvBoundingBox.h"
+#include "foundation/HvRay.h"
+#include "framework/HvClock.h"
+#include "sim/OrlSimController.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/human/IHumanSounds.h"
+#include "sim/props/SimDoor.h"
+#include "sim/props/SimGlass.h"
+#include "world/HvRayHit.h"
+#include "world/HvSimPortal.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
+
+// Choices this graph makes where its rules leave them open, in one place:
+// - A search step's g is the score of the whole way so far (obstruction +
+//   kind cost + the attenuation of the summed distance), so a step costs
+//   what it adds to that score; the log term makes the parts non-additive.
+// - The way a search finds is written as the pair's path cost: the sum of
+//   its steps' links, each crossed portal's kind cost counted once. The
+//   last step into the goal room also carries the leg from the portal to
+//   the end point (distance and obstruction).
+// - A way longer than kMaxPath rooms is not searched further (no way).
+// - The loudness walk along a cached way counts distances only on its two
+//   end legs and the kind cost of every crossed portal, the first one too
+//   (so a closed door between two neighbouring rooms does count).
+// - A room's search point that lies outside the room is moved towards the
+//   room's first portal: the first of the points 1/2, 3/4, ... of the way
+//   there (eight tries) inside the room, else the portal itself.
+// - The attenuation factor of a perception range is 10^(-(100 - loudness) x
+//   0.025): 1 unattenuated, falling as the sound is attenuated.
+// - A room without a graph entry (none, or not in the world the graph was
+//   built for) hears and is heard as if both points were in one room.
+// - A blocked-line test starts 0.01 along its line (see Blocked).
+// - Measuring to a portal that is none or not the room's costs 6000 and
+//   nothing else (no all-zero link).
+// - GetLoudness answers true when it computed the loudness.
+// - A controller hears (HearSound) while it is in the world.
+// - A destroyed door is an opening even when a change names it shut.
+namespace {
+
+constexpr float kSameReferenceTolerance = 0.01f;
+constexpr float kZeroComponent = 1e-6f;
+constexpr int32_t kAttenuationCap = 100000; // any total above 8500 is silence already
+constexpr int32_t kFarRooms = 4800;
+constexpr float kLoudnessScale = 85.0f;
+constexpr float kFactorRate = 0.025f;
+constexpr RoomSoundGraph::SoundRange kPerceptionRange{2.0f, 20.0f};
+constexpr float kRayStart = 0.01f;
+
+const HvVector3& PortalPoint(const HvSimPortal* p) { return p->referencePoint; }
+
+float Now()
+{
+    const HvClock* clock = HvClock::Existing();
+    return clock ? clock->gameTime : 0.0f;
+}
+
+HvVector3 BoxCentre(const HvSimRoom* room) { return (room->box.min + room->box.max) * 0.5f; }
+
+// Whether the straight line from `from` along d (of length distance) is
+// blocked in the room. Most lines start at a portal, in its plane, where
+// the room's walk would take the line through that portal into the other
+// room: they start kRayStart along the line instead.
+bool Blocked(HvSimRoom* room, const HvVector3& from, const HvVector3& d, float distance)
+{
+    if (!room || !(distance > kRayStart)) return false;
+    const HvVector3 u = d * (1.0f / distance);
+    HvRayHit hit;
+    return room->RayCast(HvRay(from + u * kRayStart, u), &hit, distance - kRayStart, nullptr,
+                         RoomSoundGraph::kRayFlags, 0, 0);
+}
+
+int32_t KindCost(int32_t kind)
+{
+    return kind >= 0 && kind < 6 ? RoomSoundGraph::kKindCosts[kind] : RoomSoundGraph::kUnknownPortalCost;
+}
+
+HvSimController* FirstObject(const HvSimPortal* p)
+{
+    return p && p->controllers.Count() > 0 ? p->controllers[0] : nullptr;
+}
+
+} // namespace
+
+// ---- PortalLink
+
+int32_t PortalLink::Total(float reference)
+{
+    if (std::fabs(reference - cachedReference) < kSameReferenceTolerance) return cachedTotal;
+    const int64_t t = int64_t(obstruction) + kindCost + RoomSoundGraph::DistanceAttenuation(distance, reference);
+    cachedTotal = int32_t(std::min<int64_t>(t, INT32_MAX));
+    cachedReference = reference;
+    return cachedTotal;
+}
+
+void PortalLink::Add(const PortalLink& other)
+{
+    distance += other.distance;
+    obstruction += other.obstruction;
+    kindCost += other.kindCost;
+    Forget();
+}
+
+int32_t RoomSoundGraph::DistanceAttenuation(float distance, float reference)
+{
+    if (!(distance > reference)) return 0;
+    const double v = 2000.0 * std::log10(double(distance) / double(reference));
+    if (!(v < kAttenuationCap)) return kAttenuationCap; // L of 0 or below, or a huge distance
+    return int32_t(v);
+}
+
+int32_t RoomSoundGraph::ClassifyPortal(const HvSimPortal* portal, const bool* knownOpen)
+{
+    if (!portal) return -1;
+    HvSimController* first = FirstObject(portal);
+    if (auto* door = dynamic_cast<SimDoor*>(first)) {
+        // A destroyed door is an opening whatever state a change names.
+        if (door->destroyed) return 3;
+        if (knownOpen) return *knownOpen ? 3 : 1;
+        const bool open = door->destroyed || door->open || (door->HasState() && door->State().IsAnimating());
+        return open ? 3 : 1;
+    }
+    if (auto* pane = dynamic_cast<SimGlass*>(first)) {
+        if (knownOpen) return 2;
+        return pane->destroyed ? 2 : 0;
+    }
+    float low = portal->corners[0].z, high = low;
+    for (const HvVector3& c : portal->corners) {
+        low = std::min(low, c.z);
+        high = std::max(high, c.z);
+    }
+    return high - low < kLowOpening ? 4 : 5;
+}
+
+// ---- RoomPortalInfo
+
+int32_t RoomPortalInfo::IndexOf(const HvSimPortal* portal) const
+{
+    if (!portal) return -1;
+    for (int32_t i = 0; i < portalCount; ++i)
+        if (portals[i].portal == portal) return i;
+    return -1;
+}
+
+void RoomPortalInfo::Build(HvSimRoom* r)
+{
+    room = r;
+    portalCount = 0;
+    portals.reset();
+    links.reset();
+    if (!r) return;
+    const int32_t n = r->portals.Count();
+    if (n == 0) return;
+    portals.reset(new (std::nothrow) PropPortalInfo[n]);
+    links.reset(new (std::nothrow) PortalLink[size_t(n) * size_t(n)]);
+    if (!portals || !links) {
+        portals.reset();
+        links.reset();
+        return;
+    }
+    portalCount = n;
+    for (int32_t i = 0; i < n; ++i) {
+        portals[i].portal = r->portals[i];
+        portals[i].kind = RoomSoundGraph::ClassifyPortal(r->portals[i]);
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = i + 1; j < n; ++j) {
+            PortalLink& ij = links[size_t(i) * n + j];
+            PortalLink& ji = links[size_t(j) * n + i];
+            const HvSimPortal* a = portals[i].portal;
+            const HvSimPortal* b = portals[j].portal;
+            if (a && b) {
+                const HvVector3 d = PortalPoint(b) - PortalPoint(a);
+                const float distance = d.Length();
+                if (distance > kZeroComponent) {
+                    ij.distance = ji.distance = distance;
+                    if (Blocked(r, PortalPoint(a), d, distance))
+                        ij.obstruction = ji.obstruction = RoomSoundGraph::kObstruction;
+                }
+            }
+            ij.kindCost = KindCost(portals[j].kind);
+            ji.kindCost = KindCost(portals[i].kind);
+        }
+    }
+}
+
+void RoomPortalInfo::Measure(const HvSimPortal* portal, const HvVector3& point, bool reverse, PortalLink& out) const
+{
+    out = PortalLink{};
+    const int32_t i = IndexOf(portal);
+    if (i < 0 || portals[i].kind < 0) {
+        out.kindCost = RoomSoundGraph::kUnknownPortalCost;
+        return;
+    }
+    const HvVector3& at = PortalPoint(portal);
+    const HvVector3 d = reverse ? point - at : at - point;
+    const int32_t cost = KindCost(portals[i].kind);
+    if (std::fabs(d.x) <= kZeroComponent && std::fabs(d.y) <= kZeroComponent && std::fabs(d.z) <= kZeroComponent) {
+        if (!reverse) out.kindCost = cost;
+        return;
+    }
+    out.distance = d.Length();
+    if (!reverse) out.kindCost = cost;
+    if (Blocked(room, reverse ? at : point, d, out.distance)) out.obstruction = RoomSoundGraph::kObstruction;
+}
+
+PortalLink* RoomPortalInfo::GetLink(const HvSimPortal* a, const HvSimPortal* b)
+{
+    const int32_t i = IndexOf(a), j = IndexOf(b);
+    return i < 0 || j < 0 ? nullptr : &links[size_t(i) * portalCount + j];
+}
+
+int32_t RoomPortalInfo::GetKindCost(const HvSimPortal* portal) const
+{
+    const int32_t i = IndexOf(portal);
+    return i < 0 ? RoomSoundGraph::kNotInRoomCost : KindCost(portals[i].kind);
+}
+
+bool RoomPortalInfo::UpdatePortal(OrlSimController* object, bool open)
+{
+    bool found = false;
+    for (int32_t i = 0; i < portalCount; ++i) {
+        if (!object || FirstObject(portals[i].portal) != object) continue;
+        found = true;
+        portals[i].kind = RoomSoundGraph::ClassifyPortal(portals[i].portal, &open);
+        const int32_t cost = KindCost(portals[i].kind);
+        for (int32_t from = 0; from < portalCount; ++from) {
+            if (from == i) continue;
+            PortalLink& l = links[size_t(from) * portalCount + i];
+            l.unchanged = l.kindCost == cost;
+            if (!l.unchanged) {
+                l.kindCost = cost;
+                l.Forget();
+            }
+        }
+    }
+    return found;
+}
+
+// ---- RoomSoundGraph: building
+
+RoomSoundGraph::RoomSoundGraph() = default;
+RoomSoundGraph::~RoomSoundGraph() = default;
+
+void RoomSoundGraph::Clear()
+{
+    pairs_.reset();
+    rooms_.reset();
+    roomCount_ = 0;
+    scene_ = nullptr;
+    for (PendingUpdate& p : pending_) p = PendingUpdate{};
+}
+
+void RoomSoundGraph::Build(HvSimScene* scene)
+{
+    Clear();
+    if (!scene) return;
+    Build(scene->rooms);
+    if (IsBuilt()) scene_ = scene;
+}
+
+void RoomSoundGraph::Build(const HvArray<HvSimRoom*>& list)
+{
+    Clear();
+    const int32_t n = list.Count();
+    if (n < 1 || n > kMaxRooms) return;
+    for (int32_t i = 0; i < n; ++i)
+        if (!list[i] || list[i]->index != i) return; // every room at its own place
+    rooms_.reset(new (std::nothrow) RoomPortalInfo[n]);
+    pairs_.reset(new (std::nothrow) RoomPairRecord[size_t(n) * size_t(n)]);
+    if (!rooms_ || !pairs_) {
+        Clear();
+        return;
+    }
+    roomCount_ = n;
+    for (int32_t i = 0; i < n; ++i) rooms_[i].Build(list[i]);
+    for (int32_t i = 0; i < n; ++i) {
+        HvSimRoom* ri = list[i];
+        for (int32_t j = i + 1; j < n; ++j) {
+            HvSimRoom* rj = list[j];
+            RoomPairRecord& r = pairs_[size_t(i) * n + j];
+            for (HvSimRoom* nb : ri->neighbours)
+                if (nb == rj) r.adjacent = 1;
+            int32_t least = INT32_MAX;
+            for (HvSimPortal* p : ri->portals) {
+                if (!p || !((p->roomA == ri && p->roomB == rj) || (p->roomA == rj && p->roomB == ri))) continue;
+                if (r.sharedPortalCount >= RoomPairRecord::kMaxShared) break;
+                r.sharedPortals[r.sharedPortalCount++] = p;
+                least = std::min(least, rooms_[i].GetKindCost(p));
+            }
+            if (r.sharedPortalCount > 0) r.directLink.kindCost = least;
+            pairs_[size_t(j) * n + i] = r;
+        }
+    }
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = i + 1; j < n; ++j) EnsurePath(i, j);
+    // The roof scan that follows a build (the roof code of every partition
+    // group and the sound manager's roof points) is not built.
+}
+
+RoomPortalInfo* RoomSoundGraph::GetRoomInfo(int32_t room)
+{
+    return room >= 0 && room < roomCount_ ? &rooms_[room] : nullptr;
+}
+
+RoomPairRecord* RoomSoundGraph::GetRecord(int32_t from, int32_t to)
+{
+    if (from < 0 || to < 0 || from >= roomCount_ || to >= roomCount_) return nullptr;
+    return &pairs_[size_t(from) * roomCount_ + to];
+}
+
+bool RoomSoundGraph::ValidRoom(const HvSimRoom* room) const
+{
+    return room && room->index >= 0 && room->index < roomCount_ && rooms_[room->index].room == room;
+}
+
+HvVector3 RoomSoundGraph::SearchPoint(int32_t i) const
+{
+    const HvSimRoom* room = rooms_[i].room;
+    const HvVector3 centre = BoxCentre(room);
+    if (room->ContainsPoint(centre) || room->portals.Count() == 0 || !room->portals[0]) return centre;
+    const HvVector3 portal = PortalPoint(room->portals[0]);
+    float share = 0.5f;
+    for (int32_t k = 0; k < 8; ++k, share += (1.0f - share) * 0.5f) {
+        const HvVector3 p = centre + (portal - centre) * share;
+        if (room->ContainsPoint(p)) return p;
+    }
+    return portal;
+}
+
+void RoomSoundGraph::EnsurePath(int32_t a, int32_t b)
+{
+    RoomPairRecord* r = GetRecord(a, b);
+    if (!r || r->computed || a == b) return;
+    const HvSimRoom* ra = rooms_[a].room;
+    const HvSimRoom* rb = rooms_[b].room;
+    const bool pointsA = ra->ContainsPoint(BoxCentre(ra)) || ra->portals.Count() > 0;
+    const bool pointsB = rb->ContainsPoint(BoxCentre(rb)) || rb->portals.Count() > 0;
+    PortalLink link;
+    if (pointsA && pointsB) {
+        Search(a, SearchPoint(a), b, SearchPoint(b), kBuildReference, link);
+    } else {
+        // A room with no point to start from: no way, searched.
+        r->computed = GetRecord(b, a)->computed = 1;
+        r->pathLength = GetRecord(b, a)->pathLength = 0;
+    }
+}
+
+// ---- the search
+
+int32_t RoomSoundGraph::Heuristic(int32_t room, int32_t goal, float reference)
+{
+    if (room == goal) return 0;
+    RoomPairRecord& r = *GetRecord(room, goal);
+    if (r.computed && r.pathLength > 0) return r.pathCost.Total(reference);
+    int32_t least = 0;
+    for (int32_t k = 0; k < r.sharedPortalCount; ++k) {
+        const int32_t c = rooms_[room].GetKindCost(r.sharedPortals[k]);
+        least = k == 0 ? c : std::min(least, c);
+    }
+    const float gap = (BoxCentre(rooms_[room].room) - BoxCentre(rooms_[goal].room)).Length();
+    return int32_t(0.5f * gap) + least + (r.adjacent ? 0 : kFarRooms);
+}
+
+int32_t RoomSoundGraph::NewNode()
+{
+    nodes_.emplace_back();
+    return int32_t(nodes_.size()) - 1;
+}
+
+bool RoomSoundGraph::Search(int32_t a, const HvVector3& pointA, int32_t b, const HvVector3& pointB, float reference,
+                            PortalLink& out)
+{
+    RoomPairRecord& ab = *GetRecord(a, b);
+    RoomPairRecord& ba = *GetRecord(b, a);
+    nodes_.clear();
+    heap_.clear();
+    best_.assign(size_t(roomCount_), -1);
+    // Smallest f first.
+    auto later = [this](int32_t x, int32_t y) { return nodes_[x].f > nodes_[y].f; };
+
+    const int32_t start = NewNode();
+    nodes_[start].room = a;
+    nodes_[start].h = nodes_[start].f = Heuristic(a, b, reference);
+    nodes_[start].open = 1;
+    best_[a] = start;
+    heap_.push_back(start);
+
+    int32_t goal = -1;
+    while (!heap_.empty()) {
+        std::pop_heap(heap_.begin(), heap_.end(), later);
+        const int32_t at = heap_.back();
+        heap_.pop_back();
+        if (best_[nodes_[at].room] != at || !nodes_[at].open) continue; // replaced by a better node
+        nodes_[at].open = 0;
+        nodes_[at].closed = 1;
+        if (nodes_[at].room == b) {
+            goal = at;
+            break;
+        }
+        if (nodes_[at].depth >= RoomPairRecord::kMaxPath) continue;
+        const int32_t r = nodes_[at].room;
+        for (int32_t n = 0; n < roomCount_; ++n) {
+            if (n == r) continue;
+            const RoomPairRecord& rn = *GetRecord(r, n);
+            if (rn.sharedPortalCount == 0) continue;
+            // The cheapest shared portal into n from where the way stands.
+            bool found = false;
+            PortalLink bestLink;
+            HvSimPortal* bestPortal = nullptr;
+            int32_t bestScore = 0;
+            for (int32_t k = 0; k < rn.sharedPortalCount; ++k) {
+                HvSimPortal* q = rn.sharedPortals[k];
+                PortalLink link;
+                if (!nodes_[at].entry) {
+                    rooms_[r].Measure(q, pointA, false, link);
+                } else {
+                    const PortalLink* step = rooms_[r].GetLink(nodes_[at].entry, q);
+                    if (!step) continue;
+                    link = *step;
+                }
+                link.unchanged = 0;
+                link.Add(nodes_[at].link);
+                if (n == b) {
+                    PortalLink last;
+                    rooms_[n].Measure(q, pointB, true, last);
+                    link.Add(last);
+                }
+                const int32_t score = link.Total(reference);
+                if (!found || score < bestScore) {
+                    found = true;
+                    bestScore = score;
+                    bestLink = link;
+                    bestPortal = q;
+                }
+            }
+            if (!found) continue;
+            const int32_t known = best_[n];
+            if (known >= 0 && nodes_[known].g <= bestScore) continue;
+            const int32_t next = NewNode(); // nodes_ may move: no references kept across
+            SearchNode& node = nodes_[next];
+            node.parent = at;
+            node.room = n;
+            node.entry = bestPortal;
+            node.link = bestLink;
+            node.g = bestScore;
+            node.h = Heuristic(n, b, reference);
+            node.f = int32_t(std::min<int64_t>(int64_t(node.g) + node.h, INT32_MAX));
+            node.depth = nodes_[at].depth + 1;
+            node.open = 1;
+            if (known >= 0) nodes_[known].open = 0;
+            best_[n] = next;
+            heap_.push_back(next);
+            std::push_heap(heap_.begin(), heap_.end(), later);
+        }
+    }
+
+    if (goal < 0) {
+        ab.pathLength = ba.pathLength = 0;
+        ab.exitPortal = ba.exitPortal = nullptr;
+        ab.computed = ba.computed = 1;
+        out = PortalLink{};
+        out.kindCost = kNotInRoomCost;
+        return false;
+    }
+    // Link the solution from the start to the goal and copy its rooms.
+    int32_t length = 0;
+    for (int32_t k = goal; nodes_[k].parent >= 0; k = nodes_[k].parent) nodes_[nodes_[k].parent].child = k;
+    int32_t second = -1;
+    for (int32_t k = start; k >= 0; k = nodes_[k].child) {
+        if (k != start && second < 0) second = k;
+        ab.path[length] = nodes_[k].room;
+        ++length;
+        if (k == goal) break;
+    }
+    ab.pathLength = ba.pathLength = length;
+    for (int32_t k = 0; k < length; ++k) ba.path[k] = ab.path[length - 1 - k];
+    ab.exitPortal = second >= 0 ? nodes_[second].entry : nullptr;
+    ba.exitPortal = nodes_[goal].entry;
+    ab.pathCost = ba.pathCost = nodes_[goal].link;
+    ab.pathCost.Forget();
+    ba.pathCost.Forget();
+    ab.computed = ba.computed = 1;
+    out = nodes_[goal].link;
+    return true;
+}
+
+bool RoomSoundGraph::SearchPointPath(HvSimRoom* a, const HvVector3& pointA, HvSimRoom* b, const HvVector3& pointB,
+                                     const SoundRange& sound, PortalLink& out)
+{
+    out = PortalLink{};
+    if (!ValidRoom(a) || !ValidRoom(b)) {
+        out.kindCost = kNotInRoomCost;
+        return false;
+    }
+    if (a == b) {
+        // One room: the straight line between the points.
+        const HvVector3 d = pointB - pointA;
+        out.distance = d.Length();
+        if (Blocked(a, pointA, d, out.distance)) out.obstruction = kObstruction;
+        return true;
+    }
+    return Search(a->index, pointA, b->index, pointB, sound.reference, out);
+}
+
+HvSimPortal* RoomSoundGraph::GetPortalTowards(HvSimRoom* a, HvSimRoom* b)
+{
+    if (a == b || !ValidRoom(a) || !ValidRoom(b)) return nullptr;
+    EnsurePath(a->index, b->index);
+    const RoomPairRecord& r = *GetRecord(a->index, b->index);
+    if (r.pathLength < 2) return nullptr;
+    EnsurePath(r.path[0], r.path[1]);
+    return GetRecord(r.path[0], r.path[1])->exitPortal;
+}
+
+// ---- loudness
+
+HvSimRoom* RoomSoundGraph::RoomOf(OrlSimController* object, const HvVector3& point)
+{
+    if (object && object->viewRoom) return object->viewRoom;
+    if (object && object->room) return object->room;
+    const HvSimScene* scene = HvSimScene::Get();
+    return scene ? scene->FindRoomAtPoint(point) : nullptr;
+}
+
+bool RoomSoundGraph::GetLoudness(OrlSimController* source, const HvVector3& sourcePoint, OrlSimController* listener,
+                                 const HvVector3& listenerPoint, const SoundRange& sound, float& loudness)
+{
+    const float d = (listenerPoint - sourcePoint).Length();
+    if (!(d <= sound.maximum)) return false;
+    const float L = sound.reference;
+    HvSimRoom* rs = RoomOf(source, sourcePoint);
+    HvSimRoom* rl = RoomOf(listener, listenerPoint);
+    int64_t total = 0;
+    if (rs == rl || !ValidRoom(rs) || !ValidRoom(rl)) {
+        if (d > L) {
+            HvSimRoom* room = ValidRoom(rs) ? rs : ValidRoom(rl) ? rl : nullptr;
+            total = DistanceAttenuation(d, L) + (Blocked(room, sourcePoint, listenerPoint - sourcePoint, d) ? kObstruction : 0);
+        }
+    } else {
+        EnsurePath(rs->index, rl->index);
+        const RoomPairRecord& way = *GetRecord(rs->index, rl->index);
+        if (way.pathLength < 2) {
+            total = kNotInRoomCost;
+        } else {
+            PortalLink acc;
+            const HvSimPortal* entry = nullptr;
+            for (int32_t k = 0; k + 1 < way.pathLength; ++k) {
+                const int32_t from = way.path[k], to = way.path[k + 1];
+                const RoomPairRecord& step = *GetRecord(from, to);
+                const HvSimPortal* chosen = nullptr;
+                PortalLink chosenLink;
+                int32_t chosenScore = 0;
+                for (int32_t q = 0; q < step.sharedPortalCount; ++q) {
+                    const HvSimPortal* p = step.sharedPortals[q];
+                    PortalLink link;
+                    if (!entry) {
+                        if (way.exitPortal && p != way.exitPortal) continue;
+                        link.distance = (PortalPoint(p) - sourcePoint).Length();
+                        link.kindCost = rooms_[from].GetKindCost(p);
+                    } else {
+                        const PortalLink* l = rooms_[from].GetLink(entry, p);
+                        if (!l) continue;
+                        link = *l;
+                    }
+                    link.Add(acc);
+                    const int32_t score = link.Total(L);
+                    if (!chosen || score < chosenScore) {
+                        chosen = p;
+                        chosenScore = score;
+                        chosenLink = link;
+                    }
+                }
+                if (!chosen) { // the cached way no longer fits the rooms' portals
+                    acc = PortalLink{};
+                    acc.kindCost = kNotInRoomCost;
+                    entry = nullptr;
+                    break;
+                }
+                acc = chosenLink;
+                entry = chosen;
+            }
+            if (entry) acc.distance += (listenerPoint - PortalPoint(entry)).Length();
+            total = int64_t(acc.obstruction) + acc.kindCost + DistanceAttenuation(acc.distance, L);
+        }
+    }
+    loudness = std::max(0.0f, 100.0f - float(total) / kLoudnessScale);
+    return true;
+}
+
+float RoomSoundGraph::GetAttenuationFactor(OrlSimController* source, const HvVector3& sourcePoint,
+                                           OrlSimController* listener, const HvVector3& listenerPoint)
+{
+    float loudness = 0.0f;
+    if (!GetLoudness(source, sourcePoint, listener, listenerPoint, kPerceptionRange, loudness)) return 0.0f;
+    const float f = std::pow(10.0f, -(100.0f - loudness) * kFactorRate);
+    return std::clamp(f, 0.0f, 1.0f);
+}
+
+void RoomSoundGraph::HearSound(OrlSimController* source, const HvString& soundName, const HvVector3& position,
+                               HeardFn heard, void* context)
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    if (!data || soundName.Length() == 0) return;
+    const SoundVolEntry& entry = data->GetSoundVolume(soundName);
+    // The table answers an unknown name with its default record: no sound.
+    if (entry.fileName.Length() == 0) return;
+    HearSound(source, SoundRange{entry.minDistance, entry.maxDistance}, position, heard, context);
+}
+
+void RoomSoundGraph::HearSound(OrlSimController* source, const SoundRange& sound, const HvVector3& position,
+                               HeardFn heard, void* context)
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (!sim || !source || sound.maximum == 0.0f) return;
+    IOrlSimController* head = sim->GetListHead();
+    IOrlSimController* tail = sim->GetListTail();
+    for (IOrlSimController* i = head ? head->GetNextObject() : nullptr; i && i != tail; i = i->GetNextObject()) {
+        OrlSimController* c = i->GetOrlSimController();
+        if (!c || c == source || c->index == source->index || !c->IsInWorld()) continue;
+        const HvVector3* ear = c->GetAimPoint();
+        float loudness = 0.0f;
+        if (!ear || !GetLoudness(source, position, c, *ear, sound, loudness)) continue;
+        if (c->alertLevel > loudness) continue;
+        c->RaiseAlertLevel(loudness);
+        if (heard) heard(context, c, loudness);
+    }
+}
+
+// ---- doors and windows
+
+void RoomSoundGraph::ScheduleUpdate(OrlSimController* object, bool open)
+{
+    if (!object || !IsBuilt()) return;
+    HvSimPortal* portal = nullptr;
+    for (int32_t r = 0; r < roomCount_ && !portal; ++r)
+        for (int32_t i = 0; i < rooms_[r].portalCount; ++i)
+            if (FirstObject(rooms_[r].portals[i].portal) == object) {
+                portal = rooms_[r].portals[i].portal;
+                break;
+            }
+    if (!portal) return;
+    PendingUpdate* slot = nullptr;
+    for (PendingUpdate& p : pending_)
+        if (p.portal && p.object == object) slot = &p;
+    for (int32_t i = 0; i < kPendingSlots && !slot; ++i)
+        if (!pending_[i].portal) slot = &pending_[i];
+    if (!slot) return; // all slots busy: the change is not recorded
+    auto* door = dynamic_cast<SimDoor*>(object);
+    slot->isDoor = door ? 1 : 0;
+    slot->object = object;
+    slot->roomA = portal->roomA;
+    slot->roomB = portal->roomB;
+    slot->portal = portal;
+    slot->open = open ? 1 : 0;
+    const float now = Now();
+    if (door && door->destroyed) {
+        ApplyUpdate(*slot);
+        return;
+    }
+    slot->dueTime = now + (door ? (open ? kDoorOpenDelay : kDoorCloseDelay) : kWindowDelay);
+}
+
+void RoomSoundGraph::ProcessUpdates()
+{
+    const float now = Now();
+    for (PendingUpdate& p : pending_)
+        if (p.portal && !(p.dueTime > now)) ApplyUpdate(p);
+}
+
+void RoomSoundGraph::ApplyUpdate(PendingUpdate& slot)
+{
+    int32_t a = -1, b = -1;
+    if (ValidRoom(slot.roomA)) {
+        a = slot.roomA->index;
+        rooms_[a].UpdatePortal(slot.object, slot.open != 0);
+    }
+    if (ValidRoom(slot.roomB) && slot.roomB != slot.roomA) {
+        b = slot.roomB->index;
+        rooms_[b].UpdatePortal(slot.object, slot.open != 0);
+    }
+    RefreshDirectLinks(slot.portal);
+    InvalidateThrough(a, b);
+    if (IHumanSounds* sounds = IHumanSounds::Installed()) sounds->RefreshRoomAcoustics();
+    slot = PendingUpdate{};
+}
+
+void RoomSoundGraph::RefreshDirectLinks(const HvSimPortal* portal)
+{
+    for (int32_t i = 0; i < roomCount_; ++i)
+        for (int32_t j = 0; j < roomCount_; ++j) {
+            RoomPairRecord& r = *GetRecord(i, j);
+            bool touches = false;
+            int32_t least = INT32_MAX;
+            for (int32_t k = 0; k < r.sharedPortalCount; ++k) {
+                touches = touches || r.sharedPortals[k] == portal;
+                least = std::min(least, rooms_[i].GetKindCost(r.sharedPortals[k]));
+            }
+            if (touches) {
+                r.directLink.kindCost = least;
+                r.directLink.Forget();
+            }
+        }
+}
+
+void RoomSoundGraph::InvalidateThrough(int32_t roomA, int32_t roomB)
+{
+    for (int32_t i = 0; i < roomCount_ * roomCount_; ++i) {
+        RoomPairRecord& r = pairs_[size_t(i)];
+        if (!r.computed) continue;
+        for (int32_t k = 0; k < r.pathLength; ++k)
+            if (r.path[k] == roomA || r.path[k] == roomB) {
+                r.computed = 0;
+                break;
+            }
+    }
+}
