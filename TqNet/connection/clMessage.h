@@ -92,17 +92,14 @@ public:
     static uint8_t* EncodeFieldsWith(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,
                                      const clDataList* payload, uint32_t& length, Make&& make)
     {
-        const clDataBin* body = SerializeBody(payload);
-        uint8_t* out = nullptr;
-        if (body && TqHEADERSIZE + uint64_t(body->size()) <= MAXMESSAGESIZE) {
-            const uint32_t total = TqHEADERSIZE + uint32_t(body->size());
-            out = make(total);
-            if (out) {
-                length = total;
-                WriteWire(type, flags, source, destination, *body, out);
-            }
+        const uint64_t body = BodySize(payload);
+        if (body > MAXMESSAGESIZE - TqHEADERSIZE) return nullptr;
+        const uint32_t total = TqHEADERSIZE + uint32_t(body);
+        uint8_t* out = make(total);
+        if (out) {
+            length = total;
+            WriteWire(type, flags, source, destination, payload, out, total);
         }
-        ReleaseBody();
         return out;
     }
     void ToText(ExtAlloc::string& out) const override;
@@ -118,14 +115,13 @@ public:
     clDataList* m_payload;
 
 private:
-    // The byte form of payload in a per-thread buffer (an empty one for no
-    // list); null when the list does not serialise whole.
-    static const clDataBin* SerializeBody(const clDataList* payload);
-    // Header and scrambled body into out (6 + body bytes).
-    static void WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const clDataBin& body,
-                          uint8_t* out);
-    // Gives a large per-thread buffer back.
-    static void ReleaseBody();
+    // The length of payload's byte form (0 for no list); above
+    // MAXMESSAGESIZE when the list does not serialise whole.
+    static uint64_t BodySize(const clDataList* payload);
+    // Header and scrambled byte form of payload into out (total bytes, as
+    // BodySize measured).
+    static void WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,
+                          const clDataList* payload, uint8_t* out, uint32_t total);
 
     clDataList m_ownPayload;
 };
