@@ -69,26 +69,10 @@ void clDataBin::Print() const
 
 void clDataBin::SetData(const void* bytes, uint32_t length)
 {
-    // A range assign with the SDK's allocator copies byte by byte (the
-    // standard library turns it into one move only for its own allocator):
-    // size the block, then copy it whole. Bytes from this very item stay
-    // valid, as a block that must grow is filled before the old one goes.
-    if (capacity() == 0) { // a new item: nothing of its own to copy from
-        reserve(length);
-        resize(length);
-        if (length) std::memcpy(data(), bytes, length);
-        return;
-    }
-    if (length > capacity()) {
-        ExtAlloc::vector<char> fresh;
-        fresh.reserve(length);
-        fresh.resize(length);
-        std::memcpy(fresh.data(), bytes, length);
-        swap(fresh);
-        return;
-    }
-    resize(length);
-    if (length) std::memmove(data(), bytes, length);
+    // A range assign: with the SDK's allocator it copies in a loop, which for
+    // short blocks costs less than sizing the block (zero-filled) and copying.
+    const char* p = static_cast<const char*>(bytes);
+    assign(p, p + length);
 }
 
 void clDataLong::SetValue(int32_t value)
