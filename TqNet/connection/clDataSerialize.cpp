@@ -264,7 +264,7 @@ bool clDataSerialize::Deserialize(const clDataBin& in, clDataList& out) const
 
 bool clDataSerialize::Deserialize(const void* bytes, uint32_t length, clDataList& out) const
 {
-    out.DeleteAll();
+    if (!out.empty()) out.DeleteAll();
     Reader reader(static_cast<const uint8_t*>(bytes), bytes ? length : 0);
     return reader.ReadItems(out, 0);
 }

@@ -7,19 +7,11 @@
 #include <cstring>
 #include <new>
 
-bool CheckMessageHeader(const uint8_t* bytes, uint32_t available)
+bool clReportMessageSize(uint32_t size)
 {
-    if (available < TqHEADERSIZE) return false;
-    const uint32_t size = GetMessageSize(bytes);
-    if (size > MAXMESSAGESIZE) {
-        std::printf("On a lSize>MAXMESSAGESIZE\n");
-        return false;
-    }
-    if (size < TqHEADERSIZE) {
-        std::printf("On a lSize<TqHEADERSIZE\n");
-        return false;
-    }
-    return true;
+    if (size > MAXMESSAGESIZE) std::printf("On a lSize>MAXMESSAGESIZE\n");
+    else if (size < TqHEADERSIZE) std::printf("On a lSize<TqHEADERSIZE\n");
+    return false;
 }
 
 bool clReadSmallNumber(const clDataList& list, uint32_t index, uint32_t& out)

@@ -56,8 +56,17 @@ inline void SetGameMessageSender(uint8_t* b, uint16_t sender)
     b[6] = uint8_t(sender >> 8);
 }
 
-// False for fewer than 6 bytes or a total length outside 6 to MAXMESSAGESIZE.
-bool CheckMessageHeader(const uint8_t* bytes, uint32_t available);
+// Writes the line that names a length outside 6 to MAXMESSAGESIZE; false.
+bool clReportMessageSize(uint32_t size);
+// False for fewer than 6 bytes or a total length outside 6 to MAXMESSAGESIZE
+// (reported on the standard output). Inline: every frame read passes it.
+inline bool CheckMessageHeader(const uint8_t* bytes, uint32_t available)
+{
+    if (available < TqHEADERSIZE) return false;
+    const uint32_t size = GetMessageSize(bytes);
+    if (size > MAXMESSAGESIZE || size < TqHEADERSIZE) return clReportMessageSize(size);
+    return true;
+}
 
 class clMessage : public virtual ExtAlloc::OverrideAllocOperators {
 public:
