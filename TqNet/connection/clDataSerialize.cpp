@@ -249,13 +249,13 @@ bool clDataSerialize::Serialize(const clDataList& root, clDataBin& out) const
     return WriteList(root, out, 0);
 }
 
-bool clDataSerialize::SerializedSize(const clDataList& root, uint64_t& size) const
+bool clDataSerialize::SerializedSize(const clDataList& root, uint64_t& size)
 {
     size = 0;
     return SizeList(root, size, 0);
 }
 
-void clDataSerialize::SerializeTo(const clDataList& root, uint8_t* out) const { PutList(root, out); }
+void clDataSerialize::SerializeTo(const clDataList& root, uint8_t* out) { PutList(root, out); }
 
 bool clDataSerialize::Deserialize(const clDataBin& in, clDataList& out) const
 {

@@ -93,7 +93,7 @@ uint64_t clTqMessage::BodySize(const clDataList* payload)
     uint64_t size = 0;
     // A list that does not serialise whole (too deep, a cycle, a null item)
     // would go out cut short and read back as another list.
-    if (payload && !clDataSerialize().SerializedSize(*payload, size)) return uint64_t(MAXMESSAGESIZE) + 1;
+    if (payload && !clDataSerialize::SerializedSize(*payload, size)) return uint64_t(MAXMESSAGESIZE) + 1;
     return size;
 }
 
@@ -110,7 +110,7 @@ void clTqMessage::WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t
     const uint32_t n = total - TqHEADERSIZE;
     if (n == 0) return;
     if (t_body.size() < n) t_body.resize(n);
-    clDataSerialize().SerializeTo(*payload, t_body.data());
+    clDataSerialize::SerializeTo(*payload, t_body.data());
     ScramblePayloadTo(t_body.data(), out + TqHEADERSIZE, n);
     if (t_body.capacity() > (1u << 20)) ExtAlloc::vector<uint8_t>().swap(t_body); // keep no large block per thread
 }

@@ -255,7 +255,7 @@ TEST(clDataSerialize, MeasuredWriterAgreesWithTheGrowingOneAndFailsWhereItDoes)
         clDataList list;
         r.build(list);
         uint64_t size = 99;
-        const bool measured = clDataSerialize().SerializedSize(list, size);
+        const bool measured = clDataSerialize::SerializedSize(list, size);
         bool ok = !r.ok;
         const Bytes written = Write(list, &ok);
         EXPECT_EQ(measured, r.ok) << r.name;
@@ -266,7 +266,7 @@ TEST(clDataSerialize, MeasuredWriterAgreesWithTheGrowingOneAndFailsWhereItDoes)
         }
         EXPECT_EQ(size, written.size()) << r.name;
         Bytes direct(size_t(size) + 1, 0xEE); // one guard byte
-        clDataSerialize().SerializeTo(list, direct.data());
+        clDataSerialize::SerializeTo(list, direct.data());
         EXPECT_EQ(direct.back(), 0xEE) << r.name;
         direct.pop_back();
         EXPECT_EQ(direct, written) << r.name;
