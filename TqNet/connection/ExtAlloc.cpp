@@ -2,54 +2,19 @@
 
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define EXTALLOC_POISON 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define EXTALLOC_POISON 1
-#endif
-#endif
 #if defined(EXTALLOC_POISON)
 #include <sanitizer/asan_interface.h>
 #endif
 
 namespace ExtAlloc {
 
+namespace detail {
+constinit thread_local Cache t_cache{};
+} // namespace detail
+
 namespace {
 
-// Small blocks freed on a thread are kept by that thread for its next requests
-// of the same size class: a burst of messages allocates and frees thousands of
-// small blocks (elements, list nodes, decoded items), and the heap would merge
-// its small free chunks again and again, which cost more than the messages'
-// own work. Every block carries a 16-byte header in front (which keeps the
-// heap's alignment) naming its class; class 0 is a block too large to keep.
-constexpr uint32_t kHeader = 16;
-constexpr uint32_t kGrain = 16;
-constexpr uint32_t kLargestKept = 512;
-constexpr uint32_t kClasses = kLargestKept / kGrain + 1;
-// Decided here: a thread keeps at most 4 MiB of freed blocks (a 10,000-message
-// burst of 100-byte frames frees about 3 MiB at once: queue elements, their
-// list nodes and the decoded messages); what is beyond goes back to the heap
-// at once, and ExtAllocTrim gives all of it back.
-constexpr size_t kKeptBytes = 4u << 20;
-
-struct Header {
-    uint32_t sizeClass; // 0: not kept; else the usable size is sizeClass * kGrain
-    uint32_t unused;
-    Header* next; // while kept: the next kept block of the class
-};
-static_assert(sizeof(Header) == kHeader);
-
-// Trivially destructible, so that blocks freed late in the thread's end (by
-// thread_local or static objects) still find it; the closer empties it first
-// and marks it closed, after which blocks go straight back to the heap.
-struct Cache {
-    Header* heads[kClasses];
-    size_t bytes;
-    bool closed;
-    bool registered; // the closer is registered for this thread's end
-};
-thread_local Cache t_cache{};
+using namespace detail;
 
 void Drain()
 {
@@ -83,9 +48,7 @@ void Poison(Header* h, bool on)
 #endif
 }
 
-// The paths off the kept blocks stay out of line, so that taking and keeping
-// a block (most calls) is one short straight path.
-__attribute__((noinline)) void* MallocFromHeap(uint32_t n)
+void* MallocFromHeap(uint32_t n)
 {
     if (n <= kLargestKept) {
         const uint32_t c = (n + kGrain - 1) / kGrain;
@@ -98,6 +61,27 @@ __attribute__((noinline)) void* MallocFromHeap(uint32_t n)
     if (!h) return nullptr;
     h->sizeClass = 0;
     return reinterpret_cast<char*>(h) + kHeader;
+}
+
+} // namespace
+
+namespace detail {
+
+__attribute__((noinline)) void* MallocSlowly(uint32_t size)
+{
+#if defined(EXTALLOC_POISON)
+    // Under the checker the inline path is off: the kept blocks are taken here.
+    const uint32_t c = uint32_t((uint64_t(size) + kGrain - 1) / kGrain);
+    if (c - 1 < kClasses - 1) {
+        if (Header* h = t_cache.heads[c]) {
+            t_cache.heads[c] = h->next;
+            t_cache.bytes -= size_t(c) * kGrain + kHeader;
+            Poison(h, false);
+            return reinterpret_cast<char*>(h) + kHeader;
+        }
+    }
+#endif
+    return MallocFromHeap(size ? size : 1);
 }
 
 __attribute__((noinline)) void FreeSlowly(Header* h)
@@ -117,62 +101,10 @@ __attribute__((noinline)) void FreeSlowly(Header* h)
     Poison(h, true);
 }
 
-} // namespace
-
-void* ExtAllocMalloc(uint32_t size)
-{
-    // Class 0 (a zero-byte request, which still yields a block) and the
-    // classes above the kept ones take the slow way.
-    const uint32_t c = uint32_t((uint64_t(size) + kGrain - 1) / kGrain);
-    if (__builtin_expect(c - 1 < kClasses - 1, 1)) {
-        Cache& cache = t_cache;
-        if (Header* h = cache.heads[c]) {
-            Header* next = h->next;
-            cache.heads[c] = next;
-            // The next block of the class is likely cold (a burst frees
-            // thousands): fetch it ahead (a prefetch of null is harmless).
-            __builtin_prefetch(next, 1);
-            cache.bytes -= size_t(c) * kGrain + kHeader;
-            Poison(h, false);
-            return reinterpret_cast<char*>(h) + kHeader;
-        }
-    }
-    return MallocFromHeap(size ? size : 1);
-}
-
-void ExtAllocFree(void* block)
-{
-    if (!block) return;
-    auto* h = reinterpret_cast<Header*>(static_cast<char*>(block) - kHeader);
-    const uint32_t c = h->sizeClass;
-    Cache& cache = t_cache;
-    const size_t bytes = cache.bytes + size_t(c) * kGrain + kHeader;
-    if (__builtin_expect(c != 0 && cache.registered && bytes <= kKeptBytes, 1)) {
-        h->next = cache.heads[c];
-        cache.heads[c] = h;
-        cache.bytes = bytes;
-        Poison(h, true);
-        return;
-    }
-    FreeSlowly(h);
-}
+} // namespace detail
 
 void ExtAllocTrim() { Drain(); }
 
 size_t ExtAllocKeptBytes() { return t_cache.bytes; }
-
-void* OverrideAllocOperators::operator new(std::size_t size)
-{
-    if (size > UINT32_MAX) throw std::bad_alloc();
-    void* p = ExtAllocMalloc(static_cast<uint32_t>(size));
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-void OverrideAllocOperators::operator delete(void* block) noexcept { ExtAllocFree(block); }
-
-void* OverrideAllocOperators::operator new[](std::size_t size) { return operator new(size); }
-
-void OverrideAllocOperators::operator delete[](void* block) noexcept { ExtAllocFree(block); }
 
 } // namespace ExtAlloc

@@ -6,9 +6,10 @@
 // Exhaustion is fatal for class allocations (operator new throws bad_alloc);
 // callers of ExtAllocMalloc itself test for null.
 // A block of up to 512 bytes freed on a thread is kept (up to 4 MiB a thread)
-// for that thread's next request of its size; ExtAllocTrim gives the calling
-// thread's kept blocks back to the heap, and a thread's end does too. Blocks
-// from ExtAllocMalloc go back through ExtAllocFree only, never free.
+// for that thread's next request of its size, whichever thread allocated it;
+// ExtAllocTrim gives the calling thread's kept blocks back to the heap, and a
+// thread's end does too. Under the address checker kept blocks stay poisoned.
+// Blocks from ExtAllocMalloc go back through ExtAllocFree only, never free.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +20,102 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define EXTALLOC_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EXTALLOC_POISON 1
+#endif
+#endif
+
 namespace ExtAlloc {
 
-void* ExtAllocMalloc(uint32_t size);
-void ExtAllocFree(void* block);
+// The kept blocks. Small blocks freed on a thread are kept by that thread for
+// its next requests of the same size class: a burst of messages allocates and
+// frees thousands of small blocks (elements, list nodes, decoded items), and
+// the heap would merge its small free chunks again and again, which cost more
+// than the messages' own work. Every block carries a 16-byte header in front
+// (which keeps the heap's alignment) naming its class; class 0 is a block too
+// large to keep. Taking and keeping a block are inline (a message makes some
+// twenty such calls, and a call costs as much as the work); every other case
+// goes out of line.
+namespace detail {
+constexpr uint32_t kHeader = 16;
+constexpr uint32_t kGrain = 16;
+constexpr uint32_t kLargestKept = 512;
+constexpr uint32_t kClasses = kLargestKept / kGrain + 1;
+// Decided here: a thread keeps at most 4 MiB of freed blocks (a 10,000-message
+// burst of 100-byte frames frees about 3 MiB at once: queue elements, their
+// list nodes and the decoded messages); what is beyond goes back to the heap
+// at once, and ExtAllocTrim gives all of it back.
+constexpr size_t kKeptBytes = 4u << 20;
+
+struct Header {
+    uint32_t sizeClass; // 0: not kept; else the usable size is sizeClass * kGrain
+    uint32_t unused;
+    Header* next; // while kept: the next kept block of the class
+};
+static_assert(sizeof(Header) == kHeader);
+
+// Trivially destructible, so that blocks freed late in the thread's end (by
+// thread_local or static objects) still find it; the closer empties it first
+// and marks it closed, after which blocks go straight back to the heap.
+struct Cache {
+    Header* heads[kClasses];
+    size_t bytes;
+    bool closed;
+    bool registered; // the closer is registered for this thread's end
+};
+extern constinit thread_local Cache t_cache;
+
+void* MallocSlowly(uint32_t size);
+void FreeSlowly(Header* h);
+} // namespace detail
+
+inline void* ExtAllocMalloc(uint32_t size)
+{
+#if defined(EXTALLOC_POISON)
+    return detail::MallocSlowly(size); // unpoisons what it hands out
+#else
+    using namespace detail;
+    // Class 0 (a zero-byte request, which still yields a block) and the
+    // classes above the kept ones take the slow way.
+    const uint32_t c = uint32_t((uint64_t(size) + kGrain - 1) / kGrain);
+    if (__builtin_expect(c - 1 < kClasses - 1, 1)) {
+        Cache& cache = t_cache;
+        if (Header* h = cache.heads[c]) {
+            Header* next = h->next;
+            cache.heads[c] = next;
+            // The next block of the class is likely cold (a burst frees
+            // thousands): fetch it ahead (a prefetch of null is harmless).
+            __builtin_prefetch(next, 1);
+            cache.bytes -= size_t(c) * kGrain + kHeader;
+            return reinterpret_cast<char*>(h) + kHeader;
+        }
+    }
+    return MallocSlowly(size);
+#endif
+}
+
+inline void ExtAllocFree(void* block)
+{
+    if (!block) return;
+    using namespace detail;
+    auto* h = reinterpret_cast<Header*>(static_cast<char*>(block) - kHeader);
+#if !defined(EXTALLOC_POISON)
+    const uint32_t c = h->sizeClass;
+    Cache& cache = t_cache;
+    const size_t bytes = cache.bytes + size_t(c) * kGrain + kHeader;
+    if (__builtin_expect(c != 0 && cache.registered && bytes <= kKeptBytes, 1)) {
+        h->next = cache.heads[c];
+        cache.heads[c] = h;
+        cache.bytes = bytes;
+        return;
+    }
+#endif
+    FreeSlowly(h); // poisons what it keeps
+}
+
 void ExtAllocTrim();
 // Bytes of freed blocks the calling thread keeps.
 size_t ExtAllocKeptBytes();
@@ -47,10 +140,16 @@ struct Allocator {
 
 class OverrideAllocOperators {
 public:
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block) noexcept;
-    static void* operator new[](std::size_t size);
-    static void operator delete[](void* block) noexcept;
+    static void* operator new(std::size_t size)
+    {
+        if (size > UINT32_MAX) throw std::bad_alloc();
+        void* p = ExtAllocMalloc(static_cast<uint32_t>(size));
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    static void operator delete(void* block) noexcept { ExtAllocFree(block); }
+    static void* operator new[](std::size_t size) { return operator new(size); }
+    static void operator delete[](void* block) noexcept { ExtAllocFree(block); }
 };
 
 template <class T>

@@ -69,6 +69,8 @@ void clDataBin::Print() const
 
 void clDataBin::SetData(const void* bytes, uint32_t length)
 {
+    // A range assign: with the SDK's allocator it copies in a loop, which for
+    // short blocks costs less than sizing the block (zero-filled) and copying.
     const char* p = static_cast<const char*>(bytes);
     assign(p, p + length);
 }

@@ -1,19 +1,46 @@
 #include "connection/clDataSerialize.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-void Put(clDataBin& out, const void* bytes, size_t n)
+// Room for n more bytes at the end, returned (a range insert with the SDK's
+// allocator would copy byte by byte); the block grows by doubling.
+char* Grow(clDataBin& out, size_t n)
 {
-    const char* p = static_cast<const char*>(bytes);
-    out.insert(out.end(), p, p + n);
+    const size_t at = out.size();
+    if (out.capacity() - at < n) out.reserve(std::max(at + n, 2 * out.capacity()));
+    out.resize(at + n);
+    return out.data() + at;
 }
 
-void PutU32BE(clDataBin& out, uint32_t v)
+void Put(clDataBin& out, const void* bytes, size_t n)
 {
-    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    Put(out, b, 4);
+    if (n) std::memcpy(Grow(out, n), bytes, n);
+}
+
+// A tag and a 32-bit number, most significant byte first.
+void PutTagU32BE(clDataBin& out, char tag, uint32_t v)
+{
+    char* p = Grow(out, 5);
+    p[0] = tag;
+    p[1] = char(v >> 24);
+    p[2] = char(v >> 16);
+    p[3] = char(v >> 8);
+    p[4] = char(v);
+}
+
+// The target a reference item is written as; null when the chain is longer
+// than the depth bound (a cycle) or ends in nothing.
+const clData* Resolved(const clData& item)
+{
+    const clData* target = &item;
+    for (int hops = 0; target && target->GetType() == clDataTypeRef; ++hops) {
+        if (hops > clDataSerialize::MaxDepth) return nullptr;
+        target = static_cast<const clDataRef*>(target)->GetTarget();
+    }
+    return target;
 }
 
 bool WriteList(const clDataList& list, clDataBin& out, int depth);
@@ -44,8 +71,7 @@ bool WriteItem(const clData& item, clDataBin& out, int depth)
     }
     case clDataTypeBin: {
         const auto& b = static_cast<const clDataBin&>(item);
-        out.push_back('b');
-        PutU32BE(out, static_cast<uint32_t>(b.size()));
+        PutTagU32BE(out, 'b', static_cast<uint32_t>(b.size()));
         Put(out, b.data(), b.size());
         return true;
     }
@@ -59,11 +85,7 @@ bool WriteItem(const clData& item, clDataBin& out, int depth)
     }
     case clDataTypeRef: {
         // A chain of references longer than the depth bound is a cycle.
-        const clData* target = &item;
-        for (int hops = 0; target && target->GetType() == clDataTypeRef; ++hops) {
-            if (hops > clDataSerialize::MaxDepth) return false;
-            target = static_cast<const clDataRef*>(target)->GetTarget();
-        }
+        const clData* target = Resolved(item);
         return target && WriteItem(*target, out, depth);
     }
     default: return false;
@@ -75,6 +97,80 @@ bool WriteList(const clDataList& list, clDataBin& out, int depth)
     for (const clData* item : list)
         if (!item || !WriteItem(*item, out, depth)) return false;
     return true;
+}
+
+// The sizing pass: fails exactly where WriteItem does.
+bool SizeList(const clDataList& list, uint64_t& size, int depth)
+{
+    for (const clData* item : list) {
+        if (!item) return false;
+        if (item->GetType() == clDataTypeRef && !(item = Resolved(*item))) return false;
+        switch (item->GetType()) {
+        case clDataTypeStr: size += 2 + static_cast<const clDataStr*>(item)->size(); break;
+        case clDataTypeStrRef: size += 2 + uint64_t(item->GetSize()); break;
+        case clDataTypeLong: size += 5; break;
+        case clDataTypeBin: size += 5 + static_cast<const clDataBin*>(item)->size(); break;
+        case clDataTypeList:
+            if (depth >= clDataSerialize::MaxDepth) return false;
+            size += 2;
+            if (!SizeList(*static_cast<const clDataList*>(item), size, depth + 1)) return false;
+            break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// The writing pass over a tree that SizeList accepted, into room it measured.
+uint8_t* PutList(const clDataList& list, uint8_t* p)
+{
+    for (const clData* item : list) {
+        if (item->GetType() == clDataTypeRef) item = Resolved(*item);
+        switch (item->GetType()) {
+        case clDataTypeStr: {
+            const auto* s = static_cast<const clDataStr*>(item);
+            *p++ = 's';
+            if (!s->empty()) std::memcpy(p, s->data(), s->size());
+            p += s->size();
+            *p++ = 0;
+            break;
+        }
+        case clDataTypeStrRef: {
+            const auto* s = static_cast<const clDataStrRef*>(item);
+            const uint32_t n = s->GetSize();
+            *p++ = 's';
+            if (n) std::memcpy(p, s->GetText(), n);
+            p += n;
+            *p++ = 0;
+            break;
+        }
+        case clDataTypeLong:
+            *p++ = 'L';
+            static_cast<const clDataLong*>(item)->GetNetworkValue(p);
+            p += 4;
+            break;
+        case clDataTypeBin: {
+            const auto* b = static_cast<const clDataBin*>(item);
+            const uint32_t n = static_cast<uint32_t>(b->size());
+            p[0] = 'b';
+            p[1] = uint8_t(n >> 24);
+            p[2] = uint8_t(n >> 16);
+            p[3] = uint8_t(n >> 8);
+            p[4] = uint8_t(n);
+            p += 5;
+            if (n) std::memcpy(p, b->data(), n);
+            p += n;
+            break;
+        }
+        case clDataTypeList:
+            *p++ = '[';
+            p = PutList(*static_cast<const clDataList*>(item), p);
+            *p++ = ']';
+            break;
+        default: break; // SizeList refused it
+        }
+    }
+    return p;
 }
 
 class Reader {
@@ -142,8 +238,24 @@ private:
 bool clDataSerialize::Serialize(const clDataList& root, clDataBin& out) const
 {
     out.clear();
+    // A tree that serialises whole is measured and written in one piece; the
+    // growing writer gives a failing one what it wrote before the fault.
+    uint64_t size = 0;
+    if (SizeList(root, size, 0) && size <= UINT32_MAX) {
+        out.resize(size_t(size));
+        if (size) PutList(root, reinterpret_cast<uint8_t*>(out.data()));
+        return true;
+    }
     return WriteList(root, out, 0);
 }
+
+bool clDataSerialize::SerializedSize(const clDataList& root, uint64_t& size)
+{
+    size = 0;
+    return SizeList(root, size, 0);
+}
+
+void clDataSerialize::SerializeTo(const clDataList& root, uint8_t* out) { PutList(root, out); }
 
 bool clDataSerialize::Deserialize(const clDataBin& in, clDataList& out) const
 {
@@ -152,7 +264,7 @@ bool clDataSerialize::Deserialize(const clDataBin& in, clDataList& out) const
 
 bool clDataSerialize::Deserialize(const void* bytes, uint32_t length, clDataList& out) const
 {
-    out.DeleteAll();
+    if (!out.empty()) out.DeleteAll();
     Reader reader(static_cast<const uint8_t*>(bytes), bytes ? length : 0);
     return reader.ReadItems(out, 0);
 }

@@ -19,6 +19,12 @@ public:
     virtual ~clDataSerialize() = default;
 
     bool Serialize(const clDataList& root, clDataBin& out) const;
+    // The length of root's byte form; false when Serialize would fail.
+    // Static, as they keep no state: an encoder calls them per message.
+    static bool SerializedSize(const clDataList& root, uint64_t& size);
+    // Root's byte form into out, which holds the SerializedSize bytes (only
+    // after SerializedSize succeeded): one pass, no growing buffer.
+    static void SerializeTo(const clDataList& root, uint8_t* out);
     bool Deserialize(const clDataBin& in, clDataList& out) const;
     // The same reader over a plain byte range.
     bool Deserialize(const void* bytes, uint32_t length, clDataList& out) const;

@@ -132,13 +132,6 @@ bool clMemoryElement::Read(int32_t& remaining, void* destination)
     return true;
 }
 
-int32_t clMemoryElement::Skip(int32_t remaining)
-{
-    const uint32_t n = std::min<uint32_t>(remaining > 0 ? uint32_t(remaining) : 0, m_write - m_read);
-    m_read += n;
-    return int32_t(n);
-}
-
 bool clFifo::Push(const void* source, uint32_t length)
 {
     // Push keeps the byte count within its signed 32-bit range.
@@ -176,14 +169,6 @@ bool clFifo::Pop(int32_t length, void* destination)
     m_byteCount -= length - remaining;
     if (m_byteCount == 0) Drained(false);
     return true;
-}
-
-uint8_t* clFifo::FrontBytes(uint32_t& length)
-{
-    length = 0;
-    if (empty()) return nullptr;
-    char* p = front()->Unread(length);
-    return length ? reinterpret_cast<uint8_t*>(p) : nullptr;
 }
 
 bool clFifo::Drop(int32_t length)

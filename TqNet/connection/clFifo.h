@@ -38,7 +38,13 @@ public:
     bool Peek(int32_t& remaining, void* destination) const;
     bool Read(int32_t& remaining, void* destination);
     // Takes up to remaining unread bytes without copying them; how many.
-    int32_t Skip(int32_t remaining);
+    int32_t Skip(int32_t remaining)
+    {
+        const uint32_t left = m_write - m_read;
+        const uint32_t n = remaining <= 0 ? 0 : uint32_t(remaining) < left ? uint32_t(remaining) : left;
+        m_read += n;
+        return int32_t(n);
+    }
     // The unread bytes in place and their number (none in a failed block).
     char* Unread(uint32_t& length)
     {
@@ -78,7 +84,13 @@ public:
     // The bytes at the front that lie back to back in its first block, in
     // place (length: how many; null and 0 when empty): a reader takes a whole
     // message from there without copying it, then drops it.
-    uint8_t* FrontBytes(uint32_t& length);
+    uint8_t* FrontBytes(uint32_t& length)
+    {
+        length = 0;
+        if (empty()) return nullptr;
+        char* p = front()->Unread(length);
+        return length ? reinterpret_cast<uint8_t*>(p) : nullptr;
+    }
     // Pop without a destination: the bytes are taken and forgotten.
     bool Drop(int32_t length);
     bool Clear();

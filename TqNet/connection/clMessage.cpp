@@ -7,19 +7,11 @@
 #include <cstring>
 #include <new>
 
-bool CheckMessageHeader(const uint8_t* bytes, uint32_t available)
+bool clReportMessageSize(uint32_t size)
 {
-    if (available < TqHEADERSIZE) return false;
-    const uint32_t size = GetMessageSize(bytes);
-    if (size > MAXMESSAGESIZE) {
-        std::printf("On a lSize>MAXMESSAGESIZE\n");
-        return false;
-    }
-    if (size < TqHEADERSIZE) {
-        std::printf("On a lSize<TqHEADERSIZE\n");
-        return false;
-    }
-    return true;
+    if (size > MAXMESSAGESIZE) std::printf("On a lSize>MAXMESSAGESIZE\n");
+    else if (size < TqHEADERSIZE) std::printf("On a lSize<TqHEADERSIZE\n");
+    return false;
 }
 
 bool clReadSmallNumber(const clDataList& list, uint32_t index, uint32_t& out)
@@ -90,37 +82,37 @@ uint8_t* clTqMessage::Encode(uint32_t& length) const
 }
 
 namespace {
-// The byte form is written into one buffer per thread that keeps its
-// capacity, so a stream of messages allocates only their wire forms.
-thread_local clDataBin t_body;
+// The byte form is written into one buffer per thread that keeps its size
+// (it is resized only to grow, so a stream of messages neither allocates nor
+// clears it), then scrambled into the wire form.
+thread_local ExtAlloc::vector<uint8_t> t_body;
 } // namespace
 
-const clDataBin* clTqMessage::SerializeBody(const clDataList* payload)
+uint64_t clTqMessage::BodySize(const clDataList* payload)
 {
-    t_body.clear();
+    uint64_t size = 0;
     // A list that does not serialise whole (too deep, a cycle, a null item)
     // would go out cut short and read back as another list.
-    if (payload && !clDataSerialize().Serialize(*payload, t_body)) return nullptr;
-    return &t_body;
+    if (payload && !clDataSerialize::SerializedSize(*payload, size)) return uint64_t(MAXMESSAGESIZE) + 1;
+    return size;
 }
 
-void clTqMessage::WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const clDataBin& body,
-                            uint8_t* out)
+void clTqMessage::WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,
+                            const clDataList* payload, uint8_t* out, uint32_t total)
 {
     std::memset(out, 0, TqHEADERSIZE);
-    SetMessageSize(out, TqHEADERSIZE + uint32_t(body.size()));
+    SetMessageSize(out, total);
     SetMessageKind(out, clMessageKindService);
     SetMessageFlags(out, flags);
     SetMessageType(out, type);
     SetMessageSource(out, source);
     SetMessageDestination(out, destination);
-    if (!body.empty())
-        ScramblePayloadTo(reinterpret_cast<const uint8_t*>(body.data()), out + TqHEADERSIZE, uint32_t(body.size()));
-}
-
-void clTqMessage::ReleaseBody()
-{
-    if (t_body.capacity() > (1u << 20)) clDataBin().swap(t_body); // keep no large block per thread
+    const uint32_t n = total - TqHEADERSIZE;
+    if (n == 0) return;
+    if (t_body.size() < n) t_body.resize(n);
+    clDataSerialize::SerializeTo(*payload, t_body.data());
+    ScramblePayloadTo(t_body.data(), out + TqHEADERSIZE, n);
+    if (t_body.capacity() > (1u << 20)) ExtAlloc::vector<uint8_t>().swap(t_body); // keep no large block per thread
 }
 
 uint8_t* clTqMessage::EncodeFields(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,

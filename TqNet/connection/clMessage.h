@@ -56,8 +56,17 @@ inline void SetGameMessageSender(uint8_t* b, uint16_t sender)
     b[6] = uint8_t(sender >> 8);
 }
 
-// False for fewer than 6 bytes or a total length outside 6 to MAXMESSAGESIZE.
-bool CheckMessageHeader(const uint8_t* bytes, uint32_t available);
+// Writes the line that names a length outside 6 to MAXMESSAGESIZE; false.
+bool clReportMessageSize(uint32_t size);
+// False for fewer than 6 bytes or a total length outside 6 to MAXMESSAGESIZE
+// (reported on the standard output). Inline: every frame read passes it.
+inline bool CheckMessageHeader(const uint8_t* bytes, uint32_t available)
+{
+    if (available < TqHEADERSIZE) return false;
+    const uint32_t size = GetMessageSize(bytes);
+    if (size > MAXMESSAGESIZE || size < TqHEADERSIZE) return clReportMessageSize(size);
+    return true;
+}
 
 class clMessage : public virtual ExtAlloc::OverrideAllocOperators {
 public:
@@ -92,17 +101,14 @@ public:
     static uint8_t* EncodeFieldsWith(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,
                                      const clDataList* payload, uint32_t& length, Make&& make)
     {
-        const clDataBin* body = SerializeBody(payload);
-        uint8_t* out = nullptr;
-        if (body && TqHEADERSIZE + uint64_t(body->size()) <= MAXMESSAGESIZE) {
-            const uint32_t total = TqHEADERSIZE + uint32_t(body->size());
-            out = make(total);
-            if (out) {
-                length = total;
-                WriteWire(type, flags, source, destination, *body, out);
-            }
+        const uint64_t body = BodySize(payload);
+        if (body > MAXMESSAGESIZE - TqHEADERSIZE) return nullptr;
+        const uint32_t total = TqHEADERSIZE + uint32_t(body);
+        uint8_t* out = make(total);
+        if (out) {
+            length = total;
+            WriteWire(type, flags, source, destination, payload, out, total);
         }
-        ReleaseBody();
         return out;
     }
     void ToText(ExtAlloc::string& out) const override;
@@ -118,14 +124,13 @@ public:
     clDataList* m_payload;
 
 private:
-    // The byte form of payload in a per-thread buffer (an empty one for no
-    // list); null when the list does not serialise whole.
-    static const clDataBin* SerializeBody(const clDataList* payload);
-    // Header and scrambled body into out (6 + body bytes).
-    static void WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const clDataBin& body,
-                          uint8_t* out);
-    // Gives a large per-thread buffer back.
-    static void ReleaseBody();
+    // The length of payload's byte form (0 for no list); above
+    // MAXMESSAGESIZE when the list does not serialise whole.
+    static uint64_t BodySize(const clDataList* payload);
+    // Header and scrambled byte form of payload into out (total bytes, as
+    // BodySize measured).
+    static void WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,
+                          const clDataList* payload, uint8_t* out, uint32_t total);
 
     clDataList m_ownPayload;
 };

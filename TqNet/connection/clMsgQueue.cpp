@@ -395,8 +395,10 @@ void clSendMsgQueue::DropBytes(uint32_t written)
     while (!empty()) {
         end += front()->m_length;
         if (end > written) break;
-        Leaving(*this, *front());
-        DeleteFirst();
+        clSendElement* e = front();
+        Leaving(*this, *e);
+        delete e;
+        pop_front();
         --m_count;
     }
     if (empty()) LeaveRun();
@@ -433,9 +435,12 @@ clMessage* clRcvMsgQueue::Pop()
     if (empty()) return nullptr;
     clRcvElement* e = front();
     clMessage* m = e->m_message;
-    e->m_message = nullptr;
     Leaving(*this, *e);
-    DeleteFirst();
+    // The emptied element is deleted, then unlinked, without the virtual
+    // delete operations' walk (it holds no message any more).
+    e->m_message = nullptr;
+    delete e;
+    pop_front();
     --m_count;
     return m;
 }

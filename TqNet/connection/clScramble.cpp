@@ -296,7 +296,10 @@ void InPlace(uint8_t* bytes, uint32_t length)
 {
     if (length == 0) return;
     thread_local ExtAlloc::vector<uint8_t> copy;
-    copy.assign(bytes, bytes + length);
+    // Grown only, then copied whole: an assign with the SDK's allocator
+    // would copy byte by byte.
+    if (copy.size() < length) copy.resize(length);
+    std::memcpy(copy.data(), bytes, length);
     F(copy.data(), bytes, length);
     if (copy.capacity() > (1u << 20)) ExtAlloc::vector<uint8_t>().swap(copy); // keep no large block per thread
 }

@@ -1,4 +1,5 @@
 #include "connection/ExtAlloc.h"
+#include "connection/clMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -130,3 +131,56 @@ TEST(ExtAllocDeathTest, AKeptBlockStaysPoisonedForTheSanitizer)
         "use-after-poison|use-after-free");
 }
 #endif
+
+TEST(ExtAlloc, MessagesDecodedOnOneThreadAndDeletedOnAnotherAreKeptByTheDeleter)
+{
+    // A listener thread decodes, the owner deletes: the message, its payload
+    // list's node and item and the item's bytes are kept by the deleting
+    // thread, serve its next requests and stay intact until then.
+    ExtAllocTrim();
+    clDataList payload;
+    payload.AddString("kept");
+    payload.AddBinary("\x01\x02\x03", 3);
+    uint32_t n = 0;
+    uint8_t* wire = clTqMessage::EncodeFields(24, 0, 4, 2, &payload, n);
+    ASSERT_NE(wire, nullptr);
+    std::vector<clMessage*> decoded;
+    size_t keptByDecoder = 1;
+    std::thread([&] {
+        ExtAllocTrim();
+        std::vector<uint8_t> copy(wire, wire + n);
+        for (int i = 0; i < 500; ++i) {
+            std::vector<uint8_t> bytes = copy;
+            decoded.push_back(clTqMessage::Decode(bytes.data(), n));
+        }
+        keptByDecoder = ExtAlloc::ExtAllocKeptBytes();
+    }).join();
+    ExtAllocFree(wire);
+    EXPECT_EQ(keptByDecoder, 0u);
+    for (clMessage* m : decoded) {
+        ASSERT_NE(m, nullptr);
+        char text[8] = {};
+        uint8_t bytes[3] = {};
+        const clDataList& list = *static_cast<clTqMessage*>(m)->m_payload;
+        EXPECT_TRUE(list.GetString(text, 0));
+        EXPECT_STREQ(text, "kept");
+        EXPECT_TRUE(list.GetBinary(bytes, 3, 1));
+        EXPECT_EQ(bytes[2], 3);
+    }
+    const size_t before = ExtAlloc::ExtAllocKeptBytes();
+    for (clMessage* m : decoded) delete m;
+    const size_t kept = ExtAlloc::ExtAllocKeptBytes();
+    EXPECT_GT(kept, before + 500 * 3 * 16); // at least three blocks a message
+    // The next messages of this thread take them: nothing new from the heap.
+    std::vector<clMessage*> again;
+    for (int i = 0; i < 500; ++i) again.push_back(new clTqMessage(24, 0, 4, 2, &payload));
+    EXPECT_LT(ExtAlloc::ExtAllocKeptBytes(), kept);
+    for (clMessage* m : again) {
+        char text[8] = {};
+        EXPECT_TRUE(static_cast<clTqMessage*>(m)->m_payload->GetString(text, 0));
+        EXPECT_STREQ(text, "kept");
+        delete m;
+    }
+    ExtAllocTrim();
+    EXPECT_EQ(ExtAlloc::ExtAllocKeptBytes(), 0u);
+}

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 ExtAlloc::string TextOf(const clData& d)
@@ -255,4 +256,27 @@ TEST(clDataList, LongIsThirtyTwoBitsOnTheWire)
     unsigned long u = 0;
     ASSERT_TRUE(list.GetNumber(u, 0));
     EXPECT_EQ(u, 0xFFFFFFFFul);
+}
+
+TEST(clDataList, SetDataReplacesTheBytesAlsoFromTheItemsOwn)
+{
+    clDataBin bin;
+    bin.SetData("abcdef", 6); // a new item
+    EXPECT_EQ(std::string(bin.data(), bin.size()), "abcdef");
+    bin.SetData(bin.data() + 2, 3); // shrinking, from its own bytes
+    EXPECT_EQ(std::string(bin.data(), bin.size()), "cde");
+    bin.reserve(8);
+    bin.SetData(bin.data(), 3); // the same bytes in place
+    EXPECT_EQ(std::string(bin.data(), bin.size()), "cde");
+    std::string big(5000, 'x');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = char('a' + i % 26);
+    bin.SetData(big.data(), uint32_t(big.size())); // growing past what it holds
+    EXPECT_EQ(std::string(bin.data(), bin.size()), big);
+    bin.SetData(bin.data() + 1, 4999); // its own bytes, overlapping
+    EXPECT_EQ(std::string(bin.data(), bin.size()), big.substr(1));
+    clDataBin copy;
+    copy.SetData(bin.data(), uint32_t(bin.size()));
+    EXPECT_EQ(std::string(copy.data(), copy.size()), big.substr(1));
+    bin.SetData(nullptr, 0);
+    EXPECT_TRUE(bin.empty());
 }

@@ -1,6 +1,7 @@
 #include "connection/clDataSerialize.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -191,4 +192,86 @@ TEST(clDataSerialize, ReferenceCycleFailsInsteadOfLooping)
     bool ok = true;
     Write(list, &ok);
     EXPECT_FALSE(ok);
+}
+
+TEST(clDataSerialize, MeasuredWriterAgreesWithTheGrowingOneAndFailsWhereItDoes)
+{
+    // Trees that serialise are measured and written in one piece; those that
+    // do not keep what the growing writer put down before the fault.
+    static const char borrowed[] = "xyz";
+    clDataStr target("t");
+    auto nest = [](clDataList& root, int depth, clData* leaf) {
+        clDataList* at = &root;
+        for (int i = 0; i < depth; ++i) {
+            auto* next = new clDataList;
+            at->AddItem(next);
+            at = next;
+        }
+        if (leaf) at->AddItem(leaf);
+    };
+    const struct {
+        const char* name;
+        std::function<void(clDataList&)> build;
+        bool ok;
+        Bytes prefix; // what a failing write leaves (for a failing tree)
+    } rows[] = {
+        {"empty", [](clDataList&) {}, true, {}},
+        {"every kind",
+         [&](clDataList& l) {
+             l.AddString("ab");
+             l.AddLong(7u);
+             l.AddBinary("\x01\x02\x03", 3);
+             l.AddStringRef(borrowed);
+             l.AddRef(&target);
+             clDataList inner;
+             inner.AddString("");
+             l.AddList(inner);
+         },
+         true, {}},
+        {"deepest nesting", [&](clDataList& l) { nest(l, clDataSerialize::MaxDepth, new clDataLong); }, true, {}},
+        // The enclosing lists are closed on the way out.
+        {"one list too deep", [&](clDataList& l) { nest(l, clDataSerialize::MaxDepth + 1, nullptr); }, false,
+         [] {
+             Bytes b(clDataSerialize::MaxDepth, 0x5B);
+             b.insert(b.end(), clDataSerialize::MaxDepth, 0x5D);
+             return b;
+         }()},
+        {"null item after text",
+         [](clDataList& l) {
+             l.AddString("a");
+             l.AddItem(nullptr);
+         },
+         false, {0x73, 'a', 0x00}},
+        {"null item nested",
+         [](clDataList& l) {
+             auto* inner = new clDataList;
+             inner->AddItem(nullptr);
+             l.AddItem(inner);
+         },
+         false, {0x5B, 0x5D}},
+        {"reference to nothing", [](clDataList& l) { l.AddItem(new clDataRef(nullptr)); }, false, {}},
+    };
+    for (const auto& r : rows) {
+        clDataList list;
+        r.build(list);
+        uint64_t size = 99;
+        const bool measured = clDataSerialize::SerializedSize(list, size);
+        bool ok = !r.ok;
+        const Bytes written = Write(list, &ok);
+        EXPECT_EQ(measured, r.ok) << r.name;
+        EXPECT_EQ(ok, r.ok) << r.name;
+        if (!r.ok) {
+            EXPECT_EQ(written, r.prefix) << r.name;
+            continue;
+        }
+        EXPECT_EQ(size, written.size()) << r.name;
+        Bytes direct(size_t(size) + 1, 0xEE); // one guard byte
+        clDataSerialize::SerializeTo(list, direct.data());
+        EXPECT_EQ(direct.back(), 0xEE) << r.name;
+        direct.pop_back();
+        EXPECT_EQ(direct, written) << r.name;
+        clDataList back;
+        ASSERT_TRUE(Read(written, back)) << r.name;
+        EXPECT_EQ(Write(back), written) << r.name;
+    }
 }
