@@ -4,6 +4,7 @@
 #include "game/GameCombatServices.h"
 #include "game/GameDisplayQueries.h"
 #include "game/GameMissionScript.h"
+#include "game/GamePropServices.h"
 #include "game/GameScriptWorld.h"
 #include "game/GameRatingRules.h"
 #include "game/GameSessionRules.h"
@@ -242,6 +243,8 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     // above them.
     IHumanSounds::Install(OrlSoundMgr::Existing());
     IVehicleSounds::Install(OrlSoundMgr::Existing());
+    // The props' animations, kept sounds, script notices and broken panes.
+    GamePropServices::Install();
     OrlDisplayMgr::SetOptionsReader(&ReadDisplayOptions);
     createdGame_ = true;
 }
@@ -451,6 +454,7 @@ void OrlGameMgr::DestroyGameManagers()
     // After the soldiers, which give their sound objects back through it.
     if (IHumanSounds::Installed() == OrlSoundMgr::Existing()) IHumanSounds::Install(nullptr);
     if (IVehicleSounds::Installed() == OrlSoundMgr::Existing()) IVehicleSounds::Install(nullptr);
+    GamePropServices::Uninstall();
     for (Entry e : {kAIMgr, kSimulationMgr, kScriptMgr, kUIMgr, kNetworkMgr, kObjectMgr, kSimDataMgr, kGameInfoMgr,
                     kDisplayMgr, kEffectsMgr, kSoundMgr, kUIDataMgr})
         entries_[e] = nullptr;

@@ -264,12 +264,13 @@ std::string WriteMap(const Map& map)
         out.BeginChunk(47, m.name); // the entry's header: a container node follows
         out.BeginChunk(47, m.name);
         out.data += m.nodeData;
-        out.I32(m.model.empty() ? 0 : 1);
+        out.I32(int32_t((m.model.empty() ? 0 : 1) + m.children.size()));
         if (!m.model.empty()) {
             out.BeginChunk(46, m.model);
             out.U8(1);
             out.EndChunk();
         }
+        for (const std::string& c : m.children) out.data += c;
         out.EndChunk();
         out.EndChunk();
     }
@@ -378,6 +379,22 @@ std::string KeyframeTracks(float start, float end, const std::vector<std::pair<f
     out.U32(uint32_t(positions.size()));
     for (const auto& [time, at] : positions) out.U32(3), out.U32(0), out.F32(time), out.V3(at);
     out.U32(0);
+    return out.data;
+}
+
+std::string KeyframeRotations(float start, float end, const std::vector<std::pair<float, Quat>>& rotations)
+{
+    Bytes out;
+    out.U32(0), out.U32(0), out.U32(0);
+    out.F32(start), out.F32(end), out.F32(1), out.F32(0);
+    out.U8(0), out.U8(0), out.U8(0);
+    out.U32(0);
+    out.U32(uint32_t(rotations.size()));
+    for (const auto& [time, q] : rotations) {
+        out.U32(4), out.U32(0), out.F32(time);
+        out.V3({});
+        out.F32(q.x), out.F32(q.y), out.F32(q.z), out.F32(q.w);
+    }
     return out.data;
 }
 

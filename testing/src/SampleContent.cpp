@@ -25,6 +25,7 @@ void Quad(std::vector<mapwriter::Triangle>& out, const Vec3& a, const Vec3& b, c
 }
 
 constexpr float kDoorHeight = 2.2f;
+constexpr float kDoorSwing = 2.0f; // seconds from shut to open
 // An opening in a wall: its two ends on the wall and its bottom and top;
 // a door runs from the ground to 2.2, a window has a sill.
 struct Opening {
@@ -101,7 +102,7 @@ Room Prop(const std::string& name, const Vec3& lo, const Vec3& hi)
 
 mapwriter::PlacedModel Place(const std::string& name, const std::string& model, const Vec3& at)
 {
-    return {name, model, mapwriter::NodeRecord(model, at)};
+    return {name, model, mapwriter::NodeRecord(model, at), {}};
 }
 
 // ---- textures
@@ -168,17 +169,31 @@ constexpr Opening kYardWindow{24, 100, 26, 100, 0.9f, 1.8f};
 // (x = 20), the pane the window of room "3" (its portal onto the yard).
 void AddDoorAndPane(Map& m)
 {
-    m.props.push_back(Prop("door", {-0.05f, -1, 0}, {0.05f, 1, kDoorHeight}));
-    m.models.push_back({"3_door01<door>", "door",
+    // The leaf hangs from its hinge at the doorway's south post (20, 104):
+    // its geometry runs north from the hinge, and the keyframed hinge node
+    // turns it a quarter about the post into room "3" over kDoorSwing seconds
+    // (the door's animation: forwards opens, backwards closes). Shut, the
+    // leaf stands where the placement puts the door.
+    m.props.push_back(Prop("door", {-0.05f, 0, 0}, {0.05f, 2, kDoorHeight}));
+    const float half = std::sqrt(0.5f);
+    const std::string hinge = mapwriter::NodeChunk(
+        50, "3_door01_hinge",
+        mapwriter::NodeRecord("", {0, -1, 0}) +
+            mapwriter::KeyframeRotations(0, kDoorSwing, {{0, {0, 0, 0, 1}}, {kDoorSwing, {0, 0, -half, half}}}),
+        {mapwriter::ModelReference("door", true)});
+    m.models.push_back({"3_door01<door>", "",
                         mapwriter::NodeRecord("collision2d=box\ncollision3d=box\ndestroycatagory=heavy\n"
-                                              "penetrationType=solidThickWood\n",
-                                              {20, 105, 0})});
+                                              "penetrationType=solidThickWood\n"
+                                              "startSound=0:door_open.wav:0:0:\nstopSound=0:door_close.wav:0:0:\n",
+                                              {20, 105, 0}),
+                        {hinge}});
     const float width = kYardWindow.x1 - kYardWindow.x0, height = kYardWindow.top - kYardWindow.bottom;
     m.props.push_back(Prop("pane", {-width / 2, -0.01f, 0}, {width / 2, 0.01f, height}));
     m.models.push_back({"3_pane01<glass>", "pane",
                         mapwriter::NodeRecord("collision2d=box\npenetrationType=standardGlass\n",
                                               {(kYardWindow.x0 + kYardWindow.x1) / 2, kYardWindow.y0,
-                                               kYardWindow.bottom})});
+                                               kYardWindow.bottom}),
+                        {}});
     mapwriter::Portal window;
     window.tag = "window";
     window.corners[0] = {kYardWindow.x0, kYardWindow.y0, kYardWindow.bottom};
@@ -583,6 +598,53 @@ Map RowOfRooms(int n)
         m.models.push_back(Place(std::to_string(number) + "_crate", "crate", {x + 2, 2, 0}));
     }
     return m;
+}
+
+namespace {
+
+// A wave file of 16-bit mono samples at 22050 Hz.
+std::string Wave(const std::vector<int16_t>& samples)
+{
+    constexpr uint32_t kRate = 22050;
+    mapwriter::Bytes out;
+    const uint32_t bytes = uint32_t(samples.size() * 2);
+    out.data += "RIFF";
+    out.U32(36 + bytes);
+    out.data += "WAVEfmt ";
+    out.U32(16);
+    out.U16(1), out.U16(1), out.U32(kRate), out.U32(kRate * 2), out.U16(2), out.U16(16);
+    out.data += "data";
+    out.U32(bytes);
+    for (int16_t s : samples) out.U16(uint16_t(s));
+    return out.data;
+}
+
+// A triangle wave whose period runs from `from` to `to` samples, with noise
+// mixed in (noise of 256 is all noise), fading out linearly.
+std::vector<int16_t> Sweep(uint32_t count, uint32_t from, uint32_t to, int32_t noise, int32_t peak)
+{
+    std::vector<int16_t> out(count);
+    uint32_t phase = 0, seed = 12345;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t period = from + (to - from) * i / count;
+        phase = (phase + 1) % period;
+        const int32_t tri = int32_t(4 * phase * 32767 / period) - 32767;
+        const int32_t wave = tri < 32767 ? tri : 2 * 32767 - tri;
+        seed = seed * 1103515245u + 12345u;
+        const int32_t rnd = int32_t((seed >> 16) & 0xFFFF) - 32768;
+        const int64_t mixed = (int64_t(wave) * (256 - noise) + int64_t(rnd) * noise) / 256;
+        const int64_t fade = int64_t(count - i);
+        out[i] = int16_t(mixed * peak / 32767 * fade / int64_t(count));
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<ContentFile> SoundFiles()
+{
+    return {{"sound/door_open.wav", Wave(Sweep(11025, 60, 110, 96, 9000))},
+            {"sound/door_close.wav", Wave(Sweep(6615, 300, 420, 160, 20000))}};
 }
 
 } // namespace sample

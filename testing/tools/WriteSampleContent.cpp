@@ -7,7 +7,7 @@
 // ("actor/MP Actor Files/Platoon N/mp_pltN_male.atr", "kits/multi_01.kit"),
 // the sample character under "characters/soldier" and the sample vehicle's
 // model "actor/jeep.pob" and the props' models "equip/frag.pob" and
-// "equip/mg_mounted.pob". The files are
+// "equip/mg_mounted.pob", and the door's sounds under "sound/". The files are
 // committed; the world's tests check that they match what this writes.
 // With --fuzz-seeds WORLD-FUZZ-CORPUS it writes the seeds of the world's map,
 // model, animation and character fuzz targets instead.
@@ -135,5 +135,6 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::PropFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::MultiplayerFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::TextureFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::SoundFiles()) ok = Put(data / f.path, f.bytes) && ok;
     return ok ? 0 : 1;
 }

@@ -67,6 +67,7 @@ TEST(SampleContentTest, CommittedFilesMatchTheGenerator)
     for (sample::ContentFile& f : sample::VehicleFiles()) files.push_back(std::move(f));
     for (sample::ContentFile& f : sample::PropFiles()) files.push_back(std::move(f));
     for (sample::ContentFile& f : sample::MultiplayerFiles()) files.push_back(std::move(f));
+    for (sample::ContentFile& f : sample::SoundFiles()) files.push_back(std::move(f));
     for (const sample::ContentFile& f : files)
         EXPECT_TRUE(ReadFile(kData + "/" + f.path) == f.bytes)
             << f.path << " differs from the generator's: run script/make-sample-content";

@@ -24,6 +24,9 @@ namespace mapwriter {
 struct Vec3 {
     float x = 0, y = 0, z = 0;
 };
+struct Quat {
+    float x = 0, y = 0, z = 0, w = 1;
+};
 struct Vec2 {
     float x = 0, y = 0;
 };
@@ -98,6 +101,7 @@ struct PlacedModel {
     std::string name;                // "<room>_<rest>"
     std::string model;               // geometry the node refers to; empty: no child
     std::string nodeData;            // the container node's own stream form (bytes)
+    std::vector<std::string> children; // further child node chunks (bytes), after the model's
 };
 struct TransitionLine {
     std::string name;
@@ -134,6 +138,10 @@ std::string NodeChunk(uint32_t id, const std::string& tag, const std::string& ow
 // controller form (loop mode 1, times start to end), linear position keys
 // (type 3) at the given times and places, no rotation keys.
 std::string KeyframeTracks(float start, float end, const std::vector<std::pair<float, Vec3>>& positions);
+// A keyframed node's tracks in the model and animation form, played once and
+// held: the short controller form (loop mode 0, times start to end), no
+// position keys, spherical rotation keys (type 4) at the given times.
+std::string KeyframeRotations(float start, float end, const std::vector<std::pair<float, Quat>>& rotations);
 // An ".anm": "BeginANM", two u32, then per entry a chunk tagged with the
 // node's name holding its animation data.
 std::string WriteANM(const std::vector<std::pair<std::string, std::string>>& chunks);

@@ -13,6 +13,10 @@
 //   two levels joined by the transition line "ramp" at the ramp's foot;
 // - three lights (one in each of rooms "0" and "3", a sun over the yard);
 // - props with collision models (crate, table, barrel) placed in the rooms;
+// - the door "3_door01<door>" in the doorway at x = 20: its leaf hangs from a
+//   keyframed hinge node at the doorway's south post that turns it a quarter
+//   into room "3" in 2 s (its animation), with a start and a stop sound
+//   (SoundFiles); the glass pane "3_pane01<glass>" in room "3"'s window;
 // - textures (SampleTextures.h): gravel and plaster in the yard, tiles and
 //   brick indoors, planks on the props, in planar coordinates;
 // - the sample missions' zones as marker objects "1_Start" and "1_Exit" in
@@ -68,6 +72,10 @@ std::string BlueRiflemanActor();
 // the four platoon folders "actor/MP Actor Files/Platoon N" (the sample
 // character with the kit "multi_01.kit"), and that kit ("kits/multi_01.kit").
 std::vector<ContentFile> MultiplayerFiles();
+// The sample door's sounds ("sound/door_open.wav", the creak of its start,
+// and "sound/door_close.wav", the knock of its shutting): 16-bit mono PCM at
+// 22050 Hz, drawn from integer arithmetic alone.
+std::vector<ContentFile> SoundFiles();
 // The sample organisation ("mission/training.toe"): one company of one
 // platoon with the fire teams "Red" and "Blue" of two riflemen each (Red's
 // "rifleman.atr", Blue's "rifleman_blue.atr"); "Red 1"

@@ -1,0 +1,136 @@
+#include "game/GamePropServices.h"
+
+#include <cmath>
+
+#include "scene/nodes/HvKeyframedNode.h"
+#include "scene/nodes/HvNode.h"
+#include "script/OrlScriptMgr.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/awareness/AwarenessMgr.h"
+#include "sound/OrlSoundMgr.h"
+
+namespace {
+
+// Calls visit for every keyframed node of the tree under node, node included.
+template <class Visit>
+void ForEachKeyframed(HvNode* node, Visit& visit)
+{
+    if (!node) return;
+    if (auto* k = dynamic_cast<HvKeyframedNode*>(node)) visit(*k);
+    for (HvTransformNode* child : node->children) ForEachKeyframed(HvNode::AsGroup(child), visit);
+}
+
+bool HasKeys(const HvKeyframedNode& node) { return node.PositionKeyCount() > 0 || node.RotationKeyCount() > 0; }
+
+// Decided: the shown time t of a prop's animation is handed to each node's
+// own controller, which maps it as the scene's animation pass does (t times
+// speed plus offset, looped and clamped to the keys' range). The animation
+// ends when that mapping first reaches the node's last key, played once:
+// (endTime - offset) / speed. A node that never gets there (no keys, a speed
+// that is not above 0) adds nothing, and a model without keyframed nodes has
+// length 0, so its animation ends on the next tick.
+float AnimationEnd(const HvKeyframedNode& node)
+{
+    if (!HasKeys(node) || !(node.speed > 0.0f)) return 0.0f;
+    const float end = (node.endTime - node.offset) / node.speed;
+    return std::isfinite(end) && end > 0.0f ? end : 0.0f;
+}
+
+OrlSoundSource* KeptSource(void* handle)
+{
+    OrlSoundMgr* sound = OrlSoundMgr::Existing();
+    return sound ? sound->Find(handle) : nullptr;
+}
+
+} // namespace
+
+GamePropServices& GamePropServices::Instance()
+{
+    static GamePropServices services;
+    return services;
+}
+
+void GamePropServices::Install() { ISimPropServices::Install(&Instance()); }
+
+void GamePropServices::Uninstall()
+{
+    if (ISimPropServices::Installed() == &Instance()) ISimPropServices::Install(nullptr);
+}
+
+// ---- display ----------------------------------------------------------------
+
+float GamePropServices::GetAnimationLength(HvNode* model)
+{
+    float length = 0.0f;
+    auto longest = [&length](HvKeyframedNode& node) { length = std::fmax(length, AnimationEnd(node)); };
+    ForEachKeyframed(model, longest);
+    return length;
+}
+
+void GamePropServices::ShowAnimationAt(HvNode* model, float t)
+{
+    // Whether the nodes play or are held is the scene's animation pass's
+    // business: a prop shows the time it is asked for (its reset shows time 0
+    // on a model that has stopped).
+    if (!std::isfinite(t)) return;
+    auto show = [t](HvKeyframedNode& node) {
+        if (HasKeys(node)) node.Update(t);
+    };
+    ForEachKeyframed(model, show);
+}
+
+// ---- sound ------------------------------------------------------------------
+
+void* GamePropServices::CreateKeptSource()
+{
+    OrlSoundMgr* sound = OrlSoundMgr::Existing();
+    return sound ? sound->CreateSource(-1, false) : nullptr;
+}
+
+void GamePropServices::PlayKeptSource(void* source, const char* wave, const HvVector3& point, int32_t roomId,
+                                      int32_t loops, float delay)
+{
+    OrlSoundMgr* sound = OrlSoundMgr::Existing();
+    OrlSoundSource* s = KeptSource(source);
+    if (!s) return;
+    // The manager's sources loop without end or play once: -1 is the props'
+    // endless loop, any other count plays the wave once.
+    sound->SetWave(*s, wave);
+    sound->SetLooping(*s, loops == -1);
+    sound->PlayAt(*s, point, roomId, delay);
+}
+
+void GamePropServices::StopKeptSource(void* source)
+{
+    if (OrlSoundSource* s = KeptSource(source)) OrlSoundMgr::Existing()->Stop(*s);
+}
+
+void GamePropServices::MoveKeptSource(void* source, const HvVector3& point)
+{
+    if (KeptSource(source)) OrlSoundMgr::Existing()->SetPosition(source, point, OrlSoundSource::kAnyRoom);
+}
+
+void GamePropServices::ReleaseKeptSource(void* source)
+{
+    if (OrlSoundMgr* sound = OrlSoundMgr::Existing()) sound->ReleaseSource(source);
+}
+
+// ---- scripts ----------------------------------------------------------------
+
+void GamePropServices::OnDoorOpened(int32_t objectId)
+{
+    if (OrlScriptMgr* script = OrlScriptMgr::Existing()) script->OnDoorOpened(objectId);
+}
+
+void GamePropServices::OnDoorClosed(int32_t objectId)
+{
+    if (OrlScriptMgr* script = OrlScriptMgr::Existing()) script->OnDoorClosed(objectId);
+}
+
+// ---- awareness --------------------------------------------------------------
+
+void GamePropServices::OnGlassBroken(OrlSimController* pane)
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (AwarenessMgr* awareness = sim ? sim->GetAwareness() : nullptr) awareness->NotifyPortalOpened(pane);
+}

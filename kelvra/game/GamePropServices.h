@@ -1,0 +1,51 @@
+// GamePropServices: the game's answers to what the map's props (dynamic props,
+// doors, glass, birds) ask of the managers above the simulation
+// (ISimPropServices), each from the manager that owns the answer. The game
+// manager installs it with its game managers and takes it back after the
+// simulation is gone (the props give their kept sources back through it).
+// Every answer looks its manager up at the call, so a missing manager gives
+// the interface's neutral answer.
+//
+// Answered:
+// - display: a model's animation is the key tracks of its keyframed nodes.
+//   The length is when the last of them reaches its last key; showing the
+//   animation at a time sets every such node of the model to that time
+//   (see AnimationEnd in the source for how the two agree);
+// - sound: a kept source is a source of the sound manager that the prop keeps
+//   (owned by the manager, given back through ReleaseKeptSource), played at
+//   the prop's point and room, looping without end for a loop count of -1;
+//   a move keeps it playing and lets the manager find the room;
+// - scripts: a door opened or closed reaches the script manager, whose door
+//   triggers watch the door by its object id;
+// - awareness: a broken pane opens its portal to the room sound graph.
+// Not answered, their owners offer nothing yet (the interface's defaults):
+// every effects call (animation files, effect-type names, model
+// registration and release, the destroyed look, the effect state in saves,
+// glass shattering, light projections) and the script manager's destroyed-
+// object notice, which the script manager does not take.
+// Main thread only.
+#pragma once
+
+#include "sim/props/ISimPropServices.h"
+
+class GamePropServices : public ISimPropServices {
+public:
+    static void Install();
+    static void Uninstall();
+    static GamePropServices& Instance();
+
+    float GetAnimationLength(HvNode* model) override;
+    void ShowAnimationAt(HvNode* model, float t) override;
+
+    void* CreateKeptSource() override;
+    void PlayKeptSource(void* source, const char* wave, const HvVector3& point, int32_t roomId, int32_t loops,
+                        float delay) override;
+    void StopKeptSource(void* source) override;
+    void MoveKeptSource(void* source, const HvVector3& point) override;
+    void ReleaseKeptSource(void* source) override;
+
+    void OnDoorOpened(int32_t objectId) override;
+    void OnDoorClosed(int32_t objectId) override;
+
+    void OnGlassBroken(OrlSimController* pane) override;
+};
