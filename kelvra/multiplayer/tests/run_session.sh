@@ -8,11 +8,12 @@
 # as the server loaded). The server names the sample mission ("-mission"): it
 # chooses it as the server setup would, both declare themselves ready, the
 # countdown launches the game, both load the mission and reach its state of
-# play, and after the same number of mission ticks both log the same digest
-# of the soldiers they hold, each driving a soldier of its own. The client's
-# player walks (a scripted input file its input manager replays): his soldier
-# moves on the server too, the server's own stands. The yard mission's script
-# then wins the mission, and both log the same result and the same soldiers.
+# play, and after the same number of mission ticks both hold the same
+# soldiers at the same places (within one 1/64 step), each driving a soldier
+# of its own. The client's player walks (a scripted input file its input
+# manager replays): his soldier moves on the server too, the server's own
+# stands. The yard mission's script then wins the mission, and both log the
+# same result.
 # Then both end cleanly on SIGTERM.
 set -u
 exe="$1"
@@ -86,7 +87,25 @@ digest() { sed -n 's/.*OrlStateMgr: session digest \([0-9a-f]* of [0-9]* soldier
 hd="$(digest server)"
 cd_="$(digest client)"
 case "$hd" in *" of 0 soldiers") fail "the server holds no soldier" ;; esac
-[ "$hd" = "$cd_" ] || fail "the session digests differ: server $hd, client ${cd_:-none}"
+[ "${hd#* of }" = "${cd_#* of }" ] || fail "the peers hold different soldiers: server $hd, client ${cd_:-none}"
+# Both hold every soldier at the same place. A copy is updated only when its
+# owner's position moves past the replication threshold, so a soldier settling
+# by less than that can stand one 1/64 step apart on the two peers (and the
+# digests then differ); more than one step is a real disagreement.
+placed() { # side: "id x y z" per soldier at the digest, in join's order
+  sed -n "s/.*OrlStateMgr: session soldier \(-*[0-9]*\) after the digest's ticks at \(-*[0-9]*\),\(-*[0-9]*\),\(-*[0-9]*\).*/\1 \2 \3 \4/p" \
+    "$root/$1/home/state/Game.log" | sort -k1,1
+}
+placed server >"$root/placed.server"
+placed client >"$root/placed.client"
+[ -s "$root/placed.server" ] || fail "the server logged no soldier positions at the digest"
+apart="$(join "$root/placed.server" "$root/placed.client" | awk '
+  function abs(v) { return v < 0 ? -v : v }
+  { n++; if (abs($2 - $5) > 1 || abs($3 - $6) > 1 || abs($4 - $7) > 1) print "soldier " $1 ": server " $2 "," $3 "," $4 " client " $5 "," $6 "," $7 }
+  END { if (n == 0) print "no soldier on both peers" }')"
+[ "$(wc -l <"$root/placed.server")" = "$(wc -l <"$root/placed.client")" ] ||
+  fail "the peers log different soldiers at the digest"
+[ -z "$apart" ] || fail "the peers place soldiers apart (server digest $hd, client ${cd_:-none}): $apart"
 # Each peer drives its own soldier: the one the lobby's organisation gave its
 # player (the server's player 0, the client's player 1).
 subject() { sed -n 's/.*OrlStateMgr: session digest .*; subject \(-*[0-9]*\).*/\1/p' "$root/$1/home/state/Game.log" | tail -1; }
@@ -123,7 +142,8 @@ result() { sed -n 's/.*OrlStateMgr: session result \(.*\)/\1/p' "$root/$1/home/s
 hr="$(result server)"
 cr="$(result client)"
 case "$hr" in "1 detail "*) ;; *) fail "the server's mission did not end in the script's win: $hr" ;; esac
-[ "$hr" = "$cr" ] || fail "the peers disagree on the result: server $hr, client $cr"
+# The result itself, before the digest of the soldiers (compared above).
+[ "${hr%%; digest*}" = "${cr%%; digest*}" ] || fail "the peers disagree on the result: server $hr, client $cr"
 grep -qF "Could not load mission file" "$root/server/home/state/Game.log" && fail "the server refused the mission file"
 
 for i in 1 0; do
