@@ -97,6 +97,10 @@ bool HvQOBLoader::ReadModel(std::istream& in, HvGeometryNode& node, uint32_t fla
     }
     if (!CheckEnd(in)) return false;
     node.UpdateBounds();
+    // Drawing applies only resolved states: a model read on its own (a
+    // character file's, one read by name) is ready to draw, as the model
+    // files' geometries are.
+    node.Prepare();
     return true;
 }
 

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sstream>
 
+#include "render/device/HvRenderDevice.h"
+#include "render/surfaces/HvSurface.h"
 #include "scene/animation/CharacterLoader.h"
 #include "scene/animation/HvBone.h"
 #include "scene/animation/HvMotion.h"
@@ -194,6 +197,40 @@ std::string SoldierChr()
         }
     return out.data;
 }
+
+// The caches are written as the game's own load from the text source writes
+// them, render states included: a part's material and texture states are made
+// by the render device, and a texture state is written by its surface's name.
+// The generator has no graphics device; this one makes the states and names a
+// surface for every texture without reading an image (the game reads the
+// image when it reads the cache).
+class NamedSurfaces final : public HvSurfaceMgr {
+protected:
+    HvSurface* LoadSurface(const HvString& fileName, uint32_t performanceType, uint32_t) override
+    {
+        auto* surface = new HvSurface(fileName.CStr());
+        surface->fileName = fileName;
+        surface->performanceType = performanceType;
+        return surface;
+    }
+};
+
+class StateDevice final : public HvRenderDevice {
+public:
+    StateDevice() { Publish(this); }
+    ~StateDevice() override
+    {
+        ShutdownStateCache();
+        Publish(nullptr);
+    }
+    StateDevice(const StateDevice&) = delete;
+    StateDevice& operator=(const StateDevice&) = delete;
+    HvSurfaceMgr* GetSurfaceMgr() override { return &surfaces_; }
+    bool PrepareSurface(HvSurface*) override { return true; }
+
+private:
+    NamedSurfaces surfaces_;
+};
 
 void Discard(HvGeometryNode* node)
 {
@@ -615,8 +652,11 @@ const std::vector<std::pair<int, std::string>>& SoldierMotionSet()
 std::vector<ContentFile> SoldierFiles()
 {
     std::vector<ContentFile> files;
-    // Geometry nodes write their render-state sets: the renderer's binding.
+    // Geometry nodes write their render-state sets: the renderer's binding,
+    // and a device for the states when the caller has none (the generator).
     HvRendererStateSets::Install();
+    std::optional<StateDevice> device;
+    if (!HvRenderDevice::Get()) device.emplace();
     // The caches are the text source as the motion manager reads it.
     const std::string source = SoldierSource();
     files.push_back({"characters/soldier/soldier.POZ", source});

@@ -1,18 +1,26 @@
 // The display's texture operations on a model's parts, on the recording
 // device: faces made for the part that shows "head.hvb", put on and swapped
-// (a blink), the "eviltwin" switch, and the references the states carry.
+// (a blink), the "eviltwin" switch, the references the states carry, and the
+// sample soldier as the character loader and his cache give him.
 #include "display/OrlDisplayMgr.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include "render/states/HvRenderState.h"
 #include "render/states/HvRenderStateSet.h"
 #include "render/surfaces/HvSurface.h"
 #include "render/tests/RenderTestDevice.h"
+#include "scene/animation/CharacterLoader.h"
+#include "scene/animation/HvBone.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvMeshPart.h"
+#include "scene/geometry/HvModelCache.h"
+#include "CorvaneBuildPaths.h"
 
 namespace {
 
@@ -153,4 +161,43 @@ TEST_F(DisplayFaces, TheEvilTwinSwitchPutsItsOwnFaceOnWithTheFacesWords)
     display.ReplaceTexture(&model, nullptr, HvString("eviltwin.hvb"));
     EXPECT_EQ(Shown(*head), "eviltwin.hvb") << "a null state does nothing, switch or not";
     display.ReleaseTextureState(face);
+}
+
+// The sample soldier read from his text source as the game reads him, and the
+// same mesh written as his cache and read back: the one part textured
+// "head.hvb" shows it through the base-layer state, so the side's face is made
+// for it and put on.
+TEST_F(DisplayFaces, TheSampleSoldierFromHisSourceAndFromHisCacheTakesTheSidesFace)
+{
+    std::ifstream file(std::string(CORVANE_SAMPLE_DATA_DIR) + "/characters/soldier/soldier.POZ", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    auto table = HvBone::MakeTable();
+    CharacterLoader loader(2);
+    ASSERT_TRUE(loader.ReadCharacterText(text, HvString("characters\\soldier"), HvString("soldier.POZ"), table.get(),
+                                         0, 1, 1));
+    std::unique_ptr<HvBone> skeleton(loader.TakeSkeleton());
+    HvGeometryNode* source = loader.TakeNode();
+    ASSERT_NE(source, nullptr);
+    std::stringstream cache(std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(source->WriteGeometry(cache));
+    HvGeometryNode cached;
+    ASSERT_TRUE(cached.ReadGeometry(cache));
+
+    for (HvGeometryNode* node : {source, &cached}) {
+        const char* which = node == source ? "source" : "cache";
+        ASSERT_EQ(node->parts.Count(), 1) << which;
+        HvMeshPart& part = *node->parts[0];
+        EXPECT_EQ(Shown(part), "head.hvb") << which << ": the texture by its file name, no folder";
+        EXPECT_EQ(Set(part).FindState(HvRenderState::kFirstTexture), nullptr) << which;
+        HvRenderState* face = display.MakeHeadTextureState(node, HvString("rifleman_face.hvb"));
+        ASSERT_NE(face, nullptr) << which;
+        display.ReplaceTexture(node, face, HvString("head.hvb"));
+        EXPECT_EQ(Shown(part), "rifleman_face.hvb") << which;
+        display.ReleaseTextureState(face);
+    }
+    if (HvModelCache* models = HvModelCache::Get())
+        models->Release(source);
+    else
+        delete source;
 }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
 #include "ForkedRun.h"
@@ -34,7 +35,12 @@
 #include "sim/HvGameObjectMgr.h"
 #include "sim/ISimCombatServices.h"
 #include "sim/OrlSimulationMgr.h"
+#include "render/states/HvRenderState.h"
+#include "render/states/HvRenderStateSet.h"
 #include "scene/animation/OrlMotionMgr.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvMeshDevice.h"
+#include "scene/geometry/HvMeshPart.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/IHumanSounds.h"
 #include "sim/human/ISimHumanTeams.h"
@@ -55,7 +61,18 @@ struct Forces {
     int32_t skeletons = 0;    // the actor's character loaded: its bones are there
     int32_t soundsInstalled = 0; // the soldiers' sounds go to the game's sound manager
     int32_t soundObjects = 0;    // soldiers whose two emitters and firing sound the manager holds for them
+    int32_t sideFaces = 0;       // soldiers whose every model wears his side's face over "head.hvb"
 };
+
+// The texture a character model's first part shows through its base-layer
+// state (the one the face swap replaces), or "".
+std::string ShownTexture(const HvGeometryNode* model)
+{
+    if (!model || model->parts.Count() < 1) return "";
+    HvRenderStateSetBase* set = hvmesh::RendererSet(model->parts[0]->stateSet);
+    const auto* texture = set ? static_cast<const HvTextureState*>(set->FindState(HvRenderState::kBaseTexture)) : nullptr;
+    return texture ? texture->textureName.CStr() : "";
+}
 
 // The yard mission with the training organisation, on the fixed timer.
 void StartYardMission()
@@ -110,6 +127,16 @@ Forces LoadOnce()
         if (gun && gun->GetCatalogueId() == rifle && gun->GetMagazineCount() == 6 && grenades) ++out.armed;
         if (h->currentState.itemIndex == 0) ++out.holdingSlot0;
         if (h->motion && h->motion->motionMgr && h->motion->motionMgr->GetBoneCount() > 0) ++out.skeletons;
+        if (h->motion && h->motion->motionMgr && !h->motion->motionMgr->nodes.empty()) {
+            // Red wears the rifleman's faces, Blue the blue rifleman's (open or blinking).
+            const std::string side = h->GetFireTeam() == 0 ? "rifleman_" : "blue_";
+            bool all = true;
+            for (const HvGeometryNode* model : h->motion->motionMgr->nodes) {
+                const std::string shown = ShownTexture(model);
+                all = all && (shown == side + "face.tga" || shown == side + "blink.tga");
+            }
+            if (all) ++out.sideFaces;
+        }
         if (OrlSoundMgr* sounds = OrlSoundMgr::Existing()) {
             int32_t mine = 0;
             for (void* handle : {h->soundHandles[0], h->soundHandles[3], h->firingSound})
@@ -144,6 +171,7 @@ TEST(MissionForces, TheSampleForceHasItsAIControllersAndItsKit)
     EXPECT_EQ(f.skeletons, 4) << "the actor file names the sample character";
     EXPECT_EQ(f.soundsInstalled, 1);
     EXPECT_EQ(f.soundObjects, 4) << "each soldier's sound objects are the sound manager's, attached to him";
+    EXPECT_EQ(f.sideFaces, 4) << "the character's textured part takes the face of the soldier's side";
 }
 
 // The AI's update gates as the game installs them, answered by the real

@@ -5,6 +5,7 @@
 #include "render/device/HvDeviceSceneParts.h"
 #include "render/states/HvRenderStateInterface.h"
 #include "render/surfaces/HvSurface.h"
+#include "render/states/HvRenderStateSlots.h"
 #include "render/states/HvTextureCombiner.h"
 
 #include "foundation/HvLog.h"
@@ -163,6 +164,7 @@ HvEnvironmentTextureState* HvRenderDevice::GetState12(HvSurface* surface, uint32
 void HvRenderDevice::ReleaseState(HvRenderState* state)
 {
     cache_->Remove(state);
+    HvRenderStateSlots::Current().Forget(state);
 }
 
 bool HvRenderDevice::BeginFrame()

@@ -70,6 +70,15 @@ void HvRenderStateSlots::ApplyChanged(HvRenderState* const (&record)[HvRenderSta
     }
 }
 
+void HvRenderStateSlots::Forget(const HvRenderState* state)
+{
+    if (!state) return;
+    for (uint32_t k = 0; k < HvRenderState::kSlotCount; ++k) {
+        if (current[k] == state) current[k] = HvRenderState::DefaultOf(k);
+        if (lastApplied[k] == state) lastApplied[k] = nullptr;
+    }
+}
+
 void HvRenderStateSlots::Apply(HvRenderState* state, bool withBias)
 {
     HvRenderDevice* device = HvRenderDevice::Get();

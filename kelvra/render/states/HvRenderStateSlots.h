@@ -33,6 +33,10 @@ public:
     // Applies each kind whose state in the record differs from the one last
     // applied (a record is 15 slots, usually a snapshot of the current ones).
     void ApplyChanged(HvRenderState* const (&record)[HvRenderState::kSlotCount]);
+    // A state being destroyed leaves the slots: a current one falls back to
+    // its kind's default and a last-applied one is cleared, so that another
+    // state made later at its address is still sent.
+    void Forget(const HvRenderState* state);
 
     HvRenderState* current[HvRenderState::kSlotCount];
     HvRenderState* lastApplied[HvRenderState::kSlotCount];

@@ -308,7 +308,17 @@ bool HvTextureCombiner::PrepareSurface(HvSurface* surface)
 
 bool HvTextureCombiner::ReleaseSurface(HvSurface* surface)
 {
-    if (surface && textureMemory_) textureMemory_->Release(surface);
+    if (!surface) return true;
+    if (textureMemory_) textureMemory_->Release(surface);
+    // The surface is about to be destroyed: an input that still names it (the
+    // last texture state applied of its kind, which a later batch without a
+    // state of that kind keeps drawing with) goes, so no batch binds it.
+    for (Input* input : {&base, &first, &second, &environment})
+        if (input->surface == surface) {
+            input->surface = nullptr;
+            input->present = false;
+        }
+    if (defaultSurface == surface) defaultSurface = nullptr;
     return true;
 }
 

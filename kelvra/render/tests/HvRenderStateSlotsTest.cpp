@@ -132,4 +132,31 @@ TEST(HvRenderStateSlots, ResetAndApplyAllSendsEveryDefaultWithoutBias)
     EXPECT_EQ(device.stageCalls[0], "first - 0 0 -1");
 }
 
+// A state destroyed (its last holder let go) leaves the device's record: in
+// effect it falls back to its kind's default, last applied it is forgotten,
+// so a state made later at the same address is still sent.
+TEST(HvRenderStateSlots, ADestroyedStateLeavesTheRecord)
+{
+    TestDevice device;
+    HvRenderStateSlots& record = HvRenderStateSlots::Current();
+    HvRenderState* const keptCurrent = record.current[6];
+    HvRenderState* const keptApplied = record.lastApplied[6];
+    HvRenderState* face = device.GetState9(&NewSurface("face"), 4, 3, 0);
+    HvRenderState* cull = device.GetState6(1);
+    face->AddRef();
+    cull->AddRef();
+    record.current[6] = record.lastApplied[6] = face;
+    record.lastApplied[9] = cull;
+    face->Release();
+    EXPECT_EQ(record.current[6], HvRenderState::DefaultOf(6));
+    EXPECT_EQ(record.lastApplied[6], nullptr);
+    EXPECT_EQ(record.lastApplied[9], cull) << "other states stay";
+    record.Forget(cull);
+    EXPECT_EQ(record.lastApplied[9], nullptr);
+    record.Forget(nullptr); // accepted
+    cull->Release();
+    record.current[6] = keptCurrent;
+    record.lastApplied[6] = keptApplied;
+}
+
 } // namespace

@@ -243,3 +243,30 @@ TEST(HvTextureCombiner, SurfaceServicesWithoutTextureMemory)
     EXPECT_TRUE(combiner.ReleaseSurface(nullptr));
     EXPECT_TRUE(combiner.EvictAllSurfaces());
 }
+
+// A surface given up while it is still the texture of an input (the last
+// state of its kind applied, which batches without a state of that kind keep
+// using) leaves that input: no later batch binds the freed surface.
+TEST(HvTextureCombiner, AReleasedSurfaceLeavesTheInputsThatNameIt)
+{
+    HvSurface face("face"), kit("kit"), sky("sky"), fallback("fallback");
+    RecordingCombiner combiner;
+    combiner.defaultSurface = &fallback;
+    combiner.SetBaseTexture(&face, 3, 0);
+    combiner.SetFirstTexture(&kit, 3, 0, -1);
+    combiner.SetEnvironmentTexture(&sky, 3, 0);
+    EXPECT_TRUE(combiner.ReleaseSurface(&face));
+    EXPECT_FALSE(combiner.base.present);
+    EXPECT_EQ(combiner.base.surface, nullptr);
+    EXPECT_EQ(combiner.first.surface, &kit) << "other inputs keep theirs";
+    EXPECT_EQ(combiner.environment.surface, &sky);
+    combiner.ReleaseSurface(&sky);
+    combiner.SetupBatch(2);
+    for (uint32_t i = 0; i < combiner.Layers().Count(); ++i) {
+        EXPECT_NE(combiner.Layers()[i].surface, &face);
+        EXPECT_NE(combiner.Layers()[i].surface, &sky);
+    }
+    EXPECT_EQ(combiner.Layers()[combiner.Layers().Count() - 1].surface, &fallback) << "the default stands in";
+    combiner.ReleaseSurface(&fallback);
+    EXPECT_EQ(combiner.defaultSurface, nullptr);
+}

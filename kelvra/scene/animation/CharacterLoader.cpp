@@ -660,8 +660,16 @@ bool CharacterLoader::BuildNode()
 
 // The material's colours as the part's material state (colour A ambient,
 // colour B diffuse, colour C specular: B is the one a texture turns white) and,
-// when the texture's file can be had, a first-texture state with the model
-// loader's default addressing (3) and no filter or transform words.
+// when the texture's file can be had, its texture state.
+//
+// The texture state is the base-layer state (kind 6), the one a textured
+// part carries and the display's face swap looks for ("head.hvb"), with the
+// stored word of the other base-layer users (4), the model loader's default
+// addressing (3) and no filter (0). Its surface is acquired by the texture's
+// file name, found through the data-file finder as a model file's textures
+// are, not by the path in the loader's folder: the state takes its name from
+// the surface, so that the face swap finds the part by that name and a cache
+// written from the node names no folder of the machine that wrote it.
 void CharacterLoader::ApplyMaterialState(HvMeshPart& part, const Material& m)
 {
     HvRenderDevice* device = HvRenderDevice::Get();
@@ -677,9 +685,9 @@ void CharacterLoader::ApplyMaterialState(HvMeshPart& part, const Material& m)
     for (char& ch : file) ch = char(std::tolower(static_cast<unsigned char>(ch)));
     if (file.empty() || file == "null" || file == "none") return;
     HvSurfaceMgr* surfaces = device->GetSurfaceMgr();
-    HvSurface* surface = surfaces ? surfaces->AcquireSurface(m.texturePath, 0, 1) : nullptr;
+    HvSurface* surface = surfaces ? surfaces->AcquireSurface(m.name, 0, 1) : nullptr;
     if (!surface) return;
-    if (HvFirstTextureState* state = device->GetState2(surface, 3, 0, 0)) set->AddState(state);
+    if (HvBaseTextureState* state = device->GetState9(surface, 4, 3, 0)) set->AddState(state);
     // The state holds the surface now; the acquisition's own count goes back.
     surfaces->ReleaseSurface(surface);
 }

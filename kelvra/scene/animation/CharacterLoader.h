@@ -53,7 +53,7 @@ public:
     };
     struct Material {
         HvString name;
-        HvString texturePath;
+        HvString texturePath; // the file beside the source; the surface is acquired by name
         uint8_t hasTexture = 0;
         float colourA[4] = {1, 1, 1, 1};
         float colourB[4] = {1, 1, 1, 1};

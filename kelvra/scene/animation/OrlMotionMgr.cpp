@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -17,10 +18,14 @@
 #include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
+#include "render/device/HvRenderDevice.h"
+#include "render/states/HvRenderState.h"
+#include "render/states/HvRenderStateSet.h"
 #include "scene/animation/CharacterLoader.h"
 #include "scene/animation/HvMotion.h"
 #include "scene/animation/HvMotionLoadOptions.h"
 #include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvMeshDevice.h"
 #include "scene/geometry/HvMeshPart.h"
 #include "scene/geometry/HvModelCache.h"
 
@@ -44,8 +49,18 @@ HvString PathOf(const HvString& folder, const HvString& name, const char* extens
 // folder share their copies. A name that holds a separator, or only dots, has
 // no user copy. Readers take the fresher of the two copies (the folder's on a
 // tie), each under the freshness rule: a cache is used when it exists and its
-// source does not exist or is not newer than it.
+// source does not exist or is not newer than it (Stale).
 namespace fs = std::filesystem;
+
+// A cache is stale only when its source is newer by more than this. Files
+// laid out together (a checkout, the build's copy of the data folder) get
+// times moments apart in whatever order they happen to be written: within
+// the skew they count as written together and the cache is used, so that a
+// fresh checkout reads the same copy on every run and machine. An edited
+// source comes later than that and is read again.
+constexpr std::chrono::seconds kWrittenTogether{2};
+
+bool Stale(fs::file_time_type cache, fs::file_time_type source) { return cache + kWrittenTogether < source; }
 
 bool Stamp(const std::string& hostPath, fs::file_time_type& out)
 {
@@ -80,8 +95,8 @@ public:
         const std::string user = UserCachePath(folder, name, extension);
         fs::file_time_type source{}, ownTime{}, userTime{};
         const bool hasSource = Stamp(core::ToHostPath(PathOf(folder, name, "POZ").CStr()), source);
-        const bool ownFresh = Stamp(core::ToHostPath(own.CStr()), ownTime) && !(hasSource && ownTime < source);
-        const bool userFresh = !user.empty() && Stamp(user, userTime) && !(hasSource && userTime < source);
+        const bool ownFresh = Stamp(core::ToHostPath(own.CStr()), ownTime) && !(hasSource && Stale(ownTime, source));
+        const bool userFresh = !user.empty() && Stamp(user, userTime) && !(hasSource && Stale(userTime, source));
         if (userFresh && (!ownFresh || ownTime < userTime)) {
             std::ifstream in(user, std::ios::binary);
             bytes_.assign(std::istreambuf_iterator<char>(in), {});
@@ -238,25 +253,33 @@ bool OrlMotionMgr::LoadGeometryBinary(const HvString& folder, const HvString& na
     if (!cache) return false;
     HvGeometryNode* existing = cache->Find(name);
     if (!skeleton->ReadSkin(in, index)) return false;
-    HvGeometryNode* node = nullptr;
     if (!existing) {
-        node = cache->CreateGeometryNode();
-        if (!node->ReadGeometry(in)) {
-            cache->Release(node);
+        HvGeometryNode* model = cache->CreateGeometryNode();
+        if (!model->ReadGeometry(in)) {
+            cache->Release(model);
             return false;
         }
-        node->name = name;
-        node->LoadTextures(1);
-        node->Prepare();
-        node->deviceDirty = 1;
-        for (HvMeshPart* part : node->parts)
+        model->name = name;
+        model->LoadTextures(1);
+        model->Prepare();
+        // The character's colours come from its texture: an opaque white tint.
+        if (HvRenderDevice* device = HvRenderDevice::Get())
+            if (HvRenderStateSetBase* set = hvmesh::RendererSet(model->stateSet))
+                set->AddState(device->GetState10(1, HvColor::White, 1.0f));
+        model->deviceDirty = 1;
+        for (HvMeshPart* part : model->parts)
             if (part) part->SetColourAll(HvVertexColour{1, 1, 1, 1});
-        node->SetDistance(INT_MAX);
-        cache->Register(node); // a second human of this character takes an instance of it
-    } else {
-        node = cache->LoadPrivate(name, 0);
-        if (!node) return false;
+        model->SetDistance(INT_MAX);
+        // The cache keeps the model as read and every character, the first
+        // too, wears an instance of it: a character changes his own copy (his
+        // pose skinned into its positions, his side's face put on in place of
+        // "head.hvb"), and a copy taken of another character's would start in
+        // that one's face with no "head.hvb" left for its own.
+        model->sharedInstance = 1;
+        cache->Register(model);
     }
+    HvGeometryNode* node = cache->LoadPrivate(name, 0);
+    if (!node) return false;
     if (nodes[size_t(index)]) cache->Release(nodes[size_t(index)]);
     nodes[size_t(index)] = node;
     for (int32_t i = 0; i < boneTable->SlotCount(); ++i)

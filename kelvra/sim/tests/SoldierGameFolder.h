@@ -1,5 +1,6 @@
 // A game folder with the sample character for the soldier's tests and
-// benchmark: the skeleton and mesh caches in "data\characters\soldier", a few
+// benchmark (and the render device the mesh's states need): the skeleton and
+// mesh caches in "data\characters\soldier", a few
 // of the sample motions under names of the registration table in
 // "data\motion", actor files in "data\actor", and the shared motion table.
 #pragma once
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "DataGameFolder.h"
+#include "render/tests/RenderTestDevice.h"
 #include "scene/animation/HvBone.h"
 #include "scene/device/HvRendererStateSets.h"
 #include "scene/geometry/HvModelCache.h"
@@ -100,6 +102,10 @@ public:
         return s.str();
     }
 
+    // The render device a game has: the mesh cache's parts carry render
+    // states, made and read through it. First in, last out: the meshes go
+    // before it.
+    rendertest::CountingDevice device;
     DataGameFolder game;
     HvModelCache models;
     HvMotionTable motions{HvString(""), nullptr, 700};

@@ -4,6 +4,7 @@
 // folder, never into the data folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,11 +19,15 @@
 #include "LogCapture.h"
 #include "foundation/HvMemoryLog.h"
 #include "MapFileTestSupport.h"
+#include "render/states/HvRenderState.h"
+#include "render/states/HvRenderStateSet.h"
+#include "render/tests/RenderTestDevice.h"
 #include "scene/animation/CharacterLoader.h"
 #include "scene/animation/HvBone.h"
 #include "scene/animation/OrlMotionMgr.h"
 #include "scene/device/HvRendererStateSets.h"
 #include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvMeshDevice.h"
 #include "scene/geometry/HvMeshPart.h"
 #include "testing/MapWriter.h"
 #include "testing/SampleCharacter.h"
@@ -488,8 +493,36 @@ std::vector<std::string> UserCaches(const std::string& home)
 
 } // namespace
 
+namespace {
+
+// The state of kind the first part of node shows, or null.
+template <class T = HvRenderState> const T* PartState(const HvGeometryNode* node, uint32_t kind)
+{
+    if (!node || node->parts.Count() < 1) return nullptr;
+    HvRenderStateSetBase* set = hvmesh::RendererSet(node->parts[0]->stateSet);
+    return set ? static_cast<const T*>(set->FindState(kind)) : nullptr;
+}
+
+// The soldier's one part wears "head.hvb" through its base-layer state (the
+// one the face swap replaces), named by the file alone, over a material.
+void ExpectTexturedKit(const HvGeometryNode* node, const char* which)
+{
+    ASSERT_NE(node, nullptr) << which;
+    ASSERT_EQ(node->parts.Count(), 1) << which;
+    const auto* texture = PartState<HvTextureState>(node, HvRenderState::kBaseTexture);
+    ASSERT_NE(texture, nullptr) << which;
+    EXPECT_STREQ(texture->textureName.CStr(), "head.hvb") << which;
+    EXPECT_NE(texture->surface, nullptr) << which;
+    EXPECT_EQ(PartState(node, HvRenderState::kFirstTexture), nullptr) << which;
+    EXPECT_NE(PartState(node, HvRenderState::kMaterial), nullptr) << which;
+}
+
+} // namespace
+
 TEST(CharacterLoaderTest, MotionManagerBuildsFromSourceAndWritesTheUserCaches)
 {
+    // A device first: the parts' states hold its surfaces to the end.
+    rendertest::CountingDevice device;
     Rig rig;
     CharacterFolder data({"POZ"});
     const HvString folder(data.dir.path.c_str());
@@ -500,12 +533,14 @@ TEST(CharacterLoaderTest, MotionManagerBuildsFromSourceAndWritesTheUserCaches)
         EXPECT_EQ(mgr.GetBoneCount(), 5);
         ASSERT_NE(mgr.nodes[0], nullptr);
         EXPECT_EQ(mgr.nodes[0]->positions.Count(), 40);
+        ExpectTexturedKit(mgr.nodes[0], "from the source");
         EXPECT_EQ(mgr.FindBone(HvString("Head"))->skins[0].mesh, mgr.nodes[0]);
         // A second index reads its mesh from the cache just written.
         ASSERT_TRUE(mgr.LoadCharacter(folder, HvString("soldier"), 1, 1));
         EXPECT_EQ(mgr.FindBone(HvString("Head"))->skins[1].vertexIndices.Count(), 8);
     }
-    // The data folder is only read; the copies are the generator's caches.
+    // The data folder is only read; the copies are the generator's caches,
+    // render states and all.
     EXPECT_EQ(data.Files(), (std::vector<std::string>{"soldier.POZ"}));
     const std::vector<std::string> caches = UserCaches(rig.home.path);
     ASSERT_EQ(caches.size(), 2u);
@@ -519,6 +554,7 @@ TEST(CharacterLoaderTest, MotionManagerBuildsFromSourceAndWritesTheUserCaches)
     ASSERT_TRUE(again.LoadCharacter(folder, HvString("soldier"), 0, 0));
     EXPECT_EQ(again.GetBoneCount(), 5);
     EXPECT_EQ(again.nodes[0]->positions.Count(), 40);
+    ExpectTexturedKit(again.nodes[0], "from the user's cache");
 
     // Without the write-cache flag nothing is written.
     fs::remove_all(rig.home.path + "/cache");
@@ -527,6 +563,100 @@ TEST(CharacterLoaderTest, MotionManagerBuildsFromSourceAndWritesTheUserCaches)
     quiet.SetCharacterCount(1);
     ASSERT_TRUE(quiet.LoadCharacter(HvString(other.dir.path.c_str()), HvString("soldier"), 0, 0));
     EXPECT_TRUE(UserCaches(rig.home.path).empty());
+}
+
+// The caches shipped with the data, read alone (as a clean checkout reads
+// them, its files all written at once): the soldier in his textured kit, with
+// the opaque white tint a cached character takes.
+TEST(CharacterLoaderTest, TheShippedCachesGiveTheTexturedKit)
+{
+    rendertest::CountingDevice device;
+    Rig rig;
+    LogCapture log;
+    CharacterFolder data({"SKL", "CRP"});
+    const HvString folder(data.dir.path.c_str());
+    OrlMotionMgr mgr(2, HvVector3(0.01f, 0.01f, 0.01f));
+    mgr.SetCharacterCount(1);
+    ASSERT_TRUE(mgr.LoadCharacter(folder, HvString("soldier"), 0, 0));
+    EXPECT_EQ(LogCapture::Text(), "");
+    ExpectTexturedKit(mgr.nodes[0], "shipped cache");
+    EXPECT_NE(std::find(device.surfaces.created.begin(), device.surfaces.created.end(), "head.hvb"),
+              device.surfaces.created.end())
+        << "the cache's texture is acquired by its name";
+    HvRenderStateSetBase* own = hvmesh::RendererSet(mgr.nodes[0]->stateSet);
+    ASSERT_NE(own, nullptr);
+    const auto* tint = static_cast<const HvTintState*>(own->FindState(HvRenderState::kTint));
+    ASSERT_NE(tint, nullptr);
+    EXPECT_EQ(tint->mode, 1u);
+    EXPECT_EQ(tint->color.red + tint->color.green + tint->color.blue + tint->color.alpha, 4.0f);
+    EXPECT_EQ(tint->scale, 1.0f);
+}
+
+// Every soldier of one character wears a copy of his own, taken of the mesh
+// as read: a face put on one (a base-layer state in place of "head.hvb")
+// leaves the next soldier's "head.hvb" for his own face.
+TEST(CharacterLoaderTest, EachCharacterWearsItsOwnCopyOfTheMeshAsRead)
+{
+    rendertest::CountingDevice device;
+    Rig rig;
+    CharacterFolder data({"SKL", "CRP"});
+    const HvString folder(data.dir.path.c_str());
+    OrlMotionMgr red(2, HvVector3(0.01f, 0.01f, 0.01f)), blue(2, HvVector3(0.01f, 0.01f, 0.01f));
+    red.SetCharacterCount(2);
+    blue.SetCharacterCount(1);
+    ASSERT_TRUE(red.LoadCharacter(folder, HvString("soldier"), 0, 0));
+    ASSERT_TRUE(red.LoadCharacter(folder, HvString("soldier"), 1, 0));
+    HvSurface* face = device.surfaces.AcquireSurface(HvString("red_face.hvb"), 1, 1);
+    for (HvGeometryNode* model : red.nodes)
+        hvmesh::RendererSet(model->parts[0]->stateSet)->AddState(device.GetState9(face, 4, 3, 0));
+    device.surfaces.ReleaseSurface(face);
+    ASSERT_TRUE(blue.LoadCharacter(folder, HvString("soldier"), 0, 0));
+
+    const HvGeometryNode* model = rig.cache.Find(HvString("soldier"));
+    ASSERT_NE(model, nullptr);
+    EXPECT_NE(red.nodes[0], red.nodes[1]) << "each detail level its own copy";
+    for (const HvGeometryNode* n : {red.nodes[0], red.nodes[1], blue.nodes[0]}) EXPECT_NE(n, model);
+    EXPECT_STREQ(PartState<HvTextureState>(red.nodes[1], HvRenderState::kBaseTexture)->textureName.CStr(),
+                 "red_face.hvb");
+    ExpectTexturedKit(model, "the cache's model");
+    ExpectTexturedKit(blue.nodes[0], "the next soldier's copy");
+    EXPECT_EQ(blue.FindBone(HvString("Head"))->skins[0].mesh, blue.nodes[0]);
+}
+
+// Which copy a load reads, by the caches' last-write time against the
+// source's. The folder's caches are marked as an old version, so a load that
+// reads them says so; one that finds them stale reads the source silently.
+// Files written together (a checkout, a copy of the data folder) are moments
+// apart in any order: within two seconds the cache counts as fresh.
+TEST(CharacterLoaderTest, ACacheIsStaleOnlyWhenItsSourceIsNewerByMoreThanTheWritingSkew)
+{
+    const struct {
+        std::chrono::milliseconds cacheMinusSource;
+        bool cacheRead;
+    } cases[] = {
+        {std::chrono::hours(-1), false},       {std::chrono::milliseconds(-2500), false},
+        {std::chrono::milliseconds(-1500), true}, {std::chrono::milliseconds(-1), true},
+        {std::chrono::milliseconds(0), true},   {std::chrono::hours(1), true},
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        LogCapture log;
+        CharacterFolder data({"POZ", "SKL", "CRP"});
+        const auto source = fs::last_write_time(data.dir.path + "/soldier.POZ");
+        const float one = 1.0f;
+        for (const char* e : {"SKL", "CRP"}) {
+            const std::string path = data.dir.path + "/soldier." + e;
+            std::string bytes = ReadFile(path);
+            std::memcpy(bytes.data(), &one, 4);
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+            fs::last_write_time(path, source + c.cacheMinusSource);
+        }
+        OrlMotionMgr mgr(2, HvVector3(0.01f, 0.01f, 0.01f));
+        mgr.SetCharacterCount(1);
+        EXPECT_TRUE(mgr.LoadCharacter(HvString(data.dir.path.c_str()), HvString("soldier"), 0, 0));
+        const bool cacheRead = LogCapture::Text().find("MOTIONMANAGER: Skeleton file ") != std::string::npos;
+        EXPECT_EQ(cacheRead, c.cacheRead) << c.cacheMinusSource.count() << " ms";
+    }
 }
 
 TEST(CharacterLoaderTest, StaleCachesAreRebuiltAndTheFresherCopyIsRead)

@@ -198,6 +198,12 @@ TEST(HvModelPartStatesTest, PartsTakeWhiteMaterialAndStageZeroStatesAndTheLarges
         EXPECT_EQ(brick->words[0], 3u) << "the combined format's address word";
         EXPECT_EQ(brick->words[1], 0u);
         EXPECT_EQ(brick->words[2], uint32_t(-1)) << "the blend word is no texture transform";
+        // Read on its own, the model is ready to draw: drawing applies the
+        // parts' resolved states, and they are resolved.
+        const HvRenderStateSetBase* brickSet = hvmesh::RendererSet(node.parts[0]->stateSet);
+        EXPECT_EQ(brickSet->GetResolved(HvRenderState::kFirstTexture), brick);
+        EXPECT_EQ(brickSet->GetResolved(HvRenderState::kMaterial),
+                  Find<HvRenderState>(*node.parts[0], HvRenderState::kMaterial));
         EXPECT_EQ(Find<HvBlendState>(*node.parts[0], HvRenderState::kBlend), nullptr);
 
         const auto* pane = Find<HvTextureState>(*node.parts[1], HvRenderState::kFirstTexture);

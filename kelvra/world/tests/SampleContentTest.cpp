@@ -19,6 +19,7 @@
 #include "render/images/HvImage.h"
 #include "render/states/HvRenderState.h"
 #include "render/states/HvRenderStateSet.h"
+#include "render/tests/RenderTestDevice.h"
 #include "scene/animation/HvBone.h"
 #include "scene/animation/CharacterLoader.h"
 #include "scene/animation/HvMotion.h"
@@ -124,6 +125,8 @@ TEST(SampleContentTest, EnvironmentNamesTheMapAndTheMapLoads)
 
 TEST(SampleContentTest, CharacterSkeletonMeshAndMotionsLoad)
 {
+    // The mesh's parts carry render states: they are read through a device.
+    rendertest::CountingDevice device;
     const std::string folder = kData + "/characters/soldier";
     auto table = HvBone::MakeTable();
     uint32_t boneCount = 0;
@@ -264,6 +267,7 @@ TEST(SampleContentTest, MotionManagerRefusesOldAndStaleCaches)
 
 TEST(SampleContentTest, SecondCharacterKeepsTheSkeletonAndTakesAnInstanceOfTheMesh)
 {
+    rendertest::CountingDevice device;
     const std::string folder = kData + "/characters/soldier";
     HvRendererStateSets::Install();
     LoaderRig rig;

@@ -5,7 +5,9 @@
 // boxes on the texture's left half, the head's on its right half), the
 // caches made from it by the character loader as the motion manager reads it
 // (axis mode 2, scale 0.01): the skeleton ("soldier.SKL") and the character
-// geometry ("soldier.CRP": the skin records of character 0, then the mesh),
+// geometry ("soldier.CRP": the skin records of character 0, then the mesh
+// with its parts' render states, the material and the base-layer texture
+// state of "head.hvb", as the game's own load writes them),
 // the same boxes as a CHR model file with weighted skins ("soldier.CHR"), the
 // mesh as a model file ("soldier.pob") and six motion caches (".DAM": stand,
 // walk, run, crouch, prone, fire; 30 frames, one sample every frame).
