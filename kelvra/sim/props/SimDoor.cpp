@@ -54,7 +54,7 @@ void SimDoor::BulletHit(OrlSimController* shooter, uint16_t gunId, uint32_t hitW
     if (destroyed || State().IsAnimating() || open || !(distance < kBreachRange)) return;
     OrlDataMgr* data = OrlDataMgr::Existing();
     const GunFile* gun = data ? data->GetGun(int64_t(int16_t(gunId))) : nullptr;
-    if (gun && gun->projectileCount > 1) SendOpenRequest(shooter ? shooter->GetObjectId() : -1, true);
+    if (gun && gun->projectileCount > 1) SendOpenRequest(shooter ? shooter->GetObjectId() : -1, true, true);
 }
 
 void SimDoor::BlastHit(OrlSimController* shooter, const ExplosionData* explosion, uint32_t hitWord, bool direct,
@@ -64,17 +64,17 @@ void SimDoor::BlastHit(OrlSimController* shooter, const ExplosionData* explosion
     if (!current_ || !explosion || explosion->isStunOnly || IsDoorLocked()) return;
     SimDynamic::BlastHit(shooter, explosion, hitWord, direct, directional, inFront, inZone, distance, centre,
                          towardsCentre, firstPoint);
-    if (!destroyed && !State().IsAnimating() && !open) SendOpenRequest(objectId, true);
+    if (!destroyed && !State().IsAnimating() && !open) SendOpenRequest(objectId, true, true);
 }
 
-void SimDoor::SendOpenRequest(int32_t requester, bool openIt)
+void SimDoor::SendOpenRequest(int32_t requester, bool openIt, bool flush)
 {
     HvGameMessage* m = HvGameMessage::Create(kMsgOpenRequest);
     if (!m) return;
     m->AddParam(HvLong::Create(objectId));
     m->AddParam(HvLong::Create(requester));
     m->AddParam(HvBool::Create(openIt));
-    gun::Send(m, 1, true);
+    gun::Send(m, 1, true, flush);
 }
 
 // ---------------------------------------------------------------- requests
@@ -208,7 +208,7 @@ void SimDoor::Run()
             if (owner && blockedTime >= kHoldLimit) {
                 State().heldTime = animationLength - (now - pausedTime - startTime);
                 MarkChanged();
-                SendOpenRequest(objectId, reverse);
+                SendOpenRequest(objectId, reverse, false);
                 // One reversal per hold: the request resets the count when it
                 // comes back, and nothing is sent again meanwhile.
                 blockedTime = 0.0f;

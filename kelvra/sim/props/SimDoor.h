@@ -84,7 +84,9 @@ protected:
 
 private:
     uint8_t readOpen_ = 0;
-    void SendOpenRequest(int32_t requester, bool openIt);
+    // A breach or a blast goes out at once (flush); the door's own reversal
+    // rides with the next batch.
+    void SendOpenRequest(int32_t requester, bool openIt, bool flush);
     void MarkChanged() { ResetUpdateTime(); }
 };
 

@@ -41,7 +41,7 @@ bool IsServer()
     return rules && rules->IsServer();
 }
 
-void Send(HvGameMessage* message, uint8_t relation, bool roleGated)
+void Send(HvGameMessage* message, uint8_t relation, bool roleGated, bool flush)
 {
     switch (relation) {
     case 0: message->SetRecipientsRelation0(HvSimulationMgr::kServerGroup); break;
@@ -50,8 +50,8 @@ void Send(HvGameMessage* message, uint8_t relation, bool roleGated)
     default: message->SetRecipients(uint64_t{1} << HvGameMessage::LocalPlayer()); break;
     }
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {
-        if (roleGated) router->PostIfLocalRole(HvSimulationMgr::kServerGroup, message, false);
-        else router->Post(message, false);
+        if (roleGated) router->PostIfLocalRole(HvSimulationMgr::kServerGroup, message, flush);
+        else router->Post(message, flush);
     }
     message->Release();
 }

@@ -16,8 +16,8 @@ float FrameTime();
 // This peer holds the server role (the player of group 1).
 bool IsServer();
 // Posts to relation 0, 1 or 2 of the server group, or (255) to the local
-// player only; roleGated posts only where this peer holds the server role.
-// The caller's reference is dropped.
-void Send(HvGameMessage* message, uint8_t relation, bool roleGated = false);
+// player only; roleGated posts only where this peer holds the server role,
+// flush sends the remote copies at once. The caller's reference is dropped.
+void Send(HvGameMessage* message, uint8_t relation, bool roleGated = false, bool flush = false);
 
 } // namespace gun

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DynamicPropKit.h"
 #include "FireObjects.h"
@@ -29,6 +30,7 @@
 #include "foundation/HvModsSystem.h"
 #include "framework/HvGameMgr.h"
 #include "framework/HvGameStateMgr.h"
+#include "framework/HvNetworkMgr.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/human/SimHuman.h"
@@ -44,6 +46,18 @@
 namespace {
 
 using dynkit::Recorder;
+
+// Notes whether each open request the door hands to the network goes out at
+// once (its network flag).
+class OpenRequestNet : public HvNetworkMgr {
+public:
+    uint16_t GetTypeId() const override { return 31; }
+    void SendGameMessage(HvGameMessage* m, bool flush) override
+    {
+        if (m->GetId() == SimDoor::kMsgOpenRequest) flushes.push_back(flush);
+    }
+    std::vector<bool> flushes;
+};
 
 class SampleMapPropsTest : public ::testing::Test {
 protected:
@@ -81,6 +95,7 @@ protected:
     }
     void TearDown() override
     {
+        if (net) net->Release();
         sim->Release();
         data->Release();
         states->Release();
@@ -94,6 +109,15 @@ protected:
         m->AddParam(HvLong::Create(requester));
         m->AddParam(HvBool::Create(open));
         env.router->PostAndRelease(m);
+    }
+    // A second peer joins the server's group, so the door's requests reach
+    // the network as well.
+    OpenRequestNet& WatchTheNetwork()
+    {
+        net = new OpenRequestNet;
+        HvNetworkMgr::Publish(net);
+        env.rules->AddToMask(1, 1, 1);
+        return *net;
     }
     // Ticks of 0.1 s of the whole simulation (its objects run while
     // replication is on).
@@ -128,6 +152,7 @@ protected:
     HvSimPortal* doorway = nullptr;
     HvSimPortal* window = nullptr;
     HvSimRoom* room3 = nullptr;
+    OpenRequestNet* net = nullptr;
 };
 
 TEST_F(SampleMapPropsTest, TheDoorOpensReversesAndClosesAndItsPortalFollowsIt)
@@ -184,6 +209,7 @@ TEST_F(SampleMapPropsTest, ASoldierInTheDoorwayHoldsTheDoorUntilItTurnsBack)
     ASSERT_NE(door->voxelLinks.First(), nullptr);
     ASSERT_TRUE(door->IsObstructed());
     Recorder requests(SimDoor::kMsgOpenRequest);
+    const OpenRequestNet& sent = WatchTheNetwork();
     Request(7, true);
     Ticks(*door, 3);
     EXPECT_TRUE(door->State().flags & SimDoorState::kHeld);
@@ -195,6 +221,7 @@ TEST_F(SampleMapPropsTest, ASoldierInTheDoorwayHoldsTheDoorUntilItTurnsBack)
     ASSERT_EQ(requests.Count(), 2u);
     EXPECT_EQ(requests.got[1].Word(1), uint32_t(door->GetObjectId()));
     EXPECT_FALSE(requests.got[1].flags[2]);
+    EXPECT_EQ(sent.flushes, std::vector<bool>{false}) << "the door's own reversal waits for the next batch";
     EXPECT_TRUE(door->reverse);
     h->DetachFromWorld();
     Ticks(*door, 25);
@@ -247,6 +274,7 @@ TEST_F(SampleMapPropsTest, ACharge15mAwayThrowsTheDoorOpenInItsOwnName)
     charge.sets[0].k1 = 400.0f; // below the leaf's resistance of 500
     sim->SetExplosionKinds(&charge, 1);
     Recorder requests(SimDoor::kMsgOpenRequest), hits(SimDynamic::kMsgHitResult);
+    const OpenRequestNet& sent = WatchTheNetwork();
     SimTicks(1);
 
     sim->AddGeneralExplosion(HvString("charge(0)"), room2, HvVector3(15.0f, 105, 1)); // 5 m off
@@ -269,6 +297,7 @@ TEST_F(SampleMapPropsTest, ACharge15mAwayThrowsTheDoorOpenInItsOwnName)
     ASSERT_EQ(requests.Count(), 1u);
     EXPECT_EQ(requests.got[0].Word(1), uint32_t(door->GetObjectId()));
     EXPECT_TRUE(requests.got[0].flags[2]);
+    EXPECT_EQ(sent.flushes, std::vector<bool>{true}) << "a blast opening goes out at once";
     EXPECT_TRUE(door->IsDoorMoving());
     EXPECT_TRUE(SimPortalIsOpen(*doorway));
     SimTicks(21);
@@ -356,6 +385,7 @@ TEST_F(SampleMapPropsTest, AShotgunFromCloseByBreachesTheDoor)
     gunner->SetRoom(room2);
     sim->RegisterController(gunner);
     Recorder requests(SimDoor::kMsgOpenRequest), hits(SimDynamic::kMsgHitResult);
+    const OpenRequestNet& sent = WatchTheNetwork();
     SimTicks(1);
     auto fire = [&](uint16_t gun, float x) {
         gunner->gun.SetById(gun);
@@ -384,6 +414,7 @@ TEST_F(SampleMapPropsTest, AShotgunFromCloseByBreachesTheDoor)
     ASSERT_EQ(requests.Count(), 1u);
     EXPECT_EQ(requests.got[0].Word(1), uint32_t(gunner->GetObjectId()));
     EXPECT_TRUE(requests.got[0].flags[2]);
+    EXPECT_EQ(sent.flushes, std::vector<bool>{true}) << "a breach goes out at once";
     EXPECT_EQ(door->hitPoints, 30.0f); // a heavy door loses nothing to bullets
     SimTicks(21);
     EXPECT_TRUE(door->open);
