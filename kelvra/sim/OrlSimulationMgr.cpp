@@ -37,10 +37,12 @@
 #include "sim/state/SimVehicleState.h"
 #include "world/HvNameTables.h"
 #include "world/HvSimMAPLoader.h"
+#include "world/HvPolygonModel.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 #include "world/OrlObstacleMap.h"
 #include "world/VaskObstacleMap.h"
+#include "display/OrlDisplayMgr.h"
 #include "framework/IOrlDisplayMgr.h"
 #include "world/MAPLoader.h"
 #include "sim/awareness/AwarenessMgr.h"
@@ -67,8 +69,8 @@ const OrlSimulationMgr::MessageEntry OrlSimulationMgr::kMessages[kMessageCount] 
     {120, Entry(&OrlSimulationMgr::HandleLoadMap)},
     {55, Entry(&OrlSimulationMgr::HandleMessageEntry)},
     {469, Entry(&OrlSimulationMgr::HandleFullMapToggle)},
-    {64, nullptr},  // HandleViewSubjectSuspend
-    {65, nullptr},  // HandleViewSubjectResume
+    {64, Entry(&OrlSimulationMgr::HandleViewSubjectSuspend)},
+    {65, Entry(&OrlSimulationMgr::HandleViewSubjectResume)},
     {376, Entry(&OrlSimulationMgr::HandleForceCount)},
     {70, Entry(&OrlSimulationMgr::HandleGameObjectCreated)},
     {71, Entry(&OrlSimulationMgr::HandleDeleteGameObject)},
@@ -173,7 +175,10 @@ OrlSimulationMgr::~OrlSimulationMgr()
         for (const MessageEntry& e : kMessages)
             if (e.handler) router->UnregisterProcessor(e.id, this);
     }
-    if (initialized_) OrlSimController::SetBlastRayTest(nullptr);
+    if (initialized_) {
+        OrlSimController::SetBlastRayTest(nullptr);
+        SetPolygonGroupHook(nullptr);
+    }
     DestroyCamera();
     DestroyTacticalMap();
     DeletePathSearches();
@@ -195,6 +200,9 @@ int32_t OrlSimulationMgr::Initialize()
 {
     const int32_t r = HvSimulationMgr::Initialize();
     // The display's polygon-model factory belongs to a part not built yet.
+    // Mirrored polygon groups take their surface and collision flags from the
+    // display's surface table by their link code.
+    SetPolygonGroupHook(OrlDisplayMgr::GetMaterialLookup());
     if (!miniMap_) miniMap_ = new SimMiniMap(this);
     // The objects' blasts test their target points' ways through this world
     // while the manager lives.

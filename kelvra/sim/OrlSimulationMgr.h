@@ -466,6 +466,10 @@ public:
     void HandleControlMessages(HvGameMessage* message);
     void SetControllerName(SimHuman* human, const HvWString& text);
     void HandleObserveHuman(HvGameMessage* message);
+    // 64 / 65: the state manager's view flag set / cleared; the local
+    // player's view subject becomes none / the camera's subject again.
+    void HandleViewSubjectSuspend(HvGameMessage* message);
+    void HandleViewSubjectResume(HvGameMessage* message);
     bool CanObserveAnyone(int8_t player);
     int32_t GetServerSoldier() const { return serverSoldier_; }
     void SetTransferSwitch(bool on) { transferSwitch_ = on ? 1 : 0; }
@@ -746,6 +750,8 @@ public:
     bool RunVoxelPerformanceTest(const HvString& reportFile = HvString());
     void UnlinkAllFromVoxels();
     void RelinkDynamicObjects();
+    // Links the object with the polygons of its room's geometry it touches.
+    static void LinkObjectToPolygons(OrlSimController* object);
     const HvArray<VoxelRoomResult>& GetVoxelTestResults() const { return voxelResults_; }
 
     // ---- Multiplayer organisation files (OrlSimulationMgrOrganisation.cpp),

@@ -17,6 +17,7 @@
 #include "framework/HvTypedValue.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/ISimCombatServices.h"
+#include "sim/camera/SimCamera.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/human/SimHuman.h"
 
@@ -176,6 +177,22 @@ void OrlSimulationMgr::HandleControlMessages(HvGameMessage* message)
     }
     default:
         return;
+    }
+}
+
+void OrlSimulationMgr::HandleViewSubjectSuspend(HvGameMessage*)
+{
+    if (HvGameMessage* view = HvGameMessage::Create(kMsgViewSubject)) {
+        view->AddParam(HvLong::Create(-1));
+        PostToLocal(view);
+    }
+}
+
+void OrlSimulationMgr::HandleViewSubjectResume(HvGameMessage*)
+{
+    if (HvGameMessage* view = HvGameMessage::Create(kMsgViewSubject)) {
+        view->AddParam(HvLong::Create(camera_ ? camera_->GetTargetId() : -1));
+        PostToLocal(view);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "FireKit.h"
 #include "LogCapture.h"
 #include "framework/HvClock.h"
+#include "sim/camera/SimCamera.h"
 #include "world/HvSimRoom.h"
 
 using namespace firekit;
@@ -173,6 +174,27 @@ TEST_F(ControlTest, ObservingIsGrantedInOneCompanyOrToThoseWhoMayWatchAnyone)
     Observe(0, 999);
     EXPECT_EQ(subject.Count(), 3u) << "no such human";
     rules->multiplayer = false;
+}
+
+// The state manager's view flag (64 set, 65 cleared) takes the local
+// player's view subject away and gives the camera's subject back.
+TEST_F(ControlTest, TheViewFlagSuspendsAndResumesTheCamerasSubject)
+{
+    sim->CreateCamera(); // as the mission start does
+    ASSERT_NE(sim->GetCamera(), nullptr);
+    Capture view(OrlSimulationMgr::kMsgViewSubject), subject(OrlSimulationMgr::kMsgSubjectChanged);
+    Body* followed = MakeBody({5, 102, 0}, 0.0f, 0);
+    sim->GetCamera()->SetTargetId(followed->GetObjectId());
+    Send(HvGameMessage::Create(64));
+    ASSERT_EQ(view.Count(), 1u);
+    EXPECT_EQ(view.seen[0]->GetParam(0)->AsLong(), -1);
+    EXPECT_EQ(view.seen[0]->GetRecipients(), uint64_t{1} << HvGameMessage::LocalPlayer());
+    EXPECT_EQ(subject.Count(), 0u) << "no subject is announced for none";
+    Send(HvGameMessage::Create(65));
+    ASSERT_EQ(view.Count(), 2u);
+    EXPECT_EQ(view.seen[1]->GetParam(0)->AsLong(), followed->GetObjectId());
+    ASSERT_EQ(subject.Count(), 1u);
+    EXPECT_EQ(subject.seen[0]->GetParam(0)->AsLong(), followed->GetObjectId());
 }
 
 TEST_F(ControlTest, ABlastFloodsThroughTheDoorOnlyWithinItsReach)

@@ -11,7 +11,9 @@
 #include "SimTestEnv.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvGameMessageMgr.h"
+#include "display/OrlDisplayMgr.h"
 #include "sim/OrlSimDataMgr.h"
+#include "world/HvPolygonModel.h"
 #include "world/HvSimScene.h"
 
 namespace {
@@ -116,6 +118,17 @@ TEST_F(OrlSimulationMgrTest, RegistrationTablesHoldTheManagersMessagesAndClasses
     EXPECT_EQ(sim->GetSimDataMgr()->GetTypeId(), 51);
     EXPECT_STREQ(env.objects->GetName(), "Object Manager");
     EXPECT_EQ(env.objects->GetTypeId(), 37);
+}
+
+// While the manager lives, the polygon models' mirrored groups ask the
+// display's surface table for their surface.
+TEST_F(OrlSimulationMgrTest, InstallsTheDisplaysSurfaceLookupAsThePolygonGroupHook)
+{
+    EXPECT_EQ(GetPolygonGroupHook(), OrlDisplayMgr::GetMaterialLookup());
+    sim->Release();
+    EXPECT_EQ(GetPolygonGroupHook(), nullptr);
+    sim = OrlSimulationMgr::GetInstance();
+    ASSERT_EQ(sim->Initialize(), 0);
 }
 
 TEST_F(OrlSimulationMgrTest, TheTickRunsListedControllersInCreationOrderSkippingDetachedOnes)
