@@ -8,6 +8,12 @@
 // sequence goes on as if no test had run. The report goes to the per-user
 // state folder, not the working folder.
 //
+// Doors and panes are linked with the polygons of their room's geometry
+// within a quarter metre of their centre; the centre is a prop's reference
+// point (its box centre in the world), any other object's world centre. A
+// relink starts from no links, so the polygons an object touches never
+// pile up over repeated passes.
+//
 // A room never timed (no increments, or no floor to cast from) keeps the
 // start size of its kind as its best size, is rebuilt with it and reported
 // with the largest float as its time.
@@ -15,9 +21,13 @@
 #include <locale>
 
 #include "core/UserFolders.h"
+#include "foundation/HvGeometry.h"
 #include "foundation/HvRandom.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/props/SimDynamic.h"
 #include "world/HvPartitionGroup.h"
+#include "world/HvPolygonModel.h"
+#include "world/HvQueryMarks.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 
@@ -66,10 +76,39 @@ void OrlSimulationMgr::UnlinkAllFromVoxels()
 
 void OrlSimulationMgr::RelinkDynamicObjects()
 {
-    // Doors and glass panes would be linked with the room polygons they touch
-    // as well; the world keeps no polygon-to-object links yet.
-    for (OrlSimController* c = listHead_.nextObject; c && c != &listTail_; c = c->nextObject)
-        if (c->IsDynamic()) c->RelinkToVoxels();
+    for (OrlSimController* c = listHead_.nextObject; c && c != &listTail_; c = c->nextObject) {
+        if (!c->IsDynamic()) continue;
+        c->RelinkToVoxels();
+        if (c->IsDoor() || c->IsGlass()) LinkObjectToPolygons(c);
+    }
+}
+
+void OrlSimulationMgr::LinkObjectToPolygons(OrlSimController* object)
+{
+    if (!object) return;
+    object->ClearPolygonLinks();
+    HvSimRoom* room = object->room;
+    if (!room || !room->model) return;
+    HvAdvanceQueryMarks();
+    const uint32_t mark = HvQueryMarks()[2];
+    SimDynamic* prop = dynamic_cast<SimDynamic*>(object);
+    const HvVector3 centre = prop ? prop->GetReferencePoint() : object->WorldCentre();
+    constexpr float kReachSquared = 0.0625f; // a quarter metre
+    for (HvVoxelControllerLink* link = object->voxelLinks.First(); link; link = object->voxelLinks.Next(link)) {
+        if (!link->voxel) continue;
+        for (HvModelPolygon* polygon : link->voxel->triangles) {
+            // Only the room's own geometry, each polygon once a pass.
+            if (!polygon || polygon->owner != room->model || polygon->queryMark == mark) continue;
+            polygon->queryMark = mark;
+            if (!polygon->vertex[0] || !polygon->vertex[1] || !polygon->vertex[2] || !polygon->plane) continue;
+            HvVector3 nearest;
+            float distance = 0.0f;
+            if (ClosestPointOnTriangle(*polygon->vertex[0], *polygon->vertex[1], *polygon->vertex[2], *polygon->plane,
+                                       centre, kLargest, nearest, distance) &&
+                nearest.DistanceSquared(centre) <= kReachSquared)
+                room->LinkPolygonObject(polygon, object);
+        }
+    }
 }
 
 bool OrlSimulationMgr::RunVoxelPerformanceTest(const HvString& reportFile)

@@ -18,6 +18,7 @@ HvSimController::HvSimController(const HvString& objectName) : name(objectName) 
 HvSimController::~HvSimController()
 {
     ClearPortalLinks();
+    ClearPolygonLinks();
     SetRoom(nullptr);
     if (HvSimScene::Get() && !parent && bounds)
         if (HvSceneInterface* scene = HvSceneInterface::Get()) {
@@ -153,6 +154,13 @@ void HvSimController::RelinkToVoxels()
 void HvSimController::UnlinkFromVoxels() { voxelLinks.UnlinkAllInControllerChain(); }
 
 void HvSimController::AddPortal(HvSimPortal* portal) { portals.Append(portal); }
+
+void HvSimController::ClearPolygonLinks()
+{
+    if (polygonRoom) polygonRoom->UnlinkPolygonObjects(this);
+    linkedPolygons.clear();
+    polygonRoom = nullptr;
+}
 
 void HvSimController::ClearPortalLinks()
 {

@@ -13,7 +13,8 @@
 //   (movementMode, 3-D rays and spheres, IntersectRay and the others) shape
 //   kinds with their cylinders, boxes, sub-boxes and polygon models;
 // - its links into its room's voxels (RelinkToVoxels drops and rebuilds them
-//   together) and the portals whose controller lists hold it.
+//   together), the portals whose controller lists hold it, and the room
+//   polygons it touches (HvSimRoom::LinkPolygonObject).
 //
 // Shape kinds, in both kind fields: 0 box (the local box, or the sub-boxes),
 // 1 upright cylinder, 2 polygon models (queries only), 3 sphere (linked as a
@@ -27,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/HvArray.h"
 #include "foundation/HvBoundingBox.h"
@@ -123,6 +125,8 @@ public:
     // portal's own list.
     void AddPortal(HvSimPortal* portal);
     void ClearPortalLinks();
+    // Drops the object's polygon links on both sides.
+    void ClearPolygonLinks();
 
     // ---- movement collision: the move of this object's movement shape to
     // newPos (reference position, without centreOffset) from oldPos against
@@ -173,6 +177,10 @@ public:
     uint32_t queryFlags = 0; // a query whose flags share a bit with these skips the object
     uint32_t queryMark = 0;  // the object mark of the last query that tested it
     HvVoxelLinkList voxelLinks{HvVoxelLinkList::Chain::Controller};
+    // The room polygons the object touches, and the room whose they are;
+    // the room keeps the other side.
+    std::vector<HvModelPolygon*> linkedPolygons;
+    HvSimRoom* polygonRoom = nullptr;
 
 protected:
     // The shape tests behind the dispatchers.

@@ -39,8 +39,40 @@ HvSimRoom::HvSimRoom() { id = NextId()++; }
 
 HvSimRoom::~HvSimRoom()
 {
+    // The objects forget polygons that go with this room.
+    for (const PolygonLink& link : polygonLinks_) {
+        if (link.object->polygonRoom != this) continue;
+        link.object->linkedPolygons.clear();
+        link.object->polygonRoom = nullptr;
+    }
     delete partition;
     DeleteLevels();
+}
+
+void HvSimRoom::LinkPolygonObject(HvModelPolygon* polygon, HvSimController* object)
+{
+    if (!polygon || !object) return;
+    if (object->polygonRoom != this) {
+        object->ClearPolygonLinks();
+        object->polygonRoom = this;
+    }
+    for (const PolygonLink& link : polygonLinks_)
+        if (link.polygon == polygon && link.object == object) return;
+    polygonLinks_.push_back({polygon, object});
+    object->linkedPolygons.push_back(polygon);
+}
+
+void HvSimRoom::UnlinkPolygonObjects(HvSimController* object)
+{
+    std::erase_if(polygonLinks_, [object](const PolygonLink& link) { return link.object == object; });
+}
+
+std::vector<HvSimController*> HvSimRoom::ObjectsOfPolygon(const HvModelPolygon* polygon) const
+{
+    std::vector<HvSimController*> out;
+    for (const PolygonLink& link : polygonLinks_)
+        if (link.polygon == polygon) out.push_back(link.object);
+    return out;
 }
 
 void HvSimRoom::DeleteLevels()

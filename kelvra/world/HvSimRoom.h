@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <istream>
 #include <ostream>
+#include <vector>
 
 #include "foundation/HvArray.h"
 #include "foundation/HvBoundingBox.h"
@@ -127,6 +128,15 @@ public:
     // polygon models by the box of their bounding spheres; other kinds never.
     // Each voxel gets one link per call.
     void LinkController(HvSimController* object);
+    // Polygons of this room's geometry and the objects that touch them (doors
+    // and panes), linked both ways: the object lists the polygon, the room
+    // the pair. Either side going drops the other's entries. A pair already
+    // linked is not linked again; an object touches one room's polygons at a
+    // time, so linking it here drops what it had in another room.
+    void LinkPolygonObject(HvModelPolygon* polygon, HvSimController* object);
+    void UnlinkPolygonObjects(HvSimController* object);
+    // The objects linked with the polygon, in linking order.
+    std::vector<HvSimController*> ObjectsOfPolygon(const HvModelPolygon* polygon) const;
     void DeleteLevels();
     void AddMarkerPoints();
     void AddFoliageCylinders();
@@ -160,4 +170,11 @@ public:
     int32_t index = -1;
     // The stamp of the last explosion whose blast visited the room.
     uint32_t explosionStamp = 0;
+
+private:
+    struct PolygonLink {
+        const HvModelPolygon* polygon;
+        HvSimController* object;
+    };
+    std::vector<PolygonLink> polygonLinks_;
 };
