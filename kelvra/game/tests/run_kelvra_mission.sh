@@ -3,7 +3,8 @@
 # checks that the mission loads to its end, its start synch brings it to the
 # replicating state, and the game then shuts down clean. With CORVANE_D3D8=gl
 # its frames draw on the offscreen OpenGL device (exit 77 where that cannot
-# start).
+# start). KELVRA_MISSION_PROBE, when set, is a command run while the mission
+# plays; its failure fails the run.
 set -u
 exe="$1"
 data="$2"
@@ -36,6 +37,10 @@ if ! grep -q "HandleLoadMission: Done loading mission" "$memlog" 2>/dev/null; th
   cat stderr.txt >&2; fail "the mission did not load"
 fi
 sleep 1 # mission frames
+# A caller's check of the running game (the window's picture, say).
+if [ -n "${KELVRA_MISSION_PROBE:-}" ]; then
+  if ! sh -c "$KELVRA_MISSION_PROBE"; then kill -KILL "$pid" 2>/dev/null; fail "the probe failed: $KELVRA_MISSION_PROBE"; fi
+fi
 kill -TERM "$pid"
 for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fail "the game did not end after SIGTERM"; fi

@@ -1690,6 +1690,11 @@ HRESULT GLDevice::Present(const RECT*, const RECT*, HWND window, const void*)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, scratch_.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, boundFramebuffer_);
+    // The window's surface is the system's own framebuffer (shared memory on
+    // X11), not SDL's GL-drawn texture: a GLX context of SDL's beside our EGL
+    // one fails on some servers (Xvfb refuses its MakeCurrent and the X error
+    // ends the program). The environment can still ask for acceleration.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_Surface* target = SDL_GetWindowSurface(sdl);
     D3D8GLContext::ForgetCurrent();  // the window surface may be SDL's GL renderer
     SDL_Surface* source =
