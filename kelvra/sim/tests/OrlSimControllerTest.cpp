@@ -12,6 +12,8 @@
 #include "scene/HvSceneInterface.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/nodes/HvNode.h"
+#include "sim/OrlSimulationMgr.h"
+#include "world/HvPolygonModel.h"
 #include "world/HvSimRoom.h"
 
 namespace {
@@ -259,6 +261,23 @@ TEST(OrlSimControllerTest, DirectedBlastUsesTheRangeAndVolumeOfEachSide)
 
 class PlacementTest : public ::testing::Test {
 protected:
+    // Room "12": a 4 m square floor, and a wall along x = 4 when asked.
+    static HvSimRoom* LoadRoom(worldrooms::World& w, bool wall = false)
+    {
+        mapwriter::Room r;
+        r.name = "12";
+        worldrooms::Floor(r.floors, 0, 0, 4, 4, 0);
+        if (wall) worldrooms::WallX(r.walls, 4, 0, 4, 0, 3);
+        return w.Load(r);
+    }
+    // A plain simulated object of id 3.
+    OrlSimController* MakeObject()
+    {
+        env.classes->Register(OrlSimController::kClassId, &OrlSimController::Create);
+        SimTestEnv::Create(OrlSimController::kClassId, 3);
+        return env.objects->FindSimController(3);
+    }
+
     LogCapture capture;
     SimTestEnv env;
 };
@@ -266,15 +285,9 @@ protected:
 TEST_F(PlacementTest, DetachAndPlaceAgainThroughTheObjectsMessages)
 {
     worldrooms::World w;
-    mapwriter::Room r;
-    r.name = "12";
-    worldrooms::Floor(r.floors, 0, 0, 4, 4, 0);
-    HvSimRoom* room = w.Load(r);
+    HvSimRoom* room = LoadRoom(w);
     ASSERT_NE(room, nullptr);
-
-    env.classes->Register(OrlSimController::kClassId, &OrlSimController::Create);
-    SimTestEnv::Create(OrlSimController::kClassId, 3);
-    OrlSimController* c = env.objects->FindSimController(3);
+    OrlSimController* c = MakeObject();
     ASSERT_NE(c, nullptr);
     c->worldCentre = HvVector3(1, 1, 0);
     c->positionDirty = c->transformDirty = 0;
@@ -313,6 +326,63 @@ TEST_F(PlacementTest, DetachAndPlaceAgainThroughTheObjectsMessages)
     EXPECT_EQ(log.find("stands in no room", first + 1), std::string::npos) << log;
     SimTestEnv::Send(76, 3); // deleted with its room links
     EXPECT_EQ(env.objects->GetGameObject(3), nullptr);
+}
+
+// Doors and panes are linked with the room polygons they touch when the
+// voxel test relinks them: a small box 0.1 m from a wall at x = 4 touches
+// the wall's lower triangle (the upper one's nearest edge is 0.41 m off, the
+// floor 1 m); 0.3 m off it touches nothing. The room and the object both let
+// go of the link when either goes, and linking again adds nothing twice.
+TEST_F(PlacementTest, AnObjectLinksWithThePolygonsWithinAQuarterMetreOfItsCentre)
+{
+    worldrooms::World w;
+    HvSimRoom* room = LoadRoom(w, true);
+    ASSERT_NE(room, nullptr);
+    OrlSimController* c = MakeObject();
+    ASSERT_NE(c, nullptr);
+    c->movementMode = 0; // linked by its box
+    c->localBox = HvBoundingBox(HvVector3(-0.05f, -0.05f, -0.05f), HvVector3(0.05f, 0.05f, 0.05f));
+    auto placeAt = [&](float x) {
+        c->worldCentre = HvVector3(x, 2, 1);
+        c->positionDirty = c->transformDirty = 0;
+        c->SetRoom(room);
+        c->RelinkToVoxels();
+        OrlSimulationMgr::LinkObjectToPolygons(c);
+    };
+
+    placeAt(3.9f);
+    ASSERT_FALSE(c->voxelLinks.IsEmpty());
+    ASSERT_EQ(c->linkedPolygons.size(), 1u);
+    HvModelPolygon* wall = c->linkedPolygons[0];
+    EXPECT_EQ(wall->owner, room->model);
+    EXPECT_EQ(wall->vertex[0]->x, 4.0f);
+    EXPECT_EQ(wall->vertex[2]->y, 4.0f) << "the lower triangle, its third corner at the top far end";
+    EXPECT_EQ(wall->vertex[2]->z, 3.0f);
+    EXPECT_EQ(c->polygonRoom, room);
+    EXPECT_EQ(room->ObjectsOfPolygon(wall), std::vector<HvSimController*>{c});
+    placeAt(3.9f);
+    EXPECT_EQ(c->linkedPolygons.size(), 1u) << "a relink starts afresh";
+    EXPECT_EQ(room->ObjectsOfPolygon(wall).size(), 1u);
+
+    placeAt(3.7f);
+    EXPECT_TRUE(c->linkedPolygons.empty());
+    EXPECT_TRUE(room->ObjectsOfPolygon(wall).empty());
+
+    placeAt(3.9f);
+    {
+        HvSimRoom other; // linking in another room drops this room's side
+        other.LinkPolygonObject(wall, c);
+        EXPECT_EQ(c->polygonRoom, &other);
+        EXPECT_TRUE(room->ObjectsOfPolygon(wall).empty());
+    }
+    EXPECT_EQ(c->polygonRoom, nullptr) << "the room went: the object forgets its polygons";
+    EXPECT_TRUE(c->linkedPolygons.empty());
+
+    placeAt(3.9f);
+    ASSERT_EQ(room->ObjectsOfPolygon(wall).size(), 1u);
+    SimTestEnv::Send(76, 3); // deleted
+    EXPECT_EQ(env.objects->GetGameObject(3), nullptr);
+    EXPECT_TRUE(room->ObjectsOfPolygon(wall).empty()) << "the object went: the room forgets it";
 }
 
 TEST_F(PlacementTest, TypedLookUpsAnswerNullForAnotherKind)

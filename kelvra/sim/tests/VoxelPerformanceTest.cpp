@@ -1,7 +1,6 @@
 // The voxel performance test on the sample map: the sizes tried, the fastest
 // kept per room, the report's lines, the generator left where it was, and
-// the report in the per-user state folder; the polygons a door or a pane
-// touches, linked both ways.
+// the report in the per-user state folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,12 +14,10 @@
 #include "LogCapture.h"
 #include "MapFileTestSupport.h"
 #include "SimTestEnv.h"
-#include "WorldRoomsFixture.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvGameStateMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "world/HvPartitionGroup.h"
-#include "world/HvPolygonModel.h"
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
@@ -167,74 +164,6 @@ TEST_F(VoxelPerformanceTest, AReportThatCannotBeOpenedStillRebuildsTheRooms)
     uint16_t roomId = 0;
     HvSimRoom* room0 = HvSimScene::Get()->FindRoomByName(HvString("0"));
     EXPECT_TRUE(sim->CastRayInRoom(room0, -1, HvVector3(5, 102, 1.5f), HvVector3(15, 103, 1.5f), point, normal, roomId));
-}
-
-class PolygonLinkTest : public ::testing::Test {
-protected:
-    LogCapture capture;
-    SimTestEnv env;
-};
-
-// A small box 0.1 m from a wall at x = 4 touches the wall's lower triangle
-// (the upper one's nearest edge is 0.41 m off, the floor 1 m); 0.3 m off it
-// touches nothing. The room and the object both let go of the link when
-// either goes, and linking again adds nothing twice.
-TEST_F(PolygonLinkTest, AnObjectLinksWithThePolygonsWithinAQuarterMetreOfItsCentre)
-{
-    worldrooms::World w;
-    mapwriter::Room r;
-    r.name = "5";
-    worldrooms::Floor(r.floors, 0, 0, 4, 4, 0);
-    worldrooms::WallX(r.walls, 4, 0, 4, 0, 3);
-    HvSimRoom* room = w.Load(r);
-    ASSERT_NE(room, nullptr);
-    env.classes->Register(OrlSimController::kClassId, &OrlSimController::Create);
-    SimTestEnv::Create(OrlSimController::kClassId, 3);
-    OrlSimController* c = env.objects->FindSimController(3);
-    ASSERT_NE(c, nullptr);
-    c->movementMode = 0; // linked by its box
-    c->localBox = HvBoundingBox(HvVector3(-0.05f, -0.05f, -0.05f), HvVector3(0.05f, 0.05f, 0.05f));
-    auto placeAt = [&](float x) {
-        c->worldCentre = HvVector3(x, 2, 1);
-        c->positionDirty = c->transformDirty = 0;
-        c->SetRoom(room);
-        c->RelinkToVoxels();
-        OrlSimulationMgr::LinkObjectToPolygons(c);
-    };
-
-    placeAt(3.9f);
-    ASSERT_FALSE(c->voxelLinks.IsEmpty());
-    ASSERT_EQ(c->linkedPolygons.size(), 1u);
-    HvModelPolygon* wall = c->linkedPolygons[0];
-    EXPECT_EQ(wall->owner, room->model);
-    EXPECT_EQ(wall->vertex[0]->x, 4.0f);
-    EXPECT_EQ(wall->vertex[2]->y, 4.0f) << "the lower triangle, its third corner at the top far end";
-    EXPECT_EQ(wall->vertex[2]->z, 3.0f);
-    EXPECT_EQ(c->polygonRoom, room);
-    EXPECT_EQ(room->ObjectsOfPolygon(wall), std::vector<HvSimController*>{c});
-    placeAt(3.9f);
-    EXPECT_EQ(c->linkedPolygons.size(), 1u) << "a relink starts afresh";
-    EXPECT_EQ(room->ObjectsOfPolygon(wall).size(), 1u);
-
-    placeAt(3.7f);
-    EXPECT_TRUE(c->linkedPolygons.empty());
-    EXPECT_TRUE(room->ObjectsOfPolygon(wall).empty());
-
-    placeAt(3.9f);
-    {
-        HvSimRoom other; // linking in another room drops this room's side
-        other.LinkPolygonObject(wall, c);
-        EXPECT_EQ(c->polygonRoom, &other);
-        EXPECT_TRUE(room->ObjectsOfPolygon(wall).empty());
-    }
-    EXPECT_EQ(c->polygonRoom, nullptr) << "the room went: the object forgets its polygons";
-    EXPECT_TRUE(c->linkedPolygons.empty());
-
-    placeAt(3.9f);
-    ASSERT_EQ(room->ObjectsOfPolygon(wall).size(), 1u);
-    SimTestEnv::Send(76, 3); // deleted
-    EXPECT_EQ(env.objects->GetGameObject(3), nullptr);
-    EXPECT_TRUE(room->ObjectsOfPolygon(wall).empty()) << "the object went: the room forgets it";
 }
 
 } // namespace
