@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "SimTestEnv.h"
 #include "data/OrlDataMgr.h"
 #include "foundation/HvFileData.h"
+#include "foundation/HvModsSystem.h"
 #include "framework/HvGameStateMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/awareness/AwarenessMgr.h"
@@ -502,6 +504,38 @@ TEST_F(RoomSoundGraphMapTest, ASoundIsHeardInTheNextRoomThroughTheOpenDoorway)
         ASSERT_NE(awareness->GetList(h), nullptr);
         EXPECT_EQ(awareness->GetList(h)->transient, nullptr);
     }
+}
+
+// A gunshot named in the sample's sound table reaches the other side's
+// soldier in the next room through the doorway, and not the shooter's mate.
+TEST_F(RoomSoundGraphMapTest, AGunshotByNameReachesTheOtherSideInTheNextRoom)
+{
+    // The data manager reads its sound table from a game folder's "data":
+    // one holding the sample's effects table.
+    testsupport::TempFolder game{"corvane-roomsoundgraph-game"};
+    const std::filesystem::path sound = std::filesystem::path(game.path) / "data" / "sound";
+    std::filesystem::create_directories(sound);
+    std::filesystem::copy_file(std::string(CORVANE_SAMPLE_DATA_DIR) + "/sound/effects.xml", sound / "effects.xml");
+    HvFileData::DestroyGlobal();
+    core::SetGameFolder(game.path);
+    HvFileData::CreateGlobal();
+    CreateModsSystem(nullptr); // the data manager finds its files through it
+    GetModsSystem()->ScanMods();
+    data->LoadSoundVolumes();
+    DestroyModsSystem();
+    HvFileData::DestroyGlobal();
+    core::SetGameFolder(CORVANE_SAMPLE_DATA_DIR);
+    HvFileData::CreateGlobal();
+    ASSERT_GT(data->GetSoundVolume(HvString("m16_single.wav")).fileName.Length(), 0) << LogCapture::Text();
+    SimHuman* source = Soldier(5, 105, 0, rooms[0]);
+    SimHuman* listener = Soldier(15, 105, 1, rooms[2]);
+    SimHuman* mate = Soldier(15, 105.5f, 0, rooms[2]);
+    awareness->Update(); // the lists
+    awareness->EmitSound(HvString("m16_single.wav"), source);
+    ASSERT_NE(awareness->GetList(listener), nullptr);
+    EXPECT_NE(awareness->GetList(listener)->transient, nullptr) << "heard through the doorway";
+    ASSERT_NE(awareness->GetList(mate), nullptr);
+    EXPECT_EQ(awareness->GetList(mate)->transient, nullptr) << "his own side's shot";
 }
 
 TEST_F(RoomSoundGraphMapTest, TheDoorsKindCostsFollowItOnceItsUpdateIsDue)
