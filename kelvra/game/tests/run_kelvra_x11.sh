@@ -17,10 +17,13 @@ done
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xpid=$!
 trap 'kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null' EXIT
+ready=0
 for _ in $(seq 1 100); do
-  DISPLAY="$display" xwd -root -silent >/dev/null 2>&1 && break
+  DISPLAY="$display" xwd -root -silent >/dev/null 2>&1 && { ready=1; break; }
+  kill -0 "$xpid" 2>/dev/null || break
   sleep 0.1
 done
+[ "$ready" = 1 ] || { echo "run_kelvra_x11: Xvfb did not start on $display" >&2; exit 1; }
 export DISPLAY="$display" SDL_VIDEODRIVER=x11 CORVANE_D3D8=gl
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/x11-lsan.supp"
 export KELVRA_MISSION_PROBE="xwd -root -silent | python3 '$here/xwd_colours.py' 64"

@@ -1693,8 +1693,11 @@ HRESULT GLDevice::Present(const RECT*, const RECT*, HWND window, const void*)
     // The window's surface is the system's own framebuffer (shared memory on
     // X11), not SDL's GL-drawn texture: a GLX context of SDL's beside our EGL
     // one fails on some servers (Xvfb refuses its MakeCurrent and the X error
-    // ends the program). The environment can still ask for acceleration.
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    // ends the program). The environment can still ask for acceleration. Set
+    // once, before any window's surface is first asked for.
+    static const bool framebufferHinted =
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT) == SDL_TRUE;
+    static_cast<void>(framebufferHinted);
     SDL_Surface* target = SDL_GetWindowSurface(sdl);
     D3D8GLContext::ForgetCurrent();  // the window surface may be SDL's GL renderer
     SDL_Surface* source =
