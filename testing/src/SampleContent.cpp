@@ -620,8 +620,10 @@ std::string Wave(const std::vector<int16_t>& samples)
 }
 
 // A triangle wave whose period runs from `from` to `to` samples, with noise
-// mixed in (noise of 256 is all noise), fading out linearly.
-std::vector<int16_t> Sweep(uint32_t count, uint32_t from, uint32_t to, int32_t noise, int32_t peak)
+// mixed in (noise of 256 is all noise), fading out linearly unless it is a
+// loop (a fade would click at every turn of an ambient loop).
+std::vector<int16_t> Sweep(uint32_t count, uint32_t from, uint32_t to, int32_t noise, int32_t peak,
+                           bool loop = false)
 {
     std::vector<int16_t> out(count);
     uint32_t phase = 0, seed = 12345;
@@ -633,7 +635,7 @@ std::vector<int16_t> Sweep(uint32_t count, uint32_t from, uint32_t to, int32_t n
         seed = seed * 1103515245u + 12345u;
         const int32_t rnd = int32_t((seed >> 16) & 0xFFFF) - 32768;
         const int64_t mixed = (int64_t(wave) * (256 - noise) + int64_t(rnd) * noise) / 256;
-        const int64_t fade = int64_t(count - i);
+        const int64_t fade = loop ? int64_t(count) : int64_t(count - i);
         out[i] = int16_t(mixed * peak / 32767 * fade / int64_t(count));
     }
     return out;
@@ -643,8 +645,13 @@ std::vector<int16_t> Sweep(uint32_t count, uint32_t from, uint32_t to, int32_t n
 
 std::vector<ContentFile> SoundFiles()
 {
+    // The effects table's sounds: the rifle shot, a footstep and the yard's
+    // ambient wind, beside the door's two.
     return {{"sound/door_open.wav", Wave(Sweep(11025, 60, 110, 96, 9000))},
-            {"sound/door_close.wav", Wave(Sweep(6615, 300, 420, 160, 20000))}};
+            {"sound/door_close.wav", Wave(Sweep(6615, 300, 420, 160, 20000))},
+            {"sound/m16_single.wav", Wave(Sweep(5513, 30, 90, 224, 30000))},
+            {"sound/footstep_grass.wav", Wave(Sweep(3308, 200, 260, 240, 7000))},
+            {"sound/wind.wav", Wave(Sweep(44100, 400, 400, 250, 2500, true))}};
 }
 
 } // namespace sample

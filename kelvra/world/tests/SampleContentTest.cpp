@@ -74,6 +74,25 @@ TEST(SampleContentTest, CommittedFilesMatchTheGenerator)
             << f.path << " differs from the generator's: run script/make-sample-content";
 }
 
+// A sound the effects table names but the data folder lacks is only a log
+// line when a soldier first makes it; catch it here instead.
+TEST(SampleContentTest, EverySoundTheEffectsTableNamesIsInTheDataFolder)
+{
+    const std::string table = ReadFile(kData + "/sound/effects.xml");
+    ASSERT_FALSE(table.empty());
+    const std::string key = "Filename = \"";
+    int named = 0;
+    for (size_t at = table.find(key); at != std::string::npos; at = table.find(key, at)) {
+        at += key.size();
+        const size_t end = table.find('"', at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string name = table.substr(at, end - at);
+        ++named;
+        EXPECT_TRUE(std::filesystem::is_regular_file(kData + "/sound/" + name)) << name;
+    }
+    EXPECT_GE(named, 3);
+}
+
 TEST(SampleContentTest, EnvironmentNamesTheMapAndTheMapLoads)
 {
     core::SetGameFolder(kData);
