@@ -1,6 +1,7 @@
 #include "testing/SampleTextures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <sstream>
@@ -115,6 +116,15 @@ std::vector<ContentFile> TextureFiles()
     }));
     files.push_back(Image("textures/sample_sky.hvb", [](uint32_t, uint32_t y) {
         return Mix({52, 98, 176}, {196, 212, 226}, float(y) / float(kSide - 1));
+    }));
+    // The display's own: "white.hvb" stands in for any surface whose file
+    // cannot be read, and the sky's lightning flash is a glow fading from its
+    // centre.
+    files.push_back(Image("textures/white.hvb", [](uint32_t, uint32_t) { return Rgb{255, 255, 255}; }));
+    files.push_back(Image("textures/lightning_flash.hvb", [](uint32_t x, uint32_t y) {
+        const float dx = (float(x) + 0.5f) / float(kSide) - 0.5f, dy = (float(y) + 0.5f) / float(kSide) - 0.5f;
+        const float d = std::sqrt(dx * dx + dy * dy) * 2.0f;
+        return Mix({255, 255, 255}, {0, 0, 0}, d < 1.0f ? d : 1.0f);
     }));
     const struct {
         const char *face, *blink;

@@ -15,6 +15,8 @@
 //   "rifleman_face.hvb" and "rifleman_blink.hvb" (the rifleman, khaki with red
 //   markings), "blue_face.hvb" and "blue_blink.hvb" (the blue rifleman, slate
 //   blue). "head.hvb" itself is grey.
+// - the display's "white.hvb" (the stand-in for a surface that cannot be
+//   read) and the sky's "lightning_flash.hvb" (a white glow).
 // The actors name their faces ".tga": the image loader reads the ".hvb" of
 // the same name when no ".tga" is there.
 #pragma once
