@@ -220,9 +220,12 @@ void OrlDisplayMgr::OnText(HvGameMessage* message)
     const int32_t id = int32_t(message->GetParamU32(0));
     HvWString text;
     if (id == -1) {
+        // Senders give an 8-bit text (the script's strings), widened here; a
+        // text already wide is taken as it is.
         const HvObject* p = message->GetParam(1);
         if (!p) return;
-        text = p->AsUIStr();
+        const char16_t* wide = p->AsUIStr();
+        text = *wide ? HvWString(wide) : HvWString(p->AsStr());
     } else if (HvStrMgr* strings = HvStrMgr::Get()) {
         text = strings->GetText(uint32_t(id));
     }

@@ -554,6 +554,13 @@ TEST_F(OrlDisplay, TextMessagesBecomeYellowLinesAndStateSevenHidesTheHud)
     ASSERT_EQ(display->GetMessageLineCount(), 1);
     EXPECT_EQ(std::u16string(display->GetMessageLine(0)->text.GetBuffer()), u"said verbatim");
     EXPECT_EQ(display->GetMessageLine(0)->color, HvColor::Yellow);
+    // As the script posts it: the id 0xFFFFFFFF and an 8-bit text.
+    m = HvGameMessage::Create(OrlDisplayMgr::kMsgText);
+    m->AddParam(HvUInt::Create(0xFFFFFFFFu));
+    m->AddParam(HvStr::Create(HvString("Cross the yard to the exit.")));
+    env.router->PostAndRelease(m);
+    ASSERT_EQ(display->GetMessageLineCount(), 2);
+    EXPECT_EQ(std::u16string(display->GetMessageLine(1)->text.GetBuffer()), u"Cross the yard to the exit.");
 
     auto change = [&](uint32_t now, uint32_t before) {
         HvGameMessage* s = HvGameMessage::Create(38);
