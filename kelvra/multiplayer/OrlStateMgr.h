@@ -218,6 +218,7 @@ public:
     // it is sent, a copy's nearest step.
     static int16_t SessionCoordinate(float v, bool owned);
     void TickSessionDigest();
+    void LogSessionDigest(int32_t ticks);
     // A network game left its mission state: the result and the soldiers'
     // digest go to the log (OrlStateMgrSession.cpp).
     void LogSessionResult();
@@ -302,6 +303,7 @@ private:
     bool sessionMissionPosted_ = false;
     bool sessionReadyPosted_ = false;
     int32_t missionTicks_ = 0;
+    bool digestPending_ = false; // a mission began and its digest is not logged yet
     // Overrides.
     void OnQuickSave(HvGameMessage* message) override;
     void OnQuickLoad(HvGameMessage* message) override;

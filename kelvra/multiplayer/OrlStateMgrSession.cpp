@@ -25,7 +25,8 @@
 //   game log the same digest while its soldiers stand. Beside it each
 //   soldier's id and position (the same 1/64 units) get a line of their own,
 //   at the first mission tick ("start") and with the digest, so a test can
-//   see who moved.
+//   see who moved. A mission that ends before that many frames logs its
+//   digest as it ends.
 // - The session result: when a network game leaves the mission state, each
 //   peer logs the result its rules manager holds (code, detail, text, or
 //   "none") and the digest of its soldiers then: peers that agree on how the
@@ -161,18 +162,30 @@ void OrlStateMgr::TickSessionDigest()
         return;
     }
     ++missionTicks_;
-    if (missionTicks_ == 1) LogSoldiers("start");
-    if (missionTicks_ != kSessionDigestTicks) return;
+    if (missionTicks_ == 1) {
+        LogSoldiers("start");
+        digestPending_ = true;
+    }
+    if (missionTicks_ == kSessionDigestTicks) LogSessionDigest(missionTicks_);
+}
+
+void OrlStateMgr::LogSessionDigest(int32_t ticks)
+{
+    digestPending_ = false;
     const SessionDigest d = DigestSoldiers();
     // The subject (the soldier this peer's input drives, as its 24 named it)
     // is this peer's own, so it follows the digest rather than entering it.
-    HvLog::Line("OrlStateMgr: session digest ", Hex64(d.value).c_str(), " of ", d.soldiers, " soldiers after ",
-                kSessionDigestTicks, " mission ticks; subject ", GetTrackedObjectA());
+    HvLog::Line("OrlStateMgr: session digest ", Hex64(d.value).c_str(), " of ", d.soldiers, " soldiers after ", ticks,
+                " mission ticks; subject ", GetTrackedObjectA());
     LogSoldiers("after the digest's ticks");
 }
 
 void OrlStateMgr::LogSessionResult()
 {
+    // A mission whose clock ran ahead of its frames (long frames on a busy
+    // machine) can end before the digest's tick: the digest then comes with
+    // the end, so every session that played logs one.
+    if (digestPending_) LogSessionDigest(missionTicks_);
     const OrlRulesMgr* rules = OrlRulesMgr::Existing();
     const SessionDigest d = DigestSoldiers();
     if (rules && rules->IsResultSet())

@@ -319,6 +319,32 @@ TEST(OrlStateMgrSession, LeavingTheMissionOfANetworkGameLogsTheResultAndTheSoldi
         return std::string(hex);
     }() + " of 1 soldiers";
     EXPECT_TRUE(Logged(("OrlStateMgr: session result 1 detail -1 \"Blue\"" + digest).c_str())) << LogCapture::Text();
+    EXPECT_FALSE(Logged("session digest")) << "no mission tick ran: nothing to digest";
+}
+
+TEST(OrlStateMgrSession, AMissionEndingBeforeTheDigestsTicksLogsItsDigestAsItEnds)
+{
+    FakeObject a(0, "_defPlayr", {6.203125f, 5.8125f, 0.0f}, true);
+    Listed list({&a});
+    Session e;
+    e.state->SetState(kHostingPlay);
+    for (int32_t t = 0; t < 250; ++t) e.state->TickSessionDigest();
+    EXPECT_FALSE(Logged("session digest"));
+    StateChanged(*e.state, 0x07020000, 0x06020000);
+    const std::string text = LogCapture::Text();
+    const size_t digest = text.find("OrlStateMgr: session digest ");
+    ASSERT_NE(digest, std::string::npos) << text;
+    EXPECT_NE(text.find("of 1 soldiers after 250 mission ticks", digest), std::string::npos) << text;
+    EXPECT_LT(digest, text.find("OrlStateMgr: session result ")) << "the digest before the result";
+    EXPECT_EQ(text.find("OrlStateMgr: session digest ", digest + 1), std::string::npos) << "logged once";
+    // Back in the mission's state later (a new mission), the count starts again.
+    e.state->TickSessionDigest(); // a frame out of the mission
+    e.state->SetState(kHostingPlay);
+    for (int32_t t = 0; t < OrlStateMgr::kSessionDigestTicks; ++t) e.state->TickSessionDigest();
+    EXPECT_TRUE(Logged("of 1 soldiers after 600 mission ticks"));
+    StateChanged(*e.state, 0x07020000, 0x06020000);
+    const std::string after = LogCapture::Text();
+    EXPECT_EQ(after.find("after 600 mission ticks"), after.rfind("after 600 mission ticks")) << "not again at the end";
 }
 
 #pragma GCC diagnostic pop

@@ -81,8 +81,9 @@ wait_for server "OrlStateMgr: state 0x04021A00" 200 || fail "the server did not 
 wait_for client "OrlStateMgr: state 0x04031A01" 200 || fail "the client did not follow the launch"
 wait_for server "OrlStateMgr: state 0x06021A00" 300 || fail "the server did not reach the mission's play"
 wait_for client "OrlStateMgr: state 0x06031A00" 300 || fail "the client did not reach the mission's play"
-wait_for server "OrlStateMgr: session digest " 300 || fail "the server logged no session digest"
-wait_for client "OrlStateMgr: session digest " 300 || fail "the client logged no session digest"
+# 600 mission ticks: ten seconds at full speed, far longer on a loaded machine.
+wait_for server "OrlStateMgr: session digest " 900 || fail "the server logged no session digest"
+wait_for client "OrlStateMgr: session digest " 600 || fail "the client logged no session digest"
 digest() { sed -n 's/.*OrlStateMgr: session digest \([0-9a-f]* of [0-9]* soldiers\).*/\1/p' "$root/$1/home/state/Game.log" | tail -1; }
 hd="$(digest server)"
 cd_="$(digest client)"
@@ -136,7 +137,7 @@ moved() { echo "$1 $2" | tr ',' ' ' | awk '{ dx = $4 - $1; dy = $5 - $2; printf 
   fail "the server's own soldier $hs walked without input"
 # The mission's end: the script's win reaches both, and both hold the same
 # soldiers when they leave the mission.
-wait_for server "OrlStateMgr: session result " 400 || fail "the server's mission did not end"
+wait_for server "OrlStateMgr: session result " 900 || fail "the server's mission did not end"
 wait_for client "OrlStateMgr: session result " 200 || fail "the client's mission did not end"
 result() { sed -n 's/.*OrlStateMgr: session result \(.*\)/\1/p' "$root/$1/home/state/Game.log" | tail -1; }
 hr="$(result server)"
