@@ -201,13 +201,18 @@ public:
                 break;
             }
             case 'b': {
-                auto* item = new clDataBin;
-                list.AddItem(item);
-                if (m_end - m_p < 4) return false;
+                // A cut block still leaves its (empty) item behind.
+                if (m_end - m_p < 4) {
+                    list.AddItem(new clDataBin);
+                    return false;
+                }
                 const uint32_t n = (uint32_t(m_p[0]) << 24) | (m_p[1] << 16) | (m_p[2] << 8) | m_p[3];
                 m_p += 4;
-                if (size_t(m_end - m_p) < n) return false;
-                item->SetData(m_p, n);
+                if (size_t(m_end - m_p) < n) {
+                    list.AddItem(new clDataBin);
+                    return false;
+                }
+                list.AddItem(clDataBin::Make(m_p, n));
                 m_p += n;
                 break;
             }
