@@ -1,4 +1,5 @@
-// Send and receive queues of a connection element.
+// Send and receive queues of a connection element (arrays of element
+// pointers in queue order, clPointerQueue).
 //
 // clSendMsgQueue holds messages already in their wire form; clRcvMsgQueue holds
 // decoded messages waiting for the owner. Both order by priority (flag bits
@@ -10,7 +11,7 @@
 #pragma once
 
 #include "connection/clMessage.h"
-#include "connection/clPointerList.h"
+#include "connection/clPointerQueue.h"
 
 #include <cstdint>
 
@@ -91,7 +92,7 @@ struct clQueueShape {
 // drained queue lets go of its run, so an idle connection holds none, and a
 // thread keeps a few spare runs for the next burst. An element stuck in the
 // queue holds at most its own run, which holds only that queue's elements.
-class clSendMsgQueue : public clPointerList<clSendElement*> {
+class clSendMsgQueue : public clPointerQueue<clSendElement*>, public virtual ExtAlloc::OverrideAllocOperators {
 public:
     // Decided here: 16 KiB runs, elements of up to 2 KiB in them (longer ones
     // are a block of their own), 8 spare runs a thread.
@@ -100,7 +101,7 @@ public:
     static constexpr int SpareRuns = 8;
 
     clSendMsgQueue() = default;
-    ~clSendMsgQueue() override;
+    ~clSendMsgQueue();
 
     // False, queuing nothing, when the message does not encode or the queue is full.
     bool Push(int16_t identifier, const clMessage& message);
@@ -134,7 +135,7 @@ private:
     Run* m_run = nullptr;
 };
 
-class clRcvMsgQueue : public clPointerList<clRcvElement*> {
+class clRcvMsgQueue : public clPointerQueue<clRcvElement*>, public virtual ExtAlloc::OverrideAllocOperators {
 public:
     // Decodes one whole wire message (unscrambling bytes in place) and queues it.
     bool Push(int16_t identifier, uint8_t* bytes, uint32_t length);
