@@ -122,6 +122,30 @@ uint8_t* clTqMessage::EncodeFields(uint8_t type, uint8_t flags, uint8_t source, 
                             [](uint32_t n) { return static_cast<uint8_t*>(ExtAllocMalloc(n)); });
 }
 
+namespace {
+thread_local ExtAlloc::vector<uint8_t> t_plain; // DecodeCopy's unscrambled payload, grown only
+} // namespace
+
+clTqMessage* clTqMessage::DecodeCopy(const uint8_t* bytes, uint32_t length)
+{
+    if (!bytes || length < TqHEADERSIZE || length > MAXMESSAGESIZE || GetMessageSize(bytes) != length) return nullptr;
+    if (GetMessageKind(bytes) != clMessageKindService) return nullptr;
+    auto* message = new clTqMessage(GetMessageType(bytes), GetMessageFlags(bytes), GetMessageSource(bytes),
+                                    GetMessageDestination(bytes));
+    const uint32_t n = length - TqHEADERSIZE;
+    if (n > 0) {
+        if (t_plain.size() < n) t_plain.resize(n);
+        UnscramblePayloadTo(bytes + TqHEADERSIZE, t_plain.data(), n);
+        const bool read = clDataSerialize().Deserialize(t_plain.data(), n, *message->m_payload);
+        if (t_plain.capacity() > (1u << 20)) ExtAlloc::vector<uint8_t>().swap(t_plain); // keep no large block per thread
+        if (!read) {
+            delete message;
+            return nullptr;
+        }
+    }
+    return message;
+}
+
 clTqMessage* clTqMessage::Decode(uint8_t* bytes, uint32_t length)
 {
     if (!bytes || length < TqHEADERSIZE || length > MAXMESSAGESIZE || GetMessageSize(bytes) != length) return nullptr;

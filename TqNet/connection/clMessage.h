@@ -115,6 +115,10 @@ public:
     void Print() const override;
     // Unscrambles the payload of bytes in place; none when the bytes are no message.
     static clTqMessage* Decode(uint8_t* bytes, uint32_t length);
+    // The same message, leaving bytes as they were: the payload is
+    // unscrambled into a per-thread buffer and read from there (one copy
+    // fewer than unscrambling in place).
+    static clTqMessage* DecodeCopy(const uint8_t* bytes, uint32_t length);
 
     uint8_t m_source;
     uint8_t m_destination;

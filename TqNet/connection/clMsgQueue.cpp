@@ -100,9 +100,14 @@ void DumpFlags(uint8_t flags, int16_t identifier)
 } // namespace
 
 struct clSendMsgQueue::Run {
-    std::atomic<uint32_t> refs; // live elements, plus one while a queue packs into the run
-    uint32_t used;              // bytes handed out, this header included
-    uint64_t unused;
+    // Live elements, plus the packing queue's hold: while a queue packs into
+    // the run it holds one plus a count for every element the run could
+    // still take (kMaxPacked less those packed), so that packing an element
+    // is no atomic operation; leaving the run gives back what was not used.
+    std::atomic<uint32_t> refs;
+    uint32_t used;   // bytes handed out, this header included
+    uint32_t packed; // elements handed out
+    uint32_t unused;
 };
 
 namespace {
@@ -116,6 +121,8 @@ struct BlockHeader {
 };
 constexpr uint32_t kBlockHeader = sizeof(BlockHeader);
 static_assert(kBlockHeader == 16 && sizeof(clSendMsgQueue::Run) == 16);
+// More elements than a run can take: each needs its header and more.
+constexpr uint32_t kMaxPacked = clSendMsgQueue::RunBytes / kBlockHeader;
 
 void Poison(void* p, size_t n, bool on)
 {
@@ -157,8 +164,9 @@ clSendMsgQueue::Run* TakeRun()
         new (r) clSendMsgQueue::Run;
         Poison(r + 1, clSendMsgQueue::RunBytes - sizeof *r, true);
     }
-    r->refs.store(1, std::memory_order_relaxed);
+    r->refs.store(1 + kMaxPacked, std::memory_order_relaxed);
     r->used = sizeof *r;
+    r->packed = 0;
     return r;
 }
 
@@ -173,9 +181,9 @@ void GiveBack(clSendMsgQueue::Run* r)
     t_spares.runs[t_spares.count++] = r;
 }
 
-void Unref(clSendMsgQueue::Run* r)
+void Unref(clSendMsgQueue::Run* r, uint32_t n = 1)
 {
-    if (r->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) GiveBack(r);
+    if (r->refs.fetch_sub(n, std::memory_order_acq_rel) == n) GiveBack(r);
 }
 
 } // namespace
@@ -188,7 +196,7 @@ void* clSendMsgQueue::Pack(uint32_t size)
     if (!m_run && !(m_run = TakeRun())) return nullptr;
     auto* h = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(m_run) + m_run->used);
     m_run->used += need;
-    m_run->refs.fetch_add(1, std::memory_order_relaxed);
+    ++m_run->packed; // counted in the queue's hold already
     Poison(h, kBlockHeader + size, false);
     h->run = m_run;
     h->size = size;
@@ -199,7 +207,7 @@ void clSendMsgQueue::LeaveRun()
 {
     if (Run* r = m_run) {
         m_run = nullptr;
-        Unref(r);
+        Unref(r, 1 + kMaxPacked - r->packed);
     }
 }
 
@@ -392,15 +400,32 @@ bool clSendMsgQueue::PeekBytes(uint32_t maximum, ExtAlloc::vector<uint8_t>& out)
 void clSendMsgQueue::DropBytes(uint32_t written)
 {
     uint64_t end = 0;
+    // A burst's elements lie one behind the other in a run: the elements of
+    // one run give it back their counts in one step.
+    Run* run = nullptr;
+    uint32_t dropped = 0;
     while (!empty()) {
         end += front()->m_length;
         if (end > written) break;
         clSendElement* e = front();
         Leaving(*this, *e);
-        delete e;
         pop_front();
         --m_count;
+        BlockHeader* h = reinterpret_cast<BlockHeader*>(e) - 1;
+        if (!h->run) {
+            delete e;
+            continue;
+        }
+        if (h->run != run) {
+            if (run) Unref(run, dropped);
+            run = h->run;
+            dropped = 0;
+        }
+        e->~clSendElement(); // what the element's delete does, but the count
+        Poison(h, kBlockHeader + h->size, true);
+        ++dropped;
     }
+    if (run) Unref(run, dropped);
     if (empty()) LeaveRun();
 }
 
@@ -419,7 +444,7 @@ bool clRcvMsgQueue::Push(int16_t identifier, uint8_t* bytes, uint32_t length)
     clMessage* message = nullptr;
     if (length >= TqHEADERSIZE) {
         const uint8_t kind = GetMessageKind(bytes);
-        if (kind == clMessageKindService) message = clTqMessage::Decode(bytes, length);
+        if (kind == clMessageKindService) message = clTqMessage::DecodeCopy(bytes, length);
         else if (kind == clMessageKindGame) message = clGameMessage::Decode(bytes, length);
     }
     if (!message) {

@@ -137,7 +137,8 @@ private:
 
 class clRcvMsgQueue : public clPointerQueue<clRcvElement*>, public virtual ExtAlloc::OverrideAllocOperators {
 public:
-    // Decodes one whole wire message (unscrambling bytes in place) and queues it.
+    // Decodes one whole wire message and queues it; bytes may be changed (a
+    // game message is unscrambled in place, a service message read as is).
     bool Push(int16_t identifier, uint8_t* bytes, uint32_t length);
     clMessage* Pop();
     void Dump() const;
