@@ -163,7 +163,7 @@ bool clConnectElem::ReadInput()
         bool decoded;
         if (front && contiguous >= size) {
             decoded = m_rcv.Push(0, front, size);
-            in.Drop(int32_t(size));
+            in.DropFront(size, contiguous);
         } else {
             m_frame.resize(size);
             if (!in.Pop(int32_t(size), m_frame.data())) {

@@ -35,7 +35,33 @@ bool Outranks(const E& fresh, const E& queued, bool orEqualId)
 }
 
 template <class Q, class E>
-void Place(Q& queue, E* fresh, bool orEqualId)
+void PlaceInOrder(Q& queue, E* fresh, bool orEqualId);
+
+// The common case inline: nothing to replace and a queue whose elements all
+// share one rank key (a stream of plain messages), where the end is the place.
+template <class Q, class E>
+inline void Place(Q& queue, E* fresh, bool orEqualId)
+{
+    clQueueShape& shape = queue.m_shape;
+    const uint8_t rankBits = clFlagPriorityMask | clFlagOverwrite;
+    if (!(fresh->m_flags & clFlagOverwrite) && (queue.empty() || (shape.uniform && shape.overwriting == 0))) {
+        const uint8_t key = fresh->m_flags & rankBits;
+        if (queue.empty()) {
+            shape = clQueueShape();
+            shape.flags = key;
+            shape.identifier = fresh->m_identifier;
+        } else {
+            shape.uniform = key == shape.flags && fresh->m_identifier == shape.identifier;
+        }
+        queue.push_back(fresh);
+        ++queue.m_count;
+        return;
+    }
+    PlaceInOrder(queue, fresh, orEqualId);
+}
+
+template <class Q, class E>
+__attribute__((noinline)) void PlaceInOrder(Q& queue, E* fresh, bool orEqualId)
 {
     clQueueShape& shape = queue.m_shape;
     if (queue.empty()) shape = clQueueShape();
