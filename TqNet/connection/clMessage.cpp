@@ -128,12 +128,18 @@ namespace {
 thread_local ExtAlloc::vector<uint8_t> t_plain; // DecodeCopy's unscrambled payload, grown only
 } // namespace
 
-clTqMessage* clTqMessage::DecodeCopy(const uint8_t* bytes, uint32_t length)
+clTqMessage* clTqMessage::DecodeCopy(const uint8_t* bytes, uint32_t length, uint32_t room)
 {
     if (!bytes || length < TqHEADERSIZE || length > MAXMESSAGESIZE || GetMessageSize(bytes) != length) return nullptr;
     if (GetMessageKind(bytes) != clMessageKindService) return nullptr;
-    auto* message = new clTqMessage(GetMessageType(bytes), GetMessageFlags(bytes), GetMessageSource(bytes),
-                                    GetMessageDestination(bytes));
+    static_assert(sizeof(clTqMessage) % alignof(clTqMessage) == 0);
+    if (room > UINT32_MAX - sizeof(clTqMessage)) throw std::bad_alloc();
+    void* block = ExtAllocMalloc(uint32_t(sizeof(clTqMessage) + room));
+    if (!block) throw std::bad_alloc();
+    // The global placement form (the class's operator new takes no place);
+    // the deleting destructor gives the whole block back.
+    auto* message = ::new (block) clTqMessage(GetMessageType(bytes), GetMessageFlags(bytes), GetMessageSource(bytes),
+                                              GetMessageDestination(bytes));
     const uint32_t n = length - TqHEADERSIZE;
     if (n > 0) {
         if (t_plain.size() < n) t_plain.resize(n);

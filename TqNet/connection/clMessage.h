@@ -119,7 +119,10 @@ public:
     // The same message, leaving bytes as they were: the payload is
     // unscrambled into a per-thread buffer and read from there (one copy
     // fewer than unscrambling in place).
-    static clTqMessage* DecodeCopy(const uint8_t* bytes, uint32_t length);
+    // With room, the message's block holds that many more bytes behind the
+    // object (from reinterpret_cast<char*>(message) + sizeof(clTqMessage),
+    // aligned as the object), which go with the message.
+    static clTqMessage* DecodeCopy(const uint8_t* bytes, uint32_t length, uint32_t room = 0);
 
     uint8_t m_source;
     uint8_t m_destination;

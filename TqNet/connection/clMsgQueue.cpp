@@ -306,6 +306,26 @@ void clSendElement::Dump() const
     std::printf("Taille du message: %d\n", int(m_length));
 }
 
+clRcvElement* clRcvElement::InMessage(void* room, uint8_t kind, uint8_t flags, int16_t identifier,
+                                      clMessage* message)
+{
+    auto* e = ::new (room) clRcvElement(kind, flags, identifier, message);
+    e->m_inMessage = true;
+    return e;
+}
+
+void clRcvElement::operator delete(clRcvElement* e, std::destroying_delete_t) noexcept
+{
+    if (e->m_inMessage) {
+        clMessage* m = e->m_message;
+        e->~clRcvElement();
+        delete m; // the element's room goes with the message's block
+        return;
+    }
+    e->~clRcvElement();
+    ExtAllocFree(e);
+}
+
 void clRcvElement::Dump() const
 {
     std::printf("------------ Message ---------\n");
@@ -467,17 +487,24 @@ bool clRcvMsgQueue::Push(int16_t identifier, uint8_t* bytes, uint32_t length)
         clWarnTrace("Receive queue full (%d messages): message dropped\n", int(m_count));
         return false;
     }
-    clMessage* message = nullptr;
+    clRcvElement* e = nullptr;
     if (length >= TqHEADERSIZE) {
         const uint8_t kind = GetMessageKind(bytes);
-        if (kind == clMessageKindService) message = clTqMessage::DecodeCopy(bytes, length);
-        else if (kind == clMessageKindGame) message = clGameMessage::Decode(bytes, length);
+        if (kind == clMessageKindService) {
+            // The element lies behind the message, in its block.
+            if (clTqMessage* m = clTqMessage::DecodeCopy(bytes, length, sizeof(clRcvElement)))
+                e = clRcvElement::InMessage(reinterpret_cast<char*>(m) + sizeof(clTqMessage), m->m_kind, m->m_flags,
+                                            identifier, m);
+        } else if (kind == clMessageKindGame) {
+            if (clMessage* m = clGameMessage::Decode(bytes, length))
+                e = new clRcvElement(m->m_kind, m->m_flags, identifier, m);
+        }
     }
-    if (!message) {
+    if (!e) {
         clDebugTrace("Erreur decodage message");
         return false;
     }
-    Place(*this, new clRcvElement(message->m_kind, message->m_flags, identifier, message), false);
+    Place(*this, e, false);
     return true;
 }
 

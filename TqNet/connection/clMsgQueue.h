@@ -14,6 +14,7 @@
 #include "connection/clPointerQueue.h"
 
 #include <cstdint>
+#include <new>
 
 class clSendMsgQueue;
 
@@ -57,19 +58,33 @@ class clRcvElement {
 public:
     clRcvElement(uint8_t kind, uint8_t flags, int16_t identifier, clMessage* message)
         : m_kind(kind), m_flags(flags), m_identifier(identifier), m_message(message) {}
-    ~clRcvElement() { delete m_message; }
+    ~clRcvElement()
+    {
+        if (!m_inMessage) delete m_message;
+    }
     clRcvElement(const clRcvElement&) = delete;
     clRcvElement& operator=(const clRcvElement&) = delete;
+    // An element kept in room behind its message in the message's own block
+    // (one allocation a received message instead of two): deleting it
+    // deletes the message and with it the element's room; once the message
+    // is handed out (m_message null) it frees nothing.
+    static clRcvElement* InMessage(void* room, uint8_t kind, uint8_t flags, int16_t identifier, clMessage* message);
     void Dump() const;
 
-    // Elements come from the SDK's hooks, as every block of the layer.
+    // Elements come from the SDK's hooks, as every block of the layer, or lie
+    // in their message's block; the delete reads which before the element goes.
     static void* operator new(std::size_t size) { return ExtAlloc::OverrideAllocOperators::operator new(size); }
+    static void operator delete(clRcvElement* e, std::destroying_delete_t) noexcept;
+    // Only for a new-expression whose constructor throws (delete takes the one above).
     static void operator delete(void* block) noexcept { ExtAllocFree(block); }
 
     uint8_t m_kind;
     uint8_t m_flags;
     int16_t m_identifier;
     clMessage* m_message;
+
+private:
+    bool m_inMessage = false;
 };
 
 constexpr int16_t clMaxQueueElements = 32767;
