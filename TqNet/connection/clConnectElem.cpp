@@ -213,16 +213,12 @@ bool clConnectElem::ReadInput()
 
 void clConnectElem::WriteOutput()
 {
-    bool wrote = true;
-    while (m_send.m_count > 0 && !m_send.empty() && wrote) {
-        if (!m_send.PeekBytes(GatherSize, m_gather)) break;
-        const uint32_t length = uint32_t(m_gather.size());
-        if (m_tcp) {
-            wrote = m_tcp->Send(m_gather.data(), length);
-            if (wrote) m_send.DropBytes(length);
-        } else {
-            m_send.DropBytes(length);
-        }
+    // Without a stream the messages are dropped unsent.
+    while (m_send.m_count > 0 && !m_send.empty()) {
+        const bool sent = m_send.SendFront(GatherSize, m_gather, [this](const uint8_t* bytes, uint32_t length) {
+            return !m_tcp || m_tcp->Send(bytes, length);
+        });
+        if (!sent) break;
     }
     if (m_gather.capacity() > FrameKeepBytes) ExtAlloc::vector<uint8_t>().swap(m_gather);
 }

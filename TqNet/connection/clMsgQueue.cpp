@@ -4,6 +4,7 @@
 #include "connection/clScramble.h"
 #include "connection/clTrace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -443,6 +444,60 @@ bool clSendMsgQueue::PeekBytes(uint32_t maximum, ExtAlloc::vector<uint8_t>& out)
     return true;
 }
 
+bool clSendMsgQueue::Gather(uint32_t maximum, ExtAlloc::vector<uint8_t>& out, Gathered& taken) const
+{
+    if (empty()) {
+        out.clear();
+        return false;
+    }
+    // One pass: each element is measured, copied and noted while it is in
+    // the cache. Not cleared first: resizing zeroes only what grows.
+    size_t at = 0;
+    for (auto it = begin(); it != end(); ++it) {
+        const clSendElement* e = *it;
+        const uint32_t n = e->m_length;
+        if (it != begin() && at + n >= maximum) break;
+        if (out.size() < at + n) out.resize(std::max(at + n, std::min<size_t>(maximum, 2 * out.size())));
+        std::memcpy(out.data() + at, e->m_buffer, n);
+        at += n;
+        ++taken.elements;
+        if (e->m_flags & clFlagOverwrite) ++taken.overwriting;
+#if defined(CLSEND_POISON)
+        taken.runs = -1; // each element's block is poisoned as it goes
+#else
+        const BlockHeader* h = reinterpret_cast<const BlockHeader*>(e) - 1;
+        if (taken.runs >= 0) {
+            if (!h->run || !e->IsInline()) taken.runs = -1;
+            else if (taken.runs > 0 && taken.run[taken.runs - 1] == h->run) ++taken.inRun[taken.runs - 1];
+            else if (taken.runs == Gathered::MaxRuns) taken.runs = -1;
+            else {
+                taken.run[taken.runs] = h->run;
+                taken.inRun[taken.runs++] = 1;
+            }
+        }
+#endif
+        if (at >= maximum) break;
+    }
+    out.resize(at);
+    taken.bytes = uint32_t(at);
+    return true;
+}
+
+void clSendMsgQueue::DropGathered(const Gathered& taken)
+{
+    if (taken.runs < 0) {
+        DropBytes(taken.bytes);
+        return;
+    }
+    // The elements' destructors free nothing (their bytes lie in them):
+    // what goes is their slots and their runs' counts.
+    erase(begin(), begin() + taken.elements);
+    m_count = int16_t(m_count - int32_t(taken.elements));
+    m_shape.overwriting -= std::min<int32_t>(int32_t(taken.overwriting), m_shape.overwriting);
+    for (int r = 0; r < taken.runs; ++r) Unref(taken.run[r], taken.inRun[r]);
+    if (empty()) LeaveRun();
+}
+
 void clSendMsgQueue::DropBytes(uint32_t written)
 {
     uint64_t end = 0;
@@ -514,10 +569,13 @@ clMessage* clRcvMsgQueue::Pop()
     clRcvElement* e = front();
     clMessage* m = e->m_message;
     Leaving(*this, *e);
-    // The emptied element is deleted, then unlinked, without the virtual
-    // delete operations' walk (it holds no message any more).
-    e->m_message = nullptr;
-    delete e;
+    // The emptied element is deleted, then unlinked, without the delete
+    // operations' walk (it holds no message any more); one in the message's
+    // block has nothing to free (its room goes with the message).
+    if (!e->IsInMessage()) {
+        e->m_message = nullptr;
+        delete e;
+    }
     pop_front();
     --m_count;
     return m;

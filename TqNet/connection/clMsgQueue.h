@@ -36,6 +36,7 @@ public:
     static clSendElement* WithBuffer(uint8_t kind, uint8_t flags, int16_t identifier, uint32_t length,
                                      clSendMsgQueue* queue = nullptr);
     void Dump() const;
+    bool IsInline() const { return m_inline; }
 
     // Elements come from the SDK's hooks, or from a queue's run; one block
     // with an inline buffer.
@@ -69,6 +70,7 @@ public:
     // deletes the message and with it the element's room; once the message
     // is handed out (m_message null) it frees nothing.
     static clRcvElement* InMessage(void* room, uint8_t kind, uint8_t flags, int16_t identifier, clMessage* message);
+    bool IsInMessage() const { return m_inMessage; }
     void Dump() const;
 
     // Elements come from the SDK's hooks, as every block of the layer, or lie
@@ -135,6 +137,19 @@ public:
     // for the next gather); false, with out empty, on an empty queue.
     bool PeekBytes(uint32_t maximum, ExtAlloc::vector<uint8_t>& out) const;
     void DropBytes(uint32_t written);
+    // The wire forms PeekBytes(maximum, out) gives handed to send(bytes,
+    // length); when it takes them (true) the elements are dropped, without
+    // reading them again (a burst's elements are out of the cache by then).
+    // False, queuing as before, on an empty queue or when send refuses.
+    template <class Send>
+    bool SendFront(uint32_t maximum, ExtAlloc::vector<uint8_t>& out, Send&& send)
+    {
+        Gathered taken;
+        if (!Gather(maximum, out, taken)) return false;
+        if (!send(out.data(), uint32_t(out.size()))) return false;
+        DropGathered(taken);
+        return true;
+    }
     void Dump() const;
     // Room for one element of size bytes in the current run (null: none fits).
     void* Pack(uint32_t size);
@@ -147,6 +162,20 @@ public:
     struct Run; // a run's header, defined with the queue's code
 
 private:
+    // What a gather took from the front: the elements and, when all of them
+    // lie in runs with their bytes, the runs and how many of them each holds.
+    struct Gathered {
+        static constexpr int MaxRuns = 8;
+        uint32_t elements = 0;
+        uint32_t bytes = 0;
+        uint32_t overwriting = 0; // of them with the overwrite flag
+        int runs = 0;             // -1: they are dropped one by one
+        Run* run[MaxRuns];
+        uint32_t inRun[MaxRuns];
+    };
+    bool Gather(uint32_t maximum, ExtAlloc::vector<uint8_t>& out, Gathered& taken) const;
+    void DropGathered(const Gathered& taken);
+
     Run* m_run = nullptr;
 };
 

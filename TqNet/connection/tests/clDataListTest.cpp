@@ -373,7 +373,7 @@ TEST(clDataList, ManyItemsKeepTheirPositions)
             if (model[i][0] == '[') {
                 ASSERT_TRUE(l.GetListItemAt(inner, i)) << i;
                 ASSERT_TRUE(inner->GetString(text, 0)) << i;
-                ASSERT_EQ("[" + std::string(text), model[i]) << i;
+                ASSERT_EQ(model[i].compare(1, std::string::npos, text), 0) << i;
             } else {
                 ASSERT_TRUE(l.GetString(text, i)) << i;
                 ASSERT_EQ(std::string(text), model[i]) << i;
