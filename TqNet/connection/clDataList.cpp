@@ -258,7 +258,7 @@ uint32_t clDataList::GetSize() const
 
 // ---- list: adding ------------------------------------------------------------
 
-clDataList::position clDataList::Append(clData* item)
+clDataList::position clDataList::AppendGrowing(clData* item)
 {
     try {
         push_back(item);

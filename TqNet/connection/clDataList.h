@@ -292,7 +292,14 @@ public:
     bool CopyLastBinary(clDataBin& out) const;
 
 private:
-    position Append(clData* item);
+    // Inline while the array has room; AppendGrowing takes the rest.
+    position Append(clData* item)
+    {
+        if (size() == capacity()) return AppendGrowing(item);
+        push_back(item);
+        return end() - 1;
+    }
+    position AppendGrowing(clData* item);
     void CopyItemsFrom(const clDataList& source);
     // The slot at index, or end() when index is not below the count.
     const_iterator Walk(uint32_t index) const { return index < size() ? begin() + index : end(); }
