@@ -121,17 +121,47 @@ bool clConnectElem::Disconnect()
 bool clConnectElem::ReadInput()
 {
     clFifo& in = m_tcp->m_input;
-    for (int taken = 0; in.m_byteCount >= int32_t(TqHEADERSIZE); ++taken) {
+    int taken = 0;
+    while (in.m_byteCount >= int32_t(TqHEADERSIZE)) {
         if (taken >= MaxMessagesPerPump) return true; // the rest waits for the next pump
         if (m_rcv.m_count >= clMaxQueueElements) {
             clWarnTrace("Receive queue full (%d messages): input held back\n", int(m_rcv.m_count));
             return true;
         }
-        // A frame whose bytes lie back to back in the input's front block is
-        // read and decoded where it lies (decoding unscrambles it in place,
-        // and the bytes are taken either way); others are first gathered.
+        // Frames whose bytes lie back to back in the input's front block are
+        // read and decoded where they lie, one after the other (decoding may
+        // change them, and they are taken either way), then dropped together;
+        // others are first gathered.
         uint32_t contiguous = 0;
         uint8_t* front = in.FrontBytes(contiguous);
+        if (front) {
+            uint32_t used = 0;
+            bool failed = false;
+            while (contiguous - used >= TqHEADERSIZE && taken < MaxMessagesPerPump &&
+                   m_rcv.m_count < clMaxQueueElements) {
+                uint8_t* frame = front + used;
+                if (!CheckMessageHeader(frame, contiguous - used)) {
+                    clDebugTrace("The Message format is not correct");
+                    failed = true;
+                    break;
+                }
+                const uint32_t size = GetMessageSize(frame);
+                if (size > contiguous - used) break; // not whole in this block
+                m_framePending = false;
+                m_tcp->m_inputBound = clTCPProtocol::InputBound;
+                used += size;
+                ++taken;
+                if (!m_rcv.Push(0, frame, size)) {
+                    clDebugTrace("Error decoding message");
+                    failed = true;
+                    break;
+                }
+            }
+            if (used) in.DropFront(used, contiguous);
+            if (failed) return false;
+            if (used) continue;
+        }
+        ++taken;
         const uint32_t peeked = std::min<uint32_t>(TqGAMEHEADERSIZE, uint32_t(in.m_byteCount));
         uint8_t copied[TqGAMEHEADERSIZE];
         const uint8_t* header = front && contiguous >= peeked ? front : copied;
@@ -163,7 +193,7 @@ bool clConnectElem::ReadInput()
         bool decoded;
         if (front && contiguous >= size) {
             decoded = m_rcv.Push(0, front, size);
-            in.Drop(int32_t(size));
+            in.DropFront(size, contiguous);
         } else {
             m_frame.resize(size);
             if (!in.Pop(int32_t(size), m_frame.data())) {
@@ -183,16 +213,12 @@ bool clConnectElem::ReadInput()
 
 void clConnectElem::WriteOutput()
 {
-    bool wrote = true;
-    while (m_send.m_count > 0 && !m_send.empty() && wrote) {
-        if (!m_send.PeekBytes(GatherSize, m_gather)) break;
-        const uint32_t length = uint32_t(m_gather.size());
-        if (m_tcp) {
-            wrote = m_tcp->Send(m_gather.data(), length);
-            if (wrote) m_send.DropBytes(length);
-        } else {
-            m_send.DropBytes(length);
-        }
+    // Without a stream the messages are dropped unsent.
+    while (m_send.m_count > 0 && !m_send.empty()) {
+        const bool sent = m_send.SendFront(GatherSize, m_gather, [this](const uint8_t* bytes, uint32_t length) {
+            return !m_tcp || m_tcp->Send(bytes, length);
+        });
+        if (!sent) break;
     }
     if (m_gather.capacity() > FrameKeepBytes) ExtAlloc::vector<uint8_t>().swap(m_gather);
 }

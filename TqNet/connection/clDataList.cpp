@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -67,12 +69,64 @@ void clDataBin::Print() const
     else std::printf("... %d ...", static_cast<int>(size()));
 }
 
-void clDataBin::SetData(const void* bytes, uint32_t length)
+clDataBin::clDataBin(const clDataBin& o) : clData(clDataTypeBin)
 {
-    // A range assign: with the SDK's allocator it copies in a loop, which for
-    // short blocks costs less than sizing the block (zero-filled) and copying.
-    const char* p = static_cast<const char*>(bytes);
-    assign(p, p + length);
+    Assign(o.m_bytes, o.m_size);
+}
+
+clDataBin* clDataBin::Make(const void* bytes, uint32_t length)
+{
+    if (length > UINT32_MAX - sizeof(clDataBin)) throw std::bad_alloc();
+    void* block = ExtAllocMalloc(uint32_t(sizeof(clDataBin) + length));
+    if (!block) throw std::bad_alloc();
+    // The global placement form: the class's own operator new takes no place.
+    auto* item = ::new (block) clDataBin;
+    if (length) {
+        item->m_bytes = static_cast<char*>(block) + sizeof(clDataBin);
+        item->m_capacity = length;
+        item->m_inPlace = true;
+        std::memcpy(item->m_bytes, bytes, length);
+        item->m_size = length;
+    }
+    return item;
+}
+
+void clDataBin::SetData(const void* bytes, uint32_t length) { Assign(static_cast<const char*>(bytes), length); }
+
+void clDataBin::Assign(const char* bytes, uint32_t n)
+{
+    if (n <= m_capacity) {
+        // memmove: the bytes may be the item's own, overlapping.
+        if (n) std::memmove(m_bytes, bytes, n);
+        m_size = n;
+        return;
+    }
+    auto* fresh = static_cast<char*>(ExtAllocMalloc(n));
+    if (!fresh) throw std::bad_alloc();
+    std::memcpy(fresh, bytes, n); // before the old bytes go: they may be the source
+    if (!m_inPlace) ExtAllocFree(m_bytes);
+    m_bytes = fresh;
+    m_size = m_capacity = n;
+    m_inPlace = false;
+}
+
+void clDataBin::Regrow(size_t n)
+{
+    if (n > UINT32_MAX) throw std::bad_alloc();
+    auto* fresh = static_cast<char*>(ExtAllocMalloc(uint32_t(n)));
+    if (!fresh) throw std::bad_alloc();
+    if (m_size) std::memcpy(fresh, m_bytes, m_size);
+    if (!m_inPlace) ExtAllocFree(m_bytes);
+    m_bytes = fresh;
+    m_capacity = uint32_t(n);
+    m_inPlace = false;
+}
+
+void clDataBin::resize(size_t n)
+{
+    if (n > m_capacity) Regrow(std::max(n, size_t(m_capacity) * 2));
+    if (n > m_size) std::memset(m_bytes + m_size, 0, n - m_size);
+    m_size = uint32_t(n);
 }
 
 void clDataLong::SetValue(int32_t value)
@@ -124,7 +178,10 @@ clData* clCopyItem(const clData& item)
 {
     switch (item.GetType()) {
     case clDataTypeStr: return new clDataStr(static_cast<const clDataStr&>(item));
-    case clDataTypeBin: return new clDataBin(static_cast<const clDataBin&>(item));
+    case clDataTypeBin: {
+        const auto& bin = static_cast<const clDataBin&>(item);
+        return clDataBin::Make(bin.data(), uint32_t(bin.size()));
+    }
     case clDataTypeList: return new clDataList(static_cast<const clDataList&>(item));
     case clDataTypeLong: return new clDataLong(static_cast<const clDataLong&>(item));
     case clDataTypeStrRef: return new clDataStrRef(static_cast<const clDataStrRef&>(item).GetText());
@@ -135,7 +192,7 @@ clData* clCopyItem(const clData& item)
 
 // ---- list: construction and dumps -----------------------------------------
 
-clDataList::clDataList(const clDataList& source) : clData(clDataTypeList), clPointerList<clData*>()
+clDataList::clDataList(const clDataList& source) : clData(clDataTypeList), clPointerVector<clData*>()
 {
     CopyItemsFrom(source);
 }
@@ -149,6 +206,7 @@ void clDataList::Assign(const clDataList& source)
 
 void clDataList::CopyItemsFrom(const clDataList& source)
 {
+    reserve(size() + source.size());
     for (const clData* item : source)
         if (item)
             if (clData* copy = clCopyItem(*item)) Append(copy);
@@ -200,10 +258,15 @@ uint32_t clDataList::GetSize() const
 
 // ---- list: adding ------------------------------------------------------------
 
-clDataList::position clDataList::Append(clData* item)
+clDataList::position clDataList::AppendGrowing(clData* item)
 {
-    push_back(item);
-    return std::prev(end());
+    try {
+        push_back(item);
+    } catch (...) {
+        delete item; // the list would have owned it
+        throw;
+    }
+    return end() - 1;
 }
 
 clDataList::position clDataList::AddString(const char* text) { return Append(new clDataStr(text)); }
@@ -265,9 +328,7 @@ clDataList::position clDataList::AddLong(const uint32_t& value)
 
 clDataList::position clDataList::AddBinary(const void* bytes, uint32_t length)
 {
-    auto* item = new clDataBin;
-    item->SetData(bytes, length);
-    return Append(item);
+    return Append(clDataBin::Make(bytes, length));
 }
 
 clDataList::position clDataList::AddBinaryNumber(const uint32_t& value)
@@ -276,7 +337,10 @@ clDataList::position clDataList::AddBinaryNumber(const uint32_t& value)
     return AddBinary(b, 4);
 }
 
-clDataList::position clDataList::AddBinaryItem(const clDataBin& item) { return Append(new clDataBin(item)); }
+clDataList::position clDataList::AddBinaryItem(const clDataBin& item)
+{
+    return Append(clDataBin::Make(item.data(), uint32_t(item.size())));
+}
 
 clDataList::position clDataList::AddList(const clDataList& list)
 {
@@ -290,27 +354,6 @@ clDataList::position clDataList::AddRef(clData* item) { return Append(new clData
 clDataList::position clDataList::AddItem(clData* item) { return Append(item); }
 
 // ---- list: reading -----------------------------------------------------------
-
-clDataList::const_iterator clDataList::Walk(uint32_t index) const
-{
-    const uint32_t count = GetCount();
-    if (index >= count) return end();
-    const_iterator it;
-    if (index < (count >> 1)) {
-        it = begin();
-        for (uint32_t i = 0; i < index; ++i) ++it;
-    } else {
-        it = end();
-        for (uint32_t i = 0; i < count - index; ++i) --it;
-    }
-    return it;
-}
-
-clDataList::iterator clDataList::Walk(uint32_t index)
-{
-    const_iterator c = static_cast<const clDataList*>(this)->Walk(index);
-    return erase(c, c); // the mutable iterator for the same node
-}
 
 clData* clDataList::Typed(uint32_t index, int32_t type) const
 {

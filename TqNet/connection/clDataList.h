@@ -5,17 +5,20 @@
 // items (6). The two borrowing kinds never copy or free their target, and a
 // deep copy shares the target with its source. Items are read back by
 // position; every reader returns false, leaving its out-parameters as they
-// were, when the item is absent or of another kind. The list keeps no count:
-// indexed access walks the nodes (from the nearer end). Take*Item leaves an
+// were, when the item is absent or of another kind. The items are an array
+// of pointers with room for the first few inside the list (clPointerVector):
+// indexed access is direct, and a position stays valid only until the list
+// next changes. Take*Item leaves an
 // empty position, which counts but reads as absent; such a list must not be
 // copied, dumped or serialised until the position is removed.
 // A tree is used by one thread at a time.
 #pragma once
 
 #include "connection/ExtAlloc.h"
-#include "connection/clPointerList.h"
+#include "connection/clPointerVector.h"
 
 #include <cstdint>
+#include <cstring>
 
 enum clDataType : int32_t {
     clDataTypeStr = 1,
@@ -64,21 +67,79 @@ public:
     uint32_t GetSize() const override { return static_cast<uint32_t>(size()); }
 };
 
-class clDataBin : public clData, public ExtAlloc::vector<char> {
+// The bytes are the item's own: in a block of the SDK's hooks, or, for an item
+// made by Make, in the item's own block behind it (one allocation and one
+// copy per block read or added). The byte operations are those of the
+// standard vector of char that the item's users know (data, size, resize,
+// reserve, push_back, iteration); they invalidate pointers into the bytes
+// whenever the bytes move.
+class clDataBin : public clData {
 public:
+    using value_type = char;
+    using size_type = size_t;
+    using iterator = char*;
+    using const_iterator = const char*;
+
     clDataBin() : clData(clDataTypeBin) {}
-    clDataBin(const clDataBin& o) : clData(clDataTypeBin), ExtAlloc::vector<char>(o) {}
+    clDataBin(const clDataBin& o);
     clDataBin& operator=(const clDataBin& o)
     {
-        if (this != &o) ExtAlloc::vector<char>::operator=(o);
+        if (this != &o) Assign(o.m_bytes, o.m_size);
         return *this;
     }
+    ~clDataBin() override
+    {
+        if (!m_inPlace) ExtAllocFree(m_bytes);
+    }
+    // A new item holding a copy of length bytes, kept in the item's own block.
+    static clDataBin* Make(const void* bytes, uint32_t length);
+
     void Dump(ExtAlloc::string& out, int indent) const override;
     void DumpAll(ExtAlloc::string& out, int indent) const override { Dump(out, indent); }
     void ToText(ExtAlloc::string& out) const override;
     void Print() const override;
-    uint32_t GetSize() const override { return static_cast<uint32_t>(size()); }
+    uint32_t GetSize() const override { return m_size; }
     virtual void SetData(const void* bytes, uint32_t length);
+
+    char* data() noexcept { return m_bytes; }
+    const char* data() const noexcept { return m_bytes; }
+    size_t size() const noexcept { return m_size; }
+    size_t capacity() const noexcept { return m_capacity; }
+    bool empty() const noexcept { return m_size == 0; }
+    char* begin() noexcept { return m_bytes; }
+    char* end() noexcept { return m_bytes + m_size; }
+    const char* begin() const noexcept { return m_bytes; }
+    const char* end() const noexcept { return m_bytes + m_size; }
+    char& operator[](size_t i) noexcept { return m_bytes[i]; }
+    char operator[](size_t i) const noexcept { return m_bytes[i]; }
+    void clear() noexcept { m_size = 0; }
+    void reserve(size_t n)
+    {
+        if (n > m_capacity) Regrow(n);
+    }
+    // New bytes are zero.
+    void resize(size_t n);
+    void push_back(char c)
+    {
+        if (m_size == m_capacity) Regrow(size_t(m_capacity) * 2 + 16);
+        m_bytes[m_size++] = c;
+    }
+    // The same bytes (as the vector's comparison).
+    bool operator==(const clDataBin& o) const noexcept
+    {
+        return m_size == o.m_size && (m_size == 0 || std::memcmp(m_bytes, o.m_bytes, m_size) == 0);
+    }
+
+private:
+    // Room for n bytes, the current ones kept.
+    void Regrow(size_t n);
+    // The bytes replaced by a copy of n bytes (which may be the item's own).
+    void Assign(const char* bytes, uint32_t n);
+
+    char* m_bytes = nullptr;
+    uint32_t m_size = 0;
+    uint32_t m_capacity = 0;
+    bool m_inPlace = false; // m_bytes lies in the item's own block
 };
 
 class clDataLong : public clData {
@@ -137,9 +198,9 @@ private:
     clData* m_target;
 };
 
-class clDataList : public clData, public clPointerList<clData*> {
+class clDataList : public clData, public clPointerVector<clData*> {
 public:
-    using position = clPointerList<clData*>::iterator;
+    using position = clPointerVector<clData*>::iterator;
 
     clDataList() : clData(clDataTypeList) {}
     clDataList(const clDataList& source);
@@ -231,11 +292,18 @@ public:
     bool CopyLastBinary(clDataBin& out) const;
 
 private:
-    position Append(clData* item);
+    // Inline while the array has room; AppendGrowing takes the rest.
+    position Append(clData* item)
+    {
+        if (size() == capacity()) return AppendGrowing(item);
+        push_back(item);
+        return end() - 1;
+    }
+    position AppendGrowing(clData* item);
     void CopyItemsFrom(const clDataList& source);
-    // The node at index, or end() when index is not below the count.
-    const_iterator Walk(uint32_t index) const;
-    iterator Walk(uint32_t index);
+    // The slot at index, or end() when index is not below the count.
+    const_iterator Walk(uint32_t index) const { return index < size() ? begin() + index : end(); }
+    iterator Walk(uint32_t index) { return index < size() ? begin() + index : end(); }
     clData* Typed(uint32_t index, int32_t type) const;
     template <class T>
     bool ReadNumber(T& out, uint32_t index) const;

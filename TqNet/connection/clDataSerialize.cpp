@@ -173,6 +173,94 @@ uint8_t* PutList(const clDataList& list, uint8_t* p)
     return p;
 }
 
+// The one-pass writer into a growing buffer: refuses exactly what SizeList
+// refuses, and a form longer than its limit.
+class Writer {
+public:
+    Writer(ExtAlloc::vector<uint8_t>& out, uint32_t limit) : m_out(out), m_limit(limit) {}
+
+    bool List(const clDataList& list, int depth)
+    {
+        for (const clData* item : list) {
+            if (!item) return false;
+            if (item->GetType() == clDataTypeRef && !(item = Resolved(*item))) return false;
+            switch (item->GetType()) {
+            case clDataTypeStr: {
+                const auto* s = static_cast<const clDataStr*>(item);
+                if (!Text(s->data(), s->size())) return false;
+                break;
+            }
+            case clDataTypeStrRef: {
+                const auto* s = static_cast<const clDataStrRef*>(item);
+                if (!Text(s->GetText(), s->GetSize())) return false;
+                break;
+            }
+            case clDataTypeLong: {
+                uint8_t* p = Room(5);
+                if (!p) return false;
+                *p = 'L';
+                static_cast<const clDataLong*>(item)->GetNetworkValue(p + 1);
+                break;
+            }
+            case clDataTypeBin: {
+                const auto* b = static_cast<const clDataBin*>(item);
+                const uint32_t n = static_cast<uint32_t>(b->size());
+                uint8_t* p = Room(5 + uint64_t(n));
+                if (!p) return false;
+                p[0] = 'b';
+                p[1] = uint8_t(n >> 24);
+                p[2] = uint8_t(n >> 16);
+                p[3] = uint8_t(n >> 8);
+                p[4] = uint8_t(n);
+                if (n) std::memcpy(p + 5, b->data(), n);
+                break;
+            }
+            case clDataTypeList: {
+                if (depth >= clDataSerialize::MaxDepth) return false;
+                uint8_t* open = Room(1);
+                if (!open) return false;
+                *open = '[';
+                if (!List(*static_cast<const clDataList*>(item), depth + 1)) return false;
+                uint8_t* close = Room(1);
+                if (!close) return false;
+                *close = ']';
+                break;
+            }
+            default: return false;
+            }
+        }
+        return true;
+    }
+
+    uint32_t Length() const { return uint32_t(m_at); }
+
+private:
+    bool Text(const char* text, size_t n)
+    {
+        uint8_t* p = Room(2 + uint64_t(n));
+        if (!p) return false;
+        *p++ = 's';
+        if (n) std::memcpy(p, text, n);
+        p[n] = 0;
+        return true;
+    }
+
+    // Room for n more bytes (none past the limit); the buffer grows by doubling.
+    uint8_t* Room(uint64_t n)
+    {
+        if (m_at + n > m_limit) return nullptr;
+        if (m_at + n > m_out.size())
+            m_out.resize(std::min<uint64_t>(std::max<uint64_t>(m_at + n, 2 * uint64_t(m_out.size())), m_limit));
+        uint8_t* p = m_out.data() + m_at;
+        m_at += n;
+        return p;
+    }
+
+    ExtAlloc::vector<uint8_t>& m_out;
+    uint64_t m_limit;
+    uint64_t m_at = 0;
+};
+
 class Reader {
 public:
     Reader(const uint8_t* p, size_t n) : m_p(p), m_end(p + n) {}
@@ -201,13 +289,18 @@ public:
                 break;
             }
             case 'b': {
-                auto* item = new clDataBin;
-                list.AddItem(item);
-                if (m_end - m_p < 4) return false;
+                // A cut block still leaves its (empty) item behind.
+                if (m_end - m_p < 4) {
+                    list.AddItem(new clDataBin);
+                    return false;
+                }
                 const uint32_t n = (uint32_t(m_p[0]) << 24) | (m_p[1] << 16) | (m_p[2] << 8) | m_p[3];
                 m_p += 4;
-                if (size_t(m_end - m_p) < n) return false;
-                item->SetData(m_p, n);
+                if (size_t(m_end - m_p) < n) {
+                    list.AddItem(new clDataBin);
+                    return false;
+                }
+                list.AddItem(clDataBin::Make(m_p, n));
                 m_p += n;
                 break;
             }
@@ -257,12 +350,26 @@ bool clDataSerialize::SerializedSize(const clDataList& root, uint64_t& size)
 
 void clDataSerialize::SerializeTo(const clDataList& root, uint8_t* out) { PutList(root, out); }
 
+bool clDataSerialize::SerializeInto(const clDataList& root, ExtAlloc::vector<uint8_t>& out, uint32_t limit,
+                                    uint32_t& length)
+{
+    Writer writer(out, limit);
+    if (!writer.List(root, 0)) return false;
+    length = writer.Length();
+    return true;
+}
+
 bool clDataSerialize::Deserialize(const clDataBin& in, clDataList& out) const
 {
     return Deserialize(in.data(), static_cast<uint32_t>(in.size()), out);
 }
 
 bool clDataSerialize::Deserialize(const void* bytes, uint32_t length, clDataList& out) const
+{
+    return Read(bytes, length, out);
+}
+
+bool clDataSerialize::Read(const void* bytes, uint32_t length, clDataList& out)
 {
     if (!out.empty()) out.DeleteAll();
     Reader reader(static_cast<const uint8_t*>(bytes), bytes ? length : 0);

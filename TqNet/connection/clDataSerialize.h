@@ -25,7 +25,15 @@ public:
     // Root's byte form into out, which holds the SerializedSize bytes (only
     // after SerializedSize succeeded): one pass, no growing buffer.
     static void SerializeTo(const clDataList& root, uint8_t* out);
+    // Root's byte form in one pass into the first length bytes of out, which
+    // grows as needed (never shrinks, so a reused buffer stops allocating);
+    // false where SerializedSize fails, and for a form longer than limit
+    // bytes (then nothing past limit is written).
+    static bool SerializeInto(const clDataList& root, ExtAlloc::vector<uint8_t>& out, uint32_t limit,
+                              uint32_t& length);
     bool Deserialize(const clDataBin& in, clDataList& out) const;
     // The same reader over a plain byte range.
     bool Deserialize(const void* bytes, uint32_t length, clDataList& out) const;
+    // The same, without an object (a decoder calls it per message).
+    static bool Read(const void* bytes, uint32_t length, clDataList& out);
 };

@@ -93,6 +93,18 @@ public:
     }
     // Pop without a destination: the bytes are taken and forgotten.
     bool Drop(int32_t length);
+    // Drop of length bytes of the contiguous ones FrontBytes just gave; inline
+    // when fewer (the front block stays, holding the rest), as a reader drops
+    // every message it decodes in place.
+    void DropFront(uint32_t length, uint32_t contiguous)
+    {
+        if (length < contiguous) {
+            front()->Skip(int32_t(length));
+            m_byteCount -= int32_t(length);
+        } else {
+            Drop(int32_t(length));
+        }
+    }
     bool Clear();
     bool SaveToFile(const char* path) const;
     bool LoadFromFile(const char* path);

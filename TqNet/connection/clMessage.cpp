@@ -88,30 +88,32 @@ namespace {
 thread_local ExtAlloc::vector<uint8_t> t_body;
 } // namespace
 
-uint64_t clTqMessage::BodySize(const clDataList* payload)
+const uint8_t* clTqMessage::BodyOf(const clDataList* payload, uint32_t& length)
 {
-    uint64_t size = 0;
+    static const uint8_t kNone = 0;
+    length = 0;
+    if (!payload) return &kNone;
     // A list that does not serialise whole (too deep, a cycle, a null item)
     // would go out cut short and read back as another list.
-    if (payload && !clDataSerialize::SerializedSize(*payload, size)) return uint64_t(MAXMESSAGESIZE) + 1;
-    return size;
+    if (!clDataSerialize::SerializeInto(*payload, t_body, MAXMESSAGESIZE - TqHEADERSIZE, length)) {
+        if (t_body.capacity() > (1u << 20)) ExtAlloc::vector<uint8_t>().swap(t_body);
+        return nullptr;
+    }
+    return length ? t_body.data() : &kNone;
 }
 
-void clTqMessage::WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,
-                            const clDataList* payload, uint8_t* out, uint32_t total)
+void clTqMessage::WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const uint8_t* plain,
+                            uint32_t length, uint8_t* out)
 {
     std::memset(out, 0, TqHEADERSIZE);
-    SetMessageSize(out, total);
+    SetMessageSize(out, TqHEADERSIZE + length);
     SetMessageKind(out, clMessageKindService);
     SetMessageFlags(out, flags);
     SetMessageType(out, type);
     SetMessageSource(out, source);
     SetMessageDestination(out, destination);
-    const uint32_t n = total - TqHEADERSIZE;
-    if (n == 0) return;
-    if (t_body.size() < n) t_body.resize(n);
-    clDataSerialize::SerializeTo(*payload, t_body.data());
-    ScramblePayloadTo(t_body.data(), out + TqHEADERSIZE, n);
+    if (length == 0) return;
+    ScramblePayloadTo(plain, out + TqHEADERSIZE, length);
     if (t_body.capacity() > (1u << 20)) ExtAlloc::vector<uint8_t>().swap(t_body); // keep no large block per thread
 }
 
@@ -120,6 +122,36 @@ uint8_t* clTqMessage::EncodeFields(uint8_t type, uint8_t flags, uint8_t source, 
 {
     return EncodeFieldsWith(type, flags, source, destination, payload, length,
                             [](uint32_t n) { return static_cast<uint8_t*>(ExtAllocMalloc(n)); });
+}
+
+namespace {
+thread_local ExtAlloc::vector<uint8_t> t_plain; // DecodeCopy's unscrambled payload, grown only
+} // namespace
+
+clTqMessage* clTqMessage::DecodeCopy(const uint8_t* bytes, uint32_t length, uint32_t room)
+{
+    if (!bytes || length < TqHEADERSIZE || length > MAXMESSAGESIZE || GetMessageSize(bytes) != length) return nullptr;
+    if (GetMessageKind(bytes) != clMessageKindService) return nullptr;
+    static_assert(sizeof(clTqMessage) % alignof(clTqMessage) == 0);
+    if (room > UINT32_MAX - sizeof(clTqMessage)) throw std::bad_alloc();
+    void* block = ExtAllocMalloc(uint32_t(sizeof(clTqMessage) + room));
+    if (!block) throw std::bad_alloc();
+    // The global placement form (the class's operator new takes no place);
+    // the deleting destructor gives the whole block back.
+    auto* message = ::new (block) clTqMessage(GetMessageType(bytes), GetMessageFlags(bytes), GetMessageSource(bytes),
+                                              GetMessageDestination(bytes));
+    const uint32_t n = length - TqHEADERSIZE;
+    if (n > 0) {
+        if (t_plain.size() < n) t_plain.resize(n);
+        UnscramblePayloadTo(bytes + TqHEADERSIZE, t_plain.data(), n);
+        const bool read = clDataSerialize::Read(t_plain.data(), n, *message->m_payload);
+        if (t_plain.capacity() > (1u << 20)) ExtAlloc::vector<uint8_t>().swap(t_plain); // keep no large block per thread
+        if (!read) {
+            delete message;
+            return nullptr;
+        }
+    }
+    return message;
 }
 
 clTqMessage* clTqMessage::Decode(uint8_t* bytes, uint32_t length)

@@ -101,13 +101,14 @@ public:
     static uint8_t* EncodeFieldsWith(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,
                                      const clDataList* payload, uint32_t& length, Make&& make)
     {
-        const uint64_t body = BodySize(payload);
-        if (body > MAXMESSAGESIZE - TqHEADERSIZE) return nullptr;
-        const uint32_t total = TqHEADERSIZE + uint32_t(body);
+        uint32_t body = 0;
+        const uint8_t* plain = BodyOf(payload, body);
+        if (!plain) return nullptr;
+        const uint32_t total = TqHEADERSIZE + body;
         uint8_t* out = make(total);
         if (out) {
             length = total;
-            WriteWire(type, flags, source, destination, payload, out, total);
+            WriteWire(type, flags, source, destination, plain, body, out);
         }
         return out;
     }
@@ -115,6 +116,13 @@ public:
     void Print() const override;
     // Unscrambles the payload of bytes in place; none when the bytes are no message.
     static clTqMessage* Decode(uint8_t* bytes, uint32_t length);
+    // The same message, leaving bytes as they were: the payload is
+    // unscrambled into a per-thread buffer and read from there (one copy
+    // fewer than unscrambling in place).
+    // With room, the message's block holds that many more bytes behind the
+    // object (from reinterpret_cast<char*>(message) + sizeof(clTqMessage),
+    // aligned as the object), which go with the message.
+    static clTqMessage* DecodeCopy(const uint8_t* bytes, uint32_t length, uint32_t room = 0);
 
     uint8_t m_source;
     uint8_t m_destination;
@@ -124,13 +132,13 @@ public:
     clDataList* m_payload;
 
 private:
-    // The length of payload's byte form (0 for no list); above
-    // MAXMESSAGESIZE when the list does not serialise whole.
-    static uint64_t BodySize(const clDataList* payload);
-    // Header and scrambled byte form of payload into out (total bytes, as
-    // BodySize measured).
-    static void WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,
-                          const clDataList* payload, uint8_t* out, uint32_t total);
+    // Payload's byte form (none for no list) in a per-thread buffer, valid
+    // until the next encode on the thread, and its length; null when the list
+    // does not serialise whole or the message would exceed MAXMESSAGESIZE.
+    static const uint8_t* BodyOf(const clDataList* payload, uint32_t& length);
+    // Header and scrambled payload into out (the header and length bytes).
+    static void WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const uint8_t* plain,
+                          uint32_t length, uint8_t* out);
 
     clDataList m_ownPayload;
 };

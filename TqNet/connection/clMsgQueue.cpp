@@ -4,6 +4,7 @@
 #include "connection/clScramble.h"
 #include "connection/clTrace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -35,7 +36,33 @@ bool Outranks(const E& fresh, const E& queued, bool orEqualId)
 }
 
 template <class Q, class E>
-void Place(Q& queue, E* fresh, bool orEqualId)
+void PlaceInOrder(Q& queue, E* fresh, bool orEqualId);
+
+// The common case inline: nothing to replace and a queue whose elements all
+// share one rank key (a stream of plain messages), where the end is the place.
+template <class Q, class E>
+inline void Place(Q& queue, E* fresh, bool orEqualId)
+{
+    clQueueShape& shape = queue.m_shape;
+    const uint8_t rankBits = clFlagPriorityMask | clFlagOverwrite;
+    if (!(fresh->m_flags & clFlagOverwrite) && (queue.empty() || (shape.uniform && shape.overwriting == 0))) {
+        const uint8_t key = fresh->m_flags & rankBits;
+        if (queue.empty()) {
+            shape = clQueueShape();
+            shape.flags = key;
+            shape.identifier = fresh->m_identifier;
+        } else {
+            shape.uniform = key == shape.flags && fresh->m_identifier == shape.identifier;
+        }
+        queue.push_back(fresh);
+        ++queue.m_count;
+        return;
+    }
+    PlaceInOrder(queue, fresh, orEqualId);
+}
+
+template <class Q, class E>
+__attribute__((noinline)) void PlaceInOrder(Q& queue, E* fresh, bool orEqualId)
 {
     clQueueShape& shape = queue.m_shape;
     if (queue.empty()) shape = clQueueShape();
@@ -100,9 +127,14 @@ void DumpFlags(uint8_t flags, int16_t identifier)
 } // namespace
 
 struct clSendMsgQueue::Run {
-    std::atomic<uint32_t> refs; // live elements, plus one while a queue packs into the run
-    uint32_t used;              // bytes handed out, this header included
-    uint64_t unused;
+    // Live elements, plus the packing queue's hold: while a queue packs into
+    // the run it holds one plus a count for every element the run could
+    // still take (kMaxPacked less those packed), so that packing an element
+    // is no atomic operation; leaving the run gives back what was not used.
+    std::atomic<uint32_t> refs;
+    uint32_t used;   // bytes handed out, this header included
+    uint32_t packed; // elements handed out
+    uint32_t unused;
 };
 
 namespace {
@@ -116,6 +148,8 @@ struct BlockHeader {
 };
 constexpr uint32_t kBlockHeader = sizeof(BlockHeader);
 static_assert(kBlockHeader == 16 && sizeof(clSendMsgQueue::Run) == 16);
+// More elements than a run can take: each needs its header and more.
+constexpr uint32_t kMaxPacked = clSendMsgQueue::RunBytes / kBlockHeader;
 
 void Poison(void* p, size_t n, bool on)
 {
@@ -157,8 +191,9 @@ clSendMsgQueue::Run* TakeRun()
         new (r) clSendMsgQueue::Run;
         Poison(r + 1, clSendMsgQueue::RunBytes - sizeof *r, true);
     }
-    r->refs.store(1, std::memory_order_relaxed);
+    r->refs.store(1 + kMaxPacked, std::memory_order_relaxed);
     r->used = sizeof *r;
+    r->packed = 0;
     return r;
 }
 
@@ -173,9 +208,9 @@ void GiveBack(clSendMsgQueue::Run* r)
     t_spares.runs[t_spares.count++] = r;
 }
 
-void Unref(clSendMsgQueue::Run* r)
+void Unref(clSendMsgQueue::Run* r, uint32_t n = 1)
 {
-    if (r->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) GiveBack(r);
+    if (r->refs.fetch_sub(n, std::memory_order_acq_rel) == n) GiveBack(r);
 }
 
 } // namespace
@@ -188,7 +223,7 @@ void* clSendMsgQueue::Pack(uint32_t size)
     if (!m_run && !(m_run = TakeRun())) return nullptr;
     auto* h = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(m_run) + m_run->used);
     m_run->used += need;
-    m_run->refs.fetch_add(1, std::memory_order_relaxed);
+    ++m_run->packed; // counted in the queue's hold already
     Poison(h, kBlockHeader + size, false);
     h->run = m_run;
     h->size = size;
@@ -199,7 +234,7 @@ void clSendMsgQueue::LeaveRun()
 {
     if (Run* r = m_run) {
         m_run = nullptr;
-        Unref(r);
+        Unref(r, 1 + kMaxPacked - r->packed);
     }
 }
 
@@ -270,6 +305,26 @@ void clSendElement::Dump() const
     }
     DumpFlags(m_flags, m_identifier);
     std::printf("Taille du message: %d\n", int(m_length));
+}
+
+clRcvElement* clRcvElement::InMessage(void* room, uint8_t kind, uint8_t flags, int16_t identifier,
+                                      clMessage* message)
+{
+    auto* e = ::new (room) clRcvElement(kind, flags, identifier, message);
+    e->m_inMessage = true;
+    return e;
+}
+
+void clRcvElement::operator delete(clRcvElement* e, std::destroying_delete_t) noexcept
+{
+    if (e->m_inMessage) {
+        clMessage* m = e->m_message;
+        e->~clRcvElement();
+        delete m; // the element's room goes with the message's block
+        return;
+    }
+    e->~clRcvElement();
+    ExtAllocFree(e);
 }
 
 void clRcvElement::Dump() const
@@ -389,18 +444,89 @@ bool clSendMsgQueue::PeekBytes(uint32_t maximum, ExtAlloc::vector<uint8_t>& out)
     return true;
 }
 
+bool clSendMsgQueue::Gather(uint32_t maximum, ExtAlloc::vector<uint8_t>& out, Gathered& taken) const
+{
+    if (empty()) {
+        out.clear();
+        return false;
+    }
+    // One pass: each element is measured, copied and noted while it is in
+    // the cache. Not cleared first: resizing zeroes only what grows.
+    size_t at = 0;
+    for (auto it = begin(); it != end(); ++it) {
+        const clSendElement* e = *it;
+        const uint32_t n = e->m_length;
+        if (it != begin() && at + n >= maximum) break;
+        if (out.size() < at + n) out.resize(std::max(at + n, std::min<size_t>(maximum, 2 * out.size())));
+        std::memcpy(out.data() + at, e->m_buffer, n);
+        at += n;
+        ++taken.elements;
+        if (e->m_flags & clFlagOverwrite) ++taken.overwriting;
+#if defined(CLSEND_POISON)
+        taken.runs = -1; // each element's block is poisoned as it goes
+#else
+        const BlockHeader* h = reinterpret_cast<const BlockHeader*>(e) - 1;
+        if (taken.runs >= 0) {
+            if (!h->run || !e->IsInline()) taken.runs = -1;
+            else if (taken.runs > 0 && taken.run[taken.runs - 1] == h->run) ++taken.inRun[taken.runs - 1];
+            else if (taken.runs == Gathered::MaxRuns) taken.runs = -1;
+            else {
+                taken.run[taken.runs] = h->run;
+                taken.inRun[taken.runs++] = 1;
+            }
+        }
+#endif
+        if (at >= maximum) break;
+    }
+    out.resize(at);
+    taken.bytes = uint32_t(at);
+    return true;
+}
+
+void clSendMsgQueue::DropGathered(const Gathered& taken)
+{
+    if (taken.runs < 0) {
+        DropBytes(taken.bytes);
+        return;
+    }
+    // The elements' destructors free nothing (their bytes lie in them):
+    // what goes is their slots and their runs' counts.
+    erase(begin(), begin() + taken.elements);
+    m_count = int16_t(m_count - int32_t(taken.elements));
+    m_shape.overwriting -= std::min<int32_t>(int32_t(taken.overwriting), m_shape.overwriting);
+    for (int r = 0; r < taken.runs; ++r) Unref(taken.run[r], taken.inRun[r]);
+    if (empty()) LeaveRun();
+}
+
 void clSendMsgQueue::DropBytes(uint32_t written)
 {
     uint64_t end = 0;
+    // A burst's elements lie one behind the other in a run: the elements of
+    // one run give it back their counts in one step.
+    Run* run = nullptr;
+    uint32_t dropped = 0;
     while (!empty()) {
         end += front()->m_length;
         if (end > written) break;
         clSendElement* e = front();
         Leaving(*this, *e);
-        delete e;
         pop_front();
         --m_count;
+        BlockHeader* h = reinterpret_cast<BlockHeader*>(e) - 1;
+        if (!h->run) {
+            delete e;
+            continue;
+        }
+        if (h->run != run) {
+            if (run) Unref(run, dropped);
+            run = h->run;
+            dropped = 0;
+        }
+        e->~clSendElement(); // what the element's delete does, but the count
+        Poison(h, kBlockHeader + h->size, true);
+        ++dropped;
     }
+    if (run) Unref(run, dropped);
     if (empty()) LeaveRun();
 }
 
@@ -416,17 +542,24 @@ bool clRcvMsgQueue::Push(int16_t identifier, uint8_t* bytes, uint32_t length)
         clWarnTrace("Receive queue full (%d messages): message dropped\n", int(m_count));
         return false;
     }
-    clMessage* message = nullptr;
+    clRcvElement* e = nullptr;
     if (length >= TqHEADERSIZE) {
         const uint8_t kind = GetMessageKind(bytes);
-        if (kind == clMessageKindService) message = clTqMessage::Decode(bytes, length);
-        else if (kind == clMessageKindGame) message = clGameMessage::Decode(bytes, length);
+        if (kind == clMessageKindService) {
+            // The element lies behind the message, in its block.
+            if (clTqMessage* m = clTqMessage::DecodeCopy(bytes, length, sizeof(clRcvElement)))
+                e = clRcvElement::InMessage(reinterpret_cast<char*>(m) + sizeof(clTqMessage), m->m_kind, m->m_flags,
+                                            identifier, m);
+        } else if (kind == clMessageKindGame) {
+            if (clMessage* m = clGameMessage::Decode(bytes, length))
+                e = new clRcvElement(m->m_kind, m->m_flags, identifier, m);
+        }
     }
-    if (!message) {
+    if (!e) {
         clDebugTrace("Erreur decodage message");
         return false;
     }
-    Place(*this, new clRcvElement(message->m_kind, message->m_flags, identifier, message), false);
+    Place(*this, e, false);
     return true;
 }
 
@@ -436,10 +569,13 @@ clMessage* clRcvMsgQueue::Pop()
     clRcvElement* e = front();
     clMessage* m = e->m_message;
     Leaving(*this, *e);
-    // The emptied element is deleted, then unlinked, without the virtual
-    // delete operations' walk (it holds no message any more).
-    e->m_message = nullptr;
-    delete e;
+    // The emptied element is deleted, then unlinked, without the delete
+    // operations' walk (it holds no message any more); one in the message's
+    // block has nothing to free (its room goes with the message).
+    if (!e->IsInMessage()) {
+        e->m_message = nullptr;
+        delete e;
+    }
     pop_front();
     --m_count;
     return m;

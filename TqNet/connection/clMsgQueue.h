@@ -1,4 +1,5 @@
-// Send and receive queues of a connection element.
+// Send and receive queues of a connection element (arrays of element
+// pointers in queue order, clPointerQueue).
 //
 // clSendMsgQueue holds messages already in their wire form; clRcvMsgQueue holds
 // decoded messages waiting for the owner. Both order by priority (flag bits
@@ -10,9 +11,10 @@
 #pragma once
 
 #include "connection/clMessage.h"
-#include "connection/clPointerList.h"
+#include "connection/clPointerQueue.h"
 
 #include <cstdint>
+#include <new>
 
 class clSendMsgQueue;
 
@@ -34,6 +36,7 @@ public:
     static clSendElement* WithBuffer(uint8_t kind, uint8_t flags, int16_t identifier, uint32_t length,
                                      clSendMsgQueue* queue = nullptr);
     void Dump() const;
+    bool IsInline() const { return m_inline; }
 
     // Elements come from the SDK's hooks, or from a queue's run; one block
     // with an inline buffer.
@@ -56,19 +59,34 @@ class clRcvElement {
 public:
     clRcvElement(uint8_t kind, uint8_t flags, int16_t identifier, clMessage* message)
         : m_kind(kind), m_flags(flags), m_identifier(identifier), m_message(message) {}
-    ~clRcvElement() { delete m_message; }
+    ~clRcvElement()
+    {
+        if (!m_inMessage) delete m_message;
+    }
     clRcvElement(const clRcvElement&) = delete;
     clRcvElement& operator=(const clRcvElement&) = delete;
+    // An element kept in room behind its message in the message's own block
+    // (one allocation a received message instead of two): deleting it
+    // deletes the message and with it the element's room; once the message
+    // is handed out (m_message null) it frees nothing.
+    static clRcvElement* InMessage(void* room, uint8_t kind, uint8_t flags, int16_t identifier, clMessage* message);
+    bool IsInMessage() const { return m_inMessage; }
     void Dump() const;
 
-    // Elements come from the SDK's hooks, as every block of the layer.
+    // Elements come from the SDK's hooks, as every block of the layer, or lie
+    // in their message's block; the delete reads which before the element goes.
     static void* operator new(std::size_t size) { return ExtAlloc::OverrideAllocOperators::operator new(size); }
+    static void operator delete(clRcvElement* e, std::destroying_delete_t) noexcept;
+    // Only for a new-expression whose constructor throws (delete takes the one above).
     static void operator delete(void* block) noexcept { ExtAllocFree(block); }
 
     uint8_t m_kind;
     uint8_t m_flags;
     int16_t m_identifier;
     clMessage* m_message;
+
+private:
+    bool m_inMessage = false;
 };
 
 constexpr int16_t clMaxQueueElements = 32767;
@@ -91,7 +109,7 @@ struct clQueueShape {
 // drained queue lets go of its run, so an idle connection holds none, and a
 // thread keeps a few spare runs for the next burst. An element stuck in the
 // queue holds at most its own run, which holds only that queue's elements.
-class clSendMsgQueue : public clPointerList<clSendElement*> {
+class clSendMsgQueue : public clPointerQueue<clSendElement*>, public virtual ExtAlloc::OverrideAllocOperators {
 public:
     // Decided here: 16 KiB runs, elements of up to 2 KiB in them (longer ones
     // are a block of their own), 8 spare runs a thread.
@@ -100,7 +118,7 @@ public:
     static constexpr int SpareRuns = 8;
 
     clSendMsgQueue() = default;
-    ~clSendMsgQueue() override;
+    ~clSendMsgQueue();
 
     // False, queuing nothing, when the message does not encode or the queue is full.
     bool Push(int16_t identifier, const clMessage& message);
@@ -119,6 +137,19 @@ public:
     // for the next gather); false, with out empty, on an empty queue.
     bool PeekBytes(uint32_t maximum, ExtAlloc::vector<uint8_t>& out) const;
     void DropBytes(uint32_t written);
+    // The wire forms PeekBytes(maximum, out) gives handed to send(bytes,
+    // length); when it takes them (true) the elements are dropped, without
+    // reading them again (a burst's elements are out of the cache by then).
+    // False, queuing as before, on an empty queue or when send refuses.
+    template <class Send>
+    bool SendFront(uint32_t maximum, ExtAlloc::vector<uint8_t>& out, Send&& send)
+    {
+        Gathered taken;
+        if (!Gather(maximum, out, taken)) return false;
+        if (!send(out.data(), uint32_t(out.size()))) return false;
+        DropGathered(taken);
+        return true;
+    }
     void Dump() const;
     // Room for one element of size bytes in the current run (null: none fits).
     void* Pack(uint32_t size);
@@ -131,12 +162,27 @@ public:
     struct Run; // a run's header, defined with the queue's code
 
 private:
+    // What a gather took from the front: the elements and, when all of them
+    // lie in runs with their bytes, the runs and how many of them each holds.
+    struct Gathered {
+        static constexpr int MaxRuns = 8;
+        uint32_t elements = 0;
+        uint32_t bytes = 0;
+        uint32_t overwriting = 0; // of them with the overwrite flag
+        int runs = 0;             // -1: they are dropped one by one
+        Run* run[MaxRuns];
+        uint32_t inRun[MaxRuns];
+    };
+    bool Gather(uint32_t maximum, ExtAlloc::vector<uint8_t>& out, Gathered& taken) const;
+    void DropGathered(const Gathered& taken);
+
     Run* m_run = nullptr;
 };
 
-class clRcvMsgQueue : public clPointerList<clRcvElement*> {
+class clRcvMsgQueue : public clPointerQueue<clRcvElement*>, public virtual ExtAlloc::OverrideAllocOperators {
 public:
-    // Decodes one whole wire message (unscrambling bytes in place) and queues it.
+    // Decodes one whole wire message and queues it; bytes may be changed (a
+    // game message is unscrambled in place, a service message read as is).
     bool Push(int16_t identifier, uint8_t* bytes, uint32_t length);
     clMessage* Pop();
     void Dump() const;

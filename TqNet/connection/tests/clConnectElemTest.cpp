@@ -138,8 +138,7 @@ TEST(clConnectElem, ManyFramesInOneWriteDecodeInOrder)
         clDataBin* wantBlock = nullptr;
         ASSERT_TRUE(m.m_payload->GetBinaryItemAt(block, 0)) << i;
         ASSERT_TRUE(want.GetBinaryItemAt(wantBlock, 0));
-        EXPECT_TRUE(static_cast<ExtAlloc::vector<char>&>(*block) == static_cast<ExtAlloc::vector<char>&>(*wantBlock))
-            << "frame " << i;
+        EXPECT_TRUE(*block == *wantBlock) << "frame " << i;
     }
 }
 

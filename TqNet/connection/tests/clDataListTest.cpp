@@ -3,6 +3,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 ExtAlloc::string TextOf(const clData& d)
@@ -279,4 +280,117 @@ TEST(clDataList, SetDataReplacesTheBytesAlsoFromTheItemsOwn)
     EXPECT_EQ(std::string(copy.data(), copy.size()), big.substr(1));
     bin.SetData(nullptr, 0);
     EXPECT_TRUE(bin.empty());
+}
+
+// A block made from known bytes holds them in its own allocation; every
+// change of size or content afterwards must behave as on a block that owns a
+// separate buffer, including reads from its own bytes that overlap the target.
+TEST(clDataList, BlockBytesThroughEveryChange)
+{
+    const std::string ten = "0123456789";
+    struct Row {
+        const char* name;
+        void (*change)(clDataBin&);
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"as made", [](clDataBin&) {}, ten},
+        {"shrunk from its own tail", [](clDataBin& b) { b.SetData(b.data() + 4, 6); }, "456789"},
+        {"shrunk from its own head", [](clDataBin& b) { b.SetData(b.data(), 3); }, "012"},
+        {"own bytes onto themselves", [](clDataBin& b) { b.SetData(b.data(), 10); }, ten},
+        {"grown by one byte", [](clDataBin& b) { b.push_back('x'); }, ten + "x"},
+        {"resized up, zeros", [](clDataBin& b) { b.resize(13); }, ten + std::string(3, '\0')},
+        {"resized down then up", [](clDataBin& b) { b.resize(2); b.resize(4); }, std::string("01\0\0", 4)},
+        {"cleared", [](clDataBin& b) { b.clear(); }, ""},
+        {"grown past its room from its own bytes",
+         [](clDataBin& b) {
+             std::string twice(b.data(), b.size());
+             twice += twice;
+             b.SetData(twice.data(), 20); // room for 10 only
+             b.SetData(b.data() + 5, 15); // then overlapping, in the new buffer
+         },
+         "567890123456789"},
+        {"assigned from a plain block",
+         [](clDataBin& b) {
+             clDataBin other;
+             other.SetData("abc", 3);
+             b = other;
+         },
+         "abc"},
+        {"assigned to itself", [](clDataBin& b) { b = *&b; }, ten},
+        {"many pushes", [](clDataBin& b) { for (int i = 0; i < 3000; ++i) b.push_back(char('a' + i % 26)); },
+         [] {
+             std::string s = "0123456789";
+             for (int i = 0; i < 3000; ++i) s += char('a' + i % 26);
+             return s;
+         }()},
+    };
+    for (const Row& r : rows) {
+        clDataList list;
+        list.AddBinary(ten.data(), uint32_t(ten.size()));
+        clDataBin* b = nullptr;
+        ASSERT_TRUE(list.GetBinaryItemAt(b, 0));
+        r.change(*b);
+        EXPECT_EQ(std::string(b->data(), b->size()), r.expected) << r.name;
+        EXPECT_EQ(b->GetSize(), r.expected.size()) << r.name;
+        // A copy (item, list, message payload) holds the same bytes apart.
+        const clDataList copy(list);
+        clDataBin* c = nullptr;
+        ASSERT_TRUE(copy.GetBinaryItemAt(c, 0));
+        EXPECT_TRUE(*c == *b) << r.name;
+        EXPECT_TRUE(r.expected.empty() || c->data() != b->data()) << r.name;
+        clDataBin out;
+        ASSERT_TRUE(list.GetBinaryItem(out, 0));
+        EXPECT_EQ(std::string(out.data(), out.size()), r.expected) << r.name;
+    }
+}
+
+// Thousands of items, nested lists among them: every index reads its own item
+// after removals at the front, inside and at the end, and a deep copy keeps
+// the order.
+TEST(clDataList, ManyItemsKeepTheirPositions)
+{
+    clDataList list;
+    std::vector<std::string> model;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string text = std::to_string(i);
+        if (i % 7 == 0) {
+            clDataList inner;
+            inner.AddString(text.c_str());
+            list.AddList(inner);
+            model.push_back("[" + text);
+        } else {
+            auto pos = list.AddString(text.c_str());
+            ASSERT_EQ(*pos, list.Last());
+            model.push_back(text);
+        }
+    }
+    auto check = [&](const clDataList& l) {
+        ASSERT_EQ(l.GetCount(), model.size());
+        for (uint32_t i = 0; i < model.size(); ++i) {
+            char text[16] = {};
+            clDataList* inner = nullptr;
+            if (model[i][0] == '[') {
+                ASSERT_TRUE(l.GetListItemAt(inner, i)) << i;
+                ASSERT_TRUE(inner->GetString(text, 0)) << i;
+                ASSERT_EQ(model[i].compare(1, std::string::npos, text), 0) << i;
+            } else {
+                ASSERT_TRUE(l.GetString(text, i)) << i;
+                ASSERT_EQ(std::string(text), model[i]) << i;
+            }
+        }
+    };
+    check(list);
+    for (uint32_t at : {0u, 1500u, 2997u, 0u, 700u}) {
+        list.RemoveAt(at);
+        model.erase(model.begin() + at);
+    }
+    EXPECT_EQ(list.RemoveAt(uint32_t(model.size())), list.end());
+    check(list);
+    const clDataList copy(list);
+    check(copy);
+    clDataList assigned;
+    assigned.AddString("old");
+    assigned = copy;
+    check(assigned);
 }

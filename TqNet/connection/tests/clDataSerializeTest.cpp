@@ -260,6 +260,15 @@ TEST(clDataSerialize, MeasuredWriterAgreesWithTheGrowingOneAndFailsWhereItDoes)
         const Bytes written = Write(list, &ok);
         EXPECT_EQ(measured, r.ok) << r.name;
         EXPECT_EQ(ok, r.ok) << r.name;
+        // The one-pass writer, into a buffer that already holds bytes (as a
+        // reused one does), agrees with both.
+        ExtAlloc::vector<uint8_t> into(3, 0xEE);
+        uint32_t length = 99;
+        EXPECT_EQ(clDataSerialize::SerializeInto(list, into, UINT32_MAX, length), r.ok) << r.name;
+        if (r.ok) {
+            ASSERT_LE(length, into.size()) << r.name;
+            EXPECT_EQ(Bytes(into.begin(), into.begin() + length), written) << r.name;
+        }
         if (!r.ok) {
             EXPECT_EQ(written, r.prefix) << r.name;
             continue;
@@ -274,4 +283,28 @@ TEST(clDataSerialize, MeasuredWriterAgreesWithTheGrowingOneAndFailsWhereItDoes)
         ASSERT_TRUE(Read(written, back)) << r.name;
         EXPECT_EQ(Write(back), written) << r.name;
     }
+}
+
+TEST(clDataSerialize, OnePassWriterRefusesAFormLongerThanItsLimit)
+{
+    clDataList list;
+    list.AddString("abc");             // 5 bytes
+    list.AddBinary("0123456789", 10);  // 15 bytes
+    clDataList inner;
+    inner.AddLong(7u);                 // 5 bytes, and 2 brackets
+    list.AddList(inner);
+    const Bytes whole = Write(list);
+    ASSERT_EQ(whole.size(), 27u);
+    // Every limit below the length fails, writing nothing past the limit.
+    for (uint32_t limit : {0u, 1u, 4u, 5u, 19u, 20u, 21u, 25u, 26u}) {
+        ExtAlloc::vector<uint8_t> out;
+        uint32_t length = 99;
+        EXPECT_FALSE(clDataSerialize::SerializeInto(list, out, limit, length)) << limit;
+        EXPECT_LE(out.size(), limit) << limit;
+        EXPECT_EQ(length, 99u) << limit;
+    }
+    ExtAlloc::vector<uint8_t> out;
+    uint32_t length = 0;
+    ASSERT_TRUE(clDataSerialize::SerializeInto(list, out, 27, length));
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + length), whole);
 }

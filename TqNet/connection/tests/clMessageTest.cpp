@@ -112,7 +112,44 @@ TEST(clTqMessage, DecoderRefusesBadFrames)
         {"game kind", gameKind},
         {"payload is no list", badPayload},
     };
-    for (Row r : rows) EXPECT_EQ(clTqMessage::Decode(r.bytes.data(), uint32_t(r.bytes.size())), nullptr) << r.name;
+    for (Row r : rows) {
+        // The copying decoder refuses the same frames and leaves them as they were.
+        const Bytes before = r.bytes;
+        EXPECT_EQ(clTqMessage::DecodeCopy(r.bytes.data(), uint32_t(r.bytes.size())), nullptr) << r.name;
+        EXPECT_EQ(r.bytes, before) << r.name;
+        EXPECT_EQ(clTqMessage::Decode(r.bytes.data(), uint32_t(r.bytes.size())), nullptr) << r.name;
+    }
+}
+
+TEST(clTqMessage, CopyingDecoderReadsWhatTheInPlaceOneReadsAndKeepsTheBytes)
+{
+    clDataList list;
+    list.AddString("alias");
+    list.AddBinary("\x00\x01\x02", 3);
+    clDataList inner;
+    inner.AddLong(uint32_t(-9));
+    list.AddList(inner);
+    const Bytes longPayload(5000, 0x5A); // past the scrambler's short-payload tables
+    list.AddBinary(longPayload.data(), uint32_t(longPayload.size()));
+    const Bytes wire = Encode(clTqMessage(102, 0x21, 4, 1, &list));
+    Bytes kept = wire;
+    std::unique_ptr<clTqMessage> copied(clTqMessage::DecodeCopy(kept.data(), uint32_t(kept.size())));
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(kept, wire);
+    Bytes inPlace = wire;
+    std::unique_ptr<clTqMessage> decoded(clTqMessage::Decode(inPlace.data(), uint32_t(inPlace.size())));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(copied->m_type, 102);
+    EXPECT_EQ(copied->m_flags, 0x20); // the priority is never sent
+    EXPECT_EQ(copied->m_source, 4);
+    EXPECT_EQ(copied->m_destination, 1);
+    ExtAlloc::string a, b;
+    copied->m_payload->ToText(a);
+    decoded->m_payload->ToText(b);
+    EXPECT_EQ(a, b);
+    clDataBin* block = nullptr;
+    ASSERT_TRUE(copied->m_payload->GetBinaryItemAt(block, 3));
+    EXPECT_EQ(Bytes(block->begin(), block->end()), longPayload);
 }
 
 TEST(clMessage, HeaderCheckAtItsBounds)

@@ -53,6 +53,41 @@ TEST(clRcvMsgQueue, EqualKeysKeepArrivalOrder)
     EXPECT_EQ(q.m_count, 0);
 }
 
+// A service message's element lies in the message's block: every way an
+// element leaves (popped, replaced, deleted, left at the queue's end) frees
+// each block once, also when the popped messages go on another thread (the
+// address checker finds a double or missing free).
+TEST(clRcvMsgQueue, ElementsGoWithTheirMessagesWhicheverWayTheyLeave)
+{
+    std::vector<clMessage*> popped;
+    {
+        clRcvMsgQueue q;
+        for (uint8_t t = 1; t <= 6; ++t) ASSERT_TRUE(PushRcv(q, t, 0));
+        clGameMessage game(7, 9, 0, "ab", 2);
+        uint32_t n = 0;
+        uint8_t* g = game.Encode(n);
+        ASSERT_TRUE(q.Push(0, g, n)); // a game message: an element of its own
+        ExtAllocFree(g);
+        ASSERT_TRUE(PushRcv(q, 20, 0x20)); // overwrite flag
+        ASSERT_TRUE(PushRcv(q, 21, 0x20)); // replaces type 20
+        // Outranking all queued ones, the overwriting message goes to the end.
+        EXPECT_EQ(Types(q), (std::vector<int>{1, 2, 3, 4, 5, 6, 9, 21}));
+        popped.push_back(q.Pop());
+        popped.push_back(q.Pop());
+        q.DeleteFirst();           // type 3
+        q.DeleteLast();            // type 21
+        q.DeleteAt(q.begin() + 1); // type 5
+        EXPECT_EQ(Types(q), (std::vector<int>{4, 6, 9})); // the game message stays to the end
+        q.m_count = int16_t(q.size());
+    } // the rest go with the queue
+    ASSERT_EQ(popped.size(), 2u);
+    EXPECT_EQ(popped[0]->m_type, 1);
+    EXPECT_EQ(popped[1]->m_type, 2);
+    std::thread([&] {
+        for (clMessage* m : popped) delete m;
+    }).join();
+}
+
 TEST(clRcvMsgQueue, PriorityInsertionAsTheWalkDescribes)
 {
     clRcvMsgQueue q;
