@@ -378,7 +378,7 @@ public:
     HRESULT LockBytes(UINT offset, UINT size, BYTE** data, DWORD flags);
     HRESULT UnlockBytes();
     // The GL buffer brought up to date and bound to the target.
-    GLuint Bind(GLenum target);
+    GLuint Bind(GLDevice& device, GLenum target);
     void ReleaseGL(GLDevice* device);
 
 protected:
@@ -764,9 +764,7 @@ public:
         if (name == 0) return;
         if (context_->OnOwnerThread() && context_->MakeCurrent()) {
             deleter(1, &name);
-            // A deleted buffer is unbound from the arrays, and its name may
-            // come back for another one: specify them again.
-            dirty_ |= kDirtyArrays;
+            Deleted();
             return;
         }
         std::lock_guard lock(books_);
@@ -774,6 +772,14 @@ public:
         deletesPending_.store(true, std::memory_order_release);
     }
     bool OwnerThread() const { return context_->OnOwnerThread(); }
+    // Binds a buffer name to the array or element target unless GL has it bound there already.
+    void BindBuffer(GLenum target, GLuint name)
+    {
+        BufferBinding& bound = target == GL_ARRAY_BUFFER ? arrayBinding_ : elementBinding_;
+        if (bound.known && bound.name == name) return;
+        glBindBuffer(target, name);
+        bound = {name, true};
+    }
     // Reads a GPU-held surface into its CPU copy.
     bool ReadBack(GLSurface* surface);
     GLuint WhiteTexture() const { return white_; }
@@ -1066,6 +1072,14 @@ private:
     void DropSwapChain();
     void FullViewport();
     void Invalidate();
+    // After GL names were deleted: a deleted buffer is unbound from its
+    // targets and from the arrays, and its name may come back for another
+    // one, so the bindings and the arrays are given again.
+    void Deleted()
+    {
+        dirty_ |= kDirtyArrays;
+        arrayBinding_.known = elementBinding_.known = false;
+    }
     bool CheckTextureArgs(UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           D3DRESOURCETYPE type) const;
     bool Claim(D3DPOOL pool, uint64_t bytes);
@@ -1139,6 +1153,12 @@ private:
     std::vector<uint32_t> key_;
     std::vector<uint32_t> lastRaster_; // the raster key of the pass before, while the group is valid
     GLint activeUnit_ = -1;             // the active texture unit GL was last given; -1: not known
+    // The buffers bound to the array and element targets as GL last heard.
+    struct BufferBinding {
+        GLuint name = 0;
+        bool known = false;
+    };
+    BufferBinding arrayBinding_, elementBinding_;
     std::vector<uint8_t> scratch_;
     UINT windowPresents_ = 0;
     uint64_t draws_ = 0;
@@ -1469,11 +1489,11 @@ void GLBufferData::ReleaseGL(GLDevice* device)
     allocated_ = false;
 }
 
-GLuint GLBufferData::Bind(GLenum target)
+GLuint GLBufferData::Bind(GLDevice& device, GLenum target)
 {
     std::lock_guard lock(lock_);
     if (!name_) glGenBuffers(1, &name_);
-    glBindBuffer(target, name_);
+    device.BindBuffer(target, name_);
     const GLenum hint = (usage_ & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW;
     if (!allocated_ || discard_) {
         // A discard orphans the old storage: GL keeps it for draws that use it.
@@ -1553,8 +1573,8 @@ bool GLDevice::Enter()
         deletes.swap(pendingDeletes_);
         deletesPending_.store(false, std::memory_order_relaxed);
     }
-    dirty_ |= kDirtyArrays;
     for (auto& [deleter, name] : deletes) deleter(1, &name);
+    Deleted();
     return true;
 }
 
@@ -1607,6 +1627,7 @@ void GLDevice::Invalidate()
     for (auto& g : stages_) g.valid = false;
     for (auto& g : samplerStates_) g.valid = false;
     activeUnit_ = -1;
+    arrayBinding_.known = elementBinding_.known = false;
     dirty_ = kDirtyAll;
 }
 
@@ -2623,7 +2644,7 @@ HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT co
     // The whole range read must lie inside the buffer.
     if ((uint64_t(startVertex) + n - 1) * stride + layout.size > buffer->Data().size()) return D3DERR_INVALIDCALL;
     Apply(layout);
-    SetArrays(layout, buffer->Bind(GL_ARRAY_BUFFER), nullptr, stride);
+    SetArrays(layout, buffer->Bind(*this, GL_ARRAY_BUFFER), nullptr, stride);
     glDrawArrays(PrimitiveMode(type), GLint(startVertex), GLsizei(n));
     ++draws_;
     return D3D_OK;
@@ -2675,11 +2696,13 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT, UINT, UINT s
     const uint64_t highest = uint64_t(MaxIndex(indices->Data().data() + size_t(startIndex) * unit, n, unit)) + baseVertex;
     if (highest * stride + layout.size > vertices->Data().size()) return D3DERR_INVALIDCALL;
     Apply(layout);
-    const GLuint arrayBuffer = vertices->Bind(GL_ARRAY_BUFFER);
-    indices->Bind(GL_ELEMENT_ARRAY_BUFFER);
+    const GLuint arrayBuffer = vertices->Bind(*this, GL_ARRAY_BUFFER);
+    indices->Bind(*this, GL_ELEMENT_ARRAY_BUFFER);
     SetArrays(layout, arrayBuffer, nullptr, stride);
-    glDrawElementsBaseVertex(PrimitiveMode(type), GLsizei(n), unit == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(uintptr_t(startIndex) * unit), GLint(baseVertex));
+    const GLenum indexType = unit == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const auto* offset = reinterpret_cast<const void*>(uintptr_t(startIndex) * unit);
+    if (baseVertex == 0) glDrawElements(PrimitiveMode(type), GLsizei(n), indexType, offset);
+    else glDrawElementsBaseVertex(PrimitiveMode(type), GLsizei(n), indexType, offset, GLint(baseVertex));
     ++draws_;
     return D3D_OK;
 }
@@ -2695,7 +2718,7 @@ HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void*
     state_.SetStreamSource(0, nullptr, 0);
     if (n == 0) return D3D_OK;
     Apply(layout);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    BindBuffer(GL_ARRAY_BUFFER, 0);
     SetArrays(layout, 0, static_cast<const uint8_t*>(vertices), stride);
     glDrawArrays(PrimitiveMode(type), 0, GLsizei(n));
     ++draws_;
@@ -2722,8 +2745,8 @@ HRESULT GLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, U
     if (MinIndex(bytes, n, unit) < minIndex || uint64_t(MaxIndex(bytes, n, unit)) >= uint64_t(minIndex) + vertexCount)
         return D3DERR_INVALIDCALL;
     Apply(layout);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    BindBuffer(GL_ARRAY_BUFFER, 0);
+    BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     SetArrays(layout, 0, static_cast<const uint8_t*>(vertices), stride);
     glDrawElements(PrimitiveMode(type), GLsizei(n), unit == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices);
     ++draws_;
