@@ -964,7 +964,8 @@ public:
         if (!Enter() || stage >= kD3DMaxTextureStages) return D3DERR_INVALIDCALL;
         if (texture && !dynamic_cast<GLTextureData*>(texture)) return D3DERR_INVALIDCALL;
         Rebind(state_.Texture(stage), texture);
-        dirty_ |= kDirtyStages;
+        // A texture that samples as the one before takes no stage pass.
+        texturesSet_ |= 1u << stage;
         return state_.SetTexture(stage, texture);
     }
     HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override
@@ -1132,9 +1133,11 @@ private:
         GLTextureData* texture = nullptr;  // null: the white texture
         GLenum target = GL_TEXTURE_2D;
         DWORD lod = 0;
+        UINT levels = 1;
     };
     std::array<StageTexture, kD3DMaxTextureStages> stageTextures_{};
     GLint runningUnits_ = 0;
+    uint32_t texturesSet_ = 0;  // the stages given a texture since the last draw
     // The layout inputs of the groups, as of the last draw.
     struct LayoutInputs {
         bool rhw = false;
@@ -2367,6 +2370,7 @@ void GLDevice::SetCombiner(UINT unit, bool alpha, DWORD op, DWORD arg1, DWORD ar
 
 void GLDevice::ApplyStages(const VertexLayout& layout)
 {
+    texturesSet_ = 0;
     bool running = true;
     const GLint ranBefore = runningUnits_;
     runningUnits_ = 0;
@@ -2461,8 +2465,8 @@ void GLDevice::ApplyStages(const VertexLayout& layout)
         // Sampling: filters, addressing and level limits, in the unit's sampler.
         const DWORD lod = texture ? DWORD(state_.Texture(stage)->GetLOD()) : 0;
         runningUnits_ = unit + 1;
-        stageTextures_[unit] = {texture, target, lod};
         const UINT levels = texture ? texture->Levels() : 1;
+        stageTextures_[unit] = {texture, target, lod, levels};
         key_.clear();
         for (D3DTEXTURESTAGESTATETYPE t :
              {D3DTSS_ADDRESSU, D3DTSS_ADDRESSV, D3DTSS_ADDRESSW, D3DTSS_BORDERCOLOR, D3DTSS_MAGFILTER,
@@ -2498,15 +2502,30 @@ void GLDevice::ApplyStages(const VertexLayout& layout)
     ActiveUnit(0);
 }
 
-// Between changes of the stages only what the bound textures hold can move
-// (their pixels, the palette they are expanded with, their level limit):
-// bring each up to date and bind it again, as the whole pass does. A moved
-// level limit takes the whole pass.
+// Between changes of the stage states only the textures can move: another
+// texture set on a stage, or what a bound one holds (its pixels, the palette
+// it is expanded with, its level limit). Each is brought up to date and bound
+// again, as the whole pass does. A texture that samples otherwise than the
+// one before (another target, level count or level limit) takes the whole
+// pass; so does a moved level limit. Stages that did not run at the last
+// pass sample nothing: their textures wait for the pass that turns them on.
 void GLDevice::BindStageTextures(const VertexLayout& layout)
 {
+    const uint32_t set = texturesSet_;
+    texturesSet_ = 0;
     for (GLint unit = 0; unit < runningUnits_; ++unit) {
-        if (stageTextures_[unit].texture &&
-            DWORD(state_.Texture(DWORD(unit))->GetLOD()) != stageTextures_[unit].lod) {
+        StageTexture& t = stageTextures_[unit];
+        IDirect3DBaseTexture8* now = state_.Texture(DWORD(unit));
+        if (set & (1u << unit)) {
+            auto* texture = now ? dynamic_cast<GLTextureData*>(now) : nullptr;
+            const StageTexture wanted{texture, texture ? texture->Target() : GLenum(GL_TEXTURE_2D),
+                                      texture ? DWORD(now->GetLOD()) : 0, texture ? texture->Levels() : 1};
+            if (wanted.target != t.target || wanted.lod != t.lod || wanted.levels != t.levels) {
+                ApplyStages(layout);
+                return;
+            }
+            t.texture = texture;
+        } else if (t.texture && DWORD(now->GetLOD()) != t.lod) {
             ApplyStages(layout);
             return;
         }

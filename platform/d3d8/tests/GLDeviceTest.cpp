@@ -1045,3 +1045,56 @@ TEST_F(GLDeviceTest, BuffersBoundAlreadyStillTakeEveryChange)
     right->Release();
     vertices->Release();
 }
+
+TEST_F(GLDeviceTest, ATextureSwitchedAloneSamplesWithItsOwnLevels)
+{
+    // Two-level textures: level 0 green (2 x 2), level 1 blue (1 x 1).
+    auto mipmapped = [&] {
+        IDirect3DTexture8* texture = nullptr;
+        EXPECT_EQ(device_->CreateTexture(2, 2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+        if (!texture) return texture;
+        for (UINT level = 0; level < 2; ++level) {
+            D3DLOCKED_RECT locked;
+            EXPECT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+            const UINT side = 2 >> level;
+            for (UINT y = 0; y < side; ++y)
+                for (UINT x = 0; x < side; ++x) {
+                    const DWORD texel = level == 0 ? 0xFF00FF00u : 0xFF0000FFu;
+                    std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * UINT(locked.Pitch) + x * 4, &texel, 4);
+                }
+            EXPECT_EQ(texture->UnlockRect(level), D3D_OK);
+        }
+        return texture;
+    };
+    IDirect3DTexture8* single = MakeTexture(1, 1, D3DFMT_A8R8G8B8, {0x00, 0x00, 0xFF, 0xFF});  // red
+    IDirect3DTexture8* mips = mipmapped();
+    IDirect3DTexture8* limited = mipmapped();
+    ASSERT_TRUE(single && mips && limited);
+    limited->SetLOD(1);  // sampled from level 1 on, magnified or not
+    PointSampling();
+    device_->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+    Clear(0xFF000000u);
+    ASSERT_EQ(device_->SetTexture(0, single), D3D_OK);
+    TexturedRect(0, 0, 8, 8);
+    // The whole texture onto one pixel reads level 1, which the one-level
+    // texture before it had not.
+    ASSERT_EQ(device_->SetTexture(0, mips), D3D_OK);
+    TexturedRect(8, 0, 9, 1);
+    // Magnified, level 0; then the same with a level limit of 1.
+    TexturedRect(0, 16, 16, 32);
+    ASSERT_EQ(device_->SetTexture(0, limited), D3D_OK);
+    TexturedRect(16, 16, 32, 32);
+    // And back to the texture without the limit.
+    ASSERT_EQ(device_->SetTexture(0, mips), D3D_OK);
+    TexturedRect(16, 0, 32, 8);
+    const Image image = Read();
+    EXPECT_EQ(image.Rgba(4, 4), 0xFF0000FFu);
+    EXPECT_EQ(image.Rgba(8, 0), 0x0000FFFFu);
+    EXPECT_EQ(image.Rgba(8, 24), 0x00FF00FFu);
+    EXPECT_EQ(image.Rgba(24, 24), 0x0000FFFFu);
+    EXPECT_EQ(image.Rgba(24, 4), 0x00FF00FFu);
+    device_->SetTexture(0, nullptr);
+    single->Release();
+    mips->Release();
+    limited->Release();
+}
