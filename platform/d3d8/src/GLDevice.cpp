@@ -680,6 +680,15 @@ constexpr size_t RasterAt(D3DRENDERSTATETYPE s)
     return std::size(kRasterStates);
 }
 constexpr size_t kRasterTarget = std::size(kRasterStates);
+static_assert(kRasterTarget < 32, "the raster key's places fit a mask");
+// The places of the raster key that feed one GL state, as a mask; worked out
+// when compiling, so a pass looks nothing up.
+consteval uint32_t RasterBits(std::initializer_list<D3DRENDERSTATETYPE> states, bool target = false)
+{
+    uint32_t bits = target ? 1u << kRasterTarget : 0u;
+    for (D3DRENDERSTATETYPE s : states) bits |= 1u << RasterAt(s);
+    return bits;
+}
 constexpr D3DRENDERSTATETYPE kLightingStates[] = {D3DRS_AMBIENT, D3DRS_LOCALVIEWER, D3DRS_NORMALIZENORMALS,
                                                   D3DRS_COLORVERTEX, D3DRS_DIFFUSEMATERIALSOURCE,
                                                   D3DRS_AMBIENTMATERIALSOURCE, D3DRS_EMISSIVEMATERIALSOURCE};
@@ -1154,7 +1163,6 @@ private:
     } arrays_;
     std::array<StateGroup, kD3DMaxTextureStages> stages_, samplerStates_;
     std::vector<uint32_t> key_;
-    std::vector<uint32_t> lastRaster_; // the raster key of the pass before, while the group is valid
     GLint activeUnit_ = -1;             // the active texture unit GL was last given; -1: not known
     // The buffers bound to the array and element targets as GL last heard.
     struct BufferBinding {
@@ -1959,34 +1967,36 @@ void GLDevice::ApplyRaster()
     // state toggled on every draw (blending, say) costs its own call, not the
     // group's twenty. A group made invalid (a clear, a new context) sets all.
     const bool all = !raster_.valid;
-    if (!all) lastRaster_ = raster_.last;
-    if (!raster_.Changed(key_)) return;
-    const auto moved = [&](std::initializer_list<D3DRENDERSTATETYPE> inputs, bool target = false) {
-        if (all || (target && lastRaster_[kRasterTarget] != key_[kRasterTarget])) return true;
-        for (D3DRENDERSTATETYPE s : inputs)
-            if (lastRaster_[RasterAt(s)] != key_[RasterAt(s)]) return true;
-        return false;
-    };
+    uint32_t changed = ~0u;  // the key's places that moved
+    if (!all) {
+        changed = 0;
+        for (size_t i = 0; i < key_.size(); ++i)
+            if (key_[i] != raster_.last[i]) changed |= 1u << i;
+        if (!changed) return;
+    }
+    raster_.last = key_;
+    raster_.valid = true;
+    const auto moved = [changed](uint32_t bits) { return (changed & bits) != 0; };
 
-    if (moved({D3DRS_ZENABLE}, true)) {
+    if (moved(RasterBits({D3DRS_ZENABLE}, true))) {
         if (depthTarget_ && rs(D3DRS_ZENABLE) != D3DZB_FALSE) glEnable(GL_DEPTH_TEST);
         else glDisable(GL_DEPTH_TEST);
     }
-    if (moved({D3DRS_ZWRITEENABLE})) glDepthMask(rs(D3DRS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
-    if (moved({D3DRS_ZFUNC})) glDepthFunc(CompareFunc(rs(D3DRS_ZFUNC)));
+    if (moved(RasterBits({D3DRS_ZWRITEENABLE}))) glDepthMask(rs(D3DRS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
+    if (moved(RasterBits({D3DRS_ZFUNC}))) glDepthFunc(CompareFunc(rs(D3DRS_ZFUNC)));
 
-    if (moved({D3DRS_ALPHATESTENABLE})) {
+    if (moved(RasterBits({D3DRS_ALPHATESTENABLE}))) {
         if (rs(D3DRS_ALPHATESTENABLE)) glEnable(GL_ALPHA_TEST);
         else glDisable(GL_ALPHA_TEST);
     }
-    if (moved({D3DRS_ALPHAFUNC, D3DRS_ALPHAREF}))
+    if (moved(RasterBits({D3DRS_ALPHAFUNC, D3DRS_ALPHAREF})))
         glAlphaFunc(CompareFunc(rs(D3DRS_ALPHAFUNC)), float(rs(D3DRS_ALPHAREF) & 0xFF) / 255.0f);
 
-    if (moved({D3DRS_ALPHABLENDENABLE})) {
+    if (moved(RasterBits({D3DRS_ALPHABLENDENABLE}))) {
         if (rs(D3DRS_ALPHABLENDENABLE)) glEnable(GL_BLEND);
         else glDisable(GL_BLEND);
     }
-    if (moved({D3DRS_SRCBLEND, D3DRS_DESTBLEND})) {
+    if (moved(RasterBits({D3DRS_SRCBLEND, D3DRS_DESTBLEND}))) {
         GLenum src = BlendFactor(rs(D3DRS_SRCBLEND)), dst = BlendFactor(rs(D3DRS_DESTBLEND));
         // The "both" factors set the destination from the source.
         if (rs(D3DRS_SRCBLEND) == D3DBLEND_BOTHSRCALPHA) {
@@ -2000,7 +2010,7 @@ void GLDevice::ApplyRaster()
     }
     if (all) glBlendEquation(GL_FUNC_ADD);
 
-    if (moved({D3DRS_CULLMODE})) {
+    if (moved(RasterBits({D3DRS_CULLMODE}))) {
         switch (rs(D3DRS_CULLMODE)) {
         case D3DCULL_NONE: glDisable(GL_CULL_FACE); break;
         case D3DCULL_CW:
@@ -2013,22 +2023,22 @@ void GLDevice::ApplyRaster()
             break;
         }
     }
-    if (moved({D3DRS_FILLMODE})) {
+    if (moved(RasterBits({D3DRS_FILLMODE}))) {
         const DWORD fill = rs(D3DRS_FILLMODE);
         glPolygonMode(GL_FRONT_AND_BACK,
                       fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
     }
-    if (moved({D3DRS_SHADEMODE})) glShadeModel(rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
-    if (moved({D3DRS_DITHERENABLE})) {
+    if (moved(RasterBits({D3DRS_SHADEMODE}))) glShadeModel(rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
+    if (moved(RasterBits({D3DRS_DITHERENABLE}))) {
         if (rs(D3DRS_DITHERENABLE)) glEnable(GL_DITHER);
         else glDisable(GL_DITHER);
     }
-    if (moved({D3DRS_COLORWRITEENABLE})) {
+    if (moved(RasterBits({D3DRS_COLORWRITEENABLE}))) {
         const DWORD write = rs(D3DRS_COLORWRITEENABLE);
         glColorMask((write & 1) != 0, (write & 2) != 0, (write & 4) != 0, (write & 8) != 0);
     }
     // ZBIAS 0 to 16 pulls a polygon towards the viewer.
-    if (moved({D3DRS_ZBIAS})) {
+    if (moved(RasterBits({D3DRS_ZBIAS}))) {
         if (const DWORD bias = rs(D3DRS_ZBIAS)) {
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(0.0f, -float(std::min<DWORD>(bias, 16)));
@@ -2036,17 +2046,17 @@ void GLDevice::ApplyRaster()
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
     }
-    if (moved({D3DRS_STENCILENABLE}, true)) {
+    if (moved(RasterBits({D3DRS_STENCILENABLE}, true))) {
         if (depthTarget_ && rs(D3DRS_STENCILENABLE)) glEnable(GL_STENCIL_TEST);
         else glDisable(GL_STENCIL_TEST);
     }
-    if (moved({D3DRS_STENCILFUNC, D3DRS_STENCILREF, D3DRS_STENCILMASK}))
+    if (moved(RasterBits({D3DRS_STENCILFUNC, D3DRS_STENCILREF, D3DRS_STENCILMASK})))
         glStencilFunc(CompareFunc(rs(D3DRS_STENCILFUNC)), GLint(rs(D3DRS_STENCILREF) & 0xFF),
                       rs(D3DRS_STENCILMASK) & 0xFF);
-    if (moved({D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS}))
+    if (moved(RasterBits({D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS})))
         glStencilOp(StencilOp(rs(D3DRS_STENCILFAIL)), StencilOp(rs(D3DRS_STENCILZFAIL)),
                     StencilOp(rs(D3DRS_STENCILPASS)));
-    if (moved({D3DRS_STENCILWRITEMASK})) glStencilMask(rs(D3DRS_STENCILWRITEMASK) & 0xFF);
+    if (moved(RasterBits({D3DRS_STENCILWRITEMASK}))) glStencilMask(rs(D3DRS_STENCILWRITEMASK) & 0xFF);
 }
 
 void GLDevice::ApplyTransforms(const VertexLayout& layout)
