@@ -378,7 +378,7 @@ public:
     HRESULT LockBytes(UINT offset, UINT size, BYTE** data, DWORD flags);
     HRESULT UnlockBytes();
     // The GL buffer brought up to date and bound to the target.
-    GLuint Bind(GLenum target);
+    GLuint Bind(GLDevice& device, GLenum target);
     void ReleaseGL(GLDevice* device);
 
 protected:
@@ -680,6 +680,15 @@ constexpr size_t RasterAt(D3DRENDERSTATETYPE s)
     return std::size(kRasterStates);
 }
 constexpr size_t kRasterTarget = std::size(kRasterStates);
+static_assert(kRasterTarget < 32, "the raster key's places fit a mask");
+// The places of the raster key that feed one GL state, as a mask; worked out
+// when compiling, so a pass looks nothing up.
+consteval uint32_t RasterBits(std::initializer_list<D3DRENDERSTATETYPE> states, bool target = false)
+{
+    uint32_t bits = target ? 1u << kRasterTarget : 0u;
+    for (D3DRENDERSTATETYPE s : states) bits |= 1u << RasterAt(s);
+    return bits;
+}
 constexpr D3DRENDERSTATETYPE kLightingStates[] = {D3DRS_AMBIENT, D3DRS_LOCALVIEWER, D3DRS_NORMALIZENORMALS,
                                                   D3DRS_COLORVERTEX, D3DRS_DIFFUSEMATERIALSOURCE,
                                                   D3DRS_AMBIENTMATERIALSOURCE, D3DRS_EMISSIVEMATERIALSOURCE};
@@ -764,9 +773,7 @@ public:
         if (name == 0) return;
         if (context_->OnOwnerThread() && context_->MakeCurrent()) {
             deleter(1, &name);
-            // A deleted buffer is unbound from the arrays, and its name may
-            // come back for another one: specify them again.
-            dirty_ |= kDirtyArrays;
+            Deleted();
             return;
         }
         std::lock_guard lock(books_);
@@ -774,6 +781,14 @@ public:
         deletesPending_.store(true, std::memory_order_release);
     }
     bool OwnerThread() const { return context_->OnOwnerThread(); }
+    // Binds a buffer name to the array or element target unless GL has it bound there already.
+    void BindBuffer(GLenum target, GLuint name)
+    {
+        BufferBinding& bound = target == GL_ARRAY_BUFFER ? arrayBinding_ : elementBinding_;
+        if (bound.known && bound.name == name) return;
+        glBindBuffer(target, name);
+        bound = {name, true};
+    }
     // Reads a GPU-held surface into its CPU copy.
     bool ReadBack(GLSurface* surface);
     GLuint WhiteTexture() const { return white_; }
@@ -958,7 +973,8 @@ public:
         if (!Enter() || stage >= kD3DMaxTextureStages) return D3DERR_INVALIDCALL;
         if (texture && !dynamic_cast<GLTextureData*>(texture)) return D3DERR_INVALIDCALL;
         Rebind(state_.Texture(stage), texture);
-        dirty_ |= kDirtyStages;
+        // A texture that samples as the one before takes no stage pass.
+        texturesSet_ |= 1u << stage;
         return state_.SetTexture(stage, texture);
     }
     HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override
@@ -1066,6 +1082,14 @@ private:
     void DropSwapChain();
     void FullViewport();
     void Invalidate();
+    // After GL names were deleted: a deleted buffer is unbound from its
+    // targets and from the arrays, and its name may come back for another
+    // one, so the bindings and the arrays are given again.
+    void Deleted()
+    {
+        dirty_ |= kDirtyArrays;
+        arrayBinding_.known = elementBinding_.known = false;
+    }
     bool CheckTextureArgs(UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           D3DRESOURCETYPE type) const;
     bool Claim(D3DPOOL pool, uint64_t bytes);
@@ -1118,9 +1142,11 @@ private:
         GLTextureData* texture = nullptr;  // null: the white texture
         GLenum target = GL_TEXTURE_2D;
         DWORD lod = 0;
+        UINT levels = 1;
     };
     std::array<StageTexture, kD3DMaxTextureStages> stageTextures_{};
     GLint runningUnits_ = 0;
+    uint32_t texturesSet_ = 0;  // the stages given a texture since the last draw
     // The layout inputs of the groups, as of the last draw.
     struct LayoutInputs {
         bool rhw = false;
@@ -1137,8 +1163,13 @@ private:
     } arrays_;
     std::array<StateGroup, kD3DMaxTextureStages> stages_, samplerStates_;
     std::vector<uint32_t> key_;
-    std::vector<uint32_t> lastRaster_; // the raster key of the pass before, while the group is valid
     GLint activeUnit_ = -1;             // the active texture unit GL was last given; -1: not known
+    // The buffers bound to the array and element targets as GL last heard.
+    struct BufferBinding {
+        GLuint name = 0;
+        bool known = false;
+    };
+    BufferBinding arrayBinding_, elementBinding_;
     std::vector<uint8_t> scratch_;
     UINT windowPresents_ = 0;
     uint64_t draws_ = 0;
@@ -1469,11 +1500,11 @@ void GLBufferData::ReleaseGL(GLDevice* device)
     allocated_ = false;
 }
 
-GLuint GLBufferData::Bind(GLenum target)
+GLuint GLBufferData::Bind(GLDevice& device, GLenum target)
 {
     std::lock_guard lock(lock_);
     if (!name_) glGenBuffers(1, &name_);
-    glBindBuffer(target, name_);
+    device.BindBuffer(target, name_);
     const GLenum hint = (usage_ & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW;
     if (!allocated_ || discard_) {
         // A discard orphans the old storage: GL keeps it for draws that use it.
@@ -1553,8 +1584,8 @@ bool GLDevice::Enter()
         deletes.swap(pendingDeletes_);
         deletesPending_.store(false, std::memory_order_relaxed);
     }
-    dirty_ |= kDirtyArrays;
     for (auto& [deleter, name] : deletes) deleter(1, &name);
+    Deleted();
     return true;
 }
 
@@ -1607,6 +1638,7 @@ void GLDevice::Invalidate()
     for (auto& g : stages_) g.valid = false;
     for (auto& g : samplerStates_) g.valid = false;
     activeUnit_ = -1;
+    arrayBinding_.known = elementBinding_.known = false;
     dirty_ = kDirtyAll;
 }
 
@@ -1935,34 +1967,36 @@ void GLDevice::ApplyRaster()
     // state toggled on every draw (blending, say) costs its own call, not the
     // group's twenty. A group made invalid (a clear, a new context) sets all.
     const bool all = !raster_.valid;
-    if (!all) lastRaster_ = raster_.last;
-    if (!raster_.Changed(key_)) return;
-    const auto moved = [&](std::initializer_list<D3DRENDERSTATETYPE> inputs, bool target = false) {
-        if (all || (target && lastRaster_[kRasterTarget] != key_[kRasterTarget])) return true;
-        for (D3DRENDERSTATETYPE s : inputs)
-            if (lastRaster_[RasterAt(s)] != key_[RasterAt(s)]) return true;
-        return false;
-    };
+    uint32_t changed = ~0u;  // the key's places that moved
+    if (!all) {
+        changed = 0;
+        for (size_t i = 0; i < key_.size(); ++i)
+            if (key_[i] != raster_.last[i]) changed |= 1u << i;
+        if (!changed) return;
+    }
+    raster_.last = key_;
+    raster_.valid = true;
+    const auto moved = [changed](uint32_t bits) { return (changed & bits) != 0; };
 
-    if (moved({D3DRS_ZENABLE}, true)) {
+    if (moved(RasterBits({D3DRS_ZENABLE}, true))) {
         if (depthTarget_ && rs(D3DRS_ZENABLE) != D3DZB_FALSE) glEnable(GL_DEPTH_TEST);
         else glDisable(GL_DEPTH_TEST);
     }
-    if (moved({D3DRS_ZWRITEENABLE})) glDepthMask(rs(D3DRS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
-    if (moved({D3DRS_ZFUNC})) glDepthFunc(CompareFunc(rs(D3DRS_ZFUNC)));
+    if (moved(RasterBits({D3DRS_ZWRITEENABLE}))) glDepthMask(rs(D3DRS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
+    if (moved(RasterBits({D3DRS_ZFUNC}))) glDepthFunc(CompareFunc(rs(D3DRS_ZFUNC)));
 
-    if (moved({D3DRS_ALPHATESTENABLE})) {
+    if (moved(RasterBits({D3DRS_ALPHATESTENABLE}))) {
         if (rs(D3DRS_ALPHATESTENABLE)) glEnable(GL_ALPHA_TEST);
         else glDisable(GL_ALPHA_TEST);
     }
-    if (moved({D3DRS_ALPHAFUNC, D3DRS_ALPHAREF}))
+    if (moved(RasterBits({D3DRS_ALPHAFUNC, D3DRS_ALPHAREF})))
         glAlphaFunc(CompareFunc(rs(D3DRS_ALPHAFUNC)), float(rs(D3DRS_ALPHAREF) & 0xFF) / 255.0f);
 
-    if (moved({D3DRS_ALPHABLENDENABLE})) {
+    if (moved(RasterBits({D3DRS_ALPHABLENDENABLE}))) {
         if (rs(D3DRS_ALPHABLENDENABLE)) glEnable(GL_BLEND);
         else glDisable(GL_BLEND);
     }
-    if (moved({D3DRS_SRCBLEND, D3DRS_DESTBLEND})) {
+    if (moved(RasterBits({D3DRS_SRCBLEND, D3DRS_DESTBLEND}))) {
         GLenum src = BlendFactor(rs(D3DRS_SRCBLEND)), dst = BlendFactor(rs(D3DRS_DESTBLEND));
         // The "both" factors set the destination from the source.
         if (rs(D3DRS_SRCBLEND) == D3DBLEND_BOTHSRCALPHA) {
@@ -1976,7 +2010,7 @@ void GLDevice::ApplyRaster()
     }
     if (all) glBlendEquation(GL_FUNC_ADD);
 
-    if (moved({D3DRS_CULLMODE})) {
+    if (moved(RasterBits({D3DRS_CULLMODE}))) {
         switch (rs(D3DRS_CULLMODE)) {
         case D3DCULL_NONE: glDisable(GL_CULL_FACE); break;
         case D3DCULL_CW:
@@ -1989,22 +2023,22 @@ void GLDevice::ApplyRaster()
             break;
         }
     }
-    if (moved({D3DRS_FILLMODE})) {
+    if (moved(RasterBits({D3DRS_FILLMODE}))) {
         const DWORD fill = rs(D3DRS_FILLMODE);
         glPolygonMode(GL_FRONT_AND_BACK,
                       fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
     }
-    if (moved({D3DRS_SHADEMODE})) glShadeModel(rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
-    if (moved({D3DRS_DITHERENABLE})) {
+    if (moved(RasterBits({D3DRS_SHADEMODE}))) glShadeModel(rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
+    if (moved(RasterBits({D3DRS_DITHERENABLE}))) {
         if (rs(D3DRS_DITHERENABLE)) glEnable(GL_DITHER);
         else glDisable(GL_DITHER);
     }
-    if (moved({D3DRS_COLORWRITEENABLE})) {
+    if (moved(RasterBits({D3DRS_COLORWRITEENABLE}))) {
         const DWORD write = rs(D3DRS_COLORWRITEENABLE);
         glColorMask((write & 1) != 0, (write & 2) != 0, (write & 4) != 0, (write & 8) != 0);
     }
     // ZBIAS 0 to 16 pulls a polygon towards the viewer.
-    if (moved({D3DRS_ZBIAS})) {
+    if (moved(RasterBits({D3DRS_ZBIAS}))) {
         if (const DWORD bias = rs(D3DRS_ZBIAS)) {
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(0.0f, -float(std::min<DWORD>(bias, 16)));
@@ -2012,17 +2046,17 @@ void GLDevice::ApplyRaster()
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
     }
-    if (moved({D3DRS_STENCILENABLE}, true)) {
+    if (moved(RasterBits({D3DRS_STENCILENABLE}, true))) {
         if (depthTarget_ && rs(D3DRS_STENCILENABLE)) glEnable(GL_STENCIL_TEST);
         else glDisable(GL_STENCIL_TEST);
     }
-    if (moved({D3DRS_STENCILFUNC, D3DRS_STENCILREF, D3DRS_STENCILMASK}))
+    if (moved(RasterBits({D3DRS_STENCILFUNC, D3DRS_STENCILREF, D3DRS_STENCILMASK})))
         glStencilFunc(CompareFunc(rs(D3DRS_STENCILFUNC)), GLint(rs(D3DRS_STENCILREF) & 0xFF),
                       rs(D3DRS_STENCILMASK) & 0xFF);
-    if (moved({D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS}))
+    if (moved(RasterBits({D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS})))
         glStencilOp(StencilOp(rs(D3DRS_STENCILFAIL)), StencilOp(rs(D3DRS_STENCILZFAIL)),
                     StencilOp(rs(D3DRS_STENCILPASS)));
-    if (moved({D3DRS_STENCILWRITEMASK})) glStencilMask(rs(D3DRS_STENCILWRITEMASK) & 0xFF);
+    if (moved(RasterBits({D3DRS_STENCILWRITEMASK}))) glStencilMask(rs(D3DRS_STENCILWRITEMASK) & 0xFF);
 }
 
 void GLDevice::ApplyTransforms(const VertexLayout& layout)
@@ -2346,6 +2380,7 @@ void GLDevice::SetCombiner(UINT unit, bool alpha, DWORD op, DWORD arg1, DWORD ar
 
 void GLDevice::ApplyStages(const VertexLayout& layout)
 {
+    texturesSet_ = 0;
     bool running = true;
     const GLint ranBefore = runningUnits_;
     runningUnits_ = 0;
@@ -2440,8 +2475,8 @@ void GLDevice::ApplyStages(const VertexLayout& layout)
         // Sampling: filters, addressing and level limits, in the unit's sampler.
         const DWORD lod = texture ? DWORD(state_.Texture(stage)->GetLOD()) : 0;
         runningUnits_ = unit + 1;
-        stageTextures_[unit] = {texture, target, lod};
         const UINT levels = texture ? texture->Levels() : 1;
+        stageTextures_[unit] = {texture, target, lod, levels};
         key_.clear();
         for (D3DTEXTURESTAGESTATETYPE t :
              {D3DTSS_ADDRESSU, D3DTSS_ADDRESSV, D3DTSS_ADDRESSW, D3DTSS_BORDERCOLOR, D3DTSS_MAGFILTER,
@@ -2477,15 +2512,30 @@ void GLDevice::ApplyStages(const VertexLayout& layout)
     ActiveUnit(0);
 }
 
-// Between changes of the stages only what the bound textures hold can move
-// (their pixels, the palette they are expanded with, their level limit):
-// bring each up to date and bind it again, as the whole pass does. A moved
-// level limit takes the whole pass.
+// Between changes of the stage states only the textures can move: another
+// texture set on a stage, or what a bound one holds (its pixels, the palette
+// it is expanded with, its level limit). Each is brought up to date and bound
+// again, as the whole pass does. A texture that samples otherwise than the
+// one before (another target, level count or level limit) takes the whole
+// pass; so does a moved level limit. Stages that did not run at the last
+// pass sample nothing: their textures wait for the pass that turns them on.
 void GLDevice::BindStageTextures(const VertexLayout& layout)
 {
+    const uint32_t set = texturesSet_;
+    texturesSet_ = 0;
     for (GLint unit = 0; unit < runningUnits_; ++unit) {
-        if (stageTextures_[unit].texture &&
-            DWORD(state_.Texture(DWORD(unit))->GetLOD()) != stageTextures_[unit].lod) {
+        StageTexture& t = stageTextures_[unit];
+        IDirect3DBaseTexture8* now = state_.Texture(DWORD(unit));
+        if (set & (1u << unit)) {
+            auto* texture = now ? dynamic_cast<GLTextureData*>(now) : nullptr;
+            const StageTexture wanted{texture, texture ? texture->Target() : GLenum(GL_TEXTURE_2D),
+                                      texture ? DWORD(now->GetLOD()) : 0, texture ? texture->Levels() : 1};
+            if (wanted.target != t.target || wanted.lod != t.lod || wanted.levels != t.levels) {
+                ApplyStages(layout);
+                return;
+            }
+            t.texture = texture;
+        } else if (t.texture && DWORD(now->GetLOD()) != t.lod) {
             ApplyStages(layout);
             return;
         }
@@ -2623,7 +2673,7 @@ HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT co
     // The whole range read must lie inside the buffer.
     if ((uint64_t(startVertex) + n - 1) * stride + layout.size > buffer->Data().size()) return D3DERR_INVALIDCALL;
     Apply(layout);
-    SetArrays(layout, buffer->Bind(GL_ARRAY_BUFFER), nullptr, stride);
+    SetArrays(layout, buffer->Bind(*this, GL_ARRAY_BUFFER), nullptr, stride);
     glDrawArrays(PrimitiveMode(type), GLint(startVertex), GLsizei(n));
     ++draws_;
     return D3D_OK;
@@ -2675,11 +2725,13 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT, UINT, UINT s
     const uint64_t highest = uint64_t(MaxIndex(indices->Data().data() + size_t(startIndex) * unit, n, unit)) + baseVertex;
     if (highest * stride + layout.size > vertices->Data().size()) return D3DERR_INVALIDCALL;
     Apply(layout);
-    const GLuint arrayBuffer = vertices->Bind(GL_ARRAY_BUFFER);
-    indices->Bind(GL_ELEMENT_ARRAY_BUFFER);
+    const GLuint arrayBuffer = vertices->Bind(*this, GL_ARRAY_BUFFER);
+    indices->Bind(*this, GL_ELEMENT_ARRAY_BUFFER);
     SetArrays(layout, arrayBuffer, nullptr, stride);
-    glDrawElementsBaseVertex(PrimitiveMode(type), GLsizei(n), unit == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(uintptr_t(startIndex) * unit), GLint(baseVertex));
+    const GLenum indexType = unit == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const auto* offset = reinterpret_cast<const void*>(uintptr_t(startIndex) * unit);
+    if (baseVertex == 0) glDrawElements(PrimitiveMode(type), GLsizei(n), indexType, offset);
+    else glDrawElementsBaseVertex(PrimitiveMode(type), GLsizei(n), indexType, offset, GLint(baseVertex));
     ++draws_;
     return D3D_OK;
 }
@@ -2695,7 +2747,7 @@ HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void*
     state_.SetStreamSource(0, nullptr, 0);
     if (n == 0) return D3D_OK;
     Apply(layout);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    BindBuffer(GL_ARRAY_BUFFER, 0);
     SetArrays(layout, 0, static_cast<const uint8_t*>(vertices), stride);
     glDrawArrays(PrimitiveMode(type), 0, GLsizei(n));
     ++draws_;
@@ -2722,8 +2774,8 @@ HRESULT GLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, U
     if (MinIndex(bytes, n, unit) < minIndex || uint64_t(MaxIndex(bytes, n, unit)) >= uint64_t(minIndex) + vertexCount)
         return D3DERR_INVALIDCALL;
     Apply(layout);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    BindBuffer(GL_ARRAY_BUFFER, 0);
+    BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     SetArrays(layout, 0, static_cast<const uint8_t*>(vertices), stride);
     glDrawElements(PrimitiveMode(type), GLsizei(n), unit == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices);
     ++draws_;

@@ -948,3 +948,153 @@ TEST_F(GLDeviceTest, ASecondStageTurnedOnOffAndOnAgainShowsEachTime)
     green->Release();
     blue->Release();
 }
+
+TEST_F(GLDeviceTest, BuffersBoundAlreadyStillTakeEveryChange)
+{
+    // Three quads in one buffer (top left, top right, bottom left), one
+    // colour each; index buffers pick a quad.
+    IDirect3DVertexBuffer8* vertices = nullptr;
+    ASSERT_EQ(device_->CreateVertexBuffer(12 * sizeof(ScreenVertex), 0, kScreenFVF, D3DPOOL_MANAGED, &vertices),
+              D3D_OK);
+    auto fill = [&](DWORD topLeft, DWORD topRight, DWORD bottomLeft) {
+        BYTE* data = nullptr;
+        ASSERT_EQ(vertices->Lock(0, 0, &data, 0), D3D_OK);
+        auto* v = reinterpret_cast<ScreenVertex*>(data);
+        const float at[3][2] = {{0, 0}, {16, 0}, {0, 16}};
+        const DWORD colors[3] = {topLeft, topRight, bottomLeft};
+        for (int q = 0; q < 3; ++q) {
+            const float x = at[q][0], y = at[q][1];
+            v[4 * q + 0] = {x, y, 0.5f, 1, colors[q]};
+            v[4 * q + 1] = {x + 16, y, 0.5f, 1, colors[q]};
+            v[4 * q + 2] = {x, y + 16, 0.5f, 1, colors[q]};
+            v[4 * q + 3] = {x + 16, y + 16, 0.5f, 1, colors[q]};
+        }
+        ASSERT_EQ(vertices->Unlock(), D3D_OK);
+    };
+    auto pick = [&](IDirect3DIndexBuffer8* indices, uint16_t quad) {
+        BYTE* data = nullptr;
+        ASSERT_EQ(indices->Lock(0, 0, &data, 0), D3D_OK);
+        const uint16_t first = uint16_t(4 * quad);
+        const uint16_t list[6] = {first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 1),
+                                  uint16_t(first + 3), uint16_t(first + 2)};
+        std::memcpy(data, list, sizeof list);
+        ASSERT_EQ(indices->Unlock(), D3D_OK);
+    };
+    auto indexBuffer = [&](uint16_t quad) {
+        IDirect3DIndexBuffer8* indices = nullptr;
+        EXPECT_EQ(device_->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices), D3D_OK);
+        if (indices) pick(indices, quad);
+        return indices;
+    };
+    auto drawIndexed = [&](IDirect3DIndexBuffer8* indices) {
+        ASSERT_EQ(device_->SetIndices(indices, 0), D3D_OK);
+        ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 12, 0, 2), D3D_OK);
+    };
+    constexpr DWORD kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
+    IDirect3DIndexBuffer8* left = indexBuffer(0);
+    IDirect3DIndexBuffer8* right = indexBuffer(1);
+    ASSERT_TRUE(left && right);
+    fill(kRed, kRed, kRed);
+    device_->SetVertexShader(kScreenFVF);
+    ASSERT_EQ(device_->SetStreamSource(0, vertices, sizeof(ScreenVertex)), D3D_OK);
+    Clear(0xFF000000u);
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    drawIndexed(left);
+    EXPECT_EQ(Read().Rgba(8, 8), 0xFF0000FFu);
+
+    // New vertex colours in the buffer bound already, then the index buffers switched both ways.
+    fill(kGreen, kGreen, kGreen);
+    drawIndexed(right);
+    drawIndexed(left);
+    Image image = Read();
+    EXPECT_EQ(image.Rgba(8, 8), 0x00FF00FFu);
+    EXPECT_EQ(image.Rgba(24, 8), 0x00FF00FFu);
+    EXPECT_EQ(image.Rgba(8, 24), 0x000000FFu);
+
+    // New indices in the index buffer bound already.
+    pick(left, 2);
+    drawIndexed(left);
+    EXPECT_EQ(Read().Rgba(8, 24), 0x00FF00FFu);
+
+    // A draw from the caller's memory between two from the buffers.
+    const ScreenVertex blue[4] = {{16, 16, 0.5f, 1, kBlue}, {32, 16, 0.5f, 1, kBlue}, {16, 32, 0.5f, 1, kBlue},
+                                  {32, 32, 0.5f, 1, kBlue}};
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, blue, sizeof(ScreenVertex)), D3D_OK);
+    fill(kWhite, kWhite, kWhite);
+    ASSERT_EQ(device_->SetStreamSource(0, vertices, sizeof(ScreenVertex)), D3D_OK);  // unset by the draw above
+    drawIndexed(right);
+    image = Read();
+    EXPECT_EQ(image.Rgba(24, 24), 0x0000FFFFu);
+    EXPECT_EQ(image.Rgba(24, 8), 0xFFFFFFFFu);
+
+    // An index buffer let go while bound and a new one made (GL may hand
+    // out the same name again).
+    ASSERT_EQ(device_->SetIndices(nullptr, 0), D3D_OK);
+    left->Release();
+    fill(kRed, kRed, kBlue);
+    IDirect3DIndexBuffer8* again = indexBuffer(2);
+    ASSERT_TRUE(again);
+    drawIndexed(again);
+    image = Read();
+    EXPECT_EQ(image.Rgba(8, 24), 0x0000FFFFu);
+    EXPECT_EQ(image.Rgba(8, 8), 0x00FF00FFu);  // not drawn again
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    device_->SetIndices(nullptr, 0);
+    device_->SetStreamSource(0, nullptr, 0);
+    again->Release();
+    right->Release();
+    vertices->Release();
+}
+
+TEST_F(GLDeviceTest, ATextureSwitchedAloneSamplesWithItsOwnLevels)
+{
+    // Two-level textures: level 0 green (2 x 2), level 1 blue (1 x 1).
+    auto mipmapped = [&] {
+        IDirect3DTexture8* texture = nullptr;
+        EXPECT_EQ(device_->CreateTexture(2, 2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+        if (!texture) return texture;
+        for (UINT level = 0; level < 2; ++level) {
+            D3DLOCKED_RECT locked;
+            EXPECT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+            const UINT side = 2 >> level;
+            for (UINT y = 0; y < side; ++y)
+                for (UINT x = 0; x < side; ++x) {
+                    const DWORD texel = level == 0 ? 0xFF00FF00u : 0xFF0000FFu;
+                    std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * UINT(locked.Pitch) + x * 4, &texel, 4);
+                }
+            EXPECT_EQ(texture->UnlockRect(level), D3D_OK);
+        }
+        return texture;
+    };
+    IDirect3DTexture8* single = MakeTexture(1, 1, D3DFMT_A8R8G8B8, {0x00, 0x00, 0xFF, 0xFF});  // red
+    IDirect3DTexture8* mips = mipmapped();
+    IDirect3DTexture8* limited = mipmapped();
+    ASSERT_TRUE(single && mips && limited);
+    limited->SetLOD(1);  // sampled from level 1 on, magnified or not
+    PointSampling();
+    device_->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+    Clear(0xFF000000u);
+    ASSERT_EQ(device_->SetTexture(0, single), D3D_OK);
+    TexturedRect(0, 0, 8, 8);
+    // The whole texture onto one pixel reads level 1, which the one-level
+    // texture before it had not.
+    ASSERT_EQ(device_->SetTexture(0, mips), D3D_OK);
+    TexturedRect(8, 0, 9, 1);
+    // Magnified, level 0; then the same with a level limit of 1.
+    TexturedRect(0, 16, 16, 32);
+    ASSERT_EQ(device_->SetTexture(0, limited), D3D_OK);
+    TexturedRect(16, 16, 32, 32);
+    // And back to the texture without the limit.
+    ASSERT_EQ(device_->SetTexture(0, mips), D3D_OK);
+    TexturedRect(16, 0, 32, 8);
+    const Image image = Read();
+    EXPECT_EQ(image.Rgba(4, 4), 0xFF0000FFu);
+    EXPECT_EQ(image.Rgba(8, 0), 0x0000FFFFu);
+    EXPECT_EQ(image.Rgba(8, 24), 0x00FF00FFu);
+    EXPECT_EQ(image.Rgba(24, 24), 0x0000FFFFu);
+    EXPECT_EQ(image.Rgba(24, 4), 0x00FF00FFu);
+    device_->SetTexture(0, nullptr);
+    single->Release();
+    mips->Release();
+    limited->Release();
+}
