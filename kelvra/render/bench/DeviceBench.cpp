@@ -8,8 +8,9 @@
 // On the recording Direct3D 8 back end (the calls' own cost; the log is
 // emptied at each frame end) every batch must have reached the device inside
 // the scene. On the OpenGL back end (offscreen, Mesa), beside plain OpenGL
-// doing the same draws (platform/d3d8/bench/GLPeer.h), every batch must have
-// reached GL and a last draw with the red surface must leave a red pixel.
+// doing the same draws into a framebuffer of the device's size
+// (platform/d3d8/bench/GLPeer.h), every batch must have reached GL and a last
+// draw with the red surface must leave a red pixel.
 #include "render/device/HvRenderDevice.h"
 #include "render/surfaces/HvSurface.h"
 #include "render/states/HvTextureCombiner.h"
@@ -29,6 +30,9 @@
 namespace {
 
 constexpr int kQuadAt = glpeer::Peer::kQuadAt;
+// The device's back buffer without a window; the peer draws into a
+// framebuffer of the same size, so both sides clear and keep the same pixels.
+constexpr UINT kFrameWidth = 640, kFrameHeight = 480;
 
 struct Vertex {
     float x, y, z;
@@ -139,6 +143,10 @@ void BM_DrawCalls(benchmark::State& state)
         state.SkipWithError(scene.failure.c_str());
         return;
     }
+    if (scene.width != kFrameWidth || scene.height != kFrameHeight) {
+        state.SkipWithError("the device's frame is not the size the peer draws into");
+        return;
+    }
     HvD3D8RenderDevice& device = scene.d.device;
     IDirect3DDevice8* d3d = device.Device();
     const char* const drawName = Indexed ? "DrawIndexedPrimitive" : "DrawPrimitive";
@@ -192,7 +200,7 @@ void BM_DrawCalls(benchmark::State& state)
 template <bool Indexed>
 void BM_DrawCallsPlainGL(benchmark::State& state)
 {
-    glpeer::Peer peer(Indexed);
+    glpeer::Peer peer(Indexed, int(kFrameWidth), int(kFrameHeight));
     if (!peer.Ok()) {
         state.SkipWithError(peer.Error().c_str());
         return;

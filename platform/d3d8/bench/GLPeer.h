@@ -1,7 +1,8 @@
 // The peer of the draw-call benchmarks: plain OpenGL (fixed function, Mesa on
 // EGL's surfaceless platform, as the OpenGL device runs) doing the draws the
 // benchmarks ask of our devices: a 4 x 4 pixel quad from a vertex buffer,
-// modulated by a 16 x 16 texture, into a 256 x 256 framebuffer with a depth
+// modulated by a 16 x 16 texture, into a framebuffer (256 x 256 unless the
+// caller names the size of the device it is compared with) with a depth
 // buffer (depth test LESSEQUAL, as a device with an automatic depth buffer
 // starts), blending and the texture switched before every draw. Its arrays
 // are specified once; nothing is asked of GL that the draws do not change.
@@ -30,7 +31,7 @@ public:
 
     // Indexed: a triangle list of six vertices drawn through six indices, as
     // the render device's indexed batch; otherwise a strip of four.
-    explicit Peer(bool indexed) : indexed_(indexed)
+    explicit Peer(bool indexed, int width = kSide, int height = kSide) : indexed_(indexed)
     {
         auto getDisplay =
             reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -62,9 +63,9 @@ public:
 
         glGenRenderbuffers(2, renderbuffers_);
         glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, kSide, kSide);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, width, height);
         glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[1]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSide, kSide);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
         glGenFramebuffers(1, &framebuffer_);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers_[0]);
@@ -73,10 +74,10 @@ public:
             fail("incomplete framebuffer");
             return;
         }
-        glViewport(0, 0, kSide, kSide);
+        glViewport(0, 0, width, height);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glOrtho(0, kSide, 0, kSide, -1, 1);
+        glOrtho(0, width, 0, height, -1, 1);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glEnable(GL_DEPTH_TEST);
