@@ -17,6 +17,7 @@
 #pragma once
 
 #include "connection/ExtAlloc.h"
+#include "connection/clPointerOwning.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -29,7 +30,9 @@ template <class P>
 class clPointerQueue;
 
 template <class T>
-class clPointerQueue<T*> {
+class clPointerQueue<T*> : public clPointerOwning<clPointerQueue<T*>, T> {
+    using Owning = clPointerOwning<clPointerQueue<T*>, T>;
+
 public:
     // Decided here: a drained queue keeps room for up to 16,384 pointers
     // (128 KiB), a burst's worth, and gives a larger block back.
@@ -48,37 +51,20 @@ public:
     clPointerQueue& operator=(const clPointerQueue&) = delete;
     ~clPointerQueue()
     {
-        DeleteObjects(begin(), end());
+        Owning::DeleteObjects(begin(), end());
         ExtAllocFree(m_block);
     }
 
     // ---- the owning operations ----
     void DeleteAll()
     {
-        DeleteObjects(begin(), end());
+        Owning::DeleteObjects(begin(), end());
         Drained();
     }
-    void DeleteFirst()
-    {
-        if (m_size) DeleteAt(begin());
-    }
-    void DeleteLast()
-    {
-        if (m_size) DeleteAt(end() - 1);
-    }
-    iterator DeleteRange(iterator first, iterator last)
-    {
-        DeleteObjects(first, last);
-        return erase(first, last);
-    }
-    iterator DeleteAt(iterator pos)
-    {
-        if (pos == end()) return pos;
-        T* item = *pos;
-        *pos = nullptr;
-        delete item;
-        return erase(pos);
-    }
+    using Owning::DeleteFirst;
+    using Owning::DeleteLast;
+    using Owning::DeleteRange;
+    using Owning::DeleteAt;
 
     // ---- the plain array operations ----
     iterator begin() noexcept { return m_block + m_head; }
@@ -141,15 +127,6 @@ public:
     void clear() noexcept { Drained(); }
 
 private:
-    static void DeleteObjects(iterator first, iterator last)
-    {
-        for (iterator it = first; it != last; ++it) {
-            T* item = *it;
-            *it = nullptr;
-            delete item;
-        }
-    }
-
     void Drained() noexcept
     {
         m_size = 0;

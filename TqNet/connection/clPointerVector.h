@@ -19,6 +19,7 @@
 #pragma once
 
 #include "connection/ExtAlloc.h"
+#include "connection/clPointerOwning.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,9 @@ template <class P, uint32_t InlineCount = 4>
 class clPointerVector;
 
 template <class T, uint32_t InlineCount>
-class clPointerVector<T*, InlineCount> {
+class clPointerVector<T*, InlineCount> : public clPointerOwning<clPointerVector<T*, InlineCount>, T> {
+    using Owning = clPointerOwning<clPointerVector<T*, InlineCount>, T>;
+
     static_assert(InlineCount > 0);
 
 public:
@@ -49,39 +52,20 @@ public:
     clPointerVector& operator=(const clPointerVector&) = delete;
     ~clPointerVector()
     {
-        DeleteObjects(m_items, m_items + m_size);
+        Owning::DeleteObjects(m_items, m_items + m_size);
         if (m_items != m_inline) ExtAllocFree(m_items);
     }
 
     // ---- the owning operations ----
     void DeleteAll()
     {
-        DeleteObjects(m_items, m_items + m_size);
+        Owning::DeleteObjects(m_items, m_items + m_size);
         m_size = 0;
     }
-    void DeleteFirst()
-    {
-        if (m_size) DeleteAt(begin());
-    }
-    void DeleteLast()
-    {
-        if (m_size) DeleteAt(end() - 1);
-    }
-    // Deletes the objects of [first, last), then removes their slots; the
-    // position of the item after them.
-    iterator DeleteRange(iterator first, iterator last)
-    {
-        DeleteObjects(first, last);
-        return erase(first, last);
-    }
-    iterator DeleteAt(iterator pos)
-    {
-        if (pos == end()) return pos;
-        T* item = *pos;
-        *pos = nullptr;
-        delete item;
-        return erase(pos);
-    }
+    using Owning::DeleteFirst;
+    using Owning::DeleteLast;
+    using Owning::DeleteRange;
+    using Owning::DeleteAt;
 
     // ---- the plain array operations ----
     iterator begin() noexcept { return m_items; }
@@ -141,15 +125,6 @@ public:
     void clear() noexcept { m_size = 0; }
 
 private:
-    static void DeleteObjects(iterator first, iterator last)
-    {
-        for (iterator it = first; it != last; ++it) {
-            T* item = *it;
-            *it = nullptr;
-            delete item;
-        }
-    }
-
     void Grow(size_t wanted)
     {
         if (wanted > UINT32_MAX / sizeof(T*)) throw std::bad_alloc();
