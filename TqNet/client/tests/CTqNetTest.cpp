@@ -212,6 +212,9 @@ TEST_F(CTqNetTest, FriendsRequestsFromMessageObjectsComeBackAsMessageObjects)
     net->NetSendMessage(CMessageTqNetOutFriendsPagePlayer("alice", "second"));
     ASSERT_TRUE(window->WaitFor<CMessageTqNetInPager>(
         5000, [](const CMessageTqNetInPager& p) { return p.GetMessage() == CString("second"); }));
+    // The service sends the page before its answer, and the answer to the
+    // second page comes after anything the refused one could have posted.
+    WaitUntil([&] { return window->CountOf<CMessageTqNetInPagePlayer>() >= 2; });
     EXPECT_EQ(window->CountOf<CMessageTqNetInPagePlayer>(), 2u);
 
     net->DisconnectFromFriends();
