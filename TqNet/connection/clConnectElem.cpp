@@ -190,19 +190,15 @@ bool clConnectElem::ReadInput()
         }
         m_framePending = false;
         m_tcp->m_inputBound = clTCPProtocol::InputBound;
-        bool decoded;
-        if (front && contiguous >= size) {
-            decoded = m_rcv.Push(0, front, size);
-            in.DropFront(size, contiguous);
-        } else {
-            m_frame.resize(size);
-            if (!in.Pop(int32_t(size), m_frame.data())) {
-                clDebugTrace("Error: could not read the fifo.");
-                return false;
-            }
-            decoded = m_rcv.Push(0, m_frame.data(), size);
-            if (m_frame.capacity() > FrameKeepBytes) ExtAlloc::vector<uint8_t>().swap(m_frame);
+        // A whole frame here straddles blocks (those lying whole in the front
+        // block went above): gathered first.
+        m_frame.resize(size);
+        if (!in.Pop(int32_t(size), m_frame.data())) {
+            clDebugTrace("Error: could not read the fifo.");
+            return false;
         }
+        const bool decoded = m_rcv.Push(0, m_frame.data(), size);
+        if (m_frame.capacity() > FrameKeepBytes) ExtAlloc::vector<uint8_t>().swap(m_frame);
         if (!decoded) {
             clDebugTrace("Error decoding message");
             return false;

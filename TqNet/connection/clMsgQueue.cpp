@@ -426,24 +426,6 @@ uint8_t* clSendMsgQueue::PeekBytes(uint32_t maximum, uint32_t& length) const
     return out;
 }
 
-bool clSendMsgQueue::PeekBytes(uint32_t maximum, ExtAlloc::vector<uint8_t>& out) const
-{
-    if (empty()) {
-        out.clear();
-        return false;
-    }
-    uint64_t total = 0;
-    const auto stop = GatherEnd(begin(), end(), maximum, total);
-    // Not cleared first: resizing zeroes only what grows, and every byte is written below.
-    out.resize(size_t(total));
-    uint8_t* p = out.data();
-    for (auto it = begin(); it != stop; ++it) {
-        std::memcpy(p, (*it)->m_buffer, (*it)->m_length);
-        p += (*it)->m_length;
-    }
-    return true;
-}
-
 bool clSendMsgQueue::Gather(uint32_t maximum, ExtAlloc::vector<uint8_t>& out, Gathered& taken) const
 {
     if (empty()) {

@@ -133,11 +133,9 @@ public:
     // The wire forms of the leading elements, at most maximum bytes unless the
     // first alone is longer (free with ExtAllocFree); none on an empty queue.
     uint8_t* PeekBytes(uint32_t maximum, uint32_t& length) const;
-    // The same bytes written into out (resized to them; it keeps its capacity
-    // for the next gather); false, with out empty, on an empty queue.
-    bool PeekBytes(uint32_t maximum, ExtAlloc::vector<uint8_t>& out) const;
     void DropBytes(uint32_t written);
-    // The wire forms PeekBytes(maximum, out) gives handed to send(bytes,
+    // The wire forms PeekBytes gives, written into out (resized to them; it
+    // keeps its capacity for the next gather) and handed to send(bytes,
     // length); when it takes them (true) the elements are dropped, without
     // reading them again (a burst's elements are out of the cache by then).
     // False, queuing as before, on an empty queue or when send refuses.

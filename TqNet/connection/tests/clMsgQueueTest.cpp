@@ -353,3 +353,52 @@ TEST(clTqMessage, PayloadReplacedByTheOwnerIsDeletedWithTheMessage)
     ASSERT_TRUE(copy.m_payload->GetString(text, 0));
     EXPECT_STREQ(text, "replaced");
 }
+
+// Sending from the front takes, in one pass, what PeekBytes and DropBytes
+// take in two: the same bytes and the same elements, across runs and with
+// elements too large to lie in one; a refused send leaves the queue whole.
+TEST(clSendMsgQueue, SendFrontTakesWhatPeekAndDropTake)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> bodies; // payload bytes of each message
+        uint8_t flags;
+    };
+    const Case cases[] = {
+        {"two that do not fit together", {589, 389}, 4},
+        {"a large first one goes alone", {1489, 1, 1}, 4},
+        {"a burst of small ones over many runs", std::vector<uint32_t>(3000, 40), 4},
+        {"blocks too large for a run among small ones", {40, 20000, 40, 40, 70000, 40}, 4},
+        {"overwriting ones", {30, 30, 30}, 4 | clFlagOverwrite},
+    };
+    for (const Case& c : cases) {
+        clSendMsgQueue viaSend, viaPeek;
+        for (size_t i = 0; i < c.bodies.size(); ++i) {
+            clDataList payload;
+            std::vector<char> body(c.bodies[i], char(i));
+            payload.AddBinary(body.data(), uint32_t(body.size()));
+            const clTqMessage m(uint8_t(i), c.flags, 4, 1, &payload);
+            ASSERT_TRUE(viaSend.Push(int16_t(c.flags & clFlagOverwrite ? i : 0), m)) << c.what;
+            ASSERT_TRUE(viaPeek.Push(int16_t(c.flags & clFlagOverwrite ? i : 0), m)) << c.what;
+        }
+        ExtAlloc::vector<uint8_t> out;
+        ASSERT_FALSE(viaSend.SendFront(1000, out, [](const uint8_t*, uint32_t) { return false; })) << c.what;
+        ASSERT_EQ(viaSend.m_count, viaPeek.m_count) << c.what << ": a refused send keeps every element";
+        while (!viaPeek.empty()) {
+            uint32_t n = 0;
+            uint8_t* peeked = viaPeek.PeekBytes(1000, n);
+            ASSERT_TRUE(peeked) << c.what;
+            std::vector<uint8_t> sent;
+            ASSERT_TRUE(viaSend.SendFront(1000, out, [&](const uint8_t* bytes, uint32_t length) {
+                sent.assign(bytes, bytes + length);
+                return true;
+            })) << c.what;
+            EXPECT_EQ(sent, std::vector<uint8_t>(peeked, peeked + n)) << c.what;
+            ExtAllocFree(peeked);
+            viaPeek.DropBytes(n);
+            ASSERT_EQ(viaSend.m_count, viaPeek.m_count) << c.what;
+        }
+        EXPECT_TRUE(viaSend.empty()) << c.what;
+        EXPECT_FALSE(viaSend.SendFront(1000, out, [](const uint8_t*, uint32_t) { return true; })) << c.what;
+    }
+}
