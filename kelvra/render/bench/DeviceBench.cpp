@@ -11,6 +11,13 @@
 // doing the same draws into a framebuffer of the device's size
 // (platform/d3d8/bench/GLPeer.h), every batch must have reached GL and a last
 // draw with the red surface must leave a red pixel.
+//
+// Both OpenGL sides run under the same heap and Mesa terms, set once before
+// anything runs (glpeer::kFairTerms): freed memory stays with the allocator
+// and llvmpipe draws on the calling thread. Without them most of a draw's
+// time was the kernel faulting in pages glibc had handed back at each flush
+// (llvmpipe stores a fragment state per blend and texture change), and which
+// side paid more depended on what ran before it in the process.
 #include "render/device/HvRenderDevice.h"
 #include "render/surfaces/HvSurface.h"
 #include "render/states/HvTextureCombiner.h"
@@ -134,6 +141,10 @@ struct Scene {
 template <bool Indexed, bool GL>
 void BM_DrawCalls(benchmark::State& state)
 {
+    if (GL && !glpeer::kFairTerms) {
+        state.SkipWithError("the heap and Mesa terms of the comparison could not be set");
+        return;
+    }
     Scene scene(GL);
     if (!scene.d.initialized) {
         state.SkipWithError(GL ? "the OpenGL back end cannot start here" : "no device");
@@ -200,6 +211,10 @@ void BM_DrawCalls(benchmark::State& state)
 template <bool Indexed>
 void BM_DrawCallsPlainGL(benchmark::State& state)
 {
+    if (!glpeer::kFairTerms) {
+        state.SkipWithError("the heap and Mesa terms of the comparison could not be set");
+        return;
+    }
     glpeer::Peer peer(Indexed, int(kFrameWidth), int(kFrameHeight));
     if (!peer.Ok()) {
         state.SkipWithError(peer.Error().c_str());

@@ -9,7 +9,21 @@
 //
 // A peer and one of our OpenGL devices never live at the same time on a
 // thread: the device keeps track of the context it made current itself.
+//
+// Fair terms for both sides, set before anything runs in every benchmark that
+// includes this header (kFairTerms below): llvmpipe allocates a new fragment
+// state of some 33 KB for every blend and texture change, and glibc by default
+// hands freed memory at the top of the heap back to the system at every
+// flush, so the next draws fault their pages in again. How many faults a side
+// paid then depended on what ran before it in the process, and the figure
+// measured the kernel, not the draws. Freed memory therefore stays with the
+// allocator (trim and mmap thresholds high, a generous top pad), and llvmpipe
+// rasterises on the calling thread (LP_NUM_THREADS=0), so a run pinned to one
+// core measures one thread's work on either side.
 #pragma once
+
+#include <malloc.h>
+#include <stdlib.h>
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -23,6 +37,16 @@
 #include <vector>
 
 namespace glpeer {
+
+// True when the terms are in force; a benchmark that compares with the peer
+// refuses to report a figure otherwise. (32 MiB is the largest mmap threshold
+// glibc takes; the heap serves every smaller block.)
+inline const bool kFairTerms = [] {
+    const bool heap = mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1 && mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 &&
+                      mallopt(M_TOP_PAD, 64 << 20) == 1;
+    // Read when Mesa makes its first screen, after this.
+    return setenv("LP_NUM_THREADS", "0", 1) == 0 && heap;
+}();
 
 class Peer {
 public:
