@@ -215,7 +215,9 @@ void BM_DrawCallsPlainGL(benchmark::State& state)
         state.SkipWithError("the heap and Mesa terms of the comparison could not be set");
         return;
     }
-    glpeer::Peer peer(Indexed, int(kFrameWidth), int(kFrameHeight));
+    // The same primitives as the device draws: six vertices of a list.
+    glpeer::Peer peer(Indexed ? glpeer::Peer::Shape::IndexedList : glpeer::Peer::Shape::List, int(kFrameWidth),
+                      int(kFrameHeight));
     if (!peer.Ok()) {
         state.SkipWithError(peer.Error().c_str());
         return;

@@ -162,7 +162,7 @@ void DrawCallsPlainGL(benchmark::State& state)
         state.SkipWithError("the heap and Mesa terms of the comparison could not be set");
         return;
     }
-    glpeer::Peer peer(false);
+    glpeer::Peer peer(glpeer::Peer::Shape::Strip);
     if (!peer.Ok()) {
         state.SkipWithError(peer.Error().c_str());
         return;

@@ -53,9 +53,13 @@ public:
     static constexpr int kSide = 256;
     static constexpr int kQuadAt = 10;  // the quad covers pixels 10 to 13 on both axes
 
-    // Indexed: a triangle list of six vertices drawn through six indices, as
-    // the render device's indexed batch; otherwise a strip of four.
-    explicit Peer(bool indexed, int width = kSide, int height = kSide) : indexed_(indexed)
+    // The quad as our devices are asked to draw it: a strip of four vertices
+    // (a Direct3D strip), a list of six (the render device's coloured
+    // triangle list), or a list of six drawn through six indices (its indexed
+    // batch).
+    enum class Shape { Strip, List, IndexedList };
+
+    explicit Peer(Shape shape, int width = kSide, int height = kSide) : shape_(shape)
     {
         auto getDisplay =
             reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -133,7 +137,7 @@ public:
                                    {a, b, 0, 0xFFFFFFFFu, 0, 1},
                                    {b, b, 0, 0xFFFFFFFFu, 1, 1}};
         std::vector<Vertex> vertices;
-        if (indexed_) vertices = {corners[0], corners[1], corners[2], corners[2], corners[1], corners[3]};
+        if (shape_ != Shape::Strip) vertices = {corners[0], corners[1], corners[2], corners[2], corners[1], corners[3]};
         else vertices.assign(corners, corners + 4);
         glGenBuffers(2, buffers_);
         glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
@@ -180,8 +184,11 @@ public:
         if (n & 1) glEnable(GL_BLEND);
         else glDisable(GL_BLEND);
         glBindTexture(GL_TEXTURE_2D, textures_[n & 1]);
-        if (indexed_) glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-        else glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        switch (shape_) {
+        case Shape::Strip: glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); break;
+        case Shape::List: glDrawArrays(GL_TRIANGLES, 0, 6); break;
+        case Shape::IndexedList: glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr); break;
+        }
         ++draws_;
     }
     void Flush() { glFlush(); }
@@ -204,7 +211,7 @@ private:
         ok_ = false;
     }
 
-    bool indexed_;
+    Shape shape_;
     bool ok_ = false;
     std::string error_;
     EGLDisplay display_ = EGL_NO_DISPLAY;
