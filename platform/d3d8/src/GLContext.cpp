@@ -3,6 +3,8 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 namespace {
@@ -47,6 +49,15 @@ EGLDisplay SharedDisplay(std::string* error)
 // forgets the cache after it.
 thread_local void* tCurrent = nullptr;
 
+// Counts every change of what one of our contexts has current on any thread.
+// While it stands where it stood when a context was made current on its
+// thread, that context is current there still, and a device call needs no
+// look at the thread's cache (a thread-local read from a shared library is a
+// call of its own).
+std::atomic<uint64_t> gSwitches{0};
+
+void Switched() { gSwitches.fetch_add(1, std::memory_order_relaxed); }
+
 } // namespace
 
 std::unique_ptr<D3D8GLContext> D3D8GLContext::Create(std::string* error)
@@ -70,10 +81,12 @@ std::unique_ptr<D3D8GLContext> D3D8GLContext::Create(std::string* error)
         return nullptr;
     }
     tCurrent = context;
+    Switched();
     std::unique_ptr<D3D8GLContext> out(new D3D8GLContext);
     out->display_ = display;
     out->context_ = context;
     out->owner_ = std::this_thread::get_id();
+    out->switchesAt_ = gSwitches.load(std::memory_order_relaxed);
     return out;
 }
 
@@ -84,17 +97,27 @@ D3D8GLContext::~D3D8GLContext()
     if (tCurrent == context_) {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         tCurrent = nullptr;
+        Switched();
     }
     eglDestroyContext(display_, context_);
 }
 
-void D3D8GLContext::ForgetCurrent() { tCurrent = nullptr; }
+void D3D8GLContext::ForgetCurrent()
+{
+    tCurrent = nullptr;
+    Switched();
+}
 
 bool D3D8GLContext::MakeCurrent()
 {
     if (!OnOwnerThread()) return false;
-    if (tCurrent == context_) return true;
-    if (eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) != EGL_TRUE) return false;
-    tCurrent = context_;
+    // Switches on other threads count too: then the cache is asked.
+    if (gSwitches.load(std::memory_order_relaxed) == switchesAt_) return true;
+    if (tCurrent != context_) {
+        if (eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) != EGL_TRUE) return false;
+        tCurrent = context_;
+        Switched();
+    }
+    switchesAt_ = gSwitches.load(std::memory_order_relaxed);
     return true;
 }

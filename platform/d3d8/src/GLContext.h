@@ -2,6 +2,7 @@
 // surfaceless platform, owned by the thread that made it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,4 +28,5 @@ private:
     void* display_ = nullptr;
     void* context_ = nullptr;
     std::thread::id owner_;
+    uint64_t switchesAt_ = 0;  // the process's context switches when this one was last made current (owner thread only)
 };

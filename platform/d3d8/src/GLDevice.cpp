@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -742,8 +743,10 @@ enum : uint32_t {
 // The groups each render state feeds.
 struct RenderStateGroups {
     std::array<uint8_t, kD3DRenderStateCount> of{};
+    std::array<uint32_t, kD3DRenderStateCount> rasterPlace{};  // a raster state's place in the key, as a bit
     constexpr RenderStateGroups()
     {
+        for (size_t i = 0; i < std::size(kRasterStates); ++i) rasterPlace[kRasterStates[i]] = 1u << i;
         for (auto s : kRasterStates) of[s] |= kDirtyRaster;
         for (auto s : kLightingStates) of[s] |= kDirtyLighting;
         for (auto s : kFogStates) of[s] |= kDirtyFog;
@@ -983,7 +986,10 @@ public:
         // A value set again as it was moves no GL state: no group is marked.
         if (state < kD3DRenderStateCount && state_.RenderState(state) == value) return D3D_OK;
         const HRESULT hr = state_.SetRenderState(state, value);
-        if (SUCCEEDED(hr)) dirty_ |= kRenderStateGroups.of[state];
+        if (SUCCEEDED(hr)) {
+            dirty_ |= kRenderStateGroups.of[state];
+            rasterMoved_ |= kRenderStateGroups.rasterPlace[state];
+        }
         return hr;
     }
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override
@@ -1173,6 +1179,7 @@ private:
         std::array<uint32_t, kRasterTarget + 1> last{};
         bool valid = false;
     } raster_;
+    uint32_t rasterMoved_ = 0;  // the raster states set to another value since the last pass, by place
     StateGroup transforms_, lighting_, fog_, points_;
     uint32_t dirty_ = kDirtyAll;
     // The units the stages ran on at the last whole pass, with what they bound.
@@ -2027,21 +2034,29 @@ HRESULT GLDevice::BeginDraw(D3DPRIMITIVETYPE type, UINT count, VertexLayout* lay
 void GLDevice::ApplyRaster()
 {
     auto rs = [this](D3DRENDERSTATETYPE s) { return state_.RenderState(s); };
-    std::array<uint32_t, kRasterTarget + 1> key;
-    for (size_t i = 0; i < kRasterTarget; ++i) key[i] = rs(kRasterStates[i]);
-    key[kRasterTarget] = depthTarget_ != nullptr;
     // Only the GL states whose inputs moved since the last pass are set: a
     // state toggled on every draw (blending, say) costs its own call, not the
-    // group's twenty. A group made invalid (a clear, a new context) sets all.
+    // group's twenty. The states set since are known by place; one set and
+    // set back costs nothing. A group made invalid (a clear, a new context)
+    // sets all.
+    const uint32_t target = depthTarget_ != nullptr;
     const bool all = !raster_.valid;
     uint32_t changed = ~0u;  // the key's places that moved
     if (!all) {
         changed = 0;
-        for (size_t i = 0; i < key.size(); ++i)
-            if (key[i] != raster_.last[i]) changed |= 1u << i;
-        if (!changed) return;
+        for (uint32_t set = rasterMoved_; set; set &= set - 1) {
+            const int i = std::countr_zero(set);
+            if (rs(kRasterStates[i]) != raster_.last[size_t(i)]) changed |= 1u << i;
+        }
+        if (target != raster_.last[kRasterTarget]) changed |= 1u << kRasterTarget;
     }
-    raster_.last = key;
+    rasterMoved_ = 0;
+    if (!changed) return;
+    for (uint32_t set = changed & ((1u << kRasterTarget) - 1); set; set &= set - 1) {
+        const int i = std::countr_zero(set);
+        raster_.last[size_t(i)] = rs(kRasterStates[i]);
+    }
+    raster_.last[kRasterTarget] = target;
     raster_.valid = true;
     const auto moved = [changed](uint32_t bits) { return (changed & bits) != 0; };
 

@@ -1122,6 +1122,49 @@ TEST_F(GLDeviceTest, ABoundBufferWrittenOnAnotherThreadShowsAtTheNextDraw)
     vertices->Release();
 }
 
+TEST_F(GLDeviceTest, DevicesTakingTurnsOnOneThreadEachDrawIntoTheirOwnTarget)
+{
+    // Each device call finds its own context current, also after another
+    // device's calls, one made and gone on this thread, and one made on
+    // another thread.
+    std::string error;
+    IDirect3DDevice8* other = CreateGLDevice(32, 32, &error);
+    ASSERT_NE(other, nullptr) << error;
+    other->SetRenderState(D3DRS_LIGHTING, 0);
+    const auto rect = [](IDirect3DDevice8* device, float x1, float x2, DWORD color) {
+        const ScreenVertex v[4] = {{x1, 0, 0.5f, 1, color}, {x2, 0, 0.5f, 1, color}, {x1, 32, 0.5f, 1, color},
+                                   {x2, 32, 0.5f, 1, color}};
+        ASSERT_EQ(device->SetVertexShader(kScreenFVF), D3D_OK);
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
+        ASSERT_EQ(device->EndScene(), D3D_OK);
+    };
+    Clear(0xFF000000u);
+    ASSERT_EQ(other->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFFu, 1.0f, 0), D3D_OK);
+    rect(device_, 0, 8, 0xFFFF0000u);
+    rect(other, 0, 8, 0xFF00FF00u);
+    rect(device_, 8, 16, 0xFF0000FFu);
+    IDirect3DDevice8* passing = CreateGLDevice(8, 8, &error);
+    ASSERT_NE(passing, nullptr) << error;
+    passing->Release();
+    rect(other, 8, 16, 0xFF0000FFu);
+    std::thread([] {
+        if (IDirect3DDevice8* elsewhere = CreateGLDevice(8, 8)) elsewhere->Release();
+    }).join();
+    rect(device_, 16, 24, 0xFF00FF00u);
+    const Image mine = Read();
+    EXPECT_EQ(mine.Rgba(4, 16), 0xFF0000FFu);
+    EXPECT_EQ(mine.Rgba(12, 16), 0x0000FFFFu);
+    EXPECT_EQ(mine.Rgba(20, 16), 0x00FF00FFu);
+    EXPECT_EQ(mine.Rgba(28, 16), 0x000000FFu);
+    Image theirs;
+    ASSERT_TRUE(D3D8GLAccess::ReadRenderTarget(other, &theirs.width, &theirs.height, &theirs.rgba));
+    EXPECT_EQ(theirs.Rgba(4, 16), 0x00FF00FFu);
+    EXPECT_EQ(theirs.Rgba(12, 16), 0x0000FFFFu);
+    EXPECT_EQ(theirs.Rgba(20, 16), 0xFFFFFFFFu);
+    other->Release();
+}
+
 TEST_F(GLDeviceTest, ATextureSwitchedAloneSamplesWithItsOwnLevels)
 {
     // Two-level textures: level 0 green (2 x 2), level 1 blue (1 x 1).
