@@ -3,8 +3,6 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include <atomic>
-#include <cstdint>
 #include <mutex>
 
 namespace {
@@ -49,15 +47,6 @@ EGLDisplay SharedDisplay(std::string* error)
 // forgets the cache after it.
 thread_local void* tCurrent = nullptr;
 
-// Counts every change of what one of our contexts has current on any thread.
-// While it stands where it stood when a context was made current on its
-// thread, that context is current there still, and a device call needs no
-// look at the thread's cache (a thread-local read from a shared library is a
-// call of its own).
-std::atomic<uint64_t> gSwitches{0};
-
-void Switched() { gSwitches.fetch_add(1, std::memory_order_relaxed); }
-
 } // namespace
 
 std::unique_ptr<D3D8GLContext> D3D8GLContext::Create(std::string* error)
@@ -86,7 +75,7 @@ std::unique_ptr<D3D8GLContext> D3D8GLContext::Create(std::string* error)
     out->display_ = display;
     out->context_ = context;
     out->owner_ = std::this_thread::get_id();
-    out->switchesAt_ = gSwitches.load(std::memory_order_relaxed);
+    out->switchesAt_ = switches_.load(std::memory_order_relaxed);
     return out;
 }
 
@@ -108,16 +97,14 @@ void D3D8GLContext::ForgetCurrent()
     Switched();
 }
 
-bool D3D8GLContext::MakeCurrent()
+// Switches on other threads count too: then the cache is asked.
+bool D3D8GLContext::MakeCurrentNow()
 {
-    if (!OnOwnerThread()) return false;
-    // Switches on other threads count too: then the cache is asked.
-    if (gSwitches.load(std::memory_order_relaxed) == switchesAt_) return true;
     if (tCurrent != context_) {
         if (eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) != EGL_TRUE) return false;
         tCurrent = context_;
         Switched();
     }
-    switchesAt_ = gSwitches.load(std::memory_order_relaxed);
+    switchesAt_ = switches_.load(std::memory_order_relaxed);
     return true;
 }
