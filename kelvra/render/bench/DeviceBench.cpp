@@ -215,9 +215,10 @@ void BM_DrawCallsPlainGL(benchmark::State& state)
         state.SkipWithError("the heap and Mesa terms of the comparison could not be set");
         return;
     }
-    // The same primitives as the device draws: six vertices of a list.
+    // The same draws as the device's: six vertices of a list, sampled as the
+    // base texture state asks (filter 1: linear, no mip levels).
     glpeer::Peer peer(Indexed ? glpeer::Peer::Shape::IndexedList : glpeer::Peer::Shape::List, int(kFrameWidth),
-                      int(kFrameHeight));
+                      int(kFrameHeight), GL_LINEAR);
     if (!peer.Ok()) {
         state.SkipWithError(peer.Error().c_str());
         return;

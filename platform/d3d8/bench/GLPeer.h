@@ -56,10 +56,11 @@ public:
     // The quad as our devices are asked to draw it: a strip of four vertices
     // (a Direct3D strip), a list of six (the render device's coloured
     // triangle list), or a list of six drawn through six indices (its indexed
-    // batch).
+    // batch). The textures sample with the filter given: nearest, as a
+    // Direct3D device does by default, or linear.
     enum class Shape { Strip, List, IndexedList };
 
-    explicit Peer(Shape shape, int width = kSide, int height = kSide) : shape_(shape)
+    explicit Peer(Shape shape, int width = kSide, int height = kSide, GLint filter = GL_NEAREST) : shape_(shape)
     {
         auto getDisplay =
             reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -119,8 +120,8 @@ public:
             std::vector<uint32_t> texels(16 * 16, colours[i]);
             glBindTexture(GL_TEXTURE_2D, textures_[i]);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         }
         glEnable(GL_TEXTURE_2D);
