@@ -1072,9 +1072,10 @@ public:
     HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override
     {
         if (!Enter() || stream >= D3D8DeviceState::kMaxStreams) return D3DERR_INVALIDCALL;
-        if (buffer && !VertexBufferOf(buffer)) return D3DERR_INVALIDCALL;
+        // What is bound was checked when it was bound.
         UINT oldStride = 0;
         if (state_.StreamSource(stream, &oldStride) == buffer && oldStride == stride) return D3D_OK;
+        if (buffer && !VertexBufferOf(buffer)) return D3DERR_INVALIDCALL;
         Rebind(state_.StreamSource(stream, nullptr), buffer);
         return state_.SetStreamSource(stream, buffer, stride);
     }
@@ -1088,9 +1089,9 @@ public:
     HRESULT SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertex) override
     {
         if (!Enter()) return D3DERR_INVALIDCALL;
-        if (buffer && !IndexBufferOf(buffer)) return D3DERR_INVALIDCALL;
         UINT oldBase = 0;
         if (state_.Indices(&oldBase) == buffer && oldBase == baseVertex) return D3D_OK;
+        if (buffer && !IndexBufferOf(buffer)) return D3DERR_INVALIDCALL;
         Rebind(state_.Indices(nullptr), buffer);
         state_.SetIndices(buffer, baseVertex);
         return D3D_OK;
