@@ -11,6 +11,15 @@
 // doing the same draws into a framebuffer of the device's size
 // (platform/d3d8/bench/GLPeer.h), every batch must have reached GL and a last
 // draw with the red surface must leave a red pixel.
+//
+// Both OpenGL sides run under the same heap and Mesa terms, set once before
+// anything runs (glpeer::kFairTerms): freed memory stays with the allocator
+// and llvmpipe draws on the calling thread. Without them most of a draw's
+// time was the kernel faulting in pages glibc had handed back at each flush
+// (llvmpipe stores a fragment state per blend and texture change), and which
+// side paid more depended on what ran before it in the process. Each side
+// also draws both of its states once before the clock runs, so that Mesa's
+// compiling of a new context's shaders is not counted as drawing.
 #include "render/device/HvRenderDevice.h"
 #include "render/surfaces/HvSurface.h"
 #include "render/states/HvTextureCombiner.h"
@@ -134,6 +143,10 @@ struct Scene {
 template <bool Indexed, bool GL>
 void BM_DrawCalls(benchmark::State& state)
 {
+    if (GL && !glpeer::kFairTerms) {
+        state.SkipWithError("the heap and Mesa terms of the comparison could not be set");
+        return;
+    }
     Scene scene(GL);
     if (!scene.d.initialized) {
         state.SkipWithError(GL ? "the OpenGL back end cannot start here" : "no device");
@@ -170,6 +183,12 @@ void BM_DrawCalls(benchmark::State& state)
     };
     device.Clear(0);
     device.BeginScene();
+    // Both states drawn and a frame ended before the clock runs: Mesa
+    // compiles the shaders of a new context's first draws (milliseconds),
+    // which is not what a draw costs.
+    for (bool odd : {false, true}) draw(odd);
+    device.EndFrame(nullptr, false);
+    device.BeginScene();
     if (!GL) scene.d.Log().Clear();
     const uint64_t glBefore = D3D8GLAccess::Draws(d3d);
     uint64_t n = 0;
@@ -200,18 +219,29 @@ void BM_DrawCalls(benchmark::State& state)
 template <bool Indexed>
 void BM_DrawCallsPlainGL(benchmark::State& state)
 {
-    glpeer::Peer peer(Indexed, int(kFrameWidth), int(kFrameHeight));
+    if (!glpeer::kFairTerms) {
+        state.SkipWithError("the heap and Mesa terms of the comparison could not be set");
+        return;
+    }
+    // The same draws as the device's: six vertices of a list, sampled as the
+    // base texture state asks (filter 1: linear, no mip levels).
+    glpeer::Peer peer(Indexed ? glpeer::Peer::Shape::IndexedList : glpeer::Peer::Shape::List, int(kFrameWidth),
+                      int(kFrameHeight), GL_LINEAR);
     if (!peer.Ok()) {
         state.SkipWithError(peer.Error().c_str());
         return;
     }
+    // As on our side: the shaders compiled before the clock runs.
+    for (uint64_t warm = 0; warm < 2; ++warm) peer.Draw(warm);
+    peer.Flush();
+    const uint64_t before = peer.Draws();
     uint64_t n = 0;
     for (auto _ : state) {
         peer.Draw(n);
         if ((++n & 4095) == 0) peer.Flush();
     }
     peer.Flush();
-    const uint64_t drawn = peer.Draws();
+    const uint64_t drawn = peer.Draws() - before;
     peer.Clear();
     peer.Draw(0);  // the red texture, no blending
     if (drawn != n) state.SkipWithError("draws missing");

@@ -1,7 +1,9 @@
 // Draw calls and texture uploads on the two back ends: the recording device
 // (the call's own cost) and the OpenGL device (translation and Mesa's work),
 // the draws beside plain OpenGL doing the same (GLPeer.h). Each checks that
-// its work was done before it reports a figure.
+// its work was done before it reports a figure. Both OpenGL sides run under
+// the heap and Mesa terms GLPeer.h sets before anything runs, so that page
+// faults from memory glibc handed back do not decide the comparison.
 #include "GLPeer.h"
 
 #include "d3d8/GLDevice.h"
@@ -81,6 +83,10 @@ bool QuadPixel(IDirect3DDevice8* device, uint32_t* rgb) { return QuadPixelAt(dev
 // pixel in the quad.
 void DrawCalls(benchmark::State& state, bool gl)
 {
+    if (gl && !glpeer::kFairTerms) {
+        state.SkipWithError("the heap and Mesa terms of the comparison could not be set");
+        return;
+    }
     IDirect3DDevice8* device = MakeDevice(gl);
     if (!device) {
         state.SkipWithError("no device");
@@ -152,7 +158,11 @@ void DrawCalls(benchmark::State& state, bool gl)
 // The peer: the same draws in plain OpenGL.
 void DrawCallsPlainGL(benchmark::State& state)
 {
-    glpeer::Peer peer(false);
+    if (!glpeer::kFairTerms) {
+        state.SkipWithError("the heap and Mesa terms of the comparison could not be set");
+        return;
+    }
+    glpeer::Peer peer(glpeer::Peer::Shape::Strip);
     if (!peer.Ok()) {
         state.SkipWithError(peer.Error().c_str());
         return;

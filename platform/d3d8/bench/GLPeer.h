@@ -9,7 +9,21 @@
 //
 // A peer and one of our OpenGL devices never live at the same time on a
 // thread: the device keeps track of the context it made current itself.
+//
+// Fair terms for both sides, set before anything runs in every benchmark that
+// includes this header (kFairTerms below): llvmpipe allocates a new fragment
+// state of some 33 KB for every blend and texture change, and glibc by default
+// hands freed memory at the top of the heap back to the system at every
+// flush, so the next draws fault their pages in again. How many faults a side
+// paid then depended on what ran before it in the process, and the figure
+// measured the kernel, not the draws. Freed memory therefore stays with the
+// allocator (trim and mmap thresholds high, a generous top pad), and llvmpipe
+// rasterises on the calling thread (LP_NUM_THREADS=0), so a run pinned to one
+// core measures one thread's work on either side.
 #pragma once
+
+#include <malloc.h>
+#include <stdlib.h>
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -24,14 +38,29 @@
 
 namespace glpeer {
 
+// True when the terms are in force; a benchmark that compares with the peer
+// refuses to report a figure otherwise. (32 MiB is the largest mmap threshold
+// glibc takes; the heap serves every smaller block.)
+inline const bool kFairTerms = [] {
+    const bool heap = mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1 && mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 &&
+                      mallopt(M_TOP_PAD, 64 << 20) == 1;
+    // Read when Mesa makes its first screen, after this.
+    return setenv("LP_NUM_THREADS", "0", 1) == 0 && heap;
+}();
+
 class Peer {
 public:
     static constexpr int kSide = 256;
     static constexpr int kQuadAt = 10;  // the quad covers pixels 10 to 13 on both axes
 
-    // Indexed: a triangle list of six vertices drawn through six indices, as
-    // the render device's indexed batch; otherwise a strip of four.
-    explicit Peer(bool indexed, int width = kSide, int height = kSide) : indexed_(indexed)
+    // The quad as our devices are asked to draw it: a strip of four vertices
+    // (a Direct3D strip), a list of six (the render device's coloured
+    // triangle list), or a list of six drawn through six indices (its indexed
+    // batch). The textures sample with the filter given: nearest, as a
+    // Direct3D device does by default, or linear.
+    enum class Shape { Strip, List, IndexedList };
+
+    explicit Peer(Shape shape, int width = kSide, int height = kSide, GLint filter = GL_NEAREST) : shape_(shape)
     {
         auto getDisplay =
             reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -91,8 +120,8 @@ public:
             std::vector<uint32_t> texels(16 * 16, colours[i]);
             glBindTexture(GL_TEXTURE_2D, textures_[i]);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         }
         glEnable(GL_TEXTURE_2D);
@@ -109,7 +138,7 @@ public:
                                    {a, b, 0, 0xFFFFFFFFu, 0, 1},
                                    {b, b, 0, 0xFFFFFFFFu, 1, 1}};
         std::vector<Vertex> vertices;
-        if (indexed_) vertices = {corners[0], corners[1], corners[2], corners[2], corners[1], corners[3]};
+        if (shape_ != Shape::Strip) vertices = {corners[0], corners[1], corners[2], corners[2], corners[1], corners[3]};
         else vertices.assign(corners, corners + 4);
         glGenBuffers(2, buffers_);
         glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
@@ -156,8 +185,11 @@ public:
         if (n & 1) glEnable(GL_BLEND);
         else glDisable(GL_BLEND);
         glBindTexture(GL_TEXTURE_2D, textures_[n & 1]);
-        if (indexed_) glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-        else glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        switch (shape_) {
+        case Shape::Strip: glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); break;
+        case Shape::List: glDrawArrays(GL_TRIANGLES, 0, 6); break;
+        case Shape::IndexedList: glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr); break;
+        }
         ++draws_;
     }
     void Flush() { glFlush(); }
@@ -180,7 +212,7 @@ private:
         ok_ = false;
     }
 
-    bool indexed_;
+    Shape shape_;
     bool ok_ = false;
     std::string error_;
     EGLDisplay display_ = EGL_NO_DISPLAY;

@@ -70,10 +70,12 @@ std::unique_ptr<D3D8GLContext> D3D8GLContext::Create(std::string* error)
         return nullptr;
     }
     tCurrent = context;
+    Switched();
     std::unique_ptr<D3D8GLContext> out(new D3D8GLContext);
     out->display_ = display;
     out->context_ = context;
     out->owner_ = std::this_thread::get_id();
+    out->switchesAt_ = switches_.load(std::memory_order_relaxed);
     return out;
 }
 
@@ -84,17 +86,25 @@ D3D8GLContext::~D3D8GLContext()
     if (tCurrent == context_) {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         tCurrent = nullptr;
+        Switched();
     }
     eglDestroyContext(display_, context_);
 }
 
-void D3D8GLContext::ForgetCurrent() { tCurrent = nullptr; }
-
-bool D3D8GLContext::MakeCurrent()
+void D3D8GLContext::ForgetCurrent()
 {
-    if (!OnOwnerThread()) return false;
-    if (tCurrent == context_) return true;
-    if (eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) != EGL_TRUE) return false;
-    tCurrent = context_;
+    tCurrent = nullptr;
+    Switched();
+}
+
+// Switches on other threads count too: then the cache is asked.
+bool D3D8GLContext::MakeCurrentNow()
+{
+    if (tCurrent != context_) {
+        if (eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) != EGL_TRUE) return false;
+        tCurrent = context_;
+        Switched();
+    }
+    switchesAt_ = switches_.load(std::memory_order_relaxed);
     return true;
 }

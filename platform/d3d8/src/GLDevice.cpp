@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -49,6 +50,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <typeinfo>
 
 namespace {
 
@@ -394,6 +396,9 @@ private:
     UINT lockOffset_ = 0, lockSize_ = 0;
     GLuint name_ = 0;
     bool allocated_ = false;
+    // Set under the lock when a lock wrote or discarded since the upload: a
+    // draw from an unchanged buffer takes no lock.
+    std::atomic<bool> changed_{false};
 };
 
 template <class Interface>
@@ -459,6 +464,29 @@ public:
 private:
     D3DFORMAT format_;
 };
+
+// What a caller hands over is one of this back end's objects or refused. The
+// exact class tells: our classes have internal linkage, so their type
+// identities compare as pointers, where dynamic_cast walks the interface
+// hierarchy comparing type names on every call of the draw path.
+GLTextureData* TextureDataOf(IDirect3DBaseTexture8* texture)
+{
+    if (!texture) return nullptr;
+    const std::type_info& type = typeid(*texture);
+    if (type == typeid(GLTexture)) return static_cast<GLTexture*>(texture);
+    if (type == typeid(GLCubeTexture)) return static_cast<GLCubeTexture*>(texture);
+    return nullptr;
+}
+
+GLVertexBuffer* VertexBufferOf(IDirect3DVertexBuffer8* buffer)
+{
+    return buffer && typeid(*buffer) == typeid(GLVertexBuffer) ? static_cast<GLVertexBuffer*>(buffer) : nullptr;
+}
+
+GLIndexBuffer* IndexBufferOf(IDirect3DIndexBuffer8* buffer)
+{
+    return buffer && typeid(*buffer) == typeid(GLIndexBuffer) ? static_cast<GLIndexBuffer*>(buffer) : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Vertex layout of a fixed-function vertex format.
@@ -715,8 +743,10 @@ enum : uint32_t {
 // The groups each render state feeds.
 struct RenderStateGroups {
     std::array<uint8_t, kD3DRenderStateCount> of{};
+    std::array<uint32_t, kD3DRenderStateCount> rasterPlace{};  // a raster state's place in the key, as a bit
     constexpr RenderStateGroups()
     {
+        for (size_t i = 0; i < std::size(kRasterStates); ++i) rasterPlace[kRasterStates[i]] = 1u << i;
         for (auto s : kRasterStates) of[s] |= kDirtyRaster;
         for (auto s : kLightingStates) of[s] |= kDirtyLighting;
         for (auto s : kFogStates) of[s] |= kDirtyFog;
@@ -953,8 +983,13 @@ public:
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
     {
         if (!Enter()) return D3DERR_INVALIDCALL;
+        // A value set again as it was moves no GL state: no group is marked.
+        if (state < kD3DRenderStateCount && state_.RenderState(state) == value) return D3D_OK;
         const HRESULT hr = state_.SetRenderState(state, value);
-        if (SUCCEEDED(hr)) dirty_ |= kRenderStateGroups.of[state];
+        if (SUCCEEDED(hr)) {
+            dirty_ |= kRenderStateGroups.of[state];
+            rasterMoved_ |= kRenderStateGroups.rasterPlace[state];
+        }
         return hr;
     }
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override
@@ -971,7 +1006,7 @@ public:
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override
     {
         if (!Enter() || stage >= kD3DMaxTextureStages) return D3DERR_INVALIDCALL;
-        if (texture && !dynamic_cast<GLTextureData*>(texture)) return D3DERR_INVALIDCALL;
+        if (texture && !TextureDataOf(texture)) return D3DERR_INVALIDCALL;
         Rebind(state_.Texture(stage), texture);
         // A texture that samples as the one before takes no stage pass.
         texturesSet_ |= 1u << stage;
@@ -1037,7 +1072,10 @@ public:
     HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override
     {
         if (!Enter() || stream >= D3D8DeviceState::kMaxStreams) return D3DERR_INVALIDCALL;
-        if (buffer && !dynamic_cast<GLBufferData*>(buffer)) return D3DERR_INVALIDCALL;
+        // What is bound was checked when it was bound.
+        UINT oldStride = 0;
+        if (state_.StreamSource(stream, &oldStride) == buffer && oldStride == stride) return D3D_OK;
+        if (buffer && !VertexBufferOf(buffer)) return D3DERR_INVALIDCALL;
         Rebind(state_.StreamSource(stream, nullptr), buffer);
         return state_.SetStreamSource(stream, buffer, stride);
     }
@@ -1051,7 +1089,9 @@ public:
     HRESULT SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertex) override
     {
         if (!Enter()) return D3DERR_INVALIDCALL;
-        if (buffer && !dynamic_cast<GLIndexBuffer*>(buffer)) return D3DERR_INVALIDCALL;
+        UINT oldBase = 0;
+        if (state_.Indices(&oldBase) == buffer && oldBase == baseVertex) return D3D_OK;
+        if (buffer && !IndexBufferOf(buffer)) return D3DERR_INVALIDCALL;
         Rebind(state_.Indices(nullptr), buffer);
         state_.SetIndices(buffer, baseVertex);
         return D3D_OK;
@@ -1135,7 +1175,13 @@ private:
     std::map<UINT, Palette> palettes_;
     uint64_t paletteVersions_ = 0;
     std::vector<DWORD> enabledLights_;
-    StateGroup raster_, transforms_, lighting_, fog_, points_;
+    // The raster group runs on most draws: its key has a fixed size.
+    struct RasterGroup {
+        std::array<uint32_t, kRasterTarget + 1> last{};
+        bool valid = false;
+    } raster_;
+    uint32_t rasterMoved_ = 0;  // the raster states set to another value since the last pass, by place
+    StateGroup transforms_, lighting_, fog_, points_;
     uint32_t dirty_ = kDirtyAll;
     // The units the stages ran on at the last whole pass, with what they bound.
     struct StageTexture {
@@ -1170,6 +1216,12 @@ private:
         bool known = false;
     };
     BufferBinding arrayBinding_, elementBinding_;
+    // The vertex format last decoded.
+    struct DecodedFVF {
+        DWORD fvf = 0;
+        VertexLayout layout;
+        bool valid = false;
+    } decoded_;
     std::vector<uint8_t> scratch_;
     UINT windowPresents_ = 0;
     uint64_t draws_ = 0;
@@ -1465,7 +1517,10 @@ HRESULT GLBufferData::LockBytes(UINT offset, UINT size, BYTE** data, DWORD flags
     if (!data || locked_) return D3DERR_INVALIDCALL;
     if (offset > data_.size() || size > data_.size() - offset) return D3DERR_INVALIDCALL;
     if ((flags & (D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE)) && !(usage_ & D3DUSAGE_DYNAMIC)) return D3DERR_INVALIDCALL;
-    if (flags & D3DLOCK_DISCARD) discard_ = true;
+    if (flags & D3DLOCK_DISCARD) {
+        discard_ = true;
+        changed_.store(true, std::memory_order_release);
+    }
     readOnly_ = (flags & D3DLOCK_READONLY) != 0;
     // A size of 0 locks from the offset to the end.
     lockOffset_ = offset;
@@ -1489,6 +1544,7 @@ HRESULT GLBufferData::UnlockBytes()
             dirtyLow_ = std::min(dirtyLow_, low);
             dirtyHigh_ = std::max(dirtyHigh_, high);
         }
+        changed_.store(true, std::memory_order_release);
     }
     return D3D_OK;
 }
@@ -1502,6 +1558,12 @@ void GLBufferData::ReleaseGL(GLDevice* device)
 
 GLuint GLBufferData::Bind(GLDevice& device, GLenum target)
 {
+    // The name and the allocation change only here and on the owner thread. A
+    // lock on another thread that ends after this look reaches GL at the next draw.
+    if (allocated_ && !changed_.load(std::memory_order_acquire)) {
+        device.BindBuffer(target, name_);
+        return name_;
+    }
     std::lock_guard lock(lock_);
     if (!name_) glGenBuffers(1, &name_);
     device.BindBuffer(target, name_);
@@ -1516,6 +1578,7 @@ GLuint GLBufferData::Bind(GLDevice& device, GLenum target)
         glBufferSubData(target, GLintptr(dirtyLow_), GLsizeiptr(dirtyHigh_ - dirtyLow_), data_.data() + dirtyLow_);
         dirtyLow_ = dirtyHigh_ = 0;
     }
+    changed_.store(false, std::memory_order_relaxed);
     return name_;
 }
 
@@ -1567,14 +1630,15 @@ GLDevice::~GLDevice()
 
 bool GLDevice::Enter()
 {
-    if (!context_->OnOwnerThread()) {
-        if (!warnedThread_) {
+    // MakeCurrent refuses other threads itself; the thread is asked again
+    // only to tell why it refused.
+    if (!context_->MakeCurrent()) {
+        if (!context_->OnOwnerThread() && !warnedThread_) {
             warnedThread_ = true;
             OutputDebugStringA("d3d8: an OpenGL device was called from a thread other than its own; refused\n");
         }
         return false;
     }
-    if (!context_->MakeCurrent()) return false;
     // The flag spares every call the lock; a name queued just after the look
     // goes at the next call.
     if (!deletesPending_.load(std::memory_order_acquire)) return true;
@@ -1634,7 +1698,8 @@ void GLDevice::FullViewport()
 
 void GLDevice::Invalidate()
 {
-    for (StateGroup* g : {&raster_, &transforms_, &lighting_, &fog_, &points_}) g->valid = false;
+    raster_.valid = false;
+    for (StateGroup* g : {&transforms_, &lighting_, &fog_, &points_}) g->valid = false;
     for (auto& g : stages_) g.valid = false;
     for (auto& g : samplerStates_) g.valid = false;
     activeUnit_ = -1;
@@ -1952,7 +2017,17 @@ HRESULT GLDevice::BeginDraw(D3DPRIMITIVETYPE type, UINT count, VertexLayout* lay
     if (!Enter() || !state_.InScene()) return D3DERR_INVALIDCALL;
     if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
     if (count > config_.caps.MaxPrimitiveCount) return D3DERR_INVALIDCALL;
-    if (!DecodeFVF(state_.VertexShader(), layout)) return D3DERR_INVALIDCALL;
+    // Draws mostly keep their vertex format: the last one decoded is kept.
+    const DWORD fvf = state_.VertexShader();
+    if (!decoded_.valid || decoded_.fvf != fvf) {
+        if (!DecodeFVF(fvf, &decoded_.layout)) {
+            decoded_.valid = false;
+            return D3DERR_INVALIDCALL;
+        }
+        decoded_.fvf = fvf;
+        decoded_.valid = true;
+    }
+    *layout = decoded_.layout;
     *vertices = VertexCount(type, count);
     return D3D_OK;
 }
@@ -1960,21 +2035,29 @@ HRESULT GLDevice::BeginDraw(D3DPRIMITIVETYPE type, UINT count, VertexLayout* lay
 void GLDevice::ApplyRaster()
 {
     auto rs = [this](D3DRENDERSTATETYPE s) { return state_.RenderState(s); };
-    key_.clear();
-    for (D3DRENDERSTATETYPE s : kRasterStates) key_.push_back(rs(s));
-    key_.push_back(depthTarget_ != nullptr);
     // Only the GL states whose inputs moved since the last pass are set: a
     // state toggled on every draw (blending, say) costs its own call, not the
-    // group's twenty. A group made invalid (a clear, a new context) sets all.
+    // group's twenty. The states set since are known by place; one set and
+    // set back costs nothing. A group made invalid (a clear, a new context)
+    // sets all.
+    const uint32_t target = depthTarget_ != nullptr;
     const bool all = !raster_.valid;
     uint32_t changed = ~0u;  // the key's places that moved
     if (!all) {
         changed = 0;
-        for (size_t i = 0; i < key_.size(); ++i)
-            if (key_[i] != raster_.last[i]) changed |= 1u << i;
-        if (!changed) return;
+        for (uint32_t set = rasterMoved_; set; set &= set - 1) {
+            const int i = std::countr_zero(set);
+            if (rs(kRasterStates[i]) != raster_.last[size_t(i)]) changed |= 1u << i;
+        }
+        if (target != raster_.last[kRasterTarget]) changed |= 1u << kRasterTarget;
     }
-    raster_.last = key_;
+    rasterMoved_ = 0;
+    if (!changed) return;
+    for (uint32_t set = changed & ((1u << kRasterTarget) - 1); set; set &= set - 1) {
+        const int i = std::countr_zero(set);
+        raster_.last[size_t(i)] = rs(kRasterStates[i]);
+    }
+    raster_.last[kRasterTarget] = target;
     raster_.valid = true;
     const auto moved = [changed](uint32_t bits) { return (changed & bits) != 0; };
 
@@ -2400,8 +2483,7 @@ void GLDevice::ApplyStages(const VertexLayout& layout)
         // A unit that stays off is not made active: eight units asked for
         // on every pass cost more than the pass's own calls.
         if (running) ActiveUnit(unit);
-        auto* texture = running && state_.Texture(stage) ? dynamic_cast<GLTextureData*>(state_.Texture(stage))
-                                                         : nullptr;
+        GLTextureData* texture = running ? TextureDataOf(state_.Texture(stage)) : nullptr;
         const GLuint name = texture ? texture->Bind(*this) : white_;
         const GLenum target = texture ? texture->Target() : GL_TEXTURE_2D;
 
@@ -2527,7 +2609,7 @@ void GLDevice::BindStageTextures(const VertexLayout& layout)
         StageTexture& t = stageTextures_[unit];
         IDirect3DBaseTexture8* now = state_.Texture(DWORD(unit));
         if (set & (1u << unit)) {
-            auto* texture = now ? dynamic_cast<GLTextureData*>(now) : nullptr;
+            GLTextureData* texture = TextureDataOf(now);
             const StageTexture wanted{texture, texture ? texture->Target() : GLenum(GL_TEXTURE_2D),
                                       texture ? DWORD(now->GetLOD()) : 0, texture ? texture->Levels() : 1};
             if (wanted.target != t.target || wanted.lod != t.lod || wanted.levels != t.levels) {
@@ -2667,7 +2749,7 @@ HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT co
     UINT n = 0;
     if (HRESULT hr = BeginDraw(type, count, &layout, &n); FAILED(hr)) return hr;
     UINT stride = 0;
-    auto* buffer = dynamic_cast<GLBufferData*>(state_.StreamSource(0, &stride));
+    GLBufferData* buffer = VertexBufferOf(state_.StreamSource(0, &stride));
     if (!buffer || stride < layout.size) return D3DERR_INVALIDCALL;
     if (n == 0) return D3D_OK;
     // The whole range read must lie inside the buffer.
@@ -2714,8 +2796,8 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT, UINT, UINT s
     UINT n = 0;
     if (HRESULT hr = BeginDraw(type, count, &layout, &n); FAILED(hr)) return hr;
     UINT stride = 0, baseVertex = 0;
-    auto* vertices = dynamic_cast<GLBufferData*>(state_.StreamSource(0, &stride));
-    auto* indices = dynamic_cast<GLIndexBuffer*>(state_.Indices(&baseVertex));
+    GLBufferData* vertices = VertexBufferOf(state_.StreamSource(0, &stride));
+    GLIndexBuffer* indices = IndexBufferOf(state_.Indices(&baseVertex));
     if (!vertices || !indices || stride < layout.size) return D3DERR_INVALIDCALL;
     if (n == 0) return D3D_OK;
     const UINT unit = indices->Format() == D3DFMT_INDEX32 ? 4 : 2;

@@ -1046,6 +1046,125 @@ TEST_F(GLDeviceTest, BuffersBoundAlreadyStillTakeEveryChange)
     vertices->Release();
 }
 
+TEST_F(GLDeviceTest, StatesSetAgainAsTheyWereKeepDrawingAndTheNextChangeShows)
+{
+    // Set again before every draw, as the renderer's batches do: lighting
+    // off, the blend factors; each change after it still reaches GL.
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const auto lightingOff = [&](DWORD lighting, float x1, float x2) {
+        device_->SetRenderState(D3DRS_LIGHTING, lighting);
+        device_->SetRenderState(D3DRS_LIGHTING, lighting);
+        // Clip space under the identity transforms, y up: rows 0 to 16.
+        const ColorVertex v[4] = {{x1, 1, 0.5f, 0xFFFF0000u}, {x2, 1, 0.5f, 0xFFFF0000u},
+                                  {x1, 0, 0.5f, 0xFFFF0000u}, {x2, 0, 0.5f, 0xFFFF0000u}};
+        Draw(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColorVertex), kColorFVF);
+    };
+    Clear(0xFF000000u);
+    lightingOff(0, -1.0f, -0.5f);  // the vertex colour
+    lightingOff(1, -0.5f, 0.0f);   // lit by no light and no ambient: black
+    lightingOff(0, 0.0f, 0.5f);
+    // Blending on twice, then off twice, over the same rectangles.
+    const auto blend = [&](DWORD on) {
+        for (int i = 0; i < 2; ++i) {
+            device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+            device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+            device_->SetRenderState(D3DRS_ALPHABLENDENABLE, on);
+        }
+    };
+    blend(1);
+    Rect(0, 16, 16, 32, 0xFFFF0000u);
+    Rect(16, 16, 32, 32, 0xFFFF0000u);
+    blend(1);
+    Rect(0, 16, 16, 32, 0xFF00FF00u);  // added: yellow
+    blend(0);
+    Rect(16, 16, 32, 32, 0xFF0000FFu);  // over the red: blue
+    const Image image = Read();
+    EXPECT_EQ(image.Rgba(4, 8), 0xFF0000FFu);
+    EXPECT_EQ(image.Rgba(12, 8), 0x000000FFu);
+    EXPECT_EQ(image.Rgba(20, 8), 0xFF0000FFu);
+    EXPECT_EQ(image.Rgba(8, 24), 0xFFFF00FFu);
+    EXPECT_EQ(image.Rgba(24, 24), 0x0000FFFFu);
+}
+
+TEST_F(GLDeviceTest, ABoundBufferWrittenOnAnotherThreadShowsAtTheNextDraw)
+{
+    IDirect3DVertexBuffer8* vertices = nullptr;
+    ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(ScreenVertex), 0, kScreenFVF, D3DPOOL_MANAGED, &vertices),
+              D3D_OK);
+    auto fill = [&](DWORD color) {
+        BYTE* data = nullptr;
+        ASSERT_EQ(vertices->Lock(0, 0, &data, 0), D3D_OK);
+        const ScreenVertex v[4] = {{0, 0, 0.5f, 1, color}, {32, 0, 0.5f, 1, color}, {0, 32, 0.5f, 1, color},
+                                   {32, 32, 0.5f, 1, color}};
+        std::memcpy(data, v, sizeof v);
+        ASSERT_EQ(vertices->Unlock(), D3D_OK);
+    };
+    fill(0xFFFF0000u);
+    device_->SetVertexShader(kScreenFVF);
+    ASSERT_EQ(device_->SetStreamSource(0, vertices, sizeof(ScreenVertex)), D3D_OK);
+    Clear(0xFF000000u);
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    EXPECT_EQ(Read().Rgba(16, 16), 0xFF0000FFu);
+    // Drawn again unchanged, the stream set again as it was: still red.
+    ASSERT_EQ(device_->SetStreamSource(0, vertices, sizeof(ScreenVertex)), D3D_OK);
+    ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    EXPECT_EQ(Read().Rgba(16, 16), 0xFF0000FFu);
+    // Locks may come from any thread; what they wrote reaches GL at the next draw.
+    std::thread([&] { fill(0xFF00FF00u); }).join();
+    ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    EXPECT_EQ(Read().Rgba(16, 16), 0x00FF00FFu);
+    std::thread([&] { fill(0xFF0000FFu); }).join();
+    ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    EXPECT_EQ(Read().Rgba(16, 16), 0x0000FFFFu);
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    device_->SetStreamSource(0, nullptr, 0);
+    vertices->Release();
+}
+
+TEST_F(GLDeviceTest, DevicesTakingTurnsOnOneThreadEachDrawIntoTheirOwnTarget)
+{
+    // Each device call finds its own context current, also after another
+    // device's calls, one made and gone on this thread, and one made on
+    // another thread.
+    std::string error;
+    IDirect3DDevice8* other = CreateGLDevice(32, 32, &error);
+    ASSERT_NE(other, nullptr) << error;
+    other->SetRenderState(D3DRS_LIGHTING, 0);
+    const auto rect = [](IDirect3DDevice8* device, float x1, float x2, DWORD color) {
+        const ScreenVertex v[4] = {{x1, 0, 0.5f, 1, color}, {x2, 0, 0.5f, 1, color}, {x1, 32, 0.5f, 1, color},
+                                   {x2, 32, 0.5f, 1, color}};
+        ASSERT_EQ(device->SetVertexShader(kScreenFVF), D3D_OK);
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
+        ASSERT_EQ(device->EndScene(), D3D_OK);
+    };
+    Clear(0xFF000000u);
+    ASSERT_EQ(other->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFFu, 1.0f, 0), D3D_OK);
+    rect(device_, 0, 8, 0xFFFF0000u);
+    rect(other, 0, 8, 0xFF00FF00u);
+    rect(device_, 8, 16, 0xFF0000FFu);
+    IDirect3DDevice8* passing = CreateGLDevice(8, 8, &error);
+    ASSERT_NE(passing, nullptr) << error;
+    passing->Release();
+    rect(other, 8, 16, 0xFF0000FFu);
+    std::thread([] {
+        if (IDirect3DDevice8* elsewhere = CreateGLDevice(8, 8)) elsewhere->Release();
+    }).join();
+    rect(device_, 16, 24, 0xFF00FF00u);
+    const Image mine = Read();
+    EXPECT_EQ(mine.Rgba(4, 16), 0xFF0000FFu);
+    EXPECT_EQ(mine.Rgba(12, 16), 0x0000FFFFu);
+    EXPECT_EQ(mine.Rgba(20, 16), 0x00FF00FFu);
+    EXPECT_EQ(mine.Rgba(28, 16), 0x000000FFu);
+    Image theirs;
+    ASSERT_TRUE(D3D8GLAccess::ReadRenderTarget(other, &theirs.width, &theirs.height, &theirs.rgba));
+    EXPECT_EQ(theirs.Rgba(4, 16), 0x00FF00FFu);
+    EXPECT_EQ(theirs.Rgba(12, 16), 0x0000FFFFu);
+    EXPECT_EQ(theirs.Rgba(20, 16), 0xFFFFFFFFu);
+    other->Release();
+}
+
 TEST_F(GLDeviceTest, ATextureSwitchedAloneSamplesWithItsOwnLevels)
 {
     // Two-level textures: level 0 green (2 x 2), level 1 blue (1 x 1).
