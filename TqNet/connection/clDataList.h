@@ -93,6 +93,14 @@ public:
     }
     // A new item holding a copy of length bytes, kept in the item's own block.
     static clDataBin* Make(const void* bytes, uint32_t length);
+    // Room for an item kept inside its owner's block (a decoded message's),
+    // and the item built there over length bytes that lie in that block too
+    // and are its own from now on (no copy). Its delete frees nothing: both go
+    // with the owner's block, so such an item never leaves the owner (a list
+    // hands out a copy of it, see TakeBinaryItem).
+    static constexpr uint32_t HostedRoom = 16 + ((40 + 15) & ~15u);
+    static clDataBin* InHost(void* room, char* bytes, uint32_t length);
+    bool IsHosted() const;
 
     void Dump(ExtAlloc::string& out, int indent) const override;
     void DumpAll(ExtAlloc::string& out, int indent) const override { Dump(out, indent); }

@@ -264,6 +264,12 @@ private:
 class Reader {
 public:
     Reader(const uint8_t* p, size_t n) : m_p(p), m_end(p + n) {}
+    // Blocks of the root list are built in room, over the input's bytes.
+    void Host(char* room, uint32_t slots)
+    {
+        m_room = room;
+        m_slots = slots;
+    }
 
     // Reads items into list until the end of the input, or (nested) until "]".
     bool ReadItems(clDataList& list, int depth)
@@ -300,7 +306,13 @@ public:
                     list.AddItem(new clDataBin);
                     return false;
                 }
-                list.AddItem(clDataBin::Make(m_p, n));
+                if (depth == 0 && m_slots > 0) {
+                    list.AddItem(clDataBin::InHost(m_room, reinterpret_cast<char*>(const_cast<uint8_t*>(m_p)), n));
+                    m_room += clDataBin::HostedRoom;
+                    --m_slots;
+                } else {
+                    list.AddItem(clDataBin::Make(m_p, n));
+                }
                 m_p += n;
                 break;
             }
@@ -324,6 +336,8 @@ public:
 private:
     const uint8_t* m_p;
     const uint8_t* m_end;
+    char* m_room = nullptr;
+    uint32_t m_slots = 0;
 };
 
 } // namespace
@@ -367,6 +381,14 @@ bool clDataSerialize::Deserialize(const clDataBin& in, clDataList& out) const
 bool clDataSerialize::Deserialize(const void* bytes, uint32_t length, clDataList& out) const
 {
     return Read(bytes, length, out);
+}
+
+bool clDataSerialize::ReadHosted(uint8_t* bytes, uint32_t length, clDataList& out, char* room, uint32_t slots)
+{
+    if (!out.empty()) out.DeleteAll();
+    Reader reader(bytes, bytes ? length : 0);
+    reader.Host(room, room ? slots : 0);
+    return reader.ReadItems(out, 0);
 }
 
 bool clDataSerialize::Read(const void* bytes, uint32_t length, clDataList& out)

@@ -36,4 +36,9 @@ public:
     bool Deserialize(const void* bytes, uint32_t length, clDataList& out) const;
     // The same, without an object (a decoder calls it per message).
     static bool Read(const void* bytes, uint32_t length, clDataList& out);
+    // Read, for bytes that lie in the block of out's owner and stay there
+    // while out lives: up to slots blocks of the root list (none nested) are
+    // built in the rooms at room (clDataBin::HostedRoom bytes each) over
+    // their bytes where they lie (clDataBin::InHost), the rest as Read does.
+    static bool ReadHosted(uint8_t* bytes, uint32_t length, clDataList& out, char* room, uint32_t slots);
 };

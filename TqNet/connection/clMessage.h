@@ -122,6 +122,13 @@ public:
     // With room, the message's block holds that many more bytes behind the
     // object (from reinterpret_cast<char*>(message) + sizeof(clTqMessage),
     // aligned as the object), which go with the message.
+    // Decided here: payloads of up to 4 KiB are kept in the message's block,
+    // with up to 4 blocks of the root list (the 4-byte numbers of the login
+    // and session messages; a room not taken costs no more than the block it
+    // would have been); a longer payload is unscrambled aside and its blocks
+    // copied out, so that a message keeps no second copy of a long payload.
+    static constexpr uint32_t HostedPayload = 4096;
+    static constexpr uint32_t HostedBlocks = 4;
     static clTqMessage* DecodeCopy(const uint8_t* bytes, uint32_t length, uint32_t room = 0);
 
     uint8_t m_source;
