@@ -103,8 +103,8 @@ const uint8_t* clTqMessage::BodyOf(const clDataList* payload, uint32_t& length)
     return length ? t_body.data() : &kNone;
 }
 
-void clTqMessage::WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const uint8_t* plain,
-                            uint32_t length, uint8_t* out)
+void clTqMessage::WriteHeader(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, uint32_t length,
+                              uint8_t* out)
 {
     std::memset(out, 0, TqHEADERSIZE);
     SetMessageSize(out, TqHEADERSIZE + length);
@@ -113,6 +113,12 @@ void clTqMessage::WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t
     SetMessageType(out, type);
     SetMessageSource(out, source);
     SetMessageDestination(out, destination);
+}
+
+void clTqMessage::WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const uint8_t* plain,
+                            uint32_t length, uint8_t* out)
+{
+    WriteHeader(type, flags, source, destination, length, out);
     if (length == 0) return;
     ScramblePayloadTo(plain, out + TqHEADERSIZE, length);
     if (t_body.capacity() > (1u << 20)) ExtAlloc::vector<uint8_t>().swap(t_body); // keep no large block per thread
