@@ -69,7 +69,8 @@ public:
 
 // The bytes are the item's own: in a block of the SDK's hooks, or, for an item
 // made by Make, in the item's own block behind it (one allocation and one
-// copy per block read or added). The byte operations are those of the
+// copy per block read or added), or, for an item of a decoded message made by
+// InHost, in the message's block with the item itself. The byte operations are those of the
 // standard vector of char that the item's users know (data, size, resize,
 // reserve, push_back, iteration); they invalidate pointers into the bytes
 // whenever the bytes move.

@@ -135,8 +135,9 @@ public:
     // Unscrambles the payload of bytes in place; none when the bytes are no message.
     static clTqMessage* Decode(uint8_t* bytes, uint32_t length);
     // The same message, leaving bytes as they were: the payload is
-    // unscrambled into a per-thread buffer and read from there (one copy
-    // fewer than unscrambling in place).
+    // unscrambled into the message's own block (a long one into a
+    // per-thread buffer) and read from there (one copy fewer than
+    // unscrambling in place).
     // With room, the message's block holds that many more bytes behind the
     // object (from reinterpret_cast<char*>(message) + sizeof(clTqMessage),
     // aligned as the object), which go with the message.
