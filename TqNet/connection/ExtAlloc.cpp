@@ -55,11 +55,13 @@ void* MallocFromHeap(uint32_t n)
         auto* h = static_cast<Header*>(std::malloc(size_t(c) * kGrain + kHeader));
         if (!h) return nullptr;
         h->sizeClass = c;
+        h->carved = 0;
         return reinterpret_cast<char*>(h) + kHeader;
     }
     auto* h = static_cast<Header*>(std::malloc(size_t(n) + kHeader));
     if (!h) return nullptr;
     h->sizeClass = 0;
+    h->carved = 0;
     return reinterpret_cast<char*>(h) + kHeader;
 }
 
@@ -86,6 +88,7 @@ __attribute__((noinline)) void* MallocSlowly(uint32_t size)
 
 __attribute__((noinline)) void FreeSlowly(Header* h)
 {
+    if (h->sizeClass == 0 && h->carved == kCarved) return; // goes with the block it lies in
     const size_t cost = size_t(h->sizeClass) * kGrain + kHeader;
     if (h->sizeClass == 0 || t_cache.closed || t_cache.bytes + cost > kKeptBytes) {
         std::free(h);

@@ -52,10 +52,11 @@ constexpr size_t kKeptBytes = 4u << 20;
 
 struct Header {
     uint32_t sizeClass; // 0: not kept; else the usable size is sizeClass * kGrain
-    uint32_t unused;
+    uint32_t carved;    // kCarved: the block lies inside another one (with sizeClass 0)
     Header* next; // while kept: the next kept block of the class
 };
 static_assert(sizeof(Header) == kHeader);
+constexpr uint32_t kCarved = 0x43415256;
 
 // Trivially destructible, so that blocks freed late in the thread's end (by
 // thread_local or static objects) still find it; the closer empties it first
@@ -116,6 +117,23 @@ inline void ExtAllocFree(void* block)
     FreeSlowly(h); // poisons what it keeps
 }
 
+// A block carved out of room inside another live block (where: kHeader
+// bytes in front of the object, 16-byte aligned): ExtAllocFree of it does
+// nothing, as it goes with the block it lies in. For objects kept in their
+// owner's block that the usual delete-expressions may still meet.
+inline void* ExtAllocCarve(void* where)
+{
+    auto* h = static_cast<detail::Header*>(where);
+    h->sizeClass = 0;
+    h->carved = detail::kCarved;
+    h->next = nullptr;
+    return static_cast<char*>(where) + detail::kHeader;
+}
+inline bool ExtAllocIsCarved(const void* block)
+{
+    const auto* h = reinterpret_cast<const detail::Header*>(static_cast<const char*>(block) - detail::kHeader);
+    return h->sizeClass == 0 && h->carved == detail::kCarved;
+}
 void ExtAllocTrim();
 // Bytes of freed blocks the calling thread keeps.
 size_t ExtAllocKeptBytes();
@@ -177,3 +195,5 @@ using string = std::basic_string<char, std::char_traits<char>, Allocator<char>>;
 using ExtAlloc::ExtAllocFree;
 using ExtAlloc::ExtAllocMalloc;
 using ExtAlloc::ExtAllocTrim;
+using ExtAlloc::ExtAllocCarve;
+using ExtAlloc::ExtAllocIsCarved;

@@ -211,12 +211,12 @@ void clConnectElem::WriteOutput()
 {
     // Without a stream the messages are dropped unsent.
     while (m_send.m_count > 0 && !m_send.empty()) {
-        const bool sent = m_send.SendFront(GatherSize, m_gather, [this](const uint8_t* bytes, uint32_t length) {
-            return !m_tcp || m_tcp->Send(bytes, length);
+        // Written from the elements' own bytes, in one call.
+        const bool sent = m_send.SendFront(GatherSize, [this](WSABUF* buffers, uint32_t count, uint32_t) {
+            return !m_tcp || m_tcp->SendV(buffers, count);
         });
         if (!sent) break;
     }
-    if (m_gather.capacity() > FrameKeepBytes) ExtAlloc::vector<uint8_t>().swap(m_gather);
 }
 
 void clConnectElem::SendPendingDatagrams()

@@ -101,7 +101,6 @@ private:
     void WriteOutput();
     void SendPendingDatagrams();
     ExtAlloc::vector<uint8_t> m_frame;  // one whole message taken off the input
-    ExtAlloc::vector<uint8_t> m_gather; // the whole messages of one write
     bool m_framePending = false;       // a header is waiting for the rest of its frame
     int64_t m_frameStartMs = 0;        // when that header was first seen
 };

@@ -91,6 +91,19 @@ clDataBin* clDataBin::Make(const void* bytes, uint32_t length)
     return item;
 }
 
+static_assert(clDataBin::HostedRoom >= ExtAlloc::detail::kHeader + sizeof(clDataBin));
+
+clDataBin* clDataBin::InHost(void* room, char* bytes, uint32_t length)
+{
+    auto* item = ::new (ExtAllocCarve(room)) clDataBin;
+    item->m_bytes = bytes;
+    item->m_size = item->m_capacity = length;
+    item->m_inPlace = true;
+    return item;
+}
+
+bool clDataBin::IsHosted() const { return ExtAllocIsCarved(dynamic_cast<const void*>(this)); }
+
 void clDataBin::SetData(const void* bytes, uint32_t length) { Assign(static_cast<const char*>(bytes), length); }
 
 void clDataBin::Assign(const char* bytes, uint32_t n)
@@ -563,7 +576,18 @@ bool clDataList::TakeStringItem(clDataStr*& inout, uint32_t index)
 }
 bool clDataList::TakeBinaryItem(clDataBin*& inout, uint32_t index)
 {
-    return TakeItem(*this, inout, index, clDataTypeBin, Walk(index));
+    // An item kept in its owner's block dies with it: the caller gets a copy.
+    iterator it = Walk(index);
+    if (it != end() && *it && (*it)->GetType() == clDataTypeBin && static_cast<clDataBin*>(*it)->IsHosted()) {
+        auto* hosted = static_cast<clDataBin*>(*it);
+        clDataBin* copy = clDataBin::Make(hosted->data(), uint32_t(hosted->size()));
+        if (inout != hosted) delete inout;
+        inout = copy;
+        delete hosted;
+        *it = nullptr;
+        return true;
+    }
+    return TakeItem(*this, inout, index, clDataTypeBin, it);
 }
 bool clDataList::TakeListItem(clDataList*& inout, uint32_t index)
 {

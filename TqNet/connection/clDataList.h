@@ -69,7 +69,8 @@ public:
 
 // The bytes are the item's own: in a block of the SDK's hooks, or, for an item
 // made by Make, in the item's own block behind it (one allocation and one
-// copy per block read or added). The byte operations are those of the
+// copy per block read or added), or, for an item of a decoded message made by
+// InHost, in the message's block with the item itself. The byte operations are those of the
 // standard vector of char that the item's users know (data, size, resize,
 // reserve, push_back, iteration); they invalidate pointers into the bytes
 // whenever the bytes move.
@@ -93,6 +94,14 @@ public:
     }
     // A new item holding a copy of length bytes, kept in the item's own block.
     static clDataBin* Make(const void* bytes, uint32_t length);
+    // Room for an item kept inside its owner's block (a decoded message's),
+    // and the item built there over length bytes that lie in that block too
+    // and are its own from now on (no copy). Its delete frees nothing: both go
+    // with the owner's block, so such an item never leaves the owner (a list
+    // hands out a copy of it, see TakeBinaryItem).
+    static constexpr uint32_t HostedRoom = 16 + ((40 + 15) & ~15u);
+    static clDataBin* InHost(void* room, char* bytes, uint32_t length);
+    bool IsHosted() const;
 
     void Dump(ExtAlloc::string& out, int indent) const override;
     void DumpAll(ExtAlloc::string& out, int indent) const override { Dump(out, indent); }

@@ -261,9 +261,109 @@ private:
     uint64_t m_at = 0;
 };
 
+// The run writer: marks and item bytes as runs, marks that follow one
+// another joined.
+class RunWriter {
+public:
+    RunWriter(clByteRun* runs, uint32_t maxRuns, uint8_t* marks, uint32_t markRoom, uint32_t limit)
+        : m_runs(runs), m_maxRuns(maxRuns), m_mark(marks), m_markEnd(marks + markRoom), m_limit(limit) {}
+
+    bool List(const clDataList& list, int depth)
+    {
+        for (const clData* item : list) {
+            if (!item) return false;
+            if (item->GetType() == clDataTypeRef && !(item = Resolved(*item))) return false;
+            uint8_t* m;
+            switch (item->GetType()) {
+            case clDataTypeStr: {
+                const auto* s = static_cast<const clDataStr*>(item);
+                if (!(m = Marks(1))) return false;
+                *m = 's';
+                if (!Bytes(s->data(), s->size()) || !(m = Marks(1))) return false;
+                *m = 0;
+                break;
+            }
+            case clDataTypeStrRef: {
+                const auto* s = static_cast<const clDataStrRef*>(item);
+                if (!(m = Marks(1))) return false;
+                *m = 's';
+                if (!Bytes(s->GetText(), s->GetSize()) || !(m = Marks(1))) return false;
+                *m = 0;
+                break;
+            }
+            case clDataTypeLong:
+                if (!(m = Marks(5))) return false;
+                *m = 'L';
+                static_cast<const clDataLong*>(item)->GetNetworkValue(m + 1);
+                break;
+            case clDataTypeBin: {
+                const auto* b = static_cast<const clDataBin*>(item);
+                const uint32_t n = static_cast<uint32_t>(b->size());
+                if (!(m = Marks(5))) return false;
+                m[0] = 'b';
+                m[1] = uint8_t(n >> 24);
+                m[2] = uint8_t(n >> 16);
+                m[3] = uint8_t(n >> 8);
+                m[4] = uint8_t(n);
+                if (!Bytes(b->data(), n)) return false;
+                break;
+            }
+            case clDataTypeList:
+                if (depth >= clDataSerialize::MaxDepth || !(m = Marks(1))) return false;
+                *m = '[';
+                if (!List(*static_cast<const clDataList*>(item), depth + 1) || !(m = Marks(1))) return false;
+                *m = ']';
+                break;
+            default: return false;
+            }
+        }
+        return true;
+    }
+
+    uint32_t Count() const { return m_count; }
+    uint32_t Length() const { return uint32_t(m_length); }
+
+private:
+    // Room for n mark bytes, which extend the last run when it ends where they begin.
+    uint8_t* Marks(uint32_t n)
+    {
+        if (uint32_t(m_markEnd - m_mark) < n || (m_length += n) > m_limit) return nullptr;
+        uint8_t* m = m_mark;
+        m_mark += n;
+        if (m_count > 0 && m_runs[m_count - 1].bytes + m_runs[m_count - 1].length == m) {
+            m_runs[m_count - 1].length += n;
+        } else {
+            if (m_count == m_maxRuns) return nullptr;
+            m_runs[m_count++] = clByteRun{m, n};
+        }
+        return m;
+    }
+    bool Bytes(const void* bytes, size_t n)
+    {
+        if (n == 0) return true;
+        if (m_count == m_maxRuns || (m_length += n) > m_limit) return false;
+        m_runs[m_count++] = clByteRun{static_cast<const uint8_t*>(bytes), uint32_t(n)};
+        return true;
+    }
+
+    clByteRun* m_runs;
+    uint32_t m_maxRuns;
+    uint32_t m_count = 0;
+    uint8_t* m_mark;
+    uint8_t* m_markEnd;
+    uint64_t m_limit;
+    uint64_t m_length = 0;
+};
+
 class Reader {
 public:
     Reader(const uint8_t* p, size_t n) : m_p(p), m_end(p + n) {}
+    // Blocks of the root list are built in room, over the input's bytes.
+    void Host(char* room, uint32_t slots)
+    {
+        m_room = room;
+        m_slots = slots;
+    }
 
     // Reads items into list until the end of the input, or (nested) until "]".
     bool ReadItems(clDataList& list, int depth)
@@ -300,7 +400,13 @@ public:
                     list.AddItem(new clDataBin);
                     return false;
                 }
-                list.AddItem(clDataBin::Make(m_p, n));
+                if (depth == 0 && m_slots > 0) {
+                    list.AddItem(clDataBin::InHost(m_room, reinterpret_cast<char*>(const_cast<uint8_t*>(m_p)), n));
+                    m_room += clDataBin::HostedRoom;
+                    --m_slots;
+                } else {
+                    list.AddItem(clDataBin::Make(m_p, n));
+                }
                 m_p += n;
                 break;
             }
@@ -324,6 +430,8 @@ public:
 private:
     const uint8_t* m_p;
     const uint8_t* m_end;
+    char* m_room = nullptr;
+    uint32_t m_slots = 0;
 };
 
 } // namespace
@@ -359,6 +467,16 @@ bool clDataSerialize::SerializeInto(const clDataList& root, ExtAlloc::vector<uin
     return true;
 }
 
+bool clDataSerialize::SerializeRuns(const clDataList& root, clByteRun* runs, uint32_t maxRuns, uint32_t& count,
+                                    uint8_t* marks, uint32_t markRoom, uint32_t limit, uint32_t& length)
+{
+    RunWriter writer(runs, maxRuns, marks, markRoom, limit);
+    if (!writer.List(root, 0)) return false;
+    count = writer.Count();
+    length = writer.Length();
+    return true;
+}
+
 bool clDataSerialize::Deserialize(const clDataBin& in, clDataList& out) const
 {
     return Deserialize(in.data(), static_cast<uint32_t>(in.size()), out);
@@ -367,6 +485,14 @@ bool clDataSerialize::Deserialize(const clDataBin& in, clDataList& out) const
 bool clDataSerialize::Deserialize(const void* bytes, uint32_t length, clDataList& out) const
 {
     return Read(bytes, length, out);
+}
+
+bool clDataSerialize::ReadHosted(uint8_t* bytes, uint32_t length, clDataList& out, char* room, uint32_t slots)
+{
+    if (!out.empty()) out.DeleteAll();
+    Reader reader(bytes, bytes ? length : 0);
+    reader.Host(room, room ? slots : 0);
+    return reader.ReadItems(out, 0);
 }
 
 bool clDataSerialize::Read(const void* bytes, uint32_t length, clDataList& out)

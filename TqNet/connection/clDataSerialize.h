@@ -11,6 +11,7 @@
 
 #include "connection/ExtAlloc.h"
 #include "connection/clDataList.h"
+#include "connection/clScramble.h"
 
 class clDataSerialize : public virtual ExtAlloc::OverrideAllocOperators {
 public:
@@ -31,9 +32,21 @@ public:
     // bytes (then nothing past limit is written).
     static bool SerializeInto(const clDataList& root, ExtAlloc::vector<uint8_t>& out, uint32_t limit,
                               uint32_t& length);
+    // Root's byte form as runs over its texts' and blocks' own bytes and over
+    // the tags, lengths and text ends written into marks (markRoom bytes), in
+    // order; length is their sum. False, for the caller to take SerializeInto
+    // instead, where that refuses and also when the form needs more than
+    // maxRuns runs or markRoom mark bytes or is longer than limit.
+    static bool SerializeRuns(const clDataList& root, clByteRun* runs, uint32_t maxRuns, uint32_t& count,
+                              uint8_t* marks, uint32_t markRoom, uint32_t limit, uint32_t& length);
     bool Deserialize(const clDataBin& in, clDataList& out) const;
     // The same reader over a plain byte range.
     bool Deserialize(const void* bytes, uint32_t length, clDataList& out) const;
     // The same, without an object (a decoder calls it per message).
     static bool Read(const void* bytes, uint32_t length, clDataList& out);
+    // Read, for bytes that lie in the block of out's owner and stay there
+    // while out lives: up to slots blocks of the root list (none nested) are
+    // built in the rooms at room (clDataBin::HostedRoom bytes each) over
+    // their bytes where they lie (clDataBin::InHost), the rest as Read does.
+    static bool ReadHosted(uint8_t* bytes, uint32_t length, clDataList& out, char* room, uint32_t slots);
 };

@@ -3,6 +3,7 @@
 #include "connection/clDataSerialize.h"
 #include "connection/clScramble.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -102,8 +103,8 @@ const uint8_t* clTqMessage::BodyOf(const clDataList* payload, uint32_t& length)
     return length ? t_body.data() : &kNone;
 }
 
-void clTqMessage::WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const uint8_t* plain,
-                            uint32_t length, uint8_t* out)
+void clTqMessage::WriteHeader(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, uint32_t length,
+                              uint8_t* out)
 {
     std::memset(out, 0, TqHEADERSIZE);
     SetMessageSize(out, TqHEADERSIZE + length);
@@ -112,6 +113,12 @@ void clTqMessage::WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t
     SetMessageType(out, type);
     SetMessageSource(out, source);
     SetMessageDestination(out, destination);
+}
+
+void clTqMessage::WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const uint8_t* plain,
+                            uint32_t length, uint8_t* out)
+{
+    WriteHeader(type, flags, source, destination, length, out);
     if (length == 0) return;
     ScramblePayloadTo(plain, out + TqHEADERSIZE, length);
     if (t_body.capacity() > (1u << 20)) ExtAlloc::vector<uint8_t>().swap(t_body); // keep no large block per thread
@@ -133,15 +140,32 @@ clTqMessage* clTqMessage::DecodeCopy(const uint8_t* bytes, uint32_t length, uint
     if (!bytes || length < TqHEADERSIZE || length > MAXMESSAGESIZE || GetMessageSize(bytes) != length) return nullptr;
     if (GetMessageKind(bytes) != clMessageKindService) return nullptr;
     static_assert(sizeof(clTqMessage) % alignof(clTqMessage) == 0);
-    if (room > UINT32_MAX - sizeof(clTqMessage)) throw std::bad_alloc();
-    void* block = ExtAllocMalloc(uint32_t(sizeof(clTqMessage) + room));
+    if (room > UINT32_MAX - sizeof(clTqMessage) - 16) throw std::bad_alloc();
+    const uint32_t n = length - TqHEADERSIZE;
+    // A payload of up to HostedPayload bytes is unscrambled into the
+    // message's own block, and the first blocks of its list are kept there
+    // over their bytes: one allocation and one copy for the message and its
+    // blocks instead of one a block more each.
+    const uint32_t front = (uint32_t(sizeof(clTqMessage)) + room + 15) & ~15u;
+    const uint32_t slots = n >= 5 && n <= HostedPayload ? std::min<uint32_t>(HostedBlocks, n / 5) : 0;
+    // Message, payload, then the rooms (those not taken stay untouched at the end).
+    const uint32_t plainAt = front;
+    const uint32_t roomAt = (plainAt + n + 15) & ~15u;
+    const uint64_t total = slots ? uint64_t(roomAt) + slots * clDataBin::HostedRoom : uint64_t(sizeof(clTqMessage)) + room;
+    void* block = ExtAllocMalloc(uint32_t(total));
     if (!block) throw std::bad_alloc();
     // The global placement form (the class's operator new takes no place);
     // the deleting destructor gives the whole block back.
     auto* message = ::new (block) clTqMessage(GetMessageType(bytes), GetMessageFlags(bytes), GetMessageSource(bytes),
                                               GetMessageDestination(bytes));
-    const uint32_t n = length - TqHEADERSIZE;
-    if (n > 0) {
+    if (slots) {
+        uint8_t* plain = static_cast<uint8_t*>(block) + plainAt;
+        UnscramblePayloadTo(bytes + TqHEADERSIZE, plain, n);
+        if (!clDataSerialize::ReadHosted(plain, n, *message->m_payload, static_cast<char*>(block) + roomAt, slots)) {
+            delete message;
+            return nullptr;
+        }
+    } else if (n > 0) {
         if (t_plain.size() < n) t_plain.resize(n);
         UnscramblePayloadTo(bytes + TqHEADERSIZE, t_plain.data(), n);
         const bool read = clDataSerialize::Read(t_plain.data(), n, *message->m_payload);

@@ -14,6 +14,8 @@
 
 #include "connection/ExtAlloc.h"
 #include "connection/clDataList.h"
+#include "connection/clDataSerialize.h"
+#include "connection/clScramble.h"
 
 #include <cstdint>
 
@@ -97,10 +99,26 @@ public:
                                  const clDataList* payload, uint32_t& length);
     // The same wire form written into a block that make(length) gives (null
     // when it has none): lets a queue keep the bytes inside its own element.
+    // A short payload of a few items is scrambled from its items' own bytes
+    // (no byte form in between); others from their byte form.
     template <class Make>
     static uint8_t* EncodeFieldsWith(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,
                                      const clDataList* payload, uint32_t& length, Make&& make)
     {
+        clByteRun runs[ShortRuns];
+        uint8_t marks[ShortMarks];
+        uint32_t count = 0, short_ = 0;
+        if (payload && clDataSerialize::SerializeRuns(*payload, runs, ShortRuns, count, marks, ShortMarks,
+                                                      ShortPayload, short_)) {
+            const uint32_t total = TqHEADERSIZE + short_;
+            uint8_t* out = make(total);
+            if (out) {
+                length = total;
+                WriteHeader(type, flags, source, destination, short_, out);
+                ScrambleRunsTo(runs, count, out + TqHEADERSIZE, short_);
+            }
+            return out;
+        }
         uint32_t body = 0;
         const uint8_t* plain = BodyOf(payload, body);
         if (!plain) return nullptr;
@@ -117,11 +135,19 @@ public:
     // Unscrambles the payload of bytes in place; none when the bytes are no message.
     static clTqMessage* Decode(uint8_t* bytes, uint32_t length);
     // The same message, leaving bytes as they were: the payload is
-    // unscrambled into a per-thread buffer and read from there (one copy
-    // fewer than unscrambling in place).
+    // unscrambled into the message's own block (a long one into a
+    // per-thread buffer) and read from there (one copy fewer than
+    // unscrambling in place).
     // With room, the message's block holds that many more bytes behind the
     // object (from reinterpret_cast<char*>(message) + sizeof(clTqMessage),
     // aligned as the object), which go with the message.
+    // Decided here: payloads of up to 4 KiB are kept in the message's block,
+    // with up to 4 blocks of the root list (the 4-byte numbers of the login
+    // and session messages; a room not taken costs no more than the block it
+    // would have been); a longer payload is unscrambled aside and its blocks
+    // copied out, so that a message keeps no second copy of a long payload.
+    static constexpr uint32_t HostedPayload = 4096;
+    static constexpr uint32_t HostedBlocks = 4;
     static clTqMessage* DecodeCopy(const uint8_t* bytes, uint32_t length, uint32_t room = 0);
 
     uint8_t m_source;
@@ -136,6 +162,14 @@ private:
     // until the next encode on the thread, and its length; null when the list
     // does not serialise whole or the message would exceed MAXMESSAGESIZE.
     static const uint8_t* BodyOf(const clDataList* payload, uint32_t& length);
+    // Decided here: payloads of up to 1 KiB (the scrambler's table lengths)
+    // in up to 32 runs with up to 128 tag and length bytes go the short way.
+    static constexpr uint32_t ShortPayload = 1024;
+    static constexpr uint32_t ShortRuns = 32;
+    static constexpr uint32_t ShortMarks = 128;
+    // The six header bytes of a message with a payload of length bytes.
+    static void WriteHeader(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, uint32_t length,
+                            uint8_t* out);
     // Header and scrambled payload into out (the header and length bytes).
     static void WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const uint8_t* plain,
                           uint32_t length, uint8_t* out);

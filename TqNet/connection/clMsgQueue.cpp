@@ -132,9 +132,9 @@ struct clSendMsgQueue::Run {
     // still take (kMaxPacked less those packed), so that packing an element
     // is no atomic operation; leaving the run gives back what was not used.
     std::atomic<uint32_t> refs;
-    uint32_t used;   // bytes handed out, this header included
+    uint32_t used;   // wire bytes handed out from the front, this header included
     uint32_t packed; // elements handed out
-    uint32_t unused;
+    uint32_t tail;   // where the elements handed out from the back begin
 };
 
 namespace {
@@ -194,6 +194,7 @@ clSendMsgQueue::Run* TakeRun()
     r->refs.store(1 + kMaxPacked, std::memory_order_relaxed);
     r->used = sizeof *r;
     r->packed = 0;
+    r->tail = clSendMsgQueue::RunBytes;
     return r;
 }
 
@@ -215,16 +216,19 @@ void Unref(clSendMsgQueue::Run* r, uint32_t n = 1)
 
 } // namespace
 
-void* clSendMsgQueue::Pack(uint32_t size)
+void* clSendMsgQueue::Pack(uint32_t size, uint32_t length, uint8_t*& bytes)
 {
-    if (size > LargestPacked) return nullptr;
+    if (size + uint64_t(length) > LargestPacked) return nullptr;
     const uint32_t need = kBlockHeader + ((size + 15) & ~15u);
-    if (m_run && m_run->used + need > RunBytes) LeaveRun();
+    if (m_run && m_run->used + length + need > m_run->tail) LeaveRun();
     if (!m_run && !(m_run = TakeRun())) return nullptr;
-    auto* h = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(m_run) + m_run->used);
-    m_run->used += need;
+    m_run->tail -= need;
+    auto* h = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(m_run) + m_run->tail);
+    bytes = reinterpret_cast<uint8_t*>(m_run) + m_run->used;
+    m_run->used += length;
     ++m_run->packed; // counted in the queue's hold already
     Poison(h, kBlockHeader + size, false);
+    Poison(bytes, length, false);
     h->run = m_run;
     h->size = size;
     return h + 1;
@@ -246,12 +250,10 @@ clSendMsgQueue::~clSendMsgQueue()
 
 void* clSendElement::operator new(std::size_t size) { return operator new(size, 0, nullptr); }
 
-void* clSendElement::operator new(std::size_t size, uint32_t extra, clSendMsgQueue* queue)
+void* clSendElement::operator new(std::size_t size, uint32_t extra, clSendMsgQueue*)
 {
     if (size + uint64_t(extra) > UINT32_MAX - kBlockHeader) throw std::bad_alloc();
     const uint32_t n = uint32_t(size + extra);
-    if (queue)
-        if (void* p = queue->Pack(n)) return p;
     auto* h = static_cast<BlockHeader*>(ExtAllocMalloc(kBlockHeader + n));
     if (!h) throw std::bad_alloc();
     h->run = nullptr;
@@ -274,10 +276,24 @@ void clSendElement::operator delete(void* block) noexcept
 
 void clSendElement::operator delete(void* block, uint32_t, clSendMsgQueue*) noexcept { operator delete(block); }
 
+clSendElement::~clSendElement()
+{
+    if (!m_inline) ExtAllocFree(m_buffer);
+    // Bytes packed apart in a run: the element's delete covers only the element.
+    else if (m_buffer != reinterpret_cast<uint8_t*>(this + 1)) Poison(m_buffer, m_length, true);
+}
+
 clSendElement* clSendElement::WithBuffer(uint8_t kind, uint8_t flags, int16_t identifier, uint32_t length,
                                          clSendMsgQueue* queue)
 {
-    auto* e = new (length, queue) clSendElement(kind, flags, identifier, nullptr, length);
+    uint8_t* bytes = nullptr;
+    if (void* room = queue ? queue->Pack(uint32_t(sizeof(clSendElement)), length, bytes) : nullptr) {
+        // The global placement form: the class's own forms take no place.
+        auto* e = ::new (room) clSendElement(kind, flags, identifier, bytes, length);
+        e->m_inline = true;
+        return e;
+    }
+    auto* e = new (length, nullptr) clSendElement(kind, flags, identifier, nullptr, length);
     e->m_buffer = reinterpret_cast<uint8_t*>(e) + sizeof(clSendElement);
     e->m_inline = true;
     return e;
@@ -426,21 +442,24 @@ uint8_t* clSendMsgQueue::PeekBytes(uint32_t maximum, uint32_t& length) const
     return out;
 }
 
-bool clSendMsgQueue::Gather(uint32_t maximum, ExtAlloc::vector<uint8_t>& out, Gathered& taken) const
+bool clSendMsgQueue::Gather(uint32_t maximum, WSABUF* buffers, uint32_t& count, Gathered& taken) const
 {
-    if (empty()) {
-        out.clear();
-        return false;
-    }
-    // One pass: each element is measured, copied and noted while it is in
-    // the cache. Not cleared first: resizing zeroes only what grows.
-    size_t at = 0;
+    count = 0;
+    if (empty()) return false;
+    // One pass: each element is measured and noted while it is in the cache;
+    // bytes that follow the last buffer's end extend it.
+    uint64_t at = 0;
     for (auto it = begin(); it != end(); ++it) {
         const clSendElement* e = *it;
         const uint32_t n = e->m_length;
         if (it != begin() && at + n >= maximum) break;
-        if (out.size() < at + n) out.resize(std::max(at + n, std::min<size_t>(maximum, 2 * out.size())));
-        std::memcpy(out.data() + at, e->m_buffer, n);
+        char* bytes = reinterpret_cast<char*>(e->m_buffer);
+        if (count > 0 && buffers[count - 1].buf + buffers[count - 1].len == bytes) {
+            buffers[count - 1].len += n;
+        } else {
+            if (count == SendBuffers) break;
+            buffers[count++] = WSABUF{n, bytes};
+        }
         at += n;
         ++taken.elements;
         if (e->m_flags & clFlagOverwrite) ++taken.overwriting;
@@ -460,7 +479,6 @@ bool clSendMsgQueue::Gather(uint32_t maximum, ExtAlloc::vector<uint8_t>& out, Ga
 #endif
         if (at >= maximum) break;
     }
-    out.resize(at);
     taken.bytes = uint32_t(at);
     return true;
 }

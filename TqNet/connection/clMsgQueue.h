@@ -12,6 +12,7 @@
 
 #include "connection/clMessage.h"
 #include "connection/clPointerQueue.h"
+#include "sock/WinSock.h"
 
 #include <cstdint>
 #include <new>
@@ -23,16 +24,14 @@ public:
     // Takes over buffer (an ExtAllocMalloc block).
     clSendElement(uint8_t kind, uint8_t flags, int16_t identifier, uint8_t* buffer, uint32_t length)
         : m_kind(kind), m_flags(flags), m_identifier(identifier), m_buffer(buffer), m_length(length) {}
-    ~clSendElement()
-    {
-        if (!m_inline) ExtAllocFree(m_buffer);
-    }
+    ~clSendElement();
     clSendElement(const clSendElement&) = delete;
     clSendElement& operator=(const clSendElement&) = delete;
     // An element whose length-byte buffer lies in the same block, behind it
     // (one allocation a message instead of two); the caller fills m_buffer.
-    // With a queue, a short one is packed into that queue's current run (see
-    // clSendMsgQueue).
+    // With a queue, a short one is packed into that queue's current run, its
+    // bytes apart from the element, right behind those of the one before
+    // (see clSendMsgQueue).
     static clSendElement* WithBuffer(uint8_t kind, uint8_t flags, int16_t identifier, uint32_t length,
                                      clSendMsgQueue* queue = nullptr);
     void Dump() const;
@@ -52,7 +51,7 @@ public:
     uint32_t m_length;
 
 private:
-    bool m_inline = false; // m_buffer lies in this element's own block
+    bool m_inline = false; // m_buffer lies in this element's own block or run
 };
 
 class clRcvElement {
@@ -101,8 +100,10 @@ struct clQueueShape {
     int32_t overwriting = 0; // queued elements with the overwrite flag
 };
 
-// The elements a queue encodes itself (PushFields) are packed one behind the
-// other into runs of RunBytes: a burst of messages then writes, gathers and
+// The elements a queue encodes itself (PushFields) are packed into runs of
+// RunBytes, their wire forms one behind the other from the run's front and
+// the elements from its back: a burst's bytes then lie back to back and go
+// to the stream as a few long buffers, and a burst writes, gathers and
 // frees memory in order, where blocks taken from the heap's free lists come
 // back in the order of the last burst's frees, cold, one dependent load each.
 // A run goes back when its last element is deleted (on whatever thread); a
@@ -134,23 +135,31 @@ public:
     // first alone is longer (free with ExtAllocFree); none on an empty queue.
     uint8_t* PeekBytes(uint32_t maximum, uint32_t& length) const;
     void DropBytes(uint32_t written);
-    // The wire forms PeekBytes gives, written into out (resized to them; it
-    // keeps its capacity for the next gather) and handed to send(bytes,
-    // length); when it takes them (true) the elements are dropped, without
-    // reading them again (a burst's elements are out of the cache by then).
-    // False, queuing as before, on an empty queue or when send refuses.
+    // The wire forms PeekBytes gives, as buffers over the elements' own bytes
+    // (no copy; the wire forms of elements lying back to back in a run make
+    // one buffer), handed to send(buffers, count, length); when it takes them
+    // (true) the elements are dropped, without reading them again (a burst's
+    // elements are out of the cache by then). send may change the buffers;
+    // the bytes stay until it returns. At most SendBuffers buffers go to one
+    // send (fewer bytes then). False, queuing as before, on an empty queue or
+    // when send refuses.
+    static constexpr uint32_t SendBuffers = 64;
     template <class Send>
-    bool SendFront(uint32_t maximum, ExtAlloc::vector<uint8_t>& out, Send&& send)
+    bool SendFront(uint32_t maximum, Send&& send)
     {
+        WSABUF buffers[SendBuffers];
+        uint32_t count = 0;
         Gathered taken;
-        if (!Gather(maximum, out, taken)) return false;
-        if (!send(out.data(), uint32_t(out.size()))) return false;
+        if (!Gather(maximum, buffers, count, taken)) return false;
+        if (!send(buffers, count, taken.bytes)) return false;
         DropGathered(taken);
         return true;
     }
     void Dump() const;
-    // Room for one element of size bytes in the current run (null: none fits).
-    void* Pack(uint32_t size);
+    // Room in the current run for an element object of size bytes and,
+    // apart from it, behind the bytes packed before, its length wire bytes
+    // (null: they do not fit a run).
+    void* Pack(uint32_t size, uint32_t length, uint8_t*& bytes);
     // Lets go of the current run (its elements keep it until they go).
     void LeaveRun();
 
@@ -171,7 +180,7 @@ private:
         Run* run[MaxRuns];
         uint32_t inRun[MaxRuns];
     };
-    bool Gather(uint32_t maximum, ExtAlloc::vector<uint8_t>& out, Gathered& taken) const;
+    bool Gather(uint32_t maximum, WSABUF* buffers, uint32_t& count, Gathered& taken) const;
     void DropGathered(const Gathered& taken);
 
     Run* m_run = nullptr;

@@ -290,6 +290,32 @@ void UnscramblePayloadTo(const uint8_t* in, uint8_t* out, uint32_t length)
         [&](uint32_t r0, uint32_t d0) { UnscrambleTile(in, out, layout, r0, d0); });
 }
 
+void ScrambleRunsTo(const clByteRun* runs, uint32_t count, uint8_t* out, uint32_t length)
+{
+    if (length == 0) return;
+    if (length <= kTableLength) {
+        // Each byte goes where the walk puts it: in order from each run, to
+        // its place in the row-major form (within a short payload's lines).
+        const uint16_t* packed = TableFor(length).packed;
+        uint32_t i = 0;
+        for (uint32_t r = 0; r < count; ++r) {
+            const uint8_t* p = runs[r].bytes;
+            const uint32_t end = i + runs[r].length;
+            for (; i < end; ++i, ++p) out[packed[i]] = *p ^ uint8_t(i + TqSCRAMBLEKEY);
+        }
+        return;
+    }
+    thread_local ExtAlloc::vector<uint8_t> joined;
+    if (joined.size() < length) joined.resize(length);
+    uint32_t at = 0;
+    for (uint32_t r = 0; r < count; ++r) {
+        if (runs[r].length) std::memcpy(joined.data() + at, runs[r].bytes, runs[r].length);
+        at += runs[r].length;
+    }
+    ScramblePayloadTo(joined.data(), out, length);
+    if (joined.capacity() > (1u << 20)) ExtAlloc::vector<uint8_t>().swap(joined); // keep no large block per thread
+}
+
 namespace {
 template <void (*F)(const uint8_t*, uint8_t*, uint32_t)>
 void InPlace(uint8_t* bytes, uint32_t length)

@@ -17,3 +17,12 @@ void UnscramblePayload(uint8_t* bytes, uint32_t length);
 // Out-of-place forms: out receives the scrambled or unscrambled copy of in.
 void ScramblePayloadTo(const uint8_t* in, uint8_t* out, uint32_t length);
 void UnscramblePayloadTo(const uint8_t* in, uint8_t* out, uint32_t length);
+
+// A piece of a payload that lies apart from the rest.
+struct clByteRun {
+    const uint8_t* bytes;
+    uint32_t length;
+};
+// ScramblePayloadTo of the payload that the runs make one after the other
+// (length bytes in all), without joining them first.
+void ScrambleRunsTo(const clByteRun* runs, uint32_t count, uint8_t* out, uint32_t length);

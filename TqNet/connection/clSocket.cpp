@@ -290,6 +290,13 @@ int32_t clSocket::Receive(void* buffer, uint32_t size)
     return -1;
 }
 
+int32_t clSocket::SendV(const WSABUF* buffers, uint32_t count)
+{
+    DWORD n = 0;
+    const int r = WSASend(m_handle, buffers, count, &n, 0, nullptr, nullptr);
+    return Check(r == SOCKET_ERROR ? -1 : 0) ? int32_t(n) : -1;
+}
+
 int32_t clSocket::SendTo(const void* bytes, uint32_t length, const char* host, uint16_t port)
 {
     uint32_t address;

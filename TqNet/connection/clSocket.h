@@ -67,6 +67,9 @@ public:
     bool Connect(uint32_t address, uint16_t port);
     int32_t Send(const void* bytes, uint32_t length);
     int32_t Receive(void* buffer, uint32_t size);
+    // Send over count buffers in one call (at most WSA_MAXBUFS), in buffer
+    // order, with the same result.
+    int32_t SendV(const WSABUF* buffers, uint32_t count);
     int32_t SendTo(const void* bytes, uint32_t length, const char* host, uint16_t port);
     int32_t SendTo(const void* bytes, uint32_t length, uint32_t address, uint16_t port);
     int32_t ReceiveFrom(void* buffer, uint32_t size, char* address, uint16_t& port);

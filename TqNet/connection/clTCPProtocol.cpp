@@ -118,6 +118,39 @@ bool clTCPProtocol::Send(const void* bytes, uint32_t length)
     return true;
 }
 
+bool clTCPProtocol::SendV(WSABUF* buffers, uint32_t count)
+{
+    uint64_t length = 0;
+    for (uint32_t i = 0; i < count; ++i) length += buffers[i].len;
+    if (length == 0) return false;
+    uint32_t first = 0;
+    if (m_output.m_byteCount == 0) {
+        uint64_t sent = 0;
+        while (sent < length) {
+            while (buffers[first].len == 0) ++first;
+            const int32_t n = m_socket.SendV(buffers + first, std::min<uint32_t>(count - first, WSA_MAXBUFS));
+            if (n <= 0) {
+                if (n < 0 && m_socket.GetSocketError() != WSAEWOULDBLOCK) m_error = m_socket.GetSocketError();
+                break;
+            }
+            sent += uint32_t(n);
+            m_lastWriteMs = clNowMs();
+            // Past the buffers written whole, into the one written in part.
+            uint32_t k = uint32_t(n);
+            while (k > 0 && k >= buffers[first].len) k -= buffers[first++].len;
+            if (k > 0) {
+                buffers[first].buf += k;
+                buffers[first].len -= k;
+            }
+        }
+        if (sent == 0) return false;
+    }
+    // What the socket did not take waits, in order, behind older bytes.
+    for (uint32_t i = first; i < count; ++i)
+        if (buffers[i].len) m_output.Push(buffers[i].buf, buffers[i].len);
+    return true;
+}
+
 bool clTCPProtocol::Close()
 {
     m_connected = 0;

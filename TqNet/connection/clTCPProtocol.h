@@ -51,6 +51,9 @@ public:
     bool Read();
     bool Flush();
     bool Send(const void* bytes, uint32_t length);
+    // Send of the buffers' bytes, in order, as of one buffer holding them all
+    // (a gather write: one call, no copy first). The buffers are changed.
+    bool SendV(WSABUF* buffers, uint32_t count);
     int32_t SendRaw(const void* bytes, uint32_t length);
     int32_t ReceiveRaw(void* buffer, uint32_t size);
     bool Close();

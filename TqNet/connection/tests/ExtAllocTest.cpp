@@ -80,6 +80,34 @@ TEST(ExtAlloc, ZeroLargeAndManyBlocksStayDistinctAndIntact)
     ExtAllocTrim();
 }
 
+// A block carved inside another is told apart from every block the hooks
+// hand out (small, zero-sized, large), and freeing it leaves its host and the
+// kept blocks alone.
+TEST(ExtAlloc, ACarvedBlockIsFreedWithItsHostOnly)
+{
+    ExtAllocTrim();
+    for (uint32_t n : {0u, 1u, 100u, 512u, 513u, 70000u}) {
+        void* p = ExtAllocMalloc(n);
+        ASSERT_NE(p, nullptr) << n;
+        EXPECT_FALSE(ExtAllocIsCarved(p)) << n;
+        ExtAllocFree(p);
+    }
+    ExtAllocTrim();
+    auto* host = static_cast<char*>(ExtAllocMalloc(256));
+    ASSERT_NE(host, nullptr);
+    Fill(host, 256, 9);
+    void* carved = ExtAllocCarve(host + 64);
+    EXPECT_EQ(carved, host + 64 + 16);
+    EXPECT_TRUE(ExtAllocIsCarved(carved));
+    Fill(carved, 64, 5);
+    ExtAllocFree(carved);
+    EXPECT_EQ(ExtAlloc::ExtAllocKeptBytes(), 0u) << "a carved block is never kept";
+    EXPECT_TRUE(Holds(carved, 64, 5));
+    EXPECT_TRUE(Holds(host, 64, 9));
+    ExtAllocFree(host);
+    ExtAllocTrim();
+}
+
 TEST(ExtAlloc, ABurstKeepsNoMoreThanTheBoundAndTrimGivesItBack)
 {
     ExtAllocTrim();

@@ -269,6 +269,19 @@ TEST(clDataSerialize, MeasuredWriterAgreesWithTheGrowingOneAndFailsWhereItDoes)
             ASSERT_LE(length, into.size()) << r.name;
             EXPECT_EQ(Bytes(into.begin(), into.begin() + length), written) << r.name;
         }
+        // The run writer, with room enough, agrees too: its runs joined are the form.
+        clByteRun runs[512];
+        uint8_t marks[1024];
+        uint32_t count = 0, runLength = 0;
+        EXPECT_EQ(clDataSerialize::SerializeRuns(list, runs, 512, count, marks, sizeof marks, UINT32_MAX, runLength),
+                  r.ok)
+            << r.name;
+        if (r.ok) {
+            Bytes joined;
+            for (uint32_t i = 0; i < count; ++i) joined.insert(joined.end(), runs[i].bytes, runs[i].bytes + runs[i].length);
+            EXPECT_EQ(runLength, joined.size()) << r.name;
+            EXPECT_EQ(joined, written) << r.name;
+        }
         if (!r.ok) {
             EXPECT_EQ(written, r.prefix) << r.name;
             continue;
@@ -283,6 +296,49 @@ TEST(clDataSerialize, MeasuredWriterAgreesWithTheGrowingOneAndFailsWhereItDoes)
         ASSERT_TRUE(Read(written, back)) << r.name;
         EXPECT_EQ(Write(back), written) << r.name;
     }
+}
+
+// The run writer refuses, for its caller to write the form whole, a tree that
+// needs more runs, mark bytes or length than it is given, exactly at the bound.
+TEST(clDataSerialize, RunWriterRefusesWhatItsRoomDoesNotHold)
+{
+    clDataList list;
+    for (int i = 0; i < 4; ++i) list.AddBinary("abc", 3); // runs: 4 marks + 4 blocks = 8; marks 20; length 32
+    const struct {
+        const char* name;
+        uint32_t runs, marks, limit;
+        bool ok;
+    } rows[] = {
+        {"room enough", 8, 20, 32, true},
+        {"one run short", 7, 20, 32, false},
+        {"one mark byte short", 8, 19, 32, false},
+        {"one byte over the limit", 8, 20, 31, false},
+    };
+    for (const auto& r : rows) {
+        std::vector<clByteRun> runs(r.runs);
+        std::vector<uint8_t> marks(r.marks);
+        uint32_t count = 0, length = 0;
+        EXPECT_EQ(clDataSerialize::SerializeRuns(list, runs.data(), r.runs, count, marks.data(), r.marks, r.limit,
+                                                 length),
+                  r.ok)
+            << r.name;
+        if (r.ok) {
+            EXPECT_EQ(count, 8u) << r.name;
+            EXPECT_EQ(length, 32u) << r.name;
+        }
+    }
+    // Tags that follow one another make one run: a list of lists of numbers.
+    clDataList numbers;
+    clDataList inner;
+    inner.AddLong(1u);
+    numbers.AddList(inner);
+    numbers.AddLong(2u);
+    clByteRun runs[4];
+    uint8_t marks[32];
+    uint32_t count = 0, length = 0;
+    ASSERT_TRUE(clDataSerialize::SerializeRuns(numbers, runs, 4, count, marks, sizeof marks, 1024, length));
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(Bytes(runs[0].bytes, runs[0].bytes + length), (Bytes{'[', 'L', 0, 0, 0, 1, ']', 'L', 0, 0, 0, 2}));
 }
 
 TEST(clDataSerialize, OnePassWriterRefusesAFormLongerThanItsLimit)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -150,6 +151,106 @@ TEST(clTqMessage, CopyingDecoderReadsWhatTheInPlaceOneReadsAndKeepsTheBytes)
     clDataBin* block = nullptr;
     ASSERT_TRUE(copied->m_payload->GetBinaryItemAt(block, 3));
     EXPECT_EQ(Bytes(block->begin(), block->end()), longPayload);
+}
+
+// A decoded payload's first root-list blocks are kept in the message's own
+// block: they read as copied ones, a taken one is a copy that outlives the
+// message, and removing, replacing, growing or deleting them frees nothing
+// twice (the sanitizer build checks the last).
+TEST(clTqMessage, BlocksKeptInTheMessageBlockBehaveAsOwnedOnes)
+{
+    struct Case {
+        const char* what;
+        int blocks;       // root-list blocks of 4 bytes each, before the nested list
+        uint32_t padding; // bytes of a trailing text item
+        int hosted;       // how many of the blocks lie in the message's block
+    };
+    const Case cases[] = {
+        {"one block", 1, 0, 1},
+        {"more blocks than rooms", 6, 0, int(clTqMessage::HostedBlocks)},
+        {"a payload too long to keep", 3, clTqMessage::HostedPayload, 0},
+    };
+    for (const Case& c : cases) {
+        clDataList list;
+        for (int i = 0; i < c.blocks; ++i) list.AddBinaryNumber(uint32_t(0x01020304 * (i + 1)));
+        clDataList inner;
+        inner.AddBinary("\x07\x08", 2); // nested: never kept
+        list.AddList(inner);
+        if (c.padding) list.AddString(std::string(c.padding, 'p').c_str());
+        const Bytes wire = Encode(clTqMessage(19, 0, 4, 1, &list));
+        ASSERT_FALSE(wire.empty()) << c.what;
+        auto* m = clTqMessage::DecodeCopy(wire.data(), uint32_t(wire.size()), 24);
+        ASSERT_TRUE(m) << c.what;
+        ASSERT_EQ(m->m_payload->size(), size_t(c.blocks + 1 + (c.padding ? 1 : 0))) << c.what;
+        const char* begin = reinterpret_cast<const char*>(m);
+        int hosted = 0;
+        for (int i = 0; i < c.blocks; ++i) {
+            uint32_t v = 0;
+            ASSERT_TRUE(m->m_payload->GetBinaryNumber(v, uint32_t(i))) << c.what << " " << i;
+            EXPECT_EQ(v, uint32_t(0x01020304 * (i + 1))) << c.what << " " << i;
+            clDataBin* b = nullptr;
+            ASSERT_TRUE(m->m_payload->GetBinaryItemAt(b, uint32_t(i)));
+            if (b->IsHosted()) {
+                ++hosted;
+                EXPECT_GE(b->data(), begin) << c.what;
+                EXPECT_LT(b->data(), begin + sizeof(clTqMessage) + 24 + wire.size()) << c.what;
+            }
+        }
+        EXPECT_EQ(hosted, c.hosted) << c.what;
+        clDataList* nested = nullptr;
+        clDataBin* deep = nullptr;
+        ASSERT_TRUE(m->m_payload->GetListItemAt(nested, uint32_t(c.blocks)));
+        ASSERT_TRUE(nested->GetBinaryItemAt(deep, 0));
+        EXPECT_FALSE(deep->IsHosted()) << c.what;
+
+        // Taken: a copy of its own, which lives on after the message.
+        clDataBin* taken = nullptr;
+        ASSERT_TRUE(m->m_payload->TakeBinaryItem(taken, 0)) << c.what;
+        EXPECT_FALSE(taken->IsHosted()) << c.what;
+        // Grown past its bytes, replaced by a copy, removed: each as for an owned block.
+        if (c.blocks > 2) {
+            clDataBin* grown = nullptr;
+            ASSERT_TRUE(m->m_payload->GetBinaryItemAt(grown, 1));
+            for (int k = 0; k < 100; ++k) grown->push_back(char(k));
+            EXPECT_EQ(grown->size(), 104u) << c.what;
+            EXPECT_EQ(uint8_t(grown->data()[0]), 0x02) << c.what; // 0x01020304 * 2, most significant first
+            m->m_payload->RemoveAt(2);
+        }
+        delete m;
+        ASSERT_EQ(taken->size(), 4u) << c.what;
+        EXPECT_EQ(std::memcmp(taken->data(), "\x01\x02\x03\x04", 4), 0) << c.what;
+        delete taken;
+
+        // A list assigned over a decoded one drops the kept blocks without freeing them.
+        auto* again = clTqMessage::DecodeCopy(wire.data(), uint32_t(wire.size()));
+        ASSERT_TRUE(again) << c.what;
+        *again->m_payload = inner;
+        EXPECT_EQ(again->m_payload->size(), 1u) << c.what;
+        delete again;
+    }
+}
+
+// A payload cut inside a block after kept ones does not decode, and what was
+// read is let go without a fault.
+TEST(clTqMessage, CutPayloadAfterKeptBlocksDoesNotDecode)
+{
+    // A 4-byte block, then a block announcing 8 bytes of which 5 came.
+    const uint8_t plain[] = {'b', 0, 0, 0, 4, 0, 0, 0, 7, 'b', 0, 0, 0, 8, 'a', 'b', 'c', 'd', 'e'};
+    Bytes frame(TqHEADERSIZE + sizeof plain);
+    SetMessageSize(frame.data(), uint32_t(frame.size()));
+    SetMessageType(frame.data(), 19);
+    ScramblePayloadTo(plain, frame.data() + TqHEADERSIZE, uint32_t(sizeof plain));
+    EXPECT_EQ(clTqMessage::DecodeCopy(frame.data(), uint32_t(frame.size()), 24), nullptr);
+    // Whole, the same bytes decode (the fixture is a frame).
+    const uint8_t whole[] = {'b', 0, 0, 0, 4, 0, 0, 0, 7, 'b', 0, 0, 0, 3, 'a', 'b', 'c'};
+    Bytes good(TqHEADERSIZE + sizeof whole);
+    SetMessageSize(good.data(), uint32_t(good.size()));
+    ScramblePayloadTo(whole, good.data() + TqHEADERSIZE, uint32_t(sizeof whole));
+    std::unique_ptr<clTqMessage> m(clTqMessage::DecodeCopy(good.data(), uint32_t(good.size()), 24));
+    ASSERT_TRUE(m);
+    uint32_t v = 0;
+    EXPECT_TRUE(m->m_payload->GetBinaryNumber(v, 0));
+    EXPECT_EQ(v, 7u);
 }
 
 TEST(clMessage, HeaderCheckAtItsBounds)

@@ -354,6 +354,59 @@ TEST(clTqMessage, PayloadReplacedByTheOwnerIsDeletedWithTheMessage)
     EXPECT_STREQ(text, "replaced");
 }
 
+// The wire forms of a burst packed into runs lie back to back and go out as
+// a few long buffers; elements that are blocks of their own are one buffer
+// each, and a gather of more pieces than one send takes stops there, the rest
+// staying queued in order.
+TEST(clSendMsgQueue, SendFrontJoinsPackedBytesAndStopsAtItsBufferCount)
+{
+    struct Case {
+        const char* what;
+        uint32_t body;     // payload bytes of each message
+        uint32_t messages;
+        uint32_t most;     // buffers the first send may get
+        uint32_t elements; // elements it takes
+    };
+    const Case cases[] = {
+        {"a burst of small ones", 40, 300, 2, 300},
+        {"blocks of their own", 3000, clSendMsgQueue::SendBuffers + 10, clSendMsgQueue::SendBuffers,
+         clSendMsgQueue::SendBuffers},
+    };
+    for (const Case& c : cases) {
+        clSendMsgQueue q;
+        std::vector<uint8_t> want;
+        for (uint32_t i = 0; i < c.messages; ++i) {
+            clDataList payload;
+            std::vector<char> body(c.body, char(i));
+            payload.AddBinary(body.data(), uint32_t(body.size()));
+            const clTqMessage m(uint8_t(i), 0, 4, 1, &payload);
+            uint32_t n = 0;
+            uint8_t* wire = m.Encode(n);
+            ASSERT_TRUE(wire);
+            want.insert(want.end(), wire, wire + n);
+            ExtAllocFree(wire);
+            ASSERT_TRUE(q.Push(0, m)) << c.what;
+        }
+        std::vector<uint8_t> sent;
+        uint32_t firstCount = 0;
+        int sends = 0;
+        while (!q.empty()) {
+            const int16_t before = q.m_count;
+            ASSERT_TRUE(q.SendFront(1u << 20, [&](WSABUF* buffers, uint32_t count, uint32_t) {
+                for (uint32_t i = 0; i < count; ++i)
+                    sent.insert(sent.end(), buffers[i].buf, buffers[i].buf + buffers[i].len);
+                if (sends == 0) firstCount = count;
+                return true;
+            })) << c.what;
+            if (sends++ == 0) {
+                EXPECT_EQ(uint32_t(before - q.m_count), c.elements) << c.what;
+            }
+        }
+        EXPECT_LE(firstCount, c.most) << c.what;
+        EXPECT_EQ(sent, want) << c.what;
+    }
+}
+
 // Sending from the front takes, in one pass, what PeekBytes and DropBytes
 // take in two: the same bytes and the same elements, across runs and with
 // elements too large to lie in one; a refused send leaves the queue whole.
@@ -381,24 +434,28 @@ TEST(clSendMsgQueue, SendFrontTakesWhatPeekAndDropTake)
             ASSERT_TRUE(viaSend.Push(int16_t(c.flags & clFlagOverwrite ? i : 0), m)) << c.what;
             ASSERT_TRUE(viaPeek.Push(int16_t(c.flags & clFlagOverwrite ? i : 0), m)) << c.what;
         }
-        ExtAlloc::vector<uint8_t> out;
-        ASSERT_FALSE(viaSend.SendFront(1000, out, [](const uint8_t*, uint32_t) { return false; })) << c.what;
+        const auto refuse = [](WSABUF*, uint32_t, uint32_t) { return false; };
+        ASSERT_FALSE(viaSend.SendFront(1000, refuse)) << c.what;
         ASSERT_EQ(viaSend.m_count, viaPeek.m_count) << c.what << ": a refused send keeps every element";
         while (!viaPeek.empty()) {
             uint32_t n = 0;
             uint8_t* peeked = viaPeek.PeekBytes(1000, n);
             ASSERT_TRUE(peeked) << c.what;
             std::vector<uint8_t> sent;
-            ASSERT_TRUE(viaSend.SendFront(1000, out, [&](const uint8_t* bytes, uint32_t length) {
-                sent.assign(bytes, bytes + length);
+            uint32_t told = 0;
+            ASSERT_TRUE(viaSend.SendFront(1000, [&](WSABUF* buffers, uint32_t count, uint32_t length) {
+                for (uint32_t i = 0; i < count; ++i)
+                    sent.insert(sent.end(), buffers[i].buf, buffers[i].buf + buffers[i].len);
+                told = length;
                 return true;
             })) << c.what;
+            EXPECT_EQ(told, sent.size()) << c.what;
             EXPECT_EQ(sent, std::vector<uint8_t>(peeked, peeked + n)) << c.what;
             ExtAllocFree(peeked);
             viaPeek.DropBytes(n);
             ASSERT_EQ(viaSend.m_count, viaPeek.m_count) << c.what;
         }
         EXPECT_TRUE(viaSend.empty()) << c.what;
-        EXPECT_FALSE(viaSend.SendFront(1000, out, [](const uint8_t*, uint32_t) { return true; })) << c.what;
+        EXPECT_FALSE(viaSend.SendFront(1000, [](WSABUF*, uint32_t, uint32_t) { return true; })) << c.what;
     }
 }

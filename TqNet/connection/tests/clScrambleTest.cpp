@@ -1,6 +1,7 @@
 #include "connection/clScramble.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <thread>
@@ -148,4 +149,25 @@ TEST(clScramble, ShortLengthsInTurnKeepTheirOwnWalk)
     other.join();
     EXPECT_TRUE(first);
     EXPECT_TRUE(second);
+}
+
+// Scrambling a payload from pieces gives what scrambling it whole gives, for
+// every short length, the table's last and the joined way past it, however
+// the payload is cut (empty pieces included).
+TEST(clScramble, RunsScrambleAsTheJoinedPayload)
+{
+    for (uint32_t length : {0u, 1u, 2u, 5u, 94u, 100u, 255u, 1023u, 1024u, 1025u, 5000u}) {
+        std::vector<uint8_t> in(length);
+        for (uint32_t i = 0; i < length; ++i) in[i] = uint8_t(i * 37 + length);
+        std::vector<uint8_t> whole(length + 1, 0xEE), pieces(length + 1, 0xEE);
+        ScramblePayloadTo(in.data(), whole.data(), length);
+        std::vector<clByteRun> runs;
+        for (uint32_t at = 0, step = 1; at < length; at += step, step = step * 3 % 17 + 1) {
+            runs.push_back(clByteRun{in.data() + at, std::min(step, length - at)});
+            if (step == 4) runs.push_back(clByteRun{in.data(), 0});
+        }
+        ScrambleRunsTo(runs.data(), uint32_t(runs.size()), pieces.data(), length);
+        EXPECT_EQ(pieces, whole) << length;
+        EXPECT_EQ(pieces.back(), 0xEE) << length;
+    }
 }

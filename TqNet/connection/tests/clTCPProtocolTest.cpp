@@ -107,6 +107,47 @@ TEST(clTCPClient, WhatTheSocketRefusesWaitsInOrderInTheOutputFifo)
     close(peer);
 }
 
+// A gather write is the write of its buffers joined: what the socket refuses,
+// from the middle of a buffer on, waits in order (empty buffers included),
+// and a later gather goes wholly behind it.
+TEST(clTCPClient, GatherWriteKeepsItsOrderAcrossARefusingSocket)
+{
+    RawListener listener;
+    clTCPClient client;
+    ASSERT_TRUE(client.Connect(Loopback(), listener.port));
+    const int peer = listener.AcceptOne();
+    int small = 4096;
+    setsockopt(client.m_socket.m_handle, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    auto data = Sequence(400000);
+    const uint32_t cuts[] = {0, 7, 7, 150000, 150001, 399000, 400000}; // pieces of 7, 0, 149993, 1, 248999, 1000
+    std::vector<WSABUF> first;
+    for (size_t i = 0; i + 1 < std::size(cuts); ++i)
+        first.push_back(WSABUF{cuts[i + 1] - cuts[i], reinterpret_cast<char*>(data.data()) + cuts[i]});
+    WSABUF none{0, nullptr};
+    EXPECT_FALSE(client.SendV(&none, 1)) << "nothing to write";
+    ASSERT_TRUE(client.SendV(first.data(), uint32_t(first.size())));
+    EXPECT_GT(client.m_output.m_byteCount, 0);
+    auto more = Sequence(3000);
+    WSABUF second[] = {{1000, reinterpret_cast<char*>(more.data())}, {2000, reinterpret_cast<char*>(more.data()) + 1000}};
+    ASSERT_TRUE(client.SendV(second, 2));
+    std::vector<uint8_t> want(data);
+    want.insert(want.end(), more.begin(), more.end());
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            EXPECT_TRUE(client.Flush());
+            uint8_t buf[65536];
+            ssize_t r;
+            while ((r = recv(peer, buf, sizeof buf, MSG_DONTWAIT)) > 0) got.insert(got.end(), buf, buf + r);
+            return got.size() >= want.size();
+        },
+        20000))
+        << got.size() << " of " << want.size();
+    EXPECT_EQ(got, want);
+    close(peer);
+}
+
 // Reads and flushes of one thread pass their bytes through one kept buffer:
 // a stream both ways at once, each larger than that buffer, with the two
 // calls alternating, must arrive whole and in order in both directions.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/uio.h>
 
 namespace {
 std::atomic<int> g_startups{0};
@@ -140,5 +141,35 @@ int WSAIoctl(SOCKET, DWORD controlCode, void*, DWORD, void* outBuffer, DWORD out
         WSASetLastError(WSAEFAULT);
         return SOCKET_ERROR;
     }
+    return 0;
+}
+
+namespace {
+// The buffers as the system's vectors; false (WSAEINVAL set) when they cannot be.
+bool ToIovecs(const WSABUF* buffers, DWORD count, iovec* out, void* overlapped, void* completion)
+{
+    if (overlapped || completion || count > WSA_MAXBUFS || (count > 0 && !buffers)) {
+        WSASetLastError(WSAEINVAL);
+        return false;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        out[i].iov_base = buffers[i].buf;
+        out[i].iov_len = buffers[i].len;
+    }
+    return true;
+}
+} // namespace
+
+int WSASend(SOCKET s, const WSABUF* buffers, DWORD count, DWORD* bytesSent, DWORD flags, void* overlapped,
+            void* completion)
+{
+    iovec vectors[WSA_MAXBUFS];
+    if (!ToIovecs(buffers, count, vectors, overlapped, completion)) return SOCKET_ERROR;
+    msghdr msg{};
+    msg.msg_iov = vectors;
+    msg.msg_iovlen = count;
+    const ssize_t n = sendmsg(s, &msg, int(flags) | MSG_NOSIGNAL);
+    if (n < 0) return SOCKET_ERROR;
+    if (bytesSent) *bytesSent = DWORD(n);
     return 0;
 }

@@ -56,3 +56,26 @@ TEST(WinSock, IoctlSocketSwitchesNonBlocking)
     EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
     closesocket(s);
 }
+
+TEST(WinSock, GatherSendWritesItsBuffersInOrderAndRefusesWhatItCannotDo)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    char a[] = "head", b[] = "", c[] = "-tail";
+    WSABUF buffers[] = {{4, a}, {0, b}, {5, c}};
+    DWORD sent = 0;
+    ASSERT_EQ(WSASend(pair[0], buffers, 3, &sent, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(sent, 9u);
+    char got[16] = {};
+    EXPECT_EQ(recv(pair[1], got, sizeof got, 0), 9);
+    EXPECT_STREQ(got, "head-tail");
+    int token = 0;
+    EXPECT_EQ(WSASend(pair[0], buffers, 3, &sent, 0, &token, nullptr), SOCKET_ERROR) << "overlapped";
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+    EXPECT_EQ(WSASend(pair[0], buffers, WSA_MAXBUFS + 1, &sent, 0, nullptr, nullptr), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+    close(pair[1]);
+    EXPECT_EQ(WSASend(pair[0], buffers, 3, &sent, 0, nullptr, nullptr), SOCKET_ERROR) << "peer gone";
+    EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
+    close(pair[0]);
+}

@@ -73,6 +73,20 @@ void WSASetLastError(int error);
 // The WSA number for one errno value.
 int WSAErrorFromErrno(int err);
 
+// One buffer of a gather send or scatter receive.
+struct WSABUF {
+    ULONG len;
+    char* buf;
+};
+// The non-overlapped form only (overlapped and completion must be null,
+// else WSAEINVAL): one system call writing count buffers, in order, as far
+// as the socket takes them (with MSG_NOSIGNAL); the number written goes to
+// *bytesSent. Returns 0, or SOCKET_ERROR with the WSA number for
+// WSAGetLastError (WSAEINVAL for more than WSA_MAXBUFS buffers).
+constexpr DWORD WSA_MAXBUFS = 1024;
+int WSASend(SOCKET s, const WSABUF* buffers, DWORD count, DWORD* bytesSent, DWORD flags, void* overlapped,
+            void* completion);
+
 int closesocket(SOCKET s);
 // FIONBIO only: *argp non-zero switches the socket to non-blocking.
 int ioctlsocket(SOCKET s, long cmd, u_long* argp);
