@@ -74,15 +74,21 @@ TEST(clTCPClient, RefusedConnectFailsWithTheSocketError)
     EXPECT_EQ(client.m_error, 0);
 }
 
+// Small socket buffers on both ends, so that a large send is refused in part.
+static void ShrinkBuffers(clTCPClient& client, int peer)
+{
+    int small = 4096;
+    setsockopt(client.m_socket.m_handle, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+}
+
 TEST(clTCPClient, WhatTheSocketRefusesWaitsInOrderInTheOutputFifo)
 {
     RawListener listener;
     clTCPClient client;
     ASSERT_TRUE(client.Connect(Loopback(), listener.port));
     const int peer = listener.AcceptOne();
-    int small = 4096;
-    setsockopt(client.m_socket.m_handle, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ShrinkBuffers(client, peer);
     const auto out = Sequence(300000);
     ASSERT_TRUE(client.Send(out.data(), uint32_t(out.size())));
     EXPECT_GT(client.m_output.m_byteCount, 0);
@@ -116,9 +122,7 @@ TEST(clTCPClient, GatherWriteKeepsItsOrderAcrossARefusingSocket)
     clTCPClient client;
     ASSERT_TRUE(client.Connect(Loopback(), listener.port));
     const int peer = listener.AcceptOne();
-    int small = 4096;
-    setsockopt(client.m_socket.m_handle, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ShrinkBuffers(client, peer);
     auto data = Sequence(400000);
     const uint32_t cuts[] = {0, 7, 7, 150000, 150001, 399000, 400000}; // pieces of 7, 0, 149993, 1, 248999, 1000
     std::vector<WSABUF> first;
