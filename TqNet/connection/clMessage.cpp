@@ -149,9 +149,11 @@ clTqMessage* clTqMessage::DecodeCopy(const uint8_t* bytes, uint32_t length, uint
     const uint32_t front = (uint32_t(sizeof(clTqMessage)) + room + 15) & ~15u;
     const uint32_t slots = n >= 5 && n <= HostedPayload ? std::min<uint32_t>(HostedBlocks, n / 5) : 0;
     // Message, payload, then the rooms (those not taken stay untouched at the end).
-    const uint32_t plainAt = front;
-    const uint32_t roomAt = (plainAt + n + 15) & ~15u;
+    // In 64 bits: a large room must not wrap the places behind it.
+    const uint64_t plainAt = front;
+    const uint64_t roomAt = (plainAt + n + 15) & ~uint64_t(15);
     const uint64_t total = slots ? uint64_t(roomAt) + slots * clDataBin::HostedRoom : uint64_t(sizeof(clTqMessage)) + room;
+    if (total > UINT32_MAX) throw std::bad_alloc(); // a room that leaves no place for the payload
     void* block = ExtAllocMalloc(uint32_t(total));
     if (!block) throw std::bad_alloc();
     // The global placement form (the class's operator new takes no place);

@@ -253,6 +253,18 @@ TEST(clTqMessage, CutPayloadAfterKeptBlocksDoesNotDecode)
     EXPECT_EQ(v, 7u);
 }
 
+// A room so large that the kept payload no longer fits the block's size is
+// refused, not allocated short.
+TEST(clTqMessage, RoomLeavingNoPlaceForAKeptPayloadIsRefused)
+{
+    const uint8_t plain[] = {'b', 0, 0, 0, 4, 0, 0, 0, 7};
+    Bytes frame(TqHEADERSIZE + sizeof plain);
+    SetMessageSize(frame.data(), uint32_t(frame.size()));
+    ScramblePayloadTo(plain, frame.data() + TqHEADERSIZE, uint32_t(sizeof plain));
+    const uint32_t largest = UINT32_MAX - uint32_t(sizeof(clTqMessage)) - 16;
+    EXPECT_THROW(clTqMessage::DecodeCopy(frame.data(), uint32_t(frame.size()), largest), std::bad_alloc);
+}
+
 TEST(clMessage, HeaderCheckAtItsBounds)
 {
     const struct {
