@@ -173,80 +173,74 @@ uint8_t* PutList(const clDataList& list, uint8_t* p)
     return p;
 }
 
-// The one-pass writer into a growing buffer: refuses exactly what SizeList
-// refuses, and a form longer than its limit.
+// The byte form of list, written through a sink: Marks(n) gives room for n
+// tag, length or text-end bytes (null: refused), Bytes(p, n) takes n bytes of
+// an item's own. Refuses exactly what SizeList refuses, and whatever the sink
+// refuses.
+template <class Sink>
+bool WriteItems(const clDataList& list, int depth, Sink& sink)
+{
+    for (const clData* item : list) {
+        if (!item) return false;
+        if (item->GetType() == clDataTypeRef && !(item = Resolved(*item))) return false;
+        uint8_t* m;
+        const auto text = [&](const char* bytes, size_t n) {
+            if (!(m = sink.Marks(1))) return false;
+            *m = 's';
+            if (!sink.Bytes(bytes, n) || !(m = sink.Marks(1))) return false;
+            *m = 0;
+            return true;
+        };
+        switch (item->GetType()) {
+        case clDataTypeStr: {
+            const auto* str = static_cast<const clDataStr*>(item);
+            if (!text(str->data(), str->size())) return false;
+            break;
+        }
+        case clDataTypeStrRef: {
+            const auto* str = static_cast<const clDataStrRef*>(item);
+            if (!text(str->GetText(), str->GetSize())) return false;
+            break;
+        }
+        case clDataTypeLong:
+            if (!(m = sink.Marks(5))) return false;
+            *m = 'L';
+            static_cast<const clDataLong*>(item)->GetNetworkValue(m + 1);
+            break;
+        case clDataTypeBin: {
+            const auto* b = static_cast<const clDataBin*>(item);
+            const uint32_t n = static_cast<uint32_t>(b->size());
+            if (!(m = sink.Marks(5))) return false;
+            m[0] = 'b';
+            m[1] = uint8_t(n >> 24);
+            m[2] = uint8_t(n >> 16);
+            m[3] = uint8_t(n >> 8);
+            m[4] = uint8_t(n);
+            if (!sink.Bytes(b->data(), n)) return false;
+            break;
+        }
+        case clDataTypeList:
+            if (depth >= clDataSerialize::MaxDepth || !(m = sink.Marks(1))) return false;
+            *m = '[';
+            if (!WriteItems(*static_cast<const clDataList*>(item), depth + 1, sink) || !(m = sink.Marks(1)))
+                return false;
+            *m = ']';
+            break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// The one-pass sink into a growing buffer, none of it past its limit.
 class Writer {
 public:
     Writer(ExtAlloc::vector<uint8_t>& out, uint32_t limit) : m_out(out), m_limit(limit) {}
 
-    bool List(const clDataList& list, int depth)
-    {
-        for (const clData* item : list) {
-            if (!item) return false;
-            if (item->GetType() == clDataTypeRef && !(item = Resolved(*item))) return false;
-            switch (item->GetType()) {
-            case clDataTypeStr: {
-                const auto* s = static_cast<const clDataStr*>(item);
-                if (!Text(s->data(), s->size())) return false;
-                break;
-            }
-            case clDataTypeStrRef: {
-                const auto* s = static_cast<const clDataStrRef*>(item);
-                if (!Text(s->GetText(), s->GetSize())) return false;
-                break;
-            }
-            case clDataTypeLong: {
-                uint8_t* p = Room(5);
-                if (!p) return false;
-                *p = 'L';
-                static_cast<const clDataLong*>(item)->GetNetworkValue(p + 1);
-                break;
-            }
-            case clDataTypeBin: {
-                const auto* b = static_cast<const clDataBin*>(item);
-                const uint32_t n = static_cast<uint32_t>(b->size());
-                uint8_t* p = Room(5 + uint64_t(n));
-                if (!p) return false;
-                p[0] = 'b';
-                p[1] = uint8_t(n >> 24);
-                p[2] = uint8_t(n >> 16);
-                p[3] = uint8_t(n >> 8);
-                p[4] = uint8_t(n);
-                if (n) std::memcpy(p + 5, b->data(), n);
-                break;
-            }
-            case clDataTypeList: {
-                if (depth >= clDataSerialize::MaxDepth) return false;
-                uint8_t* open = Room(1);
-                if (!open) return false;
-                *open = '[';
-                if (!List(*static_cast<const clDataList*>(item), depth + 1)) return false;
-                uint8_t* close = Room(1);
-                if (!close) return false;
-                *close = ']';
-                break;
-            }
-            default: return false;
-            }
-        }
-        return true;
-    }
-
     uint32_t Length() const { return uint32_t(m_at); }
 
-private:
-    bool Text(const char* text, size_t n)
-    {
-        uint8_t* p = Room(2 + uint64_t(n));
-        if (!p) return false;
-        *p++ = 's';
-        if (n) std::memcpy(p, text, n);
-        p[n] = 0;
-        return true;
-    }
-
     // Room for n more bytes (none past the limit); the buffer grows by doubling.
-    uint8_t* Room(uint64_t n)
+    uint8_t* Marks(uint64_t n)
     {
         if (m_at + n > m_limit) return nullptr;
         if (m_at + n > m_out.size())
@@ -255,75 +249,31 @@ private:
         m_at += n;
         return p;
     }
+    bool Bytes(const void* bytes, size_t n)
+    {
+        if (n == 0) return true;
+        uint8_t* p = Marks(n);
+        if (!p) return false;
+        std::memcpy(p, bytes, n);
+        return true;
+    }
 
+private:
     ExtAlloc::vector<uint8_t>& m_out;
     uint64_t m_limit;
     uint64_t m_at = 0;
 };
 
-// The run writer: marks and item bytes as runs, marks that follow one
-// another joined.
+// The run sink: marks and item bytes as runs, marks that follow one another
+// joined.
 class RunWriter {
 public:
     RunWriter(clByteRun* runs, uint32_t maxRuns, uint8_t* marks, uint32_t markRoom, uint32_t limit)
         : m_runs(runs), m_maxRuns(maxRuns), m_mark(marks), m_markEnd(marks + markRoom), m_limit(limit) {}
 
-    bool List(const clDataList& list, int depth)
-    {
-        for (const clData* item : list) {
-            if (!item) return false;
-            if (item->GetType() == clDataTypeRef && !(item = Resolved(*item))) return false;
-            uint8_t* m;
-            switch (item->GetType()) {
-            case clDataTypeStr: {
-                const auto* s = static_cast<const clDataStr*>(item);
-                if (!(m = Marks(1))) return false;
-                *m = 's';
-                if (!Bytes(s->data(), s->size()) || !(m = Marks(1))) return false;
-                *m = 0;
-                break;
-            }
-            case clDataTypeStrRef: {
-                const auto* s = static_cast<const clDataStrRef*>(item);
-                if (!(m = Marks(1))) return false;
-                *m = 's';
-                if (!Bytes(s->GetText(), s->GetSize()) || !(m = Marks(1))) return false;
-                *m = 0;
-                break;
-            }
-            case clDataTypeLong:
-                if (!(m = Marks(5))) return false;
-                *m = 'L';
-                static_cast<const clDataLong*>(item)->GetNetworkValue(m + 1);
-                break;
-            case clDataTypeBin: {
-                const auto* b = static_cast<const clDataBin*>(item);
-                const uint32_t n = static_cast<uint32_t>(b->size());
-                if (!(m = Marks(5))) return false;
-                m[0] = 'b';
-                m[1] = uint8_t(n >> 24);
-                m[2] = uint8_t(n >> 16);
-                m[3] = uint8_t(n >> 8);
-                m[4] = uint8_t(n);
-                if (!Bytes(b->data(), n)) return false;
-                break;
-            }
-            case clDataTypeList:
-                if (depth >= clDataSerialize::MaxDepth || !(m = Marks(1))) return false;
-                *m = '[';
-                if (!List(*static_cast<const clDataList*>(item), depth + 1) || !(m = Marks(1))) return false;
-                *m = ']';
-                break;
-            default: return false;
-            }
-        }
-        return true;
-    }
-
     uint32_t Count() const { return m_count; }
     uint32_t Length() const { return uint32_t(m_length); }
 
-private:
     // Room for n mark bytes, which extend the last run when it ends where they begin.
     uint8_t* Marks(uint32_t n)
     {
@@ -346,6 +296,7 @@ private:
         return true;
     }
 
+private:
     clByteRun* m_runs;
     uint32_t m_maxRuns;
     uint32_t m_count = 0;
@@ -462,7 +413,7 @@ bool clDataSerialize::SerializeInto(const clDataList& root, ExtAlloc::vector<uin
                                     uint32_t& length)
 {
     Writer writer(out, limit);
-    if (!writer.List(root, 0)) return false;
+    if (!WriteItems(root, 0, writer)) return false;
     length = writer.Length();
     return true;
 }
@@ -471,7 +422,7 @@ bool clDataSerialize::SerializeRuns(const clDataList& root, clByteRun* runs, uin
                                     uint8_t* marks, uint32_t markRoom, uint32_t limit, uint32_t& length)
 {
     RunWriter writer(runs, maxRuns, marks, markRoom, limit);
-    if (!writer.List(root, 0)) return false;
+    if (!WriteItems(root, 0, writer)) return false;
     count = writer.Count();
     length = writer.Length();
     return true;

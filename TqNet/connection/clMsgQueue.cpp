@@ -248,9 +248,9 @@ clSendMsgQueue::~clSendMsgQueue()
     LeaveRun();
 }
 
-void* clSendElement::operator new(std::size_t size) { return operator new(size, 0, nullptr); }
+void* clSendElement::operator new(std::size_t size) { return operator new(size, 0); }
 
-void* clSendElement::operator new(std::size_t size, uint32_t extra, clSendMsgQueue*)
+void* clSendElement::operator new(std::size_t size, uint32_t extra)
 {
     if (size + uint64_t(extra) > UINT32_MAX - kBlockHeader) throw std::bad_alloc();
     const uint32_t n = uint32_t(size + extra);
@@ -274,7 +274,7 @@ void clSendElement::operator delete(void* block) noexcept
     Unref(r);
 }
 
-void clSendElement::operator delete(void* block, uint32_t, clSendMsgQueue*) noexcept { operator delete(block); }
+void clSendElement::operator delete(void* block, uint32_t) noexcept { operator delete(block); }
 
 clSendElement::~clSendElement()
 {
@@ -293,7 +293,7 @@ clSendElement* clSendElement::WithBuffer(uint8_t kind, uint8_t flags, int16_t id
         e->m_inline = true;
         return e;
     }
-    auto* e = new (length, nullptr) clSendElement(kind, flags, identifier, nullptr, length);
+    auto* e = new (length) clSendElement(kind, flags, identifier, nullptr, length);
     e->m_buffer = reinterpret_cast<uint8_t*>(e) + sizeof(clSendElement);
     e->m_inline = true;
     return e;

@@ -37,12 +37,12 @@ public:
     void Dump() const;
     bool IsInline() const { return m_inline; }
 
-    // Elements come from the SDK's hooks, or from a queue's run; one block
-    // with an inline buffer.
+    // Elements come from the SDK's hooks (extra: the bytes of an inline
+    // buffer behind the element), or from a queue's run (WithBuffer).
     static void* operator new(std::size_t size);
-    static void* operator new(std::size_t size, uint32_t extra, clSendMsgQueue* queue = nullptr);
+    static void* operator new(std::size_t size, uint32_t extra);
     static void operator delete(void* block) noexcept;
-    static void operator delete(void* block, uint32_t extra, clSendMsgQueue* queue) noexcept;
+    static void operator delete(void* block, uint32_t extra) noexcept;
 
     uint8_t m_kind;
     uint8_t m_flags;

@@ -82,6 +82,20 @@ static void ShrinkBuffers(clTCPClient& client, int peer)
     setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
 }
 
+// Flushes the client while the peer reads, until at least n bytes came.
+static bool FlushUntilReceived(clTCPClient& client, int peer, std::vector<uint8_t>& got, size_t n)
+{
+    return PumpUntil(
+        [&] {
+            EXPECT_TRUE(client.Flush());
+            uint8_t buf[65536];
+            ssize_t r;
+            while ((r = recv(peer, buf, sizeof buf, MSG_DONTWAIT)) > 0) got.insert(got.end(), buf, buf + r);
+            return got.size() >= n;
+        },
+        20000);
+}
+
 TEST(clTCPClient, WhatTheSocketRefusesWaitsInOrderInTheOutputFifo)
 {
     RawListener listener;
@@ -98,16 +112,7 @@ TEST(clTCPClient, WhatTheSocketRefusesWaitsInOrderInTheOutputFifo)
     std::vector<uint8_t> want(out.size() + more.size());
     std::copy(out.begin(), out.end(), want.begin());
     std::copy(more.begin(), more.end(), want.begin() + std::ptrdiff_t(out.size()));
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            EXPECT_TRUE(client.Flush());
-            uint8_t buf[65536];
-            ssize_t r;
-            while ((r = recv(peer, buf, sizeof buf, MSG_DONTWAIT)) > 0) got.insert(got.end(), buf, buf + r);
-            return got.size() == want.size();
-        },
-        20000))
-        << got.size() << " of " << want.size();
+    ASSERT_TRUE(FlushUntilReceived(client, peer, got, want.size())) << got.size() << " of " << want.size();
     EXPECT_EQ(got, want);
     EXPECT_EQ(client.m_output.m_byteCount, 0);
     close(peer);
@@ -138,16 +143,7 @@ TEST(clTCPClient, GatherWriteKeepsItsOrderAcrossARefusingSocket)
     std::vector<uint8_t> want(data);
     want.insert(want.end(), more.begin(), more.end());
     std::vector<uint8_t> got;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            EXPECT_TRUE(client.Flush());
-            uint8_t buf[65536];
-            ssize_t r;
-            while ((r = recv(peer, buf, sizeof buf, MSG_DONTWAIT)) > 0) got.insert(got.end(), buf, buf + r);
-            return got.size() >= want.size();
-        },
-        20000))
-        << got.size() << " of " << want.size();
+    ASSERT_TRUE(FlushUntilReceived(client, peer, got, want.size())) << got.size() << " of " << want.size();
     EXPECT_EQ(got, want);
     close(peer);
 }
