@@ -118,10 +118,34 @@ bool clConnectElem::Disconnect()
     return true;
 }
 
-bool clConnectElem::ReadInput()
+uint32_t clConnectElem::TakeFrames(uint8_t* bytes, uint32_t length, int& taken, bool& failed)
+{
+    uint32_t used = 0;
+    while (length - used >= TqHEADERSIZE && taken < MaxMessagesPerPump && m_rcv.m_count < clMaxQueueElements) {
+        uint8_t* frame = bytes + used;
+        if (!CheckMessageHeader(frame, length - used)) {
+            clDebugTrace("The Message format is not correct");
+            failed = true;
+            break;
+        }
+        const uint32_t size = GetMessageSize(frame);
+        if (size > length - used) break; // not whole here
+        m_framePending = false;
+        m_tcp->m_inputBound = clTCPProtocol::InputBound;
+        used += size;
+        ++taken;
+        if (!m_rcv.Push(0, frame, size)) {
+            clDebugTrace("Error decoding message");
+            failed = true;
+            break;
+        }
+    }
+    return used;
+}
+
+bool clConnectElem::ReadInput(int taken)
 {
     clFifo& in = m_tcp->m_input;
-    int taken = 0;
     while (in.m_byteCount >= int32_t(TqHEADERSIZE)) {
         if (taken >= MaxMessagesPerPump) return true; // the rest waits for the next pump
         if (m_rcv.m_count >= clMaxQueueElements) {
@@ -135,28 +159,8 @@ bool clConnectElem::ReadInput()
         uint32_t contiguous = 0;
         uint8_t* front = in.FrontBytes(contiguous);
         if (front) {
-            uint32_t used = 0;
             bool failed = false;
-            while (contiguous - used >= TqHEADERSIZE && taken < MaxMessagesPerPump &&
-                   m_rcv.m_count < clMaxQueueElements) {
-                uint8_t* frame = front + used;
-                if (!CheckMessageHeader(frame, contiguous - used)) {
-                    clDebugTrace("The Message format is not correct");
-                    failed = true;
-                    break;
-                }
-                const uint32_t size = GetMessageSize(frame);
-                if (size > contiguous - used) break; // not whole in this block
-                m_framePending = false;
-                m_tcp->m_inputBound = clTCPProtocol::InputBound;
-                used += size;
-                ++taken;
-                if (!m_rcv.Push(0, frame, size)) {
-                    clDebugTrace("Error decoding message");
-                    failed = true;
-                    break;
-                }
-            }
+            const uint32_t used = TakeFrames(front, contiguous, taken, failed);
             if (used) in.DropFront(used, contiguous);
             if (failed) return false;
             if (used) continue;
@@ -249,8 +253,20 @@ bool clConnectElem::Engine()
     if (m_tcp) {
         if (!m_tcp->m_connected) return false;
         if (!m_tcp->Flush()) return false;
-        if (!m_tcp->Read()) return false;
-        if (!ReadInput()) return false;
+        // Frames that arrive whole are decoded where they were received;
+        // what is left (the start of a frame, frames beyond this pump's
+        // share) waits in the input for ReadInput, which takes it in order.
+        struct Taking {
+            clConnectElem* self;
+            int taken;
+            bool failed;
+        } taking{this, 0, false};
+        const auto take = [](void* context, uint8_t* bytes, uint32_t length) {
+            auto* t = static_cast<Taking*>(context);
+            return t->self->TakeFrames(bytes, length, t->taken, t->failed);
+        };
+        if (!m_tcp->Read(take, &taking)) return false;
+        if (taking.failed || !ReadInput(taking.taken)) return false;
     }
     WriteOutput();
     if (m_tcp && m_keepAlive != 0 && clNowMs() - m_tcp->m_lastWriteMs > int64_t(m_keepAlive) * 1000) {

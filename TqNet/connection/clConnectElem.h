@@ -97,7 +97,13 @@ public:
     uint16_t m_peerUdpPort = 0;
 
 private:
-    bool ReadInput();
+    // Decodes the frames lying whole at the front of bytes onto the receive
+    // queue, within the pump's share (taken counts them); how many bytes they
+    // took. failed: a bad header (left in place) or an undecodable frame
+    // (taken), both traced.
+    uint32_t TakeFrames(uint8_t* bytes, uint32_t length, int& taken, bool& failed);
+    // The frames waiting in the input, after taken of this pump's share.
+    bool ReadInput(int taken);
     void WriteOutput();
     void SendPendingDatagrams();
     ExtAlloc::vector<uint8_t> m_frame;  // one whole message taken off the input

@@ -30,39 +30,56 @@ int32_t clTCPProtocol::ReceiveRaw(void* buffer, uint32_t size)
 }
 
 namespace {
-// The bytes of one receive or one flush on their way between socket and FIFO.
-// One buffer per thread, kept: a server with many connections keeps one, and
-// a flush does not ask the heap for 64 KiB on every pump (a large request
-// makes the heap merge its small free chunks first, which a burst of messages
+// The bytes of one receive or one flush on their way between socket and FIFO,
+// with room behind a receive for the carried start of a frame in front. One
+// buffer per thread, kept: a server with many connections keeps one, and a
+// flush does not ask the heap for 64 KiB on every pump (a large request makes
+// the heap merge its small free chunks first, which a burst of messages
 // leaves by the thousand).
 ExtAlloc::vector<char>& Scratch()
 {
     static_assert(clTCPProtocol::ReadChunk == clTCPProtocol::FlushChunk);
+    static_assert(clTCPProtocol::MaxReceivesPerRead * clTCPProtocol::SliceSize <= clTCPProtocol::ReadChunk,
+                  "one read's bytes fit behind the carried ones");
+    constexpr size_t kBytes = clTCPProtocol::ReadChunk + clTCPProtocol::CarryBytes;
     thread_local ExtAlloc::vector<char> scratch;
-    if (scratch.size() < clTCPProtocol::ReadChunk) scratch.resize(clTCPProtocol::ReadChunk);
+    if (scratch.size() < kBytes) scratch.resize(kBytes);
     return scratch;
 }
 } // namespace
 
-bool clTCPProtocol::Read()
+bool clTCPProtocol::Read() { return Read(nullptr, nullptr); }
+
+bool clTCPProtocol::Read(Taker take, void* context)
 {
     // One receive per ReadChunk instead of per SliceSize: the bytes reach the
     // input in the same order and the reading stops on the same terms (a
     // receive that does not fill what it asked for, the per-call budget of
     // MaxReceivesPerRead slices, the input bound), with 64 times fewer calls.
+    // With a taker the bytes gather in the buffer behind what the input held,
+    // and count towards the bound as they would there.
     ExtAlloc::vector<char>& scratch = Scratch();
+    const bool gather = take && uint32_t(m_input.m_byteCount) <= CarryBytes;
+    uint32_t held = 0;
+    if (gather && m_input.m_byteCount > 0) {
+        held = uint32_t(m_input.m_byteCount);
+        m_input.Pop(int32_t(held), scratch.data());
+    }
     uint32_t budget = MaxReceivesPerRead * SliceSize;
     while (budget > 0) {
-        if (m_input.m_byteCount >= m_inputBound) {
+        const int64_t waiting = int64_t(m_input.m_byteCount) + held;
+        if (waiting >= m_inputBound) {
             m_lastReadMs = clNowMs(); // held back, not silent
             break;
         }
         // Never past the bound by more than one slice would have gone.
-        const uint32_t room = uint32_t(m_inputBound - m_input.m_byteCount);
+        const uint32_t room = uint32_t(m_inputBound - waiting);
         const uint32_t want = std::min({ReadChunk, budget, std::max(room, SliceSize)});
-        const int32_t n = m_socket.Receive(scratch.data(), want);
+        char* into = scratch.data() + held;
+        const int32_t n = m_socket.Receive(into, want);
         if (n > 0) {
-            m_input.Push(scratch.data(), uint32_t(n));
+            if (gather) held += uint32_t(n);
+            else m_input.Push(into, uint32_t(n));
             m_lastReadMs = clNowMs();
             budget -= uint32_t(n);
         }
@@ -75,6 +92,10 @@ bool clTCPProtocol::Read()
                      static_cast<long long>(m_lastReadMs / 1000));
     }
     if (m_socket.GetSocketError() != 0) m_error = m_socket.GetSocketError();
+    uint32_t used = 0;
+    if (held > 0 && m_error == 0)
+        used = std::min(held, take(context, reinterpret_cast<uint8_t*>(scratch.data()), held));
+    if (used < held) m_input.Push(scratch.data() + used, held - used);
     return m_error == 0;
 }
 

@@ -41,6 +41,10 @@ public:
     // the length of a frame that is longer.
     static constexpr int32_t InputBound = 256 * 1024;
     static constexpr uint32_t FlushChunk = 64 * 1024;
+    // Decided here: up to 8 KiB waiting in the input (the start of a frame
+    // that a receive cut) move in front of the next receive's bytes, so that
+    // a stream of frames of up to that length is read where it was received.
+    static constexpr uint32_t CarryBytes = 8 * 1024;
 
     clTCPProtocol();
     virtual ~clTCPProtocol();
@@ -49,6 +53,16 @@ public:
 
     bool SetTimeout(int32_t seconds);
     bool Read();
+    // Read, with the bytes handed to take(context, bytes, length) before they
+    // reach the input: take returns how many of them, from the front, it used
+    // (whole frames, read where they lie, one copy fewer); the rest goes to
+    // the input, behind which nothing is then waiting. Bytes waiting in the
+    // input, up to CarryBytes of them, are moved in front first, in order.
+    // The receives, their stopping terms and the result are Read's; with more
+    // waiting, or when reading fails, every byte goes to the input as Read
+    // puts it and take is not called.
+    using Taker = uint32_t (*)(void* context, uint8_t* bytes, uint32_t length);
+    bool Read(Taker take, void* context);
     bool Flush();
     bool Send(const void* bytes, uint32_t length);
     // Send of the buffers' bytes, in order, as of one buffer holding them all

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <random>
 #include <thread>
 #include <unistd.h>
@@ -524,4 +525,98 @@ TEST(clConnectElem, PartialFramesGiveTheirMemoryBackWhenTheirConnectionsGo)
     EXPECT_LT(residentAfter - residentBefore, 10 << 20)
         << "before " << residentBefore << ", holding " << residentHolding << ", after " << residentAfter;
 #endif
+}
+
+// Frames around the most a pump carries in front of its receive (and one
+// longer than a whole read), cut at random places, arrive whole and in order,
+// whichever way each pump takes them: where they were received or from the
+// input.
+TEST(clConnectElem, FramesAroundTheCarriedStartArriveWholeInOrder)
+{
+    ClientAndPeer c;
+    const size_t carry = clTCPProtocol::CarryBytes;
+    const size_t sizes[] = {100, carry - 1, 100, carry, carry + 1, 11, 3 * carry, 100, 70000, carry - 11, 12};
+    std::vector<uint8_t> stream;
+    const uint32_t count = 60;
+    for (uint32_t i = 0; i < count; ++i) {
+        const clDataList payload = BlockOf(i, sizes[i % std::size(sizes)]);
+        const auto frame = EncodeMessage(clTqMessage(uint8_t(100 + i % 100), 0, 1, 4, &payload));
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    std::mt19937 gen(11);
+    std::vector<std::unique_ptr<clMessage>> got;
+    for (size_t at = 0; at < stream.size();) {
+        const size_t n = std::min(stream.size() - at, size_t(gen() % 20000 + 1));
+        WriteAll(c.peer, stream.data() + at, n);
+        at += n;
+        ASSERT_TRUE(c.elem.Engine());
+        while (clMessage* m = c.elem.GetMessage()) got.emplace_back(m);
+    }
+    PumpUntil([&] {
+        EXPECT_TRUE(c.elem.Engine());
+        while (clMessage* m = c.elem.GetMessage()) got.emplace_back(m);
+        return got.size() >= count;
+    });
+    ASSERT_EQ(got.size(), count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto& m = static_cast<const clTqMessage&>(*got[i]);
+        EXPECT_EQ(m.m_type, 100 + i % 100) << i;
+        const clDataList want = BlockOf(i, sizes[i % std::size(sizes)]);
+        clDataBin* block = nullptr;
+        clDataBin* wantBlock = nullptr;
+        ASSERT_TRUE(m.m_payload->GetBinaryItemAt(block, 0)) << i;
+        ASSERT_TRUE(want.GetBinaryItemAt(wantBlock, 0));
+        EXPECT_TRUE(*block == *wantBlock) << "frame " << i;
+    }
+    EXPECT_EQ(c.elem.m_tcp->m_input.m_byteCount, 0);
+}
+
+// One pump decodes its share of the frames received; the rest waits in the
+// input and comes first in the next pump.
+TEST(clConnectElem, FramesBeyondAPumpsShareWaitInOrderForTheNext)
+{
+    ClientAndPeer c;
+    const int count = clConnectElem::MaxMessagesPerPump + 900;
+    std::vector<uint8_t> stream;
+    for (int i = 0; i < count; ++i) {
+        const auto f = EncodeMessage(clTqMessage(uint8_t(10 + i % 200), 0, 1, 4));
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    ASSERT_LE(stream.size(), size_t(clTCPProtocol::MaxReceivesPerRead * clTCPProtocol::SliceSize));
+    WriteAll(c.peer, stream.data(), stream.size());
+    ASSERT_TRUE(PumpUntil([&] {
+        int waiting = 0;
+        ioctl(c.elem.m_tcp->m_socket.m_handle, FIONREAD, &waiting);
+        return waiting >= int(stream.size());
+    }));
+    ASSERT_TRUE(c.elem.Engine());
+    EXPECT_EQ(c.elem.m_rcv.m_count, clConnectElem::MaxMessagesPerPump);
+    EXPECT_EQ(c.elem.m_tcp->m_input.m_byteCount, int32_t(900 * TqHEADERSIZE));
+    ASSERT_TRUE(c.elem.Engine());
+    EXPECT_EQ(c.elem.m_rcv.m_count, count);
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<clMessage> m{c.elem.GetMessage()};
+        ASSERT_TRUE(m) << i;
+        EXPECT_EQ(m->m_type, 10 + i % 200) << i;
+    }
+}
+
+// A damaged header behind whole frames of the same receive: those before it
+// are queued, the pump fails and says so once, and the damaged bytes stay.
+TEST(clConnectElem, DamagedHeaderBehindGoodFramesFailsThePumpOnce)
+{
+    TraceRecorder trace;
+    ClientAndPeer c;
+    auto stream = Frame(20, "a");
+    const auto second = Frame(21, "b");
+    stream.insert(stream.end(), second.begin(), second.end());
+    const uint8_t damaged[6] = {0, 0, 5, 0, 1, 0};
+    stream.insert(stream.end(), damaged, damaged + 6);
+    WriteAll(c.peer, stream.data(), stream.size());
+    ASSERT_TRUE(PumpUntil([&] { return !c.elem.Engine(); }));
+    EXPECT_EQ(c.elem.m_rcv.m_count, 2);
+    EXPECT_EQ(c.elem.m_tcp->m_input.m_byteCount, 6);
+    EXPECT_EQ(std::count_if(trace.lines.begin(), trace.lines.end(),
+                            [](const std::string& l) { return l.find("The Message format is not correct") != std::string::npos; }),
+              1);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <numeric>
 
@@ -251,4 +252,88 @@ TEST(clTCPProtocol, ReadIsBoundedPerCall)
     EXPECT_LE(client.m_input.m_byteCount, int32_t(clTCPProtocol::MaxReceivesPerRead * clTCPProtocol::SliceSize));
     EXPECT_GT(client.m_input.m_byteCount, 0);
     close(peer);
+}
+
+namespace {
+// A taker that records what it was handed and uses a set number of bytes.
+struct Taking {
+    static uint32_t Take(void* self, uint8_t* bytes, uint32_t length)
+    {
+        auto* t = static_cast<Taking*>(self);
+        t->seen.assign(bytes, bytes + length);
+        ++t->calls;
+        return t->uses(length);
+    }
+    std::function<uint32_t(uint32_t)> uses;
+    std::vector<uint8_t> seen;
+    int calls = 0;
+};
+
+std::vector<uint8_t> Queued(clFifo& fifo)
+{
+    std::vector<uint8_t> v(size_t(fifo.m_byteCount));
+    fifo.Peek(uint32_t(v.size()), v.data());
+    return v;
+}
+} // namespace
+
+// Bytes waiting in the input go in front of the received ones; what the taker
+// does not use goes back to the input, in order; a taker that claims more
+// than it was handed empties it.
+TEST(clTCPProtocol, ATakerSeesWaitingThenReceivedBytesAndLeavesTheRest)
+{
+    RawListener listener;
+    clTCPClient client;
+    ASSERT_TRUE(client.Connect(Loopback(), listener.port));
+    const int peer = listener.AcceptOne();
+    const auto out = Sequence(1000);
+    WriteAll(peer, out.data(), 300);
+    ASSERT_TRUE(PumpUntil([&] { return client.Read() && client.m_input.m_byteCount == 300; }));
+
+    Taking taking;
+    taking.uses = [](uint32_t length) { return length == 1000 ? 450u : 0u; };
+    WriteAll(peer, out.data() + 300, 700);
+    ASSERT_TRUE(PumpUntil([&] { return client.Read(&Taking::Take, &taking) && taking.seen.size() == 1000; }));
+    EXPECT_EQ(taking.seen, out);
+    EXPECT_EQ(Queued(client.m_input), std::vector<uint8_t>(out.begin() + 450, out.end()));
+
+    taking.uses = [](uint32_t length) { return length + 100; };
+    WriteAll(peer, out.data(), 10);
+    ASSERT_TRUE(PumpUntil([&] { return client.Read(&Taking::Take, &taking) && taking.seen.size() == 560; }));
+    EXPECT_EQ(client.m_input.m_byteCount, 0);
+    close(peer);
+}
+
+// With more waiting than is carried, and when the read fails, every byte goes
+// to the input in order and the taker is not called.
+TEST(clTCPProtocol, ATakerIsPassedByWhenMuchWaitsOrTheReadFails)
+{
+    RawListener listener;
+    clTCPClient client;
+    ASSERT_TRUE(client.Connect(Loopback(), listener.port));
+    const int peer = listener.AcceptOne();
+    const auto out = Sequence(clTCPProtocol::CarryBytes + 2000);
+    const size_t first = clTCPProtocol::CarryBytes + 1;
+    WriteAll(peer, out.data(), first);
+    ASSERT_TRUE(PumpUntil([&] { return client.Read() && client.m_input.m_byteCount == int32_t(first); }));
+
+    Taking taking;
+    taking.uses = [](uint32_t length) { return length; };
+    WriteAll(peer, out.data() + first, 999);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return client.Read(&Taking::Take, &taking) && client.m_input.m_byteCount == int32_t(first + 999); }));
+    EXPECT_EQ(taking.calls, 0);
+    std::vector<uint8_t> all(first + 999);
+    client.m_input.Pop(int32_t(all.size()), all.data());
+    EXPECT_EQ(all, std::vector<uint8_t>(out.begin(), out.begin() + all.size()));
+
+    // Once the read has failed (the peer closed), the waiting bytes stay where they are.
+    WriteAll(peer, out.data(), 20);
+    ASSERT_TRUE(PumpUntil([&] { return client.Read() && client.m_input.m_byteCount == 20; }));
+    close(peer);
+    ASSERT_TRUE(PumpUntil([&] { return !client.Read(); }));
+    EXPECT_FALSE(client.Read(&Taking::Take, &taking));
+    EXPECT_EQ(client.m_error, clErrorPeerClosed);
+    EXPECT_EQ(taking.calls, 0);
+    EXPECT_EQ(Queued(client.m_input), std::vector<uint8_t>(out.begin(), out.begin() + 20));
 }
