@@ -114,6 +114,7 @@ inline void ExtAllocFree(void* block)
         return;
     }
 #endif
+    if (h->sizeClass == 0 && h->carved == kCarved) return; // goes with the block it lies in
     FreeSlowly(h); // poisons what it keeps
 }
 

@@ -58,13 +58,6 @@ void clMessage::Print() const {}
 
 // ---- service message ---------------------------------------------------------
 
-clTqMessage::clTqMessage(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const clDataList* payload)
-    : clMessage(clMessageKindService, type, flags), m_source(source), m_destination(destination),
-      m_payload(&m_ownPayload)
-{
-    if (payload) m_ownPayload = *payload;
-}
-
 clTqMessage::clTqMessage(const clTqMessage& other)
     : clMessage(clMessageKindService, other.m_type, other.m_flags), m_source(other.m_source),
       m_destination(other.m_destination), m_payload(&m_ownPayload)

@@ -86,7 +86,12 @@ public:
 
 class clTqMessage : public clMessage {
 public:
-    clTqMessage(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const clDataList* payload = nullptr);
+    clTqMessage(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const clDataList* payload = nullptr)
+        : clMessage(clMessageKindService, type, flags), m_source(source), m_destination(destination),
+          m_payload(&m_ownPayload)
+    {
+        if (payload) m_ownPayload = *payload;
+    }
     clTqMessage(const clTqMessage& other);
     clTqMessage& operator=(const clTqMessage&) = delete;
     ~clTqMessage() override;
@@ -148,6 +153,10 @@ public:
     // copied out, so that a message keeps no second copy of a long payload.
     static constexpr uint32_t HostedPayload = 4096;
     static constexpr uint32_t HostedBlocks = 4;
+    // The cache lines from the message's start that hold it, the element in
+    // its room and, for a payload of about a hundred bytes, the payload and
+    // its first kept block: what a reader of such a message touches.
+    static constexpr int LeadingLines = 5;
     static clTqMessage* DecodeCopy(const uint8_t* bytes, uint32_t length, uint32_t room = 0);
 
     uint8_t m_source;

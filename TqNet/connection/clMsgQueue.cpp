@@ -323,14 +323,6 @@ void clSendElement::Dump() const
     std::printf("Taille du message: %d\n", int(m_length));
 }
 
-clRcvElement* clRcvElement::InMessage(void* room, uint8_t kind, uint8_t flags, int16_t identifier,
-                                      clMessage* message)
-{
-    auto* e = ::new (room) clRcvElement(kind, flags, identifier, message);
-    e->m_inMessage = true;
-    return e;
-}
-
 void clRcvElement::operator delete(clRcvElement* e, std::destroying_delete_t) noexcept
 {
     if (e->m_inMessage) {
@@ -568,6 +560,16 @@ clMessage* clRcvMsgQueue::Pop()
     if (empty()) return nullptr;
     clRcvElement* e = front();
     clMessage* m = e->m_message;
+    // An owner takes a pump's messages one after the other, long after they
+    // were decoded: the lines of the next one's block (its message, element,
+    // a short payload and the first block item, as DecodeCopy lays them out)
+    // are fetched while this one is read. The address is worked out from the
+    // element's pointer alone, without reading it; for an element of
+    // another kind it is only a fetch of nearby memory.
+    if (size() > 1) {
+        const char* next = reinterpret_cast<const char*>(begin()[1]) - sizeof(clTqMessage);
+        for (int line = 0; line < clTqMessage::LeadingLines; ++line) __builtin_prefetch(next + 64 * line);
+    }
     Leaving(*this, *e);
     // The emptied element is deleted, then unlinked, without the delete
     // operations' walk (it holds no message any more); one in the message's

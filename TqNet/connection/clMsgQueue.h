@@ -68,7 +68,12 @@ public:
     // (one allocation a received message instead of two): deleting it
     // deletes the message and with it the element's room; once the message
     // is handed out (m_message null) it frees nothing.
-    static clRcvElement* InMessage(void* room, uint8_t kind, uint8_t flags, int16_t identifier, clMessage* message);
+    static clRcvElement* InMessage(void* room, uint8_t kind, uint8_t flags, int16_t identifier, clMessage* message)
+    {
+        auto* e = ::new (room) clRcvElement(kind, flags, identifier, message);
+        e->m_inMessage = true;
+        return e;
+    }
     bool IsInMessage() const { return m_inMessage; }
     void Dump() const;
 
