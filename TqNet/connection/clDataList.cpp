@@ -156,7 +156,6 @@ void clDataLong::SetNetworkValue(const uint8_t bytes[4])
     m_value = static_cast<int32_t>((uint32_t(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3]);
 }
 
-void clDataLong::GetNetworkValue(uint8_t bytes[4]) const { std::memcpy(bytes, &m_network, 4); }
 
 void clDataLong::Dump(ExtAlloc::string& out, int indent) const
 {

@@ -172,7 +172,7 @@ public:
     void SetNetworkValue(const uint8_t bytes[4]);
     int32_t GetValue() const { return m_value; }
     // The big-endian form of the value.
-    void GetNetworkValue(uint8_t bytes[4]) const;
+    void GetNetworkValue(uint8_t bytes[4]) const { std::memcpy(bytes, &m_network, 4); }
 
 private:
     uint32_t m_network = 0; // memory bytes = big-endian form

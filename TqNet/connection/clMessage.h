@@ -102,14 +102,19 @@ public:
     // A short payload of a few items is scrambled from its items' own bytes
     // (no byte form in between); others from their byte form.
     template <class Make>
-    static uint8_t* EncodeFieldsWith(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,
-                                     const clDataList* payload, uint32_t& length, Make&& make)
+    [[gnu::always_inline]] static uint8_t* EncodeFieldsWith(uint8_t type, uint8_t flags, uint8_t source,
+                                                            uint8_t destination, const clDataList* payload,
+                                                            uint32_t& length, Make&& make)
     {
+        // A flat list of a few plain items (most messages) is laid out in
+        // one inline walk; other short ones by the general run writer.
         clByteRun runs[ShortRuns];
         uint8_t marks[ShortMarks];
         uint32_t count = 0, short_ = 0;
-        if (payload && clDataSerialize::SerializeRuns(*payload, runs, ShortRuns, count, marks, ShortMarks,
-                                                      ShortPayload, short_)) {
+        const int flat = payload ? clDataSerialize::FlatRuns(*payload, runs, count, marks, ShortPayload, short_) : 0;
+        if (flat > 0 || (flat == 0 && payload &&
+                         clDataSerialize::SerializeRuns(*payload, runs, ShortRuns, count, marks, ShortMarks,
+                                                        ShortPayload, short_))) {
             const uint32_t total = TqHEADERSIZE + short_;
             uint8_t* out = make(total);
             if (out) {
@@ -167,9 +172,16 @@ private:
     static constexpr uint32_t ShortPayload = 1024;
     static constexpr uint32_t ShortRuns = 32;
     static constexpr uint32_t ShortMarks = 128;
+    static_assert(ShortRuns >= clDataSerialize::FlatRunRoom && ShortMarks >= clDataSerialize::FlatMarkRoom);
     // The six header bytes of a message with a payload of length bytes.
     static void WriteHeader(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, uint32_t length,
-                            uint8_t* out);
+                            uint8_t* out)
+    {
+        SetMessageSize(out, TqHEADERSIZE + length);
+        out[3] = uint8_t(clMessageKindService << 6 | (flags & clFlagOverwrite));
+        out[4] = type;
+        out[5] = uint8_t((source & 0x0F) << 4 | (destination & 0x0F));
+    }
     // Header and scrambled payload into out (the header and length bytes).
     static void WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const uint8_t* plain,
                           uint32_t length, uint8_t* out);

@@ -34,6 +34,15 @@ public:
     // (see clSendMsgQueue).
     static clSendElement* WithBuffer(uint8_t kind, uint8_t flags, int16_t identifier, uint32_t length,
                                      clSendMsgQueue* queue = nullptr);
+    // The element of WithBuffer built in room that a queue's run gave, over
+    // bytes of that run.
+    static clSendElement* Packed(void* room, uint8_t kind, uint8_t flags, int16_t identifier, uint8_t* bytes,
+                                 uint32_t length)
+    {
+        auto* e = ::new (room) clSendElement(kind, flags, identifier, bytes, length);
+        e->m_inline = true;
+        return e;
+    }
     void Dump() const;
     bool IsInline() const { return m_inline; }
 
@@ -160,6 +169,9 @@ public:
     // apart from it, behind the bytes packed before, its length wire bytes
     // (null: they do not fit a run).
     void* Pack(uint32_t size, uint32_t length, uint8_t*& bytes);
+    // Pack, with the common case (room left in the current run) inline in
+    // the queue's own code.
+    void* PackHere(uint32_t size, uint32_t length, uint8_t*& bytes);
     // Lets go of the current run (its elements keep it until they go).
     void LeaveRun();
 
