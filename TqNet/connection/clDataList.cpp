@@ -74,7 +74,7 @@ clDataBin::clDataBin(const clDataBin& o) : clData(clDataTypeBin)
     Assign(o.m_bytes, o.m_size);
 }
 
-clDataBin* clDataBin::Make(const void* bytes, uint32_t length)
+[[gnu::always_inline]] inline clDataBin* clDataBin::MakeInList(const void* bytes, uint32_t length)
 {
     if (length > UINT32_MAX - sizeof(clDataBin)) throw std::bad_alloc();
     void* block = ExtAllocMalloc(uint32_t(sizeof(clDataBin) + length));
@@ -90,6 +90,10 @@ clDataBin* clDataBin::Make(const void* bytes, uint32_t length)
     }
     return item;
 }
+
+clDataBin* clDataBin::Make(const void* bytes, uint32_t length) { return MakeInList(bytes, length); }
+
+void clDataBin::FreeBytes() { ExtAllocFree(m_bytes); }
 
 static_assert(clDataBin::HostedRoom >= ExtAlloc::detail::kHeader + sizeof(clDataBin));
 
@@ -340,7 +344,7 @@ clDataList::position clDataList::AddLong(const uint32_t& value)
 
 clDataList::position clDataList::AddBinary(const void* bytes, uint32_t length)
 {
-    return Append(clDataBin::Make(bytes, length));
+    return Append(clDataBin::MakeInList(bytes, length));
 }
 
 clDataList::position clDataList::AddBinaryNumber(const uint32_t& value)

@@ -90,10 +90,15 @@ public:
     }
     ~clDataBin() override
     {
-        if (!m_inPlace) ExtAllocFree(m_bytes);
+        // Most items keep their bytes behind them: freeing a block of bytes
+        // apart is the rare way, out of line.
+        if (!m_inPlace && m_bytes) [[unlikely]]
+            FreeBytes();
     }
     // A new item holding a copy of length bytes, kept in the item's own block.
     static clDataBin* Make(const void* bytes, uint32_t length);
+    // Make, for the list's own adding code (defined and inlined there).
+    static clDataBin* MakeInList(const void* bytes, uint32_t length);
     // Room for an item kept inside its owner's block (a decoded message's),
     // and the item built there over length bytes that lie in that block too
     // and are its own from now on (no copy). Its delete frees nothing: both go
@@ -142,6 +147,7 @@ public:
 private:
     // Room for n bytes, the current ones kept.
     void Regrow(size_t n);
+    void FreeBytes();
     // The bytes replaced by a copy of n bytes (which may be the item's own).
     void Assign(const char* bytes, uint32_t n);
 
