@@ -184,7 +184,9 @@ private:
     // What a gather took from the front: the elements and, when all of them
     // lie in runs with their bytes, the runs and how many of them each holds.
     struct Gathered {
-        static constexpr int MaxRuns = 8;
+        // The bytes of a run's elements make at least one buffer: a gather
+        // of short messages (a few hundred a run) never drops them one by one.
+        static constexpr int MaxRuns = int(SendBuffers);
         uint32_t elements = 0;
         uint32_t bytes = 0;
         uint32_t overwriting = 0; // of them with the overwrite flag

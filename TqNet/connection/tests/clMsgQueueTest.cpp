@@ -491,6 +491,7 @@ TEST(clSendMsgQueue, SendFrontTakesWhatPeekAndDropTake)
         {"overwriting ones", {30, 30, 30}, 4 | clFlagOverwrite},
         {"a burst over many runs, wide sends", std::vector<uint32_t>(3000, 40), 0, wide},
         {"runs that do not fit whole", std::vector<uint32_t>(3000, 90), 0, 15000},
+        {"short ones, many runs to a send", std::vector<uint32_t>(6000, 1), 0, wide},
         {"one erased from the middle of a run", std::vector<uint32_t>(300, 40), 0, wide,
          [&](clSendMsgQueue& q) { eraseAt(q, 150); }},
         {"the first and the last erased", std::vector<uint32_t>(300, 40), 0, wide,
