@@ -66,6 +66,22 @@ inline int clDataSerialize::FlatRuns(const clDataList& root, clByteRun* runs, ui
                                      uint32_t limit, uint32_t& length)
 {
     if (root.size() > FlatItems) return 0;
+    // The commonest payload, one block: its tag and length, then its bytes.
+    if (root.size() == 1 && root[0] && root[0]->GetType() == clDataTypeBin) {
+        const auto* b = static_cast<const clDataBin*>(root[0]);
+        const uint32_t k = uint32_t(b->size());
+        if (5 + uint64_t(k) > limit) return -1;
+        marks[0] = 'b';
+        marks[1] = uint8_t(k >> 24);
+        marks[2] = uint8_t(k >> 16);
+        marks[3] = uint8_t(k >> 8);
+        marks[4] = uint8_t(k);
+        runs[0] = clByteRun{marks, 5};
+        runs[1] = clByteRun{reinterpret_cast<const uint8_t*>(b->data()), k};
+        count = k ? 2 : 1;
+        length = 5 + k;
+        return 1;
+    }
     uint32_t n = 0;
     uint64_t total = 0;
     uint8_t* m = marks;

@@ -358,6 +358,8 @@ TEST(clDataSerialize, FlatWalkGivesTheFormOrLeavesTheListToTheGeneralWriter)
         {"empty", [](clDataList&) {}, 1024, 1},
         {"one block", [](clDataList& l) { l.AddBinary("0123456789", 10); }, 1024, 1},
         {"empty block", [](clDataList& l) { l.AddBinary("", 0); }, 1024, 1},
+        {"one text", [](clDataList& l) { l.AddString("x"); }, 1024, 1},
+        {"one empty position alone", [](clDataList& l) { l.AddItem(nullptr); }, 1024, 0},
         {"texts side by side",
          [](clDataList& l) {
              l.AddString("ab");
