@@ -17,7 +17,9 @@
 #include "connection/clDataSerialize.h"
 #include "connection/clScramble.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 constexpr uint32_t TqHEADERSIZE = 6;
 constexpr uint32_t TqGAMEHEADERSIZE = 7;
@@ -177,10 +179,23 @@ private:
     static void WriteHeader(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, uint32_t length,
                             uint8_t* out)
     {
-        SetMessageSize(out, TqHEADERSIZE + length);
-        out[3] = uint8_t(clMessageKindService << 6 | (flags & clFlagOverwrite));
-        out[4] = type;
-        out[5] = uint8_t((source & 0x0F) << 4 | (destination & 0x0F));
+        // Size, kind and flags, then type, source and destination: two
+        // stores for the six bytes where the byte order allows (every queued
+        // message writes a header).
+        const uint32_t size = TqHEADERSIZE + length;
+        const uint8_t byte3 = uint8_t(clMessageKindService << 6 | (flags & clFlagOverwrite));
+        const uint8_t byte5 = uint8_t((source & 0x0F) << 4 | (destination & 0x0F));
+        if constexpr (std::endian::native == std::endian::little) {
+            const uint32_t front = __builtin_bswap32((size & 0xFFFFFF) << 8 | byte3);
+            const uint16_t back = uint16_t(type | byte5 << 8);
+            std::memcpy(out, &front, 4);
+            std::memcpy(out + 4, &back, 2);
+        } else {
+            SetMessageSize(out, size);
+            out[3] = byte3;
+            out[4] = type;
+            out[5] = byte5;
+        }
     }
     // Header and scrambled payload into out (the header and length bytes).
     static void WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const uint8_t* plain,
