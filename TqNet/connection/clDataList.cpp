@@ -160,7 +160,6 @@ void clDataLong::SetNetworkValue(const uint8_t bytes[4])
     m_value = static_cast<int32_t>((uint32_t(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3]);
 }
 
-
 void clDataLong::Dump(ExtAlloc::string& out, int indent) const
 {
     Indent(out, indent);

@@ -503,14 +503,14 @@ bool clSendMsgQueue::Gather(uint32_t maximum, WSABUF* buffers, uint32_t& count, 
         const clSendElement* e = *it;
         uint32_t n = e->m_length, k = 1;
         if (byRuns) {
-            uint32_t bytes = 0;
-            const uint32_t rest = RestOfRun(it, end(), e, bytes);
+            uint32_t runBytes = 0;
+            const uint32_t rest = RestOfRun(it, end(), e, runBytes);
             // A run that does not fit whole is near the maximum: the rest
             // goes one by one.
-            if (rest == 0 || at + bytes >= maximum) {
+            if (rest == 0 || at + runBytes >= maximum) {
                 byRuns = false;
             } else {
-                n = bytes;
+                n = runBytes;
                 k = rest;
             }
         }
