@@ -148,10 +148,12 @@ public:
     // (no copy; the wire forms of elements lying back to back in a run make
     // one buffer), handed to send(buffers, count, length); when it takes them
     // (true) the elements are dropped, without reading them again (a burst's
-    // elements are out of the cache by then). send may change the buffers;
-    // the bytes stay until it returns. At most SendBuffers buffers go to one
-    // send (fewer bytes then). False, queuing as before, on an empty queue or
-    // when send refuses.
+    // elements are out of the cache by then); the rest of a run whose
+    // elements are queued in the order they were packed is gathered from the
+    // queue's slots alone, without reading them at all. send may change the
+    // buffers; the bytes stay until it returns. At most SendBuffers buffers
+    // go to one send (fewer bytes then). False, queuing as before, on an
+    // empty queue or when send refuses.
     static constexpr uint32_t SendBuffers = 64;
     template <class Send>
     bool SendFront(uint32_t maximum, Send&& send)
