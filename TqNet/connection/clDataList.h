@@ -97,8 +97,6 @@ public:
     }
     // A new item holding a copy of length bytes, kept in the item's own block.
     static clDataBin* Make(const void* bytes, uint32_t length);
-    // Make, for the list's own adding code (defined and inlined there).
-    static clDataBin* MakeInList(const void* bytes, uint32_t length);
     // Room for an item kept inside its owner's block (a decoded message's),
     // and the item built there over length bytes that lie in that block too
     // and are its own from now on (no copy). Its delete frees nothing: both go
@@ -145,6 +143,9 @@ public:
     }
 
 private:
+    friend class clDataList;
+    // Make, for the list's own adding code (defined and inlined there).
+    static clDataBin* MakeInList(const void* bytes, uint32_t length);
     // Room for n bytes, the current ones kept.
     void Regrow(size_t n);
     void FreeBytes();
