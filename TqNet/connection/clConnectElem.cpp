@@ -278,14 +278,6 @@ bool clConnectElem::Engine()
     return true;
 }
 
-bool clConnectElem::SendMessage(uint8_t type, uint8_t source, uint8_t destination, const clDataList& payload)
-{
-    // Encoded straight from the caller's list: the message a copy of it would
-    // make is only ever encoded and deleted.
-    m_send.PushFields(0, type, 0, source, destination, &payload);
-    return true;
-}
-
 bool clConnectElem::QueueMessage(const clMessage& message)
 {
     m_send.Push(0, message);

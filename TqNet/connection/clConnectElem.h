@@ -68,7 +68,13 @@ public:
     bool Connect(const char* host, unsigned port, unsigned localUdpPort);
     bool Disconnect();
     bool Engine();
-    bool SendMessage(uint8_t type, uint8_t source, uint8_t destination, const clDataList& payload);
+    // Encoded straight from the caller's list: the message a copy of it would
+    // make is only ever encoded and deleted.
+    bool SendMessage(uint8_t type, uint8_t source, uint8_t destination, const clDataList& payload)
+    {
+        m_send.PushFields(0, type, 0, source, destination, &payload);
+        return true;
+    }
     bool QueueMessage(const clMessage& message);
     bool SendGameMessage(uint8_t type, uint16_t sender, uint8_t flags, const void* payload, uint32_t length);
     bool SendGameMessage(const clGameMessage& message);

@@ -74,7 +74,7 @@ clDataBin::clDataBin(const clDataBin& o) : clData(clDataTypeBin)
     Assign(o.m_bytes, o.m_size);
 }
 
-clDataBin* clDataBin::Make(const void* bytes, uint32_t length)
+[[gnu::always_inline]] inline clDataBin* clDataBin::MakeInList(const void* bytes, uint32_t length)
 {
     if (length > UINT32_MAX - sizeof(clDataBin)) throw std::bad_alloc();
     void* block = ExtAllocMalloc(uint32_t(sizeof(clDataBin) + length));
@@ -90,6 +90,10 @@ clDataBin* clDataBin::Make(const void* bytes, uint32_t length)
     }
     return item;
 }
+
+clDataBin* clDataBin::Make(const void* bytes, uint32_t length) { return MakeInList(bytes, length); }
+
+void clDataBin::FreeBytes() { ExtAllocFree(m_bytes); }
 
 static_assert(clDataBin::HostedRoom >= ExtAlloc::detail::kHeader + sizeof(clDataBin));
 
@@ -155,8 +159,6 @@ void clDataLong::SetNetworkValue(const uint8_t bytes[4])
     std::memcpy(&m_network, bytes, 4);
     m_value = static_cast<int32_t>((uint32_t(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3]);
 }
-
-void clDataLong::GetNetworkValue(uint8_t bytes[4]) const { std::memcpy(bytes, &m_network, 4); }
 
 void clDataLong::Dump(ExtAlloc::string& out, int indent) const
 {
@@ -341,7 +343,7 @@ clDataList::position clDataList::AddLong(const uint32_t& value)
 
 clDataList::position clDataList::AddBinary(const void* bytes, uint32_t length)
 {
-    return Append(clDataBin::Make(bytes, length));
+    return Append(clDataBin::MakeInList(bytes, length));
 }
 
 clDataList::position clDataList::AddBinaryNumber(const uint32_t& value)

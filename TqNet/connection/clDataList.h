@@ -90,7 +90,10 @@ public:
     }
     ~clDataBin() override
     {
-        if (!m_inPlace) ExtAllocFree(m_bytes);
+        // Most items keep their bytes behind them: freeing a block of bytes
+        // apart is the rare way, out of line.
+        if (!m_inPlace && m_bytes) [[unlikely]]
+            FreeBytes();
     }
     // A new item holding a copy of length bytes, kept in the item's own block.
     static clDataBin* Make(const void* bytes, uint32_t length);
@@ -140,8 +143,12 @@ public:
     }
 
 private:
+    friend class clDataList;
+    // Make, for the list's own adding code (defined and inlined there).
+    static clDataBin* MakeInList(const void* bytes, uint32_t length);
     // Room for n bytes, the current ones kept.
     void Regrow(size_t n);
+    void FreeBytes();
     // The bytes replaced by a copy of n bytes (which may be the item's own).
     void Assign(const char* bytes, uint32_t n);
 
@@ -172,7 +179,7 @@ public:
     void SetNetworkValue(const uint8_t bytes[4]);
     int32_t GetValue() const { return m_value; }
     // The big-endian form of the value.
-    void GetNetworkValue(uint8_t bytes[4]) const;
+    void GetNetworkValue(uint8_t bytes[4]) const { std::memcpy(bytes, &m_network, 4); }
 
 private:
     uint32_t m_network = 0; // memory bytes = big-endian form

@@ -39,6 +39,17 @@ public:
     // maxRuns runs or markRoom mark bytes or is longer than limit.
     static bool SerializeRuns(const clDataList& root, clByteRun* runs, uint32_t maxRuns, uint32_t& count,
                               uint8_t* marks, uint32_t markRoom, uint32_t limit, uint32_t& length);
+    // The short way of the common payload, a flat list of a few plain items
+    // (texts, borrowed texts, numbers, blocks): the bytes SerializeRuns gives,
+    // in one inline walk into runs (FlatRunRoom of them) and marks
+    // (FlatMarkRoom bytes). 1: done; 0: a list of more than FlatItems items
+    // or with another kind or an empty position (nothing decided); -1: flat,
+    // but longer than limit (no run form).
+    static constexpr uint32_t FlatItems = 8;
+    static constexpr uint32_t FlatRunRoom = 2 * FlatItems + 1;
+    static constexpr uint32_t FlatMarkRoom = 5 * FlatItems;
+    static int FlatRuns(const clDataList& root, clByteRun* runs, uint32_t& count, uint8_t* marks, uint32_t limit,
+                        uint32_t& length);
     bool Deserialize(const clDataBin& in, clDataList& out) const;
     // The same reader over a plain byte range.
     bool Deserialize(const void* bytes, uint32_t length, clDataList& out) const;
@@ -50,3 +61,92 @@ public:
     // their bytes where they lie (clDataBin::InHost), the rest as Read does.
     static bool ReadHosted(uint8_t* bytes, uint32_t length, clDataList& out, char* room, uint32_t slots);
 };
+
+inline int clDataSerialize::FlatRuns(const clDataList& root, clByteRun* runs, uint32_t& count, uint8_t* marks,
+                                     uint32_t limit, uint32_t& length)
+{
+    if (root.size() > FlatItems) return 0;
+    // The commonest payload, one block: its tag and length, then its bytes.
+    if (root.size() == 1 && root[0] && root[0]->GetType() == clDataTypeBin) {
+        const auto* b = static_cast<const clDataBin*>(root[0]);
+        const uint32_t k = uint32_t(b->size());
+        if (5 + uint64_t(k) > limit) return -1;
+        marks[0] = 'b';
+        marks[1] = uint8_t(k >> 24);
+        marks[2] = uint8_t(k >> 16);
+        marks[3] = uint8_t(k >> 8);
+        marks[4] = uint8_t(k);
+        runs[0] = clByteRun{marks, 5};
+        runs[1] = clByteRun{reinterpret_cast<const uint8_t*>(b->data()), k};
+        count = k ? 2 : 1;
+        length = 5 + k;
+        return 1;
+    }
+    uint32_t n = 0;
+    uint64_t total = 0;
+    uint8_t* m = marks;
+    bool inMarks = false; // runs[n - 1] holds marks and ends at m
+    const auto mark = [&](uint32_t k) {
+        if (inMarks) {
+            runs[n - 1].length += k;
+        } else {
+            runs[n++] = clByteRun{m, k};
+            inMarks = true;
+        }
+        uint8_t* at = m;
+        m += k;
+        return at;
+    };
+    const auto bytes = [&](const void* p, size_t k) {
+        if (k == 0) return;
+        runs[n++] = clByteRun{static_cast<const uint8_t*>(p), uint32_t(k)};
+        inMarks = false;
+    };
+    for (const clData* item : root) {
+        if (!item) return 0;
+        switch (item->GetType()) {
+        case clDataTypeBin: {
+            const auto* b = static_cast<const clDataBin*>(item);
+            const uint32_t k = uint32_t(b->size());
+            uint8_t* t = mark(5);
+            t[0] = 'b';
+            t[1] = uint8_t(k >> 24);
+            t[2] = uint8_t(k >> 16);
+            t[3] = uint8_t(k >> 8);
+            t[4] = uint8_t(k);
+            bytes(b->data(), k);
+            total += 5 + uint64_t(k);
+            break;
+        }
+        case clDataTypeStr: {
+            const auto* s = static_cast<const clDataStr*>(item);
+            *mark(1) = 's';
+            bytes(s->data(), s->size());
+            *mark(1) = 0;
+            total += 2 + uint64_t(s->size());
+            break;
+        }
+        case clDataTypeStrRef: {
+            const auto* s = static_cast<const clDataStrRef*>(item);
+            const uint32_t k = s->GetSize();
+            *mark(1) = 's';
+            bytes(s->GetText(), k);
+            *mark(1) = 0;
+            total += 2 + uint64_t(k);
+            break;
+        }
+        case clDataTypeLong: {
+            uint8_t* t = mark(5);
+            t[0] = 'L';
+            static_cast<const clDataLong*>(item)->GetNetworkValue(t + 1);
+            total += 5;
+            break;
+        }
+        default: return 0; // nested lists and references: the general walk
+        }
+    }
+    if (total > limit) return -1;
+    count = n;
+    length = uint32_t(total);
+    return 1;
+}

@@ -96,18 +96,6 @@ const uint8_t* clTqMessage::BodyOf(const clDataList* payload, uint32_t& length)
     return length ? t_body.data() : &kNone;
 }
 
-void clTqMessage::WriteHeader(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, uint32_t length,
-                              uint8_t* out)
-{
-    std::memset(out, 0, TqHEADERSIZE);
-    SetMessageSize(out, TqHEADERSIZE + length);
-    SetMessageKind(out, clMessageKindService);
-    SetMessageFlags(out, flags);
-    SetMessageType(out, type);
-    SetMessageSource(out, source);
-    SetMessageDestination(out, destination);
-}
-
 void clTqMessage::WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const uint8_t* plain,
                             uint32_t length, uint8_t* out)
 {

@@ -17,7 +17,9 @@
 #include "connection/clDataSerialize.h"
 #include "connection/clScramble.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 constexpr uint32_t TqHEADERSIZE = 6;
 constexpr uint32_t TqGAMEHEADERSIZE = 7;
@@ -107,14 +109,19 @@ public:
     // A short payload of a few items is scrambled from its items' own bytes
     // (no byte form in between); others from their byte form.
     template <class Make>
-    static uint8_t* EncodeFieldsWith(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination,
-                                     const clDataList* payload, uint32_t& length, Make&& make)
+    [[gnu::always_inline]] static uint8_t* EncodeFieldsWith(uint8_t type, uint8_t flags, uint8_t source,
+                                                            uint8_t destination, const clDataList* payload,
+                                                            uint32_t& length, Make&& make)
     {
+        // A flat list of a few plain items (most messages) is laid out in
+        // one inline walk; other short ones by the general run writer.
         clByteRun runs[ShortRuns];
         uint8_t marks[ShortMarks];
         uint32_t count = 0, short_ = 0;
-        if (payload && clDataSerialize::SerializeRuns(*payload, runs, ShortRuns, count, marks, ShortMarks,
-                                                      ShortPayload, short_)) {
+        const int flat = payload ? clDataSerialize::FlatRuns(*payload, runs, count, marks, ShortPayload, short_) : 0;
+        if (flat > 0 || (flat == 0 && payload &&
+                         clDataSerialize::SerializeRuns(*payload, runs, ShortRuns, count, marks, ShortMarks,
+                                                        ShortPayload, short_))) {
             const uint32_t total = TqHEADERSIZE + short_;
             uint8_t* out = make(total);
             if (out) {
@@ -176,9 +183,29 @@ private:
     static constexpr uint32_t ShortPayload = 1024;
     static constexpr uint32_t ShortRuns = 32;
     static constexpr uint32_t ShortMarks = 128;
+    static_assert(ShortRuns >= clDataSerialize::FlatRunRoom && ShortMarks >= clDataSerialize::FlatMarkRoom);
     // The six header bytes of a message with a payload of length bytes.
     static void WriteHeader(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, uint32_t length,
-                            uint8_t* out);
+                            uint8_t* out)
+    {
+        // Size, kind and flags, then type, source and destination: two
+        // stores for the six bytes where the byte order allows (every queued
+        // message writes a header).
+        const uint32_t size = TqHEADERSIZE + length;
+        const uint8_t byte3 = uint8_t(clMessageKindService << 6 | (flags & clFlagOverwrite));
+        const uint8_t byte5 = uint8_t((source & 0x0F) << 4 | (destination & 0x0F));
+        if constexpr (std::endian::native == std::endian::little) {
+            const uint32_t front = __builtin_bswap32((size & 0xFFFFFF) << 8 | byte3);
+            const uint16_t back = uint16_t(type | byte5 << 8);
+            std::memcpy(out, &front, 4);
+            std::memcpy(out + 4, &back, 2);
+        } else {
+            SetMessageSize(out, size);
+            out[3] = byte3;
+            out[4] = type;
+            out[5] = byte5;
+        }
+    }
     // Header and scrambled payload into out (the header and length bytes).
     static void WriteWire(uint8_t type, uint8_t flags, uint8_t source, uint8_t destination, const uint8_t* plain,
                           uint32_t length, uint8_t* out);

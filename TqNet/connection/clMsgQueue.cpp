@@ -234,6 +234,24 @@ void* clSendMsgQueue::Pack(uint32_t size, uint32_t length, uint8_t*& bytes)
     return h + 1;
 }
 
+inline void* clSendMsgQueue::PackHere(uint32_t size, uint32_t length, uint8_t*& bytes)
+{
+    Run* r = m_run;
+    const uint32_t need = kBlockHeader + ((size + 15) & ~15u);
+    if (!r || size + uint64_t(length) > LargestPacked || r->used + length + need > r->tail)
+        return Pack(size, length, bytes);
+    r->tail -= need;
+    auto* h = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(r) + r->tail);
+    bytes = reinterpret_cast<uint8_t*>(r) + r->used;
+    r->used += length;
+    ++r->packed; // counted in the queue's hold already
+    Poison(h, kBlockHeader + size, false);
+    Poison(bytes, length, false);
+    h->run = r;
+    h->size = size;
+    return h + 1;
+}
+
 void clSendMsgQueue::LeaveRun()
 {
     if (Run* r = m_run) {
@@ -287,12 +305,8 @@ clSendElement* clSendElement::WithBuffer(uint8_t kind, uint8_t flags, int16_t id
                                          clSendMsgQueue* queue)
 {
     uint8_t* bytes = nullptr;
-    if (void* room = queue ? queue->Pack(uint32_t(sizeof(clSendElement)), length, bytes) : nullptr) {
-        // The global placement form: the class's own forms take no place.
-        auto* e = ::new (room) clSendElement(kind, flags, identifier, bytes, length);
-        e->m_inline = true;
-        return e;
-    }
+    if (void* room = queue ? queue->PackHere(uint32_t(sizeof(clSendElement)), length, bytes) : nullptr)
+        return Packed(room, kind, flags, identifier, bytes, length);
     auto* e = new (length) clSendElement(kind, flags, identifier, nullptr, length);
     e->m_buffer = reinterpret_cast<uint8_t*>(e) + sizeof(clSendElement);
     e->m_inline = true;
@@ -390,7 +404,11 @@ bool clSendMsgQueue::PushFields(int16_t identifier, uint8_t type, uint8_t flags,
     clSendElement* e = nullptr;
     uint32_t length = 0;
     clTqMessage::EncodeFieldsWith(type, flags, source, destination, payload, length, [&](uint32_t n) {
-        e = clSendElement::WithBuffer(clMessageKindService, flags, identifier, n, this);
+        uint8_t* bytes = nullptr;
+        if (void* room = PackHere(uint32_t(sizeof(clSendElement)), n, bytes))
+            e = clSendElement::Packed(room, clMessageKindService, flags, identifier, bytes, n);
+        else
+            e = clSendElement::WithBuffer(clMessageKindService, flags, identifier, n);
         return e->m_buffer;
     });
     if (!e) {
@@ -434,17 +452,61 @@ uint8_t* clSendMsgQueue::PeekBytes(uint32_t maximum, uint32_t& length) const
     return out;
 }
 
+namespace {
+// What Pack takes from a run's back for an element.
+constexpr uint32_t kPackedElement = kBlockHeader + ((uint32_t(sizeof(clSendElement)) + 15) & ~15u);
+
+// How many of the slots from it on hold the rest of e's run: e and the
+// elements packed after it, all of them, in the order they were packed (the
+// slots are checked, not the elements, which a burst leaves cold); their wire
+// forms lie back to back from e's and are bytes long. 0 when e lies in no run
+// or the slots are not that (an element of the run left or came in out of
+// turn, or another lies between).
+uint32_t RestOfRun(const clSendElement* const* it, const clSendElement* const* end, const clSendElement* e,
+                   uint32_t& bytes)
+{
+    const auto* h = reinterpret_cast<const BlockHeader*>(e) - 1;
+    const clSendMsgQueue::Run* r = h->run;
+    if (!r || !e->IsInline()) return 0;
+    // Elements are packed from the run's back towards its front.
+    const char* last = reinterpret_cast<const char*>(r) + r->tail + kBlockHeader;
+    const char* want = reinterpret_cast<const char*>(e);
+    if (want < last || size_t(want - last) % kPackedElement != 0) return 0;
+    const size_t k = size_t(want - last) / kPackedElement + 1;
+    if (size_t(end - it) < k) return 0;
+    for (size_t i = 0; i < k; ++i, want -= kPackedElement)
+        if (reinterpret_cast<const char*>(it[i]) != want) return 0;
+    bytes = uint32_t(reinterpret_cast<const uint8_t*>(r) + r->used - e->m_buffer);
+    return uint32_t(k);
+}
+} // namespace
+
 bool clSendMsgQueue::Gather(uint32_t maximum, WSABUF* buffers, uint32_t& count, Gathered& taken) const
 {
     count = 0;
     if (empty()) return false;
-    // One pass: each element is measured and noted while it is in the cache;
-    // bytes that follow the last buffer's end extend it.
+    // The rest of a run whose elements are queued in packing order goes in
+    // one step, from the queue's slots alone; other elements one by one,
+    // each measured and noted while it is in the cache. Bytes that follow
+    // the last buffer's end extend it.
+    bool byRuns = m_shape.overwriting == 0; // else each element's flag counts
     uint64_t at = 0;
-    for (auto it = begin(); it != end(); ++it) {
+    for (auto it = begin(); it != end();) {
         const clSendElement* e = *it;
-        const uint32_t n = e->m_length;
-        if (it != begin() && at + n >= maximum) break;
+        uint32_t n = e->m_length, k = 1;
+        if (byRuns) {
+            uint32_t runBytes = 0;
+            const uint32_t rest = RestOfRun(it, end(), e, runBytes);
+            // A run that does not fit whole is near the maximum: the rest
+            // goes one by one.
+            if (rest == 0 || at + runBytes >= maximum) {
+                byRuns = false;
+            } else {
+                n = runBytes;
+                k = rest;
+            }
+        }
+        if (k == 1 && it != begin() && at + n >= maximum) break;
         char* bytes = reinterpret_cast<char*>(e->m_buffer);
         if (count > 0 && buffers[count - 1].buf + buffers[count - 1].len == bytes) {
             buffers[count - 1].len += n;
@@ -453,22 +515,23 @@ bool clSendMsgQueue::Gather(uint32_t maximum, WSABUF* buffers, uint32_t& count, 
             buffers[count++] = WSABUF{n, bytes};
         }
         at += n;
-        ++taken.elements;
-        if (e->m_flags & clFlagOverwrite) ++taken.overwriting;
+        taken.elements += k;
+        if (k == 1 && (e->m_flags & clFlagOverwrite)) ++taken.overwriting;
 #if defined(CLSEND_POISON)
         taken.runs = -1; // each element's block is poisoned as it goes
 #else
         const BlockHeader* h = reinterpret_cast<const BlockHeader*>(e) - 1;
         if (taken.runs >= 0) {
             if (!h->run || !e->IsInline()) taken.runs = -1;
-            else if (taken.runs > 0 && taken.run[taken.runs - 1] == h->run) ++taken.inRun[taken.runs - 1];
+            else if (taken.runs > 0 && taken.run[taken.runs - 1] == h->run) taken.inRun[taken.runs - 1] += k;
             else if (taken.runs == Gathered::MaxRuns) taken.runs = -1;
             else {
                 taken.run[taken.runs] = h->run;
-                taken.inRun[taken.runs++] = 1;
+                taken.inRun[taken.runs++] = k;
             }
         }
 #endif
+        it += k;
         if (at >= maximum) break;
     }
     taken.bytes = uint32_t(at);

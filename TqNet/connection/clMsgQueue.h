@@ -34,6 +34,15 @@ public:
     // (see clSendMsgQueue).
     static clSendElement* WithBuffer(uint8_t kind, uint8_t flags, int16_t identifier, uint32_t length,
                                      clSendMsgQueue* queue = nullptr);
+    // The element of WithBuffer built in room that a queue's run gave, over
+    // bytes of that run.
+    static clSendElement* Packed(void* room, uint8_t kind, uint8_t flags, int16_t identifier, uint8_t* bytes,
+                                 uint32_t length)
+    {
+        auto* e = ::new (room) clSendElement(kind, flags, identifier, bytes, length);
+        e->m_inline = true;
+        return e;
+    }
     void Dump() const;
     bool IsInline() const { return m_inline; }
 
@@ -144,10 +153,12 @@ public:
     // (no copy; the wire forms of elements lying back to back in a run make
     // one buffer), handed to send(buffers, count, length); when it takes them
     // (true) the elements are dropped, without reading them again (a burst's
-    // elements are out of the cache by then). send may change the buffers;
-    // the bytes stay until it returns. At most SendBuffers buffers go to one
-    // send (fewer bytes then). False, queuing as before, on an empty queue or
-    // when send refuses.
+    // elements are out of the cache by then); the rest of a run whose
+    // elements are queued in the order they were packed is gathered from the
+    // queue's slots alone, without reading them at all. send may change the
+    // buffers; the bytes stay until it returns. At most SendBuffers buffers
+    // go to one send (fewer bytes then). False, queuing as before, on an
+    // empty queue or when send refuses.
     static constexpr uint32_t SendBuffers = 64;
     template <class Send>
     bool SendFront(uint32_t maximum, Send&& send)
@@ -165,6 +176,9 @@ public:
     // apart from it, behind the bytes packed before, its length wire bytes
     // (null: they do not fit a run).
     void* Pack(uint32_t size, uint32_t length, uint8_t*& bytes);
+    // Pack, with the common case (room left in the current run) inline in
+    // the queue's own code.
+    void* PackHere(uint32_t size, uint32_t length, uint8_t*& bytes);
     // Lets go of the current run (its elements keep it until they go).
     void LeaveRun();
 
@@ -177,7 +191,9 @@ private:
     // What a gather took from the front: the elements and, when all of them
     // lie in runs with their bytes, the runs and how many of them each holds.
     struct Gathered {
-        static constexpr int MaxRuns = 8;
+        // The bytes of a run's elements make at least one buffer: a gather
+        // of short messages (a few hundred a run) never drops them one by one.
+        static constexpr int MaxRuns = int(SendBuffers);
         uint32_t elements = 0;
         uint32_t bytes = 0;
         uint32_t overwriting = 0; // of them with the overwrite flag

@@ -341,6 +341,88 @@ TEST(clDataSerialize, RunWriterRefusesWhatItsRoomDoesNotHold)
     EXPECT_EQ(Bytes(runs[0].bytes, runs[0].bytes + length), (Bytes{'[', 'L', 0, 0, 0, 1, ']', 'L', 0, 0, 0, 2}));
 }
 
+// The inline walk of a flat list gives the form's bytes for every plain kind
+// (empty texts and blocks included, marks of neighbours joined); it leaves to
+// the general writer a list with a nested list, a reference, an empty
+// position or one item too many, and reports a flat form over its limit.
+TEST(clDataSerialize, FlatWalkGivesTheFormOrLeavesTheListToTheGeneralWriter)
+{
+    static const char borrowed[] = "ref";
+    clDataStr target("t");
+    const struct {
+        const char* name;
+        std::function<void(clDataList&)> build;
+        uint32_t limit;
+        int result;
+    } rows[] = {
+        {"empty", [](clDataList&) {}, 1024, 1},
+        {"one block", [](clDataList& l) { l.AddBinary("0123456789", 10); }, 1024, 1},
+        {"empty block", [](clDataList& l) { l.AddBinary("", 0); }, 1024, 1},
+        {"one text", [](clDataList& l) { l.AddString("x"); }, 1024, 1},
+        {"one empty position alone", [](clDataList& l) { l.AddItem(nullptr); }, 1024, 0},
+        {"texts side by side",
+         [](clDataList& l) {
+             l.AddString("ab");
+             l.AddString("");
+             l.AddString("c");
+         },
+         1024, 1},
+        {"every plain kind, the most items",
+         [&](clDataList& l) {
+             l.AddString("ab");
+             l.AddLong(0xFFFFFFFEu);
+             l.AddBinary("\x01\x02", 2);
+             l.AddStringRef(borrowed);
+             l.AddNumber(int32_t(-12));
+             l.AddBinary("", 0);
+             l.AddLong(7u);
+             l.AddString("end");
+         },
+         1024, 1},
+        {"exactly the limit", [](clDataList& l) { l.AddBinary("0123456789", 10); }, 15, 1},
+        {"one byte over the limit", [](clDataList& l) { l.AddBinary("0123456789", 10); }, 14, -1},
+        {"one item too many",
+         [](clDataList& l) {
+             for (uint32_t i = 0; i <= clDataSerialize::FlatItems; ++i) l.AddLong(i);
+         },
+         1024, 0},
+        {"nested list",
+         [](clDataList& l) {
+             l.AddString("a");
+             clDataList inner;
+             l.AddList(inner);
+         },
+         1024, 0},
+        {"reference", [&](clDataList& l) { l.AddRef(&target); }, 1024, 0},
+        {"empty position",
+         [](clDataList& l) {
+             l.AddString("a");
+             l.AddItem(nullptr);
+         },
+         1024, 0},
+    };
+    for (const auto& r : rows) {
+        clDataList list;
+        r.build(list);
+        clByteRun runs[clDataSerialize::FlatRunRoom];
+        uint8_t marks[clDataSerialize::FlatMarkRoom];
+        uint32_t count = 99, length = 99;
+        ASSERT_EQ(clDataSerialize::FlatRuns(list, runs, count, marks, r.limit, length), r.result) << r.name;
+        if (r.result != 1) {
+            EXPECT_EQ(count, 99u) << r.name;
+            continue;
+        }
+        ASSERT_LE(count, clDataSerialize::FlatRunRoom) << r.name;
+        Bytes joined;
+        for (uint32_t i = 0; i < count; ++i) {
+            EXPECT_GT(runs[i].length, 0u) << r.name;
+            joined.insert(joined.end(), runs[i].bytes, runs[i].bytes + runs[i].length);
+        }
+        EXPECT_EQ(length, joined.size()) << r.name;
+        EXPECT_EQ(joined, Write(list)) << r.name;
+    }
+}
+
 TEST(clDataSerialize, OnePassWriterRefusesAFormLongerThanItsLimit)
 {
     clDataList list;

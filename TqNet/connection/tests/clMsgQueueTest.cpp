@@ -1,6 +1,7 @@
 #include "connection/clMsgQueue.h"
 #include "connection/clDataSerialize.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -275,6 +276,55 @@ std::vector<uint8_t> Encoded(const clDataList& list)
 }
 } // namespace
 
+// Whichever way a list takes to the wire (the inline walk of a short flat
+// list, the run writer of another short one, the whole form of a long one),
+// the queued bytes are the header and the scrambled byte form, written here
+// by hand.
+TEST(clSendMsgQueue, EveryWayOfEncodingQueuesTheSameWireBytes)
+{
+    const std::vector<char> block(2000, 'z');
+    const struct {
+        const char* what;
+        std::function<void(clDataList&)> build;
+    } rows[] = {
+        {"empty", [](clDataList&) {}},
+        {"flat and short",
+         [](clDataList& l) {
+             l.AddString("text");
+             l.AddBinaryNumber(77u);
+             l.AddLong(5u);
+             l.AddStringRef("borrowed");
+         }},
+        {"short with a nested list",
+         [](clDataList& l) {
+             l.AddString("a");
+             clDataList inner;
+             inner.AddNumber(int32_t(3));
+             l.AddList(inner);
+         }},
+        {"short with more items than the flat walk takes",
+         [](clDataList& l) {
+             for (uint32_t i = 0; i < 3 * clDataSerialize::FlatItems; ++i) l.AddBinaryNumber(i);
+         }},
+        {"flat and long", [&](clDataList& l) { l.AddBinary(block.data(), uint32_t(block.size())); }},
+    };
+    for (const auto& r : rows) {
+        clDataList list;
+        r.build(list);
+        clDataBin form;
+        ASSERT_TRUE(clDataSerialize().Serialize(list, form)) << r.what;
+        const uint32_t body = uint32_t(form.size());
+        std::vector<uint8_t> want{uint8_t((6 + body) >> 16), uint8_t((6 + body) >> 8), uint8_t(6 + body), 0x20, 24,
+                                  0x42};
+        want.resize(6 + body);
+        ScramblePayloadTo(reinterpret_cast<const uint8_t*>(form.data()), want.data() + 6, body);
+        clSendMsgQueue q;
+        ASSERT_TRUE(q.PushFields(0, 24, clFlagOverwrite | 7, 4, 2, &list)) << r.what;
+        ASSERT_EQ(q.m_count, 1) << r.what;
+        EXPECT_EQ(Bytes(*q.front()), want) << r.what;
+    }
+}
+
 TEST(clSendMsgQueue, PackedElementsStayWholeWhereverAndWheneverTheyAreDeleted)
 {
     // Elements packed into runs keep their bytes while the queue fills more
@@ -409,20 +459,64 @@ TEST(clSendMsgQueue, SendFrontJoinsPackedBytesAndStopsAtItsBufferCount)
 
 // Sending from the front takes, in one pass, what PeekBytes and DropBytes
 // take in two: the same bytes and the same elements, across runs and with
-// elements too large to lie in one; a refused send leaves the queue whole.
+// elements too large to lie in one, also where elements of a run left the
+// queue or came into it out of turn (the rest of a run whose elements are
+// queued in order goes in one step); a refused send leaves the queue whole.
 TEST(clSendMsgQueue, SendFrontTakesWhatPeekAndDropTake)
 {
     struct Case {
         const char* what;
         std::vector<uint32_t> bodies; // payload bytes of each message
         uint8_t flags;
+        uint32_t maximum = 1000;
+        // Applied to both queues after the pushes.
+        std::function<void(clSendMsgQueue&)> then = [](clSendMsgQueue&) {};
     };
+    const auto push = [](clSendMsgQueue& q, uint8_t type, uint8_t flags, uint32_t body) {
+        clDataList payload;
+        const std::vector<char> bytes(body, char(type));
+        payload.AddBinary(bytes.data(), body);
+        q.PushFields(0, type, flags, 4, 1, &payload);
+    };
+    const auto eraseAt = [](clSendMsgQueue& q, size_t at) {
+        q.DeleteAt(q.begin() + at);
+        --q.m_count;
+    };
+    const uint32_t wide = 64 * 1024;
     const Case cases[] = {
         {"two that do not fit together", {589, 389}, 4},
         {"a large first one goes alone", {1489, 1, 1}, 4},
         {"a burst of small ones over many runs", std::vector<uint32_t>(3000, 40), 4},
         {"blocks too large for a run among small ones", {40, 20000, 40, 40, 70000, 40}, 4},
         {"overwriting ones", {30, 30, 30}, 4 | clFlagOverwrite},
+        {"a burst over many runs, wide sends", std::vector<uint32_t>(3000, 40), 0, wide},
+        {"runs that do not fit whole", std::vector<uint32_t>(3000, 90), 0, 15000},
+        {"short ones, many runs to a send", std::vector<uint32_t>(6000, 1), 0, wide},
+        {"one erased from the middle of a run", std::vector<uint32_t>(300, 40), 0, wide,
+         [&](clSendMsgQueue& q) { eraseAt(q, 150); }},
+        {"the first and the last erased", std::vector<uint32_t>(300, 40), 0, wide,
+         [&](clSendMsgQueue& q) {
+             eraseAt(q, q.size() - 1);
+             eraseAt(q, 0);
+         }},
+        {"one moved within its run", std::vector<uint32_t>(300, 40), 0, wide,
+         [&](clSendMsgQueue& q) {
+             clSendElement* e = q.begin()[100];
+             q.erase(q.begin() + 100);
+             q.insert(q.begin() + 200, e);
+         }},
+        {"one of its own between packed ones", std::vector<uint32_t>(300, 40), 0, wide,
+         [&](clSendMsgQueue& q) {
+             push(q, 1, 0, 5000); // a block of its own at the end
+             for (int i = 0; i < 50; ++i) push(q, 2, 0, 40);
+         }},
+        {"higher priorities inserted out of turn", std::vector<uint32_t>(200, 40), 1, wide,
+         [&](clSendMsgQueue& q) {
+             push(q, 1, 3, 40);
+             for (int i = 0; i < 30; ++i) push(q, 2, 2, 40); // before the priority 3 one
+             for (int i = 0; i < 30; ++i) push(q, 3, 1, 40);
+         }},
+        {"overwriting ones, wide sends", std::vector<uint32_t>(500, 30), clFlagOverwrite, wide},
     };
     for (const Case& c : cases) {
         clSendMsgQueue viaSend, viaPeek;
@@ -434,16 +528,19 @@ TEST(clSendMsgQueue, SendFrontTakesWhatPeekAndDropTake)
             ASSERT_TRUE(viaSend.Push(int16_t(c.flags & clFlagOverwrite ? i : 0), m)) << c.what;
             ASSERT_TRUE(viaPeek.Push(int16_t(c.flags & clFlagOverwrite ? i : 0), m)) << c.what;
         }
+        c.then(viaSend);
+        c.then(viaPeek);
+        ASSERT_EQ(viaSend.m_count, viaPeek.m_count) << c.what;
         const auto refuse = [](WSABUF*, uint32_t, uint32_t) { return false; };
-        ASSERT_FALSE(viaSend.SendFront(1000, refuse)) << c.what;
+        ASSERT_FALSE(viaSend.SendFront(c.maximum, refuse)) << c.what;
         ASSERT_EQ(viaSend.m_count, viaPeek.m_count) << c.what << ": a refused send keeps every element";
         while (!viaPeek.empty()) {
             uint32_t n = 0;
-            uint8_t* peeked = viaPeek.PeekBytes(1000, n);
+            uint8_t* peeked = viaPeek.PeekBytes(c.maximum, n);
             ASSERT_TRUE(peeked) << c.what;
             std::vector<uint8_t> sent;
             uint32_t told = 0;
-            ASSERT_TRUE(viaSend.SendFront(1000, [&](WSABUF* buffers, uint32_t count, uint32_t length) {
+            ASSERT_TRUE(viaSend.SendFront(c.maximum, [&](WSABUF* buffers, uint32_t count, uint32_t length) {
                 for (uint32_t i = 0; i < count; ++i)
                     sent.insert(sent.end(), buffers[i].buf, buffers[i].buf + buffers[i].len);
                 told = length;
@@ -454,6 +551,7 @@ TEST(clSendMsgQueue, SendFrontTakesWhatPeekAndDropTake)
             ExtAllocFree(peeked);
             viaPeek.DropBytes(n);
             ASSERT_EQ(viaSend.m_count, viaPeek.m_count) << c.what;
+            ASSERT_EQ(viaSend.size(), viaPeek.size()) << c.what;
         }
         EXPECT_TRUE(viaSend.empty()) << c.what;
         EXPECT_FALSE(viaSend.SendFront(1000, [](WSABUF*, uint32_t, uint32_t) { return true; })) << c.what;
