@@ -216,30 +216,12 @@ void Unref(clSendMsgQueue::Run* r, uint32_t n = 1)
 
 } // namespace
 
-void* clSendMsgQueue::Pack(uint32_t size, uint32_t length, uint8_t*& bytes)
+namespace {
+// Room for an element of size bytes (need with its header) from the run's
+// back, and its length wire bytes from the run's front, right behind those
+// packed before; the caller has checked that both fit.
+inline void* Carve(clSendMsgQueue::Run* r, uint32_t size, uint32_t need, uint32_t length, uint8_t*& bytes)
 {
-    if (size + uint64_t(length) > LargestPacked) return nullptr;
-    const uint32_t need = kBlockHeader + ((size + 15) & ~15u);
-    if (m_run && m_run->used + length + need > m_run->tail) LeaveRun();
-    if (!m_run && !(m_run = TakeRun())) return nullptr;
-    m_run->tail -= need;
-    auto* h = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(m_run) + m_run->tail);
-    bytes = reinterpret_cast<uint8_t*>(m_run) + m_run->used;
-    m_run->used += length;
-    ++m_run->packed; // counted in the queue's hold already
-    Poison(h, kBlockHeader + size, false);
-    Poison(bytes, length, false);
-    h->run = m_run;
-    h->size = size;
-    return h + 1;
-}
-
-inline void* clSendMsgQueue::PackHere(uint32_t size, uint32_t length, uint8_t*& bytes)
-{
-    Run* r = m_run;
-    const uint32_t need = kBlockHeader + ((size + 15) & ~15u);
-    if (!r || size + uint64_t(length) > LargestPacked || r->used + length + need > r->tail)
-        return Pack(size, length, bytes);
     r->tail -= need;
     auto* h = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(r) + r->tail);
     bytes = reinterpret_cast<uint8_t*>(r) + r->used;
@@ -250,6 +232,25 @@ inline void* clSendMsgQueue::PackHere(uint32_t size, uint32_t length, uint8_t*& 
     h->run = r;
     h->size = size;
     return h + 1;
+}
+} // namespace
+
+void* clSendMsgQueue::Pack(uint32_t size, uint32_t length, uint8_t*& bytes)
+{
+    if (size + uint64_t(length) > LargestPacked) return nullptr;
+    const uint32_t need = kBlockHeader + ((size + 15) & ~15u);
+    if (m_run && m_run->used + length + need > m_run->tail) LeaveRun();
+    if (!m_run && !(m_run = TakeRun())) return nullptr;
+    return Carve(m_run, size, need, length, bytes);
+}
+
+inline void* clSendMsgQueue::PackHere(uint32_t size, uint32_t length, uint8_t*& bytes)
+{
+    Run* r = m_run;
+    const uint32_t need = kBlockHeader + ((size + 15) & ~15u);
+    if (!r || size + uint64_t(length) > LargestPacked || r->used + length + need > r->tail)
+        return Pack(size, length, bytes);
+    return Carve(r, size, need, length, bytes);
 }
 
 void clSendMsgQueue::LeaveRun()

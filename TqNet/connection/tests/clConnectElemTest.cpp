@@ -76,6 +76,37 @@ clDataList BlockOf(uint32_t index, size_t size)
     list.AddBinary(block.data(), uint32_t(block.size()));
     return list;
 }
+
+// The frames of count messages (types 100 + i % 100) whose sizes cycle through sizes.
+template <size_t N>
+std::vector<uint8_t> StreamOf(uint32_t count, const size_t (&sizes)[N])
+{
+    std::vector<uint8_t> stream;
+    for (uint32_t i = 0; i < count; ++i) {
+        const clDataList payload = BlockOf(i, sizes[i % N]);
+        const auto frame = EncodeMessage(clTqMessage(uint8_t(100 + i % 100), 0, 1, 4, &payload));
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    return stream;
+}
+
+// The messages of StreamOf(count, sizes), whole and in order.
+template <size_t N>
+void ExpectStreamOf(const std::vector<std::unique_ptr<clMessage>>& got, uint32_t count, const size_t (&sizes)[N])
+{
+    ASSERT_EQ(got.size(), count);
+    for (uint32_t i = 0; i < count; ++i) {
+        ASSERT_EQ(got[i]->m_kind, clMessageKindService);
+        const auto& m = static_cast<const clTqMessage&>(*got[i]);
+        EXPECT_EQ(m.m_type, 100 + i % 100) << i; // never 6, the connect-id message
+        const clDataList want = BlockOf(i, sizes[i % N]);
+        clDataBin* block = nullptr;
+        clDataBin* wantBlock = nullptr;
+        ASSERT_TRUE(m.m_payload->GetBinaryItemAt(block, 0)) << i;
+        ASSERT_TRUE(want.GetBinaryItemAt(wantBlock, 0));
+        EXPECT_TRUE(*block == *wantBlock) << "frame " << i;
+    }
+}
 } // namespace
 
 TEST(clConnectElem, AFrameGoesOutInOneWriteAndArrivesWhole)
@@ -111,13 +142,8 @@ TEST(clConnectElem, ManyFramesInOneWriteDecodeInOrder)
     // Sizes mixed so that frames straddle the 1000-byte receives and the
     // FIFO's blocks, and equal sizes alternate with others.
     const size_t sizes[] = {100, 100, 11, 57, 1000, 100, 1013, 4096, 100, 1024, 999, 100};
-    std::vector<uint8_t> stream;
     const uint32_t count = 240;
-    for (uint32_t i = 0; i < count; ++i) {
-        const clDataList payload = BlockOf(i, sizes[i % std::size(sizes)]);
-        const auto frame = EncodeMessage(clTqMessage(uint8_t(100 + i % 100), 0, 1, 4, &payload));
-        stream.insert(stream.end(), frame.begin(), frame.end());
-    }
+    const std::vector<uint8_t> stream = StreamOf(count, sizes);
     // The writer gives up after 5 s without progress rather than hang the test.
     timeval limit{5, 0};
     setsockopt(c.peer, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
@@ -129,18 +155,7 @@ TEST(clConnectElem, ManyFramesInOneWriteDecodeInOrder)
         return got.size() >= count;
     });
     writer.join();
-    ASSERT_EQ(got.size(), count);
-    for (uint32_t i = 0; i < count; ++i) {
-        ASSERT_EQ(got[i]->m_kind, clMessageKindService);
-        const auto& m = static_cast<const clTqMessage&>(*got[i]);
-        EXPECT_EQ(m.m_type, 100 + i % 100) << i; // never 6, the connect-id message
-        const clDataList want = BlockOf(i, sizes[i % std::size(sizes)]);
-        clDataBin* block = nullptr;
-        clDataBin* wantBlock = nullptr;
-        ASSERT_TRUE(m.m_payload->GetBinaryItemAt(block, 0)) << i;
-        ASSERT_TRUE(want.GetBinaryItemAt(wantBlock, 0));
-        EXPECT_TRUE(*block == *wantBlock) << "frame " << i;
-    }
+    ExpectStreamOf(got, count, sizes);
 }
 
 TEST(clConnectElem, MessageInTwoSegmentsIsQueuedAfterTheSecond)
@@ -536,13 +551,8 @@ TEST(clConnectElem, FramesAroundTheCarriedStartArriveWholeInOrder)
     ClientAndPeer c;
     const size_t carry = clTCPProtocol::CarryBytes;
     const size_t sizes[] = {100, carry - 1, 100, carry, carry + 1, 11, 3 * carry, 100, 70000, carry - 11, 12};
-    std::vector<uint8_t> stream;
     const uint32_t count = 60;
-    for (uint32_t i = 0; i < count; ++i) {
-        const clDataList payload = BlockOf(i, sizes[i % std::size(sizes)]);
-        const auto frame = EncodeMessage(clTqMessage(uint8_t(100 + i % 100), 0, 1, 4, &payload));
-        stream.insert(stream.end(), frame.begin(), frame.end());
-    }
+    const std::vector<uint8_t> stream = StreamOf(count, sizes);
     std::mt19937 gen(11);
     std::vector<std::unique_ptr<clMessage>> got;
     for (size_t at = 0; at < stream.size();) {
@@ -557,17 +567,7 @@ TEST(clConnectElem, FramesAroundTheCarriedStartArriveWholeInOrder)
         while (clMessage* m = c.elem.GetMessage()) got.emplace_back(m);
         return got.size() >= count;
     });
-    ASSERT_EQ(got.size(), count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto& m = static_cast<const clTqMessage&>(*got[i]);
-        EXPECT_EQ(m.m_type, 100 + i % 100) << i;
-        const clDataList want = BlockOf(i, sizes[i % std::size(sizes)]);
-        clDataBin* block = nullptr;
-        clDataBin* wantBlock = nullptr;
-        ASSERT_TRUE(m.m_payload->GetBinaryItemAt(block, 0)) << i;
-        ASSERT_TRUE(want.GetBinaryItemAt(wantBlock, 0));
-        EXPECT_TRUE(*block == *wantBlock) << "frame " << i;
-    }
+    ExpectStreamOf(got, count, sizes);
     EXPECT_EQ(c.elem.m_tcp->m_input.m_byteCount, 0);
 }
 
