@@ -356,7 +356,8 @@ std::string Dump(const HvXMLTag* t)
     std::string out;
     for (; t; t = t->nextSibling) {
         out.append("<").append(S(t->name));
-        for (const HvXMLTag::Attribute& a : t->attributes) out.append(" ").append(S(a.key)).append("=").append(S(a.value));
+        for (const HvXMLTag::Attribute& a : t->attributes)
+            out.append(" ").append(S(a.key)).append("=").append(S(a.value));
         out.append(">").append(S(t->text)).append("[").append(Dump(t->firstChild)).append("]");
     }
     return out;

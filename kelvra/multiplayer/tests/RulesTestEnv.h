@@ -100,7 +100,10 @@ inline std::string Texts(std::initializer_list<uint32_t> ids, const std::string&
 // Chat line 90 with its four parameters.
 inline Sent ChatLine(int speaker, int kind, const std::string& text)
 {
-    return {90, {std::string("c").append(std::to_string(speaker)), std::string("u8:").append(std::to_string(kind)), text, "u8:0"}, 0};
+    return {90,
+            {std::string("c").append(std::to_string(speaker)), std::string("u8:").append(std::to_string(kind)), text,
+             "u8:0"},
+            0};
 }
 
 // A temporary game folder (no test framework needed: the benchmarks use it too).
