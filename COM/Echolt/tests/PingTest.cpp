@@ -161,7 +161,7 @@ TEST_F(PingTest, HostsArePingedInTheOrderAddedAndEmptyIsReportedOnce)
 TEST_F(PingTest, RandomSelectionStillPingsEveryHostOnce)
 {
     ping_->SetRandomSelection(1);
-    for (int i = 0; i < 12; ++i) Add("h" + std::to_string(i));
+    for (int i = 0; i < 12; ++i) Add(std::string("h").append(std::to_string(i)));
     ASSERT_TRUE(sink_.WaitFor(12));
     std::set<std::string> hosts;
     for (const auto& e : sink_.Snapshot()) hosts.insert(e.host);
@@ -171,7 +171,7 @@ TEST_F(PingTest, RandomSelectionStillPingsEveryHostOnce)
 TEST_F(PingTest, AtMostThreadsWorkersRunAndOnePairAtATime)
 {
     fake_.hold = true;
-    for (int i = 0; i < 10; ++i) Add("h" + std::to_string(i));
+    for (int i = 0; i < 10; ++i) Add(std::string("h").append(std::to_string(i)));
     Add("h0"); // the same pair again: waits for the running one
     auto until = std::chrono::steady_clock::now() + 3s;
     while (fake_.running < 5 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
@@ -186,7 +186,7 @@ TEST_F(PingTest, RateLimitHoldsNewWorkersForTheRestOfTheWindow)
 {
     ping_->SetMaxPingPerSecond(8);
     ping_->SetNumThreads(1);
-    for (int i = 0; i < 12; ++i) Add("h" + std::to_string(i));
+    for (int i = 0; i < 12; ++i) Add(std::string("h").append(std::to_string(i)));
     ASSERT_TRUE(sink_.WaitFor(8));
     // The first result opened a window on the frozen clock; eight fill it.
     std::this_thread::sleep_for(400ms);

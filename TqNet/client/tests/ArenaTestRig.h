@@ -71,7 +71,7 @@ private:
     template <class N>
     void Append(N n)
     {
-        m_line += " " + std::to_string(int64_t(n));
+        m_line.append(" ").append(std::to_string(int64_t(n)));
     }
     std::string m_line;
 };

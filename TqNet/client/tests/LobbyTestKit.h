@@ -82,7 +82,7 @@ template <class... A>
 std::string Join(const char* name, A... a)
 {
     std::string s = name;
-    ((s += " " + Show(a)), ...);
+    (s.append(" ").append(Show(a)), ...);
     return s;
 }
 

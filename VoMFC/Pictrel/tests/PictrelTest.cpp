@@ -25,8 +25,9 @@ TEST(PictrelBmp, TwentyFourBitsWithPaddedRows)
     b.width = 3;
     b.height = 2;
     // Bottom row: blue, green, red; top row: white, black, grey. Rows padded to 12 bytes.
-    b.rows = std::string("\xFF\x00\x00" "\x00\xFF\x00" "\x00\x00\xFF" "\xAA\xAA\xAA", 12) +
-             std::string("\xFF\xFF\xFF" "\x00\x00\x00" "\x80\x80\x80" "\x55\x55\x55", 12);
+    b.rows = std::string("\xFF\x00\x00" "\x00\xFF\x00" "\x00\x00\xFF" "\xAA\xAA\xAA"
+                         "\xFF\xFF\xFF" "\x00\x00\x00" "\x80\x80\x80" "\x55\x55\x55",
+                         24);
     Pictrel p;
     ASSERT_EQ(LoadBmp(p, b.Bytes()), Pictrel::kLoadOk);
     EXPECT_EQ(p.GetWidth(), 3);

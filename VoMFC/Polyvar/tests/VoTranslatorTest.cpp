@@ -209,7 +209,7 @@ TEST_F(TranslatorTest, LoadsAnAddressWrittenInAnyCase)
 
 TEST_F(TranslatorTest, OversizedAnswerIsRefused)
 {
-    std::string huge = "<languagefile>" + std::string((16u << 20) + 10, ' ') + "</languagefile>";
+    std::string huge = std::string("<languagefile>").append((16u << 20) + 10, ' ').append("</languagefile>");
     OneBodyServer server(huge, 1);
     VoTranslator t;
     EXPECT_EQ(t.VoInit(server.Url().c_str(), '.'), 0);

@@ -340,7 +340,7 @@ inline std::string ParamText(HvObject* p)
         std::snprintf(buf, sizeof buf, "(%.2f,%.2f,%.2f)", double(v[0]), double(v[1]), double(v[2]));
         return buf;
     }
-    default: return "?" + std::to_string(p->GetTypeId());
+    default: return std::string("?").append(std::to_string(p->GetTypeId()));
     }
 }
 
@@ -414,7 +414,7 @@ public:
     AIFireTeamController* AddTeam(int32_t n, const HvVector3& at = HvVector3(), bool autonomous = true)
     {
         const int32_t k = platoon->GetFireTeamCount();
-        AIFireTeamController* t = platoon->CreateFireTeam(0, k, ("T" + std::to_string(k)).c_str());
+        AIFireTeamController* t = platoon->CreateFireTeam(0, k, std::string("T").append(std::to_string(k)).c_str());
         t->autonomous = autonomous;
         for (int32_t m = 0; m < n; ++m) {
             const uint32_t id = uint32_t(100 * (k + 1) + m);
@@ -423,7 +423,7 @@ public:
             o.member = m;
             o.position = at + HvVector3(0.0f, float(m), 0.0f);
             Humans()[int32_t(id)] = new FakeHuman(&world.objects[id]);
-            AISoldierController* s = t->AddMember(k, m, ("S" + std::to_string(m)).c_str(), id);
+            AISoldierController* s = t->AddMember(k, m, std::string("S").append(std::to_string(m)).c_str(), id);
             s->human = Humans()[int32_t(id)];
             s->eyePosition = o.position + HvVector3(0, 0, 1.5f);
             s->formationSlot = uint32_t(m);

@@ -104,7 +104,8 @@ std::string Trace()
             aiteam::Object& o = world.Add(uint32_t(id));
             o.team = k;
             o.member = m;
-            AISoldierController* s = platoon->CreateSoldier(k, m, ("S" + std::to_string(m)).c_str(), uint32_t(id));
+            AISoldierController* s =
+                platoon->CreateSoldier(k, m, std::string("S").append(std::to_string(m)).c_str(), uint32_t(id));
             links.Add(s, p);
             puppets.push_back(p);
         }

@@ -76,7 +76,7 @@ public:
         out.turret = o->turret;
         out.position = o->position;
         out.ownerId = owners.count(id) ? owners[id] : -1;
-        out.name = "o" + std::to_string(id);
+        out.name = std::string("o").append(std::to_string(id));
         return true;
     }
 

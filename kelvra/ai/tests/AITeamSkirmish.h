@@ -119,7 +119,8 @@ public:
                     o.company = side;
                     o.team = k;
                     o.member = m;
-                    AISoldierController* s = p->CreateSoldier(k, m, ("S" + std::to_string(m)).c_str(), uint32_t(id));
+                    AISoldierController* s =
+                        p->CreateSoldier(k, m, std::string("S").append(std::to_string(m)).c_str(), uint32_t(id));
                     links.Add(s, h);
                     puppets.push_back(h);
                 }

@@ -23,9 +23,9 @@ std::string Chain(AIFireTeamController* t)
 {
     std::string s;
     for (AIBehavior* b = t->behaviours->Head(); b; b = b->next) {
-        s += " " + std::to_string(b->typeIndex);
+        s.append(" ").append(std::to_string(b->typeIndex));
         if (b->subStack && b->subStack->Head()) {
-            s += "[" + std::to_string(b->subStack->Head()->typeIndex);
+            s.append("[").append(std::to_string(b->subStack->Head()->typeIndex));
             if (b->typeIndex == OpenFightBehavior::kTypeIndex || b->subStack->Head()->typeIndex == OpenFightBehavior::kTypeIndex)
                 s += " phase " + std::to_string(static_cast<OpenFightBehavior*>(b->subStack->Head())->phase);
             s += "]";

@@ -279,7 +279,9 @@ TEST(OrlDataMgr, ASixteenBitTableStopsBelowItsMissingIndex)
 {
     DataRecordTable<HandHeldItemFile, uint16_t> t(100, 10, OrlDataMgr::kNoIndex);
     for (int i = 0; i < 65535; ++i)
-        ASSERT_EQ(t.File(HvString(("i" + std::to_string(i) + ".itm").c_str()), new HandHeldItemFile()), i);
+        ASSERT_EQ(t.File(HvString(std::string("i").append(std::to_string(i)).append(".itm").c_str()),
+                         new HandHeldItemFile()),
+                  i);
     EXPECT_EQ(t.File("one.too.many", new HandHeldItemFile()), OrlDataMgr::kNoIndex);
     EXPECT_EQ(t.Count(), 65535);
     EXPECT_EQ(t.Count(), (DataRecordTable<HandHeldItemFile, uint16_t>::kLimit));

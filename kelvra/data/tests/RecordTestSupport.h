@@ -65,6 +65,6 @@ inline std::string TreeText(const HvXMLDocument& doc)
 // A written tree's text with its attributes as name="value".
 inline std::string Compact(std::string t)
 {
-    for (size_t at; (at = t.find(" = ")) != std::string::npos;) t.replace(at, 3, "=");
+    for (size_t at; (at = t.find(" = ")) != std::string::npos;) t.replace(at, 3, 1, '=');
     return t;
 }

@@ -81,13 +81,13 @@ TEST_F(ConsoleTest, SplitsLinesIntoTokens)
     const std::string forty = [] {
         std::string s = "cap";
         for (int i = 1; i < 40; ++i)
-            s += " " + std::to_string(i % 10);
+            s.append(" ").append(std::to_string(i % 10));
         return s;
     }();
     const std::string kept32 = [] {
         std::string s = "32:cap";
         for (int i = 1; i < 32; ++i)
-            s += "|" + std::to_string(i % 10);
+            s.append("|").append(std::to_string(i % 10));
         return s + ";";
     }();
     const LineCase cases[] = {

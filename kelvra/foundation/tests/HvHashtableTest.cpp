@@ -146,7 +146,8 @@ TEST_F(HvHashtableTest, AGrowingTableKeepsTheLookUpRules)
 {
     using Table = HvHashtable<int>;
     Table t(100, HvString(), -1, Table::Growth::WithContents);
-    for (int i = 0; i < 20000; ++i) t.Add(HvString(("g" + std::to_string(i) + ".gun").c_str()), i);
+    for (int i = 0; i < 20000; ++i)
+        t.Add(HvString(std::string("g").append(std::to_string(i)).append(".gun").c_str()), i);
     EXPECT_EQ(t.Count(), 20000u);
     EXPECT_GE(t.BucketCount(), 20000u / 2);
     uint32_t longest = 0;
@@ -156,7 +157,8 @@ TEST_F(HvHashtableTest, AGrowingTableKeepsTheLookUpRules)
         longest = std::max(longest, n);
     }
     EXPECT_LE(longest, 16u) << "the keys spread over the buckets";
-    for (int i = 0; i < 20000; i += 997) EXPECT_EQ(t.Get(HvString(("g" + std::to_string(i) + ".gun").c_str())), i);
+    for (int i = 0; i < 20000; i += 997)
+        EXPECT_EQ(t.Get(HvString(std::string("g").append(std::to_string(i)).append(".gun").c_str())), i);
     EXPECT_EQ(t.Get("G5.gun"), -1) << "case-sensitive";
     t.Add("g5.gun", 55);
     EXPECT_EQ(t.Get("g5.gun"), 55) << "an existing key takes the new value";
@@ -170,7 +172,7 @@ TEST_F(HvHashtableTest, AGrowingTableKeepsTheLookUpRules)
     Table small(1, HvString(), 0, Table::Growth::WithContents);
     small.Add("a", 1);
     small.Add("b", 2);
-    for (int i = 0; i < 64; ++i) small.Add(HvString(("k" + std::to_string(i)).c_str()), i);
+    for (int i = 0; i < 64; ++i) small.Add(HvString(std::string("k").append(std::to_string(i)).c_str()), i);
     for (uint32_t b = 0; b < small.BucketCount(); ++b) {
         std::vector<int> order;
         for (auto* node = small.Bucket(b); node; node = node->next)

@@ -355,9 +355,10 @@ std::string Dump(const HvXMLTag* t)
 {
     std::string out;
     for (; t; t = t->nextSibling) {
-        out += "<" + S(t->name);
-        for (const HvXMLTag::Attribute& a : t->attributes) out += " " + S(a.key) + "=" + S(a.value);
-        out += ">" + S(t->text) + "[" + Dump(t->firstChild) + "]";
+        out.append("<").append(S(t->name));
+        for (const HvXMLTag::Attribute& a : t->attributes)
+            out.append(" ").append(S(a.key)).append("=").append(S(a.value));
+        out.append(">").append(S(t->text)).append("[").append(Dump(t->firstChild)).append("]");
     }
     return out;
 }
@@ -515,8 +516,8 @@ TEST(HvXMLDocument, EndTagsAttributeFormsAndEntities)
     HvXMLTag* m = doc.GetParsedRoot();
     ASSERT_EQ(m->attributes.Count(), 25);
     for (int i = 0; i < 25; ++i) {
-        EXPECT_EQ(S(m->attributes[i].key), "k" + std::to_string(i));
-        EXPECT_EQ(S(m->attributes[i].value), "v" + std::to_string(i));
+        EXPECT_EQ(S(m->attributes[i].key), std::string("k").append(std::to_string(i)));
+        EXPECT_EQ(S(m->attributes[i].value), std::string("v").append(std::to_string(i)));
     }
 }
 
@@ -632,7 +633,7 @@ std::string Large(const Shape& s)
     for (int i = 0; i < s.items; ++i) {
         x += "\t<I" + std::to_string(i % 7);
         for (int a = 0; a < s.attributes; ++a) x += " k" + std::to_string(a) + " = \"" + Value(i, a, s.textLength) + "\"";
-        x += ">" + Value(i, -1, s.textLength) + "</I" + std::to_string(i % 7) + ">\r\n";
+        x.append(">").append(Value(i, -1, s.textLength)).append("</I").append(std::to_string(i % 7)).append(">\r\n");
     }
     return x + "</Root>\r\n";
 }
@@ -646,10 +647,10 @@ void CheckLarge(const HvXMLDocument& doc, const Shape& s)
     int i = 0;
     for (const HvXMLTag* t = root->firstChild; t; t = t->nextSibling, ++i) {
         ASSERT_LT(i, s.items);
-        ASSERT_EQ(S(t->name), "I" + std::to_string(i % 7)) << i;
+        ASSERT_EQ(S(t->name), std::string("I").append(std::to_string(i % 7))) << i;
         ASSERT_EQ(t->attributes.Count(), s.attributes) << i;
         for (int a = 0; a < s.attributes; ++a) {
-            ASSERT_EQ(S(t->attributes[a].key), "k" + std::to_string(a)) << i;
+            ASSERT_EQ(S(t->attributes[a].key), std::string("k").append(std::to_string(a))) << i;
             ASSERT_EQ(S(t->attributes[a].value), Value(i, a, s.textLength)) << i;
         }
         ASSERT_EQ(S(t->text), Value(i, -1, s.textLength)) << i;

@@ -128,7 +128,7 @@ TEST(HvGameInfoMgr, TypedListHoldsTwelveAndRemovalKeepsTheOrder)
     EXPECT_EQ(index, 1);
     EXPECT_EQ(info.AddTypedHost("d", ""), 2) << "the emptied entry is reused at the end";
 
-    for (int i = 0; i < 20; ++i) info.AddTypedHost(HvString(("h" + std::to_string(i)).c_str()), "");
+    for (int i = 0; i < 20; ++i) info.AddTypedHost(HvString(std::string("h").append(std::to_string(i)).c_str()), "");
     EXPECT_EQ(info.GetCount(true), HvGameInfoMgr::kMaxTypedHosts);
     EXPECT_EQ(info.AddTypedHost("one-more", ""), -1);
     info.ClearTypedHosts();

@@ -54,13 +54,13 @@ public:
 private:
     int32_t Step(const char* name)
     {
-        calls->push_back(name);
+        calls->emplace_back(name);
         return failAt == name ? 7 : 0;
     }
     void Hook(const char* name, HvGameMessage* m)
     {
         std::string call = name;
-        for (int i = 0; i < m->GetParamCount(); ++i) call += " " + std::to_string(m->GetParam(i)->AsUInt());
+        for (int i = 0; i < m->GetParamCount(); ++i) call.append(" ").append(std::to_string(m->GetParam(i)->AsUInt()));
         calls->push_back(call);
     }
 };
@@ -98,7 +98,7 @@ TEST(HvManager, TheThirtyThirdChildIsDropped)
     TestManager m(&calls);
     std::vector<Child> children;
     children.reserve(33);
-    for (int i = 0; i < 33; ++i) children.emplace_back(&calls, "c" + std::to_string(i));
+    for (int i = 0; i < 33; ++i) children.emplace_back(&calls, std::string("c").append(std::to_string(i)));
     for (int i = 0; i < 32; ++i) EXPECT_EQ(m.AddChild(&children[i]), i + 1);
     EXPECT_EQ(m.AddChild(&children[32]), 32);
     EXPECT_EQ(m.AddChild(nullptr), 32);

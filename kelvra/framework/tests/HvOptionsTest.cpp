@@ -181,7 +181,7 @@ TEST(HvOptions, LogLinesNameTheFileAndTheReason)
          "HvOptions: XML Parse Error - unexpected end of file in options.xml; kept as options.xml.damaged, using "
          "defaults\n"},
         // Over 1 MB is refused before it is read, however well formed.
-        {"<OptionsFile><XBoxMode>TRUE</XBoxMode>" + std::string(1024 * 1024, ' ') + "</OptionsFile>",
+        {std::string("<OptionsFile><XBoxMode>TRUE</XBoxMode>").append(1024 * 1024, ' ').append("</OptionsFile>"),
          "HvOptions: Could not open file options.xml: it is 1048628 bytes, over the limit of 1048576; kept as "
          "options.xml.damaged, using defaults\n"},
     };

@@ -147,7 +147,8 @@ struct LeadershipEnv : RulesEnv {
 Sent Leader(int32_t company, int32_t platoon, int player, int32_t id)
 {
     return {241,
-            {std::to_string(company), std::to_string(platoon), "c" + std::to_string(player), std::to_string(id)},
+            {std::to_string(company), std::to_string(platoon), std::string("c").append(std::to_string(player)),
+             std::to_string(id)},
             0};
 }
 

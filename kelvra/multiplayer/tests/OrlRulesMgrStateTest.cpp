@@ -138,7 +138,7 @@ TEST(OrlRulesMgrState, LeaderTally)
     voters.push_back({16, 2, 3});
     voters.push_back({17, 2, 3});
     for (const Voter& v : voters) {
-        OrlPlayerInfo* p = env.AddUser(v.id, ("p" + std::to_string(v.id)).c_str());
+        OrlPlayerInfo* p = env.AddUser(v.id, std::string("p").append(std::to_string(v.id)).c_str());
         p->teams[0] = v.company;
         p->platoonLeaderVote = v.vote;
     }

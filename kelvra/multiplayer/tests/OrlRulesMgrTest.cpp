@@ -97,7 +97,13 @@ TEST(OrlRulesMgrSettings, RequestTable)
         {"platoon 4 in lobby 3 refused", [](RulesEnv& e) { e.Info()->lobbyConfig = 3; }, 0, 251,
          [] { return std::vector<HvObject*>{I(4), I(1)}; },
          {ChatLine(0, 0,
-                   "\"" + TextOf(0x26001CB) + "4" + TextOf(0x2600180) + TextOf(0x260018A) + TextOf(0x26001CD) + "\"")}},
+                   std::string("\"")
+                       .append(TextOf(0x26001CB))
+                       .append("4")
+                       .append(TextOf(0x2600180))
+                       .append(TextOf(0x260018A))
+                       .append(TextOf(0x26001CD))
+                       .append("\""))}},
         {"platoon company out of range", nullptr, 0, 251, [] { return std::vector<HvObject*>{I(1), I(9)}; }, {}},
         {"map script mode", nullptr, 0, 308, [] { return std::vector<HvObject*>{I(2), I(1)}; },
          {ChatLine(0, 0, Texts({0x2600228, 0x2600109})), {309, {"2", "1"}, 0}}},

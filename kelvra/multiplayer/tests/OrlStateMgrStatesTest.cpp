@@ -114,10 +114,10 @@ TEST(OrlStateMgrStates, LoadPostsTheLoadedFiles)
         std::vector<std::string> params;
     };
     const Case cases[] = {
-        {"", {"'" + std::string(HvFileName("m01.mis").CStr()) + "'", "false"}},
+        {"", {std::string("'").append(HvFileName("m01.mis").CStr()).append("'"), "false"}},
         {"coop.gam",
-         {"'" + std::string(HvFileName("m01.mis").CStr()) + "'", "true",
-          "'" + std::string(HvFileName("coop.gam").CStr()) + "'"}},
+         {std::string("'").append(HvFileName("m01.mis").CStr()).append("'"), "true",
+          std::string("'").append(HvFileName("coop.gam").CStr()).append("'")}},
     };
     for (const Case& c : cases) {
         env.rules->SetGameTypeFile(HvString(c.gameType));

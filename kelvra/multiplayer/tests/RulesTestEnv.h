@@ -40,19 +40,19 @@ inline std::string ShowParam(const HvObject* p)
 {
     switch (p->GetTypeId()) {
     case HvBool::kTypeId: return p->AsBool() ? "true" : "false";
-    case HvChar::kTypeId: return "c" + std::to_string(p->AsChar());
-    case HvUChar::kTypeId: return "u8:" + std::to_string(p->AsUChar());
-    case HvUShort::kTypeId: return "u16:" + std::to_string(p->AsUShort());
+    case HvChar::kTypeId: return std::string("c").append(std::to_string(p->AsChar()));
+    case HvUChar::kTypeId: return std::string("u8:").append(std::to_string(p->AsUChar()));
+    case HvUShort::kTypeId: return std::string("u16:").append(std::to_string(p->AsUShort()));
     case HvInt::kTypeId: return std::to_string(p->AsInt());
-    case HvUInt::kTypeId: return "u" + std::to_string(p->AsUInt());
-    case HvULong::kTypeId: return "ul" + std::to_string(static_cast<const HvULong*>(p)->value);
+    case HvUInt::kTypeId: return std::string("u").append(std::to_string(p->AsUInt()));
+    case HvULong::kTypeId: return std::string("ul").append(std::to_string(static_cast<const HvULong*>(p)->value));
     case HvStr::kTypeId: return std::string("'") + p->AsStr() + "'";
     case HvUIStr::kTypeId: {
         std::string narrow;
         for (const char16_t* c = p->AsUIStr(); *c; ++c) narrow += static_cast<char>(*c);
         return "\"" + narrow + "\"";
     }
-    default: return "?" + std::to_string(p->GetTypeId());
+    default: return std::string("?").append(std::to_string(p->GetTypeId()));
     }
 }
 
@@ -100,7 +100,10 @@ inline std::string Texts(std::initializer_list<uint32_t> ids, const std::string&
 // Chat line 90 with its four parameters.
 inline Sent ChatLine(int speaker, int kind, const std::string& text)
 {
-    return {90, {"c" + std::to_string(speaker), "u8:" + std::to_string(kind), text, "u8:0"}, 0};
+    return {90,
+            {std::string("c").append(std::to_string(speaker)), std::string("u8:").append(std::to_string(kind)), text,
+             "u8:0"},
+            0};
 }
 
 // A temporary game folder (no test framework needed: the benchmarks use it too).

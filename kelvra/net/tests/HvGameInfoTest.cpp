@@ -48,7 +48,8 @@ TEST(HvGameInfo, NewRecordDumpsItsDefaults)
 TEST(HvGameInfo, PlayerListHolds36Names)
 {
     TestGameInfo info;
-    for (int i = 0; i < 36; ++i) EXPECT_TRUE(info.AddPlayerName(("p" + std::to_string(i)).c_str())) << i;
+    for (int i = 0; i < 36; ++i)
+        EXPECT_TRUE(info.AddPlayerName(std::string("p").append(std::to_string(i)).c_str())) << i;
     EXPECT_FALSE(info.AddPlayerName("one too many"));
     EXPECT_EQ(info.mNumPlayers, 36u);
     EXPECT_STREQ(info.mPlayerName[35].CStr(), "p35");

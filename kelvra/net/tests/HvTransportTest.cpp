@@ -327,8 +327,9 @@ TEST(HvTransport, RawPeerSendingAMaximalCarrierInPieces)
     // id 1013 plus a stamp, padded to the size of the largest game-message
     // carrier: larger than the 16,384-byte stream the game asks for.
     const uint16_t length = 16388;
-    std::vector<uint8_t> packet = {0x42, uint8_t(length & 0xFF), uint8_t(length >> 8), 0xF5, 0x03, 1, 0, 0, 0};
-    packet.resize(3 + length, 0);
+    const uint8_t head[] = {0x42, uint8_t(length & 0xFF), uint8_t(length >> 8), 0xF5, 0x03, 1, 0, 0, 0};
+    std::vector<uint8_t> packet(3 + length, 0);
+    std::copy(std::begin(head), std::end(head), packet.begin());
     Counter::received = 0;
     size_t sent = 0;
     ASSERT_TRUE(net.Until([&] {

@@ -89,20 +89,20 @@ std::unique_ptr<HvMeshBatch> Batch()
     return batch;
 }
 
-template <class T>
-std::vector<T> Contents(IDirect3DVertexBuffer8* vb, IDirect3DIndexBuffer8* ib, size_t count)
+// The first count items of a vertex or index buffer. A missing buffer fails
+// the test and reads as zeros, so the checks after it fail rather than crash.
+template <class T, class Buffer>
+std::vector<T> Contents(Buffer* buffer, size_t count)
 {
-    BYTE* data = nullptr;
     std::vector<T> out(count);
-    if (vb) {
-        vb->Lock(0, 0, &data, 0);
-        std::memcpy(out.data(), data, count * sizeof(T));
-        vb->Unlock();
-    } else {
-        ib->Lock(0, 0, &data, 0);
-        std::memcpy(out.data(), data, count * sizeof(T));
-        ib->Unlock();
+    if (!buffer) {
+        ADD_FAILURE() << "the batch has no buffer to read";
+        return out;
     }
+    BYTE* data = nullptr;
+    buffer->Lock(0, 0, &data, 0);
+    std::memcpy(out.data(), data, count * sizeof(T));
+    buffer->Unlock();
     return out;
 }
 
@@ -132,12 +132,12 @@ TEST(HvMeshBatch, PartsGetConsecutiveRangesAndRebasedIndices)
     EXPECT_TRUE(b.inBatch);
     EXPECT_EQ(b.ownerBatch, batch.get());
     ASSERT_NE(batch->indexBuffer, nullptr);
-    const auto indices = Contents<uint16_t>(nullptr, batch->indexBuffer, 42);
+    const auto indices = Contents<uint16_t>(batch->indexBuffer, 42);
     // Part b's indices (2, 3, 4, ...) are raised by 4 - 2.
     EXPECT_EQ(indices[6], 4);
     EXPECT_EQ(indices[7], 5);
     EXPECT_EQ(indices[18], 10);
-    const auto vertices = Contents<float>(batch->vertexBuffer, nullptr, 20 * 6);
+    const auto vertices = Contents<float>(batch->vertexBuffer, 20 * 6);
     EXPECT_FLOAT_EQ(vertices[6 * 4], 0.0f);      // part b's first vertex
     EXPECT_FLOAT_EQ(vertices[6 * 5], 1.0f);
     EXPECT_FLOAT_EQ(vertices[6 * 19], 9.0f);     // part c's last
@@ -266,7 +266,7 @@ TEST(HvMeshBatch, HeightsCoverTheOwnerAndBendMovesOnlyTheUpperPart)
 
     ShowAll(*batch, {1, 1});
     batch->ApplyBend();
-    const auto v = Contents<float>(batch->vertexBuffer, nullptr, 5 * 6);
+    const auto v = Contents<float>(batch->vertexBuffer, 5 * 6);
     EXPECT_FLOAT_EQ(v[0], 0.0f);                            // at the foot: unmoved
     EXPECT_FLOAT_EQ(v[6], 1.0f + 2.0f * 10.0f * 0.033333335f); // t = 1 at the top
     for (int k = 2; k < 5; ++k) EXPECT_FLOAT_EQ(v[6 * k], float(k - 2)) << k; // the flat part never moves
@@ -302,7 +302,7 @@ TEST(HvMeshBatch, PartMatricesMoveCopiedPositions)
     batch->matrices.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1});
     TestPart part(2, 1);
     batch->AddPart(&part, nullptr);
-    const auto v = Contents<float>(batch->vertexBuffer, nullptr, 12);
+    const auto v = Contents<float>(batch->vertexBuffer, 12);
     EXPECT_FLOAT_EQ(v[0], 5.0f);
     EXPECT_FLOAT_EQ(v[6], 6.0f);
     EXPECT_FLOAT_EQ(v[8], 7.0f);
@@ -322,7 +322,7 @@ TEST(HvMeshBatch, FillOfChangedPartsRewritesOnlyThose)
     batch->Fill(false);
     EXPECT_EQ(a.updates, before);
     EXPECT_FALSE(b.changed);
-    EXPECT_FLOAT_EQ(Contents<float>(batch->vertexBuffer, nullptr, 24)[12], 42.0f);
+    EXPECT_FLOAT_EQ(Contents<float>(batch->vertexBuffer, 24)[12], 42.0f);
 }
 
 TEST(HvMeshBatch, RemovingTheLastPartKeepsTheBuffers)
@@ -425,14 +425,14 @@ TEST(HvMeshBatch, ChangedMatricesRewriteTheirEntriesPositionsAndLitNormals)
     batch.matrices.push_back({1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 5, 0, 0, 1});
     batch.matrixChanged.push_back(0);
     batch.Rebuild();
-    auto v = Contents<float>(batch.vertexBuffer, nullptr, 9);
+    auto v = Contents<float>(batch.vertexBuffer, 9);
     EXPECT_EQ(v[0], 0.0f); // kinds other than 0 are not transformed by a fill
     batch.UpdateMatrices();
-    v = Contents<float>(batch.vertexBuffer, nullptr, 9);
+    v = Contents<float>(batch.vertexBuffer, 9);
     EXPECT_EQ(v[0], 0.0f); // not marked: left alone
     batch.matrixChanged[0] = 1;
     batch.UpdateMatrices();
-    v = Contents<float>(batch.vertexBuffer, nullptr, 18);
+    v = Contents<float>(batch.vertexBuffer, 18);
     EXPECT_EQ(v[0], 5.0f);
     EXPECT_EQ(v[9 + 0], 6.0f); // the second vertex at x = 1
     EXPECT_FLOAT_EQ(v[3], 0.0f);

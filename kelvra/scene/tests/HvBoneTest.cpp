@@ -170,7 +170,7 @@ TEST(HvBone, ASkeletonThatDoesNotFitTheTableIsRefused)
     HvBone* last = nullptr;
     for (int i = 0; i < HvBone::kBoneTableSlots; ++i) {
         auto* b = new HvBone(&root);
-        b->SetName(("b" + std::to_string(i)).c_str());
+        b->SetName(std::string("b").append(std::to_string(i)).c_str());
         if (last) last->nextSibling = b;
         else root.firstChild = b;
         last = b;

@@ -373,7 +373,7 @@ TEST(ScriptHandlers, RegisteredOnlyWhileTheGameModeHolds)
 struct Org {
     explicit Org(ScriptTestEnv& env)
     {
-        for (int id = 1; id <= 4; ++id) env.world.AddObject(id, "s" + std::to_string(id), 0, 0, 0);
+        for (int id = 1; id <= 4; ++id) env.world.AddObject(id, std::string("s").append(std::to_string(id)), 0, 0, 0);
         env.world.AddMember(0, 0, 0, 1, true);
         env.world.AddMember(0, 0, 0, 2, false);
         env.world.AddMember(0, 0, 1, 3, false);
@@ -489,7 +489,7 @@ TEST(ScriptHandlers, CompanyDownIsNotTestedWithAnEmptyTypeTwelveList)
 TEST(ScriptHandlers, HumanDown430IgnoresSecondFlagMembers)
 {
     ScriptTestEnv env;
-    for (int id = 1; id <= 2; ++id) env.world.AddObject(id, "s" + std::to_string(id), 0, 0, 0);
+    for (int id = 1; id <= 2; ++id) env.world.AddObject(id, std::string("s").append(std::to_string(id)), 0, 0, 0);
     env.world.AddMember(0, 0, 0, 1, true);
     env.world.AddMember(0, 0, 0, 2, true, true); // active, but its second flag is set
     ASSERT_TRUE(env.Load(R"(

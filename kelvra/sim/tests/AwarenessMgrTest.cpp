@@ -65,7 +65,8 @@ protected:
     // points are the origin: it stands at chest height, the eyes above it.
     SimHuman* Soldier(float x, float y, int32_t side, HvSimRoom* room, float facingX = 1.0f)
     {
-        soldiers.push_back(std::make_unique<SimHuman>(HvString(("s" + std::to_string(soldiers.size())).c_str())));
+        soldiers.push_back(
+            std::make_unique<SimHuman>(HvString(std::string("s").append(std::to_string(soldiers.size())).c_str())));
         SimHuman* h = soldiers.back().get();
         h->SetObjectId(int32_t(soldiers.size()) + 100);
         h->index = side;

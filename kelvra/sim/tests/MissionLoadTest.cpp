@@ -1225,7 +1225,8 @@ protected:
         if (!respawnZones) return;
         for (int32_t n = 4; n < 16; ++n)
             if (n != leaveOut)
-                Zone(("R" + std::to_string(n)).c_str(), 50 + 4.0f * ((n - 4) % 3), 20 + 10.0f * ((n - 4) / 3))
+                Zone(std::string("R").append(std::to_string(n)).c_str(), 50 + 4.0f * ((n - 4) % 3),
+                     20 + 10.0f * ((n - 4) / 3))
                     .baseNumber = n;
     }
     // The zone whose box holds the point, "" for none.

@@ -329,7 +329,7 @@ TEST_F(OrganisationFilesTest, CompanyModeNumbersFilesByPlayerIndex)
 TEST_F(OrganisationFilesTest, CompanyModeRecordsAtMost36Files)
 {
     lobby.settings.lobbyConfig = 3;
-    for (int i = 0; i < 40; ++i) lobby.Add(("P" + std::to_string(i)).c_str(), 0, 0, 0);
+    for (int i = 0; i < 40; ++i) lobby.Add(std::string("P").append(std::to_string(i)).c_str(), 0, 0, 0);
     sim->CreateCompanyTOEFiles();
     EXPECT_EQ(sim->GetOrganisationFileCount(), 36);
     EXPECT_TRUE(Exists("Company35.toe")) << ::testing::PrintToString(OnDisk());
@@ -366,7 +366,7 @@ TEST_F(OrganisationFilesTest, DealingPositionsGivesFirstMembersFirstAndTheRestOb
     lobby.settings.platoonTeams[1] = 2;
     lobby.settings.platoonTeams[2] = 5;
     lobby.settings.platoonTeams[3] = 5;
-    for (int i = 0; i < 20; ++i) lobby.Add(("P" + std::to_string(i)).c_str(), 0, 0, 0);
+    for (int i = 0; i < 20; ++i) lobby.Add(std::string("P").append(std::to_string(i)).c_str(), 0, 0, 0);
     g_HvRandom.Seed(7);
     sim->AssignLobbyPositions();
 

@@ -32,7 +32,7 @@ public:
     uint16_t GetTypeId() const override { return kClassId; }
     void InitFromMessage(HvGameMessage* message) override
     {
-        if (message) name = HvString(("r" + std::to_string(message->GetParamU32(0))).c_str());
+        if (message) name = HvString(std::string("r").append(std::to_string(message->GetParamU32(0))).c_str());
     }
     void Update() override
     {

@@ -27,6 +27,6 @@ inline void StartSimulation(HvGameStateMgr*& states, OrlSimulationMgr*& sim)
 inline void LoadSampleMap()
 {
     OrlMAPLoader loader;
-    ASSERT_TRUE(loader.Load((std::string(CORVANE_SAMPLE_DATA_DIR) + "/maps/training.map").c_str()));
+    ASSERT_TRUE(loader.Load(CORVANE_SAMPLE_DATA_DIR "/maps/training.map"));
     ASSERT_TRUE(loader.LoadRoomData());
 }

@@ -55,6 +55,17 @@ struct LightLog : IHumanEffects {
     std::vector<bool> switches;
 };
 
+// Installs a test's local implementation for the scope of that local, so
+// the service never points at an object that is gone.
+template <class Service>
+class ScopedInstall {
+public:
+    explicit ScopedInstall(Service* service) { Service::Install(service); }
+    ~ScopedInstall() { Service::Install(nullptr); }
+    ScopedInstall(const ScopedInstall&) = delete;
+    ScopedInstall& operator=(const ScopedInstall&) = delete;
+};
+
 struct Teams : ISimHumanTeams {
     bool FindSoldier(int32_t, int32_t, int32_t, int32_t, bool& notPlayerTeam) override
     {
@@ -486,7 +497,7 @@ TEST_F(ActionsTest, UnlimitedAmmunition)
         {"an enemy AI soldier", false, false, 1, 0, true, true, true},
         {"a friendly AI soldier", false, false, 1, 0, true, false, false},
     };
-    ISimHumanTeams::Install(&teams);
+    const ScopedInstall<ISimHumanTeams> installed(&teams);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SimHuman::arcadeMode = c.arcade;
@@ -504,7 +515,7 @@ TEST_F(ActionsTest, UnlimitedAmmunition)
 TEST_F(ActionsTest, TheLightTheFaceTheStunAndTheStateTests)
 {
     LightLog light;
-    IHumanEffects::Install(&light);
+    const ScopedInstall<IHumanEffects> installed(&light);
     human->SetLight(true);
     human->SetLight(true);
     EXPECT_EQ(light.created, 1) << "on twice is on once";

@@ -102,7 +102,8 @@ protected:
     }
     SimHuman* Soldier(float x, float y, int32_t side, float fx = 1.0f, float fy = 0.0f)
     {
-        soldiers.push_back(std::make_unique<SimHuman>(HvString(("m" + std::to_string(soldiers.size())).c_str())));
+        soldiers.push_back(
+            std::make_unique<SimHuman>(HvString(std::string("m").append(std::to_string(soldiers.size())).c_str())));
         SimHuman* h = soldiers.back().get();
         h->SetObjectId(int32_t(soldiers.size()) + 100);
         h->index = side;

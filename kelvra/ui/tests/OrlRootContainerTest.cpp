@@ -63,7 +63,7 @@ TEST_F(OrlRootContainerTest, LoadingAsksForLoaded)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].id, 37);
     EXPECT_EQ(sent[0].to, 1u); // the local player
-    EXPECT_EQ(sent[0].params, std::vector<std::string>{"ul" + std::to_string(0x05021A00)});
+    EXPECT_EQ(sent[0].params, std::vector<std::string>{std::string("ul").append(std::to_string(0x05021A00))});
     EXPECT_TRUE(missions.names.empty());
 }
 
@@ -73,8 +73,8 @@ TEST_F(OrlRootContainerTest, LoadedOnTheServerBuildsForcesAndLoadsTheMission)
     StateChanged(0x05021A00, 0x04021A00);
     const std::vector<Sent> sent = env.Take();
     EXPECT_EQ(Ids(sent), (std::vector<uint16_t>{232, 36}));
-    EXPECT_EQ(sent[1].params, (std::vector<std::string>{"u" + std::to_string(0x05021A00), "true", "false", "true",
-                                                        "false"}));
+    EXPECT_EQ(sent[1].params, (std::vector<std::string>{std::string("u").append(std::to_string(0x05021A00)), "true",
+                                                        "false", "true", "false"}));
     ASSERT_EQ(missions.names.size(), 1u);
     EXPECT_EQ(missions.names[0], HvFileName("mission\\patrol.mis").CStr());
 }

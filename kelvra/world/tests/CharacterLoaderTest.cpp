@@ -426,7 +426,7 @@ TEST(CharacterLoaderTest, DamagedChrFilesAreRefusedWithNothingLeft)
     std::string deep;
     {
         std::vector<ChrBone> chain;
-        for (int i = 0; i < 80; ++i) chain.push_back({"b" + std::to_string(i), i - 1, {}});
+        for (int i = 0; i < 80; ++i) chain.push_back({std::string("b").append(std::to_string(i)), i - 1, {}});
         deep = Chr(chain, {});
     }
     std::string children = Chr({{"a", -1, {}}}, {});

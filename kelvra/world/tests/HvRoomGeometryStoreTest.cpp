@@ -15,7 +15,7 @@ namespace {
 mapwriter::Room TwoFloorsOneWall()
 {
     mapwriter::Room r;
-    r.name = "0";
+    r.name = std::to_string(0); // room number 0
     r.floors.push_back({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}});
     r.floors.push_back({{4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
     r.walls.push_back({{0, 0, 0}, {4, 0, 0}, {0, 0, 3}});

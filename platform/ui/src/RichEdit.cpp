@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -105,6 +106,15 @@ Format Merge(Format f, const CHARFORMATA& cf)
     return f;
 }
 
+// A face name in a fixed field: at most LF_FACESIZE - 1 bytes of it and
+// zeros after, so the field is terminated whatever it held before.
+void CopyFace(char (&field)[LF_FACESIZE], std::string_view face)
+{
+    const size_t n = std::min(face.size(), static_cast<size_t>(LF_FACESIZE - 1));
+    std::memcpy(field, face.data(), n);
+    std::memset(field + n, 0, LF_FACESIZE - n);
+}
+
 void Fill(const RE& re, const Format& f, CHARFORMATA* cf)
 {
     cf->dwEffects = f.effects;
@@ -116,9 +126,10 @@ void Fill(const RE& re, const Format& f, CHARFORMATA* cf)
         LOGFONTA lf;
         GetObjectA(re.dialogFont ? re.dialogFont : GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
         if (!f.height) cf->yHeight = std::abs(lf.lfHeight) * 15;
-        if (f.face.empty()) std::strncpy(cf->szFaceName, lf.lfFaceName, LF_FACESIZE - 1);
+        if (f.face.empty())
+            CopyFace(cf->szFaceName, std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)));
     }
-    if (!f.face.empty()) std::strncpy(cf->szFaceName, f.face.c_str(), LF_FACESIZE - 1);
+    if (!f.face.empty()) CopyFace(cf->szFaceName, f.face);
 }
 
 HFONT FontFor(RE& re, int index, bool link)
@@ -130,8 +141,7 @@ HFONT FontFor(RE& re, int index, bool link)
     GetObjectA(re.dialogFont ? re.dialogFont : GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
     if (f.height) lf.lfHeight = -static_cast<LONG>((f.height + 7) / 15);
     if (!f.face.empty()) {
-        std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
-        std::strncpy(lf.lfFaceName, f.face.c_str(), LF_FACESIZE - 1);
+        CopyFace(lf.lfFaceName, f.face);
     }
     if (f.effects & CFE_BOLD) lf.lfWeight = FW_BOLD;
     lf.lfItalic = (f.effects & CFE_ITALIC) ? 1 : 0;

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,16 +23,20 @@ std::vector<uint8_t> Seed(const std::string& name)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Writes go through at(): a damage planted past the end of a seed fails the
+// test instead of writing past the buffer.
 void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x)
 {
-    for (int i = 0; i < 4; ++i) v[at + static_cast<size_t>(i)] = static_cast<uint8_t>(x >> (8 * i));
+    for (int i = 0; i < 4; ++i) v.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(x >> (8 * i));
 }
 
+// The offset of a chunk tag in a seed; a seed without it (missing, cut, or
+// rebuilt differently) fails the test rather than yielding an offset to wrap.
 size_t Find(const std::vector<uint8_t>& v, const char* four)
 {
     for (size_t i = 0; i + 4 <= v.size(); ++i)
         if (std::equal(four, four + 4, v.begin() + static_cast<std::ptrdiff_t>(i))) return i;
-    return std::string::npos;
+    throw std::runtime_error(std::string("no tag ").append(four, 4).append(" in the seed"));
 }
 
 TEST(AviTest, ClipsDecodeThePixelsOfEachKind)
@@ -71,6 +76,7 @@ TEST(AviTest, DamageIsRefusedWithAReason)
 {
     const std::vector<uint8_t> good = Seed("uncompressed8");
     const std::vector<uint8_t> rle = Seed("rle8");
+    ASSERT_GT(good.size(), 1200u) << "the seed is missing or shorter than the cuts below";
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -96,14 +102,14 @@ TEST(AviTest, DamageIsRefusedWithAReason)
     }
     {
         auto b = good;
-        b[Find(b, "strh") + 8] = 'a'; // an audio stream only
+        b.at(Find(b, "strh") + 8) = 'a'; // an audio stream only
         cases.push_back({"no video", b});
     }
     {
         auto b = rle;
         const size_t frame = Find(b, "00dc") + 8;
-        b[frame + 4] = 0;
-        b[frame + 5] = 200; // a literal run of 200 past the chunk
+        b.at(frame + 4) = 0;
+        b.at(frame + 5) = 200; // a literal run of 200 past the chunk
         cases.push_back({"RLE literal past the end", b});
     }
     for (const Case& c : cases) {

@@ -141,6 +141,27 @@ TEST_F(RichEditTest, FormatsFollowTheTextPutIn)
     EXPECT_STREQ(buffer, "b123");
 }
 
+TEST_F(RichEditTest, AFaceComesBackTerminatedWhateverTheFieldHeld)
+{
+    // A face that fills the whole field, with no terminator of its own.
+    CHARFORMATA full = Format(CFM_FACE, 0);
+    std::memset(full.szFaceName, 'F', sizeof full.szFaceName);
+    Append(edit, "text", &full);
+    for (const std::string& face : {std::string(LF_FACESIZE, 'F'), std::string("Short")}) {
+        SCOPED_TRACE(face.size());
+        if (face.size() < LF_FACESIZE) {
+            const CHARFORMATA shorter = Format(CFM_FACE, 0, 0, 0, face.c_str());
+            SendMessageA(edit, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&shorter));
+        }
+        CHARFORMATA got;
+        std::memset(got.szFaceName, 'x', sizeof got.szFaceName); // a caller's field that was never cleared
+        SendMessageA(edit, EM_SETSEL, 0, 4);
+        SendMessageA(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&got));
+        ASSERT_EQ(got.szFaceName[LF_FACESIZE - 1], '\0');
+        EXPECT_EQ(std::string(got.szFaceName), face.substr(0, LF_FACESIZE - 1));
+    }
+}
+
 TEST_F(RichEditTest, TypingNotifiesOnlyWhenAskedAndReadOnlyRefuses)
 {
     SetFocus(edit);

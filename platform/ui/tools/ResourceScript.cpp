@@ -349,7 +349,7 @@ private:
         data += "const uint8_t " + name + "[] = {";
         for (size_t i = 0; i < bytes.size(); ++i) {
             if (i % 16 == 0) data += "\n   ";
-            data += " " + std::to_string(static_cast<unsigned char>(bytes[i])) + ",";
+            data.append(" ").append(std::to_string(static_cast<unsigned char>(bytes[i]))).append(",");
         }
         data += "\n};\n";
         return "    ui::RegisterAviResource(module, static_cast<WORD>(" + id.text + "), std::vector<uint8_t>(" + name +
@@ -510,7 +510,7 @@ private:
         data += "alignas(4) __attribute__((used, retain, section(\"corvane_version\"))) const uint8_t kVersionInfo[] = {";
         for (size_t i = 0; i < tree.size(); ++i) {
             if (i % 16 == 0) data += "\n   ";
-            data += " " + std::to_string(static_cast<unsigned char>(tree[i])) + ",";
+            data.append(" ").append(std::to_string(static_cast<unsigned char>(tree[i]))).append(",");
         }
         data += "\n};\n";
     }

@@ -318,7 +318,7 @@ TEST_F(WindowTreeTest, NestedModalLoopsEndInnerFirstAndPassFiltersAndQuit)
         },
         nullptr);
     int r = win::RunModalLoop(script.outer, [](MSG& m, void*) {
-        if (m.message == WM_USER + 9) script.steps.push_back("pretranslate saw it");
+        if (m.message == WM_USER + 9) script.steps.emplace_back("pretranslate saw it");
         if (m.message != WM_USER + 10) return false;
         win::EndModalLoop(script.outer, 1);
         return true;
