@@ -428,6 +428,27 @@ bool clDataSerialize::SerializeRuns(const clDataList& root, clByteRun* runs, uin
     return true;
 }
 
+int clDataSerialize::FlatItemRuns(const clDataList& root, clByteRun* runs, uint32_t& count, uint8_t* marks,
+                                  uint32_t limit, uint32_t& length)
+{
+    for (const clData* item : root) {
+        if (!item) return 0;
+        switch (item->GetType()) {
+        case clDataTypeStr:
+        case clDataTypeStrRef:
+        case clDataTypeLong:
+        case clDataTypeBin: break;
+        default: return 0; // nested lists and references: the general walk
+        }
+    }
+    // The rooms hold any flat list of FlatItems items: only the limit refuses.
+    RunWriter writer(runs, FlatRunRoom, marks, FlatMarkRoom, limit);
+    if (!WriteItems(root, 0, writer)) return -1;
+    count = writer.Count();
+    length = writer.Length();
+    return 1;
+}
+
 bool clDataSerialize::Deserialize(const clDataBin& in, clDataList& out) const
 {
     return Deserialize(in.data(), static_cast<uint32_t>(in.size()), out);

@@ -41,8 +41,8 @@ public:
                               uint8_t* marks, uint32_t markRoom, uint32_t limit, uint32_t& length);
     // The short way of the common payload, a flat list of a few plain items
     // (texts, borrowed texts, numbers, blocks): the bytes SerializeRuns gives,
-    // in one inline walk into runs (FlatRunRoom of them) and marks
-    // (FlatMarkRoom bytes). 1: done; 0: a list of more than FlatItems items
+    // into runs (FlatRunRoom of them) and marks (FlatMarkRoom bytes), a list
+    // of one block inline. 1: done; 0: a list of more than FlatItems items
     // or with another kind or an empty position (nothing decided); -1: flat,
     // but longer than limit (no run form).
     static constexpr uint32_t FlatItems = 8;
@@ -50,6 +50,13 @@ public:
     static constexpr uint32_t FlatMarkRoom = 5 * FlatItems;
     static int FlatRuns(const clDataList& root, clByteRun* runs, uint32_t& count, uint8_t* marks, uint32_t limit,
                         uint32_t& length);
+
+private:
+    // FlatRuns of a list that is not one block.
+    static int FlatItemRuns(const clDataList& root, clByteRun* runs, uint32_t& count, uint8_t* marks, uint32_t limit,
+                            uint32_t& length);
+
+public:
     bool Deserialize(const clDataBin& in, clDataList& out) const;
     // The same reader over a plain byte range.
     bool Deserialize(const void* bytes, uint32_t length, clDataList& out) const;
@@ -82,71 +89,5 @@ inline int clDataSerialize::FlatRuns(const clDataList& root, clByteRun* runs, ui
         length = 5 + k;
         return 1;
     }
-    uint32_t n = 0;
-    uint64_t total = 0;
-    uint8_t* m = marks;
-    bool inMarks = false; // runs[n - 1] holds marks and ends at m
-    const auto mark = [&](uint32_t k) {
-        if (inMarks) {
-            runs[n - 1].length += k;
-        } else {
-            runs[n++] = clByteRun{m, k};
-            inMarks = true;
-        }
-        uint8_t* at = m;
-        m += k;
-        return at;
-    };
-    const auto bytes = [&](const void* p, size_t k) {
-        if (k == 0) return;
-        runs[n++] = clByteRun{static_cast<const uint8_t*>(p), uint32_t(k)};
-        inMarks = false;
-    };
-    for (const clData* item : root) {
-        if (!item) return 0;
-        switch (item->GetType()) {
-        case clDataTypeBin: {
-            const auto* b = static_cast<const clDataBin*>(item);
-            const uint32_t k = uint32_t(b->size());
-            uint8_t* t = mark(5);
-            t[0] = 'b';
-            t[1] = uint8_t(k >> 24);
-            t[2] = uint8_t(k >> 16);
-            t[3] = uint8_t(k >> 8);
-            t[4] = uint8_t(k);
-            bytes(b->data(), k);
-            total += 5 + uint64_t(k);
-            break;
-        }
-        case clDataTypeStr: {
-            const auto* s = static_cast<const clDataStr*>(item);
-            *mark(1) = 's';
-            bytes(s->data(), s->size());
-            *mark(1) = 0;
-            total += 2 + uint64_t(s->size());
-            break;
-        }
-        case clDataTypeStrRef: {
-            const auto* s = static_cast<const clDataStrRef*>(item);
-            const uint32_t k = s->GetSize();
-            *mark(1) = 's';
-            bytes(s->GetText(), k);
-            *mark(1) = 0;
-            total += 2 + uint64_t(k);
-            break;
-        }
-        case clDataTypeLong: {
-            uint8_t* t = mark(5);
-            t[0] = 'L';
-            static_cast<const clDataLong*>(item)->GetNetworkValue(t + 1);
-            total += 5;
-            break;
-        }
-        default: return 0; // nested lists and references: the general walk
-        }
-    }
-    if (total > limit) return -1;
-    count = n;
-    length = uint32_t(total);
-    return 1;
+    return FlatItemRuns(root, runs, count, marks, limit, length);
 }

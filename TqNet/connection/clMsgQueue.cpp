@@ -302,12 +302,8 @@ clSendElement::~clSendElement()
     else if (m_buffer != reinterpret_cast<uint8_t*>(this + 1)) Poison(m_buffer, m_length, true);
 }
 
-clSendElement* clSendElement::WithBuffer(uint8_t kind, uint8_t flags, int16_t identifier, uint32_t length,
-                                         clSendMsgQueue* queue)
+clSendElement* clSendElement::WithBuffer(uint8_t kind, uint8_t flags, int16_t identifier, uint32_t length)
 {
-    uint8_t* bytes = nullptr;
-    if (void* room = queue ? queue->PackHere(uint32_t(sizeof(clSendElement)), length, bytes) : nullptr)
-        return Packed(room, kind, flags, identifier, bytes, length);
     auto* e = new (length) clSendElement(kind, flags, identifier, nullptr, length);
     e->m_buffer = reinterpret_cast<uint8_t*>(e) + sizeof(clSendElement);
     e->m_inline = true;

@@ -29,13 +29,10 @@ public:
     clSendElement& operator=(const clSendElement&) = delete;
     // An element whose length-byte buffer lies in the same block, behind it
     // (one allocation a message instead of two); the caller fills m_buffer.
-    // With a queue, a short one is packed into that queue's current run, its
-    // bytes apart from the element, right behind those of the one before
-    // (see clSendMsgQueue).
-    static clSendElement* WithBuffer(uint8_t kind, uint8_t flags, int16_t identifier, uint32_t length,
-                                     clSendMsgQueue* queue = nullptr);
-    // The element of WithBuffer built in room that a queue's run gave, over
-    // bytes of that run.
+    static clSendElement* WithBuffer(uint8_t kind, uint8_t flags, int16_t identifier, uint32_t length);
+    // The same element built in room that a queue's run gave (Pack), over
+    // bytes of that run: a short one lies apart from its bytes, which follow
+    // those of the one packed before (see clSendMsgQueue).
     static clSendElement* Packed(void* room, uint8_t kind, uint8_t flags, int16_t identifier, uint8_t* bytes,
                                  uint32_t length)
     {
@@ -47,7 +44,7 @@ public:
     bool IsInline() const { return m_inline; }
 
     // Elements come from the SDK's hooks (extra: the bytes of an inline
-    // buffer behind the element), or from a queue's run (WithBuffer).
+    // buffer behind the element), or from a queue's run (Packed).
     static void* operator new(std::size_t size);
     static void* operator new(std::size_t size, uint32_t extra);
     static void operator delete(void* block) noexcept;
