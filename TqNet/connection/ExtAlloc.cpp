@@ -88,7 +88,6 @@ __attribute__((noinline)) void* MallocSlowly(uint32_t size)
 
 __attribute__((noinline)) void FreeSlowly(Header* h)
 {
-    if (h->sizeClass == 0 && h->carved == kCarved) return; // goes with the block it lies in
     const size_t cost = size_t(h->sizeClass) * kGrain + kHeader;
     if (h->sizeClass == 0 || t_cache.closed || t_cache.bytes + cost > kKeptBytes) {
         std::free(h);
