@@ -1,7 +1,11 @@
 #include "DialogButtons.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "Brasswick/SafeFormat.h"
 #include "ClientConfig.h"
+#include "CommandLine.h"
 #include "ConfigPropertySheet.h"
 #include "DialogMain.h"
 #include "Limner/Limner.h"
@@ -320,7 +324,15 @@ LRESULT CDialogButtons::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (message == PluginMessages().pluginLoaded) return m_pPlugins->OnPluginLoaded(wParam, lParam);
         if (message == PluginMessages().pluginClosed) return m_pPlugins->OnPluginClosed(wParam, lParam);
         if (message == WM_COPYDATA) {
-            m_pPlugins->OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+            // Any process may send this: a "+pswd" without its "+user" is
+            // refused here too, not only by the hand-off that forwards lines.
+            const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            if (data && data->lpData) {
+                const char* text = static_cast<const char*>(data->lpData);
+                const char* end = std::find(text, text + data->cbData, '\0');
+                if (!client::HandOffLineAcceptable(std::string_view(text, size_t(end - text)))) return FALSE;
+            }
+            m_pPlugins->OnCopyData(data);
             return TRUE;
         }
         if (message == WM_APP_RUN_COMMAND_LINE) return m_pPlugins->OnProcessCommandLine(0, nullptr);

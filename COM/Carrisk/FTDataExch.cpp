@@ -163,6 +163,15 @@ DWORD CFTSender::Exchange()
         }
         if (GetTickCount() - activity > 10000) return kFtTimedOut;
         while (window_.inFlight < static_cast<int>(windowSize_) && more) {
+            // Acknowledgements already waiting are read first: one of them may
+            // carry the id the new frame takes and would pass for its own.
+            // With nothing in flight every one of them is late.
+            if (WaitReadable(0) > 0) {
+                if (window_.inFlight > 0) break;
+                uint8_t late = 0;
+                (void)::recv(socket_, &late, 1, MSG_DONTWAIT);
+                continue;
+            }
             uint32_t want = frameSize_;
             ssize_t n;
             do n = ::read(fd_, buffer, want);
@@ -170,6 +179,13 @@ DWORD CFTSender::Exchange()
             if (n < 0) return kFtReadError;
             bytesRead += static_cast<uint32_t>(n);
             bool last = bytesRead >= fileSize_ || n == 0; // a file that shrank ends early
+            if (n > 1 && window_.RepeatsLastUnderItsId(buffer, static_cast<uint16_t>(n), last)) {
+                // The receiver would take it for a late copy: one byte less.
+                if (::lseek(fd_, -1, SEEK_CUR) < 0) return kFtReadError;
+                --n;
+                --bytesRead;
+                last = bytesRead >= fileSize_;
+            }
             if (last) more = false;
             int sent = window_.SendFrame(buffer, static_cast<uint16_t>(n), last);
             if (sent <= 0) return kFtSocketError;
@@ -291,7 +307,9 @@ DWORD CFTReceiver::Exchange()
             break;
         }
         auto result = window_.Take(datagram, static_cast<size_t>(n));
-        if (result == ft::CFTReceiveWindow::kMalformed) continue; // dropped, unanswered
+        // Dropped, unanswered: an answer to a late copy would pass for the
+        // awaited frame's acknowledgement.
+        if (result == ft::CFTReceiveWindow::kMalformed || result == ft::CFTReceiveWindow::kLateCopy) continue;
         activity = GetTickCount();
         if (result == ft::CFTReceiveWindow::kValid) {
             if (GetTickCount() - progress > 74) {
@@ -317,7 +335,7 @@ DWORD CFTReceiver::Exchange()
                 break;
             }
         }
-        uint8_t ack = window_.lastId;
+        uint8_t ack = window_.AckId();
         (void)::send(socket_, &ack, 1, MSG_NOSIGNAL);
     }
     if (status == kFtDone) {

@@ -8,6 +8,17 @@ namespace ft {
 
 std::atomic<uint32_t> CFTSendWindow::successCount{0};
 
+bool SameFrame(const FrameSlot& slot, uint8_t header, const uint8_t* data, uint16_t length)
+{
+    return !slot.empty && slot.header == header && slot.length == length &&
+           (length == 0 || std::memcmp(slot.Data(), data, length) == 0);
+}
+
+bool CFTSendWindow::RepeatsLastUnderItsId(const uint8_t* data, uint16_t length, bool last) const
+{
+    return SameFrame(lastUnderId_[nextId], static_cast<uint8_t>(nextId | (last ? 0x80 : 0)), data, length);
+}
+
 int CFTSendWindow::SendFrame(const uint8_t* data, uint16_t length, bool last)
 {
     if (inFlight >= kWindowSize || length > kMaxData) return SOCKET_ERROR;
@@ -22,6 +33,7 @@ int CFTSendWindow::SendFrame(const uint8_t* data, uint16_t length, bool last)
     int r = static_cast<int>(::send(socket, s.datagram, kHeader + length, MSG_NOSIGNAL));
     s.sendTime = GetTickCount();
     s.empty = false;
+    lastUnderId_[s.header & 0x7F] = s;
     ++inFlight;
     return r;
 }
@@ -31,6 +43,8 @@ bool CFTSendWindow::TakeAck(uint8_t ack)
     acknowledgedId = ack & 0x7F;
     finalFlag = (ack & 0x80) != 0;
     if (acknowledgedId != expectedId || inFlight == 0) return false;
+    // Bit 7 follows only the last frame: on any other it is a late copy.
+    if (finalFlag && !(slots[0].header & 0x80)) return false;
     expectedId = NextId(expectedId);
     bytesAcknowledged += slots[0].length;
     for (int i = 0; i + 1 < kWindowSize; ++i) slots[i] = slots[i + 1];
@@ -80,11 +94,23 @@ CFTReceiveWindow::Result CFTReceiveWindow::Take(const uint8_t* datagram, size_t 
     slot.header = datagram[0];
     slot.length = static_cast<uint16_t>(length);
     slot.empty = false;
-    lastId = slot.header & 0x7F;
+    const uint8_t id = slot.header & 0x7F;
+    if (id == expectedId && SameFrame(lastUnderId_[id], slot.header, slot.Data(), slot.length)) return kLateCopy;
+    lastId = id;
     if (lastId != expectedId) return kOutOfOrder;
+    lastUnderId_[id] = slot;
+    ++framesAccepted;
     expectedId = NextId(expectedId);
     bytesAccepted += slot.length;
     return kValid;
+}
+
+uint8_t CFTReceiveWindow::AckId() const
+{
+    const uint8_t previous = expectedId == 0 ? kIds - 1 : static_cast<uint8_t>(expectedId - 1);
+    if (lastId >= kIds) return previous;
+    const uint32_t behind = static_cast<uint32_t>((expectedId + kIds - lastId) % kIds); // 1: the last taken
+    return behind >= 1 && behind <= static_cast<uint32_t>(kWindowSize) && behind <= framesAccepted ? lastId : previous;
 }
 
 } // namespace ft

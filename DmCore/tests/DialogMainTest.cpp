@@ -459,4 +459,24 @@ TEST_F(ButtonBarSessionTest, ACommandLineHandedOverRelogsAsTheOtherUser)
         << "the next login dialog starts from the other account";
 }
 
+TEST_F(ButtonBarSessionTest, AHandedOverPasswordWithoutItsUserIsRefused)
+{
+    ServiceThread service;
+    LRESULT answer = TRUE;
+    RunBar(service, [&](CDialogButtons& bar) {
+        const std::string line = "\"C:\\Vantor\\Vantor.exe\" +pswd guess";
+        COPYDATASTRUCT data;
+        data.dwData = 1;
+        data.cbData = static_cast<DWORD>(line.size() + 1);
+        data.lpData = const_cast<char*>(line.c_str());
+        answer = SendMessageA(bar.GetSafeHwnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+        for (int i = 0; i < 20; ++i) driver.Pump();
+        EXPECT_EQ(bar.GetExitReason(), kExitNone);
+        SendMessageA(bar.GetSafeHwnd(), WM_COMMAND, kCommandExit, 0);
+    });
+    EXPECT_EQ(answer, FALSE);
+    EXPECT_EQ(exitReason, kExitProgram) << "no relog with a password alone";
+    EXPECT_EQ(main->m_strCommandLine.Str().find("guess"), std::string::npos);
+}
+
 } // namespace

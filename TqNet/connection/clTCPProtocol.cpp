@@ -144,8 +144,12 @@ bool clTCPProtocol::SendV(WSABUF* buffers, uint32_t count)
     uint64_t length = 0;
     for (uint32_t i = 0; i < count; ++i) length += buffers[i].len;
     if (length == 0) return false;
+    // Bytes of an earlier write still wait: nothing more is taken, so a peer
+    // that stalls makes the caller keep its queue rather than have all of it
+    // copied here. The output then holds at most what one call left.
+    if (m_output.m_byteCount > 0) return false;
     uint32_t first = 0;
-    if (m_output.m_byteCount == 0) {
+    {
         uint64_t sent = 0;
         while (sent < length) {
             while (buffers[first].len == 0) ++first;
@@ -166,7 +170,7 @@ bool clTCPProtocol::SendV(WSABUF* buffers, uint32_t count)
         }
         if (sent == 0) return false;
     }
-    // What the socket did not take waits, in order, behind older bytes.
+    // What the socket did not take waits, in order.
     for (uint32_t i = first; i < count; ++i)
         if (buffers[i].len) m_output.Push(buffers[i].buf, buffers[i].len);
     return true;

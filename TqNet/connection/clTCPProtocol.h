@@ -67,6 +67,8 @@ public:
     bool Send(const void* bytes, uint32_t length);
     // Send of the buffers' bytes, in order, as of one buffer holding them all
     // (a gather write: one call, no copy first). The buffers are changed.
+    // While bytes of an earlier write wait in the output it takes nothing and
+    // returns false: the caller keeps them queued until Flush has written them.
     bool SendV(WSABUF* buffers, uint32_t count);
     int32_t SendRaw(const void* bytes, uint32_t length);
     int32_t ReceiveRaw(void* buffer, uint32_t size);

@@ -60,12 +60,20 @@ void HvXMLTag::ResetForUse(const char* newName)
 
 HvXMLTag* HvXMLTag::Create(const char* name)
 {
-    HvXMLTag* tag = TagPool().Alloc();
+    HvXMLTag* tag = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(TagPoolLock());
+        tag = TagPool().Alloc();
+    }
     if (tag) tag->ResetForUse(name);
     return tag;
 }
 
-void HvXMLTag::ReleaseRun(HvMemoryPoolRun& run) { TagPool().ReleaseRun(run); }
+void HvXMLTag::ReleaseRun(HvMemoryPoolRun& run)
+{
+    const std::lock_guard<std::mutex> lock(TagPoolLock());
+    TagPool().ReleaseRun(run);
+}
 
 HvXMLTag* HvXMLTag::CreateWithText(const char* name, const char* text)
 {
@@ -102,6 +110,7 @@ void HvXMLTag::ReleaseTree(HvXMLTag* tag)
 void HvXMLTag::ReleaseTags(std::vector<HvXMLTag*>& tags)
 {
     HvMemoryPool<HvXMLTag>& pool = TagPool();
+    const std::lock_guard<std::mutex> lock(TagPoolLock());
     // The name and text let go of a parse's string block here: the block goes
     // with the parse, the tag stays in the pool. The attribute slots are left
     // as they are (their storage lies elsewhere, and touching it would cost a
@@ -118,7 +127,11 @@ void HvXMLTag::ReleaseTags(std::vector<HvXMLTag*>& tags)
     tags.clear();
 }
 
-int32_t HvXMLTag::FreeTagCount() { return TagPool().FreeCount(); }
+int32_t HvXMLTag::FreeTagCount()
+{
+    const std::lock_guard<std::mutex> lock(TagPoolLock());
+    return TagPool().FreeCount();
+}
 
 GUID HvXMLTag::ReadGuid() const
 {

@@ -7,6 +7,11 @@
 // pool is reset: no attributes, empty text, no child, no sibling, and the given
 // name (a null name keeps the earlier one until set).
 //
+// The pool is shared by every thread: each parser keeps its storage per
+// thread, and a document may be read on one thread and dropped on another, so
+// every taking and giving back goes through one lock (uncontended on the main
+// thread, where nearly all of it happens).
+//
 // A large parse takes its tags as a run of whole pool blocks, laid out in the
 // order it reads them, and gives the blocks back whole (ReleaseRun) without
 // walking its tags. Such a tag belongs to its document: ReleaseTree and
@@ -35,6 +40,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 struct GUID; // com/Com.h
@@ -51,7 +57,11 @@ public:
     // Inline: the parser takes one per element.
     static HvXMLTag* CreateCleared()
     {
-        HvXMLTag* tag = TagPool().Alloc();
+        HvXMLTag* tag = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(TagPoolLock());
+            tag = TagPool().Alloc();
+        }
         if (tag) tag->ResetForParse();
         return tag;
     }
@@ -59,7 +69,11 @@ public:
     // cannot grow.
     static HvXMLTag* TakeCleared(HvMemoryPoolRun& run)
     {
-        HvXMLTag* tag = TagPool().Take(run);
+        HvXMLTag* tag = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(TagPoolLock());
+            tag = TagPool().Take(run);
+        }
         if (tag) tag->ResetForParse();
         return tag;
     }
@@ -102,6 +116,7 @@ public:
 private:
     // The "XMLTags" pool (blocks of 256), one for the program.
     static HvMemoryPool<HvXMLTag>& TagPool();
+    static std::mutex& TagPoolLock();
     // A string of a tag taken again: a borrowed one (its block may be gone) is
     // dropped unread, an owned one emptied and kept for reuse.
     static void Empty(HvString& s)
@@ -125,4 +140,10 @@ inline HvMemoryPool<HvXMLTag>& HvXMLTag::TagPool()
 {
     static HvMemoryPool<HvXMLTag> pool("XMLTags", 256);
     return pool;
+}
+
+inline std::mutex& HvXMLTag::TagPoolLock()
+{
+    static std::mutex lock;
+    return lock;
 }

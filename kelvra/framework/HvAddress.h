@@ -12,8 +12,8 @@
 // - Comparisons (==, <, SameHost) use what is stored: the IP when both sides
 //   have one, else the host texts byte by byte. Port 0 matches any port.
 // - Wire form: kind u8; for an IP kind: host string, port u16, resolved u8,
-//   [IP u32 as stored], named u8, has-name u8, [name string]. Read accepts only
-//   numeric hosts (dotted IPv4): a name on the wire is refused.
+//   [IP u32 as stored], named u8, has-name u8, [name string]. Read keeps a
+//   host name as text (it is never looked up) and keeps a name sent empty.
 #pragma once
 
 #include <cstdint>

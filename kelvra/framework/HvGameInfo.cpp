@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "foundation/HvStreamIO.h"
+#include "foundation/HvStringRead.h"
 
 namespace {
 
@@ -47,7 +48,9 @@ void HvGameInfo::Read(std::istream& in)
     HvString game, map, mission, type;
     bool inGame = false, playerPassword = false, observerPassword = false;
     uint32_t maxPlayers = 0, numPlayers = 0, maxObservers = 0, numObservers = 0;
-    std::array<HvString, kMaxNames> players = mPlayerName, observers = mObserverName;
+    // Names are read into fresh strings and then taken as reading into the
+    // fields directly would give (a length of 0 keeps the buffer, empty).
+    std::array<HvString, kMaxNames> players, observers;
     std::array<uint16_t, 4> v{};
     if (!HvString::Read(in, game) || !HvString::Read(in, map) || !HvString::Read(in, mission) ||
         !HvString::Read(in, type) || !ReadBool(in, inGame) || !ReadBool(in, playerPassword) ||
@@ -56,19 +59,19 @@ void HvGameInfo::Read(std::istream& in)
         return;
     for (uint16_t& value : v)
         if (!ReadLE(in, value)) return;
-    mGameName = game;
-    mMapName = map;
-    mMissionName = mission;
-    mMultiplayerGameType = type;
+    HvTakeReadString(mGameName, std::move(game));
+    HvTakeReadString(mMapName, std::move(map));
+    HvTakeReadString(mMissionName, std::move(mission));
+    HvTakeReadString(mMultiplayerGameType, std::move(type));
     mInGame = inGame;
     mPlayerPasswordRequired = playerPassword;
     mMaxPlayers = maxPlayers;
     mNumPlayers = numPlayers;
-    mPlayerName = players;
+    for (uint32_t i = 0; i < numPlayers; ++i) HvTakeReadString(mPlayerName[i], std::move(players[i]));
     mObserverPasswordRequired = observerPassword;
     mMaxObservers = maxObservers;
     mNumObservers = numObservers;
-    mObserverName = observers;
+    for (uint32_t i = 0; i < numObservers; ++i) HvTakeReadString(mObserverName[i], std::move(observers[i]));
     values = v;
 }
 

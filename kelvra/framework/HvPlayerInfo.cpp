@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "foundation/HvStreamIO.h"
+#include "foundation/HvStringRead.h"
 
 void HvPlayerInfo::Read(std::istream& in)
 {
@@ -10,7 +11,8 @@ void HvPlayerInfo::Read(std::istream& in)
     HvString name;
     if (!ReadLE(in, id) || !HvString::Read(in, name)) return;
     systemID = id;
-    username = name;
+    // A length of 0 keeps the buffer with an empty text, as reading into it would.
+    HvTakeReadString(username, std::move(name));
 }
 
 void HvPlayerInfo::Write(std::ostream& out) const

@@ -70,31 +70,22 @@ const Layout* FindLayout(uint16_t netId)
 
 // The type id of SimHuman: an event on a human carries no place.
 constexpr uint16_t kSimHumanType = 57;
-// The bulk message's rebuilt values: at most what a message holds beside the
-// two header parameters.
-constexpr int32_t kMaxBulkValues = 253;
-// The smallest value a bulk message carries: a data record's version (4
-// bytes) and an empty name (its 4-byte capacity). A count that the payload
-// cannot hold is refused before anything is made.
-constexpr int32_t kMinBulkValueBytes = 8;
+// A bulk message may carry values of any type code the class utilities can
+// make, as many as the rebuilt message holds (its parameters start at index
+// 0). Refused: a code with no creator, the pointer value (it has no stream
+// form; the generic form refuses it too), and bulk values nested inside bulk
+// values past a few levels, which only a forged payload builds and which
+// would otherwise recurse once per dozen bytes.
+constexpr int32_t kMaxBulkValues = HvGameMessage::kMaxParams;
+constexpr int32_t kMaxBulkNesting = 4;
+thread_local int32_t g_bulkDepth = 0;
 
-// Only the data manager sends bulk messages, and only with its data records:
-// guns 141, hand-held items 142, actors 143, projectiles 144, vehicles 145,
-// the combat model 150, missions 151 and game types 165. The type code comes
-// from the wire, so no other class is ever made from it.
-bool IsBulkRecordType(uint16_t type)
-{
-    switch (type) {
-    case 141: case 142: case 143: case 144: case 145: case 150: case 151: case 165: return true;
-    default: return false;
-    }
-}
-
-std::streamsize Remaining(std::istream& in)
-{
-    const std::streamsize n = in.rdbuf() ? in.rdbuf()->in_avail() : 0;
-    return n > 0 ? n : 0;
-}
+struct BulkDepth {
+    BulkDepth() { ++g_bulkDepth; }
+    ~BulkDepth() { --g_bulkDepth; }
+    BulkDepth(const BulkDepth&) = delete;
+    BulkDepth& operator=(const BulkDepth&) = delete;
+};
 
 const HvObject* Param(const HvGameMessage& m, int32_t n)
 {
@@ -209,13 +200,15 @@ void WriteBulk(std::ostream& out, const HvGameMessage& m)
 
 HvGameMessage* ReadBulk(std::istream& in)
 {
+    const BulkDepth depth;
+    if (g_bulkDepth > kMaxBulkNesting) return nullptr;
     uint16_t id = 0, type = 0;
     int32_t n = 0;
-    if (!ReadLE(in, id) || !ReadLE(in, type) || !IsBulkRecordType(type)) return nullptr;
+    if (!ReadLE(in, id) || !ReadLE(in, type)) return nullptr;
     HvGameMessage* m = HvGameMessage::Create(id);
     if (!m) return nullptr;
-    if (!m->ReadTimeStamp(in) || !ReadLE(in, n) || n > kMaxBulkValues ||
-        static_cast<int64_t>(n) * kMinBulkValueBytes > Remaining(in)) {
+    // A count of 0 or less gives no values.
+    if (!m->ReadTimeStamp(in) || !ReadLE(in, n) || n > kMaxBulkValues || (n > 0 && type == HvVoidPtr::kTypeId)) {
         m->Release();
         return nullptr;
     }

@@ -33,10 +33,11 @@
 //   sent; it arrives false); the flag asks for the connection's unreliable
 //   form. Every other class uses the reliable one.
 // - A bulk message (362) rebuilds a message of any id from values of one type
-//   code, which must be one of the data manager's record types (141-145, 150,
-//   151, 165); one with another type code, a count above 253 or above what the
-//   payload can hold, or that ends early is refused (not delivered). A short payload of any class is
-//   refused the same way.
+//   code, any the class utilities can make (records, short values alike); one
+//   whose code has no creator (or is the pointer value), with more values than
+//   a message holds (255), nested in bulk values too deep, or that ends early
+//   is refused (not delivered). A count of 0 or less gives no values. A short
+//   payload of any class is refused the same way.
 #pragma once
 
 #include <cstdint>

@@ -29,13 +29,13 @@ bool HvAddress::Read(HvCommBuffer& b)
         !b.ReadU8(&named) || !b.ReadU8(&hasName) || (hasName && !b.ReadString(&name))) {
         return false;
     }
-    // Only numeric hosts travel: a name from a peer is never looked up.
-    uint32_t parsed = 0;
-    if (host != "255.255.255.255" && !HvParseDottedIP(host.GetBuffer(), &parsed)) return false;
+    // A host name is kept as text: Resolve never looks one up, so a name from
+    // a peer costs nothing and reaches no name server.
     if (!Set(static_cast<Kind>(kind), host.GetBuffer(), port)) return false;
     mResolved = resolved ? 1 : 0;
     mIP = resolved ? ip : 0;
     mNamed = named ? 1 : 0;
-    if (hasName && mNamed && name.Length()) mName = name;
+    // The name travels whenever its flag says so, the empty one included.
+    if (hasName) mName = name;
     return true;
 }

@@ -134,6 +134,7 @@ bool HvConnection::Send(const HvNetMessage* message)
         HvLog::Line("HvConnection::Send: Unable to convert message to HvCommBuffer");
         return mLastError = kBadMessage, false;
     }
+    if (!FitsSendStream()) return mLastError = kBadMessage, false;
     mOutgoing.push_back(new HvCommBuffer(mBuffer));
     mLastError = kOk;
     return true;
@@ -150,10 +151,19 @@ bool HvConnection::Send(const HvAddress& address, const HvNetMessage* message)
         HvLog::Line("HvConnection::Send: Unable to convert message to HvCommBuffer");
         return mLastError = kBadMessage, false;
     }
+    if (!FitsSendStream()) return mLastError = kBadMessage, false;
     mOutgoing.push_back(new HvCommBuffer(mBuffer));
     mDestinations.push_back(address);
     mLastError = kOk;
     return true;
+}
+
+// A message larger than the port's send stream could never leave, and queued
+// it would hold back every later one: refused at once instead.
+bool HvConnection::FitsSendStream() const
+{
+    const HvSendStream* stream = mPort->GetSendStream();
+    return stream && stream->CanEverAccept(mPort->GetMessagePacketType(), mBuffer.GetLength());
 }
 
 void HvConnection::FlushOutgoing()

@@ -66,6 +66,7 @@ private:
     bool OpenPort(const HvAddress& address, uint32_t receiveSize, uint32_t sendSize);
     void DropPort();
     void FlushOutgoing();
+    bool FitsSendStream() const;
     void ReceiveIncoming();
 
     HvSocketPort* mPort = nullptr;

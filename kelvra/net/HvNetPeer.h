@@ -8,6 +8,7 @@
 #include <set>
 
 #include "net/HvNetMessage.h"
+#include "net/HvPacketStream.h"
 
 class HvNetInterface;
 
@@ -42,10 +43,15 @@ public:
     HvConnection* NewConnection(const HvAddress& address, uint8_t senderId) const;
     bool SendAndRelease(HvNetMessage* message, uint8_t peerId);
     void CopySettingsTo(HvNetPeer* other) const;
-    void SetStreamSize(uint16_t size)
+    // Streams hold at most 65,535 bytes; a larger size is refused and the
+    // settings stay as they were (cut to 16 bits it would give an invalid or
+    // tiny stream).
+    bool SetStreamSize(uint32_t size)
     {
+        if (size > HvPacket::kMaxCapacity) return false;
         mCustomSizes = 1;
-        mStreamSize = size;
+        mStreamSize = static_cast<uint16_t>(size);
+        return true;
     }
     HvNetInterface* GetInterface() const { return mInterface; }
 

@@ -15,8 +15,9 @@ int32_t HvPacket::KindOf(uint8_t header)
 
 namespace {
 uint32_t U16At(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-// Streams are never smaller than the largest legal packet.
-uint32_t StreamSize(uint32_t requested) { return requested ? std::max(requested, kMaxPacketSize + kUdpPrefixSize) : 0; }
+// The capacity is the size asked for; the stream's fields are 16-bit, so a
+// larger size is refused (an invalid stream) rather than cut down.
+uint32_t StreamSize(uint32_t requested) { return requested <= kMaxCapacity ? requested : 0; }
 } // namespace
 
 HvReceiveStream::HvReceiveStream(uint32_t capacity)
@@ -175,30 +176,39 @@ uint32_t HvUDPReceiveStream::AddReceived(uint32_t n)
         return 0;
     }
     std::memmove(at, at + kUdpPrefixSize, n - kUdpPrefixSize);
-    // Only the new datagram is judged, and it keeps only its first packet,
-    // which must be a message packet: UDP carries nothing else, and a packet
-    // of another kind at the front would stop the port's reading for good.
-    // One datagram, one packet, one source address in the port's list.
+    // Only the new datagram is judged: the packets already held stay whatever
+    // it carries.
     const uint32_t start = mFill;
-    const uint8_t h = at[0];
-    if ((h & kRejected) || HvPacket::KindOf(h) != kKindMessage) {
-        DropIncomplete();
-        return 0;
+    const uint32_t fill = start + n - kUdpPrefixSize;
+    mFill = fill;
+    // A length-0 packet counts as complete only while a byte follows it; once
+    // the datagram's incomplete tail is dropped, one at the end could no
+    // longer be measured and Pop would empty the stream. Such packets carry
+    // no message (not even an id): a run of them at the end goes with the tail.
+    uint32_t added = 0;
+    uint32_t end = start;
+    for (uint32_t q = start, run = 0; q < fill;) {
+        uint32_t s = 0;
+        bool c = false;
+        if (!MeasurePacket(q, &s, &c) || (mData[q] & kRejected)) {
+            mFill = mEnd;
+            return 0;
+        }
+        if (!c || q + s > fill) break;
+        const bool empty = (mData[q] & kHasLength) && s == 3;
+        q += s;
+        if (empty) {
+            ++run;
+            continue;
+        }
+        added += run + 1;
+        run = 0;
+        end = q;
     }
-    mFill += n - kUdpPrefixSize;
-    uint32_t size = 0;
-    bool complete = false;
-    // A packet of length 0 is measured complete only while a byte follows it:
-    // once the datagram's tail is cut it would read as incomplete, and Pop
-    // would then empty the stream. It carries no message: dropped.
-    if (!MeasurePacket(start, &size, &complete) || !complete || start + size > mFill || size <= 3) {
-        DropIncomplete();
-        return 0;
-    }
-    mEnd = start + size;
-    mFill = mEnd;
-    ++mCount;
-    return 1;
+    mEnd = end;
+    mFill = end;
+    mCount += added;
+    return added;
 }
 
 HvSendStream::HvSendStream(uint32_t capacity)

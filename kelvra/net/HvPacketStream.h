@@ -9,14 +9,16 @@
 // C0 DE F1 11. The system sends message packets 0x42 and TCP keepalives 0x20.
 //
 // Rules:
-// - Every stream holds at least kMaxPacketSize bytes (the largest packet a
-//   16-bit length can describe, trailer included), whatever size was asked
-//   for, so any legal packet completes. A packet measured larger than the
-//   stream is a framing error: the stream empties and the TCP port closes.
-// - A requested capacity of 0 gives an invalid stream (no space, no packets).
-// - A UDP datagram is checked on its own and keeps only its first packet,
-//   which must be a message packet; a bad or cut-short datagram is dropped
-//   without touching the packets already held.
+// - A stream's capacity is the size given (at most 65,535: the fields are
+//   16-bit). A packet measured larger than the stream can never complete: it
+//   is a framing error, the stream empties and the TCP port closes.
+// - A requested capacity of 0, or one above 65,535, gives an invalid stream
+//   (no space, no packets).
+// - A UDP datagram keeps every complete packet it holds, keepalives too (the
+//   port skips those, as the TCP port does); bytes after the last complete
+//   packet are dropped. A datagram holding a packet with any of 0x04/0x08/0x10
+//   is dropped whole, without touching the packets already held: datagrams
+//   come from anyone, and one must not empty the stream of the others.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +40,7 @@ constexpr int32_t kKindKeepalive = 5;
 constexpr int32_t kKindNone = 8;
 constexpr uint32_t kUdpPrefixSize = 4;
 constexpr uint8_t kUdpPrefix[4] = {0xC0, 0xDE, 0xF1, 0x11};
-constexpr uint32_t kMaxPacketSize = 3 + 65535 + 4;
+constexpr uint32_t kMaxCapacity = 65535;
 int32_t KindOf(uint8_t header);
 } // namespace HvPacket
 
@@ -109,6 +111,9 @@ public:
     virtual void Consume(uint32_t n);
     virtual void Reset() { mFill = mSent = 0; }
     virtual uint32_t PacketSize(uint8_t type, uint16_t size) const;
+    // Whether the packet fits the empty stream at all; one that does not can
+    // never be sent on it.
+    bool CanEverAccept(uint8_t type, uint16_t size) const { return mValid && PacketSize(type, size) <= mCapacity; }
 
     bool IsValid() const { return mValid != 0; }
     uint32_t GetCapacity() const { return mCapacity; }

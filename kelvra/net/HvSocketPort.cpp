@@ -403,8 +403,25 @@ void HvUDPPort::Update()
         const ssize_t n = recvfrom(mSocket, mReceiveStream->GetWritePointer(), mReceiveStream->GetFreeSpace(), 0,
                                    reinterpret_cast<sockaddr*>(&from), &len);
         if (n < 0) break;
-        if (OnBytesReceived(static_cast<uint32_t>(n)) > 0) mSources.push_back(from);
+        const uint32_t added = OnBytesReceived(static_cast<uint32_t>(n));
+        if (added > 0) mSources.push_back({from, added});
     }
+    SkipNonMessages();
+}
+
+void HvUDPPort::PopPacket()
+{
+    mReceiveStream->Pop();
+    if (!mSources.empty() && --mSources.front().packets == 0) mSources.pop_front();
+    // A packet that could not be measured empties the stream: its sources go too.
+    if (mReceiveStream->GetCount() == 0) mSources.clear();
+}
+
+// Only message packets reach the owner, which reads while the oldest packet is
+// one; a keepalive (or a packet of no kind) in front would stop all reading.
+void HvUDPPort::SkipNonMessages()
+{
+    while (mReceiveStream->GetCount() && NextPacketKind() != HvPacket::kKindMessage) PopPacket();
 }
 
 void HvUDPPort::Close()
@@ -448,14 +465,14 @@ bool HvUDPPort::SendTo(const HvAddress& address, uint8_t type, uint16_t size, co
 void HvUDPPort::DiscardPacket()
 {
     if (!IsOpen() || NextPacketKind() != HvPacket::kKindMessage) return;
-    mReceiveStream->Pop();
-    if (!mSources.empty()) mSources.pop_front();
+    PopPacket();
+    SkipNonMessages();
 }
 
 const HvAddress* HvUDPPort::GetPacketSource()
 {
     if (IsOpen() && NextPacketKind() == HvPacket::kKindMessage && !mSources.empty())
-        mSource.SetFromSocketAddress(HvAddress::kUdp, mSources.front());
+        mSource.SetFromSocketAddress(HvAddress::kUdp, mSources.front().address);
     return &mSource;
 }
 

@@ -127,12 +127,20 @@ public:
     const HvAddress* GetPacketSource() override;
 
 private:
+    // One entry per datagram that completed packets, with how many of its
+    // packets the receive stream still holds: a datagram may carry several.
+    struct Source {
+        sockaddr_in address;
+        uint32_t packets;
+    };
     void Flush();
+    void PopPacket();
+    void SkipNonMessages();
 
     SOCKET mSocket = INVALID_SOCKET;
     HvAddress mDestination;
     sockaddr_in mDestinationSocketAddress{};
-    std::deque<sockaddr_in> mSources;
+    std::deque<Source> mSources;
     HvAddress mSource;
 };
 

@@ -401,6 +401,7 @@ TEST(FrameSize, ShrinksAfterAFailureAndProbesAgainAfter250Acknowledgements)
 TEST(ReceiveWindow, AcceptsInOrderOnlyAndDropsMalformedDatagrams)
 {
     ft::CFTReceiveWindow w;
+    EXPECT_EQ(w.AckId(), 6) << "before any frame: the id before 0";
     auto frame = [](uint8_t id, bool last, const std::string& data, int claim = -1) {
         size_t len = claim < 0 ? data.size() : static_cast<size_t>(claim);
         std::string d{static_cast<char>(id | (last ? 0x80 : 0)), static_cast<char>(len >> 8),
@@ -409,9 +410,16 @@ TEST(ReceiveWindow, AcceptsInOrderOnlyAndDropsMalformedDatagrams)
     };
     auto take = [&](const std::string& d) { return w.Take(reinterpret_cast<const uint8_t*>(d.data()), d.size()); };
     EXPECT_EQ(take(frame(0, false, "abc")), ft::CFTReceiveWindow::kValid);
+    EXPECT_EQ(w.AckId(), 0);
     EXPECT_EQ(take(frame(2, false, "zz")), ft::CFTReceiveWindow::kOutOfOrder); // expects 1
     EXPECT_EQ(w.lastId, 2);
     EXPECT_EQ(w.expectedId, 1);
+    // Answered with the last frame taken, not its own id: the sender awaiting
+    // 2 must not take it for received.
+    EXPECT_EQ(w.AckId(), 0);
+    // A frame taken before is answered with its own id.
+    EXPECT_EQ(take(frame(0, false, "abc")), ft::CFTReceiveWindow::kOutOfOrder);
+    EXPECT_EQ(w.AckId(), 0);
     EXPECT_EQ(take(frame(1, false, "ab", 40)), ft::CFTReceiveWindow::kMalformed); // claims more than it holds
     EXPECT_EQ(take(std::string("\x01\x00", 2)), ft::CFTReceiveWindow::kMalformed);
     EXPECT_EQ(take(frame(1, false, std::string(1278, 'q'))), ft::CFTReceiveWindow::kMalformed);
@@ -443,6 +451,58 @@ TEST(SendWindow, AcknowledgementsMoveTheWindowInOrder)
     EXPECT_EQ(w.inFlight, 0);
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+// Ids repeat every seven frames: a copy of frame k arriving when frame k + 7
+// is awaited must not be written in its place.
+TEST(ReceiveWindow, ALateCopyUnderTheAwaitedIdIsDropped)
+{
+    ft::CFTReceiveWindow w;
+    auto frame = [](uint8_t id, const std::string& data) {
+        return std::string{static_cast<char>(id), static_cast<char>(data.size() >> 8),
+                           static_cast<char>(data.size() & 0xFF)} + data;
+    };
+    auto take = [&](const std::string& d) { return w.Take(reinterpret_cast<const uint8_t*>(d.data()), d.size()); };
+    for (int k = 0; k < 7; ++k) ASSERT_EQ(take(frame(uint8_t(k), "frame" + std::to_string(k))), ft::CFTReceiveWindow::kValid);
+    const uint8_t lastIdBefore = w.lastId;
+    EXPECT_EQ(take(frame(0, "frame0")), ft::CFTReceiveWindow::kLateCopy);
+    EXPECT_EQ(w.expectedId, 0);
+    EXPECT_EQ(w.lastId, lastIdBefore) << "nothing is answered for a late copy";
+    EXPECT_EQ(w.bytesAccepted, 7u * 6u);
+    // The real frame 7 (new bytes under id 0) is taken.
+    EXPECT_EQ(take(frame(0, "frame7")), ft::CFTReceiveWindow::kValid);
+    EXPECT_EQ(w.expectedId, 1);
+}
+
+TEST(SendWindow, NewFramesNeverRepeatTheLastOneUnderTheirIdAndFinalAcksNeedTheLastFrame)
+{
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM, 0, fds), 0);
+    ft::CFTSendWindow w;
+    w.socket = fds[0];
+    const uint8_t zeros[8] = {};
+    EXPECT_FALSE(w.RepeatsLastUnderItsId(zeros, 8, false));
+    for (uint8_t k = 0; k < 7; ++k) {
+        ASSERT_GT(w.SendFrame(zeros, 8, false), 0);
+        EXPECT_FALSE(w.TakeAck(uint8_t(k | 0x80))) << "a final acknowledgement of a frame that is not the last";
+        ASSERT_TRUE(w.TakeAck(k));
+    }
+    EXPECT_TRUE(w.RepeatsLastUnderItsId(zeros, 8, false));
+    EXPECT_FALSE(w.RepeatsLastUnderItsId(zeros, 7, false));
+    EXPECT_FALSE(w.RepeatsLastUnderItsId(zeros, 8, true));
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+// A file whose frames repeat (all zeros) still arrives whole: the sender's
+// frames never look like late copies to the receiver.
+TEST_F(TransferTest, RepeatingContentArrivesWhole)
+{
+    const std::string content(40 * 1024 + 3, '\0');
+    ASSERT_TRUE(RunThrough(content, {}, 30s));
+    EXPECT_EQ(EndOf(Tag(1)), kFtDone);
+    EXPECT_EQ(EndOf(Tag(2)), kFtDone);
+    ExpectSameBytes(ReadFile(dest_), content);
 }
 
 TEST(CarriskModule, RegistrationAndVersionRecord)

@@ -224,6 +224,28 @@ protected:
     std::vector<HWND> windows_;
 };
 
+// This program links the chat server: the configuration library, loaded
+// beside it, still registers its own file through its own entry point.
+TEST(ComponentModules, ALibraryBesideAnotherRegistersItsOwnFile)
+{
+    ASSERT_TRUE(ChatEnvironment::Register());
+    void* cenrick = dlopen(CHATTOCK_TEST_CENRICK_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(cenrick, nullptr);
+    auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(cenrick, "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK);
+    HKEY key = nullptr;
+    const std::string clsKey = "CLSID\\" + GuidToString(CLSID_CoAppInfo) + "\\InprocServer32";
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, clsKey.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    char path[4096] = {};
+    DWORD size = sizeof path;
+    DWORD type = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<BYTE*>(path), &size), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(fs::canonical(path), fs::canonical(CHATTOCK_TEST_CENRICK_LIBRARY));
+    dlclose(cenrick);
+}
+
 TEST_F(CoIrcTest, ChatInARoomBetweenTwoClients)
 {
     ICoIrc* chat = NewChat();

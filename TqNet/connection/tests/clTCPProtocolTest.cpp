@@ -120,8 +120,9 @@ TEST(clTCPClient, WhatTheSocketRefusesWaitsInOrderInTheOutputFifo)
 }
 
 // A gather write is the write of its buffers joined: what the socket refuses,
-// from the middle of a buffer on, waits in order (empty buffers included),
-// and a later gather goes wholly behind it.
+// from the middle of a buffer on, waits in order (empty buffers included); a
+// later gather is refused while it waits (the caller keeps it, nothing is
+// copied) and goes out behind it once it is written.
 TEST(clTCPClient, GatherWriteKeepsItsOrderAcrossARefusingSocket)
 {
     RawListener listener;
@@ -140,10 +141,15 @@ TEST(clTCPClient, GatherWriteKeepsItsOrderAcrossARefusingSocket)
     EXPECT_GT(client.m_output.m_byteCount, 0);
     auto more = Sequence(3000);
     WSABUF second[] = {{1000, reinterpret_cast<char*>(more.data())}, {2000, reinterpret_cast<char*>(more.data()) + 1000}};
+    const int32_t waiting = client.m_output.m_byteCount;
+    EXPECT_FALSE(client.SendV(second, 2));
+    EXPECT_EQ(client.m_output.m_byteCount, waiting) << "nothing of the later gather is copied";
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(FlushUntilReceived(client, peer, got, data.size())) << got.size() << " of " << data.size();
+    ASSERT_EQ(client.m_output.m_byteCount, 0);
     ASSERT_TRUE(client.SendV(second, 2));
     std::vector<uint8_t> want(data);
     want.insert(want.end(), more.begin(), more.end());
-    std::vector<uint8_t> got;
     ASSERT_TRUE(FlushUntilReceived(client, peer, got, want.size())) << got.size() << " of " << want.size();
     EXPECT_EQ(got, want);
     close(peer);

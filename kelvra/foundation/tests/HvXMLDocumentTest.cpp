@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -120,6 +122,40 @@ TEST(HvXMLDocument, StopName)
     EXPECT_EQ(S(a->firstChild->name), "b");
     ASSERT_TRUE(ParseText(doc, "<stop/>", "stop").ok);
     EXPECT_EQ(doc.GetParsedRoot(), nullptr);
+}
+
+// Documents read on several threads at once, large (tags in runs) and small
+// (tags one by one), some dropped on another thread: every tag comes back and
+// every tree reads as parsed.
+TEST(HvXMLDocument, ThreadsParseAtOnceAndShareTheTagPool)
+{
+    std::string big = "<list>";
+    for (int i = 0; i < 600; ++i) big += "<item n='" + std::to_string(i) + "'>text</item>";
+    big += "</list>";
+    const int32_t freeBefore = HvXMLTag::FreeTagCount();
+    std::vector<std::unique_ptr<HvXMLDocument>> handedOver[4];
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 300; ++round) {
+                auto doc = std::make_unique<HvXMLDocument>();
+                const bool large = round % 10 == 0;
+                std::istringstream in(large ? big : "<a><b>1</b><c x='2'/></a>");
+                if (!doc->Parse(in) || !doc->GetParsedRoot()) {
+                    ++bad;
+                    continue;
+                }
+                const HvXMLTag* root = doc->GetParsedRoot();
+                if (S(root->name) != (large ? "list" : "a") || root->GetChildCount() != (large ? 600 : 2)) ++bad;
+                if (round % 7 == 0) handedOver[t].push_back(std::move(doc)); // dropped by the main thread
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(bad.load(), 0);
+    for (auto& list : handedOver) list.clear();
+    EXPECT_GE(HvXMLTag::FreeTagCount(), freeBefore);
 }
 
 TEST(HvXMLDocument, DocumentsOwnTheirTagsWhileTheyLive)

@@ -220,17 +220,17 @@ TEST(OrlNetMessages, BulkDataRebuildsTheInnerMessage)
     re->Release();
     empty->Release();
 
-    // Refused: a type code outside the data records (a registered plain int,
-    // and one with no creator), a count above what a message holds, a count
-    // the payload cannot hold (a negative-looking huge one too), and a record
-    // cut short.
+    // Refused: a type code with no creator, a count above what a message
+    // holds, a count the payload cannot hold (a huge one too), a record cut
+    // short, and the pointer value.
     const std::vector<std::vector<uint8_t>> refused = {
-        {0xCF, 0x0B, 15, 0, 0x68, 1, HvInt::kTypeId, 0, 0, 0, 0, 1, 0, 0, 0, 1, 2, 3, 4},
         {0xCF, 0x0B, 15, 0, 0x68, 1, 0xEE, 0xEE, 0, 0, 0, 1, 0, 0, 0, 1, 2, 3, 4},
+        {0xCF, 0x0B, 11, 0, 0x68, 1, HvChar::kTypeId, 0, 0, 0, 0, 0, 1, 0, 0},
         {0xCF, 0x0B, 11, 0, 0x68, 1, 141, 0, 0, 0, 0, 0xFF, 0, 0, 0},
         {0xCF, 0x0B, 19, 0, 0x68, 1, 141, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0xC0, 0x3F, 0, 0, 0, 0},
         {0xCF, 0x0B, 11, 0, 0x68, 1, 141, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F},
         {0xCF, 0x0B, 19, 0, 0x68, 1, 141, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0xC0, 0x3F, 9, 0, 0, 0},
+        {0xCF, 0x0B, 19, 0, 0x68, 1, HvVoidPtr::kTypeId, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     };
     for (const auto& bytes : refused) {
         HvCommBuffer b = Buffer(bytes);
@@ -238,6 +238,72 @@ TEST(OrlNetMessages, BulkDataRebuildsTheInnerMessage)
         EXPECT_FALSE(in.IsValid());
         EXPECT_EQ(in.GetGameMessage(), nullptr);
     }
+}
+
+TEST(OrlNetMessages, BulkDataTakesShortValuesAndLongCounts)
+{
+    Env env;
+    // Short-typed values, as many as a message holds: 255 one-byte values.
+    HvGameMessage* m = HvGameMessage::Create(362);
+    m->AddParam(HvUShort::Create(uint16_t{360}));
+    m->AddParam(HvUShort::Create(HvChar::kTypeId));
+    for (int i = 0; i < 253; ++i) m->AddParam(HvChar::Create(int8_t(i)));
+    HvGameMessage* r = RoundTrip<OrlNetMessage362>(m);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->GetParamCount(), 253);
+    EXPECT_EQ(r->GetParam(252)->AsChar(), int8_t(252));
+    r->Release();
+    m->Release();
+    // A peer may send more than our own sender fits beside its two header
+    // parameters: 255 two-byte values, byte by byte.
+    std::vector<uint8_t> wire = {0xCF, 0x0B, 0, 0, 0x68, 1, HvShort::kTypeId, 0, 0, 0, 0, 255, 0, 0, 0};
+    for (int i = 0; i < 255; ++i) {
+        wire.push_back(uint8_t(i));
+        wire.push_back(0);
+    }
+    const uint16_t payload = uint16_t(wire.size() - 4);
+    wire[2] = uint8_t(payload & 0xFF);
+    wire[3] = uint8_t(payload >> 8);
+    HvCommBuffer b = Buffer(wire);
+    OrlNetMessage362 in(0, &b);
+    ASSERT_TRUE(in.IsValid());
+    ASSERT_NE(in.GetGameMessage(), nullptr);
+    ASSERT_EQ(in.GetGameMessage()->GetParamCount(), 255);
+    EXPECT_EQ(in.GetGameMessage()->GetParam(254)->AsShort(), 254);
+    // A negative count gives no values.
+    HvCommBuffer neg = Buffer({0xCF, 0x0B, 11, 0, 0x68, 1, HvShort::kTypeId, 0, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF});
+    OrlNetMessage362 none(0, &neg);
+    ASSERT_NE(none.GetGameMessage(), nullptr);
+    EXPECT_EQ(none.GetGameMessage()->GetParamCount(), 0);
+}
+
+TEST(OrlNetMessages, BulkValuesNestedTooDeepAreRefused)
+{
+    Env env;
+    int32_t count = 0;
+    const OrlNetMessages::Identity* table = OrlNetMessages::Table(count);
+    for (int32_t i = 0; i < count; ++i)
+        if (table[i].typeCode == 140) HvClassUtils::GetInstance()->Register(140, table[i].createObject);
+    // A bulk value of the bulk class itself, nested: each level is the 362
+    // payload header and a count of 1.
+    auto nested = [](int levels) {
+        std::vector<uint8_t> body;
+        for (int i = 0; i < levels; ++i) {
+            const bool last = i == levels - 1;
+            const std::vector<uint8_t> head = {0x68, 1, uint8_t(last ? HvChar::kTypeId : 140), 0, 0, 0, 0, 1, 0, 0, 0};
+            body.insert(body.end(), head.begin(), head.end());
+        }
+        body.push_back(7);
+        std::vector<uint8_t> wire = {0xCF, 0x0B, uint8_t(body.size() & 0xFF), uint8_t(body.size() >> 8)};
+        wire.insert(wire.end(), body.begin(), body.end());
+        return wire;
+    };
+    HvCommBuffer shallow = Buffer(nested(3));
+    OrlNetMessage362 ok(0, &shallow);
+    EXPECT_NE(ok.GetGameMessage(), nullptr);
+    HvCommBuffer deep = Buffer(nested(200));
+    OrlNetMessage362 refused(0, &deep);
+    EXPECT_EQ(refused.GetGameMessage(), nullptr);
 }
 
 TEST(OrlNetMessages, ShortPayloadsAreRefused)

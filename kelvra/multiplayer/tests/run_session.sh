@@ -16,6 +16,14 @@
 # same result.
 # Then both end cleanly on SIGTERM.
 set -u
+# The game's ports are fixed (its client connects to a constant port): where
+# the system allows an unprivileged network namespace, the session runs in one
+# of its own, so that its loopback ports are its own and two checkouts testing
+# at once never meet on them.
+if [ -z "${KELVRA_SESSION_NETNS:-}" ] && command -v unshare >/dev/null && command -v ip >/dev/null &&
+  unshare -rn true 2>/dev/null; then
+  exec env KELVRA_SESSION_NETNS=1 unshare -rn sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+fi
 exe="$1"
 data="$2"
 root="$(mktemp -d)"

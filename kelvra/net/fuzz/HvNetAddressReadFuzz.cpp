@@ -1,5 +1,6 @@
 // The address wire form: a read either fails with an uninitialised address or
-// gives an address that writes and reads back equal, with a numeric host.
+// gives an address that writes and reads back equal. A host name is kept as
+// text: resolving it never looks it up.
 #include <cstddef>
 #include <cstdint>
 
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     uint32_t ip = 0;
-    if (a.IsIP() && !a.Resolve(&ip)) __builtin_trap(); // never a name
+    (void)a.Resolve(&ip); // a name resolves to nothing, without a lookup
     HvCommBuffer out;
     if (!a.Write(out)) __builtin_trap();
     HvAddress back;

@@ -54,12 +54,23 @@ TEST(HvAddress, WireRoundTripAndRefusals)
     EXPECT_TRUE(back.Read(zero));
     EXPECT_EQ(back.GetKind(), HvAddress::kUninitialised);
 
-    // A host name on the wire is refused: only numeric addresses travel.
+    // A host name on the wire is read as text; it is not looked up.
     HvCommBuffer named;
-    HvAddress(HvAddress::kTcpIp, "evil.example", 1).Write(named);
+    HvAddress(HvAddress::kTcpIp, "host.example", 1).Write(named);
     named.Rewind();
-    EXPECT_FALSE(back.Read(named));
-    EXPECT_EQ(back.GetKind(), HvAddress::kUninitialised);
+    ASSERT_TRUE(back.Read(named));
+    EXPECT_EQ(back.GetKind(), HvAddress::kTcpIp);
+    EXPECT_STREQ(back.GetHostText(), "host.example");
+    EXPECT_EQ(back.GetPort(), 1);
+    EXPECT_FALSE(back.IsResolved());
+    // A name sent empty (named, has name, length 0) is kept: the address
+    // shows the empty text, and writes it again.
+    const std::vector<uint8_t> emptyName = {1, 7, 0, '1', '.', '2', '.', '3', '.', '4', 9, 0, 0, 1, 1, 0, 0};
+    HvCommBuffer e;
+    e.SetData(uint16_t(emptyName.size()), emptyName.data(), 0);
+    ASSERT_TRUE(back.Read(e));
+    EXPECT_STREQ(back.GetHostText(), "");
+    EXPECT_EQ(WireOf(back), emptyName);
     // Cut short and bad kind.
     const std::vector<uint8_t> wire = WireOf(HvAddress(HvAddress::kTcpIp, "1.2.3.4", 9));
     for (size_t n = 1; n < wire.size(); ++n) {

@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "NetTestUtil.h"
 #include "net/HvDiscovery.h"
@@ -101,6 +102,60 @@ TEST(HvConnection, DatagramsKeepTheirSourceAndFilterByHost)
     b.Close();
     EXPECT_FALSE(b.HasPending());
     EXPECT_EQ(b.GetPort(), nullptr);
+}
+
+TEST(HvConnection, DatagramKeepalivesAndSecondPacketsAreTaken)
+{
+    HvConnection b(kLoopUdp, 253);
+    ASSERT_TRUE(b.IsOpen());
+    sockaddr_in to{};
+    ASSERT_TRUE(BoundAddress(b).ToSocketAddress(&to));
+    const int raw1 = socket(AF_INET, SOCK_DGRAM, 0);
+    const int raw2 = socket(AF_INET, SOCK_DGRAM, 0);
+    auto sendFrom = [&](int raw, std::vector<uint8_t> bytes) {
+        ASSERT_EQ(sendto(raw, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                  ssize_t(bytes.size()));
+    };
+    // 1013 with a stamp: 42, length 6, F5 03, stamp.
+    sendFrom(raw1, {0xC0, 0xDE, 0xF1, 0x11, 0x20});
+    sendFrom(raw1, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 6, 0, 0xF5, 3, 1, 0, 0, 0, 0x20, 0x42, 6, 0, 0xF5, 3, 2, 0, 0, 0});
+    sendFrom(raw2, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 6, 0, 0xF5, 3, 3, 0, 0, 0});
+    std::vector<HvReceivedPacket*> got;
+    EXPECT_TRUE(nettest::PumpUntil(
+        [&] {
+            b.Update();
+            HvReceivedPacket* r = nullptr;
+            while (b.Receive(&r)) got.push_back(r);
+        },
+        [&] { return got.size() >= 3; }));
+    ASSERT_EQ(got.size(), 3u);
+    sockaddr_in from1{}, from2{};
+    socklen_t len = sizeof from1;
+    getsockname(raw1, reinterpret_cast<sockaddr*>(&from1), &len);
+    len = sizeof from2;
+    getsockname(raw2, reinterpret_cast<sockaddr*>(&from2), &len);
+    const uint16_t ports[3] = {ntohs(from1.sin_port), ntohs(from1.sin_port), ntohs(from2.sin_port)};
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_NE(got[i]->mSourceAddress, nullptr);
+        EXPECT_EQ(got[i]->mSourceAddress->GetPort(), ports[i]) << i;
+        const uint8_t* p = got[i]->mPayload->GetData();
+        EXPECT_EQ(p[2], i + 1) << i;
+        delete got[i];
+    }
+    close(raw1);
+    close(raw2);
+}
+
+TEST(HvConnection, AMessageLargerThanTheSendStreamIsRefused)
+{
+    HvConnection small(HvAddress(HvAddress::kUdp, "127.0.0.1", 0), 64, 64, 253);
+    ASSERT_TRUE(small.IsOpen());
+    HvHostAnnounceMessage big(1, HvString(std::string(80, 'x').c_str()), HvAddress(), HvAddress(), HvAddress());
+    EXPECT_FALSE(small.Send(BoundAddress(small), &big));
+    EXPECT_EQ(small.GetLastError(), 15u);
+    EXPECT_FALSE(small.HasOutgoing());
+    HvPingMessage ping(1);
+    EXPECT_TRUE(small.Send(BoundAddress(small), &ping));
 }
 
 TEST(HvConnection, TcpOutputWaitsForTheConnectAndKeepsOrder)

@@ -135,6 +135,30 @@ TEST(HvGameInfo, StreamFormFieldByField)
     EXPECT_EQ(back.values, info.values);
 }
 
+TEST(HvGameInfo, NamesOfLengthZeroKeepTheirBuffersEmpty)
+{
+    const std::string zero = Bytes({0, 0, 0, 0});
+    const std::string bytes = zero + Text("M") + zero + Text("T") + Bytes({0, 0}) + Bytes({8, 0, 0, 0}) +
+                              Bytes({1, 0, 0, 0}) + zero + Bytes({0}) + Bytes({2, 0, 0, 0}) +
+                              Bytes({0, 0, 0, 0}) + Bytes({1, 0, 2, 0, 3, 0, 4, 0});
+    TestGameInfo info;
+    const uint32_t gameCapacity = info.mGameName.Capacity();
+    const uint32_t playerCapacity = info.mPlayerName[0].Capacity();
+    std::istringstream in(bytes);
+    info.Read(in);
+    ASSERT_FALSE(in.fail());
+    EXPECT_EQ(in.peek(), EOF);
+    for (const HvString* s : {&info.mGameName, &info.mMissionName, &info.mPlayerName[0]}) {
+        EXPECT_FALSE(s->IsNull());
+        EXPECT_STREQ(s->CStr(), "");
+    }
+    EXPECT_EQ(info.mGameName.Capacity(), gameCapacity);
+    EXPECT_EQ(info.mPlayerName[0].Capacity(), playerCapacity);
+    // A shorter text goes into the buffer there is: the capacity stays.
+    EXPECT_STREQ(info.mMapName.CStr(), "M");
+    EXPECT_GT(info.mMapName.Capacity(), 2u);
+}
+
 TEST(HvGameInfo, DamagedStreamsChangeNothing)
 {
     const std::string head = Text("G") + Text("M") + Text("Mi") + Text("T") + Bytes({0, 0}) + Bytes({8, 0, 0, 0});

@@ -75,67 +75,94 @@ TEST(HvPacketStream, RejectedHeaderIsAFramingError)
     EXPECT_EQ(s.GetCount(), 0u);
 }
 
-TEST(HvPacketStream, StreamsHoldTheLargestLegalPacket)
+TEST(HvPacketStream, CapacityIsTheSizeGiven)
 {
-    // A small requested size (the old default of 16,384 was smaller than a
-    // maximal game-message carrier) still completes a 16,391-byte packet.
     HvTCPReceiveStream s(16384);
-    std::vector<uint8_t> packet(3 + 16388, 0x55);
-    packet[0] = 0x42;
-    packet[1] = uint8_t(16388 & 0xFF);
-    packet[2] = uint8_t(16388 >> 8);
-    EXPECT_EQ(Feed(s, packet), 1u);
+    EXPECT_EQ(s.GetCapacity(), 16384u);
+    EXPECT_EQ(s.GetFreeSpace(), 16384u);
+    // A packet of exactly the capacity completes.
+    std::vector<uint8_t> fits(16384, 0x55);
+    fits[0] = 0x42;
+    fits[1] = uint8_t((16384 - 3) & 0xFF);
+    fits[2] = uint8_t((16384 - 3) >> 8);
+    EXPECT_EQ(Feed(s, fits), 1u);
     EXPECT_FALSE(s.HasFramingError());
-    // And the largest one a 16-bit length can describe.
-    HvTCPReceiveStream big(64);
-    std::vector<uint8_t> max(3 + 65535, 1);
-    max[0] = 0x42;
-    max[1] = max[2] = 0xFF;
-    EXPECT_EQ(Feed(big, max), 1u);
+    s.Pop();
+    // One byte longer can never complete: the framing error, at once.
+    EXPECT_EQ(Feed(s, {0x42, uint8_t((16384 - 2) & 0xFF), uint8_t((16384 - 2) >> 8), 1}), 0u);
+    EXPECT_TRUE(s.HasFramingError());
+    EXPECT_EQ(s.GetFill(), 0u);
     HvTCPSendStream out(16384);
-    std::vector<uint8_t> payload(65535, 3);
-    EXPECT_TRUE(out.Append(0x42, payload.data(), 65535));
-    // A zero size is an invalid stream.
-    HvTCPReceiveStream none(0);
-    EXPECT_FALSE(none.IsValid());
-    EXPECT_EQ(none.GetFreeSpace(), 0u);
-    HvTCPSendStream noneOut(0);
-    EXPECT_FALSE(noneOut.CanAccept(0x42, 1));
+    EXPECT_EQ(out.GetCapacity(), 16384u);
+    std::vector<uint8_t> payload(16384, 3);
+    EXPECT_FALSE(out.CanEverAccept(0x42, 16382));
+    EXPECT_FALSE(out.Append(0x42, payload.data(), 16382));
+    EXPECT_TRUE(out.CanEverAccept(0x42, 16381));
+    EXPECT_TRUE(out.Append(0x42, payload.data(), 16381));
+    HvUDPSendStream udp(64);
+    EXPECT_TRUE(udp.CanEverAccept(0x42, 57));
+    EXPECT_FALSE(udp.CanEverAccept(0x42, 58));
+    // The largest capacity the 16-bit fields hold; above it, and 0, invalid.
+    HvTCPReceiveStream max(65535);
+    EXPECT_TRUE(max.IsValid());
+    EXPECT_EQ(max.GetFreeSpace(), 65535u);
+    for (uint32_t size : {0u, 65536u, 70000u}) {
+        HvTCPReceiveStream in(size);
+        EXPECT_FALSE(in.IsValid()) << size;
+        EXPECT_EQ(in.GetFreeSpace(), 0u) << size;
+        HvTCPSendStream o(size);
+        EXPECT_FALSE(o.CanAccept(0x42, 1)) << size;
+    }
 }
 
 TEST(HvPacketStream, UdpJudgesEachDatagramAlone)
 {
     HvUDPReceiveStream s(4096);
     EXPECT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 1, 0, 9}), 1u);
-    // Too short, wrong prefix, cut short, rejected header: each is dropped,
-    // and the packet already held stays.
+    // Too short, wrong prefix, cut short, rejected header (also behind a good
+    // packet): each is dropped, and the packet already held stays.
     EXPECT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11}), 0u);
     EXPECT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x12, 0x42, 1, 0, 9}), 0u);
     EXPECT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 5, 0, 9}), 0u);
     EXPECT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x08, 1, 2}), 0u);
+    EXPECT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 1, 0, 9, 0x10, 1}), 0u);
     EXPECT_EQ(s.GetCount(), 1u);
     EXPECT_EQ(s.GetFill(), 4u);
     EXPECT_FALSE(s.HasFramingError());
-    EXPECT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 1, 0, 8, 0xEE}), 1u);
+    // The bytes after the last complete packet are dropped.
+    EXPECT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 1, 0, 8, 0x42, 5}), 1u);
     EXPECT_EQ(s.GetCount(), 2u);
-    EXPECT_EQ(s.GetFill(), 8u); // the byte after the packet was dropped
-    // A keepalive datagram would stop the port's reading: dropped. Of two
-    // packets in one datagram only the first stays (one source each).
-    EXPECT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x20}), 0u);
-    EXPECT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 1, 0, 7, 0x42, 1, 0, 6}), 1u);
-    EXPECT_EQ(s.GetCount(), 3u);
-    EXPECT_EQ(s.GetFill(), 12u);
+    EXPECT_EQ(s.GetFill(), 8u);
+    // A keepalive datagram and a datagram of two packets keep every packet.
+    EXPECT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x20}), 1u);
+    EXPECT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 1, 0, 7, 0x42, 1, 0, 6}), 2u);
+    EXPECT_EQ(s.GetCount(), 5u);
+    EXPECT_EQ(s.GetFill(), 17u);
+    s.Pop();
+    s.Pop();
+    EXPECT_EQ(s.FirstPacketKind(), 5);
+    s.Pop();
+    uint32_t size = 0;
+    ASSERT_NE(s.FirstPacket(&size), nullptr);
+    EXPECT_EQ(s.FirstPacket(&size)[3], 7);
+    s.Pop();
+    EXPECT_EQ(s.FirstPacket(&size)[3], 6);
+    s.Pop();
+    EXPECT_EQ(s.GetCount(), 0u);
+    EXPECT_FALSE(s.HasFramingError());
 }
 
 TEST(HvPacketStream, UdpDropsAnEmptyMessageAndKeepsWhatItHolds)
 {
     HvUDPReceiveStream s(4096);
     ASSERT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 2, 0, 0xF5, 0x03}), 1u);
-    // Length 0 with a byte behind it: once cut to its packet it could no
-    // longer be measured complete.
+    // Length 0 with only a cut packet behind it: once the tail is dropped it
+    // could no longer be measured complete. A run of them goes the same way.
     EXPECT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 0, 0, 0xEE}), 0u);
     EXPECT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 0, 0}), 0u);
+    EXPECT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 0, 0, 0x42, 0, 0, 0x42}), 0u);
     EXPECT_EQ(s.GetCount(), 1u);
+    EXPECT_EQ(s.GetFill(), 5u);
     ASSERT_EQ(Feed(s, {0xC0, 0xDE, 0xF1, 0x11, 0x42, 2, 0, 1, 2}), 1u);
     s.Pop();
     uint32_t size = 0;

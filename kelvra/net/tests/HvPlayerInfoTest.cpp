@@ -50,4 +50,21 @@ TEST(HvPlayerInfo, StreamFormIsTheIndexThenTheName)
     EXPECT_EQ(cut.systemID, -1) << "a short stream changes nothing";
 }
 
+TEST(HvPlayerInfo, ANameOfLengthZeroKeepsTheBufferEmpty)
+{
+    HvPlayerInfo info;
+    const uint32_t capacity = info.username.Capacity();
+    std::istringstream in(std::string("\x02\x00\x00\x00\x00", 5));
+    info.Read(in);
+    ASSERT_FALSE(in.fail());
+    EXPECT_EQ(info.systemID, 2);
+    EXPECT_FALSE(info.username.IsNull());
+    EXPECT_STREQ(info.username.CStr(), "");
+    EXPECT_EQ(info.username.Capacity(), capacity);
+    // Written back with the kept capacity, as a direct read would give.
+    std::ostringstream out;
+    info.Write(out);
+    EXPECT_EQ(out.str().size(), 5u + capacity);
+}
+
 } // namespace

@@ -317,31 +317,44 @@ TEST(HvTransport, RawPeerWithABadStreamIsDropped)
     }
 }
 
-TEST(HvTransport, RawPeerSendingAMaximalCarrierInPieces)
+TEST(HvTransport, RawPeerPacketsUpToTheStreamSizeOnly)
+{
+    // The game's 16,384-byte streams: a packet of that size arrives in
+    // pieces; one longer than the stream is the framing error that drops the
+    // peer.
+    for (const uint16_t length : {uint16_t(16384 - 3), uint16_t(16384 - 2), uint16_t(16388)}) {
+        Loopback net(false);
+        ASSERT_TRUE(net.server.SetStreamSize(16384));
+        const int raw = RawConnect(net.port);
+        ASSERT_GE(raw, 0);
+        ASSERT_TRUE(net.Until([&] { return net.server.GetClientCount() == 1; }));
+        // id 1013 plus a stamp, padded.
+        const uint8_t head[] = {0x42, uint8_t(length & 0xFF), uint8_t(length >> 8), 0xF5, 0x03, 1, 0, 0, 0};
+        std::vector<uint8_t> packet(3 + length, 0);
+        std::copy(std::begin(head), std::end(head), packet.begin());
+        Counter::received = 0;
+        size_t sent = 0;
+        const bool fits = packet.size() <= 16384;
+        EXPECT_TRUE(net.Until([&] {
+            if (sent < packet.size()) {
+                const size_t n = std::min<size_t>(997, packet.size() - sent);
+                const ssize_t k = send(raw, packet.data() + sent, n, MSG_NOSIGNAL);
+                if (k > 0) sent += size_t(k);
+            }
+            return fits ? Counter::received == 1 : net.server.GetClientCount() == 0;
+        })) << length;
+        EXPECT_EQ(net.server.GetClientCount(), fits ? 1 : 0) << length;
+        EXPECT_EQ(Counter::received, fits ? 1 : 0) << length;
+        close(raw);
+    }
+}
+
+TEST(HvTransport, StreamSizeAboveSixteenBitsIsRefused)
 {
     Loopback net(false);
-    net.server.SetStreamSize(16384);
-    const int raw = RawConnect(net.port);
-    ASSERT_GE(raw, 0);
-    ASSERT_TRUE(net.Until([&] { return net.server.GetClientCount() == 1; }));
-    // id 1013 plus a stamp, padded to the size of the largest game-message
-    // carrier: larger than the 16,384-byte stream the game asks for.
-    const uint16_t length = 16388;
-    const uint8_t head[] = {0x42, uint8_t(length & 0xFF), uint8_t(length >> 8), 0xF5, 0x03, 1, 0, 0, 0};
-    std::vector<uint8_t> packet(3 + length, 0);
-    std::copy(std::begin(head), std::end(head), packet.begin());
-    Counter::received = 0;
-    size_t sent = 0;
-    ASSERT_TRUE(net.Until([&] {
-        if (sent < packet.size()) {
-            const size_t n = std::min<size_t>(997, packet.size() - sent);
-            const ssize_t k = send(raw, packet.data() + sent, n, MSG_NOSIGNAL);
-            if (k > 0) sent += size_t(k);
-        }
-        return Counter::received == 1;
-    }));
-    EXPECT_EQ(net.server.GetClientCount(), 1);
-    close(raw);
+    EXPECT_FALSE(net.server.SetStreamSize(65536));
+    EXPECT_FALSE(net.server.SetStreamSize(100000));
+    EXPECT_TRUE(net.server.SetStreamSize(65535));
 }
 
 TEST(HvTransport, KeepaliveAndTimeOutOnTheInjectedClock)

@@ -20,7 +20,12 @@ BOOL CWnd::CreateHeadless(WNDPROC proc)
 
 BOOL CWnd::DestroyWindow()
 {
-    BOOL ok = ::DestroyWindow(m_hWnd);
-    if (ok) m_hWnd = nullptr;
+    // The window's own WM_DESTROY may delete this object: the handle is let go
+    // first and nothing of the object is touched after a successful destroy.
+    // A failed one sends no message, so the object is still there to keep it.
+    const HWND window = m_hWnd;
+    m_hWnd = nullptr;
+    const BOOL ok = ::DestroyWindow(window);
+    if (!ok) m_hWnd = window;
     return ok;
 }

@@ -12,6 +12,10 @@ namespace {
 std::atomic<int> g_startups{0};
 thread_local int t_lastError = 0;
 thread_local bool t_errorSet = false;
+// A set error stands only until a system call fails after it: setting it also
+// puts this value (no system call gives it) into errno, and the stored error
+// is taken only while errno still holds it.
+constexpr int kSetErrorMark = 0x5753;
 } // namespace
 
 int WSAStartup(WORD versionRequested, WSADATA* data)
@@ -83,7 +87,10 @@ int WSAGetLastError()
 {
     if (t_errorSet) {
         t_errorSet = false;
-        return t_lastError;
+        if (errno == kSetErrorMark) {
+            errno = 0;
+            return t_lastError;
+        }
     }
     return WSAErrorFromErrno(errno);
 }
@@ -92,6 +99,7 @@ void WSASetLastError(int error)
 {
     t_lastError = error;
     t_errorSet = true;
+    errno = kSetErrorMark;
 }
 
 int closesocket(SOCKET s) { return ::close(s) == 0 ? 0 : SOCKET_ERROR; }

@@ -16,9 +16,20 @@ TEST(WinSock, ErrnoTranslatesToWsaNumbers)
 TEST(WinSock, SetLastErrorIsReadOnce)
 {
     WSASetLastError(WSAEMSGSIZE);
-    errno = 0;
     EXPECT_EQ(WSAGetLastError(), WSAEMSGSIZE);
     EXPECT_EQ(WSAGetLastError(), 0);
+}
+
+TEST(WinSock, AnUnreadSetErrorGivesWayToALaterFailingCall)
+{
+    WSASetLastError(WSAEINVAL); // never read
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    u_long on = 1;
+    ASSERT_EQ(ioctlsocket(s, FIONBIO, &on), 0);
+    char b;
+    EXPECT_EQ(recv(s, &b, 1, 0), -1);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    closesocket(s);
 }
 
 TEST(WinSock, StartupCountsAndCleanupBalances)

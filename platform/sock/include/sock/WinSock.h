@@ -67,7 +67,9 @@ constexpr int WSAHOST_NOT_FOUND = 11001;
 int WSAStartup(WORD versionRequested, WSADATA* data);
 int WSACleanup();
 // The WSA number of the calling thread's last socket error (errno translated;
-// an errno without a WSA counterpart is returned as it is).
+// an errno without a WSA counterpart is returned as it is). An error set with
+// WSASetLastError is read once, and only until a later call fails: a stale one
+// never hides the error of a failing socket call after it.
 int WSAGetLastError();
 void WSASetLastError(int error);
 // The WSA number for one errno value.
