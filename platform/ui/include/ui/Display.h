@@ -2,7 +2,9 @@
 // window of the tree, its surface uploaded as a texture whenever it was
 // painted, and the SDL2 window's mouse, key and text events fed into the
 // tree's input path (win::InjectMouse/InjectKey/InjectChar), the path the
-// test driver uses. Headless (no display), nothing of this runs.
+// test driver uses. Headless (no display), nothing of this runs. A window a
+// device presents into itself (win::MarkDeviceWindow, the game's) is left to
+// its device.
 //
 // Every SDL call is made on the thread that started the display, the main
 // thread: other UI threads only hand over their frames (the pixels are copied
