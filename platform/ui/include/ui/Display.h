@@ -29,6 +29,10 @@ bool StartDisplay();
 void PumpDisplay();
 // Drops every SDL2 window and stops taking frames.
 void StopDisplay();
+// Without a display nobody can answer a message box: a program that runs
+// headless may have each one told on standard error and answered with its
+// default button at once (every box's text goes to standard error then).
+void AnswerMessageBoxesHeadless(bool answer);
 // The SDL2 window that shows a top-level window, or null.
 SDL_Window* DisplayWindowOf(HWND topLevel);
 
