@@ -384,6 +384,10 @@ bool CDialogMain::EndOnQuitSignal()
 {
     // The login thread still uses the facade the shutdown releases.
     if (CDialogLogin::IsRunActive()) return false;
+    // A message box up (its modal loop runs inside the button bar's or the
+    // login dialog's) is closed first, so that the loop under it can end.
+    for (HWND box = FindWindowA("#32770", nullptr); box; box = FindWindowExA(nullptr, box, "#32770", nullptr))
+        if (IsWindowVisible(box)) PostMessageA(box, WM_CLOSE, 0, 0);
     if (m_pActiveButtonBar && IsWindow(m_pActiveButtonBar->GetSafeHwnd())) {
         PostMessageA(m_pActiveButtonBar->GetSafeHwnd(), CDialogButtons::ExitMessage(), 0, 0);
     } else if (m_pLoginDialog && IsWindow(m_pLoginDialog->GetSafeHwnd())) {

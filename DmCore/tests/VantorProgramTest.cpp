@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +87,8 @@ struct Case {
     bool passwordFile;
     int signal;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class VantorProgram : public ::testing::TestWithParam<Case> {};
 

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# What a person sees of Vantor on an X server (run by testing/tools/with-xvfb.sh):
-# a first run logs in from its command line, and its button bar must be mapped
-# and look as its golden image; a quit signal ends it with a log-off (exit 0).
-# A second run, its auto-connection off, maps the login dialog with the
-# remembered user, which must look as its golden image; a click on Login logs
-# in again and maps the button bar. Each picture is read back from the server.
+# What a person sees of Vantor on an X server (run by testing/tools/with-xvfb.sh),
+# each picture read back from the server and compared with its golden image:
+# 1. a first start maps the login dialog (no user yet); SIGINT ends it, exit 0;
+# 2. a start with "+user alice +pswdfile FILE" logs in; the catalogue download
+#    fails against the test service, and its message box must be mapped; a
+#    click on its OK goes on; SIGTERM then logs off and ends it with exit 0;
+# 3. a start with the remembered user (its auto-connection off) maps the
+#    login dialog with the user and password filled in; a click on Login logs
+#    in (the download's message box again, OK), and SIGTERM logs off (exit 0).
 #   run_vantor_x11.sh VANTOR REGISTER CENRICK HEARTHEN SERVICE X11WINDOW GOLDEN_DIR
 set -u
 vantor=$1 register=$2 cenrick=$3 hearthen=$4 service=$5 x11=$6 golden=$7
@@ -44,26 +47,45 @@ quit() {
   wait "$vantor_pid"; code=$?
   vantor_pid=""
   [ "$code" = 0 ] || fail "exit code $code after SIG$1"
-  grep -q "Vantor: logged off" "$work/vantor.log" || fail "no log-off after SIG$1"
+  if grep -q "Vantor: logged in" "$work/vantor.log"; then
+    grep -q "Vantor: logged off" "$work/vantor.log" || fail "no log-off after SIG$1"
+  fi
 }
 
-bar="Vantor"
+T="$x11"
+started() { # waits for a line of the client's standard error
+  for _ in $(seq 1 200); do grep -q "$1" "$work/vantor.log" && return 0; sleep 0.1; done
+  return 1
+}
+
+# 1. The login dialog of a first start.
+"$vantor" 2> "$work/vantor.log" &
+vantor_pid=$!
+"$T" wait "Login" 20 >/dev/null || { "$T" list >&2; fail "no login dialog mapped"; }
+"$T" compare "Login" "$golden/x11_login_first.png" 0 10 || fail "the first login dialog differs"
+quit INT
+
+# 2. Logged in from the command line; the download's message box.
+box="Vantor@316x73"
 "$vantor" +user alice +pswdfile "$work/password" 2> "$work/vantor.log" &
 vantor_pid=$!
-"$x11" wait "$bar" 20 >/dev/null || { "$x11" list >&2; fail "no button bar mapped"; }
-"$x11" compare "$bar" "$golden/x11_button_bar.png" 0 10 || fail "the button bar differs"
+"$T" wait "$box" 20 >/dev/null || { "$T" list >&2; fail "no message box mapped"; }
+"$T" compare "$box" "$golden/x11_download_failed.png" 0 10 || fail "the message box differs"
+"$T" click "$box" 157 48 || fail "cannot click OK"
+started "Vantor: logged in as alice" || fail "no login from the command line"
 quit TERM
 
-# The next start shows the login dialog: the remembered user, no auto-connection.
+# 3. The remembered user, logged in by a click on Login.
 profile=$(find "$CORVANE_HOME" -iname 'alice.cfg' | head -1)
 [ -n "$profile" ] || fail "no profile of alice"
 sed -i 's/^AutoConnect=.*/AutoConnect=0/' "$profile"
-login="Login"
 "$vantor" 2> "$work/vantor.log" &
 vantor_pid=$!
-"$x11" wait "$login" 20 >/dev/null || { "$x11" list >&2; fail "no login dialog mapped"; }
-"$x11" compare "$login" "$golden/x11_login.png" 0 10 || fail "the login dialog differs"
-"$x11" click "$login" "${LOGIN_X:-0}" "${LOGIN_Y:-0}" || fail "cannot click Login"
-"$x11" wait "$bar" 20 >/dev/null || { "$x11" list >&2; fail "Login did not reach the button bar"; }
-quit INT
-echo "run_vantor_x11: the login dialog and the button bar are shown as their golden images"
+"$T" wait "Login" 20 >/dev/null || { "$T" list >&2; fail "no login dialog mapped"; }
+"$T" compare "Login" "$golden/x11_login_remembered.png" 0 10 || fail "the login dialog differs"
+"$T" click "Login" 230 60 || fail "cannot click Login"
+"$T" wait "$box" 20 >/dev/null || { "$T" list >&2; fail "Login did not log in (no message box)"; }
+"$T" click "$box" 157 48 || fail "cannot click OK"
+started "Vantor: logged in as alice" || fail "Login did not log in"
+quit TERM
+echo "run_vantor_x11: the login dialog and the message box are shown as their golden images; Login logs in"

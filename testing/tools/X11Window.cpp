@@ -3,6 +3,7 @@
 //   corvane_x11_window wait TITLE SECONDS            a mapped window with the title
 //   corvane_x11_window compare TITLE GOLDEN TOL SECONDS
 //   corvane_x11_window click TITLE X Y               left button at (X, Y) of it
+//   corvane_x11_window snap TITLE FILE               its picture as a PNG ("" the screen)
 // compare reads the window's pixels from the server until they match the
 // golden PNG (each channel within TOL) or the time is up; then it writes the
 // last picture as "<name>.actual.png" in the working folder (with
@@ -15,6 +16,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,33 +54,53 @@ void Walk(Display* d, Window w, std::vector<Window>& out)
     if (kids) XFree(kids);
 }
 
-Found FindMapped(Display* d, const std::string& title)
+// TITLE may end in "@WxH": then the window has that size too (several
+// windows of a program may carry its name).
+Found FindMapped(Display* d, const std::string& wanted)
 {
+    std::string title = wanted;
+    int width = -1, height = -1;
+    if (const size_t at = wanted.rfind('@');
+        at != std::string::npos && std::sscanf(wanted.c_str() + at + 1, "%dx%d", &width, &height) == 2)
+        title = wanted.substr(0, at);
     std::vector<Window> all;
     Walk(d, DefaultRootWindow(d), all);
     for (Window w : all) {
         XWindowAttributes a;
         if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) continue;
+        if (width >= 0 && (a.width != width || a.height != height)) continue;
         if (NameOf(d, w) == title) return {w, a.width, a.height};
     }
     return {};
 }
 
+// The window as it is on the screen: read from the root window, so that a
+// window partly off the screen (which XGetImage refuses) reads too, its part
+// outside the screen black.
 bool Grab(Display* d, const Found& f, testsupport::Image* image)
 {
-    XImage* x = XGetImage(d, f.window, 0, 0, unsigned(f.width), unsigned(f.height), AllPlanes, ZPixmap);
-    if (!x) return false;
+    const Window root = DefaultRootWindow(d);
+    XWindowAttributes ra;
+    int rx = 0, ry = 0;
+    Window child = 0;
+    if (!XGetWindowAttributes(d, root, &ra) || !XTranslateCoordinates(d, f.window, root, 0, 0, &rx, &ry, &child))
+        return false;
+    const int x0 = std::max(rx, 0), y0 = std::max(ry, 0);
+    const int x1 = std::min(rx + f.width, ra.width), y1 = std::min(ry + f.height, ra.height);
     image->width = uint32_t(f.width);
     image->height = uint32_t(f.height);
-    image->rgba.resize(size_t(f.width) * size_t(f.height) * 4);
-    for (int y = 0; y < f.height; ++y)
-        for (int px = 0; px < f.width; ++px) {
-            const unsigned long p = XGetPixel(x, px, y);
-            uint8_t* o = &image->rgba[(size_t(y) * size_t(f.width) + size_t(px)) * 4];
+    image->rgba.assign(size_t(f.width) * size_t(f.height) * 4, 0);
+    for (size_t i = 3; i < image->rgba.size(); i += 4) image->rgba[i] = 255;
+    if (x1 <= x0 || y1 <= y0) return true;
+    XImage* x = XGetImage(d, root, x0, y0, unsigned(x1 - x0), unsigned(y1 - y0), AllPlanes, ZPixmap);
+    if (!x) return false;
+    for (int y = y0; y < y1; ++y)
+        for (int px = x0; px < x1; ++px) {
+            const unsigned long p = XGetPixel(x, px - x0, y - y0);
+            uint8_t* o = &image->rgba[(size_t(y - ry) * size_t(f.width) + size_t(px - rx)) * 4];
             o[0] = uint8_t((p & x->red_mask) >> __builtin_ctzl(x->red_mask));
             o[1] = uint8_t((p & x->green_mask) >> __builtin_ctzl(x->green_mask));
             o[2] = uint8_t((p & x->blue_mask) >> __builtin_ctzl(x->blue_mask));
-            o[3] = 255;
         }
     XDestroyImage(x);
     return true;
@@ -99,7 +121,7 @@ Found WaitMapped(Display* d, const std::string& title, double seconds)
 int Usage()
 {
     std::fprintf(stderr, "usage: corvane_x11_window list | wait TITLE SECONDS | compare TITLE GOLDEN TOLERANCE "
-                         "SECONDS | click TITLE X Y\n");
+                         "SECONDS | click TITLE X Y | snap TITLE FILE\n");
     return 2;
 }
 
@@ -162,6 +184,17 @@ int main(int argc, char** argv)
             if (!r) std::fprintf(stderr, "corvane_x11_window: %s\n", r.message());
             result = r ? 0 : 1;
         }
+    } else if (command == "snap" && argc == 4) {
+        Found f = FindMapped(d, argv[2]);
+        if (!*argv[2]) {
+            XWindowAttributes a;
+            XGetWindowAttributes(d, DefaultRootWindow(d), &a);
+            f = {DefaultRootWindow(d), a.width, a.height};
+        }
+        testsupport::Image image;
+        std::string error;
+        result = f.window && Grab(d, f, &image) && testsupport::WritePng(argv[3], image, &error) ? 0 : 1;
+        if (result) std::fprintf(stderr, "corvane_x11_window: cannot snap \"%s\" %s\n", argv[2], error.c_str());
     } else if (command == "click" && argc == 5) {
         const Found f = FindMapped(d, argv[2]);
         if (!f.window) {

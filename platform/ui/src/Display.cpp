@@ -31,6 +31,7 @@ struct Shown {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
     int left = 0, top = 0;
+    std::string title;
 };
 
 struct DisplayState {
@@ -256,10 +257,18 @@ void PumpDisplay()
             shown.window = SDL_CreateWindow(title, r.left, r.top, w, ht,
                                             SDL_WINDOW_SHOWN | (caption ? 0u : Uint32(SDL_WINDOW_BORDERLESS)));
             if (!shown.window) continue;
+            shown.title = title;
             shown.left = r.left;
             shown.top = r.top;
         } else if (shown.width != w || shown.height != ht) {
             SDL_SetWindowSize(shown.window, w, ht);
+        }
+        // The title follows the window's text (a dialog sets it after it is made).
+        char text[256] = {};
+        GetWindowTextA(h, text, sizeof text);
+        if (shown.title != text) {
+            SDL_SetWindowTitle(shown.window, text);
+            shown.title = text;
         }
         if (!shown.borrowed && (shown.left != r.left || shown.top != r.top)) {
             SDL_SetWindowPosition(shown.window, r.left, r.top);
