@@ -7,7 +7,8 @@
 #    click on its OK goes on; SIGTERM then logs off and ends it with exit 0;
 # 3. a start with the remembered user (its auto-connection off) maps the
 #    login dialog with the user and password filled in; a click on Login logs
-#    in (the download's message box again, OK), and SIGTERM logs off (exit 0).
+#    in (the download's message box again, OK); the tray stand-in (the main
+#    window's face) must show the session's icon; SIGTERM logs off (exit 0).
 #   run_vantor_x11.sh VANTOR REGISTER CENRICK HEARTHEN SERVICE X11WINDOW GOLDEN_DIR
 set -u
 vantor=$1 register=$2 cenrick=$3 hearthen=$4 service=$5 x11=$6 golden=$7
@@ -87,5 +88,7 @@ vantor_pid=$!
 "$T" wait "$box" 20 >/dev/null || { "$T" list >&2; fail "Login did not log in (no message box)"; }
 "$T" click "$box" 157 48 || fail "cannot click OK"
 started "Vantor: logged in as alice" || fail "Login did not log in"
+# The main window lives in the tray: its stand-in shows the session's icon.
+"$T" compare "Vantor@160x24" "$golden/x11_tray_logged_in.png" 0 10 || fail "the tray stand-in differs"
 quit TERM
-echo "run_vantor_x11: the login dialog and the message box are shown as their golden images; Login logs in"
+echo "run_vantor_x11: the login dialog, the message box and the tray stand-in match their golden images; Login logs in"
