@@ -283,6 +283,12 @@ int CClientApp::ExitInstance()
     // Out of the service: every connection closed, no listener left running.
     // (A session that never used the network has no facade to release.)
     if (CTqNet* net = CTqNet::Current()) net->ReleaseItf();
+    // A catalogue download nobody waited for (the login was cancelled) is
+    // collected when it ends soon; one still running is left to end alone.
+    if (download_ && WaitForSingleObject(download_->m_hThread, 5000) == WAIT_OBJECT_0) {
+        delete download_;
+        download_ = nullptr;
+    }
     StopPlayingSoundEvent();
     LimnerCleanup(GetModuleHandleA(nullptr));
     SetStatusPopupRootSource(nullptr);

@@ -98,6 +98,16 @@ CDialogLogin::~CDialogLogin()
 
 bool CDialogLogin::IsRunActive() { return g_runActive.load(); }
 
+namespace {
+CString& FilePassword()
+{
+    static CString password;
+    return password;
+}
+} // namespace
+
+void CDialogLogin::SetPasswordFromFile(const CString& password) { FilePassword() = password; }
+
 CDialogMain* CDialogLogin::Main() const
 {
     HWND main = m_hMainWnd && IsWindow(m_hMainWnd) ? m_hMainWnd : FindWindowA(kMainWindowClassName, nullptr);
@@ -301,6 +311,10 @@ bool CDialogLogin::GetCommandLineLogin(CString& user, CString& password)
                 rest += token;
             }
         }
+    }
+    if (foundUser && !foundPassword && !FilePassword().IsEmpty()) {
+        password = FilePassword();
+        foundPassword = true;
     }
     // The login values never reach the plug-ins.
     if (CDialogMain* main = Main()) main->m_strCommandLine = rest.c_str();

@@ -73,6 +73,11 @@ public:
     // Whether a login run is under way in this process.
     static bool IsRunActive();
 
+    // The password the program read from a file ("+pswdfile"): it stands for
+    // a "+pswd" switch beside the command line's "+user", kept off the
+    // command line, which other processes can read.
+    static void SetPasswordFromFile(const CString& password);
+
     CString GetUserName() const { return m_strUserName; }
 
 protected:

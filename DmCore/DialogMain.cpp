@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -193,6 +194,8 @@ BOOL CDialogMain::RunLoginCycle()
 
         TqNetInstance()->NetSendMessage(CMessageTqNetOutLoginPlayerInfo(client::CurrentUser(m_spAppInfo)));
 
+        // Told on standard error too: headless, it is all a person sees.
+        std::fprintf(stderr, "Vantor: logged in as %s\n", client::CurrentUser(m_spAppInfo).Str().c_str());
         m_pActiveButtonBar = m_pButtonBar;
         m_pButtonBar->SetCommandLine(m_strCommandLine);
         m_pButtonBar->DoModal();
@@ -201,6 +204,7 @@ BOOL CDialogMain::RunLoginCycle()
         delete m_pButtonBar;
         m_pButtonBar = nullptr;
         g_pButtonBar = nullptr;
+        std::fprintf(stderr, "Vantor: logged off\n");
         if (reason == 1 || reason == 2 || reason == 3) break;
         if (reason == 4 || reason == 6) TqNetInstance()->Logout();
     }
@@ -373,6 +377,27 @@ std::unique_ptr<CDialogMain>& MainWindowObject()
 } // namespace
 
 void DestroyMainWindow() { MainWindowObject().reset(); }
+
+CDialogMain* MainWindow() { return MainWindowObject().get(); }
+
+bool CDialogMain::EndOnQuitSignal()
+{
+    // The login thread still uses the facade the shutdown releases.
+    if (CDialogLogin::IsRunActive()) return false;
+    // A message box up (its modal loop runs inside the button bar's or the
+    // login dialog's) is closed first, so that the loop under it can end.
+    for (HWND box = FindWindowA("#32770", nullptr); box; box = FindWindowExA(nullptr, box, "#32770", nullptr))
+        if (IsWindowVisible(box)) PostMessageA(box, WM_CLOSE, 0, 0);
+    if (m_pActiveButtonBar && IsWindow(m_pActiveButtonBar->GetSafeHwnd())) {
+        PostMessageA(m_pActiveButtonBar->GetSafeHwnd(), CDialogButtons::ExitMessage(), 0, 0);
+    } else if (m_pLoginDialog && IsWindow(m_pLoginDialog->GetSafeHwnd())) {
+        PostMessageA(m_pLoginDialog->GetSafeHwnd(), WM_COMMAND,
+                     static_cast<WPARAM>(MAKELPARAM(IDC_LOGIN_CANCEL, BN_CLICKED)), 0);
+    } else {
+        PostQuitMessage(0);
+    }
+    return true;
+}
 
 bool CreateMainWindow(CClientApp& app)
 {

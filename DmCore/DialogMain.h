@@ -74,6 +74,12 @@ public:
     // The help site's address of a page (null: the site's start).
     CString HelpAddress(const char* page) const;
 
+    // A quit signal (SIGINT, SIGTERM) ends the client as the person's Exit
+    // does: the button bar logs off and the cycle ends, or the login dialog
+    // is cancelled. False while a login run is under way: its result comes
+    // first (ask again later).
+    bool EndOnQuitSignal();
+
     bool IsGameRunning() const { return m_bGameRunning; }
     bool IsDisconnectPending() const { return m_bDisconnectPending; }
     CDialogLogin* GetLoginDialog() const { return m_pLoginDialog; }
@@ -128,5 +134,7 @@ protected:
 // initialisation runs the whole login cycle, so this returns when the user
 // quits. True when the main window could be made.
 bool CreateMainWindow(CClientApp& app);
+// The main window made above, or null.
+CDialogMain* MainWindow();
 // The application's shutdown: the main window object made above goes.
 void DestroyMainWindow();

@@ -4,13 +4,17 @@
 // instance is its own path in double quotes followed by its arguments.
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ClientApp.h"
+#include "DialogLogin.h"
 #include "shell/Tray.h"
 #include "ui/Display.h"
+#include "win/EventPump.h"
 
 #if __has_include("DialogMain.h")
 #include "DialogMain.h"
@@ -39,6 +43,37 @@ std::string Quoted(const std::string& a)
     return q + "\"";
 }
 
+// The first line of a password file, without its line end; false when the
+// file cannot be read or the line is empty or longer than a password can be.
+bool ReadPasswordFile(const std::string& path, std::string* password)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !std::getline(in, *password)) return false;
+    if (!password->empty() && password->back() == '\r') password->pop_back();
+    return !password->empty() && password->size() <= 256;
+}
+
+// SIGINT and SIGTERM: the flag the handler set is looked at on this thread,
+// inside whatever loop runs; the client then ends as the person's Exit does.
+bool g_quitRequested = false;
+
+void CALLBACK_QuitSignal(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (win::TakeQuitSignal()) g_quitRequested = true;
+    if (!g_quitRequested) return;
+#ifdef VANTOR_HAS_MAIN_WINDOW
+    if (CDialogMain* main = MainWindow(); main && IsWindow(main->GetSafeHwnd())) {
+        if (main->EndOnQuitSignal()) g_quitRequested = false;
+        return;
+    }
+#endif
+    // Before the main window (or after it): the loop that runs ends; the
+    // request stays, so that a main window still to come ends too.
+    static bool posted = false;
+    if (!posted) PostQuitMessage(0);
+    posted = true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -48,6 +83,20 @@ int main(int argc, char** argv)
     for (char& c : windows)
         if (c == '/') c = '\\';
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // "+pswdfile PATH": the password is the file's first line, so that it
+    // shows in no process list; it is taken out of the command line here.
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] != "+pswdfile") continue;
+        std::string password;
+        if (i + 1 >= arguments.size() || !ReadPasswordFile(arguments[i + 1], &password)) {
+            std::fprintf(stderr, "Vantor: +pswdfile needs a readable file whose first line is the password\n");
+            return 2;
+        }
+        CDialogLogin::SetPasswordFromFile(password.c_str());
+        const auto at = arguments.begin() + static_cast<std::ptrdiff_t>(i);
+        arguments.erase(at, at + 2);
+        --i;
+    }
     std::string commandLine = "\"" + host + "\"";
     for (const std::string& a : arguments) commandLine += " " + Quoted(a);
 
@@ -55,7 +104,13 @@ int main(int argc, char** argv)
     // is made here); headless, nothing is shown.
     // The tray icon gets a stand-in window there, so that a person can open
     // the tray menu (and from it the settings).
+    // Headless, a message box nobody sees would hold the client for ever:
+    // its text goes to standard error and its default button is taken.
     if (ui::StartDisplay()) shell::ShowTrayStandIns(true);
+    else ui::AnswerMessageBoxesHeadless(true);
+    win::InstallQuitSignalHandlers();
+    win::LeaveQuitSignalsToProgram(true);
+    const UINT_PTR quitTimer = SetTimer(nullptr, 0, 50, &CALLBACK_QuitSignal);
     CClientApp app(windows, commandLine);
     app.SetArguments(arguments);
 #ifdef VANTOR_HAS_MAIN_WINDOW
@@ -72,6 +127,11 @@ int main(int argc, char** argv)
         // The main window has run the login cycle and posted the quit message.
         code = app.Run();
     }
+    KillTimer(nullptr, quitTimer);
+#ifdef VANTOR_HAS_MAIN_WINDOW
+    // Before the process's own objects go at its exit (the tray among them).
+    DestroyMainWindow();
+#endif
     ui::StopDisplay();
     return code;
 }

@@ -1589,6 +1589,7 @@ GLDevice::GLDevice(IDirect3D8* d3d, const D3D8RecordingConfig& config, UINT adap
     : d3d_(d3d), config_(config), adapter_(adapter), window_(window), params_(params), context_(std::move(context))
 {
     d3d_->AddRef();
+    win::MarkDeviceWindow(window_); // its pixels are ours, not the window tree's display
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units_);
     units_ = std::clamp<GLint>(units_, 1, GLint(kD3DMaxTextureStages));
     glGenSamplers(GLsizei(samplers_.size()), samplers_.data());
@@ -1773,6 +1774,7 @@ std::string GLDevice::Renderer()
 HRESULT GLDevice::Present(const RECT*, const RECT*, HWND window, const void*)
 {
     if (!Enter()) return D3DERR_INVALIDCALL;
+    if (window) win::MarkDeviceWindow(window);
     auto* sdl = static_cast<SDL_Window*>(win::SdlWindowOf(window ? window : window_));
     if (!sdl) {
         glFlush();

@@ -30,6 +30,8 @@ struct Shown {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
+    int left = 0, top = 0;
+    std::string title;
 };
 
 struct DisplayState {
@@ -68,7 +70,8 @@ void Drop(HWND h, Shown& w)
     if (w.texture) SDL_DestroyTexture(w.texture);
     if (w.renderer) SDL_DestroyRenderer(w.renderer);
     if (w.window && !w.borrowed) SDL_DestroyWindow(w.window);
-    if (w.window && w.borrowed && win::SdlWindowOf(h) == w.window) SDL_HideWindow(w.window);
+    if (w.window && w.borrowed && win::SdlWindowOf(h) == w.window && !win::IsDeviceWindow(h))
+        SDL_HideWindow(w.window);
     w = Shown{};
 }
 
@@ -185,16 +188,15 @@ void OnEvent(const SDL_Event& e, void*)
 
 void OnTimer(HWND, UINT, UINT_PTR, DWORD) { PumpDisplay(); }
 
-// The visible top-level windows of the tree, but those whose SDL2 window
-// draws with OpenGL itself (the game's).
+// The visible top-level windows of the tree, of every thread, but those a
+// device presents into itself (the game's). SDL2 gives every window of some
+// drivers (X11) the OpenGL flag, so the flag tells nothing.
 std::vector<HWND> VisibleTopLevels()
 {
     std::vector<HWND> out;
     for (HWND h = FindWindowExA(nullptr, nullptr, nullptr, nullptr); h;
-         h = FindWindowExA(nullptr, h, nullptr, nullptr)) {
-        auto* own = static_cast<SDL_Window*>(win::SdlWindowOf(h));
-        if (IsWindowVisible(h) && !(own && (SDL_GetWindowFlags(own) & SDL_WINDOW_OPENGL))) out.push_back(h);
-    }
+         h = FindWindowExA(nullptr, h, nullptr, nullptr))
+        if (IsWindowVisible(h) && !win::IsDeviceWindow(h)) out.push_back(h);
     return out;
 }
 
@@ -204,7 +206,13 @@ bool StartDisplay()
 {
     DisplayState& s = display();
     if (s.running) return s.thread == GetCurrentThreadId();
-    if (!win::VideoAvailable()) return false;
+    // The display runs where SDL2's video runs, and nowhere else.
+    if (!win::VideoAvailable() || !win::OnVideoThread()) return false;
+    // The software renderer draws into the system's own framebuffer (shared
+    // memory on X11), not into SDL2's GL-drawn texture: a GL context a window
+    // costs much, and one of SDL2's beside the game's EGL one fails on some
+    // servers. The environment can still ask for acceleration.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     s.running = true;
     s.thread = GetCurrentThreadId();
     gdi::SetSurfaceChanged(&OnSurfaceChanged, nullptr);
@@ -249,8 +257,23 @@ void PumpDisplay()
             shown.window = SDL_CreateWindow(title, r.left, r.top, w, ht,
                                             SDL_WINDOW_SHOWN | (caption ? 0u : Uint32(SDL_WINDOW_BORDERLESS)));
             if (!shown.window) continue;
+            shown.title = title;
+            shown.left = r.left;
+            shown.top = r.top;
         } else if (shown.width != w || shown.height != ht) {
             SDL_SetWindowSize(shown.window, w, ht);
+        }
+        // The title follows the window's text (a dialog sets it after it is made).
+        char text[256] = {};
+        GetWindowTextA(h, text, sizeof text);
+        if (shown.title != text) {
+            SDL_SetWindowTitle(shown.window, text);
+            shown.title = text;
+        }
+        if (!shown.borrowed && (shown.left != r.left || shown.top != r.top)) {
+            SDL_SetWindowPosition(shown.window, r.left, r.top);
+            shown.left = r.left;
+            shown.top = r.top;
         }
         if (!shown.renderer) {
             shown.renderer = SDL_CreateRenderer(shown.window, -1, SDL_RENDERER_SOFTWARE);

@@ -1,10 +1,16 @@
 #include "ui/Controls.h"
+#include "ui/Display.h"
+#include "win/EventPump.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
+
+std::atomic<bool> g_answerHeadless{false};
 
 constexpr const char* kBoxClass = "#32770";
 constexpr int kButtonWidth = 75, kButtonHeight = 23, kGap = 7, kMargin = 12;
@@ -118,6 +124,16 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         if (!first) first = b;
         bx += kButtonWidth + kGap;
     }
+    // Without a display nobody would see why the program waits: the text
+    // goes to standard error as well, and a program that runs unattended
+    // takes the default button at once.
+    if (!win::VideoStarted()) {
+        std::fprintf(stderr, "%s: %s\n", caption ? caption : "Error", body.c_str());
+        if (g_answerHeadless) {
+            DestroyWindow(h);
+            return box.defaultId;
+        }
+    }
     const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
     if (ownerWasEnabled) EnableWindow(owner, FALSE);
     ShowWindow(h, SW_SHOW);
@@ -129,3 +145,5 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     if (IsWindow(h)) DestroyWindow(h);
     return result < 0 ? 0 : result;
 }
+
+void ui::AnswerMessageBoxesHeadless(bool answer) { g_answerHeadless = answer; }

@@ -1,12 +1,17 @@
 #include "win/EventPump.h"
 
 #include "WindowSdl.h"
+#include "sync/Sync.h"
 #include "win/WindowClass.h"
 #include "win/WindowTree.h"
 
 #include <SDL2/SDL.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
@@ -27,7 +32,9 @@ struct SdlState {
     std::mutex lock;
     bool tried = false;
     bool video = false;
+    std::atomic<DWORD> videoThread{0}; // the thread that started video: every SDL2 video call is made there
     std::unordered_map<HWND, SDL_Window*> byWindow;
+    std::vector<HWND> deviceWindows;
     std::vector<std::pair<win::EventWatch, void*>> watches;
 };
 
@@ -148,8 +155,20 @@ HWND WindowOfId(unsigned int id)
     return nullptr;
 }
 
+bool OnVideoThread()
+{
+    SdlState& s = sdl();
+    return s.videoThread.load() != 0 && s.videoThread.load() == GetCurrentThreadId();
+}
+
+bool VideoHere()
+{
+    return win::VideoAvailable() && OnVideoThread();
+}
+
 void DropDeadWindows()
 {
+    if (!OnVideoThread()) return; // the video thread's next pump drops them
     SdlState& s = sdl();
     std::lock_guard lk(s.lock);
     for (auto it = s.byWindow.begin(); it != s.byWindow.end();) {
@@ -166,6 +185,10 @@ void DropDeadWindows()
 
 namespace win {
 
+namespace {
+std::atomic<bool> g_quitSignalsByProgram{false};
+} // namespace
+
 void InstallQuitSignalHandlers()
 {
     struct sigaction sa = {};
@@ -179,6 +202,18 @@ void InstallQuitSignalHandlers()
 bool QuitSignalPending()
 {
     return g_quitSignal != 0;
+}
+
+void LeaveQuitSignalsToProgram(bool program)
+{
+    g_quitSignalsByProgram = program;
+}
+
+bool TakeQuitSignal()
+{
+    if (!g_quitSignal) return false;
+    g_quitSignal = 0;
+    return true;
 }
 
 namespace {
@@ -195,13 +230,33 @@ bool VideoAvailable()
     (void)cleanup;
     SdlState& s = sdl();
     std::lock_guard lk(s.lock);
+    // Only the process's main thread starts the video (and is then its
+    // thread): asked first from another thread, the answer is no for now.
+    if (!s.tried && gettid() != getpid()) return false;
     if (!s.tried) {
         s.tried = true;
         // Signals stay ours (InstallQuitSignalHandlers), not SDL's.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (DisplayNamed() && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) s.video = true;
+        if (DisplayNamed()) {
+            // Our own SDL calls stay on this one thread, but libraries may
+            // reach the X server from theirs (Mesa's EGL, a plug-in's): Xlib
+            // must know threads exist before its first call, which SDL's
+            // start is. Xlib is loaded only where a display is named.
+            if (void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL)) {
+                if (auto init = reinterpret_cast<int (*)()>(dlsym(x11, "XInitThreads"))) init();
+            }
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+                s.video = true;
+                s.videoThread = GetCurrentThreadId();
+            }
+        }
     }
     return s.video;
+}
+
+bool OnVideoThread()
+{
+    return win_sdl::OnVideoThread();
 }
 
 bool VideoStarted()
@@ -218,6 +273,24 @@ void* SdlWindowOf(HWND window)
     std::lock_guard lk(s.lock);
     auto it = s.byWindow.find(window);
     return it == s.byWindow.end() ? nullptr : it->second;
+}
+
+void MarkDeviceWindow(HWND window)
+{
+    if (!window) return;
+    SdlState& s = sdl();
+    std::lock_guard lk(s.lock);
+    std::erase_if(s.deviceWindows, [](HWND h) { return !IsWindow(h); });
+    if (std::find(s.deviceWindows.begin(), s.deviceWindows.end(), window) == s.deviceWindows.end())
+        s.deviceWindows.push_back(window);
+}
+
+bool IsDeviceWindow(HWND window)
+{
+    if (!window || !IsWindow(window)) return false;
+    SdlState& s = sdl();
+    std::lock_guard lk(s.lock);
+    return std::find(s.deviceWindows.begin(), s.deviceWindows.end(), window) != s.deviceWindows.end();
 }
 
 void AddEventWatch(EventWatch watch, void* user)
@@ -237,12 +310,13 @@ void RemoveEventWatch(EventWatch watch, void* user)
 
 void PumpWindowEvents()
 {
-    if (g_quitSignal) {
+    if (g_quitSignal && !g_quitSignalsByProgram) {
         g_quitSignal = 0;
         PostQuitMessage(0);
     }
     win_sdl::DropDeadWindows();
-    if (!sdl().video) return;
+    // Events are taken on the video thread only: SDL2 reads them from Xlib.
+    if (!win_sdl::OnVideoThread()) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         std::vector<std::pair<EventWatch, void*>> watches;

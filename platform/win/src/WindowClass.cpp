@@ -110,7 +110,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                                           exStyle, RECT{treeX, treeY, treeX + width, treeY + height}, parent, id,
                                           param);
     if (!h) return nullptr;
-    if (!child && win::VideoAvailable()) {
+    // Off the video thread no SDL2 window is made: Xlib would be entered from
+    // two threads at once. The display shows such a window from its canvas.
+    if (!child && win_sdl::VideoHere()) {
         if (x == CW_USEDEFAULT) x = SDL_WINDOWPOS_UNDEFINED;
         if (y == CW_USEDEFAULT) y = SDL_WINDOWPOS_UNDEFINED;
         Uint32 flags = (style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
@@ -136,7 +138,7 @@ BOOL ShowWindow(HWND window, int showCommand)
 {
     if (!IsWindow(window)) return FALSE;
     const BOOL was = (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) ? TRUE : FALSE;
-    if (auto* sdl = static_cast<SDL_Window*>(win::SdlWindowOf(window))) {
+    if (auto* sdl = win_sdl::OnVideoThread() ? static_cast<SDL_Window*>(win::SdlWindowOf(window)) : nullptr) {
         if (showCommand == SW_HIDE) SDL_HideWindow(sdl);
         else SDL_ShowWindow(sdl);
     }
@@ -151,7 +153,8 @@ BOOL ShowWindow(HWND window, int showCommand)
 BOOL SetForegroundWindow(HWND window)
 {
     if (!IsWindow(window)) return FALSE;
-    if (auto* sdl = static_cast<SDL_Window*>(win::SdlWindowOf(window))) SDL_RaiseWindow(sdl);
+    if (win_sdl::OnVideoThread())
+        if (auto* sdl = static_cast<SDL_Window*>(win::SdlWindowOf(window))) SDL_RaiseWindow(sdl);
     ClassTable& t = table();
     std::lock_guard lk(t.lock);
     t.foreground = window;
@@ -207,7 +210,10 @@ namespace {
 
 SDL_Window* MouseWindow()
 {
-    SDL_Window* w = win::VideoAvailable() ? SDL_GetMouseFocus() : nullptr;
+    // SDL2's mouse state is its own copy, read from any thread; only the
+    // video thread starts video or moves the pointer.
+    if (!win::VideoStarted()) return nullptr;
+    SDL_Window* w = SDL_GetMouseFocus();
     if (!w) w = static_cast<SDL_Window*>(win::SdlWindowOf(GetForegroundWindow()));
     return w;
 }
@@ -239,7 +245,7 @@ BOOL SetCursorPos(int x, int y)
         t.cursorPos.x = x;
         t.cursorPos.y = y;
     }
-    if (SDL_Window* w = MouseWindow()) {
+    if (SDL_Window* w = win_sdl::OnVideoThread() ? MouseWindow() : nullptr) {
         int wx = 0, wy = 0;
         SDL_GetWindowPosition(w, &wx, &wy);
         if (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS) SDL_WarpMouseInWindow(w, x - wx, y - wy);

@@ -10,7 +10,12 @@ namespace win_sdl {
 void Attach(HWND window, SDL_Window* sdl);
 // The class window of an SDL2 window id, or null.
 HWND WindowOfId(unsigned int id);
-// Destroys the SDL2 windows whose class window went away.
+// Whether the calling thread is the one that started SDL2's video: every
+// SDL2 call that reaches the display server is made there alone.
+bool OnVideoThread();
+// VideoAvailable() on the video thread (starting video here if nobody has).
+bool VideoHere();
+// Destroys (on the video thread) the SDL2 windows whose class window went away.
 void DropDeadWindows();
 
 } // namespace win_sdl

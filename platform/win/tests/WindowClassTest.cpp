@@ -97,6 +97,22 @@ TEST(WindowClassTest, QuitSignalsBecomeOneQuitMessage)
     }
 }
 
+// A program that ends by its own path (a log-off first) takes the signals
+// itself: the pump leaves them alone, and each is taken once.
+TEST(WindowClassTest, QuitSignalsLeftToTheProgramAreTakenOnce)
+{
+    DrainQueue();
+    win::InstallQuitSignalHandlers();
+    win::LeaveQuitSignalsToProgram(true);
+    std::raise(SIGTERM);
+    win::PumpWindowEvents();
+    MSG m;
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << "no WM_QUIT from the pump";
+    EXPECT_TRUE(win::TakeQuitSignal());
+    EXPECT_FALSE(win::TakeQuitSignal());
+    win::LeaveQuitSignalsToProgram(false);
+}
+
 TEST(WindowClassTest, ModuleFileNameIsTheExecutableInWindowsForm)
 {
     char path[260];

@@ -2,7 +2,9 @@
 // window of the tree, its surface uploaded as a texture whenever it was
 // painted, and the SDL2 window's mouse, key and text events fed into the
 // tree's input path (win::InjectMouse/InjectKey/InjectChar), the path the
-// test driver uses. Headless (no display), nothing of this runs.
+// test driver uses. Headless (no display), nothing of this runs. A window a
+// device presents into itself (win::MarkDeviceWindow, the game's) is left to
+// its device.
 //
 // Every SDL call is made on the thread that started the display, the main
 // thread: other UI threads only hand over their frames (the pixels are copied
@@ -27,6 +29,10 @@ bool StartDisplay();
 void PumpDisplay();
 // Drops every SDL2 window and stops taking frames.
 void StopDisplay();
+// Without a display nobody can answer a message box: a program that runs
+// headless may have each one told on standard error and answered with its
+// default button at once (every box's text goes to standard error then).
+void AnswerMessageBoxesHeadless(bool answer);
 // The SDL2 window that shows a top-level window, or null.
 SDL_Window* DisplayWindowOf(HWND topLevel);
 

@@ -12,6 +12,11 @@
 //   0 x 0), restoring or maximising WM_SIZE with the client size, text input
 //   one WM_CHAR per Windows-1252 character, and SDL's own quit WM_QUIT.
 //   Focus and close are posted; the sizes are sent, as Windows does.
+// Every SDL2 call that reaches the display server (windows made, shown,
+// hidden, raised or destroyed, events taken) is made on the thread that
+// started the video, the main thread: on any other thread a class window gets
+// no SDL2 window of its own (ui::StartDisplay shows it from its canvas), and
+// the pump there only turns the quit signal into a message.
 // Keyboard and mouse states are read by the input devices (platform/dinput)
 // after a pump; they may watch the raw events through AddEventWatch.
 #pragma once
@@ -27,17 +32,33 @@ namespace win {
 void InstallQuitSignalHandlers();
 // Whether a quit signal came in and was not yet turned into WM_QUIT.
 bool QuitSignalPending();
+// A program that ends on a quit signal by its own path (a log-off first)
+// takes the signals itself with TakeQuitSignal; the pump then posts no WM_QUIT.
+void LeaveQuitSignalsToProgram(bool program);
+// True once for each signal that came in (clearing it).
+bool TakeQuitSignal();
 
 void PumpWindowEvents();
 
 // Starts SDL2's video once when a display exists (a display server is named in
-// the environment, or SDL_VIDEODRIVER is set); false when headless.
+// the environment, or SDL_VIDEODRIVER is set); false when headless. Only the
+// process's main thread starts it; before that every other thread hears false.
 bool VideoAvailable();
+// Whether the calling thread started the video (the one thread of SDL2's
+// display calls).
+bool OnVideoThread();
 // Whether the video subsystem is already up, without starting it: for callers
 // off the main thread, where starting SDL would leave its thread data behind.
 bool VideoStarted();
-// The SDL_Window* of a window, or null (headless, or not a class window).
+// The SDL_Window* of a window, or null (headless, not a class window, or made
+// off the video thread).
 void* SdlWindowOf(HWND window);
+// A window whose pixels its owner puts into its SDL2 window itself (a
+// Direct3D device presenting into it, as the game's window): the display of
+// the window tree leaves such a window alone. Set by the device; cleared when
+// the window goes.
+void MarkDeviceWindow(HWND window);
+bool IsDeviceWindow(HWND window);
 
 using EventWatch = void (*)(const SDL_Event& event, void* user);
 // Called for every SDL2 event the pump takes, before it is turned into a message.

@@ -1,0 +1,167 @@
+// The client program itself, headless, against the loopback test service:
+// it logs in from its command line, reaches the button bar, and a quit
+// signal ends it as the person's Exit does (a log-off, exit code 0).
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CorvaneBuildPaths.h"
+#include "testservice/clTestService.h"
+#include "testsupport/TempFolder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The environment of the child: ours, without a display, its home its own.
+std::vector<std::string> ChildEnvironment(const std::string& home)
+{
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        for (const char* drop : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "CORVANE_HOME=", "APPDATA="})
+            if (v.rfind(drop, 0) == 0) goto skip;
+        out.push_back(v);
+    skip:;
+    }
+    out.push_back("CORVANE_HOME=" + home);
+    return out;
+}
+
+struct Child {
+    pid_t pid = -1;
+    int output = -1; // its standard error, not blocking
+    std::string text;
+
+    void Read()
+    {
+        char buffer[4096];
+        for (ssize_t n; output >= 0 && (n = read(output, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
+    }
+};
+
+Child Spawn(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+            const std::string& folder)
+{
+    Child c;
+    int fds[2];
+    if (pipe(fds) != 0) return c;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    if (posix_spawn(&c.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) c.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    c.output = fds[0];
+    return c;
+}
+
+struct Case {
+    const char* name;
+    bool passwordFile;
+    int signal;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class VantorProgram : public ::testing::TestWithParam<Case> {};
+
+TEST_P(VantorProgram, LogsInHeadlessAndLogsOffOnAQuitSignal)
+{
+    const Case& c = GetParam();
+    testsupport::TempFolder home("vantor-headless");
+    clTestService service;
+    ASSERT_TRUE(service.Start());
+    fs::create_directories(home.path + "/data/Core");
+    {
+        std::ofstream ini(home.path + "/data/Core/Tq.ini");
+        ini << "[Servers]\r\nRouterIP0=127.0.0.1\r\nRouterPort0=" << service.RouterPort() << "\r\n";
+    }
+    const std::vector<std::string> env = ChildEnvironment(home.path);
+    const std::string folder = fs::path(VANTOR_PROGRAM).parent_path().string();
+    {
+        Child reg = Spawn(VANTOR_REGISTER, {VANTOR_CENRICK, VANTOR_HEARTHEN}, env, folder);
+        ASSERT_GT(reg.pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(reg.pid, &status, 0), reg.pid);
+        close(reg.output);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<std::string> args{"+user", "alice"};
+    if (c.passwordFile) {
+        const std::string file = home.path + "/password";
+        std::ofstream(file) << "secret\n";
+        args.insert(args.end(), {"+pswdfile", file});
+    } else {
+        args.insert(args.end(), {"+pswd", "secret"});
+    }
+    Child vantor = Spawn(VANTOR_PROGRAM, args, env, folder);
+    ASSERT_GT(vantor.pid, 0);
+    auto serveUntil = [&](auto done, int seconds) {
+        const auto until = Clock::now() + std::chrono::seconds(seconds);
+        while (!done() && Clock::now() < until) {
+            service.Pump();
+            vantor.Read();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    const bool in = serveUntil(
+        [&] {
+            return service.IsLoggedIn("alice") && vantor.text.find("Vantor: logged in as alice") != std::string::npos;
+        },
+        20);
+    EXPECT_TRUE(in) << vantor.text;
+    EXPECT_EQ(service.LastPassword(), "secret");
+
+    kill(vantor.pid, c.signal);
+    int status = -1;
+    bool reaped = false;
+    const bool ended = serveUntil(
+        [&] { return reaped || (reaped = waitpid(vantor.pid, &status, WNOHANG) == vantor.pid); }, 20);
+    if (!ended) {
+        kill(vantor.pid, SIGKILL);
+        waitpid(vantor.pid, &status, 0);
+    }
+    vantor.Read();
+    close(vantor.output);
+    ASSERT_TRUE(ended) << vantor.text;
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << vantor.text;
+    EXPECT_NE(vantor.text.find("Vantor: logged off"), std::string::npos) << vantor.text;
+    // The log-off closed the session: the service lets the player go.
+    EXPECT_TRUE(serveUntil([&] { return !service.IsLoggedIn("alice"); }, 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, VantorProgram,
+                         ::testing::Values(Case{"PasswordSwitchSigterm", false, SIGTERM},
+                                           Case{"PasswordFileSigint", true, SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

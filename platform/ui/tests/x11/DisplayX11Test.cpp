@@ -1,0 +1,158 @@
+// The display on a real X server (run by testing/tools/with-xvfb.sh): the
+// windows of every UI thread are shown, all SDL2 and X calls stay on the main
+// thread, and a window a device presents into is left to its device.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ui/Controls.h"
+#include "ui/Display.h"
+#include "win/EventPump.h"
+#include "win/WindowClass.h"
+#include "win/WindowTree.h"
+
+namespace {
+
+LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+class DisplayX11 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        if (!std::getenv("DISPLAY") || !driver || std::strcmp(driver, "x11") != 0) return;
+        started_ = ui::StartDisplay();
+        ui::RegisterControlClasses();
+        WNDCLASSEXA wc{};
+        wc.lpszClassName = "DisplayX11Top";
+        wc.lpfnWndProc = &Proc;
+        RegisterClassExA(&wc);
+    }
+    static void TearDownTestSuite() { ui::StopDisplay(); }
+    void SetUp() override
+    {
+        if (!started_) GTEST_SKIP() << "needs an X server and SDL_VIDEODRIVER=x11 (testing/tools/with-xvfb.sh)";
+    }
+
+    // Serves this thread's queue and the display.
+    static void Serve()
+    {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        ui::PumpDisplay();
+    }
+
+    static HWND MakeTop(const char* title, int x)
+    {
+        HWND top = CreateWindowExA(0, "DisplayX11Top", title, WS_POPUP | WS_CAPTION, x, 40, 160, 90, nullptr,
+                                   nullptr, nullptr, nullptr);
+        if (!top) return nullptr;
+        CreateWindowExA(0, "Button", "OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 30, top,
+                        reinterpret_cast<void*>(uintptr_t(1)), nullptr, nullptr);
+        return top;
+    }
+
+    static inline bool started_ = false;
+};
+
+// SDL2's x11 driver gives every window the OpenGL flag: a window of the
+// main thread carrying it is shown all the same, mapped, drawn from its canvas.
+TEST_F(DisplayX11, MainThreadWindowWithTheOpenGLFlagIsShown)
+{
+    HWND top = MakeTop("Main thread", 30);
+    ASSERT_NE(top, nullptr);
+    ShowWindow(top, SW_SHOW);
+    UpdateWindow(top);
+    Serve();
+    SDL_Window* shown = ui::DisplayWindowOf(top);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(SDL_GetWindowFlags(shown) & SDL_WINDOW_SHOWN);
+    DestroyWindow(top);
+    Serve();
+    EXPECT_EQ(ui::DisplayWindowOf(top), nullptr);
+}
+
+// A window marked as a device's is neither drawn over nor hidden by the display.
+TEST_F(DisplayX11, DeviceWindowIsLeftToItsDevice)
+{
+    HWND game = MakeTop("Device", 260);
+    ASSERT_NE(game, nullptr);
+    ShowWindow(game, SW_SHOW);
+    Serve();
+    ASSERT_NE(ui::DisplayWindowOf(game), nullptr);
+    auto* own = static_cast<SDL_Window*>(win::SdlWindowOf(game));
+    ASSERT_NE(own, nullptr);
+    win::MarkDeviceWindow(game);
+    Serve();
+    EXPECT_EQ(ui::DisplayWindowOf(game), nullptr);
+    EXPECT_EQ(SDL_GetRenderer(own), nullptr);
+    EXPECT_TRUE(SDL_GetWindowFlags(own) & SDL_WINDOW_SHOWN);
+    DestroyWindow(game);
+    Serve();
+}
+
+// Two UI threads make, show, paint, move and destroy windows a few hundred
+// times while the main thread shows them: no Xlib abort, and the display did
+// show windows of both threads.
+TEST_F(DisplayX11, WindowsOfTwoUiThreadsComeAndGoWithoutAnAbort)
+{
+    constexpr int kRounds = 200;
+    std::atomic<int> running{2};
+    std::atomic<HWND> current[2] = {nullptr, nullptr};
+    std::atomic<HWND> shown[2] = {nullptr, nullptr};
+    auto worker = [&](int index) {
+        const std::string title = "Worker " + std::to_string(index);
+        for (int i = 0; i < kRounds; ++i) {
+            HWND top = MakeTop(title.c_str(), 40 + index * 300);
+            if (!top) continue;
+            ShowWindow(top, SW_SHOW);
+            SetForegroundWindow(top);
+            UpdateWindow(top);
+            POINT p;
+            GetCursorPos(&p);
+            SetCursorPos(p.x, p.y);
+            current[index] = top;
+            MSG m;
+            // Until the display showed it (or a while): then it changes and goes.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            while (shown[index].load() != top && std::chrono::steady_clock::now() < until) {
+                while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+                win::PumpWindowEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            SetWindowPos(top, nullptr, 50 + i % 7, 60, 170, 95, SWP_NOZORDER | SWP_NOACTIVATE);
+            UpdateWindow(top);
+            current[index] = nullptr;
+            DestroyWindow(top);
+        }
+        --running;
+    };
+    std::thread a(worker, 0), b(worker, 1);
+    std::set<HWND> seen[2];
+    while (running.load() > 0) {
+        Serve();
+        for (int k = 0; k < 2; ++k) {
+            if (HWND h = current[k].load(); h && ui::DisplayWindowOf(h)) {
+                seen[k].insert(h);
+                shown[k] = h;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    a.join();
+    b.join();
+    Serve();
+    // Nearly every window was shown (one may go before the display looks).
+    EXPECT_GT(seen[0].size(), size_t(kRounds * 9 / 10));
+    EXPECT_GT(seen[1].size(), size_t(kRounds * 9 / 10));
+}
+
+} // namespace
