@@ -375,6 +375,14 @@ void OrlGameMgr::Update()
             log->Flush();
         }
     }
+    // A mission's end goes on a frame later, once every manager has seen the
+    // after-action state (the session's result is logged from it).
+    if (endStep_ != 0) {
+        const int32_t step = endStep_;
+        endStep_ = 0;
+        if (step == 2) Stop();
+        else PostToSelf(HvGameMessage::Create(kMsgReturnToMenu));
+    }
     bool stats = StatsOn();
     // The switch can be turned on after start-up; the timers are made then.
     if (stats && profiler_.GetTimerCount() < GetChildCount() + 1) profiler_.Init(GetChildCount() + 1);
@@ -701,8 +709,8 @@ void OrlGameMgr::OnStateChanged(HvGameMessage* message)
     if (step == MissionEndStep::kExit) {
         exitCode_ = MissionExitCode(set, set ? rules->GetResultCode() : 0);
         HvLog::Line("OrlGameMgr: the command line's mission has ended, exit code ", exitCode_);
-        Stop();
+        endStep_ = 2;
         return;
     }
-    PostToSelf(HvGameMessage::Create(kMsgReturnToMenu));
+    endStep_ = 1;
 }

@@ -147,4 +147,5 @@ private:
     bool createdGame_ = false;
     int32_t exitCode_ = 0;
     bool recordingMission_ = false;
+    int32_t endStep_ = 0; // at the next frame: 1 to the menu, 2 stop
 };

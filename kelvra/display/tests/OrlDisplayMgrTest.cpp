@@ -653,12 +653,13 @@ TEST_F(OrlDisplay, TextsTheTablesDoNotHoldAreNotShown)
         m->AddParam(HvUInt::Create(0x2600157u));
         env.router->PostAndRelease(m);
     }
-    display->AddMessageLine(HvWString(u"Respawn: NULL table=String, idx=315"), HvColor::Red);
-    env.router->PostAndRelease(TimedMessage(0x2600183u, "", 3.0f));
+    for (int i = 0; i < 2; ++i) display->AddMessageLine(HvWString(u"Respawn: NULL table=String, idx=315"), HvColor::Red);
+    env.router->PostAndRelease(TimedMessage(0xFFFFFFFFu, "NULL table=String, idx=387", 3.0f));
     EXPECT_EQ(display->GetMessageLineCount(), lines);
     EXPECT_EQ(display->GetTimedMessage(), nullptr);
     const std::string text = LogCapture::Text();
-    const std::string line = "OrlDisplayMgr: a text the string tables do not hold is not shown: NULL table=String, idx=343";
+    const std::string line =
+        "OrlDisplayMgr: a text the string tables do not hold is not shown: Respawn: NULL table=String, idx=315";
     ASSERT_NE(text.find(line), std::string::npos) << text;
     EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << "logged once";
     display->AddMessageLine(HvWString(u"said"), HvColor::Red);

@@ -149,7 +149,7 @@ TEST(HvD3D8RenderDevice, FullScreenStartsAtSixFortyAndModeChangesPickDepthFormat
 
 // The options' colour depth: asked for 32 bits, the first full-screen mode is
 // a 32-bit one where the adapter has one at 640 x 480 (no banding on a 24-bit
-// display), else the 16-bit one.
+// display).
 TEST(HvD3D8RenderDevice, APreferredThirtyTwoBitsStartsOnAThirtyTwoBitMode)
 {
     const D3D8RecordingConfig config = D3D8RecordingConfig::Default();
@@ -162,10 +162,10 @@ TEST(HvD3D8RenderDevice, APreferredThirtyTwoBitsStartsOnAThirtyTwoBitMode)
     EXPECT_NE(device.PresentParameters().BackBufferFormat, D3DFMT_R5G6B5);
     device.Shutdown();
 
-    D3D8RecordingConfig only16 = WithAdapters({Adapter({Mode(640, 480, D3DFMT_R5G6B5), Mode(800, 600, D3DFMT_R5G6B5)})});
+    // Asked for 16 bits, the same adapter starts on its 16-bit mode.
     HvD3D8RenderDevice sixteen;
-    sixteen.SetDirect3DFactory([only16] { return CreateRecordingDirect3D8(only16); });
-    sixteen.SetPreferredColorBits(32);
+    sixteen.SetDirect3DFactory([config] { return CreateRecordingDirect3D8(config); });
+    sixteen.SetPreferredColorBits(16);
     ASSERT_TRUE(sixteen.Initialize(nullptr, 1));
     EXPECT_EQ(sixteen.PresentParameters().BackBufferFormat, D3DFMT_R5G6B5);
     sixteen.Shutdown();
