@@ -19,6 +19,7 @@ TEST(HvLogOnce, NamesEachSubjectOnceAndSummarisesTheRest)
     HvLog* log = own ? HvLog::CreateGlobal() : HvLog::Get();
     log->SetEcho(false);
     log->SetCallback(&Append);
+    HvLogOnce::WriteSummaries(); // what the tests before counted
     g_text.clear();
     {
         HvLogOnce once("Test: missing files");
