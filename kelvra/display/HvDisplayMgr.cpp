@@ -21,6 +21,7 @@
 #include "scene/nodes/HvInstanceGroup.h"
 #include "scene/rooms/HvSceneCamera.h"
 #include "time/Time.h"
+#include "win/EventPump.h"
 #include "win/DisplayDevices.h"
 #include "win/WindowTree.h"
 
@@ -129,7 +130,10 @@ bool HvDisplayMgr::CreateWindowed(HINSTANCE instance, int32_t showCommand)
 bool HvDisplayMgr::CreateFullScreen(HINSTANCE instance, int32_t showCommand)
 {
     // Every attached monitor gets a window covering it; the one at the desktop
-    // origin carries the game, the others stay blank.
+    // origin carries the game, the others stay blank. The window layer's
+    // video is started first (this is the main thread), so that a display's
+    // real monitors are listed, not the headless stand-in.
+    (void)win::VideoAvailable();
     for (DWORD index = 0;; ++index) {
         DISPLAY_DEVICEA adapter;
         adapter.cb = kDisplayDeviceShortSize;
@@ -174,6 +178,8 @@ bool HvDisplayMgr::CreateDevice()
     if (d3dFactory_) device_->SetDirect3DFactory(d3dFactory_);
     // The back buffer takes the game window's client area.
     device_->SetClientSize(uint32_t(width_), uint32_t(height_));
+    // The options' colour depth: a 32-bit back buffer where the display has one.
+    if (HvOptions* options = Options()) device_->SetPreferredColorBits(options->bitDepth == 32 ? 32 : 16);
     uint32_t flags = kDeviceBase;
     if (StateFlag(kStateFlagOverdraw)) flags |= kDeviceOverdraw;
     if (fullScreen_) flags |= kDeviceFullScreen;

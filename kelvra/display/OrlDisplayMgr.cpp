@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <sstream>
 #include <new>
+#include <set>
 #include <string_view>
 
 #include "foundation/HvConsole.h"
 #include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStrMgr.h"
+#include "foundation/HvStringTable.h"
 #include "display/IOrlEffectsMgr.h"
 #include "display/IOrlHudObjects.h"
 #include "display/SurfaceTable.h"
@@ -84,6 +86,41 @@ HvGameStateMgr* State() { return HvGameStateMgr::Existing(); }
 bool StateFlag(uint32_t mask) { return State() && State()->HasFlags(mask); }
 
 // A boolean parameter; a whole number counts as true when it is not 0.
+// A text the string tables do not hold never reaches a player's screen (the
+// tables' stand-in "NULL table=..." is for the log): the log names each such
+// text once per run, the screen shows nothing for it.
+bool Showable(const HvWString& text)
+{
+    if (!HvStringTable::HoldsMissingText(text.GetBuffer())) return true;
+    static std::set<std::u16string> logged;
+    if (logged.size() < 256 && logged.insert(text.GetBuffer()).second) {
+        std::string narrow;
+        for (const char16_t* c = text.GetBuffer(); *c; ++c) narrow += *c < 128 ? char(*c) : '?';
+        HvLog::Line("OrlDisplayMgr: a text the string tables do not hold is not shown: ", narrow.c_str());
+    }
+    return false;
+}
+
+// The text a message names at parameter `at`: its id's text from the string
+// manager or, for the id 0xFFFFFFFF, the text of the next parameter (8-bit,
+// widened, or already wide). False when there is none.
+bool MessageText(const HvGameMessage& message, int32_t at, HvWString& out)
+{
+    if (message.GetParamCount() <= at) return false;
+    const uint32_t id = message.GetParamU32(at);
+    if (id == 0xFFFFFFFFu) {
+        const HvObject* p = message.GetParam(at + 1);
+        if (!p) return false;
+        const char16_t* wide = p->AsUIStr();
+        out = *wide ? HvWString(wide) : HvWString(p->AsStr());
+        return true;
+    }
+    HvStrMgr* strings = HvStrMgr::Get();
+    if (!strings) return false;
+    out = strings->GetText(id);
+    return true;
+}
+
 bool BoolParam(HvGameMessage* message)
 {
     const HvObject* p = message ? message->GetParam(0) : nullptr;
@@ -114,7 +151,8 @@ OrlDisplayMgr::~OrlDisplayMgr()
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {
         const void* key = static_cast<const void*>(this);
         for (uint16_t id : {kMsgFocusLost, kMsgFocusGained, kMsgFillMode, kMsgHudToggle, kMsgScreenShot, uint16_t(23),
-                            uint16_t(25), uint16_t(26), kMsgClock, kMsgText, kMsgOutOfGame, kMsgNoticeTarget})
+                            uint16_t(25), uint16_t(26), kMsgClock, kMsgText, kMsgTimedMessage, kMsgOutOfGame,
+                            kMsgNoticeTarget})
             router->UnregisterProcessor(id, key);
         for (uint16_t id : kNoticeMessages) router->UnregisterProcessor(id, key);
     }
@@ -163,6 +201,7 @@ int32_t OrlDisplayMgr::RegisterHandlers()
     for (uint16_t id : kNoticeMessages) add(id, &OrlDisplayMgr::HandleGameMessage);
     add(kMsgClock, &OrlDisplayMgr::HandleGameMessage);
     add(kMsgText, &OrlDisplayMgr::OnText);
+    add(kMsgTimedMessage, &OrlDisplayMgr::OnTimedMessage);
     add(kMsgOutOfGame, &OrlDisplayMgr::OnOutOfGame);
     add(kMsgNoticeTarget, &OrlDisplayMgr::HandleGameMessage);
     return 0;
@@ -216,20 +255,39 @@ void OrlDisplayMgr::OnHudToggle(HvGameMessage* message)
 
 void OrlDisplayMgr::OnText(HvGameMessage* message)
 {
-    if (!message || message->GetParamCount() < 1) return;
-    const int32_t id = int32_t(message->GetParamU32(0));
+    // Senders give an 8-bit text (the script's strings), widened here; a text
+    // already wide is taken as it is.
     HvWString text;
-    if (id == -1) {
-        // Senders give an 8-bit text (the script's strings), widened here; a
-        // text already wide is taken as it is.
-        const HvObject* p = message->GetParam(1);
-        if (!p) return;
-        const char16_t* wide = p->AsUIStr();
-        text = *wide ? HvWString(wide) : HvWString(p->AsStr());
-    } else if (HvStrMgr* strings = HvStrMgr::Get()) {
-        text = strings->GetText(uint32_t(id));
-    }
+    if (!message || !MessageText(*message, 0, text)) return;
     AddMessageLine(text, HvColor::Yellow);
+}
+
+void OrlDisplayMgr::OnTimedMessage(HvGameMessage* message)
+{
+    HvWString text;
+    if (!message || !MessageText(*message, 0, text)) return;
+    const HvObject* seconds = message->GetParam(2);
+    const HvObject* objective = message->GetParam(4);
+    if (objective && objective->AsBool()) {
+        HvWString second;
+        if (MessageText(*message, 5, second) && Showable(second) && second.Length() > 0)
+            text = Showable(text) && text.Length() > 0 ? text + " " + second : second;
+    }
+    if (!Showable(text)) return;
+    const float s = seconds ? seconds->AsFloat() : 0.0f;
+    HvClock* clock = HvClock::Existing();
+    const uint32_t now = clock ? clock->gameTimeMs : 0;
+    timed_.text = text;
+    timed_.endMs = now + (s > 0.0f ? uint32_t(std::min(s, 86400.0f) * 1000.0f) : 0u);
+    timed_.set = true;
+}
+
+const OrlDisplayMgr::TimedMessage* OrlDisplayMgr::GetTimedMessage() const
+{
+    if (!timed_.set) return nullptr;
+    HvClock* clock = HvClock::Existing();
+    const uint32_t now = clock ? clock->gameTimeMs : 0;
+    return now < timed_.endMs ? &timed_ : nullptr;
 }
 
 // The second text line (table 38, entry 507) follows only when a flag of the
@@ -259,6 +317,7 @@ void OrlDisplayMgr::OnStateChanging(HvGameMessage* message)
     if (previous == kGameState && next != kGameState) {
         if (IOrlHudObjects* hud = IOrlHudObjects::Existing()) hud->RecreateForNewGame();
         lineCount_ = 0;
+        timed_ = TimedMessage();
         clockShown_ = false;
     }
     hudEnabled_ = next != kNoDrawState;
@@ -268,6 +327,7 @@ void OrlDisplayMgr::OnGameCleared(HvGameMessage* message)
 {
     HvDisplayMgr::OnGameCleared(message);
     lineCount_ = 0;
+    timed_ = TimedMessage();
     clockShown_ = false;
     Switches().names = false;
     Switches().range = false;
@@ -372,6 +432,12 @@ void OrlDisplayMgr::DrawMessageLines()
         const HvWString& w = lines_[i].text;
         std::u16string text(w.GetBuffer() ? w.GetBuffer() : u"");
         HvTextOutput::Draw(4.0f * sx, 16.0f * sy + step * float(i), lines_[i].color, text, sx, sy);
+    }
+    // The timed message, centred a third of the way down, clear of the lines.
+    if (const TimedMessage* timed = GetTimedMessage()) {
+        std::u16string text(timed->text.GetBuffer() ? timed->text.GetBuffer() : u"");
+        const float x = std::max(0.0f, (float(device->GetWidth()) - HvTextOutput::Width(text, sx)) * 0.5f);
+        HvTextOutput::Draw(x, float(device->GetHeight()) / 3.0f, HvColor::White, text, sx, sy);
     }
 }
 
@@ -630,6 +696,7 @@ bool OrlDisplayMgr::ProjectToScreenRect(int32_t width, int32_t height, const flo
 
 void OrlDisplayMgr::AddMessageLine(const HvWString& text, const HvColor& color)
 {
+    if (!Showable(text)) return;
     if (lineCount_ == kMaxLines) {
         for (int32_t i = 1; i < kMaxLines; ++i) lines_[i - 1] = lines_[i];
         --lineCount_;

@@ -78,7 +78,8 @@ public:
     static constexpr uint16_t kTypeId = 33;
     static constexpr int32_t kMaxLines = 20;
     static constexpr uint16_t kMsgScreenShot = 111, kMsgFillMode = 107, kMsgHudToggle = 112, kMsgFocusLost = 154,
-                              kMsgFocusGained = 155, kMsgClock = 506, kMsgText = 478, kMsgOutOfGame = 68;
+                              kMsgFocusGained = 155, kMsgClock = 506, kMsgText = 478, kMsgOutOfGame = 68,
+                              kMsgTimedMessage = 505;
     // The texts message 68 shows (table 38, entry 427).
     static constexpr uint32_t kTextOutOfGame = 39846315;
     // The field of view at which the zoom is 1: the game constants' default
@@ -96,6 +97,15 @@ public:
     struct Line {
         HvWString text;
         HvColor color;
+    };
+
+    // The timed message (505): one slot, the newest message replacing the
+    // one before; it shows until its end on the game clock (milliseconds),
+    // so a message of no seconds shows nothing.
+    struct TimedMessage {
+        HvWString text;
+        uint32_t endMs = 0;
+        bool set = false;
     };
 
     // The console commands' switches.
@@ -260,6 +270,8 @@ public:
     int32_t GetMessageLineCount() const { return lineCount_; }
     // Line i from the oldest kept; null past the end.
     const Line* GetMessageLine(int32_t i) const { return i >= 0 && i < lineCount_ ? &lines_[i] : nullptr; }
+    // The timed message shown now (by the game clock), or null.
+    const TimedMessage* GetTimedMessage() const;
 
     // ---- models of inventory items
     // The model from the render device's model cache; null (and the log line
@@ -433,6 +445,9 @@ private:
     // A text id (from the string manager), or -1 with the text itself as the
     // second parameter: a yellow message line.
     void OnText(HvGameMessage* message);
+    // 505: the timed message (its text, or its two texts in the objective
+    // form) for the message's seconds.
+    void OnTimedMessage(HvGameMessage* message);
     // Message 68: the out-of-game text line, then message 191, each to the
     // local player.
     void OnOutOfGame(HvGameMessage* message);
@@ -461,6 +476,7 @@ private:
     int32_t gameArg_ = 0;
     Line lines_[kMaxLines];
     int32_t lineCount_ = 0;
+    TimedMessage timed_;
     int32_t fillMode_ = 2;
     bool hudEnabled_ = true;
     bool screenShotPending_ = false;

@@ -1,6 +1,7 @@
 #include "foundation/HvFileData.h"
 
 #include "foundation/HvLog.h"
+#include "foundation/HvLogOnce.h"
 #include "foundation/HvModFileIndex.h"
 #include "foundation/HvModsSystem.h"
 
@@ -222,7 +223,10 @@ HvFileName& HvFileData::Resolve(HvFileDataEntry& entry, std::string_view text, c
             }
         }
     }
-    Log("HVFILEDATA: FindFile could not find file ", e->name);
+    // A missing file is asked for again and again (a character's many motion
+    // names): each is named once a run, the rest counted.
+    static HvLogOnce missing("HVFILEDATA: FindFile could not find files");
+    if (missing.First(e->name.CStr())) Log("HVFILEDATA: FindFile could not find file ", e->name);
     e->path.SetPath(e->name);
     return e->path;
 }

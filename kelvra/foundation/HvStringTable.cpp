@@ -1,6 +1,7 @@
 #include "foundation/HvStringTable.h"
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -38,6 +39,13 @@ HvStringTable::HvStringTable() : entries_(1), name_(u"String"), extra_(1) {}
 HvWString HvStringTable::MissingText(const HvWString& name, uint32_t index)
 {
     return HvWString(u"NULL table=") + name + ", idx=" + HvWString::FromInt(int(index));
+}
+
+bool HvStringTable::HoldsMissingText(const char16_t* text)
+{
+    if (!text) return false;
+    static constexpr std::u16string_view kMark = u"NULL table=";
+    return std::u16string_view(text).find(kMark) != std::u16string_view::npos;
 }
 
 bool HvStringTable::IsValidIndex(uint32_t id) const { return (id & 0xFFFFF) < uint32_t(entries_.Count()); }

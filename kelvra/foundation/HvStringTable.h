@@ -43,6 +43,10 @@ public:
 
     // The missing-text message for an index.
     static HvWString MissingText(const HvWString& name, uint32_t index);
+    // True when a text holds a missing-text message anywhere (a formatted
+    // text may carry one inside; a peer may have sent it as a plain text):
+    // such a text is the log's, never a player's screen's.
+    static bool HoldsMissingText(const char16_t* text);
 
 private:
     HvArray<HvStringTableEntry> entries_;

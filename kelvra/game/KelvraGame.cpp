@@ -18,7 +18,10 @@
 #include "win/EventPump.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 #include <string>
 #include <strings.h>
 
@@ -29,7 +32,8 @@ constexpr DWORD kFrameMs = 16;
 int32_t FoundationSetup()
 {
     HvLog* log = HvLog::CreateGlobal();
-    if (log) log->Open(core::ToHostPath("Game.log").c_str());
+    static int logLock = -1; // held for the life of the process
+    if (log) log->Open(ClaimGameLog(core::ToHostPath("Game.log"), &logLock).c_str());
     HvBuildSqrtTables();
     HvSystemInfo::DumpHeading();
     HvSystemInfo::Get().DumpFigures();
@@ -82,6 +86,24 @@ void MapUserFiles()
     core::MapToUserFolder("data\\save", data + "/save", true);
     // A campaign of a mod keeps its saves and replays in the mod's save folder.
     core::MapToUserFolder("mods\\*\\save", data + "/mods/*/save", true);
+}
+
+std::string ClaimGameLog(const std::string& gameLogHostPath, int* lockFd)
+{
+    if (lockFd) *lockFd = -1;
+    const size_t slash = gameLogHostPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : gameLogHostPath.substr(0, slash + 1);
+    for (int n = 1; n <= 9; ++n) {
+        const std::string log = n == 1 ? gameLogHostPath : folder + "Game-" + std::to_string(n) + ".log";
+        const int fd = ::open((log + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return gameLogHostPath; // no lock can be made here: as before
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (lockFd) *lockFd = fd;
+            return log;
+        }
+        ::close(fd);
+    }
+    return gameLogHostPath;
 }
 
 bool CommandLineAsksMemoryLog(const char* commandLine)
@@ -228,6 +250,7 @@ int32_t RunGame(HINSTANCE instance, HINSTANCE previousInstance, char* commandLin
     }
 
     LogLine("RunGame: Game stopped");
+    const int32_t exitCode = game->GetExitCode();
     game->Shutdown();
     HvMemoryLog::WriteLine("Main: Game shutdown");
     game->Release();
@@ -236,7 +259,7 @@ int32_t RunGame(HINSTANCE instance, HINSTANCE previousInstance, char* commandLin
     r = FoundationTeardown();
     if (r != 0) return r;
     HvMemoryLog::WriteLine("Main: Leaving main");
-    return 0;
+    return exitCode;
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE previousInstance, char* commandLine, int showCommand)

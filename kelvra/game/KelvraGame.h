@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "win/WindowClass.h"
 
@@ -37,6 +38,14 @@ LRESULT GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // game folder that cannot be written still runs. RunGame calls it once the
 // working folder is set.
 void MapUserFiles();
+// The host path of the debug log this instance writes. The first running game
+// of a per-user state folder writes "Game.log" (its previous run's kept as
+// "Game.log.1"); a second one started meanwhile must not rotate that log under
+// the first, so it writes "Game-2.log" beside it (then "Game-3.log", up to 9).
+// Each claim is a lock held on "<log>.lock" until the process ends; the file
+// descriptor of the claim is kept in *lockFd (-1 when no lock could be made,
+// and then "Game.log" is used as before).
+std::string ClaimGameLog(const std::string& gameLogHostPath, int* lockFd);
 // Whether a token of the command line is "memdump" (any case).
 bool CommandLineAsksMemoryLog(const char* commandLine);
 // One pass of the loop's message draining; false once WM_QUIT was seen (the

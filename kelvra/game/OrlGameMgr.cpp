@@ -3,6 +3,7 @@
 #include "game/GameAIForces.h"
 #include "game/GameCombatServices.h"
 #include "game/GameDisplayQueries.h"
+#include "game/GameMissionEnd.h"
 #include "game/GameMissionScript.h"
 #include "game/GamePropServices.h"
 #include "game/GameScriptWorld.h"
@@ -10,11 +11,14 @@
 #include "game/GameSessionRules.h"
 
 #include "ai/OrlAIMgr.h"
+#include "core/PathMapper.h"
 #include "data/OrlDataMgr.h"
 #include "effects/OrlEffectsMgr.h"
 #include "foundation/HvConsole.h"
 #include "foundation/HvFileData.h"
+#include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"
+#include "foundation/HvLogOnce.h"
 #include "foundation/HvMemoryLog.h"
 #include "foundation/HvModsSystem.h"
 #include "foundation/HvStrMgr.h"
@@ -24,6 +28,8 @@
 #include "framework/HvGameInfoMgr.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
+#include "framework/HvGameRulesMgr.h"
+#include "framework/HvNetworkMgr.h"
 #include "framework/HvTypedValue.h"
 #include "framework/OrlConstants.h"
 #include "ui/OrlInputMgr.h"
@@ -48,6 +54,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -128,6 +138,7 @@ OrlGameMgr::~OrlGameMgr()
         const void* key = static_cast<const void*>(static_cast<OrlGameMgr*>(this));
         router->UnregisterProcessor(kMsgQuit, key);
         router->UnregisterProcessor(kMsgReturnToMenu, key);
+        router->UnregisterProcessor(kMsgReplication, key);
     }
     if (mods_ == ::GetModsSystem()) DestroyModsSystem();
     mods_ = nullptr;
@@ -334,6 +345,7 @@ int32_t OrlGameMgr::PostInitialize()
     using H = HvGameMessageHandler<OrlGameMgr>;
     router->RegisterProcessor(kMsgQuit, new H(this, &OrlGameMgr::OnQuit), 0, true);
     router->RegisterProcessor(kMsgReturnToMenu, new H(this, &OrlGameMgr::OnReturnToMenu), 0, true);
+    router->RegisterProcessor(kMsgReplication, new H(this, &OrlGameMgr::OnReplicationSwitch), 0, true);
     return 0;
 }
 
@@ -362,6 +374,14 @@ void OrlGameMgr::Update()
             *log << "OrlGameMgr::Update() not initialized!\n";
             log->Flush();
         }
+    }
+    // A mission's end goes on a frame later, once every manager has seen the
+    // after-action state (the session's result is logged from it).
+    if (endStep_ != 0) {
+        const int32_t step = endStep_;
+        endStep_ = 0;
+        if (step == 2) Stop();
+        else PostToSelf(HvGameMessage::Create(kMsgReturnToMenu));
     }
     bool stats = StatsOn();
     // The switch can be turned on after start-up; the timers are made then.
@@ -503,6 +523,37 @@ void PostStateRequest(uint32_t code)
     }
 }
 
+void ChooseOrganisation(OrlStateMgr& state)
+{
+    const HvString mission = state.GetCmdLineMission();
+    HvFileData* finder = HvFileData::Get();
+    const HvFileName path = finder ? finder->FindFile(mission) : HvFileName("");
+    std::vector<OrganisationCandidate> files;
+    const std::string folder = std::string(path.GetDrive().CStr() ? path.GetDrive().CStr() : "") +
+                               (path.GetDirectory().CStr() ? path.GetDirectory().CStr() : "");
+    if (finder && core::PathExists(path.CStr() ? path.CStr() : "")) {
+        for (const core::FolderEntry& e : core::ListMatches(folder.empty() ? "." : folder, "*.toe")) {
+            if (e.isFolder) continue;
+            std::ifstream in(core::ToHostPath(folder + e.name), std::ios::binary);
+            std::string text(4096, '\0'); // an owner is named near the top
+            in.read(text.data(), std::streamsize(text.size()));
+            text.resize(size_t(in.gcount()));
+            files.push_back({e.name, text});
+        }
+    }
+    const std::string chosen = PickOrganisation(mission.CStr() ? mission.CStr() : "", files);
+    if (chosen.empty()) {
+        HvLog::Line("OrlGameMgr: the mission ", mission, " cannot start: \"-toe\" names no organisation file and ",
+                    "none beside the mission names the local player (Owner=\"0\"); to the menu");
+        state.SetFlags(HvGameStateMgr::kFlagMission, false);
+        return;
+    }
+    HvLog::Line("OrlGameMgr: the mission ", mission, " names no organisation file (\"-toe\"); it plays with ",
+                chosen.c_str());
+    state.SetCmdLineTOE(HvFileName(chosen.c_str()));
+    state.SetFlags(HvGameStateMgr::kFlagToe, true);
+}
+
 void PostHostInfo(bool joining)
 {
     OrlOptions* options = GameOptions();
@@ -525,6 +576,11 @@ void OrlGameMgr::SelectInitialState()
         GoToMainMenu();
         return;
     }
+    // A single-player command-line mission without "-toe" gets the
+    // organisation beside it; without one it cannot start, and says why.
+    if (state->HasFlags(HvGameStateMgr::kFlagMission) && !state->HasFlags(HvGameStateMgr::kFlagToe) &&
+        !state->HasFlags(HvGameStateMgr::kFlagServer) && !state->HasFlags(HvGameStateMgr::kFlagClient))
+        ChooseOrganisation(*state);
     if (state->HasFlags(HvGameStateMgr::kFlagMission) && state->HasFlags(HvGameStateMgr::kFlagToe)) {
         PostStateRequest(kStateDirectStart);
         return;
@@ -603,4 +659,58 @@ void OrlGameMgr::OnReturnToMenu(HvGameMessage*)
 void OrlGameMgr::OnQuit(HvGameMessage*)
 {
     Stop();
+}
+
+void OrlGameMgr::OnReplicationSwitch(HvGameMessage* message)
+{
+    OrlStateMgr* state = OrlStateMgr::Existing();
+    OrlOptions* options = GameOptions();
+    HvNetworkMgr* net = HvNetworkMgr::Existing();
+    HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    if (!message || message->GetParamCount() < 1 || !message->GetParam(0)->AsBool()) return;
+    // The load is over: what it could not find, beyond the lines naming each
+    // file once, is counted in one line a kind.
+    HvLogOnce::WriteSummaries();
+    if (!state || !options || !options->recordGame || !state->IsLevel3_6() || recordingMission_) return;
+    if (!rules || !rules->IsServer() || state->HasFlags(HvGameStateMgr::kFlagReplay) || !net || net->IsRecording() ||
+        net->IsPlaying())
+        return;
+    const HvString mission = state->GetCmdLineMission();
+    const HvString name = ReplayJournalName(mission.CStr(), int64_t(std::time(nullptr)));
+    HvFileName journal;
+    journal.SetPath(name);
+    state->SetJournalOutputName(journal);
+    recordingMission_ = true;
+    PostToSelf(HvGameMessage::Create(HvGameStateMgr::kMsgBeginRecording));
+    if (net->IsRecording()) HvLog::Line("OrlGameMgr: recording the mission's replay into ", name);
+}
+
+void OrlGameMgr::OnStateChanged(HvGameMessage* message)
+{
+    HvGameMgr::OnStateChanged(message);
+    OrlStateMgr* state = OrlStateMgr::Existing();
+    if (!message || message->GetParamCount() < 2 || !state) return;
+    // Leaving the mission closes its replay journal.
+    if (recordingMission_ && HvGameStateMgr::Level3(message->GetParamU32(0)) != 6) {
+        recordingMission_ = false;
+        HvNetworkMgr* net = HvNetworkMgr::Existing();
+        if (net && net->IsRecording()) {
+            PostToSelf(HvGameMessage::Create(HvGameStateMgr::kMsgRecordingEnds));
+            HvLog::Line("OrlGameMgr: the mission's replay is written: ", state->GetJournalOutputName());
+        }
+    }
+    const MissionEndStep step = StepAtMissionEnd(message->GetParamU32(0), message->GetParamU32(1),
+                                                 state->ExitsAtMissionEnd(), state->ExitsAtMissionEnd());
+    if (step == MissionEndStep::kNone) return;
+    const OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    const bool set = rules && rules->IsResultSet();
+    HvLog::Line(MissionEndLine(set, set ? rules->GetResultCode() : 0, set ? rules->GetResultDetail() : 0,
+                               set ? rules->GetResultText().CStr() : ""));
+    if (step == MissionEndStep::kExit) {
+        exitCode_ = MissionExitCode(set, set ? rules->GetResultCode() : 0);
+        HvLog::Line("OrlGameMgr: the command line's mission has ended, exit code ", exitCode_);
+        endStep_ = 2;
+        return;
+    }
+    endStep_ = 1;
 }

@@ -17,7 +17,8 @@
 // The registry: one entry per manager, filled by Create*Managers and replaced by
 // Set; Get answers the entry (null when none).
 // Handlers: 151 stops the game (the frame loop ends after the frame), 157
-// returns to the menu. Main thread only.
+// returns to the menu; a mission's end (39 into main state 7) goes on as
+// GameMissionEnd.h says. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +67,7 @@ public:
     static constexpr uint16_t kMsgCloseScreens = 183;
     static constexpr uint16_t kMsgHostInfo = 231;
     static constexpr uint16_t kMsgStartBrowsing = 88;
+    static constexpr uint16_t kMsgReplication = 73;
     static constexpr uint32_t kStateDirectStart = 0x06011A00;
     static constexpr uint32_t kStateMultiplayerSetup = 0x03010F00;
     static constexpr uint32_t kFlagJoinClient = 0x20;
@@ -112,6 +114,11 @@ public:
     void ReturnToMenu();
     void OnReturnToMenu(HvGameMessage* message);
     void OnQuit(HvGameMessage* message);
+    void OnStateChanged(HvGameMessage* message) override;
+    // 73 (the objects replicate): the mission's replay journal begins.
+    void OnReplicationSwitch(HvGameMessage* message);
+    // The program's exit code (a mission's result with "-exit-at-end").
+    int32_t GetExitCode() const { return exitCode_; }
 
     // Runnable and object parts.
     void Update() override;
@@ -138,4 +145,7 @@ private:
     void* entries_[kEntryCount] = {};
     bool createdCore_ = false;
     bool createdGame_ = false;
+    int32_t exitCode_ = 0;
+    bool recordingMission_ = false;
+    int32_t endStep_ = 0; // at the next frame: 1 to the menu, 2 stop
 };

@@ -16,6 +16,17 @@ std::string Argument(HvParser& parser)
     return std::string(parser.GetToken(), parser.GetTokenLength());
 }
 
+// A file name typed the Linux way ("mission/yard.mis") in the Windows form
+// every other name of the game takes, so the path mapper and the data tables
+// see one spelling.
+std::string FileArgument(HvParser& parser)
+{
+    std::string name = Argument(parser);
+    for (char& c : name)
+        if (c == '/') c = '\\';
+    return name;
+}
+
 } // namespace
 
 OrlCommandLine OrlCommandLine::Parse(const char* text)
@@ -28,11 +39,11 @@ OrlCommandLine OrlCommandLine::Parse(const char* text)
     try {
         while (parser.NextToken()) {
             if (is("-mission")) {
-                out.missionName = Argument(parser);
+                out.missionName = FileArgument(parser);
                 out.flags |= HvGameStateMgr::kFlagMission;
             }
             if (is("-toe")) {
-                out.toeName = Argument(parser);
+                out.toeName = FileArgument(parser);
                 out.flags |= HvGameStateMgr::kFlagToe;
             }
             if (is("-server")) out.flags |= HvGameStateMgr::kFlagServer;
@@ -58,10 +69,11 @@ OrlCommandLine OrlCommandLine::Parse(const char* text)
                 out.flags |= HvGameStateMgr::kFlagVoxelTest;
             }
             if (is("replay")) {
-                out.replayFile = Argument(parser);
+                out.replayFile = FileArgument(parser);
                 out.flags |= HvGameStateMgr::kFlagReplay;
             }
             if (is("+stencil")) out.flags |= HvGameStateMgr::kFlagStencil;
+            if (is("-exit-at-end")) out.exitAtEnd = true;
         }
     } catch (const HvParser::ReadException&) {
         out.failed = true;

@@ -20,7 +20,10 @@
 //                     no number gives 0), w non-zero is on; flag 0x8
 //   replay <file>     the replay to play, flag 0x4
 //   +stencil          flag 0x10
+//   -exit-at-end      a command-line mission ends the program at its end,
+//                     with the mission's result code (for scripts and tests)
 //
+// The file names of -mission, -toe and replay take '\' for every '/'.
 // A keyword whose argument is missing ends the parse with an error; what was
 // stored before stays. Tokens that match nothing are ignored.
 #pragma once
@@ -41,6 +44,7 @@ struct OrlCommandLine {
     int32_t voxelSteps = 0;
     int32_t voxelLineChecks = 0;
     bool voxelWrite = false;
+    bool exitAtEnd = false;
     // True when a missing argument ended the parse.
     bool failed = false;
 

@@ -110,6 +110,9 @@ void OrlOptions::ApplyHardwarePreset(uint32_t mhz, uint64_t physicalBytes)
     levelTextureDetail = characterTextureDetail = effectTextureDetail = large ? 2 : fast ? 1 : 0;
     treeModelDetail = characterModelDetail = veryFast ? 2 : fast ? 1 : 0;
     uiTextureDetail = 2;
+    // A 32-bit back buffer where the display offers one (the device keeps a
+    // 16-bit mode where it does not): 16 bits band the sky's gradients.
+    bitDepth = fast ? 32 : 16;
 }
 
 void OrlOptions::ReadElement(const HvXMLTag& tag)

@@ -61,6 +61,8 @@ void OrlStateMgr::ParseCommandLine()
     if (line.flags & kFlagMission) missionName_ = HvFileName(line.missionName.c_str());
     if (line.flags & kFlagToe) toeName_ = HvFileName(line.toeName.c_str());
     if (line.flags & kFlagClient) connectHost_ = line.clientHost.c_str();
+    // Kept apart from the mission flag, which the mission's load takes back.
+    exitAtEnd_ = line.exitAtEnd && (line.flags & kFlagMission) != 0;
     if (line.flags & kFlagReplay) {
         HvFileName journal;
         journal.SetPath(HvString(line.replayFile.c_str()));

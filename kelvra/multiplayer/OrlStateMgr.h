@@ -46,6 +46,11 @@ public:
     // file names (the file-name type's case); empty without.
     const HvFileName& GetCmdLineMission() const { return missionName_; }
     const HvFileName& GetCmdLineTOE() const { return toeName_; }
+    // The organisation the game chose for a command-line mission that named none.
+    void SetCmdLineTOE(const HvFileName& name) { toeName_ = name; }
+    // "-exit-at-end" with "-mission": the command line's mission ends the
+    // program at its end.
+    bool ExitsAtMissionEnd() const { return exitAtEnd_; }
     HvString GetCommandLineMission() const override { return missionName_; }
     HvString GetCommandLineTOE() const override { return toeName_; }
     // The local player's record, with the options' player name and the local
@@ -263,6 +268,7 @@ private:
     HvFileName missionName_{""};
     HvFileName toeName_{""};
     bool acceptAnyVersion_ = false;
+    bool exitAtEnd_ = false;
 
     // Assignments.
     void RegisterAssignmentHandlers();

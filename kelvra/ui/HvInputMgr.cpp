@@ -6,6 +6,7 @@
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
 #include "display/HvDisplayMgr.h"
+#include "win/WindowTree.h"
 #include "ui/OrlUIMgr.h"
 
 #include <algorithm>
@@ -210,15 +211,26 @@ void HvInputMgr::CentreCursor()
 void HvInputMgr::SyncCursor()
 {
     if (!enabled_) return;
+    // The cursor lives in the back buffer's pixels; the pointer in the game
+    // window's, which a full-screen window may make larger (a 640 x 480 back
+    // buffer in a 1024 x 768 window): each is scaled to the other.
+    const int32_t w = std::max(1, ScreenWidth()), h = std::max(1, ScreenHeight());
+    int32_t windowW = w, windowH = h;
+    if (HvDisplayMgr* display = HvDisplayMgr::GetInstance()) {
+        RECT client{};
+        if (display->GetWindow() && GetClientRect(display->GetWindow(), &client) && client.right > 0 &&
+            client.bottom > 0)
+            windowW = int32_t(client.right), windowH = int32_t(client.bottom);
+    }
     HvGameStateMgr* state = HvGameStateMgr::Existing();
     if (state && state->HasFlags(0x20)) {
         int32_t x = 0, y = 0;
         device_->GetCursorPos(x, y);
-        cursorX_ = std::clamp(x, 0, std::max(0, ScreenWidth() - 1));
-        cursorY_ = std::clamp(y, 0, std::max(0, ScreenHeight() - 1));
+        cursorX_ = std::clamp(int32_t(int64_t(x) * w / windowW), 0, w - 1);
+        cursorY_ = std::clamp(int32_t(int64_t(y) * h / windowH), 0, h - 1);
         TellUI();
     } else {
-        device_->SetCursorPos(cursorX_, cursorY_);
+        device_->SetCursorPos(int32_t(int64_t(cursorX_) * windowW / w), int32_t(int64_t(cursorY_) * windowH / h));
     }
 }
 

@@ -574,6 +574,98 @@ TEST_F(OrlDisplay, TextMessagesBecomeYellowLinesAndStateSevenHidesTheHud)
     EXPECT_TRUE(display->IsHudEnabled());
 }
 
+namespace {
+
+HvGameMessage* TimedMessage(uint32_t id, const char* text, float seconds)
+{
+    HvGameMessage* m = HvGameMessage::Create(OrlDisplayMgr::kMsgTimedMessage);
+    m->AddParam(HvUInt::Create(id));
+    m->AddParam(HvStr::Create(HvString(text)));
+    m->AddParam(HvFloat::Create(seconds));
+    m->AddParam(HvBool::Create(false));
+    m->AddParam(HvBool::Create(false));
+    return m;
+}
+
+std::u16string Timed(const OrlDisplayMgr& display)
+{
+    const OrlDisplayMgr::TimedMessage* t = display.GetTimedMessage();
+    return t && t->text.GetBuffer() ? std::u16string(t->text.GetBuffer()) : u"";
+}
+
+} // namespace
+
+// The yard's three texts on the game clock: the start's line stays, the timed
+// message of timer 1 (at 5 s, for 4 s) shows until 9 s, the win's (at 14 s,
+// for the 3 s of the countdown) replaces nothing and ends with it.
+TEST_F(OrlDisplay, TimedMessagesShowForTheirSecondsOnTheGameClock)
+{
+    HvClock* clock = HvClock::GetInstance();
+    const uint32_t saved = clock->gameTimeMs;
+    auto at = [&](uint32_t ms) { clock->gameTimeMs = ms; };
+    at(0);
+    HvGameMessage* first = HvGameMessage::Create(OrlDisplayMgr::kMsgText);
+    first->AddParam(HvUInt::Create(0xFFFFFFFFu));
+    first->AddParam(HvStr::Create(HvString("Cross the yard to the exit.")));
+    env.router->PostAndRelease(first);
+    EXPECT_EQ(display->GetTimedMessage(), nullptr);
+    at(5000);
+    env.router->PostAndRelease(TimedMessage(0xFFFFFFFFu, "Keep moving: the exit is in the far corner.", 4.0f));
+    EXPECT_EQ(Timed(*display), u"Keep moving: the exit is in the far corner.");
+    at(8999);
+    EXPECT_EQ(Timed(*display), u"Keep moving: the exit is in the far corner.");
+    at(9000);
+    EXPECT_EQ(display->GetTimedMessage(), nullptr);
+    at(14000);
+    env.router->PostAndRelease(TimedMessage(0xFFFFFFFFu, "Training complete.", 3.0f));
+    EXPECT_EQ(Timed(*display), u"Training complete.");
+    // Drawn in a frame, centred, beside the start's line.
+    Log().Clear();
+    display->Render(false);
+    EXPECT_EQ(Count("<text Training complete.>"), 1u);
+    EXPECT_EQ(Count("<text Cross the yard to the exit.>"), 1u);
+    at(17000);
+    EXPECT_EQ(display->GetTimedMessage(), nullptr);
+    Log().Clear();
+    display->Render(false);
+    EXPECT_EQ(Count("<text Training complete.>"), 0u);
+    // No seconds: nothing to show; leaving the game clears a shown one.
+    env.router->PostAndRelease(TimedMessage(0xFFFFFFFFu, "Waiting for other players.", 0.0f));
+    EXPECT_EQ(display->GetTimedMessage(), nullptr);
+    env.router->PostAndRelease(TimedMessage(0xFFFFFFFFu, "Hold the door.", 60.0f));
+    EXPECT_EQ(Timed(*display), u"Hold the door.");
+    HvGameMessage* leave = HvGameMessage::Create(38);
+    leave->AddParam(HvULong::Create(3u << 24));
+    leave->AddParam(HvULong::Create(6u << 24));
+    env.router->PostAndRelease(leave);
+    EXPECT_EQ(display->GetTimedMessage(), nullptr);
+    clock->gameTimeMs = saved;
+}
+
+// A text id the string tables do not hold draws nothing (no "NULL table="
+// line), however it comes: by id, formatted into a text, or sent as a text by
+// a peer. The log names it once.
+TEST_F(OrlDisplay, TextsTheTablesDoNotHoldAreNotShown)
+{
+    const int32_t lines = display->GetMessageLineCount();
+    for (int i = 0; i < 2; ++i) {
+        HvGameMessage* m = HvGameMessage::Create(OrlDisplayMgr::kMsgText);
+        m->AddParam(HvUInt::Create(0x2600157u));
+        env.router->PostAndRelease(m);
+    }
+    for (int i = 0; i < 2; ++i) display->AddMessageLine(HvWString(u"Respawn: NULL table=String, idx=315"), HvColor::Red);
+    env.router->PostAndRelease(TimedMessage(0xFFFFFFFFu, "NULL table=String, idx=387", 3.0f));
+    EXPECT_EQ(display->GetMessageLineCount(), lines);
+    EXPECT_EQ(display->GetTimedMessage(), nullptr);
+    const std::string text = LogCapture::Text();
+    const std::string line =
+        "OrlDisplayMgr: a text the string tables do not hold is not shown: Respawn: NULL table=String, idx=315";
+    ASSERT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << "logged once";
+    display->AddMessageLine(HvWString(u"said"), HvColor::Red);
+    EXPECT_EQ(display->GetMessageLineCount(), lines + 1);
+}
+
 TEST_F(OrlDisplay, RoomRenderDataGivesEveryObjectOfASubsectionItsVariation)
 {
     IOrlDisplayMgr* api = display.get();
@@ -1001,7 +1093,8 @@ TEST_F(OrlDisplay, OutOfGameMessageShowsItsLineThenPostsMessage191)
     ASSERT_EQ(seen.Ids(), (std::vector<uint16_t>{OrlDisplayMgr::kMsgText, 191}));
     EXPECT_EQ(seen.seen[0].ints, (std::vector<uint32_t>{39846315u}));
     EXPECT_TRUE(seen.seen[1].ints.empty());
-    EXPECT_EQ(size_t(display->GetMessageLineCount()), lines + 1);
+    // No string table holds the text here: the line is not shown.
+    EXPECT_EQ(size_t(display->GetMessageLineCount()), lines);
     EXPECT_TRUE(env.net->sent.empty()) << "to the local player only";
 }
 

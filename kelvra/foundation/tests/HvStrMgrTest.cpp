@@ -1,6 +1,7 @@
 #include "foundation/HvStrMgr.h"
 
 #include "foundation/HvLog.h"
+#include "foundation/HvStringTable.h"
 
 #include "core/ByteStream.h"
 
@@ -78,6 +79,12 @@ TEST_F(StrMgrTest, LooksUpTextsByIdAndKey)
     EXPECT_EQ(W(mgr_.GetTextByKey("Hello")), u"Hallo"); // the first text of a key stays
     EXPECT_TRUE(mgr_.HasKey("Quit"));
     EXPECT_EQ(W(mgr_.GetTextByKey("Nope")), u"!find key [Nope]");
+    // The stand-in is recognised wherever it stands, and only it.
+    EXPECT_TRUE(HvStringTable::HoldsMissingText(mgr_.GetText(0xFFF00000u).GetBuffer()));
+    EXPECT_TRUE(HvStringTable::HoldsMissingText(u"Respawn: NULL table=String, idx=315 (3)"));
+    EXPECT_FALSE(HvStringTable::HoldsMissingText(mgr_.GetText(id).GetBuffer()));
+    EXPECT_FALSE(HvStringTable::HoldsMissingText(u"NULL table"));
+    EXPECT_FALSE(HvStringTable::HoldsMissingText(nullptr));
 }
 
 TEST_F(StrMgrTest, FormatsNumberedArguments)

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <clocale>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "core/PathMapper.h"
 #include "framework/HvGameDirectories.h"
 #include "GameStateTestEnv.h"
 #include "LogCapture.h"
@@ -166,6 +168,52 @@ TEST(HvOptions, DamagedFilesGiveOneLogLineAndTheDefaults)
         EXPECT_TRUE(o.Save());
         EXPECT_EQ(f.folder.Read("options.xml.damaged"), c.bytes) << c.what;
     }
+}
+
+// The player's own copy lives in the per-user config folder: a changed option
+// written at one exit is read at the next start, and a damaged copy is kept
+// aside there.
+TEST(HvOptions, TheUserConfigFolderKeepsTheOptionsAcrossARestart)
+{
+    OptionsFixture f;
+    const std::filesystem::path config = f.folder.path.string() + "-config";
+    std::filesystem::create_directories(config);
+    core::MapToUserFolder("options.xml", config.string(), false);
+    {
+        HvOptions first(&f.dirs);
+        EXPECT_TRUE(first.Load());
+        first.width = 1024;
+        first.bitDepth = 32;
+        first.SetPlayerName("Rook");
+        ASSERT_TRUE(first.Save());
+    }
+    EXPECT_FALSE(f.folder.Exists("options.xml"));
+    ASSERT_TRUE(std::filesystem::exists(config / "options.xml"));
+    {
+        LogCapture log;
+        HvOptions next(&f.dirs);
+        EXPECT_TRUE(next.Load());
+        EXPECT_EQ(LogCapture::Text().find("Could not open options file"), std::string::npos) << LogCapture::Text();
+        EXPECT_EQ(next.width, 1024);
+        EXPECT_EQ(next.bitDepth, 32);
+        EXPECT_EQ(next.playerName, "Rook");
+    }
+    {
+        std::ofstream(config / "options.xml", std::ios::binary) << "<Options/>";
+        HvFileData::DestroyGlobal();
+        HvFileData::CreateGlobal();
+        LogCapture log;
+        HvOptions damaged(&f.dirs);
+        EXPECT_FALSE(damaged.Load());
+        EXPECT_NE(LogCapture::Text().find("; kept as options.xml.damaged, using defaults\n"), std::string::npos)
+            << LogCapture::Text();
+        EXPECT_TRUE(std::filesystem::exists(config / "options.xml.damaged"));
+        EXPECT_FALSE(std::filesystem::exists(config / "options.xml"));
+        EXPECT_EQ(damaged.width, 640);
+    }
+    core::ClearUserFolders();
+    std::error_code ec;
+    std::filesystem::remove_all(config, ec);
 }
 
 TEST(HvOptions, LogLinesNameTheFileAndTheReason)

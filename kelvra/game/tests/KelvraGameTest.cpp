@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
 namespace {
 
 TEST(KelvraGameTest, MemdumpIsATokenOfItsOwnInAnyCase)
@@ -107,3 +112,27 @@ TEST(KelvraGameTest, WindowClassIsRegisteredOnce)
 }
 
 } // namespace
+
+// Two games of one per-user state folder: the first writes "Game.log", the
+// second (while the first runs) its own numbered log, so the first's is never
+// rotated under it; once the first has ended, "Game.log" is free again.
+TEST(KelvraGameTest, ASecondRunningGameWritesItsOwnNumberedLog)
+{
+    char pattern[] = "/tmp/kelvra-logclaim-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string gameLog = folder + "/Game.log";
+    int first = -1, second = -1, third = -1;
+    EXPECT_EQ(ClaimGameLog(gameLog, &first), gameLog);
+    EXPECT_GE(first, 0);
+    EXPECT_EQ(ClaimGameLog(gameLog, &second), folder + "/Game-2.log");
+    EXPECT_GE(second, 0);
+    ::close(first);
+    EXPECT_EQ(ClaimGameLog(gameLog, &third), gameLog);
+    ::close(second);
+    ::close(third);
+    // A folder where no lock can be made keeps the one log, as before.
+    int none = 0;
+    EXPECT_EQ(ClaimGameLog("/nonexistent-corvane/Game.log", &none), "/nonexistent-corvane/Game.log");
+    EXPECT_EQ(none, -1);
+    std::filesystem::remove_all(folder);
+}

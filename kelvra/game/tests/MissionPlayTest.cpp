@@ -14,12 +14,14 @@
 // to the script's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "CorvaneBuildPaths.h"
 #include "ForkedRun.h"
@@ -36,6 +38,7 @@
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvNetworkMgr.h"
 #include "framework/HvTypedValue.h"
+#include "multiplayer/OrlOptions.h"
 #include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
 #include "script/IOrlScriptWorld.h"
@@ -325,6 +328,8 @@ Replay RecordOnce()
     UseFixedStepClock();
     g_HvRandom.Seed(5);
     ScriptedInput::Clear();
+    // This run records by the toggle alone, not by the player's option.
+    if (OrlOptions* options = states->GetOptions()) options->recordGame = 0;
     states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\training.toe");
     states->ParseCommandLine();
     TheGame().SelectInitialState();
@@ -467,7 +472,32 @@ struct ScriptEnd {
     int32_t rulesResultSet = 0;
     int32_t texts = 0;          // 478 and 505 messages seen in all
     uint64_t stateHash = 0;     // the humans' positions when the mission ended
+    // What the player sees of the texts on the display, by the game clock:
+    // the timed message just after it came and 4.2 s later, the win's.
+    int32_t messageShown = 0, messageGone = 0, winShown = 0;
+    int32_t menuKind = 0;       // the state's top level a few frames after the end
+    int32_t journals = 0;       // the replay journals the run wrote (RecordGame on)
+    int32_t journalBytes = 0;   // the first one's size
 };
+
+// The replay journals in the replay folder, the newest first.
+std::vector<std::filesystem::path> ReplayJournals()
+{
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("data/save/replay", ec))
+        if (e.path().extension() == ".rpf" && e.path().filename().string().rfind("yard_", 0) == 0)
+            found.push_back(e.path());
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.filename() > b.filename(); });
+    return found;
+}
+
+std::u16string TimedText()
+{
+    const OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    const OrlDisplayMgr::TimedMessage* t = display ? display->GetTimedMessage() : nullptr;
+    return t && t->text.GetBuffer() ? std::u16string(t->text.GetBuffer()) : u"";
+}
 
 constexpr int32_t kScriptTickLimit = 700; // about 23 s
 
@@ -485,6 +515,9 @@ ScriptEnd PlayScriptOnce(uint32_t seed)
     UseFixedStepClock();
     g_HvRandom.Seed(seed);
     ScriptedInput::Clear();
+    std::error_code ec;
+    for (const auto& old : ReplayJournals()) std::filesystem::remove(old, ec);
+    if (OrlOptions* options = states->GetOptions()) options->recordGame = 1;
     states->StoreCommandLine("-mission mission\\yard.mis -toe mission\\training.toe");
     states->ParseCommandLine();
     game.SelectInitialState();
@@ -493,6 +526,10 @@ ScriptEnd PlayScriptOnce(uint32_t seed)
         for (const KeyStep& k : kKeys)
             if (k.tick == t) ScriptedInput::SetKey(k.key, k.down);
         PlayFrame();
+        if (out.messageTick >= 0 && t == out.messageTick + 1)
+            out.messageShown = TimedText() == u"Keep moving: the exit is in the far corner.";
+        if (out.messageTick >= 0 && t == out.messageTick + 127) out.messageGone = TimedText().empty();
+        if (out.winTick >= 0 && t == out.winTick + 1) out.winShown = TimedText() == u"Training complete.";
         if (out.readyAtTick < 0 && world->IsMissionReady()) out.readyAtTick = t;
         for (; seen < rec.seen.size(); ++seen) {
             const RecordedMessage& m = rec.seen[seen];
@@ -523,6 +560,39 @@ ScriptEnd PlayScriptOnce(uint32_t seed)
     out.finalKind = HvGameStateMgr::Level3(states->GetCurrentState());
     out.rulesResult = rules->GetResultCode();
     out.rulesResultSet = rules->IsResultSet() ? 1 : 0;
+    // The end leaves the after-action state for the menu by itself.
+    for (int32_t t = 0; t < 10; ++t) PlayFrame();
+    out.menuKind = HvGameStateMgr::Level3(states->GetCurrentState());
+    core::DropListingCache();
+    const std::vector<std::filesystem::path> journals = ReplayJournals();
+    out.journals = int32_t(journals.size());
+    if (!journals.empty()) out.journalBytes = int32_t(std::filesystem::file_size(journals[0], ec));
+    return out;
+}
+
+// The journal the finished mission wrote, played back in a fresh game.
+Replay PlayBackFinishedOnce()
+{
+    Replay out;
+    TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlStateMgr* states = OrlStateMgr::Existing();
+    HvNetworkMgr* net = HvNetworkMgr::Existing();
+    if (!sim || !states || !net) return out;
+    UseFixedStepClock();
+    core::DropListingCache();
+    const std::vector<std::filesystem::path> journals = ReplayJournals();
+    if (journals.empty()) return out;
+    out.journalBytes = int32_t(std::filesystem::file_size(journals[0]));
+    states->SetJournalInputName(HvFileName(journals[0].filename().string().c_str()));
+    HvGameMgr::PostToSelf(HvGameMessage::Create(HvGameStateMgr::kMsgBeginPlayback));
+    FlushMessages();
+    for (int32_t t = 0; t < 700 && (t == 0 || net->IsPlaying()); ++t) {
+        if (net->IsPlaying()) out.recording = 1, ++out.playingFrames;
+        PlayFrame();
+    }
+    out.positions = HashPositions(*sim, out.humans);
+    out.finalKind = HvGameStateMgr::Level3(states->GetCurrentState());
     return out;
 }
 
@@ -551,7 +621,26 @@ TEST(MissionPlay, TheSampleMissionsScriptShowsItsTextsAndEndsTheMissionTheSameTw
     EXPECT_EQ(first.finalKind, 7);
     EXPECT_EQ(first.rulesResultSet, 1);
     EXPECT_EQ(first.rulesResult, 1) << "the rules manager records the win";
+    // The player sees the three texts: the task stays a line, the timed
+    // message shows its 4 s on the game clock, the win's through the end's
+    // countdown; then the game goes to its menu.
+    EXPECT_EQ(first.messageShown, 1);
+    EXPECT_EQ(first.messageGone, 1);
+    EXPECT_EQ(first.winShown, 1);
+    EXPECT_EQ(first.menuKind, 3) << "the end leaves for the main menu";
+    // RecordGame on: the finished mission wrote its replay journal.
+    EXPECT_EQ(first.journals, 1);
+    EXPECT_GT(first.journalBytes, 0);
     EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0) << "the same seed gave another outcome";
+    // A fresh game plays the journal back to its end.
+    Replay played;
+    ASSERT_TRUE(RunInChild([] { return PlayBackFinishedOnce(); }, played));
+    std::printf("played back the finished mission: %d bytes, humans %d, playing %d for %d frames, kind %d\n",
+                played.journalBytes, played.humans, played.recording, played.playingFrames, played.finalKind);
+    EXPECT_EQ(played.recording, 1);
+    EXPECT_EQ(played.humans, 4);
+    EXPECT_GE(played.playingFrames, 400) << "the mission's 17 s, not the first few frames";
+    EXPECT_EQ(played.finalKind, 7) << "after action once the journal has ended";
 }
 
 // The same command-line run as a player starts it from the README (the

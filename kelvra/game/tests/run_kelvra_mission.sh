@@ -37,9 +37,17 @@ if ! grep -q "HandleLoadMission: Done loading mission" "$memlog" 2>/dev/null; th
   cat stderr.txt >&2; fail "the mission did not load"
 fi
 sleep 1 # mission frames
-# A caller's check of the running game (the window's picture, say).
+# A caller's check of the running game (the window's picture, say), tried for
+# up to 15 s: the replay journal's snapshot at the start (RecordGame) can hold
+# the first frames back on a loaded machine.
 if [ -n "${KELVRA_MISSION_PROBE:-}" ]; then
-  if ! sh -c "$KELVRA_MISSION_PROBE"; then kill -KILL "$pid" 2>/dev/null; fail "the probe failed: $KELVRA_MISSION_PROBE"; fi
+  probed=0
+  for _ in $(seq 1 30); do
+    if sh -c "$KELVRA_MISSION_PROBE"; then probed=1; break; fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  if [ "$probed" != 1 ]; then kill -KILL "$pid" 2>/dev/null; fail "the probe failed: $KELVRA_MISSION_PROBE"; fi
 fi
 kill -TERM "$pid"
 for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

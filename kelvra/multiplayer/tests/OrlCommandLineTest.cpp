@@ -44,6 +44,11 @@ TEST(OrlCommandLine, Table)
         {"-server // -client x\n -mission /* -toe t */ m02", S::kFlagServer | S::kFlagMission, "m02", "", "", "", false},
         {"voxeltest 1 2", 0, "", "", "", "", true},
         {"-mission m03 -toe", S::kFlagMission, "m03", "", "", "", true},
+        // File names typed the Linux way take the Windows form.
+        {"-mission mission/yard.mis -toe mission/a/t.toe replay save/replay/r.rpf",
+         S::kFlagMission | S::kFlagToe | S::kFlagReplay, "mission\\yard.mis", "mission\\a\\t.toe", "", "save\\replay\\r.rpf",
+         false},
+        {"-client 10.0.0.2/x", S::kFlagClient, "", "", "10.0.0.2/x", "", false},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -74,6 +79,15 @@ TEST(OrlCommandLine, VoxelTestAndPassword)
     EXPECT_FALSE(line.hasPassword);
     EXPECT_TRUE(line.password.empty());
     EXPECT_TRUE(OrlCommandLine::Parse("voxeltest 0 0 0 0 1 1 7").voxelWrite);
+}
+
+TEST(OrlCommandLine, ExitAtEnd)
+{
+    EXPECT_FALSE(OrlCommandLine::Parse("-mission m").exitAtEnd);
+    const OrlCommandLine line = OrlCommandLine::Parse("-mission m -EXIT-AT-END -toe t");
+    EXPECT_TRUE(line.exitAtEnd);
+    EXPECT_EQ(line.flags, S::kFlagMission | S::kFlagToe);
+    EXPECT_EQ(line.toeName, "t");
 }
 
 TEST(OrlCommandLine, StateManagerAppliesOnce)

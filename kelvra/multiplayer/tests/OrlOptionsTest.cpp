@@ -159,6 +159,7 @@ TEST(OrlOptions, HardwarePresets)
     EXPECT_EQ(o.levelTextureDetail, 1);
     EXPECT_EQ(o.treeModelDetail, 1);
     EXPECT_EQ(o.characterModelDetail, 1);
+    EXPECT_EQ(o.bitDepth, 32) << "a 32-bit back buffer on a machine of today";
     o.ApplyHardwarePreset(1200, 512ull << 20);
     EXPECT_EQ(o.particleDetail, 2);
     EXPECT_EQ(o.bulletHoleMax, 200);
@@ -171,6 +172,7 @@ TEST(OrlOptions, HardwarePresets)
     EXPECT_EQ(o.bulletHoleMax, 50);
     EXPECT_EQ(o.charVertexWeight, 0);
     EXPECT_EQ(o.uiTextureDetail, 2);
+    EXPECT_EQ(o.bitDepth, 16);
 }
 
 TEST(OrlOptions, GraphicsValuesAreKeptInRange)

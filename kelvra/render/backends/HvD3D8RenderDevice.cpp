@@ -173,7 +173,7 @@ bool HvD3D8RenderDevice::BuildAdapter(uint32_t ordinal, HvD3D8AdapterInfo& info)
         const HvD3D8ModeInfo& m = info.modes[i];
         if (m.width != 640 || m.height != 480) continue;
         info.currentMode = i;
-        if (Is16Bit(m.format)) break;
+        if (preferredColorBits_ == 32 ? Is32Bit(m.format) : Is16Bit(m.format)) break;
     }
     const bool desktopUsable = std::find(usable.begin(), usable.end(), desktop.Format) != usable.end();
     info.canRunWindowed = desktopUsable && (info.caps.Caps2 & D3DCAPS2_CANRENDERWINDOWED) != 0;

@@ -118,6 +118,10 @@ public:
     bool IsTextureFormatSupported(D3DFORMAT format) const;
     // The client size the window layer reports after a size change.
     void SetClientSize(uint32_t width, uint32_t height);
+    // The colour depth the first full-screen mode prefers among the 640 x 480
+    // modes (16 or 32, set before Initialize); another depth where the
+    // adapter has none of it.
+    void SetPreferredColorBits(uint32_t bits) { preferredColorBits_ = bits; }
 
     // --- read-only views for the options screen, the statistics and tests ---
     uint32_t AdapterCount() const { return adapterCount_; }
@@ -190,6 +194,7 @@ private:
     HvD3D8AdapterInfo adapters_[kMaxAdapters];
     uint32_t currentAdapter_ = 0;
     bool windowed_ = true;
+    uint32_t preferredColorBits_ = 16;
     HWND window_ = nullptr;
     RECT windowRect_, clientRect_;
     uint32_t reportedWidth_ = 640, reportedHeight_ = 480;

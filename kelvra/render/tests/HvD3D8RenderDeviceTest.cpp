@@ -147,6 +147,30 @@ TEST(HvD3D8RenderDevice, FullScreenStartsAtSixFortyAndModeChangesPickDepthFormat
     EXPECT_EQ(d->GetWidth(), 800); // the size is taken before the colour check
 }
 
+// The options' colour depth: asked for 32 bits, the first full-screen mode is
+// a 32-bit one where the adapter has one at 640 x 480 (no banding on a 24-bit
+// display).
+TEST(HvD3D8RenderDevice, APreferredThirtyTwoBitsStartsOnAThirtyTwoBitMode)
+{
+    const D3D8RecordingConfig config = D3D8RecordingConfig::Default();
+    HvD3D8RenderDevice device;
+    device.SetDirect3DFactory([config] { return CreateRecordingDirect3D8(config); });
+    device.SetPreferredColorBits(32);
+    ASSERT_TRUE(device.Initialize(nullptr, 1));
+    EXPECT_EQ(device.GetWidth(), 640);
+    EXPECT_EQ(device.GetColorBits(), 32);
+    EXPECT_NE(device.PresentParameters().BackBufferFormat, D3DFMT_R5G6B5);
+    device.Shutdown();
+
+    // Asked for 16 bits, the same adapter starts on its 16-bit mode.
+    HvD3D8RenderDevice sixteen;
+    sixteen.SetDirect3DFactory([config] { return CreateRecordingDirect3D8(config); });
+    sixteen.SetPreferredColorBits(16);
+    ASSERT_TRUE(sixteen.Initialize(nullptr, 1));
+    EXPECT_EQ(sixteen.PresentParameters().BackBufferFormat, D3DFMT_R5G6B5);
+    sixteen.Shutdown();
+}
+
 TEST(HvD3D8RenderDevice, TwentyFourDepthBitsFallBackToSixteen)
 {
     D3D8RecordingConfig config = D3D8RecordingConfig::Default();

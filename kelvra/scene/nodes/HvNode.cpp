@@ -10,6 +10,7 @@
 
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvLog.h"
+#include "foundation/HvLogOnce.h"
 #include "foundation/HvStreamIO.h"
 #include "scene/camera/HvCamera.h"
 #include "scene/geometry/HvModelCache.h"
@@ -205,8 +206,9 @@ bool HvNode::LoadModel(const HvString& model, bool white)
     HvModelCache* cache = HvModelCache::Get();
     HvGeometryNode* node = cache ? cache->Load(model, 1) : nullptr;
     if (!node) {
+        static HvLogOnce missing("HvNode: Could not load models");
         HvLog* log = HvLog::Get();
-        if (log && log->IsOpen()) {
+        if (log && log->IsOpen() && missing.First(model.CStr())) {
             *log << "HvNode: Could not load model " << (model.CStr() ? model.CStr() : "") << '\n';
             log->Flush();
         }

@@ -84,15 +84,25 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data)
     if (name.empty()) return INVALID_HANDLE_VALUE; // "folder\" names no entry, as on Windows
 
     Search search;
-    search.hostFolder = core::ToHostPath(folder);
     if (HasWildcard(name)) {
+        search.hostFolder = core::ToHostPath(folder);
         struct stat st;
         if (::stat(search.hostFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             for (const char* dot : {".", ".."})
                 if (core::WildcardMatch(name, dot)) search.matches.push_back({dot, true});
         }
+        for (auto& e : core::ListMatches(folder, name)) search.matches.push_back(std::move(e));
+    } else {
+        // One named file may live in a per-user place ("options.xml" in the
+        // config folder) while its folder stays the game folder: the whole
+        // name is mapped, and its entry looked for where it maps to.
+        const std::string host = core::ToHostPath(text);
+        const size_t slash = host.find_last_of('/');
+        search.hostFolder = slash == std::string::npos ? std::string(".")
+                            : slash == 0               ? std::string("/")
+                                                       : host.substr(0, slash);
+        search.matches = core::ListHostMatches(search.hostFolder, host.substr(slash + 1));
     }
-    for (auto& e : core::ListMatches(folder, name)) search.matches.push_back(std::move(e));
     if (search.matches.empty()) return INVALID_HANDLE_VALUE;
 
     Fill(search.hostFolder, search.matches[0], data);

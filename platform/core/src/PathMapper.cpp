@@ -698,8 +698,12 @@ bool PathExists(std::string_view windowsPath)
 
 std::vector<FolderEntry> ListMatches(std::string_view windowsFolder, std::string_view pattern)
 {
+    return ListHostMatches(Resolve(windowsFolder), pattern);
+}
+
+std::vector<FolderEntry> ListHostMatches(const std::string& host, std::string_view pattern)
+{
     std::vector<FolderEntry> out;
-    std::string host = Resolve(windowsFolder);
     auto listing = GetListing(host, true);
     bool wild = pattern.find_first_of("*?") != std::string_view::npos;
     if (!wild) {

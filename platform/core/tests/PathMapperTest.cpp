@@ -321,6 +321,16 @@ TEST_F(GameFolderTest, UserPlacesMapIntoTheirHostFolders)
     EXPECT_EQ(text, "<o/>");
     EXPECT_FALSE(fs::exists(root_ / "options.xml"));
     EXPECT_FALSE(fs::exists(user / "config" / "options.xml.tmp"));
+    // A named file is found where it maps to, with its size (the options'
+    // reader asks this before it opens the file).
+    EXPECT_EQ(Find("options.xml"), std::vector<std::string>{"options.xml"});
+    EXPECT_EQ(Find("C:\\OPTIONS.XML"), std::vector<std::string>{"options.xml"});
+    WIN32_FIND_DATA fd;
+    HANDLE h = FindFirstFile("options.xml", &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(fd.nFileSizeLow, 4u);
+    FindClose(h);
+    EXPECT_TRUE(Find("options.xml.1").empty());
     core::ClearUserFolders();
     EXPECT_EQ(core::ToHostPath("options.xml"), Host("options.xml"));
     fs::remove_all(user);
