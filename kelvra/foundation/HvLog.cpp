@@ -77,6 +77,13 @@ bool HvLog::Open(const char* fileName)
     return false;
 }
 
+bool HvLog::EndsInLineEnd()
+{
+    const std::streamoff end = buffer_.pubseekoff(0, std::ios::cur, std::ios::out);
+    const std::string_view text = buffer_.view();
+    return end > 0 && size_t(end) <= text.size() && text[size_t(end) - 1] == '\n';
+}
+
 void HvLog::Flush()
 {
     // The zero ends this message, so old text behind it from a longer earlier

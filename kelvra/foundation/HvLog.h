@@ -55,18 +55,22 @@ public:
     void SetCallback(Callback callback) { callback_ = callback; }
 
     // One line through the global log when there is one: the pieces, a line
-    // end, then Flush. A null C string inserts nothing.
+    // end unless the text already ends in one, then Flush. A null C string
+    // inserts nothing.
     template <class... Pieces>
     static void Line(const Pieces&... pieces)
     {
         HvLog* log = Get();
         if (!log) return;
         (log->Put(pieces), ...);
-        *log << '\n';
+        if (!log->EndsInLineEnd()) *log << '\n';
         log->Flush();
     }
 
 private:
+    // Whether the text inserted since the last flush ends in '\n'.
+    bool EndsInLineEnd();
+
     template <class T>
     void Put(const T& piece)
     {

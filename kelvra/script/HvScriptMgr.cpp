@@ -10,8 +10,6 @@
 namespace {
 
 constexpr uint64_t kInstructionBytes = 8;
-// Smallest block record: group, type, instruction count.
-constexpr uint64_t kMinBlockBytes = 12;
 // Smallest string record: id and length.
 constexpr uint64_t kMinStringBytes = 8;
 
@@ -94,8 +92,9 @@ void HvScriptMgr::LogRefusal(const char* what)
 bool HvScriptMgr::LoadProgram(std::istream& in)
 {
     Reset();
-    // Everything is read before anything is enabled, and a bad program is
-    // dropped whole: a partly read script must not run.
+    // Everything is read before anything is enabled, and a bad string table
+    // drops the program whole. A bad block record keeps the blocks read
+    // before it, but enables no group, so none of them can run.
     const auto refuse = [this](const char* what) {
         LogRefusal(what);
         ResetProgram();
@@ -115,12 +114,14 @@ bool HvScriptMgr::LoadProgram(std::istream& in)
     }
     uint32_t blockCount = 0;
     if (!ReadLE(in, blockCount)) return refuse("short block count");
-    if (!HvStreamHolds(in, blockCount, kMinBlockBytes)) return refuse("block count beyond the end");
+    // A count beyond the end stops at the first block that is not there;
+    // every block read takes 12 bytes or more, so the loop is bounded.
     for (uint32_t i = 0; i < blockCount; ++i) {
         Block* block = new Block;
         if (!block->Read(in, *this)) {
             delete block;
-            return refuse("bad block record");
+            LogRefusal("bad block record");
+            return false;
         }
         blocks_.push_back(block);
     }

@@ -121,7 +121,8 @@ constexpr int32_t kCaptiveBehaviour = 27;
 
 // Whether an enabled, living observer's awareness list (0 A, 1 B) holds the
 // target. List A asks a unit target's records for awareness kind 1; both lists
-// want a human of the target's company, platoon and fire team as the level needs.
+// want a human of the target's company, platoon and fire team as the level needs,
+// and list B wants a human for an object target too.
 bool Knows(const IOrlScriptWorld& w, int32_t observer, int list, int level, uint32_t target)
 {
     if (w.IsObjectDisabled(observer) || w.IsObjectDestroyed(observer)) return false;
@@ -129,7 +130,9 @@ bool Knows(const IOrlScriptWorld& w, int32_t observer, int list, int level, uint
         OrlScriptAwareness rec;
         if (!w.GetAwareness(observer, list, i, rec)) continue;
         if (level == kObjectTarget) {
-            if (rec.objectId == static_cast<int32_t>(target)) return true;
+            if (rec.objectId == static_cast<int32_t>(target) &&
+                (list == 0 || w.GetObjectKind(rec.objectId) == IOrlScriptWorld::kHuman))
+                return true;
             continue;
         }
         if (list == 0 && (rec.flags & 0x1E0u) != 0x20u) continue;
@@ -790,8 +793,8 @@ uint32_t OrlScriptMgr::FunctionResult(uint32_t id)
     }
     case 58: case 92: case 93: {
         HvString name;
-        GetScriptString(ia, name);
-        const int32_t o = world ? world->FindObjectByName(Text(name)) : -1;
+        // A missing string names nothing: its empty text would match an unnamed object.
+        const int32_t o = world && GetScriptString(ia, name) ? world->FindObjectByName(Text(name)) : -1;
         if (o == -1) return id == 93 ? kNone : 0u;
         if (id == 58) {
             const int32_t kind = world->GetObjectKind(o);

@@ -673,93 +673,130 @@ void OrlScriptMgr::Write(std::ostream& out) const
 void OrlScriptMgr::Read(std::istream& in)
 {
     Reset();
-    // Every failure leaves the stream failed (the game's load reports it) and
-    // the script empty: a half-read script must not run.
-    const auto fail = [this, &in](const char* what) {
+    // A cut or damaged form ends the read where it goes wrong: the stream is
+    // left failed (the game's load reports it) and the state read so far
+    // stays. Each field is read only when the bytes left hold it, so the read
+    // stops exactly at a cut. Only a queue that contradicts the queue counts
+    // drops the script whole: it would keep an ended block forever or delete
+    // one that still stands in the queue.
+    bool queueRead = false;
+    const auto stop = [this, &in, &queueRead](const char* what) {
         if (HvLog* log = HvLog::Get()) {
-            *log << "OrlScriptMgr::Read() - " << what << ", the saved script is refused\n";
+            *log << "OrlScriptMgr::Read() - " << what << ", the saved script is read only up to there\n";
             log->Flush();
         }
         in.setstate(std::ios::failbit);
         assignNewTimers_ = true;
-        Reset();
+        // Queue counts not yet matched by a whole queue follow the entries read.
+        if (!queueRead)
+            for (Block* block : blocks_)
+                block->queueCount = static_cast<int32_t>(std::count(runQueue_.begin(), runQueue_.end(), block));
+        IOrlScriptWorld* world = IOrlScriptWorld::Existing();
+        missionRecord_ = world ? world->GetMissionRecord() : nullptr;
+        BuildTextReferences();
     };
+    const auto holds = [&in](uint64_t bytes) { return HvStreamHolds(in, 1, bytes); };
+    const auto count = [&in, &holds](uint32_t& n) { return holds(4) && ReadLE(in, n); };
     uint32_t n = 0;
-    if (!ReadLE(in, n) || !HvStreamHolds(in, n, 8)) return fail("bad string count");
+    if (!count(n)) return stop("no string count");
     for (uint32_t i = 0; i < n; ++i) {
         int32_t id = 0;
         HvString text;
-        if (!ReadLE(in, id) || !HvString::Read(in, text)) return fail("short string");
+        if (!holds(8) || !ReadLE(in, id) || !HvString::Read(in, text)) return stop("short string");
         strings_[id] = std::move(text);
     }
-    if (!ReadLE(in, n) || !HvStreamHolds(in, n, 16)) return fail("bad block count");
+    if (!count(n)) return stop("no block count");
     std::vector<Block*> list;
     for (uint32_t i = 0; i < n; ++i) {
         Block* block = new Block;
         uint32_t queueCount = 0;
-        if (!block->Read(in, *this) || !ReadLE(in, queueCount) ||
-            ((block->triggerType == 1 || block->triggerType == 41) && !ReadLE(in, block->params[1]))) {
+        if (!block->Read(in, *this) || !holds(4) || !ReadLE(in, queueCount) ||
+            ((block->triggerType == 1 || block->triggerType == 41) && (!holds(4) || !ReadLE(in, block->params[1])))) {
             delete block;
-            return fail("bad block record");
+            return stop("bad block record");
         }
         block->queueCount = static_cast<int32_t>(queueCount);
         blocks_.push_back(block);
         list.push_back(block);
     }
-    if (!ReadLE(in, n) || !HvStreamHolds(in, n, 4)) return fail("bad group count");
+    if (!count(n)) return stop("no group count");
     for (uint32_t i = 0; i < n; ++i) {
         int32_t group = 0;
-        if (!ReadLE(in, group)) return fail("short group");
+        if (!holds(4) || !ReadLE(in, group)) return stop("short group");
         assignNewTimers_ = false;
         EnableGroup(group);
         assignNewTimers_ = true;
     }
-    if (!ReadLE(in, n) || !HvStreamHolds(in, n, 4)) return fail("bad queue length");
+    if (!count(n)) return stop("no queue length");
     std::vector<int32_t> entries(list.size(), 0);
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t position = 0;
-        if (!ReadLE(in, position)) return fail("short queue entry");
+        if (!holds(4) || !ReadLE(in, position)) return stop("short queue entry");
         if (position >= list.size()) continue;
         runQueue_.push_back(list[position]);
         ++entries[position];
     }
-    // A block's queue count must match its entries: a count above them would
-    // keep a finished block forever, one below them would delete a block that
-    // still stands in the queue.
+    queueRead = true;
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i]->queueCount != entries[i]) return fail("queue count does not match the queue");
-    if (!ReadLE(in, n) || !HvStreamHolds(in, n, 12)) return fail("bad timer count");
+        if (list[i]->queueCount != entries[i]) {
+            if (HvLog* log = HvLog::Get()) {
+                *log << "OrlScriptMgr::Read() - queue count does not match the queue, the saved script is refused\n";
+                log->Flush();
+            }
+            in.setstate(std::ios::failbit);
+            Reset();
+            return;
+        }
+    if (!count(n)) return stop("no timer count");
     for (uint32_t i = 0; i < n; ++i) {
         Timer t;
-        if (!ReadLE(in, t.id) || !ReadLE(in, t.period) || !ReadLE(in, t.due)) return fail("short timer");
+        if (!holds(12) || !ReadLE(in, t.id) || !ReadLE(in, t.period) || !ReadLE(in, t.due)) return stop("short timer");
+        // A NaN due time would stand before every later timer for ever.
+        if (!std::isfinite(t.period) || !std::isfinite(t.due)) return stop("timer time not finite");
         timers_.push_back(t);
     }
-    if (!ReadLE(in, nextBlockTimerId_) || !ReadLE(in, scriptTime_) || !ReadLE(in, nextPeriodicCheck_))
-        return fail("short times");
-    if (!ReadLE(in, n) || !HvStreamHolds(in, n, 5)) return fail("bad boolean count");
+    int32_t nextId = 0;
+    float time = 0.0f, check = 0.0f;
+    if (!holds(12) || !ReadLE(in, nextId) || !ReadLE(in, time) || !ReadLE(in, check)) return stop("short times");
+    if (!std::isfinite(time) || !std::isfinite(check)) return stop("script time not finite");
+    nextBlockTimerId_ = nextId;
+    scriptTime_ = time;
+    nextPeriodicCheck_ = check;
+    if (!count(n)) return stop("no boolean count");
     for (uint32_t i = 0; i < n; ++i) {
         int32_t id = 0;
         uint8_t v = 0;
-        if (!ReadLE(in, id) || !ReadLE(in, v)) return fail("short boolean");
+        if (!holds(5) || !ReadLE(in, id) || !ReadLE(in, v)) return stop("short boolean");
         boolVariables[id] = v != 0;
     }
-    const auto readMap = [&in, &n](auto& map) {
-        if (!ReadLE(in, n) || !HvStreamHolds(in, n, 8)) return false;
+    const auto readMap = [&in, &n, &holds, &count](auto& map) {
+        if (!count(n)) return false;
         for (uint32_t i = 0; i < n; ++i) {
             int32_t id = 0;
             typename std::remove_reference_t<decltype(map)>::mapped_type v{};
-            if (!ReadLE(in, id) || !ReadLE(in, v)) return false;
+            if (!holds(4 + sizeof v) || !ReadLE(in, id) || !ReadLE(in, v)) return false;
             map[id] = v;
         }
         return true;
     };
     if (!readMap(intVariables) || !readMap(objectVariables) || !readMap(unitVariables) || !readMap(areaAliases))
-        return fail("bad variables");
-    uint8_t flags[5] = {};
-    if (!ReadLE(in, voiceUsed[0]) || !ReadLE(in, voiceUsed[1]) || !ReadLE(in, voiceUsed[2]) || !ReadLE(in, ending) ||
-        !ReadLE(in, endingDelay) || !ReadLE(in, endKind) || !ReadLE(in, winningCompany) ||
-        !HvString::Read(in, winnerName) || !HvReadBytes(in, flags, sizeof flags))
-        return fail("short mission-end fields");
+        return stop("short variables");
+    // The mission-end fields are taken together: a part of them means nothing.
+    uint8_t voices[3] = {}, flags[5] = {};
+    uint8_t endingRead = 0;
+    float delay = 0.0f;
+    int32_t kind = 0, company = 0;
+    HvString name;
+    if (!holds(16) || !HvReadBytes(in, voices, sizeof voices) || !ReadLE(in, endingRead) || !ReadLE(in, delay) ||
+        !ReadLE(in, kind) || !ReadLE(in, company) || !HvString::Read(in, name) || !holds(sizeof flags) ||
+        !HvReadBytes(in, flags, sizeof flags))
+        return stop("short mission-end fields");
+    for (int i = 0; i < 3; ++i) voiceUsed[i] = voices[i];
+    ending = endingRead;
+    endingDelay = delay;
+    endKind = kind;
+    winningCompany = company;
+    winnerName = std::move(name);
     started_ = flags[0] != 0;
     firstUpdateDone_ = flags[1] != 0;
     eliminationDone = flags[2];

@@ -295,10 +295,9 @@ void SimHumanState::StopMotion()
 
 void SimHumanState::AddWound(uint32_t zone)
 {
-    // Bits 28 to 31 hold the count: a zone that falls there (a hit report
-    // from a peer names any byte) marks nothing, so it cannot change the count.
-    const uint32_t bit = zone % 32;
-    if (bit < 28) woundBits |= 1u << bit;
+    // Bits 28 to 31 hold the count; a zone that falls there is set like any
+    // other before the count is raised, as every peer computes it.
+    woundBits |= 1u << (zone % 32);
     uint32_t count = woundBits >> 28;
     if (count < 15) ++count;
     woundBits = (woundBits & 0x0FFFFFFFu) | (count << 28);
@@ -320,5 +319,6 @@ bool SimHumanState::IsPlausibleUpdate(const HvGameMessage* message, float dt) co
     const HvVector3 claimed{p[0], p[1], p[2]};
     if (!(position.DistanceSquared(claimed) < kPlausibleJump)) return false;
     const HvVector3 v = (claimed - position) * (1.0f / dt);
-    return std::fabs(v.x) <= kPlausibleSpeed && std::fabs(v.y) <= kPlausibleSpeed && std::fabs(v.z) <= kPlausibleSpeed;
+    // The vertical speed is not tested: falls are fast.
+    return std::fabs(v.x) <= kPlausibleSpeed && std::fabs(v.y) <= kPlausibleSpeed;
 }

@@ -567,6 +567,12 @@ bool HvPartitionGroup::Write(std::ostream& out, const HvSimRoom& room) const
     bounds_.Write(out);
     for (int32_t v = 0; voxels_ && v < VoxelCount(); ++v) {
         const HvVoxel& vox = voxels_[v];
+        // The record counts each list in 16 bits: a longer list cannot be
+        // cached, and a failed stream keeps the cache file from being written.
+        if (vox.triangles.Count() > 0xFFFF || vox.portals.Count() > 0xFFFF || vox.foliage.Count() > 0xFFFF) {
+            out.setstate(std::ios::failbit);
+            return false;
+        }
         WriteLE<uint16_t>(out, uint16_t(vox.triangles.Count()));
         for (const HvModelPolygon* t : vox.triangles) {
             const HvPolygonModel* owner = t->owner;

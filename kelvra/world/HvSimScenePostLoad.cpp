@@ -141,6 +141,7 @@ void HvSimScene::AddPortalTransitionLines(HvSimPortal* portal)
         if (d.x * line->normal.x + d.y * line->normal.y < 0.0f) line->FlipNormal();
         line->floorHeightA = fa.z > fb.z ? fa.z : fb.z;
         line->name = portal->name;
+        line->window = portal->flagW;
         line->levelA = levelA;
         line->levelB = levelB;
         AddTransitionLine(line);
@@ -173,6 +174,7 @@ bool HvSimScene::RoomForPathPoint(HvSimLevel* level)
 void HvSimScene::AddTransitionLinePathPoint(HvTransitionLine* line, HvSimLevel* level)
 {
     if (line->levelA == level && line->levelB == level) return;
+    if (line->window) return; // windows are looked through, not walked
     const HvSceneSettings& s = Settings();
     const float side = line->levelA == level ? 1.0f : -1.0f;
     HvVector3 p((line->endA.x + line->endB.x) * 0.5f + side * s.sidePointStep * line->normal.x,

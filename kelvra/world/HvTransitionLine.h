@@ -51,6 +51,10 @@ public:
     HvString name;
     int32_t index = -1;
     uint8_t ladder = 0;
+    // Made through a window (the portal's window flag): such a line gets no
+    // side path points, so no route is planned through it. Not in the cache,
+    // which keeps the side indices themselves.
+    uint8_t window = 0;
     HvVector2 endA;
     HvVector2 endB;
     float length = 0.0f;

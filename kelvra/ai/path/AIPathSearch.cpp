@@ -65,15 +65,19 @@ struct HeapAfter {
 };
 } // namespace
 
-bool AIPathSearch::WorldSight(HvSimLevel* level, const HvVector3& a, const HvVector3& b)
+bool AIPathSearch::WorldClear(HvSimLevel* level, const HvVector3& a, const HvVector3& b)
 {
     const Clearance c = GetClearance();
     uint8_t vault = 0;
-    if (HvSimScene::IsStraightPathBlocked(a, b, level, c.radius, c.height, vault, false, nullptr, true)) return false;
-    return level->LevelAcrossTransitionAt(a, b) == level;
+    return !HvSimScene::IsStraightPathBlocked(a, b, level, c.radius, c.height, vault, false, nullptr, true);
 }
 
-AIPathSearch::AIPathSearch() : sight_(&WorldSight) {}
+bool AIPathSearch::WorldSight(HvSimLevel* level, const HvVector3& a, const HvVector3& b)
+{
+    return WorldClear(level, a, b) && level->LevelAcrossTransitionAt(a, b) == level;
+}
+
+AIPathSearch::AIPathSearch() : sight_(&WorldSight), clear_(&WorldClear) {}
 
 AIPathSearch::~AIPathSearch()
 {
@@ -133,7 +137,6 @@ bool AIPathSearch::Start(const HvVector3& start, const HvVector3& goal, HvSimLev
     pathLength_ = 0.0f;
     seedIndex_ = 0;
     expansions_ = 0;
-    expansionCredit_ = 0;
     searchId_ = scene ? int32_t(++scene->searchSerialB & 0x7FFFFFFF) : 1;
     if (!goalLevel && scene) goalLevel = scene->FindLevelAtPoint(goal);
     if (!goalLevel) {
@@ -236,7 +239,7 @@ bool AIPathSearch::LevelSearch(int32_t& budget, bool& done, const HvVector3& fro
     }
     if (levelStage_ == 1) {
         BindRecords(level);
-        int32_t used = 0, seeded = 0;
+        int32_t used = 0;
         while (seedIndex_ < n && used <= budget) {
             PathFindingData* r = records_[size_t(seedIndex_)];
             r->closed = 0;
@@ -254,12 +257,8 @@ bool AIPathSearch::LevelSearch(int32_t& budget, bool& done, const HvVector3& fro
                 }
             }
             ++seedIndex_;
-            if (++seeded == kSeedPointsPerUnit) {
-                seeded = 0;
-                ++used;
-            }
+            used += kSeedUnits;
         }
-        if (seeded > 0) ++used;
         budget -= used;
         if (seedIndex_ < n) return true;
         seedIndex_ = 0;
@@ -268,15 +267,13 @@ bool AIPathSearch::LevelSearch(int32_t& budget, bool& done, const HvVector3& fro
     if (levelStage_ == 2) {
         BindRecords(level);
         do {
+            // The pick is charged as the scan of every point it stands for.
+            budget -= n;
             const int32_t best = PopBest(level);
             if (best < 0) return false;
             PathFindingData* b = records_[size_t(best)];
             b->closed = 1;
             ++expansions_;
-            if (++expansionCredit_ == kExpansionsPerUnit) {
-                expansionCredit_ = 0;
-                --budget;
-            }
             if (b->previous < -1 || b->previous >= n) {
                 HvLog::Line("PATHFINDER ERROR: Could not find pathPoint ", b->previous, " in level ", level->name);
                 return false;
@@ -289,6 +286,7 @@ bool AIPathSearch::LevelSearch(int32_t& budget, bool& done, const HvVector3& fro
                 break;
             }
             for (const HvPathLink& link : points[best].links) {
+                --budget;
                 if (link.index < 0 || link.index >= n) continue;
                 PathFindingData* r = records_[size_t(link.index)];
                 if (r->closed) continue;
@@ -466,7 +464,9 @@ LocationBehavior* AsLocation(AIBehavior* b)
     return b && b->typeIndex == LocationBehavior::kTypeIndex ? static_cast<LocationBehavior*>(b) : nullptr;
 }
 
-void SmoothJunction(AIBehaviorStack* a, AIBehaviorStack* b, AIPathSearch::SightTest sight)
+// The segment p-q crosses the junction's transition line, so it is tested
+// for walls only (clear), on p's level and on q's level.
+void SmoothJunction(AIBehaviorStack* a, AIBehaviorStack* b, AIPathSearch::SightTest clear)
 {
     if (!a || !b || !a->Head() || !b->Head()) return;
     LocationBehavior* p = AsLocation(NextToLast(a));
@@ -474,7 +474,7 @@ void SmoothJunction(AIBehaviorStack* a, AIBehaviorStack* b, AIPathSearch::SightT
     if (!AsLocation(b->Head()) || !b->Head()->next) return;
     LocationBehavior* q = AsLocation(b->Head()->next);
     if (!q || !p->targetLevel || !q->targetLevel) return;
-    if (!sight(p->targetLevel, p->target, q->target) || !sight(q->targetLevel, p->target, q->target)) return;
+    if (!clear(p->targetLevel, p->target, q->target) || !clear(q->targetLevel, p->target, q->target)) return;
     HvTransitionLine* line = nullptr;
     p->targetLevel->FindTransitionLineAt(p->target, q->target, line);
     if (!line) return;
@@ -489,7 +489,9 @@ void SmoothJunction(AIBehaviorStack* a, AIBehaviorStack* b, AIPathSearch::SightT
     const float inv = HvFastInvSqrt(len2);
     dx *= inv;
     dy *= inv;
-    HvVector3 c1(x.x - 0.5f * dx, x.y - 0.5f * dy, 0.0f), c2(x.x + 0.5f * dx, x.y + 0.5f * dy, 0.0f);
+    // The floor is looked up below the neighbouring waypoint's height: a
+    // lookup from height 0 finds no floor on a level above it.
+    HvVector3 c1(x.x - 0.5f * dx, x.y - 0.5f * dy, p->target.z), c2(x.x + 0.5f * dx, x.y + 0.5f * dy, q->target.z);
     float h1 = 0.0f, h2 = 0.0f;
     const HvFloorTriangle* t = nullptr;
     if (!p->targetLevel->GetFloorHeightAt(c1, h1, t) || !q->targetLevel->GetFloorHeightAt(c2, h2, t)) return;
@@ -505,9 +507,9 @@ void AIPathSearch::SmoothJunctions()
     const bool has0 = stacks_[0] && stacks_[0]->Head();
     const bool has1 = stacks_[1] && stacks_[1]->Head();
     const bool has2 = stacks_[2] && stacks_[2]->Head();
-    if (has0 && has1) SmoothJunction(stacks_[0], stacks_[1], sight_);
-    if (has1 && has2) SmoothJunction(stacks_[1], stacks_[2], sight_);
-    if (!has1 && has0 && has2) SmoothJunction(stacks_[0], stacks_[2], sight_);
+    if (has0 && has1) SmoothJunction(stacks_[0], stacks_[1], clear_);
+    if (has1 && has2) SmoothJunction(stacks_[1], stacks_[2], clear_);
+    if (!has1 && has0 && has2) SmoothJunction(stacks_[0], stacks_[2], clear_);
 }
 
 bool AIPathSearch::CrossLevelStep(int32_t& budget, bool& done)

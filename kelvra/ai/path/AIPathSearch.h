@@ -9,8 +9,7 @@
 //
 // The point search expands the open point of smallest g + h, ties to the
 // lowest point index, exactly as a scan of every point would, but takes it
-// from a binary heap. Its budget therefore counts work done, not points
-// scanned: see kSeedPointsPerUnit and kExpansionsPerUnit.
+// from a binary heap; the budget is charged as for the scan (kSeedUnits).
 //
 // A level's route table names its lines by their index in the scene, as the
 // world builds it.
@@ -35,21 +34,19 @@ struct PathFindingData;
 
 class AIPathSearch {
 public:
-    // Work units of the budget. A scan of every point per expansion made a
-    // 200-point search take about 100 steps of 50; with the heap a unit is
-    // about the same work whatever the level's size: seeding (a straight-path
-    // test from the start to each point) costs one unit per
-    // kSeedPointsPerUnit points, and expanding (take the best open point,
-    // test its sight of the goal, relax its links) one unit per
-    // kExpansionsPerUnit points. So a 200-point level completes in two or
-    // three steps of 50. A step expands at least one point once seeding is over.
-    static constexpr int32_t kSeedPointsPerUnit = 8;
-    static constexpr int32_t kExpansionsPerUnit = 4;
+    // Work units of the budget: seeding costs kSeedUnits a point; each pick
+    // of the best open point costs as many units as the level has points
+    // (the heap stands in for that scan), and each link relaxed one unit. A
+    // step expands at least one point once seeding is over.
+    static constexpr int32_t kSeedUnits = 2;
 
     // The straight-path test the search asks: true when a walker gets from a
     // to b on the level without leaving it. Tests may give their own.
     using SightTest = bool (*)(HvSimLevel* level, const HvVector3& a, const HvVector3& b);
     static bool WorldSight(HvSimLevel* level, const HvVector3& a, const HvVector3& b);
+    // The straight path from a to b, tested from the level on, is not
+    // blocked; it may cross into other levels. Junction smoothing asks it.
+    static bool WorldClear(HvSimLevel* level, const HvVector3& a, const HvVector3& b);
 
     AIPathSearch();
     AIPathSearch(const AIPathSearch&) = delete;
@@ -74,6 +71,7 @@ public:
     int32_t GetSearchId() const { return searchId_; }
 
     void SetSightTest(SightTest test) { sight_ = test ? test : &WorldSight; }
+    void SetClearTest(SightTest test) { clear_ = test ? test : &WorldClear; }
     // Pick the best open point by scanning every point (the reference order
     // the heap must reproduce); for tests and the benchmark's comparison.
     void SetLiteralScan(bool on) { literalScan_ = on; }
@@ -114,9 +112,9 @@ private:
     float pathLength_ = 0.0f;
 
     SightTest sight_;
+    SightTest clear_;
     bool literalScan_ = false;
     int32_t expansions_ = 0;
-    int32_t expansionCredit_ = 0; // expansions not yet charged to a unit
     // The records of the level being searched, by point index, and the open
     // points as (g + h, index) in a min-heap.
     HvSimLevel* recordsLevel_ = nullptr;

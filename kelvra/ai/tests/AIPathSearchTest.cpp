@@ -8,9 +8,11 @@
 #include "AITestSupport.h"
 #include "ai/path/AIPathSearch.h"
 #include "AIVehicleTestSupport.h"
+#include "WorldRoomsFixture.h"
 #include "foundation/HvGeometry2D.h"
 #include "foundation/HvMath.h"
 #include "world/HvPathPoint.h"
+#include "world/HvSceneSettings.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimScene.h"
 #include "world/HvTransitionLine.h"
@@ -151,12 +153,50 @@ TEST_F(PathTest, SeedingSpreadsOverSteps)
     // No point in sight of the start: seeding alone, then the failing scan.
     Walls().push_back({{-2, -1000}, {-2, 1000}});
     for (int i = 0; i < 2000; ++i) level.AddPathPoint({float(i % 40), float(i / 40), 0});
-    // A step seeds while the units used do not exceed 50: 51 units of 8
-    // points, 408 points. Four steps seed 1,632; the fifth seeds the other
-    // 368 and fails with budget left.
+    // A step seeds while the units used (2 a point) do not exceed 50: 26
+    // points. 76 steps seed 1,976; the 77th seeds the other 24 and fails.
     const Outcome o = Search(level, {-5, 0, 0}, {100, 0, 0});
     EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.steps, 5);
+    EXPECT_EQ(o.steps, 77);
+}
+
+// Sight only from the start to point 0 and from point 9 to the goal; the
+// points form a chain 0-1-...-9.
+bool ChainSight(HvSimLevel*, const HvVector3& a, const HvVector3& b)
+{
+    return (a.x == -1.0f && b.x == 0.0f && b.y == 0.0f) || (a.x == 9.0f && b.x == 100.0f);
+}
+
+TEST_F(PathTest, ExpansionCostsAScanOfEveryPointAndALinkEach)
+{
+    for (int i = 0; i < 10; ++i) level.AddPathPoint({float(i), 0, 0});
+    for (int i = 0; i + 1 < 10; ++i) Link(level, i, i + 1);
+    AIPathSearch search;
+    search.SetSightTest(&ChainSight);
+    search.Reset();
+    HvSimLevel* goalLevel = &level;
+    ASSERT_TRUE(search.Start({-1, 0, 0}, {100, 0, 0}, &level, goalLevel));
+    // Step 1: seeding 20 units, then point 0 (10 + 1 link), 1 (10 + 2) and
+    // 2 (10 + 2): 55. Step 2: points 3 to 7, 12 each. Step 3: point 8 and
+    // point 9, which sees the goal.
+    const int32_t expected[] = {3, 8, 10};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        bool done = false;
+        ASSERT_TRUE(search.Step(50, done));
+        EXPECT_EQ(search.GetExpansions(), expected[k]);
+        EXPECT_EQ(done, k == 2);
+    }
+    // A level larger than the budget still expands one point a step.
+    search.Reset();
+    for (int i = 10; i < 60; ++i) level.AddPathPoint({float(i), 50, 0});
+    ASSERT_TRUE(search.Start({-1, 0, 0}, {100, 0, 0}, &level, goalLevel));
+    bool done = false;
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(search.Step(50, done)); // 120 units of seeding, then point 0
+    EXPECT_EQ(search.GetExpansions(), 1);
+    ASSERT_TRUE(search.Step(50, done));
+    EXPECT_EQ(search.GetExpansions(), 2);
+    search.Reset();
 }
 
 TEST_F(PathTest, HeapExpandsInTheScanOrderOnRandomGraphs)
@@ -339,6 +379,61 @@ TEST_F(CrossLevelTest, LinesAtOnePlaceAreNeverJoined)
     bool done = false;
     EXPECT_FALSE(search.Step(50, done));
     search.Reset();
+}
+
+// Two rooms side by side with floors 3 m up, one level each, joined by a
+// line at x = 8 whose side points are (7, 2) and (9, 2).
+TEST(PathJunction, SmoothsWhereTheStraightWayMeetsTheLine)
+{
+    HvSceneSettings::Create();
+    {
+        worldrooms::World w;
+        mapwriter::Room a, b;
+        a.name = "0";
+        worldrooms::Floor(a.floors, 0, 0, 8, 4, 3);
+        b.name = "1";
+        worldrooms::Floor(b.floors, 8, 0, 16, 4, 3);
+        HvSimRoom* ra = w.Load(a);
+        HvSimRoom* rb = w.Load(b);
+        ASSERT_TRUE(ra && rb);
+        HvSimLevel* la = ra->GetLevel(0);
+        HvSimLevel* lb = rb->GetLevel(0);
+        ASSERT_TRUE(la && lb);
+        la->AddPathPoint({7, 2, 3});
+        lb->AddPathPoint({9, 2, 3});
+        auto* line = new HvTransitionLine(HvVector2(8, 0), HvVector2(8, 4));
+        line->levelA = la;
+        line->levelB = lb;
+        line->sideIndexA = 0;
+        line->sideIndexB = 0;
+        line->floorHeightA = 3.0f;
+        w.scene.AddTransitionLine(line);
+
+        AIPathSearch search;
+        search.Reset();
+        HvSimLevel* goalLevel = lb;
+        ASSERT_TRUE(search.Start({2, 1, 3}, {14, 3, 3}, la, goalLevel));
+        bool done = false;
+        ASSERT_TRUE(search.Step(50, done));
+        ASSERT_TRUE(done);
+        const auto s0 = Route(search.GetStack(0)), s2 = Route(search.GetStack(2));
+        ASSERT_EQ(s0.size(), 2u);
+        ASSERT_EQ(s2.size(), 2u);
+        // The way from (2, 1) to (14, 3) meets the line at (8, 2); the
+        // crossing points lie half a unit before and after it on the floor.
+        const float len = std::sqrt(12.0f * 12.0f + 2.0f * 2.0f);
+        const float dx = 12.0f / len, dy = 2.0f / len;
+        EXPECT_NEAR(s0[1].x, 8.0f - 0.5f * dx, 1e-3f);
+        EXPECT_NEAR(s0[1].y, 2.0f - 0.5f * dy, 1e-3f);
+        EXPECT_NEAR(s0[1].z, 3.0f, 1e-4f);
+        EXPECT_NEAR(s2[0].x, 8.0f + 0.5f * dx, 1e-3f);
+        EXPECT_NEAR(s2[0].y, 2.0f + 0.5f * dy, 1e-3f);
+        EXPECT_NEAR(s2[0].z, 3.0f, 1e-4f);
+        EXPECT_EQ(s0[0].x, 2.0f);
+        EXPECT_EQ(s2[1].x, 14.0f);
+        search.Reset();
+    }
+    HvSceneSettings::Destroy();
 }
 
 // ---- detour round an object

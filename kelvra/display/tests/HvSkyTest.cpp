@@ -224,8 +224,8 @@ TEST(HvSky, FogLayerRadiusFollowsTheFarPlaneAndNeverGoesNegative)
     sky.SetFogLayerRadius(100);
     EXPECT_EQ(sky.fogLayer, first) << "the same radius builds nothing";
     sky.SetFogLayerRadius(490);
+    // A rebuilt layer may take the freed one's address: its radius shows it.
     HvGeometryNode* second = sky.fogLayer;
-    EXPECT_NE(second, first);
     EXPECT_NEAR(second->positions[0].x, 490, 1e-3);
     sky.SetFogLayerRadius(490);
     EXPECT_EQ(sky.fogLayer, second);

@@ -219,3 +219,17 @@ TEST(HvLogGlobal, ExistsOnlyBetweenCreateAndDestroy)
     EXPECT_EQ(HvLog::Get(), nullptr);
     HvLog::DestroyGlobal();
 }
+
+TEST_F(HvLogTest, LineEndsATextOnceEvenWhenItEndsInALineEnd)
+{
+    HvLog::DestroyGlobal();
+    HvLog* log = HvLog::CreateGlobal();
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(log->Open(LogPath().c_str()));
+    HvLog::Line("plain ", 1);
+    HvLog::Line("ended ", 2, "\n");
+    HvLog::Line("");
+    HvLog::Line("two\n\n");
+    EXPECT_EQ(FileText(LogPath()), "plain 1\nended 2\n\ntwo\n\n");
+    HvLog::DestroyGlobal();
+}

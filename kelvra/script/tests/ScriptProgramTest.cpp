@@ -77,8 +77,9 @@ TEST(ScriptLoader, HandBuiltProgramReadsFieldsInOrder)
     EXPECT_EQ(blk->instructions[1].operand, 13u);
 }
 
-// Mission scripts come from data and mod folders: every bad program is refused
-// whole, nothing stays loaded and nothing can run.
+// Mission scripts come from data and mod folders: a bad program is refused,
+// nothing can run. A bad string table drops everything; a bad block record
+// keeps the blocks read before it, with no group enabled.
 TEST(ScriptLoader, BadProgramsAreRefusedWhole)
 {
     const Bytes good = scriptasm::AssembleBytes(R"(
@@ -91,6 +92,7 @@ TEST(ScriptLoader, BadProgramsAreRefusedWhole)
     struct Row {
         const char* what;
         Bytes bytes;
+        size_t kept = 0;
     } rows[] = {
         {"string of 512 bytes", [] {
              Bytes b = Words({1, 1, 512});
@@ -100,14 +102,16 @@ TEST(ScriptLoader, BadProgramsAreRefusedWhole)
              return b;
          }()},
         {"huge string count", Words({0xFFFFFFFF, 1, 1})},
-        {"huge block count", Words({0, 0x10000000, 0, 0, 0})},
+        {"huge block count", Words({0, 0x10000000, 0, 0, 0}), 1},
         {"trigger type 42", Words({0, 1, 0xFFFFFFFF, 42, 0})},
         {"trigger type far above 41", Words({0, 1, 0xFFFFFFFF, 0x80000000, 0})},
         {"huge instruction count", Words({0, 1, 0xFFFFFFFF, 38, 0x20000000, 1, 2})},
         {"second block truncated", [&] {
-             Bytes b = Words({0, 2, 0xFFFFFFFF, 38, 0, 0xFFFFFFFF, 38, 3, 1, 2});
+             // The first block would set variable 5 if its group were enabled.
+             Bytes b = Words({0, 2, 0xFFFFFFFF, 38, 2, 1, 5, 6, 4, 0xFFFFFFFF, 38, 3, 1, 2});
              return b;
-         }()},
+         }(),
+         1},
         {"short string text", Words({1, 1, 8, 0x41414141})},
         {"no block count", Words({0})},
     };
@@ -121,7 +125,7 @@ TEST(ScriptLoader, BadProgramsAreRefusedWhole)
     for (const Row& r : rows) {
         ScriptTestEnv env;
         EXPECT_FALSE(env.mgr->LoadCompiledScript(scriptasm::EncodeLetters(r.bytes).c_str())) << r.what;
-        EXPECT_TRUE(env.mgr->Blocks().empty()) << r.what;
+        EXPECT_EQ(env.mgr->Blocks().size(), r.kept) << r.what;
         EXPECT_TRUE(env.mgr->Strings().empty()) << r.what;
         EXPECT_TRUE(env.mgr->EnabledGroups().empty()) << r.what;
         env.mgr->Start();

@@ -1,6 +1,8 @@
 // The script's part of saved games.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "ScriptTestEnv.h"
@@ -230,16 +232,51 @@ TEST(ScriptState, HandBuiltStateReadsEveryField)
     EXPECT_EQ(Save(m), b);
 }
 
-TEST(ScriptState, DamagedStatesFailTheLoadAndLeaveNothing)
+TEST(ScriptState, ACutStateFailsTheLoadAndKeepsWhatWasRead)
 {
+    // Where each record of HandBuiltState ends.
+    constexpr size_t kString = 15, kBlock = 51, kQueue = 67, kTimer = 83, kTimes = 95, kInteger = 116;
     const Bytes good = HandBuiltState();
     for (size_t cut = 0; cut < good.size(); ++cut) {
+        SCOPED_TRACE(cut);
         ScriptTestEnv env;
-        EXPECT_FALSE(Restore(*env.mgr, good.substr(0, cut))) << "cut at " << cut;
-        EXPECT_TRUE(env.mgr->Blocks().empty());
-        EXPECT_TRUE(env.mgr->Timers().empty());
-        EXPECT_TRUE(env.mgr->RunQueueEntries().empty());
+        std::istringstream in(good.substr(0, cut));
+        env.mgr->Read(in);
+        EXPECT_TRUE(in.fail());
+        const OrlScriptMgr& m = *env.mgr;
+        EXPECT_EQ(m.Strings().size(), cut >= kString ? 1u : 0u);
+        ASSERT_EQ(m.Blocks().size(), cut >= kBlock ? 1u : 0u);
+        EXPECT_EQ(m.RunQueueEntries().size(), cut >= kQueue ? 1u : 0u);
+        // A queue count always matches the entries that were read.
+        if (cut >= kBlock) {
+            EXPECT_EQ(m.Blocks().front()->queueCount, cut >= kQueue ? 1 : 0);
+        }
+        EXPECT_EQ(m.Timers().size(), cut >= kTimer ? 1u : 0u);
+        EXPECT_FLOAT_EQ(m.GetScriptTime(), cut >= kTimes ? 6.0f : 0.0f);
+        EXPECT_EQ(m.intVariables.count(12), cut >= kInteger ? 1u : 0u);
+        EXPECT_FALSE(m.IsStarted());
     }
+}
+
+TEST(ScriptState, NonFiniteTimesEndTheRead)
+{
+    constexpr size_t kTimerDue = 79, kScriptTime = 87;
+    for (size_t at : {kTimerDue, kScriptTime}) {
+        SCOPED_TRACE(at);
+        Bytes b = HandBuiltState();
+        const float nan = std::nanf("");
+        std::memcpy(&b[at], &nan, 4);
+        ScriptTestEnv env;
+        EXPECT_FALSE(Restore(*env.mgr, b));
+        EXPECT_EQ(env.mgr->Blocks().size(), 1u);
+        EXPECT_EQ(env.mgr->Timers().size(), at == kTimerDue ? 0u : 1u);
+        EXPECT_TRUE(env.mgr->intVariables.empty());
+        EXPECT_FALSE(std::isnan(env.mgr->GetScriptTime()));
+    }
+}
+
+TEST(ScriptState, DamagedStatesFailTheLoadAndLeaveNothing)
+{
     struct Row {
         const char* what;
         Bytes bytes;

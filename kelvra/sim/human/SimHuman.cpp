@@ -1,5 +1,6 @@
 #include "sim/human/SimHuman.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -149,6 +150,10 @@ void SimHuman::ApplyCampaignWounds()
     woundCount = campaignRecord->recordValue2;
     for (uint8_t bone = 1; bone <= 21; ++bone)
         if (campaignRecord->recordBytes[bone]) currentState.AddWound(bone);
+    // The count bits hold the record's wound count, not one per marked zone: a
+    // zone wounded twice counts twice, as it did in the mission that wounded it.
+    const uint32_t count = uint32_t(std::clamp(woundCount, 0, 15));
+    currentState.woundBits = (currentState.woundBits & 0x0FFFFFFFu) | (count << 28);
 }
 
 bool SimHuman::Load(const HvFileName& actorFile, bool multiplayerActor)

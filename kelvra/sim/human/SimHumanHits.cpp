@@ -232,7 +232,8 @@ void SimHuman::BulletHit(OrlSimController* shooter, uint16_t gunId, uint32_t hit
     const bool sameCompany = shooter && shooterSoldier && shooterSoldier->GetCompanyIndex() == companyIndex;
     ISimHumanTeams* teams = ISimHumanTeams::Installed();
     if (!killed) {
-        if (teams) teams->NotifyHit(companyIndex, platoonIndex, teamIndex, memberIndex, sameCompany);
+        // A dead victim spared by the roll gets the report and nothing else.
+        if (teams && !dead) teams->NotifyHit(companyIndex, platoonIndex, teamIndex, memberIndex, sameCompany);
         SendHitReport(static_cast<uint8_t>(bone), kBullet, offset, local, deathMotion);
         return;
     }

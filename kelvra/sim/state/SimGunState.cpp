@@ -57,7 +57,16 @@ void SimGunState::Write(std::ostream& out) const
 void SimGunState::Decode(HvGameMessage* message)
 {
     if (!message || !(message->GetTimeStamp() > timeStamp)) return;
-    if (!StateParamsMatch(message, "SimGunState", {StateParam::kFloat, StateParam::kFloat})) return;
+    // An infinite angle is clamped to the gun's limits like any other; only a
+    // NaN, which names no angle, or a missing or mistyped value drops the
+    // message (StateParamsMatch logs why).
+    const HvObject* y = message->GetParam(1);
+    const HvObject* p = message->GetParam(2);
+    if (!y || !p || y->GetTypeId() != StateParam::kFloat || p->GetTypeId() != StateParam::kFloat ||
+        std::isnan(y->AsFloat()) || std::isnan(p->AsFloat())) {
+        StateParamsMatch(message, "SimGunState", {StateParam::kFloat, StateParam::kFloat});
+        return;
+    }
     timeStamp = message->GetTimeStamp();
     yaw = ClampFinite(message->GetParam(1)->AsFloat(), -kYawLimit, kYawLimit);
     pitch = ClampFinite(message->GetParam(2)->AsFloat(), -kPitchLimit, kPitchLimit);

@@ -81,14 +81,16 @@ TEST_F(HvGameObjectMgrTest, CreationFromAPeerRefusesIdsOutsideTheRangeAndClasses
 TEST_F(HvGameObjectMgrTest, CreationAtATakenIdDeletesTheOldObjectAndItsHandlers)
 {
     SimTestEnv::Create(TestObject::kClassId, 2);
-    TestObject* first = env.Object(2);
+    SimTestEnv::Send(TestObject::kMsgPoke, 2);
+    ASSERT_EQ(env.Object(2)->pokes, 1);
     LogCapture::Text().clear();
     SimTestEnv::Create(TestObject::kClassId, 2);
     EXPECT_NE(LogCapture::Text().find("Overwriting game object not marked for deletion."), std::string::npos);
     EXPECT_EQ(TestObject::live, 1);
+    // The new object may take the old one's address: its count shows it is new.
     TestObject* second = env.Object(2);
     ASSERT_NE(second, nullptr);
-    EXPECT_NE(second, first);
+    EXPECT_EQ(second->pokes, 0);
     SimTestEnv::Send(TestObject::kMsgPoke, 2);
     EXPECT_EQ(second->pokes, 1);
 

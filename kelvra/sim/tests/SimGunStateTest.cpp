@@ -58,6 +58,9 @@ TEST_F(SimGunStateTest, DecodeClampsAndIgnoresOldMessages)
         {2.0f, -1.0f, 0.0f, kYawLimit, -kPitchLimit},
         {0.1f, 0.2f, 0.0f, 0.1f, 0.2f},
         {0.1f, 0.2f, 5.0f, 0.0f, 0.0f}, // same time stamp as the record: ignored
+        // Infinite angles are clamped to the limits like any other.
+        {INFINITY, -INFINITY, 0.0f, kYawLimit, -kPitchLimit},
+        {-INFINITY, INFINITY, 0.0f, -kYawLimit, kPitchLimit},
     };
     for (const Case& c : cases) {
         SimGunState from;
@@ -74,7 +77,8 @@ TEST_F(SimGunStateTest, DecodeClampsAndIgnoresOldMessages)
     }
     SimGunState from;
     HvGameMessage* m = EncodeFrame(from, 1, 5.0f);
-    static_cast<HvFloat*>(m->GetParam(2))->value = INFINITY;
+    // A NaN names no angle: the message is dropped.
+    static_cast<HvFloat*>(m->GetParam(2))->value = NAN;
     LogCapture log;
     SimGunState g;
     g.Decode(m);

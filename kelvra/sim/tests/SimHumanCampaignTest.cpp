@@ -62,6 +62,17 @@ TEST_F(SoldierCampaignTest, TheTeamsSoldierWithTheSameActorFileIsTheCampaignReco
     EXPECT_TRUE(h.IsWoundedInZone(7));
     EXPECT_TRUE(h.IsWoundedInZone(15));
     EXPECT_FALSE(h.IsWoundedInZone(3));
+    EXPECT_EQ(h.currentState.woundBits >> 28, 2u);
+}
+
+TEST_F(SoldierCampaignTest, TheWoundCountBitsHoldTheRecordsCountNotTheMarkedZones)
+{
+    // Three wounds, two of them in the head: two zones marked, a count of 3
+    // for the fall damage's wound factor.
+    state->currentTeam.members[1].recordValue2 = 3;
+    SimHuman h(HvString("c"));
+    ASSERT_TRUE(h.Load(HvFileName("single.atr"), false)) << DataGameFolder::LogText();
+    EXPECT_EQ(h.currentState.woundBits, (3u << 28) | (1u << 7) | (1u << 15));
 }
 
 TEST_F(SoldierCampaignTest, OutsideACampaignOrWithoutAMatchTheCatalogueRecordServes)

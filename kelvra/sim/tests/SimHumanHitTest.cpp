@@ -242,4 +242,13 @@ TEST_F(SoldierHitTest, KillsCreditTheShooterOnce)
     EXPECT_EQ(LastFlags(), uint32_t(kBullet));
     EXPECT_EQ(enemy->shooterDataA.hits, 2);
     EXPECT_EQ(teams.notes, (std::vector<std::string>{"hit 1"}));
+
+    // Spared by the roll while dead: the report and nothing else.
+    teams.notes.clear();
+    human->currentState.deathTime = 1.0f;
+    Shoot(Gun("armour.gun"), 7, enemy);
+    EXPECT_EQ(LastFlags(), uint32_t(kBullet));
+    EXPECT_EQ(enemy->shooterDataA.hits, 2);
+    EXPECT_TRUE(teams.notes.empty());
+    human->currentState.deathTime = FLT_MAX;
 }

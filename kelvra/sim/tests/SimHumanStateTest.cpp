@@ -346,10 +346,17 @@ TEST_F(SimHumanStateTest, WoundsDeathAndAngles)
     SimHumanState w;
     w.AddWound(33); // zone 33 is bit 1
     EXPECT_EQ(w.woundBits, 0x10000002u);
-    // A zone on a count bit marks nothing: the count only rises by one.
+    // A zone on a count bit is set first, then the count rises by one.
+    SimHumanState one;
+    one.AddWound(28);
+    EXPECT_EQ(one.woundBits, 0x20000000u);
     SimHumanState c;
-    for (uint32_t zone : {28u, 29u, 30u, 31u, 63u}) c.AddWound(zone);
-    EXPECT_EQ(c.woundBits, 0x50000000u);
+    const uint32_t after[] = {0x20000000u, 0x30000000u, 0x80000000u, 0x90000000u, 0xA0000000u};
+    const uint32_t zones[] = {28u, 29u, 30u, 31u, 63u};
+    for (int k = 0; k < 5; ++k) {
+        c.AddWound(zones[k]);
+        EXPECT_EQ(c.woundBits, after[k]) << zones[k];
+    }
 
     env.clock->gameTime = 4.0f;
     s.MarkDead();
@@ -416,7 +423,8 @@ TEST_F(SimHumanStateTest, PlausibilityRefusals)
         {"dt NaN", {0.0f, 0.0f, 0.0f}, nan, 0.0f, false},
         {"a jump of exactly the square root of 15", {std::sqrt(15.0f), 0.0f, 0.0f}, 1.0f, 0.0f, false},
         {"too fast along x", {3.0f, 0.0f, 0.0f}, 0.04f, 0.0f, false},
-        {"too fast upwards", {0.0f, 0.0f, 3.0f}, 0.04f, 0.0f, false},
+        {"fast upwards: the vertical speed is not tested", {0.0f, 0.0f, 3.0f}, 0.04f, 0.0f, true},
+        {"a fast fall", {0.0f, 0.0f, -3.5f}, 0.01f, 0.0f, true},
         {"just fast enough", {0.0f, 0.0f, 3.0f}, 0.05f, 0.0f, true},
         {"not newer than the record: not checked", {50.0f, 0.0f, 0.0f}, 1.0f, 5.0f, true},
     };

@@ -147,6 +147,28 @@ TEST(HvPartitionGroupTest, OversizedCountsAreRefusedNeverAllocated)
     }
 }
 
+TEST(HvPartitionGroupTest, AVoxelListLongerThanSixteenBitsCountIsNotCached)
+{
+    World w;
+    mapwriter::Room r;
+    r.name = "0";
+    Floor(r.floors, 0, 0, 4, 4, 0);
+    HvSimRoom* room = w.Load(r);
+    HvVoxel* v = room->partition->VoxelAt(0, 0, 0);
+    ASSERT_TRUE(v->portals.SetSize(0xFFFF));
+    for (uint16_t& p : v->portals) p = 0;
+    {
+        std::ostringstream out;
+        EXPECT_TRUE(room->WriteCachePartition(out)); // 65,535 still fits
+    }
+    ASSERT_TRUE(v->portals.SetSize(0x10000));
+    v->portals[0xFFFF] = 0;
+    std::ostringstream out;
+    EXPECT_FALSE(room->WriteCachePartition(out));
+    EXPECT_TRUE(out.fail());
+    v->portals.SetSize(0);
+}
+
 TEST(HvLevelGridTest, LayoutAndFloorBelow)
 {
     World w;

@@ -274,6 +274,25 @@ TEST(HvSimScenePostLoadTest, PortalPiecesFollowTheOpeningsLength)
     }
 }
 
+TEST(HvSimScenePostLoadTest, AWindowGetsALineButNoSidePoints)
+{
+    Settings settings;
+    // "w1" is a window (a "w", no "d"); "door1" is walked.
+    for (const char* tag : {"door1", "w1"}) {
+        SCOPED_TRACE(tag);
+        LoaderRig rig;
+        OrlMAPLoader loader;
+        HvSimScene* scene = LoadWritten(rig, loader, TwoRooms(4, tag));
+        ASSERT_NE(scene, nullptr);
+        scene->PostLoadChecks();
+        ASSERT_EQ(scene->transitionLines.Count(), 1);
+        const HvTransitionLine* l = scene->transitionLines[0];
+        const bool walked = std::strcmp(tag, "door1") == 0;
+        EXPECT_EQ(l->sideIndexA >= 0, walked);
+        EXPECT_EQ(l->sideIndexB >= 0, walked);
+    }
+}
+
 TEST(HvSimScenePostLoadTest, PortalWithoutFloorOnOneSideGetsNoLine)
 {
     Settings settings;

@@ -22,8 +22,11 @@ TEST(SimTickAllocationTest, IdleTicksAndRoutedMessagesDoNotAllocate)
     EXPECT_EQ(IdleVehicle::runs, 6400u);
     EXPECT_EQ(tick.env.Object(64)->pokes, 100);
     EXPECT_EQ(allocations, 0u);
-    // The counter counts.
+    // The counter counts. The pointer leaves through a volatile, so the
+    // optimiser cannot drop the allocation.
+    static int* volatile kept = nullptr;
     const uint64_t mark = BenchAllocationCount();
-    delete new int(1);
+    kept = new int(1);
+    delete kept;
     EXPECT_EQ(BenchAllocationCount(), mark + 1);
 }
