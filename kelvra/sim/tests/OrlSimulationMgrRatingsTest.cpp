@@ -192,6 +192,24 @@ TEST_F(RatingsTest, TheFirstLeaderOfTheHighestLevelStays)
     EXPECT_EQ(s->leaderCache, s); // the soldier itself is a candidate like any other
 }
 
+// A deleted leader leaves no pointer behind: the next rating looks again
+// (it read the freed soldier before).
+TEST_F(RatingsTest, ADeletedLeaderIsNotReadAgain)
+{
+    SimHuman* leader = Soldier(1, 3, 3, 6);
+    SimHuman* s = Soldier(2, 5, 1, 1);
+    List(leader);
+    List(s);
+    rules.members = {1, 2};
+    EXPECT_FLOAT_EQ(sim->GetLeaderBonus(*s), 6 * 0.33333334f);
+    ASSERT_EQ(s->leaderCache, leader);
+    listed.erase(listed.begin());
+    sim->UnregisterController(leader);
+    env.objects->DeleteGameObject(1);
+    EXPECT_EQ(s->leaderCache, nullptr);
+    EXPECT_FLOAT_EQ(sim->GetLeaderBonus(*s), 1 * 0.33333334f) << "the soldier itself leads now";
+}
+
 TEST_F(RatingsTest, AwardsByDifficultyAndCampaign)
 {
     SimHuman* a = Soldier(1, 1, 1, 1);
