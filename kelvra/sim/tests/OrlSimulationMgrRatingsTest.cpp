@@ -14,6 +14,7 @@
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameStateMgr.h"
+#include "framework/HvTypedValue.h"
 #include "framework/OrlMessageMgr.h"
 #include "sim/ISimRatingRules.h"
 #include "sim/OrlSimulationMgr.h"
@@ -205,7 +206,12 @@ TEST_F(RatingsTest, ADeletedLeaderIsNotReadAgain)
     ASSERT_EQ(s->leaderCache, leader);
     listed.erase(listed.begin());
     sim->UnregisterController(leader);
-    env.objects->DeleteGameObject(1);
+    // Deleted at once (76, as the server's own), with its last reference.
+    HvGameMessage* gone = HvGameMessage::Create(HvGameObjectMgr::kMsgDeleteNow);
+    gone->AddParam(HvLong::Create(1));
+    OrlMessageMgr::GetInstance()->Dispatch(gone, false);
+    gone->Release();
+    ASSERT_EQ(env.objects->GetGameObject(1), nullptr);
     EXPECT_EQ(s->leaderCache, nullptr);
     EXPECT_FLOAT_EQ(sim->GetLeaderBonus(*s), 1 * 0.33333334f) << "the soldier itself leads now";
 }
