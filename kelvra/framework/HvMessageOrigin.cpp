@@ -41,6 +41,13 @@ const Group kGroups[] = {
      {22,  23,  32,  33,  34,  35,  36,  69,  71,  72,  73,  76,  100, 116, 117, 118, 119, 120, 122, 137, 138,
       139, 140, 149, 241, 254, 256, 258, 259, 283, 285, 296, 305, 307, 318, 343, 360, 361, 363, 364, 365, 366,
       367, 368, 369, 370, 372, 373, 374, 375, 382, 383, 385, 411, 430, 443}},
+    // ... and what the server sends a joined client in the lobby and in
+    // play: the mission's messages and texts (109), weather and environment
+    // (113, 115, 380, 381), the mission running (171), kits (198), the
+    // rules' and script's notices to the players and the mission's end (98,
+    // 123, 212, 297, 319, 376, 379, 398, 401, 454, 478, 505).
+    {{kServerToPeers, 0},
+     {98, 109, 113, 115, 123, 171, 198, 212, 297, 319, 376, 379, 380, 381, 398, 401, 454, 478, 505}},
     // The settings protocol: the server's answers go to every peer.
     {{kServerToPeers, 0},
      {128, 131, 133, 141, 142, 143, 144, 145, 234, 236, 238, 240, 242, 244, 246, 248, 250, 252, 261, 263, 265, 267,
@@ -51,11 +58,11 @@ const Group kGroups[] = {
       278, 282, 284, 288, 290, 292, 298, 299, 301, 308, 313, 315, 320, 322, 324, 384}},
     // A player asks for itself: control (21), observing (31).
     {{kForItself, 0}, {21, 31}},
-    // About the sender's own object (parameter 0): the human and vehicle
-    // states (327, 332), shots fired (386), trigger and reload (414, 415), a
+    // About the sender's own object (parameter 0): the objects' states (327
+    // a human's, 332 a vehicle's, 329, 334, 339, 347), shots fired (386), trigger and reload (414, 415), a
     // projectile launched (416), magazine and fire mode (412, 413), an
     // operate request of its soldier (422).
-    {{kOwnObject, 0}, {327, 332, 386, 412, 413, 414, 415, 416, 422}},
+    {{kOwnObject, 0}, {327, 329, 332, 334, 339, 347, 386, 412, 413, 414, 415, 416, 422}},
     // Between players: chat lines (89, 91), synch request, reply and outcome
     // (95-97; a group's master may be any player).
     {{kRelayable, 0}, {89, 91, 95, 96, 97}},
@@ -170,6 +177,15 @@ bool NoteRefusal(uint16_t id, uint8_t sender, Verdict verdict, double now)
     r.windowStart = now; // one disconnection per burst
     r.inWindow = 0;
     return true;
+}
+
+void NoteUnsent(uint16_t id)
+{
+    static std::array<bool, kLastId + 2> logged{};
+    bool& once = logged[id <= kLastId ? id : kLastId + 1];
+    if (once) return;
+    once = true;
+    HvLog::Line("[NETWORKING] Not sent: game message ", static_cast<int32_t>(id), " is not a client's to send");
 }
 
 void ResetRefusals() { g_refusals.fill(SenderRecord{}); }

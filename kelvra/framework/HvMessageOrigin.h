@@ -79,6 +79,9 @@ inline bool ClientMaySend(uint16_t gameMessageId)
     return o != kLocalOnly && o != kServerToPeers;
 }
 
+// A client logs once per id what it keeps back.
+void NoteUnsent(uint16_t gameMessageId);
+
 // Refusals per sender: the first of a burst is logged with the sender and the
 // id, then at most one line a second; a sender that breaks the rules
 // kDisconnectAfter times within kWindowSeconds is to be disconnected (true).

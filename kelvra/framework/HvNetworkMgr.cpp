@@ -326,7 +326,10 @@ void HvNetworkMgr::SendGameMessage(HvGameMessage* m, bool flush)
     }
     if (mUserConnection && m->GetRecipients() != 0 && !mUserConnection->IsStopping()) {
         if (!server) {
-            if (HvMessageOrigin::ClientMaySend(m->GetId())) mUserConnection->SendCarrier(object, 1, true);
+            if (HvMessageOrigin::ClientMaySend(m->GetId()))
+                mUserConnection->SendCarrier(object, 1, true);
+            else
+                HvMessageOrigin::NoteUnsent(m->GetId());
         } else {
             mUserConnection->SendCarrier(object, m->GetRecipients(), !carrier->SendsUnreliably());
             if (flush) Flush();
