@@ -1,87 +1,120 @@
 #include "framework/HvMessageOrigin.h"
 
+#include <array>
+#include <initializer_list>
+
+#include "foundation/HvLog.h"
+#include "framework/HvGameMessage.h"
+
 namespace HvMessageOrigin {
 
 namespace {
 
-struct Entry {
-    uint16_t id;
-    Origin origin;
+struct Group {
+    Rule rule;
+    std::initializer_list<uint16_t> ids;
 };
 
-// The one table. Reasons, by group:
-// - local only: the network manager's own hooks and notices (38 mode, 39
-//   transport, 125 reset, 50/51 recording, 55-58 playback, 81 drop of a silent
-//   player, 90 chat shown here, 92/93 connection lost, 94 synch start, 99
-//   password prompt, 101 a joined client's data request, posted by the
-//   server to itself) and the transport's success and failure notices 348-357;
-// - from the server only: the user records and tags (137-140), the recipient
-//   masks and assignments (100, 149, 241, 254, 256, 258, 283, 285, 296, 305,
-//   307, 318, 343, 385), the host's game information (259),
-//   the game's state changes (32-35, 122), and the data transfer a client
-//   files as its own tables (360, 361, 363-368, 370, 372-375, 382), the
-//   shooter table (369) and a mission selection (383: the server's rules
-//   manager checks who may choose one before it posts it);
-// - everything else (the chat lines 89-91, synch request, reply and outcome
-//   95-97, the players' own traffic) is relayable;
-// - the settings protocol: the requests (127, 132, 233-324, 384) are only a
-//   client's to the server, the server's answers (128-145, 234-325) only the
-//   server's.
-constexpr Entry kTable[] = {
-    {32, kServerToPeers},  {33, kServerToPeers},  {34, kServerToPeers},  {35, kServerToPeers},
-    {38, kLocalOnly},      {39, kLocalOnly},      {50, kLocalOnly},      {51, kLocalOnly},
-    {55, kLocalOnly},      {56, kLocalOnly},      {57, kLocalOnly},      {58, kLocalOnly},
-    {81, kLocalOnly},      {92, kLocalOnly},
-    {93, kLocalOnly},      {94, kLocalOnly},      {99, kLocalOnly},      {100, kServerToPeers},
-    {101, kLocalOnly},
-    {122, kServerToPeers}, {125, kLocalOnly},     {137, kServerToPeers}, {138, kServerToPeers},
-    {139, kServerToPeers}, {140, kServerToPeers}, {149, kServerToPeers}, {241, kServerToPeers},
-    {254, kServerToPeers}, {256, kServerToPeers},  {258, kServerToPeers},  {259, kServerToPeers},
-    {283, kServerToPeers}, {285, kServerToPeers},  {296, kServerToPeers}, {305, kServerToPeers}, {307, kServerToPeers},
-    {318, kServerToPeers}, {343, kServerToPeers}, {348, kLocalOnly},     {349, kLocalOnly},
-    {350, kLocalOnly},     {351, kLocalOnly},     {354, kLocalOnly},     {355, kLocalOnly},
-    {356, kLocalOnly},     {357, kLocalOnly},     {360, kServerToPeers}, {361, kServerToPeers},
-    {363, kServerToPeers}, {364, kServerToPeers}, {365, kServerToPeers}, {366, kServerToPeers},
-    {367, kServerToPeers}, {368, kServerToPeers}, {369, kServerToPeers}, {370, kServerToPeers}, {372, kServerToPeers},
-    {373, kServerToPeers}, {374, kServerToPeers}, {375, kServerToPeers}, {382, kServerToPeers},
-    {383, kServerToPeers}, {385, kServerToPeers},
-    // The authoritative simulation's reports: the server alone posts the
-    // platoon-leader return (22), hit reports (411), a fled soldier (430)
-    // and a vehicle's hit result (443); a kill report (451) goes to the
-    // server's own rules manager and never travels.
-    {22, kServerToPeers},  {411, kServerToPeers}, {430, kServerToPeers}, {443, kServerToPeers},
-    {451, kLocalOnly},
-    // The settings protocol: requests go to the server, its answers to every peer.
-    {127, kClientToServer},  {128, kServerToPeers},  {131, kServerToPeers},  {132, kClientToServer},
-    {133, kServerToPeers},  {141, kServerToPeers},  {142, kServerToPeers},  {143, kServerToPeers},
-    {144, kServerToPeers},  {145, kServerToPeers},  {233, kClientToServer},  {234, kServerToPeers},
-    {235, kClientToServer},  {236, kServerToPeers},  {237, kClientToServer},  {238, kServerToPeers},
-    {240, kServerToPeers},  {242, kServerToPeers},  {243, kClientToServer},  {244, kServerToPeers},
-    {245, kClientToServer},  {246, kServerToPeers},  {247, kClientToServer},  {248, kServerToPeers},
-    {249, kClientToServer},  {250, kServerToPeers},  {251, kClientToServer},  {252, kServerToPeers},
-    {253, kClientToServer},  {255, kClientToServer},  {257, kClientToServer},  {260, kClientToServer},
-    {261, kServerToPeers},  {262, kClientToServer},  {263, kServerToPeers},  {264, kClientToServer},
-    {265, kServerToPeers},  {266, kClientToServer},  {267, kServerToPeers},  {268, kClientToServer},
-    {269, kServerToPeers},  {270, kClientToServer},  {271, kServerToPeers},  {272, kClientToServer},
-    {273, kServerToPeers},  {274, kClientToServer},  {275, kServerToPeers},  {276, kClientToServer},
-    {277, kServerToPeers},  {278, kClientToServer},  {279, kServerToPeers},  {282, kClientToServer},
-    {284, kClientToServer},  {288, kClientToServer},  {289, kServerToPeers},  {290, kClientToServer},
-    {291, kServerToPeers},  {292, kClientToServer},  {293, kServerToPeers},  {298, kClientToServer},
-    {299, kClientToServer},  {300, kServerToPeers},  {301, kClientToServer},  {302, kServerToPeers},
-    {303, kServerToPeers},  {304, kServerToPeers},  {308, kClientToServer},  {309, kServerToPeers},
-    {310, kServerToPeers},  {311, kServerToPeers},  {312, kServerToPeers},  {313, kClientToServer},
-    {314, kServerToPeers},  {315, kClientToServer},  {316, kServerToPeers},  {320, kClientToServer},
-    {321, kServerToPeers},  {322, kClientToServer},  {323, kServerToPeers},  {324, kClientToServer},
-    {325, kServerToPeers},  {384, kClientToServer},
+// The one table, by group. An id in no group is local only.
+const Group kGroups[] = {
+    // Local only: the network manager's own hooks and notices (38 mode, 39
+    // transport, 125 reset, 50/51 recording, 55-58 playback, 81 drop of a
+    // silent player, 90 chat shown here, 92/93 connection lost, 94 synch
+    // start, 99 password prompt, 101 a joined client's data request, posted
+    // by the server to itself), the transport's notices 348-357, the kill
+    // report 451 for the server's own rules manager; and what acts on this
+    // machine alone: 37 a state request, 47 and 63 replay recording, 52 a
+    // journal playback, 111 a screenshot, 151 quit, 157 back to the menu.
+    {{kLocalOnly, 0}, {37, 38, 39, 47, 50, 51, 52, 55, 56, 57, 58, 63, 81, 90, 92, 93, 94, 99, 101, 111, 125, 151,
+                       157, 348, 349, 350, 351, 354, 355, 356, 357, 451}},
+    // From the server only: the game's state changes (32-36, 122), the user
+    // records and tags (137-140), the recipient masks and assignments, the
+    // host's game information (259), the mission chain (116-120: mission,
+    // environment, map), the data tables a client files as its own (360,
+    // 361, 363-375, 382) and a mission selection (383), object creation,
+    // ownership, replication and deletion (69, 71, 72, 73, 76), control
+    // assignments and view subjects (22, 23), and the authoritative
+    // simulation's outcomes: hit reports 411 (a client's own soldier is hurt
+    // by the server's report too), a fled soldier (430) and a vehicle's hit
+    // result (443).
+    {{kServerToPeers, 0},
+     {22,  23,  32,  33,  34,  35,  36,  69,  71,  72,  73,  76,  100, 116, 117, 118, 119, 120, 122, 137, 138,
+      139, 140, 149, 241, 254, 256, 258, 259, 283, 285, 296, 305, 307, 318, 343, 360, 361, 363, 364, 365, 366,
+      367, 368, 369, 370, 372, 373, 374, 375, 382, 383, 385, 411, 430, 443}},
+    // ... and what the server sends a joined client in the lobby and in
+    // play: the mission's messages and texts (109), weather and environment
+    // (113, 115, 380, 381), the mission running (171), kits (198), the
+    // rules' and script's notices to the players and the mission's end (98,
+    // 123, 212, 297, 319, 376, 379, 398, 401, 454, 478, 505).
+    {{kServerToPeers, 0},
+     {98, 109, 113, 115, 123, 171, 198, 212, 297, 319, 376, 379, 380, 381, 398, 401, 454, 478, 505}},
+    // The settings protocol: the server's answers go to every peer.
+    {{kServerToPeers, 0},
+     {128, 131, 133, 141, 142, 143, 144, 145, 234, 236, 238, 240, 242, 244, 246, 248, 250, 252, 261, 263, 265, 267,
+      269, 271, 273, 275, 277, 279, 289, 291, 293, 300, 302, 303, 304, 309, 310, 311, 312, 314, 316, 321, 323, 325}},
+    // ... and the requests go to the server alone.
+    {{kClientToServer, 0},
+     {127, 132, 233, 235, 253, 237, 243, 245, 247, 249, 251, 255, 257, 260, 262, 264, 266, 268, 270, 272, 274, 276,
+      278, 282, 284, 288, 290, 292, 298, 299, 301, 308, 313, 315, 320, 322, 324, 384}},
+    // A player asks for itself: control (21), observing (31).
+    {{kForItself, 0}, {21, 31}},
+    // About the sender's own object (parameter 0): the objects' states (327
+    // a human's, 332 a vehicle's, 329, 334, 339, 347), shots fired (386), trigger and reload (414, 415), a
+    // projectile launched (416), magazine and fire mode (412, 413), an
+    // operate request of its soldier (422).
+    {{kOwnObject, 0}, {327, 329, 332, 334, 339, 347, 386, 412, 413, 414, 415, 416, 422}},
+    // Between players: chat lines (89, 91), synch request, reply and outcome
+    // (95-97; a group's master may be any player).
+    {{kRelayable, 0}, {89, 91, 95, 96, 97}},
+    // The map check (148): each client checks its map against the server's
+    // and the server each client's; a forwarded one would tell a client the
+    // server's map differs, and it would leave.
+    {{kWithServer, 0}, {148}},
 };
+
+using Table = std::array<Rule, kLastId + 1>;
+
+Table Build()
+{
+    Table t{};
+    for (const Group& g : kGroups)
+        for (uint16_t id : g.ids)
+            if (id <= kLastId) t[id] = g.rule;
+    return t;
+}
+
+const Table& TheTable()
+{
+    static const Table table = Build();
+    return table;
+}
+
+OwnerLookup g_owner = nullptr;
+
+struct SenderRecord {
+    double windowStart = -1.0e9;
+    int32_t inWindow = 0;
+    double lastLine = -1.0e9;
+    int32_t unlogged = 0;
+};
+std::array<SenderRecord, 256> g_refusals{};
+
+const char* Why(Verdict v)
+{
+    switch (v) {
+    case kWrongOrigin: return "not accepted from that sender";
+    case kNotForItself: return "names another player";
+    case kNotItsObject: return "names an object that is not the sender's";
+    case kAccepted: break;
+    }
+    return "";
+}
 
 } // namespace
 
-Origin Of(uint16_t id)
+Rule RuleOf(uint16_t id)
 {
-    for (const Entry& e : kTable)
-        if (e.id == id) return e.origin;
-    return kRelayable;
+    return id <= kLastId ? TheTable()[id] : Rule{};
 }
 
 bool Accepts(uint16_t id, bool localIsServer, bool fromServer)
@@ -90,9 +123,71 @@ bool Accepts(uint16_t id, bool localIsServer, bool fromServer)
     case kLocalOnly: return false;
     case kServerToPeers: return !localIsServer && fromServer;
     case kClientToServer: return localIsServer && !fromServer;
-    case kRelayable: return true;
+    case kRelayable:
+    case kOwnObject:
+    case kForItself: return true;
+    case kWithServer: return localIsServer != fromServer;
     }
     return false;
 }
+
+Verdict Check(const HvGameMessage& m, uint8_t sender, bool localIsServer, bool fromServer)
+{
+    const Rule rule = RuleOf(m.GetId());
+    if (!Accepts(m.GetId(), localIsServer, fromServer)) return kWrongOrigin;
+    if (!localIsServer || fromServer) return kAccepted;
+    const HvObject* p = m.GetParam(rule.param);
+    switch (rule.origin) {
+    case kForItself:
+        return p && static_cast<uint8_t>(p->AsChar()) == sender ? kAccepted : kNotForItself;
+    case kOwnObject: {
+        const int32_t owner = p && g_owner ? g_owner(p->AsLong()) : -1;
+        return owner >= 0 && static_cast<uint8_t>(owner) == sender ? kAccepted : kNotItsObject;
+    }
+    default:
+        return kAccepted;
+    }
+}
+
+void SetOwnerLookup(OwnerLookup lookup) { g_owner = lookup; }
+OwnerLookup GetOwnerLookup() { return g_owner; }
+
+bool NoteRefusal(uint16_t id, uint8_t sender, Verdict verdict, double now)
+{
+    SenderRecord& r = g_refusals[sender];
+    if (now - r.windowStart > kWindowSeconds) {
+        r.windowStart = now;
+        r.inWindow = 0;
+    }
+    ++r.inWindow;
+    if (now - r.lastLine >= 1.0) {
+        if (r.unlogged > 0)
+            HvLog::Line("[NETWORKING] Dropped game message ", static_cast<int32_t>(id), " from player ",
+                        static_cast<int32_t>(sender), ": ", Why(verdict), " (and ", r.unlogged,
+                        " more refused since the last line)");
+        else
+            HvLog::Line("[NETWORKING] Dropped game message ", static_cast<int32_t>(id), " from player ",
+                        static_cast<int32_t>(sender), ": ", Why(verdict));
+        r.lastLine = now;
+        r.unlogged = 0;
+    } else {
+        ++r.unlogged;
+    }
+    if (r.inWindow < kDisconnectAfter) return false;
+    r.windowStart = now; // one disconnection per burst
+    r.inWindow = 0;
+    return true;
+}
+
+void NoteUnsent(uint16_t id)
+{
+    static std::array<bool, kLastId + 2> logged{};
+    bool& once = logged[id <= kLastId ? id : kLastId + 1];
+    if (once) return;
+    once = true;
+    HvLog::Line("[NETWORKING] Not sent: game message ", static_cast<int32_t>(id), " is not a client's to send");
+}
+
+void ResetRefusals() { g_refusals.fill(SenderRecord{}); }
 
 } // namespace HvMessageOrigin

@@ -1,31 +1,93 @@
-// HvMessageOrigin: where a game message may come from when it arrives from a
-// peer. The carriers (network messages 3002 and 3010) ask it before they
-// dispatch a received game message, the server forwards only relayable ids,
-// and the simulation's and AI's sender checks ask it too.
+// HvMessageOrigin: who may send a game message that arrives from the network.
+// The carriers (network messages 3002, 3010 and the replicated family) ask
+// Check before they dispatch a received game message, so a message that
+// breaks its rule reaches no handler; the server forwards only what a player
+// may send to other players.
 //
 //   kLocalOnly      made and handled on one peer; never accepted from the network
 //   kServerToPeers  only the server may send it (state changes, assignments,
-//                   user records, recipient masks)
+//                   user records, mission loading, object creation and deletion)
 //   kClientToServer a client's request; the server takes it, no client does
 //   kRelayable      any peer may send it to any other; the server forwards it
+//   kOwnObject      any peer, about an object it owns: the parameter `param`
+//                   is the object's id (checked on the server)
+//   kForItself      any peer, for itself: the parameter `param` is the
+//                   player's index and must be the sender's (checked on the server)
 //
-// The table is settled in HvMessageOrigin.cpp, in one place; an id it does not
-// name is relayable (the router's ordinary traffic between players).
+// The table is settled in HvMessageOrigin.cpp, in one place, with a row for
+// every id the message manager knows (0 to kLastId); an id it does not name,
+// and any id beyond, is local only. A client checks only the origin: what the
+// server sends or forwards it has checked itself.
 #pragma once
 
 #include <cstdint>
 
+class HvGameMessage;
+
 namespace HvMessageOrigin {
 
-enum Origin : uint8_t { kLocalOnly = 0, kServerToPeers = 1, kClientToServer = 2, kRelayable = 3 };
+enum Origin : uint8_t {
+    kLocalOnly = 0,
+    kServerToPeers = 1,
+    kClientToServer = 2,
+    kRelayable = 3,
+    kOwnObject = 4,
+    kForItself = 5,
+    kWithServer = 6,
+};
 
-Origin Of(uint16_t gameMessageId);
+struct Rule {
+    Origin origin = kLocalOnly;
+    uint8_t param = 0; // the object id's or the player's parameter
+};
+
+constexpr uint16_t kLastId = 515;
+
+Rule RuleOf(uint16_t gameMessageId);
+inline Origin Of(uint16_t gameMessageId) { return RuleOf(gameMessageId).origin; }
 
 // Whether a game message with that id, received on this peer (server or
-// client) from the server or from a client, may be dispatched here.
+// client) from the server or from a client, may be dispatched here by its
+// origin alone (the owner and player checks need the message: Check).
 bool Accepts(uint16_t gameMessageId, bool localIsServer, bool fromServer);
 
+enum Verdict : uint8_t { kAccepted = 0, kWrongOrigin, kNotForItself, kNotItsObject };
+
+// The whole rule for a received message: on the server, a kOwnObject message
+// must name an object whose owner is the sender, a kForItself message the
+// sender itself. A missing or unknown object is not the sender's.
+Verdict Check(const HvGameMessage& message, uint8_t sender, bool localIsServer, bool fromServer);
+
+// The owner of a game object by id, -1 for none; the game object manager
+// installs it. Without one no object is anyone's.
+using OwnerLookup = int32_t (*)(int32_t objectId);
+void SetOwnerLookup(OwnerLookup lookup);
+OwnerLookup GetOwnerLookup();
+
 // Whether the server may forward the id from one client to another.
-inline bool MayForward(uint16_t gameMessageId) { return Of(gameMessageId) == kRelayable; }
+inline bool MayForward(uint16_t gameMessageId)
+{
+    const Origin o = Of(gameMessageId);
+    return o == kRelayable || o == kOwnObject || o == kForItself;
+}
+
+// Whether a client sends the id at all: what the server would refuse from it
+// (the server's own and local messages) stays on the client.
+inline bool ClientMaySend(uint16_t gameMessageId)
+{
+    const Origin o = Of(gameMessageId);
+    return o != kLocalOnly && o != kServerToPeers;
+}
+
+// A client logs once per id what it keeps back.
+void NoteUnsent(uint16_t gameMessageId);
+
+// Refusals per sender: the first of a burst is logged with the sender and the
+// id, then at most one line a second; a sender that breaks the rules
+// kDisconnectAfter times within kWindowSeconds is to be disconnected (true).
+constexpr int32_t kDisconnectAfter = 200;
+constexpr double kWindowSeconds = 10.0;
+bool NoteRefusal(uint16_t gameMessageId, uint8_t sender, Verdict verdict, double now);
+void ResetRefusals();
 
 } // namespace HvMessageOrigin

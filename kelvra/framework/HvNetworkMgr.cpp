@@ -8,6 +8,7 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvGameStateMgr.h"
+#include "framework/HvMessageOrigin.h"
 #include "framework/HvNetMessageRecorder.h"
 #include "framework/HvPlayerInfo.h"
 #include "framework/HvTypedValue.h"
@@ -325,7 +326,10 @@ void HvNetworkMgr::SendGameMessage(HvGameMessage* m, bool flush)
     }
     if (mUserConnection && m->GetRecipients() != 0 && !mUserConnection->IsStopping()) {
         if (!server) {
-            mUserConnection->SendCarrier(object, 1, true);
+            if (HvMessageOrigin::ClientMaySend(m->GetId()))
+                mUserConnection->SendCarrier(object, 1, true);
+            else
+                HvMessageOrigin::NoteUnsent(m->GetId());
         } else {
             mUserConnection->SendCarrier(object, m->GetRecipients(), !carrier->SendsUnreliably());
             if (flush) Flush();

@@ -254,9 +254,26 @@ HvPingServer::HvPingServer(const HvAddress& portAddress, ReplyBuilder builder, v
 void HvPingServer::OnPing(uint32_t stamp, const HvAddress* source)
 {
     if (!IsOpen() || !mBuilder || !source) return;
+    if (!MayReply(source->GetIP(), HvNetClock::Milliseconds())) return;
     HvNetMessage* reply = mBuilder(stamp, mContext);
     if (reply && reply->IsValid()) mConnection->Send(*source, reply);
     delete reply;
+}
+
+bool HvPingServer::MayReply(uint32_t ip, uint32_t nowMs)
+{
+    const uint32_t second = nowMs / 1000;
+    if (second != mSecond) {
+        mSecond = second;
+        mRepliesThisSecond = 0;
+        mRepliesByAddress.clear();
+    }
+    if (mRepliesThisSecond >= kRepliesTotal) return false;
+    int& n = mRepliesByAddress[ip];
+    if (n >= kRepliesPerAddress) return false;
+    ++n;
+    ++mRepliesThisSecond;
+    return true;
 }
 
 HvHostBrowser::HvHostBrowser(uint8_t gameId, const HvAddress& queryAddress, const HvAddress& portAddress,

@@ -174,9 +174,20 @@ public:
     HvPingServer(const HvAddress& portAddress, ReplyBuilder builder, void* context = nullptr, uint32_t tag = 0);
     void OnPing(uint32_t stamp, const HvAddress* source);
 
+    // A ping is one small unauthenticated datagram and its reply many times
+    // larger, so replies are rate-limited: at most kRepliesPerAddress a second
+    // to one address and kRepliesTotal a second in all (a browser pings each
+    // host once or twice a second). The rest go unanswered.
+    static constexpr int kRepliesPerAddress = 4;
+    static constexpr int kRepliesTotal = 64;
+    bool MayReply(uint32_t ip, uint32_t nowMs);
+
 private:
     ReplyBuilder mBuilder;
     void* mContext;
+    uint32_t mSecond = 0;
+    int mRepliesThisSecond = 0;
+    std::map<uint32_t, int> mRepliesByAddress;
 };
 
 struct HvHostRecord {

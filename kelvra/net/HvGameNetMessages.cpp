@@ -14,6 +14,7 @@
 #include "framework/HvMessageOrigin.h"
 #include "framework/HvNetworkMgr.h"
 #include "framework/HvPlayerInfo.h"
+#include "net/HvNetClock.h"
 #include "net/HvUserConnection.h"
 
 namespace {
@@ -97,10 +98,24 @@ bool Admitted(HvGameServer* server, uint8_t user)
     return false;
 }
 
+double NowSeconds()
+{
+    return static_cast<double>(HvNetClock::Milliseconds()) / 1000.0;
+}
+
+// One rate-limited line per refusal; a client that keeps breaking the rules
+// is disconnected (only the server disconnects: a client has one peer).
+void Refuse(uint16_t id, uint8_t player, HvMessageOrigin::Verdict verdict, bool localIsServer)
+{
+    if (!HvMessageOrigin::NoteRefusal(id, player, verdict, NowSeconds()) || !localIsServer) return;
+    HvLog::Line("[NETWORKING] Disconnecting player ", static_cast<int32_t>(player),
+                ": too many game messages it may not send");
+    if (HvNetworkMgr* net = HvNetworkMgr::Existing()) net->Disconnect(player, 0);
+}
+
 void LogRefused(uint16_t id, uint8_t player)
 {
-    HvLog::Line("[NETWORKING] Dropped game message ", static_cast<int32_t>(id), " from player ",
-                static_cast<int32_t>(player), ": not accepted from that sender\n");
+    Refuse(id, player, HvMessageOrigin::kWrongOrigin, false);
 }
 
 } // namespace
@@ -174,8 +189,9 @@ void HvNetGameMessage::ReadBlock(HvCommBuffer& buffer)
 
 void HvNetGameMessage::Deliver(HvGameMessage* message, uint8_t player, bool localIsServer, bool fromServer) const
 {
-    if (!HvMessageOrigin::Accepts(message->GetId(), localIsServer, fromServer)) {
-        LogRefused(message->GetId(), player);
+    const HvMessageOrigin::Verdict verdict = HvMessageOrigin::Check(*message, player, localIsServer, fromServer);
+    if (verdict != HvMessageOrigin::kAccepted) {
+        Refuse(message->GetId(), player, verdict, localIsServer);
         return;
     }
     message->SetSender(player);
@@ -343,26 +359,28 @@ void HvGameMessageRelay::Handle(HvNetMessageFactory* receiver)
     }
     const uint8_t from = mSender;
     if (!Admitted(server, from)) return;
-    if (mask & bit) Deliver(m, from, true, false);
-    const uint64_t rest = mask & ~bit;
-    if (!rest) return;
-    if (!HvMessageOrigin::MayForward(m->GetId())) {
-        LogRefused(m->GetId(), from);
+    // Checked once, before anything is done with it: delivered here and
+    // forwarded only when the sender may send it.
+    const HvMessageOrigin::Verdict verdict = HvMessageOrigin::Check(*m, from, true, false);
+    if (verdict != HvMessageOrigin::kAccepted) {
+        Refuse(m->GetId(), from, verdict, true);
         return;
     }
-    // Forwarded as a relay that keeps its first sender, to the players 1 to 35
-    // of the remaining mask other than the sender.
-    HvGameMessage* copy = HvGameMessage::Create(m->GetId());
-    if (!copy) return;
-    copy->AppendParams(*m);
-    copy->SetTimeStamp(m->GetTimeStamp());
-    copy->SetRecipients(rest);
-    HvGameMessageRelay relay(copy, from);
-    copy->Release();
-    HvPeerIdSet ids;
-    for (uint8_t p = 1; p <= kMaxListedPlayer; ++p)
-        if ((rest & (uint64_t{1} << p)) && p != from) ids.insert(p);
-    if (!ids.empty()) server->SendToMany(&relay, ids);
+    const uint64_t rest = mask & ~bit;
+    if (rest && !HvMessageOrigin::MayForward(m->GetId())) {
+        Refuse(m->GetId(), from, HvMessageOrigin::kWrongOrigin, true);
+        return;
+    }
+    if (mask & bit) {
+        m->SetSender(from);
+        m->SetRouted(true);
+        if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Dispatch(m, false);
+    }
+    if (!rest) return;
+    // The rest of the mask goes on through the network manager, which sends
+    // it to those players as the server's own.
+    m->SetRecipients(rest);
+    if (HvNetworkMgr* net = HvNetworkMgr::Existing()) net->SendGameMessage(m, false);
 }
 
 // ---- handshake messages -----------------------------------------------------
@@ -485,8 +503,16 @@ void HvDisconnectNotice::Handle(HvNetMessageFactory* receiver)
     if (!mValid) return;
     HvNetworkMgr* net = HvNetworkMgr::Existing();
     if (!net) return;
-    if (dynamic_cast<HvGameClient*>(receiver))
+    if (dynamic_cast<HvGameClient*>(receiver)) {
+        // The player learns why; a full server says so.
+        HvLog::Line("[NETWORKING] The server closed the connection: reason ", static_cast<int32_t>(mReason),
+                    mReason == 12  ? " (the server is full)"
+                    : mReason == 4 ? " (wrong password)"
+                    : mReason == 2 || mReason == 3 ? " (the versions do not match)"
+                    : mReason == 5 ? " (the server does not accept players yet)"
+                                   : "");
         net->Disconnect(-1, mReason);
+    }
     else if (dynamic_cast<HvGameServer*>(receiver))
         net->Disconnect(mSender, mReason);
 }

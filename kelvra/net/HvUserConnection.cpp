@@ -13,6 +13,7 @@
 #include "framework/HvPlayerInfo.h"
 #include "framework/HvTypedValue.h"
 #include "net/HvGameNetMessages.h"
+#include "net/HvSocketPort.h"
 
 namespace {
 
@@ -555,7 +556,7 @@ void HvServerUserConnection::Reset()
         mStates[user] = 0;
     }
     for (float& t : mStateTimes) t = 0.0f;
-    for (uint8_t& f : mPasswordFailures) f = 0;
+    for (uint8_t& c : mClosing) c = 0;
     Retire();
 }
 
@@ -597,7 +598,6 @@ void HvServerUserConnection::SetState(int32_t user, int16_t state, HvObject* val
         break;
     case kUserConnectState_PendingPassword:
         if (old != 2) return illegal();
-        mPasswordFailures[user] = 0;
         SendTo(new HvPasswordRequest(0), user);
         break;
     case kUserConnectState_PendingEntry:
@@ -656,15 +656,55 @@ void HvServerUserConnection::SendCarrier(HvObject* carrier, uint64_t recipients,
         mPort->SendUnreliableToMany(m, ids);
 }
 
+bool HvServerUserConnection::Unfinished(int32_t user) const
+{
+    const int16_t s = mStates[user];
+    return (s >= kUserConnectState_PendingVersion && s <= kUserConnectState_PendingEntry) ||
+           s == kUserConnectState_Aborting;
+}
+
+bool HvServerUserConnection::PeerAddress(int32_t user, HvAddress& out) const
+{
+    HvGameServer* port = GetServerPort();
+    HvConnection* c = port ? port->GetClientConnection(static_cast<uint8_t>(user)) : nullptr;
+    HvSocketPort* socket = c ? c->GetPort() : nullptr;
+    return socket && socket->GetPeerAddress(&out);
+}
+
+void HvServerUserConnection::Refuse(uint8_t user, const char* why)
+{
+    HvLog::Line("[NETWORKING] Refused user ", static_cast<int32_t>(user), ": ", why);
+    SendTo(new HvDisconnectNotice(12), user);
+    mClosing[user] = 1;
+    mClosingSince[user] = Now();
+}
+
 void HvServerUserConnection::OnNewUser(uint8_t user)
 {
     if (user > kMaxUser) return;
-    if (mStates[user] == 0) ChangeState(user, kUserConnectState_PendingVersion);
+    if (mStates[user] != 0) return;
+    if (user != 0) {
+        HvAddress from;
+        const bool known = PeerAddress(user, from);
+        int total = 0, same = 0;
+        for (int32_t u = 1; u <= kMaxUser; ++u) {
+            if (u == user || !Unfinished(u)) continue;
+            ++total;
+            HvAddress other;
+            if (known && PeerAddress(u, other) && other.GetIP() == from.GetIP()) ++same;
+        }
+        if (total >= kUnfinishedTotal) return Refuse(user, "too many connections are still joining");
+        if (same >= kUnfinishedPerAddress) return Refuse(user, "too many connections from its address are still joining");
+        mClosing[user] = 0;
+        mJoinTimes[user] = Now();
+    }
+    ChangeState(user, kUserConnectState_PendingVersion);
 }
 
 void HvServerUserConnection::OnUserClosed(uint8_t user)
 {
     if (user > kMaxUser) return;
+    mClosing[user] = 0;
     HvInt* v = HvInt::Create(1);
     ChangeState(user, kUserConnectState_Disconnected, v);
     if (v) v->Release();
@@ -704,28 +744,19 @@ void HvServerUserConnection::OnPasswordReply(uint8_t user, int8_t kind, const Hv
 {
     if (!Expect(user, kUserConnectState_PendingPassword, "Password reply")) return;
     HvGameRulesMgr* rules = Rules();
-    if (kind < 0 || kind >= HvGameRulesMgr::kPasswordSlots) {
-        HvLog::Line("[NETWORKING] Password reply of kind ", static_cast<int32_t>(kind), " from user ",
-                    static_cast<int32_t>(user), " refused\n");
-        Disconnect(user, 4);
-        return;
-    }
-    if (rules && rules->PasswordEquals(static_cast<uint8_t>(kind), password)) {
+    // A kind without a slot holds no password to equal.
+    if (kind >= 0 && kind < HvGameRulesMgr::kPasswordSlots && rules &&
+        rules->PasswordEquals(static_cast<uint8_t>(kind), password)) {
         ChangeState(user, kUserConnectState_PendingEntry);
         return;
     }
-    if (++mPasswordFailures[user] >= kPasswordTries) {
-        Disconnect(user, 4);
-        return;
-    }
-    // Another try: asked again, with a fresh time limit.
-    mStateTimes[user] = Now();
-    SendTo(new HvPasswordRequest(0), user);
+    Disconnect(user, 4);
 }
 
 void HvServerUserConnection::OnPlayerInfo(uint8_t user, HvPlayerInfo* info)
 {
-    if (!Expect(user, kUserConnectState_PendingEntry, "Player info")) return;
+    if (user < 1 || user > kMaxUser) return;
+    // Outside state 4 this is SetState's illegal change (logged, reason 0).
     ChangeState(user, kUserConnectState_Connected, info);
 }
 
@@ -752,11 +783,11 @@ void HvServerUserConnection::CheckTimeouts()
             }
             break;
         case 7:
-            // Disconnect does nothing in state 7, so a silent aborting client
-            // would stay forever: its connection is dropped (state 8) instead.
+            // Disconnect does nothing in 7: the line only. An aborting user
+            // that never closes goes at the admission deadline below.
             if (elapsed > kPendingLimit) {
                 HvLog::Line("[NETWORKING] Timed out in connection state ", 7, "\n");
-                if (auto* port = GetServerPort()) port->DisconnectClient(static_cast<uint8_t>(user));
+                Disconnect(user, 0);
             }
             break;
         default:
@@ -765,5 +796,29 @@ void HvServerUserConnection::CheckTimeouts()
                 Disconnect(user, 0);
             }
         }
+        CheckAdmission(user, now);
+    }
+}
+
+void HvServerUserConnection::CheckAdmission(int32_t user, float now)
+{
+    auto* port = GetServerPort();
+    if (!port) return;
+    if (mClosing[user]) {
+        // The refusal's notice has gone out (or had a second to).
+        HvConnection* c = port->GetClientConnection(static_cast<uint8_t>(user));
+        if (!c || !c->HasOutgoing() || now - mClosingSince[user] > 1.0f) {
+            mClosing[user] = 0;
+            port->DisconnectClient(static_cast<uint8_t>(user));
+        }
+        return;
+    }
+    if (!Unfinished(user) || mStates[user] == kUserConnectState_PendingPassword) return;
+    // An aborting user's notice gets a second to go out before the close.
+    if (mStates[user] == kUserConnectState_Aborting && now - mStateTimes[user] <= 1.0f) return;
+    if (now - mJoinTimes[user] > kHandshakeLimit) {
+        HvLog::Line("[NETWORKING] User ", user, " did not finish joining within ", kHandshakeLimit,
+                    " s: connection closed");
+        port->DisconnectClient(static_cast<uint8_t>(user));
     }
 }

@@ -11,15 +11,25 @@
 // forwards here), so that the game's network manager sees it.
 //
 // Rules (the handshake is held to its order):
-// - The server takes 3003 only in state 2, 3008 only in state 3 and 3005 only
-//   in state 4; any other arrival disconnects the user with reason 0.
+// - The server takes 3003 only in state 2 and 3008 only in state 3 (a version
+//   report in state 3 would otherwise skip the password); any other arrival
+//   disconnects the user with reason 0. A 3005 goes to SetState(5), which
+//   refuses it as an illegal change outside state 4.
 // - User indices: the server takes users 1 to 35; the client's granted index
 //   must be below 36. Others are dropped and logged.
-// - A wrong password asks again; the third wrong one disconnects with reason 4
-//   (kPasswordTries). Passwords never reach a log.
+// - A wrong password disconnects with reason 4. Passwords never reach a log.
 // - Time-outs (strictly more than the limit, on the clock manager's real time):
 //   30 s in states 1, 2, 4; 90 s in 3; 5 s in 6; 7 is 5 s on the client and 30 s
-//   on the server. User 0 is never timed out.
+//   on the server, where it is only logged (Disconnect does nothing in 7).
+//   User 0 is never timed out.
+// - Admission (server): a connection that is not admitted (state 5) within
+//   kHandshakeLimit seconds of connecting is closed by the transport, in any
+//   state but 3, where a person types the password and the 90 s stay; so an
+//   aborting user (7) that never closes goes at that deadline too. At most
+//   kUnfinishedPerAddress unfinished handshakes per address and
+//   kUnfinishedTotal in all: a connection past either is told that the server
+//   is full (3007, reason 12) and closed, so silent or trickling connections
+//   cannot hold the player slots.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +63,9 @@ public:
     static constexpr uint16_t kTypeId = 43;
     static constexpr uint8_t kMaxTransports = 32;
     static constexpr uint8_t kMaxUser = 35;
-    static constexpr int kPasswordTries = 3;
+    static constexpr float kHandshakeLimit = 5.0f;
+    static constexpr int kUnfinishedPerAddress = 4;
+    static constexpr int kUnfinishedTotal = 8;
 
     // Session settings the network manager holds: the protocol byte, the two
     // version records, the game port and the selected host's TCP/IP address.
@@ -229,8 +241,15 @@ protected:
 private:
     bool SendTo(HvNetMessage* message, int32_t user);
     bool Expect(uint8_t user, int16_t state, const char* what);
+    bool Unfinished(int32_t user) const;
+    bool PeerAddress(int32_t user, HvAddress& out) const;
+    void Refuse(uint8_t user, const char* why);
+    void CheckAdmission(int32_t user, float now);
     int16_t mStates[kMaxUser + 1] = {};
     float mStateTimes[kMaxUser + 1] = {};
-    uint8_t mPasswordFailures[kMaxUser + 1] = {};
+    float mJoinTimes[kMaxUser + 1] = {};
+    // Told to leave before a handshake began: closed once the notice is out.
+    uint8_t mClosing[kMaxUser + 1] = {};
+    float mClosingSince[kMaxUser + 1] = {};
     uint8_t mAccepting = 0;
 };

@@ -13,6 +13,7 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvGameStateMgr.h"
+#include "framework/HvMessageOrigin.h"
 #include "framework/HvTypedValue.h"
 #include "sim/HvGameObject.h"
 #include "sim/HvGameObjectMessageHandler.h"
@@ -281,8 +282,21 @@ void HvGameObjectMgr::BroadcastToGameObjects(HvGameMessage* message)
     }
 }
 
+namespace {
+
+// The owner the network's origin check asks for (HvMessageOrigin::Check).
+int32_t OwnerOfObject(int32_t id)
+{
+    const HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    const HvGameObject* o = objects && objects->IsValidGameObject(id) ? objects->GetGameObject(id) : nullptr;
+    return o ? int32_t(o->GetOwnerPlayer()) : -1;
+}
+
+} // namespace
+
 int32_t HvGameObjectMgr::RegisterHandlers()
 {
+    HvMessageOrigin::SetOwnerLookup(&OwnerOfObject);
     HvGameMessageMgr* router = HvGameMessageMgr::Existing();
     if (!router) return -1;
     const int32_t r = RegisterManagerHooks(*router);

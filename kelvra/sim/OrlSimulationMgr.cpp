@@ -638,11 +638,23 @@ void OrlSimulationMgr::UnregisterController(OrlSimController* controller)
     controller->previousObject->nextObject = controller->nextObject;
     controller->nextObject->previousObject = controller->previousObject;
     controller->previousObject = controller->nextObject = nullptr;
+    // It may be freed with its last reference below: no soldier keeps it as
+    // its cached leader or manned gun, and it is no longer the first-person
+    // soldier.
+    if (SimHuman::firstPersonHuman && static_cast<OrlSimController*>(SimHuman::firstPersonHuman) == controller)
+        SimHuman::firstPersonHuman = nullptr;
+    for (OrlSimController* c = listHead_.nextObject; c && c != &listTail_; c = c->nextObject) {
+        SimHuman* h = dynamic_cast<SimHuman*>(c);
+        if (!h) continue;
+        if (h->leaderCache && static_cast<OrlSimController*>(h->leaderCache) == controller) h->leaderCache = nullptr;
+        if (h->mannedGun == controller) h->mannedGun = nullptr;
+    }
     static_cast<HvGameObject*>(controller)->Release();
 }
 
 void OrlSimulationMgr::ReleaseControllers()
 {
+    SimHuman::firstPersonHuman = nullptr; // every soldier goes
     delete controllerNames_;
     controllerNames_ = nullptr;
     OrlSimController* c = listHead_.nextObject;

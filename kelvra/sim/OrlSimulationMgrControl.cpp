@@ -3,8 +3,10 @@
 //
 // Who may send what: a request (21) and an observe request (31) name the
 // requesting player, and a peer may only ask for itself: a routed message
-// whose player is not its sender is refused. Assignments (22) and view
-// subjects (23) come from the server alone. Each refusal logs one line.
+// whose player is not its sender is refused. A peer's request may take only
+// a soldier of its own company that no player controls (the AI's, owned by
+// the server) and leave only a soldier it owns itself. Assignments (22) and
+// view subjects (23) come from the server alone. Each refusal logs one line.
 //
 // An id other than -1 that names no object ends 21 and 22 without effect: a
 // transfer between a soldier and nothing would leave the player with neither.
@@ -18,6 +20,7 @@
 #include "sim/HvGameObjectMgr.h"
 #include "sim/ISimCombatServices.h"
 #include "sim/camera/SimCamera.h"
+#include "sim/ISimSessionRules.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/human/SimHuman.h"
 
@@ -56,6 +59,24 @@ void PostToLocal(HvGameMessage* m)
 bool SpeaksForAnother(const HvGameMessage* m, int8_t player)
 {
     return m->IsRouted() && m->GetSender() != static_cast<uint8_t>(player);
+}
+
+// Whether the soldier is a member of a company the player belongs to. Without
+// an organisation (no session rules, or none of its companies holds the
+// player) nothing is the player's.
+bool InPlayersCompany(int8_t player, int32_t objectId)
+{
+    ISimSessionRules* session = ISimSessionRules::Installed();
+    if (!session || player < 0 || player > 63) return false;
+    const uint64_t bit = uint64_t{1} << player;
+    for (int32_t c = 0, cn = session->GetCompanyCount(); c < cn; ++c) {
+        if (!(session->GetCompanyPlayerMask(c) & bit)) continue;
+        for (int32_t p = 0, pn = session->GetPlatoonCount(c); p < pn; ++p)
+            for (int32_t t = 0, tn = session->GetTeamCount(c, p); t < tn; ++t)
+                for (int32_t m = 0, mn = session->GetMemberCount(c, p, t); m < mn; ++m)
+                    if (session->GetMemberId(c, p, t, m) == objectId) return true;
+    }
+    return false;
 }
 
 // The control assignment (22) the server posts: the player takes one
@@ -110,6 +131,17 @@ void OrlSimulationMgr::HandleControlMessages(HvGameMessage* message)
         OrlSimController* take = object(takeId);
         OrlSimController* leave = object(leaveId);
         if (!take || (leaveId != -1 && !leave) || !take->IsAIControlled()) return;
+        // A peer's own request (the server's player asks for itself unrouted).
+        if (message->IsRouted() && message->GetSender() != ServerPlayer()) {
+            const uint8_t owner = take->GetOwnerPlayer();
+            const bool free = owner == ServerPlayer() || owner == kDedicatedOwner || owner == uint8_t(player);
+            const bool own = !leave || leave->GetOwnerPlayer() == uint8_t(player);
+            if (!free || !own || !InPlayersCompany(player, takeId)) {
+                HvLog::Line("OrlSimulationMgr: refused control request from player ", int32_t(player), " to take ",
+                            takeId, " and leave ", leaveId, ": not a free soldier of its company or not its own");
+                return;
+            }
+        }
         PostControlAssignment(player, takeId, leaveId, leave, IsMultiplayerGame());
         return;
     }

@@ -70,14 +70,20 @@ HvSimMAPLoader::~HvSimMAPLoader()
 bool HvSimMAPLoader::Load(const char* fileName)
 {
     fileName_ = HvString(fileName);
-    if (!HvSimScene::Get()) HvSimScene::SetGlobal(new HvSimScene());
+    // A failed load frees only a scene it made: the scene already in place
+    // still holds the rooms its controllers stand in, and its owner tears
+    // them down in order.
+    const bool made = !HvSimScene::Get();
+    if (made) HvSimScene::SetGlobal(new HvSimScene());
     HvSimRoom::NextId() = 0;
     uint32_t stamp = 0;
     const bool loaded = door_ ? door_ == HvSceneInterface::Get() && door_->LoadMap(fileName, mappedFile_, stamp, 0)
                               : mapLoader_->Load(fileName, mappedFile_, stamp, 0);
     if (!loaded) {
-        delete HvSimScene::Get();
-        HvSimScene::SetGlobal(nullptr);
+        if (made) {
+            delete HvSimScene::Get();
+            HvSimScene::SetGlobal(nullptr);
+        }
         return false;
     }
     HvSimScene::Get()->mapIdentity = stamp;

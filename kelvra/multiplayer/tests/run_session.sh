@@ -16,51 +16,15 @@
 # same result.
 # Then both end cleanly on SIGTERM.
 set -u
-# The game's ports are fixed (its client connects to a constant port): where
-# the system allows an unprivileged network namespace, the session runs in one
-# of its own, so that its loopback ports are its own and two checkouts testing
-# at once never meet on them.
-if [ -z "${KELVRA_SESSION_NETNS:-}" ] && command -v unshare >/dev/null && command -v ip >/dev/null &&
-  unshare -rn true 2>/dev/null; then
-  exec env KELVRA_SESSION_NETNS=1 unshare -rn sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
-fi
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/session_lib.sh"
+private_loopback "$@"
 exe="$1"
 data="$2"
 root="$(mktemp -d)"
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done; rm -rf "$root"; }
 trap cleanup EXIT
-export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
-fail() {
-  echo "run_session: $*" >&2
-  for side in server client; do echo "--- $side Game.log" >&2; cat "$root/$side/home/state/Game.log" >&2 2>/dev/null; done
-  exit 1
-}
-
-start() { # side, arguments...
-  local side="$1"; shift
-  local dir="$root/$side"
-  mkdir -p "$dir/data/save/game" "$dir/data/save/replay" "$dir/mods"
-  cp "$exe" "$dir/Kelvra"
-  cp -R "$data"/. "$dir/data/"
-  (cd "$dir" && CORVANE_HOME="$dir/home" exec ./Kelvra "$@" >stdout.txt 2>stderr.txt) &
-  pids+=($!)
-}
-
-wait_for() { # side, text, tenths of a second
-  local log="$root/$1/home/state/Game.log"
-  for _ in $(seq 1 "$3"); do grep -qF "$2" "$log" 2>/dev/null && return 0; sleep 0.1; done
-  return 1
-}
-
-start server -server -mission 'mission\yard.mis'
-wait_for server "OrlNetworkMgr: user 0 connected; local player 0" 300 || fail "the server did not start hosting"
-# The client's player holds W from mission tick 30 to 150, then stands.
-printf '# forward, then stop\n30 W down\n150 W up\n' >"$root/walk.txt"
-KELVRA_INPUT_SCRIPT="$root/walk.txt" start client -client 127.0.0.1
-wait_for client "OrlNetworkMgr: user -1 connected; local player 1" 300 || fail "the client was not admitted"
-wait_for server "OrlNetworkMgr: user 1 connected; local player 0" 100 || fail "the server did not admit user 1"
+start_yard_session
 wait_for client "OrlStateMgr: host game information " 100 || fail "the client got no game information"
 sent="$(sed -n 's/.*OrlNetworkMgr: game information \([0-9a-f]*\) sent to player 1.*/\1/p' "$root/server/home/state/Game.log" | tail -1)"
 taken="$(sed -n 's/.*OrlStateMgr: host game information \([0-9a-f]*\) taken.*/\1/p' "$root/client/home/state/Game.log" | tail -1)"
@@ -155,15 +119,5 @@ case "$hr" in "1 detail "*) ;; *) fail "the server's mission did not end in the 
 [ "${hr%%; digest*}" = "${cr%%; digest*}" ] || fail "the peers disagree on the result: server $hr, client $cr"
 grep -qF "Could not load mission file" "$root/server/home/state/Game.log" && fail "the server refused the mission file"
 
-for i in 1 0; do
-  kill -TERM "${pids[$i]}"
-  for _ in $(seq 1 300); do kill -0 "${pids[$i]}" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "${pids[$i]}" 2>/dev/null && fail "a game did not end after SIGTERM"
-  wait "${pids[$i]}"
-  code=$?
-  [ "$code" -eq 0 ] || fail "a game ended with exit code $code"
-done
-for side in server client; do
-  grep -qF "RunGame: Game shut down" "$root/$side/home/state/Game.log" || fail "the $side did not shut down"
-done
+stop_all 1 0
 echo "run_session: ok, both hold game information $sent and soldiers $hd; the client's soldier walked $from -> $to; result $hr"

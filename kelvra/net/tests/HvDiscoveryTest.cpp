@@ -62,6 +62,40 @@ TEST(HvDiscovery, PingEchoesTheStamp)
     EXPECT_EQ(nettest::FakeClock::millis - Replies::stamp, 20u);
 }
 
+// A ping's reply is many times its size: a flood of pings from one address
+// (or spoofed from many) draws a bounded number of replies a second.
+TEST(HvDiscovery, PingRepliesAreRateLimitedPerAddressAndInAll)
+{
+    nettest::FakeClock clock;
+    nettest::FakeClock::millis = 5000;
+    HvPingServer server(kAnyLoop, &BuildReply);
+    HvPingClient client(kAnyLoop, &RecordedReply::Create);
+    ASSERT_TRUE(server.IsOpen() && client.IsOpen());
+    Replies::count = 0;
+    for (int i = 0; i < 50; ++i) client.SendPing(AddressOf(server));
+    nettest::PumpFor(
+        [&] {
+            client.Pump();
+            server.Pump();
+        },
+        400);
+    EXPECT_EQ(Replies::count, HvPingServer::kRepliesPerAddress);
+    // The next second answers again.
+    nettest::FakeClock::millis = 6000;
+    client.SendPing(AddressOf(server));
+    ASSERT_TRUE(nettest::PumpUntil(
+        [&] {
+            client.Pump();
+            server.Pump();
+        },
+        [&] { return Replies::count == HvPingServer::kRepliesPerAddress + 1; }));
+    // Many addresses together draw at most the total a second.
+    int granted = 0;
+    for (uint32_t ip = 1; ip <= 1000; ++ip) granted += server.MayReply(ip, 9000) ? 1 : 0;
+    EXPECT_EQ(granted, HvPingServer::kRepliesTotal);
+    EXPECT_TRUE(server.MayReply(7, 10000));
+}
+
 TEST(HvDiscovery, BrowserAndAdvertiserOnLoopback)
 {
     nettest::FakeClock clock;

@@ -158,7 +158,7 @@ TEST(HvSessionMessages, OriginTable)
         {305, true, false, false},  // a client's forged one at the server
         {137, false, false, false}, {140, false, true, true}, {57, false, true, false},
         {38, true, false, false},   {89, true, false, true},  {92, false, true, false},
-        {91, false, false, true},   {91, true, false, true},  {2000, false, false, true},
+        {91, false, false, true},   {91, true, false, true},  {2000, false, false, false}, // beyond the table: local
         // A mission choice and the shooter table only from the server (the rules
         // manager checks who may choose a mission before it posts 383).
         {383, true, false, false},  {383, false, true, true}, {369, true, false, false}, {369, false, true, true},
@@ -176,7 +176,7 @@ TEST(HvSessionMessages, RelayOnTheServerDeliversForwardsAndRefuses)
     env.BeServer();
     Ports ports;
     // From client 3 to the server and player 5: delivered here with sender 3,
-    // and forwarded (to player 5 alone; no transport here, so nothing leaves).
+    // and handed to the network manager with the mask less the server's bit.
     HvGameMessage* m = Chat(91, 1 | (uint64_t{1} << 5));
     HvCommBuffer b = Buffer(Bytes(HvGameMessageRelay(m)));
     m->Release();
@@ -184,6 +184,16 @@ TEST(HvSessionMessages, RelayOnTheServerDeliversForwardsAndRefuses)
     relay.Handle(&ports.server);
     ASSERT_EQ(env.catcher.Count(91), 1);
     EXPECT_EQ(env.catcher.Last(91)->sender, 3);
+    ASSERT_EQ(env.net->sent, std::vector<uint16_t>{91});
+    EXPECT_EQ(env.net->sentMasks[0], uint64_t{1} << 5);
+    // One that does not name the server is only forwarded.
+    HvGameMessage* only = Chat(91, uint64_t{1} << 6);
+    HvCommBuffer ob = Buffer(Bytes(HvGameMessageRelay(only)));
+    only->Release();
+    HvGameMessageRelay(3, &ob).Handle(&ports.server);
+    EXPECT_EQ(env.catcher.Count(91), 1);
+    ASSERT_EQ(env.net->sent.size(), 2u);
+    EXPECT_EQ(env.net->sentMasks[1], uint64_t{1} << 6);
 
     // A client's forged assignment, plain or relayed, reaches no handler.
     HvGameMessage* forged = Chat(305, 1);

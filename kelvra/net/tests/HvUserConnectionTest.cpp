@@ -202,7 +202,7 @@ TEST(HvServerUserConnection, RefusalsCarryTheirReasons)
     EXPECT_TRUE(s.Until([&] { return c.Last(3006) != nullptr; }));
 }
 
-TEST(HvServerUserConnection, PasswordRightWrongAndThreeTries)
+TEST(HvServerUserConnection, ARightPasswordAdmitsAWrongOneDisconnectsWithReason4)
 {
     {
         ServerSide s;
@@ -216,36 +216,23 @@ TEST(HvServerUserConnection, PasswordRightWrongAndThreeTries)
         EXPECT_EQ(s.State(1), kUserConnectState_PendingEntry);
         EXPECT_EQ(s.env.capture.Text().find("hunter2"), std::string::npos);
     }
-    ServerSide s;
-    s.env.rules->RequirePassword("hunter2");
-    FakeClient& c = s.ToPendingInfo();
-    s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
-    ASSERT_TRUE(s.Until([&] { return c.Last(3009) != nullptr; }));
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        const size_t asked = c.got.size();
-        s.Send(c, new HvPasswordReply(0, HvString("guess")));
-        ASSERT_TRUE(s.Until([&] { return c.got.size() > asked; }));
-        if (attempt < 3) {
-            EXPECT_EQ(c.got.back().id, 3009) << attempt; // asked again
-            EXPECT_EQ(s.State(1), kUserConnectState_PendingPassword);
-        }
+    // A wrong one, or one of a kind without a slot (kinds are 0 and 1), is
+    // not asked again: the user leaves with reason 4.
+    for (int8_t kind : {0, 2}) {
+        ServerSide s;
+        s.env.rules->RequirePassword("hunter2");
+        FakeClient& c = s.ToPendingInfo();
+        s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
+        ASSERT_TRUE(s.Until([&] { return c.Last(3009) != nullptr; }));
+        s.Send(c, new HvPasswordReply(kind, HvString(kind ? "hunter2" : "guess")));
+        ASSERT_TRUE(s.Until([&] { return c.Last(3007) != nullptr; })) << int(kind);
+        EXPECT_EQ(c.Last(3007)->bytes[2], 4) << int(kind);
+        EXPECT_EQ(s.State(1), kUserConnectState_Aborting) << int(kind);
+        int asked = 0;
+        for (const Got& g : c.got) asked += g.id == 3009;
+        EXPECT_EQ(asked, 1) << int(kind);
+        EXPECT_EQ(s.env.capture.Text().find("guess"), std::string::npos);
     }
-    EXPECT_EQ(c.got.back().id, 3007);
-    EXPECT_EQ(c.got.back().bytes[2], 4);
-    EXPECT_EQ(s.env.capture.Text().find("guess"), std::string::npos);
-}
-
-TEST(HvServerUserConnection, PasswordOfAnUnknownKindIsRefused)
-{
-    ServerSide s;
-    s.env.rules->RequirePassword("pw");
-    FakeClient& c = s.ToPendingInfo();
-    s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
-    ASSERT_TRUE(s.Until([&] { return c.Last(3009) != nullptr; }));
-    s.Send(c, new HvPasswordReply(2, HvString("pw"))); // kinds are 0 and 1
-    ASSERT_TRUE(s.Until([&] { return c.Last(3007) != nullptr; }));
-    EXPECT_EQ(c.Last(3007)->bytes[2], 4);
-    EXPECT_NE(s.env.capture.Text().find("Password reply of kind 2 from user 1 refused"), std::string::npos);
 }
 
 TEST(HvServerUserConnection, OutOfOrderMessagesDisconnect)
@@ -279,32 +266,98 @@ TEST(HvServerUserConnection, OutOfOrderMessagesDisconnect)
         EXPECT_EQ(c.Last(3007)->bytes[2], 0) << k.what;
         EXPECT_NE(s.State(1), kUserConnectState_Connected) << k.what;
     }
-}
-
-TEST(HvServerUserConnection, TimeOutsOnTheInjectedClock)
-{
+    // An early 3005 is the illegal change to state 5, with its own message.
     ServerSide s;
     FakeClient& c = s.ToPendingInfo();
-    const float start = s.env.clock->realTime;
-    s.env.clock->realTime = start + 30.0f; // not more than 30 s: waits on
-    s.Step();
-    EXPECT_EQ(s.State(1), kUserConnectState_PendingInfo);
-    s.env.clock->realTime = start + 30.5f;
-    s.Step();
-    EXPECT_EQ(s.State(1), kUserConnectState_Aborting);
+    HvPlayerInfo* p = new HvPlayerInfo;
+    s.Send(c, new HvPlayerInfoReport(p));
+    p->Release();
     ASSERT_TRUE(s.Until([&] { return c.Last(3007) != nullptr; }));
-    EXPECT_NE(s.env.capture.Text().find("[NETWORKING] Timed out in connection state 2"), std::string::npos);
-    // Aborting, the client silent: after 30 s more the server drops it.
-    s.env.clock->realTime = start + 60.0f;
-    s.Step();
-    EXPECT_EQ(s.State(1), kUserConnectState_Aborting);
-    s.env.clock->realTime = start + 61.0f;
-    EXPECT_TRUE(s.Until([&] { return s.State(1) == kUserConnectState_Unconnected; }));
+    EXPECT_NE(s.env.capture.Text().find(
+                  "[NETWORKING] Illegal connection state change from 2 to kUserConnectState_Connected on port 1"),
+              std::string::npos)
+        << s.env.capture.Text();
+}
+
+// The admission deadline: a user not admitted within kHandshakeLimit seconds
+// of connecting is closed, whatever its state (the 30 s limits of states 1,
+// 2, 4 and 7 are never reached); an aborting user that stays silent goes too.
+TEST(HvServerUserConnection, AnUnfinishedHandshakeIsClosedWithinSeconds)
+{
+    for (bool refused : {false, true}) {
+        ServerSide s;
+        if (refused) s.env.net->users = 16; // refused as full: aborting, and silent
+        FakeClient& c = s.ToPendingInfo();
+        if (refused) {
+            s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
+            ASSERT_TRUE(s.Until([&] { return c.Last(3007) != nullptr; }));
+            EXPECT_EQ(s.State(1), kUserConnectState_Aborting);
+        }
+        const float start = s.env.clock->realTime;
+        s.env.clock->realTime = start + HvUserConnection::kHandshakeLimit - 0.5f;
+        s.Step();
+        EXPECT_NE(s.State(1), kUserConnectState_Unconnected) << refused;
+        s.env.clock->realTime = start + HvUserConnection::kHandshakeLimit + 0.5f;
+        ASSERT_TRUE(s.Until([&] { return s.State(1) == kUserConnectState_Unconnected; })) << refused;
+        EXPECT_TRUE(s.Until([&] { return !c.closed.empty(); })) << "the client sees its connection closed";
+        EXPECT_NE(s.env.capture.Text().find("[NETWORKING] User 1 did not finish joining within 5 s"),
+                  std::string::npos);
+    }
     // The server's own player is never timed out, nor disconnected.
-    s.env.clock->realTime = start + 10000.0f;
+    ServerSide s;
+    s.env.clock->realTime += 10000.0f;
     s.Step();
     s.server->Disconnect(0, 3);
     EXPECT_EQ(s.State(0), kUserConnectState_Connected);
+}
+
+// Silent and trickling connections cannot hold the player slots: past the
+// caps a connection is told the server is full and closed at once, and when
+// the deadline has cleared them a real client is admitted.
+TEST(HvServerUserConnection, SilentAndTricklingConnectionsAreCappedAndShed)
+{
+    ServerSide s;
+    // Trickling: raw sockets that send one byte at a time, never a message.
+    std::vector<int> trickle;
+    for (int i = 0; i < 2; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(s.port);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        trickle.push_back(fd);
+    }
+    ASSERT_TRUE(s.Until([&] { return s.State(2) == kUserConnectState_PendingInfo; }));
+    // Silent ones up to the cap of one address.
+    for (int i = 2; i < HvUserConnection::kUnfinishedPerAddress; ++i) s.Connect();
+    ASSERT_TRUE(s.Until([&] {
+        return s.State(HvUserConnection::kUnfinishedPerAddress) == kUserConnectState_PendingInfo;
+    }));
+    // One more from the same address: told the server is full, and closed.
+    FakeClient& over = s.Connect();
+    ASSERT_TRUE(s.Until([&] { return over.Last(3007) != nullptr && !over.closed.empty(); }));
+    EXPECT_EQ(over.Last(3007)->bytes[2], 12);
+    EXPECT_EQ(over.Last(1008), nullptr) << "no handshake was begun";
+    EXPECT_NE(s.env.capture.Text().find("too many connections from its address are still joining"),
+              std::string::npos);
+    const float start = s.env.clock->realTime;
+    for (int step = 1; step <= 4; ++step) { // a byte every 1.5 s
+        s.env.clock->realTime = start + 1.5f * step;
+        for (int fd : trickle) EXPECT_EQ(send(fd, "\x01", 1, MSG_NOSIGNAL), 1);
+        s.Step();
+    }
+    s.env.clock->realTime = start + 7.0f;
+    ASSERT_TRUE(s.Until([&] {
+        for (int u = 1; u <= HvUserConnection::kUnfinishedPerAddress; ++u)
+            if (s.State(u) != kUserConnectState_Unconnected) return false;
+        return true;
+    }));
+    for (int fd : trickle) close(fd);
+    // Now a real client joins.
+    FakeClient& c = s.ToPendingInfo();
+    s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
+    EXPECT_TRUE(s.Until([&] { return c.Last(3006) != nullptr; }));
 }
 
 TEST(HvServerUserConnection, PasswordWaitIs90Seconds)

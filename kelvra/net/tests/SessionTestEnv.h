@@ -60,7 +60,11 @@ public:
         int32_t value;
     };
     uint16_t GetTypeId() const override { return 31; }
-    void SendGameMessage(HvGameMessage* m, bool) override { sent.push_back(m->GetId()); }
+    void SendGameMessage(HvGameMessage* m, bool) override
+    {
+        sent.push_back(m->GetId());
+        sentMasks.push_back(m->GetRecipients());
+    }
     int32_t CountUsers() const override { return users; }
     void SetState(int32_t user, int16_t state, HvObject* value) override
     {
@@ -71,6 +75,7 @@ public:
     int32_t users = 1;
     std::vector<Change> changes;
     std::vector<uint16_t> sent;
+    std::vector<uint64_t> sentMasks;
     std::vector<int32_t> left;
 };
 

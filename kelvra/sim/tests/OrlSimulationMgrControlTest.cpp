@@ -117,7 +117,9 @@ TEST_F(ControlTest, RequestsAndAssignmentsFromPeersWhoMayNotSendThem)
 {
     LogCapture log;
     Capture assigned(OrlSimulationMgr::kMsgControlAssign);
-    Body* take = MakeBody({5, 102, 0}, 0.0f, 5);
+    Body* take = MakeBody({5, 102, 0}, 0.0f, 0); // the AI's, on the server
+    FakeSessionRules session; // player 3's company holds the soldier
+    session.companies.push_back({uint64_t{1} << 3, {{0, {{"", {{take->GetObjectId(), true}}}}}}});
     struct Case {
         int8_t player;
         int sender;
@@ -136,6 +138,44 @@ TEST_F(ControlTest, RequestsAndAssignmentsFromPeersWhoMayNotSendThem)
     Assign(7, take->GetObjectId(), -1, 0);
     EXPECT_EQ(take->GetOwnerPlayer(), 7);
     EXPECT_NE(log.Text().find("refused control"), std::string::npos);
+}
+
+// A peer takes only a free soldier of its own company and leaves only its own:
+// never another player's soldier, nor one of the other side.
+TEST_F(ControlTest, APeersRequestTakesOnlyAFreeSoldierOfItsCompanyAndLeavesOnlyItsOwn)
+{
+    LogCapture log;
+    Capture assigned(OrlSimulationMgr::kMsgControlAssign);
+    Body* free = MakeBody({5, 102, 0}, 0.0f, 0);  // the AI's, in player 5's company
+    Body* his = MakeBody({6, 102, 0}, 0.0f, 1);   // player 1's, left to the AI on its peer
+    Body* other = MakeBody({7, 102, 0}, 0.0f, 2); // player 2's
+    Body* mine = MakeBody({8, 102, 0}, 0.0f, 5);  // player 5 drives it
+    Body* enemy = MakeBody({9, 102, 0}, 0.0f, 0); // the AI's, of the other company
+    mine->SetAIControlled(2);
+    FakeSessionRules session;
+    FakeSessionRules::Team ours{"", {{free->GetObjectId(), true}, {his->GetObjectId(), true},
+                                     {other->GetObjectId(), true}, {mine->GetObjectId(), true}}};
+    session.companies.push_back({(uint64_t{1} << 5) | 2 | 4, {{0, {ours}}}});
+    session.companies.push_back({0, {{0, {{"", {{enemy->GetObjectId(), true}}}}}}});
+    struct Case {
+        int32_t take, leave;
+        bool acts;
+    } cases[] = {
+        {his->GetObjectId(), other->GetObjectId(), false}, // the attack: two players' soldiers
+        {his->GetObjectId(), -1, false},
+        {free->GetObjectId(), other->GetObjectId(), false},
+        {enemy->GetObjectId(), -1, false},
+        {free->GetObjectId(), mine->GetObjectId(), true},
+    };
+    size_t expected = 0;
+    for (const Case& c : cases) {
+        Request(5, c.take, c.leave, 5);
+        expected += c.acts ? 1 : 0;
+        EXPECT_EQ(assigned.Count(), expected) << c.take << " for " << c.leave;
+    }
+    EXPECT_EQ(his->GetOwnerPlayer(), 1);
+    EXPECT_EQ(other->GetOwnerPlayer(), 2);
+    EXPECT_NE(log.Text().find("refused control request from player 5"), std::string::npos);
 }
 
 TEST_F(ControlTest, ObservingIsGrantedInOneCompanyOrToThoseWhoMayWatchAnyone)

@@ -14,6 +14,7 @@
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameStateMgr.h"
+#include "framework/HvTypedValue.h"
 #include "framework/OrlMessageMgr.h"
 #include "sim/ISimRatingRules.h"
 #include "sim/OrlSimulationMgr.h"
@@ -190,6 +191,29 @@ TEST_F(RatingsTest, TheFirstLeaderOfTheHighestLevelStays)
     rules.members = {3};
     sim->GetLeaderBonus(*s);
     EXPECT_EQ(s->leaderCache, s); // the soldier itself is a candidate like any other
+}
+
+// A deleted leader leaves no pointer behind: the next rating looks again
+// (it read the freed soldier before).
+TEST_F(RatingsTest, ADeletedLeaderIsNotReadAgain)
+{
+    SimHuman* leader = Soldier(1, 3, 3, 6);
+    SimHuman* s = Soldier(2, 5, 1, 1);
+    List(leader);
+    List(s);
+    rules.members = {1, 2};
+    EXPECT_FLOAT_EQ(sim->GetLeaderBonus(*s), 6 * 0.33333334f);
+    ASSERT_EQ(s->leaderCache, leader);
+    listed.erase(listed.begin());
+    sim->UnregisterController(leader);
+    // Deleted at once (76, as the server's own), with its last reference.
+    HvGameMessage* gone = HvGameMessage::Create(HvGameObjectMgr::kMsgDeleteNow);
+    gone->AddParam(HvLong::Create(1));
+    OrlMessageMgr::GetInstance()->Dispatch(gone, false);
+    gone->Release();
+    ASSERT_EQ(env.objects->GetGameObject(1), nullptr);
+    EXPECT_EQ(s->leaderCache, nullptr);
+    EXPECT_FLOAT_EQ(sim->GetLeaderBonus(*s), 1 * 0.33333334f) << "the soldier itself leads now";
 }
 
 TEST_F(RatingsTest, AwardsByDifficultyAndCampaign)

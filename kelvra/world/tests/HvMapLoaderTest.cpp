@@ -17,6 +17,7 @@
 #include "testing/MapWriter.h"
 #include "testing/SampleContent.h"
 #include "world/HvPolygonModel.h"
+#include "world/HvSimController.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimPortal.h"
 #include "world/HvSimRoom.h"
@@ -261,6 +262,32 @@ TEST(HvMapLoaderTest, TruncatedMapsFailCleanlyAndTheNextLoadStartsClean)
     EXPECT_EQ(HvSimScene::Get()->rooms.Count(), 4);
     EXPECT_EQ(HvSimScene::Get()->rooms[0]->id, 0);
     EXPECT_EQ(HvMapRoot::Get()->rooms.size(), 4u);
+}
+
+// A map that cannot be loaded over a scene in use leaves that scene alone: its
+// controllers still stand in its rooms and leave them when torn down (the
+// failed load freed the scene under them before).
+TEST(HvMapLoaderTest, AFailedLoadOverASceneInUseKeepsItsRooms)
+{
+    LoaderRig rig;
+    LogCapture log;
+    const std::string path = rig.Write("good.map", mapwriter::WriteMap(sample::TrainingMap()));
+    OrlMAPLoader first;
+    ASSERT_TRUE(first.Load(path.c_str()));
+    HvSimScene* scene = HvSimScene::Get();
+    ASSERT_GT(scene->rooms.Count(), 0);
+    {
+        HvSimController soldier("soldier");
+        soldier.SetRoom(scene->rooms[0]);
+        OrlMAPLoader second;
+        EXPECT_FALSE(second.Load((rig.dir.path + "/missing.map").c_str()));
+        EXPECT_EQ(HvSimScene::Get(), scene);
+        EXPECT_EQ(soldier.room, scene->rooms[0]);
+    } // the soldier leaves its room here
+    delete HvSimScene::Get();
+    HvSimScene::SetGlobal(nullptr);
+    delete HvMapRoot::Get();
+    HvMapRoot::SetGlobal(nullptr);
 }
 
 TEST(HvMapLoaderTest, SecondLoadIntoTheSameRootReusesGeometriesSkipsPortalsAndReattachesObjects)

@@ -1,0 +1,195 @@
+// The origin table, row by row: every id the message manager knows is walked
+// by one parameterised test, which sends it as a client to the server, as the
+// server to a client, and as a client about another player or another
+// player's object, and checks each verdict against the row's rule. A second
+// table pins the rows the game's safety rests on.
+#include "framework/HvMessageOrigin.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LogCapture.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvTypedValue.h"
+
+using namespace HvMessageOrigin;
+
+namespace {
+
+// Object 7 is player 3's, object 8 player 4's; nothing else exists.
+int32_t Owner(int32_t id) { return id == 7 ? 3 : id == 8 ? 4 : -1; }
+
+struct Lookup {
+    Lookup() { SetOwnerLookup(&Owner); }
+    ~Lookup() { SetOwnerLookup(nullptr); }
+};
+
+// A message whose parameter 0 is the player (HvChar) or the object (HvLong).
+HvGameMessage* Make(uint16_t id, int32_t value, bool object)
+{
+    HvGameMessage* m = HvGameMessage::Create(id);
+    if (object)
+        m->AddParam(HvLong::Create(value));
+    else
+        m->AddParam(HvChar::Create(static_cast<int8_t>(value)));
+    m->AddParam(HvLong::Create(value));
+    return m;
+}
+
+Verdict Verdict_(uint16_t id, int32_t value, bool object, uint8_t sender, bool localIsServer, bool fromServer)
+{
+    HvGameMessage* m = Make(id, value, object);
+    const Verdict v = Check(*m, sender, localIsServer, fromServer);
+    m->Release();
+    return v;
+}
+
+class EveryRow : public ::testing::TestWithParam<uint16_t> {};
+
+} // namespace
+
+TEST_P(EveryRow, IsHeldToItsRule)
+{
+    Lookup lookup;
+    const uint16_t id = GetParam();
+    const Rule rule = RuleOf(id);
+    ASSERT_EQ(rule.param, 0) << "every row names its object or player in parameter 0";
+    const bool object = rule.origin == kOwnObject;
+    // Player 3 sends, about itself or its own object 7.
+    const int32_t own = object ? 7 : 3, others = object ? 8 : 4;
+    const Verdict up = Verdict_(id, own, object, 3, true, false);     // client to server
+    const Verdict down = Verdict_(id, own, object, 0, false, true);   // server to client
+    const Verdict aside = Verdict_(id, others, object, 3, true, false); // about another
+    const Verdict peer = Verdict_(id, own, object, 3, false, false);  // a client, not from the server
+    switch (rule.origin) {
+    case kLocalOnly:
+        EXPECT_EQ(up, kWrongOrigin);
+        EXPECT_EQ(down, kWrongOrigin);
+        EXPECT_EQ(peer, kWrongOrigin);
+        EXPECT_FALSE(ClientMaySend(id));
+        break;
+    case kServerToPeers:
+        EXPECT_EQ(up, kWrongOrigin);
+        EXPECT_EQ(down, kAccepted);
+        EXPECT_EQ(peer, kWrongOrigin);
+        EXPECT_FALSE(ClientMaySend(id));
+        EXPECT_FALSE(MayForward(id));
+        break;
+    case kClientToServer:
+        EXPECT_EQ(up, kAccepted);
+        EXPECT_EQ(down, kWrongOrigin);
+        EXPECT_TRUE(ClientMaySend(id));
+        EXPECT_FALSE(MayForward(id));
+        break;
+    case kRelayable:
+        EXPECT_EQ(up, kAccepted);
+        EXPECT_EQ(down, kAccepted);
+        EXPECT_EQ(aside, kAccepted);
+        EXPECT_TRUE(MayForward(id));
+        break;
+    case kForItself:
+        EXPECT_EQ(up, kAccepted);
+        EXPECT_EQ(aside, kNotForItself);
+        EXPECT_EQ(down, kAccepted) << "the server speaks for anyone";
+        EXPECT_TRUE(MayForward(id));
+        break;
+    case kWithServer:
+        EXPECT_EQ(up, kAccepted);
+        EXPECT_EQ(down, kAccepted);
+        EXPECT_EQ(peer, kWrongOrigin) << "never from another client";
+        EXPECT_TRUE(ClientMaySend(id));
+        EXPECT_FALSE(MayForward(id));
+        break;
+    case kOwnObject:
+        EXPECT_EQ(up, kAccepted);
+        EXPECT_EQ(aside, kNotItsObject);
+        EXPECT_EQ(Verdict_(id, 99, true, 3, true, false), kNotItsObject) << "no such object";
+        EXPECT_EQ(down, kAccepted);
+        EXPECT_TRUE(MayForward(id));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MessageOrigin, EveryRow, ::testing::Range<uint16_t>(0, kLastId + 1),
+                         [](const ::testing::TestParamInfo<uint16_t>& info) { return std::to_string(info.param); });
+
+// The rows a hostile player would use, and what the real client sends.
+TEST(MessageOriginTest, WhatAPlayerMayNotMakeTheServerDo)
+{
+    struct Row {
+        uint16_t id;
+        Origin origin;
+        const char* what;
+    } rows[] = {
+        {151, kLocalOnly, "quit"},
+        {37, kLocalOnly, "a state request"},
+        {111, kLocalOnly, "a screenshot"},
+        {47, kLocalOnly, "replay recording"},
+        {63, kLocalOnly, "replay recording"},
+        {52, kLocalOnly, "journal playback"},
+        {50, kLocalOnly, "journal recording"},
+        {116, kServerToPeers, "load a mission"},
+        {117, kServerToPeers, "load an environment"},
+        {118, kServerToPeers, "load a map part"},
+        {120, kServerToPeers, "load a map"},
+        {71, kServerToPeers, "delete an object"},
+        {69, kServerToPeers, "create an object"},
+        {72, kServerToPeers, "change an owner"},
+        {22, kServerToPeers, "a control assignment"},
+        {138, kServerToPeers, "a player left"},
+        {411, kServerToPeers, "a hit report: only the server's simulation decides one"},
+        {360, kServerToPeers, "the server's gun table"},
+        {21, kForItself, "a control request"},
+        {31, kForItself, "an observe request"},
+        {327, kOwnObject, "its soldier's state"},
+        {422, kOwnObject, "its soldier operates something"},
+        {89, kRelayable, "a chat line"},
+        {148, kWithServer, "a map check"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(Of(r.id), r.origin) << r.id << ": " << r.what;
+    EXPECT_EQ(Of(kLastId + 1), kLocalOnly) << "beyond the table";
+    EXPECT_EQ(Of(0xFFFF), kLocalOnly);
+}
+
+TEST(MessageOriginTest, WithoutAnOwnerLookupNoObjectIsAnyones)
+{
+    SetOwnerLookup(nullptr);
+    EXPECT_EQ(Verdict_(327, 7, true, 3, true, false), kNotItsObject);
+    // A message without the parameter names nothing and nobody.
+    Lookup lookup;
+    HvGameMessage* bare = HvGameMessage::Create(21);
+    EXPECT_EQ(Check(*bare, 3, true, false), kNotForItself);
+    bare->Release();
+}
+
+TEST(MessageOriginTest, RefusalsAreLoggedOnceASecondAndABurstDisconnects)
+{
+    LogCapture log;
+    ResetRefusals();
+    auto lines = [] {
+        size_t n = 0;
+        for (size_t at = 0; (at = LogCapture::Text().find("Dropped game message", at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    int disconnects = 0;
+    for (int i = 0; i < kDisconnectAfter - 1; ++i) disconnects += NoteRefusal(151, 5, kWrongOrigin, 100.0) ? 1 : 0;
+    EXPECT_EQ(disconnects, 0);
+    EXPECT_EQ(lines(), 1u) << LogCapture::Text();
+    EXPECT_NE(LogCapture::Text().find("Dropped game message 151 from player 5"), std::string::npos);
+    // Another sender is counted apart.
+    EXPECT_FALSE(NoteRefusal(21, 6, kNotForItself, 100.0));
+    EXPECT_EQ(lines(), 2u);
+    EXPECT_TRUE(NoteRefusal(151, 5, kWrongOrigin, 100.5)) << "the burst's last refusal";
+    // A second later one line tells how many went unlogged.
+    EXPECT_FALSE(NoteRefusal(327, 5, kNotItsObject, 101.5));
+    EXPECT_EQ(lines(), 3u);
+    EXPECT_NE(LogCapture::Text().find("names an object that is not the sender's (and 199 more"), std::string::npos)
+        << LogCapture::Text();
+    // Refusals spread over time never disconnect.
+    ResetRefusals();
+    for (int i = 0; i < 3 * kDisconnectAfter; ++i)
+        EXPECT_FALSE(NoteRefusal(151, 7, kWrongOrigin, 200.0 + i * (kWindowSeconds / 50)));
+    ResetRefusals();
+}

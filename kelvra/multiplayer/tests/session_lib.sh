@@ -1,0 +1,69 @@
+# Shared by the session tests (run_session.sh, run_hostile.sh): copies of the
+# real game on loopback, each in its own game folder and per-user folder.
+# The caller sets exe, data and root, and sources this file.
+#
+# The game's ports are fixed, so two checkouts testing at once would meet on
+# them: where the system allows it, a test runs in a network namespace of its
+# own (a private loopback), where every port is free. Call private_loopback
+# first thing with the script's arguments.
+private_loopback() {
+  if [ -z "${KELVRA_PRIVATE_NET:-}" ] && command -v unshare >/dev/null && command -v ip >/dev/null &&
+    unshare -rn true 2>/dev/null; then
+    export KELVRA_PRIVATE_NET=1
+    exec unshare -rn bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+  fi
+}
+
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done; rm -rf "$root"; }
+export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+
+fail() {
+  echo "${0##*/}: $*" >&2
+  for side in server client; do echo "--- $side Game.log" >&2; cat "$root/$side/home/state/Game.log" >&2 2>/dev/null; done
+  exit 1
+}
+
+start() { # side, arguments...
+  local side="$1"; shift
+  local dir="$root/$side"
+  mkdir -p "$dir/data/save/game" "$dir/data/save/replay" "$dir/mods"
+  cp "$exe" "$dir/Kelvra"
+  cp -R "$data"/. "$dir/data/"
+  (cd "$dir" && CORVANE_HOME="$dir/home" exec ./Kelvra "$@" >stdout.txt 2>stderr.txt) &
+  pids+=($!)
+}
+
+wait_for() { # side, text, tenths of a second
+  local log="$root/$1/home/state/Game.log"
+  for _ in $(seq 1 "$3"); do grep -qF "$2" "$log" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+
+# Ends the games (by index in pids, in the order given) on SIGTERM; each must
+# leave with exit code 0 and log its shutdown.
+stop_all() { # indices...
+  for i in "$@"; do
+    kill -TERM "${pids[$i]}"
+    for _ in $(seq 1 300); do kill -0 "${pids[$i]}" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "${pids[$i]}" 2>/dev/null && fail "a game did not end after SIGTERM"
+    wait "${pids[$i]}"
+    code=$?
+    [ "$code" -eq 0 ] || fail "a game ended with exit code $code"
+  done
+  for side in server client; do
+    grep -qF "RunGame: Game shut down" "$root/$side/home/state/Game.log" || fail "the $side did not shut down"
+  done
+}
+
+# The server and a client that joins it and walks its soldier (a scripted
+# input file): both hosting and admitted.
+start_yard_session() {
+  start server -server -mission 'mission\yard.mis'
+  wait_for server "OrlNetworkMgr: user 0 connected; local player 0" 300 || fail "the server did not start hosting"
+  # The client's player holds W from mission tick 30 to 150, then stands.
+  printf '# forward, then stop\n30 W down\n150 W up\n' >"$root/walk.txt"
+  KELVRA_INPUT_SCRIPT="$root/walk.txt" start client -client 127.0.0.1
+  wait_for client "OrlNetworkMgr: user -1 connected; local player 1" 300 || fail "the client was not admitted"
+  wait_for server "OrlNetworkMgr: user 1 connected; local player 0" 100 || fail "the server did not admit user 1"
+}
