@@ -348,9 +348,20 @@ void HvGameStateMgr::OnTrackedObjectA(HvGameMessage* message) { trackedObjectA_ 
 
 void HvGameStateMgr::OnTrackedObjectB(HvGameMessage* message) { trackedObjectB_ = static_cast<int32_t>(ParamU32(message, 0)); }
 
-void HvGameStateMgr::OnEnvironmentFile(HvGameMessage* message) { environmentFile_ = AsIs(ParamStr(message, 0)); }
+// Copy-assigned, never moved: the old buffer is kept when it is large enough, so a
+// shorter name after a longer one is saved with the larger capacity, as saves
+// written before always were.
+void HvGameStateMgr::OnEnvironmentFile(HvGameMessage* message)
+{
+    const HvFileName name = AsIs(ParamStr(message, 0));
+    environmentFile_ = name;
+}
 
-void HvGameStateMgr::OnMapFile(HvGameMessage* message) { mapFile_ = AsIs(ParamStr(message, 0)); }
+void HvGameStateMgr::OnMapFile(HvGameMessage* message)
+{
+    const HvFileName name = AsIs(ParamStr(message, 0));
+    mapFile_ = name;
+}
 
 // ---- state stack ----------------------------------------------------------
 

@@ -59,6 +59,42 @@ TEST(HvGameStateMgrSave, WritesTheEngineBlockFieldByField)
     EXPECT_EQ(out.str(), EngineBlock(kBits106, "maps\\Harbor.env", "maps\\harbor.map", 12, -1, 0, 99));
 }
 
+// A shorter name after a longer one keeps the longer buffer, and the save carries
+// that capacity (the slack behind the text written as zeros).
+TEST(HvGameStateMgrSave, AShorterFileNameKeepsTheLargerCapacity)
+{
+    StateFixture f;
+    f.Send(117, HvStr::Create("maps\\harbor.env"));
+    f.Send(117, HvStr::Create("a.env"));
+    f.Send(120, HvStr::Create("maps\\harbor.map"));
+    f.Send(120, HvStr::Create("b.map"));
+    f.Send(23, HvInt::Create(-1));
+    f.Send(24, HvInt::Create(-1));
+    f.game.value = 1;
+    std::ostringstream out;
+    ASSERT_TRUE(f.state.SaveGame(out, false));
+
+    std::string want;
+    Put32(want, kBits106);
+    Put32(want, 16);
+    want += std::string("a.env") + std::string(11, '\0');
+    Put32(want, 16);
+    want += std::string("b.map") + std::string(11, '\0');
+    Put32(want, static_cast<uint32_t>(-1));
+    Put32(want, static_cast<uint32_t>(-1));
+    want.push_back('\0');
+    Put32(want, FakeGameMgr::kMarker);
+    Put32(want, 1);
+    EXPECT_EQ(out.str(), want);
+
+    std::istringstream in(out.str());
+    Recorder rec({117});
+    ASSERT_TRUE(f.state.LoadGameFromStream(in, false));
+    ASSERT_EQ(rec.Ids(), (std::vector<uint16_t>{117}));
+    EXPECT_EQ(rec.seen[0].text, "a.env");
+    EXPECT_EQ(f.game.resets, (std::vector<bool>{true})) << "the map read stops at its zero";
+}
+
 TEST(HvGameStateMgrSave, LoadsAHandBuiltSaveAndPostsWhatItRead)
 {
     StateFixture f;
