@@ -33,6 +33,9 @@ sessiontest::Env& Environment()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     sessiontest::Env& env = Environment();
+    // The environment's log capture lives as long as the process: each input
+    // starts with it empty, so a long run holds its memory flat.
+    LogCapture::Text().clear();
     HvUserConnection::Settings settings;
     settings.protocol = 7;
     settings.version.major = 1;
