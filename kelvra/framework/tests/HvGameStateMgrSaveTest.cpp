@@ -315,3 +315,58 @@ TEST(HvGameStateMgrJournal, ClientsDoNotRecordAndMissingJournalsAreLogged)
 }
 
 } // namespace
+
+namespace {
+
+// A damaged journal is refused by its file name before the game manager is
+// reset for it; one cut inside the managers' states fails later, named too.
+TEST(HvGameStateMgrJournal, DamagedJournalsAreRefusedByNameBeforeAnythingIsBuilt)
+{
+    const std::string whole = EngineBlock(kBits106, "maps\\a.env", "maps\\a.map", 1, 2, 0, 5) + std::string(4, '\0');
+    const size_t engineEnd = whole.size() - 12; // the fake game manager's 8 bytes and the start time follow
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* line;
+        bool reset;
+    } cases[] = {
+        {"cut in the version", whole.substr(0, 3), " refused: it ends before its version", false},
+        {"cut in the map name", whole.substr(0, 20), " refused: it ends inside its engine block", false},
+        {"version flipped", std::string("\x14\xAE\x87\xBF", 4) + whole.substr(4), " refused: its version is below 1.0",
+         false},
+        {"playback flag flipped",
+         [&] {
+             std::string b = whole;
+             b[engineEnd - 1] = 2;
+             return b;
+         }(),
+         " refused: its playback flag is neither 0 nor 1", false},
+        {"cut behind the engine block", whole.substr(0, engineEnd + 2), " refused: it ends before the managers' states",
+         false},
+        {"cut in the managers", whole.substr(0, engineEnd + 6), " could not be read; it is not played", true},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        StateFixture f;
+        Recorder rec({55, 64});
+        f.folder.Write("data/save/replay/cut.rpf", c.bytes);
+        f.state.SetJournalInputName(HvFileName("cut.rpf"));
+        f.Send(52);
+        EXPECT_TRUE(rec.seen.empty()) << c.what;
+        EXPECT_FALSE(f.state.IsPlaybackActive()) << c.what;
+        EXPECT_EQ(f.state.GetJournalInputStream(), nullptr) << c.what;
+        EXPECT_EQ(f.game.resets.empty(), !c.reset) << c.what;
+        EXPECT_NE(LogCapture::Text().find("HvGameStateMgr: Replay journal "), std::string::npos) << c.what;
+        EXPECT_NE(LogCapture::Text().find(std::string("cut.rpf") + c.line), std::string::npos)
+            << c.what << ": " << LogCapture::Text();
+    }
+    // The whole journal plays.
+    StateFixture f;
+    f.folder.Write("data/save/replay/whole.rpf", whole);
+    f.state.SetJournalInputName(HvFileName("whole.rpf"));
+    f.Send(52);
+    EXPECT_TRUE(f.state.IsPlaybackActive());
+    EXPECT_EQ(f.game.value, 5);
+}
+
+} // namespace
