@@ -1,5 +1,7 @@
 #include "client/clPersistentService.h"
 
+#include "connection/clTrace.h"
+
 #include <cstdio>
 
 namespace {
@@ -31,11 +33,17 @@ void CProxyHandler::OnRouterLogin(uint16_t id, uint8_t result, const clDataList&
 void CProxyHandler::OnJoinWaitModule(uint16_t id, uint8_t result, const clDataList& a) { Answer(id, result, 93, a); }
 void CProxyHandler::OnLoginWaitModule(uint16_t id, uint8_t result, const clDataList& a) { Answer(id, result, 77, a); }
 
-void CProxyHandler::OnRelay(uint16_t, uint16_t subtype, uint32_t sequence, const clDataList& payload)
+void CProxyHandler::OnRelay(uint16_t proxyId, uint16_t subtype, uint32_t sequence, const clDataList& payload)
 {
     const uint8_t result = ResultOf(payload);
     clDataList* answer = nullptr;
     if (!result || !payload.GetListItemAt(answer, 1)) return;
+    // The queued relay is keyed by the subtype: under key 0, the empty queue's
+    // answer, it would stop the persistent engine at the head for ever.
+    if (subtype == 0) {
+        clWarnTrace("Relayed answer of subtype 0 from proxy %u dropped\n", unsigned(proxyId));
+        return;
+    }
     clDataList inner, relay;
     inner.AddNumber(subtype);
     inner.AddList(*answer);

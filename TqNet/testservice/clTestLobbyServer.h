@@ -51,6 +51,7 @@ public:
 
     clConnectList& Listener() { return m_list; }
     const clReadyPump& Ready() const { return m_pump; }
+    clReadyPump& Ready() { return m_pump; }
     // The caps the next pumps accept under (see clReadyPump).
     void SetLimits(size_t perListener, size_t room)
     {

@@ -54,6 +54,11 @@ clTestService::clTestService()
       m_wait(clConnectFlagTCP, KeepAliveSeconds, KindRouter, KindPlayer, ReceiveTimeout),
       m_arena(clConnectFlagTCP, KeepAliveSeconds, 2, KindPlayer, ReceiveTimeout)
 {
+    for (clReadyPump* pump : {&m_routerPump, &m_waitPump, &m_arenaPump}) {
+        pump->ShedIdle(true);
+        pump->ShareInputBudget(&m_budget);
+    }
+    m_lobby.Ready().ShareInputBudget(&m_budget);
 }
 
 clTestService::~clTestService() = default;
@@ -78,6 +83,8 @@ size_t clTestService::RefusedConnections() const
 {
     return m_routerPump.Refused() + m_waitPump.Refused() + m_arenaPump.Refused() + m_lobby.Ready().Refused();
 }
+
+size_t clTestService::ShedConnections() const { return m_routerPump.Shed() + m_waitPump.Shed() + m_arenaPump.Shed(); }
 
 uint64_t clTestService::ConnectionPumps() const
 {
@@ -113,6 +120,8 @@ void clTestService::Drain(clConnectList& list, bool wait)
         if (m->m_kind == clMessageKindService) {
             const auto& tq = static_cast<const clTqMessage&>(*m);
             if (tq.m_payload) {
+                // A keep-alive alone leaves the connection idle.
+                if (tq.m_type != clStillAliveType) (wait ? m_waitPump : m_routerPump).NoteActive(id);
                 if (wait) HandleWait(id, tq);
                 else HandleRouter(id, tq);
             }
@@ -195,6 +204,7 @@ void clTestService::HandleWait(int id, const clTqMessage& m)
         ++m_waitLogins;
         if (Take(m_refuseWait, reason)) return Refuse(true, id, 77, reason);
         m_players[id] = alias;
+        m_waitPump.Keep(id);
         return Answer(true, id, 77, nullptr);
     }
     if (type == 58) return; // keep-alive
@@ -372,6 +382,7 @@ void clTestService::HandleArena(int id, const clTqMessage& m)
             return ArenaSend(id, 39, reply);
         }
         m_arenaPlayers[id] = clNowMs();
+        m_arenaPump.Keep(id);
         return ArenaAnswer(id, 104, one);
     }
     case 58: return; // keep-alive
@@ -410,7 +421,10 @@ void clTestService::PumpArena()
     while (clMessage* m = m_arena.GetTCPMessage(id)) {
         if (m->m_kind == clMessageKindService) {
             const auto& tq = static_cast<const clTqMessage&>(*m);
-            if (tq.m_payload) HandleArena(id, tq);
+            if (tq.m_payload) {
+                if (tq.m_type != clStillAliveType) m_arenaPump.NoteActive(id);
+                HandleArena(id, tq);
+            }
         }
         delete m;
     }

@@ -13,6 +13,12 @@
 // Each listener (router, wait module, arena, lobby server) holds at most
 // perListener connections and the service at most total (clReadyPump's
 // defaults unless set); a pump visits only the connections with work.
+// A full router, wait module or arena closes its longest-idle connection (no
+// request but keep-alives for two seconds or more, no logged-in player) to let
+// a newcomer in, so idle or trickling connections never keep a login out. The
+// input that all connections hold in part-sent frames is bounded in all
+// (clInputBudget, 64 MiB unless set): past it, a connection whose part of a
+// frame grows is closed.
 #pragma once
 
 #include "connection/clConnectList.h"
@@ -63,8 +69,15 @@ public:
         m_perListener = perListener;
         m_totalConnections = total;
     }
+    void SetInputBound(size_t bytes) { m_budget.bound = bytes; }
     // Connections refused by the caps so far.
     size_t RefusedConnections() const;
+    // Idle connections closed to let newcomers in, and connections closed for
+    // the input bound, so far.
+    size_t ShedConnections() const;
+    size_t InputBoundClosures() const { return m_budget.closed; }
+    // The input bytes all connections hold now.
+    size_t HeldInput() const { return m_budget.held; }
     // Connection pumps so far, over every listener.
     uint64_t ConnectionPumps() const;
 
@@ -117,6 +130,7 @@ private:
     int FindPlayer(const std::string& alias) const;
     size_t Room() const;
 
+    clInputBudget m_budget; // before the pumps that share it
     clConnectList m_router;
     clConnectList m_wait;
     clReadyPump m_routerPump{m_router};

@@ -16,6 +16,9 @@ namespace {
 
 constexpr const char* kPrefix = "GunFile: ";
 constexpr const char* kRoot = "GunFile";
+// A gun file is a few kilobytes of text; one past a megabyte is no gun file
+// and is refused with its size before it is parsed.
+constexpr uint64_t kMaxFileBytes = uint64_t(1) << 20;
 
 using FloatRef = float& (*)(GunFields&);
 
@@ -167,7 +170,7 @@ bool GunFile::LoadFromFile(int32_t fileIndex)
         else if (n == "HasUnderbarrelWeapon") hasUnderbarrelWeapon = TextToInt(c->text) != 0;
         else if (n == "ForwardGrip") forwardGrip = TextToInt(c->text) != 0;
         else if (float* f = FindFloat(*this, n.CStr())) *f = TextToFloat(c->text);
-    });
+    }, nullptr, kMaxFileBytes);
     if (!read) return false;
     if (fireModes.Count() == 0) {
         HvLog::Line(kPrefix, "file ", DataFilePath(fileIndex), " has no selector settings");

@@ -5,6 +5,7 @@
 #include "core/PathMapper.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvLog.h"
+#include "foundation/HvStreamIO.h"
 #include "foundation/HvXMLDocument.h"
 #include "foundation/HvXMLTag.h"
 
@@ -20,7 +21,7 @@ HvString PathOf(HvFileData* finder, int32_t index)
 HvString DataFilePath(int32_t fileIndex) { return PathOf(HvFileData::Get(), fileIndex); }
 
 HvXMLTag* LoadXMLDataFile(int32_t fileIndex, const char* prefix, const char* rootName, HvXMLDocument& doc,
-                          const char* stopName, const char* openFailText)
+                          const char* stopName, const char* openFailText, uint64_t maxBytes)
 {
     HvFileData* finder = HvFileData::Get();
     const bool valid = finder && finder->IsValidIndex(fileIndex);
@@ -29,6 +30,12 @@ HvXMLTag* LoadXMLDataFile(int32_t fileIndex, const char* prefix, const char* roo
         const char* reason = valid ? finder->GetOpenError(fileIndex) : "";
         HvLog::Line(prefix, openFailText, PathOf(finder, fileIndex), ": ", *reason ? reason : "no such file");
         if (finder && finder->IsValidIndex(fileIndex)) finder->CloseStreams(fileIndex);
+        return nullptr;
+    }
+    if (const int64_t size = HvStreamBytesLeft(*in); maxBytes > 0 && size >= 0 && uint64_t(size) > maxBytes) {
+        HvLog::Line(prefix, "file ", PathOf(finder, fileIndex), " is ", size, " bytes, more than the ", maxBytes,
+                    " such a file can be; it is not read");
+        finder->CloseStreams(fileIndex);
         return nullptr;
     }
     const bool parsed = doc.Parse(*in, stopName);

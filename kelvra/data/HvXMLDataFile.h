@@ -22,8 +22,10 @@
 // A stop name ends the parse at the first element of that name (the tree read
 // so far stays).
 // openFailText replaces "Could not open file " for kinds that word it otherwise.
+// A file of more than maxBytes (0: no bound) is refused with its size, unread.
 HvXMLTag* LoadXMLDataFile(int32_t fileIndex, const char* prefix, const char* rootName, HvXMLDocument& doc,
-                          const char* stopName = nullptr, const char* openFailText = "Could not open file ");
+                          const char* stopName = nullptr, const char* openFailText = "Could not open file ",
+                          uint64_t maxBytes = 0);
 // The finder's path of the index, for log lines ("" when it has none).
 HvString DataFilePath(int32_t fileIndex);
 bool SaveXMLDataFile(int32_t fileIndex, const char* prefix, const HvXMLDocument& doc);
@@ -32,10 +34,10 @@ bool SaveXMLDataFile(int32_t fileIndex, const char* prefix, const HvXMLDocument&
 // order; false when the file cannot be had (logged).
 template <class EachChild>
 bool ReadXMLDataFile(int32_t fileIndex, const char* prefix, const char* rootName, EachChild&& eachChild,
-                     const char* stopName = nullptr)
+                     const char* stopName = nullptr, uint64_t maxBytes = 0)
 {
     HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, prefix, rootName, doc, stopName);
+    HvXMLTag* root = LoadXMLDataFile(fileIndex, prefix, rootName, doc, stopName, "Could not open file ", maxBytes);
     if (!root) return false;
     for (const HvXMLTag* c = root->firstChild; c; c = c->nextSibling) eachChild(*c);
     return true;

@@ -348,9 +348,20 @@ void HvGameStateMgr::OnTrackedObjectA(HvGameMessage* message) { trackedObjectA_ 
 
 void HvGameStateMgr::OnTrackedObjectB(HvGameMessage* message) { trackedObjectB_ = static_cast<int32_t>(ParamU32(message, 0)); }
 
-void HvGameStateMgr::OnEnvironmentFile(HvGameMessage* message) { environmentFile_ = AsIs(ParamStr(message, 0)); }
+// Copy-assigned, never moved: the old buffer is kept when it is large enough, so a
+// shorter name after a longer one is saved with the larger capacity, as saves
+// written before always were.
+void HvGameStateMgr::OnEnvironmentFile(HvGameMessage* message)
+{
+    const HvFileName name = AsIs(ParamStr(message, 0));
+    environmentFile_ = name;
+}
 
-void HvGameStateMgr::OnMapFile(HvGameMessage* message) { mapFile_ = AsIs(ParamStr(message, 0)); }
+void HvGameStateMgr::OnMapFile(HvGameMessage* message)
+{
+    const HvFileName name = AsIs(ParamStr(message, 0));
+    mapFile_ = name;
+}
 
 // ---- state stack ----------------------------------------------------------
 
@@ -687,13 +698,54 @@ void HvGameStateMgr::OnToggleRecording(HvGameMessage* message)
     if (SaveGame(journalOutput_, true)) PostLocal(HvGameMessage::Create(kMsgRecordingMayBegin));
 }
 
+bool HvGameStateMgr::SkipSnapshotHeader(std::istream&) { return true; }
+
+namespace {
+
+// The journal as far as it can be read without touching a manager: the game's
+// header, the engine block, and room for the managers and the recorded start
+// time behind it. The stream is put back at its start. Null when sound, else
+// what is wrong.
+const char* JournalFault(HvGameStateMgr& state, std::istream& in)
+{
+    const char* why = nullptr;
+    float version = 0.0f;
+    HvString environment, map;
+    int32_t tracked[2] = {};
+    uint8_t playback = 0;
+    if (!state.SkipSnapshotHeader(in)) why = "it ends inside its header";
+    else if (!ReadLE(in, version)) why = "it ends before its version";
+    else if (!(version >= 1.0f)) why = "its version is below 1.0";
+    else if (!HvString::Read(in, environment) || !HvString::Read(in, map) || !ReadLE(in, tracked[0]) ||
+             !ReadLE(in, tracked[1]) || !ReadLE(in, playback))
+        why = "it ends inside its engine block";
+    else if (playback > 1) why = "its playback flag is neither 0 nor 1";
+    else if (!HvStreamFits(in, 4)) why = "it ends before the managers' states";
+    in.clear();
+    in.seekg(0);
+    return why;
+}
+
+} // namespace
+
+// A damaged journal is refused by its name before anything is built from it;
+// one that passes that check and still fails inside the managers' states is
+// named too (LoadGameFromStream has sent the game back to the menu then).
 void HvGameStateMgr::OnBeginPlayback(HvGameMessage*)
 {
     if (!OpenJournalInputStream()) return;
+    const HvString folder = directories_ ? directories_->currentReplayFolder : HvString();
+    const HvString path = Join(folder, FilePart(journalInputName_));
+    if (const char* why = JournalFault(*this, *journalInput_)) {
+        HvLog::Line("HvGameStateMgr: Replay journal ", path, " refused: ", why);
+        CloseJournalInputStream();
+        return;
+    }
     if (LoadGameFromStream(*journalInput_, true)) {
         PostLocal(HvGameMessage::Create(kMsgPlaybackMayBegin));
         StartPlayback();
     } else {
+        HvLog::Line("HvGameStateMgr: Replay journal ", path, " could not be read; it is not played");
         CloseJournalInputStream();
     }
 }

@@ -214,6 +214,9 @@ public:
     void CloseJournalOutputStream();
     // The version that opens the journal's snapshot; 0 when it cannot be read.
     virtual float PeekJournalVersion(const HvFileName& fileName);
+    // Reads past what the game's subclass writes before the engine block of a
+    // save or journal snapshot, changing nothing; false when it cannot.
+    virtual bool SkipSnapshotHeader(std::istream& in);
 
     // Saved games.
     float GetLoadedSaveVersion() const { return loadedSaveVersion_; }

@@ -84,6 +84,10 @@ void MapUserFiles()
     for (const char* list : {"unlocked_missions.xml", "unlocked_outfits.xml", "best_times.xml"})
         core::MapToUserFolder(list, data, false);
     core::MapToUserFolder("data\\save", data + "/save", true);
+    // The server's organisation files of a multiplayer mission ("*_Avatar.toe",
+    // "Company<n>.toe") are made afresh for every mission: the user's, too.
+    core::EnsureUserFolder(data + "/temp");
+    core::MapToUserFolder("data\\temp", data + "/temp", true);
     // A campaign of a mod keeps its saves and replays in the mod's save folder.
     core::MapToUserFolder("mods\\*\\save", data + "/mods/*/save", true);
 }

@@ -211,6 +211,13 @@ void OrlStateMgr::Write(std::ostream& out) const
     WriteLE(out, loadCount_);
 }
 
+bool OrlStateMgr::SkipSnapshotHeader(std::istream& in)
+{
+    OrlSaveGameHeader dropped;
+    HvString mission, second;
+    return dropped.Read(in) && HvString::Read(in, mission) && HvString::Read(in, second);
+}
+
 void OrlStateMgr::Read(std::istream& in)
 {
     OrlSaveGameHeader dropped;

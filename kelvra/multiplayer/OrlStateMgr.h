@@ -152,6 +152,8 @@ public:
     bool LoadGame(const HvFileName& fileName) override;
     void Write(std::ostream& out) const override;
     void Read(std::istream& in) override;
+    // The header and the two file names, read and dropped.
+    bool SkipSnapshotHeader(std::istream& in) override;
     // The header of one save file; false, with a log line when it cannot be
     // opened, and false for a file shorter than a header (the record then
     // stays as it was).

@@ -1,8 +1,10 @@
 #include "script/HvScriptMgr.h"
 
 #include <algorithm>
+#include <cstring>
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
@@ -108,7 +110,16 @@ bool HvScriptMgr::LoadProgram(std::istream& in)
         uint32_t id = 0, length = 0;
         if (!ReadLE(in, id) || !ReadLE(in, length)) return refuse("short string record");
         if (length > kMaxStringLength) return refuse("string longer than 511 bytes");
+        const std::streamoff at = in.tellg();
         if (!HvReadBytes(in, text, length)) return refuse("short string text");
+        // The text is written without a terminating zero: a zero inside it
+        // would cut the name or message short where the compiler never did.
+        if (const void* zero = std::memchr(text, 0, length)) {
+            const std::string where = "string record " + std::to_string(i) + " (id " + std::to_string(id) +
+                                      ") holds a zero byte at offset " +
+                                      std::to_string(at + (static_cast<const char*>(zero) - text));
+            return refuse(where.c_str());
+        }
         text[length] = 0;
         strings_[static_cast<int32_t>(id)] = HvString(text);
     }

@@ -3,6 +3,7 @@
 // again; echo to standard error is off meanwhile.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "foundation/HvLog.h"
@@ -34,7 +35,16 @@ public:
         return text;
     }
 
+    // A capture that lives for a whole process (a fuzz target's environment)
+    // must not grow with it: past this many bytes the oldest half is dropped.
+    static constexpr size_t kMaxText = size_t(4) << 20;
+
 private:
-    static void Append(const char* text) { Text() += text; }
+    static void Append(const char* text)
+    {
+        std::string& t = Text();
+        t += text;
+        if (t.size() > kMaxText) t.erase(0, t.size() - kMaxText / 2);
+    }
     bool ownsLog_;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "connection/clTrace.h"
+
 using namespace proxytest;
 
 namespace {
@@ -93,6 +95,29 @@ TEST(CProxyHandler, AnswersAndRelaysBecomeQueuedMessages)
     EXPECT_EQ(got[0], "204 s:38 l(s:77 l(s:7))");
     EXPECT_EQ(got[1], "204 s:39 l(s:102 l(s:13 s:7))");
     EXPECT_EQ(got[2], "204 s:38 l(s:1025 l(s:x) s:3)");
+}
+
+// A relayed answer of subtype 0 would be queued under key 0, which reads as an
+// empty queue: it is dropped with a line instead of being left for ever.
+TEST(CProxyHandler, ARelayedAnswerOfSubtypeZeroIsDroppedWithALine)
+{
+    std::vector<std::string> lines;
+    const clTraceSink previous = clSetTraceSink(
+        [](const char* text, void* self) { static_cast<std::vector<std::string>*>(self)->push_back(text); },
+        &lines);
+    CMsgQueue queue;
+    CProxyHandler h(&queue);
+    clDataList p, a;
+    p.AddString("38");
+    a.AddString("x");
+    p.AddList(a);
+    h.OnRelay(5, 0, 1, p);
+    h.OnRelay(5, 9, 2, p);
+    clSetTraceSink(previous, nullptr);
+    ASSERT_EQ(queue.Count(), 1u);
+    EXPECT_EQ(queue.PeekType(), 9);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("subtype 0 from proxy 5 dropped"), std::string::npos) << lines[0];
 }
 
 TEST(clPersistentService, StartAsksTheRouterAndRequestsNeedAnOpenServer)

@@ -359,3 +359,85 @@ TEST(clTestService, FrameNotCompletedInTimeLosesItsConnection)
     EXPECT_TRUE(ClosedByPeer(peer));
     close(peer);
 }
+
+// A full router of idle connections, one of them trickling keep-alives, lets a
+// login in: the idlest connection gives way to it. A connection younger than
+// the grace, or one that made a request since, stays.
+TEST(clTestService, IdleConnectionsGiveWayToALogin)
+{
+    FakeClock clock;
+    LocalOnly local;
+    Service service;
+    std::vector<int> idle;
+    for (size_t i = 0; i < clReadyPump::DefaultPerListener; ++i) idle.push_back(RawConnect(service.RouterPort()));
+    ASSERT_TRUE(PumpUntil([&] {
+        service.Pump();
+        return service.Connections() == clReadyPump::DefaultPerListener;
+    }));
+    // Still within the grace: a newcomer is refused.
+    const int early = RawConnect(service.RouterPort());
+    ASSERT_TRUE(PumpUntil([&] {
+        service.Pump();
+        return service.RefusedConnections() == 1;
+    }));
+    EXPECT_EQ(service.ShedConnections(), 0u);
+    close(early);
+    clock.Advance(clReadyPump::IdleGraceMs);
+    const auto alive = EncodeMessage(clTqMessage(58, 0, 4, 1));
+    for (int k = 0; k < 3; ++k) {
+        clock.Advance(1000);
+        WriteAll(idle[0], alive.data(), alive.size());
+        service.Pump();
+    }
+    Client client;
+    EXPECT_TRUE(client.Login(service));
+    EXPECT_TRUE(service.IsLoggedIn("alice"));
+    EXPECT_GE(service.ShedConnections(), 1u);
+    EXPECT_EQ(service.RefusedConnections(), 1u);
+    EXPECT_LE(service.Connections(), clReadyPump::DefaultPerListener + 1);
+    for (int fd : idle) close(fd);
+}
+
+// Part-sent frames are bounded in all, not only one by one: past the bound a
+// connection whose part grows is closed, and the others keep theirs.
+TEST(clTestService, PartSentFramesAreBoundedInAll)
+{
+    LocalOnly local;
+    Service service;
+    const size_t bound = size_t(1) << 20;
+    service.SetInputBound(bound);
+    const uint8_t header[7] = {0x2D, 0xC6, 0xC0, 0, 102, 0x41, 0}; // 3,000,000 bytes announced
+    const std::vector<uint8_t> part(400000, 0);
+    std::vector<int> peers;
+    size_t most = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int peer = RawConnect(service.RouterPort());
+        peers.push_back(peer);
+        WriteAll(peer, header, sizeof header);
+        WriteAll(peer, part.data(), part.size());
+        PumpUntil([&] {
+            service.Pump();
+            most = std::max(most, service.HeldInput());
+            return service.HeldInput() >= size_t(i + 1) * part.size() || service.InputBoundClosures() > 0;
+        }, 1000);
+    }
+    ASSERT_TRUE(PumpUntil([&] {
+        service.Pump();
+        most = std::max(most, service.HeldInput());
+        return service.InputBoundClosures() >= 2;
+    }));
+    EXPECT_LE(most, bound + clTCPProtocol::InputBound);
+    EXPECT_EQ(service.Connections(), 2u);
+    EXPECT_GE(service.HeldInput(), 2 * part.size());
+    // Closed with unread input: the peer sees a reset (or the end).
+    for (int k : {2, 3}) {
+        pollfd p{peers[k], POLLIN, 0};
+        ASSERT_GT(poll(&p, 1, 1000), 0) << k;
+        char b;
+        EXPECT_LE(recv(peers[k], &b, 1, 0), 0) << k;
+    }
+    // A whole request still gets its answer.
+    Client client;
+    EXPECT_TRUE(client.Login(service));
+    for (int fd : peers) close(fd);
+}

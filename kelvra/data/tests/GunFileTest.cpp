@@ -82,6 +82,31 @@ TEST(GunFile, MoreThan255FireModesKeepTheFirst255)
     EXPECT_EQ(g.fireModes[254].rateOfFire, 254);
 }
 
+// A file past a megabyte is refused with its size, before it is parsed; one
+// just inside the bound is read.
+TEST(GunFile, AFileFarOverAnyGunsSizeIsRefusedWithItsSize)
+{
+    DataTestFolder f;
+    const std::string rifle(kRifle);
+    const size_t bound = size_t(1) << 20;
+    const std::string close = "</GunFile>";
+    std::string inside = rifle.substr(0, rifle.size() - close.size());
+    inside += "<Padding>" + std::string(bound - inside.size() - close.size() - 19, 'x') + "</Padding>" + close;
+    ASSERT_EQ(inside.size(), bound);
+    GunFile g;
+    EXPECT_TRUE(g.LoadFromFile(f.Put("big.gun", inside)));
+
+    DataTestFolder::LogText().clear();
+    std::string over = inside;
+    over.insert(over.size() - close.size(), " ");
+    GunFile h;
+    EXPECT_FALSE(h.LoadFromFile(f.Put("huge.gun", over)));
+    EXPECT_TRUE(Contains(DataTestFolder::LogText(), "GunFile: file ")) << DataTestFolder::LogText();
+    EXPECT_TRUE(Contains(DataTestFolder::LogText(),
+                         "huge.gun is 1048577 bytes, more than the 1048576 such a file can be; it is not read"))
+        << DataTestFolder::LogText();
+}
+
 TEST(GunFile, ByteFormFixtureInFieldOrder)
 {
     std::string bytes = F32(1.5f) + Str("g.gun") + U32(1);

@@ -3,6 +3,7 @@
 #include "core/DebugOutput.h"
 #include "foundation/HvString.h"
 #include "foundation/HvWString.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -232,4 +233,16 @@ TEST_F(HvLogTest, LineEndsATextOnceEvenWhenItEndsInALineEnd)
     HvLog::Line("two\n\n");
     EXPECT_EQ(FileText(LogPath()), "plain 1\nended 2\n\ntwo\n\n");
     HvLog::DestroyGlobal();
+}
+
+// A capture kept for a whole process keeps the newest text and stays bounded.
+TEST(LogCaptureBound, DropsTheOldestTextPastTheBound)
+{
+    LogCapture capture;
+    const std::string line(1000, 'x');
+    for (size_t i = 0; i < 2 * LogCapture::kMaxText / line.size(); ++i) HvLog::Line(line);
+    HvLog::Line("last line");
+    EXPECT_LE(LogCapture::Text().size(), LogCapture::kMaxText);
+    EXPECT_GE(LogCapture::Text().size(), LogCapture::kMaxText / 2);
+    EXPECT_EQ(LogCapture::Text().substr(LogCapture::Text().size() - 10), "last line\n");
 }

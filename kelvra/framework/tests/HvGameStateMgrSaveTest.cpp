@@ -59,6 +59,42 @@ TEST(HvGameStateMgrSave, WritesTheEngineBlockFieldByField)
     EXPECT_EQ(out.str(), EngineBlock(kBits106, "maps\\Harbor.env", "maps\\harbor.map", 12, -1, 0, 99));
 }
 
+// A shorter name after a longer one keeps the longer buffer, and the save carries
+// that capacity (the slack behind the text written as zeros).
+TEST(HvGameStateMgrSave, AShorterFileNameKeepsTheLargerCapacity)
+{
+    StateFixture f;
+    f.Send(117, HvStr::Create("maps\\harbor.env"));
+    f.Send(117, HvStr::Create("a.env"));
+    f.Send(120, HvStr::Create("maps\\harbor.map"));
+    f.Send(120, HvStr::Create("b.map"));
+    f.Send(23, HvInt::Create(-1));
+    f.Send(24, HvInt::Create(-1));
+    f.game.value = 1;
+    std::ostringstream out;
+    ASSERT_TRUE(f.state.SaveGame(out, false));
+
+    std::string want;
+    Put32(want, kBits106);
+    Put32(want, 16);
+    want += std::string("a.env") + std::string(11, '\0');
+    Put32(want, 16);
+    want += std::string("b.map") + std::string(11, '\0');
+    Put32(want, static_cast<uint32_t>(-1));
+    Put32(want, static_cast<uint32_t>(-1));
+    want.push_back('\0');
+    Put32(want, FakeGameMgr::kMarker);
+    Put32(want, 1);
+    EXPECT_EQ(out.str(), want);
+
+    std::istringstream in(out.str());
+    Recorder rec({117});
+    ASSERT_TRUE(f.state.LoadGameFromStream(in, false));
+    ASSERT_EQ(rec.Ids(), (std::vector<uint16_t>{117}));
+    EXPECT_EQ(rec.seen[0].text, "a.env");
+    EXPECT_EQ(f.game.resets, (std::vector<bool>{true})) << "the map read stops at its zero";
+}
+
 TEST(HvGameStateMgrSave, LoadsAHandBuiltSaveAndPostsWhatItRead)
 {
     StateFixture f;
@@ -276,6 +312,61 @@ TEST(HvGameStateMgrJournal, ClientsDoNotRecordAndMissingJournalsAreLogged)
     EXPECT_NE(LogCapture::Text().find("HvGameStateMgr::OpenJournalInputStream() Could not open file: "), std::string::npos);
     EXPECT_NE(LogCapture::Text().find("missing.rpf: No such file or directory\n"), std::string::npos)
         << "the file and the reason: " << LogCapture::Text();
+}
+
+} // namespace
+
+namespace {
+
+// A damaged journal is refused by its file name before the game manager is
+// reset for it; one cut inside the managers' states fails later, named too.
+TEST(HvGameStateMgrJournal, DamagedJournalsAreRefusedByNameBeforeAnythingIsBuilt)
+{
+    const std::string whole = EngineBlock(kBits106, "maps\\a.env", "maps\\a.map", 1, 2, 0, 5) + std::string(4, '\0');
+    const size_t engineEnd = whole.size() - 12; // the fake game manager's 8 bytes and the start time follow
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* line;
+        bool reset;
+    } cases[] = {
+        {"cut in the version", whole.substr(0, 3), " refused: it ends before its version", false},
+        {"cut in the map name", whole.substr(0, 20), " refused: it ends inside its engine block", false},
+        {"version flipped", std::string("\x14\xAE\x87\xBF", 4) + whole.substr(4), " refused: its version is below 1.0",
+         false},
+        {"playback flag flipped",
+         [&] {
+             std::string b = whole;
+             b[engineEnd - 1] = 2;
+             return b;
+         }(),
+         " refused: its playback flag is neither 0 nor 1", false},
+        {"cut behind the engine block", whole.substr(0, engineEnd + 2), " refused: it ends before the managers' states",
+         false},
+        {"cut in the managers", whole.substr(0, engineEnd + 6), " could not be read; it is not played", true},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        StateFixture f;
+        Recorder rec({55, 64});
+        f.folder.Write("data/save/replay/cut.rpf", c.bytes);
+        f.state.SetJournalInputName(HvFileName("cut.rpf"));
+        f.Send(52);
+        EXPECT_TRUE(rec.seen.empty()) << c.what;
+        EXPECT_FALSE(f.state.IsPlaybackActive()) << c.what;
+        EXPECT_EQ(f.state.GetJournalInputStream(), nullptr) << c.what;
+        EXPECT_EQ(f.game.resets.empty(), !c.reset) << c.what;
+        EXPECT_NE(LogCapture::Text().find("HvGameStateMgr: Replay journal "), std::string::npos) << c.what;
+        EXPECT_NE(LogCapture::Text().find(std::string("cut.rpf") + c.line), std::string::npos)
+            << c.what << ": " << LogCapture::Text();
+    }
+    // The whole journal plays.
+    StateFixture f;
+    f.folder.Write("data/save/replay/whole.rpf", whole);
+    f.state.SetJournalInputName(HvFileName("whole.rpf"));
+    f.Send(52);
+    EXPECT_TRUE(f.state.IsPlaybackActive());
+    EXPECT_EQ(f.game.value, 5);
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/PathMapper.h"
+#include "core/UserFolders.h"
+
 namespace {
 
 TEST(KelvraGameTest, MemdumpIsATokenOfItsOwnInAnyCase)
@@ -24,6 +27,19 @@ TEST(KelvraGameTest, MemdumpIsATokenOfItsOwnInAnyCase)
                 {"", false},            {"-mission a -toe b", false}};
     for (const Row& r : rows) EXPECT_EQ(CommandLineAsksMemoryLog(r.line), r.on) << r.line;
     EXPECT_FALSE(CommandLineAsksMemoryLog(nullptr));
+}
+
+// The game folder is never written: the server's organisation files of a
+// multiplayer mission go to the per-user data folder, whatever form the path
+// takes (the organisation folder is the root's "\\data\\temp").
+TEST(KelvraGameTest, OrganisationFilesGoToThePerUserFolder)
+{
+    MapUserFiles();
+    const std::string mine = core::UserDataFolder() + "/temp";
+    EXPECT_TRUE(std::filesystem::is_directory(mine));
+    EXPECT_EQ(core::ToHostPath("data\\temp\\Red_Avatar.toe"), mine + "/Red_Avatar.toe");
+    EXPECT_EQ(core::ToHostPath(core::FullWindowsPath("data\\temp") + "\\Company3.toe"), mine + "/Company3.toe");
+    EXPECT_EQ(core::HostPathForWrite("DATA\\Temp\\coop_avatar.toe"), mine + "/coop_avatar.toe");
 }
 
 TEST(KelvraGameTest, TheGamesStartUpPublishesTheDisplaysSceneInterface)

@@ -33,6 +33,14 @@ sessiontest::Env& Environment()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     sessiontest::Env& env = Environment();
+    // The environment lives as long as the process: each input starts with its
+    // log capture and its records of what was sent and seen empty, so a long
+    // run holds its memory flat.
+    LogCapture::Text().clear();
+    env.net->changes.clear();
+    env.net->sent.clear();
+    env.net->left.clear();
+    env.catcher.seen.clear();
     HvUserConnection::Settings settings;
     settings.protocol = 7;
     settings.version.major = 1;

@@ -351,20 +351,20 @@ bool HvImage::Write(std::ostream& out) const
     if (indexed) out.write(reinterpret_cast<const char*>(palette.data()), std::streamsize(palette.size()));
     out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
     properties.Write(out);
-    // Only the live levels: DropTopLevels may leave old buffers behind the mip
-    // count. Each is written at its file size, and no more of them than the
-    // reader takes (it caps the count the same way), so the file reads back
-    // whole.
-    if (HasMips()) {
-        const uint64_t base = PixelDataSize(width, height);
-        const uint32_t levels = std::min(properties.mipCount, MaxMipCount());
-        for (uint32_t i = 1; i <= levels; ++i) {
-            const uint64_t size = i < 32 ? base >> (2 * i) : 0;
-            const std::vector<uint8_t>* level = i - 1 < mipLevels.size() ? &mipLevels[i - 1] : nullptr;
-            const uint64_t held = level ? std::min<uint64_t>(level->size(), size) : 0;
-            if (held) out.write(reinterpret_cast<const char*>(level->data()), std::streamsize(held));
-            for (uint64_t k = held; k < size; ++k) out.put(0);
-        }
+    // Every buffer of the mip array, level i at (base size >> 2i) bytes of the
+    // current base: DropTopLevels may leave old buffers behind the mip count, and
+    // they are written cut to that size; the reader takes only mip count levels
+    // and leaves them unread. A live level without a buffer is written as zeros
+    // so that the file always holds what its mip count promises.
+    const uint64_t base = PixelDataSize(width, height);
+    const uint32_t live = HasMips() ? std::min(properties.mipCount, MaxMipCount()) : 0;
+    const size_t levels = std::max<size_t>(mipLevels.size(), live);
+    for (size_t i = 1; i <= levels; ++i) {
+        const uint64_t size = i < 32 ? base >> (2 * i) : 0;
+        const std::vector<uint8_t>* level = i - 1 < mipLevels.size() ? &mipLevels[i - 1] : nullptr;
+        const uint64_t held = level ? std::min<uint64_t>(level->size(), size) : 0;
+        if (held) out.write(reinterpret_cast<const char*>(level->data()), std::streamsize(held));
+        for (uint64_t k = held; k < size; ++k) out.put(0);
     }
     return bool(out);
 }

@@ -94,9 +94,10 @@ bool HvTgaImage::ReadRow(std::istream& in, uint8_t* row)
             continue;
         }
         uint8_t head = 0;
-        // No packet header left: the row (and every row after it) ends early,
-        // the rest of the picture stays clear.
-        if (!HvReadBytes(in, &head, 1)) return true;
+        // No packet header left: the file ends inside its pixel data and is
+        // refused, as a cut raw picture is, rather than read with the rest of
+        // the picture left clear.
+        if (!HvReadBytes(in, &head, 1)) return false;
         runLength = (head & 127u) + 1;
         // A packet may not run past the end of its row (and so of the picture).
         if (runLength > width - currentColumn) return false;

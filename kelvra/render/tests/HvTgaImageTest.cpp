@@ -71,29 +71,33 @@ TEST(HvTgaImage, RunLengthPacketsRepeatOrCopy)
     for (int i = 0; i < 4; ++i) EXPECT_EQ(image.pixels[16 + i * 4 + 1], 10 + i) << i;
 }
 
-TEST(HvTgaImage, RunLengthPicturesCutAtAPacketHeaderEndTheirRowsEarly)
+TEST(HvTgaImage, RunLengthPicturesCutAtAPacketHeaderAreRefused)
 {
-    // 3 x 2, top row first: the top row's first packet is there (two pixels),
-    // then the file ends where the next header byte would be.
+    // 3 x 2, top row first: each row one repeat packet of two pixels and one raw
+    // pixel; every cut at a packet header is refused and leaves no pixels.
     Bytes file = TgaHeader(10, 3, 2);
-    file.u8(0x81);
-    Pixel(file, 1, 2, 3, 4);
-    file.u8(0x00); // one raw pixel: enough bytes for the size check
-    Pixel(file, 5, 6, 7, 8);
-    Bytes cut = file;
-    cut.data.resize(cut.data.size() - 5); // the raw packet goes: cut at its header
-    HvTgaImage image;
-    auto in = cut.Stream();
-    ASSERT_TRUE(image.Read(in));
-    ASSERT_EQ(image.pixels.size(), 24u);
-    EXPECT_EQ(image.pixels[0], 4) << "alpha of the first pixel";
-    EXPECT_EQ(image.pixels[4], 4) << "and of its copy";
-    for (size_t i = 8; i < 24; ++i) EXPECT_EQ(image.pixels[i], 0) << "not reached: " << i;
-
+    for (int row = 0; row < 2; ++row) {
+        file.u8(0x81);
+        Pixel(file, 1, 2, 3, uint8_t(4 + row));
+        file.u8(0x00);
+        Pixel(file, 5, 6, 7, uint8_t(8 + row));
+    }
     HvTgaImage whole;
     auto full = file.Stream();
-    ASSERT_TRUE(whole.Read(full)) << "the top row whole, the bottom one cut at its header";
+    ASSERT_TRUE(whole.Read(full));
     EXPECT_EQ(whole.pixels[8], 8);
+    EXPECT_EQ(whole.pixels[20], 9);
+
+    // After the top row's first packet, after the whole top row, and inside
+    // the bottom row.
+    for (size_t keep : {size_t(18 + 5), size_t(18 + 10), size_t(18 + 15)}) {
+        Bytes cut = file;
+        cut.data.resize(keep);
+        HvTgaImage image;
+        auto in = cut.Stream();
+        EXPECT_FALSE(image.Read(in)) << keep;
+        EXPECT_TRUE(image.pixels.empty()) << keep;
+    }
 }
 
 TEST(HvTgaImage, AColourMapOf24BitEntriesIsReadAndKept)

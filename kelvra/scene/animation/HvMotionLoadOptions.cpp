@@ -6,6 +6,7 @@
 #include "core/Text.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvFileName.h"
+#include "foundation/HvLog.h"
 #include "foundation/HvParser.h"
 #include "foundation/HvStreamIO.h"
 
@@ -217,7 +218,8 @@ bool HvMotionLoadOptions::ReadCache(std::istream& in, const HvString& key, HvMot
     float version = 0.0f;
     if (framesPerSample < 1 || !ReadLE(in, version) || version != kCacheVersion) return false;
     auto m = std::make_unique<HvMotion>(callerValue, framesPerSample, compression);
-    if (!m->Read(in)) return false;
+    // The motion is the whole file: bytes after it mean the counts were changed.
+    if (!m->Read(in) || in.peek() != std::char_traits<char>::eof()) return false;
     return Enter(motions, key, m);
 }
 
@@ -378,9 +380,11 @@ bool HvMotionLoadOptions::LoadMotion(const HvString& folder, const HvString& nam
     const HvFileName source(JoinPath(folder, key, "NOT"));
     if (cache.Exists() && !(source.Exists() && cache.IsOlderThan(source))) {
         HvMappedFile file;
-        if (file.Open(cache.CStr(), true) && file.GetStream() &&
-            ReadCache(*file.GetStream(), key, *motions, callerValue, fps, compression))
-            return true;
+        if (file.Open(cache.CStr(), true) && file.GetStream()) {
+            if (ReadCache(*file.GetStream(), key, *motions, callerValue, fps, compression)) return true;
+            // Cut or changed: refused with its name, then built from the text again.
+            HvLog::Line("HvMotion: motion cache ", cache.CStr(), " is damaged or of another version; it is not used");
+        }
     }
 
     {

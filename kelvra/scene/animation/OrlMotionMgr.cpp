@@ -143,6 +143,46 @@ void OldVersion(const char* what, const HvString& path)
     if (HvLog::Get()) HvLog::Line("MOTIONMANAGER: ", what, path.CStr(), " is an old version; regenerate with an up-to-date .exe");
 }
 
+// A cache that cannot be what its writer wrote (cut, bytes changed so that
+// a record runs short or past the file, bytes left over, a count that does not
+// match): refused with its name, never taken as far as it reads. The caller
+// then builds the character from its source again.
+void Damaged(const char* what, const HvString& path, const char* why)
+{
+    HvLog::Line("MOTIONMANAGER: ", what, path.CStr(), " is damaged (", why, "); it is not used");
+}
+
+bool AtEnd(std::istream& in) { return in.peek() == std::char_traits<char>::eof(); }
+
+int32_t CountBones(const HvBone* bone)
+{
+    int32_t n = 0;
+    for (const HvBone* b = bone; b; b = b->nextSibling) n += 1 + CountBones(b->firstChild);
+    return n;
+}
+
+// Takes the tree's bones out of the table again (a repeated name once per bone).
+void ForgetTree(HvBoneTable& table, const HvBone* bone)
+{
+    for (const HvBone* b = bone; b; b = b->nextSibling) {
+        if (b->name.Length() > 0) table.Remove(b->name);
+        ForgetTree(table, b->firstChild);
+    }
+}
+
+// Every vertex index of skin entry index names a position of the mesh.
+bool SkinsFit(HvBoneTable& table, int32_t index, int32_t vertexCount)
+{
+    for (int32_t i = 0; i < table.SlotCount(); ++i) {
+        const HvBone* b = table.ValueAt(i);
+        if (!b || index >= b->skinCount) continue;
+        const HvBoneSkin& s = b->skins[index];
+        for (int32_t k = 0; k < s.vertexIndices.Count(); ++k)
+            if (s.vertexIndices[k] >= uint32_t(vertexCount)) return false;
+    }
+    return true;
+}
+
 // Depth first: each bone's child subtree before its sibling chain.
 HvBone* ByIndex(HvBone* bone, int32_t index)
 {
@@ -228,7 +268,19 @@ bool OrlMotionMgr::LoadSkeletonBinary(const HvString& folder, const HvString& na
     in.seekg(0);
     uint32_t bones = 0;
     HvBone* root = HvBone::ReadSkeletonFile(in, *boneTable, bones);
-    if (!root) return false;
+    if (!root) {
+        Damaged("Skeleton file ", file.path, "the bone tree cannot be read");
+        return false;
+    }
+    const char* why = !AtEnd(in) ? "bytes follow the bone tree"
+                      : CountBones(root) != int32_t(bones) ? "the bone count does not match the tree"
+                                                          : nullptr;
+    if (why) {
+        ForgetTree(*boneTable, root);
+        delete root;
+        Damaged("Skeleton file ", file.path, why);
+        return false;
+    }
     skeleton.reset(root);
     boneCount = int32_t(bones);
     for (int32_t i = 0; i < boneTable->SlotCount(); ++i)
@@ -252,11 +304,24 @@ bool OrlMotionMgr::LoadGeometryBinary(const HvString& folder, const HvString& na
     HvModelCache* cache = HvModelCache::Get();
     if (!cache) return false;
     HvGeometryNode* existing = cache->Find(name);
-    if (!skeleton->ReadSkin(in, index)) return false;
+    if (!skeleton->ReadSkin(in, index)) {
+        Damaged("Character geometry file ", file.path, "the skins cannot be read");
+        return false;
+    }
+    if (existing && !SkinsFit(*boneTable, index, existing->positions.Count())) {
+        Damaged("Character geometry file ", file.path, "a skin names a vertex the model does not have");
+        return false;
+    }
     if (!existing) {
         HvGeometryNode* model = cache->CreateGeometryNode();
-        if (!model->ReadGeometry(in)) {
+        const char* why = !model->ReadGeometry(in) ? "the geometry cannot be read"
+                          : !AtEnd(in)             ? "bytes follow the geometry"
+                          : !SkinsFit(*boneTable, index, model->positions.Count())
+                              ? "a skin names a vertex the model does not have"
+                              : nullptr;
+        if (why) {
             cache->Release(model);
+            Damaged("Character geometry file ", file.path, why);
             return false;
         }
         model->name = name;

@@ -188,7 +188,15 @@ void HvLight::CommitPlacedFields(PlacedFields& f, HvLitModelFinder* models)
             HvLog::Line("HvLight: \"", t.model.CStr(), "\" has no mesh ", t.mesh, "; the light skips it");
             continue;
         }
-        if (HvLitMesh* mesh = model->MeshAt(int32_t(t.mesh))) mesh->Lights().Append(this);
+        HvLitMesh* mesh = model->MeshAt(int32_t(t.mesh));
+        if (!mesh) continue;
+        // A mesh named twice (or a light placed again) is lit once: a second
+        // entry would add the light's colour twice and leave it half added
+        // when the light is switched off.
+        HvArray<HvLight*>& lights = mesh->Lights();
+        bool held = false;
+        for (int32_t k = 0; k < lights.Count() && !held; ++k) held = lights[k] == this;
+        if (!held) lights.Append(this);
     }
 
     const float radians = coneAngle * kDegreesToRadians;

@@ -316,6 +316,28 @@ TEST(HvLight, PlacedRecordJoinsTheNamedMeshesAndSkipsWhatIsNotThere)
     EXPECT_NE(LogCapture::Text().find("has no mesh 5"), std::string::npos);
 }
 
+TEST(HvLight, PlacedRecordNamingAMeshTwiceLightsItOnce)
+{
+    TestLitModel room(2);
+    TestModelFinder finder;
+    finder.models.push_back({"room.qob", &room});
+    Bytes b = PlacedBytes(3);
+    b.str("room.qob").u32(1);
+    b.str("room.qob").u32(0);
+    b.str("room.qob").u32(1);
+    std::istringstream in(b.data);
+    HvLight light;
+    ASSERT_TRUE(light.ReadPlaced(in, &finder));
+    EXPECT_EQ(room.Mesh(0).lights.Count(), 1);
+    ASSERT_EQ(room.Mesh(1).lights.Count(), 1);
+    EXPECT_EQ(room.Mesh(1).lights[0], &light);
+
+    // The same record read again adds nothing either.
+    std::istringstream again(b.data);
+    ASSERT_TRUE(light.ReadPlaced(again, &finder));
+    EXPECT_EQ(room.Mesh(1).lights.Count(), 1);
+}
+
 TEST(HvLight, PlacedRecordWithMoreMeshesThanBytesFailsUnchanged)
 {
     LogCapture log;

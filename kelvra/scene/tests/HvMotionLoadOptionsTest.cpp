@@ -5,9 +5,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
+#include "LogCapture.h"
 #include "SceneTestSupport.h"
 #include "testsupport/TempFolder.h"
 
@@ -400,6 +402,36 @@ TEST(HvMotionLoadOptions, SourcesInOrderWithTheCacheBesideTheText)
     EXPECT_TRUE(d.Get("stroll"));
     EXPECT_STREQ(d.Get("stroll")->GetName().CStr(), "stroll");
     EXPECT_TRUE(std::filesystem::exists(d.File("stroll.dam")));
+}
+
+// A cut cache, or one with bytes after its motion, is refused with a line
+// naming it: the text is read instead, and without the text nothing loads.
+TEST(HvMotionLoadOptions, ADamagedCacheIsRefusedByName)
+{
+    Disk d;
+    d.Put("walk.not", kWalk);
+    ASSERT_TRUE(d.Load());
+    d.Forget();
+    std::ifstream file(d.File("walk.dam"), std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(good.size(), 8u);
+    for (const std::string& bad : {good.substr(0, good.size() - 1), good + '\0', good.substr(0, 6)}) {
+        for (bool withText : {true, false}) {
+            LogCapture log;
+            if (withText) d.Put("walk.not", kWalk);
+            else std::filesystem::remove(d.File("walk.not"));
+            d.Put("walk.dam", bad);
+            if (withText)
+                std::filesystem::last_write_time(d.File("walk.dam"), std::filesystem::last_write_time(d.File("walk.not")));
+            EXPECT_EQ(d.Load("walk", 0), withText) << bad.size();
+            EXPECT_EQ(d.Get("walk") != nullptr, withText);
+            EXPECT_NE(LogCapture::Text().find("HvMotion: motion cache "), std::string::npos) << LogCapture::Text();
+            EXPECT_NE(LogCapture::Text().find("walk.dam is damaged or of another version; it is not used"),
+                      std::string::npos)
+                << LogCapture::Text();
+            d.Forget();
+        }
+    }
 }
 
 TEST(HvMotionLoadOptions, AnUnwritableCacheIsSkippedSilently)

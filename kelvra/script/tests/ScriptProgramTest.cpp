@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "LogCapture.h"
 #include "ScriptTestEnv.h"
 
 namespace {
@@ -135,6 +136,29 @@ TEST(ScriptLoader, BadProgramsAreRefusedWhole)
     EXPECT_TRUE(env.mgr->LoadCompiledScript(scriptasm::EncodeLetters(good).c_str()));
     env.mgr->Start();
     EXPECT_EQ(IntVar(*env.mgr, 5), 1);
+}
+
+// A script string is written without its zero: one inside its text would cut
+// a name short. The program is refused whole, the log names the record and the
+// byte's offset in the program.
+TEST(ScriptLoader, AZeroByteInsideAStringRefusesTheProgram)
+{
+    Bytes b = Words({2, 4, 1});
+    b.push_back('a');
+    const Bytes second = Words({9, 5});
+    b.insert(b.end(), second.begin(), second.end());
+    for (char c : {'h', 'e', '\0', 'r', 'o'}) b.push_back(uint8_t(c));
+    const Bytes rest = Words({0});
+    b.insert(b.end(), rest.begin(), rest.end());
+    LogCapture log;
+    ScriptTestEnv env;
+    EXPECT_FALSE(env.mgr->LoadCompiledScript(scriptasm::EncodeLetters(b).c_str()));
+    EXPECT_TRUE(env.mgr->Strings().empty());
+    EXPECT_TRUE(env.mgr->EnabledGroups().empty());
+    EXPECT_NE(LogCapture::Text().find("HvScriptMgr::LoadProgram() - string record 1 (id 9) holds a zero byte at "
+                                      "offset 23, the script is not loaded"),
+              std::string::npos)
+        << LogCapture::Text();
 }
 
 TEST(ScriptLoader, StringOf511BytesLoads)

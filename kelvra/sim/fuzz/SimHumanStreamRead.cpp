@@ -51,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const int8_t slot = human.currentState.itemIndex;
     if (slot != -1 && (slot < 0 || slot >= human.inventory.GetSlotCount())) __builtin_trap();
-    if (!human.level) __builtin_trap();
+    // A saved soldier may be detached from the world (one that starts detached,
+    // or was sent message 336): the restore then leaves it without a room or
+    // level, as DetachFromWorld does. Every other restored soldier stands in one.
+    if (!human.level && !human.detached) __builtin_trap();
+    if (human.detached && (human.level || human.room)) __builtin_trap();
     return 0;
 }

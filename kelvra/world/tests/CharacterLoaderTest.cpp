@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -701,6 +702,75 @@ TEST(CharacterLoaderTest, StaleCachesAreRebuiltAndTheFresherCopyIsRead)
     old.SetCharacterCount(1);
     EXPECT_FALSE(old.LoadCharacter(folder, HvString("soldier"), 0, 0));
     EXPECT_NE(LogCapture::Text().find("MOTIONMANAGER: Skeleton file "), std::string::npos);
+}
+
+// A cut or changed cache is refused with a line naming it; with the source
+// beside it the character is built from the source, without it nothing loads.
+TEST(CharacterLoaderTest, DamagedCachesAreRefusedByName)
+{
+    const auto u32At = [](const std::string& b, size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, b.data() + at, 4);
+        return v;
+    };
+    const struct {
+        const char* what;
+        const char* extension;
+        std::function<void(std::string&)> damage;
+        const char* why;
+    } cases[] = {
+        {"skeleton cut", "SKL", [](std::string& b) { b.resize(b.size() - 3); }, "the bone tree cannot be read"},
+        {"skeleton with a byte more", "SKL", [](std::string& b) { b.push_back('\0'); }, "bytes follow the bone tree"},
+        {"skeleton count changed", "SKL", [](std::string& b) { b[4] = char(b[4] - 1); },
+         "the bone count does not match the tree"},
+        {"geometry cut", "CRP", [](std::string& b) { b.resize(b.size() - 3); }, "the geometry cannot be read"},
+        {"geometry with a byte more", "CRP", [](std::string& b) { b.push_back('\0'); }, "bytes follow the geometry"},
+        {"skin vertex changed", "CRP",
+         [&](std::string& b) {
+             size_t at = 4;
+             for (int bone = 0; bone < 5; ++bone) {
+                 const uint32_t n = u32At(b, at);
+                 if (n > 0) {
+                     const uint32_t far = 1000;
+                     std::memcpy(b.data() + at + 4, &far, 4);
+                     return;
+                 }
+                 at += 4 + 16 * size_t(n);
+             }
+             FAIL() << "no skin";
+         },
+         "a skin names a vertex the model does not have"},
+    };
+    for (const auto& c : cases) {
+        for (bool withSource : {true, false}) {
+            rendertest::CountingDevice device;
+            Rig rig;
+            LogCapture log;
+            CharacterFolder data({"SKL", "CRP"});
+            if (withSource) fs::copy_file(kSoldier + "/soldier.POZ", data.dir.path + "/soldier.POZ");
+            const std::string path = data.dir.path + "/soldier." + c.extension;
+            std::string bytes = ReadFile(path);
+            c.damage(bytes);
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+            if (withSource)
+                for (const char* e : {"SKL", "CRP"})
+                    fs::last_write_time(data.dir.path + "/soldier." + e,
+                                        fs::last_write_time(data.dir.path + "/soldier.POZ"));
+            OrlMotionMgr mgr(2, HvVector3(0.01f, 0.01f, 0.01f));
+            mgr.SetCharacterCount(1);
+            EXPECT_EQ(mgr.LoadCharacter(HvString(data.dir.path.c_str()), HvString("soldier"), 0, 0), withSource)
+                << c.what;
+            const std::string line = std::string(c.extension[0] == 'S' ? "Skeleton file " : "Character geometry file ") +
+                                     data.dir.path + "\\soldier." + c.extension + " is damaged (" + c.why +
+                                     "); it is not used";
+            EXPECT_NE(LogCapture::Text().find(line), std::string::npos) << c.what << ": " << LogCapture::Text();
+            if (withSource) {
+                ASSERT_NE(mgr.nodes[0], nullptr) << c.what;
+                EXPECT_EQ(mgr.nodes[0]->positions.Count(), 40) << c.what;
+                EXPECT_EQ(mgr.GetBoneCount(), 5) << c.what;
+            }
+        }
+    }
 }
 
 TEST(CharacterLoaderTest, MotionManagerRefusesABadSourceAndLoadsChrFiles)
