@@ -36,8 +36,85 @@ function(corvane_test_header)
     return()
   endif()
   add_executable(corvane_test_header "${CORVANE_CMAKE_DIR}/TestHeader.cpp")
+  target_compile_options(corvane_test_header PRIVATE ${CORVANE_TEST_COMPILE_OPTIONS})
   target_link_libraries(corvane_test_header PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(corvane_test_header PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
+# corvane_unity_sources(<out-var> <target> <files...>)
+# With CORVANE_UNITY (the ci preset) a target's C++ files are compiled in
+# batches of CORVANE_UNITY_BATCH, each batch one generated file that includes
+# them: the headers, GoogleTest's templates and the sanitizers' copies of every
+# inline function are then compiled once a batch instead of once a file, which
+# more than halves the sanitizer build's compile time. Batches follow the file
+# order, so that an edit recompiles one batch and only an added or removed
+# file moves the batches after it. A batch names its files by their path
+# relative to the generated file, never by an absolute path: another checkout
+# of the same sources (CI's fresh clone) then shares the compiler cache.
+# Files listed in CORVANE_UNITY_SOLO (paths from the source root) compile on
+# their own; the list says why.
+function(corvane_unity_sources out target)
+  set(_all ${ARGN})
+  list(LENGTH _all _n)
+  if(NOT CORVANE_UNITY OR _n LESS 2)
+    set(${out} ${_all} PARENT_SCOPE)
+    return()
+  endif()
+  set(_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_unity")
+  set(_kept)
+  set(_batches)
+  set(_index 0)
+  foreach(_f IN LISTS _all)
+    get_filename_component(_abs "${_f}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT _abs MATCHES "\\.cpp$")
+      list(APPEND _kept "${_f}")
+      continue()
+    endif()
+    # A file's batch is fixed by its place among all of the target's files,
+    # so that setting one file apart leaves the other batches as they were.
+    math(EXPR _batch "${_index} / ${CORVANE_UNITY_BATCH}")
+    math(EXPR _index "${_index} + 1")
+    file(RELATIVE_PATH _from_root "${CMAKE_SOURCE_DIR}" "${_abs}")
+    if(_from_root IN_LIST CORVANE_UNITY_SOLO)
+      list(APPEND _kept "${_f}")
+      continue()
+    endif()
+    file(RELATIVE_PATH _rel "${_dir}" "${_abs}")
+    string(APPEND _body_${_batch} "#include \"${_rel}\"\n")
+    list(APPEND _batches ${_batch})
+  endforeach()
+  list(REMOVE_DUPLICATES _batches)
+  set(_written)
+  foreach(_b IN LISTS _batches)
+    _corvane_unity_write("${_dir}/unity_${_b}.cpp" "${_body_${_b}}")
+    list(APPEND _written "${_dir}/unity_${_b}.cpp")
+  endforeach()
+  # Batches left over from a target that had more files.
+  file(GLOB _old "${_dir}/unity_*.cpp")
+  foreach(_f IN LISTS _old)
+    if(NOT _f IN_LIST _written)
+      file(REMOVE "${_f}")
+    endif()
+  endforeach()
+  set(${out} ${_kept} ${_written} PARENT_SCOPE)
+endfunction()
+
+function(_corvane_unity_write path body)
+  set(_text "// Generated: one compile for several of the target's files (CORVANE_UNITY).\n")
+  string(APPEND _text "// A name clash between them is mended in the files (a name of its own in\n")
+  string(APPEND _text "// each anonymous namespace) or, failing that, by CORVANE_UNITY_SOLO.\n")
+  # A fixture in an anonymous namespace is only a fault when its file is a
+  # header included by several compiles; here each file is a compile's own.
+  string(APPEND _text "#if defined(__GNUC__) && !defined(__clang__)\n")
+  string(APPEND _text "#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"\n#endif\n${body}")
+  # Written only when it changes, so that a configure run recompiles nothing.
+  if(EXISTS "${path}")
+    file(READ "${path}" _now)
+    if(_now STREQUAL _text)
+      return()
+    endif()
+  endif()
+  file(WRITE "${path}" "${_text}")
 endfunction()
 
 # corvane_test(<name> SOURCES <files...> LIBS <targets...>)
@@ -47,7 +124,9 @@ function(corvane_test name)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  corvane_unity_sources(T_SOURCES ${name} ${T_SOURCES})
   add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${CORVANE_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} corvane_testing GTest::gtest GTest::gmock GTest::gtest_main)
   if(TARGET corvane_test_header)
     target_precompile_headers(${name} REUSE_FROM corvane_test_header)
