@@ -78,6 +78,9 @@ LRESULT VoDialog::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (!self) return DefWindowProcA(window, message, wParam, lParam);
     if (message == WM_DESTROY) {
+        // CWnd::DestroyWindow lets go of the handle before the window goes (the
+        // object may be deleted here); the handlers below still need it.
+        self->m_hWnd = window;
         if (self->toolTip_ && IsWindow(self->toolTip_)) ::DestroyWindow(self->toolTip_);
         self->toolTip_ = nullptr;
         self->Save();

@@ -127,10 +127,10 @@ TEST_F(DisplayMgr, FullScreenCoversThePrimaryMonitor)
 {
     WindowClass wc;
     HvDisplayMgr& d = Make();
-    // The monitors as the display manager finds them: once its window has
+    ASSERT_EQ(d.Initialize(nullptr, nullptr, SW_SHOW, false), 0) << LogCapture::Text();
+    // The monitors as the display manager found them: once its window has
     // started the video (SDL's dummy driver under ctest), the list is SDL's.
     const win::Monitor primary = win::ListMonitors()[0];
-    ASSERT_EQ(d.Initialize(nullptr, nullptr, SW_SHOW, false), 0) << LogCapture::Text();
     EXPECT_TRUE(d.IsFullScreen()) << "no options: full screen by default";
     ASSERT_GE(d.GetWindows().size(), 1u);
     const std::string text = LogCapture::Text();

@@ -24,6 +24,11 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}quarantine_size_mb=8"
 rss() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/${pids[0]}/status" 2>/dev/null; }
 alive() { kill -0 "${pids[0]}" 2>/dev/null || fail "the server died ($1)"; }
 
+# The server records no journal of its own, so that a journal in its folders
+# can only be one a hostile message started.
+mkdir -p "$root/server/home/config"
+printf '<OptionsFile><Gameplay><RecordGame>FALSE</RecordGame></Gameplay></OptionsFile>\n' \
+  >"$root/server/home/config/options.xml"
 start_yard_session
 # The lobby: the hostile peer's first round, while the countdown runs.
 "$hostile" "$port" 6 1 >"$root/hostile-lobby.txt" 2>&1 &
