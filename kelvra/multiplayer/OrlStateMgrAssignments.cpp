@@ -1,5 +1,6 @@
 // The state manager's handlers of the server's setting assignments.
 #include <cstdio>
+#include <cstring>
 
 #include "data/GameTypeFile.h"
 #include "data/MissionFile.h"
@@ -66,6 +67,24 @@ HvWString Localised(uint32_t id)
 {
     const HvStrMgr* strings = HvStrMgr::Get();
     return strings ? strings->GetText(id) : HvWString();
+}
+
+// The options' stand-in for a name or message never set ("---") and an empty
+// field say nothing: a player sees the host's name and message of the day,
+// either alone, or no line at all, never "---: ---".
+bool SaysSomething(const HvString& field)
+{
+    const char* text = field.CStr();
+    return text && *text && std::strcmp(text, "---") != 0;
+}
+
+HvWString HostNoticeText(const HvString& name, const HvString& message)
+{
+    HvString line;
+    if (SaysSomething(name)) line = name;
+    if (SaysSomething(name) && SaysSomething(message)) line += ": ";
+    if (SaysSomething(message)) line += message;
+    return HvWString(line.CStr() ? line.CStr() : "");
 }
 
 // One plain setting: its handler's name (for the refusal line), whether it
@@ -437,14 +456,12 @@ void OrlStateMgr::HandleHostGameInfo(HvGameMessage* m)
         HvLog::Line("OrlStateMgr: host game information refused");
         return;
     }
-    HvString line = info->mGameName;
-    line += ": ";
-    line += info->serverMessage;
-    PostNoticeLine(HvWString(line.CStr()));
-    HvWString address = Localised(kHostAddressTextId);
+    const HvWString line = HostNoticeText(info->mGameName, info->serverMessage);
+    if (line.Length() > 0) PostNoticeLine(line);
+    HvString dotted;
     if (const auto* net = dynamic_cast<const OrlNetworkMgr*>(HvNetworkMgr::Existing()))
-        address += HvWString(net->GetLocalAddressText().CStr());
-    PostNoticeLine(address);
+        dotted = net->GetLocalAddressText();
+    if (dotted.CStr() && *dotted.CStr()) PostNoticeLine(Localised(kHostAddressTextId) + HvWString(dotted.CStr()));
     // The host keeps its own record.
     if (kind == 2) return;
     OrlGameInfo* copy = info->Clone();

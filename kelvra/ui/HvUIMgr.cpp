@@ -213,8 +213,14 @@ void HvUIMgr::AddLine(HvGameMessage* message)
     HvWString shown;
     int8_t kind = line.kind;
     if (kind != 0) {
-        if (network) shown = network->GetPlayerDisplayName(line.player).name;
-        shown += u": ";
+        // The speaker's name comes first; a speaker without one (not yet
+        // known, or never named) gets no ": " before the text.
+        HvWString name = network ? network->GetPlayerDisplayName(line.player).name : HvWString();
+        if (name.Length() == 0) name = line.senderName;
+        if (name.Length() > 0) {
+            shown = name;
+            shown += u": ";
+        }
         OrlRulesMgr* rules = OrlRulesMgr::Existing();
         if (rules && static_cast<uint8_t>(line.player) == rules->GetGroupPlayer(3) && kind == 1) kind = 3;
     }

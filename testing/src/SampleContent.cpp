@@ -406,8 +406,10 @@ std::string BuildingMission()
         "\t\t<Environment>maps\\training.env</Environment>\n"
         "\t\t<MapName>Training Building</MapName>\n"
         "\t\t<ZoneList>\n"
-        "\t\t\t<Zone VaskId=\"101\" Name=\"Start\" Type=\"0\" Pos0=\"5;0;2.5;\" Pos1=\"10;0;7.5;\" "
-        "Facing=\"1.5\" Insertion=\"1\"/>\n"
+        // The player's team starts on the yard behind Red's line, facing the
+        // building: both teams within the soldiers' sight, Red's between.
+        "\t\t\t<Zone VaskId=\"101\" Name=\"Start\" Type=\"0\" Pos0=\"" + SetupPoint(5, 35) + "\" Pos1=\"" +
+        SetupPoint(10, 40) + "\" Facing=\"1.57\" Insertion=\"1\"/>\n"
         // A circle (its centre and a point on its edge) in front of the building.
         "\t\t\t<Zone VaskId=\"103\" Name=\"Front\" Type=\"1\" Pos0=\"" + SetupPoint(15, 90) +
         "\" Pos1=\"" + SetupPoint(23, 90) + "\"/>\n"

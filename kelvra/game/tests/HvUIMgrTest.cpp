@@ -54,10 +54,10 @@ TEST(HvUIMgrTest, LineKindsChooseColourAndNamePrefix)
         int8_t kind;
         HvColor color;
         const char16_t* shown;
-    } rows[] = {{3, 0, HvColor::Red, u"hi"},      // no name
-                {3, 2, HvColor::Green, u": hi"},  // after the (empty) name
-                {0, 1, HvColor::Blue, u": hi"},   // from the group-3 player
-                {3, 7, HvColor::Yellow, u": hi"}};
+    } rows[] = {{3, 0, HvColor::Red, u"hi"},    // a notice: no name
+                {3, 2, HvColor::Green, u"hi"},  // a speaker without a name: no ": "
+                {0, 1, HvColor::Blue, u"defPlayr: hi"}, // the group-3 player, here the local one: his name
+                {3, 7, HvColor::Yellow, u"hi"}};
     for (const Row& r : rows) {
         PostLine(r.player, 0, u"hi", r.kind);
         const OrlDisplayMgr::Line* line = display->GetMessageLine(display->GetMessageLineCount() - 1);

@@ -3,7 +3,9 @@
 // from the network (sender 0, routed).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 #include "RulesTestEnv.h"
 #include "framework/HvClock.h"
@@ -211,6 +213,42 @@ TEST(OrlStateMgrAssignments, HostGameInformation)
     e.Deliver(3, 259, {sent});
     EXPECT_EQ(e.Info()->mMaxPlayers, 7u);
     sent->Release();
+}
+
+// A host whose name or message of the day was never set (the options' "---")
+// or is empty shows what there is, and no line at all where nothing is said.
+TEST(OrlStateMgrAssignments, HostNoticeSaysOnlyWhatIsSet)
+{
+    struct Case {
+        const char* name;
+        const char* message;
+        const char* shown; // nullptr: no such line
+    };
+    const Case cases[] = {
+        {"---", "---", nullptr},
+        {"", "", nullptr},
+        {"Night raid", "---", "\"Night raid\""},
+        {"---", "hello", "\"hello\""},
+        {"", "hello", "\"hello\""},
+        {"Night raid", "hello", "\"Night raid: hello\""},
+    };
+    for (const Case& c : cases) {
+        RulesEnv e;
+        OrlGameInfo* sent = OrlGameInfo::CreateReset();
+        sent->mGameName = c.name;
+        sent->serverMessage = c.message;
+        e.Deliver(0, 259, {sent});
+        std::vector<std::string> shown;
+        for (const Sent& s : e.Take())
+            if (s.id == 90 && s.params.size() > 2) shown.push_back(s.params[2]);
+        for (const std::string& line : shown) {
+            EXPECT_EQ(line.find("---"), std::string::npos) << c.name << " / " << c.message << ": " << line;
+            EXPECT_NE(line, "\": \"") << c.name << " / " << c.message;
+            EXPECT_NE(line, "\"\"") << c.name << " / " << c.message;
+        }
+        const bool found = c.shown && std::find(shown.begin(), shown.end(), c.shown) != shown.end();
+        EXPECT_EQ(found, c.shown != nullptr) << c.name << " / " << c.message;
+    }
 }
 
 TEST(OrlStateMgrAssignments, EndOfAKickVote)

@@ -317,6 +317,26 @@ TEST_F(MissionLoadTest, TheBuildingMissionPlacesItsTeamsAndItsDemolitionPoint)
         }
     }
     EXPECT_EQ(indoors, 4);
+    // The organisation's four start on the yard within sight of the fight:
+    // every soldier of both teams is within eighty metres (the mission lets
+    // a soldier see a hundred), none of them closer than ten.
+    int32_t players = 0;
+    for (Soldier* p : soldiers) {
+        const std::string name = p->name.CStr();
+        if (name.rfind("Holder ", 0) == 0 || name.rfind("Stormer ", 0) == 0) continue;
+        ++players;
+        ASSERT_NE(p->room, nullptr) << name;
+        EXPECT_TRUE(p->room->IsOutdoor()) << name;
+        for (Soldier* s : soldiers) {
+            const std::string other = s->name.CStr();
+            if (other.rfind("Holder ", 0) != 0 && other.rfind("Stormer ", 0) != 0) continue;
+            HvVector3 d = s->WorldCentre() - p->WorldCentre();
+            d.z = 0;
+            EXPECT_LT(d.Length(), 80.0f) << name << " to " << other;
+            EXPECT_GT(d.Length(), 10.0f) << name << " to " << other;
+        }
+    }
+    EXPECT_EQ(players, 4);
     EXPECT_EQ(sim->GetKind2PointCount(), 1);
     HvVector3 point;
     ASSERT_TRUE(sim->FindNearbyPoint(HvVector3(27, 107, 0), point, 5.0f));
