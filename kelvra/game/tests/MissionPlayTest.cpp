@@ -446,7 +446,11 @@ TEST(MissionPlay, AMissionChosenInTheMenusLoadsThroughTheLoadingStateToPlaying)
 {
     TheGame();
     MenuStart out;
-    ASSERT_TRUE(RunInChild([] { return StartFromMenuOnce(); }, out));
+    const bool ran = RunInChild([] { return StartFromMenuOnce(); }, out);
+    // The game folder is shared with the later tests: its organisation goes.
+    std::filesystem::remove("avatar.toe");
+    core::DropListingCache();
+    ASSERT_TRUE(ran);
     EXPECT_EQ(out.kindBefore, 3) << "the game starts in its menu";
     EXPECT_EQ(out.finalKind, 6);
     EXPECT_EQ(out.replicating, 1);
