@@ -422,6 +422,8 @@ MenuStart StartFromMenuOnce()
     OrlStateMgr* states = OrlStateMgr::Existing();
     if (!sim || !states) return out;
     UseFixedStepClock();
+    // The main menu, whatever state an earlier test left the shared game in.
+    EnterState(0x03010000);
     out.kindBefore = HvGameStateMgr::Level3(states->GetCurrentState());
     HvGameMessage* select = HvGameMessage::Create(383);
     select->AddParam(HvStr::Create(HvString("mission\\yard.mis")));
