@@ -31,6 +31,28 @@ int32_t SlotNumberOf(const HvXMLTag& element)
     return slot;
 }
 
+// Reads past one item whose class would not create, by the item's own byte form,
+// so the slots after it still read right. Every item kind's form is
+// self-delimiting; false when the stream ends inside it.
+bool SkipItemBytes(std::istream& in, uint16_t id)
+{
+    HvString name;
+    if (id == InventoryItem::kTypeId) return true;
+    if (id == ThrownItem::kTypeId || id == HandHeldItem::kTypeId) {
+        int32_t count = 0, full = 0;
+        return HvString::Read(in, name) && ReadLE(in, count) && ReadLE(in, full);
+    }
+    // FirearmItem: gun name, magazine count, current magazine, rounds per magazine,
+    // fire mode, extra ammo, grenade launcher, projectile flag [, projectile name].
+    uint16_t magazines = 0, current = 0, value16 = 0;
+    uint8_t value8 = 0, flag = 0;
+    if (!HvString::Read(in, name) || !ReadLE(in, magazines) || !ReadLE(in, current)) return false;
+    for (uint16_t i = 0; i < magazines; ++i)
+        if (!ReadLE(in, value16)) return false;
+    if (!ReadLE(in, value8) || !ReadLE(in, value16) || !ReadLE(in, value8) || !ReadLE(in, flag)) return false;
+    return flag != 1 || HvString::Read(in, name);
+}
+
 void DestroyItem(InventoryItem* item)
 {
     if (item) item->Release();
@@ -341,7 +363,16 @@ void Inventory::Read(std::istream& in)
             return;
         }
         HvObject* object = classes ? classes->Create(id) : nullptr;
-        if (!object) continue;
+        if (!object) {
+            // The slot stays empty; its bytes are still read past.
+            HvLog::Line(kPrefix, "slot ", s, " holds type ", id, ", whose class is not registered");
+            if (!SkipItemBytes(in, id)) {
+                in.setstate(std::ios::failbit);
+                HvLog::Line(kPrefix, "the stream ends inside slot ", s);
+                return;
+            }
+            continue;
+        }
         auto* item = dynamic_cast<InventoryItem*>(object);
         if (!item || item->GetTypeId() != id) {
             HvLog::Line(kPrefix, "the creator of type ", id, " makes no inventory item of that type");

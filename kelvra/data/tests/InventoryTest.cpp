@@ -266,15 +266,41 @@ TEST(Inventory, ByteFormAcceptsOnlyItemKinds)
     EXPECT_TRUE(Contains(DataGameFolder::LogText(), "Inventory: slot 1 holds type 141, which is not an inventory item"))
         << DataGameFolder::LogText();
 
-    // An item kind whose creator is not registered leaves its slot empty.
+    // An item kind whose creator is not registered leaves its slot empty, and its
+    // bytes are read past by its form so the slots after it read right.
     HvClassUtils::GetInstance()->Initialize();
-    std::istringstream unregistered(Str("") + std::string(1, '\1') + U16(65));
+    const std::string firearm = Str("rifle.gun") + U16(2) + U16(1) + U16(30) + U16(7) + std::string(1, '\1') +
+                                U16(40) + std::string(1, '\0') + std::string(1, '\1') + Str("rocket.prj");
+    const std::string grenade = Str("frag.prj") + U32(3) + U32(6);
+    const std::string tail = Str("ZZZZ") + U32(0x5A5A5A5A) + U32(0x5A5A5A5A);
+    const std::string unregisteredKinds = Str("") + std::string(1, '\5') + U16(65) + firearm + U16(66) + grenade +
+                                          U16(64) + U16(80) + Str("sensor.itm") + U32(1) + U32(1) + U16(0);
+    std::istringstream unregistered(unregisteredKinds + tail);
     Inventory none;
     none.Read(unregistered);
     EXPECT_FALSE(unregistered.fail());
-    EXPECT_EQ(none.GetSlotCount(), 1);
-    EXPECT_EQ(none.GetItem(0), nullptr);
+    EXPECT_EQ(none.GetSlotCount(), 5);
+    for (int8_t s = 0; s < 5; ++s) EXPECT_EQ(none.GetItem(s), nullptr) << "slot " << int{s};
+    EXPECT_EQ(static_cast<size_t>(unregistered.tellg()), unregisteredKinds.size()) << "each item's bytes consumed";
+    EXPECT_TRUE(Contains(DataGameFolder::LogText(), "Inventory: slot 1 holds type 66, whose class is not registered"));
+    for (size_t cut = 0; cut < unregisteredKinds.size(); ++cut) {
+        std::istringstream shortIn(unregisteredKinds.substr(0, cut));
+        Inventory s;
+        s.Read(shortIn);
+        EXPECT_TRUE(shortIn.fail()) << "unregistered, cut at " << cut;
+    }
     OrlDataMgr::Existing()->CreatePools();
+
+    // With the creators back, a grenade whose projectile record is not loaded binds
+    // to no record but still reads its bytes, and the next slot reads right.
+    std::istringstream unknown(Str("") + std::string(1, '\2') + U16(66) + Str("nosuch.prj") + U32(4) + U32(6) +
+                               U16(80) + Str("sensor.itm") + U32(1) + U32(1));
+    Inventory bound;
+    bound.Read(unknown);
+    ASSERT_FALSE(unknown.fail());
+    EXPECT_TRUE(bound.IsThrownItemAt(0));
+    EXPECT_EQ(bound.GetThrownItemCount(0), 4);
+    EXPECT_EQ(bound.GetItemId(1), c.Item("sensor.itm"));
 
     const std::string whole = ThreeSlots();
     for (size_t cut = 0; cut < whole.size(); ++cut) {

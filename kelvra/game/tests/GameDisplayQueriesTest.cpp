@@ -99,6 +99,8 @@ TEST(GameDisplayQueries, TheGameInstallsThemAndTheyTakeOptionsAndRules)
     info->iff = 0;
     EXPECT_EQ(q.GetServerNameLevelLimit(), 0);
     info->iff = iff;
+    // The single-player menu, whatever state an earlier test left.
+    EnterState(0x03010000);
     EXPECT_FALSE(q.IsMultiplayer());
 
     // The rules' three local fire-team records, valid or not, in order.

@@ -34,6 +34,11 @@ TEST(KelvraGameTest, MemdumpIsATokenOfItsOwnInAnyCase)
 // takes (the organisation folder is the root's "\\data\\temp").
 TEST(KelvraGameTest, OrganisationFilesGoToThePerUserFolder)
 {
+    // The mappings are the process's; the game the other tests share keeps its
+    // log and saves in its own folder, so they go again at the end.
+    struct Unmap {
+        ~Unmap() { core::ClearUserFolders(); }
+    } unmap;
     MapUserFiles();
     const std::string mine = core::UserDataFolder() + "/temp";
     EXPECT_TRUE(std::filesystem::is_directory(mine));

@@ -422,6 +422,8 @@ MenuStart StartFromMenuOnce()
     OrlStateMgr* states = OrlStateMgr::Existing();
     if (!sim || !states) return out;
     UseFixedStepClock();
+    // The main menu, whatever state an earlier test left the shared game in.
+    EnterState(0x03010000);
     out.kindBefore = HvGameStateMgr::Level3(states->GetCurrentState());
     HvGameMessage* select = HvGameMessage::Create(383);
     select->AddParam(HvStr::Create(HvString("mission\\yard.mis")));
@@ -446,7 +448,11 @@ TEST(MissionPlay, AMissionChosenInTheMenusLoadsThroughTheLoadingStateToPlaying)
 {
     TheGame();
     MenuStart out;
-    ASSERT_TRUE(RunInChild([] { return StartFromMenuOnce(); }, out));
+    const bool ran = RunInChild([] { return StartFromMenuOnce(); }, out);
+    // The game folder is shared with the later tests: its organisation goes.
+    std::filesystem::remove("avatar.toe");
+    core::DropListingCache();
+    ASSERT_TRUE(ran);
     EXPECT_EQ(out.kindBefore, 3) << "the game starts in its menu";
     EXPECT_EQ(out.finalKind, 6);
     EXPECT_EQ(out.replicating, 1);

@@ -74,6 +74,10 @@ TEST_P(SelectInitialStateTest, PostsTheFirstStateAndScreen)
     OrlGameMgr& game = TheGame();
     OrlStateMgr* state = OrlStateMgr::Existing();
     const uint32_t allFlags = 0x1 | 0x2 | 0x20 | 0x80 | 0x100;
+    // A mission of its own, with no organisation beside it, whatever command
+    // line an earlier test left.
+    state->StoreCommandLine("-mission mission\\none.mis");
+    state->ParseCommandLine();
     state->SetFlags(allFlags, false);
     state->SetFlags(c.flags, true);
     state->GetOptions()->introMovie = c.intro;
