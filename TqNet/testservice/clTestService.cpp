@@ -171,7 +171,11 @@ void clTestService::HandleRouter(int id, const clTqMessage& m)
         ++m_routerLogins;
         m_lastPassword = password;
         if (Take(m_refuseRouter, reason)) return Refuse(false, id, 102, reason);
-        return Answer(false, id, 102, nullptr);
+        // Item 1: the caller's address as this router sees it (clients that
+        // read only the result ignore it).
+        clDataList where;
+        where.AddString(m_callerAddress.empty() ? "127.0.0.1" : m_callerAddress.c_str());
+        return Answer(false, id, 102, &where);
     }
     case 93: { // JOINWAITMODULE: the wait module's address and port
         clDataList where;
@@ -180,8 +184,70 @@ void clTestService::HandleRouter(int id, const clTqMessage& m)
         return Answer(false, id, 93, &where);
     }
     default:
+        HandleDedicated(id, m);
         return; // anything else a router ignores
     }
+}
+
+bool clTestService::HandleDedicated(int id, const clTqMessage& m)
+{
+    const clDataList& p = *m.m_payload;
+    const uint8_t type = m.m_type;
+    if (type != 217 && type != 213 && type != 214) return false;
+    m_dedicatedLog.push_back(type);
+    if (m_silentDedicated) return true;
+    int32_t head = 0, reason = 0;
+    if (!p.GetNumber(head, 0) || head != 13) {
+        Refuse(false, id, type, clTestReason::Malformed);
+        return true;
+    }
+    if (type == 217) {
+        std::string game;
+        if (!Text(p, 1, game)) return Refuse(false, id, type, clTestReason::Malformed), true;
+        clDataList entries;
+        for (const DedicatedGroup& g : m_dedicatedGroups[game]) {
+            clDataList e;
+            e.AddNumber(g.first);
+            e.AddNumber(g.groupId);
+            e.AddString(g.name.c_str());
+            e.AddNumber(g.fourth);
+            entries.AddList(e);
+        }
+        Answer(false, id, type, &entries);
+        return true;
+    }
+    if (type == 213) {
+        clDataList* r = nullptr;
+        DedicatedSession s{};
+        clDataBin* block = nullptr;
+        if (!p.GetNumber(s.groupId, 1) || !p.GetListItemAt(r, 2) || !r || !Text(*r, 0, s.user) ||
+            !Text(*r, 1, s.name) || !Text(*r, 2, s.game) || !r->GetNumber(s.maxPlayers, 5) ||
+            !r->GetNumber(s.maxVisitors, 6) || !Text(*r, 8, s.password) || !r->GetBinaryItemAt(block, 10) ||
+            !Text(*r, 11, s.version) || !Text(*r, 12, s.localAddress))
+            return Refuse(false, id, type, clTestReason::Malformed), true;
+        if (block) s.block.assign(block->data(), block->size());
+        m_registrations.push_back(s);
+        if (Take(m_refuseRegister, reason)) return Refuse(false, id, type, reason), true;
+        if (!m_renameTo.empty()) {
+            s.name = m_renameTo;
+            m_renameTo.clear();
+        }
+        s.sessionId = m_nextSessionId++;
+        m_sessions[s.sessionId] = s;
+        clDataList a;
+        a.AddString("127.0.0.1");
+        a.AddNumber(int32_t(27015));
+        a.AddNumber(s.sessionId);
+        a.AddString(s.name.c_str());
+        Answer(false, id, type, &a);
+        return true;
+    }
+    int32_t session = 0;
+    if (!p.GetNumber(session, 1)) return Refuse(false, id, type, clTestReason::Malformed), true;
+    m_unregistered.push_back(session);
+    m_sessions.erase(session);
+    Answer(false, id, type, nullptr);
+    return true;
 }
 
 int clTestService::FindPlayer(const std::string& alias) const

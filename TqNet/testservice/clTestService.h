@@ -29,6 +29,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 // The reasons this service gives where the protocol leaves the choice to it.
 // 13 and 20 are what a client compares (they move a login to the next
@@ -91,6 +92,40 @@ public:
     // The last password a router login carried (the tests check it travels).
     const std::string& LastPassword() const { return m_lastPassword; }
 
+    // ---- dedicated sessions (the launcher's router messages) ----
+    struct DedicatedGroup {
+        int32_t first;
+        int32_t groupId;
+        std::string name;
+        int32_t fourth;
+    };
+    struct DedicatedSession {
+        int32_t sessionId;
+        int32_t groupId;
+        std::string user, name, game, password, version, localAddress;
+        int32_t maxPlayers, maxVisitors;
+        std::string block; // the binary item as it came
+    };
+    // The groups 217 answers for a game (none set: no entries).
+    void SetDedicatedGroups(const std::string& game, std::vector<DedicatedGroup> groups)
+    {
+        m_dedicatedGroups[game] = std::move(groups);
+    }
+    // Refuse the next count registrations with a code; give the next
+    // registered session another name.
+    void RefuseRegistrations(int32_t code, int count = 1) { m_refuseRegister = {code, count}; }
+    void RenameNextSession(const std::string& name) { m_renameTo = name; }
+    // What 102 tells a caller its address is (the peer's address when empty).
+    void SetCallerAddress(const std::string& address) { m_callerAddress = address; }
+    // Ignore the launcher's requests (no answers at all).
+    void SilenceDedicated(bool silent) { m_silentDedicated = silent; }
+    // The recorded requests, in order: their numbers, and what they carried.
+    const std::vector<int>& DedicatedRequests() const { return m_dedicatedLog; }
+    const std::map<int32_t, DedicatedSession>& DedicatedSessions() const { return m_sessions; }
+    const std::vector<int32_t>& Unregistered() const { return m_unregistered; }
+    const std::vector<DedicatedSession>& Registrations() const { return m_registrations; }
+    // ---- end dedicated ----
+
     // ---- arena ----
     // The session login on the wait module announces one arena; the arena
     // answers its login, a few session requests and pings its players.
@@ -146,6 +181,18 @@ private:
     int m_routerLogins = 0;
     int m_waitLogins = 0;
     std::string m_lastPassword;
+
+    // ---- dedicated ----
+    bool HandleDedicated(int id, const clTqMessage& m);
+    std::map<std::string, std::vector<DedicatedGroup>> m_dedicatedGroups;
+    Refusal m_refuseRegister;
+    std::string m_renameTo, m_callerAddress;
+    bool m_silentDedicated = false;
+    std::vector<int> m_dedicatedLog;
+    std::map<int32_t, DedicatedSession> m_sessions;
+    std::vector<DedicatedSession> m_registrations;
+    std::vector<int32_t> m_unregistered;
+    int32_t m_nextSessionId = 5001;
 
     // ---- arena ----
     struct ArenaOutgoing {
