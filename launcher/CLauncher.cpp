@@ -377,23 +377,20 @@ void CLauncher::OnLogin(bool result, int32_t error, const char* address)
 
 void CLauncher::OnDisconnection()
 {
-    if (m_state & LoggedIn) {
-        m_state &= ~LoggedIn;
+    const bool wasLoggedIn = m_state & LoggedIn;
+    m_state &= ~LoggedIn;
+    // Decided here: a drop before the registration while no answer is awaited
+    // leaves the loop nothing to wait for. It logs in once more; a second such
+    // drop ends with 62. (An awaited answer keeps the 30-second time-out.)
+    if (!wasLoggedIn || (m_state & (Registered | AwaitingReply | Relogin))) return;
+    if (m_droppedOnce) {
+        m_error.SetCode(62);
+        m_state |= Fatal | StopRequested;
         return;
     }
-    // Decided here: a drop before registration with nothing awaited leaves
-    // the loop with nothing to wait for; it logs in once more, and a second
-    // such drop ends with 62.
-    if (!(m_state & Registered) && !(m_state & AwaitingReply) && (m_state & LoginSent) && !(m_state & Relogin)) {
-        if (m_droppedOnce) {
-            m_error.SetCode(62);
-            m_state |= Fatal | StopRequested;
-            return;
-        }
-        m_droppedOnce = true;
-        m_state &= ~(LoginSent | GroupsArriving | GroupsComplete);
-        m_groups.clear();
-    }
+    m_droppedOnce = true;
+    m_state &= ~(LoginSent | GroupsArriving | GroupsComplete);
+    m_groups.clear();
 }
 
 bool CLauncher::CreateSession()

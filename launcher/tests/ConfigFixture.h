@@ -30,6 +30,7 @@ public:
         Write("Core/Tq.cfg", "[Preferences]\nLastUserNick=alice\n");
         Write("Core/Profiles/alice.cfg",
               "[Profile]\nLastUserPassword=" + std::string(DecodeString(CString("secret")).Str()) + "\n");
+        Write("Core/Xml/Kelvra.xml", "<game name=\"Kelvra\"/>\n");
         Write("bin/kelvra_server", "#!/bin/sh\nexit 0\n");
         chmod((app.path + "/bin/kelvra_server").c_str(), 0755);
     }
