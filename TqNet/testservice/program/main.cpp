@@ -1,13 +1,18 @@
 // Runs the loopback test service until interrupted:
-//   tqnet_testservice_run [router port] [wait-module port]
-// then point the client at 127.0.0.1 and the router port it prints.
+//   tqnet_testservice_run [router port] [wait-module port] [--games NAME,NAME...]
+// then point the client at 127.0.0.1 and the router port it prints. With
+// --games the router offers one group ("Loopback", id 1) to the dedicated-
+// server launcher for each game named, and prints the sessions it registers
+// and unregisters.
 #include "testservice/clTestService.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -22,9 +27,21 @@ uint16_t PortArgument(const char* text)
 
 int main(int argc, char** argv)
 {
-    const uint16_t router = argc > 1 ? PortArgument(argv[1]) : 0;
-    const uint16_t wait = argc > 2 ? PortArgument(argv[2]) : 0;
+    std::vector<const char*> ports;
+    std::string games;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--games" && i + 1 < argc) games = argv[++i];
+        else ports.push_back(argv[i]);
+    }
+    const uint16_t router = ports.size() > 0 ? PortArgument(ports[0]) : 0;
+    const uint16_t wait = ports.size() > 1 ? PortArgument(ports[1]) : 0;
     clTestService service;
+    for (size_t at = 0; !games.empty() && at <= games.size();) {
+        size_t comma = games.find(',', at);
+        if (comma == std::string::npos) comma = games.size();
+        if (comma > at) service.SetDedicatedGroups(games.substr(at, comma - at), {{1, 1, "Loopback", 0}});
+        at = comma + 1;
+    }
     if (!service.Start(router, wait)) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
         return 1;
@@ -34,8 +51,19 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     std::signal(SIGINT, Stop);
     std::signal(SIGTERM, Stop);
+    size_t registered = 0, unregistered = 0;
     while (!g_stop) {
         service.Pump();
+        for (; registered < service.Registrations().size(); ++registered) {
+            const auto& r = service.Registrations()[registered];
+            std::printf("launcher: %s registers \"%s\" (%s) in group %d\n", r.user.c_str(), r.name.c_str(),
+                        r.game.c_str(), r.groupId);
+            std::fflush(stdout);
+        }
+        for (; unregistered < service.Unregistered().size(); ++unregistered) {
+            std::printf("launcher: session %d unregistered\n", service.Unregistered()[unregistered]);
+            std::fflush(stdout);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return 0;
