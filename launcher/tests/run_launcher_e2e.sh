@@ -51,6 +51,7 @@ wait_for "$root/service.txt" "launcher: alice registers \"alice's Server\" (Kelv
 wait_for "$root/out1.txt" "RunGame: Game started" 600 || fail "Kelvra's server did not start"
 grep -qF "Your dedicated server was registered successfully" "$root/out1.txt" || fail "no registration notice"
 kpid="$(pgrep -x -P $launcher Kelvra)" || fail "Kelvra is not the launcher's child"
+pids+=($kpid)
 tr '\0' ' ' <"/proc/$kpid/cmdline" | grep -qx "$game/Kelvra -server " || fail "Kelvra's command line: $(tr '\0' ' ' <"/proc/$kpid/cmdline")"
 [ "$(readlink "/proc/$kpid/cwd")" = "$game" ] || fail "Kelvra's working folder: $(readlink "/proc/$kpid/cwd")"
 kill -TERM "$kpid"
