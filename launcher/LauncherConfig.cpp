@@ -201,7 +201,9 @@ bool CLauncher::Configure(const ConfigInput& in)
             WritePrivateProfileStringA("Preferences", "LastUserNick", m_user.c_str(), tqCfg.c_str());
     } else {
         m_user = IniText("Preferences", "LastUserNick", tqCfg, 15);
-        if (m_user.empty() || !IsSafeUserName(m_user)) m_user = GuestUser;
+        if (m_user.empty()) m_user = GuestUser;
+        // The stored nick names the profile file too.
+        else if (!IsSafeUserName(m_user)) return Fail(1);
     }
 
     if (m_options & OptExecute) {

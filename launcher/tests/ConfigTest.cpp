@@ -327,3 +327,75 @@ TEST_F(ConfigFixture, DownloadsFromTheConnectAddress)
     EXPECT_EQ(requests[0], "GET /connect?user=a%20b%26c&dp=TqCLIENT1.0&x=%d HTTP/1.1");
 }
 } // namespace
+
+namespace {
+TEST_F(ConfigFixture, StoredNickMustBeASafeName)
+{
+    Write("Core/Tq.cfg", "[Preferences]\nLastUserNick=..\\\\x\n");
+    CLauncher l(host, services);
+    EXPECT_FALSE(l.Configure(Input()));
+    EXPECT_EQ(l.m_error.Code(), 1);
+}
+
+// The session's game data, prepared before the registration and, for a game
+// of type "Oberane", built after it.
+struct DataCase {
+    const char* name;
+    bool oberane;
+    std::function<void(ConfigFixture&, CLauncher&)> setup;
+    int32_t code;
+};
+std::ostream& operator<<(std::ostream& os, const DataCase& c) { return os << c.name; }
+class GameDataFails : public ConfigFixture, public ::testing::WithParamInterface<DataCase> {};
+
+TEST_P(GameDataFails, StoresItsCode)
+{
+    if (GetParam().oberane) {
+        Write("Core/Games.ini", "[Game-Kelvra]\nGameType=Oberane\nVersion=1\nMaxPlayers=8\n");
+        services.registry["SOFTWARE\\Oberane\\Tessary Games\\Kelvra|dedicatedexec"] = "/opt/k/server";
+        Write("dedicated/Kelvra.ini", "[Dedicated-Kelvra]\ncmdline=-server\n");
+    }
+    CLauncher l(host, services);
+    ASSERT_TRUE(l.Configure(Input())) << l.m_error.Code();
+    GetParam().setup(*this, l);
+    const bool ok = l.PrepareGameData() && (!GetParam().oberane || l.BuildServerCommandLine());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(l.m_error.Code(), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GameDataFails,
+    ::testing::Values(
+        DataCase{"NoComponents", false, [](ConfigFixture& f, CLauncher&) { f.services.components = false; }, 69},
+        DataCase{"NoGamesDataAddress", false,
+                 [](ConfigFixture& f, CLauncher& l) {
+                     l.m_useLocalFiles = false;
+                     f.Write("Core/Tq.ini", "[Games]\n");
+                 },
+                 9},
+        DataCase{"XmlDownloadFails", false, [](ConfigFixture&, CLauncher& l) { l.m_useLocalFiles = false; }, 15},
+        DataCase{"LocalXmlMissing", false, [](ConfigFixture& f, CLauncher&) { f.Remove("Core/Xml/Kelvra.xml"); }, 16},
+        DataCase{"XmlRefused", false, [](ConfigFixture& f, CLauncher&) { f.services.gameConfigOk = false; }, 17},
+        DataCase{"LocalDedicatedFileMissing", true,
+                 [](ConfigFixture& f, CLauncher&) { std::filesystem::remove(f.root + "/dedicated/Kelvra.ini"); }, 73},
+        DataCase{"DedicatedDownloadFails", true, [](ConfigFixture&, CLauncher& l) { l.m_useLocalFiles = false; }, 15},
+        DataCase{"NoCmdline", true,
+                 [](ConfigFixture& f, CLauncher&) { f.Write("dedicated/Kelvra.ini", "[Dedicated-Kelvra]\n"); }, 73}),
+    [](const ::testing::TestParamInfo<DataCase>& i) { return std::string(i.param.name); });
+
+TEST_F(ConfigFixture, ExecuteKeepsItsWordsOverTheTemplate)
+{
+    CLauncher l(host, services);
+    ConfigInput in = Input();
+    l.m_options = OptExecute;
+    in.execute = "/opt/k/server -own";
+    ASSERT_TRUE(l.Configure(in));
+    ASSERT_TRUE(l.PrepareGameData());
+    // The template was read (and its block built) but the "-e" words stay.
+    EXPECT_EQ(services.gameConfigCalls.size(), 1u);
+    EXPECT_EQ(l.m_process.Executable(), "/opt/k/server");
+    EXPECT_EQ(l.m_process.Arguments(), std::vector<std::string>{"-own"});
+    EXPECT_EQ(l.m_clientBlock.size(), 260u);
+    EXPECT_EQ(services.realIP, ""); // external mode: the address the login reported (none yet)
+}
+} // namespace
