@@ -129,3 +129,60 @@ TEST(CommandLine, PasswordWordIsBlanked)
     EXPECT_EQ(host.pauses, 1);
 }
 } // namespace
+
+#include "ConfigFixture.h"
+
+namespace {
+// The command line's words reach the configuration: in process, over the
+// sample files, stopped before the router is contacted.
+struct ReachCase {
+    std::vector<std::string> args;
+    std::string printed; // after "Initializing...\n"
+};
+std::ostream& operator<<(std::ostream& os, const ReachCase& c)
+{
+    for (const std::string& a : c.args) os << '[' << a << ']';
+    return os;
+}
+class CommandLineReaches : public ConfigFixture, public ::testing::WithParamInterface<ReachCase> {};
+TEST_P(CommandLineReaches, TheConfiguration)
+{
+    Write("Core/Tq.cfg", "");
+    host.stop = true;
+    std::vector<std::string> words{"Sentrel"};
+    words.insert(words.end(), GetParam().args.begin(), GetParam().args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    EXPECT_EQ(CLauncher::Main(int(argv.size()), argv.data(), host, services), 0);
+    const size_t at = host.out.find("\nInitializing...\n");
+    ASSERT_NE(at, std::string::npos) << host.out;
+    EXPECT_EQ(host.out.substr(at + 17), GetParam().printed);
+}
+const std::string kError = "\n\nSentrel: Error\n - ";
+INSTANTIATE_TEST_SUITE_P(
+    Words, CommandLineReaches,
+    ::testing::Values(
+        ReachCase{{"-u", "-g", "Kelvra"}, kError + "Invalid username was supplied.\n\n"},
+        ReachCase{{"-g", "Kelvra", "-u", "bob", "-p", "pw", "-u", "alice"}, "Using external ip address.\n"},
+        ReachCase{{"-g", "Kelvra", "-l", "10.0.0.5", "-p", "pw"}, "Using specified ip address: 10.0.0.5\n"},
+        ReachCase{{"-g", "Kelvra", "-l", "-p", "pw"}, "Using local ip address: 192.168.1.20\n"},
+        ReachCase{{"-g", "Kelvra", "-l", "10.0.0.5", "-i", "internet", "-p", "pw"}, "Using external ip address.\n"},
+        ReachCase{{"-g", "Kelvra", "-p", "pw", "-s", "name=x", "colour=red"},
+                  "Using external ip address.\n" + kError + "Invalid argument was supplied.\n\n"},
+        ReachCase{{"-g", "Kelvra", "---routerdebug", "127.0.0.1"},
+                  "Using external ip address.\n" + kError +
+                      "Could not understand specified router address...try <ip>:<port>.\n\n"}));
+
+TEST_F(ConfigFixture, UserGivenTwiceKeepsTheSecond)
+{
+    Write("Core/Tq.cfg", "");
+    host.stop = true;
+    std::vector<std::string> words{"Sentrel", "-g", "Kelvra", "-u", "bob", "-p", "pw", "-u", "alice"};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    EXPECT_EQ(CLauncher::Main(int(argv.size()), argv.data(), host, services), 0);
+    std::ifstream cfg(root + "/Core/Tq.cfg");
+    const std::string all((std::istreambuf_iterator<char>(cfg)), {});
+    EXPECT_NE(all.find("LastUserNick=alice"), std::string::npos) << all;
+}
+} // namespace
