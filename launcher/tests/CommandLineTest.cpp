@@ -162,7 +162,7 @@ const std::string kError = "\n\nSentrel: Error\n - ";
 INSTANTIATE_TEST_SUITE_P(
     Words, CommandLineReaches,
     ::testing::Values(
-        ReachCase{{"-u", "-g", "Kelvra"}, kError + "Invalid username was supplied.\n\n"},
+        ReachCase{{"-u", "-g", "Kelvra"}, "Using external ip address.\n" + kError + "Invalid username was supplied.\n\n"},
         ReachCase{{"-g", "Kelvra", "-u", "bob", "-p", "pw", "-u", "alice"}, "Using external ip address.\n"},
         ReachCase{{"-g", "Kelvra", "-l", "10.0.0.5", "-p", "pw"}, "Using specified ip address: 10.0.0.5\n"},
         ReachCase{{"-g", "Kelvra", "-l", "-p", "pw"}, "Using local ip address: 192.168.1.20\n"},
