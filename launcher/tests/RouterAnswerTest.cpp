@@ -208,3 +208,20 @@ TEST(RouterAnswer, DropBeforeRegistrationLogsInOnceMore)
     EXPECT_EQ(r.m_state, LoginSent | Registered);
 }
 } // namespace
+
+namespace {
+// The timers count the elapsed time itself: a pass that comes late (61 s
+// after the request, where the span's seconds part is 1) still times out.
+TEST(LauncherTimer, ElapsedTimeNotItsSecondsPart)
+{
+    FakeHost host;
+    FakeServices services;
+    CLauncher l(host, services);
+    const int64_t ref = host.now;
+    const std::pair<int64_t, bool> rows[] = {{0, false}, {29999, false}, {30000, true}, {61000, true}, {125000, true}};
+    for (const auto& [after, due] : rows) {
+        host.now = ref + after;
+        EXPECT_EQ(l.TimerTest(30, ref), due) << after;
+    }
+}
+} // namespace
