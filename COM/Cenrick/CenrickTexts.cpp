@@ -15,9 +15,11 @@ struct Texts {
     std::mutex lock;
     std::unique_ptr<VoTranslator> translator = std::make_unique<VoTranslator>();
 };
+// Never destroyed: the class objects' release hooks use the texts from among
+// the static destructors, in no order this file controls.
 Texts& texts()
 {
-    static Texts t;
+    static Texts& t = *new Texts;
     return t;
 }
 

@@ -18,9 +18,11 @@ struct WritableTypes {
     std::mutex lock;
     std::set<std::string> lowered;
 };
+// Never destroyed, for the same reason as the component's texts: release
+// hooks that save profiles run among the static destructors.
 WritableTypes& writable()
 {
-    static WritableTypes w;
+    static WritableTypes& w = *new WritableTypes;
     return w;
 }
 

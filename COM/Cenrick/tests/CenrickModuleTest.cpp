@@ -6,9 +6,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 #include "Cenrick/CenrickTexts.h"
 #include "Cenrick/CoAppInfo.h"
+#include "Cenrick/ICoGameConfig.h"
+#include "Cenrick/ICoGameFinder.h"
+#include "Cenrick/ICoSupportedGames.h"
 #include "registry/Registry.h"
 
 namespace {
@@ -121,3 +125,32 @@ TEST_F(CenrickTest, ComponentTextsFallBackToEnglish)
 }
 
 } // namespace
+
+namespace {
+
+// The class objects are statics of the library: their release hooks run among
+// the static destructors at exit, after whatever the objects made on first use.
+[[noreturn]] void MakeEveryClassThenExit()
+{
+    if (DllRegisterServer() != S_OK) std::_Exit(3);
+    const std::pair<const CLSID*, const IID*> classes[] = {
+        {&CLSID_CoGameConfig, &IID_ICoGameConfig},
+        {&CLSID_CoSupportedGames, &IID_ICoSupportedGames},
+        {&CLSID_CoGameFinder, &IID_ICoGameFinder},
+    };
+    for (const auto& [cls, iid] : classes) {
+        IUnknown* object = nullptr;
+        if (CoCreateInstance(*cls, nullptr, CLSCTX_INPROC_SERVER, *iid, reinterpret_cast<void**>(&object)) != S_OK)
+            std::_Exit(4);
+        object->Release();
+    }
+    std::exit(0);
+}
+
+} // namespace
+
+TEST_F(CenrickTest, AProcessThatMadeEveryClassExitsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(MakeEveryClassThenExit(), ::testing::ExitedWithCode(0), "");
+}

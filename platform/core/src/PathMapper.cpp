@@ -3,12 +3,14 @@
 #include "PathMapperDetail.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <unordered_map>
 
 #include <fstream>
@@ -106,6 +108,27 @@ bool WatchFolder(MapperState& s, const std::string& hostFolder)
 // variables can sit in the static TLS block and be reached without a
 // __tls_get_addr call each time.
 #define CORE_THREAD_LOCAL thread_local __attribute__((tls_model("initial-exec")))
+
+// A thread's scratch object of one kind (Site tells apart two of one type).
+// Only its pointer is a thread variable: the main thread's thread variables
+// are destroyed at exit before the static destructors run, and those may still
+// map a path (a component saving its files as it is unloaded). A thread's
+// object is freed when that thread ends; the main thread's lives to the end.
+template <class T, int Site>
+T& Scratch()
+{
+    CORE_THREAD_LOCAL T* mine = nullptr;
+    if (mine) [[likely]]
+        return *mine;
+    static const pthread_key_t key = [] {
+        pthread_key_t k;
+        pthread_key_create(&k, [](void* object) { delete static_cast<T*>(object); });
+        return k;
+    }();
+    mine = new T();
+    pthread_setspecific(key, mine);
+    return *mine;
+}
 
 // The calling thread's resolve batch: depth of open batches, and whether the
 // watch was read since the outermost one opened.
@@ -219,7 +242,7 @@ struct LastListing {
     std::string folder;
     std::shared_ptr<const Listing> listing;
 };
-CORE_THREAD_LOCAL LastListing t_lastListing;
+LastListing& ThisThreadsListing() { return Scratch<LastListing, 0>(); }
 
 // The listing stays alive through t_lastListing until this thread's next
 // GetListing, so callers get a plain pointer (no reference count to move on
@@ -227,6 +250,7 @@ CORE_THREAD_LOCAL LastListing t_lastListing;
 const Listing* Remember(MapperState& s, const std::string& hostFolder, std::shared_ptr<const Listing> listing)
 {
     // Assigned in place: the folder text keeps its buffer from call to call.
+    LastListing& t_lastListing = ThisThreadsListing();
     t_lastListing.generation = s.generation.load(std::memory_order_acquire);
     t_lastListing.folder = hostFolder;
     t_lastListing.listing = std::move(listing);
@@ -238,6 +262,7 @@ const Listing* GetListing(const std::string& hostFolder, bool rescanIfChanged)
 {
     MapperState& s = State();
     const bool drain = rescanIfChanged && ShouldDrain();
+    const LastListing& t_lastListing = ThisThreadsListing();
     if (!drain && t_lastListing.generation == s.generation.load(std::memory_order_acquire) &&
         t_lastListing.folder == hostFolder && (!rescanIfChanged || t_lastListing.listing->watched))
         return t_lastListing.listing.get();
@@ -270,7 +295,7 @@ struct Snapshot {
 
 const Snapshot& CurrentSnapshot()
 {
-    CORE_THREAD_LOCAL Snapshot snap;
+    Snapshot& snap = Scratch<Snapshot, 0>();
     MapperState& s = State();
     if (snap.generation != s.generation.load(std::memory_order_acquire)) {
         std::lock_guard lock(s.mutex);
@@ -295,7 +320,7 @@ void AppendHost(std::string& path, std::string_view name)
 // with the same lower-case name.
 bool AppendMatch(std::string& hostFolder, const std::string& component)
 {
-    CORE_THREAD_LOCAL std::string lower; // keeps its buffer for the next component
+    std::string& lower = Scratch<std::string, 1>(); // keeps its buffer for the next component
     lower.assign(component);
     for (char& c : lower) c = Lower(c);
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -400,7 +425,7 @@ struct ResolvedFolder {
     std::string hostFolder;
 };
 constexpr size_t kResolvedFolders = 4;
-CORE_THREAD_LOCAL ResolvedFolder t_resolvedFolders[kResolvedFolders];
+using ResolvedFolders = std::array<ResolvedFolder, kResolvedFolders>;
 CORE_THREAD_LOCAL size_t t_nextResolvedFolder = 0;
 
 // Where the last component of a path starts (trailing separators ignored), or
@@ -450,6 +475,7 @@ void ResolveInto(std::string_view windowsPath, std::string& out)
                        ((windowsPath[0] >= 'a' && windowsPath[0] <= 'z') || (windowsPath[0] >= 'A' && windowsPath[0] <= 'Z'));
     const bool rooted = drive || (!windowsPath.empty() && IsSeparator(windowsPath[0])); // as Normalise counts it
     const bool cacheable = lastAt != std::string_view::npos && (rooted || !game.empty());
+    ResolvedFolders& t_resolvedFolders = Scratch<ResolvedFolders, 0>();
     if (cacheable) {
         const std::string_view folder = windowsPath.substr(0, lastAt);
         for (const ResolvedFolder& f : t_resolvedFolders) {
@@ -457,7 +483,7 @@ void ResolveInto(std::string_view windowsPath, std::string& out)
             const std::string_view last = windowsPath.substr(lastAt, lastLength);
             out.reserve(f.hostFolder.size() + 1 + last.size());
             out = f.hostFolder;
-            CORE_THREAD_LOCAL std::string component;
+            std::string& component = Scratch<std::string, 2>();
             component.assign(last);
             if (!AppendMatch(out, component)) AppendHost(out, component);
             return;
@@ -648,7 +674,7 @@ bool PlaceMayHold(const UserPlace& place, std::string_view lower)
 std::optional<bool> BareNameExists(std::string_view name)
 {
     if (name.empty() || name == "." || name == ".." || (name.size() >= 2 && name[1] == ':')) return std::nullopt;
-    CORE_THREAD_LOCAL std::string lower;
+    std::string& lower = Scratch<std::string, 3>();
     lower.resize(name.size());
     for (size_t i = 0; i < name.size(); ++i) { // one pass: fold, and look for separators
         if (IsSeparator(name[i])) return std::nullopt;
@@ -679,7 +705,7 @@ bool PathExists(std::string_view windowsPath)
         std::string path;
         bool exists = false;
     };
-    CORE_THREAD_LOCAL LastAnswer last;
+    LastAnswer& last = Scratch<LastAnswer, 0>();
     const uint64_t generation = State().generation.load(std::memory_order_acquire);
     if (last.generation == generation && last.path == windowsPath && (last.exists || !DrainPending()))
         return last.exists;
@@ -733,7 +759,8 @@ bool IsLinkEntry(const std::string& hostFolder, std::string_view name)
 
 bool StatEntry(const std::string& hostFolder, std::string_view name, struct stat& out, bool* isLink)
 {
-    CORE_THREAD_LOCAL std::string key, full; // keep their buffers from entry to entry
+    std::string& key = Scratch<std::string, 4>(); // keep their buffers from entry to entry
+    std::string& full = Scratch<std::string, 5>();
     auto statOf = [&](struct stat& st) {
         full.assign(hostFolder);
         AppendHost(full, name);

@@ -486,3 +486,35 @@ TEST_F(GameFolderTest, FindDataFollowsWritesAndAttributes)
     EXPECT_TRUE(core::StatEntry(Host("Mods/My Mod/Sound"), "Shot Gun.wav", st));
     EXPECT_EQ(st.st_size, 1);
 }
+
+namespace {
+
+// A static object whose destructor maps names, as a component saving its files
+// when it is unloaded does: it runs after the main thread's thread variables
+// are gone.
+struct MapsAtExit {
+    std::string folder;
+    ~MapsAtExit()
+    {
+        const std::string host = core::ToHostPath("Data\\guns\\m16.gun");
+        const bool found = host == folder + "/Data/Guns/M16.GUN" && core::PathExists("Data\\Sword.itm");
+        std::fflush(nullptr);
+        std::_Exit(found ? 0 : 5);
+    }
+};
+
+[[noreturn]] void MapThenExit(const std::string& folder)
+{
+    if (core::ToHostPath("Data\\guns\\ak47.gun") != folder + "/Data/Guns/ak47.gun") std::_Exit(4);
+    static MapsAtExit late;
+    late.folder = folder;
+    std::exit(0);
+}
+
+} // namespace
+
+TEST_F(GameFolderTest, NamesMapInStaticDestructorsAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(MapThenExit(root_.string()), ::testing::ExitedWithCode(0), "");
+}
