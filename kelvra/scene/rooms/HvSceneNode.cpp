@@ -232,18 +232,21 @@ void HvSceneNode::FinishLighting()
 
 void HvSceneNode::CommitLighting()
 {
-    ownColours_.clear();
-    if (!node) return;
-    ForEachLitGeometry(*node, [this](HvGeometryNode& g) {
-        g.CommitLighting();
-        if (!g.sharedInstance) return;
-        std::vector<uint32_t> packed;
-        for (const HvMeshPart* p : g.parts)
-            if (p)
-                for (int32_t k = 0; k < p->VertexCount(); ++k) packed.push_back(p->GetPackedColour(k));
-        ownColours_.push_back(std::move(packed));
-        g.colourHolder = this;
-    });
+    // The kept arrays are reused: relighting the same tree allocates nothing.
+    size_t used = 0;
+    if (node)
+        ForEachLitGeometry(*node, [&](HvGeometryNode& g) {
+            g.CommitLighting();
+            if (!g.sharedInstance) return;
+            if (used == ownColours_.size()) ownColours_.emplace_back();
+            std::vector<uint32_t>& packed = ownColours_[used++];
+            packed.clear();
+            for (const HvMeshPart* p : g.parts)
+                if (p)
+                    for (int32_t k = 0; k < p->VertexCount(); ++k) packed.push_back(p->GetPackedColour(k));
+            g.colourHolder = this;
+        });
+    ownColours_.resize(used);
 }
 
 void HvSceneNode::ShowOwnColours()
