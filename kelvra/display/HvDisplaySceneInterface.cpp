@@ -3,11 +3,13 @@
 #include <vector>
 
 #include "display/HvMapScene.h"
+#include "display/OrlDisplayMgr.h"
 #include "display/sky/HvSky.h"
 #include "foundation/HvLog.h"
 #include "scene/rooms/HvPortal.h"
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
+#include "scene/rooms/HvSceneCamera.h"
 #include "world/HvSimPortal.h"
 #include "world/HvSimScene.h"
 #include "world/MAPLoader.h"
@@ -65,6 +67,12 @@ int32_t IndexIn(const HvScene& scene, const HvRoom* room)
 
 HvDisplaySceneInterface::~HvDisplaySceneInterface() { ReleaseMapLoader(); }
 
+void HvDisplaySceneInterface::DestroyScene()
+{
+    if (HvScene::Current() == madeScene_) madeScene_ = nullptr;
+    HvSceneInterface::DestroyScene();
+}
+
 MAPLoader* HvDisplaySceneInterface::CreateMapLoader()
 {
     // A loader made earlier would otherwise be lost with everything it holds.
@@ -103,17 +111,27 @@ bool HvDisplaySceneInterface::LoadMap(const char* name, HvMappedFile& mappedFile
     mapLoader_->portalCreated = &NotePortalCreated;
     mapLoader_->roomGeometry = &NoteRoom;
     mapLoader_->portalLinked = &NotePortalLinked;
-    if (!mapLoader_->Load(name, mappedFile, stamp, flags)) return false;
+    const bool loaded = mapLoader_->Load(name, mappedFile, stamp, flags);
     HvMapRoot* root = HvMapRoot::Get();
-    if (!root) return false;
     HvScene* scene = HvScene::Current();
-    const bool fresh = !scene;
-    if (fresh) {
+    // The scene made here for a map whose root is gone (another map was
+    // loaded, this load failed, or the simulation dropped the map) holds
+    // nothing of the map now held: it goes, before a new one is filled.
+    if (scene && scene == madeScene_ && (!root || root->renderScene != scene)) {
+        DropMadeScene();
+        scene = nullptr;
+    }
+    if (!loaded || !root) return false;
+    if (!scene) {
         scene = new HvScene;
         HvScene::SetCurrent(scene);
-        HvMapScene::Forget(*root); // links into a scene that is gone
+        madeScene_ = scene;
     }
-    const bool built = HvMapScene::Build(*root, *scene, fresh);
+    // A root that filled this scene before (the same map read again) adds
+    // only what is new, and no lights or occluders twice.
+    const bool first = root->renderScene != scene;
+    if (first) HvMapScene::Forget(*root); // links into a scene that is gone
+    const bool built = HvMapScene::Build(*root, *scene, first);
     scene->FinishLoading();
 
     const Hooks& hooks = GetHooks();
@@ -150,6 +168,28 @@ bool HvDisplaySceneInterface::LoadMap(const char* name, HvMappedFile& mappedFile
     }
     LinkTransitionLines(*scene);
     return built;
+}
+
+void HvDisplaySceneInterface::DropMadeScene()
+{
+    HvScene* scene = madeScene_;
+    madeScene_ = nullptr;
+    if (!scene) return;
+    // Nothing keeps a pointer into the scene once it is gone: the
+    // simulation's portals and the display's world camera let go of it.
+    if (HvSimScene* sim = HvSimScene::Get())
+        for (HvSimPortal* line : sim->portals)
+            if (line && line->renderPortal) {
+                for (const HvPortal* p : scene->portals) {
+                    if (p != line->renderPortal) continue;
+                    line->renderPortal = nullptr;
+                    break;
+                }
+            }
+    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing())
+        if (HvSceneCamera* camera = display->GetWorldCamera(); camera && camera->scene == scene)
+            camera->scene = nullptr, camera->room = nullptr;
+    delete scene; // takes itself back as the current scene
 }
 
 void HvDisplaySceneInterface::LinkTransitionLines(const HvScene& scene)

@@ -13,8 +13,12 @@
 //   is filled, while the loader reads the file before that: so what the
 //   loader tells while it reads is noted in the order it comes, and handed to
 //   the hooks after the fill, each record as the scene object made of it.
-//   A scene filled by an earlier load keeps its lights and occluders (see
-//   HvMapScene::Build).
+//   A scene filled by an earlier load of the same root keeps its lights and
+//   occluders (see HvMapScene::Build). A scene this interface made for a map
+//   whose root is gone by the end of a load (another map was loaded, the load
+//   failed, or the simulation deleted the root) is destroyed first: its rooms,
+//   portals and scene nodes are the old map's, and a new map never piles into
+//   them. The simulation's portals and the world camera let go of it.
 //   Then every transition line of the simulation's scene is linked to the
 //   render portal of its name (a map read a second time into the same root
 //   creates no portals, so the lines made the first time are linked too).
@@ -53,6 +57,12 @@ public:
     // of its name (lines without one keep theirs).
     static void LinkTransitionLines(const HvScene& scene);
 
+    // Also forgets the scene when it is the one a load made.
+    void DestroyScene() override;
+
 private:
+    void DropMadeScene();
+
     MAPLoader* mapLoader_ = nullptr; // owned
+    HvScene* madeScene_ = nullptr;   // the current scene when a load made it
 };

@@ -125,10 +125,12 @@ void HvMapScene::Forget(HvMapRoot& root)
     for (HvMapLight& record : root.lights) record.sceneLight = nullptr;
     for (HvMapOccluder& record : root.occluders) record.renderOccluder = nullptr;
     for (const auto& object : root.objects) object->sceneNode = nullptr;
+    root.renderScene = nullptr;
 }
 
 bool HvMapScene::Build(HvMapRoot& root, HvScene& scene, bool lightsAndOccluders)
 {
+    root.renderScene = &scene;
     auto roomOf = [&root](int32_t index) -> HvRoom* {
         return index >= 0 && size_t(index) < root.rooms.size() ? root.rooms[size_t(index)]->renderRoom : nullptr;
     };

@@ -32,10 +32,11 @@ namespace HvMapScene {
 // each time (and appends its occluders again), so a scene filled before
 // would get every one twice. False, with a log line, for a record that names
 // a room the root does not hold; what was made stays with the scene.
+// The root remembers the scene (its renderScene).
 bool Build(HvMapRoot& root, HvScene& scene, bool lightsAndOccluders = true);
 
-// Drops the records' links to the render scene: before a new scene is
-// filled from a root that filled one that is gone.
+// Drops the records' links to the render scene (and the root's renderScene):
+// before a new scene is filled from a root that filled one that is gone.
 void Forget(HvMapRoot& root);
 
 // The occluder of a record (null for a kind the loader does not make).

@@ -70,6 +70,25 @@ HvSimMAPLoader::~HvSimMAPLoader()
 bool HvSimMAPLoader::Load(const char* fileName)
 {
     fileName_ = HvString(fileName);
+    // A scene holding another map's rooms is no place for this map's: rooms
+    // of the same name would be taken as this map's. It goes, with that
+    // map's root, unless objects still stand in its rooms (its owner tears
+    // those down first, as the simulation manager's shutdown does).
+    if (HvSimScene* held = HvSimScene::Get(); held && held->rooms.Count() > 0 && !(held->mapFile == fileName_)) {
+        for (const HvSimRoom* room : held->rooms) {
+            if (room && room->controllers.Count() > 0) {
+                HvLog::Line("HvSimMAPLoader: map ", held->mapFile.CStr(), " still holds objects; ", fileName,
+                            " is not loaded over it");
+                return false;
+            }
+        }
+        HvSimScene::SetGlobal(nullptr);
+        delete held;
+        if (HvMapRoot* root = HvMapRoot::Get(); root && !(root->fileName == fileName_)) {
+            HvMapRoot::SetGlobal(nullptr);
+            delete root;
+        }
+    }
     // A failed load frees only a scene it made: the scene already in place
     // still holds the rooms its controllers stand in, and its owner tears
     // them down in order.
@@ -87,6 +106,7 @@ bool HvSimMAPLoader::Load(const char* fileName)
         return false;
     }
     HvSimScene::Get()->mapIdentity = stamp;
+    HvSimScene::Get()->mapFile = fileName_;
     return true;
 }
 
@@ -223,6 +243,12 @@ void HvSimMAPLoader::AddPortal(const HvString& name, const HvPortal* renderPorta
 {
     HvSimScene* scene = HvSimScene::Get();
     if (!scene) return;
+    // The same map read again into its scene (its render side was made anew)
+    // names its portals again: the scene keeps one of each.
+    if (HvSimPortal* known = scene->FindPortalByName(name)) {
+        known->renderPortal = renderPortal;
+        return;
+    }
     auto* portal = new HvSimPortal();
     portal->SetName(name);
     portal->renderPortal = renderPortal;
@@ -248,6 +274,10 @@ void HvSimMAPLoader::LinkPortal(const HvString& name, int32_t roomA, int32_t roo
     // joins nothing.
     if (roomA < 0 || roomA >= n || roomB < 0 || roomB >= n) {
         HvLog::Line("HvSimMAPLoader: portal ", name.CStr(), " names a room the scene does not hold");
+        return;
+    }
+    if (portal->roomA == scene->rooms[roomA] && portal->roomB == scene->rooms[roomB]) {
+        portal->Link(corners, centre); // linked by an earlier read of the map: listed in its rooms already
         return;
     }
     portal->roomA = scene->rooms[roomA];

@@ -18,7 +18,9 @@
 // installs them).
 //
 // A failed Load destroys the scene it made (and the map loader the map root),
-// so the next load starts clean. Room records are bounded by the bytes left;
+// so the next load starts clean. A scene holding another map's rooms is
+// destroyed with that map's root before the load (a scene whose rooms still
+// hold objects refuses the load instead), so only the new map's rooms remain. Room records are bounded by the bytes left;
 // a room of the list that the rendering part did not create ends the room
 // load with the log's banner.
 #pragma once

@@ -168,6 +168,8 @@ public:
     uint32_t searchSerialA = 0;
     uint32_t searchSerialB = 0;
     uint32_t mapIdentity = 0;
+    // The map file whose rooms the scene holds (empty before a map load).
+    HvString mapFile;
     float cacheVersion = 2.907f;
     float spareFactor = 1.0f;
     float cacheValue = 1.0f;

@@ -159,13 +159,30 @@ bool MAPLoader::Load(const char* fileName, HvMappedFile& mappedFile, uint32_t& s
         mappedFile.Close();
         return false;
     }
-    if (!HvMapRoot::Get()) HvMapRoot::SetGlobal(new HvMapRoot());
+    const HvString name(fileName);
+    if (HvMapRoot* held = HvMapRoot::Get(); held && !(held->fileName == name)) {
+        // Another map's records: they go whole, so that none of its rooms,
+        // portals or objects is taken for the new map's.
+        delete held;
+        HvMapRoot::SetGlobal(nullptr);
+    }
+    const bool made = !HvMapRoot::Get();
+    if (made) {
+        HvMapRoot::SetGlobal(new HvMapRoot());
+        HvMapRoot::Get()->fileName = name;
+    }
     const char* section = nullptr;
     if (!ReadRenderingPart(in, *HvMapRoot::Get(), stamp, flags, section)) {
         if (section) HvLog::Line("HvSimMAPLoader: Failed to load ", section, " for map ", fileName);
         mappedFile.Close();
-        delete HvMapRoot::Get();
-        HvMapRoot::SetGlobal(nullptr);
+        // Only a root this load made goes. A root held before is the map in
+        // use, read again: the render scene was filled from it and the
+        // simulation's rooms stand on the geometries it holds, so freeing it
+        // would leave both pointing at freed models.
+        if (made) {
+            delete HvMapRoot::Get();
+            HvMapRoot::SetGlobal(nullptr);
+        }
         return false;
     }
     return true;

@@ -16,8 +16,12 @@
 // Bad input: every count is checked against the bytes left (portals at most
 // four corners, a light tag of at least six characters, every room number
 // against the map's rooms); a second map header inside the map refuses it.
-// A failed load destroys the root and everything it made, so the next load
-// starts clean. The file's view is only read, never written through, and
+// A failed load destroys a root it made and everything in it, so the next
+// load starts clean; a root held before (the map in use read again) stays, as
+// the render scene and the simulation's rooms stand on it. The global root
+// holds one map: a load of another map file
+// destroys the root of the one before it first, so the new map's records never
+// join the old one's (the same file read again adds only what is new). The file's view is only read, never written through, and
 // names from the file only ever travel as text.
 #pragma once
 
@@ -40,6 +44,7 @@ class HvOccluder;
 class HvPortal;
 class HvRoom;
 class HvSceneLight;
+class HvScene;
 class HvSceneNode;
 
 struct HvRoomNode {
@@ -131,6 +136,11 @@ public:
     // Uses of model-cache nodes the load took (geometries made available by
     // name, portal models); given back with the root.
     std::vector<HvGeometryNode*> heldModels;
+    // The map file the game's load read into the root (empty for a root of
+    // its own), and the render scene its records point into (null until the
+    // display fills one from it).
+    HvString fileName;
+    HvScene* renderScene = nullptr;
 };
 
 class MAPLoader : public ROBLoader {

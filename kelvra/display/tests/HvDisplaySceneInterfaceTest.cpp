@@ -19,10 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 #include "CorvaneBuildPaths.h"
+#include "testing/MapWriter.h"
+#include "testing/SampleContent.h"
+#include "testsupport/TempFolder.h"
 
 TEST(HvDisplaySceneInterface, LoaderIsReplacedAndReleasedAndTheLoadFillsTheScene)
 {
@@ -303,4 +307,122 @@ TEST(HvDisplaySceneInterface, TheSimulationsMapLoadRunsThroughThePublishedInterf
         EXPECT_EQ(line->roomA->RenderRoom(), line->renderPortal->roomA);
         EXPECT_EQ(line->roomB->RenderRoom(), line->renderPortal->roomB);
     }
+}
+
+namespace {
+
+// The simulation's load through the published interface, rooms and lines too.
+bool LoadThroughDoor(const std::string& path)
+{
+    OrlMAPLoader loader;
+    return loader.Load(path.c_str()) && loader.LoadRoomData();
+}
+
+int32_t PortalsLinkedInto(const HvScene& scene)
+{
+    int32_t n = 0;
+    for (const HvSimPortal* line : HvSimScene::Get()->portals)
+        for (const HvPortal* p : scene.portals) n += line->renderPortal == p;
+    return n;
+}
+
+} // namespace
+
+// A second map loaded in place of the first: its root, its render scene and
+// the simulation's scene hold only its own rooms, portals, lights and scene
+// nodes (the first map's scene is not filled further).
+TEST(HvDisplaySceneInterface, AnotherMapReplacesTheFirstMapsRenderScene)
+{
+    DoorRig rig;
+    HvSceneInterface::Publish(&rig.door);
+    testsupport::TempFolder dir("corvane-door-maps");
+    const std::string row = dir.path + "/row.map";
+    std::ofstream(row, std::ios::binary) << mapwriter::WriteMap(sample::RowOfRooms(2));
+    ASSERT_TRUE(LoadThroughDoor(rig.path));
+    ASSERT_EQ(HvScene::Current()->rooms.Count(), 4);
+
+    ASSERT_TRUE(LoadThroughDoor(row));
+    HvScene* scene = HvScene::Current();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->rooms.Count(), 2);
+    EXPECT_EQ(scene->portals.Count(), 1);
+    EXPECT_EQ(scene->lights.Count(), 2) << "the new map's lights are made";
+    ASSERT_EQ(scene->sceneNodes.Count(), 2);
+    EXPECT_TRUE(scene->sceneNodes[0]->name == "2000_crate");
+    HvSimScene* sim = HvSimScene::Get();
+    ASSERT_EQ(sim->rooms.Count(), 2);
+    for (HvSimRoom* room : sim->rooms) {
+        HvRoom* render = room->RenderRoom();
+        ASSERT_NE(render, nullptr);
+        EXPECT_EQ(render->simRoom, room);
+        EXPECT_TRUE(render->geometry->name == room->GetName());
+    }
+    EXPECT_EQ(PortalsLinkedInto(*scene), 1);
+    EXPECT_EQ(HvMapRoot::Get()->renderScene, scene);
+}
+
+// A load that fails part way into the root of the map in use (the same map
+// read again, cut within its objects): the map in use stays whole, its root,
+// its render scene and the simulation's rooms, which stand on the root's
+// geometries; the next load of the map adds nothing twice. ASan sees no
+// freed model touched (the failed load freed the root under them before).
+TEST(HvDisplaySceneInterface, AFailedLoadOverTheMapInUseKeepsItAndTheNextLoadAddsNothingTwice)
+{
+    DoorRig rig;
+    HvSceneInterface::Publish(&rig.door);
+    testsupport::TempFolder dir("corvane-door-maps");
+    const std::string path = dir.path + "/yard.map";
+    const std::string good = mapwriter::WriteMap(sample::TrainingMap());
+    std::ofstream(path, std::ios::binary) << good;
+    ASSERT_TRUE(LoadThroughDoor(path));
+    HvScene* scene = HvScene::Current();
+    HvMapRoot* root = HvMapRoot::Get();
+    ASSERT_EQ(scene->rooms.Count(), 4);
+    ASSERT_EQ(PortalsLinkedInto(*scene), 4);
+
+    // The geometries, lights and part of the objects are read again into
+    // the root before the cut ends the load.
+    const size_t objects = good.find("3_door01");
+    ASSERT_NE(objects, std::string::npos);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << good.substr(0, objects);
+    EXPECT_FALSE(LoadThroughDoor(path));
+    EXPECT_EQ(HvMapRoot::Get(), root);
+    EXPECT_EQ(HvScene::Current(), scene);
+    EXPECT_EQ(root->renderScene, scene);
+    EXPECT_EQ(PortalsLinkedInto(*scene), 4);
+    for (HvSimRoom* room : HvSimScene::Get()->rooms) {
+        ASSERT_NE(room->RenderRoom(), nullptr);
+        EXPECT_EQ(room->model, room->RenderRoom()->geometry->userObject);
+    }
+
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << good;
+    ASSERT_TRUE(LoadThroughDoor(path));
+    EXPECT_EQ(HvScene::Current(), scene);
+    EXPECT_EQ(scene->rooms.Count(), 4);
+    EXPECT_EQ(scene->portals.Count(), 4);
+    EXPECT_EQ(scene->lights.Count(), 3);
+    EXPECT_EQ(scene->sceneNodes.Count(), 9);
+    EXPECT_EQ(HvSimScene::Get()->rooms.Count(), 4);
+    EXPECT_EQ(HvSimScene::Get()->portals.Count(), 4);
+    EXPECT_EQ(PortalsLinkedInto(*scene), 4);
+}
+
+// The simulation's shutdown deletes the root of the map; the scene made for
+// it goes at the next load, which fills a new one.
+TEST(HvDisplaySceneInterface, ASceneWhoseRootIsGoneIsNotFilledAgain)
+{
+    DoorRig rig;
+    HvSceneInterface::Publish(&rig.door);
+    ASSERT_TRUE(LoadThroughDoor(rig.path));
+    delete HvSimScene::Get();
+    HvSimScene::SetGlobal(nullptr);
+    delete HvMapRoot::Get();
+    HvMapRoot::SetGlobal(nullptr);
+    ASSERT_TRUE(LoadThroughDoor(rig.path));
+    HvScene* scene = HvScene::Current();
+    EXPECT_EQ(scene->rooms.Count(), 4);
+    EXPECT_EQ(scene->portals.Count(), 4);
+    EXPECT_EQ(scene->lights.Count(), 3);
+    EXPECT_EQ(scene->sceneNodes.Count(), 9);
+    EXPECT_EQ(HvMapRoot::Get()->renderScene, scene);
 }

@@ -199,6 +199,9 @@ public:
     // Set on geometry whose colours were lit beforehand: the scene node that
     // holds it is not lit dynamically.
     uint8_t preLit = 0;
+    // The scene node whose lit colours a geometry shared by several placed
+    // objects carries now (see HvSceneNode::ShowOwnColours); null for none.
+    const void* colourHolder = nullptr;
     // Set by the display on the models of inventory items: the highlighted
     // look of a firearm's model, and the item's second flag. The node only
     // carries them; a copy starts without them.

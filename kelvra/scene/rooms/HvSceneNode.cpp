@@ -78,6 +78,10 @@ HvGeometryLitModel& RenderLightScratch()
 HvSceneNode::~HvSceneNode()
 {
     SetRoom(nullptr);
+    if (node && !ownColours_.empty())
+        ForEachLitGeometry(*node, [this](HvGeometryNode& g) {
+            if (g.colourHolder == this) g.colourHolder = nullptr;
+        });
     delete node;
 }
 
@@ -156,6 +160,7 @@ void HvSceneNode::UpdateNodeTransform()
 bool HvSceneNode::Draw(HvCamera& camera, void*)
 {
     if (!node) return true;
+    ShowOwnColours();
     if (placementType == 2) UpdateNodeTransform();
     if (placementType != 0) {
         node->Render(&camera, 1);
@@ -227,7 +232,45 @@ void HvSceneNode::FinishLighting()
 
 void HvSceneNode::CommitLighting()
 {
-    if (node) ForEachLitGeometry(*node, [](HvGeometryNode& g) { g.CommitLighting(); });
+    // The kept arrays are reused: relighting the same tree allocates nothing.
+    size_t used = 0;
+    if (node)
+        ForEachLitGeometry(*node, [&](HvGeometryNode& g) {
+            g.CommitLighting();
+            if (!g.sharedInstance) return;
+            if (used == ownColours_.size()) ownColours_.emplace_back();
+            std::vector<uint32_t>& packed = ownColours_[used++];
+            packed.clear();
+            for (const HvMeshPart* p : g.parts)
+                if (p)
+                    for (int32_t k = 0; k < p->VertexCount(); ++k) packed.push_back(p->GetPackedColour(k));
+            g.colourHolder = this;
+        });
+    ownColours_.resize(used);
+}
+
+void HvSceneNode::ShowOwnColours()
+{
+    if (!node || ownColours_.empty()) return;
+    size_t next = 0;
+    ForEachLitGeometry(*node, [&](HvGeometryNode& g) {
+        if (!g.sharedInstance || next >= ownColours_.size()) return;
+        const std::vector<uint32_t>& packed = ownColours_[next++];
+        if (g.colourHolder == this) return;
+        size_t count = 0;
+        for (const HvMeshPart* p : g.parts)
+            if (p) count += size_t(p->VertexCount());
+        if (count != packed.size()) return;
+        size_t k = 0;
+        for (HvMeshPart* p : g.parts) {
+            if (!p) continue;
+            for (int32_t v = 0; v < p->VertexCount(); ++v) p->SetPackedColour(v, packed[k++]);
+            p->deviceDirty = 1;
+            p->coloursDirty = 1;
+        }
+        g.deviceDirty = 1;
+        g.colourHolder = this;
+    });
 }
 
 // ---------------------------------------------------------- static lighting

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <vector>
 
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvSphere.h"
@@ -93,9 +94,17 @@ public:
     static void LightNodeTree(HvNode& node, HvSceneLight& light, bool additive);
     static void AssignRenderLightTree(HvNode& node, HvLight& light, bool add);
     // The graph node's three lighting steps over the geometry of the tree.
+    // Commit also keeps the colours of each geometry the tree shares with
+    // other placed objects (a shared model instance): that geometry holds
+    // one set of colours, so each placement keeps its own.
     void BeginLighting(const HvVertexColour& ambient);
     void FinishLighting();
     void CommitLighting();
+    // Puts the kept colours back into the shared geometry when another
+    // placement's colours are in it (Draw does, before it draws the tree):
+    // each placement shows the light of its own room. A geometry whose
+    // vertex count no longer matches what was kept is left alone.
+    void ShowOwnColours();
 
     // From the light's test point to a geometry node's centre; true when the
     // way is blocked. Installed by the scene interface; none: nothing blocks.
@@ -123,4 +132,9 @@ public:
     HvQuaternion rotation{0, 0, 0, 1};
     float scale = 1.0f;
     HvSphere boundingSphere;
+
+private:
+    // Per shared lit geometry of the tree, in walk order: the packed colour
+    // of each vertex of its parts, as the last lighting left them.
+    std::vector<std::vector<uint32_t>> ownColours_;
 };

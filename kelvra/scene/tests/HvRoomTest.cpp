@@ -1,6 +1,8 @@
 #include "scene/rooms/HvRoom.h"
 
 #include "scene/camera/HvCamera.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvMeshPart.h"
 #include "scene/camera/HvOccluder.h"
 #include "scene/lights/HvLight.h"
 #include "scene/lights/HvSceneLight.h"
@@ -254,6 +256,56 @@ TEST_F(Rooms, LightObjectUsesOnlyTheRoomsEnabledLights)
     bare->LightObject(*m, kGrey);
     EXPECT_EQ(ObjectColour(m).r, 1.0f);
     m->SetRoom(nullptr);
+}
+
+// Two placements of one shared model in rooms of different light: each
+// keeps its own room's colours, put back into the shared geometry before it
+// is drawn, while the geometry stays one.
+TEST_F(Rooms, PlacementsOfOneSharedModelKeepTheirOwnRoomsColours)
+{
+    HvRoom* red = Room();
+    HvRoom* blue = Room();
+    Light(red, HvSceneLight::kAmbient, HvColor{0.5f, 0, 0, 0});
+    Light(blue, HvSceneLight::kAmbient, HvColor{0, 0, 0.5f, 0});
+    HvSceneNode* a = Object(red, false, false);
+    HvSceneNode* b = Object(blue, false, false);
+    auto* shared = static_cast<HvGeometryNode*>(a->node->children[0]);
+    shared->sharedInstance = 1;
+    b->node->children[0] = shared;
+    const auto packed = [shared] { return shared->parts[0]->GetPackedColour(0); };
+
+    red->LightObject(*a, kGrey);
+    const uint32_t redLit = packed();
+    blue->LightObject(*b, kGrey);
+    const uint32_t blueLit = packed();
+    ASSERT_NE(redLit, blueLit);
+    EXPECT_FLOAT_EQ(ObjectColour(b).b, 0.75f);
+
+    shared->deviceDirty = 0;
+    a->ShowOwnColours();
+    EXPECT_EQ(packed(), redLit) << "the red room's placement shows its own light";
+    EXPECT_EQ(shared->deviceDirty, 1) << "the device takes the colours again";
+    b->ShowOwnColours();
+    EXPECT_EQ(packed(), blueLit);
+    shared->deviceDirty = 0;
+    b->ShowOwnColours(); // its colours are in already: nothing to do
+    EXPECT_EQ(shared->deviceDirty, 0);
+
+    // Relit, a placement keeps its new colours.
+    Light(red, HvSceneLight::kAmbient, HvColor{0, 0.5f, 0, 0});
+    red->LightObject(*a, kGrey);
+    const uint32_t relit = packed();
+    EXPECT_NE(relit, redLit);
+    b->ShowOwnColours();
+    a->ShowOwnColours();
+    EXPECT_EQ(packed(), relit);
+
+    // A model of its own is left to its placement.
+    HvSceneNode* c = Object(red, false, false);
+    red->LightObject(*c, kGrey);
+    auto* own = static_cast<HvGeometryNode*>(c->node->children[0]);
+    EXPECT_EQ(own->colourHolder, nullptr);
+    b->node->children[0] = objectGeometry[1]; // the fixture gives each back once
 }
 
 TEST_F(Rooms, ObjectsOccludersAndVisits)

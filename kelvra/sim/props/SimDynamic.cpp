@@ -379,17 +379,37 @@ void SimDynamic::ReadSoundKeys()
     }
 }
 
+namespace {
+
+// The model's whole box as its nodes now stand; a model without geometry is
+// a point at its origin.
+HvBoundingBox ModelBox(HvNode& model)
+{
+    HvBoundingBox box;
+    model.GetBoundingBox(box, false, true);
+    if (!(box.min.x <= box.max.x && box.min.y <= box.max.y && box.min.z <= box.max.z))
+        box = HvBoundingBox(HvVector3(), HvVector3());
+    return box;
+}
+
+} // namespace
+
+void SimDynamic::FollowPose()
+{
+    if (!model_) return;
+    const HvBoundingBox box = ModelBox(*model_);
+    if (box.min == localBox.min && box.max == localBox.max) return;
+    localBox = box;
+    if (room && !detached) RelinkToVoxels();
+}
+
 void SimDynamic::BuildCollisionShapes()
 {
     polygonModels.SetSize(0);
     subBoxes.SetSize(0);
     boxFaces_.clear();
     if (!model_) return;
-    HvBoundingBox box;
-    model_->GetBoundingBox(box, false, true);
-    // A model without geometry is a point at its origin.
-    if (!(box.min.x <= box.max.x && box.min.y <= box.max.y && box.min.z <= box.max.z))
-        box = HvBoundingBox(HvVector3(), HvVector3());
+    const HvBoundingBox box = ModelBox(*model_);
     localBox = box;
     const HvVector3 extent = box.max - box.min;
     const float height = extent.z;
@@ -670,6 +690,7 @@ void SimDynamic::SetAnimationTime(float t)
         }
     }
     InvalidateWorldBounds();
+    FollowPose();
 }
 
 void SimDynamic::Run()

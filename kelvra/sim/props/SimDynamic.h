@@ -140,6 +140,8 @@ public:
     virtual SimDynamicState* CreateState() const { return new SimDynamicState; }
     virtual bool IsObstructed() { return false; }
     virtual void OnAnimatingChanged(bool on, bool playSounds);
+    // Shows the model at the animation's time t; the box the room links the
+    // prop by follows the pose shown (FollowPose).
     virtual void SetAnimationTime(float t);
     virtual void SetHitPointsForCategory();
     virtual void Destroy(uint8_t flags, const HvVector3& point, const HvVector3& second, const HvVector3& third);
@@ -221,6 +223,10 @@ protected:
     void ReadSoundKeys();
     void ReadCollisionKinds(HvNode& node, bool askFixed);
     void BuildCollisionShapes();
+    // The whole box from the model as it now stands (its part nodes moved by
+    // the animation); when it moved, the prop is linked into its room's
+    // voxels again by it.
+    void FollowPose();
     // The prop's placement from its model's world transform.
     void PlaceFromModel();
     void SwapToSpecialEffectModel();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -345,6 +346,38 @@ TEST_F(MissionLoadTest, TheBuildingMissionPlacesItsTeamsAndItsDemolitionPoint)
     EXPECT_NEAR(point.z, 0.01f, 1e-4f); // on the floor, lifted
     EXPECT_FALSE(sim->FindNearbyPoint(HvVector3(5, 90, 0), point, 5.0f));
 }
+
+// Every mission the game ships starts: its environment, its map and its
+// organisation load, and its force stands on the map.
+std::vector<std::string> SampleMissions()
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(kData + "/mission"))
+        if (e.path().extension() == ".mis") names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SampleMissionLoadTest : public MissionLoadTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(SampleMissionLoadTest, TheMissionLoadsItsMapAndPlacesItsForce)
+{
+    const std::string mission = "mission\\" + GetParam();
+    Load(mission.c_str());
+    ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+    EXPECT_EQ(LogCapture::Text().find("Could not load"), std::string::npos) << LogCapture::Text();
+    ASSERT_NE(HvSimScene::Get(), nullptr);
+    EXPECT_GT(HvSimScene::Get()->rooms.Count(), 0);
+    EXPECT_FALSE(Soldiers().empty()) << LogCapture::Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(GameData, SampleMissionLoadTest, ::testing::ValuesIn(SampleMissions()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param.substr(0, info.param.find('.'));
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 TEST_F(MissionLoadTest, ASecondMissionOnTheSameMapRestartsQuicklyAndReusesTheScene)
 {

@@ -36,6 +36,8 @@
 #include "sim/human/SimHuman.h"
 #include "sim/props/SimDoor.h"
 #include "sim/props/SimGlass.h"
+#include "scene/nodes/HvKeyframedNode.h"
+#include "world/HvRayHit.h"
 #include "testsupport/TempFolder.h"
 #include "world/HvSimPortal.h"
 #include "world/HvSimRoom.h"
@@ -188,6 +190,56 @@ TEST_F(SampleMapPropsTest, TheDoorOpensReversesAndClosesAndItsPortalFollowsIt)
     EXPECT_TRUE(door->State().flags & SimDoorState::kOpen);
     EXPECT_TRUE(SimPortalIsOpen(*doorway));
     EXPECT_EQ(services.notices.back(), "opened " + std::to_string(door->GetObjectId()));
+}
+
+// The display's part of a prop's motion: each keyframed node of the model
+// shows the time asked (the door's hinge turns its leaf).
+struct PosedServices : dynkit::Services {
+    void ShowAnimationAt(HvNode* model, float t) override
+    {
+        Services::ShowAnimationAt(model, t);
+        Pose(model, t);
+    }
+    static void Pose(HvNode* node, float t)
+    {
+        if (!node) return;
+        if (auto* k = dynamic_cast<HvKeyframedNode*>(node)) k->Update(t);
+        for (HvTransformNode* child : node->children) Pose(HvNode::AsGroup(child), t);
+    }
+};
+
+// The door's box in its room's voxels follows its leaf: shut, the leaf fills
+// the doorway at x = 20 (y 104..106); open, it has swung a quarter about the
+// hinge at (20, 104) into room "3" (x 20..22). A ray along the open leaf's
+// face meets the door, and none meets it in the doorway any more.
+TEST_F(SampleMapPropsTest, TheOpenDoorsVoxelLinksCoverItsOpenLeaf)
+{
+    PosedServices posed;
+    const HvVector3 shutLeaf(20.0f, 105.5f, 1.0f), openLeaf(21.5f, 104.0f, 1.0f);
+    const auto hitsDoor = [&](const HvVector3& from, const HvVector3& direction) {
+        HvRayHit hit;
+        return room3->RayCast(HvRay(from, direction), &hit, 3.0f, nullptr, 0, 0, 0) && hit.object == door;
+    };
+    Ticks(*door, 1);
+    EXPECT_TRUE(door->QueryWorldBox().Contains(shutLeaf));
+    EXPECT_FALSE(door->QueryWorldBox().Contains(openLeaf));
+    EXPECT_TRUE(hitsDoor({21.0f, 105.5f, 1.0f}, {-1, 0, 0}));
+
+    Request(7, true);
+    Ticks(*door, 21);
+    ASSERT_TRUE(door->open);
+    const HvBoundingBox box = door->QueryWorldBox();
+    EXPECT_TRUE(box.Contains(openLeaf)) << box.min.x << " " << box.min.y << " .. " << box.max.x << " " << box.max.y;
+    EXPECT_FALSE(box.Contains(shutLeaf));
+    EXPECT_TRUE(hitsDoor({21.5f, 106.0f, 1.0f}, {0, -1, 0})) << "the open leaf's face";
+    EXPECT_FALSE(hitsDoor({21.0f, 105.5f, 1.0f}, {-1, 0, 0})) << "the doorway is free";
+
+    // Shut again, the box is back in the doorway.
+    Request(7, false);
+    Ticks(*door, 21);
+    ASSERT_FALSE(door->open);
+    EXPECT_TRUE(door->QueryWorldBox().Contains(shutLeaf));
+    EXPECT_FALSE(door->QueryWorldBox().Contains(openLeaf));
 }
 
 TEST_F(SampleMapPropsTest, ASoldierInTheDoorwayHoldsTheDoorUntilItTurnsBack)

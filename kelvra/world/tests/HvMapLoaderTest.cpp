@@ -290,6 +290,89 @@ TEST(HvMapLoaderTest, AFailedLoadOverASceneInUseKeepsItsRooms)
     HvMapRoot::SetGlobal(nullptr);
 }
 
+// A second map loaded where the first one is held takes its place: the root
+// and the scene hold only the second map's rooms, portals and objects, none
+// of the first map's rooms of the same name is taken for one of its own, and
+// a soldier still standing in the first map keeps it from being replaced.
+TEST(HvMapLoaderTest, AnotherMapTakesThePlaceOfTheMapBefore)
+{
+    LoaderRig rig;
+    LogCapture log;
+    const std::string yard = rig.Write("yard.map", mapwriter::WriteMap(sample::TrainingMap()));
+    const std::string row = rig.Write("row.map", mapwriter::WriteMap(sample::RowOfRooms(2)));
+    {
+        OrlMAPLoader first;
+        ASSERT_TRUE(first.Load(yard.c_str()));
+        ASSERT_TRUE(first.LoadRoomData());
+    }
+    ASSERT_EQ(HvSimScene::Get()->rooms.Count(), 4);
+    {
+        OrlMAPLoader second;
+        ASSERT_TRUE(second.Load(row.c_str())) << log.Text();
+        ASSERT_TRUE(second.LoadRoomData()) << log.Text();
+    }
+    HvMapRoot* root = HvMapRoot::Get();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->rooms.size(), 2u);
+    EXPECT_TRUE(root->rooms[0]->Name() == "2000");
+    EXPECT_TRUE(root->rooms[1]->Name() == "2001");
+    EXPECT_EQ(root->portals.size(), 1u);
+    ASSERT_EQ(root->objects.size(), 2u);
+    EXPECT_TRUE(root->objects[0]->name == "2000_crate");
+    EXPECT_EQ(root->FindRoomByName(HvString("0")), nullptr);
+    HvSimScene* scene = HvSimScene::Get();
+    ASSERT_EQ(scene->rooms.Count(), 2);
+    EXPECT_EQ(Room("0"), nullptr);
+    ASSERT_NE(Room("2000"), nullptr);
+    EXPECT_EQ(Room("2000")->id, 0);
+    ASSERT_EQ(scene->portals.Count(), 1);
+    EXPECT_EQ(scene->portals[0]->roomA, Room("2000"));
+    EXPECT_TRUE(scene->mapFile == row.c_str());
+
+    // The same map read again keeps its scene; another one over a scene that
+    // still holds a soldier is refused and leaves the scene to its owner.
+    {
+        OrlMAPLoader again;
+        ASSERT_TRUE(again.Load(row.c_str()));
+        EXPECT_EQ(HvSimScene::Get(), scene);
+        EXPECT_EQ(scene->rooms.Count(), 2);
+    }
+    {
+        HvSimController soldier("soldier");
+        soldier.SetRoom(scene->rooms[0]);
+        OrlMAPLoader other;
+        EXPECT_FALSE(other.Load(yard.c_str()));
+        EXPECT_NE(log.Text().find("still holds objects"), std::string::npos) << log.Text();
+        EXPECT_EQ(HvSimScene::Get(), scene);
+        EXPECT_EQ(scene->rooms.Count(), 2);
+        EXPECT_EQ(HvMapRoot::Get(), root);
+    }
+}
+
+// The render side alone: the global root of one map is replaced by the next
+// map's, the same map read again adds to it.
+TEST(HvMapLoaderTest, TheGlobalRootHoldsOneMapFile)
+{
+    LoaderRig rig;
+    const std::string yard = rig.Write("yard.map", mapwriter::WriteMap(sample::TrainingMap()));
+    const std::string row = rig.Write("row.map", mapwriter::WriteMap(sample::RowOfRooms(3)));
+    MAPLoader loader;
+    HvMappedFile a, b;
+    uint32_t stamp = 0;
+    ASSERT_TRUE(loader.Load(yard.c_str(), a, stamp, 0));
+    EXPECT_TRUE(HvMapRoot::Get()->fileName == yard.c_str());
+    ASSERT_TRUE(loader.Load(row.c_str(), b, stamp, 0));
+    HvMapRoot* root = HvMapRoot::Get();
+    EXPECT_TRUE(root->fileName == row.c_str());
+    EXPECT_EQ(root->rooms.size(), 3u);
+    EXPECT_EQ(root->portals.size(), 2u) << "the new map's portals are read: the root held none of them";
+    EXPECT_EQ(root->objects.size(), 3u);
+    EXPECT_EQ(root->lights.size(), 3u);
+    for (const auto& light : root->lights) EXPECT_GE(light.room, 0);
+    // The first map's geometries went back to the cache with its root.
+    EXPECT_EQ(rig.cache.Find(HvString("0")), nullptr);
+}
+
 TEST(HvMapLoaderTest, SecondLoadIntoTheSameRootReusesGeometriesSkipsPortalsAndReattachesObjects)
 {
     LoaderRig rig;

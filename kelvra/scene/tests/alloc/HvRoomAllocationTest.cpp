@@ -71,3 +71,40 @@ TEST(HvRoomAllocation, SwitchAndRelightAllocateNothingOnceWarm)
     object->node->children.SetSize(0);
     delete objectGeometry;
 }
+
+// Two placements of one shared model, relit and drawn in turn: each keeps
+// its own colours in arrays that, once grown, are reused.
+TEST(HvRoomAllocation, PlacementsOfASharedModelRelightAndShowTheirColoursWithoutAllocating)
+{
+    HvScene scene;
+    HvRoom* rooms[2] = {scene.CreateRoom(), scene.CreateRoom()};
+    const HvColor colours[2] = {HvColor{0.5f, 0, 0, 0}, HvColor{0, 0, 0.5f, 0}};
+    for (int i = 0; i < 2; ++i) {
+        HvSceneLight* l = scene.CreateLight();
+        l->type = HvSceneLight::kAmbient;
+        l->colour = colours[i];
+        rooms[i]->AddLight(l, true);
+    }
+    HvGeometryNode* shared = roomtest::MakeGeometry({{HvVector3(), HvVector3(0, 0, 1)},
+                                                     {HvVector3(1, 0, 0), HvVector3(0, 0, 1)}});
+    shared->sharedInstance = 1;
+    HvSceneNode* placed[2];
+    for (int i = 0; i < 2; ++i) {
+        placed[i] = scene.CreateSceneNode();
+        placed[i]->node = new HvNode;
+        placed[i]->node->children.Append(shared);
+        placed[i]->SetRoom(rooms[i]);
+    }
+    const HvVertexColour ambient{0.2f, 0.2f, 0.2f, 1};
+    for (int i = 0; i < 2; ++i) rooms[i]->LightObject(*placed[i], ambient); // warm-up
+    const uint64_t before = BenchAllocationCount();
+    for (int k = 0; k < 10; ++k)
+        for (int i = 0; i < 2; ++i) {
+            rooms[i]->LightObject(*placed[i], ambient);
+            placed[1 - i]->ShowOwnColours();
+        }
+    EXPECT_EQ(BenchAllocationCount() - before, 0u);
+
+    for (HvSceneNode* p : placed) p->node->children.SetSize(0);
+    delete shared;
+}
