@@ -37,7 +37,11 @@ inline std::string UiShow(const HvObject* p)
 
 class UiRouter : public HvGameMessageMgr {
 public:
-    UiRouter() : HvGameMessageMgr(515) { Publish(this); }
+    UiRouter() : HvGameMessageMgr(515)
+    {
+        Publish(this);
+        Initialize();
+    }
     ~UiRouter() override
     {
         if (Existing() == this) Publish(nullptr);
