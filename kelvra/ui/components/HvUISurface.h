@@ -8,6 +8,7 @@
 // nothing, so the tree runs headless.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -46,6 +47,10 @@ public:
     std::array<uint32_t, 3> blendKey{0, 2, 3};
     std::array<uint32_t, 3> textureKey{4, 0, 0};
     std::u16string texture;
+    // Quads to draw from the start; -1 draws them all (the text mesh draws
+    // only the quads of this frame).
+    int32_t activeQuads = -1;
+    int32_t DrawnQuads() const { return activeQuads < 0 ? QuadCount() : std::min(activeQuads, QuadCount()); }
     uint32_t buffersChanged = 0;
     uint32_t verticesChanged = 0;
     uint32_t coloursChanged = 0;

@@ -10,22 +10,15 @@
 #include <limits>
 
 #include "UiTestEnv.h"
+#include "UiBytes.h"
 #include "ui/components/HvComponentFactory.h"
 
 namespace {
 
 using uires::Node;
 
-void Put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-void PutF(std::vector<uint8_t>& b, float f)
-{
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    Put32(b, u);
-}
+using uibytes::Put32;
+using uibytes::PutF;
 
 class UiResourceFileTest : public ::testing::Test {
 protected:
