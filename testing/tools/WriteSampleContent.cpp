@@ -19,6 +19,7 @@
 #include "testing/SampleCharacter.h"
 #include "testing/SampleContent.h"
 #include "testing/SampleTextures.h"
+#include "testing/SampleUi.h"
 #include "testing/SampleVehicle.h"
 
 namespace {
@@ -136,5 +137,7 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::MultiplayerFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::TextureFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::SoundFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::UiFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::UiFonts()) ok = Put(data / f.path, f.bytes) && ok;
     return ok ? 0 : 1;
 }

@@ -27,6 +27,7 @@
 
 class HvContainer;
 class HvGameMessage;
+class HvRootContainer;
 
 // The state of one read of the UI resource file.
 struct HvUILoad {
@@ -38,6 +39,8 @@ struct HvUILoad {
     static constexpr uint32_t kMaxChildren = 256;
 
     core::ByteReader& in;
+    // The root the file is read into: text components join its groups.
+    HvRootContainer* root = nullptr;
     int32_t depth = 0;
     int32_t currentType = -1;
     bool refused = false;
@@ -144,9 +147,10 @@ public:
     uint16_t textId = kInlineText;
     uint8_t blendMode = 1;
 
-protected:
     // Reads a length-prefixed 8-bit text, one wide character a byte.
     static bool ReadText(HvUILoad& load, HvWString& out);
+
+protected:
 
     std::unique_ptr<HvUISurface> surface_;
 };

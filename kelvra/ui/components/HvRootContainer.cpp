@@ -144,11 +144,21 @@ bool HvRootContainer::LoadFromBytes(const uint8_t* data, size_t size, bool skipT
         if (!in.Ok()) ok = load.Refuse("short selection group count or root byte");
         else if (groups > kMaxSelectionGroups) ok = load.Refuse("too many selection groups");
     }
+    // The groups exist while the tree is read, so that text components can
+    // join them; a refused file takes them away again and gives the groups
+    // that were there their selected members back.
+    const size_t groupsBefore = groups_.size();
+    std::vector<HvComponent*> selectedBefore;
+    for (const auto& g : groups_) selectedBefore.push_back(g->selected);
+    if (ok) CreateSelectionGroups(groups);
     if (ok && !skipTree) {
         load.currentType = 2;
+        load.root = this;
         ok = staging.Load(load);
     }
     if (!ok) {
+        groups_.resize(groupsBefore);
+        for (size_t i = 0; i < groupsBefore; ++i) groups_[i]->selected = selectedBefore[i];
         lastError_ = load.why;
         HvLog::Line("HvRootContainer::LoadFromFile() refused [", what ? what : "", "] at offset ", load.offset,
                     ", type ", load.type, ": ", load.why.c_str());
@@ -156,7 +166,6 @@ bool HvRootContainer::LoadFromBytes(const uint8_t* data, size_t size, bool skipT
         lastError_.clear();
         HvColorTableMgr::Create()->Initialize();
         HvColorTableMgr::Existing()->Append(std::move(tables));
-        CreateSelectionGroups(groups);
         rootByte = byte;
         if (!skipTree) {
             TakeRecordFields(staging);

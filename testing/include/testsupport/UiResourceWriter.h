@@ -99,6 +99,101 @@ inline void Text8(core::ByteWriter& w, const std::string& s)
     w.Bytes(s.data(), s.size());
 }
 
+// The text component's fields (types 3, 27 and 29) after the component record.
+struct TextFields {
+    uint8_t font = 0;
+    uint8_t spare = 0;
+    uint32_t textId = 0xFFFFFFFFu;
+    std::string text;
+    uint32_t valueId = 0xFFFFFFFFu;
+    std::string value;
+    std::array<uint32_t, 5> stateColours{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    uint8_t marginX = 1, marginY = 1;
+    uint8_t linger = 0;
+    uint32_t group = 0xFFFFFFFFu;
+    uint8_t startSelected = 0;
+    uint32_t soundId = 0xFFFFFFFFu;
+    std::string sound;
+};
+
+// The text box's fields (types 5 to 8); the edit field's three flags when
+// editFlags is set.
+struct BoxFields {
+    uint32_t font = 0;
+    uint32_t stringId = 0xFFFFFFFFu;
+    std::string text;
+    uint8_t leftMargin = 0, topMargin = 0;
+    Colour highlight{1, 1, 1, 1};
+    Colour normal{1, 1, 1, 1};
+    bool editFlags = false;
+    uint8_t scroll = 0, password = 0, fileName = 0;
+};
+
+inline void Text8(core::ByteWriter& w, const std::string& s);
+
+inline std::vector<uint8_t> TextTail(const TextFields& t)
+{
+    core::ByteWriter w;
+    w.U8(t.font);
+    w.U8(t.spare);
+    w.U32(t.textId);
+    if (t.textId == 0xFFFFFFFFu) Text8(w, t.text);
+    w.U32(t.valueId);
+    if (t.valueId == 0xFFFFFFFFu) Text8(w, t.value);
+    for (uint32_t id : t.stateColours) w.U32(id);
+    w.U8(t.marginX);
+    w.U8(t.marginY);
+    w.U8(t.linger);
+    w.U32(t.group);
+    w.U8(t.startSelected);
+    w.U32(t.soundId);
+    if (t.soundId == 0xFFFFFFFFu) Text8(w, t.sound);
+    return w.Data();
+}
+
+inline std::vector<uint8_t> BoxTail(const BoxFields& b)
+{
+    core::ByteWriter w;
+    w.U32(b.font);
+    w.U32(b.stringId);
+    if (b.stringId == 0xFFFFFFFFu) Text8(w, b.text);
+    w.U8(b.leftMargin);
+    w.U8(b.topMargin);
+    for (const Colour& c : {b.highlight, b.normal}) {
+        w.F32(c.r);
+        w.F32(c.g);
+        w.F32(c.b);
+        w.F32(c.a);
+    }
+    if (b.editFlags) {
+        w.U8(b.scroll);
+        w.U8(b.password);
+        w.U8(b.fileName);
+    }
+    return w.Data();
+}
+
+// A text component of a type (3, 27, 29) with its fields.
+inline Node Text(uint8_t type, const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h,
+                 const TextFields& t)
+{
+    Node n = Component(name, x, y, w, h);
+    n.type = type;
+    n.flags = 0x1B; // visible, enabled, focusable
+    n.style = 0xF;  // centred both ways
+    n.tail = TextTail(t);
+    return n;
+}
+
+inline Node Box(uint8_t type, const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h, BoxFields b)
+{
+    Node n = Component(name, x, y, w, h);
+    n.type = type;
+    b.editFlags = type == 6;
+    n.tail = BoxTail(b);
+    return n;
+}
+
 inline void WriteRecord(core::ByteWriter& w, const Node& n)
 {
     w.U32(n.flags);
