@@ -182,4 +182,62 @@ std::vector<ContentFile> UiFiles()
 
 std::vector<ContentFile> UiFonts() { return UiFontFiles(CORVANE_DEJAVU_DIR); }
 
+std::vector<ContentFile> UiFuzzSeeds()
+{
+    std::vector<ContentFile> out;
+    const auto add = [&](const std::string& path, const std::vector<uint8_t>& b) {
+        out.push_back({path, std::string(b.begin(), b.end())});
+    };
+    add("UiResourceFile/sample", uires::Write(UiLayout()));
+    uires::File tablesOnly = UiLayout();
+    tablesOnly.writeRoot = false;
+    add("UiResourceFile/tables-only", uires::Write(tablesOnly));
+    add("UiResourceFile/empty", {});
+    uires::TextFields text;
+    text.text = "Text";
+    uires::BoxFields box;
+    box.text = "Some words {br}to wrap{p}here";
+    const struct {
+        const char* name;
+        uires::Node node;
+    } types[] = {
+        {"type0", uires::Component("C", 1, 2, 3, 4)},
+        {"type1", uires::Container("P", 1, 2, 30, 40)},
+        {"type2", [] { uires::Node n = uires::File::Root(); n.name = "R"; return n; }()},
+        {"type3", uires::Text(3, "T", 1, 2, 60, 20, text)},
+        {"type5", uires::Box(5, "B", 0, 0, 80, 40, box)},
+        {"type6", uires::Box(6, "E", 0, 0, 80, 20, box)},
+        {"type7", uires::Box(7, "S", 0, 0, 80, 20, box)},
+        {"type8", uires::Box(8, "G", 0, 0, 80, 40, box)},
+        {"type27", uires::Text(27, "R", 1, 2, 60, 20, text)},
+        {"type29", uires::Text(29, "C", 1, 2, 60, 20, text)},
+    };
+    for (const auto& t : types) {
+        uires::File f;
+        f.tables = {{{1, 1, 1, 1}}};
+        f.groups = 1;
+        uires::Node screen = uires::Container("S", 0, 0, 640, 480);
+        screen.Add(t.node);
+        f.root.Add(screen);
+        add(std::string("UiResourceFile/") + t.name, uires::Write(f));
+    }
+    for (const ContentFile& f : UiFonts())
+        if (f.path == "font.res") out.push_back({"FontFile/sample", f.bytes});
+    // TextLayout: width, height (i16), margins, spacing, space, line height,
+    // fixed, eight glyph widths, a text length, the text, then keys.
+    const auto layout = [&](const std::string& name, int16_t w, int16_t h, uint8_t spacing, const std::string& t,
+                            const std::string& keys) {
+        std::vector<uint8_t> b = {uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 2, 1, spacing, 4, 10, 0};
+        for (uint8_t g : {6, 5, 7, 6, 8, 6, 5, 6}) b.push_back(g);
+        b.push_back(uint8_t(t.size()));
+        b.insert(b.end(), t.begin(), t.end());
+        b.insert(b.end(), keys.begin(), keys.end());
+        add("TextLayout/" + name, b);
+    };
+    layout("words", 80, 60, 1, "Two  blanks and a longwordthatiscut\nthen {br}tags{p}end", "abc\b\rxyz");
+    layout("narrow", 3, 10, 0, "AB CD", "\x08\x08");
+    layout("empty", 100, 20, 0, "", "");
+    return out;
+}
+
 } // namespace sample

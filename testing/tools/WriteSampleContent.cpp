@@ -112,6 +112,11 @@ bool WriteSeeds(const std::filesystem::path& corpus)
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--fuzz-seeds") return WriteSeeds(argv[2]) ? 0 : 1;
+    if (argc == 3 && std::string(argv[1]) == "--ui-fuzz-seeds") {
+        bool ok = true;
+        for (const sample::ContentFile& f : sample::UiFuzzSeeds()) ok = Put(std::filesystem::path(argv[2]) / f.path, f.bytes) && ok;
+        return ok ? 0 : 1;
+    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DATA-FOLDER | --fuzz-seeds WORLD-FUZZ-CORPUS\n", argv[0]);
         return 2;

@@ -37,5 +37,9 @@ uires::File UiLayout();
 std::vector<ContentFile> UiFiles();
 // "font.res" and "font.hvb" from the DejaVu faces of the source tree.
 std::vector<ContentFile> UiFonts();
+// The seeds of the fuzz targets UiResourceFile (one file per type, the
+// sample file, tables only, empty), FontFile and TextLayout, as
+// "<target>/<name>" under kelvra/ui/fuzz/corpus.
+std::vector<ContentFile> UiFuzzSeeds();
 
 } // namespace sample
