@@ -28,7 +28,7 @@ uires::TextFields ButtonText(uint32_t textId, uint8_t font)
 uires::Node MainScreen()
 {
     uires::Node main = uires::Container("MAIN", 0, 0, 640, 480);
-    main.flags = 0x93; // visible flag is the root's business; wrap focus
+    main.flags = 0x92; // hidden until opened; wrap focus
     main.drawsSurface = 1;
     main.colourId = Colour(kUiPanel);
     uires::TextFields title = ButtonText(kGallery, 3);
@@ -66,7 +66,7 @@ uires::Node MainScreen()
 uires::Node GalleryScreen()
 {
     uires::Node g = uires::Container("GALLERY", 0, 0, 640, 480);
-    g.flags = 0x93;
+    g.flags = 0x92; // hidden until opened
     g.drawsSurface = 1;
     g.colourId = Colour(kUiPanel);
 
