@@ -424,9 +424,11 @@ void HvTextBox7::Command(int32_t command)
     }
     case 2:
     case 3:
+        // An empty text has no character at the cursor to change: nothing
+        // happens, the selection included.
+        if (cursor < 0 || cursor >= len) return;
         selected = command == 2 ? (selected + kSetSize - 1) % kSetSize : (selected + 1) % kSetSize;
-        // An empty text has no character at the cursor: only the selection moves.
-        if (cursor >= 0 && cursor < len) content[uint32_t(cursor)] = set[selected];
+        content[uint32_t(cursor)] = set[selected];
         return;
     default:
         return;

@@ -30,6 +30,12 @@ fontres::File TestFont()
     font.name = "t";
     font.spaceWidth = 6;
     f.fonts.push_back(font);
+    // Font 1: the same glyphs one pixel apart.
+    p.name = "s";
+    f.pages.push_back(p);
+    font.name = "s";
+    font.spacing = 1;
+    f.fonts.push_back(font);
     return f;
 }
 
@@ -282,12 +288,12 @@ TEST_F(UiTextTest, ListRowLooks)
 
 // ---- text boxes
 
-std::vector<uint32_t> Wrapped(const char* text, int32_t width)
+std::vector<uint32_t> Wrapped(const char* text, int32_t width, int32_t font = 0)
 {
     HvTextBox box;
     box.width = width;
     box.height = 100;
-    box.SetFont(0);
+    box.SetFont(font);
     box.SetText(HvWString(text));
     return box.lineStarts;
 }
@@ -297,11 +303,15 @@ struct WrapCase {
     const char* text;
     int32_t width;
     std::vector<uint32_t> starts;
+    int32_t font = 0;
 };
 
 class UiWrapTest : public UiTextTest, public ::testing::WithParamInterface<WrapCase> {};
 
-TEST_P(UiWrapTest, LineStarts) { EXPECT_EQ(Wrapped(GetParam().text, GetParam().width), GetParam().starts); }
+TEST_P(UiWrapTest, LineStarts)
+{
+    EXPECT_EQ(Wrapped(GetParam().text, GetParam().width, GetParam().font), GetParam().starts);
+}
 
 const WrapCase kWraps[] = {
     {"empty", "", 60, {0, 0}},
@@ -316,6 +326,9 @@ const WrapCase kWraps[] = {
     {"character wider than the box", "AB", 4, {0, 0, 1, 2}},
     // One character a piece; the blank goes with the piece that ends a word.
     {"zero width box", "AB CD", 0, {0, 0, 1, 3, 4, 5}},
+    // With spacing 1: a first word of 55 plus the spacing exceeds 55.
+    {"first word and spacing too wide make an empty line", "ABCDEFGH", 55, {0, 0, 8}, 1},
+    {"spacing is charged per glyph", "AB CD", 25, {0, 3, 5}, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UiWrapTest, ::testing::ValuesIn(kWraps), [](const auto& info) {
@@ -485,7 +498,7 @@ TEST_F(UiTextTest, SpinnerCommands)
     spin.Command(2);
     spin.Command(2);
     EXPECT_EQ(spin.GetText(), HvWString(""));
-    EXPECT_EQ(spin.selected, 63);
+    EXPECT_EQ(spin.selected, 0);
     spin.SetText(HvWString("A"));
     spin.Command(0);
     EXPECT_EQ(spin.GetText(), HvWString("A"));
