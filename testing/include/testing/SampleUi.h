@@ -1,7 +1,8 @@
 // The game's sample UI content: "orl.res" (the colour table, one selection
 // group and two screens), "strings.res" (the texts the screens show) and,
 // through SampleFonts.h, "font.res" with its atlas "font.hvb".
-// Screens:
+// Screens, compiled from their layout sources testing/layouts/*.xml
+// (UiLayoutXml.h), colour ids named after the table's entries below:
 // - "MAIN": the shell's main menu with the buttons TRAINING, CAMPAIGN,
 //   CUSTOM_MISSION, MULTI_PLAYER, REPLAYS, OPTIONS, CREDITS and QUIT and the
 //   label VERSION; focus moves down and up the column of buttons.
