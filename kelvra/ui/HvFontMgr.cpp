@@ -136,6 +136,8 @@ bool HvFontMgr::LoadFromBytes(const uint8_t* data, size_t size, const char* what
             page->firstChar = in.U32();
             page->lineHeight = in.U32();
             if (!in.Ok()) return refusal.Set(in, "short page record");
+            page->cellHeight = std::min(page->cellHeight, HvFont::kMaxMetric);
+            page->lineHeight = std::min(page->lineHeight, HvFont::kMaxMetric);
             const uint64_t count = uint64_t(page->columns) * page->rows;
             if (count > HvGlyphPage::kMaxGlyphs) return refusal.Set(in, "more than 65536 glyphs on a page");
             if (count > in.Remaining() / 10) return refusal.Set(in, "glyphs past the end");
@@ -173,6 +175,7 @@ bool HvFontMgr::LoadFromBytes(const uint8_t* data, size_t size, const char* what
             font.xScale = in.F32();
             font.yScale = in.F32();
             if (!in.Ok()) return refusal.Set(in, "short font record");
+            font.ClampMetrics();
             fonts.push_back(font);
         }
         return true;
@@ -305,7 +308,9 @@ void HvFontMgr::ResetText()
 
 const HvFont* HvFontMgr::OutputFont() const
 {
-    if (!enabled_) return nullptr;
+    // The engine's own text must show: the default font only while there is
+    // a drawer for the text mesh, else the least font draws it.
+    if (!enabled_ || !HvUISurface::GetDrawer()) return nullptr;
     const HvFont* f = FindFont(u"default");
     return f && !f->UsesLeastFont() ? f : nullptr;
 }

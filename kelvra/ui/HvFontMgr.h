@@ -12,7 +12,8 @@
 // refused alone. A font without a page measures and draws with the least font.
 //
 // As the engine's text output it draws with the font named "default" when
-// there is one with a page, else with the least font.
+// there is one with a page and a drawer for the text mesh is installed
+// (HvUIDraw), else with the least font.
 #pragma once
 
 #include <cstdint>

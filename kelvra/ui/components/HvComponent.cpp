@@ -1,5 +1,7 @@
 #include "ui/components/HvComponent.h"
 
+#include <climits>
+
 #include "foundation/HvLog.h"
 #include "foundation/HvStrMgr.h"
 #include "framework/HvGameMessage.h"
@@ -61,7 +63,10 @@ void HvComponent::UpdateScreenPosition()
 HvComponent* HvComponent::Pick(int32_t px, int32_t py)
 {
     if (!IsVisible()) return nullptr;
-    return ContainsPoint(px - screenX, py - screenY) ? this : nullptr;
+    // Mouse positions come from the window: far ones hit nothing.
+    const int64_t dx = int64_t(px) - screenX, dy = int64_t(py) - screenY;
+    if (dx < INT32_MIN || dx > INT32_MAX || dy < INT32_MIN || dy > INT32_MAX) return nullptr;
+    return ContainsPoint(int32_t(dx), int32_t(dy)) ? this : nullptr;
 }
 
 bool HvComponent::HasFocus() const { return parent && parent->GetFocus() == this; }
@@ -197,10 +202,10 @@ bool HvComponent::Load(HvUILoad& load)
     if (!in.Ok()) return load.Refuse("short component record");
     if (!ReadText(load, name)) return false;
     frameIndex = in.U32();
-    x = in.I32();
-    y = in.I32();
-    width = in.I32();
-    height = in.I32();
+    x = ClampCoordinate(in.I32());
+    y = ClampCoordinate(in.I32());
+    width = ClampCoordinate(in.I32());
+    height = ClampCoordinate(in.I32());
     colourId = in.U32();
     for (auto& n : neighbours) n = in.U8();
     textureWidth = in.F32();

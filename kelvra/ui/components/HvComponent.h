@@ -122,6 +122,13 @@ public:
     // The render device's size in pixels; 640 x 480 without a device that
     // has one, so the tree lays out headless.
     static void ScreenSize(float& width, float& height);
+    // Positions and sizes read from a file are held to +-2^20 pixels, so that
+    // no sum of them down a tree 32 deep can overflow.
+    static constexpr int32_t kMaxCoordinate = 1 << 20;
+    static int32_t ClampCoordinate(int32_t v)
+    {
+        return v < -kMaxCoordinate ? -kMaxCoordinate : v > kMaxCoordinate ? kMaxCoordinate : v;
+    }
 
     HvComponent* opener = nullptr;
     uint32_t flags = 0x13;

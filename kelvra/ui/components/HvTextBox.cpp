@@ -58,11 +58,12 @@ std::vector<uint32_t> HvTextBox::Wrap(const HvWString& text) const
     const uint32_t len = text.Length();
     const char16_t* t = text.GetBuffer();
     std::vector<uint32_t> starts{0};
-    int32_t room = usable;
+    // 64 bits: a long run of blanks charges the room without bound.
+    int64_t room = usable;
     bool first = true;
     uint32_t pos = 0;
 
-    auto place = [&](int32_t w, uint32_t n, bool last) {
+    auto place = [&](int64_t w, uint32_t n, bool last) {
         if (first)
             first = false;
         else
@@ -95,7 +96,7 @@ std::vector<uint32_t> HvTextBox::Wrap(const HvWString& text) const
             uint32_t from = i;
             while (from < end) {
                 uint32_t to = from;
-                int32_t sum = 0;
+                int64_t sum = 0;
                 while (to < end && sum + font->GetCharWidth(t[to]) + spacing < usable) {
                     sum += font->GetCharWidth(t[to]) + spacing;
                     ++to;
@@ -105,7 +106,7 @@ std::vector<uint32_t> HvTextBox::Wrap(const HvWString& text) const
                 if (to == from) to = from + 1;
                 bool last = false;
                 // The remaining characters, when they fit, are the last piece.
-                int32_t rest = 0;
+                int64_t rest = 0;
                 for (uint32_t k = from; k < end; ++k) rest += font->GetCharWidth(t[k]) + spacing;
                 if (to >= end || rest < usable) {
                     to = end;

@@ -1,6 +1,7 @@
 #include "ui/fonts/HvFont.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "ui/fonts/HvLeastFont.h"
 
@@ -27,15 +28,30 @@ int32_t HvFont::GetHeight() const
     return static_cast<int32_t>(float(page->cellHeight) * yScale);
 }
 
+void HvFont::ClampMetrics()
+{
+    for (uint32_t* m : {&advance, &fixedHeight, &spaceWidth, &spacing}) *m = std::min(*m, kMaxMetric);
+    for (float* s : {&xScale, &yScale})
+        if (!(*s >= 0.0f)) // NaN and negatives
+            *s = 1.0f;
+        else
+            *s = std::min(*s, kMaxScale);
+}
+
 int32_t HvFont::GetTextWidth(const char16_t* text) const
 {
     if (!text || !*text) return 0;
-    int32_t n = 0;
+    int64_t n = 0;
     while (text[n]) ++n;
-    if (fixed) return static_cast<int32_t>(advance) * n;
-    int32_t w = 0;
-    for (int32_t i = 0; i < n; ++i) w += GetCharWidth(text[i]);
-    return w + (n - 1) * static_cast<int32_t>(spacing);
+    int64_t w = 0;
+    if (fixed) {
+        w = int64_t(advance) * n;
+    } else {
+        for (int64_t i = 0; i < n; ++i) w += GetCharWidth(text[i]);
+        w += (n - 1) * int64_t(spacing);
+    }
+    // A text wider than any screen by far measures as the widest.
+    return static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX / 4));
 }
 
 std::array<float, 4> HvFont::GetGlyphRect(char16_t c) const

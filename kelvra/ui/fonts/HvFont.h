@@ -39,6 +39,12 @@ struct HvGlyphPage {
 
 class HvFont {
 public:
+    // Metrics read from a file are held to these bounds (a NaN or negative
+    // scale becomes 1), so that no width of a text can overflow.
+    static constexpr uint32_t kMaxMetric = 4096;
+    static constexpr float kMaxScale = 256.0f;
+    void ClampMetrics();
+
     HvWString name;
     uint32_t advance = 0;
     uint32_t fixedHeight = 0;

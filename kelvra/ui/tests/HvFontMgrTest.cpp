@@ -291,6 +291,9 @@ TEST_F(HvFontMgrTest, TextOutputTakesTheDefaultFontWhenThereIsOne)
     f.pages[0].name = "default";
     f.fonts[0].name = "default";
     ASSERT_TRUE(Load(f));
+    // Without a drawer for the text mesh the least font keeps drawing.
+    EXPECT_FLOAT_EQ(HvTextOutput::Width(u"AB"), 12.0f);
+    HvUISurface::SetDrawer([](const HvUISurface&) {});
     EXPECT_FLOAT_EQ(HvTextOutput::Width(u"AB"), 15.0f);
     EXPECT_FLOAT_EQ(HvTextOutput::Width(u"AB", 2.0f), 29.0f); // glyphs scaled, spacing not
     EXPECT_FLOAT_EQ(HvTextOutput::Height(), 12.0f);
@@ -299,6 +302,26 @@ TEST_F(HvFontMgrTest, TextOutputTakesTheDefaultFontWhenThereIsOne)
     HvTextOutput::Draw(10, 10, HvColor::White, u"AB");
     EXPECT_EQ(fonts->GetTextMesh().draws, draws + 1);
     EXPECT_EQ(fonts->GetUsedQuads(), 0);
+    HvUISurface::SetDrawer(nullptr);
+}
+
+TEST_F(HvFontMgrTest, MetricsFromTheFileAreBounded)
+{
+    fontres::File f = SmallFile();
+    f.fonts[0].spacing = 0xFFFFFFFF;
+    f.fonts[0].xScale = std::nanf("");
+    f.fonts[1].advance = 0x7FFFFFFF;
+    f.fonts[2].yScale = 1e30f;
+    f.pages[0].cellHeight = 0xFFFFFFFF;
+    ASSERT_TRUE(Load(f));
+    const HvFont* normal = fonts->FindFont(u"normal");
+    EXPECT_EQ(normal->spacing, HvFont::kMaxMetric);
+    EXPECT_EQ(normal->xScale, 1.0f);
+    EXPECT_EQ(normal->GetHeight(), int32_t(HvFont::kMaxMetric));
+    EXPECT_EQ(fonts->FindFont(u"mono")->advance, HvFont::kMaxMetric);
+    EXPECT_EQ(fonts->FindFont(u"nopage")->yScale, HvFont::kMaxScale);
+    const std::u16string longText(100000, u'A');
+    EXPECT_GT(fonts->FindFont(u"mono")->GetTextWidth(longText), 0); // no overflow
 }
 
 } // namespace

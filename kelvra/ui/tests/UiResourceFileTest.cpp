@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -318,6 +319,26 @@ TEST_F(UiResourceFileTest, DepthThirtyTwoIsRead)
     }
     EXPECT_EQ(levels, 32);
     EXPECT_EQ(c->name, HvWString("LEAF"));
+}
+
+TEST_F(UiResourceFileTest, FarPositionsAndSizesAreHeldSoNoSumOverflows)
+{
+    uires::File f;
+    Node screen = uires::Container("S", INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN);
+    screen.flags = 0x13;
+    screen.Add(uires::Component("C", INT32_MIN, INT32_MIN, 10, 10));
+    f.root.Add(screen);
+    const auto b = uires::Write(f);
+    HvRootContainer root;
+    ASSERT_TRUE(root.LoadFromBytes(b.data(), b.size(), false));
+    HvComponent* s = root.GetComponentAt(0);
+    EXPECT_EQ(s->x, -HvComponent::kMaxCoordinate);
+    EXPECT_EQ(s->y, HvComponent::kMaxCoordinate);
+    EXPECT_EQ(s->width, HvComponent::kMaxCoordinate);
+    EXPECT_EQ(s->height, -HvComponent::kMaxCoordinate);
+    EXPECT_EQ(s->AsContainer()->GetComponentAt(0)->screenX, -2 * HvComponent::kMaxCoordinate);
+    EXPECT_EQ(root.Pick(100, 100), nullptr);
+    EXPECT_EQ(s->Pick(INT32_MAX, INT32_MIN), nullptr);
 }
 
 TEST_F(UiResourceFileTest, SkipTreeReadsTablesAndGroupsOnly)
