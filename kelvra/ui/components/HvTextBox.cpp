@@ -338,11 +338,13 @@ void HvTextBox6::Type(char16_t c)
                                                             std::end(kExtra);
         if (!printable) return;
         if (fileNameFlag && std::u16string_view(u"\\/?:*\"<>|").find(c) != std::u16string_view::npos) return;
+        // The length is tested first: a refused character must not scroll
+        // the field (the offset would pass the text's end).
+        if (maxLength >= 0 && !(cursor < maxLength - 1)) return;
         if (Width(Displayed()) + Advance(c) > width - leftMargin - Advance(u'_') - 2 * int32_t(font->spacing)) {
             if (!scrollFlag) return;
             scrollOffset += 3;
         }
-        if (maxLength >= 0 && !(cursor < maxLength - 1)) return;
         content += c;
         ++cursor;
     }

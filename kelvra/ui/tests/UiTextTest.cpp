@@ -446,6 +446,17 @@ TEST_F(UiTextTest, EditFieldTyping)
     wide.cursor = 5;
     wide.Type(8);
     EXPECT_EQ(wide.scrollOffset, 0);
+    // A character refused for the length does not scroll a full field.
+    HvTextBox6 full;
+    full.width = 30;
+    full.SetFont(0);
+    full.scrollFlag = 1;
+    full.passwordFlag = 1; // the shown text keeps its width whatever the offset
+    full.maxLength = 4;
+    full.SetText(HvWString(""));
+    for (int i = 0; i < 12; ++i) full.Type(u'x');
+    EXPECT_EQ(full.GetText().Length(), 4u);
+    EXPECT_LE(full.scrollOffset, 4);
     // Without the scroll flag a character that does not fit is refused.
     HvTextBox6 narrow;
     narrow.width = 60;
