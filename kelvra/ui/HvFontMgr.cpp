@@ -1,6 +1,56 @@
 #include "ui/HvFontMgr.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "core/ByteStream.h"
+#include "foundation/HvLog.h"
+#include "render/device/HvRenderDevice.h"
+#include "ui/components/HvComponent.h"
 #include "ui/fonts/HvLeastFont.h"
+
+namespace {
+// The shortest page and font records: a name length and the fixed fields.
+constexpr size_t kMinPageBytes = 4 + 14 * 4;
+constexpr size_t kMinFontBytes = 4 + 4 * 4 + 1 + 2 * 4;
+
+bool ReadString(core::ByteReader& in, std::string& out)
+{
+    const uint32_t n = in.U32();
+    if (!in.Ok() || n > in.Remaining()) {
+        in.Fail();
+        return false;
+    }
+    out.assign(reinterpret_cast<const char*>(in.Current()), n);
+    in.Skip(n);
+    return true;
+}
+
+HvWString Widen(const std::string& s)
+{
+    std::u16string w;
+    for (unsigned char c : s) {
+        if (!c) break;
+        w += char16_t(c);
+    }
+    return HvWString(w.c_str());
+}
+
+struct Refusal {
+    size_t offset = 0;
+    const char* why = nullptr;
+    bool Set(core::ByteReader& in, const char* reason)
+    {
+        if (!why) {
+            offset = in.Position();
+            why = reason;
+        }
+        in.Fail();
+        return false;
+    }
+};
+} // namespace
 
 HvFontMgr* HvFontMgr::GetInstance()
 {
@@ -8,7 +58,12 @@ HvFontMgr* HvFontMgr::GetInstance()
     return s_instance;
 }
 
-HvFontMgr::HvFontMgr() { HvTextOutput::Install(this); }
+HvFontMgr::HvFontMgr()
+{
+    HvTextOutput::Install(this);
+    leastFont_.name = "least";
+    BuildMesh();
+}
 
 HvFontMgr::~HvFontMgr()
 {
@@ -17,26 +72,279 @@ HvFontMgr::~HvFontMgr()
     if (s_instance == this) s_instance = nullptr;
 }
 
-int32_t HvFontMgr::RegisterHandlers()
-{
-    return RegisterManagerHooks();
-}
+int32_t HvFontMgr::RegisterHandlers() { return RegisterManagerHooks(); }
 
 int32_t HvFontMgr::Initialize(int32_t size)
 {
     glyphStore_ = size;
+    enabled_ = 1;
+    capacity_ = std::max(size, 0) + kExtraQuads;
+    BuildMesh();
     return 0;
+}
+
+void HvFontMgr::BuildMesh()
+{
+    mesh_.SetQuadCount(capacity_);
+    mesh_.blendKey = {0, 2, 3};
+    mesh_.textureKey = {4, 0, 0};
+    mesh_.texture = Widen(textureFile_).GetBuffer();
+    mesh_.activeQuads = 0;
+    usedQuads_ = 0;
+}
+
+bool HvFontMgr::LoadFromFile(const char* path)
+{
+    std::ifstream file(path ? path : "", std::ios::binary);
+    if (!file) {
+        HvLog::Line("ERROR: cannot open ", path ? path : "", " for read.");
+        return false;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return LoadFromBytes(bytes.data(), bytes.size(), path);
+}
+
+bool HvFontMgr::LoadFromBytes(const uint8_t* data, size_t size, const char* what)
+{
+    core::ByteReader in(data, size);
+    Refusal refusal;
+    std::string texture;
+    std::vector<std::unique_ptr<HvGlyphPage>> pages;
+    std::vector<HvFont> fonts;
+    auto read = [&]() -> bool {
+        if (!ReadString(in, texture)) return refusal.Set(in, "short texture name");
+        const uint32_t pageCount = in.U32();
+        if (!in.Ok()) return refusal.Set(in, "short page count");
+        if (pageCount > in.Remaining() / kMinPageBytes) return refusal.Set(in, "page count past the end");
+        for (uint32_t p = 0; p < pageCount; ++p) {
+            auto page = std::make_unique<HvGlyphPage>();
+            std::string pageName;
+            if (!ReadString(in, pageName)) return refusal.Set(in, "short page name");
+            page->name = Widen(pageName);
+            page->values[0] = in.U32();
+            page->cellHeight = in.U32();
+            page->values[1] = in.U32();
+            page->values[2] = in.U32();
+            page->columns = in.U32();
+            page->rows = in.U32();
+            page->values[3] = in.U32();
+            page->values[4] = in.U32();
+            page->textureWidth = in.F32();
+            page->textureHeight = in.F32();
+            page->values[5] = in.U32();
+            page->values[6] = in.U32();
+            page->firstChar = in.U32();
+            page->lineHeight = in.U32();
+            if (!in.Ok()) return refusal.Set(in, "short page record");
+            page->cellHeight = std::min(page->cellHeight, HvFont::kMaxMetric);
+            page->lineHeight = std::min(page->lineHeight, HvFont::kMaxMetric);
+            const uint64_t count = uint64_t(page->columns) * page->rows;
+            if (count > HvGlyphPage::kMaxGlyphs) return refusal.Set(in, "more than 65536 glyphs on a page");
+            if (count > in.Remaining() / 10) return refusal.Set(in, "glyphs past the end");
+            page->glyphs.resize(size_t(count));
+            for (HvGlyph& g : page->glyphs) {
+                g.unused = in.U8();
+                g.width = in.U8();
+                g.left = in.U16();
+                g.top = in.U16();
+                g.right = in.U16();
+                g.bottom = in.U16();
+            }
+            // The glyph rectangles are divided by the texture size: a page
+            // without one cannot be drawn and is left out.
+            if (!(page->textureWidth > 0) || !(page->textureHeight > 0)) {
+                HvLog::Line("HvFontMgr::LoadFromFile() [", what ? what : "", "] page [", page->name,
+                            "] refused: texture size ", page->textureWidth, " x ", page->textureHeight);
+                continue;
+            }
+            pages.push_back(std::move(page));
+        }
+        const uint32_t fontCount = in.U32();
+        if (!in.Ok()) return refusal.Set(in, "short font count");
+        if (fontCount > in.Remaining() / kMinFontBytes) return refusal.Set(in, "font count past the end");
+        for (uint32_t f = 0; f < fontCount; ++f) {
+            HvFont font;
+            std::string fontName;
+            if (!ReadString(in, fontName)) return refusal.Set(in, "short font name");
+            font.name = Widen(fontName);
+            font.advance = in.U32();
+            font.fixedHeight = in.U32();
+            font.spaceWidth = in.U32();
+            font.spacing = in.U32();
+            font.fixed = in.U8();
+            font.xScale = in.F32();
+            font.yScale = in.F32();
+            if (!in.Ok()) return refusal.Set(in, "short font record");
+            font.ClampMetrics();
+            fonts.push_back(font);
+        }
+        return true;
+    };
+    if (!read()) {
+        HvLog::Line("HvFontMgr::LoadFromFile() refused [", what ? what : "", "] at offset ", refusal.offset, ": ",
+                    refusal.why ? refusal.why : "damaged");
+        return false;
+    }
+    textureFile_ = texture;
+    for (auto& p : pages) pages_.push_back(std::move(p));
+    for (const HvFont& f : fonts) AddFont(f);
+    BuildMesh();
+    return true;
+}
+
+void HvFontMgr::FindFontPage(HvFont& font) const
+{
+    font.page = nullptr;
+    for (const auto& p : pages_) {
+        if (p->name == font.name) {
+            font.page = p.get();
+            return;
+        }
+    }
+}
+
+void HvFontMgr::AddFont(const HvFont& font)
+{
+    auto copy = std::make_unique<HvFont>(font);
+    FindFontPage(*copy);
+    fonts_.push_back(std::move(copy));
+}
+
+const HvFont* HvFontMgr::GetFont(int32_t i) const
+{
+    if (i >= 0 && i < GetFontCount()) return fonts_[size_t(i)].get();
+    if (std::find(loggedBadFonts_.begin(), loggedBadFonts_.end(), i) == loggedBadFonts_.end()) {
+        loggedBadFonts_.push_back(i);
+        HvLog::Line("HvFontMgr::GetFont() no font ", i, ", font 0 used");
+    }
+    return fonts_.empty() ? &leastFont_ : fonts_[0].get();
+}
+
+const HvFont* HvFontMgr::FindFont(const char16_t* fontName) const
+{
+    const HvWString wanted(fontName ? fontName : u"");
+    for (const auto& f : fonts_)
+        if (f->name == wanted) return f.get();
+    return nullptr;
+}
+
+void HvFontMgr::DrawTextAtPixel(const char16_t* text, float x, float y, const HvColor& colour, const HvFont* font,
+                                float widthOverride, float heightOverride, float clipWidth)
+{
+    if (!enabled_) return;
+    float w, h;
+    HvComponent::ScreenSize(w, h);
+    if (widthOverride > 0) w = widthOverride;
+    if (heightOverride > 0) h = heightOverride;
+    DrawText(text, x / w, y / h, colour, font, widthOverride, heightOverride, clipWidth);
+}
+
+void HvFontMgr::DrawText(const char16_t* text, float x, float y, const HvColor& colour, const HvFont* font,
+                         float widthOverride, float heightOverride, float clipWidth)
+{
+    if (!text || !*text) return;
+    if (!font) font = GetFont(0);
+    float W, H;
+    HvComponent::ScreenSize(W, H);
+    if (widthOverride > 0) W = widthOverride;
+    if (heightOverride > 0) H = heightOverride;
+    const float h = float(font->GetHeight()), tw = float(font->GetTextWidth(text));
+    if (x + tw / W < 0 || x > 1 || y + h / H < 0 || y > 1) return;
+    if (font->UsesLeastFont()) {
+        std::u16string s(text);
+        if (clipWidth > 0) {
+            const auto fit = static_cast<size_t>(clipWidth / (HvLeastFont::kCellWidth * font->xScale));
+            if (s.size() > fit) s.resize(fit);
+        }
+        HvLeastFont::Draw(x * W, y * H, colour, s, font->xScale, font->yScale);
+        return;
+    }
+    const float px = 1.0f / W, py = 1.0f / H;
+    const float bottom = y + h * py;
+    const float limit = clipWidth > 0 ? x + clipWidth * px : 1.1f;
+    const float dx = 0.5f * px, dy = 0.5f * py;
+    float pen = x;
+    for (const char16_t* c = text; *c; ++c) {
+        const float cw = float(font->GetCharWidth(*c)) * px;
+        if (*c != 32) {
+            if (usedQuads_ >= capacity_) break;
+            if (pen + cw >= limit) break;
+            const auto r = font->GetGlyphRect(*c);
+            HvUIVertex* v = &mesh_.vertices[size_t(usedQuads_) * 4];
+            const float xs[4] = {pen, pen + cw, pen, pen + cw}, ys[4] = {y, y, bottom, bottom};
+            const float ss[4] = {r[0], r[2], r[0], r[2]}, ts[4] = {r[1], r[1], r[3], r[3]};
+            for (int i = 0; i < 4; ++i) {
+                v[i].x = xs[i] - dx;
+                v[i].y = ys[i] - dy;
+                v[i].z = 1.0f;
+                v[i].s = ss[i];
+                v[i].t = ts[i];
+                v[i].colour = colour;
+            }
+            ++usedQuads_;
+        }
+        pen += cw;
+        if (!font->fixed) pen += float(font->spacing) * px;
+    }
+}
+
+void HvFontMgr::RenderText()
+{
+    if (usedQuads_ == 0) return;
+    mesh_.activeQuads = usedQuads_;
+    ++mesh_.verticesChanged;
+    ++mesh_.coloursChanged;
+    mesh_.Draw();
+}
+
+void HvFontMgr::ResetText()
+{
+    if (!enabled_) return;
+    for (size_t i = 0; i < size_t(usedQuads_) * 4 && i < mesh_.vertices.size(); ++i)
+        mesh_.vertices[i].x = mesh_.vertices[i].y = mesh_.vertices[i].z = 0;
+    usedQuads_ = 0;
+    mesh_.activeQuads = 0;
+}
+
+const HvFont* HvFontMgr::OutputFont() const
+{
+    // The engine's own text must show: the default font only while there is
+    // a drawer for the text mesh, else the least font draws it.
+    if (!enabled_ || !HvUISurface::GetDrawer()) return nullptr;
+    const HvFont* f = FindFont(u"default");
+    return f && !f->UsesLeastFont() ? f : nullptr;
 }
 
 void HvFontMgr::DrawTextAtPixel(float x, float y, const HvColor& colour, const std::u16string& text, float scaleX,
                                 float scaleY)
 {
-    HvLeastFont::Draw(x, y, colour, text, scaleX, scaleY);
+    const HvFont* f = OutputFont();
+    if (!f) {
+        HvLeastFont::Draw(x, y, colour, text, scaleX, scaleY);
+        return;
+    }
+    HvFont scaled = *f;
+    scaled.xScale *= scaleX;
+    scaled.yScale *= scaleY;
+    // The engine's text is drawn outside the UI's frame batch: at once.
+    DrawTextAtPixel(text.c_str(), x, y, colour, &scaled);
+    FlushText();
 }
 
 float HvFontMgr::TextWidth(const std::u16string& text, float scaleX) const
 {
-    return HvLeastFont::TextWidth(text, scaleX);
+    const HvFont* f = OutputFont();
+    if (!f) return HvLeastFont::TextWidth(text, scaleX);
+    HvFont scaled = *f;
+    scaled.xScale *= scaleX;
+    return float(scaled.GetTextWidth(text));
 }
 
-float HvFontMgr::FontHeight(float scaleY) const { return HvLeastFont::Height(scaleY); }
+float HvFontMgr::FontHeight(float scaleY) const
+{
+    const HvFont* f = OutputFont();
+    if (!f) return HvLeastFont::Height(scaleY);
+    HvFont scaled = *f;
+    scaled.yScale *= scaleY;
+    return float(scaled.GetHeight());
+}

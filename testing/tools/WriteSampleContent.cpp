@@ -19,6 +19,7 @@
 #include "testing/SampleCharacter.h"
 #include "testing/SampleContent.h"
 #include "testing/SampleTextures.h"
+#include "testing/SampleUi.h"
 #include "testing/SampleVehicle.h"
 
 namespace {
@@ -111,6 +112,11 @@ bool WriteSeeds(const std::filesystem::path& corpus)
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--fuzz-seeds") return WriteSeeds(argv[2]) ? 0 : 1;
+    if (argc == 3 && std::string(argv[1]) == "--ui-fuzz-seeds") {
+        bool ok = true;
+        for (const sample::ContentFile& f : sample::UiFuzzSeeds()) ok = Put(std::filesystem::path(argv[2]) / f.path, f.bytes) && ok;
+        return ok ? 0 : 1;
+    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DATA-FOLDER | --fuzz-seeds WORLD-FUZZ-CORPUS\n", argv[0]);
         return 2;
@@ -136,5 +142,7 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::MultiplayerFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::TextureFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::SoundFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::UiFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::UiFonts()) ok = Put(data / f.path, f.bytes) && ok;
     return ok ? 0 : 1;
 }

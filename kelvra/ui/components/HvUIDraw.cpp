@@ -1,0 +1,147 @@
+#include "ui/components/HvUIDraw.h"
+
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include "render/backends/HvD3D8RenderDevice.h"
+#include "render/device/HvRenderDevice.h"
+#include "render/images/HvImage.h"
+#include "ui/components/HvUISurface.h"
+
+namespace {
+
+struct Vertex {
+    float x, y, z, rhw;
+    uint32_t colour;
+    float u, v;
+};
+constexpr DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+std::string g_folder;
+std::map<std::u16string, IDirect3DTexture8*> g_textures;
+IDirect3DDevice8* g_texturesDevice = nullptr;
+
+uint32_t Argb(const HvColor& c)
+{
+    auto byte = [](float v) { return uint32_t(!(v > 0) ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
+    return byte(c.alpha) << 24 | byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
+}
+
+IDirect3DTexture8* Texture(IDirect3DDevice8* d3d, const std::u16string& name)
+{
+    if (name.empty()) return nullptr;
+    if (g_texturesDevice != d3d) HvUIDraw::Reset();
+    g_texturesDevice = d3d;
+    auto it = g_textures.find(name);
+    if (it != g_textures.end()) return it->second;
+    IDirect3DTexture8* texture = nullptr;
+    std::string file;
+    for (char16_t c : name) file += c == u'\\' ? '/' : char(c < 128 ? c : '_');
+    std::ifstream in(g_folder + "/" + file, std::ios::binary);
+    HvImage image;
+    if (in && image.Read(in) && image.width && image.height && !image.indexed) {
+        if (SUCCEEDED(d3d->CreateTexture(image.width, image.height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                         &texture))) {
+            D3DLOCKED_RECT lock{};
+            if (SUCCEEDED(texture->LockRect(0, &lock, nullptr, 0))) {
+                const uint32_t bpp = image.bytesPerPixel;
+                for (uint32_t y = 0; y < image.height; ++y) {
+                    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.pBits) + y * lock.Pitch);
+                    for (uint32_t x = 0; x < image.width; ++x) {
+                        int r = 0, g = 0, b = 0, a = 255;
+                        image.UnpackPixel(image.pixels.data() + (size_t(y) * image.width + x) * bpp, r, g, b, a);
+                        if (image.alphaBits == 0) a = 255;
+                        row[x] = uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+                    }
+                }
+                texture->UnlockRect(0);
+            }
+        }
+    }
+    g_textures[name] = texture; // a texture that cannot be made is not tried again
+    return texture;
+}
+
+} // namespace
+
+namespace HvUIDraw {
+
+void Install(const std::string& textureFolder)
+{
+    g_folder = textureFolder;
+    HvUISurface::SetDrawer(&Draw);
+}
+
+void Uninstall()
+{
+    if (HvUISurface::GetDrawer() == &Draw) HvUISurface::SetDrawer(nullptr);
+    Reset();
+}
+
+void Reset()
+{
+    for (auto& [name, t] : g_textures)
+        if (t) t->Release();
+    g_textures.clear();
+    g_texturesDevice = nullptr;
+}
+
+void Draw(const HvUISurface& surface)
+{
+    auto* device = dynamic_cast<HvD3D8RenderDevice*>(HvRenderDevice::Get());
+    IDirect3DDevice8* d3d = device ? device->Device() : nullptr;
+    const int32_t quads = surface.DrawnQuads();
+    if (!d3d || quads <= 0) return;
+    const float w = float(device->GetWidth()), h = float(device->GetHeight());
+    std::vector<Vertex> v;
+    v.reserve(size_t(quads) * 6);
+    for (int32_t q = 0; q < quads; ++q) {
+        const HvUIVertex* c = &surface.vertices[size_t(q) * 4];
+        auto at = [&](int i) {
+            return Vertex{c[i].x * w, c[i].y * h, 0, 1, Argb(c[i].colour), c[i].s, c[i].t};
+        };
+        for (int i : {2, 3, 0, 3, 1, 0}) v.push_back(at(i));
+    }
+    IDirect3DTexture8* texture = Texture(d3d, surface.texture);
+    const bool additive = surface.blendKey[0] == 1;
+
+    static const D3DRENDERSTATETYPE kStates[] = {D3DRS_ZENABLE,         D3DRS_ZWRITEENABLE, D3DRS_LIGHTING,
+                                                 D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,     D3DRS_DESTBLEND,
+                                                 D3DRS_ALPHATESTENABLE, D3DRS_CULLMODE,     D3DRS_FOGENABLE,
+                                                 D3DRS_FILLMODE};
+    const DWORD values[] = {FALSE, FALSE, FALSE, TRUE, D3DBLEND_SRCALPHA,
+                            DWORD(additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA), FALSE, D3DCULL_NONE, FALSE,
+                            D3DFILL_SOLID};
+    static const D3DTEXTURESTAGESTATETYPE kStage[] = {D3DTSS_COLOROP,   D3DTSS_COLORARG1, D3DTSS_COLORARG2,
+                                                      D3DTSS_ALPHAOP,   D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2,
+                                                      D3DTSS_MINFILTER, D3DTSS_MAGFILTER};
+    const DWORD texOp = texture ? D3DTOP_MODULATE : D3DTOP_SELECTARG2;
+    const DWORD stageValues[] = {texOp, D3DTA_TEXTURE, D3DTA_DIFFUSE, texOp, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+                                 D3DTEXF_POINT, D3DTEXF_POINT};
+    DWORD saved[std::size(kStates)], savedStage[std::size(kStage)], savedStage1 = 0, savedShader = 0;
+    for (size_t i = 0; i < std::size(kStates); ++i) {
+        d3d->GetRenderState(kStates[i], &saved[i]);
+        d3d->SetRenderState(kStates[i], values[i]);
+    }
+    for (size_t i = 0; i < std::size(kStage); ++i) {
+        d3d->GetTextureStageState(0, kStage[i], &savedStage[i]);
+        d3d->SetTextureStageState(0, kStage[i], stageValues[i]);
+    }
+    IDirect3DBaseTexture8* savedTexture = nullptr;
+    d3d->GetTexture(0, &savedTexture);
+    d3d->SetTexture(0, texture);
+    d3d->GetTextureStageState(1, D3DTSS_COLOROP, &savedStage1);
+    d3d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    d3d->GetVertexShader(&savedShader);
+    d3d->SetVertexShader(kFvf);
+    d3d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(v.size() / 3), v.data(), sizeof(Vertex));
+    d3d->SetVertexShader(savedShader);
+    d3d->SetTextureStageState(1, D3DTSS_COLOROP, savedStage1);
+    d3d->SetTexture(0, savedTexture);
+    if (savedTexture) savedTexture->Release();
+    for (size_t i = 0; i < std::size(kStage); ++i) d3d->SetTextureStageState(0, kStage[i], savedStage[i]);
+    for (size_t i = 0; i < std::size(kStates); ++i) d3d->SetRenderState(kStates[i], saved[i]);
+}
+
+} // namespace HvUIDraw

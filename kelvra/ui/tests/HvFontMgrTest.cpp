@@ -1,0 +1,327 @@
+// Fonts: the font file (a byte fixture beside the writer, the bounds it is
+// read within), metrics, the glyph quads of the text mesh, the capacity,
+// and the engine's text output taking the "default" font.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "LogCapture.h"
+#include "UiBytes.h"
+#include "testsupport/FontFileWriter.h"
+#include "ui/HvFontMgr.h"
+
+namespace {
+
+// A page of three glyphs for 'A' (65) to 'C' on a 128 x 64 texture.
+fontres::File SmallFile()
+{
+    fontres::File f;
+    f.texture = "font.hvb";
+    fontres::Page p;
+    p.name = "normal";
+    p.cellHeight = 12;
+    p.columns = 3;
+    p.rows = 1;
+    p.textureWidth = 128;
+    p.textureHeight = 64;
+    p.firstChar = 65;
+    p.lineHeight = 14;
+    p.glyphs = {{0, 8, 0, 0, 8, 12}, {0, 6, 8, 0, 14, 12}, {0, 10, 16, 12, 26, 24}};
+    f.pages.push_back(p);
+    fontres::Font normal;
+    normal.name = "normal";
+    normal.spaceWidth = 4;
+    normal.spacing = 1;
+    f.fonts.push_back(normal);
+    fontres::Font fixed;
+    fixed.name = "mono";
+    fixed.fixed = 1;
+    fixed.advance = 7;
+    fixed.fixedHeight = 9;
+    f.fonts.push_back(fixed);
+    fontres::Font orphan;
+    orphan.name = "nopage";
+    orphan.spaceWidth = 3;
+    f.fonts.push_back(orphan);
+    return f;
+}
+
+class HvFontMgrTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fonts = HvFontMgr::GetInstance();
+        fonts->Initialize(16);
+    }
+    void TearDown() override { delete fonts; }
+    bool Load(const fontres::File& f)
+    {
+        const auto b = fontres::Write(f);
+        return fonts->LoadFromBytes(b.data(), b.size(), "font.res");
+    }
+    LogCapture log;
+    HvFontMgr* fonts = nullptr;
+};
+
+using uibytes::Put32;
+using uibytes::PutF;
+
+TEST_F(HvFontMgrTest, FontFileFixtureMatchesTheWriter)
+{
+    fontres::File f;
+    f.texture = "t";
+    fontres::Page p;
+    p.name = "P";
+    p.cellHeight = 10;
+    p.columns = 1;
+    p.rows = 1;
+    p.textureWidth = 64;
+    p.textureHeight = 32;
+    p.firstChar = 32;
+    p.lineHeight = 11;
+    p.values = {1, 2, 3, 4, 5, 6, 7};
+    p.glyphs = {{9, 5, 1, 2, 6, 12}};
+    f.pages.push_back(p);
+    fontres::Font t;
+    t.name = "P";
+    t.advance = 3;
+    t.fixedHeight = 4;
+    t.spaceWidth = 5;
+    t.spacing = 6;
+    t.fixed = 0;
+    t.xScale = 2;
+    t.yScale = 0.5f;
+    f.fonts.push_back(t);
+
+    std::vector<uint8_t> b;
+    Put32(b, 1);
+    b.push_back('t');
+    Put32(b, 1); // pages
+    Put32(b, 1);
+    b.push_back('P');
+    for (uint32_t v : {1u, 10u, 2u, 3u, 1u, 1u, 4u, 5u}) Put32(b, v);
+    PutF(b, 64);
+    PutF(b, 32);
+    for (uint32_t v : {6u, 7u, 32u, 11u}) Put32(b, v);
+    b.insert(b.end(), {9, 5, 1, 0, 2, 0, 6, 0, 12, 0});
+    Put32(b, 1); // fonts
+    Put32(b, 1);
+    b.push_back('P');
+    for (uint32_t v : {3u, 4u, 5u, 6u}) Put32(b, v);
+    b.push_back(0);
+    PutF(b, 2);
+    PutF(b, 0.5f);
+    ASSERT_EQ(fontres::Write(f), b);
+
+    ASSERT_TRUE(fonts->LoadFromBytes(b.data(), b.size()));
+    EXPECT_EQ(fonts->GetTextureFile(), "t");
+    const HvGlyphPage* page = fonts->GetPage(0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->values, (std::array<uint32_t, 7>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(page->lineHeight, 11u);
+    const HvFont* font = fonts->GetFont(0);
+    EXPECT_EQ(font->page, page);
+    EXPECT_EQ(font->GetHeight(), 5);       // 10 x 0.5
+    EXPECT_EQ(font->GetCharWidth('!'), 10); // outside the page: glyph 0's 5 x 2
+}
+
+TEST_F(HvFontMgrTest, Metrics)
+{
+    ASSERT_TRUE(Load(SmallFile()));
+    const HvFont* normal = fonts->FindFont(u"normal");
+    const HvFont* mono = fonts->FindFont(u"mono");
+    const HvFont* orphan = fonts->FindFont(u"nopage");
+    ASSERT_TRUE(normal && mono && orphan);
+    struct Case {
+        const HvFont* font;
+        const char16_t* text;
+        int32_t width;
+    };
+    const Case cases[] = {
+        {normal, u"", 0},      {normal, u"A", 8},     {normal, u"AB", 8 + 6 + 1}, {normal, u"A B", 8 + 4 + 6 + 2},
+        {normal, u"Z", 8},     {mono, u"ABC", 21},    {mono, u"", 0},             {orphan, u"AB", 12},
+        {orphan, u"A A", 15},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.font->GetTextWidth(c.text), c.width) << (c.text[0] ? char(c.text[0]) : '-');
+    EXPECT_EQ(normal->GetTextWidth(static_cast<const char16_t*>(nullptr)), 0);
+    EXPECT_EQ(normal->GetHeight(), 12);
+    EXPECT_EQ(mono->GetHeight(), 9);
+    EXPECT_EQ(orphan->GetHeight(), 8); // the least font's
+    EXPECT_EQ(orphan->page, nullptr);
+    const auto r = normal->GetGlyphRect('C');
+    EXPECT_FLOAT_EQ(r[0], 16.0f / 128);
+    EXPECT_FLOAT_EQ(r[1], 12.0f / 64);
+    EXPECT_FLOAT_EQ(r[2], 26.0f / 128);
+    EXPECT_FLOAT_EQ(r[3], 24.0f / 64);
+    EXPECT_EQ(normal->GetGlyphRect('@'), normal->GetGlyphRect('A'));
+}
+
+TEST_F(HvFontMgrTest, AMissingFontIndexGivesFontZeroAndOneLogLine)
+{
+    ASSERT_TRUE(Load(SmallFile()));
+    EXPECT_EQ(fonts->GetFont(7), fonts->GetFont(0));
+    EXPECT_EQ(fonts->GetFont(7), fonts->GetFont(0));
+    EXPECT_EQ(fonts->GetFont(-1), fonts->GetFont(0));
+    size_t lines = 0;
+    for (size_t at = 0; (at = LogCapture::Text().find("HvFontMgr::GetFont() no font", at)) != std::string::npos; ++at)
+        ++lines;
+    EXPECT_EQ(lines, 2u);
+}
+
+TEST_F(HvFontMgrTest, GlyphQuadsSpacesAndTheClip)
+{
+    ASSERT_TRUE(Load(SmallFile()));
+    const HvFont* normal = fonts->FindFont(u"normal");
+    const HvColor red{1, 0, 0, 1};
+    fonts->DrawTextAtPixel(u"A BC", 64, 48, red, normal);
+    ASSERT_EQ(fonts->GetUsedQuads(), 3); // the space makes no quad
+    const auto& v = fonts->GetTextMesh().vertices;
+    const float px = 1.0f / 640, py = 1.0f / 480;
+    // 'B' starts after A (8), spacing (1), the space (4) and spacing (1).
+    const float bx = 0.1f + 14 * px;
+    EXPECT_NEAR(v[4].x, bx - 0.5f * px, 1e-6);
+    EXPECT_NEAR(v[5].x, bx + 6 * px - 0.5f * px, 1e-6);
+    EXPECT_NEAR(v[4].y, 0.1f - 0.5f * py, 1e-6);
+    EXPECT_NEAR(v[6].y, 0.1f + 12 * py - 0.5f * py, 1e-6);
+    EXPECT_FLOAT_EQ(v[4].z, 1.0f);
+    EXPECT_FLOAT_EQ(v[4].s, 8.0f / 128);
+    EXPECT_FLOAT_EQ(v[5].s, 14.0f / 128);
+    EXPECT_FLOAT_EQ(v[6].t, 12.0f / 64);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(v[size_t(i)].colour, red);
+
+    // A clip of 20 pixels: A (8) + 1 + space + 1 leaves B reaching 20: dropped.
+    fonts->ResetText();
+    fonts->DrawTextAtPixel(u"A BC", 0, 0, red, normal, 0, 0, 20);
+    EXPECT_EQ(fonts->GetUsedQuads(), 1);
+    fonts->ResetText();
+    fonts->DrawTextAtPixel(u"A BC", 0, 0, red, normal, 0, 0, 21);
+    EXPECT_EQ(fonts->GetUsedQuads(), 2);
+    // Wholly off the screen: nothing.
+    fonts->ResetText();
+    fonts->DrawTextAtPixel(u"AB", 700, 0, red, normal);
+    fonts->DrawTextAtPixel(u"AB", -30, 0, red, normal);
+    fonts->DrawTextAtPixel(u"AB", 0, -13, red, normal);
+    EXPECT_EQ(fonts->GetUsedQuads(), 0);
+}
+
+TEST_F(HvFontMgrTest, CapacityStopsDrawingAndResetStartsAgain)
+{
+    ASSERT_TRUE(Load(SmallFile()));
+    EXPECT_EQ(fonts->GetQuadCapacity(), 16 + 128);
+    const HvFont* mono = fonts->FindFont(u"mono");
+    const std::u16string line(40, u'A'); // 280 pixels: fits
+    for (int i = 0; i < 4; ++i) fonts->DrawTextAtPixel(line.c_str(), 0, float(i * 10), HvColor::White, mono);
+    EXPECT_EQ(fonts->GetUsedQuads(), 144);
+    const size_t before = fonts->GetTextMesh().vertices.capacity();
+    fonts->RenderText();
+    EXPECT_EQ(fonts->GetTextMesh().DrawnQuads(), 144);
+    EXPECT_EQ(fonts->GetTextMesh().draws, 1u);
+    fonts->ResetText();
+    EXPECT_EQ(fonts->GetUsedQuads(), 0);
+    EXPECT_FLOAT_EQ(fonts->GetTextMesh().vertices[0].x, 0.0f);
+    fonts->RenderText(); // nothing appended: not drawn
+    EXPECT_EQ(fonts->GetTextMesh().draws, 1u);
+    fonts->DrawTextAtPixel(u"AB", 0, 0, HvColor::White, mono);
+    EXPECT_EQ(fonts->GetUsedQuads(), 2);
+    EXPECT_EQ(fonts->GetTextMesh().vertices.capacity(), before); // no allocation while drawing
+}
+
+struct FontRefusal {
+    const char* what;
+    void (*spoil)(fontres::File&);
+    bool refused; // the whole file
+    int32_t pages;
+};
+
+const FontRefusal kFontRefusals[] = {
+    {"65537 glyphs", [](fontres::File& f) { f.pages[0].columns = 65537; }, true, 0},
+    {"glyphs past the end", [](fontres::File& f) { f.pages[0].columns = 200; }, true, 0},
+    {"columns times rows wraps", [](fontres::File& f) { f.pages[0].columns = 0x10000; f.pages[0].rows = 0x10000; }, true, 0},
+    {"texture width 0", [](fontres::File& f) { f.pages[0].textureWidth = 0; }, false, 0},
+    {"texture height NaN", [](fontres::File& f) { f.pages[0].textureHeight = std::nanf(""); }, false, 0},
+};
+
+class FontRefusalTest : public HvFontMgrTest, public ::testing::WithParamInterface<FontRefusal> {};
+
+TEST_P(FontRefusalTest, BoundsOfTheFontFile)
+{
+    fontres::File f = SmallFile();
+    GetParam().spoil(f);
+    EXPECT_EQ(Load(f), !GetParam().refused);
+    EXPECT_EQ(fonts->GetPageCount(), GetParam().pages);
+    EXPECT_EQ(fonts->GetFontCount(), GetParam().refused ? 0 : 3);
+    if (!GetParam().refused) {
+        // The page's fonts measure with the least font.
+        EXPECT_EQ(fonts->FindFont(u"normal")->page, nullptr);
+        EXPECT_EQ(fonts->FindFont(u"normal")->GetHeight(), 8);
+    }
+    EXPECT_NE(LogCapture::Text().find("refused"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FontRefusalTest, ::testing::ValuesIn(kFontRefusals), [](const auto& info) {
+    std::string n;
+    for (const char* c = info.param.what; *c; ++c) n += std::isalnum(*c) ? *c : '_';
+    return n;
+});
+
+TEST_F(HvFontMgrTest, EveryShortPrefixIsRefusedWhole)
+{
+    const auto b = fontres::Write(SmallFile());
+    for (size_t n = 0; n < b.size(); ++n) {
+        ASSERT_FALSE(fonts->LoadFromBytes(b.data(), n)) << n;
+        ASSERT_EQ(fonts->GetFontCount(), 0) << n;
+        ASSERT_EQ(fonts->GetPageCount(), 0) << n;
+    }
+}
+
+TEST_F(HvFontMgrTest, MissingFileIsLoggedAndLeavesNoFonts)
+{
+    EXPECT_FALSE(fonts->LoadFromFile("/nonexistent/font.res"));
+    EXPECT_NE(LogCapture::Text().find("ERROR: cannot open /nonexistent/font.res for read."), std::string::npos);
+    EXPECT_EQ(fonts->GetFontCount(), 0);
+    // Without fonts every index is a pageless font: the least font's measures.
+    EXPECT_EQ(fonts->GetFont(0)->GetTextWidth(u"abc"), 18);
+    EXPECT_EQ(fonts->GetFont(3)->GetHeight(), 8);
+}
+
+TEST_F(HvFontMgrTest, TextOutputTakesTheDefaultFontWhenThereIsOne)
+{
+    EXPECT_FLOAT_EQ(HvTextOutput::Width(u"AB"), 12.0f); // the least font
+    fontres::File f = SmallFile();
+    f.pages[0].name = "default";
+    f.fonts[0].name = "default";
+    ASSERT_TRUE(Load(f));
+    // Without a drawer for the text mesh the least font keeps drawing.
+    EXPECT_FLOAT_EQ(HvTextOutput::Width(u"AB"), 12.0f);
+    HvUISurface::SetDrawer([](const HvUISurface&) {});
+    EXPECT_FLOAT_EQ(HvTextOutput::Width(u"AB"), 15.0f);
+    EXPECT_FLOAT_EQ(HvTextOutput::Width(u"AB", 2.0f), 29.0f); // glyphs scaled, spacing not
+    EXPECT_FLOAT_EQ(HvTextOutput::Height(), 12.0f);
+    // Drawn at once: appended and flushed.
+    const uint32_t draws = fonts->GetTextMesh().draws;
+    HvTextOutput::Draw(10, 10, HvColor::White, u"AB");
+    EXPECT_EQ(fonts->GetTextMesh().draws, draws + 1);
+    EXPECT_EQ(fonts->GetUsedQuads(), 0);
+    HvUISurface::SetDrawer(nullptr);
+}
+
+TEST_F(HvFontMgrTest, MetricsFromTheFileAreBounded)
+{
+    fontres::File f = SmallFile();
+    f.fonts[0].spacing = 0xFFFFFFFF;
+    f.fonts[0].xScale = std::nanf("");
+    f.fonts[1].advance = 0x7FFFFFFF;
+    f.fonts[2].yScale = 1e30f;
+    f.pages[0].cellHeight = 0xFFFFFFFF;
+    ASSERT_TRUE(Load(f));
+    const HvFont* normal = fonts->FindFont(u"normal");
+    EXPECT_EQ(normal->spacing, HvFont::kMaxMetric);
+    EXPECT_EQ(normal->xScale, 1.0f);
+    EXPECT_EQ(normal->GetHeight(), int32_t(HvFont::kMaxMetric));
+    EXPECT_EQ(fonts->FindFont(u"mono")->advance, HvFont::kMaxMetric);
+    EXPECT_EQ(fonts->FindFont(u"nopage")->yScale, HvFont::kMaxScale);
+    const std::u16string longText(100000, u'A');
+    EXPECT_GT(fonts->FindFont(u"mono")->GetTextWidth(longText), 0); // no overflow
+}
+
+} // namespace

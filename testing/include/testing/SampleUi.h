@@ -1,0 +1,46 @@
+// The game's sample UI content: "orl.res" (the colour table, one selection
+// group and two screens), "strings.res" (the texts the screens show) and,
+// through SampleFonts.h, "font.res" with its atlas "font.hvb".
+// Screens, compiled from their layout sources testing/layouts/*.xml
+// (UiLayoutXml.h), colour ids named after the table's entries below:
+// - "MAIN": the shell's main menu with the buttons TRAINING, CAMPAIGN,
+//   CUSTOM_MISSION, MULTI_PLAYER, REPLAYS, OPTIONS, CREDITS and QUIT and the
+//   label VERSION; focus moves down and up the column of buttons.
+// - "GALLERY": one of each UI type built so far: a textured component, a
+//   panel, text components in the five states (one with a shadow), a toggle
+//   group, list rows (27 and 29), a wrapped and a scrolled text box, an edit
+//   field, a spinner and a tagged text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "testing/SampleCharacter.h"
+#include "testsupport/UiResourceWriter.h"
+
+namespace sample {
+
+// Indices of the sample colour table (table 0).
+enum UiColour : uint32_t {
+    kUiWhite,
+    kUiNormal,
+    kUiHighlight,
+    kUiSelected,
+    kUiDisabled,
+    kUiPressed,
+    kUiPanel,
+    kUiButton,
+    kUiColourCount
+};
+
+uires::File UiLayout();
+// "orl.res" and "strings.res".
+std::vector<ContentFile> UiFiles();
+// "font.res" and "font.hvb" from the DejaVu faces of the source tree.
+std::vector<ContentFile> UiFonts();
+// The seeds of the fuzz targets UiResourceFile (one file per type, the
+// sample file, tables only, empty), FontFile and TextLayout, as
+// "<target>/<name>" under kelvra/ui/fuzz/corpus.
+std::vector<ContentFile> UiFuzzSeeds();
+
+} // namespace sample

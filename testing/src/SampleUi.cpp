@@ -1,0 +1,129 @@
+#include "testing/SampleUi.h"
+
+#include "testing/SampleFonts.h"
+#include "testing/UiLayoutXml.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include "testsupport/StringsResWriter.h"
+
+namespace sample {
+namespace {
+
+// String table 0 of "strings.res": the texts the layouts name by id (text-id).
+const char* const kTexts[] = {"Training",      "Campaign", "Custom Mission", "Multiplayer", "Replays", "Options",
+                              "Credits",       "Quit",     "Version 0.1",    "Gallery",     "Normal",  "Highlighted",
+                              "Selected",      "Disabled", "Pressed"};
+
+} // namespace
+
+// A screen compiled from its layout source in testing/layouts.
+uires::Node UiScreen(const std::string& file)
+{
+    const std::map<std::string, uint32_t> colours = {
+        {"white", kUiWhite},       {"normal", kUiNormal},   {"highlight", kUiHighlight}, {"selected", kUiSelected},
+        {"disabled", kUiDisabled}, {"pressed", kUiPressed}, {"panel", kUiPanel},         {"button", kUiButton}};
+    std::ifstream in(std::string(CORVANE_UI_LAYOUT_DIR) + "/" + file, std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uires::Node node;
+    std::string error;
+    if (!in || !uilayout::Compile(xml, colours, node, error))
+        throw std::runtime_error(file + ": " + (in ? error : "cannot be read"));
+    return node;
+}
+
+uires::File UiLayout()
+{
+    uires::File f;
+    std::vector<uires::Colour> table(kUiColourCount);
+    table[kUiWhite] = {1, 1, 1, 1};
+    table[kUiNormal] = {0.8f, 0.8f, 0.8f, 1};
+    table[kUiHighlight] = {1, 0.85f, 0.2f, 1};
+    table[kUiSelected] = {0.4f, 0.8f, 1, 1};
+    table[kUiDisabled] = {0.5f, 0.5f, 0.5f, 1};
+    table[kUiPressed] = {1, 0.5f, 0.2f, 1};
+    table[kUiPanel] = {0.1f, 0.12f, 0.15f, 0.9f};
+    table[kUiButton] = {0.2f, 0.25f, 0.3f, 1};
+    f.tables.push_back(table);
+    f.groups = 1;
+    f.root.name = "ROOT";
+    f.root.width = 640;
+    f.root.height = 480;
+    f.root.Add(UiScreen("main.xml"));
+    f.root.Add(UiScreen("gallery.xml"));
+    return f;
+}
+
+std::vector<ContentFile> UiFiles()
+{
+    const std::vector<uint8_t> orl = uires::Write(UiLayout());
+    stringsres::File strings;
+    stringsres::Table table;
+    for (const char* t : kTexts) table.entries.push_back({t, 0});
+    strings.tables.push_back(table);
+    const std::vector<uint8_t> str = stringsres::Write(strings);
+    return {{"orl.res", std::string(orl.begin(), orl.end())}, {"strings.res", std::string(str.begin(), str.end())}};
+}
+
+std::vector<ContentFile> UiFonts() { return UiFontFiles(CORVANE_DEJAVU_DIR); }
+
+std::vector<ContentFile> UiFuzzSeeds()
+{
+    std::vector<ContentFile> out;
+    const auto add = [&](const std::string& path, const std::vector<uint8_t>& b) {
+        out.push_back({path, std::string(b.begin(), b.end())});
+    };
+    add("UiResourceFile/sample", uires::Write(UiLayout()));
+    uires::File tablesOnly = UiLayout();
+    tablesOnly.writeRoot = false;
+    add("UiResourceFile/tables-only", uires::Write(tablesOnly));
+    add("UiResourceFile/empty", {});
+    uires::TextFields text;
+    text.text = "Text";
+    uires::BoxFields box;
+    box.text = "Some words {br}to wrap{p}here";
+    const struct {
+        const char* name;
+        uires::Node node;
+    } types[] = {
+        {"type0", uires::Component("C", 1, 2, 3, 4)},
+        {"type1", uires::Container("P", 1, 2, 30, 40)},
+        {"type2", [] { uires::Node n = uires::File::Root(); n.name = "R"; return n; }()},
+        {"type3", uires::Text(3, "T", 1, 2, 60, 20, text)},
+        {"type5", uires::Box(5, "B", 0, 0, 80, 40, box)},
+        {"type6", uires::Box(6, "E", 0, 0, 80, 20, box)},
+        {"type7", uires::Box(7, "S", 0, 0, 80, 20, box)},
+        {"type8", uires::Box(8, "G", 0, 0, 80, 40, box)},
+        {"type27", uires::Text(27, "R", 1, 2, 60, 20, text)},
+        {"type29", uires::Text(29, "C", 1, 2, 60, 20, text)},
+    };
+    for (const auto& t : types) {
+        uires::File f;
+        f.tables = {{{1, 1, 1, 1}}};
+        f.groups = 1;
+        uires::Node screen = uires::Container("S", 0, 0, 640, 480);
+        screen.Add(t.node);
+        f.root.Add(screen);
+        add(std::string("UiResourceFile/") + t.name, uires::Write(f));
+    }
+    for (const ContentFile& f : UiFonts())
+        if (f.path == "font.res") out.push_back({"FontFile/sample", f.bytes});
+    // TextLayout: width, height (i16), margins, spacing, space, line height,
+    // fixed, eight glyph widths, a text length, the text, then keys.
+    const auto layout = [&](const std::string& name, int16_t w, int16_t h, uint8_t spacing, const std::string& t,
+                            const std::string& keys) {
+        std::vector<uint8_t> b = {uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 2, 1, spacing, 4, 10, 0};
+        for (uint8_t g : {6, 5, 7, 6, 8, 6, 5, 6}) b.push_back(g);
+        b.push_back(uint8_t(t.size()));
+        b.insert(b.end(), t.begin(), t.end());
+        b.insert(b.end(), keys.begin(), keys.end());
+        add("TextLayout/" + name, b);
+    };
+    layout("words", 80, 60, 1, "Two  blanks and a longwordthatiscut\nthen {br}tags{p}end", "abc\b\rxyz");
+    layout("narrow", 3, 10, 0, "AB CD", "\x08\x08");
+    layout("empty", 100, 20, 0, "", "");
+    return out;
+}
+
+} // namespace sample
