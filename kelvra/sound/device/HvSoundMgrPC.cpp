@@ -1,6 +1,14 @@
 #include "sound/device/HvSoundMgrPC.h"
 
+#include <algorithm>
+#include <new>
+
+#include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"
+#include "sound/device/HvMusic.h"
+#include "sound/device/HvSndEffect.h"
+#include "sound/device/HvSoundEnvironments.h"
+#include "sound/device/HvSoundSample.h"
 #include "foundation/LogDirectXError.h"
 #include "framework/HvClock.h"
 
@@ -37,9 +45,85 @@ HvSoundMgrPC::~HvSoundMgrPC()
 
 bool HvSoundMgrPC::Setup(HWND window, int32_t soundCount)
 {
-    sampleCount_ = soundCount < 0 ? 0 : soundCount;
+    SetSampleCount(soundCount);
     window_ = window;
     return true;
+}
+
+void HvSoundMgrPC::SetSampleCount(int32_t count)
+{
+    ReleaseSamples(true);
+    if (count < 0) count = 0;
+    try {
+        samples_.resize(size_t(count), nullptr);
+    } catch (const std::bad_alloc&) {
+        // The old array and count stay.
+    }
+    ReleaseSamples(false);
+}
+
+void HvSoundMgrPC::ReleaseSamples(bool destroy)
+{
+    if (destroy) {
+        // Voices belong to the samples: take them back from their holders first.
+        for (HvSndEffect* e : effects_) e->DropSample();
+        for (HvMusic* m : music_) m->DropSample();
+    }
+    for (HvSoundSample*& s : samples_) {
+        if (destroy) delete s;
+        s = nullptr;
+    }
+}
+
+void HvSoundMgrPC::UpdateSamples()
+{
+    ++sweeps_;
+    for (HvSoundSample* s : samples_)
+        if (s) s->ReleaseIdle();
+}
+
+HvSoundSample* HvSoundMgrPC::GetSample(int32_t index, const char* name, bool streamed)
+{
+    if (index < 0 || index >= int32_t(samples_.size())) return nullptr;
+    HvSoundSample*& slot = samples_[size_t(index)];
+    if (name && *name && !slot) {
+        HvFileName path;
+        path.SetFileNameAndResolve(HvString(name));
+        slot = new (std::nothrow) HvSoundSample(path.ToString().CStr(), device_, alternateCache_, software_, streamed);
+    }
+    return slot;
+}
+
+HvSndEffect* HvSoundMgrPC::CreateEffect(bool is3D, int32_t)
+{
+    return new (std::nothrow) HvSndEffect(this, is3D, software_);
+}
+
+HvMusic* HvSoundMgrPC::CreateMusic() { return new (std::nothrow) HvMusic(this); }
+
+void HvSoundMgrPC::RemoveEffect(HvSndEffect* e) { effects_.erase(std::remove(effects_.begin(), effects_.end(), e), effects_.end()); }
+
+void HvSoundMgrPC::RemoveMusic(HvMusic* m) { music_.erase(std::remove(music_.begin(), music_.end(), m), music_.end()); }
+
+void HvSoundMgrPC::SetEnvironment(int32_t type, int32_t)
+{
+    if (!initialised_ || type == environment_) return;
+    const HvSoundEnvironment* e = HvGetSoundEnvironment(type);
+    if (!e) {
+        HvLog::Line("HvSoundMgrPC: environment type ", type, " is not one of 0-47");
+        return;
+    }
+    environment_ = type;
+    if (!propertySet_) return;
+    DWORD environment = e->eaxEnvironment;
+    const ULONG id = DSPROPERTY_EAXLISTENER_ENVIRONMENT | (e->size > 0 ? DSPROPERTY_EAXLISTENER_DEFERRED : 0);
+    HRESULT hr = propertySet_->Set(DSPROPSETID_EAX20_ListenerProperties, id, nullptr, 0, &environment, 4);
+    if (e->size > 0) {
+        float size = e->size;
+        hr = propertySet_->Set(DSPROPSETID_EAX20_ListenerProperties, DSPROPERTY_EAXLISTENER_ENVIRONMENTSIZE, nullptr,
+                               0, &size, 4);
+    }
+    if (FAILED(hr)) LogDirectXError("HvSoundMgr: Unable to set environment", hr);
 }
 
 void HvSoundMgrPC::Shutdown()
@@ -153,6 +237,7 @@ void HvSoundMgrPC::DetectEax(bool wanted)
 
 void HvSoundMgrPC::Release()
 {
+    ReleaseSamples(true);
     if (!initialised_) return;
     Free(propertySet_);
     Free(probe_);

@@ -13,9 +13,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "dsound/DSound.h"
 #include "foundation/HvVector3.h"
+
+class HvMusic;
+class HvSndEffect;
+class HvSoundSample;
 
 class HvSoundMgrPC {
 public:
@@ -34,6 +39,24 @@ public:
     bool Initialize(bool useEax, bool alternateCache, bool software);
     void Release();
 
+    // Reverb environment type 0-47 (see HvSoundEnvironments.h); others are
+    // refused with a log line. The second value is ignored.
+    void SetEnvironment(int32_t type, int32_t unused = 0);
+    int32_t GetEnvironment() const { return environment_; }
+    HvSndEffect* CreateEffect(bool is3D, int32_t unused = 0);
+    HvMusic* CreateMusic();
+    // destroy: delete the samples; either way every slot becomes empty. The
+    // voices of live effects and music players are freed first.
+    void ReleaseSamples(bool destroy);
+    void UpdateSamples();
+    HvSoundSample* GetSample(int32_t index, const char* name, bool streamed);
+    void SetSampleCount(int32_t count);
+
+    void AddEffect(HvSndEffect* e) { effects_.push_back(e); }
+    void RemoveEffect(HvSndEffect* e);
+    void AddMusic(HvMusic* m) { music_.push_back(m); }
+    void RemoveMusic(HvMusic* m);
+
     // Reading for tests and diagnostics.
     bool HasEax() const { return propertySet_ != nullptr; }
     bool HasListener() const { return listener_ != nullptr; }
@@ -42,7 +65,7 @@ public:
     bool AlternateCache() const { return alternateCache_ != 0; }
     IDirectSound8* GetDevice() const { return device_; }
     IKsPropertySet* GetPropertySet() const { return propertySet_; }
-    int32_t GetSampleCount() const { return sampleCount_; }
+    int32_t GetSampleCount() const { return int32_t(samples_.size()); }
     // Idle-buffer sweeps run so far.
     uint32_t GetSweeps() const { return sweeps_; }
     // The time source of the sweep: the game clock's current time unless set.
@@ -52,7 +75,6 @@ private:
     static BOOL Select(GUID* guid, const char* description, const char* module, void* self);
     void CreatePrimaryBuffer();
     void DetectEax(bool wanted);
-    void UpdateSamples() { ++sweeps_; }
 
     IDirectSound8* device_ = nullptr;
     IDirectSoundBuffer* primary_ = nullptr;
@@ -66,7 +88,9 @@ private:
     uint8_t shutDown_ = 0;
     uint8_t alternateCache_ = 0;
     uint8_t software_ = 0;
-    int32_t sampleCount_ = 0;
+    std::vector<HvSoundSample*> samples_;
+    std::vector<HvSndEffect*> effects_;
+    std::vector<HvMusic*> music_;
     HWND window_ = nullptr;
     float lastSweep_ = 0.0f;
     uint32_t sweeps_ = 0;

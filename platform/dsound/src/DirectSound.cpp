@@ -128,8 +128,8 @@ public:
     void Pump();
     bool Render(float* out, DWORD frames);
 
-    HRESULT SetEnvironment(DWORD environment);
-    HRESULT SetEnvironmentSize(float size);
+    HRESULT SetEnvironment(DWORD environment, bool deferred);
+    HRESULT SetEnvironmentSize(float size, bool deferred);
     void ApplyReverb();
 
     std::mutex mutex_;
@@ -457,23 +457,24 @@ void Device::UpdateCutoffs()
     for (Buffer* b : buffers_) b->UpdateCutoff();
 }
 
-HRESULT Device::SetEnvironment(DWORD environment)
+// A deferred change waits for the next immediate one, as EAX does.
+HRESULT Device::SetEnvironment(DWORD environment, bool deferred)
 {
     if (!efx_) return DSERR_UNSUPPORTED;
     if (environment >= EAX_ENVIRONMENT_COUNT) return DSERR_INVALIDPARAM;
     environment_ = environment;
     environmentSize_ = kDefaultSizes[environment];
     reverbOn_ = true;
-    ApplyReverb();
+    if (!deferred) ApplyReverb();
     return DS_OK;
 }
 
-HRESULT Device::SetEnvironmentSize(float size)
+HRESULT Device::SetEnvironmentSize(float size, bool deferred)
 {
     if (!efx_) return DSERR_UNSUPPORTED;
     if (!(size == size)) return DSERR_INVALIDPARAM;
     environmentSize_ = std::clamp(size, 1.0f, 100.0f);
-    if (reverbOn_) ApplyReverb();
+    if (reverbOn_ && !deferred) ApplyReverb();
     return DS_OK;
 }
 
@@ -1043,16 +1044,18 @@ HRESULT Buffer::Set(REFGUID set, ULONG id, void*, ULONG, void* data, ULONG dataB
 {
     if (!(set == DSPROPSETID_EAX20_ListenerProperties)) return E_NOTIMPL;
     if (!data || dataBytes < 4) return DSERR_INVALIDPARAM;
+    const bool deferred = (id & DSPROPERTY_EAXLISTENER_DEFERRED) != 0;
+    id &= ~DSPROPERTY_EAXLISTENER_DEFERRED;
     std::lock_guard lock(device_->mutex_);
     if (id == DSPROPERTY_EAXLISTENER_ENVIRONMENT) {
         DWORD environment;
         std::memcpy(&environment, data, 4);
-        return device_->SetEnvironment(environment);
+        return device_->SetEnvironment(environment, deferred);
     }
     if (id == DSPROPERTY_EAXLISTENER_ENVIRONMENTSIZE) {
         float size;
         std::memcpy(&size, data, 4);
-        return device_->SetEnvironmentSize(size);
+        return device_->SetEnvironmentSize(size, deferred);
     }
     return E_NOTIMPL;
 }

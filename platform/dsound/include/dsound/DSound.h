@@ -86,6 +86,8 @@ constexpr DWORD DSBCAPS_CTRLVOLUME = 0x80;
 constexpr DWORD DSBCAPS_CTRLPOSITIONNOTIFY = 0x100;
 constexpr DWORD DSBCAPS_GLOBALFOCUS = 0x8000;
 constexpr DWORD DSBCAPS_GETCURRENTPOSITION2 = 0x10000;
+constexpr DWORD DSBCAPS_MUTE3DATMAXDISTANCE = 0x20000; // always so here
+constexpr DWORD DSBCAPS_LOCDEFER = 0x40000;
 
 constexpr DWORD DSBPLAY_LOOPING = 0x1;
 constexpr DWORD DSBSTATUS_PLAYING = 0x1;
@@ -114,6 +116,7 @@ constexpr ULONG KSPROPERTY_SUPPORT_SET = 2;
 // EAX 2.0 listener properties.
 constexpr ULONG DSPROPERTY_EAXLISTENER_ENVIRONMENT = 11;
 constexpr ULONG DSPROPERTY_EAXLISTENER_ENVIRONMENTSIZE = 12;
+constexpr ULONG DSPROPERTY_EAXLISTENER_DEFERRED = 0x80000000u;
 constexpr DWORD EAX_ENVIRONMENT_COUNT = 26;
 
 struct DSCAPS {
@@ -242,6 +245,8 @@ inline constexpr IID IID_IDirectSound3DListener = {0x279AFA84, 0x4981, 0x11CE, {
 inline constexpr IID IID_IDirectSound3DBuffer = {0x279AFA86, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
 inline constexpr IID IID_IDirectSoundNotify = {0xB0210783, 0x89CD, 0x11D0, {0xAF, 0x08, 0x00, 0xA0, 0xC9, 0x25, 0xCD, 0x16}};
 inline constexpr IID IID_IKsPropertySet = {0x31EFAC30, 0x515C, 0x11D0, {0xA9, 0xAA, 0x00, 0xAA, 0x00, 0x61, 0xBE, 0x93}};
+// Accepted and ignored: panning is plain (HRTF off).
+inline constexpr GUID DS3DALG_HRTF_FULL = {0xC2413340, 0x1C1B, 0x11D2, {0x94, 0xF5, 0x00, 0xC0, 0x4F, 0xC2, 0x8A, 0xCA}};
 inline constexpr GUID DSPROPSETID_EAX20_ListenerProperties = {0x0306A6A8, 0xB224, 0x11D2, {0x99, 0xE5, 0x00, 0x00, 0xE8, 0xD8, 0xC7, 0x22}};
 
 using LPDSENUMCALLBACKA = BOOL (*)(GUID* guid, const char* description, const char* module, void* context);
