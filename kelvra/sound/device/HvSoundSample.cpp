@@ -10,7 +10,8 @@ LONG HvVolumeToAttenuation(float volume)
 {
     if (!(volume > 0.01f)) return DSBVOLUME_MIN;
     if (volume >= 1.0f) return 0;
-    return LONG(3321.927978515625 * std::log10(double(volume)));
+    // In float, as the constant is: in double 0.5 would give -999, not -1000.
+    return LONG(3321.927978515625f * std::log10(volume));
 }
 
 HvSoundSample::HvSoundSample(const char* path, IDirectSound8* device, bool alternateCache, bool software,
