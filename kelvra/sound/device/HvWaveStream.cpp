@@ -79,6 +79,10 @@ HRESULT HvWaveStream::Play(bool looping)
     writeCursor_ = 0;
     stopped_ = false;
     endReached_ = false;
+    // The first quarter already follows this play's looping: filled with the
+    // previous play's setting, a looping wave shorter than a quarter would
+    // start with a gap of silence.
+    looping_ = looping;
     Fill();
     try {
         worker_ = std::thread([this] { Work(); });
@@ -86,7 +90,6 @@ HRESULT HvWaveStream::Play(bool looping)
         HvLog::Line("HvWaveStream: Could not start thread: ");
         return E_FAIL;
     }
-    looping_ = looping;
     EnterCriticalSection(lock_);
     buffer_->SetVolume(HvVolumeToAttenuation(volume_));
     buffer_->SetCurrentPosition(0);
