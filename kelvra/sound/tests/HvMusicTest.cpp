@@ -94,23 +94,26 @@ double WorstMismatch(const std::vector<float>& out, const std::vector<int16_t>& 
     return best;
 }
 
-// A ramp shorter than a quarter, looped: it repeats within each quarter and
-// across quarter boundaries with no sample lost or doubled.
-TEST_F(HvMusicTest, RampLoopsWithoutAGap)
+class HvMusicRamp : public HvMusicTest, public testing::WithParamInterface<uint32_t> {};
+
+// A ramp looped: one longer than a quarter, one shorter (it repeats within a
+// quarter), one of 10 ms (many wraps a quarter); no sample lost or doubled
+// within a quarter or across quarter boundaries, from the first frame on.
+TEST_P(HvMusicRamp, LoopsWithoutAGap)
 {
     ASSERT_TRUE(Open());
-    const std::vector<int16_t> ramp = Ramp(kMixRate * 3 / 10);
+    const std::vector<int16_t> ramp = Ramp(GetParam());
     auto m = Music(0, Write("ramp.wav", WaveBytes(1, 16, kMixRate, Pcm16(ramp))));
     m->Play(-1);
     ASSERT_TRUE(m->IsPlaying());
     const auto out = RenderPaced(kMixRate * 5 / 2);
     size_t lag = 0;
-    // From the first frame: the first quarter must already loop.
     const double worst = WorstMismatch(out, ramp, 64, kMixRate * 5 / 2, &lag);
     EXPECT_LT(worst, 2e-3) << "lag " << lag;
-
     EXPECT_TRUE(m->IsPlaying());
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, HvMusicRamp, testing::Values(kMixRate * 7 / 10, kMixRate * 3 / 10, kMixRate / 100));
 
 // A one-shot piece plays its data, then silence, then stops by itself.
 TEST_F(HvMusicTest, OneShotEndsInSilenceAndStops)
