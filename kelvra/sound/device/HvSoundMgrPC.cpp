@@ -39,6 +39,7 @@ HvSoundMgrPC::HvSoundMgrPC() { CoInitialize(nullptr); }
 
 HvSoundMgrPC::~HvSoundMgrPC()
 {
+    dsound::ClearDeviceShutdown(this);
     Shutdown();
     CoUninitialize();
 }
@@ -182,6 +183,7 @@ bool HvSoundMgrPC::Initialize(bool useEax, bool alternateCache, bool software)
     software_ = software;
     alternateCache_ = software ? 1 : alternateCache;
     initialised_ = 1;
+    dsound::SetDeviceShutdown([](void* self) { static_cast<HvSoundMgrPC*>(self)->Shutdown(); }, this);
     return true;
 }
 

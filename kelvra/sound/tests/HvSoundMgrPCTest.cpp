@@ -158,3 +158,38 @@ TEST_F(HvSoundMgrPCTest, ReleaseAndReopen)
 }
 
 } // namespace
+
+namespace {
+
+// The display manager's teardown reaches the device through the platform layer.
+TEST_F(HvSoundMgrPCTest, DisplayTeardownShutsTheDeviceDown)
+{
+    device_.Setup(nullptr, 1);
+    ASSERT_TRUE(device_.Initialize(false, false, false));
+    dsound::ShutdownDevice();
+    EXPECT_TRUE(device_.IsShutDown());
+    EXPECT_FALSE(device_.IsInitialized());
+    EXPECT_EQ(device_.GetDevice(), nullptr);
+}
+
+// A device left without a primary buffer inside Initialize was already marked
+// shut down; its teardown still releases the device object.
+TEST_F(HvSoundMgrPCTest, DeviceWithoutAPrimaryBufferIsStillReleasedAtTeardown)
+{
+    dsound::SetDeviceProfile({});
+    device_.Setup(nullptr, 1);
+    dsound::FailNextPrimaryBuffer();
+    ASSERT_TRUE(device_.Initialize(true, false, false));
+    EXPECT_FALSE(device_.HasListener());
+    EXPECT_TRUE(device_.IsShutDown());
+    EXPECT_TRUE(device_.IsInitialized());
+    EXPECT_NE(log_.Text().find("HvndMgr: Could not create Primary Buffer DSERR_ALLOCATED"), std::string::npos)
+        << log_.Text();
+    device_.Shutdown();
+    EXPECT_EQ(device_.GetDevice(), nullptr);
+    IDirectSound8* again = nullptr;
+    EXPECT_EQ(DirectSoundCreate8(nullptr, &again, nullptr), DS_OK) << "the device was freed";
+    if (again) again->Release();
+}
+
+} // namespace

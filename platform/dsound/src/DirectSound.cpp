@@ -35,6 +35,8 @@ bool g_loopback = false;
 DWORD g_loopbackRate = 44100;
 int g_loopbackChannels = 2;
 
+std::atomic<bool> g_failPrimary{false};
+
 class Device;
 std::mutex g_openMutex;
 Device* g_open = nullptr; // the open device
@@ -537,6 +539,7 @@ Buffer::~Buffer()
 HRESULT Buffer::Init(const DSBUFFERDESC& desc)
 {
     if (IsPrimary()) {
+        if (g_failPrimary.exchange(false)) return DSERR_ALLOCATED;
         if (desc.dwBufferBytes != 0 || desc.lpwfxFormat) return DSERR_INVALIDPARAM;
         format_ = device_->primaryFormat_;
         return DS_OK;
@@ -1136,6 +1139,41 @@ DWORD MixerRate()
 {
     std::lock_guard lock(g_openMutex);
     return g_open ? g_open->rate_ : 0;
+}
+
+namespace {
+std::mutex g_shutdownMutex;
+void (*g_shutdown)(void*) = nullptr;
+void* g_shutdownOwner = nullptr;
+} // namespace
+
+void FailNextPrimaryBuffer() { g_failPrimary = true; }
+
+void SetDeviceShutdown(void (*shutdown)(void* owner), void* owner)
+{
+    std::lock_guard lock(g_shutdownMutex);
+    g_shutdown = shutdown;
+    g_shutdownOwner = owner;
+}
+
+void ClearDeviceShutdown(void* owner)
+{
+    std::lock_guard lock(g_shutdownMutex);
+    if (g_shutdownOwner != owner) return;
+    g_shutdown = nullptr;
+    g_shutdownOwner = nullptr;
+}
+
+void ShutdownDevice()
+{
+    void (*shutdown)(void*);
+    void* owner;
+    {
+        std::lock_guard lock(g_shutdownMutex);
+        shutdown = g_shutdown;
+        owner = g_shutdownOwner;
+    }
+    if (shutdown) shutdown(owner);
 }
 
 bool DeviceHasReverb()

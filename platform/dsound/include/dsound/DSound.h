@@ -39,6 +39,7 @@
 #include <cstdint>
 
 #include "com/Com.h"
+#include "d3d8/d3d8.h" // D3DVECTOR, shared with Direct3D as on Windows
 #include "dsound/MmReg.h"
 #include "win/Win.h"
 
@@ -162,9 +163,6 @@ struct DSBPOSITIONNOTIFY {
     HANDLE hEventNotify;
 };
 
-struct D3DVECTOR {
-    float x, y, z;
-};
 
 struct IDirectSoundBuffer : IUnknown {
     virtual HRESULT GetCaps(DWORD* flags, DWORD* bytes) = 0;
@@ -281,5 +279,16 @@ bool RenderLoopback(float* out, DWORD frames);
 DWORD MixerRate();
 // Whether the open device has the reverb slot.
 bool DeviceHasReverb();
+
+// Tests: the next primary buffer is refused (DSERR_ALLOCATED).
+void FailNextPrimaryBuffer();
+
+// The game's sound device says here how it is shut down, so that the display
+// manager's teardown, which sits below the sound level, can shut it down
+// before the game window goes. Null clears; clearing another owner's does
+// nothing. ShutdownDevice calls the registered one, if any.
+void SetDeviceShutdown(void (*shutdown)(void* owner), void* owner);
+void ClearDeviceShutdown(void* owner);
+void ShutdownDevice();
 
 } // namespace dsound
