@@ -160,9 +160,9 @@ void HvWaveStream::Fill()
     }
     if (done < quarter_) std::memset(out + done, silence_, quarter_ - done);
     buffer_->Unlock(p1, n1, p2, n2);
+    writeCursor_ = (writeCursor_ + quarter_) % ringSize_;
     LeaveCriticalSection(lock_);
     if (data) wave_->ReleaseData();
-    writeCursor_ = (writeCursor_ + quarter_) % ringSize_;
 }
 
 void HvWaveStream::Work()

@@ -1,18 +1,37 @@
 // Any bytes as a wave file on disk: either refused, or a playable format whose
-// data lies inside the file. The loaded data is then read as the device reads
-// it: once whole (a master copy) and again as a looping stream filling a ring
-// of a quarter second, wrapping as often as the wave is short, so a length or
-// format that lies is caught by the sanitizers.
+// data lies inside the file. A loaded file is then read as the device reads
+// it: once whole into a master buffer of a sample, and as a looping stream
+// whose quarters wrap as often as the wave is short, rendered through the
+// loopback device, so that a length or a format that lies is caught by the
+// sanitizers.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "dsound/DSound.h"
+#include "sound/device/HvSoundSample.h"
 #include "sound/device/HvWaveFile.h"
+#include "sound/device/HvWaveStream.h"
+
+namespace {
+
+IDirectSound8* Device()
+{
+    static IDirectSound8* device = [] {
+        dsound::SetLoopback(true, 8000, 2);
+        IDirectSound8* d = nullptr;
+        if (FAILED(DirectSoundCreate8(nullptr, &d, nullptr))) std::abort();
+        return d;
+    }();
+    return device;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -32,21 +51,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!f || align == 0 || align != f->nChannels * f->wBitsPerSample / 8u) std::abort();
     const uint32_t length = wave.GetDataLength();
     if (length % align != 0 || length + 44 > size) std::abort();
-    const uint8_t* bytes = wave.GetData();
-    if (!bytes) std::abort();
 
-    std::vector<uint8_t> master(bytes, bytes + length);
-    if (length > 0) {
-        std::vector<uint8_t> ring(f->nAvgBytesPerSec / 4 / align * align + align);
-        uint32_t read = 0;
-        for (size_t at = 0; at < ring.size();) {
-            const size_t n = std::min<size_t>(ring.size() - at, length - read);
-            std::memcpy(ring.data() + at, bytes + read, n);
-            at += n;
-            read = uint32_t((read + n) % length);
-        }
-        if (ring[0] != master[0]) std::abort();
+    // The master copy.
+    HvSoundSample sample(path.c_str(), Device(), false, false, false);
+    HvSoundVoice voice;
+    if (SUCCEEDED(sample.AllocateVoice2D(voice)) && voice.buffer) {
+        voice.buffer->Play(0, 0, 0);
+        std::vector<float> out(2 * 64);
+        dsound::RenderLoopback(out.data(), 64);
+        sample.ReleaseVoice(voice);
     }
-    wave.ReleaseData();
+    // A looping stream: Play fills the first quarter on this thread, the
+    // worker the next one as soon as the first is queued.
+    HvWaveStream stream(Device(), &wave, false);
+    if (SUCCEEDED(stream.Create())) {
+        stream.Play(true);
+        std::vector<float> out(2 * 256);
+        dsound::RenderLoopback(out.data(), 256);
+    }
     return 0;
 }
