@@ -46,7 +46,9 @@ HRESULT HvWaveStream::Create()
     writeCursor_ = 0;
     const WAVEFORMATEX* f = wave_->GetFormat();
     ringSize_ = f->nBlockAlign * f->nSamplesPerSec * 2;
-    quarter_ = ringSize_ / 4;
+    // Whole frames a quarter, so that an odd rate cannot shift the samples.
+    quarter_ = ringSize_ / 4 - ringSize_ / 4 % f->nBlockAlign;
+    ringSize_ = quarter_ * 4;
     silence_ = f->wBitsPerSample == 8 ? 0x80 : 0;
     DSBUFFERDESC desc{36, DSBCAPS_CTRLPOSITIONNOTIFY | DSBCAPS_CTRLVOLUME | DSBCAPS_LOCSOFTWARE, ringSize_, 0,
                       const_cast<WAVEFORMATEX*>(f), {}};

@@ -57,7 +57,8 @@ TEST_P(HvWaveStreamRing, RingIsTwoSecondsInQuarters)
 INSTANTIATE_TEST_SUITE_P(Formats, HvWaveStreamRing,
                          testing::Values(RingCase{2, 16, 22050, 176400, 44100, 0},
                                          RingCase{1, 8, 22050, 44100, 11025, 0x80},
-                                         RingCase{1, 16, 44100, 176400, 44100, 0}));
+                                         RingCase{1, 16, 44100, 176400, 44100, 0},
+                                         RingCase{1, 16, 22051, 88200, 22050, 0}));
 
 TEST_F(HvMusicTest, StreamWithoutALoadableWaveFails)
 {
