@@ -18,7 +18,7 @@ HvMusic::~HvMusic()
 
 void HvMusic::SetSound(int32_t index, const char* name)
 {
-    if (sample_ || index_ >= 0) return;
+    if (sample_ || dropped_) return;
     sample_ = device_->GetSample(index, name, true);
     index_ = index;
     name_ = name ? name : "";
@@ -28,13 +28,14 @@ HRESULT HvMusic::Download()
 {
     sample_ = device_->GetSample(index_, name_.c_str(), true);
     if (!sample_) return E_FAIL;
+    dropped_ = false;
     if (voice_.HasOutput()) return S_OK;
     return sample_->IsStreamed() ? sample_->AllocateStream(voice_, false) : sample_->AllocateVoice2D(voice_);
 }
 
 void HvMusic::Play(int32_t loopCount)
 {
-    if (!device_->IsInitialized() || index_ < 0) return;
+    if (!device_->IsInitialized() || (!sample_ && !dropped_)) return;
     if (IsPlaying()) Stop();
     if (!voice_.HasOutput()) {
         const HRESULT hr = Download();
@@ -84,12 +85,14 @@ void HvMusic::DropSample()
         sample_->ReleaseVoice(voice_);
     }
     voice_.Reset();
+    dropped_ = dropped_ || sample_ != nullptr;
     sample_ = nullptr;
 }
 
 void HvMusic::Release()
 {
     DropSample();
+    dropped_ = false;
     index_ = -1;
 }
 

@@ -36,6 +36,7 @@ private:
 
     HvSoundVoice voice_;
     HvSoundSample* sample_ = nullptr;
+    bool dropped_ = false; // the device emptied its cache under the binding
     float volume_ = 1.0f;
     std::string name_;
     int32_t index_ = -1;

@@ -19,7 +19,7 @@ HvSndEffect::~HvSndEffect()
 
 void HvSndEffect::SetSound(int32_t index, const char* name, int32_t, bool streamed)
 {
-    if (sample_ || index_ >= 0) return;
+    if (sample_ || dropped_) return;
     sample_ = device_->GetSample(index, name, streamed);
     index_ = index;
     name_ = name ? name : "";
@@ -29,6 +29,7 @@ HRESULT HvSndEffect::Download()
 {
     sample_ = device_->GetSample(index_, name_.c_str(), false);
     if (!sample_) return E_FAIL;
+    dropped_ = false;
     if (voice_.HasOutput()) return S_OK;
     applied_ = 0;
     if (sample_->IsStreamed()) return sample_->AllocateStream(voice_, is3D_);
@@ -97,6 +98,7 @@ void HvSndEffect::DropSample()
 {
     FreeVoice();
     voice_.Reset();
+    dropped_ = dropped_ || sample_ != nullptr;
     sample_ = nullptr;
     applied_ = 0;
 }
@@ -106,6 +108,7 @@ void HvSndEffect::Release(int32_t)
     FreeVoice();
     index_ = -1;
     sample_ = nullptr;
+    dropped_ = false;
     applied_ = 0;
 }
 

@@ -35,7 +35,8 @@ public:
     virtual void SetVector(const HvVector3& vector) { vector_ = vector; }
     virtual void SetFrequency(uint32_t hz, int32_t unused, bool force);
     virtual bool IsPlaying(int32_t unused = 0);
-    virtual bool HasSound(int32_t /*unused*/ = 0) const { return sample_ != nullptr || index_ >= 0; }
+    // A binding kept across a closed device counts as a sound.
+    virtual bool HasSound(int32_t /*unused*/ = 0) const { return sample_ != nullptr || dropped_; }
     virtual const char* GetName(int32_t /*unused*/ = 0) const { return name_.c_str(); }
     virtual void FreeVoice();
     virtual void SetMinMaxDistance(float minimum, float maximum);
@@ -60,6 +61,7 @@ private:
     int32_t index_ = -1;
     HvSoundVoice voice_;
     HvSoundSample* sample_ = nullptr;
+    bool dropped_ = false; // the device emptied its cache under the binding
     std::string name_;
     HvSoundMgrPC* device_;
 };

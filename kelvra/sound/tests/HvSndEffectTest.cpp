@@ -274,3 +274,49 @@ TEST_F(HvSndEffectTest, SampleOfAnIndexIsKeptWhateverTheName)
 }
 
 } // namespace
+
+namespace {
+
+using namespace soundtest;
+
+struct FrontBackCase {
+    const char* name;
+    HvVector3 position;
+    bool front;
+};
+
+class HvSndEffectFrontBack : public SoundDeviceTest, public testing::WithParamInterface<FrontBackCase> {};
+
+// Ahead and behind are told apart on four speakers (front pair against back
+// pair), with the listener facing game +x.
+TEST_P(HvSndEffectFrontBack, GamePointIsHeardAheadOrBehind)
+{
+    dsound::SetLoopback(true, kMixRate, 4);
+    ASSERT_TRUE(Open());
+    device_.SetListener({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
+    device_.Update();
+    std::unique_ptr<HvSndEffect> e(device_.CreateEffect(true));
+    e->SetSound(0, Tone().c_str(), 0, false);
+    e->SetMinMaxDistance(1, 100);
+    e->SetPosition(GetParam().position);
+    e->Play(0, -1, 0);
+    std::vector<float> s(4 * 8820);
+    ASSERT_TRUE(dsound::RenderLoopback(s.data(), 8820));
+    double front = 0, back = 0;
+    for (size_t k = 2048; k < 8820; ++k) {
+        front += s[4 * k] * s[4 * k] + s[4 * k + 1] * s[4 * k + 1];
+        back += s[4 * k + 2] * s[4 * k + 2] + s[4 * k + 3] * s[4 * k + 3];
+    }
+    if (GetParam().front) {
+        EXPECT_GT(front, 4 * back) << GetParam().name;
+    } else {
+        EXPECT_GT(back, 4 * front) << GetParam().name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, HvSndEffectFrontBack,
+                         testing::Values(FrontBackCase{"ahead", {5, 0, 0}, true},
+                                         FrontBackCase{"behind", {-5, 0, 0}, false}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+} // namespace

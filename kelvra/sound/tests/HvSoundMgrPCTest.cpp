@@ -193,3 +193,23 @@ TEST_F(HvSoundMgrPCTest, DeviceWithoutAPrimaryBufferIsStillReleasedAtTeardown)
 }
 
 } // namespace
+
+namespace {
+
+// A refused cooperative level fails Initialize, and the device object made
+// for it is released rather than left behind.
+TEST_F(HvSoundMgrPCTest, RefusedCooperativeLevelReleasesTheDevice)
+{
+    device_.Setup(nullptr, 1);
+    dsound::FailNextCooperativeLevel();
+    EXPECT_FALSE(device_.Initialize(true, false, false));
+    EXPECT_FALSE(device_.IsInitialized());
+    EXPECT_EQ(device_.GetDevice(), nullptr);
+    EXPECT_NE(log_.Text().find("HvndMgr: Could not set coop level DSERR_PRIOLEVELNEEDED\n"), std::string::npos)
+        << log_.Text();
+    IDirectSound8* again = nullptr;
+    EXPECT_EQ(DirectSoundCreate8(nullptr, &again, nullptr), DS_OK) << "the device was freed";
+    if (again) again->Release();
+}
+
+} // namespace

@@ -36,6 +36,7 @@ DWORD g_loopbackRate = 44100;
 int g_loopbackChannels = 2;
 
 std::atomic<bool> g_failPrimary{false};
+std::atomic<bool> g_failCooperativeLevel{false};
 
 class Device;
 std::mutex g_openMutex;
@@ -118,6 +119,7 @@ public:
     HRESULT SetCooperativeLevel(HWND, DWORD level) override
     {
         if (level < DSSCL_NORMAL || level > DSSCL_WRITEPRIMARY) return DSERR_INVALIDPARAM;
+        if (g_failCooperativeLevel.exchange(false)) return DSERR_PRIOLEVELNEEDED;
         level_ = level;
         return DS_OK;
     }
@@ -1148,6 +1150,7 @@ void* g_shutdownOwner = nullptr;
 } // namespace
 
 void FailNextPrimaryBuffer() { g_failPrimary = true; }
+void FailNextCooperativeLevel() { g_failCooperativeLevel = true; }
 
 void SetDeviceShutdown(void (*shutdown)(void* owner), void* owner)
 {

@@ -280,8 +280,10 @@ DWORD MixerRate();
 // Whether the open device has the reverb slot.
 bool DeviceHasReverb();
 
-// Tests: the next primary buffer is refused (DSERR_ALLOCATED).
+// Tests: the next primary buffer is refused (DSERR_ALLOCATED); the next
+// cooperative level is refused (DSERR_PRIOLEVELNEEDED).
 void FailNextPrimaryBuffer();
+void FailNextCooperativeLevel();
 
 // The game's sound device says here how it is shut down, so that the display
 // manager's teardown, which sits below the sound level, can shut it down
