@@ -443,6 +443,8 @@ HRESULT Device::DuplicateSoundBuffer(IDirectSoundBuffer* original, IDirectSoundB
 
 void Device::Commit()
 {
+    // One batch: OpenAL applies the whole commit at once, as DirectSound does.
+    alDeferUpdatesSOFT();
     if (hasPendingPosition_) position_ = pendingPosition_;
     if (hasPendingOrientation_) {
         front_ = pendingFront_;
@@ -454,6 +456,7 @@ void Device::Commit()
     alListenerfv(AL_ORIENTATION, orientation);
     for (Buffer* b : buffers_) b->ApplyPending();
     UpdateCutoffs();
+    alProcessUpdatesSOFT();
 }
 
 void Device::UpdateCutoffs()
@@ -606,7 +609,7 @@ HRESULT Buffer::InitDuplicate(const Buffer& original)
 
 void Buffer::Apply3D()
 {
-    alSourcef(source_, AL_GAIN, gain_);
+    ApplyGain();
     if (Is3D() && mode_ != DS3DMODE_DISABLE) {
         alSourcei(source_, AL_SOURCE_RELATIVE, mode_ == DS3DMODE_HEADRELATIVE ? AL_TRUE : AL_FALSE);
         alSource3f(source_, AL_POSITION, position_.x, position_.y, -position_.z);
@@ -1012,12 +1015,32 @@ HRESULT Buffer::SetDistanceFactor(float factor, DWORD)
 void Buffer::ApplyPending()
 {
     if (!pending_ || IsPrimary()) return;
-    if (hasPos_) position_ = pendingPosition_;
-    if (hasMin_) min_ = pendingMin_;
-    if (hasMax_) max_ = pendingMax_;
-    if (hasMode_) mode_ = pendingMode_;
+    // Only what changed goes to OpenAL: a commit moves many voices a frame.
+    if (hasMode_ && pendingMode_ != mode_) {
+        if (hasPos_) position_ = pendingPosition_;
+        if (hasMin_) min_ = pendingMin_;
+        if (hasMax_) max_ = pendingMax_;
+        mode_ = pendingMode_;
+        Apply3D();
+    } else if (Is3D() && mode_ != DS3DMODE_DISABLE) {
+        if (hasPos_) {
+            position_ = pendingPosition_;
+            alSource3f(source_, AL_POSITION, position_.x, position_.y, -position_.z);
+        }
+        if (hasMin_) {
+            min_ = pendingMin_;
+            alSourcef(source_, AL_REFERENCE_DISTANCE, min_);
+        }
+        if (hasMax_) {
+            max_ = pendingMax_;
+            alSourcef(source_, AL_MAX_DISTANCE, max_);
+        }
+    } else {
+        if (hasPos_) position_ = pendingPosition_;
+        if (hasMin_) min_ = pendingMin_;
+        if (hasMax_) max_ = pendingMax_;
+    }
     pending_ = hasPos_ = hasMin_ = hasMax_ = hasMode_ = false;
-    Apply3D();
 }
 
 void Buffer::UpdateCutoff()
@@ -1026,6 +1049,7 @@ void Buffer::UpdateCutoff()
     bool cut = false;
     if (mode_ == DS3DMODE_NORMAL) cut = DistanceOf(position_, device_->position_) > max_;
     if (mode_ == DS3DMODE_HEADRELATIVE) cut = DistanceOf(position_, {0, 0, 0}) > max_;
+    if (cut == cutoff_) return;
     cutoff_ = cut;
     ApplyGain();
 }
