@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "framework/HvClock.h"
 
 namespace {
 
@@ -210,6 +211,37 @@ TEST_F(HvSoundMgrPCTest, RefusedCooperativeLevelReleasesTheDevice)
     IDirectSound8* again = nullptr;
     EXPECT_EQ(DirectSoundCreate8(nullptr, &again, nullptr), DS_OK) << "the device was freed";
     if (again) again->Release();
+}
+
+} // namespace
+
+namespace {
+
+uint32_t g_ms = 0;
+uint32_t FakeTimer() { return g_ms; }
+
+// Without a time source of its own the sweep reads the game clock's current time.
+TEST_F(HvSoundMgrPCTest, SweepFollowsTheGameClock)
+{
+    HvClock* clock = HvClock::GetInstance();
+    clock->SetTimer(&FakeTimer);
+    device_.Setup(nullptr, 1);
+    ASSERT_TRUE(device_.Initialize(false, false, false));
+    auto advance = [&](uint32_t ms) {
+        for (uint32_t done = 0; done < ms; done += 100) {
+            g_ms += 100;
+            clock->Update();
+        }
+    };
+    advance(1000);
+    device_.Update(); // stores the time
+    advance(4900);
+    device_.Update();
+    EXPECT_EQ(device_.GetSweeps(), 0u);
+    advance(100);
+    device_.Update();
+    EXPECT_EQ(device_.GetSweeps(), 1u);
+    clock->SetTimer(nullptr);
 }
 
 } // namespace
