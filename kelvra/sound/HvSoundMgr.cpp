@@ -21,9 +21,7 @@ HvSoundMgr::~HvSoundMgr()
 int32_t HvSoundMgr::Initialize(HWND window, bool)
 {
     window_ = window;
-    const int32_t r = HvManager::Initialize();
-    initialised_ = r == 0;
-    return r;
+    return HvManager::Initialize();
 }
 
 int32_t HvSoundMgr::RegisterHandlers()

@@ -2,8 +2,8 @@
 // OrlSoundMgr, and the sound interface the UI plays its sounds through.
 //
 // Initialised by the UI manager with the game window and the tool switch and
-// updated as its child; Initialize runs the manager base and keeps whether it
-// succeeded. The five sound operations of the base forward to the registered
+// updated as its child; Initialize runs the manager base, whose flag
+// (IsInitialized) tells whether it succeeded. The five sound operations of the base forward to the registered
 // sound manager (the game's implements them); a base that is itself the
 // registered one does nothing, rather than calling itself for ever.
 // GetInstance answers the registered sound manager (the game's publishes
@@ -27,7 +27,6 @@ public:
     // 0 on success.
     virtual int32_t Initialize(HWND window, bool tool);
     HWND GetWindow() const { return window_; }
-    bool IsInitialized() const { return initialised_ != 0; }
     HvManager* GetManager() { return this; }
 
     // The UI plays its clicks at 0.25.
@@ -49,5 +48,4 @@ private:
 
     static inline HvSoundMgr* s_instance = nullptr;
     HWND window_ = nullptr;
-    uint8_t initialised_ = 0;
 };
