@@ -320,3 +320,30 @@ INSTANTIATE_TEST_SUITE_P(Axes, HvSndEffectFrontBack,
                          [](const auto& i) { return std::string(i.param.name); });
 
 } // namespace
+
+namespace {
+
+using namespace soundtest;
+
+// Play on an effect that is still playing starts it again from the beginning
+// on the same voice.
+TEST_F(SoundDeviceTest, PlayWhilePlayingRestartsOnTheSameVoice)
+{
+    ASSERT_TRUE(Open());
+    std::unique_ptr<HvSndEffect> e(device_.CreateEffect(false));
+    e->SetSound(0, Tone().c_str(), 0, false);
+    e->Play(0, -1, 0);
+    Render(kMixRate / 2);
+    DWORD before = 0, after = 0;
+    e->GetVoice().buffer->GetCurrentPosition(&before, nullptr);
+    const int32_t slot = e->GetVoice().slot;
+    e->Play(0, -1, 0);
+    e->GetVoice().buffer->GetCurrentPosition(&after, nullptr);
+    EXPECT_EQ(e->GetVoice().slot, slot);
+    EXPECT_GT(before, kMixRate / 2);
+    EXPECT_EQ(after, 0u);
+    EXPECT_TRUE(e->IsPlaying());
+    EXPECT_EQ(device_.GetSample(0, nullptr, false)->GetVoiceCount(), 1);
+}
+
+} // namespace
