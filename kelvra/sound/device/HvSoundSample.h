@@ -9,7 +9,7 @@
 // would play without (or with an unwanted) 3-D interface.
 // With the alternate cache, idle buffers are never reused: they wait for the
 // sweep (ReleaseIdle).
-// Streamed: up to 4 streams (Part of the music path), each with a ring of its
+// Streamed (music): up to 4 streams, each with a ring of its
 // own over the mapped wave data, which stays open while streams exist.
 // Main thread only.
 #pragma once
