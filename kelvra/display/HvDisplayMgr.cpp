@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/UserFolders.h"
+#include "dsound/DSound.h"
 #include "foundation/HvLog.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
@@ -534,6 +535,7 @@ int32_t HvDisplayMgr::RegisterHandlers()
 void HvDisplayMgr::Shutdown()
 {
     HvManager::Shutdown();
+    dsound::ShutdownDevice(); // the sound device goes before the game window
     CloseWindows();
 }
 

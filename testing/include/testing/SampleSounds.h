@@ -1,0 +1,17 @@
+// The sound device demo's waves, 16-bit mono PCM at 22050 Hz from integer
+// arithmetic alone: "sound/demo/tone.wav" (a triangle of 441 Hz, one second,
+// a whole number of periods so that it loops without a click),
+// "sound/demo/ping.wav" (a tenth of a second fading out, for hearing the
+// reverb environments) and "sound/demo/piece.wav" (a six-second melody of
+// twelve notes, streamed).
+#pragma once
+
+#include <vector>
+
+#include "testing/SampleContent.h"
+
+namespace sample {
+
+std::vector<ContentFile> DemoSoundFiles();
+
+} // namespace sample
