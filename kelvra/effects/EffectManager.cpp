@@ -74,14 +74,21 @@ EffectManager::EffectManager()
 {
     Gravity().shared = Lift().shared = Wind().shared = 1;
     Wind().mode = 0;
-    s_hosts = HvArray<HvGraphNode*>(100);
+    // The program has one library; a second one (a test's, a tool's) shares
+    // the class-wide registry, and the last one gone clears it.
+    if (s_instances++ == 0) s_hosts = HvArray<HvGraphNode*>(100);
     HvGraphNode::hostDestroyed = &ForgetHost;
     HvMeshBatch::SetBendTable(gusts_.entries);
+    s_bendOwner = this;
 }
 
 EffectManager::~EffectManager()
 {
-    HvMeshBatch::SetBendTable(nullptr);
+    if (s_bendOwner == this) {
+        HvMeshBatch::SetBendTable(nullptr);
+        s_bendOwner = nullptr;
+    }
+    if (--s_instances > 0) return;
     if (HvGraphNode::hostDestroyed == &ForgetHost) HvGraphNode::hostDestroyed = nullptr;
     s_hosts.SetSize(0);
 }

@@ -220,5 +220,7 @@ private:
     static inline HvArray<void*> s_states{1};
     static inline HvArray<HvGraphNode*> s_hosts{1};
     static inline int32_t s_lastPending = -1;
+    static inline int32_t s_instances = 0;
+    static inline const EffectManager* s_bendOwner = nullptr; // whose gust table the renderer reads
     static inline int32_t s_typeBase[kRegistrations][2] = {};
 };

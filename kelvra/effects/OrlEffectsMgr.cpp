@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "display/sky/HvSky.h"
+#include "effects/OrlDeviceResources.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClock.h"
@@ -14,7 +15,9 @@
 #include "framework/HvGameStateMgr.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvScene.h"
+#include "sim/OrlSimulationMgr.h"
 #include "sim/human/IHumanEffects.h"
+#include "sim/human/ISimHuman.h"
 #include "sim/vehicles/IVehicleEffects.h"
 #include "sim/vehicles/SimVehicle.h"
 
@@ -143,6 +146,10 @@ int32_t OrlEffectsMgr::RegisterHandlers()
 int32_t OrlEffectsMgr::Initialize()
 {
     const int32_t r = HvEffectsMgr::Initialize();
+    // The device's resources unless a test or tool gave its own.
+    static OrlDeviceResources device;
+    if (!EffectManager::Resources()) EffectManager::SetResources(&device);
+    if (!flashes_.Parts()) flashes_.SetParts(&device);
     library_.Initialize();
     EffectManager::LoadSharedResources();
     // The constant forces push against their direction (HvConstantForce):
@@ -228,7 +235,14 @@ void OrlEffectsMgr::StepNoise(float gameTime)
     noiseTime_ = gameTime;
 }
 
-void OrlEffectsMgr::BeginNightVisionView() {}
+void OrlEffectsMgr::BeginNightVisionView()
+{
+    // The viewed soldier's night vision (no simulation: as it was set).
+    if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing()) {
+        ISimHuman* soldier = sim->GetViewedSoldier();
+        nightVisionOn_ = soldier && soldier->IsNightVisionOn() ? 1 : 0;
+    }
+}
 void OrlEffectsMgr::EndNightVisionView() {}
 
 void OrlEffectsMgr::DrawEffects(HvCamera* camera)

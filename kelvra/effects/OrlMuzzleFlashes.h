@@ -77,6 +77,7 @@ public:
     ~OrlMuzzleFlashes();
 
     void SetParts(OrlFlashParts* parts) { parts_ = parts; }
+    OrlFlashParts* Parts() const { return parts_; }
     // Makes the pool (one block) when there is none.
     void MakePool();
     bool HasPool() const { return pool_ != nullptr; }

@@ -18,6 +18,7 @@
 
 #include "testing/SampleCharacter.h"
 #include "testing/SampleContent.h"
+#include "testing/SampleEffects.h"
 #include "testing/SampleTextures.h"
 #include "testing/SampleVehicle.h"
 
@@ -136,5 +137,6 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::MultiplayerFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::TextureFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::SoundFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::EffectFiles()) ok = Put(data / f.path, f.bytes) && ok;
     return ok ? 0 : 1;
 }
