@@ -191,8 +191,7 @@ void OrlEffectsMgr::PrepareMission()
     debrisPool_ = kDebrisPool;
     flashes_.MakePool();
     nightVisionOn_ = 0;
-    noiseTime_ = 0.0f;
-    noiseOffset_ = 0.0f;
+    overlays_.ResetNoise();
 }
 
 void OrlEffectsMgr::Reset(bool keep, bool full)
@@ -204,7 +203,7 @@ void OrlEffectsMgr::Reset(bool keep, bool full)
     flashes_.Clear(full);
     if (!full) flashes_.MakePool(); // a pool made before stays with its records
     nightVisionOn_ = 0;
-    noiseTime_ = 0.0f;
+    overlays_.ResetNoise();
     if (full) missionPrepared_ = 0;
 }
 
@@ -225,14 +224,7 @@ void OrlEffectsMgr::UpdateEffectsAt(float gameTime, float frameTime, HvCamera* c
 
 void OrlEffectsMgr::StepNoise(float gameTime)
 {
-    if (!nightVisionOn_ || gameTime - noiseTime_ < kNoiseStep) return;
-    const float x = library_.Random().RangeFloat(-1.0f, 1.0f);
-    (void)library_.Random().RangeFloat(-1.0f, 1.0f); // the second offset moves with the first
-    // The offset accumulates; kept in [0, 1) it reads the same texels (the
-    // noise repeats) and never grows out of float precision.
-    noiseOffset_ = noiseOffset_ + x - std::floor(noiseOffset_ + x);
-    if (noiseOffset_ >= 1.0f) noiseOffset_ = 0.0f;
-    noiseTime_ = gameTime;
+    if (nightVisionOn_) overlays_.StepNoise(gameTime, library_.Random());
 }
 
 void OrlEffectsMgr::BeginNightVisionView()
@@ -335,7 +327,7 @@ void OrlEffectsMgr::Write(std::ostream& out) const
     library_.Write(out);
     WriteLE(out, uint32_t(0)); // cracked glass
     WriteLE(out, uint32_t(0)); // active debris
-    WriteLE(out, noiseTime_);
+    WriteLE(out, overlays_.noiseTime);
 }
 
 void OrlEffectsMgr::Read(std::istream& in)
@@ -363,7 +355,7 @@ bool OrlEffectsMgr::ReadPart(std::istream& in)
     if (debris != 0) return library_.Reset(false), LogRefused("debris not built", debris), false;
     if (!ReadLE(in, noise) || !std::isfinite(noise)) return library_.Reset(false), LogRefused("noise time", 0), false;
     hostCounter_ = counter;
-    noiseTime_ = noise;
+    overlays_.noiseTime = noise;
     return true;
 }
 

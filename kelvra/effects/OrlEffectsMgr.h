@@ -38,6 +38,7 @@
 #include "effects/EffectManager.h"
 #include "effects/HvEffectsMgr.h"
 #include "effects/OrlMuzzleFlashes.h"
+#include "effects/OrlScreenOverlays.h"
 
 class HvGameMessage;
 class HvNode;
@@ -57,7 +58,6 @@ public:
     static constexpr uint16_t kMsgSkyEvent = 402;
     static constexpr uint32_t kSaveVersion = 1;
     static constexpr int32_t kDebrisPool = 50;
-    static constexpr float kNoiseStep = 0.025f;
 
     // The single instance, made on the first call.
     static OrlEffectsMgr* GetInstance();
@@ -131,9 +131,9 @@ public:
 
     // ---- overlays' state ----
     bool IsNightVisionOn() const { return nightVisionOn_ != 0; }
-    float NoiseTime() const { return noiseTime_; }
-    // The noise texture's offset, kept in [0, 1).
-    float NoiseOffset() const { return noiseOffset_; }
+    float NoiseTime() const { return overlays_.noiseTime; }
+    // The noise texture's offset, kept in [0, 1) on each axis.
+    const OrlScreenOverlays& Overlays() const { return overlays_; }
 
     // ---- settings ----
     void ApplySettings(const OrlEffectsSettings& settings) { settings_ = settings; }
@@ -161,8 +161,7 @@ private:
     OrlMuzzleFlashes flashes_;
     int32_t debrisPool_ = 0;
     uint8_t nightVisionOn_ = 0;
-    float noiseTime_ = 0.0f;
-    float noiseOffset_ = 0.0f;
+    OrlScreenOverlays overlays_;
     HvCamera* viewCamera_ = nullptr;
     OrlEffectsSettings settings_;
     struct HumanFace;

@@ -5,20 +5,19 @@
 //   build/release/kelvra/effects/kelvra_effects_bench
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "effects/EffectManager.h"
+#include "effects/bench/BenchAllocations.h"
 #include "effects/OrlMuzzleFlashes.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/nodes/HvNode.h"
 
 namespace {
 
-std::atomic<uint64_t> gAllocations{0};
 
 // A kind with a little per-element work: an age and a fade.
 class BenchElement : public HvEffectElement {
@@ -80,20 +79,23 @@ void EffectsFrame(benchmark::State& state)
     std::vector<std::unique_ptr<HvNode>> weapons;
     for (int i = 0; i < kWeapons; ++i) weapons.push_back(std::make_unique<HvNode>());
     float t = 0;
+    uint64_t fired = 0;
     auto frame = [&] {
         t += 16.0f;
         // Each weapon fires again once its flash has ended.
         for (auto& w : weapons)
-            if (!flashes.Find(w.get())) flashes.Create(w.get(), 1.0f, 0.05f, 3, HvVector3(), HvQuaternion());
+            if (!flashes.Find(w.get()))
+                fired += flashes.Create(w.get(), 1.0f, 0.05f, 3, HvVector3(), HvQuaternion()) ? 1 : 0;
         library.Update(t, nullptr);
         flashes.Update(0.016f);
         library.Render(nullptr);
     };
     for (int i = 0; i < 100; ++i) frame(); // warm-up: pools and lists at size
-    const uint64_t before = gAllocations.load();
+    const uint64_t before = BenchAllocations();
+    const uint64_t firedBefore = fired;
     for (auto _ : state) frame();
-    state.counters["allocations"] = double(gAllocations.load() - before);
-    if (BenchElement::Class::Live().Count() != kElements || flashes.Count() == 0 || BenchElement::drawn <= 0)
+    state.counters["allocations"] = double(BenchAllocations() - before);
+    if (BenchElement::Class::Live().Count() != kElements || fired == firedBefore || BenchElement::drawn <= 0)
         state.SkipWithError("the frame did not do its work");
     flashes.Clear(true);
     BenchElement::Class::ReleaseAll(false);
@@ -140,23 +142,3 @@ void NewDeletePerEffect(benchmark::State& state)
 BENCHMARK(NewDeletePerEffect);
 
 } // namespace
-
-void* operator new(std::size_t n)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-BENCHMARK_MAIN();

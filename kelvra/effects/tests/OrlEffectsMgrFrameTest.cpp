@@ -420,8 +420,10 @@ TEST_F(Manager, NoiseStepsAtMostEvery25MsAndStaysInUnitRange)
             last = mgr->NoiseTime();
             ++steps;
         }
-        EXPECT_GE(mgr->NoiseOffset(), 0.0f);
-        EXPECT_LT(mgr->NoiseOffset(), 1.0f);
+        for (float o : mgr->Overlays().offset) {
+            EXPECT_GE(o, 0.0f);
+            EXPECT_LT(o, 1.0f);
+        }
     }
     EXPECT_NEAR(steps, 200, 40) << "about every fifth frame";
 }
