@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -76,6 +77,23 @@ TEST_F(Manager, PublishedAndInstalledWhileItLives)
     EXPECT_EQ(IHumanEffects::Installed()->QueryLight(nullptr, nullptr, true, false, nullptr, HvVector3(), 2, true,
                                                      nullptr),
               1.0f);
+}
+
+TEST_F(Manager, ShutdownTakesBackWhatItPublished)
+{
+    // In a child process: the shut-down manager cannot start again.
+    EXPECT_EXIT(
+        {
+            HvNode gun;
+            mgr->PrepareMission();
+            mgr->CreateMuzzleFlash(&gun, 1.0f, 0.05f, 3, HvVector3(), HvQuaternion());
+            mgr->Shutdown();
+            const bool back = IOrlEffectsMgr::Existing() == nullptr && IHumanEffects::Installed() == nullptr &&
+                              IVehicleEffects::Installed() == nullptr && gun.children.Count() == 0 &&
+                              !mgr->IsMissionPrepared();
+            std::exit(back ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Manager, PrepareMissionOnceUntilAFullReset)
