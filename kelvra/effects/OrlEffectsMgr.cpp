@@ -9,6 +9,7 @@
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClock.h"
+#include "render/device/HvRenderDevice.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
@@ -192,6 +193,7 @@ void OrlEffectsMgr::PrepareMission()
     flashes_.MakePool();
     nightVisionOn_ = 0;
     overlays_.ResetNoise();
+    overlays_.Build();
 }
 
 void OrlEffectsMgr::Reset(bool keep, bool full)
@@ -204,7 +206,10 @@ void OrlEffectsMgr::Reset(bool keep, bool full)
     if (!full) flashes_.MakePool(); // a pool made before stays with its records
     nightVisionOn_ = 0;
     overlays_.ResetNoise();
-    if (full) missionPrepared_ = 0;
+    if (full) {
+        overlays_.Release();
+        missionPrepared_ = 0;
+    }
 }
 
 // ---- the frame -----------------------------------------------------------------
@@ -236,6 +241,15 @@ void OrlEffectsMgr::BeginNightVisionView()
     }
 }
 void OrlEffectsMgr::EndNightVisionView() {}
+
+void OrlEffectsMgr::DrawScreenOverlays(HvCamera* view)
+{
+    HvRenderDevice* device = HvRenderDevice::Get();
+    if (!device || !view) return;
+    float whiteOut = whiteOut_;
+    if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing()) whiteOut = sim->GetViewedWhiteOut();
+    overlays_.Draw(view, device->GetWidth(), device->GetHeight(), nightVisionOn_ != 0, binocular_ != 0, whiteOut);
+}
 
 void OrlEffectsMgr::DrawEffects(HvCamera* camera)
 {

@@ -95,7 +95,11 @@ public:
     void DrawLateEffects(HvCamera* camera) override;
     void DrawWeather(HvCamera* camera) override;
     void EndNightVisionView() override;
-    void DrawScreenOverlays(HvCamera*) override {}
+    // The night-vision or binocular mask, then the white-out (the viewed
+    // soldier's, from the simulation; SetWhiteOut for a program without one).
+    void DrawScreenOverlays(HvCamera* view) override;
+    void SetBinocularView(bool on) { binocular_ = on ? 1 : 0; }
+    void SetWhiteOut(float level) { whiteOut_ = level; }
     void SetViewCamera(HvCamera* camera) override { viewCamera_ = camera; }
     void ReleaseRenderObjects() override {}
     void ReleaseDeviceResources() override {}
@@ -162,6 +166,8 @@ private:
     int32_t debrisPool_ = 0;
     uint8_t nightVisionOn_ = 0;
     OrlScreenOverlays overlays_;
+    uint8_t binocular_ = 0;
+    float whiteOut_ = 0.0f;
     HvCamera* viewCamera_ = nullptr;
     OrlEffectsSettings settings_;
     struct HumanFace;

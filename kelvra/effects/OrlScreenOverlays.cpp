@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/HvRandom.h"
+#include "scene/primitives/HvDynamicMeshNode.h"
 
 namespace {
 
@@ -56,4 +57,97 @@ bool OrlScreenOverlays::StepNoise(float gameTime, HvRandom& random)
     offset[1] = Wrap(offset[1] + y);
     noiseTime = gameTime;
     return true;
+}
+
+// ---- the meshes -----------------------------------------------------------------
+
+namespace {
+
+// The grid's triangles, corner indices row by row (0 1 2 / 3 4 5 / 6 7 8).
+constexpr uint32_t kGridFaces[8][3] = {{0, 3, 4}, {0, 4, 1}, {1, 4, 5}, {1, 5, 2},
+                                       {3, 6, 7}, {3, 7, 4}, {4, 7, 8}, {4, 8, 5}};
+
+std::unique_ptr<HvDynamicMeshNode> Grid(int32_t texSets, const HvVertexColour& colour)
+{
+    auto mesh = std::make_unique<HvDynamicMeshNode>();
+    mesh->texSetCount = texSets;
+    mesh->SetVertexCount(9);
+    mesh->SetFaceCount(8);
+    for (int f = 0; f < 8; ++f)
+        for (int c = 0; c < 3; ++c) mesh->faces[f].corner[c] = kGridFaces[f][c];
+    mesh->activeFaceCount = 8;
+    // The mask image is one quarter: its inner corner (0.99, 0.99) at the
+    // screen's centre, its outer edges (0.01) at the screen's edges.
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const int k = row * 3 + col;
+            mesh->SetTexCoord(k, col == 1 ? 0.99f : 0.01f, row == 1 ? 0.99f : 0.01f, 0);
+            if (texSets > 1) mesh->SetTexCoord(k, float(col) * 4.0f, float(row) * 4.0f, 1);
+        }
+    mesh->SetColourAll(colour);
+    return mesh;
+}
+
+} // namespace
+
+OrlScreenOverlays::OrlScreenOverlays() = default;
+OrlScreenOverlays::~OrlScreenOverlays() = default;
+
+void OrlScreenOverlays::Build()
+{
+    if (IsBuilt()) return;
+    nightMask_ = Grid(2, HvVertexColour{0, 1, 0, 1});
+    binocMask_ = Grid(1, HvVertexColour{1, 1, 1, 1});
+    whiteQuad_ = std::make_unique<HvDynamicMeshNode>();
+    HvDynamicMeshNode& q = *whiteQuad_;
+    q.texSetCount = 1;
+    q.SetVertexCount(4);
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int k = 0; k < 4; ++k) q.SetTexCoord(k, uv[k][0], uv[k][1], 0);
+    q.SetFaceCount(2);
+    const uint32_t faces[2][3] = {{0, 2, 1}, {3, 2, 0}};
+    for (int f = 0; f < 2; ++f)
+        for (int c = 0; c < 3; ++c) q.faces[f].corner[c] = faces[f][c];
+    q.activeFaceCount = 2;
+    q.SetColourAll(HvVertexColour{1, 1, 1, 1});
+}
+
+void OrlScreenOverlays::Release()
+{
+    nightMask_.reset();
+    binocMask_.reset();
+    whiteQuad_.reset();
+}
+
+void OrlScreenOverlays::PlaceGrid(HvDynamicMeshNode& mesh, int32_t width, int32_t height)
+{
+    Point p[9];
+    MaskGrid(width, height, p);
+    for (int k = 0; k < 9; ++k) mesh.vertices[size_t(k)].position = HvVector3(p[k].x, p[k].y, kDepth);
+}
+
+void OrlScreenOverlays::Draw(HvCamera* view, int32_t width, int32_t height, bool nightVision, bool binocular,
+                             float whiteOut)
+{
+    if (!IsBuilt()) return;
+    const Mask mask = Choose(nightVision, binocular);
+    if (mask == Mask::NightVision) {
+        PlaceGrid(*nightMask_, width, height);
+        // The noise coordinates: the grid's own plus the accumulated offset.
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                nightMask_->SetTexCoord(row * 3 + col, float(col) * 4.0f + offset[0], float(row) * 4.0f + offset[1],
+                                        1);
+        nightMask_->Render(view, 2);
+    } else if (mask == Mask::Binocular) {
+        PlaceGrid(*binocMask_, width, height);
+        binocMask_->Render(view, 2);
+    }
+    if (whiteOut > 0.0f) {
+        Point q[4];
+        WhiteOutQuad(width, height, q);
+        for (int k = 0; k < 4; ++k) whiteQuad_->vertices[size_t(k)].position = HvVector3(q[k].x, q[k].y, kDepth);
+        whiteQuad_->SetColourAll(HvVertexColour{1, 1, 1, WhiteOutAlpha(whiteOut)});
+        whiteQuad_->Render(view, 2);
+    }
 }

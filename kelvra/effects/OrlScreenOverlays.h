@@ -12,7 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+class HvCamera;
+class HvDynamicMeshNode;
 class HvRandom;
 
 class OrlScreenOverlays {
@@ -42,7 +45,32 @@ public:
         offset[0] = offset[1] = 0.0f;
     }
 
+    // ---- the meshes (made by Build, gone with Release) ----
+    OrlScreenOverlays();
+    ~OrlScreenOverlays();
+    OrlScreenOverlays(const OrlScreenOverlays&) = delete;
+    OrlScreenOverlays& operator=(const OrlScreenOverlays&) = delete;
+    // The night-vision mask (green, two coordinate sets: the mask's quarter
+    // mirrored into the four screen quarters, and the noise repeating 8
+    // times across), the binocular mask (white, one set) and the white-out
+    // quad (white).
+    void Build();
+    void Release();
+    bool IsBuilt() const { return nightMask_ != nullptr; }
+    // Places and draws the frame's overlays with the view camera on a
+    // screen of width x height: the chosen mask, then the white-out when
+    // its level is above 0. Nothing before Build.
+    void Draw(HvCamera* view, int32_t width, int32_t height, bool nightVision, bool binocular, float whiteOut);
+    HvDynamicMeshNode* NightMask() const { return nightMask_.get(); }
+    HvDynamicMeshNode* BinocularMask() const { return binocMask_.get(); }
+    HvDynamicMeshNode* WhiteOut() const { return whiteQuad_.get(); }
+
     static constexpr float kNoiseStep = 0.025f;
+    static constexpr float kDepth = 0.01f;
     float noiseTime = 0.0f;
     float offset[2] = {0.0f, 0.0f};
+
+private:
+    void PlaceGrid(HvDynamicMeshNode& mesh, int32_t width, int32_t height);
+    std::unique_ptr<HvDynamicMeshNode> nightMask_, binocMask_, whiteQuad_;
 };

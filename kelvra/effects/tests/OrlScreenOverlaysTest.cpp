@@ -69,3 +69,61 @@ TEST(OrlScreenOverlays, NoiseMovesAtMostOncePerFrameAt40FramesAndEveryFifthAt200
 }
 
 } // namespace
+
+// ---- the meshes on the recording device ----
+
+#include "render/tests/RenderTestDevice.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/primitives/HvDynamicMeshNode.h"
+
+namespace {
+
+struct OverlayDraw : ::testing::Test {
+    rendertest::D3D8Device device;
+    HvCamera view;
+    OrlScreenOverlays overlays;
+    void SetUp() override
+    {
+        view.nearZ = 1;
+        view.farZ = 100;
+        view.UpdateTransform();
+        view.Apply();
+        overlays.Build();
+        device.Log().Clear();
+    }
+};
+
+TEST_F(OverlayDraw, NightVisionMaskAndWhiteOutOnAScreen)
+{
+    overlays.offset[0] = 0.25f;
+    overlays.Draw(&view, 640, 480, true, true, 0.5f);
+    EXPECT_EQ(device.Log().Count("DrawIndexedPrimitive"), 2u) << "the night mask and the white-out";
+    const HvDynamicMeshNode& nv = *overlays.NightMask();
+    EXPECT_FLOAT_EQ(nv.vertices[0].position.x, -0.00078125f);
+    EXPECT_FLOAT_EQ(nv.vertices[8].position.y, 1.0f - 0.5f / 480.0f);
+    EXPECT_FLOAT_EQ(nv.vertices[0].position.z, 0.01f);
+    EXPECT_FLOAT_EQ(nv.vertices[4].uv[0].u, 0.99f);
+    EXPECT_FLOAT_EQ(nv.vertices[2].uv[1].u, 8.25f) << "noise coordinates carry the offset";
+    EXPECT_FLOAT_EQ(nv.vertices[5].colour.g, 1.0f);
+    EXPECT_FLOAT_EQ(nv.vertices[5].colour.r, 0.0f);
+    EXPECT_TRUE(overlays.BinocularMask()->vertexData.empty()) << "night vision hides the binocular mask";
+    const HvDynamicMeshNode& w = *overlays.WhiteOut();
+    EXPECT_FLOAT_EQ(w.vertices[0].colour.a, 0.875f);
+    EXPECT_FLOAT_EQ(w.vertices[2].position.x, 1.00078125f);
+}
+
+TEST_F(OverlayDraw, BinocularsAloneAndNoWhiteOut)
+{
+    overlays.Draw(&view, 640, 480, false, true, 0.0f);
+    EXPECT_EQ(device.Log().Count("DrawIndexedPrimitive"), 1u);
+    EXPECT_FLOAT_EQ(overlays.BinocularMask()->vertices[3].position.x, -0.00078125f);
+    EXPECT_FLOAT_EQ(overlays.BinocularMask()->vertices[3].position.y, 0.5f - 0.5f / 480.0f);
+    device.Log().Clear();
+    overlays.Draw(&view, 640, 480, false, false, 0.0f);
+    EXPECT_EQ(device.Log().Count("DrawIndexedPrimitive"), 0u);
+    overlays.Release();
+    overlays.Draw(&view, 640, 480, true, false, 1.0f); // not built: nothing
+    EXPECT_EQ(device.Log().Count("DrawIndexedPrimitive"), 0u);
+}
+
+} // namespace
