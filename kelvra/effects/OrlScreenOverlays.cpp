@@ -3,6 +3,11 @@
 #include <cmath>
 
 #include "foundation/HvRandom.h"
+#include "foundation/HvFileName.h"
+#include "render/device/HvColor.h"
+#include "render/device/HvRenderDevice.h"
+#include "render/states/HvRenderStateSet.h"
+#include "render/surfaces/HvSurface.h"
 #include "scene/primitives/HvDynamicMeshNode.h"
 
 namespace {
@@ -85,7 +90,25 @@ std::unique_ptr<HvDynamicMeshNode> Grid(int32_t texSets, const HvVertexColour& c
             if (texSets > 1) mesh->SetTexCoord(k, float(col) * 4.0f, float(row) * 4.0f, 1);
         }
     mesh->SetColourAll(colour);
+    mesh->cullTest = 0; // screen space: never outside the view
     return mesh;
+}
+
+// The look of an overlay: its texture (clamped, linear), white tint, no depth
+// test or write, and its blend. Nothing without a device or a state set (a
+// program without the renderer's state sets draws untextured).
+void AddStates(HvDynamicMeshNode& mesh, const char* texture, uint32_t source, uint32_t destination)
+{
+    HvRenderDevice* device = HvRenderDevice::Get();
+    if (!device || !mesh.stateSet) return;
+    if (HvSurfaceMgr* surfaces = device->GetSurfaceMgr())
+        if (HvSurface* surface = surfaces->AcquireSurface(HvFileName(texture), 2, 1)) {
+            if (HvRenderState* state = device->GetState9(surface, 4, 3, 1)) mesh.stateSet->AddState(state);
+            surfaces->ReleaseSurface(surface); // the state holds its own reference
+        }
+    if (HvRenderState* tint = device->GetState10(1, HvColor::White, 1.0f)) mesh.stateSet->AddState(tint);
+    if (HvRenderState* depth = device->GetState11(0, 3, 0, 0, 0)) mesh.stateSet->AddState(depth);
+    if (HvRenderState* blend = device->GetState0(0, source, destination)) mesh.stateSet->AddState(blend);
 }
 
 } // namespace
@@ -110,6 +133,12 @@ void OrlScreenOverlays::Build()
         for (int c = 0; c < 3; ++c) q.faces[f].corner[c] = faces[f][c];
     q.activeFaceCount = 2;
     q.SetColourAll(HvVertexColour{1, 1, 1, 1});
+    q.cullTest = 0;
+    // The masks multiply the frame (black outside the opening); the white-out
+    // blends by its alpha.
+    AddStates(*nightMask_, "mask_nv.hvb", 0, 4);
+    AddStates(*binocMask_, "mask_binoc.hvb", 0, 4);
+    AddStates(q, "white.hvb", 2, 3);
 }
 
 void OrlScreenOverlays::Release()
