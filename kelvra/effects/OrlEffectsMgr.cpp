@@ -1,10 +1,86 @@
 #include "effects/OrlEffectsMgr.h"
 
+#include <cmath>
+#include <istream>
+#include <ostream>
+
 #include "display/sky/HvSky.h"
+#include "effects/OrlDeviceResources.h"
+#include "foundation/HvLog.h"
+#include "foundation/HvStreamIO.h"
+#include "framework/HvClock.h"
+#include "render/device/HvRenderDevice.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
+#include "framework/HvGameStateMgr.h"
+#include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvScene.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/human/IHumanEffects.h"
+#include "sim/human/ISimHuman.h"
+#include "sim/vehicles/IVehicleEffects.h"
+#include "sim/vehicles/SimVehicle.h"
+
+namespace {
+
+constexpr uint32_t kImmediateStateFlag = 0x20;
+// A vehicle gun's flash: one cycle of the short period (the call carries no
+// weapon timing).
+constexpr float kVehicleFlashPeriod = 0.05f;
+
+bool StateSaysImmediate()
+{
+    HvGameStateMgr* state = HvGameStateMgr::Existing();
+    return state && state->HasFlags(kImmediateStateFlag);
+}
+
+void LogRefused(const char* what, int64_t value)
+{
+    HvLog::Line("Effects: saved effects refused: ", what, " (", value, ")");
+}
+
+} // namespace
+
+// The soldiers' face. The light query answers full light (the level a soldier
+// keeps without effects) until light selection is built, so awareness
+// does not change when the effects are present.
+struct OrlEffectsMgr::HumanFace : IHumanEffects {
+    explicit HumanFace(OrlEffectsMgr& m) : mgr(m) {}
+    float QueryLight(HvSimShape*, HvNodeInterface*, bool, bool, HvSimRoom*, const HvVector3&, int32_t, bool,
+                     uint8_t*) override
+    {
+        return 1.0f;
+    }
+    void DrawSimpleShadow(HvSceneNode*, const HvVector3&, const HvVector3&, const HvVector3&,
+                          const HvVector3&) override
+    {
+    }
+    void ReleaseExtraParts(HvNodeInterface*) override {}
+    OrlEffectsMgr& mgr;
+};
+
+// The vehicles' face: the gun's flash on the drawn group of its effect node.
+struct OrlEffectsMgr::VehicleFace : IVehicleEffects {
+    explicit VehicleFace(OrlEffectsMgr& m) : mgr(m) {}
+    static HvNode* Drawn(OrlSimController* owner, int32_t node)
+    {
+        auto* v = dynamic_cast<SimVehicle*>(owner);
+        if (!v || node < 0 || node >= v->model.Count()) return nullptr;
+        return v->model.Node(node).drawn;
+    }
+    void StartMuzzleFlash(OrlSimController* owner, int32_t node, float scale, const HvVector3& position,
+                          const HvQuaternion& rotation) override
+    {
+        if (HvNode* drawn = Drawn(owner, node))
+            mgr.CreateMuzzleFlash(drawn, scale, kVehicleFlashPeriod, 1, position, rotation);
+    }
+    void StopMuzzleFlash(OrlSimController* owner, int32_t node) override
+    {
+        if (HvNode* drawn = Drawn(owner, node)) mgr.RemoveMuzzleFlash(drawn, true);
+    }
+    OrlEffectsMgr& mgr;
+};
 
 OrlEffectsMgr* OrlEffectsMgr::GetInstance()
 {
@@ -12,30 +88,289 @@ OrlEffectsMgr* OrlEffectsMgr::GetInstance()
     return s_instance;
 }
 
-OrlEffectsMgr::OrlEffectsMgr() = default;
+OrlEffectsMgr::OrlEffectsMgr()
+{
+    BecomeEngineManager();
+    Install();
+}
 
 OrlEffectsMgr::~OrlEffectsMgr()
 {
+    Uninstall();
+    flashes_.Clear(true);
+    library_.Shutdown();
     UnregisterManagerHooks();
-    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing())
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {
         router->UnregisterProcessor(kMsgSkyEvent, static_cast<const void*>(this));
+        router->UnregisterProcessor(kMsgPrepareEffects, static_cast<const void*>(this));
+    }
+    delete human_;
+    delete vehicle_;
     if (s_instance == this) s_instance = nullptr;
+}
+
+void OrlEffectsMgr::Install()
+{
+    if (installed_) return;
+    if (!human_) human_ = new HumanFace(*this);
+    if (!vehicle_) vehicle_ = new VehicleFace(*this);
+    IOrlEffectsMgr::Publish(this);
+    IHumanEffects::Install(human_);
+    IVehicleEffects::Install(vehicle_);
+    installed_ = true;
+}
+
+void OrlEffectsMgr::Uninstall()
+{
+    if (!installed_) return;
+    if (IOrlEffectsMgr::Existing() == this) IOrlEffectsMgr::Publish(nullptr);
+    if (IHumanEffects::Installed() == human_) IHumanEffects::Install(nullptr);
+    if (IVehicleEffects::Installed() == vehicle_) IVehicleEffects::Install(nullptr);
+    installed_ = false;
 }
 
 int32_t OrlEffectsMgr::RegisterHandlers()
 {
     const int32_t r = RegisterManagerHooks();
     if (r != 0) return r;
-    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing())
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {
+        router->RegisterProcessor(kMsgPrepareEffects,
+                                  new HvGameMessageHandler<OrlEffectsMgr>(this, &OrlEffectsMgr::HandlePrepareEffects),
+                                  0, true);
         router->RegisterProcessor(kMsgSkyEvent,
                                   new HvGameMessageHandler<OrlEffectsMgr>(this, &OrlEffectsMgr::HandleSkyEvent), 0,
                                   true);
+    }
     return 0;
 }
 
 int32_t OrlEffectsMgr::Initialize()
 {
-    return HvManager::Initialize();
+    const int32_t r = HvEffectsMgr::Initialize();
+    // The device's resources unless a test or tool gave its own.
+    static OrlDeviceResources device;
+    if (!EffectManager::Resources()) EffectManager::SetResources(&device);
+    if (!flashes_.Parts()) flashes_.SetParts(&device);
+    library_.Initialize();
+    EffectManager::LoadSharedResources();
+    // The constant forces push against their direction (HvConstantForce):
+    // gravity points up so that particles fall, lift down so that they rise.
+    const HvVector3 up(0.0f, 0.0f, 1.0f);
+    EffectManager::Gravity().magnitude = 9.8f;
+    EffectManager::Gravity().direction = up;
+    EffectManager::Lift().magnitude = 4.9f;
+    EffectManager::Lift().direction = -up;
+    return r;
+}
+
+void OrlEffectsMgr::Shutdown()
+{
+    if (IsShutDown()) return;
+    Reset(false, true);
+    library_.Shutdown();
+    Uninstall();
+    HvEffectsMgr::Shutdown();
+}
+
+void OrlEffectsMgr::OnStateChanging(HvGameMessage* message)
+{
+    if (!message || message->GetParamCount() < 2) return;
+    HvObject* a = message->GetParam(0);
+    HvObject* b = message->GetParam(1);
+    if (!a || !b) return;
+    const uint32_t from = a->AsULong() >> 24, to = b->AsULong() >> 24;
+    if (from == 3 && (to == 6 || to == 7)) Reset(false, true);
+}
+
+// ---- mission life -------------------------------------------------------------
+
+void OrlEffectsMgr::PrepareMission()
+{
+    if (missionPrepared_) return;
+    missionPrepared_ = 1;
+    hostCounter_ = 0;
+    debrisPool_ = kDebrisPool;
+    flashes_.MakePool();
+    nightVisionOn_ = 0;
+    overlays_.ResetNoise();
+    overlays_.Build();
+}
+
+void OrlEffectsMgr::Reset(bool keep, bool full)
+{
+    if (!keep) hostCounter_ = 0;
+    library_.Reset(keep);
+    if (full || !keep) sceneSetUp_ = 0;
+    if (full) debrisPool_ = 0;
+    flashes_.Clear(full);
+    if (!full) flashes_.MakePool(); // a pool made before stays with its records
+    nightVisionOn_ = 0;
+    overlays_.ResetNoise();
+    if (full) {
+        overlays_.Release();
+        missionPrepared_ = 0;
+    }
+}
+
+// ---- the frame -----------------------------------------------------------------
+
+void OrlEffectsMgr::UpdateEffects(HvCamera* camera)
+{
+    HvClock* clock = HvClock::Existing();
+    UpdateEffectsAt(clock ? clock->gameTime : 0.0f, clock ? clock->frameTime : 0.0f, camera);
+}
+
+void OrlEffectsMgr::UpdateEffectsAt(float gameTime, float frameTime, HvCamera* camera)
+{
+    library_.Update(gameTime * 1000.0f, camera);
+    flashes_.Update(frameTime);
+    StepNoise(gameTime);
+}
+
+void OrlEffectsMgr::StepNoise(float gameTime)
+{
+    if (nightVisionOn_) overlays_.StepNoise(gameTime, library_.Random());
+}
+
+void OrlEffectsMgr::BeginNightVisionView()
+{
+    // The viewed soldier's night vision (no simulation: as it was set).
+    if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing()) {
+        ISimHuman* soldier = sim->GetViewedSoldier();
+        nightVisionOn_ = soldier && soldier->IsNightVisionOn() ? 1 : 0;
+    }
+}
+void OrlEffectsMgr::EndNightVisionView() {}
+
+void OrlEffectsMgr::DrawScreenOverlays(HvCamera* view)
+{
+    HvRenderDevice* device = HvRenderDevice::Get();
+    if (!device || !view) return;
+    float whiteOut = whiteOut_;
+    if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing()) whiteOut = sim->GetViewedWhiteOut();
+    overlays_.Draw(view, device->GetWidth(), device->GetHeight(), nightVisionOn_ != 0, binocular_ != 0, whiteOut);
+}
+
+void OrlEffectsMgr::DrawEffects(HvCamera* camera)
+{
+    library_.Render(camera);
+}
+
+void OrlEffectsMgr::DrawLateEffects(HvCamera* camera)
+{
+    library_.RenderProjectileLights(camera);
+}
+
+void OrlEffectsMgr::DrawWeather(HvCamera* camera)
+{
+    library_.RenderHalos(camera);
+}
+
+// ---- hosts ----------------------------------------------------------------------
+
+namespace {
+template <class Fn>
+void ForGroupTree(HvTransformNode* node, Fn&& fn, int depth = 0)
+{
+    if (!node || depth > HvNode::kMaxDepth) return;
+    fn(node);
+    if (HvNode* group = HvNode::AsGroup(node))
+        for (int32_t i = 0; i < group->children.Count(); ++i)
+            if (HvNode::AsGroup(group->children[i])) ForGroupTree(group->children[i], fn, depth + 1);
+}
+} // namespace
+
+void OrlEffectsMgr::AssignHostIds(HvTransformNode* node)
+{
+    ForGroupTree(node, [this](HvTransformNode* n) {
+        if (n->hostId == -1) n->hostId = static_cast<int32_t>(hostCounter_++);
+    });
+}
+
+void OrlEffectsMgr::RegisterHosts(HvTransformNode* node)
+{
+    ForGroupTree(node, [](HvTransformNode* n) {
+        if (n->hostId != -1) EffectManager::RegisterHost(n);
+    });
+}
+
+void OrlEffectsMgr::UnregisterHosts(HvTransformNode* node)
+{
+    ForGroupTree(node, [](HvTransformNode* n) { EffectManager::UnregisterHost(n); });
+}
+
+void OrlEffectsMgr::StopNodeEffects(HvTransformNode* node)
+{
+    ForGroupTree(node, [](HvTransformNode* n) {
+        for (int32_t i = 0; i < n->attachments.Count();) {
+            auto* e = dynamic_cast<HvEffectElement*>(n->attachments[i]);
+            if (!e) {
+                ++i; // a keyframe controller or a flash: not an effect element
+                continue;
+            }
+            const uint32_t k = e->elementKind;
+            const bool listed = k == 3 || k == 4 || k == 7 || k == 8 || k == 11 || k == 12 || k == 13 || k == 14;
+            if (!listed || !HvEffectKinds::Release(e)) e->DetachOwner(n);
+            if (n->attachments.Count() > i && n->attachments[i] == e) n->RemoveAttachment(e);
+        }
+    });
+}
+
+// ---- muzzle flashes ---------------------------------------------------------------
+
+void OrlEffectsMgr::CreateMuzzleFlash(HvNode* owner, float intensity, float period, uint32_t cycleLimit,
+                                      const HvVector3& position, const HvQuaternion& orientation)
+{
+    flashes_.MakePool();
+    if (!flashes_.Create(owner, intensity, period, cycleLimit, position, orientation) && owner && !(period > 0.0f))
+        HvLog::Line("Effects: muzzle flash refused: period ", period, " is not positive");
+}
+
+void OrlEffectsMgr::RemoveMuzzleFlash(HvNode* owner, bool deferred)
+{
+    flashes_.Remove(owner, deferred, StateSaysImmediate());
+}
+
+// ---- the saved part ---------------------------------------------------------------
+
+void OrlEffectsMgr::Write(std::ostream& out) const
+{
+    WriteLE(out, kSaveVersion);
+    WriteLE(out, hostCounter_);
+    WriteLE(out, int32_t(-1)); // no weather object yet
+    library_.Write(out);
+    WriteLE(out, uint32_t(0)); // cracked glass
+    WriteLE(out, uint32_t(0)); // active debris
+    WriteLE(out, overlays_.noiseTime);
+}
+
+void OrlEffectsMgr::Read(std::istream& in)
+{
+    if (!ReadPart(in)) in.setstate(std::ios::failbit);
+}
+
+bool OrlEffectsMgr::ReadPart(std::istream& in)
+{
+    uint32_t version = 0, counter = 0, glass = 0, debris = 0;
+    int32_t weather = 0;
+    float noise = 0.0f;
+    if (!ReadLE(in, version)) return LogRefused("short stream", 0), false;
+    if (version != kSaveVersion) return LogRefused("unknown version", version), false;
+    if (!ReadLE(in, counter) || !ReadLE(in, weather)) return LogRefused("short stream", 1), false;
+    // A weather form cannot be skipped (its length is its class's): until the
+    // weather classes are built a saved weather refuses the load.
+    if (weather == 0 || weather == 1) return LogRefused("weather of a kind not built", weather), false;
+    library_.Reset(false);
+    if (!library_.Read(in)) return false;
+    if (!ReadLE(in, glass)) return library_.Reset(false), LogRefused("short stream", 2), false;
+    if (glass != 0) return library_.Reset(false), LogRefused("cracked glass not built", glass), false;
+    if (!ReadLE(in, debris)) return library_.Reset(false), LogRefused("short stream", 3), false;
+    if (debris > uint32_t(debrisPool_)) return library_.Reset(false), LogRefused("more debris than the pool", debris), false;
+    if (debris != 0) return library_.Reset(false), LogRefused("debris not built", debris), false;
+    if (!ReadLE(in, noise) || !std::isfinite(noise)) return library_.Reset(false), LogRefused("noise time", 0), false;
+    hostCounter_ = counter;
+    overlays_.noiseTime = noise;
+    return true;
 }
 
 void OrlEffectsMgr::HandleSkyEvent(HvGameMessage* message)

@@ -1,7 +1,30 @@
-// OrlEffectsMgr: the game's effects manager (manager id 34). Created by the game
-// manager, initialised by the UI manager and updated as its child. Its life
-// cycle and the sky event exist so far; its stream form (inside a saved game,
-// seventh) is the manager base's.
+// OrlEffectsMgr: the game's effects manager (manager id 34, "Effects"), the one
+// owner of everything visual the game adds on top of the world: the effect
+// library (EffectManager) it embeds, muzzle flashes, the screen overlays' state
+// and the effect hosts. Created by the game manager, initialised by the UI
+// manager and updated as its child; while it lives it is published to the
+// display (IOrlEffectsMgr) and installed as the soldiers' and vehicles'
+// effects (IHumanEffects, IVehicleEffects); Shutdown and the destructor take
+// all three back.
+//
+// The frame (the display's calls): UpdateEffects (the library with the game
+// time in milliseconds, muzzle flashes, the night-vision noise step), then the
+// draw passes.
+//
+// PrepareMission runs once a mission (message 376); a full Reset (shutdown,
+// message 38 from state category 3 to 6 or 7) undoes it. A partial Reset (the
+// runnable broadcast) keeps the host-id counter, the pools and the effects
+// flagged persistent.
+//
+// Saved part (inside a saved game, seventh), little-endian 32-bit words:
+//   version (kSaveVersion), host-id counter, weather kind (-1 none), the
+//   library's form (eleven families), cracked-glass count, debris count, the
+//   noise time (float).
+// The version word is new with this form: a saved game of the older,
+// empty form does not load its effects part. A form this program cannot read
+// (another version, a weather, cracked glass or debris whose classes are not
+// built, debris beyond the pool, elements the library refuses) fails the load
+// with a log line and the stream's failbit; nothing half-read is kept.
 //
 // Game message 402 (kind, descriptor index, direction): when there is a render
 // scene holding a mission sky, the sky strikes lightning (HvSky::Strike);
@@ -9,20 +32,39 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 
-#include "framework/HvManager.h"
+#include "display/IOrlEffectsMgr.h"
+#include "effects/EffectManager.h"
+#include "effects/HvEffectsMgr.h"
+#include "effects/OrlMuzzleFlashes.h"
+#include "effects/OrlScreenOverlays.h"
 
 class HvGameMessage;
+class HvNode;
 
-class OrlEffectsMgr : public HvManager {
+// What the game's options give the effects (filled from OrlOptions at start
+// and on change).
+struct OrlEffectsSettings {
+    int32_t particleDetail = 1;
+    int32_t bulletHoleMax = 200;
+    int32_t shadowDetails = 1;
+};
+
+class OrlEffectsMgr : public IOrlEffectsMgr, public HvEffectsMgr {
 public:
     static constexpr uint16_t kTypeId = 34;
+    static constexpr uint16_t kMsgPrepareEffects = 376;
     static constexpr uint16_t kMsgSkyEvent = 402;
+    static constexpr uint32_t kSaveVersion = 1;
+    static constexpr int32_t kDebrisPool = 50;
 
     // The single instance, made on the first call.
     static OrlEffectsMgr* GetInstance();
     // The instance, or null.
     static OrlEffectsMgr* Existing() { return s_instance; }
+    // Same as GetInstance.
+    static OrlEffectsMgr* Create() { return GetInstance(); }
 
     ~OrlEffectsMgr() override;
 
@@ -30,15 +72,109 @@ public:
     const char* GetName() const override { return "Effects"; }
     HvRunnable* GetRunnable() override { return this; }
     int32_t RegisterHandlers() override;
-    // 0 on success.
-    virtual int32_t Initialize();
-    // Same as GetInstance.
-    static OrlEffectsMgr* Create() { return GetInstance(); }
+    // The base's, then the library (types registered, shared resources), the
+    // shared forces; the base's result.
+    int32_t Initialize() override;
+    // The runnable broadcast: a partial reset.
+    void Reset(bool keep) override { Reset(keep, false); }
+    void Shutdown() override;
+    void Read(std::istream& in) override;
+    void Write(std::ostream& out) const override;
+    void OnStateChanging(HvGameMessage* message) override;
 
+    void Reset(bool keep, bool full);
+    void PrepareMission();
+    bool IsMissionPrepared() const { return missionPrepared_ != 0; }
+
+    // ---- IOrlEffectsMgr ----
+    bool IsSceneSetUp() const override { return sceneSetUp_ != 0; }
+    void SetUpSceneEffects() override { sceneSetUp_ = 1; }
+    void UpdateEffects(HvCamera* camera) override;
+    void BeginNightVisionView() override;
+    void DrawEffects(HvCamera* camera) override;
+    void DrawLateEffects(HvCamera* camera) override;
+    void DrawWeather(HvCamera* camera) override;
+    void EndNightVisionView() override;
+    // The night-vision or binocular mask, then the white-out (the viewed
+    // soldier's, from the simulation; SetWhiteOut for a program without one).
+    void DrawScreenOverlays(HvCamera* view) override;
+    void SetBinocularView(bool on) { binocular_ = on ? 1 : 0; }
+    void SetWhiteOut(float level) { whiteOut_ = level; }
+    void SetViewCamera(HvCamera* camera) override { viewCamera_ = camera; }
+    void ReleaseRenderObjects() override {}
+    void ReleaseDeviceResources() override {}
+    void RestoreDeviceResources() override {}
+
+    // The frame's work at a given game time and frame time (seconds).
+    void UpdateEffectsAt(float gameTime, float frameTime, HvCamera* camera);
+
+    // ---- hosts ----
+    // Ids for the node and its group children that have none.
+    void AssignHostIds(HvTransformNode* node);
+    void RegisterHosts(HvTransformNode* node);
+    void UnregisterHosts(HvTransformNode* node);
+    uint32_t HostIdCounter() const { return hostCounter_; }
+    // Releases the effect elements attached to the node and its group
+    // children. An element of a kind the release does not list is detached
+    // all the same, so the loop ends.
+    void StopNodeEffects(HvTransformNode* node);
+
+    // ---- muzzle flashes ----
+    void CreateMuzzleFlash(HvNode* owner, float intensity, float period, uint32_t cycleLimit,
+                           const HvVector3& position, const HvQuaternion& orientation);
+    void RemoveMuzzleFlash(HvNode* owner, bool deferred);
+    OrlMuzzleFlashes& MuzzleFlashes() { return flashes_; }
+
+    // ---- wind (the library's state) ----
+    void SetFixedWind(bool on) { library_.SetFixedWind(on); }
+    bool IsFixedWind() const { return library_.IsFixedWind(); }
+    void SetWindStrength(float s) { library_.SetWindStrength(s); }
+    float GetWindStrength() const { return library_.GetWindStrength(); }
+    void SetWindDirection(float x, float y, float z) { library_.SetWindDirection(HvVector3(x, y, z)); }
+    void GetWindDirection(HvVector3& out) const { out = library_.GetWindDirection(); }
+
+    // ---- overlays' state ----
+    bool IsNightVisionOn() const { return nightVisionOn_ != 0; }
+    float NoiseTime() const { return overlays_.noiseTime; }
+    // The noise texture's offset, kept in [0, 1) on each axis.
+    const OrlScreenOverlays& Overlays() const { return overlays_; }
+
+    // ---- settings ----
+    void ApplySettings(const OrlEffectsSettings& settings) { settings_ = settings; }
+    const OrlEffectsSettings& Settings() const { return settings_; }
+
+    EffectManager& Library() { return library_; }
     void HandleSkyEvent(HvGameMessage* message);
+    void HandlePrepareEffects(HvGameMessage*) { PrepareMission(); }
+
+    // Fills the frame's night-vision state from the viewed soldier; a test or
+    // a program without a simulation sets it directly.
+    void SetNightVision(bool on) { nightVisionOn_ = on ? 1 : 0; }
 
 private:
     OrlEffectsMgr();
+    void Install();
+    void Uninstall();
+    bool ReadPart(std::istream& in);
+    void StepNoise(float gameTime);
+
+    uint8_t sceneSetUp_ = 0;
+    uint8_t missionPrepared_ = 0;
+    uint32_t hostCounter_ = 0;
+    EffectManager library_;
+    OrlMuzzleFlashes flashes_;
+    int32_t debrisPool_ = 0;
+    uint8_t nightVisionOn_ = 0;
+    OrlScreenOverlays overlays_;
+    uint8_t binocular_ = 0;
+    float whiteOut_ = 0.0f;
+    HvCamera* viewCamera_ = nullptr;
+    OrlEffectsSettings settings_;
+    struct HumanFace;
+    struct VehicleFace;
+    HumanFace* human_ = nullptr;
+    VehicleFace* vehicle_ = nullptr;
+    bool installed_ = false;
 
     static inline OrlEffectsMgr* s_instance = nullptr;
 };

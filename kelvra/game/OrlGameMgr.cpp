@@ -88,6 +88,20 @@ bool ReadDisplayOptions(OrlDisplayMgr::GameOptions& out)
     return true;
 }
 
+// The effects' settings from the player's options (at start and at every
+// state change, so that a change made on the options screen reaches them).
+void ApplyEffectsOptions()
+{
+    const OrlOptions* options = GameOptions();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!options || !effects) return;
+    OrlEffectsSettings s;
+    s.particleDetail = options->particleDetail;
+    s.bulletHoleMax = options->bulletHoleMax;
+    s.shadowDetails = options->humanShadowDetail;
+    effects->ApplySettings(s);
+}
+
 void LogFailure(const char* text, int32_t r, bool withNumber = true)
 {
     if (HvLog* log = HvLog::Get()) {
@@ -356,6 +370,7 @@ void OrlGameMgr::Setup()
     OrlOptions* options = GameOptions();
     if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing(); sim && options)
         sim->SetStartSynchTimeout(options->gameSynchTimeout);
+    ApplyEffectsOptions();
     SelectInitialState();
 }
 
@@ -688,6 +703,7 @@ void OrlGameMgr::OnReplicationSwitch(HvGameMessage* message)
 void OrlGameMgr::OnStateChanged(HvGameMessage* message)
 {
     HvGameMgr::OnStateChanged(message);
+    ApplyEffectsOptions();
     OrlStateMgr* state = OrlStateMgr::Existing();
     if (!message || message->GetParamCount() < 2 || !state) return;
     // Leaving the mission closes its replay journal.

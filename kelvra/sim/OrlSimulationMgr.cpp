@@ -718,3 +718,20 @@ bool OrlSimulationMgr::FindPath(int32_t, const float*, const float*, OrlPath& pa
 }
 
 void OrlSimulationMgr::FallbackPath(OrlPath&, int32_t) {}
+
+// ---- what the effects' overlays ask ---------------------------------------------
+
+ISimHuman* OrlSimulationMgr::GetViewedSoldier() const
+{
+    OrlObjectMgr* objects = OrlObjectMgr::Existing();
+    if (!camera_ || !objects || camera_->GetTargetId() < 0) return nullptr;
+    return objects->GetSimHuman(camera_->GetTargetId());
+}
+
+float OrlSimulationMgr::GetViewedWhiteOut() const
+{
+    auto* human = dynamic_cast<SimHuman*>(GetViewedSoldier());
+    if (!human) return 0.0f;
+    const float w = human->GetStunFactor();
+    return w < 0.0f ? 0.0f : (w > 1.0f ? 1.0f : w);
+}

@@ -51,6 +51,7 @@ class HvGameMessage;
 class HvGameStateMgr;
 class HvNode;
 class HvSimRoom;
+class ISimHuman;
 class SetupFile;
 class OrlObstacleMap;
 class SimCamera;
@@ -357,6 +358,11 @@ public:
 
     // ---- The camera and the sight and fire checks (OrlSimulationMgrSight.cpp).
     SimCamera* GetCamera() const { return camera_; }
+    // The soldier the camera views (its target), or null.
+    ISimHuman* GetViewedSoldier() const;
+    // How blinded the viewed soldier is, 0 to 1: the part of its stun still
+    // to run (a flash's white-out fades as the stun wears off); 0 without one.
+    float GetViewedWhiteOut() const;
     void CreateCamera();
     void DestroyCamera();
     // The tactical map: created by the (quick) start at 150 x 150 on the

@@ -19,6 +19,7 @@
 #include "testing/SampleCharacter.h"
 #include "testing/SampleContent.h"
 #include "testing/SampleSounds.h"
+#include "testing/SampleEffects.h"
 #include "testing/SampleTextures.h"
 #include "testing/SampleUi.h"
 #include "testing/SampleVehicle.h"
@@ -146,5 +147,6 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::UiFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::UiFonts()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::DemoSoundFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::EffectFiles()) ok = Put(data / f.path, f.bytes) && ok;
     return ok ? 0 : 1;
 }

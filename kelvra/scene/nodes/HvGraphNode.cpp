@@ -42,6 +42,7 @@ HvGraphNode::HvGraphNode()
 
 HvGraphNode::~HvGraphNode()
 {
+    if (hostId != -1 && hostDestroyed) hostDestroyed(this);
     ReplaceStateSet(nullptr);
     for (HvNodeEffect** effect : {&effect1, &effect2, &effect3}) {
         if (*effect) {

@@ -135,6 +135,13 @@ public:
     uint8_t texCoordsDirty = 1;
     uint8_t coloursDirty = 1;
     int32_t effectsIndex = -1;
+    // The effect-host id the effects manager hands out (-1: none). Not part
+    // of the stream form: the manager saves its own counter and assigns ids
+    // again when a map's nodes are made.
+    int32_t hostId = -1;
+    // Called by the destructor of a node whose host id is set, so that the
+    // effects can forget a host that goes away; installed by the effects.
+    static inline void (*hostDestroyed)(HvGraphNode* node) = nullptr;
 
 protected:
     // The graph-node fields of a stream form, read apart from the node so

@@ -25,6 +25,9 @@ public:
     virtual ~HvNodeAttachment() = default;
     // Removes the element from node's attachments and forgets the node.
     virtual void DetachFrom(HvTransformNode* node) = 0;
+    // A notice from the node's owner (a door opened, a light shot out) with
+    // two values of the caller's own; ignored unless the element listens.
+    virtual void Notify(int32_t /*what*/, int32_t /*value*/) {}
 
     // What the element is, as its maker says (the scene objects ask for kind
     // 1), and a flag byte of the element's own.

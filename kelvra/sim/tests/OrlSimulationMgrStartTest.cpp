@@ -536,6 +536,25 @@ TEST_F(StartTest, RemoveAbsentPlayersLooksAtPlayersOneTo35Only)
     EXPECT_EQ(seen.Last(22)->values[0], 5u);
 }
 
+TEST_F(StartTest, TheViewedSoldiersWhiteOutIsTheRestOfItsStun)
+{
+    Platoon();
+    EXPECT_EQ(sim->GetViewedSoldier(), nullptr) << "no camera";
+    EXPECT_EQ(sim->GetViewedWhiteOut(), 0.0f);
+    sim->CreateCamera();
+    sim->GetCamera()->SetTargetId(humans[1]->GetObjectId());
+    ASSERT_EQ(sim->GetViewedSoldier(), static_cast<ISimHuman*>(humans[1]));
+    EXPECT_EQ(sim->GetViewedWhiteOut(), 0.0f) << "not stunned";
+    humans[1]->holdActive = 1;
+    humans[1]->holdStartTime = 0.0f;
+    humans[1]->holdDuration = 4.0f;
+    env.clock->gameTime = 1.0f;
+    EXPECT_FLOAT_EQ(sim->GetViewedWhiteOut(), 0.75f);
+    env.clock->gameTime = 9.0f;
+    EXPECT_EQ(sim->GetViewedWhiteOut(), 0.0f) << "the stun has run out";
+    sim->DestroyCamera();
+}
+
 TEST_F(StartTest, HeldPlayerHumanAndTheFirstAIHuman)
 {
     Platoon();

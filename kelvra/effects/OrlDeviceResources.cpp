@@ -1,0 +1,60 @@
+#include "effects/OrlDeviceResources.h"
+
+#include "render/device/HvRenderDevice.h"
+#include "render/surfaces/HvSurface.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvModelCache.h"
+#include "scene/nodes/HvNode.h"
+
+namespace {
+HvSurfaceMgr* Surfaces()
+{
+    HvRenderDevice* device = HvRenderDevice::Get();
+    return device ? device->GetSurfaceMgr() : nullptr;
+}
+} // namespace
+
+HvSurface* OrlDeviceResources::AcquireSurface(const HvString& fileName)
+{
+    HvSurfaceMgr* surfaces = Surfaces();
+    return surfaces ? surfaces->AcquireSurface(fileName, 2, 1) : nullptr;
+}
+
+void OrlDeviceResources::ReleaseSurface(HvSurface* surface)
+{
+    if (HvSurfaceMgr* surfaces = Surfaces()) surfaces->ReleaseSurface(surface);
+}
+
+HvNode* OrlDeviceResources::CloneModel(const HvNode* model)
+{
+    return model ? HvNode::Clone(*model) : nullptr;
+}
+
+void OrlDeviceResources::DeleteModel(HvNode* model)
+{
+    delete model;
+}
+
+void* OrlDeviceResources::LoadBillboardModel(const HvString& fileName)
+{
+    HvModelCache* cache = HvModelCache::Get();
+    return cache ? cache->LoadPrivate(fileName, 2) : nullptr;
+}
+
+void OrlDeviceResources::ReleaseBillboardModel(void* model)
+{
+    if (HvModelCache* cache = HvModelCache::Get()) cache->Release(static_cast<HvGeometryNode*>(model));
+}
+
+HvTransformNode* OrlDeviceResources::MakeModel()
+{
+    HvModelCache* cache = HvModelCache::Get();
+    return cache ? cache->LoadPrivate(HvString("muzzle_flash.qob"), 2) : nullptr;
+}
+
+void OrlDeviceResources::ReleaseModel(HvTransformNode* model)
+{
+    HvModelCache* cache = HvModelCache::Get();
+    auto* g = dynamic_cast<HvGeometryNode*>(model);
+    if (cache && g) cache->Release(g);
+}

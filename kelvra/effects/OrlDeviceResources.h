@@ -1,0 +1,28 @@
+// The effects' resources from the render device: shared surfaces through its
+// surface manager, the billboard and flash models through its model cache.
+// Without a device every answer is null, which every user handles.
+#pragma once
+
+#include "effects/EffectManager.h"
+#include "effects/OrlMuzzleFlashes.h"
+
+class OrlDeviceResources : public HvEffectResources, public OrlFlashParts {
+public:
+    HvSurface* AcquireSurface(const HvString& fileName) override;
+    void ReleaseSurface(HvSurface* surface) override;
+    // No texture-state objects are made yet: the element kinds that draw
+    // with them build their own from the shared surfaces.
+    void* MakeTextureState(HvSurface*) override { return nullptr; }
+    void ReleaseTextureState(void*) override {}
+    // Shared models are added by the particle definitions, which bring their
+    // own loader; none here.
+    HvNode* LoadModel(const HvString&) override { return nullptr; }
+    HvNode* CloneModel(const HvNode* model) override;
+    void DeleteModel(HvNode* model) override;
+    void* LoadBillboardModel(const HvString& fileName) override;
+    void ReleaseBillboardModel(void* model) override;
+
+    // A private copy for each flash, so that each fades on its own.
+    HvTransformNode* MakeModel() override;
+    void ReleaseModel(HvTransformNode* model) override;
+};
