@@ -18,8 +18,8 @@
 
 #include "testing/SampleCharacter.h"
 #include "testing/SampleContent.h"
-#include "testing/SampleSounds.h"
 #include "testing/SampleEffects.h"
+#include "testing/SampleSounds.h"
 #include "testing/SampleTextures.h"
 #include "testing/SampleUi.h"
 #include "testing/SampleVehicle.h"
