@@ -4,6 +4,13 @@
 #include "com/ComServer.h"
 #include "registry/Registry.h"
 
+namespace {
+// The module's file is named by an address inside it that nothing else can
+// stand in for: an exported entry point's address may resolve to another
+// module's of the same name.
+const char kThisModule = 0;
+} // namespace
+
 namespace carrisk {
 com::ModuleCount& Module()
 {
@@ -33,7 +40,7 @@ extern "C" HRESULT DllCanUnloadNow() { return carrisk::Module().Get() == 0 ? S_O
 
 extern "C" HRESULT DllRegisterServer()
 {
-    std::string path = com::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
+    std::string path = com::ModulePathOf(&kThisModule);
     HRESULT hr = com::RegisterServerClass(carrisk::kTransfer, path);
     if (FAILED(hr)) return hr;
     hr = com::RegisterTypeLibrary(LIBID_CARRISKLib, "Carrisk 1.0 Type Library", path);

@@ -10,6 +10,13 @@
 #include "Cenrick/CoSupportedGames.h"
 #include "registry/Registry.h"
 
+namespace {
+// The module's file is named by an address inside it that nothing else can
+// stand in for: an exported entry point's address may resolve to another
+// module's of the same name.
+const char kThisModule = 0;
+} // namespace
+
 namespace cenrick {
 
 com::ModuleCount& Module()
@@ -130,7 +137,7 @@ extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
 extern "C" HRESULT DllCanUnloadNow() { return cenrick::Module().Get() == 0 ? S_OK : S_FALSE; }
 
 namespace {
-std::string LibraryPath() { return com::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer)); }
+std::string LibraryPath() { return com::ModulePathOf(&kThisModule); }
 
 HRESULT RegisterTypeLibrary(const std::string& path)
 {

@@ -8,6 +8,13 @@
 #include "com/ComServer.h"
 #include "registry/Registry.h"
 
+namespace {
+// The module's file is named by an address inside it that nothing else can
+// stand in for: an exported entry point's address may resolve to another
+// module's of the same name.
+const char kThisModule = 0;
+} // namespace
+
 namespace chattock {
 com::ModuleCount& Module()
 {
@@ -59,7 +66,7 @@ extern "C" HRESULT DllCanUnloadNow() { return chattock::Module().Get() == 0 ? S_
 
 extern "C" HRESULT DllRegisterServer()
 {
-    std::string path = com::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
+    std::string path = com::ModulePathOf(&kThisModule);
     HRESULT hr = com::RegisterServerClass(chattock::kCoIrc, path);
     if (FAILED(hr)) return hr;
     hr = com::RegisterTypeLibrary(LIBID_CHATTOCKLib, "Chattock 1.0 Type Library", path);

@@ -194,8 +194,10 @@ void AddDoorAndPane(Map& m)
                                               {(kYardWindow.x0 + kYardWindow.x1) / 2, kYardWindow.y0,
                                                kYardWindow.bottom}),
                         {}});
+    // The tag's letters flag the portal: a "w" without a "d" is a window,
+    // looked through but never walked ("window" itself holds a "d").
     mapwriter::Portal window;
-    window.tag = "window";
+    window.tag = "w1";
     window.corners[0] = {kYardWindow.x0, kYardWindow.y0, kYardWindow.bottom};
     window.corners[1] = {kYardWindow.x1, kYardWindow.y1, kYardWindow.bottom};
     window.corners[2] = {kYardWindow.x1, kYardWindow.y1, kYardWindow.top};

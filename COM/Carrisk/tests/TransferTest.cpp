@@ -16,6 +16,7 @@
 #include "UdpRelay.h"
 #include "registry/Registry.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/ModuleEntry.h"
 
 namespace {
 
@@ -508,7 +509,7 @@ TEST_F(TransferTest, RepeatingContentArrivesWhole)
 TEST(CarriskModule, RegistrationAndVersionRecord)
 {
     testsupport::TempHome home("corvane-carrisk-home");
-    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(testsupport::CallModuleEntry(CORVANE_MODULE_FILE, "DllRegisterServer"), S_OK);
     CLSID byProgId;
     ASSERT_EQ(CLSIDFromProgID(u"Carrisk.Transfer.1", &byProgId), S_OK);
     EXPECT_TRUE(byProgId == CLSID_Transfer);
@@ -518,7 +519,7 @@ TEST(CarriskModule, RegistrationAndVersionRecord)
                                reinterpret_cast<void**>(&t)),
               S_OK);
     EXPECT_EQ(t->InitializeCarrisk(), S_OK);
-    EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+    EXPECT_EQ(testsupport::CallModuleEntry(CORVANE_MODULE_FILE, "DllCanUnloadNow"), S_FALSE);
     t->Release();
     EXPECT_EQ(DllUnregisterServer(), S_OK);
     EXPECT_NE(CLSIDFromProgID(u"Carrisk.Transfer", &byProgId), S_OK);

@@ -14,6 +14,7 @@
 #include "Cenrick/ICoGameFinder.h"
 #include "Cenrick/ICoSupportedGames.h"
 #include "registry/Registry.h"
+#include "testsupport/ModuleEntry.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ protected:
 
 TEST_F(CenrickTest, RegistrationAndCreationByProgIdAndClassId)
 {
-    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(testsupport::CallModuleEntry(CORVANE_MODULE_FILE, "DllRegisterServer"), S_OK);
     std::string cls = "CLSID\\{9B4DEE67-3283-4C5B-B204-D94ACA9BE51C}";
     EXPECT_EQ(Default(cls), "CoAppInfo Class");
     EXPECT_EQ(Default(cls + "\\ProgID"), "Cenrick.CoAppInfo.1");
@@ -59,10 +60,10 @@ TEST_F(CenrickTest, RegistrationAndCreationByProgIdAndClassId)
     b->GetCurrentUser(&back);
     EXPECT_EQ(com::AnsiFromBstr(back), "Shared");
     SysFreeString(back);
-    EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+    EXPECT_EQ(testsupport::CallModuleEntry(CORVANE_MODULE_FILE, "DllCanUnloadNow"), S_FALSE);
     a->Release();
     b->Release();
-    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    EXPECT_EQ(testsupport::CallModuleEntry(CORVANE_MODULE_FILE, "DllCanUnloadNow"), S_OK);
 
     // Refusals: aggregation, another interface, a class not served here.
     IClassFactory* factory = nullptr;

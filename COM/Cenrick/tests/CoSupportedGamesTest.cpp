@@ -12,6 +12,7 @@
 #include "testsupport/LoopbackHttp.h"
 #include "testsupport/ReadFile.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/ModuleEntry.h"
 
 namespace {
 
@@ -366,7 +367,7 @@ TEST(CatalogueClass, ServedFromTheClassTable)
     EXPECT_EQ(a->GetAllGames(&list), S_OK);
     a->Release();
     b->Release();
-    EXPECT_EQ(DllRegisterServer(), S_OK);
+    EXPECT_EQ(testsupport::CallModuleEntry(CORVANE_MODULE_FILE, "DllRegisterServer"), S_OK);
     CLSID byProgId;
     EXPECT_EQ(CLSIDFromProgIDA("Cenrick.CoSupportedGames.1", &byProgId), S_OK);
     EXPECT_TRUE(byProgId == CLSID_CoSupportedGames);

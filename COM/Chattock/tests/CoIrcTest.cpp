@@ -21,6 +21,7 @@
 #include "registry/Registry.h"
 #include "testsupport/TempFolder.h"
 #include "CorvaneBuildPaths.h"
+#include "testsupport/ModuleEntry.h"
 
 namespace {
 
@@ -483,7 +484,7 @@ TEST_F(CoIrcTest, WithoutAServerEntryConnectingFails)
 
 TEST_F(CoIrcTest, RegistrationAndVersionRecord)
 {
-    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(testsupport::CallModuleEntry(CORVANE_MODULE_FILE, "DllRegisterServer"), S_OK);
     CLSID byProgId;
     ASSERT_EQ(CLSIDFromProgID(u"Chattock.CoIrc.1", &byProgId), S_OK);
     EXPECT_TRUE(byProgId == CLSID_CoIrc);

@@ -15,6 +15,7 @@
 #include "registry/Registry.h"
 #include "testsupport/TempFolder.h"
 #include "time/Time.h"
+#include "testsupport/ModuleEntry.h"
 
 namespace {
 
@@ -321,7 +322,7 @@ std::string ClassesValue(const std::string& path, const char* name = "")
 TEST(EcholtModule, RegistrationWritesTheClassTheProgIdsAndTheTypeLibraryAndRemovesThem)
 {
     testsupport::TempHome home("corvane-echolt-reg");
-    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(testsupport::CallModuleEntry(CORVANE_MODULE_FILE, "DllRegisterServer"), S_OK);
     const std::string cls = "CLSID\\{842FCA95-BD90-11D5-97B5-0050046C5995}";
     const std::string lib = "{20261654-BD9C-11D5-97B5-0050046C5995}";
     struct Row {

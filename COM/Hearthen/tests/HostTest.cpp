@@ -9,6 +9,7 @@
 #include "com/ComponentCategories.h"
 #include "registry/Registry.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/ModuleEntry.h"
 
 namespace {
 
@@ -261,7 +262,7 @@ TEST(Host, EnumCategoryPluginsListsEveryRegisteredClass)
 TEST(Host, RegistrationKeepsTheCategoryAndVersionRecord)
 {
     testsupport::TempHome home("corvane-hearthen-reg");
-    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(testsupport::CallModuleEntry(CORVANE_MODULE_FILE, "DllRegisterServer"), S_OK);
     CLSID byProgId;
     ASSERT_EQ(CLSIDFromProgIDA("Hearthen.Host", &byProgId), S_OK);
     EXPECT_TRUE(byProgId == CLSID_Host);

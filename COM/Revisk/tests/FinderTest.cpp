@@ -7,6 +7,7 @@
 
 #include "Revisk/ReviskModule.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/ModuleEntry.h"
 
 namespace {
 
@@ -264,7 +265,7 @@ TEST_F(FinderTest, IDispatchCallsTheMembersByTheirIds)
 TEST(ReviskModule, RegistrationAndVersionRecord)
 {
     testsupport::TempHome home("corvane-revisk-reg");
-    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(testsupport::CallModuleEntry(CORVANE_MODULE_FILE, "DllRegisterServer"), S_OK);
     CLSID c;
     ASSERT_EQ(CLSIDFromProgIDA("Revisk.Finder.1", &c), S_OK);
     IFinder* f = nullptr;

@@ -24,6 +24,17 @@ void Draw(HvTransformNode* node, HvCamera* camera, int32_t flags)
     if (node) node->Render(camera, flags);
 }
 
+// How far from the eye the sky model reaches, with a margin for rounding in
+// the projection; 0 for a model without bounds.
+float SkyReach(const HvNode& root, const HvVector3& eye)
+{
+    const HvSphere& sphere = root.GetWorldSphere();
+    if (!(sphere.radius > 0.0f) || !std::isfinite(sphere.radius)) return 0.0f;
+    const HvVector3 d = sphere.centre - eye;
+    const float reach = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) + sphere.radius;
+    return std::isfinite(reach) ? reach * 1.01f + 1.0f : 0.0f;
+}
+
 bool Fraction(float f) { return f >= 0.0f && f <= 1.0f; }
 
 } // namespace
@@ -41,11 +52,21 @@ void HvSky::Render(HvCamera* camera, int32_t flags)
     rootModel->SetLocalPosition(camera->worldPosition);
     rootModel->UpdateWorld();
 
-    const float fov = camera->fieldOfView, aspect = camera->aspect;
+    // The far plane follows the spotting distance (message 109), which may be
+    // nearer than the sky model's far corners: clipped there, the sky would
+    // open a hole through which the last frames show (a sky turns the colour
+    // clear off). For the sky's pieces the far plane reaches past the model;
+    // the fog layer, sized from the far plane, gets the camera's own back.
+    const float fov = camera->fieldOfView, aspect = camera->aspect, far = camera->farZ;
+    const float reach = SkyReach(*rootModel, camera->worldPosition);
     const bool widen = fov != kPi / 2.0f || aspect != 1.0f;
-    if (widen) {
-        camera->fieldOfView = kPi / 2.0f;
-        camera->aspect = 1.0f;
+    const bool deepen = reach > far;
+    if (widen || deepen) {
+        if (widen) {
+            camera->fieldOfView = kPi / 2.0f;
+            camera->aspect = 1.0f;
+        }
+        if (deepen) camera->farZ = reach;
         camera->Rebuild();
         camera->Apply();
     }
@@ -61,7 +82,16 @@ void HvSky::Render(HvCamera* camera, int32_t flags)
     for (HvGeometryNode* sun : suns) Draw(sun, camera, flags);
     for (HvFlashSlot& slot : flashSlots)
         if (slot.active) Draw(slot.quad, camera, flags);
+    if (deepen) {
+        camera->farZ = far;
+        camera->Rebuild();
+        camera->Apply();
+    }
     Draw(fogLayer, camera, flags);
+    // The sky is the background: the skybox's faces write depth as the model
+    // gives them, and in the deeper projection above, so that the world drawn
+    // next would be hidden behind them. The depth is started again for it.
+    if (device) device->ClearDepth(0);
     if (forced)
         device->ForceFog(saved.mode, saved.red, saved.green, saved.blue, saved.start, saved.end, saved.density);
 }

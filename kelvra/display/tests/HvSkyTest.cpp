@@ -3,7 +3,9 @@
 // lightning flashes on a stepped clock, drawing and the stream form.
 #include "display/sky/HvSky.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -551,6 +553,87 @@ TEST(HvSkyDraw, DrawsItsPiecesAndRestoresTheCameraAndTheForcedFog)
     sky.flareIntensity = 0.01f;
     sky.RenderLensFlare(&camera, 2);
     EXPECT_GT(draws(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The far distance a D3D projection matrix was built with (row-vector form:
+// m22 = f / (f - n), m32 = -m22 * n).
+float FarOf(const D3DMATRIX& m)
+{
+    const float n = -m.m[3][2] / m.m[2][2];
+    return m.m[2][2] * n / (m.m[2][2] - 1.0f);
+}
+
+float FarthestVertex(const HvGeometryNode& g)
+{
+    float most = 0.0f;
+    for (const HvVector3& p : g.positions) {
+        const HvVector3 q = p + g.localPosition;
+        most = std::max(most, std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z));
+    }
+    return most;
+}
+
+// The far plane follows the spotting distance, which may lie nearer than the
+// sky model's corners: the skybox and the quads are drawn with a projection
+// that reaches past the model (otherwise the corners are clipped into holes
+// through which the last frame shows), the fog layer (sized from the far
+// plane) with the camera's own, which is back on the device afterwards; and
+// the depth the sky wrote is cleared, so that the world is never hidden
+// behind the sky.
+TEST(HvSkyDraw, ThePiecesReachPastTheFarPlaneAndTheWorldFindsTheDepthCleared)
+{
+    rendertest::D3D8Device d3d;
+    ASSERT_TRUE(d3d.initialized);
+    HvSky sky;
+    ASSERT_TRUE(sky.LoadFromModel(Model({{"sun", {1, 0, 1}}}), true, 10, 20, 30, 10, 5));
+    HvArray<HvGeometryNode*> boxes;
+    sky.skybox->CollectGeometry(boxes, true);
+    ASSERT_EQ(boxes.Count(), 1);
+    const float needed = FarthestVertex(*boxes[0]);
+    ASSERT_GT(needed, 40.0f);
+    struct Case {
+        float fov, aspect, farZ;
+    };
+    for (const Case& c : {Case{1.5707964f, 4.0f / 3.0f, 20.0f}, Case{1.5707964f, 1.0f, 20.0f},
+                          Case{1.0f, 1.5f, 1000.0f}}) {
+        HvCamera camera;
+        camera.fieldOfView = c.fov, camera.aspect = c.aspect;
+        camera.nearZ = 0.1f, camera.farZ = c.farZ;
+        camera.worldPosition = HvVector3(5, 6, 7);
+        camera.Rebuild();
+        camera.Apply();
+        d3d.Log().Clear();
+        sky.Render(&camera, 0);
+        float drawnFar = c.farZ;
+        std::vector<float> fars;
+        size_t lastDraw = 0, depthClear = 0;
+        const std::vector<D3D8Call>& calls = d3d.Log().Calls();
+        for (size_t i = 0; i < calls.size(); ++i) {
+            const D3D8Call& call = calls[i];
+            if (call.method == "SetTransform" && call.args.size() == 17 && call.args[0] == D3DTS_PROJECTION) {
+                D3DMATRIX m;
+                std::memcpy(&m.m[0][0], &call.args[1], sizeof m);
+                drawnFar = FarOf(m);
+            }
+            if (call.method.rfind("Draw", 0) == 0) fars.push_back(drawnFar), lastDraw = i;
+            if (call.method == "Clear" && call.args.size() >= 2 && call.args[1] == D3DCLEAR_ZBUFFER) depthClear = i;
+        }
+        ASSERT_GE(fars.size(), 3u) << "skybox, glow, sun, fog layer";
+        for (size_t k = 0; k + 1 < fars.size(); ++k)
+            EXPECT_GE(fars[k], needed) << "draw " << k << ", far " << c.farZ;
+        EXPECT_NEAR(fars.back(), c.farZ, c.farZ * 1e-3f) << "the fog layer with the camera's own far plane";
+        EXPECT_GT(depthClear, lastDraw) << "the depth is cleared after the sky, far " << c.farZ;
+        EXPECT_FLOAT_EQ(camera.farZ, c.farZ);
+        EXPECT_FLOAT_EQ(camera.fieldOfView, c.fov);
+        EXPECT_FLOAT_EQ(camera.aspect, c.aspect);
+        D3DMATRIX now;
+        d3d.State().GetTransform(D3DTS_PROJECTION, &now);
+        EXPECT_NEAR(FarOf(now), c.farZ, c.farZ * 1e-3f) << "the camera's own projection is back on the device";
+    }
 }
 
 } // namespace

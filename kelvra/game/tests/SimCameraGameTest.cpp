@@ -13,6 +13,7 @@
 // recording device) it is skipped: ctest runs every test in its own process.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,8 @@
 #include "core/UserFolders.h"
 #include "d3d8/GLDevice.h"
 #include "display/OrlDisplayMgr.h"
+#include "display/sky/HvSky.h"
+#include "scene/camera/HvCamera.h"
 #include "display/tests/ScreenShotImage.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvRay.h"
@@ -41,6 +44,7 @@
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/camera/SimCamera.h"
+#include "scene/rooms/HvScene.h"
 #include "scene/rooms/HvSceneNode.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/SimHuman.h"
@@ -280,6 +284,95 @@ TEST(SimCameraGolden, TheThirdPersonViewBehindASoldierInTheYard)
     EXPECT_GT(v.width, 0u);
     EXPECT_GT(v.height, 0u);
     EXPECT_EQ(v.matched, 1) << "see sim_camera_third_person.actual.png in the game test's folder";
+}
+
+// Looking up from the yard: the sky box must cover the whole view, straight
+// up and at 60 degrees, with no wedge of the clear colour or of the world
+// showing through it. The eye stands at a standing soldier's height in the
+// yard; the camera is handed to the display directly, as the simulation
+// camera hands its own.
+struct SkyView {
+    int32_t skipped = 0; // 1: a game was here already; 2: no OpenGL back end
+    int32_t loaded = 0, hasSky = 0;
+    int32_t shot[2] = {}, matched[2] = {};
+};
+// The 60-degree view comes first, straight after the game's own frames of
+// the yard: a sky that leaves a hole shows them through it.
+constexpr const char* kSkyShots[2] = {"yard_sky_60_degrees_up", "yard_sky_straight_up"};
+constexpr float kSkyPitch[2] = {1.0471976f, 1.5707964f};
+
+SkyView ShootSkyOnce()
+{
+    SkyView out;
+    if (OrlGameMgr::Existing()) {
+        out.skipped = 1;
+        return out;
+    }
+    std::string error;
+    if (IDirect3D8* probe = CreateGLDirect3D8(&error)) {
+        probe->Release();
+    } else {
+        out.skipped = 2;
+        return out;
+    }
+    setenv("CORVANE_D3D8", "gl", 1);
+    OrlGameMgr& game = TheGame();
+    unsetenv("CORVANE_D3D8");
+    out.loaded = StartYard(game, 10) ? 1 : 0;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    SimCamera* camera = sim ? sim->GetCamera() : nullptr;
+    if (!out.loaded || !display || !camera) return out;
+    out.hasSky = HvScene::Current() && dynamic_cast<HvSky*>(HvScene::Current()->sky) ? 1 : 0;
+    const std::string folder = core::UserDataFolder();
+    std::error_code ec;
+    for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
+    // No target: the camera stays where it is put.
+    camera->SetTargetId(-1);
+    camera->extraViews = 1;
+    camera->SetMode(SimCamera::kGhost);
+    const HvVector3 eye(10.0f, 30.0f, 1.5f);
+    for (int i = 0; i < 2; ++i) {
+        const float c = std::cos(kSkyPitch[i]), s = std::sin(kSkyPitch[i]);
+        // Facing a corner of the sample sky box (the diagonal between +x and
+        // +y), tipped up; the up vector leans back accordingly. At 60 degrees
+        // the corner lies deeper along the view than the spotting distance.
+        const float h = 0.70710678f;
+        const HvVector3 look(h * c, h * c, s), up(-h * s, -h * s, c);
+        camera->position = eye;
+        camera->Update();
+        display->SetCameraPosition(eye);
+        display->SetCameraDirection(look);
+        display->SetCameraUp(up);
+        HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
+        FlushMessages();
+        display->BeginFrame();
+        sim->Render();
+        display->EndFrame();
+        const std::string path = folder + "/ScreenShot" + std::to_string(i) + ".bmp";
+        out.shot[i] = std::filesystem::exists(path);
+        if (!out.shot[i]) continue;
+        const testsupport::Image image = displaytest::ReadScreenShot(path);
+        out.matched[i] =
+            static_cast<bool>(testsupport::MatchesGolden(image, kGolden + "/" + kSkyShots[i] + ".png", kTolerance))
+                ? 1
+                : 0;
+    }
+    return out;
+}
+
+TEST(SimCameraGolden, TheYardsSkyCoversTheViewLookingUp)
+{
+    SkyView v;
+    ASSERT_TRUE(RunInChild([] { return ShootSkyOnce(); }, v));
+    if (v.skipped == 1) GTEST_SKIP() << "this process built the game already (run this test alone, as ctest does)";
+    if (v.skipped == 2) GTEST_SKIP() << "no OpenGL back end";
+    ASSERT_EQ(v.loaded, 1);
+    EXPECT_EQ(v.hasSky, 1);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(v.shot[i], 1) << kSkyShots[i];
+        EXPECT_EQ(v.matched[i], 1) << "see " << kSkyShots[i] << ".actual.png in the game test's folder";
+    }
 }
 
 } // namespace

@@ -39,6 +39,7 @@
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
+#include "world/HvTransitionLine.h"
 #include "world/MAPLoader.h"
 #include "CorvaneBuildPaths.h"
 
@@ -374,3 +375,39 @@ TEST(SampleContentTest, MapSkyAndSoldierNameTexturesThatAreThere)
     EXPECT_STREQ(character.materials[0].name.CStr(), "head.hvb");
     EXPECT_EQ(character.materials[0].hasTexture, 1);
 }
+
+namespace {
+
+// The sample map's portal lines after the load's checks: the three doorways
+// are walked (each side gets its path point), room "3"'s window onto the yard
+// (0.9 m up) keeps its line for the door and window tests but gets no path
+// point, so no route is planned through it.
+TEST(SampleContentTest, TheYardWindowIsNotWalked)
+{
+    LoaderRig rig;
+    LogCapture log;
+    OrlMAPLoader loader;
+    ASSERT_TRUE(loader.Load((kData + "/maps/training.map").c_str()));
+    ASSERT_TRUE(loader.LoadRoomData());
+    HvSimScene* scene = HvSimScene::Get();
+    ASSERT_NE(scene, nullptr);
+    scene->PostLoadChecks();
+    int32_t windows = 0, walked = 0;
+    for (int32_t i = 0; i < scene->transitionLines.Count(); ++i) {
+        const HvTransitionLine* l = scene->transitionLines[i];
+        if (l->window) {
+            ++windows;
+            // In room "3"'s south wall, x 24 to 26 at y = 100.
+            EXPECT_NEAR((l->endA.x + l->endB.x) / 2, 25.0f, 0.01f);
+            EXPECT_NEAR((l->endA.y + l->endB.y) / 2, 100.0f, 0.01f);
+            EXPECT_LT(l->sideIndexA, 0);
+            EXPECT_LT(l->sideIndexB, 0);
+        } else if (l->sideIndexA >= 0 && l->sideIndexB >= 0) {
+            ++walked;
+        }
+    }
+    EXPECT_EQ(windows, 1);
+    EXPECT_GE(walked, 3) << "the doorways";
+}
+
+} // namespace
