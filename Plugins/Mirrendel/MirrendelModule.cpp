@@ -103,7 +103,18 @@ HRESULT RunStart()
         return E_FAIL;
     }
     Language() = choice.language;
-    GetTranslator(self)->SetLanguage(choice.language.c_str());
+    // The table names its languages by display name ("English"), the
+    // preference by the file's word ("english"): match without case, else
+    // the table's first language.
+    VoTranslator* translator = GetTranslator(self);
+    CStringList languages;
+    translator->EnumLanguages(languages);
+    CString chosen = languages.IsEmpty() ? CString() : languages.GetHead();
+    for (POSITION at = languages.GetHeadPosition(); at;) {
+        const CString name = languages.GetNext(at);
+        if (name.CompareNoCase(choice.language.c_str()) == 0) chosen = name;
+    }
+    translator->SetLanguage(chosen);
 
     LimnerAttachToResourceChain();
     Ossary_AttachToResourceChain();
