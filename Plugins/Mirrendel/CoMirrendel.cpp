@@ -4,7 +4,9 @@
 #include <exception>
 
 #include "DmCore/IPluginLink.h"
+#include "Limner/Limner.h"
 #include "Mirrendel/DialogLobby.h"
+#include "ui/Controls.h"
 #include "Mirrendel/LobbySwitches.h"
 #include "Mirrendel/MirrendelModule.h"
 #include "time/Time.h"
@@ -140,6 +142,16 @@ HRESULT CoMirrendel::CreateLobby()
     if (window_) return E_FAIL;
     window_.reset(new (std::nothrow) CDialogLobby);
     if (!window_) return E_OUTOFMEMORY;
+    // Left open elsewhere: without its configuration objects the window
+    // cannot work. It is not made, the user is told, and the object goes so
+    // that a later event 9 may try again.
+    if (const HRESULT prepared = window_->Prepare(); FAILED(prepared)) {
+        window_.reset();
+        const CString text = GetTranslator(ResourceModule())->Lookup("DialogLobby.General.MissingComponent");
+        const CString title = GetTranslator(ResourceModule())->Lookup("General.AppName");
+        DoMsgBox(text, title, MB_ICONHAND);
+        return prepared;
+    }
     if (!window_->Create(IDD_LOBBY, nullptr)) return E_LOBBY_CREATE_WINDOW;
     ShowWindow(window_->GetSafeHwnd(), SW_SHOW);
     SetFocus(window_->GetSafeHwnd());

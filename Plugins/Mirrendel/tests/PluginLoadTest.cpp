@@ -19,7 +19,7 @@
 #include "Limner/StatusPopup.h"
 #include "Limner/VoDialog.h"
 #include "Mirrendel/MirrendelIds.h"
-#include "TqNet/client/CTqNet.h"
+#include "client/CTqNet.h"
 #include "DmCore/PluginList.h"
 #include "Hearthen/IHost.h"
 #include "testsupport/WindowDriver.h"
