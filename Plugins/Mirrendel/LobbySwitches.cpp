@@ -33,4 +33,38 @@ std::vector<LobbySwitch> SplitLobbySwitches(std::string_view text)
     return out;
 }
 
+JoinRequest ParseJoinText(std::string_view text)
+{
+    JoinRequest out;
+    std::vector<std::string_view> pieces;
+    size_t from = 0;
+    while (true) {
+        const size_t bar = text.find('|', from);
+        pieces.push_back(text.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from));
+        if (bar == std::string_view::npos) break;
+        from = bar + 1;
+    }
+    if (pieces.size() > 1 && !pieces.back().empty() && pieces.back()[0] >= '0' && pieces.back()[0] <= '9') {
+        long id = 0;
+        for (char c : pieces.back()) {
+            if (c < '0' || c > '9') break;
+            if (id > (0x7FFFFFFFL - (c - '0')) / 10) {
+                id = 0;
+                break;
+            }
+            id = id * 10 + (c - '0');
+        }
+        out.sessionId = id;
+        pieces.pop_back();
+    }
+    out.chain = pieces.size() > 1;
+    for (std::string_view p : pieces) {
+        std::string key(p);
+        for (char& c : key)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        out.gameKeys.push_back(std::move(key));
+    }
+    return out;
+}
+
 } // namespace mirrendel

@@ -10,6 +10,7 @@
 #include "Brasswick/ModuleVersionInfo.h"
 #include "DmCore/IPluginLink.h"
 #include "Hearthen/IHost.h"
+#include "Cenrick/ICoSupportedGames.h"
 #include "Mirrendel/MirrendelIds.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/Controls.h"
@@ -244,6 +245,32 @@ TEST(MirrendelVersionTest, TheRecordNamesThePlugInAndListsItsLibraries)
     EXPECT_TRUE(a != std::string::npos && b != std::string::npos && c != std::string::npos && a < b && b < c) << text;
     release(info);
     dlclose(lib);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HostEventsTest, AMissingConfigurationObjectFailsTheWindowWithAMessage)
+{
+    std::vector<std::string> boxes;
+    driver_.OnModal([&](HWND box) {
+        char text[256] = {};
+        GetWindowTextA(driver_.Find(box, IDC_MESSAGE_TEXT), text, sizeof text);
+        boxes.push_back(text);
+        driver_.Click(driver_.Find(box, IDOK));
+    });
+    const std::string key = "CLSID\\" + GuidToString(CLSID_CoSupportedGames);
+    ASSERT_TRUE(com::DeleteKeyTree(HKEY_CLASSES_ROOT, key));
+    const HRESULT hr = Event(&CLSID_CoMirrendel, 9);
+    lobbytest::RegisterServer(MIRRENDEL_CENRICK);
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_EQ(Window(), nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "A component of the lobby is missing. Please reinstall the client.");
+    // Nothing of it stays: with the component back the window is made.
+    EXPECT_EQ(Event(&CLSID_CoMirrendel, 9), S_OK);
+    EXPECT_NE(Window(), nullptr);
 }
 
 } // namespace

@@ -36,3 +36,40 @@ const SwitchCase kSwitches[] = {
 INSTANTIATE_TEST_SUITE_P(Texts, LobbySwitchesTest, ::testing::ValuesIn(kSwitches));
 
 } // namespace
+
+namespace {
+
+struct JoinCase {
+    const char* text;
+    std::vector<std::string> keys;
+    long session;
+    bool chain;
+};
+
+class JoinTextTest : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(JoinTextTest, SplitsKeysAndTheSessionId)
+{
+    const JoinCase& c = GetParam();
+    const mirrendel::JoinRequest r = mirrendel::ParseJoinText(c.text);
+    EXPECT_EQ(r.gameKeys, c.keys) << c.text;
+    EXPECT_EQ(r.sessionId, c.session) << c.text;
+    EXPECT_EQ(r.chain, c.chain) << c.text;
+}
+
+const JoinCase kJoins[] = {
+    {"kelvra", {"KELVRA"}, 0, false},
+    {"kelvra|1234", {"KELVRA"}, 1234, false},
+    {"kelvra|12ab", {"KELVRA"}, 12, false},
+    {"kelvra|ctf", {"KELVRA", "CTF"}, 0, true},
+    {"kelvra|ctf|77", {"KELVRA", "CTF"}, 77, true},
+    {"kelvra|2147483647", {"KELVRA"}, 2147483647, false},
+    {"kelvra|2147483648", {"KELVRA"}, 0, false}, // too long for an id: none rather than a wrapped one
+    {"kelvra|99999999999999999999", {"KELVRA"}, 0, false},
+    {"kelvra|", {"KELVRA", ""}, 0, true},
+    {"", {""}, 0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, JoinTextTest, ::testing::ValuesIn(kJoins));
+
+} // namespace
