@@ -59,6 +59,23 @@ std::string AppText(ICoAppInfo* app, HRESULT (ICoAppInfo::*get)(BSTR*))
     return SUCCEEDED(hr) ? text : std::string();
 }
 
+SplitterPositions LoadSplitterPositions(ICoExtendedConfig* store, const std::string& userFile)
+{
+    SplitterPositions p;
+    LONG v = 0;
+    if (SUCCEEDED(ReadConfigLong(store, userFile, "Profile", "VSplitterPos", v))) p.vertical = v;
+    if (SUCCEEDED(ReadConfigLong(store, userFile, "Profile", "HSplitterPos_Game", v))) p.gamePanel = v;
+    if (SUCCEEDED(ReadConfigLong(store, userFile, "Profile", "HSplitterPos_Folder", v))) p.folderList = v;
+    return p;
+}
+
+void SaveSplitterPositions(ICoExtendedConfig* store, const std::string& userFile, const SplitterPositions& p)
+{
+    WriteConfigLong(store, userFile, "Profile", "VSplitterPos", p.vertical);
+    WriteConfigLong(store, userFile, "Profile", "HSplitterPos_Game", p.gamePanel);
+    WriteConfigLong(store, userFile, "Profile", "HSplitterPos_Folder", p.folderList);
+}
+
 bool RegistrySwitch(const char* name)
 {
     HKEY key = nullptr;

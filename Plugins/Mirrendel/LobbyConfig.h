@@ -17,6 +17,15 @@ HRESULT WriteConfigLong(ICoExtendedConfig* store, const std::string& file, const
                         LONG value);
 std::string AppText(ICoAppInfo* app, HRESULT (ICoAppInfo::*get)(BSTR*));
 
+// The splitter positions of section "Profile" of the user's file.
+struct SplitterPositions {
+    LONG vertical = 0;     // "VSplitterPos": skin player-list width - its width at close
+    LONG gamePanel = 240;  // "HSplitterPos_Game"
+    LONG folderList = 240; // "HSplitterPos_Folder"
+};
+SplitterPositions LoadSplitterPositions(ICoExtendedConfig* store, const std::string& userFile);
+void SaveSplitterPositions(ICoExtendedConfig* store, const std::string& userFile, const SplitterPositions& p);
+
 // The DWORD value under HKEY_LOCAL_MACHINE "SOFTWARE\Oberane\Tessary\": a
 // switch is on only when the value is exactly 1.
 bool RegistrySwitch(const char* name);

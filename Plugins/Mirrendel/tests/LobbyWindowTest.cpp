@@ -312,3 +312,24 @@ TEST_F(LobbyWindowTest, TheGamesDataAddressComesFromTqIni)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LobbyWindowTest, SplitterPositionsPersistWithTheirDefaults)
+{
+    for (const char* key : {"VSplitterPos", "HSplitterPos_Game", "HSplitterPos_Folder"}) {
+        Bstr f(userFile_.c_str()), s("Profile"), k(key);
+        config_->DeleteConfigKeyEx(f.b, s.b, k.b);
+    }
+    mirrendel::SplitterPositions read = mirrendel::LoadSplitterPositions(config_, userFile_);
+    EXPECT_EQ(read.vertical, 0);
+    EXPECT_EQ(read.gamePanel, 240);
+    EXPECT_EQ(read.folderList, 240);
+    mirrendel::SaveSplitterPositions(config_, userFile_, {-35, 180, 300});
+    read = mirrendel::LoadSplitterPositions(config_, userFile_);
+    EXPECT_EQ(read.vertical, -35);
+    EXPECT_EQ(read.gamePanel, 180);
+    EXPECT_EQ(read.folderList, 300);
+}
+
+} // namespace
