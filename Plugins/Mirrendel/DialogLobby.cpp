@@ -86,6 +86,7 @@ CDialogLobby::CDialogLobby() : VoSnappableDialogEx(IDD_LOBBY, nullptr, mirrendel
 
 CDialogLobby::~CDialogLobby()
 {
+    SetHost(nullptr);
     if (games_) games_->Release();
     if (config_) config_->Release();
     if (appInfo_) appInfo_->Release();
@@ -145,6 +146,13 @@ BOOL CDialogLobby::OnInitDialog()
     const std::string userFile = mirrendel::AppText(appInfo_, &ICoAppInfo::GetCurrentUserConfigFile);
     if (FAILED(mirrendel::ReadConfigLong(config_, userFile, "Profile", "BackForwardHelp", help))) help = 1;
     backForwardHelp_ = help == 1;
+    ApplySettings();
+    if (HWND friends = FindFriendsWindow()) {
+        if (GetWindowLongA(friends, GWL_STYLE) & static_cast<LONG>(WS_MINIMIZE))
+            SendMessageA(friends, mirrendel::ShowMessage(), 0, 0);
+        if (toolbar_.GetSafeHwnd()) toolbar_.EnableButton(ID_BROWSER_FRIENDS, FALSE);
+    }
+    InitSnapControl();
     return TRUE;
 }
 
@@ -201,6 +209,7 @@ void CDialogLobby::OnDestroy()
     if (chat_ && chat_->GetSafeHwnd()) chat_->DestroyWindow();
     if (players_ && players_->GetSafeHwnd()) players_->DestroyWindow();
     if (browser_ && browser_->GetSafeHwnd()) browser_->DestroyWindow();
+    SaveTackState();
     observer_.DetachFromSubject(TqNetInstance());
     CoFreeUnusedLibraries();
 }
@@ -317,7 +326,8 @@ void CDialogLobby::OnBrowserCommand(UINT command)
         break;
     }
     case ID_BROWSER_HELP: OnHelp(); break;
-    default: break; // the options menu lands with the lobby's menus; commands above it do nothing
+    case ID_BROWSER_OPTIONS: ShowOptionsMenu(); break;
+    default: break; // commands above Options do nothing
     }
 }
 
@@ -333,7 +343,13 @@ void CDialogLobby::OnCommandStateChange(int command, bool enable)
     }
 }
 
-void CDialogLobby::OnPluginState(const CLSID&, bool) {}
+void CDialogLobby::OnPluginState(const CLSID& plugin, bool running)
+{
+    if (!(plugin == CLSID_FriendsPlugin)) return;
+    if (snap_.GetSafeHwnd()) ShowWindow(snap_.GetSafeHwnd(), running && settings_.showTack ? SW_SHOW : SW_HIDE);
+    if (toolbar_.GetSafeHwnd()) toolbar_.EnableButton(ID_BROWSER_FRIENDS, !running);
+    if (!running) friends_ = nullptr;
+}
 
 BOOL CDialogLobby::OnCommand(WPARAM wParam, LPARAM lParam)
 {
@@ -342,7 +358,12 @@ BOOL CDialogLobby::OnCommand(WPARAM wParam, LPARAM lParam)
         OnBrowserCommand(id);
         return TRUE;
     }
+    if ((id >= ID_OPTIONS_CONFIG_LOBBY && id <= ID_OPTIONS_EXIT) || (id >= ID_SYSTEM_RESTORE && id <= ID_SYSTEM_CLOSE)) {
+        OnMenuCommand(id);
+        return TRUE;
+    }
     switch (id) {
+    case IDC_LOBBY_SNAP: ApplySnap(); return TRUE;
     case IDC_LOBBY_CLOSE: OnClose(); return TRUE;
     case IDC_LOBBY_HELP: OnHelp(); return TRUE;
     case IDC_LOBBY_MINIMIZE: OnMinimize(); return TRUE;
@@ -354,6 +375,11 @@ BOOL CDialogLobby::OnCommand(WPARAM wParam, LPARAM lParam)
 BOOL CDialogLobby::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->code == TBN_DROPDOWN && header->idFrom == IDC_LOBBY_OPTIONS) {
+        ShowOptionsMenu();
+        if (result) *result = TBDDRET_DEFAULT;
+        return TRUE;
+    }
     if (header && header->code == TTN_NEEDTEXTA) {
         auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
         for (const ButtonTip& tip : kTips) {
@@ -429,11 +455,19 @@ LRESULT CDialogLobby::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == mirrendel::HideMessage()) {
         hiddenByHost_ = true;
         SetMinimized(m_hWnd, true);
+        if (friendsSnapped_ && friends_ && IsWindow(friends_) && IsWindowVisible(friends_))
+            PostMessageA(friends_, mirrendel::HideMessage(), 0, 0);
         return 0;
     }
     if (message == mirrendel::ShowMessage()) {
         hiddenByHost_ = false;
         SetMinimized(m_hWnd, false);
+        if (friendsSnapped_ && friends_ && IsWindow(friends_) && !IsWindowVisible(friends_))
+            PostMessageA(friends_, mirrendel::ShowMessage(), 0, 0);
+        return 0;
+    }
+    if (message == WM_APP_SNAP_FRIENDS) {
+        OnSnapMessage(wParam);
         return 0;
     }
     if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {

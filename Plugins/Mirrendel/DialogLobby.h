@@ -45,6 +45,45 @@ inline constexpr UINT ID_BROWSER_HELP = 32845;
 inline constexpr UINT ID_BROWSER_OPTIONS = 32846;
 inline constexpr UINT ID_BROWSER_LAST = 32857;
 
+// Menus (resources of the plug-in) and their commands.
+inline constexpr UINT IDR_LOBBY_OPTIONS_MENU = 3003;
+inline constexpr UINT IDR_LOBBY_SYSTEM_MENU = 245;
+inline constexpr UINT ID_OPTIONS_TITLE = 22800;
+inline constexpr UINT ID_OPTIONS_CONFIG_LOBBY = 22775;
+inline constexpr UINT ID_OPTIONS_CONFIG_CORE = 22776;
+inline constexpr UINT ID_OPTIONS_LOG_OFF = 22777;
+inline constexpr UINT ID_OPTIONS_EXIT = 22778;
+inline constexpr UINT ID_SYSTEM_RESTORE = 22793;
+inline constexpr UINT ID_SYSTEM_MOVE = 22794;
+inline constexpr UINT ID_SYSTEM_SIZE = 22795;
+inline constexpr UINT ID_SYSTEM_MINIMIZE = 22796;
+inline constexpr UINT ID_SYSTEM_MAXIMIZE = 22797;
+inline constexpr UINT ID_SYSTEM_CLOSE = 22798;
+// The button bar's commands the options menu sends.
+inline constexpr UINT ID_BAR_CONFIGURE = 2921;
+inline constexpr UINT ID_BAR_LOG_OFF = 2925;
+inline constexpr UINT ID_BAR_EXIT = 2926;
+// System commands.
+inline constexpr UINT kScSize = 0xF000, kScMove = 0xF010, kScMinimize = 0xF020, kScMaximize = 0xF030,
+                      kScClose = 0xF060, kScRestore = 0xF120;
+
+// The friends plug-in's class {3FB50047-738F-11D4-A39E-0001023B4289}.
+inline constexpr CLSID CLSID_FriendsPlugin = {0x3FB50047, 0x738F, 0x11D4, {0xA3, 0x9E, 0x00, 0x01, 0x02, 0x3B, 0x42, 0x89}};
+
+// The lobby settings of section "Profile" of the user's file.
+struct LobbySettings {
+    LONG noChatSleep = 0;
+    LONG hideBusyPlayers = 0;
+    LONG digitPing = 0;
+    LONG autoSortPlayerList = 1;
+    LONG showTack = 0;
+    LONG tackState = 1;
+    LONG toolbarMode = 0;
+};
+
+class VoMenu;
+struct IHost;
+
 // The client's windows the lobby talks to, and what it sends them.
 inline constexpr const char* kButtonBarClass = "DmButtonbar v4";
 inline constexpr const char* kMainWindowClass = "DmMain v4";
@@ -102,6 +141,29 @@ public:
 
     // Event 21: another plug-in started (running) or stopped.
     void OnPluginState(const CLSID& plugin, bool running);
+
+    // Settings and menus (20.108).
+    void ApplySettings();
+    void SaveTackState();
+    const LobbySettings& Settings() const { return settings_; }
+    // Loads the menus with their texts and grayed items; false without the resource.
+    bool BuildOptionsMenu(VoMenu& menu);
+    bool BuildSystemMenu(VoMenu& menu);
+    void ShowOptionsMenu();
+    void ShowSystemMenu(POINT client);
+    void OnMenuCommand(UINT command);
+
+    // Snapping the friends window (20.108). The host is the one the plug-in
+    // is connected to (the link object keeps it); without it a new host.
+    void SetHost(IHost* host);
+    HWND FindFriendsWindow();
+    void ApplySnap();
+    void InitSnapControl();
+    void OnSnapMessage(WPARAM wParam);
+    bool FriendsSnapped() const { return friendsSnapped_; }
+    HWND FriendsWindow() const { return friends_; }
+    VoButtonCheckbox& SnapControl() { return snap_; }
+    VoButtonCheckbox& MaximizeControl() { return maximize_; }
     // The game whose settings the lobby's sheet shows.
     std::string GetSettingsGame() const { return gameKey_; }
 
@@ -121,6 +183,7 @@ private:
     void BackForwardHelp();
     std::string TqIni() const { return rootFolder_ + "Core\\Tq.ini"; }
     void OnClose();
+    void OnSysCommand(UINT id, LPARAM lParam) override;
     void OnHelp();
     void OnMinimize();
     void OnMaximize();
@@ -151,4 +214,6 @@ private:
     CRect restored_;
     bool friendsSnapped_ = false;
     HWND friends_ = nullptr;
+    IHost* host_ = nullptr;
+    LobbySettings settings_;
 };

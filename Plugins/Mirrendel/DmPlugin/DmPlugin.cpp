@@ -41,6 +41,7 @@ public:
             if (!out) return E_POINTER;
             if (iid == IID_IUnknown) *out = static_cast<IUnknown*>(this);
             else if (iid == IID_IPluginLink) *out = static_cast<IPluginLink*>(&self->link_);
+            else if (iid == IID_IPluginLinkHost) *out = static_cast<IPluginLinkHost*>(&self->hostAccess_);
             else {
                 *out = nullptr;
                 return E_NOINTERFACE;
@@ -75,6 +76,22 @@ public:
         }
     };
 
+    struct HostAccess final : IPluginLinkHost {
+        explicit HostAccess(Link* owner) : self(owner) {}
+        Link* self;
+        HRESULT QueryInterface(REFIID iid, void** out) override { return self->Controlling()->QueryInterface(iid, out); }
+        ULONG AddRef() override { return self->Controlling()->AddRef(); }
+        ULONG Release() override { return self->Controlling()->Release(); }
+        HRESULT GetHost(IHost** host) override
+        {
+            if (!host) return E_POINTER;
+            *host = self->host_;
+            if (!*host) return S_FALSE;
+            (*host)->AddRef();
+            return S_OK;
+        }
+    };
+
     IUnknown* Controlling() { return outer_ ? outer_ : static_cast<IUnknown*>(&inner_); }
     Inner* NonDelegating() { return &inner_; }
 
@@ -105,6 +122,9 @@ private:
         }
         point_ = point;
         cookie_ = cookie;
+        // Kept without a reference: the host holds the plug-in while connected,
+        // and Disconnect comes before the host goes.
+        host_ = host;
         return S_OK;
     }
     void Unlink()
@@ -112,6 +132,7 @@ private:
         if (!point_) return;
         IConnectionPoint* point = point_;
         point_ = nullptr;
+        host_ = nullptr;
         point->Unadvise(cookie_);
         point->Release();
     }
@@ -120,6 +141,8 @@ private:
     std::atomic<ULONG> refs_{0};
     Inner inner_{this};
     LinkImpl link_{this};
+    HostAccess hostAccess_{this};
+    IHost* host_ = nullptr;
     IConnectionPoint* point_ = nullptr;
     DWORD cookie_ = 0;
 };
