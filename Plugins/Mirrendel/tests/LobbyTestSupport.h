@@ -21,6 +21,14 @@
 
 namespace lobbytest {
 
+struct Bstr {
+    explicit Bstr(const char* text) : b(com::AllocBstrFromAnsi(text)) {}
+    ~Bstr() { SysFreeString(b); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    BSTR b;
+};
+
 inline std::string SharedHome()
 {
     static testsupport::TempHome home("corvane-lobby");

@@ -20,11 +20,7 @@
 
 namespace {
 
-struct Bstr {
-    explicit Bstr(const char* text) : b(com::AllocBstrFromAnsi(text)) {}
-    ~Bstr() { SysFreeString(b); }
-    BSTR b;
-};
+using lobbytest::Bstr;
 
 void SetSwitch(const char* name, const DWORD* value)
 {
