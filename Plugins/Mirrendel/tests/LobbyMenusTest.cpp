@@ -197,20 +197,17 @@ TEST_F(LobbyMenusTest, TheOptionsMenuNamesTheUserAndReachesTheButtonBar)
 
     static std::vector<WPARAM> commands;
     commands.clear();
-    WNDCLASSEXA wc{};
-    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    lobbytest::ClientWindowsProc() = [](HWND, UINT m, WPARAM w, LPARAM) {
         if (m == WM_COMMAND) commands.push_back(w);
-        return DefWindowProcA(h, m, w, l);
     };
-    wc.lpszClassName = kButtonBarClass;
-    RegisterClassExA(&wc);
     lobby.OnMenuCommand(ID_OPTIONS_EXIT); // no button bar yet: nothing
-    HWND bar = CreateWindowExA(0, kButtonBarClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    HWND bar = lobbytest::MakeClientWindow(kButtonBarClass);
     lobby.OnMenuCommand(ID_OPTIONS_CONFIG_CORE);
     lobby.OnMenuCommand(ID_OPTIONS_LOG_OFF);
     lobby.OnMenuCommand(ID_OPTIONS_EXIT);
     EXPECT_EQ(commands, (std::vector<WPARAM>{ID_BAR_CONFIGURE, ID_BAR_LOG_OFF, ID_BAR_EXIT}));
     DestroyWindow(bar);
+    lobbytest::ClientWindowsProc() = nullptr;
 }
 
 TEST_F(LobbyMenusTest, TheFriendsWindowSnapsAtStartEvenWithThePinHidden)

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "com/ConnectionPoint.h"
 #include "registry/Registry.h"
 #include "testsupport/TempFolder.h"
+#include "win/WindowClass.h"
 #include "win/WindowTree.h"
 #include "CorvaneBuildPaths.h"
 
@@ -51,6 +53,33 @@ inline void RegisterAll()
     RegisterServer(MIRRENDEL_HEARTHEN);
     RegisterServer(MIRRENDEL_DMPLUGIN);
     RegisterServer(MIRRENDEL_LIBRARY);
+}
+
+// The client's button bar and main window as the lobby finds them (by class
+// name): each class is registered once per process, so its procedure hands
+// the messages to whatever the running test set.
+using ClientProc = std::function<void(HWND window, UINT message, WPARAM wParam, LPARAM lParam)>;
+inline ClientProc& ClientWindowsProc()
+{
+    static ClientProc proc;
+    return proc;
+}
+inline HWND MakeClientWindow(const char* className)
+{
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        for (const char* name : {"DmButtonbar v4", "DmMain v4"}) {
+            WNDCLASSEXA wc{};
+            wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                if (ClientWindowsProc()) ClientWindowsProc()(h, m, w, l);
+                return DefWindowProcA(h, m, w, l);
+            };
+            wc.lpszClassName = name;
+            RegisterClassExA(&wc);
+        }
+    }
+    return CreateWindowExA(0, className, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
 }
 
 // Advances the manual clock by 10 ms every millisecond while it lives.

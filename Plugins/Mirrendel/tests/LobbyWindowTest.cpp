@@ -228,26 +228,19 @@ TEST_F(LobbyWindowTest, FriendsWhosOnHelpAndCloseReachTheClientsWindows)
     };
     static std::vector<Seen> seen;
     seen.clear();
-    auto proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    lobbytest::ClientWindowsProc() = [](HWND, UINT m, WPARAM w, LPARAM l) {
         if (m == WM_APP_RUN_COMMAND) seen.push_back({m, reinterpret_cast<const char*>(l)});
         else if (m == WM_APP_OPEN_ADDRESS || m == WM_APP_OPEN_HELP) seen.push_back({m, reinterpret_cast<const char*>(w)});
         else if (m == RegisterWindowMessageA("{A042F56A-89B1-405f-96F9-9130FB34F7E2}"))
             seen.push_back({m, *reinterpret_cast<const CLSID*>(w) == CLSID_CoMirrendel ? "lobby" : "other"});
-        return DefWindowProcA(h, m, w, l);
     };
-    for (const char* name : {kButtonBarClass, kMainWindowClass}) {
-        WNDCLASSEXA wc{};
-        wc.lpfnWndProc = proc;
-        wc.lpszClassName = name;
-        RegisterClassExA(&wc);
-    }
     CDialogLobby& lobby = Open();
     // Without the client's windows nothing is sent and nothing fails.
     lobby.OnBrowserCommand(ID_BROWSER_FRIENDS);
     lobby.OnBrowserCommand(ID_BROWSER_WHOSON);
     EXPECT_TRUE(seen.empty());
-    HWND bar = CreateWindowExA(0, kButtonBarClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    HWND main = CreateWindowExA(0, kMainWindowClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    HWND bar = lobbytest::MakeClientWindow(kButtonBarClass);
+    HWND main = lobbytest::MakeClientWindow(kMainWindowClass);
     ASSERT_TRUE(bar && main);
     lobby.OnBrowserCommand(ID_BROWSER_FRIENDS);
     lobby.OnBrowserCommand(ID_BROWSER_WHOSON);
@@ -270,6 +263,7 @@ TEST_F(LobbyWindowTest, FriendsWhosOnHelpAndCloseReachTheClientsWindows)
     EXPECT_TRUE(IsWindow(lobby.GetSafeHwnd()));
     DestroyWindow(bar);
     DestroyWindow(main);
+    lobbytest::ClientWindowsProc() = nullptr;
 }
 
 struct SwitchValueCase {
