@@ -82,7 +82,11 @@ constexpr ButtonTip kTips[] = {
 };
 } // namespace
 
-CDialogLobby::CDialogLobby() : VoSnappableDialogEx(IDD_LOBBY, nullptr, mirrendel::ResourceModule()) {}
+CDialogLobby::CDialogLobby()
+    : VoSnappableDialogEx(IDD_LOBBY, nullptr, mirrendel::ResourceModule()), toolbar_(mirrendel::ResourceModule()),
+      options_(mirrendel::ResourceModule())
+{
+}
 
 CDialogLobby::~CDialogLobby()
 {

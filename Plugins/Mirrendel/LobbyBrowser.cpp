@@ -15,6 +15,16 @@ std::string TitleOf(const std::string& address)
     const size_t end = address.find_first_of("/?#", start);
     return address.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
+// A static text takes '&' as the mark of a mnemonic: "&&" shows one.
+std::string Shown(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '&') out += '&';
+    }
+    return out;
+}
 } // namespace
 
 CLobbyBrowser::CLobbyBrowser(HINSTANCE owner) : VoDialog(IDD_LOBBY_BROWSER, nullptr, owner), owner_(owner) {}
@@ -87,8 +97,8 @@ void CLobbyBrowser::Show()
 {
     if (!m_hWnd) return;
     const std::string address = Address();
-    if (HWND title = GetDlgItem(m_hWnd, IDC_BROWSER_TITLE)) ::SetWindowTextA(title, TitleOf(address).c_str());
-    if (HWND text = GetDlgItem(m_hWnd, IDC_BROWSER_ADDRESS)) ::SetWindowTextA(text, address.c_str());
+    if (HWND title = GetDlgItem(m_hWnd, IDC_BROWSER_TITLE)) ::SetWindowTextA(title, Shown(TitleOf(address)).c_str());
+    if (HWND text = GetDlgItem(m_hWnd, IDC_BROWSER_ADDRESS)) ::SetWindowTextA(text, Shown(address).c_str());
     if (HWND open = GetDlgItem(m_hWnd, IDC_BROWSER_OPEN)) EnableWindow(open, shell::IsWebAddress(address.c_str()));
 }
 

@@ -107,7 +107,7 @@ TEST_F(LobbyWindowTest, OpensOnThePlayNowPageWithoutThePassword)
     // The page shows as its host and address, with the button to open it.
     char text[256] = {};
     GetWindowTextA(GetDlgItem(lobby.Browser()->GetSafeHwnd(), IDC_BROWSER_ADDRESS), text, sizeof text);
-    EXPECT_EQ(std::string(text), lobby.Browser()->Address());
+    EXPECT_EQ(std::string(text), "https://play.example/en/now?x=1&&username=bob&&game=kelvra"); // '&' shown as itself
     GetWindowTextA(GetDlgItem(lobby.Browser()->GetSafeHwnd(), IDC_BROWSER_TITLE), text, sizeof text);
     EXPECT_STREQ(text, "play.example");
     EXPECT_EQ(GetDlgCtrlID(lobby.Browser()->GetSafeHwnd()), IDC_LOBBY_BROWSER);
