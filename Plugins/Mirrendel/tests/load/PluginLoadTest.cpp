@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "LobbyTestSupport.h"
+#include "../LobbyTestSupport.h"
 #include "Limner/Limner.h"
 #include "Limner/StatusPopup.h"
 #include "Limner/VoDialog.h"
