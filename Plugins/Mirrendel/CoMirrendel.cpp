@@ -133,7 +133,7 @@ HRESULT CoMirrendel::OnPTMEvent(UINT event, LONG_PTR* param)
 
 HRESULT CoMirrendel::Configure()
 {
-    // The settings sheet lands with the lobby settings.
+    RunSettingsSheet(window_ && window_->GetSafeHwnd() ? window_.get() : nullptr);
     return S_OK;
 }
 

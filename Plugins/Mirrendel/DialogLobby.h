@@ -93,6 +93,11 @@ inline constexpr UINT WM_APP_RUN_COMMAND = WM_APP + 0x10;
 inline constexpr UINT WM_APP_SNAP_FRIENDS = WM_APP + 0x11;
 inline constexpr UINT WM_APP_LOBBY_ACTIVATED = WM_APP + 0x12;
 
+class CDialogLobby;
+// Event 0 and the options menu: the settings sheet, modal; with OK the lobby
+// (when there is one) applies the settings again. The sheet's result.
+INT_PTR RunSettingsSheet(CDialogLobby* lobby);
+
 class CDialogLobby : public VoSnappableDialogEx {
 public:
     enum View { kLobbyView = 0, kBrowserView = 5 };

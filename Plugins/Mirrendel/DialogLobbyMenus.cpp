@@ -5,6 +5,7 @@
 #include "Hearthen/IHost.h"
 #include "Limner/Limner.h"
 #include "Limner/VoMenu.h"
+#include "Mirrendel/ConfigPropertySheet.h"
 #include "Mirrendel/DialogLobby.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/MirrendelIds.h"
@@ -117,10 +118,7 @@ void CDialogLobby::ShowSystemMenu(POINT client)
 void CDialogLobby::OnMenuCommand(UINT command)
 {
     switch (command) {
-    case ID_OPTIONS_CONFIG_LOBBY:
-        // The lobby's settings sheet lands with its pages; its OK re-applies.
-        ApplySettings();
-        return;
+    case ID_OPTIONS_CONFIG_LOBBY: RunSettingsSheet(this); return;
     case ID_OPTIONS_CONFIG_CORE:
     case ID_OPTIONS_LOG_OFF:
     case ID_OPTIONS_EXIT: {
@@ -261,4 +259,15 @@ void CDialogLobby::OnSnapMessage(WPARAM wParam)
     RECT own{};
     GetWindowRect(friends, &own);
     MoveWindow(friends, own.left + 5, own.top + 5, own.right - own.left, own.bottom - own.top, TRUE);
+}
+
+INT_PTR RunSettingsSheet(CDialogLobby* lobby)
+{
+    CConfigPropertySheet sheet;
+    sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW | PSH_HASHELP;
+    if (lobby) sheet.SetGameKey(lobby->GetSettingsGame());
+    sheet.AddPages();
+    const INT_PTR result = sheet.DoModal();
+    if (result == IDOK && lobby && lobby->GetSafeHwnd()) lobby->ApplySettings();
+    return result;
 }

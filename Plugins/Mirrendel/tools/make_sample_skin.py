@@ -62,6 +62,34 @@ LOBBY_ENGLISH = """<?xml version="1.0" encoding="utf-8"?>
     <section id="General">
       <entry id="AppName"><en>Game Lobby</en></entry>
     </section>
+    <section id="DialogConfig">
+      <entry id="Title"><en>Lobby settings</en></entry>
+      <entry id="ButtonOk"><en>OK</en></entry>
+      <entry id="ButtonCancel"><en>Cancel</en></entry>
+      <entry id="ButtonHelp"><en>Help</en></entry>
+      <section id="PageGeneral">
+        <entry id="Title"><en>General</en></entry>
+        <entry id="ToolbarMode"><en>Toolbar</en></entry>
+        <entry id="ToolbarText"><en>Text and icons</en></entry>
+        <entry id="ToolbarIcon"><en>Icons only</en></entry>
+        <entry id="RoomViewMode"><en>Room list</en></entry>
+        <entry id="RoomViewIcons"><en>Icons</en></entry>
+        <entry id="RoomViewDetails"><en>Details</en></entry>
+      </section>
+      <section id="PageAdvanced">
+        <entry id="Title"><en>Advanced</en></entry>
+        <entry id="HideStartedGames"><en>Hide started games</en></entry>
+        <entry id="HideFullGames"><en>Hide full games</en></entry>
+        <entry id="HideInGamePlayers"><en>Hide players in a game</en></entry>
+        <entry id="ShowTackIcon"><en>Show the pin for the friends window</en></entry>
+        <entry id="NoChatSleep"><en>Keep the chat awake</en></entry>
+        <entry id="DigitPing"><en>Show pings as numbers</en></entry>
+        <entry id="IPAddrPrivate"><en>Keep my address private</en></entry>
+        <entry id="AutoSortPlayerList"><en>Sort the player list by itself</en></entry>
+        <entry id="AutoSortRoomList"><en>Sort the room list by itself</en></entry>
+        <entry id="GameRoomTypes"><en>Room type</en></entry>
+      </section>
+    </section>
     <section id="DialogLobby">
       <section id="General">
         <entry id="HelpPage"><en>lobby/index.html</en></entry>
