@@ -1,8 +1,5 @@
 #include "DialogMain.h"
 
-#include <spawn.h>
-#include <strings.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <memory>
@@ -19,9 +16,9 @@
 #include "Ossary/Messages.h"
 #include "client/CTqNet.h"
 #include "core/DebugOutput.h"
+#include "shell/WebOpener.h"
 #include "ui/Controls.h"
 
-extern char** environ;
 
 CString CDialogMain::s_strExternalAddress;
 
@@ -42,28 +39,6 @@ CString Lookup(const char* key) { return GetTranslator(nullptr)->Lookup(key); }
 
 HICON Icon(WORD id) { return LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id)); }
 
-// Runs the program with the one argument, without a shell; the child is
-// reaped in the background.
-bool SpawnDetached(const std::string& program, const std::string& argument)
-{
-    std::string p = program, a = argument;
-    char* argv[] = {p.data(), a.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
-    return true;
-}
-
-std::mutex g_launcherLock;
-CDialogMain::Launcher& LauncherSlot()
-{
-    static CDialogMain::Launcher launcher = &SpawnDetached;
-    return launcher;
-}
-
 void CALLBACK_ReconnectTimeout(HWND, UINT, UINT_PTR id, DWORD)
 {
     if (id != kReconnectTimer) return;
@@ -82,11 +57,7 @@ UINT CDialogMain::NetworkMessage()
 
 UINT CDialogMain::CloseForReconnectMessage() { return CDialogButtons::EndSessionMessage(); }
 
-void CDialogMain::SetLauncher(Launcher launcher)
-{
-    std::lock_guard lk(g_launcherLock);
-    LauncherSlot() = launcher ? std::move(launcher) : Launcher(&SpawnDetached);
-}
+void CDialogMain::SetLauncher(Launcher launcher) { shell::SetWebLauncher(std::move(launcher)); }
 
 CDialogMain::CDialogMain(CWnd* parent) : VoDialog(IDD_MAIN, parent) { SetWindowClass(kMainWindowClassName); }
 
@@ -352,21 +323,7 @@ CString CDialogMain::HelpAddress(const char* page) const
     return address;
 }
 
-bool CDialogMain::OpenUrl(const char* address)
-{
-    // Only web addresses: a file, a program or another scheme from a
-    // downloaded text or a plug-in is never handed to the desktop's opener.
-    if (!address || (strncasecmp(address, "http://", 7) != 0 && strncasecmp(address, "https://", 8) != 0))
-        return false;
-    for (const char* c = address; *c; ++c)
-        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) return false;
-    Launcher launcher;
-    {
-        std::lock_guard lk(g_launcherLock);
-        launcher = LauncherSlot();
-    }
-    return launcher("xdg-open", address);
-}
+bool CDialogMain::OpenUrl(const char* address) { return shell::OpenWebAddress(address); }
 
 namespace {
 std::unique_ptr<CDialogMain>& MainWindowObject()

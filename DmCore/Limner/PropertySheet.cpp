@@ -41,6 +41,8 @@ CString TemplateCaption(const CPropertyPage& page, HINSTANCE owner)
 
 CPropertyPage::CPropertyPage(UINT templateId, UINT) : VoDialog(templateId) {}
 
+CPropertyPage::CPropertyPage(UINT templateId, UINT, HINSTANCE owner) : VoDialog(templateId, nullptr, owner) {}
+
 BOOL CPropertyPage::OnSetActive() { return TRUE; }
 
 BOOL CPropertyPage::OnKillActive() { return UpdateData(TRUE); }

@@ -39,6 +39,8 @@ struct PROPSHEETHEADERA {
 class CPropertyPage : public VoDialog {
 public:
     explicit CPropertyPage(UINT templateId, UINT captionId = 0);
+    // A page of a module (a plug-in): its template, skin and texts are the module's.
+    CPropertyPage(UINT templateId, UINT captionId, HINSTANCE owner);
 
     CPropertySheet* GetSheet() const { return m_pSheet; }
     // TRUE: the page may be shown; the default shows it.

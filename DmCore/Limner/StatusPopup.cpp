@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "Brasswick/SafeFormat.h"
 #include "Limner/Limner.h"
 #include "Pictrel/Pictrel.h"
 #include "ui/Animate.h"
@@ -55,8 +56,8 @@ void SetStatusPopupRootSource(StatusPopupRootSource source)
 
 // --- the popup ---------------------------------------------------------------
 
-CDialogStatus::CDialogStatus(CWnd* owner, bool busy, bool progress)
-    : VoDialog(IDD_STATUS_POPUP, owner), ownerWindow_(owner), busy_(busy), progress_(progress)
+CDialogStatus::CDialogStatus(CWnd* owner, bool busy, bool progress, HINSTANCE module)
+    : VoDialog(IDD_STATUS_POPUP, owner, module), ownerWindow_(owner), busy_(busy), progress_(progress)
 {
 }
 
@@ -185,7 +186,8 @@ void CDialogStatus::StopAnimation()
 void CDialogStatus::Refresh()
 {
     CStatusPopupManager* manager = GetStatusPopupManager();
-    const CString text = manager->GetText();
+    const CString progressText = progress_ ? manager->ProgressText() : CString();
+    const CString text = progressText.IsEmpty() ? manager->GetText() : progressText;
     HWND control = GetDlgItem(m_hWnd, IDC_STATUS_TEXT);
     CString shown;
     CWnd(control).GetWindowText(shown);
@@ -207,6 +209,10 @@ void CDialogStatus::OnPaint()
     MemoryCanvas backCanvas(back_->GetWidth(), back_->GetHeight(), 0xFF000000u);
     back_->Display(backCanvas, 0, 0);
     gdi::DrawCanvas(dc, backRect_.left, backRect_.top, backCanvas);
+    if (GetStatusPopupManager()->GetStepCount() <= 0) { // no total: an empty meter
+        ReleaseDC(m_hWnd, dc);
+        return;
+    }
     const double fraction = std::clamp(GetStatusPopupManager()->GetFraction(), 0.0, 1.0);
     const int width = std::max(1, static_cast<int>(meter_->GetWidth() * fraction));
     MemoryCanvas part(width, meter_->GetHeight(), 0xFF000000u);
@@ -291,7 +297,7 @@ CStatusPopupManager::~CStatusPopupManager()
 }
 
 void CStatusPopupManager::Show(const char* text, bool busy, bool progress, CWnd* owner, UINT popupId,
-                               UINT_PTR timerId, UINT timeoutMs, TIMERPROC timerProc)
+                               UINT_PTR timerId, UINT timeoutMs, TIMERPROC timerProc, HINSTANCE module)
 {
     Close();
     RegisterTemplate();
@@ -306,7 +312,7 @@ void CStatusPopupManager::Show(const char* text, bool busy, bool progress, CWnd*
         text_ = text ? text : "";
         waitCursor_ = busy;
     }
-    auto* popup = new CDialogStatus(owner, busy, progress);
+    auto* popup = new CDialogStatus(owner, busy, progress, module);
     if (!popup->Create(IDD_STATUS_POPUP, owner)) {
         delete popup;
         return;
@@ -458,6 +464,45 @@ int CStatusPopupManager::GetStepCount() const
 {
     std::lock_guard lk(lock_);
     return total_;
+}
+
+CString CStatusPopupManager::PopupText() const
+{
+    HWND popup = nullptr;
+    {
+        std::lock_guard lk(lock_);
+        popup = popupWindow_;
+    }
+    if (!popup || !IsWindow(popup)) return {};
+    CString text;
+    CWnd(GetDlgItem(popup, IDC_STATUS_TEXT)).GetWindowText(text);
+    return text;
+}
+
+void CStatusPopupManager::AttachTo(HWND window)
+{
+    HWND popup = nullptr;
+    {
+        std::lock_guard lk(lock_);
+        popup = popupWindow_;
+    }
+    if (popup && IsWindow(popup) && window && IsWindow(window)) SetParent(popup, window);
+}
+
+void CStatusPopupManager::SetProgressFormat(const char* format)
+{
+    {
+        std::lock_guard lk(lock_);
+        progressFormat_ = format ? format : "";
+    }
+    PostRefresh();
+}
+
+CString CStatusPopupManager::ProgressText() const
+{
+    std::lock_guard lk(lock_);
+    if (progressFormat_.IsEmpty()) return {};
+    return client::SafeFormat(static_cast<const char*>(progressFormat_), {step_, total_}).c_str();
 }
 
 double CStatusPopupManager::GetFraction() const

@@ -7,7 +7,8 @@
 //
 // The busy form has no button, ignores Escape and shows the wait cursor. The
 // progress form draws the skin's "image.progressback" with the left share of
-// "image.progressmeter" (step / total, at least one pixel) over it, at
+// "image.progressmeter" (step / total, at least one pixel; no meter at all
+// while the total is 0, so nothing is divided by it) over it, at
 // "private_layout.progressback_position" and "…progressmeter_position"; a
 // missing picture draws no meter.
 //
@@ -44,7 +45,9 @@ class CStatusPopupManager;
 
 class CDialogStatus : public VoDialog {
 public:
-    CDialogStatus(CWnd* owner, bool busy, bool progress);
+    // `module` is the module showing the popup: its template 9997 (else the
+    // widget library's), its skin section and its texts.
+    CDialogStatus(CWnd* owner, bool busy, bool progress, HINSTANCE module = nullptr);
 
     // The registered close request "{6080667A-D7B9-49d9-9303-577D6088E849}".
     static UINT CloseMessage();
@@ -94,7 +97,7 @@ public:
     // Closes a popup that is up, disables the owner, shows a new one with the
     // text; a time-out above 0 starts the timer (id, procedure) on it.
     void Show(const char* text, bool busy, bool progress, CWnd* owner, UINT popupId, UINT_PTR timerId,
-              UINT timeoutMs, TIMERPROC timerProc);
+              UINT timeoutMs, TIMERPROC timerProc, HINSTANCE module = nullptr);
     // Enables the disabled owner, closes the popup; nothing else when none is up.
     void Close();
     void Hide() { Close(); }
@@ -110,6 +113,16 @@ public:
     void StopAnimation();
 
     CString GetText() const;
+    // The popup's own text as it shows (empty without a popup).
+    CString PopupText() const;
+    // Makes the window the popup's parent, when both exist.
+    void AttachTo(HWND window);
+    // The progress: value and total are the step and the step count; the
+    // format (from a language file: its two number fields filled safely,
+    // value first) gives the text the popup shows as it moves; empty: none.
+    void SetProgress(int value) { SetStep(value); }
+    void SetProgressFormat(const char* format);
+    CString ProgressText() const;
     bool GetWaitCursor() const;
     int GetStep() const;
     int GetStepCount() const;
@@ -131,6 +144,7 @@ private:
     UINT_PTR timerId_ = 0;
     UINT timeout_ = 0;
     CString text_;
+    CString progressFormat_;
     int total_ = 0;
     int step_ = 0;
     bool waitCursor_ = false;

@@ -225,3 +225,50 @@ CString VoRichEditCtrl::GetTextRange(LONG first, LONG last) const
     buffer.resize(static_cast<size_t>(n));
     return CString(buffer.c_str());
 }
+
+VoButton::~VoButton()
+{
+    if (font_) DeleteObject(font_);
+}
+
+BOOL VoButton::SetLogFont(const LOGFONTA& font)
+{
+    if (!m_hWnd) return FALSE;
+    HFONT made = CreateFontIndirectA(&font);
+    if (!made) return FALSE;
+    Send(WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
+    if (font_) DeleteObject(font_);
+    font_ = made;
+    logFont_ = font;
+    return TRUE;
+}
+
+BOOL VoButton::GetLogFont(LOGFONTA* font) const
+{
+    if (!font || !font_) return FALSE;
+    *font = logFont_;
+    return TRUE;
+}
+
+namespace {
+// The radio buttons that exist, so that a check can clear its group; window thread only.
+std::vector<VoButtonRadio*>& Radios()
+{
+    static std::vector<VoButtonRadio*> radios;
+    return radios;
+}
+} // namespace
+
+VoButtonRadio::VoButtonRadio() { Radios().push_back(this); }
+
+VoButtonRadio::~VoButtonRadio() { std::erase(Radios(), this); }
+
+void VoButtonRadio::SetCheck(int check)
+{
+    Send(BM_SETCHECK, check ? BST_CHECKED : BST_UNCHECKED);
+    if (!check || group_ == 0 || !m_hWnd) return;
+    const HWND parent = GetParent(m_hWnd);
+    for (VoButtonRadio* other : Radios())
+        if (other != this && other->group_ == group_ && other->m_hWnd && GetParent(other->m_hWnd) == parent)
+            other->Send(BM_SETCHECK, BST_UNCHECKED);
+}

@@ -13,6 +13,7 @@
 #include "Limner/VoBase.h"
 #include "mfc/CRect.h"
 #include "mfc/CString.h"
+#include "gdi/Gdi.h"
 #include "ui/CommonControls.h"
 #include "ui/RichEdit.h"
 #include "ui/Toolbar.h"
@@ -28,7 +29,40 @@ public:
     }
 };
 
-class VoButton : public VoControl {};
+// A button whose font can be set from a logical font (the skin's title fonts):
+// the button keeps the font it made until it gets another one or goes.
+class VoButton : public VoControl {
+public:
+    using VoControl::VoControl;
+    VoButton() = default;
+    ~VoButton() override;
+    VoButton(const VoButton&) = delete;
+    VoButton& operator=(const VoButton&) = delete;
+
+    // False when the font cannot be made or the button has no window.
+    BOOL SetLogFont(const LOGFONTA& font);
+    // The font last set; false (and *font untouched) when none was.
+    BOOL GetLogFont(LOGFONTA* font) const;
+
+private:
+    HFONT font_ = nullptr;
+    LOGFONTA logFont_{};
+};
+
+// A radio button of a group: checking one unchecks the other buttons of the
+// same group id under the same parent window. Group 0 is no group.
+class VoButtonRadio : public VoButton {
+public:
+    VoButtonRadio();
+    ~VoButtonRadio() override;
+    void SetGroupId(int group) { group_ = group; }
+    int GetGroupId() const { return group_; }
+    int GetCheck() const { return Send(BM_GETCHECK) == BST_CHECKED ? 1 : 0; }
+    void SetCheck(int check);
+
+private:
+    int group_ = 0;
+};
 
 class VoButtonCheckbox : public VoButton {
 public:

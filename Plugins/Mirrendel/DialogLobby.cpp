@@ -1,0 +1,481 @@
+#include "Mirrendel/DialogLobby.h"
+
+#include <cstring>
+
+#include "Brasswick/SafeFormat.h"
+#include "Limner/Limner.h"
+#include "Mirrendel/LobbyBrowser.h"
+#include "Mirrendel/LobbyConfig.h"
+#include "Mirrendel/MirrendelIds.h"
+#include "Mirrendel/MirrendelModule.h"
+#include "Mirrendel/PlayNow.h"
+#include "client/CTqNet.h"
+#include "core/DebugOutput.h"
+#include "ui/Controls.h"
+#include "ui/ToolTip.h"
+#include "ui/Toolbar.h"
+#include "win/WindowTree.h"
+
+namespace {
+constexpr UINT_PTR kFrontTimer = 1;
+
+UINT ClosedMessage()
+{
+    static const UINT id = RegisterWindowMessageA("{A042F56A-89B1-405f-96F9-9130FB34F7E2}");
+    return id;
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The window tree has no minimised or maximised states of its own: a
+// minimised lobby is hidden with WS_MINIMIZE set, a maximised one fills the
+// screen and keeps its earlier rectangle to come back to.
+bool Minimized(HWND w) { return (GetWindowLongA(w, GWL_STYLE) & static_cast<LONG>(WS_MINIMIZE)) != 0; }
+
+void SetMinimized(HWND w, bool on)
+{
+    LONG style = GetWindowLongA(w, GWL_STYLE);
+    style = on ? (style | static_cast<LONG>(WS_MINIMIZE)) : (style & ~static_cast<LONG>(WS_MINIMIZE));
+    SetWindowLongA(w, GWL_STYLE, style);
+    ShowWindow(w, on ? SW_HIDE : SW_SHOW);
+}
+
+CString Text(const char* key) { return GetTranslator(mirrendel::ResourceModule())->Lookup(key); }
+
+template <class I>
+HRESULT MakeObject(REFCLSID clsid, REFIID iid, I** out, const char* name)
+{
+    *out = nullptr;
+    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid, reinterpret_cast<void**>(out));
+    if (SUCCEEDED(hr) && !*out) hr = E_NOINTERFACE;
+    if (FAILED(hr)) {
+        *out = nullptr;
+        OutputDebugStringA((std::string("ERROR: Could not create instance of ") + name +
+                            " in CDialogLobby::CDialogLobby\n")
+                               .c_str());
+    }
+    return hr;
+}
+
+struct ButtonTip {
+    UINT command;
+    const char* key;
+};
+constexpr ButtonTip kTips[] = {
+    {ID_BROWSER_BACK, "DialogLobby.Tooltips.Back"},       {ID_BROWSER_FORWARD, "DialogLobby.Tooltips.Forward"},
+    {ID_BROWSER_REFRESH, "DialogLobby.Tooltips.Refresh"}, {ID_BROWSER_STOP, "DialogLobby.Tooltips.Stop"},
+    {ID_BROWSER_HOME, "DialogLobby.Tooltips.Home"},       {ID_BROWSER_FRIENDS, "DialogLobby.Tooltips.Friends"},
+    {ID_BROWSER_WHOSON, "DialogLobby.Tooltips.WhosOn"},   {ID_BROWSER_HELP, "DialogLobby.Tooltips.Help"},
+    {ID_BROWSER_OPTIONS, "DialogLobby.Tooltips.Options"},
+};
+} // namespace
+
+CDialogLobby::CDialogLobby()
+    : VoSnappableDialogEx(IDD_LOBBY, nullptr, mirrendel::ResourceModule()), toolbar_(mirrendel::ResourceModule()),
+      options_(mirrendel::ResourceModule())
+{
+}
+
+CDialogLobby::~CDialogLobby()
+{
+    SetHost(nullptr);
+    if (games_) games_->Release();
+    if (config_) config_->Release();
+    if (appInfo_) appInfo_->Release();
+}
+
+HRESULT CDialogLobby::Prepare()
+{
+    HRESULT hr = MakeObject(CLSID_CoAppInfo, IID_ICoAppInfo, &appInfo_, "ICoAppInfo (Cenrick.CoAppInfo)");
+    if (SUCCEEDED(hr)) hr = MakeObject(CLSID_CoSupportedGames, IID_ICoSupportedGames, &games_,
+                                 "ICoSupportedGames (Cenrick.CoSupportedGames)");
+    if (SUCCEEDED(hr)) hr = MakeObject(CLSID_CoExtendedConfig, IID_ICoExtendedConfig, &config_,
+                                 "ICoExtendedConfig (Cenrick.CoExtendedConfig)");
+    if (FAILED(hr)) return hr;
+    rootFolder_ = mirrendel::AppText(appInfo_, &ICoAppInfo::GetAppUserProfilePath);
+    if (!rootFolder_.empty() && rootFolder_.back() != '\\' && rootFolder_.back() != '/') rootFolder_ += '\\';
+    mirrendel::ReadConfigString(config_, TqIni(), "Games", "VantorGamesDataURL", gamesDataAddress_);
+    noSkinDownload_ = mirrendel::RegistrySwitch("NoSkinDownload");
+    noSkinChange_ = mirrendel::RegistrySwitch("NoSkinChange");
+    return S_OK;
+}
+
+BOOL CDialogLobby::OnInitDialog()
+{
+    VoSnappableDialogEx::OnInitDialog();
+    // The facade is the program's: the plug-in links the one shared copy.
+    observer_.AttachToSubject(TqNetInstance(), m_hWnd);
+    userName_ = mirrendel::AppText(appInfo_, &ICoAppInfo::GetCurrentUser);
+    snap_.Attach(GetDlgItem(m_hWnd, IDC_LOBBY_SNAP));
+    maximize_.Attach(GetDlgItem(m_hWnd, IDC_LOBBY_MAXIMIZE));
+    minimize_.Attach(GetDlgItem(m_hWnd, IDC_LOBBY_MINIMIZE));
+    help_.Attach(GetDlgItem(m_hWnd, IDC_LOBBY_HELP));
+    close_.Attach(GetDlgItem(m_hWnd, IDC_LOBBY_CLOSE));
+
+    chat_ = std::make_unique<VoDialog>(IDD_LOBBY_CHAT, this, mirrendel::ResourceModule());
+    players_ = std::make_unique<VoDialog>(IDD_LOBBY_PLAYERS, this, mirrendel::ResourceModule());
+    chat_->Create(IDD_LOBBY_CHAT, this);
+    players_->Create(IDD_LOBBY_PLAYERS, this);
+    CreateToolbars();
+    CreateBrowser();
+
+    if (chat_->GetSafeHwnd()) AddAnchor(chat_->GetSafeHwnd(), POINT{0, 0}, POINT{100, 100});
+    if (players_->GetSafeHwnd()) AddAnchor(players_->GetSafeHwnd(), POINT{100, 0}, POINT{100, 100});
+    if (toolbar_.GetSafeHwnd()) AddAnchor(toolbar_.GetSafeHwnd(), POINT{0, 0}, POINT{100, 0});
+    for (int id : {IDC_LOBBY_OPTIONS, IDC_LOBBY_MAXIMIZE, IDC_LOBBY_MINIMIZE, IDC_LOBBY_CLOSE, IDC_LOBBY_HELP,
+                   IDC_LOBBY_SNAP})
+        if (GetDlgItem(m_hWnd, id)) AddAnchor(static_cast<UINT>(id), POINT{100, 0});
+
+    SetWindowText(Text("General.AppName"));
+    for (VoControl* c : std::initializer_list<VoControl*>{&snap_, &maximize_, &minimize_, &help_, &close_})
+        if (c->GetSafeHwnd()) c->SetWindowText("");
+    SetTimer(m_hWnd, kFrontTimer, 100, nullptr);
+
+    SetView(kBrowserView);
+    NavigatePlayNow();
+
+    LONG help = 1;
+    const std::string userFile = mirrendel::AppText(appInfo_, &ICoAppInfo::GetCurrentUserConfigFile);
+    if (FAILED(mirrendel::ReadConfigLong(config_, userFile, "Profile", "BackForwardHelp", help))) help = 1;
+    backForwardHelp_ = help == 1;
+    ApplySettings();
+    if (HWND friends = FindFriendsWindow()) {
+        if (GetWindowLongA(friends, GWL_STYLE) & static_cast<LONG>(WS_MINIMIZE))
+            SendMessageA(friends, mirrendel::ShowMessage(), 0, 0);
+        if (toolbar_.GetSafeHwnd()) toolbar_.EnableButton(ID_BROWSER_FRIENDS, FALSE);
+    }
+    InitSnapControl();
+    return TRUE;
+}
+
+void CDialogLobby::CreateToolbars()
+{
+    const DWORD style = WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | TBSTYLE_TRANSPARENT | TBSTYLE_TOOLTIPS |
+                        CCS_NODIVIDER | CCS_NORESIZE;
+    const RECT empty{0, 0, 0, 0};
+    toolbar_.Create(style, empty, this, IDC_LOBBY_TOOLBAR);
+    options_.Create(style, empty, this, IDC_LOBBY_OPTIONS);
+    if (options_.GetSafeHwnd()) options_.SetExtendedStyle(TBSTYLE_EX_DRAWDDARROWS);
+
+    // The captions come with the skin's language file: held to the toolbars'
+    // 512-byte list, one terminator each and one more at the end.
+    const std::vector<std::string> captions =
+        mirrendel::ToolbarCaptions(static_cast<const char*>(Text("DialogLobby.Toolbar.Strings")));
+    std::string list;
+    for (const std::string& c : captions) list += c + '\0';
+    list += '\0';
+    int first = 0;
+    if (toolbar_.GetSafeHwnd()) first = toolbar_.AddStrings(list.data());
+    if (options_.GetSafeHwnd()) options_.AddStrings(list.data());
+
+    TBBUTTON buttons[9];
+    for (int i = 0; i < 9; ++i) {
+        buttons[i].iBitmap = i;
+        buttons[i].idCommand = static_cast<int>(ID_BROWSER_BACK) + i;
+        buttons[i].fsState = TBSTATE_ENABLED;
+        buttons[i].fsStyle = i == 8 ? BTNS_DROPDOWN : BTNS_BUTTON;
+        buttons[i].iString = i < static_cast<int>(captions.size()) ? first + i : -1;
+    }
+    if (toolbar_.GetSafeHwnd()) toolbar_.AddButtons(8, buttons);
+    if (options_.GetSafeHwnd()) options_.AddButtons(1, &buttons[8]);
+}
+
+void CDialogLobby::CreateBrowser()
+{
+    browser_ = std::make_unique<CLobbyBrowser>(mirrendel::ResourceModule());
+    if (!browser_->CreateIn(this)) {
+        browser_.reset();
+        return;
+    }
+    browser_->SetStateChange([this](int command, bool enable) { OnCommandStateChange(command, enable); });
+}
+
+void CDialogLobby::OnDestroy()
+{
+    VoSnappableDialogEx::OnDestroy();
+    if (friendsSnapped_ && IsWindow(friends_)) {
+        RemoveFixedSnap(friends_);
+        friendsSnapped_ = false;
+        SendMessageA(friends_, WM_APP_SNAP_FRIENDS, 0, 0);
+    }
+    if (chat_ && chat_->GetSafeHwnd()) chat_->DestroyWindow();
+    if (players_ && players_->GetSafeHwnd()) players_->DestroyWindow();
+    if (browser_ && browser_->GetSafeHwnd()) browser_->DestroyWindow();
+    SaveTackState();
+    observer_.DetachFromSubject(TqNetInstance());
+    CoFreeUnusedLibraries();
+}
+
+void CDialogLobby::HandleSwitch(const std::string& name, const std::string& value)
+{
+    if (name == "sg") {
+        gameKey_ = Upper(value);
+        webGameName_ = Lower(value);
+        NavigatePlayNow();
+    } else if (name == "js") {
+        joinTarget_ = Upper(value);
+    } else {
+        return;
+    }
+    switches_.emplace_back(name, value);
+}
+
+void CDialogLobby::SetView(View view)
+{
+    if (viewShown_ && view == view_) return;
+    viewShown_ = true;
+    view_ = view;
+    const bool lobby = view == kLobbyView;
+    if (chat_ && chat_->GetSafeHwnd()) ShowWindow(chat_->GetSafeHwnd(), lobby ? SW_SHOW : SW_HIDE);
+    if (players_ && players_->GetSafeHwnd()) ShowWindow(players_->GetSafeHwnd(), lobby ? SW_SHOW : SW_HIDE);
+    if (browser_ && browser_->GetSafeHwnd()) {
+        if (lobby) {
+            RemoveAnchor(browser_->GetSafeHwnd());
+            MoveWindow(browser_->GetSafeHwnd(), 0, 0, 0, 0, TRUE);
+            ShowWindow(browser_->GetSafeHwnd(), SW_HIDE);
+        } else {
+            RECT client{};
+            GetClientRect(m_hWnd, &client);
+            constexpr int kTop = 30; // below the title band and the toolbars
+            MoveWindow(browser_->GetSafeHwnd(), 0, kTop, client.right, client.bottom > kTop ? client.bottom - kTop : 0,
+                       TRUE);
+            ShowWindow(browser_->GetSafeHwnd(), SW_SHOW);
+            AddAnchor(browser_->GetSafeHwnd(), POINT{0, 0}, POINT{100, 100});
+        }
+    }
+    if (toolbar_.GetSafeHwnd()) {
+        if (lobby) {
+            toolbar_.EnableButton(ID_BROWSER_BACK, TRUE);
+            toolbar_.EnableButton(ID_BROWSER_FORWARD, FALSE);
+            toolbar_.EnableButton(ID_BROWSER_REFRESH, FALSE);
+            toolbar_.EnableButton(ID_BROWSER_STOP, FALSE);
+        } else {
+            toolbar_.EnableButton(ID_BROWSER_BACK, !cannotBack_);
+            toolbar_.EnableButton(ID_BROWSER_FORWARD, TRUE);
+            toolbar_.EnableButton(ID_BROWSER_REFRESH, TRUE);
+            toolbar_.EnableButton(ID_BROWSER_STOP, TRUE);
+        }
+    }
+    if (lobby && chat_ && chat_->GetSafeHwnd()) SetFocus(chat_->GetSafeHwnd());
+    if (!lobby && browser_ && browser_->GetSafeHwnd()) SetFocus(browser_->GetSafeHwnd());
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CDialogLobby::NavigatePlayNow()
+{
+    std::string format;
+    const bool read = SUCCEEDED(mirrendel::ReadConfigString(config_, TqIni(), "DynamicContent", "PlayNowURL", format));
+    const std::string code =
+        static_cast<const char*>(GetTranslator(mirrendel::ResourceModule())->GetLanguageCode());
+    homeAddress_ = mirrendel::PlayNowHome(read, format, code, userName_);
+    if (browser_) browser_->Navigate(mirrendel::PlayNowAddress(homeAddress_, webGameName_));
+}
+
+void CDialogLobby::BackForwardHelp()
+{
+    if (!backForwardHelp_ || !roomOpen_) return;
+    backForwardHelp_ = false;
+    const std::string userFile = mirrendel::AppText(appInfo_, &ICoAppInfo::GetCurrentUserConfigFile);
+    mirrendel::WriteConfigLong(config_, userFile, "Profile", "BackForwardHelp", 0);
+    DoMsgBox(Text("DialogLobby.General.BackForwardHelp"), Text("General.AppName"), MB_ICONASTERISK, this);
+}
+
+void CDialogLobby::OnBrowserCommand(UINT command)
+{
+    switch (command) {
+    case ID_BROWSER_BACK:
+        if (cannotBack_ || view_ == kLobbyView) SetView(kBrowserView);
+        else if (browser_) browser_->GoBack();
+        BackForwardHelp();
+        break;
+    case ID_BROWSER_FORWARD:
+        if (cannotForward_ && view_ == kBrowserView) SetView(kLobbyView);
+        else if (browser_) browser_->GoForward();
+        break;
+    case ID_BROWSER_REFRESH:
+        if (browser_) browser_->Refresh();
+        break;
+    case ID_BROWSER_STOP:
+        if (browser_) browser_->Stop();
+        break;
+    case ID_BROWSER_HOME:
+        SetView(kBrowserView);
+        if (browser_) browser_->Navigate(homeAddress_);
+        BackForwardHelp();
+        break;
+    case ID_BROWSER_FRIENDS:
+        if (HWND bar = FindWindowA(kButtonBarClass, nullptr)) {
+            static const char kFriends[] = "-f";
+            SendMessageA(bar, WM_APP_RUN_COMMAND, 0, reinterpret_cast<LPARAM>(kFriends));
+        }
+        break;
+    case ID_BROWSER_WHOSON: {
+        std::string address;
+        if (FAILED(mirrendel::ReadConfigString(config_, TqIni(), "DynamicContent", "WhosOnURL", address)))
+            address = mirrendel::kDefaultWebAddress;
+        if (HWND main = FindWindowA(kMainWindowClass, nullptr))
+            SendMessageA(main, WM_APP_OPEN_ADDRESS, reinterpret_cast<WPARAM>(address.c_str()), 0);
+        break;
+    }
+    case ID_BROWSER_HELP: OnHelp(); break;
+    case ID_BROWSER_OPTIONS: ShowOptionsMenu(); break;
+    default: break; // commands above Options do nothing
+    }
+}
+
+void CDialogLobby::OnCommandStateChange(int command, bool enable)
+{
+    if (command == 1) {
+        cannotForward_ = !enable;
+        if (toolbar_.GetSafeHwnd())
+            toolbar_.EnableButton(ID_BROWSER_FORWARD, enable || (view_ == kBrowserView && roomOpen_));
+    } else if (command == 2) {
+        cannotBack_ = !enable;
+        if (toolbar_.GetSafeHwnd()) toolbar_.EnableButton(ID_BROWSER_BACK, enable || view_ == kLobbyView);
+    }
+}
+
+void CDialogLobby::OnPluginState(const CLSID& plugin, bool running)
+{
+    if (!(plugin == CLSID_FriendsPlugin)) return;
+    if (snap_.GetSafeHwnd()) ShowWindow(snap_.GetSafeHwnd(), running && settings_.showTack ? SW_SHOW : SW_HIDE);
+    if (toolbar_.GetSafeHwnd()) toolbar_.EnableButton(ID_BROWSER_FRIENDS, !running);
+    if (!running) friends_ = nullptr;
+}
+
+BOOL CDialogLobby::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    if (id >= ID_BROWSER_BACK && id <= ID_BROWSER_LAST) {
+        OnBrowserCommand(id);
+        return TRUE;
+    }
+    if ((id >= ID_OPTIONS_CONFIG_LOBBY && id <= ID_OPTIONS_EXIT) || (id >= ID_SYSTEM_RESTORE && id <= ID_SYSTEM_CLOSE)) {
+        OnMenuCommand(id);
+        return TRUE;
+    }
+    switch (id) {
+    case IDC_LOBBY_SNAP: ApplySnap(); return TRUE;
+    case IDC_LOBBY_CLOSE: OnClose(); return TRUE;
+    case IDC_LOBBY_HELP: OnHelp(); return TRUE;
+    case IDC_LOBBY_MINIMIZE: OnMinimize(); return TRUE;
+    case IDC_LOBBY_MAXIMIZE: OnMaximize(); return TRUE;
+    default: return VoSnappableDialogEx::OnCommand(wParam, lParam);
+    }
+}
+
+BOOL CDialogLobby::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->code == TBN_DROPDOWN && header->idFrom == IDC_LOBBY_OPTIONS) {
+        ShowOptionsMenu();
+        if (result) *result = TBDDRET_DEFAULT;
+        return TRUE;
+    }
+    if (header && header->code == TTN_NEEDTEXTA) {
+        auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+        for (const ButtonTip& tip : kTips) {
+            if (tip.command != header->idFrom) continue;
+            POINT cursor{};
+            GetCursorPos(&cursor);
+            ScreenToClient(m_hWnd, &cursor);
+            RECT client{};
+            GetClientRect(m_hWnd, &client);
+            if (!PtInRect(&client, cursor)) return TRUE;
+            const std::string text = mirrendel::ToolTipText(static_cast<const char*>(Text(tip.key)));
+            std::memcpy(info->szText, text.c_str(), text.size() + 1);
+            return TRUE;
+        }
+    }
+    return VoSnappableDialogEx::OnNotify(wParam, lParam, result);
+}
+
+void CDialogLobby::OnClose()
+{
+    if (HWND bar = FindWindowA(kButtonBarClass, nullptr))
+        PostMessageA(bar, ClosedMessage(), reinterpret_cast<WPARAM>(&CLSID_CoMirrendel), 0);
+}
+
+void CDialogLobby::OnHelp()
+{
+    HWND main = FindWindowA(kMainWindowClass, nullptr);
+    if (!main) return;
+    const CString page = Text("DialogLobby.General.HelpPage");
+    SendMessageA(main, WM_APP_OPEN_HELP, reinterpret_cast<WPARAM>(static_cast<const char*>(page)), 0);
+}
+
+bool CDialogLobby::IsMinimized() const { return Minimized(m_hWnd); }
+
+void CDialogLobby::OnMinimize()
+{
+    SetMinimized(m_hWnd, true);
+    if (friendsSnapped_ && friends_) PostMessageA(friends_, mirrendel::HideMessage(), 0, 0);
+}
+
+void CDialogLobby::OnMaximize()
+{
+    if (maximized_) {
+        maximized_ = false;
+        MoveWindow(m_hWnd, restored_.left, restored_.top, restored_.Width(), restored_.Height(), TRUE);
+        if (friendsSnapped_ && friends_) PostMessageA(friends_, mirrendel::ShowMessage(), 0, 0);
+    } else {
+        GetWindowRect(m_hWnd, &restored_);
+        maximized_ = true;
+        MoveWindow(m_hWnd, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
+    }
+    if (maximize_.GetSafeHwnd()) maximize_.SetCheck(maximized_ ? 1 : 0);
+}
+
+void CDialogLobby::BringToFront()
+{
+    SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void CDialogLobby::OnTimer(UINT_PTR id)
+{
+    if (id == kFrontTimer) {
+        KillTimer(m_hWnd, kFrontTimer);
+        BringToFront();
+        return;
+    }
+    VoSnappableDialogEx::OnTimer(id);
+}
+
+LRESULT CDialogLobby::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == mirrendel::HideMessage()) {
+        hiddenByHost_ = true;
+        SetMinimized(m_hWnd, true);
+        if (friendsSnapped_ && friends_ && IsWindow(friends_) && IsWindowVisible(friends_))
+            PostMessageA(friends_, mirrendel::HideMessage(), 0, 0);
+        return 0;
+    }
+    if (message == mirrendel::ShowMessage()) {
+        hiddenByHost_ = false;
+        SetMinimized(m_hWnd, false);
+        if (friendsSnapped_ && friends_ && IsWindow(friends_) && !IsWindowVisible(friends_))
+            PostMessageA(friends_, mirrendel::ShowMessage(), 0, 0);
+        return 0;
+    }
+    if (message == WM_APP_SNAP_FRIENDS) {
+        OnSnapMessage(wParam);
+        return 0;
+    }
+    if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
+        if (HWND main = FindWindowA(kMainWindowClass, nullptr)) PostMessageA(main, WM_APP_LOBBY_ACTIVATED, 0, 0);
+    }
+    return VoSnappableDialogEx::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,224 @@
+// The lobby's top-level window (template 202): a skinned snappable dialog with
+// its own title-bar controls (snap 221, maximise 226, minimise 250, help 251,
+// close 252), the browser toolbar 216 and the options toolbar 217, the
+// browser view (child 223) and the lobby view with the two panes made from
+// templates 201 and 240 (empty dialogs until the room chat and the player
+// list land). It observes the network facade while it exists.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Cenrick/ICoAppInfo.h"
+#include "Cenrick/ICoExtendedConfig.h"
+#include "Cenrick/ICoSupportedGames.h"
+#include "Limner/VoControls.h"
+#include "Limner/VoSnappableDialog.h"
+#include "Ossary/CObserverEx.h"
+#include "com/Com.h"
+
+class CLobbyBrowser;
+
+inline constexpr UINT IDD_LOBBY = 202;
+inline constexpr UINT IDD_LOBBY_CHAT = 201;
+inline constexpr UINT IDD_LOBBY_PLAYERS = 240;
+inline constexpr int IDC_LOBBY_TOOLBAR = 216;
+inline constexpr int IDC_LOBBY_OPTIONS = 217;
+inline constexpr int IDC_LOBBY_SNAP = 221;
+inline constexpr int IDC_LOBBY_BROWSER = 223;
+inline constexpr int IDC_LOBBY_MAXIMIZE = 226;
+inline constexpr int IDC_LOBBY_MINIMIZE = 250;
+inline constexpr int IDC_LOBBY_HELP = 251;
+inline constexpr int IDC_LOBBY_CLOSE = 252;
+
+// The browser toolbar's commands, in button order, and the options button.
+inline constexpr UINT ID_BROWSER_BACK = 32838;
+inline constexpr UINT ID_BROWSER_FORWARD = 32839;
+inline constexpr UINT ID_BROWSER_REFRESH = 32840;
+inline constexpr UINT ID_BROWSER_STOP = 32841;
+inline constexpr UINT ID_BROWSER_HOME = 32842;
+inline constexpr UINT ID_BROWSER_FRIENDS = 32843;
+inline constexpr UINT ID_BROWSER_WHOSON = 32844;
+inline constexpr UINT ID_BROWSER_HELP = 32845;
+inline constexpr UINT ID_BROWSER_OPTIONS = 32846;
+inline constexpr UINT ID_BROWSER_LAST = 32857;
+
+// Menus (resources of the plug-in) and their commands.
+inline constexpr UINT IDR_LOBBY_OPTIONS_MENU = 3003;
+inline constexpr UINT IDR_LOBBY_SYSTEM_MENU = 245;
+inline constexpr UINT ID_OPTIONS_TITLE = 22800;
+inline constexpr UINT ID_OPTIONS_CONFIG_LOBBY = 22775;
+inline constexpr UINT ID_OPTIONS_CONFIG_CORE = 22776;
+inline constexpr UINT ID_OPTIONS_LOG_OFF = 22777;
+inline constexpr UINT ID_OPTIONS_EXIT = 22778;
+inline constexpr UINT ID_SYSTEM_RESTORE = 22793;
+inline constexpr UINT ID_SYSTEM_MOVE = 22794;
+inline constexpr UINT ID_SYSTEM_SIZE = 22795;
+inline constexpr UINT ID_SYSTEM_MINIMIZE = 22796;
+inline constexpr UINT ID_SYSTEM_MAXIMIZE = 22797;
+inline constexpr UINT ID_SYSTEM_CLOSE = 22798;
+// The button bar's commands the options menu sends.
+inline constexpr UINT ID_BAR_CONFIGURE = 2921;
+inline constexpr UINT ID_BAR_LOG_OFF = 2925;
+inline constexpr UINT ID_BAR_EXIT = 2926;
+// System commands.
+inline constexpr UINT kScSize = 0xF000, kScMove = 0xF010, kScMinimize = 0xF020, kScMaximize = 0xF030,
+                      kScClose = 0xF060, kScRestore = 0xF120;
+
+// The friends plug-in's class {3FB50047-738F-11D4-A39E-0001023B4289}.
+inline constexpr CLSID CLSID_FriendsPlugin = {0x3FB50047, 0x738F, 0x11D4, {0xA3, 0x9E, 0x00, 0x01, 0x02, 0x3B, 0x42, 0x89}};
+
+// The lobby settings of section "Profile" of the user's file.
+struct LobbySettings {
+    LONG noChatSleep = 0;
+    LONG hideBusyPlayers = 0;
+    LONG digitPing = 0;
+    LONG autoSortPlayerList = 1;
+    LONG showTack = 0;
+    LONG tackState = 1;
+    LONG toolbarMode = 0;
+};
+
+class VoMenu;
+struct IHost;
+
+// The client's windows the lobby talks to, and what it sends them.
+inline constexpr const char* kButtonBarClass = "DmButtonbar v4";
+inline constexpr const char* kMainWindowClass = "DmMain v4";
+inline constexpr UINT WM_APP_OPEN_ADDRESS = WM_APP + 0x0C;
+inline constexpr UINT WM_APP_OPEN_HELP = WM_APP + 0x0F;
+inline constexpr UINT WM_APP_RUN_COMMAND = WM_APP + 0x10;
+inline constexpr UINT WM_APP_SNAP_FRIENDS = WM_APP + 0x11;
+inline constexpr UINT WM_APP_LOBBY_ACTIVATED = WM_APP + 0x12;
+
+class CDialogLobby;
+// Event 0 and the options menu: the settings sheet, modal; with OK the lobby
+// (when there is one) applies the settings again. The sheet's result.
+INT_PTR RunSettingsSheet(CDialogLobby* lobby);
+
+class CDialogLobby : public VoSnappableDialogEx {
+public:
+    enum View { kLobbyView = 0, kBrowserView = 5 };
+
+    CDialogLobby();
+    ~CDialogLobby() override;
+
+    // Makes the three configuration objects and reads the root folder, the
+    // games-data address and the registry switches. A failure is the code of
+    // the object that could not be made; the window cannot work without them.
+    HRESULT Prepare();
+
+    // A switch of the lobby's command line (event 14): "sg" selects a game,
+    // "js" joins a session; others are ignored.
+    void HandleSwitch(const std::string& name, const std::string& value);
+    const std::vector<std::pair<std::string, std::string>>& HandledSwitches() const { return switches_; }
+    const std::string& GameKey() const { return gameKey_; }
+    const std::string& JoinTarget() const { return joinTarget_; }
+    const std::string& WebGameName() const { return webGameName_; }
+
+    void SetView(View view);
+    View CurrentView() const { return view_; }
+    bool HiddenByHost() const { return hiddenByHost_; }
+    bool IsMinimized() const;
+    bool IsMaximized() const { return maximized_; }
+    // Brings the window to the front without leaving it on top.
+    void BringToFront();
+
+    // The browser (20.107).
+    void NavigatePlayNow();
+    void OnBrowserCommand(UINT command);
+    void OnCommandStateChange(int command, bool enable);
+    const std::string& HomeAddress() const { return homeAddress_; }
+    CLobbyBrowser* Browser() const { return browser_.get(); }
+    VoToolbarCtrl& Toolbar() { return toolbar_; }
+    VoToolbarCtrl& OptionsToolbar() { return options_; }
+    bool BackForwardHelpPending() const { return backForwardHelp_; }
+    // Until the room window lands, whether one stands open (tests set it).
+    void SetRoomWindowOpen(bool open) { roomOpen_ = open; }
+
+    bool SkinDownloadsOff() const { return noSkinDownload_; }
+    bool SkinChangeOff() const { return noSkinChange_; }
+    const std::string& RootFolder() const { return rootFolder_; }
+    const std::string& GamesDataAddress() const { return gamesDataAddress_; }
+    const CObserverEx& Observer() const { return observer_; }
+
+    // Event 21: another plug-in started (running) or stopped.
+    void OnPluginState(const CLSID& plugin, bool running);
+
+    // Settings and menus (20.108).
+    void ApplySettings();
+    void SaveTackState();
+    const LobbySettings& Settings() const { return settings_; }
+    // Loads the menus with their texts and grayed items; false without the resource.
+    bool BuildOptionsMenu(VoMenu& menu);
+    bool BuildSystemMenu(VoMenu& menu);
+    void ShowOptionsMenu();
+    void ShowSystemMenu(POINT client);
+    void OnMenuCommand(UINT command);
+
+    // Snapping the friends window (20.108). The host is the one the plug-in
+    // is connected to (the link object keeps it); without it a new host.
+    void SetHost(IHost* host);
+    HWND FindFriendsWindow();
+    void ApplySnap();
+    void InitSnapControl();
+    void OnSnapMessage(WPARAM wParam);
+    bool FriendsSnapped() const { return friendsSnapped_; }
+    HWND FriendsWindow() const { return friends_; }
+    VoButtonCheckbox& SnapControl() { return snap_; }
+    VoButtonCheckbox& MaximizeControl() { return maximize_; }
+    // The game whose settings the lobby's sheet shows.
+    std::string GetSettingsGame() const { return gameKey_; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnDestroy() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void OnTimer(UINT_PTR id) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void CreateToolbars();
+    void CreateBrowser();
+    void BackForwardHelp();
+    std::string TqIni() const { return rootFolder_ + "Core\\Tq.ini"; }
+    void OnClose();
+    void OnSysCommand(UINT id, LPARAM lParam) override;
+    void OnHelp();
+    void OnMinimize();
+    void OnMaximize();
+
+    ICoAppInfo* appInfo_ = nullptr;
+    ICoExtendedConfig* config_ = nullptr;
+    ICoSupportedGames* games_ = nullptr;
+    std::string rootFolder_, gamesDataAddress_, userName_, homeAddress_;
+    bool noSkinDownload_ = false, noSkinChange_ = false;
+
+    // The facade's observer bound to this window (held rather than inherited:
+    // both bases would name a window handle).
+    CObserverEx observer_;
+    std::unique_ptr<VoDialog> chat_, players_;
+    std::unique_ptr<CLobbyBrowser> browser_;
+    VoToolbarCtrl toolbar_, options_;
+    VoButtonCheckbox snap_, maximize_;
+    VoButton minimize_, help_, close_;
+    std::string gameKey_, joinTarget_, webGameName_;
+    std::vector<std::pair<std::string, std::string>> switches_;
+    View view_ = kLobbyView;
+    bool viewShown_ = false;
+    bool cannotBack_ = true, cannotForward_ = true;
+    bool backForwardHelp_ = false;
+    bool roomOpen_ = false;
+    bool hiddenByHost_ = false;
+    bool maximized_ = false;
+    CRect restored_;
+    bool friendsSnapped_ = false;
+    HWND friends_ = nullptr;
+    IHost* host_ = nullptr;
+    LobbySettings settings_;
+};

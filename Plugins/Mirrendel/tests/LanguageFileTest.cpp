@@ -1,0 +1,90 @@
+// The default skin's language file has every text the lobby looks up: the
+// keys named in the plug-in's sources and its menus' items under their
+// prefixes. And the files are what the generator writes.
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "LobbyTestSupport.h"
+#include "Limner/Limner.h"
+#include "Mirrendel/MirrendelModule.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> KeysUsed()
+{
+    std::set<std::string> keys;
+    const std::regex quoted("\"((DialogLobby|General)\\.[A-Za-z]+(\\.[A-Za-z]+)*)\"");
+    for (const auto& entry : fs::directory_iterator(MIRRENDEL_SOURCE_DIR)) {
+        if (entry.path().extension() != ".cpp") continue;
+        const std::string text = Read(entry.path());
+        for (std::sregex_iterator it(text.begin(), text.end(), quoted), end; it != end; ++it) {
+            const std::string key = (*it)[1];
+            // Menu prefixes are not keys themselves.
+            if (key != "DialogLobby.OptionsMenu" && key != "DialogLobby.SystemMenu") keys.insert(key);
+        }
+    }
+    // The menus' items: "{c,r}Name" or "Name" under the menu's prefix.
+    const std::string rc = Read(fs::path(MIRRENDEL_SOURCE_DIR) / "resources" / "Mirrendel.rc");
+    const std::regex menu("(IDR_LOBBY_OPTIONS_MENU|IDR_LOBBY_SYSTEM_MENU) MENU([\\s\\S]*?)\\nEND");
+    const std::regex item("MENUITEM \"(\\{[0-9]+,[0-9]+\\})?([A-Za-z]+)\"");
+    for (std::sregex_iterator m(rc.begin(), rc.end(), menu), end; m != end; ++m) {
+        const std::string prefix =
+            (*m)[1] == "IDR_LOBBY_OPTIONS_MENU" ? "DialogLobby.OptionsMenu." : "DialogLobby.SystemMenu.";
+        const std::string body = (*m)[2];
+        for (std::sregex_iterator i(body.begin(), body.end(), item), e; i != e; ++i) keys.insert(prefix + (*i)[2].str());
+    }
+    return keys;
+}
+
+TEST(LanguageFileTest, EveryKeyTheLobbyUsesIsInTheEnglishFile)
+{
+    lobbytest::RegisterAll();
+    CoInitialize(nullptr);
+    ASSERT_EQ(mirrendel::StartLibrary(), S_OK);
+    const std::set<std::string> keys = KeysUsed();
+    ASSERT_GT(keys.size(), 20u); // the scan found the sources and the menus
+    VoTranslator* t = GetTranslator(mirrendel::ResourceModule());
+    for (const std::string& key : keys) {
+        const std::string text = static_cast<const char*>(t->Lookup(key.c_str()));
+        EXPECT_EQ(text.find("?def_nf?"), std::string::npos) << key;
+        EXPECT_FALSE(text.empty()) << key;
+    }
+    CoUninitialize();
+}
+
+TEST(LanguageFileTest, TheSkinIsWhatTheGeneratorWrites)
+{
+    testsupport::TempFolder out;
+    fs::create_directories(out.path + "/Plugins/Mirrendel");
+    const std::string command = "python3 '" + std::string(MIRRENDEL_SOURCE_DIR) + "/tools/make_sample_skin.py' '" +
+                                out.path + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* file : {"skins/default/LobbyControls.xml", "skins/default/lobby_english.xml",
+                             "skins/default/images/IconsBrowser.bmp", "tests/fixtures/kelvra/skins/1.0/KELVRA.zip",
+                             "tests/fixtures/kelvra/xml/1.0/KELVRA.xml"}) {
+        const std::string fresh = Read(out.path + "/Plugins/Mirrendel/" + file);
+        EXPECT_FALSE(fresh.empty()) << file;
+        EXPECT_EQ(fresh, Read(std::string(MIRRENDEL_SOURCE_DIR) + "/" + file)) << file << " differs from the generator's";
+    }
+    // The strip: three rows of nine 16 by 16 icons.
+    const std::string strip = Read(std::string(MIRRENDEL_SOURCE_DIR) + "/skins/default/images/IconsBrowser.bmp");
+    ASSERT_GE(strip.size(), 54u);
+    int32_t width = 0, height = 0;
+    std::memcpy(&width, strip.data() + 18, 4);
+    std::memcpy(&height, strip.data() + 22, 4);
+    EXPECT_EQ(width, 144);
+    EXPECT_EQ(height, 48);
+}
+
+} // namespace

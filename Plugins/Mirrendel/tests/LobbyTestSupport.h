@@ -1,0 +1,110 @@
+// What the lobby's tests share: one home for the configuration component
+// (it keeps the profile folder it found first), the registered servers, and
+// a thread that moves the window layer's manual clock while a test waits on
+// it from the window thread (event 10's pause).
+#pragma once
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "com/Com.h"
+#include "com/ConnectionPoint.h"
+#include "registry/Registry.h"
+#include "testsupport/TempFolder.h"
+#include "win/WindowClass.h"
+#include "win/WindowTree.h"
+#include "CorvaneBuildPaths.h"
+
+namespace lobbytest {
+
+struct Bstr {
+    explicit Bstr(const char* text) : b(com::AllocBstrFromAnsi(text)) {}
+    ~Bstr() { SysFreeString(b); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    BSTR b;
+};
+
+inline std::string SharedHome()
+{
+    static testsupport::TempHome home("corvane-lobby");
+    return home.path;
+}
+
+inline void RegisterServer(const char* path)
+{
+    void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << path << ": " << dlerror();
+    auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK) << path;
+}
+
+inline void RegisterAll()
+{
+    SharedHome();
+    RegisterServer(MIRRENDEL_CENRICK);
+    RegisterServer(MIRRENDEL_HEARTHEN);
+    RegisterServer(MIRRENDEL_DMPLUGIN);
+    RegisterServer(MIRRENDEL_LIBRARY);
+}
+
+// The client's button bar and main window as the lobby finds them (by class
+// name): each class is registered once per process, so its procedure hands
+// the messages to whatever the running test set.
+using ClientProc = std::function<void(HWND window, UINT message, WPARAM wParam, LPARAM lParam)>;
+inline ClientProc& ClientWindowsProc()
+{
+    static ClientProc proc;
+    return proc;
+}
+inline HWND MakeClientWindow(const char* className)
+{
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        for (const char* name : {"DmButtonbar v4", "DmMain v4"}) {
+            WNDCLASSEXA wc{};
+            wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                if (ClientWindowsProc()) ClientWindowsProc()(h, m, w, l);
+                return DefWindowProcA(h, m, w, l);
+            };
+            wc.lpszClassName = name;
+            RegisterClassExA(&wc);
+        }
+    }
+    return CreateWindowExA(0, className, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Advances the manual clock by 10 ms every millisecond while it lives.
+class ClockMover {
+public:
+    ClockMover()
+        : thread_([this] {
+              while (!stop_) {
+                  win::AdvanceClock(10);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~ClockMover()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    ClockMover(const ClockMover&) = delete;
+    ClockMover& operator=(const ClockMover&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace lobbytest

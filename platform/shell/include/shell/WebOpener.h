@@ -1,0 +1,24 @@
+// The one way the client and its plug-ins open a web address in the desktop's
+// browser: only "http://" and "https://" addresses without control
+// characters, handed to the desktop's opener ("xdg-open") as one argument of
+// an argument vector, never through a shell. Anything else (a file, a
+// program, another scheme, from a downloaded text or a plug-in) is refused.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace shell {
+
+// True when the address may be opened.
+bool IsWebAddress(const char* address);
+// False when refused or when the opener could not be started.
+bool OpenWebAddress(const char* address);
+
+// How the address is handed on: the program and its one argument. Tests put
+// a recorder here; an empty one restores the default (run without a shell,
+// reaped in the background).
+using WebLauncher = std::function<bool(const std::string& program, const std::string& argument)>;
+void SetWebLauncher(WebLauncher launcher);
+
+} // namespace shell

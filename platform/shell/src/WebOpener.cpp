@@ -1,0 +1,64 @@
+#include "shell/WebOpener.h"
+
+#include <spawn.h>
+#include <strings.h>
+#include <sys/wait.h>
+
+#include <mutex>
+#include <thread>
+
+extern char** environ;
+
+namespace shell {
+
+namespace {
+
+bool SpawnDetached(const std::string& program, const std::string& argument)
+{
+    std::string p = program, a = argument;
+    char* argv[] = {p.data(), a.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
+
+std::mutex g_lock;
+WebLauncher& Slot()
+{
+    static WebLauncher launcher = &SpawnDetached;
+    return launcher;
+}
+
+} // namespace
+
+bool IsWebAddress(const char* address)
+{
+    if (!address || (strncasecmp(address, "http://", 7) != 0 && strncasecmp(address, "https://", 8) != 0))
+        return false;
+    for (const char* c = address; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) return false;
+    return true;
+}
+
+bool OpenWebAddress(const char* address)
+{
+    if (!IsWebAddress(address)) return false;
+    WebLauncher launcher;
+    {
+        std::lock_guard lk(g_lock);
+        launcher = Slot();
+    }
+    return launcher("xdg-open", address);
+}
+
+void SetWebLauncher(WebLauncher launcher)
+{
+    std::lock_guard lk(g_lock);
+    Slot() = launcher ? std::move(launcher) : WebLauncher(&SpawnDetached);
+}
+
+} // namespace shell
