@@ -133,7 +133,7 @@ namespace {
 // the static destructors at exit, after whatever the objects made on first use.
 [[noreturn]] void MakeEveryClassThenExit()
 {
-    if (DllRegisterServer() != S_OK) std::_Exit(3);
+    if (testsupport::CallModuleEntry(CORVANE_MODULE_FILE, "DllRegisterServer") != S_OK) std::_Exit(3);
     const std::pair<const CLSID*, const IID*> classes[] = {
         {&CLSID_CoGameConfig, &IID_ICoGameConfig},
         {&CLSID_CoSupportedGames, &IID_ICoSupportedGames},
