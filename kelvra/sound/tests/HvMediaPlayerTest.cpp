@@ -8,6 +8,7 @@
 
 #include "CorvaneBuildPaths.h"
 #include "LogCapture.h"
+#include "SoundDeviceFixture.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +426,99 @@ TEST(HvMediaPlayer, SoundHeardThroughLoopback)
     player.Close();
     EXPECT_FALSE(VideoLoopbackRender(mix.data(), 16));
     SetVideoSoundDevice("");
+}
+
+// The game's sound device around a video: closed before it, the video's own
+// sound renderer heard alone, the game's device opened again afterwards and
+// heard as before. The video's context is its thread's only, so that the
+// game's device (even one left open) keeps its own.
+class GameDeviceAroundVideo : public soundtest::SoundDeviceTest {
+protected:
+    // A looping 441 Hz tone on the game's device.
+    void HoldTone()
+    {
+        IDirectSound8* ds = device_.GetDevice();
+        WAVEFORMATEX f{WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+        DSBUFFERDESC desc{36, DSBCAPS_STATIC, 44100 * 2, 0, &f, {}};
+        ASSERT_EQ(ds->CreateSoundBuffer(&desc, &buffer_, nullptr), DS_OK);
+        void* p1;
+        void* p2;
+        DWORD n1, n2;
+        buffer_->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER);
+        for (DWORD i = 0; i < n1 / 2; ++i)
+            static_cast<int16_t*>(p1)[i] = int16_t(12000 * std::sin(2 * M_PI * 441 * i / 44100.0));
+        buffer_->Unlock(p1, n1, p2, n2);
+        buffer_->Play(0, 0, DSBPLAY_LOOPING);
+    }
+    std::vector<double> GameMix()
+    {
+        std::vector<float> s = Render(8192);
+        std::vector<double> left;
+        for (size_t i = 0; i < s.size(); i += 2) left.push_back(s[i]);
+        return left;
+    }
+    IDirectSoundBuffer* buffer_ = nullptr;
+};
+
+TEST_F(GameDeviceAroundVideo, ClosedForTheVideoAndHeardAgainAfter)
+{
+    ASSERT_TRUE(Open());
+    HoldTone();
+    std::vector<double> before = GameMix();
+    EXPECT_GT(Power(before, 441), 1e-3);
+    buffer_->Release();
+    buffer_ = nullptr;
+    device_.Release();  // closed while the video plays
+
+    Device d;
+    Surface s(d, 1024, 256);
+    SetVideoSoundDevice("loopback");
+    {
+        HvMediaPlayerPC player;
+        ASSERT_TRUE(player.Open((kVideos + "/tone.mpg").c_str(), &s.surface));
+        for (int i = 0; i < 20; ++i) player.Update();
+        std::vector<int16_t> mix(2 * 8192);
+        ASSERT_TRUE(VideoLoopbackRender(mix.data(), 8192));
+        std::vector<double> left;
+        for (size_t i = 0; i < mix.size(); i += 2) left.push_back(mix[i] / 32768.0);
+        EXPECT_GT(Power(left, 1000), 1e-3);
+        EXPECT_LT(Power(left, 441), Power(left, 1000) / 100);
+        EXPECT_TRUE(player.Stop());
+    }
+    SetVideoSoundDevice("");
+
+    ASSERT_TRUE(device_.Initialize(true, false, false));
+    HoldTone();
+    std::vector<double> after = GameMix();
+    EXPECT_NEAR(Power(after, 441), Power(before, 441), Power(before, 441) * 0.2);
+    EXPECT_LT(Power(after, 1000), Power(after, 441) / 100);
+    buffer_->Release();
+}
+
+TEST_F(GameDeviceAroundVideo, AnOpenGameDeviceKeepsItsOwnMix)
+{
+    ASSERT_TRUE(Open());
+    HoldTone();
+    Device d;
+    Surface s(d, 1024, 256);
+    SetVideoSoundDevice("loopback");
+    HvMediaPlayerPC player;
+    ASSERT_TRUE(player.Open((kVideos + "/tone.mpg").c_str(), &s.surface));
+    for (int i = 0; i < 20; ++i) player.Update();
+    // The game's device, driven from this thread while the video's renderer
+    // queues on its own: each mix holds its own tone only.
+    std::vector<double> game = GameMix();
+    EXPECT_GT(Power(game, 441), 1e-3);
+    EXPECT_LT(Power(game, 1000), Power(game, 441) / 100);
+    std::vector<int16_t> mix(2 * 8192);
+    ASSERT_TRUE(VideoLoopbackRender(mix.data(), 8192));
+    std::vector<double> left;
+    for (size_t i = 0; i < mix.size(); i += 2) left.push_back(mix[i] / 32768.0);
+    EXPECT_GT(Power(left, 1000), 1e-3);
+    EXPECT_LT(Power(left, 441), Power(left, 1000) / 100);
+    player.Close();
+    SetVideoSoundDevice("");
+    buffer_->Release();
 }
 
 }  // namespace
