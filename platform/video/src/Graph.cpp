@@ -35,6 +35,7 @@ constexpr int kSoundRate = 44100;
 // Sound queued ahead of the clock before the streaming thread waits for it.
 constexpr int kMaxQueuedBuffers = 24;
 constexpr size_t kMaxQueuedBytes = size_t(8) << 20;
+constexpr double kMaxWaitAhead = 5.0;  // seconds
 
 bool VideoCodecAllowed(AVCodecID id)
 {
@@ -853,7 +854,9 @@ bool Graph::WaitFor(double pts)
         if (stop_ || seekPending_) return false;
         if (state_ == RunState::Running) {
             double ahead = pts - NowLocked();
-            if (ahead <= 0) return true;
+            // A time stamp far ahead of the clock is a damaged one: shown at
+            // once, so that a file cannot hold its picture back for ever.
+            if (ahead <= 0 || ahead > kMaxWaitAhead || ahead != ahead) return true;
             cv_.wait_for(lock, std::chrono::duration<double>(std::min(ahead, 0.05)));
         } else {
             cv_.wait(lock);

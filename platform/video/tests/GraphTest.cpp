@@ -290,6 +290,34 @@ TEST(VideoGraph, RewindAfterTheEndPlaysAgain)
         u->Release();
 }
 
+TEST(VideoGraph, SeekWhilePausedThenRun)
+{
+    Built b(kData + "/silent.avi", CLSID_AviSplitter);
+    auto* r = new Recorder(MEDIASUBTYPE_RGB32);
+    b.graph->AddFilter(r, u"HV TEXTURERENDERER");
+    IPin* in = FirstPin(r, PINDIR_INPUT);
+    ASSERT_EQ(b.graph->Connect(b.video, in), S_OK);
+    in->Release();
+    auto* control = b.Query<IMediaControl>(IID_IMediaControl);
+    auto* events = b.Query<IMediaEvent>(IID_IMediaEvent);
+    auto* position = b.Query<IMediaPosition>(IID_IMediaPosition);
+    control->Run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    control->Pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The streaming threads wait while paused: the seek must not hang them.
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(position->put_CurrentPosition(0.0), S_OK);
+    control->Run();
+    ASSERT_TRUE(WaitComplete(events, 5000));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NEAR(seconds, 1.0, 0.3);  // the whole second again
+    control->Stop();
+    for (IUnknown* u : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(events),
+                        static_cast<IUnknown*>(position), static_cast<IUnknown*>(r)})
+        u->Release();
+}
+
 // Goertzel power of one frequency in a block of mono samples.
 double Power(const std::vector<double>& x, double freq, double rate)
 {
