@@ -89,6 +89,9 @@ std::string Copy(const testsupport::TempFolder& tmp, const std::string& from, co
     return to;
 }
 
+const std::string kLongNameText = std::string(250, 'a') + ".mpg";
+const char* const kLongName = kLongNameText.c_str();
+
 struct OpenCase {
     const char* label;
     const char* file;  // copied under name into a temporary folder ("" none)
@@ -125,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"Avi", "tone.avi", "tone.avi", 1024, true, ""},
         OpenCase{"NarrowSurface", "tone.mpg", "tone.mpg", 512, false, ""},
         OpenCase{"MissingFile", "", "none.mpg", 1024, false, ""},
+        // The graph gets the first 259 characters: past them the file is not found.
+        OpenCase{"NameCutAt259", "tone.mpg", kLongName, 1024, false, ""},
         // The extension is matched as written.
         OpenCase{"Capitals", "tone.mpg", "TONE.MPG", 1024, false, "Media Player: Unknown Media TypeS_OK\n"},
         OpenCase{"OtherExtension", "tone.mpg", "tone.wav", 1024, false, "Media Player: Unknown Media TypeS_OK\n"},
