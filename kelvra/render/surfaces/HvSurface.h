@@ -29,6 +29,7 @@
 #include "foundation/HvFileName.h"
 #include "foundation/HvString.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -105,7 +106,8 @@ public:
     HvPalette* palette = nullptr;
     IDirect3DBaseTexture8* stagingTexture = nullptr;
     IDirect3DBaseTexture8* videoTexture = nullptr;
-    bool needsUpload = true;
+    // Set by the video player's streaming thread, read by the device.
+    std::atomic<bool> needsUpload{true};
     // Kept by the texture memory manager: the surface's category list.
     bool listed = false;
     HvSurface* older = nullptr;

@@ -172,6 +172,7 @@ public:
     }
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect() override;
+    HRESULT LockCpu(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
 
     Kind GetKind() const { return kind_; }
     bool Locked() const { return locked_; }
@@ -250,6 +251,10 @@ public:
     D3DFORMAT Format() const { return format_; }
     bool RenderTarget() const { return (usage_ & D3DUSAGE_RENDERTARGET) != 0; }
     void Changed() { ++version_; }
+    // Held from a level's lock to its unlock and while the CPU copy is
+    // uploaded: a lock may come from another thread (the video player's
+    // streaming thread); the upload stays on the device's thread.
+    std::recursive_mutex& CpuMutex() { return cpuMutex_; }
     // The GL texture to sample, brought up to date (0 when it cannot be made).
     GLuint Bind(GLDevice& device);
     // The GL texture a render-target level draws into.
@@ -263,6 +268,7 @@ protected:
     D3DFORMAT format_;
     std::vector<GLSurface*> surfaces_;
     std::atomic<uint64_t> version_{1};
+    std::recursive_mutex cpuMutex_;
     GLDevice* textureDevice_;
 
 private:
@@ -1317,7 +1323,17 @@ HRESULT GLSurface::GetDevice(IDirect3DDevice8** device)
     return D3D_OK;
 }
 
-HRESULT GLSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD)
+HRESULT GLSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
+    if (!texture_) return LockCpu(locked, rect, flags);
+    // Another thread's lock is waited for; this thread's own is refused.
+    texture_->CpuMutex().lock();
+    HRESULT hr = LockCpu(locked, rect, flags);
+    if (hr != D3D_OK) texture_->CpuMutex().unlock();
+    return hr;
+}
+
+HRESULT GLSurface::LockCpu(D3DLOCKED_RECT* locked, const RECT* rect, DWORD)
 {
     if (!locked || locked_ || !lockable_ || kind_ == Kind::Depth) return D3DERR_INVALIDCALL;
     const UINT pitch = D3DFormatPitch(desc_.Format, desc_.Width);
@@ -1345,6 +1361,7 @@ HRESULT GLSurface::UnlockRect()
     if (!locked_) return D3DERR_INVALIDCALL;
     locked_ = false;
     if (texture_ && !texture_->RenderTarget()) texture_->Changed();
+    if (texture_) texture_->CpuMutex().unlock();
     return D3D_OK;
 }
 
@@ -1427,6 +1444,7 @@ GLuint GLTextureData::Storage(GLDevice&)
 
 void GLTextureData::Upload(GLuint name, const std::vector<PALETTEENTRY>* palette)
 {
+    std::lock_guard cpu(cpuMutex_);
     const GLFormat f = GLFormatOf(format_);
     glBindTexture(Target(), name);
     glTexParameteri(Target(), GL_TEXTURE_MAX_LEVEL, GLint(levels_ - 1));

@@ -202,6 +202,7 @@ public:
     }
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect() override;
+    HRESULT LockCpu(D3DLOCKED_RECT* locked, const RECT* rect);
 
     void Orphan() { device_ = nullptr; }
     bool Locked() const { return locked_; }
@@ -214,7 +215,10 @@ private:
     IUnknown* container_;
     bool lockable_;
     bool tracked_;
-    bool locked_ = false;
+    // Held from LockRect to UnlockRect, so that a lock from another thread
+    // (the video player's streaming thread) waits for the CPU copy.
+    std::recursive_mutex cpuMutex_;
+    std::atomic<bool> locked_{false};
     void Track();
     D3DSURFACE_DESC desc_;
     std::vector<uint8_t> bits_;
@@ -884,6 +888,15 @@ HRESULT RecSurface::GetDevice(IDirect3DDevice8** device)
 HRESULT RecSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 {
     if (device_) device_->LogCall("LockSurface", {Id(), flags});
+    // Another thread's lock is waited for; this thread's own is refused.
+    cpuMutex_.lock();
+    HRESULT hr = LockCpu(locked, rect);
+    if (hr != D3D_OK) cpuMutex_.unlock();
+    return hr;
+}
+
+HRESULT RecSurface::LockCpu(D3DLOCKED_RECT* locked, const RECT* rect)
+{
     if (!locked || locked_ || !lockable_) return D3DERR_INVALIDCALL;
     const UINT pitch = D3DFormatPitch(desc_.Format, desc_.Width);
     size_t offset = 0;
@@ -905,8 +918,10 @@ HRESULT RecSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fla
 HRESULT RecSurface::UnlockRect()
 {
     if (device_) device_->LogCall("UnlockSurface", {Id()});
+    std::lock_guard cpu(cpuMutex_);
     if (!locked_) return D3DERR_INVALIDCALL;
     locked_ = false;
+    cpuMutex_.unlock();  // the lock's own hold
     return D3D_OK;
 }
 

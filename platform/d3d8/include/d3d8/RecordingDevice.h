@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,11 +67,25 @@ struct D3D8Call {
 
 class D3D8CallLog {
 public:
-    void Add(std::string method, std::initializer_list<uint32_t> args) { calls_.push_back({std::move(method), args}); }
-    void Add(D3D8Call call) { calls_.push_back(std::move(call)); }
+    // Adding is safe from several threads (a texture locked on a streaming
+    // thread); reading is for a test once the threads are done.
+    void Add(std::string method, std::initializer_list<uint32_t> args)
+    {
+        std::lock_guard lock(mutex_);
+        calls_.push_back({std::move(method), args});
+    }
+    void Add(D3D8Call call)
+    {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+    }
     const std::vector<D3D8Call>& Calls() const { return calls_; }
     size_t Size() const { return calls_.size(); }
-    void Clear() { calls_.clear(); }
+    void Clear()
+    {
+        std::lock_guard lock(mutex_);
+        calls_.clear();
+    }
     // Calls of one method, in order.
     std::vector<D3D8Call> Of(const std::string& method) const;
     size_t Count(const std::string& method) const;
@@ -78,6 +93,7 @@ public:
     std::string ToString() const;
 
 private:
+    std::mutex mutex_;
     std::vector<D3D8Call> calls_;
 };
 

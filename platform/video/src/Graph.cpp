@@ -1,0 +1,1112 @@
+// The filter graph over libav: see DShow.h for what it offers.
+#include "video/DShow.h"
+
+#include "core/PathMapper.h"
+#include "core/Text.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#define AL_ALEXT_PROTOTYPES 1
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace video_detail {
+
+constexpr int kMaxSide = 4096;
+constexpr int kSoundRate = 44100;
+// Sound queued ahead of the clock before the streaming thread waits for it.
+constexpr int kMaxQueuedBuffers = 24;
+constexpr size_t kMaxQueuedBytes = size_t(8) << 20;
+constexpr double kMaxWaitAhead = 5.0;  // seconds
+
+bool VideoCodecAllowed(AVCodecID id)
+{
+    return id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO || id == AV_CODEC_ID_MPEG4 ||
+           id == AV_CODEC_ID_MJPEG || id == AV_CODEC_ID_RAWVIDEO;
+}
+
+bool AudioCodecAllowed(AVCodecID id)
+{
+    return id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3 || id == AV_CODEC_ID_PCM_S16LE ||
+           id == AV_CODEC_ID_PCM_S16BE || id == AV_CODEC_ID_PCM_U8;
+}
+
+class Graph;
+class FilterBase;
+
+class PinBase : public IPin {
+public:
+    PinBase(FilterBase* owner, PIN_DIRECTION dir, GUID major, int stream = -1)
+        : owner_(owner), dir_(dir), major_(major), stream_(stream)
+    {
+    }
+    virtual ~PinBase() = default;
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT QueryDirection(PIN_DIRECTION* d) override
+    {
+        if (!d) return E_POINTER;
+        *d = dir_;
+        return S_OK;
+    }
+    std::vector<AM_MEDIA_TYPE> OfferedTypes() override
+    {
+        AM_MEDIA_TYPE t;
+        t.majortype = major_;
+        return {t};
+    }
+    HRESULT QueryPinFilter(IBaseFilter** filter) override;
+    FilterBase* owner_;
+    PIN_DIRECTION dir_;
+    GUID major_;
+    int stream_;
+    bool connected_ = false;
+};
+
+class FilterBase : public IBaseFilter {
+public:
+    virtual ~FilterBase()
+    {
+        for (PinBase* p : pins_) delete p;
+    }
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IBaseFilter) {
+            *object = static_cast<IBaseFilter*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        ULONG r = --refs_;
+        if (r == 0) delete this;
+        return r;
+    }
+    std::vector<IPin*> EnumPins() override
+    {
+        std::vector<IPin*> out;
+        for (PinBase* p : pins_) {
+            p->AddRef();
+            out.push_back(p);
+        }
+        return out;
+    }
+    std::atomic<ULONG> refs_{1};
+    std::vector<PinBase*> pins_;
+    Graph* graph_ = nullptr;
+};
+
+HRESULT PinBase::QueryInterface(REFIID iid, void** object)
+{
+    if (!object) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IPin) {
+        *object = static_cast<IPin*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+ULONG PinBase::AddRef() { return owner_->AddRef(); }
+ULONG PinBase::Release() { return owner_->Release(); }
+HRESULT PinBase::QueryPinFilter(IBaseFilter** filter)
+{
+    if (!filter) return E_POINTER;
+    owner_->AddRef();
+    *filter = owner_;
+    return S_OK;
+}
+
+// The file source: a local file, read through our own I/O so that libav
+// opens nothing else (no protocol, no other file).
+class SourceFilter : public FilterBase {
+public:
+    explicit SourceFilter(std::string hostPath) : path_(std::move(hostPath))
+    {
+        pins_.push_back(new PinBase(this, PINDIR_OUTPUT, MEDIATYPE_Stream));
+    }
+    std::string path_;
+};
+
+enum class SplitKind { Mpeg, Avi };
+
+class SplitterFilter : public FilterBase {
+public:
+    explicit SplitterFilter(SplitKind kind) : kind_(kind)
+    {
+        pins_.push_back(new PinBase(this, PINDIR_INPUT, MEDIATYPE_Stream));
+    }
+    ~SplitterFilter() override { CloseFile(); }
+    HRESULT OpenFile(const std::string& path);
+    void CloseFile()
+    {
+        if (fmt_) avformat_close_input(&fmt_);
+        if (io_) {
+            av_freep(&io_->buffer);
+            avio_context_free(&io_);
+        }
+        if (file_) std::fclose(file_);
+        file_ = nullptr;
+    }
+    static int Read(void* opaque, uint8_t* buf, int size)
+    {
+        auto* self = static_cast<SplitterFilter*>(opaque);
+        size_t n = std::fread(buf, 1, size_t(size), self->file_);
+        return n == 0 ? AVERROR_EOF : int(n);
+    }
+    static int64_t Seek(void* opaque, int64_t offset, int whence)
+    {
+        auto* self = static_cast<SplitterFilter*>(opaque);
+        if (whence == AVSEEK_SIZE) {
+            long cur = std::ftell(self->file_);
+            std::fseek(self->file_, 0, SEEK_END);
+            long end = std::ftell(self->file_);
+            std::fseek(self->file_, cur, SEEK_SET);
+            return end;
+        }
+        whence &= ~AVSEEK_FORCE;
+        if (std::fseek(self->file_, long(offset), whence) != 0) return -1;
+        return std::ftell(self->file_);
+    }
+    static int Interrupt(void* opaque) { return static_cast<SplitterFilter*>(opaque)->abort_.load() ? 1 : 0; }
+
+    SplitKind kind_;
+    FILE* file_ = nullptr;
+    AVIOContext* io_ = nullptr;
+    AVFormatContext* fmt_ = nullptr;
+    std::atomic<bool> abort_{false};
+};
+
+HRESULT SplitterFilter::OpenFile(const std::string& path)
+{
+    if (fmt_) return VFW_E_ALREADY_CONNECTED;
+    file_ = std::fopen(path.c_str(), "rb");
+    if (!file_) return VFW_E_NOT_FOUND;
+    constexpr int kBuf = 32768;
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kBuf));
+    io_ = avio_alloc_context(buffer, kBuf, 0, this, &Read, nullptr, &Seek);
+    fmt_ = avformat_alloc_context();
+    fmt_->pb = io_;
+    fmt_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    fmt_->interrupt_callback = {&Interrupt, this};
+    fmt_->probesize = 1 << 20;
+    fmt_->max_analyze_duration = 2 * AV_TIME_BASE;
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "format_whitelist", kind_ == SplitKind::Mpeg ? "mpeg" : "avi", 0);
+    av_dict_set(&opts, "codec_whitelist", "mpeg1video,mpeg2video,mpeg4,mjpeg,rawvideo,mp2,mp3,mp3float,mp2float,"
+                                          "pcm_s16le,pcm_s16be,pcm_u8", 0);
+    int rc = avformat_open_input(&fmt_, nullptr, nullptr, &opts);
+    av_dict_free(&opts);
+    if (rc < 0) {
+        fmt_ = nullptr;  // freed by avformat_open_input
+        return VFW_E_INVALID_FILE_FORMAT;
+    }
+    const char* want = kind_ == SplitKind::Mpeg ? "mpeg" : "avi";
+    if (std::strcmp(fmt_->iformat->name, want) != 0) return VFW_E_INVALID_FILE_FORMAT;
+    if (avformat_find_stream_info(fmt_, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
+    bool video = false, audio = false;
+    for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
+        AVCodecParameters* par = fmt_->streams[i]->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO && !video && VideoCodecAllowed(par->codec_id) && par->width > 0 &&
+            par->height > 0 && par->width <= kMaxSide && par->height <= kMaxSide) {
+            pins_.push_back(new PinBase(this, PINDIR_OUTPUT, MEDIATYPE_Video, int(i)));
+            video = true;
+        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && !audio && AudioCodecAllowed(par->codec_id) &&
+                   par->sample_rate > 0 && par->sample_rate <= 192000 && par->ch_layout.nb_channels > 0 &&
+                   par->ch_layout.nb_channels <= 8) {
+            pins_.push_back(new PinBase(this, PINDIR_OUTPUT, MEDIATYPE_Audio, int(i)));
+            audio = true;
+        }
+    }
+    return S_OK;
+}
+
+std::mutex g_soundMutex;
+std::string g_soundDevice;
+class SoundRenderer;
+SoundRenderer* g_loopback = nullptr;
+
+// The sound renderer: an OpenAL device and context of its own, one streaming
+// source fed with 16-bit stereo buffers.
+class SoundRenderer : public FilterBase {
+public:
+    SoundRenderer() { pins_.push_back(new PinBase(this, PINDIR_INPUT, MEDIATYPE_Audio)); }
+    ~SoundRenderer() override { CloseDevice(); }
+
+    bool OpenDevice()
+    {
+        std::string name;
+        {
+            std::lock_guard lock(g_soundMutex);
+            name = g_soundDevice;
+        }
+        if (name == "loopback") {
+            loopback_ = true;
+            device_ = alcLoopbackOpenDeviceSOFT(nullptr);
+            if (!device_) return false;
+            const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                                    ALC_SHORT_SOFT,          ALC_FREQUENCY,   kSoundRate, 0};
+            context_ = alcCreateContext(device_, attrs);
+        } else {
+            device_ = alcOpenDevice(name.empty() ? nullptr : name.c_str());
+            if (!device_) return false;
+            context_ = alcCreateContext(device_, nullptr);
+        }
+        if (!context_) return false;
+        std::lock_guard lock(alMutex_);
+        Bind();
+        alGenSources(1, &source_);
+        Unbind();
+        if (loopback_) {
+            std::lock_guard g(g_soundMutex);
+            g_loopback = this;
+        }
+        return true;
+    }
+    void CloseDevice()
+    {
+        {
+            std::lock_guard g(g_soundMutex);
+            if (g_loopback == this) g_loopback = nullptr;
+        }
+        std::lock_guard lock(alMutex_);
+        if (context_) {
+            Bind();
+            if (source_) {
+                alSourceStop(source_);
+                alSourcei(source_, AL_BUFFER, 0);
+                alDeleteSources(1, &source_);
+            }
+            for (ALuint b : all_) alDeleteBuffers(1, &b);
+            all_.clear();
+            Unbind();
+            alcDestroyContext(context_);
+        }
+        context_ = nullptr;
+        if (device_) alcCloseDevice(device_);
+        device_ = nullptr;
+    }
+    // The context is made current for this thread only, so that the game's
+    // device (closed while a video plays, but not necessarily) keeps its own.
+    void Bind() { alcSetThreadContext(context_); }
+    void Unbind() { alcSetThreadContext(nullptr); }
+
+    // Queues interleaved stereo samples; returns the buffers still queued.
+    int Queue(const int16_t* samples, int frames)
+    {
+        std::lock_guard lock(alMutex_);
+        if (!context_) return 0;
+        Bind();
+        Reclaim();
+        ALuint b = 0;
+        if (!spare_.empty()) {
+            b = spare_.back();
+            spare_.pop_back();
+        } else {
+            alGenBuffers(1, &b);
+            all_.push_back(b);
+        }
+        alBufferData(b, AL_FORMAT_STEREO16, samples, frames * 4, kSoundRate);
+        alSourceQueueBuffers(source_, 1, &b);
+        ++queued_;
+        ALint state = 0;
+        alGetSourcei(source_, AL_SOURCE_STATE, &state);
+        if (playing_ && state != AL_PLAYING) alSourcePlay(source_);
+        int q = queued_;
+        Unbind();
+        return q;
+    }
+    int QueuedBuffers()
+    {
+        std::lock_guard lock(alMutex_);
+        if (!context_) return 0;
+        Bind();
+        Reclaim();
+        int q = queued_;
+        Unbind();
+        return q;
+    }
+    void SetPlaying(bool on)
+    {
+        std::lock_guard lock(alMutex_);
+        playing_ = on;
+        if (!context_) return;
+        Bind();
+        if (on) alSourcePlay(source_);
+        else alSourcePause(source_);
+        Unbind();
+    }
+    void Flush()
+    {
+        std::lock_guard lock(alMutex_);
+        if (!context_) return;
+        Bind();
+        alSourceStop(source_);
+        alSourcei(source_, AL_BUFFER, 0);
+        spare_ = all_;
+        queued_ = 0;
+        Unbind();
+    }
+    bool Render(int16_t* out, int frames)
+    {
+        std::lock_guard lock(alMutex_);
+        if (!context_ || !loopback_) return false;
+        Bind();
+        alcRenderSamplesSOFT(device_, out, frames);
+        Unbind();
+        return true;
+    }
+
+private:
+    void Reclaim()
+    {
+        ALint done = 0;
+        alGetSourcei(source_, AL_BUFFERS_PROCESSED, &done);
+        while (done-- > 0) {
+            ALuint b = 0;
+            alSourceUnqueueBuffers(source_, 1, &b);
+            spare_.push_back(b);
+            --queued_;
+        }
+    }
+    std::mutex alMutex_;
+    ALCdevice* device_ = nullptr;
+    ALCcontext* context_ = nullptr;
+    ALuint source_ = 0;
+    std::vector<ALuint> all_, spare_;
+    int queued_ = 0;
+    bool loopback_ = false;
+    bool playing_ = false;
+};
+
+class RendererPin final : public IPin {
+public:
+    explicit RendererPin(CBaseVideoRenderer* owner) : owner_(owner) {}
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IPin) {
+            *object = static_cast<IPin*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return owner_->AddRef(); }
+    ULONG Release() override { return owner_->Release(); }
+    HRESULT QueryDirection(PIN_DIRECTION* d) override
+    {
+        if (!d) return E_POINTER;
+        *d = PINDIR_INPUT;
+        return S_OK;
+    }
+    std::vector<AM_MEDIA_TYPE> OfferedTypes() override { return {}; }
+    HRESULT QueryPinFilter(IBaseFilter** filter) override
+    {
+        if (!filter) return E_POINTER;
+        owner_->AddRef();
+        *filter = owner_;
+        return S_OK;
+    }
+    CBaseVideoRenderer* owner_;
+    bool connected_ = false;
+};
+
+// One picture handed to DoRenderSample.
+class FrameSample : public IMediaSample {
+public:
+    FrameSample(BYTE* data, long size) : data_(data), size_(size) {}
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IMediaSample) {
+            *object = static_cast<IMediaSample*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    // Lives on the streaming thread's stack for one call.
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT GetPointer(BYTE** buffer) override
+    {
+        if (!buffer) return E_POINTER;
+        *buffer = data_;
+        return S_OK;
+    }
+    long GetSize() override { return size_; }
+    long GetActualDataLength() override { return size_; }
+
+private:
+    BYTE* data_;
+    long size_;
+};
+
+enum class RunState { Stopped, Paused, Running };
+
+class Graph final : public IGraphBuilder, public IMediaControl, public IMediaPosition, public IMediaEvent {
+public:
+    virtual ~Graph() { Teardown(); }
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IGraphBuilder) *object = static_cast<IGraphBuilder*>(this);
+        else if (iid == IID_IMediaControl) *object = static_cast<IMediaControl*>(this);
+        else if (iid == IID_IMediaPosition) *object = static_cast<IMediaPosition*>(this);
+        else if (iid == IID_IMediaEvent) *object = static_cast<IMediaEvent*>(this);
+        else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        ULONG r = --refs_;
+        if (r == 0) delete this;
+        return r;
+    }
+
+    // IGraphBuilder
+    HRESULT AddFilter(IBaseFilter* filter, const char16_t* name) override
+    {
+        if (!filter) return E_POINTER;
+        if (std::find(filters_.begin(), filters_.end(), filter) != filters_.end()) return E_INVALIDARG;
+        (void)name;
+        filter->AddRef();
+        filters_.push_back(filter);
+        return S_OK;
+    }
+    HRESULT RemoveFilter(IBaseFilter* filter) override
+    {
+        auto it = std::find(filters_.begin(), filters_.end(), filter);
+        if (it == filters_.end()) return VFW_E_NOT_FOUND;
+        StopThread();
+        if (filter == videoRenderer_) DropVideo();
+        if (filter == sound_) DropAudio();
+        if (filter == splitter_) {
+            DropVideo();
+            DropAudio();
+            splitter_ = nullptr;
+        }
+        filters_.erase(it);
+        filter->Release();
+        return S_OK;
+    }
+    HRESULT AddSourceFilter(const char16_t* fileName, const char16_t* filterName, IBaseFilter** filter) override
+    {
+        if (!fileName || !filter) return E_POINTER;
+        *filter = nullptr;
+        std::string host = core::ToHostPath(core::Utf16ToUtf8(fileName));
+        FILE* f = std::fopen(host.c_str(), "rb");
+        if (!f) return VFW_E_NOT_FOUND;
+        std::fclose(f);
+        auto* src = new SourceFilter(host);
+        HRESULT hr = AddFilter(src, filterName);
+        if (hr < 0) {
+            src->Release();
+            return hr;
+        }
+        *filter = src;  // the creation reference goes to the caller
+        return S_OK;
+    }
+    HRESULT Connect(IPin* out, IPin* in) override;
+
+    // IMediaControl
+    HRESULT Run() override
+    {
+        if (!splitter_ || !videoRenderer_) return VFW_E_NOT_CONNECTED;
+        std::unique_lock lock(mutex_);
+        if (state_ == RunState::Running) return S_OK;
+        if (state_ == RunState::Stopped) {
+            state_ = RunState::Running;
+            StartThreadLocked();
+        } else {
+            state_ = RunState::Running;
+        }
+        runStart_ = Clock::now();
+        if (sound_) sound_->SetPlaying(true);
+        cv_.notify_all();
+        return S_OK;
+    }
+    HRESULT Pause() override
+    {
+        if (!splitter_ || !videoRenderer_) return VFW_E_NOT_CONNECTED;
+        std::unique_lock lock(mutex_);
+        if (state_ == RunState::Paused) return S_OK;
+        if (state_ == RunState::Running) base_ = NowLocked();
+        bool start = state_ == RunState::Stopped;
+        state_ = RunState::Paused;
+        if (start) StartThreadLocked();
+        if (sound_) sound_->SetPlaying(false);
+        cv_.notify_all();
+        return S_OK;
+    }
+    HRESULT Stop() override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (state_ == RunState::Running) base_ = NowLocked();
+        }
+        StopThread();
+        if (sound_) sound_->SetPlaying(false);
+        return S_OK;
+    }
+
+    // IMediaPosition
+    HRESULT get_Duration(REFTIME* length) override
+    {
+        if (!length) return E_POINTER;
+        *length = splitter_ && splitter_->fmt_ && splitter_->fmt_->duration > 0
+                      ? double(splitter_->fmt_->duration) / AV_TIME_BASE
+                      : 0.0;
+        return S_OK;
+    }
+    HRESULT put_CurrentPosition(REFTIME time) override
+    {
+        if (!splitter_ || !splitter_->fmt_) return VFW_E_NOT_CONNECTED;
+        std::unique_lock lock(mutex_);
+        seekTo_ = std::max(0.0, time);
+        seekPending_ = true;
+        if (!thread_.joinable()) {
+            lock.unlock();
+            DoSeek(false);
+        } else {
+            cv_.notify_all();
+        }
+        return S_OK;
+    }
+    HRESULT get_CurrentPosition(REFTIME* time) override
+    {
+        if (!time) return E_POINTER;
+        std::lock_guard lock(mutex_);
+        *time = NowLocked();
+        return S_OK;
+    }
+
+    // IMediaEvent
+    HRESULT GetEvent(long* code, LONG_PTR* p1, LONG_PTR* p2, long timeoutMs) override
+    {
+        if (!code || !p1 || !p2) return E_POINTER;
+        std::unique_lock lock(mutex_);
+        if (events_.empty() && timeoutMs > 0)
+            cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !events_.empty(); });
+        if (events_.empty()) return E_ABORT;
+        *code = events_.front();
+        *p1 = *p2 = 0;
+        events_.pop_front();
+        return S_OK;
+    }
+    HRESULT FreeEventParams(long, LONG_PTR, LONG_PTR) override { return S_OK; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    double NowLocked() const
+    {
+        if (state_ != RunState::Running) return base_;
+        return base_ + std::chrono::duration<double>(Clock::now() - runStart_).count();
+    }
+    void StartThreadLocked()
+    {
+        stop_ = false;
+        ended_ = false;
+        thread_ = std::thread([this] { Stream(); });
+        presenter_ = std::thread([this] { Present(); });
+    }
+    void StopThread()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            state_ = RunState::Stopped;
+            if (splitter_) splitter_->abort_ = true;
+            cv_.notify_all();
+        }
+        if (thread_.joinable()) thread_.join();
+        if (presenter_.joinable()) presenter_.join();
+        {
+            std::lock_guard lock(mutex_);
+            ClearPacketsLocked();
+            flushVideo_ = false;
+        }
+        if (splitter_) splitter_->abort_ = false;
+    }
+    void DropVideo()
+    {
+        if (videoDec_) avcodec_free_context(&videoDec_);
+        if (sws_) sws_freeContext(sws_);
+        sws_ = nullptr;
+        videoStream_ = -1;
+        videoRenderer_ = nullptr;
+    }
+    void DropAudio()
+    {
+        if (audioDec_) avcodec_free_context(&audioDec_);
+        if (swr_) swr_free(&swr_);
+        audioStream_ = -1;
+        sound_ = nullptr;
+    }
+    void Teardown()
+    {
+        StopThread();
+        DropVideo();
+        DropAudio();
+        for (IBaseFilter* f : filters_) f->Release();
+        filters_.clear();
+        splitter_ = nullptr;
+    }
+    HRESULT ConnectVideo(PinBase* out, CBaseVideoRenderer* renderer, RendererPin* in);
+    HRESULT ConnectAudio(PinBase* out, SoundRenderer* sound, PinBase* in);
+    AVCodecContext* OpenDecoder(int stream);
+    void Stream();
+    void Present();
+    void DoSeek(bool threaded);
+    bool Interrupted();
+    void DecodeAudio(AVPacket* pkt);
+    void ClearPacketsLocked();
+    // Waits until the media clock reaches pts; false when stopping or seeking.
+    bool WaitFor(double pts);
+    void DeliverVideo(AVFrame* frame);
+    void DeliverAudio(AVFrame* frame);
+
+    std::atomic<ULONG> refs_{1};
+    std::vector<IBaseFilter*> filters_;
+    SplitterFilter* splitter_ = nullptr;
+    CBaseVideoRenderer* videoRenderer_ = nullptr;
+    SoundRenderer* sound_ = nullptr;
+    int videoStream_ = -1, audioStream_ = -1;
+    AVCodecContext* videoDec_ = nullptr;
+    AVCodecContext* audioDec_ = nullptr;
+    SwsContext* sws_ = nullptr;
+    SwrContext* swr_ = nullptr;
+    AVPixelFormat outFormat_ = AV_PIX_FMT_NONE;
+    int outWidth_ = 0, outHeight_ = 0, outStride_ = 0;
+    std::vector<uint8_t> frameBuffer_;
+    std::vector<int16_t> soundBuffer_;
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::thread thread_;     // reads, decodes and converts
+    std::thread presenter_;  // hands each picture over at its time
+    std::deque<AVPacket*> videoPackets_;  // null: the end of the file
+    size_t queuedBytes_ = 0;
+    bool flushVideo_ = false;
+    RunState state_ = RunState::Stopped;
+    bool stop_ = false;
+    bool ended_ = false;
+    bool seekPending_ = false;
+    double seekTo_ = 0;
+    double base_ = 0;  // media time at runStart_
+    Clock::time_point runStart_;
+    std::deque<long> events_;
+};
+
+AVCodecContext* Graph::OpenDecoder(int stream)
+{
+    AVCodecParameters* par = splitter_->fmt_->streams[stream]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    if (!codec) return nullptr;
+    AVCodecContext* dec = avcodec_alloc_context3(codec);
+    if (!dec) return nullptr;
+    dec->thread_count = 1;
+    if (avcodec_parameters_to_context(dec, par) < 0 || avcodec_open2(dec, codec, nullptr) < 0) {
+        avcodec_free_context(&dec);
+        return nullptr;
+    }
+    return dec;
+}
+
+HRESULT Graph::Connect(IPin* out, IPin* in)
+{
+    if (!out || !in) return E_POINTER;
+    auto* o = dynamic_cast<PinBase*>(out);
+    if (!o || o->dir_ != PINDIR_OUTPUT) return VFW_E_CANNOT_CONNECT;
+    if (o->connected_) return VFW_E_ALREADY_CONNECTED;
+    auto owned = [&](IUnknown* f) { return std::find(filters_.begin(), filters_.end(), f) != filters_.end(); };
+    if (!owned(o->owner_)) return VFW_E_NOT_FOUND;
+    if (auto* rp = dynamic_cast<RendererPin*>(in)) {
+        if (!owned(rp->owner_)) return VFW_E_NOT_FOUND;
+        return ConnectVideo(o, rp->owner_, rp);
+    }
+    auto* i = dynamic_cast<PinBase*>(in);
+    if (!i || i->dir_ != PINDIR_INPUT || !owned(i->owner_)) return VFW_E_CANNOT_CONNECT;
+    if (i->connected_) return VFW_E_ALREADY_CONNECTED;
+    if (auto* src = dynamic_cast<SourceFilter*>(o->owner_)) {
+        auto* split = dynamic_cast<SplitterFilter*>(i->owner_);
+        if (!split) return VFW_E_CANNOT_CONNECT;
+        HRESULT hr = split->OpenFile(src->path_);
+        if (hr < 0) {
+            split->CloseFile();
+            return hr;
+        }
+        splitter_ = split;
+        o->connected_ = i->connected_ = true;
+        return S_OK;
+    }
+    if (auto* snd = dynamic_cast<SoundRenderer*>(i->owner_)) return ConnectAudio(o, snd, i);
+    return VFW_E_CANNOT_CONNECT;
+}
+
+HRESULT Graph::ConnectVideo(PinBase* out, CBaseVideoRenderer* renderer, RendererPin* in)
+{
+    if (in->connected_) return VFW_E_ALREADY_CONNECTED;
+    if (out->major_ != MEDIATYPE_Video || out->owner_ != splitter_ || videoDec_) return VFW_E_CANNOT_CONNECT;
+    AVCodecContext* dec = OpenDecoder(out->stream_);
+    if (!dec) return VFW_E_UNSUPPORTED_STREAM;
+    struct Offer {
+        GUID subtype;
+        AVPixelFormat format;
+        int bits;
+    };
+    const Offer offers[] = {{MEDIASUBTYPE_RGB32, AV_PIX_FMT_BGRA, 32},
+                            {MEDIASUBTYPE_RGB24, AV_PIX_FMT_BGR24, 24},
+                            {MEDIASUBTYPE_RGB565, AV_PIX_FMT_RGB565LE, 16}};
+    AVCodecParameters* par = splitter_->fmt_->streams[out->stream_]->codecpar;
+    for (const Offer& offer : offers) {
+        VIDEOINFOHEADER vih;
+        vih.bmiHeader.biWidth = par->width;
+        vih.bmiHeader.biHeight = par->height;  // bottom-up, as RGB frames are
+        vih.bmiHeader.biBitCount = WORD(offer.bits);
+        DWORD stride = (DWORD(par->width) * offer.bits / 8 + 3) & ~3u;
+        vih.bmiHeader.biSizeImage = stride * DWORD(par->height);
+        vih.rcSource = {0, 0, par->width, par->height};
+        vih.rcTarget = vih.rcSource;
+        AM_MEDIA_TYPE mt;
+        mt.majortype = MEDIATYPE_Video;
+        mt.subtype = offer.subtype;
+        mt.formattype = FORMAT_VideoInfo;
+        mt.lSampleSize = vih.bmiHeader.biSizeImage;
+        mt.cbFormat = sizeof vih;
+        mt.pbFormat = reinterpret_cast<BYTE*>(&vih);
+        if (renderer->CheckMediaType(&mt) != S_OK) continue;
+        if (renderer->SetMediaType(&mt) < 0) break;
+        videoDec_ = dec;
+        videoStream_ = out->stream_;
+        videoRenderer_ = renderer;
+        outFormat_ = offer.format;
+        outWidth_ = par->width;
+        outHeight_ = par->height;
+        outStride_ = int(stride);
+        frameBuffer_.assign(vih.bmiHeader.biSizeImage, 0);
+        out->connected_ = in->connected_ = true;
+        return S_OK;
+    }
+    avcodec_free_context(&dec);
+    return VFW_E_NO_ACCEPTABLE_TYPES;
+}
+
+HRESULT Graph::ConnectAudio(PinBase* out, SoundRenderer* sound, PinBase* in)
+{
+    if (out->major_ != MEDIATYPE_Audio || out->owner_ != splitter_ || audioDec_) return VFW_E_CANNOT_CONNECT;
+    AVCodecContext* dec = OpenDecoder(out->stream_);
+    if (!dec) return VFW_E_UNSUPPORTED_STREAM;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    SwrContext* swr = nullptr;
+    if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &dec->ch_layout, dec->sample_fmt,
+                            dec->sample_rate, 0, nullptr) < 0 ||
+        swr_init(swr) < 0 || !sound->OpenDevice()) {
+        swr_free(&swr);
+        avcodec_free_context(&dec);
+        sound->CloseDevice();
+        return VFW_E_CANNOT_CONNECT;
+    }
+    audioDec_ = dec;
+    swr_ = swr;
+    audioStream_ = out->stream_;
+    sound_ = sound;
+    out->connected_ = in->connected_ = true;
+    return S_OK;
+}
+
+bool Graph::WaitFor(double pts)
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (stop_ || seekPending_) return false;
+        if (state_ == RunState::Running) {
+            double ahead = pts - NowLocked();
+            // A time stamp far ahead of the clock is a damaged one: shown at
+            // once, so that a file cannot hold its picture back for ever.
+            if (ahead <= 0 || ahead > kMaxWaitAhead || ahead != ahead) return true;
+            cv_.wait_for(lock, std::chrono::duration<double>(std::min(ahead, 0.05)));
+        } else {
+            cv_.wait(lock);
+        }
+    }
+}
+
+void Graph::DeliverVideo(AVFrame* frame)
+{
+    if (frame->width <= 0 || frame->height <= 0 || frame->width > kMaxSide || frame->height > kMaxSide) return;
+    double pts = 0;
+    int64_t ts = frame->best_effort_timestamp;
+    if (ts != AV_NOPTS_VALUE) pts = double(ts) * av_q2d(splitter_->fmt_->streams[videoStream_]->time_base);
+    // Media time 0 is the file's start (an MPEG program stream starts late).
+    if (splitter_->fmt_->start_time != AV_NOPTS_VALUE) pts -= double(splitter_->fmt_->start_time) / AV_TIME_BASE;
+    if (!WaitFor(pts)) return;
+    sws_ = sws_getCachedContext(sws_, frame->width, frame->height, AVPixelFormat(frame->format), outWidth_, outHeight_,
+                                outFormat_, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!sws_) return;
+    // Bottom-up: the picture's top row is the buffer's last.
+    uint8_t* dst[4] = {frameBuffer_.data() + size_t(outStride_) * size_t(outHeight_ - 1), nullptr, nullptr, nullptr};
+    int dstStride[4] = {-outStride_, 0, 0, 0};
+    sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    FrameSample sample(frameBuffer_.data(), long(frameBuffer_.size()));
+    videoRenderer_->DoRenderSample(&sample);
+}
+
+bool Graph::Interrupted()
+{
+    std::lock_guard lock(mutex_);
+    return stop_ || seekPending_ || flushVideo_;
+}
+
+// The presenter owns the video decoder while the threads run: a seek only
+// asks it to flush, so the decoder is never touched from two threads.
+void Graph::Present()
+{
+    AVFrame* frame = av_frame_alloc();
+    for (;;) {
+        AVPacket* pkt = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [&] { return stop_ || flushVideo_ || !videoPackets_.empty(); });
+            if (stop_) break;
+            if (flushVideo_) {
+                avcodec_flush_buffers(videoDec_);
+                flushVideo_ = false;
+                cv_.notify_all();
+                continue;
+            }
+            pkt = videoPackets_.front();
+            videoPackets_.pop_front();
+            if (pkt) queuedBytes_ -= size_t(pkt->size);
+            cv_.notify_all();
+        }
+        // A null packet marks the end of the file: drain the decoder.
+        bool end = !pkt;
+        if (avcodec_send_packet(videoDec_, pkt) >= 0 || end) {
+            while (avcodec_receive_frame(videoDec_, frame) == 0) {
+                if (!Interrupted()) DeliverVideo(frame);
+                av_frame_unref(frame);
+            }
+        }
+        av_packet_free(&pkt);
+        if (end) {
+            std::lock_guard lock(mutex_);
+            if (!stop_ && !seekPending_ && !flushVideo_) {
+                events_.push_back(EC_COMPLETE);
+                cv_.notify_all();
+            }
+        }
+    }
+    av_frame_free(&frame);
+}
+
+void Graph::DeliverAudio(AVFrame* frame)
+{
+    int max = swr_get_out_samples(swr_, frame->nb_samples);
+    if (max <= 0) return;
+    soundBuffer_.resize(size_t(max) * 2);
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(soundBuffer_.data())};
+    int n = swr_convert(swr_, out, max, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (n <= 0) return;
+    int queued = sound_->Queue(soundBuffer_.data(), n);
+    // Keep the queue bounded: wait while the device is far ahead.
+    while (queued > kMaxQueuedBuffers) {
+        std::unique_lock lock(mutex_);
+        if (stop_ || seekPending_) return;
+        cv_.wait_for(lock, std::chrono::milliseconds(5));
+        lock.unlock();
+        queued = sound_->QueuedBuffers();
+    }
+}
+
+void Graph::DecodeAudio(AVPacket* pkt)
+{
+    if (avcodec_send_packet(audioDec_, pkt) < 0 && pkt) return;
+    AVFrame* frame = av_frame_alloc();
+    while (avcodec_receive_frame(audioDec_, frame) == 0) {
+        if (!Interrupted()) DeliverAudio(frame);
+        av_frame_unref(frame);
+    }
+    av_frame_free(&frame);
+}
+
+void Graph::ClearPacketsLocked()
+{
+    for (AVPacket*& p : videoPackets_) av_packet_free(&p);
+    videoPackets_.clear();
+    queuedBytes_ = 0;
+}
+
+void Graph::DoSeek(bool threaded)
+{
+    double to;
+    {
+        std::lock_guard lock(mutex_);
+        to = seekTo_;
+        base_ = to;
+        runStart_ = Clock::now();
+        ended_ = false;
+        ClearPacketsLocked();
+    }
+    int64_t start = splitter_->fmt_->start_time != AV_NOPTS_VALUE ? splitter_->fmt_->start_time : 0;
+    av_seek_frame(splitter_->fmt_, -1, start + int64_t(to * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
+    if (audioDec_) avcodec_flush_buffers(audioDec_);
+    if (swr_) swr_init(swr_);
+    if (sound_) sound_->Flush();
+    std::unique_lock lock(mutex_);
+    if (threaded) {
+        flushVideo_ = true;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return stop_ || !flushVideo_; });
+    } else if (videoDec_) {
+        avcodec_flush_buffers(videoDec_);
+    }
+    seekPending_ = false;
+    cv_.notify_all();
+}
+
+void Graph::Stream()
+{
+    AVPacket* pkt = av_packet_alloc();
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            // Reading runs ahead of the pictures by a bounded amount of
+            // compressed data, enough to reach the sound that a file stores
+            // after them.
+            cv_.wait(lock, [&] { return stop_ || seekPending_ || (!ended_ && queuedBytes_ < kMaxQueuedBytes); });
+            if (stop_) break;
+        }
+        if (Interrupted()) {
+            bool seek;
+            {
+                std::lock_guard lock(mutex_);
+                seek = seekPending_;
+            }
+            if (seek) DoSeek(true);
+            continue;
+        }
+        int rc = av_read_frame(splitter_->fmt_, pkt);
+        if (rc == AVERROR(EAGAIN)) continue;
+        if (rc < 0) {
+            if (audioDec_) DecodeAudio(nullptr);
+            std::lock_guard lock(mutex_);
+            if (stop_ || seekPending_) continue;
+            ended_ = true;
+            videoPackets_.push_back(nullptr);
+            cv_.notify_all();
+            continue;
+        }
+        if (pkt->stream_index == videoStream_ && videoDec_) {
+            std::lock_guard lock(mutex_);
+            queuedBytes_ += size_t(pkt->size);
+            videoPackets_.push_back(av_packet_clone(pkt));
+            cv_.notify_all();
+        } else if (pkt->stream_index == audioStream_ && audioDec_) {
+            DecodeAudio(pkt);
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+}
+
+}  // namespace video_detail
+
+using namespace video_detail;
+
+HRESULT CoCreateVideoInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object)
+{
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    if (!(context & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER))) return REGDB_E_CLASSNOTREG;
+    IUnknown* made = nullptr;
+    if (clsid == CLSID_FilterGraph) made = static_cast<IGraphBuilder*>(new Graph);
+    else if (clsid == CLSID_MPEG1Splitter) made = static_cast<IBaseFilter*>(new SplitterFilter(SplitKind::Mpeg));
+    else if (clsid == CLSID_AviSplitter) made = static_cast<IBaseFilter*>(new SplitterFilter(SplitKind::Avi));
+    else if (clsid == CLSID_DSoundRender) made = static_cast<IBaseFilter*>(new SoundRenderer);
+    else return REGDB_E_CLASSNOTREG;
+    HRESULT hr = made->QueryInterface(iid, object);
+    made->Release();
+    return hr;
+}
+
+void SetVideoSoundDevice(std::string name)
+{
+    std::lock_guard lock(g_soundMutex);
+    g_soundDevice = std::move(name);
+}
+
+bool VideoLoopbackRender(int16_t* out, int frames)
+{
+    SoundRenderer* r;
+    {
+        std::lock_guard lock(g_soundMutex);
+        r = g_loopback;
+    }
+    return r && r->Render(out, frames);
+}
+
+CBaseVideoRenderer::CBaseVideoRenderer(REFCLSID clsid, const char*, IUnknown*, HRESULT* result)
+    : clsid_(clsid), pin_(new RendererPin(this))
+{
+    if (result) *result = S_OK;
+}
+
+CBaseVideoRenderer::~CBaseVideoRenderer() { delete pin_; }
+
+HRESULT CBaseVideoRenderer::QueryInterface(REFIID iid, void** object)
+{
+    if (!object) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IBaseFilter) {
+        *object = static_cast<IBaseFilter*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+ULONG CBaseVideoRenderer::AddRef() { return ++refs_; }
+ULONG CBaseVideoRenderer::Release()
+{
+    ULONG r = --refs_;
+    if (r == 0) delete this;
+    return r;
+}
+std::vector<IPin*> CBaseVideoRenderer::EnumPins()
+{
+    pin_->AddRef();
+    return {pin_};
+}

@@ -1,0 +1,364 @@
+#include "video/DShow.h"
+
+#include "CorvaneBuildPaths.h"
+#include "testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const std::string kData = CORVANE_VIDEO_TEST_DATA;
+constexpr CLSID kTestRenderer = {0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
+
+// A renderer that takes one subtype and keeps the last frame.
+class Recorder : public CBaseVideoRenderer {
+public:
+    explicit Recorder(GUID subtype) : CBaseVideoRenderer(kTestRenderer, nullptr, nullptr, &created), subtype_(subtype)
+    {
+    }
+    HRESULT CheckMediaType(const CMediaType* t) override
+    {
+        offered.push_back(t->subtype);
+        if (t->formattype != FORMAT_VideoInfo) return E_INVALIDARG;
+        return t->majortype == MEDIATYPE_Video && t->subtype == subtype_ ? S_OK : E_FAIL;
+    }
+    HRESULT SetMediaType(const CMediaType* t) override
+    {
+        header = reinterpret_cast<const VIDEOINFOHEADER*>(t->pbFormat)->bmiHeader;
+        return S_OK;
+    }
+    HRESULT DoRenderSample(IMediaSample* s) override
+    {
+        BYTE* p = nullptr;
+        s->GetPointer(&p);
+        std::lock_guard lock(mutex);
+        last.assign(p, p + s->GetActualDataLength());
+        ++frames;
+        return S_OK;
+    }
+    int Frames()
+    {
+        std::lock_guard lock(mutex);
+        return frames;
+    }
+    HRESULT created = E_FAIL;
+    std::vector<GUID> offered;
+    VIDEO_BITMAPINFOHEADER header;
+    std::mutex mutex;
+    std::vector<BYTE> last;
+    int frames = 0;
+
+private:
+    GUID subtype_;
+};
+
+IPin* FirstPin(IBaseFilter* f, PIN_DIRECTION dir, const GUID* major = nullptr)
+{
+    IPin* found = nullptr;
+    for (IPin* p : f->EnumPins()) {
+        PIN_DIRECTION d;
+        p->QueryDirection(&d);
+        bool ok = d == dir && !found;
+        if (ok && major) {
+            ok = false;
+            for (const AM_MEDIA_TYPE& t : p->OfferedTypes()) ok = ok || t.majortype == *major;
+        }
+        if (ok) found = p;
+        else p->Release();
+    }
+    return found;
+}
+
+template <class T>
+T* Create(REFCLSID clsid, REFIID iid)
+{
+    void* p = nullptr;
+    EXPECT_EQ(CoCreateVideoInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, &p), S_OK);
+    return static_cast<T*>(p);
+}
+
+// A graph built up to the splitter, the way the player builds it.
+struct Built {
+    IGraphBuilder* graph = nullptr;
+    IBaseFilter* source = nullptr;
+    IBaseFilter* splitter = nullptr;
+    IPin* video = nullptr;
+    IPin* audio = nullptr;
+    HRESULT split = E_FAIL;
+
+    Built(const std::string& file, REFCLSID splitterId)
+    {
+        graph = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
+        std::u16string name(file.begin(), file.end());
+        if (graph->AddSourceFilter(name.c_str(), u"HV SOURCE", &source) != S_OK) return;
+        splitter = Create<IBaseFilter>(splitterId, IID_IBaseFilter);
+        graph->AddFilter(splitter, u"HV SPLITTER");
+        IPin* out = FirstPin(source, PINDIR_OUTPUT);
+        IPin* in = FirstPin(splitter, PINDIR_INPUT);
+        split = graph->Connect(out, in);
+        out->Release();
+        in->Release();
+        video = FirstPin(splitter, PINDIR_OUTPUT, &MEDIATYPE_Video);
+        audio = FirstPin(splitter, PINDIR_OUTPUT, &MEDIATYPE_Audio);
+    }
+    ~Built()
+    {
+        for (IUnknown* u : {static_cast<IUnknown*>(video), static_cast<IUnknown*>(audio),
+                            static_cast<IUnknown*>(splitter), static_cast<IUnknown*>(source),
+                            static_cast<IUnknown*>(graph)})
+            if (u) u->Release();
+    }
+    template <class T>
+    T* Query(REFIID iid)
+    {
+        void* p = nullptr;
+        graph->QueryInterface(iid, &p);
+        return static_cast<T*>(p);
+    }
+};
+
+bool WaitComplete(IMediaEvent* ev, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        long code;
+        LONG_PTR a, b;
+        if (ev->GetEvent(&code, &a, &b, 20) == S_OK && code == EC_COMPLETE) return true;
+    }
+    return false;
+}
+
+struct SplitCase {
+    const char* file;
+    bool mpegSplitter;
+    bool opens;
+    bool video;
+    bool audio;
+};
+
+class SplitterTable : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitterTable, OpensOnlyItsContainerAndOffersWhitelistedStreams)
+{
+    const SplitCase& c = GetParam();
+    Built b(kData + "/" + c.file, c.mpegSplitter ? CLSID_MPEG1Splitter : CLSID_AviSplitter);
+    ASSERT_NE(b.source, nullptr);
+    EXPECT_EQ(b.split >= 0, c.opens);
+    EXPECT_EQ(b.video != nullptr, c.video);
+    EXPECT_EQ(b.audio != nullptr, c.audio);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SplitterTable,
+                         ::testing::Values(SplitCase{"tone.mpg", true, true, true, true},
+                                           SplitCase{"tone.avi", false, true, true, true},
+                                           SplitCase{"silent.avi", false, true, true, false},
+                                           SplitCase{"raw.avi", false, true, true, false},
+                                           SplitCase{"tone.avi", true, false, false, false},
+                                           SplitCase{"tone.mpg", false, false, false, false},
+                                           SplitCase{"matroska.avi", false, false, false, false},
+                                           // A decoder outside the list: no video pin.
+                                           SplitCase{"msmpeg4.avi", false, true, false, false}));
+
+TEST(VideoGraph, MissingFileHasNoSource)
+{
+    auto* g = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
+    IBaseFilter* src = reinterpret_cast<IBaseFilter*>(1);
+    EXPECT_EQ(g->AddSourceFilter(u"/nonexistent/none.avi", u"HV SOURCE", &src), VFW_E_NOT_FOUND);
+    EXPECT_EQ(src, nullptr);
+    g->Release();
+}
+
+TEST(VideoGraph, UnknownClassAndAggregationRefused)
+{
+    void* p = nullptr;
+    EXPECT_EQ(CoCreateVideoInstance(kTestRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &p),
+              REGDB_E_CLASSNOTREG);
+    auto* g = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
+    EXPECT_EQ(CoCreateVideoInstance(CLSID_FilterGraph, g, CLSCTX_INPROC_SERVER, IID_IUnknown, &p),
+              CLASS_E_NOAGGREGATION);
+    g->Release();
+}
+
+// A raw picture declared wider than 4096 in an otherwise good AVI: its stream
+// gets no pin.
+TEST(VideoGraph, OversizedPictureRefused)
+{
+    std::ifstream in(kData + "/raw.avi", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    // The stream format chunk holds the bitmap header; biWidth follows biSize.
+    auto at = std::search(bytes.begin(), bytes.end(), "strf", "strf" + 4);
+    ASSERT_NE(at, bytes.end());
+    int32_t width = 4097;
+    std::memcpy(&*(at + 12), &width, 4);
+    testsupport::TempFolder tmp("video");
+    std::string path = tmp.path + "/wide.avi";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    Built b(path, CLSID_AviSplitter);
+    EXPECT_EQ(b.video, nullptr);
+}
+
+struct SubtypeCase {
+    GUID subtype;
+    int bits;
+};
+
+// Red, green and blue of the pixel at p, in 8-bit steps.
+std::array<int, 3> Rgb(const BYTE* p, int bits)
+{
+    if (bits == 16) {
+        int v = p[0] | p[1] << 8;
+        return {(v >> 11) << 3, ((v >> 5) & 63) << 2, (v & 31) << 3};
+    }
+    return {p[2], p[1], p[0]};
+}
+
+class SubtypeTable : public ::testing::TestWithParam<SubtypeCase> {};
+
+TEST_P(SubtypeTable, ConverterDeliversTheAcceptedLayout)
+{
+    const SubtypeCase& c = GetParam();
+    Built b(kData + "/silent.avi", CLSID_AviSplitter);
+    ASSERT_NE(b.video, nullptr);
+    auto* r = new Recorder(c.subtype);
+    ASSERT_EQ(b.graph->AddFilter(r, u"HV TEXTURERENDERER"), S_OK);
+    IPin* in = FirstPin(r, PINDIR_INPUT);
+    ASSERT_EQ(b.graph->Connect(b.video, in), S_OK);
+    in->Release();
+    EXPECT_EQ(r->header.biBitCount, c.bits);
+    EXPECT_EQ(r->header.biWidth, 64);
+    EXPECT_EQ(r->header.biHeight, 48);
+    int stride = (64 * c.bits / 8 + 3) & ~3;
+    EXPECT_EQ(r->header.biSizeImage, uint32_t(stride * 48));
+    EXPECT_EQ(r->offered.front(), MEDIASUBTYPE_RGB32);  // offered first
+
+    auto* control = b.Query<IMediaControl>(IID_IMediaControl);
+    auto* events = b.Query<IMediaEvent>(IID_IMediaEvent);
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_TRUE(WaitComplete(events, 5000));
+    EXPECT_GE(r->Frames(), 9);  // 10 frames at 10 a second
+    EXPECT_LE(r->Frames(), 10);
+    {
+        std::lock_guard lock(r->mutex);
+        ASSERT_EQ(r->last.size(), size_t(stride * 48));
+        // The flat colour 0x204080, after YUV and back.
+        std::array<int, 3> rgb = Rgb(&r->last[size_t(stride * 24 + 32 * c.bits / 8)], c.bits);
+        EXPECT_NEAR(rgb[0], 0x20, 10);
+        EXPECT_NEAR(rgb[1], 0x40, 10);
+        EXPECT_NEAR(rgb[2], 0x80, 10);
+    }
+    control->Stop();
+    control->Release();
+    events->Release();
+    r->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SubtypeTable,
+                         ::testing::Values(SubtypeCase{MEDIASUBTYPE_RGB32, 32}, SubtypeCase{MEDIASUBTYPE_RGB24, 24},
+                                           SubtypeCase{MEDIASUBTYPE_RGB565, 16}));
+
+TEST(VideoGraph, RewindAfterTheEndPlaysAgain)
+{
+    Built b(kData + "/silent.avi", CLSID_AviSplitter);
+    auto* r = new Recorder(MEDIASUBTYPE_RGB32);
+    b.graph->AddFilter(r, u"HV TEXTURERENDERER");
+    IPin* in = FirstPin(r, PINDIR_INPUT);
+    ASSERT_EQ(b.graph->Connect(b.video, in), S_OK);
+    in->Release();
+    auto* control = b.Query<IMediaControl>(IID_IMediaControl);
+    auto* events = b.Query<IMediaEvent>(IID_IMediaEvent);
+    auto* position = b.Query<IMediaPosition>(IID_IMediaPosition);
+    control->Run();
+    ASSERT_TRUE(WaitComplete(events, 5000));
+    int first = r->Frames();
+    control->Stop();
+    EXPECT_EQ(position->put_CurrentPosition(0.0), S_OK);
+    control->Run();
+    ASSERT_TRUE(WaitComplete(events, 5000));
+    EXPECT_EQ(r->Frames(), 2 * first);
+    control->Stop();
+    for (IUnknown* u : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(events),
+                        static_cast<IUnknown*>(position), static_cast<IUnknown*>(r)})
+        u->Release();
+}
+
+TEST(VideoGraph, SeekWhilePausedThenRun)
+{
+    Built b(kData + "/silent.avi", CLSID_AviSplitter);
+    auto* r = new Recorder(MEDIASUBTYPE_RGB32);
+    b.graph->AddFilter(r, u"HV TEXTURERENDERER");
+    IPin* in = FirstPin(r, PINDIR_INPUT);
+    ASSERT_EQ(b.graph->Connect(b.video, in), S_OK);
+    in->Release();
+    auto* control = b.Query<IMediaControl>(IID_IMediaControl);
+    auto* events = b.Query<IMediaEvent>(IID_IMediaEvent);
+    auto* position = b.Query<IMediaPosition>(IID_IMediaPosition);
+    control->Run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    control->Pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The streaming threads wait while paused: the seek must not hang them.
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(position->put_CurrentPosition(0.0), S_OK);
+    control->Run();
+    ASSERT_TRUE(WaitComplete(events, 5000));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NEAR(seconds, 1.0, 0.3);  // the whole second again
+    control->Stop();
+    for (IUnknown* u : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(events),
+                        static_cast<IUnknown*>(position), static_cast<IUnknown*>(r)})
+        u->Release();
+}
+
+// Goertzel power of one frequency in a block of mono samples.
+double Power(const std::vector<double>& x, double freq, double rate)
+{
+    double w = 2 * M_PI * freq / rate, c = 2 * std::cos(w), s1 = 0, s2 = 0;
+    for (double v : x) {
+        double s = v + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return (s1 * s1 + s2 * s2 - c * s1 * s2) / double(x.size() * x.size());
+}
+
+TEST(VideoGraph, SoundHeardThroughLoopback)
+{
+    SetVideoSoundDevice("loopback");
+    Built b(kData + "/tone.mpg", CLSID_MPEG1Splitter);
+    ASSERT_NE(b.audio, nullptr);
+    auto* r = new Recorder(MEDIASUBTYPE_RGB32);
+    b.graph->AddFilter(r, u"HV TEXTURERENDERER");
+    auto* snd = Create<IBaseFilter>(CLSID_DSoundRender, IID_IBaseFilter);
+    b.graph->AddFilter(snd, u"HV DSOUNDRENDERER");
+    IPin* vin = FirstPin(r, PINDIR_INPUT);
+    IPin* ain = FirstPin(snd, PINDIR_INPUT);
+    ASSERT_EQ(b.graph->Connect(b.video, vin), S_OK);
+    ASSERT_EQ(b.graph->Connect(b.audio, ain), S_OK);
+    auto* control = b.Query<IMediaControl>(IID_IMediaControl);
+    control->Run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<int16_t> mix(2 * 8192);
+    ASSERT_TRUE(VideoLoopbackRender(mix.data(), 8192));
+    std::vector<double> left;
+    for (size_t i = 0; i < mix.size(); i += 2) left.push_back(mix[i] / 32768.0);
+    double tone = Power(left, 1000, 44100), off = Power(left, 1500, 44100);
+    EXPECT_GT(tone, 1e-3);
+    EXPECT_GT(tone, 100 * off);
+    control->Stop();
+    control->Release();
+    for (IUnknown* u : {static_cast<IUnknown*>(vin), static_cast<IUnknown*>(ain), static_cast<IUnknown*>(snd),
+                        static_cast<IUnknown*>(r)})
+        u->Release();
+    SetVideoSoundDevice("");
+}
+
+}  // namespace
