@@ -10,6 +10,7 @@
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClock.h"
 #include "render/device/HvRenderDevice.h"
+#include "render/states/HvTextureCombiner.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
@@ -289,8 +290,21 @@ void OrlEffectsMgr::BeginNightVisionView()
         ISimHuman* soldier = sim->GetViewedSoldier();
         nightVisionOn_ = soldier && soldier->IsNightVisionOn() ? 1 : 0;
     }
+    // Night vision brightens the world: its base textures four-fold
+    // modulated (layer mode 7) instead of the usual 4 until the view ends.
+    if (nightVisionOn_) SetBaseLayerMode(kNightBaseMode);
 }
-void OrlEffectsMgr::EndNightVisionView() {}
+
+void OrlEffectsMgr::EndNightVisionView()
+{
+    if (nightVisionOn_) SetBaseLayerMode(kDayBaseMode);
+}
+
+void OrlEffectsMgr::SetBaseLayerMode(uint32_t mode)
+{
+    HvRenderDevice* device = HvRenderDevice::Get();
+    if (HvTextureCombiner* combiner = device ? device->Combiner() : nullptr) combiner->base.blendMode = mode;
+}
 
 void OrlEffectsMgr::DrawScreenOverlays(HvCamera* view)
 {

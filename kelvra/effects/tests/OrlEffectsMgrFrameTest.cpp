@@ -13,6 +13,8 @@
 #include "foundation/HvStreamIO.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
+#include "render/states/HvTextureCombiner.h"
+#include "render/tests/RenderTestDevice.h"
 #include "scene/HvSceneInterface.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/nodes/HvNode.h"
@@ -506,6 +508,28 @@ TEST_F(Manager, ReleasedTriggerEndsTheBurstAndAWeaponPutAwayEndsTheFlashAtOnce)
     face->StopMuzzleEffect(&gun.hand, 0);
     EXPECT_EQ(mgr->MuzzleFlashes().Count(), 0) << "put away: no update needed";
     EXPECT_EQ(gun.mount->children.Count(), 1) << "only the weapon is left";
+}
+
+// ---- night vision brightens the world ----
+
+TEST_F(Manager, NightVisionDrawsTheWorldWithFourFoldBaseTextures)
+{
+    rendertest::D3D8Device device;
+    ASSERT_TRUE(device.initialized);
+    HvTextureCombiner* combiner = device->Combiner();
+    ASSERT_NE(combiner, nullptr);
+    struct Row {
+        bool on;
+        uint32_t during;
+    };
+    for (Row r : {Row{false, 4}, Row{true, 7}}) {
+        mgr->SetNightVision(r.on);
+        mgr->BeginNightVisionView();
+        EXPECT_EQ(combiner->base.blendMode, r.during) << r.on;
+        mgr->EndNightVisionView();
+        EXPECT_EQ(combiner->base.blendMode, 4u) << r.on;
+    }
+    mgr->SetNightVision(false);
 }
 
 // ---- night-vision noise ----
