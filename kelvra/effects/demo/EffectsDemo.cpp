@@ -1,13 +1,15 @@
 // kelvra_effects_demo: the effects manager on the OpenGL device, playing a
 // scripted scene of four acts of one second each: a gun firing bursts
 // (its muzzle flash fading per shot), the binocular view, the night view with
-// its moving noise, and a white-out fading away. By default it plays in a
+// its moving noise, and a white-out fading away. Behind the gun a row of
+// posts leans with the first channels of the gust table all along. By default it plays in a
 // window; with --png DIR it runs headless and writes every frame into DIR as
 // the game's screenshots are written (the bitmap writer of the screenshots;
 // the product has no PNG encoder, so the frames are "frame_NNN.bmp").
 //
 //   kelvra_effects_demo [--data DIR] [--png DIR] [--frames N]
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "CorvaneBuildPaths.h"
 #include "d3d8/GLDevice.h"
 #include "effects/OrlEffectsMgr.h"
+#include "foundation/HvMatrix3.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "render/device/HvMeshBatch.h"
 #include "render/images/HvBitmapImage.h"
@@ -171,6 +174,19 @@ int main(int argc, char** argv)
         barrel->BuildBox(0.5f, 0.06f, 0.06f);
         barrel->localPosition = HvVector3(-0.25f, 0, 0);
         gun.AddChild(barrel);
+        // The posts that the gusts lean, one per channel.
+        constexpr int kPosts = 8;
+        HvNode posts;
+        HvGeometryNode* post[kPosts];
+        for (int i = 0; i < kPosts; ++i) {
+            post[i] = new HvGeometryNode;
+            post[i]->BuildBox(0.03f, 0.03f, 0.7f);
+            post[i]->localPosition = HvVector3(-0.7f + 0.2f * float(i), 1.5f, -0.1f);
+            posts.AddChild(post[i]);
+        }
+        mgr->SetFixedWind(false);
+        mgr->SetWindStrength(1.0f);
+        mgr->SetWindDirection(1.0f, 0.0f, 0.0f);
         for (int f = 0; f < frames; ++f) {
             const float t = float(f) * kStep;
             const int act = int(t) % 4;
@@ -182,11 +198,22 @@ int main(int argc, char** argv)
             mgr->SetNightVision(act == 2);
             mgr->SetWhiteOut(act == 3 ? 1.0f - inAct : 0.0f);
             mgr->UpdateEffectsAt(t, kStep, &camera);
+            const EffectGustTable& gusts = mgr->Library().Gusts();
+            for (int i = 0; i < kPosts; ++i) {
+                // Leaning about y by the channel's strength along x.
+                const HvBendEntry& g = gusts.entries[i];
+                const float a = 0.6f * g.strength * g.direction.x;
+                HvMatrix3 lean;
+                lean.FromQuaternion(HvQuaternion(0.0f, std::sin(a * 0.5f), 0.0f, std::cos(a * 0.5f)));
+                post[i]->localRotation = lean;
+            }
+            posts.UpdateTransform();
             gun.UpdateTransform();
             gl->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
             gl->BeginScene();
             mgr->BeginNightVisionView();
             camera.Apply();
+            posts.Render(&camera, 0);
             gun.Render(&camera, 0);
             mgr->EndNightVisionView();
             overlay.Apply();
