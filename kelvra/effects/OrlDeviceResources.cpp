@@ -5,6 +5,7 @@
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvModelCache.h"
 #include "scene/nodes/HvNode.h"
+#include "world/HvModelFileLoaders.h"
 
 namespace {
 HvSurfaceMgr* Surfaces()
@@ -48,12 +49,27 @@ void OrlDeviceResources::ReleaseBillboardModel(void* model)
 
 HvTransformNode* OrlDeviceResources::MakeModel()
 {
+    static const HvString kFlashModel("muzzle_flash.qob");
     HvModelCache* cache = HvModelCache::Get();
-    return cache ? cache->LoadPrivate(HvString("muzzle_flash.qob"), 2) : nullptr;
+    if (!cache) return nullptr;
+    if (HvGeometryNode* model = cache->LoadPrivate(kFlashModel, 2)) return model;
+    auto* own = new HvGeometryNode;
+    HvQOBLoader loader;
+    if (!loader.Load(kFlashModel, *own, 2, true)) {
+        delete own;
+        return nullptr;
+    }
+    own->refCount = 1;
+    ownModels_.insert(own);
+    return own;
 }
 
 void OrlDeviceResources::ReleaseModel(HvTransformNode* model)
 {
+    if (ownModels_.erase(model)) {
+        if (--model->refCount <= 0) delete model;
+        return;
+    }
     HvModelCache* cache = HvModelCache::Get();
     auto* g = dynamic_cast<HvGeometryNode*>(model);
     if (cache && g) cache->Release(g);

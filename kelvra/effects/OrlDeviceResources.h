@@ -3,6 +3,8 @@
 // Without a device every answer is null, which every user handles.
 #pragma once
 
+#include <unordered_set>
+
 #include "effects/EffectManager.h"
 #include "effects/OrlMuzzleFlashes.h"
 
@@ -22,7 +24,12 @@ public:
     void* LoadBillboardModel(const HvString& fileName) override;
     void ReleaseBillboardModel(void* model) override;
 
-    // A private copy for each flash, so that each fades on its own.
+    // A private copy for each flash, so that each fades on its own. A cache
+    // without the model-file loaders (the game's, for now) gives none: the
+    // flash then reads the model itself and gives it back itself.
     HvTransformNode* MakeModel() override;
     void ReleaseModel(HvTransformNode* model) override;
+
+private:
+    std::unordered_set<HvTransformNode*> ownModels_;
 };

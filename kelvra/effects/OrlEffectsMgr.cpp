@@ -10,10 +10,12 @@
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClock.h"
 #include "render/device/HvRenderDevice.h"
+#include "render/states/HvTextureCombiner.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameStateMgr.h"
+#include "scene/HvSceneInterface.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvScene.h"
 #include "sim/OrlSimulationMgr.h"
@@ -57,6 +59,55 @@ struct OrlEffectsMgr::HumanFace : IHumanEffects {
     {
     }
     void ReleaseExtraParts(HvNodeInterface*) override {}
+
+    // The soldier's handle is the node his weapon hangs under. The flash
+    // hangs under the group that holds the weapon's "MuzzleFlashPoint"
+    // marker, at the marker; a weapon without one flashes at the node.
+    static HvNode* FlashOwner(void* handle, HvVector3* point)
+    {
+        auto* node = static_cast<HvNode*>(handle);
+        if (!node) return nullptr;
+        HvSceneInterface* scene = HvSceneInterface::Get();
+        HvNodeInterface* owner = nullptr;
+        HvVector3 at;
+        HvQuaternion unused;
+        static const HvString kMuzzlePoint("MuzzleFlashPoint");
+        if (scene && scene->FindMarker(node->AsInterface(), kMuzzlePoint, owner, at, unused) && owner &&
+            owner->AsNode()) {
+            if (point) *point = at;
+            return owner->AsNode();
+        }
+        return node;
+    }
+    bool GetMuzzlePoint(void* handle, HvVector3& point) override
+    {
+        HvVector3 at;
+        HvNode* owner = FlashOwner(handle, &at);
+        if (!owner || owner == handle) return false;
+        point = at;
+        return true;
+    }
+    // count bursts of interval seconds each: the flash's cycles of that period.
+    void StartMuzzleFlash(void* handle, float scale, uint32_t count, float interval, const HvVector3& point) override
+    {
+        if (HvNode* owner = FlashOwner(handle, nullptr))
+            mgr.CreateMuzzleFlash(owner, scale, interval, count, point, HvQuaternion());
+    }
+    // Flag 0 (the weapon left the hand) removes the flash at once. Flag 1
+    // (the trigger let go) lets the burst in progress fade out to the end of
+    // its cycle, so a single shot shows its whole fade while a full-automatic
+    // stream (a million cycles) still stops.
+    void StopMuzzleEffect(void* handle, int32_t stopFlag) override
+    {
+        HvNode* owner = FlashOwner(handle, nullptr);
+        if (!owner) return;
+        if (stopFlag == 0 || StateSaysImmediate()) {
+            mgr.RemoveMuzzleFlash(owner, false);
+            return;
+        }
+        if (MuzzleFlashRecord* r = mgr.flashes_.Find(owner); r && r->cycleLimit > r->cycles + 1)
+            r->cycleLimit = r->cycles + 1;
+    }
     OrlEffectsMgr& mgr;
 };
 
@@ -239,8 +290,21 @@ void OrlEffectsMgr::BeginNightVisionView()
         ISimHuman* soldier = sim->GetViewedSoldier();
         nightVisionOn_ = soldier && soldier->IsNightVisionOn() ? 1 : 0;
     }
+    // Night vision brightens the world: its base textures four-fold
+    // modulated (layer mode 7) instead of the usual 4 until the view ends.
+    if (nightVisionOn_) SetBaseLayerMode(kNightBaseMode);
 }
-void OrlEffectsMgr::EndNightVisionView() {}
+
+void OrlEffectsMgr::EndNightVisionView()
+{
+    if (nightVisionOn_) SetBaseLayerMode(kDayBaseMode);
+}
+
+void OrlEffectsMgr::SetBaseLayerMode(uint32_t mode)
+{
+    HvRenderDevice* device = HvRenderDevice::Get();
+    if (HvTextureCombiner* combiner = device ? device->Combiner() : nullptr) combiner->base.blendMode = mode;
+}
 
 void OrlEffectsMgr::DrawScreenOverlays(HvCamera* view)
 {

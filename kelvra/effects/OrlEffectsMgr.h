@@ -57,6 +57,9 @@ public:
     static constexpr uint16_t kMsgPrepareEffects = 376;
     static constexpr uint16_t kMsgSkyEvent = 402;
     static constexpr uint32_t kSaveVersion = 1;
+    // The world's base-texture layer mode by day and under night vision.
+    static constexpr uint32_t kDayBaseMode = 4;
+    static constexpr uint32_t kNightBaseMode = 7;
     static constexpr int32_t kDebrisPool = 50;
 
     // The single instance, made on the first call.
@@ -157,6 +160,7 @@ private:
     void Uninstall();
     bool ReadPart(std::istream& in);
     void StepNoise(float gameTime);
+    static void SetBaseLayerMode(uint32_t mode);
 
     uint8_t sceneSetUp_ = 0;
     uint8_t missionPrepared_ = 0;

@@ -1,5 +1,6 @@
 #include "effects/OrlScreenOverlays.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/HvRandom.h"
@@ -8,7 +9,9 @@
 #include "render/device/HvRenderDevice.h"
 #include "render/states/HvRenderStateSet.h"
 #include "render/surfaces/HvSurface.h"
+#include "scene/camera/HvCamera.h"
 #include "scene/primitives/HvDynamicMeshNode.h"
+#include "scene/primitives/HvSpriteListNode.h"
 
 namespace {
 
@@ -111,6 +114,22 @@ void AddStates(HvDynamicMeshNode& mesh, const char* texture, uint32_t source, ui
     if (HvRenderState* blend = device->GetState0(0, source, destination)) mesh.stateSet->AddState(blend);
 }
 
+// The night-vision noise: one extra texture layer over the mask, "nvnoise.hvb"
+// modulated (layer mode 4), wrapped, filtered, no texture transform. Its
+// coordinates are the mask's second set, which the noise step moves.
+void AddNoiseLayer(HvDynamicMeshNode& mesh)
+{
+    HvRenderDevice* device = HvRenderDevice::Get();
+    if (!device || !mesh.stateSet) return;
+    HvSurfaceMgr* surfaces = device->GetSurfaceMgr();
+    HvSurface* noise = surfaces ? surfaces->AcquireSurface(HvFileName("nvnoise.hvb"), 2, 1) : nullptr;
+    if (!noise) return;
+    const uint32_t modes[1] = {4}, addressing[1] = {0}, filters[1] = {1}, transforms[1] = {uint32_t(-1)};
+    if (HvRenderState* layers = device->GetState8(1, &noise, modes, addressing, filters, transforms))
+        mesh.stateSet->AddState(layers);
+    surfaces->ReleaseSurface(noise); // the state holds its own reference
+}
+
 } // namespace
 
 OrlScreenOverlays::OrlScreenOverlays() = default;
@@ -137,6 +156,7 @@ void OrlScreenOverlays::Build()
     // The masks multiply the frame (black outside the opening); the white-out
     // blends by its alpha.
     AddStates(*nightMask_, "mask_nv.hvb", 0, 4);
+    AddNoiseLayer(*nightMask_);
     AddStates(*binocMask_, "mask_binoc.hvb", 0, 4);
     AddStates(q, "white.hvb", 2, 3);
 }
@@ -146,6 +166,18 @@ void OrlScreenOverlays::Release()
     nightMask_.reset();
     binocMask_.reset();
     whiteQuad_.reset();
+}
+
+// A screen mesh lies on the view's near plane: it takes the view's
+// transform, and its device vertices are built again from the positions
+// (which every frame places anew). Its states are pushed and resolved for the
+// draw, as a scene walk would: an unresolved set applies nothing.
+void OrlScreenOverlays::Show(HvDynamicMeshNode& mesh, HvCamera* view)
+{
+    mesh.deviceDirty = 1;
+    if (view) std::copy_n(view->worldMatrix, 16, mesh.worldMatrix);
+    HvCapturedStates captured(mesh.stateSet);
+    mesh.Render(view, 2);
 }
 
 void OrlScreenOverlays::PlaceGrid(HvDynamicMeshNode& mesh, int32_t width, int32_t height)
@@ -167,16 +199,16 @@ void OrlScreenOverlays::Draw(HvCamera* view, int32_t width, int32_t height, bool
             for (int col = 0; col < 3; ++col)
                 nightMask_->SetTexCoord(row * 3 + col, float(col) * 4.0f + offset[0], float(row) * 4.0f + offset[1],
                                         1);
-        nightMask_->Render(view, 2);
+        Show(*nightMask_, view);
     } else if (mask == Mask::Binocular) {
         PlaceGrid(*binocMask_, width, height);
-        binocMask_->Render(view, 2);
+        Show(*binocMask_, view);
     }
     if (whiteOut > 0.0f) {
         Point q[4];
         WhiteOutQuad(width, height, q);
         for (int k = 0; k < 4; ++k) whiteQuad_->vertices[size_t(k)].position = HvVector3(q[k].x, q[k].y, kDepth);
         whiteQuad_->SetColourAll(HvVertexColour{1, 1, 1, WhiteOutAlpha(whiteOut)});
-        whiteQuad_->Render(view, 2);
+        Show(*whiteQuad_, view);
     }
 }

@@ -72,5 +72,6 @@ public:
 
 private:
     void PlaceGrid(HvDynamicMeshNode& mesh, int32_t width, int32_t height);
+    static void Show(HvDynamicMeshNode& mesh, HvCamera* view);
     std::unique_ptr<HvDynamicMeshNode> nightMask_, binocMask_, whiteQuad_;
 };

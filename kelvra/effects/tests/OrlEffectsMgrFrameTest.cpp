@@ -13,6 +13,9 @@
 #include "foundation/HvStreamIO.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
+#include "render/states/HvTextureCombiner.h"
+#include "render/tests/RenderTestDevice.h"
+#include "scene/HvSceneInterface.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/nodes/HvNode.h"
 #include "sim/human/IHumanEffects.h"
@@ -421,6 +424,112 @@ TEST_F(Manager, DestroyedWeaponsFlashGoesAtOnce)
     mgr->CreateMuzzleFlash(&next, 1.0f, 0.05f, 9, HvVector3(), HvQuaternion());
     EXPECT_EQ(parts.made, 1) << "the model survived the owner (the record's reference)";
     EXPECT_EQ(next.children.Count(), 1);
+}
+
+// ---- a soldier's flash through the installed face ----
+
+// The soldier's handle is the node his weapon hangs under; the weapon model
+// (a geometry under that node or a group below it) may carry the muzzle
+// marker, and the flash then hangs under the marker's group, at the marker.
+struct SoldierGun {
+    HvSceneInterface scene;
+    HvNode hand;
+    HvNode* mount = new HvNode;
+    HvGeometryNode* weapon = new HvGeometryNode;
+    explicit SoldierGun(bool marked)
+    {
+        HvSceneInterface::Publish(&scene);
+        if (marked) {
+            HvNamedLocator m;
+            m.name = HvString("MuzzleFlashPoint");
+            m.position = HvVector3(0.6f, 0.0f, 0.1f);
+            weapon->locators.Append(m);
+        }
+        hand.AddChild(mount);
+        mount->AddChild(weapon);
+    }
+    ~SoldierGun() { HvSceneInterface::Publish(nullptr); }
+};
+
+TEST_F(Manager, SoldiersShotFlashesAtTheMarkerForItsPeriodAndBurstCount)
+{
+    mgr->PrepareMission();
+    IHumanEffects* face = IHumanEffects::Installed();
+    ASSERT_NE(face, nullptr);
+    SoldierGun gun(true);
+    HvVector3 point(9, 9, 9);
+    ASSERT_TRUE(face->GetMuzzlePoint(&gun.hand, point));
+    EXPECT_EQ(point, HvVector3(0.6f, 0.0f, 0.1f)) << "in the space of the marker's group";
+    face->StartMuzzleFlash(&gun.hand, 1.5f, 2, 0.05f, point);
+    ASSERT_EQ(mgr->MuzzleFlashes().Count(), 1);
+    const MuzzleFlashRecord* r = mgr->MuzzleFlashes().Head();
+    EXPECT_EQ(r->owner, gun.mount) << "the marker's group carries the flash";
+    EXPECT_FLOAT_EQ(r->period, 0.05f);
+    EXPECT_EQ(r->cycleLimit, 2u);
+    ASSERT_EQ(gun.mount->children.Count(), 2);
+    EXPECT_EQ(gun.mount->children[1]->localPosition, point);
+    mgr->UpdateEffectsAt(0.0f, 0.025f, nullptr);
+    EXPECT_NEAR(gun.mount->children[1]->localScale, 1.5f, 1e-5f) << "the top of the fade";
+    mgr->UpdateEffectsAt(0.0f, 0.05f, nullptr); // into the second burst
+    EXPECT_EQ(mgr->MuzzleFlashes().Count(), 1);
+    mgr->UpdateEffectsAt(0.0f, 0.05f, nullptr);
+    EXPECT_EQ(mgr->MuzzleFlashes().Count(), 0) << "two bursts of 0.05 s";
+    EXPECT_EQ(gun.mount->children.Count(), 1);
+
+    // Without a marker the flash hangs under the hand node at the origin.
+    SoldierGun bare(false);
+    EXPECT_FALSE(face->GetMuzzlePoint(&bare.hand, point));
+    face->StartMuzzleFlash(&bare.hand, 1.0f, 1, 0.05f, HvVector3());
+    ASSERT_EQ(mgr->MuzzleFlashes().Count(), 1);
+    EXPECT_EQ(mgr->MuzzleFlashes().Head()->owner, &bare.hand);
+    // No handle (a soldier not drawn): nothing.
+    EXPECT_FALSE(face->GetMuzzlePoint(nullptr, point));
+    face->StartMuzzleFlash(nullptr, 1.0f, 1, 0.05f, HvVector3());
+    face->StopMuzzleEffect(nullptr, 0);
+    EXPECT_EQ(mgr->MuzzleFlashes().Count(), 1);
+}
+
+TEST_F(Manager, ReleasedTriggerEndsTheBurstAndAWeaponPutAwayEndsTheFlashAtOnce)
+{
+    mgr->PrepareMission();
+    IHumanEffects* face = IHumanEffects::Installed();
+    ASSERT_NE(face, nullptr);
+    SoldierGun gun(true);
+    // A full-automatic stream: a million bursts until the trigger is let go.
+    face->StartMuzzleFlash(&gun.hand, 1.0f, 1000000, 0.1f, HvVector3());
+    mgr->UpdateEffectsAt(0.0f, 0.25f, nullptr); // in the third burst
+    face->StopMuzzleEffect(&gun.hand, 1);
+    mgr->UpdateEffectsAt(0.0f, 0.04f, nullptr);
+    EXPECT_EQ(mgr->MuzzleFlashes().Count(), 1) << "the burst in progress fades out";
+    mgr->UpdateEffectsAt(0.0f, 0.02f, nullptr);
+    EXPECT_EQ(mgr->MuzzleFlashes().Count(), 0) << "and the stream ends with it";
+
+    face->StartMuzzleFlash(&gun.hand, 1.0f, 1000000, 0.1f, HvVector3());
+    face->StopMuzzleEffect(&gun.hand, 0);
+    EXPECT_EQ(mgr->MuzzleFlashes().Count(), 0) << "put away: no update needed";
+    EXPECT_EQ(gun.mount->children.Count(), 1) << "only the weapon is left";
+}
+
+// ---- night vision brightens the world ----
+
+TEST_F(Manager, NightVisionDrawsTheWorldWithFourFoldBaseTextures)
+{
+    rendertest::D3D8Device device;
+    ASSERT_TRUE(device.initialized);
+    HvTextureCombiner* combiner = device->Combiner();
+    ASSERT_NE(combiner, nullptr);
+    struct Row {
+        bool on;
+        uint32_t during;
+    };
+    for (Row r : {Row{false, 4}, Row{true, 7}}) {
+        mgr->SetNightVision(r.on);
+        mgr->BeginNightVisionView();
+        EXPECT_EQ(combiner->base.blendMode, r.during) << r.on;
+        mgr->EndNightVisionView();
+        EXPECT_EQ(combiner->base.blendMode, 4u) << r.on;
+    }
+    mgr->SetNightVision(false);
 }
 
 // ---- night-vision noise ----

@@ -40,7 +40,9 @@ public:
     virtual void ReadMeshEffects(HvGeometryNode* /*mesh*/, std::istream& /*in*/) {}
 
     // The firearm's effects. muzzleEffect is the soldier's muzzle-effect
-    // handle (SimHuman::muzzleEffect; null without one). The muzzle point
+    // handle (SimHuman::muzzleEffect: the HvNode the held weapon hangs under;
+    // null without one). Stop flag 0 is the weapon leaving the hand, 1 the
+    // trigger let go. The muzzle point
     // and the rear (back-blast) point with its direction: false without.
     virtual bool GetMuzzlePoint(void* /*muzzleEffect*/, HvVector3& /*point*/) { return false; }
     virtual bool GetRearPoint(void* /*muzzleEffect*/, HvVector3& /*point*/, HvVector3& /*direction*/) { return false; }

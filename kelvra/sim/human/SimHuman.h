@@ -828,8 +828,9 @@ public:
     void StartClimb(int32_t kind);
 
     // Fields.
-    // The effects layer's handle of the muzzle flash and the sound layer's
-    // firing-sound object, null without them.
+    // The effects layer's handle of the muzzle flash (the hand model, the
+    // node the held weapon hangs under, while the soldier is drawn) and the
+    // sound layer's firing-sound object, null without them.
     void* muzzleEffect = nullptr;
     void* firingSound = nullptr;
     // Keeps the firing sound at the item point of the item in hand.

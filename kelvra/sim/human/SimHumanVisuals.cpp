@@ -117,6 +117,8 @@ void SimHuman::CreateGear()
     if (!modelObject) return;
     handModel = new HvNode();
     modelObject->AddChild(handModel);
+    // The held weapon hangs under the hand model: its flash hangs there too.
+    muzzleEffect = handModel;
     for (int32_t i = 0; i < 6; ++i) {
         attachmentShown[i] = 0;
         if (attachmentNames[i].Length() == 0) continue;
@@ -131,6 +133,10 @@ void SimHuman::CreateGear()
 void SimHuman::EmptyHandModel()
 {
     if (!handModel) return;
+    // The weapon leaves the hand: its flash goes at once, before the parts
+    // it hangs among are taken off.
+    if (IHumanEffects* effects = IHumanEffects::Installed(); effects && muzzleEffect)
+        effects->StopMuzzleEffect(muzzleEffect, 0);
     while (handModel->GetChildCount() > 0) handModel->RemoveChild(handModel->children[0]);
 }
 
@@ -150,6 +156,7 @@ void SimHuman::ReleaseVisuals()
     displayNode = nullptr;
     modelObject = nullptr;
     handModel = nullptr;
+    muzzleEffect = nullptr;
     shownMesh = nullptr;
     for (HvNode*& a : attachments) a = nullptr;
 }

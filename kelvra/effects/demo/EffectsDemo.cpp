@@ -1,0 +1,243 @@
+// kelvra_effects_demo: the effects manager on the OpenGL device, playing a
+// scripted scene of four acts of one second each: a gun firing bursts
+// (its muzzle flash fading per shot), the binocular view, the night view with
+// its moving noise, and a white-out fading away. Behind the gun a row of
+// posts leans with the first channels of the gust table all along. By default it plays in a
+// window; with --png DIR it runs headless and writes every frame into DIR as
+// the game's screenshots are written (the bitmap writer of the screenshots;
+// the product has no PNG encoder, so the frames are "frame_NNN.bmp").
+//
+//   kelvra_effects_demo [--data DIR] [--png DIR] [--frames N]
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CorvaneBuildPaths.h"
+#include "d3d8/GLDevice.h"
+#include "effects/OrlEffectsMgr.h"
+#include "foundation/HvMatrix3.h"
+#include "render/backends/HvD3D8RenderDevice.h"
+#include "render/device/HvMeshBatch.h"
+#include "render/images/HvBitmapImage.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/device/HvRendererStateSets.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/nodes/HvNode.h"
+#include "win/Win.h"
+#include "win/WindowClass.h"
+#include "world/HvModelFileLoaders.h"
+#include "world/HvSimMAPLoader.h"
+
+namespace {
+
+constexpr int kFps = 30;
+constexpr float kStep = 1.0f / float(kFps);
+constexpr uint32_t kClear = 0xFF405060u;
+
+// The flash model read from the game's data folder.
+struct FileFlashParts : OrlFlashParts {
+    std::string path;
+    HvTransformNode* MakeModel() override
+    {
+        std::ifstream in(path, std::ios::binary);
+        auto* g = new HvGeometryNode;
+        HvQOBLoader loader;
+        if (!in || !loader.ReadModel(in, *g, 0)) {
+            std::fprintf(stderr, "kelvra_effects_demo: cannot read %s\n", path.c_str());
+            delete g;
+            return nullptr;
+        }
+        g->refCount = 1;
+        return g;
+    }
+    void ReleaseModel(HvTransformNode* m) override
+    {
+        if (--m->refCount <= 0) delete m;
+    }
+};
+
+LRESULT DemoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool WriteFrame(IDirect3DDevice8* gl, const std::string& dir, int frame)
+{
+    UINT w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    if (!D3D8GLAccess::ReadRenderTarget(gl, &w, &h, &rgba)) return false;
+    std::vector<uint8_t> bgrx(rgba.size());
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        bgrx[i] = rgba[i + 2];
+        bgrx[i + 1] = rgba[i + 1];
+        bgrx[i + 2] = rgba[i];
+        bgrx[i + 3] = 0xFF;
+    }
+    HvBitmapImage bitmap;
+    bitmap.SetFromX8R8G8B8(bgrx.data(), w, h, w * 4);
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%03d.bmp", frame);
+    std::ofstream out(dir + name, std::ios::binary);
+    return out && bitmap.Write(out) == 0 && out.good();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string data = CORVANE_EFFECTS_DEMO_DATA, pngDir;
+    int frames = 4 * kFps;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--data") && i + 1 < argc) data = argv[++i];
+        else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) pngDir = argv[++i];
+        else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: kelvra_effects_demo [--data DIR] [--png DIR] [--frames N]\n");
+            return 2;
+        }
+    }
+    if (frames < 1) frames = 1;
+    const bool headless = !pngDir.empty();
+    std::error_code ec;
+    if (headless && !std::filesystem::create_directories(pngDir, ec) && ec) {
+        std::fprintf(stderr, "kelvra_effects_demo: cannot make %s\n", pngDir.c_str());
+        return 1;
+    }
+    if (headless) pngDir = std::filesystem::absolute(pngDir).string();
+    // The overlays open their textures by bare name: the textures folder is
+    // the working folder.
+    std::filesystem::current_path(std::filesystem::path(data) / "textures", ec);
+    if (ec) {
+        std::fprintf(stderr, "kelvra_effects_demo: no data folder %s\n", data.c_str());
+        return 1;
+    }
+
+    HWND window = nullptr;
+    if (!headless) {
+        WNDCLASSEXA wc{};
+        wc.lpfnWndProc = DemoWindowProc;
+        wc.lpszClassName = "KelvraEffectsDemo";
+        RegisterClassExA(&wc);
+        window = CreateWindowExA(0, "KelvraEffectsDemo", "Kelvra effects demo", 0, 0, 0, 640, 480, nullptr,
+                                 nullptr, nullptr, nullptr);
+        if (window) ShowWindow(window, SW_SHOW);
+    }
+    HvD3D8RenderDevice device;
+    device.SetDirect3DFactory([] { return CreateGLDirect3D8(); });
+    if (!device.Initialize(window, 0)) {
+        std::fprintf(stderr, "kelvra_effects_demo: no OpenGL device\n");
+        return 1;
+    }
+    HvRenderDevice::Publish(&device);
+    HvMeshBatch::SetDevice(device.Device());
+    HvRendererStateSets::Install();
+    HvInstallPolygonModelHooks();
+    IDirect3DDevice8* gl = device.Device();
+    gl->SetRenderState(D3DRS_ZENABLE, TRUE);
+    gl->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    gl->SetRenderState(D3DRS_LIGHTING, FALSE);
+    const int32_t w = device.GetWidth(), h = device.GetHeight();
+
+    HvCamera camera; // looking at the gun from its side
+    camera.viewport = HvScreenRect(0, float(w), 0, float(h));
+    camera.aspect = float(w) / float(h);
+    camera.nearZ = 0.1f;
+    camera.farZ = 50.0f;
+    camera.localPosition = HvVector3(0.1f, -1.4f, 0.05f);
+    camera.localDirection = HvVector3(0, 1, 0);
+    camera.localUp = HvVector3(0, 0, 1);
+    camera.UpdateTransform();
+    HvCamera overlay; // the display's overlay camera
+    overlay.viewport = camera.viewport;
+    overlay.aspect = camera.aspect;
+    overlay.localUp = HvVector3(0, 0, 1);
+    overlay.fieldOfView = 3.14159265f * 0.25f;
+    overlay.nearZ = 1.0f;
+    overlay.farZ = 1000.0f;
+    overlay.Rebuild();
+
+    FileFlashParts parts;
+    parts.path = (std::filesystem::path(data) / "effects" / "muzzle_flash.qob").string();
+    OrlEffectsMgr* mgr = OrlEffectsMgr::GetInstance();
+    mgr->MuzzleFlashes().SetParts(&parts);
+    mgr->PrepareMission();
+    int written = 0;
+    {
+        HvNode gun;
+        auto* barrel = new HvGeometryNode;
+        barrel->BuildBox(0.5f, 0.06f, 0.06f);
+        barrel->localPosition = HvVector3(-0.25f, 0, 0);
+        gun.AddChild(barrel);
+        // The posts that the gusts lean, one per channel.
+        constexpr int kPosts = 8;
+        HvNode posts;
+        HvGeometryNode* post[kPosts];
+        for (int i = 0; i < kPosts; ++i) {
+            post[i] = new HvGeometryNode;
+            post[i]->BuildBox(0.03f, 0.03f, 0.7f);
+            post[i]->localPosition = HvVector3(-0.7f + 0.2f * float(i), 1.5f, -0.1f);
+            posts.AddChild(post[i]);
+        }
+        mgr->SetFixedWind(false);
+        mgr->SetWindStrength(1.0f);
+        mgr->SetWindDirection(1.0f, 0.0f, 0.0f);
+        for (int f = 0; f < frames; ++f) {
+            const float t = float(f) * kStep;
+            const int act = int(t) % 4;
+            const float inAct = t - float(int(t));
+            // Act 0: a burst every 0.2 s, three flashes of 0.05 s each.
+            if (act == 0 && f % (kFps / 5) == 0)
+                mgr->CreateMuzzleFlash(&gun, 1.5f, 0.05f, 3, HvVector3(0.02f, 0, 0), HvQuaternion());
+            mgr->SetBinocularView(act == 1);
+            mgr->SetNightVision(act == 2);
+            mgr->SetWhiteOut(act == 3 ? 1.0f - inAct : 0.0f);
+            mgr->UpdateEffectsAt(t, kStep, &camera);
+            const EffectGustTable& gusts = mgr->Library().Gusts();
+            for (int i = 0; i < kPosts; ++i) {
+                // Leaning about y by the channel's strength along x.
+                const HvBendEntry& g = gusts.entries[i];
+                const float a = 0.6f * g.strength * g.direction.x;
+                HvMatrix3 lean;
+                lean.FromQuaternion(HvQuaternion(0.0f, std::sin(a * 0.5f), 0.0f, std::cos(a * 0.5f)));
+                post[i]->localRotation = lean;
+            }
+            posts.UpdateTransform();
+            gun.UpdateTransform();
+            gl->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+            gl->BeginScene();
+            mgr->BeginNightVisionView();
+            camera.Apply();
+            posts.Render(&camera, 0);
+            gun.Render(&camera, 0);
+            mgr->EndNightVisionView();
+            overlay.Apply();
+            mgr->DrawScreenOverlays(&overlay);
+            gl->EndScene();
+            if (headless) {
+                if (!WriteFrame(gl, pngDir, f)) {
+                    std::fprintf(stderr, "kelvra_effects_demo: cannot write frame %d\n", f);
+                    break;
+                }
+                ++written;
+            } else {
+                gl->Present(nullptr, nullptr, nullptr, nullptr);
+                MSG msg;
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFps));
+            }
+        }
+    }
+    mgr->Reset(false, true);
+    mgr->MuzzleFlashes().SetParts(nullptr);
+    HvMeshBatch::SetDevice(nullptr);
+    HvRenderDevice::Publish(nullptr);
+    device.Shutdown();
+    if (headless) std::printf("kelvra_effects_demo: %d frames written to %s\n", written, pngDir.c_str());
+    return headless && written != frames ? 1 : 0;
+}
