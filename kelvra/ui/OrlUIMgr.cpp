@@ -38,14 +38,18 @@ constexpr uint16_t kOwnIds[] = {OrlUIMgr::kMsgMouseX,    OrlUIMgr::kMsgMouseY,  
                                 OrlUIMgr::kMsgAnalogSide, OrlUIMgr::kMsgDrawing,    OrlUIMgr::kMsgMouseInput,
                                 OrlUIMgr::kMsgDrawNow};
 
-// The path the data-file search finds for a name, or "" when no source has it.
+// The path the data-file search finds for a name, or "" when no source has
+// it. The sources index their subfolders only, and the UI's start-up files
+// sit at the top of the data folder: that is asked after them.
 std::string FindDataFile(const char* name)
 {
     HvFileData* finder = HvFileData::Get();
-    if (!finder) return {};
-    const HvFileName& path = finder->FindFile(HvString(name));
-    if (!finder->IsFound(HvString(name)) || !path.CStr()) return {};
-    return path.CStr();
+    if (finder) {
+        const HvFileName& path = finder->FindFile(HvString(name));
+        if (finder->IsFound(HvString(name)) && path.CStr()) return path.CStr();
+    }
+    const std::string top = std::string("data\\") + name;
+    return core::PathExists(top) ? top : std::string();
 }
 
 void CouldNotLoad(const char* name) { HvLog::Line("ERROR: could not load ", name); }
@@ -221,16 +225,23 @@ void OrlUIMgr::DrawCursor(HvCamera*)
     HvDisplayMgr* display = GetDisplayMgr();
     const HvD3D8RenderDevice* device = display ? display->GetDevice() : nullptr;
     if (!device || !cursor_ || device->GetWidth() <= 0 || device->GetHeight() <= 0) return;
-    const float sx = 1.0f / float(device->GetWidth()), sy = 1.0f / float(device->GetHeight());
-    const float x = (float(GetCursorX()) - 0.5f) * sx, y = (float(GetCursorY()) - 0.5f) * sy;
+    PlaceCursor(*cursor_, GetCursorX(), GetCursorY(), device->GetWidth(), device->GetHeight());
+    cursor_->Draw();
+}
+
+void OrlUIMgr::PlaceCursor(HvUISurface& quad, int32_t mouseX, int32_t mouseY, int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0 || quad.QuadCount() < 1) return;
+    const float sx = 1.0f / float(width), sy = 1.0f / float(height);
+    // The half pixel puts the corner on the pixel's centre.
+    const float x = (float(mouseX) - 0.5f) * sx, y = (float(mouseY) - 0.5f) * sy;
     const float w = kCursorPixels * sx, h = kCursorPixels * sy;
     const float px[4] = {x, x + w, x, x + w}, py[4] = {y, y, y + h, y + h};
     for (int i = 0; i < 4; ++i) {
-        cursor_->vertices[size_t(i)].x = px[i];
-        cursor_->vertices[size_t(i)].y = py[i];
+        quad.vertices[size_t(i)].x = px[i];
+        quad.vertices[size_t(i)].y = py[i];
     }
-    ++cursor_->verticesChanged;
-    cursor_->Draw();
+    ++quad.verticesChanged;
 }
 
 bool OrlUIMgr::HandleWindowMessage(uintptr_t, uintptr_t, HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -83,6 +83,9 @@ public:
     // position and draws it; nothing under state flag 0x20 or without a
     // device.
     void DrawCursor(HvCamera* camera);
+    // Sets the quad's corners, in screen fractions of a device of width x
+    // height pixels, for the mouse at pixel (x, y).
+    static void PlaceCursor(HvUISurface& quad, int32_t x, int32_t y, int32_t width, int32_t height);
     bool IsCursorShown() const { return cursorShown_ != 0; }
     bool SetCursorShown(bool on)
     {

@@ -4,6 +4,8 @@
 #include "display/OrlDisplayMgr.h"
 #include "render/device/HvRenderDevice.h"
 #include "render/device/HvTextOutput.h"
+#include "framework/HvGameStateMgr.h"
+#include "ui/OrlRootContainer.h"
 #include "ui/OrlUIMgr.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +127,61 @@ TEST(HvUIMgrTest, DrawTextGoesToTheDeviceInTheRedLineColour)
     EXPECT_EQ(notes.drawn[0].text, u"status");
     EXPECT_EQ(notes.drawn[0].sx, 1.0f) << "the font's own size";
     EXPECT_EQ(notes.drawn[1].text, u"") << "an empty text is drawn as empty";
+}
+
+} // namespace
+
+namespace {
+
+void SendToSelf(uint16_t id, std::initializer_list<HvObject*> params)
+{
+    HvGameMessage* msg = HvGameMessage::Create(id);
+    for (HvObject* p : params) msg->AddParam(p);
+    HvGameMgr::PostToSelf(msg);
+    FlushMessages();
+}
+
+// The game opens on the main menu; each frame draws the cursor, except
+// under state flag 0x20, while drawing is off (170) or the cursor hidden;
+// 191 draws one frame more.
+TEST(OrlUIMgrFrameTest, FramesDrawTheCursorUnlessDrawingIsOffOrTheStateHidesIt)
+{
+    TheGame();
+    OrlUIMgr* ui = OrlUIMgr::Existing();
+    ASSERT_NE(ui->GetRootContainer(), nullptr);
+    EXPECT_TRUE(ui->GetRootContainer()->IsScreenOpen(HvWString("MAIN")));
+    const HvUISurface* cursor = ui->GetCursorMesh();
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->texture, u"arrow.hvb");
+    HvGameStateMgr* state = HvGameStateMgr::Existing();
+    const bool hidden = state->HasFlags(OrlUIMgr::kStateNoCursor);
+    state->SetFlags(OrlUIMgr::kStateNoCursor, false);
+
+    uint32_t before = cursor->draws;
+    ui->Update();
+    EXPECT_EQ(cursor->draws, before + 1);
+    SendToSelf(191, {});
+    EXPECT_EQ(cursor->draws, before + 2) << "191 draws an extra frame";
+
+    SendToSelf(170, {HvBool::Create(false)});
+    EXPECT_FALSE(ui->IsDrawingOn());
+    before = cursor->draws;
+    ui->Update();
+    SendToSelf(191, {});
+    EXPECT_EQ(cursor->draws, before) << "nothing is drawn while drawing is off";
+    SendToSelf(170, {HvBool::Create(true)});
+
+    state->SetFlags(OrlUIMgr::kStateNoCursor, true);
+    ui->Update();
+    EXPECT_EQ(cursor->draws, before) << "flag 0x20 hides the cursor";
+    state->SetFlags(OrlUIMgr::kStateNoCursor, false);
+    ui->SetCursorShown(false);
+    ui->Update();
+    EXPECT_EQ(cursor->draws, before);
+    ui->SetCursorShown(true);
+    ui->Update();
+    EXPECT_EQ(cursor->draws, before + 1);
+    state->SetFlags(OrlUIMgr::kStateNoCursor, hidden);
 }
 
 } // namespace

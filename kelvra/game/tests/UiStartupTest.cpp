@@ -32,7 +32,7 @@ struct StartCase {
     const char* summary;              // what the child reports
 };
 
-std::string ReadFile(const char* name)
+std::string ReadWholeLog(const char* name)
 {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -54,7 +54,7 @@ std::string ReadFile(const char* name)
     OrlGameMgr* game = OrlGameMgr::GetInstance();
     const int32_t r = game->Initialize(14, 0xC0000, 0xC0000, c.title, 0, nullptr, nullptr, const_cast<char*>(""), 1);
     HvLog::Get()->Flush();
-    const std::string log = ReadFile("Game.log");
+    const std::string log = ReadWholeLog("Game.log");
     std::string missing;
     const std::string marker = "ERROR: could not load ";
     for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
