@@ -7,6 +7,7 @@
 
 #include "core/PathMapper.h"
 #include "display/HvDisplayMgr.h"
+#include "foundation/HvConsole.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvMemoryLog.h"
@@ -24,6 +25,7 @@
 #include "sim/OrlSimulationMgr.h"
 #include "ui/HvFontMgr.h"
 #include "ui/OrlRootContainer.h"
+#include "ui/OrlUIConsole.h"
 #include "ui/OrlUIDataMgr.h"
 #include "ui/components/HvColorTable.h"
 #include "ui/components/HvUIDraw.h"
@@ -36,7 +38,7 @@ constexpr uint8_t kPlayingKind = 6, kMissionEndKind = 7;
 
 constexpr uint16_t kOwnIds[] = {OrlUIMgr::kMsgMouseX,    OrlUIMgr::kMsgMouseY,     OrlUIMgr::kMsgAnalogForward,
                                 OrlUIMgr::kMsgAnalogSide, OrlUIMgr::kMsgDrawing,    OrlUIMgr::kMsgMouseInput,
-                                OrlUIMgr::kMsgDrawNow};
+                                OrlUIMgr::kMsgConsoleLine, 176, 472, 174, 476, 173, OrlUIMgr::kMsgDrawNow};
 
 // The path the data-file search finds for a name, or "" when no source has
 // it. The sources index their subfolders only, and the UI's start-up files
@@ -83,7 +85,7 @@ OrlUIMgr* OrlUIMgr::GetInstance()
     return s_instance;
 }
 
-OrlUIMgr::OrlUIMgr() = default;
+OrlUIMgr::OrlUIMgr() { OrlUIConsole::Link(); }
 
 OrlUIMgr::~OrlUIMgr()
 {
@@ -313,6 +315,18 @@ void OrlUIMgr::HandleGameMessage(HvGameMessage* message)
         if (first) drawing_ = first->AsBool() ? 1 : 0;
         return;
     }
+    if (id == kMsgConsoleLine) {
+        // Not while the state manager is in a state of kind 2 or 3.
+        HvGameStateMgr* state = HvGameStateMgr::Existing();
+        const uint8_t kind = state ? state->GetCurrentLevel3() : 0;
+        if (!first || kind == 2 || kind == 3) return;
+        std::string line;
+        for (const char16_t* c = first->AsUIStr(); c && *c; ++c) line += static_cast<char>(*c);
+        if (!line.empty())
+            if (HvConsole* console = HvConsole::GetInstance()) console->ExecuteLine(false, line.c_str());
+        return;
+    }
+    if (id == 176 || id == 472 || id == 174 || id == 476 || id == 173) return;
     if (id == kMsgDrawNow) {
         Update();
         return;

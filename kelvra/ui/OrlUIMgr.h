@@ -60,6 +60,8 @@ public:
     static constexpr uint16_t kMsgMouseInput = 172;
     static constexpr uint16_t kMsgDrawing = 170;
     static constexpr uint16_t kMsgDrawNow = 191;
+    // An HvUIStr console line, run unless the state's kind is 2 or 3.
+    static constexpr uint16_t kMsgConsoleLine = 175;
     static constexpr uint32_t kStateNoCursor = 0x20;
     static constexpr float kCursorPixels = 32.0f;
 
