@@ -5,6 +5,7 @@
 #include "render/device/HvRenderDevice.h"
 #include "render/device/HvTextOutput.h"
 #include "framework/HvGameStateMgr.h"
+#include "multiplayer/OrlRulesMgr.h"
 #include "ui/OrlRootContainer.h"
 #include "ui/OrlUIMgr.h"
 
@@ -182,6 +183,41 @@ TEST(OrlUIMgrFrameTest, FramesDrawTheCursorUnlessDrawingIsOffOrTheStateHidesIt)
     ui->Update();
     EXPECT_EQ(cursor->draws, before + 1);
     state->SetFlags(OrlUIMgr::kStateNoCursor, hidden);
+}
+
+} // namespace
+
+namespace {
+
+// 175 runs its text as one console line, but not in a state of kind 2 or 3;
+// an empty text runs nothing.
+TEST(OrlUIMgrFrameTest, ConsoleLineMessageRunsTheLine)
+{
+    TheGame();
+    OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    HvGameStateMgr* state = HvGameStateMgr::Existing();
+    ASSERT_NE(rules, nullptr);
+    const uint32_t was = state->GetCurrentState();
+    const bool before = rules->GetFlag(OrlRulesMgr::kShadow);
+    const auto line = [](const char16_t* text) {
+        SendToSelf(175, {HvUIStr::Create(text)});
+        FlushMessages(); // the line's own message (32) goes at the next step
+    };
+    for (uint32_t kind : {2u, 3u}) {
+        EnterState((was & 0x00FFFFFFu) | kind << 24);
+        ASSERT_EQ(state->GetCurrentLevel3(), kind);
+        line(u"shadow");
+        EXPECT_EQ(rules->GetFlag(OrlRulesMgr::kShadow), before) << "kind " << kind;
+    }
+    EnterState((was & 0x00FFFFFFu) | 1u << 24);
+    ASSERT_EQ(state->GetCurrentLevel3(), 1u);
+    line(u"shadow");
+    EXPECT_NE(rules->GetFlag(OrlRulesMgr::kShadow), before);
+    line(u"");
+    EXPECT_NE(rules->GetFlag(OrlRulesMgr::kShadow), before);
+    line(u"shadow");
+    EXPECT_EQ(rules->GetFlag(OrlRulesMgr::kShadow), before);
+    EnterState(was);
 }
 
 } // namespace
