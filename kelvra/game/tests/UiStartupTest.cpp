@@ -30,7 +30,21 @@ struct StartCase {
     const char* title;
     std::vector<const char*> removed; // files taken out of the data folder
     const char* summary;              // what the child reports
+    bool keyTexts = false;            // "strings.txt" in the data folder and the mod
 };
+
+void Write(const std::string& path, const char* text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Narrow(const HvWString& w)
+{
+    std::string out;
+    for (const char16_t* c = w.GetBuffer(); c && *c; ++c) out += char(*c);
+    return out;
+}
 
 std::string ReadWholeLog(const char* name)
 {
@@ -48,6 +62,10 @@ std::string ReadWholeLog(const char* name)
     std::error_code ec;
     std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive, ec);
     for (const char* f : c.removed) std::filesystem::remove(std::string("data/") + f, ec);
+    if (c.keyTexts) {
+        Write("data/shell/strings.txt", "greeting Hello\nfarewell Bye\n");
+        Write("mods/origmiss/shell/strings.txt", "greeting Moin\n");
+    }
     setenv("CORVANE_HOME", dir, 1);
     HvLog::CreateGlobal()->Open("Game.log");
     if (RegisterGameWindowClass(nullptr, false) != 0) std::_Exit(3);
@@ -64,9 +82,13 @@ std::string ReadWholeLog(const char* name)
     OrlUIMgr* ui = OrlUIMgr::Existing();
     OrlRootContainer* root = ui ? ui->GetRootContainer() : nullptr;
     HvColorTableMgr* colours = HvColorTableMgr::Existing();
-    std::fprintf(stderr, "r=%d missing=%s screens=%d main=%d tables=%d\n", r, missing.c_str(),
+    std::fprintf(stderr, "r=%d missing=%s screens=%d main=%d tables=%d", r, missing.c_str(),
                  root ? root->GetChildCount() : -1, root && root->IsScreenOpen(HvWString("MAIN")) ? 1 : 0,
                  colours ? colours->GetTableCount() : 0);
+    if (c.keyTexts && ui)
+        std::fprintf(stderr, " greeting=%s farewell=%s", Narrow(ui->GetTextByKey(HvString("greeting"))).c_str(),
+                     Narrow(ui->GetTextByKey(HvString("farewell"))).c_str());
+    std::fprintf(stderr, "\n");
     std::_Exit(0);
 }
 
@@ -92,6 +114,9 @@ const StartCase kStartCases[] = {
     // The tool reads only the colour tables and settings; its name is exact.
     {"Tool", "Vask", {}, "0 missing= screens=0 main=0 tables=1"},
     {"ToolNameInOtherCase", "vask", {}, "0 missing= screens=2 main=1 tables=1"},
+    // Every "strings.txt" of the shell folder, the data folder's first, then
+    // the mod's over it.
+    {"KeyTextsOfDataAndMod", kGameTitle, {}, "0 missing= screens=2 main=1 tables=1 greeting=Moin farewell=Bye", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UiStartupTest, ::testing::ValuesIn(kStartCases),
