@@ -133,15 +133,15 @@ HvConsoleCmd g_journalPlayStop("JournalPlayStop", JournalPlayStop);
 HvConsoleCmd g_togglePerf("ToggleShowPerfCounters", TogglePerf);
 HvConsoleCmd g_perf("perf", TogglePerf);
 HvConsoleCmd g_toggleFrameRate("ToggleShowFrameRate", ToggleFrameRate);
-// The statistics pages by mask bit: 1 total, 2 level, 4 actors, 8 interface,
-// 16 effects, 64 system memory, 32 texture memory, 128 scene.
+// The device's statistics pages 0 to 7 have the mask bits 1, 2, 4, 8, 16,
+// 64, 32, 128: system memory (bit 64) is page 5, texture memory (32) page 6.
 HvConsoleCmd g_total("ToggleShowTotalStats", TogglePage<0>);
 HvConsoleCmd g_level("ToggleShowLevelStats", TogglePage<1>);
 HvConsoleCmd g_actors("ToggleShowActorCharacterStats", TogglePage<2>);
 HvConsoleCmd g_interface("ToggleShowInterfaceStats", TogglePage<3>);
 HvConsoleCmd g_effects("ToggleShowEffectsStats", TogglePage<4>);
-HvConsoleCmd g_system("ToggleShowSystemMemoryStats", TogglePage<6>);
-HvConsoleCmd g_texture("ToggleShowTextureMemoryStats", TogglePage<5>);
+HvConsoleCmd g_system("ToggleShowSystemMemoryStats", TogglePage<5>);
+HvConsoleCmd g_texture("ToggleShowTextureMemoryStats", TogglePage<6>);
 HvConsoleCmd g_scene("ToggleShowSceneStats", TogglePage<7>);
 HvConsoleCmd g_setGama("SetGama", SetGama);
 HvConsoleCmd g_shadow("shadow", Cheat<32, OrlRulesMgr::kShadow>);

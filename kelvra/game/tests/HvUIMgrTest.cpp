@@ -5,6 +5,8 @@
 #include "render/device/HvRenderDevice.h"
 #include "render/device/HvTextOutput.h"
 #include "framework/HvGameStateMgr.h"
+#include "foundation/HvConsole.h"
+#include "render/backends/HvD3D8RenderDevice.h"
 #include "multiplayer/OrlRulesMgr.h"
 #include "ui/OrlRootContainer.h"
 #include "ui/OrlUIMgr.h"
@@ -218,6 +220,44 @@ TEST(OrlUIMgrFrameTest, ConsoleLineMessageRunsTheLine)
     line(u"shadow");
     EXPECT_EQ(rules->GetFlag(OrlRulesMgr::kShadow), before);
     EnterState(was);
+}
+
+} // namespace
+
+namespace {
+
+void Line(const char* text) { HvConsole::GetInstance()->ExecuteLine(false, text); }
+
+// The console's display and UI switches on the game's device and root.
+TEST(OrlUIConsoleGameTest, SwitchesToggleTheDeviceAndTheTree)
+{
+    TheGame();
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    ASSERT_NE(display->GetDevice(), nullptr);
+    auto& device = *display->GetDevice();
+    const bool perf = device.statisticsVisible;
+    Line("ToggleShowPerfCounters");
+    EXPECT_NE(device.statisticsVisible, perf);
+    Line("perf");
+    EXPECT_EQ(device.statisticsVisible, perf) << "one switch under two names";
+    const bool rate = device.showFrameRate;
+    Line("ToggleShowFrameRate");
+    EXPECT_NE(device.showFrameRate, rate);
+    Line("ToggleShowFrameRate");
+    EXPECT_EQ(device.showFrameRate, rate);
+    const uint32_t mask = device.pageMask;
+    Line("ToggleShowTextureMemoryStats");
+    EXPECT_EQ(device.pageMask ^ mask, 32u);
+    Line("ToggleShowTextureMemoryStats");
+    EXPECT_EQ(device.pageMask, mask);
+
+    OrlRootContainer* root = OrlUIMgr::Existing()->GetRootContainer();
+    ASSERT_NE(root, nullptr);
+    const uint8_t shown = root->shown;
+    Line("ToggleUI");
+    EXPECT_NE(root->shown, shown);
+    Line("ToggleUI");
+    EXPECT_EQ(root->shown, shown);
 }
 
 } // namespace
