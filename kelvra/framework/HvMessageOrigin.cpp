@@ -48,6 +48,17 @@ const Group kGroups[] = {
     // 123, 212, 297, 319, 376, 379, 398, 401, 454, 478, 505).
     {{kServerToPeers, 0},
      {98, 109, 113, 115, 123, 171, 198, 212, 297, 319, 376, 379, 380, 381, 398, 401, 454, 478, 505}},
+    // The user interface: the screen to open that the server names (181),
+    // and its timed notice (504).
+    {{kServerToPeers, 0}, {181, 504}},
+    // ... and the rest of its ids act on this machine alone: the mouse,
+    // keys and screens (162-180, 182-197), mouse look (209, 210), the key
+    // actions (466-471, 474-476, 479-488, 506, 509); 175 runs its text as a
+    // console line (loading, quitting, cheats).
+    {{kLocalOnly, 0}, {162, 163, 164, 165, 166, 167, 168, 169, 170, 172, 173, 174, 175, 176, 177, 178, 179, 180,
+                       182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 196, 197, 209, 210,
+                       466, 467, 468, 469, 470, 471, 474, 475, 476, 479, 480, 481, 482, 483, 484, 485, 486, 487,
+                       488, 506, 509}},
     // The settings protocol: the server's answers go to every peer.
     {{kServerToPeers, 0},
      {128, 131, 133, 141, 142, 143, 144, 145, 234, 236, 238, 240, 242, 244, 246, 248, 250, 252, 261, 263, 265, 267,

@@ -15,7 +15,7 @@
 #include "display/OrlDisplayMgr.h"
 #include "sound/HvSoundMgr.h"
 #include "ui/HvFontMgr.h"
-#include "ui/OrlUIDataMgr.h"
+#include "ui/HvUIDataMgr.h"
 #include "render/device/HvRenderDevice.h"
 
 namespace {
@@ -121,7 +121,7 @@ int32_t HvUIMgr::Initialize(const char*, HINSTANCE instance, HINSTANCE previousI
     if (r != 0) return Fail("HvUIMgr::Initialize() : Could not initialize mSoundMgr", r);
     HvMemoryLog::WriteLine("HvUIMgr::Initialize: Sound manager initialized");
 
-    uiDataMgr_ = OrlUIDataMgr::GetInstance();
+    uiDataMgr_ = HvUIDataMgr::GetInstance();
     r = uiDataMgr_->Initialize();
     if (r != 0) return Fail("HvUIMgr::Initialize() : Could not initialize mUIDataMgr", r);
     HvMemoryLog::WriteLine("HvUIMgr::Initialize: UI data manager initialized");

@@ -26,7 +26,7 @@ class HvDisplayMgr;
 class HvFontMgr;
 class HvSoundMgr;
 class OrlEffectsMgr;
-class OrlUIDataMgr;
+class HvUIDataMgr;
 
 class HvUIMgr : public HvManager {
 public:
@@ -92,7 +92,7 @@ public:
     OrlEffectsMgr* GetEffectsMgr() const { return effectsMgr_; }
     HvFontMgr* GetFontMgr() const { return fontMgr_; }
     HvSoundMgr* GetSoundMgr() const { return soundMgr_; }
-    OrlUIDataMgr* GetUIDataMgr() const { return uiDataMgr_; }
+    HvUIDataMgr* GetUIDataMgr() const { return uiDataMgr_; }
     int32_t GetCursorX() const { return cursorX_; }
     int32_t GetCursorY() const { return cursorY_; }
     float GetLastLineTime() const { return lastLineTime_; }
@@ -105,7 +105,7 @@ private:
     OrlEffectsMgr* effectsMgr_ = nullptr;
     HvFontMgr* fontMgr_ = nullptr;
     HvSoundMgr* soundMgr_ = nullptr;
-    OrlUIDataMgr* uiDataMgr_ = nullptr;
+    HvUIDataMgr* uiDataMgr_ = nullptr;
     int32_t cursorX_ = 0;
     int32_t cursorY_ = 0;
     TextLine lines_[kLineCount];

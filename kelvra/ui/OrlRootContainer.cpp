@@ -42,25 +42,27 @@ HvGameMessage* ToServerSelf(uint16_t id)
 
 } // namespace
 
-OrlRootContainer* OrlRootContainer::GetInstance()
-{
-    static OrlRootContainer root;
-    return &root;
-}
+OrlRootContainer::~OrlRootContainer() { UnregisterHandlers(); }
 
 int32_t OrlRootContainer::RegisterHandlers()
 {
+    const int32_t r = HvRootContainer::RegisterHandlers();
     HvGameMessageMgr* router = HvGameMessageMgr::Existing();
-    if (!router) return 0;
+    if (r != 0 || !router || stateRegistered_) return r;
     router->RegisterProcessor(
         kMsgStateChanged, new HvGameMessageHandler<OrlRootContainer>(this, &OrlRootContainer::OnGameStateChanged), 0,
         true);
+    stateRegistered_ = true;
     return 0;
 }
 
 void OrlRootContainer::UnregisterHandlers()
 {
-    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->UnregisterProcessor(kMsgStateChanged, this);
+    HvRootContainer::UnregisterHandlers();
+    if (!stateRegistered_) return;
+    stateRegistered_ = false;
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing())
+        router->UnregisterProcessor(kMsgStateChanged, static_cast<const void*>(this));
 }
 
 void OrlRootContainer::OnGameStateChanged(HvGameMessage* message)

@@ -7,17 +7,18 @@
 //   mission of the data manager's current mission is loaded (116, server
 //   only, to the local player); the server sends its state to the other
 //   players (36: level 3 and level 1 adopted).
-// The component tree, the screens and the other handlers are not built: no
-// screen is opened or closed, and the surfaces and UI size stay as they are.
-// The play mode is 0 (a normal game) until the rules manager keeps one.
-// The UI manager registers it with its own handlers. Main thread only.
+// It is the UI manager's root of the component tree (an HvRootContainer: the
+// resource file, the screen stack, the mouse and keys); its Initialize
+// registers the tree's handlers and 39. Screen navigation by game events is
+// not built yet. The play mode is 0 (a normal game) until the rules manager
+// keeps one. Owned by the UI manager. Main thread only.
 #pragma once
 
 #include <cstdint>
 
-#include "framework/HvGameMessageProcessor.h"
+#include "ui/components/HvRootContainer.h"
 
-class OrlRootContainer : public HvGameMessageProcessor {
+class OrlRootContainer : public HvRootContainer {
 public:
     static constexpr uint16_t kMsgStateRequest = 37;
     static constexpr uint16_t kMsgStateChanged = 39;
@@ -26,7 +27,8 @@ public:
     static constexpr uint8_t kKindLoading = 4;
     static constexpr uint8_t kKindLoaded = 5;
 
-    static OrlRootContainer* GetInstance();
+    OrlRootContainer() = default;
+    ~OrlRootContainer() override;
 
     int32_t RegisterHandlers() override;
     void UnregisterHandlers() override;
@@ -34,5 +36,5 @@ public:
     void OnGameStateChanged(HvGameMessage* message);
 
 private:
-    OrlRootContainer() = default;
+    bool stateRegistered_ = false;
 };

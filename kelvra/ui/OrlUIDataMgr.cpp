@@ -21,18 +21,12 @@ OrlUIDataMgr::~OrlUIDataMgr()
         for (int32_t i = 0; i < motions_->SlotCount(); ++i) delete motions_->ValueAt(i);
         motions_.reset();
     }
-    UnregisterManagerHooks();
     if (s_instance == this) s_instance = nullptr;
-}
-
-int32_t OrlUIDataMgr::RegisterHandlers()
-{
-    return RegisterManagerHooks();
 }
 
 int32_t OrlUIDataMgr::Initialize()
 {
-    const int32_t result = HvManager::Initialize();
+    const int32_t result = HvUIDataMgr::Initialize();
     // A second start-up keeps the table and the motions already loaded.
     if (!motions_) {
         motions_ = std::make_unique<HvMotionTable>(HvString(""), nullptr, kMotionSlots);

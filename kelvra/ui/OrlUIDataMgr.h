@@ -1,5 +1,5 @@
 // OrlUIDataMgr: the game's user-interface data manager (manager id 52).
-// Created by the game manager, initialised by the UI manager and updated as its
+// Derived from HvUIDataMgr. Created by the game manager, initialised by the UI manager and updated as its
 // child. It owns the motion table that every motion manager shares: the
 // soldiers' and the menu figures' motions are loaded once for the whole game.
 //
@@ -16,10 +16,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/HvManager.h"
+#include "ui/HvUIDataMgr.h"
 #include "scene/animation/HvMotionPlayInfo.h"
 
-class OrlUIDataMgr : public HvManager {
+class OrlUIDataMgr : public HvUIDataMgr {
 public:
     static constexpr uint16_t kTypeId = 52;
 
@@ -30,12 +30,10 @@ public:
 
     ~OrlUIDataMgr() override;
 
-    uint16_t GetTypeId() const override { return kTypeId; }
+    // The same display name as the sim data manager's.
     const char* GetName() const override { return "Sim Data Manager"; }
-    HvRunnable* GetRunnable() override { return this; }
-    int32_t RegisterHandlers() override;
     // 0 on success.
-    virtual int32_t Initialize();
+    int32_t Initialize() override;
     // The shared motion table; null before Initialize.
     HvMotionTable* GetMotionTable() const { return motions_.get(); }
     static constexpr int32_t kMotionSlots = 700;

@@ -1,8 +1,17 @@
 // OrlUIMgr: the game's user-interface manager (manager id 32, "UI") over the
 // engine's HvUIMgr. Created by the game manager with the game managers and
-// initialised after the data manager. It registers the root container's
-// handlers with its own and takes them off at shutdown; the screens are not
-// built yet.
+// initialised after the data manager.
+//
+// Initialize, in order: the program's string manager (made here when the
+// game has none) is initialised (a failure stops start-up); "strings.res"
+// through the data-file search, then every "strings.txt" of the shell folder
+// (data folder, then the active mods) on top; the engine base (display,
+// effects, font, sound, UI data managers; a failure stops start-up); "font.res";
+// the root container is made and initialised (a failure stops start-up);
+// "orl.res" (only the colour tables and settings for the tool "Vask",
+// compared exactly); the surfaces' drawer is installed with the folder of
+// "orl.res" as texture folder; the front end opens on "MAIN". A missing file
+// is one "ERROR: could not load <name>" log line and no failure.
 //
 // Update is the game's drawing step, once a frame (the game manager runs it
 // after the simulation's tick): the display begins the frame (which begins
@@ -10,7 +19,11 @@
 // (display, effects, sound, UI data), then the scene: the simulation draws
 // its view while a mission is being played with its map loaded, or at its
 // end; otherwise the interface camera is applied. The display ends the frame
-// (and presents it). Headless it draws on whatever device the display made
+// (and presents it). Between the scene and the end: the UI tree, the text
+// queued this frame and the mouse cursor (while the options' UseMouseInput
+// and the cursor-shown flag are on; never under state flag 0x20). Nothing
+// at all while drawing is off (message 170); 191 draws an extra frame.
+// Headless it draws on whatever device the display made
 // (the recording device, or the offscreen OpenGL one). Without a device it
 // only updates the children.
 //
@@ -23,10 +36,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "ui/HvUIMgr.h"
+#include "ui/components/HvUISurface.h"
 
+class HvCamera;
 class HvGameMessage;
+class HvStrMgr;
+class OrlRootContainer;
 
 class OrlUIMgr : public HvUIMgr {
 public:
@@ -40,6 +58,12 @@ public:
     static constexpr uint16_t kMsgAnalogForward = 209;
     static constexpr uint16_t kMsgAnalogSide = 210;
     static constexpr uint16_t kMsgMouseInput = 172;
+    static constexpr uint16_t kMsgDrawing = 170;
+    static constexpr uint16_t kMsgDrawNow = 191;
+    // An HvUIStr console line, run unless the state's kind is 2 or 3.
+    static constexpr uint16_t kMsgConsoleLine = 175;
+    static constexpr uint32_t kStateNoCursor = 0x20;
+    static constexpr float kCursorPixels = 32.0f;
 
     static OrlUIMgr* GetInstance();
     static OrlUIMgr* Existing() { return s_instance; }
@@ -48,6 +72,33 @@ public:
 
     uint16_t GetTypeId() const override { return kTypeId; }
     const char* GetName() const override { return "UI"; }
+
+    using HvUIMgr::Initialize;
+    int32_t Initialize(const char* title, HINSTANCE instance, HINSTANCE previousInstance, int32_t showCommand,
+                       bool tool) override;
+    // Drops the texts taken from text files and loads every "strings.txt"
+    // of the shell folder in the search's order.
+    void LoadModStrings();
+    // Makes the cursor quad (texture "arrow.hvb").
+    void CreateCursor();
+    // Places the 32 x 32 pixel cursor with its top-left corner at the mouse
+    // position and draws it; nothing under state flag 0x20 or without a
+    // device.
+    void DrawCursor(HvCamera* camera);
+    // Sets the quad's corners, in screen fractions of a device of width x
+    // height pixels, for the mouse at pixel (x, y).
+    static void PlaceCursor(HvUISurface& quad, int32_t x, int32_t y, int32_t width, int32_t height);
+    bool IsCursorShown() const { return cursorShown_ != 0; }
+    bool SetCursorShown(bool on)
+    {
+        cursorShown_ = on ? 1 : 0;
+        return on;
+    }
+    bool IsDrawingOn() const { return drawing_ != 0; }
+    OrlRootContainer* GetRootContainer() const { return root_.get(); }
+    const HvUISurface* GetCursorMesh() const { return cursor_.get(); }
+    HvWString GetTextByKey(const HvString& key) override;
+    HvWString GetText(uint32_t textId) override;
 
     bool HandleWindowMessage(uintptr_t a, uintptr_t b, HWND window, UINT message, WPARAM wParam,
                              LPARAM lParam) override;
@@ -73,5 +124,13 @@ private:
     void UnregisterOwnHandlers();
 
     static inline OrlUIMgr* s_instance = nullptr;
+    HvColor colours_[3];
+    uint8_t cursorShown_ = 1;
+    uint8_t drawing_ = 1;
     uint8_t mouseInput_ = 1;
+    std::unique_ptr<OrlRootContainer> root_;
+    HvStrMgr* strings_ = nullptr;
+    bool ownsStrings_ = false;
+    std::unique_ptr<HvUISurface> cursor_;
+    bool drawerInstalled_ = false;
 };

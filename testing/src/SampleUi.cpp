@@ -5,7 +5,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
+
+#include "render/images/HvImage.h"
 #include "testsupport/StringsResWriter.h"
 
 namespace sample {
@@ -15,6 +18,38 @@ namespace {
 const char* const kTexts[] = {"Training",      "Campaign", "Custom Mission", "Multiplayer", "Replays", "Options",
                               "Credits",       "Quit",     "Version 0.1",    "Gallery",     "Normal",  "Highlighted",
                               "Selected",      "Disabled", "Pressed"};
+
+// The mouse cursor "arrow.hvb": 32 x 32, a white arrow with a black rim
+// pointing to the top-left pixel, clear around it (16-bit 4444 pixels).
+std::string ArrowImage()
+{
+    constexpr int kSide = 32;
+    const auto inside = [](int x, int y) {
+        if (x < 0 || y < 0) return false;
+        const bool head = x <= y && x + y < 30;                      // the triangle
+        const bool stem = y >= 12 && y < 24 && x >= y - 8 && x <= y - 4; // the tail
+        return head || stem;
+    };
+    HvImage image;
+    image.width = kSide;
+    image.height = kSide;
+    image.SetFormat(4, 4, 4, 4);
+    image.AllocateBuffers();
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            uint16_t word = 0;
+            if (inside(x, y)) {
+                const bool rim = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+                word = rim ? 0xF000 : 0xFFFF;
+            }
+            const size_t i = size_t(y) * kSide + size_t(x);
+            image.pixels[i * 2] = uint8_t(word & 0xFF);
+            image.pixels[i * 2 + 1] = uint8_t(word >> 8);
+        }
+    std::ostringstream out(std::ios::binary);
+    image.Write(out);
+    return out.str();
+}
 
 } // namespace
 
@@ -63,7 +98,9 @@ std::vector<ContentFile> UiFiles()
     for (const char* t : kTexts) table.entries.push_back({t, 0});
     strings.tables.push_back(table);
     const std::vector<uint8_t> str = stringsres::Write(strings);
-    return {{"orl.res", std::string(orl.begin(), orl.end())}, {"strings.res", std::string(str.begin(), str.end())}};
+    return {{"orl.res", std::string(orl.begin(), orl.end())},
+            {"strings.res", std::string(str.begin(), str.end())},
+            {"arrow.hvb", ArrowImage()}};
 }
 
 std::vector<ContentFile> UiFonts() { return UiFontFiles(CORVANE_DEJAVU_DIR); }

@@ -147,6 +147,15 @@ TEST(MessageOriginTest, WhatAPlayerMayNotMakeTheServerDo)
         {422, kOwnObject, "its soldier operates something"},
         {89, kRelayable, "a chat line"},
         {148, kWithServer, "a map check"},
+        {175, kLocalOnly, "a console line"},
+        {181, kServerToPeers, "open a screen"},
+        {504, kServerToPeers, "the UI's timed notice"},
+        {505, kServerToPeers, "the mission's end"},
+        {98, kServerToPeers, "a rules notice"},
+        {196, kLocalOnly, "mouse look"},
+        {209, kLocalOnly, "mouse movement"},
+        {474, kLocalOnly, "a key action"},
+        {509, kLocalOnly, "a key action"},
     };
     for (const Row& r : rows) EXPECT_EQ(Of(r.id), r.origin) << r.id << ": " << r.what;
     EXPECT_EQ(Of(kLastId + 1), kLocalOnly) << "beyond the table";

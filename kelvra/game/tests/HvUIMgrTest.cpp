@@ -4,6 +4,11 @@
 #include "display/OrlDisplayMgr.h"
 #include "render/device/HvRenderDevice.h"
 #include "render/device/HvTextOutput.h"
+#include "framework/HvGameStateMgr.h"
+#include "foundation/HvConsole.h"
+#include "render/backends/HvD3D8RenderDevice.h"
+#include "multiplayer/OrlRulesMgr.h"
+#include "ui/OrlRootContainer.h"
 #include "ui/OrlUIMgr.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +130,134 @@ TEST(HvUIMgrTest, DrawTextGoesToTheDeviceInTheRedLineColour)
     EXPECT_EQ(notes.drawn[0].text, u"status");
     EXPECT_EQ(notes.drawn[0].sx, 1.0f) << "the font's own size";
     EXPECT_EQ(notes.drawn[1].text, u"") << "an empty text is drawn as empty";
+}
+
+} // namespace
+
+namespace {
+
+void SendToSelf(uint16_t id, std::initializer_list<HvObject*> params)
+{
+    HvGameMessage* msg = HvGameMessage::Create(id);
+    for (HvObject* p : params) msg->AddParam(p);
+    HvGameMgr::PostToSelf(msg);
+    FlushMessages();
+}
+
+// The game opens on the main menu; each frame draws the cursor, except
+// under state flag 0x20, while drawing is off (170) or the cursor hidden;
+// 191 draws one frame more.
+TEST(OrlUIMgrFrameTest, FramesDrawTheCursorUnlessDrawingIsOffOrTheStateHidesIt)
+{
+    TheGame();
+    OrlUIMgr* ui = OrlUIMgr::Existing();
+    ASSERT_NE(ui->GetRootContainer(), nullptr);
+    EXPECT_TRUE(ui->GetRootContainer()->IsScreenOpen(HvWString("MAIN")));
+    const HvUISurface* cursor = ui->GetCursorMesh();
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->texture, u"arrow.hvb");
+    HvGameStateMgr* state = HvGameStateMgr::Existing();
+    const bool hidden = state->HasFlags(OrlUIMgr::kStateNoCursor);
+    state->SetFlags(OrlUIMgr::kStateNoCursor, false);
+
+    uint32_t before = cursor->draws;
+    ui->Update();
+    EXPECT_EQ(cursor->draws, before + 1);
+    SendToSelf(191, {});
+    EXPECT_EQ(cursor->draws, before + 2) << "191 draws an extra frame";
+
+    SendToSelf(170, {HvBool::Create(false)});
+    EXPECT_FALSE(ui->IsDrawingOn());
+    before = cursor->draws;
+    ui->Update();
+    SendToSelf(191, {});
+    EXPECT_EQ(cursor->draws, before) << "nothing is drawn while drawing is off";
+    SendToSelf(170, {HvBool::Create(true)});
+
+    state->SetFlags(OrlUIMgr::kStateNoCursor, true);
+    ui->Update();
+    EXPECT_EQ(cursor->draws, before) << "flag 0x20 hides the cursor";
+    state->SetFlags(OrlUIMgr::kStateNoCursor, false);
+    ui->SetCursorShown(false);
+    ui->Update();
+    EXPECT_EQ(cursor->draws, before);
+    ui->SetCursorShown(true);
+    ui->Update();
+    EXPECT_EQ(cursor->draws, before + 1);
+    state->SetFlags(OrlUIMgr::kStateNoCursor, hidden);
+}
+
+} // namespace
+
+namespace {
+
+// 175 runs its text as one console line, but not in a state of kind 2 or 3;
+// an empty text runs nothing.
+TEST(OrlUIMgrFrameTest, ConsoleLineMessageRunsTheLine)
+{
+    TheGame();
+    OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    HvGameStateMgr* state = HvGameStateMgr::Existing();
+    ASSERT_NE(rules, nullptr);
+    const uint32_t was = state->GetCurrentState();
+    const bool before = rules->GetFlag(OrlRulesMgr::kShadow);
+    const auto line = [](const char16_t* text) {
+        SendToSelf(175, {HvUIStr::Create(text)});
+        FlushMessages(); // the line's own message (32) goes at the next step
+    };
+    for (uint32_t kind : {2u, 3u}) {
+        EnterState((was & 0x00FFFFFFu) | kind << 24);
+        ASSERT_EQ(state->GetCurrentLevel3(), kind);
+        line(u"shadow");
+        EXPECT_EQ(rules->GetFlag(OrlRulesMgr::kShadow), before) << "kind " << kind;
+    }
+    EnterState((was & 0x00FFFFFFu) | 1u << 24);
+    ASSERT_EQ(state->GetCurrentLevel3(), 1u);
+    line(u"shadow");
+    EXPECT_NE(rules->GetFlag(OrlRulesMgr::kShadow), before);
+    line(u"");
+    EXPECT_NE(rules->GetFlag(OrlRulesMgr::kShadow), before);
+    line(u"shadow");
+    EXPECT_EQ(rules->GetFlag(OrlRulesMgr::kShadow), before);
+    EnterState(was);
+}
+
+} // namespace
+
+namespace {
+
+void Line(const char* text) { HvConsole::GetInstance()->ExecuteLine(false, text); }
+
+// The console's display and UI switches on the game's device and root.
+TEST(OrlUIConsoleGameTest, SwitchesToggleTheDeviceAndTheTree)
+{
+    TheGame();
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    ASSERT_NE(display->GetDevice(), nullptr);
+    auto& device = *display->GetDevice();
+    const bool perf = device.statisticsVisible;
+    Line("ToggleShowPerfCounters");
+    EXPECT_NE(device.statisticsVisible, perf);
+    Line("perf");
+    EXPECT_EQ(device.statisticsVisible, perf) << "one switch under two names";
+    const bool rate = device.showFrameRate;
+    Line("ToggleShowFrameRate");
+    EXPECT_NE(device.showFrameRate, rate);
+    Line("ToggleShowFrameRate");
+    EXPECT_EQ(device.showFrameRate, rate);
+    const uint32_t mask = device.pageMask;
+    Line("ToggleShowTextureMemoryStats");
+    EXPECT_EQ(device.pageMask ^ mask, 32u);
+    Line("ToggleShowTextureMemoryStats");
+    EXPECT_EQ(device.pageMask, mask);
+
+    OrlRootContainer* root = OrlUIMgr::Existing()->GetRootContainer();
+    ASSERT_NE(root, nullptr);
+    const uint8_t shown = root->shown;
+    Line("ToggleUI");
+    EXPECT_NE(root->shown, shown);
+    Line("ToggleUI");
+    EXPECT_EQ(root->shown, shown);
 }
 
 } // namespace

@@ -53,7 +53,8 @@ protected:
     RulesEnv env;
     LocalMissions missions;
     OrlDataMgr* data = nullptr;
-    OrlRootContainer* root = OrlRootContainer::GetInstance();
+    OrlRootContainer rootObject;
+    OrlRootContainer* root = &rootObject;
 };
 
 TEST_F(OrlRootContainerTest, LoadingAsksForLoaded)

@@ -9,6 +9,8 @@
 #include "foundation/HvMemoryLog.h"
 #include "scene/animation/HvMotion.h"
 #include "sim/human/HumanMotion.h"
+#include "UiTestEnv.h"
+#include "ui/HvUIDataMgr.h"
 
 TEST(OrlUIDataMgrTest, TheSharedMotionTableIsMadeOncePublishedAndEmptiedAtTheEnd)
 {
@@ -51,4 +53,42 @@ TEST(OrlUIDataMgrTest, TheSharedMotionTableIsMadeOncePublishedAndEmptiedAtTheEnd
     delete manager;
     EXPECT_EQ(HumanMotion::GetSharedMotionTable(), &other);
     HumanMotion::SetSharedMotionTable(nullptr);
+}
+
+// The engine's base: the registered instance is the one the game made first;
+// without one a plain base is made. Initialize's byte follows its result.
+TEST(HvUIDataMgrTest, GetInstanceFindsTheGamesManagerOrMakesThePlainOne)
+{
+    delete OrlUIDataMgr::Existing();
+    delete HvUIDataMgr::Registered();
+    ASSERT_EQ(HvUIDataMgr::Registered(), nullptr);
+    UiRouter router; // the manager hooks register with it
+
+    HvUIDataMgr* plain = HvUIDataMgr::GetInstance();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(HvUIDataMgr::GetInstance(), plain) << "one instance";
+    EXPECT_EQ(plain->GetTypeId(), 52);
+    EXPECT_FALSE(plain->IsDataInitialized());
+    EXPECT_EQ(plain->Initialize(), 0);
+    EXPECT_TRUE(plain->IsDataInitialized());
+    delete plain;
+    EXPECT_EQ(HvUIDataMgr::Registered(), nullptr);
+
+    OrlUIDataMgr* game = OrlUIDataMgr::GetInstance();
+    EXPECT_EQ(HvUIDataMgr::GetInstance(), game) << "the engine finds the game's manager";
+    EXPECT_STREQ(game->GetName(), "Sim Data Manager");
+    EXPECT_EQ(game->Initialize(), 0);
+    EXPECT_TRUE(game->IsDataInitialized());
+    delete game;
+    EXPECT_EQ(HvUIDataMgr::Registered(), nullptr);
+
+    // A failing step leaves the byte 0 and its result goes back.
+    struct Failing : HvUIDataMgr {
+        int32_t PostInitialize() override { return 7; }
+    };
+    Failing* failing = new Failing;
+    EXPECT_EQ(HvUIDataMgr::GetInstance(), failing);
+    EXPECT_EQ(failing->Initialize(), 7);
+    EXPECT_FALSE(failing->IsDataInitialized());
+    delete failing;
 }

@@ -218,3 +218,45 @@ TEST_F(OrlUIMgrTest, ShutdownTakesTheHandlersOff)
 }
 
 } // namespace
+
+namespace {
+
+// The cursor quad: 32 x 32 pixels, its top-left corner on the mouse pixel's
+// centre, in fractions of the device.
+struct CursorCase {
+    int32_t mouseX, mouseY, width, height;
+    float left, top, right, bottom;
+};
+
+class OrlUICursorTest : public ::testing::TestWithParam<CursorCase> {};
+
+TEST_P(OrlUICursorTest, QuadCornersFollowTheMouse)
+{
+    const CursorCase& c = GetParam();
+    HvUISurface quad(1);
+    OrlUIMgr::PlaceCursor(quad, c.mouseX, c.mouseY, c.width, c.height);
+    const float x[4] = {c.left, c.right, c.left, c.right}, y[4] = {c.top, c.top, c.bottom, c.bottom};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(quad.vertices[size_t(i)].x, x[i], 1e-6f) << "vertex " << i;
+        EXPECT_NEAR(quad.vertices[size_t(i)].y, y[i], 1e-6f) << "vertex " << i;
+    }
+    EXPECT_EQ(quad.verticesChanged, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OrlUICursorTest,
+    ::testing::Values(CursorCase{0, 0, 640, 480, -0.5f / 640, -0.5f / 480, 31.5f / 640, 31.5f / 480},
+                      CursorCase{320, 240, 640, 480, 319.5f / 640, 239.5f / 480, 351.5f / 640, 271.5f / 480},
+                      CursorCase{320, 240, 1024, 768, 319.5f / 1024, 239.5f / 768, 351.5f / 1024, 271.5f / 768},
+                      CursorCase{1023, 767, 1024, 768, 1022.5f / 1024, 766.5f / 768, 1054.5f / 1024,
+                                 798.5f / 768}));
+
+TEST(OrlUICursorTest, NoDeviceSizeLeavesTheQuad)
+{
+    HvUISurface quad(1);
+    OrlUIMgr::PlaceCursor(quad, 10, 10, 0, 480);
+    EXPECT_EQ(quad.verticesChanged, 0u);
+    EXPECT_EQ(quad.vertices[1].x, 0.0f);
+}
+
+} // namespace

@@ -34,7 +34,7 @@ enum UiColour : uint32_t {
 };
 
 uires::File UiLayout();
-// "orl.res" and "strings.res".
+// "orl.res", "strings.res" and the mouse cursor "arrow.hvb".
 std::vector<ContentFile> UiFiles();
 // "font.res" and "font.hvb" from the DejaVu faces of the source tree.
 std::vector<ContentFile> UiFonts();

@@ -1,0 +1,125 @@
+// The UI manager's start-up in a whole game, each case in a fresh process of
+// its own (the managers are singletons): which resource files it loads, the
+// log line of each missing one, the tool's name read exactly, the front end
+// opening on "MAIN", the texts of the shell folder's "strings.txt" files.
+#include "foundation/HvLog.h"
+#include "foundation/HvStrMgr.h"
+#include "game/KelvraGame.h"
+#include "game/OrlGameMgr.h"
+#include "ui/OrlRootContainer.h"
+#include "ui/OrlUIMgr.h"
+#include "ui/components/HvColorTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "CorvaneBuildPaths.h"
+
+namespace {
+
+struct StartCase {
+    const char* name;
+    const char* title;
+    std::vector<const char*> removed; // files taken out of the data folder
+    const char* summary;              // what the child reports
+    bool keyTexts = false;            // "strings.txt" in the data folder and the mod
+};
+
+void Write(const std::string& path, const char* text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Narrow(const HvWString& w)
+{
+    std::string out;
+    for (const char16_t* c = w.GetBuffer(); c && *c; ++c) out += char(*c);
+    return out;
+}
+
+std::string ReadWholeLog(const char* name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Starts the game in a fresh folder and reports on stderr, one line:
+// "r=<result> missing=<names> screens=<children> main=<0|1> tables=<n>".
+[[noreturn]] void StartAndReport(const StartCase& c)
+{
+    char pattern[] = "/tmp/kelvra_uistart_XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (!dir || chdir(dir) != 0) std::_Exit(2);
+    std::error_code ec;
+    std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive, ec);
+    for (const char* f : c.removed) std::filesystem::remove(std::string("data/") + f, ec);
+    if (c.keyTexts) {
+        Write("data/shell/strings.txt", "greeting Hello\nfarewell Bye\n");
+        Write("mods/origmiss/shell/strings.txt", "greeting Moin\n");
+    }
+    setenv("CORVANE_HOME", dir, 1);
+    HvLog::CreateGlobal()->Open("Game.log");
+    if (RegisterGameWindowClass(nullptr, false) != 0) std::_Exit(3);
+    OrlGameMgr* game = OrlGameMgr::GetInstance();
+    const int32_t r = game->Initialize(14, 0xC0000, 0xC0000, c.title, 0, nullptr, nullptr, const_cast<char*>(""), 1);
+    HvLog::Get()->Flush();
+    const std::string log = ReadWholeLog("Game.log");
+    std::string missing;
+    const std::string marker = "ERROR: could not load ";
+    for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+        const size_t end = log.find('\n', at);
+        missing += (missing.empty() ? "" : ",") + log.substr(at + marker.size(), end - at - marker.size());
+    }
+    OrlUIMgr* ui = OrlUIMgr::Existing();
+    OrlRootContainer* root = ui ? ui->GetRootContainer() : nullptr;
+    HvColorTableMgr* colours = HvColorTableMgr::Existing();
+    std::fprintf(stderr, "r=%d missing=%s screens=%d main=%d tables=%d", r, missing.c_str(),
+                 root ? root->GetChildCount() : -1, root && root->IsScreenOpen(HvWString("MAIN")) ? 1 : 0,
+                 colours ? colours->GetTableCount() : 0);
+    if (c.keyTexts && ui)
+        std::fprintf(stderr, " greeting=%s farewell=%s", Narrow(ui->GetTextByKey(HvString("greeting"))).c_str(),
+                     Narrow(ui->GetTextByKey(HvString("farewell"))).c_str());
+    std::fprintf(stderr, "\n");
+    std::_Exit(0);
+}
+
+class UiStartupTest : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(UiStartupTest, LoadsWhatIsThereAndLogsWhatIsNot)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const StartCase& c = GetParam();
+    EXPECT_EXIT(StartAndReport(c), ::testing::ExitedWithCode(0), std::string("r=") + c.summary);
+}
+
+// The sample "orl.res" has two screens ("MAIN", "GALLERY") and one colour table.
+const StartCase kStartCases[] = {
+    {"AllThere", kGameTitle, {}, "0 missing= screens=2 main=1 tables=1"},
+    {"NoStrings", kGameTitle, {"strings.res"}, "0 missing=strings.res screens=2 main=1 tables=1"},
+    {"NoFonts", kGameTitle, {"font.res"}, "0 missing=font.res screens=2 main=1 tables=1"},
+    {"NoScreens", kGameTitle, {"orl.res"}, "0 missing=orl.res screens=0 main=0 tables=0"},
+    {"NoneOfThem",
+     kGameTitle,
+     {"strings.res", "font.res", "orl.res"},
+     "0 missing=strings.res,font.res,orl.res screens=0 main=0 tables=0"},
+    // The tool reads only the colour tables and settings; its name is exact.
+    {"Tool", "Vask", {}, "0 missing= screens=0 main=0 tables=1"},
+    {"ToolNameInOtherCase", "vask", {}, "0 missing= screens=2 main=1 tables=1"},
+    // Every "strings.txt" of the shell folder, the data folder's first, then
+    // the mod's over it.
+    {"KeyTextsOfDataAndMod", kGameTitle, {}, "0 missing= screens=2 main=1 tables=1 greeting=Moin farewell=Bye", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UiStartupTest, ::testing::ValuesIn(kStartCases),
+                         [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+} // namespace
