@@ -25,7 +25,7 @@
 
 namespace {
 
-struct StartCase {
+struct UiStartCase {
     const char* name;
     const char* title;
     std::vector<const char*> removed; // files taken out of the data folder
@@ -54,7 +54,7 @@ std::string ReadWholeLog(const char* name)
 
 // Starts the game in a fresh folder and reports on stderr, one line:
 // "r=<result> missing=<names> screens=<children> main=<0|1> tables=<n>".
-[[noreturn]] void StartAndReport(const StartCase& c)
+[[noreturn]] void StartAndReport(const UiStartCase& c)
 {
     char pattern[] = "/tmp/kelvra_uistart_XXXXXX";
     const char* dir = mkdtemp(pattern);
@@ -92,17 +92,17 @@ std::string ReadWholeLog(const char* name)
     std::_Exit(0);
 }
 
-class UiStartupTest : public ::testing::TestWithParam<StartCase> {};
+class UiStartupTest : public ::testing::TestWithParam<UiStartCase> {};
 
 TEST_P(UiStartupTest, LoadsWhatIsThereAndLogsWhatIsNot)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const StartCase& c = GetParam();
+    const UiStartCase& c = GetParam();
     EXPECT_EXIT(StartAndReport(c), ::testing::ExitedWithCode(0), std::string("r=") + c.summary);
 }
 
 // The sample "orl.res" has two screens ("MAIN", "GALLERY") and one colour table.
-const StartCase kStartCases[] = {
+const UiStartCase kStartCases[] = {
     {"AllThere", kGameTitle, {}, "0 missing= screens=2 main=1 tables=1"},
     {"NoStrings", kGameTitle, {"strings.res"}, "0 missing=strings.res screens=2 main=1 tables=1"},
     {"NoFonts", kGameTitle, {"font.res"}, "0 missing=font.res screens=2 main=1 tables=1"},
@@ -120,6 +120,6 @@ const StartCase kStartCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UiStartupTest, ::testing::ValuesIn(kStartCases),
-                         [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<UiStartCase>& info) { return std::string(info.param.name); });
 
 } // namespace
