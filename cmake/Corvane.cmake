@@ -118,7 +118,10 @@ function(_corvane_unity_write path body)
 endfunction()
 
 # corvane_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable; its cases are discovered when ctest runs.
+# One GoogleTest executable; its cases are discovered when ctest runs, each a
+# test of its own (label "case"). With CORVANE_TEST_SHARD_SIZE above 0 the
+# program is also registered as shards of about that many cases (label
+# "shard", cmake/TestShards.cmake): a test run picks one of the two labels.
 function(corvane_test name)
   if(NOT CORVANE_TESTS)
     return()
@@ -137,7 +140,19 @@ function(corvane_test name)
     # Listing a large sanitizer build's tests can take several seconds on a
     # loaded or two-core machine; the default 5 s would drop the whole program.
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
+    PROPERTIES LABELS case ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
+  if(CORVANE_TEST_SHARD_SIZE GREATER 0)
+    # Read after the discovery's own file, which lists the cases.
+    set(_shards "${CMAKE_CURRENT_BINARY_DIR}/${name}_shards.cmake")
+    set(_ordered FALSE)
+    if(name IN_LIST CORVANE_TEST_ORDERED)
+      set(_ordered TRUE)
+    endif()
+    file(GENERATE OUTPUT "${_shards}" CONTENT
+      "include(\"${CORVANE_CMAKE_DIR}/TestShards.cmake\")
+corvane_add_test_shards(${name} \"$<TARGET_FILE:${name}>\" \"${CMAKE_CURRENT_BINARY_DIR}\" ${CORVANE_TEST_SHARD_SIZE} ${_ordered})\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_shards}")
+  endif()
 endfunction()
 
 # corvane_fuzz(<name> SOURCES <files...> LIBS <targets...> CORPUS <dir>)

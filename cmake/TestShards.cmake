@@ -1,0 +1,36 @@
+# Read by ctest (never by the configure run): registers a test program's cases
+# as a few shards, each one process that runs about CORVANE_TEST_SHARD_SIZE of
+# them (GoogleTest's own sharding, GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX).
+# Starting a sanitizer build's program and its static set-up costs more than
+# most of its cases, so one process per case spent most of the test run on
+# start-ups. GoogleTest deals the cases out in turn, one to each shard, so
+# that a suite of slow cases is spread over all of the program's shards.
+#
+# The case count comes from the program's own listing, made by
+# gtest_discover_tests just before this file is read (<program>_TESTS).
+# The test run shuffles each shard's cases (GTEST_SHUFFLE in the ci test
+# preset); with `ordered` false a program's cases keep their own order
+# (CORVANE_TEST_ORDERED, cmake/TestOrder.cmake).
+function(corvane_add_test_shards name program dir size ordered)
+  if(NOT DEFINED ${name}_TESTS)
+    return()
+  endif()
+  list(LENGTH ${name}_TESTS cases)
+  math(EXPR shards "(${cases} + ${size} - 1) / ${size}")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  set(order "")
+  if(ordered)
+    set(order ";GTEST_SHUFFLE=0")
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE 0 ${last})
+    add_test("${name}.shard${i}" "${program}")
+    # The environment is one property value: each item is its own argument.
+    set_tests_properties("${name}.shard${i}" PROPERTIES
+      WORKING_DIRECTORY "${dir}"
+      LABELS shard
+      ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}${order}")
+  endforeach()
+endfunction()
