@@ -6,13 +6,18 @@
 #include <iterator>
 #include <vector>
 
+#include "data/OrlDataMgr.h"
 #include "dsound/Wave.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"
+#include "foundation/HvRandom.h"
 #include "framework/HvClock.h"
+#include "framework/HvGameStateMgr.h"
 #include "framework/IOrlSimulationMgr.h"
 #include "sim/OrlSimController.h"
+#include "sound/device/HvSndEffect.h"
+#include "sound/device/HvSoundMgrPC.h"
 
 namespace {
 
@@ -64,6 +69,7 @@ OrlSoundMgr::OrlSoundMgr()
 
 OrlSoundMgr::~OrlSoundMgr()
 {
+    ShutdownSounds();
     // The soldiers must not reach a manager that has gone.
     if (IHumanSounds::Installed() == this) IHumanSounds::Install(nullptr);
     if (IVehicleSounds::Installed() == this) IVehicleSounds::Install(nullptr);
@@ -84,6 +90,25 @@ float OrlSoundMgr::Now() const
 
 void OrlSoundMgr::Update()
 {
+    const HvClock* clock = HvClock::Existing();
+    const float dt = clock ? clock->frameTime : 0.0f;
+    for (auto it = oneShots_.begin(); it != oneShots_.end();) {
+        OrlSoundEffect& s = **it;
+        if (s.IsFinished(true)) {
+            it = oneShots_.erase(it);
+            continue;
+        }
+        s.SetOcclusionPending(false);
+        s.Update(dt);
+        ++it;
+    }
+    if (deviceReady_ && !stopped_) {
+        for (auto& s : held_) {
+            s->SetOcclusionPending(false);
+            s->Update(dt);
+        }
+        device_->Update();
+    }
     for (auto it = sources_.begin(); it != sources_.end();) {
         const OrlSoundSource& s = *it->second;
         const bool timeUp = s.freeTime >= 0.0f && Now() >= s.freeTime;
@@ -188,6 +213,16 @@ bool OrlSoundMgr::IsPlaying(const OrlSoundSource& source) const
 OrlSoundSource* OrlSoundMgr::PlayOnce(const char* wave, const HvVector3& point, int32_t roomId, float delay,
                                       float volume)
 {
+    if (deviceReady_) {
+        if (roomId == OrlSoundSource::kNoRoom) PlaySound2D(wave, volume);
+        else if (IsCategoryOn(OrlSoundEffectHost::kEffects) && wave) {
+            OrlSoundEffect* e = CreateSound(true);
+            e->SetWave(Lower(wave).c_str());
+            e->SetPosition(point, uint32_t(roomId) & 0xFFFFu);
+            e->SetFadeLevel(volume, false);
+            e->Play(false, 0, delay);
+        }
+    }
     OrlSoundSource* s = CreateSource(-1, false);
     s->managerOwned = true;
     SetWave(*s, wave);
@@ -356,3 +391,154 @@ void OrlSoundMgr::PlayLoopingFor(const char* wave, const HvVector3& point, int32
     PlayAt(*s, point, roomId, delay);
     if (!s->playing) ReleaseSource(s);
 }
+
+// ---- the device and its sounds ----------------------------------------------
+
+int32_t OrlSoundMgr::Initialize(HWND window, bool ownClock)
+{
+    (void)ownClock; // the own-clock stopwatch is not kept yet: the game clock times every sound
+    const HvGameStateMgr* state = HvGameStateMgr::Existing();
+    options_ = OrlSoundOptions::Read(state ? state->GetOptions() : nullptr);
+    if (!device_) device_ = HvSoundMgrPC::GetInstance();
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    device_->Setup(window, data ? data->GetSoundVolumeCount() : 0);
+    OpenDevice();
+    listener_ = HvVector3(HvEffectParams::kUnset, HvEffectParams::kUnset, HvEffectParams::kUnset);
+    return HvSoundMgr::Initialize(window, ownClock);
+}
+
+void OrlSoundMgr::OpenDevice()
+{
+    if (deviceReady_ || deviceDisabled_ || !device_) return;
+    deviceReady_ = device_->Initialize(options_.useEax, options_.alternateCache, options_.soundInSoftware);
+}
+
+void OrlSoundMgr::CloseDevice(bool disable)
+{
+    if (!deviceDisabled_) deviceDisabled_ = disable;
+    if (!deviceReady_ || stopped_) return;
+    device_->Release();
+    deviceReady_ = false;
+}
+
+void OrlSoundMgr::ApplyOptions(const OrlSoundOptions& fresh)
+{
+    const OrlSoundOptions::Changes changes = options_.Apply(fresh, deviceReady_);
+    if (!deviceReady_) return;
+    if (options_.effectsSwitch)
+        for (auto& s : held_)
+            if (s->GetLoopCount() == -1) s->RefreshVolume();
+    if (changes.effects) {
+        if (!(options_.effectsSwitch && options_.masterSwitch)) {
+            oneShots_.clear();
+            for (auto& s : held_) s->Stop(false);
+        } else {
+            for (auto& s : held_)
+                if (s->GetLoopCount() == -1) s->Play(true, -1, 0.0f);
+        }
+    }
+}
+
+OrlSoundEffect* OrlSoundMgr::Append(SoundList& list, bool held, bool positional)
+{
+    list.push_back(std::make_unique<OrlSoundEffect>(*this, held, positional));
+    return list.back().get();
+}
+
+OrlSoundEffect* OrlSoundMgr::CreateHeldSound(bool positional) { return Append(held_, true, positional); }
+
+OrlSoundEffect* OrlSoundMgr::CreateSound(bool positional) { return Append(oneShots_, false, positional); }
+
+void OrlSoundMgr::ReleaseSound(const OrlSoundEffect* sound)
+{
+    if (!sound) return;
+    for (SoundList* list : {&held_, &oneShots_})
+        for (auto it = list->begin(); it != list->end(); ++it)
+            if (it->get() == sound) {
+                list->erase(it);
+                return;
+            }
+}
+
+OrlSoundEffect* OrlSoundMgr::FindSound(const void* handle) const
+{
+    if (!handle) return nullptr;
+    for (const SoundList* list : {&held_, &oneShots_})
+        for (const auto& s : *list)
+            if (s.get() == handle) return s.get();
+    return nullptr;
+}
+
+void OrlSoundMgr::PlaySound2D(const char* wave, float volume)
+{
+    if (!IsCategoryOn(OrlSoundEffectHost::kEffects) || !wave) return;
+    OrlSoundEffect* s = CreateSound(false);
+    s->SetWave(Lower(wave).c_str());
+    s->SetFadeLevel(volume, false);
+    s->Play(false, 0, 0.0f);
+}
+
+void OrlSoundMgr::PlaySound3D(const char* wave, const HvVector3& position, float volume, int32_t roomId)
+{
+    if (!IsCategoryOn(OrlSoundEffectHost::kEffects) || !wave) return;
+    OrlSoundEffect* s = CreateSound(true);
+    s->SetWave(Lower(wave).c_str());
+    s->SetPosition(position, uint32_t(roomId) & 0xFFFFu);
+    s->SetFadeLevel(volume, false);
+    s->Play(false, 0, 0.0f);
+}
+
+void OrlSoundMgr::PlaySoundAt(const char* wave, const HvVector3& position, int32_t roomId, float delay,
+                              bool occlusion)
+{
+    if (!IsCategoryOn(OrlSoundEffectHost::kEffects) || !wave) return;
+    OrlSoundEffect* s = CreateSound(true);
+    s->SetWave(Lower(wave).c_str());
+    s->SetPosition(position, uint32_t(roomId) & 0xFFFFu);
+    if (occlusion) s->SetOcclusionFlag();
+    s->Play(false, 0, delay);
+}
+
+void OrlSoundMgr::Startup(bool full)
+{
+    listener_ = HvVector3(HvEffectParams::kUnset, HvEffectParams::kUnset, HvEffectParams::kUnset);
+    if (full) oneShots_.clear();
+    stopped_ = false;
+}
+
+void OrlSoundMgr::ShutdownSounds()
+{
+    oneShots_.clear();
+    held_.clear();
+    if (device_ && deviceReady_) device_->ReleaseSamples(true);
+}
+
+void OrlSoundMgr::ResizeWaveCache()
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    if (device_ && data) device_->SetSampleCount(data->GetSoundVolumeCount());
+}
+
+void OrlSoundMgr::AddSoundEntry(const char* name, const SoundVolEntry& entry)
+{
+    extraEntries_[Lower(name)] = entry;
+}
+
+HvSndEffect* OrlSoundMgr::CreateDeviceEffect(bool positional)
+{
+    return deviceReady_ && device_ ? device_->CreateEffect(positional) : nullptr;
+}
+
+const SoundVolEntry* OrlSoundMgr::FindSoundEntry(const HvString& name) const
+{
+    // The table lower-cases its names when it loads.
+    const std::string key = Lower(name.CStr());
+    if (const auto it = extraEntries_.find(key); it != extraEntries_.end()) return &it->second;
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    if (!data || key.empty()) return nullptr;
+    const SoundVolEntry& e = data->GetSoundVolume(HvString(key.c_str()));
+    // A name the table lacks gives its empty default entry.
+    return e.fileName.ToString().Length() == 0 ? nullptr : &e;
+}
+
+float OrlSoundMgr::RandomRange(float lo, float hi) { return g_HvRandom.RangeFloat(lo, hi); }
