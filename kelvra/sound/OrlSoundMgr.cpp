@@ -102,6 +102,7 @@ void OrlSoundMgr::Update()
         s.Update(dt);
         ++it;
     }
+    UpdateTracks(dt);
     if (deviceReady_ && !stopped_) {
         for (auto& s : held_) {
             s->SetOcclusionPending(false);
@@ -270,6 +271,10 @@ void OrlSoundMgr::SetLooping(void* emitter, bool looping)
 
 void OrlSoundMgr::PlayPlayerDeathSound()
 {
+    if (deviceReady_) {
+        PlayDeathMusic();
+        return;
+    }
     char wave[16];
     std::snprintf(wave, sizeof wave, "death%d.wav", int(deathPick_() % 4u) + 1);
     PlayInterfaceSound(wave, 1.0f);
@@ -508,6 +513,8 @@ void OrlSoundMgr::Startup(bool full)
 
 void OrlSoundMgr::ShutdownSounds()
 {
+    current_.reset();
+    background_.reset();
     oneShots_.clear();
     held_.clear();
     if (device_ && deviceReady_) device_->ReleaseSamples(true);
@@ -542,3 +549,197 @@ const SoundVolEntry* OrlSoundMgr::FindSoundEntry(const HvString& name) const
 }
 
 float OrlSoundMgr::RandomRange(float lo, float hi) { return g_HvRandom.RangeFloat(lo, hi); }
+
+// ---- music and voice streams ------------------------------------------------
+
+namespace {
+
+float Clamp01(float v) { return !(v > 0.0f) ? 0.0f : v > 1.0f ? 1.0f : v; }
+
+const char* const kMenuMusic[] = {"qm_main_theme.wav", "action1.wav"};
+const char* const kLoadingMusic[] = {"load1.wav", "load3.wav", "action3.wav"};
+const char* const kDeathMusic[] = {"death1.wav", "death2.wav", "death3.wav", "death4.wav"};
+
+template <size_t N> const char* Pick(const char* const (&list)[N])
+{
+    return list[g_HvRandom.RangeInt(0, int32_t(N) - 1)];
+}
+
+constexpr float kMusicFade = 2.0f;
+constexpr float kDuckedLevel = 0.2f;
+constexpr float kVoiceStreamLevel = 0.75f;
+
+} // namespace
+
+std::unique_ptr<OrlStreamTrack> OrlSoundMgr::MakeTrack(const char* wave, bool music)
+{
+    auto t = std::make_unique<OrlStreamTrack>();
+    t->music = music;
+    t->wave = HvString(wave);
+    const SoundVolEntry* entry = FindSoundEntry(t->wave);
+    if (!entry || entry->volume == 0.0f || !deviceReady_ || !device_) return t;
+    t->stream.reset(device_->CreateMusic());
+    if (t->stream) t->stream->SetSound(int32_t(entry->soundNumber), wave);
+    return t;
+}
+
+void OrlSoundMgr::ApplyTrackVolume(OrlStreamTrack& t)
+{
+    if (t.absolute) t.applied = Clamp01(t.level * 0.8f);
+    else if (t.music) t.applied = Clamp01(Clamp01(t.level * GetCategoryVolume(OrlSoundOptions::kMusic)) * 0.8f);
+    else t.applied = Clamp01(t.level * GetCategoryVolume(OrlSoundOptions::kVoices));
+    if (t.stream) t.stream->SetVolume(t.applied);
+    t.absolute = false;
+}
+
+void OrlSoundMgr::StartTrack(OrlStreamTrack& t, int32_t loops)
+{
+    if (!t.stream || !IsCategoryOn(t.music ? OrlSoundOptions::kMusic : OrlSoundOptions::kVoices)) return;
+    t.fadingOut = false;
+    t.loops = loops;
+    ApplyTrackVolume(t);
+    t.stream->Play(loops);
+}
+
+void OrlSoundMgr::PlayMusic(const char* wave, int32_t loopCount, bool fadeIn)
+{
+    if (!wave || !CanPlay(OrlSoundOptions::kMusic)) return;
+    if (current_ && musicName_ == wave) {
+        background_.reset();
+        if (current_->IsPlaying()) return;
+        current_.reset();
+    }
+    musicName_ = HvString(wave);
+    musicLoops_ = loopCount;
+    if (!IsCategoryOn(OrlSoundOptions::kMusic)) return;
+    if (background_ && background_->wave == wave) background_.reset();
+    std::unique_ptr<OrlStreamTrack> t = MakeTrack(wave, true);
+    if (fadeIn) {
+        t->level = 0.1f;
+        t->timeLeft = t->fadeTime = kMusicFade;
+        t->fadingIn = true;
+        t->fadingOut = false;
+    }
+    StartTrack(*t, loopCount);
+    StopMusic(fadeIn);
+    current_ = std::move(t);
+}
+
+void OrlSoundMgr::StopMusic(bool fadeOut)
+{
+    if (!current_) {
+        background_.reset();
+        return;
+    }
+    if (!fadeOut) {
+        current_.reset();
+        return;
+    }
+    if (current_->fadingIn) {
+        if (current_->IsPlaying()) current_->stream->Stop();
+        current_->fadingIn = current_->fadingOut = false;
+    } else {
+        current_->timeLeft = current_->fadeTime = kMusicFade;
+        current_->fadingOut = true;
+    }
+    background_ = std::move(current_);
+}
+
+void OrlSoundMgr::PlayVoiceStream(const char* wave, bool stopMusic, bool keepBackground)
+{
+    if (!wave || !CanPlay(OrlSoundOptions::kVoices)) return;
+    if (current_ && !current_->music) current_.reset();
+    if (current_) {
+        if (stopMusic) {
+            current_.reset();
+        } else {
+            current_->target = current_->level = kDuckedLevel;
+            if (current_->IsPlaying()) ApplyTrackVolume(*current_);
+            background_ = std::move(current_);
+        }
+    }
+    std::unique_ptr<OrlStreamTrack> t = MakeTrack(wave, false);
+    keepBackground_ = keepBackground;
+    t->target = t->level = kVoiceStreamLevel;
+    StartTrack(*t, 0);
+    current_ = std::move(t);
+}
+
+void OrlSoundMgr::OnVoiceStreamEnd()
+{
+    if (!deviceReady_ || !current_ || current_->music) return;
+    current_.reset();
+    if (background_ && !keepBackground_) {
+        background_->target = background_->level = 1.0f;
+        if (background_->IsPlaying()) ApplyTrackVolume(*background_);
+        current_ = std::move(background_);
+    } else {
+        PlayLoadingMusic();
+    }
+    keepBackground_ = false;
+}
+
+void OrlSoundMgr::PlayMenuMusic()
+{
+    if (IsCategoryOn(OrlSoundOptions::kMusic)) PlayMusic(Pick(kMenuMusic), -1, true);
+    else musicName_ = HvString(Pick(kMenuMusic));
+}
+
+void OrlSoundMgr::PlayLoadingMusic()
+{
+    if (IsCategoryOn(OrlSoundOptions::kMusic)) PlayMusic(Pick(kLoadingMusic), -1, true);
+    else musicName_ = HvString(Pick(kLoadingMusic));
+}
+
+void OrlSoundMgr::PlayDeathMusic()
+{
+    if (!IsCategoryOn(OrlSoundOptions::kMusic) || deathMusicPlayed_) return;
+    PlayMusic(Pick(kDeathMusic), 0, true);
+    deathMusicPlayed_ = true;
+}
+
+void OrlSoundMgr::FadeTrack(OrlStreamTrack& t, float dt)
+{
+    if (t.fadingIn) {
+        if (t.level < t.target) {
+            t.timeLeft = std::max(t.timeLeft - dt, 0.0f);
+            t.level = t.fadeTime > 0.0f ? t.target - t.timeLeft / t.fadeTime : t.target;
+            if (t.IsPlaying()) ApplyTrackVolume(t);
+        }
+        if (!(t.timeLeft > 0.0f) || t.level >= t.target) t.fadingIn = t.fadingOut = false;
+    } else if (t.fadingOut) {
+        bool done = !t.IsPlaying() || !(t.level > 0.0f);
+        if (!done) {
+            t.timeLeft -= dt;
+            if (t.timeLeft > 0.0f && t.fadeTime > 0.0f) {
+                t.level = t.timeLeft / t.fadeTime * t.target;
+                ApplyTrackVolume(t);
+            } else {
+                done = true;
+            }
+        }
+        if (done) {
+            if (t.IsPlaying()) t.stream->Stop();
+            t.fadingIn = t.fadingOut = false;
+        }
+    }
+}
+
+void OrlSoundMgr::UpdateTracks(float dt)
+{
+    if (current_) {
+        if (current_->IsPlaying()) {
+            if (!(current_->music && !IsCategoryOn(OrlSoundOptions::kMusic))) FadeTrack(*current_, dt);
+        } else if (current_->music) {
+            current_.reset();
+        } else {
+            OnVoiceStreamEnd();
+        }
+    }
+    if (background_) {
+        if (background_->IsPlaying()) FadeTrack(*background_, dt);
+        else background_.reset();
+    }
+    // One death theme per death: re-armed once it has ended or music is off.
+    if (!current_ || !IsCategoryOn(OrlSoundOptions::kMusic)) deathMusicPlayed_ = false;
+}

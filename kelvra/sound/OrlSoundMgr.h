@@ -35,6 +35,7 @@
 #include "sound/OrlSoundEffect.h"
 #include "sound/OrlSoundOptions.h"
 #include "sound/OrlSoundSource.h"
+#include "sound/OrlStreamTrack.h"
 
 class HvSoundMgrPC;
 
@@ -97,6 +98,20 @@ public:
     // Sound-table entries that take precedence over the data manager's
     // (tools and tests); the name lower-cased.
     void AddSoundEntry(const char* name, const SoundVolEntry& entry);
+
+    // ---- music and voice streams: a current track and a background one
+    // (fading out, or ducked under a voice-over).
+    void PlayMusic(const char* wave, int32_t loopCount, bool fadeIn) override;
+    void StopMusic(bool fadeOut) override;
+    void PlayVoiceStream(const char* wave, bool stopMusic, bool keepBackground) override;
+    void OnVoiceStreamEnd() override;
+    bool IsVoiceStreamPlaying() const { return current_ && !current_->music; }
+    void PlayMenuMusic();
+    void PlayLoadingMusic();
+    void PlayDeathMusic();
+    const OrlStreamTrack* GetCurrentTrack() const { return current_.get(); }
+    const OrlStreamTrack* GetBackgroundTrack() const { return background_.get(); }
+    const HvString& GetMusicName() const { return musicName_; }
 
     // ---- OrlSoundEffectHost
     HvSndEffect* CreateDeviceEffect(bool positional) override;
@@ -207,4 +222,14 @@ private:
     HvVector3 listener_{HvEffectParams::kUnset, HvEffectParams::kUnset, HvEffectParams::kUnset};
     SoundList held_, oneShots_;
     std::map<std::string, SoundVolEntry> extraEntries_;
+
+    std::unique_ptr<OrlStreamTrack> MakeTrack(const char* wave, bool music);
+    void StartTrack(OrlStreamTrack& track, int32_t loops);
+    void ApplyTrackVolume(OrlStreamTrack& track);
+    void FadeTrack(OrlStreamTrack& track, float dt);
+    void UpdateTracks(float dt);
+    std::unique_ptr<OrlStreamTrack> current_, background_;
+    HvString musicName_;
+    int32_t musicLoops_ = 0;
+    bool keepBackground_ = false, deathMusicPlayed_ = false;
 };

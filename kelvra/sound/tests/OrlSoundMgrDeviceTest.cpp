@@ -3,6 +3,8 @@
 // device under held sounds, and a soldier's shot heard through IHumanSounds.
 #include "sound/OrlSoundMgr.h"
 
+#include <map>
+
 #include "SoundDeviceFixture.h"
 #include "framework/HvClock.h"
 #include "sound/device/HvSndEffect.h"
@@ -144,6 +146,122 @@ TEST_F(OrlSoundMgrDeviceTest, MissingWaveNamesAreLookedUpLowerCased)
     EXPECT_NE(sounds->FindSoundEntry(HvString("low_amb1.WAV")), nullptr);
     EXPECT_EQ(sounds->FindSoundEntry(HvString("nowhere.wav")), nullptr);
     EXPECT_EQ(sounds->FindSoundEntry(HvString("")), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class OrlSoundMgrMusicTest : public OrlSoundMgrDeviceTest {
+protected:
+    void SetUp() override
+    {
+        OrlSoundMgrDeviceTest::SetUp();
+        Entry("m1.wav", 4.0, 2);
+        Entry("m2.wav", 4.0, 3);
+        Entry("v.wav", 0.5, 4);
+    }
+    const char* P(const char* name) { return paths[name].c_str(); }
+    void Frames(int n, float dt = 0.1f)
+    {
+        for (int i = 0; i < n; ++i) {
+            clock->gameTime += dt;
+            clock->frameTime = dt;
+            sounds->Update();
+            RenderPaced(DWORD(dt * kMixRate));
+        }
+    }
+};
+
+TEST_F(OrlSoundMgrMusicTest, SameNameTwiceDoesNotRestart)
+{
+    sounds->PlayMusic(P("m1.wav"), -1, false);
+    const OrlStreamTrack* first = sounds->GetCurrentTrack();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->IsPlaying());
+    EXPECT_NEAR(first->applied, 0.8f, 1e-6); // music plays at 0.8 of its level
+    Frames(2);
+    sounds->PlayMusic(P("m1.wav"), -1, false);
+    EXPECT_EQ(sounds->GetCurrentTrack(), first);
+    EXPECT_GT(Level(RenderPaced(2205)), 0.02);
+}
+
+TEST_F(OrlSoundMgrMusicTest, NewNameWithFadeCrossfadesOverTwoSeconds)
+{
+    sounds->PlayMusic(P("m1.wav"), -1, false);
+    Frames(2);
+    sounds->PlayMusic(P("m2.wav"), -1, true);
+    const OrlStreamTrack* now = sounds->GetCurrentTrack();
+    const OrlStreamTrack* old = sounds->GetBackgroundTrack();
+    ASSERT_NE(now, nullptr);
+    ASSERT_NE(old, nullptr);
+    EXPECT_TRUE(now->fadingIn);
+    EXPECT_TRUE(old->fadingOut);
+    EXPECT_FLOAT_EQ(now->level, 0.1f);
+    Frames(10); // one second
+    EXPECT_NEAR(now->level, 0.5f, 0.02f);
+    EXPECT_NEAR(old->level, 0.5f, 0.02f);
+    Frames(11);
+    EXPECT_FALSE(now->fadingIn);
+    EXPECT_FLOAT_EQ(now->level, 1.0f);
+    Frames(1);
+    EXPECT_EQ(sounds->GetBackgroundTrack(), nullptr);
+}
+
+TEST_F(OrlSoundMgrMusicTest, StopDuringAFadeInStopsAtOnce)
+{
+    sounds->PlayMusic(P("m1.wav"), -1, true);
+    ASSERT_TRUE(sounds->GetCurrentTrack()->fadingIn);
+    sounds->StopMusic(true);
+    EXPECT_EQ(sounds->GetCurrentTrack(), nullptr);
+    ASSERT_NE(sounds->GetBackgroundTrack(), nullptr);
+    EXPECT_FALSE(sounds->GetBackgroundTrack()->fadingIn);
+    EXPECT_FALSE(sounds->GetBackgroundTrack()->fadingOut);
+    // Silent at once; the stream's worker notices the stop within a few frames.
+    EXPECT_LT(Level(RenderPaced(2205)), 1e-5);
+    for (int i = 0; i < 20 && sounds->GetBackgroundTrack(); ++i) Frames(1);
+    EXPECT_EQ(sounds->GetBackgroundTrack(), nullptr);
+}
+
+TEST_F(OrlSoundMgrMusicTest, VoiceDucksTheMusicAndGivesItBack)
+{
+    sounds->PlayMusic(P("m1.wav"), -1, false);
+    Frames(2);
+    const double full = Level(RenderPaced(2205));
+    const OrlStreamTrack* music = sounds->GetCurrentTrack();
+    sounds->PlayVoiceStream(P("v.wav"), false, false);
+    ASSERT_TRUE(sounds->IsVoiceStreamPlaying());
+    EXPECT_EQ(sounds->GetBackgroundTrack(), music);
+    EXPECT_FLOAT_EQ(music->level, 0.2f);
+    EXPECT_NEAR(music->applied, 0.16f, 1e-6);
+    EXPECT_NEAR(sounds->GetCurrentTrack()->applied, 0.75f, 1e-6);
+    Frames(10); // the voice ends
+    EXPECT_FALSE(sounds->IsVoiceStreamPlaying());
+    EXPECT_EQ(sounds->GetCurrentTrack(), music);
+    EXPECT_FLOAT_EQ(music->level, 1.0f);
+    EXPECT_NEAR(Level(RenderPaced(2205)), full, full * 0.25);
+}
+
+TEST_F(OrlSoundMgrMusicTest, KeepBackgroundEndsInALoadingTheme)
+{
+    sounds->PlayMusic(P("m1.wav"), -1, false);
+    sounds->PlayVoiceStream(P("v.wav"), false, true);
+    Frames(10);
+    const std::string name = sounds->GetMusicName().CStr();
+    EXPECT_TRUE(name == "load1.wav" || name == "load3.wav" || name == "action3.wav") << name;
+}
+
+TEST_F(OrlSoundMgrMusicTest, MusicOffRemembersTheThemeButPlaysNothing)
+{
+    OrlSoundOptions o = sounds->GetOptions();
+    o.musicSwitch = false;
+    sounds->ApplyOptions(o);
+    sounds->PlayMenuMusic();
+    EXPECT_EQ(sounds->GetCurrentTrack(), nullptr);
+    const std::string name = sounds->GetMusicName().CStr();
+    EXPECT_TRUE(name == "qm_main_theme.wav" || name == "action1.wav") << name;
+    sounds->PlayMusic(P("m1.wav"), -1, false);
+    EXPECT_EQ(sounds->GetCurrentTrack(), nullptr);
 }
 
 } // namespace
