@@ -44,12 +44,16 @@ public:
         return false;
     }
 
-    bool Contains(const T* value) const
+    // The first node, from the head, holding the value (the same pointer);
+    // nullptr when none does. Only the next links are walked.
+    Node* Find(const T* value) const
     {
         for (Node* n = head_; n; n = n->next)
-            if (n->value == value) return true;
-        return false;
+            if (n->value == value) return n;
+        return nullptr;
     }
+
+    bool Contains(const T* value) const { return Find(value) != nullptr; }
 
     // Frees every node.
     void Clear()

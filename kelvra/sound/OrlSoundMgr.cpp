@@ -6,13 +6,18 @@
 #include <iterator>
 #include <vector>
 
+#include "data/OrlDataMgr.h"
 #include "dsound/Wave.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"
+#include "foundation/HvRandom.h"
 #include "framework/HvClock.h"
+#include "framework/HvGameStateMgr.h"
 #include "framework/IOrlSimulationMgr.h"
 #include "sim/OrlSimController.h"
+#include "sound/device/HvSndEffect.h"
+#include "sound/device/HvSoundMgrPC.h"
 
 namespace {
 
@@ -64,6 +69,7 @@ OrlSoundMgr::OrlSoundMgr()
 
 OrlSoundMgr::~OrlSoundMgr()
 {
+    ShutdownSounds();
     // The soldiers must not reach a manager that has gone.
     if (IHumanSounds::Installed() == this) IHumanSounds::Install(nullptr);
     if (IVehicleSounds::Installed() == this) IVehicleSounds::Install(nullptr);
@@ -84,6 +90,26 @@ float OrlSoundMgr::Now() const
 
 void OrlSoundMgr::Update()
 {
+    const HvClock* clock = HvClock::Existing();
+    const float dt = clock ? clock->frameTime : 0.0f;
+    for (auto it = oneShots_.begin(); it != oneShots_.end();) {
+        OrlSoundEffect& s = **it;
+        if (s.IsFinished(true)) {
+            it = oneShots_.erase(it);
+            continue;
+        }
+        s.SetOcclusionPending(false);
+        s.Update(dt);
+        ++it;
+    }
+    UpdateTracks(dt);
+    if (deviceReady_ && !stopped_) {
+        for (auto& s : held_) {
+            s->SetOcclusionPending(false);
+            s->Update(dt);
+        }
+        device_->Update();
+    }
     for (auto it = sources_.begin(); it != sources_.end();) {
         const OrlSoundSource& s = *it->second;
         const bool timeUp = s.freeTime >= 0.0f && Now() >= s.freeTime;
@@ -188,6 +214,16 @@ bool OrlSoundMgr::IsPlaying(const OrlSoundSource& source) const
 OrlSoundSource* OrlSoundMgr::PlayOnce(const char* wave, const HvVector3& point, int32_t roomId, float delay,
                                       float volume)
 {
+    if (deviceReady_) {
+        if (roomId == OrlSoundSource::kNoRoom) PlaySound2D(wave, volume);
+        else if (IsCategoryOn(OrlSoundEffectHost::kEffects) && wave) {
+            OrlSoundEffect* e = CreateSound(true);
+            e->SetWave(Lower(wave).c_str());
+            e->SetPosition(point, uint32_t(roomId) & 0xFFFFu);
+            e->SetFadeLevel(volume, false);
+            e->Play(false, 0, delay);
+        }
+    }
     OrlSoundSource* s = CreateSource(-1, false);
     s->managerOwned = true;
     SetWave(*s, wave);
@@ -235,6 +271,10 @@ void OrlSoundMgr::SetLooping(void* emitter, bool looping)
 
 void OrlSoundMgr::PlayPlayerDeathSound()
 {
+    if (deviceReady_) {
+        PlayDeathMusic();
+        return;
+    }
     char wave[16];
     std::snprintf(wave, sizeof wave, "death%d.wav", int(deathPick_() % 4u) + 1);
     PlayInterfaceSound(wave, 1.0f);
@@ -355,4 +395,351 @@ void OrlSoundMgr::PlayLoopingFor(const char* wave, const HvVector3& point, int32
     SetWave(*s, wave);
     PlayAt(*s, point, roomId, delay);
     if (!s->playing) ReleaseSource(s);
+}
+
+// ---- the device and its sounds ----------------------------------------------
+
+int32_t OrlSoundMgr::Initialize(HWND window, bool ownClock)
+{
+    (void)ownClock; // the own-clock stopwatch is not kept yet: the game clock times every sound
+    const HvGameStateMgr* state = HvGameStateMgr::Existing();
+    options_ = OrlSoundOptions::Read(state ? state->GetOptions() : nullptr);
+    if (!device_) device_ = HvSoundMgrPC::GetInstance();
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    device_->Setup(window, data ? data->GetSoundVolumeCount() : 0);
+    OpenDevice();
+    listener_ = HvVector3(HvEffectParams::kUnset, HvEffectParams::kUnset, HvEffectParams::kUnset);
+    return HvSoundMgr::Initialize(window, ownClock);
+}
+
+void OrlSoundMgr::OpenDevice()
+{
+    if (deviceReady_ || deviceDisabled_ || !device_) return;
+    deviceReady_ = device_->Initialize(options_.useEax, options_.alternateCache, options_.soundInSoftware);
+}
+
+void OrlSoundMgr::CloseDevice(bool disable)
+{
+    if (!deviceDisabled_) deviceDisabled_ = disable;
+    if (!deviceReady_ || stopped_) return;
+    device_->Release();
+    deviceReady_ = false;
+}
+
+void OrlSoundMgr::ApplyOptions(const OrlSoundOptions& fresh)
+{
+    const OrlSoundOptions::Changes changes = options_.Apply(fresh, deviceReady_);
+    if (!deviceReady_) return;
+    if (options_.effectsSwitch)
+        for (auto& s : held_)
+            if (s->GetLoopCount() == -1) s->RefreshVolume();
+    if (changes.effects) {
+        if (!(options_.effectsSwitch && options_.masterSwitch)) {
+            oneShots_.clear();
+            for (auto& s : held_) s->Stop(false);
+        } else {
+            for (auto& s : held_)
+                if (s->GetLoopCount() == -1) s->Play(true, -1, 0.0f);
+        }
+    }
+}
+
+OrlSoundEffect* OrlSoundMgr::Append(SoundList& list, bool held, bool positional)
+{
+    list.push_back(std::make_unique<OrlSoundEffect>(*this, held, positional));
+    return list.back().get();
+}
+
+OrlSoundEffect* OrlSoundMgr::CreateHeldSound(bool positional) { return Append(held_, true, positional); }
+
+OrlSoundEffect* OrlSoundMgr::CreateSound(bool positional) { return Append(oneShots_, false, positional); }
+
+void OrlSoundMgr::ReleaseSound(const OrlSoundEffect* sound)
+{
+    if (!sound) return;
+    for (SoundList* list : {&held_, &oneShots_})
+        for (auto it = list->begin(); it != list->end(); ++it)
+            if (it->get() == sound) {
+                list->erase(it);
+                return;
+            }
+}
+
+OrlSoundEffect* OrlSoundMgr::FindSound(const void* handle) const
+{
+    if (!handle) return nullptr;
+    for (const SoundList* list : {&held_, &oneShots_})
+        for (const auto& s : *list)
+            if (s.get() == handle) return s.get();
+    return nullptr;
+}
+
+void OrlSoundMgr::PlaySound2D(const char* wave, float volume)
+{
+    if (!IsCategoryOn(OrlSoundEffectHost::kEffects) || !wave) return;
+    OrlSoundEffect* s = CreateSound(false);
+    s->SetWave(Lower(wave).c_str());
+    s->SetFadeLevel(volume, false);
+    s->Play(false, 0, 0.0f);
+}
+
+void OrlSoundMgr::PlaySound3D(const char* wave, const HvVector3& position, float volume, int32_t roomId)
+{
+    if (!IsCategoryOn(OrlSoundEffectHost::kEffects) || !wave) return;
+    OrlSoundEffect* s = CreateSound(true);
+    s->SetWave(Lower(wave).c_str());
+    s->SetPosition(position, uint32_t(roomId) & 0xFFFFu);
+    s->SetFadeLevel(volume, false);
+    s->Play(false, 0, 0.0f);
+}
+
+void OrlSoundMgr::PlaySoundAt(const char* wave, const HvVector3& position, int32_t roomId, float delay,
+                              bool occlusion)
+{
+    if (!IsCategoryOn(OrlSoundEffectHost::kEffects) || !wave) return;
+    OrlSoundEffect* s = CreateSound(true);
+    s->SetWave(Lower(wave).c_str());
+    s->SetPosition(position, uint32_t(roomId) & 0xFFFFu);
+    if (occlusion) s->SetOcclusionFlag();
+    s->Play(false, 0, delay);
+}
+
+void OrlSoundMgr::Startup(bool full)
+{
+    listener_ = HvVector3(HvEffectParams::kUnset, HvEffectParams::kUnset, HvEffectParams::kUnset);
+    if (full) oneShots_.clear();
+    stopped_ = false;
+}
+
+void OrlSoundMgr::ShutdownSounds()
+{
+    current_.reset();
+    background_.reset();
+    oneShots_.clear();
+    held_.clear();
+    if (device_ && deviceReady_) device_->ReleaseSamples(true);
+}
+
+void OrlSoundMgr::ResizeWaveCache()
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    if (device_ && data) device_->SetSampleCount(data->GetSoundVolumeCount());
+}
+
+void OrlSoundMgr::AddSoundEntry(const char* name, const SoundVolEntry& entry)
+{
+    extraEntries_[Lower(name)] = entry;
+}
+
+HvSndEffect* OrlSoundMgr::CreateDeviceEffect(bool positional)
+{
+    return deviceReady_ && device_ ? device_->CreateEffect(positional) : nullptr;
+}
+
+const SoundVolEntry* OrlSoundMgr::FindSoundEntry(const HvString& name) const
+{
+    // The table lower-cases its names when it loads.
+    const std::string key = Lower(name.CStr());
+    if (const auto it = extraEntries_.find(key); it != extraEntries_.end()) return &it->second;
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    if (!data || key.empty()) return nullptr;
+    const SoundVolEntry& e = data->GetSoundVolume(HvString(key.c_str()));
+    // A name the table lacks gives its empty default entry.
+    return e.fileName.ToString().Length() == 0 ? nullptr : &e;
+}
+
+float OrlSoundMgr::RandomRange(float lo, float hi) { return g_HvRandom.RangeFloat(lo, hi); }
+
+// ---- music and voice streams ------------------------------------------------
+
+namespace {
+
+float Clamp01(float v) { return !(v > 0.0f) ? 0.0f : v > 1.0f ? 1.0f : v; }
+
+const char* const kMenuMusic[] = {"qm_main_theme.wav", "action1.wav"};
+const char* const kLoadingMusic[] = {"load1.wav", "load3.wav", "action3.wav"};
+const char* const kDeathMusic[] = {"death1.wav", "death2.wav", "death3.wav", "death4.wav"};
+
+template <size_t N> const char* Pick(const char* const (&list)[N])
+{
+    return list[g_HvRandom.RangeInt(0, int32_t(N) - 1)];
+}
+
+constexpr float kMusicFade = 2.0f;
+constexpr float kDuckedLevel = 0.2f;
+constexpr float kVoiceStreamLevel = 0.75f;
+
+} // namespace
+
+std::unique_ptr<OrlStreamTrack> OrlSoundMgr::MakeTrack(const char* wave, bool music)
+{
+    auto t = std::make_unique<OrlStreamTrack>();
+    t->music = music;
+    t->wave = HvString(wave);
+    const SoundVolEntry* entry = FindSoundEntry(t->wave);
+    if (!entry || entry->volume == 0.0f || !deviceReady_ || !device_) return t;
+    t->stream.reset(device_->CreateMusic());
+    if (t->stream) t->stream->SetSound(int32_t(entry->soundNumber), wave);
+    return t;
+}
+
+void OrlSoundMgr::ApplyTrackVolume(OrlStreamTrack& t)
+{
+    if (t.absolute) t.applied = Clamp01(t.level * 0.8f);
+    else if (t.music) t.applied = Clamp01(Clamp01(t.level * GetCategoryVolume(OrlSoundOptions::kMusic)) * 0.8f);
+    else t.applied = Clamp01(t.level * GetCategoryVolume(OrlSoundOptions::kVoices));
+    if (t.stream) t.stream->SetVolume(t.applied);
+    t.absolute = false;
+}
+
+void OrlSoundMgr::StartTrack(OrlStreamTrack& t, int32_t loops)
+{
+    if (!t.stream || !IsCategoryOn(t.music ? OrlSoundOptions::kMusic : OrlSoundOptions::kVoices)) return;
+    t.fadingOut = false;
+    t.loops = loops;
+    ApplyTrackVolume(t);
+    t.stream->Play(loops);
+}
+
+void OrlSoundMgr::PlayMusic(const char* wave, int32_t loopCount, bool fadeIn)
+{
+    if (!wave || !CanPlay(OrlSoundOptions::kMusic)) return;
+    if (current_ && musicName_ == wave) {
+        background_.reset();
+        if (current_->IsPlaying()) return;
+        current_.reset();
+    }
+    musicName_ = HvString(wave);
+    musicLoops_ = loopCount;
+    if (!IsCategoryOn(OrlSoundOptions::kMusic)) return;
+    if (background_ && background_->wave == wave) background_.reset();
+    std::unique_ptr<OrlStreamTrack> t = MakeTrack(wave, true);
+    if (fadeIn) {
+        t->level = 0.1f;
+        t->timeLeft = t->fadeTime = kMusicFade;
+        t->fadingIn = true;
+        t->fadingOut = false;
+    }
+    StartTrack(*t, loopCount);
+    StopMusic(fadeIn);
+    current_ = std::move(t);
+}
+
+void OrlSoundMgr::StopMusic(bool fadeOut)
+{
+    if (!current_) {
+        background_.reset();
+        return;
+    }
+    if (!fadeOut) {
+        current_.reset();
+        return;
+    }
+    if (current_->fadingIn) {
+        if (current_->IsPlaying()) current_->stream->Stop();
+        current_->fadingIn = current_->fadingOut = false;
+    } else {
+        current_->timeLeft = current_->fadeTime = kMusicFade;
+        current_->fadingOut = true;
+    }
+    background_ = std::move(current_);
+}
+
+void OrlSoundMgr::PlayVoiceStream(const char* wave, bool stopMusic, bool keepBackground)
+{
+    if (!wave || !CanPlay(OrlSoundOptions::kVoices)) return;
+    if (current_ && !current_->music) current_.reset();
+    if (current_) {
+        if (stopMusic) {
+            current_.reset();
+        } else {
+            current_->target = current_->level = kDuckedLevel;
+            if (current_->IsPlaying()) ApplyTrackVolume(*current_);
+            background_ = std::move(current_);
+        }
+    }
+    std::unique_ptr<OrlStreamTrack> t = MakeTrack(wave, false);
+    keepBackground_ = keepBackground;
+    t->target = t->level = kVoiceStreamLevel;
+    StartTrack(*t, 0);
+    current_ = std::move(t);
+}
+
+void OrlSoundMgr::OnVoiceStreamEnd()
+{
+    if (!deviceReady_ || !current_ || current_->music) return;
+    current_.reset();
+    if (background_ && !keepBackground_) {
+        background_->target = background_->level = 1.0f;
+        if (background_->IsPlaying()) ApplyTrackVolume(*background_);
+        current_ = std::move(background_);
+    } else {
+        PlayLoadingMusic();
+    }
+    keepBackground_ = false;
+}
+
+void OrlSoundMgr::PlayMenuMusic()
+{
+    if (IsCategoryOn(OrlSoundOptions::kMusic)) PlayMusic(Pick(kMenuMusic), -1, true);
+    else musicName_ = HvString(Pick(kMenuMusic));
+}
+
+void OrlSoundMgr::PlayLoadingMusic()
+{
+    if (IsCategoryOn(OrlSoundOptions::kMusic)) PlayMusic(Pick(kLoadingMusic), -1, true);
+    else musicName_ = HvString(Pick(kLoadingMusic));
+}
+
+void OrlSoundMgr::PlayDeathMusic()
+{
+    if (!IsCategoryOn(OrlSoundOptions::kMusic) || deathMusicPlayed_) return;
+    PlayMusic(Pick(kDeathMusic), 0, true);
+    deathMusicPlayed_ = true;
+}
+
+void OrlSoundMgr::FadeTrack(OrlStreamTrack& t, float dt)
+{
+    if (t.fadingIn) {
+        if (t.level < t.target) {
+            t.timeLeft = std::max(t.timeLeft - dt, 0.0f);
+            t.level = t.fadeTime > 0.0f ? t.target - t.timeLeft / t.fadeTime : t.target;
+            if (t.IsPlaying()) ApplyTrackVolume(t);
+        }
+        if (!(t.timeLeft > 0.0f) || t.level >= t.target) t.fadingIn = t.fadingOut = false;
+    } else if (t.fadingOut) {
+        bool done = !t.IsPlaying() || !(t.level > 0.0f);
+        if (!done) {
+            t.timeLeft -= dt;
+            if (t.timeLeft > 0.0f && t.fadeTime > 0.0f) {
+                t.level = t.timeLeft / t.fadeTime * t.target;
+                ApplyTrackVolume(t);
+            } else {
+                done = true;
+            }
+        }
+        if (done) {
+            if (t.IsPlaying()) t.stream->Stop();
+            t.fadingIn = t.fadingOut = false;
+        }
+    }
+}
+
+void OrlSoundMgr::UpdateTracks(float dt)
+{
+    if (current_) {
+        if (current_->IsPlaying()) {
+            if (!(current_->music && !IsCategoryOn(OrlSoundOptions::kMusic))) FadeTrack(*current_, dt);
+        } else if (current_->music) {
+            current_.reset();
+        } else {
+            OnVoiceStreamEnd();
+        }
+    }
+    if (background_) {
+        if (background_->IsPlaying()) FadeTrack(*background_, dt);
+        else background_.reset();
+    }
+    // One death theme per death: re-armed once it has ended or music is off.
+    if (!current_ || !IsCategoryOn(OrlSoundOptions::kMusic)) deathMusicPlayed_ = false;
 }

@@ -22,6 +22,8 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -30,9 +32,20 @@
 #include "sim/human/IHumanSounds.h"
 #include "sim/vehicles/IVehicleSounds.h"
 #include "sound/HvSoundMgr.h"
+#include "sound/OrlSoundEffect.h"
+#include "sound/OrlSoundOptions.h"
 #include "sound/OrlSoundSource.h"
+#include "sound/OrlStreamTrack.h"
 
-class OrlSoundMgr : public HvSoundMgr, public IHumanSounds, public IVehicleSounds {
+class HvSoundMgrPC;
+
+// Device side: Initialize opens the DirectSound device with the player's
+// options; every sound it plays there is an OrlSoundEffect in the held list
+// (kept until released) or the one-shot list (deleted by Update once
+// finished). The soldiers' one-shots and the interface's sounds are played on
+// the device besides the bookkeeping sources above. A sound handle the
+// manager did not make, or has deleted, is refused wherever it is passed.
+class OrlSoundMgr : public HvSoundMgr, public IHumanSounds, public IVehicleSounds, public OrlSoundEffectHost {
 public:
     static constexpr uint16_t kTypeId = 36;
     // Wave files longer than this are not read (their sounds do not start).
@@ -48,6 +61,73 @@ public:
     // Frees the one-shot sources that have played (or whose time is up),
     // then the base update.
     void Update() override;
+
+    // ---- the device and its sounds
+    // Reads the options, sets up and opens the device; 0 on success (a
+    // machine without a sound card runs silent).
+    int32_t Initialize(HWND window, bool ownClock) override;
+    // The device the manager opens (the global one unless set first; tests).
+    void SetDevice(HvSoundMgrPC* device) { device_ = device; }
+    HvSoundMgrPC* GetDevice() const { return device_; }
+    void OpenDevice();
+    void CloseDevice(bool disable);
+    bool IsDeviceReady() const { return deviceReady_; }
+    OrlSoundOptions& GetOptions() { return options_; }
+    // Fresh options applied to the record (see OrlSoundOptions::Apply); with
+    // effects turned off the one-shots go and held sounds stop.
+    void ApplyOptions(const OrlSoundOptions& fresh);
+    bool CanPlay(int category) const { return IsCategoryOn(category); }
+
+    OrlSoundEffect* CreateHeldSound(bool positional);
+    OrlSoundEffect* CreateSound(bool positional);
+    // Deletes a sound of the manager's; anything else is ignored.
+    void ReleaseSound(const OrlSoundEffect* sound);
+    // The manager's live sound behind a handle, or null.
+    OrlSoundEffect* FindSound(const void* handle) const;
+    void PlaySound2D(const char* wave, float volume) override;
+    void PlaySound3D(const char* wave, const HvVector3& position, float volume, int32_t roomId);
+    void PlaySoundAt(const char* wave, const HvVector3& position, int32_t roomId, float delay, bool occlusion);
+    // Per mission: one-shots deleted when full, the listener unset.
+    void Startup(bool full);
+    // Deletes every sound and empties the device's sample cache.
+    void ShutdownSounds();
+    void ResizeWaveCache();
+    size_t GetHeldCount() const { return held_.size(); }
+    size_t GetOneShotCount() const { return oneShots_.size(); }
+    void SetListenerPosition(const HvVector3& p) { listener_ = p; }
+    // Sound-table entries that take precedence over the data manager's
+    // (tools and tests); the name lower-cased.
+    void AddSoundEntry(const char* name, const SoundVolEntry& entry);
+
+    // ---- music and voice streams: a current track and a background one
+    // (fading out, or ducked under a voice-over).
+    void PlayMusic(const char* wave, int32_t loopCount, bool fadeIn) override;
+    void StopMusic(bool fadeOut) override;
+    void PlayVoiceStream(const char* wave, bool stopMusic, bool keepBackground) override;
+    void OnVoiceStreamEnd() override;
+    bool IsVoiceStreamPlaying() const { return current_ && !current_->music; }
+    void PlayMenuMusic();
+    void PlayLoadingMusic();
+    void PlayDeathMusic();
+    const OrlStreamTrack* GetCurrentTrack() const { return current_.get(); }
+    const OrlStreamTrack* GetBackgroundTrack() const { return background_.get(); }
+    const HvString& GetMusicName() const { return musicName_; }
+
+    // ---- OrlSoundEffectHost
+    HvSndEffect* CreateDeviceEffect(bool positional) override;
+    bool IsCategoryOn(int category) const override { return options_.IsCategoryOn(category, deviceReady_); }
+    float GetCategoryVolume(int category) const override
+    {
+        return options_.GetCategoryVolume(category, deviceReady_);
+    }
+    bool SoundInSoftware() const override { return options_.soundInSoftware; }
+    HvVector3 GetListenerPosition() const override { return listener_; }
+    const SoundVolEntry* FindSoundEntry(const HvString& name) const override;
+    float Now() const override;
+    float RandomRange(float lo, float hi) override;
+    // The simulation's occlusion test is not wired yet: nothing to ask.
+    void RequestOcclusion(OrlSoundEffect&, bool) override {}
+    void HandOverVoice(const char*, int32_t) override {}
 
     void SetStartSwitch(bool on);
     bool GetStartSwitch() const { return startSwitch_; }
@@ -119,7 +199,8 @@ public:
 
 private:
     OrlSoundMgr();
-    float Now() const;
+    using SoundList = std::list<std::unique_ptr<OrlSoundEffect>>;
+    OrlSoundEffect* Append(SoundList& list, bool held, bool positional);
     // The wave's seconds at its own rate and that rate, read once per name.
     struct WaveLength {
         float seconds = -1.0f;
@@ -134,4 +215,21 @@ private:
     // The death sound's pick: the manager's own sequence, so that a sound
     // leaves the simulation's random draws alone.
     std::minstd_rand deathPick_{1};
+
+    HvSoundMgrPC* device_ = nullptr;
+    bool deviceReady_ = false, deviceDisabled_ = false, stopped_ = false;
+    OrlSoundOptions options_;
+    HvVector3 listener_{HvEffectParams::kUnset, HvEffectParams::kUnset, HvEffectParams::kUnset};
+    SoundList held_, oneShots_;
+    std::map<std::string, SoundVolEntry> extraEntries_;
+
+    std::unique_ptr<OrlStreamTrack> MakeTrack(const char* wave, bool music);
+    void StartTrack(OrlStreamTrack& track, int32_t loops);
+    void ApplyTrackVolume(OrlStreamTrack& track);
+    void FadeTrack(OrlStreamTrack& track, float dt);
+    void UpdateTracks(float dt);
+    std::unique_ptr<OrlStreamTrack> current_, background_;
+    HvString musicName_;
+    int32_t musicLoops_ = 0;
+    bool keepBackground_ = false, deathMusicPlayed_ = false;
 };

@@ -1116,17 +1116,22 @@ HRESULT DirectSoundCreate8(const GUID* guid, IDirectSound8** device, IUnknown* o
     *device = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     if (guid && !(*guid == kDeviceGuid)) return DSERR_NODRIVER;
-    std::lock_guard lock(g_openMutex);
-    if (g_open) return DSERR_ALLOCATED;
-    auto* d = new Device();
-    const HRESULT hr = d->Open();
-    if (FAILED(hr)) {
-        d->Release();
-        return hr;
+    Device* d = nullptr;
+    HRESULT hr = S_OK;
+    {
+        std::lock_guard lock(g_openMutex);
+        if (g_open) return DSERR_ALLOCATED;
+        d = new Device();
+        hr = d->Open();
+        if (SUCCEEDED(hr)) {
+            g_open = d;
+            *device = d;
+            return DS_OK;
+        }
     }
-    g_open = d;
-    *device = d;
-    return DS_OK;
+    // Outside the lock: the device's destructor takes it too.
+    d->Release();
+    return hr;
 }
 
 namespace dsound {

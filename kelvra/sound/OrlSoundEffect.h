@@ -1,0 +1,166 @@
+// OrlSoundEffect: the game's sound object. It owns one device effect and adds
+// what the device does not do: delayed and randomly repeated starts, timed
+// stops, linear fades, mixing with the player's category volumes, silencing
+// of sounds too quiet to hear, a move threshold for positional updates,
+// occlusion requests and the hand-over of a soldier's voice line.
+//
+// Everything it needs from the game sound manager (the device effect, the
+// category tests and volumes, the listener, the sound table, the clock, the
+// random draws, the simulation's services) comes through OrlSoundEffectHost,
+// so that the object can be driven on its own in tests.
+//
+// Two volume laws are kept on purpose: ApplyVolume attenuates a software
+// sound by 10^(-0.3 x), RefreshVolume (run by the occlusion test) by
+// 10^(-0.0903 x) and with the table's record volume; x is the distance in
+// minimum distances past the first. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "data/SoundVol.h"
+#include "foundation/HvString.h"
+#include "foundation/HvVector3.h"
+#include "sound/HvEffectParams.h"
+
+class HvSndEffect;
+class OrlSoundEffect;
+
+class OrlSoundEffectHost {
+public:
+    static constexpr int kEffects = 0;
+    static constexpr int kVoices = 2;
+
+    virtual ~OrlSoundEffectHost() = default;
+    // A new device effect (positional or not), or null when the device is not ready.
+    virtual HvSndEffect* CreateDeviceEffect(bool positional) = 0;
+    virtual bool IsCategoryOn(int category) const = 0;
+    virtual float GetCategoryVolume(int category) const = 0;
+    // The game attenuates by distance itself.
+    virtual bool SoundInSoftware() const = 0;
+    virtual HvVector3 GetListenerPosition() const = 0;
+    // The sound table's entry for the wave name, or null.
+    virtual const SoundVolEntry* FindSoundEntry(const HvString& name) const = 0;
+    virtual float Now() const = 0;
+    // A float in [lo, hi] from the engine's generator.
+    virtual float RandomRange(float lo, float hi) = 0;
+    // The simulation's occlusion test of the sound (it later calls RefreshVolume).
+    virtual void RequestOcclusion(OrlSoundEffect& sound, bool occlusionFlag) = 0;
+    // A speaking soldier's line handed to the simulation.
+    virtual void HandOverVoice(const char* wave, int32_t speakerId) = 0;
+};
+
+class OrlSoundEffect {
+public:
+    static constexpr float kMinRepeatGap = 4.0f;
+    static constexpr float kMinStopAfter = 0.2f;
+    static constexpr float kInaudible = 0.01f;
+    static constexpr float kVoiceKeepSeconds = 3.0f;
+    // The software distance law divides by the data's "Min": never by less.
+    static constexpr float kMinMinDistance = 0.01f;
+
+    OrlSoundEffect(OrlSoundEffectHost& host, bool held, bool positional);
+    virtual ~OrlSoundEffect();
+    OrlSoundEffect(const OrlSoundEffect&) = delete;
+    OrlSoundEffect& operator=(const OrlSoundEffect&) = delete;
+
+    void SetWave(const char* name, int32_t index = 0);
+    void SetPosition(const HvVector3& position, uint32_t roomId);
+    const HvVector3& GetPosition() const { return params_.position; }
+    float GetLength() const { return initialised_ ? entry_.length : 0.0f; }
+    void SetVelocity(const HvVector3& v);
+    void SetFadeLevel(float level, bool alsoTarget);
+    void SetFrequency(uint32_t hz, int32_t unused, bool force);
+    void PlayAt(const HvVector3& position, uint32_t roomId, bool restart, int32_t loops, float delay);
+    void Play(bool restart, int32_t loops, float delay);
+    void Stop(bool clearLoops);
+    bool IsFinished(bool now = false);
+    bool IsPlaying(bool now = false);
+    bool IsSilenced() const { return muted_ || inaudible_; }
+    bool IsAudible3D();
+    bool IsHeld() const { return held_; }
+    bool IsPositional() const { return positional_; }
+    void Release();
+    void ApplyVolume();
+    void RequestOcclusion();
+    void SetRandomRepeat(float shortest, float longest);
+    void Update(float dt);
+    void SetHold(bool hold);
+    void SetHoldReplay(bool on) { holdReplay_ = on; }
+    bool IsHoldReplay() const { return holdReplay_; }
+    void SetStopAfter(float seconds);
+    bool IsStopTimerArmed() const { return stopArmed_; }
+    void StartFadeIn(float duration);
+    void StartFadeOut(float duration);
+    bool IsFadingIn() const { return fadingIn_; }
+    bool IsFadingOut() const { return fadingOut_; }
+    void SetVoice(bool voice, int32_t speakerId)
+    {
+        voice_ = voice;
+        speakerId_ = speakerId;
+    }
+    void SetFixedVolume(float level)
+    {
+        fixedVolume_ = true;
+        fadeLevel_ = level;
+    }
+    void SetParamFlag(uint8_t flag) { params_.flag = flag; }
+    void SetOcclusionFlag() { occlusionFlag_ = true; }
+    void SetPositionNow(const HvVector3& position, uint32_t roomId);
+    void RefreshVolume();
+    const HvEffectParams& GetParams() const { return params_; }
+    void SetMuted(bool muted);
+    void SetOcclusionPending(bool on) { occlusionPending_ = on; }
+    bool IsOcclusionPending() const { return occlusionPending_; }
+    void SetVolume(float gainA, float gainB);
+    void ApplyVolumeIfIdle(float, float);
+    const HvString& GetWaveName() const { return waveName_; }
+    void SetParamWord(uint32_t word) { params_.word = word; }
+    void SetMoveThreshold(float distance) { moveThreshold_ = distance; }
+
+    // Reading for the manager and tests.
+    HvSndEffect* GetDeviceEffect() const { return device_.get(); }
+    bool IsInitialised() const { return initialised_; }
+    bool IsStarted() const { return started_; }
+    bool IsStartPending() const { return startPending_; }
+    bool IsVoice() const { return voice_; }
+    int32_t GetSpeakerId() const { return speakerId_; }
+    float GetFadeLevel() const { return fadeLevel_; }
+    int32_t GetLoopCount() const { return loops_; }
+    // Times the device effect was bound to a sound.
+    uint32_t GetBindCount() const { return binds_; }
+
+private:
+    int Category() const { return voice_ ? OrlSoundEffectHost::kVoices : OrlSoundEffectHost::kEffects; }
+    bool EffectsOn() const { return host_.IsCategoryOn(OrlSoundEffectHost::kEffects); }
+    // x of the software distance laws: minimum distances past the first.
+    float DistanceSteps() const;
+    void SetInaudible(bool inaudible);
+    void RestartLooping();
+    void CopyParamsToDevice();
+    void StepFade(float dt);
+
+    OrlSoundEffectHost& host_;
+    std::unique_ptr<HvSndEffect> device_;
+    bool initialised_ = false, busy_ = false, startPending_ = false;
+    HvEffectParams params_;
+    SoundVolEntry entry_;
+    HvVector3 cachedPosition_{HvEffectParams::kUnset, HvEffectParams::kUnset, HvEffectParams::kUnset};
+    bool held_, started_ = false;
+    int32_t loops_ = 0;
+    bool voice_ = false;
+    int32_t speakerId_ = -1;
+    bool fixedVolume_ = false, occlusionFlag_ = false, positional_, muted_ = false, inaudible_ = false,
+         stoppedByRequest_ = false, occlusionPending_ = false, positionValid_ = false;
+    float moveThreshold_ = 0.5f;
+    float fadeLevel_ = 1.0f, fadeTarget_ = 1.0f;
+    bool randomRepeat_ = false;
+    float shortestGap_ = 0.0f, longestGap_ = 0.0f, timer_ = 0.0f;
+    bool hold_ = false, holdReplay_ = false, stopArmed_ = false;
+    float stopLeft_ = 0.0f;
+    bool fadingIn_ = false, fadingOut_ = false;
+    float fadeDuration_ = 0.0f, fadeLeft_ = 0.0f;
+    HvString waveName_;
+    float lastStart_;
+    uint32_t binds_ = 0;
+};
