@@ -186,7 +186,9 @@ TEST_P(StateTable, Operation)
     Device d;
     Surface s(d, 1024, 256);
     HvMediaPlayerPC player;
-    if (c.from != 0) ASSERT_TRUE(player.Open((kVideos + "/silent.avi").c_str(), &s.surface));
+    if (c.from != 0) {
+        ASSERT_TRUE(player.Open((kVideos + "/silent.avi").c_str(), &s.surface));
+    }
     if (c.from == 1) player.Stop();
     if (c.from == 2) player.Pause();
     ASSERT_EQ(player.State(), c.from);
