@@ -23,17 +23,7 @@ class LobbyGoldenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        lobbytest::RegisterAll();
-        CoInitialize(nullptr);
-        ASSERT_EQ(mirrendel::StartLibrary(), S_OK);
-        ASSERT_EQ(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo,
-                                   reinterpret_cast<void**>(&app_)),
-                  S_OK);
-        ASSERT_EQ(CoCreateInstance(CLSID_CoExtendedConfig, nullptr, CLSCTX_INPROC_SERVER, IID_ICoExtendedConfig,
-                                   reinterpret_cast<void**>(&config_)),
-                  S_OK);
-        lobbytest::Bstr user("bob");
-        app_->SetCurrentUser(user.b);
+        ASSERT_NO_FATAL_FAILURE(lobbytest::StartForUser("bob", &app_, &config_));
         const std::string root = mirrendel::AppText(app_, &ICoAppInfo::GetAppUserProfilePath);
         lobbytest::Bstr f((root + "Core\\Tq.ini").c_str()), s("DynamicContent"), k("PlayNowURL"),
             v("https://play.example/%s/now?x=1");

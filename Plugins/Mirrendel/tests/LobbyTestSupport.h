@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Cenrick/ICoAppInfo.h"
+#include "Cenrick/ICoExtendedConfig.h"
+#include "Mirrendel/MirrendelModule.h"
 #include "com/Com.h"
 #include "com/ConnectionPoint.h"
 #include "registry/Registry.h"
@@ -53,6 +56,23 @@ inline void RegisterAll()
     RegisterServer(MIRRENDEL_HEARTHEN);
     RegisterServer(MIRRENDEL_DMPLUGIN);
     RegisterServer(MIRRENDEL_LIBRARY);
+}
+
+// The lobby's library started as the program starts it, with the two
+// configuration objects the lobby reads and the named user logged in.
+inline void StartForUser(const char* user, ICoAppInfo** app, ICoExtendedConfig** config)
+{
+    RegisterAll();
+    CoInitialize(nullptr);
+    ASSERT_EQ(mirrendel::StartLibrary(), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo,
+                               reinterpret_cast<void**>(app)),
+              S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_CoExtendedConfig, nullptr, CLSCTX_INPROC_SERVER, IID_ICoExtendedConfig,
+                               reinterpret_cast<void**>(config)),
+              S_OK);
+    Bstr name(user);
+    (*app)->SetCurrentUser(name.b);
 }
 
 // The client's button bar and main window as the lobby finds them (by class

@@ -37,17 +37,8 @@ class LobbyWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        lobbytest::RegisterAll();
-        CoInitialize(nullptr);
-        ASSERT_EQ(mirrendel::StartLibrary(), S_OK);
-        ASSERT_EQ(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo,
-                                   reinterpret_cast<void**>(&app_)),
-                  S_OK);
-        ASSERT_EQ(CoCreateInstance(CLSID_CoExtendedConfig, nullptr, CLSCTX_INPROC_SERVER, IID_ICoExtendedConfig,
-                                   reinterpret_cast<void**>(&config_)),
-                  S_OK);
-        Bstr user("bob"), password("s3cret");
-        app_->SetCurrentUser(user.b);
+        ASSERT_NO_FATAL_FAILURE(lobbytest::StartForUser("bob", &app_, &config_));
+        Bstr password("s3cret");
         app_->SetCurrentPassword(password.b);
         root_ = mirrendel::AppText(app_, &ICoAppInfo::GetAppUserProfilePath);
         userFile_ = mirrendel::AppText(app_, &ICoAppInfo::GetCurrentUserConfigFile);

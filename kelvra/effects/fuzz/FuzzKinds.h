@@ -3,26 +3,16 @@
 // registry whose restore functions hang each element on its host again.
 #pragma once
 
+#include "../tests/EffectTestKinds.h"
 #include "effects/EffectManager.h"
 #include "foundation/HvStreamIO.h"
 #include "scene/nodes/HvNode.h"
 
 namespace effectfuzz {
 
+// The tests' element kinds: a value and the owner's host id as the body.
 template <uint32_t Kind>
-class Element : public HvEffectElement {
-public:
-    using Class = HvEffectElementClass<Element, Kind>;
-    Element() { elementKind = Kind; }
-    bool ReadBody(std::istream& in) override { return ReadLE(in, value) && ReadLE(in, ownerId); }
-    void WriteBody(std::ostream& out) const override
-    {
-        WriteLE(out, value);
-        WriteLE(out, ownerId);
-    }
-    int32_t value = 0;
-    static void Install() { HvEffectKinds::Install(Kind, &Class::DefaultOps()); }
-};
+using Element = effecttest::Element<Kind>;
 
 inline HvEffectElement* CreateBillboard(const HvEffectWords&) { return Element<4>::Class::Create(); }
 inline HvEffectElement* CreateHalo(const HvEffectWords&) { return Element<14>::Class::Create(); }
@@ -47,10 +37,8 @@ struct Scene {
     }
     ~Scene()
     {
-        Element<4>::Class::ReleaseAll(false);
-        Element<14>::Class::ReleaseAll(false);
-        HvEffectKinds::Install(4, nullptr);
-        HvEffectKinds::Install(14, nullptr);
+        Element<4>::Uninstall();
+        Element<14>::Uninstall();
     }
 };
 
