@@ -10,6 +10,7 @@
 #include "Mirrendel/CoMirrendel.h"
 #include "Mirrendel/MirrendelIds.h"
 #include "Ossary/OssaryModule.h"
+#include "com/ClassFactory.h"
 #include "com/ComServer.h"
 #include "core/DebugOutput.h"
 #include "core/PathMapper.h"
@@ -204,43 +205,11 @@ std::string VersionExtendedText()
 }
 
 namespace {
-class Factory final : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override
-    {
-        Module().Lock();
-        return 2;
-    }
-    ULONG Release() override
-    {
-        Module().Unlock();
-        return 1;
-    }
-    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        return CoMirrendel::Create(iid, out);
-    }
-    HRESULT LockServer(BOOL lock) override
-    {
-        if (lock) Module().Lock();
-        else Module().Unlock();
-        return S_OK;
-    }
-};
+HRESULT CreateLobby(IUnknown* outer, REFIID iid, void** out)
+{
+    if (outer) return CLASS_E_NOAGGREGATION;
+    return CoMirrendel::Create(iid, out);
+}
 
 const com::ClassRegistration kClass = {&CLSID_CoMirrendel, "Mirrendel.CoMirrendel.1", "Mirrendel.CoMirrendel",
                                        "Game Lobby", "Apartment"};
@@ -253,7 +222,7 @@ HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** object)
     if (!(clsid == CLSID_CoMirrendel)) return CLASS_E_CLASSNOTAVAILABLE;
     const HRESULT started = StartLibrary();
     if (FAILED(started)) return started;
-    static Factory factory;
+    static com::InstanceClassFactory factory(Module(), &CreateLobby);
     return factory.QueryInterface(iid, object);
 }
 

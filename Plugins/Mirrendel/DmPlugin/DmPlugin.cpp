@@ -147,49 +147,16 @@ private:
     DWORD cookie_ = 0;
 };
 
-class Factory final : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override
-    {
-        Module().Lock();
-        return 2;
-    }
-    ULONG Release() override
-    {
-        Module().Unlock();
-        return 1;
-    }
-    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        // Aggregation hands out only the inner IUnknown.
-        if (outer && !(iid == IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-        auto* link = new (std::nothrow) Link(outer);
-        if (!link) return E_OUTOFMEMORY;
-        link->NonDelegating()->AddRef();
-        const HRESULT hr = link->NonDelegating()->QueryInterface(iid, out);
-        link->NonDelegating()->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL lock) override
-    {
-        if (lock) Module().Lock();
-        else Module().Unlock();
-        return S_OK;
-    }
-};
+// Aggregation hands out only the inner IUnknown (the class object checks it).
+HRESULT CreateLink(IUnknown* outer, REFIID iid, void** out)
+{
+    auto* link = new (std::nothrow) Link(outer);
+    if (!link) return E_OUTOFMEMORY;
+    link->NonDelegating()->AddRef();
+    const HRESULT hr = link->NonDelegating()->QueryInterface(iid, out);
+    link->NonDelegating()->Release();
+    return hr;
+}
 
 const com::ClassRegistration kClass = {&CLSID_DmPlugin, "DmPlugin.Plugin.1", "DmPlugin.Plugin", "Plugin Class",
                                        "Apartment"};
@@ -203,7 +170,7 @@ DMPLUGIN_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** obj
     if (!object) return E_POINTER;
     *object = nullptr;
     if (!(clsid == CLSID_DmPlugin)) return CLASS_E_CLASSNOTAVAILABLE;
-    static Factory factory;
+    static com::InstanceClassFactory factory(Module(), &CreateLink);
     return factory.QueryInterface(iid, object);
 }
 
