@@ -53,6 +53,13 @@ protected:
 <entry key="private_layout.progressback_position" x="10" y="60"/>
 <entry key="private_layout.progressmeter_position" x="12" y="62"/></dialog></limner>)";
         ASSERT_NE(LimnerInit((folder.path + "/layout.xml").c_str(), (folder.path + "/").c_str(), nullptr), 0);
+        // The buttons' captions, as the client's language file gives them.
+        std::ofstream(folder.path + "/core_english.xml")
+            << R"(<languagefile><enumlang><lang code="en">English</lang></enumlang><stringtable>
+<section id="DialogStatus"><entry id="ButtonCancel"><en>Cancel</en></entry>
+<entry id="ButtonClose"><en>Close</en></entry></section></stringtable></languagefile>)";
+        ASSERT_NE(LimnerStringTableInit((folder.path + "/core_english.xml").c_str(), nullptr), 0);
+        GetTranslator(nullptr)->SetLanguage("English");
         SetStatusPopupRootSource(nullptr);
     }
     void TearDown() override
