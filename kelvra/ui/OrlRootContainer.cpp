@@ -44,6 +44,37 @@ HvGameMessage* ToServerSelf(uint16_t id)
 
 OrlRootContainer::~OrlRootContainer() { UnregisterHandlers(); }
 
+bool OrlRootContainer::InAMission()
+{
+    HvGameStateMgr* states = HvGameStateMgr::Existing();
+    const uint8_t kind = states ? Kind(states->GetCurrentState()) : 0;
+    return kind >= kKindLoading && kind <= kKindMissionEnd;
+}
+
+// Until the screens follow the game's states, the front end's menu is never
+// drawn over a mission, however the mission was started.
+void OrlRootContainer::CloseMainMenuInAMission()
+{
+    if (!InAMission() || !IsScreenOpen(HvWString("MAIN"))) return;
+    if (HvGameMessage* close = HvGameMessage::Create(182)) {
+        close->AddParam(HvUIStr::Create(u"MAIN"));
+        HandleGameMessage(close);
+        close->Release();
+    }
+}
+
+void OrlRootContainer::OpenMainMenuIfNone()
+{
+    if (GetTopVisibleChild() || !FindComponent("MAIN") || InAMission()) return;
+    if (HvGameMessage* open = HvGameMessage::Create(181)) {
+        open->AddParam(HvUIStr::Create(u""));
+        open->AddParam(HvUIStr::Create(u"MAIN"));
+        open->AddParam(HvBool::Create(false));
+        HandleGameMessage(open);
+        open->Release();
+    }
+}
+
 int32_t OrlRootContainer::RegisterHandlers()
 {
     const int32_t r = HvRootContainer::RegisterHandlers();
@@ -71,7 +102,11 @@ void OrlRootContainer::OnGameStateChanged(HvGameMessage* message)
     if (!message || !states) return;
     const uint32_t now = message->GetParamU32(0);
     const uint32_t before = message->GetParamU32(1);
-    switch (Kind(now)) {
+    // Back in the front end (any state before loading or after the mission's
+    // end) "MAIN" opens when no screen is open.
+    const uint8_t kind = Kind(now);
+    if (kind < kKindLoading || kind > kKindMissionEnd) OpenMainMenuIfNone();
+    switch (kind) {
     case kKindLoading: {
         const uint32_t current = states->GetCurrentState();
         if (HvGameMessage* m = HvGameMessage::Create(kMsgStateRequest)) {

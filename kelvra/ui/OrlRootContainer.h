@@ -26,6 +26,15 @@ public:
     static constexpr uint16_t kMsgCreateMPToe = 232;
     static constexpr uint8_t kKindLoading = 4;
     static constexpr uint8_t kKindLoaded = 5;
+    static constexpr uint8_t kKindMissionEnd = 7;
+
+    // Opens "MAIN" when the resource file has it, no screen is open and no
+    // mission is loading or being played.
+    void OpenMainMenuIfNone();
+    // Closes "MAIN" while a mission is loading, played or ending (each frame).
+    void CloseMainMenuInAMission();
+    // Whether the game's state is a mission's: loading to its end.
+    static bool InAMission();
 
     OrlRootContainer() = default;
     ~OrlRootContainer() override;

@@ -164,15 +164,7 @@ int32_t OrlUIMgr::Initialize(const char* title, HINSTANCE instance, HINSTANCE pr
     CreateCursor();
     // The front end starts on its main menu, so that a person is never left
     // without a screen.
-    if (!root_->GetTopVisibleChild() && root_->FindComponent("MAIN")) {
-        if (HvGameMessage* open = HvGameMessage::Create(181)) {
-            open->AddParam(HvUIStr::Create(u""));
-            open->AddParam(HvUIStr::Create(u"MAIN"));
-            open->AddParam(HvBool::Create(false));
-            root_->HandleGameMessage(open);
-            open->Release();
-        }
-    }
+    root_->OpenMainMenuIfNone();
     if (HvColorTableMgr* colours = HvColorTableMgr::Existing()) {
         colours_[0] = colours->GetColor(0);
         colours_[1] = colours->GetColor(1);
@@ -391,7 +383,10 @@ void OrlUIMgr::Update()
         sim->Render();
     else if (HvCamera* overlay = display->GetOverlayCamera())
         overlay->Apply();
-    if (root_) root_->Update();
+    if (root_) {
+        root_->CloseMainMenuInAMission();
+        root_->Update();
+    }
     if (HvFontMgr* fonts = GetFontMgr()) fonts->FlushText();
     const OrlOptions* options = Options();
     if ((!options || options->useMouseInput) && cursorShown_) DrawCursor(display->GetOverlayCamera());

@@ -44,6 +44,8 @@
 #include "script/IOrlScriptWorld.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/OrlSimController.h"
+#include "ui/OrlRootContainer.h"
+#include "ui/OrlUIMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/camera/SimCamera.h"
 #include "sim/human/SimHuman.h"
@@ -409,6 +411,7 @@ TEST(MissionPlay, TheReplayJournalOfTheRunPlaysBackToItsEnd)
 // "avatar.toe".
 struct MenuStart {
     int32_t kindBefore = 0, finalKind = 0, replicating = 0, humans = 0, playerSoldier = 0;
+    int32_t mainInMenu = 0, screenWhilePlaying = 1; // the front end's menu, and any screen over the mission
 };
 
 MenuStart StartFromMenuOnce()
@@ -425,6 +428,10 @@ MenuStart StartFromMenuOnce()
     // The main menu, whatever state an earlier test left the shared game in.
     EnterState(0x03010000);
     out.kindBefore = HvGameStateMgr::Level3(states->GetCurrentState());
+    OrlUIMgr* ui = OrlUIMgr::Existing();
+    OrlRootContainer* root = ui ? ui->GetRootContainer() : nullptr;
+    if (!root) return out;
+    out.mainInMenu = root->IsScreenOpen(HvWString("MAIN")) ? 1 : 0;
     HvGameMessage* select = HvGameMessage::Create(383);
     select->AddParam(HvStr::Create(HvString("mission\\yard.mis")));
     select->AddParam(HvBool::Create(false));
@@ -437,6 +444,7 @@ MenuStart StartFromMenuOnce()
     FlushMessages();
     for (int32_t t = 0; t < 10; ++t) PlayFrame();
     out.finalKind = HvGameStateMgr::Level3(states->GetCurrentState());
+    out.screenWhilePlaying = root->GetTopVisibleChild() ? 1 : 0;
     out.replicating = sim->IsReplicationEnabled() ? 1 : 0;
     HashPositions(*sim, out.humans);
     OrlSimController* subject = ById(states->GetTrackedObjectA());
@@ -455,6 +463,8 @@ TEST(MissionPlay, AMissionChosenInTheMenusLoadsThroughTheLoadingStateToPlaying)
     ASSERT_TRUE(ran);
     EXPECT_EQ(out.kindBefore, 3) << "the game starts in its menu";
     EXPECT_EQ(out.finalKind, 6);
+    EXPECT_EQ(out.mainInMenu, 1) << "the front end shows its main menu";
+    EXPECT_EQ(out.screenWhilePlaying, 0) << "no screen is drawn over the mission";
     EXPECT_EQ(out.replicating, 1);
     EXPECT_EQ(out.humans, 4);
     EXPECT_EQ(out.playerSoldier, 1);
