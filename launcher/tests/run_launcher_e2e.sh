@@ -62,6 +62,7 @@ code=$?
 [ "$code" -eq 0 ] || fail "the launcher ended with exit code $code"
 grep -qF "Server died..." "$root/out1.txt" || fail "no \"Server died...\""
 grep -qF "Wait while exiting application " "$root/out1.txt" || fail "no exit wait"
+grep -qF "Failed to load the xml file" "$root/out1.txt" && fail "the launcher found no language file"
 wait_for "$root/service.txt" "launcher: session 5001 unregistered" 50 || fail "the session was not unregistered"
 
 # A hosted server: the launcher leaves it running.
