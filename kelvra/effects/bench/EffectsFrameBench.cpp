@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "effects/EffectManager.h"
-#include "effects/bench/BenchAllocations.h"
+#include "scene/bench/AllocationCounter.h"
 #include "effects/OrlMuzzleFlashes.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/nodes/HvNode.h"
@@ -91,10 +91,10 @@ void EffectsFrame(benchmark::State& state)
         library.Render(nullptr);
     };
     for (int i = 0; i < 100; ++i) frame(); // warm-up: pools and lists at size
-    const uint64_t before = BenchAllocations();
+    const uint64_t before = BenchAllocationCount();
     const uint64_t firedBefore = fired;
     for (auto _ : state) frame();
-    state.counters["allocations"] = double(BenchAllocations() - before);
+    state.counters["allocations"] = double(BenchAllocationCount() - before);
     if (BenchElement::Class::Live().Count() != kElements || fired == firedBefore || BenchElement::drawn <= 0)
         state.SkipWithError("the frame did not do its work");
     flashes.Clear(true);
