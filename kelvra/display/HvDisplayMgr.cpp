@@ -18,6 +18,7 @@
 #include "render/states/HvTextureCombiner.h"
 #include "render/surfaces/HvSurface.h"
 #include "scene/camera/HvCamera.h"
+#include "scene/geometry/HvModelCache.h"
 #include "scene/nodes/HvCameraGroup.h"
 #include "scene/nodes/HvInstanceGroup.h"
 #include "scene/rooms/HvSceneCamera.h"
@@ -25,6 +26,7 @@
 #include "win/EventPump.h"
 #include "win/DisplayDevices.h"
 #include "win/WindowTree.h"
+#include "world/HvModelFileLoaders.h"
 
 namespace {
 
@@ -197,6 +199,10 @@ bool HvDisplayMgr::CreateDevice()
         whiteSurface_ = surfaces->AcquireSurface(HvString("white.hvb"), 3, 1);
         if (HvTextureCombiner* combiner = device_->Combiner()) combiner->defaultSurface = whiteSurface_;
     }
+    // Items, effects and props share their ".qob" and ".rob" models through
+    // the device's cache, which reads no file format of its own.
+    if (HvModelCache* models = device_->ModelCache())
+        models->SetLoaders(std::make_unique<HvQOBLoader>(), std::make_unique<ROBLoader>());
     return true;
 }
 

@@ -50,9 +50,10 @@ void OrlDeviceResources::ReleaseBillboardModel(void* model)
 HvTransformNode* OrlDeviceResources::MakeModel()
 {
     static const HvString kFlashModel("muzzle_flash.qob");
-    HvModelCache* cache = HvModelCache::Get();
-    if (!cache) return nullptr;
-    if (HvGeometryNode* model = cache->LoadPrivate(kFlashModel, 2)) return model;
+    // Read here, not through the model cache: the cache's first user gets its
+    // shared node, which takes no parent, while each flash is a node of its
+    // own under its gun that fades alone.
+    if (!HvModelCache::Get()) return nullptr;
     auto* own = new HvGeometryNode;
     HvQOBLoader loader;
     if (!loader.Load(kFlashModel, *own, 2, true)) {

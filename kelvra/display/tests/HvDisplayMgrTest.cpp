@@ -26,6 +26,8 @@
 #include "framework/HvGameMessageMgr.h"
 #include "render/surfaces/HvSurface.h"
 #include "testsupport/TempFolder.h"
+#include "testing/MapWriter.h"
+#include "scene/geometry/HvModelCache.h"
 
 namespace {
 
@@ -93,6 +95,31 @@ TEST_F(DisplayMgr, WindowedStartMakesWindowDeviceAndCameras)
     d.Shutdown();
     EXPECT_EQ(d.GetWindow(), nullptr);
     EXPECT_TRUE(d.GetWindows().empty());
+}
+
+TEST_F(DisplayMgr, TheDevicesModelCacheReadsQobAndRobFiles)
+{
+    WindowClass wc;
+    ASSERT_TRUE(wc.registered);
+    HvDisplayMgr& d = Make();
+    ASSERT_EQ(d.Initialize(nullptr, nullptr, SW_SHOW, true), 0) << LogCapture::Text();
+    HvModelCache* cache = HvModelCache::Get();
+    ASSERT_NE(cache, nullptr);
+    mapwriter::Room crate;
+    crate.name = "crate";
+    mapwriter::AddBox(crate, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 1});
+    const std::filesystem::path folder = std::filesystem::path(home.path) / "models";
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : {std::pair{"crate.qob", mapwriter::WriteQOB(crate)},
+                                      std::pair{"crate.rob", mapwriter::WriteROB(crate)}}) {
+        const std::string path = (folder / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        HvGeometryNode* model = cache->Load(HvString(path.c_str()), 0);
+        ASSERT_NE(model, nullptr) << name << LogCapture::Text();
+        EXPECT_EQ(model->positions.Count(), 30) << name;
+        cache->Release(model);
+    }
+    EXPECT_EQ(LogCapture::Text().find("no loader"), std::string::npos) << LogCapture::Text();
 }
 
 // Without a window there is nothing to draw into: the start stops at the
