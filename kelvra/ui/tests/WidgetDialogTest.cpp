@@ -206,7 +206,7 @@ Node RecordOf(const RefusalCase& c)
 
 // Dialogs and types 12 and 13 need five rectangles, 16 and 17 six, 19 ten,
 // 28 five or, with a frame index other than 0, ten, 22 seventeen, 23 four,
-// 31 two; all of them a texture size above 0. Types that divide whatever
+// 24 three, 25 four, 31 two; all of them a texture size above 0. Types that divide whatever
 // rectangles they have need the texture size only when they have one.
 const RefusalCase kRefusals[] = {
     {20, 4, 0, 64, false}, {20, 5, 0, 64, true},  {20, 5, 0, 0, false},  {26, 4, 0, 64, false},
@@ -218,7 +218,8 @@ const RefusalCase kRefusals[] = {
     {31, 1, 0, 64, false}, {31, 2, 0, 64, true},  {14, 3, 0, 0, false},  {14, 0, 0, 0, true},
     {18, 1, 0, 0, false},  {18, 0, 0, 0, true},   {4, 2, 0, 0, false},   {4, 2, 0, 64, true},
     {30, 1, 0, 0, false},  {30, 0, 0, 0, true},   {11, 1, 0, 0, true},   {11, 2, 0, 0, false},
-    {9, 0, 0, 0, true},    {10, 0, 0, 0, true},
+    {9, 0, 0, 0, true},    {10, 0, 0, 0, true},   {21, 4, 0, 64, false}, {21, 5, 0, 64, true},
+    {24, 2, 0, 64, false}, {24, 3, 0, 64, true},  {25, 3, 0, 64, false}, {25, 4, 0, 64, true},
 };
 
 TEST_P(WidgetLoadCheck, ARecordThatCannotBeDrawnIsDroppedAndTheFileGoesOn)

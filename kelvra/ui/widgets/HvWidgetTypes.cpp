@@ -2,12 +2,14 @@
 
 #include <new>
 
+#include "ui/widgets/HvChatBox.h"
 #include "ui/widgets/HvDialog.h"
 #include "ui/widgets/HvFramedText.h"
 #include "ui/widgets/HvIconRow.h"
 #include "ui/widgets/HvLineList.h"
 #include "ui/widgets/HvPager.h"
 #include "ui/widgets/HvPicture.h"
+#include "ui/widgets/HvStatsGraph.h"
 
 namespace {
 template <class T>
@@ -33,8 +35,11 @@ void Register(HvComponentFactory::Constructor* t)
     t[18] = &Make<HvFramedText18>;
     t[19] = &Make<HvFramedText19>;
     t[20] = &Make<HvDialog>;
+    t[21] = &Make<HvChatBox>;
     t[22] = &Make<HvTitledLineList>;
     t[23] = &Make<HvLineList>;
+    t[24] = &Make<HvTextComponent24>;
+    t[25] = &Make<HvStatsGraph>;
     t[26] = &Make<HvEditDialog>;
     t[28] = &Make<HvFramedText28>;
     t[30] = &Make<HvTexturedRect>;
