@@ -4,6 +4,7 @@
 // field with its caret, a spinner and tagged text) and the main menu.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "CorvaneBuildPaths.h"
@@ -19,6 +20,11 @@
 #include "testsupport/TempFolder.h"
 #include "ui/HvFontMgr.h"
 #include "ui/components/HvUIDraw.h"
+#include "ui/widgets/HvChatBox.h"
+#include "ui/widgets/HvDialog.h"
+#include "ui/widgets/HvIconRow.h"
+#include "ui/widgets/HvPager.h"
+#include "ui/widgets/HvStatsGraph.h"
 
 namespace {
 
@@ -29,8 +35,9 @@ public:
 
 const std::string kData = CORVANE_SAMPLE_DATA_DIR;
 
-// Opens the screen of the sample file and draws one frame of it.
-void DrawScreen(const char16_t* screen, const char* golden)
+// Opens the screen of the sample file, lets the caller fill it, and draws
+// one frame of it.
+void DrawScreen(const char16_t* screen, const char* golden, const std::function<void(HvContainer&)>& fill = {})
 {
     std::string error;
     IDirect3D8* probe = CreateGLDirect3D8(&error);
@@ -63,6 +70,7 @@ void DrawScreen(const char16_t* screen, const char* golden)
             ASSERT_NE(top, nullptr);
             if (HvComponent* edit = top->FindComponent("EDIT")) top->SetTypingTarget(edit);
             if (HvComponent* button = top->FindComponent("CAMPAIGN")) top->SetFocus(button);
+            if (fill) fill(*top);
             UiFrame(0, 2.5f); // past the slide-in
             HvClock::GetInstance()->gameTime = 0.25f; // the caret's visible half second
             display.BeginFrame();
@@ -84,5 +92,65 @@ void DrawScreen(const char16_t* screen, const char* golden)
 
 TEST(UiGolden, Gallery) { DrawScreen(u"GALLERY", "ui_gallery.png"); }
 TEST(UiGolden, MainMenu) { DrawScreen(u"MAIN", "ui_main_menu.png"); }
+
+// Six chat lines, one of them a notice and one spread over two lines.
+struct GoldenChat : HvChatSource {
+    int32_t Count() const override { return 5; }
+    bool Entry(int32_t i, std::u16string& name, std::u16string& text, int8_t& kind) const override
+    {
+        static const struct {
+            const char16_t *name, *text;
+            int8_t kind;
+        } entries[] = {{u"Ann", u"Ready when you are.", 1},
+                       {u"Bob", u"Second squad takes the east gate, first squad holds the yard until the trucks arrive.", 3},
+                       {u"", u"Map changes in 30 seconds", 0},
+                       {u"Cid", u"ok", 1},
+                       {u"Ann", u"Who has the radio?", 1}};
+        if (i < 0 || i >= Count()) return false;
+        name = entries[i].name;
+        text = entries[i].text;
+        kind = entries[i].kind;
+        return true;
+    }
+};
+
+TEST(UiGolden, Widgets)
+{
+    GoldenChat chat;
+    HvChatBox::SetChatSource(&chat);
+    DrawScreen(u"WIDGETS", "ui_widgets.png", [](HvContainer& top) {
+        auto* pager = dynamic_cast<HvPager*>(top.FindComponent("PAGER"));
+        ASSERT_NE(pager, nullptr);
+        pager->firstRowName = HvWString("ROW0");
+        pager->SetItemCount(6);
+        for (int i = 0; i < 6; ++i) pager->SetItem(i, HvWString(("Entry " + std::to_string(i + 1)).c_str()));
+        pager->Fill();
+        pager->UpdateButtons();
+        if (auto* graph = dynamic_cast<HvStatsGraph*>(top.FindComponent("GRAPH"))) graph->boxX = 8;
+        if (auto* icons = dynamic_cast<HvTexturedRect*>(top.FindComponent("ICONS"))) icons->counts = {3, 1, 0, 0};
+        if (auto* box = dynamic_cast<HvChatBox*>(top.FindComponent("CHAT"))) box->Rebuild();
+    });
+    HvChatBox::SetChatSource(nullptr);
+}
+
+TEST(UiGolden, DialogYesNo)
+{
+    DrawScreen(u"DIALOG_YESNO", "ui_dialog_yesno.png", [](HvContainer& top) {
+        auto* d = dynamic_cast<HvDialog*>(&top);
+        ASSERT_NE(d, nullptr);
+        d->SetTexts(HvWString("Leave the mission?"), HvWString("The squad's progress is lost."), HvWString(""));
+    });
+}
+
+TEST(UiGolden, DialogEditShowsTheTypedText)
+{
+    DrawScreen(u"DIALOG_EDIT", "ui_dialog_edit.png", [](HvContainer& top) {
+        auto* d = dynamic_cast<HvEditDialog*>(&top);
+        ASSERT_NE(d, nullptr);
+        d->SetTexts(HvWString("Save the game as"), HvWString(""), HvWString(""));
+        d->StartEditing();
+        for (char16_t c : std::u16string(u"Yard at dawn")) UiHand(&top, 187, {HvLong::Create(c), HvBool::Create(false)});
+    });
+}
 
 } // namespace
