@@ -140,6 +140,7 @@ uires::File UiLayout()
     f.root.Add(UiScreen("main.xml"));
     f.root.Add(UiScreen("gallery.xml"));
     f.root.Add(UiScreen("widgets.xml"));
+    f.root.Add(UiScreen("frames.xml"));
     for (const char* d : {"dialogs.xml"}) {
         uires::Node group = UiScreen(d);
         for (uires::Node& dialog : group.children) f.root.Add(std::move(dialog));

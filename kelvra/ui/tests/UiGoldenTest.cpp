@@ -133,6 +133,8 @@ TEST(UiGolden, Widgets)
     HvChatBox::SetChatSource(nullptr);
 }
 
+TEST(UiGolden, FramedStylesInEachState) { DrawScreen(u"FRAMES", "ui_frames.png"); }
+
 TEST(UiGolden, DialogYesNo)
 {
     DrawScreen(u"DIALOG_YESNO", "ui_dialog_yesno.png", [](HvContainer& top) {

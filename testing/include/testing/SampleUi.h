@@ -12,6 +12,7 @@
 //   field, a spinner and a tagged text.
 // - "WIDGETS": one of each widget (framed styles, state skins, line lists,
 //   statistics graph, sprites, textured image and bar, pager, chat box).
+// - "FRAMES": the framed text styles 13 to 19 and 28 in each state.
 // - The shared dialogs (testing/layouts/dialogs.xml): "DIALOG_YESNO",
 //   "DIALOG_INFO", "DIALOG_EDIT" with "EDIT", the list dialogs with a pager
 //   "LIST", their "_LCD" forms and the rest, and "ACTION_INFO", all edit
