@@ -398,8 +398,8 @@ TEST_F(WidgetListTest, PictureTimelineOnTheGameClock)
     p->RestoreSurface();
     ASSERT_NE(p->GetSecondSurface(), nullptr);
     p->SetImage("maps\\preview.hvb");
-    EXPECT_EQ(p->GetSurface()->texture, u"maps/preview.hvb");
-    EXPECT_EQ(p->GetSecondSurface()->texture, u"maps/preview.hvb");
+    EXPECT_EQ(p->GetSurface()->texture, u"maps\\preview.hvb");
+    EXPECT_EQ(p->GetSecondSurface()->texture, u"maps\\preview.hvb");
     // Frames of 0.25 s: held 4 s, faded 1.5 s.
     UiFrame(0.25f, 0.25f);
     auto step = [&](int frames) {

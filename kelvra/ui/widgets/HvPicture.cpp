@@ -128,7 +128,10 @@ void HvPicture::SetImage(const char* file)
     pictureFile.SetPath(HvString(file));
     std::string found;
     if (!s_finder || !s_finder(file, found)) return;
-    const std::u16string wide(found.begin(), found.end());
+    // The surfaces take the name as given: the drawer finds textures by name
+    // in its own folder.
+    const std::string given(file);
+    const std::u16string wide(given.begin(), given.end());
     LoadImageIntoMeshNode(surface_.get(), wide.c_str());
     LoadImageIntoMeshNode(second_.get(), wide.c_str());
     blank = 0;
