@@ -24,6 +24,8 @@
 #include "ui/widgets/HvDialog.h"
 #include "ui/widgets/HvIconRow.h"
 #include "ui/widgets/HvPager.h"
+#include "ui/widgets/HvPicture.h"
+#include "render/images/HvImage.h"
 #include "ui/widgets/HvStatsGraph.h"
 
 namespace {
@@ -154,5 +156,89 @@ TEST(UiGolden, DialogEditShowsTheTypedText)
         for (char16_t c : std::u16string(u"Yard at dawn")) UiHand(&top, 187, {HvLong::Create(c), HvBool::Create(false)});
     });
 }
+
+// A picture strip of five frames (red, green, blue, yellow, white, each with
+// a dark two-texel border) in a folder of its own, shown 185 wide and 120
+// wide, at 0 s and half-way through the first cross-fade (4.75 s).
+bool FindStrip(const std::string& name, std::string& found)
+{
+    found = name;
+    return name == "strip.hvb";
+}
+
+void DrawPicture(float seconds, const char* golden)
+{
+    std::string error;
+    IDirect3D8* probe = CreateGLDirect3D8(&error);
+    if (!probe) GTEST_SKIP() << "no OpenGL back end: " << error;
+    probe->Release();
+    testsupport::TempHome home;
+    testsupport::TempFolder textures;
+    {
+        static const uint16_t kFrame[5] = {0xFF00, 0xF0F0, 0xF00F, 0xFFF0, 0xFFFF};
+        HvImage image;
+        image.width = 1024;
+        image.height = 256;
+        image.SetFormat(4, 4, 4, 4);
+        image.AllocateBuffers();
+        for (uint32_t y = 0; y < 256; ++y)
+            for (uint32_t x = 0; x < 1024; ++x) {
+                const uint32_t n = x / 185, fx = x % 185;
+                uint16_t word = 0;
+                if (n < 5 && y < 140) word = fx < 2 || fx > 182 || y < 2 || y > 137 ? 0xF222 : kFrame[n];
+                image.pixels[(size_t(y) * 1024 + x) * 2] = uint8_t(word & 0xFF);
+                image.pixels[(size_t(y) * 1024 + x) * 2 + 1] = uint8_t(word >> 8);
+            }
+        std::ofstream out(textures.path + "/strip.hvb", std::ios::binary);
+        ASSERT_TRUE(image.Write(out));
+    }
+    LogCapture log;
+    FrameworkTestEnv env;
+    displaytest::WindowClass wc;
+    HvPicture::SetFinder(&FindStrip);
+    {
+        GoldenDisplay display;
+        display.SetDirect3DFactory([] { return CreateGLDirect3D8(); });
+        ASSERT_EQ(display.Initialize(nullptr, nullptr, SW_SHOW, true), 0) << LogCapture::Text();
+        HvD3D8RenderDevice& device = *display.GetDevice();
+        device.clearColor = 0xFF203040u;
+        device.showFrameRate = false;
+        HvUIDraw::Install(textures.path);
+        {
+            HvPicture whole, inset;
+            for (auto [p, x, w] : {std::tuple{&whole, 40, 185}, {&inset, 260, 120}}) {
+                p->screenX = x;
+                p->screenY = 60;
+                p->width = w;
+                p->height = w == 185 ? 140 : 90;
+                p->drawsSurface = 1;
+                p->Activate();
+                p->RestoreSurface();
+                p->SetImage("strip.hvb");
+            }
+            // Steps of 0.25 s up to the time asked for.
+            UiFrame(0.25f, 0.25f);
+            for (float t = 0.25f; t <= seconds + 1e-3f; t += 0.25f) {
+                whole.Render();
+                inset.Render();
+            }
+            UiFrame(0, 0);
+            display.BeginFrame();
+            whole.Render();
+            inset.Render();
+            display.EndFrame();
+        }
+        UINT width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(D3D8GLAccess::ReadRenderTarget(device.Device(), &width, &height, &rgba));
+        HvUIDraw::Uninstall();
+        EXPECT_TRUE(testsupport::MatchesGolden(testsupport::Image(width, height, rgba),
+                                               std::string(CORVANE_UI_GOLDEN_DIR) + "/" + golden, 3));
+    }
+    HvPicture::SetFinder(nullptr);
+}
+
+TEST(UiGolden, PictureAtTheStart) { DrawPicture(0, "ui_picture_0s.png"); }
+TEST(UiGolden, PictureHalfWayThroughTheFade) { DrawPicture(4.75f, "ui_picture_4_75s.png"); }
 
 } // namespace
