@@ -3,10 +3,12 @@
 #include "testing/SampleFonts.h"
 #include "testing/UiLayoutXml.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 #include "render/images/HvImage.h"
 #include "testsupport/StringsResWriter.h"
@@ -51,6 +53,56 @@ std::string ArrowImage()
     return out.str();
 }
 
+// A 16-bit 4444 image from a function giving each texel's word
+// (alpha, red, green, blue, four bits each, alpha highest).
+template <class Texel>
+std::string Image4444(int w, int h, Texel texel)
+{
+    HvImage image;
+    image.width = uint32_t(w);
+    image.height = uint32_t(h);
+    image.SetFormat(4, 4, 4, 4);
+    image.AllocateBuffers();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint16_t word = texel(x, y);
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            image.pixels[i * 2] = uint8_t(word & 0xFF);
+            image.pixels[i * 2 + 1] = uint8_t(word >> 8);
+        }
+    std::ostringstream out(std::ios::binary);
+    image.Write(out);
+    return out.str();
+}
+
+// "ui_frame.hvb", 64 x 64: a panel with a light rim of 3 texels and a
+// darker line inside it around a dark, slightly see-through fill; the frames
+// cut their corners (0..16), edges (16..48) and middle from it.
+std::string FrameImage()
+{
+    return Image4444(64, 64, [](int x, int y) -> uint16_t {
+        const int edge = std::min(std::min(x, y), std::min(63 - x, 63 - y));
+        if (edge < 3) return 0xFABC;
+        if (edge < 4) return 0xF234;
+        return 0xD123;
+    });
+}
+
+// "ui_button.hvb", 64 x 128: ten button skins of 64 x 12, one a row band:
+// pictures 0 to 4 (normal, highlighted, selected, disabled, pressed) with a
+// light rim, 5 to 9 the same fills with a gold rim.
+std::string ButtonImage()
+{
+    static const uint16_t kFill[5] = {0xF345, 0xF568, 0xF38B, 0xF333, 0xFA52};
+    return Image4444(64, 128, [](int x, int y) -> uint16_t {
+        const int band = y / 12, row = y % 12;
+        if (band >= 10) return 0;
+        const bool rim = x < 1 || x > 62 || row < 1 || row > 10;
+        if (rim) return band < 5 ? 0xFCCD : 0xFDB4;
+        return kFill[band % 5];
+    });
+}
+
 } // namespace
 
 // A screen compiled from its layout source in testing/layouts.
@@ -87,6 +139,12 @@ uires::File UiLayout()
     f.root.height = 480;
     f.root.Add(UiScreen("main.xml"));
     f.root.Add(UiScreen("gallery.xml"));
+    f.root.Add(UiScreen("widgets.xml"));
+    f.root.Add(UiScreen("frames.xml"));
+    for (const char* d : {"dialogs.xml"}) {
+        uires::Node group = UiScreen(d);
+        for (uires::Node& dialog : group.children) f.root.Add(std::move(dialog));
+    }
     return f;
 }
 
@@ -100,7 +158,9 @@ std::vector<ContentFile> UiFiles()
     const std::vector<uint8_t> str = stringsres::Write(strings);
     return {{"orl.res", std::string(orl.begin(), orl.end())},
             {"strings.res", std::string(str.begin(), str.end())},
-            {"arrow.hvb", ArrowImage()}};
+            {"arrow.hvb", ArrowImage()},
+            {"ui_frame.hvb", FrameImage()},
+            {"ui_button.hvb", ButtonImage()}};
 }
 
 std::vector<ContentFile> UiFonts() { return UiFontFiles(CORVANE_DEJAVU_DIR); }
@@ -135,6 +195,61 @@ std::vector<ContentFile> UiFuzzSeeds()
         {"type27", uires::Text(27, "R", 1, 2, 60, 20, text)},
         {"type29", uires::Text(29, "C", 1, 2, 60, 20, text)},
     };
+    // One seed a widget type, with the rectangles its drawing reads.
+    std::vector<std::pair<std::string, uires::Node>> widgets;
+    for (int type : {4, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 28, 30, 31}) {
+        const bool container = type == 9 || type == 12 || (type >= 20 && type <= 23) || type == 25 || type == 26;
+        const bool isText = (type >= 13 && type <= 19) || type == 24 || type == 28;
+        uires::Node n = container ? uires::Container("W", 4, 4, 120, 60)
+                                  : isText ? uires::Text(uint8_t(type), "W", 4, 4, 120, 60, text)
+                                           : uires::Component("W", 4, 4, 120, 60);
+        n.type = uint8_t(type);
+        n.drawsSurface = 1;
+        n.textureWidth = n.textureHeight = 64;
+        n.frameIndex = type == 28 ? 1 : 0;
+        for (int i = 0; i < 17; ++i) n.rects.push_back({float(i), 0, float(i + 8), 8});
+        n.colourIds = {0, 0, 0, 0, 0, 0};
+        if (type == 4) n.tail = {1, 0, 1};
+        if (type == 9) {
+            n.tail = {2, 0, 0, 0};
+            n.Add(uires::Text(3, "PREV", 0, 0, 20, 10, text));
+            n.Add(uires::Text(3, "ROW0", 0, 10, 100, 10, text));
+        }
+        if (type == 21) {
+            n.Add(uires::Box(5, "CHAT_TEXT0", 0, 0, 100, 10, box));
+            n.Add(uires::Box(6, "EDIT", 0, 20, 100, 10, box));
+        }
+        if (type == 22 || type == 23) n.Add(uires::Box(5, "LINES", 0, 0, 100, 40, box));
+        widgets.push_back({"type" + std::to_string(type), n});
+    }
+    for (const auto& [name, node] : widgets) {
+        uires::File f;
+        f.tables = {{{1, 1, 1, 1}}};
+        f.groups = 1;
+        uires::Node screen = uires::Container("S", 0, 0, 640, 480);
+        screen.Add(node);
+        f.root.Add(screen);
+        add("UiResourceFile/" + name, uires::Write(f));
+    }
+    // ChatBoxLines: box width (i16), font, then entries of kind, name length
+    // (u8), name, text length (u16), text.
+    const auto chat = [&](const std::string& name, int16_t width,
+                          const std::vector<std::tuple<uint8_t, std::string, std::string>>& entries) {
+        std::vector<uint8_t> b = {uint8_t(width), uint8_t(width >> 8), 1};
+        for (const auto& [kind, who, said] : entries) {
+            b.push_back(kind);
+            b.push_back(uint8_t(who.size()));
+            b.insert(b.end(), who.begin(), who.end());
+            b.push_back(uint8_t(said.size()));
+            b.push_back(uint8_t(said.size() >> 8));
+            b.insert(b.end(), said.begin(), said.end());
+        }
+        add("ChatBoxLines/" + name, b);
+    };
+    chat("three", 300, {{1, "Ann", "Ready."}, {3, "Bob", "East gate."}, {0, "", "Map changes soon"}});
+    chat("spread", 80, {{1, "Ann", "one two three four five six seven eight nine ten eleven twelve"}});
+    chat("narrow", 4, {{1, "Somebody", "Averyveryverylongwordwithoutanyblanks and more"}, {0, "", "x"}});
+    chat("empty", 200, {});
     for (const auto& t : types) {
         uires::File f;
         f.tables = {{{1, 1, 1, 1}}};

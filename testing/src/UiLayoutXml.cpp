@@ -209,6 +209,14 @@ public:
             b.fileName = uint8_t(U32("file-name", 0));
             n.tail = uires::BoxTail(b);
         }
+        // The widgets' own fields: the pager's rows a page, the sprite's
+        // stretch and pick bytes.
+        if (n.container && n.type == 9) {
+            const uint32_t rows = U32("rows", 0);
+            for (int k = 0; k < 4; ++k) n.tail.push_back(uint8_t(rows >> (8 * k)));
+        }
+        if (tag == "component" && n.type == 4)
+            n.tail = {uint8_t(U32("stretch-x", 0)), uint8_t(U32("stretch-y", 0)), uint8_t(U32("pick", 0))};
         if (!error_.empty()) return false;
         for (const auto& [key, value] : e.attributes)
             if (!used_.count(key)) return Fail("unknown attribute " + key + " of <" + tag + ">");

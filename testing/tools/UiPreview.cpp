@@ -2,7 +2,7 @@
 // Shows one screen of a UI resource file in a window on the OpenGL device,
 // following the mouse (highlight, press, click) and the keys (arrows move
 // the focus, Enter activates, typing goes to the typing target, Escape
-// closes). The fonts ("font.res"), texts ("strings.res") and textures are
+// closes; an edit dialog's field takes the typing at once). The fonts ("font.res"), texts ("strings.res") and textures are
 // read from the resource file's folder. With --png (or without a display)
 // it draws one frame headless and writes it as a PNG.
 #include <cstdio>
@@ -25,6 +25,7 @@
 #include "ui/HvFontMgr.h"
 #include "ui/components/HvRootContainer.h"
 #include "ui/components/HvUIDraw.h"
+#include "ui/widgets/HvDialog.h"
 #include "win/EventPump.h"
 #include "win/WindowClass.h"
 
@@ -149,6 +150,12 @@ int main(int argc, char** argv)
         if (!root.IsScreenOpen(screen)) {
             std::fprintf(stderr, "no screen %s in %s\n", argv[2], file.c_str());
             return 1;
+        }
+        // A dialog shows its name on its first line; an edit dialog takes the
+        // keys at once.
+        if (auto* dialog = dynamic_cast<HvDialog*>(root.FindComponent(screen))) {
+            dialog->SetTexts(screen, HvWString(""), HvWString(""));
+            if (auto* edit = dynamic_cast<HvEditDialog*>(dialog)) edit->StartEditing();
         }
         auto frame = [&] {
             clock->Update();

@@ -47,6 +47,10 @@ struct HvUILoad {
     size_t offset = 0;
     int32_t type = -1;
     std::string why;
+    // Set by a record that was read whole but cannot be drawn (too few source
+    // rectangles, no texture size): the parent drops it with one log line and
+    // the file goes on.
+    std::string dropped;
 };
 
 struct HvUIRect {

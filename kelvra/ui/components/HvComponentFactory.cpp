@@ -6,6 +6,7 @@
 #include "ui/components/HvContainer.h"
 #include "ui/components/HvRootContainer.h"
 #include "ui/components/HvUITypes.h"
+#include "ui/widgets/HvWidgetTypes.h"
 
 namespace {
 template <class T>
@@ -24,6 +25,7 @@ Table& Constructors()
         t[1] = &Make<HvContainer>;
         t[2] = &Make<HvRootContainer>;
         HvUITypes::RegisterTextTypes(t.data());
+        HvWidgetTypes::Register(t.data());
         return t;
     }();
     return table;

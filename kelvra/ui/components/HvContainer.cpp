@@ -557,6 +557,13 @@ bool HvContainer::LoadChildren(HvUILoad& load)
             child->Release();
             return false;
         }
+        if (!load.dropped.empty()) {
+            HvLog::Line("HvContainer::LoadChildren() dropped [", child->name, "] of type ", int32_t(type),
+                        " at offset ", at, ": ", load.dropped.c_str());
+            load.dropped.clear();
+            child->Release();
+            continue;
+        }
         AddChild(child);
     }
     return true;

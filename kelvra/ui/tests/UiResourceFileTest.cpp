@@ -229,7 +229,7 @@ const Refusal kRefusals[] = {
     {"type 62", [] { uires::File f = GoodFile(); f.root.children[0].children[0].type = 62; return uires::Write(f); }, 62},
     {"type 255", [] { uires::File f = GoodFile(); f.root.children[0].children[0].type = 255; return uires::Write(f); }, 255},
     {"unregistered screen type", [] { uires::File f = GoodFile(); f.root.children[0].type = 44; return uires::Write(f); }, 44},
-    {"unbuilt widget type", [] { uires::File f = GoodFile(); f.root.children[0].children[0].type = 9; return uires::Write(f); }, 9},
+    {"unregistered type in a screen", [] { uires::File f = GoodFile(); f.root.children[0].children[0].type = 40; return uires::Write(f); }, 40},
     {"rectangle count past the end", [] {
          uires::File f = GoodFile();
          f.root.children[0].children[1].children[0].rects.clear();
@@ -384,8 +384,9 @@ TEST_F(UiResourceFileTest, FactoryFillsItsOwnTypesAndTakesScreensFrom32To61)
         bool made;
         bool container;
     };
-    const Case cases[] = {{0, true, false}, {1, true, true},   {2, true, true},  {4, false, false},
-                          {9, false, false}, {31, false, false}, {32, false, false}, {61, false, false},
+    const Case cases[] = {{0, true, false}, {1, true, true},   {2, true, true},  {4, true, false},
+                          {9, true, true},   {20, true, true},   {26, true, true}, {28, true, false},
+                          {31, true, false}, {32, false, false}, {61, false, false},
                           {62, false, false}, {255, false, false}, {-1, false, false}};
     for (const Case& c : cases) {
         HvComponent* made = HvComponentFactory::Create(c.type);

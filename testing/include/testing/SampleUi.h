@@ -10,6 +10,13 @@
 //   panel, text components in the five states (one with a shadow), a toggle
 //   group, list rows (27 and 29), a wrapped and a scrolled text box, an edit
 //   field, a spinner and a tagged text.
+// - "WIDGETS": one of each widget (framed styles, state skins, line lists,
+//   statistics graph, sprites, textured image and bar, pager, chat box).
+// - "FRAMES": the framed text styles 13 to 19 and 28 in each state.
+// - The shared dialogs (testing/layouts/dialogs.xml): "DIALOG_YESNO",
+//   "DIALOG_INFO", "DIALOG_EDIT" with "EDIT", the list dialogs with a pager
+//   "LIST", their "_LCD" forms and the rest, and "ACTION_INFO", all edit
+//   dialogs on the frame of "ui_frame.hvb" with buttons of "ui_button.hvb".
 #pragma once
 
 #include <string>
@@ -34,12 +41,13 @@ enum UiColour : uint32_t {
 };
 
 uires::File UiLayout();
-// "orl.res", "strings.res" and the mouse cursor "arrow.hvb".
+// "orl.res", "strings.res", the mouse cursor "arrow.hvb" and the UI
+// textures "ui_frame.hvb" and "ui_button.hvb".
 std::vector<ContentFile> UiFiles();
 // "font.res" and "font.hvb" from the DejaVu faces of the source tree.
 std::vector<ContentFile> UiFonts();
 // The seeds of the fuzz targets UiResourceFile (one file per type, the
-// sample file, tables only, empty), FontFile and TextLayout, as
+// sample file, tables only, empty), FontFile, TextLayout and ChatBoxLines, as
 // "<target>/<name>" under kelvra/ui/fuzz/corpus.
 std::vector<ContentFile> UiFuzzSeeds();
 

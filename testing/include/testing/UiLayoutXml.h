@@ -12,7 +12,8 @@
 // text text-id value value-id colours="normal,highlighted,selected,disabled,
 // pressed" margin-x margin-y linger group selected sound sound-id; of boxes
 // font text string-id left top highlight="r,g,b,a" normal="r,g,b,a" and, for
-// type 6, scroll password file-name. Numbers are decimal or 0x hex; a colour
+// type 6, scroll password file-name; of the pager (container type 9) rows;
+// of the sprite (component type 4) stretch-x stretch-y pick. Numbers are decimal or 0x hex; a colour
 // id may be written as a name of the caller's colour table.
 #pragma once
 
