@@ -315,13 +315,19 @@ public:
     void Bind() { alcSetThreadContext(context_); }
     void Unbind() { alcSetThreadContext(nullptr); }
 
-    // Queues interleaved stereo samples; returns the buffers still queued.
-    int Queue(const int16_t* samples, int frames)
+    // Queues interleaved stereo samples, the first of them at media time
+    // pts; returns the buffers still queued.
+    int Queue(const int16_t* samples, int frames, double pts)
     {
         std::lock_guard lock(alMutex_);
         if (!context_) return 0;
         Bind();
         Reclaim();
+        if (!started_) {
+            started_ = true;
+            startTime_ = pts;
+        }
+        frames_.push_back(frames);
         ALuint b = 0;
         if (!spare_.empty()) {
             b = spare_.back();
@@ -363,6 +369,9 @@ public:
     void Flush()
     {
         std::lock_guard lock(alMutex_);
+        started_ = false;
+        played_ = 0;
+        frames_.clear();
         if (!context_) return;
         Bind();
         alSourceStop(source_);
@@ -370,6 +379,25 @@ public:
         spare_ = all_;
         queued_ = 0;
         Unbind();
+    }
+    // The media time of the sample being heard now: the first queued sample's
+    // time plus what the device has played, less its output latency. False
+    // while the source is not playing (paused, not started, or run dry at the
+    // end of the sound), when the pictures go by the steady clock instead.
+    bool Position(double* seconds)
+    {
+        std::lock_guard lock(alMutex_);
+        if (!context_ || !started_) return false;
+        Bind();
+        Reclaim();
+        ALint state = 0;
+        alGetSourcei(source_, AL_SOURCE_STATE, &state);
+        ALdouble offsetLatency[2] = {0, 0};
+        if (state == AL_PLAYING) alGetSourcedvSOFT(source_, AL_SEC_OFFSET_LATENCY_SOFT, offsetLatency);
+        Unbind();
+        if (state != AL_PLAYING) return false;
+        *seconds = startTime_ + double(played_) / kSoundRate + offsetLatency[0] - offsetLatency[1];
+        return true;
     }
     bool Render(int16_t* out, int frames)
     {
@@ -391,6 +419,10 @@ private:
             alSourceUnqueueBuffers(source_, 1, &b);
             spare_.push_back(b);
             --queued_;
+            if (!frames_.empty()) {
+                played_ += frames_.front();
+                frames_.pop_front();
+            }
         }
     }
     std::mutex alMutex_;
@@ -401,6 +433,12 @@ private:
     int queued_ = 0;
     bool loopback_ = false;
     bool playing_ = false;
+    // The audio clock: frames of each queued buffer, oldest first, and the
+    // frames of the buffers already played since the last flush.
+    std::deque<int> frames_;
+    int64_t played_ = 0;
+    double startTime_ = 0;
+    bool started_ = false;
 };
 
 class RendererPin final : public IPin {
@@ -630,10 +668,20 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    double NowLocked() const
+    // The media clock: the played sound's position while the sound plays;
+    // otherwise (a silent file, before the first sound after a start or seek,
+    // after the sound's end) a steady clock carrying on from the last reading.
+    double NowLocked()
     {
         if (state_ != RunState::Running) return base_;
-        return base_ + std::chrono::duration<double>(Clock::now() - runStart_).count();
+        Clock::time_point now = Clock::now();
+        double heard = 0;
+        if (sound_ && sound_->Position(&heard)) {
+            base_ = heard;
+            runStart_ = now;
+            return heard;
+        }
+        return base_ + std::chrono::duration<double>(now - runStart_).count();
     }
     void StartThreadLocked()
     {
@@ -936,11 +984,20 @@ void Graph::DeliverAudio(AVFrame* frame)
 {
     int max = swr_get_out_samples(swr_, frame->nb_samples);
     if (max <= 0) return;
+    // The resampler holds back a few samples, which come out before this
+    // frame's own.
+    int64_t held = swr_get_delay(swr_, kSoundRate);
     soundBuffer_.resize(size_t(max) * 2);
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(soundBuffer_.data())};
     int n = swr_convert(swr_, out, max, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (n <= 0) return;
-    int queued = sound_->Queue(soundBuffer_.data(), n);
+    double pts = 0;
+    int64_t ts = frame->best_effort_timestamp;
+    if (ts != AV_NOPTS_VALUE) pts = double(ts) * av_q2d(splitter_->fmt_->streams[audioStream_]->time_base);
+    if (splitter_->fmt_->start_time != AV_NOPTS_VALUE) pts -= double(splitter_->fmt_->start_time) / AV_TIME_BASE;
+    pts -= double(held) / kSoundRate;
+    if (pts != pts) pts = 0;
+    int queued = sound_->Queue(soundBuffer_.data(), n, pts);
     // Keep the queue bounded: wait while the device is far ahead.
     while (queued > kMaxQueuedBuffers) {
         std::unique_lock lock(mutex_);
@@ -972,6 +1029,9 @@ void Graph::ClearPacketsLocked()
 void Graph::DoSeek(bool threaded)
 {
     double to;
+    // The sound goes first, so that the clock cannot be read from the old
+    // sound once it stands at the new place.
+    if (sound_) sound_->Flush();
     {
         std::lock_guard lock(mutex_);
         to = seekTo_;
@@ -984,7 +1044,6 @@ void Graph::DoSeek(bool threaded)
     av_seek_frame(splitter_->fmt_, -1, start + int64_t(to * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
     if (audioDec_) avcodec_flush_buffers(audioDec_);
     if (swr_) swr_init(swr_);
-    if (sound_) sound_->Flush();
     std::unique_lock lock(mutex_);
     if (threaded) {
         flushVideo_ = true;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -360,5 +361,103 @@ TEST(VideoGraph, SoundHeardThroughLoopback)
         u->Release();
     SetVideoSoundDevice("");
 }
+
+// A renderer that notes, for each picture, how much sound the device had
+// played when the picture came.
+class SoundStamps : public CBaseVideoRenderer {
+public:
+    explicit SoundStamps(const std::atomic<int64_t>* played)
+        : CBaseVideoRenderer(kTestRenderer, nullptr, nullptr, nullptr), played_(played)
+    {
+    }
+    HRESULT CheckMediaType(const CMediaType* t) override
+    {
+        return t->majortype == MEDIATYPE_Video && t->subtype == MEDIASUBTYPE_RGB32 ? S_OK : E_FAIL;
+    }
+    HRESULT SetMediaType(const CMediaType*) override { return S_OK; }
+    HRESULT DoRenderSample(IMediaSample*) override
+    {
+        std::lock_guard lock(mutex);
+        stamps.push_back(played_->load());
+        return S_OK;
+    }
+    std::mutex mutex;
+    std::vector<int64_t> stamps;
+
+private:
+    const std::atomic<int64_t>* played_;
+};
+
+struct PaceCase {
+    const char* label;
+    double speed;  // how fast the device plays against real time
+};
+
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.label; }
+
+class AudioClockPacing : public ::testing::TestWithParam<PaceCase> {};
+
+// The intro (100 pictures at 25 a second, a tone beside them) through the
+// loopback device, played in 10-ms blocks at the case's speed: each picture
+// comes when the sound reaches its time, however fast the device plays.
+TEST_P(AudioClockPacing, PicturesFollowThePlayedSound)
+{
+    const PaceCase& c = GetParam();
+    SetVideoSoundDevice("loopback");
+    Built b(std::string(CORVANE_VIDEO_SHELL_DATA) + "/intro.avi", CLSID_AviSplitter);
+    ASSERT_NE(b.video, nullptr);
+    ASSERT_NE(b.audio, nullptr);
+    std::atomic<int64_t> played{0};
+    auto* r = new SoundStamps(&played);
+    b.graph->AddFilter(r, u"HV TEXTURERENDERER");
+    auto* snd = Create<IBaseFilter>(CLSID_DSoundRender, IID_IBaseFilter);
+    b.graph->AddFilter(snd, u"HV DSOUNDRENDERER");
+    IPin* vin = FirstPin(r, PINDIR_INPUT);
+    IPin* ain = FirstPin(snd, PINDIR_INPUT);
+    ASSERT_EQ(b.graph->Connect(b.video, vin), S_OK);
+    ASSERT_EQ(b.graph->Connect(b.audio, ain), S_OK);
+    auto* control = b.Query<IMediaControl>(IID_IMediaControl);
+    auto* events = b.Query<IMediaEvent>(IID_IMediaEvent);
+    ASSERT_EQ(control->Run(), S_OK);
+
+    constexpr int kBlock = 441;
+    std::vector<int16_t> mix(2 * kBlock);
+    // A pause between blocks, never a catch-up: a late wake of this thread
+    // only holds the sound back, as a device that plays late would.
+    auto period = std::chrono::duration<double>(0.01 / c.speed);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(4.0 / c.speed + 10.0);
+    bool complete = false;
+    while (!complete && std::chrono::steady_clock::now() < give_up) {
+        ASSERT_TRUE(VideoLoopbackRender(mix.data(), kBlock));
+        played += kBlock;
+        std::this_thread::sleep_for(period);
+        long code;
+        LONG_PTR p1, p2;
+        while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) complete = complete || code == EC_COMPLETE;
+    }
+    control->Stop();
+    EXPECT_TRUE(complete);
+
+    std::lock_guard lock(r->mutex);
+    ASSERT_EQ(r->stamps.size(), 100u);
+    double worst = 0;
+    for (size_t i = 0; i < r->stamps.size(); ++i) {
+        double drift = double(r->stamps[i]) / 44100.0 - double(i) / 25.0;
+        worst = std::max(worst, std::abs(drift));
+        EXPECT_LE(std::abs(drift), 0.08) << "picture " << i;
+    }
+    RecordProperty("worst_drift_ms", int(worst * 1000 + 0.5));
+    events->Release();
+    control->Release();
+    for (IUnknown* u : {static_cast<IUnknown*>(vin), static_cast<IUnknown*>(ain), static_cast<IUnknown*>(snd),
+                        static_cast<IUnknown*>(r)})
+        u->Release();
+    SetVideoSoundDevice("");
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, AudioClockPacing,
+                         ::testing::Values(PaceCase{"RealTime", 1.0}, PaceCase{"SlowDevice", 0.5},
+                                           PaceCase{"FastDevice", 2.0}),
+                         [](const ::testing::TestParamInfo<PaceCase>& i) { return std::string(i.param.label); });
 
 }  // namespace
