@@ -757,7 +757,7 @@ private:
     SwsContext* sws_ = nullptr;
     SwrContext* swr_ = nullptr;
     AVPixelFormat outFormat_ = AV_PIX_FMT_NONE;
-    int outWidth_ = 0, outHeight_ = 0, outStride_ = 0;
+    int outWidth_ = 0, outHeight_ = 0, outStride_ = 0, outRowBytes_ = 0;
     std::vector<uint8_t> frameBuffer_;
     std::vector<int16_t> soundBuffer_;
 
@@ -864,6 +864,7 @@ HRESULT Graph::ConnectVideo(PinBase* out, CBaseVideoRenderer* renderer, Renderer
         outWidth_ = par->width;
         outHeight_ = par->height;
         outStride_ = int(stride);
+        outRowBytes_ = par->width * offer.bits / 8;
         frameBuffer_.assign(vih.bmiHeader.biSizeImage, 0);
         out->connected_ = in->connected_ = true;
         return S_OK;
@@ -924,6 +925,19 @@ void Graph::DeliverVideo(AVFrame* frame)
     sws_ = sws_getCachedContext(sws_, frame->width, frame->height, AVPixelFormat(frame->format), outWidth_, outHeight_,
                                 outFormat_, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws_) return;
+    BYTE* lent = nullptr;
+    long pitch = 0;
+    if (videoRenderer_->LendPictureBuffer(&lent, &pitch)) {
+        if (lent && pitch >= outRowBytes_ && pitch <= (1L << 20)) {
+            uint8_t* dst[4] = {lent, nullptr, nullptr, nullptr};
+            int dstStride[4] = {int(pitch), 0, 0, 0};
+            sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+            FrameSample sample(lent, pitch * outHeight_);
+            videoRenderer_->DoRenderSample(&sample);
+            return;
+        }
+        videoRenderer_->ReturnPictureBuffer();
+    }
     // Bottom-up: the picture's top row is the buffer's last.
     uint8_t* dst[4] = {frameBuffer_.data() + size_t(outStride_) * size_t(outHeight_ - 1), nullptr, nullptr, nullptr};
     int dstStride[4] = {-outStride_, 0, 0, 0};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -360,6 +361,108 @@ TEST(VideoGraph, SoundHeardThroughLoopback)
                         static_cast<IUnknown*>(r)})
         u->Release();
     SetVideoSoundDevice("");
+}
+
+// Keeps the intro's first picture, upright and unpadded; with lend, it lends
+// the graph a padded top-down buffer of its own, its margins marked.
+class FirstPicture : public CBaseVideoRenderer {
+public:
+    static constexpr int kW = 640, kH = 480, kPitch = kW * 4 + 96;
+    explicit FirstPicture(bool lend) : CBaseVideoRenderer(kTestRenderer, nullptr, nullptr, nullptr), lend_(lend)
+    {
+        buffer.assign(size_t(kPitch) * kH, 0xCD);
+    }
+    HRESULT CheckMediaType(const CMediaType* t) override
+    {
+        return t->majortype == MEDIATYPE_Video && t->subtype == MEDIASUBTYPE_RGB32 ? S_OK : E_FAIL;
+    }
+    HRESULT SetMediaType(const CMediaType*) override { return S_OK; }
+    bool LendPictureBuffer(BYTE** bits, long* pitch) override
+    {
+        if (!lend_) return false;
+        EXPECT_FALSE(lent_);
+        lent_ = true;
+        *bits = buffer.data();
+        *pitch = kPitch;
+        return true;
+    }
+    void ReturnPictureBuffer() override { lent_ = false; }
+    HRESULT DoRenderSample(IMediaSample* s) override
+    {
+        BYTE* p = nullptr;
+        s->GetPointer(&p);
+        std::lock_guard lock(mutex);
+        if (lend_) {
+            EXPECT_TRUE(lent_);
+            EXPECT_EQ(p, buffer.data());
+            EXPECT_EQ(s->GetActualDataLength(), long(kPitch) * kH);
+            lent_ = false;
+        }
+        if (!picture.empty()) return S_OK;
+        for (int y = 0; y < kH; ++y) {
+            // Lent memory is top-down; the graph's own buffer bottom-up.
+            const BYTE* row = lend_ ? p + size_t(y) * kPitch : p + size_t(kH - 1 - y) * kW * 4;
+            picture.insert(picture.end(), row, row + kW * 4);
+            if (lend_) margins.insert(margins.end(), row + kW * 4, row + kPitch);
+        }
+        return S_OK;
+    }
+    bool Has()
+    {
+        std::lock_guard lock(mutex);
+        return !picture.empty();
+    }
+    std::mutex mutex;
+    std::vector<BYTE> buffer, picture, margins;
+
+private:
+    bool lend_;
+    bool lent_ = false;
+};
+
+std::vector<BYTE> FirstPictureOfIntro(bool lend, std::vector<BYTE>* margins)
+{
+    Built b(std::string(CORVANE_VIDEO_SHELL_DATA) + "/intro.avi", CLSID_AviSplitter);
+    EXPECT_NE(b.video, nullptr);
+    if (!b.video) return {};
+    auto* r = new FirstPicture(lend);
+    b.graph->AddFilter(r, u"HV TEXTURERENDERER");
+    IPin* in = FirstPin(r, PINDIR_INPUT);
+    EXPECT_EQ(b.graph->Connect(b.video, in), S_OK);
+    in->Release();
+    auto* control = b.Query<IMediaControl>(IID_IMediaControl);
+    control->Run();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!r->Has() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    control->Stop();
+    control->Release();
+    std::vector<BYTE> picture;
+    {
+        std::lock_guard lock(r->mutex);
+        picture = r->picture;
+        if (margins) *margins = r->margins;
+    }
+    r->Release();
+    return picture;
+}
+
+// Converted straight into a renderer's lent memory, a picture comes out as
+// through the graph's own buffer, upright, and the rows' padding is left alone.
+TEST(VideoGraph, LentMemoryGetsThePictureUpright)
+{
+    std::vector<BYTE> margins;
+    std::vector<BYTE> lent = FirstPictureOfIntro(true, &margins);
+    std::vector<BYTE> copied = FirstPictureOfIntro(false, nullptr);
+    ASSERT_EQ(lent.size(), size_t(640 * 480 * 4));
+    ASSERT_EQ(copied.size(), lent.size());
+    EXPECT_TRUE(lent == copied);
+    // The test card is not symmetric top to bottom: the order of rows shows.
+    std::vector<BYTE> flipped;
+    for (int y = 479; y >= 0; --y) flipped.insert(flipped.end(), &lent[size_t(y) * 2560], &lent[size_t(y + 1) * 2560]);
+    EXPECT_FALSE(lent == flipped);
+    ASSERT_EQ(margins.size(), size_t(96 * 480));
+    EXPECT_EQ(std::count(margins.begin(), margins.end(), BYTE(0xCD)), std::ptrdiff_t(margins.size()));
 }
 
 // A renderer that notes, for each picture, how much sound the device had
