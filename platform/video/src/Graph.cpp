@@ -36,6 +36,7 @@ constexpr int kSoundRate = 44100;
 constexpr int kMaxQueuedBuffers = 24;
 constexpr size_t kMaxQueuedBytes = size_t(8) << 20;
 constexpr double kMaxWaitAhead = 5.0;  // seconds
+constexpr std::chrono::milliseconds kMaxPreroll{1000};
 
 bool VideoCodecAllowed(AVCodecID id)
 {
@@ -591,7 +592,7 @@ public:
             state_ = RunState::Running;
         }
         runStart_ = Clock::now();
-        if (sound_) sound_->SetPlaying(true);
+        if (sound_ && prerolled_) sound_->SetPlaying(true);
         cv_.notify_all();
         return S_OK;
     }
@@ -687,6 +688,8 @@ private:
     {
         stop_ = false;
         ended_ = false;
+        prerolled_ = false;
+        prerollStart_ = Clock::now();
         thread_ = std::thread([this] { Stream(); });
         presenter_ = std::thread([this] { Present(); });
     }
@@ -744,6 +747,7 @@ private:
     // Waits until the media clock reaches pts; false when stopping or seeking.
     bool WaitFor(double pts);
     void DeliverVideo(AVFrame* frame);
+    void Prerolled();
     void DeliverAudio(AVFrame* frame);
 
     std::atomic<ULONG> refs_{1};
@@ -772,6 +776,11 @@ private:
     bool stop_ = false;
     bool ended_ = false;
     bool seekPending_ = false;
+    // The sound waits for the first picture after a start or a seek, so that
+    // both begin together however long the first decode takes; it goes
+    // alone after kMaxPreroll (a video stream that gives no picture).
+    bool prerolled_ = false;
+    Clock::time_point prerollStart_;
     double seekTo_ = 0;
     double base_ = 0;  // media time at runStart_
     Clock::time_point runStart_;
@@ -934,6 +943,7 @@ void Graph::DeliverVideo(AVFrame* frame)
             sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
             FrameSample sample(lent, pitch * outHeight_);
             videoRenderer_->DoRenderSample(&sample);
+            Prerolled();
             return;
         }
         videoRenderer_->ReturnPictureBuffer();
@@ -944,6 +954,18 @@ void Graph::DeliverVideo(AVFrame* frame)
     sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
     FrameSample sample(frameBuffer_.data(), long(frameBuffer_.size()));
     videoRenderer_->DoRenderSample(&sample);
+    Prerolled();
+}
+
+void Graph::Prerolled()
+{
+    std::lock_guard lock(mutex_);
+    if (prerolled_) return;
+    prerolled_ = true;
+    if (state_ != RunState::Running) return;
+    // The sound starts with the first picture: the steady clock has run
+    // meanwhile, so it takes the picture's time back.
+    if (sound_) sound_->SetPlaying(true);
 }
 
 bool Graph::Interrupted()
@@ -984,6 +1006,7 @@ void Graph::Present()
         }
         av_packet_free(&pkt);
         if (end) {
+            Prerolled();
             std::lock_guard lock(mutex_);
             if (!stop_ && !seekPending_ && !flushVideo_) {
                 events_.push_back(EC_COMPLETE);
@@ -1016,6 +1039,11 @@ void Graph::DeliverAudio(AVFrame* frame)
     while (queued > kMaxQueuedBuffers) {
         std::unique_lock lock(mutex_);
         if (stop_ || seekPending_) return;
+        if (!prerolled_ && Clock::now() - prerollStart_ > kMaxPreroll) {
+            lock.unlock();
+            Prerolled();
+            continue;
+        }
         cv_.wait_for(lock, std::chrono::milliseconds(5));
         lock.unlock();
         queued = sound_->QueuedBuffers();
@@ -1045,12 +1073,17 @@ void Graph::DoSeek(bool threaded)
     double to;
     // The sound goes first, so that the clock cannot be read from the old
     // sound once it stands at the new place.
-    if (sound_) sound_->Flush();
+    if (sound_) {
+        sound_->SetPlaying(false);
+        sound_->Flush();
+    }
     {
         std::lock_guard lock(mutex_);
         to = seekTo_;
         base_ = to;
         runStart_ = Clock::now();
+        prerolled_ = false;
+        prerollStart_ = runStart_;
         ended_ = false;
         ClearPacketsLocked();
     }

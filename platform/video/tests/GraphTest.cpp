@@ -500,9 +500,11 @@ void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.label; }
 
 class AudioClockPacing : public ::testing::TestWithParam<PaceCase> {};
 
-// The intro (100 pictures at 25 a second, a tone beside them) through the
-// loopback device, played in 10-ms blocks at the case's speed: each picture
-// comes when the sound reaches its time, however fast the device plays.
+// The intro (100 pictures at 25 a second, a tone from its first sample)
+// through the loopback device, played in 10-ms blocks at the case's speed:
+// each picture comes when the heard sound reaches its time, however fast the
+// device plays. The sound's time is counted from the tone's first sample in
+// the mix, so the silence before the sound starts is not counted.
 TEST_P(AudioClockPacing, PicturesFollowThePlayedSound)
 {
     const PaceCase& c = GetParam();
@@ -530,8 +532,11 @@ TEST_P(AudioClockPacing, PicturesFollowThePlayedSound)
     auto period = std::chrono::duration<double>(0.01 / c.speed);
     auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(4.0 / c.speed + 10.0);
     bool complete = false;
+    int64_t onset = -1;
     while (!complete && std::chrono::steady_clock::now() < give_up) {
         ASSERT_TRUE(VideoLoopbackRender(mix.data(), kBlock));
+        for (int i = 0; i < kBlock && onset < 0; ++i)
+            if (std::abs(mix[size_t(2 * i)]) > 1000) onset = played + i;
         played += kBlock;
         std::this_thread::sleep_for(period);
         long code;
@@ -541,11 +546,12 @@ TEST_P(AudioClockPacing, PicturesFollowThePlayedSound)
     control->Stop();
     EXPECT_TRUE(complete);
 
+    ASSERT_GE(onset, 0) << "the tone was never heard";
     std::lock_guard lock(r->mutex);
     ASSERT_EQ(r->stamps.size(), 100u);
     double worst = 0;
     for (size_t i = 0; i < r->stamps.size(); ++i) {
-        double drift = double(r->stamps[i]) / 44100.0 - double(i) / 25.0;
+        double drift = double(r->stamps[i] - onset) / 44100.0 - double(i) / 25.0;
         worst = std::max(worst, std::abs(drift));
         EXPECT_LE(std::abs(drift), 0.08) << "picture " << i;
     }
