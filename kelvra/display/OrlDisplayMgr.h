@@ -201,6 +201,12 @@ public:
     // A new angle also sets the zoom to tan(s / 2) / tan(angle / 2), s the
     // standard field of view; the same angle again changes nothing.
     void SetFieldOfView(float angle);
+    // The view mode: the binocular view while the viewed soldier holds his
+    // binoculars up, set by the simulation camera each frame; the effects
+    // draw the binocular mask over it. The zoom is the field of view's.
+    enum ViewMode : int32_t { kNormalView = 0, kBinocularView = 1 };
+    void SetViewMode(int32_t mode) { viewMode_ = mode == kBinocularView ? kBinocularView : kNormalView; }
+    int32_t GetViewMode() const { return viewMode_; }
     void SetAspect(float aspect);
     void SetCameraDirection(const HvVector3& direction);
     void SetCameraUp(const HvVector3& up);
@@ -479,6 +485,7 @@ private:
     TimedMessage timed_;
     int32_t fillMode_ = 2;
     bool hudEnabled_ = true;
+    int32_t viewMode_ = kNormalView;
     bool screenShotPending_ = false;
     float lastSkySampleTime_ = -100.0f;
     bool skySampled_ = false;

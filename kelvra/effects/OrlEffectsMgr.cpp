@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "display/OrlDisplayMgr.h"
 #include "display/sky/HvSky.h"
 #include "effects/OrlDeviceResources.h"
 #include "foundation/HvLog.h"
@@ -312,7 +313,11 @@ void OrlEffectsMgr::DrawScreenOverlays(HvCamera* view)
     if (!device || !view) return;
     float whiteOut = whiteOut_;
     if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing()) whiteOut = sim->GetViewedWhiteOut();
-    overlays_.Draw(view, device->GetWidth(), device->GetHeight(), nightVisionOn_ != 0, binocular_ != 0, whiteOut);
+    // The display's view mode tells the binocular view (no display: as set).
+    bool binocular = binocular_ != 0;
+    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing())
+        binocular = display->GetViewMode() == OrlDisplayMgr::kBinocularView;
+    overlays_.Draw(view, device->GetWidth(), device->GetHeight(), nightVisionOn_ != 0, binocular, whiteOut);
 }
 
 void OrlEffectsMgr::DrawEffects(HvCamera* camera)

@@ -29,8 +29,10 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     EXPECT_FALSE(Contains(log, "Could not load")) << log;
     EXPECT_FALSE(Contains(log, "Invalid XML root node")) << log;
     EXPECT_FALSE(Contains(log, "has no selector settings")) << log;
-    EXPECT_TRUE(Contains(log, "OrlDataMgr: loaded 2 hand held items, 2 projectiles, 4 guns, 6 actors, 1 vehicles"))
+    EXPECT_TRUE(Contains(log, "OrlDataMgr: loaded 3 hand held items, 2 projectiles, 4 guns, 6 actors, 1 vehicles"))
         << log;
+    // The binoculars file after the others, so that their catalogue ids stay.
+    EXPECT_EQ(d.FindHandHeldItemIndex("scout_binoculars.itm"), 2);
     EXPECT_EQ(d.GetGunCount(), 4);
     // Each platoon folder holds the lobby's soldier ("mp_pltN_male.atr"),
     // platoons 1 and 2 a rifleman too.

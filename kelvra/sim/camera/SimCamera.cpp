@@ -16,6 +16,7 @@
 #include "sim/ISimSessionRules.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimController.h"
+#include "sim/human/HumanMotion.h"
 #include "sim/human/SimHuman.h"
 #include "world/HvCoverPoint.h"
 #include "world/HvRayHit.h"
@@ -171,7 +172,10 @@ SimCamera::SimCamera()
 SimCamera::~SimCamera()
 {
     cameraDetached = 0;
-    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) display->ResetCamera();
+    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) {
+        display->ResetCamera();
+        display->SetViewMode(OrlDisplayMgr::kNormalView);
+    }
 }
 
 int32_t SimCamera::RegisterHandlers()
@@ -293,6 +297,10 @@ void SimCamera::Update()
     if (display) {
         display->SetFieldOfView(fieldOfView);
         display->SetCameraRoom(room ? room->RenderRoom() : nullptr);
+        // Through the viewed soldier's eyes only: his binoculars up (from
+        // their raise until the use key is let go) make the binocular view.
+        const bool binoculars = mode == kFirstPerson && target && target->motion && target->motion->binocularsUp;
+        display->SetViewMode(binoculars ? OrlDisplayMgr::kBinocularView : OrlDisplayMgr::kNormalView);
     }
 }
 

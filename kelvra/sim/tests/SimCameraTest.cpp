@@ -484,6 +484,7 @@ TEST_F(CameraMapTest, TheBoomStopsAtAWallAndTheManagerReportsFirstPerson)
 
 #include "display/IOrlEffectsMgr.h"
 #include "display/OrlDisplayMgr.h"
+#include "sim/human/HumanMotion.h"
 #include "scene/camera/HvCamera.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvSceneCamera.h"
@@ -558,6 +559,42 @@ TEST_F(CameraTest, TheEyeReachesTheDisplayEveryTickAndItsFrameStepsDrawThere)
     camera.DrawFrame();
     EXPECT_EQ(passes.frames, 1);
 }
+
+// The display's binocular view: through the viewed soldier's eyes with his
+// binoculars up, and in no other view; a camera going away ends it.
+struct ViewModeCase {
+    const char* label;
+    int32_t mode;
+    uint8_t binocularsUp;
+    int32_t expected;
+};
+
+class CameraViewMode : public CameraTest, public ::testing::WithParamInterface<ViewModeCase> {};
+
+TEST_P(CameraViewMode, BinocularViewOnlyThroughRaisedBinoculars)
+{
+    const ViewModeCase& c = GetParam();
+    auto display = std::make_unique<CameraDisplay>();
+    camera.extraViews = 1;
+    camera.SetMode(c.mode);
+    human->motion->binocularsUp = c.binocularsUp;
+    display->SetViewMode(OrlDisplayMgr::kBinocularView - c.expected); // the other one
+    Step(0.1f);
+    EXPECT_EQ(display->GetViewMode(), c.expected);
+    {
+        SimCamera other;
+        display->SetViewMode(OrlDisplayMgr::kBinocularView);
+    }
+    EXPECT_EQ(display->GetViewMode(), OrlDisplayMgr::kNormalView);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, CameraViewMode,
+    ::testing::Values(ViewModeCase{"FirstPersonRaised", SimCamera::kFirstPerson, 1, OrlDisplayMgr::kBinocularView},
+                      ViewModeCase{"FirstPersonLowered", SimCamera::kFirstPerson, 0, OrlDisplayMgr::kNormalView},
+                      ViewModeCase{"ThirdPersonRaised", SimCamera::kThirdPerson, 1, OrlDisplayMgr::kNormalView},
+                      ViewModeCase{"CinemaRaised", SimCamera::kCinema, 1, OrlDisplayMgr::kNormalView}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 namespace {
 

@@ -378,6 +378,95 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"OversizedTopDown", 1, 32, 12, -10, 0, 8, 4}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The texture lent to the graph: only when the whole frame fits it; the
+// graph's rows land as written, and DoRenderSample then only unlocks.
+struct LendCase {
+    const char* label;
+    uint32_t format;
+    int bits;
+    int32_t width, height;
+    uint32_t texWidth, texHeight;
+    bool lends;
+};
+
+class LendTable : public ::testing::TestWithParam<LendCase> {};
+
+TEST_P(LendTable, WholeFramesOnly)
+{
+    const LendCase& c = GetParam();
+    Device d;
+    Surface s(d, c.texWidth, c.texHeight, c.format);
+    s.Fill(0xEE);
+    s.surface.needsUpload = false;
+    HRESULT hr = E_FAIL;
+    auto* r = new HvTextureRenderer(&s.surface, &hr);
+    ASSERT_EQ(hr, S_OK);
+    VIDEOINFOHEADER vih;
+    vih.bmiHeader.biWidth = c.width;
+    vih.bmiHeader.biHeight = c.height;
+    vih.bmiHeader.biBitCount = WORD(c.bits);
+    vih.bmiHeader.biSizeImage = 0;
+    AM_MEDIA_TYPE mt;
+    mt.majortype = MEDIATYPE_Video;
+    mt.subtype = r->AcceptedSubtype();
+    mt.formattype = FORMAT_VideoInfo;
+    mt.cbFormat = sizeof vih;
+    mt.pbFormat = reinterpret_cast<BYTE*>(&vih);
+    ASSERT_EQ(r->SetMediaType(&mt), S_OK);
+    BYTE* bits = nullptr;
+    long pitch = 0;
+    ASSERT_EQ(r->LendPictureBuffer(&bits, &pitch), c.lends);
+    uint32_t texel = uint32_t(c.bits / 8), rows = uint32_t(std::abs(c.height)), rowBytes = texel * uint32_t(c.width);
+    if (!c.lends) {
+        // Nothing stays locked: the texture locks again at once.
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(s.texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        s.texture->UnlockRect(0);
+        r->Release();
+        return;
+    }
+    EXPECT_GE(pitch, long(c.texWidth * texel));
+    EXPECT_FALSE(r->LendPictureBuffer(&bits, &pitch)) << "one loan at a time";
+    for (uint32_t y = 0; y < rows; ++y) std::memset(bits + size_t(y) * size_t(pitch), 0x30 + int(y), rowBytes);
+    class Sample : public IMediaSample {
+    public:
+        Sample(BYTE* p, long n) : p_(p), n_(n) {}
+        HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+        ULONG AddRef() override { return 1; }
+        ULONG Release() override { return 1; }
+        HRESULT GetPointer(BYTE** p) override { return *p = p_, S_OK; }
+        long GetSize() override { return n_; }
+        long GetActualDataLength() override { return n_; }
+        BYTE* p_;
+        long n_;
+    } sample(bits, pitch * long(rows));
+    ASSERT_EQ(r->DoRenderSample(&sample), S_OK);
+    EXPECT_EQ(WaitForSingleObject(r->FrameEvent(), 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(s.surface.needsUpload);
+    for (uint32_t y = 0; y < c.texHeight; ++y) {
+        std::vector<uint8_t> row = s.Row(y, c.texWidth * texel);
+        for (uint32_t x = 0; x < row.size(); ++x)
+            ASSERT_EQ(row[x], y < rows && x < rowBytes ? 0x30 + int(y) : 0xEE) << "row " << y << " byte " << x;
+    }
+    // A loan handed back unlocks without a frame.
+    ASSERT_TRUE(r->LendPictureBuffer(&bits, &pitch));
+    r->ReturnPictureBuffer();
+    EXPECT_EQ(WaitForSingleObject(r->FrameEvent(), 0), WAIT_TIMEOUT);
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(s.texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    s.texture->UnlockRect(0);
+    r->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, LendTable,
+                         ::testing::Values(LendCase{"Rgb32BottomUp", 1, 32, 8, 6, 16, 8, true},
+                                           LendCase{"Rgb32TopDown", 1, 32, 8, -6, 16, 8, true},
+                                           LendCase{"Rgb24ExactWidth", 0, 24, 8, 8, 8, 8, true},
+                                           LendCase{"Rgb565", 2, 16, 6, 3, 8, 4, true},
+                                           LendCase{"WiderThanTexture", 1, 32, 20, 6, 16, 8, false},
+                                           LendCase{"TallerThanTexture", 1, 32, 8, 10, 16, 8, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 TEST(HvTextureRenderer, RefusesHeightZeroAndOtherTypes)
 {
     Device d;

@@ -63,6 +63,7 @@ HvTextureRenderer::HvTextureRenderer(HvSurface* surface, HRESULT* result)
 
 HvTextureRenderer::~HvTextureRenderer()
 {
+    ReturnPictureBuffer();
     if (frameEvent_) CloseHandle(frameEvent_);
 }
 
@@ -89,9 +90,51 @@ HRESULT HvTextureRenderer::SetMediaType(const CMediaType* type)
     return S_OK;
 }
 
+bool HvTextureRenderer::LendPictureBuffer(BYTE** bits, long* pitch)
+{
+    if (!bits || !pitch || !texture_ || height_ == 0 || lent_) return false;
+    D3DSURFACE_DESC desc{};
+    if (texture_->GetLevelDesc(0, &desc) < 0) return false;
+    uint32_t texel = BytesPerTexel(desc.Format);
+    uint32_t rows = uint32_t(std::abs(int64_t(height_)));
+    if (texel == 0 || uint64_t(desc.Width) * texel < rowBytes_ || desc.Height < rows) return false;
+    D3DLOCKED_RECT locked{};
+    // A failed lock is logged by the copy that follows, which then fails too.
+    if (texture_->LockRect(0, &locked, nullptr, 0) < 0) return false;
+    if (!locked.pBits || locked.Pitch < int(rowBytes_)) {
+        texture_->UnlockRect(0);
+        return false;
+    }
+    lent_ = static_cast<BYTE*>(locked.pBits);
+    *bits = lent_;
+    *pitch = locked.Pitch;
+    return true;
+}
+
+void HvTextureRenderer::ReturnPictureBuffer()
+{
+    if (!lent_) return;
+    lent_ = nullptr;
+    texture_->UnlockRect(0);
+}
+
 HRESULT HvTextureRenderer::DoRenderSample(IMediaSample* sample)
 {
     if (!sample || !texture_ || height_ == 0) return E_FAIL;
+    if (lent_) {
+        BYTE* source = nullptr;
+        sample->GetPointer(&source);
+        if (source != lent_) ReturnPictureBuffer();
+    }
+    if (lent_) {
+        // The graph converted the picture into the texture itself.
+        lent_ = nullptr;
+        HRESULT hr = texture_->UnlockRect(0);
+        if (hr < 0) return LogDirectXError("Unable To Unock Video Texture:   ", hr), E_FAIL;
+        surface_->needsUpload = true;
+        SetEvent(frameEvent_);
+        return S_OK;
+    }
     D3DLOCKED_RECT locked{};
     HRESULT hr = texture_->LockRect(0, &locked, nullptr, 0);
     if (hr < 0) return LogDirectXError("Unable To Lock Video Texture:   ", hr), E_FAIL;

@@ -26,6 +26,11 @@ public:
     HRESULT CheckMediaType(const CMediaType* type) override;
     HRESULT SetMediaType(const CMediaType* type) override;
     HRESULT DoRenderSample(IMediaSample* sample) override;
+    // Lends the locked texture when the whole frame fits it in the accepted
+    // layout; the graph then converts into it and DoRenderSample only
+    // unlocks. A frame larger than the texture goes by the clipping copy.
+    bool LendPictureBuffer(BYTE** bits, long* pitch) override;
+    void ReturnPictureBuffer() override;
 
     HANDLE FrameEvent() const { return frameEvent_; }
     const GUID& AcceptedSubtype() const { return subtype_; }
@@ -42,6 +47,7 @@ private:
     uint32_t rowBytes_ = 0;
     int32_t height_ = 0;
     uint32_t stride_ = 0;
+    BYTE* lent_ = nullptr;  // the locked texture, while lent to the graph
     HANDLE frameEvent_ = nullptr;
     GUID subtype_;
 };

@@ -1,8 +1,11 @@
 // The per-frame cost of the video path on the 640 x 480 intro: libavcodec
 // decoding the file alone, against decoding plus what the graph and the
-// texture renderer add for every frame (the conversion to bottom-up RGB32 and
-// the row-by-row copy into a 1024-texel-wide texture). Goal: at most 1.3
-// times the decoding alone. Each run checks that every frame was made.
+// texture renderer add for every frame: the conversion to RGB32 straight into
+// the locked 1024-texel-wide texture that the renderer lends (the frame fits
+// it), and, for a frame larger than its texture, the conversion into the
+// graph's own bottom-up buffer and the renderer's clipping row copy. Goal: at
+// most 1.3 times the decoding alone. Each run checks that every frame was
+// made.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -22,9 +25,14 @@ namespace {
 
 const std::string kIntro = std::string(CORVANE_VIDEO_BENCH_DATA) + "/shell/intro.avi";
 
-// Decodes the whole intro; with convert, every frame also goes through the
-// converter and the copy. Returns the frames decoded.
-int Run(bool convert)
+// The last picture's top-left pixel as it landed in the texture.
+uint8_t texture_probe[4] = {};
+
+enum class Path { DecodeOnly, IntoTexture, BufferAndCopy };
+
+// Decodes the whole intro; every frame then goes the path's way. Returns the
+// frames decoded.
+int Run(Path path)
 {
     AVFormatContext* fmt = nullptr;
     if (avformat_open_input(&fmt, kIntro.c_str(), nullptr, nullptr) < 0) std::abort();
@@ -45,15 +53,21 @@ int Run(bool convert)
     auto take = [&] {
         while (avcodec_receive_frame(dec, frame) == 0) {
             ++frames;
-            if (!convert) continue;
+            if (path == Path::DecodeOnly) continue;
             sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), w, h,
                                        AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-            // Bottom-up, as the graph delivers it, then upright into the texture.
-            uint8_t* dst[4] = {sample.data() + size_t(stride) * (h - 1), nullptr, nullptr, nullptr};
-            int dstStride[4] = {-stride, 0, 0, 0};
-            sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-            for (int i = 0; i < h && h - 1 - i < 512; ++i)
-                std::memcpy(&texture[size_t(h - 1 - i) * 4096], &sample[size_t(i) * stride], size_t(stride));
+            if (path == Path::IntoTexture) {
+                uint8_t* dst[4] = {texture.data(), nullptr, nullptr, nullptr};
+                int dstStride[4] = {4096, 0, 0, 0};
+                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+            } else {
+                // Bottom-up, as the graph delivers it, then upright into the texture.
+                uint8_t* dst[4] = {sample.data() + size_t(stride) * (h - 1), nullptr, nullptr, nullptr};
+                int dstStride[4] = {-stride, 0, 0, 0};
+                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+                for (int i = 0; i < h && h - 1 - i < 512; ++i)
+                    std::memcpy(&texture[size_t(h - 1 - i) * 4096], &sample[size_t(i) * stride], size_t(stride));
+            }
             benchmark::DoNotOptimize(texture.data());
         }
     };
@@ -66,6 +80,7 @@ int Run(bool convert)
     av_frame_free(&frame);
     av_packet_free(&pkt);
     sws_freeContext(sws);
+    std::memcpy(texture_probe, texture.data(), 4);
     avcodec_free_context(&dec);
     avformat_close_input(&fmt);
     return frames;
@@ -74,20 +89,32 @@ int Run(bool convert)
 void BM_DecodeAlone(benchmark::State& state)
 {
     int frames = 0;
-    for (auto _ : state) frames = Run(false);
+    for (auto _ : state) frames = Run(Path::DecodeOnly);
     if (frames != 100) state.SkipWithError("the intro's 100 frames were not all decoded");
+    state.SetItemsProcessed(int64_t(frames) * state.iterations());
+}
+
+void BM_DecodeConvertIntoTexture(benchmark::State& state)
+{
+    int frames = 0;
+    for (auto _ : state) frames = Run(Path::IntoTexture);
+    if (frames != 100) state.SkipWithError("the intro's 100 frames were not all decoded");
+    // The picture's top-left pixel: the test card's black bar, not the fill.
+    if (texture_probe[0] != 0 || texture_probe[3] != 255) state.SkipWithError("the texture was not written");
     state.SetItemsProcessed(int64_t(frames) * state.iterations());
 }
 
 void BM_DecodeConvertCopy(benchmark::State& state)
 {
     int frames = 0;
-    for (auto _ : state) frames = Run(true);
+    for (auto _ : state) frames = Run(Path::BufferAndCopy);
     if (frames != 100) state.SkipWithError("the intro's 100 frames were not all decoded");
+    if (texture_probe[0] != 0 || texture_probe[3] != 255) state.SkipWithError("the texture was not written");
     state.SetItemsProcessed(int64_t(frames) * state.iterations());
 }
 
 BENCHMARK(BM_DecodeAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeConvertIntoTexture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeConvertCopy)->Unit(benchmark::kMillisecond);
 
 } // namespace

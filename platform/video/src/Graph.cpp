@@ -36,6 +36,7 @@ constexpr int kSoundRate = 44100;
 constexpr int kMaxQueuedBuffers = 24;
 constexpr size_t kMaxQueuedBytes = size_t(8) << 20;
 constexpr double kMaxWaitAhead = 5.0;  // seconds
+constexpr std::chrono::milliseconds kMaxPreroll{1000};
 
 bool VideoCodecAllowed(AVCodecID id)
 {
@@ -315,13 +316,19 @@ public:
     void Bind() { alcSetThreadContext(context_); }
     void Unbind() { alcSetThreadContext(nullptr); }
 
-    // Queues interleaved stereo samples; returns the buffers still queued.
-    int Queue(const int16_t* samples, int frames)
+    // Queues interleaved stereo samples, the first of them at media time
+    // pts; returns the buffers still queued.
+    int Queue(const int16_t* samples, int frames, double pts)
     {
         std::lock_guard lock(alMutex_);
         if (!context_) return 0;
         Bind();
         Reclaim();
+        if (!started_) {
+            started_ = true;
+            startTime_ = pts;
+        }
+        frames_.push_back(frames);
         ALuint b = 0;
         if (!spare_.empty()) {
             b = spare_.back();
@@ -363,6 +370,9 @@ public:
     void Flush()
     {
         std::lock_guard lock(alMutex_);
+        started_ = false;
+        played_ = 0;
+        frames_.clear();
         if (!context_) return;
         Bind();
         alSourceStop(source_);
@@ -370,6 +380,25 @@ public:
         spare_ = all_;
         queued_ = 0;
         Unbind();
+    }
+    // The media time of the sample being heard now: the first queued sample's
+    // time plus what the device has played, less its output latency. False
+    // while the source is not playing (paused, not started, or run dry at the
+    // end of the sound), when the pictures go by the steady clock instead.
+    bool Position(double* seconds)
+    {
+        std::lock_guard lock(alMutex_);
+        if (!context_ || !started_) return false;
+        Bind();
+        Reclaim();
+        ALint state = 0;
+        alGetSourcei(source_, AL_SOURCE_STATE, &state);
+        ALdouble offsetLatency[2] = {0, 0};
+        if (state == AL_PLAYING) alGetSourcedvSOFT(source_, AL_SEC_OFFSET_LATENCY_SOFT, offsetLatency);
+        Unbind();
+        if (state != AL_PLAYING) return false;
+        *seconds = startTime_ + double(played_) / kSoundRate + offsetLatency[0] - offsetLatency[1];
+        return true;
     }
     bool Render(int16_t* out, int frames)
     {
@@ -391,6 +420,10 @@ private:
             alSourceUnqueueBuffers(source_, 1, &b);
             spare_.push_back(b);
             --queued_;
+            if (!frames_.empty()) {
+                played_ += frames_.front();
+                frames_.pop_front();
+            }
         }
     }
     std::mutex alMutex_;
@@ -401,6 +434,12 @@ private:
     int queued_ = 0;
     bool loopback_ = false;
     bool playing_ = false;
+    // The audio clock: frames of each queued buffer, oldest first, and the
+    // frames of the buffers already played since the last flush.
+    std::deque<int> frames_;
+    int64_t played_ = 0;
+    double startTime_ = 0;
+    bool started_ = false;
 };
 
 class RendererPin final : public IPin {
@@ -553,7 +592,7 @@ public:
             state_ = RunState::Running;
         }
         runStart_ = Clock::now();
-        if (sound_) sound_->SetPlaying(true);
+        if (sound_ && prerolled_) sound_->SetPlaying(true);
         cv_.notify_all();
         return S_OK;
     }
@@ -630,15 +669,27 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    double NowLocked() const
+    // The media clock: the played sound's position while the sound plays;
+    // otherwise (a silent file, before the first sound after a start or seek,
+    // after the sound's end) a steady clock carrying on from the last reading.
+    double NowLocked()
     {
         if (state_ != RunState::Running) return base_;
-        return base_ + std::chrono::duration<double>(Clock::now() - runStart_).count();
+        Clock::time_point now = Clock::now();
+        double heard = 0;
+        if (sound_ && sound_->Position(&heard)) {
+            base_ = heard;
+            runStart_ = now;
+            return heard;
+        }
+        return base_ + std::chrono::duration<double>(now - runStart_).count();
     }
     void StartThreadLocked()
     {
         stop_ = false;
         ended_ = false;
+        prerolled_ = false;
+        prerollStart_ = Clock::now();
         thread_ = std::thread([this] { Stream(); });
         presenter_ = std::thread([this] { Present(); });
     }
@@ -696,6 +747,7 @@ private:
     // Waits until the media clock reaches pts; false when stopping or seeking.
     bool WaitFor(double pts);
     void DeliverVideo(AVFrame* frame);
+    void Prerolled();
     void DeliverAudio(AVFrame* frame);
 
     std::atomic<ULONG> refs_{1};
@@ -709,7 +761,7 @@ private:
     SwsContext* sws_ = nullptr;
     SwrContext* swr_ = nullptr;
     AVPixelFormat outFormat_ = AV_PIX_FMT_NONE;
-    int outWidth_ = 0, outHeight_ = 0, outStride_ = 0;
+    int outWidth_ = 0, outHeight_ = 0, outStride_ = 0, outRowBytes_ = 0;
     std::vector<uint8_t> frameBuffer_;
     std::vector<int16_t> soundBuffer_;
 
@@ -724,6 +776,11 @@ private:
     bool stop_ = false;
     bool ended_ = false;
     bool seekPending_ = false;
+    // The sound waits for the first picture after a start or a seek, so that
+    // both begin together however long the first decode takes; it goes
+    // alone after kMaxPreroll (a video stream that gives no picture).
+    bool prerolled_ = false;
+    Clock::time_point prerollStart_;
     double seekTo_ = 0;
     double base_ = 0;  // media time at runStart_
     Clock::time_point runStart_;
@@ -816,6 +873,7 @@ HRESULT Graph::ConnectVideo(PinBase* out, CBaseVideoRenderer* renderer, Renderer
         outWidth_ = par->width;
         outHeight_ = par->height;
         outStride_ = int(stride);
+        outRowBytes_ = par->width * offer.bits / 8;
         frameBuffer_.assign(vih.bmiHeader.biSizeImage, 0);
         out->connected_ = in->connected_ = true;
         return S_OK;
@@ -876,12 +934,38 @@ void Graph::DeliverVideo(AVFrame* frame)
     sws_ = sws_getCachedContext(sws_, frame->width, frame->height, AVPixelFormat(frame->format), outWidth_, outHeight_,
                                 outFormat_, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws_) return;
+    BYTE* lent = nullptr;
+    long pitch = 0;
+    if (videoRenderer_->LendPictureBuffer(&lent, &pitch)) {
+        if (lent && pitch >= outRowBytes_ && pitch <= (1L << 20)) {
+            uint8_t* dst[4] = {lent, nullptr, nullptr, nullptr};
+            int dstStride[4] = {int(pitch), 0, 0, 0};
+            sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+            FrameSample sample(lent, pitch * outHeight_);
+            videoRenderer_->DoRenderSample(&sample);
+            Prerolled();
+            return;
+        }
+        videoRenderer_->ReturnPictureBuffer();
+    }
     // Bottom-up: the picture's top row is the buffer's last.
     uint8_t* dst[4] = {frameBuffer_.data() + size_t(outStride_) * size_t(outHeight_ - 1), nullptr, nullptr, nullptr};
     int dstStride[4] = {-outStride_, 0, 0, 0};
     sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
     FrameSample sample(frameBuffer_.data(), long(frameBuffer_.size()));
     videoRenderer_->DoRenderSample(&sample);
+    Prerolled();
+}
+
+void Graph::Prerolled()
+{
+    std::lock_guard lock(mutex_);
+    if (prerolled_) return;
+    prerolled_ = true;
+    if (state_ != RunState::Running) return;
+    // The sound starts with the first picture: the steady clock has run
+    // meanwhile, so it takes the picture's time back.
+    if (sound_) sound_->SetPlaying(true);
 }
 
 bool Graph::Interrupted()
@@ -922,6 +1006,7 @@ void Graph::Present()
         }
         av_packet_free(&pkt);
         if (end) {
+            Prerolled();
             std::lock_guard lock(mutex_);
             if (!stop_ && !seekPending_ && !flushVideo_) {
                 events_.push_back(EC_COMPLETE);
@@ -936,15 +1021,29 @@ void Graph::DeliverAudio(AVFrame* frame)
 {
     int max = swr_get_out_samples(swr_, frame->nb_samples);
     if (max <= 0) return;
+    // The resampler holds back a few samples, which come out before this
+    // frame's own.
+    int64_t held = swr_get_delay(swr_, kSoundRate);
     soundBuffer_.resize(size_t(max) * 2);
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(soundBuffer_.data())};
     int n = swr_convert(swr_, out, max, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (n <= 0) return;
-    int queued = sound_->Queue(soundBuffer_.data(), n);
+    double pts = 0;
+    int64_t ts = frame->best_effort_timestamp;
+    if (ts != AV_NOPTS_VALUE) pts = double(ts) * av_q2d(splitter_->fmt_->streams[audioStream_]->time_base);
+    if (splitter_->fmt_->start_time != AV_NOPTS_VALUE) pts -= double(splitter_->fmt_->start_time) / AV_TIME_BASE;
+    pts -= double(held) / kSoundRate;
+    if (pts != pts) pts = 0;
+    int queued = sound_->Queue(soundBuffer_.data(), n, pts);
     // Keep the queue bounded: wait while the device is far ahead.
     while (queued > kMaxQueuedBuffers) {
         std::unique_lock lock(mutex_);
         if (stop_ || seekPending_) return;
+        if (!prerolled_ && Clock::now() - prerollStart_ > kMaxPreroll) {
+            lock.unlock();
+            Prerolled();
+            continue;
+        }
         cv_.wait_for(lock, std::chrono::milliseconds(5));
         lock.unlock();
         queued = sound_->QueuedBuffers();
@@ -972,11 +1071,19 @@ void Graph::ClearPacketsLocked()
 void Graph::DoSeek(bool threaded)
 {
     double to;
+    // The sound goes first, so that the clock cannot be read from the old
+    // sound once it stands at the new place.
+    if (sound_) {
+        sound_->SetPlaying(false);
+        sound_->Flush();
+    }
     {
         std::lock_guard lock(mutex_);
         to = seekTo_;
         base_ = to;
         runStart_ = Clock::now();
+        prerolled_ = false;
+        prerollStart_ = runStart_;
         ended_ = false;
         ClearPacketsLocked();
     }
@@ -984,7 +1091,6 @@ void Graph::DoSeek(bool threaded)
     av_seek_frame(splitter_->fmt_, -1, start + int64_t(to * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
     if (audioDec_) avcodec_flush_buffers(audioDec_);
     if (swr_) swr_init(swr_);
-    if (sound_) sound_->Flush();
     std::unique_lock lock(mutex_);
     if (threaded) {
         flushVideo_ = true;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -360,5 +362,211 @@ TEST(VideoGraph, SoundHeardThroughLoopback)
         u->Release();
     SetVideoSoundDevice("");
 }
+
+// Keeps the intro's first picture, upright and unpadded; with lend, it lends
+// the graph a padded top-down buffer of its own, its margins marked.
+class FirstPicture : public CBaseVideoRenderer {
+public:
+    static constexpr int kW = 640, kH = 480, kPitch = kW * 4 + 96;
+    explicit FirstPicture(bool lend) : CBaseVideoRenderer(kTestRenderer, nullptr, nullptr, nullptr), lend_(lend)
+    {
+        buffer.assign(size_t(kPitch) * kH, 0xCD);
+    }
+    HRESULT CheckMediaType(const CMediaType* t) override
+    {
+        return t->majortype == MEDIATYPE_Video && t->subtype == MEDIASUBTYPE_RGB32 ? S_OK : E_FAIL;
+    }
+    HRESULT SetMediaType(const CMediaType*) override { return S_OK; }
+    bool LendPictureBuffer(BYTE** bits, long* pitch) override
+    {
+        if (!lend_) return false;
+        EXPECT_FALSE(lent_);
+        lent_ = true;
+        *bits = buffer.data();
+        *pitch = kPitch;
+        return true;
+    }
+    void ReturnPictureBuffer() override { lent_ = false; }
+    HRESULT DoRenderSample(IMediaSample* s) override
+    {
+        BYTE* p = nullptr;
+        s->GetPointer(&p);
+        std::lock_guard lock(mutex);
+        if (lend_) {
+            EXPECT_TRUE(lent_);
+            EXPECT_EQ(p, buffer.data());
+            EXPECT_EQ(s->GetActualDataLength(), long(kPitch) * kH);
+            lent_ = false;
+        }
+        if (!picture.empty()) return S_OK;
+        for (int y = 0; y < kH; ++y) {
+            // Lent memory is top-down; the graph's own buffer bottom-up.
+            const BYTE* row = lend_ ? p + size_t(y) * kPitch : p + size_t(kH - 1 - y) * kW * 4;
+            picture.insert(picture.end(), row, row + kW * 4);
+            if (lend_) margins.insert(margins.end(), row + kW * 4, row + kPitch);
+        }
+        return S_OK;
+    }
+    bool Has()
+    {
+        std::lock_guard lock(mutex);
+        return !picture.empty();
+    }
+    std::mutex mutex;
+    std::vector<BYTE> buffer, picture, margins;
+
+private:
+    bool lend_;
+    bool lent_ = false;
+};
+
+std::vector<BYTE> FirstPictureOfIntro(bool lend, std::vector<BYTE>* margins)
+{
+    Built b(std::string(CORVANE_VIDEO_SHELL_DATA) + "/intro.avi", CLSID_AviSplitter);
+    EXPECT_NE(b.video, nullptr);
+    if (!b.video) return {};
+    auto* r = new FirstPicture(lend);
+    b.graph->AddFilter(r, u"HV TEXTURERENDERER");
+    IPin* in = FirstPin(r, PINDIR_INPUT);
+    EXPECT_EQ(b.graph->Connect(b.video, in), S_OK);
+    in->Release();
+    auto* control = b.Query<IMediaControl>(IID_IMediaControl);
+    control->Run();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!r->Has() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    control->Stop();
+    control->Release();
+    std::vector<BYTE> picture;
+    {
+        std::lock_guard lock(r->mutex);
+        picture = r->picture;
+        if (margins) *margins = r->margins;
+    }
+    r->Release();
+    return picture;
+}
+
+// Converted straight into a renderer's lent memory, a picture comes out as
+// through the graph's own buffer, upright, and the rows' padding is left alone.
+TEST(VideoGraph, LentMemoryGetsThePictureUpright)
+{
+    std::vector<BYTE> margins;
+    std::vector<BYTE> lent = FirstPictureOfIntro(true, &margins);
+    std::vector<BYTE> copied = FirstPictureOfIntro(false, nullptr);
+    ASSERT_EQ(lent.size(), size_t(640 * 480 * 4));
+    ASSERT_EQ(copied.size(), lent.size());
+    EXPECT_TRUE(lent == copied);
+    // The test card is not symmetric top to bottom: the order of rows shows.
+    std::vector<BYTE> flipped;
+    for (int y = 479; y >= 0; --y) flipped.insert(flipped.end(), &lent[size_t(y) * 2560], &lent[size_t(y + 1) * 2560]);
+    EXPECT_FALSE(lent == flipped);
+    ASSERT_EQ(margins.size(), size_t(96 * 480));
+    EXPECT_EQ(std::count(margins.begin(), margins.end(), BYTE(0xCD)), std::ptrdiff_t(margins.size()));
+}
+
+// A renderer that notes, for each picture, how much sound the device had
+// played when the picture came.
+class SoundStamps : public CBaseVideoRenderer {
+public:
+    explicit SoundStamps(const std::atomic<int64_t>* played)
+        : CBaseVideoRenderer(kTestRenderer, nullptr, nullptr, nullptr), played_(played)
+    {
+    }
+    HRESULT CheckMediaType(const CMediaType* t) override
+    {
+        return t->majortype == MEDIATYPE_Video && t->subtype == MEDIASUBTYPE_RGB32 ? S_OK : E_FAIL;
+    }
+    HRESULT SetMediaType(const CMediaType*) override { return S_OK; }
+    HRESULT DoRenderSample(IMediaSample*) override
+    {
+        std::lock_guard lock(mutex);
+        stamps.push_back(played_->load());
+        return S_OK;
+    }
+    std::mutex mutex;
+    std::vector<int64_t> stamps;
+
+private:
+    const std::atomic<int64_t>* played_;
+};
+
+struct PaceCase {
+    const char* label;
+    double speed;  // how fast the device plays against real time
+};
+
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.label; }
+
+class AudioClockPacing : public ::testing::TestWithParam<PaceCase> {};
+
+// The intro (100 pictures at 25 a second, a tone from its first sample)
+// through the loopback device, played in 10-ms blocks at the case's speed:
+// each picture comes when the heard sound reaches its time, however fast the
+// device plays. The sound's time is counted from the tone's first sample in
+// the mix, so the silence before the sound starts is not counted.
+TEST_P(AudioClockPacing, PicturesFollowThePlayedSound)
+{
+    const PaceCase& c = GetParam();
+    SetVideoSoundDevice("loopback");
+    Built b(std::string(CORVANE_VIDEO_SHELL_DATA) + "/intro.avi", CLSID_AviSplitter);
+    ASSERT_NE(b.video, nullptr);
+    ASSERT_NE(b.audio, nullptr);
+    std::atomic<int64_t> played{0};
+    auto* r = new SoundStamps(&played);
+    b.graph->AddFilter(r, u"HV TEXTURERENDERER");
+    auto* snd = Create<IBaseFilter>(CLSID_DSoundRender, IID_IBaseFilter);
+    b.graph->AddFilter(snd, u"HV DSOUNDRENDERER");
+    IPin* vin = FirstPin(r, PINDIR_INPUT);
+    IPin* ain = FirstPin(snd, PINDIR_INPUT);
+    ASSERT_EQ(b.graph->Connect(b.video, vin), S_OK);
+    ASSERT_EQ(b.graph->Connect(b.audio, ain), S_OK);
+    auto* control = b.Query<IMediaControl>(IID_IMediaControl);
+    auto* events = b.Query<IMediaEvent>(IID_IMediaEvent);
+    ASSERT_EQ(control->Run(), S_OK);
+
+    constexpr int kBlock = 441;
+    std::vector<int16_t> mix(2 * kBlock);
+    // A pause between blocks, never a catch-up: a late wake of this thread
+    // only holds the sound back, as a device that plays late would.
+    auto period = std::chrono::duration<double>(0.01 / c.speed);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(4.0 / c.speed + 10.0);
+    bool complete = false;
+    int64_t onset = -1;
+    while (!complete && std::chrono::steady_clock::now() < give_up) {
+        ASSERT_TRUE(VideoLoopbackRender(mix.data(), kBlock));
+        for (int i = 0; i < kBlock && onset < 0; ++i)
+            if (std::abs(mix[size_t(2 * i)]) > 1000) onset = played + i;
+        played += kBlock;
+        std::this_thread::sleep_for(period);
+        long code;
+        LONG_PTR p1, p2;
+        while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) complete = complete || code == EC_COMPLETE;
+    }
+    control->Stop();
+    EXPECT_TRUE(complete);
+
+    ASSERT_GE(onset, 0) << "the tone was never heard";
+    std::lock_guard lock(r->mutex);
+    ASSERT_EQ(r->stamps.size(), 100u);
+    double worst = 0;
+    for (size_t i = 0; i < r->stamps.size(); ++i) {
+        double drift = double(r->stamps[i] - onset) / 44100.0 - double(i) / 25.0;
+        worst = std::max(worst, std::abs(drift));
+        EXPECT_LE(std::abs(drift), 0.08) << "picture " << i;
+    }
+    RecordProperty("worst_drift_ms", int(worst * 1000 + 0.5));
+    events->Release();
+    control->Release();
+    for (IUnknown* u : {static_cast<IUnknown*>(vin), static_cast<IUnknown*>(ain), static_cast<IUnknown*>(snd),
+                        static_cast<IUnknown*>(r)})
+        u->Release();
+    SetVideoSoundDevice("");
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, AudioClockPacing,
+                         ::testing::Values(PaceCase{"RealTime", 1.0}, PaceCase{"SlowDevice", 0.5},
+                                           PaceCase{"FastDevice", 2.0}),
+                         [](const ::testing::TestParamInfo<PaceCase>& i) { return std::string(i.param.label); });
 
 }  // namespace

@@ -213,6 +213,20 @@ public:
     virtual HRESULT SetMediaType(const CMediaType* type) = 0;
     virtual HRESULT DoRenderSample(IMediaSample* sample) = 0;
 
+    // A renderer may lend the graph the memory a picture ends in: top-down
+    // rows pitch bytes apart, room for the whole frame. The graph converts
+    // straight into it, saving a copy, and hands DoRenderSample a sample over
+    // that memory; a loan not followed by that call (a stop or a seek) ends
+    // with ReturnPictureBuffer. Without a loan the graph converts into its
+    // own bottom-up buffer.
+    virtual bool LendPictureBuffer(BYTE** bits, long* pitch)
+    {
+        (void)bits;
+        (void)pitch;
+        return false;
+    }
+    virtual void ReturnPictureBuffer() {}
+
     const CLSID& ClassId() const { return clsid_; }
 
 protected:
