@@ -115,8 +115,11 @@ protected:
         uint16_t a = FreeUdpPort(), b = FreeUdpPort();
         UdpRelay relay(a, b, std::move(settings));
         UINT s = 0, r = 0;
-        if (MakeReceiver(&r, b, relay.PortForB(), dest_.string(), Tag(2)) != S_OK) return false;
-        if (MakeSender(&s, a, relay.PortForA(), source_.string(), Tag(1)) != S_OK) return false;
+        const HRESULT made[2] = {MakeReceiver(&r, b, relay.PortForB(), dest_.string(), Tag(2)),
+                                 MakeSender(&s, a, relay.PortForA(), source_.string(), Tag(1))};
+        EXPECT_EQ(made[0], S_OK) << "the receiver on port " << b;
+        EXPECT_EQ(made[1], S_OK) << "the sender on port " << a;
+        if (made[0] != S_OK || made[1] != S_OK) return false;
         EXPECT_EQ(t_->ReceiveFile(r), S_OK);
         EXPECT_EQ(t_->SendFile(s), S_OK);
         return WaitFor([] { return EndOf(Tag(1)) >= 0 && EndOf(Tag(2)) >= 0; }, limit);
