@@ -312,6 +312,15 @@ DWORD CFTReceiver::Exchange()
         if (result == ft::CFTReceiveWindow::kMalformed || result == ft::CFTReceiveWindow::kLateCopy) continue;
         activity = GetTickCount();
         if (result == ft::CFTReceiveWindow::kValid) {
+            // Short of the offered size at the last frame, or past it: not
+            // the file offered. Nothing of it is kept and no final
+            // acknowledgement tells the sender it arrived.
+            const int64_t offered = offered_;
+            if (offered >= 0 && (int64_t(window_.bytesAccepted) > offered ||
+                                 (window_.SlotIsLast() && int64_t(window_.bytesAccepted) != offered))) {
+                status = kFtWriteError;
+                break;
+            }
             if (GetTickCount() - progress > 74) {
                 Notify(kFtProgress, window_.bytesAccepted);
                 progress = GetTickCount();

@@ -94,6 +94,9 @@ class CFTReceiver final : public CFTDataExch {
 public:
     CFTReceiver(UINT localPort, const std::string& remoteIp, UINT remotePort, const std::string& file);
     ~CFTReceiver() override;
+    // The size the sender offered (ITransferOffer): the file is done only
+    // with exactly these bytes.
+    void SetOfferedSize(uint32_t bytes) { offered_ = bytes; }
 
 protected:
     DWORD Exchange() override;
@@ -103,6 +106,7 @@ private:
     void Discard();
 
     ft::CFTReceiveWindow window_;
+    std::atomic<int64_t> offered_{-1}; // -1: none offered
     std::string hostFinal_, hostTemp_;
     bool finished_ = false;
 };

@@ -51,3 +51,21 @@ struct ITransfer : IUnknown {
 protected:
     ~ITransfer() = default;
 };
+
+// {A952B28F-DE68-4C9A-B66B-C57804EDD915}
+inline constexpr IID IID_ITransferOffer = {0xA952B28F, 0xDE68, 0x4C9A, {0xB6, 0x6B, 0xC5, 0x78, 0x04, 0xED, 0xD9, 0x15}};
+
+// A second interface of the same object, so that ITransfer's slots stay as
+// its callers know them. The receiving side learns the file's size from the
+// sender's offer (the friends plug-in's file-transfer request) and hands it
+// on here: the receiver then ends with status 7, keeping nothing, when the
+// last frame arrives short of it or the frames run past it, in place of
+// reporting a partial file done. A receiver without an offered size takes
+// what the sender's last frame closes.
+struct ITransferOffer : IUnknown {
+    // S_OK; S_FALSE for an id not in the map or a sender.
+    virtual HRESULT SetOfferedSize(UINT uiUniqueID, DWORD dwBytes) = 0;
+
+protected:
+    ~ITransferOffer() = default;
+};

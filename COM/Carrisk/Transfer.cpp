@@ -26,6 +26,11 @@ HRESULT Transfer::QueryInterface(REFIID iid, void** out)
         AddRef();
         return S_OK;
     }
+    if (iid == IID_ITransferOffer) {
+        *out = static_cast<ITransferOffer*>(this);
+        AddRef();
+        return S_OK;
+    }
     *out = nullptr;
     return E_NOINTERFACE;
 }
@@ -89,5 +94,13 @@ HRESULT Transfer::SetFTCallBack(UINT id, myCBFunction callback)
     auto t = CFTManager::Get().Find(id);
     if (!t) return S_FALSE;
     t->SetCallback(callback);
+    return S_OK;
+}
+
+HRESULT Transfer::SetOfferedSize(UINT id, DWORD bytes)
+{
+    auto t = CFTManager::Get().Find(id);
+    if (!t || t->GetKind() != CFTDataExch::kReceiver) return S_FALSE;
+    static_cast<CFTReceiver&>(*t).SetOfferedSize(bytes);
     return S_OK;
 }

@@ -6,7 +6,7 @@
 
 #include "Carrisk/ITransfer.h"
 
-class Transfer final : public ITransfer {
+class Transfer final : public ITransfer, public ITransferOffer {
 public:
     static HRESULT Create(IUnknown* outer, REFIID iid, void** out);
 
@@ -26,6 +26,7 @@ public:
     HRESULT PauseTransfer(UINT id) override;
     HRESULT ResumeTransfer(UINT id) override;
     HRESULT SetFTCallBack(UINT id, myCBFunction callback) override;
+    HRESULT SetOfferedSize(UINT id, DWORD bytes) override;
 
 private:
     Transfer();

@@ -717,7 +717,14 @@ void OrlGameMgr::OnStateChanged(HvGameMessage* message)
     }
     const MissionEndStep step = StepAtMissionEnd(message->GetParamU32(0), message->GetParamU32(1),
                                                  state->ExitsAtMissionEnd(), state->ExitsAtMissionEnd());
-    if (step == MissionEndStep::kNone) return;
+    if (step == MissionEndStep::kNone) {
+        // Left the after-action state before the next frame (a mission started,
+        // the menu entered): the pending return to the menu would pull that
+        // later state back to the menu. A pending exit stays: the command
+        // line's mission has ended.
+        if (endStep_ == 1 && HvGameStateMgr::Level3(message->GetParamU32(0)) != 7) endStep_ = 0;
+        return;
+    }
     const OrlRulesMgr* rules = OrlRulesMgr::Existing();
     const bool set = rules && rules->IsResultSet();
     HvLog::Line(MissionEndLine(set, set ? rules->GetResultCode() : 0, set ? rules->GetResultDetail() : 0,

@@ -115,8 +115,11 @@ protected:
         uint16_t a = FreeUdpPort(), b = FreeUdpPort();
         UdpRelay relay(a, b, std::move(settings));
         UINT s = 0, r = 0;
-        if (MakeReceiver(&r, b, relay.PortForB(), dest_.string(), Tag(2)) != S_OK) return false;
-        if (MakeSender(&s, a, relay.PortForA(), source_.string(), Tag(1)) != S_OK) return false;
+        const HRESULT made[2] = {MakeReceiver(&r, b, relay.PortForB(), dest_.string(), Tag(2)),
+                                 MakeSender(&s, a, relay.PortForA(), source_.string(), Tag(1))};
+        EXPECT_EQ(made[0], S_OK) << "the receiver on port " << b;
+        EXPECT_EQ(made[1], S_OK) << "the sender on port " << a;
+        if (made[0] != S_OK || made[1] != S_OK) return false;
         EXPECT_EQ(t_->ReceiveFile(r), S_OK);
         EXPECT_EQ(t_->SendFile(s), S_OK);
         return WaitFor([] { return EndOf(Tag(1)) >= 0 && EndOf(Tag(2)) >= 0; }, limit);
@@ -261,6 +264,67 @@ TEST_F(TransferTest, StopEndsTheWorkerAndTheIdGoes)
     EXPECT_EQ(t_->ResumeTransfer(rcv), S_FALSE);
     EXPECT_EQ(t_->Stop(snd), S_OK);
     EXPECT_EQ(EndOf(Tag(1)), kFtStopped);
+}
+
+// The receiver told the offered size reports the file done only with exactly
+// those bytes: a last frame short of it, or frames past it, end it with a
+// write failure and leave nothing behind.
+TEST_F(TransferTest, AReceiverGivenTheOfferedSizeIsDoneOnlyWithExactlyThoseBytes)
+{
+    ITransferOffer* offer = nullptr;
+    ASSERT_EQ(t_->QueryInterface(IID_ITransferOffer, reinterpret_cast<void**>(&offer)), S_OK);
+    const struct {
+        const char* name;
+        size_t fileBytes;
+        int64_t offered; // -1: none
+        int end;
+    } cases[] = {
+        {"the file's own size", 3000, 3000, kFtDone},
+        {"none offered", 3000, -1, kFtDone},
+        {"one byte more than sent", 3000, 3001, kFtWriteError},
+        {"a frame more than sent", 3000, 4000, kFtWriteError},
+        {"one byte less than sent", 3000, 2999, kFtWriteError},
+        {"a frame less than sent", 3000, 253, kFtWriteError},
+        {"an empty file", 0, 0, kFtDone},
+        {"an empty file offered with bytes", 0, 5, kFtWriteError},
+        {"bytes offered as none", 600, 0, kFtWriteError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lk(g_lock);
+            g_events.clear();
+        }
+        fs::remove(dest_);
+        const std::string content = RandomBytes(c.fileBytes, 21);
+        std::ofstream(source_, std::ios::binary) << content;
+        uint16_t a = FreeUdpPort(), b = FreeUdpPort();
+        UdpRelay relay(a, b, {});
+        UINT s = 0, r = 0;
+        ASSERT_EQ(MakeReceiver(&r, b, relay.PortForB(), dest_.string(), Tag(2)), S_OK);
+        ASSERT_EQ(MakeSender(&s, a, relay.PortForA(), source_.string(), Tag(1)), S_OK);
+        if (c.offered >= 0) {
+            ASSERT_EQ(offer->SetOfferedSize(r, static_cast<DWORD>(c.offered)), S_OK);
+        }
+        ASSERT_EQ(t_->ReceiveFile(r), S_OK);
+        ASSERT_EQ(t_->SendFile(s), S_OK);
+        ASSERT_TRUE(WaitFor([] { return EndOf(Tag(2)) >= 0; }, 20s));
+        EXPECT_EQ(EndOf(Tag(2)), c.end);
+        ExpectOneStartAndOneEnd(Tag(2));
+        if (c.end == kFtDone) {
+            ExpectSameBytes(ReadFile(dest_), content);
+        } else {
+            EXPECT_FALSE(fs::exists(dest_));
+        }
+        EXPECT_TRUE(LeftOvers().empty());
+        t_->Stop(s); // a refused sender would wait for its time-out
+    }
+    UINT s = 0;
+    std::ofstream(source_) << "x";
+    ASSERT_EQ(MakeSender(&s, FreeUdpPort(), 9, source_.string(), Tag(1)), S_OK);
+    EXPECT_EQ(offer->SetOfferedSize(s, 1), S_FALSE) << "a sender has its own file's size";
+    EXPECT_EQ(offer->SetOfferedSize(12345, 1), S_FALSE);
+    offer->Release();
 }
 
 TEST_F(TransferTest, NeverReplacesAFile)

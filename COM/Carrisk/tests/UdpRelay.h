@@ -5,29 +5,56 @@
 #pragma once
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <functional>
 #include <mutex>
 #include <queue>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "sock/WinSock.h"
 
-// A free UDP port on loopback (bound and released; the caller binds it next).
+#include <unistd.h>
+
+// A UDP port free for a transfer to bind next. Ports are handed out from
+// below the kernel's ephemeral range: a socket bound to port 0 (a relay's,
+// another program's) is never given one in the moment before the transfer
+// binds it, and none is handed out twice in a process. (Ports the kernel
+// chose and released were taken by the relay's own sockets now and then,
+// and the transfer's bind failed.)
 inline uint16_t FreeUdpPort()
 {
-    int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
+    static std::mutex lock;
+    static std::set<uint16_t> given;
+    static std::mt19937 rng(static_cast<unsigned>(::getpid()) * 2654435761u ^
+                            static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::lock_guard lk(lock);
+    unsigned low = 32768;
+    if (FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        unsigned l = 0, h = 0;
+        if (std::fscanf(range, "%u %u", &l, &h) == 2 && l > 12000 && l <= 65535) low = l;
+        std::fclose(range);
+    }
+    std::uniform_int_distribution<unsigned> pick(10000, low - 1);
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        const uint16_t port = static_cast<uint16_t>(pick(rng));
+        if (given.count(port)) continue;
+        const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY); // as the transfer binds
+        a.sin_port = htons(port);
+        const bool free = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(s);
+        if (!free) continue;
+        given.insert(port);
+        return port;
+    }
+    return 0;
 }
 
 class UdpRelay {

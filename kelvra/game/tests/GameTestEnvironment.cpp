@@ -65,12 +65,31 @@ std::vector<uint16_t> MessageRecorder::Ids() const
     return out;
 }
 
+namespace {
+// The game folder copies the sample data: each run would leave megabytes in
+// /tmp. It goes at the end of a run whose cases all passed (a failed one's
+// actual images stay there to look at); forked children end with _exit and
+// never remove it.
+std::string g_folder;
+pid_t g_folderOwner = 0;
+void RemoveGameFolder()
+{
+    if (g_folder.empty() || getpid() != g_folderOwner) return;
+    if (const ::testing::UnitTest* run = ::testing::UnitTest::GetInstance(); run && run->Failed()) return;
+    std::error_code error;
+    std::filesystem::remove_all(g_folder, error);
+}
+} // namespace
+
 OrlGameMgr& TheGame()
 {
     static OrlGameMgr* game = [] {
         char pattern[] = "/tmp/kelvra_game_test_XXXXXX";
         const char* dir = mkdtemp(pattern);
         if (!dir || chdir(dir) != 0) std::abort();
+        g_folder = dir;
+        g_folderOwner = getpid();
+        std::atexit(&RemoveGameFolder);
         std::filesystem::create_directories("data/save/game");
         // The sample data folder: the data manager's start-up reads it.
         std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive);

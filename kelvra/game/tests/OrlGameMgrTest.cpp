@@ -1,7 +1,9 @@
+#include "ForkedRun.h"
 #include "GameTestEnvironment.h"
 
 #include "framework/HvGameInfoMgr.h"
 #include "framework/HvGameMessageMgr.h"
+#include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlStateMgr.h"
 
@@ -180,6 +182,36 @@ TEST(OrlGameMgrTest, QuitMessageStopsTheFrameLoop)
     EXPECT_FALSE(game.IsRunning());
     game.Start();
     EXPECT_TRUE(game.IsRunning());
+}
+
+// The mission's end asks for the menu at the next frame; a state entered
+// before that frame (the menu, then another mission) is not pulled back.
+TEST(OrlGameMgrTest, TheReturnToTheMenuAfterAMissionsEndGoesOnlyFromTheAfterActionState)
+{
+    TheGame();
+    const struct {
+        const char* name;
+        std::vector<uint32_t> states; // entered in turn before the frame
+        int32_t afterFrame;           // the top level after one frame
+    } cases[] = {
+        {"ended", {0x06011A00, 0x07011A00}, 3},
+        {"ended, then the menu", {0x06011A00, 0x07011A00, 0x03010000}, 3},
+        {"ended, the menu, another mission", {0x06011A00, 0x07011A00, 0x03010000, 0x06011A00}, 6},
+        {"ended, then another mission", {0x06011A00, 0x07011A00, 0x06011A00}, 6},
+    };
+    for (const auto& c : cases) {
+        int32_t level = 0;
+        ASSERT_TRUE(RunInChild(
+            [&] {
+                for (uint32_t code : c.states) EnterState(code);
+                TheGame().Update();
+                FlushMessages();
+                return HvGameStateMgr::Level3(OrlStateMgr::Existing()->GetCurrentState());
+            },
+            level))
+            << c.name;
+        EXPECT_EQ(level, c.afterFrame) << c.name;
+    }
 }
 
 } // namespace

@@ -31,11 +31,19 @@ protected:
         tracked->AddParam(HvLong::Create(kSoldier));
         HvGameMgr::PostToSelf(tracked);
     }
+    // The game goes back as later cases find it: in its menu, tracking no
+    // soldier (a mission state without a mission makes a later replay end
+    // into the menu instead of its after-action state).
     void TearDown() override
     {
         rec.Stop();
         ScriptedInput::Clear();
         Frame();
+        EnterState(kInMenu);
+        HvGameMessage* tracked = HvGameMessage::Create(23);
+        tracked->AddParam(HvLong::Create(-1));
+        HvGameMgr::PostToSelf(tracked);
+        FlushMessages();
     }
     // One poll of the devices and delivery of what it posted.
     void Frame()
