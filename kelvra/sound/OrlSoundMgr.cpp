@@ -69,6 +69,7 @@ OrlSoundMgr::OrlSoundMgr()
 
 OrlSoundMgr::~OrlSoundMgr()
 {
+    UnregisterHandlers();
     ShutdownSounds();
     // The soldiers must not reach a manager that has gone.
     if (IHumanSounds::Installed() == this) IHumanSounds::Install(nullptr);
@@ -133,7 +134,10 @@ OrlSoundSource* OrlSoundMgr::CreateSource(int32_t ownerId, bool option)
 
 void OrlSoundMgr::ReleaseSource(const void* source)
 {
-    if (source) sources_.erase(source);
+    if (!source) return;
+    // A radio line the soldier lets go is a sound of the device's.
+    if (const OrlSoundEffect* s = FindSound(source)) ReleaseSound(s);
+    else sources_.erase(source);
 }
 
 OrlSoundSource* OrlSoundMgr::Find(const void* handle) const
@@ -248,6 +252,7 @@ void OrlSoundMgr::PlayAtVolume(const char* wave, const HvVector3& point, int32_t
 
 bool OrlSoundMgr::IsPlaying(void* emitter)
 {
+    if (OrlSoundEffect* e = FindSound(emitter)) return e->IsPlaying();
     const OrlSoundSource* s = Find(emitter);
     return s && IsPlaying(*s);
 }
@@ -328,6 +333,11 @@ void OrlSoundMgr::ReleaseEmitter(void* emitter)
 
 void OrlSoundMgr::StartAt(void* emitter, const HvVector3& point, int32_t roomId)
 {
+    // A radio line handed to its soldier starts once, after its delay.
+    if (OrlSoundEffect* e = FindSound(emitter)) {
+        e->PlayAt(point, uint32_t(roomId) & 0xFFFFu, false, 0, emitter == radioLine_ ? radioDelay_ : 0.0f);
+        return;
+    }
     if (OrlSoundSource* s = Find(emitter)) PlayAt(*s, point, roomId);
 }
 
@@ -457,6 +467,7 @@ OrlSoundEffect* OrlSoundMgr::CreateSound(bool positional) { return Append(oneSho
 void OrlSoundMgr::ReleaseSound(const OrlSoundEffect* sound)
 {
     if (!sound) return;
+    if (sound == scriptMusic_) scriptMusic_ = nullptr;
     for (SoundList* list : {&held_, &oneShots_})
         for (auto it = list->begin(); it != list->end(); ++it)
             if (it->get() == sound) {
@@ -506,6 +517,9 @@ void OrlSoundMgr::PlaySoundAt(const char* wave, const HvVector3& position, int32
 
 void OrlSoundMgr::Startup(bool full)
 {
+    StopMusic(true);
+    deathMusicPlayed_ = false;
+    ReleaseSound(scriptMusic_);
     listener_ = HvVector3(HvEffectParams::kUnset, HvEffectParams::kUnset, HvEffectParams::kUnset);
     if (full) oneShots_.clear();
     stopped_ = false;
@@ -516,6 +530,7 @@ void OrlSoundMgr::ShutdownSounds()
     current_.reset();
     background_.reset();
     oneShots_.clear();
+    scriptMusic_ = nullptr;
     held_.clear();
     if (device_ && deviceReady_) device_->ReleaseSamples(true);
 }

@@ -36,7 +36,10 @@
 #include "sound/OrlSoundOptions.h"
 #include "sound/OrlSoundSource.h"
 #include "sound/OrlStreamTrack.h"
+#include "sound/OrlVoiceTable.h"
+#include "sound/OrlSoundWorld.h"
 
+class HvGameMessage;
 class HvSoundMgrPC;
 
 // Device side: Initialize opens the DirectSound device with the player's
@@ -93,6 +96,9 @@ public:
     void ShutdownSounds();
     void ResizeWaveCache();
     size_t GetHeldCount() const { return held_.size(); }
+    using SoundList = std::list<std::unique_ptr<OrlSoundEffect>>;
+    const SoundList& GetHeldSounds() const { return held_; }
+    const SoundList& GetOneShots() const { return oneShots_; }
     size_t GetOneShotCount() const { return oneShots_.size(); }
     void SetListenerPosition(const HvVector3& p) { listener_ = p; }
     // Sound-table entries that take precedence over the data manager's
@@ -197,9 +203,54 @@ public:
     void PlayLoopingFor(const char* wave, const HvVector3& point, int32_t roomId, float delay,
                         float lifetime) override;
 
+    // ---- combat and effect sounds (random picks from g_HvRandom)
+    // A bullet's impact on a surface of the material code.
+    void PlayBulletImpact(uint32_t surface, const HvVector3& position, int32_t roomId, float delay);
+    // The sound of a visual effect of the type (HvEffectTypes): a fire loop
+    // that ends after stopAfter seconds, a one-shot, or nothing.
+    void PlayEffectSound(int32_t type, float delay, float stopAfter, const HvVector3& position, int32_t roomId);
+    void PlayGlassBreak(const HvVector3& position, int32_t roomId, float size);
+    // A bullet whizzing past the local player: the shot's line from start (the
+    // shooter's position when null) along direction; with end, the end must
+    // be far from the player too.
+    void PlayNearMiss(int32_t shooterId, const HvVector3* start, const HvVector3& direction, const HvVector3* end);
+    // The wood and metal impacts alternate with a toggle drawn after each.
+    void SetImpactToggle(bool on) { woodMetalToggle_ = on; }
+    bool GetImpactToggle() const { return woodMetalToggle_; }
+    static constexpr float kWhizRadius = 2.5f;
+    static constexpr float kWhizMinDistance = 10.0f;
+
+    // ---- voice lines, the listener, script sounds, the end of play
+    // The simulation's answers; null: the game's.
+    void SetWorld(OrlSoundWorld* world) { world_ = world; }
+    OrlSoundWorld& World() const { return world_ ? *world_ : OrlSoundWorld::Game(); }
+    const OrlVoiceTable& GetVoiceTable() const { return voices_; }
+    // Line 1000 and above is the line less 1000 over the radio.
+    void PlayVoiceLine(int32_t speakerId, int32_t line, float delay, int32_t variant);
+    static constexpr int32_t kRadioLines = 1000;
+    void MoveListener(const HvVector3& position, const HvVector3& front);
+    static constexpr float kListenerMoveThreshold = 0.5f;
+    void PlayScriptSound(const HvVector3& position, bool positional, bool timed, float duration, const char* wave,
+                         float volume, bool music);
+    const OrlSoundEffect* GetScriptMusic() const { return scriptMusic_; }
+    void StopForEndOfPlay();
+    bool IsStopped() const { return stopped_; }
+    // The runnable's pause and resume.
+    void SetFlag1() override;
+    void ClearFlag1() override;
+    bool IsPaused() const { return HasFlag1(); }
+    int32_t RegisterHandlers() override;
+    // The messages the manager handles, each checked for its parameters
+    // first: a message with too few, of another type or not finite is
+    // dropped with a log line (at most one a second per id).
+    void HandleMessage(HvGameMessage* message);
+    static constexpr uint16_t kMessageIds[] = {105, 24, 431, 398, 212, 407, 408, 409};
+    // Whether the message's parameters are what its handler reads.
+    static bool CheckParams(const HvGameMessage& message);
+    uint32_t GetDroppedMessages() const { return droppedMessages_; }
+
 private:
     OrlSoundMgr();
-    using SoundList = std::list<std::unique_ptr<OrlSoundEffect>>;
     OrlSoundEffect* Append(SoundList& list, bool held, bool positional);
     // The wave's seconds at its own rate and that rate, read once per name.
     struct WaveLength {
@@ -232,4 +283,33 @@ private:
     HvString musicName_;
     int32_t musicLoops_ = 0;
     bool keepBackground_ = false, deathMusicPlayed_ = false;
+
+    OrlSoundWorld* world_ = nullptr;
+    OrlVoiceTable voices_;
+    bool woodMetalToggle_ = false;
+    OrlSoundEffect* scriptMusic_ = nullptr;
+    // The radio line being handed to its speaker and its start delay.
+    const void* radioLine_ = nullptr;
+    float radioDelay_ = 0.0f;
+    uint32_t droppedMessages_ = 0;
+    double lastDropLine_[8] = {-1e9, -1e9, -1e9, -1e9, -1e9, -1e9, -1e9, -1e9};
+    uint32_t unloggedDrops_[8] = {};
+    void DropMessage(uint16_t id, const char* why);
+    void OnListenerMessage(HvGameMessage* m);
+    void OnListenerUnset(HvGameMessage* m);
+    void OnVoiceMessage(HvGameMessage* m);
+    void OnScriptSoundMessage(HvGameMessage* m);
+    void OnEndOfPlayMessage(HvGameMessage* m);
+    void OnShotMessage(HvGameMessage* m);
+    void OnIgnoredMessage(HvGameMessage*) {}
+    bool handlersRegistered_ = false;
+    void UnregisterHandlers();
+    uint32_t listenerMoves_ = 0;
+
+public:
+    // Each held and timed sound asks the simulation whether it is heard
+    // through walls.
+    void RequestOcclusionUpdates();
+    // Listener updates that moved the listener.
+    uint32_t GetListenerMoves() const { return listenerMoves_; }
 };
