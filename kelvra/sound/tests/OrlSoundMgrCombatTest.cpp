@@ -13,7 +13,7 @@ namespace {
 
 using namespace soundtest;
 
-const std::vector<std::string> kNames = {
+const std::vector<std::string> kCombatWaves = {
     "e_bullet_wric.wav", "e_bullet_wric2.wav", "e_bullet_wric3.wav", "e_bullet_ric2.wav", "e_bullet_sric1.wav",
     "e_bullet_sric2.wav", "e_bullet_rich1.wav", "e_bullet_rich.wav", "e_bullet_dric2.wav", "e_bullet_mric1.wav",
     "e_bullet_mric2.wav", "e_bullet_mric3.wav", "e_bullet_dric.wav", "e_bullet_dric1.wav", "e_bullet_ric1.wav",
@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         SoundMgrFixture::SetUp();
-        Start(kNames, {"e_bullet_water.wav", "e_bullet_wiz1.wav", "e_bullet_wiz2.wav", "e_bullet_wiz3.wav",
+        Start(kCombatWaves, {"e_bullet_water.wav", "e_bullet_wiz1.wav", "e_bullet_wiz2.wav", "e_bullet_wiz3.wav",
                        "e_bullet_wiz4.wav"});
     }
     std::string Impact(uint32_t surface, int32_t r, bool toggle)
