@@ -106,7 +106,7 @@ void OrlSoundMgr::Update()
         ++it;
     }
     UpdateTracks(dt);
-    if (deviceReady_ && !stopped_) {
+    if (deviceReady_ && !stopped_ && !IsPaused()) {
         for (auto& s : held_) {
             s->SetOcclusionPending(false);
             s->Update(dt);

@@ -392,6 +392,21 @@ TEST_F(SoundMgrMessagesTest, PauseLosesOneShotsAndResumeRestartsOnlyLoopingHeldS
     EXPECT_GT(Level(Render(2205)), 0.01);
 }
 
+TEST_F(SoundMgrMessagesTest, HeldSoundsWaitWhilePaused)
+{
+    sounds->SetFlag1();
+    OrlSoundEffect* later = sounds->CreateHeldSound(false);
+    later->SetWave("siren.wav");
+    later->Play(false, 0, 0.1f);
+    for (int i = 0; i < 4; ++i) Frame();
+    EXPECT_TRUE(later->IsStartPending());
+    EXPECT_FLOAT_EQ(later->GetTimer(), 0.1f);
+    sounds->ClearFlag1();
+    for (int i = 0; i < 4; ++i) Frame();
+    EXPECT_FALSE(later->IsStartPending());
+    EXPECT_TRUE(later->IsPlaying());
+}
+
 TEST_F(SoundMgrMessagesTest, PauseIsIgnoredOnceStopped)
 {
     Send(212, {});
