@@ -11,7 +11,7 @@
 #include "data/HandHeldItemFile.h"
 #include "data/MissionFile.h"
 #include "data/OrlDataMgr.h"
-#include "data/IOrlSoundMgr.h"
+#include "framework/IOrlSoundMgr.h"
 #include "data/IOrlUIMgr.h"
 #include "data/ProjectileFile.h"
 #include "data/ShooterData.h"
@@ -417,7 +417,7 @@ void OrlDataMgr::EndSynch(HvGameMessage* message)
     IOrlSoundMgr* sound = IOrlSoundMgr::Existing();
     if (sound) {
         sound->StopMusic(false);
-        sound->ResetSounds(true);
+        sound->Startup(true);
     }
     try {
         LoadSoundVolumes();
@@ -425,8 +425,8 @@ void OrlDataMgr::EndSynch(HvGameMessage* message)
         // The loader has logged the file.
     }
     if (sound) {
-        sound->ReloadSoundVolumes();
-        sound->PlayShellMusic();
+        sound->ResizeWaveCache();
+        sound->PlayMenuMusic();
     }
     HvLog::Line("OrlDataMgr::EndSynch: the server's data taken");
     LogLoadedCounts();

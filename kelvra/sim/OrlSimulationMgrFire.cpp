@@ -31,6 +31,7 @@
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
+#include "framework/IOrlSoundMgr.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/ISimCombatServices.h"
 #include "sim/OrlSimulationMgr.h"
@@ -455,6 +456,9 @@ void OrlSimulationMgr::HandleImpactEffect(HvGameMessage* message)
     // An impact code whose room the scene does not hold draws without a room.
     drawn->AddParam(HvVoidPtr::Create(room ? static_cast<void*>(room->RenderRoom()) : nullptr));
     PostToRelation(drawn, 0);
+    // The impact is heard where it is drawn, a tenth of a second on.
+    if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing())
+        sound->PlayBulletImpact((code >> 8) & 0x7Fu, Vec(message, 0), code & 0xFF, 0.1f);
 }
 
 void OrlSimulationMgr::HandleShotFired(HvGameMessage* message)

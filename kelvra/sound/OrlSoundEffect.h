@@ -127,6 +127,8 @@ public:
     int32_t GetSpeakerId() const { return speakerId_; }
     float GetFadeLevel() const { return fadeLevel_; }
     int32_t GetLoopCount() const { return loops_; }
+    // Seconds left of a pending start's delay (or of a random repeat's gap).
+    float GetTimer() const { return timer_; }
     // Times the device effect was bound to a sound.
     uint32_t GetBindCount() const { return binds_; }
 

@@ -65,14 +65,17 @@ OrlSoundMgr* OrlSoundMgr::GetInstance()
 OrlSoundMgr::OrlSoundMgr()
 {
     HvSoundMgr::Publish(this);
+    IOrlSoundMgr::Publish(this);
 }
 
 OrlSoundMgr::~OrlSoundMgr()
 {
+    UnregisterHandlers();
     ShutdownSounds();
     // The soldiers must not reach a manager that has gone.
     if (IHumanSounds::Installed() == this) IHumanSounds::Install(nullptr);
     if (IVehicleSounds::Installed() == this) IVehicleSounds::Install(nullptr);
+    if (IOrlSoundMgr::Existing() == this) IOrlSoundMgr::Publish(nullptr);
     if (s_instance == this) s_instance = nullptr;
 }
 
@@ -103,7 +106,7 @@ void OrlSoundMgr::Update()
         ++it;
     }
     UpdateTracks(dt);
-    if (deviceReady_ && !stopped_) {
+    if (deviceReady_ && !stopped_ && !IsPaused()) {
         for (auto& s : held_) {
             s->SetOcclusionPending(false);
             s->Update(dt);
@@ -133,7 +136,51 @@ OrlSoundSource* OrlSoundMgr::CreateSource(int32_t ownerId, bool option)
 
 void OrlSoundMgr::ReleaseSource(const void* source)
 {
-    if (source) sources_.erase(source);
+    if (!source) return;
+    // A radio line the soldier lets go is a sound of the device's.
+    if (const OrlSoundEffect* s = FindSound(source)) {
+        ReleaseSound(s);
+        return;
+    }
+    const auto it = sources_.find(source);
+    if (it == sources_.end()) return;
+    ReleaseSound(FindSound(it->second->deviceSound));
+    sources_.erase(it);
+}
+
+OrlSoundEffect* OrlSoundMgr::DeviceSoundOf(OrlSoundSource& source, bool make)
+{
+    OrlSoundEffect* e = FindSound(source.deviceSound);
+    if (!e && make && deviceReady_) {
+        e = CreateHeldSound(source.roomId != OrlSoundSource::kNoRoom);
+        source.deviceSound = e;
+    }
+    return e;
+}
+
+void OrlSoundMgr::StartOnDevice(OrlSoundSource& source, float delay)
+{
+    OrlSoundEffect* e = DeviceSoundOf(source, true);
+    if (!e) return;
+    // A source that moved between the interface and the world needs the
+    // other kind of device sound.
+    if (e->IsPositional() != (source.roomId != OrlSoundSource::kNoRoom)) {
+        ReleaseSound(e);
+        source.deviceSound = nullptr;
+        e = DeviceSoundOf(source, true);
+        if (!e) return;
+    }
+    e->SetWave(source.wave.CStr());
+    if (source.frequency > 0) e->SetFrequency(uint32_t(source.frequency), 0, false);
+    e->SetFadeLevel(source.volume, false);
+    if (e->IsPositional()) e->SetPosition(source.position, uint32_t(source.roomId) & 0xFFFFu);
+    e->Play(true, source.looping ? -1 : 0, delay > 0.0f ? delay : 0.0f);
+}
+
+void OrlSoundMgr::Stop(OrlSoundSource& source)
+{
+    source.playing = false;
+    if (OrlSoundEffect* e = DeviceSoundOf(source, false)) e->Stop(true);
 }
 
 OrlSoundSource* OrlSoundMgr::Find(const void* handle) const
@@ -192,13 +239,19 @@ void OrlSoundMgr::PlayAt(OrlSoundSource& source, const HvVector3& point, int32_t
             const int16_t found = sim->GetRoomIdAtPoint(point);
             source.roomId = found >= 0 ? int32_t(found) : OrlSoundSource::kNoRoom;
         }
-    if (IsPlaying(source)) return;
+    if (IsPlaying(source)) {
+        OrlSoundEffect* e = DeviceSoundOf(source, false);
+        if (e && e->IsPositional()) e->SetPosition(point, uint32_t(source.roomId) & 0xFFFFu);
+        return;
+    }
     if (source.waveSeconds < 0.0f) {
         source.playing = false;
         return;
     }
     source.playing = true;
     source.startTime = Now() + (delay > 0.0f ? delay : 0.0f);
+    // The manager's one-shots play on the device by themselves.
+    if (!source.managerOwned) StartOnDevice(source, delay);
 }
 
 bool OrlSoundMgr::IsPlaying(const OrlSoundSource& source) const
@@ -248,6 +301,7 @@ void OrlSoundMgr::PlayAtVolume(const char* wave, const HvVector3& point, int32_t
 
 bool OrlSoundMgr::IsPlaying(void* emitter)
 {
+    if (OrlSoundEffect* e = FindSound(emitter)) return e->IsPlaying();
     const OrlSoundSource* s = Find(emitter);
     return s && IsPlaying(*s);
 }
@@ -328,6 +382,11 @@ void OrlSoundMgr::ReleaseEmitter(void* emitter)
 
 void OrlSoundMgr::StartAt(void* emitter, const HvVector3& point, int32_t roomId)
 {
+    // A radio line handed to its soldier starts once, after its delay.
+    if (OrlSoundEffect* e = FindSound(emitter)) {
+        e->PlayAt(point, uint32_t(roomId) & 0xFFFFu, false, 0, emitter == radioLine_ ? radioDelay_ : 0.0f);
+        return;
+    }
     if (OrlSoundSource* s = Find(emitter)) PlayAt(*s, point, roomId);
 }
 
@@ -354,6 +413,8 @@ void OrlSoundMgr::SetPosition(void* emitter, const HvVector3& point, int32_t roo
     if (!s) return;
     s->position = point;
     s->roomId = roomId;
+    OrlSoundEffect* e = DeviceSoundOf(*s, false);
+    if (e && e->IsPositional()) e->SetPosition(point, uint32_t(roomId) & 0xFFFFu);
 }
 
 void OrlSoundMgr::SetFrequency(void* emitter, int32_t hertz)
@@ -388,6 +449,13 @@ bool OrlSoundMgr::IsEmitterPlaying(void* emitter)
 void OrlSoundMgr::PlayLoopingFor(const char* wave, const HvVector3& point, int32_t roomId, float delay,
                                  float lifetime)
 {
+    if (deviceReady_ && wave && IsCategoryOn(OrlSoundEffectHost::kEffects)) {
+        OrlSoundEffect* e = CreateSound(true);
+        e->SetWave(Lower(wave).c_str());
+        e->SetPosition(point, uint32_t(roomId) & 0xFFFFu);
+        e->SetStopAfter(lifetime);
+        e->Play(false, -1, delay);
+    }
     OrlSoundSource* s = CreateSource(-1, false);
     s->managerOwned = true;
     s->looping = true;
@@ -401,7 +469,8 @@ void OrlSoundMgr::PlayLoopingFor(const char* wave, const HvVector3& point, int32
 
 int32_t OrlSoundMgr::Initialize(HWND window, bool ownClock)
 {
-    (void)ownClock; // the own-clock stopwatch is not kept yet: the game clock times every sound
+    // The own-clock stopwatch is not kept yet: the game clock times every sound.
+    ownClock_ = ownClock;
     const HvGameStateMgr* state = HvGameStateMgr::Existing();
     options_ = OrlSoundOptions::Read(state ? state->GetOptions() : nullptr);
     if (!device_) device_ = HvSoundMgrPC::GetInstance();
@@ -457,6 +526,7 @@ OrlSoundEffect* OrlSoundMgr::CreateSound(bool positional) { return Append(oneSho
 void OrlSoundMgr::ReleaseSound(const OrlSoundEffect* sound)
 {
     if (!sound) return;
+    if (sound == scriptMusic_) scriptMusic_ = nullptr;
     for (SoundList* list : {&held_, &oneShots_})
         for (auto it = list->begin(); it != list->end(); ++it)
             if (it->get() == sound) {
@@ -506,6 +576,9 @@ void OrlSoundMgr::PlaySoundAt(const char* wave, const HvVector3& position, int32
 
 void OrlSoundMgr::Startup(bool full)
 {
+    StopMusic(true);
+    deathMusicPlayed_ = false;
+    ReleaseSound(scriptMusic_);
     listener_ = HvVector3(HvEffectParams::kUnset, HvEffectParams::kUnset, HvEffectParams::kUnset);
     if (full) oneShots_.clear();
     stopped_ = false;
@@ -516,9 +589,19 @@ void OrlSoundMgr::ShutdownSounds()
     current_.reset();
     background_.reset();
     oneShots_.clear();
+    scriptMusic_ = nullptr;
     held_.clear();
+    for (auto& entry : sources_) entry.second->deviceSound = nullptr;
     if (device_ && deviceReady_) device_->ReleaseSamples(true);
 }
+
+void OrlSoundMgr::Shutdown()
+{
+    ShutdownSounds();
+    HvSoundMgr::Shutdown();
+}
+
+HvMusic* OrlSoundMgr::CreateMusic() { return deviceReady_ && device_ ? device_->CreateMusic() : nullptr; }
 
 void OrlSoundMgr::ResizeWaveCache()
 {

@@ -29,6 +29,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "framework/IOrlSoundMgr.h"
 #include "sim/human/IHumanSounds.h"
 #include "sim/vehicles/IVehicleSounds.h"
 #include "sound/HvSoundMgr.h"
@@ -36,7 +37,10 @@
 #include "sound/OrlSoundOptions.h"
 #include "sound/OrlSoundSource.h"
 #include "sound/OrlStreamTrack.h"
+#include "sound/OrlVoiceTable.h"
+#include "sound/OrlSoundWorld.h"
 
+class HvGameMessage;
 class HvSoundMgrPC;
 
 // Device side: Initialize opens the DirectSound device with the player's
@@ -45,7 +49,11 @@ class HvSoundMgrPC;
 // finished). The soldiers' one-shots and the interface's sounds are played on
 // the device besides the bookkeeping sources above. A sound handle the
 // manager did not make, or has deleted, is refused wherever it is passed.
-class OrlSoundMgr : public HvSoundMgr, public IHumanSounds, public IVehicleSounds, public OrlSoundEffectHost {
+class OrlSoundMgr : public HvSoundMgr,
+                    public IOrlSoundMgr,
+                    public IHumanSounds,
+                    public IVehicleSounds,
+                    public OrlSoundEffectHost {
 public:
     static constexpr uint16_t kTypeId = 36;
     // Wave files longer than this are not read (their sounds do not start).
@@ -69,30 +77,36 @@ public:
     // The device the manager opens (the global one unless set first; tests).
     void SetDevice(HvSoundMgrPC* device) { device_ = device; }
     HvSoundMgrPC* GetDevice() const { return device_; }
-    void OpenDevice();
-    void CloseDevice(bool disable);
-    bool IsDeviceReady() const { return deviceReady_; }
+    void OpenDevice() override;
+    void CloseDevice(bool disable) override;
+    bool IsDeviceReady() const override { return deviceReady_; }
     OrlSoundOptions& GetOptions() { return options_; }
     // Fresh options applied to the record (see OrlSoundOptions::Apply); with
     // effects turned off the one-shots go and held sounds stop.
     void ApplyOptions(const OrlSoundOptions& fresh);
-    bool CanPlay(int category) const { return IsCategoryOn(category); }
+    bool CanPlay(int category) const override { return IsCategoryOn(category); }
 
-    OrlSoundEffect* CreateHeldSound(bool positional);
-    OrlSoundEffect* CreateSound(bool positional);
+    OrlSoundEffect* CreateHeldSound(bool positional) override;
+    OrlSoundEffect* CreateSound(bool positional) override;
     // Deletes a sound of the manager's; anything else is ignored.
-    void ReleaseSound(const OrlSoundEffect* sound);
+    void ReleaseSound(const OrlSoundEffect* sound) override;
     // The manager's live sound behind a handle, or null.
     OrlSoundEffect* FindSound(const void* handle) const;
     void PlaySound2D(const char* wave, float volume) override;
-    void PlaySound3D(const char* wave, const HvVector3& position, float volume, int32_t roomId);
-    void PlaySoundAt(const char* wave, const HvVector3& position, int32_t roomId, float delay, bool occlusion);
+    void PlaySound3D(const char* wave, const HvVector3& position, float volume, int32_t roomId) override;
+    void PlaySoundAt(const char* wave, const HvVector3& position, int32_t roomId, float delay,
+                     bool occlusion) override;
     // Per mission: one-shots deleted when full, the listener unset.
-    void Startup(bool full);
+    void Startup(bool full) override;
+    // Deletes every sound, then the runnable's shutdown.
+    void Shutdown() override;
     // Deletes every sound and empties the device's sample cache.
     void ShutdownSounds();
-    void ResizeWaveCache();
+    void ResizeWaveCache() override;
     size_t GetHeldCount() const { return held_.size(); }
+    using SoundList = std::list<std::unique_ptr<OrlSoundEffect>>;
+    const SoundList& GetHeldSounds() const { return held_; }
+    const SoundList& GetOneShots() const { return oneShots_; }
     size_t GetOneShotCount() const { return oneShots_.size(); }
     void SetListenerPosition(const HvVector3& p) { listener_ = p; }
     // Sound-table entries that take precedence over the data manager's
@@ -105,13 +119,38 @@ public:
     void StopMusic(bool fadeOut) override;
     void PlayVoiceStream(const char* wave, bool stopMusic, bool keepBackground) override;
     void OnVoiceStreamEnd() override;
-    bool IsVoiceStreamPlaying() const { return current_ && !current_->music; }
-    void PlayMenuMusic();
-    void PlayLoadingMusic();
-    void PlayDeathMusic();
+    bool IsVoiceStreamPlaying() const override { return current_ && !current_->music; }
+    void PlayMenuMusic() override;
+    void PlayLoadingMusic() override;
+    void PlayDeathMusic() override;
     const OrlStreamTrack* GetCurrentTrack() const { return current_.get(); }
     const OrlStreamTrack* GetBackgroundTrack() const { return background_.get(); }
     const HvString& GetMusicName() const { return musicName_; }
+
+    // ---- the rest of the game-side interface. Rain, ambience, reverb
+    // zones, environments and the options preview are not kept yet: their
+    // operations do nothing and answer false.
+    HvManager* GetManager() override { return this; }
+    bool IsInForest() const override { return false; }
+    void Reserved22(int32_t) override {}
+    void SetRainActive(bool) override {}
+    void SetRainIntensity(float) override {}
+    void AddRainMaterialSurface(const HvVector3&, uint32_t) override {}
+    HvSndEffect* CreateEffect(bool is3D, int32_t) override { return CreateDeviceEffect(is3D); }
+    HvMusic* CreateMusic() override;
+    bool IsInsideZone(const HvVector3&, int32_t, const OrlSoundEnvironment*) override { return false; }
+    void SetListenerDetached(bool) override {}
+    void AddAmbientObject(const OrlAmbientRecord*) override {}
+    void RemoveAmbientSound(const OrlAmbientRecord*) override {}
+    void MoveAmbientSound(const HvVector3&, const HvVector3&) override {}
+    bool UsesOwnClock() const override { return ownClock_; }
+    void Reserved38(int32_t) override {}
+    void SetEnvironment(int32_t) override {}
+    void Reserved40(int32_t) override {}
+    void SetZoneList(const OrlSoundEnvironment*) override {}
+    void BeginOptionsPreview() override {}
+    void EndOptionsPreview() override {}
+    void PreviewSound(int32_t, float, float) override {}
 
     // ---- OrlSoundEffectHost
     HvSndEffect* CreateDeviceEffect(bool positional) override;
@@ -152,7 +191,7 @@ public:
     // that is playing already moves there and goes on: the playing is not
     // started again. A source whose wave could not be read stays still.
     void PlayAt(OrlSoundSource& source, const HvVector3& point, int32_t roomId, float delay = 0.0f);
-    void Stop(OrlSoundSource& source) { source.playing = false; }
+    void Stop(OrlSoundSource& source);
     bool IsPlaying(const OrlSoundSource& source) const;
     // A one-shot of wave at point in the room after delay seconds, at the
     // volume; null when the wave cannot be read.
@@ -197,9 +236,55 @@ public:
     void PlayLoopingFor(const char* wave, const HvVector3& point, int32_t roomId, float delay,
                         float lifetime) override;
 
+    // ---- combat and effect sounds (random picks from g_HvRandom)
+    // A bullet's impact on a surface of the material code.
+    void PlayBulletImpact(uint32_t surface, const HvVector3& position, int32_t roomId, float delay) override;
+    // The sound of a visual effect of the type (HvEffectTypes): a fire loop
+    // that ends after stopAfter seconds, a one-shot, or nothing.
+    void PlayEffectSound(int32_t type, float delay, float stopAfter, const HvVector3& position,
+                         int32_t roomId) override;
+    void PlayGlassBreak(const HvVector3& position, int32_t roomId, float size) override;
+    // A bullet whizzing past the local player: the shot's line from start (the
+    // shooter's position when null) along direction; with end, the end must
+    // be far from the player too.
+    void PlayNearMiss(int32_t shooterId, const HvVector3* start, const HvVector3& direction, const HvVector3* end);
+    // The wood and metal impacts alternate with a toggle drawn after each.
+    void SetImpactToggle(bool on) { woodMetalToggle_ = on; }
+    bool GetImpactToggle() const { return woodMetalToggle_; }
+    static constexpr float kWhizRadius = 2.5f;
+    static constexpr float kWhizMinDistance = 10.0f;
+
+    // ---- voice lines, the listener, script sounds, the end of play
+    // The simulation's answers; null: the game's.
+    void SetWorld(OrlSoundWorld* world) { world_ = world; }
+    OrlSoundWorld& World() const { return world_ ? *world_ : OrlSoundWorld::Game(); }
+    const OrlVoiceTable& GetVoiceTable() const { return voices_; }
+    // Line 1000 and above is the line less 1000 over the radio.
+    void PlayVoiceLine(int32_t speakerId, int32_t line, float delay, int32_t variant);
+    static constexpr int32_t kRadioLines = 1000;
+    void MoveListener(const HvVector3& position, const HvVector3& front);
+    static constexpr float kListenerMoveThreshold = 0.5f;
+    void PlayScriptSound(const HvVector3& position, bool positional, bool timed, float duration, const char* wave,
+                         float volume, bool music);
+    const OrlSoundEffect* GetScriptMusic() const { return scriptMusic_; }
+    void StopForEndOfPlay();
+    bool IsStopped() const { return stopped_; }
+    // The runnable's pause and resume.
+    void SetFlag1() override;
+    void ClearFlag1() override;
+    bool IsPaused() const { return HasFlag1(); }
+    int32_t RegisterHandlers() override;
+    // The messages the manager handles, each checked for its parameters
+    // first: a message with too few, of another type or not finite is
+    // dropped with a log line (at most one a second per id).
+    void HandleMessage(HvGameMessage* message);
+    static constexpr uint16_t kMessageIds[] = {105, 24, 431, 398, 212, 407, 408, 409};
+    // Whether the message's parameters are what its handler reads.
+    static bool CheckParams(const HvGameMessage& message);
+    uint32_t GetDroppedMessages() const { return droppedMessages_; }
+
 private:
     OrlSoundMgr();
-    using SoundList = std::list<std::unique_ptr<OrlSoundEffect>>;
     OrlSoundEffect* Append(SoundList& list, bool held, bool positional);
     // The wave's seconds at its own rate and that rate, read once per name.
     struct WaveLength {
@@ -207,6 +292,10 @@ private:
         int32_t rate = 0;
     };
     WaveLength LookUpWave(const std::string& name);
+    // The source's device sound: made (held) on its first start while the
+    // device is open; null without a device.
+    OrlSoundEffect* DeviceSoundOf(OrlSoundSource& source, bool make);
+    void StartOnDevice(OrlSoundSource& source, float delay);
 
     static inline OrlSoundMgr* s_instance = nullptr;
     bool startSwitch_ = false;
@@ -217,7 +306,7 @@ private:
     std::minstd_rand deathPick_{1};
 
     HvSoundMgrPC* device_ = nullptr;
-    bool deviceReady_ = false, deviceDisabled_ = false, stopped_ = false;
+    bool deviceReady_ = false, deviceDisabled_ = false, stopped_ = false, ownClock_ = false;
     OrlSoundOptions options_;
     HvVector3 listener_{HvEffectParams::kUnset, HvEffectParams::kUnset, HvEffectParams::kUnset};
     SoundList held_, oneShots_;
@@ -232,4 +321,33 @@ private:
     HvString musicName_;
     int32_t musicLoops_ = 0;
     bool keepBackground_ = false, deathMusicPlayed_ = false;
+
+    OrlSoundWorld* world_ = nullptr;
+    OrlVoiceTable voices_;
+    bool woodMetalToggle_ = false;
+    OrlSoundEffect* scriptMusic_ = nullptr;
+    // The radio line being handed to its speaker and its start delay.
+    const void* radioLine_ = nullptr;
+    float radioDelay_ = 0.0f;
+    uint32_t droppedMessages_ = 0;
+    double lastDropLine_[8] = {-1e9, -1e9, -1e9, -1e9, -1e9, -1e9, -1e9, -1e9};
+    uint32_t unloggedDrops_[8] = {};
+    void DropMessage(uint16_t id, const char* why);
+    void OnListenerMessage(HvGameMessage* m);
+    void OnListenerUnset(HvGameMessage* m);
+    void OnVoiceMessage(HvGameMessage* m);
+    void OnScriptSoundMessage(HvGameMessage* m);
+    void OnEndOfPlayMessage(HvGameMessage* m);
+    void OnShotMessage(HvGameMessage* m);
+    void OnIgnoredMessage(HvGameMessage*) {}
+    bool handlersRegistered_ = false;
+    void UnregisterHandlers();
+    uint32_t listenerMoves_ = 0;
+
+public:
+    // Each held and timed sound asks the simulation whether it is heard
+    // through walls.
+    void RequestOcclusionUpdates() override;
+    // Listener updates that moved the listener.
+    uint32_t GetListenerMoves() const { return listenerMoves_; }
 };

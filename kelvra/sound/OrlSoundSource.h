@@ -5,8 +5,9 @@
 // Sources are made and given back by OrlSoundMgr: a caller keeps the ones it
 // asked for (a soldier's emitters and firing sound), the manager keeps the
 // one-shot ones and frees each once it has played. The manager keeps the
-// sound as the device is to play it; the device itself is not built yet, so
-// nothing is heard.
+// sound's book here (its length on the game clock); while the device is open
+// a source that starts plays through a held device sound of its own
+// (deviceSound, looked up by the manager whenever it is used).
 #pragma once
 
 #include <cstdint>
@@ -38,4 +39,5 @@ struct OrlSoundSource {
     // not be read.
     float waveSeconds = -1.0f;
     int32_t waveRate = 0;     // the wave's own frames per second
+    const void* deviceSound = nullptr; // the manager's OrlSoundEffect for it, or none
 };

@@ -1,6 +1,7 @@
 #include "testing/SampleSounds.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "testing/MapWriter.h"
@@ -11,7 +12,7 @@ namespace {
 
 constexpr uint32_t kRate = 22050;
 
-std::string Wave(const std::vector<int16_t>& samples)
+std::string Wave(const std::vector<int16_t>& samples, uint32_t rate = kRate)
 {
     mapwriter::Bytes out;
     const uint32_t bytes = uint32_t(samples.size() * 2);
@@ -19,7 +20,7 @@ std::string Wave(const std::vector<int16_t>& samples)
     out.U32(36 + bytes);
     out.data += "WAVEfmt ";
     out.U32(16);
-    out.U16(1), out.U16(1), out.U32(kRate), out.U32(kRate * 2), out.U16(2), out.U16(16);
+    out.U16(1), out.U16(1), out.U32(rate), out.U32(rate * 2), out.U16(2), out.U16(16);
     out.data += "data";
     out.U32(bytes);
     for (int16_t s : samples) out.U16(uint16_t(s));
@@ -45,7 +46,119 @@ void Note(std::vector<int16_t>& out, uint32_t count, uint32_t period, int32_t pe
     }
 }
 
+constexpr uint32_t kVoiceRate = 11025;
+
+// A repeatable noise sample of -32768 .. 32767.
+struct Noise {
+    uint32_t seed;
+    int32_t Next()
+    {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t((seed >> 16) & 0xFFFF) - 32768;
+    }
+};
+
+// `count` samples of noise smoothed by `smooth` (0 none .. 255 heavy: a
+// deeper rumble), peak `peak`, fading out unless it loops.
+std::vector<int16_t> Burst(uint32_t count, int32_t smooth, int32_t peak, uint32_t seed, bool loop = false)
+{
+    std::vector<int16_t> out(count);
+    Noise n{seed};
+    int64_t level = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        level = (level * smooth + int64_t(n.Next()) * (256 - smooth)) / 256;
+        const int64_t fade = loop ? int64_t(count) : int64_t(count - i);
+        out[i] = int16_t(level * peak / 32768 * fade / int64_t(count));
+    }
+    return out;
+}
+
+// A triangle whose period glides from `from` to `to` samples, fading in and out.
+std::vector<int16_t> Glide(uint32_t count, uint32_t from, uint32_t to, int32_t peak)
+{
+    std::vector<int16_t> out(count);
+    uint32_t phase = 0;
+    const uint32_t edge = count / 8 + 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t period = from + uint32_t((int64_t(to) - int64_t(from)) * int64_t(i) / int64_t(count));
+        phase = (phase + 1) % period;
+        int64_t v = Triangle(phase, period, peak);
+        if (i < edge) v = v * i / edge;
+        if (count - i < edge) v = v * (count - i) / edge;
+        out[i] = int16_t(v);
+    }
+    return out;
+}
+
+// A tune of the given periods, `noteSamples` each.
+std::vector<int16_t> Tune(std::initializer_list<uint32_t> periods, uint32_t noteSamples, int32_t peak)
+{
+    std::vector<int16_t> out;
+    for (uint32_t p : periods) Note(out, noteSamples, p, peak, 300);
+    return out;
+}
+
+uint32_t Hash(const std::string& text)
+{
+    uint32_t h = 2166136261u;
+    for (char c : text) h = (h ^ uint8_t(c)) * 16777619u;
+    return h;
+}
+
 } // namespace
+
+std::vector<ContentFile> GameSoundFiles(const std::vector<std::string>& voiceWaves)
+{
+    std::vector<ContentFile> files;
+    auto add = [&](const std::string& name, const std::vector<int16_t>& samples, uint32_t rate) {
+        files.push_back({"sound/" + name, Wave(samples, rate)});
+    };
+    // Music: short streams of a few notes (periods at 22050 Hz).
+    add("qm_main_theme.wav", Tune({84, 67, 56, 42, 56, 67}, kRate / 3, 9000), kRate);
+    add("action1.wav", Tune({112, 100, 84, 100}, kRate / 2, 9000), kRate);
+    add("load1.wav", Tune({67, 75, 84, 100}, kRate / 2, 8000), kRate);
+    add("load3.wav", Tune({56, 67, 56, 75}, kRate / 2, 8000), kRate);
+    add("action3.wav", Tune({100, 84, 75, 84}, kRate / 2, 9000), kRate);
+    for (int i = 1; i <= 4; ++i)
+        add("death" + std::to_string(i) + ".wav", Tune({uint32_t(120 + 10 * i), uint32_t(150 + 10 * i)}, kRate, 9000),
+            kRate);
+    add("kitmusic.wav", Tune({75, 67, 75, 84, 75, 67}, kRate / 3, 8000), kRate);
+    // A rifle shot.
+    add("w_ak47_ss.wav", Burst(kRate / 4, 40, 30000, 47), kRate);
+    // Impacts, ricochets, whizzes, glass, blasts and fires, at 11025 Hz.
+    const char* const impacts[] = {
+        "e_bullet_wric.wav",  "e_bullet_wric2.wav", "e_bullet_wric3.wav", "e_bullet_ric1.wav",  "e_bullet_ric2.wav",
+        "e_bullet_sric1.wav", "e_bullet_sric2.wav", "e_bullet_rich.wav",  "e_bullet_rich1.wav", "e_bullet_dric.wav",
+        "e_bullet_dric1.wav", "e_bullet_dric2.wav", "e_bullet_mric1.wav", "e_bullet_mric2.wav", "e_bullet_mric3.wav",
+        "e_bullet_wood.wav",  "e_bullet_tree.wav",  "e_bullet_con.wav",   "e_bullet_hmet.wav",  "e_bullet_lmet.wav",
+        "e_bullet_snd.wav",   "e_bullet_water.wav", "e_bullet_dirt.wav",
+    };
+    for (const char* name : impacts) {
+        const uint32_t h = Hash(name);
+        if (std::string(name).find("ric") != std::string::npos)
+            add(name, Glide(kVoiceRate / 4, 8 + h % 8, 30 + h % 20, 16000), kVoiceRate);
+        else add(name, Burst(kVoiceRate / 6, int32_t(h % 160), 20000, h), kVoiceRate);
+    }
+    for (int i = 1; i <= 4; ++i)
+        add("e_bullet_wiz" + std::to_string(i) + ".wav", Glide(kVoiceRate / 4, uint32_t(10 + i), uint32_t(22 + 2 * i), 14000),
+            kVoiceRate);
+    const char* const sizes[] = {"sm", "med", "lg"};
+    for (int s = 0; s < 3; ++s)
+        for (int i = 1; i <= 3; ++i)
+            add(std::string("a_") + sizes[s] + "glass" + std::to_string(i) + ".wav",
+                Burst(kVoiceRate * uint32_t(2 + s) / 8, 10 + 10 * i, 18000, uint32_t(100 * s + i)), kVoiceRate);
+    const char* const blasts[] = {"a_exfrag_air.wav", "a_exfrag1.wav",       "a_exfrag2.wav",     "a_exm1.wav",
+                                  "a_exm2.wav",       "a_crumblecement.wav", "a_exfragwater2.wav", "e_leaves.wav"};
+    for (const char* name : blasts) add(name, Burst(kVoiceRate, 200 + int32_t(Hash(name) % 40), 30000, Hash(name)), kVoiceRate);
+    const char* const fires[] = {"e_smfire.wav", "a_smoldertank2.wav", "e_bigfire.wav", "e_medfire.wav"};
+    for (const char* name : fires) add(name, Burst(kVoiceRate * 2, 180, 9000, Hash(name), true), kVoiceRate);
+    // The voice lines: a fifth of a second each, a glide of its own.
+    for (const std::string& name : voiceWaves) {
+        const uint32_t h = Hash(name);
+        add(name, Glide(kVoiceRate / 5, 40 + h % 30, 50 + (h >> 8) % 40, 12000), kVoiceRate);
+    }
+    return files;
+}
 
 std::vector<ContentFile> DemoSoundFiles()
 {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "sound/OrlVoiceTable.h"
 #include "testing/SampleCharacter.h"
 #include "testing/SampleContent.h"
 #include "testing/SampleEffects.h"
@@ -147,6 +148,15 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::UiFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::UiFonts()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::DemoSoundFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    // Every voice line of the first squad sets and the first enemy set: the
+    // sample soldiers speak with voice set 1.
+    std::vector<std::string> voices;
+    const OrlVoiceTable table;
+    for (int32_t set : {0, 1, 6})
+        for (int32_t line = 0; line < OrlVoiceTable::kSquadLines; ++line)
+            if (const OrlVoiceTable::Entry* e = table.Find(set, line))
+                for (const HvString& name : e->names) voices.push_back(name.CStr());
+    for (const sample::ContentFile& f : sample::GameSoundFiles(voices)) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::EffectFiles()) ok = Put(data / f.path, f.bytes) && ok;
     return ok ? 0 : 1;
 }

@@ -13,7 +13,7 @@
 #include "DataGameFolder.h"
 #include "data/ActorFile.h"
 #include "data/GunFile.h"
-#include "data/IOrlSoundMgr.h"
+#include "framework/IOrlSoundMgr.h"
 #include "data/IOrlUIMgr.h"
 #include "data/ShooterData.h"
 #include "foundation/HvWString.h"
@@ -37,7 +37,7 @@ public:
 };
 
 // The sound and UI managers as the data manager sees them: each call noted.
-class Listeners : public IOrlSoundMgr, public IOrlUIMgr {
+class Listeners : public OrlSilentSoundMgr, public IOrlUIMgr {
 public:
     Listeners()
     {
@@ -50,9 +50,9 @@ public:
         IOrlUIMgr::Publish(nullptr);
     }
     void StopMusic(bool fade) override { calls.push_back(fade ? "StopMusic(true)" : "StopMusic(false)"); }
-    void ResetSounds(bool all) override { calls.push_back(all ? "ResetSounds(true)" : "ResetSounds(false)"); }
-    void ReloadSoundVolumes() override { calls.push_back("ReloadSoundVolumes"); }
-    void PlayShellMusic() override { calls.push_back("PlayShellMusic"); }
+    void Startup(bool full) override { calls.push_back(full ? "Startup(true)" : "Startup(false)"); }
+    void ResizeWaveCache() override { calls.push_back("ResizeWaveCache"); }
+    void PlayMenuMusic() override { calls.push_back("PlayMenuMusic"); }
     void ReloadKeyTexts() override { calls.push_back("ReloadKeyTexts"); }
     std::vector<std::string> calls;
 };
@@ -369,8 +369,8 @@ TEST(OrlDataMgrSynch, TheEndOfATransferReloadsTextsAndSoundsInTheirOrder)
     std::vector<HvGameMessage*> arrived = peers.Arrived();
     peers.BeClient();
     Peers::Deliver(arrived);
-    const std::vector<std::string> want = {"ReloadKeyTexts", "StopMusic(false)", "ResetSounds(true)",
-                                           "ReloadSoundVolumes", "PlayShellMusic"};
+    const std::vector<std::string> want = {"ReloadKeyTexts", "StopMusic(false)", "Startup(true)",
+                                           "ResizeWaveCache", "PlayMenuMusic"};
     EXPECT_EQ(listeners.calls, want);
 
     // With a mod missing the player's own mods come back and nothing reloads.

@@ -7,6 +7,7 @@
 #include "foundation/HvStreamIO.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
+#include "framework/IOrlSoundMgr.h"
 #include "scene/nodes/HvNode.h"
 #include "sim/props/ISimPropServices.h"
 #include "sim/props/SimGunKit.h"
@@ -75,6 +76,10 @@ void SimGlass::Destroy(uint8_t flags, const HvVector3& point, const HvVector3&, 
     }
     if (services)
         services->CreateShatterEffect(model_, objectId, room ? int32_t(room->id) : -1, breakSize, point, spray, third);
+    // Decided: the pane's break size (0 for a bullet, 0.5 to 2 for a blast)
+    // chooses the small, medium or large breaking glass.
+    if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing())
+        sound->PlayGlassBreak(WorldCentre(), room ? int32_t(room->id) : 0xFFFF, breakSize);
     shatterActive = true;
     if (model_) model_->SetGeometryStateValue(1);
 }

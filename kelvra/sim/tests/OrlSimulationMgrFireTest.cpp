@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "FireKit.h"
 #include "LogCapture.h"
 #include "foundation/HvRandom.h"
+#include "framework/IOrlSoundMgr.h"
 #include "sim/SimMiniMap.h"
 #include "sim/human/SimHuman.h"
 #include "world/HvSimRoom.h"
@@ -189,6 +191,54 @@ TEST_F(FireTest, ImpactsNeedANormalAndLieStrictlyInsideTheMap)
         Send(m);
     }
     EXPECT_EQ(impacts.Count(), 1u);
+}
+
+namespace {
+
+// The sound manager as the impacts see it: each impact noted.
+struct ImpactSounds : OrlSilentSoundMgr {
+    ImpactSounds() { Publish(this); }
+    ~ImpactSounds() override { Publish(nullptr); }
+    void PlayBulletImpact(uint32_t surface, const HvVector3& p, int32_t room, float delay) override
+    {
+        impacts.push_back({surface, p, room, delay});
+    }
+    struct Impact {
+        uint32_t surface;
+        HvVector3 position;
+        int32_t room;
+        float delay;
+    };
+    std::vector<Impact> impacts;
+};
+
+} // namespace
+
+TEST_F(FireTest, AnImpactDrawnIsHeardOnItsMaterialInItsRoom)
+{
+    ImpactSounds sounds;
+    struct Case {
+        uint16_t code;
+        uint32_t surface;
+        int32_t room;
+    };
+    // (material << 8) | room; bit 15 marks a surface passed through.
+    const Case cases[] = {{uint16_t((3 << 8) | room0->id), 3, int32_t(room0->id)},
+                          {uint16_t(0x8000 | (6 << 8) | room0->id), 6, int32_t(room0->id)},
+                          {uint16_t(room0->id), 0, int32_t(room0->id)}};
+    for (const Case& c : cases) {
+        sounds.impacts.clear();
+        HvGameMessage* m = HvGameMessage::Create(OrlSimulationMgr::kMsgImpactEffect);
+        m->AddParam(HvFloat3::Create(HvVector3(1, 2, 1)));
+        m->AddParam(HvFloat3::Create(HvVector3(0, 0, 1)));
+        m->AddParam(HvUShort::Create(c.code));
+        Send(m);
+        ASSERT_EQ(sounds.impacts.size(), 1u) << c.code;
+        EXPECT_EQ(sounds.impacts[0].surface, c.surface) << c.code;
+        EXPECT_EQ(sounds.impacts[0].room, c.room) << c.code;
+        EXPECT_EQ(sounds.impacts[0].position, HvVector3(1, 2, 1)) << c.code;
+        EXPECT_FLOAT_EQ(sounds.impacts[0].delay, 0.1f) << c.code;
+    }
 }
 
 TEST_F(FireTest, TheWakeOfAShotAlertsOtherCompaniesWhoseSphereItMeets)

@@ -6,8 +6,10 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "DynamicPropKit.h"
+#include "framework/IOrlSoundMgr.h"
 #include "sim/HvGameObjectMgr.h"
 #include "world/HvSimPortal.h"
 
@@ -138,3 +140,33 @@ TEST_F(GlassTest, APaneThatIsGoneLeavesNoPointerInThePortal)
 }
 
 } // namespace
+
+namespace {
+
+// The sound manager as the pane sees it: each breaking glass noted.
+struct GlassSounds : OrlSilentSoundMgr {
+    GlassSounds() { Publish(this); }
+    ~GlassSounds() override { Publish(nullptr); }
+    void PlayGlassBreak(const HvVector3& p, int32_t room, float size) override { breaks.push_back({p, room, size}); }
+    struct Break {
+        HvVector3 position;
+        int32_t room;
+        float size;
+    };
+    std::vector<Break> breaks;
+};
+
+} // namespace
+
+TEST_F(GlassTest, ABreakingPaneIsHeardAtItsCentreByItsBreakSize)
+{
+    GlassSounds sounds;
+    SimGlass* g = Pane();
+    ASSERT_NE(g, nullptr);
+    g->Destroy(0x45, g->WorldCentre() + HvVector3(-15.0f, 0, 0), HvVector3(), HvVector3());
+    g->Destroy(0x45, g->WorldCentre(), HvVector3(), HvVector3()); // broken already: no sound
+    ASSERT_EQ(sounds.breaks.size(), 1u);
+    EXPECT_EQ(sounds.breaks[0].position, g->WorldCentre());
+    EXPECT_EQ(sounds.breaks[0].room, g->room ? int32_t(g->room->id) : 0xFFFF);
+    EXPECT_EQ(sounds.breaks[0].size, 2.0f);
+}

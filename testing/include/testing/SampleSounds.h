@@ -4,8 +4,14 @@
 // "sound/demo/ping.wav" (a tenth of a second fading out, for hearing the
 // reverb environments) and "sound/demo/piece.wav" (a six-second melody of
 // twelve notes, streamed).
+//
+// The game's waves (GameSoundFiles): short menu, loading, death and kit
+// music streams, a rifle shot, the impacts, ricochets, whizzes, glass,
+// blasts and fires of combat at 11,025 Hz, and a fifth of a second at
+// 11,025 Hz for each voice line named.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "testing/SampleContent.h"
@@ -13,5 +19,6 @@
 namespace sample {
 
 std::vector<ContentFile> DemoSoundFiles();
+std::vector<ContentFile> GameSoundFiles(const std::vector<std::string>& voiceWaves);
 
 } // namespace sample

@@ -1,0 +1,78 @@
+#include "sound/OrlSoundWorld.h"
+
+#include "data/ActorFile.h"
+#include "framework/IOrlSimulationMgr.h"
+#include "sim/HvGameObjectMgr.h"
+#include "sim/IOrlSimController.h"
+#include "sim/OrlSimController.h"
+#include "sim/human/ISimHuman.h"
+
+namespace {
+
+IOrlSimController* Controller(int32_t id)
+{
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    if (!objects || id < 0) return nullptr;
+    return dynamic_cast<OrlSimController*>(objects->GetGameObject(id));
+}
+
+class GameWorld final : public OrlSoundWorld {
+public:
+    bool IsMissionPlaying() override
+    {
+        IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+        return sim && sim->IsMissionRunning();
+    }
+    bool GetLocalPlayer(int32_t& id, HvVector3& position, int32_t& room) override
+    {
+        IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+        IOrlSimController* player = sim ? sim->GetSubjectInterface() : nullptr;
+        const HvVector3* p = player ? player->GetWorldPosition() : nullptr;
+        if (!p) return false;
+        id = player->GetObjectId();
+        position = *p;
+        room = player->GetRoomId();
+        return true;
+    }
+    bool GetObjectPosition(int32_t id, HvVector3& position) override
+    {
+        IOrlSimController* c = Controller(id);
+        const HvVector3* p = c ? c->GetWorldPosition() : nullptr;
+        if (!p) return false;
+        position = *p;
+        return true;
+    }
+    int32_t GetRoomAt(const HvVector3& point) override
+    {
+        IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+        if (!sim) return kNoRoom;
+        return int32_t(uint16_t(sim->GetRoomIdAtPoint(point)));
+    }
+    bool GetSpeaker(int32_t id, Speaker& out) override
+    {
+        IOrlSimController* c = Controller(id);
+        ISimHuman* human = c ? c->GetSimHuman() : nullptr;
+        if (!human) return false;
+        const ActorFile* actor = human->GetActorRecord();
+        out.voiceSet = actor ? int8_t(actor->voiceType) : int8_t(1);
+        const HvVector3* p = human->GetAimPoint();
+        out.soundPosition = p ? *p : HvVector3(0.0f, 0.0f, 0.0f);
+        out.speakingOnRadio = human->IsVoicePlaying();
+        OrlSimController* sim = human->GetOrlSimController();
+        out.destroyed = sim && sim->IsDestroyed();
+        return true;
+    }
+    void GiveRadioLine(int32_t id, void* sound) override
+    {
+        IOrlSimController* c = Controller(id);
+        if (ISimHuman* human = c ? c->GetSimHuman() : nullptr) human->PlayVoice(sound);
+    }
+};
+
+} // namespace
+
+OrlSoundWorld& OrlSoundWorld::Game()
+{
+    static GameWorld world;
+    return world;
+}
