@@ -9,6 +9,7 @@
 #include "Mirrendel/MirrendelIds.h"
 #include "Mirrendel/MirrendelModule.h"
 #include "Mirrendel/PlayNow.h"
+#include "Ossary/OssaryModule.h"
 #include "client/CTqNet.h"
 #include "core/DebugOutput.h"
 #include "ui/Controls.h"
@@ -416,6 +417,13 @@ void CDialogLobby::OnHelp()
     SendMessageA(main, WM_APP_OPEN_HELP, reinterpret_cast<WPARAM>(static_cast<const char*>(page)), 0);
 }
 
+void CDialogLobby::OnObserverUpdate(int type, CMessage* message)
+{
+    // The session and lobby services' messages come with the room window.
+    (void)type;
+    (void)message;
+}
+
 bool CDialogLobby::IsMinimized() const { return Minimized(m_hWnd); }
 
 void CDialogLobby::OnMinimize()
@@ -472,6 +480,13 @@ LRESULT CDialogLobby::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == WM_APP_SNAP_FRIENDS) {
         OnSnapMessage(wParam);
+        return 0;
+    }
+    if (message == OssaryWindowMessage()) {
+        // The facade's dispatch hands the window each message it posts: the
+        // window frees it, whatever it does with it.
+        std::unique_ptr<CMessage> owned(reinterpret_cast<CMessage*>(lParam));
+        OnObserverUpdate(static_cast<int>(wParam), owned.get());
         return 0;
     }
     if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {

@@ -82,6 +82,7 @@ struct LobbySettings {
 };
 
 class VoMenu;
+class CMessage;
 struct IHost;
 
 // The client's windows the lobby talks to, and what it sends them.
@@ -143,6 +144,9 @@ public:
     const std::string& RootFolder() const { return rootFolder_; }
     const std::string& GamesDataAddress() const { return gamesDataAddress_; }
     const CObserverEx& Observer() const { return observer_; }
+
+    // A message of the network facade; the caller frees it.
+    void OnObserverUpdate(int type, CMessage* message);
 
     // Event 21: another plug-in started (running) or stopped.
     void OnPluginState(const CLSID& plugin, bool running);
