@@ -92,6 +92,7 @@ CDialogLobby::CDialogLobby()
 CDialogLobby::~CDialogLobby()
 {
     SetHost(nullptr);
+    if (titleFont_) DeleteObject(titleFont_);
     if (games_) games_->Release();
     if (config_) config_->Release();
     if (appInfo_) appInfo_->Release();
@@ -131,6 +132,7 @@ BOOL CDialogLobby::OnInitDialog()
     players_->Create(IDD_LOBBY_PLAYERS, this);
     CreateToolbars();
     CreateBrowser();
+    LoadLayout(true);
 
     if (chat_->GetSafeHwnd()) AddAnchor(chat_->GetSafeHwnd(), POINT{0, 0}, POINT{100, 100});
     if (players_->GetSafeHwnd()) AddAnchor(players_->GetSafeHwnd(), POINT{100, 0}, POINT{100, 100});
@@ -143,6 +145,9 @@ BOOL CDialogLobby::OnInitDialog()
     for (VoControl* c : std::initializer_list<VoControl*>{&snap_, &maximize_, &minimize_, &help_, &close_})
         if (c->GetSafeHwnd()) c->SetWindowText("");
     SetTimer(m_hWnd, kFrontTimer, 100, nullptr);
+
+    const std::string splitterFile = mirrendel::AppText(appInfo_, &ICoAppInfo::GetCurrentUserConfigFile);
+    MoveVerticalSplitter(static_cast<int>(mirrendel::LoadSplitterPositions(config_, splitterFile).vertical));
 
     SetView(kBrowserView);
     NavigatePlayNow();
@@ -206,6 +211,17 @@ void CDialogLobby::CreateBrowser()
 void CDialogLobby::OnDestroy()
 {
     VoSnappableDialogEx::OnDestroy();
+    if (players_ && players_->GetSafeHwnd() && layout_.playersSize.cx > 0) {
+        const std::string userFile = mirrendel::AppText(appInfo_, &ICoAppInfo::GetCurrentUserConfigFile);
+        mirrendel::SplitterPositions p = mirrendel::LoadSplitterPositions(config_, userFile);
+        RECT r{};
+        GetWindowRect(players_->GetSafeHwnd(), &r);
+        p.vertical = layout_.playersSize.cx - (r.right - r.left);
+        mirrendel::SaveSplitterPositions(config_, userFile, p);
+    }
+    // The widget library is the process's: the next window gets the default
+    // look back (nothing to do while the default is in use).
+    if (gameSkin_) ApplySkin(true);
     if (friendsSnapped_ && IsWindow(friends_)) {
         RemoveFixedSnap(friends_);
         friendsSnapped_ = false;
@@ -249,9 +265,12 @@ void CDialogLobby::SetView(View view)
         } else {
             RECT client{};
             GetClientRect(m_hWnd, &client);
-            constexpr int kTop = 30; // below the title band and the toolbars
-            MoveWindow(browser_->GetSafeHwnd(), 0, kTop, client.right, client.bottom > kTop ? client.bottom - kTop : 0,
-                       TRUE);
+            // A skin without the browser's place puts it below the title band and the toolbars.
+            const bool skinned = layout_.browserPos.x >= 0 && layout_.browserSizeDiff.cx >= 0;
+            const POINT at = skinned ? layout_.browserPos : POINT{0, 30};
+            const SIZE diff = skinned ? layout_.browserSizeDiff : SIZE{0, 30};
+            const int w = client.right - diff.cx, h = client.bottom - diff.cy;
+            MoveWindow(browser_->GetSafeHwnd(), at.x, at.y, w > 0 ? w : 0, h > 0 ? h : 0, TRUE);
             ShowWindow(browser_->GetSafeHwnd(), SW_SHOW);
             AddAnchor(browser_->GetSafeHwnd(), POINT{0, 0}, POINT{100, 100});
         }
@@ -489,6 +508,9 @@ LRESULT CDialogLobby::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnObserverUpdate(static_cast<int>(wParam), owned.get());
         return 0;
     }
+    if ((message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP) &&
+        SplitterMouse(message, lParam))
+        return 0;
     if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
         if (HWND main = FindWindowA(kMainWindowClass, nullptr)) PostMessageA(main, WM_APP_LOBBY_ACTIVATED, 0, 0);
     }
