@@ -93,6 +93,8 @@ CDialogLobby::~CDialogLobby()
 {
     SetHost(nullptr);
     if (titleFont_) DeleteObject(titleFont_);
+    for (HIMAGELIST& list : images_)
+        if (list) ImageList_Destroy(list);
     if (games_) games_->Release();
     if (config_) config_->Release();
     if (appInfo_) appInfo_->Release();
@@ -194,6 +196,7 @@ void CDialogLobby::CreateToolbars()
         buttons[i].fsStyle = i == 8 ? BTNS_DROPDOWN : BTNS_BUTTON;
         buttons[i].iString = i < static_cast<int>(captions.size()) ? first + i : -1;
     }
+    LoadToolbarImages();
     if (toolbar_.GetSafeHwnd()) toolbar_.AddButtons(8, buttons);
     if (options_.GetSafeHwnd()) options_.AddButtons(1, &buttons[8]);
 }

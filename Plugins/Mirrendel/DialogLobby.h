@@ -159,6 +159,8 @@ public:
     VoToolbarCtrl& Toolbar() { return toolbar_; }
     VoToolbarCtrl& OptionsToolbar() { return options_; }
     bool BackForwardHelpPending() const { return backForwardHelp_; }
+    // The normal (0), hot (1) and disabled (2) icons of both toolbars.
+    HIMAGELIST ToolbarImages(int kind) const { return kind >= 0 && kind < 3 ? images_[kind] : nullptr; }
     // Until the room window lands, whether one stands open (tests set it).
     void SetRoomWindowOpen(bool open) { roomOpen_ = open; }
     // The opened game's display name, the title of the lobby view.
@@ -228,6 +230,8 @@ protected:
 
 private:
     void CreateToolbars();
+    // The toolbars' normal, hot and disabled icons from the skin's "IconsBrowser.bmp".
+    void LoadToolbarImages();
     void CreateBrowser();
     void BackForwardHelp();
     std::string TqIni() const { return rootFolder_ + "Core\\Tq.ini"; }
@@ -269,6 +273,7 @@ private:
     LobbySettings settings_;
     LobbyLayout layout_;
     HFONT titleFont_ = nullptr;
+    HIMAGELIST images_[3] = {};
     bool gameSkin_ = false;
     std::string skinFolder_;
     bool dragging_ = false;

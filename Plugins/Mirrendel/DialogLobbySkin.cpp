@@ -3,6 +3,8 @@
 // the vertical splitter.
 #include "Limner/CXMLControl.h"
 #include "Limner/Limner.h"
+#include "Pictrel/PictrelBroker.h"
+#include "ui/Toolbar.h"
 #include "Mirrendel/DialogLobby.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/LobbySkin.h"
@@ -132,8 +134,36 @@ void CDialogLobby::ApplySkin(bool useDefault)
     if (m_hWnd) RefreshSkinParts();
 }
 
+void CDialogLobby::LoadToolbarImages()
+{
+    constexpr int kIcon = 16, kIcons = 9;
+    constexpr COLORREF kTransparent = RGB(0xFF, 0x00, 0xFF);
+    PictrelBroker* broker = GetImgBroker();
+    const DWORD sheet = broker->SetTileImage("IconsBrowser.bmp", CSize(kIcon * kIcons, kIcon));
+    for (int kind = 0; kind < 3; ++kind) {
+        Pictrel* strip = sheet != PictrelBroker::kNoId ? broker->GetTileImage(sheet, 0, kind) : nullptr;
+        if (!strip) continue;
+        if (!images_[kind]) images_[kind] = ImageList_Create(kIcon, kIcon, ILC_COLOR32 | ILC_MASK, kIcons, 0);
+        ImageList_Remove(images_[kind], -1);
+        if (HBITMAP bitmap = strip->CreateBitmap()) {
+            ImageList_AddMasked(images_[kind], bitmap, kTransparent);
+            DeleteObject(bitmap);
+        }
+        broker->ReleaseTileImage(strip);
+        for (VoToolbarCtrl* bar : {&toolbar_, &options_}) {
+            if (!bar->GetSafeHwnd()) continue;
+            if (kind == 0) bar->SetImageList(images_[kind]);
+            else if (kind == 1) bar->SetHotImageList(images_[kind]);
+            else bar->SetDisabledImageList(images_[kind]);
+        }
+    }
+    // The sheet was taken by SetTileImage: the cache may let it go in time.
+    if (sheet != PictrelBroker::kNoId) broker->ReleaseTileImage(sheet);
+}
+
 void CDialogLobby::RefreshSkinParts()
 {
+    LoadToolbarImages();
     LoadLayout(false);
     SaveTackState();
     ApplySettings();

@@ -14,6 +14,7 @@
 #include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/MirrendelModule.h"
 #include "testsupport/WindowDriver.h"
+#include "ui/Toolbar.h"
 
 // Named: the tests are built together in one unit.
 namespace lobbyskinwindow {
@@ -164,6 +165,18 @@ TEST_F(LobbySkinWindowTest, TheSkinsNumbersPlaceThePanesAndTheBrowser)
     EXPECT_EQ(browser.top, 54);
     EXPECT_EQ(browser.right, 600);
     EXPECT_EQ(browser.bottom, 488);
+}
+
+TEST_F(LobbySkinWindowTest, TheToolbarsTakeTheirIconsFromTheSkin)
+{
+    CDialogLobby& lobby = Open();
+    for (int kind = 0; kind < 3; ++kind) {
+        ASSERT_NE(lobby.ToolbarImages(kind), nullptr) << kind;
+        EXPECT_EQ(ImageList_GetImageCount(lobby.ToolbarImages(kind)), 9) << kind;
+    }
+    // A skin switch loads them again, not on top of the old ones.
+    lobby.ApplySkin(true);
+    EXPECT_EQ(ImageList_GetImageCount(lobby.ToolbarImages(0)), 9);
 }
 
 struct DragCase {

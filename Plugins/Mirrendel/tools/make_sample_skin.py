@@ -65,8 +65,8 @@ LOBBY_CONTROLS = """<?xml version="1.0" encoding="utf-8"?>
     <entry key="layout.size" cx="592" cy="24"/>
   </toolbar>
   <toolbar id="217">
-    <entry key="layout.position" x="366" y="1"/>
-    <entry key="layout.size" cx="76" cy="22"/>
+    <entry key="layout.position" x="358" y="1"/>
+    <entry key="layout.size" cx="88" cy="22"/>
   </toolbar>
 </limner>
 """
