@@ -11,6 +11,7 @@
 #include "LobbyTestSupport.h"
 #include "Limner/Limner.h"
 #include "Mirrendel/DialogLobby.h"
+#include "Mirrendel/LobbyBrowser.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/MirrendelModule.h"
 #include "testsupport/WindowDriver.h"

@@ -108,6 +108,9 @@ LOBBY_ENGLISH = """<?xml version="1.0" encoding="utf-8"?>
         <entry id="AutoSortRoomList"><en>Sort the room list by itself</en></entry>
         <entry id="GameRoomTypes"><en>Room type</en></entry>
       </section>
+      <section id="PageGame">
+        <entry id="InvalidLocation"><en>The game's location is not valid. Choose the folder that holds the game's program.</en></entry>
+      </section>
     </section>
     <section id="DialogLobby">
       <section id="General">
