@@ -468,6 +468,36 @@ void CDialogLobby::OnMaximize()
     if (maximize_.GetSafeHwnd()) maximize_.SetCheck(maximized_ ? 1 : 0);
 }
 
+bool CDialogLobby::TitleBandMouse(UINT message, LPARAM lParam)
+{
+    const POINT at{static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
+                   static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam)))};
+    const bool inBand = at.y >= 0 && at.y < layout_.titleBarHeight;
+    if (message == WM_LBUTTONDOWN) {
+        // The square at the top-left corner stands for the system menu's icon.
+        if (at.x < 0 || at.x >= 21 || at.y < 0 || at.y >= 20) return false;
+        ShowSystemMenu(POINT{5, 20});
+        return true;
+    }
+    if (message == WM_RBUTTONDOWN) {
+        if (inBand) ShowSystemMenu(at);
+        return false; // the default handling runs too
+    }
+    // A double click in the band left of the minimise button.
+    RECT minimize{};
+    if (HWND button = GetDlgItem(m_hWnd, IDC_LOBBY_MINIMIZE)) {
+        GetWindowRect(button, &minimize);
+        POINT left{minimize.left, minimize.top};
+        ScreenToClient(m_hWnd, &left);
+        minimize.left = left.x;
+    } else {
+        minimize.left = 0x7FFF;
+    }
+    if (!inBand || at.x >= minimize.left || !IsWindowEnabled(m_hWnd) || friendsSnapped_) return false;
+    OnMaximize();
+    return true;
+}
+
 void CDialogLobby::BringToFront()
 {
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -511,6 +541,9 @@ LRESULT CDialogLobby::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnObserverUpdate(static_cast<int>(wParam), owned.get());
         return 0;
     }
+    if ((message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_LBUTTONDBLCLK) &&
+        TitleBandMouse(message, lParam))
+        return 0;
     if ((message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP) &&
         SplitterMouse(message, lParam))
         return 0;

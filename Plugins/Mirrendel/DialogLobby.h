@@ -242,6 +242,9 @@ private:
     void OnMaximize();
     void PaintTitleAndSplitter();
     bool SplitterMouse(UINT message, LPARAM lParam);
+    // The title band: the system menu (top-left square, right click) and the
+    // double click that maximises or restores.
+    bool TitleBandMouse(UINT message, LPARAM lParam);
 
     ICoAppInfo* appInfo_ = nullptr;
     ICoExtendedConfig* config_ = nullptr;

@@ -225,6 +225,60 @@ TEST_F(LobbySkinWindowTest, APressOutsideTheBandOrInTheBrowserViewDragsNothing)
     driver_.Pump();
 }
 
+struct TitleBandCase {
+    UINT message;
+    int x, y;
+    bool menu;      // the lobby's system menu opens
+    bool maximized; // afterwards
+};
+
+class TitleBandTest : public LobbySkinWindowTest, public ::testing::WithParamInterface<TitleBandCase> {};
+
+TEST_P(TitleBandTest, ClicksInTheTitleBand)
+{
+    CDialogLobby& lobby = Open();
+    int menus = 0;
+    driver_.OnModal([&](HWND) {
+        ++menus;
+        driver_.Key(VK_ESCAPE);
+    });
+    const TitleBandCase& c = GetParam();
+    win::InjectMouse(lobby.GetSafeHwnd(), c.message, c.x, c.y, c.message == WM_RBUTTONDOWN ? MK_RBUTTON : MK_LBUTTON);
+    driver_.Pump();
+    if (c.message == WM_LBUTTONDOWN) win::InjectMouse(lobby.GetSafeHwnd(), WM_LBUTTONUP, c.x, c.y);
+    driver_.Pump();
+    EXPECT_EQ(menus, c.menu ? 1 : 0);
+    EXPECT_EQ(lobby.IsMaximized(), c.maximized);
+    EXPECT_EQ(lobby.MaximizeControl().GetCheck(), c.maximized ? 1 : 0);
+}
+
+// The band is 24 high; the minimise button starts at 510.
+const TitleBandCase kTitleBand[] = {
+    {WM_LBUTTONDOWN, 10, 10, true, false},   {WM_LBUTTONDOWN, 30, 10, false, false},
+    {WM_LBUTTONDOWN, 10, 25, false, false},  {WM_RBUTTONDOWN, 200, 10, true, false},
+    {WM_RBUTTONDOWN, 200, 100, false, false}, {WM_LBUTTONDBLCLK, 200, 10, false, true},
+    {WM_LBUTTONDBLCLK, 200, 30, false, false}, {WM_LBUTTONDBLCLK, 512, 10, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Clicks, TitleBandTest, ::testing::ValuesIn(kTitleBand));
+
+TEST_F(LobbySkinWindowTest, ASecondDoubleClickRestores)
+{
+    CDialogLobby& lobby = Open();
+    RECT before{};
+    GetWindowRect(lobby.GetSafeHwnd(), &before);
+    for (int i = 0; i < 2; ++i) {
+        win::InjectMouse(lobby.GetSafeHwnd(), WM_LBUTTONDBLCLK, 200, 10, MK_LBUTTON);
+        driver_.Pump();
+    }
+    RECT after{};
+    GetWindowRect(lobby.GetSafeHwnd(), &after);
+    EXPECT_FALSE(lobby.IsMaximized());
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+}
+
 TEST_F(LobbySkinWindowTest, TheSplitterIsKeptForTheNextLobby)
 {
     Open().SetView(CDialogLobby::kLobbyView);
