@@ -6,7 +6,9 @@
 #include "Limner/Limner.h"
 #include "Mirrendel/DialogLobby.h"
 #include "Mirrendel/LobbyConfig.h"
+#include "Mirrendel/LobbySkin.h"
 #include "Mirrendel/MirrendelModule.h"
+#include "core/PathMapper.h"
 #include "ui/CommonControls.h"
 #include "ui/Controls.h"
 #include "win/WindowTree.h"
@@ -166,6 +168,38 @@ void CConfigPropPageAvanced::OnDestroy()
     CPropertyPage::OnDestroy();
 }
 
+CConfigPropPageGame::CConfigPropPageGame(ICoGameConfig* game)
+    : CPropertyPage(IDD_LOBBY_CONFIG_GAME, 0, mirrendel::ResourceModule()), game_(game)
+{
+    game_->AddRef();
+}
+
+CConfigPropPageGame::~CConfigPropPageGame() { game_->Release(); }
+
+BOOL CConfigPropPageGame::OnInitDialog()
+{
+    CPropertyPage::OnInitDialog();
+    BSTR data = nullptr;
+    game_->CreateGameConfigDlg(0, m_hWnd, &data);
+    SysFreeString(data);
+    return TRUE;
+}
+
+BOOL CConfigPropPageGame::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (game_->OnCommand(static_cast<LONG>(wParam), static_cast<LONG>(lParam)) == S_OK) return TRUE;
+    return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+BOOL CConfigPropPageGame::OnKillActive()
+{
+    if (game_->OnKillActive() != S_OK &&
+        DoMsgBox(Text("DialogConfig.PageGame.InvalidLocation"), Text("General.AppName"), MB_ICONHAND | MB_RETRYCANCEL,
+                 this) == IDRETRY)
+        return FALSE;
+    return CPropertyPage::OnKillActive();
+}
+
 CConfigPropertySheet::CConfigPropertySheet(CWnd* parent) : CPropertySheet("", parent)
 {
     if (FAILED(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_ALL, IID_ICoAppInfo, reinterpret_cast<void**>(&app_))))
@@ -192,6 +226,25 @@ void CConfigPropertySheet::AddPages()
     m_pageAdvanced.SetStore(config_, games_, file_, game_);
     AddPage(&m_pageGeneral);
     AddPage(&m_pageAdvanced);
+    // The key becomes a file name: only a plain one.
+    if (game_.empty() || m_pageGame || mirrendel::GameFolderName(game_) != game_) return;
+    const std::string root = mirrendel::AppText(app_, &ICoAppInfo::GetAppUserProfilePath);
+    char path[1024];
+    std::snprintf(path, sizeof path, "%sCore\\Xml\\%s.xml", root.c_str(), game_.c_str());
+    if (!core::PathExists(path)) return;
+    ICoGameConfig* game = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_CoGameConfig, nullptr, CLSCTX_ALL, IID_ICoGameConfig,
+                                reinterpret_cast<void**>(&game))) ||
+        !game)
+        return;
+    Bstr key(game_), file(path);
+    // The page keeps the object initialised here: the component's game
+    // state is then the page's without a second Initialize.
+    if (SUCCEEDED(game->Initialize(key.b, file.b))) {
+        m_pageGame = std::make_unique<CConfigPropPageGame>(game);
+        AddPage(m_pageGame.get());
+    }
+    game->Release();
 }
 
 BOOL CConfigPropertySheet::OnInitDialog()
@@ -213,6 +266,15 @@ BOOL CConfigPropertySheet::OnInitDialog()
         item.mask = TCIF_TEXT;
         item.pszText = const_cast<LPSTR>(text.GetString());
         SendMessageA(GetTabControl(), TCM_SETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    }
+    GameInfo info;
+    Bstr key(game_);
+    if (m_pageGame && games_ && GetPageCount() > 2 && SUCCEEDED(games_->GetGameInfo(key.b, &info))) {
+        CString name = info.prettyName;
+        TCITEMA item;
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<LPSTR>(name.GetString());
+        SendMessageA(GetTabControl(), TCM_SETITEMA, 2, reinterpret_cast<LPARAM>(&item));
     }
     LONG index = 0;
     if (config_ && SUCCEEDED(mirrendel::ReadConfigLong(config_, file_, "Profile", "LobbyCfgPageIndex", index)) &&

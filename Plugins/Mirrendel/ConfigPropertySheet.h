@@ -6,16 +6,19 @@
 // the plug-in exports none of them.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
+#include "Cenrick/ICoGameConfig.h"
 #include "Cenrick/ICoSupportedGames.h"
 #include "Limner/PropertySheet.h"
 #include "Limner/VoControls.h"
 
 inline constexpr UINT IDD_LOBBY_CONFIG_GENERAL = 3021;
 inline constexpr UINT IDD_LOBBY_CONFIG_ADVANCED = 246;
+inline constexpr UINT IDD_LOBBY_CONFIG_GAME = 9999;
 inline constexpr int IDC_CFG_TOOLBAR_GROUP = 217, IDC_CFG_TOOLBAR_TEXT = 295, IDC_CFG_TOOLBAR_ICON = 296;
 inline constexpr int IDC_CFG_VIEW_GROUP = 218, IDC_CFG_VIEW_ICONS = 297, IDC_CFG_VIEW_DETAILS = 299;
 inline constexpr int IDC_CFG_ROOM_LABEL = 300, IDC_CFG_ROOM_TYPES = 301;
@@ -67,6 +70,23 @@ private:
     int roomTypes_ = 0;
 };
 
+// The game's own options: an empty page that the configuration component
+// fills with the game's controls and whose commands it sees first.
+class CConfigPropPageGame : public CPropertyPage {
+public:
+    // Takes a reference to the game's configuration, initialised for it.
+    explicit CConfigPropPageGame(ICoGameConfig* game);
+    ~CConfigPropPageGame() override;
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnKillActive() override;
+
+private:
+    ICoGameConfig* game_;
+};
+
 class CConfigPropertySheet : public CPropertySheet {
 public:
     // Flags: PSH_NOAPPLYNOW | PSH_HASHELP, as its openers make it.
@@ -78,6 +98,8 @@ public:
 
     CConfigPropPageGeneral m_pageGeneral;
     CConfigPropPageAvanced m_pageAdvanced;
+    // The Game page, for a game whose option file is there; else null.
+    std::unique_ptr<CConfigPropPageGame> m_pageGame;
 
 protected:
     BOOL OnInitDialog() override;

@@ -9,6 +9,7 @@
 #include "Mirrendel/MirrendelIds.h"
 #include "Mirrendel/MirrendelModule.h"
 #include "Mirrendel/PlayNow.h"
+#include "Ossary/OssaryModule.h"
 #include "client/CTqNet.h"
 #include "core/DebugOutput.h"
 #include "ui/Controls.h"
@@ -91,6 +92,9 @@ CDialogLobby::CDialogLobby()
 CDialogLobby::~CDialogLobby()
 {
     SetHost(nullptr);
+    if (titleFont_) DeleteObject(titleFont_);
+    for (HIMAGELIST& list : images_)
+        if (list) ImageList_Destroy(list);
     if (games_) games_->Release();
     if (config_) config_->Release();
     if (appInfo_) appInfo_->Release();
@@ -130,6 +134,7 @@ BOOL CDialogLobby::OnInitDialog()
     players_->Create(IDD_LOBBY_PLAYERS, this);
     CreateToolbars();
     CreateBrowser();
+    LoadLayout(true);
 
     if (chat_->GetSafeHwnd()) AddAnchor(chat_->GetSafeHwnd(), POINT{0, 0}, POINT{100, 100});
     if (players_->GetSafeHwnd()) AddAnchor(players_->GetSafeHwnd(), POINT{100, 0}, POINT{100, 100});
@@ -142,6 +147,9 @@ BOOL CDialogLobby::OnInitDialog()
     for (VoControl* c : std::initializer_list<VoControl*>{&snap_, &maximize_, &minimize_, &help_, &close_})
         if (c->GetSafeHwnd()) c->SetWindowText("");
     SetTimer(m_hWnd, kFrontTimer, 100, nullptr);
+
+    const std::string splitterFile = mirrendel::AppText(appInfo_, &ICoAppInfo::GetCurrentUserConfigFile);
+    MoveVerticalSplitter(static_cast<int>(mirrendel::LoadSplitterPositions(config_, splitterFile).vertical));
 
     SetView(kBrowserView);
     NavigatePlayNow();
@@ -188,6 +196,7 @@ void CDialogLobby::CreateToolbars()
         buttons[i].fsStyle = i == 8 ? BTNS_DROPDOWN : BTNS_BUTTON;
         buttons[i].iString = i < static_cast<int>(captions.size()) ? first + i : -1;
     }
+    LoadToolbarImages();
     if (toolbar_.GetSafeHwnd()) toolbar_.AddButtons(8, buttons);
     if (options_.GetSafeHwnd()) options_.AddButtons(1, &buttons[8]);
 }
@@ -205,6 +214,17 @@ void CDialogLobby::CreateBrowser()
 void CDialogLobby::OnDestroy()
 {
     VoSnappableDialogEx::OnDestroy();
+    if (players_ && players_->GetSafeHwnd() && layout_.playersSize.cx > 0) {
+        const std::string userFile = mirrendel::AppText(appInfo_, &ICoAppInfo::GetCurrentUserConfigFile);
+        mirrendel::SplitterPositions p = mirrendel::LoadSplitterPositions(config_, userFile);
+        RECT r{};
+        GetWindowRect(players_->GetSafeHwnd(), &r);
+        p.vertical = layout_.playersSize.cx - (r.right - r.left);
+        mirrendel::SaveSplitterPositions(config_, userFile, p);
+    }
+    // The widget library is the process's: the next window gets the default
+    // look back (nothing to do while the default is in use).
+    if (gameSkin_) ApplySkin(true);
     if (friendsSnapped_ && IsWindow(friends_)) {
         RemoveFixedSnap(friends_);
         friendsSnapped_ = false;
@@ -248,9 +268,12 @@ void CDialogLobby::SetView(View view)
         } else {
             RECT client{};
             GetClientRect(m_hWnd, &client);
-            constexpr int kTop = 30; // below the title band and the toolbars
-            MoveWindow(browser_->GetSafeHwnd(), 0, kTop, client.right, client.bottom > kTop ? client.bottom - kTop : 0,
-                       TRUE);
+            // A skin without the browser's place puts it below the title band and the toolbars.
+            const bool skinned = layout_.browserPos.x >= 0 && layout_.browserSizeDiff.cx >= 0;
+            const POINT at = skinned ? layout_.browserPos : POINT{0, 30};
+            const SIZE diff = skinned ? layout_.browserSizeDiff : SIZE{0, 30};
+            const int w = client.right - diff.cx, h = client.bottom - diff.cy;
+            MoveWindow(browser_->GetSafeHwnd(), at.x, at.y, w > 0 ? w : 0, h > 0 ? h : 0, TRUE);
             ShowWindow(browser_->GetSafeHwnd(), SW_SHOW);
             AddAnchor(browser_->GetSafeHwnd(), POINT{0, 0}, POINT{100, 100});
         }
@@ -416,6 +439,13 @@ void CDialogLobby::OnHelp()
     SendMessageA(main, WM_APP_OPEN_HELP, reinterpret_cast<WPARAM>(static_cast<const char*>(page)), 0);
 }
 
+void CDialogLobby::OnObserverUpdate(int type, CMessage* message)
+{
+    // The session and lobby services' messages come with the room window.
+    (void)type;
+    (void)message;
+}
+
 bool CDialogLobby::IsMinimized() const { return Minimized(m_hWnd); }
 
 void CDialogLobby::OnMinimize()
@@ -436,6 +466,36 @@ void CDialogLobby::OnMaximize()
         MoveWindow(m_hWnd, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
     }
     if (maximize_.GetSafeHwnd()) maximize_.SetCheck(maximized_ ? 1 : 0);
+}
+
+bool CDialogLobby::TitleBandMouse(UINT message, LPARAM lParam)
+{
+    const POINT at{static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
+                   static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam)))};
+    const bool inBand = at.y >= 0 && at.y < layout_.titleBarHeight;
+    if (message == WM_LBUTTONDOWN) {
+        // The square at the top-left corner stands for the system menu's icon.
+        if (at.x < 0 || at.x >= 21 || at.y < 0 || at.y >= 20) return false;
+        ShowSystemMenu(POINT{5, 20});
+        return true;
+    }
+    if (message == WM_RBUTTONDOWN) {
+        if (inBand) ShowSystemMenu(at);
+        return false; // the default handling runs too
+    }
+    // A double click in the band left of the minimise button.
+    RECT minimize{};
+    if (HWND button = GetDlgItem(m_hWnd, IDC_LOBBY_MINIMIZE)) {
+        GetWindowRect(button, &minimize);
+        POINT left{minimize.left, minimize.top};
+        ScreenToClient(m_hWnd, &left);
+        minimize.left = left.x;
+    } else {
+        minimize.left = 0x7FFF;
+    }
+    if (!inBand || at.x >= minimize.left || !IsWindowEnabled(m_hWnd) || friendsSnapped_) return false;
+    OnMaximize();
+    return true;
 }
 
 void CDialogLobby::BringToFront()
@@ -474,6 +534,19 @@ LRESULT CDialogLobby::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnSnapMessage(wParam);
         return 0;
     }
+    if (message == OssaryWindowMessage()) {
+        // The facade's dispatch hands the window each message it posts: the
+        // window frees it, whatever it does with it.
+        std::unique_ptr<CMessage> owned(reinterpret_cast<CMessage*>(lParam));
+        OnObserverUpdate(static_cast<int>(wParam), owned.get());
+        return 0;
+    }
+    if ((message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_LBUTTONDBLCLK) &&
+        TitleBandMouse(message, lParam))
+        return 0;
+    if ((message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP) &&
+        SplitterMouse(message, lParam))
+        return 0;
     if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
         if (HWND main = FindWindowA(kMainWindowClass, nullptr)) PostMessageA(main, WM_APP_LOBBY_ACTIVATED, 0, 0);
     }

@@ -15,6 +15,7 @@
 #include "Cenrick/ICoExtendedConfig.h"
 #include "Cenrick/ICoSupportedGames.h"
 #include "Limner/VoControls.h"
+#include "Mirrendel/LobbySplitters.h"
 #include "Limner/VoSnappableDialog.h"
 #include "Ossary/CObserverEx.h"
 #include "com/Com.h"
@@ -71,6 +72,28 @@ inline constexpr UINT kScSize = 0xF000, kScMove = 0xF010, kScMinimize = 0xF020, 
 inline constexpr CLSID CLSID_FriendsPlugin = {0x3FB50047, 0x738F, 0x11D4, {0xA3, 0x9E, 0x00, 0x01, 0x02, 0x3B, 0x42, 0x89}};
 
 // The lobby settings of section "Profile" of the user's file.
+// The layout numbers of the lobby's skin section (dialog 202), in pixels;
+// colours as the skin gives them (0xRRGGBB).
+struct LobbyLayout {
+    POINT playersPos{-1, -1};
+    SIZE playersSize{-1, -1};
+    SIZE playersMinMax{-1, -1}; // cx the minimum width, cy the maximum
+    SIZE chatMinMin{-1, -1};    // cx the room's minimum height, cy the chat's
+    int roomMinWidth = 0;
+    POINT chatPos{-1, -1};
+    SIZE chatSize{-1, -1};
+    POINT initialSize{-1, -1};
+    POINT titlePos{-1, -1};
+    unsigned long titleActive = 0, titleInactive = 0;
+    unsigned long splitter = 0, splitterLight = 0, splitterDark = 0;
+    int splitterWidth = 0;
+    POINT browserPos{-1, -1};
+    SIZE browserSizeDiff{-1, -1};
+    int titleBarHeight = 0;
+    bool browserFocusTiles = false;
+    mirrendel::SplitterLimits Limits() const;
+};
+
 struct LobbySettings {
     LONG noChatSleep = 0;
     LONG hideBusyPlayers = 0;
@@ -82,6 +105,7 @@ struct LobbySettings {
 };
 
 class VoMenu;
+class CMessage;
 struct IHost;
 
 // The client's windows the lobby talks to, and what it sends them.
@@ -135,14 +159,21 @@ public:
     VoToolbarCtrl& Toolbar() { return toolbar_; }
     VoToolbarCtrl& OptionsToolbar() { return options_; }
     bool BackForwardHelpPending() const { return backForwardHelp_; }
+    // The normal (0), hot (1) and disabled (2) icons of both toolbars.
+    HIMAGELIST ToolbarImages(int kind) const { return kind >= 0 && kind < 3 ? images_[kind] : nullptr; }
     // Until the room window lands, whether one stands open (tests set it).
     void SetRoomWindowOpen(bool open) { roomOpen_ = open; }
+    // The opened game's display name, the title of the lobby view.
+    void SetGameDisplayName(const std::string& name) { gameDisplayName_ = name; }
 
     bool SkinDownloadsOff() const { return noSkinDownload_; }
     bool SkinChangeOff() const { return noSkinChange_; }
     const std::string& RootFolder() const { return rootFolder_; }
     const std::string& GamesDataAddress() const { return gamesDataAddress_; }
     const CObserverEx& Observer() const { return observer_; }
+
+    // A message of the network facade; the caller frees it.
+    void OnObserverUpdate(int type, CMessage* message);
 
     // Event 21: another plug-in started (running) or stopped.
     void OnPluginState(const CLSID& plugin, bool running);
@@ -169,6 +200,19 @@ public:
     HWND FriendsWindow() const { return friends_; }
     VoButtonCheckbox& SnapControl() { return snap_; }
     VoButtonCheckbox& MaximizeControl() { return maximize_; }
+    // Skin and layout (20.105). ApplySkin(true) puts the default skin back;
+    // with false the game's own skin is used when its folder exists.
+    void ApplySkin(bool useDefault);
+    void RefreshSkinParts();
+    void LoadLayout(bool placeChildren);
+    const LobbyLayout& Layout() const { return layout_; }
+    bool GameSkinInUse() const { return gameSkin_; }
+    const std::string& SkinFolderInUse() const { return skinFolder_; }
+    // Positive: the player list narrows. False when refused.
+    bool MoveVerticalSplitter(int dx);
+    RECT VerticalSplitterRect() const;
+    bool Dragging() const { return dragging_; }
+
     // The game whose settings the lobby's sheet shows.
     std::string GetSettingsGame() const { return gameKey_; }
 
@@ -180,10 +224,14 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void OnTimer(UINT_PTR id) override;
+    void OnPaint() override;
+    BOOL OnSetCursor(HWND window, UINT hitTest, UINT message) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void CreateToolbars();
+    // The toolbars' normal, hot and disabled icons from the skin's "IconsBrowser.bmp".
+    void LoadToolbarImages();
     void CreateBrowser();
     void BackForwardHelp();
     std::string TqIni() const { return rootFolder_ + "Core\\Tq.ini"; }
@@ -192,6 +240,11 @@ private:
     void OnHelp();
     void OnMinimize();
     void OnMaximize();
+    void PaintTitleAndSplitter();
+    bool SplitterMouse(UINT message, LPARAM lParam);
+    // The title band: the system menu (top-left square, right click) and the
+    // double click that maximises or restores.
+    bool TitleBandMouse(UINT message, LPARAM lParam);
 
     ICoAppInfo* appInfo_ = nullptr;
     ICoExtendedConfig* config_ = nullptr;
@@ -207,7 +260,7 @@ private:
     VoToolbarCtrl toolbar_, options_;
     VoButtonCheckbox snap_, maximize_;
     VoButton minimize_, help_, close_;
-    std::string gameKey_, joinTarget_, webGameName_;
+    std::string gameKey_, joinTarget_, webGameName_, gameDisplayName_;
     std::vector<std::pair<std::string, std::string>> switches_;
     View view_ = kLobbyView;
     bool viewShown_ = false;
@@ -221,4 +274,11 @@ private:
     HWND friends_ = nullptr;
     IHost* host_ = nullptr;
     LobbySettings settings_;
+    LobbyLayout layout_;
+    HFONT titleFont_ = nullptr;
+    HIMAGELIST images_[3] = {};
+    bool gameSkin_ = false;
+    std::string skinFolder_;
+    bool dragging_ = false;
+    int dragX_ = 0;
 };

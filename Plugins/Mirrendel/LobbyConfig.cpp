@@ -34,6 +34,18 @@ HRESULT ReadConfigString(ICoExtendedConfig* store, const std::string& file, cons
     return hr;
 }
 
+HRESULT ReadPreference(ICoExtendedConfig* store, const char* key, std::string& value)
+{
+    value.clear();
+    if (!store) return E_POINTER;
+    Bstr s("Preferences"), k(key);
+    BSTR out = nullptr;
+    const HRESULT hr = store->GetConfigString(s.b, k.b, &out);
+    std::string text = Take(out);
+    if (SUCCEEDED(hr)) value = std::move(text);
+    return hr;
+}
+
 HRESULT ReadConfigLong(ICoExtendedConfig* store, const std::string& file, const char* section, const char* key,
                        LONG& value)
 {

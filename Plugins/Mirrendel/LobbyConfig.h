@@ -15,6 +15,8 @@ HRESULT ReadConfigLong(ICoExtendedConfig* store, const std::string& file, const 
                        LONG& value);
 HRESULT WriteConfigLong(ICoExtendedConfig* store, const std::string& file, const char* section, const char* key,
                         LONG value);
+// A value of section "Preferences" of the client's own settings.
+HRESULT ReadPreference(ICoExtendedConfig* store, const char* key, std::string& value);
 std::string AppText(ICoAppInfo* app, HRESULT (ICoAppInfo::*get)(BSTR*));
 
 // The splitter positions of section "Profile" of the user's file.

@@ -103,19 +103,7 @@ HRESULT RunStart()
         LimnerCleanup(self);
         return E_FAIL;
     }
-    Language() = choice.language;
-    // The table names its languages by display name ("English"), the
-    // preference by the file's word ("english"): match without case, else
-    // the table's first language.
-    VoTranslator* translator = GetTranslator(self);
-    CStringList languages;
-    translator->EnumLanguages(languages);
-    CString chosen = languages.IsEmpty() ? CString() : languages.GetHead();
-    for (POSITION at = languages.GetHeadPosition(); at;) {
-        const CString name = languages.GetNext(at);
-        if (name.CompareNoCase(choice.language.c_str()) == 0) chosen = name;
-    }
-    translator->SetLanguage(chosen);
+    SelectLanguage(choice.language);
 
     LimnerAttachToResourceChain();
     Ossary_AttachToResourceChain();
@@ -144,6 +132,23 @@ bool g_started = false;
 HRESULT g_startResult = S_OK;
 
 } // namespace
+
+void SelectLanguage(const std::string& language)
+{
+    Language() = language;
+    // The table names its languages by display name ("English"), the
+    // preference by the file's word ("english"): match without case, else
+    // the table's first language.
+    VoTranslator* translator = GetTranslator(ResourceModule());
+    CStringList languages;
+    translator->EnumLanguages(languages);
+    CString chosen = languages.IsEmpty() ? CString() : languages.GetHead();
+    for (POSITION at = languages.GetHeadPosition(); at;) {
+        const CString name = languages.GetNext(at);
+        if (name.CompareNoCase(language.c_str()) == 0) chosen = name;
+    }
+    translator->SetLanguage(chosen);
+}
 
 LanguageChoice ChooseLanguage(const std::string& skinFolder, const std::string& stored, bool readable)
 {

@@ -36,6 +36,9 @@ HRESULT StartLibrary();
 // The library end: forgets the widget library's module.
 void EndLibrary();
 const std::string& CurrentLanguage();
+// Makes the language (a file's word, "english") the translator's and the
+// current one.
+void SelectLanguage(const std::string& language);
 
 // The registered messages shared with the client and the other plug-ins.
 UINT HideMessage(); // "{B893F029-65BD-11d5-A47C-0001023B4289}"

@@ -1,5 +1,7 @@
 #include "Pictrel/Pictrel.h"
 
+#include "gdi/Gdi.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -364,6 +366,14 @@ void Pictrel::Blit(Canvas& canvas, int x, int y, int sx, int sy, int w, int h) c
 }
 
 void Pictrel::Display(Canvas& canvas, int x, int y) const { Blit(canvas, x, y, 0, 0, width_, height_); }
+
+HBITMAP Pictrel::CreateBitmap() const
+{
+    if (!created_) return nullptr;
+    MemoryCanvas canvas(width_, height_);
+    Display(canvas, 0, 0);
+    return CreateBitmapFromCanvas(canvas);
+}
 
 void Pictrel::Display(Canvas& canvas, const RECT& destination) const
 {

@@ -27,6 +27,9 @@
 #include "gdi/Canvas.h"
 #include "win/Win.h"
 
+struct HBITMAP__;
+using HBITMAP = HBITMAP__*;
+
 class Pictrel {
 public:
     static constexpr int kMaxSide = 16384;
@@ -88,6 +91,10 @@ public:
     void GetImage(const Canvas& canvas, int x, int y, int width, int height);
     // Reads the canvas's pixels from its top-left, as many rows as this picture has.
     void SetBitmap(const Canvas& canvas);
+    // The bridge to the window layer's bitmaps (image lists, memory contexts):
+    // a new bitmap of the picture's size holding its words, rows from the top.
+    // The caller deletes it (DeleteObject); null without a picture.
+    HBITMAP CreateBitmap() const;
 
     // Destination coordinates from the top-left, clipped to this image's right
     // and bottom; negative offsets do nothing.

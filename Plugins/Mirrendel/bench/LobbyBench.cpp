@@ -2,8 +2,8 @@
 //   build/release/Plugins/Mirrendel/MirrendelCore_bench
 // BM_LobbyCreateToFirstPaint is event 9's work (configuration objects, the
 // window with its panes, toolbars and browser, the play-now page) up to the
-// first paint; BM_LobbySkinSwitch loads the default skin's layout and
-// language again for the module. Each is to be read against
+// first paint; BM_LobbySkinSwitch gives the open window the default skin
+// again up to its next paint. Each is to be read against
 // BM_LayoutLanguageAndOneFill: the same two files read alone plus one fill
 // of a canvas the window's size. Goal: within 3 times the baseline, and
 // event 9 under 150 ms.
@@ -71,12 +71,22 @@ void BM_LobbySkinSwitch(benchmark::State& state)
         state.SkipWithError("the lobby's components could not be registered");
         return;
     }
-    const std::string skin = mirrendel::SkinFolder();
-    for (auto _ : state) {
-        const int ok = LimnerUpdate((skin + "lobby_english.xml").c_str(), (skin + "LobbyControls.xml").c_str(),
-                                    (skin + "images\\").c_str(), mirrendel::ResourceModule(), "");
-        if (!ok) state.SkipWithError("the skin did not load");
+    // The open window takes the skin again: files, toolbar icons, layout
+    // numbers and settings, then one paint.
+    CDialogLobby lobby;
+    if (FAILED(lobby.Prepare()) || !lobby.Create(IDD_LOBBY, nullptr)) {
+        state.SkipWithError("the lobby window could not be made");
+        return;
     }
+    ShowWindow(lobby.GetSafeHwnd(), SW_SHOW);
+    int applied = 0;
+    for (auto _ : state) {
+        lobby.ApplySkin(true);
+        UpdateWindow(lobby.GetSafeHwnd());
+        applied += lobby.SkinFolderInUse() == mirrendel::SkinFolder();
+    }
+    lobby.DestroyWindow();
+    if (applied != state.iterations()) state.SkipWithError("the default skin was not applied");
 }
 BENCHMARK(BM_LobbySkinSwitch)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,8 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -56,6 +58,26 @@ inline void RegisterAll()
     RegisterServer(MIRRENDEL_HEARTHEN);
     RegisterServer(MIRRENDEL_DMPLUGIN);
     RegisterServer(MIRRENDEL_LIBRARY);
+    // The games catalogue is read once a process, so its one game, "SOLO"
+    // (a game with its own program), is there before anything reads it.
+    static const bool catalogue = [] {
+        CoInitialize(nullptr);
+        ICoAppInfo* app = nullptr;
+        BSTR root = nullptr;
+        if (SUCCEEDED(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo,
+                                       reinterpret_cast<void**>(&app)))) {
+            app->GetAppUserProfilePath(&root);
+            app->Release();
+        }
+        const std::string folder = (root ? com::AnsiFromBstr(root) : std::string()) + "Core";
+        SysFreeString(root);
+        CoUninitialize();
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/Games.ini", std::ios::binary)
+            << "[Games]\nGame1=SOLO\n\n[Game-SOLO]\nPrettyName=Solo Run\nGameType=3rdPartyExe\nExeName=solo.exe\n";
+        return true;
+    }();
+    (void)catalogue;
 }
 
 // The lobby's library started as the program starts it, with the two

@@ -3,6 +3,7 @@
 // button states, the one-time back-forward help, and what it sends the
 // client's windows.
 #include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/MirrendelIds.h"
 #include "Mirrendel/MirrendelModule.h"
+#include "Ossary/CMessage.h"
+#include "client/CTqNet.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/Controls.h"
 
@@ -311,6 +314,37 @@ TEST_F(LobbyWindowTest, SplitterPositionsPersistWithTheirDefaults)
     EXPECT_EQ(read.vertical, -35);
     EXPECT_EQ(read.gamePanel, 180);
     EXPECT_EQ(read.folderList, 300);
+}
+
+} // namespace
+
+namespace {
+
+// A message that counts its living copies: the facade posts copies.
+class CountedMessage : public CMessage {
+public:
+    CountedMessage() : CMessage(4711) { ++alive; }
+    ~CountedMessage() override { --alive; }
+    CMessage* CreateCopy() override { return new CountedMessage; }
+    static inline int alive = 0;
+};
+
+TEST_F(LobbyWindowTest, TheFacadesMessagesAreFreedByTheWindow)
+{
+    Open();
+    {
+        CountedMessage original;
+        TqNetInstance()->AddMessage(original);
+        TqNetInstance()->AddMessage(original);
+        EXPECT_EQ(CountedMessage::alive, 3);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (CountedMessage::alive > 1 && std::chrono::steady_clock::now() < until) {
+            driver_.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(CountedMessage::alive, 1);
+    }
+    EXPECT_EQ(CountedMessage::alive, 0);
 }
 
 } // namespace

@@ -28,6 +28,25 @@ LOBBY_CONTROLS = """<?xml version="1.0" encoding="utf-8"?>
   <dialog id="202">
     <entry key="color.background">283040</entry>
     <entry key="layout.titlebarheight" x="0" y="0" cx="0" cy="24"/>
+    <entry key="layout.initialsize" x="600" y="488"/>
+    <entry key="private.titlebarname.font">DejaVu Sans,9,bold</entry>
+    <entry key="private.titlebarname.color.text_up">F0D890</entry>
+    <entry key="private.titlebarname.color.text_disabled">8890A0</entry>
+    <entry key="private.titlebarname.position" x="8" y="5"/>
+    <entry key="private.webbrowser.position" x="0" y="54"/>
+    <entry key="private.webbrowser.sizediff" cx="0" cy="54"/>
+    <entry key="private.chat.position" x="0" y="54"/>
+    <entry key="private.chat.size" cx="436" cy="434"/>
+    <entry key="private.chat.sizeminmin" cx="80" cy="120"/>
+    <entry key="private.playerlist.position" x="442" y="54"/>
+    <entry key="private.playerlist.size" cx="158" cy="434"/>
+    <entry key="private.playerlist.sizeminmax" cx="100" cy="260"/>
+    <entry key="private.room.minwidth">200</entry>
+    <entry key="private.splitter.width">6</entry>
+    <entry key="private.splitter.color">506080</entry>
+    <entry key="private.splitter.color_light">90A0C0</entry>
+    <entry key="private.splitter.color_dark">101420</entry>
+    <entry key="tiling.focus_browser_active" source="IconsBrowser.bmp" column="0" row="0" cx="16" cy="16"/>
   </dialog>
   <dialog id="201">
     <entry key="color.background">181C28</entry>
@@ -42,12 +61,12 @@ LOBBY_CONTROLS = """<?xml version="1.0" encoding="utf-8"?>
     <entry key="layout.1003" x="12" y="64" cx="170" cy="24"/>
   </dialog>
   <toolbar id="216">
-    <entry key="layout.position" x="4" y="3"/>
-    <entry key="layout.size" cx="360" cy="24"/>
+    <entry key="layout.position" x="4" y="27"/>
+    <entry key="layout.size" cx="592" cy="24"/>
   </toolbar>
   <toolbar id="217">
-    <entry key="layout.position" x="368" y="3"/>
-    <entry key="layout.size" cx="72" cy="24"/>
+    <entry key="layout.position" x="358" y="1"/>
+    <entry key="layout.size" cx="88" cy="22"/>
   </toolbar>
 </limner>
 """
@@ -88,6 +107,9 @@ LOBBY_ENGLISH = """<?xml version="1.0" encoding="utf-8"?>
         <entry id="AutoSortPlayerList"><en>Sort the player list by itself</en></entry>
         <entry id="AutoSortRoomList"><en>Sort the room list by itself</en></entry>
         <entry id="GameRoomTypes"><en>Room type</en></entry>
+      </section>
+      <section id="PageGame">
+        <entry id="InvalidLocation"><en>The game's location is not valid. Choose the folder that holds the game's program.</en></entry>
       </section>
     </section>
     <section id="DialogLobby">

@@ -9,6 +9,7 @@
 
 #include "Brasswick/ModuleVersionInfo.h"
 #include "com/Com.h"
+#include "gdi/Gdi.h"
 #include "jpeg/Jpeg.h"
 #include "testsupport/LoopbackHttp.h"
 #include "testsupport/TempFolder.h"
@@ -278,6 +279,34 @@ TEST(Pictrel, CreateAndPixels)
     p.Destroy();
     EXPECT_EQ(p.GetWidth(), 0);
     EXPECT_FALSE(p.IsCreated());
+}
+
+TEST(Pictrel, ABitmapCarriesThePicturesWordsRowsFromTheTop)
+{
+    Pictrel none;
+    EXPECT_EQ(none.CreateBitmap(), nullptr);
+
+    // A loaded strip as the toolbars use it: bottom row red and magenta, top row blue and green.
+    Bmp b;
+    b.width = 2;
+    b.height = 2;
+    b.rows = std::string("\x00\x00\xFF" "\xFF\x00\xFF" "\x00\x00" "\xFF\x00\x00" "\x00\xFF\x00" "\x00\x00", 16);
+    Pictrel p;
+    ASSERT_EQ(LoadBmp(p, b.Bytes()), Pictrel::kLoadOk);
+    HBITMAP bitmap = p.CreateBitmap();
+    ASSERT_NE(bitmap, nullptr);
+    MemoryCanvas* canvas = BitmapCanvas(bitmap);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(canvas->Width(), 2);
+    ASSERT_EQ(canvas->Height(), 2);
+    EXPECT_EQ(canvas->At(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(canvas->At(1, 0), 0xFF00FF00u);
+    EXPECT_EQ(canvas->At(0, 1), 0xFFFF0000u);
+    EXPECT_EQ(canvas->At(1, 1), 0xFFFF00FFu);
+    // The bitmap is a copy: the picture may go first.
+    p.Destroy();
+    EXPECT_EQ(BitmapCanvas(bitmap)->At(1, 1), 0xFFFF00FFu);
+    DeleteObject(bitmap);
 }
 
 TEST(PictrelDraw, OneToOneClipped)

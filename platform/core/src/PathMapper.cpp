@@ -78,8 +78,10 @@ struct MapperState {
 
 MapperState& State()
 {
-    static MapperState state;
-    return state;
+    // Never destroyed: static destructors that ran before it would be gone
+    // (a component's class object saving its files at exit) still map paths.
+    static MapperState* const state = new MapperState;
+    return *state;
 }
 
 bool StatFolderTime(const std::string& hostFolder, struct timespec& out)

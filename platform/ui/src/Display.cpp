@@ -179,6 +179,13 @@ void OnEvent(const SDL_Event& e, void*)
             bool borrowed = false;
             HWND h = TreeWindowOf(e.window.windowID, &borrowed);
             if (h && !borrowed) PostMessageA(h, WM_CLOSE, 0, 0);
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            // The server lost part of what the window showed (a menu or a
+            // box above it went away): the last frame is shown again.
+            if (HWND h = TreeWindowOf(e.window.windowID)) {
+                std::lock_guard lk(s.lock);
+                if (auto f = s.frames.find(h); f != s.frames.end()) f->second.fresh = true;
+            }
         }
         break;
     default:

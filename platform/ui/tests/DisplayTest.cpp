@@ -75,6 +75,23 @@ TEST(DisplayTest, TopLevelWindowsAreShownAndTheirEventsBecomeInput)
         EXPECT_EQ(screen[at] & 0xFFFFFFu, painted[at] & 0xFFFFFFu) << x << "," << y;
     }
 
+    // What the server lost comes back when it tells the window so.
+    SDL_Renderer* renderer = SDL_GetRenderer(shown);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.windowID = SDL_GetWindowID(shown);
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    Push(exposed);
+    ui::PumpDisplay();
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, screen.data(), w * 4), 0);
+    for (auto [x, y] : {std::pair{25, 25}, std::pair{150, 100}}) {
+        const size_t at = static_cast<size_t>(y * w + x);
+        EXPECT_EQ(screen[at] & 0xFFFFFFu, painted[at] & 0xFFFFFFu) << "exposed " << x << "," << y;
+    }
+
     // A click on the SDL2 window reaches the button; a close request, the window.
     SDL_Event e{};
     e.type = SDL_MOUSEBUTTONDOWN;

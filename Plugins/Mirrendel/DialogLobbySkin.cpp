@@ -1,0 +1,283 @@
+// The lobby window's skin: choosing and applying it, the layout numbers of
+// its section, the title text and the splitter band it paints, and dragging
+// the vertical splitter.
+#include "Limner/CXMLControl.h"
+#include "Limner/Limner.h"
+#include "Pictrel/PictrelBroker.h"
+#include "ui/Toolbar.h"
+#include "Mirrendel/DialogLobby.h"
+#include "Mirrendel/LobbyConfig.h"
+#include "Mirrendel/LobbySkin.h"
+#include "Mirrendel/MirrendelModule.h"
+#include "Polyvar/VoTranslator.h"
+#include "core/DebugOutput.h"
+#include "core/PathMapper.h"
+#include "gdi/DeviceContext.h"
+#include "win/WindowTree.h"
+
+namespace {
+
+constexpr int kVerticalSplitterCursor = 30980;
+constexpr int kTitleWidth = 500, kTitleHeight = 100;
+
+// The skin writes 0xRRGGBB; a colour value is 0x00BBGGRR.
+COLORREF Colour(unsigned long rgb)
+{
+    return RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb));
+}
+
+RECT ChildRect(HWND parent, HWND child)
+{
+    RECT r{};
+    GetWindowRect(child, &r);
+    POINT tl{r.left, r.top}, br{r.right, r.bottom};
+    ScreenToClient(parent, &tl);
+    ScreenToClient(parent, &br);
+    return RECT{tl.x, tl.y, br.x, br.y};
+}
+
+void Place(HWND window, const RECT& r)
+{
+    MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+std::string ProgramFolder()
+{
+    char path[1024] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string p(path, n < sizeof path ? n : 0);
+    const size_t slash = p.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+}
+
+} // namespace
+
+mirrendel::SplitterLimits LobbyLayout::Limits() const
+{
+    mirrendel::SplitterLimits l;
+    l.playerMinWidth = playersMinMax.cx;
+    l.playerMaxWidth = playersMinMax.cy;
+    l.roomMinHeight = chatMinMin.cx;
+    l.chatMinHeight = chatMinMin.cy;
+    l.roomMinWidth = roomMinWidth;
+    l.roomTop = chatPos.y;
+    l.bottomMargin = initialSize.y - chatSize.cy - chatPos.y;
+    return l;
+}
+
+void CDialogLobby::LoadLayout(bool placeChildren)
+{
+    {
+        std::lock_guard lk(limner::SkinMutex());
+        CXMLControl* skin = GetXMLParser(mirrendel::ResourceModule());
+        skin->SetCtrlType(CXMLControl::kDialog);
+        skin->InitControl(static_cast<int>(IDD_LOBBY));
+        LobbyLayout& l = layout_;
+        l.playersPos = skin->GetCtrlPosition("private.playerlist.position");
+        l.playersSize = skin->GetCtrlSize("private.playerlist.size");
+        l.playersMinMax = skin->GetCtrlSize("private.playerlist.sizeminmax");
+        l.chatMinMin = skin->GetCtrlSize("private.chat.sizeminmin");
+        l.roomMinWidth = static_cast<int>(skin->GetSafeElementNumber("private.room.minwidth"));
+        l.chatPos = skin->GetCtrlPosition("private.chat.position");
+        l.chatSize = skin->GetCtrlSize("private.chat.size");
+        l.initialSize = skin->GetCtrlPosition("layout.initialsize");
+        l.titlePos = skin->GetCtrlPosition("private.titlebarname.position");
+        l.titleActive = skin->GetRGBColor("private.titlebarname.color.text_up");
+        l.titleInactive = skin->GetRGBColor("private.titlebarname.color.text_disabled");
+        l.splitter = skin->GetRGBColor("private.splitter.color");
+        l.splitterLight = skin->GetRGBColor("private.splitter.color_light");
+        l.splitterDark = skin->GetRGBColor("private.splitter.color_dark");
+        l.splitterWidth = static_cast<int>(skin->GetSafeElementNumber("private.splitter.width"));
+        l.browserPos = skin->GetCtrlPosition("private.webbrowser.position");
+        l.browserSizeDiff = skin->GetCtrlSize("private.webbrowser.sizediff");
+        l.titleBarHeight = static_cast<int>(skin->GetCtrlSize("layout.titlebarheight").cy);
+        POINT tile{};
+        CString source;
+        CSize size;
+        l.browserFocusTiles = skin->GetTileInfo("tiling.focus_browser_active", tile, source, size);
+        if (!LoadAndCreateFont(nullptr, titleFont_, "private.titlebarname.font") && titleFont_) {
+            DeleteObject(titleFont_);
+            titleFont_ = nullptr;
+        }
+    }
+    if (!placeChildren) return;
+    const LobbyLayout& l = layout_;
+    if (players_ && players_->GetSafeHwnd() && l.playersSize.cx > 0)
+        MoveWindow(players_->GetSafeHwnd(), l.playersPos.x, l.playersPos.y, l.playersSize.cx, l.playersSize.cy, TRUE);
+    if (chat_ && chat_->GetSafeHwnd() && l.chatSize.cx > 0)
+        MoveWindow(chat_->GetSafeHwnd(), l.chatPos.x, l.chatPos.y, l.chatSize.cx, l.chatSize.cy, TRUE);
+}
+
+void CDialogLobby::ApplySkin(bool useDefault)
+{
+    if (noSkinChange_) return;
+    mirrendel::SkinInputs in;
+    in.rootFolder = rootFolder_;
+    in.pluginFolder = mirrendel::PluginFolder();
+    in.programFolder = ProgramFolder();
+    in.gameKey = gameKey_;
+    in.useDefault = useDefault;
+    std::string language;
+    in.languageRead = SUCCEEDED(mirrendel::ReadPreference(config_, "language", language));
+    in.language = language;
+    in.exists = [](const std::string& path) { return core::PathExists(path); };
+    const mirrendel::SkinChoice choice = mirrendel::ChooseSkin(in);
+
+    std::string search;
+    for (const std::string& p : choice.imagePaths) search += (search.empty() ? "" : ";") + p;
+    if (!LimnerUpdate(choice.languageFile.c_str(), (choice.skinFolder + "LobbyControls.xml").c_str(),
+                      (choice.skinFolder + "images\\").c_str(), mirrendel::ResourceModule(), search.c_str()))
+        OutputDebugStringA(("Lobby: the skin in " + choice.skinFolder + " did not load\n").c_str());
+    mirrendel::SelectLanguage(choice.language);
+    gameSkin_ = choice.gameSkin;
+    skinFolder_ = choice.skinFolder;
+    if (m_hWnd) RefreshSkinParts();
+}
+
+void CDialogLobby::LoadToolbarImages()
+{
+    constexpr int kIcon = 16, kIcons = 9;
+    constexpr COLORREF kTransparent = RGB(0xFF, 0x00, 0xFF);
+    PictrelBroker* broker = GetImgBroker();
+    const DWORD sheet = broker->SetTileImage("IconsBrowser.bmp", CSize(kIcon * kIcons, kIcon));
+    for (int kind = 0; kind < 3; ++kind) {
+        Pictrel* strip = sheet != PictrelBroker::kNoId ? broker->GetTileImage(sheet, 0, kind) : nullptr;
+        if (!strip) continue;
+        if (!images_[kind]) images_[kind] = ImageList_Create(kIcon, kIcon, ILC_COLOR32 | ILC_MASK, kIcons, 0);
+        ImageList_Remove(images_[kind], -1);
+        if (HBITMAP bitmap = strip->CreateBitmap()) {
+            ImageList_AddMasked(images_[kind], bitmap, kTransparent);
+            DeleteObject(bitmap);
+        }
+        broker->ReleaseTileImage(strip);
+        for (VoToolbarCtrl* bar : {&toolbar_, &options_}) {
+            if (!bar->GetSafeHwnd()) continue;
+            if (kind == 0) bar->SetImageList(images_[kind]);
+            else if (kind == 1) bar->SetHotImageList(images_[kind]);
+            else bar->SetDisabledImageList(images_[kind]);
+        }
+    }
+    // The sheet was taken by SetTileImage: the cache may let it go in time.
+    if (sheet != PictrelBroker::kNoId) broker->ReleaseTileImage(sheet);
+}
+
+void CDialogLobby::RefreshSkinParts()
+{
+    LoadToolbarImages();
+    LoadLayout(false);
+    SaveTackState();
+    ApplySettings();
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+RECT CDialogLobby::VerticalSplitterRect() const
+{
+    if (!players_ || !players_->GetSafeHwnd() || layout_.splitterWidth <= 0) return RECT{};
+    const RECT p = ChildRect(m_hWnd, players_->GetSafeHwnd());
+    return RECT{p.left - layout_.splitterWidth, p.top, p.left, p.bottom};
+}
+
+bool CDialogLobby::MoveVerticalSplitter(int dx)
+{
+    if (dx == 0 || !players_ || !players_->GetSafeHwnd() || !chat_ || !chat_->GetSafeHwnd()) return false;
+    const HWND players = players_->GetSafeHwnd(), chat = chat_->GetSafeHwnd();
+    mirrendel::LobbySplitters splitters(layout_.Limits(), ChildRect(m_hWnd, players), ChildRect(m_hWnd, chat));
+    if (!splitters.MoveVertical(dx)) return false;
+    RemoveAnchor(chat);
+    Place(chat, splitters.Chat());
+    AddAnchor(chat, POINT{0, 0}, POINT{100, 100});
+    RemoveAnchor(players);
+    Place(players, splitters.Players());
+    AddAnchor(players, POINT{100, 0}, POINT{100, 100});
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+    return true;
+}
+
+bool CDialogLobby::SplitterMouse(UINT message, LPARAM lParam)
+{
+    const POINT at{static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
+                   static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam)))};
+    switch (message) {
+    case WM_LBUTTONDOWN: {
+        if (view_ != kLobbyView) return false;
+        const RECT band = VerticalSplitterRect();
+        if (!PtInRect(&band, at)) return false;
+        dragging_ = true;
+        dragX_ = at.x;
+        SetCapture(m_hWnd);
+        return true;
+    }
+    case WM_MOUSEMOVE:
+        if (!dragging_) return false;
+        // The point is taken over only when the splitter moved.
+        if (MoveVerticalSplitter(at.x - dragX_)) dragX_ = at.x;
+        return true;
+    case WM_LBUTTONUP:
+        if (!dragging_) return false;
+        dragging_ = false;
+        ReleaseCapture();
+        return true;
+    default: return false;
+    }
+}
+
+BOOL CDialogLobby::OnSetCursor(HWND window, UINT hitTest, UINT message)
+{
+    POINT at{};
+    GetCursorPos(&at);
+    ScreenToClient(m_hWnd, &at);
+    const RECT band = VerticalSplitterRect();
+    if (window == m_hWnd && view_ == kLobbyView && PtInRect(&band, at)) {
+        // From the resource chain (the program's), not the plug-in's own.
+        if (HCURSOR c = LoadCursorA(nullptr, MAKEINTRESOURCEA(kVerticalSplitterCursor))) {
+            SetCursor(c);
+            return TRUE;
+        }
+    }
+    return VoSnappableDialogEx::OnSetCursor(window, hitTest, message);
+}
+
+void CDialogLobby::OnPaint()
+{
+    VoSnappableDialogEx::OnPaint();
+    PaintTitleAndSplitter();
+}
+
+void CDialogLobby::PaintTitleAndSplitter()
+{
+    HDC dc = GetDC(m_hWnd);
+    if (!dc) return;
+    const LobbyLayout& l = layout_;
+    // A game's own skin carries the title in its images.
+    if (!gameSkin_ && l.titlePos.x >= 0) {
+        CString title;
+        if (view_ == kBrowserView && l.browserFocusTiles)
+            title = GetTranslator(mirrendel::ResourceModule())->Lookup("DialogLobby.General.BrowserTitle");
+        else if (view_ == kLobbyView && roomOpen_)
+            title = gameDisplayName_.c_str();
+        if (!title.IsEmpty()) {
+            const bool active = GetActiveWindow() == m_hWnd;
+            HGDIOBJ old = titleFont_ ? SelectObject(dc, titleFont_) : nullptr;
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, Colour(active ? l.titleActive : l.titleInactive));
+            RECT r{l.titlePos.x, l.titlePos.y, l.titlePos.x + kTitleWidth, l.titlePos.y + kTitleHeight};
+            DrawTextA(dc, title, -1, &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+            if (old) SelectObject(dc, old);
+        }
+    }
+    if (view_ == kLobbyView && chat_ && chat_->GetSafeHwnd() && l.splitterWidth > 0) {
+        const RECT c = ChildRect(m_hWnd, chat_->GetSafeHwnd());
+        const RECT band{c.right, c.top, c.right + l.splitterWidth, c.bottom};
+        HBRUSH fill = CreateSolidBrush(Colour(l.splitter));
+        FillRect(dc, &band, fill);
+        DeleteObject(fill);
+        const RECT dark{band.left, band.top, band.left + 1, band.bottom};
+        const RECT light{band.right - 1, band.top, band.right, band.bottom};
+        HBRUSH d = CreateSolidBrush(Colour(l.splitterDark)), li = CreateSolidBrush(Colour(l.splitterLight));
+        FillRect(dc, &dark, d);
+        if (l.splitterWidth > 1) FillRect(dc, &light, li);
+        DeleteObject(d);
+        DeleteObject(li);
+    }
+    ReleaseDC(m_hWnd, dc);
+}

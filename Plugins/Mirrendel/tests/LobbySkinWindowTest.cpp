@@ -1,0 +1,339 @@
+// The lobby window and its skin: the layout numbers placing the panes, the
+// vertical splitter dragged with the mouse within its limits and kept for
+// the next lobby, the title and splitter band it paints, and switching
+// between the default skin and a game's own while the window is open.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "GoldenImage.h"
+#include "LobbyTestSupport.h"
+#include "Limner/Limner.h"
+#include "Mirrendel/DialogLobby.h"
+#include "Mirrendel/LobbyBrowser.h"
+#include "Mirrendel/LobbyConfig.h"
+#include "Mirrendel/MirrendelModule.h"
+#include "testsupport/WindowDriver.h"
+#include "ui/Toolbar.h"
+
+// Named: the tests are built together in one unit.
+namespace lobbyskinwindow {
+
+namespace fs = std::filesystem;
+using lobbytest::Bstr;
+const std::string kGolden = MIRRENDEL_GOLDEN_DIR;
+
+// The default skin's numbers (tools/make_sample_skin.py).
+constexpr int kPlayersLeft = 442, kPlayersWidth = 158, kSplitter = 6, kMinWidth = 100, kMaxWidth = 260;
+
+RECT ChildRect(HWND parent, HWND child)
+{
+    RECT r{};
+    GetWindowRect(child, &r);
+    POINT tl{r.left, r.top}, br{r.right, r.bottom};
+    ScreenToClient(parent, &tl);
+    ScreenToClient(parent, &br);
+    return RECT{tl.x, tl.y, br.x, br.y};
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void SetNoSkinChange(const DWORD* value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Oberane\\Tessary\\", 0, nullptr, 0, KEY_WRITE, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    if (value) RegSetValueExA(key, "NoSkinChange", 0, REG_DWORD, reinterpret_cast<const BYTE*>(value), sizeof *value);
+    else RegDeleteValueA(key, "NoSkinChange");
+    RegCloseKey(key);
+}
+
+class LobbySkinWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(lobbytest::StartForUser("carol", &app_, &config_));
+        root_ = mirrendel::AppText(app_, &ICoAppInfo::GetAppUserProfilePath);
+        userFile_ = mirrendel::AppText(app_, &ICoAppInfo::GetCurrentUserConfigFile);
+        // The tests share one home: the page shown is set here.
+        Bstr f((root_ + "Core\\Tq.ini").c_str()), s("DynamicContent"), k("PlayNowURL"), v("https://play.example/%s/now");
+        config_->SetConfigStringEx(f.b, s.b, k.b, v.b);
+        for (const char* key : {"VSplitterPos", "HSplitterPos_Game", "HSplitterPos_Folder"}) {
+            Bstr f(userFile_.c_str()), s("Profile"), k(key);
+            config_->DeleteConfigKeyEx(f.b, s.b, k.b);
+        }
+    }
+    void TearDown() override
+    {
+        Close();
+        SetNoSkinChange(nullptr);
+        fs::remove_all(root_ + "Plugins/skins/KELVRA");
+        config_->Release();
+        app_->Release();
+        CoUninitialize();
+    }
+    CDialogLobby& Open()
+    {
+        lobby_ = std::make_unique<CDialogLobby>();
+        EXPECT_EQ(lobby_->Prepare(), S_OK);
+        EXPECT_TRUE(lobby_->Create(IDD_LOBBY, nullptr));
+        MoveWindow(lobby_->GetSafeHwnd(), 40, 30, 600, 488, TRUE);
+        ShowWindow(lobby_->GetSafeHwnd(), SW_SHOW);
+        driver_.Pump();
+        return *lobby_;
+    }
+    void Close()
+    {
+        if (lobby_ && lobby_->GetSafeHwnd()) lobby_->DestroyWindow();
+        lobby_.reset();
+    }
+    // The panes are the lobby's child dialogs, told apart by their place.
+    HWND Pane(UINT which)
+    {
+        const HWND top = lobby_->GetSafeHwnd();
+        for (HWND c = GetWindow(top, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            const RECT r = ChildRect(top, c);
+            if (r.top != 54) continue;
+            if (which == IDD_LOBBY_PLAYERS && r.right == 600 && r.left > 300) return c;
+            if (which == IDD_LOBBY_CHAT && r.left == 0 && r.right < 600) return c;
+        }
+        return nullptr;
+    }
+    // Presses in the middle of the splitter band, moves by dx, releases.
+    void Drag(int dx)
+    {
+        const HWND top = lobby_->GetSafeHwnd();
+        const RECT band = lobby_->VerticalSplitterRect();
+        const int x = (band.left + band.right) / 2, y = 200;
+        win::InjectMouse(top, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+        driver_.Pump();
+        win::InjectMouse(top, WM_MOUSEMOVE, x + dx, y, MK_LBUTTON);
+        driver_.Pump();
+        win::InjectMouse(top, WM_LBUTTONUP, x + dx, y);
+        driver_.Pump();
+    }
+    void WriteGameSkin()
+    {
+        const std::string skin = root_ + "Plugins/skins/KELVRA/";
+        fs::create_directories(skin + "images");
+        std::string controls = ReadFile(std::string(MIRRENDEL_SKIN_DIR) + "/LobbyControls.xml");
+        const size_t at = controls.find("283040");
+        ASSERT_NE(at, std::string::npos);
+        controls.replace(at, 6, "402818");
+        std::ofstream(skin + "LobbyControls.xml", std::ios::binary) << controls;
+        std::ofstream(skin + "lobby_english.xml", std::ios::binary)
+            << ReadFile(std::string(MIRRENDEL_SKIN_DIR) + "/lobby_english.xml");
+    }
+    // 0xRRGGBBAA.
+    uint32_t PixelAt(uint32_t x, uint32_t y) { return driver_.Snapshot(lobby_->GetSafeHwnd()).Rgba(x, y); }
+
+    testsupport::WindowDriver driver_;
+    ICoAppInfo* app_ = nullptr;
+    ICoExtendedConfig* config_ = nullptr;
+    std::string root_, userFile_;
+    std::unique_ptr<CDialogLobby> lobby_;
+};
+
+TEST_F(LobbySkinWindowTest, TheSkinsNumbersPlaceThePanesAndTheBrowser)
+{
+    CDialogLobby& lobby = Open();
+    lobby.SetView(CDialogLobby::kLobbyView);
+    const HWND top = lobby.GetSafeHwnd();
+    ASSERT_NE(Pane(IDD_LOBBY_PLAYERS), nullptr);
+    ASSERT_NE(Pane(IDD_LOBBY_CHAT), nullptr);
+    const RECT players = ChildRect(top, Pane(IDD_LOBBY_PLAYERS));
+    const RECT chat = ChildRect(top, Pane(IDD_LOBBY_CHAT));
+    EXPECT_EQ(players.left, kPlayersLeft);
+    EXPECT_EQ(players.right - players.left, kPlayersWidth);
+    EXPECT_EQ(chat.right, 436);
+    EXPECT_EQ(chat.bottom, 488);
+    const RECT band = lobby.VerticalSplitterRect();
+    EXPECT_EQ(band.left, kPlayersLeft - kSplitter);
+    EXPECT_EQ(band.right, kPlayersLeft);
+    EXPECT_EQ(lobby.Layout().titleBarHeight, 24);
+
+    lobby.SetView(CDialogLobby::kBrowserView);
+    const RECT browser = ChildRect(top, lobby.Browser()->GetSafeHwnd());
+    EXPECT_EQ(browser.left, 0);
+    EXPECT_EQ(browser.top, 54);
+    EXPECT_EQ(browser.right, 600);
+    EXPECT_EQ(browser.bottom, 488);
+}
+
+TEST_F(LobbySkinWindowTest, TheToolbarsTakeTheirIconsFromTheSkin)
+{
+    CDialogLobby& lobby = Open();
+    for (int kind = 0; kind < 3; ++kind) {
+        ASSERT_NE(lobby.ToolbarImages(kind), nullptr) << kind;
+        EXPECT_EQ(ImageList_GetImageCount(lobby.ToolbarImages(kind)), 9) << kind;
+    }
+    // A skin switch loads them again, not on top of the old ones.
+    lobby.ApplySkin(true);
+    EXPECT_EQ(ImageList_GetImageCount(lobby.ToolbarImages(0)), 9);
+}
+
+struct DragCase {
+    int dx;           // the mouse's move, positive to the right
+    int playersWidth; // afterwards
+};
+
+class SplitterDragTest : public LobbySkinWindowTest, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(SplitterDragTest, TheMouseMovesTheVerticalSplitterWithinItsLimits)
+{
+    CDialogLobby& lobby = Open();
+    lobby.SetView(CDialogLobby::kLobbyView);
+    Drag(GetParam().dx);
+    EXPECT_FALSE(lobby.Dragging());
+    const HWND top = lobby.GetSafeHwnd();
+    const RECT players = ChildRect(top, Pane(IDD_LOBBY_PLAYERS));
+    const RECT chat = ChildRect(top, Pane(IDD_LOBBY_CHAT));
+    EXPECT_EQ(players.right, 600);
+    EXPECT_EQ(players.right - players.left, GetParam().playersWidth);
+    // The chat panel follows: the band stays between them.
+    EXPECT_EQ(chat.right, players.left - kSplitter);
+}
+
+const DragCase kDrags[] = {
+    {-30, kPlayersWidth + 30}, {45, kPlayersWidth - 45}, {-400, kMaxWidth}, {400, kMinWidth}, {0, kPlayersWidth},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moves, SplitterDragTest, ::testing::ValuesIn(kDrags));
+
+TEST_F(LobbySkinWindowTest, APressOutsideTheBandOrInTheBrowserViewDragsNothing)
+{
+    CDialogLobby& lobby = Open();
+    const HWND top = lobby.GetSafeHwnd();
+    lobby.SetView(CDialogLobby::kLobbyView);
+    win::InjectMouse(top, WM_LBUTTONDOWN, kPlayersLeft - kSplitter - 2, 200, MK_LBUTTON);
+    driver_.Pump();
+    EXPECT_FALSE(lobby.Dragging());
+    win::InjectMouse(top, WM_LBUTTONUP, kPlayersLeft - kSplitter - 2, 200);
+    lobby.SetView(CDialogLobby::kBrowserView);
+    win::InjectMouse(top, WM_LBUTTONDOWN, kPlayersLeft - 3, 200, MK_LBUTTON);
+    driver_.Pump();
+    EXPECT_FALSE(lobby.Dragging());
+    win::InjectMouse(top, WM_LBUTTONUP, kPlayersLeft - 3, 200);
+    driver_.Pump();
+}
+
+struct TitleBandCase {
+    UINT message;
+    int x, y;
+    bool menu;      // the lobby's system menu opens
+    bool maximized; // afterwards
+};
+
+class TitleBandTest : public LobbySkinWindowTest, public ::testing::WithParamInterface<TitleBandCase> {};
+
+TEST_P(TitleBandTest, ClicksInTheTitleBand)
+{
+    CDialogLobby& lobby = Open();
+    int menus = 0;
+    driver_.OnModal([&](HWND) {
+        ++menus;
+        driver_.Key(VK_ESCAPE);
+    });
+    const TitleBandCase& c = GetParam();
+    win::InjectMouse(lobby.GetSafeHwnd(), c.message, c.x, c.y, c.message == WM_RBUTTONDOWN ? MK_RBUTTON : MK_LBUTTON);
+    driver_.Pump();
+    if (c.message == WM_LBUTTONDOWN) win::InjectMouse(lobby.GetSafeHwnd(), WM_LBUTTONUP, c.x, c.y);
+    driver_.Pump();
+    EXPECT_EQ(menus, c.menu ? 1 : 0);
+    EXPECT_EQ(lobby.IsMaximized(), c.maximized);
+    EXPECT_EQ(lobby.MaximizeControl().GetCheck(), c.maximized ? 1 : 0);
+}
+
+// The band is 24 high; the minimise button starts at 510.
+const TitleBandCase kTitleBand[] = {
+    {WM_LBUTTONDOWN, 10, 10, true, false},   {WM_LBUTTONDOWN, 30, 10, false, false},
+    {WM_LBUTTONDOWN, 10, 25, false, false},  {WM_RBUTTONDOWN, 200, 10, true, false},
+    {WM_RBUTTONDOWN, 200, 100, false, false}, {WM_LBUTTONDBLCLK, 200, 10, false, true},
+    {WM_LBUTTONDBLCLK, 200, 30, false, false}, {WM_LBUTTONDBLCLK, 512, 10, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Clicks, TitleBandTest, ::testing::ValuesIn(kTitleBand));
+
+TEST_F(LobbySkinWindowTest, ASecondDoubleClickRestores)
+{
+    CDialogLobby& lobby = Open();
+    RECT before{};
+    GetWindowRect(lobby.GetSafeHwnd(), &before);
+    for (int i = 0; i < 2; ++i) {
+        win::InjectMouse(lobby.GetSafeHwnd(), WM_LBUTTONDBLCLK, 200, 10, MK_LBUTTON);
+        driver_.Pump();
+    }
+    RECT after{};
+    GetWindowRect(lobby.GetSafeHwnd(), &after);
+    EXPECT_FALSE(lobby.IsMaximized());
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+}
+
+TEST_F(LobbySkinWindowTest, TheSplitterIsKeptForTheNextLobby)
+{
+    Open().SetView(CDialogLobby::kLobbyView);
+    Drag(-30);
+    Close();
+    EXPECT_EQ(mirrendel::LoadSplitterPositions(config_, userFile_).vertical, -30);
+    CDialogLobby& again = Open();
+    again.SetView(CDialogLobby::kLobbyView);
+    const RECT players = ChildRect(again.GetSafeHwnd(), Pane(IDD_LOBBY_PLAYERS));
+    EXPECT_EQ(players.right - players.left, kPlayersWidth + 30);
+}
+
+TEST_F(LobbySkinWindowTest, TitleAndSplitterBandAsSeen)
+{
+    CDialogLobby& lobby = Open();
+    lobby.SetGameDisplayName("Kelvra: Capture the Flag");
+    lobby.SetRoomWindowOpen(true);
+    lobby.SetView(CDialogLobby::kLobbyView);
+    Drag(-20);
+    EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(lobby.GetSafeHwnd()), kGolden + "/lobby_view_room.png", 0));
+}
+
+TEST_F(LobbySkinWindowTest, AGamesOwnSkinComesAndGoesWhileTheWindowIsOpen)
+{
+    WriteGameSkin();
+    CDialogLobby& lobby = Open();
+    lobby.HandleSwitch("sg", "Kelvra");
+    EXPECT_EQ(PixelAt(300, 10), 0x283040FFu);
+    lobby.ApplySkin(false);
+    driver_.Pump();
+    EXPECT_EQ(PixelAt(300, 10), 0x402818FFu);
+    EXPECT_TRUE(lobby.GameSkinInUse());
+    EXPECT_EQ(lobby.SkinFolderInUse(), root_ + "Plugins\\skins\\KELVRA\\");
+    // The game's skin draws its own title: none of the lobby's.
+    EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(lobby.GetSafeHwnd()), kGolden + "/lobby_game_skin.png", 0));
+
+    lobby.ApplySkin(true);
+    driver_.Pump();
+    EXPECT_FALSE(lobby.GameSkinInUse());
+    EXPECT_EQ(lobby.SkinFolderInUse(), mirrendel::SkinFolder());
+    EXPECT_EQ(PixelAt(300, 10), 0x283040FFu);
+}
+
+TEST_F(LobbySkinWindowTest, NoSkinChangeKeepsTheLook)
+{
+    WriteGameSkin();
+    const DWORD on = 1;
+    SetNoSkinChange(&on);
+    CDialogLobby& lobby = Open();
+    lobby.HandleSwitch("sg", "Kelvra");
+    lobby.ApplySkin(false);
+    driver_.Pump();
+    EXPECT_FALSE(lobby.GameSkinInUse());
+    EXPECT_EQ(lobby.SkinFolderInUse(), "");
+    EXPECT_EQ(PixelAt(300, 10), 0x283040FFu);
+}
+
+} // namespace lobbyskinwindow
