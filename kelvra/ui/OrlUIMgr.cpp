@@ -24,6 +24,7 @@
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "sim/OrlSimulationMgr.h"
 #include "ui/HvFontMgr.h"
+#include "ui/OrlInputMgr.h"
 #include "ui/OrlRootContainer.h"
 #include "ui/OrlUIConsole.h"
 #include "ui/OrlUIDataMgr.h"
@@ -223,6 +224,17 @@ void OrlUIMgr::DrawCursor(HvCamera*)
     cursor_->Draw();
 }
 
+// While a mission is played the mouse turns the soldier (the input manager
+// puts it back in the window's centre each frame): an arrow there would point
+// at nothing. It shows again where the mouse moves freely (menus, the end).
+bool OrlUIMgr::MouseLooksAround()
+{
+    HvGameStateMgr* state = HvGameStateMgr::Existing();
+    if (!state || state->GetCurrentLevel3() != kPlayingKind) return false;
+    const OrlInputMgr* input = OrlInputMgr::Existing();
+    return !input || input->GetRecentre();
+}
+
 void OrlUIMgr::PlaceCursor(HvUISurface& quad, int32_t mouseX, int32_t mouseY, int32_t width, int32_t height)
 {
     if (width <= 0 || height <= 0 || quad.QuadCount() < 1) return;
@@ -383,12 +395,10 @@ void OrlUIMgr::Update()
         sim->Render();
     else if (HvCamera* overlay = display->GetOverlayCamera())
         overlay->Apply();
-    if (root_) {
-        root_->CloseMainMenuInAMission();
-        root_->Update();
-    }
+    if (root_) root_->Update();
     if (HvFontMgr* fonts = GetFontMgr()) fonts->FlushText();
     const OrlOptions* options = Options();
-    if ((!options || options->useMouseInput) && cursorShown_) DrawCursor(display->GetOverlayCamera());
+    if ((!options || options->useMouseInput) && cursorShown_ && !MouseLooksAround())
+        DrawCursor(display->GetOverlayCamera());
     display->EndFrame();
 }
