@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "core/PathMapper.h"
@@ -23,6 +24,7 @@
 #include "sim/IOrlObjectMgr.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sound/video/HvMediaPlayerPC.h"
 #include "ui/HvFontMgr.h"
 #include "ui/OrlInputMgr.h"
 #include "ui/OrlRootContainer.h"
@@ -174,6 +176,10 @@ int32_t OrlUIMgr::Initialize(const char* title, HINSTANCE instance, HINSTANCE pr
     initialized_ = true;
     return 0;
 }
+
+HvMediaPlayer* OrlUIMgr::CreateMediaPlayer() { return new (std::nothrow) HvMediaPlayerPC(); }
+
+void OrlUIMgr::DestroyMediaPlayer(HvMediaPlayer* player) { delete player; }
 
 void OrlUIMgr::LoadModStrings()
 {

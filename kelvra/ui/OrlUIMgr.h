@@ -44,6 +44,7 @@
 
 class HvCamera;
 class HvGameMessage;
+class HvMediaPlayer;
 class HvStrMgr;
 class OrlRootContainer;
 
@@ -99,6 +100,11 @@ public:
         return on;
     }
     bool IsDrawingOn() const { return drawing_ != 0; }
+    // A new, closed video player for a screen (none when memory runs out);
+    // the screen gives it back to DestroyMediaPlayer, which deletes it
+    // (nothing for none).
+    HvMediaPlayer* CreateMediaPlayer();
+    void DestroyMediaPlayer(HvMediaPlayer* player);
     OrlRootContainer* GetRootContainer() const { return root_.get(); }
     const HvUISurface* GetCursorMesh() const { return cursor_.get(); }
     HvWString GetTextByKey(const HvString& key) override;
