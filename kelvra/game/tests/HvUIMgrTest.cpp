@@ -310,4 +310,38 @@ TEST(OrlUIConsoleGameTest, SwitchesToggleTheDeviceAndTheTree)
     EXPECT_EQ(root->shown, shown);
 }
 
+
+// While delivery is deferred the cheat's message waits: the flag and the
+// printed state are the old ones until the deferral ends.
+// The deferral's switch reaches the router past its own queue.
+void Defer(bool on)
+{
+    HvGameMessage* m = HvGameMessage::Create(HvGameMessageMgr::kMsgDeferral);
+    m->AddParam(HvBool::Create(on));
+    HvGameMessageMgr::Existing()->DeliverLocal(m);
+    m->Release();
+}
+
+TEST(OrlUIConsoleGameTest, ShadowWhileDeliveryIsDeferredPrintsTheOldState)
+{
+    TheGame();
+    OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    HvConsole* console = HvConsole::GetInstance();
+    const bool before = rules->GetFlag(OrlRulesMgr::kShadow);
+    const bool scrolling = console->IsScrollbackEnabled();
+    console->EnableScrollback();
+    Defer(true);
+    Line("shadow");
+    EXPECT_EQ(rules->GetFlag(OrlRulesMgr::kShadow), before) << "the message waits";
+    ASSERT_GT(console->GetScrollbackCount(), 0);
+    EXPECT_STREQ(console->GetScrollbackLine(0), before ? "shadow On" : "shadow Off");
+    Defer(false);
+    FlushMessages();
+    EXPECT_NE(rules->GetFlag(OrlRulesMgr::kShadow), before) << "and is delivered once the deferral ends";
+    Line("shadow");
+    FlushMessages();
+    EXPECT_EQ(rules->GetFlag(OrlRulesMgr::kShadow), before);
+    if (!scrolling) console->DisableScrollback();
+}
+
 } // namespace
