@@ -34,5 +34,11 @@ int32_t OrlUIDataMgr::Initialize()
     }
     HumanMotion::SetSharedMotionTable(motions_.get());
     OrlDisplayMgr::SetMotionTable(motions_.get());
+    if (!view_) {
+        view_ = std::make_unique<UIView3D>();
+        view_->fieldOfView = UIView3D::kPi / 4.0f;
+    }
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    view_->camera = display ? display->GetOverlayCamera() : nullptr;
     return result;
 }

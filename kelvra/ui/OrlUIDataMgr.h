@@ -10,7 +10,9 @@
 //   (OrlDisplayMgr::SetMotionTable).
 // - The end of the manager takes the table back from the motion code, when
 //   it is still the published one, and deletes every motion in it.
-// The UI view, the model cache and the menu figures are not kept yet.
+// - Initialize also makes the one UIView3D (once) with the display's
+//   interface camera and a field of view of pi/4; screens take it from here.
+// The model cache and the menu figures are not kept yet.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 
 #include "ui/HvUIDataMgr.h"
 #include "scene/animation/HvMotionPlayInfo.h"
+#include "ui/UIView3D.h"
 
 class OrlUIDataMgr : public HvUIDataMgr {
 public:
@@ -37,6 +40,8 @@ public:
     // The shared motion table; null before Initialize.
     HvMotionTable* GetMotionTable() const { return motions_.get(); }
     static constexpr int32_t kMotionSlots = 700;
+    // The menus' 3-D view; null before Initialize.
+    UIView3D* GetUIView() const { return view_.get(); }
 
     // Same as GetInstance.
     static OrlUIDataMgr* Create() { return GetInstance(); }
@@ -45,6 +50,7 @@ private:
     OrlUIDataMgr();
 
     std::unique_ptr<HvMotionTable> motions_;
+    std::unique_ptr<UIView3D> view_;
 
     static inline OrlUIDataMgr* s_instance = nullptr;
 };

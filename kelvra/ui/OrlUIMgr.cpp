@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "core/PathMapper.h"
@@ -23,7 +24,9 @@
 #include "sim/IOrlObjectMgr.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sound/video/HvMediaPlayerPC.h"
 #include "ui/HvFontMgr.h"
+#include "ui/OrlInputMgr.h"
 #include "ui/OrlRootContainer.h"
 #include "ui/OrlUIConsole.h"
 #include "ui/OrlUIDataMgr.h"
@@ -174,6 +177,10 @@ int32_t OrlUIMgr::Initialize(const char* title, HINSTANCE instance, HINSTANCE pr
     return 0;
 }
 
+HvMediaPlayer* OrlUIMgr::CreateMediaPlayer() { return new (std::nothrow) HvMediaPlayerPC(); }
+
+void OrlUIMgr::DestroyMediaPlayer(HvMediaPlayer* player) { delete player; }
+
 void OrlUIMgr::LoadModStrings()
 {
     if (!strings_) return;
@@ -221,6 +228,17 @@ void OrlUIMgr::DrawCursor(HvCamera*)
     if (!device || !cursor_ || device->GetWidth() <= 0 || device->GetHeight() <= 0) return;
     PlaceCursor(*cursor_, GetCursorX(), GetCursorY(), device->GetWidth(), device->GetHeight());
     cursor_->Draw();
+}
+
+// While a mission is played the mouse turns the soldier (the input manager
+// puts it back in the window's centre each frame): an arrow there would point
+// at nothing. It shows again where the mouse moves freely (menus, the end).
+bool OrlUIMgr::MouseLooksAround()
+{
+    HvGameStateMgr* state = HvGameStateMgr::Existing();
+    if (!state || state->GetCurrentLevel3() != kPlayingKind) return false;
+    const OrlInputMgr* input = OrlInputMgr::Existing();
+    return !input || input->GetRecentre();
 }
 
 void OrlUIMgr::PlaceCursor(HvUISurface& quad, int32_t mouseX, int32_t mouseY, int32_t width, int32_t height)
@@ -383,12 +401,10 @@ void OrlUIMgr::Update()
         sim->Render();
     else if (HvCamera* overlay = display->GetOverlayCamera())
         overlay->Apply();
-    if (root_) {
-        root_->CloseMainMenuInAMission();
-        root_->Update();
-    }
+    if (root_) root_->Update();
     if (HvFontMgr* fonts = GetFontMgr()) fonts->FlushText();
     const OrlOptions* options = Options();
-    if ((!options || options->useMouseInput) && cursorShown_) DrawCursor(display->GetOverlayCamera());
+    if ((!options || options->useMouseInput) && cursorShown_ && !MouseLooksAround())
+        DrawCursor(display->GetOverlayCamera());
     display->EndFrame();
 }

@@ -21,7 +21,8 @@
 // end; otherwise the interface camera is applied. The display ends the frame
 // (and presents it). Between the scene and the end: the UI tree, the text
 // queued this frame and the mouse cursor (while the options' UseMouseInput
-// and the cursor-shown flag are on; never under state flag 0x20). Nothing
+// and the cursor-shown flag are on; never under state flag 0x20, nor while
+// the mouse looks around in a mission being played). Nothing
 // at all while drawing is off (message 170); 191 draws an extra frame.
 // Headless it draws on whatever device the display made
 // (the recording device, or the offscreen OpenGL one). Without a device it
@@ -43,6 +44,7 @@
 
 class HvCamera;
 class HvGameMessage;
+class HvMediaPlayer;
 class HvStrMgr;
 class OrlRootContainer;
 
@@ -87,6 +89,9 @@ public:
     void DrawCursor(HvCamera* camera);
     // Sets the quad's corners, in screen fractions of a device of width x
     // height pixels, for the mouse at pixel (x, y).
+    // Whether the mouse turns the soldier rather than moving the cursor: a
+    // mission being played while the input manager recentres the mouse.
+    static bool MouseLooksAround();
     static void PlaceCursor(HvUISurface& quad, int32_t x, int32_t y, int32_t width, int32_t height);
     bool IsCursorShown() const { return cursorShown_ != 0; }
     bool SetCursorShown(bool on)
@@ -95,6 +100,11 @@ public:
         return on;
     }
     bool IsDrawingOn() const { return drawing_ != 0; }
+    // A new, closed video player for a screen (none when memory runs out);
+    // the screen gives it back to DestroyMediaPlayer, which deletes it
+    // (nothing for none).
+    HvMediaPlayer* CreateMediaPlayer();
+    void DestroyMediaPlayer(HvMediaPlayer* player);
     OrlRootContainer* GetRootContainer() const { return root_.get(); }
     const HvUISurface* GetCursorMesh() const { return cursor_.get(); }
     HvWString GetTextByKey(const HvString& key) override;

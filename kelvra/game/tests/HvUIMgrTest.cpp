@@ -8,6 +8,7 @@
 #include "foundation/HvConsole.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "multiplayer/OrlRulesMgr.h"
+#include "ui/OrlInputMgr.h"
 #include "ui/OrlRootContainer.h"
 #include "ui/OrlUIMgr.h"
 
@@ -187,6 +188,55 @@ TEST(OrlUIMgrFrameTest, FramesDrawTheCursorUnlessDrawingIsOffOrTheStateHidesIt)
     state->SetFlags(OrlUIMgr::kStateNoCursor, hidden);
 }
 
+
+// The game opens on the main menu with the keyboard focus on its first button.
+TEST(OrlUIMgrFrameTest, TheMainMenuOpensWithTheFocusOnItsFirstButton)
+{
+    TheGame();
+    OrlRootContainer* root = OrlUIMgr::Existing()->GetRootContainer();
+    ASSERT_NE(root, nullptr);
+    HvComponent* main = root->FindComponent("MAIN");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(root->IsScreenOpen(HvWString("MAIN")));
+    ASSERT_NE(main->GetFocus(), nullptr);
+    EXPECT_EQ(main->GetFocus()->name, u"TRAINING");
+}
+
+// While a mission is played the mouse turns the soldier: no cursor, unless
+// the input manager stops recentring the mouse; in the menus it is drawn.
+TEST(OrlUIMgrFrameTest, TheCursorIsHiddenWhileTheMouseLooksAround)
+{
+    TheGame();
+    OrlUIMgr* ui = OrlUIMgr::Existing();
+    OrlInputMgr* input = OrlInputMgr::Existing();
+    HvGameStateMgr* state = HvGameStateMgr::Existing();
+    ASSERT_NE(input, nullptr);
+    const uint32_t was = state->GetCurrentState();
+    const bool recentre = input->GetRecentre();
+    struct Row {
+        const char* what;
+        uint32_t state;
+        bool recentre;
+        uint32_t draws;
+    };
+    const Row rows[] = {
+        {"menus", 0x03010000, true, 1},
+        {"playing, mouse look", 0x06011A00, true, 0},
+        {"playing, mouse free", 0x06011A00, false, 1},
+        {"mission end", 0x07011A00, true, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        state->SetState(r.state);
+        input->SetRecentre(r.recentre);
+        const uint32_t before = ui->GetCursorMesh()->draws;
+        ui->Update();
+        EXPECT_EQ(ui->GetCursorMesh()->draws - before, r.draws);
+    }
+    input->SetRecentre(recentre);
+    state->SetState(was);
+}
+
 } // namespace
 
 namespace {
@@ -258,6 +308,40 @@ TEST(OrlUIConsoleGameTest, SwitchesToggleTheDeviceAndTheTree)
     EXPECT_NE(root->shown, shown);
     Line("ToggleUI");
     EXPECT_EQ(root->shown, shown);
+}
+
+
+// While delivery is deferred the cheat's message waits: the flag and the
+// printed state are the old ones until the deferral ends.
+// The deferral's switch reaches the router past its own queue.
+void Defer(bool on)
+{
+    HvGameMessage* m = HvGameMessage::Create(HvGameMessageMgr::kMsgDeferral);
+    m->AddParam(HvBool::Create(on));
+    HvGameMessageMgr::Existing()->DeliverLocal(m);
+    m->Release();
+}
+
+TEST(OrlUIConsoleGameTest, ShadowWhileDeliveryIsDeferredPrintsTheOldState)
+{
+    TheGame();
+    OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    HvConsole* console = HvConsole::GetInstance();
+    const bool before = rules->GetFlag(OrlRulesMgr::kShadow);
+    const bool scrolling = console->IsScrollbackEnabled();
+    console->EnableScrollback();
+    Defer(true);
+    Line("shadow");
+    EXPECT_EQ(rules->GetFlag(OrlRulesMgr::kShadow), before) << "the message waits";
+    ASSERT_GT(console->GetScrollbackCount(), 0);
+    EXPECT_STREQ(console->GetScrollbackLine(0), before ? "shadow On" : "shadow Off");
+    Defer(false);
+    FlushMessages();
+    EXPECT_NE(rules->GetFlag(OrlRulesMgr::kShadow), before) << "and is delivered once the deferral ends";
+    Line("shadow");
+    FlushMessages();
+    EXPECT_EQ(rules->GetFlag(OrlRulesMgr::kShadow), before);
+    if (!scrolling) console->DisableScrollback();
 }
 
 } // namespace

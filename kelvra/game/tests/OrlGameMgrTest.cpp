@@ -114,9 +114,12 @@ std::vector<StartCase> StartCases()
         {"nothing, intro off", 0, false, {37, 125, 183, 181}, 0x03010000, u"MAIN"},
         {"nothing, intro on", 0, true, {181}, 0, u"INTRO_MOVIE"},
         {"mission without toe", 0x1, false, {37, 125, 183, 181}, 0x03010000, u"MAIN"},
-        {"mission and toe", 0x3, true, {37}, 0x06011A00, u""},
+        // Play begins with every screen closed (183, the game root's).
+        {"mission and toe", 0x3, true, {37, 183}, 0x06011A00, u""},
         {"joining client", 0x20, true, {231, 37, 181}, 0x03021604, u"CLIENT_JOIN"},
-        {"server wins over client", 0x180, true, {231, 37, 181}, 0x03021004, u"MULTI_PREGAME"},
+        // The lobby request (98, code 1) has the game root open the lobby
+        // afresh: all closed, then "MULTI_PREGAME".
+        {"server wins over client", 0x180, true, {231, 37, 183, 181, 181}, 0x03021004, u"MULTI_PREGAME"},
         {"client", 0x100, true, {88, 181}, 0, u"CONNECTING"},
     };
 }

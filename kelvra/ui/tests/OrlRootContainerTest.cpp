@@ -60,7 +60,9 @@ protected:
 TEST_F(OrlRootContainerTest, LoadingAsksForLoaded)
 {
     StateChanged(0x04021A00, 0x03021000);
-    const std::vector<Sent> sent = env.Take();
+    std::vector<Sent> sent = env.Take();
+    // Less the navigation (close all, open "LOADING"), which this router keeps.
+    std::erase_if(sent, [](const Sent& s) { return s.id >= 181 && s.id <= 183; });
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].id, 37);
     EXPECT_EQ(sent[0].to, 1u); // the local player

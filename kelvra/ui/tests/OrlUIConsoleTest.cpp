@@ -9,6 +9,7 @@
 #include "UiTestEnv.h"
 #include "foundation/HvConsole.h"
 #include "ui/OrlUIConsole.h"
+#include "ui/OrlUIMgr.h"
 
 namespace {
 
@@ -89,6 +90,21 @@ TEST(OrlUIConsoleTest, LoadGamePostsTheNameAndQuitAsksToEnd)
     ASSERT_EQ(router.posted.size(), 3u);
     ASSERT_EQ(router.posted[0].params.size(), 1u) << "extra arguments are ignored";
     ASSERT_EQ(router.posted[2].params, std::vector<std::string>{"true"});
+}
+
+
+// "ToggleUI" before the UI manager has its root (or before there is a UI
+// manager at all) changes nothing and does not fail.
+TEST(OrlUIConsoleTest, ToggleUIBeforeTheRootDoesNothing)
+{
+    HvConsole* console = Console();
+    ASSERT_EQ(OrlUIMgr::Existing(), nullptr);
+    EXPECT_TRUE(console->ExecuteLine(false, "ToggleUI"));
+    OrlUIMgr* ui = OrlUIMgr::GetInstance();
+    ASSERT_EQ(ui->GetRootContainer(), nullptr);
+    EXPECT_TRUE(console->ExecuteLine(false, "ToggleUI"));
+    EXPECT_EQ(ui->GetRootContainer(), nullptr);
+    ui->Release();
 }
 
 } // namespace

@@ -55,6 +55,24 @@ TEST(OrlUIDataMgrTest, TheSharedMotionTableIsMadeOncePublishedAndEmptiedAtTheEnd
     HumanMotion::SetSharedMotionTable(nullptr);
 }
 
+// The one 3-D view of the menus is made at the first start-up and kept.
+TEST(OrlUIDataMgrTest, StartUpMakesTheMenusViewOnce)
+{
+    delete OrlUIDataMgr::Existing();
+    OrlUIDataMgr* manager = OrlUIDataMgr::GetInstance();
+    EXPECT_EQ(manager->GetUIView(), nullptr);
+    manager->Initialize();
+    UIView3D* view = manager->GetUIView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FLOAT_EQ(view->fieldOfView, 3.14159265f / 4);
+    EXPECT_EQ(view->camera, nullptr) << "no display here";
+    view->closeFraming = 1;
+    manager->Initialize();
+    EXPECT_EQ(manager->GetUIView(), view);
+    EXPECT_EQ(view->closeFraming, 1);
+    delete manager;
+}
+
 // The engine's base: the registered instance is the one the game made first;
 // without one a plain base is made. Initialize's byte follows its result.
 TEST(HvUIDataMgrTest, GetInstanceFindsTheGamesManagerOrMakesThePlainOne)
