@@ -43,6 +43,14 @@ void HudBuildQuads(HvDynamicMeshNode& mesh, uint32_t quads, const HvString* text
     mesh.cullTest = 0; // screen space: never outside the view
     mesh.deviceDirty = 1;
     HvRenderDevice* device = HvRenderDevice::Get();
+    // A mesh made before the renderer was there has no state set yet.
+    if (!mesh.stateSet)
+        if (HvStateSetBinding* binding = HvGraphNode::StateSetBinding()) {
+            HvRenderStateSet* set = binding->Create();
+            binding->AddRef(set);
+            binding->ResetStates(set);
+            mesh.stateSet = set; // none to release
+        }
     if (!device || !mesh.stateSet) return;
     mesh.stateSet->Clear();
     if (HvRenderState* blend = device->GetState0(0, 2, 3)) mesh.stateSet->AddState(blend);
