@@ -19,6 +19,7 @@
 #include "testing/SampleCharacter.h"
 #include "testing/SampleContent.h"
 #include "testing/SampleEffects.h"
+#include "testing/SampleHud.h"
 #include "testing/SampleSounds.h"
 #include "testing/SampleTextures.h"
 #include "testing/SampleUi.h"
@@ -148,5 +149,6 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::UiFonts()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::DemoSoundFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::EffectFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::HudTextureFiles()) ok = Put(data / f.path, f.bytes) && ok;
     return ok ? 0 : 1;
 }

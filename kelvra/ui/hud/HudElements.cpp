@@ -5,6 +5,7 @@
 #include "display/OrlDisplayMgr.h"
 #include "ui/hud/HudItem.h"
 #include "ui/hud/HudMessageLog.h"
+#include "ui/hud/HudWeaponPanel.h"
 
 namespace {
 HudElements* s_game = nullptr;
@@ -48,11 +49,17 @@ void HudElements::MakeMissionElements()
     item_.reset();
     // Initialised by its first Show, once the renderer is up.
     item_ = std::make_unique<HudItem>();
+    // Meshes and handlers come with its first Update.
+    weaponPanel_.reset();
+    weaponPanel_ = std::make_unique<HudWeaponPanel>();
 }
 
 void HudElements::DrawClock() {}
 void HudElements::DrawTeamPanel() {}
-void HudElements::DrawInventoryPanel() {}
+void HudElements::DrawInventoryPanel()
+{
+    if (weaponPanel_) weaponPanel_->Draw(OverlayCamera());
+}
 void HudElements::DrawMiniMap() {}
 
 void HudElements::DrawItem()
@@ -83,7 +90,10 @@ int32_t HudElements::GetCameraOverlayState() const { return -1; }
 void HudElements::DrawCameraOverlay() {}
 void HudElements::CameraOverlayCommand(uint32_t, uint32_t) {}
 void HudElements::InvalidateCameraOverlay() {}
-void HudElements::SetInventorySlotState(int32_t, int32_t) {}
+void HudElements::SetInventorySlotState(int32_t slot, int32_t state)
+{
+    if (weaponPanel_) weaponPanel_->Update(int8_t(slot), state);
+}
 
 void HudElements::AddMessage(const HvWString& text, const HvColor& colour)
 {
@@ -103,6 +113,7 @@ void HudElements::ClearMessageLog()
 void HudElements::RestoreDeviceResources()
 {
     if (item_) item_->Layout();
+    if (weaponPanel_) weaponPanel_->Layout();
 }
 
 void HudElements::RecreateForNewGame()

@@ -12,6 +12,7 @@
 
 class HudItem;
 class HudMessageLog;
+class HudWeaponPanel;
 class HvCamera;
 
 class HudElements final : public IOrlHudObjects {
@@ -28,6 +29,7 @@ public:
 
     HudItem* GetItem() const { return item_.get(); }
     HudMessageLog* GetMessageLog() const { return log_.get(); }
+    HudWeaponPanel* GetWeaponPanel() const { return weaponPanel_.get(); }
 
     // ---- IOrlHudObjects
     void DrawClock() override;
@@ -39,6 +41,8 @@ public:
     bool IsItemShown() const override;
     uint32_t GetItemId() const override;
     void SetItemShown(bool shown) override;
+    // The selected slot and fire-mode code, every frame, for the weapon panel.
+    // (SetInventorySlotState below.)
     // a: the progress as the bits of a float, b: the icon kind.
     void ItemCommand(uint32_t a, uint32_t b) override;
     bool HasCameraOverlay() const override;
@@ -60,5 +64,6 @@ private:
     void MakeMissionElements();
 
     std::unique_ptr<HudItem> item_;
+    std::unique_ptr<HudWeaponPanel> weaponPanel_;
     std::unique_ptr<HudMessageLog> log_;
 };

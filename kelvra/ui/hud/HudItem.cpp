@@ -106,9 +106,11 @@ void HudItem::UpdateColor(bool nightVision)
     for (uint32_t q = 0; q < 5; ++q) HudSetQuadColor(mesh_, 4 * q, c);
 }
 
-void HudItem::Draw(HvCamera* camera)
+void HudItem::Draw(HvCamera* camera) { Draw(camera, FirstPerson()); }
+
+void HudItem::Draw(HvCamera* camera, bool firstPerson)
 {
-    if (!enabled_ || !FirstPerson()) return;
+    if (!enabled_ || !firstPerson) return;
     if (refresh_) UpdateRing();
     const bool nv = NightVision();
     if (nv != (nightVision_ != 0)) UpdateColor(nv);

@@ -29,7 +29,9 @@ public:
     // Only for the current handle.
     void SetShown(int32_t handle, bool shown);
     void Layout();
+    // Drawn only in the first-person view (the simulation's, or as given).
     void Draw(HvCamera* camera);
+    void Draw(HvCamera* camera, bool firstPerson);
 
     bool IsEnabled() const { return enabled_ != 0; }
     int32_t GetHandle() const { return handle_; }
