@@ -57,6 +57,10 @@ void HudBuildQuads(HvDynamicMeshNode& mesh, uint32_t quads, const HvString* text
     if (HvRenderState* depth = device->GetState11(0, 3, 1, 0, 0)) mesh.stateSet->AddState(depth);
     // Fog off; its colour (white) matters only to a mode that draws fog.
     if (HvRenderState* fog = device->GetState4(0, 255, 255, 255, 0.0f, 0.0f, 1.0f)) mesh.stateSet->AddState(fog);
+    // A neutral tint that keeps the vertex colours: without one the scene's
+    // last tint stays in effect and the quads lose the colours that the HUD
+    // gives them (mode 0 in white replaces them with white).
+    if (HvRenderState* tint = device->GetState10(1, HvColor::White, 1.0f)) mesh.stateSet->AddState(tint);
     if (!texture) return;
     HvSurfaceMgr* surfaces = device->GetSurfaceMgr();
     if (!surfaces) return;
@@ -164,6 +168,11 @@ HudRect& HudRectCenter(HudRect& out, const HudRect& v, const HudScreen& s)
 void HudDrawMesh(HvDynamicMeshNode& mesh, HvCamera* camera)
 {
     if (camera) std::copy_n(camera->worldMatrix, 16, mesh.worldMatrix);
+    // The display forces its fog on the device past the state record and
+    // only unlocks it afterwards, so the record may believe fog is off while
+    // the device still fogs: the HUD would fade to the fog colour. Turned off
+    // on the device itself.
+    if (HvRenderDevice* device = HvRenderDevice::Get()) device->SetFog(0, 255, 255, 255, 0.0f, 0.0f, 1.0f);
     HvCapturedStates captured(mesh.stateSet);
     mesh.Render(camera, 2);
 }

@@ -43,7 +43,8 @@ inline HvColor HudColorBytes(int r, int g, int b, int a = 255)
 }
 
 // n quads at the origin in opaque white with the HUD's shared states (alpha
-// blend, no depth test, no fog) and, given a name, the texture's state.
+// blend, no depth test, no fog, a neutral tint) and, given a name, the texture's
+// state.
 void HudBuildQuads(HvDynamicMeshNode& mesh, uint32_t quads, const HvString* texture);
 // The texture rectangle of a quad, turned by the flags applied in order:
 // mirror-u, mirror-v, swap of corners B and C, swap of corners A and D.

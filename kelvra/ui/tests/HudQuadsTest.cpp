@@ -230,11 +230,36 @@ TEST(HudQuads, ANamedTextureAddsItsStateSharedFromTheCache)
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture, b.stateSet->FindState(HvRenderState::kBaseTexture)) << "one shared state";
     EXPECT_EQ(a.stateSet->FindState(HvRenderState::kFog), b.stateSet->FindState(HvRenderState::kFog));
+    // The tint that keeps the vertex colours (mode 1, white): a scene's tint
+    // left in the record would otherwise colour the HUD.
+    const auto* tint = static_cast<const HvTintState*>(a.stateSet->FindState(HvRenderState::kTint));
+    ASSERT_NE(tint, nullptr);
+    EXPECT_EQ(tint->mode, 1u);
+    EXPECT_EQ(tint->color, HvColor::White);
     ASSERT_EQ(device.surfaces.created.size(), 1u);
     EXPECT_EQ(device.surfaces.created[0], "hud.hvb") << "names are matched in lower case";
     // Built again, the list holds the same states once each.
     HudBuildQuads(a, 6, &name);
     EXPECT_EQ(a.stateSet->FindState(HvRenderState::kBaseTexture), texture);
+}
+
+} // namespace
+
+namespace {
+
+// The display forces its fog on the device and only unlocks it; the HUD
+// drawn after it turns fog off on the device itself.
+TEST_F(HudQuadStates, FogForcedByTheSceneIsOffForTheHud)
+{
+    HvDynamicMeshNode mesh;
+    HudBuildQuads(mesh, 1, nullptr);
+    device->ForceFog(4, 255, 255, 255, 1.0f, 50.0f, 1.0f);
+    device->fogLocked = false;
+    const std::string log = Draw(mesh);
+    const size_t off = log.rfind("SetRenderState(28, 0)"), draw = log.find("DrawIndexedPrimitive");
+    ASSERT_NE(off, std::string::npos) << log;
+    EXPECT_LT(off, draw) << log;
+    EXPECT_EQ(log.find("SetRenderState(28, 1)", off), std::string::npos) << log;
 }
 
 } // namespace
