@@ -39,6 +39,9 @@ struct Canvas {
         image.width = image.height = kSide;
         image.SetFormat(8, 8, 8, 8);
         image.AllocateBuffers();
+        // Detail class 3: never reduced by the texture quality setting, so
+        // the HUD's one-pixel rims stay sharp.
+        image.properties.detailClass = 3;
         for (size_t i = 0; i < alpha.size(); ++i) {
             uint8_t* p = image.pixels.data() + i * 4;
             p[0] = alpha[i], p[1] = p[2] = p[3] = 255;

@@ -1,6 +1,7 @@
 // The HUD's sample textures, drawn in code from the HUD's own rectangle
 // tables, 256 x 256 with alpha (8-8-8-8), white shapes that the HUD tints
-// with its vertex colours:
+// with its vertex colours, of detail class 3 (kept whole at any texture
+// quality):
 // - "textures/hud.hvb": the weapon panel's atlas: the background (a
 //   translucent plate with a light rim, drawn mirrored), the count backing,
 //   the three fire-mode marks (one round, a burst of three, a long bar) and
