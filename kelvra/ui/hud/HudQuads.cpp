@@ -172,7 +172,12 @@ void HudDrawMesh(HvDynamicMeshNode& mesh, HvCamera* camera)
     // only unlocks it afterwards, so the record may believe fog is off while
     // the device still fogs: the HUD would fade to the fog colour. Turned off
     // on the device itself.
-    if (HvRenderDevice* device = HvRenderDevice::Get()) device->SetFog(0, 255, 255, 255, 0.0f, 0.0f, 1.0f);
+    if (HvRenderDevice* device = HvRenderDevice::Get()) {
+        uint32_t mode = 0, r = 0, g = 0, b = 0;
+        float start = 0, end = 0, density = 0;
+        device->GetFog(mode, r, g, b, start, end, density);
+        if (mode != 0) device->SetFog(0, 255, 255, 255, 0.0f, 0.0f, 1.0f);
+    }
     HvCapturedStates captured(mesh.stateSet);
     mesh.Render(camera, 2);
 }
