@@ -132,6 +132,12 @@ public:
     int32_t GetAmmoCountAt(int8_t slot) const override;
     int32_t GetRoundsAt(int8_t slot) const override;
     int32_t GetMagazineCapacityAt(int8_t slot) const override;
+    // What the HUD shows of a slot: ready, the rounds in a firearm's current
+    // magazine or a counted item's count (-1 for a hand-held item of type 0
+    // and for an empty slot); reserve, a firearm's ammunition count (-1 for
+    // anything else).
+    int32_t GetReadyCount(int8_t slot) const { return GetRoundsAt(slot); }
+    int32_t GetReserveCount(int8_t slot) const { return GetAmmoCountAt(slot); }
 
 private:
     bool IsSlot(int8_t slot) const { return slot >= 0 && slot < slots_.Count(); }

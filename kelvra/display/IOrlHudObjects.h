@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+#include "foundation/HvWString.h"
+#include "render/device/HvColor.h"
+
 class IOrlHudObjects {
 public:
     // ---- drawn by the frame
@@ -39,12 +42,19 @@ public:
     // ---- the inventory panel
     virtual void SetInventorySlotState(int32_t slot, int32_t state) = 0;
 
+    // ---- the message log: the display's message lines go here while the
+    // objects are published (and are the display's own otherwise)
+    virtual void AddMessage(const HvWString& text, const HvColor& colour) = 0;
+    virtual void DrawMessageLog() = 0;
+    // The transient reset (message 125): empty and hidden at once.
+    virtual void ClearMessageLog() = 0;
+
     // ---- life
     // After a device reset: the item's, the team panel's and the inventory
     // panel's device resources.
     virtual void RestoreDeviceResources() = 0;
     // Leaving the game (its state group 6): the item, the team and
-    // inventory panels and the mini map made again.
+    // inventory panels and the mini map made again, the message log reset.
     virtual void RecreateForNewGame() = 0;
 
     static IOrlHudObjects* Existing() { return s_instance; }

@@ -326,6 +326,7 @@ void OrlDisplayMgr::OnStateChanging(HvGameMessage* message)
 void OrlDisplayMgr::OnGameCleared(HvGameMessage* message)
 {
     HvDisplayMgr::OnGameCleared(message);
+    if (IOrlHudObjects* hud = IOrlHudObjects::Existing()) hud->ClearMessageLog();
     lineCount_ = 0;
     timed_ = TimedMessage();
     clockShown_ = false;
@@ -433,7 +434,14 @@ void OrlDisplayMgr::DrawMessageLines()
         std::u16string text(w.GetBuffer() ? w.GetBuffer() : u"");
         HvTextOutput::Draw(4.0f * sx, 16.0f * sy + step * float(i), lines_[i].color, text, sx, sy);
     }
-    // The timed message, centred a third of the way down, clear of the lines.
+}
+
+// The timed message, centred a third of the way down, clear of the lines.
+void OrlDisplayMgr::DrawTimedMessage()
+{
+    HvD3D8RenderDevice* device = GetDevice();
+    if (!device || !HvTextOutput::Installed()) return;
+    const float sx = float(std::max(1, device->GetWidth() / 640)), sy = float(std::max(1, device->GetHeight() / 480));
     if (const TimedMessage* timed = GetTimedMessage()) {
         std::u16string text(timed->text.GetBuffer() ? timed->text.GetBuffer() : u"");
         const float x = std::max(0.0f, (float(device->GetWidth()) - HvTextOutput::Width(text, sx)) * 0.5f);
@@ -697,6 +705,10 @@ bool OrlDisplayMgr::ProjectToScreenRect(int32_t width, int32_t height, const flo
 void OrlDisplayMgr::AddMessageLine(const HvWString& text, const HvColor& color)
 {
     if (!Showable(text)) return;
+    if (IOrlHudObjects* hud = IOrlHudObjects::Existing()) {
+        hud->AddMessage(text, color);
+        return;
+    }
     if (lineCount_ == kMaxLines) {
         for (int32_t i = 1; i < kMaxLines; ++i) lines_[i - 1] = lines_[i];
         --lineCount_;

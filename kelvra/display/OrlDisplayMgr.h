@@ -462,6 +462,7 @@ private:
     void UpdateSky();
     void Fog(bool on);
     void DrawMessageLines();
+    void DrawTimedMessage();
     // Frame steps 13 to 21: the HUD objects, the reticle, the labels and the
     // material display.
     void DrawOverlays();

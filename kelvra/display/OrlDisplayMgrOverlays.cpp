@@ -101,8 +101,12 @@ void OrlDisplayMgr::DrawOverlays()
     if (hudEnabled_ && !StateFlag(kStateFlagNoHud)) {
         if (queries && queries->IsMultiplayer() && clockShown_) {
             if (hud) hud->DrawClock();
+        } else if (hud) {
+            hud->DrawMessageLog();
+            DrawTimedMessage();
         } else {
             DrawMessageLines();
+            DrawTimedMessage();
         }
     }
     if (StateFlag(kStateFlagNoHud)) return;

@@ -49,6 +49,7 @@
 #include "sim/vehicles/IVehicleSounds.h"
 #include "sound/OrlSoundMgr.h"
 #include "ui/HvFontMgr.h"
+#include "ui/hud/HudElements.h"
 #include "ui/OrlUIDataMgr.h"
 #include "ui/OrlUIMgr.h"
 
@@ -244,6 +245,8 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     // The display keeps the screens' dedicated-server script document.
     if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) display->SetDedServerScript(std::make_unique<DedServerScript>());
     HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Display manager created)");
+    // The display draws the HUD's elements while they are published.
+    HudElements::Create();
     entries_[kEffectsMgr] = OrlEffectsMgr::Create();
     HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Effects manager created)");
     entries_[kSoundMgr] = OrlSoundMgr::GetInstance();
@@ -473,6 +476,8 @@ void OrlGameMgr::DestroyGameManagers()
 {
     if (!createdGame_) return;
     createdGame_ = false;
+    // Before the display and its device, whose states the elements hold.
+    HudElements::Destroy();
     GameCombatServices::Uninstall();
     GameSessionRules::Uninstall();
     GameRatingRules::Uninstall();

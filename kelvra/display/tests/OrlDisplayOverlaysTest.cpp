@@ -6,6 +6,7 @@
 #include "display/OrlDisplayMgr.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,12 +176,19 @@ public:
     void SetInventorySlotState(int32_t, int32_t) override { Note("slot"); }
     void RestoreDeviceResources() override { Note("restore"); }
     void RecreateForNewGame() override { Note("recreate"); }
+    void AddMessage(const HvWString& text, const HvColor&) override
+    {
+        messages.emplace_back(text.GetBuffer(), text.GetBuffer() + text.Length());
+    }
+    void DrawMessageLog() override { Note("log"); }
+    void ClearMessageLog() override { Note("clear log"); }
 
     float miniMapX = 0.79f;
     bool itemShown = false;
     bool overlay = false;
     int32_t overlayState = 0;
     std::vector<std::string> calls;
+    std::vector<std::string> messages;
     D3D8CallLog* log = nullptr;
 };
 
@@ -301,10 +309,11 @@ TEST_F(Overlays, HudObjectsAndReticleStepsInOrder)
     hud.log = &CallLog(*device);
     display->AddMessageLine(u"line", HvColor::Yellow);
     Frame();
-    EXPECT_EQ(hud.calls, (std::vector<std::string>{"team", "inventory", "minimap"}));
-    EXPECT_EQ(texts.All(), (std::vector<std::string>{"line"}));
-    // The message lines come before the panels.
-    EXPECT_LT(IndexOf(CallLog(*device), "<text line>"), IndexOf(CallLog(*device), "<hud team>"));
+    // The message lines go to the HUD's log, drawn before the panels.
+    EXPECT_EQ(hud.calls, (std::vector<std::string>{"log", "team", "inventory", "minimap"}));
+    EXPECT_EQ(hud.messages, (std::vector<std::string>{"line"}));
+    EXPECT_TRUE(texts.All().empty()) << "the display keeps no lines of its own while the log is there";
+    EXPECT_LT(IndexOf(CallLog(*device), "<hud log>"), IndexOf(CallLog(*device), "<hud team>"));
 
     // The shown item takes the reticle's place; with the reticle off neither.
     hud.calls.clear();
@@ -314,7 +323,7 @@ TEST_F(Overlays, HudObjectsAndReticleStepsInOrder)
     Console("togglereticule");
     hud.calls.clear();
     Frame();
-    EXPECT_EQ(hud.calls, (std::vector<std::string>{"team", "inventory", "minimap"}));
+    EXPECT_EQ(hud.calls, (std::vector<std::string>{"log", "team", "inventory", "minimap"}));
     Console("togglereticule");
 
     // The camera overlay: the reticle condition, and the mini map far enough
@@ -337,7 +346,7 @@ TEST_F(Overlays, HudObjectsAndReticleStepsInOrder)
     hud.calls.clear();
     Frame();
     EXPECT_EQ(hud.calls.front(), "clock");
-    EXPECT_EQ(texts.Find("line"), nullptr);
+    EXPECT_EQ(std::count(hud.calls.begin(), hud.calls.end(), "log"), 0) << "the clock replaces the log";
 
     // HUD off: neither the lines nor the panels.
     Post(OrlDisplayMgr::kMsgHudToggle, HvBool::Create(true));
@@ -627,15 +636,19 @@ TEST_F(Overlays, LeavingTheGameRemakesTheHudObjects)
     display->OnStateChanging(same);
     same->Release();
     EXPECT_TRUE(hud.calls.empty());
-    EXPECT_EQ(display->GetMessageLineCount(), 1);
+    EXPECT_EQ(hud.messages, (std::vector<std::string>{"kept"}));
+    EXPECT_EQ(display->GetMessageLineCount(), 0);
     HvGameMessage* leave = HvGameMessage::Create(38);
     leave->AddParam(state(7));
     leave->AddParam(state(6));
     display->OnStateChanging(leave);
     leave->Release();
     EXPECT_EQ(hud.calls, (std::vector<std::string>{"recreate"}));
-    EXPECT_EQ(display->GetMessageLineCount(), 0);
     EXPECT_FALSE(display->IsHudEnabled());
+    // The transient reset empties the log at once.
+    hud.calls.clear();
+    display->OnGameCleared(nullptr);
+    EXPECT_EQ(hud.calls, (std::vector<std::string>{"clear log"}));
 }
 
 // The scene's quad draws through the interface camera at the end of a frame:

@@ -2,6 +2,8 @@
 
 #include "framework/HvTypedValue.h"
 #include "display/OrlDisplayMgr.h"
+#include "ui/hud/HudElements.h"
+#include "ui/hud/HudMessageLog.h"
 #include "render/device/HvRenderDevice.h"
 #include "render/device/HvTextOutput.h"
 #include "framework/HvGameStateMgr.h"
@@ -64,12 +66,16 @@ TEST(HvUIMgrTest, LineKindsChooseColourAndNamePrefix)
                 {3, 2, HvColor::Green, u"hi"},  // a speaker without a name: no ": "
                 {0, 1, HvColor::Blue, u"defPlayr: hi"}, // the group-3 player, here the local one: his name
                 {3, 7, HvColor::Yellow, u"hi"}};
+    // The display's lines go to the HUD's message log.
+    ASSERT_NE(HudElements::Game(), nullptr);
+    const HudMessageLog& log = *HudElements::Game()->GetMessageLog();
+    EXPECT_EQ(display->GetMessageLineCount(), 0);
     for (const Row& r : rows) {
         PostLine(r.player, 0, u"hi", r.kind);
-        const OrlDisplayMgr::Line* line = display->GetMessageLine(display->GetMessageLineCount() - 1);
-        ASSERT_NE(line, nullptr);
-        EXPECT_EQ(std::u16string(line->text.GetBuffer()), r.shown) << int(r.kind);
-        EXPECT_EQ(line->color, r.color) << int(r.kind);
+        ASSERT_GT(log.GetLineCount(), 0);
+        const int32_t last = log.GetLineCount() - 1;
+        EXPECT_EQ(std::u16string(log.GetLine(last).GetBuffer()), r.shown) << int(r.kind);
+        EXPECT_EQ(log.GetColour(last), r.color) << int(r.kind);
     }
 }
 

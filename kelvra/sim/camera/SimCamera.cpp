@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "display/OrlDisplayMgr.h"
+#include "data/GunFile.h"
+#include "data/InventoryItem.h"
+#include "data/Inventory.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvRay.h"
 #include "framework/HvClock.h"
@@ -758,7 +761,24 @@ void SimCamera::DrawFrame()
         display->Render(true);
         return;
     }
+    if (SimHuman* target = Target()) {
+        const int32_t slot = target->GetItemIndex();
+        display->SetInventorySlotState(slot, FireModeCode(target->GetInventory(), slot));
+    }
     display->Render(Target() == nullptr);
+}
+
+// The HUD's fire-mode code of a slot's item: 3 full automatic, 1 a burst, 0
+// single shots, 2 not a firearm (or nothing).
+int32_t SimCamera::FireModeCode(const Inventory* inventory, int32_t slot)
+{
+    const InventoryItem* item = inventory ? inventory->GetItem(int8_t(slot)) : nullptr;
+    if (!item || !item->IsFirearm()) return 2;
+    const FirearmItem* gun = static_cast<const FirearmItem*>(item);
+    const GunFireMode* mode = gun->GetFireMode(gun->GetCurrentFireMode());
+    if (!mode) return 0;
+    if (mode->fullAuto) return 3;
+    return mode->roundsPerPull > 1 ? 1 : 0;
 }
 
 void SimCamera::EndFrame()

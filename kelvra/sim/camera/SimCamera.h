@@ -37,6 +37,7 @@
 class HvSimRoom;
 class OrlSimController;
 class SimHuman;
+class Inventory;
 
 class SimCamera : public HvGameMessageProcessor, public IOrlCameraOwner {
 public:
@@ -96,6 +97,7 @@ public:
     void SetTargetId(int32_t id);
     int32_t GetTargetId() const { return targetId; }
     SimHuman* Target() const;
+    static int32_t FireModeCode(const Inventory* inventory, int32_t slot);
     // The simulation tick's step.
     void Update();
     // The drawing step's three frame steps.

@@ -1,0 +1,123 @@
+#include "ui/hud/HudElements.h"
+
+#include <bit>
+
+#include "display/OrlDisplayMgr.h"
+#include "ui/hud/HudItem.h"
+#include "ui/hud/HudMessageLog.h"
+#include "ui/hud/HudWeaponPanel.h"
+
+namespace {
+HudElements* s_game = nullptr;
+constexpr float kMiniMapTop = 0.79f;
+} // namespace
+
+HudElements::HudElements() : log_(std::make_unique<HudMessageLog>())
+{
+    MakeMissionElements();
+    log_->Reset();
+    Publish(this);
+}
+
+HudElements::~HudElements()
+{
+    if (Existing() == this) Publish(nullptr);
+}
+
+HudElements* HudElements::Create()
+{
+    if (!s_game) s_game = new HudElements();
+    return s_game;
+}
+
+HudElements* HudElements::Game() { return s_game; }
+
+void HudElements::Destroy()
+{
+    delete s_game;
+    s_game = nullptr;
+}
+
+HvCamera* HudElements::OverlayCamera()
+{
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    return display ? display->GetOverlayCamera() : nullptr;
+}
+
+void HudElements::MakeMissionElements()
+{
+    item_.reset();
+    // Initialised by its first Show, once the renderer is up.
+    item_ = std::make_unique<HudItem>();
+    // Meshes and handlers come with its first Update.
+    weaponPanel_.reset();
+    weaponPanel_ = std::make_unique<HudWeaponPanel>();
+}
+
+void HudElements::DrawClock() {}
+void HudElements::DrawTeamPanel() {}
+void HudElements::DrawInventoryPanel()
+{
+    if (weaponPanel_) weaponPanel_->Draw(OverlayCamera());
+}
+void HudElements::DrawMiniMap() {}
+
+void HudElements::DrawItem()
+{
+    if (item_) item_->Draw(OverlayCamera());
+}
+
+float HudElements::GetMiniMapScreenX() const { return kMiniMapTop; }
+
+bool HudElements::IsItemShown() const { return item_ && item_->IsEnabled(); }
+
+uint32_t HudElements::GetItemId() const { return item_ ? uint32_t(item_->GetHandle()) : 0; }
+
+void HudElements::SetItemShown(bool shown)
+{
+    if (item_) item_->SetShown(item_->GetHandle(), shown);
+}
+
+void HudElements::ItemCommand(uint32_t a, uint32_t b)
+{
+    if (item_) item_->Show(std::bit_cast<float>(a), int32_t(b));
+}
+
+bool HudElements::HasCameraOverlay() const { return false; }
+void HudElements::CreateCameraOverlay() {}
+void HudElements::DestroyCameraOverlay() {}
+int32_t HudElements::GetCameraOverlayState() const { return -1; }
+void HudElements::DrawCameraOverlay() {}
+void HudElements::CameraOverlayCommand(uint32_t, uint32_t) {}
+void HudElements::InvalidateCameraOverlay() {}
+void HudElements::SetInventorySlotState(int32_t slot, int32_t state)
+{
+    if (weaponPanel_) weaponPanel_->Update(int8_t(slot), state);
+}
+
+void HudElements::AddMessage(const HvWString& text, const HvColor& colour)
+{
+    if (log_) log_->AddMessage(text, 0, colour);
+}
+
+void HudElements::DrawMessageLog()
+{
+    if (log_) log_->Draw();
+}
+
+void HudElements::ClearMessageLog()
+{
+    if (log_) log_->Clear();
+}
+
+void HudElements::RestoreDeviceResources()
+{
+    if (item_) item_->Layout();
+    if (weaponPanel_) weaponPanel_->Layout();
+}
+
+void HudElements::RecreateForNewGame()
+{
+    MakeMissionElements();
+    if (log_) log_->Reset();
+}
