@@ -7,6 +7,7 @@
 #include "WidgetTestEnv.h"
 #include "ui/HvUIMgr.h"
 #include "ui/components/HvTextBox.h"
+#include "ui/fonts/HvFont.h"
 #include "ui/widgets/HvChatBox.h"
 #include "ui/widgets/HvStatsGraph.h"
 
