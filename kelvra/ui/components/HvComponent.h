@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ByteStream.h"
@@ -47,6 +49,10 @@ struct HvUILoad {
     size_t offset = 0;
     int32_t type = -1;
     std::string why;
+    // The texts read so far by their bytes in the file: names and texture
+    // names repeat across a file's screens, and a repeat shares the string
+    // read first (the strings copy on write) instead of allocating its own.
+    std::unordered_map<std::string_view, HvWString> texts;
 };
 
 struct HvUIRect {
