@@ -42,7 +42,8 @@ function(corvane_test_header)
 endfunction()
 
 # corvane_unity_sources(<out-var> <target> <files...>)
-# With CORVANE_UNITY (the ci preset) a target's C++ files are compiled in
+# With CORVANE_UNITY (the ci preset) a target's C++ files (tests, modules and
+# subsystem libraries alike) are compiled in
 # batches of CORVANE_UNITY_BATCH, each batch one generated file that includes
 # them: the headers, GoogleTest's templates and the sanitizers' copies of every
 # inline function are then compiled once a batch instead of once a file, which
@@ -196,6 +197,7 @@ function(corvane_module target)
   cmake_parse_arguments(M "STATIC" "" "DEPS;PUBLIC_DEPS;TEST_LIBS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
   if(_src)
+    corvane_unity_sources(_src ${target} ${_src})
     if(M_STATIC)
       add_library(${target} STATIC ${_src})
     else()
@@ -251,6 +253,7 @@ function(corvane_subsystem target)
     target_include_directories(${target} INTERFACE "${_root}")
     target_link_libraries(${target} INTERFACE ${S_PUBLIC_DEPS})
   else()
+    corvane_unity_sources(_src ${target} ${_src})
     if(S_SHARED)
       add_library(${target} SHARED ${_src})
     else()

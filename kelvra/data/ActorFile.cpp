@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr const char* kPrefix = "ActorFile: ";
-constexpr const char* kRoot = "ActorFile";
+constexpr const char* kActorFilePrefix = "ActorFile: ";
+constexpr const char* kActorFileRoot = "ActorFile";
 const char* const kModelElements[ActorFile::kModelPlaces] = {"ModelName", "LOD2", "LOD3", "LOD4"};
 
 using Text = HvString ActorFile::*;
@@ -107,7 +107,7 @@ bool ActorFile::LoadFromFile(int32_t fileIndex)
     uint32_t unset = 0;
     ResetFields(&unset);
     loaded = 0;
-    const bool read = ReadXMLDataFile(fileIndex, kPrefix, kRoot, [&](const HvXMLTag& child) {
+    const bool read = ReadXMLDataFile(fileIndex, kActorFilePrefix, kActorFileRoot, [&](const HvXMLTag& child) {
         const HvXMLTag* c = &child;
         bool taken = false;
         if (c->name == "VersionNumber") {
@@ -147,7 +147,7 @@ bool ActorFile::LoadFromFile(int32_t fileIndex)
 
 bool ActorFile::SaveToFile(int32_t fileIndex)
 {
-    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [&](HvXMLTag& root) {
+    return WriteXMLDataFile(fileIndex, kActorFilePrefix, kActorFileRoot, [&](HvXMLTag& root) {
         AddF(root, "VersionNumber", version);
         AddInt(root, "ArmorLevel", armorLevel);
         AddText(root, "ActorName", actorName);

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr const char* kPrefix = "BestTimes: ";
-constexpr const char* kRoot = "BestTimes";
+constexpr const char* kBestTimesPrefix = "BestTimes: ";
+constexpr const char* kBestTimesRoot = "BestTimes";
 
 HvString AttributeOr(const HvXMLTag& tag, const char* name)
 {
@@ -30,7 +30,7 @@ bool BestTimes::LoadFromFile(int32_t fileIndex)
 {
     Reset();
     HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kPrefix, kRoot, doc);
+    HvXMLTag* root = LoadXMLDataFile(fileIndex, kBestTimesPrefix, kBestTimesRoot, doc);
     if (!root) return false;
     for (HvXMLTag* c = root->firstChild; c; c = c->nextSibling) {
         if (c->name != "Mission") continue;
@@ -45,7 +45,7 @@ bool BestTimes::LoadFromFile(int32_t fileIndex)
 
 bool BestTimes::SaveToFile(int32_t fileIndex)
 {
-    HvXMLDocument doc(kRoot);
+    HvXMLDocument doc(kBestTimesRoot);
     for (auto* n = times_.Begin(); n; n = times_.Next(n)) {
         const BestTimeRecord& r = n->pair.value;
         HvXMLTag* tag = HvXMLTag::Create("Mission");
@@ -54,7 +54,7 @@ bool BestTimes::SaveToFile(int32_t fileIndex)
         tag->AddAttribute("time", core::FormatC("%f", static_cast<double>(r.time)).c_str());
         doc.GetRoot()->AddChild(tag);
     }
-    return SaveXMLDataFile(fileIndex, kPrefix, doc);
+    return SaveXMLDataFile(fileIndex, kBestTimesPrefix, doc);
 }
 
 bool BestTimes::FindTime(const HvString& mission, BestTimeRecord& out) const

@@ -10,16 +10,16 @@
 
 namespace {
 
-constexpr const char* kPrefix = "CampaignFile: ";
-constexpr const char* kRoot = "Campaign";
+constexpr const char* kCampaignFilePrefix = "CampaignFile: ";
+constexpr const char* kCampaignFileRoot = "Campaign";
 
-HvString AttributeOr(const HvXMLTag& tag, const char* name)
+HvString CampaignAttribute(const HvXMLTag& tag, const char* name)
 {
     const HvString* v = tag.FindAttribute(name);
     return v ? *v : HvString("");
 }
 
-HvFileName AsIs(const HvString& text)
+HvFileName CampaignFileName(const HvString& text)
 {
     HvFileName f;
     f.SetPath(text);
@@ -50,19 +50,19 @@ bool CampaignFile::LoadFromFile(int32_t fileIndex)
 {
     Reset();
     HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kPrefix, kRoot, doc);
+    HvXMLTag* root = LoadXMLDataFile(fileIndex, kCampaignFilePrefix, kCampaignFileRoot, doc);
     if (!root) return false;
     for (HvXMLTag* m = root->firstChild; m; m = m->nextSibling) {
         if (m->name != "Mission") continue;
         CampaignMission mission;
         for (HvXMLTag* c = m->firstChild; c; c = c->nextSibling) {
             if (c->name == "Filename") {
-                mission.file = AsIs(c->text);
+                mission.file = CampaignFileName(c->text);
             } else if (c->name == "IntelEntry") {
                 IntelEntry e;
-                e.bitmap = AsIs(AttributeOr(*c, "Bitmap"));
-                e.nameToken = AttributeOr(*c, "NameToken");
-                e.descriptionToken = AttributeOr(*c, "DescriptionToken");
+                e.bitmap = CampaignFileName(CampaignAttribute(*c, "Bitmap"));
+                e.nameToken = CampaignAttribute(*c, "NameToken");
+                e.descriptionToken = CampaignAttribute(*c, "DescriptionToken");
                 mission.intel.Append(e);
             }
         }
@@ -73,7 +73,7 @@ bool CampaignFile::LoadFromFile(int32_t fileIndex)
 
 bool CampaignFile::SaveToFile(int32_t fileIndex)
 {
-    HvXMLDocument doc(kRoot);
+    HvXMLDocument doc(kCampaignFileRoot);
     for (const CampaignMission& mission : missions) {
         HvXMLTag* m = HvXMLTag::Create("Mission");
         m->AddChild(HvXMLTag::CreateWithText("Filename", mission.file.CStr()));
@@ -86,7 +86,7 @@ bool CampaignFile::SaveToFile(int32_t fileIndex)
         }
         doc.GetRoot()->AddChild(m);
     }
-    return SaveXMLDataFile(fileIndex, kPrefix, doc);
+    return SaveXMLDataFile(fileIndex, kCampaignFilePrefix, doc);
 }
 
 void CampaignFile::Write(std::ostream& out) const
@@ -119,7 +119,7 @@ void CampaignFile::Read(std::istream& in)
         HvString file;
         uint32_t entries = 0;
         if (!HvString::Read(in, file) || !ReadLE(in, entries) || !CountFits(in, entries)) break;
-        mission.file = AsIs(file);
+        mission.file = CampaignFileName(file);
         mission.intel.SetCapacity(static_cast<int32_t>(entries < 4096 ? entries : 4096));
         mission.intel.SetSize(0);
         for (uint32_t j = 0; j < entries && in; ++j) {
@@ -128,7 +128,7 @@ void CampaignFile::Read(std::istream& in)
             if (!HvString::Read(in, bitmap) || !HvString::Read(in, e.nameToken) ||
                 !HvString::Read(in, e.descriptionToken))
                 break;
-            e.bitmap = AsIs(bitmap);
+            e.bitmap = CampaignFileName(bitmap);
             mission.intel.Append(e);
         }
         if (!in) break;

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr const char* kPrefix = "CombatModelFile: ";
-constexpr const char* kRoot = "CombatModelFile";
+constexpr const char* kCombatModelFilePrefix = "CombatModelFile: ";
+constexpr const char* kCombatModelFileRoot = "CombatModelFile";
 
 using FloatField = float CombatModelFile::*;
 using IntField = int32_t CombatModelFile::*;
@@ -103,7 +103,7 @@ bool CombatModelFile::LoadFromFile(int32_t fileIndex)
 {
     Reset();
     loaded = 0;
-    const bool read = ReadXMLDataFile(fileIndex, kPrefix, kRoot, [&](const HvXMLTag& child) {
+    const bool read = ReadXMLDataFile(fileIndex, kCombatModelFilePrefix, kCombatModelFileRoot, [&](const HvXMLTag& child) {
         const HvXMLTag* c = &child;
         if (c->name == "VersionNumber") {
             version = TextToFloat(c->text);
@@ -124,7 +124,7 @@ bool CombatModelFile::LoadFromFile(int32_t fileIndex)
 
 bool CombatModelFile::SaveToFile(int32_t fileIndex)
 {
-    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [&](HvXMLTag& root) {
+    return WriteXMLDataFile(fileIndex, kCombatModelFilePrefix, kCombatModelFileRoot, [&](HvXMLTag& root) {
         AddF(root, "VersionNumber", version);
         for (const Element& e : kElements) {
             if (e.chest >= 0) AddF(root, e.name, ballisticArmoredChestFactor[e.chest]);

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr const char* kPrefix = "EnvironmentFile: ";
-constexpr const char* kRoot = "EnvironmentFile";
+constexpr const char* kEnvironmentFilePrefix = "EnvironmentFile: ";
+constexpr const char* kEnvironmentFileRoot = "EnvironmentFile";
 
 float Float(const HvString& text) { return static_cast<float>(core::ParseDouble(text.CStr())); }
 
@@ -51,7 +51,7 @@ bool EnvironmentFile::LoadFromFile(int32_t fileIndex)
 {
     Reset();
     HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kPrefix, kRoot, doc);
+    HvXMLTag* root = LoadXMLDataFile(fileIndex, kEnvironmentFilePrefix, kEnvironmentFileRoot, doc);
     if (!root) return false;
     for (HvXMLTag* c = root->firstChild; c; c = c->nextSibling) {
         if (c->name == "VersionNumber") {
@@ -85,7 +85,7 @@ bool EnvironmentFile::LoadFromFile(int32_t fileIndex)
 
 bool EnvironmentFile::SaveToFile(int32_t fileIndex)
 {
-    HvXMLDocument doc(kRoot);
+    HvXMLDocument doc(kEnvironmentFileRoot);
     HvXMLTag* root = doc.GetRoot();
     root->AddChild(HvXMLTag::CreateWithText("VersionNumber", core::FormatC("%f", static_cast<double>(version)).c_str()));
     root->AddChild(HvXMLTag::CreateWithText("MapFileName", mapFileName.CStr()));
@@ -104,5 +104,5 @@ bool EnvironmentFile::SaveToFile(int32_t fileIndex)
         fog->AddAttribute("LayerHeight", G(fogLayerHeight).c_str());
         root->AddChild(fog);
     }
-    return SaveXMLDataFile(fileIndex, kPrefix, doc);
+    return SaveXMLDataFile(fileIndex, kEnvironmentFilePrefix, doc);
 }

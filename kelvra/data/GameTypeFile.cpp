@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr const char* kPrefix = "GameTypeFile: ";
-constexpr const char* kRoot = "GameTypeFile";
+constexpr const char* kGameTypeFilePrefix = "GameTypeFile: ";
+constexpr const char* kGameTypeFileRoot = "GameTypeFile";
 
 struct Flag {
     const char* name;
@@ -72,7 +72,7 @@ bool GameTypeFile::LoadFromFile(int32_t fileIndex)
 {
     Reset();
     loaded = 0;
-    const bool read = ReadXMLDataFile(fileIndex, kPrefix, kRoot, [&](const HvXMLTag& child) {
+    const bool read = ReadXMLDataFile(fileIndex, kGameTypeFilePrefix, kGameTypeFileRoot, [&](const HvXMLTag& child) {
         const HvXMLTag* c = &child;
         const HvString& n = c->name;
         if (n == "VersionNumber") version = TextToFloat(c->text);
@@ -98,7 +98,7 @@ bool GameTypeFile::LoadFromFile(int32_t fileIndex)
 
 bool GameTypeFile::SaveToFile(int32_t fileIndex)
 {
-    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [&](HvXMLTag& root) {
+    return WriteXMLDataFile(fileIndex, kGameTypeFilePrefix, kGameTypeFileRoot, [&](HvXMLTag& root) {
         AddF(root, "VersionNumber", version);
         AddText(root, "Name", nameText);
         if (nameId != -1) AddInt(root, "NameId", nameId);

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr const char* kPrefix = "GunFile: ";
-constexpr const char* kRoot = "GunFile";
+constexpr const char* kGunFilePrefix = "GunFile: ";
+constexpr const char* kGunFileRoot = "GunFile";
 // A gun file is a few kilobytes of text; one past a megabyte is no gun file
 // and is refused with its size before it is parsed.
 constexpr uint64_t kMaxFileBytes = uint64_t(1) << 20;
@@ -149,7 +149,7 @@ void GunFile::ReadZoomSettings(const HvXMLTag& element)
 bool GunFile::LoadFromFile(int32_t fileIndex)
 {
     Reset();
-    const bool read = ReadXMLDataFile(fileIndex, kPrefix, kRoot, [&](const HvXMLTag& child) {
+    const bool read = ReadXMLDataFile(fileIndex, kGunFilePrefix, kGunFileRoot, [&](const HvXMLTag& child) {
         const HvXMLTag* c = &child;
         const HvString& n = c->name;
         if (n == "VersionNumber") version = TextToFloat(c->text);
@@ -173,7 +173,7 @@ bool GunFile::LoadFromFile(int32_t fileIndex)
     }, nullptr, kMaxFileBytes);
     if (!read) return false;
     if (fireModes.Count() == 0) {
-        HvLog::Line(kPrefix, "file ", DataFilePath(fileIndex), " has no selector settings");
+        HvLog::Line(kGunFilePrefix, "file ", DataFilePath(fileIndex), " has no selector settings");
         return false;
     }
     return true;
@@ -239,7 +239,7 @@ void GunFile::WriteElements(HvXMLTag& root) const
 
 bool GunFile::SaveToFile(int32_t fileIndex)
 {
-    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [this](HvXMLTag& root) { WriteElements(root); });
+    return WriteXMLDataFile(fileIndex, kGunFilePrefix, kGunFileRoot, [this](HvXMLTag& root) { WriteElements(root); });
 }
 
 namespace {

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr const char* kPrefix = "HandHeldItemFile: ";
-constexpr const char* kRoot = "HandHeldItemFile";
+constexpr const char* kHandHeldItemFilePrefix = "HandHeldItemFile: ";
+constexpr const char* kHandHeldItemFileRoot = "HandHeldItemFile";
 
 } // namespace
 
@@ -53,7 +53,7 @@ void HandHeldItemFile::CopyFrom(const HandHeldItemFile& o)
 bool HandHeldItemFile::LoadFromFile(int32_t fileIndex)
 {
     Reset();
-    const bool read = ReadXMLDataFile(fileIndex, kPrefix, kRoot, [&](const HvXMLTag& child) {
+    const bool read = ReadXMLDataFile(fileIndex, kHandHeldItemFilePrefix, kHandHeldItemFileRoot, [&](const HvXMLTag& child) {
         const HvXMLTag* c = &child;
         const HvString& n = c->name;
         if (n == "VersionNumber") version = TextToFloat(c->text);
@@ -67,7 +67,7 @@ bool HandHeldItemFile::LoadFromFile(int32_t fileIndex)
         else explosion.ReadElement(*c);
     });
     if (!read) return false;
-    if (!explosion.CheckIndex(kPrefix, fileIndex)) {
+    if (!explosion.CheckIndex(kHandHeldItemFilePrefix, fileIndex)) {
         Reset();
         return false;
     }
@@ -88,7 +88,7 @@ void HandHeldItemFile::WriteElements(HvXMLTag& root) const
 
 bool HandHeldItemFile::SaveToFile(int32_t fileIndex)
 {
-    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [this](HvXMLTag& root) { WriteElements(root); });
+    return WriteXMLDataFile(fileIndex, kHandHeldItemFilePrefix, kHandHeldItemFileRoot, [this](HvXMLTag& root) { WriteElements(root); });
 }
 
 void HandHeldItemFile::Write(std::ostream& out) const

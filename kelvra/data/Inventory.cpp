@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr const char* kPrefix = "Inventory: ";
-constexpr const char* kRoot = "KitFile";
+constexpr const char* kInventoryPrefix = "Inventory: ";
+constexpr const char* kInventoryRoot = "KitFile";
 
 bool IsItemKind(uint16_t id)
 {
@@ -95,7 +95,7 @@ const InventoryItem* Inventory::GetItem(int8_t slot) const { return IsSlot(slot)
 bool Inventory::SetItem(int8_t slot, InventoryItem* item)
 {
     if (!IsSlot(slot)) {
-        HvLog::Line(kPrefix, "slot ", static_cast<int32_t>(slot), " is outside the ", slots_.Count(), " slots");
+        HvLog::Line(kInventoryPrefix, "slot ", static_cast<int32_t>(slot), " is outside the ", slots_.Count(), " slots");
         DestroyItem(item);
         return false;
     }
@@ -103,7 +103,7 @@ bool Inventory::SetItem(int8_t slot, InventoryItem* item)
     for (const InventoryItem* held : slots_) {
         if (item && held == item) {
             // One owner per item: destroying it here would leave the other slot dangling.
-            HvLog::Line(kPrefix, "the item for slot ", static_cast<int32_t>(slot), " already sits in another slot");
+            HvLog::Line(kInventoryPrefix, "the item for slot ", static_cast<int32_t>(slot), " already sits in another slot");
             return false;
         }
     }
@@ -280,7 +280,7 @@ int32_t Inventory::GetMagazineCapacityAt(int8_t slot) const
 bool Inventory::Load(int32_t fileIndex)
 {
     HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kPrefix, kRoot, doc);
+    HvXMLTag* root = LoadXMLDataFile(fileIndex, kInventoryPrefix, kInventoryRoot, doc);
     if (!root) return false;
     Clear();
     for (const HvXMLTag* c = root->firstChild; c; c = c->nextSibling) {
@@ -295,7 +295,7 @@ bool Inventory::Load(int32_t fileIndex)
         if (!what) continue;
         const int32_t slot = SlotNumberOf(*c);
         if (slot < 0 || slot >= kFileSlots) {
-            HvLog::Line(kPrefix, what, " has slot number of ", slot, " which is out of range");
+            HvLog::Line(kInventoryPrefix, what, " has slot number of ", slot, " which is out of range");
             return false;
         }
         InventoryItem* item = c->name == "Firearm"      ? static_cast<InventoryItem*>(new FirearmItem())
@@ -309,7 +309,7 @@ bool Inventory::Load(int32_t fileIndex)
 
 bool Inventory::Save(int32_t fileIndex) const
 {
-    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [this](HvXMLTag& root) {
+    return WriteXMLDataFile(fileIndex, kInventoryPrefix, kInventoryRoot, [this](HvXMLTag& root) {
         AddF(root, "VersionNumber", 1.0f);
         AddText(root, "KitTexture", kitTexture_);
         for (int32_t s = 0; s < slots_.Count(); ++s) {
@@ -358,24 +358,24 @@ void Inventory::Read(std::istream& in)
         if (!ReadLE(in, id)) return;
         if (id == 0) continue;
         if (!IsItemKind(id)) {
-            HvLog::Line(kPrefix, "slot ", s, " holds type ", id, ", which is not an inventory item");
+            HvLog::Line(kInventoryPrefix, "slot ", s, " holds type ", id, ", which is not an inventory item");
             in.setstate(std::ios::failbit);
             return;
         }
         HvObject* object = classes ? classes->Create(id) : nullptr;
         if (!object) {
             // The slot stays empty; its bytes are still read past.
-            HvLog::Line(kPrefix, "slot ", s, " holds type ", id, ", whose class is not registered");
+            HvLog::Line(kInventoryPrefix, "slot ", s, " holds type ", id, ", whose class is not registered");
             if (!SkipItemBytes(in, id)) {
                 in.setstate(std::ios::failbit);
-                HvLog::Line(kPrefix, "the stream ends inside slot ", s);
+                HvLog::Line(kInventoryPrefix, "the stream ends inside slot ", s);
                 return;
             }
             continue;
         }
         auto* item = dynamic_cast<InventoryItem*>(object);
         if (!item || item->GetTypeId() != id) {
-            HvLog::Line(kPrefix, "the creator of type ", id, " makes no inventory item of that type");
+            HvLog::Line(kInventoryPrefix, "the creator of type ", id, " makes no inventory item of that type");
             object->Release();
             in.setstate(std::ios::failbit);
             return;
@@ -383,7 +383,7 @@ void Inventory::Read(std::istream& in)
         slots_[s] = item;
         item->Read(in);
         if (!in) {
-            HvLog::Line(kPrefix, "the stream ends inside slot ", s);
+            HvLog::Line(kInventoryPrefix, "the stream ends inside slot ", s);
             return;
         }
     }

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr const char* kPrefix = "KitRestriction: ";
-constexpr const char* kRoot = "KitRestriction";
+constexpr const char* kKitRestrictionPrefix = "KitRestriction: ";
+constexpr const char* kKitRestrictionRoot = "KitRestriction";
 
 // The value of the last attribute of that name, or null.
 const HvString* LastAttribute(const HvXMLTag& tag, const char* name)
@@ -43,7 +43,7 @@ bool KitRestriction::LoadFromFile(int32_t fileIndex)
 {
     Reset();
     HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kPrefix, kRoot, doc, nullptr, "Could not find/parse ");
+    HvXMLTag* root = LoadXMLDataFile(fileIndex, kKitRestrictionPrefix, kKitRestrictionRoot, doc, nullptr, "Could not find/parse ");
     if (!root) return false;
     if (const HvString* n = LastAttribute(*root, "Name")) restrictionName = *n;
     if (!entries.SetSizeNoCopy(root->GetChildCount())) return false;
@@ -68,7 +68,7 @@ bool KitRestriction::LoadFromFile(int32_t fileIndex)
 
 bool KitRestriction::SaveToFile(int32_t fileIndex)
 {
-    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [&](HvXMLTag& root) {
+    return WriteXMLDataFile(fileIndex, kKitRestrictionPrefix, kKitRestrictionRoot, [&](HvXMLTag& root) {
         root.AddAttribute("Name", restrictionName.CStr());
         for (const KitRestrictionEntry& e : entries) {
             HvXMLTag* a = HvXMLTag::Create("Actor");

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr const char* kPrefix = "MissionFile: ";
-constexpr const char* kRoot = "MissionFile";
+constexpr const char* kMissionFilePrefix = "MissionFile: ";
+constexpr const char* kMissionFileRoot = "MissionFile";
 
 bool Flag(const HvXMLTag& t) { return t.text == "1"; }
 
@@ -225,7 +225,7 @@ bool MissionFile::LoadUpTo(int32_t fileIndex, const char* stopName, int32_t leve
 {
     Reset();
     const bool read = ReadXMLDataFile(
-        fileIndex, kPrefix, kRoot,
+        fileIndex, kMissionFilePrefix, kMissionFileRoot,
         [&](const HvXMLTag& c) {
             if (c.name == "VersionNumber") version = TextToFloat(c.text);
             else if (c.name == "Shell") ReadShell(c);
@@ -256,7 +256,7 @@ bool MissionFile::LoadEditorSection(int32_t fileIndex)
     // server sent of the mission) stays.
     setup->notes.SetSize(0);
     script->Reset();
-    const bool read = ReadXMLDataFile(fileIndex, kPrefix, kRoot, [&](const HvXMLTag& c) {
+    const bool read = ReadXMLDataFile(fileIndex, kMissionFilePrefix, kMissionFileRoot, [&](const HvXMLTag& c) {
         if (c.name == "Editor") ReadEditor(c);
     });
     if (!read) {
@@ -293,7 +293,7 @@ void MissionFile::RecomputeModeFlags()
 bool MissionFile::SaveToFile(int32_t fileIndex)
 {
     RecomputeModeFlags();
-    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [&](HvXMLTag& root) {
+    return WriteXMLDataFile(fileIndex, kMissionFilePrefix, kMissionFileRoot, [&](HvXMLTag& root) {
         AddF(root, "VersionNumber", kVersion);
         HvXMLTag& shell = *AddElement(root, "Shell");
         AddText(shell, "Environment", environmentFile);

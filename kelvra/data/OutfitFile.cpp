@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr const char* kPrefix = "OutfitFile: ";
-constexpr const char* kRoot = "OutfitFile";
+constexpr const char* kOutfitFilePrefix = "OutfitFile: ";
+constexpr const char* kOutfitFileRoot = "OutfitFile";
 
 } // namespace
 
@@ -27,7 +27,7 @@ void OutfitFile::Reset()
 bool OutfitFile::LoadFromFile(int32_t fileIndex)
 {
     Reset();
-    const bool read = ReadXMLDataFile(fileIndex, kPrefix, kRoot, [&](const HvXMLTag& child) {
+    const bool read = ReadXMLDataFile(fileIndex, kOutfitFilePrefix, kOutfitFileRoot, [&](const HvXMLTag& child) {
         const HvXMLTag* c = &child;
         if (c->name == "VersionNumber") version = TextToFloat(c->text);
         else if (c->name == "KitFileName") kitFileNames.Append(c->text);
@@ -48,5 +48,5 @@ void OutfitFile::WriteElements(HvXMLTag& root) const
 
 bool OutfitFile::SaveToFile(int32_t fileIndex)
 {
-    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [this](HvXMLTag& root) { WriteElements(root); });
+    return WriteXMLDataFile(fileIndex, kOutfitFilePrefix, kOutfitFileRoot, [this](HvXMLTag& root) { WriteElements(root); });
 }

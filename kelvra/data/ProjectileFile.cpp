@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr const char* kPrefix = "ProjectileFile: ";
-constexpr const char* kRoot = "ProjectileFile";
+constexpr const char* kProjectileFilePrefix = "ProjectileFile: ";
+constexpr const char* kProjectileFileRoot = "ProjectileFile";
 
 } // namespace
 
@@ -57,7 +57,7 @@ void ProjectileFile::CopyFrom(const ProjectileFile& o)
 bool ProjectileFile::LoadFromFile(int32_t fileIndex)
 {
     Reset();
-    const bool read = ReadXMLDataFile(fileIndex, kPrefix, kRoot, [&](const HvXMLTag& child) {
+    const bool read = ReadXMLDataFile(fileIndex, kProjectileFilePrefix, kProjectileFileRoot, [&](const HvXMLTag& child) {
         const HvXMLTag* c = &child;
         const HvString& n = c->name;
         if (n == "VersionNumber") version = TextToFloat(c->text);
@@ -73,7 +73,7 @@ bool ProjectileFile::LoadFromFile(int32_t fileIndex)
         else if (!explosion.ReadElement(*c) && n == "IconNdx") iconIndex = TextToInt(c->text);
     });
     if (!read) return false;
-    if (!explosion.CheckIndex(kPrefix, fileIndex)) {
+    if (!explosion.CheckIndex(kProjectileFilePrefix, fileIndex)) {
         Reset();
         return false;
     }
@@ -97,7 +97,7 @@ void ProjectileFile::WriteElements(HvXMLTag& root) const
 
 bool ProjectileFile::SaveToFile(int32_t fileIndex)
 {
-    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [this](HvXMLTag& root) { WriteElements(root); });
+    return WriteXMLDataFile(fileIndex, kProjectileFilePrefix, kProjectileFileRoot, [this](HvXMLTag& root) { WriteElements(root); });
 }
 
 void ProjectileFile::Write(std::ostream& out) const

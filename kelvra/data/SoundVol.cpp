@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr const char* kPrefix = "SoundVol: ";
-constexpr const char* kRoot = "SoundVolFile";
+constexpr const char* kSoundVolPrefix = "SoundVol: ";
+constexpr const char* kSoundVolRoot = "SoundVolFile";
 
 const char* const kSetNames[SoundVol::kSoundSetCount] = {
     "effects.xml",        "m_voice_1.xml",   "m_voice_2.xml",  "f_voice_1.xml",  "english_voice.xml",
@@ -56,7 +56,7 @@ bool SoundVol::Load(int32_t fileIndex)
 {
     Reset();
     HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kPrefix, kRoot, doc);
+    HvXMLTag* root = LoadXMLDataFile(fileIndex, kSoundVolPrefix, kSoundVolRoot, doc);
     if (!root) return false;
     const int32_t elements = root->GetChildCount();
     int32_t counter = 0;
@@ -67,7 +67,7 @@ bool SoundVol::Load(int32_t fileIndex)
             int32_t n = TextToInt(c->text);
             if (n < 0) n = 0;
             if (n > elements) {
-                HvLog::Line(kPrefix, "file ", DataFilePath(fileIndex), " has a Count larger than its elements");
+                HvLog::Line(kSoundVolPrefix, "file ", DataFilePath(fileIndex), " has a Count larger than its elements");
                 Reset();
                 return false;
             }

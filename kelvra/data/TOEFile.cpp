@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr const char* kPrefix = "TOEFile: ";
-constexpr const char* kRoot = "TOEFile";
+constexpr const char* kTOEFilePrefix = "TOEFile: ";
+constexpr const char* kTOEFileRoot = "TOEFile";
 
 } // namespace
 
@@ -28,7 +28,7 @@ bool TOEFile::LoadFromFile(int32_t fileIndex)
 {
     Reset();
     HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kPrefix, kRoot, doc, nullptr, "Could not find/parse ");
+    HvXMLTag* root = LoadXMLDataFile(fileIndex, kTOEFilePrefix, kTOEFileRoot, doc, nullptr, "Could not find/parse ");
     if (!root) return false;
     for (const HvXMLTag* c = root->firstChild; c; c = c->nextSibling) {
         if (c->name != "VersionNumber") continue;
@@ -42,7 +42,7 @@ bool TOEFile::LoadFromFile(int32_t fileIndex)
 
 bool TOEFile::SaveToFile(int32_t fileIndex)
 {
-    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [&](HvXMLTag& root) {
+    return WriteXMLDataFile(fileIndex, kTOEFilePrefix, kTOEFileRoot, [&](HvXMLTag& root) {
         AddF(root, "VersionNumber", kVersion);
         organisation->WriteUnits(root);
     });

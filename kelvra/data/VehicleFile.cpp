@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr const char* kPrefix = "VehicleFile: ";
-constexpr const char* kRoot = "VehicleFile";
+constexpr const char* kVehicleFilePrefix = "VehicleFile: ";
+constexpr const char* kVehicleFileRoot = "VehicleFile";
 
 struct FloatElement {
     const char* name;
@@ -77,7 +77,7 @@ bool VehicleFile::LoadFromFile(int32_t fileIndex)
     Reset();
     loaded = 0;
     HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kPrefix, kRoot, doc);
+    HvXMLTag* root = LoadXMLDataFile(fileIndex, kVehicleFilePrefix, kVehicleFileRoot, doc);
     if (!root) return false;
     const int32_t elements = root->GetChildCount();
     int32_t position = 0;
@@ -106,7 +106,7 @@ bool VehicleFile::LoadFromFile(int32_t fileIndex)
         }
     }
     if (damage) {
-        HvLog::Line(kPrefix, "file ", DataFilePath(fileIndex), damage);
+        HvLog::Line(kVehicleFilePrefix, "file ", DataFilePath(fileIndex), damage);
         Reset();
         return false;
     }
@@ -116,7 +116,7 @@ bool VehicleFile::LoadFromFile(int32_t fileIndex)
 
 bool VehicleFile::SaveToFile(int32_t fileIndex)
 {
-    return WriteXMLDataFile(fileIndex, kPrefix, kRoot, [&](HvXMLTag& root) {
+    return WriteXMLDataFile(fileIndex, kVehicleFilePrefix, kVehicleFileRoot, [&](HvXMLTag& root) {
         AddF(root, "VersionNumber", version);
         AddInt(root, "Type", type);
         AddText(root, "ModelName", modelName);

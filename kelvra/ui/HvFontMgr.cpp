@@ -1,6 +1,9 @@
 #include "ui/HvFontMgr.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -186,7 +189,19 @@ bool HvFontMgr::LoadFromBytes(const uint8_t* data, size_t size, const char* what
         return false;
     }
     textureFile_ = texture;
-    for (auto& p : pages) pages_.push_back(std::move(p));
+    for (auto& p : pages) {
+        std::vector<DrawnGlyph> drawn;
+        drawn.reserve(p->glyphs.size());
+        // As HvFont::GetGlyphRect divides (the page's texture size is above 0).
+        for (const HvGlyph& g : p->glyphs)
+            drawn.push_back({{1.0f, float(g.left) / p->textureWidth},
+                             {1.0f, float(g.right) / p->textureWidth},
+                             float(g.top) / p->textureHeight,
+                             float(g.bottom) / p->textureHeight,
+                             g.width});
+        drawnGlyphs_.push_back(std::move(drawn));
+        pages_.push_back(std::move(p));
+    }
     for (const HvFont& f : fonts) AddFont(f);
     BuildMesh();
     return true;
@@ -248,8 +263,15 @@ void HvFontMgr::DrawText(const char16_t* text, float x, float y, const HvColor& 
     HvComponent::ScreenSize(W, H);
     if (widthOverride > 0) W = widthOverride;
     if (heightOverride > 0) H = heightOverride;
-    const float h = float(font->GetHeight()), tw = float(font->GetTextWidth(text));
-    if (x + tw / W < 0 || x > 1 || y + h / H < 0 || y > 1) return;
+    const std::vector<DrawnGlyph>* drawn = DrawnGlyphsOf(font->page);
+    const float h = float(font->GetHeight());
+    if (x > 1 || y + h / H < 0 || y > 1) return;
+    // A width is never negative: only a text starting left of the screen is
+    // measured to see whether any of it shows.
+    if (!(x >= 0)) {
+        const float tw = float(drawn ? TextWidthOf(text, *font, *drawn) : font->GetTextWidth(text));
+        if (x + tw / W < 0) return;
+    }
     if (font->UsesLeastFont()) {
         std::u16string s(text);
         if (clipWidth > 0) {
@@ -264,6 +286,10 @@ void HvFontMgr::DrawText(const char16_t* text, float x, float y, const HvColor& 
     const float limit = clipWidth > 0 ? x + clipWidth * px : 1.1f;
     const float dx = 0.5f * px, dy = 0.5f * py;
     float pen = x;
+    if (drawn) {
+        DrawGlyphs(text, *font, *drawn, pen, y, bottom, limit, px, dx, dy, colour);
+        return;
+    }
     for (const char16_t* c = text; *c; ++c) {
         const float cw = float(font->GetCharWidth(*c)) * px;
         if (*c != 32) {
@@ -288,6 +314,87 @@ void HvFontMgr::DrawText(const char16_t* text, float x, float y, const HvColor& 
     }
 }
 
+const std::vector<HvFontMgr::DrawnGlyph>* HvFontMgr::DrawnGlyphsOf(const HvGlyphPage* page) const
+{
+    if (!page || page->glyphs.empty()) return nullptr;
+    for (size_t i = 0; i < pages_.size(); ++i)
+        if (pages_[i].get() == page) return &drawnGlyphs_[i];
+    return nullptr;
+}
+
+// HvFont::GetTextWidth from the page's table.
+int32_t HvFontMgr::TextWidthOf(const char16_t* text, const HvFont& font, const std::vector<DrawnGlyph>& drawn)
+{
+    int64_t n = 0;
+    while (text[n]) ++n;
+    int64_t w = 0;
+    if (font.fixed) {
+        w = int64_t(font.advance) * n;
+    } else {
+        const int64_t first = font.page->firstChar, count = int64_t(drawn.size());
+        for (int64_t k = 0; k < n; ++k) {
+            if (text[k] == 32) {
+                w += font.spaceWidth;
+                continue;
+            }
+            const int64_t i = int64_t(text[k]) - first;
+            w += static_cast<int32_t>(float(drawn[i < 0 || i >= count ? 0 : size_t(i)].width) * font.xScale);
+        }
+        w += (n - 1) * int64_t(font.spacing);
+    }
+    return static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX / 4));
+}
+
+// The quads of DrawText for a page of this manager: the same figures as
+// HvFont's GetCharWidth and GetGlyphRect give, read from the page's table.
+void HvFontMgr::DrawGlyphs(const char16_t* text, const HvFont& font, const std::vector<DrawnGlyph>& drawn,
+                           float pen, float y, float bottom, float limit, float px, float dx, float dy,
+                           const HvColor& colour)
+{
+    const DrawnGlyph* glyphs = drawn.data();
+    const int64_t first = font.page->firstChar, count = int64_t(drawn.size());
+    const bool fixed = font.fixed != 0;
+    const int32_t advance = static_cast<int32_t>(font.advance);
+    // At scale 1 the scaled width is the glyph's own: no conversions.
+    const bool unscaled = font.xScale == 1.0f;
+    const float xScale = font.xScale, gap = fixed ? 0.0f : float(font.spacing) * px;
+    const float top = y - dy, low = bottom - dy;
+    static_assert(offsetof(HvUIVertex, s) == offsetof(HvUIVertex, z) + sizeof(float));
+    const auto put = [&colour](HvUIVertex& v, float vx, float vy, const float* zs, float t) {
+        v.x = vx;
+        v.y = vy;
+        std::memcpy(reinterpret_cast<unsigned char*>(&v) + offsetof(HvUIVertex, z), zs, 2 * sizeof(float));
+        v.t = t;
+        std::memcpy(&v.colour, &colour, sizeof(HvColor));
+    };
+    HvUIVertex* out = mesh_.vertices.data();
+    int32_t used = usedQuads_;
+    const int32_t capacity = capacity_;
+    for (const char16_t* c = text; *c; ++c) {
+        if (*c == 32) {
+            pen += float(fixed ? advance : static_cast<int32_t>(font.spaceWidth)) * px;
+            pen += gap;
+            continue;
+        }
+        const int64_t i = int64_t(*c) - first;
+        const DrawnGlyph& g = glyphs[i < 0 || i >= count ? 0 : size_t(i)];
+        const int32_t width = fixed ? advance : unscaled ? g.width : static_cast<int32_t>(float(g.width) * xScale);
+        const float cw = float(width) * px;
+        if (used >= capacity) break;
+        if (pen + cw >= limit) break;
+        HvUIVertex* v = out + size_t(used) * 4;
+        const float l = pen - dx, r = pen + cw - dx;
+        put(v[0], l, top, g.zLeft, g.top);
+        put(v[1], r, top, g.zRight, g.top);
+        put(v[2], l, low, g.zLeft, g.bottom);
+        put(v[3], r, low, g.zRight, g.bottom);
+        ++used;
+        pen += cw;
+        pen += gap;
+    }
+    usedQuads_ = used;
+}
+
 void HvFontMgr::RenderText()
 {
     if (usedQuads_ == 0) return;
@@ -300,8 +407,13 @@ void HvFontMgr::RenderText()
 void HvFontMgr::ResetText()
 {
     if (!enabled_) return;
-    for (size_t i = 0; i < size_t(usedQuads_) * 4 && i < mesh_.vertices.size(); ++i)
-        mesh_.vertices[i].x = mesh_.vertices[i].y = mesh_.vertices[i].z = 0;
+    HvUIVertex* v = mesh_.vertices.data();
+    const size_t n = std::min(size_t(usedQuads_) * 4, mesh_.vertices.size());
+    for (size_t i = 0; i < n; ++i) {
+        v[i].x = 0;
+        v[i].y = 0;
+        v[i].z = 0;
+    }
     usedQuads_ = 0;
     mesh_.activeQuads = 0;
 }

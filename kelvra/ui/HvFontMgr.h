@@ -102,6 +102,20 @@ private:
 
     std::vector<std::unique_ptr<HvFont>> fonts_;
     std::vector<std::unique_ptr<HvGlyphPage>> pages_;
+    // Each page's glyphs as drawn: the texture fractions, divided once when
+    // the page is read rather than for every quad, and the width. The left
+    // and right fractions are held after the vertex's z (always 1), as the
+    // mesh lays them out, so that a vertex is written in a few wide stores.
+    struct DrawnGlyph {
+        float zLeft[2], zRight[2];
+        float top, bottom;
+        uint8_t width;
+    };
+    std::vector<std::vector<DrawnGlyph>> drawnGlyphs_;
+    const std::vector<DrawnGlyph>* DrawnGlyphsOf(const HvGlyphPage* page) const;
+    static int32_t TextWidthOf(const char16_t* text, const HvFont& font, const std::vector<DrawnGlyph>& drawn);
+    void DrawGlyphs(const char16_t* text, const HvFont& font, const std::vector<DrawnGlyph>& drawn, float pen,
+                    float y, float bottom, float limit, float px, float dx, float dy, const HvColor& colour);
     std::string textureFile_;
     HvUISurface mesh_{0};
     uint8_t enabled_ = 0;

@@ -1,6 +1,7 @@
 #include "ui/components/HvComponent.h"
 
 #include <climits>
+#include <cstring>
 
 #include "foundation/HvLog.h"
 #include "foundation/HvStrMgr.h"
@@ -183,13 +184,20 @@ bool HvComponent::ReadText(HvUILoad& load, HvWString& out)
     const uint32_t n = load.in.U32();
     if (!load.in.Ok()) return load.Refuse("short text length");
     if (n > load.in.Remaining()) return load.Refuse("text length past the end");
-    std::u16string wide(n, u'\0');
     const uint8_t* p = load.in.Current();
-    for (uint32_t i = 0; i < n; ++i) wide[i] = p[i];
     load.in.Skip(n);
+    const std::string_view bytes(reinterpret_cast<const char*>(p), n);
+    if (auto seen = load.texts.find(bytes); seen != load.texts.end()) {
+        out = seen->second;
+        return true;
+    }
     // An embedded zero would end the text early; the characters after it are
     // dropped as the wide string stores its text zero-terminated.
+    const void* zero = n ? std::memchr(p, 0, n) : nullptr;
+    const size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - p) : n;
+    const std::u16string wide(p, p + length);
     out = wide.c_str();
+    load.texts.emplace(bytes, out);
     return true;
 }
 
@@ -220,6 +228,7 @@ bool HvComponent::Load(HvUILoad& load)
     const uint32_t rects = in.U32();
     if (!in.Ok()) return load.Refuse("short rectangle count");
     if (rects > in.Remaining() / 16) return load.Refuse("rectangle count past the end");
+    sourceRects.reserve(sourceRects.size() + rects);
     for (uint32_t i = 0; i < rects; ++i) {
         HvUIRect r;
         r.left = in.F32();
@@ -231,6 +240,7 @@ bool HvComponent::Load(HvUILoad& load)
     const uint32_t ids = in.U32();
     if (!in.Ok()) return load.Refuse("short colour id count");
     if (ids > in.Remaining() / 4) return load.Refuse("colour id count past the end");
+    colourIds.reserve(colourIds.size() + ids);
     for (uint32_t i = 0; i < ids; ++i) colourIds.push_back(in.U32());
     drawsSurface = in.U8();
     blendMode = in.U8();

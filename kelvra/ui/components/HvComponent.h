@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ByteStream.h"
@@ -51,6 +53,10 @@ struct HvUILoad {
     // rectangles, no texture size): the parent drops it with one log line and
     // the file goes on.
     std::string dropped;
+    // The texts read so far by their bytes in the file: names and texture
+    // names repeat across a file's screens, and a repeat shares the string
+    // read first (the strings copy on write) instead of allocating its own.
+    std::unordered_map<std::string_view, HvWString> texts;
 };
 
 struct HvUIRect {

@@ -469,6 +469,8 @@ void HvContainer::HandleGameMessage(HvGameMessage* message)
 
 void HvContainer::AdoptChildren(HvContainer& other)
 {
+    children_.reserve(children_.size() + other.children_.size());
+    zOrder_.reserve(zOrder_.size() + other.zOrder_.size());
     for (HvComponent* c : other.children_) {
         if (AddChild(c) < 0) {
             c->parent = nullptr;
@@ -536,6 +538,8 @@ bool HvContainer::LoadChildren(HvUILoad& load)
     if (load.depth >= HvUILoad::kMaxDepth) {
         if (count > 0) return load.Refuse("tree deeper than 32 levels");
     }
+    children_.reserve(children_.size() + count);
+    zOrder_.reserve(zOrder_.size() + count);
     for (uint32_t i = 0; i < count; ++i) {
         const size_t at = in.Position();
         const uint8_t type = in.U8();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "LogCapture.h"
 #include "UiBytes.h"
@@ -304,6 +305,79 @@ TEST_F(HvFontMgrTest, TextOutputTakesTheDefaultFontWhenThereIsOne)
     EXPECT_EQ(fonts->GetUsedQuads(), 0);
     HvUISurface::SetDrawer(nullptr);
 }
+
+// The quads of a page's font follow the font's own metrics whatever its
+// scale or kind: every quad's corners against GetCharWidth and GetGlyphRect.
+struct QuadCase {
+    const char* what;
+    float xScale;
+    uint8_t fixed;
+    std::u16string text;
+    float x; // pixels
+    int32_t clip;
+    int32_t quads;
+};
+
+class FontQuads : public HvFontMgrTest, public ::testing::WithParamInterface<QuadCase> {};
+
+TEST_P(FontQuads, FollowTheFontsMetrics)
+{
+    const QuadCase& c = GetParam();
+    fontres::File f = SmallFile();
+    f.fonts[0].xScale = c.xScale;
+    f.fonts[0].fixed = c.fixed;
+    f.fonts[0].advance = 9;
+    f.fonts[0].fixedHeight = 12;
+    ASSERT_TRUE(Load(f));
+    const HvFont* font = fonts->FindFont(u"normal");
+    ASSERT_NE(font->page, nullptr);
+    const HvColor tint{0.25f, 0.5f, 0.75f, 1};
+    fonts->DrawTextAtPixel(c.text.c_str(), c.x, 20, tint, font, 0, 0, float(c.clip));
+    ASSERT_EQ(fonts->GetUsedQuads(), c.quads) << c.what;
+
+    const float px = 1.0f / 640, py = 1.0f / 480;
+    const float y = 20.0f / 480, bottom = y + float(font->GetHeight()) * py;
+    float pen = c.x / 640;
+    int32_t q = 0;
+    const auto& v = fonts->GetTextMesh().vertices;
+    for (char16_t ch : c.text) {
+        const float cw = float(font->GetCharWidth(ch)) * px;
+        if (ch != 32 && q < c.quads) {
+            const auto r = font->GetGlyphRect(ch);
+            const HvUIVertex* quad = &v[size_t(q) * 4];
+            const float xs[4] = {pen, pen + cw, pen, pen + cw}, ys[4] = {y, y, bottom, bottom};
+            const float ss[4] = {r[0], r[2], r[0], r[2]}, ts[4] = {r[1], r[1], r[3], r[3]};
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(testing::Message() << c.what << ": quad " << q << " corner " << i);
+                EXPECT_FLOAT_EQ(quad[i].x, xs[i] - 0.5f * px);
+                EXPECT_FLOAT_EQ(quad[i].y, ys[i] - 0.5f * py);
+                EXPECT_EQ(quad[i].z, 1.0f);
+                EXPECT_EQ(quad[i].s, ss[i]);
+                EXPECT_EQ(quad[i].t, ts[i]);
+                EXPECT_EQ(quad[i].colour, tint);
+            }
+            ++q;
+        }
+        pen += cw;
+        if (!font->fixed) pen += float(font->spacing) * px;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HvFontMgrTest, FontQuads,
+    ::testing::Values(QuadCase{"unscaled", 1.0f, 0, u"AB CA", 10, 0, 4},
+                      // 8 x 1.5 = 12, 6 x 1.5 = 9, 10 x 1.5 = 15: the scaled widths, whole pixels.
+                      QuadCase{"scaled", 1.5f, 0, u"ABC A", 10, 0, 4},
+                      QuadCase{"scaled below 1", 0.3f, 0, u"CCBA", 10, 0, 4},
+                      QuadCase{"fixed with a page", 1.0f, 1, u"A B C", 10, 0, 3},
+                      // '!' and 'z' lie outside the page: glyph 0 ('A') draws them.
+                      QuadCase{"outside the page", 1.0f, 0, u"!Az", 10, 0, 3},
+                      // Starting 20 pixels left of the screen, partly shown.
+                      QuadCase{"left of the screen", 1.0f, 0, u"ABCABC", -20, 0, 6},
+                      QuadCase{"wholly left of the screen", 1.0f, 0, u"AB", -30, 0, 0},
+                      // 16 + 1 + 12 ends before the clip of 30; C would reach 50.
+                      QuadCase{"clipped", 2.0f, 0, u"ABC", 0, 30, 2}),
+    [](const testing::TestParamInfo<QuadCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(HvFontMgrTest, MetricsFromTheFileAreBounded)
 {

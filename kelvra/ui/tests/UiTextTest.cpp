@@ -531,6 +531,56 @@ TEST_F(UiTextTest, SpinnerCommands)
 
 // ---- records of the text types through the writer
 
+// A file's repeated texts share one string while they are alike: typing
+// into one edit field, or setting one component's text, leaves the others.
+TEST_F(UiTextTest, RepeatedTextsInAFileStayApart)
+{
+    uires::File f;
+    uires::Node screen = uires::Container("same", 0, 0, 640, 480);
+    uires::BoxFields b;
+    b.text = "same";
+    screen.Add(uires::Box(6, "same", 0, 0, 300, 20, b));
+    screen.Add(uires::Box(6, "E2", 0, 30, 300, 20, b));
+    uires::TextFields t;
+    t.text = "same";
+    t.value = "same";
+    screen.Add(uires::Text(3, "same", 0, 60, 30, 10, t));
+    // Bytes after a zero are dropped: two records differing there read alike.
+    uires::Node zeroA = uires::Component(std::string("Z\0a", 3), 0, 0, 4, 4);
+    uires::Node zeroB = uires::Component(std::string("Z\0b", 3), 0, 0, 4, 4);
+    screen.Add(zeroA);
+    screen.Add(zeroB);
+    f.root.Add(screen);
+    const auto bytes = uires::Write(f);
+    HvRootContainer root;
+    ASSERT_TRUE(root.LoadFromBytes(bytes.data(), bytes.size(), false)) << root.LastError();
+    auto* s = root.FindComponent("same")->AsContainer();
+    ASSERT_NE(s, nullptr);
+    auto* first = dynamic_cast<HvTextBox6*>(s->GetComponentAt(0));
+    auto* second = dynamic_cast<HvTextBox6*>(s->GetComponentAt(1));
+    auto* label = dynamic_cast<HvTextComponent*>(s->GetComponentAt(2));
+    ASSERT_TRUE(first && second && label);
+    EXPECT_EQ(first->name, HvWString("same"));
+    EXPECT_EQ(label->name, HvWString("same"));
+    EXPECT_EQ(s->GetComponentAt(3)->name, HvWString("Z"));
+    EXPECT_EQ(s->GetComponentAt(4)->name, HvWString("Z"));
+
+    first->SetFont(0);
+    first->SetEditing(true);
+    first->Type(u'x');
+    EXPECT_EQ(first->GetText(), HvWString("samex"));
+    EXPECT_EQ(second->GetText(), HvWString("same"));
+    EXPECT_EQ(label->label, HvWString("same"));
+    EXPECT_EQ(label->valueText, HvWString("same"));
+    second->SetText(HvWString("other"));
+    EXPECT_EQ(first->GetText(), HvWString("samex"));
+    EXPECT_EQ(second->GetText(), HvWString("other"));
+    label->name[0] = u'n';
+    EXPECT_EQ(label->name, HvWString("name"));
+    EXPECT_EQ(first->name, HvWString("same"));
+    EXPECT_EQ(s->name, HvWString("same"));
+}
+
 TEST_F(UiTextTest, TextTypesLoadFromTheirRecords)
 {
     uires::File f;
