@@ -56,6 +56,7 @@ public:
     float GetSetupTime() override { return setupTime; }
     bool IsUnlimitedAmmo() override { return unlimitedAmmo; }
     bool HasGameType() override { return gameType; }
+    int32_t GetGameTypeIndex() override { return gameTypeIndex; }
     bool GetLobbyInsertionMode(int32_t& mode) override
     {
         if (insertionMode < 0) return false;
@@ -164,6 +165,7 @@ public:
     bool unlimitedAmmo = false;
     bool respawn = false;
     bool gameType = false;
+    int32_t gameTypeIndex = -1;
     int32_t insertionMode = -1; // none: no lobby configuration
     bool singlePlayer = true;
     std::map<int8_t, int32_t> teamSlots;

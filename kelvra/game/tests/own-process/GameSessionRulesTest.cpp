@@ -89,6 +89,12 @@ TEST_F(GameSessionRulesTest, InsertionQueriesComeFromTheRulesTheStateAndThePlaye
     EXPECT_EQ(mode, -1);
     info->gameTypeIndex = 0;
     EXPECT_TRUE(session.HasGameType()) << "a multiplayer game names its game type by index";
+    // The game record's index is the game type; the record's "none", -1.
+    for (const uint16_t index : {uint16_t(0), uint16_t(2), uint16_t(77), OrlGameSettings::kNoIndex}) {
+        info->gameTypeIndex = index;
+        EXPECT_EQ(session.GetGameTypeIndex(), index == OrlGameSettings::kNoIndex ? -1 : int32_t(index)) << index;
+    }
+    info->gameTypeIndex = 0;
 
     EXPECT_FALSE(session.IsSinglePlayerState()) << "hosting a multiplayer game";
     env.state->SetState(0x06011A00);
