@@ -126,6 +126,12 @@ int32_t GameSessionRules::GetGameTypeIndex()
     return info && info->gameTypeIndex != OrlGameSettings::kNoIndex ? int32_t(info->gameTypeIndex) : -1;
 }
 
+int32_t GameSessionRules::GetInitialObservee()
+{
+    OrlRulesMgr* rules = Rules();
+    return rules ? rules->DetermineInitialObservee() : -1;
+}
+
 bool GameSessionRules::GetLobbyInsertionMode(int32_t& mode)
 {
     OrlRulesMgr* rules = Rules();

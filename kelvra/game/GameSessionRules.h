@@ -51,6 +51,7 @@ public:
     bool IsUnlimitedAmmo() override;
     bool HasGameType() override;
     int32_t GetGameTypeIndex() override;
+    int32_t GetInitialObservee() override;
     bool GetLobbyInsertionMode(int32_t& mode) override;
     bool IsSinglePlayerState() override;
     int32_t GetPlayerTeamSlot(int8_t player) override;

@@ -50,6 +50,7 @@ public:
     }
     int32_t GetSubjectObjectId() override { return subject; }
     int32_t GetObserveeObjectId() override { return observee; }
+    int32_t GetInitialObservee() override { return initialObservee; }
     int32_t GetLobbyConfiguration() override { return lobby; }
     int32_t GetTeamEntry(int32_t i) override { return i >= 0 && i < 4 ? teamEntries[i] : 5; }
     bool IsAutoStart() override { return autoStart; }
@@ -171,6 +172,7 @@ public:
     std::map<int8_t, int32_t> teamSlots;
     int32_t subject = -1;
     int32_t observee = -1;
+    int32_t initialObservee = -1;
     int32_t lobby = 3;
     int32_t teamEntries[4] = {5, 5, 5, 5};
     float setupTime = 30.0f;

@@ -175,6 +175,10 @@ TEST_F(GameSessionRulesTest, OrganisationAnswersTheRulesManagersRecords)
     EXPECT_EQ(session.GetCompanyPlayerMask(0), uint64_t{1} << 5);
     session.RemovePlayerFromPlatoon(0, 0, 5);
     EXPECT_EQ(session.GetPlatoonPlayerMask(0, 0), 0u);
+
+    // The first soldier to observe is the rules manager's: no member here is
+    // a game object a player controls, so none.
+    EXPECT_EQ(session.GetInitialObservee(), -1);
 }
 
 TEST_F(GameSessionRulesTest, FlagsShortcutsAndMarks)
