@@ -10,9 +10,10 @@
 // and eye points, the level, the owning player, the AI-controlled flag, the
 // human's platoon, team and company numbers, a door's open and locked states
 // and a room's objects. Out of the fight and the alert level are the AI's
-// own (the human's soldier controller). The alternate motion set, whether a
-// door stands in a given line and a doorway along a ray have no source in the
-// simulation yet and answer false there; a test world answers them all. The company's players come from the rules manager's
+// own (the human's soldier controller). A doorway along the aim comes from
+// the portals' door and window flags. The alternate motion set and whether a
+// door stands in a given line have no source in the simulation yet and answer
+// false there; a test world answers them all. The company's players come from the rules manager's
 // company table, which sits above the AI: without it the local player alone
 // hears a company, so no line reaches the other side.
 //
@@ -76,6 +77,12 @@ public:
     // The first door line met by a ray of the given length along the human's
     // aim (a window line met first, or none: false), by the line's name.
     virtual bool FindDoorwayAlongAim(uint32_t humanId, float range, HvString& lineName) = 0;
+    // The same for a ray from origin (in room) along a unit direction: the
+    // portals it crosses in order, through the rooms beyond them; the first
+    // with the door flag names the doorway (its lines carry the portal's
+    // name), one with the window flag met first ends the walk.
+    static bool FindDoorwayAlongRay(HvSimRoom* room, const HvVector3& origin, const HvVector3& direction,
+                                    float range, HvString& lineName);
     // The human's current item is a firearm, and whether it is silenced.
     virtual bool HoldsFirearm(uint32_t id, bool& silenced) = 0;
 
