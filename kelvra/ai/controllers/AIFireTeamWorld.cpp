@@ -420,9 +420,18 @@ bool AITeamWorld::IsDoorOpen(uint32_t id)
     return c && c->IsDoor() && c->GetDoorState();
 }
 
-bool AITeamWorld::IsDoorOfLine(uint32_t, const HvTransitionLine*)
+bool AITeamWorld::IsDoorOfLine(uint32_t id, const HvTransitionLine* line)
 {
-    return false;
+    OrlSimController* c = Find(id);
+    HvSimScene* scene = HvSimScene::Get();
+    if (!c || !c->IsDoor() || !line || !scene || line->name.Length() == 0) return false;
+    // Only a door-flagged portal's lines (they carry its name) hold doors.
+    bool doorway = false;
+    for (const HvSimPortal* p : scene->portals) doorway = doorway || (p && p->flagD && p->name == line->name);
+    if (!doorway) return false;
+    // The door stands in the line when its shape reaches it: shut, its
+    // centre lies on the line; swung open, within its own radius of it.
+    return line->IsNear(c->WorldCentre(), c->WorldRadius());
 }
 
 bool AITeamWorld::FindDoorwayAlongRay(HvSimRoom* room, const HvVector3& origin, const HvVector3& direction,

@@ -11,6 +11,7 @@
 #include "MapFileTestSupport.h"
 #include "ai/controllers/AIFireTeamWorld.h"
 #include "ai/path/AIPathSearch.h"
+#include "sim/OrlSimController.h"
 #include "sim/human/SimHuman.h"
 #include "world/HvSceneSettings.h"
 #include "world/HvSimLevel.h"
@@ -18,6 +19,7 @@
 #include "world/HvSimPortal.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
+#include "world/HvTransitionLine.h"
 #include "CorvaneBuildPaths.h"
 
 using namespace aitest;
@@ -187,4 +189,69 @@ TEST(AIPathSearchSample, ASoldierAimingAtTheDoorFindsItsDoorway)
     HvString none;
     EXPECT_FALSE(AITeamWorld::Simulation().FindDoorwayAlongAim(41, 10.0f, none)) << "no such soldier";
     h->SetRoom(nullptr);
+}
+
+namespace {
+
+// A door as the AI world sees one: a simulated object that says it is a
+// door, placed by hand.
+class StandInDoor : public OrlSimController {
+public:
+    static constexpr uint16_t kClassId = 210;
+    static HvObject* Make() { return new StandInDoor; }
+    bool IsDoor() override { return true; }
+};
+
+} // namespace
+
+// A door stands in a line of the training map's door when its centre lies
+// within its radius of the line; never in a window's line, never when it
+// stands away, and no object that is missing.
+TEST(AIPathSearchSample, ADoorStandsInTheLinesOfItsDoorwayOnly)
+{
+    Settings settings;
+    SimTestEnv env;
+    env.classes->Register(StandInDoor::kClassId, &StandInDoor::Make);
+    LoaderRig rig;
+    OrlMAPLoader loader;
+    HvSimScene* scene = aitest::LoadTrainingMap(loader, kData);
+    ASSERT_NE(scene, nullptr);
+    const HvSimPortal* doorPortal = nullptr;
+    const HvSimPortal* windowPortal = nullptr;
+    for (const HvSimPortal* p : scene->portals) {
+        if (p->flagD && !p->flagW) doorPortal = p;
+        if (p->flagW) windowPortal = p;
+    }
+    ASSERT_NE(doorPortal, nullptr);
+    ASSERT_NE(windowPortal, nullptr);
+    const auto lineOf = [&](const HvSimPortal* p) -> HvTransitionLine* {
+        for (HvTransitionLine* l : scene->transitionLines)
+            if (l && l->name == p->name) return l;
+        return nullptr;
+    };
+    HvTransitionLine* doorLine = lineOf(doorPortal);
+    ASSERT_NE(doorLine, nullptr);
+    HvTransitionLine windowLine = *doorLine; // the same place, a window's name
+    windowLine.name = windowPortal->name;
+
+    SimTestEnv::Create(StandInDoor::kClassId, 50);
+    auto* door = dynamic_cast<StandInDoor*>(env.objects->GetGameObject(50));
+    ASSERT_NE(door, nullptr);
+    HvVector3 mid;
+    doorLine->GetMidpoint(mid);
+    const HvVector3 across(doorLine->normal.x, doorLine->normal.y, 0.0f);
+    struct Case {
+        float off;
+        const HvTransitionLine* line;
+        bool stands;
+    } cases[] = {{0.0f, doorLine, true},     {0.8f, doorLine, true},     {-0.8f, doorLine, true},
+                 {3.0f, doorLine, false},    {0.0f, &windowLine, false}, {0.0f, nullptr, false}};
+    for (const Case& c : cases) {
+        door->worldCentre = mid + across * c.off;
+        door->worldRadius = 1.0f;
+        door->positionDirty = door->transformDirty = 0;
+        EXPECT_EQ(AITeamWorld::Simulation().IsDoorOfLine(50, c.line), c.stands) << c.off;
+    }
+    door->worldCentre = mid;
+    EXPECT_FALSE(AITeamWorld::Simulation().IsDoorOfLine(51, doorLine)) << "no such object";
 }
