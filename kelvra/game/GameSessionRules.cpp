@@ -120,6 +120,18 @@ bool GameSessionRules::HasGameType()
     return rules && rules->HasSelectedGameType();
 }
 
+int32_t GameSessionRules::GetGameTypeIndex()
+{
+    const OrlGameInfo* info = Info();
+    return info && info->gameTypeIndex != OrlGameSettings::kNoIndex ? int32_t(info->gameTypeIndex) : -1;
+}
+
+int32_t GameSessionRules::GetInitialObservee()
+{
+    OrlRulesMgr* rules = Rules();
+    return rules ? rules->DetermineInitialObservee() : -1;
+}
+
 bool GameSessionRules::GetLobbyInsertionMode(int32_t& mode)
 {
     OrlRulesMgr* rules = Rules();

@@ -50,6 +50,8 @@ public:
     float GetSetupTime() override;
     bool IsUnlimitedAmmo() override;
     bool HasGameType() override;
+    int32_t GetGameTypeIndex() override;
+    int32_t GetInitialObservee() override;
     bool GetLobbyInsertionMode(int32_t& mode) override;
     bool IsSinglePlayerState() override;
     int32_t GetPlayerTeamSlot(int8_t player) override;

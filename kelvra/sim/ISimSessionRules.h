@@ -47,6 +47,11 @@ public:
     // the insertion mode (0, 1 or 2) of the lobby configuration the rules
     // manager reports, false when it reports none;
     virtual bool GetLobbyInsertionMode(int32_t& /*mode*/) { return false; }
+    // the rules manager's first soldier to observe: the first member of the
+    // organisation a player controls, -1 for none;
+    virtual int32_t GetInitialObservee() { return -1; }
+    // the game type index of the state manager's game record, -1 for none;
+    virtual int32_t GetGameTypeIndex() { return -1; }
     // the state manager's single-player state (the current state's mode 1);
     virtual bool IsSinglePlayerState() { return true; }
     // the game settings' slot (1 to 4) of the team of a player, from his

@@ -253,7 +253,9 @@ void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
 
     HvGameMessage* count = Make(376);
     count->AddParam(HvUShort::Create(forceMemberCount_));
-    count->AddParam(HvLong::Create(-1));
+    // The mission's session may have changed while it loaded: asked afresh.
+    ISimSessionRules* observed = ISimSessionRules::Installed();
+    count->AddParam(HvLong::Create(observed ? observed->GetInitialObservee() : -1));
     SendFromServer(count, 1);
     // The start synch: its value is the mission state with this game's mode
     // (the state's second level), so that its outcome (97) asks for the

@@ -16,6 +16,7 @@
 #include "world/HvRoomGroup.h"
 #include "world/HvSceneSettings.h"
 #include "world/HvSimLevel.h"
+#include "world/HvSimPortal.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 #include "world/HvTransitionLine.h"
@@ -162,7 +163,18 @@ public:
         return h ? h->GetTeamMember() : -1;
     }
     uint64_t GetCompanyPlayerMask(int32_t) override { return HvGameMessage::PlayerMask(1, 0); }
-    bool FindDoorwayAlongAim(uint32_t, float, HvString&) override { return false; }
+    bool FindDoorwayAlongAim(uint32_t id, float range, HvString& lineName) override
+    {
+        SimHuman* h = FindHuman(id);
+        if (!h) return false;
+        HvVector3 muzzle;
+        h->GetMuzzlePosition(&muzzle, 0);
+        HvVector3 facing = *h->GetViewPosition();
+        const float l = facing.LengthSquared();
+        if (!(l > 0.0f)) return false;
+        facing = facing * (1.0f / std::sqrt(l));
+        return FindDoorwayAlongRay(h->room, muzzle, facing, range, lineName);
+    }
     bool HoldsFirearm(uint32_t id, bool& silenced) override
     {
         silenced = false;
@@ -408,8 +420,44 @@ bool AITeamWorld::IsDoorOpen(uint32_t id)
     return c && c->IsDoor() && c->GetDoorState();
 }
 
-bool AITeamWorld::IsDoorOfLine(uint32_t, const HvTransitionLine*)
+bool AITeamWorld::IsDoorOfLine(uint32_t id, const HvTransitionLine* line)
 {
+    OrlSimController* c = Find(id);
+    HvSimScene* scene = HvSimScene::Get();
+    if (!c || !c->IsDoor() || !line || !scene || line->name.Length() == 0) return false;
+    // Only a door-flagged portal's lines (they carry its name) hold doors.
+    bool doorway = false;
+    for (const HvSimPortal* p : scene->portals) doorway = doorway || (p && p->flagD && p->name == line->name);
+    if (!doorway) return false;
+    // The door stands in the line when its shape reaches it: shut, its
+    // centre lies on the line; swung open, within its own radius of it.
+    return line->IsNear(c->WorldCentre(), c->WorldRadius());
+}
+
+bool AITeamWorld::FindDoorwayAlongRay(HvSimRoom* room, const HvVector3& origin, const HvVector3& direction,
+                                      float range, HvString& lineName)
+{
+    // Past each portal the walk starts again a hair beyond it, in the room
+    // on its other side.
+    constexpr float kStepPast = 1e-3f;
+    HvVector3 from = origin;
+    float left = range;
+    for (int32_t crossings = 0; room && left > 0.0f && crossings < HvSimRoom::kMaxPortalCrossings; ++crossings) {
+        HvSimPortal* portal = nullptr;
+        const HvRay ray(from, direction);
+        if (!room->FindCrossedPortal(ray, left, portal) || !portal) return false;
+        if (portal->flagW) return false;
+        if (portal->flagD) {
+            lineName = portal->name;
+            return true;
+        }
+        HvVector3 point;
+        float distance = 0.0f;
+        if (!portal->IntersectRay(ray, point, distance)) return false;
+        left -= distance + kStepPast;
+        from = point + direction * kStepPast;
+        room = portal->OtherRoom(room);
+    }
     return false;
 }
 

@@ -10,9 +10,10 @@
 // and eye points, the level, the owning player, the AI-controlled flag, the
 // human's platoon, team and company numbers, a door's open and locked states
 // and a room's objects. Out of the fight and the alert level are the AI's
-// own (the human's soldier controller). The alternate motion set, whether a
-// door stands in a given line and a doorway along a ray have no source in the
-// simulation yet and answer false there; a test world answers them all. The company's players come from the rules manager's
+// own (the human's soldier controller). Whether a door stands in a given line
+// and a doorway along the aim come from the portals' door and window flags.
+// The alternate motion set has no source in the simulation yet and answers
+// false there; a test world answers them all. The company's players come from the rules manager's
 // company table, which sits above the AI: without it the local player alone
 // hears a company, so no line reaches the other side.
 //
@@ -76,6 +77,12 @@ public:
     // The first door line met by a ray of the given length along the human's
     // aim (a window line met first, or none: false), by the line's name.
     virtual bool FindDoorwayAlongAim(uint32_t humanId, float range, HvString& lineName) = 0;
+    // The same for a ray from origin (in room) along a unit direction: the
+    // portals it crosses in order, through the rooms beyond them; the first
+    // with the door flag names the doorway (its lines carry the portal's
+    // name), one with the window flag met first ends the walk.
+    static bool FindDoorwayAlongRay(HvSimRoom* room, const HvVector3& origin, const HvVector3& direction,
+                                    float range, HvString& lineName);
     // The human's current item is a firearm, and whether it is silenced.
     virtual bool HoldsFirearm(uint32_t id, bool& silenced) = 0;
 
@@ -146,8 +153,9 @@ public:
     // The first doorway on the way from one room to another; the room route
     // table is not built yet, so the default knows none.
     virtual HvTransitionLine* FirstDoorwayOnRoute(const HvSimRoom* from, const HvSimRoom* to);
-    // Doors by game-object id, answered by the simulated doors; no door is
-    // known to stand in a line (the lines do not list their portals' doors).
+    // Doors by game-object id, answered by the simulated doors. A door stands
+    // in a line of a door-flagged portal when its centre lies within its own
+    // radius of the line (the lines do not list their portals' doors).
     virtual bool IsDoor(uint32_t id);
     virtual bool IsDoorLocked(uint32_t id);
     virtual bool IsDoorOpen(uint32_t id);

@@ -2,15 +2,24 @@
 // a route inside one room and routes from the first room to every other.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
+#include "../../sim/tests/SimTestEnv.h"
 #include "AISampleMap.h"
 #include "AITestSupport.h"
 #include "MapFileTestSupport.h"
+#include "ai/controllers/AIFireTeamWorld.h"
 #include "ai/path/AIPathSearch.h"
+#include "sim/OrlSimController.h"
+#include "sim/human/SimHuman.h"
 #include "world/HvSceneSettings.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimMAPLoader.h"
+#include "world/HvSimPortal.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
+#include "world/HvTransitionLine.h"
 #include "CorvaneBuildPaths.h"
 
 using namespace aitest;
@@ -84,3 +93,165 @@ TEST(AIPathSearchSample, RoutesFromTheFirstRoom)
 }
 
 } // namespace
+
+// The doorway along an aim, on the training map's openings: from 1.5 before
+// each opening, on either side, a ray at it finds the door by its name, a
+// window ends the walk with none, a plain opening is passed through, and a
+// ray that stops short finds nothing.
+TEST(AIPathSearchSample, TheDoorwayAlongARayComesFromThePortalsDoorAndWindowFlags)
+{
+    Settings settings;
+    LoaderRig rig;
+    OrlMAPLoader loader;
+    HvSimScene* scene = aitest::LoadTrainingMap(loader, kData);
+    ASSERT_NE(scene, nullptr);
+    int doors = 0, windows = 0;
+    for (HvSimPortal* portal : scene->portals) {
+        HvVector3 centre;
+        for (const HvVector3& c : portal->corners) centre = centre + c * 0.25f;
+        HvVector3 n(portal->plane.a, portal->plane.b, 0.0f);
+        if (!(n.LengthSquared() > 0.0f)) continue;
+        n = n * (1.0f / std::sqrt(n.LengthSquared()));
+        for (const float side : {1.0f, -1.0f}) {
+            const HvVector3 from = centre + n * (1.5f * side);
+            HvSimRoom* room = scene->FindRoomAtPoint(from);
+            if (room != portal->roomA && room != portal->roomB) continue;
+            SCOPED_TRACE(std::string(portal->name.CStr()) + (side > 0 ? " +" : " -"));
+            const HvVector3 towards = n * -side;
+            HvString name("unchanged");
+            const bool found = AITeamWorld::FindDoorwayAlongRay(room, from, towards, 10.0f, name);
+            if (portal->flagW) {
+                ++windows;
+                EXPECT_FALSE(found);
+                EXPECT_STREQ(name.CStr(), "unchanged");
+            } else if (portal->flagD) {
+                ++doors;
+                EXPECT_TRUE(found);
+                EXPECT_STREQ(name.CStr(), portal->name.CStr());
+                HvString shortName("unchanged");
+                EXPECT_FALSE(AITeamWorld::FindDoorwayAlongRay(room, from, towards, 1.0f, shortName));
+            } else if (found) {
+                // A plain opening is no doorway: a door beyond it may be.
+                EXPECT_STRNE(name.CStr(), portal->name.CStr());
+            }
+        }
+    }
+    EXPECT_GT(doors, 0);
+    EXPECT_GT(windows, 0);
+    HvString none;
+    EXPECT_FALSE(AITeamWorld::FindDoorwayAlongRay(nullptr, HvVector3(), HvVector3(1, 0, 0), 10.0f, none));
+}
+
+// The simulation's answer for a player's soldier: the ray leaves his
+// muzzle point along his facing; facing the training map's door he finds
+// it, turned away he finds none.
+TEST(AIPathSearchSample, ASoldierAimingAtTheDoorFindsItsDoorway)
+{
+    Settings settings;
+    SimTestEnv env;
+    env.classes->Register(SimHuman::kClassId, &SimHuman::Create);
+    LoaderRig rig;
+    OrlMAPLoader loader;
+    HvSimScene* scene = aitest::LoadTrainingMap(loader, kData);
+    ASSERT_NE(scene, nullptr);
+    HvSimPortal* door = nullptr;
+    for (HvSimPortal* p : scene->portals)
+        if (p->flagD && !p->flagW) door = p;
+    ASSERT_NE(door, nullptr);
+    HvVector3 centre;
+    for (const HvVector3& c : door->corners) centre = centre + c * 0.25f;
+    HvVector3 n(door->plane.a, door->plane.b, 0.0f);
+    n = n * (1.0f / std::sqrt(n.LengthSquared()));
+    HvVector3 from = centre + n * 1.5f;
+    if (!scene->FindRoomAtPoint(from)) {
+        n = n * -1.0f;
+        from = centre + n * 1.5f;
+    }
+    HvSimRoom* room = scene->FindRoomAtPoint(from);
+    ASSERT_NE(room, nullptr);
+
+    SimTestEnv::Create(SimHuman::kClassId, 40);
+    auto* h = dynamic_cast<SimHuman*>(env.objects->GetGameObject(40));
+    ASSERT_NE(h, nullptr);
+    h->SetAIControlled(0);
+    h->SetRoom(room);
+    h->headPoint = from;
+    struct Case {
+        HvVector3 facing;
+        bool found;
+    } cases[] = {{n * -1.0f, true}, {n * -3.0f, true}, {n, false}, {HvVector3(), false}};
+    for (const Case& c : cases) {
+        h->currentState.bodyDirection = c.facing;
+        HvString name("unchanged");
+        EXPECT_EQ(AITeamWorld::Simulation().FindDoorwayAlongAim(40, 10.0f, name), c.found);
+        EXPECT_STREQ(name.CStr(), c.found ? door->name.CStr() : "unchanged");
+    }
+    HvString none;
+    EXPECT_FALSE(AITeamWorld::Simulation().FindDoorwayAlongAim(41, 10.0f, none)) << "no such soldier";
+    h->SetRoom(nullptr);
+}
+
+namespace {
+
+// A door as the AI world sees one: a simulated object that says it is a
+// door, placed by hand.
+class StandInDoor : public OrlSimController {
+public:
+    static constexpr uint16_t kClassId = 210;
+    static HvObject* Make() { return new StandInDoor; }
+    bool IsDoor() override { return true; }
+};
+
+} // namespace
+
+// A door stands in a line of the training map's door when its centre lies
+// within its radius of the line; never in a window's line, never when it
+// stands away, and no object that is missing.
+TEST(AIPathSearchSample, ADoorStandsInTheLinesOfItsDoorwayOnly)
+{
+    Settings settings;
+    SimTestEnv env;
+    env.classes->Register(StandInDoor::kClassId, &StandInDoor::Make);
+    LoaderRig rig;
+    OrlMAPLoader loader;
+    HvSimScene* scene = aitest::LoadTrainingMap(loader, kData);
+    ASSERT_NE(scene, nullptr);
+    const HvSimPortal* doorPortal = nullptr;
+    const HvSimPortal* windowPortal = nullptr;
+    for (const HvSimPortal* p : scene->portals) {
+        if (p->flagD && !p->flagW) doorPortal = p;
+        if (p->flagW) windowPortal = p;
+    }
+    ASSERT_NE(doorPortal, nullptr);
+    ASSERT_NE(windowPortal, nullptr);
+    const auto lineOf = [&](const HvSimPortal* p) -> HvTransitionLine* {
+        for (HvTransitionLine* l : scene->transitionLines)
+            if (l && l->name == p->name) return l;
+        return nullptr;
+    };
+    HvTransitionLine* doorLine = lineOf(doorPortal);
+    ASSERT_NE(doorLine, nullptr);
+    HvTransitionLine windowLine = *doorLine; // the same place, a window's name
+    windowLine.name = windowPortal->name;
+
+    SimTestEnv::Create(StandInDoor::kClassId, 50);
+    auto* door = dynamic_cast<StandInDoor*>(env.objects->GetGameObject(50));
+    ASSERT_NE(door, nullptr);
+    HvVector3 mid;
+    doorLine->GetMidpoint(mid);
+    const HvVector3 across(doorLine->normal.x, doorLine->normal.y, 0.0f);
+    struct Case {
+        float off;
+        const HvTransitionLine* line;
+        bool stands;
+    } cases[] = {{0.0f, doorLine, true},     {0.8f, doorLine, true},     {-0.8f, doorLine, true},
+                 {3.0f, doorLine, false},    {0.0f, &windowLine, false}, {0.0f, nullptr, false}};
+    for (const Case& c : cases) {
+        door->worldCentre = mid + across * c.off;
+        door->worldRadius = 1.0f;
+        door->positionDirty = door->transformDirty = 0;
+        EXPECT_EQ(AITeamWorld::Simulation().IsDoorOfLine(50, c.line), c.stands) << c.off;
+    }
+    door->worldCentre = mid;
+    EXPECT_FALSE(AITeamWorld::Simulation().IsDoorOfLine(51, doorLine)) << "no such object";
+}

@@ -110,8 +110,7 @@ SimHuman::SimHuman(const HvString& objectName) : OrlSimController(objectName)
 
 SimHuman::~SimHuman()
 {
-    attachedEffectActive = 0;
-    attachedEffect = nullptr;
+    ReleaseAttachedEffect();
     ReleaseVisuals();
     ReleaseFaceTextures();
     ReleaseSounds();

@@ -865,6 +865,9 @@ private:
     // Gives every render object back; the meshes the soldier only shows (the
     // character's and the held item's) stay with their owners.
     void ReleaseVisuals();
+    // An attached effect still on goes back through the effects manager with
+    // the node it hangs on; the flag and the handle are cleared in any case.
+    void ReleaseAttachedEffect();
     // Takes every shown model out of the hand model without releasing it.
     void EmptyHandModel();
     bool WoundedIn(int32_t first, int32_t last) const;

@@ -140,6 +140,16 @@ void SimHuman::EmptyHandModel()
     while (handModel->GetChildCount() > 0) handModel->RemoveChild(handModel->children[0]);
 }
 
+void SimHuman::ReleaseAttachedEffect()
+{
+    // Only a node its scene still lists carries the effect: with the scene
+    // gone the effect went with it.
+    if (attachedEffectActive && Listed(displayNode))
+        if (IHumanEffects* effects = IHumanEffects::Installed()) effects->RemoveAttachedEffect(displayNode, attachedEffect);
+    attachedEffectActive = 0;
+    attachedEffect = nullptr;
+}
+
 void SimHuman::ReleaseVisuals()
 {
     // A node its scene no longer lists went with that scene, and the model

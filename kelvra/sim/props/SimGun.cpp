@@ -2,6 +2,7 @@
 // save stream. Aim, heat and firing are in SimGunAim.cpp.
 #include "sim/props/SimGun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "scene/nodes/HvNode.h"
 #include "sim/HvGameObjectMessageHandler.h"
 #include "sim/HvGameObjectMgr.h"
+#include "sim/PropertyText.h"
 #include "sim/human/SimHuman.h"
 #include "sim/props/SimGunKit.h"
 #include "sim/state/StateRecordIO.h"
@@ -34,6 +36,8 @@
 #include "world/HvSimScene.h"
 
 namespace {
+
+const HvString kCollision2dKey("collision2d=");
 
 SimGun::ModelSource& Source()
 {
@@ -166,8 +170,6 @@ bool SimGun::InitializeModels(HvSimRoom* gunRoom)
 
 void SimGun::BuildCollisionShapes()
 {
-    // The node tree carries no property text, so no "collision2d=" key: the
-    // gun has no 2-D shape. Bullets and blasts find it by its model box.
     HvBoundingBox box;
     for (int32_t i = 0; i < model.Count(); ++i) {
         const VehicleModelNode& n = model.Node(i);
@@ -177,7 +179,21 @@ void SimGun::BuildCollisionShapes()
         box.AddPoint(t.Apply(n.box.max));
     }
     localBox = box;
+    // The 2-D kind is the model's "collision2d=" word, none without the key.
+    // A box blocks by the model box; any other kind by an upright cylinder
+    // around it.
     collisionKind = kShapeNone;
+    collisionRadius = collisionHeight = 0.0f;
+    HvString line;
+    if (const HvNode* root = model.DrawnRoot();
+        root && FindPropertyLine(kCollision2dKey, root->propertyText, line, 0))
+        collisionKind = int32_t(ParseCollisionShape(PropertyValue(int32_t(kCollision2dKey.Length()), line)));
+    if (collisionKind != kShapeNone && box.min.x <= box.max.x && collisionKind != kShapeBox) {
+        collisionHeight = box.max.z - box.min.z;
+        collisionRadius = 0.5f * std::max(box.max.x - box.min.x, box.max.y - box.min.y);
+    }
+    // No polygon model of the gun is built, so bullets and blasts find it by
+    // its model box.
     movementMode = box.min.x <= box.max.x ? kShapeBox : kShapeNone;
 }
 

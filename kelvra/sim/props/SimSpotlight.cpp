@@ -230,10 +230,10 @@ void SimSpotlight::Scan()
     lastScanTime = now;
     if (!room || !trackingNode) return;
 
-    // Outside network games only the player soldier's side is looked for.
-    // (The game type that also asks for the filter is not reachable here.)
+    // Outside network games, and in a game of game type 2, only the player
+    // soldier's side is looked for.
     ISimSessionRules* rules = ISimSessionRules::Installed();
-    const bool filter = !(rules && rules->IsNetworkGame());
+    const bool filter = !(rules && rules->IsNetworkGame()) || (rules && rules->GetGameTypeIndex() == kSidedGameType);
     IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
     IOrlSimController* player = filter && sim ? sim->GetSubjectInterface() : nullptr;
     const bool sideFilter = player != nullptr;

@@ -21,8 +21,9 @@
 //   the beam's segment (not at either end) and a ray from the tracking node
 //   to the bone meets nothing before the human's own body. A target that no
 //   longer resolves to a human is lost like one out of sight.
-// - Side filter (outside network games): only humans of the player soldier's
-//   side are looked for; with no player soldier, every human is.
+// - Side filter (outside network games, and in one of game type 2): only
+//   humans of the player soldier's side are looked for; with no player
+//   soldier, every human is.
 // - Stream form: SimDynamic's, then yaw, pitch f32, returnPoint 3 x f32,
 //   lastTrackTime, lostTime f32, targetId i32, beamHalfWidth, beamRange f32.
 // Main thread only.
@@ -45,6 +46,9 @@ public:
     static constexpr float kPi = 3.1415927f;
     static constexpr float kTurnRate = kPi * 0.1388889f; // 25 degrees a second
     static constexpr float kScanInterval = 0.25f;
+    // The game type of a network game whose searchlights still look only for
+    // the player soldier's side.
+    static constexpr int32_t kSidedGameType = 2;
     static constexpr float kRecheckInterval = 0.1f;
     static constexpr float kTrackWidening = 0.2f;
     static constexpr float kLostWait = 10.0f;

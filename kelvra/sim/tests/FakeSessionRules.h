@@ -50,12 +50,14 @@ public:
     }
     int32_t GetSubjectObjectId() override { return subject; }
     int32_t GetObserveeObjectId() override { return observee; }
+    int32_t GetInitialObservee() override { return initialObservee; }
     int32_t GetLobbyConfiguration() override { return lobby; }
     int32_t GetTeamEntry(int32_t i) override { return i >= 0 && i < 4 ? teamEntries[i] : 5; }
     bool IsAutoStart() override { return autoStart; }
     float GetSetupTime() override { return setupTime; }
     bool IsUnlimitedAmmo() override { return unlimitedAmmo; }
     bool HasGameType() override { return gameType; }
+    int32_t GetGameTypeIndex() override { return gameTypeIndex; }
     bool GetLobbyInsertionMode(int32_t& mode) override
     {
         if (insertionMode < 0) return false;
@@ -164,11 +166,13 @@ public:
     bool unlimitedAmmo = false;
     bool respawn = false;
     bool gameType = false;
+    int32_t gameTypeIndex = -1;
     int32_t insertionMode = -1; // none: no lobby configuration
     bool singlePlayer = true;
     std::map<int8_t, int32_t> teamSlots;
     int32_t subject = -1;
     int32_t observee = -1;
+    int32_t initialObservee = -1;
     int32_t lobby = 3;
     int32_t teamEntries[4] = {5, 5, 5, 5};
     float setupTime = 30.0f;

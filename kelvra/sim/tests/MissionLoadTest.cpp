@@ -238,6 +238,32 @@ TEST_F(MissionLoadTest, TheVoxelTestFlagRetimesThePartitionsAfterTheMapLoad)
     EXPECT_EQ(sim->GetVoxelTestResults().Count(), HvSimScene::Get()->rooms.Count());
 }
 
+// The force's count message names the rules' first soldier to observe, so
+// an observer's first view is that soldier; with no rules installed, none.
+TEST_F(MissionLoadTest, TheForceCountNamesTheFirstSoldierToObserve)
+{
+    struct Counts {
+        std::vector<std::pair<uint16_t, int32_t>> seen;
+        void On(HvGameMessage* m) { seen.emplace_back(m->GetParam(0)->AsUShort(), m->GetParam(1)->AsLong()); }
+    };
+    for (const int32_t observee : {-2, -1, 5, 1234}) {
+        std::unique_ptr<FakeSessionRules> session;
+        if (observee != -2) {
+            session = std::make_unique<FakeSessionRules>();
+            session->initialObservee = observee;
+        }
+        Counts counts;
+        OrlMessageMgr::GetInstance()->RegisterProcessor(376, new HvGameMessageHandler<Counts>(&counts, &Counts::On),
+                                                        100, true);
+        Load("mission\\yard.mis");
+        OrlMessageMgr::GetInstance()->UnregisterProcessor(376, &counts);
+        ASSERT_TRUE(sim->IsMapLoaded()) << LogCapture::Text();
+        ASSERT_EQ(counts.seen.size(), 1u) << observee;
+        EXPECT_EQ(counts.seen[0].first, 4u);
+        EXPECT_EQ(counts.seen[0].second, observee == -2 ? -1 : observee);
+    }
+}
+
 TEST_F(MissionLoadTest, TheSampleMissionLoadsInOrderAndItsForceStandsInTheStartZone)
 {
     Order order({116, 117, 122, 120, 109, 113, 115, 118, 141, 142, 143, 69, 144, 376, 94});

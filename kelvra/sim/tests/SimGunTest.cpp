@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 
 #include "PropGame.h"
+#include "scene/nodes/HvNode.h"
 
 namespace {
 
@@ -75,6 +77,48 @@ TEST_F(GunTest, AGunModelWithoutHelperPointsFiresFromTheGunNodeAndUsesTheDefault
     EXPECT_NEAR(g->cameraOffset.z, 0.44f, 1e-6f);
     EXPECT_NEAR(g->GetBrassEjectionPosition().z, 1.0f, 1e-6f) << "1.0 above the gun";
     EXPECT_NEAR(g->GetBrassEjectionDirection().y, -1.0f, 1e-5f) << "aim x up";
+}
+
+// The 2-D shape comes from the model's "collision2d=" word: a box blocks by
+// the model box, any other word by a cylinder around it (height the box's
+// z extent, radius half its larger flat extent), and no key gives none.
+TEST_F(GunTest, TheModelsCollision2dWordGivesTheGunsFlatShape)
+{
+    struct Case {
+        const char* text;
+        int32_t kind;
+        float radius, height;
+    } cases[] = {
+        {"", 4, 0.0f, 0.0f},
+        {"collision2d=box\n", 0, 0.0f, 0.0f},
+        {"collision2d=cylinder\r\ncollision3d=box\n", 1, 1.5f, 1.25f},
+        {"collision2d=sphere", 3, 1.5f, 1.25f},
+        {"collision2d=polygon\n", 2, 1.5f, 1.25f},
+        {"collision2d=Box\n", 4, 1.5f, 1.25f}, // the word's case matters: an unknown word, no blocking
+        {"collision3d=box\n", 4, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.text;
+        SimGun::SetModelSource([text](const HvString&, VehicleModel& m) {
+            m = VehicleModel();
+            auto root = std::make_unique<HvNode>();
+            root->propertyText = HvString(text.c_str());
+            m.Node(0).box = HvBoundingBox(HvVector3(-0.5f, -1.0f, 0.0f), HvVector3(1.0f, 2.0f, 0.75f));
+            const int32_t gun = m.Add("<gun>", 0, {0, 0, 1});
+            m.Node(gun).box = HvBoundingBox(HvVector3(0.0f, -0.1f, -0.5f), HvVector3(1.0f, 0.1f, 0.25f));
+            m.AdoptDrawnTree(std::move(root));
+            return true;
+        });
+        SimGun* g = PlaceGun({50, 50, 0});
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->modelsReady, 1);
+        EXPECT_EQ(g->collisionKind, c.kind) << c.text;
+        if (c.kind == 4) continue;
+        EXPECT_NEAR(g->collisionRadius, c.radius, 1e-5f) << c.text;
+        EXPECT_NEAR(g->collisionHeight, c.height, 1e-5f) << c.text;
+        EXPECT_NEAR(g->localBox.min.z, 0.0f, 1e-5f);
+        EXPECT_NEAR(g->localBox.max.z, 1.25f, 1e-5f);
+    }
 }
 
 TEST_F(GunTest, OnlyAHumanCloseBehindAndFacingTheGunMayManIt)

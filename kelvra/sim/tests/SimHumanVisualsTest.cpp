@@ -94,6 +94,21 @@ public:
         shadows.push_back({node, floor, normal});
     }
     void ReleaseExtraParts(HvNodeInterface*) override { ++extraReleases; }
+    void RemoveAttachedEffect(HvSceneNode* node, void* effect) override
+    {
+        // The node must still be the scene's when the effect leaves it.
+        const HvScene* scene = HvScene::Current();
+        bool listed = false;
+        if (scene)
+            for (const HvSceneNode* n : scene->sceneNodes) listed = listed || n == node;
+        removals.push_back({node, effect, listed});
+    }
+    struct Removal {
+        HvSceneNode* node;
+        void* effect;
+        bool nodeListed;
+    };
+    std::vector<Removal> removals;
     struct Query {
         bool visible, firing, refresh;
         int32_t kind;
@@ -402,6 +417,43 @@ TEST_F(HumanVisualsTest, ASeenSoldierIsLitEveryFrameAndCastsAShadowUnlessFollowe
     motion = nullptr;
     EXPECT_EQ(scene.sceneNodes.Count(), 0);
     HvScene::SetCurrent(nullptr);
+}
+
+// Ending a soldier whose attached effect is on hands the effect back with
+// the node it hangs on, before the node leaves the scene; an effect that is
+// off is not touched.
+TEST_F(HumanVisualsTest, EndingTheSoldierRemovesItsAttachedEffectFromItsNode)
+{
+    human.reset();
+    motion = nullptr;
+    int handle = 0;
+    struct Case {
+        bool active;
+        void* effect;
+        bool removed;
+    } cases[] = {
+        {true, &handle, true},
+        {true, nullptr, true}, // the effects manager finds it on the node
+        {false, &handle, false},
+    };
+    for (const Case& c : cases) {
+        effects.removals.clear();
+        HvScene scene;
+        HvScene::SetCurrent(&scene);
+        auto soldier = std::make_unique<SimHuman>(HvString("carrier"));
+        ASSERT_TRUE(soldier->Load(HvFileName("canon.atr"), false));
+        HvSceneNode* node = soldier->displayNode;
+        ASSERT_NE(node, nullptr);
+        soldier->attachedEffectActive = c.active ? 1 : 0;
+        soldier->attachedEffect = c.effect;
+        soldier.reset();
+        HvScene::SetCurrent(nullptr);
+        ASSERT_EQ(effects.removals.size(), c.removed ? 1u : 0u) << c.active;
+        if (!c.removed) continue;
+        EXPECT_EQ(effects.removals[0].node, node);
+        EXPECT_EQ(effects.removals[0].effect, c.effect);
+        EXPECT_TRUE(effects.removals[0].nodeListed);
+    }
 }
 
 // The display node is drawn from the display list of the render room it

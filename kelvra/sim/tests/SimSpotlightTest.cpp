@@ -11,6 +11,7 @@
 #include <string>
 
 #include "DynamicPropKit.h"
+#include "FakeSessionRules.h"
 #include "WorldFakeSimulation.h"
 #include "sim/props/SimSpotlight.h"
 
@@ -231,6 +232,38 @@ TEST_F(SpotlightTest, TheSideFilterKeepsToThePlayersSide)
     other->index = 1;
     Tick(*s, 20); // a scan every 0.25 s
     EXPECT_EQ(tracks.Count(), 1u);
+}
+
+// The state manager's game record decides the filter in a network game:
+// game type 2 keeps to the player's side, any other type (or none) looks for
+// every soldier; outside a network game the filter always holds.
+TEST_F(SpotlightTest, TheSideFilterInANetworkGameFollowsTheGameType)
+{
+    PlayerSimulation sim;
+    FakeSessionRules rules;
+    SimSpotlight* s = Light();
+    SimHuman* player = SoldierAt({10, 10, 1});
+    player->index = 1;
+    sim.player = static_cast<OrlSimController*>(player);
+    SimHuman* other = SoldierAt({70, 25, 1});
+    other->index = 2;
+    struct Case {
+        bool network;
+        int32_t gameType;
+        bool found;
+    } cases[] = {{false, -1, false}, {false, 2, false}, {true, -1, true}, {true, 0, true},
+                 {true, 1, true},    {true, 2, false},  {true, 3, true}};
+    for (const Case& c : cases) {
+        rules.network = c.network;
+        rules.gameTypeIndex = c.gameType;
+        // Sweeping again, still aimed where the last case left the beam.
+        s->CurrentState().flags = uint8_t(s->CurrentState().flags & ~SimSpotlight::kModeBits);
+        s->targetId = -1;
+        s->target = nullptr;
+        Recorder tracks(SimSpotlight::kMsgTrack);
+        Tick(*s, 20); // a scan every 0.25 s
+        EXPECT_EQ(tracks.Count(), c.found ? 1u : 0u) << c.network << " " << c.gameType;
+    }
 }
 
 TEST_F(SpotlightTest, TheSaveStreamKeepsItsAim)

@@ -89,6 +89,12 @@ TEST_F(GameSessionRulesTest, InsertionQueriesComeFromTheRulesTheStateAndThePlaye
     EXPECT_EQ(mode, -1);
     info->gameTypeIndex = 0;
     EXPECT_TRUE(session.HasGameType()) << "a multiplayer game names its game type by index";
+    // The game record's index is the game type; the record's "none", -1.
+    for (const uint16_t index : {uint16_t(0), uint16_t(2), uint16_t(77), OrlGameSettings::kNoIndex}) {
+        info->gameTypeIndex = index;
+        EXPECT_EQ(session.GetGameTypeIndex(), index == OrlGameSettings::kNoIndex ? -1 : int32_t(index)) << index;
+    }
+    info->gameTypeIndex = 0;
 
     EXPECT_FALSE(session.IsSinglePlayerState()) << "hosting a multiplayer game";
     env.state->SetState(0x06011A00);
@@ -169,6 +175,10 @@ TEST_F(GameSessionRulesTest, OrganisationAnswersTheRulesManagersRecords)
     EXPECT_EQ(session.GetCompanyPlayerMask(0), uint64_t{1} << 5);
     session.RemovePlayerFromPlatoon(0, 0, 5);
     EXPECT_EQ(session.GetPlatoonPlayerMask(0, 0), 0u);
+
+    // The first soldier to observe is the rules manager's: no member here is
+    // a game object a player controls, so none.
+    EXPECT_EQ(session.GetInitialObservee(), -1);
 }
 
 TEST_F(GameSessionRulesTest, FlagsShortcutsAndMarks)
