@@ -4,3 +4,16 @@
 # from this list then. Every program runs shuffled today.
 set(CORVANE_TEST_ORDERED
 )
+
+# Cases that must be their program's only case in a process: each forks from
+# or checks state that the program builds once (the assembled game, the
+# configuration component's one object), so in a shard behind another case
+# they could only skip. Each runs as a test of its own, "<program>.alone.<case>",
+# and the program's shards leave it out. Entries are "program:Suite.Case".
+set(CORVANE_TEST_ALONE
+  kelvra_game_tests:MainMenuGolden.TheGameOpensOnTheMainMenuWithItsCursor
+  kelvra_game_tests:MissionPlayGolden.TheGamesOwnFramesDrawTheCommandLineRunAtThreeTicks
+  kelvra_game_tests:SimCameraGolden.TheThirdPersonViewBehindASoldierInTheYard
+  kelvra_game_tests:SimCameraGolden.TheYardsSkyCoversTheViewLookingUp
+  Cenrick_tests:CoExtendedConfigClass.OneObjectWhoseDefaultFileIsInTheProfile
+)

@@ -11,9 +11,23 @@
 # The test run shuffles each shard's cases (GTEST_SHUFFLE in the ci test
 # preset); with `ordered` false a program's cases keep their own order
 # (CORVANE_TEST_ORDERED, cmake/TestOrder.cmake).
-function(corvane_add_test_shards name program dir size ordered)
+#
+# The cases named in `alone` (colon-separated, CORVANE_TEST_ALONE in
+# cmake/TestOrder.cmake) run each in a process of its own and in no shard.
+function(corvane_add_test_shards name program dir size ordered alone)
   if(NOT DEFINED ${name}_TESTS)
     return()
+  endif()
+  set(env "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
+  set(filter "")
+  if(alone)
+    string(REPLACE ":" ";" alone_list "${alone}")
+    foreach(case IN LISTS alone_list)
+      add_test("${name}.alone.${case}" "${program}")
+      set_tests_properties("${name}.alone.${case}" PROPERTIES
+        WORKING_DIRECTORY "${dir}" LABELS shard ENVIRONMENT "${env};GTEST_FILTER=${case}")
+    endforeach()
+    set(filter ";GTEST_FILTER=-${alone}")
   endif()
   list(LENGTH ${name}_TESTS cases)
   math(EXPR shards "(${cases} + ${size} - 1) / ${size}")
@@ -31,6 +45,6 @@ function(corvane_add_test_shards name program dir size ordered)
     set_tests_properties("${name}.shard${i}" PROPERTIES
       WORKING_DIRECTORY "${dir}"
       LABELS shard
-      ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}${order}")
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}${order}${filter}")
   endforeach()
 endfunction()

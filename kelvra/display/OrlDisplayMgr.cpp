@@ -440,7 +440,7 @@ void OrlDisplayMgr::DrawMessageLines()
 void OrlDisplayMgr::DrawTimedMessage()
 {
     HvD3D8RenderDevice* device = GetDevice();
-    if (!device || !HvTextOutput::Installed()) return;
+    if (!device || !HvTextOutput::Installed() || timedDrawnByInterface_) return;
     const float sx = float(std::max(1, device->GetWidth() / 640)), sy = float(std::max(1, device->GetHeight() / 480));
     if (const TimedMessage* timed = GetTimedMessage()) {
         std::u16string text(timed->text.GetBuffer() ? timed->text.GetBuffer() : u"");

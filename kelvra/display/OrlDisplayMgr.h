@@ -278,6 +278,10 @@ public:
     const Line* GetMessageLine(int32_t i) const { return i >= 0 && i < lineCount_ ? &lines_[i] : nullptr; }
     // The timed message shown now (by the game clock), or null.
     const TimedMessage* GetTimedMessage() const;
+    // Once the interface shows timed messages in its own pop-up, the display
+    // keeps recording them but no longer draws its stand-in text.
+    void SetTimedMessageDrawnByInterface(bool on) { timedDrawnByInterface_ = on; }
+    bool TimedMessageDrawnByInterface() const { return timedDrawnByInterface_; }
 
     // ---- models of inventory items
     // The model from the render device's model cache; null (and the log line
@@ -484,6 +488,7 @@ private:
     Line lines_[kMaxLines];
     int32_t lineCount_ = 0;
     TimedMessage timed_;
+    bool timedDrawnByInterface_ = false;
     int32_t fillMode_ = 2;
     bool hudEnabled_ = true;
     int32_t viewMode_ = kNormalView;

@@ -440,6 +440,7 @@ void OrlRootContainer::OnActionInfo(HvGameMessage* message)
     }
     HvComponent* info = FindComponent("ACTION_INFO");
     if (!info) return;
+    if (OrlDisplayMgr* shown = OrlDisplayMgr::Existing()) shown->SetTimedMessageDrawnByInterface(true);
     const float seconds = Float(message, 2);
     const uint32_t ms = InfoMilliseconds(seconds);
     HvClock* clock = HvClock::Existing();

@@ -1,5 +1,6 @@
 #include "Cenrick/CoExtendedConfig.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -233,6 +234,8 @@ TEST(CoExtendedConfigClass, OneObjectWhoseDefaultFileIsInTheProfile)
         a->Release();
         b->Release();
         unsetenv("APPDATA");
+        // Listed in CORVANE_TEST_ALONE, so a shard never runs it: here it would be lost.
+        if (std::getenv("GTEST_TOTAL_SHARDS")) FAIL() << "a case to run alone ran in a shard";
         GTEST_SKIP() << "the process's objects were made by an earlier test (ctest runs each test alone)";
     }
     EXPECT_EQ(file, home.path + "\\Obranet\\Core\\Tq.cfg");

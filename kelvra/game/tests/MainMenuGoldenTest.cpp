@@ -73,7 +73,11 @@ TEST(MainMenuGolden, TheGameOpensOnTheMainMenuWithItsCursor)
 {
     MenuShots s;
     ASSERT_TRUE(RunInChild([] { return ShootMenu(); }, s));
-    if (s.skipped == 1) GTEST_SKIP() << "this process built the game already (run this test alone, as ctest does)";
+    if (s.skipped == 1) {
+        // Listed in CORVANE_TEST_ALONE, so a shard never runs it: here it would be lost.
+        if (std::getenv("GTEST_TOTAL_SHARDS")) FAIL() << "a case to run alone ran in a shard";
+        GTEST_SKIP() << "this process built the game already (run this test alone, as ctest does)";
+    }
     if (s.skipped == 2) GTEST_SKIP() << "no OpenGL back end";
     EXPECT_EQ(s.mainOpen, 1);
     EXPECT_EQ(s.width[0], 640u);

@@ -675,6 +675,7 @@ struct Shots {
     int32_t ticks = 0, finalKind = 0, playerSoldier = 0;
     int32_t taken[3] = {}, matched[3] = {};
     uint32_t width[3] = {}, height[3] = {};
+    int32_t timedByInterface = 0; // the timed message shown by the pop-up, not the display
 };
 
 Shots ShootPlayOnce()
@@ -734,6 +735,8 @@ Shots ShootPlayOnce()
     out.finalKind = HvGameStateMgr::Level3(states->GetCurrentState());
     OrlSimController* subject = ById(states->GetTrackedObjectA());
     out.playerSoldier = subject && subject->GetSimHuman() && subject->GetAIControlMode() == 0;
+    const OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    out.timedByInterface = display && display->TimedMessageDrawnByInterface() ? 1 : 0;
     return out;
 }
 
@@ -741,10 +744,15 @@ TEST(MissionPlayGolden, TheGamesOwnFramesDrawTheCommandLineRunAtThreeTicks)
 {
     Shots s;
     ASSERT_TRUE(RunInChild([] { return ShootPlayOnce(); }, s));
-    if (s.skipped == 1) GTEST_SKIP() << "this process built the game already (run this test alone, as ctest does)";
+    if (s.skipped == 1) {
+        // Listed in CORVANE_TEST_ALONE, so a shard never runs it: here it would be lost.
+        if (std::getenv("GTEST_TOTAL_SHARDS")) FAIL() << "a case to run alone ran in a shard";
+        GTEST_SKIP() << "this process built the game already (run this test alone, as ctest does)";
+    }
     if (s.skipped == 2) GTEST_SKIP() << "no OpenGL back end";
     EXPECT_EQ(s.finalKind, 6);
     EXPECT_EQ(s.playerSoldier, 1) << "the sample organisation gives the player his soldier";
+    EXPECT_EQ(s.timedByInterface, 1) << "the timed message is the interface's pop-up, drawn once";
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(s.taken[i], 1) << "no screenshot at tick " << kShotTicks[i];
         EXPECT_EQ(s.width[i], 640u);

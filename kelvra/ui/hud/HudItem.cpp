@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr HudRect kPlaces[5] = {
+constexpr HudRect kRingPlaces[5] = {
     {319.5f / 640, 207.5f / 480, 351.5f / 640, 239.5f / 480}, {319.5f / 640, 239.5f / 480, 351.5f / 640, 271.5f / 480},
     {287.5f / 640, 239.5f / 480, 319.5f / 640, 271.5f / 480}, {287.5f / 640, 207.5f / 480, 319.5f / 640, 239.5f / 480},
     {304.5f / 640, 230.5f / 480, 0.5236719f, 249.5f / 480}};
@@ -53,7 +53,7 @@ void HudItem::Layout()
     if (!initialised_) return;
     for (uint32_t q = 0; q < 5; ++q) {
         HudRect r;
-        HudSetQuadRect(mesh_, 4 * q, HudRectCenter(r, kPlaces[q]));
+        HudSetQuadRect(mesh_, 4 * q, HudRectCenter(r, kRingPlaces[q]));
     }
 }
 

@@ -42,7 +42,7 @@ bool HudNightVision()
 namespace {
 
 // Places, anchored right and bottom (virtual units).
-constexpr HudRect kPlaces[7] = {
+constexpr HudRect kPanelPlaces[7] = {
     {470.5f / 640, 418.5f / 480, 639.5f / 640, 466.5f / 480}, {432.5f / 640, 418.5f / 480, 471.5f / 640, 466.5f / 480},
     {473.5f / 640, 443.5f / 480, 524.5f / 640, 462.5f / 480}, {523.5f / 640, 443.5f / 480, 574.5f / 640, 462.5f / 480},
     {573.5f / 640, 445.5f / 480, 604.5f / 640, 462.5f / 480}, {603.5f / 640, 445.5f / 480, 636.5f / 640, 462.5f / 480},
@@ -73,7 +73,7 @@ const HvDataFile* CatalogueEntry(const InventoryItem* item)
 HudRect Place(int entry)
 {
     HudRect r;
-    return HudRectRightBottom(r, kPlaces[entry]);
+    return HudRectRightBottom(r, kPanelPlaces[entry]);
 }
 
 } // namespace
