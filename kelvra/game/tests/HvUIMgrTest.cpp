@@ -203,6 +203,17 @@ TEST(OrlUIMgrFrameTest, TheMainMenuOpensWithTheFocusOnItsFirstButton)
     ASSERT_NE(root, nullptr);
     HvComponent* main = root->FindComponent("MAIN");
     ASSERT_NE(main, nullptr);
+    // Other cases share this game and move the focus: open the menu afresh.
+    root->CloseAll();
+    auto* box = main->AsContainer();
+    ASSERT_NE(box, nullptr);
+    box->SetFocus(nullptr);
+    HvGameMessage* open = HvGameMessage::Create(181);
+    open->AddParam(HvUIStr::Create(u""));
+    open->AddParam(HvUIStr::Create(HvWString(u"MAIN")));
+    open->AddParam(HvBool::Create(false));
+    root->HandleGameMessage(open);
+    open->Release();
     ASSERT_TRUE(root->IsScreenOpen(HvWString("MAIN")));
     ASSERT_NE(main->GetFocus(), nullptr);
     EXPECT_EQ(main->GetFocus()->name, u"TRAINING");

@@ -14,6 +14,7 @@
 
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
+#include "PlayerInput.h"
 #include "core/PathMapper.h"
 #include "dinput/DInput.h"
 #include "foundation/HvRandom.h"
@@ -120,31 +121,9 @@ float Wrap(float a)
     return a;
 }
 
-SimHuman* PlayersSoldier()
-{
-    OrlStateMgr* states = OrlStateMgr::Existing();
-    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
-    const int32_t id = states ? states->GetTrackedObjectA() : -1;
-    return id < 0 || !objects ? nullptr : dynamic_cast<SimHuman*>(objects->GetGameObject(id));
-}
-
-// The key code the game bindings give an action (-1: unbound).
-int32_t KeyOf(int32_t action)
-{
-    const HvInputImpl* device = OrlInputMgr::Existing()->GetDevice();
-    for (int32_t k = 0; k < HvInputImpl::kKeyCount; ++k)
-        if (device->GetBinding(k).message == action) return k;
-    return -1;
-}
-
-void Press(int32_t key, bool down)
-{
-    const HvInputImpl* device = OrlInputMgr::Existing()->GetDevice();
-    if (key >= HvInputImpl::kMouseButton1 && key < HvInputImpl::kMouseButton1 + 8)
-        ScriptedInput::SetButton(key - HvInputImpl::kMouseButton1, down);
-    else if (key >= HvInputImpl::kFirstKeyboardKey)
-        ScriptedInput::SetKey(static_cast<BYTE>(device->ScanCodeOf(key)), down);
-}
+using gametest::KeyOf;
+using gametest::PlayersSoldier;
+using gametest::Press;
 
 // With atDoor the soldier is placed (as the console places him) in the yard a
 // pace before the doorway, facing the door.

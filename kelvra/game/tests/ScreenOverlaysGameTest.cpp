@@ -16,6 +16,7 @@
 
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
+#include "PlayerInput.h"
 #include "core/PathMapper.h"
 #include "data/InventoryItem.h"
 #include "dinput/DInput.h"
@@ -84,31 +85,6 @@ struct OverlaysSeen {
     OverlayFrame frames[kOverlayFrames];
 };
 
-SimHuman* SpotterSoldier()
-{
-    OrlStateMgr* states = OrlStateMgr::Existing();
-    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
-    const int32_t id = states ? states->GetTrackedObjectA() : -1;
-    return id < 0 || !objects ? nullptr : dynamic_cast<SimHuman*>(objects->GetGameObject(id));
-}
-
-int32_t SpotterKey(int32_t action)
-{
-    const HvInputImpl* device = OrlInputMgr::Existing()->GetDevice();
-    for (int32_t k = 0; k < HvInputImpl::kKeyCount; ++k)
-        if (device->GetBinding(k).message == action) return k;
-    return -1;
-}
-
-void SpotterPress(int32_t key, bool down)
-{
-    const HvInputImpl* device = OrlInputMgr::Existing()->GetDevice();
-    if (key >= HvInputImpl::kMouseButton1 && key < HvInputImpl::kMouseButton1 + 8)
-        ScriptedInput::SetButton(key - HvInputImpl::kMouseButton1, down);
-    else if (key >= HvInputImpl::kFirstKeyboardKey)
-        ScriptedInput::SetKey(static_cast<BYTE>(device->ScanCodeOf(key)), down);
-}
-
 OverlaysSeen PlayOverlays()
 {
     OverlaysSeen out;
@@ -121,7 +97,7 @@ OverlaysSeen PlayOverlays()
     ScriptedInput::Clear();
     LoadMissionWithOrganisation("mission\\yard.mis", "mission\\player.toe");
     for (int32_t t = 0; t < kSpotterSettleTicks; ++t) PlayFrame();
-    SimHuman* h = SpotterSoldier();
+    SimHuman* h = gametest::PlayersSoldier();
     OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
     OrlDisplayMgr* display = OrlDisplayMgr::Existing();
     if (!h || !h->motion || h->GetAIControlMode() != 0 || !effects || !display) return out;
@@ -141,13 +117,13 @@ OverlaysSeen PlayOverlays()
         out.width = device->GetWidth();
         out.height = device->GetHeight();
     }
-    out.keys[0] = SpotterKey(kUseItem);
-    out.keys[1] = SpotterKey(kNightVision);
+    out.keys[0] = gametest::KeyOf(kUseItem);
+    out.keys[1] = gametest::KeyOf(kNightVision);
     for (int32_t t = 0; t < kOverlayFrames; ++t) {
-        if (t == kHoldFrom) SpotterPress(out.keys[0], true);
-        if (t == kHoldTo) SpotterPress(out.keys[0], false);
-        if (t == kNightAt || t == kNightOffAt) SpotterPress(out.keys[1], true);
-        if (t == kNightAt + 2 || t == kNightOffAt + 2) SpotterPress(out.keys[1], false);
+        if (t == kHoldFrom) gametest::Press(out.keys[0], true);
+        if (t == kHoldTo) gametest::Press(out.keys[0], false);
+        if (t == kNightAt || t == kNightOffAt) gametest::Press(out.keys[1], true);
+        if (t == kNightAt + 2 || t == kNightOffAt + 2) gametest::Press(out.keys[1], false);
         overlays.BinocularMask()->vertices[3].position.x = kOverlayUnplaced;
         overlays.NightMask()->vertices[3].position.x = kOverlayUnplaced;
         PlayFrame();
