@@ -94,14 +94,15 @@ void Draw(const HvUISurface& surface)
     const int32_t quads = surface.DrawnQuads();
     if (!d3d || quads <= 0) return;
     const float w = float(device->GetWidth()), h = float(device->GetHeight());
-    std::vector<Vertex> v;
-    v.reserve(size_t(quads) * 6);
+    // One buffer for every draw: it only grows, so a frame allocates nothing.
+    static std::vector<Vertex> v;
+    v.resize(size_t(quads) * 6);
+    Vertex* out = v.data();
     for (int32_t q = 0; q < quads; ++q) {
         const HvUIVertex* c = &surface.vertices[size_t(q) * 4];
-        auto at = [&](int i) {
-            return Vertex{c[i].x * w, c[i].y * h, 0, 1, Argb(c[i].colour), c[i].s, c[i].t};
-        };
-        for (int i : {2, 3, 0, 3, 1, 0}) v.push_back(at(i));
+        Vertex corner[4];
+        for (int i = 0; i < 4; ++i) corner[i] = {c[i].x * w, c[i].y * h, 0, 1, Argb(c[i].colour), c[i].s, c[i].t};
+        for (int i : {2, 3, 0, 3, 1, 0}) *out++ = corner[i];
     }
     IDirect3DTexture8* texture = Texture(d3d, surface.texture);
     const bool additive = surface.blendKey[0] == 1;
@@ -119,29 +120,39 @@ void Draw(const HvUISurface& surface)
     const DWORD texOp = texture ? D3DTOP_MODULATE : D3DTOP_SELECTARG2;
     const DWORD stageValues[] = {texOp, D3DTA_TEXTURE, D3DTA_DIFFUSE, texOp, D3DTA_TEXTURE, D3DTA_DIFFUSE,
                                  D3DTEXF_POINT, D3DTEXF_POINT};
+    // The device is asked for each state (queries cost no call on the
+    // device's side); only the states that differ are set, and only those
+    // are put back, so what the device holds after the draw is what it held
+    // before, with no call spent on a value already in place.
     DWORD saved[std::size(kStates)], savedStage[std::size(kStage)], savedStage1 = 0, savedShader = 0;
+    bool changed[std::size(kStates)], changedStage[std::size(kStage)];
     for (size_t i = 0; i < std::size(kStates); ++i) {
-        d3d->GetRenderState(kStates[i], &saved[i]);
-        d3d->SetRenderState(kStates[i], values[i]);
+        changed[i] = FAILED(d3d->GetRenderState(kStates[i], &saved[i])) || saved[i] != values[i];
+        if (changed[i]) d3d->SetRenderState(kStates[i], values[i]);
     }
     for (size_t i = 0; i < std::size(kStage); ++i) {
-        d3d->GetTextureStageState(0, kStage[i], &savedStage[i]);
-        d3d->SetTextureStageState(0, kStage[i], stageValues[i]);
+        changedStage[i] = FAILED(d3d->GetTextureStageState(0, kStage[i], &savedStage[i])) ||
+                          savedStage[i] != stageValues[i];
+        if (changedStage[i]) d3d->SetTextureStageState(0, kStage[i], stageValues[i]);
     }
     IDirect3DBaseTexture8* savedTexture = nullptr;
-    d3d->GetTexture(0, &savedTexture);
-    d3d->SetTexture(0, texture);
-    d3d->GetTextureStageState(1, D3DTSS_COLOROP, &savedStage1);
-    d3d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    d3d->GetVertexShader(&savedShader);
-    d3d->SetVertexShader(kFvf);
+    const bool textureGot = SUCCEEDED(d3d->GetTexture(0, &savedTexture));
+    const bool changedTexture = !textureGot || savedTexture != static_cast<IDirect3DBaseTexture8*>(texture);
+    if (changedTexture) d3d->SetTexture(0, texture);
+    const bool changedStage1 = FAILED(d3d->GetTextureStageState(1, D3DTSS_COLOROP, &savedStage1)) ||
+                               savedStage1 != DWORD(D3DTOP_DISABLE);
+    if (changedStage1) d3d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    const bool changedShader = FAILED(d3d->GetVertexShader(&savedShader)) || savedShader != kFvf;
+    if (changedShader) d3d->SetVertexShader(kFvf);
     d3d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(v.size() / 3), v.data(), sizeof(Vertex));
-    d3d->SetVertexShader(savedShader);
-    d3d->SetTextureStageState(1, D3DTSS_COLOROP, savedStage1);
-    d3d->SetTexture(0, savedTexture);
+    if (changedShader) d3d->SetVertexShader(savedShader);
+    if (changedStage1) d3d->SetTextureStageState(1, D3DTSS_COLOROP, savedStage1);
+    if (changedTexture) d3d->SetTexture(0, savedTexture);
     if (savedTexture) savedTexture->Release();
-    for (size_t i = 0; i < std::size(kStage); ++i) d3d->SetTextureStageState(0, kStage[i], savedStage[i]);
-    for (size_t i = 0; i < std::size(kStates); ++i) d3d->SetRenderState(kStates[i], saved[i]);
+    for (size_t i = 0; i < std::size(kStage); ++i)
+        if (changedStage[i]) d3d->SetTextureStageState(0, kStage[i], savedStage[i]);
+    for (size_t i = 0; i < std::size(kStates); ++i)
+        if (changed[i]) d3d->SetRenderState(kStates[i], saved[i]);
 }
 
 } // namespace HvUIDraw
