@@ -123,36 +123,43 @@ void Draw(const HvUISurface& surface)
     // The device is asked for each state (queries cost no call on the
     // device's side); only the states that differ are set, and only those
     // are put back, so what the device holds after the draw is what it held
-    // before, with no call spent on a value already in place.
-    DWORD saved[std::size(kStates)], savedStage[std::size(kStage)], savedStage1 = 0, savedShader = 0;
-    bool changed[std::size(kStates)], changedStage[std::size(kStage)];
+    // before, with no call spent on a value already in place. A state the
+    // device cannot tell is set and left, as there is no value to put back.
+    enum : uint8_t { kKept, kSetOnly, kPutBack };
+    auto need = [](bool got, DWORD was, DWORD wanted) { return !got ? kSetOnly : was != wanted ? kPutBack : kKept; };
+    DWORD saved[std::size(kStates)]{}, savedStage[std::size(kStage)]{}, savedStage1 = 0, savedShader = 0;
+    uint8_t set[std::size(kStates)], setStage[std::size(kStage)];
     for (size_t i = 0; i < std::size(kStates); ++i) {
-        changed[i] = FAILED(d3d->GetRenderState(kStates[i], &saved[i])) || saved[i] != values[i];
-        if (changed[i]) d3d->SetRenderState(kStates[i], values[i]);
+        const bool got = SUCCEEDED(d3d->GetRenderState(kStates[i], &saved[i]));
+        set[i] = need(got, saved[i], values[i]);
+        if (set[i] != kKept) d3d->SetRenderState(kStates[i], values[i]);
     }
     for (size_t i = 0; i < std::size(kStage); ++i) {
-        changedStage[i] = FAILED(d3d->GetTextureStageState(0, kStage[i], &savedStage[i])) ||
-                          savedStage[i] != stageValues[i];
-        if (changedStage[i]) d3d->SetTextureStageState(0, kStage[i], stageValues[i]);
+        const bool got = SUCCEEDED(d3d->GetTextureStageState(0, kStage[i], &savedStage[i]));
+        setStage[i] = need(got, savedStage[i], stageValues[i]);
+        if (setStage[i] != kKept) d3d->SetTextureStageState(0, kStage[i], stageValues[i]);
     }
     IDirect3DBaseTexture8* savedTexture = nullptr;
     const bool textureGot = SUCCEEDED(d3d->GetTexture(0, &savedTexture));
-    const bool changedTexture = !textureGot || savedTexture != static_cast<IDirect3DBaseTexture8*>(texture);
-    if (changedTexture) d3d->SetTexture(0, texture);
-    const bool changedStage1 = FAILED(d3d->GetTextureStageState(1, D3DTSS_COLOROP, &savedStage1)) ||
-                               savedStage1 != DWORD(D3DTOP_DISABLE);
-    if (changedStage1) d3d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    const bool changedShader = FAILED(d3d->GetVertexShader(&savedShader)) || savedShader != kFvf;
-    if (changedShader) d3d->SetVertexShader(kFvf);
+    const uint8_t setTexture = !textureGot                                                   ? kSetOnly
+                               : savedTexture != static_cast<IDirect3DBaseTexture8*>(texture) ? kPutBack
+                                                                                              : kKept;
+    if (setTexture != kKept) d3d->SetTexture(0, texture);
+    const bool stage1Got = SUCCEEDED(d3d->GetTextureStageState(1, D3DTSS_COLOROP, &savedStage1));
+    const uint8_t setStage1 = need(stage1Got, savedStage1, D3DTOP_DISABLE);
+    if (setStage1 != kKept) d3d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    const bool shaderGot = SUCCEEDED(d3d->GetVertexShader(&savedShader));
+    const uint8_t setShader = need(shaderGot, savedShader, kFvf);
+    if (setShader != kKept) d3d->SetVertexShader(kFvf);
     d3d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(v.size() / 3), v.data(), sizeof(Vertex));
-    if (changedShader) d3d->SetVertexShader(savedShader);
-    if (changedStage1) d3d->SetTextureStageState(1, D3DTSS_COLOROP, savedStage1);
-    if (changedTexture) d3d->SetTexture(0, savedTexture);
+    if (setShader == kPutBack) d3d->SetVertexShader(savedShader);
+    if (setStage1 == kPutBack) d3d->SetTextureStageState(1, D3DTSS_COLOROP, savedStage1);
+    if (setTexture == kPutBack) d3d->SetTexture(0, savedTexture);
     if (savedTexture) savedTexture->Release();
     for (size_t i = 0; i < std::size(kStage); ++i)
-        if (changedStage[i]) d3d->SetTextureStageState(0, kStage[i], savedStage[i]);
+        if (setStage[i] == kPutBack) d3d->SetTextureStageState(0, kStage[i], savedStage[i]);
     for (size_t i = 0; i < std::size(kStates); ++i)
-        if (changed[i]) d3d->SetRenderState(kStates[i], saved[i]);
+        if (set[i] == kPutBack) d3d->SetRenderState(kStates[i], saved[i]);
 }
 
 } // namespace HvUIDraw
