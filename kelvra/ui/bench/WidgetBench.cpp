@@ -125,12 +125,15 @@ void BM_WidgetFrameOnTheRecordingDevice(benchmark::State& state)
     frame.device.Log().Clear();
     frame.Draw();
     const size_t draws = frame.device.Log().Count("DrawPrimitiveUP");
+    const size_t calls = frame.device.Log().Size();
     if (draws != 301) return state.SkipWithError(("draws " + std::to_string(draws) + ", not 301").c_str());
     for (auto _ : state) {
         frame.device.Log().Clear();
         frame.Draw();
     }
     state.counters["draws"] = double(draws);
+    // Every device call of the frame: the draws and the state set around them.
+    state.counters["calls"] = double(calls);
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_WidgetFrameOnTheRecordingDevice)->Unit(benchmark::kMicrosecond);

@@ -94,14 +94,15 @@ void Draw(const HvUISurface& surface)
     const int32_t quads = surface.DrawnQuads();
     if (!d3d || quads <= 0) return;
     const float w = float(device->GetWidth()), h = float(device->GetHeight());
-    std::vector<Vertex> v;
-    v.reserve(size_t(quads) * 6);
+    // One buffer for every draw: it only grows, so a frame allocates nothing.
+    static std::vector<Vertex> v;
+    v.resize(size_t(quads) * 6);
+    Vertex* out = v.data();
     for (int32_t q = 0; q < quads; ++q) {
         const HvUIVertex* c = &surface.vertices[size_t(q) * 4];
-        auto at = [&](int i) {
-            return Vertex{c[i].x * w, c[i].y * h, 0, 1, Argb(c[i].colour), c[i].s, c[i].t};
-        };
-        for (int i : {2, 3, 0, 3, 1, 0}) v.push_back(at(i));
+        Vertex corner[4];
+        for (int i = 0; i < 4; ++i) corner[i] = {c[i].x * w, c[i].y * h, 0, 1, Argb(c[i].colour), c[i].s, c[i].t};
+        for (int i : {2, 3, 0, 3, 1, 0}) *out++ = corner[i];
     }
     IDirect3DTexture8* texture = Texture(d3d, surface.texture);
     const bool additive = surface.blendKey[0] == 1;
@@ -119,29 +120,46 @@ void Draw(const HvUISurface& surface)
     const DWORD texOp = texture ? D3DTOP_MODULATE : D3DTOP_SELECTARG2;
     const DWORD stageValues[] = {texOp, D3DTA_TEXTURE, D3DTA_DIFFUSE, texOp, D3DTA_TEXTURE, D3DTA_DIFFUSE,
                                  D3DTEXF_POINT, D3DTEXF_POINT};
-    DWORD saved[std::size(kStates)], savedStage[std::size(kStage)], savedStage1 = 0, savedShader = 0;
+    // The device is asked for each state (queries cost no call on the
+    // device's side); only the states that differ are set, and only those
+    // are put back, so what the device holds after the draw is what it held
+    // before, with no call spent on a value already in place. A state the
+    // device cannot tell is set and left, as there is no value to put back.
+    enum : uint8_t { kKept, kSetOnly, kPutBack };
+    auto need = [](bool got, DWORD was, DWORD wanted) { return !got ? kSetOnly : was != wanted ? kPutBack : kKept; };
+    DWORD saved[std::size(kStates)]{}, savedStage[std::size(kStage)]{}, savedStage1 = 0, savedShader = 0;
+    uint8_t set[std::size(kStates)], setStage[std::size(kStage)];
     for (size_t i = 0; i < std::size(kStates); ++i) {
-        d3d->GetRenderState(kStates[i], &saved[i]);
-        d3d->SetRenderState(kStates[i], values[i]);
+        const bool got = SUCCEEDED(d3d->GetRenderState(kStates[i], &saved[i]));
+        set[i] = need(got, saved[i], values[i]);
+        if (set[i] != kKept) d3d->SetRenderState(kStates[i], values[i]);
     }
     for (size_t i = 0; i < std::size(kStage); ++i) {
-        d3d->GetTextureStageState(0, kStage[i], &savedStage[i]);
-        d3d->SetTextureStageState(0, kStage[i], stageValues[i]);
+        const bool got = SUCCEEDED(d3d->GetTextureStageState(0, kStage[i], &savedStage[i]));
+        setStage[i] = need(got, savedStage[i], stageValues[i]);
+        if (setStage[i] != kKept) d3d->SetTextureStageState(0, kStage[i], stageValues[i]);
     }
     IDirect3DBaseTexture8* savedTexture = nullptr;
-    d3d->GetTexture(0, &savedTexture);
-    d3d->SetTexture(0, texture);
-    d3d->GetTextureStageState(1, D3DTSS_COLOROP, &savedStage1);
-    d3d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    d3d->GetVertexShader(&savedShader);
-    d3d->SetVertexShader(kFvf);
+    const bool textureGot = SUCCEEDED(d3d->GetTexture(0, &savedTexture));
+    const uint8_t setTexture = !textureGot                                                   ? kSetOnly
+                               : savedTexture != static_cast<IDirect3DBaseTexture8*>(texture) ? kPutBack
+                                                                                              : kKept;
+    if (setTexture != kKept) d3d->SetTexture(0, texture);
+    const bool stage1Got = SUCCEEDED(d3d->GetTextureStageState(1, D3DTSS_COLOROP, &savedStage1));
+    const uint8_t setStage1 = need(stage1Got, savedStage1, D3DTOP_DISABLE);
+    if (setStage1 != kKept) d3d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    const bool shaderGot = SUCCEEDED(d3d->GetVertexShader(&savedShader));
+    const uint8_t setShader = need(shaderGot, savedShader, kFvf);
+    if (setShader != kKept) d3d->SetVertexShader(kFvf);
     d3d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(v.size() / 3), v.data(), sizeof(Vertex));
-    d3d->SetVertexShader(savedShader);
-    d3d->SetTextureStageState(1, D3DTSS_COLOROP, savedStage1);
-    d3d->SetTexture(0, savedTexture);
+    if (setShader == kPutBack) d3d->SetVertexShader(savedShader);
+    if (setStage1 == kPutBack) d3d->SetTextureStageState(1, D3DTSS_COLOROP, savedStage1);
+    if (setTexture == kPutBack) d3d->SetTexture(0, savedTexture);
     if (savedTexture) savedTexture->Release();
-    for (size_t i = 0; i < std::size(kStage); ++i) d3d->SetTextureStageState(0, kStage[i], savedStage[i]);
-    for (size_t i = 0; i < std::size(kStates); ++i) d3d->SetRenderState(kStates[i], saved[i]);
+    for (size_t i = 0; i < std::size(kStage); ++i)
+        if (setStage[i] == kPutBack) d3d->SetTextureStageState(0, kStage[i], savedStage[i]);
+    for (size_t i = 0; i < std::size(kStates); ++i)
+        if (set[i] == kPutBack) d3d->SetRenderState(kStates[i], saved[i]);
 }
 
 } // namespace HvUIDraw

@@ -2,7 +2,8 @@
 // Direct3D 8 render device as pre-transformed, textured, coloured triangles.
 // Textures are HvB files found by name in a texture folder, made into
 // 32-bit device textures on first use and kept until Reset. The render
-// states a draw changes are put back afterwards.
+// states a draw changes are put back afterwards; a state already at the
+// value a draw needs is not set at all.
 //
 // The two blend modes of a surface: 1 blends by the source alpha over what
 // is there (texture times vertex colour); 0 adds the texture times the

@@ -460,7 +460,7 @@ public:
         }
         state_.Forget(object);
     }
-    void LogCall(std::string method, std::initializer_list<uint32_t> args) { log_->Add(std::move(method), args); }
+    void LogCall(std::string_view method, std::initializer_list<uint32_t> args) { log_->Add(method, args); }
 
     // IDirect3DDevice8
     HRESULT TestCooperativeLevel() override

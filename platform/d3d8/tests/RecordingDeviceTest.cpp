@@ -156,6 +156,41 @@ TEST(RecordingDevice, LogsStateChangesWithTheirArguments)
     EXPECT_EQ(D3D8RecordingAccess::State(d.device)->RenderState(D3DRS_ALPHABLENDENABLE), 1u);
 }
 
+// A cleared log writes its next calls over the entries it kept: each round
+// holds exactly its own calls, whatever the names and lengths before.
+TEST(RecordingDevice, ACallLogClearedAndRefilledHoldsOnlyTheNewCalls)
+{
+    D3D8CallLog log;
+    log.Add("SetTextureStageState", {0, 1, 4});
+    log.Add("SetRenderState", {7, 1});
+    log.Add("DrawPrimitiveUP", {4, 2, 28});
+    EXPECT_EQ(log.Calls(), (std::vector<D3D8Call>{{"SetTextureStageState", {0, 1, 4}},
+                                                  {"SetRenderState", {7, 1}},
+                                                  {"DrawPrimitiveUP", {4, 2, 28}}}));
+    log.Clear();
+    log.Add("Present", {});
+    EXPECT_EQ(log.Calls(), (std::vector<D3D8Call>{{"Present", {}}}));
+    log.Clear();
+    log.Add("SetRenderState", {7, 0});
+    log.Add(D3D8Call{"SetPaletteEntries", {0, 1, 2, 3, 4, 5, 6, 7}});
+    log.Add("SetTextureStageState", {1, 1, 1});
+    log.Add("SetTexture", {0, 9});
+    log.Add("BeginScene", {});
+    EXPECT_EQ(log.Calls(), (std::vector<D3D8Call>{{"SetRenderState", {7, 0}},
+                                                  {"SetPaletteEntries", {0, 1, 2, 3, 4, 5, 6, 7}},
+                                                  {"SetTextureStageState", {1, 1, 1}},
+                                                  {"SetTexture", {0, 9}},
+                                                  {"BeginScene", {}}}));
+    log.Clear();
+    EXPECT_EQ(log.Size(), 0u);
+    EXPECT_EQ(log.ToString(), "");
+    log.Clear();
+    log.Add("SetTexture", {0, 3});
+    log.Add("EndScene", {});
+    EXPECT_EQ(log.Count("SetTexture"), 1u);
+    EXPECT_EQ(log.ToString(), "SetTexture(0, 3)\nEndScene()\n");
+}
+
 TEST(RecordingDevice, TexturesLiveInCpuMemoryAndLockOnceAtATime)
 {
     Device d;

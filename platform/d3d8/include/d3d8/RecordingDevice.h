@@ -30,6 +30,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct D3D8RecordingAdapter {
@@ -68,22 +69,28 @@ struct D3D8Call {
 class D3D8CallLog {
 public:
     // Adding is safe from several threads (a texture locked on a streaming
-    // thread); reading is for a test once the threads are done.
-    void Add(std::string method, std::initializer_list<uint32_t> args)
+    // thread); reading is for a test once the threads are done. Entries that
+    // Clear drops are kept and written over by the next calls, so a log
+    // cleared every frame allocates nothing once it has been as long.
+    void Add(std::string_view method, std::initializer_list<uint32_t> args)
     {
         std::lock_guard lock(mutex_);
-        calls_.push_back({std::move(method), args});
+        D3D8Call& call = Next();
+        if (call.method != method) call.method.assign(method);
+        call.args.assign(args);
     }
     void Add(D3D8Call call)
     {
         std::lock_guard lock(mutex_);
-        calls_.push_back(std::move(call));
+        Next() = std::move(call);
     }
     const std::vector<D3D8Call>& Calls() const { return calls_; }
     size_t Size() const { return calls_.size(); }
     void Clear()
     {
         std::lock_guard lock(mutex_);
+        if (spare_.empty()) spare_.swap(calls_);
+        for (D3D8Call& c : calls_) spare_.push_back(std::move(c));
         calls_.clear();
     }
     // Calls of one method, in order.
@@ -93,8 +100,18 @@ public:
     std::string ToString() const;
 
 private:
+    // A new entry at the end, made from a spare one when there is one.
+    D3D8Call& Next()
+    {
+        if (spare_.empty()) return calls_.emplace_back();
+        calls_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+        return calls_.back();
+    }
+
     std::mutex mutex_;
     std::vector<D3D8Call> calls_;
+    std::vector<D3D8Call> spare_;
 };
 
 // A recording Direct3D object with the configuration; one reference for the
