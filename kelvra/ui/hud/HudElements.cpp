@@ -5,6 +5,7 @@
 #include "display/OrlDisplayMgr.h"
 #include "ui/hud/HudItem.h"
 #include "ui/hud/HudMessageLog.h"
+#include "ui/hud/HudMiniMap.h"
 #include "ui/hud/HudWeaponPanel.h"
 
 namespace {
@@ -52,6 +53,9 @@ void HudElements::MakeMissionElements()
     // Meshes and handlers come with its first Update.
     weaponPanel_.reset();
     weaponPanel_ = std::make_unique<HudWeaponPanel>();
+    // Built, and its handlers registered, on its first draw.
+    miniMap_.reset();
+    miniMap_ = std::make_unique<HudMiniMap>();
 }
 
 void HudElements::DrawClock() {}
@@ -60,7 +64,10 @@ void HudElements::DrawInventoryPanel()
 {
     if (weaponPanel_) weaponPanel_->Draw(OverlayCamera());
 }
-void HudElements::DrawMiniMap() {}
+void HudElements::DrawMiniMap()
+{
+    if (miniMap_) miniMap_->Draw(OverlayCamera());
+}
 
 void HudElements::DrawItem()
 {

@@ -12,6 +12,7 @@
 
 class HudItem;
 class HudMessageLog;
+class HudMiniMap;
 class HudWeaponPanel;
 class HvCamera;
 
@@ -29,6 +30,7 @@ public:
 
     HudItem* GetItem() const { return item_.get(); }
     HudMessageLog* GetMessageLog() const { return log_.get(); }
+    HudMiniMap* GetMiniMap() const { return miniMap_.get(); }
     HudWeaponPanel* GetWeaponPanel() const { return weaponPanel_.get(); }
 
     // ---- IOrlHudObjects
@@ -66,4 +68,5 @@ private:
     std::unique_ptr<HudItem> item_;
     std::unique_ptr<HudWeaponPanel> weaponPanel_;
     std::unique_ptr<HudMessageLog> log_;
+    std::unique_ptr<HudMiniMap> miniMap_;
 };
