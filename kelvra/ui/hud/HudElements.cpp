@@ -4,6 +4,7 @@
 
 #include "display/OrlDisplayMgr.h"
 #include "ui/hud/HudItem.h"
+#include "ui/hud/HudLeaderboard.h"
 #include "ui/hud/HudMessageLog.h"
 #include "ui/hud/HudMiniMap.h"
 #include "ui/hud/HudWeaponPanel.h"
@@ -13,7 +14,8 @@ HudElements* s_game = nullptr;
 constexpr float kMiniMapTop = 0.79f;
 } // namespace
 
-HudElements::HudElements() : log_(std::make_unique<HudMessageLog>())
+HudElements::HudElements()
+    : log_(std::make_unique<HudMessageLog>()), leaderboard_(std::make_unique<HudLeaderboard>())
 {
     MakeMissionElements();
     log_->Reset();
@@ -58,7 +60,12 @@ void HudElements::MakeMissionElements()
     miniMap_ = std::make_unique<HudMiniMap>();
 }
 
-void HudElements::DrawClock() {}
+// The display calls it in place of the log while its leaderboard flag (506)
+// is set in a multiplayer game.
+void HudElements::DrawClock()
+{
+    if (leaderboard_) leaderboard_->Draw();
+}
 void HudElements::DrawTeamPanel() {}
 void HudElements::DrawInventoryPanel()
 {

@@ -11,6 +11,7 @@
 #include "display/IOrlHudObjects.h"
 
 class HudItem;
+class HudLeaderboard;
 class HudMessageLog;
 class HudMiniMap;
 class HudWeaponPanel;
@@ -31,6 +32,7 @@ public:
     HudItem* GetItem() const { return item_.get(); }
     HudMessageLog* GetMessageLog() const { return log_.get(); }
     HudMiniMap* GetMiniMap() const { return miniMap_.get(); }
+    HudLeaderboard* GetLeaderboard() const { return leaderboard_.get(); }
     HudWeaponPanel* GetWeaponPanel() const { return weaponPanel_.get(); }
 
     // ---- IOrlHudObjects
@@ -69,4 +71,5 @@ private:
     std::unique_ptr<HudWeaponPanel> weaponPanel_;
     std::unique_ptr<HudMessageLog> log_;
     std::unique_ptr<HudMiniMap> miniMap_;
+    std::unique_ptr<HudLeaderboard> leaderboard_;
 };
