@@ -114,47 +114,70 @@ HvColor HudLeaderboard::TeamColour(int32_t side)
     return tables ? tables->GetColor(uint32_t(16 + side), kWhite) : kWhite;
 }
 
+namespace {
+
+ISimHuman* GameSoldier(int32_t id, void*)
+{
+    IOrlObjectMgr* objects = IOrlObjectMgr::Existing();
+    return objects ? objects->GetSimHuman(id) : nullptr;
+}
+
+// A company's flag is its active byte, value its score, value 2 the respawns
+// it has used (message 343) and value 3 its side (5, no side, until the
+// server gives one). False once the table is full.
+bool GatherCompany(HudBoard& board, const HudBoardSettings& settings, const OrlCompanyInfo* company,
+                   HudLeaderboard::HudSoldierLookup soldierOf, void* context, const ISimHuman* local)
+{
+    if (!company || !company->flag) return true;
+    for (int32_t p = 0; p < company->GetPlatoonCount(); ++p) {
+        const OrlPlatoonInfo* platoon = company->GetPlatoon(uint32_t(p));
+        if (!platoon || !platoon->name.StartsWith(HvString("_Platoon"))) continue;
+        for (int32_t t = 0; t < platoon->GetFireTeamCount(); ++t) {
+            const OrlFireTeamInfo* team = platoon->GetFireTeam(uint32_t(t));
+            for (int32_t m = 0; team && m < team->GetMemberCount(); ++m) {
+                const OrlFireTeamInfo::Member* member = team->GetMember(uint32_t(m));
+                ISimHuman* s = member ? soldierOf(int32_t(member->id), context) : nullptr;
+                if (!s) continue;
+                HudBoardEntry e;
+                if (const HvWString* name = s->GetDisplayName()) e.name = *name;
+                OrlSimController* body = s->GetOrlSimController();
+                // Wounded: any zone hit.
+                const bool wounded = s->IsHeadWounded() || s->IsTorsoWounded() || s->IsLeftArmWounded() ||
+                                     s->IsRightArmWounded() || s->IsLeftLegWounded() || s->IsRightLegWounded();
+                e.condition = body && body->IsDestroyed() ? 0 : (wounded ? 1 : 2);
+                e.score = int32_t(company->value);
+                e.side = int32_t(company->value3);
+                e.local = s == local ? 1 : 0;
+                if (settings.respawnType == 1) e.lives = settings.respawnCount - s->GetRespawnCount();
+                else if (settings.respawnType == 2) e.lives = settings.respawnCount - int32_t(company->value2);
+                // The rules take no more than 36 players; any beyond are not
+                // listed rather than written past the table.
+                if (!board.Insert(e)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void HudLeaderboard::Gather(HudBoard& board, const HudBoardSettings& settings)
 {
     board.count = 0;
     OrlRulesMgr* rules = OrlRulesMgr::Existing();
-    IOrlObjectMgr* objects = IOrlObjectMgr::Existing();
-    if (!rules || !objects) return;
-    ISimHuman* local = HudLocalSoldier();
-    // A company's flag is its active byte, value its score, value 2 the
-    // respawns it has used (message 343) and value 3 its side (5, no side,
-    // until the server gives one).
-    for (int32_t g = 0; g < rules->GetCompanyCount(); ++g) {
-        const OrlCompanyInfo* company = rules->GetCompany(g);
-        if (!company || !company->flag) continue;
-        for (int32_t p = 0; p < company->GetPlatoonCount(); ++p) {
-            const OrlPlatoonInfo* platoon = company->GetPlatoon(uint32_t(p));
-            if (!platoon || !platoon->name.StartsWith(HvString("_Platoon"))) continue;
-            for (int32_t t = 0; t < platoon->GetFireTeamCount(); ++t) {
-                const OrlFireTeamInfo* team = platoon->GetFireTeam(uint32_t(t));
-                for (int32_t m = 0; team && m < team->GetMemberCount(); ++m) {
-                    const OrlFireTeamInfo::Member* member = team->GetMember(uint32_t(m));
-                    ISimHuman* s = member ? objects->GetSimHuman(int32_t(member->id)) : nullptr;
-                    if (!s) continue;
-                    HudBoardEntry e;
-                    if (const HvWString* name = s->GetDisplayName()) e.name = *name;
-                    OrlSimController* body = s->GetOrlSimController();
-                    // Wounded: any zone hit.
-                    const bool wounded = s->IsHeadWounded() || s->IsTorsoWounded() || s->IsLeftArmWounded() ||
-                                         s->IsRightArmWounded() || s->IsLeftLegWounded() || s->IsRightLegWounded();
-                    e.condition = body && body->IsDestroyed() ? 0 : (wounded ? 1 : 2);
-                    e.score = int32_t(company->value);
-                    e.side = int32_t(company->value3);
-                    e.local = s == local ? 1 : 0;
-                    if (settings.respawnType == 1) e.lives = settings.respawnCount - s->GetRespawnCount();
-                    else if (settings.respawnType == 2) e.lives = settings.respawnCount - int32_t(company->value2);
-                    // The rules take no more than 36 players; any beyond are
-                    // not listed rather than written past the table.
-                    if (!board.Insert(e)) return;
-                }
-            }
-        }
-    }
+    if (!rules) return;
+    const ISimHuman* local = HudLocalSoldier();
+    for (int32_t g = 0; g < rules->GetCompanyCount(); ++g)
+        if (!GatherCompany(board, settings, rules->GetCompany(g), &GameSoldier, nullptr, local)) return;
+}
+
+void HudLeaderboard::Gather(HudBoard& board, const HudBoardSettings& settings, const OrlCompanyInfo* const* companies,
+                            int32_t companyCount, HudSoldierLookup soldierOf, void* context, const ISimHuman* local)
+{
+    board.count = 0;
+    if (!soldierOf || !companies) return;
+    for (int32_t g = 0; g < companyCount; ++g)
+        if (!GatherCompany(board, settings, companies[g], soldierOf, context, local)) return;
 }
 
 void HudLeaderboard::Layout(const HudBoard& board, const HudBoardSettings& s, std::vector<HudBoardText>& out)

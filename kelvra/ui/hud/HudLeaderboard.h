@@ -17,6 +17,7 @@
 #include "render/device/HvColor.h"
 
 class HvFont;
+class ISimHuman;
 class OrlCompanyInfo;
 
 struct HudBoardEntry {
@@ -77,6 +78,10 @@ public:
     static std::u16string ClockText(const std::u16string& label, int32_t seconds);
     // The soldiers of the active companies' "_Platoon" platoons.
     static void Gather(HudBoard& board, const HudBoardSettings& settings);
+    using HudSoldierLookup = ISimHuman* (*)(int32_t id, void* context);
+    // The same over given companies and soldiers (tests and tools).
+    static void Gather(HudBoard& board, const HudBoardSettings& settings, const OrlCompanyInfo* const* companies,
+                       int32_t companyCount, HudSoldierLookup soldierOf, void* context, const ISimHuman* local);
     // What the tables draw, by the lobby configuration (3 ranked, 2 and 4 by
     // teams, anything else nothing).
     static void Layout(const HudBoard& board, const HudBoardSettings& settings, std::vector<HudBoardText>& out);

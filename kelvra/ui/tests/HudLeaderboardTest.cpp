@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <memory>
 #include <string>
+
+#include "multiplayer/OrlCompanyInfo.h"
+#include "sim/human/SimHuman.h"
 
 namespace {
 
@@ -162,6 +167,90 @@ TEST(HudLeaderboard, TimeLeftRoundsToTheNearestSecond)
         EXPECT_EQ(t, r.seconds) << r.elapsed;
         EXPECT_EQ(Narrow(HudLeaderboard::ClockText(u"T", t)), r.text) << r.elapsed;
     }
+}
+
+// Soldiers by id for the gathering.
+struct Soldiers {
+    SimHuman& Add(int32_t id, const char16_t* name, int32_t respawns = 0)
+    {
+        auto h = std::make_unique<SimHuman>(HvString("s"));
+        h->displayName = name;
+        h->respawnCount = respawns;
+        SimHuman& out = *h;
+        byId[id] = std::move(h);
+        return out;
+    }
+    static ISimHuman* Find(int32_t id, void* self)
+    {
+        auto& map = static_cast<Soldiers*>(self)->byId;
+        auto it = map.find(id);
+        return it == map.end() ? nullptr : it->second->GetSimHuman();
+    }
+    std::map<int32_t, std::unique_ptr<SimHuman>> byId;
+};
+
+// A company with one platoon of that name and one fire team of the ids.
+std::unique_ptr<OrlCompanyInfo> Company(bool active, uint32_t score, uint32_t side, uint32_t respawnsUsed,
+                                        const char* platoon, std::initializer_list<uint32_t> ids)
+{
+    auto c = std::make_unique<OrlCompanyInfo>(HvString("c"));
+    c->flag = active ? 1 : 0;
+    c->value = score;
+    c->value3 = side;
+    c->value2 = respawnsUsed;
+    c->AddPlatoon(HvString(platoon));
+    c->GetPlatoon(0)->AddFireTeam(HvString("_Alpha"));
+    for (uint32_t id : ids) c->GetPlatoon(0)->GetFireTeam(0)->AddMember(id);
+    return c;
+}
+
+TEST(HudLeaderboard, GathersPlatoonSoldiersOfActiveCompanies)
+{
+    Soldiers soldiers;
+    soldiers.Add(1, u"ann", 1);
+    SimHuman& me = soldiers.Add(2, u"ben", 2);
+    soldiers.Add(3, u"cy");
+    soldiers.Add(4, u"dee");
+    // 9 has no soldier; 3 stands in a squad outside the platoons, 4 in an
+    // inactive company.
+    auto a = Company(true, 7, 2, 1, "_Platoon1", {1, 9, 2});
+    auto b = Company(true, 9, 1, 0, "Squad", {3});
+    auto c = Company(false, 20, 3, 0, "_Platoon2", {4});
+    const OrlCompanyInfo* companies[] = {a.get(), b.get(), c.get()};
+    struct Row {
+        int respawnType;
+        int livesAnn, livesBen;
+    };
+    for (Row r : {Row{0, -1, -1}, Row{1, 2, 1}, Row{2, 2, 2}}) {
+        HudBoard board;
+        HudLeaderboard::Gather(board, HudBoardSettings{3, r.respawnType, 3, false}, companies, 3, &Soldiers::Find,
+                               &soldiers, me.GetSimHuman());
+        ASSERT_EQ(board.count, 2) << r.respawnType;
+        EXPECT_EQ(Narrow(board.At(0).name.GetBuffer()), "ann");
+        EXPECT_EQ(board.At(0).score, 7);
+        EXPECT_EQ(board.At(0).side, 2);
+        EXPECT_EQ(board.At(0).condition, 2);
+        EXPECT_EQ(board.At(0).local, 0);
+        EXPECT_EQ(board.At(1).local, 1);
+        EXPECT_EQ(board.At(0).lives, r.livesAnn) << r.respawnType;
+        EXPECT_EQ(board.At(1).lives, r.livesBen) << r.respawnType;
+    }
+}
+
+TEST(HudLeaderboard, GatheringStopsAtTheTablesEnd)
+{
+    Soldiers soldiers;
+    std::vector<std::unique_ptr<OrlCompanyInfo>> owned;
+    std::vector<const OrlCompanyInfo*> companies;
+    for (uint32_t i = 0; i < 40; ++i) {
+        soldiers.Add(int32_t(i), u"p");
+        owned.push_back(Company(true, i, 1, 0, "_Platoon", {i}));
+        companies.push_back(owned.back().get());
+    }
+    HudBoard board;
+    HudLeaderboard::Gather(board, HudBoardSettings{}, companies.data(), 40, &Soldiers::Find, &soldiers, nullptr);
+    EXPECT_EQ(board.count, HudBoard::kMaxEntries);
+    EXPECT_EQ(board.At(0).score, 35) << "the first 36 listed, in order";
 }
 
 TEST(HudLeaderboard, SidesOutsideOneToFourAreWhite)
