@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
 #include "render/tests/RenderTestDevice.h"
 #include "scene/camera/HvCamera.h"
@@ -118,6 +119,41 @@ TEST(HudMiniMap, MessagesSwitchOnTrueOnly)
         EXPECT_EQ(map.IsShown(), r.shown) << r.id << " " << r.value;
     }
     EXPECT_FLOAT_EQ(map.GetRect().bottom, 0.99f) << "the bottom never moves";
+}
+
+// A published router that delivers what is posted to it.
+class Router : public HvGameMessageMgr {
+public:
+    Router() : HvGameMessageMgr(515)
+    {
+        was_ = Existing();
+        Publish(this);
+        Initialize();
+    }
+    ~Router() override { Publish(was_); }
+
+private:
+    HvGameMessageMgr* was_;
+};
+
+TEST(HudMiniMap, HandlersComeWithTheFirstBuildAndGoWithTheMap)
+{
+    Router router;
+    {
+        HudMiniMap map;
+        EXPECT_EQ(router.CountProcessors(HudMiniMap::kMsgFullScreen), 0) << "none at construction";
+        map.Build();
+        map.Build();
+        EXPECT_EQ(router.CountProcessors(HudMiniMap::kMsgFullScreen), 1);
+        EXPECT_EQ(router.CountProcessors(HudMiniMap::kMsgToggle), 1);
+        HvGameMessage* m = HvGameMessage::Create(HudMiniMap::kMsgFullScreen);
+        m->AddParam(HvBool::Create(true));
+        router.DeliverLocal(m);
+        m->Release();
+        EXPECT_TRUE(map.IsFull());
+    }
+    EXPECT_EQ(router.CountProcessors(HudMiniMap::kMsgFullScreen), 0);
+    EXPECT_EQ(router.CountProcessors(HudMiniMap::kMsgToggle), 0);
 }
 
 TEST(HudMiniMap, ColourCodes)
