@@ -81,7 +81,8 @@ void HudElements::DrawItem()
     if (item_) item_->Draw(OverlayCamera());
 }
 
-float HudElements::GetMiniMapScreenX() const { return kMiniMapTop; }
+// The map's top edge: the display hides the reticle under a full-screen map.
+float HudElements::GetMiniMapScreenX() const { return miniMap_ ? miniMap_->GetRect().top : kMiniMapTop; }
 
 bool HudElements::IsItemShown() const { return item_ && item_->IsEnabled(); }
 

@@ -14,6 +14,7 @@
 #include "scene/camera/HvCamera.h"
 #include "scene/device/HvRendererStateSets.h"
 #include "ui/components/HvContainer.h"
+#include "ui/hud/HudElements.h"
 #include "ui/hud/HudQuads.h"
 
 namespace {
@@ -154,6 +155,18 @@ TEST(HudMiniMap, HandlersComeWithTheFirstBuildAndGoWithTheMap)
     }
     EXPECT_EQ(router.CountProcessors(HudMiniMap::kMsgFullScreen), 0);
     EXPECT_EQ(router.CountProcessors(HudMiniMap::kMsgToggle), 0);
+}
+
+TEST(HudMiniMap, TheDisplaySeesTheMapsTopEdge)
+{
+    HudElements hud;
+    ASSERT_NE(hud.GetMiniMap(), nullptr);
+    EXPECT_FLOAT_EQ(hud.GetMiniMapScreenX(), 0.79f);
+    hud.GetMiniMap()->Build();
+    Send(*hud.GetMiniMap(), HudMiniMap::kMsgFullScreen, true);
+    EXPECT_FLOAT_EQ(hud.GetMiniMapScreenX(), 0.01f) << "a full-screen map hides the reticle";
+    hud.RecreateForNewGame();
+    EXPECT_FLOAT_EQ(hud.GetMiniMapScreenX(), 0.79f) << "every mission starts with the small map";
 }
 
 TEST(HudMiniMap, ColourCodes)
