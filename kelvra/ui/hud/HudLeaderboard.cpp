@@ -35,11 +35,13 @@ std::u16string Format(const char* format, int32_t v)
     return Wide(buffer);
 }
 
-std::string Narrow(const HvWString& s)
+// a sorts after b, both taken as 8-bit strings (as the names were typed).
+bool SortsAfter(const HvWString& a, const HvWString& b)
 {
-    std::string out;
-    for (const char16_t* p = s.GetBuffer(); p && *p; ++p) out.push_back(char(*p));
-    return out;
+    const char16_t* p = a.GetBuffer() ? a.GetBuffer() : u"";
+    const char16_t* q = b.GetBuffer() ? b.GetBuffer() : u"";
+    for (; *p && *q && uint8_t(*p) == uint8_t(*q); ++p, ++q) {}
+    return uint8_t(*p) > uint8_t(*q);
 }
 
 HvColor NameColour(const HudBoardEntry& e, bool night)
@@ -75,12 +77,11 @@ HudLeaderboard::~HudLeaderboard() = default;
 bool HudBoard::Insert(const HudBoardEntry& e)
 {
     if (count >= kMaxEntries) return false;
-    const std::string name = Narrow(e.name);
     int32_t at = count;
     for (int32_t i = 0; i < count; ++i) {
         const HudBoardEntry& o = At(i);
         if (o.score < e.score || (o.score == e.score && o.side > e.side) ||
-            (o.score == e.score && o.side == e.side && Narrow(o.name) > name)) {
+            (o.score == e.score && o.side == e.side && SortsAfter(o.name, e.name))) {
             at = i;
             break;
         }

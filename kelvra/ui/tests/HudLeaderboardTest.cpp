@@ -86,11 +86,11 @@ TEST(HudLeaderboard, OrderByScoreThenSideThenName)
 {
     HudBoard board;
     for (const HudBoardEntry& e : {Entry("zed", 5, 2), Entry("amy", 5, 2), Entry("bob", 5, 1), Entry("cat", 9, 4),
-                                   Entry("dan", 1, 1), Entry("eve", 5, 2)})
+                                   Entry("dan", 1, 1), Entry("eve", 5, 2), Entry("am", 5, 2)})
         board.Insert(e);
-    const char* expected[] = {"cat", "bob", "amy", "eve", "zed", "dan"};
-    ASSERT_EQ(board.count, 6);
-    for (int i = 0; i < 6; ++i) {
+    const char* expected[] = {"cat", "bob", "am", "amy", "eve", "zed", "dan"};
+    ASSERT_EQ(board.count, 7);
+    for (int i = 0; i < 7; ++i) {
         const char16_t* n = board.At(i).name.GetBuffer();
         EXPECT_EQ(Narrow(n), expected[i]) << i;
     }
