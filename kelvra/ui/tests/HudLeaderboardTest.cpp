@@ -10,7 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "foundation/HvFileData.h"
+#include "framework/HvClassUtils.h"
+#include "framework/HvGameMessageMgr.h"
 #include "multiplayer/OrlCompanyInfo.h"
+#include "multiplayer/OrlGameInfo.h"
+#include "multiplayer/OrlRulesMgr.h"
+#include "multiplayer/OrlStateMgr.h"
 #include "sim/human/SimHuman.h"
 
 namespace {
@@ -251,6 +257,64 @@ TEST(HudLeaderboard, GatheringStopsAtTheTablesEnd)
     HudLeaderboard::Gather(board, HudBoardSettings{}, companies.data(), 40, &Soldiers::Find, &soldiers, nullptr);
     EXPECT_EQ(board.count, HudBoard::kMaxEntries);
     EXPECT_EQ(board.At(0).score, 35) << "the first 36 listed, in order";
+}
+
+// The rules and state managers of a hosted game, with a router of their own.
+class LeaderboardGame : public ::testing::Test {
+protected:
+    class Router : public HvGameMessageMgr {
+    public:
+        Router() : HvGameMessageMgr(515) { Publish(this); }
+        ~Router() override { Publish(nullptr); }
+    };
+    void SetUp() override
+    {
+        HvFileData::CreateGlobal();
+        classes = HvClassUtils::GetInstance();
+        classes->Initialize();
+        router = new Router;
+        router->Initialize();
+        state = OrlStateMgr::GetInstance();
+        state->Initialize("Kelvra", "");
+        rules = OrlRulesMgr::GetInstance();
+        rules->Initialize("Kelvra", 1, 0x100, 0x100);
+    }
+    void TearDown() override
+    {
+        rules->Release();
+        state->Release();
+        router->Release();
+        delete classes;
+        HvFileData::DestroyGlobal();
+    }
+    HvClassUtils* classes = nullptr;
+    Router* router = nullptr;
+    OrlStateMgr* state = nullptr;
+    OrlRulesMgr* rules = nullptr;
+};
+
+TEST_F(LeaderboardGame, TheClockComesFromTheGamesLimitAndStartOnlyInMultiplayer)
+{
+    state->GetGameInfo()->gameTimeLimit = 600.0f;
+    state->GetGameInfo()->lobbyConfig = 3;
+    struct Row {
+        uint32_t state;
+        const char* clock; // null: nothing laid out
+    };
+    // Main state 3 hosting (mode 2) and mode 1 (single player).
+    for (Row r : {Row{0x03020000u, "  10:00"}, Row{0x03010000u, nullptr}}) {
+        state->SetState(r.state);
+        HudLeaderboard board;
+        board.Draw();
+        if (!r.clock) {
+            EXPECT_TRUE(board.Texts().empty()) << std::hex << r.state;
+            continue;
+        }
+        ASSERT_EQ(board.Texts().size(), 1u) << "no companies, no rows";
+        EXPECT_EQ(Narrow(board.Texts()[0].text), r.clock);
+        EXPECT_EQ(board.Texts()[0].x, 50.0f);
+        EXPECT_EQ(board.Texts()[0].y, 15.0f);
+    }
 }
 
 TEST(HudLeaderboard, SidesOutsideOneToFourAreWhite)
