@@ -216,6 +216,10 @@ public:
     void SetGameTypeFile(const HvString& name) override { gameTypeFile_ = name; }
     void ClearMissionObjectives() override { objectives_.clear(); }
     float GetMissionStartTime() const { return missionStart_; }
+    // The game's clock starts with the mission (mission start, or its reset).
+    float GetGameStartTime() const { return missionStart_; }
+    // The game settings every peer mirrors; null before they exist.
+    static const OrlGameInfo* GetGameInfo() { return Info(); }
     float GetMissionEndTime() const { return missionEnd_; }
     float GetTimeOffset() const { return timeOffset_; }
     int32_t GetObjectiveCount() const { return static_cast<int32_t>(objectives_.size()); }

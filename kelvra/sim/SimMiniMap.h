@@ -140,6 +140,8 @@ public:
     float markerRadius = 0.0f;
     HvWString caption;
     std::unique_ptr<uint8_t[]> threatSectors;
+    // Asks the HUD for the full-screen map while set (nothing sets it yet).
+    uint8_t fullScreenRequest = 0;
     int32_t droppedLines = 0;
     int32_t droppedLinesPeak = 0;
     // Index of the current point in the first default plan; -1 for none.

@@ -4,7 +4,9 @@
 
 #include "display/OrlDisplayMgr.h"
 #include "ui/hud/HudItem.h"
+#include "ui/hud/HudLeaderboard.h"
 #include "ui/hud/HudMessageLog.h"
+#include "ui/hud/HudMiniMap.h"
 #include "ui/hud/HudWeaponPanel.h"
 
 namespace {
@@ -12,7 +14,8 @@ HudElements* s_game = nullptr;
 constexpr float kMiniMapTop = 0.79f;
 } // namespace
 
-HudElements::HudElements() : log_(std::make_unique<HudMessageLog>())
+HudElements::HudElements()
+    : log_(std::make_unique<HudMessageLog>()), leaderboard_(std::make_unique<HudLeaderboard>())
 {
     MakeMissionElements();
     log_->Reset();
@@ -52,22 +55,34 @@ void HudElements::MakeMissionElements()
     // Meshes and handlers come with its first Update.
     weaponPanel_.reset();
     weaponPanel_ = std::make_unique<HudWeaponPanel>();
+    // Built, and its handlers registered, on its first draw.
+    miniMap_.reset();
+    miniMap_ = std::make_unique<HudMiniMap>();
 }
 
-void HudElements::DrawClock() {}
+// The display calls it in place of the log while its leaderboard flag (506)
+// is set in a multiplayer game.
+void HudElements::DrawClock()
+{
+    if (leaderboard_) leaderboard_->Draw();
+}
 void HudElements::DrawTeamPanel() {}
 void HudElements::DrawInventoryPanel()
 {
     if (weaponPanel_) weaponPanel_->Draw(OverlayCamera());
 }
-void HudElements::DrawMiniMap() {}
+void HudElements::DrawMiniMap()
+{
+    if (miniMap_) miniMap_->Draw(OverlayCamera());
+}
 
 void HudElements::DrawItem()
 {
     if (item_) item_->Draw(OverlayCamera());
 }
 
-float HudElements::GetMiniMapScreenX() const { return kMiniMapTop; }
+// The map's top edge: the display hides the reticle under a full-screen map.
+float HudElements::GetMiniMapScreenX() const { return miniMap_ ? miniMap_->GetRect().top : kMiniMapTop; }
 
 bool HudElements::IsItemShown() const { return item_ && item_->IsEnabled(); }
 

@@ -11,7 +11,9 @@
 #include "display/IOrlHudObjects.h"
 
 class HudItem;
+class HudLeaderboard;
 class HudMessageLog;
+class HudMiniMap;
 class HudWeaponPanel;
 class HvCamera;
 
@@ -29,6 +31,8 @@ public:
 
     HudItem* GetItem() const { return item_.get(); }
     HudMessageLog* GetMessageLog() const { return log_.get(); }
+    HudMiniMap* GetMiniMap() const { return miniMap_.get(); }
+    HudLeaderboard* GetLeaderboard() const { return leaderboard_.get(); }
     HudWeaponPanel* GetWeaponPanel() const { return weaponPanel_.get(); }
 
     // ---- IOrlHudObjects
@@ -66,4 +70,6 @@ private:
     std::unique_ptr<HudItem> item_;
     std::unique_ptr<HudWeaponPanel> weaponPanel_;
     std::unique_ptr<HudMessageLog> log_;
+    std::unique_ptr<HudMiniMap> miniMap_;
+    std::unique_ptr<HudLeaderboard> leaderboard_;
 };
