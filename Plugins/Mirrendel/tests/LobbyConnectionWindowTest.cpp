@@ -33,7 +33,8 @@ class LobbyConnectionWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(lobbytest::StartForUser("bob", &app_, &config_));
+        // A user of its own: the lobby saves its splitters in the user's file when it closes.
+        ASSERT_NO_FATAL_FAILURE(lobbytest::StartForUser("dana", &app_, &config_));
         mirrendel::LobbyConnection::ResetReconnectionCountForTest();
         driver_.OnModal([this](HWND box) {
             char text[512] = {};
