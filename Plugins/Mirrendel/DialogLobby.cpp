@@ -439,11 +439,85 @@ void CDialogLobby::OnHelp()
     SendMessageA(main, WM_APP_OPEN_HELP, reinterpret_cast<WPARAM>(static_cast<const char*>(page)), 0);
 }
 
+bool CDialogLobby::UserPlaying() const
+{
+    LONG playing = 0;
+    return appInfo_ && SUCCEEDED(appInfo_->IsUserPlaying(&playing)) && playing != 0;
+}
+
 void CDialogLobby::OnObserverUpdate(int type, CMessage* message)
 {
-    // The session and lobby services' messages come with the room window.
-    (void)type;
-    (void)message;
+    if (!message) return;
+    if (connection_.HoldBack(UserPlaying(), *message)) return;
+    const mirrendel::LobbyNetEvent event = mirrendel::ClassifyLobbyMessage(type);
+    if (event == mirrendel::LobbyNetEvent::None) return;
+    OutputDebugStringA(mirrendel::LobbyNetEventLine(event));
+    switch (event) {
+    case mirrendel::LobbyNetEvent::SessionLogin: OnConnected(true); break;
+    case mirrendel::LobbyNetEvent::LobbyLogin: OnConnected(false); break;
+    case mirrendel::LobbyNetEvent::SessionLost: OnDisconnected(true); break;
+    case mirrendel::LobbyNetEvent::LobbyLost: OnDisconnected(false); break;
+    case mirrendel::LobbyNetEvent::None: break;
+    }
+}
+
+void CDialogLobby::OnConnected(bool session)
+{
+    // The player list, the chat panel and the room window take the flags
+    // from ConnectionFlags() as they land.
+    connection_.OnConnected(session);
+}
+
+void CDialogLobby::OnDisconnected(bool session)
+{
+    const bool playing = UserPlaying();
+    const mirrendel::LossAction a = connection_.OnDisconnected(session, playing);
+    if (a.showArenaDisconnected)
+        DoMsgBox(Text("DialogSession.SessionError.ArenaDisconnected"), Text("General.AppName"), MB_ICONEXCLAMATION,
+                 this);
+    if (a.postConnectionLost) PostMessageA(m_hWnd, WM_APP_CONNECTION_LOST, 1, a.userPlaying ? 1 : 0);
+}
+
+void CDialogLobby::ReplayDeferred()
+{
+    // Sent, not posted: no other message of the facade comes in between, and
+    // the window's handler frees each one as it does a posted one.
+    for (std::unique_ptr<CMessage>& m : connection_.BeginReplay()) {
+        const int type = m->GetMessageType();
+        SendMessageA(m_hWnd, OssaryWindowMessage(), static_cast<WPARAM>(type), reinterpret_cast<LPARAM>(m.release()));
+    }
+    connection_.EndReplay();
+}
+
+void CDialogLobby::OnConnectionLost(bool reconnect, bool userPlaying)
+{
+    roomOpen_ = false;
+    switch (mirrendel::LobbyConnection::OnConnectionLost(reconnect, userPlaying)) {
+    case mirrendel::LostOutcome::PlayingNoReconnect:
+        DoMsgBox(Text("DialogLobby.General.Disconnected"), Text("General.AppName"), MB_ICONASTERISK, this);
+        SetMinimized(m_hWnd, false);
+        SetView(kBrowserView);
+        if (toolbar_.GetSafeHwnd()) toolbar_.EnableButton(ID_BROWSER_FORWARD, FALSE);
+        return;
+    case mirrendel::LostOutcome::ToBrowser:
+        DoMsgBox(Text("DialogLobby.General.Disconnected"), Text("General.AppName"), MB_ICONASTERISK, this);
+        SetView(kBrowserView);
+        return;
+    case mirrendel::LostOutcome::ReopenAtOnce:
+        SetView(kLobbyView);
+        ReopenGame();
+        break;
+    case mirrendel::LostOutcome::AskFirst:
+        if (DoMsgBox(Text("DialogLobby.General.ReconnectArena"), Text("General.AppName"), MB_YESNO | MB_ICONQUESTION,
+                     this) == IDYES) {
+            SetView(kLobbyView);
+            ReopenGame();
+        } else {
+            SetView(kBrowserView);
+        }
+        break;
+    }
+    SetTimer(m_hWnd, kFrontTimer, 100, nullptr);
 }
 
 bool CDialogLobby::IsMinimized() const { return Minimized(m_hWnd); }
@@ -534,6 +608,14 @@ LRESULT CDialogLobby::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnSnapMessage(wParam);
         return 0;
     }
+    if (message == WM_APP_LOBBY_ACTIVATED) {
+        ReplayDeferred();
+        return 0;
+    }
+    if (message == WM_APP_CONNECTION_LOST) {
+        OnConnectionLost(wParam != 0, lParam != 0);
+        return 0;
+    }
     if (message == OssaryWindowMessage()) {
         // The facade's dispatch hands the window each message it posts: the
         // window frees it, whatever it does with it.
@@ -549,6 +631,7 @@ LRESULT CDialogLobby::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
         if (HWND main = FindWindowA(kMainWindowClass, nullptr)) PostMessageA(main, WM_APP_LOBBY_ACTIVATED, 0, 0);
+        PostMessageA(m_hWnd, WM_APP_LOBBY_ACTIVATED, 0, 0); // the held messages' replay
     }
     return VoSnappableDialogEx::WindowProc(message, wParam, lParam);
 }

@@ -15,6 +15,7 @@
 #include "Cenrick/ICoExtendedConfig.h"
 #include "Cenrick/ICoSupportedGames.h"
 #include "Limner/VoControls.h"
+#include "Mirrendel/LobbyConnection.h"
 #include "Mirrendel/LobbySplitters.h"
 #include "Limner/VoSnappableDialog.h"
 #include "Ossary/CObserverEx.h"
@@ -116,6 +117,8 @@ inline constexpr UINT WM_APP_OPEN_HELP = WM_APP + 0x0F;
 inline constexpr UINT WM_APP_RUN_COMMAND = WM_APP + 0x10;
 inline constexpr UINT WM_APP_SNAP_FRIENDS = WM_APP + 0x11;
 inline constexpr UINT WM_APP_LOBBY_ACTIVATED = WM_APP + 0x12;
+// Both services lost: wParam 1 from the disconnection, lParam 1 while the user plays.
+inline constexpr UINT WM_APP_CONNECTION_LOST = WM_APP + 0x65;
 
 class CDialogLobby;
 // Event 0 and the options menu: the settings sheet, modal; with OK the lobby
@@ -172,8 +175,11 @@ public:
     const std::string& GamesDataAddress() const { return gamesDataAddress_; }
     const CObserverEx& Observer() const { return observer_; }
 
-    // A message of the network facade; the caller frees it.
+    // A message of the network facade; the caller frees it. While the user
+    // plays every message is held back and replayed at the next activation.
     void OnObserverUpdate(int type, CMessage* message);
+    int ConnectionFlags() const { return connection_.Flags(); }
+    const mirrendel::LobbyConnection& Connection() const { return connection_; }
 
     // Event 21: another plug-in started (running) or stopped.
     void OnPluginState(const CLSID& plugin, bool running);
@@ -245,6 +251,15 @@ private:
     // The title band: the system menu (top-left square, right click) and the
     // double click that maximises or restores.
     bool TitleBandMouse(UINT message, LPARAM lParam);
+    bool UserPlaying() const;
+    void OnConnected(bool session);
+    void OnDisconnected(bool session);
+    void ReplayDeferred();
+    void OnConnectionLost(bool reconnect, bool userPlaying);
+    // Opens the game again after a reconnection; the room window brings it.
+    void ReopenGame() {}
+
+    mirrendel::LobbyConnection connection_;
 
     ICoAppInfo* appInfo_ = nullptr;
     ICoExtendedConfig* config_ = nullptr;

@@ -5,15 +5,15 @@
 namespace mirrendel {
 
 namespace {
-struct Bstr {
-    explicit Bstr(const char* text) : b(com::AllocBstrFromAnsi(text)) {}
-    ~Bstr() { SysFreeString(b); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
+struct ConfigBstr {
+    explicit ConfigBstr(const char* text) : b(com::AllocBstrFromAnsi(text)) {}
+    ~ConfigBstr() { SysFreeString(b); }
+    ConfigBstr(const ConfigBstr&) = delete;
+    ConfigBstr& operator=(const ConfigBstr&) = delete;
     BSTR b;
 };
 
-std::string Take(BSTR b)
+std::string TakeConfigText(BSTR b)
 {
     std::string s = b ? com::AnsiFromBstr(b) : std::string();
     SysFreeString(b);
@@ -26,10 +26,10 @@ HRESULT ReadConfigString(ICoExtendedConfig* store, const std::string& file, cons
 {
     value.clear();
     if (!store) return E_POINTER;
-    Bstr f(file.c_str()), s(section), k(key);
+    ConfigBstr f(file.c_str()), s(section), k(key);
     BSTR out = nullptr;
     const HRESULT hr = store->GetConfigStringEx(f.b, s.b, k.b, &out);
-    std::string text = Take(out);
+    std::string text = TakeConfigText(out);
     if (SUCCEEDED(hr)) value = std::move(text);
     return hr;
 }
@@ -38,10 +38,10 @@ HRESULT ReadPreference(ICoExtendedConfig* store, const char* key, std::string& v
 {
     value.clear();
     if (!store) return E_POINTER;
-    Bstr s("Preferences"), k(key);
+    ConfigBstr s("Preferences"), k(key);
     BSTR out = nullptr;
     const HRESULT hr = store->GetConfigString(s.b, k.b, &out);
-    std::string text = Take(out);
+    std::string text = TakeConfigText(out);
     if (SUCCEEDED(hr)) value = std::move(text);
     return hr;
 }
@@ -50,7 +50,7 @@ HRESULT ReadConfigLong(ICoExtendedConfig* store, const std::string& file, const 
                        LONG& value)
 {
     if (!store) return E_POINTER;
-    Bstr f(file.c_str()), s(section), k(key);
+    ConfigBstr f(file.c_str()), s(section), k(key);
     return store->GetConfigLongEx(f.b, s.b, k.b, &value);
 }
 
@@ -58,7 +58,7 @@ HRESULT WriteConfigLong(ICoExtendedConfig* store, const std::string& file, const
                         LONG value)
 {
     if (!store) return E_POINTER;
-    Bstr f(file.c_str()), s(section), k(key);
+    ConfigBstr f(file.c_str()), s(section), k(key);
     return store->SetConfigLongEx(f.b, s.b, k.b, value);
 }
 
@@ -67,7 +67,7 @@ std::string AppText(ICoAppInfo* app, HRESULT (ICoAppInfo::*get)(BSTR*))
     if (!app) return {};
     BSTR out = nullptr;
     const HRESULT hr = (app->*get)(&out);
-    std::string text = Take(out);
+    std::string text = TakeConfigText(out);
     return SUCCEEDED(hr) ? text : std::string();
 }
 

@@ -47,7 +47,10 @@ JoinRequest ParseJoinText(std::string_view text)
     if (pieces.size() > 1 && !pieces.back().empty() && pieces.back()[0] >= '0' && pieces.back()[0] <= '9') {
         long id = 0;
         for (char c : pieces.back()) {
-            if (c < '0' || c > '9') break;
+            if (c < '0' || c > '9') {
+                id = 0;
+                break;
+            }
             if (id > (0x7FFFFFFFL - (c - '0')) / 10) {
                 id = 0;
                 break;
@@ -58,10 +61,15 @@ JoinRequest ParseJoinText(std::string_view text)
         pieces.pop_back();
     }
     out.chain = pieces.size() > 1;
+    out.keysValid = true;
     for (std::string_view p : pieces) {
         std::string key(p);
-        for (char& c : key)
+        if (key.empty()) out.keysValid = false;
+        for (char& c : key) {
+            const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+            if (!word) out.keysValid = false;
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
         out.gameKeys.push_back(std::move(key));
     }
     return out;

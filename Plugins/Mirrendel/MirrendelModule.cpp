@@ -62,15 +62,15 @@ std::string& Language()
     return language;
 }
 
-struct Bstr {
-    explicit Bstr(const char* text) : b(com::AllocBstrFromAnsi(text)) {}
-    ~Bstr() { SysFreeString(b); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
+struct ModuleBstr {
+    explicit ModuleBstr(const char* text) : b(com::AllocBstrFromAnsi(text)) {}
+    ~ModuleBstr() { SysFreeString(b); }
+    ModuleBstr(const ModuleBstr&) = delete;
+    ModuleBstr& operator=(const ModuleBstr&) = delete;
     BSTR b;
 };
 
-std::string Take(BSTR b)
+std::string TakeModuleText(BSTR b)
 {
     std::string s = b ? com::AnsiFromBstr(b) : std::string();
     SysFreeString(b);
@@ -93,9 +93,9 @@ HRESULT RunStart()
         return FAILED(hr) ? hr : E_FAIL;
     }
     BSTR value = nullptr;
-    Bstr section("Preferences"), key("language");
+    ModuleBstr section("Preferences"), key("language");
     const bool readable = SUCCEEDED(config->GetConfigString(section.b, key.b, &value));
-    const std::string stored = Take(value);
+    const std::string stored = TakeModuleText(value);
     config->Release();
 
     const LanguageChoice choice = ChooseLanguage(skins, stored, readable);
@@ -119,7 +119,7 @@ HRESULT RunStart()
                                    reinterpret_cast<void**>(&app))) &&
         app) {
         BSTR path = nullptr;
-        if (SUCCEEDED(app->GetAppUserProfilePath(&path))) profile = Take(path);
+        if (SUCCEEDED(app->GetAppUserProfilePath(&path))) profile = TakeModuleText(path);
         else SysFreeString(path);
         app->Release();
     }

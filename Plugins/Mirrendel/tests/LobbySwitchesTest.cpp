@@ -44,6 +44,7 @@ struct JoinCase {
     std::vector<std::string> keys;
     long session;
     bool chain;
+    bool valid;
 };
 
 class JoinTextTest : public ::testing::TestWithParam<JoinCase> {};
@@ -55,19 +56,29 @@ TEST_P(JoinTextTest, SplitsKeysAndTheSessionId)
     EXPECT_EQ(r.gameKeys, c.keys) << c.text;
     EXPECT_EQ(r.sessionId, c.session) << c.text;
     EXPECT_EQ(r.chain, c.chain) << c.text;
+    EXPECT_EQ(r.keysValid, c.valid) << c.text;
 }
 
 const JoinCase kJoins[] = {
-    {"kelvra", {"KELVRA"}, 0, false},
-    {"kelvra|1234", {"KELVRA"}, 1234, false},
-    {"kelvra|12ab", {"KELVRA"}, 12, false},
-    {"kelvra|ctf", {"KELVRA", "CTF"}, 0, true},
-    {"kelvra|ctf|77", {"KELVRA", "CTF"}, 77, true},
-    {"kelvra|2147483647", {"KELVRA"}, 2147483647, false},
-    {"kelvra|2147483648", {"KELVRA"}, 0, false}, // too long for an id: none rather than a wrapped one
-    {"kelvra|99999999999999999999", {"KELVRA"}, 0, false},
-    {"kelvra|", {"KELVRA", ""}, 0, true},
-    {"", {""}, 0, false},
+    {"kelvra", {"KELVRA"}, 0, false, true},
+    {"kelvra|1234", {"KELVRA"}, 1234, false, true},
+    {"kelvra|12ab", {"KELVRA"}, 0, false, true}, // not a number: no id rather than 12
+    {"kelvra|1 2", {"KELVRA"}, 0, false, true},
+    {"kelvra|0", {"KELVRA"}, 0, false, true},
+    {"kelvra|007", {"KELVRA"}, 7, false, true},
+    {"kelvra|ctf", {"KELVRA", "CTF"}, 0, true, true},
+    {"kelvra|ctf|77", {"KELVRA", "CTF"}, 77, true, true},
+    {"kelvra|2147483647", {"KELVRA"}, 2147483647, false, true},
+    {"kelvra|2147483648", {"KELVRA"}, 0, false, true}, // too long for an id: none rather than a wrapped one
+    {"kelvra|99999999999999999999", {"KELVRA"}, 0, false, true},
+    {"kelvra|", {"KELVRA", ""}, 0, true, false},
+    {"", {""}, 0, false, false},
+    {"Kel_vra9|12", {"KEL_VRA9"}, 12, false, true},
+    {"kel vra|12", {"KEL VRA"}, 12, false, false},
+    {"../kelvra", {"../KELVRA"}, 0, false, false},
+    {"kelvra|c%s|3", {"KELVRA", "C%S"}, 3, true, false},
+    {"kelvra|-5", {"KELVRA", "-5"}, 0, true, false},
+    {"k\xe9lvra", {"K\xe9LVRA"}, 0, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, JoinTextTest, ::testing::ValuesIn(kJoins));

@@ -112,12 +112,19 @@ LOBBY_ENGLISH = """<?xml version="1.0" encoding="utf-8"?>
         <entry id="InvalidLocation"><en>The game's location is not valid. Choose the folder that holds the game's program.</en></entry>
       </section>
     </section>
+    <section id="DialogSession">
+      <section id="SessionError">
+        <entry id="ArenaDisconnected"><en>The connection to the game service was lost.</en></entry>
+      </section>
+    </section>
     <section id="DialogLobby">
       <section id="General">
         <entry id="HelpPage"><en>lobby/index.html</en></entry>
         <entry id="MissingComponent"><en>A component of the lobby is missing. Please reinstall the client.</en></entry>
         <entry id="BackForwardHelp"><en>Back shows the web page again; Forward brings you back to the game room.</en></entry>
         <entry id="InvalidGame"><en>This game is not supported by the lobby.</en></entry>
+        <entry id="Disconnected"><en>The connection to the game service was lost.</en></entry>
+        <entry id="ReconnectArena"><en>The connection to the game service was lost again. Connect again?</en></entry>
         <entry id="FriendsSnap"><en>Friends window snapped</en></entry>
         <entry id="FriendsUnsnap"><en>Friends window released</en></entry>
         <entry id="DownloadZipFile"><en>Downloading the game's skin...</en></entry>
