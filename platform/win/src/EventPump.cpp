@@ -146,6 +146,12 @@ void Attach(HWND window, SDL_Window* w)
     s.byWindow[window] = w;
 }
 
+void Moved(HWND window, int x, int y)
+{
+    if (!OnVideoThread()) return;
+    if (auto* w = static_cast<SDL_Window*>(win::SdlWindowOf(window))) SDL_SetWindowPosition(w, x, y);
+}
+
 HWND WindowOfId(unsigned int id)
 {
     SdlState& s = sdl();

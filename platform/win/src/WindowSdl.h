@@ -15,6 +15,9 @@ HWND WindowOfId(unsigned int id);
 bool OnVideoThread();
 // VideoAvailable() on the video thread (starting video here if nobody has).
 bool VideoHere();
+// Puts a class window's SDL2 window where the program moved the tree window
+// (on the video thread; elsewhere the display places it).
+void Moved(HWND window, int x, int y);
 // Destroys (on the video thread) the SDL2 windows whose class window went away.
 void DropDeadWindows();
 

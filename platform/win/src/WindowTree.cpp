@@ -1,6 +1,7 @@
 #include "win/WindowTree.h"
 
 #include "WinState.h"
+#include "WindowSdl.h"
 #include "sync/Sync.h"
 
 #include <algorithm>
@@ -396,7 +397,12 @@ BOOL SetWindowPos(HWND window, HWND after, int x, int y, int width, int height, 
     if (shown) SendMessageA(window, WM_SHOWWINDOW, TRUE, 0);
     if (hidden) SendMessageA(window, WM_SHOWWINDOW, FALSE, 0);
     if (moved || sized) SendMessageA(window, WM_WINDOWPOSCHANGED, 0, 0);
-    if (moved) SendMessageA(window, WM_MOVE, 0, static_cast<LPARAM>((now.left & 0xFFFF) | ((now.top & 0xFFFF) << 16)));
+    if (moved) {
+        // ScreenToClient reads the SDL2 window's place: it must not stay
+        // where the window was made.
+        win_sdl::Moved(window, now.left, now.top);
+        SendMessageA(window, WM_MOVE, 0, static_cast<LPARAM>((now.left & 0xFFFF) | ((now.top & 0xFFFF) << 16)));
+    }
     if (sized) {
         LONG cx = now.right - now.left, cy = now.bottom - now.top;
         SendMessageA(window, WM_SIZE, 0, static_cast<LPARAM>((cx & 0xFFFF) | ((cy & 0xFFFF) << 16)));

@@ -106,4 +106,49 @@ TEST(EventPumpResizeTest, WindowEventsBecomeSizeFocusAndCloseMessages)
     EXPECT_TRUE(UnregisterClassA("PumpResize", nullptr));
 }
 
+// A top-level window moved by the program takes its SDL2 window along: the
+// screen points of the window's own messages and rectangles (the tree's) and
+// ScreenToClient, which reads the SDL2 window's place, then agree.
+TEST(EventPumpResizeTest, AMovedWindowsScreenPointsMapToItsClientArea)
+{
+    if (!win::VideoAvailable()) GTEST_SKIP() << "no video driver (SDL_VIDEODRIVER=dummy is the tests' own)";
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "PumpMove";
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    HWND top = CreateWindowExA(0, "PumpMove", "Move", WS_POPUP | WS_VISIBLE, 0, 0, 320, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+    ASSERT_NE(top, nullptr);
+    HWND child = CreateWindowExA(0, "PumpMove", "", WS_CHILD | WS_VISIBLE, 12, 20, 50, 40, top, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_NE(child, nullptr);
+    PumpAndDispatch();
+
+    for (const POINT to : {POINT{40, 30}, POINT{-15, 7}}) {
+        ASSERT_TRUE(MoveWindow(top, to.x, to.y, 320, 200, TRUE));
+        PumpAndDispatch();
+        RECT r{};
+        ASSERT_TRUE(GetWindowRect(child, &r));
+        EXPECT_EQ(r.left, to.x + 12);
+        POINT p{r.left, r.top};
+        ASSERT_TRUE(ScreenToClient(top, &p));
+        EXPECT_EQ(p.x, 12) << "moved to " << to.x << "," << to.y;
+        EXPECT_EQ(p.y, 20);
+        POINT back{0, 0};
+        ASSERT_TRUE(ClientToScreen(child, &back));
+        EXPECT_EQ(back.x, r.left);
+        EXPECT_EQ(back.y, r.top);
+    }
+    // Where the window manager puts the SDL2 window, ScreenToClient follows.
+    SDL_SetWindowPosition(static_cast<SDL_Window*>(win::SdlWindowOf(top)), 100, 50);
+    POINT p{100 + 12, 50 + 20};
+    ASSERT_TRUE(ScreenToClient(child, &p));
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 0);
+
+    DestroyWindow(top);
+    PumpAndDispatch();
+    EXPECT_TRUE(UnregisterClassA("PumpMove", nullptr));
+}
+
 } // namespace
