@@ -5,6 +5,7 @@
 #include "display/OrlDisplayMgr.h"
 #include "ui/hud/HudItem.h"
 #include "ui/hud/HudMessageLog.h"
+#include "ui/hud/HudReticle.h"
 #include "ui/hud/HudWeaponPanel.h"
 
 namespace {
@@ -83,13 +84,33 @@ void HudElements::ItemCommand(uint32_t a, uint32_t b)
     if (item_) item_->Show(std::bit_cast<float>(a), int32_t(b));
 }
 
-bool HudElements::HasCameraOverlay() const { return false; }
-void HudElements::CreateCameraOverlay() {}
-void HudElements::DestroyCameraOverlay() {}
-int32_t HudElements::GetCameraOverlayState() const { return -1; }
-void HudElements::DrawCameraOverlay() {}
-void HudElements::CameraOverlayCommand(uint32_t, uint32_t) {}
-void HudElements::InvalidateCameraOverlay() {}
+bool HudElements::HasCameraOverlay() const { return reticle_ != nullptr; }
+
+void HudElements::CreateCameraOverlay()
+{
+    reticle_.reset();
+    reticle_ = std::make_unique<HudReticle>();
+    reticle_->Init();
+}
+
+void HudElements::DestroyCameraOverlay() { reticle_.reset(); }
+
+int32_t HudElements::GetCameraOverlayState() const { return reticle_ ? reticle_->GetKind() : -1; }
+
+void HudElements::DrawCameraOverlay()
+{
+    if (reticle_) reticle_->Draw(OverlayCamera());
+}
+
+void HudElements::CameraOverlayCommand(uint32_t a, uint32_t b)
+{
+    if (reticle_) reticle_->Update(std::bit_cast<float>(a), uint8_t(b));
+}
+
+void HudElements::InvalidateCameraOverlay()
+{
+    if (reticle_) reticle_->Invalidate();
+}
 void HudElements::SetInventorySlotState(int32_t slot, int32_t state)
 {
     if (weaponPanel_) weaponPanel_->Update(int8_t(slot), state);

@@ -12,6 +12,7 @@
 
 class HudItem;
 class HudMessageLog;
+class HudReticle;
 class HudWeaponPanel;
 class HvCamera;
 
@@ -30,6 +31,7 @@ public:
     HudItem* GetItem() const { return item_.get(); }
     HudMessageLog* GetMessageLog() const { return log_.get(); }
     HudWeaponPanel* GetWeaponPanel() const { return weaponPanel_.get(); }
+    HudReticle* GetReticle() const { return reticle_.get(); }
 
     // ---- IOrlHudObjects
     void DrawClock() override;
@@ -45,6 +47,9 @@ public:
     // (SetInventorySlotState below.)
     // a: the progress as the bits of a float, b: the icon kind.
     void ItemCommand(uint32_t a, uint32_t b) override;
+    // The camera overlay is the weapon reticle; its state is the reticle's
+    // kind; the command is its per-frame update (a: the aim error as the
+    // bits of a float, b: the scope variant).
     bool HasCameraOverlay() const override;
     void CreateCameraOverlay() override;
     void DestroyCameraOverlay() override;
@@ -66,4 +71,5 @@ private:
     std::unique_ptr<HudItem> item_;
     std::unique_ptr<HudWeaponPanel> weaponPanel_;
     std::unique_ptr<HudMessageLog> log_;
+    std::unique_ptr<HudReticle> reticle_;
 };
