@@ -6,6 +6,7 @@
 #include "ui/hud/HudItem.h"
 #include "ui/hud/HudMessageLog.h"
 #include "ui/hud/HudReticle.h"
+#include "ui/hud/HudSquadPanel.h"
 #include "ui/hud/HudWeaponPanel.h"
 
 namespace {
@@ -53,10 +54,16 @@ void HudElements::MakeMissionElements()
     // Meshes and handlers come with its first Update.
     weaponPanel_.reset();
     weaponPanel_ = std::make_unique<HudWeaponPanel>();
+    squadPanel_.reset();
+    squadPanel_ = std::make_unique<HudSquadPanel>();
+    squadPanel_->RegisterHandlers();
 }
 
 void HudElements::DrawClock() {}
-void HudElements::DrawTeamPanel() {}
+void HudElements::DrawTeamPanel()
+{
+    if (squadPanel_) squadPanel_->Draw(OverlayCamera());
+}
 void HudElements::DrawInventoryPanel()
 {
     if (weaponPanel_) weaponPanel_->Draw(OverlayCamera());
@@ -135,6 +142,7 @@ void HudElements::RestoreDeviceResources()
 {
     if (item_) item_->Layout();
     if (weaponPanel_) weaponPanel_->Layout();
+    if (squadPanel_) squadPanel_->Layout();
 }
 
 void HudElements::RecreateForNewGame()

@@ -13,6 +13,7 @@
 class HudItem;
 class HudMessageLog;
 class HudReticle;
+class HudSquadPanel;
 class HudWeaponPanel;
 class HvCamera;
 
@@ -32,6 +33,7 @@ public:
     HudMessageLog* GetMessageLog() const { return log_.get(); }
     HudWeaponPanel* GetWeaponPanel() const { return weaponPanel_.get(); }
     HudReticle* GetReticle() const { return reticle_.get(); }
+    HudSquadPanel* GetSquadPanel() const { return squadPanel_.get(); }
 
     // ---- IOrlHudObjects
     void DrawClock() override;
@@ -72,4 +74,5 @@ private:
     std::unique_ptr<HudWeaponPanel> weaponPanel_;
     std::unique_ptr<HudMessageLog> log_;
     std::unique_ptr<HudReticle> reticle_;
+    std::unique_ptr<HudSquadPanel> squadPanel_;
 };
