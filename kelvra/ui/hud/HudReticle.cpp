@@ -68,6 +68,7 @@ HudReticleInputs HudReticle::GameInputs()
     if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) in.fieldOfView = display->GetFieldOfView();
     in.nightVision = HudNightVision();
     in.colour = HudItem::GetReticleColour();
+    in.iffColour = s_iffColour;
     return in;
 }
 

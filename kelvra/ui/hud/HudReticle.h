@@ -40,8 +40,11 @@ public:
     static constexpr const char* kScopeTexture = "reticle_at4.hvb";
     static constexpr int32_t kHidden = 8;
 
+    // The player's IFF colour option (green until the game sets one).
+    static void SetIffColour(const HvColor& colour) { s_iffColour = colour; }
     // The game's reader: the local soldier, the world camera's field of view,
-    // the effects' night vision, HudItem's reticle colour.
+    // the effects' night vision, HudItem's reticle colour, the IFF colour
+    // above; no IFF state and no free aim point.
     static HudReticleInputs GameInputs();
 
     HudReticle();
@@ -97,4 +100,6 @@ private:
     HvColor colour_{1, 1, 1, 1};
     HudReticleInputs last_{};
     std::function<HudReticleInputs()> reader_;
+
+    static inline HvColor s_iffColour{0, 1, 0, 1};
 };

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "foundation/HvString.h"
-#include "foundation/HvWString.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
+#include "framework/HvGameRulesMgr.h"
 #include "framework/HvTypedValue.h"
 #include "sim/human/ISimHuman.h"
 #include "ui/HvFontMgr.h"
@@ -44,6 +44,7 @@ HudSquadInputs HudSquadPanel::GameInputs()
 {
     HudSquadInputs in;
     in.nightVision = HudNightVision();
+    if (HvGameRulesMgr* rules = HvGameRulesMgr::Existing()) in.multiplayer = rules->IsMultiplayer();
     ISimHuman* soldier = HudLocalSoldier();
     if (!soldier) return in;
     in.hasSoldier = true;
@@ -51,6 +52,8 @@ HudSquadInputs HudSquadPanel::GameInputs()
         for (const char* c = name->CStr(); *c; ++c) in.name.push_back(char16_t(uint8_t(*c)));
     HudSquadMember self;
     self.destroyed = soldier->IsDisabled();
+    self.wounded = soldier->IsHeadWounded() || soldier->IsTorsoWounded() || soldier->IsLeftArmWounded() ||
+                   soldier->IsRightArmWounded() || soldier->IsLeftLegWounded() || soldier->IsRightLegWounded();
     self.motionState = soldier->GetStance();
     in.members.push_back(self);
     return in;
@@ -177,7 +180,6 @@ void HudSquadPanel::Draw(HvCamera* camera)
 {
     drawn_ = false;
     const HudSquadInputs in = reader_ ? reader_() : GameInputs();
-    last_ = in;
     if (!initialised_) Init(in);
     UpdateMembers(in);
     if (in.nightVision != (nightVision_ != 0)) UpdateColor(in);

@@ -50,7 +50,8 @@ public:
     static constexpr const char* kTexture = "HUD.hvb";
     static constexpr uint32_t kQuads = 9;
 
-    // The game's reader: the local soldier alone (his name and condition).
+    // The game's reader: the local soldier alone (his name, condition and
+    // posture), night vision and whether the game is a multiplayer one.
     static HudSquadInputs GameInputs();
 
     HudSquadPanel();
@@ -95,6 +96,5 @@ private:
     bool drawn_ = false;
     std::u16string name_;
     std::u16string status_;
-    HudSquadInputs last_{};
     std::function<HudSquadInputs()> reader_;
 };
