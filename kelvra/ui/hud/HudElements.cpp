@@ -55,8 +55,8 @@ void HudElements::MakeMissionElements()
     weaponPanel_.reset();
     weaponPanel_ = std::make_unique<HudWeaponPanel>();
     squadPanel_.reset();
+    // Its handlers come with its first Draw, once the router is up.
     squadPanel_ = std::make_unique<HudSquadPanel>();
-    squadPanel_->RegisterHandlers();
 }
 
 void HudElements::DrawClock() {}
