@@ -69,6 +69,10 @@ public:
     virtual int32_t GetRespawnCount() = 0;
     virtual uint8_t GetNoRespawnFlag() = 0;
     virtual bool CheckOutOfActionFlag(uint8_t flag) = 0;
+    // For the HUD reticle: a state that hides it (none by default), and
+    // whether the current weapon is a scoped one (weapon motion type 5).
+    virtual bool IsReticleHidden() { return false; }
+    virtual bool HasScopedWeapon() { return false; }
 
 protected:
     ~ISimHuman() = default;

@@ -8,6 +8,7 @@
 #include "data/ActorFile.h"
 #include "data/CampaignStateFile.h"
 #include "data/GunFile.h"
+#include "data/Inventory.h"
 #include "data/InventoryItem.h"
 #include "data/OrlDataMgr.h"
 #include "foundation/HvLog.h"
@@ -428,6 +429,14 @@ void SimHuman::ScheduleNextUpdate()
 bool SimHuman::IsSlot1Flagged()
 {
     return motion && motion->itemUseBRequested && currentState.itemIndex == 1;
+}
+
+bool SimHuman::HasScopedWeapon()
+{
+    Inventory* inventory = GetInventory();
+    const InventoryItem* item = inventory ? inventory->GetItem(int8_t(currentState.itemIndex)) : nullptr;
+    const GunFile* gun = item && item->IsFirearm() ? static_cast<const FirearmItem*>(item)->GetGun() : nullptr;
+    return gun && gun->weaponMotionType == 5;
 }
 
 bool SimHuman::IsEnemy() { return motion && motion->altMotionSet; }

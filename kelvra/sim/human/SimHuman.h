@@ -297,6 +297,9 @@ public:
     int32_t GetRespawnCount() override { return respawnCount; }
     uint8_t GetNoRespawnFlag() override { return noRespawn; }
     bool CheckOutOfActionFlag(uint8_t flag) override { return (flag & 1) != 0; }
+    bool IsReticleHidden() override { return reticleHidden_; }
+    void SetReticleHidden(bool hidden) { reticleHidden_ = hidden; }
+    bool HasScopedWeapon() override;
 
     // Own fields, in declaration order.
     uint8_t alwaysUpdate = 1;
@@ -853,7 +856,7 @@ public:
     // The gun trigger callbacks replace the firearm's while a gun is manned;
     // the gun is reached through the props' SimGun.
     uint8_t gunCallbacks = 0;
-
+    bool reticleHidden_ = false;
 
 private:
     // SetUpModels' render steps: the scene node and the model object; the

@@ -7,6 +7,8 @@
 #include "ui/hud/HudLeaderboard.h"
 #include "ui/hud/HudMessageLog.h"
 #include "ui/hud/HudMiniMap.h"
+#include "ui/hud/HudReticle.h"
+#include "ui/hud/HudSquadPanel.h"
 #include "ui/hud/HudWeaponPanel.h"
 
 namespace {
@@ -58,6 +60,9 @@ void HudElements::MakeMissionElements()
     // Built, and its handlers registered, on its first draw.
     miniMap_.reset();
     miniMap_ = std::make_unique<HudMiniMap>();
+    squadPanel_.reset();
+    // Its handlers come with its first Draw, once the router is up.
+    squadPanel_ = std::make_unique<HudSquadPanel>();
 }
 
 // The display calls it in place of the log while its leaderboard flag (506)
@@ -66,7 +71,10 @@ void HudElements::DrawClock()
 {
     if (leaderboard_) leaderboard_->Draw();
 }
-void HudElements::DrawTeamPanel() {}
+void HudElements::DrawTeamPanel()
+{
+    if (squadPanel_) squadPanel_->Draw(OverlayCamera());
+}
 void HudElements::DrawInventoryPanel()
 {
     if (weaponPanel_) weaponPanel_->Draw(OverlayCamera());
@@ -98,13 +106,33 @@ void HudElements::ItemCommand(uint32_t a, uint32_t b)
     if (item_) item_->Show(std::bit_cast<float>(a), int32_t(b));
 }
 
-bool HudElements::HasCameraOverlay() const { return false; }
-void HudElements::CreateCameraOverlay() {}
-void HudElements::DestroyCameraOverlay() {}
-int32_t HudElements::GetCameraOverlayState() const { return -1; }
-void HudElements::DrawCameraOverlay() {}
-void HudElements::CameraOverlayCommand(uint32_t, uint32_t) {}
-void HudElements::InvalidateCameraOverlay() {}
+bool HudElements::HasCameraOverlay() const { return reticle_ != nullptr; }
+
+void HudElements::CreateCameraOverlay()
+{
+    reticle_.reset();
+    reticle_ = std::make_unique<HudReticle>();
+    reticle_->Init();
+}
+
+void HudElements::DestroyCameraOverlay() { reticle_.reset(); }
+
+int32_t HudElements::GetCameraOverlayState() const { return reticle_ ? reticle_->GetKind() : -1; }
+
+void HudElements::DrawCameraOverlay()
+{
+    if (reticle_) reticle_->Draw(OverlayCamera());
+}
+
+void HudElements::CameraOverlayCommand(uint32_t a, uint32_t b)
+{
+    if (reticle_) reticle_->Update(std::bit_cast<float>(a), uint8_t(b));
+}
+
+void HudElements::InvalidateCameraOverlay()
+{
+    if (reticle_) reticle_->Invalidate();
+}
 void HudElements::SetInventorySlotState(int32_t slot, int32_t state)
 {
     if (weaponPanel_) weaponPanel_->Update(int8_t(slot), state);
@@ -129,6 +157,7 @@ void HudElements::RestoreDeviceResources()
 {
     if (item_) item_->Layout();
     if (weaponPanel_) weaponPanel_->Layout();
+    if (squadPanel_) squadPanel_->Layout();
 }
 
 void HudElements::RecreateForNewGame()

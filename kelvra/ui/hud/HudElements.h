@@ -14,6 +14,8 @@ class HudItem;
 class HudLeaderboard;
 class HudMessageLog;
 class HudMiniMap;
+class HudReticle;
+class HudSquadPanel;
 class HudWeaponPanel;
 class HvCamera;
 
@@ -34,6 +36,8 @@ public:
     HudMiniMap* GetMiniMap() const { return miniMap_.get(); }
     HudLeaderboard* GetLeaderboard() const { return leaderboard_.get(); }
     HudWeaponPanel* GetWeaponPanel() const { return weaponPanel_.get(); }
+    HudReticle* GetReticle() const { return reticle_.get(); }
+    HudSquadPanel* GetSquadPanel() const { return squadPanel_.get(); }
 
     // ---- IOrlHudObjects
     void DrawClock() override;
@@ -49,6 +53,9 @@ public:
     // (SetInventorySlotState below.)
     // a: the progress as the bits of a float, b: the icon kind.
     void ItemCommand(uint32_t a, uint32_t b) override;
+    // The camera overlay is the weapon reticle; its state is the reticle's
+    // kind; the command is its per-frame update (a: the aim error as the
+    // bits of a float, b: the scope variant).
     bool HasCameraOverlay() const override;
     void CreateCameraOverlay() override;
     void DestroyCameraOverlay() override;
@@ -72,4 +79,6 @@ private:
     std::unique_ptr<HudMessageLog> log_;
     std::unique_ptr<HudMiniMap> miniMap_;
     std::unique_ptr<HudLeaderboard> leaderboard_;
+    std::unique_ptr<HudReticle> reticle_;
+    std::unique_ptr<HudSquadPanel> squadPanel_;
 };

@@ -10,6 +10,7 @@
 #include "data/Inventory.h"
 #include "data/InventoryItem.h"
 #include "data/tests/InventoryCatalogue.h"
+#include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
 #include "render/tests/RenderTestDevice.h"
 #include "scene/camera/HvCamera.h"

@@ -1,0 +1,210 @@
+#include "ui/hud/HudSquadPanel.h"
+
+#include <cmath>
+
+#include "foundation/HvString.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageHandler.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvGameRulesMgr.h"
+#include "framework/HvTypedValue.h"
+#include "sim/human/ISimHuman.h"
+#include "ui/HvFontMgr.h"
+#include "ui/fonts/HvFont.h"
+#include "ui/hud/HudQuads.h"
+#include "ui/hud/HudWeaponPanel.h"
+
+namespace {
+
+// "HUD.hvb" pixels of the nine quads' first images, and their places
+// (virtual units, anchored left and bottom).
+constexpr float kSquadTex[9][4] = {{0, 208, 208, 256}, {0, 88, 25, 113}, {0, 88, 25, 113}, {0, 0, 0, 0}, {0, 0, 0, 0},
+                                   {0, 0, 0, 0},       {29, 20, 59, 42}, {59, 20, 89, 42}, {119, 20, 149, 42}};
+constexpr float kSquadPlaces[9][4] = {{-0.5f, 418.5f, 206.5f, 466.5f}, {106.5f, 438.5f, 130.5f, 461.5f},
+                                      {136.5f, 438.5f, 160.5f, 461.5f}, {110.5f, 439.5f, 126.5f, 460.5f},
+                                      {140.5f, 439.5f, 156.5f, 460.5f}, {172.5f, 422.5f, 198.5f, 461.5f},
+                                      {2.5f, 438.5f, 32.5f, 460.5f},    {36.5f, 438.5f, 66.5f, 460.5f},
+                                      {69.5f, 438.5f, 99.5f, 460.5f}};
+constexpr float kSoldierFigure[2][4] = {{60, 136, 86, 175}, {88, 136, 114, 175}};
+constexpr float kMemberFigure[2][4] = {{27, 90, 43, 111}, {45, 88, 61, 113}};
+// Order icons on and off.
+constexpr float kOrderOn[3][4] = {{0, 20, 29, 42}, {59, 20, 89, 42}, {119, 20, 149, 42}};
+constexpr float kOrderOff[3][4] = {{29, 20, 59, 42}, {89, 20, 119, 42}, {149, 20, 179, 42}};
+// The figure quad of members 0, 1 and 2.
+constexpr uint32_t kFigureQuad[3] = {5, 4, 3};
+
+void SquadTex(HvDynamicMeshNode& mesh, uint32_t quad, const float t[4])
+{
+    HudSetQuadTexRect(mesh, 4 * quad, HudTexPixels(t[0], t[1], t[2], t[3]), false, false, false, false);
+}
+
+} // namespace
+
+HudSquadInputs HudSquadPanel::GameInputs()
+{
+    HudSquadInputs in;
+    in.nightVision = HudNightVision();
+    if (HvGameRulesMgr* rules = HvGameRulesMgr::Existing()) in.multiplayer = rules->IsMultiplayer();
+    ISimHuman* soldier = HudLocalSoldier();
+    if (!soldier) return in;
+    in.hasSoldier = true;
+    if (const HvString* name = soldier->GetName())
+        for (const char* c = name->CStr(); *c; ++c) in.name.push_back(char16_t(uint8_t(*c)));
+    HudSquadMember self;
+    self.destroyed = soldier->IsDisabled();
+    self.wounded = soldier->IsHeadWounded() || soldier->IsTorsoWounded() || soldier->IsLeftArmWounded() ||
+                   soldier->IsRightArmWounded() || soldier->IsLeftLegWounded() || soldier->IsRightLegWounded();
+    self.motionState = soldier->GetStance();
+    in.members.push_back(self);
+    return in;
+}
+
+HudSquadPanel::HudSquadPanel() = default;
+
+HudSquadPanel::~HudSquadPanel() { UnregisterHandlers(); }
+
+void HudSquadPanel::RegisterHandlers()
+{
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!router || registered_) return;
+    for (uint16_t id : {kMsgFollow, kMsgToggle, kMsgEngagement, kMsgMovement, kMsgFormation})
+        router->RegisterProcessor(id, new HvGameMessageHandler<HudSquadPanel>(this, &HudSquadPanel::HandleGameMessage),
+                                  0, true);
+    registered_ = 1;
+}
+
+void HudSquadPanel::UnregisterHandlers()
+{
+    if (!registered_) return;
+    registered_ = 0;
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing())
+        for (uint16_t id : {kMsgFollow, kMsgToggle, kMsgEngagement, kMsgMovement, kMsgFormation})
+            router->UnregisterProcessor(id, this);
+}
+
+void HudSquadPanel::SetOrder(HvGameMessage* m, uint32_t quad, const float on[4], const float off[4])
+{
+    if (m->GetParamCount() < 4) return;
+    for (uint32_t k = 0; k < 4; ++k)
+        if (!m->GetParam(k)) return;
+    const HudSquadInputs in = reader_ ? reader_() : GameInputs();
+    // Orders of the local unit only.
+    if (!in.hasLocalUnit) return;
+    for (uint32_t k = 0; k < 3; ++k)
+        if (m->GetParam(k)->AsULong() != in.localUnit[k]) return;
+    if (!initialised_) Init(in);
+    SquadTex(mesh_, quad, m->GetParam(3)->AsInt() != 0 ? on : off);
+}
+
+void HudSquadPanel::HandleGameMessage(HvGameMessage* m)
+{
+    if (!m || m->GetParamCount() < 1 || !m->GetParam(0)) return;
+    switch (m->GetId()) {
+    case kMsgFollow:
+        soldierId_ = int32_t(m->GetParam(0)->AsLong());
+        nameStale_ = true;
+        break;
+    case kMsgToggle:
+        if (m->GetParam(0)->AsBool()) shown_ = shown_ ? 0 : 1;
+        break;
+    case kMsgFormation: SetOrder(m, 6, kOrderOn[0], kOrderOff[0]); break;
+    case kMsgMovement: SetOrder(m, 7, kOrderOn[1], kOrderOff[1]); break;
+    case kMsgEngagement: SetOrder(m, 8, kOrderOn[2], kOrderOff[2]); break;
+    default: break;
+    }
+}
+
+std::u16string HudSquadPanel::ShownName(const std::u16string& name, bool multiplayer, int32_t controlKind)
+{
+    std::u16string out = name;
+    if (!(multiplayer && controlKind != 1)) {
+        const size_t blank = out.find(u' ');
+        if (blank != std::u16string::npos) out = out.substr(blank);
+    }
+    for (char16_t& c : out)
+        if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+    return out;
+}
+
+void HudSquadPanel::Init(const HudSquadInputs& in)
+{
+    shown_ = 1;
+    initialised_ = 1;
+    const HvString texture(kTexture);
+    HudBuildQuads(mesh_, kQuads, &texture);
+    for (uint32_t q = 0; q < kQuads; ++q) SquadTex(mesh_, q, kSquadTex[q]);
+    for (size_t i = 0; i < in.members.size() && i < 3; ++i)
+        SquadTex(mesh_, kFigureQuad[i], i == 0 ? kSoldierFigure[0] : kMemberFigure[0]);
+    Layout();
+    UpdateColor(in);
+    RegisterHandlers();
+}
+
+void HudSquadPanel::Layout()
+{
+    if (!initialised_) return;
+    for (uint32_t q = 0; q < kQuads; ++q) {
+        const float* p = kSquadPlaces[q];
+        HudRect r;
+        HudSetQuadRect(mesh_, 4 * q, HudRectLeftBottom(r, HudRect{p[0] / 640, p[1] / 480, p[2] / 640, p[3] / 480}));
+    }
+}
+
+void HudSquadPanel::UpdateColor(const HudSquadInputs& in)
+{
+    nightVision_ = in.nightVision ? 1 : 0;
+    panelColour_ = in.nightVision ? HudWeaponPanel::kNightColour : HudWeaponPanel::kDayColour;
+    for (uint32_t q = 0; q < kQuads; ++q) HudSetQuadColor(mesh_, 4 * q, panelColour_);
+    UpdateMembers(in);
+}
+
+void HudSquadPanel::UpdateMembers(const HudSquadInputs& in)
+{
+    if (!in.hasSoldier) return;
+    // Three figure quads: members past the third are not shown.
+    for (size_t i = 0; i < in.members.size() && i < 3; ++i) {
+        const HudSquadMember& m = in.members[i];
+        const HvColor c = m.destroyed ? HvColor{1, 0, 0, 1} : m.wounded ? HvColor{1, 1, 0, 1} : panelColour_;
+        const int image = m.motionState == 0 ? 0 : 1;
+        HudSetQuadColor(mesh_, 4 * kFigureQuad[i], c);
+        SquadTex(mesh_, kFigureQuad[i], i == 0 ? kSoldierFigure[image] : kMemberFigure[image]);
+    }
+    if (in.multiplayer && in.teamColourCode != 0) {
+        static const HvColor tints[4] = {{1, 0, 0, 1}, {0, 0, 1, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}};
+        const int32_t code = in.teamColourCode;
+        HudSetQuadColor(mesh_, 0, code >= 1 && code <= 4 ? tints[code - 1] : panelColour_);
+    }
+}
+
+void HudSquadPanel::Draw(HvCamera* camera)
+{
+    drawn_ = false;
+    const HudSquadInputs in = reader_ ? reader_() : GameInputs();
+    if (!initialised_) Init(in);
+    UpdateMembers(in);
+    if (in.nightVision != (nightVision_ != 0)) UpdateColor(in);
+    if (!shown_ || in.commandModeVisible || !in.hasSoldier) return;
+    if (name_.empty() || nameStale_) {
+        name_ = ShownName(in.name, in.multiplayer, in.controlKind);
+        nameStale_ = false;
+    }
+    HudDrawMesh(mesh_, camera);
+    drawn_ = true;
+    status_ = in.status;
+
+    HvFontMgr* fonts = HvFontMgr::Existing();
+    if (!fonts || !fonts->GetFont(0)) return;
+    const HudScreen screen = HudScreen::Current();
+    const float W = float(screen.width), H = float(screen.height);
+    HvFont font = *fonts->GetFont(0);
+    font.xScale = float(HudScaleX(screen));
+    font.yScale = float(HudScaleY(screen));
+    const float half = std::floor(float(font.GetHeight()) * 0.5f) / H;
+    if (!name_.empty())
+        fonts->DrawText(name_.c_str(), (166.0f * font.xScale - float(font.GetTextWidth(name_))) / W,
+                        HudAnchorBottom(0.8916667f, screen) - half, panelColour_, &font);
+    if (!status_.empty())
+        fonts->DrawText(status_.c_str(), HudAnchorLeft(0.015625f, screen), HudAnchorBottom(0.9875f, screen) - half,
+                        panelColour_, &font);
+    fonts->FlushText();
+}

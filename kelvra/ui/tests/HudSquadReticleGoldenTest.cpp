@@ -1,0 +1,128 @@
+// The squad panel and the thrown-item reticle drawn on the OpenGL device,
+// headless, at 640 x 480, as a person sees them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "CorvaneBuildPaths.h"
+#include "GoldenImage.h"
+#include "core/PathMapper.h"
+#include "d3d8/GLDevice.h"
+#include "data/Inventory.h"
+#include "data/InventoryItem.h"
+#include "framework/HvClock.h"
+#include "framework/tests/FrameworkTestEnv.h"
+#include "render/backends/HvD3D8RenderDevice.h"
+#include "render/surfaces/HvSurface.h"
+#include "render/device/HvMeshBatch.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/device/HvRendererStateSets.h"
+#include "sim/human/SimHuman.h"
+#include "testing/SampleHud.h"
+#include "testsupport/TempFolder.h"
+#include "ui/HvFontMgr.h"
+#include "ui/components/HvUIDraw.h"
+#include "ui/hud/HudReticle.h"
+#include "ui/hud/HudSquadPanel.h"
+
+namespace {
+
+const std::string kSquadReticleData = CORVANE_SAMPLE_DATA_DIR;
+
+// The HUD's sample textures in a folder that is the working folder while the
+// test runs (a bare name is opened as it is).
+struct SquadReticleFolder {
+    testsupport::TempFolder folder;
+    std::filesystem::path previous = std::filesystem::current_path();
+    SquadReticleFolder()
+    {
+        for (const sample::ContentFile& f : sample::HudTextureFiles())
+            std::ofstream(std::filesystem::path(folder.path) / std::filesystem::path(f.path).filename(),
+                          std::ios::binary)
+                << f.bytes;
+        std::filesystem::current_path(folder.path);
+        core::DropListingCache();
+    }
+    ~SquadReticleFolder()
+    {
+        std::filesystem::current_path(previous);
+        core::DropListingCache();
+    }
+};
+
+
+TEST(HudSquadReticleGolden, At640x480)
+{
+    std::string error;
+    IDirect3D8* probe = CreateGLDirect3D8(&error);
+    if (!probe) GTEST_SKIP() << "no OpenGL back end: " << error;
+    probe->Release();
+    SquadReticleFolder textures;
+    FrameworkTestEnv env;
+    HvClock::GetInstance()->gameTime = 1.0f;
+    HvFontMgr* fonts = HvFontMgr::GetInstance();
+    fonts->Initialize(1024);
+    ASSERT_TRUE(fonts->LoadFromFile((kSquadReticleData + "/font.res").c_str()));
+    HvD3D8RenderDevice device;
+    device.SetDirect3DFactory([] { return CreateGLDirect3D8(); });
+    ASSERT_TRUE(device.Initialize(nullptr, 0));
+    HvRenderDevice::Publish(&device);
+    HvMeshBatch::SetDevice(device.Device());
+    HvStateSetBinding* before = HvGraphNode::StateSetBinding();
+    HvRendererStateSets::Install();
+    HvUIDraw::Install(kSquadReticleData);
+    testsupport::Image image;
+    {
+        // A soldier holding a grenade: the thrown-item reticle. His squad
+        // panel with two team members, one wounded and one down.
+        SimHuman soldier{HvString("s")};
+        soldier.GetInventory()->SetItem(0, new ThrownItem());
+        soldier.currentState.itemIndex = 0;
+        HudReticleInputs aim;
+        aim.soldier = &soldier;
+        aim.player = &soldier;
+        HudReticle reticle;
+        reticle.SetReader([&] { return aim; });
+        reticle.Init();
+        reticle.Update(0, 0);
+        ASSERT_EQ(reticle.GetKind(), 2);
+        HudSquadInputs squad;
+        squad.hasSoldier = true;
+        squad.name = u"John Smith";
+        squad.members = {HudSquadMember{}, HudSquadMember{false, true, 0}, HudSquadMember{true, false, 2}};
+        squad.status = u"Objective secured";
+        HudSquadPanel panel;
+        panel.SetReader([&] { return squad; });
+
+        IDirect3DDevice8* gl = device.Device();
+        ASSERT_EQ(gl->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF405060u, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(gl->BeginScene(), D3D_OK);
+        HvCamera view;
+        view.viewport = HvScreenRect{0, 640, 0, 480};
+        view.aspect = 640.0f / 480.0f;
+        view.localUp = HvVector3(0, 0, 1);
+        view.target = HvVector3(0, 0, 0);
+        view.fieldOfView = 3.14159265f * 0.25f;
+        view.nearZ = 1.0f;
+        view.farZ = 1000.0f;
+        view.Rebuild();
+        view.Apply();
+        panel.Draw(&view);
+        reticle.Draw(&view);
+        ASSERT_EQ(gl->EndScene(), D3D_OK);
+        ASSERT_TRUE(D3D8GLAccess::ReadRenderTarget(gl, &image.width, &image.height, &image.rgba));
+    }
+    HvUIDraw::Uninstall();
+    HvGraphNode::InstallStateSetBinding(before);
+    HvMeshBatch::SetDevice(nullptr);
+    HvRenderDevice::Publish(nullptr);
+    device.Shutdown();
+    delete fonts;
+    ASSERT_EQ(image.width, 640u);
+    EXPECT_TRUE(testsupport::MatchesGolden(image, std::string(CORVANE_UI_GOLDEN_DIR) + "/hud_squad_reticle_640.png", 3));
+    // The panel background (60 units right, 440 down) is drawn over the frame.
+    EXPECT_NE(image.Rgba(60, 440), image.Rgba(400, 100));
+}
+
+} // namespace
