@@ -184,6 +184,7 @@ OrlDataMgr::OrlDataMgr() : soundVolumeTable_(1000, NullKey(), SoundVolEntry())
         p = HvArray<uint16_t>(10);
         p.SetSize(20);
     }
+    SetBlastPresets();
 }
 
 OrlDataMgr::~OrlDataMgr()

@@ -30,6 +30,7 @@
 #include "data/CampaignStateFile.h"
 #include "data/CombatModelFile.h"
 #include "data/EnvironmentFile.h"
+#include "data/ExplosionData.h"
 #include "data/MissionFile.h"
 #include "data/ShooterRecord.h"
 #include "data/SoundEnvironmentTable.h"
@@ -173,6 +174,33 @@ public:
     const HvArray<uint16_t>* GetPlatoonActors(int32_t platoon) const;
 
     CombatModelFile* GetCombatModel() { return &combatModel_; }
+
+    // Blast records (OrlDataMgrBlasts.cpp): built in at construction, read by
+    // no file and sent by no synchronisation, so they stay where they are for
+    // the manager's life. Four through-wall records by surface material and
+    // the launcher's back blast (the five preset records), and the explosion
+    // kinds that scheduled and general explosions name by index (the preset
+    // list).
+    static constexpr int32_t kPresetRecordCount = 5;
+    static constexpr int32_t kPresetListCount = 3;
+    // The back blast behind a launcher.
+    const ExplosionData& GetPresetRecord0() const { return blastRecords_[kBackBlastSlot]; }
+    // The through-wall record of a wall without a known material.
+    const ExplosionData& GetPresetRecord1() const { return blastRecords_[kDefaultWallSlot]; }
+    // The through-wall record for a surface material id: one for 1, 3, 11 and
+    // 26, one for 2, 5, 20 and 24, one for 4 and 12 to 16, the default for any
+    // other id.
+    const ExplosionData& GetPresetRecordFor(int32_t material) const;
+    int32_t GetPresetListCount() const { return kPresetListCount; }
+    // Null outside 0 to count-1.
+    const ExplosionData* GetPresetListRecord(int32_t i) const;
+    // The same kinds under the names the simulation uses.
+    int32_t GetExplosionKindCount() const { return GetPresetListCount(); }
+    const ExplosionData* GetExplosionDescription(int32_t i) const { return GetPresetListRecord(i); }
+    const ExplosionData* GetExplosionKinds() const { return explosionKinds_; }
+    // The four through-wall records in the simulation's material-group order:
+    // 1, 3, 11, 26; 2, 5, 20, 24; 4, 12 to 16; the default.
+    const ExplosionData* GetThroughWallRecords() const { return blastRecords_; }
     CampaignFile* GetCampaign() { return &campaign_; }
     TOEFile* GetTOE() { return &toe_; }
 
@@ -405,6 +433,12 @@ private:
     uint8_t synchDataReceived_ = 0;
     HvArray<MissingMod> missingMods_{4};
     HvGameDirectories* ownDirectories_ = nullptr;
+    // Through-wall records by group, then the default, then the back blast.
+    static constexpr int32_t kDefaultWallSlot = 3;
+    static constexpr int32_t kBackBlastSlot = 4;
+    ExplosionData blastRecords_[kPresetRecordCount];
+    ExplosionData explosionKinds_[kPresetListCount];
+    void SetBlastPresets();
 
     static inline OrlDataMgr* s_instance = nullptr;
 };

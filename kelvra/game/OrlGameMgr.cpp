@@ -154,6 +154,7 @@ OrlGameMgr::~OrlGameMgr()
         router->UnregisterProcessor(kMsgQuit, key);
         router->UnregisterProcessor(kMsgReturnToMenu, key);
         router->UnregisterProcessor(kMsgReplication, key);
+        router->UnregisterProcessor(kMsgSynchEnd, key);
     }
     if (mods_ == ::GetModsSystem()) DestroyModsSystem();
     mods_ = nullptr;
@@ -326,6 +327,7 @@ int32_t OrlGameMgr::InitializeManagers(int32_t a, uint32_t b, uint32_t c, const 
     r = OrlSimulationMgr::GetInstance()->Initialize();
     if (r != 0) return LogFailure("OrlGameMgr::Initialize() : Could not initialize SIM_MGR: ", r), r;
     HvMemoryLog::WriteLine("OrlGameMgr::Initialize: Simulation manager initialized");
+    HandBlastDataToSimulation();
 
     r = OrlScriptMgr::GetInstance()->Initialize();
     if (r != 0) return LogFailure("OrlGameMgr::Initialize() : Could not initialize SCRIPT_MGR: ", r), r;
@@ -363,6 +365,8 @@ int32_t OrlGameMgr::PostInitialize()
     router->RegisterProcessor(kMsgQuit, new H(this, &OrlGameMgr::OnQuit), 0, true);
     router->RegisterProcessor(kMsgReturnToMenu, new H(this, &OrlGameMgr::OnReturnToMenu), 0, true);
     router->RegisterProcessor(kMsgReplication, new H(this, &OrlGameMgr::OnReplicationSwitch), 0, true);
+    // Below the data manager's priority 0, so the server's data is in place.
+    router->RegisterProcessor(kMsgSynchEnd, new H(this, &OrlGameMgr::OnSynchEnd), -1, true);
     return 0;
 }
 
@@ -679,6 +683,15 @@ void OrlGameMgr::OnReturnToMenu(HvGameMessage*)
 void OrlGameMgr::OnQuit(HvGameMessage*)
 {
     Stop();
+}
+
+void OrlGameMgr::HandBlastDataToSimulation()
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (!data || !sim) return;
+    sim->SetExplosionKinds(data->GetExplosionKinds(), data->GetExplosionKindCount());
+    sim->SetBlastRecords(data->GetThroughWallRecords(), &data->GetPresetRecord0());
 }
 
 void OrlGameMgr::OnReplicationSwitch(HvGameMessage* message)

@@ -68,6 +68,7 @@ public:
     static constexpr uint16_t kMsgHostInfo = 231;
     static constexpr uint16_t kMsgStartBrowsing = 88;
     static constexpr uint16_t kMsgReplication = 73;
+    static constexpr uint16_t kMsgSynchEnd = 363; // the server's data taken (data manager)
     static constexpr uint32_t kStateDirectStart = 0x06011A00;
     static constexpr uint32_t kStateMultiplayerSetup = 0x03010F00;
     static constexpr uint32_t kFlagJoinClient = 0x20;
@@ -117,6 +118,11 @@ public:
     void OnStateChanged(HvGameMessage* message) override;
     // 73 (the objects replicate): the mission's replay journal begins.
     void OnReplicationSwitch(HvGameMessage* message);
+    // The data's explosion kinds, through-wall records and back blast to the
+    // simulation: once both managers are initialised and after every data
+    // synchronisation (363, behind the data manager's own handler).
+    void HandBlastDataToSimulation();
+    void OnSynchEnd(HvGameMessage*) { HandBlastDataToSimulation(); }
     // The program's exit code (a mission's result with "-exit-at-end").
     int32_t GetExitCode() const { return exitCode_; }
 

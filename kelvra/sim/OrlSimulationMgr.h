@@ -509,6 +509,10 @@ public:
     void SetSquirrelKite(bool on) { kiteSwitch_ = on ? 1 : 0; }
     // Through-wall records by surface material, and the launcher's back blast.
     void SetBlastRecords(const ExplosionData* throughWall, const ExplosionData* backBlast);
+    const ExplosionData* GetExplosionKinds() const { return explosionKinds_; }
+    int32_t GetExplosionKindCount() const { return explosionKindCount_; }
+    const ExplosionData* GetThroughWallRecords() const { return throughWallRecords_; }
+    const ExplosionData* GetBackBlastRecord() const { return backBlastRecord_; }
     // True when a message naming this object may act: a local message, one
     // from the object's owner, or one from the server.
     static bool AcceptsFromOwner(const HvGameMessage* message, const HvGameObject* object);

@@ -1,11 +1,13 @@
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
 
+#include "data/OrlDataMgr.h"
 #include "framework/HvGameInfoMgr.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "sim/OrlSimulationMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +217,35 @@ TEST(OrlGameMgrTest, TheReturnToTheMenuAfterAMissionsEndGoesOnlyFromTheAfterActi
             << c.name;
         EXPECT_EQ(level, c.afterFrame) << c.name;
     }
+}
+
+// The game hands the data manager's explosion kinds, through-wall records and
+// back blast to the simulation once both are initialised, and again after a
+// data synchronisation ends (363), so general, scheduled, through-wall and
+// back blasts find them.
+void ExpectTheDataRecords(const OrlSimulationMgr& sim, const OrlDataMgr& data)
+{
+    EXPECT_EQ(sim.GetExplosionKinds(), data.GetExplosionKinds());
+    EXPECT_EQ(sim.GetExplosionKindCount(), data.GetExplosionKindCount());
+    EXPECT_EQ(sim.GetThroughWallRecords(), data.GetThroughWallRecords());
+    EXPECT_EQ(sim.GetBackBlastRecord(), &data.GetPresetRecord0());
+}
+
+TEST(BlastDataHandOver, TheSimulationHoldsTheDataRecordsFromStartAndAfterASynchronisation)
+{
+    TheGame();
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    ASSERT_TRUE(data && sim);
+    ASSERT_EQ(data->GetExplosionKindCount(), 3);
+    ExpectTheDataRecords(*sim, *data);
+
+    sim->SetExplosionKinds(nullptr, 0);
+    sim->SetBlastRecords(nullptr, nullptr);
+    HvGameMessage* end = HvGameMessage::Create(OrlGameMgr::kMsgSynchEnd);
+    HvGameMessageMgr::Existing()->PostAndRelease(end);
+    FlushMessages();
+    ExpectTheDataRecords(*sim, *data);
 }
 
 } // namespace
