@@ -23,6 +23,7 @@
 #include "sim/human/SimHuman.h"
 #include "testing/SampleHud.h"
 #include "testsupport/TempFolder.h"
+#include "HudTextureFolder.h"
 #include "ui/HvFontMgr.h"
 #include "ui/components/HvUIDraw.h"
 #include "ui/hud/HudItem.h"
@@ -33,26 +34,6 @@ namespace {
 
 const std::string kHudData = CORVANE_SAMPLE_DATA_DIR;
 
-// The HUD's sample textures in a folder that is the working folder while the
-// test runs (a bare name is opened as it is).
-struct HudFolder {
-    testsupport::TempFolder folder;
-    std::filesystem::path previous = std::filesystem::current_path();
-    HudFolder()
-    {
-        for (const sample::ContentFile& f : sample::HudTextureFiles())
-            std::ofstream(std::filesystem::path(folder.path) / std::filesystem::path(f.path).filename(),
-                          std::ios::binary)
-                << f.bytes;
-        std::filesystem::current_path(folder.path);
-        core::DropListingCache();
-    }
-    ~HudFolder()
-    {
-        std::filesystem::current_path(previous);
-        core::DropListingCache();
-    }
-};
 
 struct HudSize {
     uint32_t w, h;
@@ -68,7 +49,7 @@ TEST_P(HudGolden, PanelRingAndLog)
     IDirect3D8* probe = CreateGLDirect3D8(&error);
     if (!probe) GTEST_SKIP() << "no OpenGL back end: " << error;
     probe->Release();
-    HudFolder textures;
+    HudTextureFolder textures;
     FrameworkTestEnv env;
     HvClock::GetInstance()->gameTime = 1.0f;
     HvFontMgr* fonts = HvFontMgr::GetInstance();

@@ -21,6 +21,7 @@
 #include "sim/human/SimHuman.h"
 #include "testing/SampleHud.h"
 #include "testsupport/TempFolder.h"
+#include "HudTextureFolder.h"
 #include "ui/HvFontMgr.h"
 #include "ui/components/HvUIDraw.h"
 #include "ui/hud/HudReticle.h"
@@ -30,26 +31,6 @@ namespace {
 
 const std::string kSquadReticleData = CORVANE_SAMPLE_DATA_DIR;
 
-// The HUD's sample textures in a folder that is the working folder while the
-// test runs (a bare name is opened as it is).
-struct SquadReticleFolder {
-    testsupport::TempFolder folder;
-    std::filesystem::path previous = std::filesystem::current_path();
-    SquadReticleFolder()
-    {
-        for (const sample::ContentFile& f : sample::HudTextureFiles())
-            std::ofstream(std::filesystem::path(folder.path) / std::filesystem::path(f.path).filename(),
-                          std::ios::binary)
-                << f.bytes;
-        std::filesystem::current_path(folder.path);
-        core::DropListingCache();
-    }
-    ~SquadReticleFolder()
-    {
-        std::filesystem::current_path(previous);
-        core::DropListingCache();
-    }
-};
 
 
 TEST(HudSquadReticleGolden, At640x480)
@@ -58,7 +39,7 @@ TEST(HudSquadReticleGolden, At640x480)
     IDirect3D8* probe = CreateGLDirect3D8(&error);
     if (!probe) GTEST_SKIP() << "no OpenGL back end: " << error;
     probe->Release();
-    SquadReticleFolder textures;
+    HudTextureFolder textures;
     FrameworkTestEnv env;
     HvClock::GetInstance()->gameTime = 1.0f;
     HvFontMgr* fonts = HvFontMgr::GetInstance();
