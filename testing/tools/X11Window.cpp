@@ -125,6 +125,17 @@ int Usage()
     return 2;
 }
 
+// A window may close while it is being looked at (a tooltip, a closing
+// dialog): the call that names it fails and the window counts as gone,
+// rather than Xlib's default handler ending the program.
+int IgnoreVanishedWindows(Display* d, XErrorEvent* e)
+{
+    if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch) return 0;
+    char text[256] = {};
+    XGetErrorText(d, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "corvane_x11_window: X error %s (request %d)\n", text, e->request_code);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,6 +147,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "corvane_x11_window: cannot open the display\n");
         return 1;
     }
+    XSetErrorHandler(IgnoreVanishedWindows);
     int result = 1;
     if (command == "list" && argc == 2) {
         std::vector<Window> all;
