@@ -362,10 +362,12 @@ void OrlSimulationMgr::ApplyBlastThroughWall(OrlSimController* detonating, OrlSi
             if (!inside) continue;
             const float distance = std::sqrt(d2);
             if (distance > 0.0f) {
+                // The part lies inside the soldier's own shape, which the line
+                // meets first: only a wall or another object before it shields.
                 HvRayHit& line = BlastScratch();
                 if (exitRoom->RayCast(HvRay(exitPoint, toPart * (1.0f / distance)), &line, distance, detonating, 0xb6,
                                       1, 0) &&
-                    (line.polygon || line.object))
+                    (line.object ? line.object != c : line.polygon != nullptr))
                     continue;
             }
             const HvVector3 back = distance > 0.0f ? toPart * (-1.0f / distance) : HvVector3();

@@ -5,6 +5,7 @@
 #include "framework/HvGameInfoMgr.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameStateMgr.h"
+#include "framework/HvNetworkMgr.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlStateMgr.h"
 #include "sim/OrlSimulationMgr.h"
@@ -85,6 +86,10 @@ TEST_P(SelectInitialStateTest, PostsTheFirstStateAndScreen)
     state->SetFlags(allFlags, false);
     state->SetFlags(c.flags, true);
     state->GetOptions()->introMovie = c.intro;
+    // The known state below keeps network mode 2, so an earlier case's session
+    // would stay and a host already connected is not announced again (no 98):
+    // leave it as the main menu does.
+    if (HvNetworkMgr* net = HvNetworkMgr::Existing()) net->SetNetworkMode(1);
     EnterState(0x01020304); // a known state, so a request is never equal to it
     MessageRecorder rec;
     rec.Listen({37, 88, 125, 181, 183, 231});

@@ -76,12 +76,14 @@ protected:
         if (sim) sim->SetBlastRecords(nullptr, nullptr);
         FireWorld::TearDown();
     }
-    WallSoldier* MakeSoldier(const HvVector3& base)
+    // Without a shape only the blast point stands in the world; with one, the
+    // point lies inside the soldier's own cylinder, as a real soldier's do.
+    WallSoldier* MakeSoldier(const HvVector3& base, bool shaped = false)
     {
         auto* s = dynamic_cast<WallSoldier*>(objects->CreateGameObject(WallSoldier::kClassId, nextId++, 0));
-        // Only its blast point stands in the world: the line from the blast
-        // to it must not meet the soldier's own shape.
-        s->movementMode = HvSimController::kShapeNone;
+        s->movementMode = shaped ? HvSimController::kShapeCylinder : HvSimController::kShapeNone;
+        s->hitRadius = s->collisionRadius = 0.3f;
+        s->hitHeight = s->collisionHeight = 1.8f;
         s->worldCentre = base;
         s->positionDirty = s->transformDirty = 0;
         s->human = true;
@@ -168,6 +170,18 @@ TEST_F(BlastThroughWallTest, TheDataRecordsCarryABurstThroughThePlatformsFace)
         EXPECT_NEAR(hit.origin.z, exitPoint.z, 1e-3f);
         EXPECT_NEAR(hit.distance, toSoldier, 1e-3f);
     }
+}
+
+// The line from the exit point to a part inside the soldier's own shape meets
+// that shape first: it must not count as a wall between them.
+TEST_F(BlastThroughWallTest, TheSoldiersOwnShapeDoesNotShieldHim)
+{
+    Services services;
+    Gunner* firer = MakeGunner({80, 30, 1.2f}, "rifle.gun");
+    WallSoldier* behind = MakeSoldier({80, 21.4f, 0}, true);
+    sim->SetBlastRecords(data->GetThroughWallRecords(), &data->GetPresetRecord0());
+    Detonate(MakeDiveBomb({80, 19.5f, 3.3f}, 5.0f), firer);
+    EXPECT_EQ(behind->wallHits.size(), 1u);
 }
 
 } // namespace
