@@ -1,0 +1,106 @@
+// quillon_check <file.sdf>: loads a script-definition file and prints what it
+// declares, or the loader's error lines when it has errors.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "quillon/DefinitionLoader.h"
+#include "quillon/NumberText.h"
+#include "quillon/StatementTables.h"
+#include "quillon/TypeTables.h"
+
+using namespace quillon;
+
+namespace {
+
+std::string TypeName(int32_t code, int32_t row)
+{
+    static const char* basic[] = {"bool", "int", "float", "string"};
+    if (code >= 0 && code <= 3) return basic[code];
+    const TypeTables& types = GetTypeTables();
+    std::string name;
+    if (code == kParamEnum && types.GetEnumType(row)) return types.GetEnumType(row)->name;
+    if (code == kParamTag && types.GetTagTypeName(row, name)) return name;
+    return "?";
+}
+
+void PrintParams(const StatementDesc& s)
+{
+    for (size_t i = 0; i < s.params.size(); ++i) {
+        const ParamDesc& p = s.params[i];
+        std::cout << (i ? ", " : "") << TypeName(p.type, p.typeRow) << ' ' << p.name;
+        if (!p.hasDefault) continue;
+        std::cout << " = ";
+        if (p.type == kParamBoolean) std::cout << ((p.defaultValue & 0xFF) ? "true" : "false");
+        else if (p.type == kParamNumber) {
+            float f;
+            std::memcpy(&f, &p.defaultValue, 4);
+            std::cout << FormatG(f);
+        } else if (p.type == kParamEnum) {
+            std::string value;
+            GetTypeTables().GetEnumValueName(p.typeRow, int32_t(p.defaultValue), value);
+            std::cout << '"' << value << '"';
+        } else {
+            std::cout << int32_t(p.defaultValue);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: quillon_check <file.sdf>\n";
+        return 2;
+    }
+    char log[] = "/tmp/quillon_check_XXXXXX";
+    const int fd = mkstemp(log);
+    if (fd < 0) {
+        std::cerr << "quillon_check: no temporary file for the log\n";
+        return 2;
+    }
+    close(fd);
+    DefinitionLoader loader(argv[1], std::string(log));
+    const bool ok = loader.Load();
+    if (!ok) {
+        std::ifstream lines(log);
+        std::cout << lines.rdbuf();
+    }
+    unlink(log);
+
+    TypeTables& types = GetTypeTables();
+    for (int32_t e = 0; e < types.GetEnumTypeCount(); ++e) {
+        std::cout << "enum " << TypeName(kParamEnum, e) << " {";
+        std::string value;
+        for (int32_t v = 0; types.GetEnumValueName(e, v, value); ++v) std::cout << (v ? ", \"" : " \"") << value << '"';
+        std::cout << " }\n";
+    }
+    for (int32_t t = 1; t < types.GetTagTypeCount(); ++t) {
+        const TagType* tag = types.GetTagType(t);
+        std::cout << "tag " << tag->name;
+        int32_t root;
+        types.GetRootTagType(t, root);
+        if (root != t) std::cout << " (family " << types.GetTagType(root)->name << ")";
+        std::cout << '\n';
+    }
+    StatementTables& tables = GetStatementTables();
+    static const char* kinds[] = {"event", "bool", "void", "query"};
+    for (int32_t k = 0; k < 4; ++k)
+        for (uint32_t r = 0; const StatementDesc* s = tables.Get(k, r); ++r) {
+            std::cout << kinds[k];
+            if (k == kQuery) {
+                const QueryDesc* q = tables.GetQuery(r);
+                std::cout << ' ' << TypeName(q->returnType, q->returnRow);
+            }
+            std::cout << ' ' << s->name << '(';
+            PrintParams(*s);
+            std::cout << ") \"" << s->description << "\"\n";
+        }
+    return ok ? 0 : 1;
+}
