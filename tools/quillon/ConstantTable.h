@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <map>
+#include <ostream>
 #include <string>
 
 namespace quillon {
@@ -35,6 +37,14 @@ public:
     void Clear();
     int32_t GetCount() const { return static_cast<int32_t>(constants_.size()); }
     int32_t GetNextId() const { return nextId_; }
+
+    // The constant section: count, then id, type, name and value in ascending
+    // ids. Load stores each constant under its id (an id present keeps its
+    // constant) and refuses, failing the stream, a type outside 0 to 2, a
+    // negative count or id, a name already used or a String constant whose
+    // literal does not exist.
+    void Save(std::ostream& out) const;
+    bool Load(std::istream& in);
 
     // For the stream reader: stores a constant under its own id and raises
     // the next id above it; false for a used id or name.

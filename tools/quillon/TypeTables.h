@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <map>
 #include <ostream>
@@ -92,6 +93,18 @@ public:
     bool NextBoundTag(std::string& name, int32_t& id);
     bool FirstUnboundTag(int32_t row, std::string& name, int32_t& id);
     bool NextUnboundTag(std::string& name, int32_t& id);
+
+    // The tag section: per tag type with tags, count, type name and the tags
+    // (id, name, bound flag), then the end mark -1. Export leaves out the
+    // bound tags the filter does not keep. Load adds the tags under their ids
+    // and fails on an unknown type, a clash or a count below 1 other than the
+    // end mark; Import merges them with the tags present (a bound tag meets
+    // its namesake, a clashing name takes apostrophes, a taken id a new one)
+    // and reports each id change.
+    void SaveTags(std::ostream& out) const;
+    bool LoadTags(std::istream& in);
+    void ExportTags(std::ostream& out, const std::function<bool(int32_t row, int32_t id)>& keepBound) const;
+    bool ImportTags(std::istream& in, const std::function<void(int32_t row, int32_t oldId, int32_t newId)>& remap);
 
     void ClearTags();        // every tag, and every counter back to 0
     void ClearUnboundTags(); // the unbound tags; counters stay

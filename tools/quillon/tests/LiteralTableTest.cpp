@@ -3,15 +3,12 @@
 #include <sstream>
 #include <string>
 
+#include "StreamBytes.h"
 #include "quillon/LiteralTable.h"
 
 using namespace quillon;
 
-namespace {
-
-std::string Word(uint32_t w) { return std::string{char(w & 0xFF), char(w >> 8 & 0xFF), char(w >> 16 & 0xFF), char(w >> 24)}; }
-
-} // namespace
+using quillon_test::Word;
 
 TEST(LiteralTableTest, IdsOnlyGrowUntilClear)
 {
