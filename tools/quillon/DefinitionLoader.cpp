@@ -46,7 +46,7 @@ void DefinitionLoader::Trace(const std::string& line)
 void DefinitionLoader::ReportError(const std::string& message)
 {
     errorReported_ = true;
-    Trace("error " + std::to_string(line_) + ": " + message);
+    if (trace_) Trace("error " + std::to_string(line_) + ": " + message);
     if (!logging_) return;
     if (logFd_ < 0) {
         // A link planted where the log goes is not followed.
@@ -174,7 +174,7 @@ const std::string* DefinitionLoader::Keep(const char* text, size_t length)
 
 void DefinitionLoader::BeginEnumType(const std::string& name)
 {
-    Trace("BeginEnumType " + name);
+    if (trace_) Trace("BeginEnumType " + name);
     if (!types_.AddEnumType(name, currentEnum_)) {
         ReportError("Type name is already in use.");
         currentEnum_ = -1;
@@ -183,14 +183,14 @@ void DefinitionLoader::BeginEnumType(const std::string& name)
 
 void DefinitionLoader::AddEnumValue(const std::string& value)
 {
-    Trace("AddEnumValue " + value);
+    if (trace_) Trace("AddEnumValue " + value);
     if (currentEnum_ == -1) return;
     if (!types_.AddEnumValue(currentEnum_, value)) ReportError("Enumerated type value is already in use.");
 }
 
 void DefinitionLoader::EndEnumType()
 {
-    Trace("EndEnumType");
+    if (trace_) Trace("EndEnumType");
     TypeTables& types = types_;
     std::string first;
     if (currentEnum_ != -1 && !types.GetEnumValueName(currentEnum_, 0, first)) {
@@ -202,7 +202,7 @@ void DefinitionLoader::EndEnumType()
 
 void DefinitionLoader::DeclareTagType(const std::string& name, const std::string* base)
 {
-    Trace("DeclareTagType " + name + (base ? " : " + *base : std::string()));
+    if (trace_) Trace("DeclareTagType " + name + (base ? " : " + *base : std::string()));
     TypeTables& types = types_;
     if (name == "Group") {
         ReportError("Built-in type Group cannot be redeclared.");
@@ -236,7 +236,7 @@ StatementDesc& DefinitionLoader::InProgress()
 
 void DefinitionLoader::SetStatementKind(int32_t kind, int32_t queryReturn)
 {
-    Trace("SetStatementKind " + std::to_string(kind) + (queryReturn >= 0 ? " " + std::to_string(queryReturn) : ""));
+    if (trace_) Trace("SetStatementKind " + std::to_string(kind) + (queryReturn >= 0 ? " " + std::to_string(queryReturn) : ""));
     kind_ = kind;
     if (kind == kQuery && queryReturn >= 0) {
         query_.returnType = queryReturn;
@@ -246,7 +246,7 @@ void DefinitionLoader::SetStatementKind(int32_t kind, int32_t queryReturn)
 
 void DefinitionLoader::SetQueryReturnType(const std::string& typeName)
 {
-    Trace("SetQueryReturnType " + typeName);
+    if (trace_) Trace("SetQueryReturnType " + typeName);
     const TypeTables& types = types_;
     int32_t row;
     if (types.FindEnumType(typeName, row)) {
@@ -263,7 +263,7 @@ void DefinitionLoader::SetQueryReturnType(const std::string& typeName)
 
 void DefinitionLoader::AddParameter(int32_t type, const std::string& name, const uint32_t* defaultValue)
 {
-    Trace("AddParameter " + std::to_string(type) + " " + name + (defaultValue ? " =" : ""));
+    if (trace_) Trace("AddParameter " + std::to_string(type) + " " + name + (defaultValue ? " =" : ""));
     ParamDesc p;
     p.type = type;
     p.name = name;
@@ -281,7 +281,7 @@ void DefinitionLoader::AddParameter(int32_t type, const std::string& name, const
 void DefinitionLoader::AddNamedParameter(const std::string& typeName, const std::string& name,
                                          const std::string* defaultText)
 {
-    Trace("AddNamedParameter " + typeName + " " + name + (defaultText ? " = " + *defaultText : std::string()));
+    if (trace_) Trace("AddNamedParameter " + typeName + " " + name + (defaultText ? " = " + *defaultText : std::string()));
     const TypeTables& types = types_;
     ParamDesc p;
     p.name = name;
@@ -355,7 +355,7 @@ bool DefinitionLoader::CheckDescription(const std::string& description, size_t p
 
 void DefinitionLoader::EndStatement(const std::string& name, const std::string& description)
 {
-    Trace("EndStatement " + name);
+    if (trace_) Trace("EndStatement " + name);
     StatementDesc& s = InProgress();
     const bool skip = kind_ == kQuery && queryReturnUnknown_;
     if (!skip) {

@@ -10,16 +10,23 @@ LiteralTable& GetLiteralTable()
     return table;
 }
 
+// Words go straight through the stream's buffer (a sentry per word costs more
+// than the word); a short transfer sets the state a read or write would.
 void WriteWord(std::ostream& out, uint32_t word)
 {
     const char bytes[4] = {char(word & 0xFF), char(word >> 8 & 0xFF), char(word >> 16 & 0xFF), char(word >> 24)};
-    out.write(bytes, 4);
+    std::streambuf* buffer = out ? out.rdbuf() : nullptr;
+    if (!buffer || buffer->sputn(bytes, 4) != 4) out.setstate(std::ios::badbit);
 }
 
 bool ReadWord(std::istream& in, uint32_t& word)
 {
     unsigned char b[4];
-    if (!in.read(reinterpret_cast<char*>(b), 4)) return false;
+    std::streambuf* buffer = in ? in.rdbuf() : nullptr;
+    if (!buffer || buffer->sgetn(reinterpret_cast<char*>(b), 4) != 4) {
+        in.setstate(std::ios::failbit | std::ios::eofbit);
+        return false;
+    }
     word = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     return true;
 }

@@ -42,6 +42,31 @@ ScriptBlock& ScriptBlock::operator=(const ScriptBlock& o)
     return *this;
 }
 
+ScriptBlock::ScriptBlock(ScriptBlock&& o) noexcept
+    : group(o.group),
+      trigger(std::move(o.trigger)),
+      conditions(std::move(o.conditions)),
+      responses(std::move(o.responses)),
+      queries(std::move(o.queries)),
+      nextQueryId(o.nextQueryId),
+      comment(std::move(o.comment))
+{
+}
+
+ScriptBlock& ScriptBlock::operator=(ScriptBlock&& o) noexcept
+{
+    if (this == &o) return *this;
+    group = o.group;
+    trigger = std::move(o.trigger);
+    conditions = std::move(o.conditions);
+    responses = std::move(o.responses);
+    queries = std::move(o.queries);
+    nextQueryId = o.nextQueryId;
+    comment = std::move(o.comment);
+    conditionWalk_ = responseWalk_ = false;
+    return *this;
+}
+
 ConditionStatement* ScriptBlock::AddCondition(const ConditionStatement& s) { return &conditions.emplace_back(s); }
 ResponseStatement* ScriptBlock::AddResponse(const ResponseStatement& s) { return &responses.emplace_back(s); }
 
@@ -287,6 +312,7 @@ int32_t ScriptBlock::CountLiteralValue(uint32_t word) const
 // ---- the script ----------------------------------------------------------------
 
 ScriptBlock* Script::AddBlock(const ScriptBlock& block) { return &blocks_.emplace_back(block); }
+ScriptBlock* Script::AddBlock(ScriptBlock&& block) { return &blocks_.emplace_back(std::move(block)); }
 
 ScriptBlock* Script::FirstBlock()
 {

@@ -45,6 +45,8 @@ public:
     // source's).
     ScriptBlock(const ScriptBlock& o);
     ScriptBlock& operator=(const ScriptBlock& o);
+    ScriptBlock(ScriptBlock&& o) noexcept;
+    ScriptBlock& operator=(ScriptBlock&& o) noexcept;
 
     int32_t group = -1;
     TriggerEventStatement trigger;
@@ -116,6 +118,7 @@ public:
     Script(const Script&) = delete;
     Script& operator=(const Script&) = delete;
     ScriptBlock* AddBlock(const ScriptBlock& block);
+    ScriptBlock* AddBlock(ScriptBlock&& block);
     ScriptBlock* FirstBlock();
     ScriptBlock* NextBlock();
     void RemoveBlock(ScriptBlock* block);

@@ -192,6 +192,19 @@ void ScriptBlock::Save(std::ostream& out) const
 // kMaxQueryNesting deep: so formatting, deleting and compiling end.
 bool ScriptBlock::QueriesFormForest() const
 {
+    if (queries.empty()) {
+        // Nothing to walk: no binding may name a query then.
+        auto none = [](const Statement& s) {
+            for (const ParamBinding& b : s.bindings)
+                if (b.kind == kBindQuery) return false;
+            return true;
+        };
+        for (const ConditionStatement& c : conditions)
+            if (!none(c)) return false;
+        for (const ResponseStatement& r : responses)
+            if (!none(r)) return false;
+        return true;
+    }
     std::map<int32_t, int> named;
     auto count = [&](const Statement& s) {
         for (const ParamBinding& b : s.bindings)
@@ -325,7 +338,7 @@ bool Script::ReadBlocks(std::istream& in, const Statement::TagMap* tagMap)
     for (int32_t i = 0; i < count; ++i) {
         ScriptBlock work;
         if (!work.Load(in, tagMap)) return false;
-        AddBlock(work);
+        AddBlock(std::move(work));
     }
     return bool(in);
 }

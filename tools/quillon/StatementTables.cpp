@@ -13,10 +13,10 @@ StatementTables& GetStatementTables()
 StatementTables::StatementTables(const TypeTables& types) : types_(types) {}
 StatementTables::StatementTables() : types_(GetTypeTables()) {}
 
-bool StatementTables::AddNamed(std::vector<StatementDesc>& table, const StatementDesc& desc)
+bool StatementTables::AddNamed(std::vector<StatementDesc>& table, NameIndex& names, const StatementDesc& desc)
 {
-    for (const StatementDesc& d : table)
-        if (d.name == desc.name) return false;
+    if (names.count(desc.name)) return false;
+    names.emplace(desc.name, static_cast<uint32_t>(table.size()));
     table.push_back(desc);
     return true;
 }
@@ -33,8 +33,10 @@ bool SameReturn(const QueryDesc& a, const QueryDesc& b)
 
 bool StatementTables::AddQuery(const QueryDesc& desc)
 {
-    for (const QueryDesc& q : queries_)
-        if (q.name == desc.name && SameReturn(q, desc)) return false;
+    auto [from, to] = names_[kQuery].equal_range(desc.name);
+    for (auto it = from; it != to; ++it)
+        if (SameReturn(queries_[it->second], desc)) return false;
+    names_[kQuery].emplace(desc.name, static_cast<uint32_t>(queries_.size()));
     queries_.push_back(desc);
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "quillon/QuillonTypes.h"
@@ -45,9 +46,9 @@ public:
     // The query search asks the type tables about tag derivations.
     explicit StatementTables(const TypeTables& types);
     StatementTables();
-    bool AddTrigger(const StatementDesc& desc) { return AddNamed(triggers_, desc); }
-    bool AddCondition(const StatementDesc& desc) { return AddNamed(conditions_, desc); }
-    bool AddResponse(const StatementDesc& desc) { return AddNamed(responses_, desc); }
+    bool AddTrigger(const StatementDesc& desc) { return AddNamed(triggers_, names_[kTriggerEvent], desc); }
+    bool AddCondition(const StatementDesc& desc) { return AddNamed(conditions_, names_[kCondition], desc); }
+    bool AddResponse(const StatementDesc& desc) { return AddNamed(responses_, names_[kResponse], desc); }
     bool AddQuery(const QueryDesc& desc);
 
     const StatementDesc* GetTrigger(uint32_t row) const { return row < triggers_.size() ? &triggers_[row] : nullptr; }
@@ -70,11 +71,13 @@ public:
     const QueryDesc* NextQueryOfType(uint32_t& outRow);
 
 private:
-    static bool AddNamed(std::vector<StatementDesc>& table, const StatementDesc& desc);
+    using NameIndex = std::unordered_multimap<std::string, uint32_t>;
+    static bool AddNamed(std::vector<StatementDesc>& table, NameIndex& names, const StatementDesc& desc);
 
     const TypeTables& types_;
     std::vector<StatementDesc> triggers_, conditions_, responses_;
     std::vector<QueryDesc> queries_;
+    NameIndex names_[4]; // name -> rows, per kind; a name may have several queries
     uint32_t cursor_ = 0;
     int32_t wantedCode_ = 0, wantedRow_ = -1;
 };

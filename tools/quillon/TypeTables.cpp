@@ -153,21 +153,33 @@ bool TypeTables::IsTagTypeDerived(int32_t baseRow, int32_t row) const
 
 namespace {
 
-// The order of the depth-first searches: the type, then its derivations in
-// list order (newest first), each subtree before the next sibling. Names and
-// ids are unique in a family, so the order decides only the cost.
+// The depth-first searches: the type, then the types derived from it. Names
+// and ids are unique in a family, so the order of the visit decides only the
+// cost, never the answer.
 template <class Visit>
 bool DepthFirst(const std::vector<TagType>& types, int32_t row, Visit visit)
 {
-    std::vector<int32_t> stack{row};
-    while (!stack.empty()) {
-        const int32_t at = stack.back();
-        stack.pop_back();
+    // Most families are a handful of types: their walk stays on the stack.
+    int32_t local[32];
+    std::vector<int32_t> more;
+    size_t size = 0;
+    auto push = [&](int32_t r) {
+        if (size < 32) local[size] = r;
+        else more.push_back(r);
+        ++size;
+    };
+    auto pop = [&] {
+        --size;
+        if (size < 32) return local[size];
+        const int32_t r = more.back();
+        more.pop_back();
+        return r;
+    };
+    push(row);
+    while (size > 0) {
+        const int32_t at = pop();
         if (visit(at)) return true;
-        // Pushed oldest first, so the newest comes off first.
-        std::vector<int32_t> derived;
-        for (int32_t d = types[size_t(at)].firstDerived; d >= 0; d = types[size_t(d)].nextSibling) derived.push_back(d);
-        for (auto it = derived.rbegin(); it != derived.rend(); ++it) stack.push_back(*it);
+        for (int32_t d = types[size_t(at)].firstDerived; d >= 0; d = types[size_t(d)].nextSibling) push(d);
     }
     return false;
 }

@@ -1,5 +1,7 @@
-// quillon_check <file.sdf>: loads a script-definition file and prints what it
-// declares, or the loader's error lines when it has errors.
+// quillon_check <file.sdf> [script [compiled]]: loads a script-definition
+// file and prints what it declares, or the loader's error lines when it has
+// errors; with a script (the editor form) it prints the script's summary. The
+// script's string texts travel in its compiled form, read first when given.
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 
 #include "quillon/DefinitionLoader.h"
 #include "quillon/NumberText.h"
+#include "quillon/Script.h"
 #include "quillon/StatementTables.h"
 #include "quillon/TypeTables.h"
 
@@ -55,8 +58,8 @@ void PrintParams(const StatementDesc& s)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: quillon_check <file.sdf>\n";
+    if (argc < 2 || argc > 4) {
+        std::cerr << "usage: quillon_check <file.sdf> [script [compiled]]\n";
         return 2;
     }
     char log[] = "/tmp/quillon_check_XXXXXX";
@@ -102,5 +105,22 @@ int main(int argc, char** argv)
             PrintParams(*s);
             std::cout << ") \"" << s->description << "\"\n";
         }
+    if (argc >= 3) {
+        if (argc == 4) {
+            std::ifstream compiled(argv[3], std::ios::binary);
+            if (!GetScript().ReadCompiled(compiled)) {
+                std::cerr << "quillon_check: " << argv[3] << " is not a compiled script of these definitions\n";
+                return 1;
+            }
+        }
+        std::ifstream script(argv[2], std::ios::binary);
+        if (!GetScript().Load(script)) {
+            std::cerr << "quillon_check: " << argv[2] << " is not a script of these definitions"
+                      << (argc == 3 ? " (its texts come with its compiled form)" : "") << "\n";
+            return 1;
+        }
+        std::cout << "\n";
+        GetScript().WriteSummary(std::cout);
+    }
     return ok ? 0 : 1;
 }

@@ -1,7 +1,11 @@
 // The script's stream forms as bytes: fixtures built field by field beside
 // round trips, the exchange form's filter and merge, the compiled postfix
 // list, and what the readers refuse.
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+
+#include "CorvaneBuildPaths.h"
 
 #include "ScriptModel.h"
 
@@ -299,4 +303,28 @@ TEST_F(ScriptStreamsTest, WhatTheReadersRefuse)
     GetScript().Clear();
     EXPECT_TRUE(LoadBytes(good));
     EXPECT_EQ(GetScript().GetBlockCount(), 2);
+}
+
+// The generator's sample scripts read back against sample.sdf (in a process
+// of its own: those definitions go into the library's tables).
+int ReadSamplesBack()
+{
+    const std::string dir = QUILLON_SAMPLE_DIR;
+    if (!DefinitionLoader(dir + "/sample.sdf", std::nullopt).Load()) return 1;
+    std::ifstream compiled(dir + "/sample.compiled", std::ios::binary);
+    std::ifstream script(dir + "/sample.script", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << script.rdbuf();
+    std::istringstream in(bytes.str());
+    if (!GetScript().ReadCompiled(compiled) || !GetScript().Load(in)) return 2;
+    std::ostringstream again;
+    GetScript().Save(again);
+    return again.str() == bytes.str() && GetScript().GetBlockCount() == 2 ? 0 : 3;
+}
+
+TEST(SampleScripts, ReadBackAsWritten)
+{
+    // Re-run from the start, so the child has none of this process's tables.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(ReadSamplesBack()), ::testing::ExitedWithCode(0), "");
 }
