@@ -22,7 +22,7 @@
 #include "DialogStatusWait.h"
 #include "Limner/VoDialog.h"
 #include "SharedHome.h"
-#include "Signing.h"
+#include "testsupport/Signing.h"
 #include "SplashScreen.h"
 #include "registry/Registry.h"
 #include "testsupport/LoopbackHttp.h"
