@@ -1,4 +1,5 @@
-// Dialog data exchange, kept with the dialogs that use it: moves values
+// Dialog data exchange, shared by the class library's dialogs (CDialog) and the
+// widget library's (VoDialog): moves values
 // between a dialog's controls (found by id) and the variables of its object.
 // UpdateData(FALSE) fills the controls,
 // UpdateData(TRUE) reads them back. A text that is not a whole number, read
