@@ -23,14 +23,16 @@ struct Ran {
     std::string out;
 };
 
-// The program with its words, its standard output read back.
-Ran RunProgram(const std::vector<std::string>& argv)
+// The program with its words, its standard output (and with `withErrors`
+// its standard error too) read back.
+Ran RunProgram(const std::vector<std::string>& argv, bool withErrors = false)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return {};
     const pid_t child = fork();
     if (child == 0) {
         dup2(pipeFds[1], 1);
+        if (withErrors) dup2(pipeFds[1], 2);
         close(pipeFds[0]);
         close(pipeFds[1]);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -80,18 +82,26 @@ std::string Version()
     return v;
 }
 
-TEST(SampleRunTest, PeekThenUpdateThenTheClientStartsAgain)
-{
+class SampleRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::copy(sample / "install", install, fs::copy_options::recursive);
+        for (const auto& e : fs::recursive_directory_iterator(sample / "update"))
+            if (e.is_regular_file())
+                http.Set("/update/" + fs::relative(e.path(), sample / "update").string(), {200, "", ReadAll(e.path())});
+        ASSERT_EQ(RunProgram({MENDREL_WRITE_SAMPLE, "register", install.string(), http.Url("/update/")}).code, 0);
+    }
+
     testsupport::TempHome home;
     testsupport::TempFolder folder;
     const fs::path sample = MENDREL_SAMPLE_DIR;
     const fs::path install = fs::path(folder.path) / "install";
-    fs::copy(sample / "install", install, fs::copy_options::recursive);
     testsupport::LoopbackHttp http;
-    for (const auto& e : fs::recursive_directory_iterator(sample / "update"))
-        if (e.is_regular_file())
-            http.Set("/update/" + fs::relative(e.path(), sample / "update").string(), {200, "", ReadAll(e.path())});
-    ASSERT_EQ(RunProgram({MENDREL_WRITE_SAMPLE, "register", install.string(), http.Url("/update/")}).code, 0);
+};
+
+TEST_F(SampleRunTest, PeekThenUpdateThenTheClientStartsAgain)
+{
     const std::string readme1 = ReadAll(install / "readme.txt");
     const std::string table1 = ReadAll(install / "data" / "table.dat");
 
@@ -119,6 +129,21 @@ TEST(SampleRunTest, PeekThenUpdateThenTheClientStartsAgain)
     peek = RunProgram({MENDREL_PROGRAM, "-peek"});
     EXPECT_EQ(peek.code, 0);
     EXPECT_EQ(UpdateAnswer(HKEY_CURRENT_USER), 257);
+}
+
+// Headless, an error box is told on standard error and counts as answered:
+// the client's peek ends, with nothing waiting as far as it knows.
+TEST_F(SampleRunTest, ABoxNobodySeesDoesNotHoldThePeek)
+{
+    std::string signature = ReadAll(sample / "update" / "1.manifest.sig");
+    signature[0] ^= 1;
+    http.Set("/update/1.manifest.sig", {200, "", signature});
+    const std::string readme = ReadAll(install / "readme.txt");
+    const Ran peek = RunProgram({MENDREL_PROGRAM, "-peek"}, true);
+    EXPECT_EQ(peek.code, 0);
+    EXPECT_NE(peek.out.find("Vantor (sample) : Download not trusted. Update aborted"), std::string::npos) << peek.out;
+    EXPECT_EQ(UpdateAnswer(HKEY_CURRENT_USER), 257);
+    EXPECT_EQ(ReadAll(install / "readme.txt"), readme);
 }
 
 } // namespace
