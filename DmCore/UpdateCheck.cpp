@@ -21,7 +21,7 @@
 #include "ClientApp.h"
 #include "DialogStatusWait.h"
 #include "Limner/Limner.h"
-#include "PatchSignature.h"
+#include "patch/Signature.h"
 #include "core/DebugOutput.h"
 #include "core/PathMapper.h"
 #include "registry/Registry.h"
@@ -114,7 +114,7 @@ void CClientApp::CheckForUpdate()
     const bool haveKey = ReadString(machine, "PatcherPublicKey", keyText);
     RegCloseKey(machine);
     if (!registered) return;
-    const std::optional<client::PublisherKey> key = haveKey ? client::ParsePublisherKey(keyText) : std::nullopt;
+    const std::optional<patch::PublisherKey> key = haveKey ? patch::ParsePublisherKey(keyText) : std::nullopt;
     if (!key) {
         Log(haveKey ? "the publisher key \"PatcherPublicKey\" is not 64 hexadecimal digits: no patcher is run"
                     : "no publisher key \"PatcherPublicKey\" is set: no downloaded patcher is run");
@@ -145,7 +145,7 @@ void CClientApp::CheckForUpdate()
         if (wait) wait->Stop();
         if (FAILED(got)) return;
         if (got == S_OK) {
-            if (FAILED(signature) || !client::VerifySignedFile(hostArchive, hostSignature, *key)) {
+            if (FAILED(signature) || !patch::VerifySignedFile(hostArchive, hostSignature, *key)) {
                 std::remove(hostArchive.c_str());
                 std::remove(hostSignature.c_str());
                 Log("the patcher archive " + remote + " is not signed by the publisher: deleted, no patcher is run");
@@ -156,7 +156,7 @@ void CClientApp::CheckForUpdate()
         }
     }
     // The patcher in place runs only while the archive it came from verifies.
-    if (!client::VerifySignedFile(hostArchive, hostSignature, *key)) {
+    if (!patch::VerifySignedFile(hostArchive, hostSignature, *key)) {
         Log("the local patcher archive does not verify against the publisher key: no patcher is run");
         return;
     }

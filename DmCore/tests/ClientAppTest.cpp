@@ -3,6 +3,8 @@
 #include "Cenrick/ICoAppInfo.h"
 #include "com/Com.h"
 #include "core/PathMapper.h"
+#include "patch/PatchManifest.h"
+#include "patch/Sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,7 @@
 #include "DialogStatusWait.h"
 #include "Limner/VoDialog.h"
 #include "SharedHome.h"
-#include "Signing.h"
+#include "testsupport/Signing.h"
 #include "SplashScreen.h"
 #include "registry/Registry.h"
 #include "testsupport/LoopbackHttp.h"
@@ -407,13 +409,13 @@ std::string ReadAll(const std::string& path)
 }
 
 // An archive holding the fake patcher under the name the registration gives.
-std::string PatcherArchive(const std::string& folder)
+std::string PatcherArchive(const std::string& folder, const char* program = VANTOR_FAKE_PATCHER)
 {
     const std::string path = folder + "/TqPatcher.zip";
     int error = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!z) return {};
-    zip_source_t* src = zip_source_file(z, VANTOR_FAKE_PATCHER, 0, -1);
+    zip_source_t* src = zip_source_file(z, program, 0, -1);
     if (!src || zip_file_add(z, "TqPatcher", src, ZIP_FL_OVERWRITE) < 0) {
         zip_source_free(src);
         zip_discard(z);
@@ -626,6 +628,100 @@ TEST(UpdateCheckAgainTest, AnUnchangedArchiveIsNotFetchedAgain)
     app.ExitInstance();
     unsetenv("VANTOR_FAKE_PATCHER_LOG");
     unsetenv("VANTOR_FAKE_PATCHER_PENDING");
+    CoUninitialize();
+}
+
+// The real patcher in the archive: its peek over the patch library finds the
+// signed step waiting for a registered product and says so; the person
+// declines, and nothing of the product changes.
+TEST(UpdateCheckRealPatcherTest, AWaitingUpdateIsFoundByThePatchersPeek)
+{
+    SharedHome();
+    KeepFolder keep;
+    testsupport::TempFolder program, work, product;
+    RegisterServer(VANTOR_CENRICK);
+    RegisterServer(VANTOR_HEARTHEN);
+    CleanHome();
+    com::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Oberane\\DadeVAZuzud");
+    com::DeleteKeyTree(HKEY_CURRENT_USER, "SOFTWARE\\Oberane\\DadeVAZuzud");
+    com::DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\pocketsoft");
+    const std::string core = ProfileCore();
+    fs::create_directories(core);
+    for (const char* f : {"TqPatcher.zip", "TqPatcher.zip.sig", "TqPatcher"}) fs::remove(core + f);
+    fs::copy(kSample + "/dmtoolbar.xml", program.path + "/dmtoolbar.xml");
+    std::ofstream(program.path + "/core_english.xml") << kLanguage;
+    std::ofstream(product.path + "/readme.txt") << "version one\n";
+
+    testsign::Publisher publisher;
+    const std::string archive = PatcherArchive(work.path, VANTOR_REAL_PATCHER);
+    ASSERT_FALSE(archive.empty());
+    Http().Set("/real/TqPatcher.zip", {200, kLastModified, archive});
+    Http().Set("/real/TqPatcher.zip.sig", {200, kLastModified, publisher.Sign(archive)});
+    std::ofstream(core + "Tq.ini") << "[Maintenance]\nPatchURL=" << Http().Url("/real/") << "\n";
+    patch::PatchManifest step;
+    step.fromVersion = "1";
+    step.toVersion = "2";
+    patch::ManifestEntry readme;
+    readme.path = "readme.txt";
+    readme.oldHash = patch::Sha256::Of("version one\n");
+    readme.newHash = patch::Sha256::Of("version two\n");
+    readme.size = 12;
+    readme.payload = "2/readme.txt";
+    step.entries = {readme};
+    const std::string manifest = patch::WriteManifest(step);
+    Http().Set("/real/update/1.manifest", {200, "", manifest});
+    Http().Set("/real/update/1.manifest.sig", {200, "", publisher.Sign(manifest)});
+    Http().Set("/real/update/2/readme.txt", {200, "", "version two\n"});
+
+    SetMachine("LocalIniFile", 1);
+    SetMachine("NoAutoPatch", 1);
+    auto set = [](HKEY root, const std::string& key, const char* name, const std::string& value) {
+        HKEY k = nullptr;
+        RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr);
+        RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+        RegCloseKey(k);
+    };
+    set(HKEY_LOCAL_MACHINE, CClientApp::kPatcherKey, "PatcherExe", "TqPatcher");
+    set(HKEY_LOCAL_MACHINE, CClientApp::kPatcherKey, "PatcherDir", "C:\\Patcher");
+    set(HKEY_LOCAL_MACHINE, CClientApp::kPatcherKey, "PatcherPublicKey", publisher.Hex());
+    const std::string productKey = "SOFTWARE\\Oberane\\DadeVAZuzud\\{TEST-PRODUCT}";
+    set(HKEY_LOCAL_MACHINE, productKey, "ApplyDir", WindowsForm(product.path));
+    set(HKEY_LOCAL_MACHINE, productKey, "", "Test product");
+    const std::string libraryKey = "SOFTWARE\\pocketsoft\\rtpatch\\DadeVAZuzud\\client\\{TEST-PRODUCT}";
+    set(HKEY_LOCAL_MACHINE, libraryKey, "UpdateURL", Http().Url("/real/update/"));
+    set(HKEY_LOCAL_MACHINE, libraryKey, "CurrentVersion", "1");
+    set(HKEY_LOCAL_MACHINE, libraryKey, "PublicKey", publisher.Hex());
+
+    testsupport::WindowDriver driver;
+    std::vector<std::string> boxes;
+    driver.OnModal([&](HWND box) {
+        char text[256] = {};
+        GetWindowTextA(driver.Find(box, IDC_MESSAGE_TEXT), text, sizeof text);
+        boxes.push_back(text);
+        const HWND no = driver.Find(box, IDNO);
+        driver.Click(no ? no : driver.Find(box, IDOK));
+    });
+    const std::string exe = WindowsForm(program.path) + "\\Vantor.exe";
+    CClientApp app(exe, "\"" + exe + "\"");
+    g_ended = -1;
+    app.m_pfnEndProgram = [](int code) { g_ended = code; };
+    ASSERT_TRUE(app.InitInstance());
+    app.CheckForUpdate();
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Update now?", "Not updated"}));
+    EXPECT_EQ(g_ended, 0);
+    HKEY user = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, CClientApp::kPatcherKey, 0, KEY_READ, &user), ERROR_SUCCESS);
+    DWORD value = 0, size = sizeof value;
+    RegQueryValueExA(user, "CurrentUpdate", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(user);
+    EXPECT_EQ(value, 1638u);
+    // The peek fetched the step's manifest only and changed nothing.
+    EXPECT_EQ(ReadAll(product.path + "/readme.txt"), "version one\n");
+    for (const std::string& r : Http().Requests()) EXPECT_EQ(r.find("/real/update/2/"), std::string::npos) << r;
+
+    app.WaitConfigDownload();
+    app.ExitInstance();
     CoUninitialize();
 }
 

@@ -3,6 +3,7 @@
 #include "ui/Animate.h"
 #include "ui/CommonControls.h"
 #include "ui/Menu.h"
+#include "ui/Progress.h"
 #include "ui/RichEdit.h"
 #include "ui/Toolbar.h"
 #include "ui/ToolTip.h"
@@ -321,7 +322,15 @@ LRESULT StaticProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         SetBkMode(dc, TRANSPARENT);
         SelectObject(dc, FontOf(Get(h)));
         const DWORD style = StyleOf(h);
-        UINT format = DT_WORDBREAK;
+        if ((style & SS_SUNKEN) || (GetWindowLongPtrA(h, GWL_EXSTYLE) & WS_EX_STATICEDGE)) {
+            // One pixel: shadow above and left, highlight below and right.
+            RECT edges[] = {{c.left, c.top, c.right, c.top + 1}, {c.left, c.top, c.left + 1, c.bottom},
+                            {c.left, c.bottom - 1, c.right, c.bottom}, {c.right - 1, c.top, c.right, c.bottom}};
+            for (int i = 0; i < 4; ++i)
+                FillRect(dc, &edges[i], GetSysColorBrush(i < 2 ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
+            c = {c.left + 1, c.top + 1, c.right - 1, c.bottom - 1};
+        }
+        UINT format = (style & 0x1F) == SS_LEFTNOWORDWRAP ? 0 : DT_WORDBREAK;
         if ((style & 0x3) == SS_CENTER) format |= DT_CENTER;
         else if ((style & 0x3) == SS_RIGHT) format |= DT_RIGHT;
         const std::string text = TextOf(h);
@@ -591,6 +600,7 @@ void RegisterControlClasses()
     RegisterToolbarClass();
     RegisterRichEditClass();
     RegisterAnimateClass();
+    RegisterProgressClass();
 }
 
 } // namespace ui

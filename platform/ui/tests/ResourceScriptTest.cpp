@@ -177,6 +177,15 @@ END
     EXPECT_STREQ(static_cast<const char*>(value), "");
 }
 
+TEST(ResourceScriptTest, StringTablesRegisterTheirTexts)
+{
+    const std::string out = Compiled("STRINGTABLE\nBEGIN\n    IDS_A, \"Update\\tstarting...\"\n    120 \"Say \"\"hi\"\"\"\nEND\n");
+    EXPECT_TRUE(Has(out, "ui::RegisterStringResource(module, static_cast<UINT>(IDS_A), \"Update\\011starting...\");"))
+        << out;
+    EXPECT_TRUE(Has(out, "ui::RegisterStringResource(module, static_cast<UINT>(120), \"Say \\\"hi\\\"\");")) << out;
+    EXPECT_TRUE(Has(out, "#include \"ui/Strings.h\""));
+}
+
 TEST(ResourceScriptTest, MistakesFailTheScriptWithTheirLine)
 {
     struct Case {
@@ -204,6 +213,9 @@ TEST(ResourceScriptTest, MistakesFailTheScriptWithTheirLine)
         {"1 VERSIONINFO\nBEGIN\n STRING \"T\"\nEND\n", "t.rc:3: unknown version statement STRING"},
         {"1 VERSIONINFO\nBEGIN\nEND\n2 VERSIONINFO\nBEGIN\nEND\n", "t.rc:4: a second VERSIONINFO"},
         {"1 VERSIONINFO\nBEGIN\n BLOCK \"A\"\n BEGIN\n", "t.rc:5: expected BLOCK, VALUE or END"},
+        {"STRINGTABLE\nBEGIN\n 1, 2\nEND\n", "t.rc:3: expected the string's text"},
+        {"STRINGTABLE\n 1 \"a\"\n", "t.rc:2: expected BEGIN"},
+        {"STRINGTABLE\nBEGIN\n 1 \"a\"\n", "t.rc:4: expected an id"},
     };
     for (const Case& c : cases) {
         std::string out, error;

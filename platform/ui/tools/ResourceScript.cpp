@@ -187,6 +187,10 @@ public:
                 continue;
             }
             const Token id = Id();
+            if (id.kind == Kind::Name && id.text == "STRINGTABLE") {
+                body += StringTable();
+                continue;
+            }
             const Token what = Expect(Kind::Name, "a resource type");
             if (what.text == "DIALOG" || what.text == "DIALOGEX") body += Dialog(id);
             else if (what.text == "MENU" || what.text == "MENUEX") body += Menu(id);
@@ -354,6 +358,22 @@ private:
         data += "\n};\n";
         return "    ui::RegisterAviResource(module, static_cast<WORD>(" + id.text + "), std::vector<uint8_t>(" + name +
                ", " + name + " + sizeof " + name + "));\n";
+    }
+
+    // --- STRINGTABLE: "id, text" or "id text" lines between BEGIN and END.
+    std::string StringTable()
+    {
+        Expect(Kind::Open, "BEGIN");
+        std::string out;
+        while (Peek().kind != Kind::Close) {
+            const Token id = Id();
+            if (Peek().kind == Kind::Comma) Take();
+            const Token text = Expect(Kind::String, "the string's text");
+            out += "    ui::RegisterStringResource(module, static_cast<UINT>(" + id.text + "), " + Literal(text.text) +
+                   ");\n";
+        }
+        Take();
+        return out;
     }
 
     // --- VERSIONINFO: compiled here into the binary tree that platform/core's
@@ -537,7 +557,8 @@ bool Compile(const std::string& script, const std::string& scriptName, const std
         o << "// Made by corvane_rc from " << base << " as the module builds; edit the script, not this.\n"
           << "#include <cstdint>\n#include <vector>\n\n"
           << "#include \"ui/Animate.h\"\n#include \"ui/CommonControls.h\"\n#include \"ui/Controls.h\"\n"
-          << "#include \"ui/Dialog.h\"\n#include \"ui/Menu.h\"\n#include \"ui/RichEdit.h\"\n#include \"ui/Toolbar.h\"\n"
+          << "#include \"ui/Dialog.h\"\n#include \"ui/Menu.h\"\n#include \"ui/Progress.h\"\n#include \"ui/RichEdit.h\"\n"
+          << "#include \"ui/Strings.h\"\n#include \"ui/Toolbar.h\"\n"
           << includes << "\nnamespace {\n" << data << "} // namespace\n\n"
           << "void " << function << "(HINSTANCE module)\n{\n" << body << "    (void)module;\n}\n";
         *out = o.str();

@@ -1,5 +1,5 @@
 // The resource-script compiler: turns a module's resource script into C++
-// that registers its dialog templates, menus and AVI clips with platform/ui
+// that registers its dialog templates, menus, AVI clips and string tables with platform/ui
 // when the module loads, and that holds its version resource. It runs on the
 // build host (corvane_rc), so the tables are written once, in the script, and
 // checked as the module builds.
@@ -25,6 +25,10 @@
 //       END
 //   END
 //   367 AVI "Status.avi"                  a file beside the script, embedded
+//   STRINGTABLE                           texts for LoadString (ui/Strings.h)
+//   BEGIN
+//       119, "Obranet Auto Patcher"       the comma is optional
+//   END
 //   1 VERSIONINFO                         at most one; numbers are literals here
 //   FILEVERSION 1,0,0,7                   also PRODUCTVERSION; FILEFLAGSMASK, FILEFLAGS,
 //   FILEOS 0x40004L                       FILEOS, FILETYPE, FILESUBTYPE take numbers joined by |

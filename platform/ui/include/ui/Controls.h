@@ -55,6 +55,11 @@ constexpr DWORD SS_LEFT = 0x0;
 constexpr DWORD SS_CENTER = 0x1;
 constexpr DWORD SS_RIGHT = 0x2;
 constexpr DWORD SS_NOTIFY = 0x100;
+// One line, cut at the right edge.
+constexpr DWORD SS_LEFTNOWORDWRAP = 0xC;
+// A one-pixel sunken edge (as WS_EX_STATICEDGE gives).
+constexpr DWORD SS_SUNKEN = 0x1000;
+constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
 constexpr WORD STN_CLICKED = 0;
 
 // Edit. The multi-line kind (ES_MULTILINE) shows its text from its first

@@ -1,4 +1,5 @@
-// The publisher's signature over a downloaded archive: a detached Ed25519
+// The publisher's signature over downloaded data (the client's patcher archive,
+// the patch layer's manifests): a detached Ed25519
 // signature (64 bytes, as written by the publisher's signing tool) checked
 // against the publisher's public key (32 bytes, written as 64 hexadecimal
 // digits in the client's settings). Downloaded code runs only from an archive
@@ -11,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace client {
+namespace patch {
 
 using PublisherKey = std::array<uint8_t, 32>;
 
@@ -27,4 +28,4 @@ bool VerifyDetachedSignature(std::string_view data, std::string_view signature, 
 bool VerifySignedFile(const std::string& archive, const std::string& signatureFile, const PublisherKey& key,
                       uint64_t maxBytes = uint64_t(256) << 20);
 
-} // namespace client
+} // namespace patch

@@ -1,13 +1,14 @@
-// The publisher's side for tests: an Ed25519 key pair and detached signatures.
+// The publisher's side for tests: an Ed25519 key pair and detached
+// signatures (OpenSSL's libcrypto; the test links it).
 #pragma once
 
 #include <openssl/evp.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
-
-#include "PatchSignature.h"
 
 namespace testsign {
 
@@ -41,7 +42,7 @@ public:
         return s;
     }
 
-    client::PublisherKey publicKey{};
+    std::array<uint8_t, 32> publicKey{};
 
 private:
     std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> key_;

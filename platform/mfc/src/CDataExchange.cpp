@@ -1,4 +1,4 @@
-#include "Limner/CDataExchange.h"
+#include "mfc/CDataExchange.h"
 
 #include <cerrno>
 #include <climits>

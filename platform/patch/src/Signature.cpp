@@ -1,11 +1,11 @@
-#include "PatchSignature.h"
+#include "patch/Signature.h"
 
 #include <cstdio>
 #include <memory>
 
 #include <openssl/evp.h>
 
-namespace client {
+namespace patch {
 
 namespace {
 
@@ -66,4 +66,4 @@ bool VerifySignedFile(const std::string& archive, const std::string& signatureFi
     return VerifyDetachedSignature(data, signature, key);
 }
 
-} // namespace client
+} // namespace patch

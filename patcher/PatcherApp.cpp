@@ -1,0 +1,32 @@
+#include "patcher/PatcherApp.h"
+
+#include "Brasswick/CRegistry.h"
+#include "patcher/PatcherResources.h"
+
+CPatcherApp::CPatcherApp(std::vector<std::string> arguments) : CWinApp("Mendrel")
+{
+    m_dlg.SetArguments(std::move(arguments));
+}
+
+BOOL CPatcherApp::InitInstance()
+{
+    m_pMainWnd = &m_dlg;
+    // Without its window no walk would ever end the loop: the run ends at once.
+    return m_dlg.Create(IDD_PATCHER, nullptr);
+}
+
+int CPatcherApp::ExitInstance()
+{
+    // The machine's key only when it exists; the user's is made. A failed
+    // write changes nothing else.
+    const DWORD status = static_cast<DWORD>(m_dlg.m_nPatchStatus);
+    {
+        CRegistry machine(HKEY_LOCAL_MACHINE, kProductsKey, false, KEY_READ | KEY_WRITE);
+        if (machine.IsOpen()) machine.WriteDWord("CurrentUpdate", status);
+    }
+    {
+        CRegistry user(HKEY_CURRENT_USER, kProductsKey, true, KEY_READ | KEY_WRITE);
+        user.WriteDWord("CurrentUpdate", status);
+    }
+    return CWinApp::ExitInstance();
+}

@@ -1,0 +1,21 @@
+// CPatcherApp: Mendrel's application object. Its status dialog is the main
+// window; at the end the patch status goes to "CurrentUpdate" of HKLM
+// "SOFTWARE\Oberane\DadeVAZuzud\" (only when that key exists) and of the
+// same key of HKCU (made when missing).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mfc/CWinApp.h"
+#include "patcher/PatcherDlg.h"
+
+class CPatcherApp : public CWinApp {
+public:
+    explicit CPatcherApp(std::vector<std::string> arguments);
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    CPatcherDlg m_dlg;
+};
