@@ -14,14 +14,16 @@ namespace {
 
 constexpr uint32_t kSide = 256;
 
-// A 256 x 256 canvas of white shapes: only the alpha varies, so the HUD's
-// vertex colours give the shapes their colour.
+// A square canvas of white shapes (256 x 256 unless told): only the alpha
+// varies, so the HUD's vertex colours give the shapes their colour.
 struct Canvas {
-    std::vector<uint8_t> alpha = std::vector<uint8_t>(kSide * kSide, 0);
+    explicit Canvas(uint32_t side = kSide) : side(side) {}
+    uint32_t side;
+    std::vector<uint8_t> alpha = std::vector<uint8_t>(side * side, 0);
     void Put(int x, int y, int a)
     {
-        if (x < 0 || y < 0 || x >= int(kSide) || y >= int(kSide)) return;
-        uint8_t& p = alpha[size_t(y) * kSide + size_t(x)];
+        if (x < 0 || y < 0 || x >= int(side) || y >= int(side)) return;
+        uint8_t& p = alpha[size_t(y) * side + size_t(x)];
         p = uint8_t(std::max<int>(p, std::clamp(a, 0, 255)));
     }
     // The rectangle [l, r) x [t, b): filled with fill, a rim of width w at rim.
@@ -36,7 +38,7 @@ struct Canvas {
     std::string Bytes() const
     {
         HvImage image;
-        image.width = image.height = kSide;
+        image.width = image.height = side;
         image.SetFormat(8, 8, 8, 8);
         image.AllocateBuffers();
         // Detail class 3: never reduced by the texture quality setting, so
@@ -112,6 +114,17 @@ std::string ReticleMisc()
     return c.Bytes();
 }
 
+// The sample guns' reticle, 64 x 64: the centre dot in (0, 0, 8, 8) and the
+// left arm, a dash pointing at the centre, in (16, 0, 32, 4); the gun files'
+// reticle keys name these rectangles.
+std::string ReticuleRifle()
+{
+    Canvas c(64);
+    c.Box(3, 3, 5, 5, 255);
+    c.Box(16, 1, 32, 3, 255);
+    return c.Bytes();
+}
+
 std::string ReticleAt4()
 {
     Canvas c;
@@ -129,7 +142,7 @@ std::string ReticleAt4()
 std::vector<ContentFile> HudTextureFiles()
 {
     return {{"textures/hud.hvb", Hud()}, {"textures/reticle_misc.hvb", ReticleMisc()},
-            {"textures/reticle_at4.hvb", ReticleAt4()}};
+            {"textures/reticle_at4.hvb", ReticleAt4()}, {"textures/reticule_rifle.hvb", ReticuleRifle()}};
 }
 
 } // namespace sample

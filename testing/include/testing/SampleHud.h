@@ -1,5 +1,5 @@
 // The HUD's sample textures, drawn in code from the HUD's own rectangle
-// tables, 256 x 256 with alpha (8-8-8-8), white shapes that the HUD tints
+// tables, 256 x 256 (unless told) with alpha (8-8-8-8), white shapes that the HUD tints
 // with its vertex colours, of detail class 3 (kept whole at any texture
 // quality):
 // - "textures/hud.hvb": the weapon panel's atlas: the background (a
@@ -12,7 +12,9 @@
 //   icons (a framed plate with 1 to 12 dots), the thrown item's circle, the
 //   launcher sight's cross, the hand-held items' marks and the one white
 //   texel the sight lines stretch;
-// - "textures/reticle_at4.hvb": the two scope views (a circle with a cross).
+// - "textures/reticle_at4.hvb": the two scope views (a circle with a cross);
+// - "textures/reticule_rifle.hvb" (64 x 64): the sample guns' reticle, a
+//   centre dot and one arm's dash.
 #pragma once
 
 #include <vector>
