@@ -17,13 +17,14 @@ constexpr uint32_t kSide = 256;
 // A square canvas of white shapes (256 x 256 unless told): only the alpha
 // varies, so the HUD's vertex colours give the shapes their colour.
 struct Canvas {
-    explicit Canvas(uint32_t side = kSide) : side(side) {}
-    uint32_t side;
-    std::vector<uint8_t> alpha = std::vector<uint8_t>(side * side, 0);
+    explicit Canvas(uint32_t side = kSide) : Canvas(side, side) {}
+    Canvas(uint32_t width, uint32_t height) : width(width), height(height) {}
+    uint32_t width, height;
+    std::vector<uint8_t> alpha = std::vector<uint8_t>(size_t(width) * height, 0);
     void Put(int x, int y, int a)
     {
-        if (x < 0 || y < 0 || x >= int(side) || y >= int(side)) return;
-        uint8_t& p = alpha[size_t(y) * side + size_t(x)];
+        if (x < 0 || y < 0 || x >= int(width) || y >= int(height)) return;
+        uint8_t& p = alpha[size_t(y) * width + size_t(x)];
         p = uint8_t(std::max<int>(p, std::clamp(a, 0, 255)));
     }
     // The rectangle [l, r) x [t, b): filled with fill, a rim of width w at rim.
@@ -38,7 +39,8 @@ struct Canvas {
     std::string Bytes() const
     {
         HvImage image;
-        image.width = image.height = side;
+        image.width = width;
+        image.height = height;
         image.SetFormat(8, 8, 8, 8);
         image.AllocateBuffers();
         // Detail class 3: never reduced by the texture quality setting, so
@@ -69,9 +71,63 @@ void Circle(Canvas& c, float cx, float cy, float r, float width)
         }
 }
 
+// A figure in the rectangle [l, r) x [t, b): a head over a body, legs
+// apart; crouched, the body is shorter and the legs bent out.
+void Figure(Canvas& c, int l, int t, int r, int b, bool crouched)
+{
+    const int w = r - l, h = b - t, cx = l + w / 2;
+    const int head = std::max(2, w / 5), top = crouched ? t + h / 4 : t;
+    c.Box(cx - head, top, cx + head, top + 2 * head, 255);
+    const int bodyTop = top + 2 * head + 1, bodyBottom = crouched ? b - h / 4 : b - h * 2 / 5;
+    c.Box(cx - w / 4, bodyTop, cx + w / 4, bodyBottom, 255);
+    c.Box(l + 1, bodyTop + 1, l + 3, bodyBottom - 1, 200); // arms
+    c.Box(r - 3, bodyTop + 1, r - 1, bodyBottom - 1, 200);
+    const int spread = crouched ? w / 3 : w / 6;
+    c.Box(cx - spread - 2, bodyBottom, cx - spread + 1, b, 255); // legs
+    c.Box(cx + spread - 1, bodyBottom, cx + spread + 2, b, 255);
+}
+
+// The squad panel's art: the member backing, the soldier's and a member's
+// figure in both postures, and the three order icons on and off (a framed
+// plate; on: a bright fill under the mark, off: the mark alone).
+void Squad(Canvas& c)
+{
+    c.Box(0, 88, 25, 113, 60, 1, 220);
+    Figure(c, 60, 136, 86, 175, false);
+    Figure(c, 88, 136, 114, 175, true);
+    Figure(c, 27, 90, 43, 111, false);
+    Figure(c, 45, 88, 61, 113, true);
+    const int lefts[6] = {0, 29, 59, 89, 119, 149};
+    for (int k = 0; k < 6; ++k) {
+        const int l = lefts[k], r = l + 30, t = 20, b = 42;
+        const bool on = k % 2 == 0;
+        c.Box(l, t, r - 1, b, on ? 150 : 30, 1, 255);
+        const int mark = on ? 255 : 170;
+        switch (k / 2) {
+        case 0: // formation: a wedge of three dots
+            c.Box(l + 13, t + 6, l + 17, t + 10, mark);
+            c.Box(l + 7, t + 13, l + 11, t + 17, mark);
+            c.Box(l + 19, t + 13, l + 23, t + 17, mark);
+            break;
+        case 1: // movement: an arrow
+            c.Box(l + 6, t + 10, l + 20, t + 13, mark);
+            for (int d = 0; d < 6; ++d) c.Box(l + 19 + d, t + 5 + d, l + 21 + d, t + 18 - d, mark);
+            break;
+        default: // engagement: a ring and a cross
+            Circle(c, float(l) + 15, float(t) + 11, 7, 2);
+            c.Box(l + 14, t + 3, l + 16, t + 19, mark);
+            c.Box(l + 7, t + 10, l + 23, t + 12, mark);
+            break;
+        }
+    }
+}
+
 std::string Hud()
 {
     Canvas c;
+    // The squad panel's background is 208 wide; the weapon panel's, 169 wide,
+    // is drawn over it (its rim divides the squad panel).
+    c.Box(0, 208, 208, 256, 110, 2, 230);
     c.Box(0, 208, 169, 256, 110, 2, 230);  // background
     c.Box(217, 208, 256, 256, 200, 1, 255); // count backing
     c.Box(4, 160, 10, 165, 255);            // fire mode 0: one round
@@ -81,6 +137,7 @@ std::string Hud()
     c.Box(53, 115, 103, 134, 70, 2, 255); // selected
     c.Box(105, 119, 136, 134, 0, 1, 200); // frames of slots 2 and 3
     c.Box(138, 119, 170, 134, 70, 2, 255);
+    Squad(c);
     return c.Bytes();
 }
 
@@ -141,8 +198,11 @@ std::string ReticleAt4()
 
 std::vector<ContentFile> HudTextureFiles()
 {
-    return {{"textures/hud.hvb", Hud()}, {"textures/reticle_misc.hvb", ReticleMisc()},
-            {"textures/reticle_at4.hvb", ReticleAt4()}, {"textures/reticule_rifle.hvb", ReticuleRifle()}};
+    std::vector<ContentFile> files = {{"textures/hud.hvb", Hud()},
+                                      {"textures/reticle_misc.hvb", ReticleMisc()},
+                                      {"textures/reticle_at4.hvb", ReticleAt4()},
+                                      {"textures/reticule_rifle.hvb", ReticuleRifle()}};
+    return files;
 }
 
 } // namespace sample

@@ -6,7 +6,9 @@
 //   translucent plate with a light rim, drawn mirrored), the count backing,
 //   the three fire-mode marks (one round, a burst of three, a long bar) and
 //   the slot frames, plain (a thin rim) and selected (a thick rim over a
-//   faint fill);
+//   faint fill); and the squad panel's: the member backing, the soldier's
+//   and a member's figure standing and crouched, the three order icons
+//   (formation, movement, engagement) on and off;
 // - "textures/reticle_misc.hvb": the action ring's five quarter stages (a
 //   quarter of a ring filled by 0 to 4 quarters of its sweep) and its twelve
 //   icons (a framed plate with 1 to 12 dots), the thrown item's circle, the
