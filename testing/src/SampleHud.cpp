@@ -7,6 +7,8 @@
 #include <string>
 
 #include "render/images/HvImage.h"
+#include "testsupport/StringsResWriter.h"
+#include "testsupport/UiResourceWriter.h"
 
 namespace sample {
 
@@ -182,6 +184,39 @@ std::string ReticuleRifle()
     return c.Bytes();
 }
 
+// The weapon panel's item pictures, 64 x 32 (the slot frames are about
+// twice as wide as high): a silhouette of each sample item.
+std::string ItemPicture(const std::string& item)
+{
+    Canvas c(64, 32);
+    if (item == "m16" || item == "mp5sd" || item == "mg_mounted") {
+        const int length = item == "mp5sd" ? 44 : 58, l = (64 - length) / 2;
+        c.Box(l, 12, l + length, 16, 255);                 // barrel and body
+        c.Box(l, 12, l + 12, 22, 255);                     // stock
+        c.Box(l + length / 2, 16, l + length / 2 + 5, 27, 255); // magazine
+        c.Box(l + length / 2 - 8, 16, l + length / 2 - 4, 24, 255); // grip
+        if (item == "mg_mounted") c.Box(26, 16, 30, 31, 255);       // the mount
+    } else if (item == "at4") {
+        c.Box(4, 11, 60, 19, 255);
+        c.Box(26, 19, 30, 26, 255);
+    } else if (item == "frag") {
+        Circle(c, 32, 18, 9, 4);
+        c.Box(29, 4, 35, 9, 255);
+    } else if (item == "flashbang") {
+        c.Box(24, 7, 40, 29, 255);
+        c.Box(29, 3, 35, 7, 255);
+    } else if (item == "medkit") {
+        c.Box(18, 5, 46, 29, 90, 2, 255);
+        c.Box(29, 9, 35, 25, 255);
+        c.Box(24, 14, 40, 20, 255);
+    } else { // binoculars
+        Circle(c, 23, 18, 8, 4);
+        Circle(c, 41, 18, 8, 4);
+        c.Box(28, 12, 36, 16, 255);
+    }
+    return c.Bytes();
+}
+
 std::string ReticleAt4()
 {
     Canvas c;
@@ -196,12 +231,47 @@ std::string ReticleAt4()
 
 } // namespace
 
+void AddHudStrings(stringsres::File& strings)
+{
+    // Table 38's entries 580 to 587; the ones before stay empty.
+    if (strings.tables.size() < 39) strings.tables.resize(39);
+    stringsres::Table& table = strings.tables[38];
+    if (table.entries.size() < 588) table.entries.resize(588, {"", 0});
+    const char* const texts[8] = {"Red Team", "Blue Team", "Green Team", "Gold Team",
+                                  "Time",     "Player",    "Score",      "Lives"};
+    for (int k = 0; k < 8; ++k) table.entries[size_t(580 + k)] = {texts[k], 0};
+}
+
+ContentFile HudShellStrings()
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"GUN_M16", "M16"},          {"GUN_MP5SD", "MP5SD"},           {"GUN_AT4", "AT4"},
+        {"GUN_MG_MOUNTED", "Mounted MG"}, {"ITM_BINOCULARS", "Binoculars"}, {"ITM_FLASHBANG", "Flashbang"},
+        {"ITM_MEDKIT", "Medkit"},    {"PRJ_FRAG", "Frag"},             {"PRJ_AT4", "AT4 rocket"}};
+    std::string text = "// The sample items' names, by the catalogue's name tokens.\r\n";
+    for (const auto& [key, name] : names) text += std::string(key) + " \"" + name + "\"\r\n";
+    return {"shell/strings.txt", text};
+}
+
+void AddHudColours(std::vector<uires::Colour>& table)
+{
+    // Ids 17 to 20 (16 + side): red, blue, green and gold; the entries
+    // between the UI's own and these are white.
+    if (table.size() < 21) table.resize(21, uires::Colour{1, 1, 1, 1});
+    table[17] = {1, 0.25f, 0.2f, 1};
+    table[18] = {0.3f, 0.5f, 1, 1};
+    table[19] = {0.2f, 0.9f, 0.3f, 1};
+    table[20] = {1, 0.8f, 0.2f, 1};
+}
+
 std::vector<ContentFile> HudTextureFiles()
 {
     std::vector<ContentFile> files = {{"textures/hud.hvb", Hud()},
                                       {"textures/reticle_misc.hvb", ReticleMisc()},
                                       {"textures/reticle_at4.hvb", ReticleAt4()},
                                       {"textures/reticule_rifle.hvb", ReticuleRifle()}};
+    for (const char* item : {"m16", "mp5sd", "mg_mounted", "at4", "frag", "flashbang", "medkit", "scout_binoculars"})
+        files.push_back({std::string("textures/") + item + ".hvb", ItemPicture(item)});
     return files;
 }
 

@@ -16,15 +16,35 @@
 //   texel the sight lines stretch;
 // - "textures/reticle_at4.hvb": the two scope views (a circle with a cross);
 // - "textures/reticule_rifle.hvb" (64 x 64): the sample guns' reticle, a
-//   centre dot and one arm's dash.
+//   centre dot and one arm's dash;
+// - the weapon panel's item pictures (64 x 32), named after the sample
+//   catalogue files: "textures/m16.hvb", "mp5sd.hvb", "mg_mounted.hvb",
+//   "at4.hvb", "frag.hvb", "flashbang.hvb", "medkit.hvb" and
+//   "scout_binoculars.hvb".
 #pragma once
 
 #include <vector>
 
 #include "testing/SampleCharacter.h"
 
+namespace stringsres {
+struct File;
+}
+namespace uires {
+struct Colour;
+}
+
 namespace sample {
 
 std::vector<ContentFile> HudTextureFiles();
+// The HUD's part of the UI's sample "strings.res" and "orl.res": string
+// table 38's entries 580 to 587 (the four sides' team names, the clock's
+// label and the leaderboard's three column headers); colour ids 17 to 20 of
+// colour table 0 (the sides' colours; id 3, the item name's, is the UI's own).
+void AddHudStrings(stringsres::File& strings);
+void AddHudColours(std::vector<uires::Colour>& table);
+// "shell/strings.txt": the sample items' names keyed by the catalogue's name
+// tokens (the keyed texts the game reads from the shell folder).
+ContentFile HudShellStrings();
 
 } // namespace sample
