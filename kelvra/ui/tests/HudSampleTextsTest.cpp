@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "CorvaneBuildPaths.h"
 #include "core/ByteStream.h"
 #include "foundation/HvStrMgr.h"
 #include "testing/SampleHud.h"
