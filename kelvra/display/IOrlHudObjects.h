@@ -36,6 +36,8 @@ public:
     // 0 idle, 3 the overlay's ranging state; -1 without an overlay.
     virtual int32_t GetCameraOverlayState() const = 0;
     virtual void DrawCameraOverlay() = 0;
+    // Once a frame in first person: a the aim error's float bits, b the
+    // scope variant.
     virtual void CameraOverlayCommand(uint32_t a, uint32_t b) = 0;
     virtual void InvalidateCameraOverlay() = 0;
 

@@ -249,6 +249,9 @@ public:
     // HUD objects; nothing (false) without them.
     void CreateCameraOverlay();
     void CameraOverlayCommand(uint32_t a, uint32_t b);
+    // The simulation camera's per-frame reticle values: the command with the
+    // value's float bits first and the flag second.
+    void SetReticle(uint8_t flag, float value);
     void InvalidateCameraOverlay();
     void SetInventorySlotState(int32_t slot, int32_t state);
     // Only when id is the item's.

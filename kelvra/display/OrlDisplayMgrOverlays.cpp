@@ -7,6 +7,7 @@
 #include "display/OrlDisplayMgr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 #include "display/IOrlDisplayQueries.h"
@@ -258,6 +259,11 @@ void OrlDisplayMgr::CameraOverlayCommand(uint32_t a, uint32_t b)
 {
     IOrlHudObjects* hud = IOrlHudObjects::Existing();
     if (hud && hud->HasCameraOverlay()) hud->CameraOverlayCommand(a, b);
+}
+
+void OrlDisplayMgr::SetReticle(uint8_t flag, float value)
+{
+    CameraOverlayCommand(std::bit_cast<uint32_t>(value), flag);
 }
 
 void OrlDisplayMgr::InvalidateCameraOverlay()

@@ -176,6 +176,19 @@ public:
     {
         return IsMemberActive(company, platoon, team, member);
     }
+    // The HUD's squad queries: the member's object id (GetTeamMemberId); the
+    // local player's unit, his fire team "_Alpha" (false, outputs untouched,
+    // before it is known); the multiplayer team of an object's platoon, its
+    // company number (false when 0 or the object is in no fire team).
+    int32_t GetTeamMember(int32_t company, int32_t platoon, int32_t team, int32_t member) const
+    {
+        return GetTeamMemberId(company, platoon, team, member);
+    }
+    bool GetLocalUnit(int32_t& company, int32_t& platoon, int32_t& team) const
+    {
+        return GetAlphaIndices(company, platoon, team);
+    }
+    bool GetObjectTeam(int32_t objectId, int32_t& team) const;
     bool FindAlphaTeam(int32_t company, int32_t platoon, int32_t& team) const;
     bool FindBravoTeam(int32_t company, int32_t platoon, int32_t& team) const;
     bool FindCharlieTeam(int32_t company, int32_t platoon, int32_t& team) const;

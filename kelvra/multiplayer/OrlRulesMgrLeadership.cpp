@@ -103,6 +103,23 @@ int32_t OrlRulesMgr::GetTeamMemberId(int32_t company, int32_t platoon, int32_t t
     return m ? MemberId(*m) : -1;
 }
 
+bool OrlRulesMgr::GetObjectTeam(int32_t objectId, int32_t& team) const
+{
+    for (const OrlCompanyInfo* c : companies_)
+        for (int32_t p = 0; p < c->GetPlatoonCount(); ++p) {
+            const OrlPlatoonInfo* platoon = c->GetPlatoon(static_cast<uint32_t>(p));
+            for (int32_t t = 0; t < platoon->GetFireTeamCount(); ++t) {
+                const OrlFireTeamInfo* fireTeam = platoon->GetFireTeam(static_cast<uint32_t>(t));
+                for (int32_t i = 0; i < fireTeam->GetMemberCount(); ++i) {
+                    if (MemberId(*fireTeam->GetMember(static_cast<uint32_t>(i))) != objectId) continue;
+                    team = static_cast<int32_t>(platoon->value2);
+                    return team != 0;
+                }
+            }
+        }
+    return false;
+}
+
 uint8_t OrlRulesMgr::GetTeamMemberFlag(int32_t company, int32_t platoon, int32_t team, int32_t member) const
 {
     const OrlFireTeamInfo* t = GetFireTeam(company, platoon, team);

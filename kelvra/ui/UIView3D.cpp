@@ -3,7 +3,11 @@
 #include "foundation/HvMatrix3.h"
 #include "framework/HvClock.h"
 #include "scene/camera/HvCamera.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/nodes/HvNode.h"
+#include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
+#include "scene/rooms/HvSceneNode.h"
 #include "scene/rooms/HvSceneCamera.h"
 
 namespace {
@@ -35,6 +39,34 @@ Value SampleTrack(const std::vector<Key>& keys, uint32_t& current, float t, Get 
 } // namespace
 
 UIModel::~UIModel() { delete scene; }
+
+// The model's objects are its scene's rooms: each a geometry node and the
+// scene nodes standing in it.
+HvRoom* UIModel::FindObjectWithPart(const HvString& name) const
+{
+    if (!scene) return nullptr;
+    for (int32_t i = 0; i < scene->rooms.Count(); ++i) {
+        HvRoom* room = scene->rooms[i];
+        if (room && room->geometry && room->geometry->FindPart(name)) return room;
+    }
+    return nullptr;
+}
+
+const HvNamedLocator* UIModel::FindPart(const HvString& name) const
+{
+    if (!scene) return nullptr;
+    for (int32_t i = 0; i < scene->rooms.Count(); ++i) {
+        HvRoom* room = scene->rooms[i];
+        if (!room) continue;
+        if (room->geometry)
+            if (const HvNamedLocator* part = room->geometry->FindPart(name)) return part;
+        for (HvSceneNode* object : room->objects) {
+            const HvNode* node = object ? object->GetNode() : nullptr;
+            if (const HvNamedLocator* part = node ? node->FindPartRecord(name) : nullptr) return part;
+        }
+    }
+    return nullptr;
+}
 
 UIView3D::UIView3D()
 {

@@ -30,6 +30,7 @@
 
 class HvCamera;
 class HvRoom;
+struct HvNamedLocator;
 class HvScene;
 
 class UIModel {
@@ -38,6 +39,13 @@ public:
     ~UIModel();
     UIModel(const UIModel&) = delete;
     UIModel& operator=(const UIModel&) = delete;
+
+    // The first object (a room of the model's scene) whose geometry has a
+    // part of that name; none without.
+    HvRoom* FindObjectWithPart(const HvString& name) const;
+    // The part of that name: each object in order, its own geometry first,
+    // then the nodes standing in it in list order; none when no part has it.
+    const HvNamedLocator* FindPart(const HvString& name) const;
 
     int32_t refCount = 0;
     HvString fileName;

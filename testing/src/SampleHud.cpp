@@ -7,6 +7,8 @@
 #include <string>
 
 #include "render/images/HvImage.h"
+#include "testsupport/StringsResWriter.h"
+#include "testsupport/UiResourceWriter.h"
 
 namespace sample {
 
@@ -14,14 +16,17 @@ namespace {
 
 constexpr uint32_t kSide = 256;
 
-// A 256 x 256 canvas of white shapes: only the alpha varies, so the HUD's
-// vertex colours give the shapes their colour.
+// A square canvas of white shapes (256 x 256 unless told): only the alpha
+// varies, so the HUD's vertex colours give the shapes their colour.
 struct Canvas {
-    std::vector<uint8_t> alpha = std::vector<uint8_t>(kSide * kSide, 0);
+    explicit Canvas(uint32_t side = kSide) : Canvas(side, side) {}
+    Canvas(uint32_t width, uint32_t height) : width(width), height(height) {}
+    uint32_t width, height;
+    std::vector<uint8_t> alpha = std::vector<uint8_t>(size_t(width) * height, 0);
     void Put(int x, int y, int a)
     {
-        if (x < 0 || y < 0 || x >= int(kSide) || y >= int(kSide)) return;
-        uint8_t& p = alpha[size_t(y) * kSide + size_t(x)];
+        if (x < 0 || y < 0 || x >= int(width) || y >= int(height)) return;
+        uint8_t& p = alpha[size_t(y) * width + size_t(x)];
         p = uint8_t(std::max<int>(p, std::clamp(a, 0, 255)));
     }
     // The rectangle [l, r) x [t, b): filled with fill, a rim of width w at rim.
@@ -36,7 +41,8 @@ struct Canvas {
     std::string Bytes() const
     {
         HvImage image;
-        image.width = image.height = kSide;
+        image.width = width;
+        image.height = height;
         image.SetFormat(8, 8, 8, 8);
         image.AllocateBuffers();
         // Detail class 3: never reduced by the texture quality setting, so
@@ -67,9 +73,63 @@ void Circle(Canvas& c, float cx, float cy, float r, float width)
         }
 }
 
+// A figure in the rectangle [l, r) x [t, b): a head over a body, legs
+// apart; crouched, the body is shorter and the legs bent out.
+void Figure(Canvas& c, int l, int t, int r, int b, bool crouched)
+{
+    const int w = r - l, h = b - t, cx = l + w / 2;
+    const int head = std::max(2, w / 5), top = crouched ? t + h / 4 : t;
+    c.Box(cx - head, top, cx + head, top + 2 * head, 255);
+    const int bodyTop = top + 2 * head + 1, bodyBottom = crouched ? b - h / 4 : b - h * 2 / 5;
+    c.Box(cx - w / 4, bodyTop, cx + w / 4, bodyBottom, 255);
+    c.Box(l + 1, bodyTop + 1, l + 3, bodyBottom - 1, 200); // arms
+    c.Box(r - 3, bodyTop + 1, r - 1, bodyBottom - 1, 200);
+    const int spread = crouched ? w / 3 : w / 6;
+    c.Box(cx - spread - 2, bodyBottom, cx - spread + 1, b, 255); // legs
+    c.Box(cx + spread - 1, bodyBottom, cx + spread + 2, b, 255);
+}
+
+// The squad panel's art: the member backing, the soldier's and a member's
+// figure in both postures, and the three order icons on and off (a framed
+// plate; on: a bright fill under the mark, off: the mark alone).
+void Squad(Canvas& c)
+{
+    c.Box(0, 88, 25, 113, 60, 1, 220);
+    Figure(c, 60, 136, 86, 175, false);
+    Figure(c, 88, 136, 114, 175, true);
+    Figure(c, 27, 90, 43, 111, false);
+    Figure(c, 45, 88, 61, 113, true);
+    const int lefts[6] = {0, 29, 59, 89, 119, 149};
+    for (int k = 0; k < 6; ++k) {
+        const int l = lefts[k], r = l + 30, t = 20, b = 42;
+        const bool on = k % 2 == 0;
+        c.Box(l, t, r - 1, b, on ? 150 : 30, 1, 255);
+        const int mark = on ? 255 : 170;
+        switch (k / 2) {
+        case 0: // formation: a wedge of three dots
+            c.Box(l + 13, t + 6, l + 17, t + 10, mark);
+            c.Box(l + 7, t + 13, l + 11, t + 17, mark);
+            c.Box(l + 19, t + 13, l + 23, t + 17, mark);
+            break;
+        case 1: // movement: an arrow
+            c.Box(l + 6, t + 10, l + 20, t + 13, mark);
+            for (int d = 0; d < 6; ++d) c.Box(l + 19 + d, t + 5 + d, l + 21 + d, t + 18 - d, mark);
+            break;
+        default: // engagement: a ring and a cross
+            Circle(c, float(l) + 15, float(t) + 11, 7, 2);
+            c.Box(l + 14, t + 3, l + 16, t + 19, mark);
+            c.Box(l + 7, t + 10, l + 23, t + 12, mark);
+            break;
+        }
+    }
+}
+
 std::string Hud()
 {
     Canvas c;
+    // The squad panel's background is 208 wide; the weapon panel's, 169 wide,
+    // is drawn over it (its rim divides the squad panel).
+    c.Box(0, 208, 208, 256, 110, 2, 230);
     c.Box(0, 208, 169, 256, 110, 2, 230);  // background
     c.Box(217, 208, 256, 256, 200, 1, 255); // count backing
     c.Box(4, 160, 10, 165, 255);            // fire mode 0: one round
@@ -79,6 +139,7 @@ std::string Hud()
     c.Box(53, 115, 103, 134, 70, 2, 255); // selected
     c.Box(105, 119, 136, 134, 0, 1, 200); // frames of slots 2 and 3
     c.Box(138, 119, 170, 134, 70, 2, 255);
+    Squad(c);
     return c.Bytes();
 }
 
@@ -112,6 +173,50 @@ std::string ReticleMisc()
     return c.Bytes();
 }
 
+// The sample guns' reticle, 64 x 64: the centre dot in (0, 0, 8, 8) and the
+// left arm, a dash pointing at the centre, in (16, 0, 32, 4); the gun files'
+// reticle keys name these rectangles.
+std::string ReticuleRifle()
+{
+    Canvas c(64);
+    c.Box(3, 3, 5, 5, 255);
+    c.Box(16, 1, 32, 3, 255);
+    return c.Bytes();
+}
+
+// The weapon panel's item pictures, 64 x 32 (the slot frames are about
+// twice as wide as high): a silhouette of each sample item.
+std::string ItemPicture(const std::string& item)
+{
+    Canvas c(64, 32);
+    if (item == "m16" || item == "mp5sd" || item == "mg_mounted") {
+        const int length = item == "mp5sd" ? 44 : 58, l = (64 - length) / 2;
+        c.Box(l, 12, l + length, 16, 255);                 // barrel and body
+        c.Box(l, 12, l + 12, 22, 255);                     // stock
+        c.Box(l + length / 2, 16, l + length / 2 + 5, 27, 255); // magazine
+        c.Box(l + length / 2 - 8, 16, l + length / 2 - 4, 24, 255); // grip
+        if (item == "mg_mounted") c.Box(26, 16, 30, 31, 255);       // the mount
+    } else if (item == "at4") {
+        c.Box(4, 11, 60, 19, 255);
+        c.Box(26, 19, 30, 26, 255);
+    } else if (item == "frag") {
+        Circle(c, 32, 18, 9, 4);
+        c.Box(29, 4, 35, 9, 255);
+    } else if (item == "flashbang") {
+        c.Box(24, 7, 40, 29, 255);
+        c.Box(29, 3, 35, 7, 255);
+    } else if (item == "medkit") {
+        c.Box(18, 5, 46, 29, 90, 2, 255);
+        c.Box(29, 9, 35, 25, 255);
+        c.Box(24, 14, 40, 20, 255);
+    } else { // binoculars
+        Circle(c, 23, 18, 8, 4);
+        Circle(c, 41, 18, 8, 4);
+        c.Box(28, 12, 36, 16, 255);
+    }
+    return c.Bytes();
+}
+
 std::string ReticleAt4()
 {
     Canvas c;
@@ -126,10 +231,48 @@ std::string ReticleAt4()
 
 } // namespace
 
+void AddHudStrings(stringsres::File& strings)
+{
+    // Table 38's entries 580 to 587; the ones before stay empty.
+    if (strings.tables.size() < 39) strings.tables.resize(39);
+    stringsres::Table& table = strings.tables[38];
+    if (table.entries.size() < 588) table.entries.resize(588, {"", 0});
+    const char* const texts[8] = {"Red Team", "Blue Team", "Green Team", "Gold Team",
+                                  "Time",     "Player",    "Score",      "Lives"};
+    for (int k = 0; k < 8; ++k) table.entries[size_t(580 + k)] = {texts[k], 0};
+}
+
+ContentFile HudShellStrings()
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"GUN_M16", "M16"},          {"GUN_MP5SD", "MP5SD"},           {"GUN_AT4", "AT4"},
+        {"GUN_MG_MOUNTED", "Mounted MG"}, {"ITM_BINOCULARS", "Binoculars"}, {"ITM_FLASHBANG", "Flashbang"},
+        {"ITM_MEDKIT", "Medkit"},    {"PRJ_FRAG", "Frag"},             {"PRJ_AT4", "AT4 rocket"}};
+    std::string text = "// The sample items' names, by the catalogue's name tokens.\r\n";
+    for (const auto& [key, name] : names) text += std::string(key) + " \"" + name + "\"\r\n";
+    return {"shell/strings.txt", text};
+}
+
+void AddHudColours(std::vector<uires::Colour>& table)
+{
+    // Ids 17 to 20 (16 + side): red, blue, green and gold; the entries
+    // between the UI's own and these are white.
+    if (table.size() < 21) table.resize(21, uires::Colour{1, 1, 1, 1});
+    table[17] = {1, 0.25f, 0.2f, 1};
+    table[18] = {0.3f, 0.5f, 1, 1};
+    table[19] = {0.2f, 0.9f, 0.3f, 1};
+    table[20] = {1, 0.8f, 0.2f, 1};
+}
+
 std::vector<ContentFile> HudTextureFiles()
 {
-    return {{"textures/hud.hvb", Hud()}, {"textures/reticle_misc.hvb", ReticleMisc()},
-            {"textures/reticle_at4.hvb", ReticleAt4()}};
+    std::vector<ContentFile> files = {{"textures/hud.hvb", Hud()},
+                                      {"textures/reticle_misc.hvb", ReticleMisc()},
+                                      {"textures/reticle_at4.hvb", ReticleAt4()},
+                                      {"textures/reticule_rifle.hvb", ReticuleRifle()}};
+    for (const char* item : {"m16", "mp5sd", "mg_mounted", "at4", "frag", "flashbang", "medkit", "scout_binoculars"})
+        files.push_back({std::string("textures/") + item + ".hvb", ItemPicture(item)});
+    return files;
 }
 
 } // namespace sample

@@ -1,6 +1,7 @@
 #include "testing/SampleUi.h"
 
 #include "testing/SampleFonts.h"
+#include "testing/SampleHud.h"
 #include "testing/UiLayoutXml.h"
 
 #include <algorithm>
@@ -132,6 +133,7 @@ uires::File UiLayout()
     table[kUiPressed] = {1, 0.5f, 0.2f, 1};
     table[kUiPanel] = {0.1f, 0.12f, 0.15f, 0.9f};
     table[kUiButton] = {0.2f, 0.25f, 0.3f, 1};
+    AddHudColours(table);
     f.tables.push_back(table);
     f.groups = 1;
     f.root.name = "ROOT";
@@ -155,6 +157,7 @@ std::vector<ContentFile> UiFiles()
     stringsres::Table table;
     for (const char* t : kTexts) table.entries.push_back({t, 0});
     strings.tables.push_back(table);
+    AddHudStrings(strings);
     const std::vector<uint8_t> str = stringsres::Write(strings);
     return {{"orl.res", std::string(orl.begin(), orl.end())},
             {"strings.res", std::string(str.begin(), str.end())},

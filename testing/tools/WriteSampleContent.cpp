@@ -160,5 +160,7 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::GameSoundFiles(voices)) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::EffectFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::HudTextureFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    const sample::ContentFile shellStrings = sample::HudShellStrings();
+    ok = Put(data / shellStrings.path, shellStrings.bytes) && ok;
     return ok ? 0 : 1;
 }

@@ -46,6 +46,8 @@
 #include "sim/OrlSimController.h"
 #include "ui/OrlRootContainer.h"
 #include "ui/OrlUIMgr.h"
+#include "ui/hud/HudElements.h"
+#include "ui/hud/HudSquadPanel.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/camera/SimCamera.h"
 #include "sim/human/SimHuman.h"
@@ -676,6 +678,10 @@ struct Shots {
     int32_t taken[3] = {}, matched[3] = {};
     uint32_t width[3] = {}, height[3] = {};
     int32_t timedByInterface = 0; // the timed message shown by the pop-up, not the display
+    // The reticle's kind at each shot (-1 without one), as the camera feeds it.
+    int32_t reticleKind[3] = {-1, -1, -1};
+    // The squad panel's members as the game reads them (the player's team).
+    int32_t squadMembers[3] = {};
 };
 
 Shots ShootPlayOnce()
@@ -715,6 +721,8 @@ Shots ShootPlayOnce()
         PlayFrame();
         out.ticks = t + 1;
         if (t == kShotTicks[shot]) {
+            if (HudElements* hud = HudElements::Game()) out.reticleKind[shot] = hud->GetCameraOverlayState();
+            out.squadMembers[shot] = int32_t(HudSquadPanel::GameInputs().members.size());
             const std::string path = folder + "/ScreenShot" + std::to_string(shot) + ".bmp";
             out.taken[shot] = std::filesystem::exists(path) ? 1 : 0;
             if (out.taken[shot]) {
@@ -758,6 +766,9 @@ TEST(MissionPlayGolden, TheGamesOwnFramesDrawTheCommandLineRunAtThreeTicks)
         EXPECT_EQ(s.width[i], 640u);
         EXPECT_EQ(s.height[i], 480u);
         EXPECT_EQ(s.matched[i], 1) << "see " << kShotNames[i] << ".actual.png in the game test's folder";
+        // The soldier holds his rifle in first person: a spread reticle.
+        EXPECT_EQ(s.reticleKind[i], 1) << "tick " << kShotTicks[i];
+        EXPECT_EQ(s.squadMembers[i], 2) << "Red 1 and Red 2, tick " << kShotTicks[i];
     }
 }
 

@@ -163,6 +163,8 @@ SimCamera::SimCamera()
         display->SetCameraView(this, position, HvQuaternion());
         display->SetFieldOfView(fieldOfView);
         display->SetFullViewport(true);
+        // The first-person reticle, fed by every first-person Update.
+        display->CreateCameraOverlay();
     }
     for (Oscillator& o : gunVibration) {
         o.amplitudeA = (g_HvRandom.NextFloat() + g_HvRandom.NextFloat()) * 0.001f;
@@ -293,6 +295,7 @@ void SimCamera::Update()
         display->SetCameraDirection(lookDirection);
         display->SetCameraUp(handedUp);
         display->SetFullViewport(false);
+        if (mode == kFirstPerson) HandReticle(*display, target);
     }
     PostListener();
     if (fieldOfView != targetFieldOfView)
@@ -305,6 +308,20 @@ void SimCamera::Update()
         const bool binoculars = mode == kFirstPerson && target && target->motion && target->motion->binocularsUp;
         display->SetViewMode(binoculars ? OrlDisplayMgr::kBinocularView : OrlDisplayMgr::kNormalView);
     }
+}
+
+// The reticle follows the aim of the reticle human (the AI's debug choice)
+// or else the target: his aiming record's steady flag picks the scope
+// picture, his spread over the largest spread opens the arms.
+void SimCamera::HandReticle(OrlDisplayMgr& display, SimHuman* target)
+{
+    SimHuman* shooter = dynamic_cast<SimHuman*>(Resolve(reticleHumanId));
+    if (!shooter) shooter = target;
+    if (!shooter) return;
+    const AimSteadinessState* aim = shooter->movementBody.state.get();
+    const uint8_t flag = aim ? aim->steady : 0;
+    const float value = aim ? aim->currentSpread / kReticleDivisor : 0.0f;
+    display.SetReticle(flag, value);
 }
 
 void SimCamera::PlaceFirstPerson(SimHuman& target)

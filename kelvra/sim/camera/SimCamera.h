@@ -35,6 +35,7 @@
 #include "sim/camera/CameraScript.h"
 
 class HvSimRoom;
+class OrlDisplayMgr;
 class OrlSimController;
 class SimHuman;
 class Inventory;
@@ -53,6 +54,8 @@ public:
     static constexpr float kBoomRadius = 0.3f;
     static constexpr float kProbeHeight = 1.8f;
     static constexpr float kEyeAboveFloor = 0.15f;
+    // The aim spread that opens the reticle's arms by one unit of spread.
+    static constexpr float kReticleDivisor = 1500.0f;
     static constexpr float kNearZero = 1e-6f;
     // The cinema field of view narrows linearly from 5 to 15 units and would
     // reach 0 at about 20.6 units; it never goes below this (reached at 15).
@@ -191,6 +194,7 @@ public:
 
 private:
     void PlaceFirstPerson(SimHuman& target);
+    void HandReticle(OrlDisplayMgr& display, SimHuman* target);
     void AddOffsets(float frameTime, float gameTime);
     void KeyStep(const HvVector3& f, const HvVector3& s, const HvVector3& u, float speed, float dt);
     void TrackRoom(const HvVector3& from);

@@ -720,3 +720,120 @@ TEST_F(CameraTest, AnObservingSessionTogglesThroughTheFixedViewsWithoutExtraView
     Step(0.1f);
     EXPECT_EQ(camera.mode, SimCamera::kFirstPerson);
 }
+
+#include <bit>
+
+#include "display/IOrlHudObjects.h"
+
+namespace {
+
+// The HUD objects as the display reaches them: the camera overlay's calls.
+struct OverlayRecorder : IOrlHudObjects {
+    OverlayRecorder() { Publish(this); }
+    ~OverlayRecorder() { Publish(nullptr); }
+    void DrawClock() override {}
+    void DrawTeamPanel() override {}
+    void DrawInventoryPanel() override {}
+    void DrawMiniMap() override {}
+    void DrawItem() override {}
+    float GetMiniMapScreenX() const override { return 0.79f; }
+    bool IsItemShown() const override { return false; }
+    uint32_t GetItemId() const override { return 0; }
+    void SetItemShown(bool) override {}
+    void ItemCommand(uint32_t, uint32_t) override {}
+    bool HasCameraOverlay() const override { return overlay; }
+    void CreateCameraOverlay() override
+    {
+        ++created;
+        overlay = true;
+    }
+    void DestroyCameraOverlay() override { overlay = false; }
+    int32_t GetCameraOverlayState() const override { return overlay ? 0 : -1; }
+    void DrawCameraOverlay() override {}
+    void CameraOverlayCommand(uint32_t a, uint32_t b) override
+    {
+        ++commands;
+        value = std::bit_cast<float>(a);
+        flag = b;
+    }
+    void InvalidateCameraOverlay() override {}
+    void SetInventorySlotState(int32_t, int32_t) override {}
+    void AddMessage(const HvWString&, const HvColor&) override {}
+    void DrawMessageLog() override {}
+    void ClearMessageLog() override {}
+    void RestoreDeviceResources() override {}
+    void RecreateForNewGame() override {}
+    bool overlay = false;
+    int32_t created = 0, commands = 0;
+    float value = -1.0f;
+    uint32_t flag = 99;
+};
+
+struct ReticleCase {
+    const char* label;
+    int32_t mode;
+    bool target;
+    bool reticleHuman;
+    int32_t commands;
+    float value;
+    uint32_t flag;
+};
+
+class CameraReticle : public CameraTest, public ::testing::WithParamInterface<ReticleCase> {};
+
+} // namespace
+
+TEST_F(CameraTest, ANewCameraMakesTheReticleAndLeavingDestroysIt)
+{
+    auto display = std::make_unique<CameraDisplay>();
+    OverlayRecorder hud;
+    {
+        SimCamera fresh;
+        EXPECT_EQ(hud.created, 1);
+        EXPECT_TRUE(hud.overlay);
+    }
+    EXPECT_FALSE(hud.overlay) << "the camera's reset takes the overlay away";
+}
+
+// The viewed soldier aims with spread 750 and a steady hand; the reticle
+// human chosen by the AI's debug command with spread 300, unsteady.
+TEST_P(CameraReticle, FirstPersonHandsTheReticleTheAimEachTick)
+{
+    const ReticleCase& c = GetParam();
+    auto display = std::make_unique<CameraDisplay>();
+    OverlayRecorder hud;
+    hud.CreateCameraOverlay();
+    human->movementBody.state->currentSpread = 750.0f;
+    human->movementBody.state->steady = 1;
+    SimHuman other(HvString("watched"));
+    other.SetObjectId(9);
+    other.movementBody.state->currentSpread = 300.0f;
+    other.movementBody.state->steady = 0;
+    Registry()[9] = &other;
+    if (c.reticleHuman) camera.reticleHumanId = 9;
+    if (!c.target) camera.SetTargetId(-1);
+    camera.extraViews = 1;
+    camera.SetMode(c.mode);
+    Step(0.1f);
+    Step(0.1f);
+    EXPECT_EQ(hud.commands, c.commands);
+    if (c.commands) {
+        EXPECT_FLOAT_EQ(hud.value, c.value);
+        EXPECT_EQ(hud.flag, c.flag);
+    }
+    // Without overlay the display passes nothing on.
+    hud.DestroyCameraOverlay();
+    Step(0.1f);
+    EXPECT_EQ(hud.commands, c.commands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CameraReticle,
+    ::testing::Values(ReticleCase{"FirstPersonTarget", SimCamera::kFirstPerson, true, false, 2, 0.5f, 1},
+                      ReticleCase{"FirstPersonReticleHuman", SimCamera::kFirstPerson, true, true, 2, 0.2f, 0},
+                      ReticleCase{"ReticleHumanWithoutTarget", SimCamera::kFirstPerson, false, true, 2, 0.2f, 0},
+                      ReticleCase{"NoOneToFollow", SimCamera::kFirstPerson, false, false, 0, 0, 0},
+                      ReticleCase{"ThirdPerson", SimCamera::kThirdPerson, true, false, 0, 0, 0},
+                      ReticleCase{"Cinema", SimCamera::kCinema, true, false, 0, 0, 0},
+                      ReticleCase{"Ghost", SimCamera::kGhost, true, false, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.label); });

@@ -1,10 +1,13 @@
 #include "ui/hud/HudItem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "effects/OrlEffectsMgr.h"
 #include "foundation/HvString.h"
 #include "framework/IOrlSimulationMgr.h"
+#include "multiplayer/OrlOptions.h"
+#include "multiplayer/OrlStateMgr.h"
 #include "ui/hud/HudQuads.h"
 
 namespace {
@@ -42,10 +45,40 @@ void HudItem::Init()
     initialised_ = 1;
     const HvString texture(kTexture);
     HudBuildQuads(mesh_, 5, &texture);
-    for (uint32_t q = 0; q < 5; ++q) HudSetQuadColor(mesh_, 4 * q, s_colour);
+    const HvColor colour = GetReticleColour();
+    for (uint32_t q = 0; q < 5; ++q) HudSetQuadColor(mesh_, 4 * q, colour);
     nightVision_ = 0;
     Layout();
     refresh_ = 1;
+}
+
+namespace {
+
+// Option bytes as a colour (each clamped to 0-255 first), alpha 1.
+HvColor OptionColour(const int32_t (&rgb)[3])
+{
+    const auto f = [](int32_t v) { return float(std::clamp(v, 0, 255)) * 0.003921569f; };
+    return HvColor{f(rgb[0]), f(rgb[1]), f(rgb[2]), 1.0f};
+}
+
+const OrlOptions* PlayerOptions()
+{
+    const OrlStateMgr* state = OrlStateMgr::Existing();
+    return state ? state->GetOptions() : nullptr;
+}
+
+} // namespace
+
+HvColor HudItem::GetReticleColour()
+{
+    const OrlOptions* options = PlayerOptions();
+    return options ? OptionColour(options->reticleColor) : s_colour;
+}
+
+HvColor HudItem::GetIffColour(const HvColor& fallback)
+{
+    const OrlOptions* options = PlayerOptions();
+    return options ? OptionColour(options->reticleIFFColor) : fallback;
 }
 
 void HudItem::Layout()
@@ -102,7 +135,7 @@ void HudItem::UpdateRing()
 void HudItem::UpdateColor(bool nightVision)
 {
     nightVision_ = nightVision ? 1 : 0;
-    const HvColor c = nightVision ? HvColor{1, 1, 1, 1} : s_colour;
+    const HvColor c = nightVision ? HvColor{1, 1, 1, 1} : GetReticleColour();
     for (uint32_t q = 0; q < 5; ++q) HudSetQuadColor(mesh_, 4 * q, c);
 }
 

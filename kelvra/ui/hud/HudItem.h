@@ -17,10 +17,13 @@ public:
     static constexpr const char* kTexture = "reticle_misc.hvb";
     static constexpr int32_t kSteps = 16;
 
-    // The ring's colour without night vision (the player's reticle colour);
-    // white until the game sets one.
+    // The ring's colour without night vision: the player's reticle colour
+    // option while the game's options are there, else the colour set here
+    // (white until set: tools and tests).
     static void SetReticleColour(const HvColor& colour) { s_colour = colour; }
-    static const HvColor& GetReticleColour() { return s_colour; }
+    static HvColor GetReticleColour();
+    // The options' IFF reticle colour, or the fallback given.
+    static HvColor GetIffColour(const HvColor& fallback);
 
     void Init();
     // A progress not finite counts as 0; the kind picks the icon (0 to 11,

@@ -249,13 +249,13 @@ void HudLeaderboard::Draw()
 {
     OrlRulesMgr* rules = OrlRulesMgr::Existing();
     if (!rules || !rules->IsMultiplayer()) return;
-    texts_.clear();
+    std::u16string clockText;
     if (rules->HasTimeLimit()) {
         HvClock* clock = HvClock::Existing();
         const float now = clock ? clock->gameTime : 0.0f;
         const int32_t t = SecondsLeft(rules->GetTimeLimit(), now - rules->GetGameStartTime());
         const HvWString label = OrlRulesMgr::Text(kClockLabel);
-        Put(texts_, ClockText(label.GetBuffer() ? label.GetBuffer() : u"", t), 50, 15, kWhite);
+        clockText = ClockText(label.GetBuffer() ? label.GetBuffer() : u"", t);
     }
     HudBoardSettings settings;
     if (const OrlGameInfo* info = OrlRulesMgr::GetGameInfo()) {
@@ -265,7 +265,14 @@ void HudLeaderboard::Draw()
     }
     settings.nightVision = HudNightVision();
     Gather(board_, settings);
-    Layout(board_, settings, texts_);
+    DrawBoard(board_, settings, clockText);
+}
+
+void HudLeaderboard::DrawBoard(const HudBoard& board, const HudBoardSettings& settings, const std::u16string& clock)
+{
+    texts_.clear();
+    if (!clock.empty()) Put(texts_, clock, 50, 15, kWhite);
+    Layout(board, settings, texts_);
 
     HvFontMgr* fonts = HvFontMgr::Existing();
     const HvFont* font = fonts ? fonts->GetFont(1) : nullptr;

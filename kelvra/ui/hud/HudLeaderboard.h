@@ -71,6 +71,9 @@ public:
                               kTeamNameBase = (38u << 20) + 579;
 
     void Draw();
+    // The drawing part of Draw: the clock text (none when empty) and the
+    // board's tables laid out and drawn with font 1 (tools and tests).
+    void DrawBoard(const HudBoard& board, const HudBoardSettings& settings, const std::u16string& clock);
 
     // The whole seconds left, rounded to the nearest, 0 once over.
     static int32_t SecondsLeft(int64_t limit, float elapsed);

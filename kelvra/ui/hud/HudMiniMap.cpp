@@ -72,12 +72,13 @@ void DrawLineList(HvLineListNode& node, HvCamera* camera)
 // storage: shrinking keeps the capacity, so a warm map allocates nothing.
 void Refill(HvLineListNode& node, uint32_t n)
 {
-    const size_t before = node.lines.size();
+    const size_t before = node.lines.size(), verticesBefore = node.vertices.size();
     node.vertices.resize(n);
     node.lines.resize(n / 2);
     for (size_t i = before; i < node.lines.size(); ++i)
         node.lines[i].ends[0] = uint32_t(2 * i), node.lines[i].ends[1] = uint32_t(2 * i + 1);
-    for (uint32_t k = 0; k < n; ++k) node.vertices[k].index = k;
+    // Kept vertices keep their indices; only new ones are numbered.
+    for (size_t k = verticesBefore; k < n; ++k) node.vertices[k].index = uint32_t(k);
 }
 
 void Put(HvLineListNode& node, uint32_t k, const HvVector3& p, const HvColor& c)
@@ -269,7 +270,15 @@ void HudMiniMap::DrawLines(const HudMiniMapFrame& m, HvCamera* camera)
     if (m.lineCount <= 0 || !m.lines || !m.lineColours) return;
     const uint32_t n = uint32_t(m.lineCount);
     Refill(lines_, n);
-    for (uint32_t i = 0; i < n; ++i) Put(lines_, i, m.lines[i], LineColor(m.lineColours[i]));
+    // The codes' colours once a frame, not once a vertex (the table's are
+    // looked up by id).
+    HvColor byCode[13];
+    for (int32_t c = 0; c < 13; ++c) byCode[c] = LineColor(c);
+    const HvColor none = LineColor(-1);
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t code = m.lineColours[i];
+        Put(lines_, i, m.lines[i], code >= 0 && code < 13 ? byCode[code] : none);
+    }
     DrawLineList(lines_, camera);
 }
 

@@ -68,7 +68,7 @@ HudReticleInputs HudReticle::GameInputs()
     if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) in.fieldOfView = display->GetFieldOfView();
     in.nightVision = HudNightVision();
     in.colour = HudItem::GetReticleColour();
-    in.iffColour = s_iffColour;
+    in.iffColour = HudItem::GetIffColour(s_iffColour);
     return in;
 }
 

@@ -40,11 +40,12 @@ public:
     static constexpr const char* kScopeTexture = "reticle_at4.hvb";
     static constexpr int32_t kHidden = 8;
 
-    // The player's IFF colour option (green until the game sets one).
+    // The IFF colour without the game's options (green until set).
     static void SetIffColour(const HvColor& colour) { s_iffColour = colour; }
     // The game's reader: the local soldier, the world camera's field of view,
-    // the effects' night vision, HudItem's reticle colour, the IFF colour
-    // above; no IFF state and no free aim point.
+    // the effects' night vision, the options' reticle and IFF colours (HudItem
+    // and the colour above without options); no IFF state and no free aim
+    // point.
     static HudReticleInputs GameInputs();
 
     HudReticle();

@@ -8,6 +8,15 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvTypedValue.h"
+#include "multiplayer/OrlGameInfo.h"
+#include "multiplayer/OrlRulesMgr.h"
+#include "multiplayer/OrlStateMgr.h"
+#include "framework/IOrlSimulationMgr.h"
+#include "sim/OrlObjectMgr.h"
+#include "sim/SimMiniMap.h"
+#include "ui/OrlRootContainer.h"
+#include "ui/OrlUIMgr.h"
+#include "sim/OrlSimController.h"
 #include "sim/human/ISimHuman.h"
 #include "ui/HvFontMgr.h"
 #include "ui/fonts/HvFont.h"
@@ -40,23 +49,91 @@ void SquadTex(HvDynamicMeshNode& mesh, uint32_t quad, const float t[4])
 
 } // namespace
 
+namespace {
+
+HudSquadMember MemberOf(ISimHuman& soldier)
+{
+    HudSquadMember m;
+    m.destroyed = soldier.IsDisabled();
+    m.wounded = soldier.IsHeadWounded() || soldier.IsTorsoWounded() || soldier.IsLeftArmWounded() ||
+                soldier.IsRightArmWounded() || soldier.IsLeftLegWounded() || soldier.IsRightLegWounded();
+    m.motionState = soldier.GetStance();
+    return m;
+}
+
+ISimHuman* SoldierById(int32_t id, void*)
+{
+    OrlObjectMgr* objects = OrlObjectMgr::Existing();
+    return objects && id >= 0 ? objects->GetSimHuman(id) : nullptr;
+}
+
+} // namespace
+
 HudSquadInputs HudSquadPanel::GameInputs()
 {
     HudSquadInputs in;
     in.nightVision = HudNightVision();
     if (HvGameRulesMgr* rules = HvGameRulesMgr::Existing()) in.multiplayer = rules->IsMultiplayer();
-    ISimHuman* soldier = HudLocalSoldier();
-    if (!soldier) return in;
+    if (OrlUIMgr* ui = OrlUIMgr::Existing())
+        if (const HvContainer* root = ui->GetRootContainer()) {
+            const HvComponent* screen = root->FindComponent("COMMAND_MODE");
+            in.commandModeVisible = screen && screen->IsVisible();
+        }
+    IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+    if (const SimMiniMap* map = sim ? sim->GetMiniMap() : nullptr)
+        if (const char16_t* text = map->caption.GetBuffer()) in.status = text;
+    const OrlStateMgr* state = OrlStateMgr::Existing();
+    GatherSquad(in, HudLocalSoldier(), OrlRulesMgr::Existing(), state ? state->GetGameInfo() : nullptr, &SoldierById,
+                nullptr);
+    return in;
+}
+
+void HudSquadPanel::GatherSquad(HudSquadInputs& in, ISimHuman* soldier, const OrlRulesMgr* rules,
+                                const OrlGameInfo* settings, SoldierLookup soldierOf, void* context)
+{
+    in.hasLocalUnit = false;
+    in.hasSoldier = false;
+    in.members.clear();
+    in.name.clear();
+    in.teamColourCode = 0;
+    int32_t k[3] = {0, 0, 0};
+    if (rules && rules->GetLocalUnit(k[0], k[1], k[2])) {
+        in.hasLocalUnit = true;
+        for (int i = 0; i < 3; ++i) in.localUnit[i] = uint32_t(k[i]);
+    }
+    if (!soldier) return;
     in.hasSoldier = true;
     if (const HvString* name = soldier->GetName())
         for (const char* c = name->CStr(); *c; ++c) in.name.push_back(char16_t(uint8_t(*c)));
-    HudSquadMember self;
-    self.destroyed = soldier->IsDisabled();
-    self.wounded = soldier->IsHeadWounded() || soldier->IsTorsoWounded() || soldier->IsLeftArmWounded() ||
-                   soldier->IsRightArmWounded() || soldier->IsLeftLegWounded() || soldier->IsRightLegWounded();
-    self.motionState = soldier->GetStance();
-    in.members.push_back(self);
-    return in;
+    const int32_t id = soldier->GetObjectId();
+    if (const OrlSimController* self = dynamic_cast<const OrlSimController*>(soldier))
+        in.controlKind = self->IsAIControlled() ? 1 : 0;
+    // The fire team from the soldier on, cyclically through the rules' list.
+    const int32_t company = soldier->GetCompanyIndex(), platoon = soldier->GetPlatoon(), team = soldier->GetFireTeam();
+    const int32_t n = rules ? rules->GetTeamMemberCount(company, platoon, team) : 0;
+    const int32_t m = soldier->GetTeamMember();
+    if (n > 0 && m >= 0 && m < n) {
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t member = rules->GetTeamMember(company, platoon, team, (i + m) % n);
+            ISimHuman* h = member == id ? soldier : (soldierOf ? soldierOf(member, context) : nullptr);
+            // A member whose soldier has gone keeps his place, drawn as lost.
+            HudSquadMember entry;
+            if (h) entry = MemberOf(*h);
+            else entry.destroyed = true;
+            in.members.push_back(entry);
+        }
+    } else {
+        // No fire team the rules know him in (no organisation yet): alone.
+        in.members.push_back(MemberOf(*soldier));
+    }
+    int32_t mpTeam = 0;
+    if (in.multiplayer && rules && rules->GetObjectTeam(id, mpTeam)) {
+        // The settings' colour of that team (1 red, 2 blue, 3 green, 4
+        // gold, 5 none); a team past the table tints nothing.
+        in.teamColourCode = settings && mpTeam > 0 && mpTeam < int32_t(OrlGameInfo::kPlatoons)
+                                ? int32_t(settings->platoonCompanies[size_t(mpTeam)])
+                                : 5;
+    }
 }
 
 HudSquadPanel::HudSquadPanel() = default;

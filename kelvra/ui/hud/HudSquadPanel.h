@@ -16,6 +16,9 @@
 
 class HvCamera;
 class HvGameMessage;
+class ISimHuman;
+class OrlGameInfo;
+class OrlRulesMgr;
 
 struct HudSquadMember {
     bool destroyed = false, wounded = false;
@@ -32,7 +35,8 @@ struct HudSquadInputs {
     // him (member 0 is the soldier).
     std::vector<HudSquadMember> members;
     bool multiplayer = false;
-    // The control kind of the soldier's game object; 1 is a local player's.
+    // The control kind of the soldier's game object: 1 the computer's, 0 a
+    // player's (who keeps his whole name in multiplayer).
     int32_t controlKind = 1;
     // The local player's team colour code, 0 when he has no team.
     int32_t teamColourCode = 0;
@@ -50,9 +54,19 @@ public:
     static constexpr const char* kTexture = "HUD.hvb";
     static constexpr uint32_t kQuads = 9;
 
-    // The game's reader: the local soldier alone (his name, condition and
-    // posture), night vision and whether the game is a multiplayer one.
+    // The game's reader: the local soldier (his name, control kind,
+    // condition and posture) and his fire team from the rules' organisation,
+    // the rules' local unit, the team colour of the game's settings for his
+    // platoon's team, night vision, "COMMAND_MODE", the mini-map's caption as
+    // the status line and whether the game is a multiplayer one.
     static HudSquadInputs GameInputs();
+    // The reader's squad part: the soldier's name, control kind and fire team
+    // (a member the lookup cannot find counts as destroyed), the local unit
+    // and, in multiplayer, the team colour code of the soldier's platoon's
+    // team in the settings. Without a soldier only the local unit.
+    using SoldierLookup = ISimHuman* (*)(int32_t id, void* context);
+    static void GatherSquad(HudSquadInputs& in, ISimHuman* soldier, const OrlRulesMgr* rules,
+                            const OrlGameInfo* settings, SoldierLookup soldierOf, void* context);
 
     HudSquadPanel();
     ~HudSquadPanel();

@@ -107,3 +107,57 @@ TEST(HudItem, QuartersAroundTheCentreAtEitherScale)
 }
 
 } // namespace
+
+#include "foundation/HvFileData.h"
+#include "framework/HvClassUtils.h"
+#include "framework/HvGameMessageMgr.h"
+#include "multiplayer/OrlOptions.h"
+#include "multiplayer/OrlStateMgr.h"
+#include "ui/hud/HudReticle.h"
+
+namespace {
+
+// The player's options reach the ring and the reticle: the reticle colour
+// (255, 128, 0) and the IFF colour (0, 51, 255); out-of-range bytes are held
+// to 0-255. Without the state manager the colours set in code stay.
+TEST(HudOptionColours, TheOptionsColourTheRingAndTheReticle)
+{
+    HudItem::SetReticleColour(HvColor{0, 0, 1, 1});
+    EXPECT_EQ(HudItem::GetReticleColour(), (HvColor{0, 0, 1, 1})) << "no options: the colour set";
+    EXPECT_EQ(HudItem::GetIffColour(HvColor{0, 1, 0, 1}), (HvColor{0, 1, 0, 1}));
+
+    struct Router : HvGameMessageMgr {
+        Router() : HvGameMessageMgr(515) { Publish(this); }
+        ~Router() override { Publish(nullptr); }
+    };
+    HvFileData::CreateGlobal();
+    HvClassUtils* classes = HvClassUtils::GetInstance();
+    classes->Initialize();
+    Router* router = new Router;
+    router->Initialize();
+    OrlStateMgr* state = OrlStateMgr::GetInstance();
+    state->Initialize("Kelvra", "");
+    ASSERT_NE(state->GetOptions(), nullptr);
+    OrlOptions& options = *state->GetOptions();
+    options.reticleColor[0] = 255, options.reticleColor[1] = 128, options.reticleColor[2] = -4;
+    options.reticleIFFColor[0] = 0, options.reticleIFFColor[1] = 51, options.reticleIFFColor[2] = 300;
+
+    const float k = HvColor::kByteScale;
+    const HudReticleInputs in = HudReticle::GameInputs();
+    EXPECT_EQ(in.colour, (HvColor{255 * k, 128 * k, 0, 1}));
+    EXPECT_EQ(in.iffColour, (HvColor{0, 51 * k, 255 * k, 1}));
+    HudItem ring;
+    ring.Init();
+    EXPECT_EQ(ring.Mesh().vertices[0].packed, 0xFFFF8000u) << "the ring in the option's colour";
+    HudReticle r;
+    r.Init();
+    EXPECT_EQ(r.Mesh().vertices[0].packed, 0xFFFF8000u) << "the reticle too";
+
+    state->Release();
+    router->Release();
+    delete classes;
+    HvFileData::DestroyGlobal();
+    HudItem::SetReticleColour(HvColor{1, 1, 1, 1});
+}
+
+} // namespace

@@ -298,3 +298,65 @@ TEST(UIView3DTest, ModelRecordDeletesItsScene)
 }
 
 } // namespace view3dtest
+
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/nodes/HvNode.h"
+#include "scene/rooms/HvSceneNode.h"
+
+namespace view3dtest {
+
+// A model of two objects: the first's geometry holds "door"; the second's
+// geometry holds "window" and "door" again, and a node standing in it holds
+// "hatch" and "window" in its geometry child. Lookups go object by object,
+// geometry before the nodes.
+TEST(UIView3DTest, PartsAreFoundObjectByObjectGeometryFirst)
+{
+    const auto locator = [](const char* name, float x) {
+        HvNamedLocator l;
+        l.name = HvString(name);
+        l.position = HvVector3(x, 0, 0);
+        return l;
+    };
+    HvGeometryNode first, second;
+    first.locators.Append(locator("door", 1));
+    second.locators.Append(locator("window", 2));
+    second.locators.Append(locator("door", 3));
+    UIModel model;
+    model.scene = new HvScene;
+    HvRoom* a = model.scene->CreateRoom();
+    HvRoom* b = model.scene->CreateRoom();
+    a->geometry = &first;
+    b->geometry = &second;
+    auto* held = new HvGeometryNode;
+    held->locators.Append(locator("hatch", 4));
+    held->locators.Append(locator("window", 5));
+    auto* group = new HvNode;
+    group->AddChild(held);
+    HvSceneNode standing;
+    standing.SetNode(group);
+    standing.SetRoom(b);
+
+    struct Row {
+        const char* name;
+        float x;       // the part found's position; 0: none
+        HvRoom* owner; // the object whose geometry holds it
+    };
+    for (Row r : {Row{"door", 1, a}, Row{"window", 2, b}, Row{"hatch", 4, nullptr}, Row{"roof", 0, nullptr}}) {
+        const HvNamedLocator* part = model.FindPart(HvString(r.name));
+        if (r.x == 0) {
+            EXPECT_EQ(part, nullptr) << r.name;
+        } else {
+            ASSERT_NE(part, nullptr) << r.name;
+            EXPECT_EQ(part->position.x, r.x) << r.name;
+        }
+        EXPECT_EQ(model.FindObjectWithPart(HvString(r.name)), r.owner) << r.name;
+    }
+    UIModel empty;
+    EXPECT_EQ(empty.FindPart(HvString("door")), nullptr) << "no scene";
+    EXPECT_EQ(empty.FindObjectWithPart(HvString("door")), nullptr);
+
+    standing.SetRoom(nullptr);
+    a->geometry = b->geometry = nullptr;
+}
+
+} // namespace view3dtest
