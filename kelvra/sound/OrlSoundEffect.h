@@ -84,7 +84,9 @@ public:
     void ApplyVolume();
     void RequestOcclusion();
     void SetRandomRepeat(float shortest, float longest);
-    void Update(float dt);
+    // The frame's step: delays, random repeats, stop timers, fades. A sound
+    // of its own kind (the random-position ambient) steps itself.
+    virtual void Update(float dt);
     void SetHold(bool hold);
     void SetHoldReplay(bool on) { holdReplay_ = on; }
     bool IsHoldReplay() const { return holdReplay_; }
@@ -131,6 +133,13 @@ public:
     float GetTimer() const { return timer_; }
     // Times the device effect was bound to a sound.
     uint32_t GetBindCount() const { return binds_; }
+
+protected:
+    OrlSoundEffectHost& Host() { return host_; }
+    float& RepeatTimer() { return timer_; }
+    float GetShortestGap() const { return shortestGap_; }
+    float GetLongestGap() const { return longestGap_; }
+    float GetLastStart() const { return lastStart_; }
 
 private:
     int Category() const { return voice_ ? OrlSoundEffectHost::kVoices : OrlSoundEffectHost::kEffects; }

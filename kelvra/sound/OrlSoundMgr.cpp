@@ -107,10 +107,16 @@ void OrlSoundMgr::Update()
     }
     UpdateTracks(dt);
     if (deviceReady_ && !stopped_ && !IsPaused()) {
+        if (World().IsMissionPlaying()) UpdateRandomEmitters(dt);
         for (auto& s : held_) {
             s->SetOcclusionPending(false);
             s->Update(dt);
         }
+        if (!listenerDetached_)
+            for (auto& s : ambient_) {
+                s->SetOcclusionPending(false);
+                s->Update(dt);
+            }
         device_->Update();
     }
     for (auto it = sources_.begin(); it != sources_.end();) {
@@ -471,6 +477,8 @@ int32_t OrlSoundMgr::Initialize(HWND window, bool ownClock)
 {
     // The own-clock stopwatch is not kept yet: the game clock times every sound.
     ownClock_ = ownClock;
+    listenerDetached_ = ambienceStarted_ = false;
+    environment_ = -1;
     const HvGameStateMgr* state = HvGameStateMgr::Existing();
     options_ = OrlSoundOptions::Read(state ? state->GetOptions() : nullptr);
     if (!device_) device_ = HvSoundMgrPC::GetInstance();
@@ -580,7 +588,13 @@ void OrlSoundMgr::Startup(bool full)
     deathMusicPlayed_ = false;
     ReleaseSound(scriptMusic_);
     listener_ = HvVector3(HvEffectParams::kUnset, HvEffectParams::kUnset, HvEffectParams::kUnset);
+    environment_ = -1;
     if (full) oneShots_.clear();
+    ClearAmbience();
+    ambienceStarted_ = listenerDetached_ = false;
+    SetEnvironment(kDefaultEnvironment);
+    if (ownClock_) World().FreeSoundOcclusion();
+    inForest_ = false;
     stopped_ = false;
 }
 
@@ -590,6 +604,7 @@ void OrlSoundMgr::ShutdownSounds()
     background_.reset();
     oneShots_.clear();
     scriptMusic_ = nullptr;
+    ClearAmbience();
     held_.clear();
     for (auto& entry : sources_) entry.second->deviceSound = nullptr;
     if (device_ && deviceReady_) device_->ReleaseSamples(true);

@@ -1,6 +1,10 @@
 #include "sound/OrlSoundWorld.h"
 
 #include "data/ActorFile.h"
+#include "data/OrlDataMgr.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvTypedValue.h"
 #include "framework/IOrlSimulationMgr.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/IOrlSimController.h"
@@ -67,9 +71,38 @@ public:
         IOrlSimController* c = Controller(id);
         if (ISimHuman* human = c ? c->GetSimHuman() : nullptr) human->PlayVoice(sound);
     }
+    int32_t GetRoomNumberAt(const HvVector3& point) override
+    {
+        IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+        return sim ? sim->GetRoomNumberAtPoint(point) : 0;
+    }
+    int32_t GetLocalPlayerRoomNumber() override
+    {
+        IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+        IOrlSimController* player = sim ? sim->GetSubjectInterface() : nullptr;
+        return player ? player->GetRoomNumber() : 0;
+    }
+    const OrlSoundEnvironment* GetMissionSoundEnvironment() override
+    {
+        const OrlDataMgr* data = OrlDataMgr::Existing();
+        return data ? data->GetSoundEnvironment() : nullptr;
+    }
 };
 
 } // namespace
+
+void OrlSoundWorld::PostSkyEvent(bool thunder, bool effect, const HvVector3& direction)
+{
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    HvGameMessage* m = router ? HvGameMessage::Create(402) : nullptr;
+    if (!m) return;
+    m->AddParam(HvUChar::Create(thunder ? 1 : 0));
+    m->AddParam(HvUChar::Create(effect ? 1 : 0));
+    m->AddParam(HvFloat3::Create(direction));
+    m->SetRecipientsRelation0(1);
+    router->Post(m, false);
+    m->Release();
+}
 
 OrlSoundWorld& OrlSoundWorld::Game()
 {
