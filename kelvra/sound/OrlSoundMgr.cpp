@@ -62,7 +62,7 @@ OrlSoundMgr* OrlSoundMgr::GetInstance()
     return s_instance;
 }
 
-OrlSoundMgr::OrlSoundMgr()
+OrlSoundMgr::OrlSoundMgr() : weather_(std::make_unique<OrlWeatherSound>(*this))
 {
     HvSoundMgr::Publish(this);
     IOrlSoundMgr::Publish(this);
@@ -72,6 +72,7 @@ OrlSoundMgr::~OrlSoundMgr()
 {
     UnregisterHandlers();
     ShutdownSounds();
+    weather_.reset();
     // The soldiers must not reach a manager that has gone.
     if (IHumanSounds::Installed() == this) IHumanSounds::Install(nullptr);
     if (IVehicleSounds::Installed() == this) IVehicleSounds::Install(nullptr);
@@ -107,7 +108,10 @@ void OrlSoundMgr::Update()
     }
     UpdateTracks(dt);
     if (deviceReady_ && !stopped_ && !IsPaused()) {
-        if (World().IsMissionPlaying()) UpdateRandomEmitters(dt);
+        if (World().IsMissionPlaying()) {
+            UpdateRandomEmitters(dt);
+            UpdateWeather(dt);
+        }
         for (auto& s : held_) {
             s->SetOcclusionPending(false);
             s->Update(dt);

@@ -38,6 +38,7 @@
 #include "sound/OrlSoundAmbience.h"
 #include "sound/OrlSoundEffect.h"
 #include "sound/OrlSoundOptions.h"
+#include "sound/OrlWeatherSound.h"
 #include "sound/OrlSoundSource.h"
 #include "sound/OrlStreamTrack.h"
 #include "sound/OrlVoiceTable.h"
@@ -130,14 +131,17 @@ public:
     const OrlStreamTrack* GetBackgroundTrack() const { return background_.get(); }
     const HvString& GetMusicName() const { return musicName_; }
 
-    // ---- the rest of the game-side interface. Rain and the options preview
-    // are not kept yet: their operations do nothing.
+    // ---- the rest of the game-side interface. The options preview is not
+    // kept yet: its operations do nothing.
     HvManager* GetManager() override { return this; }
     bool IsInForest() const override { return inForest_; }
     void Reserved22(int32_t) override {}
-    void SetRainActive(bool) override {}
-    void SetRainIntensity(float) override {}
-    void AddRainMaterialSurface(const HvVector3&, uint32_t) override {}
+    // The rain (OrlWeatherSound): on at level 1 or off, a level 0 to 3, a
+    // roof the simulation found.
+    void SetRainActive(bool active) override;
+    void SetRainIntensity(float level) override;
+    void AddRainMaterialSurface(const HvVector3& position, uint32_t material) override;
+    OrlWeatherSound& GetWeather() { return *weather_; }
     HvSndEffect* CreateEffect(bool is3D, int32_t) override { return CreateDeviceEffect(is3D); }
     HvMusic* CreateMusic() override;
     bool UsesOwnClock() const override { return ownClock_; }
@@ -379,6 +383,8 @@ private:
     void ChooseEnvironmentFromListener();
     void UpdateLineSources(const HvVector3& listener);
     void UpdateRandomEmitters(float dt);
+    // The weather's frame: the intensity handed to the effects manager.
+    void UpdateWeather(float dt);
     void AddRandomEmitter(const OrlAmbientRecord& record, float delayLow, float delayHigh, bool thunder);
     void AddLineSource(const OrlAmbientRecord& record);
     void ClearAmbience();
@@ -393,6 +399,7 @@ private:
     int32_t environment_ = -1;
     bool ambienceStarted_ = false, listenerDetached_ = false, inForest_ = false;
     SoundListenerEnvironment listenerRecord_;
+    std::unique_ptr<OrlWeatherSound> weather_;
 
 public:
     // Each held and timed sound asks the simulation whether it is heard

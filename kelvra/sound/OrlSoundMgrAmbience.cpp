@@ -149,6 +149,7 @@ void OrlSoundMgr::StartAmbience()
     bed->SetFadeLevel(0.4f, false);
     bed->Play(false, -1, 0.0f);
     for (const OrlAmbientRecord& r : object->ambients) AddAmbientObject(&r);
+    weather_->CopyWeatherRecord(listenerRecord_);
     ambienceStarted_ = true;
 }
 
@@ -158,7 +159,7 @@ void OrlSoundMgr::AddAmbientObject(const OrlAmbientRecord* record)
     const OrlAmbientRecord& r = *record;
     const char* name = r.name.CStr() ? r.name.CStr() : "";
     if (std::strstr(name, "rain_tag_")) {
-        // Rain surfaces come with the weather.
+        if (const HvVector3* at = FirstPoint(r); at && !ownClock_) weather_->AddRainSurface(*at, name);
         return;
     }
     if (std::strstr(name, "thunder")) {
@@ -360,4 +361,29 @@ void OrlSoundMgr::ClearAmbience()
     emitters_.clear();
     ambient_.clear();
     reverbZones_.clear();
+    if (weather_) weather_->Reset();
+}
+
+// ---- the weather ------------------------------------------------------------
+
+void OrlSoundMgr::SetRainActive(bool active) { weather_->SetRainLevel(active ? 1 : 0); }
+
+void OrlSoundMgr::SetRainIntensity(float level)
+{
+    // Decided: the level is the nearest whole 0 to 3; anything outside (NaN
+    // too) is off.
+    const int32_t whole = level >= 0.0f && level <= 3.5f ? int32_t(std::lround(level)) : 0;
+    weather_->SetRainLevel(whole);
+}
+
+void OrlSoundMgr::AddRainMaterialSurface(const HvVector3& position, uint32_t material)
+{
+    weather_->AddRainSurfaceByMaterial(position, material);
+}
+
+void OrlSoundMgr::UpdateWeather(float)
+{
+    const int32_t rain = weather_->GetRainLevel();
+    const float intensity = rain >= 0 && rain <= 3 ? float(rain) * 0.25f : 0.0f;
+    World().SetWeatherIntensity(intensity);
 }

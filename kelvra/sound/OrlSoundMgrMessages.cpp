@@ -217,6 +217,7 @@ void OrlSoundMgr::MoveListener(const HvVector3& p, const HvVector3& d)
     else ChooseEnvironmentFromPlayer();
     UpdateLineSources(p);
     World().FillListenerEnvironment(listenerRecord_);
+    weather_->UpdateListener(p, listenerRecord_);
     RequestOcclusionUpdates();
 }
 
