@@ -39,6 +39,7 @@
 #include "sound/OrlSoundEffect.h"
 #include "sound/OrlSoundOptions.h"
 #include "sound/OrlWeatherSound.h"
+#include "sound/OrlWindController.h"
 #include "sound/OrlSoundSource.h"
 #include "sound/OrlStreamTrack.h"
 #include "sound/OrlVoiceTable.h"
@@ -142,6 +143,9 @@ public:
     void SetRainIntensity(float level) override;
     void AddRainMaterialSurface(const HvVector3& position, uint32_t material) override;
     OrlWeatherSound& GetWeather() { return *weather_; }
+    // The wind of the mission's wind zones; null before the zone table is
+    // built and after Startup.
+    OrlWindController* GetWind() const { return wind_.get(); }
     HvSndEffect* CreateEffect(bool is3D, int32_t) override { return CreateDeviceEffect(is3D); }
     HvMusic* CreateMusic() override;
     bool UsesOwnClock() const override { return ownClock_; }
@@ -400,6 +404,7 @@ private:
     bool ambienceStarted_ = false, listenerDetached_ = false, inForest_ = false;
     SoundListenerEnvironment listenerRecord_;
     std::unique_ptr<OrlWeatherSound> weather_;
+    std::unique_ptr<OrlWindController> wind_;
 
 public:
     // Each held and timed sound asks the simulation whether it is heard

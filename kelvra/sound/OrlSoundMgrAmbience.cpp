@@ -59,13 +59,17 @@ int32_t OrlSoundMgr::ZoneEnvironment(uint16_t room, const HvVector3& p)
 
 void OrlSoundMgr::BuildZoneTable()
 {
+    wind_ = std::make_unique<OrlWindController>(*this);
     reverbZones_.clear();
     const OrlSoundEnvironment* own = OwnEnvironment();
     if (!own) return;
     for (size_t i = 0; i < own->zones.size(); ++i) {
         const OrlZoneSoundRecord& z = own->zones[i];
         if (!z.enabled) continue;
-        if (z.environment >= kFirstWindLevel && z.environment < kFirstWindLevel + 9) continue;
+        if (z.environment >= kFirstWindLevel && z.environment < kFirstWindLevel + 9) {
+            wind_->AddZone(int32_t(i), z.environment);
+            continue;
+        }
         // Decided: the table keeps the first 40 reverb zones; later ones are
         // left out (a wind zone still reaches the wind controller).
         if (reverbZones_.size() >= size_t(kMaxReverbZones)) continue;
@@ -73,6 +77,7 @@ void OrlSoundMgr::BuildZoneTable()
         if (room < 0 || room >= 0xFFFF) continue;
         reverbZones_.push_back(OrlReverbZone{int32_t(i), z.environment, uint16_t(room)});
     }
+    World().SetWindZones(wind_->FinishZones());
 }
 
 void OrlSoundMgr::SetEnvironment(int32_t index)
@@ -361,6 +366,7 @@ void OrlSoundMgr::ClearAmbience()
     emitters_.clear();
     ambient_.clear();
     reverbZones_.clear();
+    wind_.reset();
     if (weather_) weather_->Reset();
 }
 
@@ -381,9 +387,14 @@ void OrlSoundMgr::AddRainMaterialSurface(const HvVector3& position, uint32_t mat
     weather_->AddRainSurfaceByMaterial(position, material);
 }
 
-void OrlSoundMgr::UpdateWeather(float)
+void OrlSoundMgr::UpdateWeather(float dt)
 {
+    float intensity = 0.0f;
+    if (wind_) {
+        wind_->Update(dt);
+        intensity = wind_->GetIntensity();
+    }
     const int32_t rain = weather_->GetRainLevel();
-    const float intensity = rain >= 0 && rain <= 3 ? float(rain) * 0.25f : 0.0f;
+    if (rain >= 0 && rain <= 3) intensity = std::max(intensity, float(rain) * 0.25f);
     World().SetWeatherIntensity(intensity);
 }

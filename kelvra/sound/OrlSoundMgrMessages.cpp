@@ -217,6 +217,7 @@ void OrlSoundMgr::MoveListener(const HvVector3& p, const HvVector3& d)
     else ChooseEnvironmentFromPlayer();
     UpdateLineSources(p);
     World().FillListenerEnvironment(listenerRecord_);
+    if (wind_) wind_->Choose(p);
     weather_->UpdateListener(p, listenerRecord_);
     RequestOcclusionUpdates();
 }
@@ -305,6 +306,7 @@ void OrlSoundMgr::SetFlag1()
     StopAmbientSounds();
     for (auto& s : held_) s->Stop(false);
     oneShots_.clear();
+    if (wind_) wind_->SetDisabled(true);
 }
 
 void OrlSoundMgr::ClearFlag1()
@@ -316,4 +318,5 @@ void OrlSoundMgr::ClearFlag1()
     RestartAmbientSounds();
     for (auto& s : held_)
         if (s->GetLoopCount() == -1) s->Play(true, -1, 0.0f);
+    if (wind_) wind_->SetDisabled(false);
 }

@@ -2,6 +2,7 @@
 
 #include "data/ActorFile.h"
 #include "data/OrlDataMgr.h"
+#include "effects/OrlEffectsMgr.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
@@ -86,6 +87,14 @@ public:
     {
         const OrlDataMgr* data = OrlDataMgr::Existing();
         return data ? data->GetSoundEnvironment() : nullptr;
+    }
+    void SetWindZones(bool present) override
+    {
+        if (OrlEffectsMgr* effects = OrlEffectsMgr::Existing()) effects->SetWindZones(present);
+    }
+    void SetWeatherIntensity(float intensity) override
+    {
+        if (OrlEffectsMgr* effects = OrlEffectsMgr::Existing()) effects->SetWeatherIntensity(intensity);
     }
 };
 
