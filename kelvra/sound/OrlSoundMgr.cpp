@@ -163,6 +163,7 @@ OrlSoundEffect* OrlSoundMgr::DeviceSoundOf(OrlSoundSource& source, bool make)
     OrlSoundEffect* e = FindSound(source.deviceSound);
     if (!e && make && deviceReady_) {
         e = CreateHeldSound(source.roomId != OrlSoundSource::kNoRoom);
+        e->SetOwner(source.ownerId);
         source.deviceSound = e;
     }
     return e;

@@ -200,9 +200,14 @@ public:
     const SoundVolEntry* FindSoundEntry(const HvString& name) const override;
     float Now() const override;
     float RandomRange(float lo, float hi) override;
-    // The simulation's occlusion test is not wired yet: nothing to ask.
-    void RequestOcclusion(OrlSoundEffect&, bool) override {}
-    void HandOverVoice(const char*, int32_t) override {}
+    // The simulation's occlusion test (through the world) and the voice
+    // hand-over.
+    void RequestOcclusion(OrlSoundEffect& sound, bool occlusionFlag) override
+    {
+        World().RequestOcclusion(sound, occlusionFlag);
+    }
+    void HandOverVoice(const char* wave, int32_t speakerId) override { World().HandOverVoice(wave, speakerId); }
+    void ForgetSound(OrlSoundEffect& sound) override { World().ForgetOcclusion(sound); }
 
     void SetStartSwitch(bool on);
     bool GetStartSwitch() const { return startSwitch_; }

@@ -9,6 +9,7 @@
 #include "framework/IOrlSimulationMgr.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/IOrlSimController.h"
+#include "sim/OrlSimulationMgr.h"
 #include "sim/OrlSimController.h"
 #include "sim/human/ISimHuman.h"
 
@@ -82,6 +83,31 @@ public:
         IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
         IOrlSimController* player = sim ? sim->GetSubjectInterface() : nullptr;
         return player ? player->GetRoomNumber() : 0;
+    }
+    bool FillListenerEnvironment(SoundListenerEnvironment& record) override
+    {
+        OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+        return sim && sim->GetSoundServices().FillListenerEnvironment(record);
+    }
+    void PrepareSoundOcclusion() override
+    {
+        if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing()) sim->GetSoundServices().Prepare();
+    }
+    void FreeSoundOcclusion() override
+    {
+        if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing()) sim->GetSoundServices().Free();
+    }
+    void RequestOcclusion(ISimSound& sound, bool outdoorPass) override
+    {
+        if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing()) sim->GetSoundServices().Request(sound, outdoorPass);
+    }
+    void ForgetOcclusion(ISimSound& sound) override
+    {
+        if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing()) sim->GetSoundServices().Forget(sound);
+    }
+    void HandOverVoice(const char* wave, int32_t speakerId) override
+    {
+        if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing()) sim->GetSoundServices().HandOverVoice(wave, speakerId);
     }
     const OrlSoundEnvironment* GetMissionSoundEnvironment() override
     {

@@ -12,6 +12,7 @@
 
 #include "foundation/HvVector3.h"
 
+class ISimSound;
 class OrlSoundEnvironment;
 struct SoundListenerEnvironment;
 
@@ -52,6 +53,12 @@ public:
     // The per-room tables of the occlusion tests (own-clock mode).
     virtual void PrepareSoundOcclusion() {}
     virtual void FreeSoundOcclusion() {}
+    // The simulation's occlusion test of a sound (it calls the sound's
+    // RefreshVolume when done), forgetting a sound that goes away, and the
+    // hand-over of a voice line to the soldiers who hear its speaker.
+    virtual void RequestOcclusion(ISimSound& /*sound*/, bool /*outdoorPass*/) {}
+    virtual void ForgetOcclusion(ISimSound& /*sound*/) {}
+    virtual void HandOverVoice(const char* /*wave*/, int32_t /*speakerId*/) {}
     // The current mission's sound surroundings, or null.
     virtual const OrlSoundEnvironment* GetMissionSoundEnvironment() { return nullptr; }
     // The effects manager's weather: whether wind zones exist, the intensity.
