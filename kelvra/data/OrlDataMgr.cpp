@@ -717,6 +717,16 @@ bool OrlDataMgr::ReloadAll()
     return true;
 }
 
+void OrlDataMgr::BuildSoundEnvironment()
+{
+    if (!currentMission_.loaded) {
+        soundEnvironment_.reset();
+        return;
+    }
+    if (!soundEnvironment_) soundEnvironment_ = std::make_unique<OrlSoundEnvironment>();
+    soundEnvironment_->Build(currentMission_.GetSetup());
+}
+
 void OrlDataMgr::HandleConnectionsReset(HvGameMessage*)
 {
     HvGameStateMgr* state = HvGameStateMgr::Existing();

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 
 #include "data/BestTimes.h"
@@ -33,6 +34,7 @@
 #include "data/ExplosionData.h"
 #include "data/MissionFile.h"
 #include "data/ShooterRecord.h"
+#include "data/OrlSoundEnvironment.h"
 #include "data/SoundEnvironmentTable.h"
 #include "data/SoundVol.h"
 #include "data/TOEFile.h"
@@ -239,6 +241,11 @@ public:
     MissionFile* GetCurrentMission() { return &currentMission_; }
     EnvironmentFile* GetEnvironment() { return &environment_; }
     SoundEnvironmentTable& GetSoundEnvironments() { return soundEnvironments_; }
+    // The current mission's sound surroundings (ambience, room and zone
+    // environments), built from its setup by BuildSoundEnvironment when the
+    // mission loads; null before the first build or without a loaded mission.
+    const OrlSoundEnvironment* GetSoundEnvironment() const { return soundEnvironment_.get(); }
+    void BuildSoundEnvironment();
     // Null when the index is outside the list.
     const HvFileName* GetMissionFileName(int32_t index) const;
     int32_t GetCharacterFileCount() const { return characterFiles_.Count(); }
@@ -428,6 +435,7 @@ private:
     uint8_t flagA_ = 0;
     int32_t soundVolumeCount_ = 0;
     SoundEnvironmentTable soundEnvironments_;
+    std::unique_ptr<OrlSoundEnvironment> soundEnvironment_;
     int32_t missionUse_ = 0;
     uint8_t acceptSynchData_ = 0;
     uint8_t synchDataReceived_ = 0;

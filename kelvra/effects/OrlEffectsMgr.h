@@ -135,6 +135,12 @@ public:
     float GetWindStrength() const { return library_.GetWindStrength(); }
     void SetWindDirection(float x, float y, float z) { library_.SetWindDirection(HvVector3(x, y, z)); }
     void GetWindDirection(HvVector3& out) const { out = library_.GetWindDirection(); }
+    // The sound manager's weather: whether the mission has wind zones, and
+    // the intensity it computes each frame while a mission is played.
+    void SetWindZones(bool present) { windZones_ = present ? 1 : 0; }
+    bool HasWindZones() const { return windZones_ != 0; }
+    void SetWeatherIntensity(float intensity) { weatherIntensity_ = intensity; }
+    float GetWeatherIntensity() const { return weatherIntensity_; }
 
     // ---- overlays' state ----
     bool IsNightVisionOn() const { return nightVisionOn_ != 0; }
@@ -169,6 +175,8 @@ private:
     OrlMuzzleFlashes flashes_;
     int32_t debrisPool_ = 0;
     uint8_t nightVisionOn_ = 0;
+    uint8_t windZones_ = 0;
+    float weatherIntensity_ = 0.0f;
     OrlScreenOverlays overlays_;
     uint8_t binocular_ = 0;
     float whiteOut_ = 0.0f;

@@ -461,6 +461,7 @@ void OrlSimulationMgr::Update()
     }
     if (camera_) camera_->Update();
     UpdateAutoTarget();
+    soundServices_.Process();
     HvSimulationMgr::Update();
 }
 

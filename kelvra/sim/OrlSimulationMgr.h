@@ -37,6 +37,7 @@
 #include "framework/HvClassUtils.h"
 #include "framework/IOrlSimulationMgr.h"
 #include "framework/OrlPath.h"
+#include "sim/human/SimSoundServices.h"
 #include "sim/HvSimulationMgr.h"
 #include "sim/OrlSimController.h"
 
@@ -742,6 +743,9 @@ public:
     void DeletePathSearches();
     int32_t GetPathSearchCount() const { return pathSearches_.Count(); }
     AwarenessMgr* GetAwareness() const { return awareness_; }
+    // The sound manager's occlusion tests, listener surroundings and voice
+    // hand-over (human/SimSoundServices.h), run at the end of Update.
+    SimSoundServices& GetSoundServices() { return soundServices_; }
     // The sight range: the spotting distance message 113 sets.
     float GetSightRange() const { return weatherValue_; }
 
@@ -818,5 +822,6 @@ private:
     HvList<ISimPathSearch*> pathSearches_;
     int32_t pathOwnerId_ = -1;
     AwarenessMgr* awareness_ = nullptr;
+    SimSoundServices soundServices_;
     HvArray<VoxelRoomResult> voxelResults_{1};
 };

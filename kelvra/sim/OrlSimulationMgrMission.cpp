@@ -451,6 +451,8 @@ void OrlSimulationMgr::HandleLoadMap(HvGameMessage* message)
         HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Station cover points added");
     }
     MarkRooms(mission && mission->loaded ? &mission->GetSetup() : nullptr);
+    // The mission's ambience, rooms and zones for the sound manager.
+    if (data) data->BuildSoundEnvironment();
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Done with map load");
 }
 

@@ -24,7 +24,18 @@ OrlSoundEffect::OrlSoundEffect(OrlSoundEffectHost& host, bool held, bool positio
 {
 }
 
-OrlSoundEffect::~OrlSoundEffect() = default;
+OrlSoundEffect::~OrlSoundEffect() { host_.ForgetSound(*this); }
+
+ISimSound::Params OrlSoundEffect::GetOcclusionParams() const
+{
+    Params p;
+    p.reference = params_.minDistance;
+    p.maximum = params_.maxDistance;
+    p.room = params_.roomId;
+    p.position = params_.position;
+    p.emitter = ownerId_;
+    return p;
+}
 
 void OrlSoundEffect::SetWave(const char* name, int32_t)
 {

@@ -21,6 +21,7 @@
 #include "data/SoundVol.h"
 #include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
+#include "sim/human/ISimSound.h"
 #include "sound/HvEffectParams.h"
 
 class HvSndEffect;
@@ -48,9 +49,14 @@ public:
     virtual void RequestOcclusion(OrlSoundEffect& sound, bool occlusionFlag) = 0;
     // A speaking soldier's line handed to the simulation.
     virtual void HandOverVoice(const char* wave, int32_t speakerId) = 0;
+    // The sound goes away: a test it asked for is dropped.
+    virtual void ForgetSound(OrlSoundEffect& /*sound*/) {}
 };
 
-class OrlSoundEffect {
+// The simulation's occlusion test sees it as an ISimSound: L is the minimum
+// distance, M the maximum, the gain and the second value gains A and B, the
+// emitter the sound's owner (SetOwner, by object id).
+class OrlSoundEffect : public ISimSound {
 public:
     static constexpr float kMinRepeatGap = 4.0f;
     static constexpr float kMinStopAfter = 0.2f;
@@ -84,7 +90,9 @@ public:
     void ApplyVolume();
     void RequestOcclusion();
     void SetRandomRepeat(float shortest, float longest);
-    void Update(float dt);
+    // The frame's step: delays, random repeats, stop timers, fades. A sound
+    // of its own kind (the random-position ambient) steps itself.
+    virtual void Update(float dt);
     void SetHold(bool hold);
     void SetHoldReplay(bool on) { holdReplay_ = on; }
     bool IsHoldReplay() const { return holdReplay_; }
@@ -107,12 +115,18 @@ public:
     void SetParamFlag(uint8_t flag) { params_.flag = flag; }
     void SetOcclusionFlag() { occlusionFlag_ = true; }
     void SetPositionNow(const HvVector3& position, uint32_t roomId);
-    void RefreshVolume();
+    void RefreshVolume() override;
     const HvEffectParams& GetParams() const { return params_; }
-    void SetMuted(bool muted);
+    void SetMuted(bool muted) override;
     void SetOcclusionPending(bool on) { occlusionPending_ = on; }
     bool IsOcclusionPending() const { return occlusionPending_; }
-    void SetVolume(float gainA, float gainB);
+    void SetVolume(float gainA, float gainB) override;
+    // ---- ISimSound
+    Params GetOcclusionParams() const override;
+    void SetOcclusionRoom(uint32_t room) override { params_.roomId = room; }
+    void SetOwner(int32_t objectId) { ownerId_ = objectId; }
+    int32_t GetOwner() const { return ownerId_; }
+    bool IsMuted() const { return muted_; }
     void ApplyVolumeIfIdle(float, float);
     const HvString& GetWaveName() const { return waveName_; }
     void SetParamWord(uint32_t word) { params_.word = word; }
@@ -131,6 +145,13 @@ public:
     float GetTimer() const { return timer_; }
     // Times the device effect was bound to a sound.
     uint32_t GetBindCount() const { return binds_; }
+
+protected:
+    OrlSoundEffectHost& Host() { return host_; }
+    float& RepeatTimer() { return timer_; }
+    float GetShortestGap() const { return shortestGap_; }
+    float GetLongestGap() const { return longestGap_; }
+    float GetLastStart() const { return lastStart_; }
 
 private:
     int Category() const { return voice_ ? OrlSoundEffectHost::kVoices : OrlSoundEffectHost::kEffects; }
@@ -165,4 +186,5 @@ private:
     HvString waveName_;
     float lastStart_;
     uint32_t binds_ = 0;
+    int32_t ownerId_ = -1;
 };

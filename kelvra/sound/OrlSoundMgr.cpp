@@ -62,7 +62,7 @@ OrlSoundMgr* OrlSoundMgr::GetInstance()
     return s_instance;
 }
 
-OrlSoundMgr::OrlSoundMgr()
+OrlSoundMgr::OrlSoundMgr() : weather_(std::make_unique<OrlWeatherSound>(*this))
 {
     HvSoundMgr::Publish(this);
     IOrlSoundMgr::Publish(this);
@@ -72,6 +72,7 @@ OrlSoundMgr::~OrlSoundMgr()
 {
     UnregisterHandlers();
     ShutdownSounds();
+    weather_.reset();
     // The soldiers must not reach a manager that has gone.
     if (IHumanSounds::Installed() == this) IHumanSounds::Install(nullptr);
     if (IVehicleSounds::Installed() == this) IVehicleSounds::Install(nullptr);
@@ -107,10 +108,19 @@ void OrlSoundMgr::Update()
     }
     UpdateTracks(dt);
     if (deviceReady_ && !stopped_ && !IsPaused()) {
+        if (World().IsMissionPlaying()) {
+            UpdateRandomEmitters(dt);
+            UpdateWeather(dt);
+        }
         for (auto& s : held_) {
             s->SetOcclusionPending(false);
             s->Update(dt);
         }
+        if (!listenerDetached_)
+            for (auto& s : ambient_) {
+                s->SetOcclusionPending(false);
+                s->Update(dt);
+            }
         device_->Update();
     }
     for (auto it = sources_.begin(); it != sources_.end();) {
@@ -153,6 +163,7 @@ OrlSoundEffect* OrlSoundMgr::DeviceSoundOf(OrlSoundSource& source, bool make)
     OrlSoundEffect* e = FindSound(source.deviceSound);
     if (!e && make && deviceReady_) {
         e = CreateHeldSound(source.roomId != OrlSoundSource::kNoRoom);
+        e->SetOwner(source.ownerId);
         source.deviceSound = e;
     }
     return e;
@@ -471,6 +482,8 @@ int32_t OrlSoundMgr::Initialize(HWND window, bool ownClock)
 {
     // The own-clock stopwatch is not kept yet: the game clock times every sound.
     ownClock_ = ownClock;
+    listenerDetached_ = ambienceStarted_ = false;
+    environment_ = -1;
     const HvGameStateMgr* state = HvGameStateMgr::Existing();
     options_ = OrlSoundOptions::Read(state ? state->GetOptions() : nullptr);
     if (!device_) device_ = HvSoundMgrPC::GetInstance();
@@ -580,7 +593,13 @@ void OrlSoundMgr::Startup(bool full)
     deathMusicPlayed_ = false;
     ReleaseSound(scriptMusic_);
     listener_ = HvVector3(HvEffectParams::kUnset, HvEffectParams::kUnset, HvEffectParams::kUnset);
+    environment_ = -1;
     if (full) oneShots_.clear();
+    ClearAmbience();
+    ambienceStarted_ = listenerDetached_ = false;
+    SetEnvironment(kDefaultEnvironment);
+    if (ownClock_) World().FreeSoundOcclusion();
+    inForest_ = false;
     stopped_ = false;
 }
 
@@ -590,6 +609,7 @@ void OrlSoundMgr::ShutdownSounds()
     background_.reset();
     oneShots_.clear();
     scriptMusic_ = nullptr;
+    ClearAmbience();
     held_.clear();
     for (auto& entry : sources_) entry.second->deviceSound = nullptr;
     if (device_ && deviceReady_) device_->ReleaseSamples(true);

@@ -28,13 +28,18 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "framework/IOrlSoundMgr.h"
 #include "sim/human/IHumanSounds.h"
 #include "sim/vehicles/IVehicleSounds.h"
 #include "sound/HvSoundMgr.h"
+#include "sim/human/SoundListenerEnvironment.h"
+#include "sound/OrlSoundAmbience.h"
 #include "sound/OrlSoundEffect.h"
 #include "sound/OrlSoundOptions.h"
+#include "sound/OrlWeatherSound.h"
+#include "sound/OrlWindController.h"
 #include "sound/OrlSoundSource.h"
 #include "sound/OrlStreamTrack.h"
 #include "sound/OrlVoiceTable.h"
@@ -127,27 +132,58 @@ public:
     const OrlStreamTrack* GetBackgroundTrack() const { return background_.get(); }
     const HvString& GetMusicName() const { return musicName_; }
 
-    // ---- the rest of the game-side interface. Rain, ambience, reverb
-    // zones, environments and the options preview are not kept yet: their
-    // operations do nothing and answer false.
+    // ---- the rest of the game-side interface. The options preview is not
+    // kept yet: its operations do nothing.
     HvManager* GetManager() override { return this; }
-    bool IsInForest() const override { return false; }
+    bool IsInForest() const override { return inForest_; }
     void Reserved22(int32_t) override {}
-    void SetRainActive(bool) override {}
-    void SetRainIntensity(float) override {}
-    void AddRainMaterialSurface(const HvVector3&, uint32_t) override {}
+    // The rain (OrlWeatherSound): on at level 1 or off, a level 0 to 3, a
+    // roof the simulation found.
+    void SetRainActive(bool active) override;
+    void SetRainIntensity(float level) override;
+    void AddRainMaterialSurface(const HvVector3& position, uint32_t material) override;
+    OrlWeatherSound& GetWeather() { return *weather_; }
+    // The wind of the mission's wind zones; null before the zone table is
+    // built and after Startup.
+    OrlWindController* GetWind() const { return wind_.get(); }
     HvSndEffect* CreateEffect(bool is3D, int32_t) override { return CreateDeviceEffect(is3D); }
     HvMusic* CreateMusic() override;
-    bool IsInsideZone(const HvVector3&, int32_t, const OrlSoundEnvironment*) override { return false; }
-    void SetListenerDetached(bool) override {}
-    void AddAmbientObject(const OrlAmbientRecord*) override {}
-    void RemoveAmbientSound(const OrlAmbientRecord*) override {}
-    void MoveAmbientSound(const HvVector3&, const HvVector3&) override {}
     bool UsesOwnClock() const override { return ownClock_; }
     void Reserved38(int32_t) override {}
-    void SetEnvironment(int32_t) override {}
     void Reserved40(int32_t) override {}
-    void SetZoneList(const OrlSoundEnvironment*) override {}
+
+    // ---- ambience, reverb zones and environments (OrlSoundMgrAmbience.cpp)
+    // The mission's sound surroundings come from the world
+    // (OrlSoundWorld::GetMissionSoundEnvironment): its ambient records start
+    // at the first listener move after Startup, its zones and rooms choose
+    // the reverb environment at every move.
+    static constexpr int32_t kMaxReverbZones = 40;
+    static constexpr int32_t kDefaultEnvironment = 19;
+    static constexpr int32_t kForestEnvironment = 15;
+    static constexpr int32_t kFirstWindLevel = 23;
+    static constexpr int32_t kNoZone = 48;
+    static constexpr const char* kAmbienceBed = "Low_Amb1.wav";
+    // Only the first two coordinates count; false for a zone index outside
+    // the object's zones, or without an object.
+    bool IsInsideZone(const HvVector3& position, int32_t zoneIndex, const OrlSoundEnvironment* zones) override;
+    void SetListenerDetached(bool detached) override;
+    void AddAmbientObject(const OrlAmbientRecord* record) override;
+    void RemoveAmbientSound(const OrlAmbientRecord* record) override;
+    void MoveAmbientSound(const HvVector3& from, const HvVector3& to) override;
+    void SetEnvironment(int32_t environment) override;
+    void SetZoneList(const OrlSoundEnvironment* zones) override { zoneOverride_ = zones; }
+    int32_t GetEnvironment() const { return environment_; }
+    bool IsAmbienceStarted() const { return ambienceStarted_; }
+    bool IsListenerDetached() const { return listenerDetached_; }
+    const SoundList& GetAmbientSounds() const { return ambient_; }
+    const std::vector<OrlReverbZone>& GetReverbZones() const { return reverbZones_; }
+    const std::vector<std::unique_ptr<OrlRandomEmitter>>& GetRandomEmitters() const { return emitters_; }
+    const std::vector<std::unique_ptr<OrlLineSourceGroup>>& GetLineSources() const { return lineSources_; }
+    // The environment of the first reverb zone of the room holding the
+    // point, kNoZone when none does (or without mission data).
+    int32_t ZoneEnvironment(uint16_t room, const HvVector3& point);
+    const SoundListenerEnvironment& GetListenerEnvironment() const { return listenerRecord_; }
+
     void BeginOptionsPreview() override {}
     void EndOptionsPreview() override {}
     void PreviewSound(int32_t, float, float) override {}
@@ -164,9 +200,14 @@ public:
     const SoundVolEntry* FindSoundEntry(const HvString& name) const override;
     float Now() const override;
     float RandomRange(float lo, float hi) override;
-    // The simulation's occlusion test is not wired yet: nothing to ask.
-    void RequestOcclusion(OrlSoundEffect&, bool) override {}
-    void HandOverVoice(const char*, int32_t) override {}
+    // The simulation's occlusion test (through the world) and the voice
+    // hand-over.
+    void RequestOcclusion(OrlSoundEffect& sound, bool occlusionFlag) override
+    {
+        World().RequestOcclusion(sound, occlusionFlag);
+    }
+    void HandOverVoice(const char* wave, int32_t speakerId) override { World().HandOverVoice(wave, speakerId); }
+    void ForgetSound(OrlSoundEffect& sound) override { World().ForgetOcclusion(sound); }
 
     void SetStartSwitch(bool on);
     bool GetStartSwitch() const { return startSwitch_; }
@@ -343,6 +384,32 @@ private:
     bool handlersRegistered_ = false;
     void UnregisterHandlers();
     uint32_t listenerMoves_ = 0;
+
+    // Ambience (OrlSoundMgrAmbience.cpp).
+    void StartAmbience();
+    void BuildZoneTable();
+    void ChooseEnvironmentFromPlayer();
+    void ChooseEnvironmentFromListener();
+    void UpdateLineSources(const HvVector3& listener);
+    void UpdateRandomEmitters(float dt);
+    // The weather's frame: the intensity handed to the effects manager.
+    void UpdateWeather(float dt);
+    void AddRandomEmitter(const OrlAmbientRecord& record, float delayLow, float delayHigh, bool thunder);
+    void AddLineSource(const OrlAmbientRecord& record);
+    void ClearAmbience();
+    void StopAmbientSounds();
+    void RestartAmbientSounds();
+    const OrlSoundEnvironment* OwnEnvironment() { return World().GetMissionSoundEnvironment(); }
+    SoundList ambient_;
+    std::vector<std::unique_ptr<OrlRandomEmitter>> emitters_;
+    std::vector<std::unique_ptr<OrlLineSourceGroup>> lineSources_;
+    std::vector<OrlReverbZone> reverbZones_;
+    const OrlSoundEnvironment* zoneOverride_ = nullptr;
+    int32_t environment_ = -1;
+    bool ambienceStarted_ = false, listenerDetached_ = false, inForest_ = false;
+    SoundListenerEnvironment listenerRecord_;
+    std::unique_ptr<OrlWeatherSound> weather_;
+    std::unique_ptr<OrlWindController> wind_;
 
 public:
     // Each held and timed sound asks the simulation whether it is heard

@@ -207,13 +207,18 @@ void OrlSoundMgr::MoveListener(const HvVector3& p, const HvVector3& d)
     // The top is the front crossed with the side (-d.y, d.x, 0), not
     // normalised.
     const HvVector3 top(-d.z * d.x, -d.z * d.y, d.x * d.x + d.y * d.y);
-    device_->SetListener(p, d, top);
+    if (!listenerDetached_) device_->SetListener(p, d, top);
     const HvVector3 moved(p.x - listener_.x, p.y - listener_.y, p.z - listener_.z);
     if (moved.LengthSquared() < kListenerMoveThreshold * kListenerMoveThreshold) return;
     listener_ = p;
     ++listenerMoves_;
-    // The ambience, the environment, the line sources and the weather are
-    // not kept yet; the occlusion requests go to the simulation.
+    StartAmbience();
+    if (ownClock_) ChooseEnvironmentFromListener();
+    else ChooseEnvironmentFromPlayer();
+    UpdateLineSources(p);
+    World().FillListenerEnvironment(listenerRecord_);
+    if (wind_) wind_->Choose(p);
+    weather_->UpdateListener(p, listenerRecord_);
     RequestOcclusionUpdates();
 }
 
@@ -222,6 +227,8 @@ void OrlSoundMgr::RequestOcclusionUpdates()
     for (auto& s : oneShots_)
         if (s->IsStopTimerArmed()) s->RequestOcclusion();
     for (auto& s : held_)
+        if (s->IsAudible3D()) s->RequestOcclusion();
+    for (auto& s : ambient_)
         if (s->IsAudible3D()) s->RequestOcclusion();
 }
 
@@ -283,8 +290,11 @@ void OrlSoundMgr::StopForEndOfPlay()
     if (!deviceReady_) return;
     StopMusic(true);
     oneShots_.clear();
+    StopAmbientSounds();
     for (auto& s : held_) s->Stop(false);
     stopped_ = true;
+    // The ambience goes whole; the next Startup starts it again.
+    ClearAmbience();
 }
 
 void OrlSoundMgr::SetFlag1()
@@ -293,8 +303,10 @@ void OrlSoundMgr::SetFlag1()
     HvSoundMgr::SetFlag1();
     current_.reset();
     background_.reset();
+    StopAmbientSounds();
     for (auto& s : held_) s->Stop(false);
     oneShots_.clear();
+    if (wind_) wind_->SetDisabled(true);
 }
 
 void OrlSoundMgr::ClearFlag1()
@@ -303,6 +315,8 @@ void OrlSoundMgr::ClearFlag1()
     HvSoundMgr::ClearFlag1();
     if (stopped_) return;
     // Both tracks went with the pause: music waits for the next start.
+    RestartAmbientSounds();
     for (auto& s : held_)
         if (s->GetLoopCount() == -1) s->Play(true, -1, 0.0f);
+    if (wind_) wind_->SetDisabled(false);
 }

@@ -23,6 +23,11 @@ public:
     void Classify();
 
     uint32_t key = 0;
+    // The group's kind (1: its two lists of exits are examined as one
+    // storey) and the material code over it, written by the sound graph's
+    // roof scan.
+    int32_t kind = 0;
+    int32_t roofCode = 0;
     int32_t topFloor = 0;
     int32_t bottomFloor = 1000;
     HvArray<HvSimRoom*> members{1};

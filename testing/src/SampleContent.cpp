@@ -355,6 +355,12 @@ std::string YardMission()
            "Facing=\"1.5\" Insertion=\"1\"/>\n"
            "\t\t\t<Zone VaskId=\"102\" Name=\"Exit\" Type=\"0\" Pos0=\"92.5;0;92.5;\" Pos1=\"97.5;0;97.5;\" "
            "Extraction=\"1\"/>\n"
+           // The sounds' zones: a hall's reverb (environment 9) north of the
+           // start, and the gusty wind (level 26) over the yard's far half.
+           "\t\t\t<Zone VaskId=\"104\" Name=\"Echo\" Type=\"0\" Pos0=\"2;0;20;\" Pos1=\"14;0;32;\" Sound=\"1\" "
+           "EnvTag=\"9\"/>\n"
+           "\t\t\t<Zone VaskId=\"105\" Name=\"Gusts\" Type=\"0\" Pos0=\"50;0;50;\" Pos1=\"99;0;99;\" Sound=\"1\" "
+           "EnvTag=\"26\"/>\n"
            "\t\t</ZoneList>\n"
            "\t</Shell>\n"
            // The mission's weather value is the soldiers' sight range (113);
@@ -364,6 +370,33 @@ std::string YardMission()
            scriptasm::Assemble(YardScript()) +
            "</ScriptCompiled>\n"
            "\t\t<Weather>100</Weather>\n"
+           // Its ambience: a humming generator by the start, a stream along
+           // the yard's west side, a crow between two trees, birds and
+           // thunder at random, the rain on the building's tin roof; the
+           // building's rooms sound like rooms.
+           "\t\t<SoundList>\n"
+           "\t\t\t<Sound VaskId=\"601\" File=\"sound\\amb_generator.wav\" Volume=\"0.8\" MinPeriod=\"0\" "
+           "MaxPeriod=\"0\" Pos=\"12;0;6;\"/>\n"
+           "\t\t\t<Sound VaskId=\"602\" File=\"sound\\amb_stream.wav\" Volume=\"0.6\" MinPeriod=\"0\" "
+           "MaxPeriod=\"0\" Type=\"1\" Pos=\"2;0;40;\">\n"
+           "\t\t\t\t<Point Pos=\"2;0;90;\"/>\n"
+           "\t\t\t</Sound>\n"
+           "\t\t\t<Sound VaskId=\"603\" File=\"sound\\amb_crow.wav\" Volume=\"0.7\" MinPeriod=\"4\" "
+           "MaxPeriod=\"9\" Type=\"2\" Pos=\"30;0;30;\">\n"
+           "\t\t\t\t<Point Pos=\"60;0;40;\"/>\n"
+           "\t\t\t</Sound>\n"
+           "\t\t\t<Sound VaskId=\"604\" File=\"sound\\ambient_fx_birds.wav\" Volume=\"0.5\" MinPeriod=\"5\" "
+           "MaxPeriod=\"12\" Pos=\"40;0;20;\"/>\n"
+           "\t\t\t<Sound VaskId=\"605\" File=\"sound\\e_thunder1.wav\" Volume=\"1\" MinPeriod=\"20\" "
+           "MaxPeriod=\"40\" Pos=\"80;0;80;\"/>\n"
+           "\t\t\t<Sound VaskId=\"606\" File=\"sound\\rain_tag_metal\" Volume=\"1\" MinPeriod=\"0\" "
+           "MaxPeriod=\"0\" Pos=\"25;3;105;\"/>\n"
+           "\t\t</SoundList>\n"
+           "\t\t<RoomList>\n"
+           "\t\t\t<Room Room=\"0\" EnvTag=\"2\"/>\n"
+           "\t\t\t<Room Room=\"2\" EnvTag=\"5\"/>\n"
+           "\t\t\t<Room Room=\"3\" EnvTag=\"5\"/>\n"
+           "\t\t</RoomList>\n"
            "\t</Engine>\n"
            // The mission names its script's source: the listing beside it.
            "\t<Editor>\n"

@@ -152,6 +152,37 @@ std::vector<ContentFile> GameSoundFiles(const std::vector<std::string>& voiceWav
     for (const char* name : blasts) add(name, Burst(kVoiceRate, 200 + int32_t(Hash(name) % 40), 30000, Hash(name)), kVoiceRate);
     const char* const fires[] = {"e_smfire.wav", "a_smoldertank2.wav", "e_bigfire.wav", "e_medfire.wav"};
     for (const char* name : fires) add(name, Burst(kVoiceRate * 2, 180, 9000, Hash(name), true), kVoiceRate);
+    // The ambience: the mission's bed and its sources, the wind's and the
+    // rain's loops (two seconds each), the footsteps by surface, the splashes
+    // and the breath of a run.
+    add("Low_Amb1.wav", Burst(kVoiceRate * 2, 240, 6000, 11, true), kVoiceRate);
+    std::vector<int16_t> hum;
+    Note(hum, kVoiceRate * 2, 90, 10000, 0); // 122.5 Hz, whole periods
+    add("amb_generator.wav", hum, kVoiceRate);
+    add("amb_stream.wav", Burst(kVoiceRate * 2, 60, 8000, 12, true), kVoiceRate);
+    add("amb_crow.wav", Glide(kVoiceRate / 3, 30, 45, 14000), kVoiceRate);
+    add("ambient_fx_birds.wav", Glide(kVoiceRate / 4, 8, 12, 10000), kVoiceRate);
+    add("e_thunder1.wav", Burst(kVoiceRate * 2, 250, 30000, 13), kVoiceRate);
+    const char* const loops[] = {"ew_breezy_f.wav",    "ew_breezy_over.wav", "ew_gusty_base1.wav", "ew_gusty_base2.wav",
+                                 "ew_gusty_f.wav",     "ew_gusty_over2.wav", "ew_windy_base1.wav", "ew_windy_base2.wav",
+                                 "ew_windy_over.wav",  "e_rain_glass.wav",   "e_rain_glass1.wav",  "e_rain_grass.wav",
+                                 "e_rain_grass1.wav",  "e_rain_street.wav",  "e_rain_street1.wav", "e_rain_tin.wav",
+                                 "e_rain_tin2.wav",    "e_rain_water1.wav",  "e_rain_wood.wav",    "e_rain_wood1.wav"};
+    for (const char* name : loops)
+        add(name, Burst(kVoiceRate * 2, 100 + int32_t(Hash(name) % 140), 8000, Hash(name), true), kVoiceRate);
+    const char* const surfaces[] = {"grass", "carpet", "concrete", "hwood", "hmetal", "asphalt", "dirt", "puddle",
+                                    "lmetal", "hsnow",  "lsnow",    "hbrush", "gravel"};
+    for (const char* surface : surfaces)
+        for (const char* foot : {"l", "r", "m"}) {
+            const std::string name = std::string("f_") + foot + surface + ".wav";
+            add(name, Burst(kVoiceRate / 8, int32_t(Hash(name) % 200), 12000, Hash(name)), kVoiceRate);
+        }
+    for (const char* name : {"f_lwading.wav", "f_rwading.wav", "f_lglass.wav", "f_rglass.wav"})
+        add(name, Burst(kVoiceRate / 6, int32_t(Hash(name) % 120), 12000, Hash(name)), kVoiceRate);
+    add("f_inwater.wav", Burst(kVoiceRate / 3, 30, 16000, 14), kVoiceRate);
+    add("f_outwater.wav", Burst(kVoiceRate / 3, 50, 14000, 15), kVoiceRate);
+    add("breath_run_m.wav", Glide(kVoiceRate, 200, 260, 5000), kVoiceRate);
+    add("breath_run_f.wav", Glide(kVoiceRate, 150, 190, 5000), kVoiceRate);
     // The voice lines: a fifth of a second each, a glide of its own.
     for (const std::string& name : voiceWaves) {
         const uint32_t h = Hash(name);

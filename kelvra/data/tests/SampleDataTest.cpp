@@ -12,6 +12,7 @@
 #include "data/InventoryItem.h"
 #include "data/KitRestriction.h"
 #include "data/MissionFile.h"
+#include "data/OrlSoundEnvironment.h"
 #include "foundation/HvFileData.h"
 #include "data/ProjectileFile.h"
 #include "CorvaneBuildPaths.h"
@@ -112,6 +113,68 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     EXPECT_EQ(static_cast<const FirearmItem*>(rifleman.GetItem(1))->projectileId,
               d.FindProjectileIndex(HvString("at4_rocket.prj")));
     EXPECT_EQ(rifleman.GetRoundsAt(0), 30);
+}
+
+// The yard mission sounds like its place: its sources, rooms and zones, and
+// a volume entry for every wave of the ambience, the weather and the body.
+TEST(SampleData, TheYardMissionsAmbienceAndItsWavesAreWhole)
+{
+    DataGameFolder g;
+    std::filesystem::copy(KELVRA_SAMPLE_DATA, std::filesystem::path(g.Path()) / "data",
+                          std::filesystem::copy_options::recursive);
+    OrlDataMgr& d = g.Start();
+    ASSERT_EQ(d.Initialize(), 0) << DataGameFolder::LogText();
+    MissionFile yard;
+    ASSERT_TRUE(yard.LoadFromFile(HvFileData::Get()->Open(HvString("yard.mis"))));
+    OrlSoundEnvironment e;
+    e.Build(yard.GetSetup());
+    const struct {
+        const char* name;
+        int32_t kind;
+        int points;
+        float volume;
+        HvVector3 first;
+    } sources[] = {
+        {"amb_generator.wav", 0, 1, 0.8f, {12, 6, 0}},       {"amb_stream.wav", OrlAmbientRecord::kLine, 2, 0.6f, {2, 40, 0}},
+        {"amb_crow.wav", OrlAmbientRecord::kMultiPoint, 2, 0.7f, {30, 30, 0}},
+        {"ambient_fx_birds.wav", 0, 1, 0.5f, {40, 20, 0}}, {"e_thunder1.wav", 0, 1, 1.0f, {80, 80, 0}},
+        {"rain_tag_metal", 0, 1, 1.0f, {25, 105, 3}},
+    };
+    ASSERT_EQ(e.ambients.size(), std::size(sources));
+    for (size_t i = 0; i < std::size(sources); ++i) {
+        const OrlAmbientRecord& r = e.ambients[i];
+        EXPECT_STREQ(r.name.CStr(), sources[i].name);
+        EXPECT_EQ(r.kind, sources[i].kind) << sources[i].name;
+        EXPECT_EQ(r.points.Count(), sources[i].points) << sources[i].name;
+        EXPECT_FLOAT_EQ(r.volume, sources[i].volume) << sources[i].name;
+        HvList<HvVector3> points = r.points; // the list walks only mutable
+        EXPECT_EQ(points.First()->value, sources[i].first) << sources[i].name;
+    }
+    ASSERT_EQ(e.rooms.size(), 3u);
+    EXPECT_EQ(e.rooms[0].room, 0);
+    EXPECT_EQ(e.rooms[0].environment, 2);
+    EXPECT_EQ(e.rooms[2].room, 3);
+    EXPECT_EQ(e.rooms[2].environment, 5);
+    // Start and Exit make no sound; the hall's reverb and the gusts do.
+    std::vector<std::pair<int32_t, HvVector3>> enabled;
+    for (const OrlZoneSoundRecord& z : e.zones)
+        if (z.enabled) enabled.push_back({z.environment, z.second});
+    EXPECT_EQ(enabled, (std::vector<std::pair<int32_t, HvVector3>>{{9, {14, 32, 0}}, {26, {99, 99, 0}}}));
+
+    const std::filesystem::path sound = std::filesystem::path(KELVRA_SAMPLE_DATA) / "sound";
+    int waves = 0;
+    for (const auto& f : std::filesystem::directory_iterator(sound)) {
+        const std::string name = f.path().filename().string();
+        const bool named = name.rfind("f_", 0) == 0 || name.rfind("ew_", 0) == 0 || name.rfind("e_rain_", 0) == 0 ||
+                           name.rfind("amb", 0) == 0 || name.rfind("breath_run_", 0) == 0 || name == "Low_Amb1.wav" ||
+                           name == "e_thunder1.wav";
+        if (!named || f.path().extension() != ".wav") continue;
+        ++waves;
+        HvString key(name.c_str());
+        key.ToLower(); // the table keeps its names in lower case
+        EXPECT_EQ(d.GetSoundVolume(key).fileName.GetFileName(), key) << name;
+    }
+    EXPECT_EQ(waves, 6 + 9 + 11 + 13 * 3 + 6 + 2) << "bed and sources, wind, rain, steps, splashes, breath";
 }
 
 } // namespace

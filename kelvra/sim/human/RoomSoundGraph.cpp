@@ -17,6 +17,17 @@
 #include "world/HvSimPortal.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
+#include "foundation/HvString.h"
+#include "framework/IOrlSoundMgr.h"
+#include "sim/HvGameObjectMgr.h"
+#include "sim/awareness/AwarenessMgr.h"
+#include "sim/human/ISimHuman.h"
+#include "sim/human/ISimSound.h"
+#include "sim/human/SimSoundServices.h"
+#include "sim/human/SoundListenerEnvironment.h"
+#include "world/HvPolygonModel.h"
+#include "world/HvRoomGroup.h"
+#include <cfloat>
 
 // Choices this graph makes where its rules leave them open, in one place:
 // - A search step's g is the score of the whole way so far (obstruction +
@@ -256,6 +267,7 @@ void RoomSoundGraph::Clear()
     roomCount_ = 0;
     scene_ = nullptr;
     for (PendingUpdate& p : pending_) p = PendingUpdate{};
+    ++portalVersion_;
 }
 
 void RoomSoundGraph::Build(HvSimScene* scene)
@@ -263,7 +275,9 @@ void RoomSoundGraph::Build(HvSimScene* scene)
     Clear();
     if (!scene) return;
     Build(scene->rooms);
-    if (IsBuilt()) scene_ = scene;
+    if (!IsBuilt()) return;
+    scene_ = scene;
+    ScanRoofs();
 }
 
 void RoomSoundGraph::Build(const HvArray<HvSimRoom*>& list)
@@ -301,8 +315,7 @@ void RoomSoundGraph::Build(const HvArray<HvSimRoom*>& list)
     }
     for (int32_t i = 0; i < n; ++i)
         for (int32_t j = i + 1; j < n; ++j) EnsurePath(i, j);
-    // The roof scan that follows a build (the roof code of every partition
-    // group and the sound manager's roof points) is not built.
+    ++portalVersion_;
 }
 
 RoomPortalInfo* RoomSoundGraph::GetRoomInfo(int32_t room)
@@ -376,8 +389,9 @@ int32_t RoomSoundGraph::NewNode()
 }
 
 bool RoomSoundGraph::Search(int32_t a, const HvVector3& pointA, int32_t b, const HvVector3& pointB, float reference,
-                            PortalLink& out)
+                            PortalLink& out, SoundWay* way)
 {
+    ++searches_;
     RoomPairRecord& ab = *GetRecord(a, b);
     RoomPairRecord& ba = *GetRecord(b, a);
     nodes_.clear();
@@ -489,6 +503,15 @@ bool RoomSoundGraph::Search(int32_t a, const HvVector3& pointA, int32_t b, const
     ba.pathCost.Forget();
     ab.computed = ba.computed = 1;
     out = nodes_[goal].link;
+    if (way) {
+        way->count = 0;
+        for (int32_t k = start; k >= 0 && way->count < RoomPairRecord::kMaxPath; k = nodes_[k].child) {
+            way->rooms[way->count] = nodes_[k].room;
+            way->portals[way->count] = nodes_[k].entry;
+            ++way->count;
+            if (k == goal) break;
+        }
+    }
     return true;
 }
 
@@ -688,6 +711,7 @@ void RoomSoundGraph::ApplyUpdate(PendingUpdate& slot)
     }
     RefreshDirectLinks(slot.portal);
     InvalidateThrough(a, b);
+    ++portalVersion_; // the sounds' kept ways are searched again
     if (IHumanSounds* sounds = IHumanSounds::Installed()) sounds->RefreshRoomAcoustics();
     slot = PendingUpdate{};
 }
@@ -721,4 +745,368 @@ void RoomSoundGraph::InvalidateThrough(int32_t roomA, int32_t roomB)
                 break;
             }
     }
+}
+
+// ---- the sound manager's answers: occlusion, the listener's surroundings, roofs
+// Choices made here, in one place:
+// - A sound in no room is heard from the listener's room alone (the
+//   fallback); its blocked-line test runs from the listener towards the
+//   sound, for their distance.
+// - A sound's room number is checked against the scene's rooms: one that
+//   names no room is tested as a sound in no room.
+// - A sound's kept way is searched again when its rooms differ or any
+//   portal changed (a change is rare; telling which ways it touches is not
+//   worth the bookkeeping).
+
+namespace {
+
+bool DefaultRoofRayCast(HvSimRoom& room, const HvVector3& from, float reach, HvVector3& point, const uint8_t*& material)
+{
+    HvRayHit hit;
+    if (!room.RayCast(HvRay(from, HvVector3(0.0f, 0.0f, 1.0f)), &hit, reach, nullptr, RoomSoundGraph::kRoofRayFlags, 0,
+                      0))
+        return false;
+    point = hit.point;
+    material = hit.polygon ? hit.polygon->GetMaterial() : nullptr;
+    return true;
+}
+
+RoomSoundGraph::RoofRayFn& RoofRayHook()
+{
+    static RoomSoundGraph::RoofRayFn ray = &DefaultRoofRayCast;
+    return ray;
+}
+
+OrlSimController* OcclusionEmitter(int32_t id)
+{
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    if (!objects || id < 0) return nullptr;
+    return dynamic_cast<OrlSimController*>(objects->GetGameObject(id));
+}
+
+bool PortalIsOpen(const HvSimPortal* p)
+{
+    const int32_t kind = RoomSoundGraph::ClassifyPortal(p);
+    return kind >= 2; // a broken window, an open door or an opening
+}
+
+// The open portals of an examined list: their count, the nearest to the
+// point and whether any touches an outdoor room.
+int32_t ExaminePortals(const HvArray<HvSimPortal*>& list, const HvVector3& point, SoundListenerEnvironment& out)
+{
+    int32_t open = 0;
+    for (const HvSimPortal* p : list) {
+        if (!p) continue;
+        if ((p->roomA && p->roomA->IsOutdoor()) || (p->roomB && p->roomB->IsOutdoor())) out.outdoorNeighbour = 1;
+        if (!PortalIsOpen(p)) continue;
+        ++open;
+        out.nearestOpen = std::min(out.nearestOpen, p->referencePoint.DistanceSquared(point));
+    }
+    return open;
+}
+
+int32_t PortalsTouching(const HvArray<HvSimPortal*>& list, const HvSimRoom* room)
+{
+    int32_t n = 0;
+    for (const HvSimPortal* p : list)
+        if (p && (p->roomA == room || p->roomB == room)) ++n;
+    return n;
+}
+
+} // namespace
+
+void RoomSoundGraph::SetRoofRay(RoofRayFn ray) { RoofRayHook() = ray ? ray : &DefaultRoofRayCast; }
+
+bool RoomSoundGraph::WayLink(HvSimRoom* a, const HvVector3& pointA, HvSimRoom* b, const HvVector3& pointB,
+                             float reference, SoundWay& way, PortalLink& out)
+{
+    out = PortalLink{};
+    if (!ValidRoom(a) || !ValidRoom(b)) {
+        out.kindCost = kNotInRoomCost;
+        return false;
+    }
+    const bool kept = way.a == a && way.b == b && way.version == portalVersion_ && way.count >= 2;
+    if (!kept) {
+        way.a = a;
+        way.b = b;
+        way.version = portalVersion_;
+        way.count = 0;
+        return Search(a->index, pointA, b->index, pointB, reference, out, &way);
+    }
+    PortalLink step;
+    rooms_[way.rooms[0]].Measure(way.portals[1], pointA, false, step);
+    out = step;
+    for (int32_t i = 1; i + 1 < way.count; ++i) {
+        const PortalLink* inside = rooms_[way.rooms[i]].GetLink(way.portals[i], way.portals[i + 1]);
+        if (!inside) {
+            way.count = 0;
+            return Search(a->index, pointA, b->index, pointB, reference, out, &way);
+        }
+        out.Add(*inside);
+    }
+    PortalLink last;
+    rooms_[way.rooms[way.count - 1]].Measure(way.portals[way.count - 1], pointB, true, last);
+    out.Add(last);
+    out.unchanged = 0;
+    return true;
+}
+
+bool RoomSoundGraph::OcclusionGain(HvSimRoom* roomA, const HvVector3& a, HvSimRoom* roomB, const HvVector3& b,
+                                   const ISimSound& sound, float straight, SoundWay* way, float& gain)
+{
+    if (!roomA) return false;
+    const ISimSound::Params params = sound.GetOcclusionParams();
+    PortalLink link;
+    if (roomB && roomB != roomA) {
+        SoundWay local;
+        WayLink(roomA, a, roomB, b, params.reference, way ? *way : local, link);
+    } else if (straight > kStraightMinimum) {
+        link.distance = straight;
+        const HvVector3 u = (b - a) * (1.0f / straight);
+        HvRayHit hit;
+        if (roomA->RayCast(HvRay(a, u), &hit, straight, OcclusionEmitter(params.emitter), kRayFlags, 0, 0))
+            link.obstruction = kObstruction;
+    }
+    if (!roomB) {
+        if (roomA->IsOutdoor()) link.obstruction = std::min(link.obstruction, kOutdoorNoRoomObstruction);
+        else link.kindCost = std::max(link.kindCost, kIndoorNoRoomCost);
+    }
+    if (!(link.distance < params.maximum)) return false;
+    const int32_t total = link.Total(params.reference);
+    if (total > kSilence) {
+        gain = 0.0f;
+        return true;
+    }
+    int64_t excess = int64_t(link.obstruction) + link.kindCost;
+    if (link.distance > straight) excess += DistanceAttenuation(link.distance - straight, params.reference);
+    const int64_t q = excess / 100;
+    gain = q == 0 ? 1.0f : std::clamp(float(std::pow(10.0, -double(q) * 0.025)), 0.0f, 1.0f);
+    return true;
+}
+
+void RoomSoundGraph::UpdateSoundOcclusion(ISimSound& sound, bool outdoorPass, const Listener& listener, SoundWay* way)
+{
+    const auto whole = [&sound] {
+        sound.SetMuted(false);
+        sound.SetVolume(1.0f, 0.0f);
+    };
+    const ISimSound::Params params = sound.GetOcclusionParams();
+    if (!listener.valid) {
+        sound.SetMuted(true);
+        return;
+    }
+    if (!listener.camera && params.emitter >= 0 && params.emitter == listener.playerId) {
+        whole();
+        return;
+    }
+    HvSimRoom* listenerRoom = listener.room;
+    if (!listenerRoom) {
+        sound.SetMuted(true);
+        return;
+    }
+    const float d = std::sqrt(listener.point.DistanceSquared(params.position));
+    if (!(d < params.maximum)) {
+        sound.SetMuted(true);
+        return;
+    }
+    if (outdoorPass && listenerRoom->IsOutdoor()) {
+        whole();
+        return;
+    }
+    HvSimRoom* source = nullptr;
+    if (params.room == ISimSound::kRoomUnknown) {
+        const HvSimScene* scene = scene_ ? scene_ : HvSimScene::Get();
+        source = scene ? scene->FindRoomAtPoint(params.position) : nullptr;
+        sound.SetOcclusionRoom(source ? uint32_t(source->id) : ISimSound::kNoRoom);
+    } else if (params.room != ISimSound::kNoRoom) {
+        const HvSimScene* scene = scene_ ? scene_ : HvSimScene::Get();
+        source = scene && params.room < 0xFFFF ? scene->FindRoomById(uint16_t(params.room)) : nullptr;
+    }
+    if (source && !ValidRoom(source)) source = nullptr;
+    float gain = 0.0f;
+    bool computed;
+    if (source) {
+        if (source != listenerRoom && d <= kSameRoomReach && listenerRoom->box.Contains(params.position))
+            source = listenerRoom;
+        computed = OcclusionGain(source, params.position, listenerRoom, listener.point, sound, d, way, gain);
+    } else {
+        computed = OcclusionGain(listenerRoom, listener.point, nullptr, params.position, sound, d, way, gain);
+    }
+    if (!computed) {
+        sound.SetMuted(true);
+        return;
+    }
+    sound.SetMuted(false);
+    sound.SetVolume(gain, 0.0f);
+}
+
+bool RoomSoundGraph::FillListenerEnvironment(const Listener& listener, SoundListenerEnvironment& out)
+{
+    if (listener.camera || !listener.valid || !listener.room) return false;
+    HvSimRoom* room = listener.room;
+    out.position = listener.point;
+    out.outdoors = room->IsOutdoor() ? 1 : 0;
+    if (out.outdoors) {
+        ISimHuman* human = listener.soldier ? listener.soldier->GetSimHuman() : nullptr;
+        if (const uint8_t* record = human ? static_cast<const uint8_t*>(human->GetSurface()) : nullptr)
+            out.surface = record[0];
+        return true;
+    }
+    out.nearestOpen = FLT_MAX;
+    const HvSimScene* scene = scene_ ? scene_ : HvSimScene::Get();
+    HvRoomGroup* group = scene ? scene->FindRoomGroupOfRoom(room->id) : nullptr;
+    if (!group) return false;
+    out.outdoorNeighbour = 0;
+    if (group->kind == 1) {
+        out.firstList = out.secondList = 1;
+        out.severalLevels = 0;
+        out.openFirst = ExaminePortals(group->exits[0], listener.point, out);
+        out.openSecond = ExaminePortals(group->exits[1], listener.point, out);
+        out.portalsToRoom = PortalsTouching(group->exits[1], room);
+        return true;
+    }
+    out.roofCode = group->roofCode;
+    out.severalLevels = room->entries.Count() > 1 ? 1 : 0;
+    if (room->FloorIndexBelow(listener.point.z) == 0) {
+        out.firstList = 1;
+        out.secondList = 0;
+        out.openFirst = ExaminePortals(group->exits[0], listener.point, out);
+        out.openSecond = ExaminePortals(group->exits[1], listener.point, out);
+        out.portalsToRoom = PortalsTouching(group->exits[1], room);
+        return true;
+    }
+    out.firstList = 0;
+    out.secondList = 1;
+    out.openFirst = 0;
+    out.openSecond = ExaminePortals(group->exits[2], listener.point, out);
+    out.portalsToRoom = PortalsTouching(group->exits[2], room);
+    return true;
+}
+
+void RoomSoundGraph::ScanRoofs()
+{
+    const HvSimScene* scene = scene_ ? scene_ : HvSimScene::Get();
+    if (!scene) return;
+    IOrlSoundMgr* sounds = IOrlSoundMgr::Existing();
+    for (HvRoomGroup* group : scene->roomGroups) {
+        if (!group) continue;
+        HvSimRoom* room = group->upperRooms.Count() > 0   ? group->upperRooms[0]
+                          : group->lowerRooms.Count() > 0 ? group->lowerRooms[0]
+                                                          : nullptr;
+        if (!room) continue;
+        const HvVector3 centre = (room->box.min + room->box.max) * 0.5f;
+        HvVector3 hit;
+        const uint8_t* material = nullptr;
+        if (!RoofRayHook()(*room, centre, kRoofReach, hit, material)) {
+            group->roofCode = kOpenSkyCode;
+            if (sounds) sounds->AddRainMaterialSurface(centre + HvVector3(0.0f, 0.0f, 3.0f), uint32_t(kOpenSkyCode));
+            continue;
+        }
+        if (!material) continue;
+        group->roofCode = material[0];
+        if (group->roofCode == kNoRainCode) continue;
+        if (sounds) sounds->AddRainMaterialSurface(hit + HvVector3(0.0f, 0.0f, 2.0f), uint32_t(group->roofCode));
+    }
+}
+
+// ---- SimSoundServices (sim/human/SimSoundServices.h)
+
+RoomSoundGraph* SimSoundServices::Graph()
+{
+    if (given_) return given_;
+    if (own_.IsBuilt()) return &own_;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    AwarenessMgr* awareness = sim ? sim->GetAwareness() : nullptr;
+    if (awareness) {
+        RoomSoundGraph& g = awareness->GetPropagation();
+        if (g.IsBuilt()) return &g;
+    }
+    return nullptr;
+}
+
+void SimSoundServices::Prepare()
+{
+    if (given_ || Graph()) return;
+    if (HvSimScene* scene = HvSimScene::Get()) own_.Build(scene);
+}
+
+void SimSoundServices::Free()
+{
+    own_.Clear();
+    ways_.clear();
+}
+
+void SimSoundServices::Request(ISimSound& sound, bool outdoorPass)
+{
+    for (Request_& r : pending_)
+        if (r.sound == &sound) {
+            r.outdoorPass = outdoorPass;
+            return;
+        }
+    pending_.push_back(Request_{&sound, outdoorPass});
+}
+
+void SimSoundServices::Forget(ISimSound& sound)
+{
+    for (size_t i = 0; i < pending_.size(); ++i)
+        if (pending_[i].sound == &sound) {
+            pending_.erase(pending_.begin() + std::ptrdiff_t(i));
+            break;
+        }
+    ways_.erase(&sound);
+}
+
+RoomSoundGraph::Listener SimSoundServices::FindListener()
+{
+    RoomSoundGraph::Listener l;
+    const IOrlSoundMgr* sounds = IOrlSoundMgr::Existing();
+    const HvSimScene* scene = HvSimScene::Get();
+    if (sounds && sounds->UsesOwnClock()) {
+        l.valid = true;
+        l.camera = true;
+        l.point = sounds->GetListenerPosition();
+        l.room = scene ? scene->FindRoomAtPoint(l.point) : nullptr;
+        return l;
+    }
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    IOrlSimController* player = sim ? sim->GetSubjectInterface() : nullptr;
+    auto* soldier = dynamic_cast<OrlSimController*>(player);
+    const HvVector3* aim = soldier ? soldier->GetAimPoint() : nullptr;
+    if (!aim) return l;
+    l.valid = true;
+    l.playerId = soldier->GetObjectId();
+    l.soldier = soldier;
+    l.point = *aim;
+    l.room = RoomSoundGraph::RoomOf(soldier, *aim);
+    return l;
+}
+
+void SimSoundServices::Process()
+{
+    if (pending_.empty()) return;
+    RoomSoundGraph* graph = Graph();
+    const RoomSoundGraph::Listener listener = FindListener();
+    // Taken out first: a sound's refresh may ask again.
+    std::vector<Request_> due;
+    due.swap(pending_);
+    for (const Request_& r : due) {
+        if (graph) graph->UpdateSoundOcclusion(*r.sound, r.outdoorPass, listener, &ways_[r.sound]);
+        r.sound->RefreshVolume();
+    }
+}
+
+bool SimSoundServices::FillListenerEnvironment(SoundListenerEnvironment& out)
+{
+    RoomSoundGraph* graph = Graph();
+    return graph && graph->FillListenerEnvironment(FindListener(), out);
+}
+
+void SimSoundServices::HandOverVoice(const char* wave, int32_t speakerId)
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    AwarenessMgr* awareness = sim ? sim->GetAwareness() : nullptr;
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    if (!awareness || !objects || !wave || speakerId < 0) return;
+    auto* speaker = dynamic_cast<OrlSimController*>(objects->GetGameObject(speakerId));
+    if (speaker) awareness->EmitSound(HvString(wave), speaker);
 }

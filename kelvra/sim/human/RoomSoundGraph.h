@@ -20,8 +20,12 @@
 // - Bounds: a chain holds at most kMaxPath rooms (a longer way counts as no
 //   way), a pair records at most kMaxShared shared portals (further ones are
 //   ignored).
-// - The roof scan and the occlusion of playing sounds that are built on the
-//   graph are not built.
+// - Built on the graph: the occlusion of playing
+//   sounds (UpdateSoundOcclusion), the listener's surroundings for the
+//   sound manager's weather (FillListenerEnvironment) and the roof scan
+//   that ends Build (ScanRoofs). A sound keeps its way from room to room
+//   (SoundWay) until its rooms differ or a portal changed: the search runs
+//   again only then.
 // Owned by the awareness manager; main thread only.
 #pragma once
 
@@ -35,6 +39,8 @@
 
 class HvSimPortal;
 class HvSimRoom;
+class ISimSound;
+struct SoundListenerEnvironment;
 class HvSimScene;
 class OrlSimController;
 
@@ -186,6 +192,59 @@ public:
     void HearSound(OrlSimController* source, const SoundRange& sound, const HvVector3& position, HeardFn heard,
                    void* context);
 
+    // ---- sounds the listener hears
+    static constexpr float kSameRoomReach = 3.0f;
+    static constexpr float kStraightMinimum = 0.5f;
+    static constexpr int32_t kIndoorNoRoomCost = 1200;
+    static constexpr int32_t kOutdoorNoRoomObstruction = 400;
+    static constexpr int32_t kSilence = 8000;
+    static constexpr uint32_t kRoofRayFlags = 0x10;
+    static constexpr float kRoofReach = 20.0f;
+    static constexpr int32_t kOpenSkyCode = 3;
+    static constexpr int32_t kNoRainCode = 21;
+
+    // Who listens: the camera (the tool mode) or the local player's soldier.
+    struct Listener {
+        bool valid = false;           // no listener: every sound is muted
+        bool camera = false;
+        int32_t playerId = -1;        // a sound of this emitter is heard whole
+        HvVector3 point{0.0f, 0.0f, 0.0f};
+        HvSimRoom* room = nullptr;
+        OrlSimController* soldier = nullptr;
+    };
+    // A sound's way from its room to the listener's, kept between frames.
+    struct SoundWay {
+        const HvSimRoom* a = nullptr;
+        const HvSimRoom* b = nullptr;
+        uint32_t version = 0;
+        int32_t count = 0;
+        int32_t rooms[RoomPairRecord::kMaxPath] = {};
+        HvSimPortal* portals[RoomPairRecord::kMaxPath] = {}; // portals[i]: where the way enters rooms[i]
+    };
+    // Mutes the sound, or unmutes it and gives it its gain through the
+    // rooms; way (optional) is the sound's kept way.
+    void UpdateSoundOcclusion(ISimSound& sound, bool outdoorPass, const Listener& listener, SoundWay* way);
+    // The occlusion gain of a sound heard at b from a (the parameters'
+    // L and M): false when it is not computed (no room, beyond M).
+    bool OcclusionGain(HvSimRoom* roomA, const HvVector3& a, HvSimRoom* roomB, const HvVector3& b,
+                       const ISimSound& sound, float straight, SoundWay* way, float& gain);
+    bool FillListenerEnvironment(const Listener& listener, SoundListenerEnvironment& out);
+    // Every room group's roof code, and a rain point for the sound manager
+    // above each group that rain reaches.
+    void ScanRoofs();
+    // The ray up through a room: the hit point and the hit polygon's
+    // material record (null without one); tests give their own.
+    using RoofRayFn = bool (*)(HvSimRoom& room, const HvVector3& from, float reach, HvVector3& hit,
+                               const uint8_t*& material);
+    static void SetRoofRay(RoofRayFn ray);
+    // The link along the sound's kept way, searched again when the way is
+    // not for these rooms or a portal changed since.
+    bool WayLink(HvSimRoom* a, const HvVector3& pointA, HvSimRoom* b, const HvVector3& pointB, float reference,
+                 SoundWay& way, PortalLink& out);
+    uint32_t GetPortalVersion() const { return portalVersion_; }
+    // Point-to-point searches run so far.
+    uint32_t GetSearchCount() const { return searches_; }
+
     // A door or window changes state; it takes effect when due.
     void ScheduleUpdate(OrlSimController* object, bool open);
     void ProcessUpdates();
@@ -215,7 +274,7 @@ private:
     HvVector3 SearchPoint(int32_t room) const;
     int32_t Heuristic(int32_t room, int32_t goal, float reference);
     bool Search(int32_t a, const HvVector3& pointA, int32_t b, const HvVector3& pointB, float reference,
-                PortalLink& out);
+                PortalLink& out, SoundWay* way = nullptr);
     int32_t NewNode();
     void ApplyUpdate(PendingUpdate& slot);
     void InvalidateThrough(int32_t roomA, int32_t roomB);
@@ -233,4 +292,6 @@ private:
     std::vector<int32_t> free_;
     std::vector<int32_t> heap_;
     std::vector<int32_t> best_; // per room: its open or closed node, -1
+    uint32_t portalVersion_ = 1; // raised by every portal change and build
+    uint32_t searches_ = 0;
 };

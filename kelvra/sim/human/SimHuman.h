@@ -573,6 +573,45 @@ public:
     // slot count that holds an item is requested; nothing when the search
     // comes back to the slot in hand.
     void RequestNextWeaponSlot();
+
+    // ---- body sounds (SimHumanFrame.cpp): the footsteps, the splashes and
+    // ripples of wading, the breath while running. Update runs the sound
+    // step each frame: UpdateAudible, UpdateWater, UpdateFootsteps,
+    // UpdateSurfaceTimer, UpdateBreath.
+    static constexpr float kAudibleRangeSquared = 400.0f; // 20 units from the local player
+    static constexpr float kRippleInterval = 1.0f;
+    static constexpr float kShallowWater = 1.0f;
+    static constexpr float kFootRaise = 0.1f;
+    static constexpr float kBreathVolume = 0.12f;
+    static constexpr int32_t kRightFootBone = 16, kLeftFootBone = 20;
+    static constexpr int32_t kSurfaceCount = 27;
+    static constexpr int32_t kWaterSurface = 10;
+    // The water over a point (the surface's height, its plane's four values)
+    // and the floor under it. The world keeps no water surfaces yet: the
+    // default answers none; tests give their own.
+    struct WaterQuery {
+        float surface = 0.0f;
+        float plane[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+        float floor = 0.0f;
+    };
+    using WaterQueryFn = bool (*)(const SimHuman& human, const HvVector3& point, WaterQuery& out);
+    static void SetWaterQuery(WaterQueryFn query);
+    // The foot's height above which it does not count as down.
+    static float FootThreshold(bool right, uint16_t actionFlags, bool crouching, uint8_t bodyType);
+    // The wave of a step (foot 0 left, 1 right) on the surface, or null;
+    // the first step into water and out of it splashes instead.
+    const char* ChooseFootstepSound(int32_t foot, int32_t surface);
+    void UpdateBodySounds();
+    void UpdateAudible();
+    void UpdateWater();
+    void UpdateFootsteps();
+    void UpdateSurfaceTimer();
+    void UpdateBreath();
+    // The surface number of the floor under the soldier, -1 unknown.
+    int32_t GetSurfaceNumber() const;
+    uint8_t audible = 0;
+    uint8_t wasInWater = 0;
+    float rippleTime = -1.0f;
     // Message 440 with the object id to the server, while a gun is manned
     // and the soldier is owned here.
     void LeaveMannedGun();

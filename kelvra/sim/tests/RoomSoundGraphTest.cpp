@@ -23,7 +23,12 @@
 #include "sim/OrlSimulationMgr.h"
 #include "sim/awareness/AwarenessMgr.h"
 #include "sim/human/IHumanSounds.h"
+#include "framework/IOrlSoundMgr.h"
+#include "sim/human/ISimSound.h"
 #include "sim/human/RoomSoundGraph.h"
+#include "sim/human/SimSoundServices.h"
+#include "sim/human/SoundListenerEnvironment.h"
+#include "world/HvRoomGroup.h"
 #include "sim/human/SimHuman.h"
 #include "sim/props/SimDoor.h"
 #include "sim/props/SimGlass.h"
@@ -613,6 +618,345 @@ TEST_F(RoomSoundGraphMapTest, HearingBetweenRoomsIsScaledByTheAttenuationFactor)
     Pass(0.6f);
     EXPECT_TRUE(awareness->CanHear(behind, runner, 5.0f)); // 50 millibels: 0.97 of the range
     EXPECT_FALSE(awareness->CanHear(behind, runner, 6.0f));
+}
+
+} // namespace
+
+// ---- the occlusion of playing sounds, the listener's surroundings, roofs ----
+
+namespace {
+
+// A playing sound as the simulation sees it, recording the answers.
+struct FakeSound : ISimSound {
+    Params p;
+    bool muted = false;
+    float gain = -1.0f, second = -1.0f;
+    int refreshes = 0;
+    Params GetOcclusionParams() const override { return p; }
+    void SetOcclusionRoom(uint32_t room) override { p.room = room; }
+    void SetMuted(bool m) override { muted = m; }
+    void SetVolume(float g, float s) override
+    {
+        gain = g;
+        second = s;
+    }
+    void RefreshVolume() override { ++refreshes; }
+};
+
+// A, B, C and D in a row along x, each 10 wide: A|B a shut door, B|C and
+// C|D whole windows; O outdoors beside A.
+class SoundOcclusionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        a = w.Room(0, 0, 10, 10);
+        b = w.Room(10, 0, 20, 10);
+        c = w.Room(20, 0, 30, 10);
+        d = w.Room(30, 0, 40, 10);
+        o = w.Room(-50, 0, 0, 10);
+        o->UseOutdoorPartition();
+        for (size_t i = 0; i < w.rooms.size(); ++i) w.rooms[i]->id = uint16_t(i + 1);
+        ab = w.Join(a, b, HvVector3(10, 5, 1.1f));
+        bc = w.Join(b, c, HvVector3(20, 5, 1.1f));
+        cd = w.Join(c, d, HvVector3(30, 5, 1.1f));
+        w.Join(o, a, HvVector3(0, 5, 1.1f));
+        ab->controllers.Append(&door);
+        bc->controllers.Append(&pane1);
+        cd->controllers.Append(&pane2);
+        for (HvSimRoom* r : w.list) scene.rooms.Append(r);
+        g.Build(&scene);
+        ASSERT_TRUE(g.IsBuilt());
+        listener.valid = true;
+        listener.playerId = 77;
+        listener.point = HvVector3(35, 5, 1.1f);
+        listener.room = d;
+    }
+    void TearDown() override
+    {
+        for (auto& p : w.portals) p->controllers.SetSize(0);
+        scene.rooms.SetSize(0);
+        scene.roomGroups.SetSize(0);
+    }
+    FakeSound Sound(HvVector3 at, uint32_t room, float reference, float maximum = 1000.0f)
+    {
+        FakeSound s;
+        s.p.position = at;
+        s.p.room = room;
+        s.p.reference = reference;
+        s.p.maximum = maximum;
+        return s;
+    }
+    SimTestEnv env;
+    HandWorld w;
+    HvSimScene scene;
+    RoomSoundGraph g;
+    SimDoor door{HvString("ab<door>")};
+    SimGlass pane1{HvString("bc<glass>")}, pane2{HvString("cd<glass>")};
+    RoomSoundGraph::Listener listener;
+    HvSimRoom *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr, *o = nullptr;
+    HvSimPortal *ab = nullptr, *bc = nullptr, *cd = nullptr;
+};
+
+struct OcclusionCase {
+    const char* what;
+    HvVector3 at;
+    int room;           // index of w.rooms, or -1: in no room, -2: a number that names none
+    float reference, maximum;
+    bool muted;
+    float gain;
+};
+
+TEST_F(SoundOcclusionTest, GainsFollowTheExcessCostOfTheWay)
+{
+    const OcclusionCase cases[] = {
+        // Same room, 2 apart: nothing in the way.
+        {"beside the listener", {37, 5, 1.1f}, 3, 1.0f, 1000.0f, false, 1.0f},
+        // A shut door and two whole windows on a straight way: 2400 + 800 + 800.
+        {"three portals away", {5, 5, 1.1f}, 0, 10.0f, 1000.0f, false, 0.1f},
+        // The same with a reference of 0.01: the total passes 8000.
+        {"three portals and far", {5, 5, 1.1f}, 0, 0.01f, 1000.0f, false, 0.0f},
+        {"beyond its maximum", {5, 5, 1.1f}, 0, 10.0f, 29.9f, true, -1.0f},
+        // In no room, heard indoors: a kind cost of at least 1200.
+        {"in no room", {36, 5, 1.1f}, -1, 1.0f, 1000.0f, false, std::pow(10.0f, -0.3f)},
+        {"a room number of none", {36, 5, 1.1f}, -2, 1.0f, 1000.0f, false, std::pow(10.0f, -0.3f)},
+        // Named in C but within 3 of the listener and inside D's box: D's.
+        {"three units from the listener", {33, 5, 1.1f}, 2, 1.0f, 1000.0f, false, 1.0f},
+    };
+    for (const OcclusionCase& k : cases) {
+        const uint32_t room = k.room == -1   ? ISimSound::kNoRoom
+                              : k.room == -2 ? 500u
+                                             : uint32_t(w.rooms[size_t(k.room)]->id);
+        FakeSound s = Sound(k.at, room, k.reference, k.maximum);
+        g.UpdateSoundOcclusion(s, false, listener, nullptr);
+        EXPECT_EQ(s.muted, k.muted) << k.what;
+        if (!k.muted) {
+            EXPECT_NEAR(s.gain, k.gain, 1e-5f) << k.what;
+            EXPECT_EQ(s.second, 0.0f) << k.what;
+        }
+    }
+}
+
+TEST_F(SoundOcclusionTest, TheListenerDecidesWhoHearsWhole)
+{
+    // The player's own sound is whole, even beyond its maximum.
+    FakeSound own = Sound({5, 5, 1.1f}, a->id, 10.0f, 1.0f);
+    own.p.emitter = 77;
+    g.UpdateSoundOcclusion(own, false, listener, nullptr);
+    EXPECT_FALSE(own.muted);
+    EXPECT_FLOAT_EQ(own.gain, 1.0f);
+    // At the camera it is occluded like any other.
+    RoomSoundGraph::Listener camera = listener;
+    camera.camera = true;
+    own.p.maximum = 1000.0f;
+    g.UpdateSoundOcclusion(own, false, camera, nullptr);
+    EXPECT_NEAR(own.gain, 0.1f, 1e-5f);
+    // A camera in no room mutes every sound; so does no listener.
+    camera.room = nullptr;
+    FakeSound s = Sound({36, 5, 1.1f}, d->id, 1.0f);
+    g.UpdateSoundOcclusion(s, false, camera, nullptr);
+    EXPECT_TRUE(s.muted);
+    s.muted = false;
+    g.UpdateSoundOcclusion(s, false, RoomSoundGraph::Listener{}, nullptr);
+    EXPECT_TRUE(s.muted);
+    // Outdoors: the outdoor pass hears whole; a sound in no room is
+    // obstructed by at most 400.
+    RoomSoundGraph::Listener outside = listener;
+    outside.room = o;
+    outside.point = HvVector3(-10, 5, 1.1f);
+    FakeSound far = Sound({5, 5, 1.1f}, a->id, 10.0f);
+    g.UpdateSoundOcclusion(far, true, outside, nullptr);
+    EXPECT_FLOAT_EQ(far.gain, 1.0f);
+    FakeSound loose = Sound({-12, 5, 1.1f}, ISimSound::kNoRoom, 1.0f);
+    g.UpdateSoundOcclusion(loose, false, outside, nullptr);
+    EXPECT_FLOAT_EQ(loose.gain, 1.0f);
+    // A sound whose room is not looked up yet keeps what it finds: no room.
+    FakeSound unknown = Sound({-500, 5, 1.1f}, ISimSound::kRoomUnknown, 1.0f);
+    g.UpdateSoundOcclusion(unknown, false, listener, nullptr);
+    EXPECT_EQ(unknown.p.room, ISimSound::kNoRoom);
+}
+
+TEST_F(SoundOcclusionTest, ASoundKeepsItsWayUntilAPortalChanges)
+{
+    RoomSoundGraph::SoundWay way;
+    FakeSound s = Sound({5, 5, 1.1f}, a->id, 10.0f);
+    const uint32_t before = g.GetSearchCount();
+    g.UpdateSoundOcclusion(s, false, listener, &way);
+    EXPECT_EQ(g.GetSearchCount(), before + 1);
+    EXPECT_EQ(way.count, 4);
+    for (int i = 0; i < 10; ++i) {
+        listener.point.y = 5.0f + 0.1f * float(i); // the listener moves about its room
+        g.UpdateSoundOcclusion(s, false, listener, &way);
+    }
+    EXPECT_EQ(g.GetSearchCount(), before + 1) << "the kept way, no search";
+    EXPECT_NEAR(s.gain, std::pow(10.0f, -40 * 0.025f), 0.02f);
+    // The door opens: once due, the way is searched again and costs 50.
+    env.clock->gameTime = 1.0f;
+    door.open = true;
+    g.ScheduleUpdate(&door, true);
+    env.clock->gameTime = 2.0f;
+    g.ProcessUpdates();
+    listener.point.y = 5.0f;
+    g.UpdateSoundOcclusion(s, false, listener, &way);
+    EXPECT_EQ(g.GetSearchCount(), before + 2);
+    EXPECT_NEAR(s.gain, std::pow(10.0f, -16 * 0.025f), 1e-5f); // 50 + 800 + 800
+}
+
+TEST_F(SoundOcclusionTest, TheServicesTestWaitingSoundsAndNeverOneThatWent)
+{
+    SimSoundServices services;
+    services.SetGraph(&g);
+    FakeSound kept = Sound({5, 5, 1.1f}, a->id, 10.0f), gone = Sound({5, 5, 1.1f}, a->id, 10.0f);
+    services.Request(kept, false);
+    services.Request(gone, false);
+    services.Request(kept, true); // asked again: one request
+    EXPECT_EQ(services.GetPendingCount(), 2u);
+    services.Forget(gone);
+    services.Process();
+    EXPECT_EQ(kept.refreshes, 1);
+    EXPECT_EQ(gone.refreshes, 0);
+    EXPECT_EQ(services.GetPendingCount(), 0u);
+    // Without a local player every sound is muted.
+    EXPECT_TRUE(kept.muted);
+}
+
+class ListenerEnvironmentTest : public SoundOcclusionTest {
+protected:
+    void SetUp() override
+    {
+        SoundOcclusionTest::SetUp();
+        HvSimScene::SetGlobal(&scene);
+        scene.levelMapValues.Append(0.0f);
+        scene.levelMapValues.Append(3.0f);
+        group.members.Append(b);
+        group.members.Append(c);
+        group.lowerRooms.Append(b);
+        group.upperRooms.Append(c);
+        scene.roomGroups.Append(&group);
+        // Lists 0 and 1 on the ground floor, list 2 above.
+        group.exits[0].Append(ab); // a shut door into A
+        group.exits[1].Append(bc); // a whole window, B to C
+        group.exits[2].Append(cd);
+        b->entries.Append(HvLevelMapEntry{0.0f});
+        c->entries.Append(HvLevelMapEntry{0.0f});
+        c->entries.Append(HvLevelMapEntry{3.0f});
+        pane1.destroyed = true; // B|C broken: open
+        inB.valid = true;
+        inB.point = HvVector3(15, 5, 1);
+        inB.room = b;
+    }
+    void TearDown() override
+    {
+        HvSimScene::SetGlobal(nullptr);
+        for (HvSimRoom* r : {b, c}) r->entries.SetSize(0);
+        SoundOcclusionTest::TearDown();
+    }
+    HvRoomGroup group;
+    RoomSoundGraph::Listener inB;
+};
+
+TEST_F(ListenerEnvironmentTest, TheCameraHasNoSurroundings)
+{
+    SoundListenerEnvironment out;
+    out.openFirst = 9;
+    RoomSoundGraph::Listener camera = inB;
+    camera.camera = true;
+    EXPECT_FALSE(g.FillListenerEnvironment(camera, out));
+    EXPECT_EQ(out.openFirst, 9) << "nothing filled";
+}
+
+TEST_F(ListenerEnvironmentTest, TheFirstStoreyExaminesListsZeroAndOne)
+{
+    group.roofCode = 13;
+    SoundListenerEnvironment out;
+    ASSERT_TRUE(g.FillListenerEnvironment(inB, out));
+    EXPECT_EQ(out.position, inB.point);
+    EXPECT_EQ(out.outdoors, 0);
+    EXPECT_EQ(out.firstList, 1);
+    EXPECT_EQ(out.secondList, 0);
+    EXPECT_EQ(out.severalLevels, 0);
+    EXPECT_EQ(out.openFirst, 0) << "the shut door";
+    EXPECT_EQ(out.openSecond, 1) << "the broken window";
+    EXPECT_EQ(out.portalsToRoom, 1);
+    EXPECT_FLOAT_EQ(out.nearestOpen, 25.01f); // (20, 5, 1.1) from (15, 5, 1)
+    EXPECT_EQ(out.outdoorNeighbour, 0);
+    EXPECT_EQ(out.roofCode, 13);
+}
+
+TEST_F(ListenerEnvironmentTest, AnUpperStoreyExaminesListTwo)
+{
+    RoomSoundGraph::Listener up = inB;
+    up.room = c;
+    up.point = HvVector3(25, 5, 4);
+    SoundListenerEnvironment out;
+    ASSERT_TRUE(g.FillListenerEnvironment(up, out));
+    EXPECT_EQ(out.firstList, 0);
+    EXPECT_EQ(out.secondList, 1);
+    EXPECT_EQ(out.severalLevels, 1);
+    EXPECT_EQ(out.openFirst, 0);
+    EXPECT_EQ(out.openSecond, 0) << "C|D's pane is whole";
+    EXPECT_EQ(out.portalsToRoom, 1);
+    EXPECT_EQ(out.nearestOpen, FLT_MAX);
+}
+
+TEST_F(ListenerEnvironmentTest, AGroupOfKindOneExaminesBothListsAsOne)
+{
+    group.kind = 1;
+    group.roofCode = 13;
+    RoomSoundGraph::Listener up = inB;
+    up.room = c;
+    up.point = HvVector3(25, 5, 4);
+    SoundListenerEnvironment out;
+    ASSERT_TRUE(g.FillListenerEnvironment(up, out));
+    EXPECT_EQ(out.firstList, 1);
+    EXPECT_EQ(out.secondList, 1);
+    EXPECT_EQ(out.severalLevels, 0);
+    EXPECT_EQ(out.openSecond, 1);
+    EXPECT_EQ(out.portalsToRoom, 1) << "list 1's window touches C";
+    EXPECT_EQ(out.roofCode, 0) << "not read for this kind";
+    // A room of no group: only the position and the outdoors flag.
+    RoomSoundGraph::Listener inD = inB;
+    inD.room = d;
+    EXPECT_FALSE(g.FillListenerEnvironment(inD, out));
+}
+
+struct RoofSink : OrlSilentSoundMgr {
+    std::vector<std::pair<HvVector3, uint32_t>> points;
+    void AddRainMaterialSurface(const HvVector3& p, uint32_t m) override { points.push_back({p, m}); }
+};
+
+bool FakeRoof(HvSimRoom& room, const HvVector3& from, float reach, HvVector3& hit, const uint8_t*& material)
+{
+    static const uint8_t metal[] = {4}, mud[] = {21};
+    EXPECT_FLOAT_EQ(reach, 20.0f);
+    if (room.index == 1) return false; // B: open sky
+    hit = from + HvVector3(0, 0, 2.5f);
+    material = room.index == 2 ? metal : mud;
+    return true;
+}
+
+TEST_F(ListenerEnvironmentTest, TheRoofScanCodesEveryGroupAndGivesTheRainItsPoints)
+{
+    RoofSink sink;
+    IOrlSoundMgr::Publish(&sink);
+    RoomSoundGraph::SetRoofRay(&FakeRoof);
+    HvRoomGroup sky, tin, mud;
+    sky.lowerRooms.Append(b);
+    tin.lowerRooms.Append(a);
+    tin.upperRooms.Append(c); // the upper list's first room is scanned
+    mud.lowerRooms.Append(d);
+    scene.roomGroups.SetSize(0);
+    for (HvRoomGroup* x : {&sky, &tin, &mud}) scene.roomGroups.Append(x);
+    g.Build(&scene);
+    RoomSoundGraph::SetRoofRay(nullptr);
+    IOrlSoundMgr::Publish(nullptr);
+    EXPECT_EQ(sky.roofCode, 3);
+    EXPECT_EQ(tin.roofCode, 4);
+    EXPECT_EQ(mud.roofCode, 21);
+    ASSERT_EQ(sink.points.size(), 2u) << "code 21 gives no point";
+    EXPECT_EQ(sink.points[0].first, HvVector3(15, 5, 4.5f)); // B's centre raised by 3
+    EXPECT_EQ(sink.points[0].second, 3u);
+    EXPECT_EQ(sink.points[1].first, HvVector3(25, 5, 1.5f + 2.5f + 2.0f)); // the hit raised by 2
+    EXPECT_EQ(sink.points[1].second, 4u);
 }
 
 } // namespace

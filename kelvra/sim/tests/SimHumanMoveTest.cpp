@@ -3,9 +3,17 @@
 // console placements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "SimHumanMoveKit.h"
+#include "foundation/HvRandom.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageHandler.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/OrlMessageMgr.h"
 #include "world/HvTransitionLine.h"
 
 namespace {
@@ -349,4 +357,260 @@ TEST_F(SimHumanMoveTest, HeadingZeroTakesTheSceneFacing)
     EXPECT_NEAR(human->currentState.bodyDirection.y, 1.0f, 1e-6f);
     EXPECT_NEAR(human->currentState.facing.y, 1.0f, 1e-6f);
     EXPECT_FLOAT_EQ(human->currentState.yaw, 1.5707964f);
+}
+
+// ---- body sounds --------------------------------------------------------------
+
+namespace {
+
+// Hands out numbered emitters and records every step, wave and volume.
+struct BodySounds : IHumanSounds {
+    struct Played {
+        void* emitter;
+        std::string wave;
+        float volume;
+        HvVector3 point;
+    };
+    char handles[8] = {};
+    int made = 0;
+    std::vector<Played> played;
+    std::vector<void*> stopped, released;
+    std::set<void*> looping, playing;
+    IHumanSounds* before = IHumanSounds::Installed();
+    BodySounds() { Install(this); }
+    ~BodySounds() override { Install(before); }
+    void* CreateEmitter(OrlSimController*, bool) override { return made < 8 ? &handles[made++] : nullptr; }
+    void PlayAt(const char*, const HvVector3&, int32_t) override {}
+    bool IsPlaying(void* e) override { return playing.count(e) != 0; }
+    void Play(void* e, const char* wave, int32_t, float volume, const HvVector3& at) override
+    {
+        played.push_back({e, wave, volume, at});
+        if (looping.count(e)) playing.insert(e);
+    }
+    void SetLooping(void* e, bool on) override
+    {
+        if (on) looping.insert(e);
+        else looping.erase(e);
+    }
+    void Stop(void* e) override
+    {
+        stopped.push_back(e);
+        playing.erase(e);
+    }
+    void ReleaseEmitter(void* e) override { released.push_back(e); }
+    std::vector<std::string> Steps() const
+    {
+        std::vector<std::string> out;
+        for (const Played& p : played)
+            if (p.wave.rfind("f_", 0) == 0) out.push_back(p.wave);
+        return out;
+    }
+};
+
+// Counts the water messages delivered here.
+struct WaterMessages {
+    std::map<uint16_t, int> seen;
+    void On(HvGameMessage* m) { ++seen[m->GetId()]; }
+};
+
+float g_waterSurface = 0.5f, g_waterFloor = 0.0f;
+bool TestWater(const SimHuman&, const HvVector3&, SimHuman::WaterQuery& out)
+{
+    out.surface = g_waterSurface;
+    out.floor = g_waterFloor;
+    return true;
+}
+
+const uint8_t kConcrete[] = {2};
+
+// A walk's feet: each lifts 0.3 once a second, the right in the first half.
+void Gait(ScriptedMotionMgr& script, float t)
+{
+    const float s = std::sin(6.2831853f * t) * 0.3f;
+    script.bonePoses[HumanBoneNames[SimHuman::kRightFootBone].CStr()] = {HvVector3(0.1f, 0.0f, std::max(s, 0.0f)),
+                                                                         HvQuaternion()};
+    script.bonePoses[HumanBoneNames[SimHuman::kLeftFootBone].CStr()] = {HvVector3(-0.1f, 0.0f, std::max(-s, 0.0f)),
+                                                                        HvQuaternion()};
+}
+
+} // namespace
+
+TEST(SimHumanBodySounds, FootThresholdsByBodyStanceAndGait)
+{
+    const struct {
+        bool right;
+        uint16_t flags;
+        bool crouching;
+        uint8_t body;
+        float threshold;
+    } rows[] = {
+        {true, 0x04, true, 1, 0.14f},   {true, 0x08, false, 1, 0.13f},  {false, 0x04, true, 1, 0.138f},
+        {false, 0x08, false, 7, 0.128f}, {true, 0x01, false, 6, 0.13f}, {false, 0x01, false, 7, 0.12f},
+        {true, 0x11, false, 1, 0.162f}, {false, 0x11, false, 0, 0.162f}, {true, 0x01, false, 0, 0.141f},
+        {false, 0x01, true, 5, 0.15f},
+    };
+    for (const auto& r : rows)
+        EXPECT_FLOAT_EQ(SimHuman::FootThreshold(r.right, r.flags, r.crouching, r.body), r.threshold)
+            << r.right << " " << r.flags << " " << r.crouching << " " << int(r.body);
+}
+
+TEST(SimHumanBodySounds, StepWavesBySurfaceWithASplashIntoAndOutOfWater)
+{
+    std::unique_ptr<HvObject> made(SimHuman::Create());
+    SimHuman& h = *dynamic_cast<SimHuman*>(made.get());
+    g_HvRandom.Seed(5);
+    for (int32_t silent : {11, 14, 15, 16, 18, 19, 22, -1, 27})
+        for (int i = 0; i < 20; ++i) EXPECT_EQ(h.ChooseFootstepSound(i % 2, silent), nullptr) << silent;
+    // Surfaces 6, 10 and 25 take the right foot's wave as the third variant.
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_STREQ(h.ChooseFootstepSound(1, 25), "f_rglass.wav");
+        EXPECT_STREQ(h.ChooseFootstepSound(1, 6), "f_rwading.wav");
+    }
+    // The third variant comes with 5, 10 and 15 of 4 to 16: 3 in 13.
+    int third = 0, left = 0;
+    for (int i = 0; i < 1300; ++i) {
+        const std::string w = h.ChooseFootstepSound(0, 2);
+        if (w == "f_mconcrete.wav") ++third;
+        else if (w == "f_lconcrete.wav") ++left;
+    }
+    EXPECT_EQ(third + left, 1300);
+    EXPECT_NEAR(third, 300, 60);
+    h.inWater = 1;
+    EXPECT_STREQ(h.ChooseFootstepSound(0, 2), "f_inwater.wav");
+    const std::string wading = h.ChooseFootstepSound(0, 2);
+    EXPECT_TRUE(wading == "f_lwading.wav" || wading == "f_rwading.wav") << wading;
+    h.inWater = 0;
+    EXPECT_STREQ(h.ChooseFootstepSound(1, 2), "f_outwater.wav");
+    EXPECT_NE(std::string(h.ChooseFootstepSound(1, 2)).find("concrete"), std::string::npos);
+}
+
+TEST_F(SimHumanMoveTest, AWalkingSoldierStepsWithEachFootAndAStillOneDoesNot)
+{
+    BodySounds body;
+    UseScript();
+    Place(*human, HvVector3(5.0f, 105.0f, 0.0f));
+    human->floorMaterial = const_cast<uint8_t*>(kConcrete);
+    human->currentState.actionFlags = 0;
+    Gait(script, 0.0f);
+    for (int i = 0; i < 120; ++i) {
+        clock->gameTime += 1.0f / 60.0f;
+        human->UpdateBodySounds();
+    }
+    EXPECT_TRUE(body.Steps().empty()) << "standing with both feet down";
+    human->currentState.actionFlags = 0x01;
+    for (int i = 0; i < 240; ++i) {
+        clock->frameTime = 1.0f / 60.0f;
+        clock->gameTime += clock->frameTime;
+        Gait(script, clock->gameTime);
+        human->UpdateBodySounds();
+    }
+    const std::vector<std::string> steps = body.Steps();
+    ASSERT_GE(steps.size(), 4u);
+    int lefts = 0, rights = 0;
+    for (const BodySounds::Played& p : body.played) {
+        if (p.wave.rfind("f_", 0) != 0) continue;
+        EXPECT_NE(p.wave.find("concrete"), std::string::npos) << p.wave;
+        EXPECT_GE(p.volume, 0.7f);
+        EXPECT_LE(p.volume, 1.0f);
+        (p.emitter == human->soundHandles[2] ? rights : lefts)++;
+    }
+    EXPECT_GT(lefts, 0);
+    EXPECT_GT(rights, 0);
+    EXPECT_LE(std::abs(lefts - rights), 1) << "the feet take turns";
+}
+
+TEST_F(SimHumanMoveTest, WadingSplashesAndSendsItsWaterMessagesHereAlone)
+{
+    if (!HvGameMessageMgr::Existing()) OrlMessageMgr::GetInstance()->Initialize();
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    ASSERT_NE(router, nullptr);
+    WaterMessages seen;
+    for (uint16_t id : {393, 396, 397})
+        router->RegisterProcessor(id, new HvGameMessageHandler<WaterMessages>(&seen, &WaterMessages::On), 0, true);
+    BodySounds body;
+    SimHuman::SetWaterQuery(&TestWater);
+    UseScript();
+    Place(*human, HvVector3(5.0f, 105.0f, 0.0f));
+    human->floorMaterial = const_cast<uint8_t*>(kConcrete);
+    human->currentState.actionFlags = 0x01;
+    for (int i = 0; i < 150; ++i) { // 2.5 s
+        clock->frameTime = 1.0f / 60.0f;
+        clock->gameTime += clock->frameTime;
+        Gait(script, clock->gameTime);
+        human->UpdateBodySounds();
+    }
+    const std::vector<std::string> shallow = body.Steps();
+    ASSERT_FALSE(shallow.empty());
+    EXPECT_EQ(shallow.front(), "f_inwater.wav");
+    for (size_t i = 1; i < shallow.size(); ++i) EXPECT_NE(shallow[i].find("wading"), std::string::npos);
+    EXPECT_EQ(seen.seen[396], int(shallow.size())) << "every planted foot in shallow water";
+    EXPECT_EQ(seen.seen[393], 2) << "ripples once a second";
+    EXPECT_EQ(seen.seen[397], 2);
+    // Deep water: steps, no message 396.
+    g_waterSurface = 1.5f;
+    const int before = seen.seen[396];
+    for (int i = 0; i < 60; ++i) {
+        clock->gameTime += 1.0f / 60.0f;
+        Gait(script, clock->gameTime);
+        human->UpdateBodySounds();
+    }
+    EXPECT_EQ(seen.seen[396], before);
+    // Out of the water: the next step splashes out.
+    SimHuman::SetWaterQuery(nullptr);
+    body.played.clear();
+    for (int i = 0; i < 60; ++i) {
+        clock->gameTime += 1.0f / 60.0f;
+        Gait(script, clock->gameTime);
+        human->UpdateBodySounds();
+    }
+    ASSERT_FALSE(body.Steps().empty());
+    EXPECT_EQ(body.Steps().front(), "f_outwater.wav");
+    g_waterSurface = 0.5f;
+    for (uint16_t id : {393, 396, 397}) router->UnregisterProcessor(id, &seen);
+}
+
+TEST_F(SimHumanMoveTest, ARunningSoldierBreathesAndStopsWhenHeWalks)
+{
+    BodySounds body;
+    human->actorKind = 1;
+    human->currentState.actionFlags = 0x11;
+    human->UpdateBreath();
+    ASSERT_EQ(body.played.size(), 1u);
+    EXPECT_EQ(body.played[0].wave, "breath_run_m.wav");
+    EXPECT_FLOAT_EQ(body.played[0].volume, 0.12f);
+    void* breath = human->soundHandles[4];
+    EXPECT_TRUE(body.looping.count(breath));
+    human->UpdateBreath();
+    EXPECT_EQ(body.played.size(), 1u) << "playing already";
+    human->currentState.actionFlags = 0x01;
+    human->UpdateBreath();
+    EXPECT_EQ(body.stopped, std::vector<void*>{breath});
+    // A soldier owned elsewhere gives his breath back.
+    human->SetOwnerPlayer(5);
+    human->UpdateBreath();
+    EXPECT_EQ(body.released, std::vector<void*>{breath});
+    EXPECT_EQ(human->soundHandles[4], nullptr);
+    human->SetOwnerPlayer(0);
+    human->actorKind = 0;
+    human->currentState.actionFlags = 0x11;
+    human->UpdateBreath();
+    EXPECT_EQ(body.played.back().wave, "breath_run_f.wav");
+}
+
+TEST_F(SimHumanMoveTest, TheSurfaceTimerTicksOnceASecondOnAKnownSurface)
+{
+    human->floorMaterial = nullptr;
+    human->floorTimer = -1.0f;
+    clock->gameTime = 10.0f;
+    human->UpdateSurfaceTimer();
+    EXPECT_EQ(human->floorTimer, -1.0f) << "no surface";
+    human->floorMaterial = const_cast<uint8_t*>(kConcrete);
+    human->UpdateSurfaceTimer();
+    EXPECT_EQ(human->floorTimer, 10.0f);
+    clock->gameTime = 11.0f;
+    human->UpdateSurfaceTimer();
+    EXPECT_EQ(human->floorTimer, 10.0f) << "exactly a second is not more";
+    clock->gameTime = 11.01f;
+    human->UpdateSurfaceTimer();
+    EXPECT_EQ(human->floorTimer, 11.01f);
 }

@@ -9,7 +9,9 @@
 
 #include "DataGameFolder.h"
 #include "SoundDeviceFixture.h"
+#include "data/OrlSoundEnvironment.h"
 #include "framework/HvClock.h"
+#include "sim/human/SoundListenerEnvironment.h"
 #include "sound/OrlSoundMgr.h"
 #include "sound/OrlSoundWorld.h"
 
@@ -53,6 +55,39 @@ struct FakeSoundWorld : OrlSoundWorld {
         if (it == speakers.end()) return false;
         out = it->second;
         return true;
+    }
+    // The ambience's answers: the mission's sound data, room numbers (the
+    // room id plus roomNumberBase), the listener's surroundings, the
+    // effects manager's weather and the sky's flashes as they were given.
+    const OrlSoundEnvironment* mission = nullptr;
+    int32_t roomNumberBase = 100;
+    bool hasListenerRecord = false;
+    SoundListenerEnvironment listenerRecord;
+    bool windZones = false;
+    float weatherIntensity = -1.0f;
+    struct SkyEvent {
+        bool thunder, effect;
+        HvVector3 direction;
+        float time;
+    };
+    std::vector<SkyEvent> skyEvents;
+    int32_t occlusionPrepared = 0, occlusionFreed = 0;
+    int32_t GetRoomNumberAt(const HvVector3& p) override { return GetRoomAt(p) + roomNumberBase; }
+    int32_t GetLocalPlayerRoomNumber() override { return playerRoom + roomNumberBase; }
+    bool FillListenerEnvironment(SoundListenerEnvironment& record) override
+    {
+        if (hasListenerRecord) record = listenerRecord;
+        return hasListenerRecord;
+    }
+    void PrepareSoundOcclusion() override { ++occlusionPrepared; }
+    void FreeSoundOcclusion() override { ++occlusionFreed; }
+    const OrlSoundEnvironment* GetMissionSoundEnvironment() override { return mission; }
+    void SetWindZones(bool present) override { windZones = present; }
+    void SetWeatherIntensity(float v) override { weatherIntensity = v; }
+    void PostSkyEvent(bool thunder, bool effect, const HvVector3& direction) override
+    {
+        const HvClock* clock = HvClock::Existing();
+        skyEvents.push_back({thunder, effect, direction, clock ? clock->gameTime : 0.0f});
     }
     // As a soldier does: the previous line goes, the new one starts at its place.
     void GiveRadioLine(int32_t id, void* sound) override

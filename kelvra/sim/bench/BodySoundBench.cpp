@@ -1,0 +1,80 @@
+// The body sounds' frame step of 64 soldiers owned here, running on
+// concrete: whether each is heard, the water under him, his two feet, the
+// floor's timer and his breath. Argument 0: dry ground; 1: every soldier
+// wading in shallow water (a ripple and a splash point sent once a second
+// each). The soldiers carry no skeleton, so their feet stay down: the step
+// test costs its two bone lookups and thresholds, no wave. One iteration is
+// one frame of all 64; the counters give the sounds started and the
+// messages sent per frame.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "../tests/SimTestEnv.h"
+#include "sim/human/IHumanSounds.h"
+#include "sim/human/SimHuman.h"
+
+namespace bodysoundbench {
+
+constexpr int kSoldiers = 64;
+
+struct CountingSounds : IHumanSounds {
+    char emitters[kSoldiers * 4] = {};
+    int made = 0;
+    uint64_t plays = 0;
+    void* CreateEmitter(OrlSimController*, bool) override { return made < kSoldiers * 4 ? &emitters[made++] : nullptr; }
+    void PlayAt(const char*, const HvVector3&, int32_t) override { ++plays; }
+    bool IsPlaying(void*) override { return true; }
+    void Play(void*, const char*, int32_t, float, const HvVector3&) override { ++plays; }
+    void SetLooping(void*, bool) override {}
+};
+
+bool Shallow(const SimHuman&, const HvVector3&, SimHuman::WaterQuery& out)
+{
+    out.surface = 0.5f;
+    out.floor = 0.0f;
+    return true;
+}
+
+const uint8_t kConcreteFloor[] = {2};
+
+void BM_BodySounds64(benchmark::State& state)
+{
+    SimTestEnv env;
+    CountingSounds sounds;
+    IHumanSounds* before = IHumanSounds::Installed();
+    IHumanSounds::Install(&sounds);
+    SimHuman::SetWaterQuery(state.range(0) ? &Shallow : nullptr);
+    std::vector<std::unique_ptr<HvObject>> made;
+    std::vector<SimHuman*> soldiers;
+    for (int i = 0; i < kSoldiers; ++i) {
+        made.emplace_back(SimHuman::Create());
+        SimHuman* h = dynamic_cast<SimHuman*>(made.back().get());
+        h->SetObjectId(2000 + i);
+        h->SetOwnerPlayer(0);
+        h->currentState.position = HvVector3(float(i % 8) * 3.0f, float(i / 8) * 3.0f, 0.0f);
+        h->currentState.actionFlags = 0x11;
+        h->floorMaterial = const_cast<uint8_t*>(kConcreteFloor);
+        h->actorKind = uint8_t(i % 2);
+        soldiers.push_back(h);
+    }
+    for (SimHuman* h : soldiers) h->UpdateBodySounds(); // the sources made, the breath started
+    MessageRecorder ripples(393), splashes(397);
+    const uint64_t playsBefore = sounds.plays;
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        env.clock->gameTime += 1.0f / 60.0f;
+        for (SimHuman* h : soldiers) h->UpdateBodySounds();
+        ++frames;
+    }
+    state.counters["sounds_per_frame"] = double(sounds.plays - playsBefore) / double(frames ? frames : 1);
+    state.counters["messages_per_frame"] = double(ripples.count + splashes.count) / double(frames ? frames : 1);
+    SimHuman::SetWaterQuery(nullptr);
+    for (SimHuman* h : soldiers) h->soundHandles[1] = h->soundHandles[2] = h->soundHandles[4] = nullptr;
+    made.clear();
+    IHumanSounds::Install(before);
+}
+BENCHMARK(BM_BodySounds64)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+} // namespace bodysoundbench
