@@ -1,5 +1,6 @@
 #include "framework/HvNetworkMgr.h"
 
+#include "core/Text.h"
 #include "foundation/HvLog.h"
 #include "framework/HvClassUtils.h"
 #include "framework/HvClock.h"
@@ -423,7 +424,19 @@ HvGameMessage* ChatCopy(const HvGameMessage* m, uint16_t id, uint64_t recipients
 
 void DropChat(const HvGameMessage* m)
 {
-    HvLog::Line("HvNetworkMgr: a chat line (", static_cast<int32_t>(m->GetId()), ") of the wrong form, dropped\n");
+    HvLog::Line("HvNetworkMgr: a chat line (", static_cast<int32_t>(m->GetId()), ") of the wrong form, dropped");
+}
+
+// The line as the log holds it: UTF-8, with control characters as '?' so a
+// speaker cannot start a log line of his own.
+std::string ChatLogText(const HvObject* text)
+{
+    std::string out = text->GetTypeId() == HvUIStr::kTypeId
+                          ? core::Utf16ToUtf8(text->AsUIStr() ? text->AsUIStr() : u"")
+                          : core::Cp1252ToUtf8(text->AsStr() ? text->AsStr() : "");
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
 }
 
 } // namespace
@@ -466,6 +479,7 @@ void HvNetworkMgr::RelayChat(HvGameMessage* m)
             }
         if (!localHears) return;
     }
+    HvLog::Line("HvNetworkMgr: chat from player ", static_cast<int32_t>(sender), ": ", ChatLogText(m->GetParam(2)).c_str());
     if (HvGameMessage* shown = ChatCopy(m, 90, Bit(HvGameMessage::LocalPlayer()))) {
         router->Post(shown, false);
         shown->Release();
