@@ -736,12 +736,26 @@ void OrlDataMgr::HandleConnectionsReset(HvGameMessage*)
 void OrlDataMgr::OnStateChanged(HvGameMessage* message)
 {
     if (!message) return;
+    // A mission's state (level 3 state 6) holds the records. Held by a flag,
+    // not by the old state, so one begin meets one end however the states
+    // arrive; released before and taken after the reloads below, so a change
+    // that leaves a mission and a game at once still reloads.
+    constexpr uint8_t kMissionState = 6;
+    const bool inMission = HvGameStateMgr::Level3(message->GetParamU32(0)) == kMissionState;
+    if (!inMission && missionStateHeld_) {
+        missionStateHeld_ = 0;
+        EndMissionUse();
+    }
     const uint8_t newLevel2 = HvGameStateMgr::Level2(message->GetParamU32(0));
     const uint8_t oldLevel2 = HvGameStateMgr::Level2(message->GetParamU32(1));
     if ((oldLevel2 == 1 && newLevel2 == 2) || (oldLevel2 == 3 && newLevel2 == 1)) ReloadMultiplayerActors();
     // Hosting (2) plays with our own data; joining (3) waits for the server's.
     if (newLevel2 != oldLevel2 && newLevel2 == 3) synchDataReceived_ = 0;
     if (newLevel2 != oldLevel2 && newLevel2 == 2) synchDataReceived_ = 1;
+    if (inMission && !missionStateHeld_) {
+        missionStateHeld_ = 1;
+        BeginMissionUse();
+    }
 }
 
 HandHeldItemFile* OrlDataMgr::GetHandHeldItem(int64_t index) const { return items_.At(index); }

@@ -113,7 +113,10 @@ public:
     // with nothing freed, while a mission holds the records.
     bool ReloadAll();
 
-    // A running mission holds the records from begin to end (nested).
+    // A running mission holds the records from begin to end (nested). The
+    // manager holds them itself while the game state is a mission's (level 3
+    // state 6), so a synchronisation from the server arriving mid-mission frees
+    // nothing the simulation reads.
     void BeginMissionUse() { ++missionUse_; }
     void EndMissionUse() { missionUse_ = missionUse_ > 0 ? missionUse_ - 1 : 0; }
     bool IsInMissionUse() const { return missionUse_ > 0; }
@@ -436,6 +439,7 @@ private:
     int32_t soundVolumeCount_ = 0;
     SoundEnvironmentTable soundEnvironments_;
     std::unique_ptr<OrlSoundEnvironment> soundEnvironment_;
+    uint8_t missionStateHeld_ = 0;
     int32_t missionUse_ = 0;
     uint8_t acceptSynchData_ = 0;
     uint8_t synchDataReceived_ = 0;

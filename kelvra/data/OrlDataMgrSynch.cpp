@@ -340,8 +340,10 @@ void OrlDataMgr::SelectMission(HvGameMessage* message)
         HvLog::Line("OrlDataMgr::SelectMission: refused mission name \"", file.CStr(), "\"");
         return;
     }
-    // The running mission holds the current mission's setup.
-    if (RefuseInMission("SelectMission")) return;
+    // The running mission holds the current mission's setup against the
+    // network; a selection of this peer's own (a saved game loading, the
+    // command line's mission) replaces the mission it is about to reset.
+    if (message->IsRouted() && RefuseInMission("SelectMission")) return;
     HvFileData* finder = HvFileData::Get();
     const int32_t index = finder ? finder->Open(file) : -1;
     if (index < 0 || !currentMission_.LoadEditorSection(index))

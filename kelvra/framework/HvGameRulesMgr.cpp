@@ -207,6 +207,11 @@ uint64_t HvGameRulesMgr::GetRecipientsForGroup3(uint8_t player, int8_t target, u
     return GetRecipientsFor(player, target, 3);
 }
 
+uint64_t HvGameRulesMgr::GetChatRecipientMask(int8_t speaker, int8_t channel, int8_t) const
+{
+    return GetRecipientsForGroup3(static_cast<uint8_t>(speaker), channel, 0);
+}
+
 int8_t HvGameRulesMgr::ValidatePassword(const HvString&) const
 {
     return 0;

@@ -115,6 +115,9 @@ public:
     // 1..3 is nobody, any other target every member of g.
     virtual uint64_t GetRecipientsFor(uint8_t player, int8_t target, uint8_t group) const;
     virtual uint64_t GetRecipientsForGroup3(uint8_t player, int8_t target, uint8_t ignored) const;
+    // Who hears a chat line of the speaker on a channel (the game's rules
+    // know teams and observers); here, the group-3 recipients.
+    virtual uint64_t GetChatRecipientMask(int8_t speaker, int8_t channel, int8_t origin) const;
     // Accepts every text (0); a subclass may refuse with a negative result.
     virtual int8_t ValidatePassword(const HvString& text) const;
 

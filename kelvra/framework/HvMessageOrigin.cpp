@@ -67,16 +67,18 @@ const Group kGroups[] = {
     {{kClientToServer, 0},
      {127, 132, 233, 235, 253, 237, 243, 245, 247, 249, 251, 255, 257, 260, 262, 264, 266, 268, 270, 272, 274, 276,
       278, 282, 284, 288, 290, 292, 298, 299, 301, 308, 313, 315, 320, 322, 324, 384}},
-    // A player asks for itself: control (21), observing (31).
-    {{kForItself, 0}, {21, 31}},
+    // A player asks for itself: control (21), observing (31), and speaks as
+    // itself: a chat line (89, 91) names its sender first, so a client cannot
+    // speak as another player.
+    {{kForItself, 0}, {21, 31, 89, 91}},
     // About the sender's own object (parameter 0): the objects' states (327
     // a human's, 332 a vehicle's, 329, 334, 339, 347), shots fired (386), trigger and reload (414, 415), a
     // projectile launched (416), magazine and fire mode (412, 413), an
     // operate request of its soldier (422).
     {{kOwnObject, 0}, {327, 329, 332, 334, 339, 347, 386, 412, 413, 414, 415, 416, 422}},
-    // Between players: chat lines (89, 91), synch request, reply and outcome
-    // (95-97; a group's master may be any player).
-    {{kRelayable, 0}, {89, 91, 95, 96, 97}},
+    // Between players: synch request, reply and outcome (95-97; a group's
+    // master may be any player).
+    {{kRelayable, 0}, {95, 96, 97}},
     // The map check (148): each client checks its map against the server's
     // and the server each client's; a forwarded one would tell a client the
     // server's map differs, and it would leave.

@@ -1,5 +1,6 @@
 #include "framework/HvNetworkMgr.h"
 
+#include "core/Text.h"
 #include "foundation/HvLog.h"
 #include "framework/HvClassUtils.h"
 #include "framework/HvClock.h"
@@ -375,6 +376,8 @@ int32_t HvNetworkMgr::RegisterHandlers()
     for (uint16_t id : {55, 56, 57, 58}) add(id, &HvNetworkMgr::OnPlayback);
     for (uint16_t id : {80, 81, 98, 137, 138, 139, 140}) add(id, &HvNetworkMgr::OnUserMessage);
     for (uint16_t id : {94, 95, 96}) add(id, &HvNetworkMgr::HandleMasterSynch);
+    add(89, &HvNetworkMgr::SendChat);
+    add(91, &HvNetworkMgr::RelayChat);
     return 0;
 }
 
@@ -390,6 +393,97 @@ void HvNetworkMgr::OnPlayback(HvGameMessage* m)
 {
     if (m->GetId() == 55) StartPlayback();
     else if (m->GetId() != 56) StopPlayback();
+}
+
+namespace {
+
+// A chat line: sender (char), routing byte (char), text (narrow or wide, as
+// the interface writes it), routing byte (char).
+bool IsChatLine(const HvGameMessage* m)
+{
+    if (m->GetParamCount() < 4) return false;
+    for (int32_t i : {0, 1, 3})
+        if (m->GetParam(i)->GetTypeId() != HvChar::kTypeId) return false;
+    const uint16_t text = m->GetParam(2)->GetTypeId();
+    return text == HvStr::kTypeId || text == HvUIStr::kTypeId;
+}
+
+// The same line under another id; the values are shared, not copied.
+HvGameMessage* ChatCopy(const HvGameMessage* m, uint16_t id, uint64_t recipients)
+{
+    HvGameMessage* copy = HvGameMessage::Create(id);
+    if (!copy) return nullptr;
+    for (int32_t i = 0; i < 4; ++i) {
+        HvObject* v = m->GetParam(i);
+        v->AddRef();
+        copy->AddParam(v);
+    }
+    copy->SetRecipients(recipients);
+    return copy;
+}
+
+void DropChat(const HvGameMessage* m)
+{
+    HvLog::Line("HvNetworkMgr: a chat line (", static_cast<int32_t>(m->GetId()), ") of the wrong form, dropped");
+}
+
+// The line as the log holds it: UTF-8, with control characters as '?' so a
+// speaker cannot start a log line of his own.
+std::string ChatLogText(const HvObject* text)
+{
+    std::string out = text->GetTypeId() == HvUIStr::kTypeId
+                          ? core::Utf16ToUtf8(text->AsUIStr() ? text->AsUIStr() : u"")
+                          : core::Cp1252ToUtf8(text->AsStr() ? text->AsStr() : "");
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
+}
+
+} // namespace
+
+void HvNetworkMgr::SendChat(HvGameMessage* m)
+{
+    HvGameRulesMgr* rules = Rules();
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!rules || !router) return;
+    if (!IsChatLine(m)) return DropChat(m);
+    if (HvGameMessage* line = ChatCopy(m, 91, rules->GetPlayerMask(3, 2))) {
+        router->Post(line, false);
+        line->Release();
+    }
+}
+
+// The relay decides who hears a line: only the holder of group 3 (the
+// server) asks the rules, and a sender outside the line's audience (a team it
+// is not on) is not relayed. The origin table has the server refuse a line
+// that names another player as its sender.
+void HvNetworkMgr::RelayChat(HvGameMessage* m)
+{
+    HvGameRulesMgr* rules = Rules();
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!rules || !router) return;
+    if (!IsChatLine(m)) return DropChat(m);
+    const int8_t sender = m->GetParam(0)->AsChar();
+    if (rules->IsLocalPlayerOfGroup(3)) {
+        uint64_t recipients =
+            rules->GetChatRecipientMask(sender, m->GetParam(1)->AsChar(), m->GetParam(3)->AsChar());
+        if (!(recipients & Bit(sender))) return;
+        recipients &= ~Bit(sender);
+        const int32_t local = rules->GetLocalPlayer();
+        const bool localHears = (recipients & Bit(local)) != 0 && local != sender;
+        recipients &= ~Bit(local);
+        if (recipients != 0)
+            if (HvGameMessage* relay = ChatCopy(m, 91, recipients)) {
+                router->PostIfLocalRole(3, relay, false);
+                relay->Release();
+            }
+        if (!localHears) return;
+    }
+    HvLog::Line("HvNetworkMgr: chat from player ", static_cast<int32_t>(sender), ": ", ChatLogText(m->GetParam(2)).c_str());
+    if (HvGameMessage* shown = ChatCopy(m, 90, Bit(HvGameMessage::LocalPlayer()))) {
+        router->Post(shown, false);
+        shown->Release();
+    }
 }
 
 void HvNetworkMgr::OnUserMessage(HvGameMessage* m)

@@ -178,6 +178,10 @@ public:
     void OnRecording(HvGameMessage* message);
     void OnPlayback(HvGameMessage* message);
     void OnUserMessage(HvGameMessage* message);
+    // Chat: 89 a local line to the server, which relays it (91) to the
+    // rules' chat recipients and shows it (90) where it is addressed.
+    void SendChat(HvGameMessage* message);
+    void RelayChat(HvGameMessage* message);
 
     void StartRecording();
     void StopRecording();

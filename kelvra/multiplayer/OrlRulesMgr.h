@@ -270,7 +270,7 @@ public:
     // among equals; -1 when nobody voted; the local player in single player.
     int8_t TallyLeaderVotes(int32_t company) const;
     uint64_t GetRecipientMask(uint8_t player, int8_t kind, uint8_t key) const;
-    uint64_t GetChatRecipientMask(int8_t speaker, int8_t channel, int8_t origin) const;
+    uint64_t GetChatRecipientMask(int8_t speaker, int8_t channel, int8_t origin) const override;
     bool HasNonObserverUser() const;
     bool HasGroup5Members() const { return GetOthersMask(5) != 0; }
     int32_t GetEffectiveAutoTarget() const;

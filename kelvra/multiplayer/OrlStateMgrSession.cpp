@@ -15,6 +15,8 @@
 //   as it counts the clients, so the launch waits for every connected one.
 // - A client declares itself ready once, when the server's mission choice
 //   (242) has reached it; a server without a mission has nothing to launch.
+//   It says so in one chat line to everyone (89), which the server relays and
+//   shows.
 // - The session digest: once a network game has run kSessionDigestTicks
 //   frames in the mission state (kind 6), each peer logs one digest of the
 //   soldiers it holds: every soldier's object id, name and position, the
@@ -71,6 +73,21 @@ void PostReady()
     m->AddParam(HvChar::Create(static_cast<int8_t>(HvGameMessage::LocalPlayer())));
     m->AddParam(HvBool::Create(true));
     PostToServer(m);
+}
+
+// A chat line as the chat box sends it: speaker, channel 0 (everyone), text,
+// origin 1 (a player).
+void PostChat(const char* text)
+{
+    HvGameMessage* m = HvGameMessage::Create(89);
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (!m) return;
+    m->AddParam(HvChar::Create(static_cast<int8_t>(HvGameMessage::LocalPlayer())));
+    m->AddParam(HvChar::Create(int8_t{0}));
+    m->AddParam(HvStr::Create(HvString(text)));
+    m->AddParam(HvChar::Create(int8_t{1}));
+    if (router) router->Post(m, false);
+    m->Release();
 }
 
 uint64_t Mix(uint64_t h, uint64_t v)
@@ -221,5 +238,6 @@ void OrlStateMgr::RunCommandLineSession()
         sessionReadyPosted_ = true;
         PostReady();
         HvLog::Line("OrlStateMgr: command-line session: ready for mission ", int32_t{info->missionIndex});
+        PostChat("ready for the mission");
     }
 }

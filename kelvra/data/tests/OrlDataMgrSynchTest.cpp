@@ -457,11 +457,17 @@ TEST(OrlDataMgrSynch, SelectingAMissionReadsItsSetupAndTellsEveryPeer)
     EXPECT_TRUE(peers.net->sent.empty());
     EXPECT_NE(DataGameFolder::LogText().find("OrlDataMgr::SelectMission: refused mission name"), std::string::npos);
 
-    // While a mission holds the records the selection waits.
+    // While a mission holds the records a selection from the network is
+    // refused; this peer's own (a saved game loading) goes on.
     d.BeginMissionUse();
-    select("mission\\m01.mis", false, nullptr);
+    HvGameMessage* routed = Peers::Arrival(383, {HvStr::Create("mission\\m01.mis"), HvBool::Create(false)});
+    Peers::DeliverOne(routed);
     EXPECT_EQ(d.GetCurrentMission()->name, "mission\\m02.mis");
+    select("mission\\m01.mis", false, nullptr);
+    EXPECT_EQ(d.GetCurrentMission()->name, "mission\\m01.mis");
     d.EndMissionUse();
+    select("mission\\m02.mis", false, nullptr);
+    peers.net->Drop();
 
     // On a client the mission is read, but only the server tells the others.
     peers.BeClient();
@@ -553,4 +559,42 @@ TEST(OrlDataMgrSynch, JoiningWaitsForTheServersDataAndHostingHasItsOwn)
     EXPECT_FALSE(d.WasSynchDataReceived());
     changed(2, 3);
     EXPECT_TRUE(d.WasSynchDataReceived());
+}
+
+TEST(OrlDataMgrSynch, ASynchronisationArrivingMidMissionFreesNothing)
+{
+    DataGameFolder g;
+    WriteGame(g);
+    Peers peers(g);
+    OrlDataMgr& d = peers.data;
+    peers.BeClient();
+    auto changed = [&](uint32_t now, uint32_t before) {
+        HvGameMessage* m = HvGameMessage::Create(39);
+        m->AddParam(HvULong::Create(now));
+        m->AddParam(HvULong::Create(before));
+        d.OnStateChanged(m);
+        m->Release();
+    };
+    const uint32_t menu = 0x01030000u;
+    const uint32_t mission = 0x06030000u;
+    const uint32_t afterAction = 0x07030000u;
+    changed(mission, menu);
+    EXPECT_TRUE(d.IsInMissionUse());
+    // A second change within the mission holds nothing more.
+    changed(mission | 0x100u, mission);
+    GunFile* held = d.GetGun(0);
+    ASSERT_NE(held, nullptr);
+    Peers::DeliverOne(Peers::Arrival(361, {}));
+    EXPECT_FALSE(d.IsAcceptingSynchData());
+    EXPECT_EQ(d.GetGunCount(), 2);
+    EXPECT_EQ(d.GetGun(0), held);
+    EXPECT_NE(DataGameFolder::LogText().find("OrlDataMgr::BeginSynch: refused while a mission holds the records"),
+              std::string::npos);
+
+    // Leaving the mission lets the next synchronisation in.
+    changed(afterAction, mission);
+    EXPECT_FALSE(d.IsInMissionUse());
+    Peers::DeliverOne(Peers::Arrival(361, {}));
+    EXPECT_TRUE(d.IsAcceptingSynchData());
+    EXPECT_EQ(d.GetGunCount(), 0);
 }

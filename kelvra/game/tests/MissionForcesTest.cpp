@@ -191,6 +191,7 @@ struct Gating {
     int32_t playing = -1, playbackTicks = -1;       // a journal playing back
     int32_t afterPlaybackTicks = -1;                // the playback stopped
     int32_t outsideTicks = -1, outsideState = -1;   // another state group
+    int32_t dataHeldInMission = -1, dataHeldOutside = -1; // the data manager's mission use
 };
 
 void SetReplication(bool on)
@@ -220,6 +221,8 @@ Gating GateOnce()
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
     AwarenessMgr* awareness = sim->GetAwareness();
     if (!out.loaded || !awareness || ai->GetCompanyCount() < 1) return out;
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    out.dataHeldInMission = data && data->IsInMissionUse();
     ai->GetCompany(0)->vehicles.push_back(new CountingController);
     auto tick = [&] {
         g_aiTicks = 0;
@@ -246,6 +249,7 @@ Gating GateOnce()
     EnterState(0x07011A00);
     out.outsideState = int32_t(HvGameStateMgr::Existing()->GetCurrentLevel3());
     out.outsideTicks = tick();
+    out.dataHeldOutside = data && data->IsInMissionUse();
     return out;
 }
 
@@ -264,6 +268,8 @@ TEST(MissionForces, TheAIRunsOnlyWhileTheInstalledGatesAreOpen)
     EXPECT_EQ(g.afterPlaybackTicks, 1);
     EXPECT_EQ(g.outsideState, 7);
     EXPECT_EQ(g.outsideTicks, 0) << "outside state group 6";
+    EXPECT_EQ(g.dataHeldInMission, 1) << "a running mission holds the data records against a synchronisation";
+    EXPECT_EQ(g.dataHeldOutside, 0);
 }
 
 // The AI's links that the game installs, on the loaded yard mission: the

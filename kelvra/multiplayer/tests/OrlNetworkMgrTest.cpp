@@ -16,10 +16,14 @@
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
+#include "framework/IHvNetGameCarrier.h"
+#include "framework/IHvUserConnection.h"
+#include "framework/HvMessageOrigin.h"
 #include "framework/OrlMessageMgr.h"
 #include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlOptions.h"
 #include "multiplayer/OrlPlayerInfo.h"
+#include "net/HvGameNetMessages.h"
 #include "net/HvIPInterface.h"
 
 namespace {
@@ -27,6 +31,39 @@ namespace {
 class Rules : public HvGameRulesMgr {
 public:
     uint16_t GetTypeId() const override { return 25; }
+    // Who hears a line: set by the test, as the game's rules answer by team.
+    uint64_t GetChatRecipientMask(int8_t speaker, int8_t channel, int8_t origin) const override
+    {
+        asked = {speaker, channel, origin};
+        return chatMask;
+    }
+    uint64_t chatMask = 0;
+    mutable std::vector<int> asked;
+};
+
+// The user connection the network manager sends through: notes each carrier's
+// game message id and recipients.
+class SentLog : public IHvUserConnection {
+public:
+    void Start() override {}
+    void Update() override {}
+    void Shutdown() override {}
+    bool IsStopping() const override { return false; }
+    void SetTransport(uint32_t) override {}
+    bool IsConnected(int32_t) const override { return true; }
+    bool IsConnecting(int32_t) const override { return false; }
+    bool IsDisconnecting(int32_t) const override { return false; }
+    float GetStateTime(int32_t) const override { return 0; }
+    int16_t GetState(int32_t) const override { return 0; }
+    void SetState(int32_t, int16_t, HvObject*) override {}
+    void Disconnect(int32_t, int16_t) override {}
+    void SendCarrier(HvObject* carrier, uint64_t recipients, bool) override
+    {
+        auto* c = dynamic_cast<IHvNetGameCarrier*>(carrier);
+        sent.push_back({c && c->GetGameMessage() ? c->GetGameMessage()->GetId() : 0, recipients});
+    }
+    void Flush() override {}
+    std::vector<std::pair<uint16_t, uint64_t>> sent;
 };
 
 class State : public HvGameStateMgr {
@@ -63,7 +100,7 @@ struct Env {
         options = new OrlOptions;
         state->UseOptions(options);
         net = OrlNetworkMgr::GetInstance();
-        for (uint16_t id : {81, 101, 259})
+        for (uint16_t id : {81, 90, 101, 259})
             router->RegisterProcessor(id, new HvGameMessageHandler<Catcher>(&catcher, &Catcher::On), 0, true);
     }
     ~Env()
@@ -296,4 +333,102 @@ TEST(OrlNetworkMgrTest, SelectedHostText)
     env.net->SetSelectedHost(HvString("Ridge"), HvAddress(HvAddress::kTcpIp, "192.0.2.7", 2348), HvAddress(),
                              HvAddress());
     EXPECT_STREQ(env.net->GetSelectedHostText().CStr(), "192.0.2.7");
+}
+
+namespace {
+
+HvGameMessage* ChatLine(uint16_t id, int8_t sender, int8_t channel, const char* text, int8_t origin = 1)
+{
+    HvGameMessage* m = HvGameMessage::Create(id);
+    m->AddParam(HvChar::Create(sender));
+    m->AddParam(HvChar::Create(channel));
+    m->AddParam(HvStr::Create(text));
+    m->AddParam(HvChar::Create(origin));
+    return m;
+}
+
+} // namespace
+
+// The server relays a line to the team the rules name, not back to its
+// sender, and shows it itself when it is among them; a sender outside the
+// line's audience gets nothing relayed.
+TEST(OrlNetworkMgrTest, TheServerRelaysAChatLineToItsAudienceOnly)
+{
+    Env env;
+    SentLog connection;
+    env.net->InitializeNetwork();
+    env.classes->Register(HvGameMessageTransfer::kTypeId, &HvGameMessageTransfer::CreateObject);
+    env.net->SetUserConnection(&connection);
+    env.rules->SetLocalPlayer(0);
+    env.rules->SetGroupPlayer(0, 3);
+    env.rules->SetGroupPlayer(0, 1);
+    struct Case {
+        const char* what;
+        uint64_t audience;
+        std::vector<std::pair<uint16_t, uint64_t>> relayed;
+        bool shownHere;
+    } cases[] = {
+        {"the team of 2, 3 and the server", 0b1101, {{91, 0b1000}}, true},
+        {"the team of 2 and 5, without the server", 0b100100, {{91, 0b100000}}, false},
+        {"an audience the sender is not in", 0b1001, {}, false},
+        {"the sender alone", 0b100, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        connection.sent.clear();
+        env.catcher.seen.clear();
+        env.rules->chatMask = c.audience;
+        HvGameMessage* line = ChatLine(91, 2, 1, "cover me");
+        env.Deliver(line, &OrlNetworkMgr::RelayChat);
+        EXPECT_EQ(env.rules->asked, (std::vector<int>{2, 1, 1}));
+        EXPECT_EQ(connection.sent, c.relayed);
+        bool shown = false;
+        for (HvGameMessage* m : env.catcher.seen)
+            if (m->GetId() == 90) {
+                shown = true;
+                EXPECT_STREQ(m->GetParam(2)->AsStr(), "cover me");
+            }
+        EXPECT_EQ(shown, c.shownHere);
+    }
+    // A client shows what the server relayed, asking nobody; the interface
+    // writes its lines wide.
+    env.rules->SetLocalPlayer(2);
+    env.rules->asked.clear();
+    env.catcher.seen.clear();
+    HvGameMessage* wide = HvGameMessage::Create(91);
+    wide->AddParam(HvChar::Create(int8_t{3}));
+    wide->AddParam(HvChar::Create(int8_t{1}));
+    wide->AddParam(HvUIStr::Create(u"moving"));
+    wide->AddParam(HvChar::Create(int8_t{1}));
+    env.Deliver(wide, &OrlNetworkMgr::RelayChat);
+    EXPECT_TRUE(env.rules->asked.empty());
+    ASSERT_EQ(env.catcher.seen.size(), 1u);
+    EXPECT_EQ(env.catcher.seen[0]->GetId(), 90);
+    // A line of the wrong form is dropped with a line.
+    LogCapture::Text().clear();
+    HvGameMessage* bad = HvGameMessage::Create(91);
+    bad->AddParam(HvChar::Create(int8_t{3}));
+    env.Deliver(bad, &OrlNetworkMgr::RelayChat);
+    EXPECT_NE(LogCapture::Text().find("a chat line (91) of the wrong form"), std::string::npos);
+    env.net->SetUserConnection(nullptr);
+}
+
+// The server takes a line only from its sender: a client naming another
+// player as the speaker is refused by the origin check.
+TEST(OrlNetworkMgrTest, AForgedChatLineIsRefused)
+{
+    HvClassUtils* classes = HvClassUtils::GetInstance();
+    classes->Initialize();
+    HvGameMessage* own = ChatLine(91, 3, 1, "mine");
+    HvGameMessage* forged = ChatLine(91, 4, 1, "not mine");
+    HvGameMessage* send = ChatLine(89, 4, 1, "not mine either");
+    EXPECT_EQ(HvMessageOrigin::Check(*own, 3, true, false), HvMessageOrigin::kAccepted);
+    EXPECT_EQ(HvMessageOrigin::Check(*forged, 3, true, false), HvMessageOrigin::kNotForItself);
+    EXPECT_EQ(HvMessageOrigin::Check(*send, 3, true, false), HvMessageOrigin::kNotForItself);
+    EXPECT_EQ(HvMessageOrigin::Check(*forged, 0, false, true), HvMessageOrigin::kAccepted)
+        << "a client takes what the server relays";
+    own->Release();
+    forged->Release();
+    send->Release();
+    delete classes;
 }

@@ -7,6 +7,7 @@
 # when it takes it), the client take the server's data tables (the same counts
 # as the server loaded). The server names the sample mission ("-mission"): it
 # chooses it as the server setup would, both declare themselves ready, the
+# client says so in a chat line the server relays and shows, the
 # countdown launches the game, both load the mission and reach its state of
 # play, and after the same number of mission ticks both hold the same
 # soldiers at the same places (within one 1/64 step), each driving a soldier
@@ -46,6 +47,8 @@ wait_for server "OrlStateMgr: command-line session: mission mission\\yard.mis re
   fail "the server did not choose the mission"
 wait_for client "OrlStateMgr: command-line session: ready for mission " 100 || fail "the client did not get ready"
 wait_for server "OrlStateMgr: command-line session: server ready for mission " 100 || fail "the server did not get ready"
+# The client's chat line, relayed and shown on the server.
+wait_for server "HvNetworkMgr: chat from player 1: ready for the mission" 100 || fail "the server showed no chat line of the client"
 # The countdown (five seconds) launches the game; both load the mission and
 # reach the state of play (kind 6): the server hosting (mode 2), the client
 # joined (mode 3).
