@@ -26,6 +26,12 @@ void OrlDeviceResources::ReleaseSurface(HvSurface* surface)
     if (HvSurfaceMgr* surfaces = Surfaces()) surfaces->ReleaseSurface(surface);
 }
 
+HvNode* OrlDeviceResources::LoadModel(const HvString& fileName)
+{
+    POBLoader loader;
+    return loader.Load(fileName, 1 | 2, 0);
+}
+
 HvNode* OrlDeviceResources::CloneModel(const HvNode* model)
 {
     return model ? HvNode::Clone(*model) : nullptr;

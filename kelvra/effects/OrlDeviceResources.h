@@ -16,9 +16,8 @@ public:
     // with them build their own from the shared surfaces.
     void* MakeTextureState(HvSurface*) override { return nullptr; }
     void ReleaseTextureState(void*) override {}
-    // Shared models are added by the particle definitions, which bring their
-    // own loader; none here.
-    HvNode* LoadModel(const HvString&) override { return nullptr; }
+    // A model file (".pob") read through the model-file loader, or null.
+    HvNode* LoadModel(const HvString& fileName) override;
     HvNode* CloneModel(const HvNode* model) override;
     void DeleteModel(HvNode* model) override;
     void* LoadBillboardModel(const HvString& fileName) override;
