@@ -7,6 +7,7 @@
 #include "display/OrlDisplayMgr.h"
 #include "display/sky/HvSky.h"
 #include "effects/OrlDeviceResources.h"
+#include "effects/elements/DecalEffectDefinitions.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
@@ -32,6 +33,7 @@ namespace {
 // registers its types.
 void InstallEffectElements()
 {
+    HvDecalEffects::Install();
     HvParticleEffects::Install();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include "render/images/HvImage.h"
 #include "testing/MapWriter.h"
@@ -29,6 +30,36 @@ ContentFile AlphaImage(const std::string& path, uint32_t side,
     for (uint32_t y = 0; y < side; ++y)
         for (uint32_t x = 0; x < side; ++x) texel(x, y, image.pixels.data() + (size_t(y) * side + x) * 4);
     (void)frames;
+    std::ostringstream out(std::ios::binary);
+    image.Write(out);
+    return {path, out.str()};
+}
+
+// A round mark of the colour whose alpha falls from `core` at the centre to
+// 0 at the rim, with a ragged edge (a hash of the texel).
+ContentFile Mark(const std::string& path, uint8_t r, uint8_t g, uint8_t b, float core, float reach,
+                 const std::vector<std::string>& frames = {}, float cycle = 0.0f)
+{
+    constexpr uint32_t kSide = 64;
+    HvImage image;
+    image.width = image.height = kSide;
+    image.SetFormat(8, 8, 8, 8);
+    image.AllocateBuffers();
+    image.properties.flags[1] = 1;
+    for (const std::string& f : frames) image.properties.strings.Append(HvString(f.c_str()));
+    image.properties.pairG[0] = cycle;
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x) {
+            const float c = (kSide - 1) * 0.5f;
+            uint32_t h = x * 2654435761u ^ (y * 40503u + 17u);
+            h ^= h >> 15;
+            const float ragged = 0.85f + 0.15f * float(h & 0xFF) / 255.0f;
+            const float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c)) / (c * reach * ragged);
+            const float a = d >= 1.0f ? 0.0f : core * (1.0f - d * d);
+            uint8_t* p = image.pixels.data() + (size_t(y) * kSide + x) * 4;
+            p[0] = uint8_t(std::lround(a * 255.0f));
+            p[1] = r, p[2] = g, p[3] = b;
+        }
     std::ostringstream out(std::ios::binary);
     image.Write(out);
     return {path, out.str()};
@@ -222,6 +253,17 @@ std::vector<ContentFile> ParticleFiles()
     }
     files.push_back(RoundTexture("textures/particle_puff.hvb", 1.0f));
     files.push_back(RoundTexture("textures/particle_spark.hvb", 3.0f));
+    // The scorch: four frames of one second, spreading and darkening.
+    std::vector<std::string> scorch;
+    for (int i = 1; i <= 4; ++i) {
+        const std::string name = "decal_effect3_" + std::to_string(i) + ".hvb";
+        scorch.push_back(name);
+        files.push_back(Mark("textures/" + name, 20, 16, 12, 0.4f + 0.15f * float(i), 0.55f + 0.15f * float(i)));
+    }
+    files.push_back(Mark("textures/decal_effect3.hvb", 20, 16, 12, 1.0f, 1.0f, scorch, 1.0f));
+    files.push_back(Mark("textures/decal_effect7.hvb", 110, 8, 6, 0.9f, 0.8f));  // blood splash
+    files.push_back(Mark("textures/decal_effect9.hvb", 90, 6, 4, 0.8f, 0.9f));   // blood pool
+    files.push_back(Mark("textures/decal_effect10.hvb", 70, 60, 50, 0.7f, 1.0f)); // wet patch
     return files;
 }
 

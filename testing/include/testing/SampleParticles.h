@@ -5,7 +5,11 @@
 //   fire and smoke, water, the smoke trail (effect 20: a trail system of 600
 //   heads and 1200 segments);
 // - "textures/particle_puff.hvb" and "textures/particle_spark.hvb": a soft
-//   and a hard round sprite, white with alpha.
+//   and a hard round sprite, white with alpha;
+// - the decal images "textures/decal_effect3.hvb" (a scorch of four frames,
+//   "decal_effect3_1.hvb" to "_4.hvb", over one second), "decal_effect7.hvb"
+//   (a blood splash), "decal_effect9.hvb" (a blood pool) and
+//   "decal_effect10.hvb" (a wet patch).
 #pragma once
 
 #include <cstdint>
