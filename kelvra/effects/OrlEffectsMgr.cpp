@@ -7,8 +7,11 @@
 #include "display/OrlDisplayMgr.h"
 #include "display/sky/HvSky.h"
 #include "effects/OrlDeviceResources.h"
+#include "effects/elements/ColourAnimationElement.h"
+#include "effects/elements/ColourFadeElement.h"
 #include "effects/elements/DecalEffectDefinitions.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
+#include "effects/elements/TextureAnimationElement.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClock.h"
@@ -35,6 +38,10 @@ void InstallEffectElements()
 {
     HvDecalEffects::Install();
     HvParticleEffects::Install();
+    HvTextureAnimElement::Install();
+    HvMaterialAnimElement::Install();
+    HvColorAnimElement::Install();
+    HvColorFadeElement::Install();
 }
 
 constexpr uint32_t kImmediateStateFlag = 0x20;

@@ -10,21 +10,21 @@
 
 namespace {
 
-constexpr const char* kImages[HvDecalEffects::kCount] = {
+constexpr const char* kDdImages[HvDecalEffects::kCount] = {
     "white.hvb", "white.hvb",         "decal_effect3.hvb", "white.hvb",         "white.hvb",
     "white.hvb", "decal_effect7.hvb", "white.hvb",         "decal_effect9.hvb", "decal_effect10.hvb"};
 
-HvDecalEffects::Loaded g_loaded[HvDecalEffects::kCount];
-bool g_logged[HvDecalEffects::kCount];
+HvDecalEffects::Loaded g_ddLoaded[HvDecalEffects::kCount];
+bool g_ddLogged[HvDecalEffects::kCount];
 
-void FillFrames(HvDecalElement& e, int32_t index)
+void DdFillFrames(HvDecalElement& e, int32_t index)
 {
-    const HvDecalEffects::Loaded& l = g_loaded[index];
+    const HvDecalEffects::Loaded& l = g_ddLoaded[index];
     e.frames.SetSize(l.frameCount);
     for (int32_t i = 0; i < l.frameCount; ++i) e.frames[i] = EffectManager::GetSharedTextureState(l.firstTexture + i);
 }
 
-int32_t RoomIdOf(const HvRoom* room)
+int32_t DdRoomIdOf(const HvRoom* room)
 {
     HvScene* scene = HvScene::Current();
     if (!room || !scene) return -1;
@@ -34,16 +34,16 @@ int32_t RoomIdOf(const HvRoom* room)
 }
 
 template <int32_t I>
-void LoadDecal(int32_t firstTexture, int32_t)
+void DdLoadDecal(int32_t firstTexture, int32_t)
 {
-    HvDecalEffects::Loaded& l = g_loaded[I];
+    HvDecalEffects::Loaded& l = g_ddLoaded[I];
     l = {};
     l.firstTexture = firstTexture;
     HvEffectResources* resources = EffectManager::Resources();
-    HvSurface* image = resources ? resources->AcquireSurface(HvString(kImages[I])) : nullptr;
+    HvSurface* image = resources ? resources->AcquireSurface(HvString(kDdImages[I])) : nullptr;
     if (!image) {
-        if (!g_logged[I]) HvLog::Line("Effects: decal image \"", kImages[I], "\" cannot be had: its decals get no frames");
-        g_logged[I] = true;
+        if (!g_ddLogged[I]) HvLog::Line("Effects: decal image \"", kDdImages[I], "\" cannot be had: its decals get no frames");
+        g_ddLogged[I] = true;
         return;
     }
     const HvImageAnimation a = HvImageAnimation::Of(image);
@@ -56,12 +56,12 @@ void LoadDecal(int32_t firstTexture, int32_t)
     } else {
         l.cycle = 1000.0f;
         l.frameCount = 1;
-        EffectManager::AddSharedSurface(HvString(kImages[I]));
+        EffectManager::AddSharedSurface(HvString(kDdImages[I]));
     }
     resources->ReleaseSurface(image);
 }
 
-HvDecalElement* CreateDecalOf(int32_t index, const HvDecalRequest& r)
+HvDecalElement* DdCreateDecalOf(int32_t index, const HvDecalRequest& r)
 {
     HvDecalElement* e = HvDecalElement::Create(r.position, r.normal, r.room, r.room ? r.roomId : -1, r.candidateCount,
                                                r.candidates, r.width, r.height, r.nearDepth, r.farDepth, r.delay);
@@ -75,25 +75,25 @@ HvDecalElement* CreateDecalOf(int32_t index, const HvDecalRequest& r)
     e->clip = uint8_t(s.modeC);
     e->facingLimitSet = s.thresholdFlag;
     e->facingLimit = s.threshold;
-    const HvDecalEffects::Loaded& l = g_loaded[index];
+    const HvDecalEffects::Loaded& l = g_ddLoaded[index];
     e->sourceBlend = l.sourceBlend;
     e->destinationBlend = l.destinationBlend;
     e->cycle = l.cycle;
     e->frameCount = uint32_t(l.frameCount);
-    FillFrames(*e, index);
+    DdFillFrames(*e, index);
     // A candidate decal is done once built: the element is back in its pool.
     if (r.delay == 0.0f && !e->Start()) return nullptr;
     return e;
 }
 
 template <int32_t I>
-HvEffectElement* CreateDecalFromWords(const HvEffectWords& w)
+HvEffectElement* DdCreateDecalFromWords(const HvEffectWords& w)
 {
     HvDecalRequest r;
     if (const void* p = HvEffectWordArgs::Get(w[0])) r.position = *static_cast<const HvVector3*>(p);
     if (const void* n = HvEffectWordArgs::Get(w[1])) r.normal = *static_cast<const HvVector3*>(n);
     r.room = static_cast<HvRoom*>(const_cast<void*>(HvEffectWordArgs::Get(w[2])));
-    r.roomId = RoomIdOf(r.room);
+    r.roomId = DdRoomIdOf(r.room);
     r.candidates = static_cast<const HvDecalCandidate*>(HvEffectWordArgs::Get(w[4]));
     r.candidateCount = r.candidates ? w[3] : 0;
     r.width = HvEffectWordArgs::AsFloat(w[5]);
@@ -101,22 +101,22 @@ HvEffectElement* CreateDecalFromWords(const HvEffectWords& w)
     r.nearDepth = HvEffectWordArgs::AsFloat(w[7]);
     r.farDepth = HvEffectWordArgs::AsFloat(w[8]);
     r.delay = HvEffectWordArgs::AsFloat(w[9]);
-    return CreateDecalOf(I, r);
+    return DdCreateDecalOf(I, r);
 }
 
 template <int32_t... I>
-constexpr std::array<EffectManager::TypeFns, sizeof...(I)> MakeDecalTypes(std::integer_sequence<int32_t, I...>)
+constexpr std::array<EffectManager::TypeFns, sizeof...(I)> DdMakeDecalTypes(std::integer_sequence<int32_t, I...>)
 {
-    return {EffectManager::TypeFns{&LoadDecal<I>, &CreateDecalFromWords<I>, &HvDecalEffects::Restore}...};
+    return {EffectManager::TypeFns{&DdLoadDecal<I>, &DdCreateDecalFromWords<I>, &HvDecalEffects::Restore}...};
 }
 
-const auto kDecalTypes = MakeDecalTypes(std::make_integer_sequence<int32_t, HvDecalEffects::kCount>{});
+const auto kDdDecalTypes = DdMakeDecalTypes(std::make_integer_sequence<int32_t, HvDecalEffects::kCount>{});
 
 } // namespace
 
 const char* HvDecalEffects::ImageName(int32_t index)
 {
-    return index >= 0 && index < kCount ? kImages[index] : "";
+    return index >= 0 && index < kCount ? kDdImages[index] : "";
 }
 
 HvDecalEffects::Settings HvDecalEffects::SettingsOf(int32_t index)
@@ -131,19 +131,19 @@ HvDecalEffects::Settings HvDecalEffects::SettingsOf(int32_t index)
 
 HvDecalEffects::Loaded HvDecalEffects::LoadedOf(int32_t index)
 {
-    return index >= 0 && index < kCount ? g_loaded[index] : Loaded{};
+    return index >= 0 && index < kCount ? g_ddLoaded[index] : Loaded{};
 }
 
 void HvDecalEffects::Install()
 {
     HvDecalElement::Install();
-    EffectManager::SetFamilyTypes(0, kDecalTypes.data(), kCount);
+    EffectManager::SetFamilyTypes(0, kDdDecalTypes.data(), kCount);
 }
 
 HvDecalElement* HvDecalEffects::Create(int32_t index, const HvDecalRequest& request)
 {
     if (index < 0 || index >= kCount) return nullptr;
-    HvDecalElement* e = CreateDecalOf(index, request);
+    HvDecalElement* e = DdCreateDecalOf(index, request);
     if (e) e->effectIndex = index;
     return e;
 }
@@ -166,7 +166,7 @@ void HvDecalEffects::Restore(HvEffectElement* element)
 {
     auto* e = dynamic_cast<HvDecalElement*>(element);
     if (!e || e->effectIndex < 0 || e->effectIndex >= kCount) return;
-    FillFrames(*e, e->effectIndex);
+    DdFillFrames(*e, e->effectIndex);
     const Settings s = SettingsOf(e->effectIndex);
     e->grow = s.grow;
     e->builderOption = s.builderOption;
@@ -175,8 +175,8 @@ void HvDecalEffects::Restore(HvEffectElement* element)
     e->clip = uint8_t(s.modeC);
     e->facingLimitSet = s.thresholdFlag;
     e->facingLimit = s.threshold;
-    e->sourceBlend = g_loaded[e->effectIndex].sourceBlend;
-    e->destinationBlend = g_loaded[e->effectIndex].destinationBlend;
+    e->sourceBlend = g_ddLoaded[e->effectIndex].sourceBlend;
+    e->destinationBlend = g_ddLoaded[e->effectIndex].destinationBlend;
     HvScene* scene = HvScene::Current();
     const int32_t id = e->roomId;
     HvRoom* room = scene && id >= 0 && id < scene->rooms.Count() ? scene->rooms[id] : nullptr;
@@ -185,5 +185,5 @@ void HvDecalEffects::Restore(HvEffectElement* element)
 
 void HvDecalEffects::ResetLogMarks()
 {
-    for (bool& b : g_logged) b = false;
+    for (bool& b : g_ddLogged) b = false;
 }

@@ -19,21 +19,21 @@
 
 namespace {
 
-constexpr uint32_t kStartedMode = 5;
-constexpr uint32_t kLessEqual = 4;
+constexpr uint32_t kDeStartedMode = 5;
+constexpr uint32_t kDeLessEqual = 4;
 
-HvVector3 FastUnit(const HvVector3& v)
+HvVector3 DeFastUnit(const HvVector3& v)
 {
     const float l2 = v.LengthSquared();
     return l2 > 0.0f ? v * HvFastInvSqrt(l2) : v;
 }
 
-bool ReadVec3(std::istream& in, HvVector3& v)
+bool DeReadVec3(std::istream& in, HvVector3& v)
 {
     return ReadLE(in, v.x) && ReadLE(in, v.y) && ReadLE(in, v.z);
 }
 
-void WriteVec3(std::ostream& out, const HvVector3& v)
+void DeWriteVec3(std::ostream& out, const HvVector3& v)
 {
     WriteLE(out, v.x);
     WriteLE(out, v.y);
@@ -41,7 +41,7 @@ void WriteVec3(std::ostream& out, const HvVector3& v)
 }
 
 // The renderer's device and a renderer's set: states can be added.
-HvRenderDevice* StateDevice(const HvGraphNode& node)
+HvRenderDevice* DeStateDevice(const HvGraphNode& node)
 {
     HvRenderDevice* device = HvRenderDevice::Get();
     if (!device || !node.stateSet || HvGraphNode::StateSetBinding() != &HvRendererStateSets::Instance())
@@ -51,13 +51,13 @@ HvRenderDevice* StateDevice(const HvGraphNode& node)
 
 // The decal's blend (and, for a room decal, its depth test without writes)
 // and its first frame.
-void AddDecalStates(HvGraphNode& node, uint32_t source, uint32_t destination, bool depth, void* firstFrame)
+void DeAddDecalStates(HvGraphNode& node, uint32_t source, uint32_t destination, bool depth, void* firstFrame)
 {
-    HvRenderDevice* device = StateDevice(node);
+    HvRenderDevice* device = DeStateDevice(node);
     if (!device) return;
     if (HvRenderState* blend = device->GetState0(0, source, destination)) node.stateSet->AddState(blend);
     if (depth)
-        if (HvRenderState* d = device->GetState11(1, kLessEqual, 0, 0, 0)) node.stateSet->AddState(d);
+        if (HvRenderState* d = device->GetState11(1, kDeLessEqual, 0, 0, 0)) node.stateSet->AddState(d);
     if (firstFrame) node.stateSet->AddState(static_cast<HvRenderState*>(firstFrame));
     node.CaptureStates();
 }
@@ -126,11 +126,11 @@ void HvDecalElement::Install()
 
 HvMatrix3 HvDecalElement::Frame(const HvVector3& normal)
 {
-    const HvVector3 n = FastUnit(normal);
+    const HvVector3 n = DeFastUnit(normal);
     const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
     const bool zLargest = !((ay <= ax && az <= ax) || (ax <= ay && az <= ay));
-    const HvVector3 t = FastUnit(zLargest ? HvVector3(0.0f, n.z, -n.y) : HvVector3(n.y, -n.x, 0.0f));
-    const HvVector3 b = FastUnit(t.Cross(n));
+    const HvVector3 t = DeFastUnit(zLargest ? HvVector3(0.0f, n.z, -n.y) : HvVector3(n.y, -n.x, 0.0f));
+    const HvVector3 b = DeFastUnit(t.Cross(n));
     HvMatrix3 m;
     m.SetColumn(0, n);
     m.SetColumn(1, b);
@@ -196,7 +196,7 @@ bool HvDecalElement::SphereOutside(const HvSphere& sphere) const
 bool HvDecalElement::Start()
 {
     if (started) return true;
-    modeWord = kStartedMode;
+    modeWord = kDeStartedMode;
     frame = Frame(normal);
     const HvVector3 n = frame.Column(0);
     viewDirection = -n;
@@ -222,7 +222,7 @@ void HvDecalElement::MakeRoomDecal()
         return;
     }
     node_ = made;
-    AddDecalStates(*node_, sourceBlend, destinationBlend, true, frames.Count() > 0 ? frames[0] : nullptr);
+    DeAddDecalStates(*node_, sourceBlend, destinationBlend, true, frames.Count() > 0 ? frames[0] : nullptr);
     started = 1;
 }
 
@@ -240,7 +240,7 @@ void HvDecalElement::MakeCandidateDecal()
         builder.projector = this;
         if (HvMeshPart* part = builder.BuildPart(*chosen->node)) {
             part->flag34 = 1; // the decal mark: counted above, skipped by later projections
-            AddDecalStates(*part, sourceBlend, destinationBlend, false, frames.Count() > 0 ? frames[0] : nullptr);
+            DeAddDecalStates(*part, sourceBlend, destinationBlend, false, frames.Count() > 0 ? frames[0] : nullptr);
             part->deviceDirty = 1;
         }
     }
@@ -252,7 +252,7 @@ void HvDecalElement::ShowFrame(int32_t f)
 {
     shownFrame_ = f;
     if (!node_ || f < 0 || f >= frames.Count() || !frames[f]) return;
-    if (!StateDevice(*node_)) return;
+    if (!DeStateDevice(*node_)) return;
     node_->stateSet->AddState(static_cast<HvRenderState*>(frames[f]));
     node_->CaptureStates();
 }
@@ -339,7 +339,7 @@ void HvDecalElement::OnRelease()
 bool HvDecalElement::ReadBody(std::istream& in)
 {
     uint8_t hasNode = 0;
-    if (!ReadLE(in, started) || !ReadVec3(in, hitPosition) || !ReadVec3(in, normal) || !ReadLE(in, roomId) ||
+    if (!ReadLE(in, started) || !DeReadVec3(in, hitPosition) || !DeReadVec3(in, normal) || !ReadLE(in, roomId) ||
         !ReadLE(in, hasNode))
         return false;
     delete node_;
@@ -361,8 +361,8 @@ bool HvDecalElement::ReadBody(std::istream& in)
 void HvDecalElement::WriteBody(std::ostream& out) const
 {
     WriteLE(out, started);
-    WriteVec3(out, hitPosition);
-    WriteVec3(out, normal);
+    DeWriteVec3(out, hitPosition);
+    DeWriteVec3(out, normal);
     WriteLE(out, roomId);
     WriteLE(out, uint8_t(node_ ? 1 : 0));
     if (node_) node_->Write(out);

@@ -13,47 +13,47 @@
 
 namespace {
 
-enum Force : uint8_t { kNone = 0, kGravity = 1, kWind = 2, kLift = 4, kDeflector = 8 };
-enum Timing : uint8_t { kConverted, kTicksAsMs, kSustainIgnored };
+enum PdForce : uint8_t { kPdNone = 0, kPdGravity = 1, kPdWind = 2, kPdLift = 4, kPdDeflector = 8 };
+enum PdTiming : uint8_t { kPdConverted, kPdTicksAsMs, kPdSustainIgnored };
 
-struct Definition {
+struct PdDefinition {
     uint8_t forces;
-    Timing timing;
+    PdTiming timing;
 };
 
 // Definition NN at NN - 1.
-Definition DefinitionOf(int32_t index)
+PdDefinition PdDefinitionOf(int32_t index)
 {
     const int32_t n = index + 1;
-    Definition d{kNone, kConverted};
-    if ((n >= 2 && n <= 18) || n == 20) d.forces = kGravity;
-    if (n == 28 || n == 32 || n == 34 || n == 36 || n == 37) d.forces = kWind;
-    if (n == 33) d.forces = kWind | kLift;
-    if (n == 38) d.forces = kDeflector;
-    if (n == 22) d.timing = kTicksAsMs;
-    if (n == 23 || n == 49 || n == 54) d.timing = kSustainIgnored;
+    PdDefinition d{kPdNone, kPdConverted};
+    if ((n >= 2 && n <= 18) || n == 20) d.forces = kPdGravity;
+    if (n == 28 || n == 32 || n == 34 || n == 36 || n == 37) d.forces = kPdWind;
+    if (n == 33) d.forces = kPdWind | kPdLift;
+    if (n == 38) d.forces = kPdDeflector;
+    if (n == 22) d.timing = kPdTicksAsMs;
+    if (n == 23 || n == 49 || n == 54) d.timing = kPdSustainIgnored;
     return d;
 }
 
-int32_t g_modelIndex[HvParticleEffects::kCount];
-bool g_loaded[HvParticleEffects::kCount];
-bool g_logged[HvParticleEffects::kCount];
+int32_t g_pdModelIndex[HvParticleEffects::kCount];
+bool g_pdLoaded[HvParticleEffects::kCount];
+bool g_pdLogged[HvParticleEffects::kCount];
 
-HvRoom* RoomOf(int32_t id)
+HvRoom* PdRoomOf(int32_t id)
 {
     HvScene* scene = HvScene::Current();
     if (!scene || id < 0 || id >= scene->rooms.Count()) return nullptr;
     return scene->rooms[id];
 }
 
-void Attach(HvParticleSystemNode& s, HvParticleAffector& force)
+void PdAttach(HvParticleSystemNode& s, HvParticleAffector& force)
 {
     if (!s.affectorsA.Contains(&force)) s.affectorsA.Append(&force);
 }
 
 // The deflector of definition 38: the world's collision test against the
 // room's collision data (the room's index is the surface it tests).
-void AddDeflector(HvParticleSystemNode& s, int32_t roomId)
+void PdAddDeflector(HvParticleSystemNode& s, int32_t roomId)
 {
     auto* d = new HvWorldCollider;
     d->surface = uint32_t(roomId);
@@ -61,21 +61,21 @@ void AddDeflector(HvParticleSystemNode& s, int32_t roomId)
     s.affectorsB.Append(d);
 }
 
-void AttachForces(HvParticleElement& e, HvParticleSystemNode& s, uint8_t forces)
+void PdAttachForces(HvParticleElement& e, HvParticleSystemNode& s, uint8_t forces)
 {
-    if (forces & kGravity) {
-        Attach(s, EffectManager::Gravity());
+    if (forces & kPdGravity) {
+        PdAttach(s, EffectManager::Gravity());
         e.spareFlags[0] = 1;
     }
-    if (forces & kWind) Attach(s, EffectManager::Wind());
-    if (forces & kLift) Attach(s, EffectManager::Lift());
-    if ((forces & kDeflector) && e.Room()) AddDeflector(s, e.roomId);
+    if (forces & kPdWind) PdAttach(s, EffectManager::Wind());
+    if (forces & kPdLift) PdAttach(s, EffectManager::Lift());
+    if ((forces & kPdDeflector) && e.Room()) PdAddDeflector(s, e.roomId);
 }
 
-void LogOnce(int32_t index, const char* what)
+void PdLogOnce(int32_t index, const char* what)
 {
-    if (g_logged[index]) return;
-    g_logged[index] = true;
+    if (g_pdLogged[index]) return;
+    g_pdLogged[index] = true;
     HvLog::Line("Effects: \"", HvParticleEffects::FileName(index), "\" ", what);
 }
 
@@ -87,10 +87,10 @@ void LogOnce(int32_t index, const char* what)
 // (the file's, checked), 2 the trail multiplier (30 segments a second of a
 // head's life), 180 the spin period, 0.15 and 0.25 the size ramps in and
 // out; the mode value 1 is the direction mode (along the emitter's axis).
-constexpr uint32_t kTrailHeads = 600;
-constexpr uint32_t kTrailSegments = 1200;
+constexpr uint32_t kPdTrailHeads = 600;
+constexpr uint32_t kPdTrailSegments = 1200;
 
-void SetUpTrail(HvParticleElement& e, HvParticleSystemNode& s)
+void PdSetUpTrail(HvParticleElement& e, HvParticleSystemNode& s)
 {
     e.endless = 1;
     s.lifeTime = 5.0f;
@@ -110,27 +110,27 @@ void SetUpTrail(HvParticleElement& e, HvParticleSystemNode& s)
     s.sizeIn = 0.15f;
     s.sizeOut = 0.25f;
     s.directionMode = 1;
-    if (s.particleKind != HvParticleSystemNode::kTrailParticleKind || s.capacity < kTrailHeads ||
-        s.trailCapacity < kTrailSegments)
-        LogOnce(19, "holds no trail of 600 heads and 1200 segments: the trail is drawn as its system");
+    if (s.particleKind != HvParticleSystemNode::kTrailParticleKind || s.capacity < kPdTrailHeads ||
+        s.trailCapacity < kPdTrailSegments)
+        PdLogOnce(19, "holds no trail of 600 heads and 1200 segments: the trail is drawn as its system");
     e.ownerLost = &HvParticleEffects::TrailOwnerLost;
 }
 
-HvParticleElement* CreateDefinition(int32_t index, const HvParticleEffectRequest& r)
+HvParticleElement* PdCreateDefinition(int32_t index, const HvParticleEffectRequest& r)
 {
-    if (!g_loaded[index]) {
-        LogOnce(index, "did not load: the effect is not shown");
+    if (!g_pdLoaded[index]) {
+        PdLogOnce(index, "did not load: the effect is not shown");
         return nullptr;
     }
-    HvNode* instance = EffectManager::CreateSharedModelInstance(g_modelIndex[index]);
+    HvNode* instance = EffectManager::CreateSharedModelInstance(g_pdModelIndex[index]);
     if (!instance) {
-        LogOnce(index, "did not load: the effect is not shown");
+        PdLogOnce(index, "did not load: the effect is not shown");
         return nullptr;
     }
     auto* system = static_cast<HvParticleSystemNode*>(instance->FindFirstParticleSystem(true));
     if (!system) {
         delete instance;
-        LogOnce(index, "holds no particle system: the effect is not shown");
+        PdLogOnce(index, "holds no particle system: the effect is not shown");
         return nullptr;
     }
     HvParticleElement* e = HvParticleElement::Create(r.position, r.direction, r.owner, r.room, r.roomId, r.scale,
@@ -141,20 +141,20 @@ HvParticleElement* CreateDefinition(int32_t index, const HvParticleEffectRequest
     }
     e->SetNode(instance);
     e->PlaceForces();
-    const Definition d = DefinitionOf(index);
-    AttachForces(*e, *system, d.forces);
+    const PdDefinition d = PdDefinitionOf(index);
+    PdAttachForces(*e, *system, d.forces);
 
     const float keyEnd = system->endTime;
-    const float keyMs = d.timing == kTicksAsMs ? keyEnd : keyEnd / HvParticleEffects::kTicksPerSecond * 1000.0f;
+    const float keyMs = d.timing == kPdTicksAsMs ? keyEnd : keyEnd / HvParticleEffects::kTicksPerSecond * 1000.0f;
     float sustain = r.sustain;
-    if (d.timing == kSustainIgnored || (r.sustain == 0.0f && r.fadeIn == 0.0f && r.fadeOut == 0.0f)) sustain = keyMs;
+    if (d.timing == kPdSustainIgnored || (r.sustain == 0.0f && r.fadeIn == 0.0f && r.fadeOut == 0.0f)) sustain = keyMs;
     const float total = sustain + r.fadeIn + r.fadeOut;
     e->duration = total;
     e->fadeInEnd = total != 0.0f ? r.fadeIn / total : 0.0f;
     e->fadeOutStart = total != 0.0f ? 1.0f - r.fadeOut / total : 0.0f;
 
     const int32_t n = index + 1;
-    if (n == 20) SetUpTrail(*e, *system);
+    if (n == 20) PdSetUpTrail(*e, *system);
     if (n == 21) {
         system->emitWidth = r.valueA;
         system->emitHeight = r.valueB;
@@ -165,19 +165,19 @@ HvParticleElement* CreateDefinition(int32_t index, const HvParticleEffectRequest
 }
 
 template <int32_t I>
-void LoadDefinition(int32_t, int32_t firstModel)
+void PdLoadDefinition(int32_t, int32_t firstModel)
 {
-    g_modelIndex[I] = firstModel;
+    g_pdModelIndex[I] = firstModel;
     EffectManager::AddSharedModel(HvString(HvParticleEffects::FileName(I)));
     HvNode* probe = EffectManager::CreateSharedModelInstance(firstModel);
-    g_loaded[I] = probe != nullptr;
+    g_pdLoaded[I] = probe != nullptr;
     delete probe;
-    if (!g_loaded[I]) LogOnce(I, "did not load: the effect is not shown");
+    if (!g_pdLoaded[I]) PdLogOnce(I, "did not load: the effect is not shown");
 }
 
 // The words' creator: the type word is gone, so the other twelve follow.
 template <int32_t I>
-HvEffectElement* CreateFromWords(const HvEffectWords& w)
+HvEffectElement* PdCreateFromWords(const HvEffectWords& w)
 {
     HvParticleEffectRequest r;
     if (const void* p = HvEffectWordArgs::Get(w[0])) r.position = *static_cast<const HvVector3*>(p);
@@ -198,16 +198,16 @@ HvEffectElement* CreateFromWords(const HvEffectWords& w)
     r.valueA = HvEffectWordArgs::AsFloat(w[9]);
     r.valueB = HvEffectWordArgs::AsFloat(w[10]);
     r.byteC = uint8_t(w[11]);
-    return CreateDefinition(I, r);
+    return PdCreateDefinition(I, r);
 }
 
 template <int32_t... I>
-constexpr std::array<EffectManager::TypeFns, sizeof...(I)> MakeTypes(std::integer_sequence<int32_t, I...>)
+constexpr std::array<EffectManager::TypeFns, sizeof...(I)> PdMakeTypes(std::integer_sequence<int32_t, I...>)
 {
-    return {EffectManager::TypeFns{&LoadDefinition<I>, &CreateFromWords<I>, &HvParticleEffects::Restore}...};
+    return {EffectManager::TypeFns{&PdLoadDefinition<I>, &PdCreateFromWords<I>, &HvParticleEffects::Restore}...};
 }
 
-const auto kTypes = MakeTypes(std::make_integer_sequence<int32_t, HvParticleEffects::kCount>{});
+const auto kPdTypes = PdMakeTypes(std::make_integer_sequence<int32_t, HvParticleEffects::kCount>{});
 
 } // namespace
 
@@ -241,7 +241,7 @@ float HvEffectWordArgs::AsFloat(uint32_t word)
 void HvParticleEffects::Install()
 {
     HvParticleElement::Install();
-    EffectManager::SetFamilyTypes(1, kTypes.data(), kCount);
+    EffectManager::SetFamilyTypes(1, kPdTypes.data(), kCount);
 }
 
 const char* HvParticleEffects::FileName(int32_t index)
@@ -255,7 +255,7 @@ const char* HvParticleEffects::FileName(int32_t index)
 HvParticleElement* HvParticleEffects::Create(int32_t index, const HvParticleEffectRequest& request)
 {
     if (index < 0 || index >= kCount) return nullptr;
-    HvParticleElement* e = CreateDefinition(index, request);
+    HvParticleElement* e = PdCreateDefinition(index, request);
     if (e) e->effectIndex = index;
     return e;
 }
@@ -279,11 +279,11 @@ void HvParticleEffects::Restore(HvEffectElement* element)
     auto* e = dynamic_cast<HvParticleElement*>(element);
     if (!e || e->effectIndex < 0 || e->effectIndex >= kCount) return;
     const int32_t n = e->effectIndex + 1;
-    HvRoom* room = RoomOf(e->roomId);
+    HvRoom* room = PdRoomOf(e->roomId);
     e->SetRoom(room, e->roomId);
     if (!room) e->roomId = -1;
     if (n == 20) e->ownerLost = &TrailOwnerLost;
-    if (HvParticleSystemNode* s = e->System()) AttachForces(*e, *s, DefinitionOf(e->effectIndex).forces);
+    if (HvParticleSystemNode* s = e->System()) PdAttachForces(*e, *s, PdDefinitionOf(e->effectIndex).forces);
     const int32_t savedOwner = e->ownerId;
     e->ownerId = -1;
     if (savedOwner != -1) {
@@ -302,5 +302,5 @@ void HvParticleEffects::TrailOwnerLost(HvParticleElement* e)
 
 void HvParticleEffects::ResetLogMarks()
 {
-    for (bool& b : g_logged) b = false;
+    for (bool& b : g_pdLogged) b = false;
 }

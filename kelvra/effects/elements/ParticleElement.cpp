@@ -16,39 +16,39 @@ const HvVector3 HvParticleElement::kEmitterUp{0.0f, 0.0f, 1.0f};
 
 namespace {
 
-HvVector3 Unit(const HvVector3& v)
+HvVector3 PeUnit(const HvVector3& v)
 {
     const float l2 = v.LengthSquared();
     return l2 > 0.0f && std::isfinite(l2) ? v * HvFastInvSqrt(l2) : HvParticleElement::kEmitterUp;
 }
 
-HvMatrix3 Multiply(const HvMatrix3& a, const HvMatrix3& b)
+HvMatrix3 PeMultiply(const HvMatrix3& a, const HvMatrix3& b)
 {
     HvMatrix3 out;
     Matrix3Multiply(out, a, b);
     return out;
 }
 
-HvVector3 Turn(const HvMatrix3& m, const HvVector3& v)
+HvVector3 PeTurn(const HvMatrix3& m, const HvVector3& v)
 {
     HvVector3 out;
     HvMatrix3::Transform(out, m, v);
     return out;
 }
 
-bool ReadV(std::istream& in, HvVector3& v)
+bool PeReadV(std::istream& in, HvVector3& v)
 {
     return ReadLE(in, v.x) && ReadLE(in, v.y) && ReadLE(in, v.z);
 }
 
-void WriteV(std::ostream& out, const HvVector3& v)
+void PeWriteV(std::ostream& out, const HvVector3& v)
 {
     WriteLE(out, v.x);
     WriteLE(out, v.y);
     WriteLE(out, v.z);
 }
 
-float* BaseField(HvParticleSystemNode& s, int i)
+float* PeBaseField(HvParticleSystemNode& s, int i)
 {
     float* fields[6] = {&s.lifeTime, &s.lifeVariance, &s.size, &s.sizeVariance, &s.speed, &s.speedVariance};
     return fields[i];
@@ -112,8 +112,8 @@ void HvParticleElement::Install()
 HvMatrix3 HvParticleElement::EmitterFrame(const HvVector3& d)
 {
     const HvVector3 r = std::fabs(d.Dot(kEmitterUp)) >= 0.99998f ? HvVector3(0.0f, -1.0f, 0.0f) : kEmitterUp;
-    const HvVector3 first = Unit(d.Cross(r));
-    const HvVector3 second = Unit(first.Cross(d));
+    const HvVector3 first = PeUnit(d.Cross(r));
+    const HvVector3 second = PeUnit(first.Cross(d));
     HvMatrix3 m;
     m.SetColumn(0, first);
     m.SetColumn(1, second);
@@ -159,12 +159,12 @@ void HvParticleElement::PlaceForces()
     HvMatrix3 rotation;
     float sc = 1.0f;
     if (HvTransformNode* owner = Owner()) {
-        position = owner->worldPosition + Turn(owner->worldRotation, localPosition) * owner->worldScale;
-        rotation = Multiply(owner->worldRotation, EmitterFrame(Unit(localDirection)));
+        position = owner->worldPosition + PeTurn(owner->worldRotation, localPosition) * owner->worldScale;
+        rotation = PeMultiply(owner->worldRotation, EmitterFrame(PeUnit(localDirection)));
         sc = owner->worldScale;
     } else {
         position = fixedPosition;
-        rotation = EmitterFrame(Unit(fixedDirection));
+        rotation = EmitterFrame(PeUnit(fixedDirection));
     }
     for (HvPtrList<HvParticleAffector>* list : {&s->affectorsA, &s->affectorsB})
         for (auto* n = list->Begin(); n; n = n->next)
@@ -181,16 +181,16 @@ void HvParticleElement::PlaceNode(const HvVector3& position, const HvMatrix3& ro
 void HvParticleElement::FollowOwner()
 {
     HvTransformNode* owner = Owner();
-    worldPosition = owner->worldPosition + Turn(owner->worldRotation, localPosition) * owner->worldScale;
+    worldPosition = owner->worldPosition + PeTurn(owner->worldRotation, localPosition) * owner->worldScale;
     worldDirection = localDirection;
-    PlaceNode(worldPosition, Multiply(owner->worldRotation, EmitterFrame(Unit(worldDirection))));
+    PlaceNode(worldPosition, PeMultiply(owner->worldRotation, EmitterFrame(PeUnit(worldDirection))));
 }
 
 void HvParticleElement::ApplyFade(float f)
 {
     HvParticleSystemNode* s = System();
     if (!s) return;
-    for (int i = 0; i < 6; ++i) *BaseField(*s, i) = f * baseValues[i];
+    for (int i = 0; i < 6; ++i) *PeBaseField(*s, i) = f * baseValues[i];
 }
 
 bool HvParticleElement::Start()
@@ -206,7 +206,7 @@ bool HvParticleElement::Start()
     s->playing = 1;
     s->restartPending = 1;
     s->ownerFlag = 1;
-    for (int i = 0; i < 6; ++i) baseValues[i] = *BaseField(*s, i);
+    for (int i = 0; i < 6; ++i) baseValues[i] = *PeBaseField(*s, i);
     // The system's renderer took its blend, texture and stage states from
     // its texture's image when the model was read, so nothing is added here.
     if (Owner()) {
@@ -214,7 +214,7 @@ bool HvParticleElement::Start()
     } else {
         worldPosition = fixedPosition;
         worldDirection = fixedDirection;
-        PlaceNode(worldPosition, EmitterFrame(Unit(worldDirection)));
+        PlaceNode(worldPosition, EmitterFrame(PeUnit(worldDirection)));
     }
     if (s->rendererKind == HvParticleSystemNode::kModels) {
         s->TransformParticlesToWorld();
@@ -288,8 +288,8 @@ void HvParticleElement::OnRelease()
 bool HvParticleElement::ReadBody(std::istream& in)
 {
     uint8_t hasNode = 0;
-    if (!ReadLE(in, started) || !ReadLE(in, scale) || !ReadV(in, localPosition) || !ReadV(in, fixedPosition) ||
-        !ReadV(in, localDirection) || !ReadV(in, fixedDirection) || !ReadLE(in, ownerId) || !ReadLE(in, roomId) ||
+    if (!ReadLE(in, started) || !ReadLE(in, scale) || !PeReadV(in, localPosition) || !PeReadV(in, fixedPosition) ||
+        !PeReadV(in, localDirection) || !PeReadV(in, fixedDirection) || !ReadLE(in, ownerId) || !ReadLE(in, roomId) ||
         !ReadLE(in, hasNode))
         return false;
     if (hasNode) {
@@ -317,10 +317,10 @@ void HvParticleElement::WriteBody(std::ostream& out) const
 {
     WriteLE(out, started);
     WriteLE(out, scale);
-    WriteV(out, localPosition);
-    WriteV(out, fixedPosition);
-    WriteV(out, localDirection);
-    WriteV(out, fixedDirection);
+    PeWriteV(out, localPosition);
+    PeWriteV(out, fixedPosition);
+    PeWriteV(out, localDirection);
+    PeWriteV(out, fixedDirection);
     WriteLE(out, ownerId);
     WriteLE(out, roomId);
     WriteLE(out, uint8_t(node_ ? 1 : 0));

@@ -86,7 +86,7 @@ void CaptureDecal(const char* text)
 }
 
 // A floor square from (-2, -2) to (2, 2) at z = 0, facing up: two faces.
-HvGeometryNode* Floor(uint32_t word = 1)
+HvGeometryNode* DecalFloor(uint32_t word = 1)
 {
     auto* g = new HvGeometryNode;
     const HvVector3 c[4] = {{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}};
@@ -132,7 +132,7 @@ struct Decals : ::testing::Test {
         HvDecalEffects::ResetLogMarks();
         HvDecalEffects::Install();
         room = new HvRoom;
-        room->geometry = Floor();
+        room->geometry = DecalFloor();
         scene.rooms.Append(room);
         before = HvScene::Current();
         HvScene::SetCurrent(&scene);
@@ -364,7 +364,7 @@ TEST_F(Decals, GrowsFromItsCentre)
 TEST_F(Decals, CandidateDecalsAtMostFourATarget)
 {
     Load();
-    std::unique_ptr<HvGeometryNode> target(Floor());
+    std::unique_ptr<HvGeometryNode> target(DecalFloor());
     const HvDecalCandidate list[2] = {{1, nullptr}, {HvDecalCandidate::kGeometry, target.get()}};
     for (int i = 0; i < 6; ++i) {
         HvDecalRequest r = FloorRequest(0.0f);

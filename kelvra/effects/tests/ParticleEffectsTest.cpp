@@ -54,7 +54,7 @@ std::string PlainEmitter(float endTicks = 9600.0f)
 }
 
 // Models from bytes by file name; a name without bytes does not load.
-class ByteModels : public HvEffectResources {
+class ParticleByteModels : public HvEffectResources {
 public:
     HvSurface* AcquireSurface(const HvString&) override { return nullptr; }
     void ReleaseSurface(HvSurface*) override {}
@@ -75,23 +75,23 @@ public:
     std::map<std::string, std::string> files;
 };
 
-std::vector<std::string>* g_lines = nullptr;
-void Capture(const char* text)
+std::vector<std::string>* g_particleLines = nullptr;
+void CaptureParticleLog(const char* text)
 {
-    if (g_lines) g_lines->push_back(text);
+    if (g_particleLines) g_particleLines->push_back(text);
 }
 
 struct Particles : ::testing::Test {
     StateSetStub sets; // nodes stream their render-state sets
-    ByteModels models;
+    ParticleByteModels models;
     EffectManager library;
     std::vector<std::string> lines;
 
     void SetUp() override
     {
         HvLog::CreateGlobal();
-        HvLog::Get()->SetCallback(&Capture);
-        g_lines = &lines;
+        HvLog::Get()->SetCallback(&CaptureParticleLog);
+        g_particleLines = &lines;
         for (int32_t i = 0; i < HvParticleEffects::kCount; ++i)
             models.files[HvParticleEffects::FileName(i)] = PlainEmitter();
         EffectManager::SetResources(&models);
@@ -111,7 +111,7 @@ struct Particles : ::testing::Test {
         HvEffectKinds::Install(static_cast<uint32_t>(HvEffectElementKind::Particle), nullptr);
         EffectManager::ClearRegistries();
         EffectManager::SetResources(nullptr);
-        g_lines = nullptr;
+        g_particleLines = nullptr;
         HvLog::Get()->SetCallback(nullptr);
         HvLog::DestroyGlobal();
         EffectManager::Wind().strength = 0.0f;
@@ -128,12 +128,12 @@ struct Particles : ::testing::Test {
     }
 };
 
-bool HasAffector(const HvPtrList<HvParticleAffector>& list, const HvParticleAffector* a)
+bool ParticleHasAffector(const HvPtrList<HvParticleAffector>& list, const HvParticleAffector* a)
 {
     return list.Contains(a);
 }
 
-HvVector3 MeanVelocity(const HvParticleSystemNode& s)
+HvVector3 ParticleMeanVelocity(const HvParticleSystemNode& s)
 {
     HvVector3 sum;
     for (uint32_t i = 0; i < s.liveCount; ++i) sum += s.velocities[i];
@@ -170,17 +170,17 @@ TEST_F(Particles, IndexSelectsItsFileAndTheDispatcherWritesIt)
 }
 
 // Delay, fades and expiry: one element per row, updated at the row's age.
-struct TimingRow {
+struct ParticleTimingRow {
     float delay, duration, fadeIn, fadeOut, age;
     bool started, live;
     float f; // life base of the system over the saved base; -1: not checked
 };
 
-class Timing : public Particles, public ::testing::WithParamInterface<TimingRow> {};
+class ParticleTiming : public Particles, public ::testing::WithParamInterface<ParticleTimingRow> {};
 
-TEST_P(Timing, DelayFadesAndExpiry)
+TEST_P(ParticleTiming, DelayFadesAndExpiry)
 {
-    const TimingRow& row = GetParam();
+    const ParticleTimingRow& row = GetParam();
     Load();
     HvParticleEffectRequest r;
     r.delay = row.delay;
@@ -202,19 +202,19 @@ TEST_P(Timing, DelayFadesAndExpiry)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Element, Timing,
-                         ::testing::Values(TimingRow{1000, 2000, 0.25f, 0.75f, 999, false, true, -1},
-                                           TimingRow{1000, 2000, 0.25f, 0.75f, 1000, true, true, 0.0f},
-                                           TimingRow{0, 2000, 0.25f, 0.75f, 200, true, true, 0.4f},
-                                           TimingRow{0, 2000, 0.25f, 0.75f, 1000, true, true, 1.0f},
-                                           TimingRow{0, 2000, 0.25f, 0.75f, 1800, true, true, 0.8f},
-                                           TimingRow{0, 2000, 0.0f, 0.0f, 200, true, true, 1.0f},
+INSTANTIATE_TEST_SUITE_P(Element, ParticleTiming,
+                         ::testing::Values(ParticleTimingRow{1000, 2000, 0.25f, 0.75f, 999, false, true, -1},
+                                           ParticleTimingRow{1000, 2000, 0.25f, 0.75f, 1000, true, true, 0.0f},
+                                           ParticleTimingRow{0, 2000, 0.25f, 0.75f, 200, true, true, 0.4f},
+                                           ParticleTimingRow{0, 2000, 0.25f, 0.75f, 1000, true, true, 1.0f},
+                                           ParticleTimingRow{0, 2000, 0.25f, 0.75f, 1800, true, true, 0.8f},
+                                           ParticleTimingRow{0, 2000, 0.0f, 0.0f, 200, true, true, 1.0f},
                                            // a start below one half: 1 - 0.8 / 0.1 = -7 held at 0
-                                           TimingRow{0, 1000, 0.0f, 0.1f, 900, true, true, 0.0f},
-                                           TimingRow{0, 1000, 0.0f, 0.4f, 500, true, true, 0.75f},
-                                           TimingRow{0, 0, 0.25f, 0.75f, 0, true, true, 0.0f},
-                                           TimingRow{500, 2000, 0.25f, 0.75f, 2500, true, true, -1},
-                                           TimingRow{500, 2000, 0.25f, 0.75f, 2501, true, false, -1}));
+                                           ParticleTimingRow{0, 1000, 0.0f, 0.1f, 900, true, true, 0.0f},
+                                           ParticleTimingRow{0, 1000, 0.0f, 0.4f, 500, true, true, 0.75f},
+                                           ParticleTimingRow{0, 0, 0.25f, 0.75f, 0, true, true, 0.0f},
+                                           ParticleTimingRow{500, 2000, 0.25f, 0.75f, 2500, true, true, -1},
+                                           ParticleTimingRow{500, 2000, 0.25f, 0.75f, 2501, true, false, -1}));
 
 TEST(ParticleFade, HeldWithinZeroAndOne)
 {
@@ -346,10 +346,10 @@ TEST_F(Particles, ForceTable)
         HvParticleElement* e = Make(row.number - 1, r);
         ASSERT_NE(e, nullptr) << row.number;
         HvParticleSystemNode* s = e->System();
-        EXPECT_EQ(HasAffector(s->affectorsA, &EffectManager::Gravity()), row.gravity) << row.number;
+        EXPECT_EQ(ParticleHasAffector(s->affectorsA, &EffectManager::Gravity()), row.gravity) << row.number;
         EXPECT_EQ(e->spareFlags[0] != 0, row.gravity) << row.number;
-        EXPECT_EQ(HasAffector(s->affectorsA, &EffectManager::Wind()), row.wind) << row.number;
-        EXPECT_EQ(HasAffector(s->affectorsA, &EffectManager::Lift()), row.lift) << row.number;
+        EXPECT_EQ(ParticleHasAffector(s->affectorsA, &EffectManager::Wind()), row.wind) << row.number;
+        EXPECT_EQ(ParticleHasAffector(s->affectorsA, &EffectManager::Lift()), row.lift) << row.number;
         EXPECT_EQ(s->affectorsB.Count() == 1, row.deflector) << row.number;
     }
     HvParticleEffectRequest none;
@@ -378,7 +378,7 @@ TEST_F(Particles, ParticlesFallLiftRisesSmokeDrifts)
         e->fadeInEnd = e->fadeOutStart = 0.0f;
         for (float t = 0.0f; t <= 1000.0f; t += 20.0f) e->Update(t);
         ASSERT_GT(e->System()->liveCount, 4u) << numbers[k];
-        mean[k] = MeanVelocity(*e->System());
+        mean[k] = ParticleMeanVelocity(*e->System());
     }
     EXPECT_GT(mean[0].z, 0.5f) << "without a force they rise at their speed";
     EXPECT_LT(mean[1].z, mean[0].z - 2.0f) << "gravity pulls them down";
@@ -608,12 +608,12 @@ TEST_F(Particles, RoundTripAndRestore)
     EXPECT_EQ(e1->started, 1);
     EXPECT_EQ(e1->baseValues[0], lifeBase);
     EXPECT_EQ(e1->valueA, 1.5f);
-    EXPECT_FALSE(HasAffector(e1->System()->affectorsA, &EffectManager::Gravity())) << "as its create gave";
+    EXPECT_FALSE(ParticleHasAffector(e1->System()->affectorsA, &EffectManager::Gravity())) << "as its create gave";
     EXPECT_EQ(e20->ownerLost, &HvParticleEffects::TrailOwnerLost);
     EXPECT_EQ(e20->endless, 0) << "its owner did not come back: the trail ends";
-    EXPECT_TRUE(HasAffector(e20->System()->affectorsA, &EffectManager::Gravity()));
-    EXPECT_TRUE(HasAffector(e32->System()->affectorsA, &EffectManager::Wind())) << "definition 32 keeps its wind";
-    EXPECT_FALSE(HasAffector(e32->System()->affectorsA, &EffectManager::Gravity()));
+    EXPECT_TRUE(ParticleHasAffector(e20->System()->affectorsA, &EffectManager::Gravity()));
+    EXPECT_TRUE(ParticleHasAffector(e32->System()->affectorsA, &EffectManager::Wind())) << "definition 32 keeps its wind";
+    EXPECT_FALSE(ParticleHasAffector(e32->System()->affectorsA, &EffectManager::Gravity()));
     // A started element is not started again: its saved base values stay.
     e1->Update(1000.0f);
     EXPECT_EQ(e1->baseValues[0], lifeBase);
