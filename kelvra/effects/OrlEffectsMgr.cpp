@@ -7,10 +7,12 @@
 #include "display/OrlDisplayMgr.h"
 #include "display/sky/HvSky.h"
 #include "effects/OrlDeviceResources.h"
+#include "effects/elements/BatchedModelElement.h"
 #include "effects/elements/ColourAnimationElement.h"
 #include "effects/elements/ColourFadeElement.h"
 #include "effects/elements/DecalEffectDefinitions.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
+#include "effects/elements/ShatterEffect.h"
 #include "effects/elements/TextureAnimationElement.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
@@ -42,6 +44,8 @@ void InstallEffectElements()
     HvMaterialAnimElement::Install();
     HvColorAnimElement::Install();
     HvColorFadeElement::Install();
+    HvShatterEffect::Install();
+    HvBatchedModelElement::Install();
 }
 
 constexpr uint32_t kImmediateStateFlag = 0x20;
