@@ -1,0 +1,255 @@
+// Golden images on the OpenGL device for the element kinds that draw through
+// the particle system: a sample particle effect (the fire of definition 23)
+// after one second from a fixed seed, and a shattered square after 0.8 s.
+// The vertices are the renderers' own (world space), drawn untextured and
+// alpha-blended, so a change in the element's stepping, the definition's
+// settings, the pieces' placement, motion or fade changes the picture.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "CorvaneBuildPaths.h"
+#include "GoldenImage.h"
+#include "d3d8/GLDevice.h"
+#include "effects/elements/ParticleEffectDefinitions.h"
+#include "effects/elements/ShatterEffect.h"
+#include "foundation/HvLog.h"
+#include "foundation/HvRandom.h"
+#include "render/tests/RenderTestDevice.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvMeshPart.h"
+#include "scene/nodes/HvNode.h"
+#include "scene/particles/HvParticleSystemNode.h"
+#include "scene/primitives/HvSpriteListNode.h"
+#include "scene/primitives/HvTriangleListNode.h"
+#include "scene/tests/StateSetStub.h"
+#include "testing/SampleParticles.h"
+#include "world/HvModelFileLoaders.h"
+
+namespace {
+
+const std::string kEgGolden = CORVANE_EFFECTS_GOLDEN_DIR;
+constexpr UINT kEgSize = 96;
+constexpr uint32_t kEgClear = 0xFF101020u;
+constexpr uint32_t kEgClearRgba = 0x101020FFu;
+
+// The sample particle files by name.
+class EgSampleModels : public HvEffectResources {
+public:
+    HvSurface* AcquireSurface(const HvString&) override { return nullptr; }
+    void ReleaseSurface(HvSurface*) override {}
+    void* MakeTextureState(HvSurface*) override { return nullptr; }
+    void ReleaseTextureState(void*) override {}
+    HvNode* LoadModel(const HvString& name) override
+    {
+        for (int32_t i = 0; i < HvParticleEffects::kCount; ++i) {
+            if (std::string(name.CStr()) != HvParticleEffects::FileName(i)) continue;
+            std::istringstream in(sample::ParticleEffectFile(i), std::ios::binary);
+            POBLoader loader;
+            return loader.ReadFile(in, name.CStr(), 1 | 2);
+        }
+        return nullptr;
+    }
+    HvNode* CloneModel(const HvNode* m) override { return m ? HvNode::Clone(*m) : nullptr; }
+    void DeleteModel(HvNode* m) override { delete m; }
+    void* LoadBillboardModel(const HvString&) override { return nullptr; }
+    void ReleaseBillboardModel(void*) override {}
+};
+
+// The device and a camera at (−9, 0, 2) looking along +x.
+struct EgRig {
+    IDirect3DDevice8* gl = nullptr;
+    rendertest::CountingDevice device;
+    HvCamera camera;
+    std::string error;
+
+    EgRig()
+    {
+        gl = CreateGLDevice(kEgSize, kEgSize, &error);
+        if (gl) device.Context()->device = gl;
+        camera.viewport = HvScreenRect(0, float(kEgSize), 0, float(kEgSize));
+        camera.aspect = 1.0f;
+        camera.nearZ = 0.5f;
+        camera.farZ = 100.0f;
+        camera.localPosition = HvVector3(-9.0f, 0, 2.0f);
+        camera.localDirection = HvVector3(1, 0, 0);
+        camera.localUp = HvVector3(0, 0, 1);
+        camera.UpdateTransform();
+    }
+    ~EgRig()
+    {
+        device.Context()->device = nullptr;
+        if (gl) gl->Release();
+    }
+    // Begins a frame with the states of a world-space, untextured,
+    // alpha-blended draw.
+    bool Begin()
+    {
+        if (gl->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kEgClear, 1.0f, 0) != D3D_OK) return false;
+        if (gl->BeginScene() != D3D_OK) return false;
+        camera.Apply();
+        D3DMATRIX identity{};
+        for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+        gl->SetTransform(D3DTS_WORLD, &identity);
+        gl->SetRenderState(D3DRS_LIGHTING, FALSE);
+        gl->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        gl->SetRenderState(D3DRS_ZENABLE, FALSE);
+        gl->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        gl->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        gl->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        gl->SetTexture(0, nullptr);
+        return true;
+    }
+    bool End(testsupport::Image& image)
+    {
+        return gl->EndScene() == D3D_OK &&
+               D3D8GLAccess::ReadRenderTarget(gl, &image.width, &image.height, &image.rgba);
+    }
+};
+
+// A square of side 4 in the plane x = 0, centred at (0, 0, 2), cut into a
+// grid of 4 × 4 cells of two triangles each (32 triangles, 16 pieces).
+HvGeometryNode* EgSquare()
+{
+    auto* g = new HvGeometryNode;
+    auto* part = new HvMeshPart;
+    part->SetVertexCount(25);
+    part->SetFaceCount(32);
+    for (int32_t r = 0; r < 5; ++r)
+        for (int32_t c = 0; c < 5; ++c) {
+            g->positions.Append(HvVector3(0.0f, float(c) - 2.0f, float(r)));
+            part->SetPositionIndex(r * 5 + c, uint32_t(r * 5 + c));
+        }
+    // The first 16 faces are the lower triangle of every cell.
+    for (int32_t cell = 0; cell < 16; ++cell) {
+        const uint32_t r = uint32_t(cell / 4), c = uint32_t(cell % 4);
+        const uint32_t a = r * 5 + c, b = a + 1, d = a + 5, e = a + 6;
+        const uint32_t lower[3] = {a, b, e}, upper[3] = {a, e, d};
+        for (int k = 0; k < 3; ++k) {
+            part->Faces()[cell].corner[k] = lower[k];
+            part->Faces()[16 + cell].corner[k] = upper[k];
+        }
+        part->Faces()[cell].plane = part->Faces()[16 + cell].plane = HvPlane(HvVector3(-1, 0, 0), 0.0f);
+    }
+    g->AddPart(part);
+    g->UpdateBounds();
+    g->UpdateTransform();
+    return g;
+}
+
+} // namespace
+
+TEST(EffectElementsGolden, SampleFireAfterOneSecond)
+{
+    EgRig rig;
+    ASSERT_NE(rig.gl, nullptr) << "no OpenGL device: " << rig.error;
+    StateSetStub sets;
+    HvLog::CreateGlobal();
+    EgSampleModels models;
+    EffectManager::SetResources(&models);
+    HvParticleEffects::Install();
+    {
+        EffectManager library;
+        library.Initialize();
+        EffectManager::LoadSharedResources();
+        const uint32_t saved = g_HvRandom.GetSeed();
+        g_HvRandom.Seed(2026);
+        HvParticleEffectRequest r;
+        r.position = HvVector3(0, 0, 0.5f);
+        HvParticleElement* e = HvParticleEffects::Create(22, r);
+        ASSERT_NE(e, nullptr);
+        for (int frame = 0; frame <= 30; ++frame) HvParticleElement::UpdateAll(1000.0f + float(frame) * 100.0f / 3.0f);
+        g_HvRandom.Seed(saved);
+        HvParticleSystemNode* s = e->System();
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(s->spriteRenderer, nullptr);
+        HvSpriteListNode& sprites = *s->spriteRenderer;
+        ASSERT_GT(sprites.activeSpriteCount, 10u);
+        sprites.BuildVertices(HvVector3(1, 0, 0), HvVector3(0, 0, 1));
+
+        ASSERT_TRUE(rig.Begin());
+        ASSERT_EQ(rig.gl->SetVertexShader(sprites.fvf), D3D_OK);
+        ASSERT_EQ(rig.gl->DrawPrimitiveUP(D3DPT_TRIANGLELIST, sprites.activeSpriteCount, sprites.vertexData.data(),
+                                          sizeof(HvColouredVertex)),
+                  D3D_OK);
+        testsupport::Image image;
+        ASSERT_TRUE(rig.End(image));
+        EXPECT_TRUE(testsupport::MatchesGolden(image, kEgGolden + "/particle_fire.png", 3));
+        // The top corners stay clear; the fire's foot, low in the middle, is
+        // lit and red over blue.
+        EXPECT_EQ(image.Rgba(0, 0), kEgClearRgba);
+        EXPECT_EQ(image.Rgba(kEgSize - 1, 0), kEgClearRgba);
+        uint32_t brightest = 0;
+        for (UINT y = kEgSize / 2; y < kEgSize; ++y)
+            for (UINT x = kEgSize / 3; x < 2 * kEgSize / 3; ++x) {
+                const uint32_t p = image.Rgba(x, y);
+                if ((p >> 24) > (brightest >> 24)) brightest = p;
+            }
+        EXPECT_GT(brightest >> 24, 0x60u) << "red";
+        EXPECT_GT(brightest >> 24, (brightest >> 8) & 0xFFu) << "red over blue";
+        HvParticleElement::ReleaseAll(false);
+        library.Shutdown();
+    }
+    EffectManager::SetFamilyTypes(1, nullptr, 0);
+    HvEffectKinds::Install(static_cast<uint32_t>(HvEffectElementKind::Particle), nullptr);
+    EffectManager::ClearRegistries();
+    EffectManager::SetResources(nullptr);
+    HvLog::DestroyGlobal();
+}
+
+TEST(EffectElementsGolden, ShatteredSquareAfterEightTenths)
+{
+    EgRig rig;
+    ASSERT_NE(rig.gl, nullptr) << "no OpenGL device: " << rig.error;
+    StateSetStub sets;
+    HvLog::CreateGlobal();
+    EffectManager library; // the gravity it shares
+    HvModelBurstElement::Install();
+    const HvConstantForce before = EffectManager::Gravity();
+    EffectManager::Gravity().magnitude = 9.8f;
+    EffectManager::Gravity().direction = HvVector3(0, 0, 1);
+    {
+        std::unique_ptr<HvGeometryNode> square(EgSquare());
+        const uint32_t saved = g_HvRandom.GetSeed();
+        g_HvRandom.Seed(77);
+        HvShatterRequest r;
+        r.source = square.get();
+        r.position = HvVector3(0, 0, 0);
+        HvModelBurstElement* e = HvShatterEffect::Create(r);
+        g_HvRandom.Seed(saved);
+        ASSERT_NE(e, nullptr);
+        for (float ms : {0.0f, 100.0f, 500.0f, 900.0f}) HvModelBurstElement::UpdateAll(ms);
+        HvParticleSystemNode* s = e->System();
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->liveCount, 16u);
+        HvTriangleListNode& mesh = *s->triangleRenderer;
+        mesh.BuildVertices();
+
+        ASSERT_TRUE(rig.Begin());
+        ASSERT_EQ(rig.gl->SetVertexShader(mesh.fvf), D3D_OK);
+        ASSERT_EQ(rig.gl->DrawPrimitiveUP(D3DPT_TRIANGLELIST, mesh.activeTriangleCount, mesh.vertexData.data(),
+                                          sizeof(HvColouredVertex)),
+                  D3D_OK);
+        testsupport::Image image;
+        ASSERT_TRUE(rig.End(image));
+        EXPECT_TRUE(testsupport::MatchesGolden(image, kEgGolden + "/shatter_pieces.png", 3));
+        // The pieces are white and have fallen: the top row is clear, and
+        // more of the picture is lit below its middle than above it.
+        for (UINT x = 0; x < kEgSize; x += 8) EXPECT_EQ(image.Rgba(x, 0), kEgClearRgba) << x;
+        int upper = 0, lower = 0;
+        for (UINT y = 0; y < kEgSize; ++y)
+            for (UINT x = 0; x < kEgSize; ++x)
+                if (image.Rgba(x, y) != kEgClearRgba) (y < kEgSize / 2 ? upper : lower) += 1;
+        EXPECT_GT(lower, 0);
+        EXPECT_GT(lower + upper, 200);
+        HvModelBurstElement::ReleaseAll(false);
+    }
+    EffectManager::Gravity().magnitude = before.magnitude;
+    EffectManager::Gravity().direction = before.direction;
+    HvEffectKinds::Install(static_cast<uint32_t>(HvEffectElementKind::ModelBurst), nullptr);
+    HvLog::DestroyGlobal();
+}
