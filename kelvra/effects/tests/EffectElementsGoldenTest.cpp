@@ -14,10 +14,13 @@
 #include "CorvaneBuildPaths.h"
 #include "GoldenImage.h"
 #include "d3d8/GLDevice.h"
+#include "effects/elements/ColourAnimationElement.h"
+#include "effects/elements/ColourFadeElement.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "effects/elements/ShatterEffect.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvRandom.h"
+#include "render/device/HvMeshBatch.h"
 #include "render/tests/RenderTestDevice.h"
 #include "scene/camera/HvCamera.h"
 #include "scene/geometry/HvGeometryNode.h"
@@ -29,6 +32,7 @@
 #include "scene/tests/StateSetStub.h"
 #include "testing/SampleParticles.h"
 #include "world/HvModelFileLoaders.h"
+#include "world/HvSimMAPLoader.h"
 
 namespace {
 
@@ -252,4 +256,87 @@ TEST(EffectElementsGolden, ShatteredSquareAfterEightTenths)
     EffectManager::Gravity().direction = before.direction;
     HvEffectKinds::Install(static_cast<uint32_t>(HvEffectElementKind::ModelBurst), nullptr);
     HvLog::DestroyGlobal();
+}
+
+namespace {
+
+// A box of side 2 at the origin drawn by its geometry node, seen from −x;
+// the picture's centre is the box's face.
+bool EgDrawBox(EgRig& rig, HvGeometryNode& box, testsupport::Image& image)
+{
+    HvMeshBatch::SetDevice(rig.gl);
+    HvInstallPolygonModelHooks();
+    box.UpdateTransform();
+    if (rig.gl->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kEgClear, 1.0f, 0) != D3D_OK) return false;
+    if (rig.gl->BeginScene() != D3D_OK) return false;
+    rig.gl->SetRenderState(D3DRS_ZENABLE, TRUE);
+    rig.gl->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    rig.gl->SetRenderState(D3DRS_LIGHTING, FALSE);
+    rig.camera.Apply();
+    box.Render(&rig.camera, 0);
+    const bool ok = rig.End(image);
+    HvMeshBatch::SetDevice(nullptr);
+    return ok;
+}
+
+} // namespace
+
+TEST(EffectElementsGolden, ColourAnimatedBoxHalfway)
+{
+    // Keys red at 0 ms and blue at 1000 ms: at 500 ms every vertex is
+    // (128, 0, 128) (0.5 × 255 rounded to the even 128).
+    EgRig rig;
+    ASSERT_NE(rig.gl, nullptr) << "no OpenGL device: " << rig.error;
+    HvColorAnimElement::Install();
+    HvGeometryNode box;
+    box.BuildBox(2.0f, 2.0f, 2.0f);
+    box.localPosition = HvVector3(0, 0, 2.0f);
+    ASSERT_GT(box.parts.Count(), 0);
+    for (int32_t i = 0; i < box.parts.Count(); ++i) {
+        HvColorAnimElement* e = HvColorAnimElement::Create(box.parts[i], 0.0f);
+        ASSERT_NE(e, nullptr);
+        e->AddKey(0.0f, HvColor{1, 0, 0, 1});
+        e->AddKey(1000.0f, HvColor{0, 0, 1, 1});
+        e->duration = 1000.0f;
+    }
+    HvColorAnimElement::SetTime(0.0f); // the first step starts the clock
+    HvColorAnimElement::SetTime(500.0f);
+    EXPECT_EQ(box.parts[0]->GetPackedColour(0) & 0x00FFFFFFu, 0x800080u);
+    testsupport::Image image;
+    ASSERT_TRUE(EgDrawBox(rig, box, image));
+    EXPECT_TRUE(testsupport::MatchesGolden(image, kEgGolden + "/colour_animation.png", 3));
+    EXPECT_EQ(image.Rgba(kEgSize / 2, kEgSize / 2), 0x800080FFu);
+    EXPECT_EQ(image.Rgba(0, 0), kEgClearRgba);
+    HvColorAnimElement::Class::ReleaseAll(false);
+    HvEffectKinds::Install(static_cast<uint32_t>(HvEffectElementKind::ColorAnim), nullptr);
+}
+
+TEST(EffectElementsGolden, ColourFadeAQuarterIn)
+{
+    // From white to green over 1000 ms after 200 ms: at 450 ms f = 0.25,
+    // the colour (0.75, 1, 0.75); the box takes it.
+    EgRig rig;
+    ASSERT_NE(rig.gl, nullptr) << "no OpenGL device: " << rig.error;
+    HvColorFadeElement::Install();
+    HvColorFadeElement* e =
+        HvColorFadeElement::Create(HvColor{1, 1, 1, 1}, HvColor{0, 1, 0, 1}, 1.0f, 3.0f, 200.0f, 1000.0f, false);
+    ASSERT_NE(e, nullptr);
+    HvColorFadeElement::UpdateAll(0.0f);
+    HvColorFadeElement::UpdateAll(450.0f);
+    EXPECT_FLOAT_EQ(e->colour.red, 0.75f);
+    EXPECT_FLOAT_EQ(e->colour.green, 1.0f);
+    EXPECT_FLOAT_EQ(e->scale, 1.5f);
+    HvGeometryNode box;
+    box.BuildBox(2.0f, 2.0f, 2.0f);
+    box.localPosition = HvVector3(0, 0, 2.0f);
+    box.SetPartsColor(HvVertexColour{e->colour.red, e->colour.green, e->colour.blue, 1.0f}, true);
+    testsupport::Image image;
+    ASSERT_TRUE(EgDrawBox(rig, box, image));
+    EXPECT_TRUE(testsupport::MatchesGolden(image, kEgGolden + "/colour_fade.png", 3));
+    const uint32_t centre = image.Rgba(kEgSize / 2, kEgSize / 2);
+    EXPECT_NEAR(int(centre >> 24), 191, 1);
+    EXPECT_EQ(int((centre >> 16) & 0xFF), 255);
+    EXPECT_NEAR(int((centre >> 8) & 0xFF), 191, 1);
+    HvColorFadeElement::Class::ReleaseAll(false);
+    HvEffectKinds::Install(static_cast<uint32_t>(HvEffectElementKind::ColorFade), nullptr);
 }
