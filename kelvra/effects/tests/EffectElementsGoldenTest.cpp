@@ -14,6 +14,7 @@
 #include "CorvaneBuildPaths.h"
 #include "GoldenImage.h"
 #include "d3d8/GLDevice.h"
+#include "effects/elements/BatchedModelElement.h"
 #include "effects/elements/ColourAnimationElement.h"
 #include "effects/elements/ColourFadeElement.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
@@ -339,4 +340,43 @@ TEST(EffectElementsGolden, ColourFadeAQuarterIn)
     EXPECT_NEAR(int((centre >> 8) & 0xFF), 191, 1);
     HvColorFadeElement::Class::ReleaseAll(false);
     HvEffectKinds::Install(static_cast<uint32_t>(HvEffectElementKind::ColorFade), nullptr);
+}
+
+TEST(EffectElementsGolden, BatchedModelsInOneBatch)
+{
+    // Three boxes of one layout share a batch: one batch draw places each by
+    // its own node's matrix (left, centre and right of the picture).
+    EgRig rig;
+    ASSERT_NE(rig.gl, nullptr) << "no OpenGL device: " << rig.error;
+    HvBatchedModelElement::Install();
+    HvMeshBatch::SetDevice(rig.gl);
+    HvInstallPolygonModelHooks();
+    const uint32_t colours[3] = {0xFFFF4020u, 0xFF20FF40u, 0xFF4020FFu};
+    for (int i = 0; i < 3; ++i) {
+        auto* box = new HvGeometryNode;
+        box->BuildBox(1.5f, 1.5f, 1.5f);
+        for (HvMeshPart* p : box->parts) p->SetPackedColourAll(colours[i]);
+        ASSERT_NE(HvBatchedModelElement::Create(box, HvVector3(0, float(i - 1) * 2.5f, 2.0f), 1.0f), nullptr) << i;
+    }
+    ASSERT_EQ(HvBatchedModelElement::BatchCount(), 1);
+    EXPECT_EQ(HvBatchedModelElement::BatchAt(0)->batch->parts.size(), 3u);
+    testsupport::Image image;
+    ASSERT_EQ(rig.gl->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kEgClear, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(rig.gl->BeginScene(), D3D_OK);
+    rig.gl->SetRenderState(D3DRS_ZENABLE, TRUE);
+    rig.gl->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    rig.gl->SetRenderState(D3DRS_LIGHTING, FALSE);
+    rig.camera.Apply();
+    HvBatchedModelElement::DrawAll(&rig.camera);
+    ASSERT_TRUE(rig.End(image));
+    EXPECT_TRUE(testsupport::MatchesGolden(image, kEgGolden + "/batched_models.png", 3));
+    // Each box shows its own colour where it stands (+y is the picture's
+    // left); above them, clear.
+    EXPECT_EQ(image.Rgba(kEgSize / 2, kEgSize / 2), 0x20FF40FFu);
+    EXPECT_EQ(image.Rgba(8, kEgSize / 2), 0x4020FFFFu);
+    EXPECT_EQ(image.Rgba(kEgSize - 8, kEgSize / 2), 0xFF4020FFu);
+    EXPECT_EQ(image.Rgba(0, 0), kEgClearRgba);
+    HvBatchedModelElement::ReleaseAll(false);
+    HvMeshBatch::SetDevice(nullptr);
+    HvEffectKinds::Install(static_cast<uint32_t>(HvEffectElementKind::BatchedModel), nullptr);
 }
