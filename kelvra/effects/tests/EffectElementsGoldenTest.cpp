@@ -1,6 +1,7 @@
-// Golden images on the OpenGL device for the element kinds that draw through
-// the particle system: a sample particle effect (the fire of definition 23)
-// after one second from a fixed seed, and a shattered square after 0.8 s.
+// Golden images on the OpenGL device of the effect elements: sample particle
+// effects (fire, sparks, smoke) after one second from a fixed seed, a
+// shattered square after 0.8 s, a colour-animated box, a box taking a colour
+// fade and three batched models drawn by one batch.
 // The vertices are the renderers' own (world space), drawn untextured and
 // alpha-blended, so a change in the element's stepping, the definition's
 // settings, the pieces' placement, motion or fade changes the picture.
@@ -148,7 +149,7 @@ HvGeometryNode* EgSquare()
 
 } // namespace
 
-TEST(EffectElementsGolden, SampleFireAfterOneSecond)
+TEST(EffectElementsGolden, SampleEffectsAfterOneSecond)
 {
     EgRig rig;
     ASSERT_NE(rig.gl, nullptr) << "no OpenGL device: " << rig.error;
@@ -157,46 +158,68 @@ TEST(EffectElementsGolden, SampleFireAfterOneSecond)
     EgSampleModels models;
     EffectManager::SetResources(&models);
     HvParticleEffects::Install();
+    // The fire of 23, the shower of sparks of 18 and the smoke column of 19.
+    struct {
+        int32_t index;
+        const char* golden;
+        int frames;      // of 33 ms
+        uint32_t fewest; // live sprites
+        char look;       // 'r' red over blue, 'g' grey
+    } rows[] = {{22, "particle_fire.png", 30, 10, 'r'}, {17, "particle_sparks.png", 6, 10, 'r'},
+                {18, "particle_smoke.png", 30, 10, 'g'}};
     {
         EffectManager library;
         library.Initialize();
         EffectManager::LoadSharedResources();
-        const uint32_t saved = g_HvRandom.GetSeed();
-        g_HvRandom.Seed(2026);
-        HvParticleEffectRequest r;
-        r.position = HvVector3(0, 0, 0.5f);
-        HvParticleElement* e = HvParticleEffects::Create(22, r);
-        ASSERT_NE(e, nullptr);
-        for (int frame = 0; frame <= 30; ++frame) HvParticleElement::UpdateAll(1000.0f + float(frame) * 100.0f / 3.0f);
-        g_HvRandom.Seed(saved);
-        HvParticleSystemNode* s = e->System();
-        ASSERT_NE(s, nullptr);
-        ASSERT_NE(s->spriteRenderer, nullptr);
-        HvSpriteListNode& sprites = *s->spriteRenderer;
-        ASSERT_GT(sprites.activeSpriteCount, 10u);
-        sprites.BuildVertices(HvVector3(1, 0, 0), HvVector3(0, 0, 1));
+        for (const auto& row : rows) {
+            const uint32_t saved = g_HvRandom.GetSeed();
+            g_HvRandom.Seed(2026);
+            HvParticleEffectRequest r;
+            r.position = HvVector3(0, 0, 0.5f);
+            HvParticleElement* e = HvParticleEffects::Create(row.index, r);
+            ASSERT_NE(e, nullptr) << row.index;
+            for (int frame = 0; frame <= row.frames; ++frame)
+                HvParticleElement::UpdateAll(1000.0f + float(frame) * 100.0f / 3.0f);
+            g_HvRandom.Seed(saved);
+            HvParticleSystemNode* s = e->System();
+            ASSERT_NE(s, nullptr);
+            ASSERT_NE(s->spriteRenderer, nullptr);
+            HvSpriteListNode& sprites = *s->spriteRenderer;
+            ASSERT_GT(sprites.activeSpriteCount, row.fewest) << row.index;
+            sprites.BuildVertices(HvVector3(1, 0, 0), HvVector3(0, 0, 1));
 
-        ASSERT_TRUE(rig.Begin());
-        ASSERT_EQ(rig.gl->SetVertexShader(sprites.fvf), D3D_OK);
-        ASSERT_EQ(rig.gl->DrawPrimitiveUP(D3DPT_TRIANGLELIST, sprites.activeSpriteCount, sprites.vertexData.data(),
-                                          sizeof(HvColouredVertex)),
-                  D3D_OK);
-        testsupport::Image image;
-        ASSERT_TRUE(rig.End(image));
-        EXPECT_TRUE(testsupport::MatchesGolden(image, kEgGolden + "/particle_fire.png", 3));
-        // The top corners stay clear; the fire's foot, low in the middle, is
-        // lit and red over blue.
-        EXPECT_EQ(image.Rgba(0, 0), kEgClearRgba);
-        EXPECT_EQ(image.Rgba(kEgSize - 1, 0), kEgClearRgba);
-        uint32_t brightest = 0;
-        for (UINT y = kEgSize / 2; y < kEgSize; ++y)
-            for (UINT x = kEgSize / 3; x < 2 * kEgSize / 3; ++x) {
-                const uint32_t p = image.Rgba(x, y);
-                if ((p >> 24) > (brightest >> 24)) brightest = p;
+            ASSERT_TRUE(rig.Begin());
+            ASSERT_EQ(rig.gl->SetVertexShader(sprites.fvf), D3D_OK);
+            ASSERT_EQ(rig.gl->DrawPrimitiveUP(D3DPT_TRIANGLELIST, sprites.activeSpriteCount,
+                                              sprites.vertexData.data(), sizeof(HvColouredVertex)),
+                      D3D_OK);
+            testsupport::Image image;
+            ASSERT_TRUE(rig.End(image));
+            EXPECT_TRUE(testsupport::MatchesGolden(image, kEgGolden + "/" + row.golden, 3));
+            // The top corners stay clear; the lit pixels have the effect's
+            // colour on average.
+            EXPECT_EQ(image.Rgba(0, 0), kEgClearRgba) << row.index;
+            EXPECT_EQ(image.Rgba(kEgSize - 1, 0), kEgClearRgba) << row.index;
+            int64_t lit = 0, red = 0, green = 0, blue = 0;
+            for (UINT y = 0; y < kEgSize; ++y)
+                for (UINT x = 0; x < kEgSize; ++x) {
+                    const uint32_t p = image.Rgba(x, y);
+                    if (p == kEgClearRgba) continue;
+                    ++lit;
+                    red += p >> 24;
+                    green += (p >> 16) & 0xFF;
+                    blue += (p >> 8) & 0xFF;
+                }
+            ASSERT_GT(lit, 8) << row.index; // sparks are small at this distance
+            red /= lit, green /= lit, blue /= lit;
+            if (row.look == 'r') {
+                EXPECT_GT(red, blue + 0x20) << row.index;
+            } else {
+                EXPECT_NEAR(red, green, 0x20) << row.index;
+                EXPECT_NEAR(green, blue, 0x20) << row.index;
             }
-        EXPECT_GT(brightest >> 24, 0x60u) << "red";
-        EXPECT_GT(brightest >> 24, (brightest >> 8) & 0xFFu) << "red over blue";
-        HvParticleElement::ReleaseAll(false);
+            HvParticleElement::ReleaseAll(false);
+        }
         library.Shutdown();
     }
     EffectManager::SetFamilyTypes(1, nullptr, 0);
