@@ -226,7 +226,10 @@ private:
     static inline HvArray<CreateFn> s_creators[kFamilyCount];
     static inline HvArray<RestoreFn> s_restores[kFamilyCount];
     static inline HvArray<HvSurface*> s_surfaces{1};
-    static inline HvArray<HvNode*> s_models{1};
+    // Held from the heap and never destroyed: the models stay the library's
+    // (reachable) until ReleaseSharedResources, also in a program that ends
+    // without shutting the library down.
+    static inline HvArray<HvNode*>& s_models = *new HvArray<HvNode*>(1);
     static inline HvArray<void*> s_states{1};
     static inline HvArray<HvGraphNode*> s_hosts{1};
     static inline int32_t s_lastPending = -1;
