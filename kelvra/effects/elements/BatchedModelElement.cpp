@@ -156,6 +156,9 @@ void HvBatchedModelElement::JoinBatch()
     first->BuildVertexData();
     const HvRenderStateSetBase* states = first->stateSet;
     const uint32_t key = first->vertexFormat;
+    // The batch places its members by their matrices in the plain layout
+    // only (HvMeshBatch::Fill): a model of another layout draws itself.
+    if (key != kPlacedLayout) return;
     batch_ = FindBatch(states, key);
     if (!batch_) batch_ = AddBatch(states, key);
     if (!batch_) return;

@@ -6,7 +6,9 @@
 // - Batches: one HvMeshBatch per (render-state set, key), the key being the
 //   part's vertex layout; a batch whose set is none takes the first set it
 //   is asked for, else sets must be equal (HvRenderStateSetBase::Equals, or
-//   the same set). Gap limits 300 vertices and 100 triangles.
+//   the same set). Gap limits 300 vertices and 100 triangles. Only models
+//   of the plain layout (0) join a batch: the batch places its members by
+//   their own matrices in that layout alone; the others draw themselves.
 // - Read checks the node's shape: a geometry node with at least one part
 //   that has faces, else the read (and the load) is refused.
 // - Stream body, raw little-endian: has node (1), scale (4), position (12),
@@ -33,6 +35,7 @@ public:
         HvEffectElementClass<HvBatchedModelElement, static_cast<uint32_t>(HvEffectElementKind::BatchedModel)>;
     static constexpr int32_t kGapVertices = 300;
     static constexpr int32_t kGapTriangles = 100;
+    static constexpr uint32_t kPlacedLayout = 0;
 
     struct Batch {
         const HvRenderStateSetBase* states = nullptr;

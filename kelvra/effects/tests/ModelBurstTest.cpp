@@ -367,8 +367,9 @@ TEST_F(Bursts, BatchedModelsShapeCheck)
 
 TEST_F(Bursts, BatchedModelsShareBatches)
 {
-    // Same set and layout share a batch; another set or another layout
-    // (two texture sets) is another batch; the members are numbered in it.
+    // Same set and layout share a batch; another set is another batch; a
+    // model of another layout (two texture sets) draws itself; the members
+    // are numbered in their batch.
     auto model = [&](HvRenderStateSet* set, int32_t texSets) {
         HvGeometryNode* g = BurstModel(BurstRow(2));
         HvMeshPart* p = g->parts[0];
@@ -387,10 +388,10 @@ TEST_F(Bursts, BatchedModelsShareBatches)
     struct {
         HvGeometryNode* node;
         int32_t batches;
-        int32_t inBatch;
+        int32_t inBatch; // -1 none
         int32_t entry;
-    } rows[] = {{first, 1, 0, 0}, {model(shared, 1), 1, 0, 1}, {model(other, 1), 2, 1, 0}, {model(shared, 2), 3, 2, 0},
-                {model(shared, 1), 3, 0, 2}};
+    } rows[] = {{first, 1, 0, 0}, {model(shared, 1), 1, 0, 1}, {model(other, 1), 2, 1, 0}, {model(shared, 2), 2, -1, -1},
+                {model(shared, 1), 2, 0, 2}};
     std::vector<HvBatchedModelElement*> made;
     for (const auto& row : rows) {
         HvBatchedModelElement* e = HvBatchedModelElement::Create(row.node, HvVector3(float(made.size()), 0, 0), 1.0f);
@@ -401,7 +402,8 @@ TEST_F(Bursts, BatchedModelsShareBatches)
         EXPECT_EQ(row.node->parts[0]->BatchEntry(), row.entry);
     }
     EXPECT_EQ(HvBatchedModelElement::BatchAt(0)->key, 0u);
-    EXPECT_EQ(HvBatchedModelElement::BatchAt(2)->key, 1u);
+    EXPECT_EQ(HvBatchedModelElement::BatchAt(1)->key, 0u);
+    EXPECT_EQ(rows[3].node->parts[0]->vertexFormat, 1u);
     EXPECT_EQ(HvBatchedModelElement::BatchAt(0)->batch->gapVertexLimit, 300);
     EXPECT_EQ(HvBatchedModelElement::BatchAt(0)->batch->gapTriangleLimit, 100);
     // Each member is placed by its own node's matrix (x = its index).
