@@ -147,7 +147,25 @@ HvEffectElement* EffectManager::PendingCreate(int32_t global)
 template <int32_t... G>
 void EffectManager::RegisterAll(std::integer_sequence<int32_t, G...>)
 {
-    (Register(kRegistrationTable[G].family, &LoadType<G>, &CreateType<G>, &RestoreType), ...);
+    (RegisterGlobal(G, &LoadType<G>, &CreateType<G>, &RestoreType), ...);
+}
+
+void EffectManager::RegisterGlobal(int32_t global, LoadFn load, CreateFn create, RestoreFn restore)
+{
+    const int32_t family = kRegistrationTable[global].family;
+    const int32_t type = s_creators[family].Count();
+    if (s_familyTypes[family] && type < s_familyTypeCount[family]) {
+        const TypeFns& own = s_familyTypes[family][type];
+        load = own.load, create = own.create, restore = own.restore;
+    }
+    Register(family, load, create, restore);
+}
+
+void EffectManager::SetFamilyTypes(int32_t family, const TypeFns* types, int32_t count)
+{
+    if (family < 0 || family >= kFamilyCount) return;
+    s_familyTypes[family] = types;
+    s_familyTypeCount[family] = types ? count : 0;
 }
 
 void EffectManager::ClearRegistries()
@@ -323,8 +341,9 @@ HvTransformNode* EffectManager::HostAt(int32_t i)
 bool EffectManager::Reset(bool keepPersistent)
 {
     HvEffectKinds::ReleaseAll(kFirstFreeKind, keepPersistent);
-    for (int32_t f = 0; f < kFamilyCount; ++f)
-        if (f != 8) HvEffectKinds::ReleaseAll(kFamilyKind[f], keepPersistent); // kind 5 is not cleared
+    // Colour fades (kind 5) are cleared with the others: left alone they
+    // would outlive the targets a reset removes.
+    for (int32_t f = 0; f < kFamilyCount; ++f) HvEffectKinds::ReleaseAll(kFamilyKind[f], keepPersistent);
     return true;
 }
 
@@ -380,7 +399,9 @@ bool EffectManager::Read(std::istream& in)
         if (!live) continue;
         for (HvEffectElement* e = before ? HvEffectElementList::Next(before) : live->Head(); e;) {
             HvEffectElement* next = HvEffectElementList::Next(e);
-            if (RestoreFn r = s_restores[f][e->effectIndex]) r(e);
+            // Families without types (3, 8) read elements of their own making.
+            if (e->effectIndex >= 0 && e->effectIndex < s_restores[f].Count())
+                if (RestoreFn r = s_restores[f][e->effectIndex]) r(e);
             e = next;
         }
     }

@@ -126,6 +126,15 @@ public:
     static void RegisterLight(LoadFn l, CreateFn c, RestoreFn r) { Register(7, l, c, r); }
     static void RegisterFamily9Effect(LoadFn l, CreateFn c, RestoreFn r) { Register(9, l, c, r); }
     static void RegisterHalo(LoadFn l, CreateFn c, RestoreFn r) { Register(10, l, c, r); }
+    // A family's own types, in type order, registered by Initialize in place
+    // of its placeholders (the element code sets them before; null gives the
+    // placeholders back).
+    struct TypeFns {
+        LoadFn load;
+        CreateFn create;
+        RestoreFn restore;
+    };
+    static void SetFamilyTypes(int32_t family, const TypeFns* types, int32_t count);
     static int32_t LoadFunctionCount() { return s_loads.Count(); }
     static int32_t FamilySize(int32_t family);
     // The file name the global registration loads (for logs and tests).
@@ -200,6 +209,7 @@ private:
     template <int32_t G>
     static HvEffectElement* CreateType(const HvEffectWords&);
     static void RestoreType(HvEffectElement*) {}
+    static void RegisterGlobal(int32_t global, LoadFn load, CreateFn create, RestoreFn restore);
     template <int32_t... G>
     static void RegisterAll(std::integer_sequence<int32_t, G...>);
 
@@ -216,11 +226,16 @@ private:
     static inline HvArray<CreateFn> s_creators[kFamilyCount];
     static inline HvArray<RestoreFn> s_restores[kFamilyCount];
     static inline HvArray<HvSurface*> s_surfaces{1};
-    static inline HvArray<HvNode*> s_models{1};
+    // Held from the heap and never destroyed: the models stay the library's
+    // (reachable) until ReleaseSharedResources, also in a program that ends
+    // without shutting the library down.
+    static inline HvArray<HvNode*>& s_models = *new HvArray<HvNode*>(1);
     static inline HvArray<void*> s_states{1};
     static inline HvArray<HvGraphNode*> s_hosts{1};
     static inline int32_t s_lastPending = -1;
     static inline int32_t s_instances = 0;
     static inline const EffectManager* s_bendOwner = nullptr; // whose gust table the renderer reads
     static inline int32_t s_typeBase[kRegistrations][2] = {};
+    static inline const TypeFns* s_familyTypes[kFamilyCount] = {};
+    static inline int32_t s_familyTypeCount[kFamilyCount] = {};
 };

@@ -12,13 +12,12 @@ class OrlDeviceResources : public HvEffectResources, public OrlFlashParts {
 public:
     HvSurface* AcquireSurface(const HvString& fileName) override;
     void ReleaseSurface(HvSurface* surface) override;
-    // No texture-state objects are made yet: the element kinds that draw
-    // with them build their own from the shared surfaces.
-    void* MakeTextureState(HvSurface*) override { return nullptr; }
-    void ReleaseTextureState(void*) override {}
-    // Shared models are added by the particle definitions, which bring their
-    // own loader; none here.
-    HvNode* LoadModel(const HvString&) override { return nullptr; }
+    // The device's shared base-texture state of the surface (one reference
+    // held), or null without a device.
+    void* MakeTextureState(HvSurface* surface) override;
+    void ReleaseTextureState(void* state) override;
+    // A model file (".pob") read through the model-file loader, or null.
+    HvNode* LoadModel(const HvString& fileName) override;
     HvNode* CloneModel(const HvNode* model) override;
     void DeleteModel(HvNode* model) override;
     void* LoadBillboardModel(const HvString& fileName) override;

@@ -7,6 +7,13 @@
 #include "display/OrlDisplayMgr.h"
 #include "display/sky/HvSky.h"
 #include "effects/OrlDeviceResources.h"
+#include "effects/elements/BatchedModelElement.h"
+#include "effects/elements/ColourAnimationElement.h"
+#include "effects/elements/ColourFadeElement.h"
+#include "effects/elements/DecalEffectDefinitions.h"
+#include "effects/elements/ParticleEffectDefinitions.h"
+#include "effects/elements/ShatterEffect.h"
+#include "effects/elements/TextureAnimationElement.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClock.h"
@@ -26,6 +33,20 @@
 #include "sim/vehicles/SimVehicle.h"
 
 namespace {
+
+// The element kinds and their effect definitions, before the library
+// registers its types.
+void InstallEffectElements()
+{
+    HvDecalEffects::Install();
+    HvParticleEffects::Install();
+    HvTextureAnimElement::Install();
+    HvMaterialAnimElement::Install();
+    HvColorAnimElement::Install();
+    HvColorFadeElement::Install();
+    HvShatterEffect::Install();
+    HvBatchedModelElement::Install();
+}
 
 constexpr uint32_t kImmediateStateFlag = 0x20;
 // A vehicle gun's flash: one cycle of the short period (the call carries no
@@ -203,6 +224,7 @@ int32_t OrlEffectsMgr::Initialize()
     static OrlDeviceResources device;
     if (!EffectManager::Resources()) EffectManager::SetResources(&device);
     if (!flashes_.Parts()) flashes_.SetParts(&device);
+    InstallEffectElements();
     library_.Initialize();
     EffectManager::LoadSharedResources();
     // The constant forces push against their direction (HvConstantForce):

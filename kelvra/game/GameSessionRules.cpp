@@ -2,6 +2,8 @@
 
 #include "ai/manager/AIConsoleCommands.h"
 #include "data/GameTypeFile.h"
+#include "effects/OrlEffectsMgr.h"
+#include "effects/elements/ParticleEffectDefinitions.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
 #include "multiplayer/OrlCompanyInfo.h"
@@ -271,4 +273,24 @@ bool GameSessionRules::GetMark(int32_t which, HvVector3& point)
 {
     HvSimLevel* level = nullptr;
     return aiconsole::GetMark(which, point, level);
+}
+
+void GameSessionRules::RequestEffect(const HvVector3& position, const HvVector3& direction, const float (&v)[11])
+{
+    // The values are the particle effect's: index, owner, room, scale, delay,
+    // sustain, fade-in, fade-out, value A, value B, byte C. A float names no
+    // node or room, so owner and room are none whatever they hold.
+    if (!OrlEffectsMgr::Existing() || !(v[0] >= 0.0f && v[0] < float(HvParticleEffects::kCount))) return;
+    HvParticleEffectRequest r;
+    r.position = position;
+    r.direction = direction;
+    r.scale = v[3];
+    r.delay = v[4];
+    r.sustain = v[5];
+    r.fadeIn = v[6];
+    r.fadeOut = v[7];
+    r.valueA = v[8];
+    r.valueB = v[9];
+    r.byteC = uint8_t(v[10]);
+    HvParticleEffects::Create(int32_t(v[0]), r);
 }

@@ -26,9 +26,9 @@
 //   settings give the lobby company of his record, 0 for none.
 // - the subject and observee are the objects the state manager records
 //   (-1 when none).
-// Not answered, their owners keep nothing yet: effect requests (the effects
-// manager has no request operation) and wave files (the sound manager has no
-// device).
+// - effects manager: an effect request is a particle effect.
+// Not answered, their owner keeps nothing yet: wave files (the sound manager
+// has no device).
 #pragma once
 
 #include "sim/ISimSessionRules.h"
@@ -74,6 +74,8 @@ public:
     bool IsPlayerExcluded(int8_t player) override;
 
     bool GetMark(int32_t which, HvVector3& point) override;
-    void RequestEffect(const HvVector3&, const HvVector3&, const float (&)[11]) override {}
+    // The effects manager's particle effect (nothing before it exists, or for
+    // an index outside the 59 effects).
+    void RequestEffect(const HvVector3& position, const HvVector3& direction, const float (&values)[11]) override;
     void PlayWave(const char*, float) override {}
 };

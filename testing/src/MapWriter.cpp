@@ -421,6 +421,61 @@ std::string ModelReference(const std::string& model, bool shared)
     return out.data;
 }
 
+std::string ParticleSystemChunk(const ParticleSystem& p)
+{
+    Bytes out;
+    out.BeginChunk(51, p.tag, 3);
+    out.U8(0);
+    const float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (float f : rotation) out.F32(f);
+    out.V3(p.position);
+    // The short controller form: start and loop modes, a word, the times,
+    // speed 1, offset 0, restart pending, held, a byte.
+    out.U32(p.startMode), out.U32(p.loopMode), out.U32(0);
+    out.F32(p.startTime), out.F32(p.endTime), out.F32(1), out.F32(0);
+    out.U8(1), out.U8(1), out.U8(0);
+    out.U32(p.rendererKind), out.U32(p.directionStyle);
+    out.Str(p.params);
+    for (float f : {p.emitWidth, p.emitHeight, 0.0f, p.speed, p.speedVariance, p.sizeIn, p.sizeOut}) out.F32(f);
+    out.U32(0), out.U32(0);
+    for (float f : {p.lifeTime, p.lifeVariance, p.size, p.sizeVariance, 0.0f}) out.F32(f);
+    out.U32(p.emitContinuously);
+    out.U32(0), out.V3({0, 0, 1}), out.F32(0); // no fixed axis
+    out.V3(p.direction), out.V3({1, 0, 0}), out.V3({0, 1, 0});
+    out.F32(p.jitter), out.U32(p.directionMode);
+    for (float f : {p.thetaCentre, p.thetaRange, p.phiCentre, p.phiRange, p.spinPeriod, p.spinVariance, 0.0f,
+                    0.0f, 0.0f})
+        out.F32(f);
+    out.U32(p.particleKind), out.F32(0);
+    out.F32(p.simStart), out.F32(p.simEnd), out.F32(0);
+    out.F32(p.emitStart), out.F32(p.emitEnd), out.U32(1);
+    out.U32(p.capacity);
+    if (p.rendererKind == 0 || p.rendererKind == 2) {
+        out.U8(p.texture.empty() ? 0 : 1);
+        if (!p.texture.empty()) out.Str(p.texture);
+    }
+    out.U32(uint32_t(p.forces.size()));
+    for (const std::string& f : p.forces) out.data += f;
+    out.U32(uint32_t(p.colliders.size()));
+    for (const std::string& c : p.colliders) out.data += c;
+    out.EndChunk();
+    return out.data;
+}
+
+std::string ConstantForce(float magnitude, const Vec3& direction)
+{
+    Bytes out;
+    out.U32(1), out.F32(magnitude), out.V3(direction);
+    return out.data;
+}
+
+std::string FalloffForce(uint32_t mode, float strength, float falloff, const Vec3& centre, const Vec3& direction)
+{
+    Bytes out;
+    out.U32(0), out.U32(mode), out.F32(strength), out.F32(falloff), out.V3(centre), out.V3(direction);
+    return out.data;
+}
+
 std::string NodeRecord(const std::string& model, const Vec3& position)
 {
     Bytes out;

@@ -6,8 +6,10 @@
 // window; with --png DIR it runs headless and writes every frame into DIR as
 // the game's screenshots are written (the bitmap writer of the screenshots;
 // the product has no PNG encoder, so the frames are "frame_NNN.bmp").
+// With --grid it shows instead the 59 particle effects of the sample content
+// in a grid of ten columns, each running endlessly where it was made.
 //
-//   kelvra_effects_demo [--data DIR] [--png DIR] [--frames N]
+//   kelvra_effects_demo [--data DIR] [--png DIR] [--frames N] [--grid]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,7 +22,9 @@
 
 #include "CorvaneBuildPaths.h"
 #include "d3d8/GLDevice.h"
+#include "effects/OrlDeviceResources.h"
 #include "effects/OrlEffectsMgr.h"
+#include "effects/elements/ParticleEffectDefinitions.h"
 #include "foundation/HvMatrix3.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "render/device/HvMeshBatch.h"
@@ -29,6 +33,7 @@
 #include "scene/device/HvRendererStateSets.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/nodes/HvNode.h"
+#include "scene/particles/HvParticleSystemNode.h"
 #include "win/Win.h"
 #include "win/WindowClass.h"
 #include "world/HvModelFileLoaders.h"
@@ -62,6 +67,19 @@ struct FileFlashParts : OrlFlashParts {
     }
 };
 
+// The effects' device resources, with the particle files read from the data
+// folder's effects folder (the textures by bare name from the working one).
+struct GridResources : OrlDeviceResources {
+    std::string effects;
+    HvNode* LoadModel(const HvString& fileName) override
+    {
+        std::ifstream in((std::filesystem::path(effects) / fileName.CStr()).string(), std::ios::binary);
+        if (!in) return nullptr;
+        POBLoader loader;
+        return loader.ReadFile(in, fileName.CStr(), 1 | 2);
+    }
+};
+
 LRESULT DemoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProcA(window, message, wParam, lParam);
@@ -87,18 +105,94 @@ bool WriteFrame(IDirect3DDevice8* gl, const std::string& dir, int frame)
     return out && bitmap.Write(out) == 0 && out.good();
 }
 
+// The 59 effects in ten columns on the plane x = 0, seen from −x; each is
+// made endless and its system loops its keyframe range.
+int RunGrid(IDirect3DDevice8* gl, const std::string& data, const std::string& pngDir, int frames, HWND window,
+            int32_t w, int32_t h)
+{
+    const bool headless = !pngDir.empty();
+    GridResources resources;
+    resources.effects = (std::filesystem::path(data) / "effects").string();
+    EffectManager::SetResources(&resources);
+    HvParticleEffects::Install();
+    int written = 0;
+    {
+        EffectManager library;
+        library.Initialize();
+        EffectManager::LoadSharedResources();
+        EffectManager::Gravity().magnitude = 9.8f;
+        EffectManager::Gravity().direction = HvVector3(0.0f, 0.0f, 1.0f);
+        HvCamera camera;
+        camera.viewport = HvScreenRect(0, float(w), 0, float(h));
+        camera.aspect = float(w) / float(h);
+        camera.nearZ = 0.5f;
+        camera.farZ = 200.0f;
+        camera.localPosition = HvVector3(-62.0f, 0.0f, 5.5f);
+        camera.localDirection = HvVector3(1, 0, 0);
+        camera.localUp = HvVector3(0, 0, 1);
+        camera.UpdateTransform();
+        std::vector<HvParticleElement*> effects;
+        for (int32_t i = 0; i < HvParticleEffects::kCount; ++i) {
+            HvParticleEffectRequest r;
+            r.position = HvVector3(0.0f, float(i % 10) * 4.0f - 18.0f, 12.0f - float(i / 10) * 2.6f);
+            r.sustain = 1e9f;
+            HvParticleElement* e = HvParticleEffects::Create(i, r);
+            if (!e) {
+                std::fprintf(stderr, "kelvra_effects_demo: %s is not shown\n", HvParticleEffects::FileName(i));
+                continue;
+            }
+            e->endless = 1;
+            effects.push_back(e);
+        }
+        bool looped = false;
+        for (int f = 0; f < frames; ++f) {
+            const float ms = float(f) * 1000.0f / float(kFps);
+            library.Update(ms, &camera);
+            if (!looped && f >= 2) { // started: their systems exist
+                for (HvParticleElement* e : effects)
+                    if (HvParticleSystemNode* s = e->System()) s->loopMode = 1;
+                looped = true;
+            }
+            gl->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+            gl->BeginScene();
+            camera.Apply();
+            library.Render(&camera);
+            gl->EndScene();
+            if (headless) {
+                if (!WriteFrame(gl, pngDir, f)) break;
+                ++written;
+            } else {
+                gl->Present(nullptr, nullptr, nullptr, nullptr);
+                MSG msg;
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFps));
+            }
+        }
+        (void)window;
+        HvParticleElement::ReleaseAll(false);
+        library.Shutdown();
+    }
+    EffectManager::SetFamilyTypes(1, nullptr, 0);
+    EffectManager::ClearRegistries();
+    EffectManager::SetResources(nullptr);
+    if (headless) std::printf("kelvra_effects_demo: %d frames written to %s\n", written, pngDir.c_str());
+    return headless && written != frames ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string data = CORVANE_EFFECTS_DEMO_DATA, pngDir;
     int frames = 4 * kFps;
+    bool grid = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--data") && i + 1 < argc) data = argv[++i];
         else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) pngDir = argv[++i];
         else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--grid")) grid = true;
         else {
-            std::fprintf(stderr, "usage: kelvra_effects_demo [--data DIR] [--png DIR] [--frames N]\n");
+            std::fprintf(stderr, "usage: kelvra_effects_demo [--data DIR] [--png DIR] [--frames N] [--grid]\n");
             return 2;
         }
     }
@@ -143,6 +237,13 @@ int main(int argc, char** argv)
     gl->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     gl->SetRenderState(D3DRS_LIGHTING, FALSE);
     const int32_t w = device.GetWidth(), h = device.GetHeight();
+    if (grid) {
+        const int result = RunGrid(gl, data, pngDir, frames, window, w, h);
+        HvMeshBatch::SetDevice(nullptr);
+        HvRenderDevice::Publish(nullptr);
+        device.Shutdown();
+        return result;
+    }
 
     HvCamera camera; // looking at the gun from its side
     camera.viewport = HvScreenRect(0, float(w), 0, float(h));

@@ -145,6 +145,36 @@ std::string KeyframeRotations(float start, float end, const std::vector<std::pai
 // An ".anm": "BeginANM", two u32, then per entry a chunk tagged with the
 // node's name holding its animation data.
 std::string WriteANM(const std::vector<std::pair<std::string, std::string>>& chunks);
+// A particle system's node chunk (id 51, version 3) in the model files' form:
+// the loader's byte, a 4 by 3 transform (identity rotation, the position),
+// the short controller form, the emitter settings in the reader's order, the
+// capacity, the sprite or triangle renderer's texture, then the force list
+// and the collider list (entries given as bytes: type id and body).
+struct ParticleSystem {
+    std::string tag = "particles";
+    Vec3 position;
+    uint32_t startMode = 0, loopMode = 0;
+    float startTime = 0, endTime = 9600; // ticks of 1/4800 s
+    uint32_t rendererKind = 0;           // 0 sprites, 2 triangles, 3 none
+    uint32_t directionStyle = 6;
+    std::string params;                  // "key=value" lines
+    float emitWidth = 0, emitHeight = 0, speed = 1, speedVariance = 0, sizeIn = 0, sizeOut = 0;
+    float lifeTime = 1, lifeVariance = 0, size = 0.1f, sizeVariance = 0;
+    uint32_t emitContinuously = 1;
+    Vec3 direction{0, 0, 1};
+    float jitter = 0;
+    uint32_t directionMode = 1;
+    float thetaCentre = 0, thetaRange = 0, phiCentre = 0, phiRange = 0, spinPeriod = 0, spinVariance = 0;
+    uint32_t particleKind = 0;
+    float simStart = 0, simEnd = 2, emitStart = 0, emitEnd = 1; // seconds
+    uint32_t capacity = 32;
+    std::string texture;                 // empty: untextured
+    std::vector<std::string> forces, colliders;
+};
+std::string ParticleSystemChunk(const ParticleSystem& p);
+// Affector entries: a constant force (type 1) and a falloff force (type 0).
+std::string ConstantForce(float magnitude, const Vec3& direction);
+std::string FalloffForce(uint32_t mode, float strength, float falloff, const Vec3& centre, const Vec3& direction);
 // A model-reference chunk (id 46).
 std::string ModelReference(const std::string& model, bool shared);
 // A group node's model record: the model name, then a 4x3 transform (identity
