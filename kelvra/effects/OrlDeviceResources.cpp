@@ -1,6 +1,7 @@
 #include "effects/OrlDeviceResources.h"
 
 #include "render/device/HvRenderDevice.h"
+#include "render/states/HvRenderState.h"
 #include "render/surfaces/HvSurface.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvModelCache.h"
@@ -24,6 +25,19 @@ HvSurface* OrlDeviceResources::AcquireSurface(const HvString& fileName)
 void OrlDeviceResources::ReleaseSurface(HvSurface* surface)
 {
     if (HvSurfaceMgr* surfaces = Surfaces()) surfaces->ReleaseSurface(surface);
+}
+
+void* OrlDeviceResources::MakeTextureState(HvSurface* surface)
+{
+    HvRenderDevice* device = HvRenderDevice::Get();
+    HvRenderState* state = device && surface ? device->GetState9(surface, 4, 3, 1) : nullptr;
+    if (state) state->AddRef();
+    return state;
+}
+
+void OrlDeviceResources::ReleaseTextureState(void* state)
+{
+    if (state) static_cast<HvRenderState*>(state)->Release();
 }
 
 HvNode* OrlDeviceResources::CloneModel(const HvNode* model)

@@ -12,10 +12,10 @@ class OrlDeviceResources : public HvEffectResources, public OrlFlashParts {
 public:
     HvSurface* AcquireSurface(const HvString& fileName) override;
     void ReleaseSurface(HvSurface* surface) override;
-    // No texture-state objects are made yet: the element kinds that draw
-    // with them build their own from the shared surfaces.
-    void* MakeTextureState(HvSurface*) override { return nullptr; }
-    void ReleaseTextureState(void*) override {}
+    // The base-texture state of a shared surface (the device's table 9 with
+    // 4, 3, 1), one reference held; null without a device.
+    void* MakeTextureState(HvSurface* surface) override;
+    void ReleaseTextureState(void* state) override;
     // Shared models are added by the particle definitions, which bring their
     // own loader; none here.
     HvNode* LoadModel(const HvString&) override { return nullptr; }

@@ -7,6 +7,7 @@
 #include "display/OrlDisplayMgr.h"
 #include "display/sky/HvSky.h"
 #include "effects/OrlDeviceResources.h"
+#include "effects/elements/HvTracerElement.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClock.h"
@@ -383,6 +384,21 @@ void OrlEffectsMgr::StopNodeEffects(HvTransformNode* node)
             if (n->attachments.Count() > i && n->attachments[i] == e) n->RemoveAttachment(e);
         }
     });
+}
+
+// ---- texture-animated effects -----------------------------------------------------
+
+HvEffectElement* OrlEffectsMgr::AddTracer(const HvVector3& start, const HvVector3& end, float width,
+                                          const float colour[4], float speed)
+{
+    HvTracerElement::Args a;
+    a.start = start;
+    a.end = end;
+    a.scale = width;
+    if (colour)
+        for (int i = 0; i < 4; ++i) a.colour[i] = colour[i];
+    a.speed = speed;
+    return EffectManager::CreateWith(5, 0, &a);
 }
 
 // ---- muzzle flashes ---------------------------------------------------------------

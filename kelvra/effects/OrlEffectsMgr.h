@@ -122,6 +122,12 @@ public:
     // all the same, so the loop ends.
     void StopNodeEffects(HvTransformNode* node);
 
+    // ---- texture-animated effects ----
+    // A shot's tracer: projectile-effect type 0 from start to end, the width
+    // as its scale, at speed units a second. Null when none is made.
+    HvEffectElement* AddTracer(const HvVector3& start, const HvVector3& end, float width, const float colour[4],
+                               float speed);
+
     // ---- muzzle flashes ----
     void CreateMuzzleFlash(HvNode* owner, float intensity, float period, uint32_t cycleLimit,
                            const HvVector3& position, const HvQuaternion& orientation);
