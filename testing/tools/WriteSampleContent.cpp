@@ -20,6 +20,7 @@
 #include "testing/SampleCharacter.h"
 #include "testing/SampleContent.h"
 #include "testing/SampleEffects.h"
+#include "testing/SampleEffectLights.h"
 #include "testing/SampleHud.h"
 #include "testing/SampleSounds.h"
 #include "testing/SampleTextures.h"
@@ -159,6 +160,7 @@ int main(int argc, char** argv)
                 for (const HvString& name : e->names) voices.push_back(name.CStr());
     for (const sample::ContentFile& f : sample::GameSoundFiles(voices)) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::EffectFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::EffectLightFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::HudTextureFiles()) ok = Put(data / f.path, f.bytes) && ok;
     return ok ? 0 : 1;
 }
