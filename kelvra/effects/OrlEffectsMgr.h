@@ -41,6 +41,7 @@
 #include "effects/OrlScreenOverlays.h"
 
 class HvGameMessage;
+class HvGeometryNode;
 class HvNode;
 
 // What the game's options give the effects (filled from OrlOptions at start
@@ -128,6 +129,33 @@ public:
     HvEffectElement* AddTracer(const HvVector3& start, const HvVector3& end, float width, const float colour[4],
                                float speed);
 
+    // ---- queued shadows ----
+    // A soldier's blob shadow for this frame: a (the floor point's offset
+    // from the node), b (the floor normal), c and d (the feet's offsets).
+    // DrawEffects draws the queue once and empties it. A request whose node
+    // is destroyed before the draw is dropped (the manager watches the
+    // node's attachments), a hidden node's request alone is skipped, and
+    // without the shadow mesh (before PrepareMission, after a full Reset)
+    // nothing is drawn.
+    struct HumanShadowRequest {
+        HvNode* node = nullptr;
+        HvVector3 a, b, c, d;
+    };
+    void QueueHumanShadow(HvNode* node, const HvVector3& a, const HvVector3& b, const HvVector3& c,
+                          const HvVector3& d);
+    void DrawHumanShadows(HvCamera* camera);
+    int32_t QueuedHumanShadows() const { return humanShadows_.Count(); }
+    const HumanShadowRequest& QueuedHumanShadow(int32_t i) const { return humanShadows_[i]; }
+    // Shadows the last draw drew (a diagnostic for tests and statistics).
+    int32_t HumanShadowsDrawn() const { return shadowsDrawn_; }
+    HvGeometryNode* ShadowMesh() const { return shadowMesh_; }
+    // The blob's eight drawn corners (and four more on the light direction)
+    // in the mesh's frame: the front half reaches past the first foot along
+    // the light, the back half past the second against it, 0.35 to each side.
+    static void ShadowCorners(const HvVector3& c, const HvVector3& d, const HvVector3& light, HvVector3 (&out)[12]);
+    // The light the blobs lean away from (down and a little aside).
+    static constexpr float kShadowLight[3] = {0.3f, 0.2f, -1.0f};
+
     // ---- muzzle flashes ----
     void CreateMuzzleFlash(HvNode* owner, float intensity, float period, uint32_t cycleLimit,
                            const HvVector3& position, const HvQuaternion& orientation);
@@ -180,6 +208,14 @@ private:
     float whiteOut_ = 0.0f;
     HvCamera* viewCamera_ = nullptr;
     OrlEffectsSettings settings_;
+    void MakeShadowMesh();
+    void DropShadowRequests(const HvTransformNode* node);
+    void UnwatchShadowNodes();
+    struct ShadowWatch;
+    ShadowWatch* shadowWatch_ = nullptr;
+    HvArray<HumanShadowRequest> humanShadows_{1};
+    HvGeometryNode* shadowMesh_ = nullptr;
+    int32_t shadowsDrawn_ = 0;
     struct HumanFace;
     struct VehicleFace;
     HumanFace* human_ = nullptr;
