@@ -69,7 +69,8 @@ using HvEffectWords = std::array<uint32_t, 15>;
 // The outputs of the wind and gusts for this frame.
 // What a texture-animated type (billboards, the projectile effect, projectile
 // lights, lights, halos) took from its texture when it loaded: shared surface
-// and texture state first + i are its frame i.
+// and texture state first + i are its frame i, each shown frameMs; an
+// element's animation period is frameMs x count.
 struct HvEffectTypeFrames {
     int32_t first = 0;
     uint32_t source = 2, destination = 3; // engine blend factors

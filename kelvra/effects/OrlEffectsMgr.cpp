@@ -67,8 +67,8 @@ struct OrlEffectsMgr::HumanFace : IHumanEffects {
     {
         HvNode* node = scene ? scene->GetNode() : nullptr;
         if (!node) return;
-        const HvVector3 o = node->worldPosition;
-        mgr.QueueHumanShadow(node, floor - o, normal, left - o, right - o);
+        const HvVector3 o = scene->GetPosition();
+        mgr.QueueHumanShadow(node, floor - o, normal, left - o, right - o, scene);
     }
     void ReleaseExtraParts(HvNodeInterface*) override {}
 
@@ -367,19 +367,25 @@ void OrlEffectsMgr::ShadowCorners(const HvVector3& c, const HvVector3& d, const 
                                   HvVector3 (&out)[12])
 {
     const float w = 0.35f;
+    // The blob's axis runs from the second foot to the first (+y when the
+    // feet stand together or are not known), its width across it; each half
+    // reaches w past its foot, so feet together still give a round blob.
+    HvVector3 axis(c.x - d.x, c.y - d.y, 0.0f);
+    const float len2 = axis.LengthSquared();
+    axis = len2 > 1e-6f ? axis * (1.0f / std::sqrt(len2)) : HvVector3(0.0f, 1.0f, 0.0f);
+    const HvVector3 side = HvVector3(-axis.y, axis.x, 0.0f) * w;
     // Flat on the ground: the light's lean is its ground part.
     const HvVector3 lean(light.x, light.y, 0.0f);
-    const HvVector3 front = HvVector3(c.x, c.y, 0.0f) + lean * 0.2f;
-    const HvVector3 back = HvVector3(d.x, d.y, 0.0f) - lean * 0.1f;
-    const HvVector3 side(w, 0.0f, 0.0f);
-    out[0] = front + side;
-    out[1] = front - side;
-    out[2] = -side;
-    out[3] = side;
-    out[4] = side;
-    out[5] = -side;
-    out[6] = back - side;
-    out[7] = back + side;
+    const HvVector3 front = HvVector3(c.x, c.y, 0.0f) + axis * w + lean * 0.2f;
+    const HvVector3 back = HvVector3(d.x, d.y, 0.0f) - axis * w - lean * 0.1f;
+    out[0] = front - side;
+    out[1] = front + side;
+    out[2] = side;
+    out[3] = -side;
+    out[4] = -side;
+    out[5] = side;
+    out[6] = back + side;
+    out[7] = back - side;
     for (int i = 8; i < 12; ++i) out[i] = light;
 }
 
@@ -422,15 +428,24 @@ void OrlEffectsMgr::MakeShadowMesh()
     g->ComputeAllFacePlanes();
     g->UpdateBounds();
     g->Prepare();
+    // Drawn at once for each request: the one mesh is moved and reshaped
+    // between requests, so it must not wait in the camera's sorted queue.
+    g->SetSorted(0, 1);
     shadowMesh_ = g;
 }
 
+HvVector3 OrlEffectsMgr::HumanShadowRequest::Position() const
+{
+    return object ? object->GetPosition() : node->worldPosition;
+}
+
 void OrlEffectsMgr::QueueHumanShadow(HvNode* node, const HvVector3& a, const HvVector3& b, const HvVector3& c,
-                                     const HvVector3& d)
+                                     const HvVector3& d, HvSceneNode* object)
 {
     if (!node) return;
     HumanShadowRequest r;
     r.node = node;
+    r.object = object;
     r.a = a;
     r.b = b;
     r.c = c;
@@ -469,9 +484,12 @@ void OrlEffectsMgr::DrawHumanShadows(HvCamera* camera)
         // A hidden soldier casts no shadow; the others still do.
         if (!r.node || r.node->hidden) continue;
         HvVector3 corners[12];
-        ShadowCorners(r.c, r.d, light, corners);
+        // The feet from the floor point, where the mesh stands.
+        ShadowCorners(r.c - r.a, r.d - r.a, light, corners);
         for (int k = 0; k < 12; ++k) mesh.positions[k] = corners[k];
-        mesh.localPosition = r.node->worldPosition + r.a;
+        // Lifted a little off the floor along its normal, so that the depth
+        // test does not lose it to the floor it lies on.
+        mesh.localPosition = r.Position() + r.a + r.b * kShadowLift;
         HvQuaternion q;
         q.FromTwoVectors(HvVector3(0, 0, 1), r.b);
         HvMatrix3 m;

@@ -1,5 +1,6 @@
 #include "effects/elements/HvBillboardElement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -20,6 +21,27 @@ const float kPi = 3.14159265358979f;
 void AddState(HvGraphNode& node, HvRenderState* state)
 {
     if (node.stateSet && state) node.stateSet->AddState(state);
+}
+
+// A billboard model without texture coordinates (the sample sphere) would
+// show one texel of every frame: it gets them laid flat over its y, z extent
+// (the billboard node turns its x axis to the viewer), the texture's centre
+// at the model's centre.
+void GiveTexCoords(HvGeometryNode& model)
+{
+    float extent = 0.0f;
+    for (const HvVector3& p : model.positions) extent = std::max({extent, std::fabs(p.y), std::fabs(p.z)});
+    if (!(extent > 0.0f)) return;
+    for (HvMeshPart* part : model.parts) {
+        if (!part || part->texSetCount > 0) continue;
+        part->texSetCount = 1;
+        for (int32_t k = 0; k < part->VertexCount(); ++k)
+            if (const HvVector3* p = part->GetPositionPointer(k))
+                part->SetTexCoord(k, 0.5f + 0.5f * p->y / extent, 0.5f - 0.5f * p->z / extent, 0);
+        part->ChooseVertexFormat();
+        part->deviceDirty = 1;
+    }
+    model.deviceDirty = 1;
 }
 
 } // namespace
@@ -66,7 +88,9 @@ HvEffectElement* HvBillboardElement::CreateOfType(int32_t global, const void* ar
     if (!e) return nullptr;
     e->SetSaved(false);
     const HvEffectTypeFrames& t = EffectManager::TypeFrames(global);
-    e->duration = t.frameMs;
+    // The type's frame time is each frame's: the flip-book runs once over
+    // all of them (a plain texture: one frame, a second).
+    e->duration = t.frameMs * float(t.count > 0 ? t.count : 1);
     e->frameCount = uint32_t(t.count);
     e->sourceBlend = t.source;
     e->destinationBlend = t.destination;
@@ -130,6 +154,7 @@ void HvBillboardElement::Update(float t)
     if (frame < frames.Count() && frame != shownFrame && node) {
         shownFrame = frame;
         AddState(*node, static_cast<HvRenderState*>(frames[frame]));
+        node->CaptureStates(); // the draw uses the states as last captured
     }
 }
 
@@ -143,6 +168,8 @@ bool HvBillboardElement::Start()
     const float a = -kPi / 2.0f, c = std::cos(a), s = std::sin(a);
     model->localRotation = HvMatrix3{1, 0, 0, 0, c, s, 0, -s, c};
     if (model->parts.Count() > 0 && model->parts[0]) model->parts[0]->SetColourAll(HvVertexColour{1, 1, 1, 1});
+    GiveTexCoords(*model);
+    model->UpdateBounds();
     delete node;
     node = new HvBillboardNode;
     node->AddChild(model);
@@ -151,6 +178,7 @@ bool HvBillboardElement::Start()
         AddState(*node, device->GetState11(1, 3, 0, 0, 0));
     }
     node->localScale = scale;
+    node->CaptureStates();
     // Placed once: the anchor is not followed after the start.
     if (anchor.node) {
         position = HvFollowedNode::Place(*anchor.node, position);

@@ -160,7 +160,8 @@ HvEffectElement* HvTracerElement::CreateOfType(int32_t global, const void* args)
     if (!e) return nullptr;
     e->SetSaved(false);
     const HvEffectTypeFrames& t = EffectManager::TypeFrames(global);
-    e->framePeriod = t.frameMs;
+    // One pass through the frames: each shown for the type's frame time.
+    e->framePeriod = t.frameMs * float(t.count > 0 ? t.count : 1);
     e->frameCount = uint32_t(t.count);
     EffectManager::FillFrames(global, e->frames);
     e->PlaceEnds();
@@ -242,6 +243,7 @@ void HvTracerElement::ShowFrame(float age)
     if (index == shownFrame) return;
     shownFrame = index;
     AddOwnedState(*node, static_cast<HvRenderState*>(frames[index]));
+    node->CaptureStates(); // the draw uses the states as last captured
 }
 
 bool HvTracerElement::Shape(float age, const HvVector3& eye)

@@ -3,6 +3,8 @@
 // manager's resets, and the blob's corners.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "effects/OrlEffectsMgr.h"
 #include "render/tests/RenderTestDevice.h"
 #include "scene/camera/HvCamera.h"
@@ -60,7 +62,7 @@ TEST_F(Shadows, EachRequestIsDrawnOnceAndTheQueueEmpties)
     EXPECT_EQ(a->attachments.Count(), 0);
     // The mesh was placed for the last request: at its floor point.
     EXPECT_NEAR(mgr->ShadowMesh()->localPosition.x, 2.0f, 1e-6f);
-    EXPECT_NEAR(mgr->ShadowMesh()->localPosition.z, 0.01f, 1e-6f);
+    EXPECT_NEAR(mgr->ShadowMesh()->localPosition.z, 0.01f + OrlEffectsMgr::kShadowLift, 1e-6f);
     mgr->DrawEffects(&camera);
     EXPECT_EQ(mgr->HumanShadowsDrawn(), 0) << "no requests, nothing drawn";
     delete a;
@@ -112,33 +114,57 @@ TEST_F(Shadows, AfterAFullResetNothingIsDrawn)
 TEST_F(Shadows, TheSoldiersShadowCallQueuesRelativeToTheNode)
 {
     HvSceneNode scene;
-    HvNode* n = Soldier(5);
+    HvNode* n = Soldier(0); // not placed yet: the scene node's position counts
     scene.SetNode(n);
+    scene.SetPosition(HvVector3(5, 0, 0));
     ASSERT_NE(IHumanEffects::Installed(), nullptr);
     IHumanEffects::Installed()->DrawSimpleShadow(&scene, HvVector3(5, 0, -1), HvVector3(0, 0, 1),
                                                  HvVector3(5.2f, 0.1f, -1), HvVector3(4.8f, -0.1f, -1));
     ASSERT_EQ(mgr->QueuedHumanShadows(), 1);
     const OrlEffectsMgr::HumanShadowRequest& r = mgr->QueuedHumanShadow(0);
     EXPECT_EQ(r.node, n);
+    EXPECT_EQ(r.object, &scene);
     EXPECT_NEAR(r.a.z, -1.0f, 1e-6f);
     EXPECT_NEAR(r.c.x, 0.2f, 1e-5f);
     EXPECT_NEAR(r.d.y, -0.1f, 1e-5f);
     mgr->DrawEffects(&camera);
+    EXPECT_NEAR(mgr->ShadowMesh()->localPosition.x, 5.0f, 1e-5f);
+    EXPECT_NEAR(mgr->ShadowMesh()->localPosition.z, -1.0f + OrlEffectsMgr::kShadowLift, 1e-5f);
+    // The feet from the floor point: the front half reaches past the left one.
+    EXPECT_GT(mgr->ShadowMesh()->positions[0].x, 0.2f);
 }
 
-TEST(ShadowCorners, StretchTowardsTheFeetAndLeanFromTheLight)
+struct CornerCase {
+    const char* name;
+    HvVector3 c, d;
+    float frontY, backY, frontX; // corner 0's y, corner 6's y, corner 0's x
+};
+
+class ShadowCorners : public ::testing::TestWithParam<CornerCase> {};
+
+TEST_P(ShadowCorners, StretchPastTheFeetAndLeanFromTheLight)
 {
+    const CornerCase& k = GetParam();
     HvVector3 out[12];
-    OrlEffectsMgr::ShadowCorners(HvVector3(0, 1, 0), HvVector3(0, -1, 0), HvVector3(1, 0, -1), out);
-    // Front half: past the first foot by 0.2 of the light's lean, 0.35 aside.
-    EXPECT_NEAR(out[0].x, 1.2f + 0.35f - 1.0f, 1e-6f);
-    EXPECT_NEAR(out[0].y, 1.0f, 1e-6f);
-    EXPECT_NEAR(out[1].x, 0.2f - 0.35f, 1e-6f);
-    // Back half: past the second foot against the light by 0.1.
-    EXPECT_NEAR(out[6].x, -0.1f - 0.35f, 1e-6f);
-    EXPECT_NEAR(out[6].y, -1.0f, 1e-6f);
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(out[k].z, 0.0f) << k;
-    for (int k = 8; k < 12; ++k) EXPECT_EQ(out[k], HvVector3(1, 0, -1)) << k;
+    // A light along -z with a lean of (0, 1) on the ground.
+    OrlEffectsMgr::ShadowCorners(k.c, k.d, HvVector3(0, 1, -1), out);
+    EXPECT_NEAR(out[0].y, k.frontY, 1e-5f);
+    EXPECT_NEAR(out[0].x, k.frontX, 1e-5f);
+    EXPECT_NEAR(out[6].y, k.backY, 1e-5f);
+    // The middle edge crosses the floor point, 0.35 to each side.
+    EXPECT_NEAR((out[2] - out[3]).Length(), 0.7f, 1e-4f);
+    EXPECT_NEAR((out[2] + out[3]).Length(), 0.0f, 1e-6f);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i].z, 0.0f) << i;
+    for (int i = 8; i < 12; ++i) EXPECT_EQ(out[i], HvVector3(0, 1, -1)) << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShadowCorners,
+    ::testing::Values(
+        // Feet 0.5 apart along y: 0.35 past each, the lean 0.2 forward and 0.1 back.
+        CornerCase{"FeetApart", {0, 0.5f, 0}, {0, -0.5f, 0}, 0.5f + 0.35f + 0.2f, -0.5f - 0.35f - 0.1f, 0.35f},
+        // Feet unknown (at the floor point): still a blob 0.7 across.
+        CornerCase{"FeetTogether", {0, 0, 0}, {0, 0, 0}, 0.35f + 0.2f, -0.35f - 0.1f, 0.35f}),
+    [](const ::testing::TestParamInfo<CornerCase>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -522,7 +522,7 @@ TEST_F(Elements, ProjectileTypeMakesAnUnsavedTracerWithItsTravelTime)
     EXPECT_EQ(t->effectIndex, 0);
     EXPECT_EQ(t->saved, 0);
     EXPECT_NEAR(t->travelTime, 100.0f, 0.1f);
-    EXPECT_FLOAT_EQ(t->framePeriod, 1000.0f * 0.5f);
+    EXPECT_FLOAT_EQ(t->framePeriod, 2 * 500.0f) << "two frames of 0.5 s";
     EXPECT_EQ(t->frameCount, 2u);
     EXPECT_EQ(t->frames.Count(), 2);
     HvBillboardElement::Args b;
