@@ -7,6 +7,7 @@
 #include "display/OrlDisplayMgr.h"
 #include "display/sky/HvSky.h"
 #include "effects/OrlDeviceResources.h"
+#include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvTracerElement.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
@@ -274,6 +275,11 @@ void OrlEffectsMgr::PrepareMission()
     overlays_.ResetNoise();
     overlays_.Build();
     MakeShadowMesh();
+    // Halos dim by how much of them the simulation finds hidden (the same
+    // point test as the sounds').
+    if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing())
+        HvHaloElement::sVisibilitySampler = sim->GetSoundOcclusionFunction();
+    HvHaloElement::SetOnAll(true);
 }
 
 void OrlEffectsMgr::Reset(bool keep, bool full)

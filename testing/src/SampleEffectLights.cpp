@@ -82,9 +82,9 @@ mapwriter::Room HaloModel()
     using mapwriter::Vec3;
     mapwriter::Room r;
     r.name = "halo_billboard";
-    const Vec3 a{-0.5f, 0, -0.5f}, b{0.5f, 0, -0.5f}, c{0.5f, 0, 0.5f}, d{-0.5f, 0, 0.5f};
+    // In the y, z plane: the billboard node turns its x axis to the viewer.
+    const Vec3 a{0, -0.5f, -0.5f}, b{0, 0.5f, -0.5f}, c{0, 0.5f, 0.5f}, d{0, -0.5f, 0.5f};
     r.walls = {{a, b, c}, {a, c, d}, {c, b, a}, {d, c, a}};
-    r.uvs = {{0, 1}, {1, 1}, {1, 0}, {0, 1}, {1, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {0, 1}};
     return r;
 }
 

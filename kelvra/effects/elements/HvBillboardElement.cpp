@@ -16,18 +16,12 @@
 
 namespace {
 
-const float kPi = 3.14159265358979f;
+// The file's pi, for the model's fixed turn.
+const float kBillboardPi = 3.14159265358979f;
 
-void AddState(HvGraphNode& node, HvRenderState* state)
-{
-    if (node.stateSet && state) node.stateSet->AddState(state);
-}
+} // namespace
 
-// A billboard model without texture coordinates (the sample sphere) would
-// show one texel of every frame: it gets them laid flat over its y, z extent
-// (the billboard node turns its x axis to the viewer), the texture's centre
-// at the model's centre.
-void GiveTexCoords(HvGeometryNode& model)
+void HvGiveBillboardTexCoords(HvGeometryNode& model)
 {
     float extent = 0.0f;
     for (const HvVector3& p : model.positions) extent = std::max({extent, std::fabs(p.y), std::fabs(p.z)});
@@ -43,8 +37,6 @@ void GiveTexCoords(HvGeometryNode& model)
     }
     model.deviceDirty = 1;
 }
-
-} // namespace
 
 HvBillboardElement::HvBillboardElement()
 {
@@ -153,7 +145,7 @@ void HvBillboardElement::Update(float t)
     const int32_t frame = FrameAt(elapsed);
     if (frame < frames.Count() && frame != shownFrame && node) {
         shownFrame = frame;
-        AddState(*node, static_cast<HvRenderState*>(frames[frame]));
+        HvAddNodeState(*node, static_cast<HvRenderState*>(frames[frame]));
         node->CaptureStates(); // the draw uses the states as last captured
     }
 }
@@ -165,17 +157,17 @@ bool HvBillboardElement::Start()
     auto* model = static_cast<HvGeometryNode*>(loaded);
     if (!model) return false;
     // The model lies turned -pi/2 about x.
-    const float a = -kPi / 2.0f, c = std::cos(a), s = std::sin(a);
+    const float a = -kBillboardPi / 2.0f, c = std::cos(a), s = std::sin(a);
     model->localRotation = HvMatrix3{1, 0, 0, 0, c, s, 0, -s, c};
     if (model->parts.Count() > 0 && model->parts[0]) model->parts[0]->SetColourAll(HvVertexColour{1, 1, 1, 1});
-    GiveTexCoords(*model);
+    HvGiveBillboardTexCoords(*model);
     model->UpdateBounds();
     delete node;
     node = new HvBillboardNode;
     node->AddChild(model);
     if (HvRenderDevice* device = HvRenderDevice::Get()) {
-        AddState(*node, device->GetState0(0, sourceBlend, destinationBlend));
-        AddState(*node, device->GetState11(1, 3, 0, 0, 0));
+        HvAddNodeState(*node, device->GetState0(0, sourceBlend, destinationBlend));
+        HvAddNodeState(*node, device->GetState11(1, 3, 0, 0, 0));
     }
     node->localScale = scale;
     node->CaptureStates();

@@ -18,6 +18,13 @@
 #include "effects/elements/HvTracerElement.h"
 
 class HvBillboardNode;
+class HvGeometryNode;
+
+// A billboard model without texture coordinates (the sample sphere and halo)
+// would show one texel of every frame: it gets them laid flat over its y, z
+// extent (a billboard node turns its x axis to the viewer), the texture's
+// centre at the model's centre. Parts that have coordinates keep them.
+void HvGiveBillboardTexCoords(HvGeometryNode& model);
 
 class HvBillboardElement : public HvEffectElement {
 public:

@@ -40,6 +40,23 @@ HvVector3 HvFollowedNode::Place(const HvTransformNode& n, const HvVector3& local
     return n.worldPosition + turned * n.worldScale;
 }
 
+void HvWriteVector3(std::ostream& out, const HvVector3& v)
+{
+    WriteLE(out, v.x);
+    WriteLE(out, v.y);
+    WriteLE(out, v.z);
+}
+
+bool HvReadVector3(std::istream& in, HvVector3& v)
+{
+    return ReadLE(in, v.x) && ReadLE(in, v.y) && ReadLE(in, v.z);
+}
+
+void HvAddNodeState(HvGraphNode& node, HvRenderState* state)
+{
+    if (node.stateSet && state) node.stateSet->AddState(state);
+}
+
 void HvRoomLink::Set(HvRoom* r)
 {
     room = r;
@@ -93,11 +110,6 @@ bool IsStreakShape(const HvGeometryNode& g)
 {
     return g.positions.Count() == 4 && g.parts.Count() == 1 && g.parts[0] && g.parts[0]->VertexCount() == 4 &&
            g.parts[0]->Faces().Count() == 4 && g.parts[0]->PositionsInRange();
-}
-
-void AddOwnedState(HvGraphNode& node, HvRenderState* state)
-{
-    if (node.stateSet && state) node.stateSet->AddState(state);
 }
 
 } // namespace
@@ -242,7 +254,7 @@ void HvTracerElement::ShowFrame(float age)
     if (index >= frames.Count()) index = frames.Count() - 1;
     if (index == shownFrame) return;
     shownFrame = index;
-    AddOwnedState(*node, static_cast<HvRenderState*>(frames[index]));
+    HvAddNodeState(*node, static_cast<HvRenderState*>(frames[index]));
     node->CaptureStates(); // the draw uses the states as last captured
 }
 
@@ -288,9 +300,9 @@ void HvTracerElement::Start()
     delete node;
     node = MakeStreakNode(p);
     if (HvRenderDevice* device = HvRenderDevice::Get()) {
-        AddOwnedState(*node, device->GetState10(1, HvColor::White, 1.0f));
-        AddOwnedState(*node, device->GetState0(0, sourceBlend, destinationBlend));
-        AddOwnedState(*node, device->GetState11(1, 3, 1, 0, 0));
+        HvAddNodeState(*node, device->GetState10(1, HvColor::White, 1.0f));
+        HvAddNodeState(*node, device->GetState0(0, sourceBlend, destinationBlend));
+        HvAddNodeState(*node, device->GetState11(1, 3, 1, 0, 0));
     }
     node->parts[0]->SetColourAll(HvVertexColour{colour.red, colour.green, colour.blue, colour.alpha});
     node->Prepare();
@@ -334,21 +346,6 @@ void HvTracerElement::OnRelease()
     HvEffectElement::OnRelease();
 }
 
-namespace {
-
-void WriteV(std::ostream& out, const HvVector3& v)
-{
-    WriteLE(out, v.x);
-    WriteLE(out, v.y);
-    WriteLE(out, v.z);
-}
-
-bool ReadV(std::istream& in, HvVector3& v)
-{
-    return ReadLE(in, v.x) && ReadLE(in, v.y) && ReadLE(in, v.z);
-}
-
-} // namespace
 
 void HvTracerElement::WriteBody(std::ostream& out) const
 {
@@ -359,7 +356,7 @@ void HvTracerElement::WriteBody(std::ostream& out) const
     WriteLE(out, colour.blue);
     WriteLE(out, colour.alpha);
     for (const HvVector3* v : {&currentStart, &currentEnd, &localStart, &localEnd, &worldStart, &worldEnd})
-        WriteV(out, *v);
+        HvWriteVector3(out, *v);
     WriteLE(out, startNode.id);
     WriteLE(out, endNode.id);
     WriteLE(out, startRoom.id);
@@ -380,9 +377,9 @@ void HvTracerElement::WriteBody(std::ostream& out) const
     WriteLE(out, travelTime);
     WriteLE(out, spareA[0]);
     WriteLE(out, spareA[1]);
-    WriteV(out, direction);
-    WriteV(out, side);
-    WriteV(out, thirdAxis);
+    HvWriteVector3(out, direction);
+    HvWriteVector3(out, side);
+    HvWriteVector3(out, thirdAxis);
     WriteLE(out, delay);
     WriteLE(out, loop);
     WriteLE(out, framePeriod);
@@ -402,7 +399,7 @@ bool HvTracerElement::ReadBody(std::istream& in)
         if (!ReadLE(in, f)) return false;
     colour = HvColor{c[0], c[1], c[2], c[3]};
     for (HvVector3* v : {&currentStart, &currentEnd, &localStart, &localEnd, &worldStart, &worldEnd})
-        if (!ReadV(in, *v)) return false;
+        if (!HvReadVector3(in, *v)) return false;
     // Ids only: the restore step finds the nodes and rooms again.
     if (!ReadLE(in, startNode.id) || !ReadLE(in, endNode.id) || !ReadLE(in, startRoom.id) ||
         !ReadLE(in, endRoom.id))
@@ -420,8 +417,8 @@ bool HvTracerElement::ReadBody(std::istream& in)
     started = 1; // the node is there; a stored 0 just has not been shaped yet
     (void)wasStarted;
     if (!ReadLE(in, startHalfWidth) || !ReadLE(in, endHalfWidth) || !ReadLE(in, maxHalfLength) ||
-        !ReadLE(in, travelTime) || !ReadLE(in, spareA[0]) || !ReadLE(in, spareA[1]) || !ReadV(in, direction) ||
-        !ReadV(in, side) || !ReadV(in, thirdAxis) || !ReadLE(in, delay) || !ReadLE(in, loop) ||
+        !ReadLE(in, travelTime) || !ReadLE(in, spareA[0]) || !ReadLE(in, spareA[1]) || !HvReadVector3(in, direction) ||
+        !HvReadVector3(in, side) || !HvReadVector3(in, thirdAxis) || !ReadLE(in, delay) || !ReadLE(in, loop) ||
         !ReadLE(in, framePeriod) || !ReadLE(in, spareB[0]) || !ReadLE(in, spareB[1]) || !ReadLE(in, startTime) ||
         !ReadLE(in, frameCount) || !ReadLE(in, speed))
         return false;

@@ -49,6 +49,14 @@ struct HvFollowedNode {
     static HvVector3 Place(const HvTransformNode& n, const HvVector3& local);
 };
 
+// Stream helpers the lit kinds share: three raw floats; a state added to a
+// node's set (nothing without a set or a state).
+void HvWriteVector3(std::ostream& out, const HvVector3& v);
+bool HvReadVector3(std::istream& in, HvVector3& v);
+class HvGraphNode;
+class HvRenderState;
+void HvAddNodeState(HvGraphNode& node, HvRenderState* state);
+
 // A room and its index, -1 for none.
 struct HvRoomLink {
     HvRoom* room = nullptr;

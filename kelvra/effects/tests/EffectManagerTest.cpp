@@ -98,8 +98,8 @@ TEST_F(Library, CreationReachesTheTypesGlobalRegistration)
     // Particle effects: type index is the third word.
     EXPECT_EQ(EffectManager::CreateParticleEffect(Words({0, 0, 32})), nullptr) << "kind not built yet";
     EXPECT_EQ(EffectManager::LastPendingRegistration(), 42);
-    EffectManager::CreateHalo(Words({0, 0, 2}));
-    EXPECT_EQ(EffectManager::LastPendingRegistration(), 95);
+    EffectManager::CreateLight(Words({0, 0, 6}));
+    EXPECT_EQ(EffectManager::LastPendingRegistration(), 91);
     EffectManager::CreateDecal(Words({0, 0, 0, 0, 0, 9}));
     EXPECT_EQ(EffectManager::LastPendingRegistration(), 9);
 }

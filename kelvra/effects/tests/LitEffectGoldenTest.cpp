@@ -1,6 +1,7 @@
 // Golden images on the OpenGL device, one per effect kind, each over a grey
 // floor seen from above and behind: a billboard flash (the flip-book's second
-// frame), a tracer half way along its line, a soldier's blob shadow. The
+// frame), a tracer half way along its line, a soldier's blob shadow, a lamp's
+// halo. The
 // sample textures come from the content generator. A change in placement,
 // size, texture frame, blend or depth states changes the picture; each case
 // also checks a few pixels as numbers.
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "CorvaneBuildPaths.h"
 #include "GoldenImage.h"
@@ -19,6 +21,7 @@
 #include "effects/OrlDeviceResources.h"
 #include "effects/OrlEffectsMgr.h"
 #include "effects/elements/HvBillboardElement.h"
+#include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvTracerElement.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "render/device/HvMeshBatch.h"
@@ -66,7 +69,9 @@ struct LitGameFolder {
 struct SampleResources : OrlDeviceResources {
     void* LoadBillboardModel(const HvString& name) override
     {
-        for (const sample::ContentFile& f : sample::EffectFiles()) {
+        std::vector<sample::ContentFile> files = sample::EffectFiles();
+        for (const sample::ContentFile& f : sample::EffectLightFiles()) files.push_back(f);
+        for (const sample::ContentFile& f : files) {
             if (std::filesystem::path(f.path).filename() != name.CStr()) continue;
             auto* g = new HvGeometryNode;
             std::istringstream in(f.bytes, std::ios::binary);
@@ -83,7 +88,7 @@ struct SampleResources : OrlDeviceResources {
     void ReleaseBillboardModel(void* m) override { delete static_cast<HvGeometryNode*>(m); }
 };
 
-enum class Kind { Billboard, Tracer, BlobShadow };
+enum class Kind { Billboard, Tracer, BlobShadow, Halo };
 
 struct Case {
     const char* golden;
@@ -167,6 +172,20 @@ TEST_P(LitEffectGolden, OverTheFloor)
             HvTracerElement::UpdateAll(t0 + 255.0f, &camera);
             break;
         }
+        case Kind::Halo: {
+            HvHaloElement::Args a;
+            a.position = HvVector3(0, 0, 0.8f);
+            a.size = 0.5f;
+            a.maxSize = 4.0f;
+            a.colour[2] = 0.6f; // a warm lamp
+            auto* halo = static_cast<HvHaloElement*>(EffectManager::CreateWith(10, 0, &a));
+            ASSERT_NE(halo, nullptr);
+            halo->endless = 1;
+            HvHaloElement::UpdateAll(t0);
+            HvHaloElement::UpdateAll(t0 + 16.0f);
+            ASSERT_TRUE(halo->nodeBuilt);
+            break;
+        }
         case Kind::BlobShadow:
             soldier.localPosition = HvVector3(0, 0, 0);
             soldier.UpdateTransform();
@@ -182,6 +201,7 @@ TEST_P(LitEffectGolden, OverTheFloor)
         // The white floor under the shadow; the added light shows on the dark.
         if (c.kind == Kind::BlobShadow) floor.Render(&camera, 0);
         mgr->DrawEffects(&camera);
+        mgr->DrawWeather(&camera); // the halos' pass
         ASSERT_EQ(gl->EndScene(), D3D_OK);
         testsupport::Image image;
         ASSERT_TRUE(D3D8GLAccess::ReadRenderTarget(gl, &image.width, &image.height, &image.rgba));
@@ -207,6 +227,7 @@ TEST_P(LitEffectGolden, OverTheFloor)
         mgr->Reset(false, true);
         HvBillboardElement::Class::ReleaseAll(false);
         HvTracerElement::Class::ReleaseAll(false);
+        HvHaloElement::Class::ReleaseAll(false);
         library.Shutdown();
     }
     EffectManager::SetResources(nullptr);
@@ -218,7 +239,8 @@ TEST_P(LitEffectGolden, OverTheFloor)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LitEffectGolden,
                          ::testing::Values(Case{"billboard.png", Kind::Billboard}, Case{"tracer.png", Kind::Tracer},
-                                           Case{"blob_shadow.png", Kind::BlobShadow}),
+                                           Case{"blob_shadow.png", Kind::BlobShadow},
+                                           Case{"halo.png", Kind::Halo}),
                          [](const ::testing::TestParamInfo<Case>& i) {
                              std::string n = i.param.golden;
                              return n.substr(0, n.find('.'));

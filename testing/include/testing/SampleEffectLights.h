@@ -11,8 +11,8 @@
 // - "textures/lighthalo_effect1/2.hvb": halos around a lamp, added;
 // - "textures/vehicleshadow.hvb" and "textures/simpleshadow_01.hvb": a
 //   vehicle's and a soldier's shadow, dark with a soft edge, blended by alpha;
-// - "effects/halo_billboard.qob": the halo's model, a unit square facing -y,
-//   both sides.
+// - "effects/halo_billboard.qob": the halo's model, a unit square across y
+//   and z (facing x, as a billboard node turns it), both sides.
 #pragma once
 
 #include <vector>
