@@ -7,6 +7,7 @@
 
 #include "effects/elements/HvBillboardElement.h"
 #include "effects/elements/HvLightHaloElement.h"
+#include "effects/elements/HvProjectedLightElement.h"
 #include "effects/elements/HvTracerElement.h"
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvLog.h"
@@ -130,6 +131,7 @@ HvEffectElement* CreateOfFamily(int32_t family, int32_t global, const void* args
     switch (family) {
     case 2: return HvBillboardElement::CreateOfType(global, args);
     case 5: return HvTracerElement::CreateOfType(global, args);
+    case 6: return HvProjectedLightElement::CreateOfType(global, args);
     case 10: return HvHaloElement::CreateOfType(global, args);
     default: return nullptr;
     }
@@ -142,6 +144,7 @@ void RestoreOfFamily(int32_t family, HvEffectElement* e)
     switch (family) {
     case 2: HvBillboardElement::RestoreOfType(global, e); break;
     case 5: HvTracerElement::RestoreOfType(global, e); break;
+    case 6: HvProjectedLightElement::RestoreOfType(global, e); break;
     case 10: HvHaloElement::RestoreOfType(global, e); break;
     default: break;
     }
@@ -166,7 +169,7 @@ template <int32_t G>
 HvEffectElement* EffectManager::CreateType(const HvEffectWords& rest)
 {
     constexpr int32_t family = kRegistrationTable[G].family;
-    if constexpr (family == 2 || family == 5 || family == 10) {
+    if constexpr (family == 2 || family == 5 || family == 6 || family == 10) {
         return CreateOfFamily(family, G, ArgsOf(rest));
     } else {
         return PendingCreate(G);
@@ -324,6 +327,7 @@ bool EffectManager::Initialize()
     HvBillboardElement::Install();
     HvTracerElement::Install();
     HvHaloElement::Install();
+    HvProjectedLightElement::Install();
     if (s_resources)
         if (void* model = s_resources->LoadBillboardModel(HvString("sphere_billboard.qob")))
             billboards_.Append(model);

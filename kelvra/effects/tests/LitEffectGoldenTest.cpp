@@ -1,8 +1,8 @@
 // Golden images on the OpenGL device, one per effect kind, each over a grey
 // floor seen from above and behind: a billboard flash (the flip-book's second
 // frame), a tracer half way along its line, a soldier's blob shadow, a lamp's
-// halo. The
-// sample textures come from the content generator. A change in placement,
+// halo, a projected light lighting two rooms through the portal between
+// them. The sample textures come from the content generator. A change in placement,
 // size, texture frame, blend or depth states changes the picture; each case
 // also checks a few pixels as numbers.
 #include <gtest/gtest.h>
@@ -22,14 +22,19 @@
 #include "effects/OrlEffectsMgr.h"
 #include "effects/elements/HvBillboardElement.h"
 #include "effects/elements/HvLightHaloElement.h"
+#include "effects/elements/HvProjectedLightElement.h"
 #include "effects/elements/HvTracerElement.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "render/device/HvMeshBatch.h"
+#include "render/surfaces/HvSurface.h"
 #include "scene/camera/HvCamera.h"
 #include "scene/device/HvRendererStateSets.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/nodes/HvLODNode.h"
 #include "scene/nodes/HvNode.h"
+#include "scene/rooms/HvPortal.h"
+#include "scene/rooms/HvRoom.h"
+#include "scene/rooms/HvScene.h"
 #include "testing/SampleEffectLights.h"
 #include "testing/SampleEffects.h"
 #include "testsupport/TempFolder.h"
@@ -88,7 +93,7 @@ struct SampleResources : OrlDeviceResources {
     void ReleaseBillboardModel(void* m) override { delete static_cast<HvGeometryNode*>(m); }
 };
 
-enum class Kind { Billboard, Tracer, BlobShadow, Halo };
+enum class Kind { Billboard, Tracer, BlobShadow, Halo, ProjectedLight };
 
 struct Case {
     const char* golden;
@@ -143,6 +148,33 @@ TEST_P(LitEffectGolden, OverTheFloor)
 
         HvNode soldier;
         const float t0 = 1000.0f;
+        // Two rooms side by side, joined at x = 0 by an opening from the
+        // floor up; each floor is given a texture below so that projections
+        // lay on it.
+        HvScene scene;
+        HvGeometryNode* floors[2] = {nullptr, nullptr};
+        if (c.kind == Kind::ProjectedLight) {
+            for (int k = 0; k < 2; ++k) {
+                floors[k] = new HvGeometryNode;
+                floors[k]->BuildBox(1.0f, 1.5f, 0.025f); // half extents: 2 x 3
+                floors[k]->localPosition = HvVector3(k == 0 ? -1.0f : 1.0f, 0, -0.025f);
+                floors[k]->UpdateTransform();
+                floors[k]->UpdateBounds();
+                scene.CreateRoom()->geometry = floors[k];
+            }
+            HvPortal* p = scene.CreatePortal();
+            p->roomA = scene.rooms[0];
+            p->roomB = scene.rooms[1];
+            p->plane = HvPlane(1, 0, 0, 0);
+            p->corners[0] = HvVector3(0, -1.5f, 0);
+            p->corners[1] = HvVector3(0, 1.5f, 0);
+            p->corners[2] = HvVector3(0, 1.5f, 2);
+            p->corners[3] = HvVector3(0, -1.5f, 2);
+            p->ComputeBounds();
+            p->ComputeEdgePlanes();
+            scene.rooms[0]->AddPortal(p);
+            scene.rooms[1]->AddPortal(p);
+        }
         switch (c.kind) {
         case Kind::Billboard: {
             HvBillboardElement::Args a;
@@ -186,6 +218,26 @@ TEST_P(LitEffectGolden, OverTheFloor)
             ASSERT_TRUE(halo->nodeBuilt);
             break;
         }
+        case Kind::ProjectedLight: {
+            HvProjectedLightElement::Args a;
+            a.start = a.end = HvVector3(-0.4f, 0, 0.5f);
+            a.room = scene.rooms[0];
+            a.width = 1.0f;
+            a.height = 2.0f;
+            auto* light = static_cast<HvProjectedLightElement*>(EffectManager::CreateWith(6, 0, &a));
+            ASSERT_NE(light, nullptr);
+            light->portals = 1;
+            light->endless = 1;
+            // An opaque floor texture (the state's last release deletes it).
+            HvRenderState* floorTexture = device.GetState9(new HvSurface("floor"), 0, 0, 0);
+            for (HvGeometryNode* f : floors)
+                for (HvMeshPart* part : f->parts)
+                    if (part->stateSet) part->stateSet->AddState(floorTexture);
+            HvProjectedLightElement::UpdateAll(t0);
+            HvProjectedLightElement::UpdateAll(t0 + 16.0f);
+            ASSERT_EQ(light->geometryReady, 1);
+            break;
+        }
         case Kind::BlobShadow:
             soldier.localPosition = HvVector3(0, 0, 0);
             soldier.UpdateTransform();
@@ -201,7 +253,8 @@ TEST_P(LitEffectGolden, OverTheFloor)
         // The white floor under the shadow; the added light shows on the dark.
         if (c.kind == Kind::BlobShadow) floor.Render(&camera, 0);
         mgr->DrawEffects(&camera);
-        mgr->DrawWeather(&camera); // the halos' pass
+        mgr->DrawLateEffects(&camera); // the projected lights' pass
+        mgr->DrawWeather(&camera);     // the halos' pass
         ASSERT_EQ(gl->EndScene(), D3D_OK);
         testsupport::Image image;
         ASSERT_TRUE(D3D8GLAccess::ReadRenderTarget(gl, &image.width, &image.height, &image.rgba));
@@ -224,10 +277,17 @@ TEST_P(LitEffectGolden, OverTheFloor)
             EXPECT_EQ(background, int(kLitClear >> 16 & 0xFF)) << "the clear colour";
             EXPECT_GT(brightest, background + 120) << "the effect adds its light";
         }
+        // The screen's centre is the opening at x = 0: just right of it lies
+        // the second room, lit only through the portal.
+        if (c.kind == Kind::ProjectedLight)
+            EXPECT_GT(red(image.width / 2 + 20, image.height / 2), background + 20) << "lit through the portal";
         mgr->Reset(false, true);
         HvBillboardElement::Class::ReleaseAll(false);
         HvTracerElement::Class::ReleaseAll(false);
         HvHaloElement::Class::ReleaseAll(false);
+        HvProjectedLightElement::ReleaseAll(false);
+        for (HvRoom* r : scene.rooms) r->geometry = nullptr;
+        for (HvGeometryNode* f : floors) delete f;
         library.Shutdown();
     }
     EffectManager::SetResources(nullptr);
@@ -240,7 +300,8 @@ TEST_P(LitEffectGolden, OverTheFloor)
 INSTANTIATE_TEST_SUITE_P(Kinds, LitEffectGolden,
                          ::testing::Values(Case{"billboard.png", Kind::Billboard}, Case{"tracer.png", Kind::Tracer},
                                            Case{"blob_shadow.png", Kind::BlobShadow},
-                                           Case{"halo.png", Kind::Halo}),
+                                           Case{"halo.png", Kind::Halo},
+                                           Case{"projected_light.png", Kind::ProjectedLight}),
                          [](const ::testing::TestParamInfo<Case>& i) {
                              std::string n = i.param.golden;
                              return n.substr(0, n.find('.'));
