@@ -8,6 +8,7 @@
 #include "effects/elements/HvBillboardElement.h"
 #include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvProjectedLightElement.h"
+#include "effects/elements/HvSpotlightElement.h"
 #include "effects/elements/HvTracerElement.h"
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvLog.h"
@@ -132,6 +133,7 @@ HvEffectElement* CreateOfFamily(int32_t family, int32_t global, const void* args
     case 2: return HvBillboardElement::CreateOfType(global, args);
     case 5: return HvTracerElement::CreateOfType(global, args);
     case 6: return HvProjectedLightElement::CreateOfType(global, args);
+    case 7: return HvSpotlightElement::CreateOfType(global, args);
     case 10: return HvHaloElement::CreateOfType(global, args);
     default: return nullptr;
     }
@@ -145,6 +147,7 @@ void RestoreOfFamily(int32_t family, HvEffectElement* e)
     case 2: HvBillboardElement::RestoreOfType(global, e); break;
     case 5: HvTracerElement::RestoreOfType(global, e); break;
     case 6: HvProjectedLightElement::RestoreOfType(global, e); break;
+    case 7: HvSpotlightElement::RestoreOfType(global, e); break;
     case 10: HvHaloElement::RestoreOfType(global, e); break;
     default: break;
     }
@@ -169,7 +172,7 @@ template <int32_t G>
 HvEffectElement* EffectManager::CreateType(const HvEffectWords& rest)
 {
     constexpr int32_t family = kRegistrationTable[G].family;
-    if constexpr (family == 2 || family == 5 || family == 6 || family == 10) {
+    if constexpr (family == 2 || family == 5 || family == 6 || family == 7 || family == 10) {
         return CreateOfFamily(family, G, ArgsOf(rest));
     } else {
         return PendingCreate(G);
@@ -328,6 +331,7 @@ bool EffectManager::Initialize()
     HvTracerElement::Install();
     HvHaloElement::Install();
     HvProjectedLightElement::Install();
+    HvSpotlightElement::Install();
     if (s_resources)
         if (void* model = s_resources->LoadBillboardModel(HvString("sphere_billboard.qob")))
             billboards_.Append(model);

@@ -138,8 +138,10 @@ public:
     uint8_t lighting = 0, firstUpdate = 0;
     int32_t shownFrame = -1;
 
-private:
+protected:
     void Collect(const HvGeometryNode& geometry);
     void FreeBuffers();
+
+private:
     static inline HvArray<HvProjectedLightElement*> s_buffered{1};
 };

@@ -2,7 +2,7 @@
 // floor seen from above and behind: a billboard flash (the flip-book's second
 // frame), a tracer half way along its line, a soldier's blob shadow, a lamp's
 // halo, a projected light lighting two rooms through the portal between
-// them. The sample textures come from the content generator. A change in placement,
+// them, a spotlight thrown down across that opening. The sample textures come from the content generator. A change in placement,
 // size, texture frame, blend or depth states changes the picture; each case
 // also checks a few pixels as numbers.
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "effects/elements/HvBillboardElement.h"
 #include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvProjectedLightElement.h"
+#include "effects/elements/HvSpotlightElement.h"
 #include "effects/elements/HvTracerElement.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "render/device/HvMeshBatch.h"
@@ -93,7 +94,7 @@ struct SampleResources : OrlDeviceResources {
     void ReleaseBillboardModel(void* m) override { delete static_cast<HvGeometryNode*>(m); }
 };
 
-enum class Kind { Billboard, Tracer, BlobShadow, Halo, ProjectedLight };
+enum class Kind { Billboard, Tracer, BlobShadow, Halo, ProjectedLight, Spotlight };
 
 struct Case {
     const char* golden;
@@ -153,7 +154,7 @@ TEST_P(LitEffectGolden, OverTheFloor)
         // lay on it.
         HvScene scene;
         HvGeometryNode* floors[2] = {nullptr, nullptr};
-        if (c.kind == Kind::ProjectedLight) {
+        if (c.kind == Kind::ProjectedLight || c.kind == Kind::Spotlight) {
             for (int k = 0; k < 2; ++k) {
                 floors[k] = new HvGeometryNode;
                 floors[k]->BuildBox(1.0f, 1.5f, 0.025f); // half extents: 2 x 3
@@ -238,6 +239,27 @@ TEST_P(LitEffectGolden, OverTheFloor)
             ASSERT_EQ(light->geometryReady, 1);
             break;
         }
+        case Kind::Spotlight: {
+            // A torch above the first room aimed down past the opening.
+            HvProjectedLightElement::Args a;
+            a.start = HvVector3(-1.0f, -0.5f, 1.5f);
+            a.end = HvVector3(0.3f, 0.2f, 0.0f);
+            a.room = scene.rooms[0];
+            a.width = 1.5f;
+            a.height = 1.5f;
+            a.farDistance = 6.0f;
+            auto* spot = static_cast<HvSpotlightElement*>(EffectManager::CreateWith(7, 3, &a));
+            ASSERT_NE(spot, nullptr);
+            spot->portals = 1;
+            HvRenderState* floorTexture = device.GetState9(new HvSurface("floor"), 0, 0, 0);
+            for (HvGeometryNode* f : floors)
+                for (HvMeshPart* part : f->parts)
+                    if (part->stateSet) part->stateSet->AddState(floorTexture);
+            HvSpotlightElement::UpdateAll(t0);
+            HvSpotlightElement::UpdateAll(t0 + 16.0f);
+            ASSERT_EQ(spot->geometryReady, 1);
+            break;
+        }
         case Kind::BlobShadow:
             soldier.localPosition = HvVector3(0, 0, 0);
             soldier.UpdateTransform();
@@ -279,13 +301,15 @@ TEST_P(LitEffectGolden, OverTheFloor)
         }
         // The screen's centre is the opening at x = 0: just right of it lies
         // the second room, lit only through the portal.
-        if (c.kind == Kind::ProjectedLight)
+        if (c.kind == Kind::ProjectedLight) {
             EXPECT_GT(red(image.width / 2 + 20, image.height / 2), background + 20) << "lit through the portal";
+        }
         mgr->Reset(false, true);
         HvBillboardElement::Class::ReleaseAll(false);
         HvTracerElement::Class::ReleaseAll(false);
         HvHaloElement::Class::ReleaseAll(false);
         HvProjectedLightElement::ReleaseAll(false);
+        HvSpotlightElement::ReleaseAll(false);
         for (HvRoom* r : scene.rooms) r->geometry = nullptr;
         for (HvGeometryNode* f : floors) delete f;
         library.Shutdown();
@@ -301,7 +325,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LitEffectGolden,
                          ::testing::Values(Case{"billboard.png", Kind::Billboard}, Case{"tracer.png", Kind::Tracer},
                                            Case{"blob_shadow.png", Kind::BlobShadow},
                                            Case{"halo.png", Kind::Halo},
-                                           Case{"projected_light.png", Kind::ProjectedLight}),
+                                           Case{"projected_light.png", Kind::ProjectedLight},
+                                           Case{"spotlight.png", Kind::Spotlight}),
                          [](const ::testing::TestParamInfo<Case>& i) {
                              std::string n = i.param.golden;
                              return n.substr(0, n.find('.'));

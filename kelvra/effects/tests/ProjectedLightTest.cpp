@@ -1,6 +1,7 @@
-// The projected light: its trip and life, its owner and target going away,
-// the room triangles it collects (through a portal too), its own device
-// buffers across a device release, its family's types and its stream form.
+// The projected light and the spotlight: their trip and life, owners and
+// targets going away, the room triangles they collect (through a portal
+// too), their device buffers across a device release, their families' types
+// and their stream forms.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "effects/EffectManager.h"
 #include "effects/elements/HvProjectedLightElement.h"
+#include "effects/elements/HvSpotlightElement.h"
 #include "foundation/HvStreamIO.h"
 #include "render/tests/RenderTestDevice.h"
 #include "scene/device/HvRendererStateSets.h"
@@ -472,6 +474,179 @@ TEST(ProjectedLightStream, FieldByFieldAfterTheLightsOwnForm)
         EXPECT_EQ(HvProjectedLightElement::Class::Create()->Read(shorter), HvEffectElement::ReadResult::Short) << cut;
     }
     HvProjectedLightElement::Class::ReleaseAll(false);
+}
+
+} // namespace
+
+// ---- the spotlight ---------------------------------------------------------------
+
+namespace {
+
+struct AxesCase {
+    const char* name;
+    HvVector3 target, direction, side, up;
+};
+
+class SpotlightAxes : public ::testing::TestWithParam<AxesCase> {};
+
+TEST_P(SpotlightAxes, FaceTheTarget)
+{
+    const AxesCase& c = GetParam();
+    HvSpotlightElement::Args a;
+    a.start = HvVector3(0, 0, 0);
+    a.end = c.target;
+    HvSpotlightElement* e = HvSpotlightElement::Create(a);
+    ASSERT_NE(e, nullptr);
+    e->endless = 1;
+    e->Update(0.0f);
+    e->Update(10.0f);
+    const auto near = [](const HvVector3& p, const HvVector3& q) { return (p - q).Length() < 1e-5f; };
+    EXPECT_TRUE(near(e->direction, c.direction));
+    EXPECT_TRUE(near(e->side, c.side));
+    EXPECT_TRUE(near(e->secondAxis, c.up));
+    // The light's aim follows the direction.
+    HvVector3 aim;
+    HvMatrix3::Transform(aim, e->worldRotation, HvVector3(1, 0, 0));
+    EXPECT_TRUE(near(aim, c.direction));
+    HvSpotlightElement::Class::ReleaseAll(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpotlightAxes,
+    ::testing::Values(AxesCase{"Up", {0, 0, 5}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
+                      AxesCase{"AlongX", {3, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+                      AxesCase{"AlongY", {0, 2, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+                      AxesCase{"OnItsTarget", {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}),
+    [](const ::testing::TestParamInfo<AxesCase>& i) { return std::string(i.param.name); });
+
+TEST(Spotlight, FramesRunOverTheDurationAndAMortalOneEnds)
+{
+    HvSpotlightElement::Args a;
+    a.end = HvVector3(0, 0, 5);
+    a.delay = 500.0f;
+    HvSpotlightElement* e = HvSpotlightElement::Create(a);
+    e->duration = 2000.0f;
+    e->frameCount = 4;
+    e->frames.SetSize(4);
+    e->Update(0.0f);
+    e->Update(500.0f);
+    EXPECT_EQ(e->placed, 0) << "not past its delay";
+    e->Update(1500.0f); // 1000 ms after the delay
+    EXPECT_EQ(e->shownFrame, 2);
+    e->Update(1999.0f);
+    EXPECT_EQ(e->shownFrame, 2);
+    HvSpotlightElement::Class::ReleaseAll(false);
+
+    HvSpotlightElement* m = HvSpotlightElement::Create(a);
+    m->duration = 600.0f;
+    m->Update(0.0f);
+    m->Update(1100.0f);
+    EXPECT_EQ(HvSpotlightElement::Class::Live().Count(), 1) << "age 1100 is not past 500 + 600";
+    m->Update(1101.0f);
+    EXPECT_EQ(HvSpotlightElement::Class::Live().Count(), 0);
+}
+
+TEST(Spotlight, ItsSourceOwnerDestroyedFreezesTheSourceAndEndsItASecondLater)
+{
+    auto* owner = new HvNode;
+    owner->localPosition = HvVector3(2, 0, 0);
+    owner->UpdateTransform();
+    HvSpotlightElement::Args a;
+    a.start = HvVector3(0, 0, 1);
+    a.end = HvVector3(0, 5, 0);
+    a.owner = owner;
+    HvSpotlightElement* e = HvSpotlightElement::Create(a);
+    e->endless = 1;
+    e->Update(0.0f);
+    e->Update(200.0f);
+    EXPECT_EQ(e->worldPosition, HvVector3(2, 0, 1));
+    delete owner;
+    EXPECT_EQ(e->ownerLink.node, nullptr);
+    EXPECT_EQ(e->fixedStart, HvVector3(2, 0, 1));
+    EXPECT_EQ(e->endless, 0);
+    EXPECT_FLOAT_EQ(e->duration, 1200.0f);
+    e->Update(1200.0f);
+    EXPECT_EQ(HvSpotlightElement::Class::Live().Count(), 1);
+    e->Update(1201.0f);
+    EXPECT_EQ(HvSpotlightElement::Class::Live().Count(), 0);
+}
+
+TEST(Spotlight, LightTypesAreEndlessAndTheSpotlightHasItsCone)
+{
+    rendertest::CountingDevice device;
+    EffectManager library;
+    library.Initialize();
+    EffectManager::LoadSharedResources();
+    HvSpotlightElement::Args a;
+    a.end = HvVector3(0, 0, -4);
+    a.farDistance = 12.0f;
+    for (int32_t type = 0; type < 7; ++type) {
+        auto* e = static_cast<HvSpotlightElement*>(EffectManager::CreateWith(7, type, &a));
+        ASSERT_NE(e, nullptr) << type;
+        EXPECT_EQ(e->effectIndex, type);
+        EXPECT_EQ(e->endless, 1);
+        EXPECT_EQ(e->firstUpdate, 1);
+        EXPECT_EQ(e->lightKind, 1u);
+        EXPECT_EQ(e->modeC, type == 3 ? 1u : 0u);
+        EXPECT_EQ(e->lighting, type == 1 ? 1 : 0);
+        if (type == 3) {
+            EXPECT_FLOAT_EQ(e->coneDegrees, 45.0f);
+            EXPECT_NEAR(e->cosineSquared, 0.5f, 1e-6f);
+            EXPECT_NEAR(e->sineSquared, 0.5f, 1e-6f);
+            EXPECT_FLOAT_EQ(e->range, 12.0f);
+            EXPECT_FLOAT_EQ(e->sphereRadius, 12.0f);
+        } else {
+            EXPECT_FLOAT_EQ(e->coneDegrees, 0.0f);
+        }
+    }
+    EXPECT_EQ(EffectManager::CreateWith(7, 7, &a), nullptr);
+    HvSpotlightElement::Class::ReleaseAll(false);
+    library.Shutdown();
+}
+
+TEST(Spotlight, StreamFormRoundTripsAndShortIsRefused)
+{
+    HvSpotlightElement::Args a;
+    a.start = HvVector3(1, 2, 3);
+    a.end = HvVector3(4, 5, 6);
+    a.delay = 30.0f;
+    HvSpotlightElement* e = HvSpotlightElement::Create(a);
+    e->width = 2.5f;
+    e->portals = 1;
+    e->duration = 900.0f;
+    e->frameCount = 3;
+    e->sourceBlend = 5;
+    e->Update(0.0f);
+    e->Update(100.0f);
+    std::ostringstream lightBytes(std::ios::binary);
+    ASSERT_TRUE(static_cast<const HvProjectedLight*>(e)->Write(lightBytes));
+    std::ostringstream o(std::ios::binary);
+    e->Write(o);
+    const std::string bytes = o.str();
+    ASSERT_EQ(bytes.size(), 14 + lightBytes.str().size() + 2 + 72 + 12 + 1 + 36 + 8 + 4 + 1 + 4 + 8 + 12);
+    // The three axes right after the neighbour-rooms flag: direction first.
+    const size_t axes = 14 + lightBytes.str().size() + 2 + 72 + 12 + 1;
+    std::istringstream at(bytes.substr(axes, 12));
+    HvVector3 d;
+    ASSERT_TRUE(HvReadVector3(at, d));
+    EXPECT_EQ(d, e->direction);
+    std::istringstream in(bytes);
+    HvSpotlightElement* r = HvSpotlightElement::Class::Create();
+    ASSERT_EQ(r->Read(in), HvEffectElement::ReadResult::Ok);
+    EXPECT_FLOAT_EQ(r->width, 2.5f);
+    EXPECT_EQ(r->localStart, HvVector3(1, 2, 3));
+    EXPECT_EQ(r->portals, 1);
+    EXPECT_FLOAT_EQ(r->duration, 900.0f);
+    EXPECT_FLOAT_EQ(r->age, 100.0f);
+    EXPECT_EQ(r->frameCount, 3u);
+    std::ostringstream back(std::ios::binary);
+    r->Write(back);
+    EXPECT_EQ(back.str(), bytes);
+    for (size_t cut : {size_t(20), axes + 5, bytes.size() - 1}) {
+        std::istringstream shorter(bytes.substr(0, cut));
+        EXPECT_EQ(HvSpotlightElement::Class::Create()->Read(shorter), HvEffectElement::ReadResult::Short) << cut;
+    }
+    HvSpotlightElement::Class::ReleaseAll(false);
 }
 
 } // namespace
