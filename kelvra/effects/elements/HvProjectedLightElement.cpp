@@ -9,6 +9,7 @@
 #include "effects/EffectManager.h"
 #include "foundation/HvStreamIO.h"
 #include "render/device/HvRenderDevice.h"
+#include "scene/lights/HvLightMgr.h"
 #include "render/states/HvRenderStateSet.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/primitives/HvSpriteListNode.h" // HvCapturedStates
@@ -89,6 +90,10 @@ HvProjectedLightElement::HvProjectedLightElement()
     if (stateSet)
         if (HvStateSetBinding* sets = HvGraphNode::StateSetBinding()) sets->Release(stateSet);
     stateSet = nullptr;
+    // Pooled lights die at exit and then tell the light managers' registry;
+    // asking it now (this light is known to no manager yet) makes it before
+    // the pool, so that it is destroyed after the pool.
+    HvLightMgr::LightDestroyed(id);
 }
 
 HvProjectedLightElement::~HvProjectedLightElement()
