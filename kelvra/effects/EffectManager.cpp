@@ -5,9 +5,16 @@
 #include <istream>
 #include <ostream>
 
+#include "effects/elements/HvBillboardElement.h"
+#include "effects/elements/HvLightHaloElement.h"
+#include "effects/elements/HvProjectedLightElement.h"
+#include "effects/elements/HvSpotlightElement.h"
+#include "effects/elements/HvTracerElement.h"
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvMemoryLog.h"
+#include "render/images/HvImageInfo.h"
+#include "render/surfaces/HvSurface.h"
 #include "scene/nodes/HvGraphNode.h"
 
 namespace {
@@ -113,9 +120,46 @@ HvFalloffForce& EffectManager::Wind()
 
 // ---- registration -------------------------------------------------------------
 
+// The families whose types animate their texture, and the element creators
+// and restorers that serve them.
+constexpr bool TextureAnimated(int32_t family)
+{
+    return family == 2 || family == 5 || family == 6 || family == 7 || family == 10;
+}
+
+HvEffectElement* CreateOfFamily(int32_t family, int32_t global, const void* args)
+{
+    switch (family) {
+    case 2: return HvBillboardElement::CreateOfType(global, args);
+    case 5: return HvTracerElement::CreateOfType(global, args);
+    case 6: return HvProjectedLightElement::CreateOfType(global, args);
+    case 7: return HvSpotlightElement::CreateOfType(global, args);
+    case 10: return HvHaloElement::CreateOfType(global, args);
+    default: return nullptr;
+    }
+}
+
+void RestoreOfFamily(int32_t family, HvEffectElement* e)
+{
+    if (!e) return;
+    const int32_t global = EffectManager::GlobalIndex(family, e->effectIndex);
+    switch (family) {
+    case 2: HvBillboardElement::RestoreOfType(global, e); break;
+    case 5: HvTracerElement::RestoreOfType(global, e); break;
+    case 6: HvProjectedLightElement::RestoreOfType(global, e); break;
+    case 7: HvSpotlightElement::RestoreOfType(global, e); break;
+    case 10: HvHaloElement::RestoreOfType(global, e); break;
+    default: break;
+    }
+}
+
 template <int32_t G>
 void EffectManager::LoadType(int32_t firstSurface, int32_t firstModel)
 {
+    if constexpr (TextureAnimated(kRegistrationTable[G].family)) {
+        LoadTextureFrames(G, firstSurface, firstModel);
+        return;
+    }
     s_typeBase[G][0] = firstSurface;
     s_typeBase[G][1] = firstModel;
     const char* file = kRegistrationTable[G].file;
@@ -125,9 +169,105 @@ void EffectManager::LoadType(int32_t firstSurface, int32_t firstModel)
 }
 
 template <int32_t G>
-HvEffectElement* EffectManager::CreateType(const HvEffectWords&)
+HvEffectElement* EffectManager::CreateType(const HvEffectWords& rest)
 {
-    return PendingCreate(G);
+    constexpr int32_t family = kRegistrationTable[G].family;
+    if constexpr (family == 2 || family == 5 || family == 6 || family == 7 || family == 10) {
+        return CreateOfFamily(family, G, ArgsOf(rest));
+    } else {
+        return PendingCreate(G);
+    }
+}
+
+template <int32_t G>
+void EffectManager::RestoreType(HvEffectElement* e)
+{
+    RestoreOfFamily(kRegistrationTable[G].family, e);
+}
+
+// ---- texture-animated types ----------------------------------------------------------
+
+void EffectManager::LoadTextureFrames(int32_t global, int32_t firstSurface, int32_t firstModel)
+{
+    if (global < 0 || global >= kRegistrations) return;
+    const int32_t family = kRegistrationTable[global].family;
+    const char* file = kRegistrationTable[global].file;
+    HvEffectTypeFrames& t = s_typeFrames[global];
+    t.first = firstSurface;
+    t.firstModel = firstModel;
+    // The generated projectile light: a plain surface that multiplies what
+    // is drawn (zero, source colour); no file behind it.
+    if (family == 6 && std::strcmp(file, "ProjectileLightEffect5.hvb") == 0) {
+        t.frameMs = 1000.0f;
+        t.count = 1;
+        t.source = 0;
+        t.destination = 4;
+        AddSharedSurface(HvString(file));
+        return;
+    }
+    HvSurface* surface = s_resources ? s_resources->AcquireSurface(HvString(file)) : nullptr;
+    if (!surface) return; // no frames: the type's elements get no frame states
+    const HvImageInfo info = HvImageInfo::Of(*surface);
+    t.source = info.SourceBlend();
+    t.destination = info.DestinationBlend();
+    // A type always has at least one frame, the texture itself: a halo
+    // without frame names (no animation, frame time 0), a billboard, tracer or
+    // light with the animation flag clear (one frame a second), and equally
+    // an animated texture that names no frames.
+    const int32_t names = info.FrameCount();
+    const bool useNames = family == 10 ? names >= 1 : info.Animated() && names >= 1;
+    if (!useNames) {
+        t.frameMs = family == 10 ? 0.0f : 1000.0f;
+        t.count = 1;
+        AddSharedSurface(HvString(file));
+    } else {
+        t.frameMs = info.FrameSeconds() * 1000.0f;
+        t.count = names;
+        for (int32_t i = 0; i < names; ++i) AddSharedSurface(info.FrameName(i));
+    }
+    s_resources->ReleaseSurface(surface);
+}
+
+const HvEffectTypeFrames& EffectManager::TypeFrames(int32_t global)
+{
+    static const HvEffectTypeFrames none;
+    return global >= 0 && global < kRegistrations ? s_typeFrames[global] : none;
+}
+
+void EffectManager::FillFrames(int32_t global, HvArray<void*>& frames)
+{
+    const HvEffectTypeFrames& t = TypeFrames(global);
+    frames.SetSize(t.count);
+    for (int32_t i = 0; i < t.count && i < frames.Count(); ++i) frames[i] = GetSharedTextureState(t.first + i);
+}
+
+int32_t EffectManager::GlobalIndex(int32_t family, int32_t type)
+{
+    if (type < 0) return -1;
+    for (int32_t g = 0, n = 0; g < kRegistrations; ++g)
+        if (kRegistrationTable[g].family == family && n++ == type) return g;
+    return -1;
+}
+
+HvEffectElement* EffectManager::CreateWith(int32_t family, int32_t type, const void* args)
+{
+    if (family < 0 || family >= kFamilyCount) return nullptr;
+    HvEffectWords words{};
+    const uint64_t address = reinterpret_cast<uintptr_t>(args);
+    const int32_t typeWord = kFamilyTypeWord[family];
+    words[typeWord] = static_cast<uint32_t>(type);
+    // The first two words other than the type word.
+    const int32_t a = typeWord == 0 ? 1 : 0;
+    const int32_t b = typeWord <= 1 ? 2 : 1;
+    words[a] = static_cast<uint32_t>(address);
+    words[b] = static_cast<uint32_t>(address >> 32);
+    return Create(family, words);
+}
+
+const void* EffectManager::ArgsOf(const HvEffectWords& rest)
+{
+    const uint64_t address = uint64_t(rest[0]) | (uint64_t(rest[1]) << 32);
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(address));
 }
 
 HvEffectElement* EffectManager::PendingCreate(int32_t global)
@@ -147,7 +287,7 @@ HvEffectElement* EffectManager::PendingCreate(int32_t global)
 template <int32_t... G>
 void EffectManager::RegisterAll(std::integer_sequence<int32_t, G...>)
 {
-    (RegisterGlobal(G, &LoadType<G>, &CreateType<G>, &RestoreType), ...);
+    (RegisterGlobal(G, &LoadType<G>, &CreateType<G>, &RestoreType<G>), ...);
 }
 
 void EffectManager::RegisterGlobal(int32_t global, LoadFn load, CreateFn create, RestoreFn restore)
@@ -205,6 +345,11 @@ bool EffectManager::Initialize()
     ClearRegistries();
     s_hosts.SetSize(0);
     RegisterAll(std::make_integer_sequence<int32_t, kRegistrations>{});
+    HvBillboardElement::Install();
+    HvTracerElement::Install();
+    HvHaloElement::Install();
+    HvProjectedLightElement::Install();
+    HvSpotlightElement::Install();
     if (s_resources)
         if (void* model = s_resources->LoadBillboardModel(HvString("sphere_billboard.qob")))
             billboards_.Append(model);

@@ -67,6 +67,18 @@ public:
 using HvEffectWords = std::array<uint32_t, 15>;
 
 // The outputs of the wind and gusts for this frame.
+// What a texture-animated type (billboards, the projectile effect, projectile
+// lights, lights, halos) took from its texture when it loaded: shared surface
+// and texture state first + i are its frame i, each shown frameMs; an
+// element's animation period is frameMs x count.
+struct HvEffectTypeFrames {
+    int32_t first = 0;
+    uint32_t source = 2, destination = 3; // engine blend factors
+    float frameMs = 0.0f;
+    int32_t count = 0; // 0 until a load found the texture
+    int32_t firstModel = 0;
+};
+
 struct EffectGustTable {
     static constexpr int32_t kChannels = HvMeshBatch::kBendEntries;
     // Laid out as the renderer's sway table reads it.
@@ -154,6 +166,20 @@ public:
     static HvEffectElement* CreateFamily8Element(const HvEffectWords& w) { return Create(8, w); }
     static HvEffectElement* CreateFamily9Element(const HvEffectWords& w) { return Create(9, w); }
     static HvEffectElement* CreateHalo(const HvEffectWords& w) { return Create(10, w); }
+    // Creation arguments that do not fit 32-bit words (points, nodes, rooms)
+    // travel as the address of the family's argument record (see each
+    // element's Args) in the first two words after the type word; the
+    // record must outlive the call only.
+    static HvEffectElement* CreateWith(int32_t family, int32_t type, const void* args);
+    static const void* ArgsOf(const HvEffectWords& rest);
+    // The global registration of a family's type, -1 for none.
+    static int32_t GlobalIndex(int32_t family, int32_t type);
+    static const HvEffectTypeFrames& TypeFrames(int32_t global);
+    // The texture-animated load: the type's texture turned into a run of
+    // shared surfaces (see EffectManager.cpp). Public for the element tests.
+    static void LoadTextureFrames(int32_t global, int32_t firstSurface, int32_t firstModel);
+    // The type's frame texture states into an element's frame array.
+    static void FillFrames(int32_t global, HvArray<void*>& frames);
     // The global registration of the last creation a type whose element kind
     // is not built yet refused, -1 before any (a diagnostic).
     static int32_t LastPendingRegistration() { return s_lastPending; }
@@ -208,8 +234,9 @@ private:
     static void LoadType(int32_t firstSurface, int32_t firstModel);
     template <int32_t G>
     static HvEffectElement* CreateType(const HvEffectWords&);
-    static void RestoreType(HvEffectElement*) {}
     static void RegisterGlobal(int32_t global, LoadFn load, CreateFn create, RestoreFn restore);
+    template <int32_t G>
+    static void RestoreType(HvEffectElement* e);
     template <int32_t... G>
     static void RegisterAll(std::integer_sequence<int32_t, G...>);
 
@@ -238,4 +265,5 @@ private:
     static inline int32_t s_typeBase[kRegistrations][2] = {};
     static inline const TypeFns* s_familyTypes[kFamilyCount] = {};
     static inline int32_t s_familyTypeCount[kFamilyCount] = {};
+    static inline HvEffectTypeFrames s_typeFrames[kRegistrations] = {};
 };

@@ -11,12 +11,19 @@
 #include "effects/elements/ColourAnimationElement.h"
 #include "effects/elements/ColourFadeElement.h"
 #include "effects/elements/DecalEffectDefinitions.h"
+#include "effects/elements/HvLightHaloElement.h"
+#include "effects/elements/HvTracerElement.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "effects/elements/ShatterEffect.h"
 #include "effects/elements/TextureAnimationElement.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClock.h"
+#include "render/images/HvImageInfo.h"
+#include "render/states/HvRenderStateSet.h"
+#include "render/surfaces/HvSurface.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/rooms/HvSceneNode.h"
 #include "render/device/HvRenderDevice.h"
 #include "render/states/HvTextureCombiner.h"
 #include "framework/HvGameMessage.h"
@@ -76,9 +83,14 @@ struct OrlEffectsMgr::HumanFace : IHumanEffects {
     {
         return 1.0f;
     }
-    void DrawSimpleShadow(HvSceneNode*, const HvVector3&, const HvVector3&, const HvVector3&,
-                          const HvVector3&) override
+    // The request's points are kept relative to the node's position.
+    void DrawSimpleShadow(HvSceneNode* scene, const HvVector3& floor, const HvVector3& normal, const HvVector3& left,
+                          const HvVector3& right) override
     {
+        HvNode* node = scene ? scene->GetNode() : nullptr;
+        if (!node) return;
+        const HvVector3 o = scene->GetPosition();
+        mgr.QueueHumanShadow(node, floor - o, normal, left - o, right - o, scene);
     }
     void ReleaseExtraParts(HvNodeInterface*) override {}
 
@@ -155,6 +167,19 @@ struct OrlEffectsMgr::VehicleFace : IVehicleEffects {
     OrlEffectsMgr& mgr;
 };
 
+// Sits in the attachments of every node with a queued shadow, so that a node
+// destroyed between its request and the draw takes its requests with it.
+struct OrlEffectsMgr::ShadowWatch : HvNodeAttachment {
+    static constexpr int32_t kKind = 0x5348; // not an element kind
+    explicit ShadowWatch(OrlEffectsMgr& m) : mgr(m) { kind = kKind; }
+    void DetachFrom(HvTransformNode* node) override
+    {
+        mgr.DropShadowRequests(node);
+        node->RemoveAttachment(this);
+    }
+    OrlEffectsMgr& mgr;
+};
+
 OrlEffectsMgr* OrlEffectsMgr::GetInstance()
 {
     if (!s_instance) s_instance = new OrlEffectsMgr();
@@ -177,6 +202,9 @@ OrlEffectsMgr::~OrlEffectsMgr()
         router->UnregisterProcessor(kMsgSkyEvent, static_cast<const void*>(this));
         router->UnregisterProcessor(kMsgPrepareEffects, static_cast<const void*>(this));
     }
+    UnwatchShadowNodes();
+    delete shadowWatch_;
+    delete shadowMesh_;
     delete human_;
     delete vehicle_;
     if (s_instance == this) s_instance = nullptr;
@@ -268,6 +296,12 @@ void OrlEffectsMgr::PrepareMission()
     nightVisionOn_ = 0;
     overlays_.ResetNoise();
     overlays_.Build();
+    MakeShadowMesh();
+    // Halos dim by how much of them the simulation finds hidden (the same
+    // point test as the sounds').
+    if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing())
+        HvHaloElement::sVisibilitySampler = sim->GetSoundOcclusionFunction();
+    HvHaloElement::SetOnAll(true);
 }
 
 void OrlEffectsMgr::Reset(bool keep, bool full)
@@ -280,9 +314,13 @@ void OrlEffectsMgr::Reset(bool keep, bool full)
     if (!full) flashes_.MakePool(); // a pool made before stays with its records
     nightVisionOn_ = 0;
     overlays_.ResetNoise();
+    UnwatchShadowNodes();
+    humanShadows_.SetSize(0);
     if (full) {
         overlays_.Release();
         missionPrepared_ = 0;
+        delete shadowMesh_;
+        shadowMesh_ = nullptr;
     }
 }
 
@@ -345,6 +383,154 @@ void OrlEffectsMgr::DrawScreenOverlays(HvCamera* view)
 void OrlEffectsMgr::DrawEffects(HvCamera* camera)
 {
     library_.Render(camera);
+    shadowsDrawn_ = 0;
+    if (humanShadows_.Count() > 0) DrawHumanShadows(camera);
+    UnwatchShadowNodes();
+    humanShadows_.SetSize(0);
+}
+
+// ---- queued shadows ------------------------------------------------------------------
+
+void OrlEffectsMgr::ShadowCorners(const HvVector3& c, const HvVector3& d, const HvVector3& light,
+                                  HvVector3 (&out)[12])
+{
+    const float w = 0.35f;
+    // The blob's axis runs from the second foot to the first (+y when the
+    // feet stand together or are not known), its width across it; each half
+    // reaches w past its foot, so feet together still give a round blob.
+    HvVector3 axis(c.x - d.x, c.y - d.y, 0.0f);
+    const float len2 = axis.LengthSquared();
+    axis = len2 > 1e-6f ? axis * (1.0f / std::sqrt(len2)) : HvVector3(0.0f, 1.0f, 0.0f);
+    const HvVector3 side = HvVector3(-axis.y, axis.x, 0.0f) * w;
+    // Flat on the ground: the light's lean is its ground part.
+    const HvVector3 lean(light.x, light.y, 0.0f);
+    const HvVector3 front = HvVector3(c.x, c.y, 0.0f) + axis * w + lean * 0.2f;
+    const HvVector3 back = HvVector3(d.x, d.y, 0.0f) - axis * w - lean * 0.1f;
+    out[0] = front - side;
+    out[1] = front + side;
+    out[2] = side;
+    out[3] = -side;
+    out[4] = -side;
+    out[5] = side;
+    out[6] = back + side;
+    out[7] = back - side;
+    for (int i = 8; i < 12; ++i) out[i] = light;
+}
+
+void OrlEffectsMgr::MakeShadowMesh()
+{
+    if (shadowMesh_) return;
+    auto* g = new HvGeometryNode;
+    const float pos[12][2] = {{1, 1},  {-1, 1}, {-1, 0}, {1, 0},  {1, 0}, {-1, 0},
+                              {-1, -1}, {1, -1}, {1, 1},  {-1, 1}, {-1, 0}, {1, 0}};
+    const float uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+    g->positions.SetSizeNoCopy(12);
+    auto* part = new HvMeshPart;
+    part->texSetCount = 1;
+    part->SetVertexCount(12);
+    for (int k = 0; k < 12; ++k) {
+        g->positions[k] = HvVector3(pos[k][0], pos[k][1], 0.0f);
+        part->Vertex(k).positionIndex = uint32_t(k);
+        part->Vertex(k).uv[0] = {uv[k % 4][0], uv[k % 4][1]};
+    }
+    part->SetFaceCount(4);
+    const uint32_t faces[4][3] = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {6, 7, 4}};
+    for (int f = 0; f < 4; ++f)
+        for (int c = 0; c < 3; ++c) part->Faces()[f].corner[c] = faces[f][c];
+    g->AddPart(part);
+    g->batched = 0;
+    g->dynamicBuffers = 1;
+    if (HvRenderDevice* device = HvRenderDevice::Get(); device && g->stateSet) {
+        g->stateSet->AddState(device->GetState10(1, HvColor::White, 1.0f));
+        HvSurfaceMgr* surfaces = device->GetSurfaceMgr();
+        if (HvSurface* s = surfaces ? surfaces->AcquireSurface(HvString("simpleshadow_01.hvb"), 2, 1) : nullptr) {
+            const HvImageInfo info = HvImageInfo::Of(*s);
+            if (s->fullAlpha || s->oneBitAlpha ||
+                (!s->images.empty() && (s->images[0].properties.flags[0] || s->images[0].properties.flags[1])))
+                g->stateSet->AddState(device->GetState0(0, info.SourceBlend(), info.DestinationBlend()));
+            g->stateSet->AddState(device->GetState9(s, 4, 3, 1));
+            surfaces->ReleaseSurface(s); // the state holds its own reference
+        }
+        g->stateSet->AddState(device->GetState11(1, 3, 0, 0, 0));
+    }
+    g->ComputeAllFacePlanes();
+    g->UpdateBounds();
+    g->Prepare();
+    // Drawn at once for each request: the one mesh is moved and reshaped
+    // between requests, so it must not wait in the camera's sorted queue.
+    g->SetSorted(0, 1);
+    shadowMesh_ = g;
+}
+
+HvVector3 OrlEffectsMgr::HumanShadowRequest::Position() const
+{
+    return object ? object->GetPosition() : node->worldPosition;
+}
+
+void OrlEffectsMgr::QueueHumanShadow(HvNode* node, const HvVector3& a, const HvVector3& b, const HvVector3& c,
+                                     const HvVector3& d, HvSceneNode* object)
+{
+    if (!node) return;
+    HumanShadowRequest r;
+    r.node = node;
+    r.object = object;
+    r.a = a;
+    r.b = b;
+    r.c = c;
+    r.d = d;
+    if (humanShadows_.Append(r) < 0) return;
+    if (!shadowWatch_) shadowWatch_ = new ShadowWatch(*this);
+    bool watched = false;
+    for (int32_t i = 0; i < node->attachments.Count() && !watched; ++i)
+        watched = node->attachments[i] == shadowWatch_;
+    if (!watched) node->AddAttachment(shadowWatch_);
+}
+
+void OrlEffectsMgr::DropShadowRequests(const HvTransformNode* node)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < humanShadows_.Count(); ++i)
+        if (humanShadows_[i].node != node) humanShadows_[kept++] = humanShadows_[i];
+    humanShadows_.SetSize(kept);
+}
+
+void OrlEffectsMgr::UnwatchShadowNodes()
+{
+    if (!shadowWatch_) return;
+    for (int32_t i = 0; i < humanShadows_.Count(); ++i)
+        if (HvNode* n = humanShadows_[i].node) n->RemoveAttachment(shadowWatch_);
+}
+
+void OrlEffectsMgr::DrawHumanShadows(HvCamera* camera)
+{
+    if (!shadowMesh_) return; // no mission prepared, or after a full reset
+    HvGeometryNode& mesh = *shadowMesh_;
+    HvVector3 light(kShadowLight[0], kShadowLight[1], kShadowLight[2]);
+    light.Normalize();
+    for (int32_t i = 0; i < humanShadows_.Count(); ++i) {
+        const HumanShadowRequest& r = humanShadows_[i];
+        // A hidden soldier casts no shadow; the others still do.
+        if (!r.node || r.node->hidden) continue;
+        HvVector3 corners[12];
+        // The feet from the floor point, where the mesh stands.
+        ShadowCorners(r.c - r.a, r.d - r.a, light, corners);
+        for (int k = 0; k < 12; ++k) mesh.positions[k] = corners[k];
+        // Lifted a little off the floor along its normal, so that the depth
+        // test does not lose it to the floor it lies on.
+        mesh.localPosition = r.Position() + r.a + r.b * kShadowLift;
+        HvQuaternion q;
+        q.FromTwoVectors(HvVector3(0, 0, 1), r.b);
+        HvMatrix3 m;
+        m.FromQuaternion(q);
+        m.Transpose();
+        mesh.localRotation = m;
+        mesh.deviceDirty = 1;
+        for (HvMeshPart* p : mesh.parts) p->deviceDirty = 1;
+        mesh.UpdateBounds();
+        mesh.UpdateTransform();
+        mesh.Render(camera, 2);
+        ++shadowsDrawn_;
+    }
 }
 
 void OrlEffectsMgr::DrawLateEffects(HvCamera* camera)
@@ -405,6 +591,21 @@ void OrlEffectsMgr::StopNodeEffects(HvTransformNode* node)
             if (n->attachments.Count() > i && n->attachments[i] == e) n->RemoveAttachment(e);
         }
     });
+}
+
+// ---- texture-animated effects -----------------------------------------------------
+
+HvEffectElement* OrlEffectsMgr::AddTracer(const HvVector3& start, const HvVector3& end, float width,
+                                          const float colour[4], float speed)
+{
+    HvTracerElement::Args a;
+    a.start = start;
+    a.end = end;
+    a.scale = width;
+    if (colour)
+        for (int i = 0; i < 4; ++i) a.colour[i] = colour[i];
+    a.speed = speed;
+    return EffectManager::CreateWith(5, 0, &a);
 }
 
 // ---- muzzle flashes ---------------------------------------------------------------

@@ -41,7 +41,9 @@
 #include "effects/OrlScreenOverlays.h"
 
 class HvGameMessage;
+class HvGeometryNode;
 class HvNode;
+class HvSceneNode;
 
 // What the game's options give the effects (filled from OrlOptions at start
 // and on change).
@@ -122,6 +124,46 @@ public:
     // all the same, so the loop ends.
     void StopNodeEffects(HvTransformNode* node);
 
+    // ---- texture-animated effects ----
+    // A shot's tracer: projectile-effect type 0 from start to end, the width
+    // as its scale, at speed units a second. Null when none is made.
+    HvEffectElement* AddTracer(const HvVector3& start, const HvVector3& end, float width, const float colour[4],
+                               float speed);
+
+    // ---- queued shadows ----
+    // A soldier's blob shadow for this frame: a (the floor point's offset
+    // from the node), b (the floor normal), c and d (the feet's offsets).
+    // DrawEffects draws the queue once and empties it. A request whose node
+    // is destroyed before the draw is dropped (the manager watches the
+    // node's attachments), a hidden node's request alone is skipped, and
+    // without the shadow mesh (before PrepareMission, after a full Reset)
+    // nothing is drawn.
+    // The object's position is its scene node's (the simulation's place for
+    // it), or without one its node's world position.
+    struct HumanShadowRequest {
+        HvNode* node = nullptr;           // watched
+        HvSceneNode* object = nullptr;    // may be null
+        HvVector3 a, b, c, d;
+        HvVector3 Position() const;
+    };
+    void QueueHumanShadow(HvNode* node, const HvVector3& a, const HvVector3& b, const HvVector3& c,
+                          const HvVector3& d, HvSceneNode* object = nullptr);
+    void DrawHumanShadows(HvCamera* camera);
+    int32_t QueuedHumanShadows() const { return humanShadows_.Count(); }
+    const HumanShadowRequest& QueuedHumanShadow(int32_t i) const { return humanShadows_[i]; }
+    // Shadows the last draw drew (a diagnostic for tests and statistics).
+    int32_t HumanShadowsDrawn() const { return shadowsDrawn_; }
+    HvGeometryNode* ShadowMesh() const { return shadowMesh_; }
+    // The blob's eight drawn corners (and four more on the light direction)
+    // in the mesh's frame, from the feet's offsets from the floor point: the
+    // front half reaches 0.35 past the first foot and leans 0.2 along the
+    // light, the back half 0.35 past the second and 0.1 against it, 0.35 to
+    // each side of the feet's axis.
+    static void ShadowCorners(const HvVector3& c, const HvVector3& d, const HvVector3& light, HvVector3 (&out)[12]);
+    // The light the blobs lean away from (down and a little aside).
+    static constexpr float kShadowLight[3] = {0.3f, 0.2f, -1.0f};
+    static constexpr float kShadowLift = 0.02f;
+
     // ---- muzzle flashes ----
     void CreateMuzzleFlash(HvNode* owner, float intensity, float period, uint32_t cycleLimit,
                            const HvVector3& position, const HvQuaternion& orientation);
@@ -182,6 +224,14 @@ private:
     float whiteOut_ = 0.0f;
     HvCamera* viewCamera_ = nullptr;
     OrlEffectsSettings settings_;
+    void MakeShadowMesh();
+    void DropShadowRequests(const HvTransformNode* node);
+    void UnwatchShadowNodes();
+    struct ShadowWatch;
+    ShadowWatch* shadowWatch_ = nullptr;
+    HvArray<HumanShadowRequest> humanShadows_{1};
+    HvGeometryNode* shadowMesh_ = nullptr;
+    int32_t shadowsDrawn_ = 0;
     struct HumanFace;
     struct VehicleFace;
     HumanFace* human_ = nullptr;

@@ -4,6 +4,7 @@
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
 #include "ai/manager/AINames.h"
+#include "effects/OrlEffectsMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "game/GameSessionRules.h"
 #include "multiplayer/OrlGameInfo.h"
@@ -107,6 +108,12 @@ bool GameCombatServices::GetPlayerName(int8_t player, HvWString& name)
     if (!net || !net->IsPlayerKnown(player)) return false;
     name = net->GetPlayerInfo(player).name;
     return true;
+}
+
+void GameCombatServices::AddTracer(const HvVector3& start, const HvVector3& end, float width, const float colour[4],
+                                   float speed)
+{
+    if (OrlEffectsMgr* effects = OrlEffectsMgr::Existing()) effects->AddTracer(start, end, width, colour, speed);
 }
 
 bool GameCombatServices::IsDedicatedServer()

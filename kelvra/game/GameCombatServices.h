@@ -19,9 +19,9 @@
 // - AI: a throw made by an AI soldier reaches his soldier controller
 //   (OnPlacedCharge), a player's soldier pulling the trigger his fire team
 //   (OnMemberFired).
+// - effects: a shot's tracer is the effects manager's (OrlEffectsMgr::AddTracer).
 // Not answered, their owners offer nothing yet: the script manager's notices, the platoon value of a shooter (no
-// platoon value is known), the shot tracer (the effects manager has no line effects), the
-// rules' suspend and hide-players toggles and the explosive's kind hook.
+// platoon value is known), the rules' suspend and hide-players toggles and the explosive's kind hook.
 #pragma once
 
 #include "sim/ISimCombatServices.h"
@@ -47,7 +47,8 @@ public:
     bool GetShooterPlatoonValue(int32_t, int32_t&) override { return false; }
     bool GetPlayerName(int8_t player, HvWString& name) override;
     bool IsDedicatedServer() override;
-    void AddTracer(const HvVector3&, const HvVector3&, float, const float[4], float) override {}
+    void AddTracer(const HvVector3& start, const HvVector3& end, float width, const float colour[4],
+                   float speed) override;
     // The name of the current behaviour of the human's soldier controller
     // (the AI's own label's choice), "* empty *" without one.
     bool GetBehaviourName(int32_t humanId, HvString& name) override;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "effects/elements/HvSpotlightElement.h"
 #include "scene/nodes/HvKeyframedNode.h"
 #include "scene/nodes/HvNode.h"
 #include "script/OrlScriptMgr.h"
@@ -133,4 +134,19 @@ void GamePropServices::OnGlassBroken(OrlSimController* pane)
 {
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     if (AwarenessMgr* awareness = sim ? sim->GetAwareness() : nullptr) awareness->NotifyPortalOpened(pane);
+}
+
+// ---- lights -----------------------------------------------------------------
+
+bool GamePropServices::GetLightProjection(HvNode* node, float& spread, float& range)
+{
+    if (!node) return false;
+    for (HvNodeAttachment* a : node->attachments) {
+        auto* light = dynamic_cast<HvSpotlightElement*>(a);
+        if (!light || light->ownerLink.node != node) continue;
+        spread = light->width;
+        range = light->farDistance;
+        return true;
+    }
+    return false;
 }

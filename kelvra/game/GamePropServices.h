@@ -48,4 +48,8 @@ public:
     void OnDoorClosed(int32_t objectId) override;
 
     void OnGlassBroken(OrlSimController* pane) override;
+
+    // From the first spotlight the node carries as its source: the
+    // projection's width as the spread and its far distance as the range.
+    bool GetLightProjection(HvNode* node, float& spread, float& range) override;
 };

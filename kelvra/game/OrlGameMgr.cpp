@@ -1,7 +1,9 @@
 #include "game/OrlGameMgr.h"
 
 #include "game/GameAIForces.h"
+#include "framework/HvGameStateMgr.h"
 #include "game/GameCombatServices.h"
+#include "sim/human/SimHuman.h"
 #include "game/GameDisplayQueries.h"
 #include "game/GameMissionEnd.h"
 #include "game/GameMissionScript.h"
@@ -101,6 +103,10 @@ void ApplyEffectsOptions()
     s.bulletHoleMax = options->bulletHoleMax;
     s.shadowDetails = options->humanShadowDetail;
     effects->ApplySettings(s);
+    // Soldiers ask for their blob shadows with the setting at 1, unless the
+    // game state's flag 0x20 (effects cut short) is set.
+    HvGameStateMgr* state = HvGameStateMgr::Existing();
+    SimHuman::simpleShadowsOn = options->humanShadowDetail == 1 && !(state && state->HasFlags(0x20));
 }
 
 void LogFailure(const char* text, int32_t r, bool withNumber = true)

@@ -21,6 +21,7 @@
 #include "testing/SampleContent.h"
 #include "testing/SampleEffects.h"
 #include "testing/SampleParticles.h"
+#include "testing/SampleEffectLights.h"
 #include "testing/SampleHud.h"
 #include "testing/SampleSounds.h"
 #include "testing/SampleTextures.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::GameSoundFiles(voices)) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::EffectFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::ParticleFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::EffectLightFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::HudTextureFiles()) ok = Put(data / f.path, f.bytes) && ok;
     const sample::ContentFile shellStrings = sample::HudShellStrings();
     ok = Put(data / shellStrings.path, shellStrings.bytes) && ok;

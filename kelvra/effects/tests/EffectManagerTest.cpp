@@ -98,8 +98,8 @@ TEST_F(Library, CreationReachesTheTypesGlobalRegistration)
     // Particle effects: type index is the third word.
     EXPECT_EQ(EffectManager::CreateParticleEffect(Words({0, 0, 32})), nullptr) << "kind not built yet";
     EXPECT_EQ(EffectManager::LastPendingRegistration(), 42);
-    EffectManager::CreateHalo(Words({0, 0, 2}));
-    EXPECT_EQ(EffectManager::LastPendingRegistration(), 95);
+    EffectManager::CreateLight(Words({0, 0, 6})); // built: nothing pending
+    EXPECT_EQ(EffectManager::LastPendingRegistration(), 42);
     EffectManager::CreateDecal(Words({0, 0, 0, 0, 0, 9}));
     EXPECT_EQ(EffectManager::LastPendingRegistration(), 9);
 }
@@ -114,11 +114,11 @@ class RefusedCreation : public Library, public ::testing::WithParamInterface<Out
 TEST_P(RefusedCreation, GivesNoneAndCallsNoCreator)
 {
     library.Initialize();
-    EffectManager::CreateLight(Words({0, 0, 0})); // a known last pending: 85
+    EffectManager::CreateDecal(Words({0, 0, 0, 0, 0, 9})); // a known last pending: 9
     HvEffectWords w{};
     w[EffectManager::kFamilyTypeWord[GetParam().family]] = GetParam().type;
     EXPECT_EQ(EffectManager::Create(GetParam().family, w), nullptr);
-    EXPECT_EQ(EffectManager::LastPendingRegistration(), 85);
+    EXPECT_EQ(EffectManager::LastPendingRegistration(), 9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedCreation,

@@ -19,6 +19,7 @@
 #include "framework/HvClock.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
+#include "effects/elements/HvSpotlightElement.h"
 #include "game/GamePropServices.h"
 #include "scene/nodes/HvKeyframedNode.h"
 #include "script/OrlScriptMgr.h"
@@ -64,6 +65,30 @@ float Heading(const HvNode& node)
     HvVector3 along;
     HvMatrix3::Transform(along, node.worldRotation, HvVector3(0.0f, 1.0f, 0.0f));
     return std::atan2(along.y, along.x);
+}
+
+TEST(GamePropServices, ALightProjectionIsTheSpotlightTheNodeCarries)
+{
+    GamePropServices services;
+    HvNode torch, other;
+    float spread = -1.0f, range = -1.0f;
+    EXPECT_FALSE(services.GetLightProjection(&torch, spread, range)) << "no light on it";
+    EXPECT_FALSE(services.GetLightProjection(nullptr, spread, range));
+    HvSpotlightElement::Args a;
+    a.owner = &other;
+    a.target = &torch; // a light aimed at the node is not its own
+    ASSERT_NE(HvSpotlightElement::Create(a), nullptr);
+    EXPECT_FALSE(services.GetLightProjection(&torch, spread, range));
+    a.owner = &torch;
+    a.target = nullptr;
+    a.width = 1.5f;
+    a.farDistance = 25.0f;
+    ASSERT_NE(HvSpotlightElement::Create(a), nullptr);
+    ASSERT_TRUE(services.GetLightProjection(&torch, spread, range));
+    EXPECT_FLOAT_EQ(spread, 1.5f);
+    EXPECT_FLOAT_EQ(range, 25.0f);
+    HvSpotlightElement::Class::ReleaseAll(false);
+    EXPECT_FALSE(services.GetLightProjection(&torch, spread, range));
 }
 
 TEST(GamePropServices, TheGameInstallsThem)

@@ -1,0 +1,427 @@
+#include "effects/elements/HvTracerElement.h"
+
+#include <cmath>
+#include <istream>
+#include <ostream>
+
+#include "effects/EffectManager.h"
+#include "foundation/HvFastSqrt.h"
+#include "foundation/HvMatrix3.h"
+#include "foundation/HvStreamIO.h"
+#include "render/device/HvRenderDevice.h"
+#include "render/states/HvRenderStateSet.h"
+#include "scene/camera/HvCamera.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/rooms/HvRoom.h"
+#include "scene/rooms/HvScene.h"
+
+// ---- followed nodes and rooms --------------------------------------------------
+
+void HvFollowedNode::Follow(HvNodeAttachment* self, HvTransformNode* n)
+{
+    if (node == n) return;
+    Drop(self);
+    node = n;
+    id = n ? n->hostId : -1;
+    if (n) n->AddAttachment(self);
+}
+
+void HvFollowedNode::Drop(HvNodeAttachment* self)
+{
+    if (node) node->RemoveAttachment(self);
+    node = nullptr;
+    id = -1;
+}
+
+HvVector3 HvFollowedNode::Place(const HvTransformNode& n, const HvVector3& local)
+{
+    HvVector3 turned;
+    HvMatrix3::Transform(turned, n.worldRotation, local);
+    return n.worldPosition + turned * n.worldScale;
+}
+
+void HvWriteVector3(std::ostream& out, const HvVector3& v)
+{
+    WriteLE(out, v.x);
+    WriteLE(out, v.y);
+    WriteLE(out, v.z);
+}
+
+bool HvReadVector3(std::istream& in, HvVector3& v)
+{
+    return ReadLE(in, v.x) && ReadLE(in, v.y) && ReadLE(in, v.z);
+}
+
+void HvAddNodeState(HvGraphNode& node, HvRenderState* state)
+{
+    if (node.stateSet && state) node.stateSet->AddState(state);
+}
+
+void HvRoomLink::Set(HvRoom* r)
+{
+    room = r;
+    id = r ? r->index : -1;
+}
+
+namespace {
+
+bool Finite(const HvVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+HvRoom* SceneRoom(int32_t index)
+{
+    HvScene* scene = HvScene::Current();
+    if (!scene || index < 0 || index >= scene->rooms.Count()) return nullptr;
+    return scene->rooms[index];
+}
+
+// The streak's node: 4 positions, one part of 4 vertices and 4 faces (front
+// and back), each face facing +z until the first shape.
+HvGeometryNode* MakeStreakNode(const HvVector3 (&p)[4])
+{
+    auto* g = new HvGeometryNode;
+    g->positions.SetSizeNoCopy(4);
+    for (int i = 0; i < 4; ++i) g->positions[i] = p[i];
+    auto* part = new HvMeshPart;
+    part->texSetCount = 1;
+    part->SetVertexCount(4);
+    const float uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+    for (int k = 0; k < 4; ++k) {
+        part->Vertex(k).positionIndex = uint32_t(k);
+        part->Vertex(k).uv[0] = {uv[k][0], uv[k][1]};
+    }
+    part->SetFaceCount(4);
+    const uint32_t faces[4][3] = {{0, 1, 2}, {0, 2, 3}, {2, 1, 0}, {3, 2, 0}};
+    for (int f = 0; f < 4; ++f) {
+        for (int c = 0; c < 3; ++c) part->Faces()[f].corner[c] = faces[f][c];
+        part->Faces()[f].plane = HvPlane{0, 0, 1, 0};
+    }
+    g->AddPart(part);
+    // Positions change every frame: its own dynamic buffers, no batch.
+    g->batched = 0;
+    g->dynamicBuffers = 1;
+    g->UpdateBounds();
+    return g;
+}
+
+bool IsStreakShape(const HvGeometryNode& g)
+{
+    return g.positions.Count() == 4 && g.parts.Count() == 1 && g.parts[0] && g.parts[0]->VertexCount() == 4 &&
+           g.parts[0]->Faces().Count() == 4 && g.parts[0]->PositionsInRange();
+}
+
+} // namespace
+
+// ---- the kind ------------------------------------------------------------------
+
+HvTracerElement::HvTracerElement()
+{
+    elementKind = static_cast<uint32_t>(HvEffectElementKind::Tracer);
+}
+
+HvTracerElement::~HvTracerElement()
+{
+    startNode.Drop(this);
+    endNode.Drop(this);
+    delete node;
+}
+
+void HvTracerElement::Install()
+{
+    static const HvEffectKindOps ops = [] {
+        HvEffectKindOps o = Class::DefaultOps();
+        o.update = &UpdateAll;
+        o.draw = &DrawAll;
+        return o;
+    }();
+    HvEffectKinds::Install(static_cast<uint32_t>(HvEffectElementKind::Tracer), &ops);
+}
+
+HvTracerElement* HvTracerElement::Create(const Args& a)
+{
+    HvTracerElement* e = Class::Create();
+    if (!e) return nullptr;
+    e->localStart = e->worldStart = a.start;
+    e->localEnd = e->worldEnd = a.end;
+    e->startNode.Follow(e, a.startNode);
+    e->endNode.Follow(e, a.endNode);
+    e->startRoom.Set(a.startRoom);
+    e->endRoom.Set(a.endRoom);
+    e->scale = a.scale;
+    e->colour = HvColor{a.colour[0], a.colour[1], a.colour[2], a.colour[3]};
+    e->delay = a.delay;
+    e->speed = a.speed;
+    e->startTime = -1.0f;
+    return e;
+}
+
+float HvTracerElement::TravelTime(const HvVector3& a, const HvVector3& b, float speed)
+{
+    // A speed of 0 or less would give no finite time: one second then.
+    const float length = HvFastSqrt((b - a).LengthSquared());
+    if (!(speed > 0.0f)) return 1000.0f;
+    return 1000.0f / speed * length;
+}
+
+HvEffectElement* HvTracerElement::CreateOfType(int32_t global, const void* args)
+{
+    if (!args) return nullptr;
+    HvTracerElement* e = Create(*static_cast<const Args*>(args));
+    if (!e) return nullptr;
+    e->SetSaved(false);
+    const HvEffectTypeFrames& t = EffectManager::TypeFrames(global);
+    // One pass through the frames: each shown for the type's frame time.
+    e->framePeriod = t.frameMs * float(t.count > 0 ? t.count : 1);
+    e->frameCount = uint32_t(t.count);
+    EffectManager::FillFrames(global, e->frames);
+    e->PlaceEnds();
+    e->travelTime = TravelTime(e->currentStart, e->currentEnd, e->speed);
+    return e;
+}
+
+void HvTracerElement::RestoreOfType(int32_t global, HvEffectElement* element)
+{
+    auto* e = dynamic_cast<HvTracerElement*>(element);
+    if (!e) return;
+    EffectManager::FillFrames(global, e->frames);
+    const int32_t startId = e->startNode.id, endId = e->endNode.id;
+    e->startNode.id = e->endNode.id = -1;
+    if (startId != -1) e->startNode.Follow(e, EffectManager::FindHost(startId));
+    if (endId != -1) e->endNode.Follow(e, EffectManager::FindHost(endId));
+    if (e->startRoom.id != -1) e->startRoom.room = SceneRoom(e->startRoom.id);
+    if (e->endRoom.id != -1) e->endRoom.room = SceneRoom(e->endRoom.id);
+    e->shownFrame = -1;
+}
+
+void HvTracerElement::UpdateAll(float timeMs, HvCamera* camera)
+{
+    for (HvEffectElement* e = Class::Live().Head(); e;) {
+        HvEffectElement* next = HvEffectElementList::Next(e);
+        static_cast<HvTracerElement*>(e)->Update(timeMs, camera);
+        e = next;
+    }
+}
+
+void HvTracerElement::DrawAll(HvCamera* camera)
+{
+    for (HvEffectElement* e = Class::Live().Head(); e; e = HvEffectElementList::Next(e)) {
+        auto* t = static_cast<HvTracerElement*>(e);
+        if (t->started && t->node) t->node->Render(camera, 2);
+    }
+}
+
+void HvTracerElement::PlaceEnds()
+{
+    currentStart = startNode.node ? HvFollowedNode::Place(*startNode.node, localStart) : worldStart;
+    currentEnd = endNode.node ? HvFollowedNode::Place(*endNode.node, localEnd) : worldEnd;
+}
+
+void HvTracerElement::Update(float t, HvCamera* camera)
+{
+    if (startTime < 0.0f) startTime = t;
+    const float age = t - startTime;
+    if (!(age > delay)) return;
+    if (!started) Start();
+    if (!loop && travelTime + delay < age) {
+        Release(this);
+        return;
+    }
+    ShowFrame(age);
+    PlaceEnds();
+    const HvVector3 eye = camera ? camera->worldPosition : HvVector3();
+    if (node && Shape(age, eye)) {
+        HvMeshPart* part = node->parts[0];
+        // The same normal for the front and the back faces: the viewer's.
+        for (int f = 0; f < 4; ++f) {
+            HvMeshFace& face = part->Faces()[f];
+            const HvVector3& first = node->positions[int32_t(face.corner[0])];
+            face.plane = HvPlane{viewerNormal_.x, viewerNormal_.y, viewerNormal_.z, -viewerNormal_.Dot(first)};
+        }
+        part->deviceDirty = 1;
+        node->deviceDirty = 1;
+        node->UpdateBounds();
+        node->UpdateTransform();
+    }
+}
+
+void HvTracerElement::ShowFrame(float age)
+{
+    if (!node || frames.Count() == 0 || !(framePeriod > 0.0f)) return;
+    int32_t index = int32_t(std::fmod(age - delay, framePeriod) / framePeriod * float(frameCount));
+    if (index < 0) index = 0;
+    if (index >= frames.Count()) index = frames.Count() - 1;
+    if (index == shownFrame) return;
+    shownFrame = index;
+    HvAddNodeState(*node, static_cast<HvRenderState*>(frames[index]));
+    node->CaptureStates(); // the draw uses the states as last captured
+}
+
+bool HvTracerElement::Shape(float age, const HvVector3& eye)
+{
+    if (!(travelTime > 0.0f) || !std::isfinite(travelTime)) return false;
+    const HvVector3 s = currentStart + HvVector3(0.0001f, 0.0001f, 0.0001f);
+    const HvVector3 D = currentEnd - s;
+    const float dd = D.LengthSquared();
+    if (!(dd > 1e-12f) || !std::isfinite(dd)) return false;
+    const HvVector3 dir = D * HvFastInvSqrt(dd);
+    const float k = (eye - s).Dot(D) / dd;
+    const HvVector3 P = s + D * k;
+    const HvVector3 toEye = eye - P;
+    const float ee = toEye.LengthSquared();
+    if (!(ee > 1e-12f)) return false; // the viewer on the line: no facing side
+    const HvVector3 c = toEye * HvFastInvSqrt(ee);
+    const HvVector3 sideNow(c.y * dir.z - c.z * dir.y, c.z * dir.x - c.x * dir.z, c.x * dir.y - c.y * dir.x);
+    const float m = std::fmod(age - delay, travelTime);
+    const HvVector3 H = s + D * (m / travelTime);
+    float g = framePeriod > 0.0f ? m / (framePeriod * 0.01f) : 1.0f;
+    if (g > 1.0f) g = 1.0f;
+    const float w = startHalfWidth + g * (endHalfWidth - startHalfWidth) * scale;
+    const float l = g * maxHalfLength * scale;
+    const HvVector3 p[4] = {H - dir * l - sideNow * w, H + dir * l - sideNow * w, H + dir * l + sideNow * w,
+                            H - dir * l + sideNow * w};
+    for (const HvVector3& q : p)
+        if (!Finite(q)) return false;
+    direction = dir;
+    side = sideNow;
+    viewerNormal_ = c;
+    for (int i = 0; i < 4; ++i) node->positions[i] = p[i];
+    HvMeshPart* part = node->parts[0];
+    const float uv[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+    for (int k2 = 0; k2 < 4; ++k2) part->SetTexCoord(k2, uv[k2][0], uv[k2][1], 0);
+    return true;
+}
+
+void HvTracerElement::Start()
+{
+    const HvVector3 p[4] = {currentStart - side * startHalfWidth, currentEnd - side * endHalfWidth,
+                            currentEnd + side * endHalfWidth, currentStart + side * startHalfWidth};
+    delete node;
+    node = MakeStreakNode(p);
+    if (HvRenderDevice* device = HvRenderDevice::Get()) {
+        HvAddNodeState(*node, device->GetState10(1, HvColor::White, 1.0f));
+        HvAddNodeState(*node, device->GetState0(0, sourceBlend, destinationBlend));
+        HvAddNodeState(*node, device->GetState11(1, 3, 1, 0, 0));
+    }
+    node->parts[0]->SetColourAll(HvVertexColour{colour.red, colour.green, colour.blue, colour.alpha});
+    node->Prepare();
+    node->UpdateTransform();
+    shownFrame = -1;
+    started = 1;
+}
+
+void HvTracerElement::DetachOwner(HvTransformNode* n)
+{
+    // The point keeps where the node last placed it.
+    if (n && n == startNode.node) {
+        worldStart = HvFollowedNode::Place(*n, localStart);
+        startNode.Drop(this);
+    }
+    if (n && n == endNode.node) {
+        worldEnd = HvFollowedNode::Place(*n, localEnd);
+        endNode.Drop(this);
+    }
+    HvEffectElement::DetachOwner(n);
+}
+
+void HvTracerElement::OnRelease()
+{
+    if (started) {
+        delete node;
+        node = nullptr;
+        started = 0;
+    }
+    speed = 1.0f;
+    delay = 0.0f;
+    scale = 1.0f;
+    colour = HvColor{1, 1, 1, 1};
+    startNode.Drop(this);
+    endNode.Drop(this);
+    startRoom.Set(nullptr);
+    endRoom.Set(nullptr);
+    worldEnd = worldStart = localStart = localEnd = HvVector3();
+    frames.SetSize(0);
+    shownFrame = -1;
+    HvEffectElement::OnRelease();
+}
+
+
+void HvTracerElement::WriteBody(std::ostream& out) const
+{
+    WriteLE(out, started);
+    WriteLE(out, scale);
+    WriteLE(out, colour.red);
+    WriteLE(out, colour.green);
+    WriteLE(out, colour.blue);
+    WriteLE(out, colour.alpha);
+    for (const HvVector3* v : {&currentStart, &currentEnd, &localStart, &localEnd, &worldStart, &worldEnd})
+        HvWriteVector3(out, *v);
+    WriteLE(out, startNode.id);
+    WriteLE(out, endNode.id);
+    WriteLE(out, startRoom.id);
+    WriteLE(out, endRoom.id);
+    if (node) {
+        node->Write(out);
+    } else {
+        // Not started yet: the node it would start with.
+        const HvVector3 p[4] = {currentStart - side * startHalfWidth, currentEnd - side * endHalfWidth,
+                                currentEnd + side * endHalfWidth, currentStart + side * startHalfWidth};
+        HvGeometryNode* fresh = MakeStreakNode(p);
+        fresh->Write(out);
+        delete fresh;
+    }
+    WriteLE(out, startHalfWidth);
+    WriteLE(out, endHalfWidth);
+    WriteLE(out, maxHalfLength);
+    WriteLE(out, travelTime);
+    WriteLE(out, spareA[0]);
+    WriteLE(out, spareA[1]);
+    HvWriteVector3(out, direction);
+    HvWriteVector3(out, side);
+    HvWriteVector3(out, thirdAxis);
+    WriteLE(out, delay);
+    WriteLE(out, loop);
+    WriteLE(out, framePeriod);
+    WriteLE(out, spareB[0]);
+    WriteLE(out, spareB[1]);
+    WriteLE(out, startTime);
+    WriteLE(out, frameCount);
+    WriteLE(out, speed);
+}
+
+bool HvTracerElement::ReadBody(std::istream& in)
+{
+    uint8_t wasStarted = 0;
+    float c[4] = {};
+    if (!ReadLE(in, wasStarted) || !ReadLE(in, scale)) return false;
+    for (float& f : c)
+        if (!ReadLE(in, f)) return false;
+    colour = HvColor{c[0], c[1], c[2], c[3]};
+    for (HvVector3* v : {&currentStart, &currentEnd, &localStart, &localEnd, &worldStart, &worldEnd})
+        if (!HvReadVector3(in, *v)) return false;
+    // Ids only: the restore step finds the nodes and rooms again.
+    if (!ReadLE(in, startNode.id) || !ReadLE(in, endNode.id) || !ReadLE(in, startRoom.id) ||
+        !ReadLE(in, endRoom.id))
+        return false;
+    auto* fresh = new HvGeometryNode;
+    if (!fresh->Read(in) || !IsStreakShape(*fresh)) {
+        delete fresh;
+        return false;
+    }
+    fresh->batched = 0;
+    fresh->dynamicBuffers = 1;
+    fresh->UpdateTransform();
+    delete node;
+    node = fresh;
+    started = 1; // the node is there; a stored 0 just has not been shaped yet
+    (void)wasStarted;
+    if (!ReadLE(in, startHalfWidth) || !ReadLE(in, endHalfWidth) || !ReadLE(in, maxHalfLength) ||
+        !ReadLE(in, travelTime) || !ReadLE(in, spareA[0]) || !ReadLE(in, spareA[1]) || !HvReadVector3(in, direction) ||
+        !HvReadVector3(in, side) || !HvReadVector3(in, thirdAxis) || !ReadLE(in, delay) || !ReadLE(in, loop) ||
+        !ReadLE(in, framePeriod) || !ReadLE(in, spareB[0]) || !ReadLE(in, spareB[1]) || !ReadLE(in, startTime) ||
+        !ReadLE(in, frameCount) || !ReadLE(in, speed))
+        return false;
+    shownFrame = -1;
+    return true;
+}

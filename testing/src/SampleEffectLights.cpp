@@ -1,0 +1,155 @@
+#include "testing/SampleEffectLights.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "render/images/HvImage.h"
+#include "testing/MapWriter.h"
+
+namespace sample {
+
+namespace {
+
+constexpr uint32_t kSide = 64;
+
+struct Rgba {
+    float r, g, b, a;
+};
+
+struct Look {
+    uint32_t source = 1, destination = 1; // engine blend factors
+    std::vector<std::string> frames;       // animated through these names
+    float frameSeconds = 0.0f;
+};
+
+ContentFile Image(const std::string& name, const Look& look, const std::function<Rgba(float, float)>& texel)
+{
+    HvImage image;
+    image.width = image.height = kSide;
+    image.SetFormat(8, 8, 8, 8);
+    image.AllocateBuffers();
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x) {
+            // u, v from -1 to 1 across the texture, at texel centres.
+            const float u = (float(x) + 0.5f) / float(kSide) * 2.0f - 1.0f;
+            const float v = (float(y) + 0.5f) / float(kSide) * 2.0f - 1.0f;
+            const Rgba c = texel(u, v);
+            auto byte = [](float f) { return int(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
+            image.PackPixel(byte(c.r), byte(c.g), byte(c.b), byte(c.a),
+                            image.pixels.data() + (size_t(y) * kSide + x) * 4);
+        }
+    HvImageProperties& p = image.properties;
+    p.flags[1] = 1; // full alpha
+    p.wordB = look.source;
+    p.wordC = look.destination;
+    if (!look.frames.empty()) {
+        p.flags[3] = 1;
+        for (const std::string& f : look.frames) p.strings.Append(HvString(f.c_str()));
+        p.pairG[0] = look.frameSeconds;
+    }
+    std::ostringstream out(std::ios::binary);
+    image.Write(out);
+    return {"textures/" + name, out.str()};
+}
+
+// 1 at the centre falling to 0 at radius r, smoothly.
+float Glow(float u, float v, float r)
+{
+    const float d = std::sqrt(u * u + v * v) / r;
+    const float t = std::clamp(1.0f - d, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+Rgba Added(float red, float green, float blue, float k)
+{
+    return {red * k, green * k, blue * k, k};
+}
+
+// The flip-book flash: opens over the first two frames, fades over the last.
+Rgba Flash(float u, float v, int frame)
+{
+    static const float radius[4] = {0.35f, 0.8f, 1.0f, 0.9f};
+    static const float bright[4] = {1.0f, 1.0f, 0.7f, 0.35f};
+    const float k = Glow(u, v, radius[frame]) * bright[frame];
+    return Added(1.0f, 0.85f, 0.5f, k);
+}
+
+mapwriter::Room HaloModel()
+{
+    using mapwriter::Vec3;
+    mapwriter::Room r;
+    r.name = "halo_billboard";
+    // In the y, z plane: the billboard node turns its x axis to the viewer.
+    const Vec3 a{0, -0.5f, -0.5f}, b{0, 0.5f, -0.5f}, c{0, 0.5f, 0.5f}, d{0, -0.5f, 0.5f};
+    r.walls = {{a, b, c}, {a, c, d}, {c, b, a}, {d, c, a}};
+    return r;
+}
+
+} // namespace
+
+std::vector<ContentFile> EffectLightFiles()
+{
+    std::vector<ContentFile> files;
+    const Look add{1, 1, {}, 0.0f};
+    const Look alpha{2, 3, {}, 0.0f};
+    files.push_back(Image("billboard_effect2.hvb", add, [](float u, float v) {
+        // A spark: a bright point with four short rays.
+        const float rays = std::max(Glow(u * 0.2f, v, 0.35f), Glow(u, v * 0.2f, 0.35f));
+        return Added(1.0f, 0.9f, 0.6f, std::max(Glow(u, v, 0.5f), rays));
+    }));
+    Look flip = add;
+    for (int i = 1; i <= 4; ++i) flip.frames.push_back("billboard_effect3_" + std::to_string(i) + ".hvb");
+    flip.frameSeconds = 0.05f;
+    files.push_back(Image("billboard_effect3.hvb", flip, [](float u, float v) { return Flash(u, v, 0); }));
+    for (int i = 0; i < 4; ++i)
+        files.push_back(Image("billboard_effect3_" + std::to_string(i + 1) + ".hvb", add,
+                              [i](float u, float v) { return Flash(u, v, i); }));
+    files.push_back(Image("billboard_effect7.hvb", add,
+                          [](float u, float v) { return Added(1.0f, 0.5f, 0.15f, Glow(u, v, 1.0f)); }));
+    files.push_back(Image("billboard_effect8.hvb", add,
+                          [](float u, float v) { return Added(0.6f, 0.8f, 1.0f, Glow(u, v, 0.8f)); }));
+    files.push_back(Image("billboard_effect10.hvb", add, [](float u, float v) {
+        // A ring of dust lit from inside.
+        const float d = std::sqrt(u * u + v * v);
+        return Added(0.9f, 0.8f, 0.6f, Glow(d - 0.6f, 0.0f, 0.3f));
+    }));
+    files.push_back(Image("kelvra_under.hvb", alpha,
+                          [](float u, float v) { return Rgba{0.2f, 0.2f, 0.2f, 0.8f * Glow(u, v, 1.0f)}; }));
+    files.push_back(Image("projectile_effect1.hvb", add, [](float u, float v) {
+        // Along u (the line), across v: a hot core that thins to the tail.
+        const float along = std::clamp(1.0f - std::fabs(u), 0.0f, 1.0f);
+        const float across = Glow(0.0f, v, 0.6f);
+        const float k = along * across;
+        return Added(1.0f, 0.95f - 0.3f * std::fabs(v), 0.55f, k);
+    }));
+    files.push_back(Image("projectile_light_effect1.hvb", add,
+                          [](float u, float v) { return Added(0.9f, 0.7f, 0.3f, 0.8f * Glow(u, v, 1.0f)); }));
+    files.push_back(Image("projectile_light_effect2.hvb", add,
+                          [](float u, float v) { return Added(1.0f, 0.6f, 0.2f, Glow(u, v, 0.7f)); }));
+    files.push_back(Image("spotlight.hvb", add, [](float u, float v) {
+        const float d = std::sqrt(u * u + v * v);
+        const float k = std::clamp((0.95f - d) / 0.15f, 0.0f, 1.0f);
+        return Added(1.0f, 0.97f, 0.85f, k * (0.75f + 0.25f * Glow(u, v, 1.0f)));
+    }));
+    files.push_back(Image("lighthalo_effect1.hvb", add,
+                          [](float u, float v) { return Added(1.0f, 0.95f, 0.8f, Glow(u, v, 1.0f)); }));
+    files.push_back(Image("lighthalo_effect2.hvb", add, [](float u, float v) {
+        const float star = std::max(Glow(u * 0.15f, v, 0.3f), Glow(u, v * 0.15f, 0.3f));
+        return Added(1.0f, 0.85f, 0.6f, std::max(Glow(u, v, 0.6f), 0.7f * star));
+    }));
+    files.push_back(Image("vehicleshadow.hvb", alpha, [](float u, float v) {
+        // A rounded rectangle, darkest under the body.
+        const float edge = std::min(std::clamp((0.9f - std::fabs(u)) / 0.2f, 0.0f, 1.0f),
+                                    std::clamp((0.9f - std::fabs(v)) / 0.2f, 0.0f, 1.0f));
+        return Rgba{0, 0, 0, 0.7f * edge};
+    }));
+    files.push_back(Image("simpleshadow_01.hvb", alpha,
+                          [](float u, float v) { return Rgba{0, 0, 0, 0.6f * Glow(u, v, 1.0f)}; }));
+    files.push_back({"effects/halo_billboard.qob", mapwriter::WriteQOB(HaloModel())});
+    return files;
+}
+
+} // namespace sample
