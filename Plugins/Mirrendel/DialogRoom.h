@@ -72,6 +72,8 @@ public:
     // The lobby's settings, before Connect.
     void SetStartGroup(int32_t groupId);
     void SetRoomTypeKeys(const std::string& keys) { m_roomTypeKeys = keys; }
+    const std::string& RoomTypeKeys() const { return m_roomTypeKeys; }
+    int32_t StartGroup() const { return m_startGroupId; }
     void SetConnectionBits(int bits) { m_connectionBits = bits; }
     void SetRequestSink(RequestSink sink) { m_send = std::move(sink); }
     void Connect(int bits);

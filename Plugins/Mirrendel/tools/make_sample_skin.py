@@ -266,6 +266,10 @@ LOBBY_ENGLISH = """<?xml version="1.0" encoding="utf-8"?>
         <entry id="DownloadZipFile"><en>Downloading the game's skin...</en></entry>
         <entry id="BrowserTitle"><en>Play now</en></entry>
         <entry id="IconNoGroupAvail"><en>No group yet</en></entry>
+        <entry id="LaunchingSession"><en>Connecting to the game's rooms...</en></entry>
+        <entry id="Reconnecting"><en>Connecting again...</en></entry>
+        <entry id="GameTypeInvalid"><en>This game has no room in the lobby.</en></entry>
+        <entry id="SessionError"><en>The game's rooms could not be opened.</en></entry>
       </section>
       <section id="OptionsMenu">
         <entry id="Title"><en>Lobby options</en></entry>
