@@ -7,6 +7,8 @@
 #include "Hearthen/IHost.h"
 #include "Limner/Limner.h"
 #include "Limner/StatusPopup.h"
+#include "Mirrendel/DialogCreateSession.h"
+#include "Mirrendel/DialogPrivate.h"
 #include "Mirrendel/DialogLobby.h"
 #include "Mirrendel/JoinChecks.h"
 #include "Mirrendel/LobbyConfig.h"
@@ -291,10 +293,24 @@ void CDialogRoom::Box(const std::string& text, UINT style)
 bool CDialogRoom::AskPassword(std::string& password)
 {
     password.clear();
-    return false; // the password dialog's own window replaces this
+    CDialogPrivate dialog(nullptr);
+    if (dialog.DoModal() != IDOK) return false;
+    password = dialog.Password();
+    return true;
 }
 
-bool CDialogRoom::AskCreateSession(CreateSessionRequest&) { return false; }
+bool CDialogRoom::AskCreateSession(CreateSessionRequest& request)
+{
+    CDialogCreateSession dialog(this);
+    dialog.SetGameKey(request.gameKey);
+    dialog.SetGames(request.games);
+    if (dialog.DoModal() != IDOK) return false;
+    request.name = dialog.Name();
+    request.password = dialog.Password();
+    request.players = dialog.Players();
+    request.gameKey = dialog.GameKey();
+    return true;
+}
 
 void CDialogRoom::ShowStatusPopup(const std::string& text)
 {
