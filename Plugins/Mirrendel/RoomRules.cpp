@@ -1,6 +1,7 @@
 #include "Mirrendel/RoomRules.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 
@@ -34,7 +35,8 @@ const std::map<int32_t, const char*>& LobbyReasons()
 
 bool LobbyReasonWithoutText(int32_t r) { return r == 7 || (r >= 23 && r <= 27) || (r >= 30 && r <= 33); }
 
-int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+// The order of two numbers without subtracting them (no overflow).
+int Order(long a, long b) { return a < b ? -1 : a > b ? 1 : 0; }
 
 } // namespace
 
@@ -125,16 +127,21 @@ bool ParsePlayers(const std::string& text, int& players, int& places)
     players = places = 0;
     const size_t slash = text.find('/');
     if (slash == std::string::npos) return false;
-    players = std::atoi(text.substr(0, slash).c_str());
-    places = std::atoi(text.substr(slash + 1).c_str());
+    // Numbers past int's range are held at its ends.
+    auto number = [](const std::string& t) {
+        const long v = std::strtol(t.c_str(), nullptr, 10);
+        return static_cast<int>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+    };
+    players = number(text.substr(0, slash));
+    places = number(text.substr(slash + 1));
     return true;
 }
 
 int CompareStatus(int statusA, int statusB, int playersA, int playersB)
 {
     if (statusA < 0 || statusB < 0) return 0; // not drawn yet: no order
-    if (statusA != statusB) return Sign(statusA - statusB);
-    return Sign(playersB - playersA);
+    if (statusA != statusB) return Order(statusA, statusB);
+    return Order(playersB, playersA);
 }
 
 int ComparePlayers(const std::string& a, const std::string& b, int statusA, int statusB)
@@ -142,8 +149,8 @@ int ComparePlayers(const std::string& a, const std::string& b, int statusA, int 
     int pa = 0, ma = 0, pb = 0, mb = 0;
     ParsePlayers(a, pa, ma);
     ParsePlayers(b, pb, mb);
-    if (pa != pb) return Sign(pb - pa);
-    if (ma != mb) return Sign(mb - ma);
+    if (pa != pb) return Order(pb, pa);
+    if (ma != mb) return Order(mb, ma);
     return CompareStatus(statusA, statusB, pa, pb);
 }
 
@@ -153,7 +160,7 @@ int ComparePingTiles(int tileA, int tileB, int statusA, int statusB, int players
     if (tileA != tileB) {
         if (tileA == 11) return -1; // the master's first
         if (tileB == 11) return 1;
-        return Sign(tileA - tileB);
+        return Order(tileA, tileB);
     }
     return CompareStatus(statusA, statusB, playersA, playersB);
 }
@@ -165,8 +172,8 @@ int ComparePingDigits(const std::string& a, const std::string& b, int statusA, i
     // "N/A" last, then three blanks (not measured); "*" (the master) first.
     auto rank = [](const std::string& t) { return t == "*" ? 0 : t == "N/A" ? 3 : t == "   " ? 2 : 1; };
     const int ra = rank(a), rb = rank(b);
-    if (ra != rb) return Sign(ra - rb);
-    return Sign(std::atoi(a.c_str()) - std::atoi(b.c_str()));
+    if (ra != rb) return Order(ra, rb);
+    return Order(std::strtol(a.c_str(), nullptr, 10), std::strtol(b.c_str(), nullptr, 10));
 }
 
 int PingTile(const CGroupEntry& r)

@@ -133,6 +133,20 @@ TEST(RoomRules, SortComparisons)
     EXPECT_LT(ComparePingDigits("40", "40", 0, 0, 3, 1), 0) << "equal texts by the status";
 }
 
+TEST(RoomRules, NumbersAtTheEndsOfTheirRangeKeepTheirOrder)
+{
+    // Ordered by comparing, not by subtracting: no difference overflows.
+    EXPECT_GT(ComparePingDigits("2147483647", "-2147483648", 0, 0, 0, 0), 0);
+    EXPECT_LT(ComparePingDigits("-2147483648", "2147483647", 0, 0, 0, 0), 0);
+    EXPECT_LT(ComparePlayers("2147483647/1", "-2147483648/1", 0, 0), 0);
+    EXPECT_LT(CompareStatus(0, 0, 2147483647, -2147483647 - 1), 0);
+    // Players beyond int's range are held at its ends.
+    int players = 0, places = 0;
+    EXPECT_TRUE(ParsePlayers("99999999999/-99999999999", players, places));
+    EXPECT_EQ(players, 2147483647);
+    EXPECT_EQ(places, -2147483647 - 1);
+}
+
 TEST(RoomRules, PingTiles)
 {
     GroupEntryInit init;
