@@ -7,6 +7,7 @@
 #include "Hearthen/IHost.h"
 #include "Limner/Limner.h"
 #include "Limner/StatusPopup.h"
+#include "Limner/VoMenu.h"
 #include "Mirrendel/DialogCreateSession.h"
 #include "Mirrendel/DialogPrivate.h"
 #include "Mirrendel/DialogLobby.h"
@@ -2098,6 +2099,39 @@ void CDialogRoom::OnTimer(UINT_PTR id)
     VoDialog::OnTimer(id);
 }
 
+bool CDialogRoom::BuildContextMenu(VoMenu& menu)
+{
+    VoTranslator* t = GetTranslator(mirrendel::ResourceModule());
+    if (!menu.LoadODMenu(IDR_ROOM_CONTEXT_MENU, "DialogSession.ContextMenu", t->GetLanguage())) return false;
+    bool sessions = false;
+    for (int32_t id : m_listedIds)
+        if (IsSessionType(m_groups.GetGroupType(id))) sessions = true;
+    const bool selected = m_list.GetSafeHwnd() && m_list.GetNextItem(-1, LVNI_SELECTED) >= 0;
+    if (!sessions || !selected) menu.RemoveMenu(ID_ROOM_REFRESH_PING, MF_BYCOMMAND);
+    if (!selected) {
+        menu.RemoveMenu(ID_ROOM_JOIN, MF_BYCOMMAND);
+        // The separator follows the title once both items are gone.
+        HMENU popup = menu.GetSubMenu(0);
+        for (int i = 0; i < GetMenuItemCount(popup); ++i)
+            if (GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) {
+                ::RemoveMenu(popup, static_cast<UINT>(i), MF_BYPOSITION);
+                break;
+            }
+    }
+    const HMENU m = menu.GetSafeHmenu();
+    CheckMenuItem(m, ID_ROOM_MODE_ICON, MF_BYCOMMAND | (m_viewMode == 0 ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(m, ID_ROOM_MODE_REPORT, MF_BYCOMMAND | (m_viewMode == 1 ? MF_CHECKED : MF_UNCHECKED));
+    return true;
+}
+
+void CDialogRoom::ShowContextMenu(POINT screen)
+{
+    VoMenu menu(mirrendel::ResourceModule());
+    if (!BuildContextMenu(menu)) return;
+    // The chosen item comes back as WM_COMMAND to OnCommand.
+    ::TrackPopupMenu(menu.GetSubMenu(0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr);
+}
+
 void CDialogRoom::OnContextCommand(UINT command)
 {
     switch (command) {
@@ -2151,6 +2185,12 @@ BOOL CDialogRoom::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
         case NM_DBLCLK:
             if (m_viewMode == 1) JoinSelected();
             return TRUE;
+        case NM_RCLICK: {
+            POINT at{};
+            GetCursorPos(&at);
+            ShowContextMenu(at);
+            return TRUE;
+        }
         case NM_CUSTOMDRAW:
             *result = CustomDraw(reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
             return TRUE;

@@ -29,6 +29,8 @@
 
 class CMessage;
 
+class VoMenu;
+
 inline constexpr UINT IDD_ROOM = 203;
 inline constexpr int IDC_ROOM_LIST = 304;
 inline constexpr int IDC_ROOM_FOLDER_TAB = 320;
@@ -47,6 +49,7 @@ inline constexpr UINT ID_ROOM_JOIN = 21000;
 inline constexpr UINT ID_ROOM_MODE_REPORT = 21001;
 inline constexpr UINT ID_ROOM_MODE_ICON = 21002;
 inline constexpr UINT ID_ROOM_REFRESH_PING = 21004;
+inline constexpr UINT ID_ROOM_MENU_TITLE = 21005;
 // To the lobby window: wParam 1 while the session tab shows.
 inline constexpr UINT WM_APP_ROOM_TAB = WM_APP + 0x66;
 inline constexpr UINT WM_APP_PLUGIN_STARTED = WM_APP + 0x37;
@@ -96,6 +99,11 @@ public:
     virtual void RequestGameStart();
     void UpdatePlayerStatus(int action, int32_t groupId);
     void SetViewMode(int mode);
+    // The list's context menu (menu 3004): Join and Refresh ping only over
+    // a selected item, Refresh ping only when sessions are listed, the
+    // current view mode checked.
+    bool BuildContextMenu(VoMenu& menu);
+    void ShowContextMenu(POINT screen);
     void SortBy(int column);
     void OnGameButton();
     void OnFolderButton();

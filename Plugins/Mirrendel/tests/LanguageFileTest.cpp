@@ -36,11 +36,12 @@ std::set<std::string> KeysUsed()
     }
     // The menus' items: "{c,r}Name" or "Name" under the menu's prefix.
     const std::string rc = Read(fs::path(MIRRENDEL_SOURCE_DIR) / "resources" / "Mirrendel.rc");
-    const std::regex menu("(IDR_LOBBY_OPTIONS_MENU|IDR_LOBBY_SYSTEM_MENU) MENU([\\s\\S]*?)\\nEND");
+    const std::regex menu("(IDR_LOBBY_OPTIONS_MENU|IDR_LOBBY_SYSTEM_MENU|IDR_ROOM_CONTEXT_MENU) MENU([\\s\\S]*?)\\nEND");
     const std::regex item("MENUITEM \"(\\{[0-9]+,[0-9]+\\})?([A-Za-z]+)\"");
     for (std::sregex_iterator m(rc.begin(), rc.end(), menu), end; m != end; ++m) {
-        const std::string prefix =
-            (*m)[1] == "IDR_LOBBY_OPTIONS_MENU" ? "DialogLobby.OptionsMenu." : "DialogLobby.SystemMenu.";
+        const std::string prefix = (*m)[1] == "IDR_LOBBY_OPTIONS_MENU"  ? "DialogLobby.OptionsMenu."
+                                   : (*m)[1] == "IDR_LOBBY_SYSTEM_MENU" ? "DialogLobby.SystemMenu."
+                                                                        : "DialogSession.ContextMenu.";
         const std::string body = (*m)[2];
         for (std::sregex_iterator i(body.begin(), body.end(), item), e; i != e; ++i) keys.insert(prefix + (*i)[2].str());
     }

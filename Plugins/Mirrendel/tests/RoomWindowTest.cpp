@@ -11,6 +11,7 @@
 
 #include "LobbyTestSupport.h"
 #include "Limner/Limner.h"
+#include "Limner/VoMenu.h"
 #include "Mirrendel/DialogLobby.h"
 #include "Brasswick/SafeFormat.h"
 #include "Mirrendel/DialogRoom.h"
@@ -621,6 +622,82 @@ TEST_F(RoomWindowTest, ListsHaveFiveOrSevenColumnsAndFollowTheFilters)
     In(new CMessageTqNetInSessionUpdateGroupSize(20, 7));
     In(new CMessageTqNetInSessionUpdateGroupSize(20, 8));
     EXPECT_EQ(room_->ItemText(room_->FindItem(20), 2), "8/8");
+}
+
+// The context menu's items, by command, in order (0 for a separator, -1 for a sub-menu).
+std::vector<int> MenuItems(HMENU popup)
+{
+    std::vector<int> out;
+    for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+        const UINT state = GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION);
+        if (state & MF_SEPARATOR) out.push_back(0);
+        else if (GetSubMenu(popup, i)) out.push_back(-1);
+        else out.push_back(static_cast<int>(GetMenuItemID(popup, i)));
+    }
+    return out;
+}
+
+TEST_F(RoomWindowTest, TheContextMenuFollowsTheSelectionAndTheView)
+{
+    EnterRoot();
+    room_->SetViewMode(1);
+    struct Step {
+        int32_t select; // the group whose row is selected, 0 none
+        bool withSession;
+        std::vector<int> items;
+    };
+    const int title = static_cast<int>(ID_ROOM_MENU_TITLE), join = static_cast<int>(ID_ROOM_JOIN),
+              ping = static_cast<int>(ID_ROOM_REFRESH_PING);
+    const Step steps[] = {
+        {0, false, {title, -1}},                // nothing selected: no join, no separator, no ping
+        {-1, false, {title, join, 0, -1}},      // the "no session" row: join, no ping without sessions
+        {0, true, {title, -1}},                 // a session listed, none selected
+        {20, true, {title, join, ping, 0, -1}}, // the session selected: the ping too
+    };
+    for (const Step& step : steps) {
+        if (step.withSession && room_->FindItem(20) < 0) NewSession(20, "Duel", 2, 8, 0);
+        for (int i = 0; i < room_->List().GetItemCount(); ++i) {
+            LVITEMA it{};
+            it.stateMask = LVIS_SELECTED;
+            it.state = room_->List().GetItemData(i) == step.select && step.select != 0 ? LVIS_SELECTED : 0;
+            room_->List().Send(LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
+        }
+        if (step.select) {
+            ASSERT_GE(room_->FindItem(step.select), 0) << step.select;
+        }
+        VoMenu menu(mirrendel::ResourceModule());
+        ASSERT_TRUE(room_->BuildContextMenu(menu));
+        EXPECT_EQ(MenuItems(menu.GetSubMenu(0)), step.items) << step.select << " " << step.withSession;
+        EXPECT_TRUE(GetMenuState(menu.GetSafeHmenu(), ID_ROOM_MENU_TITLE, MF_BYCOMMAND) & MF_GRAYED);
+        EXPECT_EQ(menu.GetMenuItemData(menu.GetSubMenu(0), 0), CString(Translated("DialogSession.ContextMenu.Title").c_str()));
+        // The report view carries the check mark.
+        EXPECT_TRUE(GetMenuState(menu.GetSafeHmenu(), ID_ROOM_MODE_REPORT, MF_BYCOMMAND) & MF_CHECKED);
+        EXPECT_FALSE(GetMenuState(menu.GetSafeHmenu(), ID_ROOM_MODE_ICON, MF_BYCOMMAND) & MF_CHECKED);
+    }
+    // A right click on the session's row opens the menu there: Icons, then Join.
+    std::vector<UINT> picks{ID_ROOM_MODE_ICON};
+    driver_.OnModal([&](HWND menuWindow) {
+        if (!picks.empty() && driver_.PickMenuCommand(menuWindow, picks.front())) picks.erase(picks.begin());
+        else EndMenu();
+    });
+    auto rightClick = [&](int32_t id) {
+        RECT r{};
+        r.left = LVIR_BOUNDS;
+        room_->List().Send(LVM_GETITEMRECT, static_cast<WPARAM>(room_->FindItem(id)), reinterpret_cast<LPARAM>(&r));
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        SendMessageA(room_->List().GetSafeHwnd(), WM_RBUTTONDOWN, MK_RBUTTON, at);
+        SendMessageA(room_->List().GetSafeHwnd(), WM_RBUTTONUP, 0, at);
+        driver_.Pump();
+    };
+    rightClick(20);
+    EXPECT_TRUE(picks.empty());
+    EXPECT_EQ(room_->ViewMode(), 0);
+    sent_.clear();
+    picks = {ID_ROOM_JOIN};
+    rightClick(20);
+    EXPECT_TRUE(picks.empty());
+    EXPECT_EQ(room_->List().GetItemData(room_->List().GetNextItem(-1, LVNI_SELECTED)), 20);
+    EXPECT_EQ(Sent<CMessageTqNetOutSessionJoinSession>().size(), 1u) << "join asks for the session under the cursor";
 }
 
 TEST_F(RoomWindowTest, AStoredStyleOfSevenIsTheReportView)

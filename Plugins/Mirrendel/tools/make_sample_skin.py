@@ -122,6 +122,14 @@ LOBBY_ENGLISH = """<?xml version="1.0" encoding="utf-8"?>
       </section>
     </section>
     <section id="DialogSession">
+      <section id="ContextMenu">
+        <entry id="Title"><en>Rooms</en></entry>
+        <entry id="JoinSession"><en>Join</en></entry>
+        <entry id="RefreshPing"><en>Refresh the ping</en></entry>
+        <entry id="PopupDisplay"><en>Display</en></entry>
+        <entry id="ModeIcon"><en>Icons</en></entry>
+        <entry id="ModeReport"><en>Details</en></entry>
+      </section>
       <section id="General">
         <entry id="BasicGroup"><en>Rooms</en></entry>
         <entry id="ComboChoiceAll"><en>All</en></entry>
