@@ -3,6 +3,7 @@
 // button states, the one-time back-forward help, and what it sends the
 // client's windows.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -327,10 +328,18 @@ TEST_P(JoinGameTest, OpensTheRoomOrSaysWhy)
     std::mutex lock;
     std::vector<int> modes;
     std::vector<std::string> texts;
-    lobby.SetConnectCall([&](int mode, const std::string& text, std::string&, HANDLE) {
-        std::lock_guard lk(lock);
-        modes.push_back(mode);
-        texts.push_back(text);
+    std::atomic<size_t> calls{0};
+    lobby.SetConnectCall([&](int mode, const std::string& text, std::string&, HANDLE stop) {
+        {
+            std::lock_guard lk(lock);
+            modes.push_back(mode);
+            texts.push_back(text);
+        }
+        // With two workers neither answers before both have called, so
+        // that the lobby closing cannot stop the second before its call.
+        ++calls;
+        while (calls < c.modes.size() && WaitForSingleObject(stop, 5) == WAIT_TIMEOUT) {
+        }
         return c.connects;
     });
     EXPECT_EQ(lobby.JoinGame(c.text), c.result);
