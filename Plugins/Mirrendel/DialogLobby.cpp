@@ -4,7 +4,10 @@
 
 #include "Brasswick/SafeFormat.h"
 #include "Limner/Limner.h"
+#include "Mirrendel/DialogRoom.h"
 #include "Mirrendel/LobbyBrowser.h"
+#include "Mirrendel/LobbySwitches.h"
+#include "Limner/StatusPopup.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/MirrendelIds.h"
 #include "Mirrendel/MirrendelModule.h"
@@ -213,6 +216,8 @@ void CDialogLobby::CreateBrowser()
 
 void CDialogLobby::OnDestroy()
 {
+    CloseRoomWindow(false);
+    GetStatusPopupManager()->Close(); // a connection popup owned by this window
     VoSnappableDialogEx::OnDestroy();
     if (players_ && players_->GetSafeHwnd() && layout_.playersSize.cx > 0) {
         const std::string userFile = mirrendel::AppText(appInfo_, &ICoAppInfo::GetCurrentUserConfigFile);
@@ -245,7 +250,10 @@ void CDialogLobby::HandleSwitch(const std::string& name, const std::string& valu
         webGameName_ = Lower(value);
         NavigatePlayNow();
     } else if (name == "js") {
-        joinTarget_ = Upper(value);
+        switches_.emplace_back(name, value);
+        JoinGame(value);
+        if (m_hWnd) UpdateWindow(m_hWnd);
+        return;
     } else {
         return;
     }
@@ -463,15 +471,19 @@ void CDialogLobby::OnObserverUpdate(int type, CMessage* message)
 
 void CDialogLobby::OnConnected(bool session)
 {
-    // The player list, the chat panel and the room window take the flags
-    // from ConnectionFlags() as they land.
-    connection_.OnConnected(session);
+    GetStatusPopupManager()->Close();
+    // The player list and the chat panel take the flags from
+    // ConnectionFlags() as they land; the room window starts its requests.
+    const int flags = connection_.OnConnected(session);
+    if (room_) room_->Connect(flags);
 }
 
 void CDialogLobby::OnDisconnected(bool session)
 {
     const bool playing = UserPlaying();
     const mirrendel::LossAction a = connection_.OnDisconnected(session, playing);
+    if (room_) room_->SetConnectionBits(connection_.Flags());
+    GetStatusPopupManager()->Close();
     if (a.showArenaDisconnected)
         DoMsgBox(Text("DialogSession.SessionError.ArenaDisconnected"), Text("General.AppName"), MB_ICONEXCLAMATION,
                  this);
@@ -491,7 +503,8 @@ void CDialogLobby::ReplayDeferred()
 
 void CDialogLobby::OnConnectionLost(bool reconnect, bool userPlaying)
 {
-    roomOpen_ = false;
+    CloseRoomWindow(false);
+    if (reconnect && !userPlaying) sessionToJoin_ = 0;
     switch (mirrendel::LobbyConnection::OnConnectionLost(reconnect, userPlaying)) {
     case mirrendel::LostOutcome::PlayingNoReconnect:
         DoMsgBox(Text("DialogLobby.General.Disconnected"), Text("General.AppName"), MB_ICONASTERISK, this);
@@ -634,4 +647,199 @@ LRESULT CDialogLobby::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         PostMessageA(m_hWnd, WM_APP_LOBBY_ACTIVATED, 0, 0); // the held messages' replay
     }
     return VoSnappableDialogEx::WindowProc(message, wParam, lParam);
+}
+
+// --- Joining a game (20.103) --------------------------------------------------
+
+HRESULT CDialogLobby::JoinGame(const std::string& value)
+{
+    const mirrendel::JoinRequest request = mirrendel::ParseJoinText(value);
+    // The join target never holds the session id: a text that names one
+    // always counts as a change.
+    std::string target;
+    for (size_t i = 0; i < request.gameKeys.size(); ++i) target += (i ? "|" : "") + request.gameKeys[i];
+    // A text with a key that is not a word keeps nothing of it.
+    if (!request.keysValid) target.clear();
+    gameChanged_ = target != joinTarget_ || request.sessionId != 0;
+    sessionToJoin_ = request.keysValid ? request.sessionId : 0;
+    childGames_.clear();
+    bool supported = false;
+    joinTarget_ = target;
+    if (!request.keysValid) {
+        gameKey_.clear();
+    } else if (request.chain) {
+        if (FAILED(ResolveGameChain(supported))) return S_FALSE;
+    } else {
+        gameKey_ = target;
+        LONG yes = 0;
+        if (games_) {
+            BSTR key = com::AllocBstrFromAnsi(gameKey_.c_str());
+            games_->IsGameSupported(key, &yes);
+            SysFreeString(key);
+        }
+        supported = yes != 0;
+    }
+    if (gameKey_.empty() || !supported) {
+        SetView(kBrowserView);
+        DoMsgBox(Text("DialogLobby.General.InvalidGame"), Text("General.AppName"), MB_ICONASTERISK, this);
+        return S_FALSE;
+    }
+    EnableWindow(m_hWnd, FALSE);
+    BringToFront();
+    const HRESULT hr = OpenGame();
+    if (SUCCEEDED(hr)) SetView(kLobbyView);
+    SetTimer(m_hWnd, kFrontTimer, 100, nullptr);
+    EnableWindow(m_hWnd, TRUE);
+    if (SUCCEEDED(hr)) return hr;
+    SetView(kBrowserView);
+    const char* key = nullptr;
+    switch (static_cast<uint32_t>(hr)) {
+    case 0x8004080Au: key = "DialogLobby.General.GameTypeInvalid"; break;
+    case 0x80040154u: key = "DialogLobby.General.MissingComponent"; break;
+    case 0x80040800u: key = "DialogLobby.General.InvalidGame"; break;
+    case 0x80040901u: key = nullptr; break; // reported already
+    default: key = "DialogLobby.General.SessionError"; break;
+    }
+    if (key) DoMsgBox(Text(key), Text("General.AppName"), MB_ICONHAND, this);
+    return hr;
+}
+
+HRESULT CDialogLobby::ResolveGameChain(bool& supported)
+{
+    supported = false;
+    if (!games_) return E_POINTER;
+    GameInfo root, last;
+    bool haveRoot = false;
+    for (const std::string& key : mirrendel::ParseJoinText(joinTarget_).gameKeys) {
+        GameInfo info;
+        BSTR name = com::AllocBstrFromAnsi(key.c_str());
+        const HRESULT hr = games_->GetGameInfo(name, &info);
+        SysFreeString(name);
+        if (FAILED(hr)) return hr;
+        if (info.parentId != 0) childGames_.push_back(key);
+        else {
+            root = info;
+            haveRoot = true;
+        }
+        last = info;
+    }
+    if (!haveRoot) {
+        const HRESULT hr = games_->GetGameInfoID(last.parentId, &root);
+        if (FAILED(hr)) return hr;
+    }
+    gameKey_ = static_cast<const char*>(root.keyName);
+    gameDisplayName_ = static_cast<const char*>(root.prettyName);
+    LONG yes = 0;
+    BSTR key = com::AllocBstrFromAnsi(gameKey_.c_str());
+    games_->IsGameSupported(key, &yes);
+    SysFreeString(key);
+    supported = yes != 0;
+    return S_OK;
+}
+
+HRESULT CDialogLobby::OpenGame()
+{
+    if (!games_) return E_POINTER;
+    GameInfo info;
+    BSTR name = com::AllocBstrFromAnsi(gameKey_.c_str());
+    HRESULT hr = games_->GetGameInfo(name, &info);
+    SysFreeString(name);
+    if (FAILED(hr)) return hr;
+    if (room_ && info.gameType != gameType_) CloseRoomWindow(false);
+    gameDisplayName_ = static_cast<const char*>(info.prettyName);
+    gameType_ = info.gameType;
+    if (gameChanged_) {
+        ApplySkin(false);
+        SetWindowText((std::string(Text("General.AppName")) + " - " + gameDisplayName_).c_str());
+    }
+    if (room_) {
+        room_->SetRoomTypeKeys(joinTarget_);
+        room_->SetStartGroup(static_cast<int32_t>(sessionToJoin_));
+        ConnectServices(false);
+        room_->CloseGameView();
+        InvalidateRect(room_->GetSafeHwnd(), nullptr, TRUE);
+        return S_OK;
+    }
+    SendMessageA(m_hWnd, WM_SETREDRAW, FALSE, 0);
+    if (roomFactory_) room_ = roomFactory_(info.gameType, this);
+    else if (info.gameType == 0 || info.gameType == 1 || info.gameType == 3) room_ = std::make_unique<CDialogRoomPending>(this);
+    if (!room_) {
+        SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
+        return static_cast<HRESULT>(0x8004080A);
+    }
+    room_->SetRoomTypeKeys(joinTarget_);
+    if (!room_->Create(IDD_ROOM, this) || !room_->GetSafeHwnd()) {
+        room_.reset();
+        SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
+        return E_FAIL;
+    }
+    room_->SetStartGroup(static_cast<int32_t>(sessionToJoin_));
+    // The room takes the chat panel's place until the chat lands.
+    if (chat_ && chat_->GetSafeHwnd()) {
+        RECT r{};
+        GetWindowRect(chat_->GetSafeHwnd(), &r);
+        POINT tl{r.left, r.top}, br{r.right, r.bottom};
+        ScreenToClient(m_hWnd, &tl);
+        ScreenToClient(m_hWnd, &br);
+        MoveWindow(room_->GetSafeHwnd(), tl.x, tl.y, br.x - tl.x, br.y - tl.y, TRUE);
+        ShowWindow(chat_->GetSafeHwnd(), SW_HIDE);
+    }
+    AddAnchor(room_->GetSafeHwnd(), POINT{0, 0}, POINT{100, 100});
+    room_->CloseGameView();
+    hr = ConnectServices(true);
+    if (FAILED(hr)) {
+        CloseRoomWindow(false);
+        SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
+        return hr;
+    }
+    if (connection_.Flags() != 0) room_->Connect(connection_.Flags());
+    roomOpen_ = true;
+    SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
+    SetWindowText((std::string(Text("General.AppName")) + " - " + gameDisplayName_).c_str());
+    BringToFront();
+    return hr;
+}
+
+void CDialogLobby::CloseRoomWindow(bool keepPlayerLink)
+{
+    if (room_) {
+        if (room_->GetSafeHwnd()) {
+            RemoveAnchor(room_->GetSafeHwnd());
+            room_->DestroyWindow();
+        }
+        room_.reset();
+    }
+    roomOpen_ = false;
+    if (!keepPlayerLink) {
+        CoFreeUnusedLibraries();
+        if (chat_ && chat_->GetSafeHwnd() && view_ == kLobbyView) ShowWindow(chat_->GetSafeHwnd(), SW_SHOW);
+    }
+}
+
+HRESULT CDialogLobby::ConnectServices(bool report)
+{
+    GetStatusPopupManager()->Show(Text("DialogLobby.General.LaunchingSession"), true, false, this, 0, 0, 0, nullptr,
+                                  mirrendel::ResourceModule());
+    const auto [modeA, modeB] = mirrendel::ArenaWorkerModes(mirrendel::ReadSelectArena());
+    workerA_ = std::make_unique<mirrendel::CLobbyConnectWorker>(modeA, joinTarget_, connectCall_);
+    workerA_->Begin();
+    workerB_ = std::make_unique<mirrendel::CLobbyConnectWorker>(modeB, joinTarget_, connectCall_);
+    workerB_->Begin();
+    // Bounded: a service that never answers leaves the window usable.
+    const int first = mirrendel::WaitForFirstWorker(*workerA_, *workerB_, connectWaitMs_);
+    if (!report) return S_OK;
+    if (first < 0) {
+        // No answer in time: the room stays, the popup goes; the services
+        // may still connect later and OnConnected starts the room then.
+        GetStatusPopupManager()->Close();
+        return S_OK;
+    }
+    const mirrendel::CLobbyConnectWorker& w = first == 0 ? *workerA_ : *workerB_;
+    if (w.Failed()) {
+        GetStatusPopupManager()->Close();
+        const std::string error = w.GetError().empty() ? "DialogLobby.General.SessionError" : w.GetError();
+        DoMsgBox(Text(error.c_str()), Text("General.AppName"), MB_ICONEXCLAMATION, nullptr);
+        return static_cast<HRESULT>(0x80040901);
+    }
+    return S_OK;
 }

@@ -6,6 +6,7 @@
 // list land). It observes the network facade while it exists.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "Cenrick/ICoExtendedConfig.h"
 #include "Cenrick/ICoSupportedGames.h"
 #include "Limner/VoControls.h"
+#include "Mirrendel/LobbyConnect.h"
 #include "Mirrendel/LobbyConnection.h"
 #include "Mirrendel/LobbySplitters.h"
 #include "Limner/VoSnappableDialog.h"
@@ -22,6 +24,10 @@
 #include "com/Com.h"
 
 class CLobbyBrowser;
+class CDialogRoom;
+namespace mirrendel {
+class CLobbyConnectWorker;
+}
 
 inline constexpr UINT IDD_LOBBY = 202;
 inline constexpr UINT IDD_LOBBY_CHAT = 201;
@@ -164,8 +170,26 @@ public:
     bool BackForwardHelpPending() const { return backForwardHelp_; }
     // The normal (0), hot (1) and disabled (2) icons of both toolbars.
     HIMAGELIST ToolbarImages(int kind) const { return kind >= 0 && kind < 3 ? images_[kind] : nullptr; }
-    // Until the room window lands, whether one stands open (tests set it).
+    // Whether a room window stands open (tests without one set it).
     void SetRoomWindowOpen(bool open) { roomOpen_ = open; }
+
+    // Joining (20.103): "js" resolves the game, opens its room window,
+    // connects the services and hands the room the session to join.
+    HRESULT JoinGame(const std::string& value);
+    HRESULT OpenGame();
+    void CloseRoomWindow(bool keepPlayerLink);
+    HRESULT ConnectServices(bool report);
+    CDialogRoom* RoomWindow() const { return room_.get(); }
+    long SessionToJoin() const { return sessionToJoin_; }
+    const std::vector<std::string>& ChildGames() const { return childGames_; }
+    // The room window of a game type (0, 1 and 3 have one); tests make their own.
+    using RoomFactory = std::function<std::unique_ptr<CDialogRoom>(LONG gameType, CDialogLobby* lobby)>;
+    void SetRoomFactory(RoomFactory factory) { roomFactory_ = std::move(factory); }
+    // The connect workers' call; the facade's by default.
+    void SetConnectCall(mirrendel::LobbyConnectCall call) { connectCall_ = std::move(call); }
+    // How long ConnectServices waits for the first worker: the facade's
+    // answer time-out and a second more, the popup painting meanwhile.
+    void SetConnectWaitMs(DWORD ms) { connectWaitMs_ = ms; }
     // The opened game's display name, the title of the lobby view.
     void SetGameDisplayName(const std::string& name) { gameDisplayName_ = name; }
 
@@ -256,8 +280,9 @@ private:
     void OnDisconnected(bool session);
     void ReplayDeferred();
     void OnConnectionLost(bool reconnect, bool userPlaying);
-    // Opens the game again after a reconnection; the room window brings it.
-    void ReopenGame() {}
+    // Opens the game again after a reconnection.
+    void ReopenGame() { OpenGame(); }
+    HRESULT ResolveGameChain(bool& supported);
 
     mirrendel::LobbyConnection connection_;
 
@@ -282,6 +307,15 @@ private:
     bool cannotBack_ = true, cannotForward_ = true;
     bool backForwardHelp_ = false;
     bool roomOpen_ = false;
+    std::unique_ptr<CDialogRoom> room_;
+    RoomFactory roomFactory_;
+    mirrendel::LobbyConnectCall connectCall_;
+    std::unique_ptr<mirrendel::CLobbyConnectWorker> workerA_, workerB_;
+    DWORD connectWaitMs_ = 31000;
+    long sessionToJoin_ = 0;
+    LONG gameType_ = -1;
+    bool gameChanged_ = false;
+    std::vector<std::string> childGames_;
     bool hiddenByHost_ = false;
     bool maximized_ = false;
     CRect restored_;

@@ -74,7 +74,9 @@ public:
     // the record goes in, and a later change could not close a loop behind it.
     int32_t GetParentId() const { return m_parentId; }
     int32_t GetLevel() const { return m_level; }
+    void SetLevel(int32_t v) { m_level = v; }
     const std::string& GetGame() const { return m_game; }
+    void SetGame(std::string v) { m_game = std::move(v); }
     int32_t GetMaxPlayers() const { return m_maxPlayers; }
     void SetMaxPlayers(int32_t v) { m_maxPlayers = v; }
     int32_t GetPlayers() const { return m_players; }
@@ -93,6 +95,7 @@ public:
     int32_t GetPing() const { return m_ping; }
     void SetPing(int32_t v) { m_ping = v; }
     int32_t GetLobbyServerId() const { return m_lobbyServerId; }
+    void SetLobbyServerId(int32_t v) { m_lobbyServerId = v; }
     const std::string& GetAddress() const { return m_address; }
     void SetAddress(std::string v) { m_address = std::move(v); }
     const std::string& GetAlternateAddress() const { return m_alternateAddress; }

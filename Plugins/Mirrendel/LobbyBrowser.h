@@ -11,7 +11,8 @@
 
 #include "Limner/VoDialog.h"
 
-inline constexpr UINT IDD_LOBBY_BROWSER = 203;
+// 203 is the room window's.
+inline constexpr UINT IDD_LOBBY_BROWSER = 253;
 inline constexpr int IDC_BROWSER_TITLE = 1001;
 inline constexpr int IDC_BROWSER_ADDRESS = 1002;
 inline constexpr int IDC_BROWSER_OPEN = 1003;

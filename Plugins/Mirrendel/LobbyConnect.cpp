@@ -108,16 +108,18 @@ std::pair<int, int> ArenaWorkerModes(DWORD selectArena)
     }
 }
 
-DWORD ReadSelectArena()
+DWORD ReadServiceDword(const char* name)
 {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Oberane\\Tessary\\", 0, KEY_READ, &key) != ERROR_SUCCESS)
         return 0;
     DWORD type = 0, value = 0, size = sizeof value;
-    const LONG r = RegQueryValueExA(key, "SelectArena", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    const LONG r = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     RegCloseKey(key);
     return r == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value ? value : 0;
 }
+
+DWORD ReadSelectArena() { return ReadServiceDword("SelectArena"); }
 
 int WaitForFirstWorker(const CLobbyConnectWorker& a, const CLobbyConnectWorker& b, DWORD timeoutMs)
 {

@@ -79,6 +79,8 @@ private:
 std::pair<int, int> ArenaWorkerModes(DWORD selectArena);
 // HKEY_LOCAL_MACHINE "SOFTWARE\Oberane\Tessary\" "SelectArena"; 0 when missing.
 DWORD ReadSelectArena();
+// Any DWORD value under that key; 0 when missing or of another type.
+DWORD ReadServiceDword(const char* name);
 
 // Which worker ended first: 0 for a, 1 for b, -1 when neither did within
 // timeoutMs. Meanwhile the calling thread's paints and timers are served, so

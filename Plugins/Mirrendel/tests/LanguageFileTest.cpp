@@ -36,11 +36,12 @@ std::set<std::string> KeysUsed()
     }
     // The menus' items: "{c,r}Name" or "Name" under the menu's prefix.
     const std::string rc = Read(fs::path(MIRRENDEL_SOURCE_DIR) / "resources" / "Mirrendel.rc");
-    const std::regex menu("(IDR_LOBBY_OPTIONS_MENU|IDR_LOBBY_SYSTEM_MENU) MENU([\\s\\S]*?)\\nEND");
+    const std::regex menu("(IDR_LOBBY_OPTIONS_MENU|IDR_LOBBY_SYSTEM_MENU|IDR_ROOM_CONTEXT_MENU) MENU([\\s\\S]*?)\\nEND");
     const std::regex item("MENUITEM \"(\\{[0-9]+,[0-9]+\\})?([A-Za-z]+)\"");
     for (std::sregex_iterator m(rc.begin(), rc.end(), menu), end; m != end; ++m) {
-        const std::string prefix =
-            (*m)[1] == "IDR_LOBBY_OPTIONS_MENU" ? "DialogLobby.OptionsMenu." : "DialogLobby.SystemMenu.";
+        const std::string prefix = (*m)[1] == "IDR_LOBBY_OPTIONS_MENU"  ? "DialogLobby.OptionsMenu."
+                                   : (*m)[1] == "IDR_LOBBY_SYSTEM_MENU" ? "DialogLobby.SystemMenu."
+                                                                        : "DialogSession.ContextMenu.";
         const std::string body = (*m)[2];
         for (std::sregex_iterator i(body.begin(), body.end(), item), e; i != e; ++i) keys.insert(prefix + (*i)[2].str());
     }
@@ -72,11 +73,16 @@ TEST(LanguageFileTest, TheSkinIsWhatTheGeneratorWrites)
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char* file : {"skins/default/LobbyControls.xml", "skins/default/lobby_english.xml",
                              "skins/default/images/IconsBrowser.bmp", "tests/fixtures/kelvra/skins/1.0/KELVRA.zip",
-                             "tests/fixtures/kelvra/xml/1.0/KELVRA.xml"}) {
+                             "tests/fixtures/kelvra/xml/1.0/KELVRA.xml", "skins/default/images/SessionIcons.bmp",
+                             "skins/default/images/SessionIcons16.bmp", "skins/default/images/SessionOverlay.bmp",
+                             "skins/default/images/SessionOverlay16.bmp", "skins/default/images/SessionState.bmp",
+                             "skins/default/images/pings.bmp", "skins/default/images/SessionGameButtons.bmp"}) {
         const std::string fresh = Read(out.path + "/Plugins/Mirrendel/" + file);
         EXPECT_FALSE(fresh.empty()) << file;
         EXPECT_EQ(fresh, Read(std::string(MIRRENDEL_SOURCE_DIR) + "/" + file)) << file << " differs from the generator's";
     }
+    EXPECT_EQ(Read(out.path + "/DmCore/sample/Core/Games.ini"),
+              Read(std::string(MIRRENDEL_SOURCE_DIR) + "/../../DmCore/sample/Core/Games.ini"));
     // The strip: three rows of nine 16 by 16 icons.
     const std::string strip = Read(std::string(MIRRENDEL_SOURCE_DIR) + "/skins/default/images/IconsBrowser.bmp");
     ASSERT_GE(strip.size(), 54u);

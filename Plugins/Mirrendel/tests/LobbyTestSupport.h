@@ -58,8 +58,9 @@ inline void RegisterAll()
     RegisterServer(MIRRENDEL_HEARTHEN);
     RegisterServer(MIRRENDEL_DMPLUGIN);
     RegisterServer(MIRRENDEL_LIBRARY);
-    // The games catalogue is read once a process, so its one game, "SOLO"
-    // (a game with its own program), is there before anything reads it.
+    // The games catalogue is read once a process, so its games are there
+    // before anything reads it: "SOLO" (a game with its own program) and
+    // Kelvra with a room type and a separate product.
     static const bool catalogue = [] {
         CoInitialize(nullptr);
         ICoAppInfo* app = nullptr;
@@ -74,7 +75,14 @@ inline void RegisterAll()
         CoUninitialize();
         std::filesystem::create_directories(folder);
         std::ofstream(folder + "/Games.ini", std::ios::binary)
-            << "[Games]\nGame1=SOLO\n\n[Game-SOLO]\nPrettyName=Solo Run\nGameType=3rdPartyExe\nExeName=solo.exe\n";
+            << "[Games]\nGame1=SOLO\nGame30=KELVRA\nGame31=KELVRA_CTF\nGame32=KELVRA_ARENA\n\n"
+               "[Game-SOLO]\nPrettyName=Solo Run\nGameType=3rdPartyExe\nExeName=solo.exe\n\n"
+               // The room window's game, a room type of it and a separate product.
+               "[Game-KELVRA]\nPrettyName=Kelvra\nId=30\nGameType=HybridExe\nGameArenaMode=Open\nExeName=kelvra\n"
+               "MinPlayers=2\nMaxPlayers=8\n\n"
+               "[Game-KELVRA_CTF]\nPrettyName=Kelvra: Capture\nId=31\nParentId=30\nGameType=HybridExe\n\n"
+               "[Game-KELVRA_ARENA]\nPrettyName=Kelvra Arena\nId=32\nParentId=30\nGameType=HybridExe\n"
+               "GameArenaMode=Close\nExeName=kelvra_arena\n";
         return true;
     }();
     (void)catalogue;

@@ -2,7 +2,10 @@
 // objects and registry switches, the play-now page, the browser commands and
 // button states, the one-time back-forward help, and what it sends the
 // client's windows.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
@@ -11,7 +14,9 @@
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
 #include "Limner/Limner.h"
+#include "Limner/StatusPopup.h"
 #include "Mirrendel/DialogLobby.h"
+#include "Mirrendel/DialogRoom.h"
 #include "Mirrendel/LobbyBrowser.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/MirrendelIds.h"
@@ -24,6 +29,11 @@
 namespace {
 
 using lobbytest::Bstr;
+
+std::string LobbyTranslated(const char* key)
+{
+    return static_cast<const char*>(GetTranslator(mirrendel::ResourceModule())->Lookup(key));
+}
 
 void SetSwitch(const char* name, const DWORD* value)
 {
@@ -109,8 +119,11 @@ TEST_F(LobbyWindowTest, OpensOnThePlayNowPageWithoutThePassword)
     lobby.HandleSwitch("SG", "Other");
     lobby.HandleSwitch("xx", "Other");
     EXPECT_EQ(lobby.GameKey(), "KELVRA");
+    lobby.SetConnectCall([](int, const std::string&, std::string&, HANDLE) { return true; });
     lobby.HandleSwitch("js", "kelvra|12");
-    EXPECT_EQ(lobby.JoinTarget(), "KELVRA|12");
+    EXPECT_EQ(lobby.JoinTarget(), "KELVRA") << "the session id is not part of the target";
+    EXPECT_EQ(lobby.SessionToJoin(), 12);
+    EXPECT_NE(lobby.RoomWindow(), nullptr) << "Kelvra's hybrid-executable type has a room window";
     EXPECT_EQ(lobby.HandledSwitches().size(), 2u);
 }
 
@@ -285,6 +298,132 @@ const SwitchValueCase kSwitchValues[] = {{false, 0, false}, {true, 0, false}, {t
                                          {true, 0xFFFFFFFF, false}};
 
 INSTANTIATE_TEST_SUITE_P(Values, RegistrySwitchTest, ::testing::ValuesIn(kSwitchValues));
+
+// Joining: the text names a game (or a chain of room types) and perhaps a
+// session; the game's type decides whether a room window opens; the
+// workers "SelectArena" asks for connect the services.
+struct GameJoinCase {
+    const char* text;
+    const DWORD* selectArena; // nullptr: the value is missing
+    bool connects;            // what the connect call answers
+    HRESULT result;
+    const char* boxKey; // nullptr: no box
+    bool room;
+    const char* gameKey;
+    const char* target;
+    long session;
+    std::vector<std::string> children;
+    std::vector<int> modes; // the workers' modes that called, sorted
+};
+
+const DWORD kSelectArenaLobby = 1, kSelectArenaBoth = 2;
+
+class JoinGameTest : public LobbyWindowTest, public ::testing::WithParamInterface<GameJoinCase> {};
+
+TEST_P(JoinGameTest, OpensTheRoomOrSaysWhy)
+{
+    const GameJoinCase& c = GetParam();
+    SetSwitch("SelectArena", c.selectArena);
+    CDialogLobby& lobby = Open();
+    std::mutex lock;
+    std::vector<int> modes;
+    std::vector<std::string> texts;
+    std::atomic<size_t> calls{0};
+    lobby.SetConnectCall([&](int mode, const std::string& text, std::string&, HANDLE stop) {
+        {
+            std::lock_guard lk(lock);
+            modes.push_back(mode);
+            texts.push_back(text);
+        }
+        // With two workers neither answers before both have called, so
+        // that the lobby closing cannot stop the second before its call.
+        ++calls;
+        while (calls < c.modes.size() && WaitForSingleObject(stop, 5) == WAIT_TIMEOUT) {
+        }
+        return c.connects;
+    });
+    EXPECT_EQ(lobby.JoinGame(c.text), c.result);
+    if (c.boxKey) EXPECT_EQ(boxes_, (std::vector<std::string>{LobbyTranslated(c.boxKey)}));
+    else EXPECT_EQ(boxes_, std::vector<std::string>{});
+    EXPECT_EQ(lobby.RoomWindow() != nullptr, c.room);
+    EXPECT_EQ(lobby.CurrentView(), c.room ? CDialogLobby::kLobbyView : CDialogLobby::kBrowserView);
+    EXPECT_EQ(lobby.GameKey(), c.gameKey);
+    EXPECT_EQ(lobby.JoinTarget(), c.target);
+    EXPECT_EQ(lobby.SessionToJoin(), c.session);
+    EXPECT_EQ(lobby.ChildGames(), c.children);
+    EXPECT_TRUE(IsWindowEnabled(lobby.GetSafeHwnd()));
+    // Once connected, the popup waits for the facade's connection message.
+    EXPECT_EQ(GetStatusPopupManager()->IsOpen(), c.room);
+    if (c.room) {
+        EXPECT_EQ(GetStatusPopupManager()->PopupText().Str(),
+                  LobbyTranslated("DialogLobby.General.LaunchingSession"));
+        EXPECT_EQ(lobby.RoomWindow()->RoomTypeKeys(), c.target);
+        EXPECT_EQ(lobby.RoomWindow()->StartGroup(), c.session);
+        EXPECT_TRUE(IsWindowVisible(lobby.RoomWindow()->GetSafeHwnd()));
+    }
+    // Closing the lobby ends the workers: then every call has been made.
+    lobby_->DestroyWindow();
+    lobby_.reset();
+    EXPECT_FALSE(GetStatusPopupManager()->IsOpen());
+    std::sort(modes.begin(), modes.end());
+    EXPECT_EQ(modes, c.modes);
+    for (const std::string& t : texts) EXPECT_EQ(t, c.target);
+    SetSwitch("SelectArena", nullptr);
+}
+
+const GameJoinCase kGameJoins[] = {
+    {"kelvra|12", nullptr, true, S_OK, nullptr, true, "KELVRA", "KELVRA", 12, {}, {0}},
+    {"kelvra|12", &kSelectArenaLobby, true, S_OK, nullptr, true, "KELVRA", "KELVRA", 12, {}, {1}},
+    {"kelvra", &kSelectArenaBoth, true, S_OK, nullptr, true, "KELVRA", "KELVRA", 0, {}, {0, 1}},
+    // A chain of room types: the game is their parent.
+    {"kelvra_ctf|kelvra_arena", nullptr, true, S_OK, nullptr, true, "KELVRA", "KELVRA_CTF|KELVRA_ARENA", 0,
+     {"KELVRA_CTF", "KELVRA_ARENA"}, {0}},
+    // A cut session id names no session.
+    {"kelvra|kelvra_ctf|7x", nullptr, true, S_OK, nullptr, true, "KELVRA", "KELVRA|KELVRA_CTF", 0, {"KELVRA_CTF"},
+     {0}},
+    // A chain naming an unknown game stops quietly.
+    {"kelvra_ctf|nope", nullptr, true, S_FALSE, nullptr, false, "", "KELVRA_CTF|NOPE", 0, {"KELVRA_CTF"}, {}},
+    // The connection fails: one box, from the worker, and no room.
+    {"kelvra|5", nullptr, false, static_cast<HRESULT>(0x80040901), "DialogLobby.General.SessionError", false,
+     "KELVRA", "KELVRA", 5, {}, {0}},
+    // A game of its own program has no room window.
+    {"solo", nullptr, true, static_cast<HRESULT>(0x8004080A), "DialogLobby.General.GameTypeInvalid", false, "SOLO",
+     "SOLO", 0, {}, {}},
+    {"nope|3", nullptr, true, S_FALSE, "DialogLobby.General.InvalidGame", false, "NOPE", "NOPE", 3, {}, {}},
+    {"kel vra|3", nullptr, true, S_FALSE, "DialogLobby.General.InvalidGame", false, "", "", 0, {}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, JoinGameTest, ::testing::ValuesIn(kGameJoins));
+
+TEST_F(LobbyWindowTest, AServiceThatNeverAnswersLeavesTheWindowUsable)
+{
+    CDialogLobby& lobby = Open();
+    lobby.SetConnectWaitMs(300);
+    // The call ends only when its worker is stopped, as the lobby closes.
+    lobby.SetConnectCall([](int, const std::string&, std::string&, HANDLE stop) {
+        WaitForSingleObject(stop, INFINITE);
+        return false;
+    });
+    EXPECT_EQ(lobby.JoinGame("kelvra|9"), S_OK);
+    ASSERT_NE(lobby.RoomWindow(), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(lobby.GetSafeHwnd()));
+    EXPECT_FALSE(GetStatusPopupManager()->IsOpen());
+    EXPECT_TRUE(boxes_.empty());
+    // Joining again stops the waiting workers and starts new ones.
+    lobby.SetConnectCall([](int, const std::string&, std::string&, HANDLE) { return true; });
+    EXPECT_EQ(lobby.JoinGame("kelvra|10"), S_OK);
+    ASSERT_NE(lobby.RoomWindow(), nullptr);
+    EXPECT_EQ(lobby.RoomWindow()->StartGroup(), 10);
+    // The session service's login ends the lobby's popup; the room, told to
+    // start, shows its own while it joins the session.
+    EXPECT_EQ(GetStatusPopupManager()->PopupText().Str(), LobbyTranslated("DialogLobby.General.LaunchingSession"));
+    CMessage login(85);
+    lobby.OnObserverUpdate(85, &login);
+    EXPECT_NE(lobby.ConnectionFlags(), 0);
+    EXPECT_EQ(GetStatusPopupManager()->PopupText().Str(), LobbyTranslated("DialogSession.Status.JoiningGroup"));
+    lobby.CloseRoomWindow(false);
+    EXPECT_EQ(lobby.RoomWindow(), nullptr);
+}
 
 TEST_F(LobbyWindowTest, TheGamesDataAddressComesFromTqIni)
 {

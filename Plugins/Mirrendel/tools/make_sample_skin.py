@@ -7,7 +7,16 @@ Default skin (Plugins/Mirrendel/skins/default/): "LobbyControls.xml" (the
 layout of the lobby's windows), "lobby_english.xml" (every text the lobby
 looks up; a test checks that none is missing) and "images/IconsBrowser.bmp"
 (the toolbar icons: three strips, normal, hot and disabled, of nine 16 by 16
-icons each, magenta transparent).
+icons each, magenta transparent), and the room window's pictures, magenta
+transparent: "SessionIcons.bmp" and "SessionIcons16.bmp" (group, session,
+placeholder, spare), "SessionOverlay.bmp" (four status marks over an icon),
+"SessionOverlay16.bmp" (the four status tiles), "SessionState.bmp" and
+"pings.bmp" (eleven ping bars, master, not measured, no address) and
+"SessionGameButtons.bmp" (create, start, leave; normal, hot and disabled rows).
+
+Client sample (DmCore/sample/Core/Games.ini): the catalogue with Kelvra (a
+hybrid executable), its room type Kelvra: Capture and its separate product
+Kelvra Arena.
 
 Games-data fixture (Plugins/Mirrendel/tests/fixtures/kelvra/): what the
 service's games-data address serves for Kelvra, laid out as its paths:
@@ -54,7 +63,7 @@ LOBBY_CONTROLS = """<?xml version="1.0" encoding="utf-8"?>
   <dialog id="240">
     <entry key="color.background">202434</entry>
   </dialog>
-  <dialog id="203">
+  <dialog id="253">
     <entry key="color.background">F4F4F0</entry>
     <entry key="layout.1001" x="12" y="12" cx="560" cy="20"/>
     <entry key="layout.1002" x="12" y="36" cx="560" cy="20"/>
@@ -113,8 +122,143 @@ LOBBY_ENGLISH = """<?xml version="1.0" encoding="utf-8"?>
       </section>
     </section>
     <section id="DialogSession">
+      <section id="ContextMenu">
+        <entry id="Title"><en>Rooms</en></entry>
+        <entry id="JoinSession"><en>Join</en></entry>
+        <entry id="RefreshPing"><en>Refresh the ping</en></entry>
+        <entry id="PopupDisplay"><en>Display</en></entry>
+        <entry id="ModeIcon"><en>Icons</en></entry>
+        <entry id="ModeReport"><en>Details</en></entry>
+      </section>
+      <section id="General">
+        <entry id="BasicGroup"><en>Rooms</en></entry>
+        <entry id="ComboChoiceAll"><en>All</en></entry>
+        <entry id="IconNoSessionAvail"><en>No session yet</en></entry>
+        <entry id="InvalidVersion"><en>Invalid</en></entry>
+        <entry id="Undetected"><en>Undetected</en></entry>
+      </section>
+      <section id="Error">
+        <entry id="FilesMissing"><en>Some of the lobby's pictures are missing. Please reinstall the client.</en></entry>
+        <entry id="GameNotInstalled"><en>%s is not installed.</en></entry>
+        <entry id="OperationTimedOut"><en>The service did not answer in time.</en></entry>
+        <entry id="RunApplication"><en>The game could not be started.</en></entry>
+      </section>
+      <section id="Header">
+        <entry id="Icon"><en></en></entry>
+        <entry id="Room"><en>Room</en></entry>
+        <entry id="Players"><en>Players</en></entry>
+        <entry id="Status"><en>Status</en></entry>
+        <entry id="Ping2"><en>Ping</en></entry>
+        <entry id="Ping3"><en>Ping</en></entry>
+        <entry id="GameVersion"><en>Game version</en></entry>
+        <entry id="TqVersion"><en>Same version</en></entry>
+      </section>
+      <section id="Messages">
+        <entry id="AlreadyInGameSession"><en>You are in the session %s. Leave it first?</en></entry>
+        <entry id="AlreadyMaster"><en>You are the master of the session %s.</en></entry>
+        <entry id="GameMaster"><en>You are the master of this session. Press Start when everybody is ready.</en></entry>
+        <entry id="NewMaster"><en>You are the session's master now.</en></entry>
+        <entry id="NoSessionAvail"><en>There is no session to join here yet. Create one!</en></entry>
+        <entry id="WaitForMaster"><en>Waiting for the session's master to start the game...</en></entry>
+      </section>
+      <section id="Status">
+        <entry id="CreatingGroup"><en>Creating the session...</en></entry>
+        <entry id="JoiningGroup"><en>Joining...</en></entry>
+        <entry id="StartingGame"><en>Starting %s...</en></entry>
+      </section>
+      <section id="Toolbar">
+        <entry id="StringsFolder"><en>Up|Create</en></entry>
+        <entry id="StringsSession"><en>Start|Leave</en></entry>
+      </section>
+      <section id="Tooltips">
+        <entry id="CreateSession"><en>Create a session</en></entry>
+        <entry id="JoinSession"><en>Join this session</en></entry>
+        <entry id="LeaveGame"><en>Leave the session</en></entry>
+        <entry id="SessionFull"><en>The session is full</en></entry>
+        <entry id="SessionOpen"><en>Started, you may still join</en></entry>
+        <entry id="SessionPrivate"><en>A password is needed</en></entry>
+        <entry id="SessionStarted"><en>Started</en></entry>
+        <entry id="StartGame"><en>Start the game</en></entry>
+        <entry id="UpOneLevel"><en>Up one level</en></entry>
+        <entry id="TabSession"><en>The rooms</en></entry>
+        <entry id="TabGameSession"><en>Your session</en></entry>
+      </section>
+      <section id="CreateSession">
+        <entry id="NameBlank"><en>Give the session a name.</en></entry>
+        <entry id="NameInvalid"><en>The name may not begin or end with a blank.</en></entry>
+        <entry id="NbPlayersIncorrect"><en>The number of players must be from %d to %d.</en></entry>
+        <entry id="PasswordInvalid"><en>The password may not begin or end with a blank.</en></entry>
+      </section>
       <section id="SessionError">
         <entry id="ArenaDisconnected"><en>The connection to the game service was lost.</en></entry>
+        <entry id="Join"><en>The session could not be joined.</en></entry>
+        <entry id="JoinPreviousVersion"><en>Your game is newer than the session's; you cannot join it.</en></entry>
+        <entry id="JoinSuperiorVersion"><en>Your game (version %s) is older than the session's (version %s). Look for an update?</en></entry>
+        <entry id="NoMorePlayers"><en>The session is full.</en></entry>
+        <entry id="NotAvailable"><en>This group is not available any more.</en></entry>
+        <entry id="SessionRemoved"><en>The session was removed.</en></entry>
+        <entry id="UndetectedVersionCantJoinGroup"><en>Your game's version could not be found; you cannot join this group.</en></entry>
+        <entry id="NoHostArena"><en>No server can hold this group now.</en></entry>
+        <entry id="GameNotAllowed"><en>This game is not allowed here.</en></entry>
+        <entry id="NumberOfPlayers"><en>The number of players is not valid.</en></entry>
+        <entry id="NumberOfSpectators"><en>The number of spectators is not valid.</en></entry>
+        <entry id="VisitorsNotAllowed"><en>Visitors are not allowed.</en></entry>
+        <entry id="NotRegistered"><en>You are not registered for this game.</en></entry>
+        <entry id="NoMoreSpectators"><en>There is no room for more spectators.</en></entry>
+        <entry id="InProgress"><en>The game is in progress.</en></entry>
+        <entry id="JoinVersion"><en>Your game's version (%s) does not match the session's.</en></entry>
+        <entry id="JoinPassword"><en>The password is wrong.</en></entry>
+        <entry id="AlreadyInSession"><en>You are already in a session.</en></entry>
+        <entry id="NotMaster"><en>Only the session's master can do this.</en></entry>
+        <entry id="NotInSession"><en>You are not in this session.</en></entry>
+        <entry id="MinPlayers"><en>More players are needed to start.</en></entry>
+        <entry id="AddConnection"><en>The connection could not be added.</en></entry>
+        <entry id="SendLoginMsg"><en>The login could not be sent.</en></entry>
+        <entry id="LoginMsg"><en>The login was refused.</en></entry>
+        <entry id="InvalidGroupName"><en>The name is not valid.</en></entry>
+        <entry id="InvalidGameType"><en>The game type is not valid.</en></entry>
+        <entry id="Undetermined"><en>The service refused (reason %d).</en></entry>
+      </section>
+    </section>
+    <section id="DialogPrivate">
+      <entry id="ButtonOk"><en>OK</en></entry>
+      <entry id="ButtonCancel"><en>Cancel</en></entry>
+      <entry id="EnterPassword"><en>This session is private. Enter its password:</en></entry>
+      <entry id="HelpPage"><en>lobby/private.html</en></entry>
+      <section id="Tooltips">
+        <entry id="ButtonHelp"><en>Help</en></entry>
+        <entry id="ButtonClose"><en>Close</en></entry>
+        <entry id="Password"><en>The session's password</en></entry>
+      </section>
+    </section>
+    <section id="DialogCreateSession">
+      <entry id="SessionName"><en>Session name</en></entry>
+      <entry id="NbPlayers"><en>Players</en></entry>
+      <entry id="Private"><en>Private?</en></entry>
+      <entry id="Password"><en>Password</en></entry>
+      <entry id="GameMode"><en>Game mode</en></entry>
+      <entry id="ButtonOk"><en>Create</en></entry>
+      <entry id="ButtonCancel"><en>Cancel</en></entry>
+      <entry id="HelpPage"><en>lobby/create.html</en></entry>
+      <section id="Tooltips">
+        <entry id="ButtonHelp"><en>Help</en></entry>
+        <entry id="ButtonClose"><en>Close</en></entry>
+        <entry id="ButtonPrivate"><en>Only players with the password may join</en></entry>
+        <entry id="NbOfPlayers"><en>From %d to %d players</en></entry>
+        <entry id="SessionName"><en>The name others see</en></entry>
+        <entry id="Password"><en>Up to 15 characters</en></entry>
+      </section>
+    </section>
+    <section id="MessageBox">
+      <entry id="Yes"><en>Yes</en></entry>
+      <entry id="No"><en>No</en></entry>
+    </section>
+    <section id="TqNet">
+      <section id="Error">
+        <entry id="SessionJoinClosed"><en>The session has started and is closed.</en></entry>
+        <entry id="PlayerKickedByMaster"><en>The master of %s sent you away.</en></entry>
+        <entry id="PlayerKickedFromArena"><en>You were sent away from the service: %s</en></entry>
+        <entry id="PlayerKickedFromGroup"><en>You were sent away from %s: %s</en></entry>
       </section>
     </section>
     <section id="DialogLobby">
@@ -129,6 +273,11 @@ LOBBY_ENGLISH = """<?xml version="1.0" encoding="utf-8"?>
         <entry id="FriendsUnsnap"><en>Friends window released</en></entry>
         <entry id="DownloadZipFile"><en>Downloading the game's skin...</en></entry>
         <entry id="BrowserTitle"><en>Play now</en></entry>
+        <entry id="IconNoGroupAvail"><en>No group yet</en></entry>
+        <entry id="LaunchingSession"><en>Connecting to the game's rooms...</en></entry>
+        <entry id="Reconnecting"><en>Connecting again...</en></entry>
+        <entry id="GameTypeInvalid"><en>This game has no room in the lobby.</en></entry>
+        <entry id="SessionError"><en>The game's rooms could not be opened.</en></entry>
       </section>
       <section id="OptionsMenu">
         <entry id="Title"><en>Lobby options</en></entry>
@@ -213,6 +362,124 @@ def icons_browser():
     return bmp(144, 48, pixel)
 
 
+def strip(count, w, h, inside, colour):
+    """count images of w by h side by side; inside(n, x, y) paints colour(n)."""
+    return bmp(count * w, h, lambda x, y: colour(x // w) if inside(x // w, x % w, y) else MAGENTA)
+
+
+def session_icons(size):
+    # 0 a group (a folder), 1 a session (a disc), 2 the placeholder (a cross), 3 spare (a square).
+    colours = [(220, 180, 40), (40, 90, 200), (150, 150, 150), (40, 160, 80)]
+    k = size / 32.0
+
+    def inside(n, x, y):
+        x, y = x / k, y / k
+        if n == 0:
+            return 4 <= x <= 28 and (10 <= y <= 26 or (6 <= y < 10 and x <= 14))
+        if n == 1:
+            return (x - 16) ** 2 + (y - 16) ** 2 <= 144
+        if n == 2:
+            return abs(x - y) <= 2 or abs(x + y - 31) <= 2
+        return 6 <= x <= 26 and 6 <= y <= 26
+
+    return strip(4, size, size, inside, lambda n: colours[n])
+
+
+# The status colours: started but open, private, full, closed.
+STATUS_COLOURS = [(40, 170, 60), (230, 200, 30), (240, 130, 20), (200, 30, 30)]
+
+
+def session_overlays(size):
+    # A mark in the lower right quarter, over the icon.
+    h = size // 2
+    return strip(4, size, size, lambda n, x, y: x >= h and y >= h and (x - h) + (y - h) >= 2,
+                 lambda n: STATUS_COLOURS[n])
+
+
+def status_tiles():
+    return strip(4, 16, 16, lambda n, x, y: 3 <= x <= 12 and 3 <= y <= 12, lambda n: STATUS_COLOURS[n])
+
+
+def ping_images(w, h):
+    # 0 to 10 bars (fewer green columns as the ping grows), 11 the master (a
+    # yellow block), 12 not measured (grey), 13 no address (a red line).
+    def colour(n):
+        return (40, 170, 60) if n <= 10 else (230, 200, 30) if n == 11 else (150, 150, 150) if n == 12 else (200, 30, 30)
+
+    def inside(n, x, y):
+        if n <= 10:
+            return (y >= h - 2 - ((10 - n) * (h - 4)) // 10) and x < w - 1
+        if n == 11:
+            return 2 <= x < w - 2 and 2 <= y < h - 2
+        if n == 12:
+            return y == h // 2
+        return abs(x * h - y * w) < w
+
+    return strip(14, w, h, inside, colour)
+
+
+def game_buttons():
+    # Three rows (normal, hot, disabled) of create (a plus), start (a
+    # triangle) and leave (a bar with an arrow), 32 by 32 each.
+    rows = [(40, 90, 160), (230, 150, 30), (150, 150, 150)]
+
+    def pixel(x, y):
+        row, n, ix, iy = y // 32, x // 32, x % 32, y % 32
+        if n == 0:
+            on = (13 <= ix <= 18 and 6 <= iy <= 25) or (6 <= ix <= 25 and 13 <= iy <= 18)
+        elif n == 1:
+            on = 8 <= ix <= 26 and abs(iy - 16) <= (ix - 8) // 2 + 1 and ix - 8 <= 18
+        else:
+            on = (6 <= ix <= 9 and 6 <= iy <= 25) or (12 <= ix <= 26 and 14 <= iy <= 17)
+        return rows[row] if on else MAGENTA
+
+    return bmp(96, 96, pixel)
+
+
+SESSION_IMAGES = [
+    ("SessionIcons.bmp", lambda: session_icons(32)),
+    ("SessionIcons16.bmp", lambda: session_icons(16)),
+    ("SessionOverlay.bmp", lambda: session_overlays(32)),
+    ("SessionOverlay16.bmp", status_tiles),
+    ("SessionState.bmp", lambda: ping_images(10, 21)),
+    ("pings.bmp", lambda: ping_images(21, 10)),
+    ("SessionGameButtons.bmp", game_buttons),
+]
+
+GAMES_INI = """[Games]
+Game30=KELVRA
+Game31=KELVRA_CTF
+Game32=KELVRA_ARENA
+
+[Game-KELVRA]
+PrettyName=Kelvra
+Id=30
+GameType=HybridExe
+GameArenaMode=Open
+ExeName=kelvra
+MinPlayers=2
+MaxPlayers=8
+Version=1.0
+
+[Game-KELVRA_CTF]
+PrettyName=Kelvra: Capture
+Id=31
+ParentId=30
+GameType=HybridExe
+MinPlayers=2
+MaxPlayers=8
+
+[Game-KELVRA_ARENA]
+PrettyName=Kelvra Arena
+Id=32
+ParentId=30
+GameType=HybridExe
+ExeName=kelvra_arena
+MinPlayers=2
+MaxPlayers=4
+"""
+
+
 def fixed_zip(path, entries):
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for name, data in entries:
@@ -234,6 +501,9 @@ def main():
     write(os.path.join(skin, "LobbyControls.xml"), LOBBY_CONTROLS)
     write(os.path.join(skin, "lobby_english.xml"), LOBBY_ENGLISH)
     write(os.path.join(skin, "images", "IconsBrowser.bmp"), icons_browser())
+    for name, make in SESSION_IMAGES:
+        write(os.path.join(skin, "images", name), make())
+    write(os.path.join(repo, "DmCore", "sample", "Core", "Games.ini"), GAMES_INI)
 
     fixture = os.path.join(plugin, "tests", "fixtures", "kelvra")
     write(os.path.join(fixture, "icons", "1.0", "kelvra.ico"), bmp(16, 16, lambda x, y: (200, 40, 40)))

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <strings.h>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace {
 constexpr int kHeaderHeight = 20;
 constexpr int kEditableComboHeight = 21;
 constexpr int kComboEditId = 1001; // the edit field's id, as on Windows
-constexpr int kRowHeight = 17;
+constexpr int kRowHeight = kListRowHeight;
 
 struct Column {
     std::string text;
@@ -28,7 +29,9 @@ struct Row {
     bool selected = false;
     bool focused = false;
     UINT stateImage = 0; // 0 none, 1 unchecked, 2 checked
+    UINT overlay = 0;    // 0 none, 1 to 15
     int image = -1;
+    std::vector<int> subImages; // report cells' images from column 1, -1 none
 };
 struct ListState {
     std::vector<Column> columns;
@@ -36,6 +39,16 @@ struct ListState {
     HFONT font = nullptr;
     DWORD exStyle = 0;
     HIMAGELIST smallImages = nullptr;
+    HIMAGELIST normalImages = nullptr;
+    HIMAGELIST stateImages = nullptr;
+    bool redraw = true;
+    // The first row of each value; rebuilt on the next find after a change
+    // of order, kept up by appends, so a burst of appends with finds is linear.
+    std::unordered_map<LPARAM, size_t> index;
+    bool indexDirty = false;
+    HWND tip = nullptr;
+    int tipItem = -1; // the item the tip's tool covers
+    std::string tipText;
 };
 struct ComboEntry {
     std::string text;
@@ -122,7 +135,8 @@ int HeaderHeight(HWND h)
 
 UINT RowState(const Row& r)
 {
-    return (r.selected ? LVIS_SELECTED : 0) | (r.focused ? LVIS_FOCUSED : 0) | INDEXTOSTATEIMAGEMASK(r.stateImage);
+    return (r.selected ? LVIS_SELECTED : 0) | (r.focused ? LVIS_FOCUSED : 0) | INDEXTOSTATEIMAGEMASK(r.stateImage) |
+           INDEXTOOVERLAYMASK(r.overlay);
 }
 
 void PaintCheck(HDC dc, int x, int y, bool checked)
@@ -149,17 +163,176 @@ std::string& Cell(Row& row, int column)
     return row.texts[static_cast<size_t>(column)];
 }
 
+bool IsIconView(HWND h) { return (static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)) & LVS_TYPEMASK) == LVS_ICON; }
+
+SIZE ImageSize(HIMAGELIST list)
+{
+    SIZE size{0, 0};
+    int w = 0, hgt = 0;
+    if (list && ImageList_GetIconSize(list, &w, &hgt)) size = {w, hgt};
+    return size;
+}
+
+// The pixels before a report row's first text: check box or state image, small icon.
+int ReportLead(const ListState& s)
+{
+    const bool checks = (s.exStyle & LVS_EX_CHECKBOXES) != 0;
+    int lead = checks ? kCheckWidth : (s.stateImages ? ImageSize(s.stateImages).cx : 0);
+    if (s.smallImages) lead += kSmallIconWidth;
+    return lead;
+}
+
+int IconsPerRow(HWND h)
+{
+    RECT c;
+    GetClientRect(h, &c);
+    return std::max<int>(1, (c.right - c.left) / kListIconCellWidth);
+}
+
+// An item's rectangle in client pixels by LVIR_ code; column > 0 a report cell.
+RECT ItemRect(HWND h, const ListState& s, int index, int column, int code)
+{
+    if (IsIconView(h)) {
+        const int per = IconsPerRow(h);
+        const int x = (index % per) * kListIconCellWidth, y = (index / per) * kListIconCellHeight;
+        if (code == LVIR_ICON) return {x + (kListIconCellWidth - 32) / 2, y + 4, x + (kListIconCellWidth + 32) / 2, y + 36};
+        if (code == LVIR_LABEL) return {x + 2, y + 38, x + kListIconCellWidth - 2, y + kListIconCellHeight - 2};
+        return {x, y, x + kListIconCellWidth, y + kListIconCellHeight};
+    }
+    const int y = HeaderHeight(h) + index * kRowHeight;
+    int left = 0, total = 0;
+    for (size_t i = 0; i < s.columns.size(); ++i) {
+        if (static_cast<int>(i) < column) left += s.columns[i].width;
+        total += s.columns[i].width;
+    }
+    if (column > 0) {
+        const int width = static_cast<size_t>(column) < s.columns.size() ? s.columns[static_cast<size_t>(column)].width : 0;
+        return {left, y, left + width, y + kRowHeight};
+    }
+    if (code == LVIR_ICON) return {0, y, ReportLead(s), y + kRowHeight};
+    if (code == LVIR_LABEL)
+        return {ReportLead(s), y, s.columns.empty() ? ReportLead(s) : s.columns[0].width, y + kRowHeight};
+    RECT c;
+    GetClientRect(h, &c);
+    return {0, y, std::max<int>(total, c.right), y + kRowHeight};
+}
+
+// The item and report column under a client point; -1 for no item.
+std::pair<int, int> HitItem(HWND h, const ListState& s, int x, int y)
+{
+    const int count = static_cast<int>(s.rows.size());
+    if (IsIconView(h)) {
+        if (x < 0 || y < 0) return {-1, 0};
+        const int per = IconsPerRow(h);
+        const int col = x / kListIconCellWidth;
+        const int index = (y / kListIconCellHeight) * per + col;
+        return {col < per && index < count ? index : -1, 0};
+    }
+    const int top = HeaderHeight(h);
+    if (y < top) return {-1, 0};
+    const int index = (y - top) / kRowHeight;
+    if (index >= count) return {-1, 0};
+    int left = 0, column = 0;
+    for (size_t i = 0; i < s.columns.size(); ++i) {
+        if (x >= left && x < left + s.columns[i].width) column = static_cast<int>(i);
+        left += s.columns[i].width;
+    }
+    return {index, column};
+}
+
+LRESULT CustomDraw(HWND h, HDC dc, DWORD stage, const RECT& rc, int index, const Row* row, NMLVCUSTOMDRAW& cd)
+{
+    HWND parent = GetParent(h);
+    if (!parent) return CDRF_DODEFAULT;
+    cd = NMLVCUSTOMDRAW();
+    cd.nmcd.hdr.hwndFrom = h;
+    cd.nmcd.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
+    cd.nmcd.hdr.code = NM_CUSTOMDRAW;
+    cd.nmcd.dwDrawStage = stage;
+    cd.nmcd.hdc = dc;
+    cd.nmcd.rc = rc;
+    cd.nmcd.dwItemSpec = static_cast<DWORD_PTR>(std::max(index, 0));
+    if (row) {
+        cd.nmcd.uItemState = row->selected ? LVIS_SELECTED : 0;
+        cd.nmcd.lItemlParam = row->param;
+    }
+    return SendMessageA(parent, WM_NOTIFY, cd.nmcd.hdr.idFrom, reinterpret_cast<LPARAM>(&cd));
+}
+
+void PaintIconItem(HWND h, HDC dc, const ListState& s, int index, const Row& row, COLORREF text)
+{
+    const RECT icon = ItemRect(h, s, index, 0, LVIR_ICON);
+    RECT label = ItemRect(h, s, index, 0, LVIR_LABEL);
+    if (s.normalImages && row.image >= 0)
+        ImageList_Draw(s.normalImages, row.image, dc, icon.left, icon.top, ILD_TRANSPARENT | INDEXTOOVERLAYMASK(row.overlay));
+    if (s.stateImages && row.stateImage > 0) {
+        const SIZE st = ImageSize(s.stateImages);
+        ImageList_Draw(s.stateImages, static_cast<int>(row.stateImage) - 1, dc, icon.left - st.cx, icon.bottom - st.cy,
+                       ILD_TRANSPARENT);
+    }
+    if (row.selected) FillRect(dc, &label, GetSysColorBrush(COLOR_HIGHLIGHT));
+    SetTextColor(dc, row.selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
+    const std::string first = row.texts.empty() ? std::string() : row.texts[0];
+    DrawTextA(dc, first.c_str(), -1, &label, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+void PaintReportRow(HWND h, HDC dc, ListState& s, int index, Row& row, COLORREF text)
+{
+    const bool checks = (s.exStyle & LVS_EX_CHECKBOXES) != 0;
+    const int lead = ReportLead(s);
+    const int y = HeaderHeight(h) + index * kRowHeight;
+    RECT c;
+    GetClientRect(h, &c);
+    RECT line{lead, y, c.right, y + kRowHeight};
+    if (row.selected) FillRect(dc, &line, GetSysColorBrush(COLOR_HIGHLIGHT));
+    int x = 0;
+    if (checks) {
+        PaintCheck(dc, 2, y + (kRowHeight - 13) / 2, row.stateImage == 2);
+        x = kCheckWidth;
+    } else if (s.stateImages) {
+        const SIZE st = ImageSize(s.stateImages);
+        if (row.stateImage > 0)
+            ImageList_Draw(s.stateImages, static_cast<int>(row.stateImage) - 1, dc, 0, y + (kRowHeight - st.cy) / 2,
+                           ILD_TRANSPARENT);
+        x = st.cx;
+    }
+    if (s.smallImages && row.image >= 0)
+        ImageList_Draw(s.smallImages, row.image, dc, x, y + (kRowHeight - 16) / 2, ILD_TRANSPARENT | INDEXTOOVERLAYMASK(row.overlay));
+    SetTextColor(dc, row.selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
+    const bool subImages = (s.exStyle & LVS_EX_SUBITEMIMAGES) && s.smallImages;
+    int cx = 0;
+    for (size_t i = 0; i < s.columns.size(); ++i) {
+        int left = cx + 4 + (i == 0 ? lead : 0);
+        if (i > 0 && subImages && i - 1 < row.subImages.size() && row.subImages[i - 1] >= 0) {
+            ImageList_Draw(s.smallImages, row.subImages[i - 1], dc, cx + 2, y + (kRowHeight - 16) / 2, ILD_TRANSPARENT);
+            left = cx + 2 + kSmallIconWidth + 2;
+        }
+        RECT cell{left, y, cx + s.columns[i].width - 4, y + kRowHeight};
+        DrawTextA(dc, Cell(row, static_cast<int>(i)).c_str(), -1, &cell,
+                  DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+        cx += s.columns[i].width;
+    }
+}
+
 void PaintList(HWND h)
 {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
+    ListState s = lists()[h];
+    if (!s.redraw) {
+        EndPaint(h, &ps);
+        return;
+    }
     RECT c;
     GetClientRect(h, &c);
     FillRect(dc, &c, GetSysColorBrush(COLOR_WINDOW));
-    ListState s = lists()[h];
-    SelectObject(dc, Or(s.font));
+    HFONT font = Or(s.font);
+    SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
-    const int header = HeaderHeight(h);
+    NMLVCUSTOMDRAW cd;
+    const LRESULT pre = CustomDraw(h, dc, CDDS_PREPAINT, c, 0, nullptr, cd);
+    const bool icons = IsIconView(h);
+    const int header = icons ? 0 : HeaderHeight(h);
     int x = 0;
     for (const Column& col : header ? s.columns : std::vector<Column>()) {
         RECT head{x, 0, x + col.width, kHeaderHeight};
@@ -169,28 +342,143 @@ void PaintList(HWND h)
         DrawTextA(dc, col.text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
         x += col.width;
     }
-    const bool checks = (s.exStyle & LVS_EX_CHECKBOXES) != 0;
-    const int lead = (checks ? kCheckWidth : 0) + (s.smallImages ? kSmallIconWidth : 0);
-    int y = header;
-    for (Row& row : s.rows) {
-        if (y >= c.bottom) break;
-        RECT line{lead, y, c.right, y + kRowHeight};
-        if (row.selected) FillRect(dc, &line, GetSysColorBrush(COLOR_HIGHLIGHT));
-        if (checks) PaintCheck(dc, 2, y + (kRowHeight - 13) / 2, row.stateImage == 2);
-        if (s.smallImages && row.image >= 0)
-            ImageList_Draw(s.smallImages, row.image, dc, checks ? kCheckWidth : 0, y + (kRowHeight - 16) / 2,
-                           ILD_TRANSPARENT);
-        SetTextColor(dc, GetSysColor(row.selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-        int cx = 0;
-        for (size_t i = 0; i < s.columns.size(); ++i) {
-            RECT cell{cx + 4 + (i == 0 ? lead : 0), y, cx + s.columns[i].width - 4, y + kRowHeight};
-            DrawTextA(dc, Cell(row, static_cast<int>(i)).c_str(), -1, &cell,
-                      DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-            cx += s.columns[i].width;
+    for (size_t i = 0; i < s.rows.size(); ++i) {
+        const int index = static_cast<int>(i);
+        Row& row = s.rows[i];
+        const RECT bounds = ItemRect(h, s, index, 0, LVIR_BOUNDS);
+        if (bounds.top >= c.bottom) break;
+        COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+        LRESULT answer = CDRF_DODEFAULT;
+        if (pre & CDRF_NOTIFYITEMDRAW) {
+            answer = CustomDraw(h, dc, CDDS_ITEMPREPAINT, bounds, index, &row, cd);
+            if (cd.clrText != CLR_DEFAULT) text = cd.clrText;
+            if (!(answer & CDRF_NEWFONT)) SelectObject(dc, font);
         }
-        y += kRowHeight;
+        SetBkMode(dc, TRANSPARENT);
+        if (!(answer & CDRF_SKIPDEFAULT)) {
+            if (icons) PaintIconItem(h, dc, s, index, row, text);
+            else PaintReportRow(h, dc, s, index, row, text);
+        }
+        if (answer & CDRF_NOTIFYPOSTPAINT) CustomDraw(h, dc, CDDS_ITEMPOSTPAINT, bounds, index, &row, cd);
+        SelectObject(dc, font);
     }
+    if (pre & CDRF_NOTIFYPOSTPAINT) CustomDraw(h, dc, CDDS_POSTPAINT, c, 0, nullptr, cd);
     EndPaint(h, &ps);
+}
+
+// Invalidates unless redrawing is off.
+void Repaint(HWND h)
+{
+    bool on = true;
+    {
+        std::lock_guard lk(lists().lock);
+        auto it = lists().map.find(h);
+        on = it == lists().map.end() || it->second.redraw;
+    }
+    if (on) InvalidateRect(h, nullptr, TRUE);
+}
+
+// The index of the first row with `param`, -1 when none; the caller holds the lock.
+int FindParam(ListState& s, LPARAM param)
+{
+    if (s.indexDirty) {
+        s.index.clear();
+        for (size_t i = 0; i < s.rows.size(); ++i) s.index.emplace(s.rows[i].param, i);
+        s.indexDirty = false;
+    }
+    auto it = s.index.find(param);
+    return it == s.index.end() ? -1 : static_cast<int>(it->second);
+}
+
+LRESULT NotifyActivate(HWND h, UINT code, int item, int subItem, int x, int y)
+{
+    HWND parent = GetParent(h);
+    if (!parent) return 0;
+    NMITEMACTIVATE nm;
+    nm.hdr.hwndFrom = h;
+    nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
+    nm.hdr.code = code;
+    nm.iItem = item;
+    nm.iSubItem = subItem;
+    nm.ptAction = {x, y};
+    {
+        std::lock_guard lk(lists().lock);
+        auto& rows = lists().map[h].rows;
+        if (item >= 0 && static_cast<size_t>(item) < rows.size()) nm.lParam = rows[static_cast<size_t>(item)].param;
+    }
+    return SendMessageA(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+}
+
+// LVS_EX_INFOTIP: the list's tip follows the item under the mouse, one tool per
+// item so that a move to another item starts the tip's delay again.
+void TrackInfoTip(HWND h, int x, int y, LPARAM lp)
+{
+    HWND tip = nullptr;
+    int oldItem = -1, item = -1;
+    RECT rect{};
+    {
+        std::lock_guard lk(lists().lock);
+        ListState& s = lists().map[h];
+        if (!(s.exStyle & LVS_EX_INFOTIP)) return;
+        item = HitItem(h, s, x, y).first;
+        oldItem = s.tipItem;
+        tip = s.tip;
+        if (item >= 0) rect = ItemRect(h, s, item, 0, LVIR_BOUNDS);
+    }
+    if (!tip) {
+        tip = CreateWindowExA(WS_EX_TOPMOST, "tooltips_class32", "", WS_POPUP, 0, 0, 0, 0, h, nullptr, nullptr, nullptr);
+        if (!tip) return;
+        SendMessageA(tip, TTM_ACTIVATE, TRUE, 0);
+        std::lock_guard lk(lists().lock);
+        lists().map[h].tip = tip;
+    }
+    if (item != oldItem) {
+        TOOLINFOA info;
+        info.hwnd = h;
+        if (oldItem >= 0) {
+            info.uId = static_cast<UINT_PTR>(oldItem) + 1;
+            SendMessageA(tip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+        }
+        if (item >= 0) {
+            info.uId = static_cast<UINT_PTR>(item) + 1;
+            info.rect = rect;
+            info.lpszText = LPSTR_TEXTCALLBACKA;
+            SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+        }
+        std::lock_guard lk(lists().lock);
+        lists().map[h].tipItem = item;
+    }
+    MSG msg{};
+    msg.hwnd = h;
+    msg.message = WM_MOUSEMOVE;
+    msg.lParam = lp;
+    SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+}
+
+// The tip asks for its text: the parent gives the item's.
+void AnswerInfoTip(HWND h, NMTTDISPINFOA* info)
+{
+    const int item = static_cast<int>(info->hdr.idFrom) - 1;
+    NMLVGETINFOTIPA nm;
+    std::string buffer(1024, '\0');
+    {
+        std::lock_guard lk(lists().lock);
+        ListState& s = lists().map[h];
+        if (item < 0 || static_cast<size_t>(item) >= s.rows.size()) return;
+        nm.lParam = s.rows[static_cast<size_t>(item)].param;
+    }
+    nm.hdr.hwndFrom = h;
+    nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
+    nm.hdr.code = LVN_GETINFOTIPA;
+    nm.pszText = buffer.data();
+    nm.cchTextMax = static_cast<int>(buffer.size());
+    nm.iItem = item;
+    if (HWND parent = GetParent(h)) SendMessageA(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+    buffer.resize(std::strlen(buffer.c_str()));
+    std::lock_guard lk(lists().lock);
+    ListState& s = lists().map[h];
+    s.tipText = buffer;
+    info->lpszText = s.tipText.data();
 }
 
 void SelectRow(HWND h, int index)
@@ -212,7 +500,7 @@ void SelectRow(HWND h, int index)
             if (want) newState = RowState(r);
         }
     }
-    InvalidateRect(h, nullptr, TRUE);
+    Repaint(h);
     if (changed >= 0) {
         NMLISTVIEW nm;
         nm.hdr.code = LVN_ITEMCHANGED;
@@ -240,7 +528,7 @@ void SetStateImage(HWND h, int index, UINT image)
         newState = RowState(r);
         param = r.param;
     }
-    InvalidateRect(h, nullptr, TRUE);
+    Repaint(h);
     NMLISTVIEW nm;
     nm.hdr.code = LVN_ITEMCHANGED;
     nm.iItem = index;
@@ -251,14 +539,81 @@ void SetStateImage(HWND h, int index, UINT image)
     NotifyParent(h, nm);
 }
 
+HWND tipOf(HWND h)
+{
+    std::lock_guard lk(lists().lock);
+    auto it = lists().map.find(h);
+    return it == lists().map.end() ? nullptr : it->second.tip;
+}
+
 LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
 {
     auto& map = lists();
     switch (m) {
-    case WM_SETFONT: map[h].font = reinterpret_cast<HFONT>(wp); InvalidateRect(h, nullptr, TRUE); return 0;
+    case WM_SETFONT: map[h].font = reinterpret_cast<HFONT>(wp); Repaint(h); return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(Or(map[h].font));
     case WM_ERASEBKGND: return 1;
-    case WM_DESTROY: map.erase(h); return 0;
+    case WM_DESTROY: {
+        HWND tip = map[h].tip;
+        map.erase(h);
+        if (tip) DestroyWindow(tip);
+        return 0;
+    }
+    case WM_SETREDRAW: {
+        {
+            std::lock_guard lk(map.lock);
+            map.map[h].redraw = wp != 0;
+        }
+        if (wp) InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
+    case WM_NOTIFY: {
+        auto* nm = reinterpret_cast<NMHDR*>(lp);
+        if (nm && nm->code == TTN_NEEDTEXTA) AnswerInfoTip(h, reinterpret_cast<NMTTDISPINFOA*>(lp));
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        TrackInfoTip(h, static_cast<short>(LOWORD(static_cast<uintptr_t>(lp))),
+                     static_cast<short>(HIWORD(static_cast<uintptr_t>(lp))), lp);
+        return 0;
+    case LVM_FINDITEMA: {
+        auto* find = reinterpret_cast<const LVFINDINFOA*>(lp);
+        if (!find || !(find->flags & LVFI_PARAM)) return -1;
+        std::lock_guard lk(map.lock);
+        ListState& s = map.map[h];
+        const int start = static_cast<int>(static_cast<intptr_t>(wp));
+        if (start < 0) return FindParam(s, find->lParam);
+        for (size_t i = static_cast<size_t>(start) + 1; i < s.rows.size(); ++i)
+            if (s.rows[i].param == find->lParam) return static_cast<LRESULT>(i);
+        return -1;
+    }
+    case LVM_GETITEMRECT:
+    case LVM_GETSUBITEMRECT: {
+        auto* rect = reinterpret_cast<RECT*>(lp);
+        if (!rect) return FALSE;
+        std::lock_guard lk(map.lock);
+        ListState& s = map.map[h];
+        if (wp >= s.rows.size()) return FALSE;
+        const int column = m == LVM_GETSUBITEMRECT ? static_cast<int>(rect->top) : 0;
+        if (column < 0 || (column > 0 && static_cast<size_t>(column) >= s.columns.size())) return FALSE;
+        *rect = ItemRect(h, s, static_cast<int>(wp), column, static_cast<int>(rect->left));
+        return TRUE;
+    }
+    case LVM_HITTEST: {
+        auto* hit = reinterpret_cast<LVHITTESTINFO*>(lp);
+        if (!hit) return -1;
+        std::lock_guard lk(map.lock);
+        const auto [item, column] = HitItem(h, map.map[h], hit->pt.x, hit->pt.y);
+        hit->iItem = item;
+        hit->iSubItem = column;
+        hit->flags = item >= 0 ? LVHT_ONITEM : LVHT_NOWHERE;
+        return item;
+    }
+    case LVM_REDRAWITEMS: Repaint(h); return TRUE;
+    case LVM_GETTOOLTIPS: {
+        std::lock_guard lk(map.lock);
+        return reinterpret_cast<LRESULT>(map.map[h].tip);
+    }
     case WM_PAINT: PaintList(h); return 0;
     case LVM_INSERTCOLUMNA: {
         auto* col = reinterpret_cast<const LVCOLUMNA*>(lp);
@@ -273,7 +628,7 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         s.columns.insert(s.columns.begin() + static_cast<long>(at), c);
         for (Row& r : s.rows)
             if (r.texts.size() > at) r.texts.insert(r.texts.begin() + static_cast<long>(at), std::string());
-        InvalidateRect(h, nullptr, TRUE);
+        if (s.redraw) InvalidateRect(h, nullptr, TRUE);
         return static_cast<LRESULT>(at);
     }
     case LVM_DELETECOLUMN: {
@@ -283,7 +638,7 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         s.columns.erase(s.columns.begin() + static_cast<long>(wp));
         for (Row& r : s.rows)
             if (r.texts.size() > wp) r.texts.erase(r.texts.begin() + static_cast<long>(wp));
-        InvalidateRect(h, nullptr, TRUE);
+        if (s.redraw) InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     }
     case LVM_GETCOLUMNA: {
@@ -315,10 +670,13 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
             r.selected = (item->state & item->stateMask & LVIS_SELECTED) != 0;
             r.focused = (item->state & item->stateMask & LVIS_FOCUSED) != 0;
             if (item->stateMask & LVIS_STATEIMAGEMASK) r.stateImage = (item->state & LVIS_STATEIMAGEMASK) >> 12;
+            if (item->stateMask & LVIS_OVERLAYMASK) r.overlay = (item->state & LVIS_OVERLAYMASK) >> 8;
         }
         if (r.stateImage == 0 && (s.exStyle & LVS_EX_CHECKBOXES)) r.stateImage = 1;
+        if (at == s.rows.size() && !s.indexDirty) s.index.emplace(r.param, at);
+        else s.indexDirty = true;
         s.rows.insert(s.rows.begin() + static_cast<long>(at), std::move(r));
-        InvalidateRect(h, nullptr, TRUE);
+        if (s.redraw) InvalidateRect(h, nullptr, TRUE);
         return static_cast<LRESULT>(at);
     }
     case LVM_SETITEMA:
@@ -331,9 +689,23 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         if (index < 0 || static_cast<size_t>(index) >= s.rows.size() || item->iSubItem < 0) return FALSE;
         Row& r = s.rows[static_cast<size_t>(index)];
         if (m == LVM_SETITEMTEXTA || (item->mask & LVIF_TEXT)) Cell(r, item->iSubItem) = item->pszText ? item->pszText : "";
-        if (m == LVM_SETITEMA && (item->mask & LVIF_PARAM)) r.param = item->lParam;
-        if (m == LVM_SETITEMA && (item->mask & LVIF_IMAGE)) r.image = item->iImage;
-        InvalidateRect(h, nullptr, TRUE);
+        if (m == LVM_SETITEMA && (item->mask & LVIF_PARAM) && r.param != item->lParam) {
+            r.param = item->lParam;
+            s.indexDirty = true;
+        }
+        if (m == LVM_SETITEMA && (item->mask & LVIF_IMAGE)) {
+            if (item->iSubItem == 0) r.image = item->iImage;
+            else {
+                const size_t at = static_cast<size_t>(item->iSubItem) - 1;
+                if (r.subImages.size() <= at) r.subImages.resize(at + 1, -1);
+                r.subImages[at] = item->iImage;
+            }
+        }
+        if (m == LVM_SETITEMA && (item->mask & LVIF_STATE)) {
+            if (item->stateMask & LVIS_OVERLAYMASK) r.overlay = (item->state & LVIS_OVERLAYMASK) >> 8;
+            if (item->stateMask & LVIS_STATEIMAGEMASK) r.stateImage = (item->state & LVIS_STATEIMAGEMASK) >> 12;
+        }
+        if (s.redraw) InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     }
     case LVM_GETITEMA:
@@ -352,7 +724,10 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         if (m == LVM_GETITEMTEXTA || (item->mask & LVIF_TEXT)) CopyOut(text, item->pszText, item->cchTextMax);
         if (item->mask & LVIF_PARAM) item->lParam = r.param;
         if (item->mask & LVIF_STATE) item->state = RowState(r) & item->stateMask;
-        if (item->mask & LVIF_IMAGE) item->iImage = r.image;
+        if (item->mask & LVIF_IMAGE) {
+            const size_t at = static_cast<size_t>(item->iSubItem) - 1;
+            item->iImage = item->iSubItem == 0 ? r.image : (at < r.subImages.size() ? r.subImages[at] : -1);
+        }
         return m == LVM_GETITEMTEXTA ? static_cast<LRESULT>(std::min<size_t>(text.size(), item->cchTextMax > 0 ? item->cchTextMax - 1 : 0))
                                      : TRUE;
     }
@@ -369,6 +744,12 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         }
         if (item->stateMask & LVIS_STATEIMAGEMASK)
             SetStateImage(h, static_cast<int>(wp), (item->state & LVIS_STATEIMAGEMASK) >> 12);
+        if (item->stateMask & LVIS_OVERLAYMASK) {
+            std::lock_guard lk(map.lock);
+            ListState& s = map.map[h];
+            if (wp < s.rows.size()) s.rows[wp].overlay = (item->state & LVIS_OVERLAYMASK) >> 8;
+            if (s.redraw) InvalidateRect(h, nullptr, TRUE);
+        }
         return TRUE;
     }
     case LVM_GETITEMSTATE: {
@@ -385,7 +766,7 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         if ((s.exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES))
             for (Row& r : s.rows)
                 if (r.stateImage == 0) r.stateImage = 1;
-        InvalidateRect(h, nullptr, TRUE);
+        if (s.redraw) InvalidateRect(h, nullptr, TRUE);
         return static_cast<LRESULT>(old);
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE: {
@@ -393,17 +774,26 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         return static_cast<LRESULT>(map.map[h].exStyle);
     }
     case LVM_SETIMAGELIST: {
-        if (static_cast<int>(wp) != LVSIL_SMALL) return 0;
         std::lock_guard lk(map.lock);
         ListState& s = map.map[h];
-        HIMAGELIST old = s.smallImages;
-        s.smallImages = reinterpret_cast<HIMAGELIST>(lp);
-        InvalidateRect(h, nullptr, TRUE);
+        HIMAGELIST* slot = static_cast<int>(wp) == LVSIL_SMALL    ? &s.smallImages
+                           : static_cast<int>(wp) == LVSIL_NORMAL ? &s.normalImages
+                           : static_cast<int>(wp) == LVSIL_STATE  ? &s.stateImages
+                                                                  : nullptr;
+        if (!slot) return 0;
+        HIMAGELIST old = *slot;
+        *slot = reinterpret_cast<HIMAGELIST>(lp);
+        if (s.redraw) InvalidateRect(h, nullptr, TRUE);
         return reinterpret_cast<LRESULT>(old);
     }
     case LVM_GETIMAGELIST: {
         std::lock_guard lk(map.lock);
-        return static_cast<int>(wp) == LVSIL_SMALL ? reinterpret_cast<LRESULT>(map.map[h].smallImages) : 0;
+        ListState& s = map.map[h];
+        const int kind = static_cast<int>(wp);
+        return reinterpret_cast<LRESULT>(kind == LVSIL_SMALL ? s.smallImages
+                                         : kind == LVSIL_NORMAL ? s.normalImages
+                                         : kind == LVSIL_STATE ? s.stateImages
+                                                               : nullptr);
     }
     case LVM_GETCOLUMNWIDTH: {
         std::lock_guard lk(map.lock);
@@ -415,7 +805,7 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         ListState& s = map.map[h];
         if (wp >= s.columns.size()) return FALSE;
         s.columns[wp].width = static_cast<int>(static_cast<short>(LOWORD(static_cast<uintptr_t>(lp))));
-        InvalidateRect(h, nullptr, TRUE);
+        if (s.redraw) InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     }
     case LVM_GETNEXTITEM: {
@@ -431,13 +821,17 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         ListState& s = map.map[h];
         if (wp >= s.rows.size()) return FALSE;
         s.rows.erase(s.rows.begin() + static_cast<long>(wp));
-        InvalidateRect(h, nullptr, TRUE);
+        s.indexDirty = true;
+        if (s.redraw) InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     }
     case LVM_DELETEALLITEMS: {
         std::lock_guard lk(map.lock);
-        map.map[h].rows.clear();
-        InvalidateRect(h, nullptr, TRUE);
+        ListState& s = map.map[h];
+        s.rows.clear();
+        s.index.clear();
+        s.indexDirty = false;
+        if (s.redraw) InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     }
     case LVM_SORTITEMS: {
@@ -456,15 +850,19 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         {
             std::lock_guard lk(map.lock);
             map.map[h].rows = std::move(rows);
+            map.map[h].indexDirty = true;
         }
-        InvalidateRect(h, nullptr, TRUE);
+        Repaint(h);
         return TRUE;
     }
-    case WM_LBUTTONDOWN: {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: {
         const int x = static_cast<short>(LOWORD(static_cast<uintptr_t>(lp)));
         const int y = static_cast<short>(HIWORD(static_cast<uintptr_t>(lp)));
         SetFocus(h);
-        if (y < HeaderHeight(h)) {
+        if (tipOf(h)) SendMessageA(tipOf(h), TTM_POP, 0, 0);
+        if (m == WM_LBUTTONDOWN && !IsIconView(h) && y < HeaderHeight(h)) {
             std::vector<Column> columns = map[h].columns;
             int left = 0;
             for (size_t i = 0; i < columns.size(); ++i) {
@@ -479,20 +877,22 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
             }
             return 0;
         }
-        const int index = (y - HeaderHeight(h)) / kRowHeight;
+        int index = -1, column = 0;
         UINT image = 0;
-        size_t count = 0;
         bool checks = false;
         {
             std::lock_guard lk(map.lock);
             ListState& s = map.map[h];
-            count = s.rows.size();
-            checks = (s.exStyle & LVS_EX_CHECKBOXES) != 0;
-            if (index >= 0 && static_cast<size_t>(index) < count) image = s.rows[static_cast<size_t>(index)].stateImage;
+            std::tie(index, column) = HitItem(h, s, x, y);
+            checks = (s.exStyle & LVS_EX_CHECKBOXES) != 0 && !IsIconView(h);
+            if (index >= 0) image = s.rows[static_cast<size_t>(index)].stateImage;
         }
-        if (index < 0 || static_cast<size_t>(index) >= count) return 0;
-        if (checks && x < kCheckWidth) SetStateImage(h, index, image == 2 ? 1 : 2); // the box: turn it over
-        else SelectRow(h, index);
+        const UINT code = m == WM_LBUTTONDOWN ? NM_CLICK : m == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_RCLICK;
+        if (index >= 0) {
+            if (checks && m == WM_LBUTTONDOWN && x < kCheckWidth) SetStateImage(h, index, image == 2 ? 1 : 2); // the box: turn it over
+            else SelectRow(h, index);
+        }
+        NotifyActivate(h, code, index, column, x, y);
         return 0;
     }
     default: return DefWindowProcA(h, m, wp, lp);

@@ -15,6 +15,7 @@ struct ImageList {
     int width = 0, height = 0;
     bool masked = false;
     std::vector<std::vector<uint32_t>> images; // ARGB, alpha 0 where transparent
+    int overlays[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 std::mutex g_listLock;
@@ -572,9 +573,20 @@ BOOL ImageList_GetIconSize(HIMAGELIST list, int* width, int* height)
     return TRUE;
 }
 
-BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT)
+BOOL ImageList_SetOverlayImage(HIMAGELIST list, int image, int overlay)
 {
-    std::vector<uint32_t> px;
+    std::lock_guard lk(g_listLock);
+    auto it = g_lists.find(list);
+    if (it == g_lists.end() || overlay < 1 || overlay > 15 || image < 0 ||
+        static_cast<size_t>(image) >= it->second.images.size())
+        return FALSE;
+    it->second.overlays[overlay] = image;
+    return TRUE;
+}
+
+BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style)
+{
+    std::vector<uint32_t> px, over;
     int w = 0, h = 0;
     {
         std::lock_guard lk(g_listLock);
@@ -583,12 +595,16 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT)
         px = it->second.images[static_cast<size_t>(index)];
         w = it->second.width;
         h = it->second.height;
+        const int overlay = it->second.overlays[(style & ILD_OVERLAYMASK) >> 8];
+        if ((style & ILD_OVERLAYMASK) && overlay >= 0 && static_cast<size_t>(overlay) < it->second.images.size())
+            over = it->second.images[static_cast<size_t>(overlay)];
     }
-    for (int yy = 0; yy < h; ++yy)
-        for (int xx = 0; xx < w; ++xx) {
-            const uint32_t c = px[static_cast<size_t>(yy * w + xx)];
-            if (c >> 24) SetPixel(dc, x + xx, y + yy, RGB(static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c)));
-        }
+    for (const auto* layer : {&px, &over})
+        for (int yy = 0; yy < h && !layer->empty(); ++yy)
+            for (int xx = 0; xx < w; ++xx) {
+                const uint32_t c = (*layer)[static_cast<size_t>(yy * w + xx)];
+                if (c >> 24) SetPixel(dc, x + xx, y + yy, RGB(static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c)));
+            }
     return TRUE;
 }
 

@@ -32,6 +32,7 @@ LRESULT ParentProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     }
     case WM_NOTIFY: {
         auto* nm = reinterpret_cast<NMLISTVIEW*>(lp);
+        if (nm->hdr.code == NM_CUSTOMDRAW) return CDRF_DODEFAULT; // every paint asks; not what these tests watch
         g_seen.notifies.push_back(nm->hdr.code);
         if (nm->hdr.code == LVN_COLUMNCLICK) g_seen.columnsClicked.push_back(nm->iSubItem);
         return 0;
@@ -176,7 +177,9 @@ TEST_F(CommonControlsTest, ListViewColumnsRowsSortAndClicks)
     EXPECT_EQ(g_seen.columnsClicked, (std::vector<int>{1}));
     driver_.ClickAt(list, 10, 20 + 17 + 5); // the second row
     EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1);
-    EXPECT_EQ(g_seen.notifies.back(), LVN_ITEMCHANGED);
+    ASSERT_GE(g_seen.notifies.size(), 2u);
+    EXPECT_EQ(g_seen.notifies[g_seen.notifies.size() - 2], LVN_ITEMCHANGED);
+    EXPECT_EQ(g_seen.notifies.back(), NM_CLICK); // after the selection, as on Windows
 
     EXPECT_TRUE(SendMessageA(list, LVM_DELETECOLUMN, 0, 0));
     EXPECT_EQ(text(0, 0), "30");

@@ -23,6 +23,34 @@
 // (LVM_SETIMAGELIST, LVSIL_SMALL, ui/Toolbar.h) reserves 16 pixels before the
 // text, where each row's image (LVIF_IMAGE) is drawn.
 //
+// Icon view (the style's LVS_TYPEMASK bits 0, LVS_ICON): items in a grid of
+// cells kListIconCellWidth by kListIconCellHeight, left to right then down,
+// each its normal image (LVSIL_NORMAL, 32 by 32) centred at the cell's top
+// with its text below, centred on at most two lines. A state image list
+// (LVSIL_STATE) draws the item's state image (index 1 and up, LVIS_STATEIMAGEMASK)
+// left of the icon, or before the text in report view; its overlay (index 1
+// to 15, LVIS_OVERLAYMASK, ImageList_SetOverlayImage) is drawn over the icon.
+// With LVS_EX_SUBITEMIMAGES a report cell's image (LVIF_IMAGE with iSubItem)
+// is drawn before its text. The style may change at any time; the list
+// paints in the new view.
+//
+// Custom draw: every paint asks the parent NM_CUSTOMDRAW (NMLVCUSTOMDRAW)
+// with CDDS_PREPAINT; an answer with CDRF_NOTIFYITEMDRAW asks again before
+// each item (CDDS_ITEMPREPAINT, dwItemSpec the index, lItemlParam the item's
+// value, rc its bounds): clrText sets its text colour, CDRF_SKIPDEFAULT
+// leaves it undrawn, CDRF_NOTIFYPOSTPAINT tells the parent once the item is
+// drawn (CDDS_ITEMPOSTPAINT) so that it may draw into the cells
+// (LVM_GETSUBITEMRECT). The hdc is the paint's.
+//
+// Notifications (NMITEMACTIVATE): NM_CLICK after a left click (iItem -1 off
+// the items), NM_DBLCLK after a double click, NM_RCLICK after a right click
+// (which selects the item under it first), ptAction in client pixels. With
+// LVS_EX_INFOTIP the mouse resting on an item asks the parent for its tip
+// (LVN_GETINFOTIPA, pszText a buffer of cchTextMax bytes), shown by the
+// list's tool-tip control. LVM_FINDITEMA with LVFI_PARAM finds the first item
+// of a value through an index, in constant time between changes of order.
+// WM_SETREDRAW FALSE stops painting until WM_SETREDRAW TRUE, which repaints.
+//
 // Combo box: a list of texts with user values and a current selection, drawn
 // closed: its window is at most 21 pixels tall (a taller height asked for
 // counts the list, which is never dropped). The list is not dropped down: a click picks the next entry (after
@@ -80,6 +108,47 @@ constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
 constexpr DWORD LVS_EX_CHECKBOXES = 0x00000004;
 constexpr DWORD LVS_EX_FULLROWSELECT = 0x00000020;
 constexpr int LVSIL_SMALL = 1;
+constexpr int LVSIL_NORMAL = 0;
+constexpr int LVSIL_STATE = 2;
+constexpr DWORD LVS_ICON = 0x0000;
+constexpr DWORD LVS_TYPEMASK = 0x0003;
+constexpr UINT LVIS_OVERLAYMASK = 0x0F00;
+constexpr UINT INDEXTOOVERLAYMASK(UINT index) { return index << 8; }
+constexpr DWORD LVS_EX_SUBITEMIMAGES = 0x00000002;
+constexpr DWORD LVS_EX_ONECLICKACTIVATE = 0x00000040;
+constexpr DWORD LVS_EX_INFOTIP = 0x00000400;
+constexpr DWORD LVS_EX_UNDERLINEHOT = 0x00000800;
+constexpr UINT LVM_FINDITEMA = LVM_FIRST + 13;
+constexpr UINT LVM_GETITEMRECT = LVM_FIRST + 14;
+constexpr UINT LVM_HITTEST = LVM_FIRST + 18;
+constexpr UINT LVM_REDRAWITEMS = LVM_FIRST + 21;
+constexpr UINT LVM_GETSUBITEMRECT = LVM_FIRST + 56;
+constexpr UINT LVM_GETTOOLTIPS = LVM_FIRST + 78;
+constexpr UINT LVFI_PARAM = 0x0001;
+constexpr int LVIR_BOUNDS = 0;
+constexpr int LVIR_ICON = 1;
+constexpr int LVIR_LABEL = 2;
+constexpr int kListIconCellWidth = 76;
+constexpr int kListIconCellHeight = 72;
+constexpr int kListRowHeight = 17;
+
+constexpr UINT WM_SETREDRAW = 0x000B;
+constexpr UINT NM_FIRST = 0;
+constexpr UINT NM_CLICK = NM_FIRST - 2;
+constexpr UINT NM_DBLCLK = NM_FIRST - 3;
+constexpr UINT NM_RCLICK = NM_FIRST - 5;
+constexpr UINT NM_CUSTOMDRAW = NM_FIRST - 12;
+constexpr DWORD CDDS_PREPAINT = 0x00000001;
+constexpr DWORD CDDS_POSTPAINT = 0x00000002;
+constexpr DWORD CDDS_ITEM = 0x00010000;
+constexpr DWORD CDDS_ITEMPREPAINT = CDDS_ITEM | CDDS_PREPAINT;
+constexpr DWORD CDDS_ITEMPOSTPAINT = CDDS_ITEM | CDDS_POSTPAINT;
+constexpr LRESULT CDRF_DODEFAULT = 0x00000000;
+constexpr LRESULT CDRF_NEWFONT = 0x00000002;
+constexpr LRESULT CDRF_SKIPDEFAULT = 0x00000004;
+constexpr LRESULT CDRF_NOTIFYPOSTPAINT = 0x00000010;
+constexpr LRESULT CDRF_NOTIFYITEMDRAW = 0x00000020;
+constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 
 constexpr UINT LVIF_TEXT = 0x1;
 constexpr UINT LVIF_STATE = 0x8;
@@ -94,6 +163,7 @@ constexpr DWORD LVS_REPORT = 0x0001;
 constexpr UINT LVN_FIRST = static_cast<UINT>(-100);
 constexpr UINT LVN_ITEMCHANGED = LVN_FIRST - 1;
 constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
+constexpr UINT LVN_GETINFOTIPA = LVN_FIRST - 57;
 
 struct LVCOLUMNA {
     UINT mask = 0;
@@ -124,6 +194,62 @@ struct NMLISTVIEW {
     UINT uOldState = 0;
     UINT uChanged = 0;
     POINT ptAction;
+    LPARAM lParam = 0;
+};
+
+struct LVFINDINFOA {
+    UINT flags = 0;
+    LPCSTR psz = nullptr;
+    LPARAM lParam = 0;
+    POINT pt;
+    UINT vkDirection = 0;
+};
+
+struct LVHITTESTINFO {
+    POINT pt;
+    UINT flags = 0;
+    int iItem = -1;
+    int iSubItem = 0;
+};
+constexpr UINT LVHT_NOWHERE = 0x1;
+constexpr UINT LVHT_ONITEM = 0xE;
+
+struct NMITEMACTIVATE {
+    NMHDR hdr;
+    int iItem = -1;
+    int iSubItem = 0;
+    UINT uNewState = 0;
+    UINT uOldState = 0;
+    UINT uChanged = 0;
+    POINT ptAction;
+    LPARAM lParam = 0;
+    UINT uKeyFlags = 0;
+};
+
+struct NMCUSTOMDRAW {
+    NMHDR hdr;
+    DWORD dwDrawStage = 0;
+    HDC hdc = nullptr;
+    RECT rc;
+    DWORD_PTR dwItemSpec = 0;
+    UINT uItemState = 0;
+    LPARAM lItemlParam = 0;
+};
+
+struct NMLVCUSTOMDRAW {
+    NMCUSTOMDRAW nmcd;
+    COLORREF clrText = CLR_DEFAULT;
+    COLORREF clrTextBk = CLR_DEFAULT;
+    int iSubItem = 0;
+};
+
+struct NMLVGETINFOTIPA {
+    NMHDR hdr;
+    DWORD dwFlags = 0;
+    LPSTR pszText = nullptr;
+    int cchTextMax = 0;
+    int iItem = -1;
+    int iSubItem = 0;
     LPARAM lParam = 0;
 };
 

@@ -54,6 +54,10 @@ BOOL ImageList_Remove(HIMAGELIST list, int index);
 int ImageList_GetImageCount(HIMAGELIST list);
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* width, int* height);
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
+// Makes image `image` overlay `overlay` (1 to 15); ImageList_Draw with
+// INDEXTOOVERLAYMASK(overlay) in its style draws it over the image.
+constexpr UINT ILD_OVERLAYMASK = 0x0F00;
+BOOL ImageList_SetOverlayImage(HIMAGELIST list, int image, int overlay);
 
 // Toolbar styles
 constexpr DWORD TBSTYLE_TOOLTIPS = 0x0100;

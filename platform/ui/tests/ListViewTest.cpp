@@ -1,0 +1,417 @@
+// The list view's icon view, state images, overlays, report cells with
+// images, custom draw, mouse notifications, info tips, the find by value and
+// redraw switching. Pictures are checked pixel by pixel.
+#include "ui/CommonControls.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GoldenImage.h"
+#include "testsupport/WindowDriver.h"
+
+namespace listviewtest {
+
+struct Seen {
+    std::vector<DWORD> stages;           // custom-draw stages, items as CDDS_ITEM | index << 20
+    std::vector<std::pair<UINT, int>> activations; // (code, item)
+    std::vector<POINT> points;
+    std::vector<int> tipAsks;
+    LPARAM colourFor = -1;               // the item value drawn in red
+    bool postPaintFill = false;          // fill column 1 of every item green after it is drawn
+    std::vector<RECT> cells;
+};
+Seen g_seen;
+
+LRESULT ParentProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m != WM_NOTIFY) return DefWindowProcA(h, m, wp, lp);
+    auto* hdr = reinterpret_cast<NMHDR*>(lp);
+    if (hdr->code == NM_CUSTOMDRAW) {
+        auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(lp);
+        const DWORD stage = cd->nmcd.dwDrawStage;
+        g_seen.stages.push_back((stage & CDDS_ITEM) ? stage | static_cast<DWORD>(cd->nmcd.dwItemSpec << 20) : stage);
+        if (stage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+        if (stage == CDDS_ITEMPREPAINT) {
+            if (cd->nmcd.lItemlParam == g_seen.colourFor) cd->clrText = RGB(255, 0, 0);
+            return g_seen.postPaintFill ? CDRF_NOTIFYPOSTPAINT : CDRF_DODEFAULT;
+        }
+        if (stage == CDDS_ITEMPOSTPAINT) {
+            RECT cell{};
+            cell.top = 1;
+            cell.left = LVIR_BOUNDS;
+            SendMessageA(hdr->hwndFrom, LVM_GETSUBITEMRECT, cd->nmcd.dwItemSpec, reinterpret_cast<LPARAM>(&cell));
+            g_seen.cells.push_back(cell);
+            HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+            RECT mark{cell.left + 2, cell.top + 3, cell.left + 12, cell.top + 13};
+            FillRect(cd->nmcd.hdc, &mark, green);
+            DeleteObject(green);
+        }
+        return CDRF_DODEFAULT;
+    }
+    if (hdr->code == NM_CLICK || hdr->code == NM_DBLCLK || hdr->code == NM_RCLICK) {
+        auto* nm = reinterpret_cast<NMITEMACTIVATE*>(lp);
+        g_seen.activations.push_back({hdr->code, nm->iItem});
+        g_seen.points.push_back(nm->ptAction);
+        return 0;
+    }
+    if (hdr->code == LVN_GETINFOTIPA) {
+        auto* tip = reinterpret_cast<NMLVGETINFOTIPA*>(lp);
+        g_seen.tipAsks.push_back(tip->iItem);
+        const std::string text = "tip " + std::to_string(tip->lParam);
+        std::strncpy(tip->pszText, text.c_str(), static_cast<size_t>(tip->cchTextMax) - 1);
+        return 0;
+    }
+    return 0;
+}
+
+// A strip of solid 32x32 (or 16x16, 10x21) images, one colour each, with a
+// magenta corner that must stay transparent.
+HBITMAP Strip(int w, int h, const std::vector<uint32_t>& colours)
+{
+    MemoryCanvas c(w * static_cast<int>(colours.size()), h, 0xFFFF00FFu);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < c.Width(); ++x)
+            if (x % w >= 2 || y >= 2) c.Row(y)[x] = colours[static_cast<size_t>(x / w)];
+    return CreateBitmapFromCanvas(c);
+}
+
+HIMAGELIST List(int w, int h, const std::vector<uint32_t>& colours)
+{
+    HIMAGELIST list = ImageList_Create(w, h, ILC_COLOR24 | ILC_MASK, 4, 4);
+    HBITMAP strip = Strip(w, h, colours);
+    EXPECT_EQ(ImageList_AddMasked(list, strip, RGB(255, 0, 255)), 0);
+    DeleteObject(strip);
+    return list;
+}
+
+// 0xRRGGBBAA of the canvas colour 0xFFRRGGBB.
+uint32_t Px(uint32_t argb) { return (argb << 8) | 0xFFu; }
+
+constexpr uint32_t kBlue = 0xFF2040C0u, kOverlay = 0xFFE0C000u, kState = 0xFF800080u, kSmall = 0xFF008080u,
+                   kCellImage = 0xFFC06000u;
+
+class ListViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui::RegisterControlClasses();
+        WNDCLASSEXA wc;
+        wc.lpfnWndProc = ParentProc;
+        wc.lpszClassName = "ListViewTestParent";
+        RegisterClassExA(&wc);
+        g_seen = Seen();
+        parent = CreateWindowExA(0, "ListViewTestParent", "P", WS_POPUP | WS_VISIBLE, 0, 0, 340, 220, nullptr, nullptr,
+                                 nullptr, nullptr);
+        // 32x32: 0 the group icon, 1 a small overlay picture (only its lower
+        // right quarter drawn, so the icon shows around it).
+        large = ImageList_Create(32, 32, ILC_COLOR24 | ILC_MASK, 4, 4);
+        MemoryCanvas c(64, 32, 0xFFFF00FFu);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (x < 32 && (x >= 2 || y >= 2)) c.Row(y)[x] = kBlue;
+                else if (x >= 48 && y >= 16) c.Row(y)[x] = kOverlay;
+        HBITMAP strip = CreateBitmapFromCanvas(c);
+        EXPECT_EQ(ImageList_AddMasked(large, strip, RGB(255, 0, 255)), 0);
+        DeleteObject(strip);
+        EXPECT_TRUE(ImageList_SetOverlayImage(large, 1, 3));
+        EXPECT_FALSE(ImageList_SetOverlayImage(large, 9, 1)) << "no such image";
+        EXPECT_FALSE(ImageList_SetOverlayImage(large, 1, 16)) << "overlays are 1 to 15";
+        state = List(10, 21, {0xFF000000u, kState});
+        small = List(16, 16, {kSmall, kCellImage});
+    }
+    void TearDown() override
+    {
+        DestroyWindow(parent);
+        for (HIMAGELIST l : {large, state, small}) ImageList_Destroy(l);
+    }
+    HWND MakeList(DWORD style)
+    {
+        return CreateWindowExA(0, "SysListView32", "", WS_CHILD | WS_VISIBLE | style, 10, 10, 320, 200, parent,
+                               reinterpret_cast<void*>(static_cast<uintptr_t>(304)), nullptr, nullptr);
+    }
+    int Insert(HWND list, int at, const char* text, LPARAM data, int image = 0, UINT state = 0)
+    {
+        LVITEMA item;
+        item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE | LVIF_STATE;
+        item.iItem = at;
+        item.pszText = const_cast<char*>(text);
+        item.lParam = data;
+        item.iImage = image;
+        item.state = state;
+        item.stateMask = LVIS_STATEIMAGEMASK | LVIS_OVERLAYMASK;
+        return static_cast<int>(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    }
+    int Find(HWND list, LPARAM data, int start = -1)
+    {
+        LVFINDINFOA find;
+        find.flags = LVFI_PARAM;
+        find.lParam = data;
+        return static_cast<int>(SendMessageA(list, LVM_FINDITEMA, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(&find)));
+    }
+    // The list's pixel at client (x, y), the list being at (10, 10) in the parent.
+    uint32_t At(const testsupport::Image& image, int x, int y) { return image.Rgba(static_cast<uint32_t>(10 + x), static_cast<uint32_t>(10 + y)); }
+
+    testsupport::WindowDriver driver;
+    HWND parent = nullptr;
+    HIMAGELIST large = nullptr, state = nullptr, small = nullptr;
+};
+
+TEST_F(ListViewTest, IconViewPutsIconsInAGridWithStateImagesAndOverlays)
+{
+    HWND list = MakeList(LVS_ICON);
+    SendMessageA(list, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(large));
+    EXPECT_EQ(SendMessageA(list, LVM_SETIMAGELIST, LVSIL_STATE, reinterpret_cast<LPARAM>(state)), 0);
+    EXPECT_EQ(SendMessageA(list, LVM_GETIMAGELIST, LVSIL_STATE, 0), reinterpret_cast<LRESULT>(state));
+    for (int i = 0; i < 5; ++i) Insert(list, i, "Room", 100 + i);
+    // Item 1: state image 2 (the purple one); item 2: overlay 3.
+    LVITEMA change;
+    change.stateMask = LVIS_STATEIMAGEMASK;
+    change.state = INDEXTOSTATEIMAGEMASK(2);
+    SendMessageA(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&change));
+    change.stateMask = LVIS_OVERLAYMASK;
+    change.state = INDEXTOOVERLAYMASK(3);
+    SendMessageA(list, LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&change));
+    EXPECT_EQ(SendMessageA(list, LVM_GETITEMSTATE, 2, LVIS_OVERLAYMASK), static_cast<LRESULT>(INDEXTOOVERLAYMASK(3)));
+
+    // 320 pixels hold four cells of 76: item 4 starts the second row.
+    struct Case {
+        int item, code;
+        RECT rect;
+    } cases[] = {
+        {0, LVIR_BOUNDS, {0, 0, 76, 72}},   {3, LVIR_BOUNDS, {228, 0, 304, 72}},
+        {4, LVIR_BOUNDS, {0, 72, 76, 144}}, {1, LVIR_ICON, {98, 4, 130, 36}},
+        {4, LVIR_LABEL, {2, 110, 74, 142}},
+    };
+    for (const Case& c : cases) {
+        RECT r{};
+        r.left = c.code;
+        ASSERT_TRUE(SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(c.item), reinterpret_cast<LPARAM>(&r)));
+        EXPECT_EQ(r.left, c.rect.left) << c.item << "/" << c.code;
+        EXPECT_EQ(r.top, c.rect.top) << c.item << "/" << c.code;
+        EXPECT_EQ(r.right, c.rect.right) << c.item << "/" << c.code;
+        EXPECT_EQ(r.bottom, c.rect.bottom) << c.item << "/" << c.code;
+    }
+    const testsupport::Image image = driver.Snapshot(parent);
+    EXPECT_EQ(At(image, 22 + 10, 4 + 10), Px(kBlue)) << "item 0's icon";
+    EXPECT_EQ(At(image, 22, 4), At(image, 0, 0)) << "the icon's magenta corner is transparent";
+    EXPECT_EQ(At(image, 98 - 10 + 5, 36 - 21 + 10), Px(kState)) << "item 1's state image, left of its icon";
+    EXPECT_EQ(At(image, 22 - 10 + 5, 36 - 21 + 10), At(image, 0, 0)) << "item 0 has no state image";
+    EXPECT_EQ(At(image, 174 + 28, 4 + 28), Px(kOverlay)) << "item 2's overlay over its icon";
+    EXPECT_EQ(At(image, 174 + 4, 4 + 4), Px(kBlue)) << "the icon shows around the overlay";
+    EXPECT_EQ(At(image, 22 + 28, 4 + 28), Px(kBlue)) << "item 0 has no overlay";
+    EXPECT_EQ(At(image, 22 + 10, 72 + 4 + 10), Px(kBlue)) << "item 4 on the second row";
+}
+
+TEST_F(ListViewTest, ReportViewDrawsSmallIconsAndCellImagesAndGivesCellRectangles)
+{
+    HWND list = MakeList(LVS_REPORT);
+    SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(small));
+    SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_SUBITEMIMAGES | LVS_EX_FULLROWSELECT);
+    for (int i = 0, widths[] = {20, 120, 60, 40}; i < 4; ++i) {
+        LVCOLUMNA col;
+        col.mask = LVCF_WIDTH;
+        col.cx = widths[i];
+        SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col));
+    }
+    Insert(list, 0, "", 7, 0);
+    Insert(list, 1, "", 8, -1);
+    LVITEMA cell;
+    cell.mask = LVIF_IMAGE;
+    cell.iItem = 1;
+    cell.iSubItem = 2;
+    cell.iImage = 1;
+    ASSERT_TRUE(SendMessageA(list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&cell)));
+    LVITEMA read;
+    read.mask = LVIF_IMAGE;
+    read.iItem = 1;
+    read.iSubItem = 2;
+    SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&read));
+    EXPECT_EQ(read.iImage, 1);
+    read.iSubItem = 3;
+    SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&read));
+    EXPECT_EQ(read.iImage, -1) << "a cell without an image";
+
+    struct Case {
+        int item, column;
+        RECT rect;
+        bool ok;
+    } cases[] = {
+        {0, 1, {20, 20, 140, 37}, true}, {1, 2, {140, 37, 200, 54}, true}, {1, 3, {200, 37, 240, 54}, true},
+        {1, 4, {}, false},               {2, 1, {}, false},
+    };
+    for (const Case& c : cases) {
+        RECT r{};
+        r.top = c.column;
+        r.left = LVIR_BOUNDS;
+        EXPECT_EQ(SendMessageA(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(c.item), reinterpret_cast<LPARAM>(&r)) != 0, c.ok)
+            << c.item << "/" << c.column;
+        if (!c.ok) continue;
+        EXPECT_EQ(r.left, c.rect.left);
+        EXPECT_EQ(r.top, c.rect.top);
+        EXPECT_EQ(r.right, c.rect.right);
+        EXPECT_EQ(r.bottom, c.rect.bottom);
+    }
+    const testsupport::Image image = driver.Snapshot(parent);
+    EXPECT_EQ(At(image, 8, 20 + 1 + 8), Px(kSmall)) << "row 0's small icon";
+    EXPECT_EQ(At(image, 8, 37 + 1 + 8), At(image, 300, 100)) << "row 1 has none";
+    EXPECT_EQ(At(image, 140 + 2 + 8, 37 + 1 + 8), Px(kCellImage)) << "row 1's image in column 2";
+    EXPECT_EQ(At(image, 140 + 2 + 8, 20 + 1 + 8), At(image, 300, 100)) << "row 0's column 2 has none";
+}
+
+TEST_F(ListViewTest, CustomDrawAsksPerItemColoursTextAndDrawsAfterTheItem)
+{
+    HWND list = MakeList(LVS_REPORT);
+    for (int i = 0, widths[] = {100, 100}; i < 2; ++i) {
+        LVCOLUMNA col;
+        col.mask = LVCF_WIDTH;
+        col.cx = widths[i];
+        SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col));
+    }
+    Insert(list, 0, "MMMM", 41);
+    Insert(list, 1, "MMMM", 42);
+    g_seen.colourFor = 42;
+    g_seen.postPaintFill = true;
+    g_seen.stages.clear();
+    const testsupport::Image image = driver.Snapshot(parent);
+    const std::vector<DWORD> expected{CDDS_PREPAINT,
+                                      CDDS_ITEMPREPAINT,
+                                      CDDS_ITEMPOSTPAINT,
+                                      CDDS_ITEMPREPAINT | (1u << 20),
+                                      CDDS_ITEMPOSTPAINT | (1u << 20),
+                                      CDDS_POSTPAINT};
+    ASSERT_GE(g_seen.stages.size(), expected.size());
+    EXPECT_EQ(std::vector<DWORD>(g_seen.stages.end() - static_cast<long>(expected.size()), g_seen.stages.end()), expected);
+    ASSERT_EQ(g_seen.cells.size() % 2, 0u);
+    EXPECT_EQ(g_seen.cells.back().left, 100);
+    EXPECT_EQ(g_seen.cells.back().top, 37);
+
+    // Red text on row 1 only, the default dark text on row 0.
+    // Text pixels are blended with the background: count the red-dominant ones.
+    auto reddish = [&](int top) {
+        int n = 0;
+        for (int y = top; y < top + 17; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const uint32_t p = At(image, x, y);
+                const int r = static_cast<int>(p >> 24), g = static_cast<int>((p >> 16) & 0xFF), b = static_cast<int>((p >> 8) & 0xFF);
+                n += r > 150 && g < 110 && b < 110;
+            }
+        return n;
+    };
+    EXPECT_GT(reddish(37), 20);
+    EXPECT_EQ(reddish(20), 0);
+    EXPECT_EQ(At(image, 100 + 5, 37 + 6), 0x00C800FFu) << "the parent's mark after row 1";
+    EXPECT_EQ(At(image, 100 + 5, 20 + 6), 0x00C800FFu) << "and after row 0";
+}
+
+TEST_F(ListViewTest, ClicksDoubleClicksAndRightClicksTellTheParentWhichItem)
+{
+    HWND icons = MakeList(LVS_ICON);
+    for (int i = 0; i < 3; ++i) Insert(icons, i, "Room", 10 + i);
+    struct Case {
+        UINT message;
+        int x, y;
+        UINT code;
+        int item;
+        int selected;
+    } cases[] = {
+        {WM_LBUTTONDOWN, 80, 10, NM_CLICK, 1, 1},     {WM_LBUTTONDOWN, 300, 150, NM_CLICK, -1, 1},
+        {WM_LBUTTONDBLCLK, 160, 60, NM_DBLCLK, 2, 2}, {WM_RBUTTONDOWN, 5, 5, NM_RCLICK, 0, 0},
+        {WM_RBUTTONDOWN, 5, 100, NM_RCLICK, -1, 0},
+    };
+    for (const Case& c : cases) {
+        g_seen.activations.clear();
+        g_seen.points.clear();
+        SendMessageA(icons, c.message, 0, MAKELPARAM(c.x, c.y));
+        ASSERT_EQ(g_seen.activations.size(), 1u) << c.x << "," << c.y;
+        EXPECT_EQ(g_seen.activations[0].first, c.code);
+        EXPECT_EQ(g_seen.activations[0].second, c.item);
+        EXPECT_EQ(g_seen.points[0].x, c.x);
+        EXPECT_EQ(g_seen.points[0].y, c.y);
+        EXPECT_EQ(SendMessageA(icons, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), c.selected);
+    }
+    LVHITTESTINFO hit;
+    hit.pt = {160, 60};
+    EXPECT_EQ(SendMessageA(icons, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 2);
+    EXPECT_EQ(hit.flags, LVHT_ONITEM);
+    hit.pt = {250, 10};
+    EXPECT_EQ(SendMessageA(icons, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), -1);
+    EXPECT_EQ(hit.flags, LVHT_NOWHERE);
+}
+
+TEST_F(ListViewTest, FindByValueFollowsInsertsDeletesSortsAndChangedValues)
+{
+    HWND list = MakeList(LVS_REPORT);
+    for (int i = 0; i < 6; ++i) Insert(list, i, "x", 100 + i);
+    auto compareDown = [](LPARAM a, LPARAM b, LPARAM) { return a > b ? -1 : a < b ? 1 : 0; };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        LPARAM value;
+        int expected;
+    };
+    LVITEMA set;
+    set.mask = LVIF_PARAM;
+    set.iItem = 0;
+    set.lParam = 555;
+    const Step steps[] = {
+        {"appended", [] {}, 105, 5},
+        {"absent", [] {}, 99, -1},
+        {"inserted before", [&] { Insert(list, 0, "x", 7); }, 105, 6},
+        {"the inserted one", [] {}, 7, 0},
+        {"deleted before", [&] { SendMessageA(list, LVM_DELETEITEM, 0, 0); }, 105, 5},
+        {"deleted", [] {}, 7, -1},
+        {"sorted", [&] { SendMessageA(list, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(+compareDown)); }, 105, 0},
+        {"value changed", [&] { SendMessageA(list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&set)); }, 555, 0},
+        {"old value gone", [] {}, 105, -1},
+        {"first of two", [&] { Insert(list, 6, "x", 100); }, 100, 5},
+        {"emptied", [&] { SendMessageA(list, LVM_DELETEALLITEMS, 0, 0); }, 100, -1},
+        {"after emptying", [&] { Insert(list, 0, "x", 100); }, 100, 0},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        EXPECT_EQ(Find(list, s.value), s.expected) << s.what;
+    }
+    Insert(list, 1, "x", 100);
+    EXPECT_EQ(Find(list, 100, 0), 1) << "a start index looks after it";
+    EXPECT_EQ(Find(list, 100, 1), -1);
+}
+
+TEST_F(ListViewTest, RedrawOffPaintsNothingUntilItIsOnAgain)
+{
+    HWND list = MakeList(LVS_REPORT);
+    Insert(list, 0, "x", 1);
+    driver.Pump();
+    g_seen.stages.clear();
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    for (int i = 1; i < 50; ++i) Insert(list, i, "x", i + 1);
+    driver.Pump();
+    EXPECT_TRUE(g_seen.stages.empty()) << "no paint while redrawing is off";
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    driver.Pump();
+    ASSERT_FALSE(g_seen.stages.empty());
+    EXPECT_EQ(g_seen.stages.front(), CDDS_PREPAINT);
+}
+
+TEST_F(ListViewTest, InfoTipAsksTheParentForTheItemUnderTheMouse)
+{
+    HWND list = MakeList(LVS_ICON);
+    SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_INFOTIP);
+    for (int i = 0; i < 3; ++i) Insert(list, i, "Room", 70 + i);
+    driver.MoveTo(list, 90, 20);
+    driver.Advance(kToolTipInitialDelayMs + 50);
+    HWND tip = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETTOOLTIPS, 0, 0));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(g_seen.tipAsks, (std::vector<int>{1}));
+    driver.MoveTo(list, 170, 20);
+    driver.Advance(kToolTipInitialDelayMs + 50);
+    EXPECT_EQ(g_seen.tipAsks, (std::vector<int>{1, 2})) << "another item asks again";
+    driver.MoveTo(list, 300, 180);
+    EXPECT_FALSE(IsWindowVisible(tip)) << "off the items";
+}
+
+} // namespace listviewtest
