@@ -1,6 +1,7 @@
 #include "ui/CommonControls.h"
 
 #include "ControlProcs.h"
+#include "ui/ListBox.h"
 
 #include <algorithm>
 #include <cstring>
@@ -898,6 +899,7 @@ void RegisterCommonControlClasses()
             wc.lpszClassName = c.name;
             RegisterClassExA(&wc);
         }
+        RegisterListBoxClass();
     });
 }
 
