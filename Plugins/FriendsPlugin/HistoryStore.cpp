@@ -502,7 +502,7 @@ void CHistoryFillerThread::Run()
     }
     if (!stopped && target_) {
         if (kept.empty()) {
-            target_->push_back({noEventsText_, noEvents_});
+            target_->push_back({noEventsText_, noEvents_, 0, CString()});
         } else {
             for (const auto& [id, e] : kept) {
                 if (Stopped()) break;
@@ -510,7 +510,7 @@ void CHistoryFillerThread::Run()
                 std::snprintf(number, sizeof number, "%d", id);
                 CString line = number;
                 line += " " + e.date + " " + e.label + " " + e.friendName + "\n" + e.text;
-                target_->push_back({line, e.direction == 1 ? sent_ : received_});
+                target_->push_back({line, e.direction == 1 ? sent_ : received_, id, e.friendName});
             }
         }
     }

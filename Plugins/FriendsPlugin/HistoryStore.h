@@ -32,10 +32,15 @@
 #include "mfc/CString.h"
 #include "sync/Sync.h"
 
-// A display line: "<id> <date> <label> <friend>\n<text>" and its colour.
+// A display line: "<id> <date> <label> <friend>\n<text>" and its colour,
+// with the event's id and friend kept beside it (the history list takes
+// them from here, never from splitting the text). The no-events line has
+// id 0 and no friend.
 struct HistoryListItem {
     CString text;
     COLORREF colour = 0;
+    int32_t id = 0;
+    CString friendName;
 };
 
 // A kept record while the filler sorts by id.
