@@ -2,6 +2,7 @@
 
 #include "ControlProcs.h"
 #include "ui/ListBox.h"
+#include "ui/Trackbar.h"
 
 #include <algorithm>
 #include <cstring>
@@ -900,6 +901,7 @@ void RegisterCommonControlClasses()
             RegisterClassExA(&wc);
         }
         RegisterListBoxClass();
+        RegisterTrackbarClass();
     });
 }
 
