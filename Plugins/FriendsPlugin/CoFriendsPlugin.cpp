@@ -4,6 +4,7 @@
 #include <new>
 
 #include "DmCore/IPluginLink.h"
+#include "FriendsPlugin/DialogConfigSheet.h"
 #include "FriendsPlugin/FriendsModule.h"
 
 namespace cordeline {
@@ -71,6 +72,13 @@ HRESULT CoFriendsPlugin::OnEvent(const CLSID* destination, UINT event, LONG_PTR*
     if (!destination || (!SameId(destination, CLSID_CoFriendsPlugin) && !SameId(destination, CLSID_Broadcast)))
         return S_FALSE;
     switch (event) {
+    case 0: {
+        // The settings, without Apply and with Help; the friends window, once
+        // it lands, is handed to the sheet and applies the saved values.
+        CDialogConfigSheet sheet("Hardcoded caption!", ownerWindow_);
+        sheet.DoModal();
+        return S_OK;
+    }
     case 6:
         // The host window is taken once.
         if (!hostWindow_) hostWindow_ = reinterpret_cast<CWnd*>(param);
