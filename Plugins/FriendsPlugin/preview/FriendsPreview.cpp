@@ -10,10 +10,13 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
@@ -21,7 +24,6 @@
 #include "FriendsPlugin/DialogHistory.h"
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/HistoryStore.h"
-#include "GoldenImage.h"
 #include "Limner/Limner.h"
 #include "com/Com.h"
 #include "core/PathMapper.h"
@@ -42,22 +44,88 @@ std::string BstrText(BSTR b)
     return s;
 }
 
+// A PNG of 8-bit RGBA rows, its image data in stored (uncompressed) deflate
+// blocks: any PNG reader takes it, and the program needs no compressor.
+uint32_t Crc32(const std::string& bytes, size_t from)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = from; i < bytes.size(); ++i) {
+        c ^= static_cast<uint8_t>(bytes[i]);
+        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+void PutBe32(std::string& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
+}
+
+void PutChunk(std::string& out, const char* type, const std::string& data)
+{
+    PutBe32(out, static_cast<uint32_t>(data.size()));
+    const size_t start = out.size();
+    out += type;
+    out += data;
+    PutBe32(out, Crc32(out, start));
+}
+
+std::string PngOf(int width, int height, const std::vector<uint32_t>& pixels)
+{
+    std::string raw;
+    raw.reserve(static_cast<size_t>(height) * (static_cast<size_t>(width) * 4 + 1));
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0); // no filter
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            raw.push_back(static_cast<char>(p >> 16));
+            raw.push_back(static_cast<char>(p >> 8));
+            raw.push_back(static_cast<char>(p));
+            raw.push_back(static_cast<char>(p >> 24));
+        }
+    }
+    std::string z("\x78\x01", 2);
+    uint32_t a = 1, b = 0;
+    for (const char ch : raw) {
+        a = (a + static_cast<uint8_t>(ch)) % 65521u;
+        b = (b + a) % 65521u;
+    }
+    size_t at = 0;
+    do {
+        const size_t n = std::min<size_t>(65535, raw.size() - at);
+        z.push_back(at + n == raw.size() ? 1 : 0);
+        const uint16_t len = static_cast<uint16_t>(n), nlen = static_cast<uint16_t>(~len);
+        z.push_back(static_cast<char>(len));
+        z.push_back(static_cast<char>(len >> 8));
+        z.push_back(static_cast<char>(nlen));
+        z.push_back(static_cast<char>(nlen >> 8));
+        z.append(raw, at, n);
+        at += n;
+    } while (at < raw.size());
+    PutBe32(z, b << 16 | a);
+
+    std::string png("\x89PNG\r\n\x1A\n", 8), header;
+    PutBe32(header, static_cast<uint32_t>(width));
+    PutBe32(header, static_cast<uint32_t>(height));
+    header += std::string("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", z);
+    PutChunk(png, "IEND", std::string());
+    return png;
+}
+
 bool WriteWindow(HWND window, const char* path)
 {
     int w = 0, h = 0;
     std::vector<uint32_t> pixels;
-    if (!gdi::CopyWindowPixels(window, &w, &h, &pixels)) return false;
-    std::vector<uint8_t> rgba;
-    rgba.reserve(pixels.size() * 4);
-    for (uint32_t p : pixels) {
-        rgba.push_back(static_cast<uint8_t>(p >> 16));
-        rgba.push_back(static_cast<uint8_t>(p >> 8));
-        rgba.push_back(static_cast<uint8_t>(p));
-        rgba.push_back(static_cast<uint8_t>(p >> 24));
+    if (!gdi::CopyWindowPixels(window, &w, &h, &pixels) || w <= 0 || h <= 0) {
+        std::fprintf(stderr, "friends-preview: the window could not be read\n");
+        return false;
     }
-    std::string error;
-    if (testsupport::WritePng(path, testsupport::Image(uint32_t(w), uint32_t(h), std::move(rgba)), &error)) return true;
-    std::fprintf(stderr, "friends-preview: cannot write %s: %s\n", path, error.c_str());
+    std::ofstream out(path, std::ios::binary);
+    out << PngOf(w, h, pixels);
+    if (out.flush()) return true;
+    std::fprintf(stderr, "friends-preview: cannot write %s\n", path);
     return false;
 }
 
