@@ -19,14 +19,11 @@ namespace configsheettest {
 
 void LoadSkin()
 {
-    static const bool loaded = [] {
-        HINSTANCE self = cordeline::ResourceModule();
-        LimnerInit(CORDELINE_SAMPLE_DIR "/FriendsList.xml", CORDELINE_SAMPLE_DIR "/images/", self);
-        LimnerStringTableInit(CORDELINE_SAMPLE_DIR "/friends_english.xml", self);
-        GetTranslator(self)->SetLanguage("English");
-        return true;
-    }();
-    (void)loaded;
+    // Every time: another test (start-up) may have loaded other files.
+    HINSTANCE self = cordeline::ResourceModule();
+    LimnerInit(CORDELINE_SAMPLE_DIR "/FriendsList.xml", CORDELINE_SAMPLE_DIR "/images/", self);
+    LimnerStringTableInit(CORDELINE_SAMPLE_DIR "/friends_english.xml", self);
+    GetTranslator(self)->SetLanguage("English");
 }
 
 // A friends window that can be see-through.

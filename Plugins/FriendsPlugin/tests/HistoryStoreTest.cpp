@@ -49,12 +49,9 @@ struct tm LocalOf(time_t t)
 
 void LoadLanguage()
 {
-    static const bool loaded = [] {
-        LimnerStringTableInit(CORDELINE_SAMPLE_DIR "/friends_english.xml", cordeline::ResourceModule());
-        GetTranslator(cordeline::ResourceModule())->SetLanguage("English");
-        return true;
-    }();
-    (void)loaded;
+    // Every time: another test (start-up) may have loaded other files.
+    LimnerStringTableInit(CORDELINE_SAMPLE_DIR "/friends_english.xml", cordeline::ResourceModule());
+    GetTranslator(cordeline::ResourceModule())->SetLanguage("English");
 }
 
 class HistoryStoreTest : public ::testing::Test {

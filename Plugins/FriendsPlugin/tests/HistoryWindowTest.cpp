@@ -35,14 +35,11 @@ std::string Rec(int32_t id, uint32_t time, uint32_t direction, uint32_t kind, co
 
 void LoadSkin()
 {
-    static const bool loaded = [] {
-        HINSTANCE self = cordeline::ResourceModule();
-        LimnerInit(CORDELINE_SAMPLE_DIR "/FriendsList.xml", CORDELINE_SAMPLE_DIR "/images/", self);
-        LimnerStringTableInit(CORDELINE_SAMPLE_DIR "/friends_english.xml", self);
-        GetTranslator(self)->SetLanguage("English");
-        return true;
-    }();
-    (void)loaded;
+    // Every time: another test (start-up) may have loaded other files.
+    HINSTANCE self = cordeline::ResourceModule();
+    LimnerInit(CORDELINE_SAMPLE_DIR "/FriendsList.xml", CORDELINE_SAMPLE_DIR "/images/", self);
+    LimnerStringTableInit(CORDELINE_SAMPLE_DIR "/friends_english.xml", self);
+    GetTranslator(self)->SetLanguage("English");
 }
 
 class HistoryWindowTest : public ::testing::Test {
