@@ -17,8 +17,11 @@ namespace fs = std::filesystem;
 // home and temporary folder.
 int RunPreview(const std::string& arguments, const std::string& home)
 {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY TZ=UTC CORVANE_HOME='" + home + "' TMPDIR='" + home + "' '" +
-                                FRIENDS_PREVIEW + "' " + arguments + " > /dev/null 2>&1";
+    // No display of any kind (the test runner names SDL's dummy one), and a
+    // program that waits for a person is cut off instead of holding the test.
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER TZ=UTC CORVANE_HOME='" + home +
+                                "' TMPDIR='" + home + "' timeout 60 '" + FRIENDS_PREVIEW + "' " + arguments +
+                                " > /dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
