@@ -66,6 +66,20 @@ public:
     BOOL EnableToolTips(BOOL enable = TRUE);
     HWND GetToolTipWindow() const { return toolTip_; }
 
+    // Opacity (0 opaque to 100): this platform draws no translucent windows
+    // (it runs headless), so SupportsTransparency is false; the switch and
+    // the level are kept for when it does.
+    virtual BOOL SupportsTransparency() const { return FALSE; }
+    BOOL IsTransparencyEnabled() const { return transparencyOn_ ? TRUE : FALSE; }
+    virtual void EnableTransparency(BOOL enable) { transparencyOn_ = enable != FALSE; }
+    virtual void SetTransparency(int level) { transparency_ = level < 0 ? 0 : level > 100 ? 100 : level; }
+    int GetTransparency() const { return transparency_; }
+    void RemoveTransparency()
+    {
+        transparencyOn_ = false;
+        transparency_ = 0;
+    }
+
     // The background picture of the skin, or null.
     Pictrel* GetBackgroundImage() const { return background_; }
     // Runs the skin set-up again (a new layout) and repaints.
@@ -136,4 +150,6 @@ private:
     CSize anchorBase_;
     CString saveFolder_, saveName_;
     CSize minTrack_, maxTrack_;
+    bool transparencyOn_ = false;
+    int transparency_ = 0;
 };

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -312,7 +314,7 @@ void clTestService::HandleWait(int id, const clTqMessage& m)
         clDataList page;
         page.AddString(self->second.c_str());
         page.AddString(text.c_str());
-        page.AddString("00:00:00");
+        page.AddString(clPagerStampOf(static_cast<long long>(time(nullptr))).c_str());
         Queue(true, other, 101, page);
         clDataList reply;
         const uint8_t request = 88;
@@ -520,4 +522,15 @@ void clTestService::DropArenas()
     for (int id : ids) m_arena.Disconnect(id);
     m_arenaPlayers.clear();
     m_arenaOut.clear();
+}
+
+std::string clPagerStampOf(long long utcSeconds)
+{
+    const time_t t = static_cast<time_t>(utcSeconds);
+    struct tm utc {};
+    gmtime_r(&t, &utc);
+    char out[32];
+    std::snprintf(out, sizeof out, "%03d%02d%02d%02d%02d%02d", utc.tm_year % 1000, utc.tm_mon, utc.tm_mday,
+                  utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return out;
 }

@@ -221,3 +221,7 @@ private:
     int m_networkReports = 0;
     clTestLobbyServer m_lobby; // lobby
 };
+
+// The time stamp a page carries: 13 digits, UTC, year - 1900 (3), month
+// from 0, day, hour, minute, second (2 each).
+std::string clPagerStampOf(long long utcSeconds);

@@ -441,3 +441,9 @@ TEST(clTestService, PartSentFramesAreBoundedInAll)
     EXPECT_TRUE(client.Login(service));
     for (int fd : peers) close(fd);
 }
+
+TEST(clTestServicePages, APageCarriesThe13DigitUtcStamp)
+{
+    EXPECT_EQ(clPagerStampOf(1017253805), "1020227183005"); // 27 March 2002 18:30:05 UTC
+    EXPECT_EQ(clPagerStampOf(946684799), "0991131235959");  // 31 December 1999 23:59:59
+}

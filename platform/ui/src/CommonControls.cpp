@@ -1,6 +1,8 @@
 #include "ui/CommonControls.h"
 
 #include "ControlProcs.h"
+#include "ui/ListBox.h"
+#include "ui/Trackbar.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1298,6 +1300,8 @@ void RegisterCommonControlClasses()
             wc.lpszClassName = c.name;
             RegisterClassExA(&wc);
         }
+        RegisterListBoxClass();
+        RegisterTrackbarClass();
     });
 }
 

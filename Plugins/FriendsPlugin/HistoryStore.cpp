@@ -1,0 +1,574 @@
+#include "FriendsPlugin/HistoryStore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <thread>
+
+#include "Brasswick/SafeFormat.h"
+#include "Cenrick/ICoAppInfo.h"
+#include "Cenrick/ICoExtendedConfig.h"
+#include "FriendsPlugin/FriendsModule.h"
+#include "Limner/Limner.h"
+#include "Ossary/CMessageQueue.h"
+#include "Ossary/Messages.h"
+#include "Ossary/OssaryModule.h"
+#include "client/CTqNet.h"
+#include "core/PathMapper.h"
+#include "win/WindowClass.h"
+
+namespace {
+
+struct Bstr {
+    explicit Bstr(const char* text) : b(com::AllocBstrFromAnsi(text)) {}
+    ~Bstr() { SysFreeString(b); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    BSTR b;
+};
+
+CString TakeText(BSTR b)
+{
+    CString s = b ? CString(com::AnsiFromBstr(b)) : CString();
+    SysFreeString(b);
+    return s;
+}
+
+ICoExtendedConfig* CreateConfig()
+{
+    ICoExtendedConfig* config = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_CoExtendedConfig, nullptr, CLSCTX_ALL, IID_ICoExtendedConfig,
+                                reinterpret_cast<void**>(&config))))
+        return nullptr;
+    return config;
+}
+
+// Section "Profile" of the file: false (and `value` untouched) when missing.
+bool ReadProfileLong(ICoExtendedConfig* config, const CString& file, const char* key, LONG& value)
+{
+    Bstr f(file.GetString()), section("Profile"), name(key);
+    LONG v = value;
+    if (FAILED(config->GetConfigLongEx(f.b, section.b, name.b, &v))) return false;
+    value = v;
+    return true;
+}
+
+void WriteProfileLong(ICoExtendedConfig* config, const CString& file, const char* key, LONG value)
+{
+    Bstr f(file.GetString()), section("Profile"), name(key);
+    config->SetConfigLongEx(f.b, section.b, name.b, value);
+}
+
+// The appends of the process, one at a time.
+std::mutex& HistoryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+bool LockBounded(int fd, int operation, int waitMs)
+{
+    for (int waited = 0;; waited += 2) {
+        if (flock(fd, operation | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (waited >= waitMs) return false;
+        usleep(2000);
+    }
+}
+
+bool ReadWhole(int fd, std::string& out)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    out.resize(got);
+    return true;
+}
+
+bool WriteAllAt(int fd, const char* data, size_t size, off_t at)
+{
+    while (size > 0) {
+        const ssize_t n = pwrite(fd, data, size, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
+// Opens the host file for an append or a rewrite and locks it exclusively;
+// a file renamed over meanwhile (a deletion's rewrite) is opened again.
+int OpenLocked(const std::string& host, int flags, int waitMs)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const int fd = open(host.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return -1;
+        if (!LockBounded(fd, LOCK_EX, waitMs)) {
+            close(fd);
+            return -1;
+        }
+        struct stat mine {}, named {};
+        if (fstat(fd, &mine) == 0 && stat(host.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
+            mine.st_dev == named.st_dev)
+            return fd;
+        close(fd);
+    }
+    return -1;
+}
+
+CHistoryStore* g_observed = nullptr;
+
+LRESULT ObserverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == OssaryWindowMessage()) {
+        auto* object = reinterpret_cast<CMessage*>(lParam);
+        if (wParam && object) {
+            if (g_observed) g_observed->RecordIncoming(static_cast<UINT>(wParam), object);
+            delete object; // the window owns every message posted to it
+        }
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+const char* ObserverClass()
+{
+    static const char* name = [] {
+        WNDCLASSEXA wc{};
+        wc.lpfnWndProc = &ObserverProc;
+        wc.lpszClassName = "CordelineHistoryObserver";
+        RegisterClassExA(&wc);
+        return "CordelineHistoryObserver";
+    }();
+    return name;
+}
+
+struct tm LocalNow(time_t now)
+{
+    struct tm local {};
+    localtime_r(&now, &local);
+    return local;
+}
+
+} // namespace
+
+CHistoryStore::CHistoryStore() = default;
+
+CHistoryStore::~CHistoryStore()
+{
+    if (g_observed == this) g_observed = nullptr;
+}
+
+CHistoryStore& CHistoryStore::Instance()
+{
+    static CHistoryStore store;
+    return store;
+}
+
+CString CHistoryStore::EscapedName(const CString& name) { return CMessageQueue::FileNameOfId(name); }
+
+void CHistoryStore::Configure()
+{
+    ICoAppInfo* app = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_ALL, IID_ICoAppInfo,
+                                reinterpret_cast<void**>(&app))) ||
+        !app) {
+        prefix_ = "default%";
+        profile_ = "default.cfg";
+        return;
+    }
+    BSTR b = nullptr;
+    const CString base = SUCCEEDED(app->GetAppUserProfilePath(&b)) ? TakeText(b) : (SysFreeString(b), CString());
+    b = nullptr;
+    const CString user = SUCCEEDED(app->GetCurrentUser(&b)) ? TakeText(b) : (SysFreeString(b), CString());
+    b = nullptr;
+    profile_ = SUCCEEDED(app->GetCurrentUserConfigFile(&b)) ? TakeText(b) : (SysFreeString(b), CString());
+    app->Release();
+    prefix_ = base + "Core\\q\\" + EscapedName(user) + "%";
+}
+
+void CHistoryStore::Start()
+{
+    if (!window_) {
+        window_ = CreateWindowExA(0, ObserverClass(), "History", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                  reinterpret_cast<void*>(static_cast<intptr_t>(65443)), nullptr, nullptr);
+        g_observed = this;
+        if (window_) observer_.AttachToSubject(TqNetInstance(), window_);
+    }
+    Configure();
+}
+
+void CHistoryStore::Stop()
+{
+    if (window_) {
+        observer_.DetachFromSubject(TqNetInstance());
+        DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    if (g_observed == this) g_observed = nullptr;
+    prefix_.Empty();
+    profile_.Empty();
+}
+
+CString CHistoryStore::HistoryPath(const CString& friendName) const
+{
+    if (prefix_.IsEmpty()) return CString();
+    return prefix_ + EscapedName(friendName) + ".his";
+}
+
+void CHistoryStore::RecordIncoming(UINT type, const CMessage* message)
+{
+    if (!message) return;
+    const struct tm now = LocalNow(Now());
+    switch (type) {
+    case history::FileOffered: {
+        const auto* offer = static_cast<const CMessagePeerReqXFer*>(message);
+        const std::string text = client::SafeFormat(
+            "%s (%u bytes)", {offer->GetFilename().GetString(), static_cast<unsigned>(offer->GetFileSize())});
+        AppendEvent(offer->GetFriendFrom(), text.c_str(), type, 0, now);
+        break;
+    }
+    case history::PageReceived: {
+        const auto* page = static_cast<const CMessageTqNetInPager*>(message);
+        AppendEvent(page->GetFriend(), page->GetMessage(), type, 0, ParsePagerTimeStamp(page->GetTimeStamp()));
+        break;
+    }
+    case history::SystemPage: {
+        const auto* page = static_cast<const CMessageTqNetInSystemPage*>(message);
+        AppendEvent(CString(), page->GetMessage(), type, 0, now);
+        break;
+    }
+    default: break;
+    }
+}
+
+void CHistoryStore::RecordOutgoing(const CMessage* message, int kind)
+{
+    if (!message) return;
+    const struct tm now = LocalNow(Now());
+    if (kind == history::FileSent) {
+        const auto* file = static_cast<const CMessageTransferFile*>(message);
+        const std::string text = client::SafeFormat(
+            "%s (%u bytes)", {file->GetFilename().GetString(), static_cast<unsigned>(file->GetFileSize())});
+        AppendEvent(file->GetFriendTo(), text.c_str(), history::FileSent, 1, now);
+    } else if (kind == history::PageSent) {
+        const auto* page = static_cast<const CMessageTqNetOutFriendsPagePlayer*>(message);
+        AppendEvent(page->GetFriend(), page->GetMessage(), history::PageSent, 1, now);
+    }
+}
+
+bool CHistoryStore::AppendEvent(const CString& friendName, const CString& text, uint32_t kind, uint32_t direction,
+                                const struct tm& local)
+{
+    const CString path = HistoryPath(friendName);
+    if (path.IsEmpty()) return false;
+    std::lock_guard lk(HistoryLock());
+    const int slash = prefix_.ReverseFind('\\');
+    if (slash > 0) core::CreateFolder(std::string_view(prefix_.GetString(), static_cast<size_t>(slash)));
+    const std::string host = core::HostPathForWrite(path.GetString());
+    const int fd = OpenLocked(host, O_RDWR | O_CREAT, lockWaitMs_);
+    if (fd < 0) return false;
+
+    ICoExtendedConfig* config = CreateConfig();
+    if (!config) {
+        close(fd);
+        return false;
+    }
+    char head[history::kRecordsOffset];
+    const ssize_t got = pread(fd, head, sizeof head, 0);
+    struct stat st {};
+    fstat(fd, &st);
+    int32_t count = 0;
+    off_t end = st.st_size;
+    bool ok = true;
+    if (st.st_size == 0) {
+        const std::string header = history::HeaderBytes(0);
+        ok = WriteAllAt(fd, header.data(), header.size(), 0);
+        end = static_cast<off_t>(header.size());
+    } else {
+        // A file of another form is never written to.
+        history::Reader reader(head, got > 0 ? static_cast<size_t>(got) : 0);
+        ok = reader.Header() && reader.Count(count);
+        if (count < 0) count = 0;
+    }
+    if (ok) {
+        LONG last = 0;
+        ReadProfileLong(config, profile_, "LastEventId", last);
+        const int32_t id = static_cast<int32_t>(static_cast<uint32_t>(last) + 1u);
+        WriteProfileLong(config, profile_, "LastEventId", id);
+
+        struct tm copy = local;
+        copy.tm_isdst = -1;
+        history::Record record;
+        record.id = id;
+        // Times are unsigned 32 bits: before 1970 is held at 0.
+        const time_t seconds = mktime(&copy);
+        record.time = seconds < 0 ? 0u : seconds > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(seconds);
+        record.direction = direction;
+        record.kind = kind;
+        record.friendName = friendName.GetString();
+        record.text = text.GetString();
+        std::string bytes;
+        history::PutRecord(bytes, record);
+        // The record first, then the count that takes it in.
+        ok = WriteAllAt(fd, bytes.data(), bytes.size(), end);
+        if (ok) {
+            std::string raised;
+            history::PutU32(raised, static_cast<uint32_t>(count) + 1u);
+            ok = WriteAllAt(fd, raised.data(), raised.size(), history::kCountOffset);
+        }
+    }
+    config->Release();
+    close(fd);
+    return ok;
+}
+
+bool CHistoryStore::LoadInto(const std::vector<CString>& friends, std::vector<HistoryListItem>* target, HANDLE stop,
+                             HANDLE done, HWND window)
+{
+    auto filler = std::make_shared<CHistoryFillerThread>();
+    filler->Setup(friends, target, *this, stop, done, window);
+    std::thread([filler] { filler->Run(); }).detach();
+    return true;
+}
+
+bool CHistoryStore::DeleteEvents(const std::vector<int32_t>& ids, const std::vector<CString>& friends)
+{
+    if (ids.empty() || friends.empty()) return false;
+    std::vector<int32_t> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<CString> names;
+    for (const CString& name : friends)
+        if (std::find_if(names.begin(), names.end(), [&](const CString& n) { return n == name; }) == names.end())
+            names.push_back(name);
+    std::lock_guard lk(HistoryLock());
+    for (const CString& name : names) RewriteWithout(name, sorted);
+    return true;
+}
+
+bool CHistoryStore::RewriteWithout(const CString& friendName, const std::vector<int32_t>& sortedIds)
+{
+    const CString path = HistoryPath(friendName);
+    if (path.IsEmpty()) return false;
+    const std::string host = core::ToHostPath(path.GetString());
+    const int fd = OpenLocked(host, O_RDWR, lockWaitMs_);
+    if (fd < 0) return false;
+    std::string bytes;
+    history::Reader reader(std::string_view{});
+    int32_t count = 0;
+    bool ok = ReadWhole(fd, bytes);
+    if (ok) {
+        reader = history::Reader(bytes);
+        ok = reader.Header() && reader.Count(count);
+    }
+    if (!ok) {
+        close(fd); // another form: left as it is
+        return false;
+    }
+    std::string out = history::HeaderBytes(count);
+    int32_t copied = 0;
+    history::Record record;
+    for (int32_t i = 0; i < count && reader.Next(record); ++i) {
+        if (std::binary_search(sortedIds.begin(), sortedIds.end(), record.id)) continue;
+        history::PutRecord(out, record);
+        ++copied;
+    }
+    if (copied != count) {
+        std::string fixed;
+        history::PutU32(fixed, static_cast<uint32_t>(copied));
+        out.replace(history::kCountOffset, 4, fixed);
+    }
+    const std::string tmp = core::HostPathForWrite((prefix_ + EscapedName(friendName) + ".tmp").GetString());
+    unlink(tmp.c_str()); // a rewrite cut short before; never followed
+    const int out_fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out_fd < 0) {
+        close(fd);
+        return false;
+    }
+    ok = WriteAllAt(out_fd, out.data(), out.size(), 0) && fsync(out_fd) == 0;
+    close(out_fd);
+    ok = ok && rename(tmp.c_str(), host.c_str()) == 0;
+    if (!ok) unlink(tmp.c_str());
+    close(fd);
+    return ok;
+}
+
+void CHistoryFillerThread::Setup(const std::vector<CString>& friends, std::vector<HistoryListItem>* target,
+                                 const CHistoryStore& store, HANDLE stop, HANDLE done, HWND window)
+{
+    friends_ = friends;
+    target_ = target;
+    prefix_ = store.Prefix();
+    profile_ = store.ProfileFile();
+    received_ = store.ReceivedColour();
+    sent_ = store.SentColour();
+    noEvents_ = store.NoEventsColour();
+    stop_ = stop;
+    done_ = done;
+    window_ = window;
+    now_ = store.Now();
+    lockWaitMs_ = store.LockWait();
+    // Without the configuration component every event is shown, without an
+    // age limit: the component is not used at all then.
+    if (ICoExtendedConfig* config = CreateConfig()) {
+        configured_ = true;
+        LONG pages = 1, files = 1;
+        if (!ReadProfileLong(config, profile_, "HistoryPage", pages)) WriteProfileLong(config, profile_, "HistoryPage", 1);
+        if (!ReadProfileLong(config, profile_, "HistoryFile", files)) WriteProfileLong(config, profile_, "HistoryFile", 1);
+        showPages_ = pages != 0;
+        showFiles_ = files != 0;
+        config->Release();
+    }
+    VoTranslator* translator = GetTranslator(cordeline::ResourceModule());
+    labelPageIn_ = translator->Lookup("DialogHistory.General.ReceivePageFrom");
+    labelPageOut_ = translator->Lookup("DialogHistory.General.SendPageTo");
+    labelFileIn_ = translator->Lookup("DialogHistory.General.ReceiveFileFrom");
+    labelFileOut_ = translator->Lookup("DialogHistory.General.SendFileTo");
+    noEventsText_ = translator->Lookup("DialogHistory.General.NoEvents");
+}
+
+bool CHistoryFillerThread::Stopped() const { return stop_ && WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0; }
+
+void CHistoryFillerThread::Run()
+{
+    long maxDays = -1;
+    if (configured_) {
+        if (ICoExtendedConfig* config = CreateConfig()) {
+            LONG keep = 0, days = 0;
+            if (ReadProfileLong(config, profile_, "HistoryEvents", keep) && keep != 0 &&
+                ReadProfileLong(config, profile_, "HistoryDays", days))
+                maxDays = days;
+            config->Release();
+        }
+    }
+    std::map<int32_t, HistoryEventRecord> kept;
+    bool stopped = false;
+    std::string bytes;
+    for (const CString& name : friends_) {
+        if ((stopped = Stopped())) break;
+        const std::string host =
+            core::ToHostPath((prefix_ + CHistoryStore::EscapedName(name) + ".his").GetString());
+        const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        const bool read = LockBounded(fd, LOCK_SH, lockWaitMs_) && ReadWhole(fd, bytes);
+        close(fd);
+        if (!read) continue;
+        history::Reader reader(bytes);
+        int32_t count = 0;
+        if (!reader.Header() || !reader.Count(count)) continue;
+        history::Record r;
+        for (int32_t i = 0; i < count; ++i) {
+            if ((stopped = Stopped())) break;
+            if (!reader.Next(r)) break;
+            if (maxDays >= 0 && (now_ - static_cast<time_t>(r.time)) / 86400 >= maxDays) continue;
+            const CString* label = nullptr;
+            bool shown = false;
+            switch (r.kind) {
+            case history::FileOffered: label = &labelFileIn_, shown = showFiles_; break;
+            case history::FileSent: label = &labelFileOut_, shown = showFiles_; break;
+            case history::PageReceived: label = &labelPageIn_, shown = showPages_; break;
+            case history::PageSent: label = &labelPageOut_, shown = showPages_; break;
+            default: break;
+            }
+            if (!label || !shown) continue;
+            HistoryEventRecord& e = kept[r.id];
+            e.id = r.id;
+            e.direction = r.direction;
+            e.kind = r.kind;
+            const time_t when = static_cast<time_t>(r.time);
+            struct tm local {};
+            localtime_r(&when, &local);
+            e.date = HistoryDateText(local);
+            e.label = *label;
+            e.friendName = CString(r.friendName.c_str());
+            e.text = CString(r.text.c_str());
+        }
+        if (stopped) break;
+    }
+    if (!stopped && target_) {
+        if (kept.empty()) {
+            target_->push_back({noEventsText_, noEvents_, 0, CString()});
+        } else {
+            for (const auto& [id, e] : kept) {
+                if (Stopped()) break;
+                char number[16];
+                std::snprintf(number, sizeof number, "%d", id);
+                CString line = number;
+                line += " " + e.date + " " + e.label + " " + e.friendName + "\n" + e.text;
+                target_->push_back({line, e.direction == 1 ? sent_ : received_, id, e.friendName});
+            }
+        }
+    }
+    if (window_ && IsWindow(window_)) PostMessageA(window_, WM_HISTORY_FILL_DONE, 0, 0);
+    if (done_) SetEvent(done_);
+}
+
+struct tm ParsePagerTimeStamp(const CString& text)
+{
+    static constexpr int kWidths[6] = {3, 2, 2, 2, 2, 2};
+    int fields[6] = {};
+    const char* s = text.GetString();
+    const size_t length = static_cast<size_t>(text.GetLength());
+    size_t at = 0;
+    for (int f = 0; f < 6; ++f) {
+        int value = 0;
+        bool digits = true;
+        for (int i = 0; i < kWidths[f] && at + static_cast<size_t>(i) < length; ++i) {
+            const char c = s[at + static_cast<size_t>(i)];
+            if (digits && c >= '0' && c <= '9') value = value * 10 + (c - '0');
+            else digits = false;
+        }
+        fields[f] = value;
+        at += static_cast<size_t>(kWidths[f]);
+    }
+    struct tm utc {};
+    utc.tm_year = fields[0];
+    utc.tm_mon = fields[1];
+    utc.tm_mday = fields[2];
+    utc.tm_hour = fields[3];
+    utc.tm_min = fields[4];
+    utc.tm_sec = fields[5];
+    const time_t seconds = timegm(&utc);
+    struct tm local {};
+    localtime_r(&seconds, &local);
+    return local;
+}
+
+CString MakePagerTimeStamp(const struct tm& local)
+{
+    struct tm copy = local;
+    copy.tm_isdst = -1;
+    const time_t seconds = mktime(&copy);
+    struct tm utc {};
+    gmtime_r(&seconds, &utc);
+    // Three digits hold the years 1900 to 2899: a time outside is held at the edge.
+    if (utc.tm_year < 0) utc = tm{0, 0, 0, 1, 0, 0, 0, 0, 0, 0, nullptr};
+    if (utc.tm_year > 999) utc = tm{59, 59, 23, 31, 11, 999, 0, 0, 0, 0, nullptr};
+    char out[32];
+    std::snprintf(out, sizeof out, "%03d%02d%02d%02d%02d%02d", utc.tm_year % 1000, utc.tm_mon, utc.tm_mday,
+                  utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return CString(out);
+}
+
+CString HistoryDateText(const struct tm& local)
+{
+    char out[64];
+    std::snprintf(out, sizeof out, "%d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return CString(out);
+}

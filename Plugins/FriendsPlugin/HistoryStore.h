@@ -1,0 +1,160 @@
+// CHistoryStore: the history of the pages and files the user exchanged with
+// each friend. It records what the network library brings (pages, system
+// pages, file offers) through a hidden observer window and what the send
+// windows report, one file per (user, friend) under the profile's "Core\q\"
+// (see HistoryFile.h), reads chosen friends' files into display lines on a
+// filler thread for the history window, and rewrites files to delete events.
+//
+// File names: the user and the friend each go through the message queue's
+// reversible file-name escaper, joined by '%': alice%bob.his stays as it is,
+// and no name reaches another folder ("/", "..", wildcards are escaped).
+//
+// Sharing: an append takes an exclusive flock on the file, readers a shared
+// one, each with a bounded wait, so an append that meets a reader waits for
+// it instead of dropping the event. An append writes the record before it
+// raises the count, so a cut-off append leaves the file readable. Deletion
+// writes a temporary file exclusively, syncs it and renames it over the
+// history file; the history file is never deleted first.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "FriendsPlugin/HistoryFile.h"
+#include "Ossary/CMessage.h"
+#include "Ossary/CObserverEx.h"
+#include "gdi/Gdi.h"
+#include "mfc/CString.h"
+#include "sync/Sync.h"
+
+// A display line: "<id> <date> <label> <friend>\n<text>" and its colour,
+// with the event's id and friend kept beside it (the history list takes
+// them from here, never from splitting the text). The no-events line has
+// id 0 and no friend.
+struct HistoryListItem {
+    CString text;
+    COLORREF colour = 0;
+    int32_t id = 0;
+    CString friendName;
+};
+
+// A kept record while the filler sorts by id.
+struct HistoryEventRecord {
+    int32_t id = 0;
+    uint32_t direction = 0;
+    uint32_t kind = 0;
+    CString date, label, friendName, text;
+};
+
+// The message the filler posts when it ends (WM_USER + 500).
+constexpr UINT WM_HISTORY_FILL_DONE = 0x0400 + 500;
+
+class CHistoryStore {
+public:
+    CHistoryStore();
+    ~CHistoryStore();
+    CHistoryStore(const CHistoryStore&) = delete;
+    CHistoryStore& operator=(const CHistoryStore&) = delete;
+
+    static CHistoryStore& Instance();
+
+    // The hidden window, the network subject, the paths.
+    void Start();
+    void Stop();
+    // The paths alone (Start's last step): from the application object, or
+    // "default%" and "default.cfg" without one.
+    void Configure();
+    // Paths given directly (the preview program, fuzzing).
+    void SetPaths(const CString& prefix, const CString& profileFile)
+    {
+        prefix_ = prefix;
+        profile_ = profileFile;
+    }
+
+    // What the user sent: kind 16 (CMessageTransferFile) or 57
+    // (CMessageTqNetOutFriendsPagePlayer); other kinds are ignored.
+    void RecordOutgoing(const CMessage* message, int kind);
+    // What the network library brought: kinds 8, 31 and 35.
+    void RecordIncoming(UINT type, const CMessage* message);
+    bool AppendEvent(const CString& friendName, const CString& text, uint32_t kind, uint32_t direction,
+                     const struct tm& local);
+    // Starts a filler thread and returns at once.
+    bool LoadInto(const std::vector<CString>& friends, std::vector<HistoryListItem>* target, HANDLE stop,
+                  HANDLE done, HWND window);
+    bool DeleteEvents(const std::vector<int32_t>& ids, const std::vector<CString>& friends);
+
+    void SetReceivedColour(COLORREF c) { received_ = c; }
+    void SetSentColour(COLORREF c) { sent_ = c; }
+    void SetNoEventsColour(COLORREF c) { noEvents_ = c; }
+    COLORREF ReceivedColour() const { return received_; }
+    COLORREF SentColour() const { return sent_; }
+    COLORREF NoEventsColour() const { return noEvents_; }
+
+    // The Windows path of a friend's history file ("" before Configure).
+    CString HistoryPath(const CString& friendName) const;
+    const CString& Prefix() const { return prefix_; }
+    const CString& ProfileFile() const { return profile_; }
+    // The escaped file-name part of a user or friend name.
+    static CString EscapedName(const CString& name);
+
+    // The clock "now" comes from (seconds since 1970); tests move it.
+    void SetClock(std::function<time_t()> clock) { clock_ = std::move(clock); }
+    time_t Now() const { return clock_ ? clock_() : time(nullptr); }
+    // How long a file lock is waited for, in milliseconds.
+    void SetLockWait(int milliseconds) { lockWaitMs_ = milliseconds; }
+    int LockWait() const { return lockWaitMs_; }
+
+    HWND ObserverWindow() const { return window_; }
+
+private:
+    friend class CHistoryFillerThread;
+    bool RewriteWithout(const CString& friendName, const std::vector<int32_t>& sortedIds);
+
+    CObserverEx observer_;
+    HWND window_ = nullptr;
+    CString prefix_;  // "<profile>Core\q\<escaped user>%"
+    CString profile_; // the user's configuration file
+    COLORREF received_ = 0, sent_ = 0, noEvents_ = 0;
+    std::function<time_t()> clock_;
+    int lockWaitMs_ = 500;
+};
+
+// The filler: reads the named friends' files into display lines.
+class CHistoryFillerThread {
+public:
+    // Reads the show flags (missing: 1, written back) and the labels.
+    void Setup(const std::vector<CString>& friends, std::vector<HistoryListItem>* target, const CHistoryStore& store,
+               HANDLE stop, HANDLE done, HWND window);
+    // The thread's work, on the calling thread; posts WM_HISTORY_FILL_DONE
+    // to the window and sets the done event at its end.
+    void Run();
+
+private:
+    bool Stopped() const;
+
+    std::vector<CString> friends_;
+    std::vector<HistoryListItem>* target_ = nullptr;
+    CString prefix_, profile_;
+    COLORREF received_ = 0, sent_ = 0, noEvents_ = 0;
+    HANDLE stop_ = nullptr, done_ = nullptr;
+    HWND window_ = nullptr;
+    bool showPages_ = true, showFiles_ = true;
+    bool configured_ = false; // the configuration component was there
+    CString labelPageIn_, labelPageOut_, labelFileIn_, labelFileOut_, noEventsText_;
+    time_t now_ = 0;
+    int lockWaitMs_ = 500;
+};
+
+// The pager time stamp: 13 digits, year - 1900 (3), month from 0 (2), day,
+// hour, minute, second (2 each), in UTC; each field reads its leading
+// digits (none: 0), missing fields read 0. Returned as local time.
+struct tm ParsePagerTimeStamp(const CString& text);
+// The other way: a local time as the 13-digit UTC stamp.
+CString MakePagerTimeStamp(const struct tm& local);
+// "%d/%02d/%02d %02d:%02d:%02d" of a local time.
+CString HistoryDateText(const struct tm& local);

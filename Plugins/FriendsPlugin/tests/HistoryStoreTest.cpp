@@ -1,0 +1,449 @@
+// The event history store, on files built byte by byte: appends and the
+// count, event ids, time stamps, what the filler shows, deletion, damaged
+// files, sharing with a reader and names that need escaping.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <thread>
+#include <filesystem>
+
+#include "FriendsPlugin/FriendsModule.h"
+#include "FriendsPlugin/HistoryStore.h"
+#include "FriendsTestSupport.h"
+#include "Limner/Limner.h"
+#include "Ossary/Messages.h"
+#include "core/PathMapper.h"
+#include "registry/Registry.h"
+
+namespace {
+
+using friendstest::ReadAll;
+using friendstest::WriteAll;
+
+std::string Le32(uint32_t v)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+    return s;
+}
+
+// "\x16ListCtrl - StoreObject" and the count.
+std::string Header(int32_t count) { return std::string("\x16ListCtrl - StoreObject", 23) + Le32(static_cast<uint32_t>(count)); }
+
+std::string Rec(int32_t id, uint32_t time, uint32_t direction, uint32_t kind, const std::string& friendName,
+                const std::string& text)
+{
+    return Le32(static_cast<uint32_t>(id)) + Le32(time) + Le32(direction) + Le32(kind) +
+           static_cast<char>(friendName.size()) + friendName + static_cast<char>(text.size()) + text;
+}
+
+struct tm LocalOf(time_t t)
+{
+    struct tm local {};
+    localtime_r(&t, &local);
+    return local;
+}
+
+void LoadLanguage()
+{
+    // Every time: another test (start-up) may have loaded other files.
+    LimnerStringTableInit(CORDELINE_SAMPLE_DIR "/friends_english.xml", cordeline::ResourceModule());
+    GetTranslator(cordeline::ResourceModule())->SetLanguage("English");
+}
+
+class HistoryStoreTest : public ::testing::Test {
+protected:
+    explicit HistoryStoreTest() : cfg_(NextUser()) {}
+    static std::string NextUser()
+    {
+        static int n = 0;
+        return "hist" + std::to_string(++n);
+    }
+    void SetUp() override
+    {
+        LoadLanguage();
+        store_.Configure();
+        store_.SetReceivedColour(0x0000FF);
+        store_.SetSentColour(0x00FF00);
+        store_.SetNoEventsColour(0x808080);
+        store_.SetClock([this] { return now_; });
+        folder_ = core::ToHostPath((cfg_.ProfileFolder() + "Core\\q").c_str());
+        std::filesystem::create_directories(folder_);
+        user_ = cfg_.ProfileFile().empty() ? "" : UserName();
+    }
+    std::string UserName() const
+    {
+        BSTR b = nullptr;
+        cfg_.app->GetCurrentUser(&b);
+        std::string s = com::AnsiFromBstr(b);
+        SysFreeString(b);
+        return s;
+    }
+    std::string FileOf(const std::string& friendName) const
+    {
+        return core::ToHostPath(store_.HistoryPath(friendName.c_str()).GetString());
+    }
+    std::vector<HistoryListItem> Fill(const std::vector<CString>& friends, bool stopFirst = false)
+    {
+        std::vector<HistoryListItem> lines;
+        HANDLE stop = CreateEventA(nullptr, TRUE, stopFirst, nullptr);
+        HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        CHistoryFillerThread filler;
+        filler.Setup(friends, &lines, store_, stop, done, nullptr);
+        filler.Run();
+        EXPECT_EQ(WaitForSingleObject(done, 0), WAIT_OBJECT_0);
+        CloseHandle(stop);
+        CloseHandle(done);
+        return lines;
+    }
+    static std::vector<std::string> Texts(const std::vector<HistoryListItem>& lines)
+    {
+        std::vector<std::string> out;
+        for (const auto& l : lines) out.emplace_back(l.text.GetString());
+        return out;
+    }
+
+    friendstest::Config cfg_;
+    CHistoryStore store_;
+    std::string folder_, user_;
+    time_t now_ = 1017253805; // 27 March 2002 18:30:05 UTC
+};
+
+TEST_F(HistoryStoreTest, TheFirstAppendMakesTheFileAndTheNextRaisesTheCount)
+{
+    cfg_.DeleteLong("LastEventId");
+    ASSERT_TRUE(store_.AppendEvent("bob", "hello", 31, 0, LocalOf(1017253805)));
+    EXPECT_EQ(cfg_.ReadLong("LastEventId"), 1);
+    const std::string first = Header(1) + Rec(1, 1017253805, 0, 31, "bob", "hello");
+    EXPECT_EQ(ReadAll(FileOf("bob")), first);
+
+    ASSERT_TRUE(store_.AppendEvent("bob", "back", 57, 1, LocalOf(1017253900)));
+    EXPECT_EQ(cfg_.ReadLong("LastEventId"), 2);
+    EXPECT_EQ(ReadAll(FileOf("bob")), Header(2) + Rec(1, 1017253805, 0, 31, "bob", "hello") +
+                                          Rec(2, 1017253900, 1, 57, "bob", "back"));
+    // Ids grow across the user's friends.
+    ASSERT_TRUE(store_.AppendEvent("carol", "hi", 31, 0, LocalOf(1017254000)));
+    EXPECT_EQ(ReadAll(FileOf("carol")), Header(1) + Rec(3, 1017254000, 0, 31, "carol", "hi"));
+}
+
+TEST_F(HistoryStoreTest, LongTextsTakeTheWideLengthForms)
+{
+    const std::string medium(300, 'm'), large(70000, 'L');
+    ASSERT_TRUE(store_.AppendEvent("bob", medium.c_str(), 31, 0, LocalOf(now_)));
+    ASSERT_TRUE(store_.AppendEvent("bob", large.c_str(), 31, 0, LocalOf(now_)));
+    const std::string bytes = ReadAll(FileOf("bob"));
+    const LONG id = cfg_.ReadLong("LastEventId");
+    const std::string expected = Header(2) + Le32(static_cast<uint32_t>(id - 1)) + Le32(static_cast<uint32_t>(now_)) +
+                                 Le32(0) + Le32(31) + "\x03" "bob" + std::string("\xFF\x2C\x01", 3) + medium +
+                                 Le32(static_cast<uint32_t>(id)) + Le32(static_cast<uint32_t>(now_)) + Le32(0) +
+                                 Le32(31) + "\x03" "bob" + std::string("\xFF\xFF\xFF\x70\x11\x01\x00", 7) + large;
+    EXPECT_EQ(bytes, expected);
+    const auto lines = Texts(Fill({"bob"}));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 70000), large);
+}
+
+TEST_F(HistoryStoreTest, IncomingEventsAreRecordedWithTheirKindsAndTimes)
+{
+    // A page stamped 102 02 27 18:30:05 is 27 March 2002, 18:30:05 UTC.
+    const CMessageTqNetInPager page("bob", "see you", "1020227183005");
+    store_.RecordIncoming(31, &page);
+    const CMessagePeerReqXFer offer("{guid}", user_.c_str(), "bob", "a.zip", "maps", 1234);
+    now_ = 1017260000;
+    store_.RecordIncoming(8, &offer);
+    const CMessageTqNetInSystemPage system(3, "maintenance at noon");
+    store_.RecordIncoming(35, &system);
+    const CMessageTqNetInPagePlayer ignored(1, 0, "bob");
+    store_.RecordIncoming(32, &ignored);
+
+    const LONG last = cfg_.ReadLong("LastEventId");
+    EXPECT_EQ(ReadAll(FileOf("bob")), Header(2) + Rec(last - 2, 1017253805, 0, 31, "bob", "see you") +
+                                          Rec(last - 1, 1017260000, 0, 8, "bob", "a.zip (1234 bytes)"));
+    // A system page goes to the file without a friend part, and is never shown.
+    EXPECT_EQ(ReadAll(FileOf("")), Header(1) + Rec(last, 1017260000, 0, 35, "", "maintenance at noon"));
+    EXPECT_EQ(std::filesystem::path(FileOf("")).filename().string(), user_ + "%.his");
+    EXPECT_EQ(Texts(Fill({""})), std::vector<std::string>{"No events recorded"});
+}
+
+TEST_F(HistoryStoreTest, OutgoingEventsAreRecordedAsSent)
+{
+    const CMessageTransferFile file("bob", user_.c_str(), "big.iso", "", 4000000000u);
+    store_.RecordOutgoing(&file, 16);
+    const CMessageTqNetOutFriendsPagePlayer page("bob", "on my way");
+    store_.RecordOutgoing(&page, 57);
+    store_.RecordOutgoing(&page, 31); // not a kind the senders report
+    const LONG last = cfg_.ReadLong("LastEventId");
+    // Sizes are unsigned.
+    EXPECT_EQ(ReadAll(FileOf("bob")), Header(2) +
+                                          Rec(last - 1, static_cast<uint32_t>(now_), 1, 16, "bob",
+                                              "big.iso (4000000000 bytes)") +
+                                          Rec(last, static_cast<uint32_t>(now_), 1, 57, "bob", "on my way"));
+}
+
+TEST_F(HistoryStoreTest, TheFillerShowsLinesInIdOrderWithTheirColours)
+{
+    WriteAll(FileOf("bob"), Header(2) + Rec(5, 1017253805, 0, 31, "bob", "first") +
+                                Rec(9, 1017253865, 1, 16, "bob", "f.zip (10 bytes)"));
+    WriteAll(FileOf("carol"), Header(2) + Rec(7, 1017253835, 1, 57, "carol", "second") +
+                                  Rec(8, 1017253845, 0, 8, "carol", "g.zip (20 bytes)"));
+    const auto lines = Fill({"bob", "carol"});
+    const std::vector<std::string> expected = {
+        "5 " + std::string(HistoryDateText(LocalOf(1017253805)).GetString()) + " Page from bob\nfirst",
+        "7 " + std::string(HistoryDateText(LocalOf(1017253835)).GetString()) + " Page to carol\nsecond",
+        "8 " + std::string(HistoryDateText(LocalOf(1017253845)).GetString()) + " File from carol\ng.zip (20 bytes)",
+        "9 " + std::string(HistoryDateText(LocalOf(1017253865)).GetString()) + " File to bob\nf.zip (10 bytes)",
+    };
+    EXPECT_EQ(Texts(lines), expected);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].colour, 0x0000FFu);
+    EXPECT_EQ(lines[1].colour, 0x00FF00u);
+    EXPECT_EQ(lines[2].colour, 0x0000FFu);
+    EXPECT_EQ(lines[3].colour, 0x00FF00u);
+    // A later record of the same id replaces the earlier one.
+    WriteAll(FileOf("dave"), Header(1) + Rec(5, 1017253805, 0, 31, "dave", "again"));
+    const auto replaced = Texts(Fill({"bob", "dave"}));
+    ASSERT_EQ(replaced.size(), 2u);
+    EXPECT_EQ(replaced[0].substr(replaced[0].size() - 5), "again");
+}
+
+struct AgeCase {
+    const char* name;
+    LONG keep;     // "HistoryEvents"
+    LONG days;     // "HistoryDays", -1 missing
+    time_t age;    // seconds before now
+    bool shown;
+};
+
+class HistoryAgeTest : public HistoryStoreTest, public ::testing::WithParamInterface<AgeCase> {};
+
+TEST_P(HistoryAgeTest, TheAgeLimitCountsWholeDays)
+{
+    const AgeCase& c = GetParam();
+    cfg_.WriteLong("HistoryEvents", c.keep);
+    if (c.days < 0) cfg_.DeleteLong("HistoryDays");
+    else cfg_.WriteLong("HistoryDays", c.days);
+    WriteAll(FileOf("bob"), Header(1) + Rec(1, static_cast<uint32_t>(now_ - c.age), 0, 31, "bob", "x"));
+    const auto lines = Texts(Fill({"bob"}));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0] != "No events recorded", c.shown);
+}
+
+const AgeCase kAgeCases[] = {
+    {"ExactlySevenDays", 1, 7, 7 * 86400, false},
+    {"SixDays23Hours", 1, 7, 6 * 86400 + 23 * 3600, true},
+    {"OldButKeepAll", 0, 7, 400 * 86400, true},
+    {"DaysUnreadable", 1, -1, 400 * 86400, true},
+    {"FromTheFuture", 1, 1, -3600, true},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, HistoryAgeTest, ::testing::ValuesIn(kAgeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HistoryStoreTest, ShowFlagsHidePagesOrFilesAndMissingFlagsAreWrittenAsOne)
+{
+    WriteAll(FileOf("bob"), Header(4) + Rec(1, 1017253805, 0, 31, "bob", "p in") + Rec(2, 1017253805, 1, 57, "bob", "p out") +
+                                Rec(3, 1017253805, 0, 8, "bob", "f in") + Rec(4, 1017253805, 1, 16, "bob", "f out"));
+    const struct {
+        LONG pages, files;
+        std::vector<char> ids;
+    } cases[] = {{0, 1, {'3', '4'}}, {1, 0, {'1', '2'}}, {1, 1, {'1', '2', '3', '4'}}};
+    for (const auto& c : cases) {
+        cfg_.WriteLong("HistoryPage", c.pages);
+        cfg_.WriteLong("HistoryFile", c.files);
+        std::vector<char> ids;
+        for (const auto& line : Texts(Fill({"bob"}))) ids.push_back(line[0]);
+        EXPECT_EQ(ids, c.ids) << c.pages << c.files;
+    }
+    cfg_.DeleteLong("HistoryPage");
+    cfg_.DeleteLong("HistoryFile");
+    EXPECT_EQ(Texts(Fill({"bob"})).size(), 4u);
+    EXPECT_EQ(cfg_.ReadLong("HistoryPage"), 1);
+    EXPECT_EQ(cfg_.ReadLong("HistoryFile"), 1);
+}
+
+TEST_F(HistoryStoreTest, AStopEventEndsTheFillWithoutLinesAndDoneIsSet)
+{
+    WriteAll(FileOf("bob"), Header(1) + Rec(1, 1017253805, 0, 31, "bob", "x"));
+    EXPECT_TRUE(Fill({"bob"}, true).empty());
+    // Through a thread, the window hears of the end.
+    std::vector<HistoryListItem> lines;
+    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(store_.LoadInto({"bob"}, &lines, stop, done, nullptr));
+    ASSERT_EQ(WaitForSingleObject(done, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(lines.size(), 1u);
+    CloseHandle(stop);
+    CloseHandle(done);
+}
+
+TEST_F(HistoryStoreTest, DeletionTakesEachFriendsOwnEntriesAndKeepsTheRest)
+{
+    WriteAll(FileOf("bob"), Header(3) + Rec(1, 10, 0, 31, "bob", "a") + Rec(4, 40, 1, 57, "bob", "d") +
+                                Rec(6, 60, 0, 8, "bob", "f"));
+    WriteAll(FileOf("carol"), Header(2) + Rec(2, 20, 0, 31, "carol", "b") + Rec(5, 50, 0, 31, "carol", "e"));
+    EXPECT_FALSE(store_.DeleteEvents({}, {"bob"}));
+    EXPECT_FALSE(store_.DeleteEvents({4}, {}));
+    ASSERT_TRUE(store_.DeleteEvents({4, 5, 4}, {"bob", "carol", "bob"}));
+    EXPECT_EQ(ReadAll(FileOf("bob")), Header(2) + Rec(1, 10, 0, 31, "bob", "a") + Rec(6, 60, 0, 8, "bob", "f"));
+    EXPECT_EQ(ReadAll(FileOf("carol")), Header(1) + Rec(2, 20, 0, 31, "carol", "b"));
+    ASSERT_TRUE(store_.DeleteEvents({1, 6, 2}, {"bob", "carol"}));
+    EXPECT_EQ(ReadAll(FileOf("bob")), Header(0));
+    EXPECT_EQ(ReadAll(FileOf("carol")), Header(0));
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/" + user_ + "%bob.tmp"));
+    // An id the file does not hold leaves the file's bytes as they were.
+    WriteAll(FileOf("bob"), Header(1) + Rec(3, 30, 0, 31, "bob", "c"));
+    ASSERT_TRUE(store_.DeleteEvents({99}, {"bob"}));
+    EXPECT_EQ(ReadAll(FileOf("bob")), Header(1) + Rec(3, 30, 0, 31, "bob", "c"));
+}
+
+TEST_F(HistoryStoreTest, AFileOfAnotherFormIsNeitherReadNorWritten)
+{
+    const std::string foreign = std::string("\x16ListCtrl - StoreObjecX", 23) + Le32(1) + Rec(1, 10, 0, 31, "bob", "a");
+    WriteAll(FileOf("bob"), foreign);
+    EXPECT_EQ(Texts(Fill({"bob"})), std::vector<std::string>{"No events recorded"});
+    store_.DeleteEvents({1}, {"bob"});
+    EXPECT_FALSE(store_.AppendEvent("bob", "new", 31, 0, LocalOf(now_)));
+    EXPECT_EQ(ReadAll(FileOf("bob")), foreign);
+}
+
+TEST_F(HistoryStoreTest, AFileCutShortKeepsTheRecordsBeforeTheCut)
+{
+    const std::string whole = Header(3) + Rec(1, 10, 0, 31, "bob", "a") + Rec(2, 20, 0, 31, "bob", "bb");
+    const struct {
+        std::string bytes;
+        size_t lines;
+    } cases[] = {
+        {whole, 2},                                      // the count promises one more
+        {whole.substr(0, whole.size() - 1), 1},          // the second text cut
+        {Header(2).substr(0, 25), 0},                    // the count cut
+        {Header(1) + Le32(1) + "\x03" "bo", 0},           // inside the friend's name
+        {Header(1) + Rec(1, 10, 0, 31, "bob", "") + std::string("\xFF\xFF", 2), 1},
+        {Header(-5) + Rec(1, 10, 0, 31, "bob", "a"), 0}, // a negative count
+    };
+    for (const auto& c : cases) {
+        WriteAll(FileOf("bob"), c.bytes);
+        const auto lines = Texts(Fill({"bob"}));
+        if (c.lines == 0) {
+            EXPECT_EQ(lines, std::vector<std::string>{"No events recorded"});
+        } else {
+            EXPECT_EQ(lines.size(), c.lines);
+        }
+    }
+    // Deleting from a file cut short writes the records that were there, with their true count.
+    WriteAll(FileOf("bob"), whole);
+    ASSERT_TRUE(store_.DeleteEvents({1}, {"bob"}));
+    EXPECT_EQ(ReadAll(FileOf("bob")), Header(1) + Rec(2, 20, 0, 31, "bob", "bb"));
+}
+
+TEST_F(HistoryStoreTest, AnAppendWaitsForAReaderAndFailsOnlyWhenItHoldsOn)
+{
+    ASSERT_TRUE(store_.AppendEvent("bob", "one", 31, 0, LocalOf(now_)));
+    const std::string before = ReadAll(FileOf("bob"));
+    store_.SetLockWait(50);
+    const int reader = open(FileOf("bob").c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(flock(reader, LOCK_SH), 0);
+    const LONG id = cfg_.ReadLong("LastEventId");
+    EXPECT_FALSE(store_.AppendEvent("bob", "two", 31, 0, LocalOf(now_)));
+    EXPECT_EQ(ReadAll(FileOf("bob")), before);
+    EXPECT_EQ(cfg_.ReadLong("LastEventId"), id); // no id was taken
+    // A reader that lets go within the wait costs nothing.
+    store_.SetLockWait(2000);
+    std::thread release([reader] {
+        usleep(100 * 1000);
+        flock(reader, LOCK_UN);
+    });
+    EXPECT_TRUE(store_.AppendEvent("bob", "two", 31, 0, LocalOf(now_)));
+    release.join();
+    close(reader);
+    const auto lines = Texts(Fill({"bob"}));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 3), "two");
+}
+
+TEST_F(HistoryStoreTest, NamesNeedingEscapeStayInTheQueueFolder)
+{
+    const struct {
+        const char* friendName;
+        std::string file; // expected name after "<user>%"
+    } cases[] = {
+        {"bob", "bob.his"},
+        {"../../evil", "..%2F..%2Fevil.his"},
+        {"a/b", "a%2Fb.his"},
+        {"x\\y", "x%5Cy.his"},
+        {"50%", "50%25.his"},
+        {"..", "...his"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(store_.AppendEvent(c.friendName, "t", 31, 0, LocalOf(now_))) << c.friendName;
+        const std::filesystem::path path(FileOf(c.friendName));
+        EXPECT_EQ(path.parent_path().string(), std::filesystem::path(folder_).string()) << c.friendName;
+        const std::string name = path.filename().string();
+        EXPECT_EQ(name, user_ + "%" + c.file);
+        EXPECT_EQ(Texts(Fill({c.friendName})).size(), 1u);
+    }
+    EXPECT_STREQ(CHistoryStore::EscapedName("alice").GetString(), "alice");
+}
+
+TEST(HistoryStorePaths, WithoutTheApplicationObjectThePathsAreTheDefaults)
+{
+    friendstest::Config cfg;
+    const std::string key = "CLSID\\" + GuidToString(CLSID_CoAppInfo);
+    ASSERT_TRUE(com::DeleteKeyTree(HKEY_CLASSES_ROOT, key));
+    CHistoryStore store;
+    store.Configure();
+    friendstest::RegisterServer(CORDELINE_CENRICK);
+    EXPECT_STREQ(store.Prefix().GetString(), "default%");
+    EXPECT_STREQ(store.ProfileFile().GetString(), "default.cfg");
+    EXPECT_STREQ(store.HistoryPath("bob").GetString(), "default%bob.his");
+}
+
+// The stamp is UTC; the result is local, under a zone with daylight saving.
+class PagerStampTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* tz = std::getenv("TZ")) old_ = tz;
+        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+        tzset();
+    }
+    void TearDown() override
+    {
+        if (old_.empty()) unsetenv("TZ");
+        else setenv("TZ", old_.c_str(), 1);
+        tzset();
+    }
+    std::string old_;
+};
+
+TEST_F(PagerStampTest, FieldsAreUtcAndTheResultIsLocalTime)
+{
+    const struct {
+        const char* stamp;
+        time_t utc;
+        int hour; // local
+        int isdst;
+    } cases[] = {
+        {"1020227183005", 1017253805, 19, 0}, // 27 March 2002 18:30:05 UTC, winter time
+        {"1020601120000", 1025524800, 14, 1}, // 1 July 2002 12:00 UTC, summer time
+        {"10206011200", 1025524800, 14, 1},   // no seconds: 0
+        {"1020601x2a000", 1025481600, 2, 1},  // "x2" reads 0, "a0" reads 0
+    };
+    for (const auto& c : cases) {
+        struct tm local = ParsePagerTimeStamp(c.stamp);
+        EXPECT_EQ(local.tm_hour, c.hour) << c.stamp;
+        EXPECT_EQ(local.tm_isdst, c.isdst) << c.stamp;
+        local.tm_isdst = -1;
+        EXPECT_EQ(mktime(&local), c.utc) << c.stamp;
+    }
+    // The way back gives the same stamp.
+    EXPECT_STREQ(MakePagerTimeStamp(ParsePagerTimeStamp("1020227183005")).GetString(), "1020227183005");
+    EXPECT_STREQ(MakePagerTimeStamp(ParsePagerTimeStamp("1020601120000")).GetString(), "1020601120000");
+    struct tm empty = ParsePagerTimeStamp("");
+    empty.tm_isdst = -1;
+    EXPECT_EQ(mktime(&empty), timegm(std::array<struct tm, 1>{}.data()));
+}
+
+} // namespace

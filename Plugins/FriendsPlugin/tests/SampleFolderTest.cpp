@@ -1,0 +1,110 @@
+// The sample folder: the language file has every text the plug-in looks
+// up, the layout every key its windows read, and the files are what the
+// generator writes.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "FriendsPlugin/FriendRecords.h"
+#include "FriendsPlugin/FriendsModule.h"
+#include "FriendsPlugin/StatusKeys.h"
+#include "FriendsTestSupport.h"
+#include "Limner/Limner.h"
+
+namespace samplefoldertest {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> KeysUsed()
+{
+    std::set<std::string> keys;
+    const std::regex quoted("\"((Dialog[A-Za-z]+|General)\\.[A-Za-z]+(\\.[A-Za-z]+)*)\"");
+    for (const auto& entry : fs::directory_iterator(CORDELINE_SOURCE_DIR)) {
+        if (entry.path().extension() != ".cpp") continue;
+        const std::string text = friendstest::ReadAll(entry.path().string());
+        for (std::sregex_iterator it(text.begin(), text.end(), quoted), end; it != end; ++it)
+            if ((*it)[1] != "DialogFriends.EditMenu") keys.insert((*it)[1]); // a menu's prefix
+    }
+    const std::string rc = friendstest::ReadAll(std::string(CORDELINE_SOURCE_DIR) + "/resources/Cordeline.rc");
+    const std::regex menu("IDR_EDIT_MENU MENU([\\s\\S]*?)\\nEND");
+    const std::regex item("MENUITEM \"(\\{[0-9]+,[0-9]+\\})?([A-Za-z]+)\"");
+    for (std::sregex_iterator m(rc.begin(), rc.end(), menu), end; m != end; ++m) {
+        const std::string body = (*m)[1];
+        for (std::sregex_iterator i(body.begin(), body.end(), item), e; i != e; ++i)
+            keys.insert("DialogFriends.EditMenu." + (*i)[2].str());
+    }
+    // The state and mood lines: the keys under the user menu's prefix.
+    for (uint32_t mood = 0; mood <= 47; ++mood) keys.insert(std::string("DialogFriends.UserMenu.") + MoodKeyOf(mood));
+    for (uint32_t status : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 1000000u, 0u})
+        keys.insert(std::string("DialogFriends.UserMenu.") + StatusMenuKey(status).GetString());
+    return keys;
+}
+
+TEST(SampleFolder, TheEnglishFileHasEveryKeyThePluginUses)
+{
+    const std::set<std::string> keys = KeysUsed();
+    ASSERT_GT(keys.size(), 100u); // the scan found the sources, the menu and the tables
+    HINSTANCE self = cordeline::ResourceModule();
+    ASSERT_NE(LimnerStringTableInit(CORDELINE_SAMPLE_DIR "/friends_english.xml", self), 0);
+    VoTranslator* t = GetTranslator(self);
+    t->SetLanguage("English");
+    // A key the file lacks reads as the missing mark, so the check below can fail.
+    EXPECT_EQ(std::string(static_cast<const char*>(t->Lookup("DialogFriends.NoSuchKey"))),
+              "!!DialogFriends.NoSuchKey!!(en)");
+    for (const std::string& key : keys) {
+        const std::string text = static_cast<const char*>(t->Lookup(key.c_str()));
+        EXPECT_EQ(text.find("?def_nf?"), std::string::npos) << key;
+        EXPECT_NE(text.rfind("!!", 0), 0u) << key;
+        EXPECT_FALSE(text.empty()) << key;
+    }
+}
+
+TEST(SampleFolder, TheLayoutHasTheHistoryWindowsKeys)
+{
+    HINSTANCE self = cordeline::ResourceModule();
+    ASSERT_NE(LimnerInit(CORDELINE_SAMPLE_DIR "/FriendsList.xml", CORDELINE_SAMPLE_DIR "/images/", self), 0);
+    std::lock_guard lk(limner::SkinMutex());
+    CXMLControl* skin = GetXMLParser(self);
+    skin->SetCtrlType(CXMLControl::kDialog);
+    ASSERT_TRUE(skin->InitControl(220));
+    EXPECT_EQ(skin->GetSafeElementText("tiling.tileimage"), CString("FriendsTiles.bmp"));
+    EXPECT_EQ(skin->GetCtrlSize("tiling.tilesize"), CSize(192, 16));
+    const std::pair<const char*, int> tiles[] = {{"tiling.top", 0},       {"tiling.middle", 1}, {"tiling.bottom", 2},
+                                                 {"tiling.optiontop", 3}, {"tiling.pagebottom", 4}};
+    for (const auto& [key, row] : tiles) {
+        POINT tile{};
+        CString source;
+        CSize size;
+        ASSERT_TRUE(skin->GetTileInfo(key, tile, source, size)) << key;
+        EXPECT_EQ(tile.y, row) << key;
+    }
+    EXPECT_EQ(skin->GetRGBColor("color.text_incomingevent"), 0x2060C0u);
+    EXPECT_EQ(skin->GetRGBColor("color.text_outgoingevent"), 0xC04020u);
+    EXPECT_EQ(skin->GetRGBColor("color.text_noevent"), 0x808080u);
+    for (int page : {3019, 3020, 3021, 3041}) EXPECT_TRUE(skin->InitControl(page)) << page;
+}
+
+TEST(SampleFolder, TheFilesAreWhatTheGeneratorWrites)
+{
+    testsupport::TempFolder out;
+    fs::create_directories(out.path + "/Plugins/FriendsPlugin");
+    const std::string command = "python3 '" + std::string(CORDELINE_SOURCE_DIR) + "/tools/make_sample_folder.py' '" +
+                                out.path + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* file : {"FriendsList.xml", "friends_english.xml", "images/FriendsTiles.bmp", "alice%bob.his"}) {
+        const std::string fresh = friendstest::ReadAll(out.path + "/Plugins/FriendsPlugin/sample/" + file);
+        EXPECT_FALSE(fresh.empty()) << file;
+        EXPECT_EQ(fresh, friendstest::ReadAll(std::string(CORDELINE_SAMPLE_DIR) + "/" + file)) << file;
+    }
+    // The sample history, byte by byte: the header text, the count 3, then bob's page.
+    const std::string his = friendstest::ReadAll(std::string(CORDELINE_SAMPLE_DIR) + "/alice%bob.his");
+    ASSERT_GE(his.size(), 45u);
+    EXPECT_EQ(his.substr(0, 27), std::string("\x16ListCtrl - StoreObject\x03\x00\x00\x00", 27));
+    EXPECT_EQ(his.substr(27, 16), std::string("\x01\x00\x00\x00\x2D\x78\x9B\x3C\x00\x00\x00\x00\x1F\x00\x00\x00", 16));
+    EXPECT_EQ(his.substr(43, 4), std::string("\x03" "bob"));
+}
+
+} // namespace samplefoldertest

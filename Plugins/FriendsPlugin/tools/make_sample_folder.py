@@ -1,0 +1,245 @@
+#!/usr/bin/env python3
+"""Writes the friends plug-in's sample folder.
+
+    Plugins/FriendsPlugin/tools/make_sample_folder.py [REPO]
+
+Plugins/FriendsPlugin/sample/: "FriendsList.xml" (the layout of the
+plug-in's windows), "friends_english.xml" (every text the plug-in looks up; a
+test checks that none is missing), "images/FriendsTiles.bmp" (the tile sheet:
+magenta transparent) and "alice%bob.his" (a history of the user alice with the
+friend bob: two pages and a file offer). The output is the same on every run,
+so the files are kept in the repository and checked against a fresh run.
+"""
+
+import os
+import struct
+import sys
+
+MOODS = ["Angry", "Bad", "Blue", "Bold", "Bossy", "Confused", "Cool", "Crazy", "Curious", "Depressed", "Dirty",
+         "Dizzy", "Evil", "Excited", "Funky", "Good", "Grumpy", "Happy", "Headache", "Hungry", "Hyperactive",
+         "InLove", "Joker", "Lonely", "LookingForFriends", "LookingForLove", "Nervous", "Nosey", "Party", "Perplex",
+         "Relaxed", "Sad", "Scared", "Sexy", "Sick", "Smart", "Snob", "SpacedOut", "Stressed", "Stupid", "Thirsty",
+         "Tired", "WantToChat", "WantToPlay", "Weird", "ObraOnly"]
+STATUSES = {"Online": "Online", "BRB": "Be right back", "Away": "Away", "SessionCanJoin": "In a session (open)",
+            "SessionCantJoin": "In a session (closed)", "Page": "Paging", "Chat": "Chatting", "Unknown": "Unknown",
+            "File": "Sending a file", "SystemPage": "System page", "Offline": "Offline", "Invisible": "Invisible",
+            "CoreOnline": "Online in the client", "Playing": "Playing"}
+
+
+def split_words(name):
+    out = ""
+    for i, c in enumerate(name):
+        if c.isupper() and i and not name[i - 1].isupper():
+            out += " "
+        out += c
+    return out.lower().capitalize()
+
+
+# key -> English text, by dotted key.
+TEXTS = {
+    "General.AppName": "Friends List",
+    "DialogHistory.General.ButtonClose": "Close",
+    "DialogHistory.General.NoEvents": "No events recorded",
+    "DialogHistory.General.ReceivePageFrom": "Page from",
+    "DialogHistory.General.SendPageTo": "Page to",
+    "DialogHistory.General.ReceiveFileFrom": "File from",
+    "DialogHistory.General.SendFileTo": "File to",
+    "DialogHistory.General.ConfirmDelete": "Delete the selected events?",
+    "DialogHistory.ToolTips.CloseButtonTooltip": "Close the history",
+    "DialogHistory.ToolTips.InfoButtonTooltip": "Help on the history",
+    "DialogFriends.EditMenu.MenuEditUndo": "Undo",
+    "DialogFriends.EditMenu.MenuEditCut": "Cut",
+    "DialogFriends.EditMenu.MenuEditCopy": "Copy",
+    "DialogFriends.EditMenu.MenuEditPaste": "Paste",
+    "DialogFriends.EditMenu.MenuEditDelete": "Delete",
+    "DialogFriends.EditMenu.MenuEditSelectAll": "Select all",
+    "DialogConfigSheet.MainTitle": "Friends list settings",
+    "DialogConfigSheet.ButtonOk": "OK",
+    "DialogConfigSheet.ButtonCancel": "Cancel",
+    "DialogConfigSheet.ButtonHelp": "Help",
+    "DialogConfigGeneral.Title": "General",
+    "DialogConfigGeneral.LabelSounds": "Sounds",
+    "DialogConfigGeneral.NotConfirmEvents": "Open events without asking",
+    "DialogConfigGeneral.MenuGroupBox": "Friend menu",
+    "DialogConfigGeneral.ButtonLeftMenu": "Left button",
+    "DialogConfigGeneral.ButtonRightMenu": "Right button",
+    "DialogConfigGeneral.ModeGroupBox": "Mode",
+    "DialogConfigGeneral.ButtonSimpleMode": "Simple",
+    "DialogConfigGeneral.ButtonAdvancedMode": "Advanced",
+    "DialogConfigDisplay.Title": "Display",
+    "DialogConfigDisplay.AlwaysOnTop": "Always on top",
+    "DialogConfigDisplay.Tooltips": "Show tooltips",
+    "DialogConfigDisplay.HotTrack": "Hot tracking",
+    "DialogConfigDisplay.DisplayWhere": "Show the window in",
+    "DialogConfigDisplay.TaskbarOnly": "The taskbar only",
+    "DialogConfigDisplay.TrayOnly": "The tray only",
+    "DialogConfigDisplay.TrayAndTask": "The tray and the taskbar",
+    "DialogConfigDisplay.TransparencySupport": "Transparency",
+    "DialogConfigDisplay.TransparencyNoSupport": "Transparency (not supported)",
+    "DialogConfigDisplay.TransparencyMin": "Opaque",
+    "DialogConfigDisplay.TransparencyMax": "Clear",
+    "DialogConfigHistory.Title": "History",
+    "DialogConfigHistory.PageButton": "Pages",
+    "DialogConfigHistory.FileButton": "Files",
+    "DialogConfigHistory.ChatButton": "Chats",
+    "DialogConfigHistory.History": "Record",
+    "DialogConfigHistory.KeepTime": "Keep",
+    "DialogConfigHistory.KeepChat": "Chat",
+    "DialogConfigHistory.KeepAll": "All events",
+    "DialogConfigHistory.KeepSome": "The events of the last days",
+    "DialogConfigHistory.ClearHistoryButton": "Clear the history",
+    "DialogConfigHistory.Warning": "Delete every recorded event?",
+    "DialogConfigNetwork.Title": "Network",
+    "DialogConfigNetwork.FileTransferGroup": "File transfers",
+    "DialogConfigNetwork.FileTransferPortNo": "Port",
+    "DialogFriends.UserMenu.MenuUserMoodNone": "No mood",
+}
+for mood in MOODS:
+    TEXTS["DialogFriends.UserMenu.MenuUserMood" + mood] = split_words(mood)
+for key, text in STATUSES.items():
+    TEXTS["DialogFriends.UserMenu.MenuUserStatus" + key] = text
+
+
+def xml_escape(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+def language_file():
+    tree = {}
+    for key, text in TEXTS.items():
+        parts = key.split(".")
+        node = tree
+        for p in parts[:-1]:
+            node = node.setdefault(p, {})
+        node[parts[-1]] = text
+
+    def write(node, depth):
+        out = ""
+        pad = "  " * depth
+        for name in sorted(node):
+            value = node[name]
+            if isinstance(value, dict):
+                out += f'{pad}<section id="{name}">\n' + write(value, depth + 1) + f"{pad}</section>\n"
+            else:
+                out += f'{pad}<entry id="{name}"><en>{xml_escape(value)}</en></entry>\n'
+        return out
+
+    return ('<?xml version="1.0" encoding="utf-8"?>\n'
+            "<!-- The friends plug-in's texts in English, by dotted key. -->\n"
+            "<languagefile>\n  <enumlang>\n    <lang code=\"en\">English</lang>\n  </enumlang>\n"
+            "  <stringtable>\n" + write(tree, 2) + "  </stringtable>\n</languagefile>\n")
+
+
+TILE = 16
+# Tile sheet rows: 0 sheet top, 1 sheet middle, 2 sheet bottom, 3 option top,
+# 4 page bottom; columns 0-3 icons (3022 sound button and templates).
+TILE_COLOURS = [(52, 64, 96), (36, 44, 68), (52, 64, 96), (80, 96, 140), (64, 76, 110)]
+
+
+def layout_file():
+    tiles = ""
+    return f"""<?xml version="1.0" encoding="utf-8"?>
+<!-- The friends plug-in's widget layout: one section per skinned window (see Limner/CXMLControl.h). -->
+<limner>
+  <dialog id="220">
+    <entry key="color.background">242C44</entry>
+    <entry key="tiling.tilesize" cx="{TILE * 12}" cy="{TILE}"/>
+    <entry key="tiling.tileimage">FriendsTiles.bmp</entry>
+    <entry key="tiling.top" source="FriendsTiles.bmp" column="0" row="0" cx="{TILE * 12}" cy="{TILE}"/>
+    <entry key="tiling.middle" source="FriendsTiles.bmp" column="0" row="1" cx="{TILE * 12}" cy="{TILE}"/>
+    <entry key="tiling.bottom" source="FriendsTiles.bmp" column="0" row="2" cx="{TILE * 12}" cy="{TILE}"/>
+    <entry key="tiling.optiontop" source="FriendsTiles.bmp" column="0" row="3" cx="{TILE * 12}" cy="{TILE}"/>
+    <entry key="tiling.pagebottom" source="FriendsTiles.bmp" column="0" row="4" cx="{TILE * 12}" cy="{TILE}"/>
+    <entry key="color.text_incomingevent">2060C0</entry>
+    <entry key="color.text_outgoingevent">C04020</entry>
+    <entry key="color.text_noevent">808080</entry>
+  </dialog>
+  <dialog id="3019">
+    <entry key="color.background">F0F0F0</entry>
+  </dialog>
+  <dialog id="3020">
+    <entry key="color.background">F0F0F0</entry>
+  </dialog>
+  <dialog id="3021">
+    <entry key="color.background">F0F0F0</entry>
+  </dialog>
+  <dialog id="3041">
+    <entry key="color.background">F0F0F0</entry>
+  </dialog>
+{tiles}</limner>
+"""
+
+
+def bmp(width, height, pixel):
+    """A 24-bit bottom-up BMP; pixel(x, y) gives (r, g, b)."""
+    row = (width * 3 + 3) & ~3
+    data = bytearray()
+    for y in range(height - 1, -1, -1):
+        line = bytearray()
+        for x in range(width):
+            r, g, b = pixel(x, y)
+            line += bytes((b, g, r))
+        line += b"\0" * (row - width * 3)
+        data += line
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    return header + info + bytes(data)
+
+
+def tile_sheet():
+    width, height = TILE * 12, TILE * len(TILE_COLOURS)
+
+    def pixel(x, y):
+        row = y // TILE
+        # Rounded corners of the top and bottom tiles are magenta (cut from the window's shape).
+        iy = y % TILE
+        corner = (row in (0, 3) and iy < 3 or row in (2, 4) and iy >= TILE - 3) and (x < 3 or x >= width - 3)
+        if corner:
+            return (255, 0, 255)
+        r, g, b = TILE_COLOURS[row]
+        if row == 1 and x % 24 == 0:
+            return (r + 20, g + 20, b + 20)
+        return (r, g, b)
+
+    return bmp(width, height, pixel)
+
+
+def text(data):
+    raw = data.encode("latin-1")
+    if len(raw) < 255:
+        return bytes([len(raw)]) + raw
+    if len(raw) < 0xFFFE:
+        return b"\xff" + struct.pack("<H", len(raw)) + raw
+    return b"\xff\xff\xff" + struct.pack("<I", len(raw)) + raw
+
+
+def history(records):
+    out = text("ListCtrl - StoreObject") + struct.pack("<i", len(records))
+    for rid, when, direction, kind, friend, body in records:
+        out += struct.pack("<iIII", rid, when, direction, kind) + text(friend) + text(body)
+    return out
+
+
+SAMPLE_HISTORY = [
+    (1, 1016821805, 0, 31, "bob", "Are you coming to the match tonight?"),
+    (2, 1016821925, 1, 57, "bob", "Yes, at nine. Keep a place for me."),
+    (3, 1016822105, 0, 8, "bob", "map_pack.zip (48213 bytes)"),
+]
+
+
+def main():
+    repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "..")
+    folder = os.path.join(repo, "Plugins", "FriendsPlugin", "sample")
+    os.makedirs(os.path.join(folder, "images"), exist_ok=True)
+    with open(os.path.join(folder, "FriendsList.xml"), "w", encoding="utf-8", newline="\n") as f:
+        f.write(layout_file())
+    with open(os.path.join(folder, "friends_english.xml"), "w", encoding="utf-8", newline="\n") as f:
+        f.write(language_file())
+    with open(os.path.join(folder, "images", "FriendsTiles.bmp"), "wb") as f:
+        f.write(tile_sheet())
+    with open(os.path.join(folder, "alice%bob.his"), "wb") as f:
+        f.write(history(SAMPLE_HISTORY))
+
+
+if __name__ == "__main__":
+    main()
