@@ -24,6 +24,8 @@
 //   detached opener is not opened by name again).
 // - A route takes at most kMaxRoutePoints points: the names are looked up
 //   until the first gap or that many.
+// - A route of no length (every point at one place, or speed 0) gives every
+//   key the time 0 rather than a division by zero.
 // Main thread only.
 #pragma once
 
