@@ -1,6 +1,7 @@
 #include "testing/SampleUi.h"
 
 #include "testing/SampleFonts.h"
+#include "testing/SampleScreens.h"
 #include "testing/UiLayoutXml.h"
 
 #include <algorithm>
@@ -141,6 +142,7 @@ uires::File UiLayout()
     f.root.Add(UiScreen("gallery.xml"));
     f.root.Add(UiScreen("widgets.xml"));
     f.root.Add(UiScreen("frames.xml"));
+    for (const char* screen : {"training.xml", "loading.xml", "intro.xml", "credits.xml"}) f.root.Add(UiScreen(screen));
     for (const char* d : {"dialogs.xml"}) {
         uires::Node group = UiScreen(d);
         for (uires::Node& dialog : group.children) f.root.Add(std::move(dialog));
@@ -155,6 +157,7 @@ std::vector<ContentFile> UiFiles()
     stringsres::Table table;
     for (const char* t : kTexts) table.entries.push_back({t, 0});
     strings.tables.push_back(table);
+    ScreenStrings(strings);
     const std::vector<uint8_t> str = stringsres::Write(strings);
     return {{"orl.res", std::string(orl.begin(), orl.end())},
             {"strings.res", std::string(str.begin(), str.end())},

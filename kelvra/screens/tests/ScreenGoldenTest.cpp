@@ -4,6 +4,9 @@
 
 #include "ScreenGolden.h"
 #include "ScreenServicesFake.h"
+#include "screens/UICredits.h"
+#include "framework/HvClock.h"
+#include "ui/widgets/HvPicture.h"
 
 using namespace screentest;
 
@@ -40,6 +43,64 @@ TEST(ScreenGolden, MainMenuAt1024x768)
     shot.width = 1024;
     shot.height = 768;
     shot.golden = "main_menu_1024x768.png";
+    DrawGolden(shot);
+}
+
+// A mission's loading screen half-way through its load.
+void LoadingShot(int width, int height, const char* golden)
+{
+    FakeServices services;
+    services.displayWidth = width;
+    services.displayHeight = height;
+    OrlMissionFacts& f = services.facts;
+    f.missionName = "Training 3: Grenades";
+    f.mapShot = "shell\\t03_shot.hvb";
+    f.location = "Training Ground, Range 3";
+    f.date = "03 June 2003";
+    f.time = "03:00";
+    f.weather = 2;
+    f.gameTypeName = "Training";
+    f.objectives = {"Reach the exit", "Throw a grenade into the pit", "Keep your team together"};
+    services.training = true;
+    services.hints = {"Check your corners before you move on."};
+    GoldenShot shot;
+    shot.width = width;
+    shot.height = height;
+    shot.screen = u"LOADING";
+    shot.golden = golden;
+    // The map shot is found in the sample data folder, where the drawer reads it.
+    const HvPicture::Finder finder = HvPicture::GetFinder();
+    HvPicture::SetFinder([](const std::string& name, std::string& found) {
+        found = name;
+        return true;
+    });
+    shot.fill = [](HvRootContainer&, HvContainer& loading) {
+        for (int i = 0; i < 9; ++i) {
+            HvGameMessage* m = HvGameMessage::Create(190);
+            loading.HandleGameMessage(m);
+            m->Release();
+        }
+    };
+    DrawGolden(shot);
+    HvPicture::SetFinder(finder);
+}
+
+TEST(ScreenGolden, LoadingAt800x600) { LoadingShot(800, 600, "loading_800x600.png"); }
+TEST(ScreenGolden, LoadingAt1024x768) { LoadingShot(1024, 768, "loading_1024x768.png"); }
+
+// The roll some way in: the background, the first titles, names and the
+// badge between the black bands.
+TEST(ScreenGolden, CreditsAfterThreeHundredSteps)
+{
+    FakeServices services;
+    GoldenShot shot;
+    shot.screen = u"CREDITS";
+    shot.golden = "credits_300_steps.png";
+    shot.fill = [](HvRootContainer&, HvContainer& credits) {
+        HvClock* clock = HvClock::GetInstance();
+        clock->frameTime = UICredits::kStepSeconds;
+        for (int i = 0; i < 300; ++i) credits.Update();
+    };
     DrawGolden(shot);
 }
 

@@ -2,6 +2,7 @@
 // noted in order.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,30 @@ public:
     }
     bool IsTrainingMission() const override { return training; }
     void ReturnToMainMenu() override { calls.push_back("main menu"); }
+    bool IsPlaying() const override { return playing; }
+    int32_t GetPlayMode() const override { return playMode; }
+    void SetPlayMode(int32_t mode) override { playMode = mode; }
+    void GetDisplaySize(int32_t& w, int32_t& h) const override
+    {
+        w = displayWidth;
+        h = displayHeight;
+    }
+    void GetMissionFacts(OrlMissionFacts& f) const override { f = facts; }
+    HvWString GetMissionName(const std::string& file) const override { return HvWString(("Name of " + file).c_str()); }
+    std::string GetMapShot(const std::string& file) const override { return "shot_" + file; }
+    bool SaveTrainingOrganisation(const std::string& target) override
+    {
+        calls.push_back("save " + target);
+        if (onSave) onSave();
+        return saved;
+    }
+    int32_t GetLoadingHintCount() const override { return int32_t(hints.size()); }
+    bool ReadLoadingHint(int32_t i, size_t maxBytes, std::string& bytes) const override
+    {
+        if (i < 0 || size_t(i) >= hints.size() || i == unreadable) return false;
+        bytes = hints[size_t(i)].substr(0, maxBytes);
+        return true;
+    }
     bool HasReplays() const override { return replays; }
     std::string ResolveFile(const std::string& name) const override { return folder + name; }
     bool FileExists(const std::string& path) const override
@@ -71,6 +96,14 @@ public:
     std::vector<std::string> files;
     std::string temp = "/tmp/none";
     HvMediaPlayer* (*makePlayer)() = nullptr;
+    bool playing = false;
+    int32_t playMode = 0;
+    int32_t displayWidth = 640, displayHeight = 480;
+    OrlMissionFacts facts;
+    bool saved = true;
+    std::function<void()> onSave;
+    std::vector<std::string> hints;
+    int32_t unreadable = -1;
     std::vector<std::string> calls;
 };
 

@@ -14,6 +14,8 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
 #include "screens/HvScreenMap.h"
+#include "screens/ScreenText.h"
+#include "ui/components/HvContainer.h"
 #include "testsupport/UiResourceWriter.h"
 #include "ui/components/HvComponent.h"
 
@@ -26,6 +28,12 @@ inline std::string Narrow(const char16_t* s)
     return out;
 }
 inline std::string Narrow(const HvWString& s) { return Narrow(s.GetBuffer()); }
+
+// The text a named child of the container shows ("" for none).
+inline HvWString ScreenTextOf(const HvContainer* c, const char* name)
+{
+    return ScreenText::Get(c ? c->FindComponent(name) : nullptr);
+}
 
 inline std::string Show(const HvObject* p)
 {

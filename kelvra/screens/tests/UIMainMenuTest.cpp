@@ -192,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"MULTI_SETUP"}},
         ButtonCase{"REPLAYS", {"182(MAIN)", "181(MAIN REPLAY true)"}, kNone, {"REPLAY"}},
         ButtonCase{"OPTIONS", {"182(MAIN)", "181(MAIN OPTIONS true)"}, kNone, {"OPTIONS"}},
-        ButtonCase{"CREDITS", {"182(MAIN)", "181(MAIN CREDITS true)"}, kNone, {"CREDITS"}},
+        // The roll of credits starts its music when shown.
+        ButtonCase{"CREDITS", {"182(MAIN)", "181(MAIN CREDITS true)"}, {"music Credits.wav -1 fade"}, {"CREDITS"}},
         // Quit leaves the menu open; the frame loop ends the program.
         ButtonCase{"QUIT", {"151(true)"}, kNone, {"MAIN"}},
         ButtonCase{"VERSION", {}, kNone, {"MAIN"}}),

@@ -7,6 +7,7 @@
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "render/device/HvRenderDevice.h"
 #include "render/images/HvImage.h"
+#include "render/surfaces/HvSurface.h"
 #include "ui/components/HvUISurface.h"
 
 namespace {
@@ -73,6 +74,8 @@ void Install(const std::string& textureFolder)
     HvUISurface::SetDrawer(&Draw);
 }
 
+const std::string& TextureFolder() { return g_folder; }
+
 void Uninstall()
 {
     if (HvUISurface::GetDrawer() == &Draw) HvUISurface::SetDrawer(nullptr);
@@ -104,7 +107,9 @@ void Draw(const HvUISurface& surface)
         for (int i = 0; i < 4; ++i) corner[i] = {c[i].x * w, c[i].y * h, 0, 1, Argb(c[i].colour), c[i].s, c[i].t};
         for (int i : {2, 3, 0, 3, 1, 0}) *out++ = corner[i];
     }
-    IDirect3DTexture8* texture = Texture(d3d, surface.texture);
+    IDirect3DBaseTexture8* texture = surface.textureSurface && surface.textureSurface->videoTexture
+                                         ? surface.textureSurface->videoTexture
+                                         : Texture(d3d, surface.texture);
     const bool additive = surface.blendKey[0] == 1;
 
     static const D3DRENDERSTATETYPE kStates[] = {D3DRS_ZENABLE,         D3DRS_ZWRITEENABLE, D3DRS_LIGHTING,
