@@ -4,6 +4,9 @@
 
 #include "ScreenGolden.h"
 #include "ScreenServicesFake.h"
+#include "screens/UIIntroMovies.h"
+#include "sound/video/HvMediaPlayer.h"
+#include "render/surfaces/HvSurface.h"
 #include "screens/UICredits.h"
 #include "framework/HvClock.h"
 #include "ui/widgets/HvPicture.h"
@@ -100,6 +103,52 @@ TEST(ScreenGolden, CreditsAfterThreeHundredSteps)
         HvClock* clock = HvClock::GetInstance();
         clock->frameTime = UICredits::kStepSeconds;
         for (int i = 0; i < 300; ++i) credits.Update();
+    };
+    DrawGolden(shot);
+}
+
+// A player whose one frame is built here: four 512 x 256 blocks (red, green,
+// blue, white) with the alpha the decoder leaves, 0, written into the
+// surface's staging texture as a decoded frame is.
+class BlockFramePlayer : public HvMediaPlayer {
+public:
+    bool Open(const char*, HvSurface* surface) override
+    {
+        auto* staging = surface ? static_cast<IDirect3DTexture8*>(surface->stagingTexture) : nullptr;
+        D3DLOCKED_RECT locked{};
+        if (!staging || staging->LockRect(0, &locked, nullptr, 0) != D3D_OK) return false;
+        static const uint32_t kBlocks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0x00FFFFFFu};
+        for (int y = 0; y < 512; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
+            for (int x = 0; x < 1024; ++x) row[x] = kBlocks[(y / 256) * 2 + x / 512];
+        }
+        staging->UnlockRect(0);
+        surface->needsUpload = true;
+        return true;
+    }
+    bool Close() override { return true; }
+    bool Play() override { return true; }
+    bool Update() override { return true; }
+    bool Pause() override { return true; }
+    bool Stop() override { return true; }
+    bool Rewind() override { return true; }
+};
+
+// The frame covers the display, opaque although its alpha is 0.
+TEST(ScreenGolden, IntroDrawsTheFrameOverTheDisplay)
+{
+    FakeServices services;
+    services.files = {"logoobra.avi"};
+    services.makePlayer = []() -> HvMediaPlayer* { return new BlockFramePlayer(); };
+    GoldenShot shot;
+    shot.screen = u"INTRO_MOVIE";
+    shot.golden = "intro_frame.png";
+    shot.fill = [](HvRootContainer&, HvContainer& screen) {
+        auto* intro = dynamic_cast<UIIntroMovies*>(&screen);
+        ASSERT_NE(intro, nullptr);
+        ASSERT_NE(intro->GetSurface(), nullptr);
+        ASSERT_NE(intro->GetSurface()->textureSurface, nullptr);
+        EXPECT_FALSE(intro->IsEnding());
     };
     DrawGolden(shot);
 }
