@@ -179,6 +179,13 @@ std::vector<ContentFile> UiFuzzSeeds()
     tablesOnly.writeRoot = false;
     add("UiResourceFile/tables-only", uires::Write(tablesOnly));
     add("UiResourceFile/empty", {});
+    // One seed a shell screen: its record with the screen head and children.
+    for (const char* screen : {"main", "training", "loading", "intro", "credits"}) {
+        uires::File f = UiLayout();
+        f.root = uires::File::Root();
+        f.root.Add(UiScreen(std::string(screen) + ".xml"));
+        add(std::string("UiResourceFile/screen-") + screen, uires::Write(f));
+    }
     uires::TextFields text;
     text.text = "Text";
     uires::BoxFields box;
