@@ -43,6 +43,8 @@ struct GoldenShot {
     std::function<void(HvRootContainer&, HvContainer&)> fill;
     // Runs before the file is read (installs fakes, writes strings).
     std::function<void()> before;
+    // With no golden name the drawn picture goes here (RGBA rows from the top).
+    std::function<void(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba)> check;
     std::string stringsFile = std::string(CORVANE_SAMPLE_DATA_DIR) + "/strings.res";
 };
 
@@ -105,8 +107,11 @@ inline void DrawGolden(const GoldenShot& shot)
         EXPECT_EQ(width, UINT(shot.width));
         EXPECT_EQ(height, UINT(shot.height));
         HvUIDraw::Uninstall();
-        EXPECT_TRUE(testsupport::MatchesGolden(testsupport::Image(width, height, rgba),
-                                               std::string(CORVANE_SCREENS_GOLDEN_DIR) + "/" + shot.golden, 3));
+        if (*shot.golden) {
+            EXPECT_TRUE(testsupport::MatchesGolden(testsupport::Image(width, height, rgba),
+                                                   std::string(CORVANE_SCREENS_GOLDEN_DIR) + "/" + shot.golden, 3));
+        }
+        if (shot.check) shot.check(width, height, rgba);
     }
     OrlScreens::Unregister();
     delete fonts;

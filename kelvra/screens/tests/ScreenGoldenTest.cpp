@@ -6,6 +6,12 @@
 #include "ScreenServicesFake.h"
 #include "screens/UIIntroMovies.h"
 #include "sound/video/HvMediaPlayer.h"
+#include "sound/video/HvMediaPlayerPC.h"
+#include "video/DShow.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include "render/surfaces/HvSurface.h"
 #include "screens/UICredits.h"
 #include "framework/HvClock.h"
@@ -151,6 +157,72 @@ TEST(ScreenGolden, IntroDrawsTheFrameOverTheDisplay)
         EXPECT_FALSE(intro->IsEnding());
     };
     DrawGolden(shot);
+}
+
+// One real decode: the first logo's first picture (colour bars, 320 x 240 in
+// the top-left corner of the 1024 x 512 surface) reaches the display. The bars
+// are told apart by their colours where frame columns 180 and 220, row 60,
+// land on the 640 x 480 display (x 5/8, y 15/16 of the frame's).
+TEST(ScreenGolden, IntroDecodesTheFirstLogoOntoTheDisplay)
+{
+    FakeServices services;
+    services.folder = std::string(CORVANE_SAMPLE_DATA_DIR) + "/shell/";
+    services.files = {"logoobra.avi", "logohalvorn.avi", "intro.avi"};
+    services.makePlayer = []() -> HvMediaPlayer* { return new HvMediaPlayerPC(); };
+    // The video's sound goes to the loopback device, not to a sound card.
+    SetVideoSoundDevice("loopback");
+    GoldenShot shot;
+    shot.screen = u"INTRO_MOVIE";
+    shot.golden = "";
+    shot.fill = [](HvRootContainer&, HvContainer& screen) {
+        auto* intro = dynamic_cast<UIIntroMovies*>(&screen);
+        ASSERT_NE(intro, nullptr);
+        HvMediaPlayer* player = intro->GetPlayer();
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(intro->GetSurface(), nullptr);
+        HvSurface* video = intro->GetSurface()->textureSurface;
+        ASSERT_NE(video, nullptr);
+        auto* staging = static_cast<IDirect3DTexture8*>(video->stagingTexture);
+        ASSERT_NE(staging, nullptr);
+        // The decoding thread delivers the picture at its time: wait for it
+        // (a bound, not a measure), then hold the player still.
+        bool arrived = false;
+        for (int i = 0; i < 1500 && !arrived; ++i) {
+            player->Update();
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(staging->LockRect(0, &locked, nullptr, 0), D3D_OK);
+            const auto* bar = static_cast<const uint8_t*>(locked.pBits) + 60 * locked.Pitch + 180 * 4;
+            arrived = bar[0] | bar[1] | bar[2];
+            staging->UnlockRect(0);
+            if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(arrived);
+        player->Pause();
+        video->needsUpload = true;
+        EXPECT_FALSE(intro->IsEnding());
+    };
+    shot.check = [](uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {
+        ASSERT_EQ(width, 640u);
+        ASSERT_EQ(height, 480u);
+        const auto at = [&](int x, int y) { return &rgba[(size_t(y) * width + size_t(x)) * 4]; };
+        const struct {
+            int x, y;
+            bool red, green, blue;
+        } cases[] = {
+            {112, 56, true, true, false},  // frame (180, 60): yellow
+            {137, 56, false, true, false}, // frame (220, 60): green
+            {400, 300, false, false, false}, // outside the picture: the surface's black
+        };
+        for (const auto& c : cases) {
+            const uint8_t* p = at(c.x, c.y);
+            EXPECT_EQ(p[0] > 160, c.red) << c.x << "," << c.y << " red " << int(p[0]);
+            EXPECT_EQ(p[1] > 160, c.green) << c.x << "," << c.y << " green " << int(p[1]);
+            EXPECT_EQ(p[2] > 160, c.blue) << c.x << "," << c.y << " blue " << int(p[2]);
+            EXPECT_LT(std::abs(int(p[0]) - (c.red ? 255 : 0)) + std::abs(int(p[2]) - (c.blue ? 255 : 0)), 120);
+        }
+    };
+    DrawGolden(shot);
+    SetVideoSoundDevice("");
 }
 
 } // namespace
