@@ -42,6 +42,7 @@
 #include "display/HvDisplaySceneInterface.h"
 #include "display/OrlDisplayMgr.h"
 #include "screens/DedServerScript.h"
+#include "screens/OrlScreens.h"
 #include "script/OrlScriptMgr.h"
 #include "scene/device/HvSceneDeviceParts.h"
 #include "sim/OrlObjectMgr.h"
@@ -262,6 +263,8 @@ void OrlGameMgr::CreateGameManagers(int32_t gameArg)
     HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: UI data manager created)");
     entries_[kUIMgr] = OrlUIMgr::GetInstance();
     HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: UI manager created)");
+    // The screens' types, before the UI manager reads "orl.res".
+    OrlScreens::Register();
     entries_[kGameInfoMgr] = HvGameInfoMgr::GetInstance();
     HvMemoryLog::WriteLine("(OrlGameMgr::Initialize: Game info manager created)");
     entries_[kNetworkMgr] = OrlNetworkMgr::GetInstance();

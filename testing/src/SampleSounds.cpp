@@ -123,6 +123,8 @@ std::vector<ContentFile> GameSoundFiles(const std::vector<std::string>& voiceWav
         add("death" + std::to_string(i) + ".wav", Tune({uint32_t(120 + 10 * i), uint32_t(150 + 10 * i)}, kRate, 9000),
             kRate);
     add("kitmusic.wav", Tune({75, 67, 75, 84, 75, 67}, kRate / 3, 8000), kRate);
+    // The credits screen's music.
+    add("Credits.wav", Tune({84, 75, 67, 56, 67, 75, 84, 100}, kRate / 2, 8000), kRate);
     // A rifle shot.
     add("w_ak47_ss.wav", Burst(kRate / 4, 40, 30000, 47), kRate);
     // Impacts, ricochets, whizzes, glass, blasts and fires, at 11025 Hz.

@@ -2,6 +2,7 @@
 
 #include "testing/SampleFonts.h"
 #include "testing/SampleHud.h"
+#include "testing/SampleScreens.h"
 #include "testing/UiLayoutXml.h"
 
 #include <algorithm>
@@ -143,6 +144,7 @@ uires::File UiLayout()
     f.root.Add(UiScreen("gallery.xml"));
     f.root.Add(UiScreen("widgets.xml"));
     f.root.Add(UiScreen("frames.xml"));
+    for (const char* screen : {"training.xml", "loading.xml", "intro.xml", "credits.xml"}) f.root.Add(UiScreen(screen));
     for (const char* d : {"dialogs.xml"}) {
         uires::Node group = UiScreen(d);
         for (uires::Node& dialog : group.children) f.root.Add(std::move(dialog));
@@ -158,6 +160,7 @@ std::vector<ContentFile> UiFiles()
     for (const char* t : kTexts) table.entries.push_back({t, 0});
     strings.tables.push_back(table);
     AddHudStrings(strings);
+    ScreenStrings(strings);
     const std::vector<uint8_t> str = stringsres::Write(strings);
     return {{"orl.res", std::string(orl.begin(), orl.end())},
             {"strings.res", std::string(str.begin(), str.end())},
@@ -179,6 +182,13 @@ std::vector<ContentFile> UiFuzzSeeds()
     tablesOnly.writeRoot = false;
     add("UiResourceFile/tables-only", uires::Write(tablesOnly));
     add("UiResourceFile/empty", {});
+    // One seed a shell screen: its record with the screen head and children.
+    for (const char* screen : {"main", "training", "loading", "intro", "credits"}) {
+        uires::File f = UiLayout();
+        f.root = uires::File::Root();
+        f.root.Add(UiScreen(std::string(screen) + ".xml"));
+        add(std::string("UiResourceFile/screen-") + screen, uires::Write(f));
+    }
     uires::TextFields text;
     text.text = "Text";
     uires::BoxFields box;

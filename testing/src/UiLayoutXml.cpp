@@ -127,12 +127,20 @@ public:
         at_ = &e;
         used_.clear();
         const std::string& tag = e.tag;
-        if (tag != "component" && tag != "container" && tag != "text" && tag != "box")
+        if (tag != "component" && tag != "container" && tag != "screen" && tag != "text" && tag != "box")
             return Fail("unknown element <" + tag + ">");
+        if (tag == "screen" && !Has("type")) return Fail("<screen> takes its type");
         const uint32_t defaultType = tag == "container" ? 1 : tag == "text" ? 3 : tag == "box" ? 5 : 0;
         n = uires::Node();
         n.type = uint8_t(U32("type", defaultType));
-        n.container = tag == "container";
+        n.container = tag == "container" || tag == "screen";
+        if (tag == "screen") {
+            // The screen record: the PDA map name's text id, then the name.
+            core::ByteWriter head;
+            head.U32(U32("pda-text-id", 0xFFFFFFFFu));
+            uires::Text8(head, Str("pda", ""));
+            n.head = head.Data();
+        }
         n.flags = U32("flags", tag == "text" ? 0x1B : 0x13);
         n.state = U32("state", 0);
         n.style = U32("style", tag == "text" ? 0xF : 0);

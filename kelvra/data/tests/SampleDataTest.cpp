@@ -60,9 +60,14 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     EXPECT_NE(d.GetActor(HvString("rifleman.atr")), nullptr);
 
     // The sample mission with its setup, and the campaign that plays it.
-    // Four missions: patrol, training, the yard mission of the simulation's
-    // mission load and the building mission of the AI's team fight.
-    EXPECT_EQ(d.GetMissionCount(), 4);
+    // Eleven missions: patrol, training, the yard mission of the simulation's
+    // mission load, the building mission of the AI's team fight and the
+    // training page's seven, "t01.mis" to "t07.mis".
+    EXPECT_EQ(d.GetMissionCount(), 11);
+    const MissionFile* t07 = d.GetMission(HvFileName("t07.mis"));
+    ASSERT_NE(t07, nullptr);
+    EXPECT_EQ(t07->missionName, "Training 7: Final Exercise");
+    EXPECT_STREQ(t07->mapShotsFile.CStr(), "shell\\t07_shot.hvb");
     EXPECT_NE(d.GetMission(HvFileName("yard.mis")), nullptr);
     EXPECT_NE(d.GetMission(HvFileName("building.mis")), nullptr);
     MissionFile* patrol = d.GetMission(HvFileName("patrol.mis"));

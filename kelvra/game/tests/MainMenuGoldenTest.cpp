@@ -1,6 +1,7 @@
 // The game's first screen as a person sees it: the main menu drawn by the UI
 // manager's frame (scene, tree, texts, cursor) on the OpenGL device, headless,
-// at 640 x 480 and again at 800 x 600, the cursor over the menu. The game
+// at 640 x 480 and again at 800 x 600, the cursor over the menu, its version
+// label with a fixed date. The game
 // is built in a forked child so that it can draw on the OpenGL device.
 #include <gtest/gtest.h>
 
@@ -16,7 +17,9 @@
 #include "display/OrlDisplayMgr.h"
 #include "framework/HvClock.h"
 #include "render/backends/HvD3D8RenderDevice.h"
+#include "screens/UIMainMenu.h"
 #include "ui/OrlRootContainer.h"
+#include "ui/components/HvTextComponent.h"
 #include "ui/OrlUIMgr.h"
 
 namespace {
@@ -59,6 +62,19 @@ MenuShots ShootMenu()
     OrlDisplayMgr* display = OrlDisplayMgr::Existing();
     if (!ui || !display || !display->GetDevice() || !ui->GetRootContainer()) return out;
     out.mainOpen = ui->GetRootContainer()->IsScreenOpen(HvWString("MAIN")) ? 1 : 0;
+    // The label's date is the program file's, new with every build: the
+    // picture takes a fixed one.
+    if (HvContainer* menu = ui->GetRootContainer()->FindComponent("MAIN")->AsContainer()) {
+        if (auto* label = dynamic_cast<HvTextComponent*>(menu->FindComponent("VERSION"))) {
+            std::tm when{};
+            when.tm_year = 103;
+            when.tm_mon = 2;
+            when.tm_mday = 5;
+            when.tm_hour = 9;
+            when.tm_min = 7;
+            label->label = UIMainMenu::FormatVersion(0x000C0000u, UIMainMenu::kBuildLabel, &when);
+        }
+    }
     HvD3D8RenderDevice& device = *display->GetDevice();
     device.showFrameRate = false;
     HvClock::GetInstance()->frameTime = 2.5f; // past the slide-in

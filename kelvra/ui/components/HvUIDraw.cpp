@@ -7,6 +7,7 @@
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "render/device/HvRenderDevice.h"
 #include "render/images/HvImage.h"
+#include "render/surfaces/HvSurface.h"
 #include "ui/components/HvUISurface.h"
 
 namespace {
@@ -73,6 +74,8 @@ void Install(const std::string& textureFolder)
     HvUISurface::SetDrawer(&Draw);
 }
 
+const std::string& TextureFolder() { return g_folder; }
+
 void Uninstall()
 {
     if (HvUISurface::GetDrawer() == &Draw) HvUISurface::SetDrawer(nullptr);
@@ -104,14 +107,17 @@ void Draw(const HvUISurface& surface)
         for (int i = 0; i < 4; ++i) corner[i] = {c[i].x * w, c[i].y * h, 0, 1, Argb(c[i].colour), c[i].s, c[i].t};
         for (int i : {2, 3, 0, 3, 1, 0}) *out++ = corner[i];
     }
-    IDirect3DTexture8* texture = Texture(d3d, surface.texture);
+    // A video's frames carry no alpha (the decoder leaves it 0): they are
+    // drawn opaque.
+    const bool video = surface.textureSurface && surface.textureSurface->videoTexture;
+    IDirect3DBaseTexture8* texture = video ? surface.textureSurface->videoTexture : Texture(d3d, surface.texture);
     const bool additive = surface.blendKey[0] == 1;
 
     static const D3DRENDERSTATETYPE kStates[] = {D3DRS_ZENABLE,         D3DRS_ZWRITEENABLE, D3DRS_LIGHTING,
                                                  D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,     D3DRS_DESTBLEND,
                                                  D3DRS_ALPHATESTENABLE, D3DRS_CULLMODE,     D3DRS_FOGENABLE,
                                                  D3DRS_FILLMODE};
-    const DWORD values[] = {FALSE, FALSE, FALSE, TRUE, D3DBLEND_SRCALPHA,
+    const DWORD values[] = {FALSE, FALSE, FALSE, DWORD(video ? FALSE : TRUE), D3DBLEND_SRCALPHA,
                             DWORD(additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA), FALSE, D3DCULL_NONE, FALSE,
                             D3DFILL_SOLID};
     static const D3DTEXTURESTAGESTATETYPE kStage[] = {D3DTSS_COLOROP,   D3DTSS_COLORARG1, D3DTSS_COLORARG2,

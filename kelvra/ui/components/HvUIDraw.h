@@ -18,6 +18,8 @@ namespace HvUIDraw {
 // Installs the drawer for every HvUISurface.
 void Install(const std::string& textureFolder);
 void Uninstall();
+// The folder textures are read from ("" before the first Install).
+const std::string& TextureFolder();
 // Releases the device textures (before the device goes).
 void Reset();
 void Draw(const HvUISurface& surface);

@@ -16,6 +16,8 @@
 
 #include "render/device/HvColor.h"
 
+class HvSurface;
+
 struct HvUIVertex {
     float x = 0, y = 0, z = 0;
     float s = 0, t = 0;
@@ -47,6 +49,9 @@ public:
     std::array<uint32_t, 3> blendKey{0, 2, 3};
     std::array<uint32_t, 3> textureKey{4, 0, 0};
     std::u16string texture;
+    // A render surface whose device texture is drawn instead of the named
+    // texture while it has one (a video's frames); not owned.
+    HvSurface* textureSurface = nullptr;
     // Quads to draw from the start; -1 draws them all (the text mesh draws
     // only the quads of this frame).
     int32_t activeQuads = -1;

@@ -2,6 +2,8 @@
 // the files make the screens the shell names.
 #include <gtest/gtest.h>
 
+#include "SampleScreenTypes.h"
+
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -48,6 +50,7 @@ TEST(SampleUi, MainMenuAndGalleryLoadWithTheirFontsAndTexts)
     }
     EXPECT_LT(fonts->FindFont(u"small")->GetHeight(), fonts->FindFont(u"figures")->GetHeight());
     {
+        SampleScreenTypes screenTypes;
         HvRootContainer root;
         ASSERT_TRUE(root.LoadFromFile((std::string(CORVANE_SAMPLE_DATA_DIR) + "/orl.res").c_str(), false))
             << root.LastError();

@@ -4,6 +4,8 @@
 // field with its caret, a spinner and tagged text) and the main menu.
 #include <gtest/gtest.h>
 
+#include "SampleScreenTypes.h"
+
 #include <functional>
 #include <sstream>
 
@@ -64,6 +66,7 @@ void DrawScreen(const char16_t* screen, const char* golden, const std::function<
         device.showFrameRate = false;
         HvUIDraw::Install(kData);
         {
+            SampleScreenTypes screenTypes;
             HvRootContainer root;
             ASSERT_TRUE(root.LoadFromFile((kData + "/orl.res").c_str(), false)) << root.LastError();
             root.Initialize();

@@ -52,6 +52,7 @@ public:
     HvUIRect FrameRect(int32_t n) const;
 
     static void SetFinder(Finder finder) { s_finder = finder; }
+    static Finder GetFinder() { return s_finder; }
 
     HvFileName pictureFile;
     int32_t currentFrame = 0, nextFrame = 1;

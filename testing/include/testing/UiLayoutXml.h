@@ -2,6 +2,8 @@
 // UI resource file (UiResourceWriter.h). The elements:
 //   <component>  type 0 unless type="" says otherwise: the component record
 //   <container>  type 1: the container record, its children inside it
+//   <screen>     a container of a screen type (type="" required) with the
+//                screen record ahead: pda (the PDA map name), pda-text-id
 //   <text>       type 3 (27, 29): the text component's fields
 //   <box>        type 5 (6, 7, 8): the text box's fields
 // Attributes of every element: type name x y w h flags state style frame

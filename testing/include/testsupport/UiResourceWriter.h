@@ -20,8 +20,9 @@ struct Rect {
     float left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// One component of the tree: the component record, the container record
-// when container is set, then the type's own bytes (tail).
+// One component of the tree: the type's leading bytes (head: a screen's
+// record), the component record, the container record when container is
+// set, then the type's own bytes (tail).
 struct Node {
     uint8_t type = 0;
     uint32_t flags = 0x13;
@@ -50,6 +51,7 @@ struct Node {
     uint8_t renderAfterChildren = 0;
 
     std::vector<uint8_t> tail;
+    std::vector<uint8_t> head;
 
     Node& Add(Node child)
     {
@@ -196,6 +198,7 @@ inline Node Box(uint8_t type, const std::string& name, int32_t x, int32_t y, int
 
 inline void WriteRecord(core::ByteWriter& w, const Node& n)
 {
+    w.Bytes(n.head.data(), n.head.size());
     w.U32(n.flags);
     w.U32(n.state);
     w.U32(n.style);

@@ -1,0 +1,262 @@
+#include "screens/OrlScreenServices.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "core/PathMapper.h"
+#include "core/UserFolders.h"
+#include "data/MissionFile.h"
+#include "data/OrlDataMgr.h"
+#include "data/TOEFile.h"
+#include "foundation/HvFileData.h"
+#include "foundation/HvStrMgr.h"
+#include "display/OrlDisplayMgr.h"
+#include "foundation/HvFileName.h"
+#include "framework/HvGameDirectories.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvGameRulesMgr.h"
+#include "framework/HvGameStateMgr.h"
+#include "framework/HvTypedValue.h"
+#include "multiplayer/OrlNetworkMgr.h"
+#include "multiplayer/OrlRulesMgr.h"
+#include "sound/OrlSoundMgr.h"
+#include "ui/OrlUIMgr.h"
+#include "win/Win.h"
+
+namespace {
+OrlScreenServices g_base;
+OrlScreenServices* g_installed = nullptr;
+bool g_training = false;
+int32_t g_playMode = 0;
+
+// A text pair of the mission record: the localised text of the id, or the
+// stored text when the id is -1.
+HvWString Localised(const HvString& stored, int32_t id)
+{
+    if (id != -1)
+        if (HvStrMgr* strings = HvStrMgr::Get()) return strings->GetText(uint32_t(id));
+    return HvWString(stored.CStr());
+}
+
+void PostToLocal(HvGameMessage* m)
+{
+    if (!m) return;
+    m->SetRecipient(static_cast<int8_t>(HvGameMessage::LocalPlayer()));
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing())
+        router->PostAndRelease(m);
+    else
+        m->Release();
+}
+} // namespace
+
+OrlScreenServices& OrlScreenServices::Get() { return g_installed ? *g_installed : g_base; }
+void OrlScreenServices::Install(OrlScreenServices* services) { g_installed = services; }
+
+uint32_t OrlScreenServices::GetVersion() const
+{
+    const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    return rules ? rules->GetVersion() : 0;
+}
+
+bool OrlScreenServices::GetProgramTime(std::tm& local) const
+{
+    struct stat st {};
+    if (stat("/proc/self/exe", &st) != 0) return false;
+    const time_t when = st.st_mtime;
+    return localtime_r(&when, &local) != nullptr;
+}
+
+uint32_t OrlScreenServices::GetState() const
+{
+    const HvGameStateMgr* state = HvGameStateMgr::Existing();
+    return state ? state->GetCurrentState() : 0;
+}
+
+void OrlScreenServices::PushState()
+{
+    if (HvGameStateMgr* state = HvGameStateMgr::Existing()) state->PushState();
+}
+
+void OrlScreenServices::SetTrainingMission(bool on) { g_training = on; }
+bool OrlScreenServices::IsTrainingMission() const { return g_training; }
+
+void OrlScreenServices::ReturnToMainMenu()
+{
+    PostToLocal(HvGameMessage::Create(183));
+    if (HvGameMessage* m = HvGameMessage::Create(181)) {
+        m->AddParam(HvUIStr::Create(HvWString("")));
+        m->AddParam(HvUIStr::Create(HvWString("MAIN")));
+        m->AddParam(HvBool::Create(false));
+        PostToLocal(m);
+    }
+}
+
+bool OrlScreenServices::IsPlaying() const { return (GetState() >> 24) == 6; }
+
+int32_t OrlScreenServices::GetPlayMode() const { return g_playMode; }
+void OrlScreenServices::SetPlayMode(int32_t mode) { g_playMode = mode; }
+
+void OrlScreenServices::GetDisplaySize(int32_t& width, int32_t& height) const
+{
+    width = 640;
+    height = 480;
+    if (const OrlDisplayMgr* display = OrlDisplayMgr::Existing()) {
+        if (display->GetWidth() > 0 && display->GetHeight() > 0) {
+            width = display->GetWidth();
+            height = display->GetHeight();
+        }
+    }
+}
+
+void OrlScreenServices::GetMissionFacts(OrlMissionFacts& facts) const
+{
+    facts = OrlMissionFacts{};
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    if (data) {
+        const MissionFile& m = *data->GetCurrentMission();
+        facts.missionName = Localised(m.missionName, m.missionNameId);
+        facts.mapName = Localised(m.mapName, m.mapNameId);
+        facts.mapShot = m.mapShotsFile.CStr();
+        facts.location = Localised(m.locationText, m.locationId);
+        facts.date = Localised(m.dateText, m.dateId);
+        facts.time = Localised(m.timeText, m.timeId);
+        facts.weather = m.weatherIndex;
+        facts.hasGameType = data->GetCurrentGameTypeIndex() != 0xFFFF;
+    }
+    if (const OrlRulesMgr* rules = OrlRulesMgr::Existing()) {
+        facts.gameTypeName = rules->GetSelectedGameTypeName();
+        facts.multiplayer = rules->IsMultiplayer();
+        facts.difficulty = rules->GetDifficulty();
+        for (int32_t i = 0; i < rules->GetObjectiveCount(); ++i) facts.objectives.push_back(rules->GetObjectiveText(i));
+    }
+    facts.sessionMode = int32_t((GetState() >> 16) & 0xFF);
+}
+
+HvWString OrlScreenServices::GetMissionName(const std::string& file) const
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    const MissionFile* m = data ? data->GetMission(HvFileName(file.c_str())) : nullptr;
+    if (!m) return HvWString("Custom Mission");
+    return Localised(m->missionName, m->missionNameId);
+}
+
+std::string OrlScreenServices::GetMapShot(const std::string& file) const
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    const MissionFile* m = data ? data->GetMission(HvFileName(file.c_str())) : nullptr;
+    return m ? m->mapShotsFile.CStr() : "";
+}
+
+bool OrlScreenServices::SaveTrainingOrganisation(const std::string& target)
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    HvFileData* files = HvFileData::Get();
+    if (!data || !files) return false;
+    TOEFile* toe = data->GetTOE();
+    toe->Reset();
+    // A missing or damaged "training.toe" leaves the document empty; it is
+    // written all the same.
+    const int32_t in = files->Open(HvString("training.toe"));
+    if (in >= 0) {
+        toe->LoadFromFile(in);
+        files->CloseIndex(in);
+    }
+    // The record of "avatar.toe" names the written file, so the mission load
+    // reads this one.
+    const int32_t out = files->Open(HvString("avatar.toe"));
+    HvFileDataEntry* entry = files->GetEntry(out);
+    if (!entry) return false;
+    entry->path.SetPath(HvString(target.c_str()));
+    entry->found = 1;
+    const bool ok = toe->SaveToFile(out);
+    files->CloseIndex(out);
+    return ok;
+}
+
+int32_t OrlScreenServices::GetLoadingHintCount() const
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    return data ? data->GetLoadingTextCount() : 0;
+}
+
+bool OrlScreenServices::ReadLoadingHint(int32_t index, size_t maxBytes, std::string& bytes) const
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    const HvFileName* file = data ? data->GetLoadingTextFile(index) : nullptr;
+    if (!file) return false;
+    std::ifstream in(core::ToHostPath(file->CStr()));
+    if (!in) return false;
+    bytes.assign(maxBytes, '\0');
+    in.read(bytes.data(), std::streamsize(maxBytes));
+    bytes.resize(size_t(in.gcount()));
+    return true;
+}
+
+bool OrlScreenServices::HasReplays() const
+{
+    const HvGameStateMgr* state = HvGameStateMgr::Existing();
+    const HvGameDirectories* folders = state ? state->GetDirectories() : nullptr;
+    if (!folders) return false;
+    HvFileName search;
+    const bool found = search.FindFirst(HvString("*.rpf"), folders->replayFolder);
+    search.FindClose();
+    return found;
+}
+
+std::string OrlScreenServices::ResolveFile(const std::string& name) const
+{
+    HvFileName file(name.c_str());
+    file.Resolve();
+    return file.CStr();
+}
+
+bool OrlScreenServices::FileExists(const std::string& path) const { return HvFileName(path.c_str()).Exists(); }
+
+std::string OrlScreenServices::TempFolder() const { return core::ToHostPath("data\\temp"); }
+
+void OrlScreenServices::StartSound()
+{
+    if (OrlSoundMgr* sound = OrlSoundMgr::Existing())
+        if (!sound->IsDeviceReady()) sound->OpenDevice();
+}
+
+void OrlScreenServices::StopSound()
+{
+    if (OrlSoundMgr* sound = OrlSoundMgr::Existing()) sound->CloseDevice(false);
+}
+
+void OrlScreenServices::PlayShellMusic()
+{
+    if (OrlSoundMgr* sound = OrlSoundMgr::Existing()) sound->PlayMenuMusic();
+}
+
+void OrlScreenServices::PlayMusic(const char* wave, int32_t loops, bool fadeIn)
+{
+    if (OrlSoundMgr* sound = OrlSoundMgr::Existing()) sound->PlayMusic(wave, loops, fadeIn);
+}
+
+void OrlScreenServices::UpdateNetworkSettings()
+{
+    if (OrlNetworkMgr* net = OrlNetworkMgr::Existing()) net->UpdateNetworkSettings();
+}
+
+HvMediaPlayer* OrlScreenServices::CreateMediaPlayer()
+{
+    OrlUIMgr* ui = OrlUIMgr::Existing();
+    return ui ? ui->CreateMediaPlayer() : nullptr;
+}
+
+void OrlScreenServices::DestroyMediaPlayer(HvMediaPlayer* player)
+{
+    if (!player) return;
+    if (OrlUIMgr* ui = OrlUIMgr::Existing()) ui->DestroyMediaPlayer(player);
+}
+
+void OrlScreenServices::PostCharacter(uint32_t character, uint32_t keyData)
+{
+    const OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    HWND window = display ? display->GetWindow() : nullptr;
+    if (window) PostMessageA(window, WM_CHAR, character, keyData);
+}

@@ -1,0 +1,108 @@
+// OrlScreenServices: what the shell's screens ask of the game's managers, in
+// one place, so a screen's test puts a fake in front of the managers it does
+// not make. The base class answers through the real managers (each call does
+// nothing, or answers the neutral value, while its manager is missing); the
+// screens take the installed one (Install; the base one when none is).
+//
+// Decisions:
+// - The managers keep no campaign mode yet: SetCampaignMode does nothing.
+// - The program's date is the last-write time of /proc/self/exe (stat,
+//   localtime_r); no date when it cannot be read.
+// - "data\temp" is the host folder the game maps it to (the per-user data
+//   folder's "temp"); the finder's record of "avatar.toe" is pointed at the
+//   written file, so the mission load reads that one.
+// - A loading hint is read in text mode, at most the caller's cap.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "foundation/HvString.h"
+#include "foundation/HvWString.h"
+
+class HvMediaPlayer;
+
+// What the loading screen shows of the mission being loaded.
+struct OrlMissionFacts {
+    HvWString missionName, mapName;
+    std::string mapShot;
+    HvWString location, date, time;
+    int32_t weather = 0;
+    bool hasGameType = false;
+    HvWString gameTypeName;
+    bool multiplayer = false;
+    int32_t sessionMode = 0;
+    int32_t difficulty = 0;
+    std::vector<HvWString> objectives;
+};
+
+class OrlScreenServices {
+public:
+    virtual ~OrlScreenServices() = default;
+
+    // The installed services (never null: the base ones when none is).
+    static OrlScreenServices& Get();
+    // Not owned; null puts the base ones back.
+    static void Install(OrlScreenServices* services);
+
+    // --- The game ---
+    virtual uint32_t GetVersion() const;
+    // False when the program file's time cannot be read.
+    virtual bool GetProgramTime(std::tm& local) const;
+    virtual uint32_t GetState() const;
+    virtual void PushState();
+    virtual void SetCampaignMode(bool) {}
+    virtual void SetTrainingMission(bool on);
+    virtual bool IsTrainingMission() const;
+    // Closes every screen and opens "MAIN" (the game manager's return).
+    virtual void ReturnToMainMenu();
+    // A mission being played (state phase 6).
+    virtual bool IsPlaying() const;
+    // 0 a game, 6 a replay from the list, 27 the after-action replay; kept
+    // here for the game root (its hooks).
+    virtual int32_t GetPlayMode() const;
+    virtual void SetPlayMode(int32_t mode);
+    virtual void GetDisplaySize(int32_t& width, int32_t& height) const;
+
+    // --- Missions ---
+    virtual void GetMissionFacts(OrlMissionFacts& facts) const;
+    // The display name and the map shot of a mission file the data manager
+    // lists (the neutral record's for one it does not).
+    virtual HvWString GetMissionName(const std::string& file) const;
+    virtual std::string GetMapShot(const std::string& file) const;
+    // Loads "training.toe" into the organisation document and saves it as
+    // the host file target; false when it cannot be written.
+    virtual bool SaveTrainingOrganisation(const std::string& target);
+    // The loading-text files ("loading*.txt") the data manager listed.
+    virtual int32_t GetLoadingHintCount() const;
+    // Up to maxBytes of hint file i; false when it cannot be opened.
+    virtual bool ReadLoadingHint(int32_t index, size_t maxBytes, std::string& bytes) const;
+
+    // --- Files ---
+    // Whether the default replay folder holds a "*.rpf".
+    virtual bool HasReplays() const;
+    // A file name resolved in the data and mod folders (the name as given
+    // when none holds it).
+    virtual std::string ResolveFile(const std::string& name) const;
+    virtual bool FileExists(const std::string& path) const;
+    // The host folder "data\temp" maps to.
+    virtual std::string TempFolder() const;
+
+    // --- Sound ---
+    // Opens the sound device when it is closed.
+    virtual void StartSound();
+    virtual void StopSound();
+    virtual void PlayShellMusic();
+    virtual void PlayMusic(const char* wave, int32_t loops, bool fadeIn);
+
+    // --- Network ---
+    virtual void UpdateNetworkSettings();
+
+    // --- Video ---
+    virtual HvMediaPlayer* CreateMediaPlayer();
+    virtual void DestroyMediaPlayer(HvMediaPlayer* player);
+    // Posts a typed character to the game window.
+    virtual void PostCharacter(uint32_t character, uint32_t keyData);
+};

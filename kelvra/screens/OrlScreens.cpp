@@ -1,0 +1,61 @@
+#include "screens/OrlScreens.h"
+
+#include <new>
+
+#include "screens/OrlScreenServices.h"
+#include "screens/SPTraining.h"
+#include "screens/UICredits.h"
+#include "screens/UIIntroMovies.h"
+#include "screens/UILoadingScreen.h"
+#include "screens/UIMainMenu.h"
+#include "ui/OrlRootContainer.h"
+#include "ui/OrlRootHooks.h"
+#include "ui/components/HvComponentFactory.h"
+#include "ui/components/HvRootContainer.h"
+
+namespace {
+
+template <class T>
+HvComponent* Make()
+{
+    return new (std::nothrow) T();
+}
+
+// What the game root asks of the screens' layer.
+class ScreenHooks : public IOrlRootHooks {
+public:
+    void ClearTraining() override { OrlScreenServices::Get().SetTrainingMission(false); }
+    int32_t GetPlayMode() const override { return OrlScreenServices::Get().GetPlayMode(); }
+    void SetPlayMode(int32_t mode) override { OrlScreenServices::Get().SetPlayMode(mode); }
+    void SetLoadingMayRelease(bool on) override
+    {
+        HvRootContainer* root = HvUIRoot();
+        if (auto* loading = root ? dynamic_cast<UILoadingScreen*>(root->FindComponent("LOADING")) : nullptr)
+            loading->releaseAllowed = on;
+    }
+};
+
+ScreenHooks g_hooks;
+
+} // namespace
+
+namespace OrlScreens {
+
+void Register()
+{
+    HvComponentFactory::Register(kMainMenuType, &Make<UIMainMenu>);
+    HvComponentFactory::Register(kLoadingType, &Make<UILoadingScreen>);
+    HvComponentFactory::Register(kTrainingType, &Make<SPTraining>);
+    HvComponentFactory::Register(kIntroMoviesType, &Make<UIIntroMovies>);
+    HvComponentFactory::Register(kCreditsType, &Make<UICredits>);
+    OrlRootContainer::InstallHooks(&g_hooks);
+}
+
+void Unregister()
+{
+    for (int32_t type : {kLoadingType, kCreditsType, kMainMenuType, kIntroMoviesType, kTrainingType})
+        HvComponentFactory::Register(type, nullptr);
+    if (OrlRootContainer::GetHooks() == &g_hooks) OrlRootContainer::InstallHooks(nullptr);
+}
+
+} // namespace OrlScreens

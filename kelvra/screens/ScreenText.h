@@ -1,0 +1,18 @@
+// The texts the screens write and read on their children: a text
+// component's label, a text box's text; nothing for a null child or one that
+// shows no text. A child found by name and missing from the layout is logged
+// once (FindLogged).
+#pragma once
+
+#include "foundation/HvWString.h"
+
+class HvComponent;
+class HvContainer;
+
+namespace ScreenText {
+void Set(HvComponent* component, const HvWString& text);
+HvWString Get(const HvComponent* component);
+// A child of the container; a missing one is logged with the screen's name.
+HvComponent* FindLogged(const HvContainer& screen, const char* name);
+HvComponent* FindLogged(const HvContainer& screen, const char* box, const char* name);
+} // namespace ScreenText
