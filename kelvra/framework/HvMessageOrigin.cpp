@@ -68,9 +68,14 @@ const Group kGroups[] = {
      {127, 132, 233, 235, 253, 237, 243, 245, 247, 249, 251, 255, 257, 260, 262, 264, 266, 268, 270, 272, 274, 276,
       278, 282, 284, 288, 290, 292, 298, 299, 301, 308, 313, 315, 320, 322, 324, 384}},
     // A player asks for itself: control (21), observing (31), and speaks as
-    // itself: a chat line (89, 91) names its sender first, so a client cannot
+    // itself: a chat line (89) names its sender first, so a client cannot
     // speak as another player.
-    {{kForItself, 0}, {21, 31, 89, 91}},
+    {{kForItself, 0}, {21, 31, 89}},
+    // The chat line on its way (91): to the server, spoken as the sender
+    // itself, and from the server to the audience the rules name. The
+    // transport does not forward it, or a client could reach a team it is not
+    // on past the relay.
+    {{kSpeaksViaServer, 0}, {91}},
     // About the sender's own object (parameter 0): the objects' states (327
     // a human's, 332 a vehicle's, 329, 334, 339, 347), shots fired (386), trigger and reload (414, 415), a
     // projectile launched (416), magazine and fire mode (412, 413), an
@@ -139,7 +144,8 @@ bool Accepts(uint16_t id, bool localIsServer, bool fromServer)
     case kRelayable:
     case kOwnObject:
     case kForItself: return true;
-    case kWithServer: return localIsServer != fromServer;
+    case kWithServer:
+    case kSpeaksViaServer: return localIsServer != fromServer;
     }
     return false;
 }
@@ -152,6 +158,7 @@ Verdict Check(const HvGameMessage& m, uint8_t sender, bool localIsServer, bool f
     const HvObject* p = m.GetParam(rule.param);
     switch (rule.origin) {
     case kForItself:
+    case kSpeaksViaServer:
         return p && static_cast<uint8_t>(p->AsChar()) == sender ? kAccepted : kNotForItself;
     case kOwnObject: {
         const int32_t owner = p && g_owner ? g_owner(p->AsLong()) : -1;

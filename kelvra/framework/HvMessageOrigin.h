@@ -13,6 +13,9 @@
 //                   is the object's id (checked on the server)
 //   kForItself      any peer, for itself: the parameter `param` is the
 //                   player's index and must be the sender's (checked on the server)
+//   kSpeaksViaServer a client to the server, for itself as kForItself, and the
+//                   server to its clients; never forwarded, because the server
+//                   decides who hears it (the chat relay)
 //
 // The table is settled in HvMessageOrigin.cpp, in one place, with a row for
 // every id the message manager knows (0 to kLastId); an id it does not name,
@@ -34,6 +37,7 @@ enum Origin : uint8_t {
     kOwnObject = 4,
     kForItself = 5,
     kWithServer = 6,
+    kSpeaksViaServer = 7,
 };
 
 struct Rule {

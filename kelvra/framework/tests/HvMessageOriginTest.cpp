@@ -95,6 +95,14 @@ TEST_P(EveryRow, IsHeldToItsRule)
         EXPECT_EQ(down, kAccepted) << "the server speaks for anyone";
         EXPECT_TRUE(MayForward(id));
         break;
+    case kSpeaksViaServer:
+        EXPECT_EQ(up, kAccepted);
+        EXPECT_EQ(aside, kNotForItself);
+        EXPECT_EQ(down, kAccepted);
+        EXPECT_EQ(peer, kWrongOrigin) << "a client hears it only from the server";
+        EXPECT_TRUE(ClientMaySend(id));
+        EXPECT_FALSE(MayForward(id)) << "the server's relay decides who hears it";
+        break;
     case kWithServer:
         EXPECT_EQ(up, kAccepted);
         EXPECT_EQ(down, kAccepted);
@@ -146,7 +154,7 @@ TEST(MessageOriginTest, WhatAPlayerMayNotMakeTheServerDo)
         {327, kOwnObject, "its soldier's state"},
         {422, kOwnObject, "its soldier operates something"},
         {89, kForItself, "a chat line, spoken as oneself"},
-        {91, kForItself, "a relayed chat line"},
+        {91, kSpeaksViaServer, "a relayed chat line"},
         {148, kWithServer, "a map check"},
         {175, kLocalOnly, "a console line"},
         {181, kServerToPeers, "open a screen"},

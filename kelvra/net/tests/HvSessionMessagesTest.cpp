@@ -158,7 +158,7 @@ TEST(HvSessionMessages, OriginTable)
         {305, true, false, false},  // a client's forged one at the server
         {137, false, false, false}, {140, false, true, true}, {57, false, true, false},
         {38, true, false, false},   {89, true, false, true},  {92, false, true, false},
-        {91, false, false, true},   {91, true, false, true},  {2000, false, false, false}, // beyond the table: local
+        {91, false, false, false},  {91, true, false, true},  {91, false, true, true},  {2000, false, false, false}, // beyond the table: local
         // A mission choice and the shooter table only from the server (the rules
         // manager checks who may choose a mission before it posts 383).
         {383, true, false, false},  {383, false, true, true}, {369, true, false, false}, {369, false, true, true},
@@ -167,31 +167,32 @@ TEST(HvSessionMessages, OriginTable)
         EXPECT_EQ(Accepts(c.id, c.localIsServer, c.fromServer), c.accepted)
             << c.id << " server " << c.localIsServer << " from server " << c.fromServer;
     EXPECT_FALSE(MayForward(305));
-    EXPECT_TRUE(MayForward(91));
+    EXPECT_TRUE(MayForward(95));
+    EXPECT_FALSE(MayForward(91)) << "the chat relay decides who hears a line";
 }
 
 TEST(HvSessionMessages, RelayOnTheServerDeliversForwardsAndRefuses)
 {
-    Env env({91, 305});
+    Env env({95, 305});
     env.BeServer();
     Ports ports;
     // From client 3 to the server and player 5: delivered here with sender 3,
     // and handed to the network manager with the mask less the server's bit.
-    HvGameMessage* m = Chat(91, 1 | (uint64_t{1} << 5));
+    HvGameMessage* m = Chat(95, 1 | (uint64_t{1} << 5));
     HvCommBuffer b = Buffer(Bytes(HvGameMessageRelay(m)));
     m->Release();
     HvGameMessageRelay relay(3, &b);
     relay.Handle(&ports.server);
-    ASSERT_EQ(env.catcher.Count(91), 1);
-    EXPECT_EQ(env.catcher.Last(91)->sender, 3);
-    ASSERT_EQ(env.net->sent, std::vector<uint16_t>{91});
+    ASSERT_EQ(env.catcher.Count(95), 1);
+    EXPECT_EQ(env.catcher.Last(95)->sender, 3);
+    ASSERT_EQ(env.net->sent, std::vector<uint16_t>{95});
     EXPECT_EQ(env.net->sentMasks[0], uint64_t{1} << 5);
     // One that does not name the server is only forwarded.
-    HvGameMessage* only = Chat(91, uint64_t{1} << 6);
+    HvGameMessage* only = Chat(95, uint64_t{1} << 6);
     HvCommBuffer ob = Buffer(Bytes(HvGameMessageRelay(only)));
     only->Release();
     HvGameMessageRelay(3, &ob).Handle(&ports.server);
-    EXPECT_EQ(env.catcher.Count(91), 1);
+    EXPECT_EQ(env.catcher.Count(95), 1);
     ASSERT_EQ(env.net->sent.size(), 2u);
     EXPECT_EQ(env.net->sentMasks[1], uint64_t{1} << 6);
 
@@ -208,7 +209,7 @@ TEST(HvSessionMessages, RelayOnTheServerDeliversForwardsAndRefuses)
 
 TEST(HvSessionMessages, ClientTakesServerMessagesAndRelaysWithTheirFirstSender)
 {
-    Env env({91, 305});
+    Env env({95, 305});
     env.BeClient(2);
     Ports ports;
     HvGameMessage* a = Chat(305, uint64_t{1} << 2);
@@ -222,18 +223,18 @@ TEST(HvSessionMessages, ClientTakesServerMessagesAndRelaysWithTheirFirstSender)
     HvGameMessageRelay(HvSender::kServer, &forgedb).Handle(&ports.client);
     EXPECT_EQ(env.catcher.Count(305), 1);
 
-    HvGameMessage* c = Chat(91, (uint64_t{1} << 2) | (uint64_t{1} << 6));
+    HvGameMessage* c = Chat(95, (uint64_t{1} << 2) | (uint64_t{1} << 6));
     HvCommBuffer cb = Buffer(Bytes(HvGameMessageRelay(c, 4)));
     HvCommBuffer other = Buffer(Bytes(HvGameMessageRelay(c, 4)));
     c->Release();
     HvGameMessageRelay(HvSender::kServer, &cb).Handle(&ports.client);
-    ASSERT_EQ(env.catcher.Count(91), 1);
-    EXPECT_EQ(env.catcher.Last(91)->sender, 4);
+    ASSERT_EQ(env.catcher.Count(95), 1);
+    EXPECT_EQ(env.catcher.Last(95)->sender, 4);
     EXPECT_TRUE(env.net->sent.empty()); // a client never sends a relay on
     // A relay that does not name this player is not delivered here.
     env.BeClient(3);
     HvGameMessageRelay(HvSender::kServer, &other).Handle(&ports.client);
-    EXPECT_EQ(env.catcher.Count(91), 1);
+    EXPECT_EQ(env.catcher.Count(95), 1);
 }
 
 TEST(HvPackedValues, PackedUInt32)

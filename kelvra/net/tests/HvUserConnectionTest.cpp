@@ -132,7 +132,7 @@ struct ServerSide {
         return c;
     }
 
-    Env env{{91, 99, 137, 139, 140}};
+    Env env{{91, 95, 99, 137, 139, 140}};
     HvIPInterface ip;
     uint16_t port = 0;
     std::unique_ptr<HvServerUserConnection> server;
@@ -381,7 +381,7 @@ TEST(HvServerUserConnection, GameMessagesOnlyFromAdmittedUsers)
     ServerSide s;
     FakeClient& c = s.ToPendingInfo();
     auto chat = [] {
-        HvGameMessage* m = HvGameMessage::Create(91);
+        HvGameMessage* m = HvGameMessage::Create(95);
         m->SetRecipients(1);
         HvNetMessage* t = new HvGameMessageTransfer(m);
         m->Release();
@@ -389,7 +389,7 @@ TEST(HvServerUserConnection, GameMessagesOnlyFromAdmittedUsers)
     };
     s.Send(c, chat()); // before the handshake: dropped
     nettest::PumpFor([&] { s.Step(); }, 30);
-    EXPECT_EQ(s.env.catcher.Count(91), 0);
+    EXPECT_EQ(s.env.catcher.Count(95), 0);
     EXPECT_NE(s.env.capture.Text().find("Dropped a game message from user 1, who is not connected"),
               std::string::npos);
     s.Send(c, new HvVersionReport(7, V(1, 20, 'b')));
@@ -399,8 +399,8 @@ TEST(HvServerUserConnection, GameMessagesOnlyFromAdmittedUsers)
     info->Release();
     ASSERT_TRUE(s.Until([&] { return s.State(1) == kUserConnectState_Connected; }));
     s.Send(c, chat());
-    ASSERT_TRUE(s.Until([&] { return s.env.catcher.Count(91) == 1; }));
-    EXPECT_EQ(s.env.catcher.Last(91)->sender, 1);
+    ASSERT_TRUE(s.Until([&] { return s.env.catcher.Count(95) == 1; }));
+    EXPECT_EQ(s.env.catcher.Last(95)->sender, 1);
 }
 
 TEST(HvServerUserConnection, ConnectedUserLeavingIsAnnounced)
