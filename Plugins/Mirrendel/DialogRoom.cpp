@@ -75,8 +75,9 @@ Fields SessionFields(const M& m)
     return f;
 }
 
+// What a lobby's and a room's messages say alike.
 template <class M>
-Fields LobbyFields(const M& m)
+Fields GroupFields(const M& m, uint32_t hint)
 {
     Fields f;
     f.ok = true;
@@ -84,36 +85,33 @@ Fields LobbyFields(const M& m)
     f.parent = m.GetParentGroupId();
     f.level = m.GetGroupLevel();
     f.config = m.GetConfig();
-    f.players = static_cast<int32_t>(m.GetNbMembers());
-    f.maxPlayers = static_cast<int32_t>(m.GetMaxMembers());
     f.name = S(m.GetGroupName());
     f.game = S(m.GetGame());
     f.info = S(m.GetInfo());
     f.lobbyServerId = m.GetLobbySrvId();
-    f.hint = mirrendel::kHintLobby;
+    f.hint = hint;
+    return f;
+}
+
+template <class M>
+Fields LobbyFields(const M& m)
+{
+    Fields f = GroupFields(m, mirrendel::kHintLobby);
+    f.players = static_cast<int32_t>(m.GetNbMembers());
+    f.maxPlayers = static_cast<int32_t>(m.GetMaxMembers());
     return f;
 }
 
 template <class M>
 Fields RoomFields(const M& m)
 {
-    Fields f;
-    f.ok = true;
-    f.id = m.GetGroupId();
-    f.parent = m.GetParentGroupId();
-    f.level = m.GetGroupLevel();
-    f.config = m.GetConfig();
+    Fields f = GroupFields(m, mirrendel::kHintRoom);
     f.players = static_cast<int32_t>(m.GetNbPlayers());
     f.maxPlayers = static_cast<int32_t>(m.GetMaxPlayers());
-    f.name = S(m.GetGroupName());
-    f.game = S(m.GetGame());
-    f.info = S(m.GetInfo());
-    f.lobbyServerId = m.GetLobbySrvId();
     f.address = S(m.GetIPAddress());
     f.alternate = S(m.GetAltIPAddress());
     f.serviceVersion = S(m.GetTqVersion());
     f.gameVersion = S(m.GetGameVersion());
-    f.hint = mirrendel::kHintRoom;
     return f;
 }
 

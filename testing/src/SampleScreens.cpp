@@ -4,31 +4,10 @@
 
 #include "render/images/HvImage.h"
 #include "testing/SampleContent.h"
+#include "testing/SampleUi.h"
 
 namespace sample {
 namespace {
-
-// A 16-bit 4444 image from a function giving each texel's word (alpha
-// highest).
-template <class Texel>
-std::string Image4444(int w, int h, Texel texel)
-{
-    HvImage image;
-    image.width = uint32_t(w);
-    image.height = uint32_t(h);
-    image.SetFormat(4, 4, 4, 4);
-    image.AllocateBuffers();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint16_t word = texel(x, y);
-            const size_t i = size_t(y) * size_t(w) + size_t(x);
-            image.pixels[i * 2] = uint8_t(word & 0xFF);
-            image.pixels[i * 2 + 1] = uint8_t(word >> 8);
-        }
-    std::ostringstream out(std::ios::binary);
-    image.Write(out);
-    return out.str();
-}
 
 // "load-screen.hvb": the pieces the frame cuts (in quarter texels): a light
 // title bar along the top (0..6), the corners' plates with a bright edge,

@@ -55,28 +55,6 @@ std::string ArrowImage()
     return out.str();
 }
 
-// A 16-bit 4444 image from a function giving each texel's word
-// (alpha, red, green, blue, four bits each, alpha highest).
-template <class Texel>
-std::string Image4444(int w, int h, Texel texel)
-{
-    HvImage image;
-    image.width = uint32_t(w);
-    image.height = uint32_t(h);
-    image.SetFormat(4, 4, 4, 4);
-    image.AllocateBuffers();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint16_t word = texel(x, y);
-            const size_t i = size_t(y) * size_t(w) + size_t(x);
-            image.pixels[i * 2] = uint8_t(word & 0xFF);
-            image.pixels[i * 2 + 1] = uint8_t(word >> 8);
-        }
-    std::ostringstream out(std::ios::binary);
-    image.Write(out);
-    return out.str();
-}
-
 // "ui_frame.hvb", 64 x 64: a panel with a light rim of 3 texels and a
 // darker line inside it around a dark, slightly see-through fill; the frames
 // cut their corners (0..16), edges (16..48) and middle from it.

@@ -19,13 +19,38 @@
 //   dialogs on the frame of "ui_frame.hvb" with buttons of "ui_button.hvb".
 #pragma once
 
+#include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "render/images/HvImage.h"
 #include "testing/SampleCharacter.h"
 #include "testsupport/UiResourceWriter.h"
 
 namespace sample {
+
+// A 16-bit 4444 image file from a function giving each texel's word
+// (alpha, red, green, blue, four bits each, alpha highest).
+template <class Texel>
+std::string Image4444(int w, int h, Texel texel)
+{
+    HvImage image;
+    image.width = uint32_t(w);
+    image.height = uint32_t(h);
+    image.SetFormat(4, 4, 4, 4);
+    image.AllocateBuffers();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint16_t word = texel(x, y);
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            image.pixels[i * 2] = uint8_t(word & 0xFF);
+            image.pixels[i * 2 + 1] = uint8_t(word >> 8);
+        }
+    std::ostringstream out(std::ios::binary);
+    image.Write(out);
+    return out.str();
+}
 
 // Indices of the sample colour table (table 0).
 enum UiColour : uint32_t {
