@@ -193,6 +193,9 @@ void EffectManager::LoadTextureFrames(int32_t global, int32_t firstSurface, int3
     const int32_t family = kRegistrationTable[global].family;
     const char* file = kRegistrationTable[global].file;
     HvEffectTypeFrames& t = s_typeFrames[global];
+    // A reload starts afresh: a texture missing now leaves no frames of an
+    // earlier load pointing at surfaces that are gone.
+    t = HvEffectTypeFrames{};
     t.first = firstSurface;
     t.firstModel = firstModel;
     // The generated projectile light: a plain surface that multiplies what

@@ -129,7 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TypeFrames, MissingTextureLeavesTheTypeWithoutFrames)
 {
     PropertyResources res;
+    // An earlier load that found the texture: its frames do not outlive it.
+    res.textures[EffectManager::RegistrationFile(71)] = {true, {"a.hvb", "b.hvb"}, 0.05f, 6, 1};
     EffectManager::SetResources(&res);
+    EffectManager::LoadTextureFrames(71, 0, 0);
+    ASSERT_EQ(EffectManager::TypeFrames(71).count, 2);
+    EffectManager::ReleaseSharedResources();
+    res.textures.clear();
     EffectManager::LoadTextureFrames(71, 0, 0);
     EXPECT_EQ(EffectManager::TypeFrames(71).count, 0);
     EXPECT_EQ(EffectManager::SharedSurfaceCount(), 0);
