@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -1110,8 +1111,26 @@ HRESULT DirectSoundEnumerateA(LPDSENUMCALLBACKA callback, void* context)
     return DS_OK;
 }
 
+// A process that forks while the pump thread holds the device's lock would
+// leave its child waiting on that lock for ever (the thread is not copied):
+// the fork waits until no thread holds the open device's lock, and both sides
+// go on with it free. The child has no pump; its device still takes calls.
+void LockForFork()
+{
+    g_openMutex.lock();
+    if (g_open) g_open->mutex_.lock();
+}
+
+void UnlockAfterFork()
+{
+    if (g_open) g_open->mutex_.unlock();
+    g_openMutex.unlock();
+}
+
 HRESULT DirectSoundCreate8(const GUID* guid, IDirectSound8** device, IUnknown* outer)
 {
+    static std::once_flag forkHandlers;
+    std::call_once(forkHandlers, [] { pthread_atfork(LockForFork, UnlockAfterFork, UnlockAfterFork); });
     if (!device) return DSERR_INVALIDPARAM;
     *device = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
