@@ -72,9 +72,29 @@ struct Table {
 
 Table& table() { return ProcessSingleton<Table>(); }
 
+// A forked child has only the forking thread: every waiter the table lists
+// is a thread of the parent that the child does not have, and a signal
+// handed to one would be lost. The fork waits for the table's lock, and the
+// child starts with no waiters.
+void LockForFork() { table().lock.lock(); }
+void UnlockInParent() { table().lock.unlock(); }
+void UnlockInChild()
+{
+    Table& t = table();
+    for (auto& entry : t.handles)
+        if (entry.second) entry.second->waiters.clear();
+    t.lock.unlock();
+}
+// Once in the process, however many libraries hold a copy of this file.
+struct ForkHandlers {
+    ForkHandlers() { pthread_atfork(LockForFork, UnlockInParent, UnlockInChild); }
+};
+
 // A handle is an opaque number; several handles may name one object.
 HANDLE Insert(std::shared_ptr<Object> obj)
 {
+    static const ForkHandlers& forkHandlers = ProcessSingleton<ForkHandlers>();
+    (void)forkHandlers;
     Table& t = table();
     t.next += 4;
     HANDLE h = reinterpret_cast<HANDLE>(t.next);

@@ -26,7 +26,9 @@ extern "C" {
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
+#include <vector>
 
 namespace video_detail {
 
@@ -509,9 +511,33 @@ private:
 
 enum class RunState { Stopped, Paused, Running };
 
+// The live graphs, for the fork handlers below.
+std::mutex g_graphsMutex;
+std::vector<Graph*> g_graphs;
+
 class Graph final : public IGraphBuilder, public IMediaControl, public IMediaPosition, public IMediaEvent {
 public:
-    virtual ~Graph() { Teardown(); }
+    Graph();
+    virtual ~Graph()
+    {
+        Teardown();
+        std::lock_guard lock(g_graphsMutex);
+        g_graphs.erase(std::remove(g_graphs.begin(), g_graphs.end(), this), g_graphs.end());
+    }
+    // A process that forks while a graph's thread holds its lock would leave
+    // the child waiting on it for ever (the thread is not copied): the fork
+    // waits until no thread holds a graph's lock, and both sides go on with
+    // it free. The child's graphs have no threads; their calls still answer.
+    static void LockForFork()
+    {
+        g_graphsMutex.lock();
+        for (Graph* g : g_graphs) g->mutex_.lock();
+    }
+    static void UnlockAfterFork()
+    {
+        for (Graph* g : g_graphs) g->mutex_.unlock();
+        g_graphsMutex.unlock();
+    }
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
         if (!object) return E_POINTER;
@@ -786,6 +812,14 @@ private:
     Clock::time_point runStart_;
     std::deque<long> events_;
 };
+
+Graph::Graph()
+{
+    static std::once_flag forkHandlers;
+    std::call_once(forkHandlers, [] { pthread_atfork(LockForFork, UnlockAfterFork, UnlockAfterFork); });
+    std::lock_guard lock(g_graphsMutex);
+    g_graphs.push_back(this);
+}
 
 AVCodecContext* Graph::OpenDecoder(int stream)
 {
