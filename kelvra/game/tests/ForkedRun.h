@@ -8,6 +8,8 @@
 
 #include <type_traits>
 
+constexpr unsigned kForkedRunSeconds = 240;
+
 // True when the child ran `make` and handed its whole result back.
 template <class T, class Make>
 bool RunInChild(Make make, T& out)
@@ -19,6 +21,9 @@ bool RunInChild(Make make, T& out)
     if (pid < 0) return false;
     if (pid == 0) {
         close(fd[0]);
+        // A child stuck on something its parent's threads held at the fork
+        // ends here, and the case fails instead of holding the run.
+        alarm(kForkedRunSeconds);
         const T result = make();
         const ssize_t n = write(fd[1], &result, sizeof result);
         _exit(n == ssize_t(sizeof result) ? 0 : 1);

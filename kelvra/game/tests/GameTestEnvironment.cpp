@@ -1,6 +1,7 @@
 #include "GameTestEnvironment.h"
 
 #include "dinput/DInput.h"
+#include "dsound/DSound.h"
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvLog.h"
 #include "framework/HvClock.h"
@@ -94,6 +95,10 @@ OrlGameMgr& TheGame()
         // The sample data folder: the data manager's start-up reads it.
         std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive);
         setenv("CORVANE_HOME", (std::string(dir) + "/home").c_str(), 1);
+        // The loopback device mixes only when asked: no mixer or pump thread
+        // runs, so a forked child (RunInChild) holds no lock of a thread it
+        // does not have.
+        dsound::SetLoopback(true, 22050, 2);
         dinput::ScriptedInput::Install();
         HvLog::CreateGlobal()->Open("Game.log");
         HvBuildSqrtTables();

@@ -13,9 +13,9 @@ HvWaveStream::~HvWaveStream()
 {
     if (destroying_) return;
     destroying_ = true;
-    if (worker_.joinable()) {
+    if (worker_.Joinable()) {
         SetEvent(quitEvent_);
-        worker_.join();
+        worker_.Join();
     }
     if (lock_) {
         DeleteCriticalSection(lock_);
@@ -58,7 +58,7 @@ HRESULT HvWaveStream::Create()
 HRESULT HvWaveStream::Play(bool looping)
 {
     if (!buffer_ || IsPlaying()) return S_OK;
-    if (worker_.joinable()) worker_.join(); // the previous worker has seen its stop
+    worker_.Join(); // the previous worker has seen its stop
     if (!wave_->IsLoaded()) return E_FAIL;
     if (!notifier_) {
         HRESULT hr = buffer_->QueryInterface(IID_IDirectSoundNotify, reinterpret_cast<void**>(&notifier_));
@@ -87,7 +87,7 @@ HRESULT HvWaveStream::Play(bool looping)
     looping_ = looping;
     Fill();
     try {
-        worker_ = std::thread([this] { Work(); });
+        worker_.Start([this] { Work(); });
     } catch (...) {
         HvLog::Line("HvWaveStream: Could not start thread: ");
         return E_FAIL;

@@ -12,6 +12,8 @@
 // main thread share the stream's critical section around the buffer.
 #pragma once
 
+#include "sync/OwnThread.h"
+
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -33,7 +35,7 @@ public:
     virtual HRESULT Stop();
     virtual HRESULT SetVolume(const float& volume);
 
-    bool IsPlaying() const { return worker_.joinable() && !stopped_.load(); }
+    bool IsPlaying() const { return worker_.Joinable() && !stopped_.load(); }
     bool IsStopped() const { return stopped_.load(); }
     void Fill();
 
@@ -50,7 +52,7 @@ private:
     IDirectSound8* device_;
     IDirectSoundBuffer* buffer_ = nullptr;
     CRITICAL_SECTION* lock_ = nullptr;
-    std::thread worker_;
+    OwnThread worker_;
     HANDLE positionEvent_ = nullptr;
     HANDLE stopEvent_ = nullptr;
     HANDLE quitEvent_ = nullptr;

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "sync/OwnThread.h"
 #include "sync/Sync.h"
 
 namespace {
@@ -161,7 +162,7 @@ private:
     ALCcontext* context_ = nullptr;
     DWORD level_ = 0;
     std::vector<Buffer*> buffers_;
-    std::thread pump_;
+    OwnThread pump_;
     std::mutex pumpMutex_;
     std::condition_variable pumpWake_;
     bool quit_ = false;
@@ -332,19 +333,19 @@ HRESULT Device::Open()
         alGenEffects(1, &effect_);
         if (alGetError() != AL_NO_ERROR) efx_ = false;
     }
-    if (!loopback_) pump_ = std::thread([this] { PumpThread(); });
+    if (!loopback_) pump_.Start([this] { PumpThread(); });
     return DS_OK;
 }
 
 Device::~Device()
 {
-    if (pump_.joinable()) {
+    if (pump_.Joinable()) {
         {
             std::lock_guard lock(pumpMutex_);
             quit_ = true;
         }
         pumpWake_.notify_all();
-        pump_.join();
+        pump_.Join();
     }
     if (context_) {
         if (effect_) alDeleteEffects(1, &effect_);

@@ -70,7 +70,13 @@ struct Table {
     uintptr_t next = 0x100;
 };
 
-Table& table() { return ProcessSingleton<Table>(); }
+// The table outlives every static object: one that waits or signals in its
+// destructor at exit (a sound stream stopping its worker) still finds its
+// handles. It is reachable from the holder, so nothing reports it as leaked.
+struct TableHolder {
+    Table* table = new Table;
+};
+Table& table() { return *ProcessSingleton<TableHolder>().table; }
 
 // A forked child has only the forking thread: every waiter the table lists
 // is a thread of the parent that the child does not have, and a signal

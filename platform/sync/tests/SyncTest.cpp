@@ -1,9 +1,15 @@
 #include "sync/Sync.h"
+#include "sync/OwnThread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 TEST(Sync, EventsAutoAndManualReset)
 {
@@ -96,4 +102,36 @@ TEST(Sync, AReleasedMutexGoesToTheThreadWaitingLongest)
     hog.join();
     EXPECT_EQ(taken, 20);
     CloseHandle(m);
+}
+
+// A forked child's copy of its parent's running thread is set aside, not
+// joined: the child goes on at once, and the parent still joins its own.
+TEST(OwnThread, AForkedChildDoesNotWaitForItsParentsThread)
+{
+    std::atomic<bool> stop{false};
+    OwnThread worker;
+    worker.Start([&] {
+        while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        worker.Join();
+        _exit(worker.Joinable() ? 3 : 0);
+    }
+    int status = -1;
+    bool done = false;
+    for (int i = 0; i < 5000 && !done; ++i) {
+        done = waitpid(child, &status, WNOHANG) == child;
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!done) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(done) << "the child waited for a thread it does not have";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    stop = true;
+    worker.Join();
+    EXPECT_FALSE(worker.Joinable());
 }

@@ -3,6 +3,7 @@
 
 #include "core/PathMapper.h"
 #include "core/Text.h"
+#include "sync/OwnThread.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -661,7 +662,7 @@ public:
         std::unique_lock lock(mutex_);
         seekTo_ = std::max(0.0, time);
         seekPending_ = true;
-        if (!thread_.joinable()) {
+        if (!thread_.Joinable()) {
             lock.unlock();
             DoSeek(false);
         } else {
@@ -716,8 +717,8 @@ private:
         ended_ = false;
         prerolled_ = false;
         prerollStart_ = Clock::now();
-        thread_ = std::thread([this] { Stream(); });
-        presenter_ = std::thread([this] { Present(); });
+        thread_.Start([this] { Stream(); });
+        presenter_.Start([this] { Present(); });
     }
     void StopThread()
     {
@@ -728,8 +729,8 @@ private:
             if (splitter_) splitter_->abort_ = true;
             cv_.notify_all();
         }
-        if (thread_.joinable()) thread_.join();
-        if (presenter_.joinable()) presenter_.join();
+        thread_.Join();
+        presenter_.Join();
         {
             std::lock_guard lock(mutex_);
             ClearPacketsLocked();
@@ -793,8 +794,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::thread thread_;     // reads, decodes and converts
-    std::thread presenter_;  // hands each picture over at its time
+    OwnThread thread_;     // reads, decodes and converts
+    OwnThread presenter_;  // hands each picture over at its time
     std::deque<AVPacket*> videoPackets_;  // null: the end of the file
     size_t queuedBytes_ = 0;
     bool flushVideo_ = false;
