@@ -96,6 +96,12 @@ TEST_P(SelectInitialStateTest, PostsTheFirstStateAndScreen)
     game.SelectInitialState();
     FlushMessages();
     rec.Stop();
+    // The intro screen plays its video on threads of its own; later cases
+    // fork this process, so the screen goes before them.
+    if (c.intro) {
+        HvGameMgr::PostToSelf(HvGameMessage::Create(OrlGameMgr::kMsgCloseScreens));
+        FlushMessages();
+    }
     state->SetFlags(allFlags, false);
     state->GetOptions()->introMovie = false;
 

@@ -164,7 +164,7 @@ private:
     std::vector<Buffer*> buffers_;
     OwnThread pump_;
     std::mutex pumpMutex_;
-    std::condition_variable pumpWake_;
+    ProcessOwned<std::condition_variable> pumpWake_;
     bool quit_ = false;
 };
 
@@ -344,7 +344,7 @@ Device::~Device()
             std::lock_guard lock(pumpMutex_);
             quit_ = true;
         }
-        pumpWake_.notify_all();
+        pumpWake_->notify_all();
         pump_.Join();
     }
     if (context_) {
@@ -368,7 +368,7 @@ void Device::PumpThread()
             Pump();
         }
         wait.lock();
-        pumpWake_.wait_for(wait, std::chrono::milliseconds(5), [this] { return quit_; });
+        pumpWake_->wait_for(wait, std::chrono::milliseconds(5), [this] { return quit_; });
     }
 }
 

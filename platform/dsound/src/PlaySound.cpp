@@ -16,6 +16,7 @@
 #include "core/DebugOutput.h"
 #include "core/MappedFile.h"
 #include "core/PathMapper.h"
+#include "sync/OwnThread.h"
 
 namespace {
 
@@ -157,9 +158,9 @@ public:
     {
         std::unique_lock lk(mutex_);
         quit_ = true;
-        changed_.notify_all();
+        changed_->notify_all();
         lk.unlock();
-        if (thread_.joinable()) thread_.join(); // the thread closes the output
+        thread_.Join(); // the thread closes the output
     }
 
     // Queues the sound (none: a stop) and returns its number.
@@ -170,7 +171,7 @@ public:
     bool Wait(unsigned n)
     {
         std::unique_lock lk(mutex_);
-        changed_.wait(lk, [&] { return finished_ >= n || quit_; });
+        changed_->wait(lk, [&] { return finished_ >= n || quit_; });
         return failed_ != n;
     }
 
@@ -190,8 +191,8 @@ private:
     void Run();
 
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::thread thread_;
+    ProcessOwned<std::condition_variable> changed_;
+    OwnThread thread_;
     bool quit_ = false;
     std::optional<Job> next_;
     unsigned requested_ = 0; // the last request's number
@@ -204,13 +205,13 @@ unsigned Player::Request(std::optional<Pending> sound)
 {
     std::lock_guard lk(mutex_);
     const unsigned n = ++requested_;
-    if (!sound && !thread_.joinable()) { // nothing has played: nothing to stop
+    if (!sound && !thread_.Joinable()) { // nothing has played: nothing to stop
         finished_ = n;
         return n;
     }
     next_ = Job{n, std::move(sound)};
-    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
-    changed_.notify_all();
+    if (!thread_.Joinable()) thread_.Start([this] { Run(); });
+    changed_->notify_all();
     return n;
 }
 
@@ -246,15 +247,15 @@ void Player::Run()
                 expectedEnd = Clock::now() + std::chrono::microseconds(uint64_t(state_.frames) * 1000000u /
                                                                        state_.format.sampleRate);
             }
-            changed_.notify_all();
+            changed_->notify_all();
             continue;
         }
         if (!playing) {
-            changed_.wait(lk, [&] { return quit_ || next_; });
+            changed_->wait(lk, [&] { return quit_ || next_; });
             continue;
         }
         const auto until = std::max(expectedEnd, Clock::now() + kPollPeriod);
-        if (changed_.wait_until(lk, until, [&] { return quit_ || next_; })) continue;
+        if (changed_->wait_until(lk, until, [&] { return quit_ || next_; })) continue;
         lk.unlock();
         const bool ended = !out.Playing();
         if (ended) out.StopSound(); // the sound is freed at once, the device after it
@@ -263,7 +264,7 @@ void Player::Run()
         finished_ = std::max(finished_, playing);
         playing = 0;
         state_.playing = false;
-        changed_.notify_all();
+        changed_->notify_all();
         lk.unlock();
         out.Close();
         lk.lock();

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <thread>
 
@@ -134,4 +136,51 @@ TEST(OwnThread, AForkedChildDoesNotWaitForItsParentsThread)
     stop = true;
     worker.Join();
     EXPECT_FALSE(worker.Joinable());
+}
+
+namespace {
+// Waits for a forked child, at most five seconds; false when it had to be killed.
+bool ChildEnded(pid_t child, int& status)
+{
+    for (int i = 0; i < 5000; ++i) {
+        if (waitpid(child, &status, WNOHANG) == child) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+}
+} // namespace
+
+// A condition variable a thread of the parent waits on still counts that
+// waiter in a forked child: destroying it there must not wait for it.
+TEST(ProcessOwned, AForkedChildLeavesItsParentsConditionVariable)
+{
+    std::mutex mutex;
+    bool stop = false;
+    auto* wake = new ProcessOwned<std::condition_variable>;
+    std::atomic<bool> waiting{false};
+    std::thread waiter([&] {
+        std::unique_lock lock(mutex);
+        waiting = true;
+        (*wake)->wait(lock, [&] { return stop; });
+    });
+    while (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the waiter sleeps in the wait
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        delete wake;
+        _exit(0);
+    }
+    int status = -1;
+    EXPECT_TRUE(ChildEnded(child, status)) << "the child waited for its parent's waiter";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    {
+        std::lock_guard lock(mutex);
+        stop = true;
+    }
+    (*wake)->notify_all();
+    waiter.join();
+    delete wake;
 }

@@ -620,7 +620,7 @@ public:
         }
         runStart_ = Clock::now();
         if (sound_ && prerolled_) sound_->SetPlaying(true);
-        cv_.notify_all();
+        cv_->notify_all();
         return S_OK;
     }
     HRESULT Pause() override
@@ -633,7 +633,7 @@ public:
         state_ = RunState::Paused;
         if (start) StartThreadLocked();
         if (sound_) sound_->SetPlaying(false);
-        cv_.notify_all();
+        cv_->notify_all();
         return S_OK;
     }
     HRESULT Stop() override
@@ -666,7 +666,7 @@ public:
             lock.unlock();
             DoSeek(false);
         } else {
-            cv_.notify_all();
+            cv_->notify_all();
         }
         return S_OK;
     }
@@ -684,7 +684,7 @@ public:
         if (!code || !p1 || !p2) return E_POINTER;
         std::unique_lock lock(mutex_);
         if (events_.empty() && timeoutMs > 0)
-            cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !events_.empty(); });
+            cv_->wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !events_.empty(); });
         if (events_.empty()) return E_ABORT;
         *code = events_.front();
         *p1 = *p2 = 0;
@@ -727,7 +727,7 @@ private:
             stop_ = true;
             state_ = RunState::Stopped;
             if (splitter_) splitter_->abort_ = true;
-            cv_.notify_all();
+            cv_->notify_all();
         }
         thread_.Join();
         presenter_.Join();
@@ -793,7 +793,7 @@ private:
     std::vector<int16_t> soundBuffer_;
 
     std::mutex mutex_;
-    std::condition_variable cv_;
+    ProcessOwned<std::condition_variable> cv_;
     OwnThread thread_;     // reads, decodes and converts
     OwnThread presenter_;  // hands each picture over at its time
     std::deque<AVPacket*> videoPackets_;  // null: the end of the file
@@ -950,9 +950,9 @@ bool Graph::WaitFor(double pts)
             // A time stamp far ahead of the clock is a damaged one: shown at
             // once, so that a file cannot hold its picture back for ever.
             if (ahead <= 0 || ahead > kMaxWaitAhead || ahead != ahead) return true;
-            cv_.wait_for(lock, std::chrono::duration<double>(std::min(ahead, 0.05)));
+            cv_->wait_for(lock, std::chrono::duration<double>(std::min(ahead, 0.05)));
         } else {
-            cv_.wait(lock);
+            cv_->wait(lock);
         }
     }
 }
@@ -1018,18 +1018,18 @@ void Graph::Present()
         AVPacket* pkt = nullptr;
         {
             std::unique_lock lock(mutex_);
-            cv_.wait(lock, [&] { return stop_ || flushVideo_ || !videoPackets_.empty(); });
+            cv_->wait(lock, [&] { return stop_ || flushVideo_ || !videoPackets_.empty(); });
             if (stop_) break;
             if (flushVideo_) {
                 avcodec_flush_buffers(videoDec_);
                 flushVideo_ = false;
-                cv_.notify_all();
+                cv_->notify_all();
                 continue;
             }
             pkt = videoPackets_.front();
             videoPackets_.pop_front();
             if (pkt) queuedBytes_ -= size_t(pkt->size);
-            cv_.notify_all();
+            cv_->notify_all();
         }
         // A null packet marks the end of the file: drain the decoder.
         bool end = !pkt;
@@ -1045,7 +1045,7 @@ void Graph::Present()
             std::lock_guard lock(mutex_);
             if (!stop_ && !seekPending_ && !flushVideo_) {
                 events_.push_back(EC_COMPLETE);
-                cv_.notify_all();
+                cv_->notify_all();
             }
         }
     }
@@ -1079,7 +1079,7 @@ void Graph::DeliverAudio(AVFrame* frame)
             Prerolled();
             continue;
         }
-        cv_.wait_for(lock, std::chrono::milliseconds(5));
+        cv_->wait_for(lock, std::chrono::milliseconds(5));
         lock.unlock();
         queued = sound_->QueuedBuffers();
     }
@@ -1129,13 +1129,13 @@ void Graph::DoSeek(bool threaded)
     std::unique_lock lock(mutex_);
     if (threaded) {
         flushVideo_ = true;
-        cv_.notify_all();
-        cv_.wait(lock, [&] { return stop_ || !flushVideo_; });
+        cv_->notify_all();
+        cv_->wait(lock, [&] { return stop_ || !flushVideo_; });
     } else if (videoDec_) {
         avcodec_flush_buffers(videoDec_);
     }
     seekPending_ = false;
-    cv_.notify_all();
+    cv_->notify_all();
 }
 
 void Graph::Stream()
@@ -1147,7 +1147,7 @@ void Graph::Stream()
             // Reading runs ahead of the pictures by a bounded amount of
             // compressed data, enough to reach the sound that a file stores
             // after them.
-            cv_.wait(lock, [&] { return stop_ || seekPending_ || (!ended_ && queuedBytes_ < kMaxQueuedBytes); });
+            cv_->wait(lock, [&] { return stop_ || seekPending_ || (!ended_ && queuedBytes_ < kMaxQueuedBytes); });
             if (stop_) break;
         }
         if (Interrupted()) {
@@ -1167,14 +1167,14 @@ void Graph::Stream()
             if (stop_ || seekPending_) continue;
             ended_ = true;
             videoPackets_.push_back(nullptr);
-            cv_.notify_all();
+            cv_->notify_all();
             continue;
         }
         if (pkt->stream_index == videoStream_ && videoDec_) {
             std::lock_guard lock(mutex_);
             queuedBytes_ += size_t(pkt->size);
             videoPackets_.push_back(av_packet_clone(pkt));
-            cv_.notify_all();
+            cv_->notify_all();
         } else if (pkt->stream_index == audioStream_ && audioDec_) {
             DecodeAudio(pkt);
         }
