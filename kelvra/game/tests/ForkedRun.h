@@ -3,12 +3,27 @@
 // managers keep state between runs in one process).
 #pragma once
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <type_traits>
 
 constexpr unsigned kForkedRunSeconds = 240;
+
+// Where a stuck child was, on its standard error, before it ends.
+inline void ReportStuckChild(int)
+{
+    static const char line[] = "RunInChild: the child is stuck here:\n";
+    (void)!write(2, line, sizeof line - 1);
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_print_stack_trace();
+#endif
+    _exit(2);
+}
 
 // True when the child ran `make` and handed its whole result back.
 template <class T, class Make>
@@ -23,6 +38,7 @@ bool RunInChild(Make make, T& out)
         close(fd[0]);
         // A child stuck on something its parent's threads held at the fork
         // ends here, and the case fails instead of holding the run.
+        signal(SIGALRM, &ReportStuckChild);
         alarm(kForkedRunSeconds);
         const T result = make();
         const ssize_t n = write(fd[1], &result, sizeof result);
