@@ -637,6 +637,26 @@ Map RowOfRooms(int n)
     return m;
 }
 
+Map GridOfRooms(int columns, int rows)
+{
+    Map m;
+    const auto number = [columns](int x, int y) { return 2000 + y * columns + x; };
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x) {
+            const float x0 = float(x) * 10, y0 = float(y) * 10;
+            // A doorway in the middle of each wall shared with a neighbour.
+            std::vector<Opening> doors;
+            if (x > 0) doors.push_back({x0, y0 + 4, x0, y0 + 6});
+            if (x + 1 < columns) doors.push_back({x0 + 10, y0 + 4, x0 + 10, y0 + 6});
+            if (y > 0) doors.push_back({x0 + 4, y0, x0 + 6, y0});
+            if (y + 1 < rows) doors.push_back({x0 + 4, y0 + 10, x0 + 6, y0 + 10});
+            m.rooms.push_back(WalledRoom(std::to_string(number(x, y)), x0, y0, x0 + 10, y0 + 10, 3, doors));
+            if (x > 0) m.portals.push_back(Door(x0, y0 + 4, x0, y0 + 6, number(x - 1, y), number(x, y)));
+            if (y > 0) m.portals.push_back(Door(x0 + 4, y0, x0 + 6, y0, number(x, y - 1), number(x, y)));
+        }
+    return m;
+}
+
 namespace {
 
 // A wave file of 16-bit mono samples at 22050 Hz.

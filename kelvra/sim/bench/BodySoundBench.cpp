@@ -5,13 +5,19 @@
 // each). The soldiers carry no skeleton, so their feet stay down: the step
 // test costs its two bone lookups and thresholds, no wave. One iteration is
 // one frame of all 64; the counters give the sounds started and the
-// messages sent per frame.
+// messages sent per frame. "Remote": the 64 are owned elsewhere, so each
+// asks the simulation manager for the player's soldier and measures the
+// distance to his aim point, which holds half of them within 20 units; the
+// counter gives the soldiers heard.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "../tests/FakeSessionRules.h"
 #include "../tests/SimTestEnv.h"
+#include "framework/HvGameStateMgr.h"
+#include "sim/OrlSimulationMgr.h"
 #include "sim/human/IHumanSounds.h"
 #include "sim/human/SimHuman.h"
 
@@ -39,6 +45,24 @@ bool Shallow(const SimHuman&, const HvVector3&, SimHuman::WaterQuery& out)
 
 const uint8_t kConcreteFloor[] = {2};
 
+// The 64 soldiers on a grid 3 apart, running on concrete.
+std::vector<SimHuman*> MakeSoldiers(std::vector<std::unique_ptr<HvObject>>& made, int8_t owner)
+{
+    std::vector<SimHuman*> soldiers;
+    for (int i = 0; i < kSoldiers; ++i) {
+        made.emplace_back(SimHuman::Create());
+        SimHuman* h = dynamic_cast<SimHuman*>(made.back().get());
+        h->SetObjectId(2000 + i);
+        h->SetOwnerPlayer(owner);
+        h->currentState.position = HvVector3(float(i % 8) * 3.0f, float(i / 8) * 3.0f, 0.0f);
+        h->currentState.actionFlags = 0x11;
+        h->floorMaterial = const_cast<uint8_t*>(kConcreteFloor);
+        h->actorKind = uint8_t(i % 2);
+        soldiers.push_back(h);
+    }
+    return soldiers;
+}
+
 void BM_BodySounds64(benchmark::State& state)
 {
     SimTestEnv env;
@@ -47,18 +71,7 @@ void BM_BodySounds64(benchmark::State& state)
     IHumanSounds::Install(&sounds);
     SimHuman::SetWaterQuery(state.range(0) ? &Shallow : nullptr);
     std::vector<std::unique_ptr<HvObject>> made;
-    std::vector<SimHuman*> soldiers;
-    for (int i = 0; i < kSoldiers; ++i) {
-        made.emplace_back(SimHuman::Create());
-        SimHuman* h = dynamic_cast<SimHuman*>(made.back().get());
-        h->SetObjectId(2000 + i);
-        h->SetOwnerPlayer(0);
-        h->currentState.position = HvVector3(float(i % 8) * 3.0f, float(i / 8) * 3.0f, 0.0f);
-        h->currentState.actionFlags = 0x11;
-        h->floorMaterial = const_cast<uint8_t*>(kConcreteFloor);
-        h->actorKind = uint8_t(i % 2);
-        soldiers.push_back(h);
-    }
+    const std::vector<SimHuman*> soldiers = MakeSoldiers(made, 0);
     for (SimHuman* h : soldiers) h->UpdateBodySounds(); // the sources made, the breath started
     MessageRecorder ripples(393), splashes(397);
     const uint64_t playsBefore = sounds.plays;
@@ -75,6 +88,49 @@ void BM_BodySounds64(benchmark::State& state)
     made.clear();
     IHumanSounds::Install(before);
 }
+
+void BM_BodySounds64Remote(benchmark::State& state)
+{
+    SimTestEnv env;
+    env.ownsObjects = false;
+    HvGameStateMgr* states = new HvGameStateMgr;
+    HvGameStateMgr::Publish(states);
+    OrlSimulationMgr* sim = OrlSimulationMgr::GetInstance();
+    sim->Initialize();
+    env.classes->Register(SimHuman::kClassId, &SimHuman::Create);
+    FakeSessionRules session;
+    session.subject = 1999;
+    auto* player = dynamic_cast<SimHuman*>(env.objects->CreateGameObject(SimHuman::kClassId, 1999, 0));
+    CountingSounds sounds;
+    IHumanSounds* before = IHumanSounds::Installed();
+    IHumanSounds::Install(&sounds);
+    std::vector<std::unique_ptr<HvObject>> made;
+    const std::vector<SimHuman*> soldiers = MakeSoldiers(made, 5);
+    if (player) {
+        // Beside the grid's west edge: the four western columns within 20.
+        player->aimPoint = HvVector3(-8.0f, 10.5f, 0.0f);
+        for (SimHuman* h : soldiers) h->UpdateBodySounds();
+        int heard = 0;
+        for (auto _ : state) {
+            env.clock->gameTime += 1.0f / 60.0f;
+            heard = 0;
+            for (SimHuman* h : soldiers) {
+                h->UpdateBodySounds();
+                heard += h->audible;
+            }
+        }
+        state.counters["heard"] = double(heard);
+    } else {
+        state.SkipWithError("no player's soldier");
+    }
+    for (SimHuman* h : soldiers) h->soundHandles[1] = h->soundHandles[2] = h->soundHandles[4] = nullptr;
+    made.clear();
+    IHumanSounds::Install(before);
+    sim->Release();
+    states->Release();
+}
+
 BENCHMARK(BM_BodySounds64)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BodySounds64Remote)->Unit(benchmark::kMicrosecond);
 
 } // namespace bodysoundbench

@@ -736,6 +736,23 @@ TEST_F(SoundOcclusionTest, GainsFollowTheExcessCostOfTheWay)
     }
 }
 
+TEST_F(SoundOcclusionTest, AnExcessBelowOneDecibelKeepsTheWholeGain)
+{
+    listener.point = HvVector3(25, 5, 1.1f);
+    listener.room = c;
+    // Straight through the B|C window's middle: no extra way, only its kind.
+    FakeSound whole = Sound({15, 5, 1.1f}, b->id, 1.0f);
+    g.UpdateSoundOcclusion(whole, false, listener, nullptr);
+    EXPECT_NEAR(whole.gain, std::pow(10.0f, -8 * 0.025f), 1e-5f) << "a whole window: 800";
+    pane1.destroyed = true;
+    g.Build(&scene);
+    FakeSound broken = Sound({15, 5, 1.1f}, b->id, 1.0f);
+    g.UpdateSoundOcclusion(broken, false, listener, nullptr);
+    EXPECT_FALSE(broken.muted);
+    EXPECT_EQ(broken.gain, 1.0f) << "a broken window: 25, below a decibel";
+    pane1.destroyed = false;
+}
+
 TEST_F(SoundOcclusionTest, TheListenerDecidesWhoHearsWhole)
 {
     // The player's own sound is whole, even beyond its maximum.

@@ -7,6 +7,9 @@
 
 #include "SoundMgrFixture.h"
 #include "foundation/HvRandom.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageHandler.h"
+#include "framework/HvGameMessageMgr.h"
 #include "sound/OrlRandomAmbientSound.h"
 
 namespace {
@@ -262,6 +265,49 @@ TEST_F(OrlSoundMgrAmbienceTest, ThunderStrikesFromItsPointAfterItsDelayAndFlashe
     EXPECT_EQ(strikes, 5);
     // The effect emitter has no point: it never struck.
     for (const auto& e : world.skyEvents) EXPECT_FALSE(e.effect);
+}
+
+// What reaches this peer of the game's message 402.
+struct SkyMessages {
+    struct Seen {
+        int32_t params;
+        uint8_t thunder, effect;
+        HvVector3 direction;
+        uint64_t recipients;
+    };
+    std::vector<Seen> seen;
+    void On(HvGameMessage* m)
+    {
+        Seen s{m->GetParamCount(), 0, 0, {}, m->GetRecipients()};
+        if (s.params == 3) {
+            s.thunder = m->GetParam(0)->AsUChar();
+            s.effect = m->GetParam(1)->AsUChar();
+            const float* d = m->GetParam(2)->AsFloat3();
+            s.direction = HvVector3(d[0], d[1], d[2]);
+        }
+        seen.push_back(s);
+    }
+};
+
+TEST_F(OrlSoundMgrAmbienceTest, AStrikeTellsTheEffectsByMessageFourHundredAndTwo)
+{
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    ASSERT_NE(router, nullptr);
+    SkyMessages sky;
+    router->RegisterProcessor(402, new HvGameMessageHandler<SkyMessages>(&sky, &SkyMessages::On), 0, true);
+    world.gameSky = true;
+    mission.ambients.push_back(Record("thunder1.wav", 0, {{0.0f, -30.0f, 40.0f}}, 1.0f, 1.0f));
+    Listen({0, 0, 0});
+    for (int frame = 0; frame < 30 && world.skyEvents.empty(); ++frame) Frame();
+    router->UnregisterProcessor(402, &sky);
+    ASSERT_EQ(world.skyEvents.size(), 1u);
+    ASSERT_EQ(sky.seen.size(), 1u);
+    EXPECT_EQ(sky.seen[0].params, 3);
+    EXPECT_EQ(sky.seen[0].thunder, 1);
+    EXPECT_EQ(sky.seen[0].effect, 0);
+    EXPECT_NEAR(sky.seen[0].direction.y, -0.6f, 1e-5f);
+    EXPECT_NEAR(sky.seen[0].direction.z, 0.8f, 1e-5f);
+    EXPECT_EQ(sky.seen[0].recipients, HvGameMessage::PlayerMask(1, 0));
 }
 
 TEST_F(OrlSoundMgrAmbienceTest, DetachingTwiceDoesNothingTheSecondTime)

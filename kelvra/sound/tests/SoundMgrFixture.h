@@ -71,6 +71,7 @@ struct FakeSoundWorld : OrlSoundWorld {
         float time;
     };
     std::vector<SkyEvent> skyEvents;
+    bool gameSky = false; // the game's message to the effects goes out as well
     int32_t occlusionPrepared = 0, occlusionFreed = 0;
     int32_t GetRoomNumberAt(const HvVector3& p) override { return GetRoomAt(p) + roomNumberBase; }
     int32_t GetLocalPlayerRoomNumber() override { return playerRoom + roomNumberBase; }
@@ -88,6 +89,7 @@ struct FakeSoundWorld : OrlSoundWorld {
     {
         const HvClock* clock = HvClock::Existing();
         skyEvents.push_back({thunder, effect, direction, clock ? clock->gameTime : 0.0f});
+        if (gameSky) OrlSoundWorld::PostSkyEvent(thunder, effect, direction);
     }
     // As a soldier does: the previous line goes, the new one starts at its place.
     void GiveRadioLine(int32_t id, void* sound) override

@@ -85,5 +85,8 @@ std::string TrainingOrganisation();
 // A map of n indoor rooms in a row, each joined to the next by a door, with
 // one light and one placed crate per room (the load benchmark's).
 mapwriter::Map RowOfRooms(int n);
+// A grid of columns by rows indoor rooms, 10 units square and 3 high, each
+// joined to its neighbours by a doorway in the middle of the shared wall.
+mapwriter::Map GridOfRooms(int columns, int rows);
 
 } // namespace sample
