@@ -9,10 +9,21 @@
 #include <cstdint>
 
 #include "foundation/HvWString.h"
+#include "framework/HvGameMessage.h"
 #include "render/device/HvColor.h"
 
 class IOrlHudObjects {
 public:
+    // The HUD's switches (the map's full screen 468 and showing 509, the
+    // squad panel 474, the weapon panel 475, the leaderboard 506) are the
+    // player's own keys. The same message come in from another player
+    // through the network is one peer reaching into another's screen, and
+    // switches nothing.
+    static bool IsPeerSwitch(const HvGameMessage& m)
+    {
+        return m.IsRouted() && m.GetSender() != HvGameMessage::LocalPlayer();
+    }
+
     // ---- drawn by the frame
     virtual void DrawClock() = 0;
     virtual void DrawTeamPanel() = 0;

@@ -229,7 +229,9 @@ void OrlDisplayMgr::HandleGameMessage(HvGameMessage* message)
             Unused1();
         }
         break;
-    case kMsgClock: clockShown_ = BoolParam(message); break;
+    case kMsgClock:
+        if (!IOrlHudObjects::IsPeerSwitch(*message)) clockShown_ = BoolParam(message);
+        break;
     case 221:
     case 222:
     case 223: PostTeamNotice(kMsgTeamNoticeA, int32_t(message->GetId()) - 221); break;

@@ -56,6 +56,7 @@
 #include "display/HvRoomRenderData.h"
 #include "display/IOrlCameraOwner.h"
 #include "display/IOrlDedServerScript.h"
+#include "display/IOrlDisplayQueries.h"
 #include "scene/animation/HvMotionPlayInfo.h"
 #include "scene/nodes/HvTransformNode.h"
 #include "framework/IOrlDisplayMgr.h"
@@ -242,6 +243,14 @@ public:
     static constexpr float kTargetNoticeRange = 10.0f;
     // Set in a frame when the target label showed a team-mate's own name.
     bool WasPlayerNameShown() const { return playerNameShown_; }
+    // The IFF state: 1 while the reticle is to take its IFF colour. Set by
+    // each frame before the reticle is drawn (IffStateOf).
+    uint8_t GetIffState() const { return iffState_; }
+    // A friend under the reticle: with the IFF word at reticle or names (a
+    // name level of at least 1), the object under the local player's reticle
+    // is a living human of the local team. Nothing else is told apart: an
+    // enemy, a corpse, a vehicle or a prop leave the reticle its own colour.
+    static uint8_t IffStateOf(int32_t nameLevel, const IOrlDisplayQueries::Target* target);
     // The options' name level, lowered to the server's limit in a
     // multiplayer game; 0 without the game's queries.
     static int32_t NameLevel();
@@ -475,7 +484,8 @@ private:
     void DrawOverlays();
     void DrawNameLabels();
     void DrawTeamMateNames();
-    void DrawTargetLabel();
+    // The object under the reticle, asked once a frame; null without one.
+    void DrawTargetLabel(const IOrlDisplayQueries::Target* target);
     void DrawMaterialDisplay();
     // Messages 221 to 226: a notice (417 or 418) per valid fire-team record.
     void PostTeamNotice(uint16_t notice, int32_t index);
@@ -501,6 +511,7 @@ private:
     bool clockShown_ = false;
     bool modeChange_ = false;
     bool playerNameShown_ = false;
+    uint8_t iffState_ = 0;
     IOrlCameraOwner* cameraOwner_ = nullptr;
     PartVisitorA partVisitorA_ = nullptr;
     PartVisitorB partVisitorB_ = nullptr;

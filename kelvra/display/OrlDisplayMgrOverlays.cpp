@@ -116,6 +116,12 @@ void OrlDisplayMgr::DrawOverlays()
         hud->DrawInventoryPanel();
         hud->DrawMiniMap();
     }
+    // The reticle's IFF state comes from this frame's target, so it is asked
+    // before the reticle is drawn and shared with the target label.
+    const int32_t level = NameLevel();
+    IOrlDisplayQueries::Target target;
+    const bool hasTarget = queries && (level >= 1 || IsCameraOverlayInState3()) && queries->GetReticleTarget(target);
+    iffState_ = IffStateOf(level, hasTarget ? &target : nullptr);
     const bool reticle = Switches().reticle;
     if (hud && hud->IsItemShown() && reticle) {
         hud->DrawItem();
@@ -125,8 +131,8 @@ void OrlDisplayMgr::DrawOverlays()
     }
     if (Switches().names) DrawNameLabels();
     playerNameShown_ = false;
-    if (hudEnabled_ && NameLevel() == 2 && !Switches().names) DrawTeamMateNames();
-    if (hudEnabled_ && (NameLevel() >= 1 || IsCameraOverlayInState3())) DrawTargetLabel();
+    if (hudEnabled_ && level == 2 && !Switches().names) DrawTeamMateNames();
+    if (hudEnabled_ && (level >= 1 || IsCameraOverlayInState3())) DrawTargetLabel(hasTarget ? &target : nullptr);
     if (Switches().materials) DrawMaterialDisplay();
 }
 
@@ -182,13 +188,17 @@ void OrlDisplayMgr::DrawTeamMateNames()
     }
 }
 
-void OrlDisplayMgr::DrawTargetLabel()
+uint8_t OrlDisplayMgr::IffStateOf(int32_t nameLevel, const IOrlDisplayQueries::Target* target)
+{
+    return nameLevel >= 1 && target && target->localTeam && target->human && !target->dead ? 1 : 0;
+}
+
+void OrlDisplayMgr::DrawTargetLabel(const IOrlDisplayQueries::Target* seen)
 {
     IOrlDisplayQueries* queries = IOrlDisplayQueries::Installed();
     HvD3D8RenderDevice* device = GetDevice();
-    if (!queries || !device) return;
-    IOrlDisplayQueries::Target target;
-    if (!queries->GetReticleTarget(target)) return;
+    if (!queries || !device || !seen) return;
+    const IOrlDisplayQueries::Target& target = *seen;
     const bool range = Switches().range;
     if (!target.localTeam && !range && !IsCameraOverlayInState3()) return;
     const TextScale s = ScaleOf(*device);

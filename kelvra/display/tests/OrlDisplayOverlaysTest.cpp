@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,7 +171,11 @@ public:
         Note("overlay destroyed");
     }
     int32_t GetCameraOverlayState() const override { return overlay ? overlayState : -1; }
-    void DrawCameraOverlay() override { Note("overlay"); }
+    void DrawCameraOverlay() override
+    {
+        Note("overlay");
+        if (onOverlayDraw) onOverlayDraw();
+    }
     void CameraOverlayCommand(uint32_t, uint32_t) override { Note("overlay command"); }
     void InvalidateCameraOverlay() override { Note("overlay rebuild"); }
     void SetInventorySlotState(int32_t, int32_t) override { Note("slot"); }
@@ -190,6 +195,7 @@ public:
     std::vector<std::string> calls;
     std::vector<std::string> messages;
     D3D8CallLog* log = nullptr;
+    std::function<void()> onOverlayDraw;
 };
 
 // Made directly, as the game's own manager is.
@@ -347,6 +353,16 @@ TEST_F(Overlays, HudObjectsAndReticleStepsInOrder)
     Frame();
     EXPECT_EQ(hud.calls.front(), "clock");
     EXPECT_EQ(std::count(hud.calls.begin(), hud.calls.end(), "log"), 0) << "the clock replaces the log";
+    // The leaderboard is the player's own key: another player's 506 does
+    // not take it away (nor would it show it).
+    HvGameMessage* peer = HvGameMessage::Create(OrlDisplayMgr::kMsgClock);
+    peer->AddParam(HvBool::Create(false));
+    peer->SetRouted(true);
+    peer->SetSender(uint8_t(HvGameMessage::LocalPlayer() == 3 ? 4 : 3));
+    env.router->PostAndRelease(peer);
+    hud.calls.clear();
+    Frame();
+    EXPECT_EQ(hud.calls.front(), "clock") << "a peer's 506 switches nothing";
 
     // HUD off: neither the lines nor the panels.
     Post(OrlDisplayMgr::kMsgHudToggle, HvBool::Create(true));
@@ -506,6 +522,72 @@ TEST_F(Overlays, TargetLabelAndDistance)
     EXPECT_TRUE(texts.drawn.empty());
 }
 
+// The reticle's IFF state, set by each frame before the reticle is drawn:
+// a living human of the local team under the reticle, with the IFF word at
+// reticle or names (the server's limit lowering it in a multiplayer game).
+TEST_F(Overlays, TheIffStateIsAFriendUnderTheReticle)
+{
+    FakeHud hud;
+    display->CreateCameraOverlay();
+    queries.reticleCondition = true;
+    int32_t atDraw = -1;
+    hud.onOverlayDraw = [&] { atDraw = display->GetIffState(); };
+    struct Case {
+        const char* what;
+        int32_t level;
+        bool multiplayer;
+        int32_t serverLimit;
+        bool hasTarget, localTeam, human, dead;
+        int32_t overlayState;
+        uint8_t expected;
+    } cases[] = {
+        {"a team-mate, IFF on the reticle", 1, false, 2, true, true, true, false, 0, 1},
+        {"nothing under the reticle", 1, false, 2, false, true, true, false, 0, 0},
+        {"a team-mate, IFF names", 2, false, 2, true, true, true, false, 0, 1},
+        {"a team-mate, IFF off", 0, false, 2, true, true, true, false, 0, 0},
+        {"IFF off, the overlay ranging", 0, false, 2, true, true, true, false, 3, 0},
+        {"an enemy", 1, false, 2, true, false, true, false, 0, 0},
+        {"a dead team-mate", 1, false, 2, true, true, true, true, 0, 0},
+        {"an object of the local side", 2, false, 2, true, true, false, false, 0, 0},
+        {"the server allows no IFF", 2, true, 0, true, true, true, false, 0, 0},
+        {"the server allows the reticle", 2, true, 1, true, true, true, false, 0, 1},
+        {"a multiplayer game at the options' own level", 1, true, 2, true, true, true, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        queries.nameLevel = c.level;
+        queries.multiplayer = c.multiplayer;
+        queries.serverLimit = c.serverLimit;
+        queries.hasTarget = c.hasTarget;
+        queries.target = IOrlDisplayQueries::Target{};
+        queries.target.localTeam = c.localTeam;
+        queries.target.human = c.human;
+        queries.target.dead = c.dead;
+        hud.overlayState = c.overlayState;
+        atDraw = -1;
+        Frame();
+        EXPECT_EQ(display->GetIffState(), c.expected) << c.what;
+        EXPECT_EQ(atDraw, c.expected) << c.what << ": the reticle is drawn with this frame's state";
+        const IOrlDisplayQueries::Target* target = c.hasTarget ? &queries.target : nullptr;
+        EXPECT_EQ(OrlDisplayMgr::IffStateOf(OrlDisplayMgr::NameLevel(), target), c.expected) << c.what;
+    }
+
+    // The state follows the frame even while the reticle is not drawn (the
+    // HUD off), and without the game's queries there is no friend.
+    queries.nameLevel = 1;
+    queries.multiplayer = false;
+    queries.hasTarget = true;
+    queries.target.dead = false;
+    hud.overlayState = 0;
+    Post(OrlDisplayMgr::kMsgHudToggle, HvBool::Create(true));
+    Frame();
+    EXPECT_EQ(display->GetIffState(), 1);
+    Post(OrlDisplayMgr::kMsgHudToggle, HvBool::Create(true));
+    IOrlDisplayQueries::Install(nullptr);
+    Frame();
+    EXPECT_EQ(display->GetIffState(), 0);
+    IOrlDisplayQueries::Install(&queries);
+}
+
 TEST_F(Overlays, MaterialDisplay)
 {
     ASSERT_TRUE(Console("showtextureprops"));
@@ -653,6 +735,50 @@ TEST_F(Overlays, LeavingTheGameRemakesTheHudObjects)
 
 // The scene's quad draws through the interface camera at the end of a frame:
 // the warning sign after the statistics pages, while a budget is exceeded.
+// Message 38 by its kinds (the top bytes: next first, previous second):
+// leaving the game's kind 6 remakes the HUD objects and drops the
+// leaderboard; kind 7 alone switches the HUD off. The transient reset (125)
+// drops the leaderboard and empties the log whatever the state.
+TEST_F(Overlays, StateChangesRemakeTheHudOnlyLeavingTheGame)
+{
+    FakeHud hud;
+    queries.multiplayer = true;
+    auto kind = [](uint32_t level3) { return HvInt::Create(int32_t(level3 << 24)); };
+    struct Case {
+        uint32_t previous, next;
+        bool remade, enabled, clockKept;
+    } cases[] = {
+        {6, 6, false, true, true}, {6, 7, true, false, false}, {6, 3, true, true, false},
+        {3, 7, false, false, true}, {7, 6, false, true, true},  {5, 6, false, true, true},
+    };
+    for (const Case& c : cases) {
+        Post(OrlDisplayMgr::kMsgClock, HvBool::Create(true));
+        hud.calls.clear();
+        HvGameMessage* m = HvGameMessage::Create(38);
+        m->AddParam(kind(c.next));
+        m->AddParam(kind(c.previous));
+        display->OnStateChanging(m);
+        m->Release();
+        const std::string what = std::to_string(c.previous) + " to " + std::to_string(c.next);
+        EXPECT_EQ(std::count(hud.calls.begin(), hud.calls.end(), "recreate"), c.remade ? 1 : 0) << what;
+        EXPECT_EQ(display->IsHudEnabled(), c.enabled) << what;
+        hud.calls.clear();
+        Frame();
+        if (!c.enabled) {
+            EXPECT_TRUE(hud.calls.empty()) << what;
+            continue;
+        }
+        ASSERT_FALSE(hud.calls.empty()) << what;
+        EXPECT_EQ(hud.calls.front(), c.clockKept ? "clock" : "log") << what;
+    }
+    Post(OrlDisplayMgr::kMsgClock, HvBool::Create(true));
+    Post(125);
+    hud.calls.clear();
+    Frame();
+    ASSERT_FALSE(hud.calls.empty());
+    EXPECT_EQ(hud.calls.front(), "log") << "the reset drops the leaderboard";
+}
+
 TEST_F(Overlays, TheWarningSignIsDrawnAtTheEndOfAFrameOverBudget)
 {
     device->statisticsVisible = true;

@@ -32,6 +32,9 @@
 #include "sim/OrlSimulationMgr.h"
 #include "sim/camera/SimCamera.h"
 #include "sim/human/SimHuman.h"
+#include "ui/hud/HudElements.h"
+#include "ui/hud/HudItem.h"
+#include "ui/hud/HudReticle.h"
 
 namespace {
 
@@ -172,6 +175,9 @@ struct Frame {
     int32_t teamMateNames = 0, withoutQueriesTexts = -1;
     int32_t qualifies = 0, validRecords = 0, teamNotices = 0, teamNoticeIndexOk = 0;
     int32_t targetNotices = 0, targetNoticeNamesOther = 0;
+    // The reticle's IFF state: looking at the other soldier, and away.
+    int32_t targetAFriend = -1, iffFacing = -1, iffAway = -1, iffWithoutQueries = -1;
+    int32_t reticleKind = -1, reticleIffColour = -1, reticleOwnColourAway = -1;
     char texts[512] = {};
 };
 
@@ -291,6 +297,16 @@ Frame PlayYard()
     OrlDisplayMgr::Switches().range = true;
     OrlDisplayMgr::Switches().materials = true;
     DrawOneFrame();
+    // The IFF word at its default (the reticle): a living soldier of the
+    // subject's side under the reticle turns it to the IFF colour.
+    const HudReticle* reticle = HudElements::Game() ? HudElements::Game()->GetReticle() : nullptr;
+    const HvColor iffColour = HudItem::GetIffColour(HvColor{0, 0, 0, 0});
+    out.targetAFriend = out.target && target.localTeam && target.human && !target.dead;
+    out.iffFacing = display->GetIffState();
+    if (reticle) {
+        out.reticleKind = reticle->GetKind();
+        out.reticleIffColour = reticle->GetColour() == iffColour;
+    }
     for (const IOrlDisplayQueries::Human& h : humans) {
         if (!texts.Has(LabelOf(h))) continue;
         ++out.humansLabelled;
@@ -333,6 +349,16 @@ Frame PlayYard()
         out.teamMateNames = -2; // not of one side: nothing to show
     }
 
+    // Turned away from him (straight up, at the open sky) no friend is under
+    // the reticle: its own colour again at the next draw.
+    subject->currentState.facing = HvVector3(0.0f, 0.0f, 1.0f);
+    camera->Update();
+    DrawOneFrame();
+    out.iffAway = display->GetIffState();
+    if (reticle) out.reticleOwnColourAway = reticle->GetColour() == HudItem::GetReticleColour();
+    subject->currentState.facing = d;
+    camera->Update();
+
     // Without the game's queries the same frame labels nobody.
     texts.drawn.clear();
     OrlDisplayMgr::Switches().names = true;
@@ -341,6 +367,7 @@ Frame PlayYard()
     out.withoutQueriesTexts = 0;
     for (const IOrlDisplayQueries::Human& h : humans)
         if (texts.Has(LabelOf(h))) ++out.withoutQueriesTexts;
+    out.iffWithoutQueries = display->GetIffState();
     GameDisplayQueries::Install();
     HvTextOutput::Install(before);
     return out;
@@ -373,6 +400,16 @@ TEST(GameDisplayQueriesInTheGame, TheYardFrameLabelsItsSoldiersTheTargetAndTheSu
         EXPECT_EQ(f.teamMateNames, 1);
     }
     EXPECT_EQ(f.withoutQueriesTexts, 0);
+    EXPECT_EQ(f.iffWithoutQueries, 0);
+    // The reticle's IFF state is the display's each frame: a friend under
+    // the reticle gives the IFF colour, none the reticle's own.
+    ASSERT_NE(f.reticleKind, -1) << "the simulation camera made the reticle";
+    EXPECT_EQ(f.reticleKind, 1) << "the soldier's rifle";
+    EXPECT_EQ(f.targetAFriend, 1) << "the yard's two soldiers are of one side";
+    EXPECT_EQ(f.iffFacing, f.targetAFriend);
+    EXPECT_EQ(f.reticleIffColour, f.targetAFriend);
+    EXPECT_EQ(f.iffAway, 0);
+    EXPECT_EQ(f.reticleOwnColourAway, 1);
     // The subject's fire teams are the training organisation's.
     EXPECT_EQ(f.qualifies, 1);
     EXPECT_EQ(f.validRecords, 2);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/IOrlHudObjects.h"
 #include "foundation/HvGeometry2D.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
@@ -115,6 +116,7 @@ void HudMiniMap::UnregisterHandlers()
 void HudMiniMap::HandleGameMessage(HvGameMessage* m)
 {
     if (!m || m->GetParamCount() < 1 || !m->GetParam(0) || !m->GetParam(0)->AsBool()) return;
+    if (IOrlHudObjects::IsPeerSwitch(*m)) return;
     switch (m->GetId()) {
     case kMsgFullScreen:
         rect_ = IsFull() ? kSmall : kFull;

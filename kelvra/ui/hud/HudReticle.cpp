@@ -65,7 +65,10 @@ HudReticleInputs HudReticle::GameInputs()
     HudReticleInputs in;
     in.soldier = HudLocalSoldier();
     in.player = in.soldier;
-    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) in.fieldOfView = display->GetFieldOfView();
+    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) {
+        in.fieldOfView = display->GetFieldOfView();
+        in.iff = display->GetIffState() != 0;
+    }
     in.nightVision = HudNightVision();
     in.colour = HudItem::GetReticleColour();
     in.iffColour = HudItem::GetIffColour(s_iffColour);

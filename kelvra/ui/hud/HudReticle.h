@@ -43,9 +43,9 @@ public:
     // The IFF colour without the game's options (green until set).
     static void SetIffColour(const HvColor& colour) { s_iffColour = colour; }
     // The game's reader: the local soldier, the world camera's field of view,
-    // the effects' night vision, the options' reticle and IFF colours (HudItem
-    // and the colour above without options); no IFF state and no free aim
-    // point.
+    // the display's IFF state (a friend under the reticle this frame), the
+    // effects' night vision, the options' reticle and IFF colours (HudItem
+    // and the colour above without options); no free aim point.
     static HudReticleInputs GameInputs();
 
     HudReticle();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "display/IOrlHudObjects.h"
 #include "foundation/HvString.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
@@ -182,7 +183,7 @@ void HudSquadPanel::HandleGameMessage(HvGameMessage* m)
         nameStale_ = true;
         break;
     case kMsgToggle:
-        if (m->GetParam(0)->AsBool()) shown_ = shown_ ? 0 : 1;
+        if (m->GetParam(0)->AsBool() && !IOrlHudObjects::IsPeerSwitch(*m)) shown_ = shown_ ? 0 : 1;
         break;
     case kMsgFormation: SetOrder(m, 6, kOrderOn[0], kOrderOff[0]); break;
     case kMsgMovement: SetOrder(m, 7, kOrderOn[1], kOrderOff[1]); break;

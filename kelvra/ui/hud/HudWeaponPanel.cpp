@@ -7,6 +7,7 @@
 #include "data/GunFile.h"
 #include "data/HandHeldItemFile.h"
 #include "data/InventoryItem.h"
+#include "display/IOrlHudObjects.h"
 #include "data/ProjectileFile.h"
 #include "effects/OrlEffectsMgr.h"
 #include "foundation/HvFileName.h"
@@ -114,7 +115,7 @@ void HudWeaponPanel::HandleGameMessage(HvGameMessage* m)
         if (int32_t(m->GetParam(0)->AsLong()) == followed_) dirty_ = 1;
         break;
     case kMsgToggle:
-        if (m->GetParam(0)->AsBool()) shown_ = shown_ ? 0 : 1;
+        if (m->GetParam(0)->AsBool() && !IOrlHudObjects::IsPeerSwitch(*m)) shown_ = shown_ ? 0 : 1;
         break;
     default: break;
     }

@@ -12,6 +12,7 @@
 
 #include "foundation/HvFileData.h"
 #include "framework/HvClassUtils.h"
+#include "framework/HvClock.h"
 #include "framework/HvGameMessageMgr.h"
 #include "multiplayer/OrlCompanyInfo.h"
 #include "multiplayer/OrlGameInfo.h"
@@ -297,6 +298,8 @@ TEST_F(LeaderboardGame, TheClockComesFromTheGamesLimitAndStartOnlyInMultiplayer)
 {
     state->GetGameInfo()->gameTimeLimit = 600.0f;
     state->GetGameInfo()->lobbyConfig = 3;
+    // At the game's start: a clock another test left running would count.
+    if (HvClock* clock = HvClock::Existing()) clock->gameTime = 0.0f;
     struct Row {
         uint32_t state;
         const char* clock; // null: nothing laid out

@@ -79,6 +79,67 @@ INSTANTIATE_TEST_SUITE_P(
         AnchorCase{1280, 960, Fn::Right, 1.0f - 3.0f / 640, 1274.0f},
         AnchorCase{320, 240, Fn::Left, 10.0f / 640, 10.0f}, AnchorCase{320, 240, Fn::Bottom, 0.871875f, 240 - 61.5f}));
 
+// Every variant at the four display sizes the options offer, at a quarter,
+// a half and three quarters of the virtual screen, in device pixels.
+TEST(HudAnchoring, EveryVariantAtTheOfferedSizesAndQuarterFractions)
+{
+    struct Size {
+        int w, h;
+        float left[3], right[3], centreX[3], top[3], bottom[3], centreY[3];
+    } sizes[] = {
+        {640, 480, {160, 320, 480}, {160, 320, 480}, {160, 320, 480}, {120, 240, 360}, {120, 240, 360}, {120, 240, 360}},
+        // Scale 1: the art keeps its 640 x 480 size against its anchor.
+        {800, 600, {160, 320, 480}, {320, 480, 640}, {240, 400, 560}, {120, 240, 360}, {240, 360, 480}, {180, 300, 420}},
+        {1024, 768, {160, 320, 480}, {544, 704, 864}, {352, 512, 672}, {120, 240, 360}, {408, 528, 648}, {264, 384, 504}},
+        // Scale 2 fills the screen as 640 x 480 does.
+        {1280, 960, {320, 640, 960}, {320, 640, 960}, {320, 640, 960}, {240, 480, 720}, {240, 480, 720}, {240, 480, 720}},
+    };
+    const float fractions[3] = {0.25f, 0.5f, 0.75f};
+    for (const Size& z : sizes) {
+        const HudScreen s{z.w, z.h};
+        for (int i = 0; i < 3; ++i) {
+            const float f = fractions[i];
+            const std::string at = std::to_string(z.w) + "x" + std::to_string(z.h) + " at " + std::to_string(f);
+            EXPECT_FLOAT_EQ(HudAnchorLeft(f, s) * float(z.w), z.left[i]) << at;
+            EXPECT_FLOAT_EQ(HudAnchorRight(f, s) * float(z.w), z.right[i]) << at;
+            EXPECT_FLOAT_EQ(HudAnchorCenterX(f, s) * float(z.w), z.centreX[i]) << at;
+            EXPECT_FLOAT_EQ(HudAnchorTop(f, s) * float(z.h), z.top[i]) << at;
+            EXPECT_FLOAT_EQ(HudAnchorBottom(f, s) * float(z.h), z.bottom[i]) << at;
+            EXPECT_FLOAT_EQ(HudAnchorCenterY(f, s) * float(z.h), z.centreY[i]) << at;
+        }
+    }
+}
+
+// Whole units either side of the centre lie the same number of device
+// pixels either side of it, at every size. A half unit keeps its half pixel
+// on the side it is written on, so at scale 2 it is one pixel off symmetry:
+// 20.5 units right of the centre is 41.5 pixels, 20.5 left is 40.5.
+TEST(HudAnchoring, CentreVariantsAreSymmetricForWholeUnits)
+{
+    // Device pixels back from fractions of the screen: good to a thousandth.
+    constexpr float kPixel = 1e-3f;
+    for (const HudScreen s : {HudScreen{640, 480}, HudScreen{800, 600}, HudScreen{1024, 768}, HudScreen{1280, 960}}) {
+        const float w = float(s.width), h = float(s.height);
+        for (float units : {1.0f, 3.0f, 20.0f, 75.0f, 160.0f, 319.0f}) {
+            const float right = HudAnchorCenterX(0.5f + units / 640, s) * w - w / 2;
+            const float left = w / 2 - HudAnchorCenterX(0.5f - units / 640, s) * w;
+            EXPECT_NEAR(right, left, kPixel) << s.width << " " << units;
+            EXPECT_NEAR(right, units * float(HudScaleX(s)), kPixel) << s.width << " " << units;
+            if (units >= 240) continue;
+            const float below = HudAnchorCenterY(0.5f + units / 480, s) * h - h / 2;
+            const float above = h / 2 - HudAnchorCenterY(0.5f - units / 480, s) * h;
+            EXPECT_NEAR(below, above, kPixel) << s.height << " " << units;
+            EXPECT_NEAR(below, units * float(HudScaleY(s)), kPixel) << s.height << " " << units;
+        }
+    }
+    const HudScreen big{1280, 960};
+    EXPECT_NEAR(HudAnchorCenterX(0.5f + 20.5f / 640, big) * 1280 - 640, 41.5f, kPixel);
+    EXPECT_NEAR(640 - HudAnchorCenterX(0.5f - 20.5f / 640, big) * 1280, 40.5f, kPixel);
+    const HudScreen small{800, 600};
+    EXPECT_NEAR(HudAnchorCenterX(0.5f + 20.5f / 640, small) * 800 - 400, 20.5f, kPixel);
+    EXPECT_NEAR(400 - HudAnchorCenterX(0.5f - 20.5f / 640, small) * 800, 20.5f, kPixel);
+}
+
 TEST(HudAnchoring, HalfPixelOnlyStrictlyInsideTheMiddleHalf)
 {
     struct Row {

@@ -1,5 +1,6 @@
 // The squad panel and the thrown-item reticle drawn on the OpenGL device,
-// headless, at 640 x 480, as a person sees them.
+// headless, as a person sees them: at 640 x 480 and at twice that, and with
+// a friend under the reticle (its IFF colour).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,8 +34,17 @@ const std::string kSquadReticleData = CORVANE_SAMPLE_DATA_DIR;
 
 
 
-TEST(HudSquadReticleGolden, At640x480)
+struct SquadReticleCase {
+    uint32_t w, h;
+    bool iff;
+    const char* golden;
+};
+
+class HudSquadReticleGolden : public ::testing::TestWithParam<SquadReticleCase> {};
+
+TEST_P(HudSquadReticleGolden, PanelAndReticle)
 {
+    const SquadReticleCase size = GetParam();
     std::string error;
     IDirect3D8* probe = CreateGLDirect3D8(&error);
     if (!probe) GTEST_SKIP() << "no OpenGL back end: " << error;
@@ -48,6 +58,10 @@ TEST(HudSquadReticleGolden, At640x480)
     HvD3D8RenderDevice device;
     device.SetDirect3DFactory([] { return CreateGLDirect3D8(); });
     ASSERT_TRUE(device.Initialize(nullptr, 0));
+    if (size.w != 640) {
+        ASSERT_TRUE(device.SetDisplayMode(size.w, size.h, 32, 16, false));
+    }
+    ASSERT_EQ(uint32_t(device.GetWidth()), size.w);
     HvRenderDevice::Publish(&device);
     HvMeshBatch::SetDevice(device.Device());
     HvStateSetBinding* before = HvGraphNode::StateSetBinding();
@@ -63,6 +77,8 @@ TEST(HudSquadReticleGolden, At640x480)
         HudReticleInputs aim;
         aim.soldier = &soldier;
         aim.player = &soldier;
+        aim.iffColour = HvColor{160 * 0.003921569f, 200 * 0.003921569f, 1.0f, 1.0f};
+        aim.iff = size.iff;
         HudReticle reticle;
         reticle.SetReader([&] { return aim; });
         reticle.Init();
@@ -80,8 +96,8 @@ TEST(HudSquadReticleGolden, At640x480)
         ASSERT_EQ(gl->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF405060u, 1.0f, 0), D3D_OK);
         ASSERT_EQ(gl->BeginScene(), D3D_OK);
         HvCamera view;
-        view.viewport = HvScreenRect{0, 640, 0, 480};
-        view.aspect = 640.0f / 480.0f;
+        view.viewport = HvScreenRect{0, float(size.w), 0, float(size.h)};
+        view.aspect = float(size.w) / float(size.h);
         view.localUp = HvVector3(0, 0, 1);
         view.target = HvVector3(0, 0, 0);
         view.fieldOfView = 3.14159265f * 0.25f;
@@ -100,10 +116,16 @@ TEST(HudSquadReticleGolden, At640x480)
     HvRenderDevice::Publish(nullptr);
     device.Shutdown();
     delete fonts;
-    ASSERT_EQ(image.width, 640u);
-    EXPECT_TRUE(testsupport::MatchesGolden(image, std::string(CORVANE_UI_GOLDEN_DIR) + "/hud_squad_reticle_640.png", 3));
-    // The panel background (60 units right, 440 down) is drawn over the frame.
-    EXPECT_NE(image.Rgba(60, 440), image.Rgba(400, 100));
+    ASSERT_EQ(image.width, size.w);
+    EXPECT_TRUE(testsupport::MatchesGolden(image, std::string(CORVANE_UI_GOLDEN_DIR) + "/" + size.golden, 3));
+    // The panel background (60 units right, 40 up) is drawn over the frame.
+    const uint32_t s = size.w / 640;
+    EXPECT_NE(image.Rgba(60 * s, size.h - 40 * s), image.Rgba(size.w - 240 * s, 100 * s));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HudSquadReticleGolden,
+                         ::testing::Values(SquadReticleCase{640, 480, false, "hud_squad_reticle_640.png"},
+                                           SquadReticleCase{1280, 960, false, "hud_squad_reticle_1280.png"},
+                                           SquadReticleCase{640, 480, true, "hud_squad_reticle_iff_640.png"}));
 
 } // namespace
