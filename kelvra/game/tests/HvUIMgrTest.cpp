@@ -230,6 +230,12 @@ TEST(OrlUIMgrFrameTest, TheCursorIsHiddenWhileTheMouseLooksAround)
     ASSERT_NE(input, nullptr);
     const uint32_t was = state->GetCurrentState();
     const bool recentre = input->GetRecentre();
+    // Other cases share this game: the cursor is shown and nothing else hides it.
+    const bool shown = ui->IsCursorShown();
+    const bool noCursor = state->HasFlags(OrlUIMgr::kStateNoCursor);
+    ASSERT_TRUE(ui->IsDrawingOn());
+    ui->SetCursorShown(true);
+    state->SetFlags(OrlUIMgr::kStateNoCursor, false);
     struct Row {
         const char* what;
         uint32_t state;
@@ -252,6 +258,8 @@ TEST(OrlUIMgrFrameTest, TheCursorIsHiddenWhileTheMouseLooksAround)
     }
     input->SetRecentre(recentre);
     state->SetState(was);
+    state->SetFlags(OrlUIMgr::kStateNoCursor, noCursor);
+    ui->SetCursorShown(shown);
 }
 
 } // namespace

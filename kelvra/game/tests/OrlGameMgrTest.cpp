@@ -78,6 +78,7 @@ TEST_P(SelectInitialStateTest, PostsTheFirstStateAndScreen)
     const StartCase& c = GetParam();
     OrlGameMgr& game = TheGame();
     OrlStateMgr* state = OrlStateMgr::Existing();
+    const uint32_t was = state->GetCurrentState();
     const uint32_t allFlags = 0x1 | 0x2 | 0x20 | 0x80 | 0x100;
     // A mission of its own, with no organisation beside it, whatever command
     // line an earlier test left.
@@ -104,6 +105,8 @@ TEST_P(SelectInitialStateTest, PostsTheFirstStateAndScreen)
     }
     state->SetFlags(allFlags, false);
     state->GetOptions()->introMovie = false;
+    // Later cases share this game and expect it where this case found it.
+    EnterState(was);
 
     EXPECT_EQ(rec.Ids(), c.ids) << c.label;
     for (const RecordedMessage& m : rec.seen) {
