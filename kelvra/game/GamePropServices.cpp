@@ -108,7 +108,7 @@ void GamePropServices::StopKeptSource(void* source)
 
 void GamePropServices::MoveKeptSource(void* source, const HvVector3& point)
 {
-    if (KeptSource(source)) OrlSoundMgr::Existing()->SetPosition(source, point, OrlSoundEffect::kAnyRoom);
+    if (KeptSource(source)) OrlSoundMgr::Existing()->SetPosition(source, point, OrlSoundEffect::Book::kAnyRoom);
 }
 
 void GamePropServices::ReleaseKeptSource(void* source)

@@ -14,10 +14,11 @@
 // 10^(-0.0903 x) and with the table's record volume; x is the distance in
 // minimum distances past the first. Main thread only.
 //
-// A sound a caller keeps through the manager's faces (a soldier's, vehicle's
-// or prop's) also keeps a book on the game clock (Book), which says whether
-// it plays with or without the device; its device effect is made at its
-// first start, when its kind (in the world or in the interface) is known.
+// A sound played through the manager's faces (what a soldier, vehicle or
+// prop keeps, and the one-shots played for them) also keeps a book on the
+// game clock (Book), which says whether it plays with or without the device.
+// A kept one's device effect is made at its first start, when its kind (in
+// the world or in the interface) is known.
 #pragma once
 
 #include <cstdint>
@@ -70,15 +71,15 @@ public:
     // The software distance law divides by the data's "Min": never by less.
     static constexpr float kMinMinDistance = 0.01f;
 
-    // Room numbers of a sound played through the manager's faces: kAnyRoom
-    // the manager finds the room itself; kNoRoom none (an interface sound).
-    static constexpr int32_t kAnyRoom = 0xFFFF;
-    static constexpr int32_t kNoRoom = 0x0FFF;
-
     // The game clock's book of a sound played through the manager's faces:
     // it plays from its start for its wave's length at its playback rate, or
     // until stopped when looping.
     struct Book {
+        // Its room numbers: kAnyRoom the manager finds the room itself;
+        // kNoRoom none (an interface sound).
+        static constexpr int32_t kAnyRoom = 0xFFFF;
+        static constexpr int32_t kNoRoom = 0x0FFF;
+
         bool kept = false;        // a caller's, through the faces (else a one-shot's)
         bool option = false;      // the further emitter option
         HvString wave;            // lower case, as found in the data folders

@@ -191,7 +191,7 @@ void OrlSoundMgr::StartOnDevice(OrlSoundEffect& kept, float delay)
 {
     if (!deviceReady_) return;
     OrlSoundEffect* e = &kept;
-    const bool positional = e->GetBook().roomId != OrlSoundEffect::kNoRoom;
+    const bool positional = e->GetBook().roomId != OrlSoundEffect::Book::kNoRoom;
     // A sound that moved between the interface and the world needs the other
     // kind of device effect.
     if (e->GetDeviceEffect() && e->IsPositional() != positional) e = &Renew(*e);
@@ -258,10 +258,10 @@ void OrlSoundMgr::PlayAt(OrlSoundEffect& sound, const HvVector3& point, int32_t 
     book.roomId = roomId;
     // "Any room": the simulation knows the point's room. Decided: a point in
     // no room plays in none; without a simulation the room stays open.
-    if (roomId == OrlSoundEffect::kAnyRoom)
+    if (roomId == OrlSoundEffect::Book::kAnyRoom)
         if (IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing()) {
             const int16_t found = sim->GetRoomIdAtPoint(point);
-            book.roomId = found >= 0 ? int32_t(found) : OrlSoundEffect::kNoRoom;
+            book.roomId = found >= 0 ? int32_t(found) : OrlSoundEffect::Book::kNoRoom;
         }
     if (IsPlaying(sound)) {
         if (book.kept && sound.GetDeviceEffect() && sound.IsPositional())
@@ -281,7 +281,7 @@ void OrlSoundMgr::PlayAt(OrlSoundEffect& sound, const HvVector3& point, int32_t 
 OrlSoundEffect* OrlSoundMgr::PlayOnce(const char* wave, const HvVector3& point, int32_t roomId, float delay,
                                       float volume)
 {
-    const bool inInterface = roomId == OrlSoundEffect::kNoRoom;
+    const bool inInterface = roomId == OrlSoundEffect::Book::kNoRoom;
     OrlSoundEffect* s = CreateSound(!inInterface);
     if (IsCategoryOn(OrlSoundEffectHost::kEffects) && wave) {
         s->SetWave(Lower(wave).c_str());
@@ -328,7 +328,7 @@ void OrlSoundMgr::Play(void* emitter, const char* wave, int32_t frequency, float
     SetWave(*s, wave);
     SetFrequency(*s, frequency);
     SetVolume(*s, volume);
-    PlayAt(*s, point, OrlSoundEffect::kAnyRoom);
+    PlayAt(*s, point, OrlSoundEffect::Book::kAnyRoom);
 }
 
 void OrlSoundMgr::SetLooping(void* emitter, bool looping)
@@ -377,7 +377,7 @@ void OrlSoundMgr::PlayAtAfter(const char* wave, const HvVector3& point, int32_t 
 
 void OrlSoundMgr::PlayInterfaceSound(const char* wave, float volume)
 {
-    PlayOnce(wave, HvVector3(0.0f, 0.0f, 0.0f), OrlSoundEffect::kNoRoom, 0.0f, volume);
+    PlayOnce(wave, HvVector3(0.0f, 0.0f, 0.0f), OrlSoundEffect::Book::kNoRoom, 0.0f, volume);
 }
 
 void* OrlSoundMgr::CreateEmitter(OrlSimController* owner, bool withOption)

@@ -151,7 +151,7 @@ TEST(GamePropServices, KeptSourcesAreTheSoundManagers)
     EXPECT_TRUE(sound->IsPlaying(*sound->FindKept(kept)));
     services.MoveKeptSource(kept, HvVector3(4, 5, 6));
     EXPECT_FLOAT_EQ(book().position.x, 4.0f);
-    EXPECT_EQ(book().roomId, OrlSoundEffect::kAnyRoom) << "the manager finds the room";
+    EXPECT_EQ(book().roomId, OrlSoundEffect::Book::kAnyRoom) << "the manager finds the room";
     EXPECT_TRUE(sound->IsPlaying(*sound->FindKept(kept))) << "a move keeps it playing";
     services.StopKeptSource(kept);
     EXPECT_FALSE(sound->IsPlaying(*sound->FindKept(kept)));

@@ -100,7 +100,7 @@ TEST_F(SoundMgrKeptTest, AKeptSoundMovedIntoTheInterfaceGetsAnEffectOfThatKindBe
     human.StartAt(emitter, HvVector3(2.0f, 0.0f, 0.0f), 3);
     ASSERT_TRUE(sounds->FindKept(emitter)->IsPositional());
     for (int i = 0; i < 12; ++i) Frame();
-    human.StartAt(emitter, HvVector3(), OrlSoundEffect::kNoRoom);
+    human.StartAt(emitter, HvVector3(), OrlSoundEffect::Book::kNoRoom);
     const OrlSoundEffect* flat = sounds->FindKept(emitter);
     ASSERT_NE(flat, nullptr);
     EXPECT_FALSE(flat->IsPositional());
@@ -110,4 +110,32 @@ TEST_F(SoundMgrKeptTest, AKeptSoundMovedIntoTheInterfaceGetsAnEffectOfThatKindBe
     EXPECT_GT(Level(Render(2205)), 0.02) << "heard in the interface";
     human.ReleaseEmitter(emitter);
     EXPECT_EQ(sounds->GetHeldCount(), 0u);
+}
+
+TEST_F(SoundMgrKeptTest, ASoldiersOneShotIsOneSoundThatGoesWhenItsBookAndTheDeviceAreDone)
+{
+    IHumanSounds& human = *sounds;
+    human.PlayAt("shot.wav", HvVector3(1.0f, 0.0f, 0.0f), 3);
+    ASSERT_EQ(sounds->GetOneShotCount(), 1u);
+    const OrlSoundEffect* shot = LastOneShot();
+    EXPECT_STREQ(shot->GetBook().wave.CStr(), "shot.wav");
+    EXPECT_STREQ(shot->GetWaveName().CStr(), "shot.wav") << "the same sound plays on the device";
+    EXPECT_NE(shot->GetDeviceEffect(), nullptr);
+    Render(1024);
+    EXPECT_GT(Level(Render(2205)), 0.02);
+    for (int i = 0; i < 12; ++i) Frame();
+    EXPECT_EQ(sounds->GetOneShotCount(), 0u) << "a half-second shot has played";
+
+    // With the effects off the device has nothing to play: the book alone
+    // says when the one-shot goes.
+    OrlSoundOptions o = sounds->GetOptions();
+    o.effectsSwitch = false;
+    sounds->ApplyOptions(o);
+    human.PlayAt("shot.wav", HvVector3(1.0f, 0.0f, 0.0f), 3);
+    ASSERT_EQ(sounds->GetOneShotCount(), 1u);
+    EXPECT_EQ(LastOneShot()->GetDeviceEffect(), nullptr);
+    Frame();
+    EXPECT_EQ(sounds->GetOneShotCount(), 1u);
+    for (int i = 0; i < 11; ++i) Frame();
+    EXPECT_EQ(sounds->GetOneShotCount(), 0u);
 }

@@ -108,7 +108,7 @@ TEST_F(SoundMgrTest, AKeptSoundPlaysForItsWaveAtItsPlaybackRateOrUntilStoppedWhe
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(std::string(s->wave.CStr()), "half.wav") << c.name;
         EXPECT_FLOAT_EQ(s->volume, 0.7f);
-        EXPECT_EQ(s->roomId, OrlSoundEffect::kAnyRoom);
+        EXPECT_EQ(s->roomId, OrlSoundEffect::Book::kAnyRoom);
         clock->gameTime += c.after;
         EXPECT_EQ(sounds->IsPlaying(e), c.playing) << c.name;
         sounds->Stop(e);
@@ -213,8 +213,8 @@ TEST_F(SoundMgrTest, AnyRoomIsTheRoomTheSimulationFindsAtThePoint)
     void* e = sounds->CreateEmitter(nullptr, false);
     sounds->Play(e, "half.wav", 0, 1.0f, HvVector3(-2, 0, 0));
     EXPECT_EQ(Book(e)->roomId, 6);
-    sounds->StartAt(e, HvVector3(3, 0, 0), OrlSoundEffect::kAnyRoom);
-    EXPECT_EQ(Book(e)->roomId, OrlSoundEffect::kNoRoom) << "moved out of every room";
+    sounds->StartAt(e, HvVector3(3, 0, 0), OrlSoundEffect::Book::kAnyRoom);
+    EXPECT_EQ(Book(e)->roomId, OrlSoundEffect::Book::kNoRoom) << "moved out of every room";
     sounds->StartAt(e, HvVector3(-3, 0, 0), 2);
     EXPECT_EQ(Book(e)->roomId, 2) << "a room given is kept";
     sounds->ReleaseEmitter(e);
@@ -242,7 +242,8 @@ TEST_F(SoundMgrTest, TheFiringSoundStartsLoopsStopsAndPlaysItsEndWhereItIs)
     sounds->ForEachSound([&](const OrlSoundEffect& sound) {
         const OrlSoundEffect::Book& s = sound.GetBook();
         const std::string w = s.wave.CStr();
-        if (w.size() == 10 && w.compare(0, 5, "death") == 0 && w[5] >= '1' && w[5] <= '4' && s.roomId == OrlSoundEffect::kNoRoom)
+        if (w.size() == 10 && w.compare(0, 5, "death") == 0 && w[5] >= '1' && w[5] <= '4' &&
+            s.roomId == OrlSoundEffect::Book::kNoRoom)
             ++deaths;
     });
     EXPECT_EQ(deaths, 1u);
